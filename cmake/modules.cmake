@@ -1,0 +1,56 @@
+# Every folder below src/ (or tests/) that holds a CMakeLists.txt is one module.
+# Folders are found by themselves so that adding a module touches no shared file.
+function(hockey_add_modules root)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list_file ${lists})
+        get_filename_component(dir ${list_file} DIRECTORY)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+        if(rel STREQUAL "tests/support")
+            continue()
+        endif()
+        add_subdirectory(${dir})
+    endforeach()
+endfunction()
+
+# Target name of a module folder: src/lib/platform -> lib_platform.
+function(hockey_module_name dir out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${dir})
+    string(REPLACE "/" "_" name ${rel})
+    set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# hockey_library(DEPS <module targets...> [LIBS <system libs...>])
+# One static library from the .cpp files of the calling folder.
+function(hockey_library)
+    cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+    hockey_module_name(${CMAKE_CURRENT_SOURCE_DIR} name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+endfunction()
+
+# hockey_test(DEPS <module targets...>)
+# One GoogleTest program from the .cpp files of a folder under tests/,
+# testing the module of the mirrored folder under src/, labelled by folder.
+function(hockey_test)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" name ${rel})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE ${name} ${ARG_DEPS} test_support
+                          GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(test_${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${rel}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# hockey_bench(NAME <name> DEPS <module targets...>)
+function(hockey_bench)
+    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    add_executable(bench_${ARG_NAME} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

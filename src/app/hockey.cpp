@@ -1,0 +1,7 @@
+// Process entry of the game.
+#include "lib/platform/exitfunc.h"
+
+int main() {
+    EXITFUNC_runall();
+    return 0;
+}

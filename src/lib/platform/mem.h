@@ -1,0 +1,61 @@
+// Memory pools and tagged allocation: the allocation front end of the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum MemPoolId : std::uint32_t {
+    MP_SYSTEM = 0,
+    MP_ANIMATION = 1,
+    MP_RENDERING = 2,
+    MP_ZQGL = 3,
+    MP_MODELS = 4,
+    MP_TEXTURES = 5,
+    MP_GEOMLIB = 6,
+    MP_REPLAY = 7,
+    MP_MENUS = 8,
+    MP_AI = 9,
+    MP_PHYSICS = 10,
+    MP_OVERLAYS = 11,
+    MP_COVERAGE = 12,
+    MP_SCRIPTS = 13,
+    MP_AUDIO = 14,
+    MP_FEAUDIO = 15,
+    MP_GAME_EXECUTOR = 16,
+    MP_NETWORK = 17,
+    MP_COUNT = 19,
+};
+
+void MEM_ensureinit();
+bool MEM_init();
+void MEM_initpooltable();
+void MEM_shutdown();
+
+void MEM_pushpool(std::uint32_t flags);
+void MEM_poppool();
+std::uint32_t MEM_currentpool();
+
+void* MEM_new(std::size_t size);
+void* MEM_newarray(std::size_t size);
+bool MEM_delete(void* p);
+bool MEM_deletearray(void* p);
+bool MEM_freebuffer(void* p);
+void* MEM_placementnew(std::size_t size, void* address);
+void* MEM_alloc(const char* tag, std::size_t size, std::uint32_t flags);
+void* MEM_allocfileline(std::size_t size, const char* path, int line, std::uint32_t flags);
+const char* MEM_filelinetag(const char* path, int line);
+
+void MEM_setuppools(int phase);
+void MEM_releasepools(int phase);
+void MEM_createpool(std::uint32_t id, std::int32_t size, const char* name, std::uint32_t flags,
+                    std::int32_t largealignment);
+void MEM_releasepool(std::uint32_t id);
+void MEM_freepoolblocks(std::uint32_t id);
+
+// Game objects that belong to the current pool derive from this.
+struct MemObject {
+    static void* operator new(std::size_t size) { return MEM_new(size); }
+    static void* operator new[](std::size_t size) { return MEM_newarray(size); }
+    static void operator delete(void* p) { MEM_delete(p); }
+    static void operator delete[](void* p) { MEM_deletearray(p); }
+};
