@@ -1,0 +1,79 @@
+// Processor detection: the feature flags that pick the block-memory routines,
+// and the published record with the processor's name and speed.
+#pragma once
+
+#include <cstdint>
+
+// What detection found; flags are 0 or non-zero (the environment overrides
+// store their integer value as it is).
+struct CpuFlags {
+    std::int32_t mmx;
+    std::int32_t sse;
+    std::int32_t sse2;
+    std::int32_t movnt; // non-temporal 8-byte stores
+    std::int32_t k3d;   // 3DNow
+    std::int32_t tsc;
+    std::int32_t cmov;
+    std::int32_t family6; // family 6 or later
+    std::int32_t intel;
+    std::int32_t amd;
+    std::int32_t cyrix;
+    std::int32_t centaur;
+    std::int32_t family;
+    std::int32_t model;
+    std::int32_t stepping;
+    std::int32_t processors;
+    char vendor[13]; // 12 characters and a terminator
+};
+
+// The published copy, fields in the documented order.
+struct CpuRecord {
+    std::uint64_t speed; // Hz; 0 with every other field when unmeasurable
+    char name[16];
+    std::int32_t processors;
+    char vendor[16];
+    std::int32_t family;
+    std::int32_t model;
+    std::int32_t stepping;
+    std::int32_t family6;
+    std::int32_t intel;
+    std::int32_t amd;
+    std::int32_t cyrix;
+    std::int32_t centaur;
+    std::int32_t tsc;
+    std::int32_t cmov;
+    std::int32_t movnt;
+    std::int32_t mmx;
+    std::int32_t sse;
+    std::int32_t sse2;
+    std::int32_t k3d;
+};
+
+// Registers a, b, c, d of the cpuid leaves that detection reads. Extended
+// leaves the processor lacks are left zero.
+struct CpuidLeaves {
+    std::uint32_t leaf0[4];
+    std::uint32_t leaf1[4];
+    std::uint32_t ext0[4]; // 0x80000000
+    std::uint32_t ext1[4]; // 0x80000001
+};
+
+// Speed in Hz as 32 bits, 0xFFFFFFFF when it does not fit. Detects once;
+// later calls republish the record.
+std::uint32_t CPU_detect();
+const CpuRecord& CPU_getrecord();
+// The flags the block-memory routines choose by (all clear before detection).
+const CpuFlags& CPU_flags();
+// Replaces the flags (tests, and a reset with a cleared record).
+void CPU_setflags(const CpuFlags& flags);
+
+// The steps of detection, apart so that they can be fed synthetic values.
+CpuFlags CPU_decode(const CpuidLeaves& leaves, std::int32_t processors);
+using CpuEnvFn = const char* (*)(const char* name);
+// "ISMMX", "ISK3D", then "ISSSE", "ISSSE2", "ISMOVNT": each one set replaces
+// its flag by its integer value.
+void CPU_applyoverrides(CpuFlags& flags, CpuEnvFn getvar);
+const char* CPU_name(const CpuFlags& flags);
+// Five time-stamp differences over a fifth of a second each; the first is
+// discarded. Returns the speed in Hz.
+std::uint64_t CPU_pickspeed(const std::uint64_t diffs[5]);
