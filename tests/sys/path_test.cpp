@@ -1,5 +1,5 @@
 #include "sys/dirsearch.h"
-#include "sys/file.h"
+#include "sys/diskfile.h"
 #include "sys/lasterror.h"
 #include "sys/path.h"
 #include "sys/volume.h"

@@ -1,6 +1,6 @@
 #include "lib/platform/osfile.h"
 
-#include "sys/file.h"
+#include "sys/diskfile.h"
 #include "sys/lasterror.h"
 #include "sys/path.h"
 #include "sys/volume.h"

@@ -1,4 +1,4 @@
-#include "sys/file.h"
+#include "sys/diskfile.h"
 
 #include "sys/lasterror.h"
 #include "sys/path.h"
