@@ -11,8 +11,13 @@ using Addr32 = std::uint32_t;
 // Reserves the arena once (further calls return the same base). Returns null
 // when the system refuses the reservation.
 std::uint8_t* ARENA_reserve();
+namespace arena_detail {
+extern std::uint8_t* base;
+}
 // Base of the arena, or null before ARENA_reserve.
-std::uint8_t* ARENA_base();
+inline std::uint8_t* ARENA_base() {
+    return arena_detail::base;
+}
 // Hands out size bytes of committed, zeroed arena memory (the runtime block
 // that heap 0 is built over). Null when the arena is exhausted.
 void* ARENA_take(std::size_t size);
@@ -20,11 +25,15 @@ void* ARENA_take(std::size_t size);
 void ARENA_give(void* block, std::size_t size);
 // True when p points into the arena.
 bool ARENA_contains(const void* p);
+// True when [p, p + size) lies inside one block handed out by ARENA_take.
+bool ARENA_committed(const void* p, std::size_t size);
 
 inline Addr32 ARENA_toaddr(const void* p) {
     return p ? static_cast<Addr32>(static_cast<const std::uint8_t*>(p) - ARENA_base()) : 0;
 }
-inline void* ARENA_toptr(Addr32 a) { return a ? ARENA_base() + a : nullptr; }
+inline void* ARENA_toptr(Addr32 a) {
+    return a ? ARENA_base() + a : nullptr;
+}
 
 // A typed arena offset with the size of the 32-bit pointer it replaces.
 template <class T> struct Ptr32 {

@@ -6,9 +6,15 @@
 
 namespace {
 std::string g_order;
-void first() { g_order += 'a'; }
-void second() { g_order += 'b'; }
-void third() { g_order += 'c'; }
+void first() {
+    g_order += 'a';
+}
+void second() {
+    g_order += 'b';
+}
+void third() {
+    g_order += 'c';
+}
 } // namespace
 
 TEST(ExitFunc, RunsLastRegisteredFirstAndOnlyOnce) {
