@@ -1,8 +1,9 @@
 #include "sys/logfile.h"
 
+#include "sys/filelock.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace sys {
@@ -14,7 +15,7 @@ int logfile_open(const char* path) {
     if (fd < 0)
         return -1;
     // Truncate only once the lock is ours: another writer's log stays whole.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    if (!file_trylock(fd) || ftruncate(fd, 0) != 0) {
         close(fd);
         return -1;
     }
