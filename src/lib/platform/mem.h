@@ -26,10 +26,31 @@ enum MemPoolId : std::uint32_t {
     MP_COUNT = 19,
 };
 
+// One entry of the pool table, indexed by pool id.
+struct MemPoolEntry {
+    std::uint32_t id;
+    void* block;        // carved from heap 0 for the pool's own heap, null when it shares heap 0
+    const char* name;   // constant text
+    std::uint32_t word; // bit 0 set up; the other bits the own heap's free size at creation
+};
+
+struct MemPoolTable {
+    MemPoolEntry entries[MP_COUNT];
+};
+
+enum : std::uint32_t { MEM_SETUP = 1 };
+
 void MEM_ensureinit();
 bool MEM_init();
 void MEM_initpooltable();
 void MEM_shutdown();
+// Size of heap 0 for the first allocation (64,000,000 unless changed before it).
+void MEM_setheapsize(std::int32_t size);
+// The pool table, or null before MEM_init.
+const MemPoolTable* MEM_pooltable();
+// Forgets every pool, the pool stack and the heaps, so that the next call
+// sets memory up again (tests only).
+void MEM_reset();
 
 void MEM_pushpool(std::uint32_t flags);
 void MEM_poppool();
