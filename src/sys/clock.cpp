@@ -1,0 +1,49 @@
+#include "sys/clock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <sched.h>
+#include <time.h>
+
+namespace sys {
+
+namespace {
+
+class RealClock final : public TimeSource {
+public:
+    std::int64_t now_ns() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    void sleep_until_ns(std::int64_t deadline) override {
+        timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
+        // Absolute deadlines: an interrupted sleep resumes without drifting.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    void yield() override { sched_yield(); }
+};
+
+RealClock g_real;
+std::atomic<TimeSource*> g_source{&g_real};
+
+} // namespace
+
+TimeSource& time_source() { return *g_source.load(std::memory_order_acquire); }
+
+TimeSource* set_time_source(TimeSource* source) {
+    return g_source.exchange(source ? source : &g_real, std::memory_order_acq_rel);
+}
+
+void sleep_ms(std::uint32_t ms) {
+    TimeSource& ts = time_source();
+    if (ms == 0)
+        ts.yield();
+    else
+        ts.sleep_until_ns(ts.now_ns() + std::int64_t(ms) * 1000000);
+}
+
+void yield() { time_source().yield(); }
+
+} // namespace sys

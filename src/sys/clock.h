@@ -1,0 +1,36 @@
+// The monotonic clock and sleeping, behind a replaceable time source so that
+// tests can run timers, pacing and stopwatches on virtual time.
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    // Monotonic time in nanoseconds.
+    virtual std::int64_t now_ns() = 0;
+    // Sleeps until the monotonic time reaches deadline (absolute).
+    virtual void sleep_until_ns(std::int64_t deadline) = 0;
+    // Gives up the rest of the time slice.
+    virtual void yield() = 0;
+    // Every thread started by sys::thread_start is announced by its creator
+    // before it runs and again when it ends, so that a virtual clock knows who
+    // may still be running.
+    virtual void thread_started() {}
+    virtual void thread_ended() {}
+};
+
+// The time source in use: the real monotonic clock unless a test installed another.
+TimeSource& time_source();
+// Installs source (null = the real clock again); returns the previous one.
+TimeSource* set_time_source(TimeSource* source);
+
+inline std::int64_t now_ns() { return time_source().now_ns(); }
+// Millisecond count that wraps like a 32-bit tick count.
+inline std::uint32_t now_ms() { return static_cast<std::uint32_t>(now_ns() / 1000000); }
+void sleep_ms(std::uint32_t ms);
+void yield();
+
+} // namespace sys
