@@ -45,7 +45,7 @@ CAppMessageQueue* APP_CreateMessageQueue() {
         void* block = MEM_new(sizeof(CAppMessageQueue));
         if (!block)
             return nullptr;
-        g_queue = new (block) CAppMessageQueue;
+        g_queue = ::new (block) CAppMessageQueue;
         JOBQUEUE_setpostroutine(postfromjobs);
     }
     return g_queue;

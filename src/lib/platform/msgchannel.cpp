@@ -75,7 +75,7 @@ void EVInit() {
     void* block = MEM_new(sizeof(EVDispatcher));
     if (!block)
         return;
-    g_ev = new (block) EVDispatcher;
+    g_ev = ::new (block) EVDispatcher;
     EVSetChannelCount(EV_CHANNELS);
 }
 
