@@ -30,7 +30,9 @@ std::atomic<TimeSource*> g_source{&g_real};
 
 } // namespace
 
-TimeSource& time_source() { return *g_source.load(std::memory_order_acquire); }
+TimeSource& time_source() {
+    return *g_source.load(std::memory_order_acquire);
+}
 
 TimeSource* set_time_source(TimeSource* source) {
     return g_source.exchange(source ? source : &g_real, std::memory_order_acq_rel);
@@ -44,6 +46,8 @@ void sleep_ms(std::uint32_t ms) {
         ts.sleep_until_ns(ts.now_ns() + std::int64_t(ms) * 1000000);
 }
 
-void yield() { time_source().yield(); }
+void yield() {
+    time_source().yield();
+}
 
 } // namespace sys

@@ -27,9 +27,13 @@ TimeSource& time_source();
 // Installs source (null = the real clock again); returns the previous one.
 TimeSource* set_time_source(TimeSource* source);
 
-inline std::int64_t now_ns() { return time_source().now_ns(); }
+inline std::int64_t now_ns() {
+    return time_source().now_ns();
+}
 // Millisecond count that wraps like a 32-bit tick count.
-inline std::uint32_t now_ms() { return static_cast<std::uint32_t>(now_ns() / 1000000); }
+inline std::uint32_t now_ms() {
+    return static_cast<std::uint32_t>(now_ns() / 1000000);
+}
 void sleep_ms(std::uint32_t ms);
 void yield();
 

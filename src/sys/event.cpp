@@ -12,9 +12,13 @@ struct Event {
     bool signalled = false;
 };
 
-Event* event_create() { return new (std::nothrow) Event; }
+Event* event_create() {
+    return new (std::nothrow) Event;
+}
 
-void event_destroy(Event* e) { delete e; }
+void event_destroy(Event* e) {
+    delete e;
+}
 
 void event_signal(Event* e) {
     {

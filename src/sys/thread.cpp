@@ -28,7 +28,9 @@ thread_local std::uint32_t t_id = 0;
 thread_local Thread* t_self = nullptr;
 thread_local int t_priority = 0; // for threads without a record
 
-std::uint32_t take_id() { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
+std::uint32_t take_id() {
+    return g_next_id.fetch_add(1, std::memory_order_relaxed);
+}
 
 void apply_niceness(int tid, int scale) {
     static const int nice_of[7] = {19, 10, 5, 0, -5, -10, -20};
@@ -75,9 +77,9 @@ Thread* thread_start(ThreadFn fn, void* arg, std::size_t stack_size, bool suspen
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    const std::size_t least = PTHREAD_STACK_MIN;
     if (stack_size)
-        pthread_attr_setstacksize(&attr, stack_size < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN
-                                                                        : stack_size);
+        pthread_attr_setstacksize(&attr, stack_size < least ? least : stack_size);
     // Announced before it exists, so that a virtual clock never moves on
     // while the new thread is still starting.
     time_source().thread_started();
@@ -110,7 +112,9 @@ void thread_release(Thread* t) {
         drop(t);
 }
 
-std::uint32_t thread_id(const Thread* t) { return t ? t->id : 0; }
+std::uint32_t thread_id(const Thread* t) {
+    return t ? t->id : 0;
+}
 
 std::uint32_t current_thread_id() {
     if (t_id == 0)
@@ -118,7 +122,9 @@ std::uint32_t current_thread_id() {
     return t_id;
 }
 
-bool thread_exited(const Thread* t) { return t && t->exited.load(std::memory_order_acquire); }
+bool thread_exited(const Thread* t) {
+    return t && t->exited.load(std::memory_order_acquire);
+}
 
 void thread_set_priority(Thread* t, int scale) {
     if (!t)
@@ -129,7 +135,9 @@ void thread_set_priority(Thread* t, int scale) {
     apply_niceness(t->tid.load(std::memory_order_acquire), scale);
 }
 
-int thread_priority(const Thread* t) { return t ? t->priority.load() : 0; }
+int thread_priority(const Thread* t) {
+    return t ? t->priority.load() : 0;
+}
 
 void current_thread_set_priority(int scale) {
     if (t_self)
@@ -140,15 +148,21 @@ void current_thread_set_priority(int scale) {
     }
 }
 
-int current_thread_priority() { return t_self ? t_self->priority.load() : t_priority; }
+int current_thread_priority() {
+    return t_self ? t_self->priority.load() : t_priority;
+}
 
 void thread_request_stop(Thread* t) {
     if (t)
         t->stop.store(true, std::memory_order_release);
 }
 
-bool thread_stop_requested() { return t_self && t_self->stop.load(std::memory_order_acquire); }
+bool thread_stop_requested() {
+    return t_self && t_self->stop.load(std::memory_order_acquire);
+}
 
-void thread_exit() { pthread_exit(nullptr); }
+void thread_exit() {
+    pthread_exit(nullptr);
+}
 
 } // namespace sys

@@ -25,9 +25,13 @@ ReportCapture::ReportCapture() {
     previous_ = REPORT_setroutine(capture);
 }
 
-ReportCapture::~ReportCapture() { REPORT_setroutine(previous_); }
+ReportCapture::~ReportCapture() {
+    REPORT_setroutine(previous_);
+}
 
-const std::vector<std::string>& ReportCapture::texts() const { return g_texts; }
+const std::vector<std::string>& ReportCapture::texts() const {
+    return g_texts;
+}
 
 bool ReportCapture::contains(const std::string& text) const {
     std::lock_guard<std::mutex> lock(g_mutex);

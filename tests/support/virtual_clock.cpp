@@ -5,7 +5,9 @@ VirtualClock::VirtualClock(std::int64_t start_ms)
     previous_ = sys::set_time_source(this);
 }
 
-VirtualClock::~VirtualClock() { sys::set_time_source(previous_); }
+VirtualClock::~VirtualClock() {
+    sys::set_time_source(previous_);
+}
 
 std::int64_t VirtualClock::now_ns() {
     std::lock_guard<std::mutex> lock(m_);
@@ -35,7 +37,9 @@ void VirtualClock::thread_ended() {
     schedule();
 }
 
-void VirtualClock::advance_ms(std::int64_t ms) { sleep_until_ns(now_ns() + ms * 1000000); }
+void VirtualClock::advance_ms(std::int64_t ms) {
+    sleep_until_ns(now_ns() + ms * 1000000);
+}
 
 void VirtualClock::jump_ms(std::int64_t ms) {
     std::lock_guard<std::mutex> lock(m_);

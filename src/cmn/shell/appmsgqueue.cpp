@@ -51,7 +51,9 @@ CAppMessageQueue* APP_CreateMessageQueue() {
     return g_queue;
 }
 
-CAppMessageQueue* APP_GetMessageQueue() { return g_queue; }
+CAppMessageQueue* APP_GetMessageQueue() {
+    return g_queue;
+}
 
 void APP_DestroyMessageQueue() {
     if (!g_queue)

@@ -16,7 +16,13 @@ namespace {
 // Payload bytes each command needs; commands not listed carry none.
 std::int32_t payloadneeded(std::uint8_t code) {
     switch (code) {
-    case 14: case 16: case 18: case 19: case 20: case 21: case 24:
+    case 14:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 24:
         return 4;
     case 22:
         return 65;
@@ -61,7 +67,9 @@ std::uint8_t g_controllers[2];
 const CtrlGameHooks* g_hooks = nullptr;
 const CtrlGameHooks g_nohooks{};
 
-const CtrlGameHooks& hooks() { return g_hooks ? *g_hooks : g_nohooks; }
+const CtrlGameHooks& hooks() {
+    return g_hooks ? *g_hooks : g_nohooks;
+}
 
 void zeroring() {
     std::memset(g_packets, 0, sizeof g_packets);
@@ -69,9 +77,13 @@ void zeroring() {
     g_read.store(0);
 }
 
-bool emptypacket(const std::uint8_t* packet) { return (packet[1] & (CTRL_SIDE0 | CTRL_SIDE1)) == 0; }
+bool emptypacket(const std::uint8_t* packet) {
+    return (packet[1] & (CTRL_SIDE0 | CTRL_SIDE1)) == 0;
+}
 
-std::int32_t posttick() { return g_packettimecopy; }
+std::int32_t posttick() {
+    return g_packettimecopy;
+}
 
 void packetthread() {
     while (g_threadstarted.load(std::memory_order_acquire)) {
@@ -216,7 +228,9 @@ std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t 
     return length;
 }
 
-void CTRL_SetFillCallback(CtrlFillFn fill) { g_fill.store(fill); }
+void CTRL_SetFillCallback(CtrlFillFn fill) {
+    g_fill.store(fill);
+}
 
 void CTRL_ProducePacket() {
     if (!g_threadstarted.load())
@@ -244,9 +258,15 @@ void CTRL_SetProducerSpeed(float speed) {
         g_sleepms.store(std::int32_t(std::lround(33.3333f / speed)));
 }
 
-std::int32_t CTRL_GetProducerSleep() { return g_sleepms.load(); }
-std::int32_t CTRL_GetPacketTime() { return g_packettimecopy; }
-const std::uint8_t* CTRL_GetCurrentPacket() { return g_current; }
+std::int32_t CTRL_GetProducerSleep() {
+    return g_sleepms.load();
+}
+std::int32_t CTRL_GetPacketTime() {
+    return g_packettimecopy;
+}
+const std::uint8_t* CTRL_GetCurrentPacket() {
+    return g_current;
+}
 
 void CTRL_StartGame() {
     if (g_running.load())
@@ -288,7 +308,9 @@ void CTRL_Reset() {
     g_nextdue = 0;
 }
 
-std::int32_t CTRL_IsIdle() { return g_running.load() ? 0 : 1; }
+std::int32_t CTRL_IsIdle() {
+    return g_running.load() ? 0 : 1;
+}
 
 std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
     std::int32_t read = g_read.load(std::memory_order_relaxed);
@@ -317,11 +339,19 @@ std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
     return 1;
 }
 
-void CTRL_SetPauseCallbacks(const CtrlPauseCallbacks& callbacks) { g_pause = callbacks; }
-void CTRL_SetGameHooks(const CtrlGameHooks* h) { g_hooks = h; }
+void CTRL_SetPauseCallbacks(const CtrlPauseCallbacks& callbacks) {
+    g_pause = callbacks;
+}
+void CTRL_SetGameHooks(const CtrlGameHooks* h) {
+    g_hooks = h;
+}
 
-bool CTRL_IsPauseRequested() { return g_pauselevel != 0 || g_unpause != 0; }
-std::int32_t CTRL_GetPauseLevel() { return g_pauselevel; }
+bool CTRL_IsPauseRequested() {
+    return g_pauselevel != 0 || g_unpause != 0;
+}
+std::int32_t CTRL_GetPauseLevel() {
+    return g_pauselevel;
+}
 
 void CTRL_SetPauseLevel(std::int32_t level) {
     g_unpause = 0;
@@ -350,7 +380,9 @@ std::int32_t CTRL_GetSideControllerCount(std::int32_t side) {
     return side == 0 || side == 1 ? g_controllers[side] : 0;
 }
 
-bool CTRL_SideHasController(std::int32_t side) { return CTRL_GetSideControllerCount(side) > 0; }
+bool CTRL_SideHasController(std::int32_t side) {
+    return CTRL_GetSideControllerCount(side) > 0;
+}
 
 void CTRL_RecountControllers() {
     const CtrlGameHooks& h = hooks();
@@ -410,7 +442,11 @@ void mergecontrolword(int side, std::uint32_t payload) {
 void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_t length) {
     const CtrlGameHooks& h = hooks();
     switch (code) {
-    case 2: case 3: case 4: case 5: case 6:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
         if (h.sidechangedlines)
             h.sidechangedlines(side);
         if (!(h.linechangeblocked && h.linechangeblocked()) && h.setline)
@@ -420,7 +456,10 @@ void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_
         if (h.pulledgoalie)
             h.pulledgoalie(side);
         break;
-    case 8: case 9: case 10: case 11: {
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
         static const int calls[4] = {0, 2, 1, 3};
         if (h.coachcall)
             h.coachcall(side, calls[code - 8]);

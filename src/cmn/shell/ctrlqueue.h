@@ -104,25 +104,25 @@ void CTRL_SetPauseCallbacks(const CtrlPauseCallbacks& callbacks);
 // What the commands do to the match, installed by the game at start-up; a
 // null entry is skipped. side is 0 or 1.
 struct CtrlGameHooks {
-    void (*sidechangedlines)(int side);        // in-game menus, before a line change
-    bool (*linechangeblocked)();               // clock stopped or shoot-out running
-    void (*setline)(int side, int line);       // puts line 0..4 on the ice
-    void (*pulledgoalie)(int side);            // the pulled-goalie toggle (sets bit 11)
-    void (*coachcall)(int side, int call);     // strategy call 0, 2, 1, 3 for codes 8..11
-    bool (*replayplaying)();                   // an automatic replay is playing
-    void (*pausehook)(std::int32_t level);     // the match flow's pause hook
-    void (*resumehook)(std::int32_t level);    // the match flow's resume hook
-    void (*onlinepausereset)();                // online slot table and menu request
+    void (*sidechangedlines)(int side);     // in-game menus, before a line change
+    bool (*linechangeblocked)();            // clock stopped or shoot-out running
+    void (*setline)(int side, int line);    // puts line 0..4 on the ice
+    void (*pulledgoalie)(int side);         // the pulled-goalie toggle (sets bit 11)
+    void (*coachcall)(int side, int call);  // strategy call 0, 2, 1, 3 for codes 8..11
+    bool (*replayplaying)();                // an automatic replay is playing
+    void (*pausehook)(std::int32_t level);  // the match flow's pause hook
+    void (*resumehook)(std::int32_t level); // the match flow's resume hook
+    void (*onlinepausereset)();             // online slot table and menu request
     void (*menureply)(const std::uint8_t* payload4);
     void (*strategyword)(int side, std::uint32_t word);
-    void (*optionword)(std::uint32_t word);    // replaces the match option word
-    std::uint32_t* (*controlword)(int side);   // the side's control word
+    void (*optionword)(std::uint32_t word);  // replaces the match option word
+    std::uint32_t* (*controlword)(int side); // the side's control word
     void (*reapplysliders)(int side);
     void (*coachbit20)(int side, bool on);
     void (*setuprecord)(int side, const std::uint8_t* data65); // then the goalie choice
     void (*assignment)(const std::uint8_t* data28);            // stores it, tells the menus
-    std::int32_t (*sidecontrollers)(int side); // controllers assigned to the side
-    void (*simtimeset)(std::int32_t t);        // remote input source and the flow's hook
+    std::int32_t (*sidecontrollers)(int side);                 // controllers assigned to the side
+    void (*simtimeset)(std::int32_t t); // remote input source and the flow's hook
     void (*tutorial)(const std::uint8_t* payload, std::int32_t length);
     void (*aituning)(const std::uint8_t* data16);
 };

@@ -37,15 +37,25 @@ void CStoredTimeSource::AddTime(std::int32_t t) {
     m_wasset = 0;
 }
 
-std::int32_t CTickTimeSource::GetRaw() { return m_raw = TIMER_getcount(); }
+std::int32_t CTickTimeSource::GetRaw() {
+    return m_raw = TIMER_getcount();
+}
 
-CMillisecondTimeSource::CMillisecondTimeSource() { Rebase(); }
+CMillisecondTimeSource::CMillisecondTimeSource() {
+    Rebase();
+}
 
-void CMillisecondTimeSource::Rebase() { m_base = sys::now_ms(); }
+void CMillisecondTimeSource::Rebase() {
+    m_base = sys::now_ms();
+}
 
-std::int32_t CMillisecondTimeSource::Now() const { return std::int32_t(sys::now_ms() - m_base); }
+std::int32_t CMillisecondTimeSource::Now() const {
+    return std::int32_t(sys::now_ms() - m_base);
+}
 
-std::int32_t CMillisecondTimeSource::GetRaw() { return m_raw = Now(); }
+std::int32_t CMillisecondTimeSource::GetRaw() {
+    return m_raw = Now();
+}
 
 void CMillisecondTimeSource::SetRate(std::int32_t unitspersecond, std::int32_t unitsperdisplay) {
     CTimeSource::SetRate(unitspersecond ? unitspersecond : 1000,
@@ -77,7 +87,9 @@ void CGameTimer::ResetSimTimers() {
     m_mspertick = 33;
 }
 
-void CGameTimer::FrameStart() { m_display.SetTime(m_sim.GetRaw()); }
+void CGameTimer::FrameStart() {
+    m_display.SetTime(m_sim.GetRaw());
+}
 
 void CGameTimer::FrameEnd(std::int32_t now) {
     if (now < 0)
@@ -85,10 +97,10 @@ void CGameTimer::FrameEnd(std::int32_t now) {
     std::int32_t t = m_sim.GetRaw();
     if (m_replay == 0 && !m_sim.m_wasset) {
         // 64-bit products: an early frame (input time still 0) must not overflow.
-        std::int64_t c = (std::int64_t(now) - m_mspertick - m_inputtime) * kUnitsPerTick /
-                         m_mspertick;
-        std::int64_t cap = (m_onlinepacing && m_onlinepacing()) ? 10 * kUnitsPerTick
-                                                                : 4 * kUnitsPerTick;
+        std::int64_t c =
+            (std::int64_t(now) - m_mspertick - m_inputtime) * kUnitsPerTick / m_mspertick;
+        std::int64_t cap =
+            (m_onlinepacing && m_onlinepacing()) ? 10 * kUnitsPerTick : 4 * kUnitsPerTick;
         if (c > cap)
             c = cap;
         else if (now < m_inputtime)
@@ -110,7 +122,9 @@ void CGameTimer::SetSimTime(std::int32_t t) {
     m_display.SetTime(t);
 }
 
-void CGameTimer::SaveSimTime() { m_savedtime = m_sim.GetRaw(); }
+void CGameTimer::SaveSimTime() {
+    m_savedtime = m_sim.GetRaw();
+}
 
 void CGameTimer::RestoreSimTime() {
     m_sim.SetTime(m_savedtime);
@@ -118,4 +132,6 @@ void CGameTimer::RestoreSimTime() {
     m_savedtime = 0;
 }
 
-void CGameTimer::SetSpeedCallback(SpeedCallback callback) { m_speedcallback = callback; }
+void CGameTimer::SetSpeedCallback(SpeedCallback callback) {
+    m_speedcallback = callback;
+}

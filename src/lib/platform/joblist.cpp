@@ -12,7 +12,9 @@ CJobList::CJobList(std::int32_t capacity)
         std::memset(m_jobs, 0, sizeof(CJob*) * std::size_t(capacity));
 }
 
-CJobList::~CJobList() { Clear(); }
+CJobList::~CJobList() {
+    Clear();
+}
 
 std::int32_t CJobList::Push(CJob* job) {
     if (!m_jobs || m_count >= m_capacity)
@@ -65,7 +67,9 @@ void unlinklist(JobQueue* q, CJobList* list) {
 
 } // namespace
 
-void JOBQUEUE_setpostroutine(JobQueuePostFn post) { g_post = post; }
+void JOBQUEUE_setpostroutine(JobQueuePostFn post) {
+    g_post = post;
+}
 
 void JOBQUEUE_init() {
     if (g_queue)
@@ -78,7 +82,9 @@ void JOBQUEUE_init() {
         g_queue->task = s->AddTask(JOBQUEUE_step, "TASKSCHEDULER", 12, 0xFFFFFFFF);
 }
 
-JobQueue* JOBQUEUE_get() { return g_queue; }
+JobQueue* JOBQUEUE_get() {
+    return g_queue;
+}
 
 void JOBQUEUE_add(CJobList* list) {
     if (!g_queue || !list)

@@ -22,9 +22,13 @@ struct Locked {
 };
 
 // The walk of LIST_foreach reads the flags while other threads change them.
-std::atomic_ref<std::uint32_t> flagsof(LIST* list) { return std::atomic_ref<std::uint32_t>(list->flags); }
+std::atomic_ref<std::uint32_t> flagsof(LIST* list) {
+    return std::atomic_ref<std::uint32_t>(list->flags);
+}
 
-void changed(LIST* list) { flagsof(list).fetch_or(LIST_CHANGED); }
+void changed(LIST* list) {
+    flagsof(list).fetch_or(LIST_CHANGED);
+}
 
 std::int32_t removeunlocked(LIST* list, LISTNODE* node) {
     if (!node || !list->head)
@@ -149,7 +153,9 @@ void LIST_insertbykey(LIST* list, LISTNODE* node) {
     changed(list);
 }
 
-std::int32_t LIST_remove(LIST* list, LISTNODE* node) { return removeunlocked(list, node); }
+std::int32_t LIST_remove(LIST* list, LISTNODE* node) {
+    return removeunlocked(list, node);
+}
 
 std::int32_t LIST_removelocked(LIST* list, LISTNODE* node) {
     Locked l(list);
@@ -216,4 +222,6 @@ std::int32_t LIST_lock(LIST* list) {
     return 0;
 }
 
-void LIST_unlock(LIST* list) { CRITSEC_leave(list->lock); }
+void LIST_unlock(LIST* list) {
+    CRITSEC_leave(list->lock);
+}

@@ -97,8 +97,12 @@ void EVSetChannelCount(std::int32_t n) {
     g_ev->channelcount = g_ev->channels ? n : 0;
 }
 
-void EVEnable() { g_disabled = false; }
-void EVDisable() { g_disabled = true; }
+void EVEnable() {
+    g_disabled = false;
+}
+void EVDisable() {
+    g_disabled = true;
+}
 
 void EVSetTarget(std::int32_t id, void* context) {
     g_targetid = id;

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 // handler(message id, context, first argument, second argument)
-using EVHandler = void (*)(std::int32_t id, void* context, std::int32_t first,
-                           std::int32_t second);
+using EVHandler = void (*)(std::int32_t id, void* context, std::int32_t first, std::int32_t second);
 
 constexpr int EV_HANDLERS = 4;
 constexpr int EV_RING = 20;

@@ -13,7 +13,9 @@ void CStopwatch::Start() {
     m_counter = sys::now_ns();
 }
 
-void CStopwatch::Pause() { m_paused = true; }
+void CStopwatch::Pause() {
+    m_paused = true;
+}
 
 void CStopwatch::Tick() {
     std::int64_t now = m_paused ? m_counter : sys::now_ns();

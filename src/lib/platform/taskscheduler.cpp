@@ -24,7 +24,9 @@ CTaskScheduler::~CTaskScheduler() {
         g_scheduler = nullptr;
 }
 
-CTaskScheduler* CTaskScheduler::Get() { return g_scheduler; }
+CTaskScheduler* CTaskScheduler::Get() {
+    return g_scheduler;
+}
 
 void CTaskScheduler::unlink(List& list, CTask* task) {
     if (task->prev)

@@ -13,7 +13,7 @@ using TaskFn = void (*)(CTask* task, float now, float elapsed);
 struct CTask {
     CTask* next;
     CTask* prev;
-    std::int32_t enabled; // 1 when added
+    std::int32_t enabled;  // 1 when added
     std::int32_t priority; // smaller runs first
     TaskFn callback;
     std::uint32_t modemask;

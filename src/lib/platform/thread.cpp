@@ -67,9 +67,13 @@ bool startthread(THREAD* record, StartRecord& start, std::uint32_t stacksize, in
     return ok;
 }
 
-bool iscurrentrecord(THREAD* record) { return record == THREAD_CURRENT; }
+bool iscurrentrecord(THREAD* record) {
+    return record == THREAD_CURRENT;
+}
 
-int clampscale(int priority) { return priority >= -3 && priority <= 3 ? priority : 0; }
+int clampscale(int priority) {
+    return priority >= -3 && priority <= 3 ? priority : 0;
+}
 
 } // namespace
 
@@ -159,7 +163,9 @@ void THREAD_terminate(THREAD* record) {
     THREAD_close(record);
 }
 
-bool THREAD_stoprequested() { return sys::thread_stop_requested(); }
+bool THREAD_stoprequested() {
+    return sys::thread_stop_requested();
+}
 
 void THREAD_close(THREAD* record) {
     if (!record || iscurrentrecord(record))
@@ -168,9 +174,13 @@ void THREAD_close(THREAD* record) {
     record->handle = nullptr;
 }
 
-void THREAD_exit() { sys::thread_exit(); }
+void THREAD_exit() {
+    sys::thread_exit();
+}
 
-void THREAD_sleep(std::uint32_t milliseconds) { sys::sleep_ms(milliseconds); }
+void THREAD_sleep(std::uint32_t milliseconds) {
+    sys::sleep_ms(milliseconds);
+}
 
 namespace {
 void deletecreatelock() {
@@ -204,7 +214,9 @@ void EVENT_wait(EVENT* event) {
         sys::event_wait(event->handle);
 }
 
-bool EVENT_poll(EVENT* event) { return event->handle && sys::event_poll(event->handle); }
+bool EVENT_poll(EVENT* event) {
+    return event->handle && sys::event_poll(event->handle);
+}
 
 void EVENT_close(EVENT* event) {
     sys::event_destroy(event->handle);

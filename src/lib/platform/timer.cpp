@@ -97,11 +97,17 @@ std::int32_t TIMER_init(std::int32_t frequency) {
     return 0;
 }
 
-std::int32_t TIMER_getcount() { return g_count.load(std::memory_order_acquire); }
+std::int32_t TIMER_getcount() {
+    return g_count.load(std::memory_order_acquire);
+}
 
-std::int32_t TIMER_getfrequency() { return g_frequency.load(); }
+std::int32_t TIMER_getfrequency() {
+    return g_frequency.load();
+}
 
-std::int32_t TIMER_getsyncclock() { return g_syncclock.load(std::memory_order_acquire); }
+std::int32_t TIMER_getsyncclock() {
+    return g_syncclock.load(std::memory_order_acquire);
+}
 
 void TIMER_wait(std::int32_t ticks) {
     std::int32_t start = TIMER_getcount();

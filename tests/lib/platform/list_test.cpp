@@ -13,7 +13,9 @@ struct Item {
     int tag;
 };
 
-std::uint32_t itemkey(LISTNODE* node, std::uint32_t) { return reinterpret_cast<Item*>(node)->key; }
+std::uint32_t itemkey(LISTNODE* node, std::uint32_t) {
+    return reinterpret_cast<Item*>(node)->key;
+}
 
 std::vector<int> tags(LIST* list) {
     std::vector<int> out;

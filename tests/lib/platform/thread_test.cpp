@@ -11,7 +11,9 @@ namespace {
 std::atomic<int> g_ran{0};
 std::atomic<bool> g_release{false};
 
-void runonce() { g_ran.fetch_add(1); }
+void runonce() {
+    g_ran.fetch_add(1);
+}
 
 void waitforrelease() {
     while (!g_release.load())
@@ -24,7 +26,9 @@ void loopuntilstopped() {
     g_ran.fetch_add(1);
 }
 
-void addarg(void* arg) { static_cast<std::atomic<int>*>(arg)->fetch_add(5); }
+void addarg(void* arg) {
+    static_cast<std::atomic<int>*>(arg)->fetch_add(5);
+}
 
 } // namespace
 
