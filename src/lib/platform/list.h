@@ -27,8 +27,8 @@ struct LIST {
     LISTNODE* tail;
     ListKeyFn key; // default: the node's address (its low 32 bits)
     std::uint32_t userdata;
-    CRITSEC* lock; // the list's own, or the one it shares
-    CRITSEC ownlock;
+    CritSec* lock; // the list's own, or the one it shares
+    CritSec ownlock;
 };
 
 void LIST_init(LIST* list, ListKeyFn key, std::uint32_t userdata);

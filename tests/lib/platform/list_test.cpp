@@ -133,7 +133,7 @@ TEST(List, SharedLockOutlivesTheSharingList) {
     EXPECT_EQ(sharer.count, 2);
     LIST_pushback(&owner, nullptr);
     LIST_delete(&owner);
-    EXPECT_EQ(owner.ownlock.tag, CRITSEC_FREEDTAG);
+    EXPECT_EQ(owner.ownlock.tag, CRITSEC_DELETED);
 }
 
 TEST(List, DefaultKeyOrdersByAddress) {

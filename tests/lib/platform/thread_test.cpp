@@ -148,7 +148,7 @@ TEST(Event, WaitWakesOnASignalFromAnotherThread) {
 }
 
 TEST(CritSec, RecursiveForTheOwnerAndExclusiveForOthers) {
-    CRITSEC cs;
+    CritSec cs;
     CRITSEC_init(&cs);
     CRITSEC_enter(&cs);
     CRITSEC_enter(&cs);
