@@ -1,0 +1,43 @@
+#include "sys/directory.h"
+
+#include "sys/path.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+namespace sys {
+
+bool make_directory(const char* gamepath) {
+    if (!gamepath || !*gamepath)
+        return false;
+    std::string real;
+    if (path_resolve(gamepath, real)) {
+        struct stat st;
+        return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    // Missing segments keep the caller's spelling: create them one by one.
+    for (std::size_t i = 1; i <= real.size(); ++i) {
+        if (i < real.size() && real[i] != '/')
+            continue;
+        const std::string part = real.substr(0, i);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    path_forget();
+    struct stat st;
+    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string user_data_folder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return std::string(home) + "/.local/share";
+    return std::string();
+}
+
+} // namespace sys
