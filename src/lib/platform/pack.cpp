@@ -1,8 +1,9 @@
 #include "lib/platform/pack.h"
 
+#include "lib/platform/mem.h"
+
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -169,13 +170,39 @@ int matchcost(std::uint32_t len, std::uint32_t off) {
 
 constexpr std::uint32_t MAXMATCH = 1028;
 
+// Hash and chain tables of one call, from the heap.
+struct Tables {
+    std::int32_t* head;
+    std::int32_t* chain;
+
+    Tables(std::int32_t hashsize, std::int32_t window, std::uint32_t flags)
+        : head(static_cast<std::int32_t*>(
+              MEM_alloc("Hashtbl", sizeof(std::int32_t) * hashsize, flags))),
+          chain(
+              static_cast<std::int32_t*>(MEM_alloc("link", sizeof(std::int32_t) * window, flags))) {
+        if (head)
+            std::fill(head, head + hashsize, -1);
+    }
+    ~Tables() {
+        if (head)
+            MEM_freebuffer(head);
+        if (chain)
+            MEM_freebuffer(chain);
+    }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+    bool ok() const { return head && chain; }
+};
+
 // Thorough compressor: small window, hash of three bytes modulo a prime.
 std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
     constexpr std::int32_t HASHSIZE = 7331;
     constexpr std::int32_t WINDOW = 16384;
-    const std::unique_ptr<std::int32_t[]> head(new std::int32_t[HASHSIZE]);
-    const std::unique_ptr<std::int32_t[]> chain(new std::int32_t[WINDOW]);
-    std::fill(head.get(), head.get() + HASHSIZE, -1);
+    Tables t(HASHSIZE, WINDOW, 0);
+    if (!t.ok())
+        return 0;
+    std::int32_t* const head = t.head;
+    std::int32_t* const chain = t.chain;
 
     auto hash = [src](std::int64_t p) {
         const std::uint32_t v = std::uint32_t(src[p]) << 16 |
@@ -239,9 +266,11 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
 std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
     constexpr std::int32_t HASHSIZE = 65536;
     constexpr std::int32_t WINDOW = 131072;
-    const std::unique_ptr<std::int32_t[]> head(new std::int32_t[HASHSIZE]);
-    const std::unique_ptr<std::int32_t[]> chain(new std::int32_t[WINDOW]);
-    std::fill(head.get(), head.get() + HASHSIZE, -1);
+    Tables t(HASHSIZE, WINDOW, 256);
+    if (!t.ok())
+        return 0;
+    std::int32_t* const head = t.head;
+    std::int32_t* const chain = t.chain;
 
     // The last two positions lack the bytes the hash reads: they count as 0.
     auto at = [src, len](std::int64_t q) -> std::uint32_t { return q < len ? src[q] : 0; };
@@ -372,7 +401,8 @@ std::uint32_t PACK_packto(const void* data, std::uint32_t length, void* output, 
         for (int i = 0; i < width; ++i)
             out[2 + i] = static_cast<u8>(length >> (8 * (width - 1 - i)));
     }
-    return 2 + width + PACK_pack(data, length, out ? out + 2 + width : nullptr);
+    const std::uint32_t stream = PACK_pack(data, length, out ? out + 2 + width : nullptr);
+    return stream ? 2 + width + stream : 0;
 }
 
 std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* output) {
@@ -384,7 +414,8 @@ std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* outp
     out[2] = static_cast<u8>(length >> 16);
     out[3] = static_cast<u8>(length >> 8);
     out[4] = static_cast<u8>(length);
-    return 5 + packfast(static_cast<const u8*>(data), length, out + 5);
+    const std::uint32_t stream = packfast(static_cast<const u8*>(data), length, out + 5);
+    return stream ? 5 + stream : 0;
 }
 
 std::uint32_t PACK_rawsize(const void* packed, std::size_t length) {

@@ -36,6 +36,9 @@ std::uint32_t PACK_unpack(const void* packed, std::size_t packedlength, void* de
 std::uint32_t PACK_decode(void* destination, std::size_t destinationlength, const void* packed,
                           std::size_t packedlength, std::size_t* consumed);
 
+// The compressors take their tables from the heap and return 0 when it has no
+// room for them.
+
 // Packs with the thorough compressor. Returns the packed size including the
 // header; with write false nothing is written and only the size is computed,
 // so a caller can size output exactly.
