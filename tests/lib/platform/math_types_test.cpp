@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 
@@ -395,5 +399,17 @@ TEST(MathProc, VectorHelpers) {
     MATH_transform3(&x, &ry, &out);
     EXPECT_EQ(out.x, MATH_cos(0.3f));
 }
+
+#if defined(__x86_64__)
+TEST(MathProc, InitSetsTheFloatingPointModeAndTheHook) {
+    const unsigned saved = _mm_getcsr();
+    ZQGLAnim::gpMatrixMultiply = nullptr;
+    MATH_init();
+    const unsigned mode = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(mode & 0xFFFF, 0x9FC0u); // exceptions masked, FTZ, DAZ, nearest
+    EXPECT_EQ(ZQGLAnim::gpMatrixMultiply, &MATH_matrixmultiplyhook);
+}
+#endif
 
 } // namespace

@@ -1,0 +1,19 @@
+// Random generators. MATH_random is the platform's add-with-carry generator;
+// RAND_Next is the one program-wide linear congruential generator that stands
+// wherever the original drew from the C library's rand(), which nothing here
+// may call. Neither is locked: one thread draws from each.
+#pragma once
+
+#include <cstdint>
+
+void MATH_seedrandom(std::uint32_t seed);
+std::uint32_t MATH_getseed();
+std::uint32_t MATH_random(); // callers reduce it themselves
+
+void RAND_Seed(std::uint32_t seed);
+int RAND_Next(); // 0..32767
+
+// RAND_Next modulo the unsigned 16-bit count in the fourth 16-bit field of a
+// category record (the animation-script engine's random callback); 0 for an
+// empty category.
+int MATH_randompick(const void* category);
