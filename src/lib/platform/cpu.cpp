@@ -2,7 +2,6 @@
 
 #include "sys/processor.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,15 +152,20 @@ const char* CPU_name(const CpuFlags& f) {
 }
 
 std::uint64_t CPU_pickspeed(const std::uint64_t diffs[5]) {
-    std::uint64_t kept[4];
-    int n = 0;
-    for (int i = 1; i < 5; ++i)
-        if (diffs[i] != 0)
-            kept[n++] = diffs[i];
-    if (n == 0)
-        return 0;
-    std::sort(kept, kept + n);
-    return (n == 1 ? kept[0] : kept[1]) * 5;
+    // Smallest and second-smallest of the non-zero rounds after the first.
+    std::uint64_t least = 0, second = 0;
+    for (int i = 1; i < 5; ++i) {
+        std::uint64_t d = diffs[i];
+        if (d == 0)
+            continue;
+        if (least == 0 || d < least) {
+            second = least;
+            least = d;
+        } else if (second == 0 || d < second) {
+            second = d;
+        }
+    }
+    return (second ? second : least) * 5;
 }
 
 std::uint32_t CPU_detect() {

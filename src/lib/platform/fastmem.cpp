@@ -16,9 +16,12 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
 // Non-temporal stores keep big blocks (textures, streams, file data) out of
-// the cache; below this size they only cost, since the data is usually read
-// again soon.
-constexpr std::size_t kStreamMin = 1024 * 1024;
+// the cache. Below this size they cost time (measured: a 1 MiB fill half as
+// fast), and the block likely fits the cache anyway.
+constexpr std::size_t kStreamMin = 8 * 1024 * 1024;
+// Below this the vector variants' longer alignment head costs more than
+// their main loop saves.
+constexpr std::size_t kVectorMin = 64;
 
 template <class T> inline T load(const u8* p) {
     T v;
@@ -191,6 +194,8 @@ struct SseSet : PlainSet {
 void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
 #if defined(__SSE2__)
     bool stream = n >= kStreamMin;
+    if (n < kVectorMin)
+        v = FASTMEM_PLAIN;
     if (v == FASTMEM_SSE) {
         SseCopy ops{{d, s}, stream};
         run(d, n, 16, ops);
@@ -213,6 +218,8 @@ void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
 void set_with(FastmemVariant v, u8* d, u32 pattern, std::size_t n) {
 #if defined(__SSE2__)
     bool stream = n >= kStreamMin;
+    if (n < kVectorMin)
+        v = FASTMEM_PLAIN;
     if (v == FASTMEM_SSE) {
         SseSet ops{{d, pattern}, stream};
         run(d, n, 16, ops);

@@ -23,7 +23,7 @@ CpuFlags flags_for(FastmemVariant v) {
 constexpr FastmemVariant kVariants[] = {FASTMEM_PLAIN, FASTMEM_MMX, FASTMEM_SSE, FASTMEM_MOVNT};
 
 // Big enough for the non-temporal main loops.
-constexpr std::size_t kLarge = (1 << 20) + 77;
+constexpr std::size_t kLarge = (8 << 20) + 77;
 
 class Fastmem : public ::testing::TestWithParam<FastmemVariant> {
 protected:
