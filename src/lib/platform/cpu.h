@@ -64,7 +64,7 @@ std::uint32_t CPU_detect();
 const CpuRecord& CPU_getrecord();
 // The flags the block-memory routines choose by (all clear before detection).
 const CpuFlags& CPU_flags();
-// Replaces the flags (tests, and a reset with a cleared record).
+// Replaces the flags that the block-memory routines see (tests pick a variant).
 void CPU_setflags(const CpuFlags& flags);
 
 // The steps of detection, apart so that they can be fed synthetic values.

@@ -35,7 +35,14 @@ bool PRINTFILE_open(const char* path);
 void PRINTFILE_print(int channel, const char* text);
 void PRINTFILE_close();
 
+// Formats (at most 511 characters) and calls the report routine with "%s".
 void REPORT_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Replaces the report routine; returns the previous one.
+// Replaces the report routine (null: the initial one, which prints "ERROR: "
+// and the text on "alert", runs the exit functions and ends the process with
+// exit code 1); returns the previous one.
 ReportFn REPORT_setroutine(ReportFn routine);
+// The debug stop. With a debugger attached it raises SIGTRAP and returns once
+// resumed; otherwise it writes "DEBUG_fatal - " and the message to stderr
+// (and the log file), runs the exit functions and ends the process with exit
+// code 1.
 void DEBUG_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -9,7 +9,8 @@
 bool SINGLEINSTANCE_check(const char* name, bool exit_when_running);
 
 // The window services install this to raise the main window when a later
-// instance asks. It runs on the listener thread, not the main thread.
+// instance asks. It runs on the listener thread, not the main thread, and
+// must not wait for the main thread (the exit functions join that thread).
 using SingleInstanceRaiseFn = void (*)();
 void SINGLEINSTANCE_setraisehook(SingleInstanceRaiseFn hook);
 
