@@ -1,5 +1,7 @@
 #include "support/virtual_clock.h"
 
+#include <algorithm>
+
 VirtualClock::VirtualClock(std::int64_t start_ms)
     : now_(start_ms * 1000000), driver_(std::this_thread::get_id()) {
     previous_ = sys::set_time_source(this);
@@ -82,11 +84,14 @@ void VirtualClock::schedule() {
         } else {
             bool worker_due = false;
             for (Sleeper* s : sleepers_)
-                worker_due |= !s->released && s->deadline == next && !s->driver;
-            now_ = next;
+                worker_due |= !s->released && s->deadline >= 0 &&
+                              s->deadline <= std::max(now_, next) && !s->driver;
+            if (next > now_)
+                now_ = next;
             // Other threads due at the same time as the driver go first.
             for (Sleeper* s : sleepers_)
-                if (!s->released && s->deadline == next && (!s->driver || !worker_due))
+                if (!s->released && s->deadline >= 0 && s->deadline <= now_ &&
+                    (!s->driver || !worker_due))
                     s->released = true;
         }
     }
