@@ -2,9 +2,13 @@
 
 #include "lib/platform/timer.h"
 
-VirtualTimer::VirtualTimer() { TIMER_init(120); }
+VirtualTimer::VirtualTimer() {
+    TIMER_init(120);
+}
 
-VirtualTimer::~VirtualTimer() { TIMER_shutdown(); }
+VirtualTimer::~VirtualTimer() {
+    TIMER_shutdown();
+}
 
 void VirtualTimer::ticks(std::int32_t n) {
     std::int32_t target = TIMER_getcount() + n;

@@ -31,6 +31,7 @@ class EventManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_seen.clear();
+        MEM_reset(); // a fresh heap, whatever earlier tests left
         manager = new EventManager(4, 0);
         g_manager = manager;
     }

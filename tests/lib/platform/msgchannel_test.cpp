@@ -1,3 +1,4 @@
+#include "lib/platform/mem.h"
 #include "lib/platform/msgchannel.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ class ChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_calls.clear();
+        MEM_reset(); // a fresh heap, whatever earlier tests left
         EVInit();
         EVEnable();
     }
@@ -44,8 +46,8 @@ TEST_F(ChannelTest, FourHandlersPerChannelKeyedReplaceAndRemove) {
     EXPECT_FALSE(EVAddHandler(0xC1E, 1, handler<5>)); // a fifth key
     EXPECT_TRUE(EVAddHandler(0xC1C, 1, handler<6>));  // replaced in place
     EVSend(7, nullptr, 1, 10, 20);
-    EXPECT_EQ(g_calls, (std::vector<Call>{{1, 7, 10, 20}, {6, 7, 10, 20}, {3, 7, 10, 20},
-                                          {4, 7, 10, 20}}));
+    EXPECT_EQ(g_calls,
+              (std::vector<Call>{{1, 7, 10, 20}, {6, 7, 10, 20}, {3, 7, 10, 20}, {4, 7, 10, 20}}));
     g_calls.clear();
     EXPECT_TRUE(EVAddHandler(0xBDF, 1, nullptr));
     EXPECT_FALSE(EVAddHandler(0xBDF, 1, nullptr));
@@ -104,9 +106,8 @@ TEST_F(ChannelTest, PostsFromOtherThreadsAreFlushedOnTheMainThread) {
     std::atomic<int> delivered{0};
     static std::atomic<int>* counter;
     counter = &delivered;
-    EVAddChannelHandler(5, [](std::int32_t, void*, std::int32_t, std::int32_t) {
-        counter->fetch_add(1);
-    });
+    EVAddChannelHandler(
+        5, [](std::int32_t, void*, std::int32_t, std::int32_t) { counter->fetch_add(1); });
     constexpr int kThreads = 4, kEach = 500;
     std::atomic<int> stored{0};
     std::atomic<bool> done{false};

@@ -42,8 +42,8 @@ TEST_F(SchedulerTest, PriorityOrderWithEqualPrioritiesInAddingOrder) {
     s.AddTask(logtask, "FE DrawEnd", 11, 1);
     s.AddTask(logtask, "second 12", 12, 1);
     s.Run();
-    EXPECT_EQ(g_ran,
-              (std::vector<std::string>{"FE DrawEnd", "TASKSCHEDULER", "second 12", "Event Manager"}));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"FE DrawEnd", "TASKSCHEDULER", "second 12",
+                                               "Event Manager"}));
     EXPECT_EQ(s.m_frames, 1u);
 }
 
@@ -147,6 +147,7 @@ void recordpost(std::uint32_t id, bool immediate) {
 } // namespace
 
 TEST(JobList, StepsUntilProgressReachesOne) {
+    MEM_reset();
     g_jobs.clear();
     CJobList list(3);
     EXPECT_EQ(list.Push(new StepJob("a", {0.5f, 0.99f, 1.0f})), 0);
@@ -163,6 +164,7 @@ TEST(JobList, StepsUntilProgressReachesOne) {
 }
 
 TEST(JobList, ClearDeletesRemainingJobs) {
+    MEM_reset();
     g_jobs.clear();
     auto* list = new CJobList(2);
     list->Push(new StepJob("a", {0.1f}));
@@ -175,6 +177,7 @@ TEST(JobList, ClearDeletesRemainingJobs) {
 
 TEST(JobQueue, RunsListsAndPostsMessage39OnceWhenEmpty) {
     VirtualClock clock;
+    MEM_reset();
     g_jobs.clear();
     g_posted.clear();
     CTaskScheduler s(1);
