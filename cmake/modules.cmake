@@ -27,7 +27,8 @@ function(hockey_library)
     hockey_module_name(${CMAKE_CURRENT_SOURCE_DIR} name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    # Quote-only include path: our src/sys/*.h must never hide <sys/*.h>.
+    target_compile_options(${name} PUBLIC "-iquote${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
 endfunction()
 
