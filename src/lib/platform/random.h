@@ -1,7 +1,8 @@
-// Random generators. MATH_random is the platform's add-with-carry generator;
-// RAND_Next is the one program-wide linear congruential generator that stands
-// wherever the original drew from the C library's rand(), which nothing here
-// may call. Neither is locked: one thread draws from each.
+// Random generators. MATH_random is the platform's add-with-carry generator.
+// RAND_Next is the one program-wide C-style linear congruential generator, for
+// every draw that wants the classic rand() sequence; the C library's rand()
+// itself is never called, its sequence differs between libraries. Neither
+// generator is locked: one thread draws from each.
 #pragma once
 
 #include <cstdint>
