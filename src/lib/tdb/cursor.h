@@ -1,0 +1,74 @@
+// Cursors: a position in a table, an index or a result set, moved by fetch,
+// and kept valid while records change underneath them.
+#pragma once
+
+#include <cstdint>
+
+struct VRDB_Database;
+struct VRDB_Table;
+struct VRDB_Index;
+struct VRDB_ResultSet;
+struct VRDB_TreeEntry;
+struct VRDB_Value;
+struct VRDB_From;
+struct VRDB_Node;
+struct VRDB_OrderItem;
+
+enum : std::uint8_t {
+    VRDB_CUR_TABLE = 0,     // a table in slot order
+    VRDB_CUR_INDEX = 1,     // a permanent index
+    VRDB_CUR_TEMPINDEX = 2, // a temporary index
+    VRDB_CUR_RESULT = 3,    // a result set
+};
+
+// Fetch directions.
+enum : std::uint32_t {
+    VRDB_FETCH_RELATIVE = 0,
+    VRDB_FETCH_ABSOLUTE = 1,
+    VRDB_FETCH_FROMEND = 2,
+};
+
+struct VRDB_CursorNode {
+    VRDB_Database* database = nullptr;
+    VRDB_CursorNode* next = nullptr;             // all open cursors, newest first
+    void (*changed)(VRDB_CursorNode*) = nullptr; // left empty in this system
+    std::uint32_t number = 0;                    // 1..255
+    VRDB_Table* table = nullptr;                 // kind 0
+    VRDB_Index* index = nullptr;                 // kinds 1, 2
+    VRDB_ResultSet* result = nullptr;            // kind 3
+    std::uint16_t slot = 0;                      // kind 0 position (VRDB_NOSLOT: none)
+    VRDB_TreeEntry* entry = nullptr;             // kinds 1-3 position, null: none
+    std::uint8_t kind = VRDB_CUR_TABLE;
+};
+
+std::uint32_t VRDB_declare(std::uint32_t dbkey, const VRDB_From* from, const VRDB_Node* condition,
+                           VRDB_OrderItem* order, std::uint32_t number, std::uint32_t* rows,
+                           VRDB_CursorNode** out = nullptr);
+std::uint32_t VRDB_fetch(VRDB_CursorNode* cursor, std::uint32_t direction, std::int32_t count,
+                         VRDB_Value* destination);
+std::uint32_t VRDB_cursorfree(VRDB_CursorNode* cursor);
+VRDB_CursorNode* VRDB_findcursor(std::uint32_t number);
+// Row count of a cursor.
+std::uint32_t VRDB_cursorrows(const VRDB_CursorNode* cursor);
+
+// Upkeep, called by the record operations.
+bool VRDB_tableinuse(const VRDB_Table* table);
+void VRDB_cursorsinserted(const VRDB_Table* table);
+// Before the slot of a record being deleted is freed: moves cursors off it
+// and removes the record from temporary indexes and result sets.
+void VRDB_cursorsdeleting(const VRDB_Table* table, std::uint16_t slot);
+// Result sets over table that order or filter by field are rebuilt.
+void VRDB_cursorsupdated(const VRDB_Table* table, std::uint32_t field);
+void VRDB_cursorsentrygone(const VRDB_Index* index, VRDB_TreeEntry* entry);
+void VRDB_cursorsindexcleared(const VRDB_Index* index);
+void VRDB_cursorsindextemporary(const VRDB_Index* index);
+// Closes every cursor of a database.
+void VRDB_cursorscloseall(const VRDB_Database* db);
+
+// Cursor handles of the interface: numbers 1..255.
+std::uint32_t VRDB_opencursor(std::uint32_t dbkey, const VRDB_From* from,
+                              const VRDB_Node* condition, VRDB_OrderItem* order,
+                              std::uint32_t* number, std::uint32_t* rows);
+std::uint32_t VRDB_fetchcursor(std::uint32_t number, std::uint32_t direction, std::int32_t count,
+                               VRDB_Value* destination);
+std::uint32_t VRDB_closecursor(std::uint32_t number);

@@ -1,0 +1,416 @@
+#include "lib/tdb/expr.h"
+
+#include "lib/tdb/bits.h"
+#include "lib/tdb/database.h"
+#include "lib/tdb/errors.h"
+#include "lib/tdb/memory.h"
+#include "lib/tdb/table.h"
+
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <utility>
+
+namespace {
+const char kEmptyText[1] = {0};
+
+bool issub(std::uint32_t kind) {
+    return kind >= VRDB_K_SUBINT && kind <= VRDB_K_SUBFLOAT;
+}
+bool isconst(std::uint32_t kind) {
+    return kind <= VRDB_K_FLOAT;
+}
+bool isrange(std::uint32_t kind) {
+    return kind >= VRDB_K_RANGE && kind <= VRDB_K_RANGE3;
+}
+
+void freeoperand(VRDB_Operand& o) {
+    if (o.kind == VRDB_K_TEXT || o.kind == VRDB_K_BYTES)
+        VRDB_memfree(VRDB_engine().memory, const_cast<void*>(o.ptr));
+    else if (issub(o.kind))
+        VRDB_exprfree(static_cast<VRDB_Node*>(const_cast<void*>(o.ptr)));
+    o.ptr = nullptr;
+}
+
+// Copies a text or byte constant into engine memory.
+bool copyconst(const VRDB_Operand& src, VRDB_Operand& dst, bool bound) {
+    dst = src;
+    dst.ptr = nullptr;
+    std::size_t n = src.length;
+    if (src.kind == VRDB_K_TEXT && bound)
+        n = src.ptr ? std::strlen(static_cast<const char*>(src.ptr)) + 1 : 1;
+    void* mem = VRDB_memalloc(VRDB_engine().memory, n ? n : 1);
+    if (!mem)
+        return false;
+    if (src.ptr)
+        std::memcpy(mem, src.ptr, n);
+    else
+        std::memset(mem, 0, n ? n : 1);
+    dst.length = static_cast<std::uint32_t>(n);
+    dst.ptr = mem;
+    return true;
+}
+
+struct Binder {
+    VRDB_Table* const* tables;
+    std::uint32_t count;
+    std::uint32_t mode;
+
+    // Binds one operand; *istrue tells whether it counts as true for folding.
+    std::uint32_t operand(const VRDB_Operand& src, VRDB_Operand& dst, bool* istrue) {
+        *istrue = false;
+        if (src.kind == VRDB_K_TEXT || src.kind == VRDB_K_BYTES)
+            return copyconst(src, dst, true) ? VRDB_OK : VRDB_ENOMEM;
+        if (src.kind == VRDB_K_FIELD) {
+            std::uint32_t t = 0;
+            if (src.aux != 0 && src.aux != VRDB_END) {
+                while (t < count && tables[t]->name != src.aux)
+                    ++t;
+                if (t >= count)
+                    return VRDB_ENOTABLE;
+            } else if (count == 0) {
+                return VRDB_ENOTABLE;
+            }
+            const std::uint8_t f = VRDB_findfield(tables[t], src.value);
+            if (f == VRDB_NOFIELD)
+                return VRDB_ENOFIELD;
+            dst = VRDB_Operand{VRDB_K_FIELD, 0, f, t, nullptr};
+            return VRDB_OK;
+        }
+        if (issub(src.kind)) {
+            VRDB_Node* child = nullptr;
+            dst = VRDB_Operand{src.kind, 0, 0, 0, nullptr};
+            const std::uint32_t rc = node(static_cast<const VRDB_Node*>(src.ptr), &child);
+            dst.ptr = child;
+            if (rc == VRDB_OK && !child)
+                *istrue = true;
+            return rc;
+        }
+        dst = src;
+        dst.ptr = nullptr;
+        *istrue = (src.kind == VRDB_K_SIGNED || src.kind == VRDB_K_UNSIGNED ||
+                   src.kind == VRDB_K_FLOAT) &&
+                  src.value == 1;
+        return VRDB_OK;
+    }
+
+    std::uint32_t node(const VRDB_Node* src, VRDB_Node** out) {
+        *out = nullptr;
+        if (!src)
+            return VRDB_OK;
+        if (mode == VRDB_BIND_INDEX && (issub(src->left.kind) || issub(src->right.kind)))
+            return VRDB_EARG;
+        VRDB_Node* n = VRDB_nodealloc();
+        if (!n)
+            return VRDB_ENOMEM;
+        *out = n; // owned by the caller's tree even when binding fails below
+        n->op = src->op;
+        bool ltrue = false;
+        bool rtrue = true;
+        std::uint32_t rc = operand(src->left, n->left, &ltrue);
+        if (rc != VRDB_OK)
+            return rc;
+        if (src->op != VRDB_OP_VALUE) {
+            rc = operand(src->right, n->right, &rtrue);
+            if (rc != VRDB_OK)
+                return rc;
+            if (n->right.kind == VRDB_K_FIELD && isconst(n->left.kind) &&
+                (src->op & (VRDB_OP_COMPARISON | VRDB_OP_LOGICAL))) {
+                std::swap(n->left, n->right);
+                std::swap(ltrue, rtrue);
+                n->op = VRDB_mirror(n->op);
+            }
+        } else {
+            n->right = VRDB_Operand{};
+        }
+        // Folding of trivially true sides.
+        if (n->op == VRDB_OP_AND && (ltrue || rtrue)) {
+            if (ltrue && rtrue) {
+                VRDB_exprfree(n);
+                *out = nullptr;
+                return VRDB_OK;
+            }
+            VRDB_Operand& drop = ltrue ? n->left : n->right;
+            const VRDB_Operand keep = ltrue ? n->right : n->left;
+            freeoperand(drop);
+            n->left = n->right = VRDB_Operand{};
+            if (issub(keep.kind)) {
+                *out = static_cast<VRDB_Node*>(const_cast<void*>(keep.ptr));
+                VRDB_exprfree(n);
+                return VRDB_OK;
+            }
+            n->op = VRDB_OP_VALUE;
+            n->left = keep;
+            ltrue = false;
+        } else if (n->op == VRDB_OP_OR && (ltrue || rtrue)) {
+            VRDB_exprfree(n);
+            *out = nullptr;
+            return VRDB_OK;
+        } else if (n->op != VRDB_OP_AND && n->op != VRDB_OP_OR) {
+            if (ltrue && issub(n->left.kind)) {
+                freeoperand(n->left);
+                n->left = VRDB_Operand{VRDB_K_UNSIGNED, 0, 1, 0, nullptr};
+            }
+            if (n->op != VRDB_OP_VALUE && rtrue && issub(n->right.kind)) {
+                freeoperand(n->right);
+                n->right = VRDB_Operand{VRDB_K_UNSIGNED, 0, 1, 0, nullptr};
+            }
+        }
+        // A node that only yields a true constant holds always.
+        if (n->op == VRDB_OP_VALUE && ltrue) {
+            VRDB_exprfree(n);
+            *out = nullptr;
+            return VRDB_OK;
+        }
+        if (n->left.kind == VRDB_K_FIELD && isconst(n->right.kind)) {
+            const VRDB_Table* t = tables[n->left.aux];
+            if (t->fields[n->left.value].type == VRDB_FT_UNSIGNED) {
+                if (n->right.kind == VRDB_K_SIGNED)
+                    n->right.kind = VRDB_K_UNSIGNED;
+                if (n->op == VRDB_OP_GE && n->right.kind == VRDB_K_UNSIGNED &&
+                    n->right.value == 0) {
+                    VRDB_exprfree(n);
+                    *out = nullptr;
+                }
+            }
+        }
+        return VRDB_OK;
+    }
+};
+
+void fieldvalue(const VRDB_Operand* op, VRDB_Eval* out, VRDB_Table* const* tables,
+                const std::uint16_t* slots) {
+    const VRDB_Table* t = tables[op->aux];
+    const VRDB_FieldDesc& f = t->fields[op->value];
+    const std::uint16_t slot = slots[op->aux];
+    if (f.type == VRDB_FT_TEXT || f.type == VRDB_FT_BYTES) {
+        out->type = f.type;
+        out->length = f.width / 8;
+        out->value = 0;
+        // A missing row reads as an empty text (or zero bytes of its width).
+        if (slot == VRDB_NOSLOT) {
+            out->ptr = kEmptyText;
+            if (f.type == VRDB_FT_BYTES)
+                out->length = 0;
+        } else {
+            out->ptr = t->record(slot) + f.offset / 8;
+        }
+        return;
+    }
+    out->ptr = nullptr;
+    out->length = 0;
+    out->type = f.type <= VRDB_FT_FLOAT ? f.type : VRDB_K_UNSIGNED;
+    out->value = 0;
+    if (slot != VRDB_NOSLOT)
+        VRDB_bitget(t->record(slot), f.offset, f.type <= VRDB_FT_FLOAT ? f.width : 32, &out->value,
+                    f.type == VRDB_FT_SIGNED);
+}
+
+std::int32_t truncf32(float f) {
+    if (!(f > -2147483904.0f && f < 2147483648.0f))
+        return INT32_MIN; // the processor's value for out-of-range conversions
+    return static_cast<std::int32_t>(f);
+}
+} // namespace
+
+VRDB_Node* VRDB_nodealloc() {
+    void* mem = VRDB_pooltake(&VRDB_engine().nodes);
+    return mem ? new (mem) VRDB_Node{} : nullptr;
+}
+
+std::uint32_t VRDB_mirror(std::uint32_t op) {
+    switch (op) {
+    case VRDB_OP_LT:
+        return VRDB_OP_GT;
+    case VRDB_OP_LE:
+        return VRDB_OP_GE;
+    case VRDB_OP_GT:
+        return VRDB_OP_LT;
+    case VRDB_OP_GE:
+        return VRDB_OP_LE;
+    default:
+        return op;
+    }
+}
+
+std::uint32_t VRDB_bind(const VRDB_Node* src, VRDB_Node** out, VRDB_Table* const* tables,
+                        std::uint32_t count, std::uint32_t mode) {
+    Binder b{tables, count, mode};
+    return b.node(src, out);
+}
+
+void VRDB_readoperand(const VRDB_Operand* op, VRDB_Eval* out, VRDB_Table* const* tables,
+                      const std::uint16_t* slots) {
+    switch (op->kind) {
+    case VRDB_K_FIELD:
+        fieldvalue(op, out, tables, slots);
+        return;
+    case VRDB_K_SUBINT:
+    case VRDB_K_SUB: {
+        VRDB_Eval child;
+        VRDB_evaluate(static_cast<const VRDB_Node*>(op->ptr), &child, tables, slots);
+        *out = VRDB_Eval{};
+        out->value = child.type == VRDB_K_FLOAT
+                         ? static_cast<std::uint32_t>(truncf32(std::bit_cast<float>(child.value)))
+                         : child.value;
+        return;
+    }
+    case VRDB_K_SUBFLOAT: {
+        VRDB_Eval child;
+        VRDB_evaluate(static_cast<const VRDB_Node*>(op->ptr), &child, tables, slots);
+        float f = std::bit_cast<float>(child.value);
+        if (child.type == VRDB_K_SIGNED)
+            f = static_cast<float>(static_cast<std::int32_t>(child.value));
+        else if (child.type != VRDB_K_FLOAT)
+            f = static_cast<float>(child.value);
+        *out = VRDB_Eval{VRDB_K_FLOAT, 0, std::bit_cast<std::uint32_t>(f), 0, nullptr};
+        return;
+    }
+    case VRDB_K_TEXT:
+        *out = VRDB_Eval{VRDB_K_TEXT, 0xFFFFFFFFu, 0, 0, op->ptr ? op->ptr : kEmptyText};
+        return;
+    case VRDB_K_BYTES:
+        *out = VRDB_Eval{VRDB_K_BYTES, op->length, 0, 0, op->ptr ? op->ptr : kEmptyText};
+        if (!op->ptr)
+            out->length = 0;
+        return;
+    default:
+        *out = VRDB_Eval{op->kind, 0, op->value, op->aux, nullptr};
+        if (isrange(op->kind))
+            out->type = VRDB_K_UNSIGNED;
+        return;
+    }
+}
+
+void VRDB_evaluate(const VRDB_Node* node, VRDB_Eval* out, VRDB_Table* const* tables,
+                   const std::uint16_t* slots) {
+    if (!node) {
+        *out = VRDB_Eval{VRDB_K_UNSIGNED, 0, 1, 0, nullptr};
+        return;
+    }
+    VRDB_Eval left;
+    VRDB_readoperand(&node->left, &left, tables, slots);
+    VRDB_Eval right;
+    std::uint32_t limit = left.length;
+    if (node->op != VRDB_OP_VALUE) {
+        VRDB_readoperand(&node->right, &right, tables, slots);
+        if ((right.type == VRDB_K_TEXT || right.type == VRDB_K_BYTES) && right.length < limit)
+            limit = right.length;
+    }
+    const std::uint32_t row = node->op & 0xFFFF;
+    const std::uint32_t type = left.type <= VRDB_K_FLOAT ? left.type : VRDB_K_UNSIGNED;
+    VRDB_OperatorFn fn = row < VRDB_OP_ROWS ? VRDB_operators[row][type] : nullptr;
+    if (!fn) {
+        // Combinations the operator table has no function for yield false.
+        *out = VRDB_Eval{VRDB_K_UNSIGNED, 0, 0, 0, nullptr};
+        return;
+    }
+    fn(left, right, limit, *out);
+}
+
+bool VRDB_holds(const VRDB_Node* node, VRDB_Table* const* tables, const std::uint16_t* slots) {
+    if (!node)
+        return true;
+    VRDB_Eval e;
+    VRDB_evaluate(node, &e, tables, slots);
+    if (e.type == VRDB_K_TEXT || e.type == VRDB_K_BYTES)
+        return e.ptr && *static_cast<const char*>(e.ptr) != 0;
+    return e.value != 0;
+}
+
+std::uint32_t VRDB_exprcopy(const VRDB_Node* src, VRDB_Node** out) {
+    *out = nullptr;
+    if (!src)
+        return VRDB_OK;
+    VRDB_Node* n = VRDB_nodealloc();
+    if (!n)
+        return VRDB_ENOMEM;
+    n->op = src->op;
+    *out = n;
+    const VRDB_Operand* s[2] = {&src->left, &src->right};
+    VRDB_Operand* d[2] = {&n->left, &n->right};
+    for (int i = 0; i < 2; ++i) {
+        if (s[i]->kind == VRDB_K_TEXT || s[i]->kind == VRDB_K_BYTES) {
+            if (!copyconst(*s[i], *d[i], false))
+                return VRDB_ENOMEM;
+        } else if (issub(s[i]->kind)) {
+            VRDB_Node* child = nullptr;
+            *d[i] = *s[i];
+            const std::uint32_t rc =
+                VRDB_exprcopy(static_cast<const VRDB_Node*>(s[i]->ptr), &child);
+            d[i]->ptr = child;
+            if (rc != VRDB_OK)
+                return rc;
+        } else {
+            *d[i] = *s[i];
+        }
+    }
+    return VRDB_OK;
+}
+
+void VRDB_exprfree(VRDB_Node* node) {
+    if (!node)
+        return;
+    freeoperand(node->left);
+    freeoperand(node->right);
+    VRDB_poolgive(&VRDB_engine().nodes, node);
+}
+
+bool VRDB_usesfield(const VRDB_Node* node, std::uint32_t table, std::uint32_t field) {
+    if (!node)
+        return false;
+    for (const VRDB_Operand* o : {&node->left, &node->right}) {
+        if (o->kind == VRDB_K_FIELD && o->aux == table && o->value == field)
+            return true;
+        if (issub(o->kind) && VRDB_usesfield(static_cast<const VRDB_Node*>(o->ptr), table, field))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+bool sameoperand(const VRDB_Operand& a, const VRDB_Operand& b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case VRDB_K_TEXT:
+        return std::strcmp(static_cast<const char*>(a.ptr), static_cast<const char*>(b.ptr)) == 0;
+    case VRDB_K_BYTES:
+        return a.length == b.length && std::memcmp(a.ptr, b.ptr, a.length) == 0;
+    case VRDB_K_NONE:
+        return true;
+    default:
+        if (issub(a.kind))
+            return false; // sub-expressions are not single comparisons
+        return a.value == b.value &&
+               (a.kind != VRDB_K_FIELD && !isrange(a.kind) ? true : a.aux == b.aux);
+    }
+}
+
+void collect(const VRDB_Node* n, const VRDB_Node** out, std::uint32_t max, std::uint32_t* count) {
+    if (!n)
+        return;
+    if (n->op != VRDB_OP_AND) {
+        if (*count < max)
+            out[*count] = n;
+        ++*count;
+        return;
+    }
+    for (const VRDB_Operand* o : {&n->left, &n->right})
+        if (issub(o->kind))
+            collect(static_cast<const VRDB_Node*>(o->ptr), out, max, count);
+}
+} // namespace
+
+bool VRDB_samecomparison(const VRDB_Node* a, const VRDB_Node* b) {
+    if (!a || !b)
+        return a == b;
+    return a->op == b->op && sameoperand(a->left, b->left) && sameoperand(a->right, b->right);
+}
+
+std::uint32_t VRDB_andterms(const VRDB_Node* root, const VRDB_Node** out, std::uint32_t max) {
+    std::uint32_t count = 0;
+    collect(root, out, max, &count);
+    return count;
+}

@@ -1,0 +1,217 @@
+// The planner: an index and a positioning comparison for every table of a query.
+#include "lib/tdb/errors.h"
+#include "lib/tdb/expr.h"
+#include "lib/tdb/index.h"
+#include "lib/tdb/query.h"
+#include "lib/tdb/table.h"
+
+#include <utility>
+
+namespace {
+constexpr std::uint32_t kMaxTerms = 64;
+
+bool positioning(std::uint32_t op) {
+    return op == VRDB_OP_LT || op == VRDB_OP_LE || op == VRDB_OP_EQ || op == VRDB_OP_GT ||
+           op == VRDB_OP_GE;
+}
+
+bool amongterms(const VRDB_Node* const* terms, std::uint32_t n, const VRDB_Node* c) {
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (VRDB_samecomparison(terms[i], c))
+            return true;
+    return false;
+}
+
+std::uint32_t ordercost(std::uint32_t base, const VRDB_OrderItem* order, const VRDB_Index* ix) {
+    if (!order || order[0].field == VRDB_END)
+        return 0;
+    std::uint32_t i = 0;
+    for (; order[i].field != VRDB_END; ++i) {
+        if (i >= ix->tree.keycount)
+            return base;
+        const VRDB_Key& k = ix->keys[i];
+        if (k.field != order[i].position || k.ascending != (order[i].descending == 0))
+            return base;
+    }
+    return 0;
+}
+
+// Fills a temporary index through the best index (from its range start) or
+// from every live slot; the index's own condition keeps failing records out.
+std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VRDB_Node* pos) {
+    VRDB_Table* t = tix->table;
+    if (!via)
+        return VRDB_indexfill(tix);
+    VRDB_TreeEntry* e;
+    if (pos) {
+        VRDB_Eval v;
+        VRDB_readoperand(&pos->right, &v, q->tables, q->slots);
+        e = VRDB_treeseek(&via->tree, VRDB_Probe{v.value, v.ptr, v.length}, pos->op);
+    } else {
+        e = VRDB_treefirst(&via->tree);
+    }
+    for (; e; e = VRDB_treenext(&via->tree, e)) {
+        q->slots[0] = e->slot;
+        if (pos && !VRDB_holds(pos, q->tables, q->slots))
+            break;
+        if (VRDB_isdeleted(t, e->slot))
+            continue;
+        const std::uint32_t rc = VRDB_indexinsert(tix, e->slot);
+        if (rc != VRDB_OK)
+            return rc;
+    }
+    return VRDB_OK;
+}
+} // namespace
+
+std::uint32_t VRDB_plancost(const VRDB_Node* cond, const VRDB_OrderItem* order,
+                            const VRDB_Index* ix, std::uint32_t tpos, const VRDB_Node** position) {
+    *position = nullptr;
+    const bool hasorder = order && order[0].field != VRDB_END;
+    if (!cond && !hasorder)
+        return VRDB_UNUSABLE;
+    if (!cond)
+        return ix->condition ? VRDB_UNUSABLE : ordercost(VRDB_UNUSABLE, order, ix);
+    const VRDB_Node* terms[kMaxTerms];
+    std::uint32_t n = VRDB_andterms(cond, terms, kMaxTerms);
+    if (n > kMaxTerms)
+        n = kMaxTerms;
+    if (ix->condition) {
+        if (VRDB_samecomparison(cond, ix->condition))
+            return ordercost(1, order, ix);
+        if (!amongterms(terms, n, ix->condition))
+            return VRDB_UNUSABLE;
+    }
+    const VRDB_Key& first = ix->keys[0];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const VRDB_Node* c = terms[i];
+        if (positioning(c->op) && c->left.kind == VRDB_K_FIELD && c->left.aux == tpos &&
+            first.field != VRDB_SLOTKEY && c->left.value == first.field &&
+            c->right.kind <= VRDB_K_FLOAT) {
+            *position = c;
+            return ix->duplicates ? ix->count() : 2;
+        }
+    }
+    if (ix->count() <= ix->table->live() / 2)
+        return ix->count() + 65535u;
+    return VRDB_UNUSABLE;
+}
+
+std::uint32_t VRDB_planone(VRDB_Query* q, VRDB_OrderItem* order, bool allowtemp) {
+    VRDB_QueryTable& qt = q->t[0];
+    VRDB_Table* t = qt.table;
+    qt.index = nullptr;
+    qt.position = nullptr;
+    for (VRDB_OrderItem* o = order; o && o->field != VRDB_END; ++o) {
+        o->position = VRDB_findfield(t, o->field);
+        if (o->position == VRDB_NOFIELD)
+            return VRDB_ENOFIELD;
+    }
+    const bool hasorder = order && order[0].field != VRDB_END;
+    if (!qt.condition && !hasorder)
+        return VRDB_OK;
+    std::uint32_t best = VRDB_UNUSABLE;
+    VRDB_Index* bestix = nullptr;
+    const VRDB_Node* bestpos = nullptr;
+    for (VRDB_Index* ix = t->indexes; ix; ix = ix->next) {
+        if (ix->key == 0)
+            continue; // dropped while in use
+        const VRDB_Node* pos = nullptr;
+        const std::uint32_t cost = VRDB_plancost(qt.condition, order, ix, 0, &pos);
+        if (cost < best) {
+            best = cost;
+            bestix = ix;
+            bestpos = pos;
+            if (cost == 0)
+                break;
+        }
+    }
+    if (best == 0 || !allowtemp) {
+        qt.index = bestix;
+        qt.position = bestpos;
+        return VRDB_OK;
+    }
+    VRDB_Index* tix = nullptr;
+    std::uint32_t rc = VRDB_tempindex(&tix, t, hasorder ? order : nullptr, qt.condition);
+    if (rc != VRDB_OK)
+        return rc;
+    rc = filltemp(tix, q, bestix, bestpos);
+    if (rc != VRDB_OK) {
+        VRDB_indexfree(tix);
+        return rc;
+    }
+    qt.index = tix;
+    return VRDB_OK;
+}
+
+std::uint32_t VRDB_planjoin(VRDB_Query* q) {
+    for (std::uint32_t ti = 0; ti < q->count; ++ti) {
+        VRDB_QueryTable& qt = q->t[ti];
+        qt.index = nullptr;
+        qt.position = nullptr;
+        if (!qt.condition)
+            continue;
+        const VRDB_Node* terms[kMaxTerms];
+        std::uint32_t n = VRDB_andterms(qt.condition, terms, kMaxTerms);
+        if (n > kMaxTerms)
+            n = kMaxTerms;
+        std::uint32_t best = VRDB_UNUSABLE;
+        if (ti == 0) {
+            for (VRDB_Index* ix = qt.table->indexes; ix; ix = ix->next) {
+                if (ix->key == 0)
+                    continue;
+                const VRDB_Node* pos = nullptr;
+                const std::uint32_t cost = VRDB_plancost(qt.condition, nullptr, ix, 0, &pos);
+                if (cost < best) {
+                    best = cost;
+                    qt.index = ix;
+                    qt.position = pos;
+                    if (cost == 0)
+                        break;
+                }
+            }
+            continue;
+        }
+        // The join comparison: this table's field against another table's field.
+        VRDB_Node* jc = nullptr;
+        for (std::uint32_t i = 0; i < n && !jc; ++i) {
+            auto* c = const_cast<VRDB_Node*>(terms[i]);
+            if (!positioning(c->op) || c->left.kind != VRDB_K_FIELD ||
+                c->right.kind != VRDB_K_FIELD)
+                continue;
+            if (c->left.aux != ti && c->right.aux == ti) {
+                std::swap(c->left, c->right);
+                c->op = VRDB_mirror(c->op);
+            }
+            if (c->left.aux == ti && c->right.aux != ti && c->right.aux < ti)
+                jc = c;
+        }
+        const bool alone = jc && qt.condition == jc;
+        for (VRDB_Index* ix = qt.table->indexes; ix; ix = ix->next) {
+            if (ix->key == 0)
+                continue;
+            std::uint32_t cost = VRDB_UNUSABLE;
+            const bool among = ix->condition && amongterms(terms, n, ix->condition);
+            if (jc && ix->keys[0].field == jc->left.value) {
+                if (!ix->condition)
+                    cost = alone ? 0 : ix->count();
+                else if (among && !alone)
+                    cost = ix->count();
+            } else if (!alone && among) {
+                cost = ix->count() + 65535u;
+            }
+            if (cost < best) {
+                best = cost;
+                qt.index = ix;
+                qt.position = cost < 65535u ? jc : nullptr;
+                if (cost == 0)
+                    break;
+            }
+        }
+    }
+    return VRDB_OK;
+}
+
+std::uint32_t VRDB_queryplan(VRDB_Query* q) {
+    return q->count == 1 ? VRDB_planone(q, nullptr, false) : VRDB_planjoin(q);
+}

@@ -1,0 +1,72 @@
+// Query contexts: the tables of a statement with their conditions, the index
+// and positioning comparison chosen for each, and the state of the join scan.
+#pragma once
+
+#include "lib/tdb/tree.h"
+
+#include <cstdint>
+
+struct VRDB_Table;
+struct VRDB_Index;
+struct VRDB_Node;
+struct VRDB_OrderItem;
+
+constexpr std::uint32_t VRDB_MAXTABLES = 10;
+constexpr std::uint32_t VRDB_UNUSABLE = 0xFFFFFFFFu;
+
+enum : std::uint8_t {
+    VRDB_JOIN_INNER = 0,
+    VRDB_JOIN_LEFT = 1,
+    VRDB_JOIN_FIRST = 2,
+};
+
+// From-list entry; a list ends with table == VRDB_END.
+struct VRDB_From {
+    std::uint32_t table;        // table name
+    std::uint32_t join;         // 1 left outer join, other values inner join
+    const VRDB_Node* condition; // the table's own condition (unbound) or none
+};
+
+struct VRDB_QueryTable {
+    VRDB_Table* table = nullptr;
+    VRDB_Node* condition = nullptr;      // bound: this table's fields, constants, earlier tables
+    VRDB_Index* index = nullptr;         // chosen index or none (slot order)
+    const VRDB_Node* position = nullptr; // positioning comparison inside condition, or none
+    VRDB_TreeEntry* next = nullptr;      // next entry to visit
+    std::uint32_t nextslot = 0;          // next slot to visit without an index
+    std::uint8_t join = VRDB_JOIN_INNER;
+    bool nullrow = false; // the current row is the null row of a left join
+    bool started = false;
+};
+
+struct VRDB_Query {
+    std::uint32_t count = 0;
+    VRDB_Node* residual = nullptr; // tested on every complete row
+    VRDB_QueryTable t[VRDB_MAXTABLES];
+    VRDB_Table* tables[VRDB_MAXTABLES] = {};
+    std::uint16_t slots[VRDB_MAXTABLES] = {}; // current slot per table, VRDB_NOSLOT for a null row
+};
+
+VRDB_Query* VRDB_querycreate();
+// Frees the compiled conditions, a temporary index nobody uses, and the context.
+void VRDB_queryfree(VRDB_Query* query);
+std::uint32_t VRDB_querycompile(std::uint32_t dbkey, const VRDB_From* from,
+                                const VRDB_Node* condition, VRDB_Query** out);
+// "and" of two bound trees (either may be null); 2 when no node is left.
+std::uint32_t VRDB_andjoin(VRDB_Node* a, VRDB_Node* b, VRDB_Node** out);
+
+std::uint32_t VRDB_plancost(const VRDB_Node* condition, const VRDB_OrderItem* order,
+                            const VRDB_Index* index, std::uint32_t tpos,
+                            const VRDB_Node** position);
+std::uint32_t VRDB_planone(VRDB_Query* query, VRDB_OrderItem* order, bool allowtemp);
+std::uint32_t VRDB_planjoin(VRDB_Query* query);
+// One table: planone without ordering or temporary indexes; several: planjoin.
+std::uint32_t VRDB_queryplan(VRDB_Query* query);
+
+// 0: a combined row is ready in query->slots; 23: no more rows.
+std::uint32_t VRDB_scanfirst(VRDB_Query* query, std::uint32_t t);
+std::uint32_t VRDB_scannext(VRDB_Query* query, std::uint32_t t);
+// First / next combined row that the residual condition accepts.
+std::uint32_t VRDB_rowfirst(VRDB_Query* query);
+std::uint32_t VRDB_rownext(VRDB_Query* query);
+bool VRDB_queryuses(const VRDB_Query* query, const VRDB_Table* table);

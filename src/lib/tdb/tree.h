@@ -1,0 +1,70 @@
+// Red-black trees of index entries and result-set rows, ordered by their keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct VRDB_Table;
+
+// One key of an index or a result set.
+struct VRDB_Key {
+    VRDB_Table* table = nullptr;
+    std::uint8_t tpos = 0;      // result sets: the table's position in the query
+    std::uint8_t field = 0;     // field position, or 127 for the slot number
+    std::uint8_t ascending = 1; // 1 ascending, 0 descending
+    std::uint8_t type = 3;      // comparison: 0 text, 1 bytes, 2 signed, 3 unsigned, 4 float
+    std::uint32_t bytes = 0;    // text and bytes: width / 8
+};
+
+// Entry of a tree; key values follow the entry (one u32 per key). A text or
+// bytes key value is the byte offset of the field in its record, so entries
+// stay valid when the record storage moves.
+struct VRDB_TreeEntry {
+    VRDB_TreeEntry* left;
+    VRDB_TreeEntry* right;
+    VRDB_TreeEntry* parent;
+    std::uint16_t colour; // 1 red, 0 black
+    std::uint16_t slot;   // index entries: the record's slot
+    std::uint16_t* slots; // result-set rows: one slot per query table (VRDB_NOSLOT: null row)
+
+    std::uint32_t* keys() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    const std::uint32_t* keys() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+};
+
+struct VRDB_Tree {
+    VRDB_TreeEntry* root = nullptr;
+    std::uint32_t count = 0;
+    const VRDB_Key* keys = nullptr;
+    std::uint32_t keycount = 0;
+};
+
+// Bytes of an entry with keycount keys.
+std::size_t VRDB_entrysize(std::uint32_t keycount);
+
+// Outside probe for the first key (seek): a number, or bytes for text and bytes.
+struct VRDB_Probe {
+    std::uint32_t value = 0;
+    const void* ptr = nullptr;
+    std::uint32_t length = 0xFFFFFFFFu; // bytes probes: the limit
+};
+
+// Three-way comparison of entries over the first n keys (descending keys inverted).
+int VRDB_keycompare(const VRDB_Tree* tree, const VRDB_TreeEntry* a, const VRDB_TreeEntry* b,
+                    std::uint32_t n);
+// Fills the key values of entry from its slot (index) or slots (result set).
+void VRDB_fillkeys(const VRDB_Tree* tree, VRDB_TreeEntry* entry);
+
+// Inserts behind equal entries; with unique set refuses an equal key (false).
+bool VRDB_treeinsert(VRDB_Tree* tree, VRDB_TreeEntry* entry, bool unique);
+void VRDB_treeunlink(VRDB_Tree* tree, VRDB_TreeEntry* entry);
+VRDB_TreeEntry* VRDB_treefirst(const VRDB_Tree* tree);
+VRDB_TreeEntry* VRDB_treelast(const VRDB_Tree* tree);
+// Successor / predecessor; none gives the first / last entry.
+VRDB_TreeEntry* VRDB_treenext(const VRDB_Tree* tree, VRDB_TreeEntry* entry);
+VRDB_TreeEntry* VRDB_treeprev(const VRDB_Tree* tree, VRDB_TreeEntry* entry);
+// First entry equal to probe over all keys, or null.
+VRDB_TreeEntry* VRDB_treefindequal(const VRDB_Tree* tree, const VRDB_TreeEntry* probe);
+// Start of a range over the first key for a comparison operator.
+VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* tree, const VRDB_Probe& probe, std::uint32_t op);
+// Compares the first key of entry with an outside probe.
+int VRDB_probecompare(const VRDB_Tree* tree, const VRDB_TreeEntry* entry, const VRDB_Probe& probe);
