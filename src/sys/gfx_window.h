@@ -11,6 +11,9 @@ namespace sys {
 // 0 is no window.
 using WindowId = uint32_t;
 
+// A position that lets the windowing system place the window.
+constexpr int kWindowDefaultPos = INT32_MIN;
+
 enum class WindowKind : uint32_t {
     FullScreenPopup = 0, // borderless, topmost, covers the screen
     Overlapped = 1,      // ordinary framed window
