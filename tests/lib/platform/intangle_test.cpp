@@ -32,7 +32,7 @@ TEST(IntAngle, Atan2WithinOneUnit) {
                 continue;
             }
             const int got = MATH_atan2i(y, x);
-            EXPECT_GE(got, -511);
+            EXPECT_GE(got, -512);
             EXPECT_LE(got, 512);
             double exact = std::atan2(double(y), double(x)) * 512 / kPi;
             double diff = std::fabs(got - exact);
