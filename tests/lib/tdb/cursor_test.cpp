@@ -1,0 +1,386 @@
+#include "lib/tdb/cursor.h"
+#include "lib/tdb/database.h"
+#include "lib/tdb/errors.h"
+#include "lib/tdb/expr.h"
+#include "lib/tdb/index.h"
+#include "lib/tdb/query.h"
+#include "lib/tdb/resultset.h"
+#include "lib/tdb/table.h"
+#include "lib/tdb/tableops.h"
+#include "support/tdbfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using tdbw::name4;
+
+namespace {
+constexpr std::uint32_t PLAY = name4("PLAY"), GOAL = name4("GOAL"), CLUB = name4("CLUB");
+constexpr std::uint32_t IDNO = name4("IDNO"), GRUP = name4("GRUP"), NAME = name4("NAME"),
+                        PLID = name4("PLID"), SCOR = name4("SCOR"), CLID = name4("CLID");
+
+VRDB_Node cmp(std::uint32_t table, std::uint32_t field, std::uint32_t op, std::uint32_t kind,
+              std::uint32_t value) {
+    return VRDB_Node{{VRDB_K_FIELD, 0, field, table}, {kind, 0, value, 0}, op};
+}
+VRDB_Node fields(std::uint32_t t1, std::uint32_t f1, std::uint32_t op, std::uint32_t t2,
+                 std::uint32_t f2) {
+    return VRDB_Node{{VRDB_K_FIELD, 0, f1, t1}, {VRDB_K_FIELD, 0, f2, t2}, op};
+}
+VRDB_Node both(VRDB_Node* a, VRDB_Node* b) {
+    return VRDB_Node{{VRDB_K_SUB, 0, 0, 0, a}, {VRDB_K_SUB, 0, 0, 0, b}, VRDB_OP_AND};
+}
+
+struct Cursors : ::testing::Test {
+    tdbtest::Engine engine;
+    VRDB_Table* play = nullptr; // IDNO u16, GRUP u8, NAME text 4
+    VRDB_Table* goal = nullptr; // PLID u16, SCOR s16
+    VRDB_Table* club = nullptr; // CLID u8, NAME text 4
+
+    void SetUp() override {
+        VRDB_Database* db = VRDB_finddb(1);
+        VRDB_FieldSpec p[] = {
+            {3, 0, IDNO, 16}, {3, 0, GRUP, 8}, {0, 0, NAME, 32}, {0, 0, VRDB_END, 0}};
+        VRDB_FieldSpec g[] = {{3, 0, PLID, 16}, {2, 0, SCOR, 16}, {0, 0, VRDB_END, 0}};
+        VRDB_FieldSpec c[] = {{3, 0, CLID, 8}, {0, 0, NAME, 32}, {0, 0, VRDB_END, 0}};
+        ASSERT_EQ(VRDB_createtable(db, PLAY, p, 64, &play), VRDB_OK);
+        ASSERT_EQ(VRDB_createtable(db, GOAL, g, 200, &goal), VRDB_OK);
+        ASSERT_EQ(VRDB_createtable(db, CLUB, c, 16, &club), VRDB_OK);
+        VRDB_begin(1, nullptr, nullptr);
+    }
+    void TearDown() override {
+        while (VRDB_engine().cursorlist)
+            VRDB_cursorfree(VRDB_engine().cursorlist);
+        VRDB_end();
+    }
+
+    std::uint16_t add(VRDB_Table* t, std::vector<std::uint32_t> nums, const char* text = nullptr) {
+        std::vector<VRDB_Value> v;
+        char buf[5] = {};
+        std::uint8_t numeric = 0;
+        for (std::uint8_t i = 0; i < t->fieldcount; ++i) {
+            const VRDB_FieldDesc& f = t->fields[i];
+            if (f.type == VRDB_FT_TEXT)
+                v.push_back({0, 0, f.name, i, buf});
+            else
+                v.push_back({nums[numeric++], 0, f.name, i, nullptr});
+        }
+        if (text)
+            std::strncpy(buf, text, 4);
+        v.push_back({0, 0, VRDB_END, 0, nullptr});
+        std::uint16_t slot = 0;
+        EXPECT_EQ(VRDB_insertrecord(t, v.data(), &slot), VRDB_OK);
+        return slot;
+    }
+    void erase(VRDB_Table* t, std::uint16_t slot) {
+        VRDB_cursorsdeleting(t, slot);
+        for (VRDB_Index* ix = t->indexes; ix; ix = ix->next)
+            VRDB_indexremove(ix, slot);
+        VRDB_deleterecord(t, slot);
+    }
+    // Players in field order GRUP, IDNO (numbers sorted by name: GRUP < IDNO).
+    void players(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> rows) {
+        for (auto [id, grp] : rows)
+            add(play, {grp, id});
+    }
+    VRDB_CursorNode* open(std::vector<VRDB_From> from, const VRDB_Node* cond, VRDB_OrderItem* order,
+                          std::uint32_t expect = VRDB_OK) {
+        from.push_back({VRDB_END, 0, nullptr});
+        VRDB_CursorNode* c = nullptr;
+        std::uint32_t rows = 0;
+        EXPECT_EQ(VRDB_declare(1, from.data(), cond, order, 1, &rows, &c), expect);
+        return c;
+    }
+    // Fetches every row from the start: the IDNO (or, with two tables, "IDNO/SCOR").
+    std::vector<std::string> all(VRDB_CursorNode* c, bool joined = false) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0;; ++i) {
+            VRDB_Value dest[3] = {{0, PLAY, IDNO, 0, nullptr},
+                                  {0, GOAL, SCOR, 0, nullptr},
+                                  {0, 0, VRDB_END, 0, nullptr}};
+            if (!joined)
+                dest[1].field = VRDB_END;
+            if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                break;
+            std::string s = std::to_string(dest[0].value);
+            if (joined)
+                s += "/" + std::to_string(static_cast<std::int32_t>(dest[1].value));
+            out.push_back(s);
+        }
+        return out;
+    }
+    std::uint32_t fetchid(VRDB_CursorNode* c, std::uint32_t dir, std::int32_t count,
+                          std::uint32_t* rc = nullptr) {
+        VRDB_Value dest[2] = {{0, 0, IDNO, 0, nullptr}, {0, 0, VRDB_END, 0, nullptr}};
+        const std::uint32_t r = VRDB_fetch(c, dir, count, dest);
+        if (rc)
+            *rc = r;
+        return r == VRDB_OK ? dest[0].value : 0xFFFFFFFF;
+    }
+};
+using S = std::vector<std::string>;
+} // namespace
+
+TEST_F(Cursors, TableCursorReadsLiveSlotsInOrder) {
+    players({{10, 1}, {11, 1}, {12, 2}, {13, 2}});
+    erase(play, 0);
+    erase(play, 2);
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, VRDB_CUR_TABLE);
+    EXPECT_EQ(VRDB_cursorrows(c), 2u);
+    EXPECT_EQ(all(c), (S{"11", "13"}));
+    std::uint32_t rc = 0;
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 0), 11u); // slot 0 is deleted: the first live one
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_FROMEND, 0), 13u);
+    fetchid(c, VRDB_FETCH_FROMEND, 1, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_FROMEND, -1), 11u);
+    fetchid(c, VRDB_FETCH_RELATIVE, -1, &rc);
+    EXPECT_EQ(rc, VRDB_EBEFORESTART);
+}
+
+TEST_F(Cursors, DeletedRecordUnderATableCursor) {
+    players({{10, 1}, {11, 1}, {12, 2}, {13, 2}});
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, nullptr);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 1), 11u);
+    erase(play, 1);
+    EXPECT_EQ(c->slot, 1); // kept
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 1), 12u);
+}
+
+TEST_F(Cursors, OrderedCursorsUseAPermanentOrATemporaryIndex) {
+    players({{12, 1}, {10, 3}, {13, 2}, {11, 3}});
+    VRDB_OrderItem desc[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, desc);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, VRDB_CUR_TEMPINDEX);
+    EXPECT_EQ(all(c), (S{"13", "12", "11", "10"}));
+    VRDB_cursorfree(c);
+
+    VRDB_OrderItem keys[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
+    ASSERT_EQ(VRDB_createindex(1, PLAY, 9, keys, nullptr, true), VRDB_OK);
+    VRDB_OrderItem desc2[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
+    c = open({{PLAY, 0, nullptr}}, nullptr, desc2);
+    EXPECT_EQ(c->kind, VRDB_CUR_INDEX);
+    EXPECT_EQ(all(c), (S{"13", "12", "11", "10"}));
+    VRDB_cursorfree(c);
+
+    // A condition without ordering is folded into a temporary index in slot order.
+    VRDB_Node grp3 = cmp(0, GRUP, VRDB_OP_EQ, VRDB_K_SIGNED, 3);
+    c = open({{PLAY, 0, nullptr}}, &grp3, nullptr);
+    EXPECT_EQ(c->kind, VRDB_CUR_TEMPINDEX);
+    EXPECT_EQ(VRDB_cursorrows(c), 2u);
+    EXPECT_EQ(all(c), (S{"10", "11"}));
+    VRDB_cursorfree(c);
+    VRDB_Node none = cmp(0, GRUP, VRDB_OP_EQ, VRDB_K_SIGNED, 7);
+    c = open({{PLAY, 0, nullptr}}, &none, nullptr, VRDB_ENOROWS);
+    ASSERT_NE(c, nullptr); // the cursor exists even without rows
+    std::uint32_t rc = 0;
+    fetchid(c, VRDB_FETCH_ABSOLUTE, 0, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+}
+
+TEST_F(Cursors, TreeFetchDirections) {
+    players({{10, 1}, {11, 1}, {12, 2}, {13, 2}, {14, 2}});
+    VRDB_OrderItem asc[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, asc);
+    std::uint32_t rc = 0;
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 4), 14u); // walked back from the last
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 1), 11u);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 2), 13u);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, -1), 12u);
+    fetchid(c, VRDB_FETCH_ABSOLUTE, -1, &rc);
+    EXPECT_EQ(rc, VRDB_EBEFORESTART);
+    fetchid(c, VRDB_FETCH_ABSOLUTE, 5, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_FROMEND, -1), 13u);
+    fetchid(c, VRDB_FETCH_FROMEND, 1, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+    fetchid(c, VRDB_FETCH_RELATIVE, -9, &rc);
+    EXPECT_EQ(rc, VRDB_EBEFORESTART);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 0), 10u); // left on the first entry
+    fetchid(c, VRDB_FETCH_RELATIVE, 9, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+    EXPECT_EQ(c->entry, nullptr);
+}
+
+TEST_F(Cursors, DeletedRecordUnderAnIndexCursor) {
+    players({{10, 1}, {11, 1}, {12, 2}, {13, 2}});
+    VRDB_OrderItem keys[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+    ASSERT_EQ(VRDB_createindex(1, PLAY, 9, keys, nullptr, false), VRDB_OK);
+    VRDB_OrderItem asc[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, asc);
+    ASSERT_EQ(c->kind, VRDB_CUR_INDEX);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 1), 11u);
+    erase(play, 1);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 1), 12u);
+    // The same on a temporary index, whose entries the table does not keep.
+    VRDB_OrderItem desc[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* t = open({{PLAY, 0, nullptr}}, nullptr, desc);
+    ASSERT_EQ(t->kind, VRDB_CUR_TEMPINDEX);
+    EXPECT_EQ(fetchid(t, VRDB_FETCH_ABSOLUTE, 1), 12u);
+    erase(play, 2);
+    EXPECT_EQ(fetchid(t, VRDB_FETCH_RELATIVE, 1), 10u);
+    EXPECT_EQ(all(t), (S{"13", "10"}));
+}
+
+TEST_F(Cursors, IndexDroppedWhileReadLivesUntilTheCursorCloses) {
+    players({{10, 1}, {11, 1}});
+    VRDB_OrderItem keys[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+    ASSERT_EQ(VRDB_createindex(1, PLAY, 9, keys, nullptr, false), VRDB_OK);
+    VRDB_OrderItem asc[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, asc);
+    ASSERT_EQ(c->kind, VRDB_CUR_INDEX);
+    ASSERT_EQ(VRDB_dropindex(1, PLAY, 9), VRDB_OK);
+    EXPECT_EQ(c->kind, VRDB_CUR_TEMPINDEX);
+    EXPECT_EQ(VRDB_dropindex(1, PLAY, 9), VRDB_ENOINDEX);
+    add(play, {1, 5}); // still kept up to date
+    EXPECT_EQ(all(c), (S{"5", "10", "11"}));
+    VRDB_cursorfree(c);
+    EXPECT_EQ(play->indexes, nullptr);
+}
+
+TEST_F(Cursors, LeftJoinGivesANullRow) {
+    players({{10, 1}, {11, 1}});
+    add(goal, {10, std::uint32_t(-4)}); // PLID, SCOR
+    VRDB_Node on = fields(GOAL, PLID, VRDB_OP_EQ, PLAY, IDNO);
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}, {GOAL, 1, &on}}, nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, VRDB_CUR_RESULT);
+    EXPECT_EQ(all(c, true), (S{"10/-4", "11/0"}));
+    char name[5] = "xxxx";
+    VRDB_Value dest[] = {{0, GOAL, SCOR, 0, nullptr}, {0, 0, VRDB_END, 0, nullptr}};
+    ASSERT_EQ(VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, 1, dest), VRDB_OK);
+    EXPECT_EQ(dest[0].value, 0u);
+    VRDB_cursorfree(c);
+    // An inner join drops the player without goals; a null row reads empty text.
+    c = open({{PLAY, 0, nullptr}, {GOAL, 0, &on}}, nullptr, nullptr);
+    EXPECT_EQ(all(c, true), (S{"10/-4"}));
+    VRDB_cursorfree(c);
+    VRDB_Node onclub = fields(CLUB, CLID, VRDB_OP_EQ, PLAY, GRUP);
+    c = open({{PLAY, 0, nullptr}, {CLUB, 1, &onclub}}, nullptr, nullptr);
+    VRDB_Value text[] = {{0, CLUB, NAME, 0, name}, {0, 0, VRDB_END, 0, nullptr}};
+    ASSERT_EQ(VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, 0, text), VRDB_OK);
+    EXPECT_STREQ(name, "");
+    VRDB_Value stranger[] = {{0, name4("XXXX"), NAME, 0, name}, {0, 0, VRDB_END, 0, nullptr}};
+    EXPECT_EQ(VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, 0, stranger), VRDB_ENOTABLE);
+}
+
+TEST_F(Cursors, JoinsMatchANestedLoopOverRandomData) {
+    std::minstd_rand gen(11);
+    auto r = [&gen](std::uint32_t n) { return std::uint32_t(gen() % n); };
+    for (std::uint32_t i = 0; i < 30; ++i)
+        add(play, {r(4), r(20)}); // GRUP, IDNO
+    for (std::uint32_t i = 0; i < 80; ++i)
+        add(goal, {r(22), r(21) - 10});
+    for (std::uint32_t i = 0; i < 5; ++i)
+        add(club, {i}, "c");
+    VRDB_OrderItem bygoal[] = {{0, PLID, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_OrderItem byid[] = {{0, IDNO, 0, 0}, {0, VRDB_END, 0, 0}};
+
+    for (int variant = 0; variant < 4; ++variant) {
+        if (variant == 1) {
+            ASSERT_EQ(VRDB_createindex(1, GOAL, 1, bygoal, nullptr, false), VRDB_OK);
+        }
+        if (variant == 2) {
+            ASSERT_EQ(VRDB_createindex(1, PLAY, 2, byid, nullptr, false), VRDB_OK);
+        }
+        const std::uint32_t op = variant == 3 ? VRDB_OP_LT : VRDB_OP_EQ;
+        VRDB_Node on = fields(GOAL, PLID, op, PLAY, IDNO);
+        VRDB_Node onclub = fields(CLUB, CLID, VRDB_OP_EQ, PLAY, GRUP);
+        VRDB_Node grp = cmp(PLAY, GRUP, VRDB_OP_NE, VRDB_K_SIGNED, 2);
+        VRDB_Node score = cmp(GOAL, SCOR, VRDB_OP_GT, VRDB_K_SIGNED, std::uint32_t(-3));
+        VRDB_Node where = both(&grp, &score);
+        VRDB_OrderItem order[] = {
+            {GOAL, SCOR, 1, 0}, {PLAY, IDNO, 0, 0}, {GOAL, PLID, 0, 0}, {0, VRDB_END, 0, 0}};
+        VRDB_CursorNode* c =
+            open({{PLAY, 0, nullptr}, {GOAL, 0, &on}, {CLUB, 1, &onclub}}, &where, order);
+        ASSERT_NE(c, nullptr);
+        const VRDB_Query* q = c->result->query;
+        EXPECT_EQ(q->t[1].index != nullptr, variant >= 1) << variant;
+        EXPECT_EQ(q->t[1].position != nullptr, variant >= 1) << variant;
+        struct Row {
+            std::int32_t score;
+            std::uint32_t id, plid;
+            bool operator<(const Row& o) const {
+                if (score != o.score)
+                    return score > o.score;
+                if (id != o.id)
+                    return id < o.id;
+                return plid < o.plid;
+            }
+        };
+        std::vector<Row> expect;
+        auto num = [](VRDB_Table* t, std::uint16_t s, std::uint32_t f) {
+            VRDB_Value v{};
+            VRDB_getfield(t, &t->fields[VRDB_findfield(t, f)], s, &v);
+            return v.value;
+        };
+        for (std::uint16_t p = 0; p < play->slotsinuse; ++p) {
+            for (std::uint16_t g = 0; g < goal->slotsinuse; ++g) {
+                const std::uint32_t id = num(play, p, IDNO), plid = num(goal, g, PLID);
+                const auto sc = static_cast<std::int32_t>(num(goal, g, SCOR));
+                const bool joined = op == VRDB_OP_EQ ? plid == id : plid < id;
+                if (joined && num(play, p, GRUP) != 2 && sc > -3)
+                    expect.push_back({sc, id, plid});
+            }
+        }
+        std::stable_sort(expect.begin(), expect.end());
+        std::vector<Row> got;
+        for (std::int32_t i = 0;; ++i) {
+            VRDB_Value dest[] = {{0, GOAL, SCOR, 0, nullptr},
+                                 {0, PLAY, IDNO, 0, nullptr},
+                                 {0, GOAL, PLID, 0, nullptr},
+                                 {0, 0, VRDB_END, 0, nullptr}};
+            if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                break;
+            got.push_back({static_cast<std::int32_t>(dest[0].value), dest[1].value, dest[2].value});
+        }
+        ASSERT_GT(expect.size(), 5u);
+        ASSERT_EQ(got.size(), expect.size()) << "variant " << variant;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].score, expect[i].score) << i;
+            EXPECT_EQ(got[i].id, expect[i].id) << i;
+            EXPECT_EQ(got[i].plid, expect[i].plid) << i;
+        }
+        VRDB_cursorfree(c);
+    }
+}
+
+TEST_F(Cursors, ResultSetsFollowInsertsAndDeletes) {
+    players({{10, 1}, {11, 1}});
+    add(goal, {10, 1});
+    add(goal, {11, 2});
+    VRDB_Node on = fields(GOAL, PLID, VRDB_OP_EQ, PLAY, IDNO);
+    VRDB_OrderItem order[] = {{GOAL, SCOR, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}, {GOAL, 0, &on}}, nullptr, order);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 1), 11u);
+    add(goal, {10, 0}); // a new first row; the cursor stays on its row
+    EXPECT_EQ(VRDB_cursorrows(c), 3u);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 0), 11u);
+    EXPECT_EQ(all(c, true), (S{"10/0", "10/1", "11/2"}));
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_ABSOLUTE, 1), 10u);
+    erase(play, 0); // both rows of player 10 go; the cursor moves back off them
+    EXPECT_EQ(VRDB_cursorrows(c), 1u);
+    EXPECT_EQ(fetchid(c, VRDB_FETCH_RELATIVE, 0), 11u); // no earlier row: taken from the first
+    EXPECT_EQ(VRDB_droptable(1, GOAL), VRDB_ETABLEINUSE);
+}
+
+TEST_F(Cursors, TooManyTablesAndUnknownNames) {
+    std::vector<VRDB_From> from(11, VRDB_From{PLAY, 0, nullptr});
+    open(from, nullptr, nullptr, VRDB_ETOOMANYTABLES);
+    open({{name4("NONE"), 0, nullptr}}, nullptr, nullptr, VRDB_ENOTABLE);
+    VRDB_OrderItem badfield[] = {{0, name4("NONE"), 0, 0}, {0, VRDB_END, 0, 0}};
+    open({{PLAY, 0, nullptr}}, nullptr, badfield, VRDB_ENOFIELD);
+    VRDB_OrderItem badtable[] = {{CLUB, CLID, 0, 0}, {0, VRDB_END, 0, 0}};
+    open({{PLAY, 0, nullptr}, {GOAL, 0, nullptr}}, nullptr, badtable, VRDB_ENOTABLE);
+    VRDB_Node wrong = cmp(CLUB, CLID, VRDB_OP_EQ, VRDB_K_SIGNED, 1);
+    open({{PLAY, 0, nullptr}, {GOAL, 0, nullptr}}, &wrong, nullptr, VRDB_ENOTABLE);
+    EXPECT_EQ(VRDB_engine().cursorlist, nullptr);
+}
