@@ -1,3 +1,4 @@
+#include "lib/platform/findfile.h"
 #include "lib/platform/osfile.h"
 
 #include "support/archive_writer.h"
@@ -180,4 +181,24 @@ TEST(OsFilePaths, FullPathTakesTheDiskSpelling) {
     char small[8];
     EXPECT_EQ(OSFILE_fullpath((dir.path() + "/mixed.case").c_str(), small, sizeof small), 0);
     EXPECT_EQ(std::strlen(small), 7u);
+}
+
+TEST(FindFile, WalksMatchesAndCloses) {
+    TempDir dir;
+    ASSERT_TRUE(write_file(dir / "Slot1.GAM", {1, 2, 3}));
+    ASSERT_TRUE(write_file(dir / "slot2.gam", {}));
+    ASSERT_TRUE(write_file(dir / "other.txt", {}));
+    FILE_FINDDATA fd;
+    ASSERT_TRUE(FILE_findfirst((dir.path() + "\\SLOT*.gam").c_str(), &fd));
+    EXPECT_STREQ(fd.name, "Slot1.GAM");
+    EXPECT_EQ(fd.size, 3u);
+    EXPECT_EQ(fd.attributes, FILEATTR_NORMAL);
+    ASSERT_TRUE(FILE_findnext(&fd));
+    EXPECT_STREQ(fd.name, "slot2.gam");
+    EXPECT_FALSE(FILE_findnext(&fd));
+    FILE_findclose(&fd);
+    EXPECT_EQ(fd.search, -1);
+    EXPECT_FALSE(FILE_findnext(&fd));
+    EXPECT_FALSE(FILE_findfirst((dir.path() + "/*.none").c_str(), &fd));
+    EXPECT_EQ(fd.search, -1);
 }
