@@ -138,7 +138,8 @@ int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out) {
         return 0;
     }
     s->flags = flags;
-    s->drive = static_cast<std::uint8_t>(OSFILE_pathdrive(path));
+    const int letter = OSFILE_pathdrive(path);
+    s->drive = static_cast<std::uint8_t>(letter ? letter - '@' : 0);
     sys::FileOpen how;
     how.write = !(flags & OSFILE_READONLY);
     how.create = creation(flags);

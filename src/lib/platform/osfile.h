@@ -39,6 +39,7 @@ std::uint32_t OSFILE_tell(std::int32_t file);
 int OSFILE_truncate(std::int32_t file, std::uint32_t size);
 int OSFILE_info(std::int32_t file, std::uint32_t* flags, std::uint32_t* size);
 void* OSFILE_view(std::int32_t file);
+// Drive number of the file (1 for 'A' ...), which is its file-system device.
 int OSFILE_drive(std::int32_t file);
 bool OSFILE_ismember(std::int32_t file);
 int OSFILE_stopio(std::int32_t file);

@@ -1,0 +1,46 @@
+// The file interface: synchronous calls over the asynchronous file system,
+// whole-file loads and saves run as atomic sections, and packed-file loads.
+// Paths may be disk paths or big-file member paths ("archive|member").
+#pragma once
+
+#include <cstdint>
+
+// Allocation flag of FILE_load: copy the file into the disk cache.
+constexpr std::uint32_t FILE_CACHEFLAG = 0x10000;
+// Largest piece of one chunked transfer.
+constexpr std::uint32_t FILE_CHUNK = 0x2000;
+
+bool FILE_open(const char* path, std::uint32_t flags, int priority, std::int32_t* file);
+bool FILE_close(std::int32_t file, int priority);
+std::uint32_t FILE_read(std::int32_t file, std::uint32_t position, void* buffer,
+                        std::uint32_t length, int priority);
+std::uint32_t FILE_write(std::int32_t file, std::uint32_t position, const void* buffer,
+                         std::uint32_t length, int priority);
+std::uint32_t FILE_handlesize(std::int32_t file, int priority);
+bool FILE_truncate(std::int32_t file, std::uint32_t size, int priority);
+bool FILE_exists(const char* path, int priority);
+bool FILE_existsdefault(const char* path);
+bool FILE_delete(const char* path, int priority);
+
+std::uint32_t FILE_size(const char* path);
+std::uint32_t FILE_sizequiet(const char* path);
+void* FILE_load(const char* path, std::uint32_t allocflags);
+void* FILE_loadquiet(const char* path, std::uint32_t allocflags);
+void* FILE_loadsize(const char* path, std::uint32_t* size, std::uint32_t allocflags);
+void* FILE_loadsizequiet(const char* path, std::uint32_t* size, std::uint32_t allocflags);
+// Bytes read into buffer; largest 0 or less reads the whole file.
+std::int32_t FILE_loadat(const char* path, void* buffer, std::int32_t largest);
+// True when every file was loaded; on failure nothing stays allocated and
+// every buffer is null.
+bool FILE_loadlist(int count, const char* const* paths, void** buffers,
+                   std::uint32_t allocflags);
+bool FILE_save(const char* path, const void* data, std::uint32_t length);
+bool FILE_savequiet(const char* path, const void* data, std::uint32_t length);
+
+// Packed files.
+std::uint32_t FILE_unpacksize(const char* path);
+std::uint32_t FILE_unpacksizequiet(const char* path);
+void* FILE_loadpack(const char* path, std::uint32_t allocflags);
+void* FILE_loadpackquiet(const char* path, std::uint32_t allocflags);
+std::int32_t FILE_loadpackat(const char* path, void* buffer, std::int32_t largest);
+std::int32_t FILE_loadpackatquiet(const char* path, void* buffer, std::int32_t largest);
