@@ -18,22 +18,22 @@ enum Stage { OPENING, SIZING, READING, CLOSING };
 enum Kind { LOAD, LOADAT, READ };
 
 struct Request {
-    LISTNODE link;                    // in the free list
-    std::uint32_t id;                 // index only while free
+    LISTNODE link;    // in the free list
+    std::uint32_t id; // index only while free
     Kind kind;
     Stage stage;
-    std::uint32_t bytes;              // transferred so far
+    std::uint32_t bytes; // transferred so far
     bool released;
     bool cancelled;
-    void* buffer;                     // whole-file buffer of a load
+    void* buffer; // whole-file buffer of a load
     AsyncFileCallback callback;
-    std::atomic<std::uint32_t> op;    // operation in flight, 0 when none
+    std::atomic<std::uint32_t> op; // operation in flight, 0 when none
     int device;
     std::int32_t file;
     std::uint32_t position;
-    std::uint32_t remaining;          // bytes still wanted
+    std::uint32_t remaining; // bytes still wanted
     std::uint32_t allocflags;
-    std::uint8_t* write;              // next byte to fill
+    std::uint8_t* write; // next byte to fill
     std::uint32_t piece;
 };
 
@@ -50,8 +50,7 @@ Request* find(std::uint32_t id) {
     if (!g_requests)
         return nullptr;
     const std::uint32_t index = id & 0xff;
-    if (index >= static_cast<std::uint32_t>(g_count) || g_requests[index].id != id ||
-        id == index)
+    if (index >= static_cast<std::uint32_t>(g_count) || g_requests[index].id != id || id == index)
         return nullptr;
     return &g_requests[index];
 }
@@ -136,9 +135,8 @@ void step(std::uint32_t handle, std::int32_t status, FileUserData userdata) {
         break;
     case SIZING:
         r->remaining = result;
-        r->buffer = status == FILEOP_DONE
-                        ? FILESYS_alloc("ASYNCFILEBUF", result, r->allocflags)
-                        : nullptr;
+        r->buffer =
+            status == FILEOP_DONE ? FILESYS_alloc("ASYNCFILEBUF", result, r->allocflags) : nullptr;
         r->write = static_cast<std::uint8_t*>(r->buffer);
         if (!r->buffer || r->cancelled) {
             // No buffer: the request ends as failed, nothing is read.
@@ -212,7 +210,9 @@ std::uint32_t open_request(Request* r, const char* path) {
     return id;
 }
 
-bool no_op(void* argument) { return static_cast<Request*>(argument)->op.load() == 0; }
+bool no_op(void* argument) {
+    return static_cast<Request*>(argument)->op.load() == 0;
+}
 
 } // namespace
 

@@ -17,7 +17,9 @@ LIST g_bigfiles;
 bool g_listready = false;
 std::atomic<std::int32_t> g_lasthandle{0};
 
-BIGFILE* as_big(LISTNODE* node) { return reinterpret_cast<BIGFILE*>(node); }
+BIGFILE* as_big(LISTNODE* node) {
+    return reinterpret_cast<BIGFILE*>(node);
+}
 
 char fold(char c) {
     if (c == '\\')
@@ -97,15 +99,16 @@ bool BIGFILE_execopen(BIGFILE* record) {
     // The directory is outside input: nothing is looked up in it before it
     // has been checked against the file's real size.
     if (const char* problem = VIV_problem(record->view, record->size, record->size)) {
-        REPORT_error("FILE_openbigfile - %s is not a usable archive (%s)\n", record->name,
-                     problem);
+        REPORT_error("FILE_openbigfile - %s is not a usable archive (%s)\n", record->name, problem);
         sys::setlasterror(EINVAL);
         return false;
     }
     return true;
 }
 
-void BIGFILE_execclose(BIGFILE* record) { LIST_remove(&g_bigfiles, &record->link); }
+void BIGFILE_execclose(BIGFILE* record) {
+    LIST_remove(&g_bigfiles, &record->link);
+}
 
 std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success) {
     if (!success) {
@@ -185,7 +188,8 @@ std::intptr_t load_header(int priority, void* argument) {
         return 0;
     }
     const std::uint32_t filesize = FILE_handlesize(file, priority - 1);
-    auto* image = static_cast<std::uint8_t*>(FILESYS_alloc(job.path, BIGFILE_HEADERPROBE, job.flags));
+    auto* image =
+        static_cast<std::uint8_t*>(FILESYS_alloc(job.path, BIGFILE_HEADERPROBE, job.flags));
     std::uint32_t have = image ? FILE_read(file, 0, image, BIGFILE_HEADERPROBE, priority - 1) : 0;
     const std::uint32_t headersize = VIV_headersize(image, have);
     if (image && headersize > have && headersize <= filesize) {

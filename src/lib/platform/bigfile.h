@@ -12,13 +12,13 @@ constexpr int BIGFILE_NAMEMAX = 260;
 constexpr std::uint32_t BIGFILE_HEADERPROBE = 2704;
 
 struct BIGFILE {
-    LISTNODE link;          // in the open big files, in opening order
-    std::int32_t handle;    // -1 for the first archive opened, then -2 ...; never reused
-    int device;             // of the archive path
-    std::int32_t file;      // archive file, read-only and mapped
+    LISTNODE link;       // in the open big files, in opening order
+    std::int32_t handle; // -1 for the first archive opened, then -2 ...; never reused
+    int device;          // of the archive path
+    std::int32_t file;   // archive file, read-only and mapped
     const std::uint8_t* view;
-    std::uint32_t size;     // of the archive file
-    std::uint32_t closing;  // 1 once a close is queued
+    std::uint32_t size;         // of the archive file
+    std::uint32_t closing;      // 1 once a close is queued
     char name[BIGFILE_NAMEMAX]; // the path as given to FILE_openbigfile
 };
 
@@ -28,8 +28,7 @@ bool FILE_closebigfile(std::int32_t handle, int priority);
 // The header and directory of an archive file, checked against the file's
 // size; size (when given) receives the image's length. Null when the file is
 // missing or not a sound archive.
-void* FILE_loadbigheader(const char* path, std::uint32_t allocflags,
-                         std::uint32_t* size = nullptr);
+void* FILE_loadbigheader(const char* path, std::uint32_t allocflags, std::uint32_t* size = nullptr);
 void* FILE_loadbigheaderquiet(const char* path, std::uint32_t allocflags,
                               std::uint32_t* size = nullptr);
 
@@ -39,9 +38,9 @@ int FILESYS_openpath(const char* path, std::uint32_t flags, bool readonly, std::
 
 // Used by the file system.
 void BIGFILE_init();
-void BIGFILE_shutdown(); // closes and frees every open big file
-bool BIGFILE_execopen(BIGFILE* record);   // device thread: map and check the archive
-void BIGFILE_execclose(BIGFILE* record);  // device thread: take it out of the open list
+void BIGFILE_shutdown();                 // closes and frees every open big file
+bool BIGFILE_execopen(BIGFILE* record);  // device thread: map and check the archive
+void BIGFILE_execclose(BIGFILE* record); // device thread: take it out of the open list
 std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success); // handle or 0
 void BIGFILE_completeclose(BIGFILE* record);
 BIGFILE* BIGFILE_find(std::int32_t handle);

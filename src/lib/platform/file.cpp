@@ -69,14 +69,17 @@ void chunk_done(std::uint32_t handle, std::int32_t status, FileUserData userdata
     c.inflight = 0;
 }
 
-bool transfer_done(void* argument) { return static_cast<Chunked*>(argument)->inflight == 0; }
+bool transfer_done(void* argument) {
+    return static_cast<Chunked*>(argument)->inflight == 0;
+}
 
 std::uint32_t chunked(bool write, std::int32_t file, std::uint32_t position, const void* buffer,
                       std::uint32_t length, int priority) {
     if (!length)
         return 0;
-    Chunked c{write, file, position, static_cast<std::uint8_t*>(const_cast<void*>(buffer)),
-              length, 0, priority, 0, {0}};
+    Chunked c{write,  file, position, static_cast<std::uint8_t*>(const_cast<void*>(buffer)),
+              length, 0,    priority, 0,
+              {0}};
     if (!queue_piece(c))
         return 0;
     FILESYS_waituntil(FILESYS_filedevice(file), transfer_done, &c);
@@ -279,14 +282,20 @@ bool FILE_exists(const char* path, int priority) {
     return finish(FILESYS_queueexists(path, priority, 0)) != 0;
 }
 
-bool FILE_existsdefault(const char* path) { return FILE_exists(path, P); }
+bool FILE_existsdefault(const char* path) {
+    return FILE_exists(path, P);
+}
 
 bool FILE_delete(const char* path, int priority) {
     return finish(FILESYS_queuedelete(path, priority, 0)) == 1;
 }
 
-std::uint32_t FILE_size(const char* path) { return size_of(path, false); }
-std::uint32_t FILE_sizequiet(const char* path) { return size_of(path, true); }
+std::uint32_t FILE_size(const char* path) {
+    return size_of(path, false);
+}
+std::uint32_t FILE_sizequiet(const char* path) {
+    return size_of(path, true);
+}
 
 void* FILE_load(const char* path, std::uint32_t allocflags) {
     return load(path, nullptr, allocflags, false);
@@ -305,8 +314,7 @@ std::int32_t FILE_loadat(const char* path, void* buffer, std::int32_t largest) {
     return load_at(path, buffer, largest);
 }
 
-bool FILE_loadlist(int count, const char* const* paths, void** buffers,
-                   std::uint32_t allocflags) {
+bool FILE_loadlist(int count, const char* const* paths, void** buffers, std::uint32_t allocflags) {
     if (count <= 0 || !paths || !buffers)
         return false;
     for (int i = 0; i < count; ++i)
@@ -336,8 +344,12 @@ bool FILE_savequiet(const char* path, const void* data, std::uint32_t length) {
     return save(path, data, length);
 }
 
-std::uint32_t FILE_unpacksize(const char* path) { return unpack_size(path, false); }
-std::uint32_t FILE_unpacksizequiet(const char* path) { return unpack_size(path, true); }
+std::uint32_t FILE_unpacksize(const char* path) {
+    return unpack_size(path, false);
+}
+std::uint32_t FILE_unpacksizequiet(const char* path) {
+    return unpack_size(path, true);
+}
 
 void* FILE_loadpack(const char* path, std::uint32_t allocflags) {
     void* data = load_pack(path, allocflags, nullptr);

@@ -32,8 +32,7 @@ void* FILE_loadsizequiet(const char* path, std::uint32_t* size, std::uint32_t al
 std::int32_t FILE_loadat(const char* path, void* buffer, std::int32_t largest);
 // True when every file was loaded; on failure nothing stays allocated and
 // every buffer is null.
-bool FILE_loadlist(int count, const char* const* paths, void** buffers,
-                   std::uint32_t allocflags);
+bool FILE_loadlist(int count, const char* const* paths, void** buffers, std::uint32_t allocflags);
 bool FILE_save(const char* path, const void* data, std::uint32_t length);
 bool FILE_savequiet(const char* path, const void* data, std::uint32_t length);
 

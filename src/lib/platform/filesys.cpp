@@ -37,9 +37,9 @@ struct FileOp {
     std::uint32_t kind;
     std::atomic<std::uint32_t> flags;
     std::atomic<std::uint32_t> state;
-    std::int8_t status;     // 0 pending, 1 succeeded, -2 failed
-    std::uint8_t priority;  // 0 most urgent
-    std::uint32_t error;    // errno of a failure
+    std::int8_t status;    // 0 pending, 1 succeeded, -2 failed
+    std::uint8_t priority; // 0 most urgent
+    std::uint32_t error;   // errno of a failure
     std::int32_t file;
     FileUserData userdata;
     FileOpCallback callback;
@@ -61,6 +61,10 @@ struct Device {
     std::condition_variable done;
     std::uint32_t serial = 1;
     std::atomic<int> priority{255}; // of the open atomic section, 255 when none
+    // Handle whose callback the device thread is running, 0 when none: a
+    // wait for that handle lasts until the callback has returned, so that a
+    // waiter may free what the callback uses.
+    std::atomic<std::uint32_t> incallback{0};
     bool setup = false;
 };
 
@@ -78,9 +82,13 @@ std::uint32_t opkey(LISTNODE* node, std::uint32_t) {
     return (std::uint32_t(op->priority) << 24) | ((op->handle.load() >> 5) & kSerialMask);
 }
 
-FileOp* as_op(LISTNODE* node) { return reinterpret_cast<FileOp*>(node); }
+FileOp* as_op(LISTNODE* node) {
+    return reinterpret_cast<FileOp*>(node);
+}
 
-int device_of(std::uint32_t handle) { return static_cast<int>(handle & 31); }
+int device_of(std::uint32_t handle) {
+    return static_cast<int>(handle & 31);
+}
 
 FileOp* find_op(std::uint32_t handle) {
     if (!handle || !g_ops)
@@ -100,9 +108,7 @@ bool in_flight(std::uint32_t handle) {
 }
 
 void notify_done(Device& d) {
-    {
-        std::lock_guard<std::mutex> guard(d.donelock);
-    }
+    { std::lock_guard<std::mutex> guard(d.donelock); }
     d.done.notify_all();
 }
 
@@ -126,7 +132,7 @@ template <class Pred> void wait_device(Device& d, Pred done) {
 }
 
 std::int32_t reported_status(const FileOp* op) {
-    return (op->flags.load() & OPF_CANCELLED) ? FILEOP_CANCELLED : op->status;
+    return (op->flags.load() & OPF_CANCELLED) ? std::int32_t(FILEOP_CANCELLED) : op->status;
 }
 
 void fail(FileOp* op) {
@@ -171,10 +177,10 @@ void execute(FileOp* op) {
         break;
     case FILEOP_EXISTS: {
         std::int32_t file = 0;
-        op->a = FILESYS_openpath(static_cast<const char*>(op->pointer), OSFILE_READONLY, true,
-                                 &file)
-                    ? 1
-                    : 0;
+        op->a =
+            FILESYS_openpath(static_cast<const char*>(op->pointer), OSFILE_READONLY, true, &file)
+                ? 1
+                : 0;
         if (file)
             OSFILE_close(file);
         break;
@@ -226,9 +232,13 @@ void FILE_devicethread(void* argument) {
             op->flags |= OPF_CALLED;
             callback = op->callback;
         }
-        LIST_unlock(&d.pending);
         if (callback)
+            d.incallback = handle;
+        LIST_unlock(&d.pending);
+        if (callback) {
             callback(handle, status, userdata);
+            d.incallback = 0;
+        }
         notify_done(d);
     }
     d.running = 0;
@@ -357,7 +367,9 @@ std::uint32_t queue_file(std::uint32_t kind, std::int32_t file, std::uint32_t a,
 void* default_alloc(const char*, std::uint32_t size, std::uint32_t) {
     return std::malloc(size ? size : 1);
 }
-void default_free(void* block) { std::free(block); }
+void default_free(void* block) {
+    std::free(block);
+}
 
 } // namespace
 
@@ -387,8 +399,8 @@ bool FILESYS_init(std::int32_t slots, std::int32_t, std::int32_t opcount) {
     const std::size_t devbytes = sizeof(Device) * FILESYS_DEVICES;
     const std::size_t slotbytes = (OSFILE_memsize(slots) + 15) & ~std::size_t(15);
     const std::size_t opbytes = sizeof(FileOp) * static_cast<std::size_t>(opcount);
-    auto* block = static_cast<std::uint8_t*>(
-        FILESYS_alloc("File System", static_cast<std::uint32_t>(devbytes + slotbytes + opbytes), 256));
+    auto* block = static_cast<std::uint8_t*>(FILESYS_alloc(
+        "File System", static_cast<std::uint32_t>(devbytes + slotbytes + opbytes), 256));
     if (!block)
         return false;
     g_block = block;
@@ -454,7 +466,9 @@ int FILESYS_pathdevice(const char* path) {
     return letter ? (letter - '@') & 31 : 0;
 }
 
-int FILESYS_filedevice(std::int32_t file) { return OSFILE_drive(file) & 31; }
+int FILESYS_filedevice(std::int32_t file) {
+    return OSFILE_drive(file) & 31;
+}
 
 std::uint32_t FILESYS_queueopen(const char* path, std::uint32_t flags, int priority,
                                 FileUserData userdata) {
@@ -523,8 +537,8 @@ std::uint32_t FILESYS_queueclosebig(std::int32_t bighandle, int priority, FileUs
     BIGFILE* record = BIGFILE_find(bighandle);
     if (!record)
         return 0;
-    FileOp* op = FILE_allocateop(FILEOP_CLOSEBIG, priority, userdata,
-                                 FILESYS_filedevice(record->file));
+    FileOp* op =
+        FILE_allocateop(FILEOP_CLOSEBIG, priority, userdata, FILESYS_filedevice(record->file));
     if (!op)
         return 0;
     op->pointer = record;
@@ -553,7 +567,9 @@ std::int32_t FILESYS_waitop(std::uint32_t handle) {
     if (!g_devices || !handle || !g_devices[device_of(handle)].running.load())
         return FILEOP_UNKNOWN;
     Device& d = g_devices[device_of(handle)];
-    wait_device(d, [&] { return !in_flight(handle); });
+    const bool on_device = THREAD_iscurrent(&d.thread);
+    wait_device(d,
+                [&] { return !in_flight(handle) && (on_device || d.incallback.load() != handle); });
     return FILESYS_opstatus(handle);
 }
 
@@ -593,7 +609,8 @@ std::uint32_t FILESYS_completeop(std::uint32_t handle) {
         break;
     case FILEOP_READ:
     case FILEOP_WRITE:
-        result = op->b;
+        // A transfer cancelled before it ran moved nothing.
+        result = op->status != 0 ? op->b : 0;
         break;
     case FILEOP_SIZE:
     case FILEOP_EXISTS:
@@ -695,7 +712,9 @@ void FILESYS_setpriority(std::uint32_t handle, int priority) {
     LIST_lock(&d.pending);
     if (op->handle.load() == handle && op->state.load() == OP_PENDING &&
         LIST_remove(&d.pending, &op->link)) {
-        op->priority = static_cast<std::uint8_t>(priority < 0 ? 0 : priority > 255 ? 255 : priority);
+        op->priority = static_cast<std::uint8_t>(priority < 0     ? 0
+                                                 : priority > 255 ? 255
+                                                                  : priority);
         LIST_insertbykey(&d.pending, &op->link);
     }
     LIST_unlock(&d.pending);

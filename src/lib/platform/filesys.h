@@ -21,8 +21,8 @@ using FileAtomicFn = std::intptr_t (*)(int priority, void* argument);
 
 // Global configuration; all zero until set.
 struct FILESYS_CONFIG {
-    std::uint32_t size;    // of this record
-    FileAllocFn alloc;     // every block the file system allocates
+    std::uint32_t size; // of this record
+    FileAllocFn alloc;  // every block the file system allocates
     FileFreeFn free;
     const char* cachefolder;
     std::uint64_t cachelimit;

@@ -33,7 +33,9 @@ std::uint32_t be32(const std::uint8_t* p) {
            p[3];
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 int compare(const char* a, const char* b) {
     for (int i = 0; i < VIVREADER_NAMELENGTH; ++i) {
@@ -97,8 +99,8 @@ bool VIVREADER_open(const char* path) {
     bool ok = dir && g_reader.entries && FILE_read(g_reader.file, 16, dir, length, P) == length;
     std::uint32_t pos = 0;
     for (std::uint32_t i = 0; ok && i < count; ++i) {
-        const void* nul = length - pos > 8 ? std::memchr(dir + pos + 8, 0, length - pos - 8)
-                                           : nullptr;
+        const void* nul =
+            length - pos > 8 ? std::memchr(dir + pos + 8, 0, length - pos - 8) : nullptr;
         if (!nul) {
             ok = false;
             break;
