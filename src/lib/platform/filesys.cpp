@@ -59,6 +59,7 @@ struct Device {
     // After every operation: the waits recheck what they wait for.
     std::mutex donelock;
     std::condition_variable done;
+    std::uint64_t generation = 0; // under donelock
     std::uint32_t serial = 1;
     std::atomic<int> priority{255}; // of the open atomic section, 255 when none
     // Handle whose callback the device thread is running, 0 when none: a
@@ -108,26 +109,34 @@ bool in_flight(std::uint32_t handle) {
 }
 
 void notify_done(Device& d) {
-    { std::lock_guard<std::mutex> guard(d.donelock); }
+    {
+        std::lock_guard<std::mutex> guard(d.donelock);
+        ++d.generation;
+    }
     d.done.notify_all();
 }
 
-// Waits until done() holds; the main thread keeps the cooperative tasks
-// running meanwhile.
+// Waits until done() holds, rechecking after every change the device
+// announces; the main thread keeps the cooperative tasks running meanwhile.
+// done() runs without any lock held, so it may itself use the file system.
 template <class Pred> void wait_device(Device& d, Pred done) {
     const bool main = THREAD_iscurrent(nullptr);
-    std::unique_lock<std::mutex> lock(d.donelock);
-    while (!done()) {
-        if (main) {
-            lock.unlock();
-            SYNCTASK_service(0);
-            lock.lock();
-            if (done())
-                break;
-            d.done.wait_for(lock, std::chrono::milliseconds(1));
-        } else {
-            d.done.wait(lock);
+    for (;;) {
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> guard(d.donelock);
+            seen = d.generation;
         }
+        if (done())
+            return;
+        if (main)
+            SYNCTASK_service(0);
+        std::unique_lock<std::mutex> lock(d.donelock);
+        auto changed = [&] { return d.generation != seen; };
+        if (main)
+            d.done.wait_for(lock, std::chrono::milliseconds(1), changed);
+        else
+            d.done.wait(lock, changed);
     }
 }
 
@@ -428,7 +437,9 @@ void FILESYS_shutdown() {
     g_stop = true;
     for (int i = 0; i < FILESYS_DEVICES; ++i) {
         Device& d = g_devices[i];
-        if (d.running.load()) {
+        // By its thread record, not its running flag: a thread that saw the
+        // stop flag early has already left, and its record still needs closing.
+        if (d.thread.handle) {
             EVENT_signal(&d.wake);
             while (d.running.load())
                 THREAD_sleep(0);
