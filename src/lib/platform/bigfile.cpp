@@ -106,8 +106,23 @@ bool BIGFILE_execopen(BIGFILE* record) {
     return true;
 }
 
-void BIGFILE_execclose(BIGFILE* record) {
-    LIST_remove(&g_bigfiles, &record->link);
+bool BIGFILE_execclose(BIGFILE* record) {
+    // Members point into the archive's mapping: closing it under an open
+    // member would leave that handle reading unmapped memory. Opens of
+    // members hold the same lock, so none can slip in between.
+    LIST_lock(&g_bigfiles);
+    // An archive opened from inside another is itself such a member.
+    const int open =
+        OSFILE_countmembers(record->view, record->size) - (OSFILE_ismember(record->file) ? 1 : 0);
+    if (!open)
+        LIST_remove(&g_bigfiles, &record->link);
+    LIST_unlock(&g_bigfiles);
+    if (open) {
+        REPORT_error("FILE_closebigfile - %s still has %d open members\n", record->name, open);
+        sys::setlasterror(EBUSY);
+        return false;
+    }
+    return true;
 }
 
 std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success) {
@@ -122,7 +137,11 @@ std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success) {
     return record->handle;
 }
 
-void BIGFILE_completeclose(BIGFILE* record) {
+void BIGFILE_completeclose(BIGFILE* record, bool success) {
+    if (!success) {
+        record->closing = 0;
+        return;
+    }
     OSFILE_close(record->file);
     FILESYS_free(record);
 }

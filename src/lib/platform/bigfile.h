@@ -40,7 +40,9 @@ int FILESYS_openpath(const char* path, std::uint32_t flags, bool readonly, std::
 void BIGFILE_init();
 void BIGFILE_shutdown();                 // closes and frees every open big file
 bool BIGFILE_execopen(BIGFILE* record);  // device thread: map and check the archive
-void BIGFILE_execclose(BIGFILE* record); // device thread: take it out of the open list
+// Device thread: take the record out of the open list; refused while member
+// handles still read from its view.
+bool BIGFILE_execclose(BIGFILE* record);
 std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success); // handle or 0
-void BIGFILE_completeclose(BIGFILE* record);
+void BIGFILE_completeclose(BIGFILE* record, bool success);
 BIGFILE* BIGFILE_find(std::int32_t handle);

@@ -203,7 +203,8 @@ void execute(FileOp* op) {
             fail(op);
         break;
     case FILEOP_CLOSEBIG:
-        BIGFILE_execclose(static_cast<BIGFILE*>(op->pointer));
+        if (!BIGFILE_execclose(static_cast<BIGFILE*>(op->pointer)))
+            fail(op);
         break;
     }
 }
@@ -640,9 +641,9 @@ std::uint32_t FILESYS_completeop(std::uint32_t handle) {
         op->pointer = nullptr;
         break;
     case FILEOP_CLOSEBIG:
-        BIGFILE_completeclose(static_cast<BIGFILE*>(op->pointer));
+        BIGFILE_completeclose(static_cast<BIGFILE*>(op->pointer), op->status == 1);
         op->pointer = nullptr;
-        result = 1;
+        result = op->status == 1 ? 1 : 0;
         break;
     }
     free_op(op);

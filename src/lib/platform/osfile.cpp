@@ -212,7 +212,10 @@ std::uint32_t OSFILE_read(std::int32_t file, void* buffer, std::uint32_t length)
             std::memcpy(out + total, static_cast<const std::uint8_t*>(s->view) + s->position,
                         piece);
             got = piece;
-            std::this_thread::yield();
+            // Between pieces only: a long copy must not starve the other
+            // device threads, a short one gains nothing from waiting.
+            if (remain > piece)
+                std::this_thread::yield();
         } else {
             std::int64_t n = sys::file_pread(s->fd, out + total, piece, s->position);
             if (n < 0) {
@@ -321,6 +324,19 @@ bool OSFILE_ismember(std::int32_t file) {
 int OSFILE_stopio(std::int32_t file) {
     Slot* s = slot_of(file);
     return s ? s->busy.exchange(0) : 0;
+}
+
+int OSFILE_countmembers(const void* begin, std::uint32_t size) {
+    const auto* low = static_cast<const std::uint8_t*>(begin);
+    int count = 0;
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (std::int32_t i = 0; i < g_count; ++i) {
+        const Slot& s = g_slots[i];
+        const auto* view = static_cast<const std::uint8_t*>(s.view);
+        if (s.inuse && s.fd < 0 && view >= low && view <= low + size)
+            ++count;
+    }
+    return count;
 }
 
 int OSFILE_close(std::int32_t file) {

@@ -43,6 +43,8 @@ void* OSFILE_view(std::int32_t file);
 int OSFILE_drive(std::int32_t file);
 bool OSFILE_ismember(std::int32_t file);
 int OSFILE_stopio(std::int32_t file);
+// Number of open member handles whose bytes lie inside [begin, begin + size).
+int OSFILE_countmembers(const void* begin, std::uint32_t size);
 int OSFILE_close(std::int32_t file);
 int OSFILE_delete(const char* path);
 int OSFILE_lasterror();

@@ -91,6 +91,10 @@ TEST_F(BigFileTest, MemberPathsSearchTheOpenArchivesInOrder) {
     EXPECT_EQ(FILE_read(file, 2, buf, 4, 100), 4u);
     EXPECT_EQ(std::string(buf, 4), "alon");
     EXPECT_EQ(FILE_write(file, 0, "x", 1, 100), 0u);
+    // The archive stays open while a member reads from it.
+    EXPECT_FALSE(FILE_closebigfile(ha, 100));
+    EXPECT_TRUE(reports.contains("FILE_closebigfile - " + apath + " still has 1 open members\n"));
+    EXPECT_EQ(load("|only_a.txt"), "A alone");
     EXPECT_TRUE(FILE_close(file, 100));
     EXPECT_FALSE(FILE_open("|only_a.txt", 0, 100, &file)); // members are read-only
 
@@ -100,7 +104,6 @@ TEST_F(BigFileTest, MemberPathsSearchTheOpenArchivesInOrder) {
     EXPECT_EQ(load("only_a.txt"), "<none>");
     EXPECT_TRUE(FILE_closebigfile(hb, 100));
     EXPECT_FALSE(FILE_closebigfile(12, 100));
-    EXPECT_TRUE(reports.texts().empty());
 }
 
 TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
@@ -108,11 +111,12 @@ TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
     ASSERT_TRUE(open(bpath, &hb));
     ASSERT_TRUE(open("|inner.viv", &inner)); // a member is mapped memory too
     EXPECT_EQ(load("|deep.txt"), "deep");
+    EXPECT_FALSE(FILE_closebigfile(hb, 100)); // the inner archive reads from it
     EXPECT_TRUE(FILE_closebigfile(inner, 100));
     ASSERT_TRUE(open(apath, &again));
     EXPECT_EQ(again, hb - 2);
-    FILE_closebigfile(again, 100);
-    FILE_closebigfile(hb, 100);
+    EXPECT_TRUE(FILE_closebigfile(again, 100));
+    EXPECT_TRUE(FILE_closebigfile(hb, 100));
 }
 
 TEST_F(BigFileTest, DamagedArchivesAreRefused) {
