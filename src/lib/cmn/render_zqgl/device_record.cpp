@@ -4,6 +4,8 @@
 #include "lib/cmn/render_zqgl/device_caps.h"
 #include "lib/cmn/render_zqgl/hooks.h"
 #include "lib/cmn/render_zqgl/render_context.h"
+#include "lib/cmn/render_zqgl/render_method_constants.h"
+#include "lib/cmn/render_zqgl/symbol_pool.h"
 #include "lib/platform/cpu.h"
 #include "sys/gfx_backend.h"
 
@@ -114,6 +116,7 @@ bool InitDevice() {
         return false;
     record->initialised = true;
     gIdentity = CFMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    RenderMethodConstants::Publish();
     if (gInstalled) {
         gD3D = std::move(gInstalled);
     } else if (!gD3D) {
@@ -127,6 +130,16 @@ bool InitDevice() {
 }
 
 void ShutdownDevice() {
+    RenderMethodConstants::Withdraw();
+    ObjectTypeRegistry& objects = GetObjectTypeRegistry();
+    for (const char* type : {"ZQGL::TAR", "RenderMethod", "Model", "DataBuffer"})
+        objects.Unregister(type);
+    RuntimeAllocRegistry& runtime = GetRuntimeAllocRegistry();
+    for (const char* type : {"ZQGL::TAR", "ZQGL::GeoPrimState"})
+        runtime.Unregister(type);
+    GetSymbolPool().Destroy();
+    objects.Clear();
+    runtime.Clear();
     if (DeviceRecord* record = GetDeviceRecord()) {
         while (record->contexts)
             record->RemoveRenderContext(record->contexts);

@@ -2,12 +2,14 @@
 
 #include "lib/cmn/render_zqgl/hooks.h"
 #include "lib/cmn/render_zqgl/render_context.h"
+#include "lib/cmn/render_zqgl/symbol_pool.h"
 #include "lib/cmn/render_zqgl/tar.h"
+#include "lib/platform/arena.h"
 
 #include <cstdlib>
 #include <cstring>
 
-using namespace sys::gfx;
+    using namespace sys::gfx;
 using ZQGL::Device;
 
 namespace {
@@ -223,6 +225,45 @@ TEST(ZqglScaleOffset, FillsScaleAndOffsetRows) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(m.m[r][c], expected[r][c]) << r << "," << c;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZqglTest, StartUpPublishesTheRenderMethodConstants) {
+    ASSERT_TRUE(ZQGL::InitDevice());
+    struct Expected {
+        const char* name;
+        float values[4];
+    } expected[] = {
+        {"&ZQGL::RenderMethodConstants::gReflectionConstants", {1, -1, 1, 1}},
+        {"&ZQGL::RenderMethodConstants::gSkinningConstants", {1, 2, 3, 4}},
+        {"&ZQGL::RenderMethodConstants::gZeroOneTwoThree", {0, 1, 2, 3}},
+        {"&ZQGL::RenderMethodConstants::gShadowColour", {1, 0.01f, 0.01f, 0.01f}},
+        {"&ZQGL::RenderMethodConstants::gShadowProjectionMatrix", {1, 0, 0, 0}},
+        {"&ZQGL::RenderMethodConstants::gEnvMapConstants", {1, 0.25f, 0.5f, 0.75f}},
+        {"&ZQGL::RenderMethodConstants::gScreenInfo", {0, 0, 0, 0}},
+        {"&ZQGL::RenderMethodConstants::gFogParameters", {0, 0, 0, 0}},
+    };
+    for (const Expected& e : expected) {
+        bool found = false;
+        Addr32 at = ZQGL::GetSymbolPool().Find(e.name, found);
+        ASSERT_TRUE(found) << e.name;
+        const float* v = static_cast<const float*>(ARENA_toptr(at));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(v[i], e.values[i]) << e.name << " " << i;
+    }
+    bool found = false;
+    const float* matrix = static_cast<const float*>(ARENA_toptr(ZQGL::GetSymbolPool().Find(
+        "&ZQGL::RenderMethodConstants::gShadowProjectionMatrix", found)));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
+    ZQGL::ShutdownDevice();
+    ZQGL::GetSymbolPool().Find("&ZQGL::RenderMethodConstants::gShadowColour", found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(ZQGL::GetSymbolPool().Count(), 0u);
 }
 
 } // namespace
