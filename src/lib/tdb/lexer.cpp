@@ -1,0 +1,260 @@
+// The lexer of the query language: two token slots over the statement text.
+#include "lib/tdb/errors.h"
+#include "lib/tdb/language.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+struct Keyword {
+    const char* word;
+    int kind;
+};
+// Compared exactly: the keywords are lower case ("Update" is an identifier).
+constexpr Keyword kKeywords[] = {
+    {"select", VRDB_T_SELECT}, {"insert", VRDB_T_INSERT},   {"fetch", VRDB_T_FETCH},
+    {"where", VRDB_T_WHERE},   {"delete", VRDB_T_DELETE},   {"from", VRDB_T_FROM},
+    {"into", VRDB_T_INTO},     {"inner", VRDB_T_INNER},     {"join", VRDB_T_JOIN},
+    {"left", VRDB_T_LEFT},     {"outer", VRDB_T_OUTER},     {"update", VRDB_T_UPDATE},
+    {"on", VRDB_T_ON},         {"set", VRDB_T_SET},         {"use", VRDB_T_USE},
+    {"order", VRDB_T_ORDER},   {"by", VRDB_T_BY},           {"asc", VRDB_T_ASC},
+    {"desc", VRDB_T_DESC},     {"declare", VRDB_T_DECLARE}, {"create", VRDB_T_CREATE},
+    {"index", VRDB_T_INDEX},   {"cursor", VRDB_T_CURSOR},   {"fastcursor", VRDB_T_FASTCURSOR},
+    {"for", VRDB_T_FOR},       {"unique", VRDB_T_UNIQUE},   {"count", VRDB_T_COUNT},
+    {"min", VRDB_T_MIN},       {"max", VRDB_T_MAX},         {"sum", VRDB_T_SUM},
+    {"and", VRDB_T_AND},       {"or", VRDB_T_OR},
+};
+
+bool isletter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isdigit_(char c) {
+    return c >= '0' && c <= '9';
+}
+int hexdigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void fail(VRDB_Statement* s, std::uint32_t status) {
+    if (!s->error)
+        s->error = status;
+}
+
+VRDB_Token number(const char*& p) {
+    VRDB_Token t;
+    t.start = p;
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    if (!negative && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        std::uint32_t v = 0;
+        for (int d; (d = hexdigit(*p)) >= 0; ++p)
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        t.kind = VRDB_T_INTEGER;
+        t.value = v;
+        return t;
+    }
+    std::uint32_t v = 0;
+    long double whole = 0;
+    for (; isdigit_(*p); ++p) {
+        v = v * 10 + static_cast<std::uint32_t>(*p - '0');
+        whole = whole * 10 + (*p - '0');
+    }
+    if (*p == '.' && isdigit_(p[1])) {
+        ++p;
+        long double scale = 1;
+        for (; isdigit_(*p); ++p) {
+            scale /= 10;
+            whole += (*p - '0') * scale;
+        }
+        if (*p == 'f')
+            ++p;
+        const float f = static_cast<float>(negative ? -whole : whole);
+        t.kind = VRDB_T_REAL;
+        t.value = std::bit_cast<std::uint32_t>(f);
+        return t;
+    }
+    t.kind = VRDB_T_INTEGER;
+    t.value = negative ? 0u - v : v;
+    return t;
+}
+} // namespace
+
+VRDB_Token VRDB_scan(VRDB_Statement* s, const char** pos) {
+    const char*& p = *pos;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f')
+        ++p;
+    VRDB_Token t;
+    t.start = p;
+    const char c = *p;
+    if (c == 0) {
+        t.kind = VRDB_T_END;
+        return t;
+    }
+    if (isletter(c)) {
+        const char* b = p;
+        while (isletter(*p) || isdigit_(*p))
+            ++p;
+        const std::size_t n = static_cast<std::size_t>(p - b);
+        for (const Keyword& k : kKeywords) {
+            if (std::strlen(k.word) == n && std::memcmp(k.word, b, n) == 0) {
+                t.kind = k.kind;
+                return t;
+            }
+        }
+        if (n > VRDB_MAXIDENT)
+            fail(s, VRDB_EARG);
+        t.kind = VRDB_T_IDENT;
+        t.value = static_cast<std::uint32_t>(n);
+        return t;
+    }
+    if (isdigit_(c) || (c == '-' && isdigit_(p[1])))
+        return number(p);
+    switch (c) {
+    case '[': {
+        // Copied into the statement's literal pool; "\x" is copied as it is.
+        const char* q = p + 1;
+        while (*q && *q != ']') {
+            if (*q == '\\' && q[1])
+                ++q;
+            ++q;
+        }
+        if (*q != ']') {
+            ++p;
+            t.kind = VRDB_T_UNKNOWN;
+            return t;
+        }
+        const std::uint32_t len = static_cast<std::uint32_t>(q - (p + 1));
+        const std::uint32_t room = (len + 1 + 3) & ~3u;
+        if (s->litfill + room > VRDB_LITERALPOOL) {
+            fail(s, VRDB_ENOMEM);
+            p = q + 1;
+            t.kind = VRDB_T_UNKNOWN;
+            return t;
+        }
+        char* dst = s->literals + s->litfill;
+        std::memcpy(dst, p + 1, len);
+        std::memset(dst + len, 0, room - len);
+        s->litfill += room;
+        p = q + 1;
+        t.kind = VRDB_T_LITERAL;
+        t.text = dst;
+        return t;
+    }
+    case '\'': {
+        // The quote and the next four characters, whatever they are; the
+        // closing quote is passed over unchecked.
+        for (int i = 1; i <= 4; ++i) {
+            if (p[i] == 0) {
+                fail(s, VRDB_EARG);
+                p += i;
+                t.kind = VRDB_T_UNKNOWN;
+                return t;
+            }
+        }
+        t.kind = VRDB_T_NAME;
+        t.value = 4;
+        t.start = p + 1;
+        p += p[5] ? 6 : 5;
+        return t;
+    }
+    case '%': {
+        const char k = p[1];
+        if (k == 'd' || k == 'u' || k == 'f' || k == 'r') {
+            const char w = p[2];
+            int kind = VRDB_T_UNKNOWN;
+            if (k == 'd')
+                kind = w == '1' ? VRDB_T_D1 : w == '2' ? VRDB_T_D2 : w == '4' ? VRDB_T_D4 : -1;
+            else if (k == 'u')
+                kind = w == '1' ? VRDB_T_U1 : w == '2' ? VRDB_T_U2 : w == '4' ? VRDB_T_U4 : -1;
+            else if (k == 'f')
+                kind = w == '4' ? VRDB_T_F4 : w == '8' ? VRDB_T_F8 : -1;
+            else
+                kind = w == '4' ? VRDB_T_R4 : w == '8' ? VRDB_T_R8 : -1;
+            if (kind == VRDB_T_UNKNOWN) {
+                // No token at all: the scan resumes at the width character.
+                p += 2;
+                return VRDB_scan(s, pos);
+            }
+            p += 3;
+            t.kind = kind;
+            return t;
+        }
+        int kind = VRDB_T_UNKNOWN;
+        switch (k) {
+        case 's':
+            kind = VRDB_T_S;
+            break;
+        case 'b':
+            kind = VRDB_T_B;
+            break;
+        case 'i':
+            kind = VRDB_T_I;
+            break;
+        case 'c':
+            kind = VRDB_T_C;
+            break;
+        case 'S':
+            kind = VRDB_T_SORT;
+            break;
+        case 'E':
+            kind = VRDB_T_EXPR;
+            break;
+        default:
+            ++p; // the other character is scanned next
+            t.kind = VRDB_T_PERCENT;
+            return t;
+        }
+        p += 2;
+        t.kind = kind;
+        return t;
+    }
+    default:
+        break;
+    }
+    const char n = p[1];
+    struct Op {
+        char a, b;
+        int kind;
+    };
+    static constexpr Op kOps[] = {
+        {'<', '=', VRDB_T_LE},   {'>', '=', VRDB_T_GE},   {'=', '=', VRDB_T_EQ},
+        {'!', '=', VRDB_T_NE},   {'&', '&', VRDB_T_AND},  {'|', '|', VRDB_T_OR},
+        {'<', 0, VRDB_T_LT},     {'>', 0, VRDB_T_GT},     {'=', 0, VRDB_T_EQ},
+        {'(', 0, VRDB_T_LPAREN}, {')', 0, VRDB_T_RPAREN}, {'.', 0, VRDB_T_DOT},
+        {'!', 0, VRDB_T_NOT},    {'-', 0, VRDB_T_MINUS},  {'*', 0, VRDB_T_STAR},
+        {'+', 0, VRDB_T_PLUS},   {'^', 0, VRDB_T_CARET},  {'&', 0, VRDB_T_AMP},
+        {'|', 0, VRDB_T_BAR},    {'~', 0, VRDB_T_TILDE},
+    };
+    for (const Op& o : kOps) {
+        if (o.a == c && (o.b == 0 || o.b == n)) {
+            p += o.b ? 2 : 1;
+            t.kind = o.kind;
+            return t;
+        }
+    }
+    ++p;
+    t.kind = VRDB_T_UNKNOWN;
+    return t;
+}
+
+void VRDB_lexstart(VRDB_Statement* s, const char* text) {
+    s->litfill = 0;
+    s->pos = text ? text : "";
+    s->tok[0] = VRDB_scan(s, &s->pos);
+    s->tok[1] = VRDB_scan(s, &s->pos);
+}
+
+void VRDB_shift(VRDB_Statement* s) {
+    s->tok[0] = s->tok[1];
+    s->tok[1] = VRDB_scan(s, &s->pos);
+}
