@@ -1,33 +1,16 @@
 #include "sys/gfx_gl.h"
 
+#include "support/gl_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#if defined(HOCKEY_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace sys;
 using namespace sys::gfx;
 
 namespace {
-
-// Mesa's software driver keeps blocks from its start-up and from its first
-// draws until the process ends, out of the leak checker's sight once the
-// driver is unloaded; they are not ours to free, so the checker looks away
-// while a device lives.
-void IgnoreDriverAllocations(bool ignore) {
-#if defined(HOCKEY_ASAN)
-    if (ignore)
-        __lsan_disable();
-    else
-        __lsan_enable();
-#else
-    (void)ignore;
-#endif
-}
 
 // Runs headless on SDL's offscreen driver unless the caller chose another.
 struct GlDeviceTest : ::testing::Test {
@@ -36,8 +19,8 @@ struct GlDeviceTest : ::testing::Test {
     GfxPresentParameters pp{};
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        IgnoreDriverAllocations(true);
+        UseHeadlessVideo();
+        IgnoreGlDriverAllocations(true);
         std::string error;
         system = GlGfxSystem::Create(&error);
         if (!system)
@@ -64,7 +47,7 @@ struct GlDeviceTest : ::testing::Test {
         if (device)
             device->Release();
         system.reset();
-        IgnoreDriverAllocations(false);
+        IgnoreGlDriverAllocations(false);
     }
 
     // The back buffer as rows of pixels, top row first.
@@ -145,7 +128,7 @@ TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {
 }
 
 TEST(GlGfxSystem, AnswersFormatChecksWithoutADevice) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    UseHeadlessVideo();
     std::string error;
     auto system = GlGfxSystem::Create(&error);
     if (!system)
