@@ -23,8 +23,8 @@ struct Request {
     Kind kind;
     Stage stage;
     std::uint32_t bytes; // transferred so far
-    bool released;
-    bool cancelled;
+    std::atomic<bool> released;
+    std::atomic<bool> cancelled;
     void* buffer; // whole-file buffer of a load
     AsyncFileCallback callback;
     std::atomic<std::uint32_t> op; // operation in flight, 0 when none
@@ -41,6 +41,8 @@ Request* g_requests = nullptr;
 int g_count = 0;
 LIST g_free; // its lock is the request lock
 std::uint32_t g_serial = 0;
+// Steps running on any thread; the pool is freed only once none is.
+std::atomic<int> g_steps{0};
 
 const char* name_of(Kind kind) {
     return kind == LOAD ? "ASYNCFILE_load" : kind == LOADAT ? "ASYNCFILE_loadat" : "ASYNCFILE_read";
@@ -119,8 +121,15 @@ void end_transfer(Request* r) {
         finish(r);
 }
 
+void run_step(std::uint32_t handle, std::int32_t status, Request* r);
+
 void step(std::uint32_t handle, std::int32_t status, FileUserData userdata) {
-    Request* r = reinterpret_cast<Request*>(userdata);
+    ++g_steps;
+    run_step(handle, status, reinterpret_cast<Request*>(userdata));
+    --g_steps;
+}
+
+void run_step(std::uint32_t handle, std::int32_t status, Request* r) {
     const std::uint32_t result = FILESYS_completeop(handle);
     switch (r->stage) {
     case OPENING:
@@ -178,7 +187,8 @@ Request* take(Kind kind) {
     LIST_unlock(&g_free);
     r->kind = kind;
     r->bytes = 0;
-    r->released = r->cancelled = false;
+    r->released = false;
+    r->cancelled = false;
     r->buffer = nullptr;
     r->callback = nullptr;
     r->op = 0;
@@ -363,9 +373,11 @@ void ASYNCFILE_shutdown() {
         if (g_requests[i].id != static_cast<std::uint32_t>(i))
             ASYNCFILE_cancel(g_requests[i].id);
     for (;;) {
-        bool busy = false;
+        LIST_lock(&g_free);
+        bool busy = g_steps.load() != 0;
         for (int i = 0; i < g_count; ++i)
             busy = busy || g_requests[i].op.load() != 0;
+        LIST_unlock(&g_free);
         if (!busy)
             break;
         if (THREAD_iscurrent(nullptr))

@@ -59,8 +59,8 @@ TEST_F(BigFileTest, MemberPathsSearchTheOpenArchivesInOrder) {
     std::int32_t ha = 0, hb = 0;
     ASSERT_TRUE(open(apath, &ha));
     ASSERT_TRUE(open(bpath, &hb));
-    EXPECT_EQ(ha, -1);
-    EXPECT_EQ(hb, -2);
+    EXPECT_LT(ha, 0); // -1 for the first archive of the process
+    EXPECT_EQ(hb, ha - 1);
     struct Case {
         std::string path;
         std::string text;
