@@ -756,7 +756,7 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
                           float z, uint32_t stencil) {
     if ((count && !rects) || (flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) ||
         ((flags & CLEAR_ZBUFFER) && !depthBuffer_) ||
-        ((flags & CLEAR_STENCIL) && pp_.AutoDepthStencilFormat != FMT_D24S8))
+        ((flags & CLEAR_STENCIL) && (!depthBuffer_ || pp_.AutoDepthStencilFormat != FMT_D24S8)))
         return ERR_INVALIDCALL;
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {

@@ -355,7 +355,9 @@ sys::GfxResult Device::ModeSetDevice(bool capsOnly) {
     gPP.BackBufferHeight = height;
     gPP.SwapEffect = swapEffect <= 3 ? swapEffect + 1 : SWAPEFFECT_DISCARD;
     gPP.MultiSampleType = multiSampleType;
-    gPP.hDeviceWindow = IsExternal(int32_t(windowMode)) ? 0 : gWindow;
+    // A device made on an external window presents through its focus window. One
+    // that moves into an external window is told so: its focus window may be gone.
+    gPP.hDeviceWindow = IsExternal(int32_t(windowMode)) && !gDevice ? 0 : gWindow;
     sys::GfxResult r = gDevice ? Reset() : CreateD3DDevice(capsOnly);
     return r >= 0 && gDevice ? r : (r < 0 ? r : E_FAIL);
 }

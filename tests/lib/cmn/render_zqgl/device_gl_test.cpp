@@ -93,6 +93,26 @@ TEST_F(DeviceOnOpenGL, StartsSetsAWindowedModeAndRunsFrames) {
     ZQGL::GetD3DDevice()->GetViewport(&viewport);
     EXPECT_EQ(viewport.Width, 640u);
     EXPECT_EQ(viewport.Height, 480u);
+
+    // Moving into a window the host lends keeps the context: the library's
+    // own window goes, the device draws on.
+    sys::WindowHost& windows = ZQGL::GetD3D()->Windows();
+    ASSERT_TRUE(windows.RegisterClass("host"));
+    sys::WindowId host = windows.Create("host", "host", sys::WindowKind::Hidden, 0, 0, 640, 480);
+    ASSERT_NE(host, 0u);
+    sys::WindowId own = ZQGL::GetDeviceWindow();
+    device->SetExternalWindow(&host);
+    device->SetWindowMode(3);
+    ASSERT_EQ(device->SetMode(), 1);
+    EXPECT_FALSE(windows.IsWindow(own));
+    device->BeginFrame();
+    ASSERT_EQ(ZQGL::GetD3DDevice()->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0), OK);
+    device->EndFrame();
+    ASSERT_EQ(ZQGL::GetD3DDevice()->GetBackBuffer(0, &back), OK);
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[0], 0xFF00FF00u);
+    back->UnlockRect();
+    back->Release();
 }
 
 } // namespace
