@@ -1,6 +1,7 @@
 #include "lib/platform/filesys.h"
 
 #include "lib/platform/osfile.h"
+#include "lib/platform/synctask.h"
 
 #include "fs_fixture.h"
 #include "support/archive_writer.h"
@@ -283,4 +284,30 @@ TEST_F(SmallPool, ExhaustedRecordsAreReported) {
     EXPECT_NE(h[2], 0u);
     finish(h[1]);
     finish(h[2]);
+}
+
+TEST_F(FileSysTest, WaitsOnTheMainThreadServiceTheCooperativeTasks) {
+    // FILESYS_init made this thread the main thread.
+    static std::atomic<int> runs;
+    runs = 0;
+    auto task = [](std::int32_t, std::int32_t) -> std::int32_t {
+        ++runs;
+        return 0;
+    };
+    SYNCTASK_add(task, -1, 0);
+    std::uint32_t marker;
+    {
+        DeviceHold hold(0);
+        marker = FILESYS_queuemarker(0, 100, 0);
+        std::thread releaser([&] {
+            while (runs < 3)
+                std::this_thread::yield();
+            hold.release();
+        });
+        EXPECT_EQ(FILESYS_waitop(marker), FILEOP_DONE); // returns only through the task
+        releaser.join();
+    }
+    SYNCTASK_remove(task);
+    EXPECT_GE(runs, 3);
+    FILESYS_completeop(marker);
 }

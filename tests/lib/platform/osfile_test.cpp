@@ -2,12 +2,14 @@
 #include "lib/platform/osfile.h"
 
 #include "support/archive_writer.h"
+#include "support/report_capture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -201,4 +203,18 @@ TEST(FindFile, WalksMatchesAndCloses) {
     EXPECT_FALSE(FILE_findnext(&fd));
     EXPECT_FALSE(FILE_findfirst((dir.path() + "/*.none").c_str(), &fd));
     EXPECT_EQ(fd.search, -1);
+}
+
+TEST(WorkDir, SetsAndReportsTheWorkingDirectory) {
+    ReportCapture reports;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Sub");
+    char old[512], now[512];
+    ASSERT_TRUE(getdirectory(old));
+    ASSERT_TRUE(setdirectory((dir.path() + "\\SUB").c_str()));
+    ASSERT_TRUE(getdirectory(now));
+    EXPECT_EQ(std::string(now), dir / "Sub");
+    EXPECT_FALSE(setdirectory((dir.path() + "/missing").c_str()));
+    EXPECT_TRUE(reports.contains("setdirectory - FAILED ON '" + dir.path() + "/missing'\n"));
+    EXPECT_TRUE(setdirectory(old));
 }
