@@ -420,7 +420,8 @@ private:
     GfxCreationParameters creation_;
     GfxPresentParameters pp_{};
     GfxCaps caps_ = GlCaps();
-    SDL_Window* window_ = nullptr;
+    WindowId window_ = 0; // looked up at each use: the owner may destroy it
+    SDL_Window* Window() const;
     SDL_GLContext context_ = nullptr;
     GlFunctions gl_;
     GLuint framebuffer_ = 0, colourBuffer_ = 0, depthBuffer_ = 0;
@@ -563,15 +564,21 @@ private:
     bool started_ = false;
 };
 
+SDL_Window* GlDevice::Window() const {
+    return system_->windows().Find(window_);
+}
+
 GfxSystem* GlDevice::GetSystem() {
     return system_;
 }
 
 GlDevice::~GlDevice() {
     if (context_) {
-        SDL_GL_MakeCurrent(window_, context_);
-        DropTargets();
-        SDL_GL_MakeCurrent(window_, nullptr);
+        // Without its window the context goes with everything it holds.
+        if (SDL_Window* window = Window(); window && SDL_GL_MakeCurrent(window, context_) == 0) {
+            DropTargets();
+            SDL_GL_MakeCurrent(window, nullptr);
+        }
         SDL_GL_DeleteContext(context_);
     }
     if (back_)
@@ -599,7 +606,7 @@ bool GlDevice::MakeCurrent(const GfxPresentParameters& pp, std::string* error) {
         *error = std::string("GlDevice - ") + SDL_GetError();
         return false;
     }
-    window_ = window;
+    window_ = id;
     SDL_GL_SetSwapInterval(
         pp.Windowed || pp.FullScreen_PresentationInterval != PRESENT_INTERVAL_IMMEDIATE ? 1 : 0);
     return true;
@@ -644,7 +651,7 @@ bool GlDevice::BuildTargets(const GfxPresentParameters& in, std::string* error) 
     if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
         // As windowed devices do: the window's client size.
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        SDL_GL_GetDrawableSize(Window(), &w, &h);
         pp.BackBufferWidth = uint32_t(std::max(w, 1));
         pp.BackBufferHeight = uint32_t(std::max(h, 1));
     }
@@ -726,14 +733,17 @@ GfxResult GlDevice::Reset(GfxPresentParameters* pp) {
 }
 
 GfxResult GlDevice::Present() {
+    SDL_Window* window = Window();
+    if (!window)
+        return ERR_INVALIDCALL;
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window, &w, &h);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     GLint bw = GLint(pp_.BackBufferWidth), bh = GLint(pp_.BackBufferHeight);
     gl_.BlitFramebuffer(0, 0, bw, bh, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                         bw == w && bh == h ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(window);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return OK;
 }

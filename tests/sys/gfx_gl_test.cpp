@@ -127,6 +127,12 @@ TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {
     EXPECT_EQ(pixels[479 * 640 + 639], 0xF800);
 }
 
+TEST_F(GlDeviceTest, OutlivesItsWindow) {
+    system->Windows().Destroy(pp.hDeviceWindow);
+    EXPECT_EQ(device->Present(), ERR_INVALIDCALL);
+    // Releasing it afterwards (TearDown) must not touch the destroyed window.
+}
+
 TEST(GlGfxSystem, AnswersFormatChecksWithoutADevice) {
     UseHeadlessVideo();
     std::string error;

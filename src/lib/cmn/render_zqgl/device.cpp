@@ -376,7 +376,7 @@ void Device::ApplyLighting() {
 }
 
 void Device::SendModeStates() {
-    DeviceCaps* caps = GetCaps();
+    DeviceCaps* caps = D3DCAPS_Current();
     uint32_t raster = caps ? caps->caps.RasterCaps : 0;
     auto set = [](uint32_t state, uint32_t value) { gDevice->SetRenderState(state, value); };
     auto setFloat = [](uint32_t state, float value) {
