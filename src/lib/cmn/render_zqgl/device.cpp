@@ -36,6 +36,7 @@ int64_t gVideoMemory = -1;
 int64_t gSoftwareVertexProcessing = -1; // -1 = unknown
 int64_t gZWriteEnable = -1;             // -1 = unknown
 LibraryRenderSettings gSettings;
+int32_t gModeInUse = -1; // window mode of the last mode set
 
 // Adapters whose vertex shaders are slower than the processor's.
 constexpr uint32_t kSoftwareShaderAdapters[] = {0x104A0010, 0x10024C57, 0x10025157,
@@ -109,6 +110,7 @@ void ResetDeviceModule() {
     gHwVertexShaders = gHwTnL = false;
     gVideoMemory = gSoftwareVertexProcessing = gZWriteEnable = -1;
     gSettings = {};
+    gModeInUse = -1;
     gScreenWidth = gScreenHeight = 0;
     D3DCAPS_Clear();
 }
@@ -427,6 +429,7 @@ void Device::ResetCaches() {
 int Device::SetMode() {
     if (ModeSetDevice(false) < 0)
         return 0;
+    gModeInUse = int32_t(windowMode);
     GetCaps();
     gDevice->GetGammaRamp(&gGamma);
     SendModeStates();
@@ -605,7 +608,7 @@ DeviceCaps* Device::GetCaps() {
     if (windowed && win->valid) {
         result = win;
     } else if (gDevice && current) {
-        switch (current->windowMode) {
+        switch (gModeInUse) {
         case 0:
         case 2:
             result = full;
