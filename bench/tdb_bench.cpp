@@ -1,0 +1,409 @@
+// The table database against SQLite in memory on the same league-like data:
+// 4,000 players, 30 teams. Point lookups by index, a filtered scan, an
+// aggregate by team, a join and updates. SQLite statements are prepared once
+// (outside the timing) and updates run inside one transaction per batch; the
+// table database parses its statement text on every call, as the game does.
+#include "lib/platform/mem.h"
+#include "lib/tdb/database.h"
+#include "lib/tdb/memory.h"
+#include "lib/tdb/query_language.h"
+#include "lib/tdb/table.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+constexpr int kPlayers = 4000;
+constexpr int kTeams = 30;
+constexpr int kBatch = 100; // updates per iteration
+
+std::uint32_t code(const char (&s)[5]) {
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+// Deterministic data: a small linear congruential generator.
+struct Gen {
+    std::uint32_t s = 2004;
+    std::uint32_t next(std::uint32_t n) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % n;
+    }
+};
+
+struct Player {
+    int index, team, goals, assists;
+    float rating;
+    char name[16];
+};
+
+const Player* players() {
+    static Player p[kPlayers];
+    static bool made = false;
+    if (!made) {
+        Gen g;
+        for (int i = 0; i < kPlayers; ++i) {
+            p[i].index = i;
+            p[i].team = static_cast<int>(g.next(kTeams));
+            p[i].goals = static_cast<int>(g.next(61));
+            p[i].assists = static_cast<int>(g.next(81));
+            p[i].rating = static_cast<float>(g.next(1000)) / 10.0f;
+            std::snprintf(p[i].name, sizeof p[i].name, "Player%04d", i);
+        }
+        made = true;
+    }
+    return p;
+}
+
+void fail(const char* what, std::uint32_t rc) {
+    std::fprintf(stderr, "%s failed: %u\n", what, rc);
+    std::abort();
+}
+
+// ---- the table database -------------------------------------------------
+
+struct Tdb {
+    Tdb() {
+        MEM_ensureinit();
+        VRDB_setmemfuncs(VRDB_heapmemfuncs());
+        VRDB_Config config;
+        VRDB_startup(&config);
+        VRDB_init(&config);
+        VRDB_create(1, 0);
+        VRDB_initpools(3, 127, 80, 6, 30);
+        VRDB_begin(1, nullptr, nullptr);
+        VRDB_Database* db = VRDB_finddb(1);
+        const VRDB_FieldSpec play[] = {{3, 0, code("XDNI"), 16},  {3, 0, code("MAET"), 8},
+                                       {0, 0, code("EMAN"), 128}, {2, 0, code("LAOG"), 16},
+                                       {3, 0, code("TSSA"), 8},   {4, 0, code("GTRA"), 32},
+                                       {0, 0, VRDB_END, 0}};
+        const VRDB_FieldSpec team[] = {{3, 0, code("XDNI"), 8},
+                                       {0, 0, code("EMAN"), 128},
+                                       {0, 0, code("YTIC"), 128},
+                                       {0, 0, VRDB_END, 0}};
+        VRDB_createtable(db, code("YALP"), play, kPlayers);
+        VRDB_createtable(db, code("MAET"), team, kTeams);
+        for (int t = 0; t < kTeams; ++t) {
+            char name[16], city[16];
+            std::snprintf(name, sizeof name, "Team%02d", t);
+            std::snprintf(city, sizeof city, "City%02d", t);
+            const std::uint32_t rc = VRDB_query(
+                nullptr, "insert into 'MAET' set 'XDNI' = %u1 and 'EMAN' = %s and 'YTIC' = %s", t,
+                name, city, VRDB_ENDMARK);
+            if (rc)
+                fail("team insert", rc);
+        }
+        const Player* p = players();
+        for (int i = 0; i < kPlayers; ++i) {
+            const std::uint32_t rc =
+                VRDB_query(nullptr,
+                           "insert into 'YALP' set 'XDNI' = %u2 and 'MAET' = %u1 and 'EMAN' = %s "
+                           "and 'LAOG' = %d2 and 'TSSA' = %u1 and 'GTRA' = %f4",
+                           p[i].index, p[i].team, p[i].name, p[i].goals, p[i].assists, p[i].rating,
+                           VRDB_ENDMARK);
+            if (rc)
+                fail("player insert", rc);
+        }
+        const char* indexes[] = {
+            "create %i unique index on 'YALP' order by 'YALP'.'XDNI'",
+            "create %i index on 'YALP' order by 'YALP'.'MAET'",
+            "create %i unique index on 'MAET' order by 'MAET'.'XDNI'",
+        };
+        const std::uint32_t keys[] = {code("1XDI"), code("2XDI"), code("3XDI")};
+        for (int i = 0; i < 3; ++i)
+            if (const std::uint32_t rc = VRDB_query(nullptr, indexes[i], keys[i]))
+                fail("index", rc);
+    }
+    ~Tdb() {
+        VRDB_end();
+        VRDB_freepools();
+        VRDB_shutdown();
+    }
+};
+
+Tdb& tdb() {
+    static Tdb t;
+    return t;
+}
+
+void BM_Tdb_PointLookup(benchmark::State& state) {
+    tdb();
+    int k = 0;
+    char name[17];
+    std::int32_t goals = 0;
+    for (auto _ : state) {
+        k = (k + 7919) % kPlayers;
+        const std::uint32_t rc =
+            VRDB_query(nullptr,
+                       "select 'YALP'.'EMAN' into %s and 'YALP'.'LAOG' into %d4 from 'YALP' where "
+                       "'YALP'.'XDNI' = %d4\n",
+                       name, &goals, k, VRDB_ENDMARK);
+        if (rc)
+            fail("lookup", rc);
+        benchmark::DoNotOptimize(goals);
+    }
+}
+
+void BM_Tdb_FilteredScan(benchmark::State& state) {
+    tdb();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        VRDB_Cursor c;
+        VRDB_QueryResult r{};
+        VRDB_query(&r,
+                   "declare %c cursor for select * from 'YALP' where 'YALP'.'LAOG' > %d4 and "
+                   "'YALP'.'TSSA' < %d4\n",
+                   &c, 50, 20, VRDB_ENDMARK);
+        char name[17];
+        std::int32_t goals = 0;
+        for (int i = 0; i < r.rows; ++i) {
+            VRDB_QueryResult f{};
+            VRDB_query(&f, "fetch from %c 'YALP'.'EMAN' into %s and 'YALP'.'LAOG' into %d4\n", &c,
+                       name, &goals, VRDB_ENDMARK);
+            benchmark::DoNotOptimize(goals);
+        }
+        rows += r.rows;
+        VRDB_freecursor(&c);
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Tdb_AggregateByTeam(benchmark::State& state) {
+    tdb();
+    for (auto _ : state) {
+        for (int t = 0; t < kTeams; ++t) {
+            std::int32_t sum = 0;
+            std::uint32_t n = 0;
+            const std::uint32_t rc = VRDB_query(
+                nullptr,
+                "select sum('YALP'.'LAOG') into %d4 and count(*) into %u4 from 'YALP' where "
+                "'YALP'.'MAET' = %d4\n",
+                &sum, &n, t, VRDB_ENDMARK);
+            if (rc)
+                fail("aggregate", rc);
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
+void BM_Tdb_Join(benchmark::State& state) {
+    tdb();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        VRDB_Cursor c;
+        VRDB_QueryResult r{};
+        VRDB_query(&r,
+                   "declare %c cursor for select * from 'YALP' inner join 'MAET' on "
+                   "'MAET'.'XDNI' = 'YALP'.'MAET' where 'YALP'.'LAOG' > %d4\n",
+                   &c, 55, VRDB_ENDMARK);
+        char name[17], team[17];
+        for (int i = 0; i < r.rows; ++i) {
+            VRDB_QueryResult f{};
+            VRDB_query(&f, "fetch from %c 'YALP'.'EMAN' into %s and 'MAET'.'EMAN' into %s\n", &c,
+                       name, team, VRDB_ENDMARK);
+            benchmark::DoNotOptimize(team[0]);
+        }
+        rows += r.rows;
+        VRDB_freecursor(&c);
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Tdb_Updates(benchmark::State& state) {
+    tdb();
+    int k = 0;
+    int v = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            k = (k + 7919) % kPlayers;
+            v = (v + 1) % 61;
+            const std::uint32_t rc = VRDB_query(
+                nullptr, "update 'YALP' set 'YALP'.'LAOG' = %d2 where 'YALP'.'XDNI' = %d4\n", v, k,
+                VRDB_ENDMARK);
+            if (rc)
+                fail("update", rc);
+        }
+    }
+}
+
+// ---- SQLite ----------------------------------------------------------------
+
+struct Lite {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_stmt* aggregate = nullptr;
+    sqlite3_stmt* join = nullptr;
+    sqlite3_stmt* update = nullptr;
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql, static_cast<std::uint32_t>(sqlite3_errcode(db)));
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            fail(sql, static_cast<std::uint32_t>(sqlite3_errcode(db)));
+        return st;
+    }
+
+    Lite() {
+        sqlite3_open(":memory:", &db);
+        exec("CREATE TABLE team (idx INTEGER PRIMARY KEY, name TEXT, city TEXT)");
+        exec("CREATE TABLE player (idx INTEGER PRIMARY KEY, team INTEGER, name TEXT, goals "
+             "INTEGER, assists INTEGER, rating REAL)");
+        exec("BEGIN");
+        sqlite3_stmt* t = prepare("INSERT INTO team VALUES (?, ?, ?)");
+        for (int i = 0; i < kTeams; ++i) {
+            char name[16], city[16];
+            std::snprintf(name, sizeof name, "Team%02d", i);
+            std::snprintf(city, sizeof city, "City%02d", i);
+            sqlite3_bind_int(t, 1, i);
+            sqlite3_bind_text(t, 2, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(t, 3, city, -1, SQLITE_TRANSIENT);
+            sqlite3_step(t);
+            sqlite3_reset(t);
+        }
+        sqlite3_finalize(t);
+        sqlite3_stmt* p = prepare("INSERT INTO player VALUES (?, ?, ?, ?, ?, ?)");
+        const Player* pl = players();
+        for (int i = 0; i < kPlayers; ++i) {
+            sqlite3_bind_int(p, 1, pl[i].index);
+            sqlite3_bind_int(p, 2, pl[i].team);
+            sqlite3_bind_text(p, 3, pl[i].name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(p, 4, pl[i].goals);
+            sqlite3_bind_int(p, 5, pl[i].assists);
+            sqlite3_bind_double(p, 6, pl[i].rating);
+            sqlite3_step(p);
+            sqlite3_reset(p);
+        }
+        sqlite3_finalize(p);
+        exec("COMMIT");
+        exec("CREATE INDEX player_team ON player (team)");
+        lookup = prepare("SELECT name, goals FROM player WHERE idx = ?");
+        scan = prepare("SELECT name, goals FROM player WHERE goals > ? AND assists < ?");
+        aggregate = prepare("SELECT SUM(goals), COUNT(*) FROM player WHERE team = ?");
+        join = prepare("SELECT player.name, team.name FROM player INNER JOIN team ON team.idx = "
+                       "player.team WHERE player.goals > ?");
+        update = prepare("UPDATE player SET goals = ? WHERE idx = ?");
+    }
+    ~Lite() {
+        for (sqlite3_stmt* st : {lookup, scan, aggregate, join, update})
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+};
+
+Lite& lite() {
+    static Lite l;
+    return l;
+}
+
+void BM_Sqlite_PointLookup(benchmark::State& state) {
+    Lite& l = lite();
+    int k = 0;
+    char name[17];
+    for (auto _ : state) {
+        k = (k + 7919) % kPlayers;
+        sqlite3_bind_int(l.lookup, 1, k);
+        if (sqlite3_step(l.lookup) != SQLITE_ROW)
+            fail("lookup", 0);
+        std::snprintf(name, sizeof name, "%s", sqlite3_column_text(l.lookup, 0));
+        const int goals = sqlite3_column_int(l.lookup, 1);
+        benchmark::DoNotOptimize(goals);
+        benchmark::DoNotOptimize(name[0]);
+        sqlite3_reset(l.lookup);
+    }
+}
+
+void BM_Sqlite_FilteredScan(benchmark::State& state) {
+    Lite& l = lite();
+    std::int64_t rows = 0;
+    char name[17];
+    for (auto _ : state) {
+        sqlite3_bind_int(l.scan, 1, 50);
+        sqlite3_bind_int(l.scan, 2, 20);
+        while (sqlite3_step(l.scan) == SQLITE_ROW) {
+            std::snprintf(name, sizeof name, "%s", sqlite3_column_text(l.scan, 0));
+            const int goals = sqlite3_column_int(l.scan, 1);
+            benchmark::DoNotOptimize(goals);
+            ++rows;
+        }
+        sqlite3_reset(l.scan);
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Sqlite_AggregateByTeam(benchmark::State& state) {
+    Lite& l = lite();
+    for (auto _ : state) {
+        for (int t = 0; t < kTeams; ++t) {
+            sqlite3_bind_int(l.aggregate, 1, t);
+            if (sqlite3_step(l.aggregate) != SQLITE_ROW)
+                fail("aggregate", 0);
+            const int sum = sqlite3_column_int(l.aggregate, 0);
+            const int n = sqlite3_column_int(l.aggregate, 1);
+            benchmark::DoNotOptimize(sum);
+            benchmark::DoNotOptimize(n);
+            sqlite3_reset(l.aggregate);
+        }
+    }
+}
+
+void BM_Sqlite_Join(benchmark::State& state) {
+    Lite& l = lite();
+    std::int64_t rows = 0;
+    char name[17], team[17];
+    for (auto _ : state) {
+        sqlite3_bind_int(l.join, 1, 55);
+        while (sqlite3_step(l.join) == SQLITE_ROW) {
+            std::snprintf(name, sizeof name, "%s", sqlite3_column_text(l.join, 0));
+            std::snprintf(team, sizeof team, "%s", sqlite3_column_text(l.join, 1));
+            benchmark::DoNotOptimize(team[0]);
+            ++rows;
+        }
+        sqlite3_reset(l.join);
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Sqlite_Updates(benchmark::State& state) {
+    Lite& l = lite();
+    int k = 0;
+    int v = 0;
+    for (auto _ : state) {
+        l.exec("BEGIN");
+        for (int i = 0; i < kBatch; ++i) {
+            k = (k + 7919) % kPlayers;
+            v = (v + 1) % 61;
+            sqlite3_bind_int(l.update, 1, v);
+            sqlite3_bind_int(l.update, 2, k);
+            if (sqlite3_step(l.update) != SQLITE_DONE)
+                fail("update", 0);
+            sqlite3_reset(l.update);
+        }
+        l.exec("COMMIT");
+    }
+}
+} // namespace
+
+BENCHMARK(BM_Tdb_PointLookup);
+BENCHMARK(BM_Sqlite_PointLookup);
+BENCHMARK(BM_Tdb_FilteredScan);
+BENCHMARK(BM_Sqlite_FilteredScan);
+BENCHMARK(BM_Tdb_AggregateByTeam);
+BENCHMARK(BM_Sqlite_AggregateByTeam);
+BENCHMARK(BM_Tdb_Join);
+BENCHMARK(BM_Sqlite_Join);
+BENCHMARK(BM_Tdb_Updates);
+BENCHMARK(BM_Sqlite_Updates);
+BENCHMARK_MAIN();
