@@ -118,7 +118,13 @@ std::uint32_t fetchtree(VRDB_CursorNode* c, std::uint32_t dir, std::int32_t coun
             c->entry = nullptr;
             return VRDB_EPASTEND;
         }
-        if (count > n / 2) {
+        const bool known =
+            c->entry && c->entry == c->rowentry && c->rowgeneration == tree->generation;
+        if (known && static_cast<std::uint32_t>(count) == c->rowindex) {
+            e = c->entry;
+        } else if (known && static_cast<std::uint32_t>(count) == c->rowindex + 1) {
+            e = VRDB_treenext(tree, c->entry);
+        } else if (count > n / 2) {
             e = VRDB_treelast(tree);
             for (std::int64_t i = n - 1; i > count; --i)
                 e = VRDB_treeprev(tree, e);
@@ -128,6 +134,9 @@ std::uint32_t fetchtree(VRDB_CursorNode* c, std::uint32_t dir, std::int32_t coun
                 e = VRDB_treenext(tree, e);
         }
         c->entry = e;
+        c->rowentry = e;
+        c->rowindex = static_cast<std::uint32_t>(count);
+        c->rowgeneration = tree->generation;
         return VRDB_OK;
     }
     if (dir == VRDB_FETCH_FROMEND) {

@@ -309,9 +309,81 @@ void VRDB_evaluate(const VRDB_Node* node, VRDB_Eval* out, VRDB_Table* const* tab
     fn(left, right, limit, *out);
 }
 
+namespace {
+// A number field against a number constant by one of the six comparisons,
+// decided as the operator table decides it; false when the node is another kind.
+bool fastcompare(const VRDB_Node* n, VRDB_Table* const* tables, const std::uint16_t* slots,
+                 bool* out) {
+    const VRDB_Operand& l = n->left;
+    const VRDB_Operand& r = n->right;
+    const std::uint32_t row = n->op & 0xFFFF;
+    if (!(n->op & VRDB_OP_COMPARISON) || row < 1 || row > 6 || l.kind != VRDB_K_FIELD ||
+        r.kind < VRDB_K_SIGNED || r.kind > VRDB_K_FLOAT)
+        return false;
+    const VRDB_Table* t = tables[l.aux];
+    const VRDB_FieldDesc& f = t->fields[l.value];
+    if (f.type < VRDB_FT_SIGNED || f.type > VRDB_FT_FLOAT)
+        return false;
+    std::uint32_t a = 0;
+    const std::uint16_t slot = slots[l.aux];
+    if (slot != VRDB_NOSLOT)
+        VRDB_bitget(t->record(slot), f.offset, f.width, &a, f.type == VRDB_FT_SIGNED);
+    const std::uint32_t b = r.value;
+    if (row == 3 || row == 6) {
+        *out = (a == b) == (row == 3); // floats too: bit patterns
+        return true;
+    }
+    int c;
+    if (f.type == VRDB_FT_SIGNED) {
+        const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+        c = x < y ? -1 : x > y ? 1 : 0;
+    } else if (f.type == VRDB_FT_UNSIGNED) {
+        c = a < b ? -1 : a > b ? 1 : 0;
+    } else {
+        const float x = std::bit_cast<float>(a), y = std::bit_cast<float>(b);
+        switch (row) {
+        case 1:
+            *out = x < y;
+            break;
+        case 2:
+            *out = x <= y;
+            break;
+        case 4:
+            *out = x > y;
+            break;
+        default:
+            *out = x >= y;
+            break;
+        }
+        return true;
+    }
+    *out = row == 1 ? c < 0 : row == 2 ? c <= 0 : row == 4 ? c > 0 : c >= 0;
+    return true;
+}
+
+// A child whose value is a truth value (comparisons and logical operators).
+bool truthchild(const VRDB_Operand& o) {
+    if (o.kind != VRDB_K_SUBINT && o.kind != VRDB_K_SUB)
+        return false;
+    const auto* c = static_cast<const VRDB_Node*>(o.ptr);
+    return !c || (c->op & (VRDB_OP_COMPARISON | VRDB_OP_LOGICAL)) != 0;
+}
+} // namespace
+
 bool VRDB_holds(const VRDB_Node* node, VRDB_Table* const* tables, const std::uint16_t* slots) {
     if (!node)
         return true;
+    // Fast paths with the results of the general evaluation below.
+    bool v;
+    if (fastcompare(node, tables, slots, &v))
+        return v;
+    if ((node->op == VRDB_OP_AND || node->op == VRDB_OP_OR) && truthchild(node->left) &&
+        truthchild(node->right)) {
+        const bool a = VRDB_holds(static_cast<const VRDB_Node*>(node->left.ptr), tables, slots);
+        if (a != (node->op == VRDB_OP_AND))
+            return a;
+        return VRDB_holds(static_cast<const VRDB_Node*>(node->right.ptr), tables, slots);
+    }
     VRDB_Eval e;
     VRDB_evaluate(node, &e, tables, slots);
     if (e.type == VRDB_K_TEXT || e.type == VRDB_K_BYTES)

@@ -10,20 +10,54 @@ struct Keyword {
     const char* word;
     int kind;
 };
-// Compared exactly: the keywords are lower case ("Update" is an identifier).
-constexpr Keyword kKeywords[] = {
-    {"select", VRDB_T_SELECT}, {"insert", VRDB_T_INSERT},   {"fetch", VRDB_T_FETCH},
-    {"where", VRDB_T_WHERE},   {"delete", VRDB_T_DELETE},   {"from", VRDB_T_FROM},
-    {"into", VRDB_T_INTO},     {"inner", VRDB_T_INNER},     {"join", VRDB_T_JOIN},
-    {"left", VRDB_T_LEFT},     {"outer", VRDB_T_OUTER},     {"update", VRDB_T_UPDATE},
-    {"on", VRDB_T_ON},         {"set", VRDB_T_SET},         {"use", VRDB_T_USE},
-    {"order", VRDB_T_ORDER},   {"by", VRDB_T_BY},           {"asc", VRDB_T_ASC},
-    {"desc", VRDB_T_DESC},     {"declare", VRDB_T_DECLARE}, {"create", VRDB_T_CREATE},
-    {"index", VRDB_T_INDEX},   {"cursor", VRDB_T_CURSOR},   {"fastcursor", VRDB_T_FASTCURSOR},
-    {"for", VRDB_T_FOR},       {"unique", VRDB_T_UNIQUE},   {"count", VRDB_T_COUNT},
-    {"min", VRDB_T_MIN},       {"max", VRDB_T_MAX},         {"sum", VRDB_T_SUM},
-    {"and", VRDB_T_AND},       {"or", VRDB_T_OR},
-};
+// By length; compared exactly: the keywords are lower case ("Update" is an identifier).
+constexpr Keyword kLen2[] = {{"by", VRDB_T_BY}, {"on", VRDB_T_ON}, {"or", VRDB_T_OR}};
+constexpr Keyword kLen3[] = {{"use", VRDB_T_USE}, {"set", VRDB_T_SET}, {"asc", VRDB_T_ASC},
+                             {"for", VRDB_T_FOR}, {"min", VRDB_T_MIN}, {"max", VRDB_T_MAX},
+                             {"sum", VRDB_T_SUM}, {"and", VRDB_T_AND}};
+constexpr Keyword kLen4[] = {{"from", VRDB_T_FROM},
+                             {"into", VRDB_T_INTO},
+                             {"join", VRDB_T_JOIN},
+                             {"left", VRDB_T_LEFT},
+                             {"desc", VRDB_T_DESC}};
+constexpr Keyword kLen5[] = {{"fetch", VRDB_T_FETCH}, {"where", VRDB_T_WHERE},
+                             {"inner", VRDB_T_INNER}, {"outer", VRDB_T_OUTER},
+                             {"order", VRDB_T_ORDER}, {"index", VRDB_T_INDEX},
+                             {"count", VRDB_T_COUNT}};
+constexpr Keyword kLen6[] = {{"select", VRDB_T_SELECT}, {"insert", VRDB_T_INSERT},
+                             {"delete", VRDB_T_DELETE}, {"update", VRDB_T_UPDATE},
+                             {"create", VRDB_T_CREATE}, {"cursor", VRDB_T_CURSOR},
+                             {"unique", VRDB_T_UNIQUE}};
+constexpr Keyword kLen7[] = {{"declare", VRDB_T_DECLARE}};
+constexpr Keyword kLen10[] = {{"fastcursor", VRDB_T_FASTCURSOR}};
+
+template <std::size_t N> int find(const Keyword (&list)[N], const char* w, std::size_t n) {
+    for (const Keyword& k : list)
+        if (k.word[0] == w[0] && std::memcmp(k.word, w, n) == 0)
+            return k.kind;
+    return VRDB_T_IDENT;
+}
+
+int keyword(const char* w, std::size_t n) {
+    switch (n) {
+    case 2:
+        return find(kLen2, w, n);
+    case 3:
+        return find(kLen3, w, n);
+    case 4:
+        return find(kLen4, w, n);
+    case 5:
+        return find(kLen5, w, n);
+    case 6:
+        return find(kLen6, w, n);
+    case 7:
+        return find(kLen7, w, n);
+    case 10:
+        return find(kLen10, w, n);
+    default:
+        return VRDB_T_IDENT;
+    }
+}
 
 bool isletter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -105,11 +139,10 @@ VRDB_Token VRDB_scan(VRDB_Statement* s, const char** pos) {
         while (isletter(*p) || isdigit_(*p))
             ++p;
         const std::size_t n = static_cast<std::size_t>(p - b);
-        for (const Keyword& k : kKeywords) {
-            if (std::strlen(k.word) == n && std::memcmp(k.word, b, n) == 0) {
-                t.kind = k.kind;
-                return t;
-            }
+        const int kind = keyword(b, n);
+        if (kind != VRDB_T_IDENT) {
+            t.kind = kind;
+            return t;
         }
         if (n > VRDB_MAXIDENT)
             fail(s, VRDB_EARG);

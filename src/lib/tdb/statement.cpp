@@ -343,9 +343,28 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
         for (VRDB_Index* ix = q->tables[t]->indexes; ix; ix = ix->next)
             ++nindexes;
     Buffers found;
-    if (rc == VRDB_OK && !found.make(nindexes * sizeof(VRDB_TreeEntry*)))
+    if (rc == VRDB_OK && !found.make(nindexes * (sizeof(VRDB_TreeEntry*) + 1)))
         rc = VRDB_ENOMEM;
     auto* entries = reinterpret_cast<VRDB_TreeEntry**>(found.block);
+    // An index that allows duplicates and whose keys and condition read no
+    // written field keeps every record where it is: re-filing it is a no-op.
+    std::uint8_t* refile = found.block + nindexes * sizeof(VRDB_TreeEntry*);
+    if (rc == VRDB_OK) {
+        std::uint32_t k = 0;
+        for (std::uint32_t t = 0; t < q->count; ++t) {
+            for (VRDB_Index* ix = q->tables[t]->indexes; ix; ix = ix->next, ++k) {
+                bool touched = !ix->duplicates || (ix->flags & VRDB_IX_TEXT);
+                for (std::uint32_t i = 0; !touched && values[i].field != VRDB_END; ++i) {
+                    if (tpos[i] != t)
+                        continue;
+                    for (std::uint32_t j = 0; j < ix->tree.keycount; ++j)
+                        touched = touched || ix->keys[j].field == values[i].position;
+                    touched = touched || VRDB_usesfield(ix->condition, 0, values[i].position);
+                }
+                refile[k] = touched;
+            }
+        }
+    }
     // Changed fields per table position, for the result-set cursors afterwards.
     std::uint64_t changedfields[VRDB_MAXTABLES][2] = {};
     std::uint32_t count = 0;
@@ -378,8 +397,9 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
                         if (VRDB_hastriggers(table))
                             VRDB_recordvalues(table, slot, table->oldvalues);
                         std::uint32_t k = base;
-                        for (VRDB_Index* ix = table->indexes; ix; ix = ix->next)
-                            entries[k++] = VRDB_indexfind(ix, slot);
+                        for (VRDB_Index* ix = table->indexes; ix; ix = ix->next, ++k)
+                            if (refile[k])
+                                entries[k] = VRDB_indexfind(ix, slot);
                     }
                     VRDB_putfield(table, &f, table->record(slot), &values[i]);
                     changedfields[t][values[i].position / 64] |= std::uint64_t{1}
@@ -387,8 +407,9 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
                 }
                 if (changed) {
                     std::uint32_t k = base;
-                    for (VRDB_Index* ix = table->indexes; ix; ix = ix->next)
-                        VRDB_indexupdate(ix, entries[k++], slot);
+                    for (VRDB_Index* ix = table->indexes; ix; ix = ix->next, ++k)
+                        if (refile[k])
+                            VRDB_indexupdate(ix, entries[k], slot);
                     changedtables |= 1u << t;
                 }
                 base += ixcount;

@@ -258,10 +258,12 @@ bool VRDB_treeinsert(VRDB_Tree* t, VRDB_TreeEntry* z, bool unique) {
     }
     t->root->colour = 0;
     ++t->count;
+    ++t->generation;
     return true;
 }
 
 void VRDB_treeunlink(VRDB_Tree* t, VRDB_TreeEntry* z) {
+    ++t->generation;
     VRDB_TreeEntry* x;
     VRDB_TreeEntry* xp;
     int ycolour = z->colour;

@@ -36,6 +36,7 @@ struct VRDB_Tree {
     std::uint32_t count = 0;
     const VRDB_Key* keys = nullptr;
     std::uint32_t keycount = 0;
+    std::uint32_t generation = 0; // changes with every insertion and removal
 };
 
 // Bytes of an entry with keycount keys.

@@ -689,3 +689,25 @@ TEST_F(Language, IndexesFromStatementsKeepTheirCondition) {
     EXPECT_EQ(VRDB_query(&r, "declare %i index on 'YALP' order by 'LAOG'", name4("XDNI")),
               VRDB_EINDEXEXISTS);
 }
+
+TEST_F(Language, FetchReadsRowsByPositionAfterChanges) {
+    players();
+    for (const char* declare :
+         {"declare %c cursor for select * from 'YALP' order by 'XDNI'",
+          "declare %c cursor for select * from 'YALP' inner join 'MAET' on 'MAET'.'XDNI' = "
+          "'YALP'.'MAET' order by 'YALP'.'XDNI'"}) {
+        VRDB_Cursor c;
+        VRDB_QueryResult r{};
+        VRDB_query(&r, declare, &c);
+        std::uint32_t v = 0;
+        VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+        VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+        EXPECT_EQ(v, 2u);
+        // The rows before the cursor's change: the third row is now another one.
+        VRDB_query(&r, "delete from 'YALP' where 'XDNI' = %u4", v - 1);
+        VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+        EXPECT_EQ(v, 4u) << declare;
+        VRDB_freecursor(&c);
+        VRDB_query(&r, "insert into 'YALP' set 'XDNI' = 1 and 'MAET' = 1");
+    }
+}
