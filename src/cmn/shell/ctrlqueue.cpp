@@ -264,7 +264,7 @@ std::int32_t CTRL_GetProducerSleep() {
 std::int32_t CTRL_GetPacketTime() {
     return g_packettimecopy;
 }
-const std::uint8_t* CTRL_GetCurrentPacket() {
+std::uint8_t* CTRL_CurrentPacket() {
     return g_current;
 }
 

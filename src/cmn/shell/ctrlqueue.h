@@ -79,7 +79,9 @@ void CTRL_ProducePacket();
 void CTRL_SetProducerSpeed(float speed);
 std::int32_t CTRL_GetProducerSleep();
 std::int32_t CTRL_GetPacketTime(); // the copy taken at delivery
-const std::uint8_t* CTRL_GetCurrentPacket();
+// The packet CTRL_ApplyCommands reads; the frame loop hands it to the packet-due
+// callback, the online layer fills it from the lockstep queue.
+std::uint8_t* CTRL_CurrentPacket();
 
 void CTRL_ApplyCommands();
 bool CTRL_IsPauseRequested();
