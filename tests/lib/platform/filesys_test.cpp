@@ -20,16 +20,32 @@ namespace {
 class DeviceHold {
 public:
     explicit DeviceHold(int device) {
-        handle_ = FILESYS_queuemarker(device, 0, reinterpret_cast<FileUserData>(this));
-        FILESYS_callbackop(handle_, [](std::uint32_t, std::int32_t, FileUserData self) {
-            auto* hold = reinterpret_cast<DeviceHold*>(self);
-            std::unique_lock<std::mutex> lock(hold->lock_);
-            hold->holding_ = true;
-            hold->changed_.notify_all();
-            hold->changed_.wait(lock, [&] { return hold->released_; });
-        });
-        std::unique_lock<std::mutex> lock(lock_);
-        changed_.wait(lock, [&] { return holding_; });
+        // The device may finish the marker before the callback is attached; the
+        // callback then runs here at once and must not block: try again.
+        const std::thread::id self = std::this_thread::get_id();
+        for (;;) {
+            owner_ = self;
+            handle_ = FILESYS_queuemarker(device, 0, reinterpret_cast<FileUserData>(this));
+            FILESYS_callbackop(handle_, [](std::uint32_t, std::int32_t, FileUserData data) {
+                auto* hold = reinterpret_cast<DeviceHold*>(data);
+                std::unique_lock<std::mutex> lock(hold->lock_);
+                if (std::this_thread::get_id() == hold->owner_) {
+                    hold->missed_ = true;
+                    return;
+                }
+                hold->holding_ = true;
+                hold->changed_.notify_all();
+                hold->changed_.wait(lock, [&] { return hold->released_; });
+            });
+            std::unique_lock<std::mutex> lock(lock_);
+            if (!missed_) {
+                changed_.wait(lock, [&] { return holding_; });
+                return;
+            }
+            missed_ = false;
+            lock.unlock();
+            FILESYS_completeop(handle_);
+        }
     }
     ~DeviceHold() {
         release();
@@ -46,6 +62,8 @@ private:
     std::uint32_t handle_;
     std::mutex lock_;
     std::condition_variable changed_;
+    std::thread::id owner_;
+    bool missed_ = false;
     bool holding_ = false;
     bool released_ = false;
 };
@@ -258,7 +276,12 @@ TEST_F(FileSysTest, CallbacksRunOnTheDeviceThreadAndMayQueueMore) {
         if (++c->links < 5)
             FILESYS_callbackop(FILESYS_queuemarker(0, 100, userdata), next);
     };
-    FILESYS_callbackop(FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&chain)), next);
+    {
+        // Held, so that the first marker cannot finish before its callback is set.
+        DeviceHold hold(0);
+        FILESYS_callbackop(FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&chain)),
+                           next);
+    }
     FILESYS_waituntil(
         0, [](void* c) { return static_cast<Chain*>(c)->links == 5; }, &chain);
     EXPECT_EQ(chain.links, 5);
