@@ -1,6 +1,6 @@
 #include "lib/tdb/kvlist.h"
 
-#include "lib/feng/fehash.h"
+#include "lib/cmn/feng/fehash.h"
 #include "lib/platform/mem.h"
 
 #include <cstdio>

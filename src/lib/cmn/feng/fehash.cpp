@@ -1,4 +1,4 @@
-#include "lib/feng/fehash.h"
+#include "lib/cmn/feng/fehash.h"
 
 std::uint32_t FEHashUpper(const char* text) {
     std::uint32_t h = 0xFFFFFFFFu;

@@ -1,4 +1,4 @@
-#include "lib/feng/fehash.h"
+#include "lib/cmn/feng/fehash.h"
 
 #include <gtest/gtest.h>
 
