@@ -190,9 +190,9 @@ void fieldvalue(const VRDB_Operand* op, VRDB_Eval* out, VRDB_Table* const* table
         out->value = 0;
         // A missing row reads as an empty text (or zero bytes of its width).
         if (slot == VRDB_NOSLOT) {
+            // The limit is the empty text's own size, so no comparison reads past it.
             out->ptr = kEmptyText;
-            if (f.type == VRDB_FT_BYTES)
-                out->length = 0;
+            out->length = f.type == VRDB_FT_BYTES ? 0 : 1;
         } else {
             out->ptr = t->record(slot) + f.offset / 8;
         }
@@ -268,7 +268,12 @@ void VRDB_readoperand(const VRDB_Operand* op, VRDB_Eval* out, VRDB_Table* const*
         return;
     }
     case VRDB_K_TEXT:
-        *out = VRDB_Eval{VRDB_K_TEXT, 0xFFFFFFFFu, 0, 0, op->ptr ? op->ptr : kEmptyText};
+        // A bound text constant knows its size (terminator included); a text
+        // comparison stops at the terminator anyway, a bytes one must not pass it.
+        *out = VRDB_Eval{VRDB_K_TEXT, op->length ? op->length : 0xFFFFFFFFu, 0, 0,
+                         op->ptr ? op->ptr : kEmptyText};
+        if (!op->ptr)
+            out->length = 1;
         return;
     case VRDB_K_BYTES:
         *out = VRDB_Eval{VRDB_K_BYTES, op->length, 0, 0, op->ptr ? op->ptr : kEmptyText};

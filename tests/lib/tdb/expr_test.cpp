@@ -125,6 +125,13 @@ TEST_F(Expressions, TextAndBytesCompareWithinTheFieldWidth) {
     VRDB_exprfree(b);
 }
 
+TEST_F(Expressions, BytesAgainstAShortTextReadNoFurtherThanTheText) {
+    const char eight[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    VRDB_Node n{VRDB_Operand{VRDB_K_BYTES, 8, 0, 0, eight},
+                VRDB_Operand{VRDB_K_TEXT, 0, 0, 0, "ab"}, VRDB_OP_GT};
+    EXPECT_TRUE(holds(n)); // "abc..." against "ab\0": decided within three bytes
+}
+
 TEST_F(Expressions, FloatEqualityComparesBitPatterns) {
     VRDB_Node zero{field(FLT), k(VRDB_K_FLOAT, fbits(0.0f)), VRDB_OP_EQ};
     EXPECT_FALSE(holds(zero));
