@@ -368,60 +368,101 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
     // Changed fields per table position, for the result-set cursors afterwards.
     std::uint64_t changedfields[VRDB_MAXTABLES][2] = {};
     std::uint32_t count = 0;
-    if (rc == VRDB_OK) {
-        for (rc = VRDB_rowfirst(q); rc == VRDB_OK; rc = VRDB_rownext(q)) {
-            ++count;
-            std::uint32_t changedtables = 0;
-            std::uint32_t base = 0;
-            for (std::uint32_t t = 0; t < q->count; ++t) {
-                VRDB_Table* table = q->tables[t];
-                const std::uint16_t slot = q->slots[t];
-                std::uint32_t ixcount = 0;
-                for (VRDB_Index* ix = table->indexes; ix; ix = ix->next)
-                    ++ixcount;
-                if (slot == VRDB_NOSLOT) {
-                    base += ixcount;
+    // Applies the values to the current combined row.
+    auto apply = [&]() {
+        ++count;
+        std::uint32_t changedtables = 0;
+        std::uint32_t base = 0;
+        for (std::uint32_t t = 0; t < q->count; ++t) {
+            VRDB_Table* table = q->tables[t];
+            const std::uint16_t slot = q->slots[t];
+            std::uint32_t ixcount = 0;
+            for (VRDB_Index* ix = table->indexes; ix; ix = ix->next)
+                ++ixcount;
+            if (slot == VRDB_NOSLOT) {
+                base += ixcount;
+                continue;
+            }
+            bool changed = false;
+            for (std::uint32_t i = 0; values[i].field != VRDB_END; ++i) {
+                if (tpos[i] != t)
                     continue;
-                }
-                bool changed = false;
-                for (std::uint32_t i = 0; values[i].field != VRDB_END; ++i) {
-                    if (tpos[i] != t)
-                        continue;
-                    const VRDB_FieldDesc& f = table->fields[values[i].position];
-                    if (ispacked(f.type))
-                        continue;
-                    if (!isbytes(f.type) && sameNumber(table, f, slot, values[i].value))
-                        continue;
-                    if (!changed) {
-                        changed = true;
-                        if (VRDB_hastriggers(table))
-                            VRDB_recordvalues(table, slot, table->oldvalues);
-                        std::uint32_t k = base;
-                        for (VRDB_Index* ix = table->indexes; ix; ix = ix->next, ++k)
-                            if (refile[k])
-                                entries[k] = VRDB_indexfind(ix, slot);
-                    }
-                    VRDB_putfield(table, &f, table->record(slot), &values[i]);
-                    changedfields[t][values[i].position / 64] |= std::uint64_t{1}
-                                                                 << (values[i].position % 64);
-                }
-                if (changed) {
+                const VRDB_FieldDesc& f = table->fields[values[i].position];
+                if (ispacked(f.type))
+                    continue;
+                if (!isbytes(f.type) && sameNumber(table, f, slot, values[i].value))
+                    continue;
+                if (!changed) {
+                    changed = true;
+                    if (VRDB_hastriggers(table))
+                        VRDB_recordvalues(table, slot, table->oldvalues);
                     std::uint32_t k = base;
                     for (VRDB_Index* ix = table->indexes; ix; ix = ix->next, ++k)
                         if (refile[k])
-                            VRDB_indexupdate(ix, entries[k], slot);
-                    changedtables |= 1u << t;
+                            entries[k] = VRDB_indexfind(ix, slot);
                 }
-                base += ixcount;
+                VRDB_putfield(table, &f, table->record(slot), &values[i]);
+                changedfields[t][values[i].position / 64] |= std::uint64_t{1}
+                                                             << (values[i].position % 64);
             }
-            for (std::uint32_t t = 0; t < q->count; ++t) {
-                VRDB_Table* table = q->tables[t];
-                if ((changedtables & (1u << t)) && VRDB_hastriggers(table)) {
-                    VRDB_recordvalues(table, q->slots[t], table->newvalues);
-                    VRDB_firetriggers(table, 2);
-                }
+            if (changed) {
+                std::uint32_t k = base;
+                for (VRDB_Index* ix = table->indexes; ix; ix = ix->next, ++k)
+                    if (refile[k])
+                        VRDB_indexupdate(ix, entries[k], slot);
+                changedtables |= 1u << t;
+            }
+            base += ixcount;
+        }
+        for (std::uint32_t t = 0; t < q->count; ++t) {
+            VRDB_Table* table = q->tables[t];
+            if ((changedtables & (1u << t)) && VRDB_hastriggers(table)) {
+                VRDB_recordvalues(table, q->slots[t], table->newvalues);
+                VRDB_firetriggers(table, 2);
             }
         }
+    };
+    // When a written field keys an index the scan walks, a changed record
+    // would be met again further on: the rows are then gathered first.
+    bool gather = false;
+    for (std::uint32_t t = 0, base = 0; rc == VRDB_OK && t < q->count; ++t) {
+        std::uint32_t k = base;
+        for (VRDB_Index* ix = q->tables[t]->indexes; ix; ix = ix->next, ++k)
+            gather = gather || (ix == q->t[t].index && refile[k]);
+        base = k;
+    }
+    if (rc == VRDB_OK && !gather) {
+        for (rc = VRDB_rowfirst(q); rc == VRDB_OK; rc = VRDB_rownext(q))
+            apply();
+    } else if (rc == VRDB_OK) {
+        void* mem = VRDB_engine().memory;
+        const std::size_t width = q->count * sizeof(std::uint16_t);
+        std::size_t cap = 0, n = 0;
+        std::uint8_t* saved = nullptr;
+        for (rc = VRDB_rowfirst(q); rc == VRDB_OK; rc = VRDB_rownext(q)) {
+            if (n == cap) {
+                const std::size_t more = cap ? 2 * cap : 64;
+                auto* grown = static_cast<std::uint8_t*>(
+                    saved ? VRDB_memrealloc(mem, saved, cap * width, more * width)
+                          : VRDB_memalloc(mem, more * width));
+                if (!grown) {
+                    rc = VRDB_ENOMEM;
+                    break;
+                }
+                saved = grown;
+                cap = more;
+            }
+            std::memcpy(saved + n++ * width, q->slots, width);
+        }
+        if (rc == VRDB_ENOROWS) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memcpy(q->slots, saved + i * width, width);
+                apply();
+            }
+        }
+        VRDB_memfree(mem, saved);
+    }
+    if (rc == VRDB_OK || rc == VRDB_ENOROWS) {
         for (std::uint32_t t = 0; t < q->count; ++t)
             for (std::uint32_t f = 0; f < VRDB_MAXFIELDS; ++f)
                 if (changedfields[t][f / 64] & (std::uint64_t{1} << (f % 64)))

@@ -711,3 +711,17 @@ TEST_F(Language, FetchReadsRowsByPositionAfterChanges) {
         VRDB_query(&r, "insert into 'YALP' set 'XDNI' = 1 and 'MAET' = 1");
     }
 }
+
+TEST_F(Language, AnUpdateOfTheScannedKeyMeetsEveryRecordOnce) {
+    players();
+    VRDB_QueryResult r{};
+    ASSERT_EQ(VRDB_query(&r, "create %i index on 'YALP' order by 'LAOG'", name4("LAOG")), VRDB_OK);
+    // The index positions the scan at goals above 4; the changed records move
+    // behind the scan position in it.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 50 where 'LAOG' > 4"), VRDB_OK);
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(count("where 'LAOG' = 50"), 3u);
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = -5 where 'LAOG' < 2"), VRDB_OK);
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(count("where 'LAOG' = -5"), 3u);
+}
