@@ -15,13 +15,17 @@ std::uint32_t heapcreate(std::uint32_t, std::uint32_t, void** context) {
 std::uint32_t heaprelease(void*) {
     return 0;
 }
+// The heap counts sizes in 31 bits.
+constexpr std::size_t kLargest = 0x7FFFFFFF;
+
 std::uint32_t heapalloc(void*, std::size_t size, void** block) {
-    *block = HEAP_alloc(kTag, static_cast<std::int32_t>(size), 0);
+    *block = size <= kLargest ? HEAP_alloc(kTag, static_cast<std::int32_t>(size), 0) : nullptr;
     return *block ? 0 : 2;
 }
 std::uint32_t heaprealloc(void*, void* block, std::size_t oldsize, std::size_t newsize,
                           void** out) {
-    void* fresh = HEAP_alloc(kTag, static_cast<std::int32_t>(newsize), 0);
+    void* fresh =
+        newsize <= kLargest ? HEAP_alloc(kTag, static_cast<std::int32_t>(newsize), 0) : nullptr;
     if (!fresh)
         return 2;
     std::memcpy(fresh, block, oldsize < newsize ? oldsize : newsize);

@@ -349,10 +349,12 @@ std::uint32_t VRDB_loadstream(VRDB_Database* db, const std::uint32_t* filter, co
             // Existence as the load will see it: earlier tables of this file count.
             VRDB_Table* existing =
                 (mode == VRDB_LOAD_REPLACE) ? nullptr : VRDB_findtable(db, tname);
-            bool createdhere = false;
+            VRDB_Table* createdhere = nullptr;
             for (std::uint32_t s = 0; s < nstaged; ++s)
-                createdhere =
-                    createdhere || (staged[s].action == kCreate && staged[s].table->name == tname);
+                if (staged[s].action == kCreate && staged[s].table->name == tname)
+                    createdhere = staged[s].table;
+            if (!existing && mode != VRDB_LOAD_REPLACE)
+                existing = createdhere; // merged into once it is made
             Staged& st = staged[nstaged];
             st = Staged{};
             if (mode == VRDB_LOAD_NEW && (existing || createdhere)) {

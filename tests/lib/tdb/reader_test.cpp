@@ -1,6 +1,8 @@
+#include "lib/platform/heap.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/index.h"
+#include "lib/tdb/memory.h"
 #include "lib/tdb/reader.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
@@ -376,4 +378,38 @@ TEST_F(Reader, MemoryFailuresReportTwoAndLeakNothing) {
     }
     EXPECT_GT(failures, 5);
     EXPECT_EQ(tablecount(), 2);
+}
+
+TEST(ReaderOnHeap, TablesLiveInTheGeneralHeap) {
+    HEAP_shutdown();
+    ASSERT_GT(HEAP_init(4 << 20), 0);
+    VRDB_setmemfuncs(VRDB_heapmemfuncs());
+    VRDB_Config config;
+    VRDB_startup(&config);
+    ASSERT_EQ(VRDB_init(&config), VRDB_OK);
+    const std::int32_t before = HEAP_totalfree(0);
+    ASSERT_EQ(VRDB_create(3, 0), VRDB_OK);
+    tdbtest::setimage(image({players(), teams()}));
+    ASSERT_EQ(VRDB_open(3, "heap.tdb", VRDB_LOAD_NEW, tdbtest::memstream()), VRDB_OK);
+    EXPECT_LT(HEAP_totalfree(0), before);
+    VRDB_Table* t = VRDB_findtable(VRDB_finddb(3), PLAY);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->indexes->count(), 4u);
+    EXPECT_EQ(VRDB_close(3), VRDB_OK);
+    EXPECT_EQ(HEAP_totalfree(0), before);
+    VRDB_shutdown();
+    VRDB_setmemfuncs(nullptr);
+    HEAP_shutdown();
+}
+
+TEST_F(Reader, SecondTableOfOneNameMergesIntoTheFirst) {
+    tdbw::Table more = players();
+    for (std::uint16_t s = 0; s < 5; ++s)
+        more.set(s, NUMB, 20 + s);
+    ASSERT_EQ(load(image({players(16), more}), VRDB_LOAD_MERGE), VRDB_OK);
+    EXPECT_EQ(tablecount(), 1);
+    VRDB_Table* t = VRDB_findtable(db, PLAY);
+    EXPECT_EQ(t->live(), 8u);
+    EXPECT_EQ(t->indexes->count(), 8u);
+    EXPECT_EQ(load(image({players(), players()}), VRDB_LOAD_NEW), VRDB_ETABLEEXISTS);
 }
