@@ -18,7 +18,8 @@ std::uint32_t readbe(const u8* p, int width) {
 
 // Runs the command stream from pos until its end command. True only when the
 // stream stays inside the input, never copies from before the start of the
-// output and produces exactly size bytes.
+// output and produces exactly size bytes. Without an output buffer it only
+// walks the stream.
 bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::size_t size) {
     std::size_t o = 0;
     for (;;) {
@@ -61,7 +62,7 @@ bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::
         }
         if (lits > inlen - pos || lits > size - o)
             return false;
-        if (lits)
+        if (lits && out)
             std::memcpy(out + o, in + pos, lits);
         pos += lits;
         o += lits;
@@ -71,6 +72,10 @@ bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::
             continue;
         if (dist > o || copy > size - o)
             return false;
+        if (!out) {
+            o += copy;
+            continue;
+        }
         u8* dst = out + o;
         const u8* src = dst - dist;
         if (dist >= copy) {
@@ -434,4 +439,17 @@ std::uint32_t PACK_unpackraw(const void* packed, std::size_t packedlength, std::
     if (in && packedlength >= 1)
         h = readheader(in, packedlength, 3, in[0] & 1);
     return decodeafter(in, packedlength, h, destination, destinationlength, consumed);
+}
+
+std::uint32_t PACK_packedlength(const void* packed, std::size_t length) {
+    const u8* in = static_cast<const u8*>(packed);
+    if (!in || length < 1)
+        return 0;
+    const Header h = readheader(in, length, (in[0] & 0x80) ? 4 : 3, in[0] & 1);
+    if (h.length == 0 || h.size == 0)
+        return 0;
+    std::size_t pos = h.length;
+    if (!runstream(in, length, pos, nullptr, h.size))
+        return 0;
+    return static_cast<std::uint32_t>(pos);
 }

@@ -58,3 +58,8 @@ std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* outp
 std::uint32_t PACK_rawsize(const void* packed, std::size_t length);
 std::uint32_t PACK_unpackraw(const void* packed, std::size_t packedlength, std::size_t* consumed,
                              void* destination, std::size_t destinationlength);
+
+// Scanner: bytes that a packed block occupies (header and command stream),
+// measured without unpacking it. 0 when the header states no size or the
+// stream is corrupt or runs past length.
+std::uint32_t PACK_packedlength(const void* packed, std::size_t length);

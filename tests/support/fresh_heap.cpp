@@ -1,0 +1,20 @@
+#include "support/fresh_heap.h"
+
+#include "lib/platform/heap.h"
+#include "lib/platform/mem.h"
+
+namespace testsupport {
+
+void FreshHeap::SetUp() {
+    MEM_reset();
+    HEAP_setpassthrough(false);
+    MEM_setheapsize(kHeapSize);
+    MEM_ensureinit();
+}
+
+void FreshHeap::TearDown() {
+    MEM_reset();
+    MEM_setheapsize(HEAP_DEFAULTSIZE);
+}
+
+} // namespace testsupport
