@@ -82,6 +82,8 @@ const char* SHAPE_imageproblem(const void* image, std::int64_t available) {
         recordsize = SHAPE_recordsizein(p + at, available - at);
         if (recordsize <= 0)
             return "attachment runs past the data";
+        if (SHAPE_ispalettecode(c) && (LE_load32(p + at + 12) & SHAPE_ELSEWHERE))
+            return "palette stored elsewhere";
     }
     return nullptr;
 }

@@ -254,3 +254,20 @@ TEST(Pack, TruncatedAndMutatedStreamsNeverOverrun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Pack, ScannerMeasuresTheBlockWithoutUnpacking) {
+    std::mt19937 rng(7);
+    const Bytes data = randombytes(rng, 3000, 4);
+    Bytes packed = packto(data);
+    const std::size_t n = packed.size();
+    packed.insert(packed.end(), {1, 2, 3, 4, 5});
+    EXPECT_EQ(n, PACK_packedlength(packed.data(), packed.size()));
+    for (std::size_t cut : {std::size_t(0), std::size_t(4), n / 2, n - 1})
+        EXPECT_EQ(0u, PACK_packedlength(packed.data(), cut)) << cut;
+    const Bytes empty{0x10, 0xFB, 0, 0, 0, 0xFC};
+    EXPECT_EQ(0u, PACK_packedlength(empty.data(), empty.size())); // states no size
+}
+
+} // namespace

@@ -391,6 +391,7 @@ TEST_F(ShapeTest, InconsistentArchivesAreRefused) {
         {"link past the end", [&](Bytes& b) { put(b, img + 1, 0xFFFFFF, 3); }},
         {"unknown attachment", [&](Bytes& b) { put(b, img + 32, 0x55, 1); }},
         {"palette of no bits", [&](Bytes& b) { put(b, img + 32, 0x20, 1); }},
+        {"palette stored elsewhere", [&](Bytes& b) { put(b, img + 32 + 12, 0x1000, 4); }},
         {"swizzled odd sides",
          [&](Bytes& b) {
              put(b, img + 4, 3, 2);

@@ -1,0 +1,59 @@
+// Feeds arbitrary bytes to the image-archive reader: an archive found sound
+// must have every image, name and attachment inside the data, and must
+// survive cloning, unpacking and conversion.
+#include "lib/platform/mem.h"
+#include "lib/platform/print.h"
+#include "lib/platform/shape.h"
+#include "lib/platform/shapearchive.h"
+#include "lib/platform/shapeconvert.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void ignore(const char*, ...) {}
+
+bool inside(const void* p, std::size_t n, const std::uint8_t* data, std::size_t size) {
+    const auto* q = static_cast<const std::uint8_t*>(p);
+    return q >= data && q + n <= data + size;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        MEM_ensureinit();
+        REPORT_setroutine(ignore);
+        return true;
+    }();
+    (void)ready;
+    if (size > (1u << 16))
+        return 0;
+    const auto n = static_cast<std::uint32_t>(size);
+    const bool sound = SHAPE_archiveproblem(data, n) == nullptr;
+    const std::uint32_t count = SHAPE_archivecount(data, n);
+    SHAPE_find(data, n, "name");
+    for (std::uint32_t i = 0; i < count && i < 64; ++i) {
+        char name[5];
+        SHAPE_entryname(data, n, i, name);
+        const SHAPE* image = SHAPE_archiveimage(data, n, i);
+        if (sound && !image)
+            std::abort();
+        if (!image)
+            continue;
+        if (!inside(image, std::size_t(SHAPE_chainsize(image)), data, size))
+            std::abort();
+        if (const char* own = SHAPE_findname(image))
+            if (!inside(own, std::strlen(own) + 1, data, size) ||
+                SHAPE_find(data, n, own) == nullptr)
+                std::abort();
+        SHAPE* copy = SHAPE_clone(image);
+        SHAPE_free(copy);
+        SHAPE* unpacked = SHAPE_unpack(image);
+        SHAPE_free(unpacked);
+        SHAPE* converted = SHAPE_converttype(image, 0x7E, 1, 0, 0);
+        SHAPE_free(converted);
+    }
+    return 0;
+}
