@@ -3,6 +3,7 @@
 // survive cloning, unpacking and conversion.
 #include "lib/platform/mem.h"
 #include "lib/platform/print.h"
+#include "lib/platform/raster.h"
 #include "lib/platform/shape.h"
 #include "lib/platform/shapearchive.h"
 #include "lib/platform/shapeconvert.h"
@@ -22,12 +23,11 @@ bool inside(const void* p, std::size_t n, const std::uint8_t* data, std::size_t 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
+    static RasterSurface* const target = [] {
         MEM_ensureinit();
         REPORT_setroutine(ignore);
-        return true;
+        return RASTER_createsurface(37, 33, 32, 0);
     }();
-    (void)ready;
     if (size > (1u << 16))
         return 0;
     const auto n = static_cast<std::uint32_t>(size);
@@ -54,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SHAPE_free(unpacked);
         SHAPE* converted = SHAPE_converttype(image, 0x7E, 1, 0, 0);
         SHAPE_free(converted);
+        // Draw it onto a small target, partly outside the clip.
+        RASTER_settarget(target);
+        RASTER_drawshape(image, -3, 5);
+        RASTER_drawshape2(image, 20, -2);
+        RASTER_drawshape3(image, 1, 1);
+        RASTER_drawscaled(image, 30, 30, -7, 9);
+        RASTER_resettarget();
     }
     return 0;
 }

@@ -520,14 +520,19 @@ SHAPE* SHAPE_converttype(const SHAPE* image, std::uint8_t target, int alpha, int
         current = next;
     };
 
-    const u8 code = SHAPE_code(image);
-    if ((code & SHAPE_PACKED) || SHAPE_isdxt(code)) {
-        SHAPE* unpacked = SHAPE_unpack(image);
-        if (!unpacked)
+    // A packed block-compressed image takes two rounds: unpack, then decode.
+    for (int round = 0; round < 2; ++round) {
+        const u8 code = SHAPE_code(current);
+        if (!(code & SHAPE_PACKED) && !SHAPE_isdxt(code))
+            break;
+        SHAPE* unpacked = SHAPE_unpack(current);
+        if (!unpacked) {
+            SHAPE_free(owned);
             return nullptr;
+        }
+        advance(unpacked);
         if (SHAPE_code(unpacked) == target)
             return unpacked;
-        advance(unpacked);
     }
     const bool swizzled = SHAPE_isswizzled(current);
     if (swizzled) {

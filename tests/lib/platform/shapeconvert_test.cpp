@@ -1,3 +1,4 @@
+#include "lib/platform/dxt.h"
 #include "lib/platform/heap.h"
 #include "lib/platform/lebytes.h"
 #include "lib/platform/shape.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -294,6 +296,54 @@ TEST_F(ShapeConvertTest, ConverterLookupIsSingleStep) {
     EXPECT_EQ(nullptr, SHAPE_converttype(nullptr, 0x7D, 1, 0, 0));
     EXPECT_EQ(-1, SHAPE_typeclass(0x60));
     EXPECT_EQ(2, SHAPE_typeclass(0x64));
+    SHAPE_free(s);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> g_tags;
+
+void* recordalloc(const char* tag, std::int32_t size, std::uint32_t flags) {
+    g_tags.emplace_back(tag);
+    return HEAP_alloc(tag, size, flags);
+}
+
+TEST_F(ShapeConvertTest, EachStepAllocatesUnderItsDepths) {
+    SHAPE* rgb = SHAPE_create(2, 2, 24, 0, 0, 0, 0, 0);
+    SHAPE_sethooks(recordalloc, nullptr, nullptr);
+    g_tags.clear();
+    SHAPE* m = SHAPE_convert(rgb, 0x6D);
+    EXPECT_EQ((std::vector<std::string>{"24to32", "32to16"}), g_tags);
+    SHAPE_free(m);
+    SHAPE* w = SHAPE_create(2, 2, 15, 0, 0, 0, 0, 0);
+    g_tags.clear();
+    SHAPE* j = SHAPE_convert(w, 0x6A);
+    EXPECT_EQ((std::vector<std::string>{"15to32", "32to32"}), g_tags);
+    SHAPE_sethooks(nullptr, nullptr, nullptr);
+    SHAPE_free(j);
+    SHAPE_free(w);
+    SHAPE_free(rgb);
+}
+
+TEST_F(ShapeConvertTest, PackedBlockCompressedSourceIsUnpackedThenDecoded) {
+    SHAPE* s = SHAPE_create(4, 4, 32, 0, 0, 0, 0, 0);
+    for (int i = 0; i < 16; ++i)
+        LE_store32(SHAPE_pixels(s) + 4 * i, 0xFFFF0000);
+    SHAPE* d = SHAPE_dxtpack(s, 1, 100);
+    testsupport::ShapeImage img;
+    img.code = 0x60;
+    img.width = 4;
+    img.height = 4;
+    img.pixels.assign(SHAPE_pixels(d), SHAPE_pixels(d) + 8);
+    img.pack = true;
+    const Bytes b = testsupport::build_shape(img);
+    SHAPE* out = SHAPE_convert(reinterpret_cast<const SHAPE*>(b.data()), 0x78);
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(0xF800u, at16(out, 5));
+    SHAPE_free(out);
+    SHAPE_free(d);
     SHAPE_free(s);
 }
 
