@@ -1,6 +1,7 @@
 #include "sys/gfx_gl.h"
 
 #include "sys/gl_functions.h"
+#include "sys/winmsg.h"
 
 #include <SDL.h>
 
@@ -68,7 +69,8 @@ public:
                              std::max(width, 1), std::max(height, 1), flags);
         if (!window)
             return 0;
-        WindowId id = ++lastId_;
+        // SDL's own id, so the window messages name the window the same way.
+        WindowId id = SDL_GetWindowID(window);
         windows_[id] = window;
         return id;
     }
@@ -119,6 +121,7 @@ public:
         SDL_Event event;
         if (!SDL_PollEvent(&event))
             return false;
+        dispatch_event(&event);
         if (event.type == SDL_QUIT) {
             for (auto& [id, window] : windows_)
                 closing_.insert(id);
@@ -139,7 +142,6 @@ private:
     std::set<std::string> classes_;
     std::map<WindowId, SDL_Window*> windows_;
     std::set<WindowId> closing_;
-    WindowId lastId_ = 0;
 };
 
 // --- formats ---------------------------------------------------------------
