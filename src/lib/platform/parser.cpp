@@ -1,5 +1,8 @@
 #include "lib/platform/parser.h"
 
+#include "lib/platform/fileloc.h"
+#include "lib/platform/mem.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,16 @@ char upper(char c) {
 CParser::CParser(const char* name, const char* text, std::size_t length)
     : m_name(name ? std::string(name).substr(0, MAXTEXT) : std::string()) {
     Parse(text, text ? length : 0);
+}
+
+CParser::CParser(const char* archivepath, const char* member, int, int)
+    : m_name(member ? std::string(member).substr(0, MAXTEXT) : std::string()) {
+    std::uint32_t size = 0;
+    void* data =
+        member && archivepath ? FILELOC_loadmember(member, archivepath, 0x500, &size) : nullptr;
+    Parse(static_cast<const char*>(data), data ? size : 0);
+    if (data)
+        MEM_freebuffer(data);
 }
 
 CParser::~CParser() = default;

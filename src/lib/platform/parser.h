@@ -15,6 +15,9 @@ using ParserReportFn = void (*)(const char* message);
 
 class CParser {
 public:
+    // Reads the member of the archive at archivepath (a missing member leaves
+    // only the end marker). The last two arguments are not used.
+    CParser(const char* archivepath, const char* member, int unused1, int unused2);
     // Parses text (up to length bytes or the first zero byte); name is used in
     // the location of messages.
     CParser(const char* name, const char* text, std::size_t length);
