@@ -16,6 +16,8 @@
 class FileLocFixture : public ::testing::Test {
 protected:
     // Files must be in place before Start: the on-disc flags are set there.
+    FileLocFixture() { MEM_reset(); } // a fresh heap, whatever earlier tests left
+
     void Start() {
         FILELOC_setroots(install.path().c_str(), disc.path().c_str());
         FILELOC_setuserroot(user.path().c_str());

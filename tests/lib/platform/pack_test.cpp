@@ -1,5 +1,7 @@
 #include "lib/platform/pack.h"
 
+#include "lib/platform/mem.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +59,13 @@ Bytes randombytes(std::mt19937& rng, std::size_t n, int alphabet) {
     return b;
 }
 
-TEST(Pack, ThreeLettersGiveOneEndCommand) {
+// The compressors take their tables from the heap.
+class Pack : public ::testing::Test {
+protected:
+    void SetUp() override { MEM_reset(); }
+};
+
+TEST_F(Pack, ThreeLettersGiveOneEndCommand) {
     const Bytes abc{'a', 'b', 'c'};
     std::uint8_t stream[8] = {};
     ASSERT_EQ(4u, PACK_pack(abc.data(), 3, stream));
@@ -70,7 +78,7 @@ TEST(Pack, ThreeLettersGiveOneEndCommand) {
     EXPECT_EQ(abc, unpackall(packto(abc)));
 }
 
-TEST(Pack, HundredEqualBytesUseOneLongCopy) {
+TEST_F(Pack, HundredEqualBytesUseOneLongCopy) {
     const Bytes data(100, 'x');
     const Bytes packed = packto(data);
     const Bytes expected{0x10, 0xFB, 0x00, 0x00, 100, 0xC1, 0x00, 0x00,
@@ -79,7 +87,7 @@ TEST(Pack, HundredEqualBytesUseOneLongCopy) {
     EXPECT_EQ(data, unpackall(packed));
 }
 
-TEST(Pack, LongLiteralRunsAreSplit) {
+TEST_F(Pack, LongLiteralRunsAreSplit) {
     Bytes data(250);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = std::uint8_t(i); // no three bytes repeat: literals only
@@ -92,7 +100,7 @@ TEST(Pack, LongLiteralRunsAreSplit) {
     EXPECT_EQ(data, unpackall(packed));
 }
 
-TEST(Pack, ExtraSizeFieldIsSkipped) {
+TEST_F(Pack, ExtraSizeFieldIsSkipped) {
     const Bytes packed{0x11, 0xFB, 0x00, 0x00, 0x09, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'};
     EXPECT_EQ(3u, PACK_unpackedsizeheader(packed.data(), packed.size()));
     EXPECT_EQ((Bytes{'a', 'b', 'c'}), unpackall(packed));
@@ -107,14 +115,14 @@ TEST(Pack, ExtraSizeFieldIsSkipped) {
     EXPECT_EQ(0u, PACK_unpack(raw.data(), raw.size(), out.data(), out.size()));
 }
 
-TEST(Pack, FourByteSizes) {
+TEST_F(Pack, FourByteSizes) {
     const Bytes packed{0x90, 0xFB, 0x00, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'};
     EXPECT_EQ((Bytes{'a', 'b', 'c'}), unpackall(packed));
     const Bytes extra{0x91, 0xFB, 0, 0, 0, 9, 0, 0, 0, 3, 0xFF, 'a', 'b', 'c'};
     EXPECT_EQ((Bytes{'a', 'b', 'c'}), unpackall(extra));
 }
 
-TEST(Pack, SizeQueryWhitelist) {
+TEST_F(Pack, SizeQueryWhitelist) {
     struct Case {
         std::uint8_t type;
         std::uint32_t size; // 0: refused
@@ -144,18 +152,18 @@ TEST(Pack, SizeQueryWhitelist) {
     EXPECT_EQ(0u, PACK_unpackedsize(cut.data(), cut.size()));
 }
 
-TEST(Pack, SecondByteMustBeFB) {
+TEST_F(Pack, SecondByteMustBeFB) {
     const Bytes packed{0x10, 0xFA, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'};
     Bytes out(3);
     EXPECT_EQ(0u, PACK_unpack(packed.data(), packed.size(), out.data(), out.size()));
 }
 
-TEST(Pack, PackbufferRefusesSizesBeyondThreeBytes) {
+TEST_F(Pack, PackbufferRefusesSizesBeyondThreeBytes) {
     std::uint8_t byte = 0, out[16] = {};
     EXPECT_EQ(0u, PACK_packbuffer(&byte, 0x1000000, out));
 }
 
-TEST(Pack, RoundTripsRandomAndAdversarialInputs) {
+TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
     std::mt19937 rng(12345);
     std::vector<Bytes> inputs;
     for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 111, 112, 113, 1000})
@@ -187,7 +195,7 @@ TEST(Pack, RoundTripsRandomAndAdversarialInputs) {
     }
 }
 
-TEST(Pack, FastCompressorReachesFartherBack) {
+TEST_F(Pack, FastCompressorReachesFartherBack) {
     std::mt19937 rng(7);
     const Bytes block = randombytes(rng, 100000, 256);
     Bytes data = block;
@@ -197,7 +205,7 @@ TEST(Pack, FastCompressorReachesFartherBack) {
     EXPECT_GT(packto(data).size(), 199000u);
 }
 
-TEST(Pack, CorruptStreamsAreRefused) {
+TEST_F(Pack, CorruptStreamsAreRefused) {
     struct Case {
         const char* what;
         Bytes packed;
@@ -227,7 +235,7 @@ TEST(Pack, CorruptStreamsAreRefused) {
     }
 }
 
-TEST(Pack, TruncatedAndMutatedStreamsNeverOverrun) {
+TEST_F(Pack, TruncatedAndMutatedStreamsNeverOverrun) {
     std::mt19937 rng(99);
     std::string text;
     while (text.size() < 5000)
