@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <climits>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sys {
 
@@ -38,6 +41,16 @@ std::string user_data_folder() {
     if (home && *home)
         return std::string(home) + "/.local/share";
     return std::string();
+}
+
+std::string executable_folder() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(buf, std::size_t(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace sys

@@ -13,4 +13,8 @@ bool make_directory(const char* gamepath);
 // trailing separator; empty when the environment names neither.
 std::string user_data_folder();
 
+// Folder of the running program, without a trailing separator; empty when it
+// cannot be found.
+std::string executable_folder();
+
 } // namespace sys

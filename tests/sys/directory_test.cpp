@@ -56,3 +56,10 @@ TEST(Directory, UserDataFolderFollowsXdg) {
     else
         unsetenv("XDG_DATA_HOME");
 }
+
+TEST(Directory, ExecutableFolderHoldsTheProgram) {
+    const std::string folder = sys::executable_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(isdir(folder));
+    EXPECT_EQ('/', folder[0]);
+}

@@ -265,6 +265,9 @@ void FILELOC_setinstalltype(std::uint32_t installtype) {
 bool FILELOC_init() {
     if (g.initialised)
         return true;
+    // Until the start-up names the data folder, it lies beside the program.
+    if (g.installroot.empty())
+        FILELOC_setroots(sys::executable_folder().c_str(), nullptr);
     if (g.userroot.empty())
         FILELOC_setuserroot(nullptr);
     FILESYS_setmemfuncs(heapalloc, heapfree);

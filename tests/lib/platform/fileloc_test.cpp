@@ -157,6 +157,18 @@ TEST_F(FileLoc, ResolvesNames) {
     EXPECT_FALSE(FILELOC_exists("FE/a.bin")); // not resolved: relative to the working folder
     std::uint32_t size = 0;
     EXPECT_EQ("b", take(FILELOC_load("fe/B.BIN", 0, &size), size));
+    char buf[8] = {};
+    EXPECT_EQ(1, FILELOC_loadat("FE/a.bin", buf, sizeof buf));
+    EXPECT_EQ('a', buf[0]);
+    // Archive rows resolve as their folder and name.
+    put(install, "FEFLUFF/VFLUFF.VIV", ArchiveWriter().add("CITIES.FSH", "c"));
+    EXPECT_TRUE(FILELOC_resolvefolderfile(out, 34));
+    EXPECT_EQ(install.path() + "/FEFLUFF/VFLUFF.VIV", out);
+    EXPECT_FALSE(FILELOC_resolvefolderfile(out, 22));
+    void* header = FILELOC_loadbigheader("FEFLUFF/VFLUFF.VIV", 0, &size);
+    ASSERT_NE(nullptr, header);
+    EXPECT_GT(size, 16u);
+    MEM_freebuffer(header);
 }
 
 TEST_F(FileLoc, NamesNotOnDiskComeFromOpenBigFiles) {
