@@ -265,7 +265,7 @@ TEST_F(Pack, TruncatedAndMutatedStreamsNeverOverrun) {
 
 namespace {
 
-TEST(Pack, ScannerMeasuresTheBlockWithoutUnpacking) {
+TEST_F(Pack, ScannerMeasuresTheBlockWithoutUnpacking) {
     std::mt19937 rng(7);
     const Bytes data = randombytes(rng, 3000, 4);
     Bytes packed = packto(data);
