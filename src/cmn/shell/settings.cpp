@@ -95,10 +95,14 @@ namespace {
 std::uint32_t readString(sys::SettingsScope scope, char* buffer, const char* name,
                          std::uint32_t* size) {
     std::string text;
-    if (!sys::settings_get_string(scope, gKey.c_str(), name, &text) || text.size() + 1 > *size)
+    if (!sys::settings_get_string(scope, gKey.c_str(), name, &text))
         return 1;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    *size = std::uint32_t(text.size() + 1);
+    // A text is what comes before its first zero.
+    std::size_t n = std::strlen(text.c_str());
+    if (n + 1 > *size)
+        return 1;
+    std::memcpy(buffer, text.c_str(), n + 1);
+    *size = std::uint32_t(n + 1);
     return 0;
 }
 
@@ -139,12 +143,13 @@ std::uint32_t SHELL_ReadSettings(ShellSettings* s) {
         s->version = 4;
         failed = 1;
     }
-    s->installType = 1;
+    // The install type is read at every start: read only on the first one, a
+    // stored 0 would turn back into 1 on the next.
+    readDword(s->installType, "Install Type", 1, failed);
     s->languageId = 0;
     if (SHELL_ReadDword(&s->languageId, "Language ID")) {
         failed = 1;
         s->languageId = 0;
-        SHELL_ReadDword(&s->installType, "Install Type");
         char language[300] = {};
         std::uint32_t n = sizeof language;
         if (SHELL_ReadMachineValue(language, "Language", &n) == 0) {

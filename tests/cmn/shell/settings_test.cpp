@@ -123,6 +123,15 @@ TEST_F(ShellSettingsTest, MissingValueKeepsItsDefaultAndIsWrittenBack) {
     EXPECT_EQ(dword(kSound, "Ditties"), 0u);
 }
 
+TEST_F(ShellSettingsTest, InstallTypeHoldsOnEveryStart) {
+    ASSERT_NE(SHELL_ReadSettings(&s), 0u);
+    ASSERT_TRUE(sys::settings_set_dword(kMain, "Install Type", 0));
+    ASSERT_EQ(SHELL_ReadSettings(&s), 0u);
+    EXPECT_EQ(s.installType, 0u);
+    // Without a disc install the install folder is where files come from.
+    EXPECT_STREQ(s.installedFrom, "/opt/zrv/");
+}
+
 TEST(ShellSettingsDetail, DefaultFollowsProcessorSpeed) {
     EXPECT_EQ(SHELL_DetailDefault(1000000000ull), 162u);
     EXPECT_EQ(SHELL_DetailDefault(300000000ull), 0u);
