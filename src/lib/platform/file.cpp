@@ -1,5 +1,6 @@
 #include "lib/platform/file.h"
 
+#include "lib/platform/fcache.h"
 #include "lib/platform/filesys.h"
 #include "lib/platform/osfile.h"
 #include "lib/platform/pack.h"
@@ -119,6 +120,8 @@ bool load_in_section(const char* path, std::uint32_t flags, bool quiet, int prio
         return false;
     }
     const std::uint32_t got = FILE_read(file, 0, data, size, priority - 1);
+    // Members of big files are never offered to the disk cache.
+    const bool cache = (flags & FILE_CACHEFLAG) && !OSFILE_ismember(file);
     FILE_close(file, priority - 1);
     if (got != size) {
         // A short read would hand out a buffer with unread bytes.
@@ -127,6 +130,8 @@ bool load_in_section(const char* path, std::uint32_t flags, bool quiet, int prio
         FILESYS_free(data);
         return false;
     }
+    if (cache)
+        CacheDataFile(path, data, size, 200);
     out.data = data;
     out.size = size;
     return true;

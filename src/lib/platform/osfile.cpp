@@ -1,5 +1,8 @@
 #include "lib/platform/osfile.h"
 
+#include "lib/platform/fcache.h"
+#include "lib/platform/filesys.h"
+
 #include "sys/diskfile.h"
 #include "sys/lasterror.h"
 #include "sys/path.h"
@@ -138,6 +141,13 @@ int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out) {
         return 0;
     }
     s->flags = flags;
+    // A disc file whose copy in the disk cache is complete is read from there.
+    std::string cached;
+    if (!(flags & OSFILE_NOCACHE) && FCACHE_isredirected(path)) {
+        cached = std::string(g_filesysconfig.cachefolder) +
+                 (path[0] == '.' && path[1] ? path + 2 : path);
+        path = cached.c_str();
+    }
     const int letter = OSFILE_pathdrive(path);
     s->drive = static_cast<std::uint8_t>(letter ? letter - '@' : 0);
     sys::FileOpen how;

@@ -2,7 +2,9 @@
 
 #include "fileloc_fixture.h"
 #include "lib/platform/crc.h"
+#include "lib/platform/file.h"
 #include "lib/platform/filesys.h"
+#include "lib/platform/osfile.h"
 
 #include <chrono>
 #include <cstring>
@@ -247,4 +249,33 @@ TEST_F(DiskCache, ConfigurationRecord) {
     EXPECT_EQ(0u, out.cachelimit);
     EXPECT_EQ(nullptr, out.sourceroot);
     EXPECT_EQ(0u, out.minfree);
+}
+
+TEST_F(DiskCache, OpensAndLoadsGoThroughTheCache) {
+    put(disc, "data/level.bin", "from the disc");
+    configure(1 << 20);
+    ASSERT_TRUE(FCACHE_init());
+    char saved[512];
+    ASSERT_TRUE(getdirectory(saved));
+    ASSERT_TRUE(setdirectory(disc.path().c_str()));
+    // A load that asks for caching copies the file; later opens of the same
+    // relative path read the copy.
+    std::uint32_t size = 0;
+    void* data = FILE_loadsizequiet("data/level.bin", &size, FILE_CACHEFLAG);
+    ASSERT_NE(nullptr, data);
+    FILESYS_free(data);
+    EXPECT_EQ(1, FCACHE_isredirected("data/level.bin"));
+    EXPECT_EQ("from the disc", readfile(folder + "data/level.bin"));
+    put(user, "cache/data/level.bin", "from the cache");
+    data = FILE_loadsizequiet("./data/level.bin", &size, 0);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ("from the cache", std::string(static_cast<char*>(data), size));
+    FILESYS_free(data);
+    std::int32_t file = 0;
+    ASSERT_EQ(1, OSFILE_open("data/level.bin", OSFILE_READONLY | OSFILE_NOCACHE, &file));
+    std::uint32_t flags = 0;
+    OSFILE_info(file, &flags, &size);
+    EXPECT_EQ(13u, size); // the disc's file
+    OSFILE_close(file);
+    EXPECT_TRUE(setdirectory(saved));
 }
