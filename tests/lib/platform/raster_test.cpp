@@ -158,6 +158,29 @@ TEST_F(RasterTest, ColourKeyedDrawSkipsKeyPixels) {
     SHAPE_free(img);
 }
 
+TEST_F(RasterTest, ColourKeyByTargetDepth) {
+    // Pixel 1 of each image is the key of its depth.
+    struct Case {
+        int bits;
+        std::uint32_t keep, key;
+    } cases[] = {{8, 7, 255}, {24, 0x123456, 0}, {32, 0x01000000, 0x00FFFFFF}};
+    for (const Case& c : cases) {
+        RasterSurface* s = target(2, 1, c.bits);
+        RASTER_clear(0x2A2A2A2A);
+        SHAPE* img = SHAPE_create(2, 1, c.bits, 0, 0, 0, 0, 0);
+        const int bytes = c.bits / 8;
+        for (int i = 0; i < bytes; ++i) {
+            SHAPE_pixels(img)[i] = std::uint8_t(c.keep >> (8 * i));
+            SHAPE_pixels(img)[bytes + i] = std::uint8_t(c.key >> (8 * i));
+        }
+        RASTER_drawshape2(img, 0, 0);
+        EXPECT_EQ(c.keep, at(s, 0, 0)) << c.bits;
+        EXPECT_EQ(0x2A2A2A2Au & (c.bits == 32 ? ~0u : (1u << c.bits) - 1), at(s, 1, 0)) << c.bits;
+        SHAPE_free(img);
+        RASTER_freesurface(s);
+    }
+}
+
 TEST_F(RasterTest, BlendRectByAlpha) {
     RasterSurface* s = target(4, 1, 32);
     RASTER_clear(0xFF000000);
