@@ -1,6 +1,7 @@
 #include "lib/platform/fcache.h"
 
 #include "lib/platform/crc.h"
+#include "lib/platform/exitfunc.h"
 #include "lib/platform/critsec.h"
 #include "lib/platform/file.h"
 #include "lib/platform/filesys.h"
@@ -187,7 +188,10 @@ void loaddatabase() {
 }
 
 bool budget(std::uint64_t size) {
+    // The database may be replaced by another thread adding an entry.
+    CRITSEC_enter(&g.lock);
     const std::uint64_t total = g.db ? g.db->total : 0;
+    CRITSEC_leave(&g.lock);
     if (!(total + size < g_filesysconfig.cachelimit))
         return false;
     const auto minfree = static_cast<std::int64_t>(g_filesysconfig.minfree);
@@ -344,12 +348,15 @@ bool FCACHE_init() {
     g.redirect = true;
     loaddatabase();
     g.initialised = true;
+    EXITFUNC_add(FCACHE_shutdown);
     return true;
 }
 
 void FCACHE_shutdown() {
     if (!g.initialised)
         return;
+    EXITFUNC_remove(FCACHE_shutdown);
+    g.redirect = false; // opens on other threads stop asking first
     g.stop = true;
     if (g.busy)
         g.pause = true;
@@ -366,7 +373,6 @@ void FCACHE_shutdown() {
         MEM_freebuffer(node);
     LIST_delete(&g.queue);
     g.initialised = false;
-    g.redirect = false;
     writedatabase();
     CRITSEC_delete(&g.lock);
     if (g.db)
