@@ -302,7 +302,9 @@ TEST_F(RasterTest, SwizzledSourcesAndShapeSurfaces) {
     SHAPE* img = grid(4, 4);
     SHAPE* sw = SHAPE_swizzled(img);
     RasterSurface* s = target(4, 4, 32);
+    const std::int32_t before = HEAP_totalfree(0);
     RASTER_drawshape3(sw, 0, 0);
+    EXPECT_EQ(before, HEAP_totalfree(0)); // the row-ordered copy is gone
     EXPECT_EQ(0, std::memcmp(s->pixels, SHAPE_pixels(img), 64));
 
     // Drawing into a swizzled image through its own descriptor.

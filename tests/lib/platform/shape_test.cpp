@@ -296,12 +296,17 @@ TEST_F(ShapeTest, MipChainsAreLimitedAndHalfSizeDropsALevel) {
 TEST_F(ShapeTest, SwizzledSourceIsHalvedInRowOrder) {
     SHAPE* s = make8888(4, 4, [](int x, int y) { return std::uint32_t(y * 4 + x) * 4; });
     SHAPE* sw = SHAPE_swizzled(s);
+    const std::int32_t before = HEAP_totalfree(0);
     SHAPE* h = SHAPE_halfsize(sw);
     ASSERT_NE(nullptr, h);
+    SHAPE* m = SHAPE_mipped(sw, 2);
+    ASSERT_NE(nullptr, m);
+    SHAPE_free(m);
     EXPECT_TRUE(SHAPE_isswizzled(h));
     // Block (1, 1) holds 10, 11, 14, 15 (times 4): mean 50.
     EXPECT_EQ(50u, LE_load32(SHAPE_pixeladdress(h, 1, 1, 0)));
     SHAPE_free(h);
+    EXPECT_EQ(before, HEAP_totalfree(0)); // no intermediate was left behind
     SHAPE_free(sw);
     SHAPE_free(s);
 }
