@@ -27,9 +27,15 @@ bool raised_reaches(int n) {
 class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = "/tmp/singletest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        // A death test's child is started afresh and must find the parent's folder.
+        if (const char* inherited = std::getenv("SINGLETEST_DIR")) {
+            dir_ = inherited;
+        } else {
+            std::string pattern = "/tmp/singletest-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            dir_ = pattern;
+            setenv("SINGLETEST_DIR", dir_.c_str(), 1);
+        }
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         g_raised = 0;
         SINGLEINSTANCE_setraisehook(raise_window);
@@ -38,6 +44,7 @@ protected:
         EXITFUNC_runall(); // releases the lock
         SINGLEINSTANCE_setraisehook(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("SINGLETEST_DIR");
         std::filesystem::remove_all(dir_);
     }
     std::string dir_;
@@ -54,6 +61,10 @@ TEST_F(SingleInstance, SecondCheckRaisesTheFirstAndReturnsFalse) {
 }
 
 TEST_F(SingleInstance, SecondStartThatExitsEndsWithCodeZero) {
+    // The second start is a new process (not a fork of this one, whose listener
+    // thread may hold a lock at the moment of the fork); in it the first check
+    // already finds this instance running and exits with 0.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(SINGLEINSTANCE_check("game", true));
     EXPECT_EXIT(SINGLEINSTANCE_check("game", true), testing::ExitedWithCode(0), "");
     EXPECT_TRUE(raised_reaches(1)) << "the first was asked to come forward";
