@@ -103,6 +103,12 @@ TEST_F(CtrlMemory, PostingRingRefusesWhatDoesNotFitAndKeepsOrder) {
     Bytes bad = {3, 1, 20, 0};
     EXPECT_EQ(CTRL_PostMessage(ring, bad.data(), 4), 0);
     EXPECT_EQ(CTRL_PostMessage(ring, a.data(), 7), 0); // cut short by its buffer
+    Bytes big =
+        chain({message(1, 26, Bytes(76)), message(1, 26, Bytes(76)), message(1, 26, Bytes(76))});
+    CtrlRing* roomy = CTRL_CreateRing(1024);
+    EXPECT_EQ(CTRL_PostMessage(roomy, big.data(), std::int32_t(big.size())), 0); // over 208
+    EXPECT_EQ(roomy->write.load(), 0);
+    CTRL_DestroyRing(roomy);
     EXPECT_EQ(ring->write.load(), 24);
 
     std::uint8_t out[208];

@@ -1,5 +1,7 @@
 #include "lib/platform/critsec.h"
 #include "lib/platform/thread.h"
+#include "lib/platform/timer.h"
+#include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +168,17 @@ TEST(CritSec, RecursiveForTheOwnerAndExclusiveForOthers) {
     EXPECT_TRUE(other_in.load());
     CRITSEC_delete(&cs);
     EXPECT_EQ(cs.tag, 0x6D757446u);
+}
+
+TEST(Thread, WaitExitGivesUpAfterTheTicks) {
+    VirtualTimer timer;
+    g_release = false;
+    THREAD t{};
+    ASSERT_TRUE(THREAD_create(&t, waitforrelease, nullptr, 0, 0));
+    std::int32_t before = TIMER_getcount();
+    EXPECT_FALSE(THREAD_waitexit(&t, 3));
+    EXPECT_GE(TIMER_getcount() - before, 3);
+    g_release = true;
+    EXPECT_TRUE(THREAD_waitexit(&t, 0));
+    THREAD_close(&t);
 }
