@@ -17,6 +17,7 @@ struct Thread {
     std::atomic<int> priority{0};
     std::atomic<int> tid{0}; // kernel id, 0 until the thread runs
     std::uint32_t id = 0;
+    TimeSource* announced = nullptr; // told of the start, so told of the end
     ThreadFn fn = nullptr;
     void* arg = nullptr;
 };
@@ -47,7 +48,8 @@ void drop(Thread* t) {
 struct EndGuard {
     Thread* t;
     ~EndGuard() {
-        time_source().thread_ended();
+        if (&time_source() == t->announced)
+            t->announced->thread_ended();
         t->exited.store(true, std::memory_order_release);
         drop(t);
     }
@@ -82,12 +84,13 @@ Thread* thread_start(ThreadFn fn, void* arg, std::size_t stack_size, bool suspen
         pthread_attr_setstacksize(&attr, stack_size < least ? least : stack_size);
     // Announced before it exists, so that a virtual clock never moves on
     // while the new thread is still starting.
-    time_source().thread_started();
+    t->announced = &time_source();
+    t->announced->thread_started();
     pthread_t native;
     int rc = pthread_create(&native, &attr, trampoline, t);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        time_source().thread_ended();
+        t->announced->thread_ended();
         delete t;
         return nullptr;
     }
