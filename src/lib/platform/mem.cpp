@@ -61,6 +61,12 @@ bool release(void* p) {
     return HEAP_free(p);
 }
 
+// The stack lives in heap 0 and goes with it (at exit, or when a test shuts
+// the heap down underneath us).
+PoolStack* live_stack() {
+    return g_stack && HEAP_exists(0) ? g_stack : nullptr;
+}
+
 } // namespace
 
 void MEM_ensureinit() {
@@ -129,13 +135,14 @@ void MEM_reset() {
 
 void MEM_pushpool(std::uint32_t flags) {
     MEM_ensureinit();
-    if (!g_stack)
+    PoolStack* stack = live_stack();
+    if (!stack)
         return;
-    if (g_stack->count == kStackDepth || g_overflow) {
+    if (stack->count == kStackDepth || g_overflow) {
         ++g_overflow;
         return;
     }
-    g_stack->entries[g_stack->count++] = flags;
+    stack->entries[stack->count++] = flags;
 }
 
 void MEM_poppool() {
@@ -144,15 +151,16 @@ void MEM_poppool() {
         --g_overflow;
         return;
     }
-    if (g_stack && g_stack->count > 0)
-        --g_stack->count;
+    PoolStack* stack = live_stack();
+    if (stack && stack->count > 0)
+        --stack->count;
 }
 
 std::uint32_t MEM_currentpool() {
-    // The stack lives in heap 0 and goes with it.
-    if (!g_stack || g_stack->count == 0 || !HEAP_exists(0))
+    PoolStack* stack = live_stack();
+    if (!stack || stack->count == 0)
         return 0;
-    return g_stack->entries[g_stack->count - 1];
+    return stack->entries[stack->count - 1];
 }
 
 void* MEM_new(std::size_t size) {

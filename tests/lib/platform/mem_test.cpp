@@ -285,3 +285,13 @@ TEST(MemPassthrough, PhasesRunOverMalloc) {
 }
 
 } // namespace
+
+TEST_F(MemTest, PoolStackIsNotReadAfterHeap0IsGone) {
+    MEM_pushpool(5);
+    EXPECT_EQ(MEM_currentpool(), 5u);
+    HEAP_shutdown(); // as the exit functions do, before anything else has run
+    EXPECT_EQ(MEM_currentpool(), 0u);
+    MEM_pushpool(3);
+    MEM_poppool();
+    EXPECT_EQ(MEM_currentpool(), 0u);
+}
