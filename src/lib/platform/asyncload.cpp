@@ -19,15 +19,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// Attempts of the existence test (first root, then second) and whether the
-// pending close ends a release; kept beside the slots, one per slot.
-struct Extra {
-    int tries = 0;
-    bool releasing = false;
-};
-
-Extra g_extra[ASYNCLOAD_SLOTS];
-
 void onexists(std::uint32_t handle, std::int32_t status, FileUserData userdata);
 void onopen(std::uint32_t handle, std::int32_t status, FileUserData userdata);
 void onsize(std::uint32_t handle, std::int32_t status, FileUserData userdata);
@@ -66,7 +57,7 @@ void enter(CAsyncLoadSlot& s, std::int32_t target) {
     s.flags &= ~ASYNCLOAD_EXISTS;
     if (target == ASYNCLOAD_FREE)
         s.flags = 0;
-    g_extra[s.index].releasing = false;
+    s.releasing = false;
     s.state = target;
 }
 
@@ -78,7 +69,7 @@ void release(CAsyncLoadSlot& s, std::int32_t target) {
     s.buffer = nullptr;
     if (s.file) {
         s.nextstate = target;
-        g_extra[s.index].releasing = true;
+        s.releasing = true;
         if (chain(s, FILESYS_queueclose(s.file, s.priority, userdataof(s)), onclose))
             return;
         OSFILE_close(s.file); // no operation record left: close it here
@@ -108,7 +99,7 @@ void onexists(std::uint32_t handle, std::int32_t status, FileUserData userdata) 
         if (!chain(s, FILESYS_queueopen(s.path, OSFILE_READONLY, s.priority, userdataof(s)),
                    onopen))
             release(s, ASYNCLOAD_FAILED);
-    } else if (g_extra[s.index].tries++ == 0) {
+    } else if (s.tries++ == 0) {
         makepath(s, s.roots[1]);
         queueexists(s);
     } else {
@@ -194,7 +185,7 @@ void onclose(std::uint32_t handle, std::int32_t, FileUserData userdata) {
     CAsyncLoadSlot& s = slotof(userdata);
     Guard guard(s.lock);
     FILESYS_completeop(handle);
-    if (g_extra[s.index].releasing) {
+    if (s.releasing) {
         enter(s, s.nextstate);
     } else {
         s.file = 0;
@@ -283,7 +274,8 @@ CAsyncLoadSlot* CAsyncFileLoader::StartLoad(const char* name, std::uint32_t allo
         s.priority = priority;
         s.flags = 0;
         s.buffer = nullptr;
-        g_extra[i] = Extra{};
+        s.tries = 0;
+        s.releasing = false;
         makepath(s, s.roots[0]);
         enter(s, ASYNCLOAD_TESTING);
         const std::uint32_t op = FILESYS_queueexists(s.path, priority, userdataof(s));

@@ -48,6 +48,8 @@ struct CAsyncLoadSlot {
     std::uint32_t operation;          // operation in flight or 0
     std::atomic<std::uint32_t> flags; // ASYNCLOAD_EXISTS, _CANCELLED, _TAKEN
     std::recursive_mutex lock;        // between the owner and the device threads
+    int tries;                        // existence tests made (first root, then second)
+    bool releasing;                   // the pending close ends a release
 
     // Returns once the state is free, loaded or failed.
     void Wait();
