@@ -358,6 +358,15 @@ void VRDB_cursorsdeleting(const VRDB_Table* table, std::uint16_t slot) {
             VRDB_resultremoveslot(c->result, table, slot);
 }
 
+void VRDB_cursorsreleased(const VRDB_Table* table) {
+    for (VRDB_CursorNode* c = VRDB_engine().cursorlist; c; c = c->next) {
+        if (c->kind == VRDB_CUR_TEMPINDEX && c->index->table == table)
+            VRDB_indexclear(c->index);
+        else if (c->kind == VRDB_CUR_RESULT && VRDB_queryuses(c->result->query, table))
+            VRDB_resultrebuild(c->result, &c->entry);
+    }
+}
+
 void VRDB_cursorsentrygone(const VRDB_Index* index, VRDB_TreeEntry* entry) {
     for (VRDB_CursorNode* c = VRDB_engine().cursorlist; c; c = c->next)
         if (readsindex(c) && c->index == index && c->entry == entry)

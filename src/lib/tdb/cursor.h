@@ -64,6 +64,9 @@ void VRDB_cursorsinserted(const VRDB_Table* table);
 void VRDB_cursorsdeleting(const VRDB_Table* table, std::uint16_t slot);
 // Result sets over table that order or filter by field are rebuilt.
 void VRDB_cursorsupdated(const VRDB_Table* table, std::uint32_t field);
+// After a table's record storage was released: temporary indexes and result
+// sets over it drop what pointed into the old records.
+void VRDB_cursorsreleased(const VRDB_Table* table);
 void VRDB_cursorsentrygone(const VRDB_Index* index, VRDB_TreeEntry* entry);
 void VRDB_cursorsindexcleared(const VRDB_Index* index);
 void VRDB_cursorsindextemporary(const VRDB_Index* index);

@@ -201,6 +201,7 @@ std::uint32_t VRDB_releaserecords(VRDB_Table* table) {
     table->slotsinuse = 0;
     table->freecount = 0;
     table->firstfree = VRDB_NOSLOT;
+    VRDB_cursorsreleased(table);
     return VRDB_OK;
 }
 

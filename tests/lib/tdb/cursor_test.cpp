@@ -384,3 +384,24 @@ TEST_F(Cursors, TooManyTablesAndUnknownNames) {
     open({{PLAY, 0, nullptr}, {GOAL, 0, nullptr}}, &wrong, nullptr, VRDB_ENOTABLE);
     EXPECT_EQ(VRDB_engine().cursorlist, nullptr);
 }
+
+TEST_F(Cursors, ReleasedStorageEmptiesTemporaryIndexesAndResultSets) {
+    players({{10, 1}, {11, 1}});
+    add(goal, {10, 1});
+    VRDB_OrderItem desc[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_CursorNode* c = open({{PLAY, 0, nullptr}}, nullptr, desc);
+    ASSERT_EQ(c->kind, VRDB_CUR_TEMPINDEX);
+    VRDB_Node on = fields(GOAL, PLID, VRDB_OP_EQ, PLAY, IDNO);
+    VRDB_CursorNode* j = nullptr;
+    const VRDB_From from[] = {{PLAY, 0, nullptr}, {GOAL, 0, &on}, {VRDB_END, 0, nullptr}};
+    std::uint32_t rows = 0;
+    ASSERT_EQ(VRDB_declare(1, from, nullptr, nullptr, 2, &rows, &j), VRDB_OK);
+    EXPECT_EQ(rows, 1u);
+    ASSERT_EQ(VRDB_releasetable(1, PLAY), VRDB_OK);
+    std::uint32_t rc = 0;
+    fetchid(c, VRDB_FETCH_ABSOLUTE, 0, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+    EXPECT_EQ(VRDB_cursorrows(j), 0u);
+    fetchid(j, VRDB_FETCH_ABSOLUTE, 0, &rc);
+    EXPECT_EQ(rc, VRDB_EPASTEND);
+}
