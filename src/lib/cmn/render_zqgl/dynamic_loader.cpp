@@ -407,9 +407,17 @@ bool CheckObject(const Regions& regions, Plan& plan) {
             if (link >= plan.sectionCount)
                 refusal.Fail("section %d: linked section %u does not exist", i, link);
             for (std::uint32_t k = 0; k < s.size / kSymbolSize; ++k) {
-                std::uint32_t name = SymNameOffset(s.data + k * kSymbolSize);
+                const std::uint8_t* symbol = s.data + k * kSymbolSize;
+                std::uint32_t name = SymNameOffset(symbol);
                 if (name >= strtabSize && name != 0)
                     refusal.Fail("symbol %u of section %d: name outside the string table", k, i);
+                // Typed records are built in place: a defined record must lie
+                // inside the bytes of its section.
+                std::uint16_t home = SymSection(symbol);
+                if (home >= 1 && home < plan.sectionCount && SymOther(symbol) != 1 &&
+                    plan.sections[home].type != SHT_NOBITS &&
+                    std::uint64_t(SymValue(symbol)) + Rd32(symbol + 8) > plan.sections[home].size)
+                    refusal.Fail("symbol %u of section %d: outside its section %u", k, i, home);
             }
         } else if (s.type == SHT_REL) {
             std::uint32_t target = Field(plan, i, SH_INFO);
@@ -812,8 +820,9 @@ void DynamicLoader::Construct(bool renderMethods, int& appended) {
             continue;
         const std::uint8_t* s = Symbol(m, i);
         const char* type = SymTypeName(m, s);
-        if (!*type || (std::strcmp(type, "RenderMethod") == 0) != renderMethods)
-            continue;
+        if (!*type || (std::strcmp(type, "RenderMethod") == 0) != renderMethods ||
+            m->sections[SymSection(s)].type == SHT_NOBITS)
+            continue; // a record without file bytes cannot be built in place
         ZQGL::ObjectConstructor construct = ZQGL::GetObjectTypeRegistry().FindConstructor(type);
         if (!construct)
             continue;
@@ -830,7 +839,8 @@ void DynamicLoader::ConstructObjects() {
     int count = 0;
     for (std::int32_t i = 0; i < m->symbolCount; ++i) {
         const char* type = SymTypeName(m, Symbol(m, i));
-        if (m->definedHere[i] && *type && ZQGL::GetObjectTypeRegistry().FindConstructor(type))
+        if (m->definedHere[i] && *type && ZQGL::GetObjectTypeRegistry().FindConstructor(type) &&
+            m->sections[SymSection(Symbol(m, i))].type != SHT_NOBITS)
             ++count;
     }
     constructedCount_ = 0;

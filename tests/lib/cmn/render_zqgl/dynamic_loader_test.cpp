@@ -451,6 +451,11 @@ const Variant kVariants[] = {
          WriteWord(o, ReadSectionHeader(o, FindSection(o, ".symtab")).offset + 16, 0x9999);
      },
      "symbol 1 of section"},
+    {"SymbolOutsideItsSection",
+     [](Bytes& o) {
+         WriteWord(o, ReadSectionHeader(o, FindSection(o, ".symtab")).offset + 16 + 4, 9);
+     },
+     "symbol 1 of section 3: outside its section 1"},
     {"StringTableUnterminated",
      [](Bytes& o) {
          SectionHeader s = ReadSectionHeader(o, FindSection(o, ".strtab"));
