@@ -1,8 +1,8 @@
 // The table database against SQLite in memory on the same league-like data:
 // 4,000 players, 30 teams. Point lookups by index, a filtered scan, an
-// aggregate by team, a join and updates. SQLite statements are prepared once
-// (outside the timing) and updates run inside one transaction per batch; the
-// table database parses its statement text on every call, as the game does.
+// aggregate by team, a join, updates and the reading of a whole table. SQLite statements are
+// prepared once (outside the timing) and updates run inside one transaction per batch; the table
+// database parses its statement text on every call, as the game does.
 #include "lib/platform/mem.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/memory.h"
@@ -233,6 +233,28 @@ void BM_Tdb_Updates(benchmark::State& state) {
     }
 }
 
+// A whole table through a fast cursor, as the cached tables read theirs.
+void BM_Tdb_ReadTable(benchmark::State& state) {
+    tdb();
+    std::uint32_t index = 0;
+    char name[17];
+    std::int32_t goals = 0;
+    for (auto _ : state) {
+        VRDB_Cursor c;
+        VRDB_QueryResult r{};
+        VRDB_query(&r,
+                   "declare %c fastcursor for select 'XDNI' into %u4 and 'EMAN' into %s and "
+                   "'LAOG' into %d4 from 'YALP'\n",
+                   &c, &index, name, &goals, VRDB_ENDMARK);
+        for (int i = 0; i < r.rows; ++i) {
+            VRDB_QueryResult f{};
+            VRDB_query(&f, "fetch from %c\n", &c, VRDB_ENDMARK);
+            benchmark::DoNotOptimize(goals);
+        }
+        VRDB_freecursor(&c);
+    }
+}
+
 // ---- SQLite ----------------------------------------------------------------
 
 struct Lite {
@@ -242,6 +264,7 @@ struct Lite {
     sqlite3_stmt* aggregate = nullptr;
     sqlite3_stmt* join = nullptr;
     sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* all = nullptr;
 
     void exec(const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -293,9 +316,10 @@ struct Lite {
         join = prepare("SELECT player.name, team.name FROM player INNER JOIN team ON team.idx = "
                        "player.team WHERE player.goals > ?");
         update = prepare("UPDATE player SET goals = ? WHERE idx = ?");
+        all = prepare("SELECT idx, name, goals FROM player");
     }
     ~Lite() {
-        for (sqlite3_stmt* st : {lookup, scan, aggregate, join, update})
+        for (sqlite3_stmt* st : {lookup, scan, aggregate, join, update, all})
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -394,6 +418,20 @@ void BM_Sqlite_Updates(benchmark::State& state) {
         l.exec("COMMIT");
     }
 }
+void BM_Sqlite_ReadTable(benchmark::State& state) {
+    Lite& l = lite();
+    char name[17];
+    for (auto _ : state) {
+        while (sqlite3_step(l.all) == SQLITE_ROW) {
+            const int index = sqlite3_column_int(l.all, 0);
+            std::snprintf(name, sizeof name, "%s", sqlite3_column_text(l.all, 1));
+            const int goals = sqlite3_column_int(l.all, 2);
+            benchmark::DoNotOptimize(index);
+            benchmark::DoNotOptimize(goals);
+        }
+        sqlite3_reset(l.all);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Tdb_PointLookup);
@@ -406,4 +444,6 @@ BENCHMARK(BM_Tdb_Join);
 BENCHMARK(BM_Sqlite_Join);
 BENCHMARK(BM_Tdb_Updates);
 BENCHMARK(BM_Sqlite_Updates);
+BENCHMARK(BM_Tdb_ReadTable);
+BENCHMARK(BM_Sqlite_ReadTable);
 BENCHMARK_MAIN();

@@ -68,6 +68,21 @@ std::uint32_t fetchtable(VRDB_CursorNode* c, std::uint32_t dir, std::int32_t cou
     if (t->live() == 0 || !t->records)
         return VRDB_EPASTEND;
     std::uint16_t s = c->slot;
+    if (dir == VRDB_FETCH_ABSOLUTE && s != VRDB_NOSLOT && s == c->rowslot &&
+        c->rowgeneration == t->generation && count >= 0 &&
+        (static_cast<std::uint32_t>(count) == c->rowindex ||
+         static_cast<std::uint32_t>(count) == c->rowindex + 1)) {
+        // The previous row is known: step on from it.
+        if (static_cast<std::uint32_t>(count) == c->rowindex + 1 &&
+            VRDB_nextlive(t, &s) != VRDB_OK) {
+            c->slot = VRDB_NOSLOT;
+            return VRDB_EPASTEND;
+        }
+        c->slot = c->rowslot = s;
+        c->rowindex = static_cast<std::uint32_t>(count);
+        return VRDB_OK;
+    }
+    const std::int32_t absolute = dir == VRDB_FETCH_ABSOLUTE ? count : -1;
     if (dir == VRDB_FETCH_ABSOLUTE) {
         s = 0;
         if (VRDB_isdeleted(t, s) && VRDB_nextlive(t, &s) != VRDB_OK) {
@@ -101,6 +116,11 @@ std::uint32_t fetchtable(VRDB_CursorNode* c, std::uint32_t dir, std::int32_t cou
             return VRDB_EPASTEND;
         }
         c->slot = s;
+    }
+    if (absolute >= 0) {
+        c->rowslot = s;
+        c->rowindex = static_cast<std::uint32_t>(absolute);
+        c->rowgeneration = t->generation;
     }
     return VRDB_OK;
 }

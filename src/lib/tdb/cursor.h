@@ -40,9 +40,11 @@ struct VRDB_CursorNode {
     VRDB_TreeEntry* entry = nullptr;             // kinds 1-3 position, null: none
     // Kinds 1-3: the 0-based row of entry, valid while entry and the tree's
     // generation are those recorded, so that reading row after row steps on.
+    // Kind 0 likewise with the slot and the table's generation.
     VRDB_TreeEntry* rowentry = nullptr;
     std::uint32_t rowindex = 0;
     std::uint32_t rowgeneration = 0;
+    std::uint16_t rowslot = 0xFFFF;
     std::uint8_t kind = VRDB_CUR_TABLE;
 };
 

@@ -213,6 +213,7 @@ std::uint32_t merge(VRDB_Table* t, const VRDB_Table* h) {
     const std::uint16_t u = h->slotsinuse;
     if (u == 0)
         return VRDB_OK;
+    ++t->generation;
     const std::size_t rs = t->recordsize;
     if (t->slotsinuse == 0 && u <= t->capacity) {
         std::memcpy(t->records, h->records, u * rs);

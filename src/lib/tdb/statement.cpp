@@ -522,6 +522,7 @@ std::uint32_t VRDB_delete(std::uint32_t key, const VRDB_From* from, const VRDB_N
         if (rc == VRDB_ENOROWS)
             rc = VRDB_OK;
         if (t->freecount == t->slotsinuse) {
+            ++t->generation;
             t->slotsinuse = 0;
             t->freecount = 0;
             t->firstfree = VRDB_NOSLOT;

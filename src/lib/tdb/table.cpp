@@ -169,6 +169,7 @@ std::uint32_t VRDB_freetable(VRDB_Table* table) {
 std::uint32_t VRDB_allocrecords(VRDB_Table* table, std::uint16_t capacity) {
     if (hasvarblock(table))
         return VRDB_EVARBLOCK;
+    ++table->generation;
     const std::size_t size = static_cast<std::size_t>(capacity) * table->recordsize;
     std::uint8_t* block;
     if (!table->records) {
@@ -193,6 +194,7 @@ std::uint32_t VRDB_allocrecords(VRDB_Table* table, std::uint16_t capacity) {
 std::uint32_t VRDB_releaserecords(VRDB_Table* table) {
     if (hasvarblock(table))
         return VRDB_EVARBLOCK;
+    ++table->generation;
     for (VRDB_Index* ix = table->indexes; ix; ix = ix->next)
         VRDB_indexclear(ix);
     VRDB_memfree(ctx(table), table->records);
@@ -212,10 +214,12 @@ bool VRDB_isdeleted(const VRDB_Table* table, std::uint16_t slot) {
 }
 
 void VRDB_markdeleted(VRDB_Table* table, std::uint16_t slot, bool deleted) {
+    ++table->generation;
     VRDB_bitset(table->record(slot), table->deletedbit, 1, deleted ? 1 : 0);
 }
 
 std::uint32_t VRDB_takeslot(VRDB_Table* table, std::uint16_t* slot, bool* fromfree) {
+    ++table->generation;
     if (table->freecount > 0 && table->firstfree < table->slotsinuse) {
         const std::uint16_t s = table->firstfree;
         table->firstfree = readlink(table->record(s));
@@ -233,6 +237,7 @@ std::uint32_t VRDB_takeslot(VRDB_Table* table, std::uint16_t* slot, bool* fromfr
 }
 
 void VRDB_giveslot(VRDB_Table* table, std::uint16_t slot, bool fromfree) {
+    ++table->generation;
     if (fromfree) {
         std::uint8_t* rec = table->record(slot);
         std::memset(rec, 0, table->recordsize);

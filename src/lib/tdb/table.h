@@ -80,6 +80,7 @@ struct VRDB_Table {
     std::uint16_t freecount = 0;        // deleted slots below the high-water mark
     std::uint16_t firstfree = VRDB_NOSLOT;
     std::uint8_t fieldcount = 0;
+    std::uint32_t generation = 0;     // changes whenever a slot is taken, given back or deleted
     VRDB_FieldDesc* fields = nullptr; // fieldcount descriptors sorted by name (same block)
 
     std::uint8_t* record(std::uint16_t slot) const {

@@ -725,3 +725,28 @@ TEST_F(Language, AnUpdateOfTheScannedKeyMeetsEveryRecordOnce) {
     EXPECT_EQ(r.rows, 3);
     EXPECT_EQ(count("where 'LAOG' = -5"), 3u);
 }
+
+TEST_F(Language, TableCursorsReadRowsByPositionAfterChanges) {
+    players();
+    VRDB_Cursor c;
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "declare %c fastcursor for select 'XDNI' into %u4 from 'YALP'", &c, nullptr);
+    ASSERT_EQ(r.rows, 6);
+    std::uint32_t v = 0;
+    // A fast cursor reads no more text, nor the arguments of it.
+    EXPECT_EQ(VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v), VRDB_OK);
+    VRDB_freecursor(&c);
+    VRDB_query(&r, "declare %c cursor for select * from 'YALP'", &c);
+    VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+    VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+    EXPECT_EQ(v, 2u);
+    VRDB_query(&r, "delete from 'YALP' where 'XDNI' = 1");
+    VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+    EXPECT_EQ(v, 4u);                                    // the third live record now
+    VRDB_query(&r, "insert into 'YALP' set 'XDNI' = 7"); // into the freed first slot
+    VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v);
+    EXPECT_EQ(v, 4u); // the fourth live record: 7, 2, 3, 4
+    EXPECT_EQ(VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v), VRDB_OK);
+    EXPECT_EQ(v, 5u);
+    VRDB_freecursor(&c);
+}
