@@ -405,7 +405,7 @@ void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
         out.kind = k <= VRDB_T_D4 ? VRDB_D_SIGNED : VRDB_D_UNSIGNED;
         out.width = bytes * 8u;
         if (a && !(a->kind == VRDB_ArgKind::Null ||
-                   (a->kind == VRDB_ArgKind::OutInt && a->bytes == bytes)))
+                   (a->kind == VRDB_ArgKind::OutInt && a->bytes == bytes && a->writable)))
             fail(s, VRDB_EARG);
     } else if (k == VRDB_T_F4 || k == VRDB_T_F8) {
         const std::uint8_t bytes = k == VRDB_T_F4 ? 4 : 8;
@@ -413,7 +413,7 @@ void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
         out.kind = VRDB_D_FLOAT;
         out.width = bytes * 8u;
         if (a && !(a->kind == VRDB_ArgKind::Null ||
-                   (a->kind == VRDB_ArgKind::OutFloat && a->bytes == bytes)))
+                   (a->kind == VRDB_ArgKind::OutFloat && a->bytes == bytes && a->writable)))
             fail(s, VRDB_EARG);
     } else if (k == VRDB_T_S || k == VRDB_T_B) {
         a = nextarg(s);

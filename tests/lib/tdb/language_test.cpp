@@ -214,6 +214,8 @@ TEST_F(Language, ArgumentsAreCheckedAgainstThePlaceholders) {
         {"unsized text target",
          VRDB_query(&r, "select 'EMAN' into %s from 'YALP'", unsized, VRDB_ENDMARK)},
         {"cursor missing", VRDB_query(&r, "fetch from %c", 3, VRDB_ENDMARK)},
+        {"read-only target", VRDB_query(&r, "select 'MAET' into %u1 from 'YALP'",
+                                        static_cast<const std::uint8_t*>(&narrow))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.status, VRDB_EARG) << c.what;
