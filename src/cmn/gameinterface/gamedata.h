@@ -1,0 +1,219 @@
+// The match settings block: everything a match is set up with and everything it
+// produces for the league. It is written whole into in-game saves and its first
+// 3712 bytes travel whole to the online peers, so the layout is a file and wire
+// format: every field sits at a fixed offset, little-endian.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little, "the block is stored as it lies");
+
+struct GamePlayerRecord {
+    std::uint32_t wordA; // codes 1, 4, 5, 6, 7, 13, 14, 15 (bit fields)
+    std::uint32_t code0;
+    std::uint32_t code3;
+    std::uint32_t code2;
+    char text0[16];
+    char text1[16];          // compared for the duplicate-name flag
+    std::uint32_t rating[5]; // R1..R5, two bit layouts
+    std::uint32_t wordB;     // codes 8..12, 16, 17 and the duplicate-name flag (bit 19)
+    std::uint32_t reserved;
+};
+static_assert(sizeof(GamePlayerRecord) == 76);
+
+constexpr std::uint32_t kPlayerDuplicateName = 1u << 19;
+
+struct GameTeamRecord {
+    std::uint32_t teamWord; // bits 0-3 code 4, 4-7 code 7, 8-11 code 6
+    std::uint32_t code2;    // 30..54 marks a team whose names are localized
+    std::uint32_t code1;
+    std::uint32_t code8;
+    std::uint32_t code9;
+    char text0[28];
+    char text3[8];
+    char text1[22];
+    char text2[20];
+    std::uint8_t reserved98[2];
+    std::uint8_t forwardLines[4][3]; // player indices
+    std::uint8_t defencePairs[3][2];
+    std::uint8_t units5[2][5];
+    std::uint8_t units4[2][4];
+    std::uint8_t singles[2];
+    std::uint8_t units4b[2][4];
+    std::uint8_t units3[2][3];
+    std::uint8_t goalies[2]; // in net, the other one
+    std::uint8_t bytes5[5];  // line-up codes
+    std::uint8_t bytes9[9];
+    GamePlayerRecord players[20];
+    std::uint32_t wordC; // team codes 10..19, 3 bits each
+    std::uint32_t wordD; // team codes 0..9, 3 bits each; part of every snapshot
+    // Three shorts the online set-up copies into its team blocks; nothing here
+    // gives them a meaning.
+    std::uint16_t onlineShorts[3];
+    std::uint8_t reserved1702[2];
+};
+static_assert(sizeof(GameTeamRecord) == 1704);
+static_assert(offsetof(GameTeamRecord, text0) == 20);
+static_assert(offsetof(GameTeamRecord, text3) == 48);
+static_assert(offsetof(GameTeamRecord, text1) == 56);
+static_assert(offsetof(GameTeamRecord, text2) == 78);
+static_assert(offsetof(GameTeamRecord, forwardLines) == 100);
+static_assert(offsetof(GameTeamRecord, defencePairs) == 112);
+static_assert(offsetof(GameTeamRecord, units5) == 118);
+static_assert(offsetof(GameTeamRecord, units4) == 128);
+static_assert(offsetof(GameTeamRecord, singles) == 136);
+static_assert(offsetof(GameTeamRecord, units4b) == 138);
+static_assert(offsetof(GameTeamRecord, units3) == 146);
+static_assert(offsetof(GameTeamRecord, goalies) == 152);
+static_assert(offsetof(GameTeamRecord, bytes5) == 154);
+static_assert(offsetof(GameTeamRecord, bytes9) == 159);
+static_assert(offsetof(GameTeamRecord, players) == 168);
+static_assert(offsetof(GameTeamRecord, wordC) == 1688);
+static_assert(offsetof(GameTeamRecord, wordD) == 1692);
+static_assert(offsetof(GameTeamRecord, onlineShorts) == 1696);
+
+struct GamePlayerStats {
+    std::uint16_t timePlayed; // 0 = did not play
+    std::uint8_t goals;       // goalies: the 16-bit word here counts saves
+    std::uint8_t assists;
+    std::uint8_t byte4;
+    std::int8_t plusMinus; // goalies: assists
+    std::uint8_t goalsAgainst;
+    std::uint8_t starCount7;
+    std::uint8_t bytes8[4];
+    // Overlaps byte 13 (a count used by the stars) as its second byte; the
+    // statistics code owns both.
+    std::uint32_t flags; // bits 18, 19 count for the stars; 20-27 injury
+    std::uint8_t bytes16[4];
+};
+static_assert(sizeof(GamePlayerStats) == 20);
+
+struct GameLogEntry {
+    std::uint8_t bytes[8]; // byte 3 flags (0x20 scoring entry), byte 4 a value
+};
+
+struct GameData {
+    GameTeamRecord team[2]; // 0 home, 1 away
+    // Set-up flag word of the league and online providers (bits 5-8).
+    std::uint32_t setupFlags;
+    std::uint32_t sliders[4]; // AI tuning words, slider codes 0..30, 4 bits each
+    // Four characters naming the kind of saved file the set-up came from
+    // ("TILH" in memory order for a highlight).
+    std::uint32_t savedFileKind;
+    std::uint16_t word3432; // 1 at reset
+    std::uint8_t reserved3434[2];
+    std::uint32_t saveSlot; // match value 0: in-game save slot; league game index
+    char saveText[40];
+    std::uint8_t reserved3480[2];
+    std::uint8_t localTerminal; // 1 at reset; the host numbers its online terminals here
+    // Game type 0..5 (match value 2). The online set-up reads it as its
+    // "keep this machine's sides" flag: one byte, one meaning per reader.
+    std::uint8_t gameType;
+    std::uint8_t gameMode; // 0..9; 9 ends the match at the first period end
+    std::uint8_t reserved3485[3];
+    std::uint32_t seed; // match value 1: the match's random-seed word
+    std::uint8_t reserved3492[6];
+    std::uint16_t savedGameMode; // 0 normal, 1 resumed save, 2 highlight, 3 in-game quit
+    std::uint8_t connectionMode; // 0 local; 1..4 the online input-peer kinds
+    std::uint8_t reserved3501[2];
+    std::uint8_t teamIndex[2]; // team value code 0 per side; 255 none
+    std::uint8_t reserved3505[3];
+    std::uint32_t colours[12];  // ARGB
+    std::uint8_t playedHere[2]; // 1 at reset
+    std::uint8_t reserved3558[10];
+    std::uint32_t optionWord;
+    std::uint32_t sideSettings[2];
+    char matchText0[34];
+    char matchText1[20];
+    std::uint8_t reserved3634[2];
+    float matchFloat; // the online set-up forces 0 to 1.0
+    std::uint16_t matchWordA;
+    std::uint16_t matchWordB;
+    std::uint8_t matchBytes[23];
+    std::uint8_t reserved3667;
+    // 3668..3707: the controls block that command 23 and the online set-up
+    // replace; its first 28 bytes are the controller-assignment block.
+    std::uint8_t slotFlags[12];       // per controller slot, bit 1 prefers position 4
+    std::uint8_t slotBytes[12];       // per controller slot
+    std::uint32_t activeControllers;  // low 16 bits the active-slot mask; 28-31 kept at reset
+    std::uint8_t slotControllers[12]; // 6 at reset
+    // Registration handle of the block's field table; run-time only, never
+    // taken from a file or a peer.
+    std::uint32_t fieldTableHandle;
+    std::uint8_t teamStats[2][92]; // +2 goals for, +4 goals against (16-bit)
+    GamePlayerStats playerStats[2][20];
+    std::uint8_t stars[3]; // player indices 0..39 (team x 20 + record)
+    std::uint8_t statsByte;
+    std::uint8_t overtimePlayed;
+    std::uint8_t shootout;
+    std::uint16_t logCount;
+    GameLogEntry log[256];
+    std::uint8_t controllerProfiles[12][284]; // user-profile records, side x 6 + position
+    std::uint32_t statsTableHandle;           // run-time only, like fieldTableHandle
+};
+
+static_assert(sizeof(GameData) == 10164);
+static_assert(offsetof(GameData, team) == 0);
+static_assert(offsetof(GameData, setupFlags) == 3408);
+static_assert(offsetof(GameData, sliders) == 3412);
+static_assert(offsetof(GameData, savedFileKind) == 3428);
+static_assert(offsetof(GameData, word3432) == 3432);
+static_assert(offsetof(GameData, saveSlot) == 3436);
+static_assert(offsetof(GameData, saveText) == 3440);
+static_assert(offsetof(GameData, localTerminal) == 3482);
+static_assert(offsetof(GameData, gameType) == 3483);
+static_assert(offsetof(GameData, gameMode) == 3484);
+static_assert(offsetof(GameData, seed) == 3488);
+static_assert(offsetof(GameData, savedGameMode) == 3498);
+static_assert(offsetof(GameData, connectionMode) == 3500);
+static_assert(offsetof(GameData, teamIndex) == 3503);
+static_assert(offsetof(GameData, colours) == 3508);
+static_assert(offsetof(GameData, playedHere) == 3556);
+static_assert(offsetof(GameData, optionWord) == 3568);
+static_assert(offsetof(GameData, sideSettings) == 3572);
+static_assert(offsetof(GameData, matchText0) == 3580);
+static_assert(offsetof(GameData, matchText1) == 3614);
+static_assert(offsetof(GameData, matchFloat) == 3636);
+static_assert(offsetof(GameData, matchWordA) == 3640);
+static_assert(offsetof(GameData, matchWordB) == 3642);
+static_assert(offsetof(GameData, matchBytes) == 3644);
+static_assert(offsetof(GameData, slotFlags) == 3668);
+static_assert(offsetof(GameData, slotBytes) == 3680);
+static_assert(offsetof(GameData, activeControllers) == 3692);
+static_assert(offsetof(GameData, slotControllers) == 3696);
+static_assert(offsetof(GameData, fieldTableHandle) == 3708);
+static_assert(offsetof(GameData, teamStats) == 3712);
+static_assert(offsetof(GameData, playerStats) == 3896);
+static_assert(offsetof(GameData, stars) == 4696);
+static_assert(offsetof(GameData, statsByte) == 4699);
+static_assert(offsetof(GameData, overtimePlayed) == 4700);
+static_assert(offsetof(GameData, shootout) == 4701);
+static_assert(offsetof(GameData, logCount) == 4702);
+static_assert(offsetof(GameData, log) == 4704);
+static_assert(offsetof(GameData, controllerProfiles) == 6752);
+static_assert(offsetof(GameData, statsTableHandle) == 10160);
+
+// The set-up part that travels to online peers whole.
+constexpr std::size_t kGameSetupBytes = offsetof(GameData, teamStats);
+constexpr std::uint32_t kSavedFileHighlight = 0x484C4954; // "TILH" in memory order
+
+extern GameData g_GameData;
+
+// Zeroes the block and sets its reset values (the run-time handles are kept:
+// they belong to this process, not to the match).
+void GAMEDATA_Reset(GameData* data);
+
+// Clears and sets the duplicate-name flag of one side's players.
+void TEAM_MarkDuplicateNames(int side);
+void GAMEDATA_MarkDuplicateNames(GameData* data, int side);
+
+// Writes the block whole; the run-time handles are written as 0.
+bool GAMEDATA_Write(const GameData& data, const char* path);
+// Reads a block written by GAMEDATA_Write; a file of another size changes
+// nothing. The run-time handles of `data` are kept.
+bool GAMEDATA_Read(GameData* data, const char* path);
+// Accepts a set-up part received from a peer (kGameSetupBytes); the
+// registration handle stays this process's own.
+bool GAMEDATA_ApplySetup(GameData* data, const void* bytes, std::size_t size);
