@@ -1,6 +1,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "cmn/shell/settings.h"
 #include "lib/platform/mem.h"
 
 #include <gtest/gtest.h>
@@ -390,4 +391,24 @@ TEST(GmHelper, InitSetsItsWordsAndLeavesTheTable) {
         ASSERT_EQ(record[i], 0u) << i;
     EXPECT_EQ(record[66], 0xEEEEEEEEu);
     EXPECT_EQ(record[67], 0u);
+}
+
+TEST_F(ExecutorTest, PreparedTextsAreUpperCasedAndSameNamedSidesMarked) {
+    SHELL_Settings()->languageId = 0;
+    exec.SetTeamText(0, 1, "Lynx");
+    exec.SetTeamText(1, 1, "lynx");
+    exec.SetTeamText(0, 0, "abcdefghijklmnopqrstuvwxyz"); // one short of its field
+    exec.SetPlayerText(1, 0, 4, "joe");
+    exec.PrepareTexts();
+    EXPECT_STREQ(exec.GetTeamText(0, 1), "LYNX(H)");
+    EXPECT_STREQ(exec.GetTeamText(1, 1), "LYNX(A)");
+    EXPECT_STREQ(exec.GetTeamText(0, 0), "ABCDEFGHIJKLMNOPQRSTUVWXYZ(") << "cut at its field";
+    EXPECT_STREQ(exec.GetPlayerText(1, 0, 4), "JOE");
+
+    exec.Reset();
+    exec.SetTeamText(0, 1, "Lynx");
+    exec.SetTeamText(1, 1, "Bears");
+    exec.PrepareTexts();
+    EXPECT_STREQ(exec.GetTeamText(0, 1), "LYNX");
+    EXPECT_STREQ(exec.GetTeamText(1, 1), "BEARS");
 }
