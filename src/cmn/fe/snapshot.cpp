@@ -1,0 +1,132 @@
+#include "cmn/fe/snapshot.h"
+
+#include "cmn/fe/loadbar.h"
+#include "lib/platform/lebytes.h"
+#include "lib/platform/shape.h"
+#include "lib/platform/synctask.h"
+#include "lib/platform/timer.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+CWindowSnapshot* g_snapshot = nullptr;
+// The pictures live through the whole load: keep them out of the way of the
+// match's own blocks.
+constexpr std::uint32_t kTopOfHeap = 0x100;
+} // namespace
+
+bool CWindowSnapshot::Create() {
+    if (g_snapshot != nullptr)
+        return false;
+    g_snapshot = new (std::nothrow) CWindowSnapshot;
+    if (g_snapshot != nullptr)
+        SYNCTASK_add(Task, 30, 30);
+    return true;
+}
+
+void CWindowSnapshot::Destroy() {
+    if (g_snapshot == nullptr)
+        return;
+    SYNCTASK_remove(Task);
+    delete g_snapshot;
+    g_snapshot = nullptr;
+}
+
+CWindowSnapshot* CWindowSnapshot::Get() {
+    return g_snapshot;
+}
+
+CWindowSnapshot::~CWindowSnapshot() {
+    for (SHAPE*& p : picture_) {
+        if (p != nullptr)
+            SHAPE_free(p);
+        p = nullptr;
+    }
+}
+
+bool CWindowSnapshot::MakeTexture(int slot, const void* pixels, int width, int height,
+                                  int desktopBits) {
+    if (slot < 0 || slot > 1 || pixels == nullptr || width < 1 || height < 1 ||
+        width > kPictureSize || height > kPictureSize)
+        return false;
+    const bool sixteen = desktopBits == 16;
+    SHAPE* image =
+        SHAPE_create(kPictureSize, kPictureSize, sixteen ? 1555 : 32, 0, 0, kTopOfHeap, 0, 0);
+    if (image == nullptr)
+        return false;
+    const int pixelBytes = sixteen ? 2 : 4;
+    std::uint8_t* out = SHAPE_pixels(image);
+    std::memset(out, 0, std::size_t(kPictureSize) * kPictureSize * pixelBytes);
+    const auto* in = static_cast<const std::uint8_t*>(pixels);
+    const std::size_t rowBytes = (std::size_t(width) * pixelBytes + 3) & ~std::size_t(3);
+    if (desktopBits == 32 || sixteen) {
+        for (int y = 0; y < height; ++y) {
+            // Bitmap rows run bottom-up; the picture stands upright.
+            const std::uint8_t* row = in + std::size_t(height - 1 - y) * rowBytes;
+            std::uint8_t* dst = out + std::size_t(y) * kPictureSize * pixelBytes;
+            if (sixteen) {
+                std::memcpy(dst, row, std::size_t(width) * 2);
+            } else {
+                for (int x = 0; x < width; ++x)
+                    LE_store32(dst + x * 4, LE_load32(row + x * 4) | 0xFF000000u);
+            }
+        }
+    }
+    if (picture_[slot] != nullptr)
+        SHAPE_free(picture_[slot]);
+    picture_[slot] = image;
+    size_[slot][0] = float(width);
+    size_[slot][1] = float(height);
+    return true;
+}
+
+std::int32_t CWindowSnapshot::threeSeconds() const {
+    return 3 * TIMER_getfrequency();
+}
+
+void CWindowSnapshot::Start() {
+    current_ = 0;
+    finishRequested_ = 0;
+    switchRequested_ = 0;
+    done_ = 0;
+    active_ = 1;
+    nextDue_ = TIMER_getcount() + threeSeconds();
+}
+
+bool CWindowSnapshot::RequestFinish() {
+    finishRequested_ = 1;
+    return done_ != 0;
+}
+
+SHAPE* CWindowSnapshot::Picture(int slot) const {
+    return slot == 0 || slot == 1 ? picture_[slot] : nullptr;
+}
+float CWindowSnapshot::PictureWidth(int slot) const {
+    return slot == 0 || slot == 1 ? size_[slot][0] : 0.0f;
+}
+float CWindowSnapshot::PictureHeight(int slot) const {
+    return slot == 0 || slot == 1 ? size_[slot][1] : 0.0f;
+}
+
+std::int32_t CWindowSnapshot::Task(std::int32_t, std::int32_t) {
+    if (g_snapshot != nullptr)
+        g_snapshot->Tick();
+    return 0;
+}
+
+void CWindowSnapshot::Tick() {
+    const std::int32_t now = TIMER_getcount();
+    if (!active_ || done_ || now - nextDue_ <= 0)
+        return;
+    // A finish is seen before a switch: a load done within the first three
+    // seconds never shows the second picture.
+    if (finishRequested_) {
+        done_ = 1;
+    } else if (switchRequested_ && current_ < 1) {
+        ++current_;
+        nextDue_ = now + threeSeconds();
+        switchRequested_ = 0;
+        CLoadBarCircle::SetPlacement(&kLoadBarSecondPlacement);
+    }
+}
