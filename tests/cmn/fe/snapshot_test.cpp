@@ -17,7 +17,7 @@ class SnapshotTest : public testsupport::FreshHeap {
 protected:
     void SetUp() override {
         FreshHeap::SetUp();
-        CLoadBarCircle::Init();
+        CLoadBarCircle::Init(640, 480);
         CLoadBarCircle::SetPlacement(&kLoadBarStartPlacement);
         ASSERT_TRUE(CWindowSnapshot::Create());
         snap = CWindowSnapshot::Get();
@@ -169,7 +169,7 @@ TEST_F(SnapshotTest, BadPicturesLeaveTheSlotAlone) {
 TEST(LoadBar, PlacementNeedsAnInstanceAndANonNullPlacement) {
     CLoadBarCircle::Shutdown();
     CLoadBarCircle::SetPlacement(&kLoadBarSecondPlacement); // no instance: nothing
-    CLoadBarCircle::Init();
+    CLoadBarCircle::Init(640, 480);
     EXPECT_EQ(CLoadBarCircle::Get()->Placement().width, 208.0f);
     EXPECT_EQ(CLoadBarCircle::Get()->Placement().turn, 1u);
     CLoadBarCircle::SetPlacement(nullptr);
