@@ -1,0 +1,93 @@
+#include "cmn/ai/aiservices.h"
+
+#include "cmn/ai/broadcaster.h"
+#include "cmn/ai/matchsettings.h"
+#include "cmn/ai/matchstate.h"
+
+namespace {
+Coach s_coaches[2];
+Skater s_skaters[AI_SKATER_HANDLES];
+tPuck s_puck;
+bool s_puckexists = true;
+AITuning s_tuning;
+CPracticeState s_practice;
+const AIMatchFlowHooks s_nohooks = {};
+const AIMatchFlowHooks* s_hooks = &s_nohooks;
+} // namespace
+
+bool Skater::HasProperty(const Skater* s, int index) {
+    return s && index >= 0 && index < 16 && s->property[index] != 0;
+}
+
+void Skater::SetProperty(Skater* s, int index, int set, int value) {
+    if (!s || index < 0 || index >= 16)
+        return;
+    s->property[index] = static_cast<std::uint8_t>(set ? value : s->property[index] + value);
+}
+
+Coach* COACH_Get(int side) {
+    return side == 0 || side == 1 ? &s_coaches[side] : nullptr;
+}
+
+Skater* SKATER_Get(int handle) {
+    return handle >= 0 && handle < AI_SKATER_HANDLES ? &s_skaters[handle] : nullptr;
+}
+
+tPuck* PUCK_Get() {
+    return s_puckexists ? &s_puck : nullptr;
+}
+void PUCK_Create(bool exists) {
+    s_puckexists = exists;
+    s_puck = tPuck();
+}
+AITuning& AI_GetTuning() {
+    return s_tuning;
+}
+CPracticeState& PRACTICE_Get() {
+    return s_practice;
+}
+
+void AI_ResetWorld() {
+    for (int side = 0; side < 2; ++side) {
+        s_coaches[side] = Coach();
+        s_coaches[side].teamindex = side;
+    }
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        s_skaters[h] = Skater();
+        s_skaters[h].handle = h;
+        s_skaters[h].team = h / AI_SKATERS_PER_TEAM;
+    }
+    PUCK_Create(true);
+    s_tuning = AITuning();
+    s_practice.Reset();
+}
+
+std::int32_t AIUTIL_Random(std::int32_t n) {
+    MatchState& m = MATCH();
+    m.randomstate = m.randomstate * 3141592621u + 1u;
+    const std::int32_t r = static_cast<std::int32_t>((m.randomstate >> 8) & 0xFFFF);
+    return (r * static_cast<std::int16_t>(n)) >> 16;
+}
+
+void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks) {
+    s_hooks = hooks ? hooks : &s_nohooks;
+}
+const AIMatchFlowHooks& AI_Hooks() {
+    return *s_hooks;
+}
+
+void AI_StartPeriod() {
+    MatchState& m = MATCH();
+    if (m.period < 3)
+        ++m.period;
+    ++m.periodsplayed;
+    const int mode = GAMEOPT_GetOvertimeMode();
+    const bool short_ot = m.period == 3 && mode >= 2 && mode <= 4;
+    m.secondsleft = short_ot ? 300 : 1200;
+    m.ticksleft = 0;
+    if (m.period == 1 || m.period == 2 || (m.period == 3 && mode == 0))
+        m.endsflag ^= 1;
+    if (m.period == 3)
+        MATCHSET_Get().overtime = 1;
+    ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
+}

@@ -1,0 +1,97 @@
+// The least of the AI core and the player/team AI that the match flow reads
+// and calls. The AI modules grow these records; the match flow only names the
+// fields it uses.
+#pragma once
+
+#include <cstdint>
+
+constexpr int AI_SKATERS_PER_TEAM = 20;
+constexpr int AI_SKATER_HANDLES = 41; // 0..40
+
+// Per-team record (one per side).
+struct Coach {
+    std::int32_t teamindex = 0;
+    std::int32_t score = 0;             // goals in the match
+    std::int32_t shootoutgoals = 0;     // goals of the shoot-out
+    std::uint8_t extraattacker = 0;     // extra-attacker rule active for the side
+    std::uint8_t skatercount = 0;       // skaters dressed now
+    std::uint8_t normalskatercount = 0; // skaters of the normal line-up
+    std::int32_t storyteam = 0;         // story values of event 103
+    std::int32_t storyplayer[2] = {0, 0};
+    std::int32_t matchend = 0; // non-zero: the game-over state quits instead
+};
+
+// Per-player record, by handle 0..40 (team x 20 + index).
+struct Skater {
+    std::int32_t handle = 0;
+    std::int32_t team = 0;
+    std::uint32_t setupflags = 0;   // copied from the player's set-up
+    std::uint8_t property[16] = {}; // per-player property bytes
+    float position[3] = {0, 0, 0};  // x, y, z in quarter inches
+    std::int32_t identifier = 0;    // roster identifier (events 44, 107)
+
+    static bool HasProperty(const Skater* s, int index);
+    static void SetProperty(Skater* s, int index, int set, int value);
+};
+
+// The puck record: owner handle, -1 loose.
+struct tPuck {
+    std::int32_t owner = -1;
+};
+
+// Tuning values that the match flow reads.
+struct AITuning {
+    std::int32_t goaldelay = 90;     // ticks of the stoppage after a goal
+    std::int32_t stoppagedelay = 60; // ticks of any other stoppage
+    std::int32_t stoppageitems = 0;  // stoppage-information overlay items
+    float stoppageposition[3] = {0, 0, 0};
+};
+
+// The practice state: its clock hold and the two hold bytes of the period-end
+// test.
+struct CPracticeState {
+    std::uint8_t clockhold = 0;
+    std::uint8_t hold[2] = {0, 0};
+    void Reset() { *this = CPracticeState(); }
+};
+
+Coach* COACH_Get(int side);     // 0 or 1; null otherwise
+Skater* SKATER_Get(int handle); // 0..40; null otherwise
+tPuck* PUCK_Get();              // null when no puck exists
+void PUCK_Create(bool exists);
+AITuning& AI_GetTuning();
+CPracticeState& PRACTICE_Get();
+void AI_ResetWorld(); // every record above back to its initial value
+
+// Integer in [0, n) from the match's own generator (state in the match
+// state); n is read as a signed 16-bit value.
+std::int32_t AIUTIL_Random(std::int32_t n);
+
+// The AI calls made by the match flow, installed by the AI; a null entry is
+// skipped.
+struct AIMatchFlowHooks {
+    void (*faceoffprepare)();
+    void (*faceoffsetup)();
+    void (*resume)(); // resume after a whistle
+    void (*releaseshooter)();
+    void (*shooterclean)();
+    void (*fightclean)();
+    void (*overtimeprepare)(int side);
+    void (*penaltybox)();
+    void (*newgamesetup)();             // line-up and actor set-ups
+    void (*shootoutsetup)();            // the shoot-out line-ups
+    void (*setupattempt)(int attempts); // SHOOTOUT_SetupAttempt
+    void (*resetshootoutlineups)();
+    void (*penaltyshotsetup)();
+    void (*resetstoppage)(); // both coaches' stoppage state
+    bool (*pendinglinechange)();
+    int (*choosenextline)(int side);
+    void (*setline)(int side, int line);
+    void (*hidecrowd)();
+};
+void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks);
+const AIMatchFlowHooks& AI_Hooks();
+
+// The AI's period start: next period (capped at 3), periods played + 1, the
+// clock reloaded, the ends switched where the overtime mode says, event 14.
+void AI_StartPeriod();

@@ -1,0 +1,70 @@
+// The match-event broadcaster: numbered match events delivered synchronously
+// to the callbacks subscribed to their id, in priority order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr std::int32_t ZRVBC_EVENTCOUNT = 111;
+constexpr std::int32_t ZRVBC_CAPACITY = 235;
+
+struct MatchEvent {
+    std::int32_t id;
+    std::int32_t reserved; // always 0
+    std::int32_t time;     // game-timer time at raising
+    const void* args;      // null, four int32 (broadcast form) or a payload record
+};
+
+using MatchEventCallback = void (*)(const MatchEvent* event);
+
+class EventBroadcaster {
+public:
+    void Init(std::int32_t idcount, std::int32_t capacity);
+    void Subscribe(std::int32_t id, MatchEventCallback callback, std::int32_t priority);
+    void Unsubscribe(std::int32_t id, MatchEventCallback callback);
+    std::int32_t Dispatch(const MatchEvent* record);
+    void Release();
+    std::int32_t GetDispatchCount() const { return m_dispatchcount; }
+    std::int32_t GetIdCount() const { return m_idcount; }
+
+private:
+    struct Node {
+        std::int32_t list;   // owning id, -1 free
+        std::int32_t next;   // node index, -1 end
+        std::uint32_t flags; // bit 0 deliver; bits 1.. the priority
+        MatchEventCallback callback;
+    };
+    struct List {
+        std::int32_t count = 0;
+        std::int32_t head = -1;
+        std::int32_t tail = -1;
+    };
+    std::int32_t TakeNode();
+    void Unlink(List& list, std::int32_t node);
+
+    std::int32_t m_idcount = 0;
+    std::int32_t m_dispatchcount = 0;
+    std::int32_t m_free = -1;
+    bool m_initialised = false;
+    std::vector<List> m_lists;
+    std::vector<Node> m_nodes;
+};
+
+// The one broadcaster of a match, null outside gameplay.
+EventBroadcaster* ZRVBC_Get();
+bool ZRVBC_RegisterSubscribers();
+void ZRVBC_Destroy();
+// Unused arguments are -1; all four -1 delivers no arguments.
+void ZRVBC_BroadcastEvent(std::int32_t id, std::int32_t a = -1, std::int32_t b = -1,
+                          std::int32_t c = -1, std::int32_t d = -1);
+// Raises an event carrying a payload record.
+void ZRVBC_DispatchPayload(std::int32_t id, const void* payload);
+// Subscribes with priority -1 unless the id is outside 0..110 (refused: false).
+bool ZRVBC_Subscribe(std::int32_t id, MatchEventCallback callback, std::int32_t priority = -1);
+void ZRVBC_Unsubscribe(std::int32_t id, MatchEventCallback callback);
+
+// Copies of the latest payload of events 22, 49, 57 and 90.
+const void* EVENT_GetLast90();
+const void* EVENT_GetLast49();
+const void* EVENT_GetLast57();
+const void* EVENT_GetLast22();

@@ -1,0 +1,32 @@
+// The period clock: counts clock seconds and ticks down at a variable number
+// of simulation ticks per clock second.
+#pragma once
+
+#include <cstdint>
+
+void CLOCK_Init();
+void CLOCK_Tick();
+std::int32_t CLOCK_GetSecondsLeft();
+std::int32_t CLOCK_GetTicks();
+std::int32_t CLOCK_GetPeriod();
+std::int32_t CLOCK_GetReplayPeriod();
+std::int32_t CLOCK_GetPeriodLength();
+std::int32_t CLOCK_GetTicksPerSecond();
+std::int32_t CLOCK_GetTenths();
+std::int32_t CLOCK_GetTickPercent();
+bool CLOCK_IsElapsedDisplay();
+std::int32_t CLOCK_GetDisplayMinutes();
+std::int32_t CLOCK_GetDisplaySeconds();
+bool CLOCK_IsLastMinute();
+bool CLOCK_IsSlowClock();
+bool CLOCK_HasPeriodStarted();
+void CLOCK_SetPeriodProgress(int flag);
+bool CLOCK_IsStopped();
+std::int32_t CLOCK_GetReplayMinutes();
+std::int32_t CLOCK_GetReplayDisplaySeconds();
+std::int32_t CLOCK_GetReplayTickPercent();
+void CLOCK_RecordReplay();
+void CLOCK_PlaybackReplay(const void* record);
+
+// The scene's period-progress hook (fraction, flag); null skips it.
+void CLOCK_SetProgressHook(void (*hook)(float fraction, bool flag));

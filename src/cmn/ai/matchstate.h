@@ -1,0 +1,145 @@
+// The match state: one block of match globals followed by the rules block,
+// saved whole by snapshots. Both are plain bytes: players, shooters and
+// registrations are kept as handles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Skater;
+
+struct MatchState {
+    std::int32_t ruleplayer;   // skater handle of the latest rule event, -1 none
+    std::int32_t shooter;      // actor handle of the designated shooter, -1 none
+    std::uint8_t faceoff[28];  // the face-off record
+    std::uint8_t aibook[1568]; // AI bookkeeping: on-ice tables, per-team records
+    std::uint8_t draw[8];      // the face-off draw record
+    std::int32_t aiword[2];    // per side, the AI core's
+    std::int32_t fightword[2]; // per side, the fight code's; not saved
+    std::int32_t reserved0;
+    std::int32_t framecounter; // game frames
+    std::uint32_t randomstate; // the match's own generator
+    std::int32_t shotcounter;
+    std::int16_t secondsleft;   // clock seconds left in the period
+    std::int16_t ticksleft;     // ticks left in the current clock second
+    std::int16_t period;        // 0..2 regulation, 3 overtime, 255 shoot-out, -1 none
+    std::int16_t periodsplayed; // -1 before the first period
+    std::int16_t attempts;      // shoot-out attempts taken
+    std::int16_t reserved1;
+    std::uint8_t reserved2[2];
+    std::uint8_t startbytes[2]; // written at gameplay start
+    std::uint8_t endsflag;      // toggles at the period starts that switch ends
+    std::uint8_t ctrlassign;    // the controller-assignment switch
+    std::uint8_t stoppage;      // 1 while play is stopped by a whistle
+    std::uint8_t afterwhistle;  // set at a stoppage in certain league situations
+    std::uint8_t shootoutstarted;
+    std::uint8_t clockstopped; // 1 stops the period clock
+    std::int8_t shootingside;  // side of the current attempt; -1 before the first
+    std::uint8_t fightcount;
+    std::uint8_t actorglob[136]; // ACTOR_GLOB; its last word is its registration
+    std::uint32_t registration;  // this block's field-table registration
+};
+static_assert(sizeof(MatchState) == 1808);
+static_assert(offsetof(MatchState, faceoff) == 8);
+static_assert(offsetof(MatchState, draw) == 1604);
+static_assert(offsetof(MatchState, randomstate) == 1636);
+static_assert(offsetof(MatchState, secondsleft) == 1644);
+static_assert(offsetof(MatchState, endsflag) == 1660);
+static_assert(offsetof(MatchState, fightcount) == 1667);
+static_assert(offsetof(MatchState, actorglob) == 1668);
+static_assert(offsetof(MatchState, registration) == 1804);
+
+// The rules block; its areas beyond the named fields belong to the rules,
+// fight and AI code.
+struct RulesBlock {
+    std::int32_t carrier;         // possession: skater handle, -1 none
+    std::int32_t previouscarrier; // skater handle, -1 none
+    std::uint8_t ruleevent[64];   // the rule-event block; byte 0 the play state
+    std::uint8_t rest[984];
+    std::int32_t fighthandle[2]; // per side, -1 unset
+    std::uint32_t registration;  // survives the reset
+};
+static_assert(sizeof(RulesBlock) == 1068);
+static_assert(offsetof(RulesBlock, ruleevent) == 8);
+static_assert(offsetof(RulesBlock, fighthandle) == 1056);
+
+// The two blocks lie back to back.
+struct MatchBlocks {
+    MatchState state;
+    RulesBlock rules;
+};
+static_assert(sizeof(MatchBlocks) == 1808 + 1068);
+static_assert(offsetof(MatchBlocks, rules) == 1808);
+
+extern MatchBlocks g_MatchBlocks;
+inline MatchState& MATCH() {
+    return g_MatchBlocks.state;
+}
+inline RulesBlock& RULES() {
+    return g_MatchBlocks.rules;
+}
+
+// The replay clock copy (8 bytes, submitted as recorded).
+struct ClockReplayRecord {
+    std::int16_t secondsleft;
+    std::int16_t ticksleft;
+    std::int16_t periodlength;
+    std::int16_t pad;
+};
+static_assert(sizeof(ClockReplayRecord) == 8);
+
+// Next to the blocks.
+struct MatchSideState {
+    std::int16_t lasttouch = -1; // actor handle 0..46, -1 none
+    std::int16_t lasttouchx = 0; // quarter inches
+    std::int16_t lasttouchz = 0;
+    std::int16_t puckowner = -1;
+    std::int16_t previousowner = -1;
+    std::int32_t injurystoppage = 0; // 0 none, 1..3
+    ClockReplayRecord replay = {};
+    std::int32_t replayprovider = 0; // handle of the "Clock" provider
+};
+extern MatchSideState g_MatchSide;
+
+// The puck possession tracker.
+class CPuckPossession {
+public:
+    void Reset();
+
+    std::int32_t carrier = -1; // skater handle, -1 none
+    std::int32_t frameswithpuck = 0;
+    std::int32_t runframes = 0;
+};
+extern CPuckPossession g_PuckPossession;
+
+void MATCHSTATE_Reset();
+
+bool GAME_IsPlayStopped();
+bool GAME_IsPlayLive();
+void GAME_SetStoppage();
+void GAME_ClearStoppage();
+bool GAME_IsStoppageFlagSet();
+bool GAME_IsShootout();
+int GAME_GetEndsFlag();
+void GAME_SetRulePlayer(std::int32_t handle);
+std::int32_t GAME_GetRulePlayer();
+void GAME_SetShooter(std::int32_t handle);
+std::int32_t GAME_GetShooter();
+void GAME_SetInjuryStoppage(std::int32_t kind);
+std::int32_t GAME_GetInjuryStoppage();
+std::int32_t SHOOTOUT_GetAttemptCount();
+void SHOOTOUT_SetAttemptCount(std::int32_t n);
+void SHOOTOUT_NextAttempt();
+void SHOOTOUT_SetSide(std::int32_t side);
+std::int32_t SHOOTOUT_GetSide();
+std::int32_t FIGHT_GetCount();
+void FIGHT_IncCount();
+void FIGHT_ResetCount();
+std::int32_t GAME_GetFightHandle(int side);
+void GAME_SetFightHandle(int side, std::int32_t value);
+void GAME_IncShotCounter();
+std::int32_t GAME_GetShotCounter();
+void GAME_RecordLastTouch(const Skater* actor);
+std::int32_t GAME_GetLastTouchHandle();
+void GAME_SetPuckOwner(std::int32_t handle);
+std::int32_t GAME_GetPuckOwner();

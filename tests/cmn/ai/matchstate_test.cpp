@@ -1,0 +1,100 @@
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/matchstate.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(MatchState, ResetKeepsRegistrationsAndClearsTheRest) {
+    FakeAIWorld world;
+    std::memset(&g_MatchBlocks, 0x5a, sizeof g_MatchBlocks);
+    const std::uint32_t actorreg = 0x11223344;
+    std::memcpy(MATCH().actorglob + 132, &actorreg, 4);
+    MATCH().registration = 7;
+    RULES().registration = 9;
+    MATCHSTATE_Reset();
+    EXPECT_EQ(MATCH().registration, 7u);
+    EXPECT_EQ(RULES().registration, 9u);
+    std::uint32_t kept;
+    std::memcpy(&kept, MATCH().actorglob + 132, 4);
+    EXPECT_EQ(kept, actorreg);
+    EXPECT_EQ(GAME_GetFightHandle(0), -1);
+    EXPECT_EQ(GAME_GetFightHandle(1), -1);
+    EXPECT_EQ(GAME_GetRulePlayer(), -1);
+    EXPECT_EQ(MATCH().randomstate, 0u);
+    EXPECT_EQ(MATCH().secondsleft, 0);
+    EXPECT_EQ(RULES().rest[500], 0);
+    EXPECT_TRUE(GAME_IsPlayLive());
+}
+
+TEST(MatchState, Accessors) {
+    FakeAIWorld world;
+    GAME_SetInjuryStoppage(2);
+    GAME_SetInjuryStoppage(0);
+    GAME_SetInjuryStoppage(4);
+    EXPECT_EQ(GAME_GetInjuryStoppage(), 2);
+
+    SHOOTOUT_SetAttemptCount(-1);
+    EXPECT_EQ(SHOOTOUT_GetSide(), -1);
+    SHOOTOUT_NextAttempt();
+    EXPECT_EQ(SHOOTOUT_GetAttemptCount(), 0);
+    EXPECT_EQ(SHOOTOUT_GetSide(), 0);
+    SHOOTOUT_NextAttempt();
+    EXPECT_EQ(SHOOTOUT_GetSide(), 1);
+    SHOOTOUT_SetAttemptCount(6);
+    EXPECT_EQ(SHOOTOUT_GetSide(), 0);
+
+    GAME_SetStoppage();
+    EXPECT_TRUE(GAME_IsPlayStopped());
+    GAME_ClearStoppage();
+    RULES().ruleevent[0] = 1; // the rules' play state also stops play
+    EXPECT_TRUE(GAME_IsPlayStopped());
+    EXPECT_FALSE(GAME_IsStoppageFlagSet());
+
+    Skater* s = SKATER_Get(23);
+    s->position[0] = -17.9f;
+    s->position[2] = 250.7f;
+    GAME_RecordLastTouch(s);
+    EXPECT_EQ(GAME_GetLastTouchHandle(), 23);
+    EXPECT_EQ(g_MatchSide.lasttouchx, -17);
+    EXPECT_EQ(g_MatchSide.lasttouchz, 250);
+
+    GAME_SetPuckOwner(4);
+    GAME_SetPuckOwner(30);
+    EXPECT_EQ(GAME_GetPuckOwner(), 30);
+    EXPECT_EQ(g_MatchSide.previousowner, 4);
+    PUCK_Create(false);
+    EXPECT_EQ(GAME_GetPuckOwner(), -2);
+
+    GAME_SetFightHandle(2, 5); // no third side
+    GAME_SetFightHandle(1, 5);
+    EXPECT_EQ(GAME_GetFightHandle(1), 5);
+    EXPECT_EQ(GAME_GetFightHandle(2), -1);
+}
+
+TEST(MatchState, GeneratorIsTheMatchOwnAndSeeded) {
+    FakeAIWorld world(1);
+    // one step of the multiplier, the middle 16 bits scaled to n
+    const std::uint32_t next = 1u * 3141592621u + 1u;
+    const std::int32_t expect = static_cast<std::int32_t>(((next >> 8) & 0xFFFF) * 100u >> 16);
+    EXPECT_EQ(AIUTIL_Random(100), expect);
+    EXPECT_EQ(MATCH().randomstate, next);
+    FakeAIWorld again(1);
+    std::vector<std::int32_t> a, b;
+    for (int i = 0; i < 50; ++i)
+        a.push_back(AIUTIL_Random(1000));
+    MATCH().randomstate = 1;
+    for (int i = 0; i < 50; ++i)
+        b.push_back(AIUTIL_Random(1000));
+    EXPECT_EQ(a, b);
+    for (std::int32_t v : a) {
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 1000);
+    }
+    EXPECT_EQ(AIUTIL_Random(65536), 0); // n is read as 16 bits
+}
+
+} // namespace
