@@ -69,8 +69,9 @@ constexpr const char* kDiscPrompt[5] = {
     "Var v\xE4nlig och s\xE4tt in ZRV 2004 CD 2 i CD/DVD-ROM-enheten %s och f\xF6rs\xF6k igen.\n",
     "Bitte die ZRV 2004 CD 2 ins Laufwerk %s legen und erneut versuchen.\n",
     "Aseta ZRV 2004 pelilevy 2 CDROM-asemaan %s ja yrit\xE4 uudelleen.\n",
-    "Ins\xE9rez le CD 2 de ZRV 2004 dans le lecteur %s et r\xE9"
-    "essayez.\n",
+    // Split so that the escape does not swallow the following "e".
+    ("Ins\xE9rez le CD 2 de ZRV 2004 dans le lecteur %s et r\xE9"
+     "essayez.\n"),
 };
 
 constexpr const char* kPlainTitle = "ZRV 2004";

@@ -159,7 +159,10 @@ void initial_report(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     PRINT(PRINT_ALERT, "ERROR: %s", text);
     EXITFUNC_runall();
@@ -189,7 +192,10 @@ void PRINT(int channel, const char* format, ...) {
     char text[8192];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     for (int d = 0; d < kDevices; ++d)
         if (g_device[d] && kDeviceTable[d].output)
@@ -242,7 +248,10 @@ void REPORT_error(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     g_report.load()("%s", text);
 }
@@ -255,7 +264,10 @@ void DEBUG_fatal(const char* format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     if (sys::debugger_present()) {
         // Stops in the debugger; execution goes on once it resumes us.
