@@ -3,6 +3,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchsettings.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/shell/gametimer.h"
@@ -12,6 +13,30 @@
 
 namespace {
 EventRecorder* s_recorder = nullptr;
+FakeAIWorld* s_world = nullptr;
+
+void ShortenPeriod(const MatchEvent*) {
+    if (s_world && s_world->periodseconds > 0 && MATCH().period != 255)
+        MATCH().secondsleft = static_cast<std::int16_t>(s_world->periodseconds);
+}
+
+const GameFlowHooks kHooks = [] {
+    GameFlowHooks h{};
+    h.call = [](GameFlowCall what, std::int32_t) { s_world->calls.push_back(what); };
+    h.requestrestore = [] { s_world->restorepending = true; };
+    h.restorepending = [] { return s_world->restorepending; };
+    h.faceofflogic = [] {
+        if (g_GameFlow.frames >= s_world->faceoffticks)
+            GAMEFLOW_ToLivePlay();
+    };
+    h.setquit = [](std::int32_t v) { s_world->quit = v; };
+    h.pauserequest = [](std::int32_t level) {
+        s_world->pauserequests.push_back(level);
+        if (s_world->autoresume && level == 2)
+            s_world->resumelevel = level;
+    };
+    return h;
+}();
 
 void Record(const MatchEvent* e) {
     if (!s_recorder)
@@ -123,7 +148,12 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCH().randomstate = seed;
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
+    MATCH().endsflag = 1; // as gameplay start leaves it
+    g_GameFlow = GameFlowState();
+    s_world = this;
+    GAMEFLOW_SetHooks(&kHooks);
     ZRVBC_RegisterSubscribers();
+    ZRVBC_Subscribe(14, ShortenPeriod, 0);
     recorder.Attach();
 }
 
@@ -131,11 +161,52 @@ FakeAIWorld::~FakeAIWorld() {
     recorder.Detach();
     ZRVBC_Destroy();
     AI_SetMatchFlowHooks(nullptr);
+    GAMEFLOW_SetHooks(nullptr);
+    if (s_world == this)
+        s_world = nullptr;
 }
 
 void FakeAIWorld::Tick() {
+    MatchState& m = MATCH();
+    if (restorepending) {
+        // The snapshot taken at the stoppage comes back at the face-off; one
+        // taken at 0:00 starts the next period.
+        restorepending = false;
+        if (m.period >= 0 && m.period != 255 && m.secondsleft == 0 && m.ticksleft == 0)
+            AI_StartPeriod();
+    }
+    if (resumelevel) {
+        const std::int32_t level = resumelevel;
+        resumelevel = 0;
+        GAMEFLOW_Resume(level);
+    }
     if (GAME_IsPlayLive())
         CLOCK_Tick();
+    GAMESTATE_Update();
+    if (GAMESTATE_Get() == GAME_STATE_LIVE) {
+        const std::int32_t live = g_GameFlow.frames;
+        const bool due =
+            !plays.empty() && live >= plays.front().ticks &&
+            (plays.front().period == -2 || plays.front().period == m.period) &&
+            (plays.front().periodsplayed == -2 || plays.front().periodsplayed == m.periodsplayed);
+        if (due) {
+            const ScriptedPlay p = plays.front();
+            plays.pop_front();
+            const std::int32_t side = p.side < 0 && GAME_IsShootout() ? m.shootingside : p.side;
+            if (p.reason == 9 && (side == 0 || side == 1)) {
+                Coach* c = COACH_Get(side);
+                if (GAME_IsShootout())
+                    ++c->shootoutgoals;
+                else
+                    ++c->score;
+            }
+            GAMEFLOW_OnStoppage(p.reason);
+        } else if (GAME_IsShootout() && live >= missticks) {
+            GAMEFLOW_OnStoppage(4);
+        } else if (!GAME_IsShootout() && m.secondsleft == 0 && m.ticksleft == 0) {
+            GAMEFLOW_OnStoppage(3);
+        }
+    }
     g_ZRVTimer.m_sim.AddTime(CGameTimer::kUnitsPerTick);
 }
 
@@ -144,6 +215,11 @@ void FakeAIWorld::RunTicks(int n) {
         Tick();
 }
 
-bool FakeAIWorld::RunUntilState(int, int) {
-    return false;
+bool FakeAIWorld::RunUntilState(int state, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (GAMESTATE_Get() == state)
+            return true;
+        Tick();
+    }
+    return GAMESTATE_Get() == state;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,39 @@ public:
     static std::int32_t PayloadSize(std::int32_t id); // 0: broadcast form
 };
 
+// One scripted stoppage of live play: after ticks of live play in the given
+// period and count of periods played (-2 any), a whistle for reason; a goal
+// (reason 9) counts for side first (-1 in a shoot-out: the shooting side).
+struct ScriptedPlay {
+    std::int32_t ticks;
+    std::int32_t reason;
+    std::int32_t side = -1;
+    std::int32_t period = -2;
+    std::int32_t periodsplayed = -2;
+};
+
 class FakeAIWorld {
 public:
     explicit FakeAIWorld(std::uint32_t seed = 12345);
     ~FakeAIWorld();
 
-    // One simulation tick as the frame runs it: the period clock in live play,
-    // the game state, the game timer.
+    // One simulation tick as the frame runs it: a pending snapshot restore or
+    // pause end, the period clock in live play, the game state, the script,
+    // the game timer.
     void Tick();
     void RunTicks(int n);
     // Ticks until the game state is state (or limit ticks pass); true when reached.
-    bool RunUntilState(int state, int limit = 100000);
+    bool RunUntilState(int state, int limit = 200000);
 
     EventRecorder recorder;
+    std::deque<ScriptedPlay> plays; // taken in order in live play
+    std::int32_t faceoffticks = 3;  // face-off ticks until the puck drop
+    std::int32_t missticks = 20;    // an unscripted shoot-out attempt misses after these
+    std::int32_t periodseconds = 0; // non-zero: every period starts with this many seconds
+    bool autoresume = true;         // the intermission pause ends at the next tick
+    std::int32_t quit = 0;          // the quit word set by the match flow
+    std::vector<std::int32_t> pauserequests;
+    std::vector<std::int32_t> calls; // GameFlowCall values, in order
+    bool restorepending = false;
+    std::int32_t resumelevel = 0;
 };
