@@ -1,0 +1,29 @@
+#include "cmn/db_/dbsession.h"
+
+#include "cmn/db_/dbname.h"
+#include "lib/tdb/database.h"
+#include "lib/tdb/query_language.h"
+
+dbQuerySession* dbQuerySession::Get() {
+    static dbQuerySession session;
+    return &session;
+}
+
+void dbQuerySession::Begin() {
+    if (!m_started) {
+        m_started = true;
+        VRDB_initpools(3, 127, 80, 6, 30);
+        VRDB_begin(DB_MASTERKEY, nullptr, nullptr);
+    }
+    ++m_nesting;
+}
+
+void dbQuerySession::End() {
+    if (m_nesting == 0)
+        return;
+    if (--m_nesting == 0 && m_started) {
+        VRDB_end();
+        VRDB_freepools();
+        m_started = false;
+    }
+}

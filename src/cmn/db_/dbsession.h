@@ -1,0 +1,27 @@
+// The query session that brackets a batch of statements: work areas and the
+// master database's scope entry live from the outermost Begin to its End.
+#pragma once
+
+#include <cstdint>
+
+class dbQuerySession {
+public:
+    static dbQuerySession* Get();
+    void Begin();
+    void End();
+    bool Started() const { return m_started; }
+    std::uint32_t Nesting() const { return m_nesting; }
+
+private:
+    bool m_started = false;
+    std::uint32_t m_nesting = 0;
+};
+
+// Begin when made, End when it goes.
+class dbQueryGuard {
+public:
+    dbQueryGuard() { dbQuerySession::Get()->Begin(); }
+    ~dbQueryGuard() { dbQuerySession::Get()->End(); }
+    dbQueryGuard(const dbQueryGuard&) = delete;
+    dbQueryGuard& operator=(const dbQueryGuard&) = delete;
+};

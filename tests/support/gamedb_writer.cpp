@@ -1,0 +1,288 @@
+#include "support/gamedb_writer.h"
+
+#include "support/archive_writer.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+using tdbw::FieldSpec;
+using tdbw::name4;
+
+namespace testsupport {
+
+namespace {
+
+constexpr std::uint32_t T = tdbw::kText, U = tdbw::kUnsigned, S = tdbw::kSigned;
+
+std::uint32_t code(const char* s) {
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+const char* const kLeague[] = {"ERAC", "IAGC", "IAPC", "TBPC", "AETC", "NERA", "TSTE", "STPO",
+                               "OLNU", "ERAL", "AWAL", "TACL", "TPCL", "TTCL", "ERFL", "IAGL",
+                               "SPGL", "TSGL", "SWNL", "TPOL", "IAPL", "ALPL", "SPPL", "SSPL",
+                               "TBRL", "AGRL", "APRL", "SORL", "LURL", "ATSL", "AETL", "SPTL",
+                               "ARTL", "KSTL", "SSTL", "TSTL", "KWTL", "TATS", "MAET"};
+
+void rows(tdbw::Table& t, int n, std::uint32_t seed) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint16_t s = t.add();
+        t.set(s, name4("XDNI"), std::uint32_t(i + 1));
+        t.set(s, name4("RAEY"), 2000 + std::uint32_t(i));
+        t.set(s, name4("EULA"), seed * 100 + std::uint32_t(i));
+    }
+}
+
+tdbw::Table players(const char* name, bool stock) {
+    std::vector<FieldSpec> f = {
+        {T, name4("EMNF"), 128}, {T, name4("EMNL"), 128}, {T, name4("YTIC"), 160},
+        {U, name4("TATS"), 8},   {U, name4("DAEY"), 16},  {U, name4("DSOP"), 16},
+        {U, name4("RAEY"), 8},   {U, name4("TNOM"), 8},   {U, name4("_YAD"), 8},
+        {U, name4("GIEH"), 8},   {U, name4("GIEW"), 16},  {U, name4("DNAH"), 8},
+        {U, name4("_SOP"), 8},   {U, name4("_TRA"), 16},  {U, name4("IDUA"), 16},
+        {U, name4("SREJ"), 8},   {U, name4("KCEN"), 8},   {U, name4("CITS"), 8},
+        {U, name4("ARBH"), 8},   {U, name4("TAKS"), 8},   {U, name4("NIKS"), 8},
+        {U, name4("MLEH"), 8},   {U, name4("XDNI"), 16}};
+    if (stock) {
+        f.push_back({U, name4("KOOR"), 8});
+        f.push_back({U, name4("TROP"), 8});
+    }
+    return tdbw::Table(code(name), f, 16);
+}
+
+void player(tdbw::Table& t, std::uint32_t index, const char* first, bool stock) {
+    const std::uint16_t s = t.add();
+    t.setbytes(s, name4("EMNF"), first);
+    t.setbytes(s, name4("EMNL"), "Last");
+    t.setbytes(s, name4("YTIC"), "Town");
+    t.set(s, name4("XDNI"), index);
+    t.set(s, name4("TATS"), 200);
+    t.set(s, name4("DAEY"), 1980);
+    t.set(s, name4("DSOP"), index % 5);
+    t.set(s, name4("RAEY"), 3);
+    t.set(s, name4("TNOM"), 7);
+    t.set(s, name4("_YAD"), 21);
+    t.set(s, name4("GIEH"), 62);
+    t.set(s, name4("GIEW"), 190);
+    t.set(s, name4("DNAH"), 1);
+    t.set(s, name4("_SOP"), 4);
+    t.set(s, name4("_TRA"), 1000 + index);
+    t.set(s, name4("IDUA"), 300 + index);
+    t.set(s, name4("SREJ"), 99);
+    t.set(s, name4("KCEN"), 1);
+    t.set(s, name4("CITS"), 5);
+    t.set(s, name4("ARBH"), 6);
+    t.set(s, name4("TAKS"), 7);
+    t.set(s, name4("NIKS"), 2);
+    t.set(s, name4("MLEH"), 3);
+    if (stock) {
+        t.set(s, name4("KOOR"), 1);
+        t.set(s, name4("TROP"), 1);
+    }
+}
+
+const char* const kSkaterRatings[] = {
+    "EEPS", "ECCA", "LIGA", "ALAB", "WPHS", "UCCA", "SSAP", "GKED", "ECAF", "ANEP", "IBPS",
+    "IBCP", "RGGA", "GKHC", "UDNE", "GUOT", "KCUP", "UJNI", "ETOP", "OREH", "IBDO", "HGIF"};
+const char* const kGoalieRatings[] = {"EEPS", "LIGA", "ETOP", "CERS", "_HSG", "_LSG", "LDAP",
+                                      "_HSS", "_LSS", "LOH5", "CBER", "SSAP", "SNOC", "EKOP",
+                                      "UDNE", "ETNI", "ISOP", "POLF", "LYTS", "AKRB"};
+const char* const kArenaBytes[] = {"AGVA", "DICA", "DIAA", "ROHP", "ROHG", "DIAC", "KCUP", "MIRT",
+                                   "DDAB", "ENIL", "OGOL", "ROOD", "_1DA", "_2DA", "_3DA", "_WOL",
+                                   "_DEM", "HGIH", "PETS", "FOOR", "NORT", "AERC", "EPYT", "LLAW",
+                                   "LIAR", "WORC", "_ECI", "NOCI", "NOAB"};
+
+template <std::size_t N>
+tdbw::Table ratings(const char* name, const char* const (&list)[N],
+                    const std::vector<std::uint32_t>& indexes) {
+    std::vector<FieldSpec> f = {{U, name4("XDNI"), 16}};
+    for (const char* r : list)
+        f.push_back({S, code(r), 8});
+    tdbw::Table t(code(name), f, 16);
+    for (std::uint32_t index : indexes) {
+        const std::uint16_t s = t.add();
+        t.set(s, name4("XDNI"), index);
+        for (std::size_t i = 0; i < N; ++i)
+            t.set(s, code(list[i]), std::uint32_t(std::int8_t(index + i - 20)) & 0xFF);
+    }
+    return t;
+}
+
+tdbw::Table schedule(int games) {
+    tdbw::Table t(name4("HCSL"),
+                  {{U, name4("XDNI"), 16},
+                   {U, name4("EMOH"), 8},
+                   {U, name4("YAWA"), 8},
+                   {U, name4("_NOM"), 8},
+                   {U, name4("_YAD"), 8}},
+                  std::uint16_t(games + 8));
+    for (int i = 0; i < games; ++i) {
+        const std::uint16_t s = t.add();
+        t.set(s, name4("XDNI"), std::uint32_t(i));
+        t.set(s, name4("EMOH"), std::uint32_t(i % 4));
+        t.set(s, name4("YAWA"), std::uint32_t((i + 1) % 4));
+        t.set(s, name4("_NOM"), std::uint32_t(9 + i % 3));
+        t.set(s, name4("_YAD"), std::uint32_t(1 + i));
+    }
+    return t;
+}
+
+tdbw::File withtables(std::initializer_list<const char*> names, int n) {
+    tdbw::File f;
+    std::uint32_t seed = 1;
+    for (const char* name : names) {
+        f.tables.push_back(gamedb_leaguetable(code(name), 16));
+        rows(f.tables.back(), n, seed++);
+    }
+    return f;
+}
+
+} // namespace
+
+tdbw::Table gamedb_leaguetable(std::uint32_t name, std::uint16_t capacity) {
+    return tdbw::Table(
+        name, {{U, name4("XDNI"), 16}, {U, name4("RAEY"), 16}, {U, name4("EULA"), 32}}, capacity);
+}
+
+GameDbWriter::GameDbWriter() {
+    std::uint32_t seed = 1;
+    for (const char* name : kLeague) {
+        master.tables.push_back(gamedb_leaguetable(code(name), 40));
+        rows(master.tables.back(), 3, seed++);
+    }
+    master.tables.push_back(
+        tdbw::Table(name4("YALP"), {{U, name4("XDNI"), 16}, {U, name4("ELBT"), 8}}, 16));
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        tdbw::Table& t = master.tables.back();
+        const std::uint16_t s = t.add();
+        t.set(s, name4("XDNI"), 10 + i);
+        t.set(s, name4("ELBT"), 1);
+    }
+    std::vector<FieldSpec> roster = {{U, name4("MAET"), 32},
+                                     {U, name4("XDNI"), 32},
+                                     {U, name4("SREJ"), 32},
+                                     {U, name4("SERD"), 32},
+                                     {U, name4("TPAC"), 32}};
+    for (int i = 0; i < 71; ++i) {
+        const char n[5] = {'S', char('0' + i / 10), char('0' + i % 10), 'T', 0};
+        roster.push_back({U, code(n), 8});
+    }
+    master.tables.push_back(tdbw::Table(name4("TSOR"), roster, 16));
+    master.tables.push_back(tdbw::Table(name4("EERF"), {{U, name4("XDNI"), 16}}, 16));
+    master.tables.push_back(
+        tdbw::Table(name4("ELUR"), {{U, name4("EVEL"), 32}, {T, name4("ELUR"), 128}}, 1));
+    master.tables.back().add();
+    master.tables.push_back(
+        tdbw::Table(name4("SKWT"), {{U, name4("EVEL"), 32}, {T, name4("ELUR"), 256}}, 4));
+    master.tables.back().add();
+    std::vector<FieldSpec> gm;
+    for (const char* n :
+         {"XDNI", "STPE", "STPU", "STPP", "EVER", "EPXE", "GPUS", "GPUM", "GPUC", "GPUK",
+          "GPUL", "GPUE", "GPUT", "GPUW", "GPUP", "GPUR", "ISVT", "ELVT", "MAVT", "ESPT",
+          "LPPT", "PNOC", "RNOC", "NURP", "AROM", "UDNE", "RTTA", "ETTA", "_NIW", "FORP"})
+        gm.push_back({S, code(n), 32});
+    master.tables.push_back(tdbw::Table(name4("ADMG"), gm, 4));
+    master.tables.push_back(tdbw::Table(name4("FHMG"),
+                                        {{U, name4("XDNI"), 32},
+                                         {T, name4("MANL"), 240},
+                                         {T, name4("MANF"), 240},
+                                         {T, name4("MAET"), 240},
+                                         {S, name4("EPXE"), 32},
+                                         {S, name4("LIKS"), 32},
+                                         {S, name4("SPUC"), 32},
+                                         {S, name4("ROCS"), 32},
+                                         {S, name4("_TRA"), 32}},
+                                        2));
+    master.tables.push_back(tdbw::Table(name4("_PDL"),
+                                        {{U, name4("XDNI"), 16},
+                                         {U, name4("MAET"), 8},
+                                         {U, name4("_NWO"), 8},
+                                         {U, name4("NUOR"), 8},
+                                         {U, name4("YALP"), 16}},
+                                        8));
+    master.tables.push_back(tdbw::Table(name4("ARPL"), {{T, name4("CARP"), 365 * 8}}, 1));
+    master.tables.back().add();
+    master.tables.push_back(schedule(2));
+    tdbw::Table clubs(name4("AETS"), {{U, name4("XDNI"), 16}}, 8);
+    for (std::uint32_t i = 0; i < kStockClubs; ++i)
+        clubs.set(clubs.add(), name4("XDNI"), i);
+    master.tables.push_back(clubs);
+
+    tdbw::Table stock = players("TBPS", true);
+    for (int i = 0; i < kStockPlayers; ++i)
+        player(stock, 10 + std::uint32_t(i), i % 2 ? "Odd" : "Even", true);
+    master.tables.push_back(stock);
+    tdbw::Table defaults = players("TBPD", false);
+    player(defaults, 100, "Default", false);
+    player(defaults, 12, "Shadow", false);
+    master.tables.push_back(defaults);
+    master.tables.push_back(ratings("IAPS", kSkaterRatings, {10, 11, 12, 13, 14, 15}));
+    master.tables.push_back(ratings("IAPD", kSkaterRatings, {100, 12}));
+    master.tables.push_back(ratings("IAGS", kGoalieRatings, {10, 11}));
+    master.tables.push_back(ratings("IAGD", kGoalieRatings, {101}));
+
+    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
+                                    {T, name4("EMAN"), 320},
+                                    {T, name4("YTIC"), 248},
+                                    {U, name4("AXAM"), 16}};
+    for (const char* b : kArenaBytes)
+        arena.push_back({S, code(b), 8});
+    tdbw::Table eras(name4("ERAS"), arena, 8);
+    for (std::uint32_t i = 0; i < kArenas; ++i) {
+        const std::uint16_t s = eras.add();
+        eras.set(s, name4("XDNI"), 5 + i);
+        eras.setbytes(s, name4("EMAN"), "Arena");
+        eras.setbytes(s, name4("YTIC"), "City");
+        eras.set(s, name4("AXAM"), 15000 + i);
+        for (std::size_t k = 0; k < std::size(kArenaBytes); ++k)
+            eras.set(s, code(kArenaBytes[k]), std::uint32_t(k + i));
+    }
+    master.tables.push_back(eras);
+
+    aux["zrvstats.tdb"] = withtables({"GPCS", "PPCS", "GSCS", "PSCS", "TP3S", "TS3S"}, 3);
+    aux["zrvawards.tdb"] = withtables({"AWAS"}, 2);
+    const std::pair<const char*, int> schedules[] = {
+        {"zrvsch_2.tdb", 1}, {"zrvsch_s.tdb", 3}, {"zrvsch_m.tdb", 4}, {"zrvsch_l.tdb", 5},
+        {"zrv_sml.tdb", 6},  {"zrv_elit.tdb", 7}, {"zrv_del.tdb", 9}};
+    for (const auto& [file, games] : schedules) {
+        tdbw::File f;
+        f.tables.push_back(schedule(games));
+        aux[file] = f;
+    }
+    tdbw::File rost;
+    rost.tables.push_back(table(name4("TSOR")));
+    rost.tables.push_back(table(name4("EERF")));
+    aux["zrvrost.tdb"] = rost;
+
+    tuning["rulesDefaults.txt"] = "skill: 1\nperiodlength: 5\npenaltylevel: 2\nfightinglevel: 1\n"
+                                  "offside: 1\nicing: 1\ntwolinesoffside: 0\ninjury: 1\n"
+                                  "refereetype: 0\nrinktype: 0\ntiebreaker: 2\nminorpenalty: 2\n"
+                                  "hero: 2\n";
+    tuning["tweaksDefaults.txt"] = "gamespeedlevel: 5 6 7 8\nshotpowerlevel: 1 2 3 4\n";
+    tuning["gmDefaults.txt"] = "";
+    tuning["gmHallOfFame.txt"] = "";
+    tuning["tunePracticeDefaults.txt"] = "small: 40\nmedium: 40\nlong: 40\n";
+}
+
+tdbw::Table& GameDbWriter::table(std::uint32_t name) {
+    for (tdbw::Table& t : master.tables)
+        if (t.name == name)
+            return t;
+    throw std::invalid_argument("GameDbWriter::table - no such table");
+}
+
+bool GameDbWriter::write(const std::string& root) const {
+    std::filesystem::create_directories(root + "/db");
+    ArchiveWriter db;
+    db.add("ZRV2004PC.tdb", tdbw::write(master));
+    for (const auto& [name, file] : aux)
+        db.add(name, tdbw::write(file));
+    ArchiveWriter tune;
+    for (const auto& [name, text] : tuning)
+        tune.add(name, std::string_view(text));
+    return db.write(root + "/db/db.viv") && tune.write(root + "/db/tuning.viv");
+}
+
+} // namespace testsupport
