@@ -186,9 +186,13 @@ bool dbCachedTable::Read(int cache, bool defaults) {
 
     dbQueryGuard session;
     VRDB_QueryResult result{};
-    if (VRDB_queryargs(&result, text.c_str(), args.data(), std::uint32_t(args.size())) != VRDB_OK)
+    const std::uint32_t rc =
+        VRDB_queryargs(&result, text.c_str(), args.data(), std::uint32_t(args.size()));
+    if (rc != VRDB_OK && rc != VRDB_ENOROWS) {
+        VRDB_freecursor(&cursor);
         return false;
-    const std::uint32_t rows = result.rows;
+    }
+    const std::uint32_t rows = rc == VRDB_OK ? result.rows : 0;
     bool ok = true;
     if (rows) {
         const std::uint32_t want = (defaults ? c.stock + rows : rows + defaultrows);
