@@ -1,0 +1,13 @@
+#include "cmn/game/quit.h"
+
+namespace {
+std::uint16_t gQuit = 0;
+}
+
+std::uint16_t GAMEFLOW_GetQuit() {
+    return gQuit;
+}
+
+void GAMEFLOW_SetQuit(std::uint16_t value) {
+    gQuit = value;
+}

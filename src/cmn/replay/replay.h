@@ -1,0 +1,16 @@
+// The replay system's mode word and its release.
+#pragma once
+
+#include <cstdint>
+
+class CReplay {
+public:
+    // 1 live play; any other value a playback.
+    static std::int32_t GetMode();
+    static void SetMode(std::int32_t mode);
+    // Releases the replay data and returns to mode 0; safe to repeat.
+    static void Shutdown();
+};
+
+// Starts the replay system for a match in live play (mode 1).
+void REPLAY_InitForMatch();

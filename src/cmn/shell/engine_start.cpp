@@ -1,0 +1,259 @@
+#include "cmn/shell/engine_start.h"
+
+#include "cmn/game/quit.h"
+#include "cmn/render_zqgl/render.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/engine.h"
+#include "cmn/shell/gametimer.h"
+#include "cmn/shell/settings.h"
+#include "cmn/shell/startup.h"
+#include "lib/net/nil.h"
+#include "lib/platform/exitfunc.h"
+#include "lib/platform/fileloc.h"
+#include "lib/platform/heap.h"
+#include "lib/platform/input.h"
+#include "lib/platform/mem.h"
+#include "lib/platform/msgchannel.h"
+#include "lib/platform/synctask.h"
+#include "lib/platform/thread.h"
+#include "lib/platform/window.h"
+#include "sys/msgbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSteps[ENGINE_INITSTEPS] = {
+    "CNSMem::Get",
+    "GEOMLIB::GeomLib()->Init",
+    "DIR_ClearGameplayCalled",
+    "CRender::Init",
+    "CAutoReplayManager::Init",
+    "EVInit",
+    "EVEnable",
+    "_InitLoop_Audio",
+    "CRender::Init",
+    "_InitLoop_LoadingStart",
+    "CLoadBarCircle::Init",
+    "CLoadBarCircle::Start",
+    "Milestone",
+    "CSkeleton::InitMaxBones",
+    "InitZRVSkeletons",
+    "InitZRVAnim",
+    "LoadPlayerBanks",
+    "g_ZRVTimer.ResetSimTimers",
+    "AIARENA_SetRinkSize",
+    "Actor_InitCollision",
+    "AI_InitObjects",
+    "_InitLoop_Replay",
+    "CLOCK_Init",
+    "ENGINE_GetGamePrefs",
+    "tPhysicsEngine",
+    "CHOREO_initialize",
+    "ANALREPL_Init",
+    "RENDER_PreInit",
+    "OverlayManager",
+    "UGIMAN_Init",
+    "RENDER_Init",
+    "RENDER_SetPuckTraj",
+    "RENDER_SetNetTraj",
+    "RENDER_SetNetTraj",
+    "_InitLoop_Loading",
+    "_InitLoop_BigHead",
+    "ACTOR_Initialise",
+    "InitBodyPartSkeletons",
+    "InitBodyAnimParts",
+    "LoadFacialExprBanks",
+    "LoadHandAnimBanks",
+    "RMLoad",
+    "_InitLoop_Loading",
+    "ICInit",
+    "_InitLoop_AddtoTuner",
+    "CM_SetCamSettings",
+    "RENDER_Mode",
+    "_InitLoop_SavedGames",
+    "DIR_Init",
+    "_InitLoop_FinalLoading",
+    "CSongInfo::SetSongMode",
+    "InitDevices2",
+    "DIR_Init2",
+    "FILELOC_purgepreload",
+    "AUDIO_RegisterSynctasks",
+    "KORT_CrowdInit",
+    "ZRVBC_BroadcastEvent",
+    "_InitLoop_TauntStrings",
+    "_InitLoop_PostInit",
+    "_InitLoop_SavedGames2",
+    "GMInitMENU",
+    "_InitLoop_MiscAudio",
+    "_InitLoop_LoadingComplete",
+    "CTRL_StartGame",
+    "_InitLoop_LoadingDone",
+    "_InitLoop_MiscPC",
+    "CrowdControl::Init()",
+    "gReplay.Ready",
+    "CM_GameplayCoverage",
+    "TasmorCameraSystem",
+    "_InitLoop_Comms",
+};
+
+EngineSetup gSetup{};
+EngineLogFn gSink = nullptr;
+
+void waitForWindow() {
+    while (!WINDOW_exists()) {
+        SYNCTASK_service(0);
+        THREAD_sleep(10);
+    }
+}
+
+std::int32_t freeBytes() {
+    return HEAP_totalfree(0);
+}
+
+std::int32_t largestBlock() {
+    return HEAP_largestfree(0);
+}
+
+// What each step runs, as far as its subsystem exists; steps whose
+// subsystem is not built yet only log.
+void runStep(int index) {
+    switch (index + 1) {
+    case 1:
+        MEM_setuppools(2);
+        break;
+    case 4:
+        waitForWindow();
+        CRender::Init(SHELL_Settings()->displayInAWindow == 0);
+        break;
+    case 6:
+        EVInit();
+        break;
+    case 7:
+        EVEnable();
+        break;
+    case 9:
+    case 31:
+    case 42:
+        waitForWindow();
+        break;
+    case 18:
+        g_ZRVTimer.ResetSimTimers();
+        break;
+    case 22:
+        REPLAY_InitForMatch();
+        break;
+    case 54:
+        FILELOC_purgepreload();
+        break;
+    case 64:
+        if (g_CtrlCallbacks.start)
+            g_CtrlCallbacks.start();
+        break;
+    default:
+        break;
+    }
+}
+
+void startGameplay() {
+    ENGINE_FrameState().gameplayReset = 1;
+    GAMEFLOW_SetQuit(0);
+}
+
+} // namespace
+
+EngineSetup& ENGINE_Setup() {
+    return gSetup;
+}
+
+const char* ENGINE_InitStepName(int index) {
+    return index >= 0 && index < ENGINE_INITSTEPS ? kSteps[index] : "";
+}
+
+void ENGINE_SetInitLogSink(EngineLogFn sink) {
+    gSink = sink;
+}
+
+int ENGINE_FormatInitStep(char* out, int size, const char* name, std::int32_t used,
+                          std::int32_t freeNow, std::int32_t blockNow, std::int32_t elapsed) {
+    char dots[27];
+    int length = int(std::strlen(name));
+    int count = length >= 25 ? 1 : 26 - length;
+    std::memset(dots, '.', std::size_t(count));
+    dots[count] = '\0';
+    return std::snprintf(out, std::size_t(size),
+                         "** %s%s\tUsed = %8d\tFree = %8d\tblock = %8d\ttime = %d\n", name, dots,
+                         used, freeNow, blockNow, elapsed);
+}
+
+void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t freeBefore,
+                        std::int32_t) {
+    std::int32_t freeNow = freeBytes();
+    char line[160];
+    ENGINE_FormatInitStep(line, sizeof line, name, freeBefore - freeNow, freeNow, largestBlock(),
+                          g_ZRVTimer.m_ms.GetRaw() - timeBefore);
+    if (gSink) {
+        gSink(line);
+    } else {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+    if (NIL_IsStarted())
+        NIL_ServiceOnce();
+}
+
+void ENGINE_InitLoop() {
+    ENGINE_FrameState().focusLatch = 0;
+    for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
+        std::int32_t time = g_ZRVTimer.m_ms.GetRaw();
+        std::int32_t free = freeBytes();
+        std::int32_t block = largestBlock();
+        runStep(i);
+        if (i + 1 == 49) // the director's set-up calls back the gameplay start
+            startGameplay();
+        ENGINE_LogInitStep(kSteps[i], time, free, block);
+    }
+}
+
+void ENGINE_StartGame() {
+    char text[256];
+    SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
+    waitForWindow();
+    bool opened = CRender::Init(SHELL_Settings()->displayInAWindow == 0);
+    if (!opened || !CRender::QueryCapability(0)) {
+        sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
+                         sys::MessageBoxButtons::Ok);
+        CRender::Shutdown();
+        EXITFUNC_exit();
+    }
+    ENGINE_InitLoop();
+    // A resumed saved game is drawn from its first tick; a new match holds
+    // rendering for four ticks.
+    if (gSetup.resumeKind != 1 && gSetup.resumeKind != 2)
+        ENGINE_FrameState().renderHold = 4;
+    if (CTRL_IsIdle() && g_CtrlCallbacks.start)
+        g_CtrlCallbacks.start();
+}
+
+void ENGINE_Shutdown() {
+    CTRL_ResetPause();
+    SYNCTASK_service(0);
+    EVDisable();
+    EVFlush();
+    if (g_CtrlCallbacks.stop && !CTRL_IsIdle())
+        g_CtrlCallbacks.stop();
+    FILELOC_purgepreload();
+    CReplay::Shutdown();
+    CRender::Shutdown();
+    MEM_releasepools(2);
+}
+
+void ENGINE_EndGame() {
+    if (!CTRL_IsIdle() && g_CtrlCallbacks.stop)
+        g_CtrlCallbacks.stop();
+    ENGINE_Shutdown();
+    while (INPUT_callhook() != 0) {
+    }
+}

@@ -1,0 +1,225 @@
+#include "cmn/shell/shellmain.h"
+
+#include "cmn/game/quit.h"
+#include "cmn/league/holder.h"
+#include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/render.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/appmsgqueue.h"
+#include "cmn/shell/display.h"
+#include "cmn/shell/engine.h"
+#include "cmn/shell/engine_start.h"
+#include "cmn/shell/fehost.h"
+#include "cmn/shell/gametimer.h"
+#include "cmn/shell/settings.h"
+#include "cmn/shell/startup.h"
+#include "lib/cmn/feng/packages.h"
+#include "lib/net/nil.h"
+#include "lib/platform/asyncload.h"
+#include "lib/platform/cpu.h"
+#include "lib/platform/exitfunc.h"
+#include "lib/platform/fileloc.h"
+#include "lib/platform/font.h"
+#include "lib/platform/input.h"
+#include "lib/platform/mem.h"
+#include "lib/platform/print.h"
+#include "lib/platform/random.h"
+#include "lib/platform/raster.h"
+#include "lib/platform/taskscheduler.h"
+#include "lib/platform/thread.h"
+#include "lib/platform/timer.h"
+#include "lib/sound/sndquery.h"
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+bool realRenderInit(bool fullscreen) {
+    return CRender::Init(fullscreen);
+}
+
+const ShellProbes kRealProbes = {SND_querymode, SHELL_GetFreeDiskSpaceKB, realRenderInit};
+ShellProbes gProbes = kRealProbes;
+ShellDatabaseHooks gDatabase = {nullptr, nullptr};
+
+std::int32_t gTimerFrequency = 0;
+CAsyncFileLoader* gLoader = nullptr;
+CTaskScheduler* gScheduler = nullptr;
+std::string gFaces;
+
+constexpr std::uint32_t kFrontEndActive = 4;
+constexpr std::uint32_t kGameActive = 5;
+
+void shellExit() {
+    CReplay::Shutdown();
+    FENG_ReleasePackages();
+}
+
+void post(std::uint32_t message) {
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->Post(message, false);
+}
+
+void dispatchMessages() {
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->Update();
+}
+
+void probeDisplay() {
+    if (!gProbes.renderInit(SHELL_Settings()->displayInAWindow != 1))
+        SHELL_FatalNo3DCard();
+    std::uint8_t table[5];
+    for (int mode = 0; mode < 5; ++mode) {
+        int width = 0, height = 0;
+        SHELL_GetDisplayModeSize(mode, &width, &height);
+        table[mode] = CRender::IsDisplayModeSupported(width, height) ? 1 : 0;
+    }
+    SHELL_SetDisplayModeTable(table);
+    CRender::Shutdown();
+}
+
+void runMatch() {
+    const CFrontEndHost* host = SHELL_FrontEndHost();
+    int frames = host ? host->m_matchFrames : 0;
+    int width = 0, height = 0;
+    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    SHELL_SetGameDisplayMode(width, height);
+    post(kGameActive);
+    MEM_releasepools(1);
+    ENGINE_StartGame();
+    SHELL_RunFrames(frames);
+    ENGINE_EndGame();
+    MEM_setuppools(1);
+    SHELL_SetFrontEndDisplayMode();
+    post(kFrontEndActive);
+}
+
+void shutdown() {
+    NIL_Shutdown();
+    RENDER_DestroyOptionHolder();
+    post(kGameActive);
+    FILELOC_shutdown();
+    SHELL_WriteSettings(SHELL_Settings());
+    if (gLoader)
+        gLoader->CancelAll();
+    SHELL_DestroyFrontEndHost();
+    delete gScheduler;
+    gScheduler = nullptr;
+    LEAGUE_DestroyHolder();
+    if (gDatabase.shutdown)
+        gDatabase.shutdown();
+    APP_DestroyMessageQueue();
+    CReplay::Shutdown();
+    FENG_ReleasePackages();
+    MEM_releasepools(1);
+    MEM_releasepools(0);
+    if (gLoader) {
+        gLoader->DestroySlots();
+        delete gLoader;
+        gLoader = nullptr;
+    }
+    MEM_shutdown();
+    EXITFUNC_runall();
+}
+
+} // namespace
+
+void SHELL_SetProbes(const ShellProbes* probes) {
+    gProbes = probes ? *probes : kRealProbes;
+}
+
+void SHELL_SetDatabaseHooks(const ShellDatabaseHooks* hooks) {
+    gDatabase = hooks ? *hooks : ShellDatabaseHooks{nullptr, nullptr};
+}
+
+const char* SHELL_FacesFolder() {
+    return gFaces.c_str();
+}
+
+int SHELL_RunFrames(int scriptedFrames) {
+    int run = 0;
+    for (;;) {
+        bool quitting = GAMEFLOW_GetQuit() != 0;
+        ENGINE_DoFrame();
+        dispatchMessages();
+        ++run;
+        if (quitting)
+            return run;
+        // A scripted front end ends its match after the frames it asked for,
+        // as the game-over state would.
+        if (scriptedFrames > 0 && run == scriptedFrames)
+            GAMEFLOW_SetQuit(2);
+    }
+}
+
+void SHELL_InitPlatform() {
+    PRINT_init();
+    REPORT_setroutine(DEBUG_fatal);
+    PRINT_setdevice(PRINTDEV_CONSOLE, false);
+    THREAD_initmain();
+    TIMER_init(gTimerFrequency);
+    CPU_detect();
+    // The x87 precision steps have no counterpart: SSE single precision is
+    // the simulation's arithmetic on this platform.
+    SHELL_InitDisplay();
+    INPUT_init();
+    FONT_init();
+    FILELOC_init();
+}
+
+int SHELL_Main(int, char**) {
+    std::time_t now = std::time(nullptr);
+    CPU_detect();
+
+    std::uint8_t audio = 0;
+    if (gProbes.audio(1, &audio) < 0 || audio == 0)
+        SHELL_FatalNoAudio();
+
+    ShellSettings* settings = SHELL_Settings();
+    settings->displayInAWindow = 0;
+    SHELL_ReadSettings(settings);
+    FILELOC_setroots(settings->installDir, settings->installedFrom);
+
+    std::uint32_t freeKB = gProbes.freeSpaceKB('C');
+    std::uint32_t seed = freeKB + 100;
+    std::tm local{};
+    if (localtime_r(&now, &local))
+        seed *= std::uint32_t(local.tm_min);
+    MATH_seedrandom(seed);
+    if (!SHELL_EnoughDiskSpace(freeKB))
+        SHELL_FatalNoDiskSpace();
+
+    MEM_init();
+    MEM_setuppools(0);
+    EXITFUNC_add(shellExit);
+    gLoader = new CAsyncFileLoader;
+    gLoader->CreateSlots();
+    gTimerFrequency = 120;
+    RASTER_setscreensize(640, 480);
+    probeDisplay();
+
+    SHELL_InitPlatform();
+    FILELOC_getfolder(gFaces, 3, false);
+    gFaces += "faces";
+    SHELL_RegisterWindowHandlers();
+    APP_CreateMessageQueue();
+    RENDER_CreateOptionHolder(14);
+    if (gDatabase.init)
+        gDatabase.init();
+    LEAGUE_CreateHolder();
+    gScheduler = new CTaskScheduler(1);
+    SHELL_CreateFrontEndHost();
+    g_ZRVTimer.Init();
+    NIL_Startup();
+    MEM_setuppools(1);
+    post(kFrontEndActive);
+
+    if (SHELL_RunFrontEndSession(true)) {
+        do {
+            runMatch();
+        } while (SHELL_RunFrontEndSession(false));
+    }
+    shutdown();
+    return 0;
+}

@@ -1,0 +1,7 @@
+// The front-end engine's loaded packages as a whole.
+#pragma once
+
+// Releases every loaded package; nothing when none is loaded.
+void FENG_ReleasePackages();
+// Packages currently loaded.
+int FENG_LoadedPackageCount();

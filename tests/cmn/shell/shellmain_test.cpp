@@ -1,0 +1,151 @@
+#include "cmn/shell/shellmain.h"
+
+#include "sys/settings_store.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int gAudio = 1;            // the answer of the audio probe: 1, 0 (absent) or -1 (error)
+std::uint32_t gFreeKB = 0; // the free space probe
+int audioProbe(int, std::uint8_t* available) {
+    *available = gAudio > 0 ? 1 : 0;
+    return gAudio < 0 ? -5 : 0;
+}
+std::uint32_t diskProbe(char) {
+    return gFreeKB;
+}
+bool renderFails(bool) {
+    return false;
+}
+
+class ShellMainDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        user = dir / "settings.ini";
+        machine = dir / "machine.ini";
+        std::ofstream(machine) << "";
+        sys::settings_set_files(user.c_str(), machine.c_str());
+        ShellProbes probes = {audioProbe, diskProbe, renderFails};
+        SHELL_SetProbes(&probes);
+    }
+    void TearDown() override {
+        SHELL_SetProbes(nullptr);
+        sys::settings_set_files(nullptr, nullptr);
+    }
+    void start() {
+        char name[] = "hockey";
+        char* argv[] = {name};
+        SHELL_Main(1, argv);
+    }
+    testsupport::TempDir dir;
+    std::string user, machine;
+};
+
+// Every probe fails in the first case; each later case mends the check before.
+TEST_F(ShellMainDeathTest, StartUpChecksRunAudioThenDiskSpaceThen3DCard) {
+    gAudio = 0;
+    gFreeKB = 5;
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "required audio device");
+    gAudio = -1; // a driver error counts as no device
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "required audio device");
+    gAudio = 1;
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "not enough space");
+    gFreeKB = 102399;
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "not enough space");
+    gFreeKB = 102400;
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "3D accelerator");
+    gFreeKB = 0; // not measurable: passes
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "3D accelerator");
+}
+
+// The program itself, headless: start-up, a scripted match, shutdown.
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    std::string command(const std::string& script, const std::string& output) {
+        std::ostringstream c;
+        c << "env XDG_CONFIG_HOME=" << dir.path() << " XDG_DATA_HOME=" << dir.path()
+          << " XDG_RUNTIME_DIR=" << dir.path() << " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null"
+          << " HOCKEY_AUDIO=null";
+        if (!script.empty())
+            c << " HOCKEY_FRONTEND='" << script << "'";
+        c << " " << HOCKEY_BINARY << " >" << output << " 2>&1";
+        return c.str();
+    }
+    static int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(HeadlessRunTest, PlaysAScriptedMatchLogsTheInitStepsInOrderAndExitsZero) {
+    std::string log = dir / "run.log";
+    ASSERT_EQ(exitCode(std::system(command("match:30 match:5 quit", log).c_str())), 0) << read(log);
+    std::string text = read(log);
+    static const char* kOrder[] = {"** CNSMem::Get....",
+                                   "** GEOMLIB::GeomLib()->Init..\t",
+                                   "** EVInit....................\t",
+                                   "** InitZRVAnim",
+                                   "** ENGINE_GetGamePrefs",
+                                   "** DIR_Init....",
+                                   "** CTRL_StartGame",
+                                   "** TasmorCameraSystem",
+                                   "** _InitLoop_Comms...........\tUsed = "};
+    // Two matches: the whole sequence twice, each in its fixed order.
+    std::size_t at = 0;
+    for (int match = 0; match < 2; ++match) {
+        for (const char* step : kOrder) {
+            std::size_t found = text.find(step, at);
+            ASSERT_NE(found, std::string::npos) << step << " (match " << match << ")\n" << text;
+            at = found;
+        }
+    }
+    int lines = 0;
+    for (std::size_t p = text.find("** "); p != std::string::npos; p = text.find("** ", p + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2 * 71);
+}
+
+TEST_F(HeadlessRunTest, WithoutABrowserHostNoMatchStarts) {
+    std::string log = dir / "nohost.log";
+    EXPECT_EQ(exitCode(std::system(command("", log).c_str())), 1);
+    std::string text = read(log);
+    EXPECT_NE(text.find("SHELL_RunFrontEndSession - no browser host"), std::string::npos) << text;
+    EXPECT_EQ(text.find("** CNSMem::Get"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, ASecondInstanceEndsAtOnceWithZero) {
+    std::string first = dir / "first.log";
+    std::string second = dir / "second.log";
+    // The first instance plays a long match in the background.
+    std::string background = command("match:1000000 quit", first) + " & echo $!";
+    FILE* pipe = popen(background.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+    pclose(pipe);
+    // Wait until the first holds the instance lock (it logs once its match runs).
+    for (int i = 0; i < 3000 && read(first).find("** _InitLoop_Comms") == std::string::npos; ++i)
+        usleep(10000);
+    ASSERT_NE(read(first).find("** _InitLoop_Comms"), std::string::npos) << read(first);
+    int code = exitCode(std::system(command("match:5 quit", second).c_str()));
+    std::system(("kill " + std::to_string(pid)).c_str());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read(second).find("** CNSMem::Get"), std::string::npos) << read(second);
+}
+
+} // namespace
