@@ -1,5 +1,6 @@
 // Process entry of the game: one instance only, the command line as one
 // blank-separated text cut into the argument vector, then the main routine.
+#include "cmn/db_/dbmanager.h"
 #include "cmn/shell/cmdline.h"
 #include "cmn/shell/shellmain.h"
 #include "lib/platform/singleinstance.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     int count = SHELL_SplitCommandLine(buffer.data(), args);
     std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     sys::set_browser_host(host.get());
+    // The database manager sits above the shell, so the shell reaches it
+    // through hooks installed here.
+    const ShellDatabaseHooks database = {[] { dbManager::Init(); }, dbManager::Shutdown};
+    SHELL_SetDatabaseHooks(&database);
     int result = SHELL_Main(count, args);
     sys::set_browser_host(nullptr);
     return result;
