@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -138,12 +139,15 @@ TEST_F(HeadlessRunTest, ASecondInstanceEndsAtOnceWithZero) {
     int pid = 0;
     ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
     pclose(pipe);
+    struct Stop {
+        int pid;
+        ~Stop() { kill(pid, SIGTERM); }
+    } stop{pid};
     // Wait until the first holds the instance lock (it logs once its match runs).
     for (int i = 0; i < 3000 && read(first).find("** _InitLoop_Comms") == std::string::npos; ++i)
         usleep(10000);
     ASSERT_NE(read(first).find("** _InitLoop_Comms"), std::string::npos) << read(first);
     int code = exitCode(std::system(command("match:5 quit", second).c_str()));
-    std::system(("kill " + std::to_string(pid)).c_str());
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read(second).find("** CNSMem::Get"), std::string::npos) << read(second);
 }
