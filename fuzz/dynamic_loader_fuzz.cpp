@@ -3,6 +3,7 @@
 // the search starts from objects that link. An image is copied into an arena
 // block, whose surroundings the sanitizer watches, and is linked against the
 // pool, a callback, an earlier object and the run-time types.
+#include "dynamic_loader_sample.h"
 #include "elfwrite/elfwrite.h"
 #include "lib/cmn/render_zqgl/dynamic_loader.h"
 #include "lib/cmn/render_zqgl/hooks.h"
@@ -46,25 +47,6 @@ void DestroyRuntime(Addr32 object, std::uint32_t value) {
 Addr32 Callback(const char* name, bool* found) {
     *found = name[0] == 'c';
     return *found ? gPooled : 0;
-}
-
-std::vector<std::uint8_t> Sample() {
-    ObjectWriter w;
-    std::uint16_t data = w.AddSection(".data");
-    std::uint16_t text = w.AddSection(".text");
-    for (int i = 0; i < 8; ++i)
-        w.AppendWord(data, std::uint32_t(i));
-    w.AppendWord(text, 0x0C000001);
-    w.AddTypedSymbol("RenderMethod", "rm", data, 0, 8);
-    w.AddTypedSymbol("Model", "model", data, 8, 8);
-    w.AddAbsolute("skel.bone", 2, "Bone");
-    w.AddRelocation(data, 0, w.AddUndefined("gPooled"));
-    w.AddRelocation(data, 4, w.AddUndefined("cAnswered"), R_HI16);
-    w.AddRelocation(data, 8, w.AddUndefined("RUNTIME_ALLOC::own", "FuzzState"), R_LO16);
-    w.AddRelocation(data, 12, w.AddUndefined("gEarlier"));
-    w.AddRelocation(data, 16, w.AddUndefined("missing"));
-    w.AddRelocation(text, 0, w.AddSymbol("local", data, 20), R_26);
-    return w.Write();
 }
 
 std::vector<std::uint8_t> Earlier() {
