@@ -180,7 +180,8 @@ void FakeAIWorld::Tick() {
         resumelevel = 0;
         GAMEFLOW_Resume(level);
     }
-    if (GAME_IsPlayLive())
+    // The rules hold play outside the live state; the fake stands in for them.
+    if (GAME_IsPlayLive() && GAMESTATE_Get() == GAME_STATE_LIVE)
         CLOCK_Tick();
     GAMESTATE_Update();
     if (GAMESTATE_Get() == GAME_STATE_LIVE) {
