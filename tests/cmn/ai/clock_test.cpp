@@ -8,6 +8,12 @@
 
 namespace {
 
+// The frame's clock step in live play.
+void Ticks(int n) {
+    for (int i = 0; i < n; ++i)
+        CLOCK_Tick();
+}
+
 void SetClock(int period, int seconds, int ticks) {
     MATCH().period = static_cast<std::int16_t>(period);
     MATCH().secondsleft = static_cast<std::int16_t>(seconds);
@@ -46,7 +52,7 @@ TEST(Clock, TicksPerSecondFirstRuleThatApplies) {
 TEST(Clock, ZeroStaysAndEventsComeEveryTick) {
     FakeAIWorld world;
     SetClock(1, 0, 1);
-    world.RunTicks(3);
+    Ticks(3);
     EXPECT_EQ(CLOCK_GetSecondsLeft(), 0);
     EXPECT_EQ(CLOCK_GetTicks(), 0);
     // tick 1: 1 -> 0 gives 78; ticks 2, 3 underflow at 0:00: 23 (1, 0) then 78
@@ -58,16 +64,16 @@ TEST(Clock, MinuteBoundaryAndLastTwoMinutes) {
     FakeAIWorld world;
     GAMEOPT_SetWord(Options(0, 0, 0));
     SetClock(0, 121, 0);
-    world.Tick(); // 120 s: a full minute, not yet below 120
+    Ticks(1); // 120 s: a full minute, not yet below 120
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{96}));
     EXPECT_EQ(CLOCK_GetTicks(), 4);
     world.recorder.Clear();
-    world.RunTicks(5); // 119 s
+    Ticks(5); // 119 s
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{78, 23}));
     EXPECT_EQ(world.recorder.events[1].args[1], 119);
     world.recorder.Clear();
     SetClock(2, 1, 0);
-    world.Tick(); // 0 s is a multiple of 60 too
+    Ticks(1); // 0 s is a multiple of 60 too
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{96, 23}));
 }
 
@@ -77,11 +83,11 @@ TEST(Clock, StoppedClockAndFractionHook) {
     CLOCK_SetProgressHook([](float f, bool) { fraction = f; });
     SetClock(0, 601, 0);
     MATCH().clockstopped = 1;
-    world.RunTicks(10);
+    Ticks(10);
     EXPECT_EQ(CLOCK_GetSecondsLeft(), 601);
     EXPECT_TRUE(world.recorder.events.empty());
     MATCH().clockstopped = 0;
-    world.Tick();
+    Ticks(1);
     EXPECT_FLOAT_EQ(fraction, 0.5f);
     SetClock(0, 0, 0);
     CLOCK_SetPeriodProgress(1);
@@ -94,7 +100,7 @@ TEST(Clock, RegulationPeriodAtTopSpeedLastsItsTicks) {
     SetClock(0, 1200, 0);
     int ticks = 0;
     while (!(CLOCK_GetSecondsLeft() == 0 && CLOCK_GetTicks() == 0)) {
-        world.Tick();
+        Ticks(1);
         ++ticks;
     }
     EXPECT_EQ(ticks, 24000);
@@ -102,7 +108,7 @@ TEST(Clock, RegulationPeriodAtTopSpeedLastsItsTicks) {
     SetClock(2, 1200, 0);
     ticks = 0;
     while (!(CLOCK_GetSecondsLeft() == 0 && CLOCK_GetTicks() == 0)) {
-        world.Tick();
+        Ticks(1);
         ++ticks;
     }
     EXPECT_EQ(ticks, 1140 * 20 + 60 * 29); // the reload at 60 s is still 20
