@@ -15,42 +15,30 @@
 
 namespace {
 
-// Holds a device busy: a marker whose callback blocks the device thread
-// until release().
+// Holds a device: another thread keeps an atomic section open at priority
+// 0, so that the device runs nothing queued at a less urgent priority until
+// release().
 class DeviceHold {
 public:
-    explicit DeviceHold(int device) {
-        // The device may finish the marker before the callback is attached; the
-        // callback then runs here at once and must not block: try again.
-        const std::thread::id self = std::this_thread::get_id();
-        for (;;) {
-            owner_ = self;
-            handle_ = FILESYS_queuemarker(device, 0, reinterpret_cast<FileUserData>(this));
-            FILESYS_callbackop(handle_, [](std::uint32_t, std::int32_t, FileUserData data) {
-                auto* hold = reinterpret_cast<DeviceHold*>(data);
-                std::unique_lock<std::mutex> lock(hold->lock_);
-                if (std::this_thread::get_id() == hold->owner_) {
-                    hold->missed_ = true;
-                    return;
-                }
-                hold->holding_ = true;
-                hold->changed_.notify_all();
-                hold->changed_.wait(lock, [&] { return hold->released_; });
-            });
-            std::unique_lock<std::mutex> lock(lock_);
-            if (!missed_) {
-                changed_.wait(lock, [&] { return holding_; });
-                return;
-            }
-            missed_ = false;
-            lock.unlock();
-            FILESYS_completeop(handle_);
-        }
+    explicit DeviceHold(int device) : device_(device) {
+        thread_ = std::thread([this] {
+            FILESYS_atomic(
+                [](int, void* self) -> std::intptr_t {
+                    auto* hold = static_cast<DeviceHold*>(self);
+                    std::unique_lock<std::mutex> lock(hold->lock_);
+                    hold->holding_ = true;
+                    hold->changed_.notify_all();
+                    hold->changed_.wait(lock, [&] { return hold->released_; });
+                    return 0;
+                },
+                device_, 0, this);
+        });
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [&] { return holding_; });
     }
     ~DeviceHold() {
         release();
-        FILESYS_waitop(handle_);
-        FILESYS_completeop(handle_);
+        thread_.join();
     }
     void release() {
         std::lock_guard<std::mutex> lock(lock_);
@@ -59,11 +47,10 @@ public:
     }
 
 private:
-    std::uint32_t handle_;
+    int device_;
+    std::thread thread_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::thread::id owner_;
-    bool missed_ = false;
     bool holding_ = false;
     bool released_ = false;
 };
@@ -277,7 +264,7 @@ TEST_F(FileSysTest, CallbacksRunOnTheDeviceThreadAndMayQueueMore) {
             FILESYS_callbackop(FILESYS_queuemarker(0, 100, userdata), next);
     };
     {
-        // Held, so that the first marker cannot finish before its callback is set.
+        // Held, so that the first callback is attached before its marker runs.
         DeviceHold hold(0);
         FILESYS_callbackop(FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&chain)),
                            next);
@@ -293,20 +280,19 @@ class SmallPool : public FileSystemTest {
 };
 
 TEST_F(SmallPool, ExhaustedRecordsAreReported) {
-    std::uint32_t h[3];
+    std::uint32_t h[4];
     {
-        DeviceHold hold(0); // takes one record
-        h[0] = FILESYS_queuemarker(0, 100, 0);
-        h[1] = FILESYS_queuemarker(0, 100, 0);
-        EXPECT_NE(h[1], 0u);
+        DeviceHold hold(0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(h[i] = FILESYS_queuemarker(0, 100, 0), 0u);
         EXPECT_EQ(FILESYS_queuemarker(0, 100, 0), 0u);
         EXPECT_TRUE(reports.contains("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"));
     }
     finish(h[0]);
-    h[2] = FILESYS_queuemarker(0, 100, 0);
-    EXPECT_NE(h[2], 0u);
-    finish(h[1]);
-    finish(h[2]);
+    h[3] = FILESYS_queuemarker(0, 100, 0);
+    EXPECT_NE(h[3], 0u);
+    for (int i = 1; i < 4; ++i)
+        finish(h[i]);
 }
 
 TEST_F(FileSysTest, WaitsOnTheMainThreadServiceTheCooperativeTasks) {
