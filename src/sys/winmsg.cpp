@@ -281,6 +281,10 @@ int show_cursor(bool show) {
 bool video_init() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+        return true;
+    // No display at all: run on the dummy driver rather than not at all.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 

@@ -107,7 +107,8 @@ bool mouse_capture(bool on);
 int show_cursor(bool show);
 
 // SDL video, started once (SDL_VIDEODRIVER chooses the driver, "dummy" for
-// runs without a display). False when no video driver works.
+// runs without a display; the dummy driver is also the fallback when no other
+// starts). False when no video driver works.
 bool video_init();
 bool video_headless();
 

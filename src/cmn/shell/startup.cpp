@@ -2,6 +2,7 @@
 
 #include "cmn/shell/settings.h"
 #include "lib/platform/exitfunc.h"
+#include "lib/platform/fileloc.h"
 #include "sys/msgbox.h"
 #include "sys/volume.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -79,8 +81,6 @@ constexpr const char* kPlainTitle = "ZRV 2004";
 constexpr const char* kHome[5] = {"(H)", "(H)", "(H)", "(K)", "(D)"};
 constexpr const char* kAway[5] = {"(A)", "(B)", "(A)", "(V)", "(E)"};
 
-std::string gFreeSpaceRoot = ".";
-
 std::uint32_t language() {
     std::uint32_t id = SHELL_Settings()->languageId;
     return id <= 4 ? id : 0;
@@ -138,15 +138,22 @@ void SHELL_FatalNo3DCard() {
     _exit(0);
 }
 
-void SHELL_SetFreeSpaceRoot(const char* folder) {
-    gFreeSpaceRoot = folder && *folder ? folder : ".";
-}
-
 std::uint32_t SHELL_GetFreeDiskSpaceKB(char) {
     std::uint32_t kind = 0, version = 0;
     if (!SHELL_GetOSVersion(&kind, &version) || (kind != 3 && kind != 4))
         return 0;
-    std::uint64_t bytes = sys::volume_freespace(gFreeSpaceRoot.c_str());
+    // Where the user's files go decides, not a drive letter; before the user
+    // folder is made, the nearest folder above it that exists.
+    const char* root = FILELOC_getuserroot();
+    std::string folder = root && *root ? root : ".";
+    struct stat st;
+    while (stat(folder.c_str(), &st) != 0 && folder.size() > 1) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        std::size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    std::uint64_t bytes = sys::volume_freespace(folder.c_str());
     if (bytes > 0x7FFFFFFF)
         bytes = 0x7FFFFFFF;
     return std::uint32_t(bytes / 1024);

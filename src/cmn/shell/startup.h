@@ -19,10 +19,9 @@ enum class ShellFatal { NoAudio, NoDiskSpace, No3DCard, RenderDevice };
 const char* SHELL_FatalTitle(ShellFatal which);
 void SHELL_FatalText(ShellFatal which, std::uint32_t language, char* out, int size);
 
-// Free kilobytes where the user's files go, at most 2097151.
+// Free kilobytes on the volume of the user root (FILELOC_getuserroot), at
+// most 2097151; the drive letter is not used.
 std::uint32_t SHELL_GetFreeDiskSpaceKB(char driveLetter);
-// The folder SHELL_GetFreeDiskSpaceKB measures (the user root).
-void SHELL_SetFreeSpaceRoot(const char* folder);
 // False below 100 MB (and at least 1 KB, as the check has always read).
 bool SHELL_EnoughDiskSpace(std::uint32_t freeKB);
 

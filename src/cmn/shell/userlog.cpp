@@ -1,11 +1,12 @@
 #include "cmn/shell/userlog.h"
 
-#include "cmn/shell/settings.h"
 #include "lib/platform/file.h"
+#include "lib/platform/fileloc.h"
 #include "lib/platform/heap.h"
 #include "lib/platform/osfile.h"
 #include "lib/platform/print.h"
 #include "lib/platform/synctask.h"
+#include "lib/platform/wordapi.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,6 @@ constexpr int kStretchBits = (USERLOG_RECORDSIZE - kStretchStart) * 8;
 constexpr int kRotateBits = 13;
 
 const UserLogPads* gPads = nullptr;
-std::string gFolder;
 UserRecord* gSlots = nullptr;
 
 constexpr std::int16_t kKeyboardDefault[USERLOG_ACTIONS] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2E, 0x2D,
@@ -42,13 +42,14 @@ constexpr const char* kKeyboardWord[] = {
 constexpr const char* kPadWord[] = {"Joypad", "Gamepad", "Gamepad", "Gamepad", "Manette", "Joypad"};
 
 std::string logPath() {
-    return gFolder + "USER.LOG";
+    std::string path;
+    FILELOC_getfolder(path, 3, false);
+    return path + "USER.LOG";
 }
 
-// The language the profiles are named in.
 int currentLanguage() {
-    std::uint32_t id = SHELL_Settings()->languageId;
-    return id <= 5 ? int(id) : 0;
+    int language = WORDAPI_getlanguage();
+    return language >= 0 && language <= 5 ? language : 0;
 }
 
 bool getBit(const std::uint8_t* bytes, int bit) {
@@ -112,12 +113,6 @@ bool openChecked(UserLogHeader* header, std::int32_t* file, bool mayRecreate) {
 
 void USERLOG_setpads(const UserLogPads* pads) {
     gPads = pads;
-}
-
-void USERLOG_setfolder(const char* folder) {
-    gFolder = folder ? folder : "";
-    if (!gFolder.empty() && gFolder.back() != '/' && gFolder.back() != '\\')
-        gFolder += '/';
 }
 
 void USERLOG_setslots(UserRecord* slots) {

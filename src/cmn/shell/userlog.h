@@ -1,6 +1,6 @@
 // User profiles: one 284-byte record per input device (the keyboard and up to
-// six pads) in USER.LOG in the user folder. Records are read and written in
-// place; a record written back is stored scrambled.
+// six pads) in USER.LOG in the user folder (FILELOC_getfolder kind 3). Records are read and written
+// in place; a record written back is stored scrambled.
 #pragma once
 
 #include <cstddef>
@@ -60,9 +60,6 @@ struct UserLogPads {
     const char* (*name)(int pad);
 };
 void USERLOG_setpads(const UserLogPads* pads);
-
-// The folder that holds USER.LOG (ends with a separator).
-void USERLOG_setfolder(const char* folder);
 
 // True with the file open and the header read.
 bool USERLOG_Open(UserLogHeader* header, std::int32_t* file);

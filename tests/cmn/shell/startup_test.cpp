@@ -2,6 +2,7 @@
 
 #include "cmn/shell/settings.h"
 #include "lib/platform/exitfunc.h"
+#include "lib/platform/fileloc.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(StartupChecks, FreeSpace) {
     EXPECT_FALSE(SHELL_EnoughDiskSpace(102399));
     EXPECT_FALSE(SHELL_EnoughDiskSpace(1));
     EXPECT_TRUE(SHELL_EnoughDiskSpace(0)); // an unreadable answer never stopped the game
-    SHELL_SetFreeSpaceRoot("/tmp");
+    FILELOC_setuserroot("/tmp");
     std::uint32_t kb = SHELL_GetFreeDiskSpaceKB('C');
     EXPECT_GT(kb, 0u);
     EXPECT_LE(kb, 2097151u);

@@ -1,9 +1,10 @@
 #include "cmn/shell/userlog.h"
 
-#include "cmn/shell/settings.h"
+#include "lib/platform/fileloc.h"
 #include "lib/platform/filesys.h"
 #include "lib/platform/heap.h"
 #include "lib/platform/mem.h"
+#include "lib/platform/wordapi.h"
 
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
@@ -52,15 +53,19 @@ protected:
         MEM_reset();
         ASSERT_TRUE(MEM_init());
         ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        USERLOG_setfolder(dir.path().c_str());
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_makeuserfolders();
         USERLOG_setpads(nullptr);
-        SHELL_Settings()->languageId = 0;
-        path = dir / "USER.LOG";
+        WORDAPI_setlanguage(0);
+        FILELOC_getfolder(path, 3, false);
+        path += "USER.LOG";
     }
     void TearDown() override {
         FILESYS_shutdown();
         USERLOG_setpads(nullptr);
         USERLOG_setslots(nullptr);
+        WORDAPI_setlanguage(0);
+        WORDAPI_destroy();
     }
     UserRecord read(int index) {
         UserRecord r;
@@ -117,11 +122,11 @@ TEST_F(UserLogTest, FirstOpenCreatesTheDefaultProfiles) {
 }
 
 TEST_F(UserLogTest, NamesFollowTheLanguage) {
-    SHELL_Settings()->languageId = 2;
+    WORDAPI_setlanguage(2);
     EXPECT_STREQ(read(1).name, "Tastatur");
     EXPECT_STREQ(read(2).name, "Gamepad 1");
     std::filesystem::remove(path);
-    SHELL_Settings()->languageId = 3;
+    WORDAPI_setlanguage(3);
     EXPECT_STREQ(read(1).name, "N\xE4pp\xE4imist\xF6");
 }
 
