@@ -1,0 +1,111 @@
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A match in live play a few ticks after the opening face-off.
+void ToLivePlay(FakeAIWorld& world) {
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
+    world.RunTicks(3);
+    world.recorder.Clear();
+}
+
+TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
+    FakeAIWorld world;
+    ToLivePlay(world);
+    GAMEFLOW_RequestGoalieWhistle();
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(g_GameFlow.flags & GF_GOALIEWHISTLE, 0u);
+    GAMEFLOW_OnStoppage(5);
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
+    MATCH().secondsleft = 0;
+    MATCH().ticksleft = 0;
+    GAMEFLOW_RequestGoalieWhistle(); // the clock reads zero
+    EXPECT_EQ(g_GameFlow.flags & GF_PLAYHELD, 0u);
+    MATCH().secondsleft = 500;
+    GAMEFLOW_RequestGoalieWhistle(); // in the stoppage: held, no new state
+    EXPECT_NE(g_GameFlow.flags & GF_PLAYHELD, 0u);
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE, 2000));
+    world.calls.clear();
+    // In the whistle: the AI's whistle hook and the whistle again, which with
+    // the windows closed goes straight on to the next face-off.
+    GAMEFLOW_RequestGoalieWhistle();
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
+    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), GFC_AI_WHISTLE), world.calls.end());
+}
+
+TEST(GameFlowRequests, QuickAndGoalieChangeWhistles) {
+    FakeAIWorld world;
+    ToLivePlay(world);
+    COACH_Get(0)->storyteam = 7;
+    GAMEFLOW_QuickWhistle(12);
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF); // through the whistle
+    ASSERT_EQ(world.recorder.Of(103).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(103)[0]->args, (std::vector<std::int32_t>{7, 86, 12, -1}));
+    EXPECT_NE(g_GameFlow.flags & GF_REOPENLINES, 0u);
+    GAMEFLOW_Resume(1); // reopens the line changes and clears the flag
+    EXPECT_EQ(g_GameFlow.flags & GF_REOPENLINES, 0u);
+
+    GAMEFLOW_GoalieChangeWhistle(38, 5);
+    ASSERT_EQ(world.recorder.Of(106).size(), 1u);
+    GoalieChangeRecord r;
+    std::memcpy(&r, world.recorder.Of(106)[0]->payload.data(), sizeof r);
+    EXPECT_EQ(r.side, 1);
+    EXPECT_EQ(r.handle, 38);
+    EXPECT_EQ(r.value, 5);
+}
+
+TEST(GameFlowRequests, ResumeAnnouncesTheDeferredExtraAttacker) {
+    FakeAIWorld world;
+    ToLivePlay(world);
+    SKATER_Get(25)->identifier = 4711;
+    GAMEFLOW_SetGoalieAnnouncement(25, 1);
+    GAMEFLOW_SetAudioCuePending();
+    world.calls.clear();
+    GAMEFLOW_Resume(1);
+    ASSERT_EQ(world.recorder.Of(44).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(44)[0]->args[0], 4711);
+    EXPECT_EQ(g_GameFlow.goalieann[2], 0);
+    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_AUDIO_CUE), 1);
+    GAMEFLOW_Resume(1); // once only
+    EXPECT_EQ(world.recorder.Of(44).size(), 1u);
+}
+
+TEST(GameFlowRequests, StoryStartPermission) {
+    FakeAIWorld world;
+    ToLivePlay(world);
+    g_GameFlow.flags |= GF_PLAYHELD;
+    EXPECT_FALSE(GAMEFLOW_TryStartStory());
+    g_GameFlow.flags &= ~GF_PLAYHELD;
+    GAMEFLOW_RequestReplay();
+    EXPECT_FALSE(GAMEFLOW_TryStartStory()); // deferred: the request is acknowledged
+    EXPECT_EQ(g_GameFlow.replayrequest, 2);
+    EXPECT_NE(g_GameFlow.flags & GF_STORYDEFERRED, 0u);
+    EXPECT_TRUE(GAMEFLOW_TryStartStory());
+    EXPECT_EQ(world.recorder.Of(100).size(), 1u);
+    EXPECT_EQ(g_GameFlow.flags & GF_STORYDEFERRED, 0u);
+}
+
+TEST(GameFlowRequests, PendingPauseIsAppliedOnlyWhenArmed) {
+    FakeAIWorld world;
+    ToLivePlay(world);
+    GAMEFLOW_SetPendingPause(4);
+    GAMEFLOW_ApplyPendingPause(); // not armed yet
+    EXPECT_EQ(GAMEFLOW_GetPendingPause(), 4);
+    world.Tick(); // live play arms it
+    EXPECT_EQ(g_GameFlow.pendingarmed, 1);
+    GAMEFLOW_ApplyPendingPause();
+    EXPECT_EQ(GAMEFLOW_GetPendingPause(), 0);
+    EXPECT_EQ(g_GameFlow.pendingarmed, 0);
+}
+
+} // namespace
