@@ -149,6 +149,14 @@ void apply_device_list() {
     });
 }
 
+// A null format gives an empty text.
+void format_text(char* text, std::size_t size, const char* format, va_list args) {
+    if (format)
+        std::vsnprintf(text, size, format, args);
+    else
+        text[0] = '\0';
+}
+
 [[noreturn]] void end_process() {
     std::fflush(nullptr);
     std::_Exit(EXIT_FAILURE);
@@ -159,10 +167,7 @@ void initial_report(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    if (format)
-        std::vsnprintf(text, sizeof text, format, args);
-    else
-        text[0] = '\0';
+    format_text(text, sizeof text, format, args);
     va_end(args);
     PRINT(PRINT_ALERT, "ERROR: %s", text);
     EXITFUNC_runall();
@@ -192,10 +197,7 @@ void PRINT(int channel, const char* format, ...) {
     char text[8192];
     va_list args;
     va_start(args, format);
-    if (format)
-        std::vsnprintf(text, sizeof text, format, args);
-    else
-        text[0] = '\0';
+    format_text(text, sizeof text, format, args);
     va_end(args);
     for (int d = 0; d < kDevices; ++d)
         if (g_device[d] && kDeviceTable[d].output)
@@ -248,10 +250,7 @@ void REPORT_error(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    if (format)
-        std::vsnprintf(text, sizeof text, format, args);
-    else
-        text[0] = '\0';
+    format_text(text, sizeof text, format, args);
     va_end(args);
     g_report.load()("%s", text);
 }
@@ -264,10 +263,7 @@ void DEBUG_fatal(const char* format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
-    if (format)
-        std::vsnprintf(text, sizeof text, format, args);
-    else
-        text[0] = '\0';
+    format_text(text, sizeof text, format, args);
     va_end(args);
     if (sys::debugger_present()) {
         // Stops in the debugger; execution goes on once it resumes us.
