@@ -1,5 +1,6 @@
 // Process entry of the game: one instance only, the command line as one
 // blank-separated text cut into the argument vector, then the main routine.
+#include "cmn/ai/shellhooks.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/shell/cmdline.h"
 #include "cmn/shell/shellmain.h"
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
     // through hooks installed here.
     const ShellDatabaseHooks database = {[] { dbManager::Init(); }, dbManager::Shutdown};
     SHELL_SetDatabaseHooks(&database);
+    GAMEFLOW_InstallShellHooks();
     int result = SHELL_Main(count, args);
+    GAMEFLOW_RemoveShellHooks();
     sys::set_browser_host(nullptr);
     return result;
 }

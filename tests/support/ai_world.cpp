@@ -4,8 +4,9 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
 #include "cmn/ai/gameflow.h"
-#include "cmn/ai/matchsettings.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstdio>
@@ -23,6 +24,7 @@ void ShortenPeriod(const MatchEvent*) {
 const GameFlowHooks kHooks = [] {
     GameFlowHooks h{};
     h.call = [](GameFlowCall what, std::int32_t) { s_world->calls.push_back(what); };
+    h.requestsnapshot = [] { ++s_world->snapshots; };
     h.requestrestore = [] { s_world->restorepending = true; };
     h.restorepending = [] { return s_world->restorepending; };
     h.faceofflogic = [] {
@@ -141,7 +143,8 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     g_PuckPossession.Reset();
     AI_ResetWorld();
     AI_SetMatchFlowHooks(nullptr);
-    MATCHSET_Reset();
+    GAMEDATA_Reset(&g_GameData);
+    GAMEEXEC_ResetManager();
     CLOCK_Init();
     CLOCK_SetProgressHook(nullptr);
     g_ZRVTimer.m_sim.SetTime(0);

@@ -67,6 +67,7 @@ public:
     std::int32_t quit = 0;          // the quit word set by the match flow
     std::vector<std::int32_t> pauserequests;
     std::vector<std::int32_t> calls; // GameFlowCall values, in order
+    std::int32_t snapshots = 0;      // snapshot requests
     bool restorepending = false;
     std::int32_t resumelevel = 0;
 };

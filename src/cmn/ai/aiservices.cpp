@@ -1,8 +1,9 @@
 #include "cmn/ai/aiservices.h"
 
 #include "cmn/ai/broadcaster.h"
-#include "cmn/ai/matchsettings.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
 
 namespace {
 Coach s_coaches[2];
@@ -88,6 +89,6 @@ void AI_StartPeriod() {
     if (m.period == 1 || m.period == 2 || (m.period == 3 && mode == 0))
         m.endsflag ^= 1;
     if (m.period == 3)
-        MATCHSET_Get().overtime = 1;
+        g_GameData.overtimePlayed = 1;
     ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
 }

@@ -2,7 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
-#include "cmn/ai/matchsettings.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 
 #include <cstring>

@@ -3,9 +3,11 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchend.h"
-#include "cmn/ai/matchsettings.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -52,7 +54,7 @@ bool Decided() {
     return GAMEFLOW_CheckPeriodEnd(0) == 0;
 }
 bool ConnectionShowsMenus() {
-    const std::int32_t mode = MATCHSET_Get().connectionmode;
+    const std::int32_t mode = g_GameData.connectionMode;
     return mode == 0 || mode == 1 || mode == 4;
 }
 void RequestSnapshot() {
@@ -81,11 +83,11 @@ std::int32_t Now() {
 }
 
 void RaiseStars() {
-    const MatchSettings& s = MATCHSET_Get();
     StarsRecord r{};
     for (int i = 0; i < 3; ++i) {
-        r.side[i] = s.stars[i] / 20;
-        r.goalie[i] = s.stars[i] % 20 >= 18 ? 1 : 0;
+        const int star = g_GameData.stars[i];
+        r.side[i] = static_cast<std::uint8_t>(star / 20);
+        r.goalie[i] = star % 20 >= 18 ? 1 : 0;
     }
     ZRVBC_DispatchPayload(109, &r);
 }
@@ -104,18 +106,30 @@ void RaiseShootoutAttempt() {
     ZRVBC_DispatchPayload(107, &r);
 }
 
+std::uint8_t LatestScoringLogValue() {
+    const int count = g_GameData.logCount < 256 ? g_GameData.logCount : 256;
+    for (int i = count - 1; i >= 0; --i)
+        if (g_GameData.log[i].bytes[3] & 0x20)
+            return g_GameData.log[i].bytes[4];
+    return 255;
+}
+
+bool SnapshotSuppressed() {
+    const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+    return e && e->Word() == 1;
+}
+
 void RaisePeriodSummary() {
-    const MatchSettings& s = MATCHSET_Get();
     const std::int32_t h = COACH_Get(0)->score, a = COACH_Get(1)->score;
     PeriodSummary r{};
     r.leader = h > a ? 0 : h < a ? 1 : 255;
-    r.logvalue = 255; // the match log belongs to the settings block
+    r.logvalue = LatestScoringLogValue();
     r.period = MATCH().period;
     r.homescore = static_cast<std::int16_t>(h);
     r.awayscore = static_cast<std::int16_t>(a);
     r.overtimemode = GAMEOPT_GetOvertimeMode();
-    r.context[0] = s.leaguecontext[0];
-    r.context[1] = s.leaguecontext[1];
+    r.context[0] = GAMEFLOW_LeagueContext(0);
+    r.context[1] = GAMEFLOW_LeagueContext(1);
     ZRVBC_DispatchPayload(104, &r);
 }
 
@@ -382,7 +396,7 @@ void Update10() {
         return;
     }
     if (F.reason == 3) {
-        if (MATCHSET_Get().gamemode == 9) {
+        if (g_GameData.gameMode == 9) {
             if (s_hooks->setquit)
                 s_hooks->setquit(2);
             return;
@@ -498,7 +512,7 @@ void GAMEFLOW_NewGame() {
     F.goalieann[2] = 0;
     AI_StartPeriod();
     ZRVBC_BroadcastEvent(32, 0, 0);
-    if (MATCHSET_Get().snapshotsuppress != 1)
+    if (!SnapshotSuppressed())
         RequestSnapshot();
     F.state = -1;
     if (AI_Hooks().newgamesetup)

@@ -1,8 +1,10 @@
 #include "cmn/ai/matchend.h"
 
 #include "cmn/ai/aiservices.h"
-#include "cmn/ai/matchsettings.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 
 #include <algorithm>
 
@@ -23,13 +25,26 @@ bool LateInGame() {
 }
 
 bool ContextSideLeads(std::uint8_t value) {
-    const MatchSettings& s = MATCHSET_Get();
     for (int side = 0; side < 2; ++side)
-        if (s.leaguecontext[side] == value && Lead(side) > 0)
+        if (GAMEFLOW_LeagueContext(side) == value && Lead(side) > 0)
             return true;
     return false;
 }
+enum TeamStat { kGoalsFor = 2, kGoalsAgainst = 4 };
+
+// The team statistics records keep their 16-bit counters at byte offsets.
+void AddTeamStat(int side, TeamStat at) {
+    std::uint8_t* p = g_GameData.teamStats[side] + at;
+    const int v = (p[0] | (p[1] << 8)) + 1;
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
 } // namespace
+
+std::int32_t GAMEFLOW_LeagueContext(int side) {
+    const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+    return e ? e->GetContext().GetTeamContext(side, 11) : 0;
+}
 
 int GAMEFLOW_CheckPeriodEnd(int extra) {
     const CPracticeState& practice = PRACTICE_Get();
@@ -92,10 +107,9 @@ int GAMEFLOW_CheckPeriodEnd(int extra) {
 void GAMEFLOW_DecideShootout(int side) {
     if ((side != 0 && side != 1) || Score(0) != Score(1))
         return;
-    MatchSettings& s = MATCHSET_Get();
     ++COACH_Get(side)->score;
-    ++s.teams[side].goalsfor;
-    ++s.teams[1 - side].goalsagainst;
+    AddTeamStat(side, kGoalsFor);
+    AddTeamStat(1 - side, kGoalsAgainst);
 }
 
 void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32_t* third) {
@@ -104,25 +118,26 @@ void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32
         std::int32_t index;
     };
     Entry entries[40];
-    MatchSettings& s = MATCHSET_Get();
     for (int team = 0; team < 2; ++team) {
         for (int rec = 0; rec < 20; ++rec) {
-            const PlayerMatchStats& p = s.players[team][rec];
+            const GamePlayerStats& p = g_GameData.playerStats[team][rec];
             std::int32_t score;
             if (rec < 18) {
-                score = 10 * p.goals + 4 * p.assists + 2 * p.stat13 +
+                const std::int32_t count13 = static_cast<std::int32_t>((p.flags >> 8) & 0xFF);
+                score = 10 * p.goals + 4 * p.assists + 2 * count13 +
                         3 * static_cast<std::int32_t>((p.flags >> 18) & 1) +
-                        static_cast<std::int32_t>((p.flags >> 19) & 1) + p.stat7;
-            } else if (p.timeplayed == 0) {
+                        static_cast<std::int32_t>((p.flags >> 19) & 1) + p.starCount7;
+            } else if (p.timePlayed == 0) {
                 score = -1000;
             } else {
-                score = p.saves;
-                if (p.goalsagainst == 1)
+                // A goalie's saves are the 16-bit word over the goals and assists bytes.
+                score = p.goals | (p.assists << 8);
+                if (p.goalsAgainst == 1)
                     score -= 4;
-                else if (p.goalsagainst == 2)
+                else if (p.goalsAgainst == 2)
                     score -= 12;
-                else if (p.goalsagainst >= 3)
-                    score -= 10 * p.goalsagainst;
+                else if (p.goalsAgainst >= 3)
+                    score -= 10 * p.goalsAgainst;
             }
             entries[team * 20 + rec] = {score, team * 20 + rec};
         }
@@ -130,13 +145,13 @@ void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32
     std::stable_sort(entries, entries + 40,
                      [](const Entry& a, const Entry& b) { return a.score > b.score; });
     for (int i = 0; i < 3; ++i)
-        s.stars[i] = entries[i].index;
+        g_GameData.stars[i] = static_cast<std::uint8_t>(entries[i].index);
     if (first)
-        *first = s.stars[0];
+        *first = entries[0].index;
     if (second)
-        *second = s.stars[1];
+        *second = entries[1].index;
     if (third)
-        *third = s.stars[2];
+        *third = entries[2].index;
 }
 
 bool GAMEFLOW_IsPullGoalieTime(int side) {
@@ -146,7 +161,7 @@ bool GAMEFLOW_IsPullGoalieTime(int side) {
 }
 
 void GAMEFLOW_UpdateExtraAttacker() {
-    const std::uint8_t gamemode = MATCHSET_Get().gamemode;
+    const std::uint8_t gamemode = g_GameData.gameMode;
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
         const bool before = c->extraattacker != 0;
@@ -173,18 +188,18 @@ bool GAMEFLOW_IsMarkedAttacker(const Skater* actor) {
 }
 
 bool GAMEFLOW_LeagueEndTestA() {
-    if (MATCHSET_Get().gametype != 1 || !ContextSideLeads(6))
+    if (g_GameData.gameType != 1 || !ContextSideLeads(6))
         return false;
     MATCH().afterwhistle = 1;
     return true;
 }
 
 bool GAMEFLOW_LeagueEndTestB() {
-    const MatchSettings& s = MATCHSET_Get();
-    return s.gametype == 2 && (s.leaguecontext[0] == 5 || s.leaguecontext[0] == 6);
+    const std::int32_t context = GAMEFLOW_LeagueContext(0);
+    return g_GameData.gameType == 2 && (context == 5 || context == 6);
 }
 
 bool GAMEFLOW_LeagueEndTestC() {
-    const std::uint8_t t = MATCHSET_Get().gametype;
+    const std::uint8_t t = g_GameData.gameType;
     return t >= 3 && t <= 5 && ContextSideLeads(6);
 }

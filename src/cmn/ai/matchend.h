@@ -17,3 +17,5 @@ bool GAMEFLOW_IsMarkedAttacker(const Skater* actor);
 bool GAMEFLOW_LeagueEndTestA(); // sets the after-whistle byte when it holds
 bool GAMEFLOW_LeagueEndTestB();
 bool GAMEFLOW_LeagueEndTestC();
+// Byte 11 of a side's league context; 0 without an active executor.
+std::int32_t GAMEFLOW_LeagueContext(int side);

@@ -160,6 +160,23 @@ void post(std::uint32_t id) {
 
 } // namespace
 
+void CLeagueContext::Clear() {
+    std::memset(team_, 0, sizeof team_);
+}
+
+bool CLeagueContext::SetTeamContext(int side, int code, std::int32_t value) {
+    if (side < 0 || side > 1 || code < 0 || code >= kTeamCodes || value < 0 || value > 255)
+        return false;
+    team_[side][code] = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+std::int32_t CLeagueContext::GetTeamContext(int side, int code) const {
+    if (side < 0 || side > 1 || code < 0 || code >= kTeamCodes)
+        return 0;
+    return team_[side][code];
+}
+
 CGameExecutor::CGameExecutor(GameData* data) : data_(data) {}
 
 void CGameExecutor::Reset() {
@@ -329,7 +346,7 @@ std::int32_t CGameExecutor::GetTeamValue(int side, int code) const {
     case 3:
         return data_->teamIndex[s];
     default:
-        return teamValue10_;
+        return word_;
     }
 }
 
@@ -350,7 +367,7 @@ bool CGameExecutor::SetTeamValue(int side, int code, std::int32_t value) {
     case 3:
         return writeByte(&data_->teamIndex[s], value);
     default:
-        teamValue10_ = value;
+        word_ = value;
         return true;
     }
 }

@@ -12,6 +12,19 @@
 
 struct GameData;
 
+// The league's per-side values a match shows and the end-of-game tests read:
+// one byte per team context code 0..13. Sides other than 0 and 1 are refused.
+class CLeagueContext {
+public:
+    static constexpr int kTeamCodes = 14;
+    void Clear();
+    bool SetTeamContext(int side, int code, std::int32_t value);
+    std::int32_t GetTeamContext(int side, int code) const;
+
+private:
+    std::uint8_t team_[2][kTeamCodes] = {};
+};
+
 class CGameExecutor {
 public:
     explicit CGameExecutor(GameData* data);
@@ -70,10 +83,17 @@ public:
     virtual bool SetLineupByte(int table, int side, int index, std::int32_t value);
     virtual void MarkDuplicateNames(int side);
 
+    CLeagueContext& GetContext() { return context_; }
+    const CLeagueContext& GetContext() const { return context_; }
+    // The executor's own word (team value code 10); 1 tells a new game not to
+    // take its opening snapshot.
+    std::int32_t Word() const { return word_; }
+
 protected:
     GameData* data_;
     std::uint8_t ready_ = 1;
-    std::int32_t teamValue10_ = 0;
+    std::int32_t word_ = 0;
+    CLeagueContext context_;
 };
 
 // The match played on the ice: tells the pages of its changes through the

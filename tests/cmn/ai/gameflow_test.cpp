@@ -1,8 +1,10 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/gameflow.h"
-#include "cmn/ai/matchsettings.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,16 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
     FakeAIWorld world;
     world.periodseconds = 6;
     world.plays.push_back({10, 9, 0, 0}); // home scores in the first period
+    // what the period summaries carry of the league and the match log
+    CLeagueContext& context = GAMEEXEC_GetManager()->CreateExecutor(2)->GetContext();
+    context.SetTeamContext(0, 11, 6);
+    context.SetTeamContext(1, 11, 3);
+    g_GameData.logCount = 3;
+    g_GameData.log[0].bytes[3] = 0x20;
+    g_GameData.log[0].bytes[4] = 7;
+    g_GameData.log[1].bytes[3] = 0x21;
+    g_GameData.log[1].bytes[4] = 8;
+    g_GameData.log[2].bytes[4] = 9; // not a scoring entry
     const std::vector<std::int32_t> states = PlayToTheEnd(world);
     ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
     // as ticks end: new game, face-off (the whistle, the set-up and the wait
@@ -57,7 +69,7 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
     EXPECT_EQ(world.pauserequests, (std::vector<std::int32_t>{2, 2, 3}));
     EXPECT_EQ(GAMEFLOW_GetFaceoffCount(), 4); // the opening, after the goal, two periods
     EXPECT_EQ(MATCH().endsflag, 1);           // 1 at start, toggled twice
-    EXPECT_EQ(MATCHSET_Get().overtime, 0);
+    EXPECT_EQ(g_GameData.overtimePlayed, 0);
     // The last period summary: home leads 1:0 after period 2.
     PeriodSummary last;
     std::memcpy(&last, world.recorder.Of(104).back()->payload.data(), sizeof last);
@@ -65,6 +77,18 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
     EXPECT_EQ(last.period, 2);
     EXPECT_EQ(last.homescore, 1);
     EXPECT_EQ(last.awayscore, 0);
+    EXPECT_EQ(last.logvalue, 8);
+    EXPECT_EQ(last.context[0], 6);
+    EXPECT_EQ(last.context[1], 3);
+}
+
+TEST(GameFlow, NewGameSnapshotUnlessTheExecutorSuppressesIt) {
+    for (const std::int32_t word : {0, 1, 2}) {
+        FakeAIWorld world;
+        ASSERT_TRUE(GAMEEXEC_GetManager()->CreateExecutor(2)->SetTeamValue(0, 10, word));
+        GAMEFLOW_NewGame();
+        EXPECT_EQ(world.snapshots, word == 1 ? 0 : 1) << word;
+    }
 }
 
 TEST(GameFlow, TieBreakByOvertimeMode) {
@@ -97,7 +121,7 @@ TEST(GameFlow, TieBreakByOvertimeMode) {
         else
             EXPECT_EQ(MATCH().periodsplayed, c.periodsplayed) << "mode " << c.mode;
         EXPECT_EQ(world.recorder.Of(c.endevent).size(), 1u) << "mode " << c.mode;
-        EXPECT_EQ(MATCHSET_Get().overtime, c.periodsplayed >= 3 ? 1 : 0) << "mode " << c.mode;
+        EXPECT_EQ(g_GameData.overtimePlayed, c.periodsplayed >= 3 ? 1 : 0) << "mode " << c.mode;
         {
             EXPECT_EQ(COACH_Get(0)->score, c.score0) << "mode " << c.mode;
             EXPECT_EQ(COACH_Get(1)->score, c.score1) << "mode " << c.mode;
@@ -122,8 +146,8 @@ TEST(GameFlow, ShootoutRunsItsAttempts) {
         EXPECT_EQ(r.goals[0], i == 0 ? 0 : 1);
     }
     EXPECT_EQ(SHOOTOUT_GetAttemptCount(), 10);
-    EXPECT_EQ(MATCHSET_Get().teams[0].goalsfor, 1);
-    EXPECT_EQ(MATCHSET_Get().teams[1].goalsagainst, 1);
+    EXPECT_EQ(g_GameData.teamStats[0][2], 1); // goals for
+    EXPECT_EQ(g_GameData.teamStats[1][4], 1); // goals against
     // the shoot-out begins with the story cue 98 and the clock stopped
     bool cue98 = false;
     for (const RecordedEvent* e : world.recorder.Of(103))
@@ -135,7 +159,7 @@ TEST(GameFlow, ShootoutRunsItsAttempts) {
 TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
     FakeAIWorld world;
     world.periodseconds = 2;
-    MATCHSET_Get().gamemode = 9;
+    g_GameData.gameMode = 9;
     GAMEFLOW_NewGame();
     for (int i = 0; i < 5000 && world.quit == 0; ++i)
         world.Tick();

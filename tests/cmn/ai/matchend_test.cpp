@@ -1,12 +1,23 @@
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchend.h"
-#include "cmn/ai/matchsettings.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+int TeamStat(int side, int offset) {
+    return g_GameData.teamStats[side][offset] | (g_GameData.teamStats[side][offset + 1] << 8);
+}
+
+void SetSaves(GamePlayerStats* p, int saves) {
+    p->goals = static_cast<std::uint8_t>(saves);
+    p->assists = static_cast<std::uint8_t>(saves >> 8);
+}
 
 void Set(int period, int seconds, int ticks, int score0, int score1, int overtime) {
     MATCH().period = static_cast<std::int16_t>(period);
@@ -71,8 +82,8 @@ TEST(PeriodEnd, ShootoutTable) {
             << c.attempts << "+" << c.extra << " " << c.g0 << ":" << c.g1;
         EXPECT_EQ(COACH_Get(0)->score, c.winner == 0 ? 3 : 2);
         EXPECT_EQ(COACH_Get(1)->score, c.winner == 1 ? 3 : 2);
-        EXPECT_EQ(MATCHSET_Get().teams[0].goalsfor, c.winner == 0 ? 1 : 0);
-        EXPECT_EQ(MATCHSET_Get().teams[1].goalsagainst, c.winner == 0 ? 1 : 0);
+        EXPECT_EQ(TeamStat(0, 2), c.winner == 0 ? 1 : 0);
+        EXPECT_EQ(TeamStat(1, 4), c.winner == 0 ? 1 : 0);
         EXPECT_EQ(resets, c.resets);
     }
     FakeAIWorld world;
@@ -86,12 +97,12 @@ TEST(PeriodEnd, DecideShootoutOnlyOnEqualScores) {
     Set(255, 0, 0, 2, 1, 1);
     GAMEFLOW_DecideShootout(1);
     EXPECT_EQ(COACH_Get(1)->score, 1);
-    EXPECT_EQ(MATCHSET_Get().teams[1].goalsfor, 0);
+    EXPECT_EQ(TeamStat(1, 2), 0);
     COACH_Get(1)->score = 2;
     GAMEFLOW_DecideShootout(1);
     EXPECT_EQ(COACH_Get(1)->score, 3);
-    EXPECT_EQ(MATCHSET_Get().teams[1].goalsfor, 1);
-    EXPECT_EQ(MATCHSET_Get().teams[0].goalsagainst, 1);
+    EXPECT_EQ(TeamStat(1, 2), 1);
+    EXPECT_EQ(TeamStat(0, 4), 1);
 }
 
 TEST(ExtraAttacker, Table) {
@@ -106,7 +117,7 @@ TEST(ExtraAttacker, Table) {
         {1, 6, 0, 1200, 3, 0, true, true},  {2, 9, 0, 1200, 3, 0, false, false},
     };
     for (const Case& c : cases) {
-        MATCHSET_Get().gamemode = static_cast<std::uint8_t>(c.gamemode);
+        g_GameData.gameMode = static_cast<std::uint8_t>(c.gamemode);
         Set(c.period, c.seconds, 0, c.s0, c.s1, 0);
         GAMEOPT_SetWord(static_cast<std::uint32_t>(c.rule) << 13);
         GAMEFLOW_UpdateExtraAttacker();
@@ -154,11 +165,11 @@ TEST(LeagueEnd, Tests) {
         {5, 0, 6, 0, 1, false, false, true},  {6, 0, 6, 0, 1, false, false, false},
         {4, 6, 6, 1, 1, false, false, false},
     };
+    CLeagueContext& context = GAMEEXEC_GetManager()->CreateExecutor(2)->GetContext();
     for (const Case& c : cases) {
-        MatchSettings& s = MATCHSET_Get();
-        s.gametype = static_cast<std::uint8_t>(c.type);
-        s.leaguecontext[0] = static_cast<std::uint8_t>(c.ctx0);
-        s.leaguecontext[1] = static_cast<std::uint8_t>(c.ctx1);
+        g_GameData.gameType = static_cast<std::uint8_t>(c.type);
+        ASSERT_TRUE(context.SetTeamContext(0, 11, c.ctx0));
+        ASSERT_TRUE(context.SetTeamContext(1, 11, c.ctx1));
         COACH_Get(0)->score = c.s0;
         COACH_Get(1)->score = c.s1;
         MATCH().afterwhistle = 0;
@@ -171,35 +182,33 @@ TEST(LeagueEnd, Tests) {
 
 TEST(ThreeStars, ScoresAndOrder) {
     FakeAIWorld world;
-    MatchSettings& s = MATCHSET_Get();
+    auto& s = g_GameData.playerStats;
     // every goalie has played unless said otherwise
     for (int team = 0; team < 2; ++team)
         for (int g = 18; g < 20; ++g)
-            s.players[team][g].timeplayed = 100;
-    s.players[0][5].goals = 1;        // 10
-    s.players[0][5].assists = 1;      // 14
-    s.players[1][2].stat13 = 3;       // 6
-    s.players[1][2].flags = 3u << 18; // 6 + 3 + 1 = 10
-    s.players[1][2].stat7 = 1;        // 11
-    s.players[0][18].saves = 30;      // 30 - 10 x 3
-    s.players[0][18].goalsagainst = 3;
-    s.players[1][19].saves = 16; // 16 - 4 = 12
-    s.players[1][19].goalsagainst = 1;
-    s.players[1][18].saves = 25; // 25 - 12 = 13
-    s.players[1][18].goalsagainst = 2;
+            s[team][g].timePlayed = 100;
+    s[0][5].goals = 1;                      // 10
+    s[0][5].assists = 1;                    // 14
+    s[1][2].flags = (3u << 8) | (3u << 18); // byte 13 = 3: 6, bits 18-19: + 3 + 1 = 10
+    s[1][2].starCount7 = 1;                 // 11
+    SetSaves(&s[0][18], 30);                // 30 - 10 x 3
+    s[0][18].goalsAgainst = 3;
+    SetSaves(&s[1][19], 16); // 16 - 4 = 12
+    s[1][19].goalsAgainst = 1;
+    SetSaves(&s[1][18], 300); // a 16-bit count: 300 - 12
+    s[1][18].goalsAgainst = 2;
     std::int32_t a = -1, b = -1, c = -1;
     GAMEFLOW_ComputeStars(&a, &b, &c);
-    EXPECT_EQ(a, 5);
-    EXPECT_EQ(b, 38);
+    EXPECT_EQ(a, 38);
+    EXPECT_EQ(b, 5);
     EXPECT_EQ(c, 39);
-    EXPECT_EQ(s.stars[2], 39);
+    EXPECT_EQ(g_GameData.stars[0], 38);
+    EXPECT_EQ(g_GameData.stars[2], 39);
     // a goalie who never played ranks below every skater, even one with nothing
     for (int team = 0; team < 2; ++team)
         for (int p = 0; p < 20; ++p)
-            s.players[team][p] = PlayerMatchStats();
-    s.players[0][18].saves = 50;
-    for (int p = 0; p < 18; ++p)
-        s.players[0][p].goals = 0;
+            s[team][p] = GamePlayerStats();
+    SetSaves(&s[0][18], 50);
     GAMEFLOW_ComputeStars(&a, &b, &c);
     EXPECT_NE(a, 18);
     EXPECT_NE(b, 18);

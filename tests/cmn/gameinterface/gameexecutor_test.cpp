@@ -412,3 +412,22 @@ TEST_F(ExecutorTest, PreparedTextsAreUpperCasedAndSameNamedSidesMarked) {
     EXPECT_STREQ(exec.GetTeamText(0, 1), "LYNX");
     EXPECT_STREQ(exec.GetTeamText(1, 1), "BEARS");
 }
+
+TEST(LeagueContext, HoldsOneBytePerSideAndCodeAndRefusesTheRest) {
+    CLeagueContext context;
+    EXPECT_TRUE(context.SetTeamContext(0, 11, 6));
+    EXPECT_TRUE(context.SetTeamContext(1, 13, 255));
+    EXPECT_TRUE(context.SetTeamContext(1, 0, 4));
+    const int refused[][3] = {{2, 0, 1},  {-1, 0, 1},  {0, 14, 1},
+                              {0, -1, 1}, {0, 0, 256}, {0, 0, -1}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(context.SetTeamContext(r[0], r[1], r[2])) << r[0] << " " << r[1];
+    EXPECT_EQ(context.GetTeamContext(0, 11), 6);
+    EXPECT_EQ(context.GetTeamContext(1, 13), 255);
+    EXPECT_EQ(context.GetTeamContext(1, 0), 4);
+    EXPECT_EQ(context.GetTeamContext(1, 11), 0);
+    EXPECT_EQ(context.GetTeamContext(2, 11), 0);
+    EXPECT_EQ(context.GetTeamContext(0, 14), 0);
+    context.Clear();
+    EXPECT_EQ(context.GetTeamContext(0, 11), 0);
+}
