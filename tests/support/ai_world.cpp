@@ -60,6 +60,11 @@ void Record(const MatchEvent* e) {
 
 std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
     switch (id) {
+    case 11:
+    case 13:
+        return 20;
+    case 12:
+        return 16;
     case 22:
         return 100;
     case 25:
@@ -184,8 +189,12 @@ void FakeAIWorld::Tick() {
         GAMEFLOW_Resume(level);
     }
     // The rules hold play outside the live state; the fake stands in for them.
+    if (countframes)
+        ++m.framecounter;
     if (GAME_IsPlayLive() && GAMESTATE_Get() == GAME_STATE_LIVE)
         CLOCK_Tick();
+    if (pertick)
+        pertick();
     GAMESTATE_Update();
     if (GAMESTATE_Get() == GAME_STATE_LIVE) {
         const std::int32_t live = g_GameFlow.frames;

@@ -70,4 +70,6 @@ public:
     std::int32_t snapshots = 0;      // snapshot requests
     bool restorepending = false;
     std::int32_t resumelevel = 0;
+    bool countframes = false;    // advance the match state's frame counter every tick
+    void (*pertick)() = nullptr; // run each tick before the game state, as the frame's lesson step
 };

@@ -12,6 +12,8 @@ tPuck s_puck;
 bool s_puckexists = true;
 AITuning s_tuning;
 CPracticeState s_practice;
+CStreamHold s_streamhold;
+bool s_streamholdexists = false;
 const AIMatchFlowHooks s_nohooks = {};
 const AIMatchFlowHooks* s_hooks = &s_nohooks;
 } // namespace
@@ -60,7 +62,32 @@ void AI_ResetWorld() {
     }
     PUCK_Create(true);
     s_tuning = AITuning();
-    s_practice.Reset();
+    s_practice = CPracticeState();
+    STREAMHOLD_Destroy();
+}
+
+bool CStreamHold::IsBusy() {
+    const CStreamHold* hold = STREAMHOLD_Get();
+    return hold && hold->state >= 1 && hold->state <= 3;
+}
+
+bool STREAMHOLD_Create() {
+    if (s_streamholdexists)
+        return false;
+    s_streamhold = CStreamHold();
+    s_streamholdexists = true;
+    return true;
+}
+
+bool STREAMHOLD_Destroy() {
+    if (!s_streamholdexists)
+        return false;
+    s_streamholdexists = false;
+    return true;
+}
+
+CStreamHold* STREAMHOLD_Get() {
+    return s_streamholdexists ? &s_streamhold : nullptr;
 }
 
 std::int32_t AIUTIL_Random(std::int32_t n) {

@@ -3,6 +3,7 @@
 // fields it uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int AI_SKATERS_PER_TEAM = 20;
@@ -19,16 +20,29 @@ struct Coach {
     std::int32_t storyteam = 0;         // story values of event 103
     std::int32_t storyplayer[2] = {0, 0};
     std::int32_t matchend = 0; // non-zero: the game-over state quits instead
+    // The on-ice line record: words 2..9 hold player handles (word 2 the
+    // goalie, word 6 the centre), -1 empty.
+    std::int32_t line[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t goalieinnet = -1;           // handle, -1 none
+    std::int32_t touchers[3] = {-1, -1, -1}; // last puck toucher, then the two before
+    std::int32_t onice[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by distance to the puck
+    std::uint8_t skatersallowed = 5;
 };
 
 // Per-player record, by handle 0..40 (team x 20 + index).
 struct Skater {
     std::int32_t handle = 0;
     std::int32_t team = 0;
-    std::uint32_t setupflags = 0;   // copied from the player's set-up
-    std::uint8_t property[16] = {}; // per-player property bytes
-    float position[3] = {0, 0, 0};  // x, y, z in quarter inches
-    std::int32_t identifier = 0;    // roster identifier (events 44, 107)
+    std::uint32_t setupflags = 0;     // copied from the player's set-up
+    std::uint8_t property[16] = {};   // per-player property bytes
+    float position[3] = {0, 0, 0};    // x, y, z in quarter inches
+    std::int32_t identifier = 0;      // roster identifier (events 44, 107)
+    std::int32_t controllerslot = -1; // controller slot 0..11 (side x 6 + position), -1 none
+    std::uint8_t officeplace = 0;     // 3 penalty box, 4 out of the game
+    std::uint8_t onicestate = 0;      // 2 on the ice
+    std::uint8_t rating[17] = {};     // rating bytes 0..16
+    std::int32_t injuryresult = 0;
+    std::int32_t injuryoutcome = 0;
 
     static bool HasProperty(const Skater* s, int index);
     static void SetProperty(Skater* s, int index, int set, int value);
@@ -47,13 +61,44 @@ struct AITuning {
     float stoppageposition[3] = {0, 0, 0};
 };
 
-// The practice state: its clock hold and the two hold bytes of the period-end
-// test.
+// The practice state (20 bytes, saved with every snapshot). Codes are the
+// practice commands that write the fields.
 struct CPracticeState {
-    std::uint8_t clockhold = 0;
+    std::uint8_t practice[2] = {0, 0};    // per team (code 16)
+    std::uint8_t shorthanded[2] = {0, 0}; // per team (code 12)
+    std::int32_t counter[2] = {0, 0};     // per team (code 11)
+    std::uint8_t unused12[4] = {};        // kept by the reset
+    std::uint8_t clockhold = 0;           // 1650 ticks per clock second while set (code 13)
+    // Goal-watch flag (code 15) and goal-scored flag; both set end the match.
     std::uint8_t hold[2] = {0, 0};
-    void Reset() { *this = CPracticeState(); }
+    std::uint8_t unused19 = 0;
+    // A new game and a restart clear everything but bytes 12-15.
+    void Reset() {
+        std::uint8_t keep[4];
+        for (int i = 0; i < 4; ++i)
+            keep[i] = unused12[i];
+        *this = CPracticeState();
+        for (int i = 0; i < 4; ++i)
+            unused12[i] = keep[i];
+    }
 };
+static_assert(sizeof(CPracticeState) == 20);
+static_assert(offsetof(CPracticeState, counter) == 4);
+static_assert(offsetof(CPracticeState, clockhold) == 16);
+
+// The stream hold: a request to hold the commentary streams while a tutorial
+// step plays. State 0 idle, 1 requested, 2 stopping, 3 stopped, 4 failed,
+// 5 released, 6 finished.
+struct CStreamHold {
+    std::int32_t state = 0;
+    std::int32_t mode = 0;
+    std::int32_t retries = 0;
+    static bool IsBusy(); // state 1, 2 or 3
+};
+static_assert(sizeof(CStreamHold) == 12);
+bool STREAMHOLD_Create();      // false when it exists already
+bool STREAMHOLD_Destroy();     // false when none exists
+CStreamHold* STREAMHOLD_Get(); // null when none exists
 
 Coach* COACH_Get(int side);     // 0 or 1; null otherwise
 Skater* SKATER_Get(int handle); // 0..40; null otherwise

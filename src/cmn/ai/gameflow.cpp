@@ -4,6 +4,7 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -560,7 +561,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     }
     m.clockstopped = reason == 33 || GAME_IsShootout() ? 1 : 0;
     if (reason != 3 && reason != 4 && reason != 9 && reason != 33)
-        Call(GFC_LESSON_HINT);
+        LESSONMGR_PickHint();
     GAME_SetStoppage();
     Call(GFC_AI_STOPPAGE_RESET);
     Call(GFC_COACH_CLEARBOTH);

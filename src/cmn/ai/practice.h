@@ -1,0 +1,35 @@
+// The practice set-up command: switches player properties and match
+// conditions for practice (the state lives in CPracticeState).
+#pragma once
+
+#include <cstdint>
+
+struct Skater;
+
+// Calls into the rules, the AI and the fouls that the practice command makes;
+// a null entry is skipped.
+struct PracticeHooks {
+    void (*signalinfraction)(std::int32_t reason); // RULES_SignalInfraction(none, reason, 0)
+    void (*sendoffice)(Skater* player);            // AIOBJ_SendOffIce(player, 0)
+    void (*resetrole)(Skater* player);             // role state 3 reset
+    void (*advancepenaltyqueue)(int team);         // the AI's penalty queue at 3 skaters
+    void (*awardpenaltyshot)(std::int32_t shooter, std::int32_t checker); // FOUL_AwardPenaltyShot
+};
+void PRACTICE_SetHooks(const PracticeHooks* hooks);
+
+enum PracticeCode : std::int32_t {
+    PRACTICE_PROPERTY_FIRST = 0, // codes 0..7: per-player properties 3..10
+    PRACTICE_PROPERTY_LAST = 7,
+    PRACTICE_INJURED = 8,
+    PRACTICE_COUNTER = 11,
+    PRACTICE_SHORTHANDED = 12,
+    PRACTICE_CLOCKHOLD = 13,
+    PRACTICE_PENALTYSHOT = 14,
+    PRACTICE_GOALWATCH = 15,
+    PRACTICE_FLAG = 16,
+};
+
+// masks select players 0..19 of team 0 and team 1 (20 bits each). Codes 13,
+// 14 and 15 concern the match and act once, whatever the masks.
+void PRACTICE_ApplyCommand(std::int32_t code, std::uint32_t mask0, std::uint32_t mask1,
+                           std::int32_t value);

@@ -1,0 +1,154 @@
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/clock.h"
+#include "cmn/ai/gameflow.h"
+#include "cmn/ai/matchend.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/practice.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Calls {
+    std::vector<std::int32_t> infractions;
+    std::vector<Skater*> sentoff, roles;
+    std::vector<int> queues;
+    std::int32_t shot[2] = {-9, -9};
+};
+Calls s_calls;
+
+const PracticeHooks kHooks = {
+    [](std::int32_t reason) { s_calls.infractions.push_back(reason); },
+    [](Skater* p) { s_calls.sentoff.push_back(p); },
+    [](Skater* p) { s_calls.roles.push_back(p); },
+    [](int team) { s_calls.queues.push_back(team); },
+    [](std::int32_t a, std::int32_t b) {
+        s_calls.shot[0] = a;
+        s_calls.shot[1] = b;
+    },
+};
+
+class Practice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_calls = Calls();
+        PRACTICE_SetHooks(&kHooks);
+    }
+    void TearDown() override { PRACTICE_SetHooks(nullptr); }
+    FakeAIWorld world;
+};
+
+TEST_F(Practice, StateRecordLayoutAndReset) {
+    CPracticeState& p = PRACTICE_Get();
+    p.practice[1] = 1;
+    p.counter[0] = 7;
+    p.unused12[2] = 9;
+    p.clockhold = 1;
+    p.hold[1] = 1;
+    p.Reset();
+    EXPECT_EQ(p.practice[1], 0);
+    EXPECT_EQ(p.counter[0], 0);
+    EXPECT_EQ(p.clockhold, 0);
+    EXPECT_EQ(p.hold[1], 0);
+    EXPECT_EQ(p.unused12[2], 9); // bytes 12-15 survive
+}
+
+TEST_F(Practice, PlayerPropertiesByMask) {
+    PRACTICE_ApplyCommand(2, 0x5, 0x80000, 1); // code 2: property 5
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(0), 5));
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(1), 5));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(2), 5));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(39), 5));
+    PRACTICE_ApplyCommand(2, 0x1, 0, 0);
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(0), 5));
+    PRACTICE_ApplyCommand(7, 0, 0x1, 3);
+    EXPECT_EQ(SKATER_Get(20)->property[10], 1);
+}
+
+TEST_F(Practice, InjuredAndBack) {
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    PRACTICE_ApplyCommand(8, 0x8, 0, 1);
+    EXPECT_EQ(s_calls.infractions, (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(SKATER_Get(3)->injuryresult, 1);
+    EXPECT_EQ(SKATER_Get(3)->injuryoutcome, 1);
+    // Play stopped: straight to the whistle.
+    GAMEFLOW_OnStoppage(12);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE));
+    PRACTICE_ApplyCommand(8, 0, 0x2, 1);
+    EXPECT_EQ(s_calls.infractions.size(), 1u);
+    EXPECT_EQ(SKATER_Get(21)->injuryresult, 1);
+    PRACTICE_ApplyCommand(8, 0x8, 0, 0);
+    const Skater* p = SKATER_Get(3);
+    EXPECT_EQ(p->injuryresult, 0);
+    EXPECT_EQ(p->injuryoutcome, 0);
+    EXPECT_EQ(p->officeplace, 1);
+    EXPECT_EQ(p->onicestate, 1);
+    EXPECT_EQ(s_calls.sentoff, (std::vector<Skater*>{SKATER_Get(3)}));
+    EXPECT_EQ(s_calls.roles, (std::vector<Skater*>{SKATER_Get(3)}));
+}
+
+TEST_F(Practice, TeamCountersAndShortHanded) {
+    CPracticeState& s = PRACTICE_Get();
+    PRACTICE_ApplyCommand(11, 0x1, 0x3, 1);
+    EXPECT_EQ(s.counter[0], 5);
+    EXPECT_EQ(s.counter[1], 10); // once per selected player
+    PRACTICE_ApplyCommand(11, 0, 0x1, 0);
+    EXPECT_EQ(s.counter[1], 0);
+
+    GAME_SetStoppage();
+    Coach* c = COACH_Get(1);
+    ASSERT_EQ(c->skatersallowed, 5);
+    for (int i = 0; i < 3; ++i)
+        PRACTICE_ApplyCommand(12, 0, 0x1, 1);
+    EXPECT_EQ(s.shorthanded[1], 1);
+    EXPECT_EQ(c->skatersallowed, 3);
+    EXPECT_EQ(s_calls.queues, (std::vector<int>{1})); // at 3 the penalty queue moves instead
+    for (int i = 0; i < 4; ++i)
+        PRACTICE_ApplyCommand(12, 0, 0x1, 0);
+    EXPECT_EQ(s.shorthanded[1], 0);
+    EXPECT_EQ(c->skatersallowed, 5);
+    EXPECT_TRUE(s_calls.infractions.empty()); // play was stopped: the whistle instead
+    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    GAME_ClearStoppage();
+    PRACTICE_ApplyCommand(12, 0x1, 0, 1);
+    EXPECT_EQ(s_calls.infractions, (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(COACH_Get(0)->skatersallowed, 4);
+}
+
+TEST_F(Practice, MatchCodes) {
+    CPracticeState& s = PRACTICE_Get();
+    PRACTICE_ApplyCommand(13, 0, 0, 1);
+    EXPECT_EQ(s.clockhold, 1);
+    EXPECT_EQ(CLOCK_GetTicksPerSecond(), 1650);
+    MATCH().ticksleft = 900;
+    PRACTICE_ApplyCommand(13, 0, 0, 0);
+    EXPECT_EQ(s.clockhold, 0);
+    EXPECT_EQ(MATCH().ticksleft, 0);
+
+    COACH_Get(0)->line[6] = 4;
+    COACH_Get(1)->line[6] = 24;
+    PRACTICE_ApplyCommand(14, 0, 0, 0);
+    EXPECT_EQ(s_calls.shot[0], 4);
+    EXPECT_EQ(s_calls.shot[1], 24);
+    EXPECT_EQ(MATCH().clockstopped, 1);
+
+    PRACTICE_ApplyCommand(15, 0, 0, 1);
+    EXPECT_EQ(s.hold[0], 1);
+    s.hold[1] = 1; // a goal while watching ends the match
+    MATCH().period = 0;
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 0);
+    PRACTICE_ApplyCommand(15, 0, 0, 1);
+    EXPECT_EQ(s.hold[1], 0);
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 1);
+
+    PRACTICE_ApplyCommand(16, 0, 0x1, 1);
+    EXPECT_EQ(s.practice[0], 0);
+    EXPECT_EQ(s.practice[1], 1);
+}
+
+} // namespace
