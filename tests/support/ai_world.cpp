@@ -60,6 +60,11 @@ void Record(const MatchEvent* e) {
 
 std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
     switch (id) {
+    case 0:
+    case 1:
+        return 8;
+    case 2:
+        return 4;
     case 11:
     case 13:
         return 20;
@@ -69,6 +74,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 100;
     case 25:
         return 36;
+    case 45:
+        return 68;
     case 49:
         return 72;
     case 57:
@@ -81,6 +88,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 12;
     case 107:
         return 6;
+    case 108:
+        return 2;
     case 109:
         return 24;
     default:

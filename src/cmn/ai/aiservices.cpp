@@ -14,6 +14,7 @@ AITuning s_tuning;
 CPracticeState s_practice;
 CStreamHold s_streamhold;
 bool s_streamholdexists = false;
+BreakawayCounts s_breakaway;
 const AIMatchFlowHooks s_nohooks = {};
 const AIMatchFlowHooks* s_hooks = &s_nohooks;
 } // namespace
@@ -26,6 +27,31 @@ void Skater::SetProperty(Skater* s, int index, int set, int value) {
     if (!s || index < 0 || index >= 16)
         return;
     s->property[index] = static_cast<std::uint8_t>(set ? value : s->property[index] + value);
+}
+
+float Skater::GetRatingScaled(const Skater* s, int index, int) {
+    return s && index >= 0 && index < 17 ? static_cast<float>(s->rating[index]) * 0.01f : 0.0f;
+}
+
+int Coach::AttackDirection(const Coach* c) {
+    return c->teamindex != GAME_GetEndsFlag() ? 1 : 0;
+}
+
+bool AI_IsTeamAvailable(int team) {
+    if (team != 0 && team != 1)
+        return false;
+    int available = 0;
+    for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i)
+        if (s_skaters[team * AI_SKATERS_PER_TEAM + i].officeplace < 3)
+            ++available;
+    return available > 13;
+}
+
+void AI_MarkLeavePlay(Skater* s) {
+    if (!s)
+        return;
+    s->rolestate = 3;
+    s->rolepending = 1;
 }
 
 Coach* COACH_Get(int side) {
@@ -64,6 +90,11 @@ void AI_ResetWorld() {
     s_tuning = AITuning();
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
+    s_breakaway = BreakawayCounts();
+}
+
+BreakawayCounts& TEAMAI_GetBreakawayCounts() {
+    return s_breakaway;
 }
 
 bool CStreamHold::IsBusy() {

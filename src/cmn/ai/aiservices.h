@@ -21,13 +21,22 @@ struct Coach {
     std::int32_t storyplayer[2] = {0, 0};
     std::int32_t matchend = 0; // non-zero: the game-over state quits instead
     // The on-ice line record: words 2..9 hold player handles (word 2 the
-    // goalie, word 6 the centre), -1 empty.
-    std::int32_t line[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // goalie, word 6 the centre), -1 empty; words 12 and 13 name the players
+    // of the face-off line-up event.
+    std::int32_t line[14] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t goalieinnet = -1;           // handle, -1 none
     std::int32_t touchers[3] = {-1, -1, -1}; // last puck toucher, then the two before
     std::int32_t onice[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by distance to the puck
     std::uint8_t skatersallowed = 5;
+    // Face-offs, fouls and injuries.
+    std::int32_t faceoffkind = 0; // face-off formation kind 0..20
+    std::int32_t inposition = 0;  // players in face-off position, counted by the AI
+
+    // 1 when the team attacks the net at positive z in the current period.
+    static int AttackDirection(const Coach* c);
 };
+
+constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0
 
 // Per-player record, by handle 0..40 (team x 20 + index).
 struct Skater {
@@ -43,6 +52,24 @@ struct Skater {
     std::uint8_t rating[17] = {};     // rating bytes 0..16
     std::int32_t injuryresult = 0;
     std::int32_t injuryoutcome = 0;
+    // Face-offs, fouls and injuries.
+    std::uint8_t attackdirection = 0; // copy of the team's Coach::AttackDirection
+    std::uint8_t shootingside = 0;    // from the roster entry; mirrors octants
+    std::uint8_t faceoffrole = 0;     // 0 none, 1-2 centre, 3-6 other skaters
+    std::uint8_t faceoffmode = 0;
+    std::uint8_t faceoffflags = 0; // 0x40: busy with a face-off animation
+    std::uint8_t lock = 0;         // face-off lock: bit 0 human, bit 1 computer
+    std::uint8_t status = 0;       // copied into the injury event
+    std::int32_t aifield = 0;      // AI action: 6 released from the face-off, 10 lost the draw
+    std::int32_t recovery = 0;     // recovery ticks after a foul
+    std::int32_t penaltycount = 0; // calls against him in this game
+    std::int32_t rolestate = 0;    // 3 leave the play
+    std::uint8_t rolepending = 0;
+    std::int32_t injurytimer = 0;    // counted down every 10 clock seconds
+    std::int32_t injurylocation = 0; // 1..17
+    float speed = 0;                 // quarter inches per tick
+
+    static float GetRatingScaled(const Skater* s, int index, int);
 
     static bool HasProperty(const Skater* s, int index);
     static void SetProperty(Skater* s, int index, int set, int value);
@@ -51,6 +78,10 @@ struct Skater {
 // The puck record: owner handle, -1 loose.
 struct tPuck {
     std::int32_t owner = -1;
+    std::int32_t outofplay = 0; // ticks; 1000 at a dead puck
+    std::uint8_t visible = 1;
+    float position[3] = {0, 0, 0}; // x, y, z in quarter inches
+    float velocity[3] = {0, 0, 0}; // quarter inches per tick
 };
 
 // Tuning values that the match flow reads.
@@ -59,6 +90,10 @@ struct AITuning {
     std::int32_t stoppagedelay = 60; // ticks of any other stoppage
     std::int32_t stoppageitems = 0;  // stoppage-information overlay items
     float stoppageposition[3] = {0, 0, 0};
+    std::uint32_t injurychance = 0; // lower 16 bits: the injury roll's range
+    float foulstep = 0;             // call threshold step per Penalties level
+    float foulbase = 0;             // call threshold base
+    float stanceleadtime = 0;       // frames before a stance's end at which the next starts
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the
@@ -99,6 +134,31 @@ static_assert(sizeof(CStreamHold) == 12);
 bool STREAMHOLD_Create();      // false when it exists already
 bool STREAMHOLD_Destroy();     // false when none exists
 CStreamHold* STREAMHOLD_Get(); // null when none exists
+
+// The team defence AI's breakaway counts, refreshed every tick: attackers up
+// with the play and defenders ahead of it; both 0 is a clear scoring chance.
+struct BreakawayCounts {
+    std::uint8_t attackers = 0;
+    std::uint8_t defenders = 0;
+    std::uint8_t threat = 0; // three flag bits of those attackers
+};
+BreakawayCounts& TEAMAI_GetBreakawayCounts();
+
+// Goalies are players 18 and 19 of each team.
+inline bool AI_IsGoalie(const Skater* s) {
+    return s && s->handle < 40 && s->handle % 20 >= 18;
+}
+// A rink point read in a team's attack frame, where z grows toward the net the
+// team attacks: direction 1 reads (x, z) as (-x, z), direction 0 as (x, -z).
+inline void AI_ToAttackFrame(int direction, float x, float z, float* fx, float* fz) {
+    *fx = direction ? -x : x;
+    *fz = direction ? z : -z;
+}
+// True when more than 13 of the team's 20 players are neither in the penalty
+// box nor out of the game.
+bool AI_IsTeamAvailable(int team);
+// Marks the player's role to leave the play at the next chance.
+void AI_MarkLeavePlay(Skater* s);
 
 Coach* COACH_Get(int side);     // 0 or 1; null otherwise
 Skater* SKATER_Get(int handle); // 0..40; null otherwise

@@ -96,6 +96,7 @@ struct MatchSideState {
     std::int16_t puckowner = -1;
     std::int16_t previousowner = -1;
     std::int32_t injurystoppage = 0; // 0 none, 1..3
+    std::uint8_t injuries = 0;       // 1 once a player was injured; read by the league
     ClockReplayRecord replay = {};
     std::int32_t replayprovider = 0; // handle of the "Clock" provider
 };

@@ -1,0 +1,61 @@
+// Fouls: the referee's judgement of a resolved body or stick contact, the
+// penalty it draws and the penalty shot for a hook from behind on a clear
+// scoring chance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Skater;
+
+// A resolved contact, as the contact code hands it over.
+struct ContactRecord {
+    std::int32_t checker = -1;     // actor handle of the player who made the contact
+    std::int32_t victim = -1;      // actor handle of the player hit
+    std::int32_t kind = 0;         // 1..6; 4 can draw a penalty shot
+    std::int32_t subkind = 0;      // 0..7, selects the base weight
+    std::int32_t behind = 0;       // non-zero: the contact came from behind
+    std::uint8_t analysis[8] = {}; // contact analysis; byte 5 marks a possible injury
+};
+
+// The record of the current hit (event 90), 40 bytes; the broadcaster keeps the
+// latest one.
+struct HitRecord {
+    std::int32_t hitter; // actor handle
+    std::int32_t hit;    // actor handle
+    std::int32_t counter;
+    std::int32_t time;
+    float position[3];     // quarter inches
+    std::int32_t strength; // 17 and above can injure
+    std::uint8_t flaga;    // the contact code's flags, read by the penalty choice
+    std::uint8_t flagb;
+    std::uint8_t flagc;
+    std::uint8_t type; // 0..7
+    std::uint8_t pad[4];
+};
+static_assert(sizeof(HitRecord) == 40);
+static_assert(offsetof(HitRecord, flaga) == 32);
+static_assert(offsetof(HitRecord, flagb) == 33);
+static_assert(offsetof(HitRecord, flagc) == 34);
+
+HitRecord FOUL_GetLastHit(); // zero until a hit is dispatched
+
+// Event 49's record, 72 bytes.
+struct InfractionRecord {
+    std::uint32_t word0; // bit 0: the other team may keep playing; bits 1-6 offender's handle
+    std::int32_t reason; // penalty kind
+    std::int32_t flags;
+    std::int32_t team;   // offending team
+    std::int32_t goalie; // the other team's goalie in net, -1 none
+    std::uint8_t zero[12];
+    HitRecord hit; // copy of the last hit record
+};
+static_assert(sizeof(InfractionRecord) == 72);
+static_assert(offsetof(InfractionRecord, hit) == 32);
+
+// Returns 1 when a penalty shot or a penalty was called.
+int FOUL_Judge(Skater* checker, const ContactRecord& contact, int injury);
+float FOUL_GetCallChance(const ContactRecord& contact, int injury);
+void FOUL_ChoosePenalty(const ContactRecord& contact, const HitRecord& lasthit);
+bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord& contact);
+bool FOUL_IsPenaltyShotSpot(const Skater* checker, const Skater* victim);

@@ -1,0 +1,404 @@
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/broadcaster.h"
+#include "cmn/ai/foul.h"
+#include "cmn/ai/gameflow.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/refcall.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "support/ai_world.h"
+#include "support/referee_fake.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// The next draw of the match generator, without taking it.
+std::int32_t Peek(std::int32_t n, int ahead = 0) {
+    const std::uint32_t saved = MATCH().randomstate;
+    std::int32_t r = 0;
+    for (int i = 0; i <= ahead; ++i)
+        r = AIUTIL_Random(n);
+    MATCH().randomstate = saved;
+    return r;
+}
+
+// Seeds the generator so that the next draws satisfy test.
+void SeedWhere(const std::function<bool()>& test) {
+    for (std::uint32_t seed = 1; seed < 100000; ++seed) {
+        MATCH().randomstate = seed;
+        if (test())
+            return;
+    }
+    FAIL() << "no seed found";
+}
+
+void SetPenalties(int level, std::uint32_t more = 0) {
+    GAMEOPT_SetWord(static_cast<std::uint32_t>(level) << 6 | more);
+}
+
+void DispatchHit(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::int32_t strength = 0) {
+    HitRecord hit{};
+    hit.hitter = 3;
+    hit.hit = 25;
+    hit.strength = strength;
+    hit.flaga = a;
+    hit.flagb = b;
+    hit.flagc = c;
+    ZRVBC_DispatchPayload(90, &hit);
+}
+
+class Referee : public ::testing::Test {
+protected:
+    Referee() : world(4242) {
+        g_GameFlow.state = GAME_STATE_LIVE;
+        MATCH().period = 0;
+        checker = SKATER_Get(3);
+        victim = SKATER_Get(25);
+        checker->rating[14] = 50;
+        contact.checker = 3;
+        contact.victim = 25;
+        contact.kind = 4;
+        contact.subkind = 0;
+        // Far from a puck that someone else touched last.
+        PUCK_Get()->position[0] = 2000;
+        victim->position[2] = 100;
+    }
+    ~Referee() override { GAMEOPT_SetWord(0); }
+
+    FakeAIWorld world;
+    RefereeFake fake;
+    Skater* checker;
+    Skater* victim;
+    ContactRecord contact;
+};
+
+TEST_F(Referee, CallChanceByKindWeightsAndSituation) {
+    struct Case {
+        int kind, subkind, behind;
+        float victimz, speed;
+        bool neartopuck;
+        float expect;
+    } cases[] = {
+        // base + (0.5 x 0.3 + 0.68) x weight, weight 0.134 / 0.144 / 0.15
+        {4, 0, 0, 100, 0, false, 0.13f + 0.83f * 0.134f},
+        {4, 3, 0, 100, 0, false, 0.13f + 0.83f * 0.144f},
+        {4, 7, 0, 100, 0, false, 0.13f + 0.83f * 0.15f},
+        {4, 0, 1, 50, 0, false, 0.12f + 0.83f * 0.134f},
+        {5, 0, 1, 300, 0, false, 0.13f + 0.83f * 0.134f}, // victim ahead by more than 96
+        {5, 0, 0, 100, 41, false, 0.1295f + 0.83f * 0.134f},
+        {5, 0, 0, 100, 40, false, 0.111f + 0.83f * 0.134f},
+        {6, 0, 0, 100, 0, false, 0.125f + 0.83f * 0.134f},
+        {6, 0, 0, 100, 0, true, 0.113f + 0.83f * 0.134f},
+        {6, 0, 1, 100, 0, false, 0.113f + 0.83f * 0.134f},
+        {1, 0, 0, 100, 0, false, 0.127f + 0.83f * 0.134f},
+        {2, 0, 0, 100, 0, true, 0.112f + 0.83f * 0.134f},
+        {3, 0, 1, 100, 0, false, 0.112f + 0.83f * 0.134f},
+    };
+    // The victim attacks toward negative z (ends flag 1, team 1): his frame
+    // reads z negated, so a rink z of -300 is 300 ahead of the checker at 0.
+    for (const Case& c : cases) {
+        contact.kind = c.kind;
+        contact.subkind = c.subkind;
+        contact.behind = c.behind;
+        victim->attackdirection = 0;
+        victim->position[2] = -c.victimz;
+        victim->speed = c.speed;
+        PUCK_Get()->position[0] = c.neartopuck ? 0.0f : 2000.0f;
+        PUCK_Get()->position[2] = victim->position[2];
+        EXPECT_NEAR(FOUL_GetCallChance(contact, 0), c.expect, 1e-6)
+            << "kind " << c.kind << " sub " << c.subkind << " behind " << c.behind;
+    }
+}
+
+TEST_F(Referee, CallChanceLastToucherIsFarOnlyBeyond1536) {
+    contact.kind = 1;
+    PUCK_Get()->position[0] = 1000; // beyond 384, within 1536
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), 0.127f + 0.83f * 0.134f, 1e-6);
+    GAME_RecordLastTouch(victim);
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), 0.112f + 0.83f * 0.134f, 1e-6);
+}
+
+TEST_F(Referee, CallChanceFactors) {
+    const float base = FOUL_GetCallChance(contact, 0);
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 1), base * 1.07f, 1e-6);
+    COACH_Get(0)->skatersallowed = 4;
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.95f, 1e-6);
+    COACH_Get(0)->skatersallowed = 5;
+    g_GameData.gameMode = 6;
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.98f, 1e-6);
+    g_GameData.gameMode = 9;
+    MATCH().period = 2;
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.972f, 1e-6);
+    MATCH().period = 255;
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.955f, 1e-6);
+    MATCH().period = 0;
+    GAME_SetStoppage();
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.97f, 1e-6);
+    GAME_ClearStoppage();
+    RULES().ruleevent[7] = 3; // a delayed call against the other team
+    EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base, 1e-6);
+    RULES().ruleevent[7] = 2; // against the checker's team
+    EXPECT_EQ(FOUL_GetCallChance(contact, 1), 0.0f);
+}
+
+TEST_F(Referee, PenaltiesOffJudgesNothing) {
+    SetPenalties(0);
+    AI_GetTuning().foulbase = 1.0f; // would call everything
+    contact.behind = 1;
+    victim->position[2] = 2000; // a penalty-shot spot for the victim's frame
+    victim->attackdirection = 1;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(FOUL_Judge(checker, contact, 1), 0);
+    EXPECT_FALSE(FOUL_AwardPenaltyShot(checker, victim, contact));
+    EXPECT_TRUE(fake.signals.empty());
+}
+
+TEST_F(Referee, JudgeThresholdAndNoise) {
+    SetPenalties(2);
+    AI_GetTuning().foulstep = 0.1f;
+    const float chance = FOUL_GetCallChance(contact, 0);
+    // Threshold 1 - 2 x 0.1 - base just above the chance: only noise 0.01..0.03
+    // (draws 5, 6, 7 of 8) reach it.
+    AI_GetTuning().foulbase = 0.8f - chance - 0.005f;
+    int called = 0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        const bool expect = Peek(8) >= 5;
+        const int got = FOUL_Judge(checker, contact, 0);
+        EXPECT_EQ(got, expect ? 1 : 0);
+        called += got;
+        checker->penaltycount = 0;
+    }
+    EXPECT_NEAR(called / double(n), 3.0 / 8.0, 0.03);
+    AI_GetTuning().foulbase = 0.8f - chance + 0.05f; // threshold below any noise
+    EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
+    AI_GetTuning().foulbase = 0.8f - chance - 0.05f; // above any noise
+    EXPECT_EQ(FOUL_Judge(checker, contact, 0), 0);
+}
+
+TEST_F(Referee, PenaltyKindByContact) {
+    DispatchHit(0, 0, 0);
+    GAME_RecordLastTouch(victim); // keeps the kind
+    struct Case {
+        int kind;
+        bool low; // first draw below the kind's split
+        int expect;
+    } cases[] = {{1, true, 29},  {1, false, 23}, {2, true, 24}, {2, false, 29}, {4, true, 22},
+                 {4, false, 26}, {5, true, 25},  {6, true, 32}, {3, true, 23}};
+    const int split[] = {0, 50, 85, 100, 10, 100, 100}; // 100: no split
+    for (const Case& c : cases) {
+        fake.signals.clear();
+        checker->penaltycount = 0;
+        contact.kind = c.kind;
+        SeedWhere([&] { return (Peek(100) < split[c.kind]) == c.low; });
+        FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
+        ASSERT_EQ(fake.signals.size(), 1u);
+        EXPECT_EQ(fake.signals[0][1], c.expect) << "contact kind " << c.kind;
+        EXPECT_EQ(fake.signals[0][2], PENALTY_SINGLE);
+    }
+}
+
+TEST_F(Referee, PenaltyKindAwayFromThePlay) {
+    DispatchHit(0, 0, 0);
+    const int kinds[][2] = {{5, 34}, {4, 36}, {6, 35}, {1, 27}, {2, 27}};
+    for (const auto& k : kinds) {
+        fake.signals.clear();
+        checker->penaltycount = 0;
+        contact.kind = k[0];
+        SeedWhere([] { return Peek(100) >= 85; }); // kind 4 gives 26
+        FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
+        ASSERT_EQ(fake.signals.size(), 1u);
+        EXPECT_EQ(fake.signals[0][1], k[1]);
+    }
+    // From behind the kind stays.
+    contact.behind = 1;
+    contact.kind = 5;
+    fake.signals.clear();
+    checker->penaltycount = 0;
+    FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
+    EXPECT_EQ(fake.signals.at(0)[1], 25);
+}
+
+TEST_F(Referee, PenaltyFlagsFromTheHitFlags) {
+    GAME_RecordLastTouch(victim);
+    contact.kind = 5;
+    struct Case {
+        std::uint8_t a, b, c;
+        std::function<bool()> draws;
+        int kind, flags;
+        bool pair;
+    } cases[] = {
+        {0, 0, 0, [] { return true; }, 25, PENALTY_SINGLE, false},
+        {0, 0, 1, [] { return Peek(100, 1) < 25; }, 21, PENALTY_SINGLE, false},
+        {0, 0, 1, [] { return Peek(100, 1) >= 25; }, 25, PENALTY_SINGLE, false},
+        {0, 1, 1, [] { return Peek(100, 1) >= 25 && Peek(100, 2) < 25; }, 21, 2, false},
+        {0, 1, 0, [] { return Peek(100, 1) < 25; }, 31, PENALTY_SINGLE, false},
+        {1, 1, 0, [] { return Peek(100, 1) < 25 && Peek(100, 2) < 10; }, 30, 24, true},
+        {1, 1, 0, [] { return Peek(100, 1) < 25 && Peek(100, 2) >= 10; }, 31, 2, false},
+    };
+    for (const Case& c : cases) {
+        fake.signals.clear();
+        fake.foulpairs.clear();
+        checker->penaltycount = 0;
+        DispatchHit(c.a, c.b, c.c);
+        SeedWhere(c.draws);
+        FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
+        ASSERT_EQ(fake.signals.size(), 1u);
+        EXPECT_EQ(fake.signals[0][1], c.kind) << int(c.a) << int(c.b) << int(c.c);
+        EXPECT_EQ(fake.signals[0][2], c.flags);
+        ASSERT_EQ(fake.foulpairs.size(), c.pair ? 1u : 0u);
+        if (c.pair) {
+            EXPECT_EQ(fake.foulpairs[0], (std::array<std::int32_t, 2>{3, 25}));
+        }
+    }
+}
+
+TEST_F(Referee, SecondCallsAboutHalfTheTimeNeverAThird) {
+    int made = 0;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        checker->penaltycount = 1;
+        const bool expect = Peek(100) >= 50;
+        const bool got = REFCALL_Call(checker, 24, PENALTY_SINGLE);
+        EXPECT_EQ(got, expect);
+        made += got;
+    }
+    EXPECT_NEAR(made / double(n), 0.5, 0.04);
+    checker->penaltycount = 1;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(REFCALL_Call(checker, 24, PENALTY_NOREPEAT));
+    checker->penaltycount = 2;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(REFCALL_Call(checker, 24, PENALTY_SINGLE));
+    checker->penaltycount = 0;
+    EXPECT_TRUE(REFCALL_Call(checker, 24, PENALTY_NOREPEAT));
+    EXPECT_EQ(fake.signals.back()[1], 24);
+    EXPECT_EQ(fake.signals.back()[2], PENALTY_NOREPEAT);
+}
+
+TEST_F(Referee, CallGatesAndRewrites) {
+    // Reason 37 is called as 23, reason 39 splits.
+    EXPECT_TRUE(REFCALL_Call(checker, 37, 2));
+    EXPECT_EQ(fake.signals.back()[1], 23);
+    checker->penaltycount = 0;
+    EXPECT_TRUE(REFCALL_Call(checker, 39, 2));
+    EXPECT_EQ(fake.signals.back()[1], 39);
+    EXPECT_EQ(fake.signals.back()[2], 2 | PENALTY_SPLIT);
+    // Thirteen players available is not enough.
+    fake.signals.clear();
+    checker->penaltycount = 0;
+    for (int i = 0; i < 7; ++i)
+        SKATER_Get(i)->officeplace = i < 3 ? 3 : 4;
+    EXPECT_FALSE(REFCALL_Call(checker, 24, 2));
+    SKATER_Get(6)->officeplace = 2;
+    EXPECT_TRUE(REFCALL_Call(checker, 24, 2));
+    // Never in a shoot-out.
+    checker->penaltycount = 0;
+    MATCH().period = 255;
+    EXPECT_FALSE(REFCALL_Call(checker, 24, 2));
+    EXPECT_EQ(fake.signals.size(), 1u);
+}
+
+TEST_F(Referee, CallsWhilePlayIsStopped) {
+    GAME_SetStoppage();
+    struct Case {
+        int state, reason, flags;
+        bool pass;
+        int outreason, outflags;
+    } cases[] = {
+        {GAME_STATE_STOPPAGE, 21, 8, true, 21, 2},    {GAME_STATE_FIGHT_START, 22, 0, true, 22, 2},
+        {GAME_STATE_FIGHT_OVER, 24, 16, true, 23, 2}, {GAME_STATE_STOPPAGE, 31, 0, true, 23, 2},
+        {GAME_STATE_STOPPAGE, 45, 0, true, 23, 2},    {GAME_STATE_STOPPAGE, 38, 2, true, 38, 2},
+        {GAME_STATE_STOPPAGE, 39, 0, false, 0, 0},    {GAME_STATE_STOPPAGE, 25, 2, false, 0, 0},
+        {GAME_STATE_STOPPAGE, 33, 2, false, 0, 0},    {GAME_STATE_FIGHT, 21, 2, false, 0, 0},
+        {GAME_STATE_WHISTLE, 23, 2, false, 0, 0},     {GAME_STATE_LIVE, 23, 2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        g_GameFlow.state = c.state;
+        fake.signals.clear();
+        checker->penaltycount = 0;
+        EXPECT_EQ(REFCALL_Call(checker, c.reason, c.flags), c.pass)
+            << "state " << c.state << " reason " << c.reason;
+        if (c.pass) {
+            ASSERT_EQ(fake.signals.size(), 1u);
+            EXPECT_EQ(fake.signals[0][1], c.outreason);
+            EXPECT_EQ(fake.signals[0][2], c.outflags);
+        } else {
+            EXPECT_TRUE(fake.signals.empty());
+        }
+    }
+}
+
+class PenaltyShot : public Referee {
+protected:
+    PenaltyShot() {
+        SetPenalties(3);
+        contact.kind = 4;
+        contact.behind = 1;
+        // The victim (team 1) attacks toward positive z in this period.
+        victim->attackdirection = 1;
+        victim->position[0] = 100;
+        victim->position[2] = 2500;
+        checker->position[2] = 2300;
+        fake.octant = 0;
+    }
+};
+
+TEST_F(PenaltyShot, HookFromBehindOnAClearChance) {
+    EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
+    EXPECT_EQ(GAME_GetShooter(), 25);
+    EXPECT_EQ(SHOOTOUT_GetSide(), 1);
+    ASSERT_EQ(fake.signals.size(), 1u);
+    EXPECT_EQ(fake.signals[0][0], 3);
+    EXPECT_EQ(fake.signals[0][1], 33);
+    EXPECT_EQ(fake.signals[0][2], 0);
+    const auto e48 = world.recorder.Of(48);
+    ASSERT_EQ(e48.size(), 1u);
+    EXPECT_EQ(e48[0]->args[0], 3);
+    EXPECT_EQ(e48[0]->args[1], 33);
+    const auto e108 = world.recorder.Of(108);
+    ASSERT_EQ(e108.size(), 1u);
+    EXPECT_EQ(e108[0]->payload, (std::vector<std::uint8_t>{1, 25}));
+    EXPECT_EQ(fake.controllers.at(0), (std::array<std::int32_t, 2>{25, 3}));
+    EXPECT_EQ(checker->recovery, 50);
+    EXPECT_EQ(fake.penaltyshots, std::vector<int>{1});
+}
+
+TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"too close to the blue line", [this] { victim->position[2] = 1676; }},
+        {"too close to the goal line", [this] { victim->position[2] = 3216; }},
+        {"wide", [this] { victim->position[0] = -576; }},
+        {"attackers up", [] { TEAMAI_GetBreakawayCounts().attackers = 1; }},
+        {"defender ahead", [] { TEAMAI_GetBreakawayCounts().defenders = 1; }},
+        {"facing away", [this] { fake.octant = 1; }},
+        {"not kind 4", [this] { contact.kind = 5; }},
+        {"not from behind", [this] { contact.behind = 0; }},
+        {"goalie checker", [this] { contact.checker = 18; }},
+        {"wrong frame", [this] { victim->attackdirection = 0; }},
+    };
+    for (const Case& c : cases) {
+        victim->attackdirection = 1;
+        victim->position[0] = 100;
+        victim->position[2] = 2500;
+        TEAMAI_GetBreakawayCounts() = BreakawayCounts();
+        fake.octant = 0;
+        contact.kind = 4;
+        contact.behind = 1;
+        contact.checker = 3;
+        c.change();
+        Skater* ch = SKATER_Get(contact.checker);
+        EXPECT_FALSE(FOUL_AwardPenaltyShot(ch, victim, contact)) << c.what;
+    }
+    EXPECT_TRUE(world.recorder.Of(108).empty());
+    EXPECT_EQ(GAME_GetShooter(), -1);
+}
+
+} // namespace

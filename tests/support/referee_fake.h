@@ -1,0 +1,29 @@
+// Records the referee's, the foul code's and the injury code's calls to their
+// neighbours. The infraction stand-in counts penalties (reason 21 and up) on
+// the player as the rules do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class RefereeFake {
+public:
+    RefereeFake();
+    ~RefereeFake();
+    RefereeFake(const RefereeFake&) = delete;
+    RefereeFake& operator=(const RefereeFake&) = delete;
+    void Clear(); // forgets every recorded call
+
+    std::vector<std::array<std::int32_t, 3>> signals; // handle (-1 none), reason, flags
+    std::vector<std::array<std::int32_t, 2>> foulpairs;
+    std::vector<std::int32_t> lastinjured;
+    std::vector<std::array<std::int32_t, 2>> controllers; // shooter, checker
+    std::vector<int> penaltyshots;                        // team
+    std::vector<std::int32_t> substituted;
+    std::vector<std::array<std::int32_t, 4>> scenes;  // victim, location, checker, severity
+    std::vector<std::array<std::int32_t, 4>> reports; // team, index, location, result
+    std::vector<std::int32_t> sentoff;
+    int octant = 0; // answer of the octant query
+    bool linechanging = false;
+};
