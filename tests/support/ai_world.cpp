@@ -78,6 +78,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 68;
     case 49:
         return 72;
+    case 53:
+        return 2;
     case 57:
         return 52;
     case 90:

@@ -150,3 +150,7 @@ void AI_StartPeriod() {
         g_GameData.overtimePlayed = 1;
     ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
 }
+
+void AIUTIL_SeedRandom() {
+    MATCH().randomstate = g_GameData.seed;
+}

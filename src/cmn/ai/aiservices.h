@@ -171,6 +171,8 @@ void AI_ResetWorld(); // every record above back to its initial value
 // Integer in [0, n) from the match's own generator (state in the match
 // state); n is read as a signed 16-bit value.
 std::int32_t AIUTIL_Random(std::int32_t n);
+// Copies the set-up's seed word into the match's generator.
+void AIUTIL_SeedRandom();
 
 // The AI calls made by the match flow, installed by the AI; a null entry is
 // skipped.

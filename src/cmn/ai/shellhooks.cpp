@@ -1,9 +1,16 @@
 #include "cmn/ai/shellhooks.h"
 
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/broadcaster.h"
+#include "cmn/ai/clock.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/matchend.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/game/quit.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/userlog.h"
 
 namespace {
 
@@ -19,14 +26,115 @@ const GameFlowHooks kFlowHooks = [] {
     return h;
 }();
 
+MatchEngineServices s_services;
+
+UserRecord* ControllerSlots() {
+    // The profile records are packed 284-byte records, so the block's bytes
+    // can be taken as records in place.
+    return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles);
+}
+
+void RaisePeriodEnd() {
+    const std::uint8_t payload[2] = {static_cast<std::uint8_t>(GAMEFLOW_CheckPeriodEnd(0)),
+                                     static_cast<std::uint8_t>(MATCH().period)};
+    ZRVBC_DispatchPayload(53, payload);
+}
+
+void SaveUserRecords() {
+    GAMEFLOW_CheckPeriodEnd(0);
+    // Not while a highlight plays back, nor after the in-game quit.
+    if (g_GameData.savedGameMode > 1)
+        return;
+    UserRecord* slots = ControllerSlots();
+    for (int i = 0; i < USERLOG_SLOTS; ++i)
+        if (slots[i].index != 0)
+            USERLOG_WriteRecord(&slots[i]);
+}
+
 } // namespace
+
+void MatchEngineServices::Call(EngineOp op) {
+    switch (op) {
+    case EngineOp::MatchTickCount:
+        ++MATCH().framecounter;
+        break;
+    case EngineOp::ClockTick:
+        CLOCK_Tick();
+        break;
+    case EngineOp::PeriodEndEvent:
+        RaisePeriodEnd();
+        break;
+    case EngineOp::GameStateUpdate:
+        GAMESTATE_Update();
+        break;
+    case EngineOp::SeedRandom:
+        AIUTIL_SeedRandom();
+        break;
+    case EngineOp::StartGameplay:
+        ZRVBC_RegisterSubscribers();
+        MATCHSTATE_Reset();
+        // The reset clears the generator that game start seeded: seed it again
+        // so the match plays with its set-up's seed.
+        AIUTIL_SeedRandom();
+        GAME_SetStoppage();
+        clockhold_ = 1;
+        break;
+    case EngineOp::ResetGameplay:
+        GAMEFLOW_NewGame();
+        break;
+    case EngineOp::StopGameplay:
+        ZRVBC_Destroy();
+        break;
+    case EngineOp::SaveUserRecords:
+        SaveUserRecords();
+        break;
+    default:
+        ShellEngineServices::Call(op);
+        break;
+    }
+}
+
+std::int32_t MatchEngineServices::Ask(EngineAsk question) {
+    switch (question) {
+    case EngineAsk::NetworkMode:
+        return g_GameData.connectionMode;
+    case EngineAsk::GameType:
+        // The engine's "game type" 0..9 is the set-up's game-mode byte.
+        return g_GameData.gameMode;
+    case EngineAsk::ResumeKind:
+        return g_GameData.savedGameMode;
+    case EngineAsk::PeriodWord:
+        return MATCH().period;
+    case EngineAsk::PlayLive:
+        return GAME_IsPlayLive() ? 1 : 0;
+    case EngineAsk::ClockHeld:
+        return clockhold_;
+    case EngineAsk::ClockAtZero:
+        return MATCH().secondsleft == 0 && MATCH().ticksleft == 0 ? 1 : 0;
+    case EngineAsk::ShootoutRunning:
+        return GAME_IsShootout() ? 1 : 0;
+    case EngineAsk::PlayStopped:
+        return GAME_IsPlayStopped() ? 1 : 0;
+    case EngineAsk::OutOfPlayOrFight: {
+        const std::int32_t state = GAMESTATE_Get();
+        const bool fight = state >= GAME_STATE_FIGHT_START && state <= GAME_STATE_FIGHT_OVER;
+        return GAMESTATE_IsOutsidePlay() || fight ? 1 : 0;
+    }
+    default:
+        return ShellEngineServices::Ask(question);
+    }
+}
 
 void GAMEFLOW_InstallShellHooks() {
     CTRL_SetGameHooks(&kCtrlHooks);
     GAMEFLOW_SetHooks(&kFlowHooks);
+    USERLOG_setslots(ControllerSlots());
+    ENGINE_SetServices(&s_services);
 }
 
 void GAMEFLOW_RemoveShellHooks() {
+    ENGINE_SetServices(nullptr);
+    USERLOG_setslots(nullptr);
     CTRL_SetGameHooks(nullptr);
     GAMEFLOW_SetHooks(nullptr);
 }

@@ -32,7 +32,9 @@ constexpr const char* kOpNames[] = {
     "CoachTick",        "AttemptEndCheck",     "StorytellerTick",
     "DirectorTick",     "GameFlowPost",        "TrajectoryPass2",
     "ReplayRecordTick", "AutoReplayCancel",    "AutoReplayTick",
-    "TimerAdvance",     "TrajectoryPass3",
+    "TimerAdvance",     "TrajectoryPass3",     "SeedRandom",
+    "StartGameplay",    "ResetGameplay",       "StopGameplay",
+    "SaveUserRecords",
 };
 static_assert(sizeof kOpNames / sizeof kOpNames[0] == std::size_t(EngineOp::Count));
 
@@ -42,72 +44,66 @@ constexpr const char* kAskNames[] = {
     "SessionPending", "PauseRequested",    "PacketDue",        "PostTickTime",  "NetTicksDue",
     "NetTime",        "ReplayMode",        "CameraCutDone",    "WindowUsable",  "PlayLive",
     "ClockHeld",      "ClockAtZero",       "ShootoutRunning",  "PlayStopped",   "OutOfPlayOrFight",
-    "ActiveActors",   "ActorQueued",
+    "ActiveActors",   "ActorQueued",       "ResumeKind",       "PeriodWord",
 };
 static_assert(sizeof kAskNames / sizeof kAskNames[0] == std::size_t(EngineAsk::Count));
 
-// The built-in services reach the subsystems that exist; the match-flow, AI,
-// audio, camera and scene subsystems are not built yet, so their calls do
-// nothing and their questions answer "nothing there" (no actors, play
-// stopped, no commentary, no menu).
-class BuiltinServices : public IEngineServices {
-public:
-    void Call(EngineOp op) override {
-        switch (op) {
-        case EngineOp::SyncTasks:
-            SYNCTASK_service(0);
-            break;
-        case EngineOp::TimerFrameStart:
-            g_ZRVTimer.FrameStart();
-            break;
-        case EngineOp::TimerFrameEnd:
-            g_ZRVTimer.FrameEnd(-1);
-            break;
-        case EngineOp::ApplyCommands:
-            CTRL_ApplyCommands();
-            break;
-        case EngineOp::CountdownUnpause:
-            CTRL_CountdownUnpause();
-            break;
-        case EngineOp::EventChannelsFrame:
-            EVFlush();
-            break;
-        case EngineOp::TimerAdvance:
-            g_ZRVTimer.Advance();
-            break;
-        default:
-            break;
-        }
-    }
-
-    std::int32_t Ask(EngineAsk question) override {
-        switch (question) {
-        case EngineAsk::PauseRequested:
-            return CTRL_IsPauseRequested() ? 1 : 0;
-        case EngineAsk::PacketDue:
-            return g_CtrlCallbacks.packetdue && g_CtrlCallbacks.packetdue(CTRL_CurrentPacket()) ? 1
-                                                                                                : 0;
-        case EngineAsk::PostTickTime:
-            return g_CtrlCallbacks.posttick ? g_CtrlCallbacks.posttick() : 0;
-        case EngineAsk::ReplayMode:
-            return CReplay::GetMode();
-        case EngineAsk::WindowUsable:
-            return WINDOW_exists() && CRender::IsOpen() ? 1 : 0;
-        case EngineAsk::PlayStopped:
-            return 1;
-        default:
-            return 0;
-        }
-    }
-
-    void ClearClockHold() override {}
-    void ClearActorQueue() override {}
-};
-
-BuiltinServices gBuiltin;
+// Until the match installs its own services, calls into the match, AI, audio,
+// camera and scene do nothing and their questions answer "nothing there" (no
+// actors, play stopped, no commentary, no menu).
+ShellEngineServices gBuiltin;
 IEngineServices* gServices = nullptr;
 
 } // namespace
+
+void ShellEngineServices::Call(EngineOp op) {
+    switch (op) {
+    case EngineOp::SyncTasks:
+        SYNCTASK_service(0);
+        break;
+    case EngineOp::TimerFrameStart:
+        g_ZRVTimer.FrameStart();
+        break;
+    case EngineOp::TimerFrameEnd:
+        g_ZRVTimer.FrameEnd(-1);
+        break;
+    case EngineOp::ApplyCommands:
+        CTRL_ApplyCommands();
+        break;
+    case EngineOp::CountdownUnpause:
+        CTRL_CountdownUnpause();
+        break;
+    case EngineOp::EventChannelsFrame:
+        EVFlush();
+        break;
+    case EngineOp::TimerAdvance:
+        g_ZRVTimer.Advance();
+        break;
+    default:
+        break;
+    }
+}
+
+std::int32_t ShellEngineServices::Ask(EngineAsk question) {
+    switch (question) {
+    case EngineAsk::PauseRequested:
+        return CTRL_IsPauseRequested() ? 1 : 0;
+    case EngineAsk::PacketDue:
+        return g_CtrlCallbacks.packetdue && g_CtrlCallbacks.packetdue(CTRL_CurrentPacket()) ? 1 : 0;
+    case EngineAsk::PostTickTime:
+        return g_CtrlCallbacks.posttick ? g_CtrlCallbacks.posttick() : 0;
+    case EngineAsk::ReplayMode:
+        return CReplay::GetMode();
+    case EngineAsk::WindowUsable:
+        return WINDOW_exists() && CRender::IsOpen() ? 1 : 0;
+    case EngineAsk::PlayStopped:
+        return 1;
+    case EngineAsk::PeriodWord:
+        return -1;
+    default:
+        return 0;
+    }
+}
 
 const char* ENGINE_OpName(EngineOp op) {
     auto i = std::size_t(op);

@@ -74,6 +74,12 @@ enum class EngineOp : std::uint8_t {
     AutoReplayTick,
     TimerAdvance,
     TrajectoryPass3,
+    // gameplay lifecycle
+    SeedRandom,      // the match generator from the set-up's seed word
+    StartGameplay,   // the match flow's part of gameplay start
+    ResetGameplay,   // the line-ups on the ice and a new game
+    StopGameplay,    // the match flow's part of the teardown
+    SaveUserRecords, // the used controller slots' profiles back to their file
     Count
 };
 
@@ -105,6 +111,8 @@ enum class EngineAsk : std::uint8_t {
     OutOfPlayOrFight,
     ActiveActors, // actors in the active-actor list
     ActorQueued,  // queued items of the current actor's motion record
+    ResumeKind,   // the set-up's resume kind: 0 new, 1 saved game, 2 highlight, 3 quit
+    PeriodWord,   // the match state's period, -1 before the first
     Count
 };
 
@@ -117,6 +125,17 @@ public:
     // byte, an actor's motion record.
     virtual void ClearClockHold() = 0;
     virtual void ClearActorQueue() = 0;
+};
+
+// The services of the subsystems below the match: the cooperative tasks, the
+// game timer, the controller queue, the event channels, the replay mode and
+// the window. The match's own services derive from it.
+class ShellEngineServices : public IEngineServices {
+public:
+    void Call(EngineOp op) override;
+    std::int32_t Ask(EngineAsk question) override;
+    void ClearClockHold() override {}
+    void ClearActorQueue() override {}
 };
 
 const char* ENGINE_OpName(EngineOp op);

@@ -5,6 +5,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/engine.h"
+#include "cmn/shell/engine_services.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
@@ -99,8 +100,11 @@ constexpr const char* kSteps[ENGINE_INITSTEPS] = {
     "_InitLoop_Comms",
 };
 
-EngineSetup gSetup{};
 EngineLogFn gSink = nullptr;
+
+IEngineServices& svc() {
+    return ENGINE_Services();
+}
 
 void waitForWindow() {
     while (!WINDOW_exists()) {
@@ -157,15 +161,36 @@ void runStep(int index) {
     }
 }
 
-void startGameplay() {
+} // namespace
+
+void ENGINE_InitGameplay() {
+    ENGINE_StartGameplay();
+    CTRL_ResetPause();
+}
+
+void ENGINE_StartGameplay() {
+    svc().Call(EngineOp::StartGameplay);
+    if (svc().Ask(EngineAsk::PeriodWord) == 0)
+        ENGINE_ResetGameplay();
     ENGINE_FrameState().gameplayReset = 1;
     GAMEFLOW_SetQuit(0);
 }
 
-} // namespace
+void ENGINE_ResetGameplay() {
+    svc().Call(EngineOp::ResetGameplay);
+}
 
-EngineSetup& ENGINE_Setup() {
-    return gSetup;
+void ENGINE_RestartGameplay() {
+    if (svc().Ask(EngineAsk::PeriodWord) == 0)
+        ENGINE_ResetGameplay();
+}
+
+void ENGINE_StopGameplay() {
+    svc().Call(EngineOp::StopGameplay);
+}
+
+void ENGINE_SaveUserRecords() {
+    svc().Call(EngineOp::SaveUserRecords);
 }
 
 const char* ENGINE_InitStepName(int index) {
@@ -212,7 +237,7 @@ void ENGINE_InitLoop() {
         std::int32_t block = largestBlock();
         runStep(i);
         if (i + 1 == 49) // the director's set-up calls back the gameplay start
-            startGameplay();
+            ENGINE_InitGameplay();
         ENGINE_LogInitStep(kSteps[i], time, free, block);
     }
 }
@@ -228,22 +253,27 @@ void ENGINE_StartGame() {
         CRender::Shutdown();
         EXITFUNC_exit();
     }
+    svc().Call(EngineOp::SeedRandom);
     ENGINE_InitLoop();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
-    if (gSetup.resumeKind != 1 && gSetup.resumeKind != 2)
+    const std::int32_t resume = svc().Ask(EngineAsk::ResumeKind);
+    if (resume != 1 && resume != 2)
         ENGINE_FrameState().renderHold = 4;
     if (CTRL_IsIdle() && g_CtrlCallbacks.start)
         g_CtrlCallbacks.start();
 }
 
 void ENGINE_Shutdown() {
+    if (svc().Ask(EngineAsk::ResumeKind) == 0)
+        ENGINE_SaveUserRecords();
     CTRL_ResetPause();
     SYNCTASK_service(0);
     EVDisable();
     EVFlush();
     if (g_CtrlCallbacks.stop && !CTRL_IsIdle())
         g_CtrlCallbacks.stop();
+    ENGINE_StopGameplay();
     FILELOC_purgepreload();
     CReplay::Shutdown();
     CRender::Shutdown();

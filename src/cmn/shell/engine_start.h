@@ -18,10 +18,11 @@ const char* ENGINE_InitStepName(int index); // 0-based
 using EngineLogFn = void (*)(const char* line);
 void ENGINE_SetInitLogSink(EngineLogFn sink);
 
-// The set-up values the start and teardown read until the match set-up
-// records exist: resume kind (0 new, 1 saved game, 2 highlight) and game type.
-struct EngineSetup {
-    std::int16_t resumeKind;
-    std::uint8_t gameType;
-};
-EngineSetup& ENGINE_Setup();
+// Gameplay lifecycle. Restart is the match flow's after a snapshot restore;
+// saving the user records is also the in-game load action's.
+void ENGINE_InitGameplay();
+void ENGINE_StartGameplay();
+void ENGINE_ResetGameplay();
+void ENGINE_RestartGameplay();
+void ENGINE_StopGameplay();
+void ENGINE_SaveUserRecords();

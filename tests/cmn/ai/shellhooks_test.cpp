@@ -1,11 +1,20 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/shellhooks.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/engine.h"
+#include "cmn/shell/engine_start.h"
+#include "cmn/shell/userlog.h"
+#include "lib/platform/fileloc.h"
+#include "lib/platform/filesys.h"
+#include "lib/platform/mem.h"
+#include "lib/platform/wordapi.h"
 #include "support/ai_world.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +61,105 @@ TEST(ShellHooks, TheGameOverStateSetsTheShellsQuitWord) {
     EXPECT_NE(GAMEFLOW_GetQuit(), 0);
     GAMEFLOW_RemoveShellHooks();
     GAMEFLOW_SetQuit(0);
+}
+
+TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    g_GameData.seed = 0xC0FFEE;
+    g_GameData.gameMode = 9;
+    g_GameData.connectionMode = 2;
+    g_GameData.savedGameMode = 1;
+    IEngineServices& services = ENGINE_Services();
+    EXPECT_EQ(services.Ask(EngineAsk::GameType), 9);
+    EXPECT_EQ(services.Ask(EngineAsk::NetworkMode), 2);
+    EXPECT_EQ(services.Ask(EngineAsk::ResumeKind), 1);
+
+    ENGINE_InitGameplay();
+    EXPECT_EQ(MATCH().randomstate, 0xC0FFEEu);
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NEW_GAME); // a new game was started
+    EXPECT_EQ(services.Ask(EngineAsk::PeriodWord), MATCH().period);
+    EXPECT_EQ(services.Ask(EngineAsk::ClockHeld), 1);
+
+    // Live play with time on the clock: the first tick leaves the clock alone
+    // and releases the hold, the next one runs it.
+    MATCH().period = 0;
+    MATCH().secondsleft = 100;
+    MATCH().ticksleft = 5;
+    GAME_ClearStoppage();
+    RULES().ruleevent[0] = 0;
+    ASSERT_EQ(services.Ask(EngineAsk::PlayLive), 1);
+    const std::int32_t frames = MATCH().framecounter;
+    GAME_Frame();
+    EXPECT_EQ(MATCH().ticksleft, 5);
+    EXPECT_EQ(services.Ask(EngineAsk::ClockHeld), 0);
+    GAME_Frame();
+    EXPECT_EQ(MATCH().ticksleft, 4);
+    EXPECT_EQ(MATCH().framecounter, frames + 2);
+    GAMEFLOW_RemoveShellHooks();
+}
+
+TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    MATCH().period = 1;
+    MATCH().secondsleft = 0;
+    MATCH().ticksleft = 0;
+    GAME_ClearStoppage();
+    RULES().ruleevent[0] = 0;
+    world.recorder.Clear();
+    ENGINE_Services().Call(EngineOp::PeriodEndEvent);
+    ASSERT_EQ(world.recorder.Of(53).size(), 1u);
+    // play goes on into the next period
+    EXPECT_EQ(world.recorder.Of(53)[0]->payload, (std::vector<std::uint8_t>{1, 1}));
+    GAMEFLOW_RemoveShellHooks();
+}
+
+class SaveUserRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MEM_reset();
+        ASSERT_TRUE(MEM_init());
+        ASSERT_TRUE(FILESYS_init(16, 0, 64));
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_makeuserfolders();
+        WORDAPI_setlanguage(0);
+        GAMEDATA_Reset(&g_GameData);
+        GAMEFLOW_InstallShellHooks();
+    }
+    void TearDown() override {
+        GAMEFLOW_RemoveShellHooks();
+        FILESYS_shutdown();
+        WORDAPI_destroy();
+    }
+    UserRecord* Slot(int i) {
+        return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles[i]);
+    }
+    testsupport::TempDir dir;
+    FakeAIWorld world;
+};
+
+TEST_F(SaveUserRecordsTest, UsedSlotsAreWrittenBackUnlessAHighlightOrQuit) {
+    ASSERT_NE(USERLOG_ReadRecord(1, Slot(3)), nullptr);
+    std::strcpy(Slot(3)->displayName, "Edited");
+    Slot(3)->stats[15] = 42;
+    // a slot whose record index is 0 is not in use, whatever it holds
+    std::memset(Slot(4), 0, sizeof(UserRecord));
+    std::strcpy(Slot(4)->name, "Unused");
+
+    struct Case {
+        std::uint16_t mode;
+        bool written;
+    } cases[] = {{2, false}, {3, false}, {0, true}};
+    for (const Case& c : cases) {
+        g_GameData.savedGameMode = c.mode;
+        ENGINE_SaveUserRecords();
+        UserRecord back;
+        ASSERT_NE(USERLOG_ReadRecord(1, &back), nullptr);
+        EXPECT_EQ(std::strcmp(back.displayName, "Edited") == 0, c.written) << c.mode;
+        EXPECT_EQ(back.stats[15] == 42, c.written) << c.mode;
+        EXPECT_EQ(USERLOG_ReadRecord(0, &back), nullptr); // the placeholder stays
+    }
 }
 
 } // namespace
