@@ -94,6 +94,23 @@ void MatchEngineServices::Call(EngineOp op) {
     }
 }
 
+void MatchEngineServices::InitStep(int step) {
+    switch (step) {
+    case 23:
+        CLOCK_Init();
+        break;
+    case 57:
+        ZRVBC_BroadcastEvent(19);
+        break;
+    case 59:
+        for (std::uint32_t& word : g_GameData.sideSettings)
+            word = (word & ~(1u << 11)) | (1u << 20);
+        break;
+    default:
+        break;
+    }
+}
+
 std::int32_t MatchEngineServices::Ask(EngineAsk question) {
     switch (question) {
     case EngineAsk::NetworkMode:

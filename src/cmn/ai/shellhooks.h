@@ -12,6 +12,7 @@ public:
     void Call(EngineOp op) override;
     std::int32_t Ask(EngineAsk question) override;
     void ClearClockHold() override { clockhold_ = 0; }
+    void InitStep(int step) override;
 
 private:
     // Set by gameplay start so that the first tick after it skips the clock.

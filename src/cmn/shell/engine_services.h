@@ -125,6 +125,9 @@ public:
     // byte, an actor's motion record.
     virtual void ClearClockHold() = 0;
     virtual void ClearActorQueue() = 0;
+    // The part of initialisation step `step` (1..71) that belongs to the
+    // subsystems above the shell; it runs after the shell's own part.
+    virtual void InitStep(int step) { (void)step; }
 };
 
 // The services of the subsystems below the match: the cooperative tasks, the

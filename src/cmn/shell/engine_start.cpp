@@ -101,6 +101,7 @@ constexpr const char* kSteps[ENGINE_INITSTEPS] = {
 };
 
 EngineLogFn gSink = nullptr;
+bool gResumeHighlight = false;
 
 IEngineServices& svc() {
     return ENGINE_Services();
@@ -152,16 +153,33 @@ void runStep(int index) {
     case 54:
         FILELOC_purgepreload();
         break;
+    case 60:
+        // The in-game menus read the marker; their resume entry comes with them.
+        gResumeHighlight = svc().Ask(EngineAsk::ResumeKind) == 2;
+        break;
     case 64:
         if (g_CtrlCallbacks.start)
             g_CtrlCallbacks.start();
         break;
+    case 66: {
+        // A saved game or a highlight starts paused; a new match only when
+        // the window is gone (except game type 9).
+        const std::int32_t resume = svc().Ask(EngineAsk::ResumeKind);
+        if (resume == 1 || resume == 2 || (!WINDOW_exists() && svc().Ask(EngineAsk::GameType) != 9))
+            svc().Call(EngineOp::RequestPauseFocus);
+        break;
+    }
     default:
         break;
     }
+    svc().InitStep(index + 1);
 }
 
 } // namespace
+
+bool SHELL_IsResumeHighlight() {
+    return gResumeHighlight;
+}
 
 void ENGINE_InitGameplay() {
     ENGINE_StartGameplay();

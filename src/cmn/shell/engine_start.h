@@ -26,3 +26,6 @@ void ENGINE_ResetGameplay();
 void ENGINE_RestartGameplay();
 void ENGINE_StopGameplay();
 void ENGINE_SaveUserRecords();
+
+// Set while a saved highlight is being played back.
+bool SHELL_IsResumeHighlight();

@@ -115,6 +115,23 @@ TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     GAMEFLOW_RemoveShellHooks();
 }
 
+TEST(ShellHooks, TheMatchsInitialisationSteps) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    IEngineServices& services = ENGINE_Services();
+    g_GameData.sideSettings[0] = 1u << 11;
+    g_GameData.sideSettings[1] = 0x5;
+    services.InitStep(59);
+    EXPECT_EQ(g_GameData.sideSettings[0], 1u << 20);
+    EXPECT_EQ(g_GameData.sideSettings[1], 0x5u | (1u << 20));
+    world.recorder.Clear();
+    for (int step = 1; step <= 71; ++step)
+        if (step != 59)
+            services.InitStep(step);
+    EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{19})); // the game start
+    GAMEFLOW_RemoveShellHooks();
+}
+
 class SaveUserRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
