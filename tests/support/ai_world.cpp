@@ -5,6 +5,8 @@
 #include "cmn/ai/clock.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "cmn/ai/rules.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
@@ -246,4 +248,48 @@ bool FakeAIWorld::RunUntilState(int state, int limit) {
         Tick();
     }
     return GAMESTATE_Get() == state;
+}
+
+void FakeAIWorld::DressLineups() {
+    AIARENA_SetRinkSize();
+    AI_RefreshAttackDirections();
+    for (int team = 0; team < 2; ++team) {
+        Coach* c = COACH_Get(team);
+        c->line[2] = team * 20 + 18;
+        for (int n = 1; n <= 5; ++n)
+            c->line[2 + n] = team * 20 + n - 1;
+        c->line[8] = c->line[9] = -1;
+        c->goalieinnet = c->line[2];
+        c->skatersallowed = c->skatersonice = 5;
+    }
+}
+
+void FakeAIWorld::Place(int handle, float x, float z) {
+    Skater* s = SKATER_Get(handle);
+    s->position[0] = x;
+    s->position[2] = z;
+    for (float* skate : s->skate) {
+        skate[0] = x;
+        skate[1] = 0;
+        skate[2] = z;
+    }
+}
+
+void FakeAIWorld::PlacePuck(float x, float z, float y) {
+    tPuck* p = PUCK_Get();
+    p->position[0] = x;
+    p->position[1] = y;
+    p->position[2] = z;
+}
+
+void FakeAIWorld::TouchPuck(int handle) {
+    Skater* s = SKATER_Get(handle);
+    RULES_OnPuckTouched(s);
+    GAME_RecordLastTouch(s);
+    std::int32_t* t = COACH_Get(s->team)->touchers;
+    if (t[0] != handle) {
+        t[2] = t[1];
+        t[1] = t[0];
+        t[0] = handle;
+    }
 }

@@ -58,6 +58,18 @@ public:
     // Ticks until the game state is state (or limit ticks pass); true when reached.
     bool RunUntilState(int state, int limit = 200000);
 
+    // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
+    // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,
+    // position 4, is skater 3), five skaters allowed each; the rink from the
+    // option word.
+    void DressLineups();
+    // Puts a skater at (x, z) with both skates there.
+    void Place(int handle, float x, float z);
+    void PlacePuck(float x, float z, float y = 0);
+    // The puck code's touch of a loose puck: the rules see it first, then the
+    // match's and the team's last-touch records are updated.
+    void TouchPuck(int handle);
+
     EventRecorder recorder;
     std::deque<ScriptedPlay> plays; // taken in order in live play
     std::int32_t faceoffticks = 3;  // face-off ticks until the puck drop

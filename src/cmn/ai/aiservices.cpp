@@ -9,6 +9,11 @@ namespace {
 Coach s_coaches[2];
 Skater s_skaters[AI_SKATER_HANDLES];
 tPuck s_puck;
+tNet s_nets[2];
+tReferee s_referee;
+GoalieHold s_goaliehold;
+CurrentShot s_shot;
+PenaltyList s_penalties;
 bool s_puckexists = true;
 AITuning s_tuning;
 CPracticeState s_practice;
@@ -34,7 +39,7 @@ float Skater::GetRatingScaled(const Skater* s, int index, int) {
 }
 
 int Coach::AttackDirection(const Coach* c) {
-    return c->teamindex != GAME_GetEndsFlag() ? 1 : 0;
+    return c && c->teamindex != GAME_GetEndsFlag() ? 1 : 0;
 }
 
 bool AI_IsTeamAvailable(int team) {
@@ -62,6 +67,48 @@ Skater* SKATER_Get(int handle) {
     return handle >= 0 && handle < AI_SKATER_HANDLES ? &s_skaters[handle] : nullptr;
 }
 
+int SKATER_AttackDirection(const Skater* s) {
+    return s ? s->attackdirection : 0;
+}
+
+void SKATER_FramePosition(const Skater* s, bool ownframe, float* x, float* z) {
+    const int dir = ownframe ? SKATER_AttackDirection(s) : 1 - SKATER_AttackDirection(s);
+    AI_ToAttackFrame(dir, s->position[0], s->position[2], x, z);
+}
+
+float AIUTIL_DistSq(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dz = a[2] - b[2];
+    return dx * dx + dz * dz;
+}
+
+void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reason,
+                      std::int32_t flags) {
+    if (count >= kCapacity)
+        return;
+    bool earlier = false;
+    for (int i = 0; i < count; ++i)
+        earlier = earlier || (records[i].team == team && records[i].player == player);
+    records[count++] = {team, player, reason, flags};
+    if (!earlier && (team == 0 || team == 1))
+        ++teampenalties[team];
+}
+
+tNet* NET_Get(int handle) {
+    return handle == 44 || handle == 45 ? &s_nets[handle - 44] : nullptr;
+}
+tReferee& REFEREE_Get() {
+    return s_referee;
+}
+GoalieHold& GOALIEHOLD_Get() {
+    return s_goaliehold;
+}
+CurrentShot& SHOT_GetCurrent() {
+    return s_shot;
+}
+PenaltyList& PENALTY_GetList() {
+    return s_penalties;
+}
+
 tPuck* PUCK_Get() {
     return s_puckexists ? &s_puck : nullptr;
 }
@@ -87,6 +134,14 @@ void AI_ResetWorld() {
         s_skaters[h].team = h / AI_SKATERS_PER_TEAM;
     }
     PUCK_Create(true);
+    s_nets[0] = tNet();
+    s_nets[0].position[2] = -4176.0f;
+    s_nets[1] = tNet();
+    s_nets[1].position[2] = 4176.0f;
+    s_referee = tReferee();
+    s_goaliehold = GoalieHold();
+    s_shot = CurrentShot();
+    s_penalties = PenaltyList();
     s_tuning = AITuning();
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
@@ -148,7 +203,13 @@ void AI_StartPeriod() {
         m.endsflag ^= 1;
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
+    AI_RefreshAttackDirections();
     ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
+}
+
+void AI_RefreshAttackDirections() {
+    for (Skater& s : s_skaters)
+        s.attackdirection = static_cast<std::uint8_t>(Coach::AttackDirection(COACH_Get(s.team)));
 }
 
 void AIUTIL_SeedRandom() {

@@ -27,7 +27,9 @@ struct Coach {
     std::int32_t goalieinnet = -1;           // handle, -1 none
     std::int32_t touchers[3] = {-1, -1, -1}; // last puck toucher, then the two before
     std::int32_t onice[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by distance to the puck
-    std::uint8_t skatersallowed = 5;
+    std::uint8_t skatersallowed = 5;                          // lowered by penalties
+    std::uint8_t skatersonice = 5;
+    std::uint8_t goaliepulled = 0;
     // Face-offs, fouls and injuries.
     std::int32_t faceoffkind = 0; // face-off formation kind 0..20
     std::int32_t inposition = 0;  // players in face-off position, counted by the AI
@@ -70,6 +72,11 @@ struct Skater {
     float speed = 0;                 // quarter inches per tick
 
     static float GetRatingScaled(const Skater* s, int index, int);
+    float skate[2][3] = {}; // world positions of the skate bones 5 and 6
+    float heading = 0;      // radians in [0, 2pi)
+    std::uint32_t behaviourflags = 0;
+    std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
+    std::int32_t animrequest = 0; // a value of the current animation request
 
     static bool HasProperty(const Skater* s, int index);
     static void SetProperty(Skater* s, int index, int set, int value);
@@ -82,6 +89,55 @@ struct tPuck {
     std::uint8_t visible = 1;
     float position[3] = {0, 0, 0}; // x, y, z in quarter inches
     float velocity[3] = {0, 0, 0}; // quarter inches per tick
+    std::int32_t tickcounter = 0;  // ticks of the current puck phase
+    std::int32_t state = 0; // 3 pass, 4 received, 5 shot, 6 released after a reception, 0 other
+    std::int32_t previousstate = 0;
+    std::uint8_t breakaway = 0;
+    float speed = 0; // quarter inches per tick
+};
+
+// The nets (handles 44 and 45).
+struct tNet {
+    float position[3] = {0, 0, 0};
+};
+
+// The referee's part in a stoppage.
+struct tReferee {
+    std::uint8_t armraised = 0; // while a delayed call is pending
+    std::uint8_t takepuck = 0;  // set for stoppage reason 10
+    std::int32_t callmode = 0;  // 3, or 5 during a penalty shot or shoot-out
+    std::int32_t delay = 0;
+};
+
+// The goalie's possession: ticks held and the tuning limit.
+struct GoalieHold {
+    std::int32_t counter = 0;
+    std::int32_t limit = 0;
+};
+
+// The shot in progress as the player AI keeps it; the goal record copies
+// three of its bytes.
+struct CurrentShot {
+    std::uint8_t inprogress = 0;
+    std::uint8_t shotflag = 0;
+    std::uint8_t byte6 = 0;
+    std::uint8_t byte16 = 0;
+};
+
+// The match penalty list: at most 10 records.
+struct PenaltyRecord {
+    std::int32_t team;
+    std::int32_t player; // index in the team, 0..19
+    std::int32_t reason;
+    std::int32_t flags;
+};
+struct PenaltyList {
+    static constexpr int kCapacity = 10;
+    PenaltyRecord records[kCapacity] = {};
+    std::int32_t count = 0;
+    std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
+    // Does nothing when full; counts the player's team only for his first record.
+    void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
 };
 
 // Tuning values that the match flow reads.
@@ -160,7 +216,20 @@ bool AI_IsTeamAvailable(int team);
 // Marks the player's role to leave the play at the next chance.
 void AI_MarkLeavePlay(Skater* s);
 
-Coach* COACH_Get(int side);     // 0 or 1; null otherwise
+Coach* COACH_Get(int side); // 0 or 1; null otherwise
+tNet* NET_Get(int handle);  // 44 or 45; null otherwise
+tReferee& REFEREE_Get();
+GoalieHold& GOALIEHOLD_Get();
+CurrentShot& SHOT_GetCurrent();
+PenaltyList& PENALTY_GetList();
+// The player's attack-direction flag, and its refresh from the teams' when
+// the ends switch.
+int SKATER_AttackDirection(const Skater* s);
+void AI_RefreshAttackDirections();
+// (x, z) of the skater in his own team's attack frame, or in the other team's.
+void SKATER_FramePosition(const Skater* s, bool ownframe, float* x, float* z);
+// Squared distance on the ice plane.
+float AIUTIL_DistSq(const float* a, const float* b);
 Skater* SKATER_Get(int handle); // 0..40; null otherwise
 tPuck* PUCK_Get();              // null when no puck exists
 void PUCK_Create(bool exists);

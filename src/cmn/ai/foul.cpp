@@ -17,11 +17,9 @@ int PenaltiesLevel() {
     return static_cast<int>(GAMEOPT_Field(GAMEOPT_GetWord(), 6, 3));
 }
 
-// The play-state byte of the rule-event block: 2 or 3 while a delayed call
-// against team 0 or 1 is pending.
-constexpr int kPlayStateByte = 7;
+// 2 or 3 while a delayed call against team 0 or 1 is pending.
 bool DelayedCallAgainst(int team) {
-    return RULES().ruleevent[kPlayStateByte] == team + 2;
+    return RULES().ruleevent.playstate == team + 2;
 }
 
 float FrameZ(const Skater* s, int direction) {

@@ -23,10 +23,11 @@ void MATCHSTATE_Reset() {
     // Handles stand where the blocks held pointers: their "none" is -1.
     m.ruleplayer = m.shooter = -1;
     r.carrier = r.previouscarrier = -1;
+    r.ruleevent.puckframe = r.ruleevent.pendingteam = r.ruleevent.offsideplayer = -1;
 }
 
 bool GAME_IsPlayStopped() {
-    return MATCH().stoppage != 0 || RULES().ruleevent[0] == 1;
+    return MATCH().stoppage != 0 || RULES().ruleevent.playstate == 1;
 }
 bool GAME_IsPlayLive() {
     return !GAME_IsPlayStopped();
@@ -138,4 +139,5 @@ void CPuckPossession::Reset() {
     carrier = -1;
     frameswithpuck = 0;
     runframes = 0;
+    team = -1;
 }

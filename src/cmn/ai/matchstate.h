@@ -49,12 +49,38 @@ static_assert(offsetof(MatchState, fightcount) == 1667);
 static_assert(offsetof(MatchState, actorglob) == 1668);
 static_assert(offsetof(MatchState, registration) == 1804);
 
+// The rule-event block: what the rules watch between touches of the puck.
+// The face-off and game-flow code read it by these offsets.
+struct RuleEventBlock {
+    std::uint8_t lasttouchteam;  // team (0/1) whose player last touched the puck
+    std::uint8_t offside;        // 1 while an attacking player is flagged offside
+    std::uint8_t touchzone[2];   // per team: 0 none, 1 own half, 2 behind its own blue line
+    std::uint8_t icing;          // 0 none, 1 potential, 2 pending (past the far goal line)
+    std::uint8_t twoline;        // 0 none, 1 watch armed, 2 players flagged
+    std::uint8_t twolineflags;   // bit n: line position n of the passing team beyond the red line
+    std::uint8_t playstate;      // 0 play on, 1 stop at once, team + 2 a delayed call against team
+    std::uint8_t reason;         // of the pending call
+    std::uint8_t pendingevents;  // bit 0 icing-pending event sent, bit 1 offside-pending event sent
+    std::uint8_t attempttouches; // the shooter's touches in a penalty shot or shoot-out attempt
+    std::uint8_t attemptloose;   // ticks loose after the shooter's first touch
+    std::int32_t puckframe;      // the puck's pair in the possession frames of the last-touch
+                                 // team: 0 (-x, z), 1 (x, -z), -1 none
+    std::int32_t pendingteam;    // team the pending call is against, -1 none
+    std::int32_t team;           // last-touch team as a word
+    std::int32_t offsideplayer;  // handle, -1 none
+};
+static_assert(sizeof(RuleEventBlock) == 28);
+static_assert(offsetof(RuleEventBlock, playstate) == 7);
+static_assert(offsetof(RuleEventBlock, puckframe) == 12);
+static_assert(offsetof(RuleEventBlock, offsideplayer) == 24);
+
 // The rules block; its areas beyond the named fields belong to the rules,
 // fight and AI code.
 struct RulesBlock {
     std::int32_t carrier;         // possession: skater handle, -1 none
     std::int32_t previouscarrier; // skater handle, -1 none
-    std::uint8_t ruleevent[64];   // the rule-event block; byte 0 the play state
+    RuleEventBlock ruleevent;
+    std::uint8_t ruleeventrest[36];
     std::uint8_t rest[984];
     std::int32_t fighthandle[2]; // per side, -1 unset
     std::uint32_t registration;  // survives the reset
@@ -110,6 +136,7 @@ public:
     std::int32_t carrier = -1; // skater handle, -1 none
     std::int32_t frameswithpuck = 0;
     std::int32_t runframes = 0;
+    std::int32_t team = -1; // the team in possession, -1 none
 };
 extern CPuckPossession g_PuckPossession;
 

@@ -50,7 +50,7 @@ TEST(MatchState, Accessors) {
     GAME_SetStoppage();
     EXPECT_TRUE(GAME_IsPlayStopped());
     GAME_ClearStoppage();
-    RULES().ruleevent[0] = 1; // the rules' play state also stops play
+    RULES().ruleevent.playstate = 1; // the rules' play state also stops play
     EXPECT_TRUE(GAME_IsPlayStopped());
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
 

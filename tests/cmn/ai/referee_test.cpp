@@ -139,9 +139,9 @@ TEST_F(Referee, CallChanceFactors) {
     GAME_SetStoppage();
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.97f, 1e-6);
     GAME_ClearStoppage();
-    RULES().ruleevent[7] = 3; // a delayed call against the other team
+    RULES().ruleevent.playstate = 3; // a delayed call against the other team
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base, 1e-6);
-    RULES().ruleevent[7] = 2; // against the checker's team
+    RULES().ruleevent.playstate = 2; // against the checker's team
     EXPECT_EQ(FOUL_GetCallChance(contact, 1), 0.0f);
 }
 

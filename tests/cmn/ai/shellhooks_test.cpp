@@ -87,7 +87,7 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     MATCH().secondsleft = 100;
     MATCH().ticksleft = 5;
     GAME_ClearStoppage();
-    RULES().ruleevent[0] = 0;
+    RULES().ruleevent.playstate = 0;
     ASSERT_EQ(services.Ask(EngineAsk::PlayLive), 1);
     const std::int32_t frames = MATCH().framecounter;
     GAME_Frame();
@@ -106,7 +106,7 @@ TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     MATCH().secondsleft = 0;
     MATCH().ticksleft = 0;
     GAME_ClearStoppage();
-    RULES().ruleevent[0] = 0;
+    RULES().ruleevent.playstate = 0;
     world.recorder.Clear();
     ENGINE_Services().Call(EngineOp::PeriodEndEvent);
     ASSERT_EQ(world.recorder.Of(53).size(), 1u);

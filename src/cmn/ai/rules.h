@@ -1,0 +1,85 @@
+// The rule book of a running match: offside, icing, two-line passes, the
+// goalie's freeze, the end of a penalty-shot or shoot-out attempt and the
+// delayed calls; and the one path by which every stoppage is signalled and
+// the whistle blown.
+#pragma once
+
+#include <cstdint>
+
+struct Coach;
+struct Skater;
+
+// Stoppage reasons and penalty kinds: one numbering for the pending call, the
+// whistle and events 47-50.
+enum RuleReason : std::int32_t {
+    RULE_PERIOD_END = 3,
+    RULE_ATTEMPT_OVER = 5, // also a puck out of reach above the ice
+    RULE_ICING = 6,
+    RULE_OFFSIDE = 7,
+    RULE_TWO_LINE_PASS = 8,
+    RULE_GOAL = 9,
+    RULE_PUCK_FROZEN = 10, // also a substitution that stops play
+    RULE_PUCK_OUT_OF_PLAY = 11,
+    RULE_PUCK_SHOT_OUT = 12,
+    RULE_PUCK_DEFLECTED_OUT = 13,
+    RULE_GOALIE_FREEZE = 14,
+    RULE_END_ZONE_STOPPAGE = 15,
+    RULE_INJURY = 17,
+    RULE_INJURY_DELAYED = 19,
+    RULE_FIGHT_OVER = 20,
+    RULE_PENALTY_FIRST = 21, // 21-32, 34-39 and 45 are penalty kinds
+    RULE_PENALTY_SHOT = 33,
+    RULE_FIGHT_PENALTY_A = 38,
+    RULE_FIGHT_PENALTY_B = 39,
+};
+
+// Announcement bit of a penalty kind 21..32, 0 for any other reason.
+std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason);
+
+// A face-off spot: column 0..2 (0 for x < 0, 1 centre, 2 for x >= 0), row
+// 0..4 (0 the end zone at negative z ... 2 centre ice ... 4 the end zone at
+// positive z).
+struct FaceoffSpot {
+    std::int32_t column;
+    std::int32_t row;
+};
+// The spot kept in the face-off record of the match state.
+FaceoffSpot RULES_GetFaceoffSpot();
+
+// Event 49's record.
+struct InfractionRecord {
+    std::uint32_t bits;       // bit 0 the other team keeps playing; bits 1-6 offender's handle
+    std::int32_t reason;      // penalty kind
+    std::int32_t flags;       // penalty flags
+    std::int32_t team;        // offending team
+    std::int32_t othergoalie; // handle of the other team's goalie in net, -1 none
+    std::uint8_t zero[12];
+    std::uint8_t lasthit[40]; // copy of the last hit record (event 90)
+};
+static_assert(sizeof(InfractionRecord) == 72);
+
+// Calls into neighbours that are not built here; a null entry does nothing.
+struct RulesHooks {
+    bool (*debugflag)(int flag);                                   // debug feature flags; null: off
+    void (*announcepenalty)(std::int32_t code, std::uint32_t bit); // PBP_AnnounceRuleEvent
+};
+void RULES_SetHooks(const RulesHooks* hooks);
+bool RULES_DebugFlag(int flag);
+
+std::int32_t RULES_Update();
+void RULES_OnPuckTouched(Skater* p);
+void RULES_CheckAttemptEnd();
+void RULES_CheckIcing();
+void RULES_IcingWaveOff();
+bool RULES_IsCallPending();
+bool RULES_IsIcingArmedAgainst(int team);
+void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags);
+void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t unused = 0);
+void RULES_ChooseFaceoffSpot(std::int32_t reason);
+void RULES_ResetForFaceoff();
+std::int32_t RULES_PenaltyAnnounceTask(std::int32_t argument, std::int32_t lateness);
+
+bool RULES_IsPlayerOverLine(const Skater* p, float line, bool far);
+bool RULES_IsPuckInAttackZone();
+std::int32_t RULES_GetPlayerZone(const Skater* p, int team);
+std::int32_t RULES_CountDefendersAhead(const Skater* p, int team);
