@@ -5,18 +5,53 @@
 #include "cmn/ai/clock.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/practice.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
+
+std::uint32_t ReadWord(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 const CtrlGameHooks kCtrlHooks = [] {
     CtrlGameHooks h{};
     h.optionword = GAMEOPT_SetWord;
+    h.controlword = [](int side) -> std::uint32_t* {
+        return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
+    };
+    h.setuprecord = [](int side, const std::uint8_t* data65) {
+        if (side == 0 || side == 1)
+            std::memcpy(&g_GameData.team[side], data65, 65);
+    };
+    h.assignment = [](const std::uint8_t* data28) {
+        static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
+                      28);
+        std::memcpy(g_GameData.slotFlags, data28, 28);
+    };
+    h.aituning = [](const std::uint8_t* data16) {
+        static_assert(sizeof g_GameData.sliders == 16);
+        std::memcpy(g_GameData.sliders, data16, 16);
+    };
+    // The practice command: code, the two teams' player masks and the value,
+    // as four words.
+    h.tutorial = [](const std::uint8_t* payload, std::int32_t length) {
+        if (length < 16)
+            return;
+        PRACTICE_ApplyCommand(static_cast<std::int32_t>(ReadWord(payload)), ReadWord(payload + 4),
+                              ReadWord(payload + 8),
+                              static_cast<std::int32_t>(ReadWord(payload + 12)));
+    };
     return h;
 }();
 
@@ -63,6 +98,9 @@ void MatchEngineServices::Call(EngineOp op) {
         break;
     case EngineOp::PeriodEndEvent:
         RaisePeriodEnd();
+        break;
+    case EngineOp::LessonUpdate:
+        LESSONMGR_Update();
         break;
     case EngineOp::GameStateUpdate:
         GAMESTATE_Update();

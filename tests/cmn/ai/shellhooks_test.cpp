@@ -19,10 +19,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // A packet of the controllers' state message followed by one command.
+void ApplyCommand(std::uint8_t code, const std::vector<std::uint8_t>& payload,
+                  std::uint8_t side = CTRL_SIDE0) {
+    std::uint8_t* packet = CTRL_CurrentPacket();
+    std::memset(packet, 0, CTRL_PACKETSIZE);
+    packet[0] = CTRL_STATESIZE;
+    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
+    packet[2] = 1;
+    std::uint8_t* m = packet + CTRL_STATESIZE;
+    m[0] = static_cast<std::uint8_t>(payload.size() + 4);
+    m[1] = side;
+    m[2] = code;
+    std::memcpy(m + 4, payload.data(), payload.size());
+    CTRL_ApplyCommands();
+}
+
 void ApplyCommand(std::uint8_t code, std::uint32_t value) {
     std::uint8_t* packet = CTRL_CurrentPacket();
     std::memset(packet, 0, CTRL_PACKETSIZE);
@@ -50,6 +66,50 @@ TEST(ShellHooks, TheOptionCommandReplacesTheMatchOptionWord) {
     GAMEFLOW_RemoveShellHooks();
     ApplyCommand(20, 0);
     EXPECT_EQ(g_GameData.optionWord, word);
+}
+
+std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    return out;
+}
+
+TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    std::vector<std::uint8_t> record(65);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<std::uint8_t>(i + 1);
+    const std::uint8_t beyond = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1])[65];
+    ApplyCommand(22, record, CTRL_SIDE1);
+    EXPECT_EQ(std::memcmp(&g_GameData.team[1], record.data(), 65), 0);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(&g_GameData.team[1])[65], beyond);
+
+    std::vector<std::uint8_t> assignment(28, 0);
+    assignment[0] = 2;     // slot 0 prefers position 4
+    assignment[24] = 0x03; // slots 0 and 1 active
+    ApplyCommand(23, assignment);
+    EXPECT_EQ(g_GameData.slotFlags[0], 2);
+    EXPECT_EQ(g_GameData.activeControllers, 3u);
+
+    ApplyCommand(27, Words({0x11111111, 0x22222222, 0x33333333, 0x44444444}));
+    EXPECT_EQ(g_GameData.sliders[0], 0x11111111u);
+    EXPECT_EQ(g_GameData.sliders[3], 0x44444444u);
+
+    g_GameData.sideSettings[1] = 0;
+    ApplyCommand(21, Words({0x40Fu}), CTRL_SIDE1); // bits 0-3 and bit 10 are taken
+    EXPECT_EQ(g_GameData.sideSettings[1], 0x40Fu);
+
+    // the practice command: the clock hold, then a short payload that is refused
+    ApplyCommand(26, Words({13, 0, 0, 1}));
+    EXPECT_EQ(PRACTICE_Get().clockhold, 1);
+    ApplyCommand(26, {13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(PRACTICE_Get().clockhold, 1);
+    ApplyCommand(26, Words({13, 0, 0, 0}));
+    EXPECT_EQ(PRACTICE_Get().clockhold, 0);
+    GAMEFLOW_RemoveShellHooks();
 }
 
 TEST(ShellHooks, TheGameOverStateSetsTheShellsQuitWord) {
