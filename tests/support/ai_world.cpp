@@ -29,10 +29,6 @@ const GameFlowHooks kHooks = [] {
     h.requestsnapshot = [] { ++s_world->snapshots; };
     h.requestrestore = [] { s_world->restorepending = true; };
     h.restorepending = [] { return s_world->restorepending; };
-    h.faceofflogic = [] {
-        if (g_GameFlow.frames >= s_world->faceoffticks)
-            GAMEFLOW_ToLivePlay();
-    };
     h.setquit = [](std::int32_t v) { s_world->quit = v; };
     h.pauserequest = [](std::int32_t level) {
         s_world->pauserequests.push_back(level);
@@ -160,6 +156,14 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     g_MatchSide = MatchSideState();
     g_PuckPossession.Reset();
     AI_ResetWorld();
+    // Full line-ups (goalie, then skaters 0..5); nobody reports himself in
+    // face-off position, so a face-off waits for the script.
+    for (int side = 0; side < 2; ++side) {
+        Coach* c = COACH_Get(side);
+        c->line[2] = side * 20 + 18;
+        for (int slot = 1; slot < 7; ++slot)
+            c->line[2 + slot] = side * 20 + slot - 1;
+    }
     AI_SetMatchFlowHooks(nullptr);
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
@@ -206,6 +210,9 @@ void FakeAIWorld::Tick() {
         ++m.framecounter;
     if (GAME_IsPlayLive() && GAMESTATE_Get() == GAME_STATE_LIVE)
         CLOCK_Tick();
+    // The scripted face-off: the puck drops after faceoffticks.
+    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && g_GameFlow.frames >= faceoffticks)
+        GAMEFLOW_ToLivePlay();
     if (pertick)
         pertick();
     GAMESTATE_Update();

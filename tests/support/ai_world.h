@@ -72,7 +72,7 @@ public:
 
     EventRecorder recorder;
     std::deque<ScriptedPlay> plays; // taken in order in live play
-    std::int32_t faceoffticks = 3;  // face-off ticks until the puck drop
+    std::int32_t faceoffticks = 3;  // face-off ticks until the scripted puck drop
     std::int32_t missticks = 20;    // an unscripted shoot-out attempt misses after these
     std::int32_t periodseconds = 0; // non-zero: every period starts with this many seconds
     bool autoresume = true;         // the intermission pause ends at the next tick

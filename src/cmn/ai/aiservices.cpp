@@ -20,6 +20,7 @@ CPracticeState s_practice;
 CStreamHold s_streamhold;
 bool s_streamholdexists = false;
 BreakawayCounts s_breakaway;
+tReferee s_referee;
 const AIMatchFlowHooks s_nohooks = {};
 const AIMatchFlowHooks* s_hooks = &s_nohooks;
 } // namespace
@@ -146,6 +147,11 @@ void AI_ResetWorld() {
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
     s_breakaway = BreakawayCounts();
+    s_referee = tReferee();
+}
+
+tReferee* REFEREE_Get() {
+    return &s_referee;
 }
 
 BreakawayCounts& TEAMAI_GetBreakawayCounts() {

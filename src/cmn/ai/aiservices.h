@@ -140,6 +140,15 @@ struct PenaltyList {
     void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
 };
 
+// The referee's record.
+struct tReferee {
+    std::uint8_t armraised = 0; // raised while a delayed call is pending
+    std::uint8_t takepuck = 0;  // take-the-puck flags (stoppage reason 10)
+    std::int32_t callmode = 0;  // 3, or 5 during a penalty shot or shoot-out
+    std::int32_t delay = 0;     // ticks, read by the puck drop
+    float hand[3] = {0, 0, 0};  // the dropping hand's position, quarter inches
+};
+
 // Tuning values that the match flow reads.
 struct AITuning {
     std::int32_t goaldelay = 90;     // ticks of the stoppage after a goal
@@ -232,6 +241,7 @@ void SKATER_FramePosition(const Skater* s, bool ownframe, float* x, float* z);
 float AIUTIL_DistSq(const float* a, const float* b);
 Skater* SKATER_Get(int handle); // 0..40; null otherwise
 tPuck* PUCK_Get();              // null when no puck exists
+tReferee* REFEREE_Get();
 void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();

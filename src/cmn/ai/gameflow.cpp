@@ -3,6 +3,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/faceoff.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
@@ -222,8 +223,7 @@ void Update3() {
         Call(GFC_CAMERA_GAMEPLAY);
     if (Ask(s_hooks->restorepending, false))
         return;
-    if (s_hooks->faceofflogic)
-        s_hooks->faceofflogic();
+    FACEOFF_Update();
 }
 
 void Enter4() {
@@ -502,6 +502,7 @@ void GAMEFLOW_NewGame() {
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
     Call(GFC_AI_NEWGAME_RESET);
+    FACEOFF_NewGame();
     F.flags &= ~0xFFu;
     F.state = GAME_STATE_NEW_GAME;
     F.replayrequest = 0;
@@ -564,6 +565,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
         LESSONMGR_PickHint();
     GAME_SetStoppage();
     Call(GFC_AI_STOPPAGE_RESET);
+    FACEOFF_Setup(true); // the rules chose the spot
     Call(GFC_COACH_CLEARBOTH);
     F.flags &= ~(GF_PLAYHELD | GF_STORYDEFERRED);
     CloseWindows();

@@ -119,7 +119,6 @@ struct GameFlowHooks {
     void (*requestsnapshot)();
     void (*requestrestore)();
     bool (*restorepending)();
-    void (*faceofflogic)(); // the face-off until the puck drop
     void (*setquit)(std::int32_t value);
     void (*pauserequest)(std::int32_t level);
     void (*setpauselevel)(std::int32_t level);

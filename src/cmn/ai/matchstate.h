@@ -8,12 +8,36 @@
 
 struct Skater;
 
+// The face-off record.
+struct FaceoffRecord {
+    std::uint8_t waiting;   // 1 while waiting for the teams; cleared at the drop
+    std::uint8_t violation; // set by the AI face-off code
+    std::uint8_t pad[2];
+    std::int32_t timer;    // ticks: counts up while lining up, down after the drop
+    std::int32_t droptick; // frame counter when the face-off completed
+    std::int32_t count;    // face-offs held in this game (1 at a new game)
+    std::int32_t column;   // spot column 0..2
+    std::int32_t row;      // spot row 0..4
+    std::int32_t phase;    // 0 none, 1 lining up, 2 set, 3 referee ready, 4 dropping,
+                           // 5 puck falling, 6 puck on the ice
+};
+static_assert(sizeof(FaceoffRecord) == 28);
+
+// The face-off draw record, reset at every face-off.
+struct DrawRecord {
+    std::int16_t choice[2];    // per team: index into the draw table, -1 none
+    std::uint8_t direction[2]; // per team: draw direction, octant 0..7
+    std::uint8_t winner;       // handle of the centre who won, 0xFF undecided
+    std::uint8_t pad;
+};
+static_assert(sizeof(DrawRecord) == 8);
+
 struct MatchState {
-    std::int32_t ruleplayer;   // skater handle of the latest rule event, -1 none
-    std::int32_t shooter;      // actor handle of the designated shooter, -1 none
-    std::uint8_t faceoff[28];  // the face-off record
+    std::int32_t ruleplayer; // skater handle of the latest rule event, -1 none
+    std::int32_t shooter;    // actor handle of the designated shooter, -1 none
+    FaceoffRecord faceoff;
     std::uint8_t aibook[1568]; // AI bookkeeping: on-ice tables, per-team records
-    std::uint8_t draw[8];      // the face-off draw record
+    DrawRecord draw;
     std::int32_t aiword[2];    // per side, the AI core's
     std::int32_t fightword[2]; // per side, the fight code's; not saved
     std::int32_t reserved0;

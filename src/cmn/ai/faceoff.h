@@ -1,0 +1,110 @@
+// Face-offs: every restart of play at one of nine spots. The teams line up in
+// a formation chosen by zone and strategy, the referee drops the puck and the
+// centre who reaches his animation's puck-take mark first wins the draw.
+#pragma once
+
+#include <cstdint>
+
+struct Coach;
+struct Skater;
+
+constexpr std::uint8_t FACEOFF_BUSY = 0x40; // Skater::faceoffflags: face-off animation running
+constexpr std::uint8_t DRAW_UNDECIDED = 0xFF;
+
+// One frame of an animation, as the animation code reports it to a frame
+// callback.
+struct AnimFrame {
+    std::int32_t anim; // animation id
+    float frame;       // current frame
+    bool last;         // the animation has reached its last frame
+    float length;      // frames in the animation
+};
+using AnimFrameCallback = void (*)(Skater* s, const AnimFrame& f);
+
+// An animation request (CAIObject::PlayAnim).
+struct AnimRequest {
+    std::int32_t anim;
+    std::int32_t mode;
+    float rate;
+    float start; // start frame
+    float blend;
+    AnimFrameCallback onframe;
+};
+
+// Calls into modules not built here; a null entry is skipped (a null query
+// answers the default named beside it).
+struct FaceoffHooks {
+    void (*placelineups)();             // AI_PlaceLineupsOnIce
+    void (*resethelpers)();             // the teams' face-off helpers
+    void (*resetrules)();               // RULES_ResetForFaceoff
+    void (*refreshcontrollers)();       // the human controller assignment
+    void (*refereedrop)();              // tell the referee to drop the puck
+    void (*clearflags)();               // ENGINE_ClearFaceoffFlags
+    void (*coachesfinish)();            // both coaches finish the face-off
+    void (*storycue)(std::int32_t cue); // STORY_PostCueEvent
+    void (*playanim)(Skater* s, const AnimRequest& r);
+    void (*stopaction)(Skater* s); // stops the player's face-off action
+    // The player's current animation; false (the default) when none runs.
+    bool (*currentanim)(const Skater* s, AnimFrame* f);
+    void (*sticksound)(Skater* s); // sound event 128 with the centre's pan and volume
+    void (*givepuck)(Skater* s);   // PUCK_GiveTo
+    // The draw play of the puck in a direction; the receiving teammate's
+    // handle, -1 (the default) for none.
+    std::int32_t (*drawplay)(Skater* s, int direction);
+    void (*countstats)(Skater* s); // the centre's face-off statistics records
+};
+void FACEOFF_SetHooks(const FaceoffHooks* hooks);
+const FaceoffHooks& FACEOFF_Hooks();
+
+// Spot coordinates by column and row.
+constexpr float FACEOFF_SPOT_X[3] = {-1056.0f, 0.0f, 1056.0f};
+constexpr float FACEOFF_SPOT_Z[5] = {-3220.0f, -1056.0f, 0.0f, 1056.0f, 3220.0f};
+
+// At a stoppage and after a restore: unless keepspot, the centre spot; the
+// teams line up again and the draw record is reset.
+void FACEOFF_Setup(bool keepspot);
+// At a new game: the centre spot and the first face-off.
+void FACEOFF_NewGame();
+void FACEOFF_Update();
+void FACEOFF_PlacePuck();
+void FACEOFF_RefereeDrop();
+void FACEOFF_Complete();
+// The player's target position (x, z); false for a player without a team.
+bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z);
+void FACEOFF_ChooseFormation(Coach* c);
+int FACEOFF_GetZoneForTeam(const Coach* c); // 0 attacking, 1 centre, 2 neutral, 3 defending
+bool FACEOFF_IsStrongSide(const Coach* c);
+
+bool FACEOFF_IsWaitingForDrop();
+std::int32_t FACEOFF_GetTicksSinceDrop();
+std::int32_t FACEOFF_GetSpotKind(); // the phase
+float FACEOFF_GetSpotX();
+float FACEOFF_GetSpotZ();
+
+// Players a line record asks for at the face-off: those in line-up slots 0..6.
+int FACEOFF_RequiredInPosition(const Coach* c);
+
+// The centres' stances and draws.
+void TFACE_StartStance(Skater* s);
+void TFACE_ChooseDraw(Skater* s, int octant);
+void TFACE_StartDraw(int octant, Skater* s);
+void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f);
+void TFACE_OnStanceFrame(Skater* s, const AnimFrame& f);
+void TFACE_DecideWinner(Skater* s);
+int TFACE_GetSideControllerCount(int side);
+// While set, no draw input is taken.
+void TFACE_SetDrawBlock(bool block);
+
+// Event records.
+struct FaceoffLinedUpEvent { // event 0
+    std::int32_t handle[2];  // per team: line record word 13, else word 12
+};
+struct FaceoffOutcomeEvent { // event 1
+    float x, z;              // the puck
+};
+struct FaceoffWonEvent { // event 2
+    std::int32_t handle;
+};
+static_assert(sizeof(FaceoffLinedUpEvent) == 8);
+static_assert(sizeof(FaceoffOutcomeEvent) == 8);
+static_assert(sizeof(FaceoffWonEvent) == 4);
