@@ -1,20 +1,20 @@
 #include "support/referee_fake.h"
 
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/broadcaster.h"
 #include "cmn/ai/refcall.h"
 
 namespace {
 RefereeFake* s_fake = nullptr;
 
+void OnInfraction(const MatchEvent* e) {
+    const auto* a = static_cast<const std::int32_t*>(e->args);
+    if (s_fake && a)
+        s_fake->signals.push_back({a[0], a[1], a[2]});
+}
+
 const RefereeHooks kHooks = [] {
     RefereeHooks h{};
-    h.signalinfraction = [](Skater* p, std::int32_t reason, std::int32_t flags) {
-        s_fake->signals.push_back({p ? p->handle : -1, reason, flags});
-        if (p && reason >= 21)
-            ++p->penaltycount;
-    };
-    h.foulpair = [](std::int32_t c, std::int32_t v) { s_fake->foulpairs.push_back({c, v}); };
-    h.setlastinjured = [](std::int32_t handle) { s_fake->lastinjured.push_back(handle); };
     h.octantto = [](const Skater*, float, float) { return s_fake->octant; };
     h.attemptcontrollers = [](std::int32_t s, std::int32_t c) {
         s_fake->controllers.push_back({s, c});
@@ -36,9 +36,11 @@ const RefereeHooks kHooks = [] {
 RefereeFake::RefereeFake() {
     s_fake = this;
     REFEREE_SetHooks(&kHooks);
+    ZRVBC_Subscribe(47, OnInfraction);
 }
 
 RefereeFake::~RefereeFake() {
+    ZRVBC_Unsubscribe(47, OnInfraction);
     REFEREE_SetHooks(nullptr);
     if (s_fake == this)
         s_fake = nullptr;
@@ -46,8 +48,6 @@ RefereeFake::~RefereeFake() {
 
 void RefereeFake::Clear() {
     signals.clear();
-    foulpairs.clear();
-    lastinjured.clear();
     controllers.clear();
     penaltyshots.clear();
     substituted.clear();

@@ -1,6 +1,5 @@
 // Records the referee's, the foul code's and the injury code's calls to their
-// neighbours. The infraction stand-in counts penalties (reason 21 and up) on
-// the player as the rules do.
+// neighbours, and the penalties the rules record (event 47).
 #pragma once
 
 #include <array>
@@ -15,9 +14,7 @@ public:
     RefereeFake& operator=(const RefereeFake&) = delete;
     void Clear(); // forgets every recorded call
 
-    std::vector<std::array<std::int32_t, 3>> signals; // handle (-1 none), reason, flags
-    std::vector<std::array<std::int32_t, 2>> foulpairs;
-    std::vector<std::int32_t> lastinjured;
+    std::vector<std::array<std::int32_t, 3>> signals;     // event 47: handle, reason, flags
     std::vector<std::array<std::int32_t, 2>> controllers; // shooter, checker
     std::vector<int> penaltyshots;                        // team
     std::vector<std::int32_t> substituted;

@@ -10,7 +10,6 @@ Coach s_coaches[2];
 Skater s_skaters[AI_SKATER_HANDLES];
 tPuck s_puck;
 tNet s_nets[2];
-tReferee s_referee;
 GoalieHold s_goaliehold;
 CurrentShot s_shot;
 PenaltyList s_penalties;
@@ -139,7 +138,6 @@ void AI_ResetWorld() {
     s_nets[0].position[2] = -4176.0f;
     s_nets[1] = tNet();
     s_nets[1].position[2] = 4176.0f;
-    s_referee = tReferee();
     s_goaliehold = GoalieHold();
     s_shot = CurrentShot();
     s_penalties = PenaltyList();
@@ -148,10 +146,6 @@ void AI_ResetWorld() {
     STREAMHOLD_Destroy();
     s_breakaway = BreakawayCounts();
     s_referee = tReferee();
-}
-
-tReferee* REFEREE_Get() {
-    return &s_referee;
 }
 
 BreakawayCounts& TEAMAI_GetBreakawayCounts() {

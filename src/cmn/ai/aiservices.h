@@ -106,7 +106,8 @@ struct tReferee {
     std::uint8_t armraised = 0; // while a delayed call is pending
     std::uint8_t takepuck = 0;  // set for stoppage reason 10
     std::int32_t callmode = 0;  // 3, or 5 during a penalty shot or shoot-out
-    std::int32_t delay = 0;
+    std::int32_t delay = 0;     // ticks, read by the puck drop
+    float hand[3] = {0, 0, 0};  // the dropping hand's position, quarter inches
 };
 
 // The goalie's possession: ticks held and the tuning limit.
@@ -138,15 +139,6 @@ struct PenaltyList {
     std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
     // Does nothing when full; counts the player's team only for his first record.
     void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
-};
-
-// The referee's record.
-struct tReferee {
-    std::uint8_t armraised = 0; // raised while a delayed call is pending
-    std::uint8_t takepuck = 0;  // take-the-puck flags (stoppage reason 10)
-    std::int32_t callmode = 0;  // 3, or 5 during a penalty shot or shoot-out
-    std::int32_t delay = 0;     // ticks, read by the puck drop
-    float hand[3] = {0, 0, 0};  // the dropping hand's position, quarter inches
 };
 
 // Tuning values that the match flow reads.
@@ -241,7 +233,6 @@ void SKATER_FramePosition(const Skater* s, bool ownframe, float* x, float* z);
 float AIUTIL_DistSq(const float* a, const float* b);
 Skater* SKATER_Get(int handle); // 0..40; null otherwise
 tPuck* PUCK_Get();              // null when no puck exists
-tReferee* REFEREE_Get();
 void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();

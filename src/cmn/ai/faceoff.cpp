@@ -4,6 +4,7 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rules.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cmath>
@@ -122,8 +123,7 @@ void FACEOFF_Update() {
                 s_hooks->resethelpers();
             r.phase = 2;
             r.timer = 0;
-            if (s_hooks->resetrules)
-                s_hooks->resetrules();
+            RULES_ResetForFaceoff();
             if (s_hooks->refreshcontrollers)
                 s_hooks->refreshcontrollers();
             RaiseLinedUp();
@@ -181,14 +181,14 @@ void FACEOFF_PlacePuck() {
 }
 
 void FACEOFF_RefereeDrop() {
-    tReferee* ref = REFEREE_Get();
-    if (ref->delay < 30)
-        ref->delay = 30;
+    tReferee& ref = REFEREE_Get();
+    if (ref.delay < 30)
+        ref.delay = 30;
     tPuck* puck = PUCK_Get();
     if (puck) {
         GAME_SetPuckOwner(-1);
         for (int i = 0; i < 3; ++i)
-            puck->position[i] = ref->hand[i];
+            puck->position[i] = ref.hand[i];
         puck->velocity[0] = puck->velocity[2] = 0.0f;
         puck->velocity[1] = -static_cast<float>(5 + AIUTIL_Random(8));
         puck->visible = 1;

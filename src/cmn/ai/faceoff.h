@@ -36,7 +36,6 @@ struct AnimRequest {
 struct FaceoffHooks {
     void (*placelineups)();             // AI_PlaceLineupsOnIce
     void (*resethelpers)();             // the teams' face-off helpers
-    void (*resetrules)();               // RULES_ResetForFaceoff
     void (*refreshcontrollers)();       // the human controller assignment
     void (*refereedrop)();              // tell the referee to drop the puck
     void (*clearflags)();               // ENGINE_ClearFaceoffFlags
@@ -51,7 +50,6 @@ struct FaceoffHooks {
     // The draw play of the puck in a direction; the receiving teammate's
     // handle, -1 (the default) for none.
     std::int32_t (*drawplay)(Skater* s, int direction);
-    void (*countstats)(Skater* s); // the centre's face-off statistics records
 };
 void FACEOFF_SetHooks(const FaceoffHooks* hooks);
 const FaceoffHooks& FACEOFF_Hooks();

@@ -5,6 +5,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/refcall.h"
+#include "cmn/ai/rules.h"
+#include "cmn/ai/situation.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -131,8 +133,8 @@ void FOUL_ChoosePenalty(const ContactRecord& contact, const HitRecord& lasthit) 
         flags = PENALTY_SINGLE;
         kind = 31;
     }
-    if ((flags & PENALTY_SPLIT) && REFEREE_Hooks().foulpair)
-        REFEREE_Hooks().foulpair(contact.checker, contact.victim);
+    if (flags & PENALTY_SPLIT)
+        SITUATION_SetFoulPair(contact.checker, contact.victim);
     REFCALL_Call(checker, kind, flags);
 }
 
@@ -163,8 +165,7 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
     const RefereeHooks& h = REFEREE_Hooks();
     GAME_SetShooter(victim->handle);
     SHOOTOUT_SetSide(victim->team);
-    if (h.signalinfraction)
-        h.signalinfraction(checker, 33, 0);
+    RULES_SignalInfraction(checker, RULE_PENALTY_SHOT, 0);
     ZRVBC_BroadcastEvent(48, checker->handle, 33);
     const std::uint8_t award[2] = {static_cast<std::uint8_t>(victim->team),
                                    static_cast<std::uint8_t>(victim->handle)};

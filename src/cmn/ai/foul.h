@@ -40,19 +40,6 @@ static_assert(offsetof(HitRecord, flagc) == 34);
 
 HitRecord FOUL_GetLastHit(); // zero until a hit is dispatched
 
-// Event 49's record, 72 bytes.
-struct InfractionRecord {
-    std::uint32_t word0; // bit 0: the other team may keep playing; bits 1-6 offender's handle
-    std::int32_t reason; // penalty kind
-    std::int32_t flags;
-    std::int32_t team;   // offending team
-    std::int32_t goalie; // the other team's goalie in net, -1 none
-    std::uint8_t zero[12];
-    HitRecord hit; // copy of the last hit record
-};
-static_assert(sizeof(InfractionRecord) == 72);
-static_assert(offsetof(InfractionRecord, hit) == 32);
-
 // Returns 1 when a penalty shot or a penalty was called.
 int FOUL_Judge(Skater* checker, const ContactRecord& contact, int injury);
 float FOUL_GetCallChance(const ContactRecord& contact, int injury);

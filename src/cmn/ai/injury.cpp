@@ -3,10 +3,12 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
-#include "cmn/ai/matchend.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/refcall.h"
+#include "cmn/ai/rules.h"
+#include "cmn/ai/situation.h"
 #include "cmn/gameinterface/gamedata.h"
 
 namespace {
@@ -59,8 +61,7 @@ std::int32_t INJURY_Apply(Skater* victim, std::int32_t strength) {
                         static_cast<std::uint32_t>(victim->injurylocation) << 20 |
                         static_cast<std::uint32_t>(Severity(r)) << 25;
         }
-        if (REFEREE_Hooks().setlastinjured)
-            REFEREE_Hooks().setlastinjured(victim->handle);
+        SITUATION_SetLastInjured(victim->handle);
     }
     victim->injuryresult = r;
     return r;
@@ -98,8 +99,7 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
             h.substituteinjured(victim);
     } else {
         // 19: stop when his team touches the puck; 17: stop at once.
-        if (h.signalinfraction)
-            h.signalinfraction(victim, outcome == 2 ? 19 : 17, 0);
+        RULES_SignalInfraction(victim, outcome == 2 ? RULE_INJURY_DELAYED : RULE_INJURY, 0);
         AI_MarkLeavePlay(victim);
         if (h.injuryscene)
             h.injuryscene(victim->handle, victim->injurylocation, checker->handle, Severity(r));

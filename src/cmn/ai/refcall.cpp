@@ -3,6 +3,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rules.h"
 
 namespace {
 const RefereeHooks s_nohooks = {};
@@ -58,7 +59,6 @@ bool REFCALL_Call(Skater* p, std::int32_t reason, std::int32_t flags) {
         return false;
     if (reason == 37)
         reason = 23;
-    if (s_hooks->signalinfraction)
-        s_hooks->signalinfraction(p, reason, flags);
+    RULES_SignalInfraction(p, reason, flags);
     return true;
 }

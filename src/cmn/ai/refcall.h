@@ -15,11 +15,6 @@ constexpr std::int32_t PENALTY_SPLIT = 0x10;   // recorded as two penalties
 // Calls into modules that are not in this library yet; a null entry is
 // skipped (a null query answers the default named beside it).
 struct RefereeHooks {
-    // The rules' record of an infraction (RULES_SignalInfraction).
-    void (*signalinfraction)(Skater* p, std::int32_t reason, std::int32_t flags);
-    // Situation summary: the pair of a split foul, the last injured player.
-    void (*foulpair)(std::int32_t checker, std::int32_t victim);
-    void (*setlastinjured)(std::int32_t handle);
     // CAIObject::GetOctantTo: octant 0..7 of a rink point from the player's
     // facing (null: 4, facing away).
     int (*octantto)(const Skater* s, float x, float z);

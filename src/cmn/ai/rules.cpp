@@ -19,8 +19,6 @@ std::uint32_t s_announcebit = 0;
 constexpr float kBlueLine = 1316;
 constexpr float kGoalLine = 4176;
 constexpr float kPi = 3.14159265358979f;
-// The face-off record keeps the spot's column and row as two words here.
-constexpr std::size_t kFaceoffSpotOffset = 16;
 
 RuleEventBlock& R() {
     return RULES().ruleevent;
@@ -102,7 +100,8 @@ FaceoffSpot SpotByPlayer(float x, float z, int attackdirection) {
 }
 
 void StoreSpot(FaceoffSpot spot) {
-    std::memcpy(MATCH().faceoff + kFaceoffSpotOffset, &spot, sizeof spot);
+    MATCH().faceoff.column = spot.column;
+    MATCH().faceoff.row = spot.row;
 }
 
 void RaiseArm() {
@@ -223,9 +222,7 @@ std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason) {
 }
 
 FaceoffSpot RULES_GetFaceoffSpot() {
-    FaceoffSpot spot;
-    std::memcpy(&spot, MATCH().faceoff + kFaceoffSpotOffset, sizeof spot);
-    return spot;
+    return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
 }
 
 void RULES_SetHooks(const RulesHooks* hooks) {

@@ -4,6 +4,7 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -167,8 +168,7 @@ void TFACE_DecideWinner(Skater* s) {
         if (!centre)
             continue;
         CountFaceoff(centre, centre == s);
-        if (FACEOFF_Hooks().countstats)
-            FACEOFF_Hooks().countstats(centre);
+        STATS_CountSideA(STATS_SlotOf(centre));
         if (centre != s)
             centre->aifield = 10;
     }

@@ -4,6 +4,8 @@
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rules.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 
@@ -19,7 +21,7 @@ namespace {
 struct Recorded {
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
-    std::vector<std::int32_t> stopped, sounds, given, counted;
+    std::vector<std::int32_t> stopped, sounds, given;
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
     std::int32_t receiver = -1;
     AnimFrame current{};
@@ -31,7 +33,6 @@ const FaceoffHooks kHooks = [] {
     FaceoffHooks h{};
     h.placelineups = [] { s_rec->calls.push_back("place"); };
     h.resethelpers = [] { s_rec->calls.push_back("helpers"); };
-    h.resetrules = [] { s_rec->calls.push_back("rules"); };
     h.refreshcontrollers = [] { s_rec->calls.push_back("controllers"); };
     h.refereedrop = [] { s_rec->calls.push_back("drop"); };
     h.clearflags = [] { s_rec->calls.push_back("clearflags"); };
@@ -49,7 +50,6 @@ const FaceoffHooks kHooks = [] {
         s_rec->plays.push_back({s->handle, direction});
         return s_rec->receiver;
     };
-    h.countstats = [](Skater* s) { s_rec->counted.push_back(s->handle); };
     return h;
 }();
 
@@ -103,7 +103,7 @@ protected:
         InPosition();
         while (MATCH().faceoff.phase < 4)
             FACEOFF_Update();
-        REFEREE_Get()->hand[1] = 60;
+        REFEREE_Get().hand[1] = 60;
         FACEOFF_RefereeDrop();
         PUCK_Get()->position[1] = 10;
         FACEOFF_Update();
@@ -159,6 +159,8 @@ TEST_F(Faceoff, SetupAndSpots) {
 TEST_F(Faceoff, TeamsInPositionLineUp) {
     COACH_Get(0)->line[13] = 7;
     COACH_Get(1)->line[12] = 27;
+    RULES().ruleevent.offside = 1;
+    RULES().ruleevent.offsideplayer = 4;
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 1) << "nobody in position yet";
     EXPECT_EQ(MATCH().faceoff.timer, 1);
@@ -166,7 +168,9 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 2);
     EXPECT_EQ(MATCH().faceoff.timer, 0);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers", "rules", "controllers"}));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers", "controllers"}));
+    EXPECT_EQ(RULES().ruleevent.offside, 0) << "the rule-event block is cleared";
+    EXPECT_EQ(RULES().ruleevent.offsideplayer, -1);
     const auto e0 = world.recorder.Of(0);
     ASSERT_EQ(e0.size(), 1u);
     FaceoffLinedUpEvent e;
@@ -215,18 +219,18 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.timer, 60) << "counts down from where the set phase left it";
 
-    tReferee* ref = REFEREE_Get();
-    ref->hand[0] = 12;
-    ref->hand[1] = 70;
-    ref->hand[2] = -8;
-    ref->delay = 5;
+    tReferee& ref = REFEREE_Get();
+    ref.hand[0] = 12;
+    ref.hand[1] = 70;
+    ref.hand[2] = -8;
+    ref.delay = 5;
     GAME_SetPuckOwner(40);
     const std::int32_t speed = 5 + Peek(8);
     FACEOFF_RefereeDrop();
     const tPuck* puck = PUCK_Get();
     EXPECT_EQ(MATCH().faceoff.phase, 5);
     EXPECT_FALSE(FACEOFF_IsWaitingForDrop());
-    EXPECT_EQ(ref->delay, 30);
+    EXPECT_EQ(ref.delay, 30);
     EXPECT_EQ(puck->owner, -1);
     EXPECT_EQ(puck->position[0], 12.0f);
     EXPECT_EQ(puck->position[1], 70.0f);
@@ -313,7 +317,9 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     TFACE_OnDrawFrame(home, Frame(639, 4.0f));
     EXPECT_EQ(MATCH().draw.winner, 23);
     EXPECT_EQ(home->aifield, 10);
-    EXPECT_EQ(rec.counted, (std::vector<std::int32_t>{3, 23}));
+    // Both centres (no controller slots) count for their sides.
+    EXPECT_EQ(STATS_Get(0, 19), 1);
+    EXPECT_EQ(STATS_Get(6, 19), 1);
     EXPECT_EQ(FaceoffWord(23), 1u | 1u << 7);
     EXPECT_EQ(FaceoffWord(3), 1u);
     EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});

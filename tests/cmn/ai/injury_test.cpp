@@ -2,9 +2,11 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/foul.h"
 #include "cmn/ai/gameflow.h"
-#include "cmn/ai/injury.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rules.h"
+#include "cmn/ai/situation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/referee_fake.h"
@@ -117,7 +119,7 @@ TEST_F(Injury, ApplyRecordsLocationTimerAndStatus) {
     EXPECT_EQ(g_MatchSide.injuries, 1);
     EXPECT_EQ(g_GameData.playerStats[1][7].flags,
               0xF00FFFFFu | static_cast<std::uint32_t>(location) << 20 | 4u << 25);
-    EXPECT_EQ(fake.lastinjured, std::vector<std::int32_t>{27});
+    EXPECT_EQ(SITUATION_GetParams().lastinjured, 27);
     // No injury still stores the result.
     victim->injuryresult = 5;
     SeedWhere([] { return Peek(100) > 5; });
@@ -168,6 +170,8 @@ TEST_F(Injury, OutcomesAndTheEvent) {
         victim->injuryresult = 0;
         victim->rolestate = 0;
         g_MatchSide.injurystoppage = 0;
+        RULES().ruleevent.playstate = 0;
+        RULES().ruleevent.reason = 0;
         world.recorder.Clear();
         SeedWhere([&] {
             return Peek(100) == 0 && (Peek(100, 1) < 20) == c.severe && Peek(4, 4) == c.outcomedraw;
@@ -194,12 +198,15 @@ TEST_F(Injury, OutcomesAndTheEvent) {
 
         if (c.outcome == 1) {
             EXPECT_EQ(fake.substituted, std::vector<std::int32_t>{27});
-            EXPECT_TRUE(fake.signals.empty());
+            EXPECT_EQ(RULES().ruleevent.playstate, 0) << "play goes on";
             EXPECT_EQ(victim->rolestate, 0);
         } else {
-            ASSERT_EQ(fake.signals.size(), 1u);
-            EXPECT_EQ(fake.signals[0],
-                      (std::array<std::int32_t, 3>{27, c.outcome == 2 ? 19 : 17, 0}));
+            // Outcome 2 waits for the injured player's team (1) to touch the
+            // puck; 3 stops play at once. Neither is a penalty.
+            EXPECT_TRUE(fake.signals.empty());
+            EXPECT_EQ(RULES().ruleevent.reason, c.outcome == 2 ? 19 : 17);
+            EXPECT_EQ(RULES().ruleevent.playstate, c.outcome == 2 ? 3 : 1);
+            EXPECT_EQ(GAME_IsPlayLive(), c.outcome == 2);
             EXPECT_EQ(victim->rolestate, 3);
             EXPECT_EQ(victim->rolepending, 1);
             ASSERT_EQ(fake.scenes.size(), 1u);

@@ -5,6 +5,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/refcall.h"
+#include "cmn/ai/rules.h"
+#include "cmn/ai/situation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/referee_fake.h"
@@ -172,6 +174,7 @@ TEST_F(Referee, JudgeThresholdAndNoise) {
         EXPECT_EQ(got, expect ? 1 : 0);
         called += got;
         checker->penaltycount = 0;
+        RULES().ruleevent.playstate = 0;
     }
     EXPECT_NEAR(called / double(n), 3.0 / 8.0, 0.03);
     AI_GetTuning().foulbase = 0.8f - chance + 0.05f; // threshold below any noise
@@ -242,7 +245,8 @@ TEST_F(Referee, PenaltyFlagsFromTheHitFlags) {
     };
     for (const Case& c : cases) {
         fake.signals.clear();
-        fake.foulpairs.clear();
+        SITUATION_Reset();
+        const std::int32_t rest = SITUATION_GetParams().word[7];
         checker->penaltycount = 0;
         DispatchHit(c.a, c.b, c.c);
         SeedWhere(c.draws);
@@ -250,10 +254,8 @@ TEST_F(Referee, PenaltyFlagsFromTheHitFlags) {
         ASSERT_EQ(fake.signals.size(), 1u);
         EXPECT_EQ(fake.signals[0][1], c.kind) << int(c.a) << int(c.b) << int(c.c);
         EXPECT_EQ(fake.signals[0][2], c.flags);
-        ASSERT_EQ(fake.foulpairs.size(), c.pair ? 1u : 0u);
-        if (c.pair) {
-            EXPECT_EQ(fake.foulpairs[0], (std::array<std::int32_t, 2>{3, 25}));
-        }
+        EXPECT_EQ(SITUATION_GetParams().word[7], c.pair ? 3 : rest);
+        EXPECT_EQ(SITUATION_GetParams().word[8], c.pair ? 25 : rest);
     }
 }
 
@@ -352,10 +354,11 @@ TEST_F(PenaltyShot, HookFromBehindOnAClearChance) {
     EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
     EXPECT_EQ(GAME_GetShooter(), 25);
     EXPECT_EQ(SHOOTOUT_GetSide(), 1);
-    ASSERT_EQ(fake.signals.size(), 1u);
-    EXPECT_EQ(fake.signals[0][0], 3);
-    EXPECT_EQ(fake.signals[0][1], 33);
-    EXPECT_EQ(fake.signals[0][2], 0);
+    // Recorded as a call that stops play, not as a penalty.
+    EXPECT_TRUE(fake.signals.empty());
+    EXPECT_EQ(RULES().ruleevent.reason, 33);
+    EXPECT_EQ(RULES().ruleevent.playstate, 1);
+    EXPECT_EQ(RULES().ruleevent.pendingteam, 0);
     const auto e48 = world.recorder.Of(48);
     ASSERT_EQ(e48.size(), 1u);
     EXPECT_EQ(e48[0]->args[0], 3);
