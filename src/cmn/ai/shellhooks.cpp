@@ -9,6 +9,7 @@
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/practice.h"
+#include "cmn/ai/rules.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -73,6 +74,7 @@ void RaisePeriodEnd() {
     const std::uint8_t payload[2] = {static_cast<std::uint8_t>(GAMEFLOW_CheckPeriodEnd(0)),
                                      static_cast<std::uint8_t>(MATCH().period)};
     ZRVBC_DispatchPayload(53, payload);
+    RULES_CallStoppage(COACH_Get(0), 3);
 }
 
 void SaveUserRecords() {
@@ -104,6 +106,12 @@ void MatchEngineServices::Call(EngineOp op) {
         break;
     case EngineOp::GameStateUpdate:
         GAMESTATE_Update();
+        break;
+    case EngineOp::RuleUpdate:
+        RULES_Update();
+        break;
+    case EngineOp::AttemptEndCheck:
+        RULES_CheckAttemptEnd();
         break;
     case EngineOp::SeedRandom:
         AIUTIL_SeedRandom();

@@ -193,7 +193,7 @@ void GAME_Frame() {
     ENGINE_UpdateActors();
     call(EngineOp::RuleCheck);
     call(EngineOp::GameStateUpdate);
-    call(EngineOp::RuleCheck);
+    call(EngineOp::RuleUpdate);
     call(EngineOp::AIPostStep);
     call(EngineOp::PuckPlayDispatch);
     call(EngineOp::CrowdTick);

@@ -45,6 +45,7 @@ enum class EngineOp : std::uint8_t {
     PuckPathUpdate,
     ShootMachineStep,
     RuleCheck,
+    RuleUpdate, // the rule book's step, after the game-state update
     ClockTick,
     AIObjectsStep,
     LessonUpdate,

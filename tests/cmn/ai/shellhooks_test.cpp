@@ -172,6 +172,9 @@ TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     ASSERT_EQ(world.recorder.Of(53).size(), 1u);
     // play goes on into the next period
     EXPECT_EQ(world.recorder.Of(53)[0]->payload, (std::vector<std::uint8_t>{1, 1}));
+    // and the period-end whistle stops play, so the event is not raised again
+    EXPECT_TRUE(GAME_IsPlayStopped());
+    EXPECT_EQ(ENGINE_Services().Ask(EngineAsk::PlayLive), 0);
     GAMEFLOW_RemoveShellHooks();
 }
 

@@ -27,7 +27,7 @@ Seq tick(bool first) {
                "RuleCheck",        "RuleCheck",      "AIObjectsStep",    "LessonUpdate",
                "PuckClockDisplay", "FightStep",      "CollisionVolumes", "PhysicsStep",
                "AIThink",          "LineChangeStep", "RuleCheck",        "GameStateUpdate",
-               "RuleCheck",        "AIPostStep",     "PuckPlayDispatch", "CrowdTick",
+               "RuleUpdate",        "AIPostStep",     "PuckPlayDispatch", "CrowdTick",
                "MotionStep",       "CoachTick",      "AttemptEndCheck",  "StorytellerTick",
                "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",  "ReplayRecordTick",
                "AutoReplayTick",   "TimerAdvance",   "TrajectoryPass3"});
