@@ -23,6 +23,14 @@
 
 namespace {
 
+std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    return out;
+}
+
 // A packet of the controllers' state message followed by one command.
 void ApplyCommand(std::uint8_t code, const std::vector<std::uint8_t>& payload,
                   std::uint8_t side = CTRL_SIDE0) {
@@ -39,41 +47,18 @@ void ApplyCommand(std::uint8_t code, const std::vector<std::uint8_t>& payload,
     CTRL_ApplyCommands();
 }
 
-void ApplyCommand(std::uint8_t code, std::uint32_t value) {
-    std::uint8_t* packet = CTRL_CurrentPacket();
-    std::memset(packet, 0, CTRL_PACKETSIZE);
-    packet[0] = CTRL_STATESIZE;
-    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
-    packet[2] = 1;
-    std::uint8_t* m = packet + CTRL_STATESIZE;
-    m[0] = 8;
-    m[1] = CTRL_SIDE0;
-    m[2] = code;
-    for (int i = 0; i < 4; ++i)
-        m[4 + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    CTRL_ApplyCommands();
-}
-
 TEST(ShellHooks, TheOptionCommandReplacesTheMatchOptionWord) {
     GAMEDATA_Reset(&g_GameData);
     GAMEFLOW_InstallShellHooks();
     const std::uint32_t word = (3u << 19) | (2u << 25) | (7u << 2);
-    ApplyCommand(20, word);
+    ApplyCommand(20, Words({word}));
     EXPECT_EQ(g_GameData.optionWord, word);
     EXPECT_EQ(GAMEOPT_GetOvertimeMode(), 3);
     EXPECT_EQ(GAMEOPT_GetRefType(), 2);
     EXPECT_EQ(GAMEOPT_GetClockSpeed(), 7);
     GAMEFLOW_RemoveShellHooks();
-    ApplyCommand(20, 0);
+    ApplyCommand(20, Words({0}));
     EXPECT_EQ(g_GameData.optionWord, word);
-}
-
-std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
-    std::vector<std::uint8_t> out;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return out;
 }
 
 TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
