@@ -12,6 +12,7 @@
 #include "cmn/ai/rules.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 
@@ -144,6 +145,9 @@ void MatchEngineServices::InitStep(int step) {
     switch (step) {
     case 23:
         CLOCK_Init();
+        break;
+    case 24:
+        ENGINE_GetGamePrefs();
         break;
     case 57:
         ZRVBC_BroadcastEvent(19);

@@ -7,7 +7,7 @@ RenderOptionHolder* gHolder = nullptr;
 bool RENDER_CreateOptionHolder(std::int32_t value) {
     if (gHolder)
         return false;
-    gHolder = new RenderOptionHolder{value, 0};
+    gHolder = new RenderOptionHolder{value, {}};
     return true;
 }
 

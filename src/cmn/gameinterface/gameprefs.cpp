@@ -1,0 +1,45 @@
+#include "cmn/gameinterface/gameprefs.h"
+
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/options.h"
+#include "cmn/shell/settings.h"
+
+namespace {
+
+constexpr GamePrefs kDefaults{};
+GamePrefs g_prefs{};
+
+bool WideRink() {
+    const std::uint32_t rink = (g_GameData.optionWord >> 17) & 3;
+    return rink == 1 || rink == 2;
+}
+
+} // namespace
+
+GamePrefs& ENGINE_GamePrefs() {
+    return g_prefs;
+}
+
+void ENGINE_GetGamePrefs() {
+    const std::int32_t kept = g_prefs.words[7];
+    g_prefs = kDefaults;
+    g_prefs.words[7] = kept;
+    if (WideRink())
+        g_prefs.words[8] = 1;
+    ShellSettings* settings = SHELL_Settings();
+    settings->viewWord = 3;
+    // The uniform a side wears (bits 12-15 of its settings word) over ten
+    // times its team's art number.
+    for (int side = 0; side < 2; ++side)
+        g_prefs.words[1 + side] =
+            static_cast<std::int32_t>((g_GameData.sideSettings[side] >> 12) & 0xF) +
+            10 * static_cast<std::int32_t>(g_GameData.team[side].code2);
+    if (RenderOptionHolder* holder = RENDER_OptionHolder()) {
+        const std::uint32_t details[RENDER_DETAIL_COUNT] = {
+            settings->reflectionsEnable, settings->iceTexture,    settings->puckShadow,
+            settings->offplayArena,      settings->offplayPlayer, settings->onplayArena,
+            settings->onplayPlayer,      settings->lightingEnable};
+        for (int i = 0; i < RENDER_DETAIL_COUNT; ++i)
+            holder->detail[i] = details[i];
+    }
+}
