@@ -5,6 +5,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/engine.h"
+#include "cmn/shell/display.h"
 #include "cmn/shell/engine_services.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
@@ -265,7 +266,10 @@ void ENGINE_StartGame() {
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
     waitForWindow();
     bool opened = CRender::Init(SHELL_Settings()->displayInAWindow == 0);
-    if (!opened || !CRender::QueryCapability(0)) {
+    int width = 0, height = 0;
+    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    if (!opened || !(CRender::IsDisplayModeSupported(width, height) ||
+                     CRender::QueryCapability(4) || CRender::QueryCapability(0))) {
         sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
                          sys::MessageBoxButtons::Ok);
         CRender::Shutdown();

@@ -21,6 +21,7 @@
 #include "lib/platform/fileloc.h"
 #include "lib/platform/font.h"
 #include "lib/platform/input.h"
+#include "lib/platform/mathproc.h"
 #include "lib/platform/mem.h"
 #include "lib/platform/print.h"
 #include "lib/platform/random.h"
@@ -160,6 +161,7 @@ void SHELL_InitPlatform() {
     THREAD_initmain();
     TIMER_init(gTimerFrequency);
     CPU_detect();
+    MATH_init();
     // The x87 precision steps have no counterpart: SSE single precision is
     // the simulation's arithmetic on this platform.
     SHELL_InitDisplay();
