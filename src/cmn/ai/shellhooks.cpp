@@ -9,6 +9,7 @@
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/practice.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/rules.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -143,6 +144,9 @@ void MatchEngineServices::Call(EngineOp op) {
 
 void MatchEngineServices::InitStep(int step) {
     switch (step) {
+    case 19: // "AIARENA_SetRinkSize"
+        AIARENA_SetRinkSize();
+        break;
     case 23:
         CLOCK_Init();
         break;

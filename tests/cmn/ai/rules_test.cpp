@@ -5,6 +5,9 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/rules.h"
+#include "cmn/ai/shellhooks.h"
+#include "cmn/shell/engine_services.h"
+#include "cmn/shell/engine_start.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -607,6 +610,24 @@ TEST_F(Rules, AttemptEnds) {
         RULES_CheckAttemptEnd();
         EXPECT_EQ(RULES_IsCallPending(), c.ends) << c.owner << " " << c.z << " " << c.heading;
     }
+}
+
+TEST_F(Rules, TheEngineSetsTheRinkAndEndsAttempts) {
+    GAMEFLOW_InstallShellHooks();
+    IEngineServices& services = ENGINE_Services();
+    GAMEOPT_SetWord(1u << 17);
+    int step = 0;
+    while (std::strcmp(ENGINE_InitStepName(step), "AIARENA_SetRinkSize") != 0)
+        ++step;
+    services.InitStep(step + 1);
+    EXPECT_EQ(AIARENA_Get().width, 4800.0f);
+
+    MATCH().clockstopped = 1;
+    GAME_SetShooter(3);
+    GAME_SetPuckOwner(38);
+    services.Call(EngineOp::AttemptEndCheck);
+    EXPECT_TRUE(RULES_IsCallPending());
+    GAMEFLOW_RemoveShellHooks();
 }
 
 } // namespace
