@@ -36,10 +36,8 @@ bool FarFromPuck(const Skater* victim) {
     const tPuck* puck = PUCK_Get();
     if (!puck)
         return false;
-    const float dx = victim->position[0] - puck->position[0];
-    const float dz = victim->position[2] - puck->position[2];
     const float limit = GAME_GetLastTouchHandle() == victim->handle ? 1536.0f : 384.0f;
-    return dx * dx + dz * dz > limit * limit;
+    return AIUTIL_DistSq(victim->position, puck->position) > limit * limit;
 }
 
 } // namespace

@@ -405,3 +405,68 @@ TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {
 }
 
 } // namespace
+
+namespace {
+
+// A foul in live play becomes a delayed penalty that the whistle calls when
+// the offending team takes the puck; the face-off then lines up at the spot
+// the rules chose.
+TEST(RefereeInPlay, FoulIsCalledWhenTheOffendingTeamTakesThePuck) {
+    FakeAIWorld world(2024);
+    world.DressLineups();
+    g_GameFlow.state = GAME_STATE_LIVE;
+    MATCH().period = 0;
+    GAMEOPT_SetWord(4u << 6);
+    AI_GetTuning().foulbase = 1.0f; // every contact is called
+    Skater* checker = SKATER_Get(21);
+    world.Place(21, -500, 2000);
+    world.Place(2, -500, 2100);
+    world.PlacePuck(-480, 2120);
+    world.TouchPuck(2); // the victim played the puck last
+    DispatchHit(0, 0, 0);
+
+    ContactRecord contact;
+    contact.checker = 21;
+    contact.victim = 2;
+    contact.kind = 6;
+    EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
+    EXPECT_EQ(checker->penaltycount, 1);
+    const auto e47 = world.recorder.Of(47);
+    ASSERT_EQ(e47.size(), 1u);
+    EXPECT_EQ(e47[0]->args, (std::vector<std::int32_t>{21, 32, PENALTY_SINGLE, -1}));
+    const auto e49 = world.recorder.Of(49);
+    ASSERT_EQ(e49.size(), 1u);
+    InfractionRecord rec;
+    std::memcpy(&rec, e49[0]->payload.data(), sizeof rec);
+    EXPECT_EQ(rec.reason, 32);
+    EXPECT_EQ(rec.team, 1);
+    HitRecord hit;
+    std::memcpy(&hit, rec.lasthit, sizeof hit);
+    EXPECT_EQ(hit.hitter, 3);
+    EXPECT_EQ(PENALTY_GetList().count, 1);
+    EXPECT_EQ(PENALTY_GetList().records[0].reason, 32);
+    EXPECT_EQ(PENALTY_GetList().records[0].player, 1);
+    EXPECT_TRUE(GAME_IsPlayLive()) << "delayed until team 1 takes the puck";
+
+    // A second contact by the same team is not called while the first waits.
+    EXPECT_EQ(FOUL_GetCallChance(contact, 1), 0.0f);
+
+    GAME_SetPuckOwner(2);
+    RULES_Update();
+    EXPECT_TRUE(GAME_IsPlayLive());
+    GAME_SetPuckOwner(-1);
+    world.TouchPuck(21);
+    GAME_SetPuckOwner(21);
+    RULES_Update();
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
+    EXPECT_EQ(GAMESTATE_GetStoppageReason(), 32);
+    ASSERT_EQ(world.recorder.Of(50).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(50)[0]->args[0], 32);
+    EXPECT_EQ(MATCH().faceoff.phase, 1);
+    EXPECT_EQ(MATCH().faceoff.column, RULES_GetFaceoffSpot().column);
+    EXPECT_EQ(MATCH().faceoff.row, RULES_GetFaceoffSpot().row);
+    EXPECT_EQ(MATCH().faceoff.row, 4) << "the carrier's zone";
+    GAMEOPT_SetWord(0);
+}
+
+} // namespace
