@@ -4,11 +4,15 @@
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/practice.h"
+#include "cmn/ai/shellhooks.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/lebytes.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -149,6 +153,34 @@ TEST_F(Practice, MatchCodes) {
     PRACTICE_ApplyCommand(16, 0, 0x1, 1);
     EXPECT_EQ(s.practice[0], 0);
     EXPECT_EQ(s.practice[1], 1);
+}
+
+// Command 26 of a controller packet carries {code, team-0 mask, team-1 mask,
+// value} as little-endian words.
+TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
+    std::uint8_t payload[16];
+    LE_store32(payload, 3);               // property 6
+    LE_store32(payload + 4, 0xFFF00002u); // player 1; bits above the 20 players ignored
+    LE_store32(payload + 8, 0x10u);       // player 24
+    LE_store32(payload + 12, 1);
+    GAMEFLOW_InstallShellHooks();
+    std::uint8_t* packet = CTRL_CurrentPacket();
+    std::memset(packet, 0, CTRL_PACKETSIZE);
+    packet[0] = CTRL_STATESIZE;
+    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
+    packet[2] = 1;
+    std::uint8_t* m = packet + CTRL_STATESIZE;
+    m[0] = 4 + sizeof payload;
+    m[1] = CTRL_SIDE0;
+    m[2] = 26;
+    std::memcpy(m + 4, payload, sizeof payload);
+    CTRL_ApplyCommands();
+    GAMEFLOW_RemoveShellHooks();
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(1), 6));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(24), 6));
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(20), 6));
+    for (int h = 2; h < 20; ++h)
+        EXPECT_FALSE(Skater::HasProperty(SKATER_Get(h), 6)) << h;
 }
 
 } // namespace

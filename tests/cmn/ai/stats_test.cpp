@@ -1,6 +1,10 @@
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/broadcaster.h"
+#include "cmn/ai/gameflow.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +24,8 @@ struct Expected {
 
 class Stats : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Fill(); }
+    static void Fill() {
         std::memset(g_GameData.controllerProfiles, 0, sizeof g_GameData.controllerProfiles);
         // Profile fields around the counters must survive the counting.
         for (int slot = 0; slot < 12; ++slot)
@@ -107,6 +112,45 @@ TEST_F(Stats, SlotOfPlayer) {
     STATS_CountGoal(STATS_SlotOf(SKATER_Get(4)));
     Expected e;
     e.Side(0, 11);
+    Check(e);
+}
+
+// A scripted game: the goal handler credits the scorer (side 0's centre
+// plays in slot 2; side 1's scorer has no slot) and two assists per goal.
+TEST_F(Stats, CountersOverAScriptedGame) {
+    FakeAIWorld world; // resets the settings block
+    Fill();
+    world.periodseconds = 30;
+    SKATER_Get(3)->controllerslot = 2;
+    static std::int32_t scores[2];
+    scores[0] = scores[1] = 0;
+    ZRVBC_Subscribe(25, [](const MatchEvent* e) {
+        StoppageSummary r;
+        std::memcpy(&r, e->args, sizeof r);
+        if (r.reason != 9)
+            return;
+        for (int side = 0; side < 2; ++side) {
+            if (COACH_Get(side)->score == scores[side])
+                continue;
+            scores[side] = COACH_Get(side)->score;
+            STATS_CountGoal(STATS_SlotOf(SKATER_Get(side == 0 ? 3 : 23)));
+            STATS_CountSideAssist(side);
+            STATS_CountSideAssist(side);
+        }
+    });
+    world.plays = {{20, 9, 0}, {15, 12}, {10, 9, 1}, {25, 9, 0}, {5, 9, 0}};
+    GAMEFLOW_NewGame();
+    for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i)
+        world.Tick();
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
+    ASSERT_EQ(COACH_Get(0)->score, 3);
+    ASSERT_EQ(COACH_Get(1)->score, 1);
+    Expected e;
+    e.value[2][STATS_GOAL] = 3;
+    e.Side(0, STATS_SIDE_GOALS, 3);
+    e.Side(0, STATS_SIDE_ASSISTS, 6);
+    e.Side(1, STATS_SIDE_GOALS, 1);
+    e.Side(1, STATS_SIDE_ASSISTS, 2);
     Check(e);
 }
 
