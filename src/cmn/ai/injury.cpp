@@ -123,15 +123,22 @@ void INJURY_Tick() {
             h.injuryreport(s->team, handle % 20, s->injurylocation, s->injuryresult);
         if (s->injuryresult != 1)
             continue;
-        s->injuryresult = 0;
-        s->injuryoutcome = 0;
-        s->officeplace = 1;
-        s->onicestate = 1;
-        if (h.sendofficeice)
-            h.sendofficeice(s, 1);
-        if (s->rolestate == 3) {
-            s->rolestate = 0;
-            s->rolepending = 1;
-        }
+        INJURY_ReturnPlayer(s);
+    }
+}
+
+void INJURY_ReturnPlayer(Skater* s) {
+    if (!s)
+        return;
+    s->injuryresult = 0;
+    s->injuryoutcome = 0;
+    s->officeplace = 1;
+    s->onicestate = 1;
+    const RefereeHooks& h = REFEREE_Hooks();
+    if (h.sendofficeice)
+        h.sendofficeice(s, 1);
+    if (s->rolestate == 3) {
+        s->rolestate = 0;
+        s->rolepending = 1;
     }
 }

@@ -32,3 +32,5 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
 std::int32_t INJURY_Roll(Skater* victim, std::int32_t strength);
 std::int32_t INJURY_Apply(Skater* victim, std::int32_t strength);
 void INJURY_Tick();
+// A player whose injury ends comes back to the bench.
+void INJURY_ReturnPlayer(Skater* s);

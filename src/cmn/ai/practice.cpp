@@ -1,16 +1,19 @@
 #include "cmn/ai/practice.h"
 
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/foul.h"
 #include "cmn/ai/gameflow.h"
+#include "cmn/ai/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/refcall.h"
 
 namespace {
 const PracticeHooks s_nohooks = {};
 const PracticeHooks* s_hooks = &s_nohooks;
 
 void SignalInfraction() {
-    if (s_hooks->signalinfraction)
-        s_hooks->signalinfraction(10);
+    if (REFEREE_Hooks().signalinfraction)
+        REFEREE_Hooks().signalinfraction(nullptr, 10, 0);
 }
 
 void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
@@ -30,15 +33,7 @@ void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
             p->injuryresult = 1;
             p->injuryoutcome = 1;
         } else {
-            // Back on the bench as a healed injury comes back.
-            p->injuryresult = 0;
-            p->injuryoutcome = 0;
-            p->officeplace = 1;
-            p->onicestate = 1;
-            if (s_hooks->sendoffice)
-                s_hooks->sendoffice(p);
-            if (s_hooks->resetrole)
-                s_hooks->resetrole(p);
+            INJURY_ReturnPlayer(p);
         }
         break;
     case PRACTICE_COUNTER:
@@ -88,11 +83,17 @@ void PRACTICE_ApplyCommand(std::int32_t code, std::uint32_t mask0, std::uint32_t
         if (value == 0)
             MATCH().ticksleft = 0;
         return;
-    case PRACTICE_PENALTYSHOT:
-        if (s_hooks->awardpenaltyshot)
-            s_hooks->awardpenaltyshot(COACH_Get(0)->line[6], COACH_Get(1)->line[6]);
+    case PRACTICE_PENALTYSHOT: {
+        // Side 0's centre is hooked from behind by side 1's.
+        ContactRecord contact;
+        contact.checker = COACH_Get(1)->line[6];
+        contact.victim = COACH_Get(0)->line[6];
+        contact.kind = 4;
+        contact.behind = 1;
+        FOUL_AwardPenaltyShot(SKATER_Get(contact.checker), SKATER_Get(contact.victim), contact);
         MATCH().clockstopped = 1;
         return;
+    }
     case PRACTICE_GOALWATCH:
         practice.hold[0] = static_cast<std::uint8_t>(value);
         practice.hold[1] = 0;

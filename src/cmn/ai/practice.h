@@ -6,14 +6,11 @@
 
 struct Skater;
 
-// Calls into the rules, the AI and the fouls that the practice command makes;
-// a null entry is skipped.
+// The AI's penalty queue, advanced instead of dropping a team below three
+// skaters; a null entry is skipped. The rules and the fouls are reached
+// through the referee's hooks.
 struct PracticeHooks {
-    void (*signalinfraction)(std::int32_t reason); // RULES_SignalInfraction(none, reason, 0)
-    void (*sendoffice)(Skater* player);            // AIOBJ_SendOffIce(player, 0)
-    void (*resetrole)(Skater* player);             // role state 3 reset
-    void (*advancepenaltyqueue)(int team);         // the AI's penalty queue at 3 skaters
-    void (*awardpenaltyshot)(std::int32_t shooter, std::int32_t checker); // FOUL_AwardPenaltyShot
+    void (*advancepenaltyqueue)(int team);
 };
 void PRACTICE_SetHooks(const PracticeHooks* hooks);
 

@@ -4,6 +4,7 @@
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/practice.h"
+#include "cmn/ai/refcall.h"
 #include "cmn/ai/shellhooks.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/platform/lebytes.h"
@@ -19,30 +20,35 @@ namespace {
 
 struct Calls {
     std::vector<std::int32_t> infractions;
-    std::vector<Skater*> sentoff, roles;
+    std::vector<Skater*> sentoff;
     std::vector<int> queues;
-    std::int32_t shot[2] = {-9, -9};
 };
 Calls s_calls;
 
-const PracticeHooks kHooks = {
-    [](std::int32_t reason) { s_calls.infractions.push_back(reason); },
-    [](Skater* p) { s_calls.sentoff.push_back(p); },
-    [](Skater* p) { s_calls.roles.push_back(p); },
-    [](int team) { s_calls.queues.push_back(team); },
-    [](std::int32_t a, std::int32_t b) {
-        s_calls.shot[0] = a;
-        s_calls.shot[1] = b;
-    },
-};
+const RefereeHooks kReferee = [] {
+    RefereeHooks h{};
+    h.signalinfraction = [](Skater* p, std::int32_t reason, std::int32_t flags) {
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(flags, 0);
+        s_calls.infractions.push_back(reason);
+    };
+    h.sendofficeice = [](Skater* p, int) { s_calls.sentoff.push_back(p); };
+    return h;
+}();
+
+const PracticeHooks kHooks = {[](int team) { s_calls.queues.push_back(team); }};
 
 class Practice : public ::testing::Test {
 protected:
     void SetUp() override {
         s_calls = Calls();
         PRACTICE_SetHooks(&kHooks);
+        REFEREE_SetHooks(&kReferee);
     }
-    void TearDown() override { PRACTICE_SetHooks(nullptr); }
+    void TearDown() override {
+        PRACTICE_SetHooks(nullptr);
+        REFEREE_SetHooks(nullptr);
+    }
     FakeAIWorld world;
 };
 
@@ -86,14 +92,16 @@ TEST_F(Practice, InjuredAndBack) {
     PRACTICE_ApplyCommand(8, 0, 0x2, 1);
     EXPECT_EQ(s_calls.infractions.size(), 1u);
     EXPECT_EQ(SKATER_Get(21)->injuryresult, 1);
+    SKATER_Get(3)->rolestate = 3;
     PRACTICE_ApplyCommand(8, 0x8, 0, 0);
     const Skater* p = SKATER_Get(3);
     EXPECT_EQ(p->injuryresult, 0);
     EXPECT_EQ(p->injuryoutcome, 0);
     EXPECT_EQ(p->officeplace, 1);
     EXPECT_EQ(p->onicestate, 1);
+    EXPECT_EQ(p->rolestate, 0);
+    EXPECT_EQ(p->rolepending, 1);
     EXPECT_EQ(s_calls.sentoff, (std::vector<Skater*>{SKATER_Get(3)}));
-    EXPECT_EQ(s_calls.roles, (std::vector<Skater*>{SKATER_Get(3)}));
 }
 
 TEST_F(Practice, TeamCountersAndShortHanded) {
@@ -134,11 +142,13 @@ TEST_F(Practice, MatchCodes) {
     EXPECT_EQ(s.clockhold, 0);
     EXPECT_EQ(MATCH().ticksleft, 0);
 
+    // The centres are handed to the foul code, whose gates still decide: with
+    // penalties off there is no award, but the clock stops.
     COACH_Get(0)->line[6] = 4;
     COACH_Get(1)->line[6] = 24;
+    GAME_SetShooter(-1);
     PRACTICE_ApplyCommand(14, 0, 0, 0);
-    EXPECT_EQ(s_calls.shot[0], 4);
-    EXPECT_EQ(s_calls.shot[1], 24);
+    EXPECT_EQ(GAME_GetShooter(), -1);
     EXPECT_EQ(MATCH().clockstopped, 1);
 
     PRACTICE_ApplyCommand(15, 0, 0, 1);
