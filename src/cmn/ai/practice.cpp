@@ -5,15 +5,14 @@
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/injury.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/refcall.h"
+#include "cmn/ai/rules.h"
 
 namespace {
 const PracticeHooks s_nohooks = {};
 const PracticeHooks* s_hooks = &s_nohooks;
 
 void SignalInfraction() {
-    if (REFEREE_Hooks().signalinfraction)
-        REFEREE_Hooks().signalinfraction(nullptr, 10, 0);
+    RULES_SignalInfraction(nullptr, RULE_PUCK_FROZEN, 0);
 }
 
 void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {

@@ -358,8 +358,8 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
             s_slots[27] = s_slots[28] = s_slots[29] = -1;
         }
     }
-    if (event == 24 && s_hooks->offsideplayer) {
-        const std::int32_t offside = s_hooks->offsideplayer();
+    if (event == 24) {
+        const std::int32_t offside = RULES().ruleevent.offsideplayer;
         const std::int32_t carrier = RULES().carrier;
         if (offside >= 0) {
             if (s_hooks->offsidelinked && s_hooks->offsidelinked(offside, carrier))

@@ -19,7 +19,6 @@
 namespace {
 
 struct Calls {
-    std::vector<std::int32_t> infractions;
     std::vector<Skater*> sentoff;
     std::vector<int> queues;
 };
@@ -27,11 +26,6 @@ Calls s_calls;
 
 const RefereeHooks kReferee = [] {
     RefereeHooks h{};
-    h.signalinfraction = [](Skater* p, std::int32_t reason, std::int32_t flags) {
-        EXPECT_EQ(p, nullptr);
-        EXPECT_EQ(flags, 0);
-        s_calls.infractions.push_back(reason);
-    };
     h.sendofficeice = [](Skater* p, int) { s_calls.sentoff.push_back(p); };
     return h;
 }();
@@ -83,14 +77,16 @@ TEST_F(Practice, InjuredAndBack) {
     GAMEFLOW_NewGame();
     ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
     PRACTICE_ApplyCommand(8, 0x8, 0, 1);
-    EXPECT_EQ(s_calls.infractions, (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(RULES().ruleevent.reason, 10); // play stops at once
+    EXPECT_EQ(RULES().ruleevent.playstate, 1);
     EXPECT_EQ(SKATER_Get(3)->injuryresult, 1);
     EXPECT_EQ(SKATER_Get(3)->injuryoutcome, 1);
     // Play stopped: straight to the whistle.
     GAMEFLOW_OnStoppage(12);
     ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE));
+    RULES().ruleevent.reason = 0;
     PRACTICE_ApplyCommand(8, 0, 0x2, 1);
-    EXPECT_EQ(s_calls.infractions.size(), 1u);
+    EXPECT_EQ(RULES().ruleevent.reason, 0);
     EXPECT_EQ(SKATER_Get(21)->injuryresult, 1);
     SKATER_Get(3)->rolestate = 3;
     PRACTICE_ApplyCommand(8, 0x8, 0, 0);
@@ -113,6 +109,7 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.counter[1], 0);
 
     GAME_SetStoppage();
+    RULES().ruleevent.reason = 0;
     Coach* c = COACH_Get(1);
     ASSERT_EQ(c->skatersallowed, 5);
     for (int i = 0; i < 3; ++i)
@@ -124,11 +121,11 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
         PRACTICE_ApplyCommand(12, 0, 0x1, 0);
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersallowed, 5);
-    EXPECT_TRUE(s_calls.infractions.empty()); // play was stopped: the whistle instead
+    EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
     EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
-    EXPECT_EQ(s_calls.infractions, (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(RULES().ruleevent.reason, 10);
     EXPECT_EQ(COACH_Get(0)->skatersallowed, 4);
 }
 

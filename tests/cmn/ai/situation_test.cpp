@@ -174,7 +174,6 @@ TEST_F(Situation, RotateShiftsThePenaltyBox) {
 
 struct HookState {
     std::int32_t fighter[2] = {-1, -1};
-    std::int32_t offside = -1;
     bool linked = false;
 };
 HookState s_h;
@@ -198,7 +197,6 @@ const SituationHooks kHooks = [] {
     h.shootoutskater = [] { return 27; };
     h.positionrole = [](int team, int role) { return team * 20 + role; };
     h.iscentre = [](std::int32_t handle) { return handle == 2 || handle == 22; };
-    h.offsideplayer = [] { return s_h.offside; };
     h.offsidelinked = [](std::int32_t, std::int32_t) { return s_h.linked; };
     return h;
 }();
@@ -236,7 +234,7 @@ TEST_F(Situation, NeighboursAnswers) {
     // Play live again after an offside.
     g_MatchSide.lasttouch = 22;
     RULES().carrier = 24;
-    s_h.offside = 23;
+    RULES().ruleevent.offsideplayer = 23;
     SITUATION_Evaluate(0, -1, 24);
     EXPECT_EQ(V(171), 23);
     s_h.linked = true;
