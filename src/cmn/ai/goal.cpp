@@ -65,6 +65,8 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     const int team = scorer->team;
     const Coach* own = COACH_Get(team);
     const Coach* other = COACH_Get(1 - team);
+    if (!own || !other) // only a player of a team scores
+        return;
     const bool shootout = GAME_IsShootout();
     const bool attempt = shootout || m.clockstopped;
     const std::int32_t mph = static_cast<std::int32_t>(puck.speed) * 108000 / 253440;

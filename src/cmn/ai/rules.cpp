@@ -56,6 +56,10 @@ float PuckZInFrameOf(int attackdirection) {
     return z;
 }
 
+bool OnATeam(const Skater* p) {
+    return p->team == 0 || p->team == 1;
+}
+
 Coach* CoachOf(const Skater* p) {
     return p ? COACH_Get(p->team) : nullptr;
 }
@@ -317,7 +321,8 @@ std::int32_t RULES_CountDefendersAhead(const Skater* p, int team) {
 // Touches -------------------------------------------------------------------
 
 void RULES_OnPuckTouched(Skater* p) {
-    if (!p || Owner() >= 0)
+    // The referee (handle 40) plays no part in the rules.
+    if (!p || !OnATeam(p) || Owner() >= 0)
         return;
     RuleEventBlock& r = R();
     MatchState& m = MATCH();
@@ -521,6 +526,8 @@ bool RULES_IsIcingArmedAgainst(int team) {
 
 void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags) {
     RuleEventBlock& r = R();
+    if (p && !OnATeam(p))
+        p = nullptr;
     r.reason = static_cast<std::uint8_t>(reason);
     r.pendingteam = p ? p->team : -1;
     if (reason == RULE_PENALTY_SHOT) {

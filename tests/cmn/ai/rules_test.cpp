@@ -541,6 +541,18 @@ TEST_F(Rules, PenaltiesAgainstBothTeamsStopPlayAtOnce) {
     EXPECT_EQ(REFEREE_Get().armraised, 0);
 }
 
+TEST_F(Rules, TheRefereeIsNoPlayer) {
+    W().PlacePuck(0, -500);
+    W().TouchPuck(1);
+    const RuleEventBlock before = r;
+    RULES_OnPuckTouched(SKATER_Get(40));
+    EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0);
+    RULES_SignalInfraction(SKATER_Get(40), 24, 0);
+    EXPECT_EQ(r.playstate, 1);
+    EXPECT_EQ(r.pendingteam, -1);
+    EXPECT_TRUE(W().recorder.Of(47).empty());
+}
+
 TEST_F(Rules, PenaltyAnnounceBits) {
     const std::uint32_t bits[] = {0x2,  0x200, 0x100, 0x4,      0x40, 0x1000,
                                   0x80, 0x20,  0x8,   0x200000, 0x1,  0x10};
