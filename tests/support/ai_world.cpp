@@ -90,6 +90,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 6;
     case 108:
         return 2;
+    case 69:
+        return 28;
     case 109:
         return 24;
     default:

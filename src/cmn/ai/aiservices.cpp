@@ -176,6 +176,14 @@ CStreamHold* STREAMHOLD_Get() {
     return s_streamholdexists ? &s_streamhold : nullptr;
 }
 
+float AIUTIL_DistSq(const Skater* a, const Skater* b) {
+    if (!a || !b || a == b)
+        return 0;
+    const float dx = a->position[0] - b->position[0];
+    const float dz = a->position[2] - b->position[2];
+    return dx * dx + dz * dz;
+}
+
 std::int32_t AIUTIL_Random(std::int32_t n) {
     MatchState& m = MATCH();
     m.randomstate = m.randomstate * 3141592621u + 1u;

@@ -67,9 +67,20 @@ struct Skater {
     std::int32_t penaltycount = 0; // calls against him in this game
     std::int32_t rolestate = 0;    // 3 leave the play
     std::uint8_t rolepending = 0;
-    std::int32_t injurytimer = 0;    // counted down every 10 clock seconds
-    std::int32_t injurylocation = 0; // 1..17
-    float speed = 0;                 // quarter inches per tick
+    std::int32_t injurytimer = 0;        // counted down every 10 clock seconds
+    std::int32_t injurylocation = 0;     // 1..17
+    float speed = 0;                     // quarter inches per tick
+    std::int32_t fightcount = 0;         // fights in this game
+    std::int32_t fightoutcome = 0;       // after a fight: 8 won, 2 lost, 4 draw
+    std::uint8_t rostershootingside = 0; // the same flag as the roster gives it
+    std::uint8_t fightlock = 0;          // AI locked for a fight
+    std::uint8_t humancontrol = 0;       // the AI follows a human controller
+    std::uint8_t switched = 0;           // marked as switched to a controller
+    std::uint8_t busy = 0;               // in an action that must not be interrupted
+    std::int32_t humangoalie = 0;        // a goalie's human-goalie word
+    std::int32_t behaviourstate = 0;
+    float gauge = 0;       // the indicator gauge, 0..1
+    float puckcontrol = 0; // the puck-control meter of a carrier
 
     static float GetRatingScaled(const Skater* s, int index, int);
     float skate[2][3] = {}; // world positions of the skate bones 5 and 6
@@ -147,10 +158,18 @@ struct AITuning {
     std::int32_t stoppagedelay = 60; // ticks of any other stoppage
     std::int32_t stoppageitems = 0;  // stoppage-information overlay items
     float stoppageposition[3] = {0, 0, 0};
-    std::uint32_t injurychance = 0; // lower 16 bits: the injury roll's range
-    float foulstep = 0;             // call threshold step per Penalties level
-    float foulbase = 0;             // call threshold base
-    float stanceleadtime = 0;       // frames before a stance's end at which the next starts
+    std::uint32_t injurychance = 0;     // lower 16 bits: the injury roll's range
+    float foulstep = 0;                 // call threshold step per Penalties level
+    float foulbase = 0;                 // call threshold base
+    float stanceleadtime = 0;           // frames before a stance's end at which the next starts
+    std::int32_t goaliefightchance = 0; // of 100
+    std::int32_t instigatorchance = 0;  // of 100
+    std::int32_t instigatorticks = 0;   // possession ticks before an instigator can be named
+    std::int32_t fightpunch = 0;        // the fight AI's chances, of 1600
+    std::int32_t fightdefence = 0;
+    std::int32_t fightcounter = 0;
+    std::int32_t punchguard = 0; // frames a repeated punch input is dropped
+    float goallinez = 4272;      // z of the goal line at positive z
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the
@@ -237,6 +256,12 @@ void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();
 void AI_ResetWorld(); // every record above back to its initial value
+
+// Squared distance on the ice plane (x and z); 0 for the same record.
+float AIUTIL_DistSq(const Skater* a, const Skater* b);
+inline bool SKATER_IsGoalie(std::int32_t handle) {
+    return handle >= 0 && handle % AI_SKATERS_PER_TEAM >= 18;
+}
 
 // Integer in [0, n) from the match's own generator (state in the match
 // state); n is read as a signed 16-bit value.

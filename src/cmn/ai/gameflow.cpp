@@ -3,7 +3,9 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/faceoff.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
@@ -38,7 +40,7 @@ bool PauseRequested() {
     return Ask(s_hooks->pauserequested, false);
 }
 bool FightActive() {
-    return Ask(s_hooks->fightactive, false);
+    return FIGHT_IsActive() || Ask(s_hooks->fightactive, false);
 }
 bool Manual(int side) {
     return s_hooks->sidemanual && s_hooks->sidemanual(side);
@@ -176,6 +178,7 @@ void Exit0() {
 
 void Enter1() {
     Call(GFC_OVERLAY_EVENT, 2);
+    CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
     if (AI_Hooks().faceoffprepare)
         AI_Hooks().faceoffprepare();
     BothWindowEvents();
@@ -309,7 +312,8 @@ void Update6() {
 }
 
 void Enter7() {
-    if (Ask(s_hooks->fightpending, false)) {
+    FIGHT_SetUp();
+    if (FIGHT_IsInProgress() || Ask(s_hooks->fightpending, false)) {
         Call(GFC_RULE_CHECKING, 1);
         Call(GFC_FIGHT_SHOT);
     }
@@ -325,6 +329,8 @@ void Enter8() {
     if (AI_Hooks().fightclean)
         AI_Hooks().fightclean();
     Call(GFC_FIGHT_STATE8);
+    if (FIGHT_GetState() != FIGHT_STATE_NONE)
+        FIGHT_SetState(FIGHT_STATE_RELEASE);
     RequestSnapshot();
     GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);

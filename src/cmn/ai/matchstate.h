@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cmn/ai/fightrecord.h"
+
 struct Skater;
 
 // The face-off record.
@@ -105,12 +107,14 @@ struct RulesBlock {
     std::int32_t previouscarrier; // skater handle, -1 none
     RuleEventBlock ruleevent;
     std::uint8_t ruleeventrest[36];
-    std::uint8_t rest[984];
+    std::uint8_t rest[824];
+    FightRecord fight;
     std::int32_t fighthandle[2]; // per side, -1 unset
     std::uint32_t registration;  // survives the reset
 };
 static_assert(sizeof(RulesBlock) == 1068);
 static_assert(offsetof(RulesBlock, ruleevent) == 8);
+static_assert(offsetof(RulesBlock, fight) == 896);
 static_assert(offsetof(RulesBlock, fighthandle) == 1056);
 
 // The two blocks lie back to back.

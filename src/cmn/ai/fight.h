@@ -1,0 +1,117 @@
+// Fights: the fight meters, the start test with its prompt, the fight itself as
+// a per-tick state machine of moves traded from a move table, and the
+// penalties that follow. Chances come from the match's own generator.
+#pragma once
+
+#include <cstdint>
+
+struct FightRecord;
+struct FighterRecord;
+
+enum FightState : std::uint8_t {
+    FIGHT_STATE_NONE = 0,
+    FIGHT_STATE_START = 1,
+    FIGHT_STATE_WAIT = 2, // waiting for the game state
+    FIGHT_STATE_SETUP = 3,
+    FIGHT_STATE_FIGHTING = 4,
+    FIGHT_STATE_DOWN = 5, // one fighter down
+    FIGHT_STATE_END = 6,
+    FIGHT_STATE_ENDED = 7,
+    FIGHT_STATE_RELEASE = 8,
+};
+
+constexpr std::int32_t FIGHT_INPUT_ANIMEND = 4096;
+constexpr std::int32_t FIGHT_TIMELIMIT = 900; // ticks
+constexpr std::int32_t FIGHT_MAXPERGAME = 3;
+
+// Event 69's record.
+struct FightResultRecord {
+    std::uint8_t human[2];
+    std::uint8_t result;
+    std::uint8_t instigator[2];
+    std::uint8_t pad[3];
+    std::int32_t handle[2];
+    std::int32_t healthdiff; // absolute
+    std::int32_t fightcount[2];
+};
+static_assert(sizeof(FightResultRecord) == 28);
+
+// The calls a fight makes into the rules, the AI and the presentation.
+// Entries that are null are skipped (queries answer their stated default).
+struct FightHooks {
+    // The fight prompt: the team's candidate, asked (0) or accepted (1).
+    void (*prompt)(std::int32_t team, std::int32_t handle, std::int32_t accepted);
+    // Animation: play a request; the current frame and length (length 0: none).
+    void (*playanim)(std::int32_t handle, std::int32_t anim, std::int32_t mode, float rate,
+                     std::int32_t startframe, std::int32_t blend, bool realign);
+    float (*animframe)(std::int32_t handle);
+    float (*animlength)(std::int32_t handle);
+    // The AI: per-tick update of a fighter, the lock, every other skater
+    // leaves his action, the helmet comes off.
+    void (*aiupdate)(std::int32_t handle);
+    void (*ailock)(std::int32_t handle, bool locked);
+    void (*othersleaveaction)();
+    void (*helmetoff)(std::int32_t handle);
+    bool (*aiblocked)(); // the global block flag of the fight AI; null: clear
+    // Presentation: sounds, fight audio, voices, contact effects, render
+    // switches and values, overlays, camera, the event-channel messages.
+    void (*sound)(std::int32_t id);
+    void (*soundevent)(std::int32_t id);
+    void (*fightaudio)(bool on);
+    void (*voice)(std::int32_t handle, std::int32_t kind);
+    void (*contact)(std::int32_t handle);
+    void (*fightrender)(std::int32_t handle, bool on); // appearance and render values
+    void (*goaliefightswitch)(std::int32_t handle);
+    void (*channelmessage)(std::int32_t message, std::int32_t arg);
+    void (*hideoverlays)();
+    void (*gameplaycoverage)();
+};
+void FIGHT_SetHooks(const FightHooks* hooks);
+
+// The fight meters (one per team in the match state, 0..1000).
+void FIGHTMETER_Add(std::int32_t team, std::int32_t amount);
+std::int32_t FIGHTMETER_Get(std::int32_t team);
+void FIGHTMETER_Reset(std::int32_t team);
+
+void FIGHT_Create();
+void FIGHT_Destroy();
+FightRecord& FIGHT_Record();
+void FIGHT_Update();
+void FIGHT_CheckStart();
+void FIGHT_Start();
+void FIGHT_SetUp();
+void FIGHT_SetState(std::int32_t state);
+std::int32_t FIGHT_GetState();
+bool FIGHT_IsActive();     // states 1..6
+bool FIGHT_IsFighting();   // state 4
+bool FIGHT_IsInProgress(); // states 1..4
+std::int32_t FIGHT_ResultCode();
+FighterRecord* FIGHT_GetFighterRecord(std::int32_t team);
+FighterRecord* FIGHT_GetFighterRecordOf(std::int32_t actor);
+void FIGHT_Accept(std::int32_t team);
+void FIGHT_SetInput(std::int32_t actor, std::int32_t input);
+std::int32_t FIGHT_AIChooseInput(std::int32_t fighter);
+void FIGHT_StartMove(std::int32_t mover, std::int32_t move);
+// Damage of a hit by an attacker of the given skill; draws from the match
+// generator.
+std::int32_t FIGHT_CalcDamage(std::int32_t skill, std::int32_t strength, std::int32_t spread,
+                              bool critical);
+void FIGHT_AssessPenalties();
+void FIGHT_RestoreFighter(std::int32_t handle);
+// The fighter's threshold of the Fighting setting: both meters must reach it.
+std::int32_t FIGHT_Threshold();
+
+bool ANIMTIME_IsNearEnd(float frame, float length, float time);
+
+// Geometry helpers.
+struct FightPoint {
+    float x, z;
+};
+// mode 1: the point at percent from a to b; mode 2: at distance from b toward
+// a; mode 3: at distance from a toward b.
+FightPoint FIGHT_PointOnSegment(FightPoint a, FightPoint b, float value, int mode);
+// Negates the second coordinate when (side == 1) equals (flag == 1), else the
+// first.
+void RINK_FlipForSide(float& first, float& second, int side, int flag);
+void RINK_FlipForTeam(std::int32_t player, float& first, float& second, int side);
+void RINK_MirrorForSide(float& value);

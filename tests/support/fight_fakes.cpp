@@ -1,0 +1,142 @@
+#include "support/fight_fakes.h"
+
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/ctrlassign.h"
+#include "cmn/ai/fight.h"
+#include "cmn/ai/gameflow.h"
+#include "cmn/shell/ctrlqueue.h"
+
+namespace {
+FightFakes* s_fakes = nullptr;
+std::int32_t s_controllers[2] = {0, 0};
+
+const FightHooks kFightHooks = [] {
+    FightHooks h{};
+    h.prompt = [](std::int32_t team, std::int32_t handle, std::int32_t accepted) {
+        s_fakes->prompts.push_back({team, handle, accepted});
+    };
+    h.playanim = [](std::int32_t handle, std::int32_t anim, std::int32_t, float, std::int32_t start,
+                    std::int32_t blend, bool realign) {
+        s_fakes->plays.push_back({handle, anim, start, blend, realign ? 1 : 0});
+        FakeAnim& a = s_fakes->anims[handle];
+        a.anim = anim;
+        a.frame = static_cast<float>(start);
+        a.length = static_cast<float>(s_fakes->animlength);
+    };
+    h.animframe = [](std::int32_t handle) { return s_fakes->anims[handle].frame; };
+    h.animlength = [](std::int32_t handle) { return s_fakes->anims[handle].length; };
+    h.othersleaveaction = [] { s_fakes->calls.push_back("leaveaction"); };
+    h.helmetoff = [](std::int32_t handle) {
+        s_fakes->calls.push_back("helmet " + std::to_string(handle));
+    };
+    h.sound = [](std::int32_t id) { s_fakes->sounds.push_back(id); };
+    h.fightaudio = [](bool on) { s_fakes->calls.push_back(on ? "audio on" : "audio off"); };
+    h.fightrender = [](std::int32_t handle, bool on) {
+        s_fakes->calls.push_back((on ? "render on " : "render off ") + std::to_string(handle));
+    };
+    h.goaliefightswitch = [](std::int32_t handle) {
+        s_fakes->calls.push_back("goalie switch " + std::to_string(handle));
+    };
+    h.channelmessage = [](std::int32_t m, std::int32_t a) {
+        s_fakes->calls.push_back("message " + std::to_string(m) + " " + std::to_string(a));
+    };
+    h.hideoverlays = [] { s_fakes->calls.push_back("hide overlays"); };
+    h.gameplaycoverage = [] { s_fakes->calls.push_back("coverage"); };
+    return h;
+}();
+
+const CtrlAssignHooks kAssignHooks = [] {
+    CtrlAssignHooks h{};
+    h.registerprovider = [](const char* name) { s_fakes->providers.push_back(name); };
+    h.shootmachinereset = [](std::int32_t handle) { s_fakes->shootresets.push_back(handle); };
+    h.recording = [] { return s_fakes->recording; };
+    h.submit = [](const std::uint8_t* data, std::int32_t size) {
+        s_fakes->submitted.assign(data, data + size);
+    };
+    h.indicatorsetting = [] { return s_fakes->indicatorsetting; };
+    h.namesetting = [] { return s_fakes->namesetting; };
+    h.specialrole = [](std::int32_t handle) {
+        for (std::int32_t h : s_fakes->special)
+            if (h == handle)
+                return true;
+        return false;
+    };
+    h.ratingtest = [](std::int32_t handle, std::int32_t test) {
+        if (test == 2) {
+            auto it = s_fakes->test2.find(handle);
+            return it == s_fakes->test2.end() ? 0 : it->second;
+        }
+        return test == 0 ? handle & 1 : 1;
+    };
+    h.playername = [](std::int32_t) { return "player"; };
+    h.profilename = [](std::int32_t) { return "profile"; };
+    h.indicator = [](const CtrlIndicator& e, std::uint8_t flags, const char* name) {
+        s_fakes->indicators.push_back(
+            {e.slot, e.handle, e.possession, e.gauge, flags, name ? name : ""});
+    };
+    return h;
+}();
+
+const CtrlGameHooks kCtrlHooks = [] {
+    CtrlGameHooks h{};
+    h.sidecontrollers = [](int side) { return s_controllers[side & 1]; };
+    return h;
+}();
+} // namespace
+
+FightFakes::FightFakes() {
+    s_fakes = this;
+    FIGHT_SetHooks(&kFightHooks);
+    CTRLASSIGN_SetHooks(&kAssignHooks);
+    FAKE_SetControllers(0, 0);
+}
+
+FightFakes::~FightFakes() {
+    FIGHT_SetHooks(nullptr);
+    CTRLASSIGN_SetHooks(nullptr);
+    FAKE_SetControllers(0, 0);
+    CTRL_SetGameHooks(nullptr);
+    if (s_fakes == this)
+        s_fakes = nullptr;
+}
+
+void FightFakes::StepAnimations() {
+    for (auto& [handle, a] : anims)
+        if (a.length > 0 && a.frame < a.length)
+            a.frame += 1;
+}
+
+void FAKE_PlaceLines() {
+    for (int team = 0; team < 2; ++team) {
+        Coach* c = COACH_Get(team);
+        const std::int32_t base = team * AI_SKATERS_PER_TEAM;
+        for (std::int32_t& w : c->line)
+            w = -1;
+        for (std::int32_t& h : c->onice)
+            h = -1;
+        c->line[2] = base + 18; // line position n at word n + 2
+        c->goalieinnet = base + 18;
+        for (int pos = 1; pos <= 5; ++pos)
+            c->line[pos + 2] = base + pos - 1;
+        int onice = 0;
+        for (int pos = 0; pos < 6; ++pos) {
+            const std::int32_t h = c->line[pos + 2];
+            Skater* s = SKATER_Get(h);
+            s->onicestate = 2;
+            s->faceoffrole = pos == 4 ? 1 : pos == 0 ? 0 : 3;
+            s->rating[13] = static_cast<std::uint8_t>(pos == 0 ? 90 : 60 + pos);
+            s->rating[15] = 50;
+            s->position[0] = static_cast<float>(100 * pos);
+            s->position[2] = static_cast<float>(team == 0 ? -200 * pos : 200 * pos);
+            if (pos > 0)
+                c->onice[onice++] = h;
+        }
+    }
+}
+
+void FAKE_SetControllers(std::int32_t side0, std::int32_t side1) {
+    s_controllers[0] = side0;
+    s_controllers[1] = side1;
+    CTRL_SetGameHooks(&kCtrlHooks);
+    CTRL_RecountControllers();
+}

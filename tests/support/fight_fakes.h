@@ -1,0 +1,56 @@
+// Recording fakes for the fight and controller-assignment tests: a fake
+// animation player that steps one frame per tick, recorded rules, prompt,
+// sound and presentation calls, and line-ups placed on the
+// fake world.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct CtrlIndicator;
+
+struct FakeAnim {
+    std::int32_t anim = -1;
+    float frame = 0;
+    float length = 0; // 0: no animation
+};
+
+struct RecordedIndicator {
+    std::int32_t slot, handle, possession, gauge, flags;
+    std::string name;
+    bool operator==(const RecordedIndicator&) const = default;
+};
+
+class FightFakes {
+public:
+    FightFakes();  // installs the fight and assignment hooks
+    ~FightFakes(); // removes them
+
+    // Advances every playing animation by one frame (held at its end).
+    void StepAnimations();
+
+    std::int32_t animlength = 20;                   // frames of every animation played
+    std::map<std::int32_t, FakeAnim> anims;         // by handle
+    std::vector<std::string> calls;                 // presentation and AI calls, in order
+    std::vector<std::vector<std::int32_t>> prompts; // team, handle, accepted
+    std::vector<std::int32_t> sounds;
+    std::vector<std::vector<std::int32_t>> plays; // handle, anim, start, blend, realign
+    bool recording = true;
+    std::int32_t indicatorsetting = 0;
+    std::int32_t namesetting = 0;
+    std::vector<std::int32_t> special;          // handles of the special-role test
+    std::map<std::int32_t, std::int32_t> test2; // third rating test by handle
+    std::vector<RecordedIndicator> indicators;
+    std::vector<std::uint8_t> submitted;
+    std::vector<std::string> providers;
+    std::vector<std::int32_t> shootresets;
+};
+
+// Puts a line on the ice for both teams: goalie at position 0, skaters at
+// 1..5 (handles team x 20 + 0..4), the goalies in net, every player on the ice
+// with a face-off role; second-set rating 13 of 60 + index.
+void FAKE_PlaceLines();
+// Both teams' controller counts as the command queue keeps them.
+void FAKE_SetControllers(std::int32_t side0, std::int32_t side1);
