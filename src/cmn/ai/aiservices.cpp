@@ -2,6 +2,7 @@
 
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 
@@ -222,4 +223,8 @@ void AI_RefreshAttackDirections() {
 
 void AIUTIL_SeedRandom() {
     MATCH().randomstate = g_GameData.seed;
+}
+
+void AI_PostStep() {
+    INJURY_Tick();
 }

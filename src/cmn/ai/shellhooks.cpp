@@ -109,6 +109,9 @@ void MatchEngineServices::Call(EngineOp op) {
     case EngineOp::GameStateUpdate:
         GAMESTATE_Update();
         break;
+    case EngineOp::AIPostStep:
+        AI_PostStep();
+        break;
     case EngineOp::RuleUpdate:
         RULES_Update();
         break;

@@ -180,6 +180,21 @@ TEST(ShellHooks, TheMatchsInitialisationSteps) {
     GAMEFLOW_RemoveShellHooks();
 }
 
+TEST(ShellHooks, TheAIPostStepRunsTheInjuryTimers) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    g_GameFlow.state = GAME_STATE_LIVE;
+    MATCH().period = 0;
+    MATCH().secondsleft = 600;
+    GAME_ClearStoppage();
+    Skater* injured = SKATER_Get(27);
+    injured->injurytimer = 2;
+    injured->injuryresult = 2;
+    ENGINE_Services().Call(EngineOp::AIPostStep);
+    EXPECT_EQ(injured->injurytimer, 1);
+    GAMEFLOW_RemoveShellHooks();
+}
+
 class SaveUserRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
