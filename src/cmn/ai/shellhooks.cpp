@@ -129,11 +129,16 @@ void MatchEngineServices::Call(EngineOp op) {
         AIUTIL_SeedRandom();
         GAME_SetStoppage();
         clockhold_ = 1;
+        STREAMHOLD_Create();
+        LESSONMGR_Create();
+        LESSONMGR_UpdateEnabled();
         break;
     case EngineOp::ResetGameplay:
         GAMEFLOW_NewGame();
         break;
     case EngineOp::StopGameplay:
+        LESSONMGR_Destroy();
+        STREAMHOLD_Destroy();
         ZRVBC_Destroy();
         break;
     case EngineOp::SaveUserRecords:

@@ -4,6 +4,7 @@
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/lessons.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/shellhooks.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,32 @@ TEST_F(LessonManagerTest, FightHoldsTheCurrentStep) {
     s_w.fight = false;
     LESSONMGR_Update();
     EXPECT_EQ(hint.state, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Gameplay start creates the manager (enabled for one human at difficulty 0)
+// and the stream hold; the teardown removes both.
+TEST(LessonManagerLife, GameplayStartAndStop) {
+    FakeAIWorld world;
+    ZRVBC_Destroy(); // gameplay start registers the subscribers itself
+    TUTORIAL_SetHooks(&kHooks);
+    s_w = World();
+    GAMEOPT_SetWord(0);
+    MatchEngineServices services;
+    services.Call(EngineOp::StartGameplay);
+    ASSERT_NE(g_LessonManager, nullptr);
+    EXPECT_EQ(g_LessonManager->enabled, 1);
+    EXPECT_NE(STREAMHOLD_Get(), nullptr);
+    ZRVBC_BroadcastEvent(14, 0, 0);
+    EXPECT_TRUE(g_LessonManager->lessons[0]->enabled);
+    services.Call(EngineOp::StopGameplay);
+    EXPECT_EQ(g_LessonManager, nullptr);
+    EXPECT_EQ(STREAMHOLD_Get(), nullptr);
+    EXPECT_EQ(g_TutorialSwitch, 0);
+    TUTORIAL_SetHooks(nullptr);
 }
 
 } // namespace
