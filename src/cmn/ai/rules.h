@@ -66,14 +66,20 @@ struct RulesHooks {
 void RULES_SetHooks(const RulesHooks* hooks);
 bool RULES_DebugFlag(int flag);
 
+// The tick's step after the game-state update; 1 while play is stopped.
 std::int32_t RULES_Update();
+// A player plays the loose puck. The puck code calls it before it records the
+// touch: the match's last toucher is still the previous one.
 void RULES_OnPuckTouched(Skater* p);
-void RULES_CheckAttemptEnd();
+void RULES_CheckAttemptEnd(); // the post-tick end test of a penalty shot or shoot-out attempt
 void RULES_CheckIcing();
 void RULES_IcingWaveOff();
 bool RULES_IsCallPending();
 bool RULES_IsIcingArmedAgainst(int team);
+// Records a stoppage or a penalty: at once, or delayed until the offending
+// team touches the puck.
 void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags);
+// The whistle: the face-off spot, the game flow's stoppage, the announcement.
 void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t unused = 0);
 void RULES_ChooseFaceoffSpot(std::int32_t reason);
 void RULES_ResetForFaceoff();
