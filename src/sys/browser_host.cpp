@@ -1,15 +1,23 @@
 #include "sys/browser_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sys {
 
 namespace {
 IBrowserHost* gHost = nullptr;
-}
+// Each browser window has a chain of three child windows below it.
+constexpr WindowId kWindowStride = 16;
+constexpr WindowId kChildDepth = 3;
+} // namespace
 
 ScriptedBrowserHost::ScriptedBrowserHost(std::vector<BrowserRequest> script)
     : script_(std::move(script)) {}
+
+ScriptedBrowserHost::~ScriptedBrowserHost() {
+    SetRootObject(nullptr);
+}
 
 bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequest>* script) {
     std::vector<BrowserRequest> out;
@@ -40,19 +48,161 @@ bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequ
     return true;
 }
 
-bool ScriptedBrowserHost::Open(const std::string& url) {
-    opened.push_back(url);
+std::uint32_t ScriptedBrowserHost::PageColour(const std::string& url) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : url)
+        h = (h ^ c) * 16777619u;
+    return h & 0xFFFFFFu;
+}
+
+bool ScriptedBrowserHost::Connect() {
+    ++connects;
+    log.push_back(connectable ? "connect" : "connect failed");
+    return connectable;
+}
+
+void ScriptedBrowserHost::Disconnect() {
+    ++disconnects;
+    log.push_back("disconnect");
+    browsers_.clear();
+    SetRootObject(nullptr);
+}
+
+void ScriptedBrowserHost::SetRootObject(IDispatch* root) {
+    if (root)
+        root->AddRef();
+    if (root_)
+        root_->Release();
+    root_ = root;
+    if (root)
+        log.push_back("root");
+}
+
+bool ScriptedBrowserHost::CreateBrowser(const std::string& name, const std::string& url,
+                                        WindowId parent, int x, int y, int width, int height) {
+    log.push_back("create " + name + " " + url);
+    if (find(name) != nullptr || width < 1 || height < 1)
+        return false;
+    browsers_.push_back({name, url, parent, x, y, width, height, true, false, false, nextWindow_});
+    nextWindow_ += kWindowStride;
     return true;
 }
 
-BrowserRequest ScriptedBrowserHost::Poll() {
-    if (next_ >= script_.size())
-        return {BrowserRequest::Quit, 0};
-    return script_[next_++];
+int ScriptedBrowserHost::ShowBrowser(const std::string& name, bool show) {
+    log.push_back((show ? "show " : "hide ") + name);
+    Browser* b = find(name);
+    if (b == nullptr)
+        return -1;
+    if (showResult == 0)
+        b->visible = show;
+    return showResult;
 }
 
-void ScriptedBrowserHost::Close() {
-    ++closes;
+void ScriptedBrowserHost::DestroyBrowser(const std::string& name) {
+    log.push_back("destroy " + name);
+    browsers_.erase(std::remove_if(browsers_.begin(), browsers_.end(),
+                                   [&](const Browser& b) { return b.name == name; }),
+                    browsers_.end());
+}
+
+WindowId ScriptedBrowserHost::GetBrowserWindow(const std::string& name) {
+    const Browser* b = find(name);
+    return b ? b->window : 0;
+}
+
+WindowId ScriptedBrowserHost::FirstChildWindow(WindowId window) {
+    Browser* b = findWindow(window);
+    return b && window - b->window < kChildDepth ? window + 1 : 0;
+}
+
+bool ScriptedBrowserHost::CaptureWindow(WindowId window, WindowPicture* picture) {
+    Browser* b = findWindow(window);
+    if (b == nullptr || picture == nullptr)
+        return false;
+    log.push_back("capture " + b->name);
+    const std::uint32_t colour = PageColour(b->url);
+    picture->width = b->width;
+    picture->height = b->height;
+    picture->pixels.assign(std::size_t(b->width) * b->height * 4, 0);
+    for (std::size_t i = 0; i < picture->pixels.size(); i += 4) {
+        picture->pixels[i] = std::uint8_t(colour);
+        picture->pixels[i + 1] = std::uint8_t(colour >> 8);
+        picture->pixels[i + 2] = std::uint8_t(colour >> 16);
+    }
+    return true;
+}
+
+void ScriptedBrowserHost::Pump() {
+    if (root_ == nullptr)
+        return;
+    // Handlers may create or destroy browsers: walk by name, not by iterator.
+    std::vector<std::string> names;
+    for (const Browser& b : browsers_)
+        names.push_back(b.name);
+    for (const std::string& name : names) {
+        Browser* b = find(name);
+        if (b == nullptr || b->reported || !pagesLoad || root_ == nullptr)
+            continue;
+        b->reported = true;
+        const char* report = name == "MainBrowser"                              ? "MainLoaded"
+                             : name == "TitleBrowser"                           ? "TitleComplete"
+                             : name == "Load1Browser" || name == "Load2Browser" ? "LoadScreenLoaded"
+                                                                                : nullptr;
+        if (report) {
+            log.push_back(std::string("page ") + report);
+            dispatch_call(root_, report, InvokeKind::Method);
+        }
+    }
+    Browser* main = find("MainBrowser");
+    if (main && main->visible && main->reported && !main->acted && root_ != nullptr)
+        act(*main);
+}
+
+void ScriptedBrowserHost::act(Browser& main) {
+    main.acted = true;
+    BrowserRequest request = next_ < script_.size() ? script_[next_++] : BrowserRequest{};
+    if (request.kind == BrowserRequest::Quit) {
+        log.push_back("page Quit");
+        dispatch_call(root_, "Quit", InvokeKind::Method);
+        return;
+    }
+    frames_ = request.frames;
+    log.push_back("page ExecuteGame");
+    // As the set-up pages do: take the match executor of the executor server
+    // and execute the game through it.
+    Variant server, executor;
+    if (!succeeded(dispatch_call(root_, "ExecutorServerInterface", InvokeKind::PropertyGet, nullptr,
+                                 0, &server)) ||
+        server.type != Variant::Dispatch || server.object == nullptr)
+        return;
+    Variant zero = Variant::Int(0);
+    dispatch_call(server.object, "LoadExecutorInternal", InvokeKind::Method, &zero, 1);
+    if (succeeded(dispatch_call(server.object, "ExecutorDispatch", InvokeKind::PropertyGet, nullptr,
+                                0, &executor)) &&
+        executor.type == Variant::Dispatch && executor.object != nullptr) {
+        Variant none[2];
+        dispatch_call(executor.object, "ExecuteGame", InvokeKind::Method, none, 2);
+        executor.object->Release();
+    }
+    server.object->Release();
+}
+
+const ScriptedBrowserHost::Browser* ScriptedBrowserHost::Find(const std::string& name) const {
+    for (const Browser& b : browsers_)
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
+ScriptedBrowserHost::Browser* ScriptedBrowserHost::find(const std::string& name) {
+    return const_cast<Browser*>(Find(name));
+}
+
+ScriptedBrowserHost::Browser* ScriptedBrowserHost::findWindow(WindowId window) {
+    for (Browser& b : browsers_)
+        if (window >= b.window && window - b.window <= kChildDepth)
+            return &b;
+    return nullptr;
 }
 
 void set_browser_host(IBrowserHost* host) {

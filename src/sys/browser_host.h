@@ -1,47 +1,123 @@
-// The browser host that shows the front end's pages. The program talks to it
-// through this interface only; a scripted host stands in until a real browser
-// is connected.
+// The browser host that shows the front end's pages in named browser windows
+// over the main window. The program talks to it through this interface only;
+// a scripted host stands in until a real browser is connected.
 #pragma once
 
+#include "sys/automation.h"
+#include "sys/gfx_window.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace sys {
 
-// What the pages ask of the program when it polls them.
-struct BrowserRequest {
-    enum Kind { None, StartMatch, Quit } kind = None;
-    int frames = 0; // StartMatch: frames after which the match is ended (its quit word set)
+// A window's picture as a device-independent bitmap holds it: 32-bit pixels
+// (blue, green, red, unused), rows bottom-up.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
 };
 
 class IBrowserHost {
 public:
     virtual ~IBrowserHost() = default;
-    // Shows the page; false when it cannot be shown.
-    virtual bool Open(const std::string& url) = 0;
-    virtual BrowserRequest Poll() = 0;
-    virtual void Close() = 0;
+    // Readies the component for one opening of the front end; false when it
+    // cannot be had. Disconnect drops its browsers and its root object.
+    virtual bool Connect() = 0;
+    virtual void Disconnect() = 0;
+    // The object the pages reach the program through; the host keeps a
+    // reference until it is replaced, cleared (null) or disconnected.
+    virtual void SetRootObject(IDispatch* root) = 0;
+    // A named child browser of the parent window showing the page; it starts
+    // visible. False when it cannot be made.
+    virtual bool CreateBrowser(const std::string& name, const std::string& url, WindowId parent,
+                               int x, int y, int width, int height) = 0;
+    // 0 on success.
+    virtual int ShowBrowser(const std::string& name, bool show) = 0;
+    virtual void DestroyBrowser(const std::string& name) = 0;
+    // The browser's window; 0 for an unknown name.
+    virtual WindowId GetBrowserWindow(const std::string& name) = 0;
+    // The first child of one of the host's windows; 0 when it has none.
+    virtual WindowId FirstChildWindow(WindowId window) = 0;
+    // Photographs a window with its frame and children; false when the
+    // window is unknown or its picture cannot be had.
+    virtual bool CaptureWindow(WindowId window, WindowPicture* picture) = 0;
+    // Lets the pages run: their loads and the calls they make on the root
+    // object happen inside.
+    virtual void Pump() = 0;
+    // Frames after which the match the pages asked for ends by itself; 0 for
+    // a match that ends in play. Only a scripted front end knows one.
+    virtual int MatchFrames() const { return 0; }
 };
 
-// Answers each poll with the next request of its script; Quit once the script
-// is spent. Keeps the pages it was asked to open.
+// What the scripted pages do once the main menu shows.
+struct BrowserRequest {
+    enum Kind { StartMatch, Quit } kind = Quit;
+    int frames = 0; // StartMatch: frames after which the match ends by itself
+};
+
+// Pages by script. Each page reports its load on the next pump: the main menu
+// calls "MainLoaded", the title "TitleComplete", a loading page
+// "LoadScreenLoaded". Once the main menu shows, its page takes the next word
+// of the script: a match is executed through the executor server, "quit"
+// calls "Quit"; a spent script quits.
 class ScriptedBrowserHost : public IBrowserHost {
 public:
     explicit ScriptedBrowserHost(std::vector<BrowserRequest> script);
+    ~ScriptedBrowserHost() override;
     // "match:N" and "quit" words separated by blanks or commas; false (and
     // nothing kept) on any other word or a count outside 1..1000000.
     static bool Parse(const std::string& text, std::vector<BrowserRequest>* script);
+    // The colour (0x00RRGGBB) a page's pictures are filled with.
+    static std::uint32_t PageColour(const std::string& url);
 
-    bool Open(const std::string& url) override;
-    BrowserRequest Poll() override;
-    void Close() override;
+    bool Connect() override;
+    void Disconnect() override;
+    void SetRootObject(IDispatch* root) override;
+    bool CreateBrowser(const std::string& name, const std::string& url, WindowId parent, int x,
+                       int y, int width, int height) override;
+    int ShowBrowser(const std::string& name, bool show) override;
+    void DestroyBrowser(const std::string& name) override;
+    WindowId GetBrowserWindow(const std::string& name) override;
+    WindowId FirstChildWindow(WindowId window) override;
+    bool CaptureWindow(WindowId window, WindowPicture* picture) override;
+    void Pump() override;
+    int MatchFrames() const override { return frames_; }
 
-    std::vector<std::string> opened;
-    int closes = 0;
+    struct Browser {
+        std::string name;
+        std::string url;
+        WindowId parent;
+        int x, y, width, height;
+        bool visible;
+        bool reported; // its page has told the program it loaded
+        bool acted;    // the main menu took its script word
+        WindowId window;
+    };
+    const Browser* Find(const std::string& name) const;
+
+    bool connectable = true;
+    int showResult = 0;    // what ShowBrowser answers
+    bool pagesLoad = true; // false: pages never report their loads
+    int connects = 0;
+    int disconnects = 0;
+    // Everything asked of the host and done by its pages, in order.
+    std::vector<std::string> log;
+    IDispatch* root() const { return root_; }
 
 private:
+    Browser* find(const std::string& name);
+    Browser* findWindow(WindowId window);
+    void act(Browser& main);
+
     std::vector<BrowserRequest> script_;
     std::size_t next_ = 0;
+    int frames_ = 0;
+    IDispatch* root_ = nullptr;
+    std::vector<Browser> browsers_;
+    WindowId nextWindow_ = 0x1000;
 };
 
 // The host the program uses; none by default. Not owned.

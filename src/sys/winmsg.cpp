@@ -25,6 +25,7 @@ int gMouseX = 0, gMouseY = 0;
 int gRelX = 0, gRelY = 0, gRelZ = 0, gWheel = 0;
 std::uint8_t gMouseButtons[4];
 int gCursorCount = 0;
+std::atomic<WindowId> gFocus{0};
 
 bool keyDown(std::uint8_t dik) {
     return gKeys[dik] & 0x80;
@@ -106,13 +107,17 @@ int windowMessages(const SDL_WindowEvent& w, WinMessage* out, int max) {
     int n = 0;
     switch (w.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        gFocus = w.windowID;
         m[n++] = {w.windowID, WM_ACTIVATEAPP, 1, 0};
         m[n++] = {w.windowID, WM_ACTIVATE, 1, 0};
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        WindowId had = w.windowID;
+        gFocus.compare_exchange_strong(had, 0);
         m[n++] = {w.windowID, WM_ACTIVATE, 0, 0};
         m[n++] = {w.windowID, WM_ACTIVATEAPP, 0, 0};
         break;
+    }
     case SDL_WINDOWEVENT_CLOSE:
         m[n++] = {w.windowID, WM_CLOSE, 0, 0};
         break;
@@ -276,6 +281,14 @@ int show_cursor(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(gCursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return gCursorCount;
+}
+
+WindowId keyboard_focus() {
+    return gFocus;
+}
+
+void set_keyboard_focus(WindowId window) {
+    gFocus = window;
 }
 
 bool video_init() {

@@ -106,6 +106,11 @@ bool mouse_capture(bool on);
 // new count.
 int show_cursor(bool show);
 
+// The window that has the keyboard focus: one of the program's own windows
+// or a browser window it was handed to; 0 when none has it.
+WindowId keyboard_focus();
+void set_keyboard_focus(WindowId window);
+
 // SDL video, started once (SDL_VIDEODRIVER chooses the driver, "dummy" for
 // runs without a display; the dummy driver is also the fallback when no other
 // starts). False when no video driver works.

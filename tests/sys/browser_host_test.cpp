@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using sys::BrowserRequest;
 using sys::ScriptedBrowserHost;
 
-TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuitThenQuitsForever) {
+TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
     std::vector<BrowserRequest> script;
     ASSERT_TRUE(ScriptedBrowserHost::Parse("match:30, match:5 quit", &script));
-    ScriptedBrowserHost host(script);
-    EXPECT_EQ(host.Poll().frames, 30);
-    BrowserRequest second = host.Poll();
-    EXPECT_EQ(second.kind, BrowserRequest::StartMatch);
-    EXPECT_EQ(second.frames, 5);
-    EXPECT_EQ(host.Poll().kind, BrowserRequest::Quit);
-    EXPECT_EQ(host.Poll().kind, BrowserRequest::Quit);
+    ASSERT_EQ(script.size(), 3u);
+    EXPECT_EQ(script[0].kind, BrowserRequest::StartMatch);
+    EXPECT_EQ(script[0].frames, 30);
+    EXPECT_EQ(script[1].frames, 5);
+    EXPECT_EQ(script[2].kind, BrowserRequest::Quit);
 }
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
@@ -26,6 +27,92 @@ TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;
         EXPECT_EQ(script.size(), 1u) << text; // left as it was
     }
+}
+
+// A root object that answers every member: it records the calls and hands
+// itself out for every object the pages ask for.
+class RecordingRoot : public sys::IDispatch {
+public:
+    std::uint32_t AddRef() override { return std::uint32_t(++refs); }
+    std::uint32_t Release() override { return std::uint32_t(--refs); }
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override {
+        names.push_back(name);
+        *id = std::int32_t(names.size() - 1);
+        return sys::S_OK;
+    }
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args, int count,
+                        sys::Variant* result) override {
+        std::string call = names[std::size_t(id)];
+        for (int i = 0; i < count; ++i)
+            call += " " + std::to_string(args[i].value);
+        calls.push_back(call);
+        if (result) {
+            AddRef();
+            *result = sys::Variant::Object(this);
+        }
+        return sys::S_OK;
+    }
+    int refs = 1;
+    std::vector<std::string> names;
+    std::vector<std::string> calls;
+};
+
+TEST(ScriptedBrowserHostTest, PagesReportTheirLoadsThenTheMainMenuTakesOneWordPerOpening) {
+    ScriptedBrowserHost host({{BrowserRequest::StartMatch, 12}});
+    RecordingRoot root;
+    ASSERT_TRUE(host.Connect());
+    host.SetRootObject(&root);
+    EXPECT_EQ(root.refs, 2);
+    ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+    host.ShowBrowser("MainBrowser", false);
+    ASSERT_TRUE(host.CreateBrowser("TitleBrowser", "intro.html", 1, 0, 0, 800, 600));
+    EXPECT_FALSE(host.CreateBrowser("TitleBrowser", "again.html", 1, 0, 0, 800, 600));
+    host.Pump();
+    EXPECT_EQ(root.calls, (std::vector<std::string>{"MainLoaded", "TitleComplete"}))
+        << "loads in creation order; a hidden main menu takes no word";
+    host.ShowBrowser("MainBrowser", true);
+    host.Pump();
+    host.Pump();
+    EXPECT_EQ(root.calls, (std::vector<std::string>{
+                              "MainLoaded", "TitleComplete", "ExecutorServerInterface",
+                              "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
+    EXPECT_EQ(host.MatchFrames(), 12);
+    EXPECT_EQ(root.refs, 2) << "every object handed out was given back";
+    ASSERT_TRUE(host.CreateBrowser("Load1Browser", "load.html", 1, 0, 0, 800, 600));
+    host.Pump();
+    EXPECT_EQ(root.calls.back(), "LoadScreenLoaded");
+
+    // A new opening of the main menu takes the next word: the spent script
+    // quits.
+    host.DestroyBrowser("MainBrowser");
+    ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+    host.Pump();
+    EXPECT_EQ(root.calls.back(), "Quit");
+    host.Disconnect();
+    EXPECT_EQ(root.refs, 1) << "disconnecting drops the root object";
+    EXPECT_EQ(host.GetBrowserWindow("MainBrowser"), 0u);
+}
+
+TEST(ScriptedBrowserHostTest, WindowsHaveThreeChildrenAndShowingCanFail) {
+    ScriptedBrowserHost host({});
+    ASSERT_TRUE(host.CreateBrowser("A", "a.html", 1, 0, 0, 10, 10));
+    sys::WindowId w = host.GetBrowserWindow("A");
+    ASSERT_NE(w, 0u);
+    int depth = 0;
+    for (sys::WindowId c = host.FirstChildWindow(w); c != 0; c = host.FirstChildWindow(c))
+        ++depth;
+    EXPECT_EQ(depth, 3);
+    EXPECT_EQ(host.FirstChildWindow(0x42), 0u);
+    EXPECT_EQ(host.ShowBrowser("A", true), 0);
+    EXPECT_NE(host.ShowBrowser("missing", true), 0);
+    host.showResult = 5;
+    EXPECT_EQ(host.ShowBrowser("A", false), 5);
+    EXPECT_TRUE(host.Find("A")->visible);
+    sys::WindowPicture picture;
+    ASSERT_TRUE(host.CaptureWindow(w + 3, &picture)) << "a child window is part of its browser";
+    EXPECT_EQ(picture.width, 10);
+    EXPECT_EQ(picture.pixels.size(), 400u);
+    EXPECT_FALSE(host.CaptureWindow(0x42, &picture));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "lib/platform/shape.h"
 #include "lib/platform/synctask.h"
 #include "lib/platform/timer.h"
+#include "sys/browser_host.h"
 
 #include <cstring>
 #include <new>
@@ -79,6 +80,18 @@ bool CWindowSnapshot::MakeTexture(int slot, const void* pixels, int width, int h
     size_[slot][0] = float(width);
     size_[slot][1] = float(height);
     return true;
+}
+
+bool CWindowSnapshot::CaptureWindow(int slot, sys::WindowId window) {
+    sys::IBrowserHost* host = sys::browser_host();
+    sys::WindowPicture picture;
+    if (host == nullptr || window == 0 || !host->CaptureWindow(window, &picture))
+        return false;
+    const std::size_t rowBytes = std::size_t(picture.width) * 4;
+    if (picture.width < 1 || picture.height < 1 ||
+        picture.pixels.size() < rowBytes * std::size_t(picture.height))
+        return false;
+    return MakeTexture(slot, picture.pixels.data(), picture.width, picture.height, 32);
 }
 
 std::int32_t CWindowSnapshot::threeSeconds() const {

@@ -5,6 +5,8 @@
 // and the final wait ends 3 seconds after the last change.
 #pragma once
 
+#include "sys/gfx_window.h"
+
 #include <cstdint>
 
 struct SHAPE;
@@ -23,6 +25,11 @@ public:
     // desktop's colour depth gives them. A bitmap larger than the picture, a
     // bad slot or a failed allocation leaves the slot empty and returns false.
     bool MakeTexture(int slot, const void* pixels, int width, int height, int desktopBits);
+
+    // Photographs a window of the browser host into a slot, always as a
+    // 32-bit picture; false (the slot left as it was) when the window cannot
+    // be captured or does not fit the picture.
+    bool CaptureWindow(int slot, sys::WindowId window);
 
     void Start();
     void RequestSwitch() { switchRequested_ = 1; }

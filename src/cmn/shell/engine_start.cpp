@@ -1,5 +1,7 @@
 #include "cmn/shell/engine_start.h"
 
+#include "cmn/fe/loadbar.h"
+#include "cmn/fe/snapshot.h"
 #include "cmn/game/quit.h"
 #include "cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
@@ -145,6 +147,23 @@ void runStep(int index) {
     case 42:
         waitForWindow();
         break;
+    case 10:
+        if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+            snapshot->Start();
+        break;
+    case 43:
+        if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+            snapshot->RequestSwitch();
+        break;
+    case 63:
+        // The loading pages stay up until their pacing is done.
+        while (CWindowSnapshot::Get() && !CWindowSnapshot::Get()->RequestFinish()) {
+            SYNCTASK_service(0);
+            THREAD_sleep(10);
+        }
+        CLoadBarCircle::Shutdown();
+        CWindowSnapshot::Destroy();
+        break;
     case 18:
         g_ZRVTimer.ResetSimTimers();
         break;
@@ -273,6 +292,8 @@ void ENGINE_StartGame() {
         sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
                          sys::MessageBoxButtons::Ok);
         CRender::Shutdown();
+        CLoadBarCircle::StopDrawing();
+        CWindowSnapshot::Destroy();
         EXITFUNC_exit();
     }
     svc().Call(EngineOp::SeedRandom);

@@ -1,60 +1,322 @@
 #include "cmn/shell/fehost.h"
 
+#include "cmn/fe/snapshot.h"
+#include "cmn/shell/appmsgqueue.h"
+#include "cmn/shell/display.h"
 #include "cmn/shell/settings.h"
+#include "lib/platform/joblist.h"
 #include "lib/platform/print.h"
+#include "lib/platform/random.h"
 #include "lib/platform/synctask.h"
 #include "lib/platform/taskscheduler.h"
 #include "lib/platform/thread.h"
+#include "lib/platform/timer.h"
 #include "sys/browser_host.h"
+#include "sys/winmsg.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
 
 namespace {
+
+constexpr const char* kMainBrowser = "MainBrowser";
+constexpr const char* kTitleBrowser = "TitleBrowser";
+constexpr const char* kLoad1Browser = "Load1Browser";
+constexpr const char* kLoad2Browser = "Load2Browser";
+constexpr const char* kKeyPlayersPage = "fe\\zrv\\html\\loadingKeyPlayers.html";
+constexpr const char* kPlayerStatusPage = "fe\\zrv\\html\\loadingPlayerStatus.html";
+constexpr const char* kGameBreakerPage = "fe\\zrv\\html\\loadingGameBreaker.html";
+// Platform-timer ticks the end of a session lets the cooperative tasks run.
+constexpr std::int32_t kSessionEndTicks = 55;
+
 CFrontEndHost* gHost = nullptr;
+sys::IBrowserHost* gComponent = nullptr; // the browser host while connected
+IFrontEndControl* gControl = nullptr;    // the root object of the open front end
+FrontEndControlMaker gMaker = nullptr;
+FrontEndSetupReader gSetupReader = nullptr;
+char gPendingPage[1024] = "";
+CTask* gEventTask = nullptr;
+
+// Which loading pages a set-up shows; none for a mode byte outside 0..5.
+struct LoadingPages {
+    int count; // 0, 1 or 2
+    const char* second;
+};
+
+LoadingPages loadingPages() {
+    FrontEndSetup setup = gSetupReader ? gSetupReader() : FrontEndSetup{0, 0};
+    if (setup.modeA >= 1 && setup.modeA <= 5)
+        return {2, kPlayerStatusPage};
+    if (setup.modeA == 0)
+        return setup.gameType == 9 ? LoadingPages{1, nullptr} : LoadingPages{2, kGameBreakerPage};
+    return {0, nullptr};
 }
 
-bool SHELL_CreateFrontEndHost() {
-    if (gHost)
+std::string pagePath(const char* page) {
+    return std::string(SHELL_Settings()->installDir) + page;
+}
+
+void clientArea(int* width, int* height) {
+    const ShellDisplayState* display = SHELL_DisplayState();
+    *width = display->width;
+    *height = display->height;
+    if (*width < 1 || *height < 1) { // no window yet: the front end's size
+        *width = 800;
+        *height = 600;
+    }
+}
+
+bool createBrowser(const char* name, const std::string& url) {
+    int width = 0, height = 0;
+    clientArea(&width, &height);
+    return gComponent->CreateBrowser(name, url, SHELL_DisplayState()->window, 0, 0, width, height);
+}
+
+// ShowCursor's count driven to exactly the target.
+void driveCursor(int target) {
+    int count = sys::show_cursor(false);
+    while (count > target)
+        count = sys::show_cursor(false);
+    while (count < target)
+        count = sys::show_cursor(true);
+}
+
+void eventManagerTask(CTask*, float, float) {
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->Update();
+}
+
+void createEventManager() {
+    if (CTaskScheduler* scheduler = CTaskScheduler::Get())
+        gEventTask = scheduler->AddTask(eventManagerTask, "Event Manager", 15, ~0u);
+}
+
+void endFrontEndSession() {
+    if (CTaskScheduler* scheduler = CTaskScheduler::Get(); scheduler && gEventTask)
+        scheduler->RemoveTask(gEventTask);
+    gEventTask = nullptr;
+    const std::int32_t start = TIMER_getcount();
+    while (TIMER_getcount() - start < kSessionEndTicks) {
+        SYNCTASK_service(0);
+        THREAD_sleep(1);
+    }
+}
+
+} // namespace
+
+void FEHOST_SetControlMaker(FrontEndControlMaker maker) {
+    gMaker = maker;
+}
+
+void FEHOST_SetSetupReader(FrontEndSetupReader reader) {
+    gSetupReader = reader;
+}
+
+CFrontEndHost::CFrontEndHost() {
+    // Neither online-service component exists here: the pages are told the
+    // services are absent and the game reporter gets none.
+    m_onlineServices = 0;
+}
+
+void CFrontEndHost::Release() {
+    if (gHost == this)
+        gHost = nullptr;
+    delete this;
+}
+
+void CFrontEndHost::OpenFrontEnd(bool first) {
+    m_state = Closed;
+    m_browserWindow = 0;
+    driveCursor(-1);
+    if (gControl == nullptr && gMaker != nullptr)
+        gControl = gMaker();
+    sys::IBrowserHost* component = sys::browser_host();
+    if (component == nullptr || !component->Connect())
+        return;
+    gComponent = component;
+    gComponent->SetRootObject(gControl);
+    const ShellSettings* settings = SHELL_Settings();
+    std::string fe = std::string(settings->installDir) + "fe\\";
+    createBrowser(kMainBrowser, fe + settings->mainUrl);
+    gComponent->ShowBrowser(kMainBrowser, false);
+    createBrowser(kTitleBrowser, fe + (first ? settings->titleUrl : settings->returnUrl));
+    if (gComponent->ShowBrowser(kTitleBrowser, true) != 0) {
+        // Without its title no page can move the front end on: stay closed
+        // rather than wait for ever.
+        gComponent->Disconnect();
+        gComponent = nullptr;
+        return;
+    }
+    m_state = Title;
+}
+
+void CFrontEndHost::CloseFrontEnd() {
+    if (gComponent != nullptr) {
+        gComponent->DestroyBrowser(kMainBrowser);
+        gComponent->Disconnect();
+        gComponent = nullptr;
+    }
+    if (gControl != nullptr) {
+        IFrontEndControl* control = gControl;
+        gControl = nullptr; // page events stop before the object goes
+        control->ReleaseAudioObject();
+        control->Release();
+    }
+}
+
+void CFrontEndHost::SwitchToFrontEnd() {
+    if (gComponent != nullptr) {
+        gComponent->ShowBrowser(kTitleBrowser, false);
+        gComponent->ShowBrowser(kMainBrowser, true);
+        gComponent->DestroyBrowser(kTitleBrowser);
+    }
+    if (gControl != nullptr)
+        gControl->FireEvent("FrontEndLoaded");
+}
+
+void CFrontEndHost::FindBrowserWindow() {
+    sys::WindowId window = 0;
+    if (gComponent != nullptr && (m_state == Title || m_state == Running)) {
+        window = gComponent->GetBrowserWindow(m_state == Title ? kTitleBrowser : kMainBrowser);
+        for (int depth = 0; depth < 3 && window != 0; ++depth) {
+            sys::WindowId child = gComponent->FirstChildWindow(window);
+            if (child == 0)
+                break;
+            window = child;
+        }
+    }
+    m_browserWindow = window;
+}
+
+void CFrontEndHost::ShowLoadingPages() {
+    LoadingPages pages = loadingPages();
+    if (gComponent == nullptr || pages.count == 0) {
+        // Nothing will report a loaded page: do not wait for one.
+        FEHOST_RaiseState(LoadingPagesLoaded);
+        return;
+    }
+    if (gControl != nullptr)
+        gControl->SetExpectedLoadScreens(pages.count);
+    createBrowser(kLoad1Browser, pagePath(kKeyPlayersPage));
+    if (pages.count == 1) {
+        gComponent->ShowBrowser(kLoad1Browser, false);
+        return;
+    }
+    createBrowser(kLoad2Browser, pagePath(pages.second));
+    gComponent->ShowBrowser(kLoad2Browser, false);
+}
+
+void CFrontEndHost::CaptureLoadingPages() {
+    CWindowSnapshot::Create();
+    LoadingPages pages = loadingPages();
+    if (gComponent == nullptr || pages.count == 0)
+        return;
+    if (CWindowSnapshot* snapshot = CWindowSnapshot::Get()) {
+        snapshot->CaptureWindow(0, gComponent->GetBrowserWindow(kLoad1Browser));
+        snapshot->CaptureWindow(
+            1, gComponent->GetBrowserWindow(pages.count == 1 ? kLoad1Browser : kLoad2Browser));
+    }
+    gComponent->DestroyBrowser(kLoad1Browser);
+    if (pages.count == 2)
+        gComponent->DestroyBrowser(kLoad2Browser);
+}
+
+void CFrontEndHost::waitStep() {
+    SYNCTASK_service(0);
+    if (gComponent != nullptr)
+        gComponent->Pump();
+    THREAD_sleep(1);
+}
+
+std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
+    OpenFrontEnd(first);
+    if (m_state == Closed) {
+        REPORT_error("SHELL_RunFrontEndSession - no browser host to show the front end\n");
+        CloseFrontEnd();
+        return 1;
+    }
+    FindBrowserWindow();
+    const sys::WindowId mainWindow = SHELL_DisplayState()->window;
+    auto forwardFocus = [&] {
+        if (mainWindow != 0 && m_browserWindow != 0 && sys::keyboard_focus() == mainWindow)
+            sys::set_keyboard_focus(m_browserWindow);
+    };
+    while (m_state == Title) {
+        SYNCTASK_service(0);
+        if (gComponent != nullptr)
+            gComponent->Pump();
+        driveCursor(-1);
+        THREAD_sleep(1);
+        forwardFocus();
+    }
+    driveCursor(0);
+    SwitchToFrontEnd();
+    FindBrowserWindow();
+    while (m_state == Running) {
+        if (CTaskScheduler* scheduler = CTaskScheduler::Get())
+            scheduler->Run();
+        waitStep();
+        forwardFocus();
+    }
+    FindBrowserWindow();
+    if (m_state == Quit) {
+        CloseFrontEnd();
+        return 1;
+    }
+    ShowLoadingPages();
+    while (m_state == MatchRequested)
+        waitStep();
+    CaptureLoadingPages();
+    CloseFrontEnd();
+    driveCursor(-1);
+    return 0;
+}
+
+bool FEHOST_CreateHost() {
+    if (gHost != nullptr)
         return false;
-    gHost = new CFrontEndHost;
-    return true;
+    gHost = new (std::nothrow) CFrontEndHost;
+    return gHost != nullptr;
 }
 
-void SHELL_DestroyFrontEndHost() {
-    delete gHost;
-    gHost = nullptr;
-}
-
-CFrontEndHost* SHELL_FrontEndHost() {
+CFrontEndHost* FEHOST_GetHost() {
     return gHost;
 }
 
-int SHELL_RunFrontEndSession(bool first) {
-    sys::IBrowserHost* browser = sys::browser_host();
-    if (!browser || !gHost) {
-        REPORT_error("SHELL_RunFrontEndSession - no browser host to show the front end\n");
-        return 0;
-    }
-    gHost->m_state = 1;
-    gHost->m_matchFrames = 0;
-    const ShellSettings* settings = SHELL_Settings();
-    if (!browser->Open(first ? settings->titleUrl : settings->returnUrl)) {
-        REPORT_error("SHELL_RunFrontEndSession - the browser host cannot show the front end\n");
-        return 0;
-    }
-    gHost->m_state = 2;
-    while (gHost->m_state == 2) {
-        SYNCTASK_service(0);
-        if (CTaskScheduler* scheduler = CTaskScheduler::Get())
-            scheduler->Run();
-        sys::BrowserRequest request = browser->Poll();
-        if (request.kind == sys::BrowserRequest::StartMatch) {
-            gHost->m_matchFrames = request.frames;
-            gHost->m_state = 3;
-        } else if (request.kind == sys::BrowserRequest::Quit) {
-            gHost->m_state = 5;
-        } else {
-            THREAD_sleep(10);
-        }
-    }
-    browser->Close();
-    return gHost->m_state == 3 ? 1 : 0;
+void FEHOST_RaiseState(std::int32_t state) {
+    if (gHost != nullptr && gHost->m_state < state)
+        gHost->m_state = state;
+}
+
+void FEHOST_FireEvent(const char* name) {
+    if (gControl != nullptr)
+        gControl->FireEvent(name);
+}
+
+void FEHOST_SetPendingPage(const char* text) {
+    if (text == nullptr)
+        text = "";
+    std::strncpy(gPendingPage, text, sizeof gPendingPage - 1);
+    gPendingPage[sizeof gPendingPage - 1] = '\0';
+}
+
+const char* FEHOST_GetPendingPage() {
+    return gPendingPage;
+}
+
+bool FEHOST_SongInfoChanged(const char*, const char*, const char*) {
+    return false;
+}
+
+bool SHELL_RunFrontEndSession(bool first) {
+    MATH_seedrandom(std::uint32_t(std::time(nullptr)));
+    createEventManager();
+    JOBQUEUE_step(nullptr, 0.0f, 0.0f);
+    std::int32_t result = 1;
+    if (gHost != nullptr)
+        result = gHost->RunFrontEnd(first);
+    endFrontEndSession();
+    return result != 1;
 }

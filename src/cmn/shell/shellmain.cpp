@@ -30,6 +30,7 @@
 #include "lib/platform/thread.h"
 #include "lib/platform/timer.h"
 #include "lib/sound/sndquery.h"
+#include "sys/browser_host.h"
 
 #include <ctime>
 #include <string>
@@ -81,8 +82,10 @@ void probeDisplay() {
 }
 
 void runMatch() {
-    const CFrontEndHost* host = SHELL_FrontEndHost();
-    int frames = host ? host->m_matchFrames : 0;
+    // A scripted front end ends its match by itself; in play the game-over
+    // state does.
+    const sys::IBrowserHost* browser = sys::browser_host();
+    int frames = browser ? browser->MatchFrames() : 0;
     int width = 0, height = 0;
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
     SHELL_SetGameDisplayMode(width, height);
@@ -104,7 +107,8 @@ void shutdown() {
     SHELL_WriteSettings(SHELL_Settings());
     if (gLoader)
         gLoader->CancelAll();
-    SHELL_DestroyFrontEndHost();
+    if (CFrontEndHost* host = FEHOST_GetHost())
+        host->Release();
     delete gScheduler;
     gScheduler = nullptr;
     LEAGUE_DestroyHolder();
@@ -211,7 +215,7 @@ int SHELL_Main(int, char**) {
         gDatabase.init();
     LEAGUE_CreateHolder();
     gScheduler = new CTaskScheduler(1);
-    SHELL_CreateFrontEndHost();
+    FEHOST_CreateHost();
     g_ZRVTimer.Init();
     NIL_Startup();
     MEM_setuppools(1);

@@ -6,6 +6,7 @@
 #include "lib/platform/timer.h"
 #include "support/fresh_heap.h"
 #include "support/virtual_timer.h"
+#include "sys/browser_host.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,32 @@ TEST_F(SnapshotTest, BadPicturesLeaveTheSlotAlone) {
     ASSERT_TRUE(snap->MakeTexture(0, page.data(), 800, 600, 32));
     EXPECT_EQ(snap->PictureWidth(0) / 1024, 800.0f / 1024);
     EXPECT_EQ(snap->PictureHeight(0) / 1024, 600.0f / 1024);
+}
+
+TEST_F(SnapshotTest, CapturesABrowserWindowAsA32BitPicture) {
+    sys::ScriptedBrowserHost host({});
+    EXPECT_FALSE(snap->CaptureWindow(0, 0x1000)) << "no browser host";
+    sys::set_browser_host(&host);
+    ASSERT_TRUE(host.CreateBrowser("Load1Browser", "page.html", 1, 0, 0, 800, 600));
+    ASSERT_TRUE(host.CreateBrowser("Wide", "wide.html", 1, 0, 0, 1025, 600));
+    const sys::WindowId window = host.GetBrowserWindow("Load1Browser");
+    ASSERT_TRUE(snap->CaptureWindow(1, window));
+    SHAPE* p = snap->Picture(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(SHAPE_code(p), 0x7D);
+    const std::uint32_t colour = sys::ScriptedBrowserHost::PageColour("page.html");
+    EXPECT_EQ(LE_load32(SHAPE_pixels(p)), 0xFF000000u | colour);
+    EXPECT_EQ(LE_load32(SHAPE_pixels(p) + (599 * 1024 + 799) * 4), 0xFF000000u | colour);
+    EXPECT_EQ(LE_load32(SHAPE_pixels(p) + 800 * 4), 0u);
+    EXPECT_EQ(snap->PictureWidth(1), 800.0f);
+    EXPECT_EQ(snap->PictureHeight(1), 600.0f);
+
+    // Unknown and oversized windows leave their slots as they were.
+    EXPECT_FALSE(snap->CaptureWindow(0, 0x7777));
+    EXPECT_FALSE(snap->CaptureWindow(1, host.GetBrowserWindow("Wide")));
+    EXPECT_EQ(snap->Picture(0), nullptr);
+    EXPECT_EQ(snap->Picture(1), p);
+    sys::set_browser_host(nullptr);
 }
 
 TEST(LoadBar, PlacementNeedsAnInstanceAndANonNullPlacement) {

@@ -1,0 +1,72 @@
+// The automation runtime in the least form the front end needs: reference
+// counted objects whose members the pages call by name, with integer and
+// object arguments and results. Texts join it once the pages need them.
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
+constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
+constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = HRESULT(0x80020003u);
+constexpr HRESULT DISP_E_UNKNOWNNAME = HRESULT(0x80020006u);
+constexpr HRESULT DISP_E_TYPEMISMATCH = HRESULT(0x80020005u);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = HRESULT(0x8002000Eu);
+
+constexpr bool succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+
+class IDispatch;
+
+// An argument or result: nothing, a 32-bit integer or an object. A Variant
+// holding an object holds no reference of its own: whoever fills a result
+// adds one for the caller.
+struct Variant {
+    enum Type : std::uint16_t { Empty = 0, I4 = 3, Dispatch = 9 } type = Empty;
+    std::int32_t value = 0;
+    IDispatch* object = nullptr;
+
+    static Variant Int(std::int32_t v) { return {I4, v, nullptr}; }
+    static Variant Object(IDispatch* o) { return {Dispatch, 0, o}; }
+};
+
+enum class InvokeKind : std::uint16_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+
+class IDispatch {
+public:
+    virtual std::uint32_t AddRef() = 0;
+    virtual std::uint32_t Release() = 0;
+    // The dispatch id of a member, named without regard to letter case;
+    // DISP_E_UNKNOWNNAME when the object has none of that name.
+    virtual HRESULT GetIDsOfNames(const char* name, std::int32_t* id) = 0;
+    // Calls the member with its arguments in order; a result that is an
+    // object carries a new reference for the caller.
+    virtual HRESULT Invoke(std::int32_t id, InvokeKind kind, const Variant* args, int count,
+                           Variant* result) = 0;
+
+protected:
+    ~IDispatch() = default;
+};
+
+// A member table entry: the id is the member's position in its interface.
+struct DispatchMember {
+    const char* name;
+    std::int32_t id;
+};
+
+// Looks a name up in a table of count members without regard to letter case.
+HRESULT dispatch_find(const DispatchMember* table, int count, const char* name, std::int32_t* id);
+
+// Looks the member up and calls it; DISP_E_UNKNOWNNAME for a missing member,
+// E_POINTER for a null object.
+HRESULT dispatch_call(IDispatch* object, const char* name, InvokeKind kind,
+                      const Variant* args = nullptr, int count = 0, Variant* result = nullptr);
+
+} // namespace sys
