@@ -76,7 +76,8 @@ void RaisePeriodEnd() {
     const std::uint8_t payload[2] = {static_cast<std::uint8_t>(GAMEFLOW_CheckPeriodEnd(0)),
                                      static_cast<std::uint8_t>(MATCH().period)};
     ZRVBC_DispatchPayload(53, payload);
-    RULES_CallStoppage(COACH_Get(0), 3);
+    // The rules blow the whistle at their step later in this tick.
+    RULES_SignalInfraction(nullptr, 3, 0);
 }
 
 void SaveUserRecords() {

@@ -160,6 +160,9 @@ TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     // and the period-end whistle stops play, so the event is not raised again
     EXPECT_TRUE(GAME_IsPlayStopped());
     EXPECT_EQ(ENGINE_Services().Ask(EngineAsk::PlayLive), 0);
+    // the rules' step of the tick blows the whistle for the period end
+    ENGINE_Services().Call(EngineOp::RuleUpdate);
+    EXPECT_EQ(GAMESTATE_GetStoppageReason(), 3);
     GAMEFLOW_RemoveShellHooks();
 }
 
