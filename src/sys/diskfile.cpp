@@ -89,6 +89,19 @@ std::int64_t file_size(int fd) {
     return st.st_size;
 }
 
+bool file_modtime(const char* gamepath, std::int64_t* seconds) {
+    std::string real;
+    path_resolve(gamepath, real);
+    struct stat st;
+    if (::stat(real.c_str(), &st) != 0) {
+        setlasterror(errno);
+        return false;
+    }
+    setlasterror(0);
+    *seconds = st.st_mtim.tv_sec;
+    return true;
+}
+
 std::int64_t file_blocksize(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0)

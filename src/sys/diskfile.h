@@ -34,6 +34,9 @@ std::int64_t file_blocksize(int fd);
 std::int64_t file_pread(int fd, void* buffer, std::size_t length, std::uint64_t position);
 std::int64_t file_pwrite(int fd, const void* buffer, std::size_t length, std::uint64_t position);
 bool file_setsize(int fd, std::uint64_t size);
+// Last modification of the file a game path names, in seconds since 1970
+// (UTC); false when it cannot be asked.
+bool file_modtime(const char* gamepath, std::int64_t* seconds);
 bool file_delete(const char* gamepath);
 
 // Whole-file mappings (shared, so that writes through a read-write view reach

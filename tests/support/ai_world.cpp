@@ -5,6 +5,7 @@
 #include "cmn/ai/clock.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/milestone.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/rules.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -35,6 +36,15 @@ const GameFlowHooks kHooks = [] {
         if (s_world->autoresume && level == 2)
             s_world->resumelevel = level;
     };
+    return h;
+}();
+
+// The same, with the snapshot requests left to the milestones.
+const GameFlowHooks kMilestoneHooks = [] {
+    GameFlowHooks h = kHooks;
+    h.requestsnapshot = nullptr;
+    h.requestrestore = nullptr;
+    h.restorepending = nullptr;
     return h;
 }();
 
@@ -177,6 +187,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCH().periodsplayed = -1;
     MATCH().endsflag = 1; // as gameplay start leaves it
     g_GameFlow = GameFlowState();
+    MILESTONE_ClearRequests();
     s_world = this;
     GAMEFLOW_SetHooks(&kHooks);
     ZRVBC_RegisterSubscribers();
@@ -189,12 +200,25 @@ FakeAIWorld::~FakeAIWorld() {
     ZRVBC_Destroy();
     AI_SetMatchFlowHooks(nullptr);
     GAMEFLOW_SetHooks(nullptr);
+    if (milestones) {
+        CMilestone::Destroy();
+        MILESTONE_ClearRequests();
+    }
     if (s_world == this)
         s_world = nullptr;
 }
 
+void FakeAIWorld::UseMilestones() {
+    milestones = true;
+    CMilestone::Create();
+    MILESTONE_ClearRequests();
+    GAMEFLOW_SetHooks(&kMilestoneHooks);
+}
+
 void FakeAIWorld::Tick() {
     MatchState& m = MATCH();
+    if (milestones)
+        MILESTONE_HandleRequests();
     if (restorepending) {
         // The snapshot taken at the stoppage comes back at the face-off; one
         // taken at 0:00 starts the next period.
@@ -218,6 +242,13 @@ void FakeAIWorld::Tick() {
     if (pertick)
         pertick();
     GAMESTATE_Update();
+    // With real snapshots the whistle also stops play, as the rules do, so
+    // that the snapshot at its end restores a stopped match.
+    auto whistle = [this](std::int32_t reason) {
+        if (milestones)
+            GAME_SetStoppage();
+        GAMEFLOW_OnStoppage(reason);
+    };
     if (GAMESTATE_Get() == GAME_STATE_LIVE) {
         const std::int32_t live = g_GameFlow.frames;
         const bool due =
@@ -235,11 +266,11 @@ void FakeAIWorld::Tick() {
                 else
                     ++c->score;
             }
-            GAMEFLOW_OnStoppage(p.reason);
+            whistle(p.reason);
         } else if (GAME_IsShootout() && live >= missticks) {
-            GAMEFLOW_OnStoppage(4);
+            whistle(4);
         } else if (!GAME_IsShootout() && m.secondsleft == 0 && m.ticksleft == 0) {
-            GAMEFLOW_OnStoppage(3);
+            whistle(3);
         }
     }
     g_ZRVTimer.m_sim.AddTime(CGameTimer::kUnitsPerTick);

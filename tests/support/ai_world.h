@@ -54,6 +54,10 @@ public:
     // pause end, the period clock in live play, the game state, the script,
     // the game timer.
     void Tick();
+    // From now on the match takes and restores real snapshots: a snapshot
+    // manager is created and every tick begins by serving its requests, as
+    // the frame's pre-tick does.
+    void UseMilestones();
     void RunTicks(int n);
     // Ticks until the game state is state (or limit ticks pass); true when reached.
     bool RunUntilState(int state, int limit = 200000);
@@ -84,4 +88,5 @@ public:
     std::int32_t resumelevel = 0;
     bool countframes = false;    // advance the match state's frame counter every tick
     void (*pertick)() = nullptr; // run each tick before the game state, as the frame's lesson step
+    bool milestones = false;
 };

@@ -10,6 +10,7 @@
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
@@ -64,6 +65,8 @@ bool ConnectionShowsMenus() {
 void RequestSnapshot() {
     if (s_hooks->requestsnapshot)
         s_hooks->requestsnapshot();
+    else
+        AI_RequestMilestone();
 }
 void BothWindowEvents() {
     Call(GFC_WINDOW_EVENT, 1);
@@ -220,11 +223,13 @@ void Enter3() {
     Call(GFC_RULE_CHECKING, 1);
     if (s_hooks->requestrestore)
         s_hooks->requestrestore();
+    else
+        MILESTONE_RequestRestore();
 }
 void Update3() {
     if (F.frames == 0)
         Call(GFC_CAMERA_GAMEPLAY);
-    if (Ask(s_hooks->restorepending, false))
+    if (s_hooks->restorepending ? s_hooks->restorepending() : MILESTONE_IsRestoreRequested())
         return;
     FACEOFF_Update();
 }

@@ -116,6 +116,8 @@ struct GameFlowHooks {
     bool (*fightpending)();
     bool (*fightactive)();
     bool (*autoreplaystoppable)();
+    // Null: the AI's milestone requests (AI_RequestMilestone and the restore
+    // request state).
     void (*requestsnapshot)();
     void (*requestrestore)();
     bool (*restorepending)();

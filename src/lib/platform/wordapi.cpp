@@ -1,5 +1,6 @@
 #include "lib/platform/wordapi.h"
 
+#include "lib/platform/calendar.h"
 #include "lib/platform/fileloc.h"
 #include "lib/platform/mem.h"
 #include "lib/platform/pack.h"
@@ -322,21 +323,11 @@ void WORDAPI_formatdate(char* out, std::size_t size, int year, int month, int da
 }
 
 void WORDAPI_formatdaynumber(char* out, std::size_t size, std::uint16_t daynumber) {
-    // Day 0 is 1 January 1900; every year divisible by four counts as a leap
-    // year, 1900 included.
-    static const int STARTS[2][13] = {
-        {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-    };
-    const int n = daynumber;
-    const int y = 4 * n / 1461;
-    const int year = 1900 + y;
-    const int leap = year % 4 == 0 ? 1 : 0;
-    const int d = std::uint16_t(n - (365 * y + y / 4)) + leap;
-    int m = 1;
-    while (m < 12 && STARTS[leap][m] < d)
-        ++m;
-    WORDAPI_formatdate(out, size, year, m - 1, d - STARTS[leap][m - 1]);
+    // The platform calendar, as the league dates are made (day 37985 is
+    // 1 January 2004).
+    int year = 0, month = 0, day = 0;
+    DATE_toymd(daynumber, &year, &month, &day, nullptr);
+    WORDAPI_formatdate(out, size, year, month, day + 1);
 }
 
 int WORDAPI_filterpathchar(int c) {

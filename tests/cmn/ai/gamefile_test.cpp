@@ -1,0 +1,207 @@
+#include "cmn/ai/aiservices.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/milestone.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/savegame.h"
+#include "lib/platform/fileloc.h"
+#include "lib/platform/filesys.h"
+#include "lib/platform/mem.h"
+#include "support/ai_world.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> s_loadedstory;
+const MilestoneHooks kStory = {
+    nullptr, nullptr,
+    [](std::uint8_t* state) {
+        for (std::uint32_t i = 0; i < GAMEFILE_STORYSIZE; ++i)
+            state[i] = std::uint8_t(i * 7);
+    },
+    [](const std::uint8_t* state) { s_loadedstory.assign(state, state + GAMEFILE_STORYSIZE); }};
+
+class GameFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MEM_reset();
+        ASSERT_TRUE(MEM_init());
+        ASSERT_TRUE(FILESYS_init(16, 0, 64));
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_makeuserfolders();
+        FILELOC_getfolder(folder, 3, false);
+        GAMEDATA_Reset(&g_GameData);
+        MILESTONE_SetHooks(&kStory);
+        s_loadedstory.clear();
+        milestone = CMilestone::Create();
+    }
+    void TearDown() override {
+        CMilestone::Destroy();
+        MILESTONE_SetHooks(nullptr);
+        SHELL_ClearSavedGameLists();
+        FILESYS_shutdown();
+    }
+    // A match worth saving: scores, a shooter, a line-up, a title.
+    void PlaySome() {
+        MatchState& m = MATCH();
+        m.stoppage = 1;
+        m.period = 1;
+        m.secondsleft = 613;
+        m.shooter = 7;
+        m.randomstate = 0xDEADBEEF;
+        RULES().carrier = 22;
+        COACH_Get(0)->score = 2;
+        COACH_Get(1)->score = 3;
+        SKATER_Get(12)->position[2] = 1234.5f;
+        g_GameData.team[0].wordD = 0x1234567;
+        g_GameData.team[1].forwardLines[1][2] = 14;
+        g_GameData.team[1].goalies[0] = 18;
+        g_GameData.team[1].goalies[1] = 19;
+        g_GameData.logCount = 3;
+        g_GameData.stars[0] = 39;
+        std::memcpy(g_GameData.saveText, "0001My match one", 17);
+        PRACTICE_Get().clockhold = 1;
+        milestone->Take();
+    }
+    std::string Path(int slot) const {
+        char name[32];
+        SAVEGAME_MakeName(name, sizeof name, slot, SAVEGAME_MAGIC_GAME);
+        return folder + name;
+    }
+
+    FakeAIWorld world{99};
+    testsupport::TempDir dir;
+    std::string folder;
+    CMilestone* milestone = nullptr;
+};
+
+TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
+    EXPECT_FALSE(milestone->SaveGame(Path(107).c_str())); // no snapshot yet
+    PlaySome();
+    ASSERT_TRUE(milestone->SaveGame(Path(107).c_str()));
+    const std::vector<std::uint8_t> file = Slurp(Path(107));
+    ASSERT_EQ(32834u, file.size());
+    EXPECT_EQ(0, std::memcmp(file.data(), "EMAG\x01\x00\x00\x00", 8));
+    EXPECT_EQ(0, std::memcmp(file.data() + 8, g_GameData.saveText, 40));
+    GameData written;
+    std::memcpy(&written, file.data() + GAMEFILE_SETTINGS, sizeof written);
+    EXPECT_EQ(0x1234567u, written.team[0].wordD);
+    EXPECT_EQ(0u, written.fieldTableHandle);
+    EXPECT_EQ(0, std::memcmp(file.data() + GAMEFILE_SNAPSHOT, milestone->Current()->Buffer(),
+                             MILESTONE_BUFFERSIZE));
+    EXPECT_EQ(1, file[GAMEFILE_PRACTICE + offsetof(CPracticeState, clockhold)]);
+    EXPECT_EQ(7, file[GAMEFILE_STORY + 1]);
+
+    SHELL_ScanSavedGames(SAVEGAME_MAGIC_GAME);
+    const SavedGameList& saves = SHELL_GetSavedGames(SAVEGAME_MAGIC_GAME);
+    EXPECT_EQ(1, saves.count);
+    EXPECT_STREQ("My match one", saves.titles[7]);
+
+    // Play on, then load: the settings, the practice state and the story
+    // come back at once, the match at the next restore.
+    const std::vector<std::uint8_t> taken(milestone->Current()->Buffer(),
+                                          milestone->Current()->Buffer() + MILESTONE_BUFFERSIZE);
+    MATCH().secondsleft = 100;
+    MATCH().shooter = 3;
+    COACH_Get(1)->score = 9;
+    g_GameData.team[0].wordD = 5;
+    g_GameData.logCount = 0;
+    PRACTICE_Get().clockhold = 0;
+    milestone->Take();
+    ASSERT_TRUE(milestone->LoadGame(Path(107).c_str()));
+    EXPECT_EQ(0x1234567u, g_GameData.team[0].wordD);
+    EXPECT_EQ(3, g_GameData.logCount);
+    EXPECT_EQ(1, g_GameData.savedGameMode);
+    EXPECT_EQ(1, PRACTICE_Get().clockhold);
+    ASSERT_EQ(GAMEFILE_STORYSIZE, s_loadedstory.size());
+    EXPECT_EQ(std::uint8_t(601 * 7), s_loadedstory[601]);
+    EXPECT_EQ(0, std::memcmp(taken.data(), milestone->Current()->Buffer(), taken.size()));
+    EXPECT_FALSE(milestone->RestartMatch()); // a resumed save cannot restart
+    milestone->RestoreLatest();
+    EXPECT_EQ(613, MATCH().secondsleft);
+    EXPECT_EQ(7, MATCH().shooter);
+    EXPECT_EQ(22, RULES().carrier);
+    EXPECT_EQ(3, COACH_Get(1)->score);
+    EXPECT_EQ(1234.5f, SKATER_Get(12)->position[2]);
+    EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
+}
+
+TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
+    PlaySome();
+    ASSERT_TRUE(milestone->SaveGame(Path(101).c_str()));
+    const std::vector<std::uint8_t> good = Slurp(Path(101));
+    ASSERT_EQ(GAMEFILE_SIZE, good.size());
+    const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
+    const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
+    auto settings = [](std::size_t at) { return GAMEFILE_SETTINGS + at; };
+    auto put32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::int32_t v) {
+        std::memcpy(f.data() + at, &v, 4);
+    };
+    using Damage = std::function<void(std::vector<std::uint8_t>&)>;
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"truncated", [](auto& f) { f.pop_back(); }},
+        {"extended", [](auto& f) { f.push_back(0); }},
+        {"empty", [](auto& f) { f.clear(); }},
+        {"highlight magic", [](auto& f) { std::memcpy(f.data(), "TILH", 4); }},
+        {"version 2", [](auto& f) { f[4] = 2; }},
+        {"line-up index",
+         [&](auto& f) {
+             f[settings(offsetof(GameData, team) + offsetof(GameTeamRecord, units5) + 3)] = 20;
+         }},
+        {"goalie index",
+         [&](auto& f) {
+             f[settings(sizeof(GameTeamRecord) + offsetof(GameTeamRecord, goalies) + 1)] = 20;
+         }},
+        {"star index", [&](auto& f) { f[settings(offsetof(GameData, stars) + 2)] = 40; }},
+        {"log count", [&](auto& f) { put32(f, settings(offsetof(GameData, logCount)), 257); }},
+        {"game mode", [&](auto& f) { f[settings(offsetof(GameData, gameMode))] = 10; }},
+        {"shooter handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad + 4, 41); }},
+        {"rule player handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad, -2); }},
+        {"carrier handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + rules, 1000); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = good;
+        c.damage(bad);
+        Spit(Path(102), bad);
+        MATCH().secondsleft = 55;
+        milestone->Take();
+        const GameData before = g_GameData;
+        const std::vector<std::uint8_t> snapshot(
+            milestone->Current()->Buffer(), milestone->Current()->Buffer() + MILESTONE_BUFFERSIZE);
+        PRACTICE_Get().clockhold = 0;
+        s_loadedstory.clear();
+        EXPECT_FALSE(milestone->LoadGame(Path(102).c_str())) << c.what;
+        EXPECT_EQ(0, std::memcmp(&before, &g_GameData, sizeof before)) << c.what;
+        EXPECT_EQ(0, std::memcmp(snapshot.data(), milestone->Current()->Buffer(), snapshot.size()))
+            << c.what;
+        EXPECT_EQ(0, PRACTICE_Get().clockhold) << c.what;
+        EXPECT_TRUE(s_loadedstory.empty()) << c.what;
+    }
+    // The good copy still loads, and a missing file is refused.
+    Spit(Path(102), good);
+    EXPECT_TRUE(milestone->LoadGame(Path(102).c_str()));
+    EXPECT_FALSE(milestone->LoadGame(Path(103).c_str()));
+}
+
+} // namespace
