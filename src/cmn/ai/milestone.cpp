@@ -2,6 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/faceoff.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
@@ -234,7 +235,7 @@ void CMilestone::Reinit() {
         if (net >= 0 && net != side * AI_SKATERS_PER_TEAM + goalies[0])
             std::swap(goalies[0], goalies[1]);
     }
-    Call(MSC_FACEOFF_REINIT);
+    FACEOFF_Setup(true); // the snapshot holds the spot
     Call(MSC_RULES_REINIT);
     Call(MSC_CROWD_REINIT);
     Call(MSC_PHYSICS_CLEARPAIRS);

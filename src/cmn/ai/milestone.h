@@ -50,7 +50,6 @@ enum MilestoneCall : std::int32_t {
     MSC_RULES_ACTORS_REINIT, // the rules and the 41 actors
     MSC_CHOREOGRAPHY_RESET,
     MSC_AI_SCRATCH_CLEAR, // the 20-byte per-match AI scratch
-    MSC_FACEOFF_REINIT,
     MSC_RULES_REINIT,
     MSC_CROWD_REINIT,
     MSC_PHYSICS_CLEARPAIRS,

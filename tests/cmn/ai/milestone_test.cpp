@@ -161,6 +161,17 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     e.registration = l.registration;
     std::memcpy(e.actorglob + 132, l.actorglob + 132, 4);
     expected.blocks.rules.registration = later.blocks.rules.registration;
+    // The face-off is set up again on the restored spot.
+    const FaceoffRecord& f = back.blocks.state.faceoff;
+    EXPECT_EQ(1, f.phase);
+    EXPECT_EQ(0, f.waiting);
+    EXPECT_EQ(0, f.timer);
+    EXPECT_EQ(e.faceoff.column, f.column);
+    EXPECT_EQ(e.faceoff.row, f.row);
+    EXPECT_EQ(e.faceoff.count, f.count);
+    EXPECT_EQ(e.faceoff.droptick, f.droptick);
+    e.faceoff = f;
+    e.draw = back.blocks.state.draw;
     EXPECT_TRUE(SameBytes(expected.blocks, back.blocks));
     EXPECT_TRUE(SameBytes(expected.skaters, back.skaters));
     EXPECT_TRUE(SameBytes(expected.coaches, back.coaches));
@@ -181,8 +192,8 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
         MSC_REPLAY_REWIND,       MSC_RESET_SCREENS,       MSC_RESET_SCENE,
         MSC_RESET_DIRECTOR,      MSC_AI_SCENE_REINIT,     MSC_AI_OBJECTS_REINIT,
         MSC_RULES_PARTIAL_RESET, MSC_RULES_ACTORS_REINIT, MSC_CHOREOGRAPHY_RESET,
-        MSC_AI_SCRATCH_CLEAR,    MSC_FACEOFF_REINIT,      MSC_RULES_REINIT,
-        MSC_CROWD_REINIT,        MSC_PHYSICS_CLEARPAIRS,  MSC_PLAYERANIM_FRAMEFLAG};
+        MSC_AI_SCRATCH_CLEAR,    MSC_RULES_REINIT,        MSC_CROWD_REINIT,
+        MSC_PHYSICS_CLEARPAIRS,  MSC_PLAYERANIM_FRAMEFLAG};
     EXPECT_EQ(order, s_calls);
 }
 
