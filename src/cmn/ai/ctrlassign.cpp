@@ -331,6 +331,12 @@ void CTRLASSIGN_SetDesignated(std::int32_t slot, std::int32_t team) {
         A.designated[team] = ValidSlot(slot) ? static_cast<std::uint8_t>(slot) : 0xFF;
 }
 
+void CTRLASSIGN_SetAttemptControllers(std::int32_t shooter, std::int32_t checker) {
+    for (std::int32_t h : {shooter, checker})
+        if (const Skater* p = SKATER_Get(h); p && p->controllerslot >= 0)
+            CTRLASSIGN_SetDesignated(p->controllerslot, p->team);
+}
+
 void CTRLASSIGN_HumanCentre(float& x, float& z) {
     float sx = 0, sz = 0;
     int n = 0;

@@ -77,6 +77,9 @@ void CTRLASSIGN_ReleaseAll();
 void CTRLASSIGN_SwitchPlayer(std::int32_t slot);
 void CTRLASSIGN_OnReceiver(std::int32_t player);
 void CTRLASSIGN_SetDesignated(std::int32_t slot, std::int32_t team);
+// A penalty shot is awarded: the slots that control the two players become
+// their teams' designated slots for the attempt.
+void CTRLASSIGN_SetAttemptControllers(std::int32_t shooter, std::int32_t checker);
 void CTRLASSIGN_HumanCentre(float& x, float& z);
 // Builds the list (count byte, then the records) into out; returns its size.
 std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacity);

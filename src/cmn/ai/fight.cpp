@@ -696,6 +696,26 @@ FighterRecord* FIGHT_GetFighterRecordOf(std::int32_t actor) {
     return nullptr;
 }
 
+std::int32_t FIGHT_GetFighter(std::int32_t team) {
+    if (R().state == FIGHT_STATE_NONE || (team != 0 && team != 1))
+        return -1;
+    return R().fighter[team].actor;
+}
+
+bool FIGHT_GetInstigation(std::int32_t* instigator, std::int32_t* opponent) {
+    const FightRecord& f = R();
+    if (f.state == FIGHT_STATE_NONE)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if (f.fighter[i].instigator) {
+            *instigator = f.fighter[i].actor;
+            *opponent = f.fighter[1 - i].actor;
+            return true;
+        }
+    }
+    return false;
+}
+
 void FIGHT_RestoreFighter(std::int32_t handle) {
     Skater* s = SKATER_Get(handle);
     if (!s)

@@ -88,6 +88,10 @@ bool FIGHT_IsInProgress(); // states 1..4
 std::int32_t FIGHT_ResultCode();
 FighterRecord* FIGHT_GetFighterRecord(std::int32_t team);
 FighterRecord* FIGHT_GetFighterRecordOf(std::int32_t actor);
+// The team's fighter while a fight record exists, else -1.
+std::int32_t FIGHT_GetFighter(std::int32_t team);
+// The instigator and his opponent; false when neither fighter instigated.
+bool FIGHT_GetInstigation(std::int32_t* instigator, std::int32_t* opponent);
 void FIGHT_Accept(std::int32_t team);
 void FIGHT_SetInput(std::int32_t actor, std::int32_t input);
 std::int32_t FIGHT_AIChooseInput(std::int32_t fighter);

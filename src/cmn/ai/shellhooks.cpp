@@ -3,6 +3,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessonmgr.h"
@@ -107,6 +108,9 @@ void MatchEngineServices::Call(EngineOp op) {
     case EngineOp::LessonUpdate:
         LESSONMGR_Update();
         break;
+    case EngineOp::FightStep:
+        FIGHT_Update();
+        break;
     case EngineOp::GameStateUpdate:
         GAMESTATE_Update();
         break;
@@ -125,6 +129,7 @@ void MatchEngineServices::Call(EngineOp op) {
     case EngineOp::StartGameplay:
         ZRVBC_RegisterSubscribers();
         MATCHSTATE_Reset();
+        FIGHT_Create();
         // The reset clears the generator that game start seeded: seed it again
         // so the match plays with its set-up's seed.
         AIUTIL_SeedRandom();
@@ -140,6 +145,7 @@ void MatchEngineServices::Call(EngineOp op) {
     case EngineOp::StopGameplay:
         LESSONMGR_Destroy();
         STREAMHOLD_Destroy();
+        FIGHT_Destroy();
         ZRVBC_Destroy();
         break;
     case EngineOp::SaveUserRecords:

@@ -234,6 +234,21 @@ TEST_F(CtrlAssignTest, APassReceiverGoesToTheFlaggedOrTheFarthestController) {
     EXPECT_EQ(SKATER_Get(21)->controllerslot, -1);
 }
 
+TEST_F(CtrlAssignTest, APenaltyShotDesignatesTheSlotsOfItsPlayers) {
+    Setup(0x43);
+    CTRLASSIGN_SetPlayer(1, 1);
+    CTRLASSIGN_SetAttemptControllers(1, 21); // the checker has no controller
+    EXPECT_EQ(g_CtrlAssign.designated[0], 1);
+    EXPECT_EQ(g_CtrlAssign.designated[1], 0xFF);
+    // the attempt: the designated slot takes the shooter, team 1 the goalie
+    MATCH().clockstopped = 1;
+    GAME_SetShooter(1);
+    CTRLASSIGN_Update();
+    EXPECT_EQ(Player(1), 1);
+    EXPECT_EQ(Player(0), -1);
+    EXPECT_EQ(Player(6), 38);
+}
+
 TEST_F(CtrlAssignTest, HumanCentreIsTheMeanOfControlledPlayersElseThePuck) {
     PUCK_Get()->position[0] = 7;
     PUCK_Get()->position[2] = -9;

@@ -579,7 +579,17 @@ TEST_F(FightTest, TheOtherSideIsInstigatorWhenTheFirstSidesCarrierClosesOnTheNet
         FIGHT_Start();
         EXPECT_EQ(FIGHT_Record().fighter[0].instigator, c.inst0) << c.carrier << " " << c.z;
         EXPECT_EQ(FIGHT_Record().fighter[1].instigator, c.inst1) << c.carrier << " " << c.z;
+        // as the situation summary reads it
+        std::int32_t instigator = -1, opponent = -1;
+        EXPECT_EQ(FIGHT_GetInstigation(&instigator, &opponent), c.inst0 || c.inst1);
+        if (c.inst1) {
+            EXPECT_EQ(instigator, 24);
+            EXPECT_EQ(opponent, 4);
+        }
+        EXPECT_EQ(FIGHT_GetFighter(1), 24);
     }
+    FIGHT_Create();
+    EXPECT_EQ(FIGHT_GetFighter(0), -1);
 }
 
 TEST(FightGeometry, PointsOnSegmentsAndFlips) {
