@@ -2,6 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessons.h"
 #include "cmn/ai/matchstate.h"
@@ -19,7 +20,7 @@ const TutorialHooks s_nohooks = {};
 const TutorialHooks* s_hooks = &s_nohooks;
 
 bool FightActive() {
-    return s_hooks->fightactive && s_hooks->fightactive();
+    return FIGHT_IsActive();
 }
 
 void EnableLessons(std::initializer_list<int> ids) {

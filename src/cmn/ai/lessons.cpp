@@ -2,6 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchstate.h"
 
@@ -293,7 +294,9 @@ std::int32_t Choose(const bool* candidate) {
 
 std::int32_t SlotTeam(int slot) {
     const TutorialHooks& h = TUTORIAL_Hooks();
-    return h.slotteam ? h.slotteam(slot) : -1;
+    if (h.slotteam)
+        return h.slotteam(slot);
+    return slot >= 0 && slot < CTRLASSIGN_SLOTS ? g_CtrlAssign.slot[slot].team : -1;
 }
 
 } // namespace

@@ -17,13 +17,12 @@ struct SituationParams {
     std::int32_t rotate;
 };
 
-// What the evaluation asks of the AI, the fight code and the storyteller; a
-// null entry answers -1 (none).
+// What the evaluation asks of the AI and the storyteller; a null entry
+// answers -1 (none). Fighters come from the fight record.
 struct SituationHooks {
-    std::int32_t (*firstchoice)(int team); // the AI core's first-choice player
-    std::int32_t (*storypick)(int team);   // the storyteller's pick
-    std::int32_t (*fighter)(int team);     // -1 without a fight
-    bool (*instigation)(std::int32_t* instigator, std::int32_t* opponent);
+    std::int32_t (*firstchoice)(int team);              // the AI core's first-choice player
+    std::int32_t (*storypick)(int team);                // the storyteller's pick
+    std::int32_t (*fighter)(int team);                  // -1 without a fight
     void (*officelists)(int team, std::int32_t* out22); // players by off-ice place and position
     std::int32_t (*shootoutskater)();                   // the skater of the shoot-out order slot
     std::int32_t (*positionrole)(int team, int role);

@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/lessons.h"
@@ -12,14 +13,12 @@
 namespace {
 
 struct World {
-    bool fight = false;
     bool stream = false;
     std::int32_t humans[2] = {1, 1};
 };
 World s_w;
 
 const TutorialHooks kHooks = {
-    [] { return s_w.fight; },
     [] { return s_w.stream; },
     [](int slot) -> std::int32_t { return slot == 0   ? 0
                                           : slot == 6 ? 1
@@ -89,7 +88,7 @@ TEST_F(LessonManagerTest, TipRefusals) {
     };
     for (const Case& c : cases) {
         MATCH().secondsleft = c.secondsleft;
-        s_w.fight = c.fight;
+        FIGHT_Record().state = c.fight ? FIGHT_STATE_FIGHTING : FIGHT_STATE_NONE;
         s_w.stream = c.stream;
         m().cooldownend = c.cooldownend;
         m().current = nullptr;
@@ -217,10 +216,10 @@ TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
 TEST_F(LessonManagerTest, FightHoldsTheCurrentStep) {
     CPcldStep hint = Step(STEP_HINT);
     ASSERT_TRUE(LESSONMGR_OfferHint(&hint));
-    s_w.fight = true;
+    FIGHT_Record().state = FIGHT_STATE_START;
     LESSONMGR_Update();
     EXPECT_EQ(hint.state, 1);
-    s_w.fight = false;
+    FIGHT_Record().state = FIGHT_STATE_NONE;
     LESSONMGR_Update();
     EXPECT_EQ(hint.state, 2);
 }

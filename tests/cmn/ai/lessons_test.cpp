@@ -1,5 +1,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/lessonmgr.h"
@@ -14,7 +16,6 @@
 namespace {
 
 const TutorialHooks kHooks = {
-    nullptr,
     nullptr,
     [](int slot) -> std::int32_t { return slot == 0 || slot == 1 ? 0
                                           : slot == 6            ? 1
@@ -173,6 +174,26 @@ TEST_F(Lessons, SlotChoice) {
     g_LessonManager->slottimes[0] = 300; // ahead of the clock: never
     g_LessonManager->slottimes[1] = 201;
     EXPECT_EQ(LESSON_ChooseSlot(lesson), -1);
+}
+
+TEST_F(Lessons, SlotTeamsFromTheControllerAssignment) {
+    static const TutorialHooks kAssigned = {nullptr, nullptr,
+                                            [](int) -> std::int32_t { return 1; }};
+    TUTORIAL_SetHooks(&kAssigned);
+    const CtrlAssignState saved = g_CtrlAssign;
+    for (CtrlSlot& slot : g_CtrlAssign.slot)
+        slot.team = -1;
+    g_CtrlAssign.slot[3].team = 0;
+    g_CtrlAssign.slot[9].team = 1;
+    CLesson* lesson = L(2);
+    lesson->ClearSlotMarks();
+    LESSON_MarkTeamSlots(lesson, 1);
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_EQ(lesson->marks[slot], slot == 9 ? 1 : 0) << slot;
+    lesson->ClearSlotMarks();
+    LESSON_MarkTeamSlots(lesson, 0);
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), 3);
+    g_CtrlAssign = saved;
 }
 
 TEST_F(Lessons, HintAtAStoppage) {

@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/fight.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -173,7 +174,6 @@ TEST_F(Situation, RotateShiftsThePenaltyBox) {
 }
 
 struct HookState {
-    std::int32_t fighter[2] = {-1, -1};
     bool linked = false;
 };
 HookState s_h;
@@ -182,14 +182,6 @@ const SituationHooks kHooks = [] {
     SituationHooks h{};
     h.firstchoice = [](int team) { return team * 20 + 9; };
     h.storypick = [](int team) { return team * 20 + 10; };
-    h.fighter = [](int team) { return s_h.fighter[team]; };
-    h.instigation = [](std::int32_t* a, std::int32_t* b) {
-        if (s_h.fighter[0] < 0)
-            return false;
-        *a = s_h.fighter[1];
-        *b = s_h.fighter[0];
-        return true;
-    };
     h.officelists = [](int team, std::int32_t* out) {
         for (int i = 0; i < 22; i += 2)
             out[i] = team * 20 + i / 2;
@@ -222,14 +214,27 @@ TEST_F(Situation, NeighboursAnswers) {
     SITUATION_Evaluate(0, 4, 44); // the announced centre is the first with the role
     EXPECT_EQ(V(11), 2);
 
-    s_h.fighter[0] = 1;
-    s_h.fighter[1] = 21;
+    // A fight: team 1's fighter instigated it.
+    FightRecord& fight = FIGHT_Record();
+    fight.state = FIGHT_STATE_FIGHTING;
+    fight.fighter[0].actor = 21;
+    fight.fighter[0].opponent = 1;
+    fight.fighter[0].instigator = 1;
+    fight.fighter[1].actor = 1;
+    fight.fighter[1].opponent = 0;
     SITUATION_Evaluate(0, 4, 0);
     EXPECT_EQ(V(5), 1);
     EXPECT_EQ(V(75), 1);
     EXPECT_EQ(V(94), 21);
     EXPECT_EQ(V(240), 21);
     EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{21, 1}));
+    fight.fighter[0].instigator = 0; // nobody instigated
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{-1, -1}));
+    fight.state = FIGHT_STATE_NONE; // the record is no longer in use
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(5), 4);
+    EXPECT_EQ(V(75), -1);
 
     // Play live again after an offside.
     g_MatchSide.lasttouch = 22;
