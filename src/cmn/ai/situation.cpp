@@ -44,17 +44,6 @@ bool Named(std::int32_t h) {
     return std::find(s_slots.begin(), s_slots.end(), h) != s_slots.end();
 }
 
-// The team's fighter while a fight record is in use, -1 otherwise.
-std::int32_t Fighter(int team) {
-    const FightRecord& f = FIGHT_Record();
-    if (f.state == FIGHT_STATE_NONE)
-        return -1;
-    for (const FighterRecord& r : f.fighter)
-        if (r.actor >= 0 && r.actor < 40 && r.actor / AI_SKATERS_PER_TEAM == team)
-            return r.actor;
-    return -1;
-}
-
 void Put(int slot, std::int32_t value) {
     s_slots[slot] = value;
 }
@@ -193,7 +182,7 @@ void FixedTeam(int team, int first, std::int32_t previous56) {
         Put(first + 11 + i, LineWord(team, words[i]));
     Put(first + 16, InNet(team));
     Put(first + 17, LineWord(team, 8));
-    Put(first + 18, Fighter(team));
+    Put(first + 18, FIGHT_GetFighter(team));
 }
 
 std::int32_t RandomSkater(int team, std::int32_t avoid) {
@@ -244,7 +233,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
         Put(2 + i, g_GameData.stars[i]);
 
     // Team T.
-    const std::int32_t fighter = Fighter(T);
+    const std::int32_t fighter = FIGHT_GetFighter(T);
     Put(5, fighter >= 0 ? fighter : focus == -1 ? 1 : focus);
     PutOrReplace(6, T, ct->touchers[1]);
     PutOrReplace(7, T, ct->touchers[2]);
@@ -304,16 +293,8 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
         Put(149 + t, marked);
     }
     std::int32_t instigator = -1, opponent = -1;
-    const FightRecord& fight = FIGHT_Record();
-    if (fight.state != FIGHT_STATE_NONE) {
-        for (const FighterRecord& r : fight.fighter) {
-            if (r.instigator) {
-                instigator = r.actor;
-                opponent = fight.fighter[r.opponent == 0 ? 0 : 1].actor;
-                break;
-            }
-        }
-    }
+    if (!FIGHT_GetInstigation(&instigator, &opponent))
+        instigator = opponent = -1;
     Put(167, instigator);
     Put(168, opponent);
     const MatchState& m = MATCH();
@@ -360,7 +341,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     BestByRating(T, 233);
     BestByRating(O, 235);
     Put(238, FirstWithBit(T, 9));
-    Put(240, Fighter(O));
+    Put(240, FIGHT_GetFighter(O));
     Put(241, RandomSkater(T, s_slots[5]));
     Put(242, s_params.lastinjured);
     SkatersWithoutCaptain(O, 243);

@@ -217,18 +217,18 @@ TEST_F(Situation, NeighboursAnswers) {
     // A fight: team 1's fighter instigated it.
     FightRecord& fight = FIGHT_Record();
     fight.state = FIGHT_STATE_FIGHTING;
-    fight.fighter[0].actor = 21;
+    fight.fighter[0].actor = 1;
     fight.fighter[0].opponent = 1;
-    fight.fighter[0].instigator = 1;
-    fight.fighter[1].actor = 1;
+    fight.fighter[1].actor = 21;
     fight.fighter[1].opponent = 0;
+    fight.fighter[1].instigator = 1;
     SITUATION_Evaluate(0, 4, 0);
     EXPECT_EQ(V(5), 1);
     EXPECT_EQ(V(75), 1);
     EXPECT_EQ(V(94), 21);
     EXPECT_EQ(V(240), 21);
     EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{21, 1}));
-    fight.fighter[0].instigator = 0; // nobody instigated
+    fight.fighter[1].instigator = 0; // nobody instigated
     SITUATION_Evaluate(0, 4, 0);
     EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{-1, -1}));
     fight.state = FIGHT_STATE_NONE; // the record is no longer in use
