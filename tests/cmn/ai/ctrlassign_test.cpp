@@ -312,3 +312,37 @@ TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
 }
 
 } // namespace
+
+namespace {
+
+void AssignTick() {
+    CTRLASSIGN_Update();
+}
+
+// Through the game flow: the two home controllers take the draw in turns.
+TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
+    FakeAIWorld world(5);
+    FightFakes fakes;
+    CTRLASSIGN_Init();
+    FAKE_PlaceLines();
+    FAKE_SetControllers(2, 0);
+    g_GameData.activeControllers = 0x3;
+    CTRLASSIGN_SetActive(true);
+    world.pertick = AssignTick;
+    for (int i = 0; i < 3; ++i)
+        world.plays.push_back({20, 10}); // a frozen puck after 20 ticks of play
+    GAMEFLOW_NewGame();
+    std::vector<std::int32_t> takers; // the slot with the centre at each draw
+    std::int32_t seen = 0;
+    for (int tick = 0; tick < 5000 && takers.size() < 4; ++tick) {
+        world.Tick();
+        // the drop: who took the draw
+        if (GAMESTATE_Get() == GAME_STATE_LIVE && GAMEFLOW_GetFaceoffCount() != seen) {
+            seen = GAMEFLOW_GetFaceoffCount();
+            takers.push_back(SKATER_Get(3)->controllerslot);
+        }
+    }
+    EXPECT_EQ(takers, (std::vector<std::int32_t>{1, 0, 1, 0}));
+}
+
+} // namespace
