@@ -2,10 +2,12 @@
 // root automation object.
 #include "cmn/automation/control.h"
 #include "cmn/fe/snapshot.h"
+#include "cmn/shell/display.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/lebytes.h"
 #include "lib/platform/shape.h"
+#include "lib/platform/window.h"
 #include "support/fresh_heap.h"
 #include "support/report_capture.h"
 #include "sys/browser_host.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,6 +226,46 @@ TEST_F(FrontEndTest, WithoutABrowserTheSessionEndsWithAFatalReport) {
             EXPECT_EQ(pages.log.back(), "disconnect") << "a title that cannot show drops the host";
         }
     }
+}
+
+// Pages that hold back their loads for a few pumps while the test moves the
+// keyboard focus back to the main window.
+class SlowPages : public Pages {
+public:
+    using Pages::Pages;
+    void Pump() override {
+        const std::int32_t state = FEHOST_GetHost()->m_state;
+        const char* browser = state == CFrontEndHost::Title ? "TitleBrowser" : "MainBrowser";
+        int& held = state == CFrontEndHost::Title ? heldTitle : heldMain;
+        if (held < 2) {
+            if (held > 0)
+                handedTo.push_back(sys::keyboard_focus() - GetBrowserWindow(browser));
+            sys::set_keyboard_focus(mainWindow);
+            ++held;
+            return;
+        }
+        Pages::Pump();
+    }
+    sys::WindowId mainWindow = 0;
+    int heldTitle = 0, heldMain = 0;
+    std::vector<sys::WindowId> handedTo; // offsets from the browser's own window
+};
+
+TEST_F(FrontEndTest, FocusThatFallsBackToTheMainWindowGoesBackToTheBrowser) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    WINDOW_reset();
+    SHELL_Settings()->displayInAWindow = 1;
+    SHELL_InitDisplay();
+    SlowPages pages({{sys::BrowserRequest::Quit, 0}});
+    pages.mainWindow = SHELL_DisplayState()->window;
+    ASSERT_NE(pages.mainWindow, 0u);
+    EXPECT_EQ(run(pages, true), 1);
+    // Title and main menu alike: the innermost of the three child windows.
+    EXPECT_EQ(pages.handedTo, (std::vector<sys::WindowId>{3, 3}));
+    sys::set_keyboard_focus(0);
+    SHELL_RestoreDesktop();
+    WINDOW_reset();
+    SHELL_Settings()->displayInAWindow = 0;
 }
 
 } // namespace
