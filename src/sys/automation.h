@@ -25,6 +25,14 @@ constexpr bool succeeded(HRESULT hr) {
 
 class IDispatch;
 
+// An automation string: UTF-16 text with its byte length in the four bytes
+// before it and a terminating zero. A null string reads as empty.
+using Bstr = char16_t*;
+// A new string of length characters; null when it cannot be allocated.
+Bstr bstr_alloc(const char16_t* text, std::uint32_t length);
+void bstr_free(Bstr text);
+std::uint32_t bstr_length(const char16_t* text); // characters
+
 // An argument or result: nothing, a 32-bit integer or an object. A Variant
 // holding an object holds no reference of its own: whoever fills a result
 // adds one for the caller.

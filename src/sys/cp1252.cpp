@@ -39,4 +39,15 @@ std::string utf8_from_cp1252(const char* text) {
     return out;
 }
 
+std::u16string utf16_from_cp1252(const char* text) {
+    std::u16string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
+        std::uint32_t cp = *p;
+        if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80])
+            cp = kHigh[cp - 0x80];
+        out += char16_t(cp);
+    }
+    return out;
+}
+
 } // namespace sys

@@ -12,6 +12,7 @@
 #include "lib/platform/thread.h"
 #include "lib/platform/timer.h"
 #include "sys/browser_host.h"
+#include "sys/cp1252.h"
 #include "sys/winmsg.h"
 
 #include <cstring>
@@ -293,6 +294,21 @@ void FEHOST_RaiseState(std::int32_t state) {
 void FEHOST_FireEvent(const char* name) {
     if (gControl != nullptr)
         gControl->FireEvent(name);
+}
+
+sys::Bstr FEHOST_BstrFromText(const char* text) {
+    if (text == nullptr)
+        return nullptr;
+    std::u16string wide = sys::utf16_from_cp1252(text);
+    return sys::bstr_alloc(wide.c_str(), std::uint32_t(wide.size()));
+}
+
+sys::HRESULT FEHOST_AssignBstr(sys::Bstr* holder, const char* text) {
+    if (holder == nullptr)
+        return sys::E_POINTER;
+    sys::bstr_free(*holder);
+    *holder = FEHOST_BstrFromText(text);
+    return text != nullptr && *holder == nullptr ? sys::E_OUTOFMEMORY : sys::S_OK;
 }
 
 void FEHOST_SetPendingPage(const char* text) {

@@ -80,6 +80,12 @@ CFrontEndHost* FEHOST_GetHost(); // null before creation and after Release
 void FEHOST_RaiseState(std::int32_t state);
 // Fires the named page event through the root object when one exists.
 void FEHOST_FireEvent(const char* name);
+// Narrow program text as an automation string (Windows-1252); null for null
+// text or when it cannot be allocated. The caller frees it.
+sys::Bstr FEHOST_BstrFromText(const char* text);
+// Frees the holder's string and stores the text's; E_OUTOFMEMORY (the holder
+// then null) when non-null text cannot be converted.
+sys::HRESULT FEHOST_AssignBstr(sys::Bstr* holder, const char* text);
 // The page text the pages keep from one opening of the front end to the next
 // (at most 1023 characters; longer texts are cut).
 void FEHOST_SetPendingPage(const char* text);
