@@ -1,6 +1,7 @@
 // The automation runtime in the least form the front end needs: reference
 // counted objects whose members the pages call by name, with integer and
-// object arguments and results. Texts join it once the pages need them.
+// object arguments and results, and the UTF-16 strings the automation layer
+// builds. Strings travel as arguments once the pages need them to.
 #pragma once
 
 #include <cstdint>
