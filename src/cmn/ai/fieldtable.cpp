@@ -22,7 +22,11 @@ const HandleKind* Kind(std::uint32_t type) {
 } // namespace
 
 void FIELDTABLE_Register(FieldTableReg* reg, const FieldDesc* table, int count) {
-    reg->full.assign(table, table + (count > 0 ? count : 0));
+    // Empty blocks (a record with nothing before or after a handle) add nothing.
+    reg->full.clear();
+    for (int i = 0; i < count; ++i)
+        if (table[i].size != 0 || FIELD_IsHandle(table[i].type))
+            reg->full.push_back(table[i]);
     // Bidirectional bubble sort by offset: equal offsets keep their order.
     std::vector<FieldDesc>& f = reg->full;
     std::size_t lo = 0, hi = f.size();

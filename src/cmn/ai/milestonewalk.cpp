@@ -3,9 +3,12 @@
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
+
+#include <array>
 
 namespace {
 
@@ -79,60 +82,85 @@ const FieldDesc kActorGlobFields[] = {
     {FIELD_BLOCK, kMask, 0, sizeof(MatchState::actorglob) - 4},
 };
 
-// A 32-bit skater handle at a byte offset.
-constexpr FieldDesc SkaterAt(std::size_t offset) {
-    return FieldDesc{FIELD_SKATER | 4u << 8, kMask, std::uint32_t(offset), 4};
+// Bytes [0, end) of a record kept whole but for its skater handles (members
+// of `width` bytes at the given ascending offsets), which are checked.
+template <std::size_t N>
+constexpr std::array<FieldDesc, 2 * N + 1>
+RawWithSkaters(std::size_t end, std::uint32_t width, const std::array<std::size_t, N>& handles) {
+    std::array<FieldDesc, 2 * N + 1> t{};
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        t[2 * i] = {FIELD_BLOCK, kMask, std::uint32_t(from), std::uint32_t(handles[i] - from)};
+        t[2 * i + 1] = {FIELD_SKATER | width << 8, kMask, std::uint32_t(handles[i]), 4};
+        from = handles[i] + width;
+    }
+    t[2 * N] = {FIELD_BLOCK, kMask, std::uint32_t(from), std::uint32_t(end - from)};
+    return t;
+}
+template <std::size_t N> constexpr FieldTable TableOf(const std::array<FieldDesc, N>& t) {
+    return FieldTable{t.data(), int(N)};
 }
 
 // The rules block, all but its run-time registration.
-constexpr std::size_t kOffside =
-    offsetof(RulesBlock, ruleevent) + offsetof(RuleEventBlock, offsideplayer);
-const FieldDesc kRulesFields[] = {
-    FIELD(RulesBlock, carrier, FIELD_SKATER, kMask),
-    FIELD(RulesBlock, previouscarrier, FIELD_SKATER, kMask),
-    {FIELD_BLOCK, kMask, offsetof(RulesBlock, ruleevent),
-     kOffside - offsetof(RulesBlock, ruleevent)},
-    SkaterAt(kOffside),
-    {FIELD_BLOCK, kMask, kOffside + 4, offsetof(RulesBlock, registration) - kOffside - 4},
-};
+constexpr std::size_t kFight = offsetof(RulesBlock, fight) + offsetof(FightRecord, fighter);
+constexpr auto kRulesFields =
+    RawWithSkaters<7>(offsetof(RulesBlock, registration), 4,
+                      {offsetof(RulesBlock, carrier), offsetof(RulesBlock, previouscarrier),
+                       offsetof(RulesBlock, ruleevent) + offsetof(RuleEventBlock, offsideplayer),
+                       kFight + offsetof(FighterRecord, actor),
+                       kFight + sizeof(FighterRecord) + offsetof(FighterRecord, actor),
+                       offsetof(RulesBlock, fighthandle), offsetof(RulesBlock, fighthandle) + 4});
 
 const FieldDesc kSkaterFields[] = {
     {FIELD_BLOCK, kMask, 0, sizeof(Skater)},
 };
 
+// Line words 2..9 (the line-up slots) and 12, 13 (the face-off line-up), the
+// goalie in net, the touchers and the on-ice list are skater handles.
 constexpr std::size_t kLine = offsetof(Coach, line);
-const FieldDesc kCoachFields[] = {
-    FIELD_UPTO(Coach, line),
-    {FIELD_BLOCK, kMask, kLine, 8}, // line words 0, 1
-    SkaterAt(kLine + 8),            // words 2..9: the line-up slots
-    SkaterAt(kLine + 12),
-    SkaterAt(kLine + 16),
-    SkaterAt(kLine + 20),
-    SkaterAt(kLine + 24),
-    SkaterAt(kLine + 28),
-    SkaterAt(kLine + 32),
-    SkaterAt(kLine + 36),
-    {FIELD_BLOCK, kMask, kLine + 40, 8}, // words 10, 11
-    SkaterAt(kLine + 48),                // words 12, 13: the face-off line-up
-    SkaterAt(kLine + 52),
-    FIELD(Coach, goalieinnet, FIELD_SKATER, kMask),
-    SkaterAt(offsetof(Coach, touchers)),
-    SkaterAt(offsetof(Coach, touchers) + 4),
-    SkaterAt(offsetof(Coach, touchers) + 8),
-    SkaterAt(offsetof(Coach, onice)),
-    SkaterAt(offsetof(Coach, onice) + 4),
-    SkaterAt(offsetof(Coach, onice) + 8),
-    SkaterAt(offsetof(Coach, onice) + 12),
-    SkaterAt(offsetof(Coach, onice) + 16),
-    SkaterAt(offsetof(Coach, onice) + 20),
-    SkaterAt(offsetof(Coach, onice) + 24),
-    SkaterAt(offsetof(Coach, onice) + 28),
-    FIELD_REST(Coach, onice),
-};
+constexpr std::size_t kTouch = offsetof(Coach, touchers);
+constexpr std::size_t kOnIce = offsetof(Coach, onice);
+constexpr auto kCoachFields = RawWithSkaters<22>(sizeof(Coach), 4,
+                                                 {kLine + 8,
+                                                  kLine + 12,
+                                                  kLine + 16,
+                                                  kLine + 20,
+                                                  kLine + 24,
+                                                  kLine + 28,
+                                                  kLine + 32,
+                                                  kLine + 36,
+                                                  kLine + 48,
+                                                  kLine + 52,
+                                                  offsetof(Coach, goalieinnet),
+                                                  kTouch,
+                                                  kTouch + 4,
+                                                  kTouch + 8,
+                                                  kOnIce,
+                                                  kOnIce + 4,
+                                                  kOnIce + 8,
+                                                  kOnIce + 12,
+                                                  kOnIce + 16,
+                                                  kOnIce + 20,
+                                                  kOnIce + 24,
+                                                  kOnIce + 28});
 static_assert(sizeof(Coach::line) == 56 && sizeof(Coach::touchers) == 12 &&
               sizeof(Coach::onice) == 32);
-static_assert(offsetof(Coach, goalieinnet) == kLine + 56 &&
-              offsetof(Coach, touchers) == kLine + 60 && offsetof(Coach, onice) == kLine + 72);
+static_assert(offsetof(Coach, goalieinnet) == kLine + 56 && kTouch == kLine + 60 &&
+              kOnIce == kLine + 72);
+
+// The controller slots' players and the players the switch last gave.
+constexpr std::size_t kSlot = offsetof(CtrlAssignState, slot);
+constexpr std::size_t kSlotPlayer = offsetof(CtrlSlot, player);
+constexpr std::size_t kSwitched = offsetof(CtrlAssignState, lastswitched);
+constexpr auto kCtrlAssignFields = RawWithSkaters<16>(
+    sizeof(CtrlAssignState), 1,
+    {kSlot + kSlotPlayer, kSlot + 52 + kSlotPlayer, kSlot + 104 + kSlotPlayer,
+     kSlot + 156 + kSlotPlayer, kSlot + 208 + kSlotPlayer, kSlot + 260 + kSlotPlayer,
+     kSlot + 312 + kSlotPlayer, kSlot + 364 + kSlotPlayer, kSlot + 416 + kSlotPlayer,
+     kSlot + 468 + kSlotPlayer, kSlot + 520 + kSlotPlayer, kSlot + 572 + kSlotPlayer, kSwitched,
+     kSwitched + 1, kSwitched + 2, kSwitched + 3});
+static_assert(sizeof(CtrlSlot) == 52 && CTRLASSIGN_SLOTS == 12 &&
+              sizeof(CtrlAssignState::lastswitched) == 4);
 
 const FieldDesc kPuckFields[] = {
     FIELD_UPTO(tPuck, owner),
@@ -182,18 +210,22 @@ void* MatchSideObject(int) {
 void* PossessionObject(int) {
     return &g_PuckPossession;
 }
+void* CtrlAssignObject(int) {
+    return &g_CtrlAssign;
+}
 
 const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
     {"GameDynamicStats", 1, GameDataObject, FIELD_TABLE(kStatsFields)},
     {"AD", 1, MatchStateObject, FIELD_TABLE(kMatchStateFields)},
     {"ACTOR_GLOB", 1, ActorGlobObject, FIELD_TABLE(kActorGlobFields)},
-    {"Rules", 1, RulesObject, FIELD_TABLE(kRulesFields)},
+    {"Rules", 1, RulesObject, TableOf(kRulesFields)},
     {"Skater", AI_SKATER_HANDLES, SkaterObject, FIELD_TABLE(kSkaterFields)},
-    {"Coach", 2, CoachObject, FIELD_TABLE(kCoachFields)},
+    {"Coach", 2, CoachObject, TableOf(kCoachFields)},
     {"Puck", 1, PuckObject, FIELD_TABLE(kPuckFields)},
     {"MatchSide", 1, MatchSideObject, FIELD_TABLE(kMatchSideFields)},
     {"PuckPossession", 1, PossessionObject, FIELD_TABLE(kPossessionFields)},
+    {"CtrlAssign", 1, CtrlAssignObject, TableOf(kCtrlAssignFields)},
     // Further match records: one line each, here.
 };
 

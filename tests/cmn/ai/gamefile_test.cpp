@@ -148,8 +148,14 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     ASSERT_TRUE(milestone->SaveGame(Path(101).c_str()));
     const std::vector<std::uint8_t> good = Slurp(Path(101));
     ASSERT_EQ(GAMEFILE_SIZE, good.size());
+    const SnapshotRecord* walk = MILESTONE_Walk(nullptr);
+    ASSERT_STREQ("AD", walk[2].name);
+    ASSERT_STREQ("Rules", walk[4].name);
+    ASSERT_STREQ("CtrlAssign", walk[10].name);
     const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
+    // The first controller slot: team and index bytes, then its player.
+    const std::uint32_t ctrl = std::uint32_t(milestone->Registration(10, 0)->offsets[1]) + 2;
     auto settings = [](std::size_t at) { return GAMEFILE_SETTINGS + at; };
     auto put32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::int32_t v) {
         std::memcpy(f.data() + at, &v, 4);
@@ -179,6 +185,7 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"shooter handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad + 4, 41); }},
         {"rule player handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad, -2); }},
         {"carrier handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + rules, 1000); }},
+        {"controller's player", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ctrl, 50); }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = good;

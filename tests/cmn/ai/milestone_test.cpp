@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -24,6 +25,7 @@ struct MatchImage {
     tPuck puck;
     MatchSideState side;
     CPuckPossession possession;
+    CtrlAssignState ctrl;
     std::uint32_t wordD[2];
     std::vector<std::uint8_t> stats;
 
@@ -37,6 +39,7 @@ struct MatchImage {
         m.puck = *PUCK_Get();
         m.side = g_MatchSide;
         m.possession = g_PuckPossession;
+        m.ctrl = g_CtrlAssign;
         m.wordD[0] = g_GameData.team[0].wordD;
         m.wordD[1] = g_GameData.team[1].wordD;
         const auto* g = reinterpret_cast<const std::uint8_t*>(&g_GameData);
@@ -94,6 +97,17 @@ public:
         RULES().carrier = Handle(41);
         RULES().previouscarrier = -1;
         RULES().ruleevent.offsideplayer = Handle(41);
+        for (FighterRecord& f : RULES().fight.fighter)
+            f.actor = Handle(41);
+        RULES().fighthandle[0] = Handle(41);
+        RULES().fighthandle[1] = -1;
+        Fill(&g_CtrlAssign, sizeof g_CtrlAssign);
+        for (CtrlSlot& slot : g_CtrlAssign.slot)
+            slot.player = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[0][0] = -1;
+        g_CtrlAssign.lastswitched[0][1] = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[1][0] = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[1][1] = 40;
         PUCK_Get()->owner = Handle(47);
         g_MatchSide.lasttouch = std::int16_t(Handle(47));
         g_MatchSide.puckowner = std::int16_t(Handle(47));
@@ -184,6 +198,7 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_EQ(expected.side.injurystoppage, back.side.injurystoppage);
     EXPECT_TRUE(SameBytes(later.side.replay, back.side.replay)); // the replay's own
     EXPECT_TRUE(SameBytes(expected.possession, back.possession));
+    EXPECT_TRUE(SameBytes(expected.ctrl, back.ctrl));
     EXPECT_TRUE(SameBytes(expected.wordD, back.wordD));
     EXPECT_EQ(expected.stats, back.stats);
     EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get());
