@@ -9,6 +9,7 @@
 #include "cmn/ai/lessonmgr.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/milestone.h"
 #include "cmn/ai/practice.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/rules.h"
@@ -96,6 +97,9 @@ void SaveUserRecords() {
 
 void MatchEngineServices::Call(EngineOp op) {
     switch (op) {
+    case EngineOp::MilestoneRequests:
+        MILESTONE_HandleRequests();
+        break;
     case EngineOp::MatchTickCount:
         ++MATCH().framecounter;
         break;
@@ -147,6 +151,8 @@ void MatchEngineServices::Call(EngineOp op) {
         STREAMHOLD_Destroy();
         FIGHT_Destroy();
         ZRVBC_Destroy();
+        CMilestone::Destroy();
+        MILESTONE_ClearRequests();
         break;
     case EngineOp::SaveUserRecords:
         SaveUserRecords();
@@ -159,6 +165,10 @@ void MatchEngineServices::Call(EngineOp op) {
 
 void MatchEngineServices::InitStep(int step) {
     switch (step) {
+    case 13: // "Milestone"
+        CMilestone::Create();
+        MILESTONE_ClearRequests();
+        break;
     case 19: // "AIARENA_SetRinkSize"
         AIARENA_SetRinkSize();
         break;

@@ -2,6 +2,7 @@
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/milestone.h"
 #include "cmn/ai/shellhooks.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -180,6 +181,20 @@ TEST(ShellHooks, TheMatchsInitialisationSteps) {
         if (step != 59)
             services.InitStep(step);
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{19})); // the game start
+    GAMEFLOW_RemoveShellHooks();
+}
+
+TEST(ShellHooks, TheSnapshotManagerLivesFromItsInitStepToTheTeardown) {
+    FakeAIWorld world;
+    GAMEFLOW_InstallShellHooks();
+    IEngineServices& services = ENGINE_Services();
+    services.InitStep(13); // "Milestone"
+    ASSERT_NE(nullptr, CMilestone::Get());
+    AI_RequestMilestone();
+    services.Call(EngineOp::MilestoneRequests);
+    EXPECT_TRUE(CMilestone::Get()->Present());
+    services.Call(EngineOp::StopGameplay);
+    EXPECT_EQ(nullptr, CMilestone::Get());
     GAMEFLOW_RemoveShellHooks();
 }
 
