@@ -34,8 +34,11 @@ bool ValidSlot(std::int32_t s) {
     return s >= 0 && s < CTRLASSIGN_SLOTS;
 }
 
-std::int32_t FaceoffPhase() {
-    return FACEOFF_GetSpotKind();
+// A face-off with a draw: the one that opens a penalty shot or a shoot-out
+// attempt (clock stopped) has none, and its shooter stays with the attempt's
+// controller.
+bool DrawRunning() {
+    return FACEOFF_GetSpotKind() != 0 && !CLOCK_IsStopped();
 }
 
 bool PenaltyShot() {
@@ -100,7 +103,7 @@ void Assign(std::int32_t s) {
         TakeExclusive(s, f ? f->actor : -1);
         return;
     }
-    if (FaceoffPhase() != 0) {
+    if (DrawRunning()) {
         for (std::int8_t pos : kFaceoffOrder) {
             const std::int32_t h = LinePlayer(c, pos);
             if (Available(SKATER_Get(h), s)) {
@@ -273,7 +276,7 @@ void CTRLASSIGN_Update() {
         for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s)
             if (A.slot[s].team >= 0 && A.slot[s].position >= 0)
                 Assign(s);
-    if (FaceoffPhase() != 0)
+    if (DrawRunning())
         Rotate(GAMEFLOW_GetFaceoffCount());
     else if (GAME_IsShootout())
         Rotate(SHOOTOUT_GetAttemptCount() / 2);

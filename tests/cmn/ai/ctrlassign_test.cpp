@@ -3,6 +3,7 @@
 #include "cmn/ai/fight.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameflow.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
@@ -343,6 +344,47 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
         }
     }
     EXPECT_EQ(takers, (std::vector<std::int32_t>{1, 0, 1, 0}));
+}
+
+} // namespace
+
+namespace {
+
+// Through a shoot-out: the home controllers take the home shots in turns,
+// the away controller shoots and keeps goal.
+TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
+    FakeAIWorld world(6);
+    FightFakes fakes;
+    CTRLASSIGN_Init();
+    FAKE_PlaceLines();
+    FAKE_SetControllers(2, 1);
+    g_GameData.activeControllers = 0x43;
+    CTRLASSIGN_SetActive(true);
+    world.periodseconds = 2;
+    world.faceoffticks = 10; // the attempt's face-off completes first
+    GAMEOPT_SetWord(1u << 19);
+    // the shooter of each attempt, as the restore at its face-off sets him up
+    world.pertick = [] {
+        const std::int32_t a = SHOOTOUT_GetAttemptCount();
+        if (GAME_IsShootout() && a >= 0)
+            GAME_SetShooter((a & 1) * AI_SKATERS_PER_TEAM + (a % 10) / 2);
+        CTRLASSIGN_Update();
+    };
+    GAMEFLOW_NewGame();
+    std::vector<std::vector<std::int32_t>> shots; // attempt, shooter's slot, slot 6's player
+    std::int32_t seen = -2;
+    for (int tick = 0; tick < 20000 && shots.size() < 6; ++tick) {
+        world.Tick();
+        // a tick into the attempt (the assignment runs before the state)
+        if (GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE && g_GameFlow.frames >= 2 &&
+            SHOOTOUT_GetAttemptCount() != seen) {
+            seen = SHOOTOUT_GetAttemptCount();
+            shots.push_back(
+                {seen, SKATER_Get(GAME_GetShooter())->controllerslot, g_CtrlAssign.slot[6].player});
+        }
+    }
+    EXPECT_EQ(shots, (std::vector<std::vector<std::int32_t>>{
+                         {0, 0, 38}, {1, 6, 20}, {2, 1, 38}, {3, 6, 21}, {4, 0, 38}, {5, 6, 22}}));
 }
 
 } // namespace
