@@ -6,8 +6,8 @@
 #include "cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
-#include "cmn/shell/engine.h"
 #include "cmn/shell/display.h"
+#include "cmn/shell/engine.h"
 #include "cmn/shell/engine_services.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
@@ -23,6 +23,7 @@
 #include "lib/platform/thread.h"
 #include "lib/platform/window.h"
 #include "sys/msgbox.h"
+#include "sys/winmsg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,22 @@ void runStep(int index) {
         if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
             snapshot->Start();
         break;
+    case 11: {
+        int width = 0, height = 0;
+        SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+        CLoadBarCircle::Init(float(width), float(height));
+        break;
+    }
+    case 12: {
+        CLoadBarCircle::Start(&kLoadBarStartPlacement);
+        // The cursor's display count to exactly -1: hidden.
+        int count = sys::show_cursor(false);
+        while (count < -1)
+            count = sys::show_cursor(true);
+        while (count > -1)
+            count = sys::show_cursor(false);
+        break;
+    }
     case 43:
         if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
             snapshot->RequestSwitch();
