@@ -49,9 +49,11 @@ bool InRange(std::uint8_t index, int count) {
 // The indexes of a settings block read from a file, before anything uses them.
 const char* SettingsFault(const GameData& g) {
     for (const GameTeamRecord& t : g.team) {
-        const std::uint8_t* lineup = &t.forwardLines[0][0];
-        for (const std::uint8_t* p = lineup; p < &t.goalies[0]; ++p)
-            if (!InRange(*p, 20))
+        // Forward lines through the units of three: player indices.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&t);
+        for (std::size_t at = offsetof(GameTeamRecord, forwardLines);
+             at < offsetof(GameTeamRecord, goalies); ++at)
+            if (!InRange(bytes[at], 20))
                 return "a line-up names no player";
         if (t.goalies[0] >= 20 || t.goalies[1] >= 20)
             return "a goalie names no player";
@@ -173,6 +175,11 @@ void CMilestone::Take() {
 }
 
 void CMilestone::RestoreLatest() {
+    // An empty buffer would wipe the match.
+    if (!m_present) {
+        PRINT(PRINT_ALERT, "CMilestone::RestoreLatest - no snapshot taken\n");
+        return;
+    }
     // A snapshot restored more than five times in a row gives way to the one
     // before it; from then on the two alternate until the next take.
     if (m_restores++ > 5 && m_swapped)
@@ -181,6 +188,10 @@ void CMilestone::RestoreLatest() {
 }
 
 void CMilestone::RestoreFirst() {
+    if (!m_firsttaken) {
+        PRINT(PRINT_ALERT, "CMilestone::RestoreFirst - no snapshot taken\n");
+        return;
+    }
     Restore(m_first.get());
 }
 

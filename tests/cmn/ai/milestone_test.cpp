@@ -212,6 +212,16 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_EQ(order, s_calls);
 }
 
+TEST_F(MilestoneTest, NothingIsRestoredBeforeATake) {
+    MATCH().secondsleft = 321;
+    MATCH().period = 1;
+    milestone->RestoreLatest();
+    milestone->RestoreFirst();
+    EXPECT_EQ(321, MATCH().secondsleft);
+    EXPECT_EQ(1, MATCH().period);
+    EXPECT_TRUE(s_calls.empty());
+}
+
 TEST_F(MilestoneTest, RestoresAlternateAfterSixOfTheSame) {
     auto restoredframe = [&] {
         MATCH().framecounter = -1;
