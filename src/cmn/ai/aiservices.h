@@ -79,8 +79,9 @@ struct Skater {
     std::uint8_t busy = 0;               // in an action that must not be interrupted
     std::int32_t humangoalie = 0;        // a goalie's human-goalie word
     std::int32_t behaviourstate = 0;
-    float gauge = 0;       // the indicator gauge, 0..1
-    float puckcontrol = 0; // the puck-control meter of a carrier
+    float gauge = 0;              // the indicator gauge, 0..1
+    float puckcontrol = 0;        // the puck-control meter of a carrier
+    std::uint32_t classflags = 0; // bit 12 doubles the rating's part of puck control
 
     static float GetRatingScaled(const Skater* s, int index, int);
     float skate[2][3] = {}; // world positions of the skate bones 5 and 6
@@ -170,6 +171,7 @@ struct AITuning {
     std::int32_t fightcounter = 0;
     std::int32_t punchguard = 0; // frames a repeated punch input is dropped
     float goallinez = 4272;      // z of the goal line at positive z
+    float puckcontrol = 0;       // base of a receiver's puck-control meter
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the

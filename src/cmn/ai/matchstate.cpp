@@ -1,6 +1,7 @@
 #include "cmn/ai/matchstate.h"
 
 #include "cmn/ai/aiservices.h"
+#include "cmn/ai/faceoff.h"
 
 #include <cstring>
 
@@ -133,6 +134,27 @@ void GAME_SetPuckOwner(std::int32_t handle) {
 std::int32_t GAME_GetPuckOwner() {
     const tPuck* puck = PUCK_Get();
     return puck ? puck->owner : -2;
+}
+
+void CPuckPossession::OnReceived(Skater* skater) {
+    if (!skater)
+        return;
+    const std::int32_t previous = RULES().previouscarrier;
+    carrier = skater->handle;
+    frameswithpuck = 0;
+    if (previous < 0 || previous != skater->handle)
+        runframes = 0;
+    const float base = AI_GetTuning().puckcontrol;
+    const float r = Skater::GetRatingScaled(skater, 8, 0);
+    skater->puckcontrol = base * (1.0f + ((skater->classflags >> 12) & 1 ? 2.0f * r : r));
+    // A puck just dropped at a face-off lies free for whoever takes it.
+    if (FACEOFF_GetSpotKind() == 6)
+        skater->puckcontrol = 1.0f;
+}
+
+float CPuckPossession::GetControl() const {
+    const Skater* s = SKATER_Get(carrier);
+    return s ? s->puckcontrol : 0.0f;
 }
 
 void CPuckPossession::Reset() {

@@ -160,6 +160,10 @@ extern MatchSideState g_MatchSide;
 class CPuckPossession {
 public:
     void Reset();
+    // A skater (handle 0..40) takes the puck.
+    void OnReceived(Skater* skater);
+    // The carrier's puck-control meter; 0 without a carrier.
+    float GetControl() const;
 
     std::int32_t carrier = -1; // skater handle, -1 none
     std::int32_t frameswithpuck = 0;

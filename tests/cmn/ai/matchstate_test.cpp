@@ -98,3 +98,42 @@ TEST(MatchState, GeneratorIsTheMatchOwnAndSeeded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PuckPossession, ReceptionSetsTheCarrierAndItsControlMeter) {
+    FakeAIWorld world;
+    AI_GetTuning().puckcontrol = 0.5f;
+    Skater* s = SKATER_Get(7);
+    s->rating[8] = 40; // r = 0.4
+    struct Case {
+        std::uint32_t classflags;
+        std::int32_t phase;
+        float meter;
+    } cases[] = {{0, 0, 0.7f}, {1u << 12, 0, 0.9f}, {1u << 11, 4, 0.7f}, {1u << 12, 6, 1.0f}};
+    for (const Case& c : cases) {
+        s->classflags = c.classflags;
+        MATCH().faceoff.phase = c.phase;
+        g_PuckPossession.OnReceived(s);
+        EXPECT_EQ(g_PuckPossession.carrier, 7);
+        EXPECT_FLOAT_EQ(s->puckcontrol, c.meter) << c.classflags << " " << c.phase;
+        EXPECT_FLOAT_EQ(g_PuckPossession.GetControl(), c.meter);
+    }
+
+    // The run goes on only when the previous carrier was the receiver.
+    for (const auto& [previous, kept] : {std::pair{7, true}, {3, false}, {-1, false}}) {
+        g_PuckPossession.frameswithpuck = 12;
+        g_PuckPossession.runframes = 30;
+        RULES().previouscarrier = previous;
+        g_PuckPossession.OnReceived(s);
+        EXPECT_EQ(g_PuckPossession.frameswithpuck, 0);
+        EXPECT_EQ(g_PuckPossession.runframes, kept ? 30 : 0) << previous;
+    }
+
+    g_PuckPossession.Reset();
+    EXPECT_FLOAT_EQ(g_PuckPossession.GetControl(), 0.0f);
+    g_PuckPossession.OnReceived(nullptr); // no receiver, no change
+    EXPECT_EQ(g_PuckPossession.carrier, -1);
+}
+
+} // namespace
