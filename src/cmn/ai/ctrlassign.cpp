@@ -95,14 +95,16 @@ void Assign(std::int32_t s) {
             CTRLASSIGN_ReleaseSlot(s);
         return;
     }
-    const Skater* current = SKATER_Get(slot.player);
-    if (current && current->busy)
-        return;
+    // A fight comes before a busy player: no one but the fighters is driven
+    // while it lasts.
     if (FIGHT_IsActive()) {
         const FighterRecord* f = FIGHT_GetFighterRecord(team);
         TakeExclusive(s, f ? f->actor : -1);
         return;
     }
+    const Skater* current = SKATER_Get(slot.player);
+    if (current && current->busy)
+        return;
     if (DrawRunning()) {
         for (std::int8_t pos : kFaceoffOrder) {
             const std::int32_t h = LinePlayer(c, pos);

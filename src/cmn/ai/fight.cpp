@@ -336,6 +336,8 @@ void Hit(std::int32_t target, const FightEvent& e) {
         return;
     }
     const std::int32_t damage = FIGHT_CalcDamage(attacker.skill, e.strength, e.spread, e.critical);
+    if (victim.health == 0)
+        return; // knocked down already: a later blow does not bring him back
     victim.health = static_cast<std::uint8_t>(victim.health > damage ? victim.health - damage : 1);
 }
 

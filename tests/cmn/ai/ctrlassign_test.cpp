@@ -149,6 +149,7 @@ TEST_F(CtrlAssignTest, ShooterAndGoalieRotateThroughAShootOut) {
 TEST_F(CtrlAssignTest, DuringAFightNoSlotControlsANonFighter) {
     Setup(0x47, {1});
     CTRLASSIGN_Update();
+    SKATER_Get(Player(2))->busy = 1; // even a busy player is let go
     Fight(4, 24);
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(0), 4);

@@ -299,6 +299,15 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_DOWN);
     EXPECT_EQ(FIGHT_ResultCode(), 3); // team 0's fighter down
     EXPECT_EQ(fakes.sounds, std::vector<std::int32_t>{1116});
+    // a later ordinary blow does not bring a downed fighter back
+    f.state = FIGHT_STATE_FIGHTING;
+    f.move = 1; // team 1's punch, its hit frame due
+    f.moveside = 1;
+    f.eventframe = -1;
+    fakes.anims[4].frame = 8;
+    fakes.anims[24].frame = 8;
+    FIGHT_Update();
+    EXPECT_EQ(f.fighter[0].health, 0);
 }
 
 TEST_F(FightTest, AFinishingBlowTurnsIntoAKnockDown) {
