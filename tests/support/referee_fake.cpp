@@ -16,9 +16,6 @@ void OnInfraction(const MatchEvent* e) {
 const RefereeHooks kHooks = [] {
     RefereeHooks h{};
     h.octantto = [](const Skater*, float, float) { return s_fake->octant; };
-    h.attemptcontrollers = [](std::int32_t s, std::int32_t c) {
-        s_fake->controllers.push_back({s, c});
-    };
     h.countpenaltyshot = [](int team) { s_fake->penaltyshots.push_back(team); };
     h.linechanging = [] { return s_fake->linechanging; };
     h.substituteinjured = [](Skater* s) { s_fake->substituted.push_back(s->handle); };
@@ -48,7 +45,6 @@ RefereeFake::~RefereeFake() {
 
 void RefereeFake::Clear() {
     signals.clear();
-    controllers.clear();
     penaltyshots.clear();
     substituted.clear();
     scenes.clear();

@@ -14,9 +14,8 @@ public:
     RefereeFake& operator=(const RefereeFake&) = delete;
     void Clear(); // forgets every recorded call
 
-    std::vector<std::array<std::int32_t, 3>> signals;     // event 47: handle, reason, flags
-    std::vector<std::array<std::int32_t, 2>> controllers; // shooter, checker
-    std::vector<int> penaltyshots;                        // team
+    std::vector<std::array<std::int32_t, 3>> signals; // event 47: handle, reason, flags
+    std::vector<int> penaltyshots;                    // team
     std::vector<std::int32_t> substituted;
     std::vector<std::array<std::int32_t, 4>> scenes;  // victim, location, checker, severity
     std::vector<std::array<std::int32_t, 4>> reports; // team, index, location, result

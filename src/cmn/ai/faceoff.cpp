@@ -2,6 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rules.h"
@@ -124,8 +125,7 @@ void FACEOFF_Update() {
             r.phase = 2;
             r.timer = 0;
             RULES_ResetForFaceoff();
-            if (s_hooks->refreshcontrollers)
-                s_hooks->refreshcontrollers();
+            CTRLASSIGN_Update();
             RaiseLinedUp();
         } else {
             c0->inposition = c1->inposition = 0;

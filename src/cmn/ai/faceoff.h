@@ -36,7 +36,6 @@ struct AnimRequest {
 struct FaceoffHooks {
     void (*placelineups)();             // AI_PlaceLineupsOnIce
     void (*resethelpers)();             // the teams' face-off helpers
-    void (*refreshcontrollers)();       // the human controller assignment
     void (*refereedrop)();              // tell the referee to drop the puck
     void (*clearflags)();               // ENGINE_ClearFaceoffFlags
     void (*coachesfinish)();            // both coaches finish the face-off

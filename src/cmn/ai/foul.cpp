@@ -2,6 +2,7 @@
 
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/refcall.h"
@@ -168,8 +169,7 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
     const std::uint8_t award[2] = {static_cast<std::uint8_t>(victim->team),
                                    static_cast<std::uint8_t>(victim->handle)};
     ZRVBC_DispatchPayload(108, award);
-    if (h.attemptcontrollers)
-        h.attemptcontrollers(victim->handle, checker->handle);
+    CTRLASSIGN_SetAttemptControllers(victim->handle, checker->handle);
     checker->recovery = 50;
     if (h.countpenaltyshot)
         h.countpenaltyshot(victim->team);

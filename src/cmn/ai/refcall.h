@@ -18,8 +18,6 @@ struct RefereeHooks {
     // CAIObject::GetOctantTo: octant 0..7 of a rink point from the player's
     // facing (null: 4, facing away).
     int (*octantto)(const Skater* s, float x, float z);
-    // The human controllers of a penalty-shot attempt (shooter, checker).
-    void (*attemptcontrollers)(std::int32_t shooter, std::int32_t checker);
     void (*countpenaltyshot)(int team); // the team's penalty-shots statistic
     bool (*linechanging)();             // on-ice slots differ from their saved copies (null: false)
     void (*substituteinjured)(Skater* s); // AI_SubstituteInjured

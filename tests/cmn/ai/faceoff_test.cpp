@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
@@ -33,7 +34,6 @@ const FaceoffHooks kHooks = [] {
     FaceoffHooks h{};
     h.placelineups = [] { s_rec->calls.push_back("place"); };
     h.resethelpers = [] { s_rec->calls.push_back("helpers"); };
-    h.refreshcontrollers = [] { s_rec->calls.push_back("controllers"); };
     h.refereedrop = [] { s_rec->calls.push_back("drop"); };
     h.clearflags = [] { s_rec->calls.push_back("clearflags"); };
     h.coachesfinish = [] { s_rec->calls.push_back("coaches"); };
@@ -165,10 +165,15 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
     EXPECT_EQ(MATCH().faceoff.phase, 1) << "nobody in position yet";
     EXPECT_EQ(MATCH().faceoff.timer, 1);
     InPosition();
+    g_CtrlAssign.slot[0].player = 5; // a controller from the last play
+    SKATER_Get(5)->controllerslot = 0;
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 2);
     EXPECT_EQ(MATCH().faceoff.timer, 0);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers", "controllers"}));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers"}));
+    // the controllers were assigned afresh (with assignment off: none)
+    EXPECT_EQ(SKATER_Get(5)->controllerslot, -1);
+    EXPECT_EQ(g_CtrlAssign.slot[0].player, -1);
     EXPECT_EQ(RULES().ruleevent.offside, 0) << "the rule-event block is cleared";
     EXPECT_EQ(RULES().ruleevent.offsideplayer, -1);
     const auto e0 = world.recorder.Of(0);

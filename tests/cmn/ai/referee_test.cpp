@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/foul.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
@@ -351,6 +352,9 @@ protected:
 };
 
 TEST_F(PenaltyShot, HookFromBehindOnAClearChance) {
+    victim->controllerslot = 7; // a human shooter: his slot takes the attempt
+    CTRLASSIGN_SetDesignated(-1, 0);
+    CTRLASSIGN_SetDesignated(-1, 1);
     EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
     EXPECT_EQ(GAME_GetShooter(), 25);
     EXPECT_EQ(SHOOTOUT_GetSide(), 1);
@@ -366,7 +370,8 @@ TEST_F(PenaltyShot, HookFromBehindOnAClearChance) {
     const auto e108 = world.recorder.Of(108);
     ASSERT_EQ(e108.size(), 1u);
     EXPECT_EQ(e108[0]->payload, (std::vector<std::uint8_t>{1, 25}));
-    EXPECT_EQ(fake.controllers.at(0), (std::array<std::int32_t, 2>{25, 3}));
+    EXPECT_EQ(g_CtrlAssign.designated[1], 7);
+    EXPECT_EQ(g_CtrlAssign.designated[0], 0xFF); // the checker has no controller
     EXPECT_EQ(checker->recovery, 50);
     EXPECT_EQ(fake.penaltyshots, std::vector<int>{1});
 }
