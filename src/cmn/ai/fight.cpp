@@ -657,8 +657,10 @@ void FIGHT_Start() {
     ZRVBC_BroadcastEvent(68, fighter[0], fighter[1], FIGHT_GetCount());
 }
 
+// Only a started fight is set up: a fight state entered without one (state 0)
+// would otherwise fight with the empty record's actors.
 void FIGHT_SetUp() {
-    if (R().state <= FIGHT_STATE_WAIT)
+    if (R().state == FIGHT_STATE_START || R().state == FIGHT_STATE_WAIT)
         R().state = FIGHT_STATE_SETUP;
 }
 

@@ -217,6 +217,16 @@ TEST(Fight, TheSameSeedFightsTheSameFight) {
     EXPECT_NE(first.second, other.second);
 }
 
+TEST_F(FightTest, TheFightStateWithoutAFightSetsNothingUp) {
+    ToLivePlay();
+    GAMEFLOW_OnStoppage(20); // a fight whistle with no fight started
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
+    EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
+    world.RunTicks(2);
+    EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
+    EXPECT_TRUE(fakes.calls.empty());
+}
+
 TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     FAKE_SetControllers(1, 0);
     ToLivePlay();
