@@ -27,8 +27,17 @@ const FightHooks kFightHooks = [] {
     h.animlength = [](std::int32_t handle) { return s_fakes->anims[handle].length; };
     h.othersleaveaction = [] { s_fakes->calls.push_back("leaveaction"); };
     h.helmetoff = [](std::int32_t handle) {
-        s_fakes->calls.push_back("helmet " + std::to_string(handle));
+        s_fakes->effects.push_back("helmet " + std::to_string(handle));
     };
+    h.voice = [](std::int32_t handle, std::int32_t kind) {
+        s_fakes->effects.push_back("voice " + std::to_string(handle) + " " + std::to_string(kind));
+    };
+    h.contact = [](std::int32_t handle) {
+        s_fakes->effects.push_back("contact " + std::to_string(handle));
+    };
+    h.soundevent = [](std::int32_t id) { s_fakes->soundevents.push_back(id); };
+    h.ailock = [](std::int32_t handle, bool on) { s_fakes->locks.push_back({handle, on ? 1 : 0}); };
+    h.aiupdate = [](std::int32_t handle) { ++s_fakes->aiupdates[handle]; };
     h.sound = [](std::int32_t id) { s_fakes->sounds.push_back(id); };
     h.fightaudio = [](bool on) { s_fakes->calls.push_back(on ? "audio on" : "audio off"); };
     h.fightrender = [](std::int32_t handle, bool on) {

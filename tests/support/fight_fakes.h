@@ -36,7 +36,11 @@ public:
     std::vector<std::string> calls;                 // presentation and AI calls, in order
     std::vector<std::vector<std::int32_t>> prompts; // team, handle, accepted
     std::vector<std::int32_t> sounds;
-    std::vector<std::vector<std::int32_t>> plays; // handle, anim, start, blend, realign
+    std::vector<std::int32_t> soundevents;
+    std::vector<std::string> effects;               // voices, contact effects, helmets
+    std::vector<std::vector<std::int32_t>> locks;   // handle, locked
+    std::map<std::int32_t, std::int32_t> aiupdates; // per-tick AI updates by handle
+    std::vector<std::vector<std::int32_t>> plays;   // handle, anim, start, blend, realign
     bool recording = true;
     std::int32_t indicatorsetting = 0;
     std::int32_t namesetting = 0;

@@ -185,6 +185,11 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(GAME_GetFightHandle(0), -1);
     EXPECT_EQ(SKATER_Get(4)->fightlock, 0);
+    ASSERT_GE(fakes.locks.size(), 4u);
+    EXPECT_EQ(fakes.locks[0], (std::vector<std::int32_t>{4, 1}));
+    EXPECT_EQ(fakes.locks.back(), (std::vector<std::int32_t>{24, 0}));
+    EXPECT_GT(fakes.aiupdates[24], 0);
+    EXPECT_EQ(fakes.aiupdates[4], fakes.aiupdates[24]);
     // the flow went through its fight states and back to a face-off
     EXPECT_GE(GAMEFLOW_GetFaceoffCount(), 2);
     const std::vector<std::string> around = {"leaveaction",   "render on 4",   "render on 24",
@@ -318,6 +323,43 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     fakes.anims[24].frame = 8;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[0].health, 0);
+}
+
+TEST_F(FightTest, EventListsRunOncePerFrameWithTheHelmetCheck) {
+    struct Case {
+        std::int32_t move, health;
+        std::uint8_t gametype;
+        std::int32_t victim; // team 1's fighter
+        std::vector<std::string> effects;
+    } cases[] = {
+        {0, 100, 0, 24, {"voice 4 2", "voice 24 2"}},
+        {1, 100, 0, 24, {"contact 24", "contact 24"}},
+        {15, 100, 0, 24, {"contact 4", "contact 4"}}, // hit C lands on the mover
+        {21, 40, 0, 24, {"helmet 24", "contact 24", "contact 24"}},
+        {21, 40, 4, 24, {"contact 24", "contact 24"}}, // no helmets off in game type 4
+        {21, 40, 0, 38, {"contact 38", "contact 38"}}, // nor a goalie's
+        {21, 60, 0, 24, {"contact 24", "contact 24"}},
+    };
+    AITuning& t = AI_GetTuning();
+    t.fightpunch = t.fightdefence = t.fightcounter = -1000; // the moves play out
+    for (const Case& c : cases) {
+        HandFight(1, 1);
+        FIGHT_Record().fighter[1].actor = c.victim;
+        g_GameData.gameType = c.gametype;
+        fakes.animlength = 100;
+        FIGHT_StartMove(0, c.move);
+        FIGHT_Record().fighter[1].health = static_cast<std::uint8_t>(c.health);
+        fakes.effects.clear();
+        for (int frame = 0; frame <= 14; ++frame) {
+            fakes.anims[4].frame = static_cast<float>(frame);
+            fakes.anims[c.victim].frame = static_cast<float>(frame);
+            FIGHT_Update();
+            FIGHT_Update(); // a second pass on the same frame runs nothing again
+        }
+        EXPECT_EQ(fakes.effects, c.effects) << c.move;
+    }
+    EXPECT_EQ(fakes.soundevents.size(), 2u * 15 * 7); // the crowd during the fight
+    EXPECT_EQ(fakes.aiupdates[4], 2 * 15 * 7);
 }
 
 TEST_F(FightTest, AFinishingBlowTurnsIntoAKnockDown) {
