@@ -269,6 +269,32 @@ TEST_F(FightTest, TheHumanSideControlsItsFighterDuringTheFightOnly) {
     EXPECT_EQ(r.human[1], 0);
 }
 
+TEST_F(FightTest, AHumanFighterPunchesWithHisButtons) {
+    g_GameData.activeControllers = 1;
+    FAKE_SetControllers(1, 0);
+    CTRLASSIGN_SetActive(true);
+    AITuning& t = AI_GetTuning();
+    t.fightpunch = t.fightdefence = t.fightcounter = -1000; // the computer side stands
+    ToLivePlay();
+    FillMeters();
+    FIGHT_Accept(0);
+    // the commands of each packet come before the tick: punch 1 held down
+    world.pertick = [] {
+        if (FIGHT_IsFighting() && SKATER_Get(4)->controllerslot >= 0)
+            FIGHT_SetInput(4, 1);
+        FightTick();
+    };
+    world.RunTicks(60);
+    ASSERT_TRUE(FIGHT_IsFighting());
+    int punches = 0;
+    for (const auto& p : fakes.plays)
+        punches += p[0] == 4 && p[1] == 476; // the mover's half of move 1
+    // the repeat guard lets a held button through once per guard period at most
+    EXPECT_GE(punches, 1);
+    EXPECT_LE(punches, 60 / (AI_GetTuning().punchguard + 1) + 1);
+    EXPECT_LT(FIGHT_Record().fighter[1].health, 100);
+}
+
 TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     AITuning& t = AI_GetTuning();
     t.fightpunch = t.fightdefence = t.fightcounter = -1000; // no chooser ever answers
