@@ -1,5 +1,6 @@
 #include "cmn/ai/aiservices.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/injury.h"
@@ -147,6 +148,11 @@ void AI_ResetWorld() {
     STREAMHOLD_Destroy();
     s_breakaway = BreakawayCounts();
     s_referee = tReferee();
+    AIOBJ_ResetAll();
+}
+
+bool AI_IsEvenStrength() {
+    return s_coaches[0].skatersallowed == s_coaches[1].skatersallowed;
 }
 
 BreakawayCounts& TEAMAI_GetBreakawayCounts() {

@@ -172,6 +172,7 @@ struct AITuning {
     std::int32_t punchguard = 0; // frames a repeated punch input is dropped
     float goallinez = 4272;      // z of the goal line at positive z
     float puckcontrol = 0;       // base of a receiver's puck-control meter
+    float pursuitfeet = 22.0f;   // loose-puck pursuit radius, feet (x 48 quarter inches)
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the
@@ -264,6 +265,8 @@ float AIUTIL_DistSq(const Skater* a, const Skater* b);
 inline bool SKATER_IsGoalie(std::int32_t handle) {
     return handle >= 0 && handle % AI_SKATERS_PER_TEAM >= 18;
 }
+// Both teams may dress the same number of skaters.
+bool AI_IsEvenStrength();
 
 // Integer in [0, n) from the match's own generator (state in the match
 // state); n is read as a signed 16-bit value.

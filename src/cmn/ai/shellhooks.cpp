@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/milestone.h"
 #include "cmn/ai/practice.h"
+#include "cmn/ai/puckplay.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/rules.h"
 #include "cmn/game/quit.h"
@@ -126,6 +127,9 @@ void MatchEngineServices::Call(EngineOp op) {
         break;
     case EngineOp::AttemptEndCheck:
         RULES_CheckAttemptEnd();
+        break;
+    case EngineOp::PuckPlayDispatch:
+        PUCKPLAY_Dispatch();
         break;
     case EngineOp::SeedRandom:
         AIUTIL_SeedRandom();

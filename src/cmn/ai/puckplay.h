@@ -1,0 +1,28 @@
+// The per-tick puck play: steps every skater's shoot machine, lets skaters
+// near a loose puck try to play it, and starts the carrier's planned move on
+// the animation frame the solver asked for. The actions themselves belong to
+// the player AI; this decides who acts when.
+#pragma once
+
+#include <cstdint>
+
+struct CAIObject;
+
+// Per tick, after the AI's post step (the match's engine services call it).
+void PUCKPLAY_Dispatch();
+void PUCKPLAY_StepActions();
+void PUCKPLAY_LoosePuck();
+void PUCKPLAY_Carrier();
+
+// Octant masks of the other team's skaters around an actor (goalies never
+// count): inner within the inner radius, outer between the two radii.
+struct ThreatMasks {
+    std::uint8_t outer = 0;
+    std::uint8_t inner = 0;
+};
+ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner);
+
+// Behaviour-queue helpers of the player AI.
+void AI_PushActionState(CAIObject* player);
+void AI_PushModeAction(CAIObject* player);
+void AI_SetQueueSkipFlag(CAIObject* player);
