@@ -1,5 +1,7 @@
 #include "support/ai_world.h"
 
+#include "lib/platform/random.h"
+
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
@@ -183,6 +185,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     CLOCK_SetProgressHook(nullptr);
     g_ZRVTimer.m_sim.SetTime(0);
     MATCH().randomstate = seed;
+    RAND_Seed(seed); // the presentation draws, from the program-wide generator
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
     MATCH().endsflag = 1; // as gameplay start leaves it

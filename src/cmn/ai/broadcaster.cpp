@@ -1,5 +1,7 @@
 #include "cmn/ai/broadcaster.h"
 
+#include "cmn/ai/evreact.h"
+
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -164,8 +166,9 @@ template <std::uint8_t* Copy, std::size_t Size> void CachePayload(const MatchEve
         std::memcpy(Copy, e->args, Size);
 }
 
-// The subscriptions of a match, made in this order with priority -1. The
-// other subscribers add their entries as they are built.
+// The subscriptions of a match, made in this order with priority -1, after
+// the match's own reactions (which come before the caches wherever an id has
+// both). The other subscribers add their entries as they are built.
 struct Subscription {
     std::int32_t id;
     MatchEventCallback callback;
@@ -187,6 +190,11 @@ bool ZRVBC_RegisterSubscribers() {
         return false;
     s_broadcaster = std::make_unique<EventBroadcaster>();
     s_broadcaster->Init(ZRVBC_EVENTCOUNT, ZRVBC_CAPACITY);
+    EVREACT_Reset();
+    std::int32_t count = 0;
+    const ReactionSubscription* reactions = EVREACT_Subscriptions(&count);
+    for (std::int32_t i = 0; i < count; ++i)
+        s_broadcaster->Subscribe(reactions[i].id, reactions[i].callback, -1);
     for (const Subscription& s : kSubscriptions)
         s_broadcaster->Subscribe(s.id, s.callback, -1);
     return true;

@@ -1,0 +1,93 @@
+// The match's own reactions to its events: sounds, crowd, music, overlays,
+// announcer lines, team emotions, game-log lines and a few statistics. The
+// handlers are subscribed with the rest of the match's table at gameplay
+// start; presentation draws come from the program-wide generator (RAND_Next),
+// never from the match's own.
+#pragma once
+
+#include <cstdint>
+
+struct MatchEvent;
+
+// The subsystems the reactions reach that are not built yet (game audio and
+// the crowd, overlays, the scene, the AI, the statistics); a null entry does
+// nothing and a null question answers 0 or false.
+struct ReactionHooks {
+    // Game audio. Positional sounds pass (pan, distance volume, volume[, flag]).
+    void (*playsound)(std::int32_t id, std::int32_t count, const std::int32_t* args);
+    void (*calc3dpan)(const float position[3], std::int32_t* pan, std::int32_t* volume);
+    std::int32_t (*impactvolume)(std::int32_t value, std::int32_t letter);          // 0..1000
+    void (*crowdoh)(std::int32_t kind, std::int32_t intensity, std::int32_t value); // 0 low, 1 high
+    void (*crowdlevel)(std::int32_t level, std::int32_t team);
+    void (*crowdmood)(std::int32_t mood);
+    std::int32_t (*crowdexcitement)();
+    bool (*chantrunning)();
+    void (*startchant)(std::int32_t kind);
+    void (*stopchant)();
+    void (*musiccue)(std::int32_t cue);
+    void (*fadeoutmusic)(std::int32_t time);
+    void (*stopstream)(std::int32_t channel);
+    bool (*streamplaying)(std::int32_t channel);
+    void (*audioreset)();
+    void (*speech)(std::uint32_t id, bool hasvalue, std::int32_t value); // the announcer
+    bool (*storypresenting)(); // the storyteller's presentation runs
+    // Overlays.
+    void (*overlayevent)(std::int32_t kind, std::int32_t a, std::int32_t b);
+    void (*overlayhideall)();
+    void (*injuryoverlay)(std::int32_t team, std::int32_t player);
+    // The scene: presentation focus 0 cleared, 1 to a side (-1 or 1), 2 second mode.
+    void (*presentationfocus)(std::int32_t mode, std::int32_t side);
+    void (*presentationreset)();
+    void (*setshake)(float value);
+    // The AI.
+    void (*teamemotion)(std::int32_t code, std::int32_t team);
+    bool (*iselite)(std::int32_t handle);
+    // The statistics and the situation summary.
+    void (*savepair)(std::int32_t goalie, std::int32_t shooter);
+    void (*shotstatistics)(std::int32_t shooter, std::int32_t goalie);
+    void (*minutestatistics)();
+};
+void EVREACT_SetHooks(const ReactionHooks* hooks); // null: none
+
+// The counters the reactions keep (zone watch, chant timer, check throttle)
+// back to their start; done when the match's subscriptions are made.
+void EVREACT_Reset();
+
+// One subscription of the match's table.
+struct ReactionSubscription {
+    std::int32_t id;
+    void (*callback)(const MatchEvent* event);
+};
+// The reactions in the order the table subscribes them, per id.
+const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count);
+
+// The puck's speed in miles per hour, truncated.
+std::int32_t EVREACT_PuckMph();
+// Sound 77 at the puck; called by the puck code.
+void EVREACT_PlayPuckSound77();
+// The one-shot announcement task: speaks line 0x8008 once both stream
+// channels 1 and 2 are idle, then removes itself.
+std::int32_t EVREACT_RuleAnnounceTask(std::int32_t argument, std::int32_t lateness);
+
+// bank << 24 | (index & 0xFF) << 16 | (sample & 0xFFFF)
+constexpr std::uint32_t SPEECH_makeid(std::uint32_t bank, std::uint32_t index,
+                                      std::uint32_t sample) {
+    return bank << 24 | (index & 0xFFu) << 16 | (sample & 0xFFFFu);
+}
+// The rule-event announcer lines 0x8000..0x8008; the value is passed only to
+// the lines that speak one.
+void PBP_RuleSpeech(std::int32_t line, std::int32_t value);
+void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value);
+
+// Payload offsets the reactions read from records of other raisers.
+namespace evreact {
+// Event 21, the save record.
+constexpr int kSaveShooter = 0, kSaveGoalie = 4, kSaveFlag = 8;
+// Event 29: the value of the impact and where it happened.
+constexpr int kImpactValue = 0, kImpactPosition = 4;
+// Events 41, 42, 57: puck impacts.
+constexpr int kPuckImpactPlayer = 0, kPuckImpactFlag = 2, kPuckImpactKind = 5, kPuckImpactZ = 24,
+              kPuckImpactPosition = 40;
+// Events 88 and 90, the 40-byte hit record.
+constexpr int kHitHitter = 0, kHitVictim = 4, kHitPosition = 16, kHitType = 30;
+} // namespace evreact
