@@ -62,8 +62,6 @@ const ReactionHooks kHooks = {
     [](float value) { Note(Str("shake %d", static_cast<int>(value * 100 + 0.5f))); },
     [](std::int32_t code, std::int32_t team) { Note(Str("emotion %d %d", code, team)); },
     [](std::int32_t handle) { return s_fake->elite.count(handle) != 0; },
-    [](std::int32_t goalie, std::int32_t shooter) { Note(Str("savepair %d %d", goalie, shooter)); },
-    [](std::int32_t shooter, std::int32_t goalie) { Note(Str("shots %d %d", shooter, goalie)); },
     [] { Note("minute"); },
 };
 } // namespace

@@ -5,6 +5,8 @@
 #include "cmn/ai/clock.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/situation.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/msgchannel.h"
@@ -187,11 +189,15 @@ void OnDrawWon(const MatchEvent* e) { // 2
     Sound(excitement > 300 ? 165 : 164);
 }
 
+std::int32_t SaveHandle(const MatchEvent* e, int offset) {
+    const std::int32_t h = Read<std::uint8_t>(e, offset);
+    return h < AI_SKATER_HANDLES ? h : -1;
+}
+
 void OnShotSaved(const MatchEvent* e) { // 21
-    const std::int32_t shooter = Read<std::int32_t>(e, kSaveShooter);
-    const std::int32_t goalie = Read<std::int32_t>(e, kSaveGoalie);
-    if (H().savepair)
-        H().savepair(goalie, shooter);
+    const std::int32_t shooter = SaveHandle(e, kSaveShooter);
+    const std::int32_t goalie = SaveHandle(e, kSaveGoalie);
+    SITUATION_SetSavePair(goalie, shooter, 0);
     const int team = TeamOf(shooter);
     if (Read<std::uint8_t>(e, kSaveFlag) || team != 0)
         return;
@@ -201,8 +207,16 @@ void OnShotSaved(const MatchEvent* e) { // 21
 }
 
 void OnShotSavedStatistics(const MatchEvent* e) { // 21
-    if (H().shotstatistics)
-        H().shotstatistics(Read<std::int32_t>(e, kSaveShooter), Read<std::int32_t>(e, kSaveGoalie));
+    const std::int32_t shooter = SaveHandle(e, kSaveShooter);
+    const std::int32_t goalie = SaveHandle(e, kSaveGoalie);
+    if (shooter >= 0)
+        STATS_CountShot(STATS_SlotOf(SKATER_Get(shooter)));
+    if (goalie < 0)
+        return;
+    const std::int32_t slot = STATS_SlotOf(SKATER_Get(goalie));
+    if (!Read<std::uint8_t>(e, kSaveFlag))
+        STATS_CountShotFaced(slot);
+    STATS_CountSave(slot);
 }
 
 // The goal's bookkeeping comes first, so that the presentation sees the new score.

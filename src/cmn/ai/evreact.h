@@ -42,9 +42,7 @@ struct ReactionHooks {
     // The AI.
     void (*teamemotion)(std::int32_t code, std::int32_t team);
     bool (*iselite)(std::int32_t handle);
-    // The statistics and the situation summary.
-    void (*savepair)(std::int32_t goalie, std::int32_t shooter);
-    void (*shotstatistics)(std::int32_t shooter, std::int32_t goalie);
+    // The statistics' per-minute update.
     void (*minutestatistics)();
 };
 void EVREACT_SetHooks(const ReactionHooks* hooks); // null: none
@@ -81,8 +79,9 @@ void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value);
 
 // Payload offsets the reactions read from records of other raisers.
 namespace evreact {
-// Event 21, the save record.
-constexpr int kSaveShooter = 0, kSaveGoalie = 4, kSaveFlag = 8;
+// Event 21, the save record: handles as bytes (255 none) and the flag that
+// keeps the crowd quiet and the shot off the goalie's count.
+constexpr int kSaveShooter = 0, kSaveGoalie = 1, kSaveFlag = 4;
 // Event 29: the value of the impact and where it happened.
 constexpr int kImpactValue = 0, kImpactPosition = 4;
 // Events 41, 42, 57: puck impacts.

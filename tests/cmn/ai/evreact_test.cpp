@@ -2,6 +2,8 @@
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/evreact.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/situation.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/random.h"
@@ -137,18 +139,51 @@ TEST_F(Reactions, FaceoffAndDraw) {
 }
 
 TEST_F(Reactions, SavesCheerOnlyForTheHomeShooterBeyondTheBlueLine) {
+    SITUATION_Reset();
     Place(4, 0, 0, 2000); // team 0 attacks +z here
+    const auto save = [](int shooter, int goalie, int flag) {
+        return Payload<8>()
+            .Put<std::uint8_t>(0, std::uint8_t(shooter))
+            .Put<std::uint8_t>(1, std::uint8_t(goalie))
+            .Put<std::uint8_t>(4, std::uint8_t(flag));
+    };
     const std::vector<int> r = Draws(1);
-    EXPECT_EQ(
-        Send(21, Payload<12>().Put(0, 4).Put(4, 38)),
-        (Calls{"savepair 38 4", "oh 1 " + std::to_string(r[0] % 1000) + " 10", "shots 4 38"}));
-    EXPECT_EQ(Send(21, Payload<12>().Put(0, 4).Put(4, 38).Put<std::uint8_t>(8, 1)),
-              (Calls{"savepair 38 4", "shots 4 38"}));
+    EXPECT_EQ(Send(21, save(4, 38, 0)), Calls{"oh 1 " + std::to_string(r[0] % 1000) + " 10"});
+    EXPECT_EQ(SITUATION_GetParams().word[4], 38);
+    EXPECT_EQ(SITUATION_GetParams().word[5], 4);
+    EXPECT_EQ(Send(21, save(4, 38, 1)), Calls{});
     Place(4, 0, 0, 1316);
-    EXPECT_EQ(Send(21, Payload<12>().Put(0, 4).Put(4, 38)), (Calls{"savepair 38 4", "shots 4 38"}));
+    EXPECT_EQ(Send(21, save(4, 38, 0)), Calls{});
     Place(24, 0, 0, -2000);
-    EXPECT_EQ(Send(21, Payload<12>().Put(0, 24).Put(4, 18)),
-              (Calls{"savepair 18 24", "shots 24 18"}));
+    EXPECT_EQ(Send(21, save(24, 18, 0)), Calls{});
+    EXPECT_EQ(SITUATION_GetParams().word[4], 18);
+}
+
+TEST_F(Reactions, SavesCountTheShotAndTheSave) {
+    SKATER_Get(4)->controllerslot = 2;
+    SKATER_Get(38)->controllerslot = 8;
+    const auto save = [](int shooter, int goalie, int flag) {
+        return Payload<8>()
+            .Put<std::uint8_t>(0, std::uint8_t(shooter))
+            .Put<std::uint8_t>(1, std::uint8_t(goalie))
+            .Put<std::uint8_t>(4, std::uint8_t(flag));
+    };
+    const auto counts = [] {
+        return std::vector<std::int32_t>{STATS_Get(2, STATS_SHOT), STATS_Get(0, STATS_SIDE_SHOTS),
+                                         STATS_Get(8, STATS_SHOT_FACED), STATS_Get(8, STATS_SAVE)};
+    };
+    const std::vector<std::int32_t> before = counts();
+    Send(21, save(4, 38, 0));
+    Send(21, save(4, 38, 1)); // the flag keeps the shot off the goalie's count
+    const std::vector<std::int32_t> after = counts();
+    EXPECT_EQ(after[0] - before[0], 2);
+    EXPECT_EQ(after[1] - before[1], 2);
+    EXPECT_EQ(after[2] - before[2], 1);
+    EXPECT_EQ(after[3] - before[3], 2);
+    // No shooter recorded (255): only the goalie counts.
+    Send(21, save(255, 38, 0));
+    EXPECT_EQ(counts()[0], after[0]);
+    EXPECT_EQ(counts()[3], after[3] + 1);
 }
 
 Payload<100> Goal(int team, int scorer, int a1, int a2) {
