@@ -3,6 +3,11 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/faceoff.h"
+#include "cmn/ai/fight.h"
+#include "cmn/ai/foul.h"
+#include "cmn/ai/goal.h"
+#include "cmn/ai/injury.h"
 #include "cmn/ai/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/situation.h"
@@ -14,6 +19,7 @@
 #include "lib/platform/synctask.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -47,14 +53,14 @@ std::int32_t Arg(const MatchEvent* e, int i) {
     return e->args ? static_cast<const std::int32_t*>(e->args)[i] : -1;
 }
 
-template <typename T> T Read(const MatchEvent* e, int offset) {
+template <typename T> T Read(const MatchEvent* e, std::size_t offset) {
     T value{};
     if (e->args)
         std::memcpy(&value, static_cast<const std::uint8_t*>(e->args) + offset, sizeof value);
     return value;
 }
 
-void ReadPosition(const MatchEvent* e, int offset, float out[3]) {
+void ReadPosition(const MatchEvent* e, std::size_t offset, float out[3]) {
     for (int k = 0; k < 3; ++k)
         out[k] = Read<float>(e, offset + 4 * k);
 }
@@ -176,14 +182,15 @@ std::int32_t LineChangeMode(int side) {
 
 void OnFaceoffComplete(const MatchEvent* e) { // 1
     Focus(0, 0);
-    const float puck[3] = {Read<float>(e, 0), 0, Read<float>(e, 4)};
+    const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
+                           Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
     SoundAt(113, puck);
     if (H().crowdlevel)
         H().crowdlevel(0, 0);
 }
 
 void OnDrawWon(const MatchEvent* e) { // 2
-    if (TeamOf(Read<std::int32_t>(e, 0)) != 0)
+    if (TeamOf(Read<std::int32_t>(e, offsetof(FaceoffWonEvent, handle))) != 0)
         return;
     const std::int32_t excitement = H().crowdexcitement ? H().crowdexcitement() : 0;
     Sound(excitement > 300 ? 165 : 164);
@@ -221,11 +228,11 @@ void OnShotSavedStatistics(const MatchEvent* e) { // 21
 
 // The goal's bookkeeping comes first, so that the presentation sees the new score.
 void OnGoalCount(const MatchEvent* e) { // 22
-    if (!Read<std::uint8_t>(e, 23))
+    if (!Read<std::uint8_t>(e, offsetof(GoalRecord, announce)))
         return;
-    const int team = Read<std::uint8_t>(e, 19) & 1;
+    const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     Coach* c = COACH_Get(team);
-    if (Read<std::uint8_t>(e, 0)) {
+    if (Read<std::uint8_t>(e, offsetof(GoalRecord, shootout))) {
         ++c->shootoutgoals;
         return;
     }
@@ -253,7 +260,7 @@ void OnGoal(const MatchEvent* e) { // 22
     StopChant();
     if (H().setshake)
         H().setshake(0.09f);
-    const int team = Read<std::uint8_t>(e, 19) & 1;
+    const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     const std::int32_t d = Score(1) - Score(0);
     if (team == 1) {
         Sound(36);
@@ -266,15 +273,16 @@ void OnGoal(const MatchEvent* e) { // 22
         static const std::int32_t kMoods[] = {5, 4, 6, 1, 3}; // by -d from -2 to 2
         Mood(-d >= -2 && -d <= 2 ? kMoods[-d + 2] : 0);
     }
-    if (Read<std::uint8_t>(e, 23)) {
-        const bool shootout = Read<std::uint8_t>(e, 0) != 0;
-        const std::int32_t seconds = Read<std::int16_t>(e, 32);
+    if (Read<std::uint8_t>(e, offsetof(GoalRecord, announce))) {
+        const bool shootout = Read<std::uint8_t>(e, offsetof(GoalRecord, shootout)) != 0;
+        const std::int32_t seconds = Read<std::int16_t>(e, offsetof(GoalRecord, secondsleft));
         std::uint8_t kind = 0;
         if (!shootout)
-            kind = static_cast<std::uint8_t>((Read<std::uint8_t>(e, 3) ? 1 : 0) |
-                                             (Read<std::uint8_t>(e, 4) ? 2 : 0) |
-                                             (Read<std::uint8_t>(e, 17) ? 4 : 0));
-        auto index = [&](int offset) -> std::uint8_t {
+            kind = static_cast<std::uint8_t>(
+                (Read<std::uint8_t>(e, offsetof(GoalRecord, powerplay)) ? 1 : 0) |
+                (Read<std::uint8_t>(e, offsetof(GoalRecord, shorthanded)) ? 2 : 0) |
+                (Read<std::uint8_t>(e, offsetof(GoalRecord, emptynet)) ? 4 : 0));
+        auto index = [&](std::size_t offset) -> std::uint8_t {
             const std::int32_t h = Read<std::int32_t>(e, offset);
             return h >= 0 && h < AI_SKATER_HANDLES ? static_cast<std::uint8_t>(h % 20) : 0xFF;
         };
@@ -284,13 +292,14 @@ void OnGoal(const MatchEvent* e) { // 22
             static_cast<std::uint8_t>(MATCH().periodsplayed),
             static_cast<std::uint8_t>(kind | 0x20),
             static_cast<std::uint8_t>(team),
-            static_cast<std::uint8_t>(Read<std::uint8_t>(e, 28) % 20),
-            index(80),
-            index(84),
+            static_cast<std::uint8_t>(Read<std::uint8_t>(e, offsetof(GoalRecord, scorerhandle8)) %
+                                      20),
+            index(offsetof(GoalRecord, assist1)),
+            index(offsetof(GoalRecord, assist2)),
         };
         AppendLog(entry);
     }
-    Focus(1, Read<float>(e, 72) < 0 ? -1 : 1);
+    Focus(1, Read<float>(e, offsetof(GoalRecord, puck) + 8) < 0 ? -1 : 1);
     if (H().setshake)
         H().setshake(0.04f);
 }
@@ -445,9 +454,10 @@ void OnPuckHitStrength(const MatchEvent* e) { // 41
 }
 
 void OnInjury(const MatchEvent* e) { // 45
-    const std::int32_t victim = Read<std::int32_t>(e, 20);
+    const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     CrowdOh(0, 1000, 0);
-    if (Read<std::uint8_t>(e, 12) && H().injuryoverlay && TeamOf(victim) >= 0)
+    if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && H().injuryoverlay &&
+        TeamOf(victim) >= 0)
         H().injuryoverlay(TeamOf(victim), victim % 20);
     if (TeamOf(victim) == 0)
         Sound(37);
@@ -455,7 +465,7 @@ void OnInjury(const MatchEvent* e) { // 45
 }
 
 void OnInjuryEmotion(const MatchEvent* e) { // 45
-    const std::int32_t victim = Read<std::int32_t>(e, 20);
+    const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     Emotion(H().iselite && H().iselite(victim) ? 14 : 13, TeamOf(victim));
 }
 
@@ -596,7 +606,7 @@ void OnFightStarted(const MatchEvent*) { // 67
 }
 
 void OnFightResult(const MatchEvent* e) { // 69
-    const std::int32_t result = Read<std::uint8_t>(e, 2);
+    const std::int32_t result = Read<std::uint8_t>(e, offsetof(FightResultRecord, result));
     if (result == 1)
         Sound(164);
     else if (result == 3)
@@ -604,7 +614,7 @@ void OnFightResult(const MatchEvent* e) { // 69
 }
 
 void OnFightResultEmotion(const MatchEvent* e) { // 69
-    const std::int32_t result = Read<std::uint8_t>(e, 2);
+    const std::int32_t result = Read<std::uint8_t>(e, offsetof(FightResultRecord, result));
     if (result == 2 || result == 3)
         Emotion(16, result == 2 ? 0 : 1);
 }
@@ -710,7 +720,7 @@ void OnCheck(const MatchEvent* e) { // 88
         return;
     s_state.checked = true;
     s_state.lastcheck = e->time;
-    const std::int32_t kind = Read<std::uint8_t>(e, kHitType);
+    const std::int32_t kind = Read<std::uint8_t>(e, offsetof(HitRecord, type));
     std::int32_t sound = 106;
     if (kind <= 1)
         sound = 122;
@@ -725,9 +735,9 @@ void OnCheck(const MatchEvent* e) { // 88
     else if (kind >= 31 && kind <= 34)
         sound = 110;
     float at[3];
-    ReadPosition(e, kHitPosition, at);
+    ReadPosition(e, offsetof(HitRecord, position), at);
     SoundAt(sound, at, {Impact(EVREACT_PuckMph(), sound)});
-    if (TeamOf(Read<std::int32_t>(e, kHitHitter)) != 1)
+    if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hitter))) != 1)
         Sound(166);
 }
 
@@ -737,14 +747,14 @@ void OnHit(const MatchEvent* e) { // 90
     };
     static const Level kLevels[] = {{100, 8, 0},  {100, 8, 0},  {400, 9, 0},  {400, 9, 0},
                                     {800, 11, 0}, {900, 12, 0}, {900, 12, 0}, {600, 11, 4}};
-    const std::int32_t type = Read<std::uint8_t>(e, kHitType);
+    const std::int32_t type = Read<std::uint8_t>(e, offsetof(HitRecord, type));
     const Level l = type <= 7 ? kLevels[type] : Level{0, 9, 0};
-    const std::int32_t hitter = Read<std::int32_t>(e, kHitHitter);
+    const std::int32_t hitter = Read<std::int32_t>(e, offsetof(HitRecord, hitter));
     std::int32_t pan = 0, volume = 0;
     if (const Skater* s = SKATER_Get(hitter))
         Pan(s->position, &pan, &volume);
     Sound(144, {l.level, pan, l.flag});
-    if (TeamOf(Read<std::int32_t>(e, kHitVictim)) == 1)
+    if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hit))) == 1)
         Sound(l.level > 400 ? 166 : 165);
     else
         CrowdOh(l.level > 500 ? 1 : 0, l.level, 0);

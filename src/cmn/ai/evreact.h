@@ -77,7 +77,8 @@ constexpr std::uint32_t SPEECH_makeid(std::uint32_t bank, std::uint32_t index,
 void PBP_RuleSpeech(std::int32_t line, std::int32_t value);
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value);
 
-// Payload offsets the reactions read from records of other raisers.
+// Payload offsets the reactions read from records whose raisers are not built
+// yet; the other records are read through their own types.
 namespace evreact {
 // Event 21, the save record: handles as bytes (255 none) and the flag that
 // keeps the crowd quiet and the shot off the goalie's count.
@@ -87,6 +88,4 @@ constexpr int kImpactValue = 0, kImpactPosition = 4;
 // Events 41, 42, 57: puck impacts.
 constexpr int kPuckImpactPlayer = 0, kPuckImpactFlag = 2, kPuckImpactKind = 5, kPuckImpactZ = 24,
               kPuckImpactPosition = 40;
-// Events 88 and 90, the 40-byte hit record.
-constexpr int kHitHitter = 0, kHitVictim = 4, kHitPosition = 16, kHitType = 30;
 } // namespace evreact

@@ -1,6 +1,9 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/evreact.h"
+#include "cmn/ai/fight.h"
+#include "cmn/ai/foul.h"
+#include "cmn/ai/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/situation.h"
 #include "cmn/ai/stats.h"
@@ -57,6 +60,11 @@ protected:
     template <std::size_t N> Calls Send(std::int32_t id, const Payload<N>& p) {
         fake.calls.clear();
         ZRVBC_DispatchPayload(id, p.bytes);
+        return fake.calls;
+    }
+    template <typename Record> Calls SendRecord(std::int32_t id, const Record& r) {
+        fake.calls.clear();
+        ZRVBC_DispatchPayload(id, &r);
         return fake.calls;
     }
     static void Place(std::int32_t handle, float x, float y, float z) {
@@ -384,31 +392,39 @@ TEST_F(Reactions, PuckImpacts) {
 }
 
 TEST_F(Reactions, InjuryAndFight) {
-    Payload<68> injury;
-    injury.Put(0, 3).Put<std::uint8_t>(12, 1).Put(20, 4);
-    EXPECT_EQ(Send(45, injury),
+    InjuryEvent injury{};
+    injury.result = 3;
+    injury.stopped = 1;
+    injury.victim = 4;
+    EXPECT_EQ(SendRecord(45, injury),
               (Calls{"oh 0 1000 0", "injury 0 4", "sound 37", "overlay 31 0 0", "emotion 13 0"}));
     fake.elite.insert(25);
-    Payload<68> away;
-    away.Put(0, 2).Put(20, 25);
-    EXPECT_EQ(Send(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 14 1"}));
+    InjuryEvent away{};
+    away.result = 2;
+    away.victim = 25;
+    EXPECT_EQ(SendRecord(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 14 1"}));
 
-    auto result = [](int r) { return Payload<24>().Put<std::uint8_t>(2, std::uint8_t(r)); };
-    EXPECT_EQ(Send(69, result(1)), Calls{"sound 164"});
-    EXPECT_EQ(Send(69, result(2)), Calls{"emotion 16 0"});
-    EXPECT_EQ(Send(69, result(3)), (Calls{"sound 36", "emotion 16 1"}));
-    EXPECT_EQ(Send(69, result(0)), Calls{});
+    auto result = [](int r) {
+        FightResultRecord f{};
+        f.result = static_cast<std::uint8_t>(r);
+        return f;
+    };
+    EXPECT_EQ(SendRecord(69, result(1)), Calls{"sound 164"});
+    EXPECT_EQ(SendRecord(69, result(2)), Calls{"emotion 16 0"});
+    EXPECT_EQ(SendRecord(69, result(3)), (Calls{"sound 36", "emotion 16 1"}));
+    EXPECT_EQ(SendRecord(69, result(0)), Calls{});
 }
 
 TEST_F(Reactions, HitsAndChecks) {
     Place(4, 55, 0, 0);
     auto hit = [](int hitter, int victim, int type) {
-        return Payload<40>()
-            .Put(0, hitter)
-            .Put(4, victim)
-            .Put(16, 5.0f)
-            .Put(24, 6.0f)
-            .Put<std::uint8_t>(30, std::uint8_t(type));
+        HitRecord h{};
+        h.hitter = hitter;
+        h.hit = victim;
+        h.position[0] = 5.0f;
+        h.position[2] = 6.0f;
+        h.type = static_cast<std::uint8_t>(type);
+        return h;
     };
     struct Case {
         int type, victim;
@@ -423,7 +439,7 @@ TEST_F(Reactions, HitsAndChecks) {
         {2, 5, {"sound 144 400,55,0", "oh 0 400 0", "emotion 9 0"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Send(90, hit(4, c.victim, c.type)), c.expected) << c.type;
+        EXPECT_EQ(SendRecord(90, hit(4, c.victim, c.type)), c.expected) << c.type;
 
     // Checks: the sound by kind, throttled to one per 15 timer ticks.
     Puck(0, 0, 0, 0);
@@ -435,14 +451,14 @@ TEST_F(Reactions, HitsAndChecks) {
     for (const Check& c : checks) {
         t += 15 * CGameTimer::kUnitsPerTick;
         g_ZRVTimer.m_sim.SetTime(t);
-        EXPECT_EQ(Send(88, hit(24, 4, c.kind)),
+        EXPECT_EQ(SendRecord(88, hit(24, 4, c.kind)),
                   Calls{"sound " + std::to_string(c.sound) + " 5,6," + std::to_string(c.sound)})
             << c.kind;
     }
     g_ZRVTimer.m_sim.SetTime(t + 14 * CGameTimer::kUnitsPerTick);
-    EXPECT_EQ(Send(88, hit(4, 24, 1)), Calls{});
+    EXPECT_EQ(SendRecord(88, hit(4, 24, 1)), Calls{});
     g_ZRVTimer.m_sim.SetTime(t + 15 * CGameTimer::kUnitsPerTick);
-    EXPECT_EQ(Send(88, hit(4, 24, 1)), (Calls{"sound 122 5,6,122", "sound 166"}));
+    EXPECT_EQ(SendRecord(88, hit(4, 24, 1)), (Calls{"sound 122 5,6,122", "sound 166"}));
 }
 
 TEST_F(Reactions, ShortHandedAndDrawnSounds) {
