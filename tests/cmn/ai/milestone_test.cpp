@@ -395,7 +395,15 @@ std::vector<std::string> Lines(const FakeAIWorld& w, std::size_t from) {
     if (from >= w.recorder.events.size())
         return out;
     EventRecorder tail;
-    tail.events.assign(w.recorder.events.begin() + std::ptrdiff_t(from), w.recorder.events.end());
+    // Event 20 follows a stoppage reaction's draw from the program-wide
+    // generator, which belongs to the presentation and is not rewound by a
+    // restart; the match's own events must repeat exactly.
+    for (auto it = w.recorder.events.begin() + std::ptrdiff_t(from); it != w.recorder.events.end();
+         ++it)
+        if (it->id != 20)
+            tail.events.push_back(*it);
+    if (tail.events.empty())
+        return out;
     const std::int32_t start = tail.events.front().time;
     for (RecordedEvent& e : tail.events)
         e.time -= start;
