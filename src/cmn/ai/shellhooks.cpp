@@ -3,6 +3,7 @@
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
+#include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/fight.h"
 #include "cmn/ai/gameflow.h"
 #include "cmn/ai/gameopt.h"
@@ -20,6 +21,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -33,6 +35,13 @@ std::uint32_t ReadWord(const std::uint8_t* p) {
 const CtrlGameHooks kCtrlHooks = [] {
     CtrlGameHooks h{};
     h.optionword = GAMEOPT_SetWord;
+    // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.
+    h.sidecontrollers = [](int side) -> std::int32_t {
+        if (side != 0 && side != 1)
+            return 0;
+        const std::uint32_t mask = (g_GameData.activeControllers >> (6 * side)) & 0x3F;
+        return std::popcount(mask);
+    };
     h.controlword = [](int side) -> std::uint32_t* {
         return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
     };
@@ -119,6 +128,9 @@ void MatchEngineServices::Call(EngineOp op) {
     case EngineOp::GameStateUpdate:
         GAMESTATE_Update();
         break;
+    case EngineOp::AIObjectsStep:
+        CTRLASSIGN_Update();
+        break;
     case EngineOp::AIPostStep:
         AI_PostStep();
         break;
@@ -146,6 +158,10 @@ void MatchEngineServices::Call(EngineOp op) {
         STREAMHOLD_Create();
         LESSONMGR_Create();
         LESSONMGR_UpdateEnabled();
+        // The reset cleared the assignment switch: the set-up's controllers
+        // take their players from the first tick.
+        CTRLASSIGN_LoadFromSetup();
+        CTRLASSIGN_SetActive(true);
         break;
     case EngineOp::ResetGameplay:
         GAMEFLOW_NewGame();
@@ -175,6 +191,9 @@ void MatchEngineServices::InitStep(int step) {
         break;
     case 19: // "AIARENA_SetRinkSize"
         AIARENA_SetRinkSize();
+        break;
+    case 21: // "AI_InitObjects": the controller slots come with the match actors
+        CTRLASSIGN_Init();
         break;
     case 23:
         CLOCK_Init();

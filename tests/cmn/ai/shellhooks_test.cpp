@@ -79,6 +79,14 @@ TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
     ApplyCommand(23, assignment);
     EXPECT_EQ(g_GameData.slotFlags[0], 2);
     EXPECT_EQ(g_GameData.activeControllers, 3u);
+    // the queue recounts each side's controllers from the active-slot mask
+    EXPECT_EQ(CTRL_GetSideControllerCount(0), 2);
+    EXPECT_EQ(CTRL_GetSideControllerCount(1), 0);
+    assignment[24] = 0x41; // slot 0 and slot 6
+    assignment[25] = 0x0C; // slots 10 and 11
+    ApplyCommand(23, assignment);
+    EXPECT_EQ(CTRL_GetSideControllerCount(0), 1);
+    EXPECT_EQ(CTRL_GetSideControllerCount(1), 3);
 
     ApplyCommand(27, Words({0x11111111, 0x22222222, 0x33333333, 0x44444444}));
     EXPECT_EQ(g_GameData.sliders[0], 0x11111111u);
@@ -126,6 +134,7 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NEW_GAME); // a new game was started
     EXPECT_EQ(services.Ask(EngineAsk::PeriodWord), MATCH().period);
     EXPECT_EQ(services.Ask(EngineAsk::ClockHeld), 1);
+    EXPECT_EQ(MATCH().ctrlassign, 1); // controllers take players from the first tick
 
     // Live play with time on the clock: the first tick leaves the clock alone
     // and releases the hold, the next one runs it.
