@@ -2,6 +2,7 @@
 // records. The match's records are pointer-free (handles are 32-bit words), so
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
@@ -213,6 +214,27 @@ void* PossessionObject(int) {
 void* CtrlAssignObject(int) {
     return &g_CtrlAssign;
 }
+void* PenaltyListObject(int) {
+    return &PENALTY_GetList();
+}
+void* GoalieHoldObject(int) {
+    return &GOALIEHOLD_Get();
+}
+void* RefereeObject(int) {
+    return &REFEREE_Get();
+}
+void* ShotObject(int) {
+    return &SHOT_GetCurrent();
+}
+void* NetObject(int i) {
+    return NET_Get(44 + i);
+}
+void* StrategyObject(int) {
+    return &g_TeamAIStrategyCode;
+}
+
+// Records of the AI core kept whole (they hold no handles).
+template <typename T> constexpr FieldDesc kWhole[] = {{FIELD_BLOCK, kMask, 0, sizeof(T)}};
 
 const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
@@ -226,6 +248,12 @@ const SnapshotRecord kWalk[] = {
     {"MatchSide", 1, MatchSideObject, FIELD_TABLE(kMatchSideFields)},
     {"PuckPossession", 1, PossessionObject, FIELD_TABLE(kPossessionFields)},
     {"CtrlAssign", 1, CtrlAssignObject, TableOf(kCtrlAssignFields)},
+    {"PenaltyList", 1, PenaltyListObject, FIELD_TABLE(kWhole<PenaltyList>)},
+    {"GoalieHold", 1, GoalieHoldObject, FIELD_TABLE(kWhole<GoalieHold>)},
+    {"Referee", 1, RefereeObject, FIELD_TABLE(kWhole<tReferee>)},
+    {"CurrentShot", 1, ShotObject, FIELD_TABLE(kWhole<CurrentShot>)},
+    {"Net", 2, NetObject, FIELD_TABLE(kWhole<tNet>)},
+    {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
     // Further match records: one line each, here.
 };
 

@@ -1,3 +1,4 @@
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/ctrlassign.h"
@@ -26,6 +27,12 @@ struct MatchImage {
     MatchSideState side;
     CPuckPossession possession;
     CtrlAssignState ctrl;
+    PenaltyList penalties;
+    GoalieHold hold;
+    tReferee referee;
+    CurrentShot shot;
+    tNet nets[2];
+    std::int32_t strategy;
     std::uint32_t wordD[2];
     std::vector<std::uint8_t> stats;
 
@@ -40,6 +47,13 @@ struct MatchImage {
         m.side = g_MatchSide;
         m.possession = g_PuckPossession;
         m.ctrl = g_CtrlAssign;
+        m.penalties = PENALTY_GetList();
+        m.hold = GOALIEHOLD_Get();
+        m.referee = REFEREE_Get();
+        m.shot = SHOT_GetCurrent();
+        m.nets[0] = *NET_Get(44);
+        m.nets[1] = *NET_Get(45);
+        m.strategy = g_TeamAIStrategyCode;
         m.wordD[0] = g_GameData.team[0].wordD;
         m.wordD[1] = g_GameData.team[1].wordD;
         const auto* g = reinterpret_cast<const std::uint8_t*>(&g_GameData);
@@ -108,6 +122,13 @@ public:
         g_CtrlAssign.lastswitched[0][1] = std::int8_t(Handle(41));
         g_CtrlAssign.lastswitched[1][0] = std::int8_t(Handle(41));
         g_CtrlAssign.lastswitched[1][1] = 40;
+        Fill(&PENALTY_GetList(), sizeof(PenaltyList));
+        Fill(&GOALIEHOLD_Get(), sizeof(GoalieHold));
+        Fill(&REFEREE_Get(), sizeof(tReferee));
+        Fill(&SHOT_GetCurrent(), sizeof(CurrentShot));
+        Fill(NET_Get(44), sizeof(tNet));
+        Fill(NET_Get(45), sizeof(tNet));
+        Fill(&g_TeamAIStrategyCode, sizeof g_TeamAIStrategyCode);
         PUCK_Get()->owner = Handle(47);
         g_MatchSide.lasttouch = std::int16_t(Handle(47));
         g_MatchSide.puckowner = std::int16_t(Handle(47));
@@ -199,6 +220,12 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_TRUE(SameBytes(later.side.replay, back.side.replay)); // the replay's own
     EXPECT_TRUE(SameBytes(expected.possession, back.possession));
     EXPECT_TRUE(SameBytes(expected.ctrl, back.ctrl));
+    EXPECT_TRUE(SameBytes(expected.penalties, back.penalties));
+    EXPECT_TRUE(SameBytes(expected.hold, back.hold));
+    EXPECT_TRUE(SameBytes(expected.referee, back.referee));
+    EXPECT_TRUE(SameBytes(expected.shot, back.shot));
+    EXPECT_TRUE(SameBytes(expected.nets, back.nets));
+    EXPECT_EQ(expected.strategy, back.strategy);
     EXPECT_TRUE(SameBytes(expected.wordD, back.wordD));
     EXPECT_EQ(expected.stats, back.stats);
     EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get());
