@@ -18,6 +18,7 @@
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
+#include "cmn/gameinterface/savedgames.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 
@@ -200,6 +201,9 @@ void MatchEngineServices::InitStep(int step) {
         break;
     case 24:
         ENGINE_GetGamePrefs();
+        break;
+    case 48: // "_InitLoop_SavedGames"
+        ENGINE_InitSavedGames();
         break;
     case 57:
         ZRVBC_BroadcastEvent(19);

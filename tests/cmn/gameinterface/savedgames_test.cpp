@@ -1,0 +1,56 @@
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/savedgames.h"
+#include "cmn/shell/savegame.h"
+#include "lib/platform/fileloc.h"
+#include "lib/platform/filesys.h"
+#include "lib/platform/mem.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class SavedGamesStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MEM_reset();
+        ASSERT_TRUE(MEM_init());
+        ASSERT_TRUE(FILESYS_init(16, 0, 64));
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_makeuserfolders();
+        FILELOC_getfolder(folder, 3, false);
+        GAMEDATA_Reset(&g_GameData);
+    }
+    void TearDown() override {
+        SHELL_ClearSavedGameLists();
+        FILESYS_shutdown();
+    }
+    testsupport::TempDir dir;
+    std::string folder;
+};
+
+TEST_F(SavedGamesStep, ResumedFilePathAndListRescansByResumeKind) {
+    struct Case {
+        std::uint16_t kind;
+        std::uint32_t slot;
+        const char* name; // null: no path
+        bool rescanned;
+    } cases[] = {{0, 7, nullptr, false},
+                 {1, 7, "ZRV2K007.GAM", true},
+                 {2, 12, "ZRV2K012.HLT", false},
+                 {3, 3, "ZRV2K003.GAM", true}};
+    for (const Case& c : cases) {
+        SHELL_ClearSavedGameLists();
+        g_GameData.savedGameMode = c.kind;
+        g_GameData.saveSlot = c.slot;
+        ENGINE_InitSavedGames();
+        EXPECT_EQ(ENGINE_ResumedFilePath(), c.name ? folder + c.name : std::string()) << c.kind;
+        const bool scanned = SHELL_GetSavedGames(SAVEGAME_MAGIC_GAME).count != -1 &&
+                             SHELL_GetSavedGames(SAVEGAME_MAGIC_HLIT).count != -1;
+        EXPECT_EQ(scanned, c.rescanned) << c.kind;
+    }
+}
+
+} // namespace
