@@ -7,7 +7,7 @@
 #include "lib/platform/filesys.h"
 #include "lib/platform/mem.h"
 #include "support/ai_world.h"
-#include "support/temp_dir.h"
+#include "support/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +41,7 @@ const MilestoneHooks kStory = {
 class GameFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_makeuserfolders();
-        FILELOC_getfolder(folder, 3, false);
+        ASSERT_TRUE(user.ok());
         GAMEDATA_Reset(&g_GameData);
         MILESTONE_SetHooks(&kStory);
         s_loadedstory.clear();
@@ -56,7 +51,6 @@ protected:
         CMilestone::Destroy();
         MILESTONE_SetHooks(nullptr);
         SHELL_ClearSavedGameLists();
-        FILESYS_shutdown();
     }
     // A match worth saving: scores, a shooter, a line-up, a title.
     void PlaySome() {
@@ -86,9 +80,9 @@ protected:
         return folder + name;
     }
 
+    testsupport::UserFolder user;
+    const std::string& folder = user.folder();
     FakeAIWorld world{99};
-    testsupport::TempDir dir;
-    std::string folder;
     CMilestone* milestone = nullptr;
 };
 

@@ -15,7 +15,7 @@
 #include "lib/platform/mem.h"
 #include "lib/platform/wordapi.h"
 #include "support/ai_world.h"
-#include "support/temp_dir.h"
+#include "support/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -225,24 +225,19 @@ TEST(ShellHooks, TheAIPostStepRunsTheInjuryTimers) {
 class SaveUserRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_makeuserfolders();
+        ASSERT_TRUE(user.ok());
         WORDAPI_setlanguage(0);
         GAMEDATA_Reset(&g_GameData);
         GAMEFLOW_InstallShellHooks();
     }
     void TearDown() override {
         GAMEFLOW_RemoveShellHooks();
-        FILESYS_shutdown();
         WORDAPI_destroy();
     }
     UserRecord* Slot(int i) {
         return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles[i]);
     }
-    testsupport::TempDir dir;
+    testsupport::UserFolder user;
     FakeAIWorld world;
 };
 

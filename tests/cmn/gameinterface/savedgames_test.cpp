@@ -4,7 +4,7 @@
 #include "lib/platform/fileloc.h"
 #include "lib/platform/filesys.h"
 #include "lib/platform/mem.h"
-#include "support/temp_dir.h"
+#include "support/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,12 @@ namespace {
 class SavedGamesStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_makeuserfolders();
-        FILELOC_getfolder(folder, 3, false);
+        ASSERT_TRUE(user.ok());
         GAMEDATA_Reset(&g_GameData);
     }
-    void TearDown() override {
-        SHELL_ClearSavedGameLists();
-        FILESYS_shutdown();
-    }
-    testsupport::TempDir dir;
-    std::string folder;
+    void TearDown() override { SHELL_ClearSavedGameLists(); }
+    testsupport::UserFolder user;
+    const std::string& folder = user.folder();
 };
 
 TEST_F(SavedGamesStep, ResumedFilePathAndListRescansByResumeKind) {

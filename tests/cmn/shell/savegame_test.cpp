@@ -4,7 +4,7 @@
 #include "lib/platform/filesys.h"
 #include "lib/platform/mem.h"
 
-#include "support/temp_dir.h"
+#include "support/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +18,10 @@ namespace {
 class SaveGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_makeuserfolders();
-        FILELOC_getfolder(folder, 3, false);
+        ASSERT_TRUE(user.ok());
         SHELL_ClearSavedGameLists();
     }
-    void TearDown() override {
-        SHELL_ClearSavedGameLists();
-        FILESYS_shutdown();
-    }
+    void TearDown() override { SHELL_ClearSavedGameLists(); }
     // A header (and a little body) as the body writers leave it.
     void Write(const std::string& name, std::uint32_t magic, const char* title,
                std::uint16_t version = 1, std::size_t size = 64) {
@@ -43,8 +35,8 @@ protected:
         std::ofstream(folder + name, std::ios::binary).write(bytes.data(), std::streamsize(size));
     }
 
-    testsupport::TempDir dir;
-    std::string folder;
+    testsupport::UserFolder user;
+    const std::string& folder = user.folder();
 };
 
 TEST_F(SaveGameTest, ReadHeaderGivesTheKindAndTheFileTime) {

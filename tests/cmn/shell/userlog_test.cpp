@@ -7,7 +7,7 @@
 #include "lib/platform/wordapi.h"
 
 #include "support/report_capture.h"
-#include "support/temp_dir.h"
+#include "support/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +50,12 @@ const UserLogPads kTwoPads = {twoPads, padKind, padPresent, padName};
 class UserLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_makeuserfolders();
+        ASSERT_TRUE(user.ok());
         USERLOG_setpads(nullptr);
         WORDAPI_setlanguage(0);
-        FILELOC_getfolder(path, 3, false);
-        path += "USER.LOG";
+        path = user.folder() + "USER.LOG";
     }
     void TearDown() override {
-        FILESYS_shutdown();
         USERLOG_setpads(nullptr);
         USERLOG_setslots(nullptr);
         WORDAPI_setlanguage(0);
@@ -75,7 +69,7 @@ protected:
     }
 
     ReportCapture reports;
-    testsupport::TempDir dir;
+    testsupport::UserFolder user;
     std::string path;
 };
 
