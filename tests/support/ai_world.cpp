@@ -1,7 +1,5 @@
 #include "support/ai_world.h"
 
-#include "lib/platform/random.h"
-
 #include "cmn/ai/aiservices.h"
 #include "cmn/ai/broadcaster.h"
 #include "cmn/ai/clock.h"
@@ -13,6 +11,9 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/platform/random.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -335,4 +336,22 @@ void FakeAIWorld::TouchPuck(int handle) {
         t[1] = t[0];
         t[0] = handle;
     }
+}
+
+std::int32_t PeekMatchRandom(std::int32_t n, int ahead) {
+    const std::uint32_t saved = MATCH().randomstate;
+    std::int32_t r = 0;
+    for (int i = 0; i <= ahead; ++i)
+        r = AIUTIL_Random(n);
+    MATCH().randomstate = saved;
+    return r;
+}
+
+void SeedMatchWhere(const std::function<bool()>& test) {
+    for (std::uint32_t seed = 1; seed < 200000; ++seed) {
+        MATCH().randomstate = seed;
+        if (test())
+            return;
+    }
+    ADD_FAILURE() << "no seed found";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,3 +91,10 @@ public:
     void (*pertick)() = nullptr; // run each tick before the game state, as the frame's lesson step
     bool milestones = false;
 };
+
+// The n-range draw of the match generator `ahead` draws from now, without
+// taking any.
+std::int32_t PeekMatchRandom(std::int32_t n, int ahead = 0);
+// Seeds the match generator with the first seed for which test holds (a test
+// failure when none below 200000 does).
+void SeedMatchWhere(const std::function<bool()>& test);

@@ -53,15 +53,6 @@ const FaceoffHooks kHooks = [] {
     return h;
 }();
 
-std::int32_t Peek(std::int32_t n, int ahead = 0) {
-    const std::uint32_t saved = MATCH().randomstate;
-    std::int32_t r = 0;
-    for (int i = 0; i <= ahead; ++i)
-        r = AIUTIL_Random(n);
-    MATCH().randomstate = saved;
-    return r;
-}
-
 std::uint32_t FaceoffWord(int handle) {
     std::uint32_t w;
     std::memcpy(&w, g_GameData.playerStats[handle / 20][handle % 20].bytes8, sizeof w);
@@ -230,7 +221,7 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
     ref.hand[2] = -8;
     ref.delay = 5;
     GAME_SetPuckOwner(40);
-    const std::int32_t speed = 5 + Peek(8);
+    const std::int32_t speed = 5 + PeekMatchRandom(8);
     FACEOFF_RefereeDrop();
     const tPuck* puck = PUCK_Get();
     EXPECT_EQ(MATCH().faceoff.phase, 5);
@@ -396,11 +387,11 @@ TEST_F(Faceoff, StancesByRole) {
     Skater* none = SKATER_Get(10);
 
     TFACE_StartStance(goalie);
-    const std::int32_t centreanim = Peek(100) > 49 ? 577 : 576;
-    const std::int32_t centreframe = Peek(15, 1);
+    const std::int32_t centreanim = PeekMatchRandom(100) > 49 ? 577 : 576;
+    const std::int32_t centreframe = PeekMatchRandom(15, 1);
     TFACE_StartStance(home);
-    const std::int32_t winganim = Peek(100) > 49 ? 579 : 578;
-    const std::int32_t wingframe = Peek(15, 1);
+    const std::int32_t winganim = PeekMatchRandom(100) > 49 ? 579 : 578;
+    const std::int32_t wingframe = PeekMatchRandom(15, 1);
     TFACE_StartStance(wing);
     TFACE_StartStance(ready);
     TFACE_StartStance(none);

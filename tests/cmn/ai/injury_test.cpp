@@ -18,24 +18,6 @@
 
 namespace {
 
-std::int32_t Peek(std::int32_t n, int ahead = 0) {
-    const std::uint32_t saved = MATCH().randomstate;
-    std::int32_t r = 0;
-    for (int i = 0; i <= ahead; ++i)
-        r = AIUTIL_Random(n);
-    MATCH().randomstate = saved;
-    return r;
-}
-
-void SeedWhere(const std::function<bool()>& test) {
-    for (std::uint32_t seed = 1; seed < 200000; ++seed) {
-        MATCH().randomstate = seed;
-        if (test())
-            return;
-    }
-    FAIL() << "no seed found";
-}
-
 class Injury : public ::testing::Test {
 protected:
     Injury() : world(99) {
@@ -79,8 +61,8 @@ TEST_F(Injury, RollFollowsTheRatingAndTheStrength) {
     int injured = 0, severe = 0;
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
-        const bool hurt = Peek(100) <= 5;
-        const bool worse = Peek(100, 1) < 20;
+        const bool hurt = PeekMatchRandom(100) <= 5;
+        const bool worse = PeekMatchRandom(100, 1) < 20;
         const std::int32_t r = INJURY_Roll(victim, 60);
         EXPECT_EQ(r, hurt ? (worse ? 3 : 2) : 0);
         injured += r != 0;
@@ -91,7 +73,7 @@ TEST_F(Injury, RollFollowsTheRatingAndTheStrength) {
 }
 
 TEST_F(Injury, RollRefusals) {
-    SeedWhere([] { return Peek(100) == 0; }); // would injure
+    SeedMatchWhere([] { return PeekMatchRandom(100) == 0; }); // would injure
     const std::uint32_t seed = MATCH().randomstate;
     EXPECT_EQ(INJURY_Roll(victim, 16), 0) << "a hit below 17 never injures";
     victim->faceoffrole = 0;
@@ -108,9 +90,9 @@ TEST_F(Injury, RollRefusals) {
 }
 
 TEST_F(Injury, ApplyRecordsLocationTimerAndStatus) {
-    SeedWhere([] { return Peek(100) == 0 && Peek(100, 1) < 20; });
-    const std::int32_t location = 1 + Peek(17, 2);
-    const std::int32_t timer = 100 + Peek(100, 3);
+    SeedMatchWhere([] { return PeekMatchRandom(100) == 0 && PeekMatchRandom(100, 1) < 20; });
+    const std::int32_t location = 1 + PeekMatchRandom(17, 2);
+    const std::int32_t timer = 100 + PeekMatchRandom(100, 3);
     g_GameData.playerStats[1][7].flags = 0xF00FFFFFu;
     EXPECT_EQ(INJURY_Apply(victim, 60), 3);
     EXPECT_EQ(victim->injuryresult, 3);
@@ -122,7 +104,7 @@ TEST_F(Injury, ApplyRecordsLocationTimerAndStatus) {
     EXPECT_EQ(SITUATION_GetParams().lastinjured, 27);
     // No injury still stores the result.
     victim->injuryresult = 5;
-    SeedWhere([] { return Peek(100) > 5; });
+    SeedMatchWhere([] { return PeekMatchRandom(100) > 5; });
     EXPECT_EQ(INJURY_Apply(victim, 60), 0);
     EXPECT_EQ(victim->injuryresult, 0);
 }
@@ -173,10 +155,11 @@ TEST_F(Injury, OutcomesAndTheEvent) {
         RULES().ruleevent.playstate = 0;
         RULES().ruleevent.reason = 0;
         world.recorder.Clear();
-        SeedWhere([&] {
-            return Peek(100) == 0 && (Peek(100, 1) < 20) == c.severe && Peek(4, 4) == c.outcomedraw;
+        SeedMatchWhere([&] {
+            return PeekMatchRandom(100) == 0 && (PeekMatchRandom(100, 1) < 20) == c.severe &&
+                   PeekMatchRandom(4, 4) == c.outcomedraw;
         });
-        const std::int32_t location = 1 + Peek(17, 2);
+        const std::int32_t location = 1 + PeekMatchRandom(17, 2);
         ASSERT_EQ(INJURY_OnContact(checker, victim, contact), 1);
         EXPECT_EQ(GAME_GetInjuryStoppage(), c.outcome);
         EXPECT_EQ(victim->injuryoutcome, c.outcome);
@@ -217,7 +200,7 @@ TEST_F(Injury, OutcomesAndTheEvent) {
 }
 
 TEST_F(Injury, NoSecondInjuryWhileTheStoppageWordIsSet) {
-    SeedWhere([] { return Peek(100) == 0 && Peek(4, 4) < 3; });
+    SeedMatchWhere([] { return PeekMatchRandom(100) == 0 && PeekMatchRandom(4, 4) < 3; });
     ASSERT_EQ(INJURY_OnContact(checker, victim, contact), 1);
     Skater* other = SKATER_Get(28);
     other->faceoffrole = 3;

@@ -19,26 +19,6 @@
 
 namespace {
 
-// The next draw of the match generator, without taking it.
-std::int32_t Peek(std::int32_t n, int ahead = 0) {
-    const std::uint32_t saved = MATCH().randomstate;
-    std::int32_t r = 0;
-    for (int i = 0; i <= ahead; ++i)
-        r = AIUTIL_Random(n);
-    MATCH().randomstate = saved;
-    return r;
-}
-
-// Seeds the generator so that the next draws satisfy test.
-void SeedWhere(const std::function<bool()>& test) {
-    for (std::uint32_t seed = 1; seed < 100000; ++seed) {
-        MATCH().randomstate = seed;
-        if (test())
-            return;
-    }
-    FAIL() << "no seed found";
-}
-
 void SetPenalties(int level, std::uint32_t more = 0) {
     GAMEOPT_SetWord(static_cast<std::uint32_t>(level) << 6 | more);
 }
@@ -170,7 +150,7 @@ TEST_F(Referee, JudgeThresholdAndNoise) {
     int called = 0;
     const int n = 4000;
     for (int i = 0; i < n; ++i) {
-        const bool expect = Peek(8) >= 5;
+        const bool expect = PeekMatchRandom(8) >= 5;
         const int got = FOUL_Judge(checker, contact, 0);
         EXPECT_EQ(got, expect ? 1 : 0);
         called += got;
@@ -198,7 +178,7 @@ TEST_F(Referee, PenaltyKindByContact) {
         fake.signals.clear();
         checker->penaltycount = 0;
         contact.kind = c.kind;
-        SeedWhere([&] { return (Peek(100) < split[c.kind]) == c.low; });
+        SeedMatchWhere([&] { return (PeekMatchRandom(100) < split[c.kind]) == c.low; });
         FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
         ASSERT_EQ(fake.signals.size(), 1u);
         EXPECT_EQ(fake.signals[0][1], c.expect) << "contact kind " << c.kind;
@@ -213,7 +193,7 @@ TEST_F(Referee, PenaltyKindAwayFromThePlay) {
         fake.signals.clear();
         checker->penaltycount = 0;
         contact.kind = k[0];
-        SeedWhere([] { return Peek(100) >= 85; }); // kind 4 gives 26
+        SeedMatchWhere([] { return PeekMatchRandom(100) >= 85; }); // kind 4 gives 26
         FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
         ASSERT_EQ(fake.signals.size(), 1u);
         EXPECT_EQ(fake.signals[0][1], k[1]);
@@ -237,12 +217,15 @@ TEST_F(Referee, PenaltyFlagsFromTheHitFlags) {
         bool pair;
     } cases[] = {
         {0, 0, 0, [] { return true; }, 25, PENALTY_SINGLE, false},
-        {0, 0, 1, [] { return Peek(100, 1) < 25; }, 21, PENALTY_SINGLE, false},
-        {0, 0, 1, [] { return Peek(100, 1) >= 25; }, 25, PENALTY_SINGLE, false},
-        {0, 1, 1, [] { return Peek(100, 1) >= 25 && Peek(100, 2) < 25; }, 21, 2, false},
-        {0, 1, 0, [] { return Peek(100, 1) < 25; }, 31, PENALTY_SINGLE, false},
-        {1, 1, 0, [] { return Peek(100, 1) < 25 && Peek(100, 2) < 10; }, 30, 24, true},
-        {1, 1, 0, [] { return Peek(100, 1) < 25 && Peek(100, 2) >= 10; }, 31, 2, false},
+        {0, 0, 1, [] { return PeekMatchRandom(100, 1) < 25; }, 21, PENALTY_SINGLE, false},
+        {0, 0, 1, [] { return PeekMatchRandom(100, 1) >= 25; }, 25, PENALTY_SINGLE, false},
+        {0, 1, 1, [] { return PeekMatchRandom(100, 1) >= 25 && PeekMatchRandom(100, 2) < 25; }, 21,
+         2, false},
+        {0, 1, 0, [] { return PeekMatchRandom(100, 1) < 25; }, 31, PENALTY_SINGLE, false},
+        {1, 1, 0, [] { return PeekMatchRandom(100, 1) < 25 && PeekMatchRandom(100, 2) < 10; }, 30,
+         24, true},
+        {1, 1, 0, [] { return PeekMatchRandom(100, 1) < 25 && PeekMatchRandom(100, 2) >= 10; }, 31,
+         2, false},
     };
     for (const Case& c : cases) {
         fake.signals.clear();
@@ -250,7 +233,7 @@ TEST_F(Referee, PenaltyFlagsFromTheHitFlags) {
         const std::int32_t rest = SITUATION_GetParams().word[7];
         checker->penaltycount = 0;
         DispatchHit(c.a, c.b, c.c);
-        SeedWhere(c.draws);
+        SeedMatchWhere(c.draws);
         FOUL_ChoosePenalty(contact, FOUL_GetLastHit());
         ASSERT_EQ(fake.signals.size(), 1u);
         EXPECT_EQ(fake.signals[0][1], c.kind) << int(c.a) << int(c.b) << int(c.c);
@@ -265,7 +248,7 @@ TEST_F(Referee, SecondCallsAboutHalfTheTimeNeverAThird) {
     const int n = 2000;
     for (int i = 0; i < n; ++i) {
         checker->penaltycount = 1;
-        const bool expect = Peek(100) >= 50;
+        const bool expect = PeekMatchRandom(100) >= 50;
         const bool got = REFCALL_Call(checker, 24, PENALTY_SINGLE);
         EXPECT_EQ(got, expect);
         made += got;
