@@ -1,5 +1,10 @@
 #include "cmn/fe/loadbar.h"
 
+#include "cmn/fe/snapshot.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/euler.h"
 #include "lib/platform/synctask.h"
 #include "lib/platform/window.h"
@@ -11,6 +16,25 @@ namespace {
 CLoadBarCircle* g_instance = nullptr;
 constexpr float kBarWidth = 208.0f;
 constexpr float kBarHeight = 28.0f;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBlack = 0xFF000000;
+constexpr std::uint32_t kClear = 0x00000000;
+constexpr int kStripTexture = 2;
+
+// Render states around the bar: depth test method, depth write, alpha blend
+// mode, view-port helper mode.
+constexpr int kStateDepthTest = 1;
+constexpr int kStateDepthWrite = 0;
+constexpr int kStateBlend = 2;
+constexpr int kStateViewPortMode = 4;
+
+void drawFade(float x, float fromAlpha, float toAlpha, const CFMatrix4& m) {
+    const RenderPoint points[4] = {{x, -10, 0}, {x + 80, -10, 0}, {x + 80, 10, 0}, {x, 10, 0}};
+    const std::uint32_t from = fromAlpha > 0 ? kBlack : kClear;
+    const std::uint32_t to = toAlpha > 0 ? kBlack : kClear;
+    const std::uint32_t colours[4] = {from, to, to, from};
+    CRender::DrawQuad(points, colours, &m);
+}
 } // namespace
 
 void LOADBAR_ComputeTransform(CFMatrix4* out, const LoadBarPlacement& placement, float screenWidth,
@@ -30,16 +54,143 @@ void LOADBAR_ComputeTransform(CFMatrix4* out, const LoadBarPlacement& placement,
     out->m[3][3] = 1.0f;
 }
 
-CLoadBarCircle::CLoadBarCircle(float screenWidth, float screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {
-    LOADBAR_ComputeTransform(&transform_, placement_, screenWidth_, screenHeight_);
+void LOADBAR_StripQuad(float scrollOffset, RenderPoint points[4], RenderTexCoord uvs[4]) {
+    points[0] = {-100, -10, 0};
+    points[1] = {100, -10, 0};
+    points[2] = {100, 10, 0};
+    points[3] = {-100, 10, 0};
+    uvs[0] = {scrollOffset + 16, 0};
+    uvs[1] = {scrollOffset, 0};
+    uvs[2] = {scrollOffset, 1};
+    uvs[3] = {scrollOffset + 16, 1};
 }
 
-void CLoadBarCircle::Init(float screenWidth, float screenHeight) {
+CLoadBarTextures::CLoadBarTextures(const char* fileName, std::uint8_t mode) : mode_(mode) {
+    file_ = new (std::nothrow) CTextureFile;
+    if (file_ == nullptr || !file_->Load(fileName, 0) || file_->GetCount() == 0)
+        return;
+    if (mode_ == 1) {
+        if (file_->CreateTextures(1))
+            count_ = file_->GetCount();
+        return;
+    }
+    const std::uint32_t count = file_->GetCount();
+    textures_ = new (std::nothrow) CTexture*[count]();
+    if (textures_ == nullptr)
+        return;
+    count_ = count;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        textures_[i] = new (std::nothrow) CTexture;
+        if (textures_[i] != nullptr && !file_->InitTexture(i, textures_[i])) {
+            delete textures_[i];
+            textures_[i] = nullptr;
+        }
+    }
+    file_->SetTextures(textures_);
+}
+
+CLoadBarTextures::~CLoadBarTextures() {
+    if (mode_ == 0 && textures_ != nullptr)
+        for (std::uint32_t i = 0; i < count_; ++i)
+            delete textures_[i];
+    delete[] textures_;
+    delete file_;
+}
+
+CTexture* CLoadBarTextures::Get(int index) const {
+    if (index < 0 || std::uint32_t(index) >= count_)
+        return nullptr;
+    return mode_ == 0 ? textures_[index] : file_->GetTexture(std::uint32_t(index));
+}
+
+void CLoadBarTextures::SetAddressMode(int index, bool repeat) {
+    if (CTexture* texture = Get(index)) {
+        ZQGL::TAR* tar = texture->GetTAR();
+        tar->clampMode = tar->clampU = tar->clampV = tar->clampW = repeat ? 2 : 1;
+    }
+}
+
+CLoadBarWidget::~CLoadBarWidget() {
+    delete textures_;
+}
+
+void CLoadBarWidget::SetPlacement(const LoadBarPlacement* placement) {
+    if (placement == nullptr)
+        return;
+    placement_ = *placement;
+    LOADBAR_ComputeTransform(&transform_, placement_, CRender::GetScreenWidth(),
+                             CRender::GetScreenHeight());
+}
+
+void CLoadBarWidget::GetCentre(float* x, float* y) const {
+    *x = placement_.centreX;
+    *y = placement_.centreY;
+}
+
+void CLoadBarWidget::GetSize(float* width, float* height) const {
+    *width = placement_.width;
+    *height = placement_.height;
+}
+
+CLoadBarStrip::CLoadBarStrip() {
+    textures_ = new (std::nothrow) CLoadBarTextures("fe/loadbar", 0);
+    if (textures_ != nullptr)
+        textures_->SetAddressMode(kStripTexture, true);
+    scrollSpeed_ = CLoadBarCircle::kScrollSpeed;
+    SetPlacement(&kLoadBarDefaultPlacement);
+}
+
+void CLoadBarStrip::Draw() {
+    RENDERSTATE_Push(kStateDepthTest, 0);
+    RENDERSTATE_Push(kStateDepthWrite, 0);
+    RENDERSTATE_Push(kStateBlend, 1);
+    CRender::DrawRect(-104, -14, 208, 28, 0, kWhite, &transform_);
+    CRender::DrawRect(-102, -12, 204, 24, 0, kBlack, &transform_);
+    // Without its image file the strip is left out and the field shows
+    // black between the fades.
+    if (CTexture* texture = textures_ != nullptr ? textures_->Get(kStripTexture) : nullptr) {
+        RenderPoint points[4];
+        RenderTexCoord uvs[4];
+        LOADBAR_StripQuad(scrollOffset_, points, uvs);
+        const std::uint32_t colours[4] = {kWhite, kWhite, kWhite, kWhite};
+        CRender::DrawTexturedQuad(points, uvs, colours, texture, &transform_);
+    }
+    drawFade(-100, 255, 0, transform_);
+    drawFade(20, 0, 255, transform_);
+    scrollOffset_ += scrollSpeed_;
+    if (scrollOffset_ >= 256.0f)
+        scrollOffset_ -= 256.0f;
+    RENDERSTATE_Pop(kStateBlend);
+    RENDERSTATE_Pop(kStateDepthWrite);
+    RENDERSTATE_Pop(kStateDepthTest);
+}
+
+bool CLoadBarCircle::Create() {
+    camera_ = new (std::nothrow) CRenderCamera;
+    viewPort_ = new (std::nothrow)
+        CRenderViewPort(0, 0, CRender::GetScreenWidth(), CRender::GetScreenHeight(), 25, 24000);
+    strip_ = new (std::nothrow) CLoadBarStrip;
+    if (camera_ == nullptr || viewPort_ == nullptr || strip_ == nullptr)
+        return false;
+    viewPort_->SetCamera(camera_);
+    return true;
+}
+
+CLoadBarCircle::~CLoadBarCircle() {
+    delete strip_;
+    delete viewPort_;
+    delete camera_;
+}
+
+void CLoadBarCircle::Init() {
     // A second Init replaces the instance; the match start shuts the previous
     // one down first.
     delete g_instance;
-    g_instance = new (std::nothrow) CLoadBarCircle(screenWidth, screenHeight);
+    g_instance = new (std::nothrow) CLoadBarCircle;
+    if (g_instance != nullptr && !g_instance->Create()) {
+        delete g_instance;
+        g_instance = nullptr;
+    }
 }
 
 void CLoadBarCircle::Shutdown() {
@@ -55,17 +206,14 @@ CLoadBarCircle* CLoadBarCircle::Get() {
 void CLoadBarCircle::Start(const LoadBarPlacement* placement) {
     if (g_instance == nullptr)
         return;
-    g_instance->scrollOffset_ = 0.0f;
-    SetPlacement(placement);
+    g_instance->strip_->Reset();
+    g_instance->strip_->SetPlacement(placement);
     SYNCTASK_add(DrawTask, 2, 0);
 }
 
 void CLoadBarCircle::SetPlacement(const LoadBarPlacement* placement) {
-    if (g_instance == nullptr || placement == nullptr)
-        return;
-    g_instance->placement_ = *placement;
-    LOADBAR_ComputeTransform(&g_instance->transform_, *placement, g_instance->screenWidth_,
-                             g_instance->screenHeight_);
+    if (g_instance != nullptr)
+        g_instance->strip_->SetPlacement(placement);
 }
 
 void CLoadBarCircle::StopDrawing() {
@@ -81,7 +229,13 @@ std::int32_t CLoadBarCircle::DrawTask(std::int32_t, std::int32_t) {
 
 void CLoadBarCircle::DrawFrame() {
     ++frames_;
-    scrollOffset_ += kScrollSpeed;
-    if (scrollOffset_ >= 256.0f)
-        scrollOffset_ -= 256.0f;
+    CRender::BeginFrame(true);
+    viewPort_->Begin();
+    if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+        snapshot->Draw();
+    RENDERSTATE_Push(kStateViewPortMode, 4);
+    strip_->Draw();
+    RENDERSTATE_Pop(kStateViewPortMode);
+    viewPort_->End();
+    CRender::EndFrame(true);
 }

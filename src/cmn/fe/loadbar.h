@@ -9,6 +9,13 @@
 
 #include <cstdint>
 
+class CTexture;
+class CTextureFile;
+class CRenderCamera;
+class CRenderViewPort;
+struct RenderPoint;
+struct RenderTexCoord;
+
 struct LoadBarPlacement {
     float width;
     float height;
@@ -27,12 +34,72 @@ constexpr LoadBarPlacement kLoadBarSecondPlacement{171.2f, 25.6f, 319.2f, 424.8f
 void LOADBAR_ComputeTransform(CFMatrix4* out, const LoadBarPlacement& placement, float screenWidth,
                               float screenHeight);
 
+// The strip's corners in bar units (x -100 to 100, y -10 to 10, in the
+// order top-left, top-right, bottom-right, bottom-left) with the texture
+// coordinates of a scroll offset: 16 repeats across, moving towards +x.
+void LOADBAR_StripQuad(float scrollOffset, RenderPoint points[4], RenderTexCoord uvs[4]);
+
+// The textures of one image file. Mode 0 makes its own texture objects over
+// the file's images, mode 1 uses the file's. A missing or unsound file
+// leaves the set empty.
+class CLoadBarTextures {
+public:
+    CLoadBarTextures(const char* fileName, std::uint8_t mode);
+    virtual ~CLoadBarTextures();
+    CLoadBarTextures(const CLoadBarTextures&) = delete;
+    CLoadBarTextures& operator=(const CLoadBarTextures&) = delete;
+
+    // Address mode of a texture of the set: repeat or not; other indexes
+    // are ignored.
+    void SetAddressMode(int index, bool repeat);
+    CTexture* Get(int index) const; // null outside the set
+    std::uint32_t Count() const { return count_; }
+
+private:
+    std::uint8_t mode_;
+    std::uint32_t count_ = 0;
+    CTexture** textures_ = nullptr;
+    CTextureFile* file_ = nullptr;
+};
+
+class CLoadBarWidget {
+public:
+    virtual ~CLoadBarWidget();
+    // A null placement changes nothing.
+    virtual void SetPlacement(const LoadBarPlacement* placement);
+    virtual void Draw() = 0;
+    virtual void Reset() {}
+    virtual void GetCentre(float* x, float* y) const;
+    virtual void GetSize(float* width, float* height) const;
+
+    const LoadBarPlacement& Placement() const { return placement_; }
+    const CFMatrix4& Transform() const { return transform_; }
+    float ScrollOffset() const { return scrollOffset_; }
+    CLoadBarTextures* Textures() const { return textures_; }
+
+protected:
+    CLoadBarTextures* textures_ = nullptr;
+    float scrollSpeed_ = 0.1f;
+    float scrollOffset_ = 0.0f; // 0 up to but not including 256
+    CFMatrix4 transform_;
+    LoadBarPlacement placement_ = kLoadBarDefaultPlacement;
+};
+
+class CLoadBarStrip final : public CLoadBarWidget {
+public:
+    CLoadBarStrip();
+    // Frame, field, strip and the two fades, through the transform, with
+    // depth off and alpha blending; then the scroll moves on.
+    void Draw() override;
+    void Reset() override { scrollOffset_ = 0.0f; }
+};
+
 class CLoadBarCircle {
 public:
     static constexpr float kScrollSpeed = 0.1f;
 
-    // The screen size is the graphics library's at the time of the call.
-    static void Init(float screenWidth, float screenHeight);
+    // Made at the graphics library's current screen size.
+    static void Init();
     static void Shutdown();
     static CLoadBarCircle* Get(); // null when there is none
     static void Start(const LoadBarPlacement* placement);
@@ -41,19 +108,20 @@ public:
     static void StopDrawing();
     static std::int32_t DrawTask(std::int32_t argument, std::int32_t lateness);
 
-    const LoadBarPlacement& Placement() const { return placement_; }
-    const CFMatrix4& Transform() const { return transform_; }
-    float ScrollOffset() const { return scrollOffset_; }
-    std::uint32_t Frames() const { return frames_; }
+    const LoadBarPlacement& Placement() const { return strip_->Placement(); }
+    const CFMatrix4& Transform() const { return strip_->Transform(); }
+    float ScrollOffset() const { return strip_->ScrollOffset(); }
+    CLoadBarStrip* Strip() const { return strip_; }
+    std::uint32_t Frames() const { return frames_; } // frames drawn
 
 private:
-    CLoadBarCircle(float screenWidth, float screenHeight);
+    CLoadBarCircle() = default;
+    ~CLoadBarCircle();
+    bool Create();
     void DrawFrame();
 
-    float screenWidth_;
-    float screenHeight_;
-    LoadBarPlacement placement_ = kLoadBarDefaultPlacement;
-    CFMatrix4 transform_;
-    float scrollOffset_ = 0.0f; // 0 up to but not including 256
+    CLoadBarStrip* strip_ = nullptr;
+    CRenderViewPort* viewPort_ = nullptr;
+    CRenderCamera* camera_ = nullptr;
     std::uint32_t frames_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "cmn/fe/snapshot.h"
 
 #include "cmn/fe/loadbar.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/lebytes.h"
 #include "lib/platform/shape.h"
 #include "lib/platform/synctask.h"
@@ -39,9 +42,8 @@ CWindowSnapshot* CWindowSnapshot::Get() {
 }
 
 CWindowSnapshot::~CWindowSnapshot() {
-    for (SHAPE*& p : picture_) {
-        if (p != nullptr)
-            SHAPE_free(p);
+    for (CTexture*& p : picture_) {
+        delete p;
         p = nullptr;
     }
 }
@@ -74,9 +76,14 @@ bool CWindowSnapshot::MakeTexture(int slot, const void* pixels, int width, int h
             }
         }
     }
-    if (picture_[slot] != nullptr)
-        SHAPE_free(picture_[slot]);
-    picture_[slot] = image;
+    CTexture* texture = new (std::nothrow) CTexture;
+    if (texture == nullptr) {
+        SHAPE_free(image);
+        return false;
+    }
+    texture->InitSubRect(image, "BACKGROUND", 0, 0, kPictureSize, kPictureSize, true);
+    delete picture_[slot];
+    picture_[slot] = texture;
     size_[slot][0] = float(width);
     size_[slot][1] = float(height);
     return true;
@@ -112,7 +119,11 @@ bool CWindowSnapshot::RequestFinish() {
     return done_ != 0;
 }
 
-SHAPE* CWindowSnapshot::Picture(int slot) const {
+const SHAPE* CWindowSnapshot::Picture(int slot) const {
+    CTexture* texture = PictureTexture(slot);
+    return texture != nullptr ? texture->GetImage() : nullptr;
+}
+CTexture* CWindowSnapshot::PictureTexture(int slot) const {
     return slot == 0 || slot == 1 ? picture_[slot] : nullptr;
 }
 float CWindowSnapshot::PictureWidth(int slot) const {
@@ -142,4 +153,21 @@ void CWindowSnapshot::Tick() {
         switchRequested_ = 0;
         CLoadBarCircle::SetPlacement(&kLoadBarSecondPlacement);
     }
+}
+
+void CWindowSnapshot::Draw() {
+    constexpr int kStateViewPortMode = 4;
+    CTexture* texture = PictureTexture(current_);
+    if (texture == nullptr)
+        return;
+    RENDERSTATE_Push(kStateViewPortMode, 2);
+    const float w = CRender::GetScreenWidth();
+    const float h = CRender::GetScreenHeight();
+    const RenderPoint points[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
+    const float u = size_[current_][0] / kPictureSize;
+    const float v = size_[current_][1] / kPictureSize;
+    const RenderTexCoord uvs[4] = {{0, 0}, {u, 0}, {u, v}, {0, v}};
+    const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    CRender::DrawTexturedQuad(points, uvs, white, texture, nullptr);
+    RENDERSTATE_Pop(kStateViewPortMode);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct SHAPE;
+class CTexture;
 
 class CWindowSnapshot {
 public:
@@ -36,11 +37,16 @@ public:
     // Returns the done flag.
     bool RequestFinish();
 
-    SHAPE* Picture(int slot) const;
+    const SHAPE* Picture(int slot) const;
+    CTexture* PictureTexture(int slot) const;
     float PictureWidth(int slot) const;
     float PictureHeight(int slot) const;
     int CurrentPicture() const { return current_; }
     bool IsDone() const { return done_ != 0; }
+
+    // The current picture stretched over the whole screen; an empty slot
+    // draws nothing.
+    void Draw();
 
     static std::int32_t Task(std::int32_t argument, std::int32_t lateness);
 
@@ -51,7 +57,7 @@ private:
     std::int32_t threeSeconds() const;
 
     float size_[2][2] = {};
-    SHAPE* picture_[2] = {};
+    CTexture* picture_[2] = {}; // each owns its image
     std::int32_t current_ = 0;
     std::uint8_t active_ = 0;
     std::uint8_t finishRequested_ = 0;

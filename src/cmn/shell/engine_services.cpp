@@ -1,6 +1,6 @@
 #include "cmn/shell/engine_services.h"
 
-#include "cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"

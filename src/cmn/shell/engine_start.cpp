@@ -3,7 +3,6 @@
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
 #include "cmn/game/quit.h"
-#include "cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -12,6 +11,7 @@
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/net/nil.h"
 #include "lib/platform/exitfunc.h"
 #include "lib/platform/fileloc.h"
@@ -143,7 +143,15 @@ void runStep(int index) {
     case 7:
         EVEnable();
         break;
-    case 9:
+    case 9: {
+        waitForWindow();
+        int width = 0, height = 0;
+        SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+        // The shell runs every display mode at 32 bits.
+        CRender::InitMode(float(width), float(height), 32, SHELL_Settings()->displayInAWindow == 0,
+                          0);
+        break;
+    }
     case 31:
     case 42:
         waitForWindow();
@@ -152,12 +160,9 @@ void runStep(int index) {
         if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
             snapshot->Start();
         break;
-    case 11: {
-        int width = 0, height = 0;
-        SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
-        CLoadBarCircle::Init(float(width), float(height));
+    case 11:
+        CLoadBarCircle::Init();
         break;
-    }
     case 12: {
         CLoadBarCircle::Start(&kLoadBarStartPlacement);
         // The cursor's display count to exactly -1: hidden.

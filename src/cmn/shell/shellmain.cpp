@@ -3,7 +3,7 @@
 #include "cmn/game/quit.h"
 #include "cmn/league/holder.h"
 #include "cmn/render_zqgl/options.h"
-#include "cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"

@@ -1,9 +1,12 @@
 #include "cmn/fe/loadbar.h"
 #include "lib/platform/synctask.h"
 #include "lib/platform/window.h"
+#include "render_fixture.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -14,24 +17,28 @@ CFVector3 place(const CFMatrix4& m, float x, float y) {
     return m.TransformVector3(CFVector3{x, y, 0.0f});
 }
 
-class LoadBarTest : public ::testing::Test {
+class LoadBarTest : public RenderFixture {
 protected:
     void SetUp() override {
-        WINDOW_reset();
-        CLoadBarCircle::Init(800, 600);
+        RenderFixture::SetUp();
+        OpenRender(800, 600, false);
+        CLoadBarCircle::Init();
+        timer.emplace();
         ASSERT_NE(CLoadBarCircle::Get(), nullptr);
     }
     void TearDown() override {
         CLoadBarCircle::Shutdown();
-        WINDOW_reset();
+        RenderFixture::TearDown();
     }
     void run(int ticks) {
         for (int i = 0; i < ticks; ++i) {
-            timer.ticks(1);
+            timer->ticks(1);
             SYNCTASK_service(0);
         }
     }
-    VirtualTimer timer;
+    // Made after the bar has loaded its image file: file loads wait on the
+    // real clock.
+    std::optional<VirtualTimer> timer;
 };
 
 } // namespace

@@ -4,21 +4,26 @@
 #include "lib/platform/shape.h"
 #include "lib/platform/synctask.h"
 #include "lib/platform/timer.h"
+#include "render_fixture.h"
 #include "support/fresh_heap.h"
 #include "support/virtual_timer.h"
 #include "sys/browser_host.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 namespace {
 
-class SnapshotTest : public testsupport::FreshHeap {
+class SnapshotTest : public RenderFixture {
 protected:
     void SetUp() override {
-        FreshHeap::SetUp();
-        CLoadBarCircle::Init(640, 480);
+        RenderFixture::SetUp();
+        OpenRender(640, 480, false);
+        CLoadBarCircle::Init();
+        timer.emplace();
         CLoadBarCircle::SetPlacement(&kLoadBarStartPlacement);
         ASSERT_TRUE(CWindowSnapshot::Create());
         snap = CWindowSnapshot::Get();
@@ -27,12 +32,12 @@ protected:
     void TearDown() override {
         CWindowSnapshot::Destroy();
         CLoadBarCircle::Shutdown();
-        FreshHeap::TearDown();
+        RenderFixture::TearDown();
     }
     // Runs the loading code's waits: the tasks serviced at every tick.
     void run(int ticks) {
         for (int i = 0; i < ticks; ++i) {
-            timer.ticks(1);
+            timer->ticks(1);
             SYNCTASK_service(0);
         }
     }
@@ -45,7 +50,9 @@ protected:
         }
         return waited;
     }
-    VirtualTimer timer;
+    // Made after the bar has loaded its image file: file loads wait on the
+    // real clock.
+    std::optional<VirtualTimer> timer;
     CWindowSnapshot* snap = nullptr;
 };
 
@@ -121,7 +128,7 @@ TEST_F(SnapshotTest, PicturesStandUprightInTheirDepthsType) {
     const std::vector<std::uint32_t> bits32 = {0x00000001, 0x00000002, 0x00000003,
                                                0x00AABBCC, 0x00000005, 0x00000006};
     ASSERT_TRUE(snap->MakeTexture(0, bits32.data(), 3, 2, 32));
-    SHAPE* p = snap->Picture(0);
+    const SHAPE* p = snap->Picture(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(SHAPE_code(p), 0x7D);
     EXPECT_EQ(SHAPE_width(p), 1024);
@@ -175,7 +182,7 @@ TEST_F(SnapshotTest, CapturesABrowserWindowAsA32BitPicture) {
     ASSERT_TRUE(host.CreateBrowser("Wide", "wide.html", 1, 0, 0, 1025, 600));
     const sys::WindowId window = host.GetBrowserWindow("Load1Browser");
     ASSERT_TRUE(snap->CaptureWindow(1, window));
-    SHAPE* p = snap->Picture(1);
+    const SHAPE* p = snap->Picture(1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(SHAPE_code(p), 0x7D);
     const std::uint32_t colour = sys::ScriptedBrowserHost::PageColour("page.html");
@@ -193,10 +200,11 @@ TEST_F(SnapshotTest, CapturesABrowserWindowAsA32BitPicture) {
     sys::set_browser_host(nullptr);
 }
 
-TEST(LoadBar, PlacementNeedsAnInstanceAndANonNullPlacement) {
+TEST_F(SnapshotTest, LoadBarPlacementNeedsAnInstanceAndANonNullPlacement) {
     CLoadBarCircle::Shutdown();
     CLoadBarCircle::SetPlacement(&kLoadBarSecondPlacement); // no instance: nothing
-    CLoadBarCircle::Init(640, 480);
+    timer.reset();
+    CLoadBarCircle::Init();
     EXPECT_EQ(CLoadBarCircle::Get()->Placement().width, 208.0f);
     EXPECT_EQ(CLoadBarCircle::Get()->Placement().turn, 1u);
     CLoadBarCircle::SetPlacement(nullptr);
