@@ -177,3 +177,15 @@ TEST_F(LoadBarDrawTest, ModeSetsTheScreenSizeAndOutsideAFrameNothingDraws) {
     EXPECT_EQ(Calls({"Reset "}).size(), 1u);
     EXPECT_EQ(CRender::GetScreenWidth(), 800.0f);
 }
+
+TEST_F(LoadBarDrawTest, AnEmptySnapshotSlotDrawsNothing) {
+    WriteLoadBarFile();
+    OpenRender(800, 600, true);
+    CLoadBarCircle::Init();
+    ASSERT_TRUE(CWindowSnapshot::Create()); // no picture captured
+    const std::vector<std::string> calls = Frame();
+    int draws = 0;
+    for (const std::string& line : calls)
+        draws += line.rfind("DrawPrimitiveUP", 0) == 0;
+    EXPECT_EQ(draws, 5) << "the bar's five quads only";
+}
