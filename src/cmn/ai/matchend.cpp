@@ -5,6 +5,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "lib/platform/lebytes.h"
 
 #include <algorithm>
 
@@ -35,9 +36,7 @@ enum TeamStat { kGoalsFor = 2, kGoalsAgainst = 4 };
 // The team statistics records keep their 16-bit counters at byte offsets.
 void AddTeamStat(int side, TeamStat at) {
     std::uint8_t* p = g_GameData.teamStats[side] + at;
-    const int v = (p[0] | (p[1] << 8)) + 1;
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+    LE_store16(p, LE_load16(p) + 1u);
 }
 } // namespace
 

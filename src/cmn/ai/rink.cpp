@@ -1,19 +1,14 @@
 #include "cmn/ai/rink.h"
 
-#include "cmn/ai/gameopt.h"
+#include "cmn/gameinterface/gamedata.h"
 
 namespace {
 RinkDimensions s_rink;
-
-bool WideRinkType() {
-    const std::uint32_t type = GAMEOPT_Field(GAMEOPT_GetWord(), 17, 2);
-    return type == 1 || type == 2;
-}
 } // namespace
 
 void AIARENA_SetRinkSize() {
     s_rink = RinkDimensions();
-    if (WideRinkType()) {
+    if (GAMEDATA_IsWideRink(g_GameData)) {
         s_rink.width = 4800;
         s_rink.widerink = 1;
     }
@@ -21,7 +16,7 @@ void AIARENA_SetRinkSize() {
 }
 
 bool AIARENA_IsWideRink() {
-    return WideRinkType();
+    return GAMEDATA_IsWideRink(g_GameData);
 }
 
 const RinkDimensions& AIARENA_Get() {

@@ -21,17 +21,13 @@
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
+#include "lib/platform/lebytes.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 namespace {
-
-std::uint32_t ReadWord(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 const CtrlGameHooks kCtrlHooks = [] {
     CtrlGameHooks h{};
@@ -64,9 +60,9 @@ const CtrlGameHooks kCtrlHooks = [] {
     h.tutorial = [](const std::uint8_t* payload, std::int32_t length) {
         if (length < 16)
             return;
-        PRACTICE_ApplyCommand(static_cast<std::int32_t>(ReadWord(payload)), ReadWord(payload + 4),
-                              ReadWord(payload + 8),
-                              static_cast<std::int32_t>(ReadWord(payload + 12)));
+        PRACTICE_ApplyCommand(static_cast<std::int32_t>(LE_load32(payload)), LE_load32(payload + 4),
+                              LE_load32(payload + 8),
+                              static_cast<std::int32_t>(LE_load32(payload + 12)));
     };
     return h;
 }();

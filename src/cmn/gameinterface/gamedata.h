@@ -205,6 +205,12 @@ extern GameData g_GameData;
 // they belong to this process, not to the match).
 void GAMEDATA_Reset(GameData* data);
 
+// Rink type 1 or 2 of the option word (bits 17-18): the 4800-wide rink.
+inline bool GAMEDATA_IsWideRink(const GameData& data) {
+    const std::uint32_t type = (data.optionWord >> 17) & 3;
+    return type == 1 || type == 2;
+}
+
 // Clears and sets the duplicate-name flag of one side's players.
 void TEAM_MarkDuplicateNames(int side);
 void GAMEDATA_MarkDuplicateNames(GameData* data, int side);

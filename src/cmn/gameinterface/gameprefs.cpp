@@ -9,11 +9,6 @@ namespace {
 constexpr GamePrefs kDefaults{};
 GamePrefs g_prefs{};
 
-bool WideRink() {
-    const std::uint32_t rink = (g_GameData.optionWord >> 17) & 3;
-    return rink == 1 || rink == 2;
-}
-
 } // namespace
 
 GamePrefs& ENGINE_GamePrefs() {
@@ -24,7 +19,7 @@ void ENGINE_GetGamePrefs() {
     const std::int32_t kept = g_prefs.words[7];
     g_prefs = kDefaults;
     g_prefs.words[7] = kept;
-    if (WideRink())
+    if (GAMEDATA_IsWideRink(g_GameData))
         g_prefs.words[8] = 1;
     ShellSettings* settings = SHELL_Settings();
     settings->viewWord = 3;

@@ -3,6 +3,7 @@
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/critsec.h"
 #include "lib/platform/exitfunc.h"
+#include "lib/platform/lebytes.h"
 #include "lib/platform/mem.h"
 #include "lib/platform/print.h"
 #include "lib/platform/thread.h"
@@ -33,11 +34,6 @@ std::int32_t payloadneeded(std::uint8_t code) {
     default:
         return 0;
     }
-}
-
-std::uint32_t readu32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
 }
 
 // Packet ring and queue state.
@@ -466,7 +462,7 @@ void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_
         break;
     }
     case 14: {
-        std::int32_t level = std::int32_t(readu32(payload));
+        std::int32_t level = std::int32_t(LE_load32(payload));
         if (h.replayplaying && h.replayplaying()) {
             if (h.pausehook)
                 h.pausehook(level);
@@ -482,7 +478,7 @@ void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_
         break;
     case 16:
         if (g_pauselevel != 0 && g_pause.pauseaction)
-            g_pause.pauseaction(std::int32_t(readu32(payload)));
+            g_pause.pauseaction(std::int32_t(LE_load32(payload)));
         break;
     case 17:
         resume(g_pause.resumeb);
@@ -493,14 +489,14 @@ void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_
         break;
     case 19:
         if (h.strategyword)
-            h.strategyword(side, readu32(payload));
+            h.strategyword(side, LE_load32(payload));
         break;
     case 20:
         if (h.optionword)
-            h.optionword(readu32(payload));
+            h.optionword(LE_load32(payload));
         break;
     case 21:
-        mergecontrolword(side, readu32(payload));
+        mergecontrolword(side, LE_load32(payload));
         break;
     case 22:
         if (h.setuprecord)
@@ -512,9 +508,9 @@ void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_
         CTRL_RecountControllers();
         break;
     case 24:
-        g_ZRVTimer.SetSimTime(std::int32_t(readu32(payload)));
+        g_ZRVTimer.SetSimTime(std::int32_t(LE_load32(payload)));
         if (h.simtimeset)
-            h.simtimeset(std::int32_t(readu32(payload)));
+            h.simtimeset(std::int32_t(LE_load32(payload)));
         break;
     case 26:
         if (h.tutorial)

@@ -4,6 +4,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "lib/platform/lebytes.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace {
 
 int TeamStat(int side, int offset) {
-    return g_GameData.teamStats[side][offset] | (g_GameData.teamStats[side][offset + 1] << 8);
+    return LE_load16(g_GameData.teamStats[side] + offset);
 }
 
 void SetSaves(GamePlayerStats* p, int saves) {
