@@ -1,6 +1,6 @@
 // FASTMEM_copy and FASTMEM_set per variant against the C library.
-#include "lib/platform/cpu.h"
-#include "lib/platform/fastmem.h"
+#include "lib/platform/core/cpu.h"
+#include "lib/platform/memory/fastmem.h"
 
 #include <benchmark/benchmark.h>
 

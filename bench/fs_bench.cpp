@@ -1,8 +1,8 @@
 // Reading archive members through the file system: many small members, one
 // large member, and the same large file straight from disk.
-#include "lib/platform/bigfile.h"
-#include "lib/platform/file.h"
-#include "lib/platform/filesys.h"
+#include "lib/platform/files/bigfile.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/filesys.h"
 
 #include "support/archive_writer.h"
 

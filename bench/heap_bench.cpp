@@ -1,7 +1,7 @@
 // Heap and pool allocation against malloc on the same mixed workloads: a
 // table of slots where each step frees the slot's block or allocates one.
-#include "lib/platform/heap.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 #include <benchmark/benchmark.h>
 

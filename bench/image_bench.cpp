@@ -1,10 +1,10 @@
 // Throughput of the texture compressor and of the row converters, in pixels
 // per second of source image.
-#include "lib/platform/dxt.h"
-#include "lib/platform/lebytes.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/shape.h"
-#include "lib/platform/shapeconvert.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/images/dxt.h"
+#include "lib/platform/images/shape.h"
+#include "lib/platform/images/shapeconvert.h"
+#include "lib/platform/memory/mem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Our deterministic float trigonometry against the C library's.
-#include "lib/platform/trig.h"
+#include "lib/platform/math/trig.h"
 
 #include <benchmark/benchmark.h>
 

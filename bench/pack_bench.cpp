@@ -1,6 +1,6 @@
 // Pack and unpack throughput on a buffer shaped like the game's data: fixed
 // records of small integers and short names, as in saved tables and rosters.
-#include "lib/platform/pack.h"
+#include "lib/platform/files/pack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // aggregate by team, a join, updates and the reading of a whole table. SQLite statements are
 // prepared once (outside the timing) and updates run inside one transaction per batch; the table
 // database parses its statement text on every call, as the game does.
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/memory.h"
 #include "lib/tdb/query_language.h"

@@ -20,26 +20,37 @@ function(hockey_module_name dir out)
     set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# hockey_library(DEPS <module targets...> [LIBS <system libs...>])
+# Sources of a module folder: its own .cpp files, or with RECURSE also those of
+# its subfolders (a folder split by concern may still build one library).
+function(hockey_sources recurse out)
+    if(recurse)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# hockey_library([RECURSE] DEPS <module targets...> [LIBS <system libs...>])
 # One static library from the .cpp files of the calling folder.
 function(hockey_library)
-    cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPS;LIBS" ${ARGN})
     hockey_module_name(${CMAKE_CURRENT_SOURCE_DIR} name)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    hockey_sources("${ARG_RECURSE}" sources)
     add_library(${name} STATIC ${sources})
     # Quote-only include path: our src/sys/*.h must never hide <sys/*.h>.
     target_compile_options(${name} PUBLIC "-iquote${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
 endfunction()
 
-# hockey_test(DEPS <module targets...>)
+# hockey_test([RECURSE] DEPS <module targets...>)
 # One GoogleTest program from the .cpp files of a folder under tests/,
 # testing the module of the mirrored folder under src/, labelled by folder.
 function(hockey_test)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" name ${rel})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    hockey_sources("${ARG_RECURSE}" sources)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${name} ${ARG_DEPS} test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)

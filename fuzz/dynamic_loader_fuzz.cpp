@@ -5,10 +5,10 @@
 // pool, a callback, an earlier object and the run-time types.
 #include "dynamic_loader_sample.h"
 #include "elfwrite/elfwrite.h"
-#include "lib/cmn/render_zqgl/dynamic_loader.h"
-#include "lib/cmn/render_zqgl/hooks.h"
-#include "lib/cmn/render_zqgl/symbol_pool.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/hooks.h"
+#include "lib/zqgl/symbol_pool.h"
 
 #include <cstdint>
 #include <cstring>

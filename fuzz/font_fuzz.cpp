@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the font checker; a font found sound must lay out
 // any text without stepping outside its block.
-#include "lib/platform/font.h"
+#include "lib/platform/images/font.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 // Writes seed files for the font fuzz target: the built-in font and a wide
 // font with kerning runs.
-#include "lib/platform/fontbuiltin.h"
+#include "lib/platform/images/fontbuiltin.h"
 
 #include "support/font_writer.h"
 

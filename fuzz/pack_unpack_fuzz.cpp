@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to every pack decoder, and packs them with both
 // compressors to check that they come back unchanged.
-#include "lib/platform/pack.h"
+#include "lib/platform/files/pack.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to the image-archive reader: an archive found sound
 // must have every image, name and attachment inside the data, and must
 // survive cloning, unpacking and conversion.
-#include "lib/platform/mem.h"
-#include "lib/platform/print.h"
-#include "lib/platform/raster.h"
-#include "lib/platform/shape.h"
-#include "lib/platform/shapearchive.h"
-#include "lib/platform/shapeconvert.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/images/raster.h"
+#include "lib/platform/images/shape.h"
+#include "lib/platform/images/shapearchive.h"
+#include "lib/platform/images/shapeconvert.h"
+#include "lib/platform/memory/mem.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the archive directory reader, both as a whole
 // archive and as a header image of a longer file, and checks that an archive
 // found sound never points outside the file.
-#include "lib/platform/viv.h"
+#include "lib/platform/files/viv.h"
 
 #include <cstdlib>
 #include <cstring>

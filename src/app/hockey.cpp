@@ -7,7 +7,7 @@
 #include "cmn/shell/cmdline.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/shellmain.h"
-#include "lib/platform/singleinstance.h"
+#include "lib/platform/input/singleinstance.h"
 #include "sys/browser_host.h"
 
 #include <cstdio>

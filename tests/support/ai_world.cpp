@@ -1,17 +1,17 @@
 #include "support/ai_world.h"
 
-#include "cmn/ai/aiservices.h"
-#include "cmn/ai/broadcaster.h"
-#include "cmn/ai/clock.h"
-#include "cmn/ai/gameflow.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/milestone.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/rules.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
-#include "lib/platform/random.h"
+#include "lib/platform/math/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/fake_reactions.h"
 
-#include "cmn/ai/evreact.h"
+#include "cmn/ai/events/evreact.h"
 
 #include <cstdio>
 

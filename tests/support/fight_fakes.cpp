@@ -1,9 +1,9 @@
 #include "support/fight_fakes.h"
 
-#include "cmn/ai/aiservices.h"
-#include "cmn/ai/ctrlassign.h"
-#include "cmn/ai/fight.h"
-#include "cmn/ai/gameflow.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/shell/ctrlqueue.h"
 
 namespace {

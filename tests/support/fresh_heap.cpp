@@ -1,7 +1,7 @@
 #include "support/fresh_heap.h"
 
-#include "lib/platform/heap.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 namespace testsupport {
 

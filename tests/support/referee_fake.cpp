@@ -1,8 +1,8 @@
 #include "support/referee_fake.h"
 
-#include "cmn/ai/aiservices.h"
-#include "cmn/ai/broadcaster.h"
-#include "cmn/ai/refcall.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/refcall.h"
 
 namespace {
 RefereeFake* s_fake = nullptr;

@@ -1,7 +1,7 @@
 // Captures what REPORT_error reports while the object lives.
 #pragma once
 
-#include "lib/platform/print.h"
+#include "lib/platform/core/print.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "support/shape_writer.h"
 
-#include "lib/platform/pack.h"
+#include "lib/platform/files/pack.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "support/string_table_writer.h"
 
-#include "lib/platform/pack.h"
+#include "lib/platform/files/pack.h"
 
 namespace testsupport {
 

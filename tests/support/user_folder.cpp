@@ -1,8 +1,8 @@
 #include "support/user_folder.h"
 
-#include "lib/platform/fileloc.h"
-#include "lib/platform/filesys.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
+#include "lib/platform/memory/mem.h"
 
 namespace testsupport {
 

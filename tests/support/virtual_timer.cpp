@@ -1,6 +1,6 @@
 #include "support/virtual_timer.h"
 
-#include "lib/platform/timer.h"
+#include "lib/platform/threads/timer.h"
 
 VirtualTimer::VirtualTimer() {
     TIMER_init(120);

@@ -1,9 +1,9 @@
 #include "zqgl_fixture.h"
 
-#include "lib/cmn/render_zqgl/hooks.h"
-#include "lib/cmn/render_zqgl/symbol_pool.h"
-#include "lib/platform/heap.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/zqgl/hooks.h"
+#include "lib/zqgl/symbol_pool.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "cmn/ai/aiplayer.h"
 
-#include "cmn/ai/aiservices.h"
-#include "lib/platform/angle.h"
-#include "lib/platform/trig.h"
+#include "cmn/ai/airecords.h"
+#include "lib/platform/math/angle.h"
+#include "lib/platform/math/trig.h"
 
 namespace {
 CAIObject s_actors[AI_SKATER_HANDLES];

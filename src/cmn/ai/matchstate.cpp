@@ -1,7 +1,7 @@
 #include "cmn/ai/matchstate.h"
 
-#include "cmn/ai/aiservices.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/faceoff.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // the default-player tables appended and lookups by player index.
 #pragma once
 
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 
 #include <cstdint>
 

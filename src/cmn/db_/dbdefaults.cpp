@@ -4,8 +4,8 @@
 #include "cmn/db_/dbname.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/db_/dbtable.h"
-#include "lib/platform/parser.h"
-#include "lib/platform/random.h"
+#include "lib/platform/math/random.h"
+#include "lib/platform/text/parser.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 

@@ -4,7 +4,7 @@
 // the rosters of non-stock clubs kept across a reload of the stock rosters.
 #pragma once
 
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "cmn/db_/dbstream.h"
 #include "cmn/db_/dbtable.h"
 #include "cmn/shell/appmsgqueue.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/image.h"

@@ -4,7 +4,7 @@
 // queue.
 #pragma once
 
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "cmn/db_/dbname.h"
 #include "cmn/db_/dbtable.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/pack.h"
+#include "lib/platform/files/pack.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/image.h"
 

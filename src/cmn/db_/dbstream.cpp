@@ -1,7 +1,7 @@
 #include "cmn/db_/dbstream.h"
 
-#include "lib/platform/fileloc.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/reader.h"
 

@@ -2,7 +2,7 @@
 // when it was loaded, and a changed flag that the table's trigger sets.
 #pragma once
 
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/tableops.h"
 
 #include <cstdint>

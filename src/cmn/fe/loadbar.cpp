@@ -5,9 +5,9 @@
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
-#include "lib/platform/euler.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/window.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/math/euler.h"
+#include "lib/platform/threads/synctask.h"
 
 #include <new>
 #include <numbers>

@@ -5,7 +5,7 @@
 // code waits.
 #pragma once
 
-#include "lib/platform/matrix.h"
+#include "lib/platform/math/matrix.h"
 
 #include <cstdint>
 

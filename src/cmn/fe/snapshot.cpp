@@ -4,10 +4,10 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
-#include "lib/platform/lebytes.h"
-#include "lib/platform/shape.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/timer.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/images/shape.h"
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/timer.h"
 #include "sys/browser_host.h"
 
 #include <cstring>

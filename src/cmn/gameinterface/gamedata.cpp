@@ -1,7 +1,7 @@
 #include "cmn/gameinterface/gamedata.h"
 
-#include "lib/platform/print.h"
-#include "lib/platform/wordapi.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/text/wordapi.h"
 #include "sys/diskfile.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/startup.h"
-#include "lib/platform/wordapi.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <cstddef>
 #include <cstring>

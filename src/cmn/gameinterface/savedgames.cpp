@@ -2,7 +2,7 @@
 
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/savegame.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/files/fileloc.h"
 
 namespace {
 std::string g_path;

@@ -1,6 +1,6 @@
 #include "cmn/shell/appmsgqueue.h"
 
-#include "lib/platform/joblist.h"
+#include "lib/platform/threads/joblist.h"
 
 #include <cstring>
 #include <new>

@@ -3,7 +3,7 @@
 // application happenings. Main thread only.
 #pragma once
 
-#include "lib/platform/eventmanager.h"
+#include "lib/platform/threads/eventmanager.h"
 
 #include <cstdint>
 

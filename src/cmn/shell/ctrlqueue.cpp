@@ -1,13 +1,13 @@
 #include "cmn/shell/ctrlqueue.h"
 
 #include "cmn/shell/gametimer.h"
-#include "lib/platform/critsec.h"
-#include "lib/platform/exitfunc.h"
-#include "lib/platform/lebytes.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/print.h"
-#include "lib/platform/thread.h"
-#include "lib/platform/timer.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/critsec.h"
+#include "lib/platform/threads/thread.h"
+#include "lib/platform/threads/timer.h"
 
 #include <cmath>
 #include <cstring>

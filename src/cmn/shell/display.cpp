@@ -1,10 +1,10 @@
 #include "cmn/shell/display.h"
 
 #include "cmn/shell/settings.h"
-#include "lib/platform/exitfunc.h"
-#include "lib/platform/input.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/window.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/input/input.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/threads/synctask.h"
 #include "sys/winmsg.h"
 
 #include <climits>

@@ -1,12 +1,12 @@
 #include "cmn/shell/engine_services.h"
 
-#include "lib/cmn/render_zqgl/render.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
-#include "lib/platform/msgchannel.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/window.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/threads/msgchannel.h"
+#include "lib/platform/threads/synctask.h"
 
 namespace {
 

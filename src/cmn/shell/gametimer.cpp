@@ -1,6 +1,6 @@
 #include "cmn/shell/gametimer.h"
 
-#include "lib/platform/timer.h"
+#include "lib/platform/threads/timer.h"
 #include "sys/clock.h"
 
 CGameTimer g_ZRVTimer;

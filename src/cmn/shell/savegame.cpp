@@ -1,10 +1,10 @@
 #include "cmn/shell/savegame.h"
 
-#include "lib/platform/calendar.h"
-#include "lib/platform/file.h"
-#include "lib/platform/fileloc.h"
-#include "lib/platform/findfile.h"
-#include "lib/platform/osfile.h"
+#include "lib/platform/core/calendar.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/findfile.h"
+#include "lib/platform/files/osfile.h"
 #include "sys/diskfile.h"
 
 #include <cstdio>

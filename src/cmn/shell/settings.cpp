@@ -1,6 +1,6 @@
 #include "cmn/shell/settings.h"
 
-#include "lib/platform/cpu.h"
+#include "lib/platform/core/cpu.h"
 #include "sys/path.h"
 #include "sys/settings_store.h"
 

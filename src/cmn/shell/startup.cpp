@@ -1,8 +1,8 @@
 #include "cmn/shell/startup.h"
 
 #include "cmn/shell/settings.h"
-#include "lib/platform/exitfunc.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/files/fileloc.h"
 #include "sys/msgbox.h"
 #include "sys/volume.h"
 

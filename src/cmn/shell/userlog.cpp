@@ -1,12 +1,12 @@
 #include "cmn/shell/userlog.h"
 
-#include "lib/platform/file.h"
-#include "lib/platform/fileloc.h"
-#include "lib/platform/heap.h"
-#include "lib/platform/osfile.h"
-#include "lib/platform/print.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/wordapi.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/osfile.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/text/wordapi.h"
+#include "lib/platform/threads/synctask.h"
 
 #include <cstdio>
 #include <cstring>

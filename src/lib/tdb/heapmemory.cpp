@@ -1,6 +1,6 @@
 // Callbacks over the general heap. Kept in their own file so that programs that
 // install their own callbacks do not pull the heap in.
-#include "lib/platform/heap.h"
+#include "lib/platform/memory/heap.h"
 #include "lib/tdb/memory.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "lib/tdb/kvlist.h"
 
-#include "lib/cmn/feng/fehash.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/text/fehash.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "cmn/ai/aiservices.h"
-#include "cmn/ai/gameflow.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 

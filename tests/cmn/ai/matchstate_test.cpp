@@ -1,4 +1,4 @@
-#include "cmn/ai/aiservices.h"
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 

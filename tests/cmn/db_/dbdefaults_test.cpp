@@ -3,7 +3,7 @@
 #include "cmn/db_/dbdefaults.h"
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbsession.h"
-#include "lib/platform/random.h"
+#include "lib/platform/math/random.h"
 #include "lib/tdb/kvlist.h"
 #include "lib/tdb/query_language.h"
 

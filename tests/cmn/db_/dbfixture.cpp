@@ -2,8 +2,8 @@
 
 #include "cmn/db_/dbjob.h"
 #include "cmn/shell/appmsgqueue.h"
-#include "lib/platform/fileloc.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/image.h"

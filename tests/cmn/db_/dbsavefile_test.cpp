@@ -4,7 +4,7 @@
 #include "cmn/db_/dbsavefile.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/shell/appmsgqueue.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/tdb/query_language.h"
 #include "lib/tdb/tableops.h"
 

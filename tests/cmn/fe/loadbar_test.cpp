@@ -1,6 +1,6 @@
 #include "cmn/fe/loadbar.h"
-#include "lib/platform/synctask.h"
-#include "lib/platform/window.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/threads/synctask.h"
 #include "render_fixture.h"
 #include "support/virtual_timer.h"
 

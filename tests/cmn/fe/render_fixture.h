@@ -4,9 +4,9 @@
 #pragma once
 
 #include "lib/cmn/render_zqgl/render.h"
-#include "lib/platform/fileloc.h"
-#include "lib/platform/filesys.h"
-#include "lib/platform/window.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
+#include "lib/platform/input/window.h"
 #include "support/fresh_heap.h"
 #include "support/shape_writer.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/settings.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 
 #include <gtest/gtest.h>
 

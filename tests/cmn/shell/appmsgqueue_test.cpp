@@ -1,7 +1,7 @@
 #include "cmn/shell/appmsgqueue.h"
-#include "lib/platform/joblist.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/taskscheduler.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/joblist.h"
+#include "lib/platform/threads/taskscheduler.h"
 #include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>

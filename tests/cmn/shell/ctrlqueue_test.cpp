@@ -1,7 +1,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/timer.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/timer.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "cmn/shell/display.h"
 
 #include "cmn/shell/settings.h"
-#include "lib/platform/exitfunc.h"
-#include "lib/platform/input.h"
-#include "lib/platform/window.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/input/input.h"
+#include "lib/platform/input/window.h"
 #include "sys/winmsg.h"
 
 #include <SDL.h>

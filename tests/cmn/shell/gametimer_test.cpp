@@ -1,5 +1,5 @@
 #include "cmn/shell/gametimer.h"
-#include "lib/platform/timer.h"
+#include "lib/platform/threads/timer.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_timer.h"
 

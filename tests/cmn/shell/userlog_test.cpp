@@ -1,10 +1,10 @@
 #include "cmn/shell/userlog.h"
 
-#include "lib/platform/fileloc.h"
-#include "lib/platform/filesys.h"
-#include "lib/platform/heap.h"
-#include "lib/platform/mem.h"
-#include "lib/platform/wordapi.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/text/wordapi.h"
 
 #include "support/report_capture.h"
 #include "support/user_folder.h"

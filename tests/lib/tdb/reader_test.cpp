@@ -1,4 +1,4 @@
-#include "lib/platform/heap.h"
+#include "lib/platform/memory/heap.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/index.h"

@@ -2,9 +2,9 @@
 
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
-#include "lib/platform/matrix.h"
-#include "lib/platform/raster.h"
-#include "lib/platform/window.h"
+#include "lib/platform/images/raster.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/math/matrix.h"
 #include "sys/gfx_backend.h"
 
 #include <memory>

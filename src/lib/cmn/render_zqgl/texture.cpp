@@ -1,9 +1,9 @@
 #include "lib/cmn/render_zqgl/texture.h"
 
-#include "lib/platform/fileloc.h"
-#include "lib/platform/filesys.h"
-#include "lib/platform/shape.h"
-#include "lib/platform/shapearchive.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
+#include "lib/platform/images/shape.h"
+#include "lib/platform/images/shapearchive.h"
 #include "sys/gfx_device.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // is a loaded ".fsh" image archive whose images become textures.
 #pragma once
 
-#include "lib/cmn/render_zqgl/tar.h"
+#include "lib/zqgl/tar.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // asked to.
 #pragma once
 
-#include "lib/platform/matrix.h"
+#include "lib/platform/math/matrix.h"
 
 #include <cstdint>
 

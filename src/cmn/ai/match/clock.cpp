@@ -1,0 +1,176 @@
+#include "cmn/ai/match/clock.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/matchstate.h"
+
+#include <cstring>
+
+namespace {
+void (*s_progresshook)(float, bool) = nullptr;
+
+std::int32_t PeriodLengthFor(std::int32_t period) {
+    const int mode = GAMEOPT_GetOvertimeMode();
+    return period == 3 && mode >= 2 && mode <= 4 ? 300 : 1200;
+}
+
+bool ShortHanded() {
+    for (int side = 0; side < 2; ++side) {
+        const Coach* c = COACH_Get(side);
+        if (c->skatercount < c->normalskatercount)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void CLOCK_SetProgressHook(void (*hook)(float, bool)) {
+    s_progresshook = hook;
+}
+
+void CLOCK_Init() {
+    std::memset(&g_MatchSide.replay, 0, sizeof g_MatchSide.replay);
+}
+
+std::int32_t CLOCK_GetSecondsLeft() {
+    return MATCH().secondsleft;
+}
+std::int32_t CLOCK_GetTicks() {
+    return MATCH().ticksleft;
+}
+std::int32_t CLOCK_GetPeriod() {
+    return MATCH().period;
+}
+std::int32_t CLOCK_GetReplayPeriod() {
+    return MATCH().period;
+}
+std::int32_t CLOCK_GetPeriodLength() {
+    return PeriodLengthFor(MATCH().period);
+}
+
+std::int32_t CLOCK_GetTicksPerSecond() {
+    const MatchState& m = MATCH();
+    if (PRACTICE_Get().clockhold)
+        return 1650;
+    if (m.period >= 2 && m.secondsleft < 60)
+        return 29;
+    if (m.period == 3)
+        return 21;
+    if (ShortHanded())
+        return 21;
+    return 5 + GAMEOPT_GetClockSpeed();
+}
+
+std::int32_t CLOCK_GetTenths() {
+    return MATCH().ticksleft * 10 / CLOCK_GetTicksPerSecond();
+}
+
+std::int32_t CLOCK_GetTickPercent() {
+    const std::int32_t tps = CLOCK_GetTicksPerSecond();
+    const std::int32_t ticks = MATCH().ticksleft;
+    if (CLOCK_IsElapsedDisplay() && ticks != 0)
+        return (tps - ticks) * 100 / tps;
+    return ticks * 100 / tps;
+}
+
+bool CLOCK_IsElapsedDisplay() {
+    return GAMEOPT_GetRefType() == 1;
+}
+
+static std::int32_t DisplayValue(std::int32_t secondsleft, std::int32_t length) {
+    return CLOCK_IsElapsedDisplay() ? length - secondsleft : secondsleft;
+}
+
+std::int32_t CLOCK_GetDisplayMinutes() {
+    return DisplayValue(MATCH().secondsleft, CLOCK_GetPeriodLength()) / 60;
+}
+std::int32_t CLOCK_GetDisplaySeconds() {
+    return DisplayValue(MATCH().secondsleft, CLOCK_GetPeriodLength()) % 60;
+}
+
+bool CLOCK_IsLastMinute() {
+    return MATCH().secondsleft > 0 && MATCH().secondsleft <= 60;
+}
+bool CLOCK_IsSlowClock() {
+    return CLOCK_GetTicksPerSecond() > 20;
+}
+
+bool CLOCK_HasPeriodStarted() {
+    const MatchState& m = MATCH();
+    if (m.secondsleft == 1200)
+        return false;
+    const int mode = GAMEOPT_GetOvertimeMode();
+    return !(m.secondsleft == 300 && m.period == 3 && mode >= 2 && mode <= 4);
+}
+
+void CLOCK_SetPeriodProgress(int flag) {
+    const std::int32_t length = CLOCK_GetPeriodLength();
+    if (length <= 0)
+        return;
+    const MatchState& m = MATCH();
+    float fraction = static_cast<float>(length - m.secondsleft) / static_cast<float>(length);
+    if (flag == 1 && m.secondsleft == 0 && m.ticksleft == 0)
+        fraction = 0.0f;
+    if (s_progresshook)
+        s_progresshook(fraction, flag != 0);
+}
+
+bool CLOCK_IsStopped() {
+    return MATCH().clockstopped != 0;
+}
+
+void CLOCK_Tick() {
+    MatchState& m = MATCH();
+    if (m.clockstopped)
+        return;
+    --m.ticksleft;
+    if (m.ticksleft < 0) {
+        if (m.secondsleft > 0) {
+            --m.secondsleft;
+            m.ticksleft = static_cast<std::int16_t>(m.ticksleft + CLOCK_GetTicksPerSecond());
+            if (m.secondsleft % 60 == 0)
+                ZRVBC_BroadcastEvent(96);
+        } else {
+            m.ticksleft = 0;
+        }
+        if (m.secondsleft < 120)
+            ZRVBC_BroadcastEvent(23, m.period, m.secondsleft);
+        CLOCK_SetPeriodProgress(0);
+    }
+    if (m.ticksleft == 0)
+        ZRVBC_BroadcastEvent(78);
+}
+
+void CLOCK_RecordReplay() {
+    ClockReplayRecord& r = g_MatchSide.replay;
+    r.secondsleft = MATCH().secondsleft;
+    r.ticksleft = MATCH().ticksleft;
+    r.periodlength = static_cast<std::int16_t>(CLOCK_GetPeriodLength());
+}
+
+void CLOCK_PlaybackReplay(const void* record) {
+    if (record)
+        std::memcpy(&g_MatchSide.replay, record, sizeof g_MatchSide.replay);
+}
+
+std::int32_t CLOCK_GetReplayMinutes() {
+    const ClockReplayRecord& r = g_MatchSide.replay;
+    return DisplayValue(r.secondsleft, r.periodlength) / 60;
+}
+
+std::int32_t CLOCK_GetReplayDisplaySeconds() {
+    const ClockReplayRecord& r = g_MatchSide.replay;
+    std::int32_t value = DisplayValue(r.secondsleft, r.periodlength);
+    if (CLOCK_IsElapsedDisplay() && r.ticksleft == 0 && value != 0)
+        ++value;
+    return value % 60;
+}
+
+std::int32_t CLOCK_GetReplayTickPercent() {
+    const std::int32_t tps = CLOCK_GetTicksPerSecond();
+    const std::int32_t ticks = g_MatchSide.replay.ticksleft;
+    if (CLOCK_IsElapsedDisplay() && ticks != 0)
+        return (tps - ticks) * 100 / tps;
+    return ticks * 100 / tps;
+}

@@ -1,0 +1,314 @@
+#include "cmn/ai/match/faceoff.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+
+#include <cmath>
+
+namespace {
+
+const FaceoffHooks s_nohooks = {};
+const FaceoffHooks* s_hooks = &s_nohooks;
+
+constexpr float kBlueLine = 1316.0f;
+constexpr float kGoalLine = 4176.0f;
+
+// Formation offsets (x, z) from the spot for a team attacking positive z.
+constexpr float kOffset[18][2] = {
+    {0, 0},        {624, -816},   {-624, -816}, {734.4f, -144}, {0, -144},      {-734.4f, -144},
+    {1056, -168},  {-1056, -168}, {624, -480},  {-624, -480},   {0, -1056},     {576, -1152},
+    {-576, -1152}, {0, -1344},    {1680, -96},  {-1680, -96},   {686.4f, -432}, {-686.4f, -432},
+};
+
+// Offset index by formation kind and line slot (slot 4 the centre).
+constexpr std::uint8_t kFormation[21][7] = {
+    {0, 11, 12, 3, 4, 5, 13},  {0, 1, 2, 5, 4, 3, 13},   {0, 10, 3, 14, 4, 17, 11},
+    {0, 11, 12, 17, 4, 3, 6},  {0, 1, 3, 5, 4, 6, 8},    {0, 1, 12, 17, 4, 3, 6},
+    {0, 3, 12, 5, 4, 16, 6},   {0, 10, 5, 6, 4, 3, 8},   {0, 3, 12, 5, 4, 6, 8},
+    {0, 1, 17, 6, 4, 3, 12},   {0, 10, 3, 14, 4, 5, 6},  {0, 1, 2, 3, 4, 5, 13},
+    {0, 10, 5, 16, 4, 15, 12}, {0, 11, 12, 16, 4, 5, 7}, {0, 2, 5, 3, 4, 7, 9},
+    {0, 2, 11, 16, 4, 5, 9},   {0, 5, 11, 3, 4, 17, 7},  {0, 10, 3, 7, 4, 5, 9},
+    {0, 5, 11, 3, 4, 7, 9},    {0, 2, 16, 7, 4, 5, 11},  {0, 10, 5, 15, 4, 3, 7},
+};
+
+FaceoffRecord& R() {
+    return MATCH().faceoff;
+}
+
+void ResetDraw() {
+    DrawRecord& d = MATCH().draw;
+    d.choice[0] = d.choice[1] = -1;
+    d.direction[0] = d.direction[1] = 0;
+    d.winner = DRAW_UNDECIDED;
+    d.pad = 0;
+}
+
+void PlaceLineups() {
+    if (s_hooks->placelineups)
+        s_hooks->placelineups();
+}
+
+void RaiseLinedUp() {
+    FaceoffLinedUpEvent e{};
+    for (int side = 0; side < 2; ++side) {
+        const Coach* c = COACH_Get(side);
+        e.handle[side] = c->line[13] != -1 ? c->line[13] : c->line[12];
+    }
+    ZRVBC_DispatchPayload(0, &e);
+}
+
+// The player's line-up slot 0..6 in his team's line record, -1 when absent.
+int LineSlot(const Coach* c, const Skater* s) {
+    for (int slot = 0; slot < 7; ++slot)
+        if (c->line[COACH_LINE_SLOT0 + slot] == s->handle)
+            return slot;
+    return -1;
+}
+
+} // namespace
+
+void FACEOFF_SetHooks(const FaceoffHooks* hooks) {
+    s_hooks = hooks ? hooks : &s_nohooks;
+}
+const FaceoffHooks& FACEOFF_Hooks() {
+    return *s_hooks;
+}
+
+void FACEOFF_Setup(bool keepspot) {
+    FaceoffRecord& r = R();
+    if (!keepspot) {
+        r.column = 1;
+        r.row = 2;
+    }
+    r.phase = 1;
+    r.waiting = 0;
+    r.timer = 0;
+    ResetDraw();
+}
+
+void FACEOFF_NewGame() {
+    FACEOFF_Setup(false);
+    R().count = 1;
+}
+
+int FACEOFF_RequiredInPosition(const Coach* c) {
+    int n = 0;
+    for (int slot = 0; slot < 7; ++slot)
+        if (c->line[COACH_LINE_SLOT0 + slot] != -1)
+            ++n;
+    return n;
+}
+
+void FACEOFF_Update() {
+    FaceoffRecord& r = R();
+    if (MATCH().clockstopped) {
+        // A penalty shot or shoot-out attempt: no draw.
+        if (++r.timer > 5)
+            FACEOFF_Complete();
+        return;
+    }
+    Coach* c0 = COACH_Get(0);
+    Coach* c1 = COACH_Get(1);
+    switch (r.phase) {
+    case 1: {
+        const int need0 = FACEOFF_RequiredInPosition(c0);
+        const int need1 = FACEOFF_RequiredInPosition(c1);
+        if ((c0->inposition >= need0 && c1->inposition >= need1) || r.waiting) {
+            PlaceLineups();
+            if (s_hooks->resethelpers)
+                s_hooks->resethelpers();
+            r.phase = 2;
+            r.timer = 0;
+            RULES_ResetForFaceoff();
+            CTRLASSIGN_Update();
+            RaiseLinedUp();
+        } else {
+            c0->inposition = c1->inposition = 0;
+            if (++r.timer > 200) {
+                // Teams that never get in position are placed; the next tick goes on.
+                PlaceLineups();
+                c0->inposition = need0;
+                c1->inposition = need1;
+            }
+        }
+        break;
+    }
+    case 2:
+        r.waiting = 0;
+        if (++r.timer > 60)
+            r.phase = 3;
+        break;
+    case 3:
+        if (s_hooks->refereedrop)
+            s_hooks->refereedrop();
+        r.phase = 4;
+        break;
+    case 5: {
+        --r.timer;
+        const tPuck* puck = PUCK_Get();
+        if (puck && puck->position[1] < 24.0f) {
+            r.phase = 6;
+            r.timer = 0;
+        }
+        break;
+    }
+    case 4:
+    case 6:
+        --r.timer;
+        break;
+    default:
+        break;
+    }
+}
+
+void FACEOFF_PlacePuck() {
+    tPuck* puck = PUCK_Get();
+    if (!puck)
+        return;
+    GAME_SetPuckOwner(-1);
+    puck->position[0] = FACEOFF_GetSpotX();
+    puck->position[1] = 0.0f;
+    puck->position[2] = FACEOFF_GetSpotZ();
+    puck->velocity[0] = puck->velocity[1] = puck->velocity[2] = 0.0f;
+    puck->visible = 0;
+    if (!MATCH().clockstopped)
+        puck->outofplay = 1000;
+}
+
+void FACEOFF_RefereeDrop() {
+    tReferee& ref = REFEREE_Get();
+    if (ref.delay < 30)
+        ref.delay = 30;
+    tPuck* puck = PUCK_Get();
+    if (puck) {
+        GAME_SetPuckOwner(-1);
+        for (int i = 0; i < 3; ++i)
+            puck->position[i] = ref.hand[i];
+        puck->velocity[0] = puck->velocity[2] = 0.0f;
+        puck->velocity[1] = -static_cast<float>(5 + AIUTIL_Random(8));
+        puck->visible = 1;
+        puck->outofplay = 0;
+    }
+    R().phase = 5;
+}
+
+void FACEOFF_Complete() {
+    FaceoffRecord& r = R();
+    if (s_hooks->clearflags)
+        s_hooks->clearflags();
+    if (s_hooks->coachesfinish)
+        s_hooks->coachesfinish();
+    r.phase = 0;
+    GAMEFLOW_ToLivePlay();
+    r.droptick = MATCH().framecounter;
+    FaceoffOutcomeEvent e{};
+    if (const tPuck* puck = PUCK_Get()) {
+        e.x = puck->position[0];
+        e.z = puck->position[2];
+    }
+    ZRVBC_DispatchPayload(1, &e);
+    r.waiting = 0;
+    ++r.count;
+    if (s_hooks->storycue)
+        s_hooks->storycue(32);
+}
+
+int FACEOFF_GetZoneForTeam(const Coach* c) {
+    const float x = FACEOFF_GetSpotX();
+    const float z = FACEOFF_GetSpotZ();
+    if (z > kBlueLine || z < -kBlueLine) {
+        const bool attacked = (z > 0) == (Coach::AttackDirection(c) == 1);
+        return attacked ? 0 : 3;
+    }
+    if (x == 0.0f && z == 0.0f)
+        return 1;
+    return 2;
+}
+
+bool FACEOFF_IsStrongSide(const Coach* c) {
+    const float x = FACEOFF_GetSpotX();
+    return Coach::AttackDirection(c) == 1 ? x > 0 : x < 0;
+}
+
+void FACEOFF_ChooseFormation(Coach* c) {
+    const int team = c->teamindex == 1 ? 1 : 0;
+    const std::uint32_t word = g_GameData.team[team].wordD;
+    const std::uint32_t attacking = (word >> 27) & 7;
+    const std::uint32_t defending = (word >> 24) & 7;
+    const int strong = FACEOFF_IsStrongSide(c) ? 10 : 0;
+    int kind;
+    switch (FACEOFF_GetZoneForTeam(c)) {
+    case 0:
+        kind = attacking == 2 ? 5 : attacking == 3 ? 7 : attacking == 4 ? 9 : attacking > 4 ? 1 : 3;
+        kind += strong;
+        break;
+    case 2:
+        kind = (attacking == 4 ? 2 : 1) + strong;
+        break;
+    case 3:
+        kind = defending == 2   ? 6
+               : defending == 3 ? 8
+               : defending == 4 ? 10
+               : defending > 4  ? 1
+                                : 4;
+        kind += strong;
+        break;
+    default:
+        kind = 0;
+        break;
+    }
+    c->faceoffkind = kind;
+}
+
+bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
+    const Coach* c = s ? COACH_Get(s->team) : nullptr;
+    if (!c)
+        return false;
+    const float sx = FACEOFF_GetSpotX();
+    const float sz = FACEOFF_GetSpotZ();
+    int slot = LineSlot(c, s);
+    if (slot == 0 || (slot < 0 && AI_IsGoalie(s))) {
+        // The goalie stands 144 out from his net toward the spot.
+        const float netz = s->attackdirection ? -kGoalLine : kGoalLine;
+        const float dx = sx, dz = sz - netz;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        *x = dx / len * 144.0f;
+        *z = netz + dz / len * 144.0f;
+        return true;
+    }
+    if (slot < 0)
+        slot = 6;
+    if (c->skatersallowed == 3 && slot == 6)
+        slot = 3;
+    else if (c->skatersallowed == 4 && (slot == 3 || slot == 6))
+        slot = slot == 3 ? 5 : 3;
+    const int kind = c->faceoffkind >= 0 && c->faceoffkind <= 20 ? c->faceoffkind : 0;
+    const float* off = kOffset[kFormation[kind][slot]];
+    const float sign = s->attackdirection ? 1.0f : -1.0f;
+    *x = sx + sign * off[0];
+    *z = sz + sign * off[1];
+    return true;
+}
+
+bool FACEOFF_IsWaitingForDrop() {
+    return R().phase >= 1 && R().phase <= 4;
+}
+std::int32_t FACEOFF_GetTicksSinceDrop() {
+    return MATCH().framecounter - R().droptick;
+}
+std::int32_t FACEOFF_GetSpotKind() {
+    return R().phase;
+}
+float FACEOFF_GetSpotX() {
+    const std::int32_t col = R().column;
+    return col >= 0 && col < 3 ? FACEOFF_SPOT_X[col] : 0.0f;
+}
+float FACEOFF_GetSpotZ() {
+    const std::int32_t row = R().row;
+    return row >= 0 && row < 5 ? FACEOFF_SPOT_Z[row] : 0.0f;
+}

@@ -1,0 +1,228 @@
+// The centres' face-off animations: stances while the teams line up, the draw
+// a centre chooses, and the race to the puck-take mark that decides the winner.
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/stats.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+
+#include <cstring>
+
+namespace {
+
+// Draw animations with their marks: the winner's puck-take, the loser's
+// contact and the end. The AI's draw choice indexes this table.
+struct DrawAnim {
+    std::int32_t anim;
+    int take, contact, end;
+};
+constexpr DrawAnim kDraws[7] = {
+    {235, 9, 11, 12}, {237, 4, 6, 7}, {236, 9, 10, 12}, {223, 5, 6, 14},
+    {224, 4, 5, 14},  {638, 4, 9, 7}, {639, 4, 9, 9},
+};
+
+// A human centre's draw by octant; the second table for the other shooting side.
+constexpr std::int32_t kByOctant[2][8] = {
+    {639, 639, 638, 638, 237, 639, 639, 638},
+    {638, 638, 639, 639, 237, 638, 638, 639},
+};
+
+bool s_drawblock = false;
+
+const DrawAnim* FindDraw(std::int32_t anim) {
+    for (const DrawAnim& d : kDraws)
+        if (d.anim == anim)
+            return &d;
+    return nullptr;
+}
+
+bool Human(const Skater* s) {
+    return s->controllerslot >= 0;
+}
+bool Centre(const Skater* s) {
+    return s->faceoffrole == 1 || s->faceoffrole == 2;
+}
+bool WingerOrDefence(const Skater* s) {
+    return s->faceoffrole >= 3 && s->faceoffrole <= 6;
+}
+
+void Play(Skater* s, std::int32_t anim, std::int32_t mode, float start, float blend,
+          AnimFrameCallback cb) {
+    const FaceoffHooks& h = FACEOFF_Hooks();
+    if (h.playanim)
+        h.playanim(s, AnimRequest{anim, mode, 1.0f, start, blend, cb});
+}
+
+void Stop(Skater* s) {
+    s->faceoffflags &= static_cast<std::uint8_t>(~FACEOFF_BUSY);
+    if (FACEOFF_Hooks().stopaction)
+        FACEOFF_Hooks().stopaction(s);
+}
+
+std::int32_t ReadyStance(const Skater* s) {
+    return s->attackdirection ? 578 : 579;
+}
+
+// Seven-bit counters of the statistics word at byte 8.
+void CountFaceoff(Skater* s, bool won) {
+    if (s->handle < 0 || s->handle >= 40)
+        return;
+    GamePlayerStats& st = g_GameData.playerStats[s->handle / 20][s->handle % 20];
+    std::uint32_t w;
+    std::memcpy(&w, st.bytes8, sizeof w);
+    const std::uint32_t taken = (w + 1) & 0x7F;
+    const std::uint32_t wins = ((w >> 7) + (won ? 1 : 0)) & 0x7F;
+    w = (w & ~0x3FFFu) | taken | wins << 7;
+    std::memcpy(st.bytes8, &w, sizeof w);
+}
+
+} // namespace
+
+void TFACE_SetDrawBlock(bool block) {
+    s_drawblock = block;
+}
+
+void TFACE_StartStance(Skater* s) {
+    if (!s || (s->faceoffflags & FACEOFF_BUSY))
+        return;
+    std::int32_t anim;
+    float start = 0.0f;
+    AnimFrameCallback cb = TFACE_OnStanceFrame;
+    if (AI_IsGoalie(s)) {
+        anim = 111;
+    } else if (s->faceoffmode == 4) {
+        anim = ReadyStance(s);
+        cb = TFACE_OnDrawFrame;
+        if (s->team == 0 || s->team == 1)
+            MATCH().draw.choice[s->team] = 1;
+    } else if (Centre(s)) {
+        anim = AIUTIL_Random(100) > 49 ? 577 : 576;
+        start = static_cast<float>(AIUTIL_Random(15));
+    } else if (WingerOrDefence(s)) {
+        anim = AIUTIL_Random(100) > 49 ? 579 : 578;
+        start = static_cast<float>(AIUTIL_Random(15));
+    } else {
+        s->faceoffflags |= FACEOFF_BUSY;
+        return;
+    }
+    Play(s, anim, 17, start, 0.0f, cb);
+    s->faceoffflags |= FACEOFF_BUSY;
+}
+
+void TFACE_OnStanceFrame(Skater* s, const AnimFrame& f) {
+    if (FACEOFF_GetSpotKind() <= 1) {
+        Stop(s);
+        return;
+    }
+    if (f.frame < f.length - AI_GetTuning().stanceleadtime)
+        return;
+    if (AI_IsGoalie(s))
+        Play(s, 219, 17, 0.0f, 0.0f, TFACE_OnStanceFrame);
+    else if (Centre(s))
+        Play(s, 576, 17, 0.0f, 0.0f, TFACE_OnStanceFrame);
+    else if (WingerOrDefence(s))
+        Play(s, 578, 17, 0.0f, 0.0f, TFACE_OnStanceFrame);
+}
+
+void TFACE_ChooseDraw(Skater* s, int octant) {
+    if (!s || s_drawblock || s->team < 0 || s->team > 1)
+        return;
+    const std::uint8_t lockbit = Human(s) ? 0x1 : 0x2;
+    DrawRecord& d = MATCH().draw;
+    if ((s->lock & lockbit) || d.winner == s->handle)
+        return;
+    AnimFrame cur{};
+    const FaceoffHooks& h = FACEOFF_Hooks();
+    if (h.currentanim && h.currentanim(s, &cur)) {
+        const DrawAnim* draw = FindDraw(cur.anim);
+        if (draw && static_cast<int>(cur.frame) < draw->take)
+            return;
+    }
+    d.direction[s->team] = static_cast<std::uint8_t>(octant & 7);
+    TFACE_StartDraw(octant, s);
+}
+
+void TFACE_StartDraw(int octant, Skater* s) {
+    if (!s || s->team < 0 || s->team > 1)
+        return;
+    std::int32_t anim;
+    if (Human(s)) {
+        const int o = s->attackdirection ? octant & 7 : (octant - 4) & 7;
+        anim = kByOctant[s->shootingside ? 1 : 0][o];
+    } else {
+        const std::int16_t choice = MATCH().draw.choice[s->team];
+        if (choice < 0 || choice >= 7)
+            return;
+        anim = kDraws[choice].anim;
+    }
+    if (FACEOFF_Hooks().sticksound)
+        FACEOFF_Hooks().sticksound(s);
+    Play(s, anim, 1, 0.0f, 4.0f, TFACE_OnDrawFrame);
+}
+
+void TFACE_DecideWinner(Skater* s) {
+    DrawRecord& d = MATCH().draw;
+    for (int side = 0; side < 2; ++side) {
+        Skater* centre = SKATER_Get(COACH_Get(side)->line[COACH_LINE_SLOT0 + 4]);
+        if (!centre)
+            continue;
+        CountFaceoff(centre, centre == s);
+        STATS_CountSideA(STATS_SlotOf(centre));
+        if (centre != s)
+            centre->aifield = 10;
+    }
+    d.winner = static_cast<std::uint8_t>(s->handle);
+}
+
+void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f) {
+    FaceoffRecord& r = MATCH().faceoff;
+    DrawRecord& d = MATCH().draw;
+    if (r.phase < 2) {
+        Stop(s);
+        return;
+    }
+    const DrawAnim* draw = FindDraw(f.anim);
+    if (!draw) {
+        if (r.timer < -20 && d.winner == DRAW_UNDECIDED && Human(s))
+            TFACE_ChooseDraw(s, s->attackdirection ? 4 : 0);
+        return;
+    }
+    const int frame = static_cast<int>(f.frame);
+    if (r.phase == 6 && d.winner == DRAW_UNDECIDED && frame == draw->take)
+        TFACE_DecideWinner(s);
+    if (d.winner == s->handle) {
+        const FaceoffHooks& h = FACEOFF_Hooks();
+        if ((frame == draw->take || f.last) && h.givepuck)
+            h.givepuck(s);
+        if (frame == draw->end || f.last) {
+            const std::int32_t receiver = h.drawplay ? h.drawplay(s, d.direction[s->team]) : -1;
+            if (receiver >= 0) {
+                const Coach* c = COACH_Get(s->team);
+                for (int slot = 0; slot < 7; ++slot) {
+                    Skater* mate = SKATER_Get(c->line[COACH_LINE_SLOT0 + slot]);
+                    if (mate && mate != s && mate->handle != receiver && !AI_IsGoalie(mate))
+                        mate->aifield = 6;
+                }
+            }
+            const FaceoffWonEvent e{s->handle};
+            ZRVBC_DispatchPayload(2, &e);
+            FACEOFF_Complete();
+        }
+        return;
+    }
+    if (Centre(s) && frame == draw->contact) {
+        s->faceoffflags &= static_cast<std::uint8_t>(~FACEOFF_BUSY);
+        Play(s, ReadyStance(s), 17, 0.0f, 6.0f, TFACE_OnDrawFrame);
+    }
+}
+
+int TFACE_GetSideControllerCount(int side) {
+    int n = 0;
+    for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
+        const Skater* s = SKATER_Get(side * AI_SKATERS_PER_TEAM + i);
+        if (s && (side == 0 || side == 1) && s->controllerslot >= 0)
+            ++n;
+    }
+    return n;
+}

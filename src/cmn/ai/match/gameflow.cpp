@@ -1,0 +1,857 @@
+#include "cmn/ai/match/gameflow.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/gametimer.h"
+
+#include <cstring>
+
+GameFlowState g_GameFlow;
+
+namespace {
+const GameFlowHooks s_nohooks = {};
+const GameFlowHooks* s_hooks = &s_nohooks;
+GameFlowState& F = g_GameFlow;
+
+void Call(GameFlowCall what, std::int32_t arg = 0) {
+    if (s_hooks->call)
+        s_hooks->call(what, arg);
+}
+bool Ask(bool (*q)(), bool fallback) {
+    return q ? q() : fallback;
+}
+bool Idle() {
+    return Ask(s_hooks->storytelleridle, true);
+}
+bool Online() {
+    return Ask(s_hooks->online, false);
+}
+bool PauseRequested() {
+    return Ask(s_hooks->pauserequested, false);
+}
+bool FightActive() {
+    return FIGHT_IsActive() || Ask(s_hooks->fightactive, false);
+}
+bool Manual(int side) {
+    return s_hooks->sidemanual && s_hooks->sidemanual(side);
+}
+bool WindowOpen() {
+    return F.window[0] || F.window[1];
+}
+void CloseWindows() {
+    F.window[0] = F.window[1] = 0;
+}
+bool ClockAtZero() {
+    return MATCH().secondsleft == 0 && MATCH().ticksleft == 0;
+}
+bool Decided() {
+    return GAMEFLOW_CheckPeriodEnd(0) == 0;
+}
+bool ConnectionShowsMenus() {
+    const std::int32_t mode = g_GameData.connectionMode;
+    return mode == 0 || mode == 1 || mode == 4;
+}
+void RequestSnapshot() {
+    if (s_hooks->requestsnapshot)
+        s_hooks->requestsnapshot();
+    else
+        AI_RequestMilestone();
+}
+void BothWindowEvents() {
+    Call(GFC_WINDOW_EVENT, 1);
+    Call(GFC_WINDOW_EVENT, 0);
+}
+void SetNextLine(int side) {
+    const AIMatchFlowHooks& ai = AI_Hooks();
+    const int line = ai.choosenextline ? ai.choosenextline(side) : 0;
+    if (ai.setline)
+        ai.setline(side, line);
+}
+void ResetStoppageAI() {
+    if (AI_Hooks().resetstoppage)
+        AI_Hooks().resetstoppage();
+}
+std::int32_t StoryTeam() {
+    return COACH_Get(0)->storyteam;
+}
+std::int32_t Now() {
+    return g_ZRVTimer.m_sim.GetRaw();
+}
+
+void RaiseStars() {
+    StarsRecord r{};
+    for (int i = 0; i < 3; ++i) {
+        const int star = g_GameData.stars[i];
+        r.side[i] = static_cast<std::uint8_t>(star / 20);
+        r.goalie[i] = star % 20 >= 18 ? 1 : 0;
+    }
+    ZRVBC_DispatchPayload(109, &r);
+}
+
+void RaiseShootoutAttempt() {
+    const MatchState& m = MATCH();
+    ShootoutAttemptRecord r{};
+    r.side = static_cast<std::uint8_t>(m.attempts & 1);
+    r.attempts = static_cast<std::uint8_t>(m.attempts);
+    const Skater* shooter = SKATER_Get(m.shooter);
+    r.shooter = static_cast<std::uint8_t>(shooter ? shooter->identifier : 0);
+    r.goalie = static_cast<std::uint8_t>(
+        s_hooks->goalieidentifier ? s_hooks->goalieidentifier(r.side) : 0);
+    r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutgoals);
+    r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutgoals);
+    ZRVBC_DispatchPayload(107, &r);
+}
+
+std::uint8_t LatestScoringLogValue() {
+    const int count = g_GameData.logCount < 256 ? g_GameData.logCount : 256;
+    for (int i = count - 1; i >= 0; --i)
+        if (g_GameData.log[i].bytes[3] & 0x20)
+            return g_GameData.log[i].bytes[4];
+    return 255;
+}
+
+bool SnapshotSuppressed() {
+    const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+    return e && e->Word() == 1;
+}
+
+void RaisePeriodSummary() {
+    const std::int32_t h = COACH_Get(0)->score, a = COACH_Get(1)->score;
+    PeriodSummary r{};
+    r.leader = h > a ? 0 : h < a ? 1 : 255;
+    r.logvalue = LatestScoringLogValue();
+    r.period = MATCH().period;
+    r.homescore = static_cast<std::int16_t>(h);
+    r.awayscore = static_cast<std::int16_t>(a);
+    r.overtimemode = GAMEOPT_GetOvertimeMode();
+    r.context[0] = GAMEFLOW_LeagueContext(0);
+    r.context[1] = GAMEFLOW_LeagueContext(1);
+    ZRVBC_DispatchPayload(104, &r);
+}
+
+void RaiseStoppageSummary(std::int32_t reason) {
+    StoppageSummary r{};
+    r.netflag = 1;
+    r.period = MATCH().period;
+    r.reason = reason;
+    if (s_hooks->stoppagesummary)
+        s_hooks->stoppagesummary(&r);
+    r.period = MATCH().period;
+    r.reason = reason;
+    ZRVBC_DispatchPayload(25, &r);
+}
+
+// State operations ----------------------------------------------------------
+
+void ShootoutAttemptSetup() {
+    MATCH().shootingside = static_cast<std::int8_t>(MATCH().attempts & 1);
+    if (AI_Hooks().setupattempt)
+        AI_Hooks().setupattempt(MATCH().attempts);
+}
+
+void Enter0() {
+    if (GAME_IsShootout())
+        ShootoutAttemptSetup();
+    Call(GFC_DIRECTOR_NEWPLAY);
+}
+void Update0() {
+    Call(GFC_ACTOR_SCENE_RESET);
+    if (F.frames > 1) {
+        Call(GFC_STORY_BEGINPLAY);
+        GAMESTATE_Set(GAME_STATE_WHISTLE);
+    }
+}
+void Exit0() {
+    if (GAME_IsShootout()) {
+        Call(GFC_AUDIO_VOLUME100);
+        ShootoutAttemptSetup();
+    }
+}
+
+void Enter1() {
+    Call(GFC_OVERLAY_EVENT, 2);
+    CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
+    if (AI_Hooks().faceoffprepare)
+        AI_Hooks().faceoffprepare();
+    BothWindowEvents();
+    Call(GFC_STORY_FACEOFF_INTRO);
+}
+void Update1() {
+    if (Idle())
+        GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
+}
+void Exit1() {
+    Call(GFC_STORY_ENDPLAY);
+    ++F.faceoffcount;
+    ++F.playcount;
+}
+
+void Enter2() {
+    if (Online())
+        Call(GFC_ONLINE_NOTIFY);
+}
+void Update2() {
+    if (!Online()) {
+        GAMEFLOW_ToFaceoff();
+        return;
+    }
+    Call(GFC_STORY_PRESENT_STEP);
+    if (!PauseRequested())
+        Call(GFC_OVERLAY_EVENT, 47);
+}
+
+void Enter3() {
+    const MatchState& m = MATCH();
+    Call(GFC_REPLAY_DIRECTOR_RESET);
+    if (!GAME_IsShootout() && F.reason == 3)
+        ZRVBC_BroadcastEvent(32, m.period, m.periodsplayed);
+    if (F.reason == 2)
+        ZRVBC_BroadcastEvent(110, m.period, m.periodsplayed);
+    if (AI_Hooks().faceoffsetup)
+        AI_Hooks().faceoffsetup();
+    Call(GFC_RULE_CHECKING, 1);
+    if (s_hooks->requestrestore)
+        s_hooks->requestrestore();
+    else
+        MILESTONE_RequestRestore();
+}
+void Update3() {
+    if (F.frames == 0)
+        Call(GFC_CAMERA_GAMEPLAY);
+    if (s_hooks->restorepending ? s_hooks->restorepending() : MILESTONE_IsRestoreRequested())
+        return;
+    FACEOFF_Update();
+}
+
+void Enter4() {
+    Call(GFC_STORY_PLAYSTART);
+    GAME_ClearStoppage();
+    if (CLOCK_IsStopped() && AI_Hooks().releaseshooter)
+        AI_Hooks().releaseshooter();
+    if (!GAME_IsShootout()) {
+        if (F.reason == 9)
+            ZRVBC_BroadcastEvent(24);
+        else if (AI_Hooks().resume)
+            AI_Hooks().resume();
+    }
+    g_MatchSide.injurystoppage = 0;
+    ZRVBC_BroadcastEvent(87);
+    F.flags &= ~GF_PLAYHELD;
+    Call(GFC_DIRECTOR_CLEAR_GAMEPLAY);
+}
+void Update4() {
+    if (F.pendingpause)
+        GAMEFLOW_ArmPendingPause();
+}
+
+void Enter5() {
+    Call(GFC_DIRECTOR_STOPPAGE);
+    std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
+    Call(GFC_AUTOREPLAY_STOPPAGE);
+    Call(GFC_CAMERA_STOPPAGE);
+    if (!Ask(s_hooks->storysuppresses86, false))
+        ZRVBC_BroadcastEvent(86, F.reason);
+    if (F.reason == 33) {
+        if (AI_Hooks().penaltyshotsetup)
+            AI_Hooks().penaltyshotsetup();
+        MATCH().clockstopped = 1;
+        F.flags |= GF_PLAYHELD;
+    } else if (GAME_IsShootout()) {
+        SHOOTOUT_NextAttempt();
+    }
+    if (g_MatchSide.injurystoppage > 1)
+        F.flags |= GF_PLAYHELD;
+}
+void Update5() {
+    const AITuning& t = AI_GetTuning();
+    std::memcpy(F.stoppageposition, t.stoppageposition, sizeof F.stoppageposition);
+    const std::int32_t delay = F.reason == 9 ? t.goaldelay : F.reason == 17 ? 30 : t.stoppagedelay;
+    if (F.frames <= delay)
+        return;
+    if (ClockAtZero())
+        F.flags |= GF_PERIODENDWHISTLE;
+    if (GAMEFLOW_CheckPeriodEnd(0) != 0)
+        RequestSnapshot();
+    if (!CLOCK_IsStopped())
+        GAMEFLOW_OpenLineChanges();
+    GAMESTATE_Set(GAME_STATE_WHISTLE);
+}
+void Exit5() {
+    F.overlaystep = -1;
+    Call(GFC_CLEAR_INDICATORS);
+    ResetStoppageAI();
+    if (Decided())
+        Call(GFC_ACTOR_SCENE_RESET);
+    if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero() &&
+        AI_Hooks().overtimeprepare) {
+        AI_Hooks().overtimeprepare(0);
+        AI_Hooks().overtimeprepare(1);
+    }
+    Call(GFC_RULE_CHECKING, 0);
+    if (CLOCK_IsStopped() && AI_Hooks().shooterclean)
+        AI_Hooks().shooterclean();
+    Call(GFC_CLOSE_DOORS);
+    Call(GFC_HIDE_PUCK);
+}
+
+void Enter6() {
+    Call(GFC_RULE_CHECKING, 0);
+    Call(GFC_HIDE_PUCK);
+    BothWindowEvents();
+    Call(GFC_STORY_STOP);
+}
+void Update6() {
+    if (Idle())
+        GAMESTATE_Set(GAME_STATE_FIGHT);
+}
+
+void Enter7() {
+    FIGHT_SetUp();
+    if (FIGHT_IsInProgress() || Ask(s_hooks->fightpending, false)) {
+        Call(GFC_RULE_CHECKING, 1);
+        Call(GFC_FIGHT_SHOT);
+    }
+    Call(GFC_STORY_ENDPLAY);
+}
+void Exit7() {
+    Call(GFC_RULE_CHECKING, 1);
+}
+
+void Enter8() {
+    Call(GFC_REPLAY_DIRECTOR_RESET);
+    Call(GFC_STORY_BEGINPLAY);
+    if (AI_Hooks().fightclean)
+        AI_Hooks().fightclean();
+    Call(GFC_FIGHT_STATE8);
+    if (FIGHT_GetState() != FIGHT_STATE_NONE)
+        FIGHT_SetState(FIGHT_STATE_RELEASE);
+    RequestSnapshot();
+    GAMEFLOW_OpenLineChanges();
+    GAMESTATE_Set(GAME_STATE_WHISTLE);
+}
+void Update8() {
+    GAMESTATE_Set(GAME_STATE_WHISTLE);
+}
+void Exit8() {
+    F.overlaystep = -1;
+    ResetStoppageAI();
+}
+
+void Enter9() {
+    if (GAMEFLOW_LeagueEndTestB())
+        ZRVBC_BroadcastEvent(102);
+    if (COACH_Get(0)->matchend != 0) {
+        if (s_hooks->setquit)
+            s_hooks->setquit(2);
+        return;
+    }
+    GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
+    if (ConnectionShowsMenus() && s_hooks->pauserequest)
+        s_hooks->pauserequest(3);
+}
+
+void Enter10() {
+    F.goaliechoice[0] = 0;
+    Call(GFC_STORY_STOP);
+}
+void Update10() {
+    if (F.intermissionwait)
+        return;
+    const bool goeson = GAMEFLOW_CheckPeriodEnd(0) != 0;
+    if (goeson)
+        GAMEFLOW_WhistleOverlays();
+    if (F.goalieann[0] == F.goaliechoice[0] && goeson) {
+        Call(GFC_REPLAY_DIRECTOR_RESET);
+        F.goaliechoice[0] = 0;
+    }
+    if (!(F.flags & GF_PERIODENDWHISTLE) && ClockAtZero()) {
+        AI_StartPeriod();
+        Call(GFC_SCENE_PERIOD_START);
+    }
+    GAMEFLOW_UpdateLineChanges();
+    if (GAME_IsShootout() && MATCH().attempts == 0 && F.frames == 10) {
+        if (F.shootoutoverlays != 0)
+            Call(GFC_OVERLAY_EVENT, 30);
+        ++F.shootoutoverlays;
+    }
+    if (!Idle())
+        return;
+    if (WindowOpen()) {
+        Call(GFC_STORY_PRESENT_STEP);
+        return;
+    }
+    Call(GFC_STORY_FINISH_PRESENT);
+    if (Decided()) {
+        if (!(F.flags & GF_GAMEEND) && !GAMEFLOW_LeagueEndTestA() && !GAMEFLOW_LeagueEndTestB() &&
+            !GAMEFLOW_LeagueEndTestC()) {
+            GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
+            F.flags |= GF_GAMEEND;
+            Call(GFC_STORY_ENDPLAY);
+            RaiseStars();
+            Call(GFC_STORY_BEGINPLAY);
+            GAMESTATE_Set(GAME_STATE_WHISTLE);
+        } else {
+            F.flags |= GF_GAMEEND;
+            GAMESTATE_Set(GAME_STATE_GAME_OVER);
+        }
+        return;
+    }
+    if (F.reason == 3) {
+        if (g_GameData.gameMode == 9) {
+            if (s_hooks->setquit)
+                s_hooks->setquit(2);
+            return;
+        }
+        if (F.intermission == 0) {
+            F.intermissionwait = 1;
+            F.intermission = 1;
+            if (ConnectionShowsMenus() && s_hooks->pauserequest)
+                s_hooks->pauserequest(2);
+            return;
+        }
+        if (F.intermission == 1)
+            return;
+        F.intermission = 0;
+    }
+    if (WindowOpen())
+        return;
+    if (GAME_IsShootout()) {
+        RaiseShootoutAttempt();
+        GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
+    } else if (Decided()) {
+        GAMESTATE_Set(GAME_STATE_GAME_OVER);
+    } else if (!(AI_Hooks().pendinglinechange && AI_Hooks().pendinglinechange())) {
+        GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
+    }
+}
+void Exit10() {
+    if (F.pendingpause)
+        GAMEFLOW_ArmPendingPause();
+    Call(GFC_NETS_BACK);
+}
+
+void Nothing() {}
+
+struct StateOps {
+    void (*enter)();
+    void (*update)();
+    void (*exit)();
+};
+const StateOps kStates[12] = {
+    {Enter0, Update0, Exit0},   {Enter1, Update1, Exit1},    {Enter2, Update2, Nothing},
+    {Enter3, Update3, Nothing}, {Enter4, Update4, Nothing},  {Enter5, Update5, Exit5},
+    {Enter6, Update6, Nothing}, {Enter7, Nothing, Exit7},    {Enter8, Update8, Exit8},
+    {Enter9, Nothing, Nothing}, {Enter10, Update10, Exit10}, {Nothing, Nothing, Nothing},
+};
+bool Valid(std::int32_t s) {
+    return s >= 0 && s < 12;
+}
+
+void EndPlayAndGoToWhistle(bool notifyonline) {
+    Call(GFC_STORY_ENDPLAY);
+    Call(GFC_REPLAY_DIRECTOR_RESET);
+    if (notifyonline && Online())
+        Call(GFC_ONLINE_NOTIFY);
+}
+} // namespace
+
+void GAMEFLOW_SetHooks(const GameFlowHooks* hooks) {
+    s_hooks = hooks ? hooks : &s_nohooks;
+}
+
+void GAMESTATE_Set(std::int32_t state) {
+    if (Valid(F.state))
+        kStates[F.state].exit();
+    F.state = Valid(state) ? state : -1;
+    if (Valid(F.state))
+        kStates[F.state].enter();
+    F.frames = 0;
+    // The enter may have moved on: run the update of the state current now.
+    if (Valid(F.state))
+        kStates[F.state].update();
+}
+
+void GAMESTATE_Update() {
+    if (Valid(F.state))
+        kStates[F.state].update();
+    ++F.frames;
+}
+
+std::int32_t GAMESTATE_Get() {
+    return F.state;
+}
+bool GAMESTATE_IsFaceoff() {
+    return F.state == GAME_STATE_FACEOFF;
+}
+bool GAMESTATE_IsStoppage() {
+    return F.state == GAME_STATE_STOPPAGE;
+}
+bool GAMESTATE_IsOutsidePlay() {
+    return F.state < 3 || F.state > 5;
+}
+bool GAMESTATE_IsFightOrStoppage() {
+    return F.state == 5 || F.state == 6 || F.state == 8;
+}
+std::int32_t GAMESTATE_GetStoppageReason() {
+    return F.reason;
+}
+
+void GAMEFLOW_NewGame() {
+    PRACTICE_Get().Reset();
+    F.pendingpause = 0;
+    MATCH().period = -1;
+    MATCH().periodsplayed = -1;
+    Call(GFC_AI_NEWGAME_RESET);
+    FACEOFF_NewGame();
+    F.flags &= ~0xFFu;
+    F.state = GAME_STATE_NEW_GAME;
+    F.replayrequest = 0;
+    CloseWindows();
+    F.reason = 2;
+    F.frames = F.faceoffcount = F.playcount = F.shootoutoverlays = 0;
+    F.intermission = F.intermissionwait = 0;
+    F.goalieann[0] = F.goalieann[1] = -1;
+    F.goalieann[2] = 0;
+    AI_StartPeriod();
+    ZRVBC_BroadcastEvent(32, 0, 0);
+    if (!SnapshotSuppressed())
+        RequestSnapshot();
+    F.state = -1;
+    if (AI_Hooks().newgamesetup)
+        AI_Hooks().newgamesetup();
+    GAMEFLOW_UpdateExtraAttacker();
+    GAMESTATE_Set(GAME_STATE_NEW_GAME);
+}
+
+void GAMEFLOW_OnStoppage(std::int32_t reason) {
+    MatchState& m = MATCH();
+    F.reason = reason;
+    F.flags &= ~(GF_GAMEEND | GF_REOPENLINES);
+    GAMEFLOW_UpdateExtraAttacker();
+    if (CLOCK_IsStopped() && !GAME_IsShootout()) {
+        SetNextLine(0);
+        SetNextLine(1);
+    }
+    if ((F.flags & GF_PENALTYSHOTCUES) || GAME_IsShootout()) {
+        F.flags &= ~GF_PENALTYSHOTCUES;
+        const Coach* c = COACH_Get(0);
+        ZRVBC_BroadcastEvent(103, c->storyteam, 100);
+        ZRVBC_BroadcastEvent(103, c->storyplayer[0], 44);
+        ZRVBC_BroadcastEvent(103, c->storyplayer[1], 44);
+    } else if (reason == 33) {
+        F.flags |= GF_PENALTYSHOTCUES;
+    }
+    if (reason == 3 || (m.period > 2 && reason == 9)) {
+        BothWindowEvents();
+        if (m.period != 255) {
+            if (GAMEFLOW_CheckPeriodEnd(1) == 2) {
+                if (AI_Hooks().shootoutsetup)
+                    AI_Hooks().shootoutsetup();
+                m.shootoutstarted = 1;
+                m.clockstopped = 1;
+                SHOOTOUT_SetAttemptCount(-1);
+                m.period = 255;
+                m.shootingside = 0;
+                ZRVBC_BroadcastEvent(103, StoryTeam(), 98);
+            }
+            F.playcount = 0;
+            RaisePeriodSummary();
+        }
+    } else {
+        RaiseStoppageSummary(reason);
+    }
+    m.clockstopped = reason == 33 || GAME_IsShootout() ? 1 : 0;
+    if (reason != 3 && reason != 4 && reason != 9 && reason != 33)
+        LESSONMGR_PickHint();
+    GAME_SetStoppage();
+    Call(GFC_AI_STOPPAGE_RESET);
+    FACEOFF_Setup(true); // the rules chose the spot
+    Call(GFC_COACH_CLEARBOTH);
+    F.flags &= ~(GF_PLAYHELD | GF_STORYDEFERRED);
+    CloseWindows();
+    F.reason = reason;
+    Call(GFC_STORY_BEGINPLAY);
+    if (reason == 20) {
+        GAMESTATE_Set(GAME_STATE_FIGHT_START);
+    } else {
+        if (GAMEFLOW_CheckPeriodEnd(1) == 0) {
+            if (Online())
+                Call(GFC_EXECUTOR_NETWORK);
+            if (GAME_IsShootout())
+                Call(GFC_AUDIO_SHOOTOUT_END);
+            if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
+                GAMEFLOW_LeagueEndTestC()) {
+                if (AI_Hooks().hidecrowd)
+                    AI_Hooks().hidecrowd();
+                F.flags |= GF_PLAYHELD;
+                ZRVBC_BroadcastEvent(89);
+            }
+            GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
+            ZRVBC_BroadcastEvent(COACH_Get(0)->score != COACH_Get(1)->score ? 55 : 54);
+        }
+        GAMESTATE_Set(GAME_STATE_STOPPAGE);
+    }
+    if (AI_Hooks().penaltybox)
+        AI_Hooks().penaltybox();
+}
+
+void GAMEFLOW_ToFaceoff() {
+    GAMESTATE_Set(GAME_STATE_FACEOFF);
+}
+void GAMEFLOW_ToLivePlay() {
+    GAMESTATE_Set(GAME_STATE_LIVE);
+}
+
+void GAMEFLOW_EndFight() {
+    Call(GFC_OVERLAY_HIDE_ALL);
+    GAMESTATE_Set(GAME_STATE_FIGHT_OVER);
+    GAMEFLOW_OpenLineChanges();
+}
+
+void GAMEFLOW_Resume(std::int32_t reason) {
+    if (reason == 2) {
+        Call(GFC_SCENE_PERIOD_RESET);
+        if (!GAME_IsShootout()) {
+            SetNextLine(0);
+            SetNextLine(1);
+        }
+        Call(GFC_STORY_ENDPLAY);
+        Call(GFC_REPLAY_DIRECTOR_RESET);
+        ZRVBC_BroadcastEvent(103, StoryTeam(), 82);
+        Call(GFC_STORY_BEGINPLAY);
+        F.intermission = 2;
+        GAMESTATE_Set(GAME_STATE_WHISTLE);
+    } else if (WindowOpen()) {
+        F.window[0] = F.window[1] = 1;
+        Call(GFC_STORY_ENDPLAY);
+        Call(GFC_REPLAY_DIRECTOR_RESET);
+        GAMESTATE_Set(GAME_STATE_WHISTLE);
+    }
+    F.intermissionwait = 0;
+    if (F.goalieann[2]) {
+        const Skater* s = SKATER_Get(F.goalieann[0]);
+        ZRVBC_BroadcastEvent(44, s ? s->identifier : F.goalieann[0]);
+        F.goalieann[2] = 0;
+    }
+    if (F.flags & GF_AUDIOCUE) {
+        Call(GFC_AUDIO_CUE);
+        F.flags &= ~GF_AUDIOCUE;
+    }
+    if (F.flags & GF_REOPENLINES) {
+        GAMEFLOW_OpenLineChanges();
+        F.flags &= ~GF_REOPENLINES;
+    }
+}
+
+bool GAMEFLOW_TryStartStory() {
+    if ((F.flags & GF_PLAYHELD) || FightActive() || Ask(s_hooks->storypresenting, false))
+        return false;
+    if (!(F.flags & GF_STORYDEFERRED) || WindowOpen()) {
+        if (F.replayrequest == 1)
+            F.replayrequest = 2;
+        if (F.replayrequest == 2)
+            F.flags |= GF_STORYDEFERRED;
+        return false;
+    }
+    if (Ask(s_hooks->autoreplaystoppable, false) || GAME_IsPlayStopped())
+        Call(GFC_STOP_AUTOREPLAY);
+    ZRVBC_BroadcastEvent(100);
+    F.flags &= ~GF_STORYDEFERRED;
+    return true;
+}
+
+static void ApplyWhistle(bool aihook) {
+    BothWindowEvents();
+    F.flags |= GF_PLAYHELD;
+    CloseWindows();
+    Call(GFC_STOP_DIRECTOR_SCRIPT);
+    if (F.state != GAME_STATE_STOPPAGE) {
+        if (aihook)
+            Call(GFC_AI_WHISTLE);
+        GAMESTATE_Set(GAME_STATE_WHISTLE);
+    }
+}
+
+void GAMEFLOW_RequestGoalieWhistle() {
+    if (F.state == GAME_STATE_LIVE || !CLOCK_HasPeriodStarted() || ClockAtZero() || FightActive() ||
+        F.state == GAME_STATE_FACEOFF || Decided())
+        return;
+    F.flags |= GF_PLAYHELD | GF_GOALIEWHISTLE;
+    if (PauseRequested())
+        return;
+    F.flags &= ~GF_GOALIEWHISTLE;
+    ApplyWhistle(true);
+}
+
+void GAMEFLOW_ForceWhistle() {
+    ApplyWhistle(false);
+}
+
+void GAMEFLOW_QuickWhistle(std::int32_t cue) {
+    if (FightActive() || Decided())
+        return;
+    EndPlayAndGoToWhistle(true);
+    ZRVBC_BroadcastEvent(103, StoryTeam(), 86, cue);
+    F.flags |= GF_REOPENLINES;
+    Call(GFC_STORY_BEGINPLAY);
+    GAMESTATE_Set(GAME_STATE_WHISTLE);
+}
+
+void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
+    EndPlayAndGoToWhistle(true);
+    const GoalieChangeRecord r{handle / 20, handle, value};
+    ZRVBC_DispatchPayload(106, &r);
+    Call(GFC_STORY_BEGINPLAY);
+    if (F.state != GAME_STATE_STOPPAGE)
+        GAMESTATE_Set(GAME_STATE_WHISTLE);
+    if (AI_Hooks().setline)
+        SetNextLine(handle / 20 ? 1 : 0);
+}
+
+void GAMEFLOW_ForceFaceoffState() {
+    F.state = GAME_STATE_FACEOFF;
+}
+
+void GAMEFLOW_ResetForRestart() {
+    F.replayrequest = 0;
+    F.reason = 0;
+    F.frames = 0;
+    F.overlaystep = -1;
+    F.goalieann[0] = F.goalieann[1] = -1;
+    F.goalieann[2] = 0;
+    F.flags &= ~(GF_PLAYHELD | GF_PERIODENDWHISTLE);
+    GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
+    MATCHSTATE_Reset();
+    PRACTICE_Get().Reset();
+    Call(GFC_REPLAY_RESETS);
+    ++F.restartserial;
+    Call(GFC_SPEECH_SLICES);
+}
+
+void GAMEFLOW_OpenLineChanges() {
+    if (F.reason == 3)
+        return;
+    const bool manual0 = Manual(0), manual1 = Manual(1);
+    F.window[0] = F.window[1] = 1;
+    if (!manual1) {
+        SetNextLine(1);
+        F.window[1] = 0;
+    }
+    if (manual0)
+        Call(GFC_LINECHANGE_SCREEN, 0);
+    if (manual1)
+        Call(GFC_LINECHANGE_SCREEN, 1);
+    if (!manual0 && !manual1)
+        SetNextLine(0);
+    F.windowstamp = Now();
+}
+
+void GAMEFLOW_UpdateLineChanges() {
+    if (!WindowOpen())
+        return;
+    std::int32_t elapsed = Now() - F.windowstamp;
+    if (elapsed < 0)
+        elapsed = 80000;
+    if (F.window[1]) {
+        if (elapsed <= 30000)
+            return;
+        F.window[1] = 0;
+        Call(GFC_WINDOW_EVENT, 1);
+    }
+    if (F.window[0]) {
+        if (!Manual(0))
+            SetNextLine(0);
+        if (elapsed > 50000) {
+            F.window[0] = 0;
+            Call(GFC_WINDOW_EVENT, 0);
+        }
+    }
+}
+
+void GAMEFLOW_WhistleOverlays() {
+    const std::int32_t items = AI_GetTuning().stoppageitems;
+    if (Decided()) {
+        Call(GFC_OVERLAY_HIDE_ALL);
+        F.overlaystep = items;
+        return;
+    }
+    const std::int32_t k = F.frames >= 5 ? (F.frames - 5) / 90 : -1;
+    if (k == F.overlaystep || k == -1)
+        return;
+    F.overlaystep = k;
+    if (k < items && F.reason != 9) {
+        Call(GFC_OVERLAY_SHOW_ITEM, k);
+        Call(GFC_OVERLAY_EVENT, 31);
+    }
+}
+
+void GAMEFLOW_RequestReplay() {
+    if (F.replayrequest != 2)
+        F.replayrequest = 1;
+}
+void GAMEFLOW_ClearReplayRequest() {
+    F.replayrequest = 0;
+}
+void GAMEFLOW_SetGoalieAnnouncement(std::int32_t handle, std::int32_t side) {
+    F.goalieann[0] = handle;
+    F.goalieann[1] = side;
+    F.goalieann[2] = 1;
+}
+void GAMEFLOW_ClearGoalieAnnouncement() {
+    F.goalieann[0] = -1;
+    F.goalieann[2] = 0;
+}
+void GAMEFLOW_SetAudioCuePending() {
+    F.flags |= GF_AUDIOCUE;
+}
+std::int32_t GAMEFLOW_GetFaceoffCount() {
+    return F.faceoffcount;
+}
+std::int32_t GAMEFLOW_GetPlayCount() {
+    return F.playcount;
+}
+std::int32_t GAMEFLOW_GetStoppageDetail() {
+    return F.stoppagedetail;
+}
+void GAMEFLOW_SetStoppageDetail(std::int32_t value) {
+    F.stoppagedetail = value;
+}
+void GAMEFLOW_SetGoalieChoice(int side, std::int32_t value) {
+    if (side == 0 || side == 1)
+        F.goaliechoice[1 + side] = value;
+}
+std::int32_t GAMEFLOW_GetGoalieChoice(int side) {
+    return side == 0 || side == 1 ? F.goaliechoice[1 + side] : 0;
+}
+void GAMEFLOW_SetPendingPause(std::int32_t level) {
+    F.pendingpause = level;
+}
+std::int32_t GAMEFLOW_GetPendingPause() {
+    return F.pendingpause;
+}
+void GAMEFLOW_ApplyPendingPause() {
+    if (F.pendingarmed && s_hooks->setpauselevel)
+        s_hooks->setpauselevel(F.pendingpause);
+    if (F.pendingarmed) {
+        F.pendingpause = 0;
+        F.pendingarmed = 0;
+    }
+}
+void GAMEFLOW_DisarmPendingPause() {
+    F.pendingarmed = 0;
+}
+void GAMEFLOW_ArmPendingPause() {
+    if (F.pendingpause)
+        F.pendingarmed = 1;
+}

@@ -1,0 +1,197 @@
+#include "cmn/ai/match/goal.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/shell/gametimer.h"
+
+#include <cstring>
+
+namespace {
+const GoalHooks s_nohooks = {};
+const GoalHooks* s_hooks = &s_nohooks;
+constexpr std::int32_t kSimTicksPerSecond = 30;
+
+const tPuck& Puck() {
+    static const tPuck none;
+    const tPuck* p = PUCK_Get();
+    return p ? *p : none;
+}
+
+// The net a team defends lies at the end opposite the one it attacks.
+const tNet* DefendedNet(int team) {
+    const bool positive = Coach::AttackDirection(COACH_Get(team)) == 0;
+    for (int h = 44; h <= 45; ++h)
+        if ((NET_Get(h)->position[2] > 0) == positive)
+            return NET_Get(h);
+    return nullptr;
+}
+
+std::int32_t HandleOf(const Skater* s) {
+    return s ? s->handle : -1;
+}
+std::int32_t BannerIndex(std::int32_t handle) {
+    return handle >= 0 ? handle % AI_SKATERS_PER_TEAM : -1;
+}
+} // namespace
+
+void GOAL_SetHooks(const GoalHooks* hooks) {
+    s_hooks = hooks ? hooks : &s_nohooks;
+}
+
+Skater* GoalRecord::Scorer() const {
+    return SKATER_Get(scorer);
+}
+Skater* GoalRecord::FirstAssist() const {
+    return SKATER_Get(assist1);
+}
+Skater* GoalRecord::SecondAssist() const {
+    return SKATER_Get(assist2);
+}
+Skater* GoalRecord::Goalie() const {
+    return SKATER_Get(goalie);
+}
+
+void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce,
+                     std::int32_t kind) {
+    std::memset(g, 0, sizeof *g);
+    if (!scorer)
+        return;
+    const MatchState& m = MATCH();
+    const tPuck& puck = Puck();
+    const CurrentShot& shot = SHOT_GetCurrent();
+    const int team = scorer->team;
+    const Coach* own = COACH_Get(team);
+    const Coach* other = COACH_Get(1 - team);
+    if (!own || !other) // only a player of a team scores
+        return;
+    const bool shootout = GAME_IsShootout();
+    const bool attempt = shootout || m.clockstopped;
+    const std::int32_t mph = static_cast<std::int32_t>(puck.speed) * 108000 / 253440;
+
+    g->shootout = shootout ? 1 : 0;
+    g->owngoal = kind == GOAL_KIND_OWN || kind == GOAL_KIND_OWN_EMPTY_NET ? 1 : 0;
+    const int ps = puck.state;
+    g->goalietouch =
+        AI_IsGoalie(SKATER_Get(GAME_GetLastTouchHandle())) && (ps == 0 || ps == 1 || ps == 5);
+    g->powerplay = own->skatersallowed > other->skatersallowed ? 1 : 0;
+    g->shorthanded = own->skatersallowed < other->skatersallowed ? 1 : 0;
+    g->goaliescorer = AI_IsGoalie(scorer) ? 1 : 0;
+    g->shotbit = shot.byte6 >> 2 & 1;
+    g->breakaway = puck.breakaway && RULES_CountDefendersAhead(scorer, team) == 0 ? 1 : 0;
+    g->shotflag = shot.inprogress ? shot.shotflag : 0;
+    g->attempt = m.clockstopped;
+    g->onetimer = ps == 6 || (puck.previousstate == 6 && ps == 3) ? 1 : 0;
+    if (puck.tickcounter > kSimTicksPerSecond * 3 / 2)
+        g->onetimer = 0;
+    g->trickler = puck.position[1] < 40 && mph < 8 ? 1 : 0;
+    g->clockstopped = m.clockstopped;
+    g->highgoal = puck.position[1] > 144 ? 1 : 0;
+    if (goalie) {
+        g->goalieout = s_hooks->goalieoutofposition && s_hooks->goalieoutofposition(goalie) ? 1 : 0;
+        const tNet* net = DefendedNet(goalie->team);
+        g->goaliefar = net && AIUTIL_DistSq(goalie->position, net->position) > 82944.0f ? 1 : 0;
+    }
+    g->emptynet = goalie ? 0 : 1;
+    g->team = static_cast<std::uint8_t>(team);
+    if (own->line[2] < 0)
+        g->extraattacker = other->goaliepulled == 0 ? 2 : 1;
+    g->scorernumber = static_cast<std::uint8_t>(scorer->rosterbyte2 + 1);
+    g->period = static_cast<std::uint8_t>(m.period);
+    g->announce = static_cast<std::uint8_t>(announce);
+    g->scorerzone = static_cast<std::uint8_t>(RULES_GetPlayerZone(scorer, 1 - team));
+    if (goalie)
+        g->goaliezone = static_cast<std::uint8_t>(RULES_GetPlayerZone(goalie, 1 - team));
+    g->teamindex = static_cast<std::uint8_t>(own->teamindex);
+    g->shotbyte16 = shot.byte16;
+    g->scorerhandle8 = static_cast<std::uint8_t>(scorer->handle);
+    g->goaliehandle8 = goalie ? static_cast<std::uint8_t>(goalie->handle) : 0xFF;
+    g->skaterdiff =
+        shootout ? 0 : static_cast<std::int8_t>(own->skatersallowed - other->skatersallowed);
+    g->secondsleft = m.secondsleft;
+    g->attempts = m.attempts;
+    if (s_hooks->teamstatwords)
+        s_hooks->teamstatwords(team, &g->statword1, &g->statword2);
+    g->scorernumber16 = static_cast<std::int16_t>(scorer->rosterbyte2 + 1);
+    g->mph = mph;
+    g->time = g_ZRVTimer.m_sim.GetRaw();
+    g->statsum = g->statword1 + g->statword2;
+    if (shot.inprogress)
+        g->animrequest = scorer->animrequest;
+    std::memcpy(g->puck, puck.position, sizeof g->puck);
+    g->scorer = scorer->handle;
+    g->assist1 = g->assist2 = -1;
+    if (!attempt) {
+        // The team's touchers before the scorer.
+        const std::int32_t* t = own->touchers;
+        const int first = t[0] == scorer->handle ? 1 : 0;
+        g->assist1 = t[first];
+        g->assist2 = t[first + 1];
+    }
+    g->goalie = HandleOf(goalie);
+
+    if (announce && !shootout) {
+        const std::int32_t bits =
+            (g->powerplay ? 1 : 0) | (g->shorthanded ? 2 : 0) | (g->emptynet ? 4 : 0);
+        if (s_hooks->goalbanner)
+            s_hooks->goalbanner(team, BannerIndex(scorer->handle), BannerIndex(g->assist1),
+                                BannerIndex(g->assist2), bits, m.secondsleft);
+        if (s_hooks->overlayevent)
+            s_hooks->overlayevent(31);
+    }
+}
+
+void GOAL_Broadcast(Skater* scorer, Skater* goalie, std::int32_t kind) {
+    GoalRecord record;
+    GOAL_FillRecord(&record, scorer, goalie, 1, kind);
+    ZRVBC_DispatchPayload(22, &record);
+}
+
+void GOAL_OnPuckInNet(std::int32_t net) {
+    const tNet* n = NET_Get(net);
+    if (!n || GAME_IsPlayStopped())
+        return;
+    CPracticeState& practice = PRACTICE_Get();
+    if (practice.hold[0]) // a lesson watching for goals
+        practice.hold[1] = 1;
+
+    const bool positiveend = n->position[2] > 0;
+    const int team = (Coach::AttackDirection(COACH_Get(0)) == 1) == positiveend ? 0 : 1;
+    Coach* own = COACH_Get(team);
+    Coach* other = COACH_Get(1 - team);
+    const tPuck& puck = Puck();
+
+    Skater* scorer = SKATER_Get(puck.owner >= 0 ? puck.owner : own->touchers[0]);
+    if (!scorer || scorer->team != team)
+        scorer = SKATER_Get(own->touchers[0]);
+    if (!scorer)
+        scorer = SKATER_Get(own->line[6]);
+    if ((GAME_IsShootout() || MATCH().clockstopped) && !scorer) {
+        RULES_SignalInfraction(SKATER_Get(own->line[2]), RULE_ATTEMPT_OVER, 1);
+        return;
+    }
+    if (!scorer)
+        return;
+    if (RULES_DebugFlag(6) && s_hooks->scorerhead)
+        s_hooks->scorerhead(scorer);
+    GAME_SetRulePlayer(scorer->handle);
+
+    Skater* goalie = SKATER_Get(other->line[2]);
+    if (!AI_IsGoalie(goalie))
+        goalie = nullptr;
+    std::int32_t kind = goalie ? GOAL_KIND_NORMAL : GOAL_KIND_EMPTY_NET;
+    if (s_hooks->creditshot)
+        s_hooks->creditshot(scorer);
+
+    const Skater* last = SKATER_Get(puck.owner >= 0 ? puck.owner : GAME_GetLastTouchHandle());
+    if (last && last->team != team)
+        kind = goalie ? GOAL_KIND_OWN : GOAL_KIND_OWN_EMPTY_NET;
+    GOAL_Broadcast(scorer, goalie, kind);
+
+    if (own->skatersallowed > other->skatersallowed && !GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
+        if (s_hooks->releaseshortestminor)
+            s_hooks->releaseshortestminor(1 - team);
+    RULES_SignalInfraction(scorer, RULE_GOAL, 0);
+}

@@ -1,0 +1,147 @@
+#include "cmn/ai/match/puckplay.h"
+
+#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/shell/ctrlqueue.h"
+
+namespace {
+// A planned move that still waits for its frame is one-timer data; a pickup
+// has no move to start.
+bool WaitsToStart(const tISolverAnimData* plan) {
+    return plan && plan->kind == 0;
+}
+
+void StartReception(CAIObject* actor) {
+    const std::int32_t kind = COACH_GetReceptionKind(actor);
+    if (kind != 0)
+        AISOLVER_StartPuckReception(actor, kind, 0);
+}
+} // namespace
+
+void PUCKPLAY_StepActions() {
+    for (int team = 0; team < 2; ++team) {
+        const TeamOrderList& list = TEAMLIST_PuckList(team);
+        for (int i = 0; i < list.count; ++i) {
+            CAIObject* actor = AIOBJ_Get(list.handle[i]);
+            if (actor && actor->kind == 0)
+                actor->shoot.Step();
+        }
+    }
+}
+
+void PUCKPLAY_LoosePuck() {
+    const tPuck* puck = PUCK_Get();
+    if (!puck || puck->outofplay > 0)
+        return;
+    const float radius = AI_GetTuning().pursuitfeet * 48.0f;
+    for (int team = 0; team < 2; ++team) {
+        const TeamOrderList& list = TEAMLIST_PuckList(team);
+        for (int i = 0; i < list.count && list.puckdist[i] < radius; ++i) {
+            CAIObject* actor = AIOBJ_Get(list.handle[i]);
+            if (!actor || actor->kind != 0 || !AIOBJ_CanReachPuck(actor))
+                continue;
+            const std::int32_t kind = COACH_GetReceptionKind(actor);
+            if (kind != 0)
+                AISOLVER_StartPuckReception(actor, kind, 0);
+            else if (actor->shoot.IsIdle())
+                AISOLVER_StartPickup(actor);
+        }
+    }
+}
+
+void PUCKPLAY_Carrier() {
+    const tPuck* puck = PUCK_Get();
+    CAIObject* actor = puck ? AIOBJ_Get(puck->owner) : nullptr;
+    if (!actor || actor->kind != 0)
+        return;
+    const tISolverAnimData* plan = actor->solverNode;
+    if (!WaitsToStart(plan)) {
+        if (CTRL_GetSideControllerCount(actor->team) > 0)
+            StartReception(actor);
+        return;
+    }
+    if (!actor->anim.playing) {
+        actor->solverNode = nullptr;
+        return;
+    }
+    const auto frame = static_cast<std::int32_t>(actor->anim.frame);
+    if (static_cast<float>(frame) != plan->endframe)
+        return;
+    actor->pickupDelay =
+        static_cast<std::int32_t>(actor->anim.endframe) - static_cast<std::int32_t>(plan->endframe);
+    float charge = plan->lastframe;
+    if (charge < 9.0f && !AIOBJ_IsReceivingPuck(actor))
+        charge += 1.0f;
+    SHOT_Take(actor, plan->filterid, charge);
+    AIOBJ_ShotFollowUp(actor);
+}
+
+void PUCKPLAY_Dispatch() {
+    PUCKPLAY_StepActions();
+    const tPuck* puck = PUCK_Get();
+    if (puck && puck->owner >= 0)
+        PUCKPLAY_Carrier();
+    else if (GAME_IsPlayLive())
+        PUCKPLAY_LoosePuck();
+}
+
+ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
+    ThreatMasks masks;
+    const Skater* self = SKATER_Get(actor->handle);
+    const TeamOrderList& list = TEAMLIST_PuckList(1 - actor->team);
+    for (int i = 0; i < list.count; ++i) {
+        const CAIObject* other = AIOBJ_Get(list.handle[i]);
+        const Skater* s = SKATER_Get(list.handle[i]);
+        if (!other || !s || other->kind != 0)
+            continue;
+        float d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float d = s->position[k] - self->position[k];
+            d2 += d * d;
+        }
+        if (d2 > outer * outer)
+            continue;
+        const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position);
+        if (d2 <= inner * inner) {
+            masks.inner |= static_cast<std::uint8_t>(1u << octant);
+            continue;
+        }
+        // Someone behind who is also behind us is skating away, not a threat.
+        const std::int32_t back = CAIObject::GetOctantTo(other, self->position);
+        if (octant >= 3 && octant <= 5 && back >= 3 && back <= 5)
+            continue;
+        masks.outer |= static_cast<std::uint8_t>(1u << octant);
+    }
+    return masks;
+}
+
+void AI_PushActionState(CAIObject* player) {
+    const Skater* s = SKATER_Get(player->handle);
+    player->queue.Push(s && s->onicestate == 2 ? 2 : 1);
+}
+
+void AI_PushModeAction(CAIObject* player) {
+    std::int32_t state = 47;
+    if (!MATCH().clockstopped) {
+        switch (g_TeamAIStrategyCode) {
+        case 2:
+        case 6:
+            state = 66;
+            break;
+        case 3:
+        case 4:
+            state = 85;
+            break;
+        default:
+            break;
+        }
+    }
+    player->queue.Push(state);
+}
+
+void AI_SetQueueSkipFlag(CAIObject* player) {
+    const Skater* s = SKATER_Get(player->handle);
+    if (s && s->onicestate == 0)
+        player->queue.skiponce = 1;
+}

@@ -1,0 +1,402 @@
+#include "cmn/ai/snapshot/milestone.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/gametimer.h"
+#include "cmn/shell/savegame.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/osfile.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+constexpr int kPriority = 100;
+
+const MilestoneHooks s_nohooks = {};
+const MilestoneHooks* s_hooks = &s_nohooks;
+std::unique_ptr<CMilestone> s_milestone;
+
+std::uint8_t s_takerequest = 0;
+std::int32_t s_requeststate = 0;
+
+void Call(MilestoneCall what, std::int32_t arg = 0) {
+    if (s_hooks->call)
+        s_hooks->call(what, arg);
+}
+
+bool ClockAtZero() {
+    return MATCH().secondsleft == 0 && MATCH().ticksleft == 0;
+}
+
+// The practice state goes into the save's 20 bytes as it lies.
+static_assert(std::is_trivially_copyable_v<CPracticeState>);
+static_assert(sizeof(CPracticeState) <= 20);
+
+bool InRange(std::uint8_t index, int count) {
+    return index < count || index == 0xFF;
+}
+
+// The indexes of a settings block read from a file, before anything uses them.
+const char* SettingsFault(const GameData& g) {
+    for (const GameTeamRecord& t : g.team) {
+        // Forward lines through the units of three: player indices.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&t);
+        for (std::size_t at = offsetof(GameTeamRecord, forwardLines);
+             at < offsetof(GameTeamRecord, goalies); ++at)
+            if (!InRange(bytes[at], 20))
+                return "a line-up names no player";
+        if (t.goalies[0] >= 20 || t.goalies[1] >= 20)
+            return "a goalie names no player";
+    }
+    for (std::uint8_t star : g.stars)
+        if (!InRange(star, 40))
+            return "a star names no player";
+    if (g.logCount > 256)
+        return "the match log is longer than its table";
+    if (g.gameType > 5 || g.gameMode > 9 || g.savedGameMode > 3 || g.connectionMode > 4)
+        return "a match type or mode is out of range";
+    return nullptr;
+}
+
+void TerminateTexts(GameData& g) {
+    for (GameTeamRecord& t : g.team) {
+        t.text0[sizeof t.text0 - 1] = 0;
+        t.text1[sizeof t.text1 - 1] = 0;
+        t.text2[sizeof t.text2 - 1] = 0;
+        t.text3[sizeof t.text3 - 1] = 0;
+        for (GamePlayerRecord& p : t.players) {
+            p.text0[sizeof p.text0 - 1] = 0;
+            p.text1[sizeof p.text1 - 1] = 0;
+        }
+    }
+    g.saveText[sizeof g.saveText - 1] = 0;
+    g.matchText0[sizeof g.matchText0 - 1] = 0;
+    g.matchText1[sizeof g.matchText1 - 1] = 0;
+}
+
+bool ReadWhole(const char* path, std::vector<std::uint8_t>& out) {
+    std::int32_t file = -1;
+    if (!FILE_open(path, OSFILE_SEQUENTIAL, kPriority, &file))
+        return false;
+    const std::uint32_t size = FILE_handlesize(file, kPriority);
+    bool ok = size == GAMEFILE_SIZE;
+    if (ok) {
+        out.resize(size);
+        ok = FILE_read(file, 0, out.data(), size, kPriority) == size;
+    }
+    FILE_close(file, kPriority);
+    return ok;
+}
+
+} // namespace
+
+void MILESTONE_SetHooks(const MilestoneHooks* hooks) {
+    s_hooks = hooks ? hooks : &s_nohooks;
+}
+
+CMilestone::CMilestone()
+    : m_current(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
+      m_previous(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
+      m_first(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)) {
+    FIELDTABLE_InstallHandleKinds();
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    m_regs.resize(std::size_t(count));
+    for (int r = 0; r < count; ++r) {
+        m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
+        for (FieldTableReg& reg : m_regs[std::size_t(r)])
+            FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+    }
+}
+
+CMilestone* CMilestone::Create() {
+    s_milestone.reset(new CMilestone());
+    return s_milestone.get();
+}
+
+void CMilestone::Destroy() {
+    s_milestone.reset();
+}
+
+CMilestone* CMilestone::Get() {
+    return s_milestone.get();
+}
+
+FieldTableReg* CMilestone::Registration(int record, int index) {
+    if (record < 0 || std::size_t(record) >= m_regs.size() || index < 0 ||
+        std::size_t(index) >= m_regs[std::size_t(record)].size())
+        return nullptr;
+    return &m_regs[std::size_t(record)][std::size_t(index)];
+}
+
+void CMilestone::VisitAll(CStateVisitor* visitor) {
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        for (int i = 0; i < walk[r].count; ++i) {
+            visitor->PushObject(walk[r].name, walk[r].object(i));
+            visitor->Visit(Registration(r, i));
+            visitor->PopObject();
+        }
+}
+
+void CMilestone::Save(CStateVisitor* visitor) {
+    visitor->Begin(CStateVisitor::SAVE);
+    VisitAll(visitor);
+}
+
+void CMilestone::Take() {
+    if (m_previous && m_present) {
+        std::swap(m_current, m_previous);
+        m_swapped = true;
+    }
+    // Each snapshot keeps its own time, so that whichever is restored sets the
+    // clocks and the replays to the moment it was taken.
+    const std::int32_t now = g_ZRVTimer.m_sim.GetRaw();
+    Save(m_current.get());
+    m_current->SetTime(now);
+    if (!m_firsttaken) {
+        m_firsttaken = true;
+        Save(m_first.get());
+        m_first->SetTime(now);
+    }
+    m_restores = 0;
+    m_present = true;
+}
+
+void CMilestone::RestoreLatest() {
+    // An empty buffer would wipe the match.
+    if (!m_present) {
+        PRINT(PRINT_ALERT, "CMilestone::RestoreLatest - no snapshot taken\n");
+        return;
+    }
+    // A snapshot restored more than five times in a row gives way to the one
+    // before it; from then on the two alternate until the next take.
+    if (m_restores++ > 5 && m_swapped)
+        std::swap(m_current, m_previous);
+    Restore(m_current.get());
+}
+
+void CMilestone::RestoreFirst() {
+    if (!m_firsttaken) {
+        PRINT(PRINT_ALERT, "CMilestone::RestoreFirst - no snapshot taken\n");
+        return;
+    }
+    Restore(m_first.get());
+}
+
+void CMilestone::Restore(CStateVisitor* visitor) {
+    Call(MSC_REPLAY_REWIND, visitor->Time());
+    g_ZRVTimer.SetSimTime(visitor->Time());
+    visitor->Begin(CStateVisitor::LOAD);
+    VisitAll(visitor);
+    MatchState& m = MATCH();
+    if (!m.stoppage)
+        GAMEFLOW_OnStoppage(1);
+    Call(MSC_RESET_SCREENS);
+    Call(MSC_RESET_SCENE);
+    Call(MSC_RESET_DIRECTOR);
+    const AIMatchFlowHooks& ai = AI_Hooks();
+    const int periodend = ClockAtZero() && m.period >= 0 ? GAMEFLOW_CheckPeriodEnd(0) : 0;
+    if (periodend == 2) {
+        g_GameData.shootout = 1;
+        m.shootoutstarted = 1;
+        m.clockstopped = 1;
+        m.period = 255;
+        m.periodsplayed = 255;
+        m.secondsleft = 1;
+        m.attempts = 0;
+        m.shootingside = 0;
+        if (ai.setupattempt)
+            ai.setupattempt(0);
+    } else if (periodend != 0) {
+        AI_StartPeriod();
+        Call(MSC_SCENE_PERIOD_START);
+        Call(MSC_AI_PERIOD_BOOKKEEPING, m.periodsplayed);
+    } else if (GAME_IsShootout() && ai.setupattempt) {
+        ai.setupattempt(m.attempts);
+    }
+    Reinit();
+}
+
+void CMilestone::Reinit() {
+    const MatchState& m = MATCH();
+    Call(MSC_AI_SCENE_REINIT);
+    Call(MSC_AI_OBJECTS_REINIT);
+    Call(MSC_RULES_PARTIAL_RESET);
+    GAMEFLOW_ForceFaceoffState();
+    Call(MSC_RULES_ACTORS_REINIT);
+    Call(MSC_CHOREOGRAPHY_RESET);
+    Call(MSC_AI_SCRATCH_CLEAR);
+    if (m.clockstopped && !GAME_IsShootout() && AI_Hooks().penaltyshotsetup)
+        AI_Hooks().penaltyshotsetup();
+    for (int side = 0; side < 2; ++side) {
+        std::uint8_t* goalies = g_GameData.team[side].goalies;
+        const std::int32_t net = COACH_Get(side)->goalieinnet;
+        if (net >= 0 && net != side * AI_SKATERS_PER_TEAM + goalies[0])
+            std::swap(goalies[0], goalies[1]);
+    }
+    FACEOFF_Setup(true); // the snapshot holds the spot
+    Call(MSC_RULES_REINIT);
+    Call(MSC_CROWD_REINIT);
+    Call(MSC_PHYSICS_CLEARPAIRS);
+    Call(MSC_PLAYERANIM_FRAMEFLAG);
+}
+
+bool CMilestone::RestartMatch() {
+    if (g_GameData.savedGameMode == 1)
+        return false;
+    *m_current = *m_first;
+    // The previous snapshot does not come before the start of the match.
+    m_swapped = false;
+    m_restores = 0;
+    std::memset(g_GameData.teamStats, 0, sizeof g_GameData.teamStats);
+    std::memset(g_GameData.playerStats, 0, sizeof g_GameData.playerStats);
+    std::memset(g_GameData.stars, 0, 4); // the stars and the byte after them
+    g_GameData.logCount = 0;
+    std::memset(g_GameData.log, 0, sizeof g_GameData.log);
+    Call(MSC_RESET_SCENE);
+    for (std::uint32_t& word : g_GameData.sideSettings)
+        word = (word & ~(1u << 11)) | (1u << 20);
+    Call(MSC_STORY_RESET);
+    GAMEFLOW_ResetForRestart();
+    Call(MSC_AI_RESETS);
+    ZRVBC_BroadcastEvent(19);
+    Call(MSC_AUDIO_RESETS);
+    LESSONMGR_Destroy();
+    STREAMHOLD_Destroy();
+    LESSONMGR_Create();
+    STREAMHOLD_Create();
+    Call(MSC_STORY_PLAYSTART);
+    return true;
+}
+
+bool CMilestone::SaveGame(const char* path) {
+    if (!m_present || !path)
+        return false;
+    std::vector<std::uint8_t> file(GAMEFILE_SIZE, 0);
+    SaveGameHeader header{};
+    header.magic = SAVEGAME_MAGIC_GAME;
+    header.version = SAVEGAME_VERSION;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&header) + 8, g_GameData.saveText, 40);
+    std::memcpy(file.data() + GAMEFILE_HEADER, &header, sizeof header);
+    GameData settings = g_GameData;
+    settings.fieldTableHandle = 0; // run-time handles mean nothing in a file
+    settings.statsTableHandle = 0;
+    std::memcpy(file.data() + GAMEFILE_SETTINGS, &settings, sizeof settings);
+    std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
+    std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
+    if (s_hooks->storysave)
+        s_hooks->storysave(file.data() + GAMEFILE_STORY);
+    std::int32_t handle = -1;
+    if (!FILE_open(path, OSFILE_CREATE, kPriority, &handle)) {
+        PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to create %s\n", path);
+        return false;
+    }
+    const bool ok = FILE_write(handle, 0, file.data(), GAMEFILE_SIZE, kPriority) == GAMEFILE_SIZE;
+    FILE_close(handle, kPriority);
+    if (!ok)
+        PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to write %s\n", path);
+    return ok;
+}
+
+bool CMilestone::LoadGame(const char* path) {
+    std::vector<std::uint8_t> file;
+    const char* fault = nullptr;
+    if (!path || !ReadWhole(path, file)) {
+        fault = "not a saved game of the right size";
+    } else {
+        SaveGameHeader header;
+        std::memcpy(&header, file.data(), sizeof header);
+        if (header.magic != SAVEGAME_MAGIC_GAME || header.version != SAVEGAME_VERSION)
+            fault = "not a saved game";
+    }
+    GameData settings;
+    if (!fault) {
+        std::memcpy(&settings, file.data() + GAMEFILE_SETTINGS, sizeof settings);
+        fault = SettingsFault(settings);
+    }
+    CStateVisitor snapshot(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
+    if (!fault) {
+        std::memcpy(snapshot.Buffer(), file.data() + GAMEFILE_SNAPSHOT, MILESTONE_BUFFERSIZE);
+        snapshot.Begin(CStateVisitor::CHECK);
+        VisitAll(&snapshot);
+        if (snapshot.Overflowed() || snapshot.BadHandles() != 0)
+            fault = "the snapshot holds a handle of no object";
+    }
+    if (fault) {
+        PRINT(PRINT_ALERT, "CMilestone::LoadGame - %s: %s\n", path ? path : "(none)", fault);
+        return false;
+    }
+    TerminateTexts(settings);
+    settings.fieldTableHandle = g_GameData.fieldTableHandle;
+    settings.statsTableHandle = g_GameData.statsTableHandle;
+    settings.savedGameMode = 1;
+    g_GameData = settings;
+    *m_current = snapshot;
+    m_swapped = false;
+    m_restores = 0;
+    m_present = true;
+    m_current->SetTime(0);
+    std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
+    if (s_hooks->storyload)
+        s_hooks->storyload(file.data() + GAMEFILE_STORY);
+    return true;
+}
+
+void AI_RequestMilestone() {
+    s_takerequest = 1;
+}
+bool MILESTONE_IsTakeRequested() {
+    return s_takerequest != 0;
+}
+bool MILESTONE_IsRestoreRequested() {
+    return s_requeststate == 1;
+}
+void MILESTONE_RequestRestore() {
+    s_requeststate = 1;
+}
+void MILESTONE_SetRequestState(std::int32_t state) {
+    s_requeststate = state;
+}
+std::int32_t MILESTONE_GetRequestState() {
+    return s_requeststate;
+}
+void MILESTONE_ClearRequests() {
+    s_takerequest = 0;
+    s_requeststate = 0;
+}
+
+void MILESTONE_HandleRequests() {
+    CMilestone* milestone = CMilestone::Get();
+    if (s_takerequest) {
+        if (milestone)
+            milestone->Take();
+        s_takerequest = 0;
+    }
+    if (s_requeststate == 1 || s_requeststate == 5) {
+        if (milestone) {
+            if (s_requeststate == 1)
+                milestone->RestoreLatest();
+            else
+                milestone->RestoreFirst();
+        }
+        s_requeststate = 0;
+    }
+    if (s_hooks->online && s_hooks->online())
+        Call(MSC_ONLINE_SERVICE);
+    if (s_requeststate == 2)
+        s_requeststate = 3;
+    else if (s_requeststate == 3)
+        s_requeststate = 4;
+}

@@ -1,0 +1,126 @@
+// Whole-state snapshots ("milestones") of the match: taken when a stoppage
+// delay ends and at the start of the match, restored at every face-off, and
+// carried by the in-game save file (.GAM).
+#pragma once
+
+#include "cmn/ai/snapshot/statevisitor.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr std::uint32_t MILESTONE_BUFFERSIZE = 22000;
+constexpr std::int32_t MILESTONE_VALUE = 1; // the visitor value of every match snapshot
+
+// The in-game save file: header, the match settings block, the snapshot
+// buffer at its full capacity, the practice state and the storyteller's state.
+constexpr std::uint32_t GAMEFILE_HEADER = 0;
+constexpr std::uint32_t GAMEFILE_SETTINGS = 48;
+constexpr std::uint32_t GAMEFILE_SNAPSHOT = 48 + 10164;
+constexpr std::uint32_t GAMEFILE_PRACTICE = GAMEFILE_SNAPSHOT + MILESTONE_BUFFERSIZE;
+constexpr std::uint32_t GAMEFILE_STORY = GAMEFILE_PRACTICE + 20;
+constexpr std::uint32_t GAMEFILE_STORYSIZE = 602;
+constexpr std::uint32_t GAMEFILE_SIZE = GAMEFILE_STORY + GAMEFILE_STORYSIZE;
+static_assert(GAMEFILE_SIZE == 32834);
+
+// One kind of record in the snapshot walk: count objects, each reached by
+// index (null: absent from this match, skipped), all described by one table.
+// Adding a match record to every snapshot is one line in the walk list
+// (milestonewalk.cpp).
+struct SnapshotRecord {
+    const char* name;
+    int count;
+    void* (*object)(int index);
+    FieldTable table;
+};
+const SnapshotRecord* MILESTONE_Walk(int* count);
+
+// Calls into the neighbours that a restore, its re-initialisation and the
+// restart make, in the order they make them.
+enum MilestoneCall : std::int32_t {
+    MSC_REPLAY_REWIND, // arg: the snapshot time; replay buffers, director, data providers
+    MSC_RESET_SCREENS, // in-game screens
+    MSC_RESET_SCENE,
+    MSC_RESET_DIRECTOR,
+    MSC_SCENE_PERIOD_START,
+    MSC_AI_PERIOD_BOOKKEEPING, // arg: periods played
+    MSC_AI_SCENE_REINIT,
+    MSC_AI_OBJECTS_REINIT, // the 47 AI objects and both team objects
+    MSC_RULES_PARTIAL_RESET,
+    MSC_RULES_ACTORS_REINIT, // the rules and the 41 actors
+    MSC_CHOREOGRAPHY_RESET,
+    MSC_AI_SCRATCH_CLEAR, // the 20-byte per-match AI scratch
+    MSC_RULES_REINIT,
+    MSC_CROWD_REINIT,
+    MSC_PHYSICS_CLEARPAIRS,
+    MSC_PLAYERANIM_FRAMEFLAG,
+    MSC_STORY_RESET, // restart
+    MSC_AI_RESETS,
+    MSC_AUDIO_RESETS,
+    MSC_STORY_PLAYSTART,
+    MSC_ONLINE_SERVICE, // the online session's own snapshot step
+};
+
+struct MilestoneHooks {
+    void (*call)(MilestoneCall what, std::int32_t arg);
+    bool (*online)();                             // an online session runs
+    void (*storysave)(std::uint8_t* state);       // fills the storyteller's 602 bytes
+    void (*storyload)(const std::uint8_t* state); // a loaded save's 602 bytes
+};
+void MILESTONE_SetHooks(const MilestoneHooks* hooks);
+
+class CMilestone {
+public:
+    // The one instance; Create replaces an existing one.
+    static CMilestone* Create();
+    static void Destroy();
+    static CMilestone* Get();
+
+    void Take();
+    void RestoreLatest();
+    void RestoreFirst();
+    void Restore(CStateVisitor* visitor);
+    void Reinit();
+    void VisitAll(CStateVisitor* visitor);
+    // False while the match was resumed from an in-game save.
+    bool RestartMatch();
+    bool SaveGame(const char* path);
+    // Reads an in-game save: the settings block, the snapshot (as the current
+    // one, restored at the next face-off), the practice and storyteller
+    // states. A file that is not whole and sound is refused, nothing changed.
+    bool LoadGame(const char* path);
+
+    CStateVisitor* Current() { return m_current.get(); }
+    CStateVisitor* Previous() { return m_previous.get(); }
+    CStateVisitor* First() { return m_first.get(); }
+    std::int32_t SnapshotTime() const { return m_current->Time(); }
+    std::int32_t RestoreCount() const { return m_restores; }
+    bool FirstTaken() const { return m_firsttaken; }
+    bool Present() const { return m_present; }
+    bool Swapped() const { return m_swapped; }
+    // The registration of walk record `record`, object `index`.
+    FieldTableReg* Registration(int record, int index);
+
+private:
+    CMilestone();
+    void Save(CStateVisitor* visitor);
+
+    std::unique_ptr<CStateVisitor> m_current, m_previous, m_first;
+    std::int32_t m_restores = 0;
+    bool m_firsttaken = false;
+    bool m_present = false;
+    bool m_swapped = false;
+    std::vector<std::vector<FieldTableReg>> m_regs; // per walk record, per object
+};
+
+// The milestone requests of the AI: a take flag and a restore state (1 the
+// latest snapshot, 5 the start-of-match one, 2 and 3 waiting states).
+void AI_RequestMilestone();
+bool MILESTONE_IsRestoreRequested();
+void MILESTONE_RequestRestore();
+void MILESTONE_SetRequestState(std::int32_t state);
+std::int32_t MILESTONE_GetRequestState();
+bool MILESTONE_IsTakeRequested();
+void MILESTONE_ClearRequests();
+// Before every tick: serves the requests.
+void MILESTONE_HandleRequests();

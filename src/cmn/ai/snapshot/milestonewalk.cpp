@@ -1,0 +1,266 @@
+// What every snapshot holds, in walk order, and the field tables of the
+// records. The match's records are pointer-free (handles are 32-bit words), so
+// a record of the AI core that has no table of its own yet is kept whole as
+// raw bytes, its handle fields named so that a loaded save can be checked.
+#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/gameinterface/gamedata.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kMask = 3; // saved by visitors of values 0 and 1
+
+// Bytes of T before member m, and from the end of m to the end of T.
+#define FIELD_UPTO(T, m)                                                                           \
+    FieldDesc {                                                                                    \
+        FIELD_BLOCK, kMask, 0, std::uint32_t(offsetof(T, m))                                       \
+    }
+#define FIELD_REST(T, m)                                                                           \
+    FieldDesc {                                                                                    \
+        FIELD_BLOCK, kMask, std::uint32_t(offsetof(T, m) + sizeof(T::m)),                          \
+            std::uint32_t(sizeof(T) - offsetof(T, m) - sizeof(T::m))                               \
+    }
+
+constexpr std::uint32_t kWordD = offsetof(GameTeamRecord, wordD);
+const FieldDesc kGameDataFields[] = {
+    {FIELD_INT, kMask, std::uint32_t(offsetof(GameData, team)) + kWordD, 4},
+    {FIELD_INT, kMask, std::uint32_t(offsetof(GameData, team) + sizeof(GameTeamRecord)) + kWordD,
+     4},
+};
+
+const FieldDesc kStatsFields[] = {
+    FIELD(GameData, teamStats, FIELD_BLOCK, kMask),
+    FIELD(GameData, playerStats, FIELD_BLOCK, kMask),
+    FIELD(GameData, stars, FIELD_BLOCK, kMask),
+    FIELD(GameData, statsByte, FIELD_CHAR, kMask),
+    FIELD(GameData, overtimePlayed, FIELD_CHAR, kMask),
+    FIELD(GameData, shootout, FIELD_CHAR, kMask),
+    FIELD(GameData, logCount, FIELD_SHORT, kMask),
+    FIELD(GameData, log, FIELD_BLOCK, kMask),
+};
+
+// The AI bookkeeping area in its three blocks.
+const FieldDesc kMatchStateFields[] = {
+    FIELD(MatchState, shooter, FIELD_SKATER, kMask),
+    FIELD(MatchState, ruleplayer, FIELD_SKATER, kMask),
+    FIELD(MatchState, faceoff, FIELD_BLOCK, kMask),
+    {FIELD_BLOCK, kMask, offsetof(MatchState, aibook), 1500},
+    {FIELD_BLOCK, kMask, offsetof(MatchState, aibook) + 1500, 40},
+    {FIELD_BLOCK, kMask, offsetof(MatchState, aibook) + 1540, 28},
+    FIELD(MatchState, draw, FIELD_BLOCK, kMask),
+    {FIELD_INT, kMask, offsetof(MatchState, aiword), 4},
+    {FIELD_INT, kMask, offsetof(MatchState, aiword) + 4, 4},
+    FIELD(MatchState, reserved0, FIELD_INT, kMask),
+    FIELD(MatchState, framecounter, FIELD_INT, kMask),
+    FIELD(MatchState, randomstate, FIELD_INT, kMask),
+    FIELD(MatchState, shotcounter, FIELD_INT, kMask),
+    FIELD(MatchState, secondsleft, FIELD_SHORT, kMask),
+    FIELD(MatchState, ticksleft, FIELD_SHORT, kMask),
+    FIELD(MatchState, period, FIELD_SHORT, kMask),
+    FIELD(MatchState, periodsplayed, FIELD_SHORT, kMask),
+    FIELD(MatchState, attempts, FIELD_SHORT, kMask),
+    FIELD(MatchState, reserved1, FIELD_SHORT, kMask),
+    FIELD(MatchState, reserved2, FIELD_BLOCK, kMask),
+    FIELD(MatchState, startbytes, FIELD_BLOCK, kMask),
+    FIELD(MatchState, endsflag, FIELD_CHAR, kMask),
+    FIELD(MatchState, ctrlassign, FIELD_CHAR, kMask),
+    FIELD(MatchState, stoppage, FIELD_CHAR, kMask),
+    FIELD(MatchState, afterwhistle, FIELD_CHAR, kMask),
+    FIELD(MatchState, shootoutstarted, FIELD_CHAR, kMask),
+    FIELD(MatchState, clockstopped, FIELD_CHAR, kMask),
+    FIELD(MatchState, shootingside, FIELD_CHAR, kMask),
+    FIELD(MatchState, fightcount, FIELD_CHAR, kMask),
+};
+static_assert(sizeof kMatchStateFields / sizeof kMatchStateFields[0] == 29);
+
+// ACTOR_GLOB, all but its last word (the run-time registration).
+const FieldDesc kActorGlobFields[] = {
+    {FIELD_BLOCK, kMask, 0, sizeof(MatchState::actorglob) - 4},
+};
+
+// Bytes [0, end) of a record kept whole but for its skater handles (members
+// of `width` bytes at the given ascending offsets), which are checked.
+template <std::size_t N>
+constexpr std::array<FieldDesc, 2 * N + 1>
+RawWithSkaters(std::size_t end, std::uint32_t width, const std::array<std::size_t, N>& handles) {
+    std::array<FieldDesc, 2 * N + 1> t{};
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        t[2 * i] = {FIELD_BLOCK, kMask, std::uint32_t(from), std::uint32_t(handles[i] - from)};
+        t[2 * i + 1] = {FIELD_SKATER | width << 8, kMask, std::uint32_t(handles[i]), 4};
+        from = handles[i] + width;
+    }
+    t[2 * N] = {FIELD_BLOCK, kMask, std::uint32_t(from), std::uint32_t(end - from)};
+    return t;
+}
+template <std::size_t N> constexpr FieldTable TableOf(const std::array<FieldDesc, N>& t) {
+    return FieldTable{t.data(), int(N)};
+}
+
+// The rules block, all but its run-time registration.
+constexpr std::size_t kFight = offsetof(RulesBlock, fight) + offsetof(FightRecord, fighter);
+constexpr auto kRulesFields =
+    RawWithSkaters<7>(offsetof(RulesBlock, registration), 4,
+                      {offsetof(RulesBlock, carrier), offsetof(RulesBlock, previouscarrier),
+                       offsetof(RulesBlock, ruleevent) + offsetof(RuleEventBlock, offsideplayer),
+                       kFight + offsetof(FighterRecord, actor),
+                       kFight + sizeof(FighterRecord) + offsetof(FighterRecord, actor),
+                       offsetof(RulesBlock, fighthandle), offsetof(RulesBlock, fighthandle) + 4});
+
+const FieldDesc kSkaterFields[] = {
+    {FIELD_BLOCK, kMask, 0, sizeof(Skater)},
+};
+
+// Line words 2..9 (the line-up slots) and 12, 13 (the face-off line-up), the
+// goalie in net, the touchers and the on-ice list are skater handles.
+constexpr std::size_t kLine = offsetof(Coach, line);
+constexpr std::size_t kTouch = offsetof(Coach, touchers);
+constexpr std::size_t kOnIce = offsetof(Coach, onice);
+constexpr auto kCoachFields = RawWithSkaters<22>(sizeof(Coach), 4,
+                                                 {kLine + 8,
+                                                  kLine + 12,
+                                                  kLine + 16,
+                                                  kLine + 20,
+                                                  kLine + 24,
+                                                  kLine + 28,
+                                                  kLine + 32,
+                                                  kLine + 36,
+                                                  kLine + 48,
+                                                  kLine + 52,
+                                                  offsetof(Coach, goalieinnet),
+                                                  kTouch,
+                                                  kTouch + 4,
+                                                  kTouch + 8,
+                                                  kOnIce,
+                                                  kOnIce + 4,
+                                                  kOnIce + 8,
+                                                  kOnIce + 12,
+                                                  kOnIce + 16,
+                                                  kOnIce + 20,
+                                                  kOnIce + 24,
+                                                  kOnIce + 28});
+static_assert(sizeof(Coach::line) == 56 && sizeof(Coach::touchers) == 12 &&
+              sizeof(Coach::onice) == 32);
+static_assert(offsetof(Coach, goalieinnet) == kLine + 56 && kTouch == kLine + 60 &&
+              kOnIce == kLine + 72);
+
+// The controller slots' players and the players the switch last gave.
+constexpr std::size_t kSlot = offsetof(CtrlAssignState, slot);
+constexpr std::size_t kSlotPlayer = offsetof(CtrlSlot, player);
+constexpr std::size_t kSwitched = offsetof(CtrlAssignState, lastswitched);
+constexpr auto kCtrlAssignFields = RawWithSkaters<16>(
+    sizeof(CtrlAssignState), 1,
+    {kSlot + kSlotPlayer, kSlot + 52 + kSlotPlayer, kSlot + 104 + kSlotPlayer,
+     kSlot + 156 + kSlotPlayer, kSlot + 208 + kSlotPlayer, kSlot + 260 + kSlotPlayer,
+     kSlot + 312 + kSlotPlayer, kSlot + 364 + kSlotPlayer, kSlot + 416 + kSlotPlayer,
+     kSlot + 468 + kSlotPlayer, kSlot + 520 + kSlotPlayer, kSlot + 572 + kSlotPlayer, kSwitched,
+     kSwitched + 1, kSwitched + 2, kSwitched + 3});
+static_assert(sizeof(CtrlSlot) == 52 && CTRLASSIGN_SLOTS == 12 &&
+              sizeof(CtrlAssignState::lastswitched) == 4);
+
+const FieldDesc kPuckFields[] = {
+    FIELD_UPTO(tPuck, owner),
+    FIELD(tPuck, owner, FIELD_AIOBJECT, kMask),
+    FIELD_REST(tPuck, owner),
+};
+
+// Kept next to the blocks: last touch, the puck-owner pair, the injury
+// stoppage; and the possession tracker.
+const FieldDesc kMatchSideFields[] = {
+    FIELD(MatchSideState, lasttouch, FIELD_AIOBJECT, kMask),
+    FIELD(MatchSideState, lasttouchx, FIELD_SHORT, kMask),
+    FIELD(MatchSideState, lasttouchz, FIELD_SHORT, kMask),
+    FIELD(MatchSideState, puckowner, FIELD_AIOBJECT, kMask),
+    FIELD(MatchSideState, previousowner, FIELD_AIOBJECT, kMask),
+    FIELD(MatchSideState, injurystoppage, FIELD_INT, kMask),
+};
+const FieldDesc kPossessionFields[] = {
+    FIELD(CPuckPossession, carrier, FIELD_SKATER, kMask),
+    FIELD_REST(CPuckPossession, carrier),
+};
+
+void* GameDataObject(int) {
+    return &g_GameData;
+}
+void* MatchStateObject(int) {
+    return &MATCH();
+}
+void* ActorGlobObject(int) {
+    return MATCH().actorglob;
+}
+void* RulesObject(int) {
+    return &RULES();
+}
+void* SkaterObject(int i) {
+    return SKATER_Get(i);
+}
+void* CoachObject(int i) {
+    return COACH_Get(i);
+}
+void* PuckObject(int) {
+    return PUCK_Get();
+}
+void* MatchSideObject(int) {
+    return &g_MatchSide;
+}
+void* PossessionObject(int) {
+    return &g_PuckPossession;
+}
+void* CtrlAssignObject(int) {
+    return &g_CtrlAssign;
+}
+void* PenaltyListObject(int) {
+    return &PENALTY_GetList();
+}
+void* GoalieHoldObject(int) {
+    return &GOALIEHOLD_Get();
+}
+void* RefereeObject(int) {
+    return &REFEREE_Get();
+}
+void* ShotObject(int) {
+    return &SHOT_GetCurrent();
+}
+void* NetObject(int i) {
+    return NET_Get(44 + i);
+}
+void* StrategyObject(int) {
+    return &g_TeamAIStrategyCode;
+}
+
+// Records of the AI core kept whole (they hold no handles).
+template <typename T> constexpr FieldDesc kWhole[] = {{FIELD_BLOCK, kMask, 0, sizeof(T)}};
+
+const SnapshotRecord kWalk[] = {
+    {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
+    {"GameDynamicStats", 1, GameDataObject, FIELD_TABLE(kStatsFields)},
+    {"AD", 1, MatchStateObject, FIELD_TABLE(kMatchStateFields)},
+    {"ACTOR_GLOB", 1, ActorGlobObject, FIELD_TABLE(kActorGlobFields)},
+    {"Rules", 1, RulesObject, TableOf(kRulesFields)},
+    {"Skater", AI_SKATER_HANDLES, SkaterObject, FIELD_TABLE(kSkaterFields)},
+    {"Coach", 2, CoachObject, TableOf(kCoachFields)},
+    {"Puck", 1, PuckObject, FIELD_TABLE(kPuckFields)},
+    {"MatchSide", 1, MatchSideObject, FIELD_TABLE(kMatchSideFields)},
+    {"PuckPossession", 1, PossessionObject, FIELD_TABLE(kPossessionFields)},
+    {"CtrlAssign", 1, CtrlAssignObject, TableOf(kCtrlAssignFields)},
+    {"PenaltyList", 1, PenaltyListObject, FIELD_TABLE(kWhole<PenaltyList>)},
+    {"GoalieHold", 1, GoalieHoldObject, FIELD_TABLE(kWhole<GoalieHold>)},
+    {"Referee", 1, RefereeObject, FIELD_TABLE(kWhole<tReferee>)},
+    {"CurrentShot", 1, ShotObject, FIELD_TABLE(kWhole<CurrentShot>)},
+    {"Net", 2, NetObject, FIELD_TABLE(kWhole<tNet>)},
+    {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
+    // Further match records: one line each, here.
+};
+
+} // namespace
+
+const SnapshotRecord* MILESTONE_Walk(int* count) {
+    if (count)
+        *count = int(sizeof kWalk / sizeof kWalk[0]);
+    return kWalk;
+}

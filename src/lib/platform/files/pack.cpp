@@ -1,0 +1,455 @@
+#include "lib/platform/files/pack.h"
+
+#include "lib/platform/memory/mem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using u8 = std::uint8_t;
+
+std::uint32_t readbe(const u8* p, int width) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Runs the command stream from pos until its end command. True only when the
+// stream stays inside the input, never copies from before the start of the
+// output and produces exactly size bytes. Without an output buffer it only
+// walks the stream.
+bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::size_t size) {
+    std::size_t o = 0;
+    for (;;) {
+        if (pos >= inlen)
+            return false;
+        const std::uint32_t d = in[pos];
+        std::uint32_t lits = 0, copy = 0, dist = 0;
+        bool end = false;
+        if (d < 0x80) {
+            if (inlen - pos < 2)
+                return false;
+            const std::uint32_t b1 = in[pos + 1];
+            lits = d & 3;
+            copy = ((d >> 2) & 7) + 3;
+            dist = (((d & 0x60) << 3) | b1) + 1;
+            pos += 2;
+        } else if (d < 0xC0) {
+            if (inlen - pos < 3)
+                return false;
+            const std::uint32_t b1 = in[pos + 1], b2 = in[pos + 2];
+            lits = b1 >> 6;
+            copy = (d & 0x3F) + 4;
+            dist = (((b1 & 0x3F) << 8) | b2) + 1;
+            pos += 3;
+        } else if (d < 0xE0) {
+            if (inlen - pos < 4)
+                return false;
+            const std::uint32_t b1 = in[pos + 1], b2 = in[pos + 2], b3 = in[pos + 3];
+            lits = d & 3;
+            copy = b3 + ((d & 0x0C) << 6) + 5;
+            dist = (((d & 0x10) << 12) | (b1 << 8) | b2) + 1;
+            pos += 4;
+        } else if (d < 0xFC) {
+            lits = ((d & 0x1F) + 1) * 4;
+            pos += 1;
+        } else {
+            lits = d & 3;
+            end = true;
+            pos += 1;
+        }
+        if (lits > inlen - pos || lits > size - o)
+            return false;
+        if (lits && out)
+            std::memcpy(out + o, in + pos, lits);
+        pos += lits;
+        o += lits;
+        if (end)
+            return o == size;
+        if (copy == 0)
+            continue;
+        if (dist > o || copy > size - o)
+            return false;
+        if (!out) {
+            o += copy;
+            continue;
+        }
+        u8* dst = out + o;
+        const u8* src = dst - dist;
+        if (dist >= copy) {
+            std::memcpy(dst, src, copy);
+        } else if (dist == 1) {
+            std::memset(dst, *src, copy);
+        } else {
+            // Overlapping copy: the bytes it reads are the ones it just wrote.
+            for (std::uint32_t i = 0; i < copy; ++i)
+                dst[i] = src[i];
+        }
+        o += copy;
+    }
+}
+
+// Where the header of a block ends and which size it names.
+struct Header {
+    std::size_t length = 0; // 0 when the bytes are not a usable header
+    std::uint32_t size = 0;
+};
+
+Header readheader(const u8* in, std::size_t inlen, int width, bool extra) {
+    Header h;
+    const std::size_t len = 2 + (extra ? width : 0) + width;
+    if (inlen < len)
+        return h;
+    h.length = len;
+    h.size = readbe(in + len - width, width);
+    return h;
+}
+
+std::uint32_t decodeafter(const u8* in, std::size_t inlen, Header h, void* destination,
+                          std::size_t destlen, std::size_t* consumed) {
+    if (consumed)
+        *consumed = 0;
+    if (h.length == 0 || h.size > destlen)
+        return 0;
+    std::size_t pos = h.length;
+    if (!runstream(in, inlen, pos, static_cast<u8*>(destination), h.size))
+        return 0;
+    if (consumed)
+        *consumed = pos;
+    return h.size;
+}
+
+// Collects output bytes, or only counts them when there is no buffer.
+struct Emitter {
+    u8* out;
+    std::uint32_t count = 0;
+
+    void byte(std::uint32_t b) {
+        if (out)
+            out[count] = static_cast<u8>(b);
+        ++count;
+    }
+    void bytes(const u8* p, std::uint32_t n) {
+        if (out && n)
+            std::memcpy(out + count, p, n);
+        count += n;
+    }
+    // Pending literals go out in runs of multiples of 4 (at most 112); the
+    // 0..3 that remain ride in the next match or end command.
+    std::uint32_t flushliterals(const u8* p, std::uint32_t n) {
+        while (n > 3) {
+            const std::uint32_t k = std::min<std::uint32_t>(n & ~3u, 112);
+            byte(0xE0 + (k / 4 - 1));
+            bytes(p, k);
+            p += k;
+            n -= k;
+        }
+        return n;
+    }
+    void match(std::uint32_t len, std::uint32_t off, int cost, std::uint32_t lits) {
+        if (cost == 2) {
+            byte(((off >> 3) & 0x60) | ((len - 3) << 2) | lits);
+            byte(off & 0xFF);
+        } else if (cost == 3) {
+            byte(0x80 | (len - 4));
+            byte(lits << 6 | off >> 8);
+            byte(off & 0xFF);
+        } else {
+            byte(0xC0 | ((off >> 12) & 0x10) | (((len - 5) >> 6) & 0x0C) | lits);
+            byte((off >> 8) & 0xFF);
+            byte(off & 0xFF);
+            byte((len - 5) & 0xFF);
+        }
+    }
+};
+
+int matchcost(std::uint32_t len, std::uint32_t off) {
+    if (off <= 1023 && len <= 10)
+        return 2;
+    if (off <= 16383 && len <= 67)
+        return 3;
+    return 4;
+}
+
+constexpr std::uint32_t MAXMATCH = 1028;
+
+// Hash and chain tables of one call, from the heap.
+struct Tables {
+    std::int32_t* head;
+    std::int32_t* chain;
+
+    Tables(std::int32_t hashsize, std::int32_t window, std::uint32_t flags)
+        : head(static_cast<std::int32_t*>(
+              MEM_alloc("Hashtbl", sizeof(std::int32_t) * hashsize, flags))),
+          chain(
+              static_cast<std::int32_t*>(MEM_alloc("link", sizeof(std::int32_t) * window, flags))) {
+        if (head)
+            std::fill(head, head + hashsize, -1);
+    }
+    ~Tables() {
+        if (head)
+            MEM_freebuffer(head);
+        if (chain)
+            MEM_freebuffer(chain);
+    }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+    bool ok() const { return head && chain; }
+};
+
+// Thorough compressor: small window, hash of three bytes modulo a prime.
+std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
+    constexpr std::int32_t HASHSIZE = 7331;
+    constexpr std::int32_t WINDOW = 16384;
+    Tables t(HASHSIZE, WINDOW, 0);
+    if (!t.ok())
+        return 0;
+    std::int32_t* const head = t.head;
+    std::int32_t* const chain = t.chain;
+
+    auto hash = [src](std::int64_t p) {
+        const std::uint32_t v = std::uint32_t(src[p]) << 16 |
+                                std::uint32_t(src[p + 1] ^ 0xAA) << 8 |
+                                std::uint32_t(src[p + 2] ^ 0xFF);
+        return static_cast<std::int32_t>(v % HASHSIZE);
+    };
+    auto insert = [&](std::int64_t q) {
+        const std::int32_t h = hash(q);
+        chain[q & (WINDOW - 1)] = head[h];
+        head[h] = static_cast<std::int32_t>(q);
+    };
+
+    Emitter e{out};
+    std::int64_t p = 0, litstart = 0;
+    while (std::int64_t(len) - p >= 4) {
+        const std::int64_t n = std::int64_t(len) - p - 4;
+        const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::int64_t>(n, MAXMATCH));
+        std::uint32_t bestlen = 2, bestoff = 0;
+        int bestcost = 2;
+        for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
+             c = chain[c & (WINDOW - 1)]) {
+            if (src[c + bestlen] != src[p + bestlen])
+                continue;
+            std::uint32_t l = 0;
+            while (l < limit && src[c + l] == src[p + l])
+                ++l;
+            const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
+            const int cost = matchcost(l, off);
+            if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
+                bestlen = l;
+                bestoff = off;
+                bestcost = cost;
+                if (l > MAXMATCH - 1)
+                    break;
+            }
+        }
+        if (std::int64_t(bestlen) > bestcost && n >= 4) {
+            const std::uint32_t lits =
+                e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));
+            e.match(bestlen, bestoff, bestcost, lits);
+            e.bytes(src + p - lits, lits);
+            for (std::uint32_t i = 0; i < bestlen; ++i)
+                insert(p + i);
+            p += bestlen;
+            litstart = p;
+        } else {
+            insert(p);
+            ++p;
+        }
+    }
+    const std::uint32_t rest = static_cast<std::uint32_t>(len - litstart);
+    const std::uint32_t lits = e.flushliterals(src + litstart, rest);
+    e.byte(0xFC + lits);
+    e.bytes(src + len - lits, lits);
+    return e.count;
+}
+
+// Fast compressor: large window, every position visited, only the first
+// position of a match entered into the tables.
+std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
+    constexpr std::int32_t HASHSIZE = 65536;
+    constexpr std::int32_t WINDOW = 131072;
+    Tables t(HASHSIZE, WINDOW, 256);
+    if (!t.ok())
+        return 0;
+    std::int32_t* const head = t.head;
+    std::int32_t* const chain = t.chain;
+
+    // The last two positions lack the bytes the hash reads: they count as 0.
+    auto at = [src, len](std::int64_t q) -> std::uint32_t { return q < len ? src[q] : 0; };
+    auto hash = [&](std::int64_t p) {
+        return static_cast<std::int32_t>((at(p) << 8 | at(p + 2)) ^ (at(p + 1) << 4));
+    };
+    auto insert = [&](std::int64_t q) {
+        const std::int32_t h = hash(q);
+        chain[q & (WINDOW - 1)] = head[h];
+        head[h] = static_cast<std::int32_t>(q);
+    };
+
+    Emitter e{out};
+    std::int64_t p = 0, litstart = 0;
+    while (p < std::int64_t(len)) {
+        const std::uint32_t limit =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(len) - p, MAXMATCH));
+        std::uint32_t bestlen = 2, bestoff = 0;
+        int bestcost = 2;
+        for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
+             c = chain[c & (WINDOW - 1)]) {
+            // Older candidates are farther away: at the same length they never
+            // cost less, so a best match at the limit cannot be beaten.
+            if (bestlen >= limit)
+                break;
+            if (src[c + bestlen] != src[p + bestlen])
+                continue;
+            std::uint32_t l = 0;
+            while (l < limit && src[c + l] == src[p + l])
+                ++l;
+            const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
+            const int cost = matchcost(l, off);
+            if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
+                bestlen = l;
+                bestoff = off;
+                bestcost = cost;
+                if (l > MAXMATCH - 1)
+                    break;
+            }
+        }
+        insert(p);
+        if (std::int64_t(bestlen) > bestcost) {
+            const std::uint32_t lits =
+                e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));
+            e.match(bestlen, bestoff, bestcost, lits);
+            e.bytes(src + p - lits, lits);
+            p += bestlen;
+            litstart = p;
+        } else {
+            ++p;
+        }
+    }
+    const std::uint32_t rest = static_cast<std::uint32_t>(len - litstart);
+    const std::uint32_t lits = e.flushliterals(src + litstart, rest);
+    e.byte(0xFC + lits);
+    e.bytes(src + len - lits, lits);
+    return e.count;
+}
+
+bool sizequerytype(std::uint32_t t) {
+    switch (t & ~1u) {
+    case 0x10:
+    case 0x18:
+    case 0x1A:
+    case 0x1E:
+    case 0x30:
+    case 0x32:
+    case 0x34:
+    case 0x46:
+    case 0x90:
+    case 0x98:
+    case 0x9A:
+    case 0x9E:
+    case 0xB0:
+    case 0xB2:
+    case 0xB4:
+    case 0xC6:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::uint32_t PACK_unpackedsizeheader(const void* header, std::size_t length) {
+    const u8* h = static_cast<const u8*>(header);
+    if (!h || length < 2 || h[1] != 0xFB || h[0] < 16 || h[0] >= 200 || !sizequerytype(h[0]))
+        return 0;
+    return readheader(h, length, (h[0] & 0x80) ? 4 : 3, h[0] & 1).size;
+}
+
+std::uint32_t PACK_unpackedsize(const void* header, std::size_t length) {
+    return PACK_unpackedsizeheader(header, length);
+}
+
+std::uint32_t PACK_unpack(const void* packed, std::size_t packedlength, void* destination,
+                          std::size_t destinationlength) {
+    const u8* in = static_cast<const u8*>(packed);
+    if (!in || packedlength < 2 || in[1] != 0xFB)
+        return 0;
+    const std::uint32_t t = in[0] & ~1u;
+    if (t != 0x10 && t != 0x90)
+        return 0;
+    const Header h = readheader(in, packedlength, t == 0x90 ? 4 : 3, in[0] & 1);
+    return decodeafter(in, packedlength, h, destination, destinationlength, nullptr);
+}
+
+std::uint32_t PACK_decode(void* destination, std::size_t destinationlength, const void* packed,
+                          std::size_t packedlength, std::size_t* consumed) {
+    const u8* in = static_cast<const u8*>(packed);
+    Header h;
+    if (in && packedlength >= 1)
+        h = readheader(in, packedlength, (in[0] & 0x80) ? 4 : 3, in[0] & 1);
+    return decodeafter(in, packedlength, h, destination, destinationlength, consumed);
+}
+
+std::uint32_t PACK_pack(const void* data, std::uint32_t length, void* output) {
+    return packthorough(static_cast<const u8*>(data), length, static_cast<u8*>(output));
+}
+
+std::uint32_t PACK_packto(const void* data, std::uint32_t length, void* output, bool write) {
+    u8* out = write ? static_cast<u8*>(output) : nullptr;
+    const int width = length < 0x1000000 ? 3 : 4;
+    if (out) {
+        out[0] = width == 3 ? 0x10 : 0x90;
+        out[1] = 0xFB;
+        for (int i = 0; i < width; ++i)
+            out[2 + i] = static_cast<u8>(length >> (8 * (width - 1 - i)));
+    }
+    const std::uint32_t stream = PACK_pack(data, length, out ? out + 2 + width : nullptr);
+    return stream ? 2 + width + stream : 0;
+}
+
+std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* output) {
+    if (length >= 0x1000000 || !output)
+        return 0;
+    u8* out = static_cast<u8*>(output);
+    out[0] = 0x10;
+    out[1] = 0xFB;
+    out[2] = static_cast<u8>(length >> 16);
+    out[3] = static_cast<u8>(length >> 8);
+    out[4] = static_cast<u8>(length);
+    const std::uint32_t stream = packfast(static_cast<const u8*>(data), length, out + 5);
+    return stream ? 5 + stream : 0;
+}
+
+std::uint32_t PACK_rawsize(const void* packed, std::size_t length) {
+    const u8* in = static_cast<const u8*>(packed);
+    if (!in || length < 5)
+        return 0;
+    if (in[0] == 0x10 && in[1] == 0xFB)
+        return readbe(in + 2, 3);
+    return length < 8 ? 0 : readbe(in + 5, 3);
+}
+
+std::uint32_t PACK_unpackraw(const void* packed, std::size_t packedlength, std::size_t* consumed,
+                             void* destination, std::size_t destinationlength) {
+    const u8* in = static_cast<const u8*>(packed);
+    Header h;
+    if (in && packedlength >= 1)
+        h = readheader(in, packedlength, 3, in[0] & 1);
+    return decodeafter(in, packedlength, h, destination, destinationlength, consumed);
+}
+
+std::uint32_t PACK_packedlength(const void* packed, std::size_t length) {
+    const u8* in = static_cast<const u8*>(packed);
+    if (!in || length < 1)
+        return 0;
+    const Header h = readheader(in, length, (in[0] & 0x80) ? 4 : 3, in[0] & 1);
+    if (h.length == 0 || h.size == 0)
+        return 0;
+    std::size_t pos = h.length;
+    if (!runstream(in, length, pos, nullptr, h.size))
+        return 0;
+    return static_cast<std::uint32_t>(pos);
+}

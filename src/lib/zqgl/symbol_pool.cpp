@@ -1,0 +1,63 @@
+#include "lib/zqgl/symbol_pool.h"
+
+namespace ZQGL {
+
+namespace {
+
+const char kEntryTag[] = "ZQGL::SymbolEntry";
+const char kTableTag[] = "ZQGL::SymbolPool::mpSymbolTable";
+
+std::uint32_t gDefaultCapacity = 256;
+
+} // namespace
+
+std::uint32_t GetDefaultSymbolCapacity() {
+    return gDefaultCapacity;
+}
+
+void SetDefaultSymbolCapacity(std::uint32_t capacity) {
+    gDefaultCapacity = capacity;
+}
+
+const char* SymbolPool::Add(const char* name, Addr32 address) {
+    return table_.Add(name, address, kEntryTag, kTableTag);
+}
+
+void SymbolPool::Remove(const char* name) {
+    table_.Remove(name);
+}
+
+Addr32 SymbolPool::Find(const char* name, bool& found) const {
+    return table_.Find(name, found);
+}
+
+void SymbolPool::Clear() {
+    table_.Clear();
+}
+
+void SymbolPool::Destroy() {
+    table_.Destroy();
+}
+
+void SymbolPool::SetDefaultCapacity(std::uint32_t capacity) {
+    SetDefaultSymbolCapacity(capacity);
+}
+
+// The instances free nothing at exit: their memory belongs to the arena, which
+// may be gone by the time static destructors run.
+SymbolPool& GetSymbolPool() {
+    static SymbolPool pool;
+    return pool;
+}
+
+ObjectTypeRegistry& GetObjectTypeRegistry() {
+    static ObjectTypeRegistry registry;
+    return registry;
+}
+
+RuntimeAllocRegistry& GetRuntimeAllocRegistry() {
+    static RuntimeAllocRegistry registry;
+    return registry;
+}
+
+} // namespace ZQGL

@@ -1,0 +1,617 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/stats.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorded {
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
+    std::vector<std::int32_t> stopped, sounds, given;
+    std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
+    std::int32_t receiver = -1;
+    AnimFrame current{};
+    bool hascurrent = false;
+};
+Recorded* s_rec = nullptr;
+
+const FaceoffHooks kHooks = [] {
+    FaceoffHooks h{};
+    h.placelineups = [] { s_rec->calls.push_back("place"); };
+    h.resethelpers = [] { s_rec->calls.push_back("helpers"); };
+    h.refereedrop = [] { s_rec->calls.push_back("drop"); };
+    h.clearflags = [] { s_rec->calls.push_back("clearflags"); };
+    h.coachesfinish = [] { s_rec->calls.push_back("coaches"); };
+    h.storycue = [](std::int32_t cue) { s_rec->calls.push_back("cue" + std::to_string(cue)); };
+    h.playanim = [](Skater* s, const AnimRequest& r) { s_rec->anims.push_back({s->handle, r}); };
+    h.stopaction = [](Skater* s) { s_rec->stopped.push_back(s->handle); };
+    h.currentanim = [](const Skater*, AnimFrame* f) {
+        *f = s_rec->current;
+        return s_rec->hascurrent;
+    };
+    h.sticksound = [](Skater* s) { s_rec->sounds.push_back(s->handle); };
+    h.givepuck = [](Skater* s) { s_rec->given.push_back(s->handle); };
+    h.drawplay = [](Skater* s, int direction) {
+        s_rec->plays.push_back({s->handle, direction});
+        return s_rec->receiver;
+    };
+    return h;
+}();
+
+std::uint32_t FaceoffWord(int handle) {
+    std::uint32_t w;
+    std::memcpy(&w, g_GameData.playerStats[handle / 20][handle % 20].bytes8, sizeof w);
+    return w;
+}
+
+class Faceoff : public ::testing::Test {
+protected:
+    Faceoff() : world(31337) {
+        s_rec = &rec;
+        FACEOFF_SetHooks(&kHooks);
+        // Full line-ups: goalie, then skaters 0..5, centre in slot 4.
+        for (int side = 0; side < 2; ++side) {
+            Coach* c = COACH_Get(side);
+            c->line[2] = side * 20 + 18;
+            for (int slot = 1; slot < 7; ++slot)
+                c->line[2 + slot] = side * 20 + slot - 1;
+            for (int i = 0; i < 20; ++i)
+                SKATER_Get(side * 20 + i)->attackdirection =
+                    static_cast<std::uint8_t>(Coach::AttackDirection(c));
+        }
+        home = SKATER_Get(3); // slot 4 of side 0
+        away = SKATER_Get(23);
+        home->faceoffrole = away->faceoffrole = 1;
+        FACEOFF_NewGame();
+    }
+    ~Faceoff() override {
+        FACEOFF_SetHooks(nullptr);
+        TFACE_SetDrawBlock(false);
+        s_rec = nullptr;
+    }
+
+    void InPosition() {
+        COACH_Get(0)->inposition = FACEOFF_RequiredInPosition(COACH_Get(0));
+        COACH_Get(1)->inposition = FACEOFF_RequiredInPosition(COACH_Get(1));
+    }
+    // Runs the face-off to the puck lying on the ice.
+    void ToPuckOnIce() {
+        InPosition();
+        while (MATCH().faceoff.phase < 4)
+            FACEOFF_Update();
+        REFEREE_Get().hand[1] = 60;
+        FACEOFF_RefereeDrop();
+        PUCK_Get()->position[1] = 10;
+        FACEOFF_Update();
+        ASSERT_EQ(MATCH().faceoff.phase, 6);
+    }
+    static AnimFrame Frame(std::int32_t anim, float frame, bool last = false) {
+        return AnimFrame{anim, frame, last, 15.0f};
+    }
+
+    FakeAIWorld world;
+    Recorded rec;
+    Skater* home;
+    Skater* away;
+};
+
+TEST_F(Faceoff, SetupAndSpots) {
+    const FaceoffRecord& r = MATCH().faceoff;
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.phase, 1);
+    EXPECT_EQ(FACEOFF_GetSpotX(), 0.0f);
+    EXPECT_EQ(FACEOFF_GetSpotZ(), 0.0f);
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+    EXPECT_EQ(MATCH().draw.choice[0], -1);
+    EXPECT_EQ(MATCH().draw.choice[1], -1);
+
+    const float xs[] = {-1056, 0, 1056};
+    const float zs[] = {-3220, -1056, 0, 1056, 3220};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 5; ++row) {
+            MATCH().faceoff.column = col;
+            MATCH().faceoff.row = row;
+            EXPECT_EQ(FACEOFF_GetSpotX(), xs[col]);
+            EXPECT_EQ(FACEOFF_GetSpotZ(), zs[row]);
+        }
+    MATCH().faceoff.column = 0;
+    MATCH().faceoff.row = 4;
+    MATCH().faceoff.phase = 6;
+    MATCH().faceoff.waiting = 1;
+    MATCH().faceoff.timer = -30;
+    MATCH().draw.winner = 3;
+    FACEOFF_Setup(true);
+    EXPECT_EQ(FACEOFF_GetSpotZ(), 3220.0f);
+    EXPECT_EQ(r.phase, 1);
+    EXPECT_EQ(r.timer, 0);
+    EXPECT_EQ(r.waiting, 0);
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+    FACEOFF_Setup(false);
+    EXPECT_EQ(FACEOFF_GetSpotZ(), 0.0f);
+    EXPECT_EQ(FACEOFF_GetSpotX(), 0.0f);
+    EXPECT_EQ(r.count, 1);
+}
+
+TEST_F(Faceoff, TeamsInPositionLineUp) {
+    COACH_Get(0)->line[13] = 7;
+    COACH_Get(1)->line[12] = 27;
+    RULES().ruleevent.offside = 1;
+    RULES().ruleevent.offsideplayer = 4;
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 1) << "nobody in position yet";
+    EXPECT_EQ(MATCH().faceoff.timer, 1);
+    InPosition();
+    g_CtrlAssign.slot[0].player = 5; // a controller from the last play
+    SKATER_Get(5)->controllerslot = 0;
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 2);
+    EXPECT_EQ(MATCH().faceoff.timer, 0);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers"}));
+    // the controllers were assigned afresh (with assignment off: none)
+    EXPECT_EQ(SKATER_Get(5)->controllerslot, -1);
+    EXPECT_EQ(g_CtrlAssign.slot[0].player, -1);
+    EXPECT_EQ(RULES().ruleevent.offside, 0) << "the rule-event block is cleared";
+    EXPECT_EQ(RULES().ruleevent.offsideplayer, -1);
+    const auto e0 = world.recorder.Of(0);
+    ASSERT_EQ(e0.size(), 1u);
+    FaceoffLinedUpEvent e;
+    std::memcpy(&e, e0[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.handle[0], 7);
+    EXPECT_EQ(e.handle[1], 27);
+}
+
+TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
+    for (int i = 0; i < 200; ++i) {
+        COACH_Get(0)->inposition = 7;
+        COACH_Get(1)->inposition = 6; // one short
+        FACEOFF_Update();
+    }
+    EXPECT_EQ(MATCH().faceoff.phase, 1);
+    EXPECT_EQ(COACH_Get(0)->inposition, 0) << "counts are zeroed while waiting";
+    EXPECT_TRUE(rec.calls.empty());
+    FACEOFF_Update(); // timer 201
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"place"});
+    EXPECT_EQ(MATCH().faceoff.phase, 1);
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 2);
+    EXPECT_EQ(world.recorder.Of(0).size(), 1u);
+}
+
+TEST_F(Faceoff, WaitingFlagEndsTheWait) {
+    MATCH().faceoff.waiting = 1;
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 2);
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.waiting, 0);
+}
+
+TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
+    InPosition();
+    FACEOFF_Update();
+    for (int i = 0; i < 60; ++i)
+        FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 2);
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 3);
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 4);
+    EXPECT_EQ(rec.calls.back(), "drop");
+    EXPECT_TRUE(FACEOFF_IsWaitingForDrop());
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.timer, 60) << "counts down from where the set phase left it";
+
+    tReferee& ref = REFEREE_Get();
+    ref.hand[0] = 12;
+    ref.hand[1] = 70;
+    ref.hand[2] = -8;
+    ref.delay = 5;
+    GAME_SetPuckOwner(40);
+    const std::int32_t speed = 5 + PeekMatchRandom(8);
+    FACEOFF_RefereeDrop();
+    const tPuck* puck = PUCK_Get();
+    EXPECT_EQ(MATCH().faceoff.phase, 5);
+    EXPECT_FALSE(FACEOFF_IsWaitingForDrop());
+    EXPECT_EQ(ref.delay, 30);
+    EXPECT_EQ(puck->owner, -1);
+    EXPECT_EQ(puck->position[0], 12.0f);
+    EXPECT_EQ(puck->position[1], 70.0f);
+    EXPECT_EQ(puck->velocity[1], -static_cast<float>(speed));
+    EXPECT_EQ(puck->visible, 1);
+    EXPECT_EQ(puck->outofplay, 0);
+
+    // Falling until the puck is lower than 24.
+    PUCK_Get()->position[1] = 24;
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 5);
+    PUCK_Get()->position[1] = 23.5f;
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.phase, 6);
+    EXPECT_EQ(MATCH().faceoff.timer, 0);
+    FACEOFF_Update();
+    EXPECT_EQ(MATCH().faceoff.timer, -1);
+}
+
+TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
+    world.faceoffticks = 1000; // the face-off code runs the face-off
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    MATCH().clockstopped = 1;
+    FACEOFF_Setup(false);
+    FACEOFF_PlacePuck();
+    EXPECT_EQ(PUCK_Get()->outofplay, 0) << "no dead puck during an attempt";
+    EXPECT_EQ(PUCK_Get()->visible, 0);
+    world.recorder.Clear();
+    rec.calls.clear();
+    int ticks = 0;
+    while (GAMESTATE_Get() == GAME_STATE_FACEOFF && ticks < 20) {
+        world.Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(MATCH().faceoff.phase, 0);
+    EXPECT_EQ(MATCH().faceoff.count, 2);
+    EXPECT_TRUE(world.recorder.Of(0).empty());
+    EXPECT_TRUE(world.recorder.Of(2).empty());
+    ASSERT_EQ(world.recorder.Of(1).size(), 1u);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clearflags", "coaches", "cue32"}));
+    EXPECT_TRUE(rec.anims.empty());
+}
+
+TEST_F(Faceoff, PlacePuckOnTheSpot) {
+    MATCH().faceoff.column = 2;
+    MATCH().faceoff.row = 0;
+    GAME_SetPuckOwner(5);
+    PUCK_Get()->position[1] = 40;
+    FACEOFF_PlacePuck();
+    const tPuck* puck = PUCK_Get();
+    EXPECT_EQ(puck->owner, -1);
+    EXPECT_EQ(puck->position[0], 1056.0f);
+    EXPECT_EQ(puck->position[1], 0.0f);
+    EXPECT_EQ(puck->position[2], -3220.0f);
+    EXPECT_EQ(puck->visible, 0);
+    EXPECT_EQ(puck->outofplay, 1000);
+}
+
+TEST_F(Faceoff, NoDrawIsDecidedBeforeThePuckIsDown) {
+    InPosition();
+    while (MATCH().faceoff.phase < 4)
+        FACEOFF_Update();
+    FACEOFF_RefereeDrop();
+    PUCK_Get()->position[1] = 30;
+    FACEOFF_Update();
+    for (int frame = 0; frame < 15; ++frame)
+        TFACE_OnDrawFrame(home, Frame(235, static_cast<float>(frame)));
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+    EXPECT_TRUE(rec.given.empty());
+}
+
+TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
+    ToPuckOnIce();
+    rec.calls.clear();
+    MATCH().draw.direction[1] = 5;
+    SKATER_Get(20)->aifield = 0;
+    rec.receiver = 22;
+    // Both reach their marks on the same tick (237 takes at 4, 639 at 4): the
+    // callback that runs first wins.
+    TFACE_OnDrawFrame(away, Frame(237, 4.5f));
+    TFACE_OnDrawFrame(home, Frame(639, 4.0f));
+    EXPECT_EQ(MATCH().draw.winner, 23);
+    EXPECT_EQ(home->aifield, 10);
+    // Both centres (no controller slots) count for their sides.
+    EXPECT_EQ(STATS_Get(0, 19), 1);
+    EXPECT_EQ(STATS_Get(6, 19), 1);
+    EXPECT_EQ(FaceoffWord(23), 1u | 1u << 7);
+    EXPECT_EQ(FaceoffWord(3), 1u);
+    EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NONE) << "not complete before the end mark";
+
+    // The loser at his contact mark (9 for 639) goes back to his stance.
+    home->faceoffflags = FACEOFF_BUSY;
+    TFACE_OnDrawFrame(home, Frame(639, 9.2f));
+    EXPECT_EQ(home->faceoffflags & FACEOFF_BUSY, 0);
+    ASSERT_FALSE(rec.anims.empty());
+    EXPECT_EQ(rec.anims.back().first, 3);
+    EXPECT_EQ(rec.anims.back().second.anim, home->attackdirection ? 578 : 579);
+    EXPECT_EQ(rec.anims.back().second.mode, 17);
+    EXPECT_EQ(rec.anims.back().second.blend, 6.0f);
+    EXPECT_EQ(rec.anims.back().second.onframe, &TFACE_OnDrawFrame);
+
+    // The winner plays the puck at his end mark (7 for 237).
+    TFACE_OnDrawFrame(away, Frame(237, 6.0f));
+    EXPECT_TRUE(world.recorder.Of(2).empty());
+    TFACE_OnDrawFrame(away, Frame(237, 7.0f));
+    EXPECT_EQ(rec.plays, (std::vector<std::pair<std::int32_t, int>>{{23, 5}}));
+    for (int h : {20, 21, 24, 25})
+        EXPECT_EQ(SKATER_Get(h)->aifield, 6) << h;
+    EXPECT_EQ(SKATER_Get(22)->aifield, 0) << "the receiver";
+    EXPECT_EQ(SKATER_Get(38)->aifield, 0) << "the goalie";
+    const auto e2 = world.recorder.Of(2);
+    ASSERT_EQ(e2.size(), 1u);
+    FaceoffWonEvent won;
+    std::memcpy(&won, e2[0]->payload.data(), sizeof won);
+    EXPECT_EQ(won.handle, 23);
+    EXPECT_EQ(MATCH().faceoff.phase, 0);
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(MATCH().faceoff.count, 2);
+    ASSERT_EQ(world.recorder.Of(1).size(), 1u);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clearflags", "coaches", "cue32"}));
+    // Later frames only stop the player.
+    TFACE_OnDrawFrame(away, Frame(237, 9.0f, true));
+    EXPECT_EQ(rec.stopped.back(), 23);
+    EXPECT_EQ(world.recorder.Of(2).size(), 1u);
+}
+
+TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
+    ToPuckOnIce();
+    rec.receiver = -1;
+    TFACE_OnDrawFrame(home, Frame(224, 4.0f));
+    ASSERT_EQ(MATCH().draw.winner, 3);
+    TFACE_OnDrawFrame(home, Frame(224, 12.0f, true));
+    EXPECT_EQ(rec.given, (std::vector<std::int32_t>{3, 3}));
+    EXPECT_EQ(world.recorder.Of(2).size(), 1u);
+    for (int h = 0; h < 6; ++h)
+        EXPECT_EQ(SKATER_Get(h)->aifield, 0);
+}
+
+TEST_F(Faceoff, StatsCountersWrapInSevenBits) {
+    ToPuckOnIce();
+    const std::uint32_t w = 127u | 127u << 7 | 1u << 14;
+    std::memcpy(g_GameData.playerStats[0][3].bytes8, &w, sizeof w);
+    TFACE_OnDrawFrame(home, Frame(235, 9.0f));
+    EXPECT_EQ(FaceoffWord(3), 1u << 14);
+}
+
+TEST_F(Faceoff, StancesByRole) {
+    Skater* goalie = SKATER_Get(18);
+    Skater* ready = SKATER_Get(24); // face-off mode 4
+    ready->faceoffmode = 4;
+    ready->attackdirection = 1;
+    Skater* wing = SKATER_Get(1);
+    wing->faceoffrole = 3;
+    Skater* none = SKATER_Get(10);
+
+    TFACE_StartStance(goalie);
+    const std::int32_t centreanim = PeekMatchRandom(100) > 49 ? 577 : 576;
+    const std::int32_t centreframe = PeekMatchRandom(15, 1);
+    TFACE_StartStance(home);
+    const std::int32_t winganim = PeekMatchRandom(100) > 49 ? 579 : 578;
+    const std::int32_t wingframe = PeekMatchRandom(15, 1);
+    TFACE_StartStance(wing);
+    TFACE_StartStance(ready);
+    TFACE_StartStance(none);
+    ASSERT_EQ(rec.anims.size(), 4u);
+    const struct {
+        std::int32_t handle, anim;
+        float start;
+        AnimFrameCallback cb;
+    } expect[] = {{18, 111, 0, TFACE_OnStanceFrame},
+                  {3, centreanim, float(centreframe), TFACE_OnStanceFrame},
+                  {1, winganim, float(wingframe), TFACE_OnStanceFrame},
+                  {24, 578, 0, TFACE_OnDrawFrame}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rec.anims[i].first, expect[i].handle);
+        EXPECT_EQ(rec.anims[i].second.anim, expect[i].anim);
+        EXPECT_EQ(rec.anims[i].second.start, expect[i].start);
+        EXPECT_EQ(rec.anims[i].second.mode, 17);
+        EXPECT_EQ(rec.anims[i].second.rate, 1.0f);
+        EXPECT_EQ(rec.anims[i].second.onframe, expect[i].cb);
+    }
+    EXPECT_EQ(MATCH().draw.choice[1], 1);
+    for (Skater* s : {goalie, home, wing, ready, none})
+        EXPECT_TRUE(s->faceoffflags & FACEOFF_BUSY) << s->handle;
+    // Busy players are not asked again.
+    TFACE_StartStance(home);
+    EXPECT_EQ(rec.anims.size(), 4u);
+}
+
+TEST_F(Faceoff, StanceCallbackChainsOrStops) {
+    AI_GetTuning().stanceleadtime = 3;
+    home->faceoffflags = FACEOFF_BUSY;
+    TFACE_OnStanceFrame(home, Frame(576, 14));
+    EXPECT_EQ(rec.stopped, std::vector<std::int32_t>{3}) << "phase 1 stops the stance";
+    EXPECT_EQ(home->faceoffflags, 0);
+    MATCH().faceoff.phase = 2;
+    TFACE_OnStanceFrame(home, Frame(577, 11.9f));
+    EXPECT_TRUE(rec.anims.empty());
+    TFACE_OnStanceFrame(home, Frame(577, 12));
+    TFACE_OnStanceFrame(SKATER_Get(38), Frame(111, 13));
+    SKATER_Get(2)->faceoffrole = 5;
+    TFACE_OnStanceFrame(SKATER_Get(2), Frame(579, 12));
+    ASSERT_EQ(rec.anims.size(), 3u);
+    EXPECT_EQ(rec.anims[0].second.anim, 576);
+    EXPECT_EQ(rec.anims[1].second.anim, 219);
+    EXPECT_EQ(rec.anims[2].second.anim, 578);
+}
+
+TEST_F(Faceoff, DrawChoiceGates) {
+    MATCH().faceoff.phase = 4;
+    away->controllerslot = 1; // human
+    home->controllerslot = -1;
+    MATCH().draw.choice[0] = 3;
+    TFACE_SetDrawBlock(true);
+    TFACE_ChooseDraw(away, 2);
+    TFACE_SetDrawBlock(false);
+    away->lock = 0x1;
+    TFACE_ChooseDraw(away, 2);
+    away->lock = 0x2; // the computer's bit does not hold a human
+    rec.hascurrent = true;
+    rec.current = Frame(236, 8.9f); // before the first mark (9)
+    TFACE_ChooseDraw(away, 2);
+    EXPECT_TRUE(rec.anims.empty());
+    rec.current = Frame(236, 9.0f);
+    TFACE_ChooseDraw(away, 2);
+    ASSERT_EQ(rec.anims.size(), 1u);
+    EXPECT_EQ(MATCH().draw.direction[1], 2);
+    EXPECT_EQ(rec.anims[0].second.mode, 1);
+    EXPECT_EQ(rec.anims[0].second.blend, 4.0f);
+    EXPECT_EQ(rec.anims[0].second.onframe, &TFACE_OnDrawFrame);
+    EXPECT_EQ(rec.sounds, std::vector<std::int32_t>{23});
+    // A computer centre plays his team's draw choice.
+    rec.hascurrent = false;
+    home->lock = 0x1;
+    TFACE_ChooseDraw(home, 6);
+    ASSERT_EQ(rec.anims.size(), 2u);
+    EXPECT_EQ(rec.anims[1].second.anim, 223);
+    home->lock = 0x2;
+    TFACE_ChooseDraw(home, 6);
+    EXPECT_EQ(rec.anims.size(), 2u);
+    // The winner chooses no more.
+    home->lock = 0;
+    MATCH().draw.winner = 3;
+    TFACE_ChooseDraw(home, 6);
+    EXPECT_EQ(rec.anims.size(), 2u);
+}
+
+TEST_F(Faceoff, HumanDrawByOctant) {
+    home->controllerslot = 0;
+    const std::int32_t first[8] = {639, 639, 638, 638, 237, 639, 639, 638};
+    const std::int32_t second[8] = {638, 638, 639, 639, 237, 638, 638, 639};
+    for (int side = 0; side < 2; ++side)
+        for (int dir = 0; dir < 2; ++dir)
+            for (int octant = 0; octant < 8; ++octant) {
+                rec.anims.clear();
+                home->shootingside = static_cast<std::uint8_t>(side);
+                home->attackdirection = static_cast<std::uint8_t>(dir);
+                TFACE_StartDraw(octant, home);
+                const int o = dir ? octant : (octant + 4) % 8;
+                ASSERT_EQ(rec.anims.size(), 1u);
+                EXPECT_EQ(rec.anims[0].second.anim, side ? second[o] : first[o])
+                    << side << dir << octant;
+            }
+}
+
+TEST_F(Faceoff, LateHumanCentreDrawsByHimself) {
+    ToPuckOnIce();
+    home->controllerslot = 0;
+    home->attackdirection = 0;
+    for (int i = 0; i < 20; ++i)
+        FACEOFF_Update();
+    TFACE_OnDrawFrame(home, Frame(579, 3)); // 20 ticks: not yet
+    EXPECT_TRUE(rec.anims.empty());
+    FACEOFF_Update();
+    TFACE_OnDrawFrame(home, Frame(579, 3));
+    ASSERT_EQ(rec.anims.size(), 1u);
+    EXPECT_EQ(MATCH().draw.direction[0], 0);
+    EXPECT_EQ(rec.anims[0].second.anim, 237); // octant 0 read as 4
+}
+
+TEST_F(Faceoff, FormationKindByZoneChoiceAndSide) {
+    // Ends flag 1: team 0 attacks positive z, team 1 negative z.
+    Coach* c0 = COACH_Get(0);
+    Coach* c1 = COACH_Get(1);
+    ASSERT_EQ(Coach::AttackDirection(c0), 1);
+    ASSERT_EQ(Coach::AttackDirection(c1), 0);
+    struct Case {
+        int column, row;
+        std::uint32_t attacking, defending;
+        int kind0, kind1;
+    } cases[] = {
+        {1, 2, 4, 4, 0, 0},  // centre ice
+        {0, 1, 0, 0, 1, 11}, // neutral zone, x < 0: strong for team 1
+        {2, 3, 4, 0, 12, 2}, // neutral, x > 0: strong for team 0
+        {2, 4, 2, 2, 15, 6}, // positive end: team 0 attacks it
+        {2, 4, 3, 3, 17, 8}, {2, 4, 4, 4, 19, 10},         {2, 4, 5, 7, 11, 1},
+        {2, 4, 1, 0, 13, 4}, {0, 0, 3, 2, 6 + 10 * 0, 17}, // negative end: team 1 attacks it,
+                                                           // strong for team 1
+    };
+    for (const Case& c : cases) {
+        MATCH().faceoff.column = c.column;
+        MATCH().faceoff.row = c.row;
+        for (int t = 0; t < 2; ++t)
+            g_GameData.team[t].wordD = c.attacking << 27 | c.defending << 24 | 0x00FFFFFFu;
+        FACEOFF_ChooseFormation(c0);
+        FACEOFF_ChooseFormation(c1);
+        EXPECT_EQ(c0->faceoffkind, c.kind0) << c.column << "," << c.row;
+        EXPECT_EQ(c1->faceoffkind, c.kind1) << c.column << "," << c.row;
+    }
+}
+
+TEST_F(Faceoff, TakerPositions) {
+    MATCH().faceoff.column = 2;
+    MATCH().faceoff.row = 3; // (1056, 1056)
+    Coach* c0 = COACH_Get(0);
+    c0->faceoffkind = 2; // slots 0 10 3 14 4 17 11
+    float x, z;
+    struct Case {
+        int handle;
+        int allowed;
+        float x, z;
+    } cases[] = {
+        {0, 5, 1056, 1056 - 1056},         // slot 1: offset 10
+        {2, 5, 1056 + 1680, 1056 - 96},    // slot 3: offset 14
+        {3, 5, 1056, 1056 - 144},          // slot 4 the centre
+        {5, 5, 1056 + 576, 1056 - 1152},   // slot 6: offset 11
+        {9, 5, 1056 + 576, 1056 - 1152},   // not in the line: slot 6
+        {5, 3, 1056 + 1680, 1056 - 96},    // 3 skaters: slot 6 takes 3
+        {2, 4, 1056 - 686.4f, 1056 - 432}, // 4 skaters: slot 3 takes 5
+        {5, 4, 1056 + 1680, 1056 - 96},    // and slot 6 takes 3
+    };
+    for (const Case& c : cases) {
+        c0->skatersallowed = c.allowed;
+        ASSERT_TRUE(FACEOFF_CalcTakerPosition(SKATER_Get(c.handle), &x, &z));
+        EXPECT_FLOAT_EQ(x, c.x) << c.handle << " " << c.allowed;
+        EXPECT_FLOAT_EQ(z, c.z) << c.handle << " " << c.allowed;
+    }
+    // Team 1 attacks negative z: offsets negated.
+    COACH_Get(1)->faceoffkind = 2;
+    ASSERT_TRUE(FACEOFF_CalcTakerPosition(SKATER_Get(22), &x, &z)); // slot 3
+    EXPECT_FLOAT_EQ(x, 1056 - 1680);
+    EXPECT_FLOAT_EQ(z, 1056 + 96);
+    // The goalie stands 144 out of his net (team 0's at z -4176) toward the spot.
+    ASSERT_TRUE(FACEOFF_CalcTakerPosition(SKATER_Get(18), &x, &z));
+    const float len = std::sqrt(1056.0f * 1056.0f + 5232.0f * 5232.0f);
+    EXPECT_FLOAT_EQ(x, 1056.0f / len * 144.0f);
+    EXPECT_FLOAT_EQ(z, -4176.0f + 5232.0f / len * 144.0f);
+}
+
+TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
+    world.faceoffticks = 100000; // no scripted cut: the face-off code decides
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    InPosition();
+    for (int i = 0; i < 80 && MATCH().faceoff.phase < 4; ++i)
+        world.Tick();
+    ASSERT_EQ(MATCH().faceoff.phase, 4);
+    EXPECT_EQ(world.recorder.Of(0).size(), 1u);
+    FACEOFF_RefereeDrop();
+    PUCK_Get()->position[1] = 0;
+    world.Tick();
+    ASSERT_EQ(MATCH().faceoff.phase, 6);
+    TFACE_OnDrawFrame(home, Frame(235, 9));
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
+    TFACE_OnDrawFrame(home, Frame(235, 12));
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    // The next stoppage keeps the spot the rules chose and lines up again.
+    MATCH().faceoff.column = 0;
+    MATCH().faceoff.row = 0;
+    GAMEFLOW_OnStoppage(6);
+    EXPECT_EQ(MATCH().faceoff.phase, 1);
+    EXPECT_EQ(FACEOFF_GetSpotZ(), -3220.0f);
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+}
+
+TEST_F(Faceoff, SideControllerCount) {
+    SKATER_Get(3)->controllerslot = 0;
+    SKATER_Get(25)->controllerslot = 1;
+    SKATER_Get(26)->controllerslot = 2;
+    EXPECT_EQ(TFACE_GetSideControllerCount(0), 1);
+    EXPECT_EQ(TFACE_GetSideControllerCount(1), 2);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::vector<std::vector<std::int32_t>> ArgsOf(const EventRecorder& r, std::int32_t id) {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const RecordedEvent* e : r.Of(id))
+        out.push_back({e->args[0], e->args[1]});
+    return out;
+}
+
+// Runs a whole match, noting every state that a tick ends in.
+std::vector<std::int32_t> PlayToTheEnd(FakeAIWorld& world) {
+    std::vector<std::int32_t> states;
+    GAMEFLOW_NewGame();
+    for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i) {
+        if (states.empty() || states.back() != GAMESTATE_Get())
+            states.push_back(GAMESTATE_Get());
+        world.Tick();
+    }
+    states.push_back(GAMESTATE_Get());
+    return states;
+}
+
+TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
+    FakeAIWorld world;
+    world.periodseconds = 6;
+    world.plays.push_back({10, 9, 0, 0}); // home scores in the first period
+    // what the period summaries carry of the league and the match log
+    CLeagueContext& context = GAMEEXEC_GetManager()->CreateExecutor(2)->GetContext();
+    context.SetTeamContext(0, 11, 6);
+    context.SetTeamContext(1, 11, 3);
+    g_GameData.logCount = 3;
+    g_GameData.log[0].bytes[3] = 0x20;
+    g_GameData.log[0].bytes[4] = 7;
+    g_GameData.log[1].bytes[3] = 0x21;
+    g_GameData.log[1].bytes[4] = 8;
+    g_GameData.log[2].bytes[4] = 9; // not a scoring entry
+    const std::vector<std::int32_t> states = PlayToTheEnd(world);
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
+    // as ticks end: new game, face-off (the whistle, the set-up and the wait
+    // pass within one tick while the storyteller is idle), live, stoppage,
+    // whistle ...
+    const std::vector<std::int32_t> start(states.begin(), states.begin() + 7);
+    EXPECT_EQ(start, (std::vector<std::int32_t>{0, 3, 4, 5, 10, 3, 4}));
+    EXPECT_EQ(states.back(), GAME_STATE_GAME_OVER);
+    EXPECT_EQ(ArgsOf(world.recorder, 14),
+              (std::vector<std::vector<std::int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(ArgsOf(world.recorder, 110), (std::vector<std::vector<std::int32_t>>{{0, 0}}));
+    // raised at the face-off before the snapshot restore starts the period
+    EXPECT_EQ(ArgsOf(world.recorder, 32),
+              (std::vector<std::vector<std::int32_t>>{{0, 0}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(world.recorder.Of(104).size(), 3u); // one period summary per period end
+    EXPECT_EQ(world.recorder.Of(55).size(), 1u);
+    EXPECT_TRUE(world.recorder.Of(54).empty());
+    EXPECT_EQ(world.recorder.Of(24).size(), 1u); // play resumes after the goal
+    ASSERT_EQ(world.recorder.Of(109).size(), 1u);
+    EXPECT_EQ(world.pauserequests, (std::vector<std::int32_t>{2, 2, 3}));
+    EXPECT_EQ(GAMEFLOW_GetFaceoffCount(), 4); // the opening, after the goal, two periods
+    EXPECT_EQ(MATCH().endsflag, 1);           // 1 at start, toggled twice
+    EXPECT_EQ(g_GameData.overtimePlayed, 0);
+    // The last period summary: home leads 1:0 after period 2.
+    PeriodSummary last;
+    std::memcpy(&last, world.recorder.Of(104).back()->payload.data(), sizeof last);
+    EXPECT_EQ(last.leader, 0);
+    EXPECT_EQ(last.period, 2);
+    EXPECT_EQ(last.homescore, 1);
+    EXPECT_EQ(last.awayscore, 0);
+    EXPECT_EQ(last.logvalue, 8);
+    EXPECT_EQ(last.context[0], 6);
+    EXPECT_EQ(last.context[1], 3);
+}
+
+TEST(GameFlow, NewGameSnapshotUnlessTheExecutorSuppressesIt) {
+    for (const std::int32_t word : {0, 1, 2}) {
+        FakeAIWorld world;
+        ASSERT_TRUE(GAMEEXEC_GetManager()->CreateExecutor(2)->SetTeamValue(0, 10, word));
+        GAMEFLOW_NewGame();
+        EXPECT_EQ(world.snapshots, word == 1 ? 0 : 1) << word;
+    }
+}
+
+TEST(GameFlow, TieBreakByOvertimeMode) {
+    struct Case {
+        int mode;
+        std::vector<ScriptedPlay> plays;
+        int periodsplayed; // at the end, 255 after a shoot-out
+        bool shootout;
+        int endevent;
+        int score0, score1;
+    } cases[] = {
+        {5, {}, 2, false, 54, 0, 0},
+        {1, {{4, 9, -1, 255}}, 2, true, 55, 1, 0}, // side 0 scores the first attempt
+        {2, {{4, 9, -1, 255}}, 3, true, 55, 1, 0},
+        {3, {}, 3, false, 54, 0, 0},
+        {4, {}, 3, false, 54, 0, 0},
+        // overtime periods repeat until a goal: side 1 scores in the second
+        {0, {{5, 9, 1, 3, 4}}, 4, false, 55, 0, 1},
+    };
+    for (const Case& c : cases) {
+        FakeAIWorld world;
+        world.periodseconds = 2;
+        GAMEOPT_SetWord(static_cast<std::uint32_t>(c.mode) << 19);
+        world.plays.assign(c.plays.begin(), c.plays.end());
+        PlayToTheEnd(world);
+        ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER) << "mode " << c.mode;
+        EXPECT_EQ(MATCH().shootoutstarted != 0, c.shootout) << "mode " << c.mode;
+        if (c.shootout)
+            EXPECT_EQ(MATCH().period, 255);
+        else
+            EXPECT_EQ(MATCH().periodsplayed, c.periodsplayed) << "mode " << c.mode;
+        EXPECT_EQ(world.recorder.Of(c.endevent).size(), 1u) << "mode " << c.mode;
+        EXPECT_EQ(g_GameData.overtimePlayed, c.periodsplayed >= 3 ? 1 : 0) << "mode " << c.mode;
+        {
+            EXPECT_EQ(COACH_Get(0)->score, c.score0) << "mode " << c.mode;
+            EXPECT_EQ(COACH_Get(1)->score, c.score1) << "mode " << c.mode;
+        }
+    }
+}
+
+TEST(GameFlow, ShootoutRunsItsAttempts) {
+    FakeAIWorld world;
+    world.periodseconds = 2;
+    GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+    world.plays.push_back({4, 9, -1, 255});
+    PlayToTheEnd(world);
+    // side 0 scores the first; side 1 cannot catch up once both have shot five
+    const auto attempts = world.recorder.Of(107);
+    ASSERT_EQ(attempts.size(), 10u);
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        ShootoutAttemptRecord r;
+        std::memcpy(&r, attempts[i]->payload.data(), sizeof r);
+        EXPECT_EQ(r.attempts, i);
+        EXPECT_EQ(r.side, i & 1);
+        EXPECT_EQ(r.goals[0], i == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(SHOOTOUT_GetAttemptCount(), 10);
+    EXPECT_EQ(g_GameData.teamStats[0][2], 1); // goals for
+    EXPECT_EQ(g_GameData.teamStats[1][4], 1); // goals against
+    // the shoot-out begins with the story cue 98 and the clock stopped
+    bool cue98 = false;
+    for (const RecordedEvent* e : world.recorder.Of(103))
+        cue98 = cue98 || e->args[1] == 98;
+    EXPECT_TRUE(cue98);
+    EXPECT_TRUE(MATCH().clockstopped);
+}
+
+TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
+    FakeAIWorld world;
+    world.periodseconds = 2;
+    g_GameData.gameMode = 9;
+    GAMEFLOW_NewGame();
+    for (int i = 0; i < 5000 && world.quit == 0; ++i)
+        world.Tick();
+    EXPECT_EQ(world.quit, 2);
+    EXPECT_EQ(MATCH().period, 0);
+    EXPECT_TRUE(world.pauserequests.empty());
+}
+
+TEST(GameFlow, NestedSetRunsTheUpdateOfTheCurrentState) {
+    FakeAIWorld world;
+    GAMEFLOW_NewGame();
+    GAMESTATE_Set(GAME_STATE_FIGHT_OVER); // its enter moves on to the whistle
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_WHISTLE);
+    EXPECT_EQ(g_GameFlow.frames, 0);
+    GAMESTATE_Set(GAME_STATE_NONE);
+    GAMESTATE_Update(); // state -1 runs nothing
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NONE);
+}
+
+TEST(GameFlow, FightPath) {
+    FakeAIWorld world;
+    world.plays.push_back({5, 20, -1});
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FIGHT, 2000));
+    EXPECT_EQ(world.recorder.Of(25).size(), 1u);
+    GAMEFLOW_EndFight();
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_WHISTLE);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
+}
+
+TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
+    FakeAIWorld world;
+    static int side0lines = 0;
+    static const AIMatchFlowHooks hooks = [] {
+        AIMatchFlowHooks h{};
+        h.setline = [](int side, int) { side0lines += side == 0; };
+        return h;
+    }();
+    AI_SetMatchFlowHooks(&hooks);
+    world.plays.push_back({5, 5, -1});
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_STOPPAGE, 2000));
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE, 2000));
+    EXPECT_EQ(g_GameFlow.window[0], 1);
+    EXPECT_EQ(g_GameFlow.window[1], 0);
+    side0lines = 0;
+    int ticks = 0;
+    while (GAMESTATE_Get() == GAME_STATE_WHISTLE && ticks < 1000) {
+        world.Tick();
+        ++ticks;
+    }
+    // 50000 game-timer units at 330 per tick
+    EXPECT_EQ(ticks, 50000 / 330 + 1);
+    EXPECT_GE(side0lines, 150); // the coach sets side 0's line every frame
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/goal.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct GoalCalls {
+    std::vector<std::int32_t> credited;
+    std::vector<int> released;
+    std::vector<std::vector<std::int32_t>> banners;
+    std::vector<std::int32_t> overlays;
+};
+GoalCalls s_calls;
+
+const GoalHooks kHooks = [] {
+    GoalHooks h{};
+    h.creditshot = [](const Skater* s) { s_calls.credited.push_back(s->handle); };
+    h.releaseshortestminor = [](int team) { s_calls.released.push_back(team); };
+    h.goalieoutofposition = [](const Skater* g) { return g->position[0] > 500; };
+    h.teamstatwords = [](int team, std::int16_t* a, std::int16_t* b) {
+        *a = static_cast<std::int16_t>(10 + team);
+        *b = 7;
+    };
+    h.goalbanner = [](int team, std::int32_t scorer, std::int32_t a1, std::int32_t a2,
+                      std::int32_t bits, std::int32_t seconds) {
+        s_calls.banners.push_back({team, scorer, a1, a2, bits, seconds});
+    };
+    h.overlayevent = [](std::int32_t e) { s_calls.overlays.push_back(e); };
+    return h;
+}();
+
+// Live play in period 0: team 0 attacks positive z (net 45), team 1 negative
+// z (net 44). Team 0 worked the puck 2 -> 1 -> 3.
+class Goal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.reset(); // one world at a time: it owns the broadcaster
+        world = std::make_unique<FakeAIWorld>();
+        GAMEFLOW_NewGame();
+        ASSERT_TRUE(world->RunUntilState(GAME_STATE_LIVE));
+        world->DressLineups();
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            world->Place(h, 0, 0);
+        world->Place(38, 0, 4100);
+        world->Place(3, 300, 3500);
+        world->PlacePuck(0, 4200, 50);
+        for (int h : {2, 1, 3})
+            world->TouchPuck(h);
+        s_calls = GoalCalls();
+        GOAL_SetHooks(&kHooks);
+        world->recorder.Clear();
+    }
+    void TearDown() override { GOAL_SetHooks(nullptr); }
+
+    // The record of the only event 22.
+    GoalRecord Record() const {
+        GoalRecord g{};
+        const auto events = world->recorder.Of(22);
+        EXPECT_EQ(events.size(), 1u);
+        if (events.size() == 1)
+            std::memcpy(&g, events[0]->payload.data(), sizeof g);
+        return g;
+    }
+
+    std::unique_ptr<FakeAIWorld> world;
+};
+
+TEST_F(Goal, GoalRecordDescribesTheGoal) {
+    MATCH().secondsleft = 754;
+    SKATER_Get(3)->rosterbyte2 = 16;
+    tPuck* puck = PUCK_Get();
+    puck->owner = -1;
+    puck->speed = 30.9f; // 30 x 108000 / 253440 = 12 mph
+    puck->state = 6;     // a one-timer
+    puck->tickcounter = 45;
+    GOAL_OnPuckInNet(45);
+
+    const GoalRecord g = Record();
+    EXPECT_EQ(g.team, 0);
+    EXPECT_EQ(g.scorer, 3);
+    EXPECT_EQ(g.scorerhandle8, 3);
+    EXPECT_EQ(g.assist1, 1);
+    EXPECT_EQ(g.assist2, 2);
+    EXPECT_EQ(g.goalie, 38);
+    EXPECT_EQ(g.goaliehandle8, 38);
+    EXPECT_EQ(g.Scorer(), SKATER_Get(3));
+    EXPECT_EQ(g.FirstAssist(), SKATER_Get(1));
+    EXPECT_EQ(g.SecondAssist(), SKATER_Get(2));
+    EXPECT_EQ(g.Goalie(), SKATER_Get(38));
+    EXPECT_EQ(g.owngoal, 0);
+    EXPECT_EQ(g.emptynet, 0);
+    EXPECT_EQ(g.powerplay, 0);
+    EXPECT_EQ(g.shorthanded, 0);
+    EXPECT_EQ(g.skaterdiff, 0);
+    EXPECT_EQ(g.onetimer, 1);
+    EXPECT_EQ(g.mph, 12);
+    EXPECT_EQ(g.trickler, 0);
+    EXPECT_EQ(g.highgoal, 0);
+    EXPECT_EQ(g.goaliefar, 0); // 76 from his net
+    EXPECT_EQ(g.goalieout, 0);
+    EXPECT_EQ(g.scorernumber, 17);
+    EXPECT_EQ(g.scorernumber16, 17);
+    EXPECT_EQ(g.announce, 1);
+    EXPECT_EQ(g.period, 0);
+    EXPECT_EQ(g.secondsleft, 754);
+    EXPECT_EQ(g.scorerzone, 2); // deep; his frame reads x = 300 as -300
+    EXPECT_EQ(g.goaliezone, 2);
+    EXPECT_EQ(g.statword1, 10);
+    EXPECT_EQ(g.statword2, 7);
+    EXPECT_EQ(g.statsum, 17);
+    EXPECT_EQ(g.puck[2], 4200.0f);
+    EXPECT_EQ(g.time, world->recorder.Of(22)[0]->time);
+    const std::uint8_t zero[8] = {};
+    EXPECT_EQ(std::memcmp(g.zero92, zero, sizeof g.zero92), 0);
+
+    EXPECT_EQ(GAME_GetRulePlayer(), 3);
+    EXPECT_EQ(s_calls.credited, std::vector<std::int32_t>{3});
+    EXPECT_EQ(s_calls.banners, (std::vector<std::vector<std::int32_t>>{{0, 3, 1, 2, 0, 754}}));
+    EXPECT_EQ(s_calls.overlays, std::vector<std::int32_t>{31});
+    EXPECT_TRUE(s_calls.released.empty());
+
+    // The whistle follows at the rules' next step, with a face-off at centre.
+    EXPECT_TRUE(RULES_IsCallPending());
+    EXPECT_FALSE(GAME_IsStoppageFlagSet());
+    RULES_Update();
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
+    EXPECT_EQ(g_GameFlow.reason, 9);
+    EXPECT_EQ(RULES_GetFaceoffSpot().column, 1);
+    EXPECT_EQ(RULES_GetFaceoffSpot().row, 2);
+}
+
+TEST_F(Goal, SituationFlags) {
+    // Slow and low, one-timer too late, breakaway with nobody back, goalie
+    // drawn far out of his net.
+    tPuck* puck = PUCK_Get();
+    puck->speed = 4;
+    puck->position[1] = 10;
+    puck->state = 6;
+    puck->tickcounter = 46;
+    puck->breakaway = 1;
+    world->Place(38, 700, 3700);
+    GOAL_OnPuckInNet(45);
+    GoalRecord g = Record();
+    EXPECT_EQ(g.trickler, 1);
+    EXPECT_EQ(g.onetimer, 0);
+    EXPECT_EQ(g.breakaway, 1);
+    EXPECT_EQ(g.goaliefar, 1);
+    EXPECT_EQ(g.goalieout, 1);
+
+    // A defender back spoils the breakaway; a high shot.
+    SetUp();
+    PUCK_Get()->breakaway = 1;
+    PUCK_Get()->position[1] = 150;
+    world->Place(22, 0, 3800);
+    GOAL_OnPuckInNet(45);
+    g = Record();
+    EXPECT_EQ(g.breakaway, 0);
+    EXPECT_EQ(g.highgoal, 1);
+    EXPECT_EQ(g.trickler, 0);
+}
+
+TEST_F(Goal, PowerPlayAndShortHandedGoals) {
+    const struct {
+        int allowed0, allowed1;
+        std::uint32_t options;
+        int pp, sh, diff, bits;
+        std::vector<int> released;
+    } cases[] = {
+        {5, 4, 0, 1, 0, 1, 1, {1}},
+        {5, 3, 1u << 22, 1, 0, 2, 1, {}}, // MinorPenalty keeps the penalty running
+        {4, 5, 0, 0, 1, -1, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        GAMEOPT_SetWord(c.options);
+        COACH_Get(0)->skatersallowed = static_cast<std::uint8_t>(c.allowed0);
+        COACH_Get(1)->skatersallowed = static_cast<std::uint8_t>(c.allowed1);
+        GOAL_OnPuckInNet(45);
+        const GoalRecord g = Record();
+        EXPECT_EQ(g.powerplay, c.pp);
+        EXPECT_EQ(g.shorthanded, c.sh);
+        EXPECT_EQ(g.skaterdiff, c.diff);
+        ASSERT_EQ(s_calls.banners.size(), 1u);
+        EXPECT_EQ(s_calls.banners[0][4], c.bits);
+        EXPECT_EQ(s_calls.released, c.released);
+    }
+}
+
+TEST_F(Goal, OwnGoalIsCreditedToTheScoringTeamsLastToucher) {
+    // Team 1 puts the loose puck into its own net.
+    world->TouchPuck(21);
+    GOAL_OnPuckInNet(45);
+    const GoalRecord g = Record();
+    EXPECT_EQ(g.owngoal, 1);
+    EXPECT_EQ(g.team, 0);
+    EXPECT_EQ(g.scorer, 3);
+    EXPECT_EQ(g.assist1, 1);
+    EXPECT_EQ(g.assist2, 2);
+    EXPECT_EQ(g.goalie, 38);
+
+    // Into the other net: team 1 scores with its centre when it never touched it.
+    SetUp();
+    world->PlacePuck(0, -4200);
+    GOAL_OnPuckInNet(44);
+    const GoalRecord h = Record();
+    EXPECT_EQ(h.team, 1);
+    EXPECT_EQ(h.owngoal, 1);
+    EXPECT_EQ(h.scorer, 23);
+    EXPECT_EQ(h.assist1, -1);
+    EXPECT_EQ(h.assist2, -1);
+    EXPECT_EQ(h.goalie, 18);
+}
+
+TEST_F(Goal, EmptyNet) {
+    COACH_Get(1)->line[2] = 24; // a skater in the goalie slot
+    GOAL_OnPuckInNet(45);
+    GoalRecord g = Record();
+    EXPECT_EQ(g.emptynet, 1);
+    EXPECT_EQ(g.goalie, -1);
+    EXPECT_EQ(g.Goalie(), nullptr);
+    EXPECT_EQ(g.goaliehandle8, 0xFF);
+    EXPECT_EQ(g.extraattacker, 0);
+    EXPECT_EQ(s_calls.banners[0][4], 4);
+
+    // The scoring team itself plays with an extra attacker.
+    for (const int pulled : {0, 1}) {
+        SetUp();
+        COACH_Get(0)->line[2] = -1;
+        COACH_Get(1)->goaliepulled = static_cast<std::uint8_t>(pulled);
+        GOAL_OnPuckInNet(45);
+        g = Record();
+        EXPECT_EQ(g.extraattacker, pulled == 0 ? 2 : 1);
+        EXPECT_EQ(g.emptynet, 0);
+    }
+}
+
+TEST_F(Goal, RefusedGoals) {
+    // Play already stopped.
+    GAME_SetStoppage();
+    GOAL_OnPuckInNet(45);
+    EXPECT_TRUE(world->recorder.Of(22).empty());
+    EXPECT_TRUE(s_calls.credited.empty());
+    GAME_ClearStoppage();
+    RULES().ruleevent.playstate = 1;
+    GOAL_OnPuckInNet(45);
+    EXPECT_TRUE(world->recorder.Of(22).empty());
+    RULES().ruleevent.playstate = 0;
+    GOAL_OnPuckInNet(7); // not a net
+    EXPECT_TRUE(world->recorder.Of(22).empty());
+
+    // A shoot-out attempt that crosses the line with nobody to credit ends the attempt.
+    SetUp();
+    MATCH().period = 255;
+    Coach* c = COACH_Get(0);
+    for (std::int32_t& h : c->line)
+        h = -1;
+    c->line[2] = 18;
+    for (std::int32_t& h : c->touchers)
+        h = -1;
+    GOAL_OnPuckInNet(45);
+    EXPECT_TRUE(world->recorder.Of(22).empty());
+    EXPECT_TRUE(RULES_IsCallPending());
+    EXPECT_EQ(RULES().ruleevent.reason, 5);
+    EXPECT_EQ(RULES().ruleevent.pendingteam, 0);
+}
+
+TEST_F(Goal, ShootoutGoalHasNoAssistsAndNoBanner) {
+    MATCH().period = 255;
+    MATCH().attempts = 3;
+    COACH_Get(1)->skatersallowed = 1;
+    GAME_SetPuckOwner(3);
+    GOAL_OnPuckInNet(45);
+    const GoalRecord g = Record();
+    EXPECT_EQ(g.shootout, 1);
+    EXPECT_EQ(g.scorer, 3);
+    EXPECT_EQ(g.assist1, -1);
+    EXPECT_EQ(g.assist2, -1);
+    EXPECT_EQ(g.attempts, 3);
+    EXPECT_EQ(g.skaterdiff, 0);
+    EXPECT_TRUE(s_calls.banners.empty());
+}
+
+TEST_F(Goal, PracticeWatchSeesTheGoal) {
+    PRACTICE_Get().hold[0] = 1;
+    GOAL_OnPuckInNet(45);
+    EXPECT_EQ(PRACTICE_Get().hold[1], 1);
+}
+
+} // namespace

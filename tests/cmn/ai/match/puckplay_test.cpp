@@ -1,0 +1,281 @@
+#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/puckplay.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/shellhooks.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/engine_services.h"
+#include "support/ai_world.h"
+#include "support/fake_player_ai.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// A state that notes its operations under its name.
+class NotingState : public CShootState {
+public:
+    NotingState(Calls& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    CShootState* chain = nullptr; // asked for by Enter, once
+    void Exit(CShootMachine&) override { m_log.push_back(m_name + " exit"); }
+    void Enter(CShootMachine& m) override {
+        m_log.push_back(m_name + " enter");
+        m.next = chain;
+        chain = nullptr;
+    }
+    void Update(CShootMachine& m) override {
+        m_log.push_back(m_name + " update " + std::to_string(m.owner->handle));
+    }
+
+private:
+    Calls& m_log;
+    std::string m_name;
+};
+
+class PuckPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTRL_SetGameHooks(&kCtrl);
+        s_humans[0] = s_humans[1] = 0;
+        CTRL_RecountControllers();
+    }
+    void TearDown() override {
+        s_humans[0] = s_humans[1] = 0;
+        CTRL_RecountControllers();
+        CTRL_SetGameHooks(nullptr);
+    }
+    static void Humans(int side, int n) {
+        s_humans[side] = n;
+        CTRL_RecountControllers();
+    }
+    // The team's puck list, nearest first.
+    static void List(int team, std::vector<std::pair<std::int32_t, float>> entries) {
+        TeamOrderList& l = TEAMLIST_PuckList(team);
+        l = TeamOrderList();
+        for (const auto& [handle, dist] : entries) {
+            l.handle[l.count] = handle;
+            l.puckdist[l.count++] = dist;
+        }
+    }
+
+    FakeAIWorld world;
+    FakePlayerAI ai;
+    static inline int s_humans[2] = {0, 0};
+    static constexpr CtrlGameHooks kCtrl = [] {
+        CtrlGameHooks h = {};
+        h.sidecontrollers = [](int side) { return std::int32_t(s_humans[side]); };
+        return h;
+    }();
+};
+
+TEST_F(PuckPlay, StepActionsTakesPendingChangesThenUpdatesSkatersOnly) {
+    Calls log;
+    NotingState a(log, "a"), b(log, "b"), c(log, "c");
+    List(0, {{3, 100}, {18, 200}}); // 18 is team 0's goalie
+    List(1, {{25, 50}});
+    AIOBJ_Get(3)->shoot.current = &a;
+    AIOBJ_Get(3)->shoot.next = &b;
+    b.chain = &c; // b's Enter asks for c at once
+    AIOBJ_Get(18)->shoot.next = &a;
+    AIOBJ_Get(25)->shoot.current = &a;
+    PUCKPLAY_StepActions();
+    EXPECT_EQ(log, (Calls{"a exit", "b enter", "b exit", "c enter", "c update 3", "a update 25"}));
+    EXPECT_EQ(AIOBJ_Get(3)->shoot.current, &c);
+    EXPECT_EQ(AIOBJ_Get(3)->shoot.next, nullptr);
+    EXPECT_EQ(AIOBJ_Get(18)->shoot.next, &a); // goalies are not stepped
+}
+
+TEST_F(PuckPlay, LoosePuckWalksEachTeamWithinThePursuitRadius) {
+    const float r = 22.0f * 48.0f;
+    List(0, {{4, 10}, {18, 20}, {5, 30}, {6, 40}, {7, r}, {8, r + 100}});
+    List(1, {{21, 5}, {22, r - 1}});
+    ai.receptionkind[4] = 1;  // a one-timer reception
+    ai.unreachable.insert(5); // cannot reach
+    Calls log;
+    NotingState busy(log, "busy");
+    AIOBJ_Get(6)->shoot.current = &busy; // a shot under way
+    ai.receptionkind[22] = 2;
+    PUCKPLAY_LoosePuck();
+    // 18 is a goalie; 6 is busy with a shot; the walk of team 0 ends at 7.
+    EXPECT_EQ(ai.calls,
+              (Calls{"reception 4 kind 1 filter 0", "pickup 21", "reception 22 kind 2 filter 0"}));
+}
+
+TEST_F(PuckPlay, APuckMarkedOutOfPlayIsNeverChased) {
+    List(0, {{4, 10}});
+    PUCK_Get()->outofplay = 1000;
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+    PUCK_Get()->outofplay = 0;
+    PUCKPLAY_Dispatch();
+    EXPECT_EQ(ai.calls, Calls{"pickup 4"});
+}
+
+TEST_F(PuckPlay, NoChaseWhilePlayIsStopped) {
+    List(0, {{4, 10}});
+    GAME_SetStoppage();
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+}
+
+// The carrier's one-timer: start frame 12, charge 7, power class 3.
+class Carrier : public PuckPlay {
+protected:
+    void SetUp() override {
+        PuckPlay::SetUp();
+        plan.kind = 0;
+        plan.endframe = 12.0f;
+        plan.lastframe = 7.0f;
+        plan.filterid = 3;
+        carrier = AIOBJ_Get(4);
+        carrier->solverNode = &plan;
+        carrier->anim = {true, 12.6f, 30.9f};
+        PUCK_Get()->owner = 4;
+        GAME_SetStoppage(); // the carrier's step runs in any play state
+    }
+    tISolverAnimData plan;
+    CAIObject* carrier = nullptr;
+};
+
+TEST_F(Carrier, PlannedMoveStartsExactlyOnItsFrame) {
+    PUCKPLAY_Dispatch();
+    EXPECT_EQ(ai.calls, (Calls{"shot 4 class 3 charge 8.0", "followup 4"}));
+    EXPECT_EQ(carrier->pickupDelay, 30 - 12);
+}
+
+TEST_F(Carrier, OneFrameLateItWaitsForTheNextPlan) {
+    carrier->anim.frame = 13.0f;
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_EQ(carrier->solverNode, &plan);
+    EXPECT_EQ(carrier->pickupDelay, 0);
+}
+
+TEST_F(Carrier, ChargeRisesOnlyBelowNineAndWithoutAReception) {
+    struct Case {
+        float lastframe;
+        bool receiving;
+        const char* shot;
+    } const cases[] = {
+        {8.5f, false, "shot 4 class 3 charge 9.5"},
+        {9.0f, false, "shot 4 class 3 charge 9.0"},
+        {7.0f, true, "shot 4 class 3 charge 7.0"},
+    };
+    for (const Case& c : cases) {
+        ai.calls.clear();
+        ai.receiving.clear();
+        if (c.receiving)
+            ai.receiving.insert(4);
+        plan.lastframe = c.lastframe;
+        PUCKPLAY_Carrier();
+        ASSERT_FALSE(ai.calls.empty());
+        EXPECT_EQ(ai.calls[0], c.shot);
+    }
+}
+
+TEST_F(Carrier, WithoutAnAnimationThePlanIsDropped) {
+    carrier->anim.playing = false;
+    PUCKPLAY_Dispatch();
+    EXPECT_EQ(carrier->solverNode, nullptr);
+    EXPECT_TRUE(ai.calls.empty());
+}
+
+TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
+    carrier->solverNode = nullptr;
+    ai.receptionkind[4] = 1;
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+    Humans(0, 1);
+    PUCKPLAY_Dispatch();
+    EXPECT_EQ(ai.calls, Calls{"reception 4 kind 1 filter 0"});
+    // A pickup has no move of its own to start: the same as no plan.
+    ai.calls.clear();
+    plan.kind = 1;
+    carrier->solverNode = &plan;
+    ai.receptionkind[4] = 0;
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_EQ(carrier->solverNode, &plan);
+}
+
+TEST_F(Carrier, AGoalieCarrierIsLeftToTheGoalieCode) {
+    PUCK_Get()->owner = 18;
+    AIOBJ_Get(18)->solverNode = &plan;
+    AIOBJ_Get(18)->anim = carrier->anim;
+    Humans(0, 1);
+    ai.receptionkind[18] = 1;
+    PUCKPLAY_Dispatch();
+    EXPECT_TRUE(ai.calls.empty());
+}
+
+TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
+    // Team 0's skater 4 at the origin facing +z; team 1's players around him.
+    auto place = [](std::int32_t h, float x, float z, float facing) {
+        SKATER_Get(h)->position[0] = x;
+        SKATER_Get(h)->position[2] = z;
+        AIOBJ_Get(h)->facing = facing;
+    };
+    const float pi = 3.14159265f;
+    place(4, 0, 0, 0);
+    place(21, 0, 100, 0);   // ahead, inner
+    place(22, 300, 0, 0);   // at his right (octant 2), outer
+    place(23, 0, -300, pi); // behind, facing away from him: he is behind that one too
+    place(24, 0, -300, 0);  // behind but facing him: counts
+    place(38, -100, 0, 0);  // a goalie never counts
+    place(25, 0, 600, 0);   // beyond the outer radius
+    List(1, {{21, 0}, {22, 0}, {23, 0}, {38, 0}, {25, 0}});
+    ThreatMasks m = AI_ThreatMasks(AIOBJ_Get(4), 400, 150);
+    EXPECT_EQ(m.inner, 1u << 0);
+    EXPECT_EQ(m.outer, 1u << 2);
+    List(1, {{24, 0}});
+    m = AI_ThreatMasks(AIOBJ_Get(4), 400, 150);
+    EXPECT_EQ(m.outer, 1u << 4);
+    // A left-handed player reads his octants mirrored.
+    SKATER_Get(4)->shootingside = 1;
+    List(1, {{22, 0}});
+    EXPECT_EQ(AI_ThreatMasks(AIOBJ_Get(4), 400, 150).outer, 1u << 6);
+}
+
+TEST_F(PuckPlay, BehaviourQueueHelpers) {
+    CAIObject* p = AIOBJ_Get(4);
+    Skater* s = SKATER_Get(4);
+    s->onicestate = 2;
+    AI_PushActionState(p);
+    s->onicestate = 1;
+    AI_PushActionState(p);
+    const std::pair<std::int32_t, std::int32_t> modes[] = {{2, 66}, {6, 66}, {3, 85},
+                                                           {4, 85}, {1, 47}, {5, 47}};
+    for (const auto& [code, state] : modes) {
+        g_TeamAIStrategyCode = code;
+        AI_PushModeAction(p);
+        EXPECT_EQ(p->queue.states[p->queue.count - 1], state) << code;
+        p->queue.count = 2;
+    }
+    MATCH().clockstopped = 1; // an attempt runs
+    g_TeamAIStrategyCode = 2;
+    AI_PushModeAction(p);
+    EXPECT_EQ(p->queue.states[2], 47);
+    EXPECT_EQ(p->queue.states[0], 2);
+    EXPECT_EQ(p->queue.states[1], 1);
+    AI_SetQueueSkipFlag(p);
+    EXPECT_EQ(p->queue.skiponce, 0);
+    s->onicestate = 0;
+    AI_SetQueueSkipFlag(p);
+    EXPECT_EQ(p->queue.skiponce, 1);
+}
+
+TEST_F(PuckPlay, TheMatchServicesRunItAtItsPlaceInTheTick) {
+    List(0, {{4, 10}});
+    MatchEngineServices services;
+    services.Call(EngineOp::AIPostStep);
+    EXPECT_TRUE(ai.calls.empty());
+    services.Call(EngineOp::PuckPlayDispatch);
+    EXPECT_EQ(ai.calls, Calls{"pickup 4"});
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/situation.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/math/random.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::int32_t V(int slot) {
+    return SITUATION_GetValue(slot);
+}
+std::vector<std::int32_t> Range(int first, int last) {
+    std::vector<std::int32_t> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(V(i));
+    return out;
+}
+
+// Both teams on the ice: goalie, four skaters (centre at word 6); the bench
+// holds the rest.
+class Situation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SITUATION_Reset();
+        SITUATION_SetHooks(nullptr);
+        RAND_Seed(7);
+        for (int t = 0; t < 2; ++t) {
+            Coach* c = COACH_Get(t);
+            const int b = t * 20;
+            const std::int32_t line[10] = {-1,    -1,    b + 18, b + 0, b + 1,
+                                           b + 2, b + 3, b + 4,  -1,    -1};
+            std::copy(line, line + 10, c->line);
+            c->goalieinnet = b + 18;
+            const std::int32_t onice[8] = {b + 3, b + 0, b + 1, b + 2, b + 4, b + 18, -1, -1};
+            std::copy(onice, onice + 8, c->onice);
+        }
+        const std::int32_t t0[3] = {3, 18, 1};
+        const std::int32_t t1[3] = {22, 38, 21};
+        std::copy(t0, t0 + 3, COACH_Get(0)->touchers);
+        std::copy(t1, t1 + 3, COACH_Get(1)->touchers);
+    }
+    void TearDown() override { SITUATION_SetHooks(nullptr); }
+    FakeAIWorld world;
+};
+
+TEST_F(Situation, EveryRoleOfAPlainEvaluation) {
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(5), 1); // no focus player
+    EXPECT_TRUE(V(0) == 3 || V(0) == 23);
+    EXPECT_TRUE(V(1) == 18 || V(1) == 38);
+    // Second and third last touchers: a goalie is replaced by the first
+    // on-ice player not named yet.
+    EXPECT_EQ(V(6), V(0) == 3 ? 0 : 3);
+    EXPECT_EQ(V(7), 1);
+    EXPECT_EQ(Range(8, 16), (std::vector<std::int32_t>{18, 19, -1, 3, 2, 4, 0, 1, 42}));
+    // Nine bench players; the other goalie, never reached, goes first.
+    EXPECT_EQ(Range(17, 25), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(Range(31, 41), (std::vector<std::int32_t>{22, V(0) == 23 ? 20 : 23, 21, 38, 39, 23,
+                                                        22, 24, 20, 21, 43}));
+    EXPECT_EQ(Range(42, 44), (std::vector<std::int32_t>{39, 25, 26}));
+    EXPECT_EQ(Range(57, 59), (std::vector<std::int32_t>{42, 19, 5}));
+    EXPECT_EQ(Range(68, 75), (std::vector<std::int32_t>{3, 2, 4, 0, 1, 18, -1, -1}));
+    EXPECT_EQ(Range(76, 78), (std::vector<std::int32_t>{43, 39, 25}));
+    EXPECT_EQ(Range(87, 94), (std::vector<std::int32_t>{23, 22, 24, 20, 21, 38, -1, -1}));
+    EXPECT_EQ(Range(95, 97), (std::vector<std::int32_t>{40, 41, 46}));
+    // No captain: player 0 is named and the first seventeen skaters listed.
+    EXPECT_EQ(V(147), 0);
+    EXPECT_EQ(V(148), 0);
+    EXPECT_EQ(V(130), 1);
+    EXPECT_EQ(V(146), 17);
+    EXPECT_EQ(V(243), 20); // player 0 is no player of team 1
+    EXPECT_EQ(V(259), 36);
+    EXPECT_EQ(V(171), 3); // no last touch: the first non-goalie on the ice
+    EXPECT_EQ(V(241) / 20, 0);
+    EXPECT_NE(V(241), V(5));
+    // Slots that no rule reaches read -1, never the evaluation's -2.
+    for (int i = 0; i < SITUATION_SLOTS; ++i)
+        ASSERT_GE(V(i), -1) << i;
+    for (int i : {26, 51, 67, 86, 98, 129, 151, 166, 172, 199, 214, 227, 237, 239, 260})
+        EXPECT_EQ(V(i), -1) << i;
+    EXPECT_EQ(V(-1), -1);
+    EXPECT_EQ(V(271), -1);
+}
+
+TEST_F(Situation, TeamSideIsMirrored) {
+    SITUATION_Evaluate(1, 24, 0);
+    EXPECT_EQ(V(5), 24);
+    EXPECT_EQ(Range(8, 16), (std::vector<std::int32_t>{38, 39, -1, 23, 22, 24, 20, 21, 43}));
+    // The stars, still 0 before the match ends, name player 0 already.
+    EXPECT_EQ(Range(31, 35), (std::vector<std::int32_t>{3, 1, 1, 18, 19}));
+    SITUATION_Evaluate(-4, -1, 0); // a negative team counts as 0
+    EXPECT_EQ(V(8), 18);
+}
+
+TEST_F(Situation, PenaltyBoxCaptainsAndMarkedPlayers) {
+    SKATER_Get(7)->officeplace = 3;
+    SKATER_Get(9)->officeplace = 3;
+    SKATER_Get(21)->officeplace = 3;
+    g_GameData.team[0].players[5].wordB |= 1u << 8;  // captain
+    g_GameData.team[0].players[11].wordB |= 1u << 9; // alternate
+    g_GameData.playerStats[1][4].flags |= 1u << 19;
+    g_GameData.playerStats[1][6].flags |= 1u << 19;
+    g_GameData.playerStats[0][18].flags |= 1u << 19; // goalies do not count
+    SKATER_Get(33)->rating[14] = 90;
+    SKATER_Get(25)->rating[14] = 80;
+    SKATER_Get(2)->rating[14] = 50;
+    SITUATION_Evaluate(0, 9, 0);
+    EXPECT_EQ(Range(27, 29), (std::vector<std::int32_t>{7, 9, -1}));
+    EXPECT_EQ(Range(52, 54), (std::vector<std::int32_t>{21, -1, -1}));
+    EXPECT_EQ(V(147), 5);
+    EXPECT_EQ(V(238), 11);
+    EXPECT_EQ(V(130), 0);
+    EXPECT_EQ(V(135), 6); // the captain left out
+    EXPECT_EQ(V(146), 17);
+    EXPECT_EQ(V(149), -1);
+    EXPECT_EQ(V(150), 26);
+    EXPECT_EQ(V(233), 2);
+    EXPECT_EQ(V(235), 33);
+    EXPECT_EQ(V(236), 25);
+    // The focus player is not listed on the bench.
+    EXPECT_EQ(Range(17, 25), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 10, 11, 12, 13}));
+}
+
+TEST_F(Situation, RecordedParticipants) {
+    SITUATION_SetSavePair(38, 3, 1);
+    SITUATION_SetSavePair(39, 4, 0); // a sticky pair stays
+    SITUATION_SetContactPlayer(22);
+    SITUATION_SetFoulPair(24, 2);
+    SITUATION_SetOutOfPlayPlayer(1);
+    SITUATION_SetLastInjured(6);
+    SITUATION_SetStoryVictim(8);
+    EXPECT_EQ(V(56), 8); // at once
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(200), 38);
+    EXPECT_EQ(V(201), 3);
+    EXPECT_EQ(Range(173, 176), (std::vector<std::int32_t>{22, 24, 8, 1}));
+    EXPECT_EQ(V(56), 8);
+    EXPECT_EQ(V(242), 6);
+    // The previous story victim and the injured player stay off the bench list.
+    EXPECT_EQ(Range(17, 25), (std::vector<std::int32_t>{19, 5, 7, 9, 10, 11, 12, 13, 14}));
+    // The evaluation cleared the sticky flag: a plain pair replaces it now,
+    // and a pair with a missing player changes nothing.
+    SITUATION_SetSavePair(39, 4, 0);
+    SITUATION_SetSavePair(-1, 4, 0);
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(200), 39);
+    EXPECT_EQ(V(201), 4);
+}
+
+TEST_F(Situation, RotateShiftsThePenaltyBox) {
+    SKATER_Get(7)->officeplace = 3;
+    SKATER_Get(21)->officeplace = 3;
+    SITUATION_RequestRotate();
+    SITUATION_Evaluate(0, -1, 0); // selector at rest: only the flag clears
+    EXPECT_EQ(V(27), 7);
+    EXPECT_EQ(V(52), 21);
+    SITUATION_SetSelector(25);
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(52), 21);
+    SITUATION_RequestRotate();
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(Range(52, 54), (std::vector<std::int32_t>{25, 21, -1}));
+    EXPECT_EQ(Range(27, 29), (std::vector<std::int32_t>{-1, -1, -1}));
+    EXPECT_EQ(SITUATION_GetParams().rotate, 0);
+}
+
+struct HookState {
+    bool linked = false;
+};
+HookState s_h;
+
+const SituationHooks kHooks = [] {
+    SituationHooks h{};
+    h.firstchoice = [](int team) { return team * 20 + 9; };
+    h.storypick = [](int team) { return team * 20 + 10; };
+    h.officelists = [](int team, std::int32_t* out) {
+        for (int i = 0; i < 22; i += 2)
+            out[i] = team * 20 + i / 2;
+    };
+    h.shootoutskater = [] { return 27; };
+    h.positionrole = [](int team, int role) { return team * 20 + role; };
+    h.iscentre = [](std::int32_t handle) { return handle == 2 || handle == 22; };
+    h.offsidelinked = [](std::int32_t, std::int32_t) { return s_h.linked; };
+    return h;
+}();
+
+TEST_F(Situation, NeighboursAnswers) {
+    s_h = HookState();
+    SITUATION_SetHooks(&kHooks);
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(10), 9);
+    EXPECT_EQ(V(30), 10);
+    EXPECT_EQ(V(55), 10);
+    EXPECT_EQ(V(11), 3);
+    EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{-1, -1}));
+    EXPECT_EQ(V(177), 0);
+    EXPECT_EQ(V(178), -1);
+    EXPECT_EQ(V(198), -1);
+    EXPECT_EQ(V(215), 27);
+    EXPECT_EQ(Range(261, 270), (std::vector<std::int32_t>{4, 3, 5, 1, 2, 24, 23, 25, 21, 22}));
+    // First choice, story pick and focus stay off the bench list.
+    EXPECT_EQ(Range(17, 22), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 11}));
+    EXPECT_EQ(V(24), 13);
+
+    SITUATION_Evaluate(0, 4, 44); // the announced centre is the first with the role
+    EXPECT_EQ(V(11), 2);
+
+    // A fight: team 1's fighter instigated it.
+    FightRecord& fight = FIGHT_Record();
+    fight.state = FIGHT_STATE_FIGHTING;
+    fight.fighter[0].actor = 1;
+    fight.fighter[0].opponent = 1;
+    fight.fighter[1].actor = 21;
+    fight.fighter[1].opponent = 0;
+    fight.fighter[1].instigator = 1;
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(5), 1);
+    EXPECT_EQ(V(75), 1);
+    EXPECT_EQ(V(94), 21);
+    EXPECT_EQ(V(240), 21);
+    EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{21, 1}));
+    fight.fighter[1].instigator = 0; // nobody instigated
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{-1, -1}));
+    fight.state = FIGHT_STATE_NONE; // the record is no longer in use
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(5), 4);
+    EXPECT_EQ(V(75), -1);
+
+    // Play live again after an offside.
+    g_MatchSide.lasttouch = 22;
+    RULES().carrier = 24;
+    RULES().ruleevent.offsideplayer = 23;
+    SITUATION_Evaluate(0, -1, 24);
+    EXPECT_EQ(V(171), 23);
+    s_h.linked = true;
+    SITUATION_Evaluate(0, -1, 24);
+    EXPECT_EQ(V(171), 24);
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(171), 22);
+    g_MatchSide.lasttouch = 38; // a goalie: the first skater on the ice instead
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(171), 3);
+}
+
+// Over a shoot-out the roles follow the shooting side: 169 is the goalie the
+// shooter faces, 202-204 the shooting team, 216-217 the defending one.
+TEST_F(Situation, FollowsTheShootout) {
+    struct Seen {
+        std::int32_t side, facing, shooterteamgoalie, coach, defender;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    world.periodseconds = 2;
+    GAMEOPT_SetWord(1u << 19);
+    world.plays.push_back({4, 9, -1, 255});
+    ZRVBC_Subscribe(107, [](const MatchEvent*) {
+        SITUATION_Evaluate(MATCH().shootingside, -1, 107);
+        seen.push_back({MATCH().shootingside, V(169), V(203), V(204), V(216)});
+    });
+    GAMEFLOW_NewGame();
+    for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i)
+        world.Tick();
+    ASSERT_EQ(seen.size(), 10u);
+    for (const Seen& s : seen) {
+        ASSERT_TRUE(s.side == 0 || s.side == 1);
+        EXPECT_EQ(s.facing, s.side == 0 ? 38 : 18);
+        EXPECT_EQ(s.shooterteamgoalie, s.side == 0 ? 18 : 38);
+        EXPECT_EQ(s.coach, 42 + s.side);
+        EXPECT_EQ(s.defender, s.side == 0 ? 38 : 18);
+    }
+    EXPECT_NE(seen[0].side, seen[1].side);
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/gametimer.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Every byte of the match that a snapshot covers, and the bytes it must not
+// touch.
+struct MatchImage {
+    MatchBlocks blocks;
+    Skater skaters[AI_SKATER_HANDLES];
+    Coach coaches[2];
+    tPuck puck;
+    MatchSideState side;
+    CPuckPossession possession;
+    CtrlAssignState ctrl;
+    PenaltyList penalties;
+    GoalieHold hold;
+    tReferee referee;
+    CurrentShot shot;
+    tNet nets[2];
+    std::int32_t strategy;
+    std::uint32_t wordD[2];
+    std::vector<std::uint8_t> stats;
+
+    static MatchImage Capture() {
+        MatchImage m;
+        m.blocks = g_MatchBlocks;
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            m.skaters[h] = *SKATER_Get(h);
+        m.coaches[0] = *COACH_Get(0);
+        m.coaches[1] = *COACH_Get(1);
+        m.puck = *PUCK_Get();
+        m.side = g_MatchSide;
+        m.possession = g_PuckPossession;
+        m.ctrl = g_CtrlAssign;
+        m.penalties = PENALTY_GetList();
+        m.hold = GOALIEHOLD_Get();
+        m.referee = REFEREE_Get();
+        m.shot = SHOT_GetCurrent();
+        m.nets[0] = *NET_Get(44);
+        m.nets[1] = *NET_Get(45);
+        m.strategy = g_TeamAIStrategyCode;
+        m.wordD[0] = g_GameData.team[0].wordD;
+        m.wordD[1] = g_GameData.team[1].wordD;
+        const auto* g = reinterpret_cast<const std::uint8_t*>(&g_GameData);
+        m.stats.assign(g + offsetof(GameData, teamStats),
+                       g + offsetof(GameData, controllerProfiles));
+        return m;
+    }
+};
+
+template <typename T> bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Fills every byte with the test's own generator; handle fields get handles.
+class Scrambler {
+public:
+    explicit Scrambler(std::uint32_t seed) : state_(seed) {}
+    void Fill(void* p, std::size_t n) {
+        auto* b = static_cast<std::uint8_t*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            state_ = state_ * 1664525u + 1013904223u;
+            b[i] = std::uint8_t(state_ >> 24);
+        }
+    }
+    std::int32_t Handle(int count) {
+        std::uint8_t b;
+        Fill(&b, 1);
+        return b % count;
+    }
+    void Match() {
+        Fill(&g_MatchBlocks, sizeof g_MatchBlocks);
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            Fill(SKATER_Get(h), sizeof(Skater));
+        for (int side = 0; side < 2; ++side) {
+            Coach* c = COACH_Get(side);
+            Fill(c, sizeof(Coach));
+            for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 12, 13})
+                c->line[w] = Handle(41);
+            c->goalieinnet = Handle(41);
+            for (std::int32_t& h : c->touchers)
+                h = Handle(41);
+            for (std::int32_t& h : c->onice)
+                h = -1;
+        }
+        Fill(&g_MatchSide, sizeof g_MatchSide);
+        Fill(&g_PuckPossession, sizeof g_PuckPossession);
+        auto* g = reinterpret_cast<std::uint8_t*>(&g_GameData);
+        Fill(g + offsetof(GameData, teamStats),
+             offsetof(GameData, controllerProfiles) - offsetof(GameData, teamStats));
+        Fill(&g_GameData.team[0].wordD, 4);
+        Fill(&g_GameData.team[1].wordD, 4);
+        MatchState& m = MATCH();
+        m.ruleplayer = Handle(41);
+        m.shooter = Handle(41);
+        RULES().carrier = Handle(41);
+        RULES().previouscarrier = -1;
+        RULES().ruleevent.offsideplayer = Handle(41);
+        for (FighterRecord& f : RULES().fight.fighter)
+            f.actor = Handle(41);
+        RULES().fighthandle[0] = Handle(41);
+        RULES().fighthandle[1] = -1;
+        Fill(&g_CtrlAssign, sizeof g_CtrlAssign);
+        for (CtrlSlot& slot : g_CtrlAssign.slot)
+            slot.player = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[0][0] = -1;
+        g_CtrlAssign.lastswitched[0][1] = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[1][0] = std::int8_t(Handle(41));
+        g_CtrlAssign.lastswitched[1][1] = 40;
+        Fill(&PENALTY_GetList(), sizeof(PenaltyList));
+        Fill(&GOALIEHOLD_Get(), sizeof(GoalieHold));
+        Fill(&REFEREE_Get(), sizeof(tReferee));
+        Fill(&SHOT_GetCurrent(), sizeof(CurrentShot));
+        Fill(NET_Get(44), sizeof(tNet));
+        Fill(NET_Get(45), sizeof(tNet));
+        Fill(&g_TeamAIStrategyCode, sizeof g_TeamAIStrategyCode);
+        PUCK_Get()->owner = Handle(47);
+        g_MatchSide.lasttouch = std::int16_t(Handle(47));
+        g_MatchSide.puckowner = std::int16_t(Handle(47));
+        g_MatchSide.previousowner = -1;
+        g_PuckPossession.carrier = Handle(41);
+        // Restorable as it lies: play stopped, the clock running, no shoot-out.
+        m.stoppage = 1;
+        m.period = 1;
+        m.secondsleft = 345;
+        m.clockstopped = 0;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+std::vector<MilestoneCall> s_calls;
+const MilestoneHooks kRecordCalls = {
+    [](MilestoneCall what, std::int32_t) { s_calls.push_back(what); }, nullptr, nullptr, nullptr};
+
+class MilestoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GAMEDATA_Reset(&g_GameData);
+        s_calls.clear();
+        MILESTONE_SetHooks(&kRecordCalls);
+        milestone = CMilestone::Create();
+    }
+    void TearDown() override {
+        CMilestone::Destroy();
+        MILESTONE_SetHooks(nullptr);
+        MILESTONE_ClearRequests();
+    }
+    FakeAIWorld world{4242};
+    CMilestone* milestone = nullptr;
+};
+
+TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
+    Scrambler s(1);
+    s.Match();
+    const MatchImage taken = MatchImage::Capture();
+    g_ZRVTimer.m_sim.SetTime(9900);
+    milestone->Take();
+    EXPECT_TRUE(milestone->Present());
+    EXPECT_TRUE(milestone->FirstTaken());
+    EXPECT_EQ(9900, milestone->SnapshotTime());
+    // The start-of-match snapshot is the same walk.
+    EXPECT_EQ(0, std::memcmp(milestone->Current()->Buffer(), milestone->First()->Buffer(),
+                             MILESTONE_BUFFERSIZE));
+    EXPECT_FALSE(milestone->Current()->Overflowed());
+
+    Scrambler(2).Match();
+    const MatchImage later = MatchImage::Capture();
+    g_ZRVTimer.m_sim.SetTime(40000);
+    milestone->RestoreLatest();
+    EXPECT_EQ(9900, g_ZRVTimer.m_sim.GetRaw());
+    const MatchImage back = MatchImage::Capture();
+
+    // The per-side fight words and the run-time registrations are not
+    // snapshot: they keep what they held.
+    MatchImage expected = taken;
+    MatchState& e = expected.blocks.state;
+    const MatchState& l = later.blocks.state;
+    std::memcpy(e.fightword, l.fightword, sizeof e.fightword);
+    e.registration = l.registration;
+    std::memcpy(e.actorglob + 132, l.actorglob + 132, 4);
+    expected.blocks.rules.registration = later.blocks.rules.registration;
+    // The face-off is set up again on the restored spot.
+    const FaceoffRecord& f = back.blocks.state.faceoff;
+    EXPECT_EQ(1, f.phase);
+    EXPECT_EQ(0, f.waiting);
+    EXPECT_EQ(0, f.timer);
+    EXPECT_EQ(e.faceoff.column, f.column);
+    EXPECT_EQ(e.faceoff.row, f.row);
+    EXPECT_EQ(e.faceoff.count, f.count);
+    EXPECT_EQ(e.faceoff.droptick, f.droptick);
+    e.faceoff = f;
+    e.draw = back.blocks.state.draw;
+    EXPECT_TRUE(SameBytes(expected.blocks, back.blocks));
+    EXPECT_TRUE(SameBytes(expected.skaters, back.skaters));
+    EXPECT_TRUE(SameBytes(expected.coaches, back.coaches));
+    EXPECT_TRUE(SameBytes(expected.puck, back.puck));
+    EXPECT_EQ(expected.side.lasttouch, back.side.lasttouch);
+    EXPECT_EQ(expected.side.lasttouchx, back.side.lasttouchx);
+    EXPECT_EQ(expected.side.lasttouchz, back.side.lasttouchz);
+    EXPECT_EQ(expected.side.puckowner, back.side.puckowner);
+    EXPECT_EQ(expected.side.previousowner, back.side.previousowner);
+    EXPECT_EQ(expected.side.injurystoppage, back.side.injurystoppage);
+    EXPECT_TRUE(SameBytes(later.side.replay, back.side.replay)); // the replay's own
+    EXPECT_TRUE(SameBytes(expected.possession, back.possession));
+    EXPECT_TRUE(SameBytes(expected.ctrl, back.ctrl));
+    EXPECT_TRUE(SameBytes(expected.penalties, back.penalties));
+    EXPECT_TRUE(SameBytes(expected.hold, back.hold));
+    EXPECT_TRUE(SameBytes(expected.referee, back.referee));
+    EXPECT_TRUE(SameBytes(expected.shot, back.shot));
+    EXPECT_TRUE(SameBytes(expected.nets, back.nets));
+    EXPECT_EQ(expected.strategy, back.strategy);
+    EXPECT_TRUE(SameBytes(expected.wordD, back.wordD));
+    EXPECT_EQ(expected.stats, back.stats);
+    EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get());
+    // The neighbours are asked in the restore's order.
+    const std::vector<MilestoneCall> order = {
+        MSC_REPLAY_REWIND,       MSC_RESET_SCREENS,       MSC_RESET_SCENE,
+        MSC_RESET_DIRECTOR,      MSC_AI_SCENE_REINIT,     MSC_AI_OBJECTS_REINIT,
+        MSC_RULES_PARTIAL_RESET, MSC_RULES_ACTORS_REINIT, MSC_CHOREOGRAPHY_RESET,
+        MSC_AI_SCRATCH_CLEAR,    MSC_RULES_REINIT,        MSC_CROWD_REINIT,
+        MSC_PHYSICS_CLEARPAIRS,  MSC_PLAYERANIM_FRAMEFLAG};
+    EXPECT_EQ(order, s_calls);
+}
+
+TEST_F(MilestoneTest, NothingIsRestoredBeforeATake) {
+    MATCH().secondsleft = 321;
+    MATCH().period = 1;
+    milestone->RestoreLatest();
+    milestone->RestoreFirst();
+    EXPECT_EQ(321, MATCH().secondsleft);
+    EXPECT_EQ(1, MATCH().period);
+    EXPECT_TRUE(s_calls.empty());
+}
+
+TEST_F(MilestoneTest, RestoresAlternateAfterSixOfTheSame) {
+    auto restoredframe = [&] {
+        MATCH().framecounter = -1;
+        milestone->RestoreLatest();
+        return MATCH().framecounter;
+    };
+    MATCH().stoppage = 1;
+    MATCH().secondsleft = 100;
+    MATCH().framecounter = 1;
+    milestone->Take();
+    // Without a previous snapshot nothing alternates.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(1, restoredframe()) << i;
+    MATCH().framecounter = 2;
+    milestone->Take();
+    EXPECT_TRUE(milestone->Swapped());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(2, restoredframe()) << i;
+    const std::int32_t next[] = {1, 2, 1, 2};
+    for (std::int32_t frame : next)
+        EXPECT_EQ(frame, restoredframe());
+    // A new take ends it.
+    MATCH().framecounter = 3;
+    milestone->Take();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(3, restoredframe()) << i;
+    EXPECT_NE(3, restoredframe());
+}
+
+TEST_F(MilestoneTest, RestoreAtTheEndOfAPeriodStartsTheNext) {
+    MatchState& m = MATCH();
+    m.period = 1;
+    m.periodsplayed = 1;
+    m.secondsleft = 0;
+    m.ticksleft = 0;
+    m.stoppage = 1;
+    milestone->Take();
+    world.recorder.Clear();
+    milestone->RestoreLatest();
+    EXPECT_EQ(2, m.period);
+    EXPECT_EQ(2, m.periodsplayed);
+    EXPECT_EQ(1200, m.secondsleft);
+    ASSERT_EQ(1u, world.recorder.Of(14).size());
+    EXPECT_EQ(2, world.recorder.Of(14)[0]->args[0]);
+    std::vector<MilestoneCall> starts;
+    for (MilestoneCall c : s_calls)
+        if (c == MSC_SCENE_PERIOD_START || c == MSC_AI_PERIOD_BOOKKEEPING)
+            starts.push_back(c);
+    EXPECT_EQ((std::vector<MilestoneCall>{MSC_SCENE_PERIOD_START, MSC_AI_PERIOD_BOOKKEEPING}),
+              starts);
+}
+
+std::vector<std::int32_t> s_attempts;
+TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
+    AIMatchFlowHooks ai{};
+    ai.setupattempt = [](int n) { s_attempts.push_back(n); };
+    AI_SetMatchFlowHooks(&ai);
+    s_attempts.clear();
+    GAMEOPT_SetWord(1u << 19); // overtime mode 1: a shoot-out after regulation
+    MatchState& m = MATCH();
+    m.period = 2;
+    m.periodsplayed = 2;
+    m.secondsleft = 0;
+    m.ticksleft = 0;
+    m.stoppage = 1;
+    milestone->Take();
+    milestone->RestoreLatest();
+    EXPECT_EQ(255, m.period);
+    EXPECT_EQ(255, m.periodsplayed);
+    EXPECT_EQ(1, m.secondsleft);
+    EXPECT_EQ(1, m.shootoutstarted);
+    EXPECT_EQ(1, m.clockstopped);
+    EXPECT_EQ(0, m.shootingside);
+    EXPECT_EQ(1, g_GameData.shootout);
+    // Restored again in the shoot-out, the current attempt is set up again.
+    m.attempts = 3;
+    milestone->Take();
+    milestone->RestoreLatest();
+    EXPECT_EQ((std::vector<std::int32_t>{0, 3}), s_attempts);
+    AI_SetMatchFlowHooks(nullptr);
+}
+
+TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
+    MATCH().secondsleft = 500;
+    MATCH().stoppage = 0;
+    g_GameData.team[1].goalies[0] = 18;
+    g_GameData.team[1].goalies[1] = 19;
+    COACH_Get(1)->goalieinnet = 20 + 19;
+    COACH_Get(0)->goalieinnet = -1; // an empty net changes nothing
+    g_GameData.team[0].goalies[0] = 18;
+    g_GameData.team[0].goalies[1] = 19;
+    milestone->Take();
+    world.recorder.Clear();
+    milestone->RestoreLatest();
+    ASSERT_EQ(1u, world.recorder.Of(86).size());
+    EXPECT_EQ(1, world.recorder.Of(86)[0]->args[0]);
+    EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get());
+    EXPECT_EQ(19, g_GameData.team[1].goalies[0]);
+    EXPECT_EQ(18, g_GameData.team[1].goalies[1]);
+    EXPECT_EQ(18, g_GameData.team[0].goalies[0]);
+}
+
+TEST_F(MilestoneTest, RequestsAreServedBeforeTheTick) {
+    MATCH().stoppage = 1;
+    MATCH().secondsleft = 100;
+    AI_RequestMilestone();
+    MILESTONE_HandleRequests();
+    EXPECT_TRUE(milestone->Present());
+    EXPECT_FALSE(MILESTONE_IsTakeRequested());
+    MATCH().secondsleft = 7;
+    MILESTONE_RequestRestore();
+    EXPECT_TRUE(MILESTONE_IsRestoreRequested());
+    MILESTONE_HandleRequests();
+    EXPECT_EQ(100, MATCH().secondsleft);
+    EXPECT_EQ(0, MILESTONE_GetRequestState());
+    // 5 restores the start of the match, 2 and 3 only wait.
+    MATCH().secondsleft = 50;
+    milestone->Take();
+    MILESTONE_SetRequestState(5);
+    MILESTONE_HandleRequests();
+    EXPECT_EQ(100, MATCH().secondsleft);
+    MILESTONE_SetRequestState(2);
+    MILESTONE_HandleRequests();
+    EXPECT_EQ(3, MILESTONE_GetRequestState());
+    MILESTONE_HandleRequests();
+    EXPECT_EQ(4, MILESTONE_GetRequestState());
+    MILESTONE_HandleRequests();
+    EXPECT_EQ(4, MILESTONE_GetRequestState());
+}
+
+TEST_F(MilestoneTest, RestartIsRefusedForAResumedSave) {
+    milestone->Take();
+    g_GameData.savedGameMode = 1;
+    g_GameData.logCount = 5;
+    EXPECT_FALSE(milestone->RestartMatch());
+    EXPECT_EQ(5, g_GameData.logCount);
+    g_GameData.savedGameMode = 0;
+    g_GameData.sideSettings[0] = 1u << 11 | 3;
+    EXPECT_TRUE(milestone->RestartMatch());
+    EXPECT_EQ(0, g_GameData.logCount);
+    EXPECT_EQ(1u << 20 | 3, g_GameData.sideSettings[0]);
+    EXPECT_EQ(1u << 20, g_GameData.sideSettings[1]);
+    ASSERT_EQ(1u, world.recorder.Of(19).size());
+    EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get()); // on its way to the restore
+    EXPECT_TRUE(world.restorepending);
+}
+
+// The game of the golden trace, on real snapshots, recording where the first
+// restore fell in the event list.
+std::size_t s_firstrestore = 0;
+FakeAIWorld* s_world = nullptr;
+const MilestoneHooks kMarkRestore = {[](MilestoneCall what, std::int32_t) {
+                                         if (what == MSC_REPLAY_REWIND && s_firstrestore == 0)
+                                             s_firstrestore = s_world->recorder.events.size();
+                                     },
+                                     nullptr, nullptr, nullptr};
+
+void Script(FakeAIWorld& w) {
+    w.plays.clear();
+    w.plays.push_back({3, 9, 1, 1});
+    w.plays.push_back({3, 9, 0, 2});
+    w.plays.push_back({5, 1, -1, 2});
+    w.plays.push_back({4, 9, -1, 255});
+}
+
+// The events from `from` on, their times taken relative to the first one:
+// the restart is asked for between ticks, so its face-off may start a tick
+// later than the first one did.
+std::vector<std::string> Lines(const FakeAIWorld& w, std::size_t from) {
+    std::vector<std::string> out;
+    if (from >= w.recorder.events.size())
+        return out;
+    EventRecorder tail;
+    // Event 20 follows a stoppage reaction's draw from the program-wide
+    // generator, which belongs to the presentation and is not rewound by a
+    // restart; the match's own events must repeat exactly.
+    for (auto it = w.recorder.events.begin() + std::ptrdiff_t(from); it != w.recorder.events.end();
+         ++it)
+        if (it->id != 20)
+            tail.events.push_back(*it);
+    if (tail.events.empty())
+        return out;
+    const std::int32_t start = tail.events.front().time;
+    for (RecordedEvent& e : tail.events)
+        e.time -= start;
+    std::string trace = tail.Trace(), line;
+    for (char c : trace)
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    return out;
+}
+
+TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
+    FakeAIWorld w(777);
+    s_world = &w;
+    w.UseMilestones();
+    MILESTONE_SetHooks(&kMarkRestore);
+    w.periodseconds = 2;
+    GAMEOPT_SetWord(1u << 19);
+    Script(w);
+    GAME_SetStoppage(); // as gameplay start leaves it
+    s_firstrestore = 0;
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
+    ASSERT_GT(s_firstrestore, 0u);
+    const std::vector<std::string> first = Lines(w, s_firstrestore);
+    ASSERT_GT(first.size(), 30u);
+    EXPECT_GE(COACH_Get(0)->shootoutgoals + COACH_Get(1)->shootoutgoals, 1);
+
+    w.recorder.Clear();
+    Script(w);
+    s_firstrestore = 0;
+    ASSERT_TRUE(CMilestone::Get()->RestartMatch());
+    // Goals and periods are back at the start.
+    w.Tick();
+    EXPECT_EQ(0, MATCH().period);
+    EXPECT_EQ(0, COACH_Get(0)->score + COACH_Get(1)->score);
+    ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
+    ASSERT_GT(s_firstrestore, 0u);
+    EXPECT_EQ(first, Lines(w, s_firstrestore));
+    MILESTONE_SetHooks(nullptr);
+    s_world = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/shellhooks.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/ai/tutorial/lessons.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct World {
+    bool stream = false;
+    std::int32_t humans[2] = {1, 1};
+};
+World s_w;
+
+const TutorialHooks kHooks = {
+    [] { return s_w.stream; },
+    [](int slot) -> std::int32_t { return slot == 0   ? 0
+                                          : slot == 6 ? 1
+                                                      : -1; },
+    [](int side) { return s_w.humans[side]; },
+};
+
+class LessonManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_w = World();
+        TUTORIAL_SetHooks(&kHooks);
+        GAMEOPT_SetWord(0);
+        STREAMHOLD_Create();
+        ASSERT_TRUE(LESSONMGR_Create());
+        ASSERT_TRUE(LESSONMGR_UpdateEnabled());
+        MATCH().periodsplayed = 0;
+        MATCH().secondsleft = 1000; // G = 200
+    }
+    void TearDown() override {
+        LESSONMGR_Destroy();
+        TUTORIAL_SetHooks(nullptr);
+    }
+    // Runs the current step until the stream hold reports `hold`.
+    void Finish(std::int32_t hold) {
+        LESSONMGR_Update(); // presents
+        STREAMHOLD_Get()->state = hold;
+        LESSONMGR_Update();
+    }
+    static CPcldStep Step(LessonStepKind kind, std::int32_t slot = 0) {
+        CPcldStep s;
+        s.kind = kind;
+        s.slot = slot;
+        return s;
+    }
+
+    FakeAIWorld world;
+    LessonManager& m() { return *g_LessonManager; }
+};
+
+TEST_F(LessonManagerTest, CreateAndDestroyOnce) {
+    EXPECT_FALSE(LESSONMGR_Create());
+    EXPECT_EQ(g_TutorialSwitch, 1);
+    for (int i = 0; i < LESSON_COUNT; ++i)
+        ASSERT_NE(m().lessons[i], nullptr);
+    for (std::int32_t t : m().slottimes)
+        EXPECT_EQ(t, -1);
+    EXPECT_TRUE(LESSONMGR_Destroy());
+    EXPECT_FALSE(LESSONMGR_Destroy());
+    EXPECT_EQ(g_TutorialSwitch, 0);
+    // Its subscriptions went with it: a period start reaches nobody.
+    ZRVBC_BroadcastEvent(14, 0, 0);
+}
+
+TEST_F(LessonManagerTest, TipRefusals) {
+    CPcldStep tip = Step(STEP_TIP);
+    struct Case {
+        std::int16_t secondsleft;
+        bool fight, stream;
+        std::int32_t cooldownend;
+        bool accepted;
+    } cases[] = {
+        {59, false, false, 0, false}, // last 59 seconds of the period
+        {60, false, false, 0, true},     {1000, true, false, 0, false},
+        {1000, false, true, 0, false},   {1000, false, false, 201, false},
+        {1000, false, false, 200, true},
+    };
+    for (const Case& c : cases) {
+        MATCH().secondsleft = c.secondsleft;
+        FIGHT_Record().state = c.fight ? FIGHT_STATE_FIGHTING : FIGHT_STATE_NONE;
+        s_w.stream = c.stream;
+        m().cooldownend = c.cooldownend;
+        m().current = nullptr;
+        tip.state = 0;
+        EXPECT_EQ(LESSONMGR_OfferTip(&tip), c.accepted) << c.secondsleft;
+        if (c.accepted) {
+            EXPECT_EQ(m().current, &tip);
+            EXPECT_EQ(tip.state, 1);
+            EXPECT_EQ(m().currentkind, STEP_TIP);
+        }
+    }
+    // A step is current: refused.
+    CPcldStep other = Step(STEP_TIP);
+    EXPECT_FALSE(LESSONMGR_OfferTip(&other));
+}
+
+TEST_F(LessonManagerTest, CompletionWaitsBehindTipWhateverItsResult) {
+    for (std::int32_t hold : {6, 4, 5}) {
+        CPcldStep tip = Step(STEP_TIP, 6), done = Step(STEP_COMPLETION),
+                  extra = Step(STEP_COMPLETION);
+        tip.cooldown = 60;
+        m().cooldownend = 0;
+        m().slottimes[6] = -1;
+        ASSERT_TRUE(LESSONMGR_OfferTip(&tip));
+        EXPECT_TRUE(LESSONMGR_OfferCompletion(&done));
+        EXPECT_EQ(done.state, 0); // its state waits for the promotion
+        EXPECT_FALSE(LESSONMGR_OfferCompletion(&extra));
+        world.recorder.Clear();
+        Finish(hold);
+        ASSERT_EQ(world.recorder.Of(11).size(), 1u);
+        EXPECT_EQ(m().current, &done);
+        EXPECT_EQ(done.state, 1);
+        EXPECT_EQ(m().currentkind, STEP_COMPLETION);
+        EXPECT_EQ(m().waiting, nullptr);
+        if (hold == 6) {
+            EXPECT_EQ(tip.state, 3);
+            EXPECT_EQ(m().cooldownend, 260);
+            EXPECT_EQ(m().slottimes[6], 200);
+        } else {
+            // Ended early: no cool-down, no slot time, the tip may run again.
+            EXPECT_EQ(tip.state, 0);
+            EXPECT_EQ(m().cooldownend, 0);
+            EXPECT_EQ(m().slottimes[6], -1);
+        }
+        Finish(6);
+        EXPECT_EQ(world.recorder.Of(12).size(), 1u);
+        EXPECT_EQ(m().current, nullptr);
+        EXPECT_EQ(STREAMHOLD_Get()->state, 0);
+    }
+}
+
+TEST_F(LessonManagerTest, CompletionOrHintRefusedBehindHintOrCompletion) {
+    CPcldStep hint = Step(STEP_HINT), done = Step(STEP_COMPLETION), hint2 = Step(STEP_HINT);
+    ASSERT_TRUE(LESSONMGR_OfferHint(&hint));
+    EXPECT_EQ(m().currentkind, STEP_HINT);
+    EXPECT_FALSE(LESSONMGR_OfferCompletion(&done));
+    EXPECT_FALSE(LESSONMGR_OfferHint(&hint2));
+    Finish(6);
+    ASSERT_TRUE(LESSONMGR_OfferCompletion(&done));
+    CPcldStep done2 = Step(STEP_COMPLETION);
+    EXPECT_FALSE(LESSONMGR_OfferCompletion(&done2));
+    EXPECT_FALSE(LESSONMGR_OfferHint(&hint2));
+}
+
+TEST_F(LessonManagerTest, PeriodStartDropsTheWaitingCompletion) {
+    CPcldStep tip = Step(STEP_TIP), done = Step(STEP_COMPLETION);
+    ASSERT_TRUE(LESSONMGR_OfferTip(&tip));
+    ASSERT_TRUE(LESSONMGR_OfferCompletion(&done));
+    ZRVBC_BroadcastEvent(14, 1, 1);
+    EXPECT_EQ(m().waiting, nullptr);
+    Finish(6);
+    EXPECT_EQ(m().current, nullptr);
+}
+
+TEST_F(LessonManagerTest, StagedUnlocks) {
+    auto enabled = [&] {
+        std::vector<int> ids;
+        for (int i = 0; i < LESSON_COUNT; ++i)
+            if (m().lessons[i]->enabled)
+                ids.push_back(i);
+        return ids;
+    };
+    EXPECT_TRUE(enabled().empty());
+    ZRVBC_BroadcastEvent(14, 0, 0);
+    EXPECT_EQ(enabled(), (std::vector<int>{0, 1}));
+    auto tipshown = [](std::int32_t value, std::int32_t line) {
+        const TutorialTipRecord r = {0, 1, -1, value, line};
+        ZRVBC_DispatchPayload(11, &r);
+    };
+    tipshown(1, 1); // a second tip line unlocks nothing
+    tipshown(5, 0);
+    EXPECT_EQ(enabled(), (std::vector<int>{0, 1}));
+    tipshown(1, 0);
+    tipshown(2, 0);
+    tipshown(3, 0);
+    tipshown(4, 0);
+    EXPECT_EQ(enabled(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    ZRVBC_BroadcastEvent(14, 1, 1);
+    ZRVBC_BroadcastEvent(14, 3, 5); // nothing for other counts
+    EXPECT_EQ(enabled(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ZRVBC_BroadcastEvent(14, 2, 2);
+    EXPECT_EQ(enabled().size(), 15u);
+}
+
+TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
+    s_w.humans[0] = 2;
+    EXPECT_FALSE(LESSONMGR_UpdateEnabled());
+    EXPECT_EQ(g_TutorialSwitch, 0);
+    CPcldStep hint = Step(STEP_HINT);
+    ASSERT_TRUE(LESSONMGR_OfferHint(&hint)); // offers are not the manager's gate
+    LESSONMGR_Update();
+    EXPECT_EQ(hint.state, 1); // not presented
+    ZRVBC_BroadcastEvent(14, 0, 0);
+    m().current = nullptr;
+    EXPECT_FALSE(LESSONMGR_PickHint());
+    // The lessons see the switch off.
+    EXPECT_FALSE(LESSON_Start(m().lessons[0]));
+    s_w.humans[0] = 1;
+    EXPECT_TRUE(LESSONMGR_UpdateEnabled());
+    GAMEOPT_SetWord(2);
+    EXPECT_FALSE(LESSONMGR_UpdateEnabled());
+    EXPECT_EQ(m().enabled, 0);
+}
+
+TEST_F(LessonManagerTest, FightHoldsTheCurrentStep) {
+    CPcldStep hint = Step(STEP_HINT);
+    ASSERT_TRUE(LESSONMGR_OfferHint(&hint));
+    FIGHT_Record().state = FIGHT_STATE_START;
+    LESSONMGR_Update();
+    EXPECT_EQ(hint.state, 1);
+    FIGHT_Record().state = FIGHT_STATE_NONE;
+    LESSONMGR_Update();
+    EXPECT_EQ(hint.state, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Gameplay start creates the manager (enabled for one human at difficulty 0)
+// and the stream hold; the teardown removes both.
+TEST(LessonManagerLife, GameplayStartAndStop) {
+    FakeAIWorld world;
+    ZRVBC_Destroy(); // gameplay start registers the subscribers itself
+    TUTORIAL_SetHooks(&kHooks);
+    s_w = World();
+    GAMEOPT_SetWord(0);
+    MatchEngineServices services;
+    services.Call(EngineOp::StartGameplay);
+    ASSERT_NE(g_LessonManager, nullptr);
+    EXPECT_EQ(g_LessonManager->enabled, 1);
+    EXPECT_NE(STREAMHOLD_Get(), nullptr);
+    ZRVBC_BroadcastEvent(14, 0, 0);
+    EXPECT_TRUE(g_LessonManager->lessons[0]->enabled);
+    services.Call(EngineOp::StopGameplay);
+    EXPECT_EQ(g_LessonManager, nullptr);
+    EXPECT_EQ(STREAMHOLD_Get(), nullptr);
+    EXPECT_EQ(g_TutorialSwitch, 0);
+    TUTORIAL_SetHooks(nullptr);
+}
+
+} // namespace

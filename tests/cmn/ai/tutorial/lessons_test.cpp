@@ -1,0 +1,284 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/ai/tutorial/lessons.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const TutorialHooks kHooks = {
+    nullptr,
+    [](int slot) -> std::int32_t { return slot == 0 || slot == 1 ? 0
+                                          : slot == 6            ? 1
+                                                                 : -1; },
+    [](int) -> std::int32_t { return 1; },
+};
+
+TutorialTipRecord Tip(const RecordedEvent* e) {
+    TutorialTipRecord r;
+    std::memcpy(&r, e->payload.data(), sizeof r);
+    return r;
+}
+TutorialCompletionRecord Completion(const RecordedEvent* e) {
+    TutorialCompletionRecord r;
+    std::memcpy(&r, e->payload.data(), sizeof r);
+    return r;
+}
+
+class Lessons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TUTORIAL_SetHooks(&kHooks);
+        GAMEOPT_SetWord(0);
+        STREAMHOLD_Create();
+        SKATER_Get(4)->controllerslot = 0;
+        SKATER_Get(5)->controllerslot = 1;
+        SKATER_Get(24)->controllerslot = 6;
+        world.countframes = true;
+        world.pertick = LESSONMGR_Update;
+        ASSERT_TRUE(LESSONMGR_Create());
+        LESSONMGR_UpdateEnabled();
+    }
+    void TearDown() override {
+        LESSONMGR_Destroy();
+        TUTORIAL_SetHooks(nullptr);
+        LESSON_SetEventReader(nullptr);
+    }
+    CLesson* L(int id) { return g_LessonManager->lessons[id]; }
+    // The commentary finishes whatever step plays.
+    void Finish() {
+        world.Tick();
+        STREAMHOLD_Get()->state = 6;
+        world.Tick();
+    }
+    void Enable(std::initializer_list<int> ids) {
+        for (int id : ids)
+            L(id)->Enable();
+    }
+
+    FakeAIWorld world;
+};
+
+TEST_F(Lessons, FaceoffLessonUnlocksShowsAndCompletesInAGame) {
+    GAMEFLOW_NewGame(); // period start 0: lessons 0 and 1
+    EXPECT_TRUE(L(0)->enabled && L(1)->enabled);
+    EXPECT_FALSE(L(2)->enabled);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    world.recorder.Clear();
+
+    ZRVBC_BroadcastEvent(15);        // the face-off calls for the lesson
+    EXPECT_EQ(L(0)->pendingslot, 6); // both slots never served: the later one
+    world.Tick();
+    ASSERT_EQ(world.recorder.Of(11).size(), 1u);
+    const TutorialTipRecord tip = Tip(world.recorder.Of(11)[0]);
+    EXPECT_EQ(tip.slot, 6);
+    EXPECT_EQ(tip.bit, 0x4000u);
+    EXPECT_EQ(tip.value, 0);
+    EXPECT_EQ(tip.line, 0);
+    EXPECT_STREQ(g_LessonManager->current->name, "Faceoff Lesson");
+
+    // Slot 6's player wins the draw while the tip still plays.
+    const std::int32_t draw[4] = {24, 0, 0, 0};
+    ZRVBC_DispatchPayload(2, draw);
+    EXPECT_NE(g_LessonManager->waiting, nullptr);
+    EXPECT_EQ(L(0)->pendingslot, -1);
+    STREAMHOLD_Get()->state = 6;
+    const std::int32_t g = LESSONMGR_GetGameSeconds();
+    world.Tick();
+    EXPECT_EQ(g_LessonManager->slottimes[6], g);
+    EXPECT_EQ(g_LessonManager->cooldownend, g + 60);
+    Finish();
+    ASSERT_EQ(world.recorder.Of(12).size(), 1u);
+    const TutorialCompletionRecord done = Completion(world.recorder.Of(12)[0]);
+    EXPECT_EQ(done.slot, 6);
+    EXPECT_EQ(done.bit, 4u);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+
+    // The controller-icon tip waits out the cool-down, goes to the slot
+    // served longest ago, and its showing unlocks the movement lesson.
+    ZRVBC_BroadcastEvent(3);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    while (LESSONMGR_GetGameSeconds() < g + 60)
+        world.Tick();
+    ZRVBC_BroadcastEvent(3);
+    EXPECT_EQ(L(1)->pendingslot, 1);
+    world.Tick();
+    EXPECT_EQ(Tip(world.recorder.Of(11).back()).value, 1);
+    EXPECT_TRUE(L(2)->enabled);
+    EXPECT_FALSE(L(3)->enabled);
+}
+
+TEST_F(Lessons, CompletionOnlyForThePendingSlotWithin300Ticks) {
+    Enable({4});
+    const std::int32_t named[4] = {4, 0, 0, 0};
+    ZRVBC_DispatchPayload(5, named); // passing, slot 0
+    ASSERT_EQ(L(4)->pendingslot, 0);
+    Finish();
+    const std::int32_t other[4] = {24, 0, 0, 0};
+    ZRVBC_DispatchPayload(29, other);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    world.RunTicks(300);
+    ZRVBC_DispatchPayload(29, named);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    EXPECT_EQ(L(4)->pendingslot, 0);
+
+    // Second tip, completed in time.
+    g_LessonManager->cooldownend = 0;
+    ZRVBC_DispatchPayload(5, named);
+    EXPECT_STREQ(g_LessonManager->current->name, "Passing 2");
+    Finish();
+    world.RunTicks(299 - 3);
+    ZRVBC_DispatchPayload(29, named);
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Passing Completion 1");
+}
+
+TEST_F(Lessons, AllTipsDoneShowNothingMore) {
+    Enable({3});
+    const std::int32_t named[4] = {4, 0, 0, 0};
+    for (const char* name : {"Switch Players 1", "Switch Players 2"}) {
+        g_LessonManager->cooldownend = 0;
+        ZRVBC_DispatchPayload(4, named);
+        ASSERT_NE(g_LessonManager->current, nullptr);
+        EXPECT_STREQ(g_LessonManager->current->name, name);
+        Finish();
+    }
+    g_LessonManager->cooldownend = 0;
+    EXPECT_FALSE(LESSON_Start(L(3)));
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+}
+
+TEST_F(Lessons, SlotChoice) {
+    CLesson* lesson = L(2);
+    MATCH().periodsplayed = 0;
+    MATCH().secondsleft = 1000; // G = 200
+    lesson->ClearSlotMarks();
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), -1);
+    LESSON_MarkTeamSlots(lesson, 0);
+    EXPECT_EQ(lesson->marks[0] + lesson->marks[1] + lesson->marks[6], 2);
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), 1); // ties: the later slot
+    g_LessonManager->slottimes[1] = 50;
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), 0);
+    g_LessonManager->slottimes[0] = 50;
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), 1);
+    g_LessonManager->slottimes[0] = 300; // ahead of the clock: never
+    g_LessonManager->slottimes[1] = 201;
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), -1);
+}
+
+TEST_F(Lessons, SlotTeamsFromTheControllerAssignment) {
+    static const TutorialHooks kAssigned = {nullptr, nullptr,
+                                            [](int) -> std::int32_t { return 1; }};
+    TUTORIAL_SetHooks(&kAssigned);
+    const CtrlAssignState saved = g_CtrlAssign;
+    for (CtrlSlot& slot : g_CtrlAssign.slot)
+        slot.team = -1;
+    g_CtrlAssign.slot[3].team = 0;
+    g_CtrlAssign.slot[9].team = 1;
+    CLesson* lesson = L(2);
+    lesson->ClearSlotMarks();
+    LESSON_MarkTeamSlots(lesson, 1);
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_EQ(lesson->marks[slot], slot == 9 ? 1 : 0) << slot;
+    lesson->ClearSlotMarks();
+    LESSON_MarkTeamSlots(lesson, 0);
+    EXPECT_EQ(LESSON_ChooseSlot(lesson), 3);
+    g_CtrlAssign = saved;
+}
+
+TEST_F(Lessons, HintAtAStoppage) {
+    GAMEFLOW_NewGame();
+    Enable({2, 7});
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    world.recorder.Clear();
+    STREAMHOLD_Get()->state = 2; // the commentary holds the streams
+    GAMEFLOW_OnStoppage(12);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    GAMEFLOW_ToLivePlay();
+    STREAMHOLD_Get()->state = 0;
+    GAMEFLOW_OnStoppage(9); // no hints after a goal
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    GAMEFLOW_ToLivePlay();
+    GAMEFLOW_OnStoppage(12);
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    const char* name = g_LessonManager->current->name;
+    EXPECT_TRUE(!std::strcmp(name, "Pause Resume") || !std::strcmp(name, "Speed")) << name;
+    world.Tick();
+    ASSERT_EQ(world.recorder.Of(13).size(), 1u);
+    EXPECT_EQ(Tip(world.recorder.Of(13)[0]).slot, 6);
+}
+
+TEST_F(Lessons, StoppingAndSpinsCompleteWithoutATip) {
+    Enable({8, 13, 14});
+    ZRVBC_BroadcastEvent(3, 0, 4); // argument 1 is not 1: nothing
+    EXPECT_EQ(L(8)->pendingslot, -1);
+    EXPECT_EQ(L(13)->pendingslot, -1);
+    ZRVBC_BroadcastEvent(3, 1, 4);
+    EXPECT_EQ(L(8)->pendingslot, 6); // every slot: the later of the never-served
+    EXPECT_EQ(L(13)->pendingslot, 0);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+
+    ZRVBC_BroadcastEvent(10, 0, 4); // a right spin is not the left spin's
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Right Spin Completion");
+    EXPECT_EQ(L(13)->pendingslot, 0);
+    Finish();
+
+    ZRVBC_BroadcastEvent(9, 24);
+    world.Tick();
+    world.Tick();
+    ZRVBC_BroadcastEvent(9, 24); // not consecutive
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    world.Tick();
+    ZRVBC_BroadcastEvent(9, 24);
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Stopping Completion 1");
+}
+
+TEST_F(Lessons, FlaggedCompletions) {
+    Enable({5, 10});
+    const std::int32_t named[4] = {4, 0, 0, 0};
+    ZRVBC_DispatchPayload(6, named); // hitting
+    Finish();
+    std::uint8_t hit[40] = {};
+    hit[0] = 4;
+    ZRVBC_DispatchPayload(90, hit);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    hit[32] = 1;
+    ZRVBC_DispatchPayload(90, hit);
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Hitting Completion 1");
+    Finish();
+
+    g_LessonManager->cooldownend = 0;
+    ZRVBC_DispatchPayload(5, named); // the saucer lesson is started too
+    Finish();
+    const std::int32_t flat[4] = {4, 0, 0, 0};
+    const std::int32_t saucer[4] = {4, 0, 1, 0};
+    ZRVBC_DispatchPayload(29, flat);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    ZRVBC_DispatchPayload(29, saucer);
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Saucer Pass Completion");
+}
+
+TEST_F(Lessons, DisabledLessonHearsNothing) {
+    L(4)->Enable();
+    L(4)->Disable();
+    const std::int32_t named[4] = {4, 0, 0, 0};
+    ZRVBC_DispatchPayload(5, named);
+    EXPECT_EQ(g_LessonManager->current, nullptr);
+    EXPECT_EQ(L(4)->pendingslot, -1);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/refcall.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/shellhooks.h"
+#include "cmn/ai/tutorial/practice.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/core/lebytes.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Calls {
+    std::vector<Skater*> sentoff;
+    std::vector<int> queues;
+};
+Calls s_calls;
+
+const RefereeHooks kReferee = [] {
+    RefereeHooks h{};
+    h.sendofficeice = [](Skater* p, int) { s_calls.sentoff.push_back(p); };
+    return h;
+}();
+
+const PracticeHooks kHooks = {[](int team) { s_calls.queues.push_back(team); }};
+
+class Practice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_calls = Calls();
+        PRACTICE_SetHooks(&kHooks);
+        REFEREE_SetHooks(&kReferee);
+    }
+    void TearDown() override {
+        PRACTICE_SetHooks(nullptr);
+        REFEREE_SetHooks(nullptr);
+    }
+    FakeAIWorld world;
+};
+
+TEST_F(Practice, StateRecordLayoutAndReset) {
+    CPracticeState& p = PRACTICE_Get();
+    p.practice[1] = 1;
+    p.counter[0] = 7;
+    p.unused12[2] = 9;
+    p.clockhold = 1;
+    p.hold[1] = 1;
+    p.Reset();
+    EXPECT_EQ(p.practice[1], 0);
+    EXPECT_EQ(p.counter[0], 0);
+    EXPECT_EQ(p.clockhold, 0);
+    EXPECT_EQ(p.hold[1], 0);
+    EXPECT_EQ(p.unused12[2], 9); // bytes 12-15 survive
+}
+
+TEST_F(Practice, PlayerPropertiesByMask) {
+    PRACTICE_ApplyCommand(2, 0x5, 0x80000, 1); // code 2: property 5
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(0), 5));
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(1), 5));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(2), 5));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(39), 5));
+    PRACTICE_ApplyCommand(2, 0x1, 0, 0);
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(0), 5));
+    PRACTICE_ApplyCommand(7, 0, 0x1, 3);
+    EXPECT_EQ(SKATER_Get(20)->property[10], 1);
+}
+
+TEST_F(Practice, InjuredAndBack) {
+    GAMEFLOW_NewGame();
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    PRACTICE_ApplyCommand(8, 0x8, 0, 1);
+    EXPECT_EQ(RULES().ruleevent.reason, 10); // play stops at once
+    EXPECT_EQ(RULES().ruleevent.playstate, 1);
+    EXPECT_EQ(SKATER_Get(3)->injuryresult, 1);
+    EXPECT_EQ(SKATER_Get(3)->injuryoutcome, 1);
+    // Play stopped: straight to the whistle.
+    GAMEFLOW_OnStoppage(12);
+    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE));
+    RULES().ruleevent.reason = 0;
+    PRACTICE_ApplyCommand(8, 0, 0x2, 1);
+    EXPECT_EQ(RULES().ruleevent.reason, 0);
+    EXPECT_EQ(SKATER_Get(21)->injuryresult, 1);
+    SKATER_Get(3)->rolestate = 3;
+    PRACTICE_ApplyCommand(8, 0x8, 0, 0);
+    const Skater* p = SKATER_Get(3);
+    EXPECT_EQ(p->injuryresult, 0);
+    EXPECT_EQ(p->injuryoutcome, 0);
+    EXPECT_EQ(p->officeplace, 1);
+    EXPECT_EQ(p->onicestate, 1);
+    EXPECT_EQ(p->rolestate, 0);
+    EXPECT_EQ(p->rolepending, 1);
+    EXPECT_EQ(s_calls.sentoff, (std::vector<Skater*>{SKATER_Get(3)}));
+}
+
+TEST_F(Practice, TeamCountersAndShortHanded) {
+    CPracticeState& s = PRACTICE_Get();
+    PRACTICE_ApplyCommand(11, 0x1, 0x3, 1);
+    EXPECT_EQ(s.counter[0], 5);
+    EXPECT_EQ(s.counter[1], 10); // once per selected player
+    PRACTICE_ApplyCommand(11, 0, 0x1, 0);
+    EXPECT_EQ(s.counter[1], 0);
+
+    GAME_SetStoppage();
+    RULES().ruleevent.reason = 0;
+    Coach* c = COACH_Get(1);
+    ASSERT_EQ(c->skatersallowed, 5);
+    for (int i = 0; i < 3; ++i)
+        PRACTICE_ApplyCommand(12, 0, 0x1, 1);
+    EXPECT_EQ(s.shorthanded[1], 1);
+    EXPECT_EQ(c->skatersallowed, 3);
+    EXPECT_EQ(s_calls.queues, (std::vector<int>{1})); // at 3 the penalty queue moves instead
+    for (int i = 0; i < 4; ++i)
+        PRACTICE_ApplyCommand(12, 0, 0x1, 0);
+    EXPECT_EQ(s.shorthanded[1], 0);
+    EXPECT_EQ(c->skatersallowed, 5);
+    EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
+    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    GAME_ClearStoppage();
+    PRACTICE_ApplyCommand(12, 0x1, 0, 1);
+    EXPECT_EQ(RULES().ruleevent.reason, 10);
+    EXPECT_EQ(COACH_Get(0)->skatersallowed, 4);
+}
+
+TEST_F(Practice, MatchCodes) {
+    CPracticeState& s = PRACTICE_Get();
+    PRACTICE_ApplyCommand(13, 0, 0, 1);
+    EXPECT_EQ(s.clockhold, 1);
+    EXPECT_EQ(CLOCK_GetTicksPerSecond(), 1650);
+    MATCH().ticksleft = 900;
+    PRACTICE_ApplyCommand(13, 0, 0, 0);
+    EXPECT_EQ(s.clockhold, 0);
+    EXPECT_EQ(MATCH().ticksleft, 0);
+
+    // The centres are handed to the foul code, whose gates still decide: with
+    // penalties off there is no award, but the clock stops.
+    COACH_Get(0)->line[6] = 4;
+    COACH_Get(1)->line[6] = 24;
+    GAME_SetShooter(-1);
+    PRACTICE_ApplyCommand(14, 0, 0, 0);
+    EXPECT_EQ(GAME_GetShooter(), -1);
+    EXPECT_EQ(MATCH().clockstopped, 1);
+
+    PRACTICE_ApplyCommand(15, 0, 0, 1);
+    EXPECT_EQ(s.hold[0], 1);
+    s.hold[1] = 1; // a goal while watching ends the match
+    MATCH().period = 0;
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 0);
+    PRACTICE_ApplyCommand(15, 0, 0, 1);
+    EXPECT_EQ(s.hold[1], 0);
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 1);
+
+    PRACTICE_ApplyCommand(16, 0, 0x1, 1);
+    EXPECT_EQ(s.practice[0], 0);
+    EXPECT_EQ(s.practice[1], 1);
+}
+
+// Command 26 of a controller packet carries {code, team-0 mask, team-1 mask,
+// value} as little-endian words.
+TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
+    std::uint8_t payload[16];
+    LE_store32(payload, 3);               // property 6
+    LE_store32(payload + 4, 0xFFF00002u); // player 1; bits above the 20 players ignored
+    LE_store32(payload + 8, 0x10u);       // player 24
+    LE_store32(payload + 12, 1);
+    GAMEFLOW_InstallShellHooks();
+    std::uint8_t* packet = CTRL_CurrentPacket();
+    std::memset(packet, 0, CTRL_PACKETSIZE);
+    packet[0] = CTRL_STATESIZE;
+    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
+    packet[2] = 1;
+    std::uint8_t* m = packet + CTRL_STATESIZE;
+    m[0] = 4 + sizeof payload;
+    m[1] = CTRL_SIDE0;
+    m[2] = 26;
+    std::memcpy(m + 4, payload, sizeof payload);
+    CTRL_ApplyCommands();
+    GAMEFLOW_RemoveShellHooks();
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(1), 6));
+    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(24), 6));
+    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(20), 6));
+    for (int h = 2; h < 20; ++h)
+        EXPECT_FALSE(Skater::HasProperty(SKATER_Get(h), 6)) << h;
+}
+
+} // namespace

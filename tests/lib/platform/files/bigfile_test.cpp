@@ -1,0 +1,185 @@
+#include "lib/platform/files/bigfile.h"
+
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/osfile.h"
+#include "lib/platform/files/viv.h"
+
+#include "fs_fixture.h"
+#include "support/archive_writer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using testsupport::ArchiveWriter;
+using testsupport::put_be;
+using testsupport::write_file;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class BigFileTest : public FileSystemTest {
+protected:
+    void SetUp() override {
+        FileSystemTest::SetUp();
+        ArchiveWriter a(ArchiveWriter::Type::BIGF);
+        a.add("shared.txt", "from A").add("only_a.txt", "A alone");
+        ArchiveWriter b(ArchiveWriter::Type::BIG, 3);
+        b.add("Shared.TXT", "from B").add("only_b.txt", "B alone");
+        b.add("inner.viv",
+              ArchiveWriter(ArchiveWriter::Type::C0FB).add("deep.txt", "deep").build());
+        b.trailer('L', 231, 7);
+        ASSERT_TRUE(a.write(dir / "A.viv"));
+        ASSERT_TRUE(b.write(dir / "B.viv"));
+        ASSERT_TRUE(write_file(dir / "ondisk.txt", {'d', 'i', 's', 'k'}));
+        apath = dir.path() + "/a.VIV";
+        bpath = dir.path() + "/b.viv";
+    }
+
+    std::string load(const std::string& path) {
+        std::uint32_t size = 0;
+        void* data = FILE_loadsizequiet(path.c_str(), &size, 0);
+        if (!data)
+            return "<none>";
+        std::string text(static_cast<char*>(data), size);
+        FILESYS_free(data);
+        return text;
+    }
+
+    bool open(const std::string& path, std::int32_t* handle) {
+        return FILE_openbigfile(path.c_str(), 0, 100, handle);
+    }
+
+    std::string apath, bpath;
+};
+
+} // namespace
+
+TEST_F(BigFileTest, MemberPathsSearchTheOpenArchivesInOrder) {
+    std::int32_t ha = 0, hb = 0;
+    ASSERT_TRUE(open(apath, &ha));
+    ASSERT_TRUE(open(bpath, &hb));
+    EXPECT_LT(ha, 0); // -1 for the first archive of the process
+    EXPECT_EQ(hb, ha - 1);
+    struct Case {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"|SHARED.txt", "from A"},         // first archive that holds it
+        {"|only_b.TXT", "B alone"},        // second when the first lacks it
+        {bpath + "|shared.txt", "from B"}, // exactly that archive
+        {apath + "|only_b.txt", "<none>"}, // named archive lacks it: no fall-back
+        {"only_a.txt", "A alone"},         // plain name not on disk
+        {"ONLY_B.TXT", "B alone"},
+        {dir.path() + "\\B.VIV|ONLY_B.txt", "B alone"}, // any spelling of the archive path
+        {dir.path() + "/ONDISK.TXT", "disk"},           // the disk comes first
+        {"|missing", "<none>"},
+        {"|", "<none>"},
+        {dir.path() + "/other.viv|shared.txt", "<none>"}, // archive not open
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(load(c.path), c.text) << c.path;
+    EXPECT_TRUE(FILE_exists("|only_a.txt", 100));
+    EXPECT_EQ(FILE_size("|only_b.txt"), 7u);
+    EXPECT_EQ(FILESYS_pathdevice("|x"), 0);
+
+    // Member handles read from memory and refuse writes.
+    std::int32_t file = 0;
+    ASSERT_TRUE(FILE_open("|only_a.txt", OSFILE_READONLY, 100, &file));
+    EXPECT_TRUE(OSFILE_ismember(file));
+    char buf[4];
+    EXPECT_EQ(FILE_read(file, 2, buf, 4, 100), 4u);
+    EXPECT_EQ(std::string(buf, 4), "alon");
+    EXPECT_EQ(FILE_write(file, 0, "x", 1, 100), 0u);
+    // The archive stays open while a member reads from it.
+    EXPECT_FALSE(FILE_closebigfile(ha, 100));
+    EXPECT_TRUE(reports.contains("FILE_closebigfile - " + apath + " still has 1 open members\n"));
+    EXPECT_EQ(load("|only_a.txt"), "A alone");
+    EXPECT_TRUE(FILE_close(file, 100));
+    EXPECT_FALSE(FILE_open("|only_a.txt", 0, 100, &file)); // members are read-only
+
+    EXPECT_TRUE(FILE_closebigfile(ha, 100));
+    EXPECT_FALSE(FILE_closebigfile(ha, 100));
+    EXPECT_EQ(load("|shared.txt"), "from B");
+    EXPECT_EQ(load("only_a.txt"), "<none>");
+    EXPECT_TRUE(FILE_closebigfile(hb, 100));
+    EXPECT_FALSE(FILE_closebigfile(12, 100));
+}
+
+TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
+    std::int32_t hb = 0, inner = 0, again = 0;
+    ASSERT_TRUE(open(bpath, &hb));
+    ASSERT_TRUE(open("|inner.viv", &inner)); // a member is mapped memory too
+    EXPECT_EQ(load("|deep.txt"), "deep");
+    EXPECT_FALSE(FILE_closebigfile(hb, 100)); // the inner archive reads from it
+    EXPECT_TRUE(FILE_closebigfile(inner, 100));
+    ASSERT_TRUE(open(apath, &again));
+    EXPECT_EQ(again, hb - 2);
+    EXPECT_TRUE(FILE_closebigfile(again, 100));
+    EXPECT_TRUE(FILE_closebigfile(hb, 100));
+}
+
+TEST_F(BigFileTest, DamagedArchivesAreRefused) {
+    ArchiveWriter::Layout l;
+    const Bytes good = ArchiveWriter().add("one", "1111").add("two", "22").build(&l);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* problem;
+    } cases[] = {
+        {"truncated", Bytes(good.begin(), good.begin() + l.headersize - 3),
+         "directory past the end of the file"},
+        {"member past the end", Bytes(good.begin(), good.end() - 1),
+         "member past the end of the file"},
+        {"huge count", good, "entry count larger than the directory"},
+        {"bad field width", good, "bad offset field width"},
+        {"not an archive", Bytes{'h', 'e', 'l', 'l', 'o'}, "not an archive"},
+        {"empty", Bytes{}, nullptr},
+    };
+    put_be(&cases[2].bytes[8], 0x10000000, 4);
+    cases[3].bytes[3] = '9';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path() + "/bad.viv";
+        ASSERT_TRUE(write_file(path, c.bytes));
+        std::int32_t handle = 7;
+        EXPECT_FALSE(open(path, &handle));
+        EXPECT_EQ(handle, 0);
+        if (c.problem) {
+            EXPECT_TRUE(reports.contains("FILE_openbigfile - " + path +
+                                         " is not a usable archive (" + c.problem + ")\n"));
+        }
+        EXPECT_EQ(FILE_loadbigheaderquiet(path.c_str(), 0), nullptr);
+    }
+    EXPECT_EQ(load("|one"), "<none>");
+    std::int32_t handle = 0;
+    EXPECT_FALSE(open(dir.path() + "/absent.viv", &handle));
+}
+
+TEST_F(BigFileTest, LoadsOnlyTheHeader) {
+    // A directory longer than the first read.
+    ArchiveWriter w;
+    for (int i = 0; i < 300; ++i)
+        w.add("member_with_a_long_name_" + std::to_string(i), std::string(i % 7, 'x'));
+    w.trailer('V', 100, 0);
+    ArchiveWriter::Layout l;
+    ASSERT_TRUE(w.write(dir / "long.viv", &l));
+    ASSERT_GT(l.headersize, BIGFILE_HEADERPROBE);
+    std::uint32_t size = 0;
+    void* image = FILE_loadbigheader((dir.path() + "/LONG.viv").c_str(), 0, &size);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(size, l.headersize);
+    EXPECT_EQ(VIV_version(image, size), 100);
+    EXPECT_EQ(VIV_memberoffset(image, size, "MEMBER_WITH_A_LONG_NAME_299"), l.dataoffset[299]);
+    FILESYS_free(image);
+
+    image = FILE_loadbigheader(bpath.c_str(), 0, &size); // shorter than the first read
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(VIV_type(image, size), 3);
+    FILESYS_free(image);
+
+    const std::string text = dir / "ondisk.txt";
+    EXPECT_EQ(FILE_loadbigheader(text.c_str(), 0), nullptr);
+    EXPECT_TRUE(reports.contains("FILE_loadbigheader - " + text +
+                                 " is not a usable archive (not an archive)\n"));
+}

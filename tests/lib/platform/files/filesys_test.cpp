@@ -1,0 +1,322 @@
+#include "lib/platform/files/filesys.h"
+
+#include "lib/platform/files/osfile.h"
+#include "lib/platform/threads/synctask.h"
+
+#include "fs_fixture.h"
+#include "support/archive_writer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Holds a device: another thread keeps an atomic section open at priority
+// 0, so that the device runs nothing queued at a less urgent priority until
+// release().
+class DeviceHold {
+public:
+    explicit DeviceHold(int device) : device_(device) {
+        thread_ = std::thread([this] {
+            FILESYS_atomic(
+                [](int, void* self) -> std::intptr_t {
+                    auto* hold = static_cast<DeviceHold*>(self);
+                    std::unique_lock<std::mutex> lock(hold->lock_);
+                    hold->holding_ = true;
+                    hold->changed_.notify_all();
+                    hold->changed_.wait(lock, [&] { return hold->released_; });
+                    return 0;
+                },
+                device_, 0, this);
+        });
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [&] { return holding_; });
+    }
+    ~DeviceHold() {
+        release();
+        thread_.join();
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    int device_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool released_ = false;
+};
+
+// Order in which callbacks ran, by the user data they carried.
+struct Order {
+    std::mutex lock;
+    std::vector<int> seen;
+    static void record(std::uint32_t, std::int32_t, FileUserData userdata) {
+        auto* entry = reinterpret_cast<std::pair<Order*, int>*>(userdata);
+        std::lock_guard<std::mutex> guard(entry->first->lock);
+        entry->first->seen.push_back(entry->second);
+    }
+};
+
+std::uint32_t marker(int device, int priority, std::pair<Order*, int>* entry) {
+    std::uint32_t h = FILESYS_queuemarker(device, priority, reinterpret_cast<FileUserData>(entry));
+    FILESYS_callbackop(h, Order::record);
+    return h;
+}
+
+void finish(std::uint32_t h) {
+    EXPECT_EQ(FILESYS_waitop(h), FILEOP_DONE);
+    FILESYS_completeop(h);
+}
+
+} // namespace
+
+using FileSysTest = FileSystemTest;
+
+TEST_F(FileSysTest, RunsByPriorityThenQueueOrderOnEachDevice) {
+    const int other = FILESYS_pathdevice(dir.path().c_str());
+    ASSERT_GT(other, 0);
+    Order order[2];
+    std::vector<std::pair<Order*, int>> entries;
+    entries.reserve(8);
+    std::vector<std::uint32_t> handles;
+    {
+        DeviceHold hold0(0), hold1(other);
+        const int devices[2] = {0, other};
+        for (int d = 0; d < 2; ++d) {
+            // Queued as 1 (100), 2 (100), 3 (10), 4 (100).
+            const int priorities[4] = {100, 100, 10, 100};
+            for (int i = 0; i < 4; ++i) {
+                entries.emplace_back(&order[d], i + 1);
+                handles.push_back(marker(devices[d], priorities[i], &entries.back()));
+            }
+        }
+        for (std::uint32_t h : handles)
+            EXPECT_EQ(FILESYS_opstatus(h), FILEOP_PENDING);
+    }
+    for (std::uint32_t h : handles)
+        finish(h);
+    for (Order& o : order)
+        EXPECT_EQ(o.seen, (std::vector<int>{3, 1, 2, 4}));
+    EXPECT_EQ(handles[0] & 31, 0u);
+    EXPECT_EQ(handles[4] & 31, static_cast<std::uint32_t>(other));
+}
+
+TEST_F(FileSysTest, PriorityChangeRequeues) {
+    Order order;
+    std::pair<Order*, int> a{&order, 1}, b{&order, 2};
+    std::uint32_t ha, hb;
+    {
+        DeviceHold hold(0);
+        ha = marker(0, 100, &a);
+        hb = marker(0, 100, &b);
+        FILESYS_setpriority(hb, 5);
+    }
+    finish(ha);
+    finish(hb);
+    EXPECT_EQ(order.seen, (std::vector<int>{2, 1}));
+}
+
+TEST_F(FileSysTest, AtomicSectionHoldsLessUrgentWorkFromOtherThreads) {
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        std::uint32_t urgent = 0, lazy = 0, equal = 0;
+        std::int32_t lazy_during = 99, urgent_status = 0, equal_status = 0, nested = -1;
+    } s;
+    std::thread section([&] {
+        FILESYS_atomic(
+            [](int, void* argument) -> std::intptr_t {
+                Shared& s = *static_cast<Shared*>(argument);
+                std::unique_lock<std::mutex> lock(s.lock);
+                s.open = true;
+                s.changed.notify_all();
+                s.changed.wait(lock, [&] { return s.lazy && s.urgent && s.equal; });
+                lock.unlock();
+                s.urgent_status = FILESYS_waitop(s.urgent);
+                s.equal_status = FILESYS_waitop(s.equal);
+                s.lazy_during = FILESYS_opstatus(s.lazy);
+                // A nested section may not be less urgent than this one.
+                s.nested = static_cast<std::int32_t>(
+                    FILESYS_atomic([](int, void*) -> std::intptr_t { return 7; }, 0, 120, nullptr));
+                return 1;
+            },
+            0, 100, &s);
+    });
+    {
+        std::unique_lock<std::mutex> lock(s.lock);
+        s.changed.wait(lock, [&] { return s.open; });
+        s.lazy = FILESYS_queuemarker(0, 150, 0);
+        s.urgent = FILESYS_queuemarker(0, 99, 0);
+        s.equal = FILESYS_queuemarker(0, 100, 0);
+        s.changed.notify_all();
+    }
+    section.join();
+    EXPECT_EQ(s.urgent_status, FILEOP_DONE);
+    EXPECT_EQ(s.equal_status, FILEOP_DONE);
+    EXPECT_EQ(s.lazy_during, FILEOP_PENDING);
+    EXPECT_EQ(s.nested, 0);
+    EXPECT_TRUE(reports.contains("FILESYS_atomic - CALLED AT PRIORITY (120) LOWER THAN CURRENT "
+                                 "DEVICE PRIORITY (100).\n"));
+    finish(s.lazy); // runs once the section has ended
+    FILESYS_completeop(s.urgent);
+    FILESYS_completeop(s.equal);
+    EXPECT_EQ(FILESYS_atomic([](int p, void*) -> std::intptr_t { return p; }, 0, 120, nullptr),
+              120);
+    EXPECT_EQ(FILESYS_atomic([](int, void*) -> std::intptr_t { return 1; }, 32, 1, nullptr), 0);
+    EXPECT_TRUE(reports.contains("FILESYS_atomic - CALLED WITH ILLEGAL FILE DEVICE (32).\n"));
+}
+
+TEST_F(FileSysTest, CancellingPendingWork) {
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<std::int32_t> status{0};
+    } seen;
+    auto note = [](std::uint32_t, std::int32_t status, FileUserData userdata) {
+        auto* s = reinterpret_cast<Seen*>(userdata);
+        s->status = status;
+        ++s->calls;
+    };
+    char buffer[16];
+    std::int32_t file = 0;
+    ASSERT_TRUE(testsupport::write_file(dir / "f", {1, 2, 3}));
+    ASSERT_EQ(OSFILE_open((dir.path() + "/f").c_str(), OSFILE_READONLY, &file), 1);
+    std::uint32_t read, close;
+    {
+        DeviceHold hold(FILESYS_filedevice(file));
+        read = FILESYS_queueread(file, 0, buffer, 3, 100, reinterpret_cast<FileUserData>(&seen));
+        FILESYS_callbackop(read, note);
+        close = FILESYS_queueclose(file, 100, 0);
+        FILESYS_cancelop(read);
+        EXPECT_EQ(seen.calls, 1); // at once, without running
+        EXPECT_EQ(seen.status, FILEOP_CANCELLED);
+        EXPECT_EQ(FILESYS_opstatus(read), FILEOP_CANCELLED);
+        FILESYS_cancelop(close); // a close cannot be cancelled
+        EXPECT_EQ(FILESYS_opstatus(close), FILEOP_PENDING);
+    }
+    EXPECT_EQ(FILESYS_waitop(read), FILEOP_CANCELLED);
+    EXPECT_EQ(FILESYS_completeop(read), 0u);
+    finish(close);
+    EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(FileSysTest, HandlesAndCompletion) {
+    EXPECT_EQ(FILESYS_waitop(0), FILEOP_UNKNOWN);
+    EXPECT_EQ(FILESYS_opstatus(0x12345), FILEOP_UNKNOWN);
+    std::uint32_t h = FILESYS_queuemarker(0, 100, 42);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(FILESYS_getuserdata(h), 42u);
+    EXPECT_EQ(FILESYS_waitop(h), FILEOP_DONE);
+    // A callback attached to a finished operation runs at once.
+    static std::atomic<int> calls;
+    calls = 0;
+    FILESYS_callbackop(h, [](std::uint32_t, std::int32_t status, FileUserData) {
+        calls += status == FILEOP_DONE;
+    });
+    EXPECT_EQ(calls, 1);
+    FILESYS_completeop(h);
+    EXPECT_EQ(FILESYS_completeop(h), 0u);
+    EXPECT_TRUE(reports.contains("FILESYS_completeop - OPERATION NOT FOUND IN COMPLETED LIST.\n"));
+    FILESYS_callbackop(h, nullptr);
+    EXPECT_TRUE(reports.contains("FILESYS_callbackop - can not specify a NULL callback.\n"));
+    FILESYS_callbackop(h, [](std::uint32_t, std::int32_t, FileUserData) {});
+    EXPECT_TRUE(reports.contains("FILESYS_callbackop - UNKNOWN FILEOP.\n"));
+    // Serials advance, so a handle is not given out again at once.
+    std::uint32_t next = FILESYS_queuemarker(0, 100, 0);
+    EXPECT_EQ(next >> 5, (h >> 5) + 1);
+    finish(next);
+}
+
+TEST_F(FileSysTest, FailuresCarryTheSystemError) {
+    std::uint32_t h = FILESYS_queueopen((dir.path() + "/missing").c_str(), OSFILE_READONLY, 100, 0);
+    EXPECT_EQ(FILESYS_waitop(h), FILEOP_FAILED);
+    EXPECT_EQ(FILESYS_completeop(h), 0u);
+    h = FILESYS_queueexists((dir.path() + "/missing").c_str(), 100, 0);
+    EXPECT_EQ(FILESYS_waitop(h), FILEOP_DONE); // exists always succeeds
+    EXPECT_EQ(FILESYS_completeop(h), 0u);
+    h = FILESYS_queueread(-60, 0, nullptr, 4, 100, 0); // not an open file
+    EXPECT_EQ(FILESYS_waitop(h), FILEOP_FAILED);
+    FILESYS_completeop(h);
+}
+
+TEST_F(FileSysTest, CallbacksRunOnTheDeviceThreadAndMayQueueMore) {
+    struct Chain {
+        std::atomic<int> links{0};
+        std::atomic<bool> device_thread{true};
+        std::thread::id caller = std::this_thread::get_id();
+    } chain;
+    static FileOpCallback next;
+    next = [](std::uint32_t h, std::int32_t, FileUserData userdata) {
+        auto* c = reinterpret_cast<Chain*>(userdata);
+        FILESYS_completeop(h);
+        if (std::this_thread::get_id() == c->caller)
+            c->device_thread = false;
+        if (++c->links < 5)
+            FILESYS_callbackop(FILESYS_queuemarker(0, 100, userdata), next);
+    };
+    {
+        // Held, so that the first callback is attached before its marker runs.
+        DeviceHold hold(0);
+        FILESYS_callbackop(FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&chain)),
+                           next);
+    }
+    FILESYS_waituntil(
+        0, [](void* c) { return static_cast<Chain*>(c)->links == 5; }, &chain);
+    EXPECT_EQ(chain.links, 5);
+    EXPECT_TRUE(chain.device_thread);
+}
+
+class SmallPool : public FileSystemTest {
+    int opcount() const override { return 3; }
+};
+
+TEST_F(SmallPool, ExhaustedRecordsAreReported) {
+    std::uint32_t h[4];
+    {
+        DeviceHold hold(0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(h[i] = FILESYS_queuemarker(0, 100, 0), 0u);
+        EXPECT_EQ(FILESYS_queuemarker(0, 100, 0), 0u);
+        EXPECT_TRUE(reports.contains("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"));
+    }
+    finish(h[0]);
+    h[3] = FILESYS_queuemarker(0, 100, 0);
+    EXPECT_NE(h[3], 0u);
+    for (int i = 1; i < 4; ++i)
+        finish(h[i]);
+}
+
+TEST_F(FileSysTest, WaitsOnTheMainThreadServiceTheCooperativeTasks) {
+    // FILESYS_init made this thread the main thread.
+    static std::atomic<int> runs;
+    runs = 0;
+    auto task = [](std::int32_t, std::int32_t) -> std::int32_t {
+        ++runs;
+        return 0;
+    };
+    SYNCTASK_add(task, -1, 0);
+    std::uint32_t marker;
+    {
+        DeviceHold hold(0);
+        marker = FILESYS_queuemarker(0, 100, 0);
+        std::thread releaser([&] {
+            while (runs < 3)
+                std::this_thread::yield();
+            hold.release();
+        });
+        EXPECT_EQ(FILESYS_waitop(marker), FILEOP_DONE); // returns only through the task
+        releaser.join();
+    }
+    SYNCTASK_remove(task);
+    EXPECT_GE(runs, 3);
+    FILESYS_completeop(marker);
+}

@@ -1,0 +1,121 @@
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/timer.h"
+#include "support/report_capture.h"
+#include "support/virtual_clock.h"
+
+#include "sys/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(TimerPace, TargetsOf120TicksPerSecond) {
+    TimerPace pace{(1000u << 16) / 120, 0, 0};
+    EXPECT_EQ(pace.period, 546133u);
+    std::vector<std::uint32_t> steps;
+    std::uint32_t last = 0;
+    for (int i = 1; i <= 240; ++i) {
+        TIMER_pace(pace, pace.target); // on time
+        if (i <= 7)
+            steps.push_back(pace.target - last);
+        last = pace.target;
+        if (i == 120) {
+            EXPECT_EQ(pace.target, 999u);
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<std::uint32_t>{8, 8, 8, 9, 8, 8, 9}));
+    EXPECT_EQ(pace.target, 1999u);
+}
+
+TEST(TimerPace, DelayIsMeasuredAgainstTheTarget) {
+    TimerPace pace{(1000u << 16) / 120, 0, 5000};
+    EXPECT_EQ(TIMER_pace(pace, 5000), 7); // target 5008, one ms early
+    EXPECT_EQ(TIMER_pace(pace, 5010), 5); // woke 2 ms late: the next is sooner
+    // Behind by less than a second: catch up with 1 ms delays, target kept.
+    EXPECT_EQ(TIMER_pace(pace, 5900), 1);
+    EXPECT_EQ(pace.target, 5024u);
+    // More than a second behind: restart from now.
+    EXPECT_EQ(TIMER_pace(pace, 9000), 1);
+    EXPECT_EQ(pace.target, 9001u);
+}
+
+TEST(Timer, FrequencyChecks) {
+    VirtualClock clock;
+    ReportCapture reports;
+    EXPECT_EQ(TIMER_init(0), 100);
+    EXPECT_EQ(TIMER_getfrequency(), 100);
+    EXPECT_TRUE(reports.texts().empty());
+    EXPECT_EQ(TIMER_init(20000), 100);
+    EXPECT_TRUE(reports.contains("TIMER_init - BAD TIMER FREQUENCY SPECIFIED 20000\n"));
+    EXPECT_EQ(TIMER_init(2000), 0);
+    EXPECT_TRUE(reports.contains("TIMER_init - MULTIMEDIA TIMER CANNOT SUPPORT THIS FREQUENCY.\n"));
+    EXPECT_EQ(TIMER_getfrequency(), 0);
+    TIMER_shutdown();
+}
+
+TEST(Timer, CountsAt120HzWithoutDrift) {
+    VirtualClock clock;
+    std::uint32_t start = sys::now_ms();
+    std::int32_t sync = TIMER_getsyncclock();
+    ASSERT_EQ(TIMER_init(120), 120);
+    EXPECT_EQ(TIMER_getcount(), 1); // init waits for the first tick
+    clock.advance_ms(start + 1000 - sys::now_ms());
+    EXPECT_EQ(TIMER_getcount(), 120);
+    // Uneven steps up to ten seconds: still exactly 1200 ticks.
+    for (std::int64_t step : {3, 77, 1234, 1, 500, 4000})
+        clock.advance_ms(step);
+    clock.advance_ms(start + 10000 - sys::now_ms());
+    EXPECT_EQ(TIMER_getcount(), 1200);
+    EXPECT_EQ(TIMER_getsyncclock() - sync, 1200);
+    // A restart counts from 0 again; the tasks' clock goes on.
+    ASSERT_EQ(TIMER_init(120), 120);
+    EXPECT_EQ(TIMER_getcount(), 1);
+    EXPECT_EQ(TIMER_getsyncclock() - sync, 1201);
+    TIMER_shutdown();
+    EXPECT_EQ(TIMER_getfrequency(), 0);
+}
+
+TEST(Timer, FallingFarBehindResynchronisesInsteadOfBursting) {
+    VirtualClock clock;
+    ASSERT_EQ(TIMER_init(120), 120);
+    clock.advance_ms(100);
+    std::int32_t before = TIMER_getcount();
+    // The clock jumps 5 s while the timer thread sleeps: the late tick, then
+    // the schedule restarts 1 ms later instead of catching up 600 ticks.
+    clock.jump_ms(5000);
+    clock.advance_ms(1);
+    EXPECT_EQ(TIMER_getcount(), before + 2);
+    clock.advance_ms(1000);
+    EXPECT_GE(TIMER_getcount(), before + 2 + 119);
+    EXPECT_LE(TIMER_getcount(), before + 2 + 121);
+    TIMER_shutdown();
+}
+
+namespace {
+int g_serviced = 0;
+std::int32_t countservice(std::int32_t, std::int32_t) {
+    ++g_serviced;
+    return 0;
+}
+} // namespace
+
+TEST(Timer, WaitServicesTheCooperativeTasks) {
+    VirtualClock clock;
+    ASSERT_EQ(TIMER_init(120), 120);
+    g_serviced = 0;
+    SYNCTASK_add(countservice, 0, 0);
+    std::int32_t before = TIMER_getcount();
+    TIMER_wait(6);
+    EXPECT_GE(TIMER_getcount() - before, 6);
+    EXPECT_GE(g_serviced, 6); // once per tick at least
+    SYNCTASK_remove(countservice);
+    TIMER_shutdown();
+}
+
+TEST(Timer, RealTimeSmoke) {
+    ASSERT_EQ(TIMER_init(120), 120);
+    TIMER_wait(12);
+    EXPECT_GE(TIMER_getcount(), 12);
+    TIMER_shutdown();
+    EXPECT_EQ(TIMER_getfrequency(), 0);
+}

@@ -1,0 +1,118 @@
+#include "lib/zqgl/device.h"
+#include "lib/zqgl/device_caps.h"
+#include "lib/zqgl/device_record.h"
+#include "support/gl_driver.h"
+#include "support/zqgl_fixture.h"
+#include "sys/gfx_gl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace sys::gfx;
+
+namespace {
+
+// The whole start-up on the OpenGL backend, headless: probe device, windowed
+// mode set, frames.
+class DeviceOnOpenGL : public ZqglFixture {
+protected:
+    ZQGL::DeviceRecord* record = nullptr;
+
+    void SetUp() override {
+        ZqglFixture::SetUp();
+        UseHeadlessVideo();
+        IgnoreGlDriverAllocations(true);
+        ZQGL::ResetDeviceModule();
+        std::string error;
+        auto gl = sys::GlGfxSystem::Create(&error);
+        if (!gl)
+            GTEST_SKIP() << "no SDL video: " << error;
+        // Skip only when this machine has no OpenGL 3.3 at all.
+        gl->Windows().RegisterClass("probe");
+        sys::WindowId w =
+            gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
+        sys::GfxPresentParameters pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = 8;
+        pp.BackBufferFormat = FMT_X8R8G8B8;
+        pp.Windowed = 1;
+        sys::GfxDevice* probe = nullptr;
+        if (!w || gl->CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &probe) < 0)
+            GTEST_SKIP() << "no OpenGL device: " << gl->LastError();
+        probe->Release();
+        gl->Windows().Destroy(w);
+        gl->Windows().UnregisterClass("probe");
+        ZQGL::InstallGfxSystem(std::move(gl));
+        record = new ZQGL::DeviceRecord();
+    }
+    void TearDown() override {
+        ZQGL::ShutdownDevice();
+        ZQGL::ResetDeviceModule();
+        delete record;
+        IgnoreGlDriverAllocations(false);
+        ZqglFixture::TearDown();
+    }
+};
+
+TEST_F(DeviceOnOpenGL, StartsSetsAWindowedModeAndRunsFrames) {
+    record->SetWindowed(true);
+    ASSERT_TRUE(ZQGL::InitDevice());
+    ZQGL::DeviceCaps* caps = ZQGL::Device::GetCaps();
+    ASSERT_NE(caps, nullptr);
+    EXPECT_EQ(caps->adapterId, 0u); // no vendor quirks
+
+    ZQGL::Device* device = record->CreateDevice();
+    device->SetDisplaySize(800, 600);
+    device->SetColourBits(32);
+    device->SetDepthBits(24);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    EXPECT_EQ(device->backBufferFormat, FMT_X8R8G8B8);
+    EXPECT_TRUE(ZQGL::Device::HasHardwareTnL());
+    for (int i = 0; i < 3; ++i) {
+        device->BeginFrame();
+        device->EndFrame();
+    }
+    EXPECT_EQ(ZQGL::GetFrameCounter(), 3u);
+
+    // The mode set cleared the back buffer to opaque black.
+    sys::GfxSurface* back = nullptr;
+    ASSERT_EQ(ZQGL::GetD3DDevice()->GetBackBuffer(0, &back), OK);
+    sys::GfxLockedRect locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    const uint32_t* row = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[799], 0xFF000000u);
+    back->UnlockRect();
+    back->Release();
+
+    // A second mode set resizes the offscreen buffer on the same context.
+    device->SetDisplaySize(640, 480);
+    ASSERT_EQ(device->SetMode(), 1);
+    sys::GfxViewport viewport{};
+    ZQGL::GetD3DDevice()->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 640u);
+    EXPECT_EQ(viewport.Height, 480u);
+
+    // Moving into a window the host lends keeps the context: the library's
+    // own window goes, the device draws on.
+    sys::WindowHost& windows = ZQGL::GetD3D()->Windows();
+    ASSERT_TRUE(windows.RegisterClass("host"));
+    sys::WindowId host = windows.Create("host", "host", sys::WindowKind::Hidden, 0, 0, 640, 480);
+    ASSERT_NE(host, 0u);
+    sys::WindowId own = ZQGL::GetDeviceWindow();
+    device->SetExternalWindow(&host);
+    device->SetWindowMode(3);
+    ASSERT_EQ(device->SetMode(), 1);
+    EXPECT_FALSE(windows.IsWindow(own));
+    device->BeginFrame();
+    ASSERT_EQ(ZQGL::GetD3DDevice()->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0), OK);
+    device->EndFrame();
+    ASSERT_EQ(ZQGL::GetD3DDevice()->GetBackBuffer(0, &back), OK);
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[0], 0xFF00FF00u);
+    back->UnlockRect();
+    back->Release();
+}
+
+} // namespace
