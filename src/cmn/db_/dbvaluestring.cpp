@@ -22,8 +22,7 @@ bool DB_PackValueString(int kind, const std::int32_t* values, int count, char* o
     out[0] = 0;
     const bool list = kind == DBVALUES_LIST;
     const int n = list ? count : DB_valuecount(kind);
-    if (n < 0 || (n > 0 && !values) || (list && n > DB_VALUESTRINGMAX) ||
-        (!list && n == 0))
+    if (n < 0 || (n > 0 && !values) || (list && n > DB_VALUESTRINGMAX) || (!list && n == 0))
         return false;
     const std::size_t need = std::size_t(n) + (list ? 2 : 1);
     if (need > room)
@@ -40,8 +39,7 @@ bool DB_PackValueString(int kind, const std::int32_t* values, int count, char* o
     return true;
 }
 
-bool DB_UnpackValueString(int kind, const char* text, std::int32_t* values, int room,
-                          int* count) {
+bool DB_UnpackValueString(int kind, const char* text, std::int32_t* values, int room, int* count) {
     if (!text || !values)
         return false;
     const std::size_t length = std::strlen(text);

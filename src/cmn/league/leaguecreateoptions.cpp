@@ -33,8 +33,7 @@ bool CLeagueCreateOptions::set(E (&list)[kEntries], std::int32_t team, const cha
             }
     // A 33rd team would have to push out another team's entry.
     if (!slot) {
-        LEAGUE_SetError("CLeagueCreateOptions::SetByKey - all %d user entries are taken",
-                        kEntries);
+        LEAGUE_SetError("CLeagueCreateOptions::SetByKey - all %d user entries are taken", kEntries);
         return false;
     }
     slot->team = team;

@@ -7,8 +7,8 @@
 class CLeagueCreateOptions {
 public:
     static constexpr int kEntries = 32;
-    static constexpr int kNameLength = 21;     // characters kept of a user name
-    static constexpr int kPasswordLength = 7;  // characters kept of a password
+    static constexpr int kNameLength = 21;    // characters kept of a user name
+    static constexpr int kPasswordLength = 7; // characters kept of a password
 
     CLeagueCreateOptions() { Clear(); }
 
@@ -32,8 +32,7 @@ private:
         char text[kPasswordLength + 1];
     };
     template <class E> static bool set(E (&list)[kEntries], std::int32_t team, const char* text);
-    template <class E>
-    static const char* find(const E (&list)[kEntries], std::int32_t team);
+    template <class E> static const char* find(const E (&list)[kEntries], std::int32_t team);
 
     Name m_names[kEntries];
     Password m_passwords[kEntries];

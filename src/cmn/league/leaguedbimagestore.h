@@ -8,8 +8,8 @@
 #include <ctime>
 
 struct LeagueImageInfo {
-    std::uint64_t size = 0;    // bytes
-    std::time_t modified = 0;  // last modification (no creation time here)
+    std::uint64_t size = 0;   // bytes
+    std::time_t modified = 0; // last modification (no creation time here)
 };
 
 class CLeagueDbImageStore {

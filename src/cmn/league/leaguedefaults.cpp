@@ -83,13 +83,12 @@ void conferences(CLeagueTeamStructure* node) {
     node->SetName("ZRV");
     CLeagueTeamStructure conf[2];
     const char* const confNames[2] = {"WESTERN_CONFERENCE", "EASTERN_CONFERENCE"};
-    const Group divisions[2][3] = {
-        {{"NORTHWEST_DIVISION", {4, 7, 11, 14, 28}},
-         {"PACIFIC_DIVISION", {0, 9, 13, 22, 24}},
-         {"CENTRAL_DIVISION", {6, 8, 10, 16, 25}}},
-        {{"SOUTHEAST_DIVISION", {1, 5, 12, 26, 29}},
-         {"ATLANTIC_DIVISION", {17, 18, 19, 21, 23}},
-         {"NORTHEAST_DIVISION", {2, 3, 15, 20, 27}}}};
+    const Group divisions[2][3] = {{{"NORTHWEST_DIVISION", {4, 7, 11, 14, 28}},
+                                    {"PACIFIC_DIVISION", {0, 9, 13, 22, 24}},
+                                    {"CENTRAL_DIVISION", {6, 8, 10, 16, 25}}},
+                                   {{"SOUTHEAST_DIVISION", {1, 5, 12, 26, 29}},
+                                    {"ATLANTIC_DIVISION", {17, 18, 19, 21, 23}},
+                                    {"NORTHEAST_DIVISION", {2, 3, 15, 20, 27}}}};
     for (int c = 0; c < 2; ++c) {
         conf[c].SetName(confNames[c]);
         CLeagueTeamStructure div[3];
@@ -178,8 +177,8 @@ void LEAGUE_GetDefaultRules(int type, std::int32_t* rules) {
     static const std::int32_t kZrv[12] = {2, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0};
     std::int32_t words[12];
     for (int i = 0; i < 12; ++i)
-        words[i] = (f == DEL || f == SMLIIGA || f == ELITE || f == TOURNAMENT) ? kEuropean[i]
-                                                                              : kZrv[i];
+        words[i] =
+            (f == DEL || f == SMLIIGA || f == ELITE || f == TOURNAMENT) ? kEuropean[i] : kZrv[i];
     switch (f) {
     case DEL:
         words[9] = 1;

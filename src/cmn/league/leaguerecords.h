@@ -11,11 +11,11 @@
 constexpr int LEAGUE_BIRTHYEARBASE = 1959; // birth and draft years
 constexpr int LEAGUE_HEIGHTBASE = 54;
 constexpr int LEAGUE_WEIGHTBASE = 150;
-constexpr int LEAGUE_RATINGBIAS = 50;        // a stored rating byte of 50 or more reads 50 less
-constexpr int LEAGUE_LEAGUEYEARBASE = 2003;  // league statistics, standings and awards
-constexpr int LEAGUE_CAREERYEARBASE = 1958;  // stock career statistics and awards
+constexpr int LEAGUE_RATINGBIAS = 50;       // a stored rating byte of 50 or more reads 50 less
+constexpr int LEAGUE_LEAGUEYEARBASE = 2003; // league statistics, standings and awards
+constexpr int LEAGUE_CAREERYEARBASE = 1958; // stock career statistics and awards
 
-constexpr int LEAGUE_RATINGS = 30;      // overall, 23 ratings, 4 modifiers, morale, injury type
+constexpr int LEAGUE_RATINGS = 30; // overall, 23 ratings, 4 modifiers, morale, injury type
 constexpr int LEAGUE_ROSTERPLAYERS = 40;
 constexpr int LEAGUE_LINESLOTS = 64;
 constexpr int LEAGUE_MAXTEAMS = 30;
@@ -30,9 +30,9 @@ enum LeagueRating : int {
 };
 
 struct CLeaguePlayerRecord {
-    char firstName[256];  // FNME
-    char lastName[256];   // LNME; readers keep at most 16 characters
-    char birthCity[64];   // CITY; readers keep at most 20 characters
+    char firstName[256];        // FNME
+    char lastName[256];         // LNME; readers keep at most 16 characters
+    char birthCity[64];         // CITY; readers keep at most 20 characters
     std::int16_t birthplace;    // STAT: a country code
     std::int16_t draftYear;     // YEAD, full year
     std::int16_t draftPosition; // POSD
@@ -61,9 +61,9 @@ struct CLeaguePlayerRecord {
     std::uint8_t hbra;          // HBRA
     std::uint8_t skates;        // SKAT
     std::uint8_t ratings[LEAGUE_RATINGS]; // see LeagueRating; 1..23 are 0..49 each
-    std::int16_t injuryLength;  // ILEN, days
-    std::int32_t salary;        // currency units (LPLA MONE times 10)
-    std::uint8_t contractYears; // YEAR of LPLA
+    std::int16_t injuryLength;            // ILEN, days
+    std::int32_t salary;                  // currency units (LPLA MONE times 10)
+    std::uint8_t contractYears;           // YEAR of LPLA
 };
 static_assert(sizeof(CLeaguePlayerRecord) == 660);
 static_assert(offsetof(CLeaguePlayerRecord, birthplace) == 576);
@@ -114,8 +114,8 @@ static_assert(offsetof(CLeagueTeamRecord, custom) == 132);
 static_assert(offsetof(CLeagueTeamRecord, playoffStatus) == 136);
 
 struct CLeagueArenaRecord {
-    char name[60]; // NAME
-    char city[30]; // CITY
+    char name[60];         // NAME
+    char city[30];         // CITY
     std::int16_t capacity; // MAXA
     std::uint8_t avga, acid, aaid;
     std::uint8_t periodHorn; // PHOR
@@ -155,10 +155,10 @@ static_assert(offsetof(CLeagueRosterRecord, captaincy) == 172);
 static_assert(offsetof(CLeagueRosterRecord, lineSlots) == 492);
 
 struct CLeagueDraftPick {
-    std::uint8_t pick;  // INDX
-    std::int8_t team;   // TEAM: whose pick it is by the draft order
-    std::int8_t owner;  // OWN_
-    std::int8_t round;  // ROUN
+    std::uint8_t pick;   // INDX
+    std::int8_t team;    // TEAM: whose pick it is by the draft order
+    std::int8_t owner;   // OWN_
+    std::int8_t round;   // ROUN
     std::int32_t player; // PLAY, the drafted player
 };
 static_assert(sizeof(CLeagueDraftPick) == 8);
@@ -172,12 +172,12 @@ enum LeagueGameStatus : std::int32_t {
 
 // One schedule row. A game is played when its LGST row exists.
 struct CLeagueGameRecord {
-    std::int32_t game = 0;  // INDX
-    std::int32_t month = 0; // MON_, 0..11
-    std::int32_t day = 0;   // DAY_, day of the month from 0
-    std::int32_t home = 0;  // HOME, league team index
-    std::int32_t away = 0;  // AWAY
-    std::int32_t spare = 0; // no table fills it
+    std::int32_t game = 0;   // INDX
+    std::int32_t month = 0;  // MON_, 0..11
+    std::int32_t day = 0;    // DAY_, day of the month from 0
+    std::int32_t home = 0;   // HOME, league team index
+    std::int32_t away = 0;   // AWAY
+    std::int32_t spare = 0;  // no table fills it
     std::int32_t status = 0; // STAT, LeagueGameStatus
     std::int32_t round = 0;  // ROUN, the final is round 4
 };
@@ -186,15 +186,15 @@ static_assert(sizeof(CLeagueGameRecord) == 32);
 // One game's team statistics. Values not stored in LGST read as zero.
 struct CLeagueBoxScore {
     struct Side {
-        std::int32_t score;        // HSCO/ASCO
+        std::int32_t score; // HSCO/ASCO
         std::int32_t unstored1[4];
-        std::int32_t ppChances;    // HPPC/APPC
-        std::int32_t ppGoals;      // HPPG/APPG
-        std::int32_t shGoals;      // HSHG/ASHG
-        std::int32_t emptyNet;     // HENG/AENG
-        std::int32_t shots;        // HSHT/ASHT
+        std::int32_t ppChances; // HPPC/APPC
+        std::int32_t ppGoals;   // HPPG/APPG
+        std::int32_t shGoals;   // HSHG/ASHG
+        std::int32_t emptyNet;  // HENG/AENG
+        std::int32_t shots;     // HSHT/ASHT
         std::int32_t unstored2[14];
-        std::int32_t penalties;    // HPEN/APEN
+        std::int32_t penalties;      // HPEN/APEN
         std::int32_t penaltyMinutes; // HPIM/APIM
     };
     static_assert(sizeof(Side) == 26 * 4);
@@ -226,8 +226,7 @@ struct CLeaguePlayerStats {
     std::int32_t year;
     std::int32_t games, goals, assists, penaltyMinutes, f017;
     std::int32_t timeOnIce; // seconds
-    std::int32_t f008, plusMinus, shots, ppGoals, shGoals, gwGoals, gtGoals, f002, f003, f009,
-        f010;
+    std::int32_t f008, plusMinus, shots, ppGoals, shGoals, gwGoals, gtGoals, f002, f003, f009, f010;
     std::int32_t goalieTime; // seconds
     std::int32_t goalsAgainst, shotsAgainst, wins, losses, ties, shutouts;
 
@@ -266,19 +265,19 @@ static_assert(offsetof(CLeagueNewsItem, type) == 30);
 // format, little-endian, 2616 bytes. Team slot t is the set-up's team t;
 // player slot s = 20 t + p.
 struct CLeagueGameSummary {
-    std::int32_t day;          // league day on which it was recorded
-    std::int32_t game;         // schedule row; -1 marks a free record
-    std::int16_t gameValue3;   // 1..10
+    std::int32_t day;        // league day on which it was recorded
+    std::int32_t game;       // schedule row; -1 marks a free record
+    std::int16_t gameValue3; // 1..10
     std::int16_t overtime;
     std::int16_t shootout;
-    std::int16_t stars[3];     // player slots
-    std::int16_t team[2];      // league team index per team slot
-    std::int16_t pending[2];   // clients only
+    std::int16_t stars[3];   // player slots
+    std::int16_t team[2];    // league team index per team slot
+    std::int16_t pending[2]; // clients only
     std::int16_t teamResult[26][2];
     std::int16_t playerInfo0[40];
     std::int16_t playerPosition[40]; // information field 1; 5 is a goalie
     std::int16_t playerInfo12[40];
-    std::int32_t skaterTime[40];     // skater result 0, seconds
+    std::int32_t skaterTime[40];       // skater result 0, seconds
     std::int16_t skaterResult[18][40]; // skater results 1..18
     std::int16_t goalieResult[7][40];
     std::int16_t goalieEndurance[40];

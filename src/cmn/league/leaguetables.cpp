@@ -1,8 +1,8 @@
 #include "cmn/league/leaguetables.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -97,13 +97,11 @@ const LeagueTable kTables[] = {
     {"FREE", "free agents outside a league", "INDX:d4"},
     {"LFRE", "league free agents", "INDX:d4"},
     {"SZRV", "stock contracts", "INDX:d4 MONE:d4 YEAR:d4"},
-    {"LSCH", "league schedule",
-     "INDX:d4 MON_:d4 DAY_:d4 HOME:d4 AWAY:d4 STAT:d4 ROUN:d4"},
+    {"LSCH", "league schedule", "INDX:d4 MON_:d4 DAY_:d4 HOME:d4 AWAY:d4 STAT:d4 ROUN:d4"},
     {"LGST", "per-game team statistics",
      "INDX:d4 HSCO:d4 ASCO:d4 HSHT:d4 ASHT:d4 HPIM:d4 APIM:d4 HPEN:d4 APEN:d4 HPPC:d4 APPC:d4 "
      "HPPG:d4 APPG:d4 HSHG:d4 ASHG:d4 HENG:d4 AENG:d4 OT__:d1 SOUT:d1"},
-    {"LGPS", "per-game player statistics",
-     "P_ID:d4 G_ID:d4 S1__:d4 S2__:d4 S3__:d4 S4__:d4"},
+    {"LGPS", "per-game player statistics", "P_ID:d4 G_ID:d4 S1__:d4 S2__:d4 S3__:d4 S4__:d4"},
     {"LTSK", "league calendar tasks", "TYPE:d1 STRT:d2 END_:d2"},
     {"LPRA", "league practice setting", "PRAC:s:366"},
     {"LTSS", "league team season statistics", kTeamStats},
@@ -224,7 +222,8 @@ std::size_t LEAGUE_TableFields(const char* tag, LeagueField* out, std::size_t ro
                 ++second;
             LeagueFieldType type{};
             std::uint16_t size = 0;
-            if (*colon != ':' || !parsetype(colon + 1, std::size_t(second - colon - 1), &type, &size))
+            if (*colon != ':' ||
+                !parsetype(colon + 1, std::size_t(second - colon - 1), &type, &size))
                 return 0;
             if (type == LeagueFieldType::Text)
                 size = second < end ? std::uint16_t(std::atoi(second + 1)) : 32;
@@ -241,6 +240,7 @@ std::uint32_t LEAGUE_TagCode(const char* tag) {
         return 0;
     // Statements write the tag reversed; the engine's code is that text's
     // first character in the most significant byte.
-    return (std::uint32_t(std::uint8_t(tag[3])) << 24) | (std::uint32_t(std::uint8_t(tag[2])) << 16) |
+    return (std::uint32_t(std::uint8_t(tag[3])) << 24) |
+           (std::uint32_t(std::uint8_t(tag[2])) << 16) |
            (std::uint32_t(std::uint8_t(tag[1])) << 8) | std::uint32_t(std::uint8_t(tag[0]));
 }

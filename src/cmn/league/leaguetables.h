@@ -13,13 +13,13 @@
 enum class LeagueFieldType : std::uint8_t { I8, I16, I32, U8, U32, Text };
 
 struct LeagueField {
-    char tag[5];          // reading order
+    char tag[5]; // reading order
     LeagueFieldType type;
-    std::uint16_t size;   // bytes, terminator included (Text), else the integer width
+    std::uint16_t size; // bytes, terminator included (Text), else the integer width
 };
 
 struct LeagueTable {
-    const char* tag;    // reading order
+    const char* tag; // reading order
     const char* role;
     const char* fields; // "TAG:type[:size] ..." with types d1 d2 d4 u1 u4 s
 };
