@@ -3,6 +3,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "lib/platform/mem.h"
+#include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 
 #include <cstring>
@@ -174,4 +175,36 @@ void LEAGUE_FreePlayerIdCache() {
 
 std::int32_t LEAGUE_PlayerIdCacheRows() {
     return g_cacheRows;
+}
+
+std::int32_t LEAGUE_NextRowIndex(LeagueNumberedTable table) {
+    static const char* const kHighest[] = {
+        "declare %c fastcursor for select 'ALPL'.'XDNI' into %d4 from 'ALPL' order by "
+        "'ALPL'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'TBRL'.'XDNI' into %d4 from 'TBRL' order by "
+        "'TBRL'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'AETC'.'XDNI' into %d4 from 'AETC' order by "
+        "'AETC'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'ERAC'.'XDNI' into %d4 from 'ERAC' order by "
+        "'ERAC'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'ERAL'.'XDNI' into %d4 from 'ERAL' order by "
+        "'ERAL'.'XDNI' desc\n",
+    };
+    if (table < LNUM_LPLA || table > LNUM_LARE)
+        return -1;
+    dbQueryGuard guard;
+    std::int32_t highest = -1;
+    VRDB_QueryResult r{};
+    const std::uint32_t status =
+        VRDB_query(&r, kHighest[table], guard.Cursor(), &highest, VRDB_ENDMARK);
+    if (status == VRDB_ENOROWS)
+        return 0;
+    if (status != 0)
+        return -1;
+    std::int32_t next = 0;
+    if (r.rows > 0 && VRDB_query(&r, "fetch from %c\n", guard.Cursor(), VRDB_ENDMARK) == 0 &&
+        r.rows > 0)
+        next = highest + 1;
+    VRDB_freecursor(guard.Cursor());
+    return next;
 }

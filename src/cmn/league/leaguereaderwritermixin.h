@@ -54,6 +54,19 @@ void LEAGUE_FreePlayerIdCache();
 // PLAY rows the cache was built from; 0 when there is no cache.
 std::int32_t LEAGUE_PlayerIdCacheRows();
 
+// Tables whose writers number new rows themselves.
+enum LeagueNumberedTable : int {
+    LNUM_LPLA,
+    LNUM_LRBT,
+    LNUM_CTEA,
+    LNUM_CARE,
+    LNUM_LARE,
+};
+// The index a new row takes: one above the highest INDX in use (0 for an
+// empty table). The row count would collide with a kept row once an
+// earlier row was deleted.
+std::int32_t LEAGUE_NextRowIndex(LeagueNumberedTable table);
+
 class CLeaguePlayerInfoReader : public dbQueryGuard {
 public:
     // The LPLA row of a player: morale negated, salary times 10. No row:

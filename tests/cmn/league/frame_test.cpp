@@ -201,3 +201,25 @@ TEST_F(Frame, PlayerIdCacheServesStockPlayersOnly) {
     EXPECT_EQ(LEAGUE_GetGlobalPlayerSource(5000).sourceId, 3);
     LEAGUE_FreePlayerIdCache(); // nothing to free
 }
+
+TEST_F(Frame, NewRowsNumberAboveTheHighestIndexNotTheRowCount) {
+    EXPECT_EQ(LEAGUE_NextRowIndex(LNUM_LPLA), 0) << "empty";
+    for (int index : {0, 1, 2})
+        Run("insert into 'ALPL' set 'ALPL'.'XDNI' = %d4 and 'ALPL'.'__DI' = %d4 and "
+            "'ALPL'.'ELBT' = %d4 and 'ALPL'.'AROM' = %d4\n",
+            index, index, 0, 0);
+    EXPECT_EQ(LEAGUE_NextRowIndex(LNUM_LPLA), 3);
+    {
+        dbQueryGuard session;
+        VRDB_QueryResult r{};
+        VRDB_query(&r, "delete from 'ALPL' where 'ALPL'.'XDNI' = %d4\n", 0, VRDB_ENDMARK);
+        ASSERT_EQ(r.rows, 1);
+    }
+    EXPECT_EQ(LEAGUE_NextRowIndex(LNUM_LPLA), 3) << "two rows, but index 2 is taken";
+    Run("insert into 'ERAL' set 'ERAL'.'XDNI' = %d4 and 'ERAL'.'__DI' = %d4 and 'ERAL'.'ELBT' "
+        "= %d4 and 'ERAL'.'ELBT' = %d4\n",
+        17, 0, 0, 0);
+    EXPECT_EQ(LEAGUE_NextRowIndex(LNUM_LARE), 18);
+    EXPECT_EQ(LEAGUE_NextRowIndex(LNUM_CTEA), 0);
+    EXPECT_EQ(LEAGUE_NextRowIndex(LeagueNumberedTable(9)), -1);
+}

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -275,4 +277,18 @@ TEST_F(Holder, ExhibitionSaveWithoutANameFails) {
     CLeagueExhibition league;
     EXPECT_FALSE(league.Save());
     EXPECT_TRUE(startsWith(LEAGUE_LastError(), "CLeagueExhibition::SaveToFile - "));
+}
+
+TEST_F(Holder, ASaveThatCannotBeWrittenFails) {
+    Start();
+    CLeagueDbImageStore store;
+    ASSERT_TRUE(store.SaveImage(0, "Blocked", 0));
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    ASSERT_TRUE(holder->LoadLeague(LEAGUE_EXHIBITION, "Blocked"));
+    // The set's file name now names a folder: nothing can be written there.
+    ASSERT_EQ(std::remove(userfile("Blocked.exh").c_str()), 0);
+    std::filesystem::create_directory(userfile("Blocked.exh"));
+    LEAGUE_ClearError();
+    EXPECT_FALSE(holder->GetLeague()->Save());
+    EXPECT_TRUE(startsWith(LEAGUE_LastError(), "CLeagueDbImageStore::SaveImage - "));
 }
