@@ -357,14 +357,20 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
             continue;
         tdbw::Table fresh =
             tag == "LSCH" ? leagueschedule(z) : catalogued(tag.c_str(), capacity(tag, z));
+        // Stock statistics and awards live in their own files, merged on demand.
+        const bool stats = tag == "SCSP" || tag == "SCPP" || tag == "SCSG" || tag == "SCPG" ||
+                           tag == "S3ST" || tag == "S3PT";
+        std::vector<tdbw::Table>& tables = stats           ? aux["zrvstats.tdb"].tables
+                                           : tag == "SAWA" ? aux["zrvawards.tdb"].tables
+                                                           : master.tables;
         bool replaced = false;
-        for (tdbw::Table& t : master.tables)
+        for (tdbw::Table& t : tables)
             if (t.name == fresh.name) {
                 t = fresh;
                 replaced = true;
             }
         if (!replaced)
-            master.tables.push_back(fresh);
+            tables.push_back(fresh);
     }
     auto fill = [&](const char* tag) -> tdbw::Table& { return table(LEAGUE_TagCode(tag)); };
 

@@ -1,3 +1,5 @@
+#include "cmn/db_/dbjob.h"
+#include "cmn/db_/dbmanager.h"
 #include "cmn/db_/dbname.h"
 #include "cmn/league/leaguetables.h"
 #include "lib/tdb/errors.h"
@@ -56,6 +58,10 @@ TEST_F(Catalogue, TheInstallHoldsEveryCataloguedTableWithItsFields) {
         const std::string tag = tables[i].tag;
         if (tag == "SPBT" || tag == "SPAI" || tag == "SGAI" || tag == "SARE")
             continue;
+        // Stock statistics and awards come with their files, on demand.
+        if (tag == "SCSP" || tag == "SCPP" || tag == "SCSG" || tag == "SCPG" || tag == "S3ST" ||
+            tag == "S3PT" || tag == "SAWA")
+            continue;
         std::uint16_t capacity = 0;
         EXPECT_EQ(VRDB_getcapacity(DB_MASTERKEY, LEAGUE_TagCode(tables[i].tag), &capacity),
                   VRDB_OK);
@@ -76,4 +82,14 @@ TEST_F(Catalogue, TheInstallHoldsEveryCataloguedTableWithItsFields) {
     VRDB_getcapacity(DB_MASTERKEY, LEAGUE_TagCode("LSCH"), &capacity);
     EXPECT_GE(capacity, 66 + 105) << "room for the playoff games";
     EXPECT_EQ(Rows("LPLA"), 0);
+
+    // The statistics and awards files carry the catalogue's layout.
+    manager->RunJob(DBJOB_ADDSTATS, nullptr, 0);
+    manager->RunJob(DBJOB_ADDAWARDS, nullptr, 0);
+    for (const char* tag : {"SCSP", "SCPP", "SCSG", "SCPG", "S3ST", "S3PT", "SAWA"}) {
+        SCOPED_TRACE(tag);
+        std::uint32_t have = 0;
+        ASSERT_EQ(VRDB_listfields(DB_MASTERKEY, LEAGUE_TagCode(tag), nullptr, &have), VRDB_OK);
+        EXPECT_EQ(have, LEAGUE_TableFields(tag, fields, std::size(fields)));
+    }
 }
