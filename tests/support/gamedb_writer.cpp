@@ -2,7 +2,11 @@
 
 #include "support/archive_writer.h"
 
+#include "cmn/league/leaguetables.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -264,6 +268,151 @@ GameDbWriter::GameDbWriter() {
     tuning["gmDefaults.txt"] = "";
     tuning["gmHallOfFame.txt"] = "";
     tuning["tunePracticeDefaults.txt"] = "small: 40\nmedium: 40\nlong: 40\n";
+}
+
+namespace {
+
+// Tables whose layout the database manager's own code writes and reads.
+const char* const kManagerLayout[] = {"SPBT", "DPBT", "SPAI", "DPAI", "SGAI",
+                                      "DGAI", "SARE", "ROST", "RULE", "TWKS",
+                                      "GMDA", "GMHF", "LDP_", "LPRA", "FREE"};
+
+std::uint16_t capacity(const std::string& tag, const LeagueDbSize& z) {
+    const int players = z.teams * z.playersPerTeam + z.customPlayers;
+    const int games = z.scheduleGames + z.playoffRoom;
+    if (tag == "LPLA" || tag == "LROS" || tag == "PLAY" || tag == "LFRE")
+        return std::uint16_t(players + 64);
+    if (tag == "LSCH" || tag == "LGST")
+        return std::uint16_t(games);
+    if (tag == "LGPS")
+        return std::uint16_t(games * 4);
+    if (tag == "LTSS" || tag == "LTPS")
+        return 30 * 4;
+    if (tag == "LPSS")
+        return 1200;
+    if (tag == "LPPS")
+        return 640;
+    if (tag == "LRBT" || tag == "LRPA" || tag == "LRGA")
+        return 150;
+    if (tag == "LRUL")
+        return 1;
+    if (tag == "LTWK")
+        return 4;
+    if (tag[0] == 'S' || tag[0] == 'D')
+        return 64;
+    return 64;
+}
+
+tdbw::Table catalogued(const char* tag, std::uint16_t rows) {
+    LeagueField fields[128];
+    const std::size_t n = LEAGUE_TableFields(tag, fields, std::size(fields));
+    if (n == 0)
+        throw std::invalid_argument("leaguetables - no catalogue entry");
+    std::vector<FieldSpec> specs;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LeagueField& f = fields[i];
+        const std::uint32_t name = LEAGUE_TagCode(f.tag);
+        switch (f.type) {
+        case LeagueFieldType::Text:
+            specs.push_back({T, name, std::uint32_t(f.size) * 8});
+            break;
+        case LeagueFieldType::U8:
+        case LeagueFieldType::U32:
+            specs.push_back({U, name, std::uint32_t(f.size) * 8});
+            break;
+        default:
+            specs.push_back({S, name, std::uint32_t(f.size) * 8});
+            break;
+        }
+    }
+    return tdbw::Table(LEAGUE_TagCode(tag), specs, rows);
+}
+
+void setfield(tdbw::Table& t, std::uint16_t slot, const char* tag, std::uint32_t value) {
+    t.set(slot, LEAGUE_TagCode(tag), value);
+}
+
+tdbw::Table leagueschedule(const LeagueDbSize& z) {
+    tdbw::Table t = catalogued("LSCH", std::uint16_t(z.scheduleGames + z.playoffRoom));
+    for (int i = 0; i < z.scheduleGames; ++i) {
+        const std::uint16_t s = t.add();
+        setfield(t, s, "INDX", std::uint32_t(i));
+        setfield(t, s, "HOME", std::uint32_t(i % z.teams));
+        setfield(t, s, "AWAY", std::uint32_t((i + 1) % z.teams));
+        setfield(t, s, "MON_", std::uint32_t(9 + (i / 28) % 3));
+        setfield(t, s, "DAY_", std::uint32_t(i % 28));
+    }
+    return t;
+}
+
+} // namespace
+
+void GameDbWriter::leaguetables(const LeagueDbSize& z) {
+    std::size_t count = 0;
+    const LeagueTable* list = LEAGUE_Tables(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string tag = list[i].tag;
+        if (std::find(std::begin(kManagerLayout), std::end(kManagerLayout), tag) !=
+            std::end(kManagerLayout))
+            continue;
+        tdbw::Table fresh =
+            tag == "LSCH" ? leagueschedule(z) : catalogued(tag.c_str(), capacity(tag, z));
+        // Stock statistics and awards live in their own files, merged on demand.
+        const bool stats = tag == "SCSP" || tag == "SCPP" || tag == "SCSG" || tag == "SCPG" ||
+                           tag == "S3ST" || tag == "S3PT";
+        std::vector<tdbw::Table>& tables = stats           ? aux["zrvstats.tdb"].tables
+                                           : tag == "SAWA" ? aux["zrvawards.tdb"].tables
+                                                           : master.tables;
+        bool replaced = false;
+        for (tdbw::Table& t : tables)
+            if (t.name == fresh.name) {
+                t = fresh;
+                replaced = true;
+            }
+        if (!replaced)
+            tables.push_back(fresh);
+    }
+    auto fill = [&](const char* tag) -> tdbw::Table& { return table(LEAGUE_TagCode(tag)); };
+
+    tdbw::Table& teams = fill("STEA");
+    tdbw::Table& teammap = fill("TEAM");
+    tdbw::Table& arenas = fill("AREN");
+    for (int i = 0; i < z.teams; ++i) {
+        std::uint16_t s = teams.add();
+        setfield(teams, s, "INDX", std::uint32_t(i));
+        teams.setbytes(s, LEAGUE_TagCode("FNME"), "Team " + std::to_string(i));
+        teams.setbytes(s, LEAGUE_TagCode("ABBR"), "T" + std::to_string(i));
+        teams.setbytes(s, LEAGUE_TagCode("SNME"), "Club " + std::to_string(i));
+        setfield(teams, s, "ART_", std::uint32_t(i));
+        setfield(teams, s, "AUDI", std::uint32_t(i));
+        for (tdbw::Table* map : {&teammap, &arenas}) {
+            s = map->add();
+            setfield(*map, s, "INDX", std::uint32_t(i));
+            setfield(*map, s, "ID__", std::uint32_t(i));
+            setfield(*map, s, "TBLE", 0);
+        }
+    }
+    tdbw::Table& players = fill("PLAY");
+    const int stock = z.teams * z.playersPerTeam;
+    for (int i = 0; i < stock + z.customPlayers; ++i) {
+        const std::uint16_t s = players.add();
+        const bool custom = i >= stock;
+        setfield(players, s, "INDX", std::uint32_t(i));
+        setfield(players, s, "ID__", std::uint32_t(custom ? i - stock : i));
+        setfield(players, s, "TBLE", custom ? 1 : 0);
+    }
+    tdbw::Table& created = fill("CPBT");
+    for (int i = 0; i < z.customPlayers; ++i) {
+        const std::uint16_t s = created.add();
+        setfield(created, s, "INDX", std::uint32_t(i));
+        created.setbytes(s, LEAGUE_TagCode("FNME"), "Created");
+        created.setbytes(s, LEAGUE_TagCode("LNME"), "Player" + std::to_string(i));
+    }
+    for (auto& [file, content] : aux)
+        if (file.rfind("zrvsch", 0) == 0 || file.rfind("zrv_", 0) == 0) {
+            content.tables.clear();
+            content.tables.push_back(leagueschedule(z));
+        }
 }
 
 tdbw::Table& GameDbWriter::table(std::uint32_t name) {

@@ -11,6 +11,15 @@
 
 namespace testsupport {
 
+// Sizes of the league tables and their content (see GameDbWriter::leaguetables).
+struct LeagueDbSize {
+    int teams = 30;         // stock teams, team map and arena map rows (at most 30 in a league)
+    int playersPerTeam = 4; // stock players in PLAY: indexes 0 .. teams * playersPerTeam - 1
+    int customPlayers = 2;  // created players after them (PLAY source 1, CPBT rows)
+    int scheduleGames = 40; // rows of every schedule file
+    int playoffRoom = 105;  // schedule capacity kept for playoff games (15 series of 7)
+};
+
 struct GameDbWriter {
     GameDbWriter();
 
@@ -19,6 +28,14 @@ struct GameDbWriter {
     std::map<std::string, std::string> tuning; // members of "db/tuning.viv"
 
     tdbw::Table& table(std::uint32_t name); // a master table (throws when absent)
+    // Gives the league's tables, the maps and the stock teams the fields the
+    // league binds (from the league's table catalogue) and fills the maps,
+    // stock teams, created players and schedule files to the size. Tables
+    // the database manager writes in its own layout (stock players and
+    // ratings, stock arenas, rosters, rules, tweaks, general managers, draft
+    // picks, practice, free agents) keep the manager's layout.
+    void leaguetables(const LeagueDbSize& size);
+
     // Writes db/db.viv and db/tuning.viv under root; false when it cannot.
     bool write(const std::string& root) const;
 

@@ -110,6 +110,17 @@ dbDefaults::~dbDefaults() {
     MEM_freebuffer(m_kept);
 }
 
+void dbDefaults::GetRulesDefaults(std::int32_t* out) const {
+    std::memcpy(out, m_rules, sizeof m_rules);
+}
+
+bool dbDefaults::GetTweaksDefaults(int level, std::int32_t* out) const {
+    if (level < 0 || level >= DB_LEVELS)
+        return false;
+    std::memcpy(out, m_tweaks[level], sizeof m_tweaks[level]);
+    return true;
+}
+
 void dbDefaults::Rules() {
     CParser parser(kTuning, "rulesDefaults.txt", 0, 0);
     while (const char* command = parser.FindCommand()) {

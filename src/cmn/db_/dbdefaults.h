@@ -39,6 +39,11 @@ public:
     void RestoreRosters();
     void FreeAgents();
 
+    // The 13 rule values and a level's 31 tweak values read at load; false
+    // (nothing written) for a level outside 0..3.
+    void GetRulesDefaults(std::int32_t* out) const;
+    bool GetTweaksDefaults(int level, std::int32_t* out) const;
+
     const std::int32_t* RuleValues() const { return m_rules; }
     std::int32_t Tweak(int level, int index) const { return m_tweaks[level][index]; }
     const std::uint8_t* Calendar() const { return m_calendar; }

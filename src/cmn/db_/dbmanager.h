@@ -39,6 +39,8 @@ public:
     std::uint32_t SaveSize(int kind) const;
     bool StatIndexesExist() const { return m_indexcount > 0; }
     std::uint32_t LeagueMode() const { return m_leaguemode; }
+    // When a season league closes.
+    void ResetLeagueMode() { m_leaguemode = 0; }
     std::uint32_t StatsCount() const { return m_statscount; }
     std::uint32_t AwardsCount() const { return m_awardscount; }
 

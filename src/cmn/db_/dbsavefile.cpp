@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,21 @@ std::uint32_t le32(const std::uint8_t* p) {
 void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// A set's table must have the master's fields (names, types and widths) in
+// the same order: statements bind by that layout. A table the master lacks
+// has nothing to differ from.
+bool samefields(std::uint32_t table) {
+    std::uint32_t mine = 0, master = 0;
+    if (VRDB_listfields(DB_MASTERKEY, table, nullptr, &master) != VRDB_OK)
+        return true;
+    if (VRDB_listfields(kCheckKey, table, nullptr, &mine) != VRDB_OK || mine != master)
+        return false;
+    std::vector<VRDB_FieldInfo> a(mine), b(master);
+    VRDB_listfields(kCheckKey, table, a.data(), &mine);
+    VRDB_listfields(DB_MASTERKEY, table, b.data(), &master);
+    return mine == 0 || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
 }
 
 std::uint32_t checksum(const std::uint8_t* image, std::size_t size) {
@@ -195,7 +211,8 @@ bool DB_restoreset(int kind, const std::uint8_t* image, std::size_t size) {
     for (std::uint32_t i = 0; sound && i < count; ++i)
         sound = VRDB_importtable(kCheckKey, directory[i].name,
                                  image + DB_SETHEADER + directory[i].offset, directory[i].size,
-                                 false) == VRDB_OK;
+                                 false) == VRDB_OK &&
+                samefields(directory[i].name);
     VRDB_close(kCheckKey);
     if (!sound)
         return false;

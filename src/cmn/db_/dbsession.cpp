@@ -27,3 +27,10 @@ void dbQuerySession::End() {
         m_started = false;
     }
 }
+
+dbQueryGuard::~dbQueryGuard() {
+    // A cursor left declared would outlive the session that owns its records.
+    if (m_cursor.handle != 0 || m_cursor.statement)
+        VRDB_freecursor(&m_cursor);
+    dbQuerySession::Get()->End();
+}

@@ -2,6 +2,8 @@
 // master database's scope entry live from the outermost Begin to its End.
 #pragma once
 
+#include "lib/tdb/query_language.h"
+
 #include <cstdint>
 
 class dbQuerySession {
@@ -17,11 +19,17 @@ private:
     std::uint32_t m_nesting = 0;
 };
 
-// Begin when made, End when it goes.
+// Begin when made, End when it goes; the base of the league's readers and
+// writers, which declare their cursors on the guard's own cursor variable.
 class dbQueryGuard {
 public:
     dbQueryGuard() { dbQuerySession::Get()->Begin(); }
-    ~dbQueryGuard() { dbQuerySession::Get()->End(); }
+    virtual ~dbQueryGuard();
     dbQueryGuard(const dbQueryGuard&) = delete;
     dbQueryGuard& operator=(const dbQueryGuard&) = delete;
+
+    VRDB_Cursor* Cursor() { return &m_cursor; }
+
+private:
+    VRDB_Cursor m_cursor;
 };

@@ -1,18 +1,127 @@
 #include "cmn/league/holder.h"
 
+#include "cmn/league/league.h"
+#include "cmn/league/leaguedefaults.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leagueseason.h"
+
+#include <new>
+
 namespace {
+
 CLeagueHolder* gHolder = nullptr;
+
+CLeague* make(int type) {
+    switch (type) {
+    case LEAGUE_EXHIBITION:
+        return new (std::nothrow) CLeagueExhibition;
+    case LEAGUE_PLAYOFFS:
+        return new (std::nothrow) LeagueZRVPlayoffs;
+    case LEAGUE_SEASON:
+        return new (std::nothrow) LeagueZRVSeason;
+    case LEAGUE_FRANCHISE:
+        return new (std::nothrow) LeagueZRVFranchiseSeason;
+    case LEAGUE_TOURNAMENT:
+        return new (std::nothrow) LeagueTournament;
+    case LEAGUE_ELITE:
+        return new (std::nothrow) LeagueEliteSeason;
+    case LEAGUE_SMLIIGA:
+        return new (std::nothrow) LeagueSMLiigaSeason;
+    case LEAGUE_DEL:
+        return new (std::nothrow) LeagueSingleGroupSeason;
+    default:
+        if (type % 2)
+            return new (std::nothrow) LeagueOnlineClientSeason(type);
+        return new (std::nothrow) LeagueOnlineCommissionerSeason(type);
+    }
 }
 
-CLeague* CLeagueHolder::GetLeague(CLeagueHolder* holder) {
-    return holder ? holder->m_league : nullptr;
+} // namespace
+
+CLeagueHolder::~CLeagueHolder() {
+    CloseLeague();
+}
+
+CLeagueSeason* CLeagueHolder::GetSeason() const {
+    return m_league && m_league->IsSeason() ? m_league->GetSeason() : nullptr;
+}
+
+CLeagueFranchiseData* CLeagueHolder::GetFranchise() const {
+    CLeagueSeason* season = GetSeason();
+    return season && season->IsFranchise() ? season->GetFranchise() : nullptr;
+}
+
+CLeagueCommissionerData* CLeagueHolder::GetCommissionerData() const {
+    CLeagueSeason* season = GetSeason();
+    return season && season->IsCommissionerLeague() ? season->GetCommissionerData() : nullptr;
+}
+
+CLeagueOnlineClientData* CLeagueHolder::GetOnlineClientData() const {
+    CLeagueSeason* season = GetSeason();
+    return season && season->IsOnlineClientLeague() ? season->GetOnlineClientData() : nullptr;
+}
+
+CLeague* CLeagueHolder::CreateLeague(int type) {
+    if (type < LEAGUE_FIRSTTYPE || type > LEAGUE_LASTTYPE) {
+        LEAGUE_SetError("CLeagueHolder::CreateLeague - no league type %d", type);
+        return nullptr;
+    }
+    // Replacing a held league would lose it without its Close.
+    if (m_league) {
+        LEAGUE_SetError("CLeagueHolder::CreateLeague - a league is open; close it first");
+        return nullptr;
+    }
+    m_league = make(type);
+    if (!m_league)
+        LEAGUE_SetError("CLeagueHolder::CreateLeague - out of memory for league type %d", type);
+    return m_league;
+}
+
+bool CLeagueHolder::NewLeague(int type, const char* name, const CLeagueCreateSettings* settings) {
+    if (!LEAGUE_CheckName("CLeagueHolder::NewLeague", name) || !CreateLeague(type))
+        return false;
+    if (m_league->Create(name, settings))
+        return true;
+    CloseLeague();
+    return false;
+}
+
+bool CLeagueHolder::LoadLeague(int type, const char* name) {
+    if (!LEAGUE_CheckName("CLeagueHolder::LoadLeague", name) || !CreateLeague(type))
+        return false;
+    if (m_league->Load(name))
+        return true;
+    CloseLeague();
+    return false;
+}
+
+bool CLeagueHolder::CloseLeague() {
+    if (!m_league)
+        return false;
+    m_league->Close();
+    delete m_league;
+    m_league = nullptr;
+    return true;
+}
+
+void CLeagueHolder::BuildTeamStructure(int count, int type, CLeagueTeamStructure* node,
+                                       LeagueTeamList* teams) const {
+    LEAGUE_BuildTeamStructure(type, count, node, teams);
+}
+
+void CLeagueHolder::GetDefaultRules(int type, std::int32_t* rules) const {
+    LEAGUE_GetDefaultRules(type, rules);
+}
+
+void CLeagueHolder::GetDefaultOptions(int type, std::int32_t* options) const {
+    LEAGUE_GetDefaultOptions(type, options);
 }
 
 bool LEAGUE_CreateHolder() {
     if (gHolder)
         return false;
-    gHolder = new CLeagueHolder;
-    return true;
+    gHolder = new (std::nothrow) CLeagueHolder;
+    return gHolder != nullptr;
 }
 
 void LEAGUE_DestroyHolder() {

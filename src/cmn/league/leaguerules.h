@@ -1,0 +1,69 @@
+// League configuration storage: the game rules and gameplay tweaks kept as
+// packed value texts (RULE and TWKS outside a season, LRUL and LTWK inside),
+// and the reader of the league settings (LSTA).
+#pragma once
+
+#include "cmn/db_/dbsession.h"
+
+#include <cstdint>
+
+// Rules value array: a leading word, then the 13 rules in stored order.
+enum LeagueRuleWord : int {
+    LRULE_LEAD = 0,
+    LRULE_LEVEL,
+    LRULE_CLOCKSPEED,
+    LRULE_PENALTIES,
+    LRULE_FIGHTING,
+    LRULE_OFFSIDES,
+    LRULE_ICING,
+    LRULE_TWOLINEPASS,
+    LRULE_INJURIES,
+    LRULE_REFTYPE,
+    LRULE_RINKTYPE,
+    LRULE_TIEBREAK,
+    LRULE_MINORPENALTY,
+    LRULE_USEHERO,
+    LEAGUE_RULEWORDS
+};
+static_assert(LEAGUE_RULEWORDS == 14);
+// Tweaks value array: a leading word, then the 31 tweaks.
+constexpr int LEAGUE_TWEAKWORDS = 32;
+
+class CLeagueRulesReader : public dbQueryGuard {
+public:
+    // The 13 rules of the LEVE 0 row into rules[1..13]; false (array
+    // unchanged) when the row is missing or its text is short.
+    bool ReadRules(std::int32_t* rules);
+    // The database's default rules into rules[1..13].
+    bool ReadDefaultRules(std::int32_t* rules);
+};
+
+class CLeagueRulesWriter : public dbQueryGuard {
+public:
+    // In a season the LRUL row is updated or inserted; outside only an
+    // existing RULE row is updated. False when a value lies outside 0..254.
+    bool WriteRules(const std::int32_t* rules);
+};
+
+class CLeagueTweaksReader : public dbQueryGuard {
+public:
+    bool ReadTweaks(int level, std::int32_t* tweaks);
+    bool ReadDefaultTweaks(int level, std::int32_t* tweaks);
+};
+
+class CLeagueTweaksWriter : public dbQueryGuard {
+public:
+    bool WriteTweaks(int level, const std::int32_t* tweaks);
+};
+
+// League setting keys used here.
+constexpr int LEAGUE_SETTING_STARTYEAR = 19;
+
+class CLeagueSettingsReader {
+public:
+    // True when the key has a row.
+    bool GetSetting(int key, std::int32_t* value) const;
+    // The day number of the season's first scheduled game; false when the
+    // schedule has no game 0.
+    bool GetFirstGameDate(std::uint16_t* day) const;
+};

@@ -1,0 +1,106 @@
+// The season league types 2..20 as the factory makes them. Each type's object
+// exists with the league interface and its identity (type, image number,
+// franchise and online parts); the season operations themselves are built
+// with the season base and report that they are not built until then.
+#pragma once
+
+#include "cmn/league/league.h"
+
+// The franchise's, the commissioner's and the joined client's own data; they
+// grow with the franchise and online league parts.
+struct CLeagueFranchiseData {};
+struct CLeagueCommissionerData {};
+struct CLeagueOnlineClientData {};
+
+class CLeagueSeason : public CLeague {
+public:
+    CLeagueSeason(int type, int imageNumber) : m_type(type), m_imageNumber(imageNumber) {}
+
+    bool Create(const char* path, const CLeagueCreateSettings* settings) override;
+    int GetLeagueType() const override { return m_type; }
+    bool IsSeason() const override { return true; }
+    CLeagueSeason* GetSeason() override { return this; }
+    bool LoadFromFile(const char* path) override;
+    bool SaveToFile() override;
+    bool CloseState() override;
+    void GetGameSetup(int game, LeagueGameSetup* out) override;
+    void GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) override;
+    void RecordGameResult(CGameExecutor* executor) override;
+    bool BuildGameContext(CGameExecutor* executor) override;
+
+    virtual bool IsFranchise() const { return false; }
+    virtual CLeagueFranchiseData* GetFranchise() { return nullptr; }
+    virtual bool IsCommissionerLeague() const { return false; }
+    virtual CLeagueCommissionerData* GetCommissionerData() { return nullptr; }
+    virtual bool IsOnlineClientLeague() const { return false; }
+    virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
+
+    // The number this type hands to the table image store.
+    int ImageNumber() const { return m_imageNumber; }
+
+private:
+    int m_type;
+    int m_imageNumber;
+};
+
+class LeagueZRVPlayoffs : public CLeagueSeason {
+public:
+    LeagueZRVPlayoffs() : CLeagueSeason(LEAGUE_PLAYOFFS, 1) {}
+};
+
+class LeagueZRVSeason : public CLeagueSeason {
+public:
+    LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {}
+};
+
+class LeagueZRVFranchiseSeason : public CLeagueSeason {
+public:
+    LeagueZRVFranchiseSeason() : CLeagueSeason(LEAGUE_FRANCHISE, 3) {}
+    bool IsFranchise() const override { return true; }
+    CLeagueFranchiseData* GetFranchise() override { return &m_franchise; }
+
+private:
+    CLeagueFranchiseData m_franchise;
+};
+
+class LeagueTournament : public CLeagueSeason {
+public:
+    LeagueTournament() : CLeagueSeason(LEAGUE_TOURNAMENT, 4) {}
+};
+
+class LeagueEliteSeason : public CLeagueSeason {
+public:
+    LeagueEliteSeason() : CLeagueSeason(LEAGUE_ELITE, 5) {}
+};
+
+class LeagueSMLiigaSeason : public CLeagueSeason {
+public:
+    LeagueSMLiigaSeason() : CLeagueSeason(LEAGUE_SMLIIGA, 6) {}
+};
+
+class LeagueSingleGroupSeason : public CLeagueSeason {
+public:
+    LeagueSingleGroupSeason() : CLeagueSeason(LEAGUE_DEL, 7) {}
+};
+
+// Joined online leagues: types 9, 11, .., 19; their image number is the type.
+class LeagueOnlineClientSeason : public CLeagueSeason {
+public:
+    explicit LeagueOnlineClientSeason(int type) : CLeagueSeason(type, type) {}
+    bool IsOnlineClientLeague() const override { return true; }
+    CLeagueOnlineClientData* GetOnlineClientData() override { return &m_client; }
+
+private:
+    CLeagueOnlineClientData m_client;
+};
+
+// Hosted online leagues: types 10, 12, .., 20; their image number is the type less 2.
+class LeagueOnlineCommissionerSeason : public CLeagueSeason {
+public:
+    explicit LeagueOnlineCommissionerSeason(int type) : CLeagueSeason(type, type - 2) {}
+    bool IsCommissionerLeague() const override { return true; }
+    CLeagueCommissionerData* GetCommissionerData() override { return &m_commissioner; }
+
+private:
+    CLeagueCommissionerData m_commissioner;
+};
