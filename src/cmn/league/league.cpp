@@ -7,7 +7,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguestandings.h"
-#include "lib/platform/timer.h"
+#include "lib/platform/threads/timer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
-#include "lib/platform/mem.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 

@@ -6,7 +6,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
-#include "lib/platform/calendar.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/tdb/query_language.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/tdb/query_language.h"
 
 #include "support/league_testdb.h"

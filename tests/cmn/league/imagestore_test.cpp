@@ -5,7 +5,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
-#include "lib/platform/fileloc.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/tdb/image.h"
 #include "lib/tdb/query_language.h"
 

@@ -3,7 +3,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguecreateoptions.h"
 #include "cmn/league/leaguerules.h"
-#include "lib/platform/calendar.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/tdb/query_language.h"
 
 #include "support/league_testdb.h"
