@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -110,6 +111,87 @@ void BM_MallocPoolMixed(benchmark::State& state) {
         [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_MallocPoolMixed);
+
+// Bursts: 4,096 blocks of 16-256 bytes and four of 64 KB-1 MB, then freed in
+// LIFO or random order; optionally on a heap left with 3,000 holes.
+struct Burst {
+    std::vector<std::int32_t> sizes;
+    std::vector<std::uint32_t> order; // free order
+};
+
+Burst burst(bool random) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int32_t> small(16, 256), big(64 * 1024, 1024 * 1024);
+    Burst b;
+    for (int i = 0; i < 4096; ++i)
+        b.sizes.push_back(small(rng));
+    for (int i = 1; i <= 4; ++i)
+        b.sizes.insert(b.sizes.begin() + i * 800, big(rng));
+    for (std::uint32_t i = 0; i < b.sizes.size(); ++i)
+        b.order.push_back(static_cast<std::uint32_t>(b.sizes.size()) - 1 - i);
+    if (random)
+        std::shuffle(b.order.begin(), b.order.end(), rng);
+    return b;
+}
+
+// Leaves 3,000 holes: allocates 6,000 small blocks and frees every other one.
+// The heap keeps the rest until the process ends.
+void fragment(void* (*alloc)(std::int32_t), void (*release)(void*)) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6000; ++i)
+        blocks.push_back(alloc(24 + (i * 37) % 200));
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        release(blocks[i]);
+}
+
+void runburst(benchmark::State& state, const Burst& b, void* (*alloc)(std::int32_t),
+              void (*release)(void*)) {
+    std::vector<void*> live(b.sizes.size());
+    std::int64_t failed = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < b.sizes.size(); ++i) {
+            live[i] = alloc(b.sizes[i]);
+            failed += !live[i];
+        }
+        for (std::uint32_t i : b.order)
+            release(live[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(b.sizes.size()));
+    state.counters["failed"] = static_cast<double>(failed);
+}
+
+void* heapalloc(std::int32_t size) {
+    return HEAP_alloc("bench", size, 0);
+}
+void heapfree(void* p) {
+    HEAP_free(p);
+}
+void* cmalloc(std::int32_t size) {
+    return std::malloc(static_cast<std::size_t>(size));
+}
+
+// Arguments: random order (0/1), fragmented (0/1). Heap cases run after the
+// clean ones, so fragmenting is done once, on the first fragmented run.
+void BM_HeapBurst(benchmark::State& state) {
+    setup();
+    static bool fragmented = false;
+    if (state.range(1) && !fragmented) {
+        fragment(heapalloc, heapfree);
+        fragmented = true;
+    }
+    runburst(state, burst(state.range(0)), heapalloc, heapfree);
+}
+BENCHMARK(BM_HeapBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+void BM_MallocBurst(benchmark::State& state) {
+    static bool fragmented = false;
+    if (state.range(1) && !fragmented) {
+        fragment(cmalloc, std::free);
+        fragmented = true;
+    }
+    runburst(state, burst(state.range(0)), cmalloc, std::free);
+}
+BENCHMARK(BM_MallocBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 } // namespace
 

@@ -29,6 +29,7 @@ struct Section {
 
 struct Store {
     bool loaded = false;
+    bool dirty = false; // changed since the file was last written
     std::string path;
     std::vector<Section> sections;
 };
@@ -369,7 +370,8 @@ bool settings_set_dword(const char* key, const char* name, std::uint32_t value) 
     v->isDword = true;
     v->dword = value;
     v->text.clear();
-    return save(gUser, false);
+    gUser.dirty = true;
+    return true;
 }
 
 bool settings_set_string(const char* key, const char* name, const char* text) {
@@ -380,12 +382,19 @@ bool settings_set_string(const char* key, const char* name, const char* text) {
     v->isDword = false;
     v->dword = 0;
     v->text = text;
-    return save(gUser, false);
+    gUser.dirty = true;
+    return true;
 }
 
 bool settings_flush() {
     std::lock_guard<std::mutex> hold(gLock);
-    return save(user_store(), true);
+    Store& store = user_store();
+    if (!store.dirty)
+        return true;
+    if (!save(store, true))
+        return false;
+    store.dirty = false;
+    return true;
 }
 
 std::string settings_machine_env_name(const char* name) {

@@ -32,12 +32,15 @@ bool settings_get_string(SettingsScope scope, const char* key, const char* name,
                          std::string* value);
 bool settings_key_exists(SettingsScope scope, const char* key);
 
-// User values only; the key is created when missing. The file is written at
-// once; false when it cannot be, or when a name cannot be stored (empty, or
-// holding '=', '[', ']' or a line break).
+// User values only; the key is created when missing. Changes are kept in
+// memory until settings_flush, so a burst of them writes the file once; false
+// when a name cannot be stored (empty, or holding '=', '[', ']' or a line
+// break).
 bool settings_set_dword(const char* key, const char* name, std::uint32_t value);
 bool settings_set_string(const char* key, const char* name, const char* text);
-// Pushes the user file to the disk.
+// Writes the user file when anything changed since the last write (whole and
+// synced, then renamed over the old one); false when that fails, and the
+// changes stay pending. settings_reset and settings_set_files drop them.
 bool settings_flush();
 
 // The environment variable that overrides machine value name: "ZRV2004_" and

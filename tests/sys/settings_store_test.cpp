@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kMain = "SOFTWARE\\ZU VEDUVI\\ZRV 2004";
@@ -55,6 +57,30 @@ TEST_F(SettingsStore, ValuesSurviveAFreshRead) {
     EXPECT_FALSE(sys::settings_get_string(sys::SettingsScope::User, kSound, "Music On/Off", &text));
     EXPECT_FALSE(sys::settings_get_dword(sys::SettingsScope::User, kMain, "Chat Name", &n));
     EXPECT_TRUE(sys::settings_key_exists(sys::SettingsScope::User, kSound));
+}
+
+// A burst of changes is one write, at the flush; a flush with nothing new
+// leaves the file alone, and a failed one keeps the changes pending.
+TEST_F(SettingsStore, ChangesReachTheDiskAtTheFlush) {
+    for (std::uint32_t i = 0; i < 50; ++i)
+        ASSERT_TRUE(sys::settings_set_dword(kSound, "Music Volume", i));
+    EXPECT_FALSE(std::filesystem::exists(user));
+    ASSERT_TRUE(sys::settings_flush());
+    struct stat first {};
+    ASSERT_EQ(stat(user.c_str(), &first), 0);
+    EXPECT_NE(slurp(user).find("Music Volume=dword:00000031"), std::string::npos);
+    ASSERT_TRUE(sys::settings_flush());
+    struct stat second {};
+    ASSERT_EQ(stat(user.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "nothing changed, nothing written";
+
+    // A file where the folder should be: the write fails and says so.
+    const std::string blocked = dir / "blocked";
+    std::ofstream(blocked) << "x";
+    sys::settings_set_files((blocked + "/settings.ini").c_str(), machine.c_str());
+    ASSERT_TRUE(sys::settings_set_dword(kMain, "Version", 4));
+    EXPECT_FALSE(sys::settings_flush());
+    EXPECT_FALSE(sys::settings_flush()) << "the change is still pending";
 }
 
 TEST_F(SettingsStore, BrokenLinesReadAsMissing) {

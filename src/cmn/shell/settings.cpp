@@ -352,6 +352,8 @@ std::uint32_t SHELL_WriteSettings(const ShellSettings* s) {
     r |= SHELL_WriteDword(&s->helpText, "Help Text");
     r |= SHELL_WriteDword(&s->ipPort, "IP Port");
     r |= SHELL_WriteDword(&s->tauntName, "Taunt Name");
-    SHELL_FlushSettingsKey();
+    // The values above only reach the disk here, in one write.
+    if (!SHELL_FlushSettingsKey())
+        r = 0;
     return r;
 }

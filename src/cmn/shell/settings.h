@@ -56,7 +56,8 @@ struct ShellSettings {
 // 0 when every value was present; otherwise 1 ORed with the writer's result
 // (the record is written back at once so the store holds a complete set).
 std::uint32_t SHELL_ReadSettings(ShellSettings* settings);
-// OR of the individual write results (1 = written).
+// OR of the individual write results (1 = written); 0 when the file could
+// not be written.
 std::uint32_t SHELL_WriteSettings(const ShellSettings* settings);
 
 // The detail default for a processor speed in Hz.

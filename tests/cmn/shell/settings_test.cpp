@@ -108,6 +108,7 @@ TEST_F(ShellSettingsTest, OutOfRangeValuesAreClamped) {
 TEST_F(ShellSettingsTest, MissingValueKeepsItsDefaultAndIsWrittenBack) {
     ASSERT_NE(SHELL_ReadSettings(&s), 0u);
     ASSERT_TRUE(sys::settings_set_dword(kSound, "Music Volume", 40));
+    ASSERT_TRUE(sys::settings_flush());
     // Drop one value by rewriting the file without it.
     std::ifstream in(user);
     std::string text((std::istreambuf_iterator<char>(in)), {});

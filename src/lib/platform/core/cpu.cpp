@@ -40,18 +40,23 @@ CpuidLeaves read_cpuid() {
     return l;
 }
 
-// Waits for the counter to tick over, then counts time-stamp ticks over a
-// fifth of its frequency.
+// Rounds of 8 ms, scaled to the fifth of a second that CPU_pickspeed
+// expects: the speed only picks the default detail level, and five rounds
+// keep start-up within 40 ms.
+constexpr std::int64_t kRoundsPerSecond = 125;
+
+// Waits for the counter to tick over, then counts time-stamp ticks over one
+// round, scaled to a fifth of a second.
 std::uint64_t measure_round() {
     std::int64_t start = sys::perf_counter();
     std::int64_t now;
     while ((now = sys::perf_counter()) == start) {
     }
     std::uint64_t t0 = __rdtsc();
-    std::int64_t end = now + sys::perf_frequency() / 5;
+    std::int64_t end = now + sys::perf_frequency() / kRoundsPerSecond;
     while (sys::perf_counter() < end) {
     }
-    return __rdtsc() - t0;
+    return (__rdtsc() - t0) * (kRoundsPerSecond / 5);
 }
 #endif
 

@@ -16,6 +16,45 @@ std::uint32_t readbe(const u8* p, int width) {
     return v;
 }
 
+// Copies a back-reference of copy bytes from dist bytes behind dst; room is
+// what the output has from dst on (at least copy). Where the room allows,
+// whole 8- or 16-byte chunks are copied in order: each reads only bytes at
+// least its own width behind, already final, and what lands past the copy is
+// rewritten by the commands that follow.
+inline void copymatch(u8* dst, std::uint32_t dist, std::uint32_t copy, std::size_t room) {
+    const u8* src = dst - dist;
+    if (room - copy < 16) {
+        if (dist >= copy) {
+            std::memcpy(dst, src, copy);
+        } else if (dist == 1) {
+            std::memset(dst, *src, copy);
+        } else {
+            // Overlapping copy: the bytes it reads are the ones it just wrote.
+            for (std::uint32_t i = 0; i < copy; ++i)
+                dst[i] = src[i];
+        }
+        return;
+    }
+    if (dist >= 16) {
+        for (std::uint32_t i = 0; i < copy; i += 16)
+            std::memcpy(dst + i, src + i, 16);
+    } else if (dist >= 8) {
+        for (std::uint32_t i = 0; i < copy; i += 8)
+            std::memcpy(dst + i, src + i, 8);
+    } else if (dist == 1) {
+        std::memset(dst, *src, copy);
+    } else {
+        // A period below 8 repeats at a multiple of itself that is: lay down
+        // that much byte by byte, then copy 8 bytes at a time from that far.
+        const std::uint32_t far = dist * ((8 + dist - 1) / dist);
+        std::uint32_t i = 0;
+        for (; i < far - dist && i < copy; ++i)
+            dst[i] = src[i];
+        for (; i < copy; i += 8)
+            std::memcpy(dst + i, dst + i - far, 8);
+    }
+}
+
 // Runs the command stream from pos until its end command. True only when the
 // stream stays inside the input, never copies from before the start of the
 // output and produces exactly size bytes. Without an output buffer it only
@@ -62,8 +101,16 @@ bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::
         }
         if (lits > inlen - pos || lits > size - o)
             return false;
-        if (lits && out)
-            std::memcpy(out + o, in + pos, lits);
+        if (lits && out) {
+            // Whole 16-byte chunks where both buffers have the room: the bytes
+            // written past the run are rewritten by the commands that follow.
+            if (inlen - pos >= lits + 15 && size - o >= lits + 15) {
+                for (std::uint32_t i = 0; i < lits; i += 16)
+                    std::memcpy(out + o + i, in + pos + i, 16);
+            } else {
+                std::memcpy(out + o, in + pos, lits);
+            }
+        }
         pos += lits;
         o += lits;
         if (end)
@@ -76,17 +123,7 @@ bool runstream(const u8* in, std::size_t inlen, std::size_t& pos, u8* out, std::
             o += copy;
             continue;
         }
-        u8* dst = out + o;
-        const u8* src = dst - dist;
-        if (dist >= copy) {
-            std::memcpy(dst, src, copy);
-        } else if (dist == 1) {
-            std::memset(dst, *src, copy);
-        } else {
-            // Overlapping copy: the bytes it reads are the ones it just wrote.
-            for (std::uint32_t i = 0; i < copy; ++i)
-                dst[i] = src[i];
-        }
+        copymatch(out + o, dist, copy, size - o);
         o += copy;
     }
 }
@@ -165,6 +202,25 @@ struct Emitter {
     }
 };
 
+// Length of the common prefix of a and b, at most limit; eight bytes at a time
+// (the first differing byte is the lowest set byte of the XOR on a
+// little-endian machine). Both must hold limit bytes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+inline std::uint32_t commonlength(const u8* a, const u8* b, std::uint32_t limit) {
+    std::uint32_t l = 0;
+    while (limit - l >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + l, 8);
+        std::memcpy(&y, b + l, 8);
+        if (x != y)
+            return l + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y)) / 8;
+        l += 8;
+    }
+    while (l < limit && a[l] == b[l])
+        ++l;
+    return l;
+}
+
 int matchcost(std::uint32_t len, std::uint32_t off) {
     if (off <= 1023 && len <= 10)
         return 2;
@@ -175,35 +231,89 @@ int matchcost(std::uint32_t len, std::uint32_t off) {
 
 constexpr std::uint32_t MAXMATCH = 1028;
 
-// Hash and chain tables of one call, from the heap.
+// Hash and chain tables of one call, from the heap. Besides the chains of
+// the compressor's own three-byte hash, every position also goes on chains of
+// its first 4, 8, 16 and 32 bytes. Once the best match has k bytes, only
+// candidates that share its first k + 1 bytes can still beat it, and those are
+// all on the k-byte chain of the best match, in the same order as on the
+// three-byte chain. Walking that chain from there visits the same winners, so
+// the output does not change, and skips the candidates that cannot win.
+constexpr int LEVELS = 4;
+constexpr std::uint32_t LEVELBYTES[LEVELS] = {4, 8, 16, 32};
+
 struct Tables {
     std::int32_t* head;
     std::int32_t* chain;
+    std::int32_t* levelhead[LEVELS] = {};
+    std::int32_t* levelchain[LEVELS] = {};
+    int levelbits;
+    int levels; // how many of LEVELBYTES this compressor keeps
 
-    Tables(std::int32_t hashsize, std::int32_t window, std::uint32_t flags)
-        : head(static_cast<std::int32_t*>(
-              MEM_alloc("Hashtbl", sizeof(std::int32_t) * hashsize, flags))),
-          chain(
-              static_cast<std::int32_t*>(MEM_alloc("link", sizeof(std::int32_t) * window, flags))) {
+    static std::int32_t* alloc(const char* tag, std::int64_t n, std::uint32_t flags) {
+        return static_cast<std::int32_t*>(
+            MEM_alloc(tag, sizeof(std::int32_t) * static_cast<std::size_t>(n), flags));
+    }
+    Tables(std::int32_t hashsize, std::int32_t window, int bits, int count, std::uint32_t flags)
+        : head(alloc("Hashtbl", hashsize, flags)), chain(alloc("link", window, flags)),
+          levelbits(bits), levels(count) {
         if (head)
             std::fill(head, head + hashsize, -1);
+        for (int i = 0; i < levels; ++i) {
+            levelhead[i] = alloc("Hashtbl", std::int64_t{1} << bits, flags);
+            levelchain[i] = alloc("link", window, flags);
+            if (levelhead[i])
+                std::fill(levelhead[i], levelhead[i] + (std::int64_t{1} << bits), -1);
+        }
     }
     ~Tables() {
-        if (head)
-            MEM_freebuffer(head);
-        if (chain)
-            MEM_freebuffer(chain);
+        for (std::int32_t* t : {head, chain})
+            MEM_freebuffer(t);
+        for (int i = 0; i < LEVELS; ++i) {
+            MEM_freebuffer(levelhead[i]);
+            MEM_freebuffer(levelchain[i]);
+        }
     }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
-    bool ok() const { return head && chain; }
+    bool ok() const {
+        bool all = head && chain;
+        for (int i = 0; i < levels; ++i)
+            all = all && levelhead[i] && levelchain[i];
+        return all;
+    }
+
+    // Enters q, which has at least avail bytes from it on, on the long
+    // chains whose prefix fits.
+    void insertlevels(const u8* at, std::int64_t q, std::int64_t avail, std::int32_t mask) {
+        std::uint64_t mix = 0;
+        std::uint32_t done = 0;
+        for (int i = 0; i < levels && LEVELBYTES[i] <= avail; ++i) {
+            for (; done < LEVELBYTES[i]; done += 4) {
+                std::uint32_t w;
+                std::memcpy(&w, at + done, 4);
+                mix = (mix + w) * 0x9E3779B97F4A7C15ull;
+            }
+            const auto h = static_cast<std::int32_t>(mix >> (64 - levelbits));
+            levelchain[i][q & mask] = levelhead[i][h];
+            levelhead[i][h] = static_cast<std::int32_t>(q);
+        }
+    }
+    // The chain to walk on after a best match of len bytes (null: stay on
+    // the three-byte chain).
+    const std::int32_t* chainfor(std::uint32_t len) const {
+        const std::int32_t* links = nullptr;
+        for (int i = 0; i < levels && LEVELBYTES[i] <= len; ++i)
+            links = levelchain[i];
+        return links;
+    }
 };
 
 // Thorough compressor: small window, hash of three bytes modulo a prime.
-std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
+// levels: how many long chains to keep (0: the plain walk).
+std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels) {
     constexpr std::int32_t HASHSIZE = 7331;
     constexpr std::int32_t WINDOW = 16384;
-    Tables t(HASHSIZE, WINDOW, 0);
+    Tables t(HASHSIZE, WINDOW, 14, levels, 0);
     if (!t.ok())
         return 0;
     std::int32_t* const head = t.head;
@@ -219,6 +329,7 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
         const std::int32_t h = hash(q);
         chain[q & (WINDOW - 1)] = head[h];
         head[h] = static_cast<std::int32_t>(q);
+        t.insertlevels(src + q, q, std::int64_t(len) - q, WINDOW - 1);
     };
 
     Emitter e{out};
@@ -228,13 +339,12 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
         const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::int64_t>(n, MAXMATCH));
         std::uint32_t bestlen = 2, bestoff = 0;
         int bestcost = 2;
+        const std::int32_t* links = chain;
         for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
-             c = chain[c & (WINDOW - 1)]) {
+             c = links[c & (WINDOW - 1)]) {
             if (src[c + bestlen] != src[p + bestlen])
                 continue;
-            std::uint32_t l = 0;
-            while (l < limit && src[c + l] == src[p + l])
-                ++l;
+            const std::uint32_t l = commonlength(src + c, src + p, limit);
             const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
             const int cost = matchcost(l, off);
             if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
@@ -243,6 +353,8 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
                 bestcost = cost;
                 if (l > MAXMATCH - 1)
                     break;
+                if (const std::int32_t* longer = t.chainfor(l))
+                    links = longer;
             }
         }
         if (std::int64_t(bestlen) > bestcost && n >= 4) {
@@ -267,11 +379,12 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out) {
 }
 
 // Fast compressor: large window, every position visited, only the first
-// position of a match entered into the tables.
+// position of a match entered into the tables. Long chains do not pay here:
+// its walks are short already and its tables eight times larger.
 std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
     constexpr std::int32_t HASHSIZE = 65536;
     constexpr std::int32_t WINDOW = 131072;
-    Tables t(HASHSIZE, WINDOW, 256);
+    Tables t(HASHSIZE, WINDOW, 16, 0, 256);
     if (!t.ok())
         return 0;
     std::int32_t* const head = t.head;
@@ -286,6 +399,7 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
         const std::int32_t h = hash(q);
         chain[q & (WINDOW - 1)] = head[h];
         head[h] = static_cast<std::int32_t>(q);
+        t.insertlevels(src + q, q, std::int64_t(len) - q, WINDOW - 1);
     };
 
     Emitter e{out};
@@ -295,17 +409,16 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
             static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(len) - p, MAXMATCH));
         std::uint32_t bestlen = 2, bestoff = 0;
         int bestcost = 2;
+        const std::int32_t* links = chain;
         for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
-             c = chain[c & (WINDOW - 1)]) {
+             c = links[c & (WINDOW - 1)]) {
             // Older candidates are farther away: at the same length they never
             // cost less, so a best match at the limit cannot be beaten.
             if (bestlen >= limit)
                 break;
             if (src[c + bestlen] != src[p + bestlen])
                 continue;
-            std::uint32_t l = 0;
-            while (l < limit && src[c + l] == src[p + l])
-                ++l;
+            const std::uint32_t l = commonlength(src + c, src + p, limit);
             const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
             const int cost = matchcost(l, off);
             if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
@@ -314,6 +427,8 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
                 bestcost = cost;
                 if (l > MAXMATCH - 1)
                     break;
+                if (const std::int32_t* longer = t.chainfor(l))
+                    links = longer;
             }
         }
         insert(p);
@@ -394,7 +509,11 @@ std::uint32_t PACK_decode(void* destination, std::size_t destinationlength, cons
 }
 
 std::uint32_t PACK_pack(const void* data, std::uint32_t length, void* output) {
-    return packthorough(static_cast<const u8*>(data), length, static_cast<u8*>(output));
+    return packthorough(static_cast<const u8*>(data), length, static_cast<u8*>(output), LEVELS);
+}
+
+std::uint32_t PACK_packplain(const void* data, std::uint32_t length, void* output) {
+    return packthorough(static_cast<const u8*>(data), length, static_cast<u8*>(output), 0);
 }
 
 std::uint32_t PACK_packto(const void* data, std::uint32_t length, void* output, bool write) {

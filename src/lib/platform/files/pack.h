@@ -48,6 +48,10 @@ std::uint32_t PACK_packto(const void* data, std::uint32_t length, void* output, 
 // null to count only.
 std::uint32_t PACK_pack(const void* data, std::uint32_t length, void* output);
 
+// The thorough compressor by the plain walk of its hash chains, which defines
+// its output: PACK_pack must produce the same bytes (cross-checks, benchmarks).
+std::uint32_t PACK_packplain(const void* data, std::uint32_t length, void* output);
+
 // Fast compressor with the large window: header 0x10 0xFB, 3-byte length and
 // the stream. Returns 5 + stream bytes, or 0 when length is 0x1000000 or more.
 // output must hold PACK_maxpackedsize(length) bytes.

@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/memory/arena.h"
+#include "lib/platform/memory/freeindex.h"
 #include "lib/platform/memory/heap_passthrough.h"
 #include "lib/platform/threads/critsec.h"
 
@@ -46,10 +47,9 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == HEAP_HEADERSIZE);
 
-// Lives in the first 8 data bytes of a free block.
+// Lives in the first data word of a free block.
 struct FreeLinks {
-    Addr32 nextfree;
-    Addr32 prevfree;
+    FreeIndex::Node node; // the block's entry in its heap's free index
 };
 
 // In the data of the LOW sentinel.
@@ -57,11 +57,10 @@ struct HeapRecord {
     const char* name;
     Addr32 low;
     Addr32 high;
-    // The free-list head: a header with mark "SB" and size 0x7FFFFFFF so that
-    // every size search stops at it, then the first and last free block (the
-    // head itself when the list is empty).
+    // Kept for the record's layout: a header with mark "SB" and size
+    // 0x7FFFFFFF, the old free-list head. The free blocks are in g_free.
     BlockHeader freehead;
-    FreeLinks freeends;
+    std::uint32_t reserved[2];
     std::int32_t alignment;      // default, a power of two
     std::int32_t largealignment; // for HEAP_LARGEALIGN, a power of two
     std::int32_t extra;          // bytes reserved per block
@@ -74,8 +73,16 @@ struct HeapRecord {
 static_assert(sizeof(HeapRecord) <= HEAP_RECORDSIZE);
 
 HeapRecord* g_slots[kSlots];
-// Locks live outside the arena: one per heap id that asked for one.
+// Locks and free indexes live outside the arena, by the id that created the
+// heap (aliased slots share them with the heap).
 CritSec g_locks[kSlots];
+FreeIndex g_free[kSlots];
+// The distinct live heaps, smallest range first, rebuilt whenever a slot
+// changes: the first that holds an address is the innermost.
+HeapRecord* g_byrange[kSlots];
+int g_heapcount = 0;
+bool g_crosscheck = false;
+std::int32_t g_crossfailures = 0;
 
 #ifdef HOCKEY_MEM_PASSTHROUGH
 bool g_passthrough = true;
@@ -90,8 +97,8 @@ inline BlockHeader* hdr(Addr32 a) {
 inline FreeLinks* links(Addr32 a) {
     return reinterpret_cast<FreeLinks*>(ARENA_base() + a + HEAP_HEADERSIZE);
 }
-inline Addr32 headof(HeapRecord* r) {
-    return ARENA_toaddr(&r->freehead);
+HEAP_INTERNAL inline FreeIndex& freeof(const HeapRecord* r) {
+    return g_free[r->lock];
 }
 inline std::int64_t real(Addr32 a) {
     return reinterpret_cast<std::int64_t>(ARENA_base() + a);
@@ -127,63 +134,95 @@ HEAP_INTERNAL Addr32 firstblock(const HeapRecord* r) {
                     HEAP_HEADERSIZE);
 }
 
-HEAP_INTERNAL void unlink(Addr32 b) {
-    FreeLinks* l = links(b);
-    links(l->prevfree)->nextfree = l->nextfree;
-    links(l->nextfree)->prevfree = l->prevfree;
-}
-
-// Puts b on the free list, sized to reach its successor in the chain.
-HEAP_INTERNAL void insertfree(HeapRecord* r, Addr32 b) {
+// Puts b on the free list, sized to reach its successor in the chain. A merge
+// or a split hands over the index node of the free block that b replaces (no
+// other free block lies between the two), which keeps its place in the index.
+HEAP_INTERNAL void insertfree(HeapRecord* r, Addr32 b, FreeIndex::Node reuse = 0) {
     BlockHeader* h = hdr(b);
     h->size = static_cast<std::int32_t>(h->next - b);
     h->flags |= HEAP_FREEBLOCK;
     h->mark = kMarkFree;
-    const Addr32 head = headof(r);
-    const Addr32 first = r->freeends.nextfree;
-    const Addr32 last = r->freeends.prevfree;
-    Addr32 before; // b goes in front of this node
-    if (first == head) {
-        before = head;
-    } else if (b > first + (last - first) / 2) {
-        Addr32 n = last;
-        while (n != head && n > b)
-            n = links(n)->prevfree;
-        before = links(n)->nextfree;
-    } else {
-        Addr32 n = first;
-        while (n != head && n < b)
-            n = links(n)->nextfree;
-        before = n;
-    }
-    const Addr32 after = links(before)->prevfree;
-    links(b)->nextfree = before;
-    links(b)->prevfree = after;
-    links(after)->nextfree = b;
-    links(before)->prevfree = b;
+    if (reuse)
+        freeof(r).update(reuse, b, h->size);
+    else
+        reuse = freeof(r).insert(b, h->size);
+    links(b)->node = reuse;
 }
 
-// The heap whose block chain holds header b, or null when b is not a header of
-// a block in use of a live heap.
-// The heap whose range holds the header in front of p (the lowest slot wins,
-// so a pool heap carved out of heap 0 is found through heap 0), or null.
-HEAP_INTERNAL HeapRecord* outerheap(const void* p) {
+// The placement the heap has always made, found by walking the block chain:
+// the debug cross-check of the free index.
+HEAP_INTERNAL Addr32 walkfit(const HeapRecord* r, std::int64_t total, std::uint32_t flags) {
+    const bool top = flags & HEAP_TOP;
+    Addr32 f = 0;
+    std::int64_t best = std::max<std::int64_t>(total - 1, 0);
+    for (Addr32 n = hdr(r->low)->next; n != r->high; n = hdr(n)->next) {
+        const BlockHeader* h = hdr(n);
+        if (!(h->flags & HEAP_FREEBLOCK) || h->mark != kMarkFree)
+            continue;
+        if (flags & HEAP_LARGEST) {
+            // Ties go to the first block met in the search's direction.
+            const std::int64_t room = h->size - HEAP_HEADERSIZE;
+            if (top ? room >= best && room > std::max<std::int64_t>(total - 1, 0) : room > best) {
+                best = room;
+                f = n;
+            }
+        } else if (h->size >= total) {
+            f = n;
+            if (!top)
+                break;
+        }
+    }
+    return f;
+}
+
+HEAP_INTERNAL void crosscheck(const HeapRecord* r, Addr32 found, std::int64_t total,
+                              std::uint32_t flags) {
+    std::int32_t count = 0;
+    std::int64_t bytes = 0;
+    for (Addr32 n = hdr(r->low)->next; n != r->high; n = hdr(n)->next) {
+        if (hdr(n)->flags & HEAP_FREEBLOCK) {
+            ++count;
+            bytes += hdr(n)->size;
+        }
+    }
+    const FreeIndex& index = freeof(r);
+    if (walkfit(r, total, flags) != found || count != index.count() || bytes != index.bytes() ||
+        !index.valid())
+        ++g_crossfailures;
+}
+
+// The innermost heap whose range holds the header in front of p, or null. A
+// pool heap carved out of a block of heap 0 lies inside that block, which
+// heap 0 leaves alone while it is in use: only the pool's lock guards the
+// headers there.
+HEAP_INTERNAL HeapRecord* innerheap(const void* p) {
     if (!p || !ARENA_contains(p))
         return nullptr;
     const Addr32 data = ARENA_toaddr(p);
     if (data < HEAP_HEADERSIZE || (data & 3) != 0)
         return nullptr;
     const Addr32 b = data - HEAP_HEADERSIZE;
-    for (HeapRecord* r : g_slots) {
-        if (r && b > r->low && b < r->high)
+    for (int i = 0; i < g_heapcount; ++i) {
+        HeapRecord* r = g_byrange[i];
+        if (b > r->low && b < r->high)
             return r;
     }
     return nullptr;
 }
 
+HEAP_INTERNAL void slotschanged() {
+    g_heapcount = 0;
+    for (HeapRecord* r : g_slots) {
+        if (r && std::find(g_byrange, g_byrange + g_heapcount, r) == g_byrange + g_heapcount)
+            g_byrange[g_heapcount++] = r;
+    }
+    std::sort(g_byrange, g_byrange + g_heapcount,
+              [](const HeapRecord* a, const HeapRecord* b)
+                  HEAP_INTERNAL { return a->high - a->low < b->high - b->low; });
+}
+
 // The heap of the block in use whose data is p, or null when p is not one.
-// Called under the lock of outerheap(p): a carved heap's blocks lie inside a
-// block of heap 0, which heap 0 does not touch while it is in use.
+// Called under the lock of innerheap(p).
 HEAP_INTERNAL HeapRecord* blockheap(const void* p) {
     const Addr32 b = ARENA_toaddr(p) - HEAP_HEADERSIZE;
     const BlockHeader* h = hdr(b);
@@ -200,16 +239,13 @@ HEAP_INTERNAL HeapRecord* blockheap(const void* p) {
 // Runs fn(record, header) on the block in use whose data is p, under the
 // locks that guard it; fallback when p is not such a block.
 template <class Fn, class T> HEAP_INTERNAL T withblock(const void* p, T fallback, Fn fn) {
-    HeapRecord* outer = outerheap(p);
-    if (!outer)
+    HeapRecord* inner = innerheap(p);
+    if (!inner)
         return fallback;
-    Locked lock(outer);
+    Locked lock(inner);
     HeapRecord* r = blockheap(p);
-    if (!r)
+    if (r != inner)
         return fallback;
-    if (r == outer)
-        return fn(r);
-    Locked inner(r);
     return fn(r);
 }
 
@@ -241,7 +277,6 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
     r->low = low;
     r->high = ha;
     r->freehead = {kMarkSentinel, 0, 0x7FFFFFFF, 0, 0};
-    r->freeends = {headof(r), headof(r)};
     r->alignment = alignment;
     r->largealignment = largealignment;
     r->extra = extra;
@@ -251,11 +286,13 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
     r->size = size;
     if (withlock)
         CRITSEC_init(&g_locks[id]);
+    g_free[id].clear();
     *hdr(fa) = {kMarkOff, static_cast<std::uint16_t>(id), 0, ha, low};
     *hdr(ha) = {kMarkSentinel, static_cast<std::uint16_t>(id | HEAP_HIGHSENTINEL), 0, 0, fa};
     insertfree(r, fa);
     HEAP_POISON(base, static_cast<std::size_t>(size));
     g_slots[id] = r;
+    slotschanged();
     g_anyheap = true;
     return hdr(fa)->size;
 }
@@ -270,28 +307,24 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
     const std::int64_t need = std::max<std::int64_t>(std::int64_t{size} + r->extra, kMinData);
     const std::int64_t total = need + m + HEAP_HEADERSIZE;
     const bool top = flags & HEAP_TOP;
-    const Addr32 head = headof(r);
+    const FreeIndex& index = freeof(r);
 
     Addr32 f = 0;
-    Addr32 n = top ? r->freeends.prevfree : r->freeends.nextfree;
     if (flags & HEAP_LARGEST) {
-        std::int64_t best = std::max<std::int64_t>(total - 1, 0);
-        for (; n != head; n = top ? links(n)->prevfree : links(n)->nextfree) {
-            if (hdr(n)->size - HEAP_HEADERSIZE > best) {
-                best = hdr(n)->size - HEAP_HEADERSIZE;
-                f = n;
-            }
-        }
+        // The first of the largest blocks in the search's direction, when it
+        // has more room than the request.
+        const std::int32_t largest = index.largest();
+        if (largest - HEAP_HEADERSIZE > std::max<std::int64_t>(total - 1, 0))
+            f = index.fit(largest, top);
     } else {
-        while (n != head && hdr(n)->size < total)
-            n = top ? links(n)->prevfree : links(n)->nextfree;
-        if (n != head)
-            f = n;
+        f = index.fit(total, top);
     }
+    if (g_crosscheck)
+        crosscheck(r, f, total, flags);
     if (!f)
         return nullptr;
 
-    unlink(f);
+    const FreeIndex::Node fnode = links(f)->node;
     BlockHeader* fh = hdr(f);
     fh->flags &= ~HEAP_FREEBLOCK;
     fh->mark = kMarkOff;
@@ -330,7 +363,9 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
         hdr(fnext)->prev = rest;
     }
     if (rest)
-        insertfree(r, rest);
+        insertfree(r, rest, fnode);
+    else
+        freeof(r).erase(fnode);
     HEAP_UNPOISON(reinterpret_cast<void*>(d), static_cast<std::size_t>(size));
     return reinterpret_cast<void*>(d);
 }
@@ -344,14 +379,16 @@ HEAP_INTERNAL bool release(HeapRecord* r, void* p) {
     Addr32 next = bh->next;
     bh->mark = kMarkOff;
 
+    FreeIndex::Node reuse = 0; // the merged neighbour's index node
+    FreeIndex::Node drop = 0;  // the second one's, when both merge
     if (hdr(prev)->flags & HEAP_FREEBLOCK) {
-        unlink(prev);
+        reuse = links(prev)->node;
         hdr(prev)->mark = kMarkOff;
         start = prev;
         prev = hdr(prev)->prev;
     }
     if (hdr(next)->flags & HEAP_FREEBLOCK) {
-        unlink(next);
+        (reuse ? drop : reuse) = links(next)->node;
         hdr(next)->mark = kMarkOff;
         next = hdr(next)->next;
     }
@@ -377,8 +414,12 @@ HEAP_INTERNAL bool release(HeapRecord* r, void* p) {
     sh->prev = prev;
     hdr(prev)->next = start;
     hdr(next)->prev = start;
-    insertfree(r, start);
+    if (drop)
+        freeof(r).erase(drop);
+    insertfree(r, start, reuse);
     HEAP_POISON(ARENA_base() + start, next - start);
+    if (g_crosscheck)
+        crosscheck(r, freeof(r).fit(1, false), 1, 0);
     return true;
 }
 
@@ -388,8 +429,10 @@ HEAP_INTERNAL void destroy(std::uint32_t id) {
         if (slot == r)
             slot = nullptr;
     }
+    slotschanged();
     if (r->haslock)
         CRITSEC_delete(&g_locks[r->lock]);
+    g_free[r->lock].clear();
     HEAP_UNPOISON(ARENA_base() + r->low, static_cast<std::size_t>(r->size));
     std::memset(static_cast<void*>(r), 0, sizeof(HeapRecord));
 }
@@ -486,13 +529,7 @@ HEAP_INTERNAL std::int32_t HEAP_largestfree(std::uint32_t flags) {
     if (!r)
         return 0;
     Locked lock(r);
-    std::int32_t best = 0;
-    for (Addr32 n = r->freeends.nextfree; n != headof(r); n = links(n)->nextfree) {
-        const std::int32_t size = hdr(n)->size; // no reference into poisoned bytes
-        if (size > best)
-            best = size;
-    }
-    return best;
+    return freeof(r).largest();
 }
 
 HEAP_INTERNAL std::int32_t HEAP_totalfree(std::uint32_t flags) {
@@ -502,10 +539,8 @@ HEAP_INTERNAL std::int32_t HEAP_totalfree(std::uint32_t flags) {
     if (!r)
         return 0;
     Locked lock(r);
-    std::int32_t total = 0;
-    for (Addr32 n = r->freeends.nextfree; n != headof(r); n = links(n)->nextfree)
-        total += hdr(n)->size - HEAP_HEADERSIZE;
-    return total;
+    const FreeIndex& index = freeof(r);
+    return static_cast<std::int32_t>(index.bytes() - std::int64_t{HEAP_HEADERSIZE} * index.count());
 }
 
 HEAP_INTERNAL std::int32_t HEAP_freecount(std::uint32_t flags) {
@@ -515,10 +550,7 @@ HEAP_INTERNAL std::int32_t HEAP_freecount(std::uint32_t flags) {
     if (!r)
         return 0;
     Locked lock(r);
-    std::int32_t count = 0;
-    for (Addr32 n = r->freeends.nextfree; n != headof(r); n = links(n)->nextfree)
-        ++count;
-    return count;
+    return freeof(r).count();
 }
 
 HEAP_INTERNAL void HEAP_freeid(std::uint32_t flags, std::uint32_t id) {
@@ -571,12 +603,14 @@ void HEAP_alias(std::uint32_t id, std::uint32_t fromid) {
     if (g_passthrough)
         return passheap::alias(id, fromid);
     g_slots[id & HEAP_IDMASK] = g_slots[fromid & HEAP_IDMASK];
+    slotschanged();
 }
 
 void HEAP_emptyslot(std::uint32_t id) {
     if (g_passthrough)
         return passheap::emptyslot(id);
     g_slots[id & HEAP_IDMASK] = nullptr;
+    slotschanged();
 }
 
 bool HEAP_exists(std::uint32_t flags) {
@@ -592,4 +626,13 @@ void HEAP_setpassthrough(bool on) {
 
 bool HEAP_passthrough() {
     return g_passthrough;
+}
+
+void HEAP_setcrosscheck(bool on) {
+    g_crosscheck = on;
+    g_crossfailures = 0;
+}
+
+std::int32_t HEAP_crosscheckfailures() {
+    return g_crossfailures;
 }

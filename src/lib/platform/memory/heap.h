@@ -51,6 +51,12 @@ void HEAP_freeid(std::uint32_t flags, std::uint32_t id);
 // Number of blocks on the free list of heap flags & 0x3f.
 std::int32_t HEAP_freecount(std::uint32_t flags);
 
+// Debug cross-check of the free index: while on, every allocation and free
+// also walks the block chain and counts each disagreement in placement,
+// totals or index shape. Switching it resets the count.
+void HEAP_setcrosscheck(bool on);
+std::int32_t HEAP_crosscheckfailures();
+
 // Pass-through mode sends every allocation to malloc with a side header, so
 // that valgrind and the sanitizers see single blocks; no block has an Addr32.
 // Chosen while no heap exists; the default comes from the build option

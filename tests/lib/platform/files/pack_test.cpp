@@ -188,10 +188,50 @@ TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
         text += words[w(rng)];
     inputs.emplace_back(text.begin(), text.end());
 
+    // Record-like data: names padded with zeros and small numbers.
+    Bytes records;
+    std::uniform_int_distribution<int> small(0, 99), name(0, 6);
+    while (records.size() < 150000) {
+        std::uint8_t rec[64] = {};
+        const char* word = words[name(rng)];
+        std::memcpy(rec, word, std::strlen(word));
+        for (int i = 20; i < 48; ++i)
+            rec[i] = std::uint8_t(small(rng));
+        records.insert(records.end(), rec, rec + 64);
+    }
+    inputs.push_back(records);
+
     for (const Bytes& data : inputs) {
         SCOPED_TRACE(data.size());
         EXPECT_EQ(data, unpackall(packto(data)));
         EXPECT_EQ(data, unpackall(packbuffer(data)));
+        // The long chains only skip candidates that cannot win.
+        Bytes plain(PACK_maxpackedsize(data.size())), quick(plain.size());
+        const std::uint32_t n =
+            PACK_packplain(data.data(), std::uint32_t(data.size()), plain.data());
+        ASSERT_EQ(n, PACK_pack(data.data(), std::uint32_t(data.size()), quick.data()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + n, quick.begin()));
+    }
+}
+
+// Every short period and copy length, with the output ending right after the
+// copy and with room behind it: the wide copies must match the byte rule.
+TEST_F(Pack, OverlappingCopiesOfEveryShortPeriod) {
+    std::mt19937 rng(99);
+    for (std::size_t period = 1; period <= 20; ++period) {
+        for (std::size_t length : {3, 4, 7, 8, 9, 15, 16, 17, 40, 300}) {
+            Bytes data = randombytes(rng, period, 256);
+            for (std::size_t i = 0; i < length; ++i)
+                data.push_back(data[i]);
+            for (std::size_t tail : {0, 5, 40}) {
+                Bytes d = data;
+                const Bytes more = randombytes(rng, tail, 256);
+                d.insert(d.end(), more.begin(), more.end());
+                SCOPED_TRACE(testing::Message() << period << " " << length << " " << tail);
+                EXPECT_EQ(d, unpackall(packto(d)));
+                EXPECT_EQ(d, unpackall(packbuffer(d)));
+            }
+        }
     }
 }
 

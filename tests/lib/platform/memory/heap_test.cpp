@@ -288,6 +288,42 @@ TEST_F(HeapTest, PoisonsEverythingButTheCallersBytes) {
 }
 #endif
 
+// Random bursts of every placement kind against the plain walk of the block
+// chain: the free index must pick the same block and keep the same totals.
+TEST_F(HeapTest, FreeIndexAgreesWithTheChainWalk) {
+    HEAP_setcrosscheck(true);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<Bytes> live;
+    for (int round = 0; round < 4000; ++round) {
+        if (live.empty() || next(3) != 0) {
+            static const std::uint32_t kFlags[] = {0, 0, 0, HEAP_TOP, HEAP_LARGEST,
+                                                   HEAP_TOP | HEAP_LARGEST, HEAP_LARGEALIGN};
+            const std::uint32_t flags = kFlags[next(7)];
+            const std::int32_t size = static_cast<std::int32_t>(next(5) == 0 ? next(3000) : next(96));
+            Bytes p = next(6) == 0 ? static_cast<Bytes>(HEAP_allocate("test", size, 64, 4 * next(4),
+                                                                      kId | flags))
+                                   : alloc(size, flags);
+            if (p)
+                live.push_back(p);
+        } else {
+            const std::size_t i = next(static_cast<std::uint32_t>(live.size()));
+            EXPECT_TRUE(HEAP_free(live[i]));
+            live[i] = live.back();
+            live.pop_back();
+        }
+    }
+    for (Bytes p : live)
+        EXPECT_TRUE(HEAP_free(p));
+    EXPECT_EQ(HEAP_crosscheckfailures(), 0);
+    HEAP_setcrosscheck(false);
+    EXPECT_EQ(HEAP_freecount(kId), 1);
+    EXPECT_EQ(HEAP_largestfree(kId), initial);
+}
+
 TEST(Heap0, InitShutdownAndInitAgain) {
     HEAP_shutdown();
     HEAP_setpassthrough(false);
