@@ -33,16 +33,54 @@ void FreeIndex::pull(Node n) {
     e.max = m;
 }
 
+void FreeIndex::setleft(Node p, Node c) {
+    nodes_[p].left = c;
+    if (c)
+        nodes_[c].parent = p;
+}
+
+void FreeIndex::setright(Node p, Node c) {
+    nodes_[p].right = c;
+    if (c)
+        nodes_[c].parent = p;
+}
+
+void FreeIndex::replace(Node n, Node c) {
+    const Node p = nodes_[n].parent;
+    if (!p)
+        root_ = c;
+    else if (nodes_[p].left == n)
+        nodes_[p].left = c;
+    else
+        nodes_[p].right = c;
+    if (c)
+        nodes_[c].parent = p;
+}
+
+void FreeIndex::pullup(Node n) {
+    for (; n; n = nodes_[n].parent) {
+        const std::int32_t before = nodes_[n].max;
+        pull(n);
+        if (nodes_[n].max == before)
+            break; // the ancestors' maxima cannot change either
+    }
+}
+
 void FreeIndex::split(Node t, std::uint32_t addr, Node& lo, Node& hi) {
     if (!t) {
         lo = hi = 0;
         return;
     }
+    Node l, h;
     if (nodes_[t].addr < addr) {
-        split(nodes_[t].right, addr, nodes_[t].right, hi);
+        split(nodes_[t].right, addr, l, h);
+        setright(t, l);
         lo = t;
+        hi = h;
     } else {
-        split(nodes_[t].left, addr, lo, nodes_[t].left);
+        split(nodes_[t].left, addr, l, h);
+        setleft(t, h);
+        lo = l;
         hi = t;
     }
     pull(t);
@@ -52,44 +90,13 @@ FreeIndex::Node FreeIndex::merge(Node a, Node b) {
     if (!a || !b)
         return a ? a : b;
     if (nodes_[a].prio >= nodes_[b].prio) {
-        nodes_[a].right = merge(nodes_[a].right, b);
+        setright(a, merge(nodes_[a].right, b));
         pull(a);
         return a;
     }
-    nodes_[b].left = merge(a, nodes_[b].left);
+    setleft(b, merge(a, nodes_[b].left));
     pull(b);
     return b;
-}
-
-int FreeIndex::pathto(std::uint32_t addr, Node* path, Node*& link) {
-    link = &root_;
-    int depth = 0;
-    while (*link && nodes_[*link].addr != addr) {
-        if (depth == kMaxPath)
-            return -1;
-        path[depth++] = *link;
-        link = addr < nodes_[*link].addr ? &nodes_[*link].left : &nodes_[*link].right;
-    }
-    return depth;
-}
-
-void FreeIndex::pullpath(const Node* path, int depth, std::uint32_t addr) {
-    if (depth < 0) {
-        // Deeper than a treap of this size gets in practice: refresh the
-        // whole key path from the bottom up.
-        std::vector<Node> deep;
-        for (Node t = root_; t; t = addr < nodes_[t].addr ? nodes_[t].left : nodes_[t].right)
-            deep.push_back(t);
-        for (auto it = deep.rbegin(); it != deep.rend(); ++it)
-            pull(*it);
-        return;
-    }
-    for (int i = depth - 1; i >= 0; --i) {
-        const std::int32_t before = nodes_[path[i]].max;
-        pull(path[i]);
-        if (nodes_[path[i]].max == before)
-            break; // the ancestors' maxima cannot change either
-    }
 }
 
 FreeIndex::Node FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
@@ -101,39 +108,39 @@ FreeIndex::Node FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
         n = static_cast<Node>(nodes_.size());
         nodes_.push_back({});
     }
-    nodes_[n] = {addr, size, size, priority(addr), 0, 0};
+    nodes_[n] = {addr, size, size, priority(addr), 0, 0, 0};
     // Descend while the path's priorities are higher, then split the rest
     // under the new node.
-    Node path[kMaxPath];
-    int depth = 0;
-    Node* link = &root_;
     const std::uint32_t p = nodes_[n].prio;
-    while (*link && nodes_[*link].prio > p) {
-        if (depth == kMaxPath) {
-            depth = -1;
-            while (*link && nodes_[*link].prio > p)
-                link = addr < nodes_[*link].addr ? &nodes_[*link].left : &nodes_[*link].right;
-            break;
-        }
-        path[depth++] = *link;
-        link = addr < nodes_[*link].addr ? &nodes_[*link].left : &nodes_[*link].right;
+    Node parent = 0;
+    Node t = root_;
+    while (t && nodes_[t].prio > p) {
+        parent = t;
+        t = addr < nodes_[t].addr ? nodes_[t].left : nodes_[t].right;
     }
-    split(*link, addr, nodes_[n].left, nodes_[n].right);
+    Node lo, hi;
+    split(t, addr, lo, hi);
+    setleft(n, lo);
+    setright(n, hi);
     pull(n);
-    *link = n;
-    pullpath(path, depth, addr);
+    nodes_[n].parent = parent;
+    if (!parent)
+        root_ = n;
+    else if (addr < nodes_[parent].addr)
+        nodes_[parent].left = n;
+    else
+        nodes_[parent].right = n;
+    for (Node a = parent; a && nodes_[a].max < size; a = nodes_[a].parent)
+        nodes_[a].max = size;
     ++count_;
     bytes_ += size;
     return n;
 }
 
 void FreeIndex::erase(Node n) {
-    const std::uint32_t addr = nodes_[n].addr;
-    Node path[kMaxPath];
-    Node* link;
-    const int depth = pathto(addr, path, link);
-    *link = merge(nodes_[n].left, nodes_[n].right);
-    pullpath(path, depth, addr);
+    const Node parent = nodes_[n].parent;
+    replace(n, merge(nodes_[n].left, nodes_[n].right));
+    pullup(parent);
     --count_;
     bytes_ -= nodes_[n].size;
     nodes_[n] = {};
@@ -141,17 +148,11 @@ void FreeIndex::erase(Node n) {
 }
 
 void FreeIndex::update(Node n, std::uint32_t addr, std::int32_t size) {
-    Node path[kMaxPath];
-    Node* link;
-    const int depth = pathto(nodes_[n].addr, path, link);
     bytes_ += std::int64_t{size} - nodes_[n].size;
-    // The priority stays with the node: it only has to be fixed per node.
+    // The priority stays with the node: the heap order only needs it fixed.
     nodes_[n].addr = addr;
     nodes_[n].size = size;
-    const std::int32_t before = nodes_[n].max;
-    pull(n);
-    if (nodes_[n].max != before)
-        pullpath(path, depth, addr);
+    pullup(n);
 }
 
 std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
@@ -171,11 +172,12 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
     }
 }
 
-bool FreeIndex::validnode(Node n, std::uint32_t lo, std::uint32_t hi, std::uint32_t prio) const {
+bool FreeIndex::validnode(Node n, Node parent, std::uint32_t lo, std::uint32_t hi,
+                          std::uint32_t prio) const {
     if (!n)
         return true;
     const Entry& e = nodes_[n];
-    if (e.addr < lo || e.addr > hi || e.prio > prio)
+    if (e.parent != parent || e.addr < lo || e.addr > hi || e.prio > prio)
         return false;
     std::int32_t m = e.size;
     if (e.left)
@@ -184,8 +186,8 @@ bool FreeIndex::validnode(Node n, std::uint32_t lo, std::uint32_t hi, std::uint3
         m = std::max(m, nodes_[e.right].max);
     if (m != e.max)
         return false;
-    return (!e.left || (e.addr > 0 && validnode(e.left, lo, e.addr - 1, e.prio))) &&
-           (!e.right || (e.addr < 0xFFFFFFFFu && validnode(e.right, e.addr + 1, hi, e.prio)));
+    return (!e.left || (e.addr > 0 && validnode(e.left, n, lo, e.addr - 1, e.prio))) &&
+           (!e.right || (e.addr < 0xFFFFFFFFu && validnode(e.right, n, e.addr + 1, hi, e.prio)));
 }
 
 bool FreeIndex::valid() const {
@@ -195,5 +197,5 @@ bool FreeIndex::valid() const {
         ++n;
         b += size;
     });
-    return n == count_ && b == bytes_ && validnode(root_, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    return n == count_ && b == bytes_ && validnode(root_, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
 }

@@ -39,7 +39,7 @@ private:
         std::int32_t size;
         std::int32_t max; // largest size in the subtree
         std::uint32_t prio;
-        Node left, right;
+        Node left, right, parent;
     };
     std::vector<Entry> nodes_{1}; // [0] is the null node
     std::vector<Node> spare_;
@@ -47,17 +47,17 @@ private:
     std::int32_t count_ = 0;
     std::int64_t bytes_ = 0;
 
-    static constexpr int kMaxPath = 128;
     void pull(Node n);
-    // The nodes from the root down to (not including) the one at addr, at
-    // most kMaxPath of them; -1 when deeper.
-    int pathto(std::uint32_t addr, Node* path, Node*& link);
-    // Refreshes the maxima from path[depth - 1] up, stopping where a node's
-    // maximum no longer changes.
-    void pullpath(const Node* path, int depth, std::uint32_t addr);
+    void setleft(Node p, Node c);
+    void setright(Node p, Node c);
+    // Puts c where n hangs (under n's parent, or as the root).
+    void replace(Node n, Node c);
+    // Refreshes the maxima from n up, stopping where one no longer changes.
+    void pullup(Node n);
     void split(Node t, std::uint32_t addr, Node& lo, Node& hi); // lo: < addr
     Node merge(Node a, Node b);
-    bool validnode(Node n, std::uint32_t lo, std::uint32_t hi, std::uint32_t prio) const;
+    bool validnode(Node n, Node parent, std::uint32_t lo, std::uint32_t hi,
+                   std::uint32_t prio) const;
     template <class Fn> void walk(Node n, Fn& fn) const {
         while (n) {
             walk(nodes_[n].left, fn);
