@@ -139,8 +139,12 @@ TEST_F(SymbolPoolTest, EntriesAndTableGoThroughTheHostHooksWithTheirTags) {
     EXPECT_EQ(gSeen[1].size, 4u + 3 + 1);
 }
 
-void CtorA(Addr32, DynamicLoader*, const char*) {}
-void CtorB(Addr32, DynamicLoader*, const char*) {}
+bool CtorA(Addr32, std::uint32_t, DynamicLoader*, const char*) {
+    return true;
+}
+bool CtorB(Addr32, std::uint32_t, DynamicLoader*, const char*) {
+    return true;
+}
 void Dtor(Addr32) {}
 
 TEST_F(SymbolPoolTest, ARegistryKeepsBothRegistrationsOfAType) {
@@ -155,6 +159,16 @@ TEST_F(SymbolPoolTest, ARegistryKeepsBothRegistrationsOfAType) {
     EXPECT_EQ(registry.FindDestructor("Model"), nullptr);
     registry.Unregister("Model");
     EXPECT_EQ(registry.FindConstructor("Model"), nullptr);
+}
+
+TEST_F(SymbolPoolTest, ARecordCoversItsTypeOnlyWithEnoughBytes) {
+    EXPECT_TRUE(CoversRecord("Ctor", "m", 12, 12));
+    EXPECT_TRUE(CoversRecord("Ctor", "m", 13, 12));
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(CoversRecord("Ctor", "m", 11, 12));
+    EXPECT_FALSE(CoversRecord("Ctor", "z", 0, 1));
+    EXPECT_EQ(Printed(), "Ctor - m: a record of 11 bytes, 12 needed\n"
+                         "Ctor - z: a record of 0 bytes, 1 needed\n");
 }
 
 } // namespace
