@@ -83,7 +83,7 @@ ALLOWED = {
     ("cmn/db_/dbmanager.cpp", "cmn/shell/appmsgqueue.h"),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 RAND_CALL = re.compile(r'(?<![\w.>:])(?:::|std::)?\b(s?rand)\s*\(')
 
 
