@@ -1,3 +1,4 @@
+#include "bytewrite/bytewrite.h"
 #include "dbfixture.h"
 
 #include "cmn/db_/dbjob.h"
@@ -10,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -132,7 +133,7 @@ TEST_F(SavedSets, DamagedFilesAreRefusedWithTheDatabaseUnchanged) {
         bad.push_back(forged);
     }
     for (std::size_t i = 0; i < bad.size(); ++i) {
-        ASSERT_TRUE(testsupport::write_file(userfile("bad.dyn"), bad[i]));
+        ASSERT_TRUE(bytewrite::WriteFile(userfile("bad.dyn"), bad[i]));
         EXPECT_EQ(file.Load(5, "bad"), 1) << i;
         EXPECT_TRUE(Tables(5) == now) << i;
     }

@@ -1,6 +1,6 @@
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "support/zqgl_fixture.h"
+#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +37,12 @@ protected:
 
 TEST_F(SymbolPoolTest, HashIsTheShiftXorOverSignedBytes) {
     EXPECT_EQ(HashSymbolName(""), 0u);
-    EXPECT_EQ(HashSymbolName("a"), 97u);
-    EXPECT_EQ(HashSymbolName("ab"), 97u ^ ((97u << 5) ^ 98u));
+    EXPECT_EQ(HashSymbolName("a"), 0x61u);
+    EXPECT_EQ(HashSymbolName("ab"), 0xC23u);
+    EXPECT_EQ(HashSymbolName("gViewMatrix"), 0xD3E94011u);
     // A byte above 0x7f counts as negative.
-    EXPECT_EQ(HashSymbolName("\xff"), 0xffffffffu);
+    EXPECT_EQ(HashSymbolName("\xff"), 0xFFFFFFFFu);
+    EXPECT_EQ(HashSymbolName("a\x80"), 0xFFFFF3C1u);
 }
 
 TEST_F(SymbolPoolTest, FindsWhatWasAddedAndForgetsWhatWasRemoved) {

@@ -4,8 +4,8 @@
 #include "lib/platform/images/shapescale.h"
 #include "lib/platform/memory/heap.h"
 
+#include "shapewrite/shape_writer.h"
 #include "support/fresh_heap.h"
-#include "support/shape_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 
 namespace {
 
-using testsupport::build_shape;
-using testsupport::ShapeArchiveWriter;
-using testsupport::ShapeImage;
+using shapewrite::build_shape;
+using shapewrite::ShapeArchiveWriter;
+using shapewrite::ShapeImage;
 using Bytes = std::vector<std::uint8_t>;
 
 using ShapeTest = testsupport::FreshHeap;
@@ -179,7 +179,7 @@ ShapeImage fullimage() {
 }
 
 TEST_F(ShapeTest, AttachmentsAreFoundAndSized) {
-    testsupport::ShapeLayout layout;
+    shapewrite::ShapeLayout layout;
     const Bytes b = build_shape(fullimage(), &layout);
     const SHAPE* s = asshape(b);
     ASSERT_EQ(nullptr, SHAPE_imageproblem(b.data(), std::int64_t(b.size())));

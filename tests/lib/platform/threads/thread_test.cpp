@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -154,15 +155,30 @@ TEST(CritSec, RecursiveForTheOwnerAndExclusiveForOthers) {
     CRITSEC_init(&cs);
     CRITSEC_enter(&cs);
     CRITSEC_enter(&cs);
+    CRITSEC_leave(&cs);
+    // Still held once: another thread's attempt is refused, not just late.
+    auto othersTry = [&cs] {
+        int result = -1;
+        std::thread other([&] {
+            result = pthread_mutex_trylock(&cs.mutex);
+            if (result == 0)
+                CRITSEC_leave(&cs);
+        });
+        other.join();
+        return result;
+    };
+    EXPECT_EQ(othersTry(), EBUSY);
+    CRITSEC_leave(&cs);
+    EXPECT_EQ(othersTry(), 0);
+
+    // A thread blocked in enter goes on once the owner leaves for good.
+    CRITSEC_enter(&cs);
     std::atomic<bool> other_in{false};
     std::thread other([&] {
         CRITSEC_enter(&cs);
         other_in = true;
         CRITSEC_leave(&cs);
     });
-    CRITSEC_leave(&cs);
-    THREAD_sleep(5);
-    EXPECT_FALSE(other_in.load()); // still held once
     CRITSEC_leave(&cs);
     other.join();
     EXPECT_TRUE(other_in.load());
