@@ -1,10 +1,10 @@
 // Reading archive members through the file system: many small members, one
 // large member, and the same large file straight from disk.
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/bigfile.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/filesys.h"
 
+#include "bytewrite/bytewrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <benchmark/benchmark.h>

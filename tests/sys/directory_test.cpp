@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "sys/directory.h"
 
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
 #include "vivwrite/archive_writer.h"
 

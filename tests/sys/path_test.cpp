@@ -1,10 +1,10 @@
-#include "bytewrite/bytewrite.h"
 #include "sys/dirsearch.h"
 #include "sys/diskfile.h"
 #include "sys/lasterror.h"
 #include "sys/path.h"
 #include "sys/volume.h"
 
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
 #include "vivwrite/archive_writer.h"
 

@@ -55,8 +55,8 @@ std::uint32_t ObjectWriter::Append(std::uint16_t section, const void* bytes, std
 }
 
 std::uint32_t ObjectWriter::AppendWord(std::uint16_t section, std::uint32_t word) {
-    std::uint8_t bytes[4] = {std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(word >> 16),
-                             std::uint8_t(word >> 24)};
+    std::uint8_t bytes[4];
+    LE_store32(bytes, word);
     return Append(section, bytes, 4, 4);
 }
 

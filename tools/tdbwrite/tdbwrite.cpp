@@ -171,8 +171,7 @@ std::uint16_t Table::add() {
 void Table::remove(std::uint16_t slot) {
     std::uint8_t* rec = record(slot);
     bitset(rec, deletedbit, 1, 1);
-    rec[0] = std::uint8_t(firstfree);
-    rec[1] = std::uint8_t(firstfree >> 8);
+    LE_store16(rec, firstfree);
     firstfree = slot;
     ++freecount;
 }
@@ -229,8 +228,8 @@ void Table::codedstrings(std::string_view alphabet) {
 std::uint32_t Table::addstring(std::uint32_t type, std::string_view text) {
     const std::uint32_t at = std::uint32_t(varblock.size());
     const int lenbytes = type == kPacked1 ? 1 : type == kPacked2 ? 2 : 4;
-    for (int i = lenbytes - 1; i >= 0; --i)
-        varblock.push_back(std::uint8_t(text.size() >> (8 * i)));
+    varblock.resize(at + std::size_t(lenbytes));
+    bytewrite::PutBE(varblock.data() + at, text.size(), lenbytes); // lengths are big-endian
     if (flags & kCodedStrings) {
         std::string bits;
         for (char c : text) {

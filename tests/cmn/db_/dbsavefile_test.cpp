@@ -1,10 +1,11 @@
-#include "bytewrite/bytewrite.h"
 #include "dbfixture.h"
 
+#include "bytewrite/bytewrite.h"
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbsavefile.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/tdb/query_language.h"
 #include "lib/tdb/tableops.h"
@@ -128,8 +129,7 @@ TEST_F(SavedSets, DamagedFilesAreRefusedWithTheDatabaseUnchanged) {
         std::uint32_t sum = 0;
         for (std::size_t i = 4; i < forged.size(); ++i)
             sum += forged[i];
-        for (int i = 0; i < 4; ++i)
-            forged[i] = std::uint8_t(sum >> (8 * i));
+        LE_store32(forged.data(), sum);
         bad.push_back(forged);
     }
     for (std::size_t i = 0; i < bad.size(); ++i) {

@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/asyncfile.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
 

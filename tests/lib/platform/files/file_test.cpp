@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/file.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/pack.h"
 

@@ -1,10 +1,10 @@
 // A file locator over fresh install, disc and user folders.
 #pragma once
 
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
 #include "vivwrite/archive_writer.h"
 

@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/fileloc.h"
 
+#include "bytewrite/bytewrite.h"
 #include "fileloc_fixture.h"
 #include "lib/platform/files/fileloc_table.h"
 #include "lib/platform/text/parser.h"

@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/filesys.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/threads/synctask.h"
 

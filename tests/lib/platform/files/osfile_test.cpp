@@ -1,7 +1,7 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/findfile.h"
 #include "lib/platform/files/osfile.h"
 
+#include "bytewrite/bytewrite.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "vivwrite/archive_writer.h"

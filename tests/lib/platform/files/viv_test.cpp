@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/viv.h"
 
+#include "bytewrite/bytewrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/vivreader.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/pack.h"
 
 #include "fs_fixture.h"
