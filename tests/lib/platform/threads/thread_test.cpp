@@ -1,6 +1,7 @@
 #include "lib/platform/threads/critsec.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
+#include "support/event_count.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 namespace {
 
 std::atomic<int> g_ran{0};
+testsupport::EventCount g_ended; // thread bodies that ran to their end
 std::atomic<bool> g_release{false};
 
 void runonce() {
     g_ran.fetch_add(1);
+    g_ended.Add();
 }
 
 void waitforrelease() {
@@ -27,6 +30,7 @@ void loopuntilstopped() {
     while (!THREAD_stoprequested())
         THREAD_sleep(1);
     g_ran.fetch_add(1);
+    g_ended.Add();
 }
 
 void addarg(void* arg) {
@@ -98,18 +102,17 @@ TEST(Thread, IsCurrentKnowsTheMainThread) {
 
 TEST(Thread, TerminateAsksARunningThreadToStopAndClosesTheHandle) {
     g_ran = 0;
+    g_ended.Reset();
     THREAD t{};
     ASSERT_TRUE(THREAD_create(&t, loopuntilstopped, nullptr, 0, 0));
     THREAD_terminate(&t);
     EXPECT_EQ(t.handle, nullptr);
     // The loop saw the request and ended by itself.
-    while (g_ran.load() == 0)
-        THREAD_sleep(1);
+    ASSERT_TRUE(g_ended.WaitFor(1));
 
     THREAD done{};
     ASSERT_TRUE(THREAD_create(&done, runonce, nullptr, 0, 0));
-    while (g_ran.load() < 2)
-        THREAD_sleep(1);
+    ASSERT_TRUE(g_ended.WaitFor(2));
     THREAD_waitexit(&done, 0);
     THREAD_terminate(&done);
     EXPECT_EQ(done.handle, nullptr);
