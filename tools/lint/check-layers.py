@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails on an #include in src/ that runs against the layer order, and on a
-call of the C library's rand()/srand() in src/.
+"""Fails on an #include in src/ that runs against the layer order (or reaches
+outside src/), and on a call of the C library's rand()/srand() in src/.
 
 The layer order, lowest first (a file may include its own module and any
 module below it, never one above; modules on one line share a layer):
@@ -133,11 +133,20 @@ def check(src):
             with open(full, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             own = layer_of(rel)
+            if own is None:
+                problems.append(f"src/{rel}: its folder has no place in the layer order "
+                                f"(add it to LAYERS in tools/lint/check-layers.py)")
             for match in INCLUDE.finditer(text):
                 target = match.group(1)
                 line = text.count("\n", 0, match.start()) + 1
                 theirs = layer_of(target)
-                if own is None or theirs is None or theirs <= own:
+                if own is not None and theirs is None:
+                    # Includes are rooted at src/; anything else is the tests'
+                    # or the tools' side, which the game never includes.
+                    problems.append(f"src/{rel}:{line}: includes {target}, which is not "
+                                    f"rooted at src/")
+                    continue
+                if own is None or theirs <= own:
                     continue
                 if (rel, target) in ALLOWED:
                     continue

@@ -50,6 +50,21 @@ class CheckLayersTest(unittest.TestCase):
             "from below it (cmn/ai)",
         ]))
 
+    def test_includes_from_outside_src_fail(self):
+        self.assertEqual(self.tree({
+            "lib/platform/a.cpp": '#include "vivwrite/archive_writer.h"\n#include "a.h"\n',
+        }), [
+            "src/lib/platform/a.cpp:1: includes vivwrite/archive_writer.h, which is not rooted "
+            "at src/",
+            "src/lib/platform/a.cpp:2: includes a.h, which is not rooted at src/",
+        ])
+
+    def test_a_folder_outside_the_order_fails(self):
+        self.assertEqual(self.tree({"lib/newthing/a.cpp": '#include "sys/path.h"\n'}), [
+            "src/lib/newthing/a.cpp: its folder has no place in the layer order "
+            "(add it to LAYERS in tools/lint/check-layers.py)",
+        ])
+
     def test_c_library_rand_calls_fail_but_names_alike_do_not(self):
         problems = self.tree({"lib/platform/r.cpp": "\n".join([
             "int a = rand();",
