@@ -4,7 +4,8 @@
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/filesys.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
+#include "vivwrite/archive_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ struct Fixture {
     Fixture() {
         std::string pattern = "/tmp/hockey-bench-XXXXXX";
         dir = mkdtemp(pattern.data());
-        testsupport::ArchiveWriter w;
+        vivwrite::ArchiveWriter w;
         std::vector<std::uint8_t> small(kSmallSize), large(kLargeSize);
         for (std::uint32_t i = 0; i < kLargeSize; ++i)
             large[i] = static_cast<std::uint8_t>(i * 31);
@@ -36,7 +37,7 @@ struct Fixture {
         }
         w.add("large.dat", large);
         w.write(dir + "/data.viv");
-        testsupport::write_file(dir + "/large.dat", large);
+        bytewrite::WriteFile(dir + "/large.dat", large);
         FILESYS_init(64, 0, 64);
         FILE_openbigfile((dir + "/data.viv").c_str(), 0, 100, &archive);
     }

@@ -51,8 +51,10 @@ function(hockey_test)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" name ${rel})
     hockey_sources("${ARG_RECURSE}" sources)
+    # The shared fixtures of the test's layer (tests/support).
+    string(REGEX MATCH "^[a-z]+" layer ${rel})
     add_executable(test_${name} ${sources})
-    target_link_libraries(test_${name} PRIVATE ${name} ${ARG_DEPS} test_support
+    target_link_libraries(test_${name} PRIVATE ${name} ${ARG_DEPS} test_support_${layer}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST

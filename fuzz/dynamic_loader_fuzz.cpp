@@ -23,9 +23,12 @@ Addr32 gPooled = 0;
 
 void Quiet(const char*) {}
 
-void Construct(Addr32, DynamicLoader* loader, const char* name) {
+bool Construct(Addr32, std::uint32_t size, DynamicLoader* loader, const char* name) {
+    if (!ZQGL::CoversRecord("Construct", name, size, 8))
+        return false;
     Addr32 a = 0;
     loader->GetAddr("Model", name, &a);
+    return true;
 }
 void Destroy(Addr32) {}
 

@@ -1,24 +1,14 @@
 // Writes seed files for the image-archive fuzz target: sound archives with
 // palettes, attachments, packed, block-compressed and swizzled images.
-#include "support/shape_writer.h"
+#include "bytewrite/bytewrite.h"
+#include "shapewrite/shape_writer.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
-using testsupport::ShapeArchiveWriter;
-using testsupport::ShapeImage;
-
-void write(const std::string& path, const std::vector<std::uint8_t>& data) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
+using bytewrite::WriteFile;
+using shapewrite::ShapeArchiveWriter;
+using shapewrite::ShapeImage;
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -62,8 +52,9 @@ int main(int argc, char** argv) {
     swizzled.flags = 0x2000;
     swizzled.pixels = std::vector<std::uint8_t>(32, 0x33);
 
-    write(dir + "/seed_indexed", ShapeArchiveWriter().add("logo", indexed).build());
-    write(dir + "/seed_mixed",
-          ShapeArchiveWriter().add("pack", packed).add("dxt1", dxt).add("swz ", swizzled).build());
+    WriteFile(dir + "/seed_indexed", ShapeArchiveWriter().add("logo", indexed).build());
+    WriteFile(
+        dir + "/seed_mixed",
+        ShapeArchiveWriter().add("pack", packed).add("dxt1", dxt).add("swz ", swizzled).build());
     return 0;
 }

@@ -1,8 +1,8 @@
 // Writes seed files for the table-database reader fuzz target: sound images
 // made by the writer, each behind a byte that picks the load mode.
+#include "bytewrite/bytewrite.h"
 #include "tdbwrite/tdbwrite.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,14 +58,12 @@ tdbw::Table names(bool coded) {
     return t;
 }
 
+// The first byte picks the load mode.
 void save(const std::string& dir, const std::string& name, std::uint8_t mode,
           const std::vector<std::uint8_t>& bytes) {
-    const std::string path = dir + "/seed_" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputc(mode, f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::vector<std::uint8_t> seed{mode};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    bytewrite::WriteFile(dir + "/seed_" + name, seed);
 }
 } // namespace
 

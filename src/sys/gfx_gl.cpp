@@ -1,5 +1,6 @@
 #include "sys/gfx_gl.h"
 
+#include "sys/gfx_state.h"
 #include "sys/gl_functions.h"
 #include "sys/winmsg.h"
 
@@ -238,10 +239,10 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-class GlDevice final : public GfxDevice {
+class GlDevice final : public GfxDeviceState {
 public:
     GlDevice(GlSystem* system, const GfxCreationParameters& creation)
-        : system_(system), creation_(creation) {}
+        : GfxDeviceState(creation), system_(system) {}
     ~GlDevice() override;
 
     // Makes the context and the offscreen buffers; the reason on failure.
@@ -252,10 +253,6 @@ public:
 
     GfxSystem* GetSystem() override;
     GfxResult TestCooperativeLevel() override { return OK; } // never lost
-    GfxResult GetCreationParameters(GfxCreationParameters* params) override {
-        *params = creation_;
-        return OK;
-    }
     GfxResult GetDeviceCaps(GfxCaps* caps) override {
         *caps = caps_;
         return OK;
@@ -285,74 +282,17 @@ public:
             return E_NOTIMPL;
         return OK;
     }
-    void GetGammaRamp(GfxGammaRamp* ramp) override {
-        for (int i = 0; i < 256; ++i)
-            ramp->red[i] = ramp->green[i] = ramp->blue[i] = uint16_t(i * 257);
-    }
 
     GfxResult BeginScene() override { return inScene_ ? ERR_INVALIDCALL : (inScene_ = true, OK); }
     GfxResult EndScene() override { return inScene_ ? (inScene_ = false, OK) : ERR_INVALIDCALL; }
     GfxResult Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t colour, float z,
                     uint32_t stencil) override;
     GfxResult SetViewport(const GfxViewport* viewport) override;
-    GfxResult GetViewport(GfxViewport* viewport) override {
-        *viewport = viewport_;
-        return OK;
-    }
 
-    // Fixed-function state is kept here and turned into shaders by the draw
-    // path; until that exists it is only stored.
-    GfxResult SetTransform(uint32_t state, const GfxMatrix* matrix) override {
-        if (!matrix)
-            return ERR_INVALIDCALL;
-        transforms_[state] = *matrix;
-        return OK;
-    }
-    GfxResult SetMaterial(const GfxMaterial* material) override {
-        if (!material)
-            return ERR_INVALIDCALL;
-        material_ = *material;
-        return OK;
-    }
-    GfxResult SetLight(uint32_t index, const GfxLight* light) override {
-        if (!light)
-            return ERR_INVALIDCALL;
-        lights_[index] = *light;
-        return OK;
-    }
-    GfxResult LightEnable(uint32_t index, bool enable) override {
-        if (enable)
-            enabledLights_.insert(index);
-        else
-            enabledLights_.erase(index);
-        return OK;
-    }
-    GfxResult SetRenderState(uint32_t state, uint32_t value) override {
-        if (state >= RS_COUNT)
-            return ERR_INVALIDCALL;
-        renderStates_[state] = value;
-        return OK;
-    }
-    GfxResult GetRenderState(uint32_t state, uint32_t* value) override {
-        if (state >= RS_COUNT)
-            return ERR_INVALIDCALL;
-        *value = renderStates_[state];
-        return OK;
-    }
+    // Transforms, material, lights and states are kept by the shared base; the
+    // draw path will turn them into shaders. Until then they are only stored.
     GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override {
         return stage < MAX_TEXTURE_STAGES && !texture ? OK : E_NOTIMPL;
-    }
-    GfxResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
-        if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
-            return ERR_INVALIDCALL;
-        stageStates_[stage][type] = value;
-        return OK;
-    }
-    GfxResult GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) override {
-        if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
-            return ERR_INVALIDCALL;
-        *value = stageStates_[stage][type];
-        return OK;
     }
 
     // Resources, shaders and drawing arrive with the textures, buffers and the
@@ -419,7 +359,6 @@ private:
     void DropTargets();
 
     GlSystem* system_;
-    GfxCreationParameters creation_;
     GfxPresentParameters pp_{};
     GfxCaps caps_ = GlCaps();
     WindowId window_ = 0; // looked up at each use: the owner may destroy it
@@ -429,14 +368,7 @@ private:
     GLuint framebuffer_ = 0, colourBuffer_ = 0, depthBuffer_ = 0;
     GlSurface* back_ = nullptr;
     GlSurface* depth_ = nullptr;
-    GfxViewport viewport_{};
     bool inScene_ = false;
-    uint32_t renderStates_[RS_COUNT] = {};
-    uint32_t stageStates_[MAX_TEXTURE_STAGES][TSS_COUNT] = {};
-    std::map<uint32_t, GfxMatrix> transforms_;
-    std::map<uint32_t, GfxLight> lights_;
-    std::set<uint32_t> enabledLights_;
-    GfxMaterial material_{};
 };
 
 class GlSystem final : public GlGfxSystem {

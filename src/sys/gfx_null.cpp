@@ -1,5 +1,7 @@
 #include "sys/gfx_null.h"
 
+#include "sys/gfx_state.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -191,11 +193,11 @@ GfxResult Next(std::deque<GfxResult>& queue, GfxResult otherwise) {
     return r;
 }
 
-class NullDevice final : public GfxDevice {
+class NullDevice final : public GfxDeviceState {
 public:
     NullDevice(NullGfxSystem* sys, const GfxCreationParameters& creation,
                const GfxPresentParameters& pp)
-        : sys_(sys), creation_(creation) {
+        : GfxDeviceState(creation), sys_(sys) {
         MakeSurfaces(pp);
     }
     ~NullDevice() override {
@@ -211,10 +213,6 @@ public:
     GfxResult TestCooperativeLevel() override {
         sys_->Note("TestCooperativeLevel");
         return Next(sys_->script.cooperativeLevels, OK);
-    }
-    GfxResult GetCreationParameters(GfxCreationParameters* params) override {
-        *params = creation_;
-        return OK;
     }
     GfxResult GetDeviceCaps(GfxCaps* caps) override {
         *caps = sys_->script.caps;
@@ -270,8 +268,7 @@ public:
     }
     void GetGammaRamp(GfxGammaRamp* ramp) override {
         sys_->Note("GetGammaRamp");
-        for (int i = 0; i < 256; ++i)
-            ramp->red[i] = ramp->green[i] = ramp->blue[i] = uint16_t(i * 257);
+        GfxDeviceState::GetGammaRamp(ramp);
     }
 
     GfxResult BeginScene() override {
@@ -293,41 +290,28 @@ public:
         viewport_ = *v;
         return OK;
     }
-    GfxResult GetViewport(GfxViewport* v) override {
-        *v = viewport_;
-        return OK;
-    }
-    GfxResult SetTransform(uint32_t state, const GfxMatrix*) override {
+    GfxResult SetTransform(uint32_t state, const GfxMatrix* matrix) override {
         sys_->Note("SetTransform %u", state);
-        return OK;
+        return GfxDeviceState::SetTransform(state, matrix);
     }
     GfxResult SetMaterial(const GfxMaterial* m) override {
         sys_->Note("SetMaterial diffuse=%g,%g,%g,%g ambient=%g,%g,%g,%g", double(m->Diffuse.r),
                    double(m->Diffuse.g), double(m->Diffuse.b), double(m->Diffuse.a),
                    double(m->Ambient.r), double(m->Ambient.g), double(m->Ambient.b),
                    double(m->Ambient.a));
-        return OK;
+        return GfxDeviceState::SetMaterial(m);
     }
-    GfxResult SetLight(uint32_t index, const GfxLight*) override {
+    GfxResult SetLight(uint32_t index, const GfxLight* light) override {
         sys_->Note("SetLight %u", index);
-        return OK;
+        return GfxDeviceState::SetLight(index, light);
     }
     GfxResult LightEnable(uint32_t index, bool enable) override {
         sys_->Note("LightEnable %u %d", index, int(enable));
-        return OK;
+        return GfxDeviceState::LightEnable(index, enable);
     }
     GfxResult SetRenderState(uint32_t state, uint32_t value) override {
         sys_->Note("SetRenderState %u %u", state, value);
-        if (state >= RS_COUNT)
-            return ERR_INVALIDCALL;
-        renderStates_[state] = value;
-        return OK;
-    }
-    GfxResult GetRenderState(uint32_t state, uint32_t* value) override {
-        if (state >= RS_COUNT)
-            return ERR_INVALIDCALL;
-        *value = renderStates_[state];
-        return OK;
+        return GfxDeviceState::SetRenderState(state, value);
     }
     GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override {
         sys_->Note("SetTexture %u %s", stage, NameOf(texture).c_str());
@@ -335,16 +319,7 @@ public:
     }
     GfxResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
         sys_->Note("SetTextureStageState %u %u %u", stage, type, value);
-        if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
-            return ERR_INVALIDCALL;
-        stageStates_[stage][type] = value;
-        return OK;
-    }
-    GfxResult GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) override {
-        if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
-            return ERR_INVALIDCALL;
-        *value = stageStates_[stage][type];
-        return OK;
+        return GfxDeviceState::SetTextureStageState(stage, type, value);
     }
     GfxResult SetPaletteEntries(uint32_t palette, const uint8_t*) override {
         sys_->Note("SetPaletteEntries %u", palette);
@@ -505,15 +480,11 @@ private:
     }
 
     NullGfxSystem* sys_;
-    GfxCreationParameters creation_;
     GfxDisplayMode mode_{};
     NullSurface* backBuffer_ = nullptr;
     NullSurface* depth_ = nullptr;
     GfxSurface* target_ = nullptr;
     GfxSurface* depthTarget_ = nullptr;
-    GfxViewport viewport_{};
-    uint32_t renderStates_[RS_COUNT] = {};
-    uint32_t stageStates_[MAX_TEXTURE_STAGES][TSS_COUNT] = {};
     int serial_ = 0;
 };
 

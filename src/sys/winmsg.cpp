@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -17,6 +19,7 @@ namespace {
 
 std::atomic<WindowProc> gProc{nullptr};
 std::mutex gPostLock;
+std::condition_variable gPostedNew; // signalled by post_message
 std::deque<WinMessage> gPosted;
 std::atomic<bool> gQuit{false};
 std::uint8_t gKeys[256];
@@ -207,8 +210,17 @@ void dispatch_event(const void* sdlEvent) {
 
 void post_message(WindowId window, std::uint32_t message, std::uint64_t wParam,
                   std::int64_t lParam) {
-    std::lock_guard<std::mutex> hold(gPostLock);
-    gPosted.push_back({window, message, wParam, lParam});
+    {
+        std::lock_guard<std::mutex> hold(gPostLock);
+        gPosted.push_back({window, message, wParam, lParam});
+    }
+    gPostedNew.notify_all();
+}
+
+bool wait_posted(int milliseconds) {
+    std::unique_lock<std::mutex> hold(gPostLock);
+    return gPostedNew.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                               [] { return !gPosted.empty(); });
 }
 
 int pump_messages(int max) {

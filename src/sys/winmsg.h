@@ -83,6 +83,9 @@ void dispatch_event(const void* sdlEvent);
 // Messages posted by the program, delivered by the pump before SDL's events.
 void post_message(WindowId window, std::uint32_t message, std::uint64_t wParam,
                   std::int64_t lParam);
+// Blocks until a posted message waits (another thread may post) or the
+// milliseconds pass; true when one waits.
+bool wait_posted(int milliseconds);
 // Delivers posted messages and up to max SDL events; returns the number of
 // SDL events taken. WM_QUIT is not delivered: it sets quit_posted().
 int pump_messages(int max);

@@ -26,7 +26,7 @@ void LeagueTestDb::SetUp() {
     LEAGUE_SetPointValues(2, 1, 2, 1);
 }
 
-void LeagueTestDb::Start(const testsupport::LeagueDbSize& z) {
+void LeagueTestDb::Start(const gamedbwrite::LeagueDbSize& z) {
     size = z;
     data.leaguetables(z);
     ASSERT_TRUE(data.write(install.path()));

@@ -5,7 +5,7 @@
 // install with Start(size) before using it.
 #pragma once
 
-#include "support/gamedb_writer.h"
+#include "gamedbwrite/gamedb_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,14 @@ protected:
     void TearDown() override;
     // Writes the install, starts locator, queue and manager, loads the master
     // database and creates the league holder.
-    void Start(const testsupport::LeagueDbSize& size = {});
+    void Start(const gamedbwrite::LeagueDbSize& size = {});
 
     // A master table's records as the engine exports it ("LPLA": reading order).
     static std::vector<std::uint8_t> Image(const char* tag);
     static std::uint16_t Rows(const char* tag);
 
-    testsupport::GameDbWriter data;
-    testsupport::LeagueDbSize size;
+    gamedbwrite::GameDbWriter data;
+    gamedbwrite::LeagueDbSize size;
     testsupport::TempDir install, user;
     dbManager* manager = nullptr;
 };

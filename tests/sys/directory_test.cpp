@@ -1,7 +1,8 @@
 #include "sys/directory.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(Directory, FollowsTheSpellingOnDisk) {
 
 TEST(Directory, AFileInTheWayFails) {
     testsupport::TempDir dir;
-    ASSERT_TRUE(testsupport::write_file(dir / "f", {1}));
+    ASSERT_TRUE(bytewrite::WriteFile(dir / "f", {1}));
     EXPECT_FALSE(sys::make_directory((dir.path() + "/f").c_str()));
     EXPECT_FALSE(sys::make_directory((dir.path() + "/f/g").c_str()));
     EXPECT_FALSE(sys::make_directory(""));

@@ -1,5 +1,6 @@
 #include "sys/gfx_gl.h"
 
+#include "gfx_state_checks.h"
 #include "support/gl_driver.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,10 @@ struct GlDeviceTest : ::testing::Test {
         return pixels;
     }
 };
+
+TEST_F(GlDeviceTest, KeepsTheSharedDeviceState) {
+    ExpectDeviceKeepsState(device, pp.hDeviceWindow);
+}
 
 TEST_F(GlDeviceTest, ClearsOnlyInsideTheViewportAndReadsBackAfterPresent) {
     ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);

@@ -1,5 +1,7 @@
 #include "sys/gfx_null.h"
 
+#include "gfx_state_checks.h"
+
 #include <gtest/gtest.h>
 
 using namespace sys;
@@ -52,6 +54,13 @@ TEST_F(NullDeviceTest, ResetRefusesWhileTheBackBufferIsHeld) {
     EXPECT_EQ(desc.Width, 800u);
     EXPECT_EQ(desc.Height, 600u);
     back->Release();
+}
+
+TEST_F(NullDeviceTest, KeepsTheSharedDeviceStateAndLogsTheSetters) {
+    ExpectDeviceKeepsState(device, window);
+    EXPECT_GE(system.Find("SetRenderState 171 4660"), 0);
+    EXPECT_GE(system.Find("SetTextureStageState 7 28 7"), 0);
+    EXPECT_GE(system.Find("LightEnable 3 1"), 0);
 }
 
 TEST_F(NullDeviceTest, ScriptedAnswersComeInOrderThenDefault) {

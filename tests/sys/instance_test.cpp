@@ -1,27 +1,24 @@
 #include "sys/instance.h"
 
+#include "support/event_count.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
-std::atomic<int> g_requests{0};
+testsupport::EventCount g_requests;
 void count_request() {
-    ++g_requests;
+    g_requests.Add();
 }
 
 // Waits, bounded, for the listener thread to see n requests.
 bool requests_reach(int n) {
-    for (int i = 0; i < 5000 && g_requests.load() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return g_requests.load() >= n;
+    return g_requests.WaitFor(n);
 }
 
 // Runs each test in a private runtime folder.
@@ -32,7 +29,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        g_requests = 0;
+        g_requests.Reset();
     }
     void TearDown() override {
         sys::instance_release();

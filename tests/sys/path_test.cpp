@@ -4,8 +4,9 @@
 #include "sys/path.h"
 #include "sys/volume.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 #include <string>
 #include <vector>
 
+using bytewrite::WriteFile;
 using testsupport::TempDir;
-using testsupport::write_file;
 
 namespace {
 
@@ -26,8 +27,8 @@ protected:
     void SetUp() override {
         sys::path_forget();
         std::filesystem::create_directories(dir / "FE/Art");
-        ASSERT_TRUE(write_file(dir / "FE/local.viv", {1, 2, 3}));
-        ASSERT_TRUE(write_file(dir / "FE/Art/Logo.FSH", {4}));
+        ASSERT_TRUE(WriteFile(dir / "FE/local.viv", {1, 2, 3}));
+        ASSERT_TRUE(WriteFile(dir / "FE/Art/Logo.FSH", {4}));
         // Folders changed just now are rescanned on a miss; age them.
         const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
         for (const char* d : {"", "/FE", "/FE/Art"})
@@ -83,7 +84,7 @@ TEST_F(PathTest, ScansADirectoryOnceUntilItChanges) {
     real(dir.path() + "/fe/art/absent.fsh");
     EXPECT_EQ(sys::path_scancount(), after_first); // scanned folder, unchanged
     // A file created behind the cache's back under another case is found.
-    ASSERT_TRUE(write_file(dir / "FE/Art/Absent.FSH", {5}));
+    ASSERT_TRUE(WriteFile(dir / "FE/Art/Absent.FSH", {5}));
     EXPECT_EQ(real(dir.path() + "/fe/art/absent.fsh"), dir / "FE/Art/Absent.FSH");
 }
 
@@ -174,8 +175,8 @@ TEST(Wildcard, Matches) {
 }
 
 TEST_F(PathTest, SearchesAFolderByPattern) {
-    ASSERT_TRUE(write_file(dir / "FE/b.GAM", {1, 2}));
-    ASSERT_TRUE(write_file(dir / "FE/A.gam", {1}));
+    ASSERT_TRUE(WriteFile(dir / "FE/b.GAM", {1, 2}));
+    ASSERT_TRUE(WriteFile(dir / "FE/A.gam", {1}));
     sys::DirEntry e;
     int id = sys::dirsearch_first((dir.path() + "\\fe\\*.GaM").c_str(), e);
     ASSERT_GE(id, 0);

@@ -1,37 +1,24 @@
 #include "elfwrite/elfwrite.h"
 
+#include "bytewrite/bytewrite.h"
+
 #include <cstring>
 #include <stdexcept>
 
 namespace elfwrite {
 
+using bytewrite::Get16;
+using bytewrite::Put16;
+using bytewrite::Put32;
+
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t at, std::uint16_t v) {
-    out[at] = std::uint8_t(v);
-    out[at + 1] = std::uint8_t(v >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = std::uint8_t(v >> (8 * i));
-}
-
-std::uint16_t Get16(const std::vector<std::uint8_t>& in, std::uint32_t at) {
-    return std::uint16_t(in.at(at) | in.at(at + 1) << 8);
-}
-
 void Pad(std::vector<std::uint8_t>& out, std::uint32_t align) {
-    if (align > 1)
-        while (out.size() % align)
-            out.push_back(0);
+    bytewrite::Align(out, align);
 }
 
 std::uint32_t AddString(std::vector<std::uint8_t>& table, const std::string& text) {
-    std::uint32_t at = std::uint32_t(table.size());
-    table.insert(table.end(), text.begin(), text.end());
-    table.push_back(0);
-    return at;
+    return std::uint32_t(bytewrite::AppendText(table, text));
 }
 
 } // namespace
@@ -68,8 +55,8 @@ std::uint32_t ObjectWriter::Append(std::uint16_t section, const void* bytes, std
 }
 
 std::uint32_t ObjectWriter::AppendWord(std::uint16_t section, std::uint32_t word) {
-    std::uint8_t bytes[4] = {std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(word >> 16),
-                             std::uint8_t(word >> 24)};
+    std::uint8_t bytes[4];
+    LE_store32(bytes, word);
     return Append(section, bytes, 4, 4);
 }
 
@@ -249,12 +236,10 @@ std::uint16_t FindSection(const std::vector<std::uint8_t>& object, const std::st
 }
 
 std::uint32_t ReadWord(const std::vector<std::uint8_t>& object, std::uint32_t offset) {
-    return std::uint32_t(object.at(offset)) | std::uint32_t(object.at(offset + 1)) << 8 |
-           std::uint32_t(object.at(offset + 2)) << 16 | std::uint32_t(object.at(offset + 3)) << 24;
+    return bytewrite::Get32(object, offset);
 }
 
 void WriteWord(std::vector<std::uint8_t>& object, std::uint32_t offset, std::uint32_t word) {
-    object.at(offset + 3);
     Put32(object, offset, word);
 }
 

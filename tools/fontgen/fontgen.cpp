@@ -6,6 +6,8 @@
 //
 // The glyphs are our own 5 x 7 designs (with two rows of descender) in 8 x 13
 // cells of a 128 x 91 sheet of 4-bit pixels: 111 glyphs for codes 32..142.
+#include "fontwrite/font_writer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,71 +143,21 @@ constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 13;
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 9;
-constexpr int kHeaderSize = 80;
-constexpr int kRecordSize = 12;
-
 using Bytes = std::vector<std::uint8_t>;
 
-void put(Bytes& b, std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i)
-        b[at + i] = std::uint8_t(v >> (8 * i));
-}
-
-void putfloat(Bytes& b, std::size_t at, float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put(b, at, v, 4);
-}
-
-std::size_t align16(std::size_t n) {
-    return (n + 15) & ~std::size_t(15);
-}
-
 Bytes build() {
-    const std::size_t glyphs = kHeaderSize;
-    const std::size_t sheet = align16(glyphs + kCount * kRecordSize);
-    const std::size_t pixels = kSheetWidth / 2 * kSheetHeight;
-    const std::size_t palette = align16(sheet + 16 + pixels);
-    const std::size_t total = palette + 16 + 16 * 4;
-    Bytes b(total, 0);
-
-    std::memcpy(b.data(), "FNTF", 4);
-    put(b, 4, std::uint32_t(total), 4);
-    put(b, 8, 0x0160, 2);
-    put(b, 10, kCount, 2);
-    put(b, 12, 0, 4); // narrow glyph records
-    b[18] = 8;        // line height: 8 above the baseline, 2 below
-    b[19] = 2;
-    put(b, 20, std::uint32_t(glyphs), 4);
-    put(b, 24, 0, 4); // no kerning
-    put(b, 28, std::uint32_t(sheet), 4);
-    put(b, 36, 10, 4);
-    putfloat(b, 44, 1.0f);
-    putfloat(b, 48, 0.5f);
-    putfloat(b, 52, 0.5f);
-    putfloat(b, 56, 1.0f);
-    putfloat(b, 60, 1.0f);
-    putfloat(b, 64, 1.0f / kSheetWidth);
-    putfloat(b, 68, 1.0f / kSheetHeight);
-    put(b, 72, 1, 4);
-
+    fontwrite::FontWriter font;
+    font.lineheight(8, 2) // 8 above the baseline, 2 below
+        .height(10)
+        .rendervalues(0.0f, 1.0f, 0.5f, 0.5f)
+        .sheet(kSheetWidth, kSheetHeight);
     // The sheet: a 4-bit image, ink 15 on 0, first pixel in the low nibble.
-    b[sheet] = 0x79;
-    put(b, sheet + 1, std::uint32_t(palette - sheet), 3);
-    put(b, sheet + 4, kSheetWidth, 2);
-    put(b, sheet + 6, kSheetHeight, 2);
+    Bytes pixels(kSheetWidth / 2 * kSheetHeight);
     for (int i = 0; i < kCount; ++i) {
         const int cx = i % 16 * kCellWidth, cy = i / 16 * kCellHeight;
-        const std::size_t g = glyphs + std::size_t(i) * kRecordSize;
-        put(b, g, std::uint32_t(kFirst + i), 2);
-        b[g + 2] = kGlyphWidth;
-        b[g + 3] = kGlyphHeight;
-        put(b, g + 4, std::uint32_t(cx), 2);
-        put(b, g + 6, std::uint32_t(cy), 2);
-        b[g + 8] = 6;  // advance
-        b[g + 9] = 0;  // x offset
-        b[g + 10] = 1; // y offset from the line top
-        b[g + 11] = 0; // kerning pairs
+        // Advance 6, y offset 1 from the line top, no kerning.
+        font.glyph({std::uint16_t(kFirst + i), kGlyphWidth, kGlyphHeight, std::uint16_t(cx),
+                    std::uint16_t(cy), 6, 0, 1});
         int row = 0, col = 0;
         for (const char* p = kGlyphs[i]; p && *p; ++p) {
             if (*p == '/') {
@@ -219,20 +171,19 @@ Bytes build() {
             }
             if (*p == '#') {
                 const int x = cx + col, y = cy + row;
-                b[sheet + 16 + std::size_t(y) * (kSheetWidth / 2) + x / 2] |=
+                pixels[std::size_t(y) * (kSheetWidth / 2) + x / 2] |=
                     std::uint8_t(15 << (4 * (x & 1)));
             }
             ++col;
         }
     }
-
+    font.sheetpixels(std::move(pixels));
     // Palette: coverage as alpha on white.
-    b[palette] = 0x2A;
-    put(b, palette + 4, 16, 2);
-    put(b, palette + 6, 1, 2);
+    std::vector<std::uint32_t> palette;
     for (std::uint32_t i = 0; i < 16; ++i)
-        put(b, palette + 16 + 4 * i, (i * 17) << 24 | 0xFFFFFF, 4);
-    return b;
+        palette.push_back((i * 17) << 24 | 0xFFFFFF);
+    font.palette(std::move(palette));
+    return font.build();
 }
 
 std::string source(const Bytes& b) {

@@ -1,4 +1,6 @@
-#include "tdbwrite.h"
+#include "tdbwrite/tdbwrite.h"
+
+#include "bytewrite/bytewrite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,14 +8,8 @@
 
 namespace tdbw {
 namespace {
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
+using bytewrite::Append16;
+using bytewrite::Append32;
 
 bool bytesfield(std::uint32_t type) {
     return type == kText || type == kBytes;
@@ -39,20 +35,18 @@ std::uint16_t buildtree(std::vector<std::uint8_t>& tree, const std::string& char
         e0 = buildtree(tree, chars, lo, mid, nodes, codes, prefix + "0");
         e1 = buildtree(tree, chars, mid, hi, nodes, codes, prefix + "1");
     }
-    tree[node * 4 + 0] = std::uint8_t(e0);
-    tree[node * 4 + 1] = std::uint8_t(e0 >> 8);
-    tree[node * 4 + 2] = std::uint8_t(e1);
-    tree[node * 4 + 3] = std::uint8_t(e1 >> 8);
+    bytewrite::Put16(tree, node * 4, e0);
+    bytewrite::Put16(tree, node * 4 + 2, e1);
     return std::uint16_t(node); // an inner node: high byte 0, low byte its number
 }
 
 std::vector<std::uint8_t> tablebody(const Table& t, std::uint32_t& bodycrc) {
     std::vector<std::uint8_t> b;
     for (const Field& f : t.fields) {
-        put32(b, f.type);
-        put32(b, f.offset);
-        put32(b, f.name);
-        put32(b, f.width);
+        Append32(b, f.type);
+        Append32(b, f.offset);
+        Append32(b, f.name);
+        Append32(b, f.width);
     }
     if ((t.flags & (kOnDemand | kNoRecords)) != (kOnDemand | kNoRecords))
         b.insert(b.end(), t.records.begin(), t.records.end());
@@ -69,25 +63,25 @@ std::vector<std::uint8_t> tablebody(const Table& t, std::uint32_t& bodycrc) {
     }
     const std::size_t before = b.size();
     for (const Index& ix : t.indexes) {
-        put32(b, ix.key);
+        Append32(b, ix.key);
         b.push_back(std::uint8_t(ix.keys.size()));
         b.push_back(ix.duplicates ? 1 : 0);
         b.push_back(ix.condition ? 1 : 0);
         b.push_back(0);
         for (const IndexKey& k : ix.keys) {
-            put32(b, k.field);
-            put32(b, k.ascending ? 1 : 0);
+            Append32(b, k.field);
+            Append32(b, k.ascending ? 1 : 0);
         }
         if (ix.condition) {
             const Condition& c = *ix.condition;
             for (const Operand* o : {&c.left, &c.right}) {
-                put32(b, o->kind);
-                put32(b, o->length);
-                put32(b, o->value);
-                put32(b, o->table);
+                Append32(b, o->kind);
+                Append32(b, o->length);
+                Append32(b, o->value);
+                Append32(b, o->table);
             }
-            put32(b, c.op);
-            put32(b, 0);
+            Append32(b, c.op);
+            Append32(b, 0);
             for (const Operand* o : {&c.left, &c.right})
                 if (o->kind <= 1)
                     b.insert(b.end(), o->data.begin(), o->data.end());
@@ -177,8 +171,7 @@ std::uint16_t Table::add() {
 void Table::remove(std::uint16_t slot) {
     std::uint8_t* rec = record(slot);
     bitset(rec, deletedbit, 1, 1);
-    rec[0] = std::uint8_t(firstfree);
-    rec[1] = std::uint8_t(firstfree >> 8);
+    LE_store16(rec, firstfree);
     firstfree = slot;
     ++freecount;
 }
@@ -235,8 +228,8 @@ void Table::codedstrings(std::string_view alphabet) {
 std::uint32_t Table::addstring(std::uint32_t type, std::string_view text) {
     const std::uint32_t at = std::uint32_t(varblock.size());
     const int lenbytes = type == kPacked1 ? 1 : type == kPacked2 ? 2 : 4;
-    for (int i = lenbytes - 1; i >= 0; --i)
-        varblock.push_back(std::uint8_t(text.size() >> (8 * i)));
+    varblock.resize(at + std::size_t(lenbytes));
+    bytewrite::PutBE(varblock.data() + at, text.size(), lenbytes); // lengths are big-endian
     if (flags & kCodedStrings) {
         std::string bits;
         for (char c : text) {
@@ -271,46 +264,106 @@ std::vector<std::uint8_t> write(const File& file) {
     out.push_back(file.signature[1]);
     out.insert(out.end(), file.version, file.version + 3);
     out.insert(out.end(), file.spare, file.spare + 3);
-    put32(out, file.word8);
-    put32(out, file.word12);
-    put32(out, std::uint32_t(file.tables.size()));
-    put32(out, crc(out.data(), out.size()));
+    Append32(out, file.word8);
+    Append32(out, file.word12);
+    Append32(out, std::uint32_t(file.tables.size()));
+    Append32(out, crc(out.data(), out.size()));
 
     std::vector<std::vector<std::uint8_t>> bodies;
     std::vector<std::uint32_t> at;
     std::uint32_t pos = 0;
     for (const Table& t : file.tables) {
         std::vector<std::uint8_t> b;
-        put32(b, t.flags);
-        put32(b, t.recordsize);
-        put32(b, t.deletedbit);
-        put32(b, t.varsize == 0xFFFFFFFFu ? std::uint32_t(t.varblock.size()) : t.varsize);
-        put16(b, t.capacity);
-        put16(b, t.slotsinuse);
-        put16(b, t.freecount);
-        put16(b, t.firstfree);
+        Append32(b, t.flags);
+        Append32(b, t.recordsize);
+        Append32(b, t.deletedbit);
+        Append32(b, t.varsize == 0xFFFFFFFFu ? std::uint32_t(t.varblock.size()) : t.varsize);
+        Append16(b, t.capacity);
+        Append16(b, t.slotsinuse);
+        Append16(b, t.freecount);
+        Append16(b, t.firstfree);
         b.push_back(std::uint8_t(t.fields.size()));
         b.push_back(std::uint8_t(t.indexes.size()));
         b.insert(b.end(), t.reserved, t.reserved + 6);
-        put32(b, crc(b.data(), 32));
+        Append32(b, crc(b.data(), 32));
         std::uint32_t bodycrc = 0;
         std::vector<std::uint8_t> body = tablebody(t, bodycrc);
         b.insert(b.end(), body.begin(), body.end());
-        put32(b, bodycrc);
+        Append32(b, bodycrc);
         at.push_back(pos);
         pos += std::uint32_t(b.size());
         bodies.push_back(std::move(b));
     }
     std::vector<std::uint8_t> dir;
     for (std::size_t i = 0; i < file.tables.size(); ++i) {
-        put32(dir, file.tables[i].name);
-        put32(dir, i < file.offsets.size() ? file.offsets[i] : at[i]);
+        Append32(dir, file.tables[i].name);
+        Append32(dir, i < file.offsets.size() ? file.offsets[i] : at[i]);
     }
     out.insert(out.end(), dir.begin(), dir.end());
-    put32(out, crc(dir.data(), dir.size()));
+    Append32(out, crc(dir.data(), dir.size()));
     for (const auto& b : bodies)
         out.insert(out.end(), b.begin(), b.end());
     return out;
+}
+
+void reseal(std::vector<std::uint8_t>& b) {
+    using bytewrite::Get16;
+    using bytewrite::Get32;
+    using bytewrite::Put32;
+    const std::size_t n = b.size();
+    if (n < 24)
+        return;
+    Put32(b, 20, crc(b.data(), 20));
+    const std::uint64_t count = Get32(b, 16);
+    const std::size_t dir = 24;
+    if (dir + count * 8 + 4 > n)
+        return;
+    Put32(b, dir + count * 8, crc(&b[dir], count * 8));
+    const std::uint64_t base = dir + count * 8 + 4;
+    std::uint64_t pos = base;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        pos = std::max<std::uint64_t>(pos, base + Get32(b, dir + i * 8 + 4));
+        if (pos + 36 > n)
+            return;
+        const std::uint8_t* h = &b[pos];
+        Put32(b, pos + 32, crc(h, 32));
+        const std::uint32_t flags = Get32(b, pos);
+        std::uint64_t size = 16ull * h[24];
+        if ((flags & (kOnDemand | kNoRecords)) != (kOnDemand | kNoRecords))
+            size += std::uint64_t(Get16(b, pos + 16)) * Get32(b, pos + 4);
+        const std::uint32_t varsize = Get32(b, pos + 12);
+        std::uint64_t pad = 0;
+        if ((flags & (kPlainStrings | kCodedStrings)) && varsize) {
+            size += varsize;
+            pad = varsize % 8 ? 8 - varsize % 8 : 0;
+        }
+        const std::uint64_t body = pos + 36;
+        std::uint64_t end = body + size + pad;
+        for (std::uint32_t k = 0; k < h[25]; ++k) {
+            if (end + 8 > n)
+                return;
+            const std::uint8_t* ix = &b[end];
+            std::uint64_t length = 8 + 8ull * ix[4];
+            if (ix[6] == 1) { // a condition and its operands' data
+                if (end + length + 40 > n)
+                    return;
+                const std::size_t c = end + length;
+                length += 40;
+                for (int side = 0; side < 2; ++side)
+                    if (Get32(b, c + 16 * side) <= 1)
+                        length += Get32(b, c + 16 * side + 4);
+            }
+            end += length;
+        }
+        if (end + 4 > n || body + size > n)
+            return;
+        // The padding counts as zeros, whatever it holds.
+        std::vector<std::uint8_t> forcrc(b.begin() + std::ptrdiff_t(body),
+                                         b.begin() + std::ptrdiff_t(end));
+        std::fill_n(forcrc.begin() + std::ptrdiff_t(size), pad, 0);
+        Put32(b, end, crc(forcrc.data(), forcrc.size()));
+        pos = end + 4;
+    }
 }
 
 } // namespace tdbw

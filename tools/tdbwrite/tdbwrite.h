@@ -132,6 +132,10 @@ struct File {
 };
 
 std::vector<std::uint8_t> write(const File& file);
+// Recomputes every stored CRC of a (possibly damaged) image the way the reader
+// checks them, so that a damaged image reaches the checks behind them. Stops
+// where the image runs out.
+void reseal(std::vector<std::uint8_t>& image);
 
 // Low-level helpers for fixtures.
 void bitset(std::uint8_t* record, std::uint32_t offset, std::uint32_t width, std::uint32_t value);

@@ -61,6 +61,9 @@ std::uint32_t SymNameOffset(const std::uint8_t* s) {
 std::uint32_t SymValue(const std::uint8_t* s) {
     return Rd32(s + 4);
 }
+std::uint32_t SymSize(const std::uint8_t* s) {
+    return Rd32(s + 8);
+}
 std::uint8_t SymType(const std::uint8_t* s) {
     return s[12] & 0xF;
 }
@@ -416,7 +419,7 @@ bool CheckObject(const Regions& regions, Plan& plan) {
                 std::uint16_t home = SymSection(symbol);
                 if (home >= 1 && home < plan.sectionCount && SymOther(symbol) != 1 &&
                     plan.sections[home].type != SHT_NOBITS &&
-                    std::uint64_t(SymValue(symbol)) + Rd32(symbol + 8) > plan.sections[home].size)
+                    std::uint64_t(SymValue(symbol)) + SymSize(symbol) > plan.sections[home].size)
                     refusal.Fail("symbol %u of section %d: outside its section %u", k, i, home);
             }
         } else if (s.type == SHT_REL) {
@@ -827,7 +830,8 @@ void DynamicLoader::Construct(bool renderMethods, int& appended) {
         if (!construct)
             continue;
         Addr32 address = SymAddress(m, s);
-        construct(address, this, SymName(m, s));
+        if (!construct(address, SymSize(s), this, SymName(m, s)))
+            continue; // refused: nothing was built, so nothing is destroyed
         constructed_[appended++] = {ZQGL::GetObjectTypeRegistry().FindDestructor(type), address};
     }
 }

@@ -3,7 +3,8 @@
 // names are bound against earlier objects, the owner's callback, the symbol
 // pool and objects built on demand ("RUNTIME_ALLOC::"), every relocated word
 // is patched with 32-bit address arithmetic, and the typed objects that the
-// object declares are constructed (render methods first).
+// object declares are constructed (render methods first), each constructor
+// given its record's size so that it can refuse a record too small for it.
 //
 // The object is outside input: it is checked whole before anything in it is
 // written, and a bad object is refused with a report of what failed.

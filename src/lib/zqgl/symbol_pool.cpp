@@ -1,5 +1,7 @@
 #include "lib/zqgl/symbol_pool.h"
 
+#include "lib/zqgl/hooks.h"
+
 namespace ZQGL {
 
 namespace {
@@ -53,6 +55,13 @@ SymbolPool& GetSymbolPool() {
 ObjectTypeRegistry& GetObjectTypeRegistry() {
     static ObjectTypeRegistry registry;
     return registry;
+}
+
+bool CoversRecord(const char* caller, const char* name, std::uint32_t size, std::uint32_t needed) {
+    if (size >= needed)
+        return true;
+    Printf(0, "%s - %s: a record of %u bytes, %u needed\n", caller, name, size, needed);
+    return false;
 }
 
 RuntimeAllocRegistry& GetRuntimeAllocRegistry() {

@@ -38,8 +38,11 @@ private:
 SymbolPool& GetSymbolPool();
 
 // Turns the record at `address`, laid out by the tools, into a live object in
-// place.
-using ObjectConstructor = void (*)(Addr32 address, DynamicLoader* loader, const char* name);
+// place. `size` is the byte size of the record as its symbol gives it; a
+// constructor refuses a record that does not cover its type's record (see
+// CoversRecord) and returns false, and the loader then never destroys it.
+using ObjectConstructor = bool (*)(Addr32 address, std::uint32_t size, DynamicLoader* loader,
+                                   const char* name);
 using ObjectDestructor = void (*)(Addr32 object);
 // Builds the object that a "RUNTIME_ALLOC::" name asks for from the text after
 // the prefix; sets *owned when the loader is to destroy it with its object,
@@ -81,6 +84,10 @@ private:
 
 using ObjectTypeRegistry = TypeRegistry<ObjectConstructor, ObjectDestructor>;
 using RuntimeAllocRegistry = TypeRegistry<RuntimeConstructor, RuntimeDestructor>;
+
+// True when a record of `size` bytes covers `needed`; otherwise reports
+// "<caller> - <name>: a record of <size> bytes, <needed> needed".
+bool CoversRecord(const char* caller, const char* name, std::uint32_t size, std::uint32_t needed);
 
 // The registry of typed symbols that objects declare ("RenderMethod", "Model"...).
 ObjectTypeRegistry& GetObjectTypeRegistry();

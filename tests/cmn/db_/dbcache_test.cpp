@@ -107,7 +107,7 @@ TEST_F(DbFixture, RatingsAndArenas) {
 }
 
 TEST_F(DbFixture, DefaultsGrowACacheWhoseStockTableWasEmpty) {
-    data.table(DB_name("TBPS")) = testsupport::GameDbWriter().table(DB_name("TBPS"));
+    data.table(DB_name("TBPS")) = gamedbwrite::GameDbWriter().table(DB_name("TBPS"));
     auto& stock = data.table(DB_name("TBPS"));
     stock.records.assign(stock.records.size(), 0);
     stock.slotsinuse = 0;

@@ -5,7 +5,7 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/db_/dbname.h"
 
-#include "support/gamedb_writer.h"
+#include "gamedbwrite/gamedb_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
     // Posts and dispatches a job.
     static void Job(std::uint32_t id, const void* args = nullptr, std::size_t length = 0);
 
-    testsupport::GameDbWriter data;
+    gamedbwrite::GameDbWriter data;
     testsupport::TempDir install, user;
     dbManager* manager = nullptr;
 };

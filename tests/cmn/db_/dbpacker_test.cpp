@@ -33,7 +33,7 @@ TEST_F(DbFixture, AFailedReloadKeepsThePackedLeagueForTheNextLoad) {
     Job(DBJOB_RELEASEMASTER);
     ASSERT_TRUE(dbPacker::HasPacked());
 
-    testsupport::GameDbWriter broken = data;
+    gamedbwrite::GameDbWriter broken = data;
     broken.master.signature[1] = 'X';
     ASSERT_TRUE(broken.write(install.path()));
     Job(DBJOB_LOADMASTER);

@@ -1,16 +1,18 @@
 #include "dbfixture.h"
 
+#include "bytewrite/bytewrite.h"
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbsavefile.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/tdb/query_language.h"
 #include "lib/tdb/tableops.h"
 
 #include <sys/stat.h>
 
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -127,12 +129,11 @@ TEST_F(SavedSets, DamagedFilesAreRefusedWithTheDatabaseUnchanged) {
         std::uint32_t sum = 0;
         for (std::size_t i = 4; i < forged.size(); ++i)
             sum += forged[i];
-        for (int i = 0; i < 4; ++i)
-            forged[i] = std::uint8_t(sum >> (8 * i));
+        LE_store32(forged.data(), sum);
         bad.push_back(forged);
     }
     for (std::size_t i = 0; i < bad.size(); ++i) {
-        ASSERT_TRUE(testsupport::write_file(userfile("bad.dyn"), bad[i]));
+        ASSERT_TRUE(bytewrite::WriteFile(userfile("bad.dyn"), bad[i]));
         EXPECT_EQ(file.Load(5, "bad"), 1) << i;
         EXPECT_TRUE(Tables(5) == now) << i;
     }

@@ -7,8 +7,8 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/input/window.h"
+#include "shapewrite/shape_writer.h"
 #include "support/fresh_heap.h"
-#include "support/shape_writer.h"
 #include "support/temp_dir.h"
 #include "sys/gfx_null.h"
 
@@ -47,9 +47,9 @@ protected:
     }
     // "fe/loadbar.fsh" with images "bar0".."bar3" of 8 x 8 pixels.
     void WriteLoadBarFile(int images = 4) {
-        testsupport::ShapeArchiveWriter writer;
+        shapewrite::ShapeArchiveWriter writer;
         for (int i = 0; i < images; ++i) {
-            testsupport::ShapeImage image;
+            shapewrite::ShapeImage image;
             image.width = image.height = 8;
             image.pixels.assign(8 * 8 * 4, std::uint8_t(0x40 + i));
             writer.add("bar" + std::to_string(i), image);

@@ -15,7 +15,7 @@ class Frame : public LeagueTestDb {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
-        testsupport::LeagueDbSize z;
+        gamedbwrite::LeagueDbSize z;
         z.teams = 6;
         z.playersPerTeam = 3; // stock players 0..17, created players 18 and 19 (ids 0, 1)
         Start(z);

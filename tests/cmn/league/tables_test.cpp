@@ -45,7 +45,7 @@ TEST(Tables, EveryCatalogueEntryHasParsableFields) {
 }
 
 TEST_F(Catalogue, TheInstallHoldsEveryCataloguedTableWithItsFields) {
-    testsupport::LeagueDbSize z;
+    gamedbwrite::LeagueDbSize z;
     z.teams = 12;
     z.scheduleGames = 66;
     Start(z);

@@ -7,7 +7,7 @@
 #include "lib/tdb/resultset.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 

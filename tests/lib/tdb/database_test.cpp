@@ -8,7 +8,7 @@
 #include "lib/tdb/reader.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "lib/tdb/errors.h"
 #include "lib/tdb/expr.h"
 #include "lib/tdb/table.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "lib/tdb/query_language.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,11 @@
 #include "lib/tdb/reader.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -159,6 +160,34 @@ TEST_F(Reader, EveryFlippedByteIsCaught) {
         ASSERT_NE(rc, VRDB_OK) << "byte " << i;
         ASSERT_EQ(tablecount(), 0) << "byte " << i;
     }
+}
+
+// The writer's resealing (how the fuzz target gets past the CRCs) leaves a
+// sound image as written, padding filled or not, and makes the CRCs of a
+// changed image right again.
+TEST_F(Reader, ResealedImagesPassTheCrcChecks) {
+    tdbw::Table strings(name4("STRS"), {{tdbw::kPacked1, NAME, 32}}, 2);
+    strings.plainstrings();
+    strings.setstring(strings.add(), NAME, "Lindqvist");
+    strings.padfill = 0xAA;
+    const auto bytes = image({players(), teams(), strings});
+    auto resealed = bytes;
+    tdbw::reseal(resealed);
+    EXPECT_EQ(resealed, bytes);
+
+    const std::string blue = "Blue";
+    auto at = std::search(resealed.begin(), resealed.end(), blue.begin(), blue.end());
+    ASSERT_NE(at, resealed.end());
+    *at = 'G';
+    EXPECT_EQ(load(resealed, VRDB_LOAD_REPLACE), VRDB_ECRC);
+    tdbw::reseal(resealed);
+    ASSERT_EQ(load(resealed, VRDB_LOAD_REPLACE), VRDB_OK);
+    EXPECT_EQ(text(VRDB_findtable(db, TEAM), 1, NAME), "Glue");
+    EXPECT_EQ(text(VRDB_findtable(db, name4("STRS")), 0, NAME), "Lindqvist");
+
+    auto cut = std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 30);
+    tdbw::reseal(cut); // stops where the image runs out
+    EXPECT_EQ(cut.size(), 30u);
 }
 
 TEST_F(Reader, PaddingAfterTheVariableBlockCountsAsZeros) {

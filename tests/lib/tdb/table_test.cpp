@@ -3,7 +3,7 @@
 #include "lib/tdb/index.h"
 #include "lib/tdb/table.h"
 #include "lib/tdb/tableops.h"
-#include "support/tdbfixture.h"
+#include "tdbfixture.h"
 
 #include <gtest/gtest.h>
 

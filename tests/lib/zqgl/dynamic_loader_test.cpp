@@ -3,7 +3,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "support/zqgl_fixture.h"
+#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,17 @@ std::string Hex(Addr32 a) {
 }
 
 // Typed objects: constructing and destroying each is logged.
-void ConstructTyped(Addr32 address, DynamicLoader*, const char* name) {
+bool ConstructTyped(Addr32 address, std::uint32_t, DynamicLoader*, const char* name) {
     gLog.push_back(std::string("make ") + name + " " + Hex(address));
+    return true;
+}
+// A type whose record is 8 bytes: shorter records are refused.
+bool ConstructSized(Addr32 address, std::uint32_t size, DynamicLoader*, const char* name) {
+    if (!ZQGL::CoversRecord("ConstructSized", name, size, 8))
+        return false;
+    gLog.push_back(std::string("make ") + name + " " + Hex(address) + " size " +
+                   std::to_string(size));
+    return true;
 }
 void DestroyTyped(Addr32 address) {
     gLog.push_back("drop " + Hex(address));
@@ -71,6 +80,7 @@ protected:
         gLog.clear();
         ZQGL::GetObjectTypeRegistry().Register("RenderMethod", ConstructTyped, DestroyTyped);
         ZQGL::GetObjectTypeRegistry().Register("Model", ConstructTyped, DestroyTyped);
+        ZQGL::GetObjectTypeRegistry().Register("Sized", ConstructSized, DestroyTyped);
         ZQGL::GetRuntimeAllocRegistry().Register("TestState", ConstructRuntime, DestroyRuntime);
     }
 
@@ -167,6 +177,31 @@ TEST_F(DynamicLoaderTest, LinksAgainstEverySourceAndConstructsRenderMethodsFirst
     EXPECT_EQ(gLog[2], "drop " + Hex(base + 32));
     EXPECT_EQ(gLog[3], "free runtime 5a");
     MEM_deletearray(matrix);
+}
+
+TEST_F(DynamicLoaderTest, ConstructorsGetTheRecordSizeAndARefusedRecordIsNeverDestroyed) {
+    ObjectWriter w;
+    std::uint16_t data = w.AddSection(".data");
+    for (int i = 0; i < 8; ++i)
+        w.AppendWord(data, 0);
+    w.AddTypedSymbol("Sized", "exact", data, 0, 8);
+    w.AddTypedSymbol("Sized", "short", data, 8, 4);
+    w.AddTypedSymbol("Sized", "empty", data, 12, 0);
+    w.AddTypedSymbol("Sized", "wide", data, 16, 16);
+    const Bytes object = w.Write();
+
+    ClearPrinted();
+    auto loader = Load(object);
+    ASSERT_TRUE(loader->IsLoaded());
+    const Addr32 base = ARENA_toaddr(loader->GetBuffer()) + ReadSectionHeader(object, data).offset;
+    EXPECT_EQ(gLog, std::vector<std::string>({"make exact " + Hex(base) + " size 8",
+                                              "make wide " + Hex(base + 16) + " size 16"}));
+    EXPECT_EQ(Printed(), "ConstructSized - short: a record of 4 bytes, 8 needed\n"
+                         "ConstructSized - empty: a record of 0 bytes, 8 needed\n");
+
+    gLog.clear();
+    loader.reset();
+    EXPECT_EQ(gLog, std::vector<std::string>({"drop " + Hex(base + 16), "drop " + Hex(base)}));
 }
 
 TEST_F(DynamicLoaderTest, UnloadingRemovesTheExportsOfAnObject) {

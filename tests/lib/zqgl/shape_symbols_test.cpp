@@ -1,15 +1,15 @@
 #include "lib/platform/images/shapearchive.h"
 #include "lib/zqgl/shape_symbols.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "support/shape_writer.h"
-#include "support/zqgl_fixture.h"
+#include "shapewrite/shape_writer.h"
+#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using testsupport::ShapeArchiveWriter;
-using testsupport::ShapeImage;
+using shapewrite::ShapeArchiveWriter;
+using shapewrite::ShapeImage;
 
 ShapeImage Image(const std::string& name) {
     ShapeImage image;

@@ -1,6 +1,6 @@
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "support/zqgl_fixture.h"
+#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +37,12 @@ protected:
 
 TEST_F(SymbolPoolTest, HashIsTheShiftXorOverSignedBytes) {
     EXPECT_EQ(HashSymbolName(""), 0u);
-    EXPECT_EQ(HashSymbolName("a"), 97u);
-    EXPECT_EQ(HashSymbolName("ab"), 97u ^ ((97u << 5) ^ 98u));
+    EXPECT_EQ(HashSymbolName("a"), 0x61u);
+    EXPECT_EQ(HashSymbolName("ab"), 0xC23u);
+    EXPECT_EQ(HashSymbolName("gViewMatrix"), 0xD3E94011u);
     // A byte above 0x7f counts as negative.
-    EXPECT_EQ(HashSymbolName("\xff"), 0xffffffffu);
+    EXPECT_EQ(HashSymbolName("\xff"), 0xFFFFFFFFu);
+    EXPECT_EQ(HashSymbolName("a\x80"), 0xFFFFF3C1u);
 }
 
 TEST_F(SymbolPoolTest, FindsWhatWasAddedAndForgetsWhatWasRemoved) {
@@ -139,8 +141,12 @@ TEST_F(SymbolPoolTest, EntriesAndTableGoThroughTheHostHooksWithTheirTags) {
     EXPECT_EQ(gSeen[1].size, 4u + 3 + 1);
 }
 
-void CtorA(Addr32, DynamicLoader*, const char*) {}
-void CtorB(Addr32, DynamicLoader*, const char*) {}
+bool CtorA(Addr32, std::uint32_t, DynamicLoader*, const char*) {
+    return true;
+}
+bool CtorB(Addr32, std::uint32_t, DynamicLoader*, const char*) {
+    return true;
+}
 void Dtor(Addr32) {}
 
 TEST_F(SymbolPoolTest, ARegistryKeepsBothRegistrationsOfAType) {
@@ -155,6 +161,16 @@ TEST_F(SymbolPoolTest, ARegistryKeepsBothRegistrationsOfAType) {
     EXPECT_EQ(registry.FindDestructor("Model"), nullptr);
     registry.Unregister("Model");
     EXPECT_EQ(registry.FindConstructor("Model"), nullptr);
+}
+
+TEST_F(SymbolPoolTest, ARecordCoversItsTypeOnlyWithEnoughBytes) {
+    EXPECT_TRUE(CoversRecord("Ctor", "m", 12, 12));
+    EXPECT_TRUE(CoversRecord("Ctor", "m", 13, 12));
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(CoversRecord("Ctor", "m", 11, 12));
+    EXPECT_FALSE(CoversRecord("Ctor", "z", 0, 1));
+    EXPECT_EQ(Printed(), "Ctor - m: a record of 11 bytes, 12 needed\n"
+                         "Ctor - z: a record of 0 bytes, 1 needed\n");
 }
 
 } // namespace

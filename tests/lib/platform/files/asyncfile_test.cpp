@@ -1,17 +1,18 @@
 #include "lib/platform/files/asyncfile.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
 
 #include "fs_fixture.h"
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
-using testsupport::write_file;
+using bytewrite::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -24,7 +25,7 @@ protected:
         data.resize(50000);
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<std::uint8_t>(i * 13 + 5);
-        ASSERT_TRUE(write_file(dir / "Data.bin", data));
+        ASSERT_TRUE(WriteFile(dir / "Data.bin", data));
         path = dir.path() + "/data.BIN";
     }
     void TearDown() override {

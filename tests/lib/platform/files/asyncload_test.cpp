@@ -5,9 +5,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
-using testsupport::ArchiveWriter;
+using vivwrite::ArchiveWriter;
 
 namespace {
 
@@ -18,15 +17,24 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
     return v;
 }
 
-// Polls without Wait, as an owner checking once per frame would; bounded so
-// that a broken chain fails the test instead of hanging it.
+// Waits without the slot's Wait (which asks for larger pieces), as an owner
+// that only looks at the state would see it: through the file system's wait,
+// rechecked whenever the device finishes an operation. Bounded so that a
+// broken chain fails the test instead of hanging it.
 bool pollfor(const CAsyncLoadSlot* s, std::int32_t state) {
-    for (int i = 0; i < 10000; ++i) {
-        if (s->state == state)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    struct Watch {
+        const CAsyncLoadSlot* slot;
+        std::int32_t state;
+        std::chrono::steady_clock::time_point limit;
+    } watch{s, state, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+    FILESYS_waituntil(
+        FILESYS_pathdevice(s->path),
+        [](void* argument) {
+            const Watch& w = *static_cast<const Watch*>(argument);
+            return w.slot->state == w.state || std::chrono::steady_clock::now() > w.limit;
+        },
+        &watch);
+    return s->state == state;
 }
 
 class AsyncLoad : public FileLocFixture {

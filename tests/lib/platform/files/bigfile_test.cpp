@@ -1,19 +1,20 @@
 #include "lib/platform/files/bigfile.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/viv.h"
 
 #include "fs_fixture.h"
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-using testsupport::ArchiveWriter;
-using testsupport::put_be;
-using testsupport::write_file;
+using bytewrite::PutBE;
+using bytewrite::WriteFile;
+using vivwrite::ArchiveWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         b.trailer('L', 231, 7);
         ASSERT_TRUE(a.write(dir / "A.viv"));
         ASSERT_TRUE(b.write(dir / "B.viv"));
-        ASSERT_TRUE(write_file(dir / "ondisk.txt", {'d', 'i', 's', 'k'}));
+        ASSERT_TRUE(WriteFile(dir / "ondisk.txt", {'d', 'i', 's', 'k'}));
         apath = dir.path() + "/a.VIV";
         bpath = dir.path() + "/b.viv";
     }
@@ -136,12 +137,12 @@ TEST_F(BigFileTest, DamagedArchivesAreRefused) {
         {"not an archive", Bytes{'h', 'e', 'l', 'l', 'o'}, "not an archive"},
         {"empty", Bytes{}, nullptr},
     };
-    put_be(&cases[2].bytes[8], 0x10000000, 4);
+    PutBE(&cases[2].bytes[8], 0x10000000, 4);
     cases[3].bytes[3] = '9';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.path() + "/bad.viv";
-        ASSERT_TRUE(write_file(path, c.bytes));
+        ASSERT_TRUE(WriteFile(path, c.bytes));
         std::int32_t handle = 7;
         EXPECT_FALSE(open(path, &handle));
         EXPECT_EQ(handle, 0);

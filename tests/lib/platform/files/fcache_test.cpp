@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -81,13 +80,25 @@ protected:
         c.minfree = std::uint64_t(-1); // no free-space test
         FILESYS_setconfig(&c);
     }
+    // Waits through the file system's own wait, rechecked as the cache
+    // folder's device finishes the worker's operations; bounded so that a
+    // stuck worker fails the test instead of hanging it.
     bool waitidle(const char* path) {
-        for (int i = 0; i < 10000; ++i) {
-            if (FCACHE_state() == 1 && (!path || FCACHE_isredirected(path)))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        struct Watch {
+            const char* path;
+            std::chrono::steady_clock::time_point limit;
+            static bool Idle(const char* path) {
+                return FCACHE_state() == 1 && (!path || FCACHE_isredirected(path));
+            }
+        } watch{path, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+        FILESYS_waituntil(
+            FILESYS_pathdevice(folder.c_str()),
+            [](void* argument) {
+                const Watch& w = *static_cast<const Watch*>(argument);
+                return Watch::Idle(w.path) || std::chrono::steady_clock::now() > w.limit;
+            },
+            &watch);
+        return Watch::Idle(path);
     }
     std::string folder, root;
 };

@@ -1,17 +1,18 @@
 #include "lib/platform/files/file.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/pack.h"
 
 #include "fs_fixture.h"
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-using testsupport::write_file;
+using bytewrite::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -94,8 +95,8 @@ TEST_F(FileTest, MissingFilesAreReportedUnlessQuiet) {
 }
 
 TEST_F(FileTest, LoadListIsAllOrNothing) {
-    ASSERT_TRUE(write_file(dir / "a", {1}));
-    ASSERT_TRUE(write_file(dir / "b", {2, 2}));
+    ASSERT_TRUE(WriteFile(dir / "a", {1}));
+    ASSERT_TRUE(WriteFile(dir / "b", {2, 2}));
     const std::string a = dir / "a", b = dir / "b", c = dir / "c";
     const char* good[] = {a.c_str(), b.c_str()};
     void* out[3] = {};
@@ -116,8 +117,8 @@ TEST_F(FileTest, PackedFilesUnpack) {
     Bytes packed(PACK_maxpackedsize(data.size()));
     packed.resize(PACK_packto(data.data(), 5000, packed.data(), true));
     ASSERT_GT(packed.size(), 0u);
-    ASSERT_TRUE(write_file(dir / "packed.bin", packed));
-    ASSERT_TRUE(write_file(dir / "plain.bin", {'p', 'l', 'a', 'i', 'n'}));
+    ASSERT_TRUE(WriteFile(dir / "packed.bin", packed));
+    ASSERT_TRUE(WriteFile(dir / "plain.bin", {'p', 'l', 'a', 'i', 'n'}));
     const std::string p = dir / "packed.bin", q = dir / "plain.bin";
     EXPECT_EQ(FILE_unpacksize(p.c_str()), 5000u);
     EXPECT_EQ(FILE_unpacksize(q.c_str()), 0u);
@@ -135,7 +136,7 @@ TEST_F(FileTest, PackedFilesUnpack) {
 
     // A damaged stream is refused and reported.
     packed.resize(packed.size() / 2);
-    ASSERT_TRUE(write_file(dir / "cut.bin", packed));
+    ASSERT_TRUE(WriteFile(dir / "cut.bin", packed));
     const std::string cut = dir / "cut.bin";
     EXPECT_EQ(FILE_loadpack(cut.c_str(), 0), nullptr);
     EXPECT_TRUE(reports.contains("FILE_loadpack - unable to unpack file " + cut + "\n"));

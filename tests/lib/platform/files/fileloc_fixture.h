@@ -4,8 +4,9 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
 #include "support/temp_dir.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ protected:
                     const std::vector<std::uint8_t>& bytes) {
         const std::string path = root / rel;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        ASSERT_TRUE(testsupport::write_file(path, bytes));
+        ASSERT_TRUE(bytewrite::WriteFile(path, bytes));
     }
     static void put(const testsupport::TempDir& root, const std::string& rel,
                     const std::string& text) {
         put(root, rel, std::vector<std::uint8_t>(text.begin(), text.end()));
     }
     static void put(const testsupport::TempDir& root, const std::string& rel,
-                    const testsupport::ArchiveWriter& archive) {
+                    const vivwrite::ArchiveWriter& archive) {
         put(root, rel, archive.build());
     }
 

@@ -1,15 +1,16 @@
 #include "lib/platform/files/fileloc.h"
 
+#include "bytewrite/bytewrite.h"
 #include "fileloc_fixture.h"
 #include "lib/platform/files/fileloc_table.h"
 #include "lib/platform/text/parser.h"
 #include "lib/platform/text/wordapi.h"
-#include "support/string_table_writer.h"
+#include "strtabwrite/string_table_writer.h"
 
 #include <cstring>
 #include <sys/stat.h>
 
-using testsupport::ArchiveWriter;
+using vivwrite::ArchiveWriter;
 
 namespace {
 
@@ -28,7 +29,7 @@ bool insertdisc(const char* path) {
     g_prompts.emplace_back(path);
     if (g_retries++ > 0)
         return false;
-    return testsupport::write_file(g_createonprompt, {'o', 'k'});
+    return bytewrite::WriteFile(g_createonprompt, {'o', 'k'});
 }
 
 class FileLoc : public FileLocFixture {
@@ -188,14 +189,14 @@ TEST_F(FileLoc, NamesNotOnDiskComeFromOpenBigFiles) {
 TEST_F(FileLoc, PackedFilesAreUnpacked) {
     const std::string text(5000, 'p');
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    put(install, "DB/table.dat", testsupport::packed(bytes));
+    put(install, "DB/table.dat", strtabwrite::packed(bytes));
     put(install, "DB/plain.dat", "plain");
     Start();
     std::uint32_t size = 0;
     EXPECT_EQ(text, take(FILELOC_loadpack("DB/table.dat", 0, &size), size));
     EXPECT_EQ("plain", take(FILELOC_loadpack("DB/plain.dat", 0, &size), size));
     // A packed file whose stream is damaged is refused.
-    std::vector<std::uint8_t> bad = testsupport::packed(bytes);
+    std::vector<std::uint8_t> bad = strtabwrite::packed(bytes);
     bad.resize(bad.size() - 1);
     put(install, "DB/bad.dat", bad);
     EXPECT_EQ(nullptr, FILELOC_loadpacknoprompt("DB/bad.dat", 0));
@@ -205,7 +206,7 @@ TEST_F(FileLoc, LoadsMembersOfNamedArchives) {
     const std::string text(3000, 'm');
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     put(install, "db/tuning.viv",
-        ArchiveWriter().add("prefs.txt", "Speed: 10").add("big.txt", testsupport::packed(bytes)));
+        ArchiveWriter().add("prefs.txt", "Speed: 10").add("big.txt", strtabwrite::packed(bytes)));
     Start();
     std::uint32_t size = 0;
     void* data = FILELOC_loadmember("PREFS.TXT", "db/tuning.viv", 0, &size);

@@ -1,10 +1,11 @@
 #include "lib/platform/files/filesys.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/threads/synctask.h"
 
 #include "fs_fixture.h"
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -188,7 +189,7 @@ TEST_F(FileSysTest, CancellingPendingWork) {
     };
     char buffer[16];
     std::int32_t file = 0;
-    ASSERT_TRUE(testsupport::write_file(dir / "f", {1, 2, 3}));
+    ASSERT_TRUE(bytewrite::WriteFile(dir / "f", {1, 2, 3}));
     ASSERT_EQ(OSFILE_open((dir.path() + "/f").c_str(), OSFILE_READONLY, &file), 1);
     std::uint32_t read, close;
     {

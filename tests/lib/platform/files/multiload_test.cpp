@@ -2,12 +2,12 @@
 
 #include "fileloc_fixture.h"
 #include "lib/platform/core/print.h"
-#include "support/string_table_writer.h"
+#include "strtabwrite/string_table_writer.h"
 
 #include <fstream>
 #include <sstream>
 
-using testsupport::ArchiveWriter;
+using vivwrite::ArchiveWriter;
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
                 .add("skel.o", "skeleton")
                 .add("anim.o", "animation")
                 .add("packed.o",
-                     testsupport::packed(std::vector<std::uint8_t>(big.begin(), big.end())))
+                     strtabwrite::packed(std::vector<std::uint8_t>(big.begin(), big.end())))
                 .add("face.map", "map"));
         put(install, "gamedata/loose.bin", "loose file");
         Start();

@@ -1,9 +1,10 @@
 #include "lib/platform/files/findfile.h"
 #include "lib/platform/files/osfile.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 #include <string>
 #include <vector>
 
+using bytewrite::WriteFile;
 using testsupport::TempDir;
-using testsupport::write_file;
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         OSFILE_init(4, nullptr);
         bytes.resize(120);
         std::iota(bytes.begin(), bytes.end(), 0);
-        ASSERT_TRUE(write_file(dir / "Data.bin", bytes));
+        ASSERT_TRUE(WriteFile(dir / "Data.bin", bytes));
         path = dir.path() + "/DATA.BIN";
     }
     void TearDown() override { OSFILE_shutdown(); }
@@ -124,7 +125,7 @@ TEST_F(OsFileTest, WritesThroughAMapping) {
 }
 
 TEST_F(OsFileTest, FailedMappingFreesTheSlot) {
-    ASSERT_TRUE(write_file(dir / "empty", {}));
+    ASSERT_TRUE(WriteFile(dir / "empty", {}));
     std::int32_t f = 0;
     for (int i = 0; i < 8; ++i) // more attempts than slots
         EXPECT_EQ(OSFILE_open((dir.path() + "/empty").c_str(), OSFILE_READONLY | OSFILE_MAP, &f),
@@ -176,7 +177,7 @@ TEST(OsFilePaths, RootsAndDrives) {
 
 TEST(OsFilePaths, FullPathTakesTheDiskSpelling) {
     TempDir dir;
-    ASSERT_TRUE(write_file(dir / "Mixed.Case", {1}));
+    ASSERT_TRUE(WriteFile(dir / "Mixed.Case", {1}));
     char out[OSFILE_PATHMAX];
     EXPECT_EQ(FILE_fullpath((dir.path() + "\\MIXED.case").c_str(), out), 1);
     EXPECT_EQ(std::string(out), dir / "Mixed.Case");
@@ -187,9 +188,9 @@ TEST(OsFilePaths, FullPathTakesTheDiskSpelling) {
 
 TEST(FindFile, WalksMatchesAndCloses) {
     TempDir dir;
-    ASSERT_TRUE(write_file(dir / "Slot1.GAM", {1, 2, 3}));
-    ASSERT_TRUE(write_file(dir / "slot2.gam", {}));
-    ASSERT_TRUE(write_file(dir / "other.txt", {}));
+    ASSERT_TRUE(WriteFile(dir / "Slot1.GAM", {1, 2, 3}));
+    ASSERT_TRUE(WriteFile(dir / "slot2.gam", {}));
+    ASSERT_TRUE(WriteFile(dir / "other.txt", {}));
     FILE_FINDDATA fd;
     ASSERT_TRUE(FILE_findfirst((dir.path() + "\\SLOT*.gam").c_str(), &fd));
     EXPECT_STREQ(fd.name, "Slot1.GAM");

@@ -1,6 +1,7 @@
 #include "lib/platform/files/viv.h"
 
-#include "support/archive_writer.h"
+#include "bytewrite/bytewrite.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-using testsupport::ArchiveWriter;
-using testsupport::put_be;
+using bytewrite::PutBE;
+using vivwrite::ArchiveWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -150,23 +151,23 @@ TEST(Viv, RefusesDamagedDirectories) {
         const char* problem;
     } cases[] = {
         {"directory past the end",
-         [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[12], a.size() + 1, 4); }, 0,
+         [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[12], a.size() + 1, 4); }, 0,
          "directory past the end of the file"},
         {"header image cut short", [](Bytes&, const ArchiveWriter::Layout&) {}, l.headersize - 1,
          "directory past the end of the file"},
         {"member past the end",
-         [](Bytes& a, const ArchiveWriter::Layout& l) { put_be(&a[l.entry[1] + 4], 7, 4); }, 0,
+         [](Bytes& a, const ArchiveWriter::Layout& l) { PutBE(&a[l.entry[1] + 4], 7, 4); }, 0,
          "member past the end of the file"},
         {"offset past the end",
-         [](Bytes& a, const ArchiveWriter::Layout& l) { put_be(&a[l.entry[0]], 0xfffffff0u, 4); },
-         0, "member past the end of the file"},
-        {"huge count", [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[8], 0x7fffffff, 4); },
+         [](Bytes& a, const ArchiveWriter::Layout& l) { PutBE(&a[l.entry[0]], 0xfffffff0u, 4); }, 0,
+         "member past the end of the file"},
+        {"huge count", [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[8], 0x7fffffff, 4); },
          0, "entry count larger than the directory"},
         {"name without terminator",
          [](Bytes& a, const ArchiveWriter::Layout& l) { a[l.headersize - 1] = 'x'; }, 0,
          "directory entry cut short"},
         {"header smaller than its fields",
-         [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[12], 10, 4); }, 0,
+         [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[12], 10, 4); }, 0,
          "header size smaller than the header"},
     };
     for (const Case& c : cases) {
@@ -186,7 +187,7 @@ TEST(Viv, WalksStopAtTheImageEnd) {
     // whole entries inside the image.
     ArchiveWriter::Layout l;
     Bytes a = two_members(ArchiveWriter::Type::BIG, 3).build(&l);
-    put_be(&a[12], 0x7fffffff, 4);
+    PutBE(&a[12], 0x7fffffff, 4);
     const std::uint32_t cut = l.entry[1] + 5; // inside the second entry's name
     EXPECT_STREQ(VIV_findentry(a.data(), cut, nullptr, 0, nullptr, nullptr), "data/first.bin");
     EXPECT_EQ(VIV_findentry(a.data(), cut, "second.txt", 0, nullptr, nullptr), nullptr);
@@ -199,9 +200,9 @@ TEST(Viv, PaddingAfterTheCountedEntriesIsAccepted) {
     // Six zero bytes inside the header after the last entry: too short for an
     // entry, so not one.
     a.insert(a.begin() + l.headersize, 6, 0);
-    put_be(&a[12], l.headersize + 6, 4);
+    PutBE(&a[12], l.headersize + 6, 4);
     for (std::size_t i = 0; i < 2; ++i)
-        put_be(&a[l.entry[i]], l.dataoffset[i] + 6, 4);
+        PutBE(&a[l.entry[i]], l.dataoffset[i] + 6, 4);
     EXPECT_EQ(VIV_problem(a.data(), size_of(a), a.size()), nullptr);
     EXPECT_EQ(std::memcmp(VIV_memberdata(a.data(), size_of(a), "second.txt"), "world!", 6), 0);
 }

@@ -1,17 +1,18 @@
 #include "lib/platform/files/vivreader.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/pack.h"
 
 #include "fs_fixture.h"
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-using testsupport::ArchiveWriter;
-using testsupport::put_be;
-using testsupport::write_file;
+using bytewrite::PutBE;
+using bytewrite::WriteFile;
+using vivwrite::ArchiveWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -74,14 +75,13 @@ TEST_F(VivReaderTest, RefusesDamagedDirectories) {
         const char* what;
         void (*damage)(Bytes&, const ArchiveWriter::Layout&);
     } cases[] = {
-        {"no entries", [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[8], 0, 4); }},
-        {"huge count",
-         [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[8], 0x40000000, 4); }},
+        {"no entries", [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[8], 0, 4); }},
+        {"huge count", [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[8], 0x40000000, 4); }},
         {"directory past the end",
-         [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[12], 0x7fffffff, 4); }},
-        {"header too small", [](Bytes& a, const ArchiveWriter::Layout&) { put_be(&a[12], 8, 4); }},
+         [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[12], 0x7fffffff, 4); }},
+        {"header too small", [](Bytes& a, const ArchiveWriter::Layout&) { PutBE(&a[12], 8, 4); }},
         {"member past the end",
-         [](Bytes& a, const ArchiveWriter::Layout& l) { put_be(&a[l.entry[1] + 4], 1000, 4); }},
+         [](Bytes& a, const ArchiveWriter::Layout& l) { PutBE(&a[l.entry[1] + 4], 1000, 4); }},
         {"name runs past the directory",
          [](Bytes& a, const ArchiveWriter::Layout& l) { a[l.headersize - 1] = 'x'; }},
         {"short file", [](Bytes& a, const ArchiveWriter::Layout&) { a.resize(10); }},
@@ -89,11 +89,11 @@ TEST_F(VivReaderTest, RefusesDamagedDirectories) {
     for (const Case& c : cases) {
         Bytes a = good;
         c.damage(a, l);
-        ASSERT_TRUE(write_file(dir / "bad.viv", a));
+        ASSERT_TRUE(WriteFile(dir / "bad.viv", a));
         EXPECT_FALSE(VIVREADER_open((dir.path() + "/bad.viv").c_str())) << c.what;
         EXPECT_EQ(VIVREADER_offset("a"), 0u) << c.what;
     }
     EXPECT_FALSE(VIVREADER_open((dir.path() + "/none.viv").c_str()));
-    ASSERT_TRUE(write_file(dir / "good.viv", good));
+    ASSERT_TRUE(WriteFile(dir / "good.viv", good));
     EXPECT_TRUE(VIVREADER_open((dir.path() + "/good.viv").c_str()));
 }

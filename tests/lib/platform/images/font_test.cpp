@@ -3,7 +3,7 @@
 #include "lib/platform/images/fontbuiltin.h"
 #include "lib/platform/images/shape.h"
 
-#include "support/font_writer.h"
+#include "fontwrite/font_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using testsupport::FontWriter;
+using fontwrite::FontWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Placed {

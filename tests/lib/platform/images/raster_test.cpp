@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -18,26 +19,31 @@ protected:
         RASTER_resettarget();
         FreshHeap::TearDown();
     }
-    // A surface made the current target.
+    // A surface made the current target. The test reads it by the layout it
+    // must have, not by the surface's own fields: rows of `w` pixels packed
+    // one after another, 1, 2, 3 or 4 little-endian bytes a pixel by depth.
     RasterSurface* target(int w, int h, int bits) {
         RasterSurface* s = RASTER_createsurface(w, h, bits, 0);
         EXPECT_NE(nullptr, s);
         RASTER_settarget(s);
+        const int bytes = bits == 8 ? 1 : bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : 4;
+        layouts_[s] = {w, bytes};
         return s;
     }
-    static std::uint32_t at(const RasterSurface* s, int x, int y) {
-        const std::uint8_t* p = s->pixels + y * s->rowbytes + x * (s->stored / 8);
-        switch (s->stored) {
-        case 8:
-            return *p;
-        case 16:
-            return LE_load16(p);
-        case 24:
-            return LE_load24(p);
-        default:
-            return LE_load32(p);
-        }
+    std::uint32_t at(const RasterSurface* s, int x, int y) const {
+        const Layout& l = layouts_.at(s);
+        const std::uint8_t* p = s->pixels + (std::size_t(y) * l.width + x) * l.bytes;
+        std::uint32_t v = 0;
+        for (int i = l.bytes - 1; i >= 0; --i)
+            v = v << 8 | p[i];
+        return v;
     }
+
+private:
+    struct Layout {
+        int width, bytes;
+    };
+    std::map<const RasterSurface*, Layout> layouts_;
 };
 
 // A 32-bit image whose pixel (x, y) is 0xFF000000 | y << 8 | x.

@@ -4,8 +4,9 @@
 #include "lib/platform/images/shapescale.h"
 #include "lib/platform/memory/heap.h"
 
+#include "bytewrite/bytewrite.h"
+#include "shapewrite/shape_writer.h"
 #include "support/fresh_heap.h"
-#include "support/shape_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@
 
 namespace {
 
-using testsupport::build_shape;
-using testsupport::ShapeArchiveWriter;
-using testsupport::ShapeImage;
+using shapewrite::build_shape;
+using shapewrite::ShapeArchiveWriter;
+using shapewrite::ShapeImage;
 using Bytes = std::vector<std::uint8_t>;
 
 using ShapeTest = testsupport::FreshHeap;
@@ -179,7 +180,7 @@ ShapeImage fullimage() {
 }
 
 TEST_F(ShapeTest, AttachmentsAreFoundAndSized) {
-    testsupport::ShapeLayout layout;
+    shapewrite::ShapeLayout layout;
     const Bytes b = build_shape(fullimage(), &layout);
     const SHAPE* s = asshape(b);
     ASSERT_EQ(nullptr, SHAPE_imageproblem(b.data(), std::int64_t(b.size())));
@@ -379,8 +380,7 @@ TEST_F(ShapeTest, InconsistentArchivesAreRefused) {
     const std::uint32_t img = layout.image[0], pk = layout.image[1];
     ASSERT_EQ(0x24, good[img + 32]); // the palette record
     auto put = [](Bytes& b, std::uint32_t at, std::uint32_t v, int width) {
-        for (int i = 0; i < width; ++i)
-            b[at + i] = std::uint8_t(v >> (8 * i));
+        bytewrite::PutLE(bytewrite::At(b, at, std::size_t(width)), v, width);
     };
     const std::uint32_t size = std::uint32_t(good.size());
     struct Damage {

@@ -5,9 +5,9 @@
 #include "lib/platform/images/shapescale.h"
 #include "lib/platform/memory/heap.h"
 
+#include "shapewrite/shape_writer.h"
 #include "support/fresh_heap.h"
 #include "support/report_capture.h"
-#include "support/shape_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ TEST_F(ShapeConvertTest, EveryPairOfTypesConvertsOrIsRefusedCleanly) {
 }
 
 TEST_F(ShapeConvertTest, PalettesWidenByTheirCode) {
-    testsupport::ShapeImage img;
+    shapewrite::ShapeImage img;
     img.code = 0x7B;
     img.width = 3;
     img.height = 1;
@@ -174,7 +174,7 @@ TEST_F(ShapeConvertTest, PalettesWidenByTheirCode) {
     img.palette[0] = 63; // red of entry 0
     img.palette[4] = 32; // green of entry 1
     img.palette[255 * 3] = 63;
-    const Bytes b = testsupport::build_shape(img);
+    const Bytes b = shapewrite::build_shape(img);
     const SHAPE* s = reinterpret_cast<const SHAPE*>(b.data());
     std::uint32_t table[256];
     SHAPE_palette32(s, table);
@@ -270,13 +270,13 @@ TEST_F(ShapeConvertTest, MipAndSwizzleModes) {
 }
 
 TEST_F(ShapeConvertTest, PackedSourceIsUnpackedFirst) {
-    testsupport::ShapeImage img;
+    shapewrite::ShapeImage img;
     img.code = 0x78;
     img.width = 4;
     img.height = 1;
     img.pixels = {0x00, 0xF8, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00};
     img.pack = true;
-    const Bytes b = testsupport::build_shape(img);
+    const Bytes b = shapewrite::build_shape(img);
     SHAPE* out = SHAPE_convert(reinterpret_cast<const SHAPE*>(b.data()), 0x7D);
     ASSERT_NE(nullptr, out);
     EXPECT_EQ(0xFFFF0000u, at32(out, 0));
@@ -332,13 +332,13 @@ TEST_F(ShapeConvertTest, PackedBlockCompressedSourceIsUnpackedThenDecoded) {
     for (int i = 0; i < 16; ++i)
         LE_store32(SHAPE_pixels(s) + 4 * i, 0xFFFF0000);
     SHAPE* d = SHAPE_dxtpack(s, 1, 100);
-    testsupport::ShapeImage img;
+    shapewrite::ShapeImage img;
     img.code = 0x60;
     img.width = 4;
     img.height = 4;
     img.pixels.assign(SHAPE_pixels(d), SHAPE_pixels(d) + 8);
     img.pack = true;
-    const Bytes b = testsupport::build_shape(img);
+    const Bytes b = shapewrite::build_shape(img);
     SHAPE* out = SHAPE_convert(reinterpret_cast<const SHAPE*>(b.data()), 0x78);
     ASSERT_NE(nullptr, out);
     EXPECT_EQ(0xF800u, at16(out, 5));

@@ -1,27 +1,23 @@
 #include "lib/platform/input/singleinstance.h"
 
 #include "lib/platform/core/exitfunc.h"
+#include "support/event_count.h"
 #include "sys/instance.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
-std::atomic<int> g_raised{0};
+testsupport::EventCount g_raised;
 void raise_window() {
-    ++g_raised;
+    g_raised.Add();
 }
 
 bool raised_reaches(int n) {
-    for (int i = 0; i < 5000 && g_raised.load() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return g_raised.load() >= n;
+    return g_raised.WaitFor(n);
 }
 
 class SingleInstance : public ::testing::Test {
@@ -37,7 +33,7 @@ protected:
             setenv("SINGLETEST_DIR", dir_.c_str(), 1);
         }
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        g_raised = 0;
+        g_raised.Reset();
         SINGLEINSTANCE_setraisehook(raise_window);
     }
     void TearDown() override {

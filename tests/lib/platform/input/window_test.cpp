@@ -12,11 +12,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -335,10 +333,9 @@ TEST_F(WindowTest, SecondInstanceRaisesTheWindow) {
     // The default handler stays reachable: the recorder leaves it unhandled.
     ASSERT_TRUE(SINGLEINSTANCE_check("windowtest", false));
     EXPECT_FALSE(SINGLEINSTANCE_check("windowtest", false)); // asks the first to come forward
-    for (int i = 0; i < 5000 && g_seen.empty(); ++i) {
-        sys::pump_messages(30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The first instance's listener thread posts the raise message.
+    EXPECT_TRUE(sys::wait_posted(5000));
+    sys::pump_messages(30);
     EXPECT_EQ(g_seen, std::vector<std::uint32_t>{WINDOW_RAISEMESSAGE});
     sys::instance_release();
     unsetenv("XDG_RUNTIME_DIR");

@@ -1,13 +1,13 @@
 #include "lib/platform/text/wordapi.h"
 
 #include "../files/fileloc_fixture.h"
-#include "support/string_table_writer.h"
+#include "strtabwrite/string_table_writer.h"
 
 #include <cstring>
 #include <string>
 
-using testsupport::ArchiveWriter;
-using testsupport::StringEntry;
+using strtabwrite::StringEntry;
+using vivwrite::ArchiveWriter;
 
 namespace {
 
@@ -35,9 +35,9 @@ std::vector<std::uint8_t> member(int set, int language) {
         bare.push_back(t);
     }
     const auto bytes =
-        set == 2 ? testsupport::bare_string_table(bare) : testsupport::string_table(entries);
+        set == 2 ? strtabwrite::bare_string_table(bare) : strtabwrite::string_table(entries);
     // The plat set is stored unpacked.
-    return set == 3 ? bytes : testsupport::packed(bytes);
+    return set == 3 ? bytes : strtabwrite::packed(bytes);
 }
 
 ArchiveWriter localarchive() {
@@ -189,17 +189,17 @@ TEST_F(WordApi, Dates) {
 }
 
 TEST_F(WordApi, DamagedTablesAreRefused) {
-    std::vector<std::uint8_t> huge = testsupport::string_table({{1, "a"}, {2, "b"}});
+    std::vector<std::uint8_t> huge = strtabwrite::string_table({{1, "a"}, {2, "b"}});
     huge[4] = 0xFF; // count far past the member
-    std::vector<std::uint8_t> outside = testsupport::string_table({{1, "a"}, {2, "b"}});
+    std::vector<std::uint8_t> outside = strtabwrite::string_table({{1, "a"}, {2, "b"}});
     outside[16 + 8 + 4] = 0xF0; // second offset past the end
-    std::vector<std::uint8_t> bare = testsupport::bare_string_table({"x", "y"});
+    std::vector<std::uint8_t> bare = strtabwrite::bare_string_table({"x", "y"});
     bare[0] = 0xFF; // the first offset (and end of the table) past the end
     ArchiveWriter a;
-    a.add("front.eng", testsupport::packed(huge));
+    a.add("front.eng", strtabwrite::packed(huge));
     a.add("game.eng", outside);
     a.add("help.eng", bare);
-    std::vector<std::uint8_t> cut = testsupport::packed(testsupport::string_table({{1, "a"}}));
+    std::vector<std::uint8_t> cut = strtabwrite::packed(strtabwrite::string_table({{1, "a"}}));
     cut.resize(cut.size() - 2);
     a.add("plat.eng", cut);
     put(install, "FE/local.viv", a);

@@ -1,20 +1,24 @@
 #include "lib/platform/threads/critsec.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
+#include "support/event_count.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
 
 std::atomic<int> g_ran{0};
+testsupport::EventCount g_ended; // thread bodies that ran to their end
 std::atomic<bool> g_release{false};
 
 void runonce() {
     g_ran.fetch_add(1);
+    g_ended.Add();
 }
 
 void waitforrelease() {
@@ -26,6 +30,7 @@ void loopuntilstopped() {
     while (!THREAD_stoprequested())
         THREAD_sleep(1);
     g_ran.fetch_add(1);
+    g_ended.Add();
 }
 
 void addarg(void* arg) {
@@ -97,18 +102,17 @@ TEST(Thread, IsCurrentKnowsTheMainThread) {
 
 TEST(Thread, TerminateAsksARunningThreadToStopAndClosesTheHandle) {
     g_ran = 0;
+    g_ended.Reset();
     THREAD t{};
     ASSERT_TRUE(THREAD_create(&t, loopuntilstopped, nullptr, 0, 0));
     THREAD_terminate(&t);
     EXPECT_EQ(t.handle, nullptr);
     // The loop saw the request and ended by itself.
-    while (g_ran.load() == 0)
-        THREAD_sleep(1);
+    ASSERT_TRUE(g_ended.WaitFor(1));
 
     THREAD done{};
     ASSERT_TRUE(THREAD_create(&done, runonce, nullptr, 0, 0));
-    while (g_ran.load() < 2)
-        THREAD_sleep(1);
+    ASSERT_TRUE(g_ended.WaitFor(2));
     THREAD_waitexit(&done, 0);
     THREAD_terminate(&done);
     EXPECT_EQ(done.handle, nullptr);
@@ -154,15 +158,30 @@ TEST(CritSec, RecursiveForTheOwnerAndExclusiveForOthers) {
     CRITSEC_init(&cs);
     CRITSEC_enter(&cs);
     CRITSEC_enter(&cs);
+    CRITSEC_leave(&cs);
+    // Still held once: another thread's attempt is refused, not just late.
+    auto othersTry = [&cs] {
+        int result = -1;
+        std::thread other([&] {
+            result = pthread_mutex_trylock(&cs.mutex);
+            if (result == 0)
+                CRITSEC_leave(&cs);
+        });
+        other.join();
+        return result;
+    };
+    EXPECT_EQ(othersTry(), EBUSY);
+    CRITSEC_leave(&cs);
+    EXPECT_EQ(othersTry(), 0);
+
+    // A thread blocked in enter goes on once the owner leaves for good.
+    CRITSEC_enter(&cs);
     std::atomic<bool> other_in{false};
     std::thread other([&] {
         CRITSEC_enter(&cs);
         other_in = true;
         CRITSEC_leave(&cs);
     });
-    CRITSEC_leave(&cs);
-    THREAD_sleep(5);
-    EXPECT_FALSE(other_in.load()); // still held once
     CRITSEC_leave(&cs);
     other.join();
     EXPECT_TRUE(other_in.load());

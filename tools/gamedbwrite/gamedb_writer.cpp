@@ -1,6 +1,6 @@
-#include "support/gamedb_writer.h"
+#include "gamedbwrite/gamedb_writer.h"
 
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include "cmn/league/leaguetables.h"
 
@@ -12,8 +12,9 @@
 
 using tdbw::FieldSpec;
 using tdbw::name4;
+using vivwrite::ArchiveWriter;
 
-namespace testsupport {
+namespace gamedbwrite {
 
 namespace {
 
@@ -434,4 +435,4 @@ bool GameDbWriter::write(const std::string& root) const {
     return db.write(root + "/db/db.viv") && tune.write(root + "/db/tuning.viv");
 }
 
-} // namespace testsupport
+} // namespace gamedbwrite

@@ -1,26 +1,20 @@
-#include "support/string_table_writer.h"
+#include "strtabwrite/string_table_writer.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/pack.h"
 
-namespace testsupport {
+namespace strtabwrite {
 
-namespace {
-
-void put_le(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = std::uint8_t(v >> (8 * i));
-}
-
-} // namespace
+using bytewrite::Put32;
 
 std::vector<std::uint8_t> string_table(const std::vector<StringEntry>& entries) {
     const std::size_t n = entries.size();
     std::vector<std::uint8_t> out(16 + 8 * n);
-    put_le(out, 0, 0xFEFEFEFE);
-    put_le(out, 4, std::uint32_t(n));
+    Put32(out, 0, 0xFEFEFEFE);
+    Put32(out, 4, std::uint32_t(n));
     for (std::size_t i = 0; i < n; ++i) {
-        put_le(out, 16 + 4 * i, entries[i].id);
-        put_le(out, 16 + 4 * n + 4 * i, std::uint32_t(out.size()));
+        Put32(out, 16 + 4 * i, entries[i].id);
+        Put32(out, 16 + 4 * n + 4 * i, std::uint32_t(out.size()));
         out.insert(out.end(), entries[i].text.begin(), entries[i].text.end());
         out.push_back(0);
     }
@@ -30,7 +24,7 @@ std::vector<std::uint8_t> string_table(const std::vector<StringEntry>& entries) 
 std::vector<std::uint8_t> bare_string_table(const std::vector<std::string>& texts) {
     std::vector<std::uint8_t> out(4 * texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        put_le(out, 4 * i, std::uint32_t(out.size()));
+        Put32(out, 4 * i, std::uint32_t(out.size()));
         out.insert(out.end(), texts[i].begin(), texts[i].end());
         out.push_back(0);
     }
@@ -43,4 +37,4 @@ std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-} // namespace testsupport
+} // namespace strtabwrite

@@ -1,13 +1,13 @@
 // Builds SHAPE image records with their attachment chains, and image
-// archives ("SHPI") of them, for tests; the layout of what was written lets a
-// test damage a chosen field.
+// archives ("SHPI") of them; the layout of what was written lets a test damage
+// a chosen field.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace shapewrite {
 
 struct ShapeImage {
     std::uint8_t code = 0x7D;
@@ -52,4 +52,4 @@ private:
     std::vector<std::pair<std::string, ShapeImage>> images_;
 };
 
-} // namespace testsupport
+} // namespace shapewrite

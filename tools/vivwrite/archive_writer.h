@@ -1,4 +1,4 @@
-// Builds big-file archives (".viv") in memory or on disk for tests: all three
+// Builds big-file archives (".viv") in memory or on disk: all three
 // directory types, an optional version trailer, and the layout of what was
 // written so that a test can damage a chosen field.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace testsupport {
+namespace vivwrite {
 
 class ArchiveWriter {
 public:
@@ -55,9 +55,4 @@ private:
     std::vector<Member> members_;
 };
 
-// Writes data to a file (tests build every file they read); false on failure.
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& data);
-// Big-endian store of the low width bytes of value at p.
-void put_be(std::uint8_t* p, std::uint64_t value, int width);
-
-} // namespace testsupport
+} // namespace vivwrite

@@ -1,16 +1,13 @@
-#include "support/archive_writer.h"
+#include "vivwrite/archive_writer.h"
 
-#include <cstdio>
+#include "bytewrite/bytewrite.h"
+
+#include <algorithm>
 #include <stdexcept>
 
-namespace testsupport {
+namespace vivwrite {
 
-void put_be(std::uint8_t* p, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-}
+using bytewrite::PutBE;
 
 ArchiveWriter::ArchiveWriter(Type type, int fieldwidth) : type_(type), width_(fieldwidth) {
     if (type == Type::C0FB)
@@ -71,24 +68,24 @@ std::vector<std::uint8_t> ArchiveWriter::build(Layout* layout) const {
     if (type_ == Type::C0FB) {
         p[0] = 0xC0;
         p[1] = 0xFB;
-        put_be(p + 2, l.headersize - 4, 2);
-        put_be(p + 4, count, 2);
+        PutBE(p + 2, l.headersize - 4, 2);
+        PutBE(p + 4, count, 2);
     } else {
         p[0] = 'B';
         p[1] = 'I';
         p[2] = 'G';
         p[3] = type_ == Type::BIGF ? 'F' : static_cast<std::uint8_t>('0' + width_);
-        put_be(p + 4, pos, 4); // not read by the game: the archive's size
-        put_be(p + 8, count, 4);
-        put_be(p + 12, l.headersize, 4);
+        PutBE(p + 4, pos, 4); // not read by the game: the archive's size
+        PutBE(p + 8, count, 4);
+        PutBE(p + 12, l.headersize, 4);
     }
     auto fits = [](std::uint64_t v, int width) { return width >= 8 || v >> (8 * width) == 0; };
     for (std::size_t i = 0; i < members_.size(); ++i) {
         if (!fits(l.dataoffset[i], width_) || !fits(members_[i].data.size(), sizewidth))
             throw std::length_error("ArchiveWriter: member does not fit the field width");
         std::uint8_t* e = p + l.entry[i];
-        put_be(e, l.dataoffset[i], width_);
-        put_be(e + width_, members_[i].data.size(), sizewidth);
+        PutBE(e, l.dataoffset[i], width_);
+        PutBE(e + width_, members_[i].data.size(), sizewidth);
         std::copy(members_[i].name.begin(), members_[i].name.end(), e + width_ + sizewidth);
         std::copy(members_[i].data.begin(), members_[i].data.end(), p + l.dataoffset[i]);
     }
@@ -98,7 +95,7 @@ std::vector<std::uint8_t> ArchiveWriter::build(Layout* layout) const {
         t[1] = static_cast<std::uint8_t>('0' + version_ / 100 % 10);
         t[2] = static_cast<std::uint8_t>('0' + version_ / 10 % 10);
         t[3] = static_cast<std::uint8_t>('0' + version_ % 10);
-        put_be(t + 4, number_, 4);
+        PutBE(t + 4, number_, 4);
     }
     if (layout)
         *layout = l;
@@ -106,15 +103,7 @@ std::vector<std::uint8_t> ArchiveWriter::build(Layout* layout) const {
 }
 
 bool ArchiveWriter::write(const std::string& path, Layout* layout) const {
-    return write_file(path, build(layout));
+    return bytewrite::WriteFile(path, build(layout));
 }
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace testsupport
+} // namespace vivwrite

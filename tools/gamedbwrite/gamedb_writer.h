@@ -1,6 +1,6 @@
 // Builds a small game install in a folder: "db/db.viv" holding the master
 // database "ZRV2004PC.tdb" and the auxiliary table files, and "db/tuning.viv"
-// holding the tuning texts. Tests change the tables or texts before write().
+// holding the tuning texts. Callers change the tables or texts before write().
 #pragma once
 
 #include "tdbwrite/tdbwrite.h"
@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace testsupport {
+namespace gamedbwrite {
 
 // Sizes of the league tables and their content (see GameDbWriter::leaguetables).
 struct LeagueDbSize {
@@ -51,4 +51,4 @@ struct GameDbWriter {
 // in this fixture ('XDNI', 'RAEY' and 'EULA').
 tdbw::Table gamedb_leaguetable(std::uint32_t name, std::uint16_t capacity);
 
-} // namespace testsupport
+} // namespace gamedbwrite

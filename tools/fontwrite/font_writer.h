@@ -1,12 +1,12 @@
-// Builds "FNTF" bitmap font blocks for tests: narrow or wide glyph records,
-// kerning pairs, scales and a 4-bit glyph sheet, with the layout of what was
-// written so that a test can damage a chosen field.
+// Builds "FNTF" bitmap font blocks: narrow or wide glyph records, kerning
+// pairs, scales and a 4-bit glyph sheet with an optional palette, with the
+// layout of what was written so that a test can damage a chosen field.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace testsupport {
+namespace fontwrite {
 
 class FontWriter {
 public:
@@ -33,6 +33,13 @@ public:
     FontWriter& scale(float horizontal, float vertical);
     FontWriter& height(std::uint32_t nominal);
     FontWriter& sheet(int width, int height);
+    // The sheet's 4-bit pixels, two a byte, first pixel in the low nibble;
+    // zeros when not given. Cut or padded to the sheet's size.
+    FontWriter& sheetpixels(std::vector<std::uint8_t> pixels);
+    // A palette record attached to the sheet (0xAARRGGBB entries).
+    FontWriter& palette(std::vector<std::uint32_t> entries);
+    // The four values at 40..52 that the render callbacks read.
+    FontWriter& rendervalues(float a, float b, float c, float d);
 
     std::vector<std::uint8_t> build(Layout* layout = nullptr) const;
 
@@ -48,6 +55,9 @@ private:
     float h_ = 1.0f, v_ = 1.0f;
     std::uint32_t height_ = 10;
     int sheetwidth_ = 64, sheetheight_ = 32;
+    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint32_t> palette_;
+    float render_[4] = {};
 };
 
-} // namespace testsupport
+} // namespace fontwrite

@@ -1,22 +1,22 @@
-#include "support/shape_writer.h"
+#include "shapewrite/shape_writer.h"
 
+#include "bytewrite/bytewrite.h"
 #include "lib/platform/files/pack.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace testsupport {
+namespace shapewrite {
+
+using bytewrite::Bytes;
+using bytewrite::Put16;
+using bytewrite::Put24;
+using bytewrite::Put32;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put(Bytes& b, std::size_t at, std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i)
-        b[at + i] = std::uint8_t(v >> (8 * i));
-}
-
 void align16(Bytes& b) {
-    b.resize((b.size() + 15) & ~std::size_t(15));
+    bytewrite::Align(b, 16);
 }
 
 } // namespace
@@ -24,9 +24,9 @@ void align16(Bytes& b) {
 Bytes build_shape(const ShapeImage& image, ShapeLayout* layout) {
     Bytes out(16);
     out[0] = std::uint8_t(image.code | (image.pack ? 0x80 : 0));
-    put(out, 4, std::uint32_t(image.width), 2);
-    put(out, 6, std::uint32_t(image.height), 2);
-    put(out, 12, image.flags, 4);
+    Put16(out, 4, std::uint32_t(image.width));
+    Put16(out, 6, std::uint32_t(image.height));
+    Put32(out, 12, std::uint32_t(image.flags));
     if (image.pack) {
         Bytes packed(PACK_maxpackedsize(image.pixels.size()));
         packed.resize(PACK_packto(image.pixels.data(), std::uint32_t(image.pixels.size()),
@@ -39,15 +39,15 @@ Bytes build_shape(const ShapeImage& image, ShapeLayout* layout) {
     auto record = [&](const Bytes& r) {
         align16(out);
         const std::size_t at = out.size();
-        put(out, records.back() + 1, at - records.back(), 3);
+        Put24(out, records.back() + 1, std::uint32_t(at - records.back()));
         records.push_back(std::uint32_t(at));
         out.insert(out.end(), r.begin(), r.end());
     };
     if (image.haspalette) {
         Bytes r(16);
         r[0] = image.palettecode;
-        put(r, 4, std::uint32_t(image.paletteentries), 2);
-        put(r, 6, 1, 2);
+        Put16(r, 4, std::uint32_t(image.paletteentries));
+        Put16(r, 6, 1);
         r.insert(r.end(), image.palette.begin(), image.palette.end());
         record(r);
     }
@@ -61,22 +61,22 @@ Bytes build_shape(const ShapeImage& image, ShapeLayout* layout) {
     if (image.hascomment) {
         Bytes r(8);
         r[0] = 'o';
-        put(r, 4, image.comment.size(), 4);
+        Put32(r, 4, std::uint32_t(image.comment.size()));
         r.insert(r.end(), image.comment.begin(), image.comment.end());
         record(r);
     }
     if (image.hasinfo) {
         Bytes r(16);
         r[0] = 'i';
-        put(r, 4, image.info.size(), 2);
-        put(r, 6, 0x10, 2);
+        Put16(r, 4, std::uint32_t(image.info.size()));
+        Put16(r, 6, 0x10);
         r.insert(r.end(), image.info.begin(), image.info.end());
         record(r);
     }
     if (image.hasentries) {
         Bytes r(8);
         r[0] = '|';
-        put(r, 4, image.entrylist.size() / 8, 4);
+        Put32(r, 4, std::uint32_t(image.entrylist.size() / 8));
         r.insert(r.end(), image.entrylist.begin(), image.entrylist.end());
         record(r);
     }
@@ -93,7 +93,7 @@ ShapeArchiveWriter& ShapeArchiveWriter::add(const std::string& name, const Shape
 Bytes ShapeArchiveWriter::build(Layout* layout) const {
     Bytes out(16 + 8 * images_.size());
     std::memcpy(out.data(), "SHPI", 4);
-    put(out, 8, images_.size(), 4);
+    Put32(out, 8, std::uint32_t(images_.size()));
     std::memcpy(out.data() + 12, "G354", 4);
     Layout l;
     for (std::size_t i = 0; i < images_.size(); ++i) {
@@ -101,15 +101,15 @@ Bytes ShapeArchiveWriter::build(Layout* layout) const {
         const std::size_t at = out.size();
         const std::string& name = images_[i].first;
         std::memcpy(out.data() + 16 + 8 * i, name.data(), std::min<std::size_t>(4, name.size()));
-        put(out, 16 + 8 * i + 4, at, 4);
+        Put32(out, 16 + 8 * i + 4, std::uint32_t(at));
         const Bytes record = build_shape(images_[i].second);
         out.insert(out.end(), record.begin(), record.end());
         l.image.push_back(std::uint32_t(at));
     }
-    put(out, 4, out.size(), 4);
+    Put32(out, 4, std::uint32_t(out.size()));
     if (layout)
         *layout = l;
     return out;
 }
 
-} // namespace testsupport
+} // namespace shapewrite

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace strtabwrite {
 
 struct StringEntry {
     std::uint32_t id;
@@ -20,4 +20,4 @@ std::vector<std::uint8_t> bare_string_table(const std::vector<std::string>& text
 // The bytes packed with the thorough compressor, header included.
 std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& bytes);
 
-} // namespace testsupport
+} // namespace strtabwrite

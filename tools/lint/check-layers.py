@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Fails on an #include in src/ that runs against the layer order (or reaches
+outside src/), and on a call of the C library's rand()/srand() in src/.
+
+The layer order, lowest first (a file may include its own module and any
+module below it, never one above; modules on one line share a layer):
+
+  sys                     our replacement of the OS interfaces
+  lib/platform            memory, threads, files, math, images, text, input
+  lib/tdb                 the table database (needs only the platform)
+  lib/geomlib
+  lib/zqgl                the graphics library
+  lib/zqgl/anim
+  lib/anim
+  lib/animscript
+  lib/cmn/render_zqgl     the render layer over the graphics library
+  lib/cmn/feng            the front-end engine
+  lib/sound
+  lib/net
+  cmn/db_                 the game database manager
+  cmn/shell (services)    controller queue, timers, queues, settings, saves, checks
+  cmn/gameinterface       set-up block, executors
+  cmn/ai                  match state, match flow, events, snapshots, tutorial, AI
+  cmn presentation        render_zqgl, game, fe, replay, feng_support, overlays,
+                          ingame_ui, audio, storyteller2
+  cmn/league, cmn/leaguelogic, cmn/automation, cmn/online
+  cmn/shell (loop)        main routine, outer loop, frame loop, init, front-end host
+  app                     the executable
+
+Usage: check-layers.py [src folder]  (default: src/ beside tools/)
+"""
+
+import os
+import re
+import sys
+
+# (layer name, path prefixes below src/). Longer prefixes win, so a subfolder
+# or single file can sit in another layer than its folder.
+LAYERS = [
+    ("sys", ["sys/"]),
+    ("lib/platform", ["lib/platform/"]),
+    ("lib/tdb", ["lib/tdb/"]),
+    ("lib/geomlib", ["lib/geomlib/"]),
+    ("lib/zqgl", ["lib/zqgl/"]),
+    ("lib/zqgl/anim", ["lib/zqgl/anim/"]),
+    ("lib/anim", ["lib/anim/"]),
+    ("lib/animscript", ["lib/animscript/"]),
+    ("lib/cmn/render_zqgl", ["lib/cmn/render_zqgl/"]),
+    ("lib/cmn/feng", ["lib/cmn/feng/"]),
+    ("lib/sound", ["lib/sound/"]),
+    ("lib/net", ["lib/net/"]),
+    ("cmn/db_", ["cmn/db_/"]),
+    ("cmn/shell services", ["cmn/shell/"]),
+    ("cmn/gameinterface", ["cmn/gameinterface/"]),
+    ("cmn/ai", ["cmn/ai/"]),
+    ("cmn presentation", ["cmn/render_zqgl/", "cmn/game/", "cmn/fe/", "cmn/fesystem/",
+                          "cmn/replay/", "cmn/feng_support/", "cmn/overlays/",
+                          "cmn/ingame_ui/", "cmn/audio/", "cmn/storyteller2/"]),
+    ("cmn league and online", ["cmn/league/", "cmn/leaguelogic/", "cmn/automation/",
+                               "cmn/online/"]),
+    # The shell's loop: the composition root on top of the game code.
+    ("cmn/shell loop", ["cmn/shell/shellmain.", "cmn/shell/engine.h",
+                        "cmn/shell/engine_frame.", "cmn/shell/engine_start.",
+                        "cmn/shell/engine_services.", "cmn/shell/fehost."]),
+    ("app", ["app/"]),
+]
+
+# Includes that run upward today and are being mended elsewhere:
+# (including file, included file), both below src/.
+ALLOWED = {
+    # The game preferences set the scene's render options; being rewired.
+    ("cmn/gameinterface/gameprefs.cpp", "cmn/render_zqgl/options.h"),
+    # The match's hook structs over the shell; being removed.
+    ("cmn/ai/shellhooks.h", "cmn/shell/engine_services.h"),
+    ("cmn/ai/shellhooks.cpp", "cmn/game/quit.h"),
+    # The root automation object implements the front-end host's interface,
+    # declared with the host on top; being rewired.
+    ("cmn/automation/control.h", "cmn/shell/fehost.h"),
+    ("cmn/automation/executorserver.cpp", "cmn/shell/fehost.h"),
+    # Database jobs post their completion to the application queue, a shell
+    # service that the order puts above the database manager.
+    ("cmn/db_/dbjob.cpp", "cmn/shell/appmsgqueue.h"),
+    ("cmn/db_/dbmanager.cpp", "cmn/shell/appmsgqueue.h"),
+}
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+RAND_CALL = re.compile(r'(?<![\w.>:])(?:::|std::)?\b(s?rand)\s*\(')
+
+
+def layer_of(path):
+    best, rank = None, None
+    for index, (_, prefixes) in enumerate(LAYERS):
+        for prefix in prefixes:
+            if path.startswith(prefix) and (best is None or len(prefix) > len(best)):
+                best, rank = prefix, index
+    return rank
+
+
+def strip_comments_and_strings(text):
+    """Blanks comments, string and character literals, keeping line breaks."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def check(src):
+    problems = []
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".hpp", ".cpp", ".cc", ".c", ".inl")):
+                continue
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, src).replace(os.sep, "/")
+            with open(full, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            own = layer_of(rel)
+            if own is None:
+                problems.append(f"src/{rel}: its folder has no place in the layer order "
+                                f"(add it to LAYERS in tools/lint/check-layers.py)")
+            for match in INCLUDE.finditer(text):
+                target = match.group(1)
+                line = text.count("\n", 0, match.start()) + 1
+                theirs = layer_of(target)
+                if own is not None and theirs is None:
+                    # Includes are rooted at src/; anything else is the tests'
+                    # or the tools' side, which the game never includes.
+                    problems.append(f"src/{rel}:{line}: includes {target}, which is not "
+                                    f"rooted at src/")
+                    continue
+                if own is None or theirs <= own:
+                    continue
+                if (rel, target) in ALLOWED:
+                    continue
+                problems.append(f"src/{rel}:{line}: includes {target} ({LAYERS[theirs][0]}) "
+                                f"from below it ({LAYERS[own][0]})")
+            code = strip_comments_and_strings(text)
+            for match in RAND_CALL.finditer(code):
+                line = code.count("\n", 0, match.start()) + 1
+                problems.append(f"src/{rel}:{line}: calls the C library's {match.group(1)}(); "
+                                f"use the platform's generators")
+    return problems
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src")
+    problems = check(os.path.normpath(src))
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check-layers: {len(problems)} problem(s)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

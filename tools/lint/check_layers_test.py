@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The layer check finds what it is for, on small trees made here."""
+
+import importlib.util
+import os
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("check_layers",
+                                              os.path.join(HERE, "check-layers.py"))
+check_layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layers)
+
+
+class CheckLayersTest(unittest.TestCase):
+    def tree(self, files):
+        root = tempfile.TemporaryDirectory()
+        self.addCleanup(root.cleanup)
+        for path, text in files.items():
+            full = os.path.join(root.name, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(text)
+        return check_layers.check(root.name)
+
+    def test_includes_downward_and_within_a_layer_pass(self):
+        self.assertEqual(self.tree({
+            "lib/tdb/a.cpp": '#include "lib/platform/memory/mem.h"\n#include "sys/path.h"\n',
+            "lib/zqgl/b.cpp": '#include "lib/zqgl/c.h"\n',
+            "cmn/fe/d.cpp": '#include "cmn/replay/replay.h"\n',  # one presentation layer
+            "cmn/shell/shellmain.cpp": '#include "cmn/automation/control.h"\n',
+            "app/hockey.cpp": '#include "cmn/shell/shellmain.h"\n',
+        }), [])
+
+    def test_upward_includes_fail_with_both_layers_named(self):
+        problems = self.tree({
+            "lib/tdb/a.cpp": '\n#include "lib/cmn/feng/packages.h"\n',
+            "sys/b.h": '#  include "lib/platform/memory/mem.h"\n',
+            "cmn/shell/settings.cpp": '#include "cmn/shell/engine_frame.h"\n',
+            "cmn/ai/c.cpp": '#include "cmn/render_zqgl/options.h"\n',
+        })
+        self.assertEqual(sorted(problems), sorted([
+            "src/lib/tdb/a.cpp:2: includes lib/cmn/feng/packages.h (lib/cmn/feng) "
+            "from below it (lib/tdb)",
+            "src/sys/b.h:1: includes lib/platform/memory/mem.h (lib/platform) from below it (sys)",
+            "src/cmn/shell/settings.cpp:1: includes cmn/shell/engine_frame.h (cmn/shell loop) "
+            "from below it (cmn/shell services)",
+            "src/cmn/ai/c.cpp:1: includes cmn/render_zqgl/options.h (cmn presentation) "
+            "from below it (cmn/ai)",
+        ]))
+
+    def test_includes_from_outside_src_fail(self):
+        self.assertEqual(self.tree({
+            "lib/platform/a.cpp": '#include "vivwrite/archive_writer.h"\n#include "a.h"\n',
+        }), [
+            "src/lib/platform/a.cpp:1: includes vivwrite/archive_writer.h, which is not rooted "
+            "at src/",
+            "src/lib/platform/a.cpp:2: includes a.h, which is not rooted at src/",
+        ])
+
+    def test_a_folder_outside_the_order_fails(self):
+        self.assertEqual(self.tree({"lib/newthing/a.cpp": '#include "sys/path.h"\n'}), [
+            "src/lib/newthing/a.cpp: its folder has no place in the layer order "
+            "(add it to LAYERS in tools/lint/check-layers.py)",
+        ])
+
+    def test_c_library_rand_calls_fail_but_names_alike_do_not(self):
+        problems = self.tree({"lib/platform/r.cpp": "\n".join([
+            "int a = rand();",
+            "void f() { srand (1); }",
+            "int b = std::rand();",
+            "int c = ::rand();",
+            "int d = RAND_Next() + gen.rand() + p->rand() + MATH_rand(2) + operand(1);",
+            '// rand() in a comment, "rand()" in a string',
+            "/* srand(2) */ int e = 0;",
+        ])})
+        self.assertEqual(problems, [
+            "src/lib/platform/r.cpp:1: calls the C library's rand(); use the platform's generators",
+            "src/lib/platform/r.cpp:2: calls the C library's srand(); use the platform's generators",
+            "src/lib/platform/r.cpp:3: calls the C library's rand(); use the platform's generators",
+            "src/lib/platform/r.cpp:4: calls the C library's rand(); use the platform's generators",
+        ])
+
+    def test_the_allow_list_lets_a_known_include_pass(self):
+        self.assertEqual(self.tree({
+            "cmn/gameinterface/gameprefs.cpp": '#include "cmn/render_zqgl/options.h"\n',
+        }), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
