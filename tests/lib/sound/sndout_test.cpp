@@ -1,12 +1,15 @@
 #include "lib/sound/sndout.h"
 
 #include "lib/sound/sndconfig.h"
+#include "support/recording_sound_device.h"
 #include "support/sound_fixture.h"
 #include "support/sound_source.h"
 #include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +204,37 @@ TEST_F(SndOutTest, TheServiceThreadKeepsTheBufferFilledOnVirtualTime) {
         ASSERT_EQ(pcm[2 * k + 1], std::int16_t(k % 30000)) << k;
     }
     EXPECT_EQ(SND_device().lock_failures, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SndOutTest, HardwareVoicesOpenA3DPrimaryAndTheListener) {
+    RecordingSoundFactory recording;
+    sys::sound::set_device_factory(&recording);
+    SndConfig c{};
+    ASSERT_EQ(SND_defaultconfig(&c), 0);
+    EXPECT_EQ(c.driver_hw_channels, 32);
+    EXPECT_EQ(c.driver_eax, 1);
+    EXPECT_EQ(c.offered_count, 3);
+    c.hw_channels = 8;
+    c.mode_count = 2;
+    c.modes[1] = 0x91;
+    ASSERT_EQ(SND_applyconfig(&c), 0);
+    ASSERT_EQ(SND_init(block_.data(), kBlock, 0), 0);
+    EXPECT_EQ(SND_runconfig().channel_count, 40);
+    EXPECT_NE(SND_voiceslot(39), nullptr);
+    const std::vector<std::string>& calls = recording.calls();
+    const auto has = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    EXPECT_TRUE(has("CreateSoundBuffer(flags 11, 0 bytes)")) << "a primary buffer with 3D control";
+    EXPECT_TRUE(has("SetFormat(tag 1, 2 channels, 44100 Hz)"));
+    EXPECT_TRUE(has("CreateSoundBuffer(flags 18000, 88192 bytes)"));
+    EXPECT_TRUE(has("Play(1)"));
+    SND_shutdown();
+    EXPECT_EQ(recording.calls().back(), "ReleaseDevice");
 }
 
 } // namespace
