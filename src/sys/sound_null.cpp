@@ -102,9 +102,10 @@ public:
     int set_format(const WaveFormat& f) override {
         if (!primary_)
             return ERR_UNSUPPORTED;
-        if (f.channels == 0 || f.rate == 0 || f.bits != 16 || f.block_align != 2 * f.channels)
-            return ERR_INVALIDPARAM;
         std::lock_guard<std::mutex> g(s_->m);
+        if (f.channels == 0 || f.channels > s_->max_channels || f.rate == 0 || f.bits != 16 ||
+            f.block_align != 2 * f.channels)
+            return ERR_INVALIDPARAM;
         s_->primary_format = f;
         return OK;
     }

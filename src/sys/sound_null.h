@@ -22,6 +22,7 @@ struct NullAudioState {
     bool follow_clock = true; // false: the cursor moves only through advance_frames
     bool capture = false;
     std::uint32_t write_lead_bytes = 0; // write cursor ahead of the play cursor
+    std::uint16_t max_channels = 6;     // wider primary formats are refused
     std::vector<std::uint8_t> captured;
     WaveFormat primary_format{};
     // Failures to inject: the next n locks fail; the stream buffer reads as lost.

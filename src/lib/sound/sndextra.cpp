@@ -27,9 +27,8 @@ void PAN_freetables() {
     gTables = false;
 }
 
-int SND_seteffectdata(std::uint32_t, int, int, const void* data, int size) {
-    if (data && size <= 0)
-        return SND_ERR_BADARG;
+int SND_seteffectdata(std::uint32_t, int, int, const void* data, int) {
+    // Units and the graph are built from the data once the effect graph exists.
     gEffectData = data;
     return SND_OK;
 }

@@ -10,6 +10,6 @@ std::uint32_t SND_randseed();
 // Builds and frees the speaker gain tables of the current layout; 0 or -9.
 int PAN_buildtables();
 void PAN_freetables();
-// Installs effect data (null data clears it); 0.
+// Installs effect data (null data clears it); size -1 when the data says; 0.
 int SND_seteffectdata(std::uint32_t mask, int level, int on, const void* data, int size);
 const void* SND_effectdata();
