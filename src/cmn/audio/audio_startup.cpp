@@ -9,9 +9,9 @@
 #include "lib/platform/fileloc.h"
 #include "lib/platform/heap.h"
 #include "lib/platform/mem.h"
+#include "lib/sound/fx.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/snd.h"
-#include "lib/sound/sndextra.h"
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include "lib/platform/exitfunc.h"
 #include "lib/platform/synctask.h"
 #include "lib/sound/chan.h"
+#include "lib/sound/fx.h"
+#include "lib/sound/pan.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/sndconfig.h"
-#include "lib/sound/sndextra.h"
 #include "lib/sound/sndheap.h"
 #include "lib/sound/sndout.h"
+#include "lib/sound/sndrand.h"
 #include "sys/diskfile.h"
 
 #include <algorithm>
