@@ -45,10 +45,10 @@ struct SndRenderClock {
     std::int32_t service_counter;
 };
 
-// One operation of a voice: a function and its context.
+// One operation of a voice: a function and its context (a record in the block).
 struct SndVoiceOp {
-    int (*fn)(void* context, std::int32_t a, std::int32_t b);
-    void* context;
+    int (*fn)(SndRef context, std::int32_t a, std::int32_t b);
+    SndRef context;
 };
 enum SndVoiceOpIndex {
     SNDOP_RELEASE,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,52 @@ TEST(SndHeapInit, RefusesBlocksTooSmallForTheHeader) {
     EXPECT_FALSE(SNDHEAP_init(tiny, sizeof tiny));
     EXPECT_FALSE(SNDHEAP_init(nullptr, 4096));
     EXPECT_EQ(SNDHEAP_alloc(16), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Random allocations and frees against a model: blocks never overlap, stay
+// inside the area, keep their bytes, and the free count adds up.
+TEST_F(SndHeapTest, RandomTrafficKeepsBlocksApartAndTheCountsRight) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    struct Live {
+        std::uint8_t* p;
+        std::uint32_t size;
+        std::uint8_t fill;
+    };
+    std::vector<Live> live;
+    const std::uint32_t area = SNDHEAP_header()->free_bytes;
+    for (int step = 0; step < 4000; ++step) {
+        if (!live.empty() && next() % 3 == 0) {
+            const std::size_t i = next() % live.size();
+            for (std::uint32_t k = 0; k < live[i].size; ++k)
+                ASSERT_EQ(live[i].p[k], live[i].fill) << "step " << step;
+            SNDHEAP_free(live[i].p);
+            live.erase(live.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        const std::uint32_t size = 1 + next() % 300;
+        auto* p = static_cast<std::uint8_t*>(SNDHEAP_alloc(size));
+        if (!p)
+            continue;
+        const std::uint8_t fill = std::uint8_t(next());
+        std::fill(p, p + size, fill);
+        live.push_back({p, size, fill});
+        std::uint32_t used = 0;
+        for (const Live& l : live)
+            used += (l.size + 15) / 16 * 16 + sizeof(SndHeapDescriptor);
+        ASSERT_EQ(SNDHEAP_header()->free_bytes, area - used);
+        ASSERT_EQ(SNDHEAP_header()->descriptors, live.size());
+        ASSERT_GE(p, block.data() + SNDHEAP_header()->base);
+        ASSERT_LE(p + size,
+                  block.data() + SNDHEAP_header()->table - live.size() * sizeof(SndHeapDescriptor));
+    }
 }
 
 } // namespace

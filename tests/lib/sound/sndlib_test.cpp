@@ -240,6 +240,17 @@ TEST_F(SndLibTest, ATestSourcePlaysExactlyFromStartToShutdown) {
     }
 }
 
+TEST_F(SndLibTest, ShutdownCallsTheInstalledHooksInOrder) {
+    ASSERT_TRUE(start());
+    gCalls.clear();
+    SND_setshutdownhook(SND_HOOK_BANKSLOTS, [](int a) { gCalls.push_back(400 + a); });
+    SND_setshutdownhook(SND_HOOK_BANKS, [](int a) { gCalls.push_back(100 + a); });
+    SND_setshutdownhook(SND_HOOK_STREAMS, [](int a) { gCalls.push_back(300 + a); });
+    ASSERT_EQ(SND_shutdown(), 0);
+    // Banks, then stream players, then the bank slots with -1; no streamer was used.
+    EXPECT_EQ(gCalls, (std::vector<int>{100, 300, 399}));
+}
+
 TEST_F(SndLibTest, MasterVolumeIsClampedAndKept) {
     ASSERT_TRUE(start());
     EXPECT_EQ(SND_setmastervolume(300), 0);
