@@ -250,6 +250,29 @@ int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t tabl
     return SND_OK;
 }
 
+int MIX_addnode(int channel, const SndNodeDesc* desc) {
+    const SndRunConfig& run = SND_runconfig();
+    if (channel < 0 || channel >= run.channel_count || !desc)
+        return SND_ERR_HANDLE;
+    // Software channels come first; the rest are played by hardware voices.
+    if (channel >= gMix.voices)
+        return SND_ERR_KIND;
+    if (desc->size < sizeof(SndChainNode) || !desc->process)
+        return SND_ERR_BADARG;
+    // Until channels are grouped into multichannel sounds each has one sub-voice: its own.
+    auto* node = static_cast<SndChainNode*>(SNDHEAP_alloc(desc->size));
+    if (!node)
+        return SND_ERR_NOSLOT;
+    node->process = desc->process;
+    node->cleanup = desc->cleanup;
+    node->order = desc->order;
+    node->flag = 0;
+    if (desc->init)
+        desc->init(node, desc->user, 0);
+    SNDCHAIN_insert(&gMix.voice[channel].chain, node);
+    return SND_OK;
+}
+
 int MIX_insertnode(int voice, SndChainNode* node) {
     SndMixVoice* v = MIX_voice(voice);
     if (!v || !node)

@@ -75,6 +75,18 @@ SndMixVoice* MIX_voice(int voice);
 // bytes); the source node comes from the decoder of the codec, when there is one.
 int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t table_bytes,
                    std::int32_t stream, int sub);
+// A caller-defined processing node: its size, initialiser and chain place.
+struct SndNodeDesc {
+    std::uint32_t size; // bytes, at least sizeof(SndChainNode)
+    void (*init)(SndChainNode* node, std::uint32_t user, int sub);
+    std::uint32_t user;
+    std::uint16_t order;
+    SndProcessFn process;
+    SndCleanupFn cleanup;
+};
+// Adds one node to every sub-voice of a software channel; -7 for a channel
+// played by hardware, -8 for no such channel, -9 when the block is full.
+int MIX_addnode(int channel, const SndNodeDesc* desc);
 // Inserts a node into a voice's chain by its order key (sources, custom nodes).
 int MIX_insertnode(int voice, SndChainNode* node);
 void MIX_startvoice(int voice);

@@ -6,6 +6,7 @@
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndheap.h"
 #include "lib/sound/sndout.h"
+#include "support/recording_sound_device.h"
 #include "support/sound_fixture.h"
 #include "support/sound_source.h"
 
@@ -196,6 +197,51 @@ TEST_F(MixTest, SseAndPlainLibrariesProduceTheSameOutput) {
         outputs.back().insert(outputs.back().end(), more.begin(), more.end());
     }
     EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixTest, CustomNodesJoinTheChainByTheirKey) {
+    RecordingSoundFactory recording; // offers hardware voices
+    sys::sound::set_device_factory(&recording);
+    SndConfig c{};
+    ASSERT_EQ(SND_defaultconfig(&c), 0);
+    c.speaker_layout = 1;
+    c.hw_channels = 4;
+    c.mode_count = 2;
+    c.modes[1] = 0x92;
+    ASSERT_EQ(SND_applyconfig(&c), 0);
+    ASSERT_EQ(SND_init(block_.data(), kBlock, 0), 0);
+    play(0, &test_source_constant(1000.0f, -1)->head, {1.0f});
+    struct Gain {
+        SndChainNode head;
+        float gain;
+    };
+    SndNodeDesc desc{};
+    desc.size = sizeof(Gain);
+    desc.user = 3;
+    desc.order = 100;
+    desc.init = [](SndChainNode* n, std::uint32_t user, int) {
+        reinterpret_cast<Gain*>(n)->gain = float(user);
+    };
+    desc.process = [](SndChainNode* n, int frames, float* work, float* out, int) {
+        const int got = SNDCHAIN_pull(n, frames, work, out);
+        for (int k = 0; k < got; ++k)
+            out[k] = work[k] * reinterpret_cast<Gain*>(n)->gain;
+        return got;
+    };
+    SND_lock();
+    EXPECT_EQ(MIX_addnode(0, &desc), 0);
+    EXPECT_EQ(MIX_addnode(32, &desc), SND_ERR_KIND) << "a hardware channel";
+    EXPECT_EQ(MIX_addnode(36, &desc), SND_ERR_HANDLE);
+    desc.size = 4;
+    EXPECT_EQ(MIX_addnode(0, &desc), SND_ERR_BADARG);
+    SND_unlock();
+    const std::vector<std::int16_t> out = render(64);
+    EXPECT_EQ(out[0], 3000);
+    EXPECT_EQ(out[63], 3000);
 }
 
 } // namespace
