@@ -1,8 +1,4 @@
-// The sound library's question to the output driver.
+// The sound library's mode query, for callers that need only that.
 #pragma once
 
-#include <cstdint>
-
-// Writes 1 to available when output mode `mode` can be opened, 0 when there
-// is no audio device; returns 0, or a negative driver error.
-int SND_querymode(int mode, std::uint8_t* available);
+#include "lib/sound/snd.h"

@@ -1,0 +1,38 @@
+// The library's one-block allocator: a header at the block start, a table of
+// descriptors {offset from the allocation base, size} at the block end growing
+// downwards and kept in address order; sizes round up to 16 bytes.
+#pragma once
+
+#include "lib/sound/snd.h"
+
+#include <cstdint>
+
+struct SndHeapHeader {
+    std::uint32_t base;        // offset of the allocation area from the block start (16-aligned)
+    std::uint32_t table;       // offset of the descriptor table's end (the block end, 8-aligned)
+    std::uint32_t size;        // block size in bytes
+    std::uint32_t free_bytes;  // still free, descriptors counted as used
+    std::uint32_t low_water;   // the lowest value free_bytes has had
+    std::uint32_t descriptors; // number of descriptors
+};
+
+struct SndHeapDescriptor {
+    std::uint32_t offset; // from the allocation base
+    std::uint32_t size;   // multiple of 16
+};
+
+// Clears the block and puts the allocator on it; false when it is too small for the header.
+bool SNDHEAP_init(void* block, std::uint32_t size);
+void SNDHEAP_close();
+// Null when nothing fits or the heap is closed; the memory is zeroed.
+void* SNDHEAP_alloc(std::uint32_t size);
+// Ignores null and addresses that no descriptor names.
+void SNDHEAP_free(void* p);
+const SndHeapHeader* SNDHEAP_header();
+
+// Block references (segment 0).
+SndRef SNDHEAP_ref(const void* p);
+void* SNDHEAP_ptr(SndRef ref);
+template <class T> T* SNDHEAP_get(SndRef ref) {
+    return static_cast<T*>(SNDHEAP_ptr(ref));
+}
