@@ -338,6 +338,8 @@ void FEPackage::UpdateObject(FEObject* o, std::int32_t dt) {
         const std::int32_t old = s->time;
         const std::int32_t now = std::int32_t(std::uint32_t(old) + std::uint32_t(dt));
         const std::int32_t length = s->length;
+        // Times wrap like the 32-bit words they are; a parked script sits at length + 1.
+        const std::int32_t parked = std::int32_t(std::uint32_t(length) + 1);
         s->time = now;
         if (now < length) {
             if (active && s->eventCount) {
@@ -355,11 +357,11 @@ void FEPackage::UpdateObject(FEObject* o, std::int32_t dt) {
                 s->time = 0;
                 FireEvents(engine, o, s, old, length);
                 o->SetCurrentScript(c);
-                c->time = now - length;
+                c->time = std::int32_t(std::uint32_t(now) - std::uint32_t(length));
                 FireEvents(engine, o, c, 0, c->time);
             } else if (!s->Loops()) {
                 FireEvents(engine, o, s, old, length);
-                s->time = length + 1;
+                s->time = parked;
             } else if (length <= 0) {
                 s->time = 0;
             } else {
@@ -370,8 +372,8 @@ void FEPackage::UpdateObject(FEObject* o, std::int32_t dt) {
             }
         }
         FEScript* cur = o->currentScript;
-        parkedBefore = cur == s && old == length + 1;
-        parkedAfter = cur == s && s->time == length + 1;
+        parkedBefore = cur == s && old == parked;
+        parkedAfter = cur == s && s->time == parked;
         const bool skip = parkedBefore && parkedAfter && !(o->flags & FEO_CodeChanged) && active;
         if (!skip)
             ApplyTracks(o, cur);

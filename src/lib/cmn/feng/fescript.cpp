@@ -253,7 +253,7 @@ void FETrack::Evaluate(std::int32_t t, void* destination) const {
         k = FindKey(at);
         p = prev_key(*this, k);
         if (p && at < k->time)
-            f = float(at - p->time) / float(k->time - p->time);
+            f = float(std::int64_t(at) - p->time) / float(std::int64_t(k->time) - p->time);
         else
             f = 1;
     } else {
@@ -269,7 +269,7 @@ void FETrack::Evaluate(std::int32_t t, void* destination) const {
         } else {
             p = prev_key(*this, k);
             if (p) {
-                f = float(t - p->time) / float(k->time - p->time);
+                f = float(std::int64_t(t) - p->time) / float(std::int64_t(k->time) - p->time);
             } else {
                 p = FindKey(L);
                 const std::int64_t span = std::int64_t(L) - p->time + k->time;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -365,6 +366,63 @@ TEST_F(FEReaderTest, EveryTruncationOfASoundImageIsRefused) {
         delete p;
     }
     EXPECT_TRUE(NothingLeaked());
+}
+
+} // namespace
+
+namespace {
+
+using namespace fngwrite;
+
+struct Hooks : FEObjectHook, FEStringHook {
+    std::vector<std::uint32_t> deleted;
+    std::vector<std::uint32_t> labels;
+    void ObjectDeleted(FEObject* o) override { deleted.push_back(o->id); }
+    void LabelChanged(FEString* s) override { labels.push_back(s->labelHash); }
+};
+
+class FEReaderHookTest : public FengTest {
+protected:
+    void TearDown() override {
+        FENG_SetObjectHook(nullptr);
+        FENG_SetStringHook(nullptr);
+        FengTest::TearDown();
+    }
+};
+
+TEST_F(FEReaderHookTest, StringLabelsAndDeletionsReachTheGameHooks) {
+    Hooks hooks;
+    FENG_SetObjectHook(&hooks);
+    FENG_SetStringHook(&hooks);
+    FEPackage* p = Read(SamplePackage());
+    ASSERT_NE(p, nullptr);
+    // SH, then SL: the hook hears both.
+    EXPECT_EQ(hooks.labels, (std::vector<std::uint32_t>{Hash("LABEL"), Hash("LABEL")}));
+    delete p;
+    std::sort(hooks.deleted.begin(), hooks.deleted.end());
+    EXPECT_EQ(hooks.deleted, (std::vector<std::uint32_t>{7, 8, 9}));
+}
+
+TEST_F(FengTest, BaseKeyFieldAndWordOffsetFieldPlaceATrack) {
+    PackageWriter w;
+    Object o = SimpleObject(3, 1, "o");
+    Track size;
+    size.dataType = 4;
+    size.valueSize = 12;
+    size.wordOffset = 14; // moved onto the size after the fill
+    size.writeTb = true;
+    size.writeKd = false;
+    size.base = {0, {Word(2), Word(3), Word(4)}};
+    o.scripts[0].tracks.push_back(size);
+    w.objects = {o};
+    FEPackage* p = Read(w);
+    ASSERT_NE(p, nullptr) << FEPackageReader::LastProblem();
+    auto* obj = static_cast<FEObject*>(p->objects.head);
+    EXPECT_EQ(obj->currentScript->tracks[1].wordOffset, 14u);
+    float z;
+    std::memcpy(&z, obj->data + 4 * 16, 4);
+    EXPECT_FLOAT_EQ(z, 4.0f);
+    delete p;
 }
 
 } // namespace
