@@ -178,7 +178,7 @@ std::uint32_t FEWideString::Length() const {
 
 void FEWideString::Reserve(std::uint32_t n) {
     const std::uint32_t len = Length();
-    if (n <= len && text)
+    if (n <= len)
         return;
     auto* fresh = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
     if (text)

@@ -348,14 +348,18 @@ bool Reader::Resources(Span d) {
 }
 
 bool Reader::Objects(Span d) {
-    // Count the objects first: the button map can hold no more than there are.
+    // Count the objects first (every sub-chunk from the first object on is
+    // one): the button map can hold no more than there are.
     std::uint32_t objects = 0;
     {
         Chunks c{d};
         std::uint32_t tag;
         Span data;
-        while (c.Next(tag, data))
-            objects += tag == kObject;
+        bool started = false;
+        while (c.Next(tag, data)) {
+            started = started || tag == kObject;
+            objects += started;
+        }
         if (c.bad)
             return Fail("object chunks do not tile");
     }
