@@ -100,6 +100,7 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     ~Reader() {
+        FENG_Free(typeSizes_);
         delete object_;
         delete package_;
     }
@@ -138,9 +139,6 @@ private:
     FEObject* object_ = nullptr;   // being read, not yet in the package
     FEGroup* parent_ = nullptr;
     FEObject* lastLookup_ = nullptr;
-
-public:
-    void FreeTypes() { FENG_Free(typeSizes_); }
 };
 
 FEPackage* Reader::Read(const std::uint8_t* image, std::uint32_t size) {
@@ -939,7 +937,6 @@ FEPackage* Read(const std::uint8_t* image, std::uint32_t size, FEGameInterface& 
     g_problem[0] = 0;
     Reader reader(game, engine, keepNames, keepScriptNames, isLibrary);
     FEPackage* package = reader.Read(image, size);
-    reader.FreeTypes();
     if (!package)
         PRINT(PRINT_GENERAL, "FEPackageReader::Read - %s\n", g_problem);
     return package;
