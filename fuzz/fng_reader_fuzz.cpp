@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p->ResetScripts();
         p->BuildTargetLists();
         p->BuildButtonMap();
-        void* names = p->CollectPackageNames();
+        FEPackageNameTable* names = p->CollectPackageNames();
         MEM_freebuffer(names);
         p->Update(engine, 33);
         engine->DeliverMessage();

@@ -123,11 +123,8 @@ bool FEPackage::BindResources(FEGameInterface& game) {
     return answer;
 }
 
-void* FEPackage::CollectPackageNames() const {
-    struct Entry {
-        const char* name;
-        std::uint32_t command;
-    };
+FEPackageNameTable* FEPackage::CollectPackageNames() const {
+    using Entry = FEPackageName;
     std::uint32_t count = 0;
     std::size_t textBytes = 0;
     walk_with(objects, [&](FEObject* o) {
@@ -145,11 +142,12 @@ void* FEPackage::CollectPackageNames() const {
     });
     if (!count)
         return nullptr;
-    const std::size_t head = sizeof(Entry); // the count, padded to the entries' alignment
-    auto* block =
-        static_cast<std::uint8_t*>(MEM_alloc("FEng", head + sizeof(Entry) * count + textBytes, 0));
-    std::memcpy(block, &count, 4);
-    auto* entries = reinterpret_cast<Entry*>(block + head);
+    auto* block = static_cast<std::uint8_t*>(
+        MEM_alloc("FEng", sizeof(FEPackageNameTable) + sizeof(Entry) * count + textBytes, 0));
+    auto* table = reinterpret_cast<FEPackageNameTable*>(block);
+    auto* entries = reinterpret_cast<Entry*>(block + sizeof(FEPackageNameTable));
+    table->count = count;
+    table->entries = entries;
     char* text = reinterpret_cast<char*>(entries + count);
     std::uint32_t i = 0;
     walk_with(objects, [&](FEObject* o) {
@@ -171,7 +169,7 @@ void* FEPackage::CollectPackageNames() const {
         }
         return true;
     });
-    return block;
+    return table;
 }
 
 void FEPackage::SetFileName(const char* text) {

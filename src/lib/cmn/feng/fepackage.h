@@ -37,6 +37,18 @@ struct FEButtonMap {
     std::uint32_t count = 0;
 };
 
+struct FEPackageName {
+    const char* name; // null when the command has no text
+    std::uint32_t command;
+};
+
+// One block (tag "FEng", freed with MEM_freebuffer): the count, the entries,
+// then the names they point at.
+struct FEPackageNameTable {
+    std::uint32_t count;
+    FEPackageName* entries;
+};
+
 class FEObjectVisitor {
 public:
     virtual ~FEObjectVisitor() = default;
@@ -64,8 +76,8 @@ public:
     void SetCurrentObject(FEngine* engine, FEObject* object, bool notify);
     void ResetScripts();
     bool BindResources(FEGameInterface& game);
-    // u32 count, then count pairs {name, u32 command}, then the names; null when none.
-    void* CollectPackageNames() const;
+    // The package names of every object's package commands; null when none.
+    FEPackageNameTable* CollectPackageNames() const;
     void SetFileName(const char* text);
     void SetLibraryRefCount(std::uint32_t n);
     void SetResources(const char* nameBlock, std::uint32_t nameSize, std::uint32_t count);

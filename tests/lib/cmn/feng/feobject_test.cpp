@@ -228,19 +228,11 @@ TEST_F(FEObjectTest, PackageWalksCollectsNamesAndRebuildsMaps) {
     ASSERT_EQ(p->targetListCount, 1u);
     EXPECT_EQ(p->FindTargetList(fngwrite::Hash("Go"))->objects[0]->id, 8u);
 
-    void* names = p->CollectPackageNames();
+    FEPackageNameTable* names = p->CollectPackageNames();
     ASSERT_NE(names, nullptr);
-    std::uint32_t count;
-    std::memcpy(&count, names, 4);
-    EXPECT_EQ(count, 1u);
-    struct Entry {
-        const char* name;
-        std::uint32_t command;
-    };
-    const Entry* e =
-        reinterpret_cast<const Entry*>(static_cast<std::uint8_t*>(names) + sizeof(Entry));
-    EXPECT_STREQ(e->name, "child.fng");
-    EXPECT_EQ(e->command, 516u);
+    ASSERT_EQ(names->count, 1u);
+    EXPECT_STREQ(names->entries[0].name, "child.fng");
+    EXPECT_EQ(names->entries[0].command, 516u);
     MEM_freebuffer(names);
 
     // Resetting makes Init current, restarted and the object changed.
