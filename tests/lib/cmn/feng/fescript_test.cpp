@@ -272,6 +272,50 @@ TEST_F(FEScriptTest, TransparentObjectsRunOnlyTheirColourTrack) {
     EXPECT_TRUE(s.object->flags & FEO_Changed);
 }
 
+TEST_F(FEScriptTest, ParkedScriptsStayPutAndChangeBitsWaitForARender) {
+    Stage s(engine);
+    FEScript* init = s.AddScript("Init", 10, 0);
+    init->SetTrackCount(1);
+    FETrack& pos = init->tracks[0];
+    pos.dataType = FE_Vector3;
+    pos.valueSize = 12;
+    pos.interpolation = FEI_Linear;
+    pos.trackLength = 10;
+    pos.wordOffset = 7;
+    pos.keys.Append(key(0, {W(0), W(0), W(0)}));
+    pos.keys.Append(key(10, {W(4), W(0), W(0)}));
+    s.object->SetCurrentScript(init);
+    auto x = [&] {
+        float v;
+        std::memcpy(&v, s.object->data + 28, 4);
+        return v;
+    };
+    auto set_x = [&](float v) { std::memcpy(s.object->data + 28, &v, 4); };
+    s.package.Update(engine, 5);
+    EXPECT_TRUE(s.object->flags & FEO_CommonRunning);
+    s.package.Update(engine, 10); // parks at 11
+    EXPECT_EQ(init->time, 11);
+    EXPECT_FLOAT_EQ(x(), 4.0f);
+    // No render yet: the change bits stay although nothing runs any more.
+    s.package.Update(engine, 5);
+    EXPECT_TRUE(s.object->flags & FEO_Changed);
+    EXPECT_TRUE(s.object->flags & FEO_CommonRunning);
+    // A parked script is not applied again...
+    set_x(9);
+    s.package.Update(engine, 5);
+    EXPECT_FLOAT_EQ(x(), 9.0f);
+    // ...unless code changed the object.
+    s.object->flags |= FEO_CodeChanged;
+    s.package.Update(engine, 5);
+    EXPECT_FLOAT_EQ(x(), 4.0f);
+    // After a render the bits clear on the next update.
+    s.object->flags &= ~FEO_CodeChanged;
+    engine->renderedSinceUpdate = 1;
+    s.package.Update(engine, 5);
+    s.package.Update(engine, 5);
+    EXPECT_EQ(s.object->flags & FEO_StickyBits, 0u);
+}
+
 TEST_F(FEScriptTest, CopiesShareOrOwnTheirKeys) {
     FEScript* a = FENG_NewScript();
     a->SetName("A");
