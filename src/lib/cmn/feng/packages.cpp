@@ -1,14 +1,13 @@
 #include "lib/cmn/feng/packages.h"
 
-namespace {
-// No package loader exists yet, so the count stays 0.
-int gLoaded = 0;
-} // namespace
+#include "lib/cmn/feng/fengine.h"
 
 void FENG_ReleasePackages() {
-    gLoaded = 0;
+    if (FEngine* engine = FEngine::Existing())
+        engine->ReleasePackages();
 }
 
 int FENG_LoadedPackageCount() {
-    return gLoaded;
+    const FEngine* engine = FEngine::Existing();
+    return engine ? int(engine->PackageCount()) : 0;
 }

@@ -3,5 +3,5 @@
 
 // Releases every loaded package; nothing when none is loaded.
 void FENG_ReleasePackages();
-// Packages currently loaded.
+// Packages the engine holds: loaded, cached and libraries.
 int FENG_LoadedPackageCount();

@@ -1,0 +1,75 @@
+#include "support/fe_game_fake.h"
+
+#include "lib/cmn/feng/fepackage.h"
+#include "lib/platform/memory/mem.h"
+
+#include <cstring>
+
+namespace testsupport {
+
+const std::uint8_t* FakeFEGame::LoadFile(const char* name, void** buffer, bool* freeAfterUse,
+                                         std::uint32_t* size) {
+    loadedFiles.push_back(name ? name : "");
+    *buffer = nullptr;
+    *freeAfterUse = false;
+    *size = 0;
+    auto it = files.find(name ? name : "");
+    if (it == files.end())
+        return nullptr;
+    // A heap block of its own, freed by the engine after use, as the game does.
+    void* copy = MEM_alloc("FakeFEGame", it->second.size() + 1, 0);
+    std::memcpy(copy, it->second.data(), it->second.size());
+    *buffer = copy;
+    *freeAfterUse = true;
+    *size = std::uint32_t(it->second.size());
+    return static_cast<const std::uint8_t*>(copy);
+}
+
+bool FakeFEGame::LoadResources(FEPackage*, std::uint32_t count, FEResource* records) {
+    resourceCounts.push_back(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        records[i].handle = handleBase + i;
+        records[i].handle2 = handleBase + 0x100 + i;
+    }
+    return resourcesAnswer;
+}
+
+void FakeFEGame::PackageLoaded(FEPackage* package) {
+    packagesLoaded.push_back(package);
+}
+
+void FakeFEGame::MessageToGame(std::uint32_t message, FEObject* object, std::uint32_t mask,
+                               FEPackage* package) {
+    toGame.push_back({message, object, mask, package});
+}
+
+void FakeFEGame::MessageToScreens(std::uint32_t message, FEObject* object, std::uint32_t mask,
+                                  FEPackage* package) {
+    toScreens.push_back({message, object, mask, package});
+}
+
+void FakeFEGame::OnMessageQueued(std::uint32_t message, FEObject*, FEPackage*, std::int32_t target,
+                                 FEObject* targetObject, std::uint32_t) {
+    notices.push_back({"queued", message, target, targetObject});
+}
+
+void FakeFEGame::OnMessageDelivered(std::uint32_t message, std::int32_t target,
+                                    FEObject* targetObject, FEObject*, FEPackage*, std::uint32_t) {
+    notices.push_back({"delivered", message, target, targetObject});
+}
+
+std::vector<std::uint32_t> FakeFEGame::GameHashes() const {
+    std::vector<std::uint32_t> out;
+    for (const Message& m : toGame)
+        out.push_back(m.hash);
+    return out;
+}
+
+std::vector<std::uint32_t> FakeFEGame::ScreenHashes() const {
+    std::vector<std::uint32_t> out;
+    for (const Message& m : toScreens)
+        out.push_back(m.hash);
+    return out;
+}
+
+} // namespace testsupport
