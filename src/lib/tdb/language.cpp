@@ -1157,6 +1157,7 @@ std::uint32_t VRDB_queryargs(VRDB_QueryResult* result, const char* text, const V
     s->nargs = count;
     VRDB_lexstart(s, text);
     VRDB_execute(s, r);
+    VRDB_lexend(s);
     s->args = nullptr;
     if (s->kind != VRDB_S_FASTCURSOR) {
         s->kind = VRDB_S_RELEASED;
