@@ -28,6 +28,13 @@ bool sametype(const VRDB_Table* a, std::uint32_t fa, const VRDB_Table* b, std::u
     return kind(a->fields[fa].type) == kind(b->fields[fb].type);
 }
 
+// Both characters (text or bytes) or both numbers: an index on one can be
+// positioned by the other's value as the comparison reads it.
+bool samekind(const VRDB_Table* a, std::uint32_t fa, const VRDB_Table* b, std::uint32_t fb) {
+    const auto chars = [](std::uint32_t t) { return t == VRDB_FT_TEXT || t == VRDB_FT_BYTES; };
+    return chars(a->fields[fa].type) == chars(b->fields[fb].type);
+}
+
 std::uint32_t ordercost(std::uint32_t base, const VRDB_OrderItem* order, const VRDB_Index* ix) {
     if (!order || order[0].field == VRDB_END)
         return 0;
@@ -192,7 +199,8 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
             if (!positioning(c->op) || c->left.kind != VRDB_K_FIELD ||
                 c->right.kind != VRDB_K_FIELD)
                 continue;
-            if (c->left.aux == ti && c->right.aux < ti) {
+            if (c->left.aux == ti && c->right.aux < ti &&
+                samekind(q->tables[ti], c->left.value, q->tables[c->right.aux], c->right.value)) {
                 jc = jcterm = c;
             } else if (c->right.aux == ti && c->left.aux < ti &&
                        sametype(q->tables[ti], c->right.value, q->tables[c->left.aux],

@@ -101,6 +101,24 @@ TEST_F(Statements, JoinsThroughAWiderTextIndexCompareByTheShorterLength) {
     }
 }
 
+TEST_F(Statements, JoinsOfTextWithNumbersGiveTheSameRowsWithAnIndex) {
+    make(name4("TA__"), {{3, 0, name4("K___"), 16}, {0, 0, name4("T___"), 32}});
+    make(name4("TB__"), {{3, 0, name4("N___"), 16}});
+    ASSERT_EQ(run("insert into 'TA__' set 'K___' = 1"), VRDB_OK); // empty text
+    ASSERT_EQ(run("insert into 'TA__' set 'K___' = 2 and 'T___' = [ab]"), VRDB_OK);
+    ASSERT_EQ(run("insert into 'TB__' set 'N___' = 7"), VRDB_OK);
+    std::uint32_t counts[2] = {};
+    for (bool indexed : {false, true}) {
+        if (indexed) {
+            ASSERT_EQ(run("create %i index on 'TA__' order by 'T___'", name4("IX1_")), VRDB_OK);
+        }
+        run("select count(*) into %u4 from 'TB__' inner join 'TA__' on 'TA__'.'T___' > "
+            "'TB__'.'N___'",
+            &counts[indexed]);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
 TEST_F(Statements, FloatIndexEqualityFindsEveryZeroOfItsSign) {
     const float zeros[] = {-0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, -0.0f};
     std::vector<int> order = {0, 1, 2, 3, 4, 5, 6};
