@@ -141,7 +141,7 @@ struct VRDB_Statement {
     VRDB_OrderItem order[VRDB_MAXSORTKEYS + 1];
     std::uint32_t norder = 0;
     std::uint32_t error = 0; // first argument or limit failure of the parse
-    // Lexer state.
+    // Lexer state: the current token and, while scanning, the next one.
     VRDB_Token tok[2];
     const char* pos = nullptr;
     const VRDB_Token* replay = nullptr; // tokens of a text scanned before, or none

@@ -308,17 +308,12 @@ Scanned& slotfor(const char* text) {
     return scanned()[(a >> 3 ^ a >> 11) % kScannedSlots];
 }
 
-VRDB_Token rebased(const VRDB_Token& t, const char* base) {
-    VRDB_Token out = t;
-    out.start = base + reinterpret_cast<std::uintptr_t>(t.start);
-    return out;
-}
-
-VRDB_Token next(VRDB_Statement* s) {
-    if (!s->replay)
-        return VRDB_scan(s, &s->pos);
+// Replaying, the current token is copied straight from the kept ones (the
+// lookahead slot is not needed: nothing is scanned ahead).
+void replaycurrent(VRDB_Statement* s) {
     const std::uint32_t i = s->nextreplay < s->nreplay ? s->nextreplay++ : s->nreplay - 1;
-    return rebased(s->replay[i], s->base);
+    s->tok[0] = s->replay[i];
+    s->tok[0].start = s->base + reinterpret_cast<std::uintptr_t>(s->replay[i].start);
 }
 
 // Scans the whole text once into the slot; false when it cannot be replayed.
@@ -363,13 +358,21 @@ void VRDB_lexstart(VRDB_Statement* s, const char* text) {
             ++slot.users;
         }
     }
-    s->tok[0] = next(s);
-    s->tok[1] = next(s);
+    if (s->replay) {
+        replaycurrent(s);
+        return;
+    }
+    s->tok[0] = VRDB_scan(s, &s->pos);
+    s->tok[1] = VRDB_scan(s, &s->pos);
 }
 
 void VRDB_shift(VRDB_Statement* s) {
+    if (s->replay) {
+        replaycurrent(s);
+        return;
+    }
     s->tok[0] = s->tok[1];
-    s->tok[1] = next(s);
+    s->tok[1] = VRDB_scan(s, &s->pos);
 }
 
 void VRDB_lexend(VRDB_Statement* s) {
