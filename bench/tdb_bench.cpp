@@ -3,6 +3,13 @@
 // aggregate by team, a join, updates and the reading of a whole table. SQLite statements are
 // prepared once (outside the timing) and updates run inside one transaction per batch; the table
 // database parses its statement text on every call, as the game does.
+//
+// SQLite runs three ways: as configured by default (serialized connection,
+// the team index), at its best for reads (no connection mutex, covering
+// indexes for the scan, the aggregate and the join) and at its best for
+// updates (no connection mutex, no index beyond the ones the statement needs,
+// as extra indexes only slow its updates). At the end the ratio of the table
+// database's time to each SQLite time of the same run is printed per shape.
 #include "lib/platform/memory/mem.h"
 #include "lib/tdb/database.h"
 #include "lib/tdb/memory.h"
@@ -15,7 +22,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr int kPlayers = 4000;
@@ -67,6 +76,8 @@ void fail(const char* what, std::uint32_t rc) {
 
 // ---- the table database -------------------------------------------------
 
+// Database 1 has the indexes SQLite has by default, database 2 also those
+// SQLite has at its best for reads, so that each comparison has the same indexes on both sides.
 struct Tdb {
     Tdb() {
         MEM_ensureinit();
@@ -74,10 +85,14 @@ struct Tdb {
         VRDB_Config config;
         VRDB_startup(&config);
         VRDB_init(&config);
-        VRDB_create(1, 0);
         VRDB_initpools(3, 127, 80, 6, 30);
-        VRDB_begin(1, nullptr, nullptr);
-        VRDB_Database* db = VRDB_finddb(1);
+        for (std::uint32_t key : {1u, 2u})
+            make(key);
+    }
+    void make(std::uint32_t key) {
+        VRDB_create(key, 0);
+        VRDB_begin(key, nullptr, nullptr);
+        VRDB_Database* db = VRDB_finddb(key);
         const VRDB_FieldSpec play[] = {{3, 0, code("XDNI"), 16},  {3, 0, code("MAET"), 8},
                                        {0, 0, code("EMAN"), 128}, {2, 0, code("LAOG"), 16},
                                        {3, 0, code("TSSA"), 8},   {4, 0, code("GTRA"), 32},
@@ -118,21 +133,34 @@ struct Tdb {
         for (int i = 0; i < 3; ++i)
             if (const std::uint32_t rc = VRDB_query(nullptr, indexes[i], keys[i]))
                 fail("index", rc);
+        if (key == 2) {
+            if (const std::uint32_t rc = VRDB_query(
+                    nullptr, "create %i index on 'YALP' order by 'YALP'.'LAOG'", code("4XDI")))
+                fail("index", rc);
+            if (const std::uint32_t rc = VRDB_query(
+                    nullptr, "create %i index on 'YALP' order by 'YALP'.'MAET' and 'YALP'.'LAOG'",
+                    code("5XDI")))
+                fail("index", rc);
+        }
+        VRDB_end();
     }
     ~Tdb() {
-        VRDB_end();
         VRDB_freepools();
         VRDB_shutdown();
     }
 };
 
-Tdb& tdb() {
-    static Tdb t;
-    return t;
-}
+// Makes database key the current one while a benchmark runs.
+struct Tdb_use {
+    explicit Tdb_use(std::uint32_t key) {
+        static Tdb t;
+        VRDB_begin(key, nullptr, nullptr);
+    }
+    ~Tdb_use() { VRDB_end(); }
+};
 
-void BM_Tdb_PointLookup(benchmark::State& state) {
-    tdb();
+void BM_Tdb_PointLookup(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     int k = 0;
     char name[17];
     std::int32_t goals = 0;
@@ -149,8 +177,8 @@ void BM_Tdb_PointLookup(benchmark::State& state) {
     }
 }
 
-void BM_Tdb_FilteredScan(benchmark::State& state) {
-    tdb();
+void BM_Tdb_FilteredScan(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     std::int64_t rows = 0;
     for (auto _ : state) {
         VRDB_Cursor c;
@@ -174,8 +202,8 @@ void BM_Tdb_FilteredScan(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Tdb_AggregateByTeam(benchmark::State& state) {
-    tdb();
+void BM_Tdb_AggregateByTeam(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     for (auto _ : state) {
         for (int t = 0; t < kTeams; ++t) {
             std::int32_t sum = 0;
@@ -192,8 +220,8 @@ void BM_Tdb_AggregateByTeam(benchmark::State& state) {
     }
 }
 
-void BM_Tdb_Join(benchmark::State& state) {
-    tdb();
+void BM_Tdb_Join(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     std::int64_t rows = 0;
     for (auto _ : state) {
         VRDB_Cursor c;
@@ -216,8 +244,8 @@ void BM_Tdb_Join(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Tdb_Updates(benchmark::State& state) {
-    tdb();
+void BM_Tdb_Updates(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     int k = 0;
     int v = 0;
     for (auto _ : state) {
@@ -234,8 +262,8 @@ void BM_Tdb_Updates(benchmark::State& state) {
 }
 
 // A whole table through a fast cursor, as the cached tables read theirs.
-void BM_Tdb_ReadTable(benchmark::State& state) {
-    tdb();
+void BM_Tdb_ReadTable(benchmark::State& state, std::uint32_t key) {
+    Tdb_use use(key);
     std::uint32_t index = 0;
     char name[17];
     std::int32_t goals = 0;
@@ -277,8 +305,15 @@ struct Lite {
         return st;
     }
 
-    Lite() {
-        sqlite3_open(":memory:", &db);
+    enum Mode { kDefault, kBestReads, kBestUpdates };
+
+    explicit Lite(Mode mode) {
+        if (mode == kDefault)
+            sqlite3_open(":memory:", &db);
+        else
+            sqlite3_open_v2(":memory:", &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr);
         exec("CREATE TABLE team (idx INTEGER PRIMARY KEY, name TEXT, city TEXT)");
         exec("CREATE TABLE player (idx INTEGER PRIMARY KEY, team INTEGER, name TEXT, goals "
              "INTEGER, assists INTEGER, rating REAL)");
@@ -309,7 +344,13 @@ struct Lite {
         }
         sqlite3_finalize(p);
         exec("COMMIT");
-        exec("CREATE INDEX player_team ON player (team)");
+        if (mode == kBestReads) {
+            // Every read answered from one index without visiting the table.
+            exec("CREATE INDEX player_team ON player (team, goals)");
+            exec("CREATE INDEX player_goals ON player (goals, assists, team, name)");
+        } else {
+            exec("CREATE INDEX player_team ON player (team)");
+        }
         lookup = prepare("SELECT name, goals FROM player WHERE idx = ?");
         scan = prepare("SELECT name, goals FROM player WHERE goals > ? AND assists < ?");
         aggregate = prepare("SELECT SUM(goals), COUNT(*) FROM player WHERE team = ?");
@@ -325,13 +366,13 @@ struct Lite {
     }
 };
 
-Lite& lite() {
-    static Lite l;
-    return l;
+Lite& lite(Lite::Mode mode) {
+    static Lite d(Lite::kDefault), r(Lite::kBestReads), u(Lite::kBestUpdates);
+    return mode == Lite::kDefault ? d : mode == Lite::kBestReads ? r : u;
 }
 
-void BM_Sqlite_PointLookup(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_PointLookup(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     int k = 0;
     char name[17];
     for (auto _ : state) {
@@ -347,8 +388,8 @@ void BM_Sqlite_PointLookup(benchmark::State& state) {
     }
 }
 
-void BM_Sqlite_FilteredScan(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_FilteredScan(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     std::int64_t rows = 0;
     char name[17];
     for (auto _ : state) {
@@ -366,8 +407,8 @@ void BM_Sqlite_FilteredScan(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Sqlite_AggregateByTeam(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_AggregateByTeam(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     for (auto _ : state) {
         for (int t = 0; t < kTeams; ++t) {
             sqlite3_bind_int(l.aggregate, 1, t);
@@ -382,8 +423,8 @@ void BM_Sqlite_AggregateByTeam(benchmark::State& state) {
     }
 }
 
-void BM_Sqlite_Join(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_Join(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     std::int64_t rows = 0;
     char name[17], team[17];
     for (auto _ : state) {
@@ -400,8 +441,8 @@ void BM_Sqlite_Join(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Sqlite_Updates(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_Updates(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     int k = 0;
     int v = 0;
     for (auto _ : state) {
@@ -418,8 +459,8 @@ void BM_Sqlite_Updates(benchmark::State& state) {
         l.exec("COMMIT");
     }
 }
-void BM_Sqlite_ReadTable(benchmark::State& state) {
-    Lite& l = lite();
+void BM_Sqlite_ReadTable(benchmark::State& state, Lite::Mode mode) {
+    Lite& l = lite(mode);
     char name[17];
     for (auto _ : state) {
         while (sqlite3_step(l.all) == SQLITE_ROW) {
@@ -434,16 +475,52 @@ void BM_Sqlite_ReadTable(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_Tdb_PointLookup);
-BENCHMARK(BM_Sqlite_PointLookup);
-BENCHMARK(BM_Tdb_FilteredScan);
-BENCHMARK(BM_Sqlite_FilteredScan);
-BENCHMARK(BM_Tdb_AggregateByTeam);
-BENCHMARK(BM_Sqlite_AggregateByTeam);
-BENCHMARK(BM_Tdb_Join);
-BENCHMARK(BM_Sqlite_Join);
-BENCHMARK(BM_Tdb_Updates);
-BENCHMARK(BM_Sqlite_Updates);
-BENCHMARK(BM_Tdb_ReadTable);
-BENCHMARK(BM_Sqlite_ReadTable);
-BENCHMARK_MAIN();
+#define SHAPE(name, mode)                                                                          \
+    BENCHMARK_CAPTURE(BM_Tdb_##name, default, 1);                                                  \
+    BENCHMARK_CAPTURE(BM_Sqlite_##name, default, Lite::kDefault);                                  \
+    BENCHMARK_CAPTURE(BM_Tdb_##name, best, (mode) == Lite::kBestReads ? 2 : 1);                    \
+    BENCHMARK_CAPTURE(BM_Sqlite_##name, best, mode)
+
+SHAPE(PointLookup, Lite::kBestReads);
+SHAPE(FilteredScan, Lite::kBestReads);
+SHAPE(AggregateByTeam, Lite::kBestReads);
+SHAPE(Join, Lite::kBestReads);
+SHAPE(Updates, Lite::kBestUpdates);
+SHAPE(ReadTable, Lite::kBestReads);
+
+namespace {
+// Keeps each run's time per iteration for the ratios.
+class Times : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Times times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    std::printf("\n%-16s %12s %12s   (table database time / SQLite time)\n", "shape", "default",
+                "best");
+    for (const char* shape :
+         {"PointLookup", "FilteredScan", "AggregateByTeam", "Join", "Updates", "ReadTable"}) {
+        auto ratio = [&](const char* variant) {
+            const auto a = times.ns.find(std::string("BM_Tdb_") + shape + "/" + variant);
+            const auto b = times.ns.find(std::string("BM_Sqlite_") + shape + "/" + variant);
+            return a == times.ns.end() || b == times.ns.end() || b->second <= 0
+                       ? 0.0
+                       : a->second / b->second;
+        };
+        std::printf("%-16s %12.2f %12.2f\n", shape, ratio("default"), ratio("best"));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -358,10 +358,7 @@ void VRDB_cursorsupdated(const VRDB_Table* table, std::uint32_t field) {
 
 void VRDB_cursorsdeleting(const VRDB_Table* table, std::uint16_t slot) {
     for (VRDB_CursorNode* c = VRDB_engine().cursorlist; c; c = c->next) {
-        if (c->kind == VRDB_CUR_TEMPINDEX && c->index->table == table) {
-            // Temporary indexes are not among the table's indexes: drop the record here.
-            VRDB_indexremove(c->index, slot);
-        } else if (c->kind == VRDB_CUR_RESULT && VRDB_queryuses(c->result->query, table)) {
+        if (c->kind == VRDB_CUR_RESULT && VRDB_queryuses(c->result->query, table)) {
             VRDB_ResultSet* rs = c->result;
             if (c->entry && VRDB_rowholds(rs, c->entry, table, slot)) {
                 VRDB_TreeEntry* e = c->entry;
@@ -380,9 +377,7 @@ void VRDB_cursorsdeleting(const VRDB_Table* table, std::uint16_t slot) {
 
 void VRDB_cursorsreleased(const VRDB_Table* table) {
     for (VRDB_CursorNode* c = VRDB_engine().cursorlist; c; c = c->next) {
-        if (c->kind == VRDB_CUR_TEMPINDEX && c->index->table == table)
-            VRDB_indexclear(c->index);
-        else if (c->kind == VRDB_CUR_RESULT && VRDB_queryuses(c->result->query, table))
+        if (c->kind == VRDB_CUR_RESULT && VRDB_queryuses(c->result->query, table))
             VRDB_resultrebuild(c->result, &c->entry);
     }
 }

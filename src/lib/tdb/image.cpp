@@ -91,8 +91,10 @@ std::uint32_t VRDB_exporttable(std::uint32_t key, std::uint32_t table, std::uint
     const std::uint32_t rc = VRDB_resolve(key, table, &db, &t);
     if (rc != VRDB_OK)
         return rc;
-    const std::size_t records =
-        t->records ? static_cast<std::size_t>(t->capacity) * t->recordsize : 0;
+    // Released storage on demand is exported at its declared capacity, every slot empty,
+    // so that the imported copy takes the inserts the original takes.
+    const std::uint16_t capacity = t->records ? t->capacity : t->declaredcapacity;
+    const std::size_t records = static_cast<std::size_t>(capacity) * t->recordsize;
     std::size_t total = (t->fieldcount + 2u) * 16 + records;
     std::uint32_t nindexes = 0;
     for (const VRDB_Index* ix = t->indexes; ix; ix = ix->next) {
@@ -109,7 +111,7 @@ std::uint32_t VRDB_exporttable(std::uint32_t key, std::uint32_t table, std::uint
     VRDB_put32(dst + 8, t->flags & ~VRDB_TF_NORECORDS);
     VRDB_put32(dst + 12, t->recordsize);
     VRDB_put32(dst + 16, t->deletedbit);
-    VRDB_put16(dst + 20, t->records ? t->capacity : 0);
+    VRDB_put16(dst + 20, capacity);
     VRDB_put16(dst + 22, t->slotsinuse);
     VRDB_put16(dst + 24, t->freecount);
     VRDB_put16(dst + 26, t->firstfree);
@@ -122,8 +124,10 @@ std::uint32_t VRDB_exporttable(std::uint32_t key, std::uint32_t table, std::uint
         VRDB_put32(p + 8, t->fields[i].name);
         VRDB_put32(p + 12, t->fields[i].width);
     }
-    if (records)
+    if (t->records)
         std::memcpy(p, t->records, records);
+    else
+        std::memset(p, 0, records);
     p += records;
     for (const VRDB_Index* ix = t->indexes; ix; ix = ix->next)
         if (exported(ix))

@@ -37,6 +37,14 @@ VRDB_TreeEntry* findslot(VRDB_Index* ix, std::uint16_t slot) {
     return nullptr;
 }
 
+void appendindex(VRDB_Table* t, VRDB_Index* ix) {
+    VRDB_Index** link = &t->indexes;
+    while (*link)
+        link = &(*link)->next;
+    *link = ix;
+    ix->next = nullptr;
+}
+
 void removeentry(VRDB_Index* ix, VRDB_TreeEntry* e) {
     VRDB_cursorsentrygone(ix, e);
     VRDB_treeunlink(&ix->tree, e);
@@ -138,10 +146,7 @@ std::uint32_t VRDB_indexbuild(VRDB_Table* table, std::uint32_t key, VRDB_OrderIt
         VRDB_indexdestroy(ix);
         return rc;
     }
-    VRDB_Index** link = &table->indexes;
-    while (*link)
-        link = &(*link)->next;
-    *link = ix;
+    appendindex(table, ix);
     return VRDB_OK;
 }
 
@@ -167,6 +172,9 @@ std::uint32_t VRDB_tempindex(VRDB_Index** out, VRDB_Table* table, const VRDB_Ord
         VRDB_indexdestroy(ix);
         return rc;
     }
+    // A member of the table's list like any index, so that inserts, updates,
+    // deletes and releases of storage keep it current.
+    appendindex(table, ix);
     *out = ix;
     return VRDB_OK;
 }

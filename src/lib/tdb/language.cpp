@@ -607,7 +607,9 @@ std::uint32_t fromtables(const VRDB_Statement* s, VRDB_Table** tables) {
     return n;
 }
 
-// Bytes values shorter than their field are padded with zeros in staging.
+// Bytes values shorter than their field are padded with zeros in staging; a
+// text value given to a bytes field is copied up to its terminator, so neither
+// is read past its end.
 bool stagebytes(VRDB_Statement* s, std::uint32_t key, std::uint32_t tablename) {
     VRDB_Database* db = nullptr;
     VRDB_Table* t = nullptr;
@@ -616,19 +618,24 @@ bool stagebytes(VRDB_Statement* s, std::uint32_t key, std::uint32_t tablename) {
     for (std::uint32_t i = 0; s->values[i].field != VRDB_END; ++i) {
         VRDB_Value& v = s->values[i];
         const VRDB_Dest& d = s->dests[i];
-        if (d.kind != VRDB_D_BYTES || !v.buffer)
+        if ((d.kind != VRDB_D_BYTES && d.kind != VRDB_D_TEXT) || !v.buffer)
             continue;
         const std::uint8_t f = VRDB_findfield(t, v.field);
         if (f == VRDB_NOFIELD)
             continue;
+        const bool text = d.kind == VRDB_D_TEXT;
+        if (text && t->fields[f].type != VRDB_FT_BYTES)
+            continue; // text fields stop at the terminator themselves
         const std::uint32_t need = t->fields[f].width / 8;
-        if (d.size >= need)
+        const std::size_t have =
+            text ? ::strnlen(static_cast<const char*>(v.buffer), need) : d.size;
+        if (!text && have >= need)
             continue;
         std::uint8_t* p = stage(s, need);
         if (!p)
             return false;
         std::memset(p, 0, need);
-        std::memcpy(p, v.buffer, d.size);
+        std::memcpy(p, v.buffer, have);
         v.buffer = p;
     }
     return true;
@@ -1150,6 +1157,7 @@ std::uint32_t VRDB_queryargs(VRDB_QueryResult* result, const char* text, const V
     s->nargs = count;
     VRDB_lexstart(s, text);
     VRDB_execute(s, r);
+    VRDB_lexend(s);
     s->args = nullptr;
     if (s->kind != VRDB_S_FASTCURSOR) {
         s->kind = VRDB_S_RELEASED;

@@ -141,9 +141,14 @@ struct VRDB_Statement {
     VRDB_OrderItem order[VRDB_MAXSORTKEYS + 1];
     std::uint32_t norder = 0;
     std::uint32_t error = 0; // first argument or limit failure of the parse
-    // Lexer state.
+    // Lexer state: the current token and, while scanning, the next one.
     VRDB_Token tok[2];
     const char* pos = nullptr;
+    const VRDB_Token* replay = nullptr; // tokens of a text scanned before, or none
+    std::uint32_t nreplay = 0;
+    std::uint32_t nextreplay = 0;
+    const char* base = nullptr; // the text the replayed tokens' offsets refer to
+    void* replayslot = nullptr; // where the replayed tokens are kept, held until VRDB_lexend
     char literals[VRDB_LITERALPOOL];
     std::uint32_t litfill = 0;
     // Staging for text and bytes shorter than their fields, and listed fields.
@@ -167,6 +172,8 @@ VRDB_WorkAreas& VRDB_workareas();
 // Lexer: fills both token slots / moves slot 2 into slot 1 and scans one more.
 void VRDB_lexstart(VRDB_Statement* s, const char* text);
 void VRDB_shift(VRDB_Statement* s);
+// The statement no longer reads its tokens.
+void VRDB_lexend(VRDB_Statement* s);
 // Scans one token at *pos (for tests of the lexer); literals go to s's pool.
 VRDB_Token VRDB_scan(VRDB_Statement* s, const char** pos);
 

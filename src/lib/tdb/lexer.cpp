@@ -3,7 +3,10 @@
 #include "lib/tdb/language.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 struct Keyword {
@@ -280,14 +283,101 @@ VRDB_Token VRDB_scan(VRDB_Statement* s, const char** pos) {
     return t;
 }
 
+namespace {
+// Statement texts come back again and again (the game runs the same texts in
+// loops, and every fetch of a cursor repeats one): the tokens of a text are
+// kept, keyed by the text's address and checked against a copy of it, and
+// replayed instead of scanned. Texts whose scan copies literals or fails are
+// scanned every time.
+struct Scanned {
+    const char* address = nullptr;
+    std::string text;
+    std::vector<VRDB_Token> tokens; // start: offset into the text (as a pointer-sized number)
+    bool replayable = false;
+    std::uint32_t users = 0; // statements replaying the tokens: the slot is not refilled
+};
+constexpr std::size_t kScannedSlots = 64;
+
+Scanned* scanned() {
+    static Scanned slots[kScannedSlots];
+    return slots;
+}
+
+Scanned& slotfor(const char* text) {
+    const auto a = reinterpret_cast<std::uintptr_t>(text);
+    return scanned()[(a >> 3 ^ a >> 11) % kScannedSlots];
+}
+
+// Replaying, the current token is copied straight from the kept ones (the
+// lookahead slot is not needed: nothing is scanned ahead).
+void replaycurrent(VRDB_Statement* s) {
+    const std::uint32_t i = s->nextreplay < s->nreplay ? s->nextreplay++ : s->nreplay - 1;
+    s->tok[0] = s->replay[i];
+    s->tok[0].start = s->base + reinterpret_cast<std::uintptr_t>(s->replay[i].start);
+}
+
+// Scans the whole text once into the slot; false when it cannot be replayed.
+bool record(Scanned& slot, VRDB_Statement* s, const char* text) {
+    if (slot.users)
+        return false; // a statement running a statement of its own
+    slot.address = nullptr;
+    slot.replayable = false;
+    slot.tokens.clear();
+    const char* p = text;
+    const std::uint32_t error = s->error;
+    for (;;) {
+        VRDB_Token t = VRDB_scan(s, &p);
+        t.start = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(t.start - text));
+        slot.tokens.push_back(t);
+        if (t.kind == VRDB_T_END)
+            break;
+    }
+    slot.replayable = s->litfill == 0 && s->error == error;
+    s->litfill = 0;
+    s->error = error;
+    slot.address = text;
+    slot.text.assign(text);
+    return slot.replayable;
+}
+} // namespace
+
 void VRDB_lexstart(VRDB_Statement* s, const char* text) {
+    VRDB_lexend(s);
     s->litfill = 0;
     s->pos = text ? text : "";
+    s->replay = nullptr;
+    if (text) {
+        Scanned& slot = slotfor(text);
+        const bool known = slot.address == text && slot.text == text;
+        if (known ? slot.replayable : record(slot, s, text)) {
+            s->replay = slot.tokens.data();
+            s->nreplay = static_cast<std::uint32_t>(slot.tokens.size());
+            s->nextreplay = 0;
+            s->base = text;
+            s->replayslot = &slot;
+            ++slot.users;
+        }
+    }
+    if (s->replay) {
+        replaycurrent(s);
+        return;
+    }
     s->tok[0] = VRDB_scan(s, &s->pos);
     s->tok[1] = VRDB_scan(s, &s->pos);
 }
 
 void VRDB_shift(VRDB_Statement* s) {
+    if (s->replay) {
+        replaycurrent(s);
+        return;
+    }
     s->tok[0] = s->tok[1];
     s->tok[1] = VRDB_scan(s, &s->pos);
+}
+
+void VRDB_lexend(VRDB_Statement* s) {
+    if (auto* slot = static_cast<Scanned*>(s->replayslot))
+        --slot->users;
+    s->replayslot = nullptr;
+    s->replay = nullptr;
 }

@@ -22,6 +22,19 @@ bool amongterms(const VRDB_Node* const* terms, std::uint32_t n, const VRDB_Node*
     return false;
 }
 
+// Fields whose values the comparisons read the same way.
+bool sametype(const VRDB_Table* a, std::uint32_t fa, const VRDB_Table* b, std::uint32_t fb) {
+    const auto kind = [](std::uint32_t t) { return t <= VRDB_FT_FLOAT ? t : VRDB_FT_UNSIGNED; };
+    return kind(a->fields[fa].type) == kind(b->fields[fb].type);
+}
+
+// Both characters (text or bytes) or both numbers: an index on one can be
+// positioned by the other's value as the comparison reads it.
+bool samekind(const VRDB_Table* a, std::uint32_t fa, const VRDB_Table* b, std::uint32_t fb) {
+    const auto chars = [](std::uint32_t t) { return t == VRDB_FT_TEXT || t == VRDB_FT_BYTES; };
+    return chars(a->fields[fa].type) == chars(b->fields[fb].type);
+}
+
 std::uint32_t ordercost(std::uint32_t base, const VRDB_OrderItem* order, const VRDB_Index* ix) {
     if (!order || order[0].field == VRDB_END)
         return 0;
@@ -43,17 +56,22 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
     if (!via)
         return VRDB_indexfill(tix);
     VRDB_TreeEntry* e;
+    VRDB_Probe probe;
     if (pos) {
         VRDB_Eval v;
         VRDB_readoperand(&pos->right, &v, q->tables, q->slots);
-        e = VRDB_treeseek(&via->tree, VRDB_Probe{v.value, v.ptr, v.length}, pos->op);
+        probe = VRDB_Probe{v.value, v.ptr, v.length};
+        e = VRDB_treeseek(&via->tree, probe, pos->op);
     } else {
         e = VRDB_treefirst(&via->tree);
     }
     for (; e; e = VRDB_treenext(&via->tree, e)) {
         q->slots[0] = e->slot;
-        if (pos && !VRDB_holds(pos, q->tables, q->slots))
+        if (pos && !VRDB_holds(pos, q->tables, q->slots)) {
+            if (VRDB_withinrange(&via->tree, e, probe, pos->op))
+                continue;
             break;
+        }
         if (VRDB_isdeleted(t, e->slot))
             continue;
         const std::uint32_t rc = VRDB_indexinsert(tix, e->slot);
@@ -173,20 +191,30 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
             continue;
         }
         // The join comparison: this table's field against another table's field.
-        VRDB_Node* jc = nullptr;
+        // The condition keeps its own form; a turned copy only positions the index.
+        const VRDB_Node* jc = nullptr;
+        const VRDB_Node* jcterm = nullptr; // jc as the condition holds it
         for (std::uint32_t i = 0; i < n && !jc; ++i) {
-            auto* c = const_cast<VRDB_Node*>(terms[i]);
+            const VRDB_Node* c = terms[i];
             if (!positioning(c->op) || c->left.kind != VRDB_K_FIELD ||
                 c->right.kind != VRDB_K_FIELD)
                 continue;
-            if (c->left.aux != ti && c->right.aux == ti) {
-                std::swap(c->left, c->right);
-                c->op = VRDB_mirror(c->op);
+            if (c->left.aux == ti && c->right.aux < ti &&
+                samekind(q->tables[ti], c->left.value, q->tables[c->right.aux], c->right.value)) {
+                jc = jcterm = c;
+            } else if (c->right.aux == ti && c->left.aux < ti &&
+                       sametype(q->tables[ti], c->right.value, q->tables[c->left.aux],
+                                c->left.value)) {
+                // The right operand is read as the left's type: turning the
+                // comparison around keeps its meaning only between equal types.
+                qt.joinpos = *c;
+                std::swap(qt.joinpos.left, qt.joinpos.right);
+                qt.joinpos.op = VRDB_mirror(c->op);
+                jc = &qt.joinpos;
+                jcterm = c;
             }
-            if (c->left.aux == ti && c->right.aux != ti && c->right.aux < ti)
-                jc = c;
         }
-        const bool alone = jc && qt.condition == jc;
+        const bool alone = jc && qt.condition == jcterm;
         for (VRDB_Index* ix = qt.table->indexes; ix; ix = ix->next) {
             if (ix->key == 0)
                 continue;

@@ -2,13 +2,13 @@
 // and positioning comparison chosen for each, and the state of the join scan.
 #pragma once
 
+#include "lib/tdb/expr.h"
 #include "lib/tdb/tree.h"
 
 #include <cstdint>
 
 struct VRDB_Table;
 struct VRDB_Index;
-struct VRDB_Node;
 struct VRDB_OrderItem;
 
 constexpr std::uint32_t VRDB_MAXTABLES = 10;
@@ -32,6 +32,8 @@ struct VRDB_QueryTable {
     VRDB_Node* condition = nullptr;      // bound: this table's fields, constants, earlier tables
     VRDB_Index* index = nullptr;         // chosen index or none (slot order)
     const VRDB_Node* position = nullptr; // positioning comparison inside condition, or none
+    VRDB_Node joinpos;                   // a join comparison turned around for positioning
+    VRDB_Probe probe;                    // the positioning value of the current range
     VRDB_TreeEntry* next = nullptr;      // next entry to visit
     std::uint32_t nextslot = 0;          // next slot to visit without an index
     std::uint8_t join = VRDB_JOIN_INNER;

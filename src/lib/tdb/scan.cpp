@@ -20,8 +20,8 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
             if (qt.position) {
                 VRDB_Eval v;
                 VRDB_readoperand(&qt.position->right, &v, q->tables, q->slots);
-                qt.next = VRDB_treeseek(&qt.index->tree, VRDB_Probe{v.value, v.ptr, v.length},
-                                        qt.position->op);
+                qt.probe = VRDB_Probe{v.value, v.ptr, v.length};
+                qt.next = VRDB_treeseek(&qt.index->tree, qt.probe, qt.position->op);
             } else {
                 qt.next = VRDB_treefirst(&qt.index->tree);
             }
@@ -39,6 +39,8 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
             slot = e->slot;
             q->slots[t] = slot;
             if (qt.position && !VRDB_holds(qt.position, q->tables, q->slots)) {
+                if (VRDB_withinrange(&qt.index->tree, e, qt.probe, qt.position->op))
+                    continue;
                 qt.next = nullptr; // past the range
                 break;
             }

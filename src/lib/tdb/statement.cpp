@@ -463,10 +463,13 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
         VRDB_memfree(mem, saved);
     }
     if (rc == VRDB_OK || rc == VRDB_ENOROWS) {
-        for (std::uint32_t t = 0; t < q->count; ++t)
-            for (std::uint32_t f = 0; f < VRDB_MAXFIELDS; ++f)
-                if (changedfields[t][f / 64] & (std::uint64_t{1} << (f % 64)))
-                    VRDB_cursorsupdated(q->tables[t], f);
+        for (std::uint32_t t = 0; t < q->count; ++t) {
+            for (std::uint32_t w = 0; w < 2; ++w) {
+                for (std::uint64_t bits = changedfields[t][w]; bits; bits &= bits - 1)
+                    VRDB_cursorsupdated(
+                        q->tables[t], w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits)));
+            }
+        }
     }
     for (std::uint32_t t = 0; t < q->count; ++t)
         if (marked[t])

@@ -189,14 +189,22 @@ int VRDB_probecompare(const VRDB_Tree* tree, const VRDB_TreeEntry* e, const VRDB
     if (k.field != VRDB_SLOTKEY && (k.type == VRDB_FT_TEXT || k.type == VRDB_FT_BYTES)) {
         const auto* a = bytesof(k, e, v);
         const auto* b = static_cast<const unsigned char*>(p.ptr ? p.ptr : kEmpty);
+        // The probe may be another record's narrower text, not terminated at its width.
         if (k.type == VRDB_FT_TEXT)
-            return textcmp(a, b, k.bytes);
+            return textcmp(a, b, p.length < k.bytes ? p.length : k.bytes);
         if (slotof(k, e) == VRDB_NOSLOT)
             return p.length == 0 ? 0 : -1;
         return bytescmp(a, b, p.length < k.bytes ? p.length : k.bytes);
     }
     return numcmp(k.field == VRDB_SLOTKEY ? std::uint32_t{VRDB_FT_UNSIGNED} : std::uint32_t{k.type},
                   v, p.value);
+}
+
+bool VRDB_withinrange(const VRDB_Tree* tree, const VRDB_TreeEntry* e, const VRDB_Probe& probe,
+                      std::uint32_t op) {
+    const VRDB_Key& k = tree->keys[0];
+    return op == VRDB_OP_EQ && k.field != VRDB_SLOTKEY && k.type == VRDB_FT_FLOAT &&
+           VRDB_probecompare(tree, e, probe) == 0;
 }
 
 bool VRDB_treeinsert(VRDB_Tree* t, VRDB_TreeEntry* z, bool unique) {

@@ -69,3 +69,8 @@ VRDB_TreeEntry* VRDB_treefindequal(const VRDB_Tree* tree, const VRDB_TreeEntry* 
 VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* tree, const VRDB_Probe& probe, std::uint32_t op);
 // Compares the first key of entry with an outside probe.
 int VRDB_probecompare(const VRDB_Tree* tree, const VRDB_TreeEntry* entry, const VRDB_Probe& probe);
+// Whether an entry that fails the positioning comparison still lies inside its
+// range: a float key orders -0.0 and 0.0 as equal, in no defined order, while
+// = compares bit patterns, so a scan passes over such entries instead of ending.
+bool VRDB_withinrange(const VRDB_Tree* tree, const VRDB_TreeEntry* entry, const VRDB_Probe& probe,
+                      std::uint32_t op);

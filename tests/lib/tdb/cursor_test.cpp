@@ -161,7 +161,15 @@ TEST_F(Cursors, OrderedCursorsUseAPermanentOrATemporaryIndex) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->kind, VRDB_CUR_TEMPINDEX);
     EXPECT_EQ(all(c), (S{"13", "12", "11", "10"}));
+    // Listed among the table's indexes while it lives, with no key of its own.
+    std::uint32_t listed[2] = {9, 9}, n = 2;
+    ASSERT_EQ(VRDB_listindexes(1, PLAY, listed, &n), VRDB_OK);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(listed[0], 0u);
     VRDB_cursorfree(c);
+    n = 2;
+    ASSERT_EQ(VRDB_listindexes(1, PLAY, listed, &n), VRDB_OK);
+    EXPECT_EQ(n, 0u);
 
     VRDB_OrderItem keys[] = {{0, IDNO, 1, 0}, {0, VRDB_END, 0, 0}};
     ASSERT_EQ(VRDB_createindex(1, PLAY, 9, keys, nullptr, true), VRDB_OK);

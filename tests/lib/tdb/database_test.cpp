@@ -255,3 +255,28 @@ TEST_F(Interface, ImagesCarryRecordsAndIndexes) {
     EXPECT_EQ(VRDB_findtable(VRDB_finddb(7), TEAM)->live(), 4u);
     EXPECT_EQ(VRDB_importtable(8, TEAM, img.data(), img.size(), true), VRDB_ENODB);
 }
+
+TEST_F(Interface, ImagesOfReleasedStorageOnDemandKeepTheCapacity) {
+    table(7, PLAY, 3);
+    VRDB_Table* t = VRDB_findtable(VRDB_finddb(7), PLAY);
+    t->flags |= VRDB_TF_ONDEMAND;
+    insert(7, PLAY, 1);
+    VRDB_deleterecord(t, 0);
+    ASSERT_EQ(t->records, nullptr); // released with its last record
+    std::size_t size = 0;
+    ASSERT_EQ(VRDB_exporttable(7, PLAY, nullptr, &size), VRDB_OK);
+    std::vector<std::uint8_t> img(size);
+    ASSERT_EQ(VRDB_exporttable(7, PLAY, img.data(), &size), VRDB_OK);
+    EXPECT_EQ(size, (2u + 2u) * 16 + 3 * 8);
+    ASSERT_EQ(VRDB_importtable(7, TEAM, img.data(), img.size(), false), VRDB_OK);
+    VRDB_Table* copy = VRDB_findtable(VRDB_finddb(7), TEAM);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->live(), 0u);
+    // Both take as many records as the original was declared with.
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        insert(7, PLAY, i);
+        insert(7, TEAM, i);
+    }
+    EXPECT_EQ(copy->live(), 3u);
+    EXPECT_EQ(t->live(), 3u);
+}

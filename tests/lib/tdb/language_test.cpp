@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -751,4 +752,28 @@ TEST_F(Language, TableCursorsReadRowsByPositionAfterChanges) {
     EXPECT_EQ(VRDB_query(&r, "fetch from %c 'XDNI' into %u4", &c, &v), VRDB_OK);
     EXPECT_EQ(v, 5u);
     VRDB_freecursor(&c);
+}
+
+TEST_F(Language, ATextRunAgainIsReadAsItIsNow) {
+    players();
+    // One buffer, run repeatedly while its contents change.
+    char text[96];
+    const struct {
+        const char* statement;
+        std::uint32_t count;
+    } cases[] = {
+        {"select count(*) into %u4 from 'YALP' where 'MAET' = 1", 2},
+        {"select count(*) into %u4 from 'YALP' where 'MAET' = 1", 2},
+        {"select count(*) into %u4 from 'YALP' where 'MAET' = 3", 1},
+        {"select count(*) into %u4 from 'YALP' where 'EMAN' = [Bob]", 1},
+        {"select count(*) into %u4 from 'YALP' where 'EMAN' = [Bob]", 1},
+        {"select count(*) into %u4 from 'YALP' where 'LAOG' > 0", 4},
+    };
+    for (const auto& c : cases) {
+        std::snprintf(text, sizeof text, "%s", c.statement);
+        std::uint32_t n = 0;
+        VRDB_QueryResult r{};
+        EXPECT_EQ(VRDB_query(&r, text, &n), VRDB_OK) << c.statement;
+        EXPECT_EQ(n, c.count) << c.statement;
+    }
 }
