@@ -27,7 +27,8 @@ int sendone(GameLink* link, std::uint8_t kind, const std::uint8_t* data, int len
     if (length > GAMELINK_MAXDATA || length < 0)
         return -1;
     std::uint8_t packet[GAMELINK_MAXDATA + GAMELINK_TRAILER + 1];
-    std::memcpy(packet, data, std::size_t(length));
+    if (length > 0)
+        std::memcpy(packet, data, std::size_t(length));
     bool trailer = (kind & GAMELINK_TRAILERBIT) || now - link->lasttrailersent > 250;
     if (trailer) {
         std::uint8_t* t = packet + length;
