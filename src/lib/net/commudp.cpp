@@ -73,6 +73,11 @@ std::uint32_t drawidentity() {
     return id;
 }
 
+// Signed: a tick stamped by another thread may be a little ahead of now.
+std::int32_t since(std::uint32_t now, std::uint32_t then) {
+    return std::int32_t(now - then);
+}
+
 bool sameaddress(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_family == b.sin_family && a.sin_addr.s_addr == b.sin_addr.s_addr;
 }
@@ -428,7 +433,7 @@ void UdpModule::sendstep(std::uint32_t now) {
     std::int32_t budget = kBudget;
     for (int i = oldest; i != tosend; i = out.next(i))
         budget -= std::int32_t(out.at(i)->length);
-    if (budget < kMinBudget && now - lastsend > 250)
+    if (budget < kMinBudget && since(now, lastsend) > 250)
         budget = kMinBudget;
     std::uint8_t datagram[UDPWIRE_MAXDATAGRAM];
     while (budget > 0 && hasunsent()) {
@@ -499,18 +504,18 @@ void UdpModule::flush(std::uint32_t now) {
 }
 
 void UdpModule::timers(std::uint32_t now) {
-    if (state == kConnecting && now - lastsend > 1000) {
+    if (state == kConnecting && since(now, lastsend) > 1000) {
         if (identity == 0)
             identity = drawidentity();
         senddatagram(UDPWIRE_CONNECT, identity, now);
     }
     if (state == kOnline && hasunsent())
         sendstep(now);
-    if (state == kOnline && now - lastreceive > 120000 && now - lastsend < 2000)
+    if (state == kOnline && since(now, lastreceive) > 120000 && since(now, lastsend) < 2000)
         disconnect(now);
-    if (state == kListening && peer.sin_family == AF_INET && now - lastsend > 1000)
+    if (state == kListening && peer.sin_family == AF_INET && since(now, lastsend) > 1000)
         senddatagram(UDPWIRE_POKE, 0, now);
-    if (flags == 0 && now - lastnotice > 250) {
+    if (flags == 0 && since(now, lastnotice) > 250) {
         lastnotice = now;
         flags = COMM_NOTICE;
     }
@@ -523,8 +528,8 @@ void UdpModule::timers(std::uint32_t now) {
         lastnotice = now;
     }
     if (state == kOnline && !hasunsent() &&
-        ((now - lastsend > 100 && (expected != ackedexpected || hasunacked())) ||
-         now - lastsend > 2500 || bytessinceack >= 2048)) {
+        ((since(now, lastsend) > 100 && (expected != ackedexpected || hasunacked())) ||
+         since(now, lastsend) > 2500 || bytessinceack >= 2048)) {
         bytessinceack = 0;
         flush(now);
     }

@@ -129,6 +129,19 @@ TEST_F(UdpTest, SilenceForTwoMinutesClosesTheLinkButKeepAlivesPreventIt) {
     l->destroy();
 }
 
+TEST_F(UdpTest, ArrivalStampedAfterThePassBeganIsNotSilence) {
+    CommModule *l, *c;
+    Pair(l, c);
+    // Another thread's pass may take its clock before a datagram's arrival.
+    EXPECT_EQ(c->send("x", 1, 0), 1);
+    while (COMMUDP_process(NET_tick() - 1)) {
+    }
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    EXPECT_EQ(l->recv(nullptr, 0, nullptr), 1);
+    c->destroy();
+    l->destroy();
+}
+
 TEST_F(UdpTest, PokeRedirectsTheConnectorOnlyFromItsPeersAddress) {
     net.logging = true;
     // The connector binds 5000 and sends to a port where nobody listens.

@@ -54,7 +54,7 @@ TEST(Loopback, GameLinksOverRealSockets) {
     constexpr int kRecords = 500;
     int sent = 0, received = 0;
     bool inorder = true;
-    ASSERT_TRUE(waitfor([&] {
+    bool ok = waitfor([&] {
         while (sent < kRecords) {
             std::uint8_t record[GAMELINK_sendsize(8)] = {0, 0, GAMELINK_USER, 8};
             LE_store32(record + 4, std::uint32_t(sent));
@@ -69,8 +69,8 @@ TEST(Loopback, GameLinksOverRealSockets) {
             ++received;
         }
         return received == kRecords;
-    })) << "received "
-        << received;
+    });
+    ASSERT_TRUE(ok) << "received " << received;
     EXPECT_TRUE(inorder);
     EXPECT_NE(b->peerclock, 0u) << "timing trailers arrived";
     GAMELINK_destroy(b);
