@@ -202,6 +202,8 @@ std::uint32_t LANADVERT_locate(LanAdvert* a, const char* kind, const char* name,
                                std::uint32_t* local, std::uint32_t fallback) {
     if (!a)
         return fallback;
+    // The idle thread writes the table: read it under the lock.
+    NetCritHold hold(&a->lock);
     for (int i = 0; i < a->entries; ++i) {
         const LanEntry& e = a->table[i];
         if (!e.name[0] || e.self || e.address == 0)

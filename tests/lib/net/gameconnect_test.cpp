@@ -3,6 +3,8 @@
 #include "lib/net/lanadvert.h"
 #include "net_fixture.h"
 #include "support/fake_comm_module.h"
+#include "support/temp_dir.h"
+#include "sys/settings_store.h"
 
 #include <cstring>
 
@@ -206,6 +208,25 @@ TEST_F(GameConnectTest, MalformedAdvertisementsAreIgnored) {
     EXPECT_EQ(std::strlen(a->table[0].name), 31u);
     EXPECT_EQ(std::strlen(a->table[0].service), 119u);
     LANADVERT_destroy(a);
+}
+
+TEST_F(GameConnectTest, AdvertiserPortAndBroadcastAddressComeFromTheSettings) {
+    testsupport::TempDir dir;
+    sys::settings_set_files((dir / "user.ini").c_str(), (dir / "machine.ini").c_str());
+    ASSERT_TRUE(sys::settings_set_dword(LANADVERT_SETTINGSKEY, "LAN Port", 5555));
+    ASSERT_TRUE(
+        sys::settings_set_string(LANADVERT_SETTINGSKEY, "Broadcast Address", "10.255.255.255"));
+    LanAdvert* a = LANADVERT_open(4);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ntohs(a->broadcast.sin_port), 5555);
+    EXPECT_EQ(ntohl(a->broadcast.sin_addr.s_addr), 0x0AFFFFFFu);
+    LANADVERT_destroy(a);
+    // A text that is no address leaves the default.
+    ASSERT_TRUE(sys::settings_set_string(LANADVERT_SETTINGSKEY, "Broadcast Address", "x.1"));
+    a = LANADVERT_open(4);
+    EXPECT_EQ(ntohl(a->broadcast.sin_addr.s_addr), 0xFFFFFFFFu);
+    LANADVERT_destroy(a);
+    sys::settings_set_files(nullptr, nullptr);
 }
 
 } // namespace
