@@ -45,7 +45,8 @@ private:
             return COMM_ENOPACKET;
         auto& p = incoming.front();
         int length = int(p.size());
-        std::memcpy(buffer, p.data(), std::size_t(length < size ? length : size));
+        if (length > 0)
+            std::memcpy(buffer, p.data(), std::size_t(length < size ? length : size));
         if (tick)
             *tick = now;
         if (consume)
@@ -82,8 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default:
             // A record buffer of the caller's: the walk must stay inside it.
-            if (!bytes.empty())
-                GAMELINK_send(link, bytes.data(), (what & 4) ? 1 : int(bytes.size()));
+            // Length 1 (one record) is the program's promise that the record is whole.
+            if ((what & 4) && bytes.size() >= 4 && 4u + bytes[3] <= bytes.size())
+                GAMELINK_send(link, bytes.data(), 1);
+            else if (bytes.size() > 1) // a length of 1 would mean one record
+                GAMELINK_send(link, bytes.data(), int(bytes.size()));
             break;
         }
     }

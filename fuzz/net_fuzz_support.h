@@ -46,7 +46,8 @@ public:
             return -EAGAIN;
         Datagram d = std::move(incoming.front());
         incoming.pop_front();
-        std::memcpy(buffer, d.bytes.data(), d.bytes.size() < size ? d.bytes.size() : size);
+        if (!d.bytes.empty())
+            std::memcpy(buffer, d.bytes.data(), d.bytes.size() < size ? d.bytes.size() : size);
         if (address)
             *address = d.from;
         return long(d.bytes.size());
