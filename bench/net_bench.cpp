@@ -135,3 +135,4 @@ void BM_UdpSimulatedLoss(benchmark::State& state) {
 BENCHMARK(BM_UdpSimulatedLoss)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();
