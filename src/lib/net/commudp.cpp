@@ -394,6 +394,10 @@ void UdpModule::control(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
 }
 
 void UdpModule::acknowledge(std::uint32_t ack) {
+    // Nothing at or beyond the next sequence number was ever sent: such an
+    // acknowledgement would drop unsent packets and stall the link for good.
+    if (ack >= sendsequence)
+        return;
     while (oldest != outwrite && out.at(oldest)->a <= ack) {
         if (tosend == oldest)
             tosend = out.next(tosend);

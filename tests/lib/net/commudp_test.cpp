@@ -314,6 +314,34 @@ TEST_F(UdpTest, MalformedDatagramsAreDroppedAndTheLinkGoesOn) {
     l->destroy();
 }
 
+TEST_F(UdpTest, AcknowledgementsOfUnsentPacketsAreIgnored) {
+    CommModule *l, *c;
+    Pair(l, c);
+    net.setFaults({1.0, 0, 0, 0});
+    for (const char* text : {"a", "b", "c"})
+        c->send(text, 1, 0);
+    // A gap report whose acknowledgement wraps to all ones, and a data
+    // datagram acknowledging far beyond what was sent.
+    std::uint8_t gap[8], data[9];
+    UDPWIRE_header(gap, UDPWIRE_GAP, 0);
+    UDPWIRE_header(data, 101, 5000);
+    data[8] = 'z';
+    net.inject(Address(kMachineA, 3658), Address(kMachineB, 3659), gap, sizeof gap);
+    net.inject(Address(kMachineA, 3658), Address(kMachineB, 3659), data, sizeof data);
+    Step();
+    net.setFaults({});
+    std::string got;
+    EXPECT_TRUE(RunUntil([&] {
+        char b[8];
+        while (l->recv(b, 8, nullptr) == 1)
+            got += b[0];
+        return got.size() == 3;
+    }));
+    EXPECT_EQ(got, "abc");
+    c->destroy();
+    l->destroy();
+}
+
 TEST_F(UdpTest, SendResultsAndArguments) {
     CommModule* m = COMMUDP_create(254, 32, 32);
     EXPECT_EQ(m->send("x", 1, 0), COMM_ESTATE);
