@@ -36,7 +36,11 @@ int NETCRIT_try(NetCrit* lock) {
     }
     if (lock->busy.exchange(1))
         return 0;
-    lock->section.lock();
+    // The flag is ours: the section is at most being let go by a leaving
+    // owner or probed by an entering thread, so this wait is a few
+    // instructions long and never part of a lock order.
+    while (!lock->section.try_lock())
+        sched_yield();
     lock->owner = me;
     lock->depth = 1;
     return 1;
