@@ -21,7 +21,10 @@ void* NET_AllocCounted(const char* tag, std::size_t size);
 void NET_FreeCounted(void* block);
 
 // Network objects: counted, zeroed memory through class-level new and delete.
+// A failed allocation makes the new expression null (no constructor runs).
 struct NetObject {
-    static void* operator new(std::size_t size) { return NET_AllocCounted("NetObject", size); }
+    static void* operator new(std::size_t size) noexcept {
+        return NET_AllocCounted("NetObject", size);
+    }
     static void operator delete(void* p) { NET_FreeCounted(p); }
 };

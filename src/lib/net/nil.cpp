@@ -43,11 +43,16 @@ NILNetConfig* NIL_Config() {
 void NIL_Startup() {
     if (g_config)
         return;
+    // Each only when missing: after a failed allocation a second start-up
+    // completes the layer instead of making a second idle task.
     if (!g_timer)
         g_timer = new NILTimer();
-    g_mutex = new NILMutex();
-    g_idletask = NILIdleTask::Create();
-    g_events = new NILEventManager();
+    if (!g_mutex)
+        g_mutex = new NILMutex();
+    if (!g_idletask)
+        g_idletask = NILIdleTask::Create();
+    if (!g_events)
+        g_events = new NILEventManager();
     g_config = new NILNetConfigLarkwirePC();
 }
 
