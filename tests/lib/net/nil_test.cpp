@@ -67,13 +67,19 @@ TEST_F(NilTest, ItemThatFellBehindRunsOncePerMissedPeriod) {
     item.m_period = 500;
     NIL_IdleTask()->AddTask(&item);
     std::uint32_t added = NIL_Timer()->GetTick();
-    clock.advance_ms(2100); // due at 500, blocked for 1600 ms past it
+    clock.advance_ms(500);
+    NIL_ServiceOnce();
+    EXPECT_EQ(item.runs, 1);
+    clock.advance_ms(1600); // the service was blocked
+    NIL_ServiceOnce();
+    EXPECT_EQ(item.runs, 4) << "three times in one pass";
+    EXPECT_EQ(item.m_due - added, 2500u);
+    clock.advance_ms(399);
     NIL_ServiceOnce();
     EXPECT_EQ(item.runs, 4);
-    EXPECT_EQ(item.m_due - added, 2500u) << "next due 400 ms later";
-    clock.advance_ms(100);
+    clock.advance_ms(1);
     NIL_ServiceOnce();
-    EXPECT_EQ(item.runs, 4);
+    EXPECT_EQ(item.runs, 5);
     NIL_IdleTask()->RemoveTask(&item);
 }
 
