@@ -20,7 +20,7 @@ std::uint8_t* FigureImage() {
     animwrite::SkeletonSpec spec;
     for (int i = 0; i < 50; ++i) {
         animwrite::BoneSpec b;
-        b.name = "b" + std::to_string(i);
+        b.name = std::string("b").append(std::to_string(i));
         b.parent = i == 0 ? -1 : (i - 1) / 3; // a bushy figure, chains of at most 5
         b.translation[1] = 3.0f;
         b.rotation[0] = 0.0998334f;

@@ -33,7 +33,7 @@ animwrite::SkeletonSpec TestSkeleton(int bones, const std::string& name) {
     spec.name = name;
     for (int i = 0; i < bones; ++i) {
         animwrite::BoneSpec b;
-        b.name = "b" + std::to_string(i);
+        b.name = std::string("b").append(std::to_string(i));
         b.parent = i == 0 ? -1 : (i - 1) / 2;
         b.translation[0] = float(i % 3);
         b.translation[1] = 1.0f + float(i % 5);

@@ -35,7 +35,7 @@ animwrite::SkeletonSpec TreeSkeleton(int bones) {
     Lcg g;
     for (int i = 0; i < bones; ++i) {
         animwrite::BoneSpec b;
-        b.name = "b" + std::to_string(i);
+        b.name = std::string("b").append(std::to_string(i));
         b.parent = i == 0 ? -1 : (i - 1) / 2;
         b.translation[0] = g.Next(-10, 10);
         b.translation[1] = g.Next(-10, 10);
