@@ -43,6 +43,8 @@ const char* RecordProblem(const DynamicLoader& loader, const SymbolInfo& symbol)
     using ZQGLAnim::SkeletonRecord;
     if (!loader.Contains(symbol.address, sizeof(SkeletonRecord)))
         return "the record lies outside its object";
+    if (symbol.address % 4 != 0)
+        return "the record is not on a word boundary";
     const auto* record = static_cast<const SkeletonRecord*>(ARENA_toptr(symbol.address));
     const std::int32_t count = record->boneCount;
     if (count < 1 || count > ZQGLAnim::kMaxBones)
@@ -51,7 +53,8 @@ const char* RecordProblem(const DynamicLoader& loader, const SymbolInfo& symbol)
         sizeof(SkeletonRecord) + std::uint32_t(count) * sizeof(SkeletonBone);
     if (symbol.size < layout || !loader.Contains(symbol.address, layout))
         return "the bone records overrun the record";
-    if (record->stretch && !loader.Contains(record->stretch.addr, 4u * std::uint32_t(count)))
+    if (record->stretch && (record->stretch.addr % 4 != 0 ||
+                            !loader.Contains(record->stretch.addr, 4u * std::uint32_t(count))))
         return "the stretch values lie outside the object";
     int depth[ZQGLAnim::kMaxBones];
     for (int i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "anim_fixture.h"
+#include "elfwrite/elfwrite.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/memory/heap.h"
@@ -179,4 +180,16 @@ TEST_F(Skeletons, AnObjectWithoutASkeletonOrRefusedByTheLoaderBindsNothing) {
     EXPECT_EQ(s.FindBone("b0"), -1); // an object, but no bone of that name
     EXPECT_FALSE(s.Load(nullptr, -1));
     EXPECT_EQ(s.FindBone("b0"), -2);
+}
+
+TEST_F(Skeletons, ARecordOffAWordBoundaryIsRefused) {
+    auto spec = TestSkeleton(4);
+    spec.stretch = {1, 1, 1, 1}; // bytes after the record, so the moved record stays in its section
+    auto bytes = animwrite::WriteSkeleton(spec);
+    const auto symtab = elfwrite::ReadSectionHeader(bytes, elfwrite::FindSection(bytes, ".symtab"));
+    const std::uint32_t value = symtab.offset + 2 * elfwrite::SYM_SIZE + 4; // the "Skeleton" symbol
+    elfwrite::WriteWord(bytes, value, elfwrite::ReadWord(bytes, value) + 2);
+    CSkeleton s;
+    EXPECT_FALSE(s.Load(Image(bytes), -1));
+    EXPECT_NE(Printed().find("not on a word boundary"), std::string::npos) << Printed();
 }

@@ -42,7 +42,7 @@ public:
     }
 
     bool Table(Addr32 at, std::uint32_t entrySize) const {
-        if (!loader_.Contains(at, 4))
+        if (at % 4 != 0 || !loader_.Contains(at, 4))
             return false;
         const std::int32_t count = std::int32_t(LE_load32(ARENA_toptr(at)));
         return count >= 0 && count <= kMaxAnimations &&
@@ -108,6 +108,8 @@ private:
 const char* Problem(BankCheck& check, const DynamicLoader& loader, Addr32 at) {
     if (!loader.Contains(at, sizeof(AnimationBank)))
         return "the record lies outside its object";
+    if (at % 4 != 0)
+        return "the record is not on a word boundary";
     const auto* bank = static_cast<const AnimationBank*>(ARENA_toptr(at));
     if (bank->count < 0 || bank->count > kMaxAnimations)
         return "bad animation count";
@@ -115,6 +117,8 @@ const char* Problem(BankCheck& check, const DynamicLoader& loader, Addr32 at) {
     if (n &&
         (!loader.Contains(bank->records.addr, 4 * n) || !loader.Contains(bank->names.addr, 4 * n)))
         return "the record or name array lies outside its object";
+    if (bank->records.addr % 4 != 0 || bank->names.addr % 4 != 0)
+        return "the record or name array is not on a word boundary";
     if (bank->properties && !check.Table(bank->properties.addr, sizeof(PropertyNameEntry)))
         return "the property-name table lies outside its object";
     if (bank->properties) {

@@ -192,10 +192,9 @@ void MemoryManager::FreeChannelBlock(std::uint16_t kind, void* block) {
 Channel* MemoryManager::NewChannel(int kind) {
     if (kind < 0 || kind >= kChannelKinds)
         return nullptr;
-    void* block = AllocChannelBlock(std::uint16_t(kind));
-    if (kind > 21)
-        return static_cast<Channel*>(block); // bank-owned kinds are never built here
-    return ConstructChannel(kind, block);
+    // Kinds 22 and 23 are built too: a bare block handed out as a channel
+    // would crash the first caller that touched it.
+    return ConstructChannel(kind, AllocChannelBlock(std::uint16_t(kind)));
 }
 
 Channel* MemoryManager::CreateChannel(const void* record) {

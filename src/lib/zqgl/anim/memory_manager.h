@@ -39,7 +39,7 @@ public:
     // binding the bank made (the same each time), else a new one. Null for a
     // record that binding refused, or one of a kind that has no records.
     virtual Channel* CreateChannel(const void* record);
-    // A constructed channel of kinds 0-21; a bare block above.
+    // A constructed channel of kinds 0-23 in a fresh channel block; null for others.
     virtual Channel* NewChannel(int kind);
     virtual void DestroyChannel(Channel* channel);
     // One-time preparation of a checked record of the bank at `bank`.
