@@ -5,6 +5,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,8 +14,9 @@ namespace ZQGLAnim {
 
 namespace {
 
-// Banks whose records or tables lie outside their object: never searched.
-std::unordered_set<Addr32>& RefusedBanks() {
+// Banks whose records and tables were checked when they bound: only these are
+// searched.
+std::unordered_set<Addr32>& AcceptedBanks() {
     static std::unordered_set<Addr32> banks;
     return banks;
 }
@@ -54,10 +56,14 @@ public:
         auto seen = state_.find(at);
         if (seen != state_.end())
             return seen->second == kGood; // kBusy: a group that contains itself
-        if (depth > kMaxGroupDepth || !loader_.Contains(at, 4))
+        if (depth > kMaxGroupDepth || !loader_.Contains(at, 4)) {
+            state_[at] = kBad;
+            detail::RefuseRecord(ARENA_toptr(at), bank_);
             return false;
+        }
         state_[at] = kBusy;
         tree_[at] = 1;
+        height_[at] = 1;
         const bool good = Fields(at, depth);
         state_[at] = good ? kGood : kBad;
         if (!good)
@@ -81,14 +87,18 @@ private:
                 return false;
             bool good = true;
             std::uint64_t tree = 1;
+            int height = 1;
             for (int i = children - 1; i >= 0; --i) {
                 const Addr32 child = LE_load32(bytes + 12 + 4 * i);
                 if (child && !Record(child, depth + 1))
                     good = false;
                 tree += child ? tree_[child] : 0;
+                height = std::max(height, child ? height_[child] + 1 : 1);
             }
             tree_[at] = tree;
-            return good && tree <= kMaxGroupTree;
+            height_[at] = height;
+            // Binding recurses as deep as the tallest path, whichever way it is reached.
+            return good && tree <= kMaxGroupTree && height <= kMaxGroupDepth;
         }
         if (kind == 22) {
             if (!loader_.Contains(at, 20))
@@ -103,6 +113,7 @@ private:
     Addr32 bank_;
     std::unordered_map<Addr32, State> state_;
     std::unordered_map<Addr32, std::uint64_t> tree_; // records a walk from here visits
+    std::unordered_map<Addr32, int> height_;         // levels of groups from here down
 };
 
 const char* Problem(BankCheck& check, const DynamicLoader& loader, Addr32 at) {
@@ -179,7 +190,7 @@ bool PropertyValues::Get(const PropertyValues* table, std::uint16_t key, std::in
 }
 
 int AnimationBank::FindIndex(const AnimationBank* bank, const char* name) {
-    if (!bank || RefusedBanks().count(ARENA_toaddr(bank)))
+    if (!bank || !AcceptedBanks().count(ARENA_toaddr(bank)))
         return -1;
     const Ptr32<const char>* names = bank->names.get();
     return Search(names, bank->count,
@@ -193,9 +204,9 @@ void BindAnimationBank(Addr32 at, DynamicLoader* loader, const char* name) {
     BankCheck check(*loader, at);
     if (const char* problem = Problem(check, *loader, at)) {
         ZQGL::Printf(0, "ZQGLAnim::BindAnimationBank - bank \"%s\" refused: %s\n", name, problem);
-        RefusedBanks().insert(at);
         return;
     }
+    AcceptedBanks().insert(at);
     const auto* bank = static_cast<const AnimationBank*>(ARENA_toptr(at));
     int refused = 0;
     for (int i = bank->count - 1; i >= 0; --i) {
@@ -214,8 +225,12 @@ void BindAnimationBank(Addr32 at, DynamicLoader* loader, const char* name) {
     }
 }
 
+void DropAllBanks() {
+    AcceptedBanks().clear();
+}
+
 void DropAnimationBank(Addr32 bank) {
-    RefusedBanks().erase(bank);
+    AcceptedBanks().erase(bank);
     detail::DropBankEntries(bank);
 }
 

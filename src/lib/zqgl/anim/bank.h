@@ -56,7 +56,8 @@ struct AnimationBank {
     Ptr32<const Ptr32<const std::uint8_t>> records; // animation records
     Ptr32<const Ptr32<const char>> names;           // sorted by unsigned bytes
 
-    // Index of the record of that name, or -1 (also for a refused bank).
+    // Index of the record of that name, or -1 (also for a bank that did not
+    // bind: one refused, or never linked by the loader).
     static int FindIndex(const AnimationBank* bank, const char* name);
 };
 static_assert(sizeof(AnimationBank) == 20);
@@ -67,5 +68,7 @@ void BindAnimationBank(Addr32 bank, DynamicLoader* loader, const char* name);
 // The "AnimationBank" destructor: drops the bank's side entries, because the
 // address will be reused.
 void DropAnimationBank(Addr32 bank);
+// Forgets every bank (module shut-down).
+void DropAllBanks();
 
 } // namespace ZQGLAnim

@@ -200,10 +200,11 @@ Channel* MemoryManager::NewChannel(int kind) {
 Channel* MemoryManager::CreateChannel(const void* record) {
     if (!record)
         return nullptr;
-    const int kind = LE_load16(record);
+    // First the side table: a refused record may lie outside its image.
     auto it = Side().find(ARENA_toaddr(record));
     if (it != Side().end())
         return it->second.channel; // null for a refused record
+    const int kind = LE_load16(record);
     if (kind >= kChannelKinds || (kind >= 3 && kind <= 9) || kind == 22 || kind == 23) {
         ZQGL::Printf(0,
                      "ZQGLAnim::MemoryManager::CreateChannel - no channel for an unbound record "
@@ -306,6 +307,7 @@ void Init(std::uint32_t poolSize, int) {
 void Shutdown() {
     ZQGL::GetObjectTypeRegistry().Unregister("AnimationBank");
     detail::DropAllEntries();
+    DropAllBanks();
     if (gActive)
         gActive->Shutdown();
     if (gOwned) {

@@ -111,6 +111,7 @@ TEST_F(Banks, KeyTableRecordsGiveTheSameChannelEachTimeAndLeaveTheImageAlone) {
     const AnimationBank* bank = Load(MixedBank());
     const std::uint32_t crc = CRC32_compute(object->image(), object->size());
     EXPECT_EQ(BoundEntryCount(), 0u);
+    EXPECT_EQ(AnimationBank::FindIndex(bank, "idle"), -1); // never checked, never searched
     ZQGL::GetObjectTypeRegistry().Register("AnimationBank", BindAnimationBank, DropAnimationBank);
     object->loader().ConstructObjects();
     EXPECT_EQ(CRC32_compute(object->image(), object->size()), crc);
@@ -165,6 +166,14 @@ TEST_F(Banks, BadBanksAndRecordsAreRefusedWithoutReadingOutsideTheImage) {
              s.records[5] = animwrite::GroupRecord({5, 0});
          },
          "1 animation(s) refused"},
+        {"a group chain 40 deep",
+         [](BankSpec& s) {
+             const int first = int(s.records.size());
+             for (int i = 0; i < 40; ++i)
+                 s.records.push_back(animwrite::GroupRecord({i == 39 ? 0 : first + i + 1}));
+             s.records[5] = animwrite::GroupRecord({first});
+         },
+         "animation(s) refused"},
         {"a group whose child list runs out of the image",
          [](BankSpec& s) {
              s.records[5] = animwrite::PlainRecord(15, 0, 8);
