@@ -133,6 +133,11 @@ void CSkeleton::ReleaseBuffersNow(bool counted) {
     gBuffers.capacity = 0;
 }
 
+void CSkeleton::ResetSharedBuffers() {
+    FreeBuffers();
+    gBuffers = SharedBuffers{};
+}
+
 CFMatrix4* CSkeleton::GetSkinBuffer() {
     return gBuffers.skin;
 }

@@ -54,6 +54,9 @@ public:
     static void InitMaxBones(int bones);
     static void ReleaseBuffers();
     static void ReleaseBuffersNow(bool counted);
+    // Frees the buffers and forgets every reference and limit (tests, and a
+    // program that starts the animation runtime again).
+    static void ResetSharedBuffers();
     static CFMatrix4* GetSkinBuffer();
     static ZQGLAnim::SQT* GetDefaultPose();
     static int GetBufferCapacity(); // bones asked for

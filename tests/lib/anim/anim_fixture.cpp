@@ -1,5 +1,6 @@
 #include "anim_fixture.h"
 
+#include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -17,7 +18,11 @@ void AnimRuntime::TearDown() {
     for (std::uint8_t* image : images_)
         HEAP_free(image);
     images_.clear();
-    CSkeleton::ReleaseBuffersNow(false);
+    ANIM_Shutdown();
+    ANIM_SetPlayerScale(false);
+    ANIM_SetPlayerSkeleton(nullptr);
+    ANIM_SetPoolSize(0);
+    CSkeleton::ResetSharedBuffers();
     ZqglFixture::TearDown();
 }
 
