@@ -2,8 +2,8 @@
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/device_record.h"
 #include "support/gl_driver.h"
+#include "support/zqgl_fixture.h"
 #include "sys/gfx_gl.h"
-#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
