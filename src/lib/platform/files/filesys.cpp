@@ -479,18 +479,33 @@ void FILESYS_shutdown() {
     // The devices stop first: a member read still running reads from an
     // archive's mapping, which goes only once no device can touch it.
     g_stop = true;
+    bool ondevice = false;
     for (int i = 0; i < FILESYS_DEVICES; ++i) {
         Device& d = g_devices[i];
         // By its thread record, not its running flag: a thread that saw the
         // stop flag early has already left, and its record still needs closing.
-        if (d.thread.handle) {
-            EVENT_signal(&d.wake);
-            while (d.running.load())
-                THREAD_sleep(0);
-            while (!THREAD_hasexited(&d.thread))
-                THREAD_sleep(0);
-            THREAD_close(&d.thread);
+        if (!d.thread.handle)
+            continue;
+        if (THREAD_iscurrent(&d.thread)) {
+            // Called from one of this device's callbacks (a fatal error, say):
+            // it is not reading, and cannot wait for itself.
+            ondevice = true;
+            continue;
         }
+        EVENT_signal(&d.wake);
+        while (d.running.load())
+            THREAD_sleep(0);
+        while (!THREAD_hasexited(&d.thread))
+            THREAD_sleep(0);
+        THREAD_close(&d.thread);
+    }
+    BIGFILE_shutdown();
+    // The calling device thread still runs in these records: a later
+    // shutdown from another thread frees them.
+    if (ondevice)
+        return;
+    for (int i = 0; i < FILESYS_DEVICES; ++i) {
+        Device& d = g_devices[i];
         if (d.setup) {
             EVENT_close(&d.wake);
             LIST_delete(&d.completed);
@@ -499,7 +514,6 @@ void FILESYS_shutdown() {
         }
         d.~Device();
     }
-    BIGFILE_shutdown();
     // Records still out (never completed) give their path copies back.
     for (std::int32_t i = 0; i < g_opcount; ++i) {
         if (g_ops[i].flags.load() & OPF_OWNSPATH)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -387,4 +389,33 @@ TEST_F(FileSysTest, StressWaitsLastUntilCallbacksReturn) {
     stop = true;
     canceller.join();
     EXPECT_EQ(early, 0);
+}
+
+// A fatal error inside a callback runs the exit functions, and with them the
+// shutdown, on a device thread: it stops the other devices and returns, and
+// a later shutdown elsewhere frees what is left.
+TEST_F(FileSysTest, ShutdownFromADeviceCallbackReturns) {
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool returned = false;
+    } s;
+    ASSERT_NE(FILESYS_queuemarker(1, 100, 0), 0u); // a second device running
+    {
+        DeviceHold hold(0); // the callback is attached before the marker runs
+        const std::uint32_t h = FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&s));
+        FILESYS_callbackop(h, [](std::uint32_t, std::int32_t, FileUserData userdata) {
+            FILESYS_shutdown();
+            auto* s = reinterpret_cast<Shared*>(userdata);
+            std::lock_guard<std::mutex> lock(s->lock);
+            s->returned = true;
+            s->changed.notify_all();
+        });
+    }
+    std::unique_lock<std::mutex> lock(s.lock);
+    if (!s.changed.wait_for(lock, std::chrono::seconds(20), [&] { return s.returned; })) {
+        ADD_FAILURE() << "FILESYS_shutdown on a device thread never returned";
+        std::fflush(nullptr);
+        std::_Exit(1); // the device thread is stuck for good
+    }
 }
