@@ -77,10 +77,6 @@ bool emptypacket(const std::uint8_t* packet) {
     return (packet[1] & (CTRL_SIDE0 | CTRL_SIDE1)) == 0;
 }
 
-std::int32_t posttick() {
-    return g_packettimecopy;
-}
-
 void packetthread() {
     while (g_threadstarted.load(std::memory_order_acquire)) {
         CTRL_ProducePacket();
@@ -97,12 +93,6 @@ void stopthread() {
 }
 
 } // namespace
-
-CtrlQueueCallbacks g_CtrlCallbacks = {CTRL_StartGame, CTRL_StopGame, CTRL_NextPacketDue, posttick};
-
-void CTRL_InstallCallbacks() {
-    g_CtrlCallbacks = {CTRL_StartGame, CTRL_StopGame, CTRL_NextPacketDue, posttick};
-}
 
 CtrlRing* CTRL_CreateRing(std::int32_t capacity) {
     if (capacity <= 0)

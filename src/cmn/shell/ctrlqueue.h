@@ -58,15 +58,6 @@ std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t 
 using CtrlFillFn = void (*)(std::uint8_t* packet, std::int32_t flag);
 void CTRL_SetFillCallback(CtrlFillFn fill);
 
-struct CtrlQueueCallbacks {
-    void (*start)();
-    void (*stop)();
-    std::int32_t (*packetdue)(std::uint8_t* current);
-    std::int32_t (*posttick)(); // the packet-time copy
-};
-extern CtrlQueueCallbacks g_CtrlCallbacks;
-void CTRL_InstallCallbacks();
-
 void CTRL_StartGame();
 void CTRL_StopGame();
 // Teardown: stops the packet thread and forgets the delivery schedule.
@@ -78,7 +69,7 @@ void CTRL_ProducePacket();
 // The producer speed callback: sleep 33.3333 / speed ms between packets.
 void CTRL_SetProducerSpeed(float speed);
 std::int32_t CTRL_GetProducerSleep();
-std::int32_t CTRL_GetPacketTime(); // the copy taken at delivery
+std::int32_t CTRL_GetPacketTime(); // the copy taken at delivery: the post-tick input time
 // The packet CTRL_ApplyCommands reads; the frame loop hands it to the packet-due
 // callback, the online layer fills it from the lockstep queue.
 std::uint8_t* CTRL_CurrentPacket();

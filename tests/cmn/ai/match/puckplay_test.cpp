@@ -2,9 +2,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/shell/ctrlqueue.h"
-#include "cmn/shell/engine_services.h"
 #include "support/ai_world.h"
 #include "support/fake_player_ai.h"
 
@@ -267,15 +265,6 @@ TEST_F(PuckPlay, BehaviourQueueHelpers) {
     s->onicestate = 0;
     AI_SetQueueSkipFlag(p);
     EXPECT_EQ(p->queue.skiponce, 1);
-}
-
-TEST_F(PuckPlay, TheMatchServicesRunItAtItsPlaceInTheTick) {
-    List(0, {{4, 10}});
-    MatchEngineServices services;
-    services.Call(EngineOp::AIPostStep);
-    EXPECT_TRUE(ai.calls.empty());
-    services.Call(EngineOp::PuckPlayDispatch);
-    EXPECT_EQ(ai.calls, Calls{"pickup 4"});
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/shellhooks.h"
-#include "cmn/shell/engine_services.h"
-#include "cmn/shell/engine_start.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -625,21 +625,19 @@ TEST_F(Rules, AttemptEnds) {
 }
 
 TEST_F(Rules, TheEngineSetsTheRinkAndEndsAttempts) {
-    GAMEFLOW_InstallShellHooks();
-    IEngineServices& services = ENGINE_Services();
     GAMEOPT_SetWord(1u << 17);
     int step = 0;
     while (std::strcmp(ENGINE_InitStepName(step), "AIARENA_SetRinkSize") != 0)
         ++step;
-    services.InitStep(step + 1);
+    ENGINE_RunInitStep(step);
     EXPECT_EQ(AIARENA_Get().width, 4800.0f);
 
     MATCH().clockstopped = 1;
     GAME_SetShooter(3);
     GAME_SetPuckOwner(38);
-    services.Call(EngineOp::AttemptEndCheck);
+    CReplay::SetMode(1); // live play: the post-tick runs
+    ENGINE_PostTick();
     EXPECT_TRUE(RULES_IsCallPending());
-    GAMEFLOW_RemoveShellHooks();
 }
 
 } // namespace

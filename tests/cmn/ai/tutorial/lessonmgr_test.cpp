@@ -3,9 +3,9 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/shell/loop/engine_start.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -236,14 +236,13 @@ TEST(LessonManagerLife, GameplayStartAndStop) {
     TUTORIAL_SetHooks(&kHooks);
     s_w = World();
     GAMEOPT_SetWord(0);
-    MatchEngineServices services;
-    services.Call(EngineOp::StartGameplay);
+    ENGINE_StartGameplay();
     ASSERT_NE(g_LessonManager, nullptr);
     EXPECT_EQ(g_LessonManager->enabled, 1);
     EXPECT_NE(STREAMHOLD_Get(), nullptr);
     ZRVBC_BroadcastEvent(14, 0, 0);
     EXPECT_TRUE(g_LessonManager->lessons[0]->enabled);
-    services.Call(EngineOp::StopGameplay);
+    ENGINE_StopGameplay();
     EXPECT_EQ(g_LessonManager, nullptr);
     EXPECT_EQ(STREAMHOLD_Get(), nullptr);
     EXPECT_EQ(g_TutorialSwitch, 0);

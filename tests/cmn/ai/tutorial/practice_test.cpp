@@ -4,9 +4,9 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
 
@@ -170,7 +170,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     LE_store32(payload + 4, 0xFFF00002u); // player 1; bits above the 20 players ignored
     LE_store32(payload + 8, 0x10u);       // player 24
     LE_store32(payload + 12, 1);
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     std::uint8_t* packet = CTRL_CurrentPacket();
     std::memset(packet, 0, CTRL_PACKETSIZE);
     packet[0] = CTRL_STATESIZE;
@@ -182,7 +182,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     m[2] = 26;
     std::memcpy(m + 4, payload, sizeof payload);
     CTRL_ApplyCommands();
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
     EXPECT_TRUE(Skater::HasProperty(SKATER_Get(1), 6));
     EXPECT_TRUE(Skater::HasProperty(SKATER_Get(24), 6));
     EXPECT_FALSE(Skater::HasProperty(SKATER_Get(20), 6));

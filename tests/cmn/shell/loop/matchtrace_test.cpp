@@ -8,15 +8,15 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/replay/replay.h"
-#include "cmn/shell/engine.h"
-#include "cmn/shell/engine_start.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
+#include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/math/random.h"
 #include "support/ai_world.h"
 
@@ -29,7 +29,7 @@
 namespace {
 
 const char* const kExpected =
-#include "cmn/ai/matchtrace_expected.inc"
+#include "cmn/shell/loop/matchtrace_expected.inc"
     ;
 
 // What the players and the referee would do, set through the match's records
@@ -75,7 +75,7 @@ std::string RunScriptedMatch() {
     g_ZRVTimer.m_sim.SetTime(0);
     RAND_Seed(4242);
     g_GameData.seed = 4242;
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     CMilestone::Create();
     MILESTONE_ClearRequests();
     AIARENA_SetRinkSize();
@@ -107,7 +107,7 @@ std::string RunScriptedMatch() {
     }
     recorder.Detach();
     ENGINE_StopGameplay();
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
     GAMEFLOW_SetQuit(0);
     return trace;
 }

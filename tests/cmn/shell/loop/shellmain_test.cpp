@@ -1,4 +1,4 @@
-#include "cmn/shell/shellmain.h"
+#include "cmn/shell/loop/shellmain.h"
 
 #include "sys/settings_store.h"
 

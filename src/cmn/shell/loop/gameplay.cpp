@@ -1,0 +1,80 @@
+#include "cmn/shell/loop/gameplay.h"
+
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/tutorial/practice.h"
+#include "cmn/game/quit.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/userlog.h"
+#include "lib/platform/core/lebytes.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+const CtrlGameHooks kCtrlHooks = [] {
+    CtrlGameHooks h{};
+    h.optionword = GAMEOPT_SetWord;
+    // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.
+    h.sidecontrollers = [](int side) -> std::int32_t {
+        if (side != 0 && side != 1)
+            return 0;
+        const std::uint32_t mask = (g_GameData.activeControllers >> (6 * side)) & 0x3F;
+        return std::popcount(mask);
+    };
+    h.controlword = [](int side) -> std::uint32_t* {
+        return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
+    };
+    h.setuprecord = [](int side, const std::uint8_t* data65) {
+        if (side == 0 || side == 1)
+            std::memcpy(&g_GameData.team[side], data65, 65);
+    };
+    h.assignment = [](const std::uint8_t* data28) {
+        static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
+                      28);
+        std::memcpy(g_GameData.slotFlags, data28, 28);
+    };
+    h.aituning = [](const std::uint8_t* data16) {
+        static_assert(sizeof g_GameData.sliders == 16);
+        std::memcpy(g_GameData.sliders, data16, 16);
+    };
+    // The practice command: code, the two teams' player masks and the value,
+    // as four words.
+    h.tutorial = [](const std::uint8_t* payload, std::int32_t length) {
+        if (length < 16)
+            return;
+        PRACTICE_ApplyCommand(static_cast<std::int32_t>(LE_load32(payload)), LE_load32(payload + 4),
+                              LE_load32(payload + 8),
+                              static_cast<std::int32_t>(LE_load32(payload + 12)));
+    };
+    return h;
+}();
+
+const GameFlowHooks kFlowHooks = [] {
+    GameFlowHooks h{};
+    h.setquit = [](std::int32_t value) { GAMEFLOW_SetQuit(static_cast<std::uint16_t>(value)); };
+    return h;
+}();
+
+UserRecord* ControllerSlots() {
+    // The profile records are packed 284-byte records, so the block's bytes
+    // can be taken as records in place.
+    return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles);
+}
+
+} // namespace
+
+void SHELL_ConnectMatch() {
+    CTRL_SetGameHooks(&kCtrlHooks);
+    GAMEFLOW_SetHooks(&kFlowHooks);
+    USERLOG_setslots(ControllerSlots());
+}
+
+void SHELL_DisconnectMatch() {
+    USERLOG_setslots(nullptr);
+    CTRL_SetGameHooks(nullptr);
+    GAMEFLOW_SetHooks(nullptr);
+}
