@@ -6,6 +6,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/platform/core/debugflags.h"
 
 #include <cstring>
 
@@ -174,7 +175,7 @@ void GOAL_OnPuckInNet(std::int32_t net) {
     }
     if (!scorer)
         return;
-    if (RULES_DebugFlag(6) && s_hooks->scorerhead)
+    if (DEBUGFLAGS_IsSet(6) && s_hooks->scorerhead)
         s_hooks->scorerhead(scorer);
     GAME_SetRulePlayer(scorer->handle);
 

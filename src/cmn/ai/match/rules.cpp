@@ -2,18 +2,18 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-const RulesHooks s_nohooks = {};
-const RulesHooks* s_hooks = &s_nohooks;
 std::uint32_t s_announcebit = 0;
 
 constexpr float kBlueLine = 1316;
@@ -177,7 +177,7 @@ void ClearOffsidePending() {
 
 void CheckOffside() {
     RuleEventBlock& r = R();
-    if (!OptionBit(9) || RULES_DebugFlag(5)) {
+    if (!OptionBit(9) || DEBUGFLAGS_IsSet(5)) {
         ClearOffsidePending();
         ClearOffside();
         return;
@@ -227,13 +227,6 @@ std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason) {
 
 FaceoffSpot RULES_GetFaceoffSpot() {
     return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
-}
-
-void RULES_SetHooks(const RulesHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-bool RULES_DebugFlag(int flag) {
-    return s_hooks->debugflag && s_hooks->debugflag(flag);
 }
 
 // Geometry ------------------------------------------------------------------
@@ -602,8 +595,7 @@ void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t) {
 }
 
 std::int32_t RULES_PenaltyAnnounceTask(std::int32_t, std::int32_t) {
-    if (s_hooks->announcepenalty)
-        s_hooks->announcepenalty(0x8005, s_announcebit);
+    PBP_AnnounceRuleEvent(0x8005, static_cast<std::int32_t>(s_announcebit));
     SYNCTASK_remove(RULES_PenaltyAnnounceTask);
     return 0;
 }

@@ -293,9 +293,6 @@ std::int32_t Choose(const bool* candidate) {
 }
 
 std::int32_t SlotTeam(int slot) {
-    const TutorialHooks& h = TUTORIAL_Hooks();
-    if (h.slotteam)
-        return h.slotteam(slot);
     return slot >= 0 && slot < CTRLASSIGN_SLOTS ? g_CtrlAssign.slot[slot].team : -1;
 }
 

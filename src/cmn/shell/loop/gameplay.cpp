@@ -15,43 +15,45 @@
 
 namespace {
 
-const CtrlGameHooks kCtrlHooks = [] {
-    CtrlGameHooks h{};
-    h.optionword = GAMEOPT_SetWord;
+// The controller commands' effects on the match's set-up block and flow.
+class MatchCommands final : public CtrlMatch {
+public:
+    void OptionWord(std::uint32_t word) override { GAMEOPT_SetWord(word); }
     // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.
-    h.sidecontrollers = [](int side) -> std::int32_t {
+    std::int32_t SideControllers(int side) override {
         if (side != 0 && side != 1)
             return 0;
         const std::uint32_t mask = (g_GameData.activeControllers >> (6 * side)) & 0x3F;
         return std::popcount(mask);
-    };
-    h.controlword = [](int side) -> std::uint32_t* {
+    }
+    std::uint32_t* ControlWord(int side) override {
         return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
-    };
-    h.setuprecord = [](int side, const std::uint8_t* data65) {
+    }
+    void SetupRecord(int side, const std::uint8_t* data65) override {
         if (side == 0 || side == 1)
             std::memcpy(&g_GameData.team[side], data65, 65);
-    };
-    h.assignment = [](const std::uint8_t* data28) {
+    }
+    void Assignment(const std::uint8_t* data28) override {
         static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
                       28);
         std::memcpy(g_GameData.slotFlags, data28, 28);
-    };
-    h.aituning = [](const std::uint8_t* data16) {
+    }
+    void AITuning(const std::uint8_t* data16) override {
         static_assert(sizeof g_GameData.sliders == 16);
         std::memcpy(g_GameData.sliders, data16, 16);
-    };
+    }
     // The practice command: code, the two teams' player masks and the value,
     // as four words.
-    h.tutorial = [](const std::uint8_t* payload, std::int32_t length) {
+    void Tutorial(const std::uint8_t* payload, std::int32_t length) override {
         if (length < 16)
             return;
         PRACTICE_ApplyCommand(static_cast<std::int32_t>(LE_load32(payload)), LE_load32(payload + 4),
                               LE_load32(payload + 8),
                               static_cast<std::int32_t>(LE_load32(payload + 12)));
-    };
-    return h;
-}();
+    }
+};
+
+MatchCommands s_commands;
 
 const GameFlowHooks kFlowHooks = [] {
     GameFlowHooks h{};
@@ -68,13 +70,13 @@ UserRecord* ControllerSlots() {
 } // namespace
 
 void SHELL_ConnectMatch() {
-    CTRL_SetGameHooks(&kCtrlHooks);
+    CTRL_SetMatch(&s_commands);
     GAMEFLOW_SetHooks(&kFlowHooks);
     USERLOG_setslots(ControllerSlots());
 }
 
 void SHELL_DisconnectMatch() {
     USERLOG_setslots(nullptr);
-    CTRL_SetGameHooks(nullptr);
+    CTRL_SetMatch(nullptr);
     GAMEFLOW_SetHooks(nullptr);
 }

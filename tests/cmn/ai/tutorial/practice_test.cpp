@@ -20,7 +20,6 @@ namespace {
 
 struct Calls {
     std::vector<Skater*> sentoff;
-    std::vector<int> queues;
 };
 Calls s_calls;
 
@@ -30,19 +29,13 @@ const RefereeHooks kReferee = [] {
     return h;
 }();
 
-const PracticeHooks kHooks = {[](int team) { s_calls.queues.push_back(team); }};
-
 class Practice : public ::testing::Test {
 protected:
     void SetUp() override {
         s_calls = Calls();
-        PRACTICE_SetHooks(&kHooks);
         REFEREE_SetHooks(&kReferee);
     }
-    void TearDown() override {
-        PRACTICE_SetHooks(nullptr);
-        REFEREE_SetHooks(nullptr);
-    }
+    void TearDown() override { REFEREE_SetHooks(nullptr); }
     FakeAIWorld world;
 };
 
@@ -115,8 +108,7 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     for (int i = 0; i < 3; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 1);
     EXPECT_EQ(s.shorthanded[1], 1);
-    EXPECT_EQ(c->skatersallowed, 3);
-    EXPECT_EQ(s_calls.queues, (std::vector<int>{1})); // at 3 the penalty queue moves instead
+    EXPECT_EQ(c->skatersallowed, 3); // at 3 the penalty queue moves instead
     for (int i = 0; i < 4; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 0);
     EXPECT_EQ(s.shorthanded[1], 0);

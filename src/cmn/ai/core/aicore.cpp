@@ -1,0 +1,3 @@
+#include "cmn/ai/core/aicore.h"
+
+void AI_AdvancePenaltyQueue(int) {}
