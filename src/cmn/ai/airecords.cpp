@@ -219,7 +219,7 @@ void AI_StartPeriod() {
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
     AI_RefreshAttackDirections();
-    ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
+    ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
 }
 
 void AI_RefreshAttackDirections() {

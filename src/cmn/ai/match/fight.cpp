@@ -457,7 +457,7 @@ void RaiseResult() {
     r.result = f.result;
     const std::int32_t d = f.fighter[0].health - f.fighter[1].health;
     r.healthdiff = d < 0 ? -d : d;
-    ZRVBC_DispatchPayload(69, &r);
+    ZRVBC_DispatchPayload(EV_FIGHT_RESULT, &r);
 }
 
 void WriteOutcomes() {
@@ -654,7 +654,7 @@ void FIGHT_Start() {
     }
     f.state = FIGHT_STATE_START;
     PlaceFighters();
-    ZRVBC_BroadcastEvent(68, fighter[0], fighter[1], FIGHT_GetCount());
+    ZRVBC_BroadcastEvent(EV_FIGHT_PAIR, fighter[0], fighter[1], FIGHT_GetCount());
 }
 
 // Only a started fight is set up: a fight state entered without one (state 0)
@@ -739,7 +739,7 @@ void FIGHT_Update() {
     case FIGHT_STATE_START:
         f.state = FIGHT_STATE_WAIT;
         RULES_CallStoppage(nullptr, RULE_FIGHT_OVER);
-        ZRVBC_BroadcastEvent(67);
+        ZRVBC_BroadcastEvent(EV_FIGHT_STARTED);
         break;
     case FIGHT_STATE_SETUP:
         EnterFighting();

@@ -165,10 +165,10 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
     GAME_SetShooter(victim->handle);
     SHOOTOUT_SetSide(victim->team);
     RULES_SignalInfraction(checker, RULE_PENALTY_SHOT, 0);
-    ZRVBC_BroadcastEvent(48, checker->handle, 33);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, checker->handle, 33);
     const std::uint8_t award[2] = {static_cast<std::uint8_t>(victim->team),
                                    static_cast<std::uint8_t>(victim->handle)};
-    ZRVBC_DispatchPayload(108, award);
+    ZRVBC_DispatchPayload(EV_PENALTY_AWARD, award);
     CTRLASSIGN_SetAttemptControllers(victim->handle, checker->handle);
     checker->recovery = 50;
     if (h.countpenaltyshot)

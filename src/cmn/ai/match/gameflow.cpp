@@ -96,7 +96,7 @@ void RaiseStars() {
         r.side[i] = static_cast<std::uint8_t>(star / 20);
         r.goalie[i] = star % 20 >= 18 ? 1 : 0;
     }
-    ZRVBC_DispatchPayload(109, &r);
+    ZRVBC_DispatchPayload(EV_STARS, &r);
 }
 
 void RaiseShootoutAttempt() {
@@ -110,7 +110,7 @@ void RaiseShootoutAttempt() {
         s_hooks->goalieidentifier ? s_hooks->goalieidentifier(r.side) : 0);
     r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutgoals);
     r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutgoals);
-    ZRVBC_DispatchPayload(107, &r);
+    ZRVBC_DispatchPayload(EV_SHOOTOUT_ATTEMPT, &r);
 }
 
 std::uint8_t LatestScoringLogValue() {
@@ -137,7 +137,7 @@ void RaisePeriodSummary() {
     r.overtimemode = GAMEOPT_GetOvertimeMode();
     r.context[0] = GAMEFLOW_LeagueContext(0);
     r.context[1] = GAMEFLOW_LeagueContext(1);
-    ZRVBC_DispatchPayload(104, &r);
+    ZRVBC_DispatchPayload(EV_PERIOD_SUMMARY, &r);
 }
 
 void RaiseStoppageSummary(std::int32_t reason) {
@@ -149,7 +149,7 @@ void RaiseStoppageSummary(std::int32_t reason) {
         s_hooks->stoppagesummary(&r);
     r.period = MATCH().period;
     r.reason = reason;
-    ZRVBC_DispatchPayload(25, &r);
+    ZRVBC_DispatchPayload(EV_STOPPAGE_SUMMARY, &r);
 }
 
 // State operations ----------------------------------------------------------
@@ -215,9 +215,9 @@ void Enter3() {
     const MatchState& m = MATCH();
     Call(GFC_REPLAY_DIRECTOR_RESET);
     if (!GAME_IsShootout() && F.reason == 3)
-        ZRVBC_BroadcastEvent(32, m.period, m.periodsplayed);
+        ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
-        ZRVBC_BroadcastEvent(110, m.period, m.periodsplayed);
+        ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
     if (AI_Hooks().faceoffsetup)
         AI_Hooks().faceoffsetup();
     Call(GFC_RULE_CHECKING, 1);
@@ -241,12 +241,12 @@ void Enter4() {
         AI_Hooks().releaseshooter();
     if (!GAME_IsShootout()) {
         if (F.reason == 9)
-            ZRVBC_BroadcastEvent(24);
+            ZRVBC_BroadcastEvent(EV_PLAY_AFTER_GOAL);
         else if (AI_Hooks().resume)
             AI_Hooks().resume();
     }
     g_MatchSide.injurystoppage = 0;
-    ZRVBC_BroadcastEvent(87);
+    ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
     F.flags &= ~GF_PLAYHELD;
     Call(GFC_DIRECTOR_CLEAR_GAMEPLAY);
 }
@@ -261,7 +261,7 @@ void Enter5() {
     Call(GFC_AUTOREPLAY_STOPPAGE);
     Call(GFC_CAMERA_STOPPAGE);
     if (!Ask(s_hooks->storysuppresses86, false))
-        ZRVBC_BroadcastEvent(86, F.reason);
+        ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
         if (AI_Hooks().penaltyshotsetup)
             AI_Hooks().penaltyshotsetup();
@@ -350,7 +350,7 @@ void Exit8() {
 
 void Enter9() {
     if (GAMEFLOW_LeagueEndTestB())
-        ZRVBC_BroadcastEvent(102);
+        ZRVBC_BroadcastEvent(EV_LEAGUE_END);
     if (COACH_Get(0)->matchend != 0) {
         if (s_hooks->setquit)
             s_hooks->setquit(2);
@@ -524,7 +524,7 @@ void GAMEFLOW_NewGame() {
     F.goalieann[0] = F.goalieann[1] = -1;
     F.goalieann[2] = 0;
     AI_StartPeriod();
-    ZRVBC_BroadcastEvent(32, 0, 0);
+    ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, 0, 0);
     if (!SnapshotSuppressed())
         RequestSnapshot();
     F.state = -1;
@@ -546,9 +546,9 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     if ((F.flags & GF_PENALTYSHOTCUES) || GAME_IsShootout()) {
         F.flags &= ~GF_PENALTYSHOTCUES;
         const Coach* c = COACH_Get(0);
-        ZRVBC_BroadcastEvent(103, c->storyteam, 100);
-        ZRVBC_BroadcastEvent(103, c->storyplayer[0], 44);
-        ZRVBC_BroadcastEvent(103, c->storyplayer[1], 44);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyteam, 100);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyplayer[0], 44);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyplayer[1], 44);
     } else if (reason == 33) {
         F.flags |= GF_PENALTYSHOTCUES;
     }
@@ -563,7 +563,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
                 SHOOTOUT_SetAttemptCount(-1);
                 m.period = 255;
                 m.shootingside = 0;
-                ZRVBC_BroadcastEvent(103, StoryTeam(), 98);
+                ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 98);
             }
             F.playcount = 0;
             RaisePeriodSummary();
@@ -595,10 +595,11 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
                 if (AI_Hooks().hidecrowd)
                     AI_Hooks().hidecrowd();
                 F.flags |= GF_PLAYHELD;
-                ZRVBC_BroadcastEvent(89);
+                ZRVBC_BroadcastEvent(EV_GAME_END_HELD);
             }
             GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-            ZRVBC_BroadcastEvent(COACH_Get(0)->score != COACH_Get(1)->score ? 55 : 54);
+            ZRVBC_BroadcastEvent(COACH_Get(0)->score != COACH_Get(1)->score ? EV_GAME_DECIDED
+                                                                            : EV_GAME_TIED);
         }
         GAMESTATE_Set(GAME_STATE_STOPPAGE);
     }
@@ -628,7 +629,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
         }
         Call(GFC_STORY_ENDPLAY);
         Call(GFC_REPLAY_DIRECTOR_RESET);
-        ZRVBC_BroadcastEvent(103, StoryTeam(), 82);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 82);
         Call(GFC_STORY_BEGINPLAY);
         F.intermission = 2;
         GAMESTATE_Set(GAME_STATE_WHISTLE);
@@ -641,7 +642,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
     F.intermissionwait = 0;
     if (F.goalieann[2]) {
         const Skater* s = SKATER_Get(F.goalieann[0]);
-        ZRVBC_BroadcastEvent(44, s ? s->identifier : F.goalieann[0]);
+        ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, s ? s->identifier : F.goalieann[0]);
         F.goalieann[2] = 0;
     }
     if (F.flags & GF_AUDIOCUE) {
@@ -666,7 +667,7 @@ bool GAMEFLOW_TryStartStory() {
     }
     if (Ask(s_hooks->autoreplaystoppable, false) || GAME_IsPlayStopped())
         Call(GFC_STOP_AUTOREPLAY);
-    ZRVBC_BroadcastEvent(100);
+    ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
     return true;
 }
@@ -702,7 +703,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
     if (FightActive() || Decided())
         return;
     EndPlayAndGoToWhistle(true);
-    ZRVBC_BroadcastEvent(103, StoryTeam(), 86, cue);
+    ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 86, cue);
     F.flags |= GF_REOPENLINES;
     Call(GFC_STORY_BEGINPLAY);
     GAMESTATE_Set(GAME_STATE_WHISTLE);
@@ -711,7 +712,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
 void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     EndPlayAndGoToWhistle(true);
     const GoalieChangeRecord r{handle / 20, handle, value};
-    ZRVBC_DispatchPayload(106, &r);
+    ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
     Call(GFC_STORY_BEGINPLAY);
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);

@@ -147,7 +147,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
 void GOAL_Broadcast(Skater* scorer, Skater* goalie, std::int32_t kind) {
     GoalRecord record;
     GOAL_FillRecord(&record, scorer, goalie, 1, kind);
-    ZRVBC_DispatchPayload(22, &record);
+    ZRVBC_DispatchPayload(EV_GOAL, &record);
 }
 
 void GOAL_OnPuckInNet(std::int32_t net) {

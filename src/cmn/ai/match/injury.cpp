@@ -91,7 +91,7 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
     e.victim = contact.victim;
     e.kind = contact.kind;
     e.hit = hit;
-    ZRVBC_DispatchPayload(45, &e);
+    ZRVBC_DispatchPayload(EV_INJURY, &e);
 
     const RefereeHooks& h = REFEREE_Hooks();
     if (outcome == 1) {

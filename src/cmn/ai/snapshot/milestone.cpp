@@ -271,7 +271,7 @@ bool CMilestone::RestartMatch() {
     Call(MSC_STORY_RESET);
     GAMEFLOW_ResetForRestart();
     Call(MSC_AI_RESETS);
-    ZRVBC_BroadcastEvent(19);
+    ZRVBC_BroadcastEvent(EV_GAME_START);
     Call(MSC_AUDIO_RESETS);
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();

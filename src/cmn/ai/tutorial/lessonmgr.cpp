@@ -43,7 +43,7 @@ void Build(LessonManager& m) {
         t = -1;
     for (LessonSubscription& s : m.subscriptions)
         s = LessonSubscription();
-    for (std::int32_t id : {14, 11, 25}) {
+    for (std::int32_t id : {EV_PERIOD_START, EV_LESSON_TIP, EV_STOPPAGE_SUMMARY}) {
         for (LessonSubscription& s : m.subscriptions) {
             if (s.id == -1) {
                 s.id = id;
