@@ -95,6 +95,8 @@ void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reaso
         ++teampenalties[team];
 }
 
+void PenaltyList::ReleaseShortestMinor(int) {}
+
 tNet* NET_Get(int handle) {
     return handle == 44 || handle == 45 ? &s_nets[handle - 44] : nullptr;
 }

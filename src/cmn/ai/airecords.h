@@ -151,6 +151,9 @@ struct PenaltyList {
     std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
     // Does nothing when full; counts the player's team only for his first record.
     void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
+    // After a power-play goal the short-handed team's shortest minor ends;
+    // the records keep no time yet, so none is released.
+    void ReleaseShortestMinor(int team);
 };
 
 // Tuning values that the match flow reads.

@@ -107,3 +107,8 @@ void STATS_CountShotFaced(std::int32_t slot) {
 void STATS_CountSave(std::int32_t slot) {
     CountSlot(slot, STATS_SAVE, STATS_SIDE_SAVES);
 }
+
+void STATS_GetTeamWords(int, std::int16_t* word1, std::int16_t* word2) {
+    *word1 = 0;
+    *word2 = 0;
+}
