@@ -4,12 +4,24 @@
 // the peers of an online match.
 #pragma once
 
+#include <cstdint>
+
 class MatchPresentation {
 public:
     virtual ~MatchPresentation() = default;
     // A stream channel (0 commentary and tutorial speech) is playing.
     virtual bool StreamPlaying(int channel) {
         (void)channel;
+        return false;
+    }
+    // The storyteller's pick of a team's player, -1 none.
+    virtual std::int32_t StoryPick(int team) {
+        (void)team;
+        return -1;
+    }
+    // The storyteller links the offside player to the puck carrier.
+    virtual bool OffsideLinked(std::int32_t offside, std::int32_t carrier) {
+        (void)offside, (void)carrier;
         return false;
     }
 };

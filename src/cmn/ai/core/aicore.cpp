@@ -7,3 +7,19 @@ bool AI_IsGoalieOutOfPosition(const Skater*) {
 }
 
 void PUCK_CreditShotAtNet(bool, tPuck*, std::int32_t) {}
+
+std::int32_t AI_GetFirstChoice(int) {
+    return -1;
+}
+
+bool AI_IsCentre(std::int32_t) {
+    return false;
+}
+
+std::int32_t AI_GetPositionRole(int, int) {
+    return -1;
+}
+
+std::int32_t AI_GetShootoutSkater() {
+    return -1;
+}

@@ -19,3 +19,13 @@ bool AI_IsGoalieOutOfPosition(const Skater* goalie);
 // Credits a shot on goal to the team attacking the puck's end; the shot
 // statistics come with the puck's shot records.
 void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra);
+
+// The AI's first-choice player of a team, -1 none: no AI has chosen yet.
+std::int32_t AI_GetFirstChoice(int team);
+// Whether the player's role is centre; no roles are given yet.
+bool AI_IsCentre(std::int32_t handle);
+// The player of a team in a role 1..5, -1 none; no roles are given yet.
+std::int32_t AI_GetPositionRole(int team, int role);
+// The skater of the shoot-out order's current slot, -1 none; no order is
+// kept yet.
+std::int32_t AI_GetShootoutSkater();
