@@ -179,7 +179,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
         for (int slot = 1; slot < 7; ++slot)
             c->line[2 + slot] = side * 20 + slot - 1;
     }
-    AI_SetMatchFlowHooks(nullptr);
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
     CLOCK_Init();
@@ -202,7 +201,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
 FakeAIWorld::~FakeAIWorld() {
     recorder.Detach();
     ZRVBC_Destroy();
-    AI_SetMatchFlowHooks(nullptr);
     GAMEFLOW_SetHooks(nullptr);
     if (milestones) {
         CMilestone::Destroy();

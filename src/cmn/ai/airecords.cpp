@@ -22,8 +22,6 @@ CStreamHold s_streamhold;
 bool s_streamholdexists = false;
 BreakawayCounts s_breakaway;
 tReferee s_referee;
-const AIMatchFlowHooks s_nohooks = {};
-const AIMatchFlowHooks* s_hooks = &s_nohooks;
 } // namespace
 
 bool Skater::HasProperty(const Skater* s, int index) {
@@ -198,13 +196,6 @@ std::int32_t AIUTIL_Random(std::int32_t n) {
     m.randomstate = m.randomstate * 3141592621u + 1u;
     const std::int32_t r = static_cast<std::int32_t>((m.randomstate >> 8) & 0xFFFF);
     return (r * static_cast<std::int16_t>(n)) >> 16;
-}
-
-void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-const AIMatchFlowHooks& AI_Hooks() {
-    return *s_hooks;
 }
 
 void AI_StartPeriod() {

@@ -277,31 +277,6 @@ std::int32_t AIUTIL_Random(std::int32_t n);
 // Copies the set-up's seed word into the match's generator.
 void AIUTIL_SeedRandom();
 
-// The AI calls made by the match flow, installed by the AI; a null entry is
-// skipped.
-struct AIMatchFlowHooks {
-    void (*faceoffprepare)();
-    void (*faceoffsetup)();
-    void (*resume)(); // resume after a whistle
-    void (*releaseshooter)();
-    void (*shooterclean)();
-    void (*fightclean)();
-    void (*overtimeprepare)(int side);
-    void (*penaltybox)();
-    void (*newgamesetup)();             // line-up and actor set-ups
-    void (*shootoutsetup)();            // the shoot-out line-ups
-    void (*setupattempt)(int attempts); // SHOOTOUT_SetupAttempt
-    void (*resetshootoutlineups)();
-    void (*penaltyshotsetup)();
-    void (*resetstoppage)(); // both coaches' stoppage state
-    bool (*pendinglinechange)();
-    int (*choosenextline)(int side);
-    void (*setline)(int side, int line);
-    void (*hidecrowd)();
-};
-void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks);
-const AIMatchFlowHooks& AI_Hooks();
-
 // The AI's period start: next period (capped at 3), periods played + 1, the
 // clock reloaded, the ends switched where the overtime mode says, event 14.
 void AI_StartPeriod();

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/gameflow.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
@@ -73,14 +74,10 @@ void BothWindowEvents() {
     Call(GFC_WINDOW_EVENT, 0);
 }
 void SetNextLine(int side) {
-    const AIMatchFlowHooks& ai = AI_Hooks();
-    const int line = ai.choosenextline ? ai.choosenextline(side) : 0;
-    if (ai.setline)
-        ai.setline(side, line);
+    LINECHG_SetLine(side, LINECHG_ChooseNextLine(side));
 }
 void ResetStoppageAI() {
-    if (AI_Hooks().resetstoppage)
-        AI_Hooks().resetstoppage();
+    AI_ResetStoppage();
 }
 std::int32_t StoryTeam() {
     return COACH_Get(0)->storyteam;
@@ -156,8 +153,7 @@ void RaiseStoppageSummary(std::int32_t reason) {
 
 void ShootoutAttemptSetup() {
     MATCH().shootingside = static_cast<std::int8_t>(MATCH().attempts & 1);
-    if (AI_Hooks().setupattempt)
-        AI_Hooks().setupattempt(MATCH().attempts);
+    SHOOTOUT_SetupAttempt(MATCH().attempts);
 }
 
 void Enter0() {
@@ -182,8 +178,7 @@ void Exit0() {
 void Enter1() {
     Call(GFC_OVERLAY_EVENT, 2);
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
-    if (AI_Hooks().faceoffprepare)
-        AI_Hooks().faceoffprepare();
+    AI_FaceoffPrepare();
     BothWindowEvents();
     Call(GFC_STORY_FACEOFF_INTRO);
 }
@@ -218,8 +213,7 @@ void Enter3() {
         ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
         ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
-    if (AI_Hooks().faceoffsetup)
-        AI_Hooks().faceoffsetup();
+    AI_FaceoffSetup();
     Call(GFC_RULE_CHECKING, 1);
     if (s_hooks->requestrestore)
         s_hooks->requestrestore();
@@ -237,13 +231,13 @@ void Update3() {
 void Enter4() {
     Call(GFC_STORY_PLAYSTART);
     GAME_ClearStoppage();
-    if (CLOCK_IsStopped() && AI_Hooks().releaseshooter)
-        AI_Hooks().releaseshooter();
+    if (CLOCK_IsStopped())
+        AI_ReleaseShooter();
     if (!GAME_IsShootout()) {
         if (F.reason == 9)
             ZRVBC_BroadcastEvent(EV_PLAY_AFTER_GOAL);
-        else if (AI_Hooks().resume)
-            AI_Hooks().resume();
+        else
+            AI_ResumeAfterWhistle();
     }
     g_MatchSide.injurystoppage = 0;
     ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
@@ -263,8 +257,7 @@ void Enter5() {
     if (!Ask(s_hooks->storysuppresses86, false))
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
-        if (AI_Hooks().penaltyshotsetup)
-            AI_Hooks().penaltyshotsetup();
+        AI_PenaltyShotSetup();
         MATCH().clockstopped = 1;
         F.flags |= GF_PLAYHELD;
     } else if (GAME_IsShootout()) {
@@ -293,14 +286,13 @@ void Exit5() {
     ResetStoppageAI();
     if (Decided())
         Call(GFC_ACTOR_SCENE_RESET);
-    if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero() &&
-        AI_Hooks().overtimeprepare) {
-        AI_Hooks().overtimeprepare(0);
-        AI_Hooks().overtimeprepare(1);
+    if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero()) {
+        AI_OvertimePrepare(0);
+        AI_OvertimePrepare(1);
     }
     Call(GFC_RULE_CHECKING, 0);
-    if (CLOCK_IsStopped() && AI_Hooks().shooterclean)
-        AI_Hooks().shooterclean();
+    if (CLOCK_IsStopped())
+        AI_ShooterClean();
     Call(GFC_CLOSE_DOORS);
     Call(GFC_HIDE_PUCK);
 }
@@ -331,8 +323,7 @@ void Exit7() {
 void Enter8() {
     Call(GFC_REPLAY_DIRECTOR_RESET);
     Call(GFC_STORY_BEGINPLAY);
-    if (AI_Hooks().fightclean)
-        AI_Hooks().fightclean();
+    AI_FightClean();
     Call(GFC_FIGHT_STATE8);
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
@@ -431,7 +422,7 @@ void Update10() {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     } else if (Decided()) {
         GAMESTATE_Set(GAME_STATE_GAME_OVER);
-    } else if (!(AI_Hooks().pendinglinechange && AI_Hooks().pendinglinechange())) {
+    } else if (!LINECHG_IsChangePending()) {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     }
 }
@@ -528,8 +519,7 @@ void GAMEFLOW_NewGame() {
     if (!SnapshotSuppressed())
         RequestSnapshot();
     F.state = -1;
-    if (AI_Hooks().newgamesetup)
-        AI_Hooks().newgamesetup();
+    AI_NewGameSetup();
     GAMEFLOW_UpdateExtraAttacker();
     GAMESTATE_Set(GAME_STATE_NEW_GAME);
 }
@@ -556,8 +546,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
         BothWindowEvents();
         if (m.period != 255) {
             if (GAMEFLOW_CheckPeriodEnd(1) == 2) {
-                if (AI_Hooks().shootoutsetup)
-                    AI_Hooks().shootoutsetup();
+                AI_ShootoutSetup();
                 m.shootoutstarted = 1;
                 m.clockstopped = 1;
                 SHOOTOUT_SetAttemptCount(-1);
@@ -592,8 +581,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
                 Call(GFC_AUDIO_SHOOTOUT_END);
             if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
                 GAMEFLOW_LeagueEndTestC()) {
-                if (AI_Hooks().hidecrowd)
-                    AI_Hooks().hidecrowd();
+                AI_HideCrowdActor();
                 F.flags |= GF_PLAYHELD;
                 ZRVBC_BroadcastEvent(EV_GAME_END_HELD);
             }
@@ -603,8 +591,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
         }
         GAMESTATE_Set(GAME_STATE_STOPPAGE);
     }
-    if (AI_Hooks().penaltybox)
-        AI_Hooks().penaltybox();
+    AI_PenaltyBox();
 }
 
 void GAMEFLOW_ToFaceoff() {
@@ -716,8 +703,7 @@ void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     Call(GFC_STORY_BEGINPLAY);
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);
-    if (AI_Hooks().setline)
-        SetNextLine(handle / 20 ? 1 : 0);
+    SetNextLine(handle / 20 ? 1 : 0);
 }
 
 void GAMEFLOW_ForceFaceoffState() {

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/injury.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
@@ -51,8 +52,7 @@ std::int32_t INJURY_Roll(Skater* victim, std::int32_t strength) {
 std::int32_t INJURY_Apply(Skater* victim, std::int32_t strength) {
     const std::int32_t r = INJURY_Roll(victim, strength);
     if (r != 0) {
-        if (AI_Hooks().hidecrowd)
-            AI_Hooks().hidecrowd();
+        AI_HideCrowdActor();
         victim->injurylocation = 1 + AIUTIL_Random(17);
         victim->injurytimer = 100 + AIUTIL_Random(100);
         g_MatchSide.injuries = 1;

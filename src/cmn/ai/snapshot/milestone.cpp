@@ -1,6 +1,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
@@ -206,7 +207,6 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     Call(MSC_RESET_SCREENS);
     Call(MSC_RESET_SCENE);
     Call(MSC_RESET_DIRECTOR);
-    const AIMatchFlowHooks& ai = AI_Hooks();
     const int periodend = ClockAtZero() && m.period >= 0 ? GAMEFLOW_CheckPeriodEnd(0) : 0;
     if (periodend == 2) {
         g_GameData.shootout = 1;
@@ -217,14 +217,13 @@ void CMilestone::Restore(CStateVisitor* visitor) {
         m.secondsleft = 1;
         m.attempts = 0;
         m.shootingside = 0;
-        if (ai.setupattempt)
-            ai.setupattempt(0);
+        SHOOTOUT_SetupAttempt(0);
     } else if (periodend != 0) {
         AI_StartPeriod();
         Call(MSC_SCENE_PERIOD_START);
         Call(MSC_AI_PERIOD_BOOKKEEPING, m.periodsplayed);
-    } else if (GAME_IsShootout() && ai.setupattempt) {
-        ai.setupattempt(m.attempts);
+    } else if (GAME_IsShootout()) {
+        SHOOTOUT_SetupAttempt(m.attempts);
     }
     Reinit();
 }
@@ -238,8 +237,8 @@ void CMilestone::Reinit() {
     Call(MSC_RULES_ACTORS_REINIT);
     Call(MSC_CHOREOGRAPHY_RESET);
     Call(MSC_AI_SCRATCH_CLEAR);
-    if (m.clockstopped && !GAME_IsShootout() && AI_Hooks().penaltyshotsetup)
-        AI_Hooks().penaltyshotsetup();
+    if (m.clockstopped && !GAME_IsShootout())
+        AI_PenaltyShotSetup();
     for (int side = 0; side < 2; ++side) {
         std::uint8_t* goalies = g_GameData.team[side].goalies;
         const std::int32_t net = COACH_Get(side)->goalieinnet;

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -193,12 +194,9 @@ TEST(GameFlow, FightPath) {
 TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
     FakeAIWorld world;
     static int side0lines = 0;
-    static const AIMatchFlowHooks hooks = [] {
-        AIMatchFlowHooks h{};
-        h.setline = [](int side, int) { side0lines += side == 0; };
-        return h;
-    }();
-    AI_SetMatchFlowHooks(&hooks);
+    AI_SetTraceSink([](const char* call, std::int32_t arg) {
+        side0lines += std::strcmp(call, "LINECHG_SetLine") == 0 && arg < 10; // side x 10 + line
+    });
     world.plays.push_back({5, 5, -1});
     GAMEFLOW_NewGame();
     ASSERT_TRUE(world.RunUntilState(GAME_STATE_STOPPAGE, 2000));
@@ -214,6 +212,7 @@ TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
     // 50000 game-timer units at 330 per tick
     EXPECT_EQ(ticks, 50000 / 330 + 1);
     EXPECT_GE(side0lines, 150); // the coach sets side 0's line every frame
+    AI_SetTraceSink(nullptr);
 }
 
 } // namespace

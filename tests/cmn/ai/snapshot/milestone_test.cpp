@@ -1,5 +1,6 @@
 #include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -303,9 +304,10 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfAPeriodStartsTheNext) {
 
 std::vector<std::int32_t> s_attempts;
 TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
-    AIMatchFlowHooks ai{};
-    ai.setupattempt = [](int n) { s_attempts.push_back(n); };
-    AI_SetMatchFlowHooks(&ai);
+    AI_SetTraceSink([](const char* call, std::int32_t arg) {
+        if (std::strcmp(call, "SHOOTOUT_SetupAttempt") == 0)
+            s_attempts.push_back(arg);
+    });
     s_attempts.clear();
     GAMEOPT_SetWord(1u << 19); // overtime mode 1: a shoot-out after regulation
     MatchState& m = MATCH();
@@ -328,7 +330,7 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
     milestone->Take();
     milestone->RestoreLatest();
     EXPECT_EQ((std::vector<std::int32_t>{0, 3}), s_attempts);
-    AI_SetMatchFlowHooks(nullptr);
+    AI_SetTraceSink(nullptr);
 }
 
 TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {

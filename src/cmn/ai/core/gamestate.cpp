@@ -1,0 +1,71 @@
+#include "cmn/ai/core/gamestate.h"
+
+namespace {
+AITraceSink gSink = nullptr;
+
+void note(const char* call, std::int32_t arg = -1) {
+    if (gSink)
+        gSink(call, arg);
+}
+} // namespace
+
+void AI_SetTraceSink(AITraceSink sink) {
+    gSink = sink;
+}
+
+void AI_FaceoffPrepare() {
+    note("AI_FaceoffPrepare");
+}
+void AI_FaceoffSetup() {
+    note("AI_FaceoffSetup");
+}
+void AI_ResumeAfterWhistle() {
+    note("AI_ResumeAfterWhistle");
+}
+void AI_ReleaseShooter() {
+    note("AI_ReleaseShooter");
+}
+void AI_ShooterClean() {
+    note("AI_ShooterClean");
+}
+void AI_FightClean() {
+    note("AI_FightClean");
+}
+void AI_OvertimePrepare(int side) {
+    note("AI_OvertimePrepare", side);
+}
+void AI_PenaltyBox() {
+    note("AI_PenaltyBox");
+}
+void AI_NewGameSetup() {
+    note("AI_NewGameSetup");
+}
+void AI_ShootoutSetup() {
+    note("AI_ShootoutSetup");
+}
+void SHOOTOUT_SetupAttempt(std::int32_t attempts) {
+    note("SHOOTOUT_SetupAttempt", attempts);
+}
+void AI_ResetShootoutLineups() {
+    note("AI_ResetShootoutLineups");
+}
+void AI_PenaltyShotSetup() {
+    note("AI_PenaltyShotSetup");
+}
+void AI_ResetStoppage() {
+    note("AI_ResetStoppage");
+}
+void AI_HideCrowdActor() {
+    note("AI_HideCrowdActor");
+}
+
+bool LINECHG_IsChangePending() {
+    return false;
+}
+std::int32_t LINECHG_ChooseNextLine(int side) {
+    note("LINECHG_ChooseNextLine", side);
+    return 0;
+}
+void LINECHG_SetLine(int side, std::int32_t line) {
+    note("LINECHG_SetLine", side * 10 + line);
+}
