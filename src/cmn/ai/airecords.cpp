@@ -164,6 +164,10 @@ bool CStreamHold::IsBusy() {
     return hold && hold->state >= 1 && hold->state <= 3;
 }
 
+bool CStreamHold::Update() {
+    return IsBusy();
+}
+
 bool STREAMHOLD_Create() {
     if (s_streamholdexists)
         return false;

@@ -211,6 +211,9 @@ struct CStreamHold {
     std::int32_t mode = 0;
     std::int32_t retries = 0;
     static bool IsBusy(); // state 1, 2 or 3
+    // The frame's update while commentary is on: true while the hold keeps
+    // the commentary from being serviced (busy), false without a hold.
+    static bool Update();
 };
 static_assert(sizeof(CStreamHold) == 12);
 bool STREAMHOLD_Create();      // false when it exists already

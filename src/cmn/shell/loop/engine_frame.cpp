@@ -13,6 +13,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -53,12 +54,8 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// Commentary, the in-game menus, automatic replays and the camera are not
-// built yet: no commentary is on, no menu is open, no replay plays and no
-// camera cut finishes.
-bool commentaryOn() {
-    return false;
-}
+// The in-game menus, automatic replays and the camera are not built yet: no
+// menu is open, no replay plays and no camera cut finishes.
 bool menuActive() {
     return false;
 }
@@ -69,12 +66,28 @@ bool cameraCutDone() {
     return false;
 }
 
+// The commentary's stream hold and speech, and the music's ducking under it.
 void commentary() {
-    if (!commentaryOn())
+    if (!PBP_IsCommentaryOn())
         return;
     step("StreamHoldUpdate");
-    step("ServiceSpeech");
-    step("DuckForSpeech");
+    const bool pending = CStreamHold::Update();
+    if (!pending && PBP_IsSpeechStreamIdle()) {
+        if (PBP_IsSpeechStarted()) {
+            step("ServiceSpeech");
+            PBP_ServiceSpeech();
+        } else {
+            step("StartNextSpeech");
+            PBP_StartNextSpeech();
+        }
+    }
+    if (AUDIO_IsStreamPlaying(0)) {
+        step("DuckForSpeech");
+        PBP_DuckForSpeech();
+    } else {
+        step("UnduckAfterSpeech");
+        PBP_UnduckAfterSpeech();
+    }
 }
 
 void applyCommands() {
