@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -286,6 +287,8 @@ void GAME_Frame() {
     step("MatchTickCount");
     ++MATCH().framecounter;
     step("PuckPathUpdate");
+    if (const tPuck* puck = PUCK_Get())
+        CPuckPath::Update(puck->position, puck->velocity, 61.0f);
     step("ShootMachineStep");
     step("RuleCheck");
     step("RuleCheck");
@@ -306,8 +309,10 @@ void GAME_Frame() {
     step("FightStep");
     FIGHT_Update();
     step("CollisionVolumes");
+    AI_UpdateCollisionVolumes();
     step("PhysicsStep");
     step("AIThink");
+    AI_Think();
     ENGINE_UpdateActors();
     step("RuleCheck");
     step("GameStateUpdate");
@@ -330,6 +335,7 @@ void ENGINE_PostTick() {
     if (!live())
         return;
     step("MotionStep");
+    AI_MotionStep();
     step("CoachTick");
     step("AttemptEndCheck");
     RULES_CheckAttemptEnd();
