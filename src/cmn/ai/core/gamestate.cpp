@@ -1,13 +1,19 @@
 #include "cmn/ai/core/gamestate.h"
 
+#include "cmn/ai/airecords.h"
+
 namespace {
 AITraceSink gSink = nullptr;
 
 void note(const char* call, std::int32_t arg = -1) {
+    AI_Trace(call, arg);
+}
+} // namespace
+
+void AI_Trace(const char* call, std::int32_t arg) {
     if (gSink)
         gSink(call, arg);
 }
-} // namespace
 
 void AI_SetTraceSink(AITraceSink sink) {
     gSink = sink;
@@ -68,4 +74,11 @@ std::int32_t LINECHG_ChooseNextLine(int side) {
 }
 void LINECHG_SetLine(int side, std::int32_t line) {
     note("LINECHG_SetLine", side * 10 + line);
+}
+
+void AI_SubstituteInjured(Skater* s) {
+    note("AI_SubstituteInjured", s ? s->handle : -1);
+}
+void AIOBJ_SendOffIce(Skater* s, int) {
+    note("AIOBJ_SendOffIce", s ? s->handle : -1);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct Skater;
+
 using AITraceSink = void (*)(const char* call, std::int32_t arg);
 void AI_SetTraceSink(AITraceSink sink); // nullptr: off
 
@@ -31,3 +33,11 @@ void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
 bool LINECHG_IsChangePending();
 std::int32_t LINECHG_ChooseNextLine(int side);
 void LINECHG_SetLine(int side, std::int32_t line);
+
+// Reports a least form's call to the AI trace sink, if any.
+void AI_Trace(const char* call, std::int32_t arg = -1);
+
+// The injured player's substitution and a player sent off the ice (flag as
+// the caller gives it).
+void AI_SubstituteInjured(Skater* s);
+void AIOBJ_SendOffIce(Skater* s, int flag);

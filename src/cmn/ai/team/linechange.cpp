@@ -13,3 +13,7 @@ void LINECHG_GetLines(int, std::int32_t* out28) {
 void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
     std::fill(out22, out22 + 22, -1);
 }
+
+bool LINECHG_IsChanging() {
+    return false;
+}

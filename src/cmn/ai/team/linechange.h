@@ -15,3 +15,7 @@ void LINECHG_GetLines(int team, std::int32_t* out28);
 // The team's players by off-ice place and position, 22 handles (-1 empty);
 // no one is listed yet.
 void LINECHG_GetOffIceLists(int team, std::int32_t* out22);
+
+// A line change is under way (the on-ice slots differ from their saved
+// copies); none is without the team AI.
+bool LINECHG_IsChanging();

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -256,6 +257,8 @@ void ENGINE_OnlineFrame() {
 }
 
 void ENGINE_SimTick() {
+    // Presentation has read the last tick's cues.
+    CUE_Clear();
     ENGINE_PreTick();
     ENGINE_PostTick();
 }

@@ -9,6 +9,7 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/referee_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,10 @@
 
 namespace {
 
-struct Calls {
-    std::vector<Skater*> sentoff;
-};
-Calls s_calls;
-
-const RefereeHooks kReferee = [] {
-    RefereeHooks h{};
-    h.sendofficeice = [](Skater* p, int) { s_calls.sentoff.push_back(p); };
-    return h;
-}();
-
 class Practice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_calls = Calls();
-        REFEREE_SetHooks(&kReferee);
-    }
-    void TearDown() override { REFEREE_SetHooks(nullptr); }
     FakeAIWorld world;
+    RefereeFake referee; // the AI's calls the practice command leads to
 };
 
 TEST_F(Practice, StateRecordLayoutAndReset) {
@@ -90,7 +76,7 @@ TEST_F(Practice, InjuredAndBack) {
     EXPECT_EQ(p->onicestate, 1);
     EXPECT_EQ(p->rolestate, 0);
     EXPECT_EQ(p->rolepending, 1);
-    EXPECT_EQ(s_calls.sentoff, (std::vector<Skater*>{SKATER_Get(3)}));
+    EXPECT_EQ(referee.sentoff, (std::vector<std::int32_t>{3}));
 }
 
 TEST_F(Practice, TeamCountersAndShortHanded) {
