@@ -17,6 +17,12 @@
 #include <cstring>
 
 namespace {
+
+// Sound ids of the fight: the crowd at a knock-down, the crowd while the
+// fight runs (a sound event), and the prompt's once-per-fight call.
+constexpr std::int32_t kSoundKnockdownCrowd = 1116;
+constexpr std::int32_t kSoundEventFightCrowd = 35;
+constexpr std::int32_t kSoundFightPrompt = 1120;
 const FightHooks s_nohooks = {};
 const FightHooks* s_hooks = &s_nohooks;
 
@@ -371,7 +377,7 @@ void RunEvents(std::int32_t frame) {
         }
         case EV_CROWD:
             if (f.state == FIGHT_STATE_FIGHTING && s_hooks->sound)
-                s_hooks->sound(1116);
+                s_hooks->sound(kSoundKnockdownCrowd);
             break;
         }
     }
@@ -508,7 +514,7 @@ void EnterFighting() {
 void Fighting() {
     FightRecord& f = R();
     if (s_hooks->soundevent)
-        s_hooks->soundevent(35);
+        s_hooks->soundevent(kSoundEventFightCrowd);
     GiveInputs();
     MoveStep();
     if (NowTick() - f.starttick >= FIGHT_TIMELIMIT) {
@@ -602,7 +608,7 @@ void FIGHT_CheckStart() {
         if (!accepted && !f.promptsound) {
             f.promptsound = 1;
             if (s_hooks->sound)
-                s_hooks->sound(1120);
+                s_hooks->sound(kSoundFightPrompt);
         }
     }
     if (f.requested == 3)
