@@ -8,6 +8,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
@@ -33,7 +34,6 @@ const GameFlowHooks kHooks = [] {
     h.requestsnapshot = [] { ++s_world->snapshots; };
     h.requestrestore = [] { s_world->restorepending = true; };
     h.restorepending = [] { return s_world->restorepending; };
-    h.setquit = [](std::int32_t v) { s_world->quit = v; };
     h.pauserequest = [](std::int32_t level) {
         s_world->pauserequests.push_back(level);
         if (s_world->autoresume && level == 2)
@@ -190,6 +190,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCH().periodsplayed = -1;
     MATCH().endsflag = 1; // as gameplay start leaves it
     g_GameFlow = GameFlowState();
+    GAMEFLOW_SetQuit(0); // the match flow sets the shell's quit word at the end
     MILESTONE_ClearRequests();
     s_world = this;
     GAMEFLOW_SetHooks(&kHooks);
@@ -199,6 +200,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
 }
 
 FakeAIWorld::~FakeAIWorld() {
+    GAMEFLOW_SetQuit(0);
     recorder.Detach();
     ZRVBC_Destroy();
     GAMEFLOW_SetHooks(nullptr);

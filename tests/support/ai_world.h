@@ -81,7 +81,6 @@ public:
     std::int32_t missticks = 20;    // an unscripted shoot-out attempt misses after these
     std::int32_t periodseconds = 0; // non-zero: every period starts with this many seconds
     bool autoresume = true;         // the intermission pause ends at the next tick
-    std::int32_t quit = 0;          // the quit word set by the match flow
     std::vector<std::int32_t> pauserequests;
     std::vector<std::int32_t> calls; // GameFlowCall values, in order
     std::int32_t snapshots = 0;      // snapshot requests

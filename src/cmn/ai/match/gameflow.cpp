@@ -12,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
@@ -343,8 +344,7 @@ void Enter9() {
     if (GAMEFLOW_LeagueEndTestB())
         ZRVBC_BroadcastEvent(EV_LEAGUE_END);
     if (COACH_Get(0)->matchend != 0) {
-        if (s_hooks->setquit)
-            s_hooks->setquit(2);
+        GAMEFLOW_SetQuit(2);
         return;
     }
     GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
@@ -400,8 +400,7 @@ void Update10() {
     }
     if (F.reason == 3) {
         if (g_GameData.gameMode == 9) {
-            if (s_hooks->setquit)
-                s_hooks->setquit(2);
+            GAMEFLOW_SetQuit(2);
             return;
         }
         if (F.intermission == 0) {

@@ -121,7 +121,6 @@ struct GameFlowHooks {
     void (*requestsnapshot)();
     void (*requestrestore)();
     bool (*restorepending)();
-    void (*setquit)(std::int32_t value);
     void (*pauserequest)(std::int32_t level);
     void (*setpauselevel)(std::int32_t level);
     std::int32_t (*goalieidentifier)(int side);       // the opposing goalie of the shooter's side

@@ -1,7 +1,6 @@
 #include "cmn/shell/loop/gameplay.h"
 
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -55,12 +54,6 @@ public:
 
 MatchCommands s_commands;
 
-const GameFlowHooks kFlowHooks = [] {
-    GameFlowHooks h{};
-    h.setquit = [](std::int32_t value) { GAMEFLOW_SetQuit(static_cast<std::uint16_t>(value)); };
-    return h;
-}();
-
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
     // can be taken as records in place.
@@ -71,12 +64,10 @@ UserRecord* ControllerSlots() {
 
 void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
-    GAMEFLOW_SetHooks(&kFlowHooks);
     USERLOG_setslots(ControllerSlots());
 }
 
 void SHELL_DisconnectMatch() {
     USERLOG_setslots(nullptr);
     CTRL_SetMatch(nullptr);
-    GAMEFLOW_SetHooks(nullptr);
 }

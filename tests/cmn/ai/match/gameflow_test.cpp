@@ -4,6 +4,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "support/ai_world.h"
@@ -162,9 +163,10 @@ TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
     world.periodseconds = 2;
     g_GameData.gameMode = 9;
     GAMEFLOW_NewGame();
-    for (int i = 0; i < 5000 && world.quit == 0; ++i)
+    for (int i = 0; i < 5000 && GAMEFLOW_GetQuit() == 0; ++i)
         world.Tick();
-    EXPECT_EQ(world.quit, 2);
+    EXPECT_EQ(GAMEFLOW_GetQuit(), 2);
+    GAMEFLOW_SetQuit(0);
     EXPECT_EQ(MATCH().period, 0);
     EXPECT_TRUE(world.pauserequests.empty());
 }
