@@ -11,6 +11,7 @@
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
 
@@ -28,17 +29,26 @@ void ShortenPeriod(const MatchEvent*) {
         MATCH().secondsleft = static_cast<std::int16_t>(s_world->periodseconds);
 }
 
+// The in-game menus: the pause the match flow asks for is recorded, and the
+// intermission's ends at the next tick when the world resumes by itself.
+class Menus final : public CtrlMenus {
+public:
+    void RequestPause(std::int32_t level) override {
+        if (!s_world)
+            return;
+        s_world->pauserequests.push_back(level);
+        if (s_world->autoresume && level == 2)
+            s_world->resumelevel = level;
+    }
+};
+Menus s_menus;
+
 const GameFlowHooks kHooks = [] {
     GameFlowHooks h{};
     h.call = [](GameFlowCall what, std::int32_t) { s_world->calls.push_back(what); };
     h.requestsnapshot = [] { ++s_world->snapshots; };
     h.requestrestore = [] { s_world->restorepending = true; };
     h.restorepending = [] { return s_world->restorepending; };
-    h.pauserequest = [](std::int32_t level) {
-        s_world->pauserequests.push_back(level);
-        if (s_world->autoresume && level == 2)
-            s_world->resumelevel = level;
-    };
     return h;
 }();
 
@@ -194,6 +204,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MILESTONE_ClearRequests();
     s_world = this;
     GAMEFLOW_SetHooks(&kHooks);
+    CTRL_SetMenus(&s_menus);
     ZRVBC_RegisterSubscribers();
     ZRVBC_Subscribe(14, ShortenPeriod, 0);
     recorder.Attach();
@@ -204,6 +215,7 @@ FakeAIWorld::~FakeAIWorld() {
     recorder.Detach();
     ZRVBC_Destroy();
     GAMEFLOW_SetHooks(nullptr);
+    CTRL_SetMenus(nullptr);
     if (milestones) {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();

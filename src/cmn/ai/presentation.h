@@ -14,6 +14,13 @@ public:
         (void)channel;
         return false;
     }
+    // The storyteller: idle (no story runs), presenting, and whether it keeps
+    // the stoppage event 86 to itself.
+    virtual bool StoryIdle() { return true; }
+    virtual bool StoryPresenting() { return false; }
+    virtual bool StorySuppressesStoppageEvent() { return false; }
+    // An automatic replay runs that the match flow may stop.
+    virtual bool AutoReplayStoppable() { return false; }
     // The storyteller's pick of a team's player, -1 none.
     virtual std::int32_t StoryPick(int team) {
         (void)team;

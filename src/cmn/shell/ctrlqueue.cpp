@@ -322,6 +322,9 @@ std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
     return 1;
 }
 
+CtrlMenus& CTRL_Menus() {
+    return *g_menus;
+}
 void CTRL_SetMenus(CtrlMenus* menus) {
     g_menus = menus ? menus : &g_nomenus;
 }

@@ -94,7 +94,11 @@ public:
     virtual void ResumeA() {}
     virtual void ResumeB() {}
     virtual void PauseAction(std::int32_t value) { (void)value; }
+    // The match flow asks the menus for a pause (2 the intermission, 3 the
+    // end of the match) where the connection shows them.
+    virtual void RequestPause(std::int32_t level) { (void)level; }
 };
+CtrlMenus& CTRL_Menus();
 void CTRL_SetMenus(CtrlMenus* menus); // nullptr restores the default
 
 // What the commands do to the match, which sits above the queue. side is 0

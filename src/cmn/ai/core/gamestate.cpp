@@ -82,3 +82,5 @@ void AI_SubstituteInjured(Skater* s) {
 void AIOBJ_SendOffIce(Skater* s, int) {
     note("AIOBJ_SendOffIce", s ? s->handle : -1);
 }
+
+void AI_FillStoppageSummary(StoppageSummary*) {}

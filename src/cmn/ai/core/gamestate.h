@@ -41,3 +41,9 @@ void AI_Trace(const char* call, std::int32_t arg = -1);
 // the caller gives it).
 void AI_SubstituteInjured(Skater* s);
 void AIOBJ_SendOffIce(Skater* s, int flag);
+
+// The AI's parts of the stoppage summary of event 25 (positions, the
+// tracked point); nothing is tracked yet, so the record keeps the match
+// flow's values.
+struct StoppageSummary;
+void AI_FillStoppageSummary(StoppageSummary* record);

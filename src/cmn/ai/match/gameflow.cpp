@@ -10,11 +10,14 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/linechange.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -34,16 +37,19 @@ bool Ask(bool (*q)(), bool fallback) {
     return q ? q() : fallback;
 }
 bool Idle() {
-    return Ask(s_hooks->storytelleridle, true);
+    return MATCH_Presentation().StoryIdle();
 }
 bool Online() {
     return Ask(s_hooks->online, false);
 }
 bool PauseRequested() {
-    return Ask(s_hooks->pauserequested, false);
+    return CTRL_IsPauseRequested();
 }
 bool FightActive() {
     return FIGHT_IsActive() || Ask(s_hooks->fightactive, false);
+}
+std::int32_t GoalieIdentifier(const Skater* goalie) {
+    return goalie ? goalie->identifier : 0;
 }
 bool Manual(int side) {
     return s_hooks->sidemanual && s_hooks->sidemanual(side);
@@ -104,8 +110,7 @@ void RaiseShootoutAttempt() {
     r.attempts = static_cast<std::uint8_t>(m.attempts);
     const Skater* shooter = SKATER_Get(m.shooter);
     r.shooter = static_cast<std::uint8_t>(shooter ? shooter->identifier : 0);
-    r.goalie = static_cast<std::uint8_t>(
-        s_hooks->goalieidentifier ? s_hooks->goalieidentifier(r.side) : 0);
+    r.goalie = static_cast<std::uint8_t>(GoalieIdentifier(LINECHG_GetOpposingGoalie(r.side)));
     r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutgoals);
     r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutgoals);
     ZRVBC_DispatchPayload(EV_SHOOTOUT_ATTEMPT, &r);
@@ -143,8 +148,7 @@ void RaiseStoppageSummary(std::int32_t reason) {
     r.netflag = 1;
     r.period = MATCH().period;
     r.reason = reason;
-    if (s_hooks->stoppagesummary)
-        s_hooks->stoppagesummary(&r);
+    AI_FillStoppageSummary(&r);
     r.period = MATCH().period;
     r.reason = reason;
     ZRVBC_DispatchPayload(EV_STOPPAGE_SUMMARY, &r);
@@ -255,7 +259,7 @@ void Enter5() {
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
     Call(GFC_AUTOREPLAY_STOPPAGE);
     Call(GFC_CAMERA_STOPPAGE);
-    if (!Ask(s_hooks->storysuppresses86, false))
+    if (!MATCH_Presentation().StorySuppressesStoppageEvent())
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
         AI_PenaltyShotSetup();
@@ -348,8 +352,8 @@ void Enter9() {
         return;
     }
     GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-    if (ConnectionShowsMenus() && s_hooks->pauserequest)
-        s_hooks->pauserequest(3);
+    if (ConnectionShowsMenus())
+        CTRL_Menus().RequestPause(3);
 }
 
 void Enter10() {
@@ -406,8 +410,8 @@ void Update10() {
         if (F.intermission == 0) {
             F.intermissionwait = 1;
             F.intermission = 1;
-            if (ConnectionShowsMenus() && s_hooks->pauserequest)
-                s_hooks->pauserequest(2);
+            if (ConnectionShowsMenus())
+                CTRL_Menus().RequestPause(2);
             return;
         }
         if (F.intermission == 1)
@@ -642,7 +646,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
 }
 
 bool GAMEFLOW_TryStartStory() {
-    if ((F.flags & GF_PLAYHELD) || FightActive() || Ask(s_hooks->storypresenting, false))
+    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Presentation().StoryPresenting())
         return false;
     if (!(F.flags & GF_STORYDEFERRED) || WindowOpen()) {
         if (F.replayrequest == 1)
@@ -651,7 +655,7 @@ bool GAMEFLOW_TryStartStory() {
             F.flags |= GF_STORYDEFERRED;
         return false;
     }
-    if (Ask(s_hooks->autoreplaystoppable, false) || GAME_IsPlayStopped())
+    if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
         Call(GFC_STOP_AUTOREPLAY);
     ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
@@ -827,8 +831,8 @@ std::int32_t GAMEFLOW_GetPendingPause() {
     return F.pendingpause;
 }
 void GAMEFLOW_ApplyPendingPause() {
-    if (F.pendingarmed && s_hooks->setpauselevel)
-        s_hooks->setpauselevel(F.pendingpause);
+    if (F.pendingarmed)
+        CTRL_SetPauseLevel(F.pendingpause);
     if (F.pendingarmed) {
         F.pendingpause = 0;
         F.pendingarmed = 0;

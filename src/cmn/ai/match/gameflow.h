@@ -107,24 +107,15 @@ struct StoppageSummary; // event 25
 
 struct GameFlowHooks {
     void (*call)(GameFlowCall what, std::int32_t arg);
-    bool (*storytelleridle)(); // null: idle
-    bool (*storysuppresses86)();
-    bool (*storypresenting)();
     bool (*online)();
-    bool (*pauserequested)();
     bool (*sidemanual)(int side); // human controller with manual line changes
     bool (*fightpending)();
     bool (*fightactive)();
-    bool (*autoreplaystoppable)();
     // Null: the AI's milestone requests (AI_RequestMilestone and the restore
     // request state).
     void (*requestsnapshot)();
     void (*requestrestore)();
     bool (*restorepending)();
-    void (*pauserequest)(std::int32_t level);
-    void (*setpauselevel)(std::int32_t level);
-    std::int32_t (*goalieidentifier)(int side);       // the opposing goalie of the shooter's side
-    void (*stoppagesummary)(StoppageSummary* record); // the AI's parts of event 25
 };
 void GAMEFLOW_SetHooks(const GameFlowHooks* hooks);
 

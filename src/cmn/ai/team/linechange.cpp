@@ -17,3 +17,7 @@ void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
 bool LINECHG_IsChanging() {
     return false;
 }
+
+const Skater* LINECHG_GetOpposingGoalie(int) {
+    return nullptr;
+}

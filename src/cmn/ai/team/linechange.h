@@ -19,3 +19,7 @@ void LINECHG_GetOffIceLists(int team, std::int32_t* out22);
 // A line change is under way (the on-ice slots differ from their saved
 // copies); none is without the team AI.
 bool LINECHG_IsChanging();
+
+struct Skater;
+// The other team's dressed goalie; none is dressed without the team AI.
+const Skater* LINECHG_GetOpposingGoalie(int side);
