@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
@@ -43,23 +44,14 @@ public:
 };
 Menus s_menus;
 
-const GameFlowHooks kHooks = [] {
-    GameFlowHooks h{};
-    h.call = [](GameFlowCall what, std::int32_t) { s_world->calls.push_back(what); };
-    h.requestsnapshot = [] { ++s_world->snapshots; };
-    h.requestrestore = [] { s_world->restorepending = true; };
-    h.restorepending = [] { return s_world->restorepending; };
-    return h;
-}();
-
-// The same, with the snapshot requests left to the milestones.
-const GameFlowHooks kMilestoneHooks = [] {
-    GameFlowHooks h = kHooks;
-    h.requestsnapshot = nullptr;
-    h.requestrestore = nullptr;
-    h.restorepending = nullptr;
-    return h;
-}();
+// Snapshots counted and restores faked, until the world uses real ones.
+class Snapshots final : public GameFlowSnapshots {
+public:
+    void RequestSnapshot() override { ++s_world->snapshots; }
+    void RequestRestore() override { s_world->restorepending = true; }
+    bool RestorePending() override { return s_world->restorepending; }
+};
+Snapshots s_snapshots;
 
 void Record(const MatchEvent* e) {
     if (!s_recorder)
@@ -203,8 +195,9 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     GAMEFLOW_SetQuit(0); // the match flow sets the shell's quit word at the end
     MILESTONE_ClearRequests();
     s_world = this;
-    GAMEFLOW_SetHooks(&kHooks);
+    GAMEFLOW_SetSnapshots(&s_snapshots);
     CTRL_SetMenus(&s_menus);
+    CUE_Clear();
     ZRVBC_RegisterSubscribers();
     ZRVBC_Subscribe(14, ShortenPeriod, 0);
     recorder.Attach();
@@ -214,8 +207,9 @@ FakeAIWorld::~FakeAIWorld() {
     GAMEFLOW_SetQuit(0);
     recorder.Detach();
     ZRVBC_Destroy();
-    GAMEFLOW_SetHooks(nullptr);
+    GAMEFLOW_SetSnapshots(nullptr);
     CTRL_SetMenus(nullptr);
+    CUE_Clear();
     if (milestones) {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();
@@ -228,7 +222,7 @@ void FakeAIWorld::UseMilestones() {
     milestones = true;
     CMilestone::Create();
     MILESTONE_ClearRequests();
-    GAMEFLOW_SetHooks(&kMilestoneHooks);
+    GAMEFLOW_SetSnapshots(nullptr);
 }
 
 void FakeAIWorld::Tick() {
@@ -366,4 +360,12 @@ void SeedMatchWhere(const std::function<bool()>& test) {
             return;
     }
     ADD_FAILURE() << "no seed found";
+}
+
+std::vector<std::int32_t> FakeAIWorld::Calls() const {
+    std::vector<std::int32_t> out;
+    for (const PresentationCue& c : CUE_Pending())
+        if (c.kind == CUE_FLOW)
+            out.push_back(c.args[0]);
+    return out;
 }

@@ -84,3 +84,26 @@ void AIOBJ_SendOffIce(Skater* s, int) {
 }
 
 void AI_FillStoppageSummary(StoppageSummary*) {}
+
+void AI_Whistle() {
+    note("AI_Whistle");
+}
+void AI_StoppageReset() {
+    note("AI_StoppageReset");
+}
+void AI_NewGameReset() {
+    note("AI_NewGameReset");
+}
+void COACH_ClearBoth() {
+    note("COACH_ClearBoth");
+}
+void AI_ResetNets() {
+    note("AI_ResetNets");
+}
+void PUCK_SetVisible(bool visible) {
+    if (tPuck* puck = PUCK_Get())
+        puck->visible = visible ? 1 : 0;
+}
+void RULES_SetChecking(bool on) {
+    note("RULES_SetChecking", on ? 1 : 0);
+}

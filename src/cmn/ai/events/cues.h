@@ -10,6 +10,7 @@
 enum PresentationCueKind : std::int32_t {
     CUE_INJURY_SCENE,  // victim, location, checker, severity code
     CUE_INJURY_REPORT, // team, player index in the team, location, injury result
+    CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
 };
 
 struct PresentationCue {

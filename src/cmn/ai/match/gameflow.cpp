@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -10,6 +11,7 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/linechange.h"
@@ -25,34 +27,63 @@
 GameFlowState g_GameFlow;
 
 namespace {
-const GameFlowHooks s_nohooks = {};
-const GameFlowHooks* s_hooks = &s_nohooks;
+GameFlowSnapshots s_milestones;
+GameFlowSnapshots* s_snapshots = &s_milestones;
 GameFlowState& F = g_GameFlow;
 
+// The calls of the states: the AI's and the online session's directly, the
+// rest are presentation's cues.
 void Call(GameFlowCall what, std::int32_t arg = 0) {
-    if (s_hooks->call)
-        s_hooks->call(what, arg);
-}
-bool Ask(bool (*q)(), bool fallback) {
-    return q ? q() : fallback;
+    switch (what) {
+    case GFC_AI_WHISTLE:
+        AI_Whistle();
+        break;
+    case GFC_AI_STOPPAGE_RESET:
+        AI_StoppageReset();
+        break;
+    case GFC_AI_NEWGAME_RESET:
+        AI_NewGameReset();
+        break;
+    case GFC_COACH_CLEARBOTH:
+        COACH_ClearBoth();
+        break;
+    case GFC_NETS_BACK:
+        AI_ResetNets();
+        break;
+    case GFC_HIDE_PUCK:
+        PUCK_SetVisible(false);
+        break;
+    case GFC_RULE_CHECKING:
+        RULES_SetChecking(arg != 0);
+        break;
+    case GFC_ONLINE_NOTIFY:
+        MATCH_Online().NotifyPeer();
+        break;
+    case GFC_EXECUTOR_NETWORK:
+        MATCH_Online().NotifyDecided();
+        break;
+    default:
+        CUE_Post(CUE_FLOW, what, arg);
+        break;
+    }
 }
 bool Idle() {
     return MATCH_Presentation().StoryIdle();
 }
 bool Online() {
-    return Ask(s_hooks->online, false);
+    return MATCH_Online().SessionActive();
 }
 bool PauseRequested() {
     return CTRL_IsPauseRequested();
 }
 bool FightActive() {
-    return FIGHT_IsActive() || Ask(s_hooks->fightactive, false);
+    return FIGHT_IsActive();
 }
 std::int32_t GoalieIdentifier(const Skater* goalie) {
     return goalie ? goalie->identifier : 0;
 }
 bool Manual(int side) {
-    return s_hooks->sidemanual && s_hooks->sidemanual(side);
+    return LINECHG_IsManualSide(side);
 }
 bool WindowOpen() {
     return F.window[0] || F.window[1];
@@ -71,10 +102,7 @@ bool ConnectionShowsMenus() {
     return mode == 0 || mode == 1 || mode == 4;
 }
 void RequestSnapshot() {
-    if (s_hooks->requestsnapshot)
-        s_hooks->requestsnapshot();
-    else
-        AI_RequestMilestone();
+    s_snapshots->RequestSnapshot();
 }
 void BothWindowEvents() {
     Call(GFC_WINDOW_EVENT, 1);
@@ -220,15 +248,12 @@ void Enter3() {
         ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
     AI_FaceoffSetup();
     Call(GFC_RULE_CHECKING, 1);
-    if (s_hooks->requestrestore)
-        s_hooks->requestrestore();
-    else
-        MILESTONE_RequestRestore();
+    s_snapshots->RequestRestore();
 }
 void Update3() {
     if (F.frames == 0)
         Call(GFC_CAMERA_GAMEPLAY);
-    if (s_hooks->restorepending ? s_hooks->restorepending() : MILESTONE_IsRestoreRequested())
+    if (s_snapshots->RestorePending())
         return;
     FACEOFF_Update();
 }
@@ -315,7 +340,7 @@ void Update6() {
 
 void Enter7() {
     FIGHT_SetUp();
-    if (FIGHT_IsInProgress() || Ask(s_hooks->fightpending, false)) {
+    if (FIGHT_IsInProgress()) {
         Call(GFC_RULE_CHECKING, 1);
         Call(GFC_FIGHT_SHOT);
     }
@@ -460,8 +485,17 @@ void EndPlayAndGoToWhistle(bool notifyonline) {
 }
 } // namespace
 
-void GAMEFLOW_SetHooks(const GameFlowHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
+void GameFlowSnapshots::RequestSnapshot() {
+    AI_RequestMilestone();
+}
+void GameFlowSnapshots::RequestRestore() {
+    MILESTONE_RequestRestore();
+}
+bool GameFlowSnapshots::RestorePending() {
+    return MILESTONE_IsRestoreRequested();
+}
+void GAMEFLOW_SetSnapshots(GameFlowSnapshots* snapshots) {
+    s_snapshots = snapshots ? snapshots : &s_milestones;
 }
 
 void GAMESTATE_Set(std::int32_t state) {

@@ -21,3 +21,7 @@ bool LINECHG_IsChanging() {
 const Skater* LINECHG_GetOpposingGoalie(int) {
     return nullptr;
 }
+
+bool LINECHG_IsManualSide(int) {
+    return false;
+}

@@ -23,3 +23,7 @@ bool LINECHG_IsChanging();
 struct Skater;
 // The other team's dressed goalie; none is dressed without the team AI.
 const Skater* LINECHG_GetOpposingGoalie(int side);
+
+// The side is played by a human who changes lines himself; nobody does
+// without the team AI's line-change modes.
+bool LINECHG_IsManualSide(int side);

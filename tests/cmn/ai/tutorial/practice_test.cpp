@@ -100,7 +100,8 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersallowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    const std::vector<std::int32_t> calls = world.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);
