@@ -21,6 +21,10 @@ public:
     virtual bool StorySuppressesStoppageEvent() { return false; }
     // An automatic replay runs that the match flow may stop.
     virtual bool AutoReplayStoppable() { return false; }
+    // The storyteller's 602 bytes of a saved game: written into the file
+    // (left as they are without a storyteller) and taken back at a load.
+    virtual void SaveStory(std::uint8_t* state) { (void)state; }
+    virtual void LoadStory(const std::uint8_t* state) { (void)state; }
     // The storyteller's pick of a team's player, -1 none.
     virtual std::int32_t StoryPick(int team) {
         (void)team;

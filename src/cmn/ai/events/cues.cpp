@@ -2,11 +2,18 @@
 
 namespace {
 std::vector<PresentationCue> gCues;
+CueSink gSink = nullptr;
 } // namespace
+
+void CUE_SetSink(CueSink sink) {
+    gSink = sink;
+}
 
 void CUE_Post(PresentationCueKind kind, std::int32_t a, std::int32_t b, std::int32_t c,
               std::int32_t d) {
     gCues.push_back({kind, {a, b, c, d}});
+    if (gSink)
+        gSink(gCues.back());
 }
 
 const std::vector<PresentationCue>& CUE_Pending() {

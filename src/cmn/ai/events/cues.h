@@ -11,6 +11,7 @@ enum PresentationCueKind : std::int32_t {
     CUE_INJURY_SCENE,  // victim, location, checker, severity code
     CUE_INJURY_REPORT, // team, player index in the team, location, injury result
     CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
+    CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
 };
 
 struct PresentationCue {
@@ -22,3 +23,6 @@ void CUE_Post(PresentationCueKind kind, std::int32_t a = -1, std::int32_t b = -1
               std::int32_t c = -1, std::int32_t d = -1);
 const std::vector<PresentationCue>& CUE_Pending();
 void CUE_Clear();
+// Sees every cue as it is posted (tests); none by default.
+using CueSink = void (*)(const PresentationCue& cue);
+void CUE_SetSink(CueSink sink);

@@ -2,6 +2,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
@@ -146,21 +147,47 @@ private:
     std::uint32_t state_;
 };
 
+// The restore's calls in order: presentation's cues and the AI's least forms
+// (by the names they report).
 std::vector<MilestoneCall> s_calls;
-const MilestoneHooks kRecordCalls = {
-    [](MilestoneCall what, std::int32_t) { s_calls.push_back(what); }, nullptr, nullptr, nullptr};
+void RecordCue(const PresentationCue& cue) {
+    if (cue.kind == CUE_SNAPSHOT)
+        s_calls.push_back(static_cast<MilestoneCall>(cue.args[0]));
+}
+void RecordAICall(const char* call, std::int32_t) {
+    static const std::pair<const char*, MilestoneCall> kNames[] = {
+        {"AI_PeriodBookkeeping", MSC_AI_PERIOD_BOOKKEEPING},
+        {"AI_ReinitScene", MSC_AI_SCENE_REINIT},
+        {"AI_ReinitObjects", MSC_AI_OBJECTS_REINIT},
+        {"AI_RulesPartialReset", MSC_RULES_PARTIAL_RESET},
+        {"AI_ReinitRulesActors", MSC_RULES_ACTORS_REINIT},
+        {"AI_ResetChoreography", MSC_CHOREOGRAPHY_RESET},
+        {"AI_ClearScratch", MSC_AI_SCRATCH_CLEAR},
+        {"AI_ReinitRules", MSC_RULES_REINIT},
+        {"AI_ClearPhysicsPairs", MSC_PHYSICS_CLEARPAIRS},
+        {"AI_SetPlayerAnimFrameFlag", MSC_PLAYERANIM_FRAMEFLAG},
+        {"AI_ResetStateMachines", MSC_AI_RESETS},
+    };
+    for (const auto& [name, what] : kNames)
+        if (std::strcmp(call, name) == 0)
+            s_calls.push_back(what);
+}
+void RecordCalls(bool on) {
+    CUE_SetSink(on ? RecordCue : nullptr);
+    AI_SetTraceSink(on ? RecordAICall : nullptr);
+}
 
 class MilestoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GAMEDATA_Reset(&g_GameData);
         s_calls.clear();
-        MILESTONE_SetHooks(&kRecordCalls);
+        RecordCalls(true);
         milestone = CMilestone::Create();
     }
     void TearDown() override {
         CMilestone::Destroy();
-        MILESTONE_SetHooks(nullptr);
+        RecordCalls(false);
         MILESTONE_ClearRequests();
     }
     FakeAIWorld world{4242};
@@ -402,11 +429,10 @@ TEST_F(MilestoneTest, RestartIsRefusedForAResumedSave) {
 // restore fell in the event list.
 std::size_t s_firstrestore = 0;
 FakeAIWorld* s_world = nullptr;
-const MilestoneHooks kMarkRestore = {[](MilestoneCall what, std::int32_t) {
-                                         if (what == MSC_REPLAY_REWIND && s_firstrestore == 0)
-                                             s_firstrestore = s_world->recorder.events.size();
-                                     },
-                                     nullptr, nullptr, nullptr};
+void MarkRestore(const PresentationCue& cue) {
+    if (cue.kind == CUE_SNAPSHOT && cue.args[0] == MSC_REPLAY_REWIND && s_firstrestore == 0)
+        s_firstrestore = s_world->recorder.events.size();
+}
 
 void Script(FakeAIWorld& w) {
     w.plays.clear();
@@ -451,7 +477,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     FakeAIWorld w(777);
     s_world = &w;
     w.UseMilestones();
-    MILESTONE_SetHooks(&kMarkRestore);
+    CUE_SetSink(MarkRestore);
     w.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     Script(w);
@@ -475,7 +501,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    MILESTONE_SetHooks(nullptr);
+    CUE_SetSink(nullptr);
     s_world = nullptr;
 }
 
