@@ -1,8 +1,8 @@
 #include "cmn/shell/loop/gameplay.h"
 
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/tutorial/practice.h"
-#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"

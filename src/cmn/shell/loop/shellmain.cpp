@@ -1,8 +1,8 @@
 #include "cmn/shell/loop/shellmain.h"
 
+#include "cmn/ai/match/quit.h"
 #include "cmn/automation/control.h"
 #include "cmn/db_/dbmanager.h"
-#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
 #include "cmn/render_zqgl/options.h"

@@ -1,6 +1,6 @@
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
