@@ -1,12 +1,7 @@
 // Process entry of the game: one instance only, the command line as one
 // blank-separated text cut into the argument vector, then the main routine.
-#include "cmn/ai/shellhooks.h"
-#include "cmn/automation/control.h"
-#include "cmn/db_/dbmanager.h"
-#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/cmdline.h"
-#include "cmn/shell/fehost.h"
-#include "cmn/shell/shellmain.h"
+#include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
 #include "sys/browser_host.h"
 
@@ -49,17 +44,7 @@ int main(int argc, char** argv) {
     int count = SHELL_SplitCommandLine(buffer.data(), args);
     std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     sys::set_browser_host(host.get());
-    // The database manager sits above the shell, so the shell reaches it
-    // through hooks installed here.
-    const ShellDatabaseHooks database = {[] { dbManager::Init(); }, dbManager::Shutdown};
-    SHELL_SetDatabaseHooks(&database);
-    GAMEFLOW_InstallShellHooks();
-    // Likewise the front-end host reaches the automation layer's root object
-    // and the match set-up block.
-    FEHOST_SetControlMaker(CZRVControlObject::Create);
-    FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
     int result = SHELL_Main(count, args);
-    GAMEFLOW_RemoveShellHooks();
     sys::set_browser_host(nullptr);
     return result;
 }

@@ -2,14 +2,17 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
 
@@ -27,29 +30,28 @@ void ShortenPeriod(const MatchEvent*) {
         MATCH().secondsleft = static_cast<std::int16_t>(s_world->periodseconds);
 }
 
-const GameFlowHooks kHooks = [] {
-    GameFlowHooks h{};
-    h.call = [](GameFlowCall what, std::int32_t) { s_world->calls.push_back(what); };
-    h.requestsnapshot = [] { ++s_world->snapshots; };
-    h.requestrestore = [] { s_world->restorepending = true; };
-    h.restorepending = [] { return s_world->restorepending; };
-    h.setquit = [](std::int32_t v) { s_world->quit = v; };
-    h.pauserequest = [](std::int32_t level) {
+// The in-game menus: the pause the match flow asks for is recorded, and the
+// intermission's ends at the next tick when the world resumes by itself.
+class Menus final : public CtrlMenus {
+public:
+    void RequestPause(std::int32_t level) override {
+        if (!s_world)
+            return;
         s_world->pauserequests.push_back(level);
         if (s_world->autoresume && level == 2)
             s_world->resumelevel = level;
-    };
-    return h;
-}();
+    }
+};
+Menus s_menus;
 
-// The same, with the snapshot requests left to the milestones.
-const GameFlowHooks kMilestoneHooks = [] {
-    GameFlowHooks h = kHooks;
-    h.requestsnapshot = nullptr;
-    h.requestrestore = nullptr;
-    h.restorepending = nullptr;
-    return h;
-}();
+// Snapshots counted and restores faked, until the world uses real ones.
+class Snapshots final : public GameFlowSnapshots {
+public:
+    void RequestSnapshot() override { ++s_world->snapshots; }
+    void RequestRestore() override { s_world->restorepending = true; }
+    bool RestorePending() override { return s_world->restorepending; }
+};
+Snapshots s_snapshots;
 
 void Record(const MatchEvent* e) {
     if (!s_recorder)
@@ -179,7 +181,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
         for (int slot = 1; slot < 7; ++slot)
             c->line[2 + slot] = side * 20 + slot - 1;
     }
-    AI_SetMatchFlowHooks(nullptr);
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
     CLOCK_Init();
@@ -191,19 +192,24 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCH().periodsplayed = -1;
     MATCH().endsflag = 1; // as gameplay start leaves it
     g_GameFlow = GameFlowState();
+    GAMEFLOW_SetQuit(0); // the match flow sets the shell's quit word at the end
     MILESTONE_ClearRequests();
     s_world = this;
-    GAMEFLOW_SetHooks(&kHooks);
+    GAMEFLOW_SetSnapshots(&s_snapshots);
+    CTRL_SetMenus(&s_menus);
+    CUE_Clear();
     ZRVBC_RegisterSubscribers();
     ZRVBC_Subscribe(14, ShortenPeriod, 0);
     recorder.Attach();
 }
 
 FakeAIWorld::~FakeAIWorld() {
+    GAMEFLOW_SetQuit(0);
     recorder.Detach();
     ZRVBC_Destroy();
-    AI_SetMatchFlowHooks(nullptr);
-    GAMEFLOW_SetHooks(nullptr);
+    GAMEFLOW_SetSnapshots(nullptr);
+    CTRL_SetMenus(nullptr);
+    CUE_Clear();
     if (milestones) {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();
@@ -216,7 +222,7 @@ void FakeAIWorld::UseMilestones() {
     milestones = true;
     CMilestone::Create();
     MILESTONE_ClearRequests();
-    GAMEFLOW_SetHooks(&kMilestoneHooks);
+    GAMEFLOW_SetSnapshots(nullptr);
 }
 
 void FakeAIWorld::Tick() {
@@ -354,4 +360,12 @@ void SeedMatchWhere(const std::function<bool()>& test) {
             return;
     }
     ADD_FAILURE() << "no seed found";
+}
+
+std::vector<std::int32_t> FakeAIWorld::Calls() const {
+    std::vector<std::int32_t> out;
+    for (const PresentationCue& c : CUE_Pending())
+        if (c.kind == CUE_FLOW)
+            out.push_back(c.args[0]);
+    return out;
 }

@@ -60,6 +60,9 @@ public:
     // the frame's pre-tick does.
     void UseMilestones();
     void RunTicks(int n);
+    // The game-state machine's presentation calls (GameFlowCall values) since
+    // the world was made, in order.
+    std::vector<std::int32_t> Calls() const;
     // Ticks until the game state is state (or limit ticks pass); true when reached.
     bool RunUntilState(int state, int limit = 200000);
 
@@ -81,10 +84,8 @@ public:
     std::int32_t missticks = 20;    // an unscripted shoot-out attempt misses after these
     std::int32_t periodseconds = 0; // non-zero: every period starts with this many seconds
     bool autoresume = true;         // the intermission pause ends at the next tick
-    std::int32_t quit = 0;          // the quit word set by the match flow
     std::vector<std::int32_t> pauserequests;
-    std::vector<std::int32_t> calls; // GameFlowCall values, in order
-    std::int32_t snapshots = 0;      // snapshot requests
+    std::int32_t snapshots = 0; // snapshot requests
     bool restorepending = false;
     std::int32_t resumelevel = 0;
     bool countframes = false;    // advance the match state's frame counter every tick

@@ -86,11 +86,12 @@ const CtrlAssignHooks kAssignHooks = [] {
     return h;
 }();
 
-const CtrlGameHooks kCtrlHooks = [] {
-    CtrlGameHooks h{};
-    h.sidecontrollers = [](int side) { return s_controllers[side & 1]; };
-    return h;
-}();
+// The controllers each side has, as the match's set-up would count them.
+class Controllers final : public CtrlMatch {
+public:
+    std::int32_t SideControllers(int side) override { return s_controllers[side & 1]; }
+};
+Controllers s_ctrlmatch;
 } // namespace
 
 FightFakes::FightFakes() {
@@ -104,7 +105,7 @@ FightFakes::~FightFakes() {
     FIGHT_SetHooks(nullptr);
     CTRLASSIGN_SetHooks(nullptr);
     FAKE_SetControllers(0, 0);
-    CTRL_SetGameHooks(nullptr);
+    CTRL_SetMatch(nullptr);
     if (s_fakes == this)
         s_fakes = nullptr;
 }
@@ -146,6 +147,6 @@ void FAKE_PlaceLines() {
 void FAKE_SetControllers(std::int32_t side0, std::int32_t side1) {
     s_controllers[0] = side0;
     s_controllers[1] = side1;
-    CTRL_SetGameHooks(&kCtrlHooks);
+    CTRL_SetMatch(&s_ctrlmatch);
     CTRL_RecountControllers();
 }

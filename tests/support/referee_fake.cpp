@@ -1,8 +1,11 @@
 #include "support/referee_fake.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/match/refcall.h"
+#include "cmn/ai/events/cues.h"
+
+#include <cstring>
 
 namespace {
 RefereeFake* s_fake = nullptr;
@@ -13,32 +16,28 @@ void OnInfraction(const MatchEvent* e) {
         s_fake->signals.push_back({a[0], a[1], a[2]});
 }
 
-const RefereeHooks kHooks = [] {
-    RefereeHooks h{};
-    h.octantto = [](const Skater*, float, float) { return s_fake->octant; };
-    h.countpenaltyshot = [](int team) { s_fake->penaltyshots.push_back(team); };
-    h.linechanging = [] { return s_fake->linechanging; };
-    h.substituteinjured = [](Skater* s) { s_fake->substituted.push_back(s->handle); };
-    h.injuryscene = [](std::int32_t v, std::int32_t l, std::int32_t c, std::int32_t sev) {
-        s_fake->scenes.push_back({v, l, c, sev});
-    };
-    h.injuryreport = [](int team, int index, std::int32_t l, std::int32_t r) {
-        s_fake->reports.push_back({team, index, l, r});
-    };
-    h.sendofficeice = [](Skater* s, int) { s_fake->sentoff.push_back(s->handle); };
-    return h;
-}();
+void OnAICall(const char* call, std::int32_t arg) {
+    if (!s_fake)
+        return;
+    if (std::strcmp(call, "STATS_CountPenaltyShot") == 0)
+        s_fake->penaltyshots.push_back(arg);
+    else if (std::strcmp(call, "AI_SubstituteInjured") == 0)
+        s_fake->substituted.push_back(arg);
+    else if (std::strcmp(call, "AIOBJ_SendOffIce") == 0)
+        s_fake->sentoff.push_back(arg);
+}
 } // namespace
 
 RefereeFake::RefereeFake() {
     s_fake = this;
-    REFEREE_SetHooks(&kHooks);
+    AI_SetTraceSink(OnAICall);
+    CUE_Clear();
     ZRVBC_Subscribe(47, OnInfraction);
 }
 
 RefereeFake::~RefereeFake() {
     ZRVBC_Unsubscribe(47, OnInfraction);
-    REFEREE_SetHooks(nullptr);
+    AI_SetTraceSink(nullptr);
     if (s_fake == this)
         s_fake = nullptr;
 }
@@ -47,7 +46,14 @@ void RefereeFake::Clear() {
     signals.clear();
     penaltyshots.clear();
     substituted.clear();
-    scenes.clear();
-    reports.clear();
+    CUE_Clear();
     sentoff.clear();
+}
+
+std::vector<std::array<std::int32_t, 4>> RefereeFake::Cues(std::int32_t kind) const {
+    std::vector<std::array<std::int32_t, 4>> out;
+    for (const PresentationCue& c : CUE_Pending())
+        if (c.kind == kind)
+            out.push_back({c.args[0], c.args[1], c.args[2], c.args[3]});
+    return out;
 }

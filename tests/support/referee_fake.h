@@ -1,5 +1,6 @@
-// Records the referee's, the foul code's and the injury code's calls to their
-// neighbours, and the penalties the rules record (event 47).
+// Records the referee's, the foul code's and the injury code's calls to the
+// AI's least forms (through the AI trace sink), their cues to presentation
+// and the penalties the rules record (event 47).
 #pragma once
 
 #include <array>
@@ -17,9 +18,8 @@ public:
     std::vector<std::array<std::int32_t, 3>> signals; // event 47: handle, reason, flags
     std::vector<int> penaltyshots;                    // team
     std::vector<std::int32_t> substituted;
-    std::vector<std::array<std::int32_t, 4>> scenes;  // victim, location, checker, severity
-    std::vector<std::array<std::int32_t, 4>> reports; // team, index, location, result
     std::vector<std::int32_t> sentoff;
-    int octant = 0; // answer of the octant query
-    bool linechanging = false;
+    // The pending presentation cues of a kind: injury scenes (victim,
+    // location, checker, severity) and reports (team, index, location, result).
+    std::vector<std::array<std::int32_t, 4>> Cues(std::int32_t kind) const;
 };

@@ -59,24 +59,17 @@ LAYERS = [
     ("cmn league and online", ["cmn/league/", "cmn/leaguelogic/", "cmn/automation/",
                                "cmn/online/"]),
     # The shell's loop: the composition root on top of the game code.
-    ("cmn/shell loop", ["cmn/shell/shellmain.", "cmn/shell/engine.h",
-                        "cmn/shell/engine_frame.", "cmn/shell/engine_start.",
-                        "cmn/shell/engine_services.", "cmn/shell/fehost."]),
+    ("cmn/shell loop", ["cmn/shell/loop/"]),
     ("app", ["app/"]),
 ]
 
 # Includes that run upward today and are being mended elsewhere:
 # (including file, included file), both below src/.
 ALLOWED = {
-    # The game preferences set the scene's render options; being rewired.
-    ("cmn/gameinterface/gameprefs.cpp", "cmn/render_zqgl/options.h"),
-    # The match's hook structs over the shell; being removed.
-    ("cmn/ai/shellhooks.h", "cmn/shell/engine_services.h"),
-    ("cmn/ai/shellhooks.cpp", "cmn/game/quit.h"),
-    # The root automation object implements the front-end host's interface,
-    # declared with the host on top; being rewired.
-    ("cmn/automation/control.h", "cmn/shell/fehost.h"),
-    ("cmn/automation/executorserver.cpp", "cmn/shell/fehost.h"),
+    # The front-end host stays among the shell's services because the root
+    # automation object implements its interface; it shows the window
+    # snapshot of the loading pages, which sits above it.
+    ("cmn/shell/fehost.cpp", "cmn/fe/snapshot.h"),
     # Database jobs post their completion to the application queue, a shell
     # service that the order puts above the database manager.
     ("cmn/db_/dbjob.cpp", "cmn/shell/appmsgqueue.h"),

@@ -29,22 +29,22 @@ class CheckLayersTest(unittest.TestCase):
             "lib/tdb/a.cpp": '#include "lib/platform/memory/mem.h"\n#include "sys/path.h"\n',
             "lib/zqgl/b.cpp": '#include "lib/zqgl/c.h"\n',
             "cmn/fe/d.cpp": '#include "cmn/replay/replay.h"\n',  # one presentation layer
-            "cmn/shell/shellmain.cpp": '#include "cmn/automation/control.h"\n',
-            "app/hockey.cpp": '#include "cmn/shell/shellmain.h"\n',
+            "cmn/shell/loop/shellmain.cpp": '#include "cmn/automation/control.h"\n',
+            "app/hockey.cpp": '#include "cmn/shell/loop/shellmain.h"\n',
         }), [])
 
     def test_upward_includes_fail_with_both_layers_named(self):
         problems = self.tree({
             "lib/tdb/a.cpp": '\n#include "lib/cmn/feng/packages.h"\n',
             "sys/b.h": '#  include "lib/platform/memory/mem.h"\n',
-            "cmn/shell/settings.cpp": '#include "cmn/shell/engine_frame.h"\n',
+            "cmn/shell/settings.cpp": '#include "cmn/shell/loop/engine.h"\n',
             "cmn/ai/c.cpp": '#include "cmn/render_zqgl/options.h"\n',
         })
         self.assertEqual(sorted(problems), sorted([
             "src/lib/tdb/a.cpp:2: includes lib/cmn/feng/packages.h (lib/cmn/feng) "
             "from below it (lib/tdb)",
             "src/sys/b.h:1: includes lib/platform/memory/mem.h (lib/platform) from below it (sys)",
-            "src/cmn/shell/settings.cpp:1: includes cmn/shell/engine_frame.h (cmn/shell loop) "
+            "src/cmn/shell/settings.cpp:1: includes cmn/shell/loop/engine.h (cmn/shell loop) "
             "from below it (cmn/shell services)",
             "src/cmn/ai/c.cpp:1: includes cmn/render_zqgl/options.h (cmn presentation) "
             "from below it (cmn/ai)",
@@ -84,7 +84,7 @@ class CheckLayersTest(unittest.TestCase):
 
     def test_the_allow_list_lets_a_known_include_pass(self):
         self.assertEqual(self.tree({
-            "cmn/gameinterface/gameprefs.cpp": '#include "cmn/render_zqgl/options.h"\n',
+            "cmn/shell/fehost.cpp": '#include "cmn/fe/snapshot.h"\n',
         }), [])
 
 

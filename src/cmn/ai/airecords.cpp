@@ -22,8 +22,6 @@ CStreamHold s_streamhold;
 bool s_streamholdexists = false;
 BreakawayCounts s_breakaway;
 tReferee s_referee;
-const AIMatchFlowHooks s_nohooks = {};
-const AIMatchFlowHooks* s_hooks = &s_nohooks;
 } // namespace
 
 bool Skater::HasProperty(const Skater* s, int index) {
@@ -95,6 +93,8 @@ void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reaso
         ++teampenalties[team];
 }
 
+void PenaltyList::ReleaseShortestMinor(int) {}
+
 tNet* NET_Get(int handle) {
     return handle == 44 || handle == 45 ? &s_nets[handle - 44] : nullptr;
 }
@@ -164,6 +164,10 @@ bool CStreamHold::IsBusy() {
     return hold && hold->state >= 1 && hold->state <= 3;
 }
 
+bool CStreamHold::Update() {
+    return IsBusy();
+}
+
 bool STREAMHOLD_Create() {
     if (s_streamholdexists)
         return false;
@@ -198,13 +202,6 @@ std::int32_t AIUTIL_Random(std::int32_t n) {
     return (r * static_cast<std::int16_t>(n)) >> 16;
 }
 
-void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-const AIMatchFlowHooks& AI_Hooks() {
-    return *s_hooks;
-}
-
 void AI_StartPeriod() {
     MatchState& m = MATCH();
     if (m.period < 3)
@@ -219,7 +216,7 @@ void AI_StartPeriod() {
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
     AI_RefreshAttackDirections();
-    ZRVBC_BroadcastEvent(14, m.period, m.periodsplayed);
+    ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
 }
 
 void AI_RefreshAttackDirections() {

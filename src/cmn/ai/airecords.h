@@ -151,6 +151,9 @@ struct PenaltyList {
     std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
     // Does nothing when full; counts the player's team only for his first record.
     void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
+    // After a power-play goal the short-handed team's shortest minor ends;
+    // the records keep no time yet, so none is released.
+    void ReleaseShortestMinor(int team);
 };
 
 // Tuning values that the match flow reads.
@@ -208,6 +211,9 @@ struct CStreamHold {
     std::int32_t mode = 0;
     std::int32_t retries = 0;
     static bool IsBusy(); // state 1, 2 or 3
+    // The frame's update while commentary is on: true while the hold keeps
+    // the commentary from being serviced (busy), false without a hold.
+    static bool Update();
 };
 static_assert(sizeof(CStreamHold) == 12);
 bool STREAMHOLD_Create();      // false when it exists already
@@ -273,31 +279,6 @@ bool AI_IsEvenStrength();
 std::int32_t AIUTIL_Random(std::int32_t n);
 // Copies the set-up's seed word into the match's generator.
 void AIUTIL_SeedRandom();
-
-// The AI calls made by the match flow, installed by the AI; a null entry is
-// skipped.
-struct AIMatchFlowHooks {
-    void (*faceoffprepare)();
-    void (*faceoffsetup)();
-    void (*resume)(); // resume after a whistle
-    void (*releaseshooter)();
-    void (*shooterclean)();
-    void (*fightclean)();
-    void (*overtimeprepare)(int side);
-    void (*penaltybox)();
-    void (*newgamesetup)();             // line-up and actor set-ups
-    void (*shootoutsetup)();            // the shoot-out line-ups
-    void (*setupattempt)(int attempts); // SHOOTOUT_SetupAttempt
-    void (*resetshootoutlineups)();
-    void (*penaltyshotsetup)();
-    void (*resetstoppage)(); // both coaches' stoppage state
-    bool (*pendinglinechange)();
-    int (*choosenextline)(int side);
-    void (*setline)(int side, int line);
-    void (*hidecrowd)();
-};
-void AI_SetMatchFlowHooks(const AIMatchFlowHooks* hooks);
-const AIMatchFlowHooks& AI_Hooks();
 
 // The AI's period start: next period (capped at 3), periods played + 1, the
 // clock reloaded, the ends switched where the overtime mode says, event 14.

@@ -1,7 +1,6 @@
 #include "cmn/gameinterface/gameprefs.h"
 
 #include "cmn/gameinterface/gamedata.h"
-#include "cmn/render_zqgl/options.h"
 #include "cmn/shell/settings.h"
 
 namespace {
@@ -29,12 +28,4 @@ void ENGINE_GetGamePrefs() {
         g_prefs.words[1 + side] =
             static_cast<std::int32_t>((g_GameData.sideSettings[side] >> 12) & 0xF) +
             10 * static_cast<std::int32_t>(g_GameData.team[side].code2);
-    if (RenderOptionHolder* holder = RENDER_OptionHolder()) {
-        const std::uint32_t details[RENDER_DETAIL_COUNT] = {
-            settings->reflectionsEnable, settings->iceTexture,    settings->puckShadow,
-            settings->offplayArena,      settings->offplayPlayer, settings->onplayArena,
-            settings->onplayPlayer,      settings->lightingEnable};
-        for (int i = 0; i < RENDER_DETAIL_COUNT; ++i)
-            holder->detail[i] = details[i];
-    }
 }

@@ -57,15 +57,12 @@ std::atomic<CtrlFillFn> g_fill{nullptr};
 std::int32_t g_pauselevel = 0;
 std::int32_t g_savedpause = 0;
 std::int32_t g_unpause = 0;
-CtrlPauseCallbacks g_pause{};
+CtrlMenus g_nomenus;
+CtrlMenus* g_menus = &g_nomenus;
+CtrlMatch g_nomatch;
+CtrlMatch* g_match = &g_nomatch;
 
 std::uint8_t g_controllers[2];
-const CtrlGameHooks* g_hooks = nullptr;
-const CtrlGameHooks g_nohooks{};
-
-const CtrlGameHooks& hooks() {
-    return g_hooks ? *g_hooks : g_nohooks;
-}
 
 void zeroring() {
     std::memset(g_packets, 0, sizeof g_packets);
@@ -75,10 +72,6 @@ void zeroring() {
 
 bool emptypacket(const std::uint8_t* packet) {
     return (packet[1] & (CTRL_SIDE0 | CTRL_SIDE1)) == 0;
-}
-
-std::int32_t posttick() {
-    return g_packettimecopy;
 }
 
 void packetthread() {
@@ -97,12 +90,6 @@ void stopthread() {
 }
 
 } // namespace
-
-CtrlQueueCallbacks g_CtrlCallbacks = {CTRL_StartGame, CTRL_StopGame, CTRL_NextPacketDue, posttick};
-
-void CTRL_InstallCallbacks() {
-    g_CtrlCallbacks = {CTRL_StartGame, CTRL_StopGame, CTRL_NextPacketDue, posttick};
-}
 
 CtrlRing* CTRL_CreateRing(std::int32_t capacity) {
     if (capacity <= 0)
@@ -335,11 +322,14 @@ std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
     return 1;
 }
 
-void CTRL_SetPauseCallbacks(const CtrlPauseCallbacks& callbacks) {
-    g_pause = callbacks;
+CtrlMenus& CTRL_Menus() {
+    return *g_menus;
 }
-void CTRL_SetGameHooks(const CtrlGameHooks* h) {
-    g_hooks = h;
+void CTRL_SetMenus(CtrlMenus* menus) {
+    g_menus = menus ? menus : &g_nomenus;
+}
+void CTRL_SetMatch(CtrlMatch* match) {
+    g_match = match ? match : &g_nomatch;
 }
 
 bool CTRL_IsPauseRequested() {
@@ -352,19 +342,17 @@ std::int32_t CTRL_GetPauseLevel() {
 void CTRL_SetPauseLevel(std::int32_t level) {
     g_unpause = 0;
     if (level > g_pauselevel) {
-        if (hooks().onlinepausereset)
-            hooks().onlinepausereset();
+        g_match->OnlinePauseReset();
         g_pauselevel = level;
-        if (g_pause.pauseopen)
-            g_pause.pauseopen(level);
+        g_menus->PauseOpen(level);
     }
 }
 
 void CTRL_CountdownUnpause() {
     if (g_unpause <= 0)
         return;
-    if (--g_unpause == 0 && hooks().resumehook)
-        hooks().resumehook(g_savedpause);
+    if (--g_unpause == 0)
+        g_match->ResumeHook(g_savedpause);
 }
 
 void CTRL_ResetPause() {
@@ -381,12 +369,9 @@ bool CTRL_SideHasController(std::int32_t side) {
 }
 
 void CTRL_RecountControllers() {
-    const CtrlGameHooks& h = hooks();
     for (int side = 0; side < 2; ++side)
-        g_controllers[side] = std::uint8_t(h.sidecontrollers ? h.sidecontrollers(side) : 0);
-    if (!h.controlword)
-        return;
-    std::uint32_t* words[2] = {h.controlword(0), h.controlword(1)};
+        g_controllers[side] = std::uint8_t(g_match->SideControllers(side));
+    std::uint32_t* words[2] = {g_match->ControlWord(0), g_match->ControlWord(1)};
     if (!words[0] || !words[1])
         return;
     bool human[2] = {g_controllers[0] > 0, g_controllers[1] > 0};
@@ -405,120 +390,103 @@ void CTRL_RecountControllers() {
 
 namespace {
 
-void resume(void (*callback)()) {
+void resume(void (CtrlMenus::*callback)()) {
     if (g_pauselevel == 0)
         return;
     g_savedpause = g_pauselevel;
     g_pauselevel = 0;
-    if (callback)
-        callback();
+    (g_menus->*callback)();
     g_unpause = 2;
 }
 
 void mergecontrolword(int side, std::uint32_t payload) {
-    const CtrlGameHooks& h = hooks();
-    std::uint32_t* word = h.controlword ? h.controlword(side) : nullptr;
+    std::uint32_t* word = g_match->ControlWord(side);
     if (!word)
         return;
     const std::uint32_t taken = 0x400 | 0x10000 | 0xFF;
     *word = (*word & ~taken) | (payload & taken);
-    if (h.reapplysliders)
-        h.reapplysliders(side);
+    g_match->ReapplySliders(side);
     if ((*word ^ payload) & 0x300)
         *word = (*word & ~0x300u) | (payload & 0x300);
-    if (((*word ^ payload) & 0x800) && h.pulledgoalie)
-        h.pulledgoalie(side);
+    if ((*word ^ payload) & 0x800)
+        g_match->PulledGoalie(side);
     if ((*word ^ payload) & 0x100000) {
         *word = (*word & ~0x100000u) | (payload & 0x100000);
-        if (h.coachbit20)
-            h.coachbit20(side, (payload & 0x100000) != 0);
+        g_match->CoachBit20(side, (payload & 0x100000) != 0);
     }
 }
 
 void apply(int side, std::uint8_t code, const std::uint8_t* payload, std::int32_t length) {
-    const CtrlGameHooks& h = hooks();
+    CtrlMatch& m = *g_match;
     switch (code) {
     case 2:
     case 3:
     case 4:
     case 5:
     case 6:
-        if (h.sidechangedlines)
-            h.sidechangedlines(side);
-        if (!(h.linechangeblocked && h.linechangeblocked()) && h.setline)
-            h.setline(side, code - 2);
+        m.SideChangedLines(side);
+        if (!m.LineChangeBlocked())
+            m.SetLine(side, code - 2);
         break;
     case 7:
-        if (h.pulledgoalie)
-            h.pulledgoalie(side);
+        m.PulledGoalie(side);
         break;
     case 8:
     case 9:
     case 10:
     case 11: {
         static const int calls[4] = {0, 2, 1, 3};
-        if (h.coachcall)
-            h.coachcall(side, calls[code - 8]);
+        m.CoachCall(side, calls[code - 8]);
         break;
     }
     case 14: {
         std::int32_t level = std::int32_t(LE_load32(payload));
-        if (h.replayplaying && h.replayplaying()) {
-            if (h.pausehook)
-                h.pausehook(level);
+        if (m.ReplayPlaying()) {
+            m.PauseHook(level);
         } else {
-            if (h.pausehook)
-                h.pausehook(0);
+            m.PauseHook(0);
             CTRL_SetPauseLevel(level);
         }
         break;
     }
     case 15:
-        resume(g_pause.resumea);
+        resume(&CtrlMenus::ResumeA);
         break;
     case 16:
-        if (g_pauselevel != 0 && g_pause.pauseaction)
-            g_pause.pauseaction(std::int32_t(LE_load32(payload)));
+        if (g_pauselevel != 0)
+            g_menus->PauseAction(std::int32_t(LE_load32(payload)));
         break;
     case 17:
-        resume(g_pause.resumeb);
+        resume(&CtrlMenus::ResumeB);
         break;
     case 18:
-        if (h.menureply)
-            h.menureply(payload);
+        m.MenuReply(payload);
         break;
     case 19:
-        if (h.strategyword)
-            h.strategyword(side, LE_load32(payload));
+        m.StrategyWord(side, LE_load32(payload));
         break;
     case 20:
-        if (h.optionword)
-            h.optionword(LE_load32(payload));
+        m.OptionWord(LE_load32(payload));
         break;
     case 21:
         mergecontrolword(side, LE_load32(payload));
         break;
     case 22:
-        if (h.setuprecord)
-            h.setuprecord(side, payload);
+        m.SetupRecord(side, payload);
         break;
     case 23:
-        if (h.assignment)
-            h.assignment(payload);
+        m.Assignment(payload);
         CTRL_RecountControllers();
         break;
     case 24:
         g_ZRVTimer.SetSimTime(std::int32_t(LE_load32(payload)));
-        if (h.simtimeset)
-            h.simtimeset(std::int32_t(LE_load32(payload)));
+        m.SimTimeSet(std::int32_t(LE_load32(payload)));
         break;
     case 26:
-        if (h.tutorial)
-            h.tutorial(payload, length);
+        m.Tutorial(payload, length);
         break;
     case 27:
-        if (h.aituning)
-            h.aituning(payload);
+        m.AITuning(payload);
         break;
     default: // 12, 13, 25 and unknown codes are ignored
         break;

@@ -58,15 +58,6 @@ std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t 
 using CtrlFillFn = void (*)(std::uint8_t* packet, std::int32_t flag);
 void CTRL_SetFillCallback(CtrlFillFn fill);
 
-struct CtrlQueueCallbacks {
-    void (*start)();
-    void (*stop)();
-    std::int32_t (*packetdue)(std::uint8_t* current);
-    std::int32_t (*posttick)(); // the packet-time copy
-};
-extern CtrlQueueCallbacks g_CtrlCallbacks;
-void CTRL_InstallCallbacks();
-
 void CTRL_StartGame();
 void CTRL_StopGame();
 // Teardown: stops the packet thread and forgets the delivery schedule.
@@ -78,7 +69,7 @@ void CTRL_ProducePacket();
 // The producer speed callback: sleep 33.3333 / speed ms between packets.
 void CTRL_SetProducerSpeed(float speed);
 std::int32_t CTRL_GetProducerSleep();
-std::int32_t CTRL_GetPacketTime(); // the copy taken at delivery
+std::int32_t CTRL_GetPacketTime(); // the copy taken at delivery: the post-tick input time
 // The packet CTRL_ApplyCommands reads; the frame loop hands it to the packet-due
 // callback, the online layer fills it from the lockstep queue.
 std::uint8_t* CTRL_CurrentPacket();
@@ -94,38 +85,59 @@ std::int32_t CTRL_GetSideControllerCount(std::int32_t side);
 bool CTRL_SideHasController(std::int32_t side);
 void CTRL_RecountControllers();
 
-// Installed by the in-game menus.
-struct CtrlPauseCallbacks {
-    void (*pauseopen)(std::int32_t level);
-    void (*resumea)();
-    void (*resumeb)();
-    void (*pauseaction)(std::int32_t value);
+// What the pause commands do to the in-game menus, which sit above the
+// queue. The default does nothing (no menu is open); the menus install theirs.
+class CtrlMenus {
+public:
+    virtual ~CtrlMenus() = default;
+    virtual void PauseOpen(std::int32_t level) { (void)level; }
+    virtual void ResumeA() {}
+    virtual void ResumeB() {}
+    virtual void PauseAction(std::int32_t value) { (void)value; }
+    // The match flow asks the menus for a pause (2 the intermission, 3 the
+    // end of the match) where the connection shows them.
+    virtual void RequestPause(std::int32_t level) { (void)level; }
 };
-void CTRL_SetPauseCallbacks(const CtrlPauseCallbacks& callbacks);
+CtrlMenus& CTRL_Menus();
+void CTRL_SetMenus(CtrlMenus* menus); // nullptr restores the default
 
-// What the commands do to the match, installed by the game at start-up; a
-// null entry is skipped. side is 0 or 1.
-struct CtrlGameHooks {
-    void (*sidechangedlines)(int side);     // in-game menus, before a line change
-    bool (*linechangeblocked)();            // clock stopped or shoot-out running
-    void (*setline)(int side, int line);    // puts line 0..4 on the ice
-    void (*pulledgoalie)(int side);         // the pulled-goalie toggle (sets bit 11)
-    void (*coachcall)(int side, int call);  // strategy call 0, 2, 1, 3 for codes 8..11
-    bool (*replayplaying)();                // an automatic replay is playing
-    void (*pausehook)(std::int32_t level);  // the match flow's pause hook
-    void (*resumehook)(std::int32_t level); // the match flow's resume hook
-    void (*onlinepausereset)();             // online slot table and menu request
-    void (*menureply)(const std::uint8_t* payload4);
-    void (*strategyword)(int side, std::uint32_t word);
-    void (*optionword)(std::uint32_t word);  // replaces the match option word
-    std::uint32_t* (*controlword)(int side); // the side's control word
-    void (*reapplysliders)(int side);
-    void (*coachbit20)(int side, bool on);
-    void (*setuprecord)(int side, const std::uint8_t* data65); // then the goalie choice
-    void (*assignment)(const std::uint8_t* data28);            // stores it, tells the menus
-    std::int32_t (*sidecontrollers)(int side);                 // controllers assigned to the side
-    void (*simtimeset)(std::int32_t t); // remote input source and the flow's hook
-    void (*tutorial)(const std::uint8_t* payload, std::int32_t length);
-    void (*aituning)(const std::uint8_t* data16);
+// What the commands do to the match, which sits above the queue. side is 0
+// or 1. The default, while no match is connected, changes nothing and counts
+// no controllers; the program connects the match's at start-up.
+class CtrlMatch {
+public:
+    virtual ~CtrlMatch() = default;
+    virtual void SideChangedLines(int side) { (void)side; } // in-game menus, before a line change
+    virtual bool LineChangeBlocked() { return false; }      // clock stopped or shoot-out running
+    virtual void SetLine(int side, int line) { (void)side, (void)line; } // line 0..4 on the ice
+    virtual void PulledGoalie(int side) { (void)side; } // the pulled-goalie toggle (sets bit 11)
+    virtual void CoachCall(int side, int call) { (void)side, (void)call; } // 0, 2, 1, 3 for 8..11
+    virtual bool ReplayPlaying() { return false; } // an automatic replay is playing
+    virtual void PauseHook(std::int32_t level) { (void)level; }
+    virtual void ResumeHook(std::int32_t level) { (void)level; }
+    virtual void OnlinePauseReset() {} // online slot table and menu request
+    virtual void MenuReply(const std::uint8_t* payload4) { (void)payload4; }
+    virtual void StrategyWord(int side, std::uint32_t word) { (void)side, (void)word; }
+    virtual void OptionWord(std::uint32_t word) { (void)word; } // replaces the match option word
+    virtual std::uint32_t* ControlWord(int side) { // the side's control word, null: none
+        (void)side;
+        return nullptr;
+    }
+    virtual void ReapplySliders(int side) { (void)side; }
+    virtual void CoachBit20(int side, bool on) { (void)side, (void)on; }
+    // The side's set-up record, then the goalie choice.
+    virtual void SetupRecord(int side, const std::uint8_t* data65) { (void)side, (void)data65; }
+    virtual void Assignment(const std::uint8_t* data28) {
+        (void)data28;
+    }                                                // stores it, tells the menus
+    virtual std::int32_t SideControllers(int side) { // controllers assigned to the side
+        (void)side;
+        return 0;
+    }
+    virtual void SimTimeSet(std::int32_t t) { (void)t; } // remote input source and the flow's hook
+    virtual void Tutorial(const std::uint8_t* payload, std::int32_t length) {
+        (void)payload, (void)length;
+    }
+    virtual void AITuning(const std::uint8_t* data16) { (void)data16; }
 };
-void CTRL_SetGameHooks(const CtrlGameHooks* hooks);
+void CTRL_SetMatch(CtrlMatch* match); // nullptr restores the default

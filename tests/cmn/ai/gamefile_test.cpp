@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/savegame.h"
@@ -30,26 +31,30 @@ void Spit(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> s_loadedstory;
-const MilestoneHooks kStory = {
-    nullptr, nullptr,
-    [](std::uint8_t* state) {
+// The storyteller's side of a saved game.
+struct Storyteller : MatchPresentation {
+    void SaveStory(std::uint8_t* state) override {
         for (std::uint32_t i = 0; i < GAMEFILE_STORYSIZE; ++i)
             state[i] = std::uint8_t(i * 7);
-    },
-    [](const std::uint8_t* state) { s_loadedstory.assign(state, state + GAMEFILE_STORYSIZE); }};
+    }
+    void LoadStory(const std::uint8_t* state) override {
+        s_loadedstory.assign(state, state + GAMEFILE_STORYSIZE);
+    }
+};
+Storyteller s_story;
 
 class GameFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(user.ok());
         GAMEDATA_Reset(&g_GameData);
-        MILESTONE_SetHooks(&kStory);
+        MATCH_SetPresentation(&s_story);
         s_loadedstory.clear();
         milestone = CMilestone::Create();
     }
     void TearDown() override {
         CMilestone::Destroy();
-        MILESTONE_SetHooks(nullptr);
+        MATCH_SetPresentation(nullptr);
         SHELL_ClearSavedGameLists();
     }
     // A match worth saving: scores, a shooter, a line-up, a title.

@@ -1,4 +1,6 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
@@ -35,12 +37,17 @@ TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
     EXPECT_NE(g_GameFlow.flags & GF_PLAYHELD, 0u);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
     ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE, 2000));
-    world.calls.clear();
-    // In the whistle: the AI's whistle hook and the whistle again, which with
-    // the windows closed goes straight on to the next face-off.
+    // In the whistle: the AI's whistle and the whistle again, which with the
+    // windows closed goes straight on to the next face-off.
+    static bool whistled = false;
+    whistled = false;
+    AI_SetTraceSink([](const char* call, std::int32_t) {
+        whistled = whistled || std::strcmp(call, "AI_Whistle") == 0;
+    });
     GAMEFLOW_RequestGoalieWhistle();
+    AI_SetTraceSink(nullptr);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
-    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), GFC_AI_WHISTLE), world.calls.end());
+    EXPECT_TRUE(whistled);
 }
 
 TEST(GameFlowRequests, QuickAndGoalieChangeWhistles) {
@@ -70,12 +77,13 @@ TEST(GameFlowRequests, ResumeAnnouncesTheDeferredExtraAttacker) {
     SKATER_Get(25)->identifier = 4711;
     GAMEFLOW_SetGoalieAnnouncement(25, 1);
     GAMEFLOW_SetAudioCuePending();
-    world.calls.clear();
+    CUE_Clear();
     GAMEFLOW_Resume(1);
     ASSERT_EQ(world.recorder.Of(44).size(), 1u);
     EXPECT_EQ(world.recorder.Of(44)[0]->args[0], 4711);
     EXPECT_EQ(g_GameFlow.goalieann[2], 0);
-    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_AUDIO_CUE), 1);
+    const std::vector<std::int32_t> calls = world.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_AUDIO_CUE), 1);
     GAMEFLOW_Resume(1); // once only
     EXPECT_EQ(world.recorder.Of(44).size(), 1u);
 }

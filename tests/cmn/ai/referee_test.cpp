@@ -1,3 +1,4 @@
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -9,6 +10,7 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/math/angle.h"
 #include "support/ai_world.h"
 #include "support/referee_fake.h"
 
@@ -321,6 +323,7 @@ TEST_F(Referee, CallsWhilePlayIsStopped) {
 
 class PenaltyShot : public Referee {
 protected:
+    void Facing(float radians) { AIOBJ_Get(victim->handle)->facing = radians; }
     PenaltyShot() {
         SetPenalties(3);
         contact.kind = 4;
@@ -330,7 +333,7 @@ protected:
         victim->position[0] = 100;
         victim->position[2] = 2500;
         checker->position[2] = 2300;
-        fake.octant = 0;
+        Facing(0); // straight at the net he attacks
     }
 };
 
@@ -369,7 +372,7 @@ TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {
         {"wide", [this] { victim->position[0] = -576; }},
         {"attackers up", [] { TEAMAI_GetBreakawayCounts().attackers = 1; }},
         {"defender ahead", [] { TEAMAI_GetBreakawayCounts().defenders = 1; }},
-        {"facing away", [this] { fake.octant = 1; }},
+        {"facing away", [this] { Facing(kAnglePi); }},
         {"not kind 4", [this] { contact.kind = 5; }},
         {"not from behind", [this] { contact.behind = 0; }},
         {"goalie checker", [this] { contact.checker = 18; }},
@@ -380,7 +383,7 @@ TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {
         victim->position[0] = 100;
         victim->position[2] = 2500;
         TEAMAI_GetBreakawayCounts() = BreakawayCounts();
-        fake.octant = 0;
+        Facing(0);
         contact.kind = 4;
         contact.behind = 1;
         contact.checker = 3;

@@ -1,6 +1,5 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
-#include "cmn/render_zqgl/options.h"
 #include "cmn/shell/settings.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@ namespace {
 
 TEST(GamePrefs, TakenFromDefaultsSetUpAndSettingsAtEveryMatch) {
     GAMEDATA_Reset(&g_GameData);
-    ASSERT_TRUE(RENDER_CreateOptionHolder(14));
     ShellSettings* settings = SHELL_Settings();
     settings->viewWord = 0;
     settings->reflectionsEnable = 1;
@@ -31,13 +29,8 @@ TEST(GamePrefs, TakenFromDefaultsSetUpAndSettingsAtEveryMatch) {
     EXPECT_EQ(prefs.words[8], 1);
     EXPECT_EQ(prefs.words[0], 0);
     EXPECT_EQ(settings->viewWord, 3u);
-    const RenderOptionHolder* holder = RENDER_OptionHolder();
-    EXPECT_EQ(holder->detail[RENDER_DETAIL_REFLECTIONS], 1u);
-    EXPECT_EQ(holder->detail[RENDER_DETAIL_OFFPLAYARENA], 200u);
-    EXPECT_EQ(holder->detail[RENDER_DETAIL_LIGHTING], 0u);
 
-    // the narrow rink clears the flag; no holder is no harm
-    RENDER_DestroyOptionHolder();
+    // the narrow rink clears the flag
     for (const std::uint32_t rink : {0u, 3u}) {
         g_GameData.optionWord = rink << 17;
         ENGINE_GetGamePrefs();

@@ -150,51 +150,59 @@ std::string num(std::int64_t v) {
     return std::to_string(v);
 }
 
-const CtrlGameHooks kHooks = {
-    [](int side) { add("lines" + num(side)); },
-    [] { return g_rec.blocked; },
-    [](int side, int line) { add("setline" + num(side) + "," + num(line)); },
-    [](int side) {
+class RecordingMatch final : public CtrlMatch {
+public:
+    void SideChangedLines(int side) override { add("lines" + num(side)); }
+    bool LineChangeBlocked() override { return g_rec.blocked; }
+    void SetLine(int side, int line) override { add("setline" + num(side) + "," + num(line)); }
+    void PulledGoalie(int side) override {
         add("goalie" + num(side));
         g_rec.words[side] ^= 0x800;
-    },
-    [](int side, int call) { add("coach" + num(side) + "," + num(call)); },
-    [] { return g_rec.replay; },
-    [](std::int32_t level) { add("pausehook" + num(level)); },
-    [](std::int32_t level) { add("resumehook" + num(level)); },
-    [] { add("onlinereset"); },
-    [](const std::uint8_t* p) { add("reply" + num(p[0])); },
-    [](int side, std::uint32_t w) { add("strategy" + num(side) + "," + num(w)); },
-    [](std::uint32_t w) { add("options" + num(w)); },
-    [](int side) { return &g_rec.words[side]; },
-    [](int side) { add("sliders" + num(side)); },
-    [](int side, bool on) { add("bit20_" + num(side) + "," + num(on)); },
-    [](int side, const std::uint8_t* d) { add("setup" + num(side) + "," + num(d[64])); },
-    [](const std::uint8_t* d) { add("assign" + num(d[27])); },
-    [](int side) { return g_rec.counts[side]; },
-    [](std::int32_t t) { add("simtime" + num(t)); },
-    [](const std::uint8_t*, std::int32_t n) { add("tutorial" + num(n)); },
-    [](const std::uint8_t* d) { add("tuning" + num(d[15])); },
+    }
+    void CoachCall(int side, int call) override { add("coach" + num(side) + "," + num(call)); }
+    bool ReplayPlaying() override { return g_rec.replay; }
+    void PauseHook(std::int32_t level) override { add("pausehook" + num(level)); }
+    void ResumeHook(std::int32_t level) override { add("resumehook" + num(level)); }
+    void OnlinePauseReset() override { add("onlinereset"); }
+    void MenuReply(const std::uint8_t* p) override { add("reply" + num(p[0])); }
+    void StrategyWord(int side, std::uint32_t w) override {
+        add("strategy" + num(side) + "," + num(w));
+    }
+    void OptionWord(std::uint32_t w) override { add("options" + num(w)); }
+    std::uint32_t* ControlWord(int side) override { return &g_rec.words[side]; }
+    void ReapplySliders(int side) override { add("sliders" + num(side)); }
+    void CoachBit20(int side, bool on) override { add("bit20_" + num(side) + "," + num(on)); }
+    void SetupRecord(int side, const std::uint8_t* d) override {
+        add("setup" + num(side) + "," + num(d[64]));
+    }
+    void Assignment(const std::uint8_t* d) override { add("assign" + num(d[27])); }
+    std::int32_t SideControllers(int side) override { return g_rec.counts[side]; }
+    void SimTimeSet(std::int32_t t) override { add("simtime" + num(t)); }
+    void Tutorial(const std::uint8_t*, std::int32_t n) override { add("tutorial" + num(n)); }
+    void AITuning(const std::uint8_t* d) override { add("tuning" + num(d[15])); }
 };
+RecordingMatch s_match;
 
-const CtrlPauseCallbacks kPause = {
-    [](std::int32_t level) { add("open" + num(level)); },
-    [] { add("resumeA"); },
-    [] { add("resumeB"); },
-    [](std::int32_t v) { add("action" + num(v)); },
+class RecordingMenus final : public CtrlMenus {
+public:
+    void PauseOpen(std::int32_t level) override { add("open" + num(level)); }
+    void ResumeA() override { add("resumeA"); }
+    void ResumeB() override { add("resumeB"); }
+    void PauseAction(std::int32_t v) override { add("action" + num(v)); }
 };
+RecordingMenus s_menus;
 
 class CtrlApply : public ::testing::Test {
 protected:
     void SetUp() override {
         g_rec = Recorder{};
-        CTRL_SetGameHooks(&kHooks);
-        CTRL_SetPauseCallbacks(kPause);
+        CTRL_SetMatch(&s_match);
+        CTRL_SetMenus(&s_menus);
         CTRL_ResetPause();
     }
     void TearDown() override {
-        CTRL_SetGameHooks(nullptr);
-        CTRL_SetPauseCallbacks({});
+        CTRL_SetMatch(nullptr);
+        CTRL_SetMenus(nullptr);
         CTRL_ResetPause();
     }
     // Puts the chain into the current packet behind an empty state message

@@ -174,10 +174,10 @@ struct Subscription {
     MatchEventCallback callback;
 };
 const Subscription kSubscriptions[] = {
-    {22, CachePayload<s_last22, sizeof s_last22>},
-    {49, CachePayload<s_last49, sizeof s_last49>},
-    {57, CachePayload<s_last57, sizeof s_last57>},
-    {90, CachePayload<s_last90, sizeof s_last90>},
+    {EV_GOAL, CachePayload<s_last22, sizeof s_last22>},
+    {EV_PENALTY, CachePayload<s_last49, sizeof s_last49>},
+    {EV_PUCK_CONTACT, CachePayload<s_last57, sizeof s_last57>},
+    {EV_HIT, CachePayload<s_last90, sizeof s_last90>},
 };
 } // namespace
 

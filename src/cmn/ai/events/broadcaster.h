@@ -2,6 +2,8 @@
 // to the callbacks subscribed to their id, in priority order.
 #pragma once
 
+#include "cmn/ai/events/eventids.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -130,16 +130,16 @@ void CLOCK_Tick() {
             --m.secondsleft;
             m.ticksleft = static_cast<std::int16_t>(m.ticksleft + CLOCK_GetTicksPerSecond());
             if (m.secondsleft % 60 == 0)
-                ZRVBC_BroadcastEvent(96);
+                ZRVBC_BroadcastEvent(EV_MINUTE);
         } else {
             m.ticksleft = 0;
         }
         if (m.secondsleft < 120)
-            ZRVBC_BroadcastEvent(23, m.period, m.secondsleft);
+            ZRVBC_BroadcastEvent(EV_CLOCK_COUNTDOWN, m.period, m.secondsleft);
         CLOCK_SetPeriodProgress(0);
     }
     if (m.ticksleft == 0)
-        ZRVBC_BroadcastEvent(78);
+        ZRVBC_BroadcastEvent(EV_CLOCK_SECOND_END);
 }
 
 void CLOCK_RecordReplay() {

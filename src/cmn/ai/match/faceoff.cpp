@@ -59,7 +59,7 @@ void RaiseLinedUp() {
         const Coach* c = COACH_Get(side);
         e.handle[side] = c->line[13] != -1 ? c->line[13] : c->line[12];
     }
-    ZRVBC_DispatchPayload(0, &e);
+    ZRVBC_DispatchPayload(EV_FACEOFF_LINEDUP, &e);
 }
 
 // The player's line-up slot 0..6 in his team's line record, -1 when absent.
@@ -211,7 +211,7 @@ void FACEOFF_Complete() {
         e.x = puck->position[0];
         e.z = puck->position[2];
     }
-    ZRVBC_DispatchPayload(1, &e);
+    ZRVBC_DispatchPayload(EV_FACEOFF_COMPLETE, &e);
     r.waiting = 0;
     ++r.count;
     if (s_hooks->storycue)

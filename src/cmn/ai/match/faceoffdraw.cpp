@@ -206,7 +206,7 @@ void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f) {
                 }
             }
             const FaceoffWonEvent e{s->handle};
-            ZRVBC_DispatchPayload(2, &e);
+            ZRVBC_DispatchPayload(EV_DRAW_WON, &e);
             FACEOFF_Complete();
         }
         return;

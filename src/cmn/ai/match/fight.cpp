@@ -17,6 +17,12 @@
 #include <cstring>
 
 namespace {
+
+// Sound ids of the fight: the crowd at a knock-down, the crowd while the
+// fight runs (a sound event), and the prompt's once-per-fight call.
+constexpr std::int32_t kSoundKnockdownCrowd = 1116;
+constexpr std::int32_t kSoundEventFightCrowd = 35;
+constexpr std::int32_t kSoundFightPrompt = 1120;
 const FightHooks s_nohooks = {};
 const FightHooks* s_hooks = &s_nohooks;
 
@@ -371,7 +377,7 @@ void RunEvents(std::int32_t frame) {
         }
         case EV_CROWD:
             if (f.state == FIGHT_STATE_FIGHTING && s_hooks->sound)
-                s_hooks->sound(1116);
+                s_hooks->sound(kSoundKnockdownCrowd);
             break;
         }
     }
@@ -457,7 +463,7 @@ void RaiseResult() {
     r.result = f.result;
     const std::int32_t d = f.fighter[0].health - f.fighter[1].health;
     r.healthdiff = d < 0 ? -d : d;
-    ZRVBC_DispatchPayload(69, &r);
+    ZRVBC_DispatchPayload(EV_FIGHT_RESULT, &r);
 }
 
 void WriteOutcomes() {
@@ -508,7 +514,7 @@ void EnterFighting() {
 void Fighting() {
     FightRecord& f = R();
     if (s_hooks->soundevent)
-        s_hooks->soundevent(35);
+        s_hooks->soundevent(kSoundEventFightCrowd);
     GiveInputs();
     MoveStep();
     if (NowTick() - f.starttick >= FIGHT_TIMELIMIT) {
@@ -602,7 +608,7 @@ void FIGHT_CheckStart() {
         if (!accepted && !f.promptsound) {
             f.promptsound = 1;
             if (s_hooks->sound)
-                s_hooks->sound(1120);
+                s_hooks->sound(kSoundFightPrompt);
         }
     }
     if (f.requested == 3)
@@ -654,7 +660,7 @@ void FIGHT_Start() {
     }
     f.state = FIGHT_STATE_START;
     PlaceFighters();
-    ZRVBC_BroadcastEvent(68, fighter[0], fighter[1], FIGHT_GetCount());
+    ZRVBC_BroadcastEvent(EV_FIGHT_PAIR, fighter[0], fighter[1], FIGHT_GetCount());
 }
 
 // Only a started fight is set up: a fight state entered without one (state 0)
@@ -739,7 +745,7 @@ void FIGHT_Update() {
     case FIGHT_STATE_START:
         f.state = FIGHT_STATE_WAIT;
         RULES_CallStoppage(nullptr, RULE_FIGHT_OVER);
-        ZRVBC_BroadcastEvent(67);
+        ZRVBC_BroadcastEvent(EV_FIGHT_STARTED);
         break;
     case FIGHT_STATE_SETUP:
         EnterFighting();

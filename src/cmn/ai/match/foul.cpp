@@ -1,5 +1,6 @@
 #include "cmn/ai/match/foul.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -7,6 +8,7 @@
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 
@@ -150,8 +152,8 @@ bool FOUL_IsPenaltyShotSpot(const Skater* checker, const Skater* victim) {
     if (!(x < 576.0f && x > -576.0f))
         return false;
     const float netz = victim->attackdirection ? kGoalLine : -kGoalLine;
-    const RefereeHooks& h = REFEREE_Hooks();
-    return (h.octantto ? h.octantto(victim, 0.0f, netz) : 4) == 0;
+    const float net[3] = {0.0f, 0.0f, netz};
+    return CAIObject::GetOctantTo(AIOBJ_Get(victim->handle), net) == 0;
 }
 
 bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord& contact) {
@@ -161,18 +163,16 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
         return false;
     if (!FOUL_IsPenaltyShotSpot(checker, victim))
         return false;
-    const RefereeHooks& h = REFEREE_Hooks();
     GAME_SetShooter(victim->handle);
     SHOOTOUT_SetSide(victim->team);
     RULES_SignalInfraction(checker, RULE_PENALTY_SHOT, 0);
-    ZRVBC_BroadcastEvent(48, checker->handle, 33);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, checker->handle, 33);
     const std::uint8_t award[2] = {static_cast<std::uint8_t>(victim->team),
                                    static_cast<std::uint8_t>(victim->handle)};
-    ZRVBC_DispatchPayload(108, award);
+    ZRVBC_DispatchPayload(EV_PENALTY_AWARD, award);
     CTRLASSIGN_SetAttemptControllers(victim->handle, checker->handle);
     checker->recovery = 50;
-    if (h.countpenaltyshot)
-        h.countpenaltyshot(victim->team);
+    STATS_CountPenaltyShot(victim->team);
     return true;
 }
 

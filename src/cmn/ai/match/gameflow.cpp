@@ -1,18 +1,25 @@
 #include "cmn/ai/match/gameflow.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/online.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/linechange.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -20,31 +27,63 @@
 GameFlowState g_GameFlow;
 
 namespace {
-const GameFlowHooks s_nohooks = {};
-const GameFlowHooks* s_hooks = &s_nohooks;
+GameFlowSnapshots s_milestones;
+GameFlowSnapshots* s_snapshots = &s_milestones;
 GameFlowState& F = g_GameFlow;
 
+// The calls of the states: the AI's and the online session's directly, the
+// rest are presentation's cues.
 void Call(GameFlowCall what, std::int32_t arg = 0) {
-    if (s_hooks->call)
-        s_hooks->call(what, arg);
-}
-bool Ask(bool (*q)(), bool fallback) {
-    return q ? q() : fallback;
+    switch (what) {
+    case GFC_AI_WHISTLE:
+        AI_Whistle();
+        break;
+    case GFC_AI_STOPPAGE_RESET:
+        AI_StoppageReset();
+        break;
+    case GFC_AI_NEWGAME_RESET:
+        AI_NewGameReset();
+        break;
+    case GFC_COACH_CLEARBOTH:
+        COACH_ClearBoth();
+        break;
+    case GFC_NETS_BACK:
+        AI_ResetNets();
+        break;
+    case GFC_HIDE_PUCK:
+        PUCK_SetVisible(false);
+        break;
+    case GFC_RULE_CHECKING:
+        RULES_SetChecking(arg != 0);
+        break;
+    case GFC_ONLINE_NOTIFY:
+        MATCH_Online().NotifyPeer();
+        break;
+    case GFC_EXECUTOR_NETWORK:
+        MATCH_Online().NotifyDecided();
+        break;
+    default:
+        CUE_Post(CUE_FLOW, what, arg);
+        break;
+    }
 }
 bool Idle() {
-    return Ask(s_hooks->storytelleridle, true);
+    return MATCH_Presentation().StoryIdle();
 }
 bool Online() {
-    return Ask(s_hooks->online, false);
+    return MATCH_Online().SessionActive();
 }
 bool PauseRequested() {
-    return Ask(s_hooks->pauserequested, false);
+    return CTRL_IsPauseRequested();
 }
 bool FightActive() {
-    return FIGHT_IsActive() || Ask(s_hooks->fightactive, false);
+    return FIGHT_IsActive();
+}
+std::int32_t GoalieIdentifier(const Skater* goalie) {
+    return goalie ? goalie->identifier : 0;
 }
 bool Manual(int side) {
-    return s_hooks->sidemanual && s_hooks->sidemanual(side);
+    return LINECHG_IsManualSide(side);
 }
 bool WindowOpen() {
     return F.window[0] || F.window[1];
@@ -63,24 +102,17 @@ bool ConnectionShowsMenus() {
     return mode == 0 || mode == 1 || mode == 4;
 }
 void RequestSnapshot() {
-    if (s_hooks->requestsnapshot)
-        s_hooks->requestsnapshot();
-    else
-        AI_RequestMilestone();
+    s_snapshots->RequestSnapshot();
 }
 void BothWindowEvents() {
     Call(GFC_WINDOW_EVENT, 1);
     Call(GFC_WINDOW_EVENT, 0);
 }
 void SetNextLine(int side) {
-    const AIMatchFlowHooks& ai = AI_Hooks();
-    const int line = ai.choosenextline ? ai.choosenextline(side) : 0;
-    if (ai.setline)
-        ai.setline(side, line);
+    LINECHG_SetLine(side, LINECHG_ChooseNextLine(side));
 }
 void ResetStoppageAI() {
-    if (AI_Hooks().resetstoppage)
-        AI_Hooks().resetstoppage();
+    AI_ResetStoppage();
 }
 std::int32_t StoryTeam() {
     return COACH_Get(0)->storyteam;
@@ -96,7 +128,7 @@ void RaiseStars() {
         r.side[i] = static_cast<std::uint8_t>(star / 20);
         r.goalie[i] = star % 20 >= 18 ? 1 : 0;
     }
-    ZRVBC_DispatchPayload(109, &r);
+    ZRVBC_DispatchPayload(EV_STARS, &r);
 }
 
 void RaiseShootoutAttempt() {
@@ -106,11 +138,10 @@ void RaiseShootoutAttempt() {
     r.attempts = static_cast<std::uint8_t>(m.attempts);
     const Skater* shooter = SKATER_Get(m.shooter);
     r.shooter = static_cast<std::uint8_t>(shooter ? shooter->identifier : 0);
-    r.goalie = static_cast<std::uint8_t>(
-        s_hooks->goalieidentifier ? s_hooks->goalieidentifier(r.side) : 0);
+    r.goalie = static_cast<std::uint8_t>(GoalieIdentifier(LINECHG_GetOpposingGoalie(r.side)));
     r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutgoals);
     r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutgoals);
-    ZRVBC_DispatchPayload(107, &r);
+    ZRVBC_DispatchPayload(EV_SHOOTOUT_ATTEMPT, &r);
 }
 
 std::uint8_t LatestScoringLogValue() {
@@ -137,7 +168,7 @@ void RaisePeriodSummary() {
     r.overtimemode = GAMEOPT_GetOvertimeMode();
     r.context[0] = GAMEFLOW_LeagueContext(0);
     r.context[1] = GAMEFLOW_LeagueContext(1);
-    ZRVBC_DispatchPayload(104, &r);
+    ZRVBC_DispatchPayload(EV_PERIOD_SUMMARY, &r);
 }
 
 void RaiseStoppageSummary(std::int32_t reason) {
@@ -145,19 +176,17 @@ void RaiseStoppageSummary(std::int32_t reason) {
     r.netflag = 1;
     r.period = MATCH().period;
     r.reason = reason;
-    if (s_hooks->stoppagesummary)
-        s_hooks->stoppagesummary(&r);
+    AI_FillStoppageSummary(&r);
     r.period = MATCH().period;
     r.reason = reason;
-    ZRVBC_DispatchPayload(25, &r);
+    ZRVBC_DispatchPayload(EV_STOPPAGE_SUMMARY, &r);
 }
 
 // State operations ----------------------------------------------------------
 
 void ShootoutAttemptSetup() {
     MATCH().shootingside = static_cast<std::int8_t>(MATCH().attempts & 1);
-    if (AI_Hooks().setupattempt)
-        AI_Hooks().setupattempt(MATCH().attempts);
+    SHOOTOUT_SetupAttempt(MATCH().attempts);
 }
 
 void Enter0() {
@@ -182,8 +211,7 @@ void Exit0() {
 void Enter1() {
     Call(GFC_OVERLAY_EVENT, 2);
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
-    if (AI_Hooks().faceoffprepare)
-        AI_Hooks().faceoffprepare();
+    AI_FaceoffPrepare();
     BothWindowEvents();
     Call(GFC_STORY_FACEOFF_INTRO);
 }
@@ -215,21 +243,17 @@ void Enter3() {
     const MatchState& m = MATCH();
     Call(GFC_REPLAY_DIRECTOR_RESET);
     if (!GAME_IsShootout() && F.reason == 3)
-        ZRVBC_BroadcastEvent(32, m.period, m.periodsplayed);
+        ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
-        ZRVBC_BroadcastEvent(110, m.period, m.periodsplayed);
-    if (AI_Hooks().faceoffsetup)
-        AI_Hooks().faceoffsetup();
+        ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
+    AI_FaceoffSetup();
     Call(GFC_RULE_CHECKING, 1);
-    if (s_hooks->requestrestore)
-        s_hooks->requestrestore();
-    else
-        MILESTONE_RequestRestore();
+    s_snapshots->RequestRestore();
 }
 void Update3() {
     if (F.frames == 0)
         Call(GFC_CAMERA_GAMEPLAY);
-    if (s_hooks->restorepending ? s_hooks->restorepending() : MILESTONE_IsRestoreRequested())
+    if (s_snapshots->RestorePending())
         return;
     FACEOFF_Update();
 }
@@ -237,16 +261,16 @@ void Update3() {
 void Enter4() {
     Call(GFC_STORY_PLAYSTART);
     GAME_ClearStoppage();
-    if (CLOCK_IsStopped() && AI_Hooks().releaseshooter)
-        AI_Hooks().releaseshooter();
+    if (CLOCK_IsStopped())
+        AI_ReleaseShooter();
     if (!GAME_IsShootout()) {
         if (F.reason == 9)
-            ZRVBC_BroadcastEvent(24);
-        else if (AI_Hooks().resume)
-            AI_Hooks().resume();
+            ZRVBC_BroadcastEvent(EV_PLAY_AFTER_GOAL);
+        else
+            AI_ResumeAfterWhistle();
     }
     g_MatchSide.injurystoppage = 0;
-    ZRVBC_BroadcastEvent(87);
+    ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
     F.flags &= ~GF_PLAYHELD;
     Call(GFC_DIRECTOR_CLEAR_GAMEPLAY);
 }
@@ -260,11 +284,10 @@ void Enter5() {
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
     Call(GFC_AUTOREPLAY_STOPPAGE);
     Call(GFC_CAMERA_STOPPAGE);
-    if (!Ask(s_hooks->storysuppresses86, false))
-        ZRVBC_BroadcastEvent(86, F.reason);
+    if (!MATCH_Presentation().StorySuppressesStoppageEvent())
+        ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
-        if (AI_Hooks().penaltyshotsetup)
-            AI_Hooks().penaltyshotsetup();
+        AI_PenaltyShotSetup();
         MATCH().clockstopped = 1;
         F.flags |= GF_PLAYHELD;
     } else if (GAME_IsShootout()) {
@@ -293,14 +316,13 @@ void Exit5() {
     ResetStoppageAI();
     if (Decided())
         Call(GFC_ACTOR_SCENE_RESET);
-    if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero() &&
-        AI_Hooks().overtimeprepare) {
-        AI_Hooks().overtimeprepare(0);
-        AI_Hooks().overtimeprepare(1);
+    if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero()) {
+        AI_OvertimePrepare(0);
+        AI_OvertimePrepare(1);
     }
     Call(GFC_RULE_CHECKING, 0);
-    if (CLOCK_IsStopped() && AI_Hooks().shooterclean)
-        AI_Hooks().shooterclean();
+    if (CLOCK_IsStopped())
+        AI_ShooterClean();
     Call(GFC_CLOSE_DOORS);
     Call(GFC_HIDE_PUCK);
 }
@@ -318,7 +340,7 @@ void Update6() {
 
 void Enter7() {
     FIGHT_SetUp();
-    if (FIGHT_IsInProgress() || Ask(s_hooks->fightpending, false)) {
+    if (FIGHT_IsInProgress()) {
         Call(GFC_RULE_CHECKING, 1);
         Call(GFC_FIGHT_SHOT);
     }
@@ -331,8 +353,7 @@ void Exit7() {
 void Enter8() {
     Call(GFC_REPLAY_DIRECTOR_RESET);
     Call(GFC_STORY_BEGINPLAY);
-    if (AI_Hooks().fightclean)
-        AI_Hooks().fightclean();
+    AI_FightClean();
     Call(GFC_FIGHT_STATE8);
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
@@ -350,15 +371,14 @@ void Exit8() {
 
 void Enter9() {
     if (GAMEFLOW_LeagueEndTestB())
-        ZRVBC_BroadcastEvent(102);
+        ZRVBC_BroadcastEvent(EV_LEAGUE_END);
     if (COACH_Get(0)->matchend != 0) {
-        if (s_hooks->setquit)
-            s_hooks->setquit(2);
+        GAMEFLOW_SetQuit(2);
         return;
     }
     GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-    if (ConnectionShowsMenus() && s_hooks->pauserequest)
-        s_hooks->pauserequest(3);
+    if (ConnectionShowsMenus())
+        CTRL_Menus().RequestPause(3);
 }
 
 void Enter10() {
@@ -409,15 +429,14 @@ void Update10() {
     }
     if (F.reason == 3) {
         if (g_GameData.gameMode == 9) {
-            if (s_hooks->setquit)
-                s_hooks->setquit(2);
+            GAMEFLOW_SetQuit(2);
             return;
         }
         if (F.intermission == 0) {
             F.intermissionwait = 1;
             F.intermission = 1;
-            if (ConnectionShowsMenus() && s_hooks->pauserequest)
-                s_hooks->pauserequest(2);
+            if (ConnectionShowsMenus())
+                CTRL_Menus().RequestPause(2);
             return;
         }
         if (F.intermission == 1)
@@ -431,7 +450,7 @@ void Update10() {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     } else if (Decided()) {
         GAMESTATE_Set(GAME_STATE_GAME_OVER);
-    } else if (!(AI_Hooks().pendinglinechange && AI_Hooks().pendinglinechange())) {
+    } else if (!LINECHG_IsChangePending()) {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     }
 }
@@ -466,8 +485,17 @@ void EndPlayAndGoToWhistle(bool notifyonline) {
 }
 } // namespace
 
-void GAMEFLOW_SetHooks(const GameFlowHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
+void GameFlowSnapshots::RequestSnapshot() {
+    AI_RequestMilestone();
+}
+void GameFlowSnapshots::RequestRestore() {
+    MILESTONE_RequestRestore();
+}
+bool GameFlowSnapshots::RestorePending() {
+    return MILESTONE_IsRestoreRequested();
+}
+void GAMEFLOW_SetSnapshots(GameFlowSnapshots* snapshots) {
+    s_snapshots = snapshots ? snapshots : &s_milestones;
 }
 
 void GAMESTATE_Set(std::int32_t state) {
@@ -524,12 +552,11 @@ void GAMEFLOW_NewGame() {
     F.goalieann[0] = F.goalieann[1] = -1;
     F.goalieann[2] = 0;
     AI_StartPeriod();
-    ZRVBC_BroadcastEvent(32, 0, 0);
+    ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, 0, 0);
     if (!SnapshotSuppressed())
         RequestSnapshot();
     F.state = -1;
-    if (AI_Hooks().newgamesetup)
-        AI_Hooks().newgamesetup();
+    AI_NewGameSetup();
     GAMEFLOW_UpdateExtraAttacker();
     GAMESTATE_Set(GAME_STATE_NEW_GAME);
 }
@@ -546,9 +573,9 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     if ((F.flags & GF_PENALTYSHOTCUES) || GAME_IsShootout()) {
         F.flags &= ~GF_PENALTYSHOTCUES;
         const Coach* c = COACH_Get(0);
-        ZRVBC_BroadcastEvent(103, c->storyteam, 100);
-        ZRVBC_BroadcastEvent(103, c->storyplayer[0], 44);
-        ZRVBC_BroadcastEvent(103, c->storyplayer[1], 44);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyteam, 100);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyplayer[0], 44);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, c->storyplayer[1], 44);
     } else if (reason == 33) {
         F.flags |= GF_PENALTYSHOTCUES;
     }
@@ -556,14 +583,13 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
         BothWindowEvents();
         if (m.period != 255) {
             if (GAMEFLOW_CheckPeriodEnd(1) == 2) {
-                if (AI_Hooks().shootoutsetup)
-                    AI_Hooks().shootoutsetup();
+                AI_ShootoutSetup();
                 m.shootoutstarted = 1;
                 m.clockstopped = 1;
                 SHOOTOUT_SetAttemptCount(-1);
                 m.period = 255;
                 m.shootingside = 0;
-                ZRVBC_BroadcastEvent(103, StoryTeam(), 98);
+                ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 98);
             }
             F.playcount = 0;
             RaisePeriodSummary();
@@ -592,18 +618,17 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
                 Call(GFC_AUDIO_SHOOTOUT_END);
             if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
                 GAMEFLOW_LeagueEndTestC()) {
-                if (AI_Hooks().hidecrowd)
-                    AI_Hooks().hidecrowd();
+                AI_HideCrowdActor();
                 F.flags |= GF_PLAYHELD;
-                ZRVBC_BroadcastEvent(89);
+                ZRVBC_BroadcastEvent(EV_GAME_END_HELD);
             }
             GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-            ZRVBC_BroadcastEvent(COACH_Get(0)->score != COACH_Get(1)->score ? 55 : 54);
+            ZRVBC_BroadcastEvent(COACH_Get(0)->score != COACH_Get(1)->score ? EV_GAME_DECIDED
+                                                                            : EV_GAME_TIED);
         }
         GAMESTATE_Set(GAME_STATE_STOPPAGE);
     }
-    if (AI_Hooks().penaltybox)
-        AI_Hooks().penaltybox();
+    AI_PenaltyBox();
 }
 
 void GAMEFLOW_ToFaceoff() {
@@ -628,7 +653,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
         }
         Call(GFC_STORY_ENDPLAY);
         Call(GFC_REPLAY_DIRECTOR_RESET);
-        ZRVBC_BroadcastEvent(103, StoryTeam(), 82);
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 82);
         Call(GFC_STORY_BEGINPLAY);
         F.intermission = 2;
         GAMESTATE_Set(GAME_STATE_WHISTLE);
@@ -641,7 +666,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
     F.intermissionwait = 0;
     if (F.goalieann[2]) {
         const Skater* s = SKATER_Get(F.goalieann[0]);
-        ZRVBC_BroadcastEvent(44, s ? s->identifier : F.goalieann[0]);
+        ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, s ? s->identifier : F.goalieann[0]);
         F.goalieann[2] = 0;
     }
     if (F.flags & GF_AUDIOCUE) {
@@ -655,7 +680,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
 }
 
 bool GAMEFLOW_TryStartStory() {
-    if ((F.flags & GF_PLAYHELD) || FightActive() || Ask(s_hooks->storypresenting, false))
+    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Presentation().StoryPresenting())
         return false;
     if (!(F.flags & GF_STORYDEFERRED) || WindowOpen()) {
         if (F.replayrequest == 1)
@@ -664,9 +689,9 @@ bool GAMEFLOW_TryStartStory() {
             F.flags |= GF_STORYDEFERRED;
         return false;
     }
-    if (Ask(s_hooks->autoreplaystoppable, false) || GAME_IsPlayStopped())
+    if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
         Call(GFC_STOP_AUTOREPLAY);
-    ZRVBC_BroadcastEvent(100);
+    ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
     return true;
 }
@@ -702,7 +727,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
     if (FightActive() || Decided())
         return;
     EndPlayAndGoToWhistle(true);
-    ZRVBC_BroadcastEvent(103, StoryTeam(), 86, cue);
+    ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 86, cue);
     F.flags |= GF_REOPENLINES;
     Call(GFC_STORY_BEGINPLAY);
     GAMESTATE_Set(GAME_STATE_WHISTLE);
@@ -711,12 +736,11 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
 void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     EndPlayAndGoToWhistle(true);
     const GoalieChangeRecord r{handle / 20, handle, value};
-    ZRVBC_DispatchPayload(106, &r);
+    ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
     Call(GFC_STORY_BEGINPLAY);
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);
-    if (AI_Hooks().setline)
-        SetNextLine(handle / 20 ? 1 : 0);
+    SetNextLine(handle / 20 ? 1 : 0);
 }
 
 void GAMEFLOW_ForceFaceoffState() {
@@ -841,8 +865,8 @@ std::int32_t GAMEFLOW_GetPendingPause() {
     return F.pendingpause;
 }
 void GAMEFLOW_ApplyPendingPause() {
-    if (F.pendingarmed && s_hooks->setpauselevel)
-        s_hooks->setpauselevel(F.pendingpause);
+    if (F.pendingarmed)
+        CTRL_SetPauseLevel(F.pendingpause);
     if (F.pendingarmed) {
         F.pendingpause = 0;
         F.pendingarmed = 0;

@@ -105,29 +105,17 @@ enum GameFlowCall : std::int32_t {
 
 struct StoppageSummary; // event 25
 
-struct GameFlowHooks {
-    void (*call)(GameFlowCall what, std::int32_t arg);
-    bool (*storytelleridle)(); // null: idle
-    bool (*storysuppresses86)();
-    bool (*storypresenting)();
-    bool (*online)();
-    bool (*pauserequested)();
-    bool (*sidemanual)(int side); // human controller with manual line changes
-    bool (*fightpending)();
-    bool (*fightactive)();
-    bool (*autoreplaystoppable)();
-    // Null: the AI's milestone requests (AI_RequestMilestone and the restore
-    // request state).
-    void (*requestsnapshot)();
-    void (*requestrestore)();
-    bool (*restorepending)();
-    void (*setquit)(std::int32_t value);
-    void (*pauserequest)(std::int32_t level);
-    void (*setpauselevel)(std::int32_t level);
-    std::int32_t (*goalieidentifier)(int side);       // the opposing goalie of the shooter's side
-    void (*stoppagesummary)(StoppageSummary* record); // the AI's parts of event 25
+// How the game-state machine takes and restores snapshots: by default the
+// AI's milestone requests, which the next tick's pre-step serves. A test of
+// the match flow alone may replace the whole phase.
+class GameFlowSnapshots {
+public:
+    virtual ~GameFlowSnapshots() = default;
+    virtual void RequestSnapshot();
+    virtual void RequestRestore();
+    virtual bool RestorePending();
 };
-void GAMEFLOW_SetHooks(const GameFlowHooks* hooks);
+void GAMEFLOW_SetSnapshots(GameFlowSnapshots* snapshots); // nullptr restores the default
 
 // Payload records raised by the match flow.
 struct StoppageSummary {

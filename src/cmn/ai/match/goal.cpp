@@ -1,17 +1,17 @@
 #include "cmn/ai/match/goal.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
 
 namespace {
-const GoalHooks s_nohooks = {};
-const GoalHooks* s_hooks = &s_nohooks;
 constexpr std::int32_t kSimTicksPerSecond = 30;
 
 const tPuck& Puck() {
@@ -32,14 +32,7 @@ const tNet* DefendedNet(int team) {
 std::int32_t HandleOf(const Skater* s) {
     return s ? s->handle : -1;
 }
-std::int32_t BannerIndex(std::int32_t handle) {
-    return handle >= 0 ? handle % AI_SKATERS_PER_TEAM : -1;
-}
 } // namespace
-
-void GOAL_SetHooks(const GoalHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
 
 Skater* GoalRecord::Scorer() const {
     return SKATER_Get(scorer);
@@ -90,7 +83,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     g->clockstopped = m.clockstopped;
     g->highgoal = puck.position[1] > 144 ? 1 : 0;
     if (goalie) {
-        g->goalieout = s_hooks->goalieoutofposition && s_hooks->goalieoutofposition(goalie) ? 1 : 0;
+        g->goalieout = AI_IsGoalieOutOfPosition(goalie) ? 1 : 0;
         const tNet* net = DefendedNet(goalie->team);
         g->goaliefar = net && AIUTIL_DistSq(goalie->position, net->position) > 82944.0f ? 1 : 0;
     }
@@ -112,8 +105,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
         shootout ? 0 : static_cast<std::int8_t>(own->skatersallowed - other->skatersallowed);
     g->secondsleft = m.secondsleft;
     g->attempts = m.attempts;
-    if (s_hooks->teamstatwords)
-        s_hooks->teamstatwords(team, &g->statword1, &g->statword2);
+    STATS_GetTeamWords(team, &g->statword1, &g->statword2);
     g->scorernumber16 = static_cast<std::int16_t>(scorer->rosterbyte2 + 1);
     g->mph = mph;
     g->time = g_ZRVTimer.m_sim.GetRaw();
@@ -131,22 +123,14 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
         g->assist2 = t[first + 1];
     }
     g->goalie = HandleOf(goalie);
-
-    if (announce && !shootout) {
-        const std::int32_t bits =
-            (g->powerplay ? 1 : 0) | (g->shorthanded ? 2 : 0) | (g->emptynet ? 4 : 0);
-        if (s_hooks->goalbanner)
-            s_hooks->goalbanner(team, BannerIndex(scorer->handle), BannerIndex(g->assist1),
-                                BannerIndex(g->assist2), bits, m.secondsleft);
-        if (s_hooks->overlayevent)
-            s_hooks->overlayevent(31);
-    }
+    // The goal banner and its overlay event are the overlays' reaction to
+    // the record of event 22 (announce set, no shoot-out).
 }
 
 void GOAL_Broadcast(Skater* scorer, Skater* goalie, std::int32_t kind) {
     GoalRecord record;
     GOAL_FillRecord(&record, scorer, goalie, 1, kind);
-    ZRVBC_DispatchPayload(22, &record);
+    ZRVBC_DispatchPayload(EV_GOAL, &record);
 }
 
 void GOAL_OnPuckInNet(std::int32_t net) {
@@ -174,16 +158,14 @@ void GOAL_OnPuckInNet(std::int32_t net) {
     }
     if (!scorer)
         return;
-    if (RULES_DebugFlag(6) && s_hooks->scorerhead)
-        s_hooks->scorerhead(scorer);
+    // The scorer's big head of debug flag 6 is the scene's reaction to event 22.
     GAME_SetRulePlayer(scorer->handle);
 
     Skater* goalie = SKATER_Get(other->line[2]);
     if (!AI_IsGoalie(goalie))
         goalie = nullptr;
     std::int32_t kind = goalie ? GOAL_KIND_NORMAL : GOAL_KIND_EMPTY_NET;
-    if (s_hooks->creditshot)
-        s_hooks->creditshot(scorer);
+    PUCK_CreditShotAtNet(true, PUCK_Get(), 0);
 
     const Skater* last = SKATER_Get(puck.owner >= 0 ? puck.owner : GAME_GetLastTouchHandle());
     if (last && last->team != team)
@@ -191,7 +173,6 @@ void GOAL_OnPuckInNet(std::int32_t net) {
     GOAL_Broadcast(scorer, goalie, kind);
 
     if (own->skatersallowed > other->skatersallowed && !GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
-        if (s_hooks->releaseshortestminor)
-            s_hooks->releaseshortestminor(1 - team);
+        PENALTY_GetList().ReleaseShortestMinor(1 - team);
     RULES_SignalInfraction(scorer, RULE_GOAL, 0);
 }

@@ -83,21 +83,6 @@ static_assert(offsetof(GoalRecord, puck) == 64);
 static_assert(offsetof(GoalRecord, scorer) == 76);
 static_assert(offsetof(GoalRecord, goalie) == 88);
 
-// Calls into neighbours that are not built here; a null entry does nothing.
-struct GoalHooks {
-    void (*creditshot)(const Skater* scorer);
-    void (*releaseshortestminor)(int team); // of the short-handed team, after a power-play goal
-    bool (*goalieoutofposition)(const Skater* goalie);
-    void (*scorerhead)(const Skater* scorer); // the big-head debug effect
-    void (*teamstatwords)(int team, std::int16_t* word1, std::int16_t* word2);
-    // The goal banner: team, scorer and assists as indexes 0..19 (-1 none),
-    // kind bits (1 power play, 2 short-handed, 4 empty net), seconds left.
-    void (*goalbanner)(int team, std::int32_t scorer, std::int32_t assist1, std::int32_t assist2,
-                       std::int32_t kindbits, std::int32_t secondsleft);
-    void (*overlayevent)(std::int32_t event);
-};
-void GOAL_SetHooks(const GoalHooks* hooks);
-
 // The net is the actor handle 44 or 45.
 void GOAL_OnPuckInNet(std::int32_t net);
 void GOAL_Broadcast(Skater* scorer, Skater* goalie, std::int32_t kind);

@@ -1,7 +1,9 @@
 #include "cmn/ai/match/injury.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/matchend.h"
@@ -9,6 +11,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/linechange.h"
 #include "cmn/gameinterface/gamedata.h"
 
 namespace {
@@ -38,8 +41,7 @@ bool GameGoesOn() {
 std::int32_t INJURY_Roll(Skater* victim, std::int32_t strength) {
     if (GAME_GetInjuryStoppage() != 0 || victim->faceoffrole == 0 || strength < 17)
         return 0;
-    const RefereeHooks& h = REFEREE_Hooks();
-    if (h.linechanging && h.linechanging())
+    if (LINECHG_IsChanging())
         return 0;
     const std::int32_t d =
         AIUTIL_Random(static_cast<std::int32_t>(AI_GetTuning().injurychance & 0xFFFF));
@@ -51,8 +53,7 @@ std::int32_t INJURY_Roll(Skater* victim, std::int32_t strength) {
 std::int32_t INJURY_Apply(Skater* victim, std::int32_t strength) {
     const std::int32_t r = INJURY_Roll(victim, strength);
     if (r != 0) {
-        if (AI_Hooks().hidecrowd)
-            AI_Hooks().hidecrowd();
+        AI_HideCrowdActor();
         victim->injurylocation = 1 + AIUTIL_Random(17);
         victim->injurytimer = 100 + AIUTIL_Random(100);
         g_MatchSide.injuries = 1;
@@ -91,18 +92,16 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
     e.victim = contact.victim;
     e.kind = contact.kind;
     e.hit = hit;
-    ZRVBC_DispatchPayload(45, &e);
+    ZRVBC_DispatchPayload(EV_INJURY, &e);
 
-    const RefereeHooks& h = REFEREE_Hooks();
     if (outcome == 1) {
-        if (h.substituteinjured)
-            h.substituteinjured(victim);
+        AI_SubstituteInjured(victim);
     } else {
         // 19: stop when his team touches the puck; 17: stop at once.
         RULES_SignalInfraction(victim, outcome == 2 ? RULE_INJURY_DELAYED : RULE_INJURY, 0);
         AI_MarkLeavePlay(victim);
-        if (h.injuryscene)
-            h.injuryscene(victim->handle, victim->injurylocation, checker->handle, Severity(r));
+        CUE_Post(CUE_INJURY_SCENE, victim->handle, victim->injurylocation, checker->handle,
+                 Severity(r));
     }
     victim->injuryoutcome = outcome;
     return 1;
@@ -114,13 +113,11 @@ void INJURY_Tick() {
     if (CLOCK_GetTenths() != 0 || CLOCK_GetTickPercent() != 0 ||
         CLOCK_GetDisplaySeconds() % 10 != 0)
         return;
-    const RefereeHooks& h = REFEREE_Hooks();
     for (int handle = 0; handle < 40; ++handle) {
         Skater* s = SKATER_Get(handle);
         if (s->injurytimer <= 0 || --s->injurytimer != 0)
             continue;
-        if (h.injuryreport)
-            h.injuryreport(s->team, handle % 20, s->injurylocation, s->injuryresult);
+        CUE_Post(CUE_INJURY_REPORT, s->team, handle % 20, s->injurylocation, s->injuryresult);
         if (s->injuryresult != 1)
             continue;
         INJURY_ReturnPlayer(s);
@@ -134,9 +131,7 @@ void INJURY_ReturnPlayer(Skater* s) {
     s->injuryoutcome = 0;
     s->officeplace = 1;
     s->onicestate = 1;
-    const RefereeHooks& h = REFEREE_Hooks();
-    if (h.sendofficeice)
-        h.sendofficeice(s, 1);
+    AIOBJ_SendOffIce(s, 1);
     if (s->rolestate == 3) {
         s->rolestate = 0;
         s->rolepending = 1;

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/matchend.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -89,8 +90,7 @@ int GAMEFLOW_CheckPeriodEnd(int extra) {
             r1 = 1;
         } else {
             r0 = r1 = 1;
-            if (AI_Hooks().resetshootoutlineups)
-                AI_Hooks().resetshootoutlineups();
+            AI_ResetShootoutLineups();
         }
     }
     if (g0 + r0 < g1) {

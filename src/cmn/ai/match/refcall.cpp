@@ -5,18 +5,6 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 
-namespace {
-const RefereeHooks s_nohooks = {};
-const RefereeHooks* s_hooks = &s_nohooks;
-} // namespace
-
-void REFEREE_SetHooks(const RefereeHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-const RefereeHooks& REFEREE_Hooks() {
-    return *s_hooks;
-}
-
 bool REFCALL_AllowDuringStoppage(std::int32_t* reason, std::int32_t* flags) {
     const std::int32_t state = GAMESTATE_Get();
     if (state != GAME_STATE_STOPPAGE && state != GAME_STATE_FIGHT_START &&

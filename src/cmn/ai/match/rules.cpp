@@ -2,18 +2,18 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-const RulesHooks s_nohooks = {};
-const RulesHooks* s_hooks = &s_nohooks;
 std::uint32_t s_announcebit = 0;
 
 constexpr float kBlueLine = 1316;
@@ -125,7 +125,7 @@ bool TwoLineCall(const Skater* p) {
     bool called = false;
     const int n = LinePosition(p);
     if (p->team == r.team && n >= 0 && (r.twolineflags >> n & 1)) {
-        ZRVBC_BroadcastEvent(48, GAME_GetLastTouchHandle(), RULE_TWO_LINE_PASS);
+        ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, GAME_GetLastTouchHandle(), RULE_TWO_LINE_PASS);
         RULES_CallStoppage(COACH_Get(r.lasttouchteam), RULE_TWO_LINE_PASS);
         called = true;
     }
@@ -170,14 +170,14 @@ void ClearOffside() {
 }
 void ClearOffsidePending() {
     if (R().pendingevents & 2) {
-        SendPending(63);
+        SendPending(EV_OFFSIDE_CLEARED);
         R().pendingevents &= static_cast<std::uint8_t>(~2u);
     }
 }
 
 void CheckOffside() {
     RuleEventBlock& r = R();
-    if (!OptionBit(9) || RULES_DebugFlag(5)) {
+    if (!OptionBit(9) || DEBUGFLAGS_IsSet(5)) {
         ClearOffsidePending();
         ClearOffside();
         return;
@@ -190,7 +190,7 @@ void CheckOffside() {
             std::int32_t who = Owner();
             if (who < 0)
                 who = GAME_GetLastTouchHandle();
-            ZRVBC_BroadcastEvent(48, who, RULE_OFFSIDE, r.offsideplayer);
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_OFFSIDE, r.offsideplayer);
             RULES_CallStoppage(COACH_Get(r.lasttouchteam), RULE_OFFSIDE);
         } else {
             ClearOffsidePending();
@@ -210,7 +210,7 @@ void CheckOffside() {
     }
     if (r.offside) {
         if (!(r.pendingevents & 2)) {
-            SendPending(62);
+            SendPending(EV_OFFSIDE_RAISED);
             r.pendingevents |= 2;
         }
     } else {
@@ -227,13 +227,6 @@ std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason) {
 
 FaceoffSpot RULES_GetFaceoffSpot() {
     return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
-}
-
-void RULES_SetHooks(const RulesHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-bool RULES_DebugFlag(int flag) {
-    return s_hooks->debugflag && s_hooks->debugflag(flag);
 }
 
 // Geometry ------------------------------------------------------------------
@@ -342,7 +335,7 @@ void RULES_OnPuckTouched(Skater* p) {
 
     if (p->team == r.lasttouchteam) {
         if (!TwoLineCall(p) && r.icing == 2)
-            ZRVBC_BroadcastEvent(35, p->handle); // the icing team reached it first
+            ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle); // the icing team reached it first
         r.icing = 0;
     } else {
         ClearOffside();
@@ -350,8 +343,8 @@ void RULES_OnPuckTouched(Skater* p) {
         r.twolineflags = 0;
         if (r.icing == 2) {
             if (LinePosition(p) != 0) {
-                ZRVBC_BroadcastEvent(35, p->handle);
-                ZRVBC_BroadcastEvent(48, previous, RULE_ICING);
+                ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle);
+                ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, previous, RULE_ICING);
                 RULES_CallStoppage(CoachOf(p), RULE_ICING);
             } else {
                 r.icing = 0;
@@ -440,15 +433,15 @@ void RULES_CheckIcing() {
         const int reftype = GAMEOPT_GetRefType();
         if (reftype == 1 || (reftype == 2 && AIARENA_IsWideRink())) {
             const Coach* c = COACH_Get(r.lasttouchteam);
-            ZRVBC_BroadcastEvent(35, -1);
-            ZRVBC_BroadcastEvent(48, c ? c->touchers[0] : -1, RULE_ICING);
+            ZRVBC_BroadcastEvent(EV_ICING_TOUCH, -1);
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, c ? c->touchers[0] : -1, RULE_ICING);
             RULES_CallStoppage(COACH_Get(r.lasttouchteam), RULE_ICING);
         } else if (!(r.pendingevents & 1)) {
-            SendPending(64);
+            SendPending(EV_ICING_PENDING);
             r.pendingevents |= 1;
         }
     } else if (r.pendingevents & 1) {
-        SendPending(65);
+        SendPending(EV_ICING_CLEARED);
         r.pendingevents &= static_cast<std::uint8_t>(~1u);
     }
 }
@@ -464,7 +457,7 @@ std::int32_t RULES_Update() {
         TwoLineWatch();
         const Skater* carrier = OwnerSkater();
         if (AI_IsGoalie(carrier) && GOALIEHOLD_Get().counter > GOALIEHOLD_Get().limit) {
-            ZRVBC_BroadcastEvent(48, carrier->handle, RULE_GOALIE_FREEZE);
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, carrier->handle, RULE_GOALIE_FREEZE);
             RULES_CallStoppage(CoachOf(carrier), RULE_GOALIE_FREEZE);
             return GAME_IsStoppageFlagSet() ? 1 : 0;
         }
@@ -552,7 +545,7 @@ void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags) 
         return;
     }
     ++p->penaltycount;
-    ZRVBC_BroadcastEvent(47, p->handle, reason, flags);
+    ZRVBC_BroadcastEvent(EV_INFRACTION, p->handle, reason, flags);
     delayed();
     PenaltyList& list = PENALTY_GetList();
     const std::int32_t index = p->handle % AI_SKATERS_PER_TEAM;
@@ -577,7 +570,7 @@ void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags) 
     rec.othergoalie = other ? other->goalieinnet : -1;
     if (const void* hit = EVENT_GetLast90())
         std::memcpy(rec.lasthit, hit, sizeof rec.lasthit);
-    ZRVBC_DispatchPayload(49, &rec);
+    ZRVBC_DispatchPayload(EV_PENALTY, &rec);
 }
 
 void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t) {
@@ -594,7 +587,7 @@ void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t) {
     ref.callmode = attempt ? 5 : 3;
     if (reason <= RULE_FIGHT_OVER)
         return;
-    ZRVBC_BroadcastEvent(50, reason);
+    ZRVBC_BroadcastEvent(EV_PENALTY_CALLED, reason);
     if (const std::uint32_t bit = RULES_PenaltyAnnounceBit(reason)) {
         s_announcebit = bit;
         SYNCTASK_add(RULES_PenaltyAnnounceTask, 5, 0);
@@ -602,8 +595,7 @@ void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t) {
 }
 
 std::int32_t RULES_PenaltyAnnounceTask(std::int32_t, std::int32_t) {
-    if (s_hooks->announcepenalty)
-        s_hooks->announcepenalty(0x8005, s_announcebit);
+    PBP_AnnounceRuleEvent(0x8005, static_cast<std::int32_t>(s_announcebit));
     SYNCTASK_remove(RULES_PenaltyAnnounceTask);
     return 0;
 }
@@ -649,9 +641,9 @@ void RULES_ChooseFaceoffSpot(std::int32_t reason) {
 void RULES_ResetForFaceoff() {
     RuleEventBlock& r = R();
     if (r.pendingevents & 2)
-        SendPending(63);
+        SendPending(EV_OFFSIDE_CLEARED);
     if (r.pendingevents & 1)
-        SendPending(65);
+        SendPending(EV_ICING_CLEARED);
     // Cleared with the events they stand for, so that neither is sent twice.
     r.pendingevents = 0;
     r.offside = 0;

@@ -59,12 +59,6 @@ struct InfractionRecord {
 static_assert(sizeof(InfractionRecord) == 72);
 
 // Calls into neighbours that are not built here; a null entry does nothing.
-struct RulesHooks {
-    bool (*debugflag)(int flag);                                   // debug feature flags; null: off
-    void (*announcepenalty)(std::int32_t code, std::uint32_t bit); // PBP_AnnounceRuleEvent
-};
-void RULES_SetHooks(const RulesHooks* hooks);
-bool RULES_DebugFlag(int flag);
 
 // The tick's step after the game-state update; 1 while play is stopped.
 std::int32_t RULES_Update();

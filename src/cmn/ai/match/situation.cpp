@@ -1,8 +1,11 @@
 #include "cmn/ai/match/situation.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
+#include "cmn/ai/team/linechange.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/random.h"
 
@@ -29,12 +32,6 @@ std::array<std::int32_t, SITUATION_SLOTS> s_slots = [] {
     return a;
 }();
 SituationParams s_params = RestParams();
-const SituationHooks s_nohooks = {};
-const SituationHooks* s_hooks = &s_nohooks;
-
-template <class F, class... A> std::int32_t AskOr(F f, std::int32_t fallback, A... args) {
-    return f ? f(args...) : fallback;
-}
 
 bool IsGoalie(std::int32_t h) {
     return h >= 0 && h < 40 && h % AI_SKATERS_PER_TEAM >= 18;
@@ -52,7 +49,7 @@ std::int32_t LineWord(int team, int word) {
     const std::int32_t h = COACH_Get(team)->line[word];
     if (h < 0)
         return -1;
-    return s_hooks->available ? s_hooks->available(team, h) : h;
+    return LINECHG_GetAvailableSkater(team, h);
 }
 
 std::int32_t InNet(int team) {
@@ -70,14 +67,11 @@ std::int32_t Replacement(int team) {
     for (std::int32_t h : COACH_Get(team)->onice)
         if (h != -1 && !Named(h))
             return h;
-    if (s_hooks->lines) {
-        std::int32_t lines[28];
-        std::fill(lines, lines + 28, -1);
-        s_hooks->lines(team, lines);
-        for (std::int32_t h : lines)
-            if (h != -1 && !Named(h))
-                return h;
-    }
+    std::int32_t lines[28];
+    LINECHG_GetLines(team, lines);
+    for (std::int32_t h : lines)
+        if (h != -1 && !Named(h))
+            return h;
     return -1;
 }
 
@@ -197,10 +191,6 @@ std::int32_t RandomSkater(int team, std::int32_t avoid) {
 }
 } // namespace
 
-void SITUATION_SetHooks(const SituationHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-
 void SITUATION_Reset() {
     s_slots.fill(-1);
     s_params = RestParams();
@@ -239,11 +229,11 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     PutOrReplace(7, T, ct->touchers[2]);
     Put(8, InNet(T));
     Put(9, OtherGoalie(T));
-    Put(10, AskOr(s_hooks->firstchoice, -1, T));
+    Put(10, AI_GetFirstChoice(T));
     std::int32_t centre = LineWord(T, 6);
-    if (event == 44 && s_hooks->iscentre && (centre < 0 || !s_hooks->iscentre(centre))) {
+    if (event == 44 && (centre < 0 || !AI_IsCentre(centre))) {
         for (int i = 0; i < 18; ++i) {
-            if (s_hooks->iscentre(T * AI_SKATERS_PER_TEAM + i)) {
+            if (AI_IsCentre(T * AI_SKATERS_PER_TEAM + i)) {
                 centre = T * AI_SKATERS_PER_TEAM + i;
                 break;
             }
@@ -255,7 +245,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(14, LineWord(T, 3));
     Put(15, LineWord(T, 4));
     Put(16, 42 + T);
-    Put(30, AskOr(s_hooks->storypick, -1, T));
+    Put(30, MATCH_Presentation().StoryPick(T));
     ListOffIce(T, 17, previous56);
     PenaltyBox(T, 27);
 
@@ -271,7 +261,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(41, 42 + O);
     ListOffIce(O, 42, previous56);
     PenaltyBox(O, 52);
-    Put(55, AskOr(s_hooks->storypick, -1, T));
+    Put(55, MATCH_Presentation().StoryPick(T));
     Put(56, s_params.word[8]);
 
     // The fixed teams.
@@ -314,13 +304,10 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(171, touch);
     for (int i = 0; i < 4; ++i)
         Put(173 + i, s_params.word[6 + i]);
-    if (s_hooks->officelists) {
-        std::int32_t lists[22];
-        std::fill(lists, lists + 22, -1);
-        s_hooks->officelists(T, lists);
-        for (int i = 0; i < 22; ++i)
-            Put(177 + i, lists[i]);
-    }
+    std::int32_t lists[22];
+    LINECHG_GetOffIceLists(T, lists);
+    for (int i = 0; i < 22; ++i)
+        Put(177 + i, lists[i]);
     Put(200, s_params.word[4]);
     Put(201, s_params.word[5]);
     int S;
@@ -332,7 +319,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(203, InNet(S));
     Put(204, 42 + S);
     ListOffIce(S, 205, previous56);
-    Put(215, AskOr(s_hooks->shootoutskater, -1));
+    Put(215, AI_GetShootoutSkater());
     Put(216, InNet(1 - S));
     Put(217, 42 + (1 - S));
     ListOffIce(1 - S, 218, previous56);
@@ -348,7 +335,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     const int roles[5] = {4, 3, 5, 1, 2};
     for (int t = 0; t < 2; ++t)
         for (int i = 0; i < 5; ++i)
-            Put(261 + t * 5 + i, AskOr(s_hooks->positionrole, -1, t, roles[i]));
+            Put(261 + t * 5 + i, AI_GetPositionRole(t, roles[i]));
 
     if (s_params.rotate) {
         s_params.rotate = 0;
@@ -363,7 +350,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
         const std::int32_t offside = RULES().ruleevent.offsideplayer;
         const std::int32_t carrier = RULES().carrier;
         if (offside >= 0) {
-            if (s_hooks->offsidelinked && s_hooks->offsidelinked(offside, carrier))
+            if (MATCH_Presentation().OffsideLinked(offside, carrier))
                 s_slots[171] = carrier;
             else if (offside != s_slots[171])
                 s_slots[171] = offside;

@@ -17,23 +17,6 @@ struct SituationParams {
     std::int32_t rotate;
 };
 
-// What the evaluation asks of the AI and the storyteller; a null entry
-// answers -1 (none). Fighters come from the fight record.
-struct SituationHooks {
-    std::int32_t (*firstchoice)(int team);              // the AI core's first-choice player
-    std::int32_t (*storypick)(int team);                // the storyteller's pick
-    std::int32_t (*fighter)(int team);                  // -1 without a fight
-    void (*officelists)(int team, std::int32_t* out22); // players by off-ice place and position
-    std::int32_t (*shootoutskater)();                   // the skater of the shoot-out order slot
-    std::int32_t (*positionrole)(int team, int role);
-    bool (*iscentre)(std::int32_t handle);                    // the player's role is centre
-    std::int32_t (*available)(int team, std::int32_t handle); // LINECHG_GetAvailableSkater
-    void (*lines)(int team, std::int32_t* out28);             // the team's four lines of seven
-    std::int32_t (*offsideplayer)(); // the rule-event block's offside player
-    bool (*offsidelinked)(std::int32_t offside, std::int32_t carrier); // storyteller's link
-};
-void SITUATION_SetHooks(const SituationHooks* hooks);
-
 void SITUATION_Reset(); // parameters back to rest, array -1
 void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event);
 std::int32_t SITUATION_GetValue(int index); // -1 outside 0..270

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/stats.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -106,4 +107,13 @@ void STATS_CountShotFaced(std::int32_t slot) {
 }
 void STATS_CountSave(std::int32_t slot) {
     CountSlot(slot, STATS_SAVE, STATS_SIDE_SAVES);
+}
+
+void STATS_GetTeamWords(int, std::int16_t* word1, std::int16_t* word2) {
+    *word1 = 0;
+    *word2 = 0;
+}
+
+void STATS_CountPenaltyShot(int team) {
+    AI_Trace("STATS_CountPenaltyShot", team);
 }

@@ -39,6 +39,14 @@ enum StatsCounter : int {
 // -2 for side 1.
 std::int32_t STATS_SlotOf(const Skater* player);
 
+// The team's penalty shots; not counted yet (the least form reports its call
+// to the AI trace sink).
+void STATS_CountPenaltyShot(int team);
+
+// The scoring team's two statistic words that the goal record carries; the
+// team totals are not kept yet, so both are 0.
+void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2);
+
 // Counter value of a slot's record (tests, the statistics screens).
 std::int32_t STATS_Get(int slot, int counter);
 

@@ -1,11 +1,16 @@
 #include "cmn/ai/snapshot/milestone.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/restore.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/online.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
@@ -22,16 +27,56 @@ namespace {
 
 constexpr int kPriority = 100;
 
-const MilestoneHooks s_nohooks = {};
-const MilestoneHooks* s_hooks = &s_nohooks;
 std::unique_ptr<CMilestone> s_milestone;
 
 std::uint8_t s_takerequest = 0;
 std::int32_t s_requeststate = 0;
 
+// The restore's and the restart's calls: the AI's directly, the online
+// session's through its interface, the rest are presentation's cues.
 void Call(MilestoneCall what, std::int32_t arg = 0) {
-    if (s_hooks->call)
-        s_hooks->call(what, arg);
+    switch (what) {
+    case MSC_AI_PERIOD_BOOKKEEPING:
+        AI_PeriodBookkeeping(arg);
+        break;
+    case MSC_AI_SCENE_REINIT:
+        AI_ReinitScene();
+        break;
+    case MSC_AI_OBJECTS_REINIT:
+        AI_ReinitObjects();
+        break;
+    case MSC_RULES_PARTIAL_RESET:
+        AI_RulesPartialReset();
+        break;
+    case MSC_RULES_ACTORS_REINIT:
+        AI_ReinitRulesActors();
+        break;
+    case MSC_CHOREOGRAPHY_RESET:
+        AI_ResetChoreography();
+        break;
+    case MSC_AI_SCRATCH_CLEAR:
+        AI_ClearScratch();
+        break;
+    case MSC_RULES_REINIT:
+        AI_ReinitRules();
+        break;
+    case MSC_PHYSICS_CLEARPAIRS:
+        AI_ClearPhysicsPairs();
+        break;
+    case MSC_PLAYERANIM_FRAMEFLAG:
+        AI_SetPlayerAnimFrameFlag();
+        break;
+    case MSC_AI_RESETS:
+        AI_ResetStateMachines();
+        AI_ResetTacticians();
+        break;
+    case MSC_ONLINE_SERVICE:
+        MATCH_Online().ServiceSession();
+        break;
+    default:
+        CUE_Post(CUE_SNAPSHOT, what, arg);
+        break;
+    }
 }
 
 bool ClockAtZero() {
@@ -99,10 +144,6 @@ bool ReadWhole(const char* path, std::vector<std::uint8_t>& out) {
 }
 
 } // namespace
-
-void MILESTONE_SetHooks(const MilestoneHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
 
 CMilestone::CMilestone()
     : m_current(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
@@ -206,7 +247,6 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     Call(MSC_RESET_SCREENS);
     Call(MSC_RESET_SCENE);
     Call(MSC_RESET_DIRECTOR);
-    const AIMatchFlowHooks& ai = AI_Hooks();
     const int periodend = ClockAtZero() && m.period >= 0 ? GAMEFLOW_CheckPeriodEnd(0) : 0;
     if (periodend == 2) {
         g_GameData.shootout = 1;
@@ -217,14 +257,13 @@ void CMilestone::Restore(CStateVisitor* visitor) {
         m.secondsleft = 1;
         m.attempts = 0;
         m.shootingside = 0;
-        if (ai.setupattempt)
-            ai.setupattempt(0);
+        SHOOTOUT_SetupAttempt(0);
     } else if (periodend != 0) {
         AI_StartPeriod();
         Call(MSC_SCENE_PERIOD_START);
         Call(MSC_AI_PERIOD_BOOKKEEPING, m.periodsplayed);
-    } else if (GAME_IsShootout() && ai.setupattempt) {
-        ai.setupattempt(m.attempts);
+    } else if (GAME_IsShootout()) {
+        SHOOTOUT_SetupAttempt(m.attempts);
     }
     Reinit();
 }
@@ -238,8 +277,8 @@ void CMilestone::Reinit() {
     Call(MSC_RULES_ACTORS_REINIT);
     Call(MSC_CHOREOGRAPHY_RESET);
     Call(MSC_AI_SCRATCH_CLEAR);
-    if (m.clockstopped && !GAME_IsShootout() && AI_Hooks().penaltyshotsetup)
-        AI_Hooks().penaltyshotsetup();
+    if (m.clockstopped && !GAME_IsShootout())
+        AI_PenaltyShotSetup();
     for (int side = 0; side < 2; ++side) {
         std::uint8_t* goalies = g_GameData.team[side].goalies;
         const std::int32_t net = COACH_Get(side)->goalieinnet;
@@ -271,7 +310,7 @@ bool CMilestone::RestartMatch() {
     Call(MSC_STORY_RESET);
     GAMEFLOW_ResetForRestart();
     Call(MSC_AI_RESETS);
-    ZRVBC_BroadcastEvent(19);
+    ZRVBC_BroadcastEvent(EV_GAME_START);
     Call(MSC_AUDIO_RESETS);
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
@@ -296,8 +335,7 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_SETTINGS, &settings, sizeof settings);
     std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
-    if (s_hooks->storysave)
-        s_hooks->storysave(file.data() + GAMEFILE_STORY);
+    MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
     std::int32_t handle = -1;
     if (!FILE_open(path, OSFILE_CREATE, kPriority, &handle)) {
         PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to create %s\n", path);
@@ -349,8 +387,7 @@ bool CMilestone::LoadGame(const char* path) {
     m_present = true;
     m_current->SetTime(0);
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
-    if (s_hooks->storyload)
-        s_hooks->storyload(file.data() + GAMEFILE_STORY);
+    MATCH_Presentation().LoadStory(file.data() + GAMEFILE_STORY);
     return true;
 }
 
@@ -393,7 +430,7 @@ void MILESTONE_HandleRequests() {
         }
         s_requeststate = 0;
     }
-    if (s_hooks->online && s_hooks->online())
+    if (MATCH_Online().SessionActive())
         Call(MSC_ONLINE_SERVICE);
     if (s_requeststate == 2)
         s_requeststate = 3;

@@ -61,14 +61,6 @@ enum MilestoneCall : std::int32_t {
     MSC_ONLINE_SERVICE, // the online session's own snapshot step
 };
 
-struct MilestoneHooks {
-    void (*call)(MilestoneCall what, std::int32_t arg);
-    bool (*online)();                             // an online session runs
-    void (*storysave)(std::uint8_t* state);       // fills the storyteller's 602 bytes
-    void (*storyload)(const std::uint8_t* state); // a loaded save's 602 bytes
-};
-void MILESTONE_SetHooks(const MilestoneHooks* hooks);
-
 class CMilestone {
 public:
     // The one instance; Create replaces an existing one.

@@ -5,6 +5,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessons.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/platform/math/random.h"
@@ -16,8 +17,6 @@ LessonManager* g_LessonManager = nullptr;
 std::uint8_t g_TutorialSwitch = 0;
 
 namespace {
-const TutorialHooks s_nohooks = {};
-const TutorialHooks* s_hooks = &s_nohooks;
 
 bool FightActive() {
     return FIGHT_IsActive();
@@ -44,7 +43,7 @@ void Build(LessonManager& m) {
         t = -1;
     for (LessonSubscription& s : m.subscriptions)
         s = LessonSubscription();
-    for (std::int32_t id : {14, 11, 25}) {
+    for (std::int32_t id : {EV_PERIOD_START, EV_LESSON_TIP, EV_STOPPAGE_SUMMARY}) {
         for (LessonSubscription& s : m.subscriptions) {
             if (s.id == -1) {
                 s.id = id;
@@ -77,13 +76,6 @@ void Release(LessonManager& m) {
 }
 } // namespace
 
-void TUTORIAL_SetHooks(const TutorialHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-const TutorialHooks& TUTORIAL_Hooks() {
-    return *s_hooks;
-}
-
 bool LESSONMGR_Create() {
     if (g_LessonManager)
         return false;
@@ -106,8 +98,7 @@ bool LESSONMGR_Destroy() {
 bool LESSONMGR_UpdateEnabled() {
     std::int32_t humans = 0;
     for (int side = 1; side >= 0; --side)
-        humans += s_hooks->humancontrollers ? s_hooks->humancontrollers(side)
-                                            : CTRL_GetSideControllerCount(side);
+        humans += CTRL_GetSideControllerCount(side);
     const bool on = (GAMEOPT_GetWord() & 3u) == 0 && humans <= 2;
     if (!g_LessonManager)
         return on;
@@ -140,7 +131,7 @@ bool LESSONMGR_OfferTip(CPcldStep* step) {
     const std::int32_t g = LESSONMGR_GetGameSeconds();
     if (g % 1200 > 1140 || FightActive() || m.current || g < m.cooldownend)
         return false;
-    if (s_hooks->streamplaying && s_hooks->streamplaying())
+    if (MATCH_Presentation().StreamPlaying(0))
         return false;
     Present(m, step, STEP_TIP);
     return true;

@@ -42,17 +42,6 @@ extern LessonManager* g_LessonManager;
 // The lessons' switch, kept equal to the manager's enabled byte.
 extern std::uint8_t g_TutorialSwitch;
 
-// What the tutorial asks of its neighbours; a null entry answers no, or for
-// a slot's team the controller assignment's slot record. A fight is the
-// fight record's.
-struct TutorialHooks {
-    bool (*streamplaying)();                    // stream channel 0 plays
-    std::int32_t (*slotteam)(int slot);         // controller slot's team byte, -1 not in the match
-    std::int32_t (*humancontrollers)(int side); // null: the controller queue's count
-};
-void TUTORIAL_SetHooks(const TutorialHooks* hooks);
-const TutorialHooks& TUTORIAL_Hooks();
-
 bool LESSONMGR_Create();
 bool LESSONMGR_Destroy();
 bool LESSONMGR_UpdateEnabled();

@@ -293,9 +293,6 @@ std::int32_t Choose(const bool* candidate) {
 }
 
 std::int32_t SlotTeam(int slot) {
-    const TutorialHooks& h = TUTORIAL_Hooks();
-    if (h.slotteam)
-        return h.slotteam(slot);
     return slot >= 0 && slot < CTRLASSIGN_SLOTS ? g_CtrlAssign.slot[slot].team : -1;
 }
 
@@ -304,10 +301,10 @@ std::int32_t SlotTeam(int slot) {
 void CPcldStep::Execute() {
     if (kind == STEP_COMPLETION) {
         const TutorialCompletionRecord r = {slot, bit, value, line};
-        ZRVBC_DispatchPayload(12, &r);
+        ZRVBC_DispatchPayload(EV_LESSON_COMPLETION, &r);
     } else {
         const TutorialTipRecord r = {slot, bit, buttons, value, line};
-        ZRVBC_DispatchPayload(kind == STEP_TIP ? 11 : 13, &r);
+        ZRVBC_DispatchPayload(kind == STEP_TIP ? EV_LESSON_TIP : EV_LESSON_HINT, &r);
     }
     state = 2;
 }

@@ -1,6 +1,7 @@
 #include "cmn/ai/tutorial/practice.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/injury.h"
@@ -8,8 +9,6 @@
 #include "cmn/ai/matchstate.h"
 
 namespace {
-const PracticeHooks s_nohooks = {};
-const PracticeHooks* s_hooks = &s_nohooks;
 
 void SignalInfraction() {
     RULES_SignalInfraction(nullptr, RULE_PUCK_FROZEN, 0);
@@ -46,8 +45,7 @@ void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
         if (value) {
             practice.shorthanded[team] = 1;
             if (c->skatersallowed == 3) {
-                if (s_hooks->advancepenaltyqueue)
-                    s_hooks->advancepenaltyqueue(team);
+                AI_AdvancePenaltyQueue(team);
             } else if (c->skatersallowed > 0) {
                 --c->skatersallowed;
             }
@@ -68,10 +66,6 @@ void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
     }
 }
 } // namespace
-
-void PRACTICE_SetHooks(const PracticeHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
 
 void PRACTICE_ApplyCommand(std::int32_t code, std::uint32_t mask0, std::uint32_t mask1,
                            std::int32_t value) {

@@ -6,14 +6,6 @@
 
 struct Skater;
 
-// The AI's penalty queue, advanced instead of dropping a team below three
-// skaters; a null entry is skipped. The rules and the fouls are reached
-// through the referee's hooks.
-struct PracticeHooks {
-    void (*advancepenaltyqueue)(int team);
-};
-void PRACTICE_SetHooks(const PracticeHooks* hooks);
-
 enum PracticeCode : std::int32_t {
     PRACTICE_PROPERTY_FIRST = 0, // codes 0..7: per-player properties 3..10
     PRACTICE_PROPERTY_LAST = 7,

@@ -1,7 +1,9 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -161,9 +163,10 @@ TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
     world.periodseconds = 2;
     g_GameData.gameMode = 9;
     GAMEFLOW_NewGame();
-    for (int i = 0; i < 5000 && world.quit == 0; ++i)
+    for (int i = 0; i < 5000 && GAMEFLOW_GetQuit() == 0; ++i)
         world.Tick();
-    EXPECT_EQ(world.quit, 2);
+    EXPECT_EQ(GAMEFLOW_GetQuit(), 2);
+    GAMEFLOW_SetQuit(0);
     EXPECT_EQ(MATCH().period, 0);
     EXPECT_TRUE(world.pauserequests.empty());
 }
@@ -193,12 +196,9 @@ TEST(GameFlow, FightPath) {
 TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
     FakeAIWorld world;
     static int side0lines = 0;
-    static const AIMatchFlowHooks hooks = [] {
-        AIMatchFlowHooks h{};
-        h.setline = [](int side, int) { side0lines += side == 0; };
-        return h;
-    }();
-    AI_SetMatchFlowHooks(&hooks);
+    AI_SetTraceSink([](const char* call, std::int32_t arg) {
+        side0lines += std::strcmp(call, "LINECHG_SetLine") == 0 && arg < 10; // side x 10 + line
+    });
     world.plays.push_back({5, 5, -1});
     GAMEFLOW_NewGame();
     ASSERT_TRUE(world.RunUntilState(GAME_STATE_STOPPAGE, 2000));
@@ -214,6 +214,7 @@ TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
     // 50000 game-timer units at 330 per tick
     EXPECT_EQ(ticks, 50000 / 330 + 1);
     EXPECT_GE(side0lines, 150); // the coach sets side 0's line every frame
+    AI_SetTraceSink(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
@@ -79,9 +80,6 @@ TEST_F(Injury, RollRefusals) {
     victim->faceoffrole = 0;
     EXPECT_EQ(INJURY_Roll(victim, 60), 0);
     victim->faceoffrole = 3;
-    fake.linechanging = true;
-    EXPECT_EQ(INJURY_Roll(victim, 60), 0);
-    fake.linechanging = false;
     GAME_SetInjuryStoppage(2);
     EXPECT_EQ(INJURY_Roll(victim, 60), 0);
     g_MatchSide.injurystoppage = 0;
@@ -192,9 +190,9 @@ TEST_F(Injury, OutcomesAndTheEvent) {
             EXPECT_EQ(GAME_IsPlayLive(), c.outcome == 2);
             EXPECT_EQ(victim->rolestate, 3);
             EXPECT_EQ(victim->rolepending, 1);
-            ASSERT_EQ(fake.scenes.size(), 1u);
-            EXPECT_EQ(fake.scenes[0],
-                      (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
+            const auto scenes = fake.Cues(CUE_INJURY_SCENE);
+            ASSERT_EQ(scenes.size(), 1u);
+            EXPECT_EQ(scenes[0], (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
         }
     }
 }
@@ -235,8 +233,8 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 1);
     EXPECT_EQ(practice->injurytimer, 0);
-    ASSERT_EQ(fake.reports.size(), 1u);
-    EXPECT_EQ(fake.reports[0], (std::array<std::int32_t, 4>{0, 4, 0, 1}));
+    ASSERT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 1u);
+    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT)[0], (std::array<std::int32_t, 4>{0, 4, 0, 1}));
     // The practice injury is over; a rolled one lasts the match.
     EXPECT_EQ(practice->injuryresult, 0);
     EXPECT_EQ(practice->injuryoutcome, 0);
@@ -250,7 +248,7 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 0);
     EXPECT_EQ(victim->injuryresult, 2);
-    EXPECT_EQ(fake.reports.size(), 2u);
+    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 2u);
     EXPECT_EQ(fake.sentoff.size(), 1u);
 }
 

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
@@ -8,6 +9,8 @@
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -53,12 +56,9 @@ TEST(PeriodEnd, RegulationAndOvertimeTable) {
 
 TEST(PeriodEnd, ShootoutTable) {
     static int resets = 0;
-    static const AIMatchFlowHooks hooks = [] {
-        AIMatchFlowHooks h{};
-        h.resetshootoutlineups = [] { ++resets; };
-        return h;
-    }();
-    AI_SetMatchFlowHooks(&hooks);
+    AI_SetTraceSink([](const char* call, std::int32_t) {
+        resets += std::strcmp(call, "AI_ResetShootoutLineups") == 0;
+    });
     struct Case {
         int attempts, extra, g0, g1, expect, winner; // winner -1: none
         int resets;
@@ -72,7 +72,6 @@ TEST(PeriodEnd, ShootoutTable) {
     };
     for (const Case& c : cases) {
         FakeAIWorld world;
-        AI_SetMatchFlowHooks(&hooks);
         resets = 0;
         Set(255, 0, 0, 2, 2, 2);
         GAME_SetStoppage();
@@ -87,6 +86,7 @@ TEST(PeriodEnd, ShootoutTable) {
         EXPECT_EQ(TeamStat(1, 4), c.winner == 0 ? 1 : 0);
         EXPECT_EQ(resets, c.resets);
     }
+    AI_SetTraceSink(nullptr);
     FakeAIWorld world;
     Set(255, 0, 0, 2, 2, 2);
     GAME_ClearStoppage(); // live play in a shoot-out: go on

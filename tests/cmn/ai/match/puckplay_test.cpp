@@ -2,9 +2,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/shell/ctrlqueue.h"
-#include "cmn/shell/engine_services.h"
 #include "support/ai_world.h"
 #include "support/fake_player_ai.h"
 
@@ -40,14 +38,14 @@ private:
 class PuckPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        CTRL_SetGameHooks(&kCtrl);
+        CTRL_SetMatch(&kCtrl);
         s_humans[0] = s_humans[1] = 0;
         CTRL_RecountControllers();
     }
     void TearDown() override {
         s_humans[0] = s_humans[1] = 0;
         CTRL_RecountControllers();
-        CTRL_SetGameHooks(nullptr);
+        CTRL_SetMatch(nullptr);
     }
     static void Humans(int side, int n) {
         s_humans[side] = n;
@@ -66,11 +64,11 @@ protected:
     FakeAIWorld world;
     FakePlayerAI ai;
     static inline int s_humans[2] = {0, 0};
-    static constexpr CtrlGameHooks kCtrl = [] {
-        CtrlGameHooks h = {};
-        h.sidecontrollers = [](int side) { return std::int32_t(s_humans[side]); };
-        return h;
-    }();
+    // The human controllers per side, as the match's set-up would count them.
+    struct HumanCount final : CtrlMatch {
+        std::int32_t SideControllers(int side) override { return s_humans[side]; }
+    };
+    static inline HumanCount kCtrl;
 };
 
 TEST_F(PuckPlay, StepActionsTakesPendingChangesThenUpdatesSkatersOnly) {
@@ -267,15 +265,6 @@ TEST_F(PuckPlay, BehaviourQueueHelpers) {
     s->onicestate = 0;
     AI_SetQueueSkipFlag(p);
     EXPECT_EQ(p->queue.skiponce, 1);
-}
-
-TEST_F(PuckPlay, TheMatchServicesRunItAtItsPlaceInTheTick) {
-    List(0, {{4, 10}});
-    MatchEngineServices services;
-    services.Call(EngineOp::AIPostStep);
-    EXPECT_TRUE(ai.calls.empty());
-    services.Call(EngineOp::PuckPlayDispatch);
-    EXPECT_EQ(ai.calls, Calls{"pickup 4"});
 }
 
 } // namespace

@@ -5,10 +5,11 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/shellhooks.h"
-#include "cmn/shell/engine_services.h"
-#include "cmn/shell/engine_start.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
 #include "support/ai_world.h"
+#include "support/fake_reactions.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,11 @@ namespace {
 
 constexpr std::uint32_t kOffsides = 1u << 9, kIcing = 1u << 10, kTwoLine = 1u << 11;
 
-std::vector<std::pair<std::int32_t, std::uint32_t>> s_announced;
-
-const RulesHooks kHooks = [] {
-    RulesHooks h{};
-    h.announcepenalty = [](std::int32_t code, std::uint32_t bit) {
-        s_announced.emplace_back(code, bit);
-    };
-    return h;
-}();
-
 // Live play in period 0: team 0 attacks positive z, team 1 negative z; every
 // player stands on the red line.
 class Rules : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
-    void TearDown() override { RULES_SetHooks(nullptr); }
 
     // A new match, live after the opening face-off.
     void Fresh() {
@@ -48,8 +38,6 @@ protected:
         for (int h = 0; h < AI_SKATER_HANDLES; ++h)
             world.Place(h, 0, 0);
         world.PlacePuck(0, 0);
-        s_announced.clear();
-        RULES_SetHooks(&kHooks);
         world.recorder.Clear();
     }
     FakeAIWorld& W() { return *holder; }
@@ -518,9 +506,10 @@ TEST_F(Rules, PenaltiesAreDelayedUntilTheOffendingTeamTouchesThePuck) {
     RULES_Update();
     EXPECT_TRUE(Stopped(21));
     EXPECT_EQ(Args(50), (std::vector<std::vector<std::int32_t>>{{21, -1, -1, -1}}));
-    // The spoken penalty name follows through the announcement task.
+    // The announcer speaks the penalty's name through the announcement task.
+    FakeReactions reactions;
     RULES_PenaltyAnnounceTask(0, 0);
-    EXPECT_EQ(s_announced, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{0x8005, 0x2}}));
+    EXPECT_EQ(reactions.calls, (std::vector<std::string>{"speech 4048005 1 2"}));
 }
 
 TEST_F(Rules, PenaltiesAgainstBothTeamsStopPlayAtOnce) {
@@ -625,21 +614,19 @@ TEST_F(Rules, AttemptEnds) {
 }
 
 TEST_F(Rules, TheEngineSetsTheRinkAndEndsAttempts) {
-    GAMEFLOW_InstallShellHooks();
-    IEngineServices& services = ENGINE_Services();
     GAMEOPT_SetWord(1u << 17);
     int step = 0;
     while (std::strcmp(ENGINE_InitStepName(step), "AIARENA_SetRinkSize") != 0)
         ++step;
-    services.InitStep(step + 1);
+    ENGINE_RunInitStep(step);
     EXPECT_EQ(AIARENA_Get().width, 4800.0f);
 
     MATCH().clockstopped = 1;
     GAME_SetShooter(3);
     GAME_SetPuckOwner(38);
-    services.Call(EngineOp::AttemptEndCheck);
+    CReplay::SetMode(1); // live play: the post-tick runs
+    ENGINE_PostTick();
     EXPECT_TRUE(RULES_IsCallPending());
-    GAMEFLOW_RemoveShellHooks();
 }
 
 } // namespace

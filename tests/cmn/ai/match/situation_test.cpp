@@ -5,6 +5,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/random.h"
 #include "support/ai_world.h"
@@ -31,7 +32,6 @@ class Situation : public ::testing::Test {
 protected:
     void SetUp() override {
         SITUATION_Reset();
-        SITUATION_SetHooks(nullptr);
         RAND_Seed(7);
         for (int t = 0; t < 2; ++t) {
             Coach* c = COACH_Get(t);
@@ -48,7 +48,6 @@ protected:
         std::copy(t0, t0 + 3, COACH_Get(0)->touchers);
         std::copy(t1, t1 + 3, COACH_Get(1)->touchers);
     }
-    void TearDown() override { SITUATION_SetHooks(nullptr); }
     FakeAIWorld world;
 };
 
@@ -173,46 +172,36 @@ TEST_F(Situation, RotateShiftsThePenaltyBox) {
     EXPECT_EQ(SITUATION_GetParams().rotate, 0);
 }
 
-struct HookState {
+// The storyteller's answers; the AI's (first choice, roles, lists) are its
+// least forms until it is built: none.
+struct Storyteller : MatchPresentation {
     bool linked = false;
+    std::int32_t StoryPick(int team) override { return team * 20 + 10; }
+    bool OffsideLinked(std::int32_t, std::int32_t) override { return linked; }
 };
-HookState s_h;
-
-const SituationHooks kHooks = [] {
-    SituationHooks h{};
-    h.firstchoice = [](int team) { return team * 20 + 9; };
-    h.storypick = [](int team) { return team * 20 + 10; };
-    h.officelists = [](int team, std::int32_t* out) {
-        for (int i = 0; i < 22; i += 2)
-            out[i] = team * 20 + i / 2;
-    };
-    h.shootoutskater = [] { return 27; };
-    h.positionrole = [](int team, int role) { return team * 20 + role; };
-    h.iscentre = [](std::int32_t handle) { return handle == 2 || handle == 22; };
-    h.offsidelinked = [](std::int32_t, std::int32_t) { return s_h.linked; };
-    return h;
-}();
 
 TEST_F(Situation, NeighboursAnswers) {
-    s_h = HookState();
-    SITUATION_SetHooks(&kHooks);
+    Storyteller story;
+    MATCH_SetPresentation(&story);
+    struct Reset {
+        ~Reset() { MATCH_SetPresentation(nullptr); }
+    } reset;
     SITUATION_Evaluate(0, 4, 0);
-    EXPECT_EQ(V(10), 9);
+    EXPECT_EQ(V(10), -1);
     EXPECT_EQ(V(30), 10);
     EXPECT_EQ(V(55), 10);
     EXPECT_EQ(V(11), 3);
     EXPECT_EQ(Range(167, 168), (std::vector<std::int32_t>{-1, -1}));
-    EXPECT_EQ(V(177), 0);
-    EXPECT_EQ(V(178), -1);
+    EXPECT_EQ(V(177), -1);
     EXPECT_EQ(V(198), -1);
-    EXPECT_EQ(V(215), 27);
-    EXPECT_EQ(Range(261, 270), (std::vector<std::int32_t>{4, 3, 5, 1, 2, 24, 23, 25, 21, 22}));
-    // First choice, story pick and focus stay off the bench list.
-    EXPECT_EQ(Range(17, 22), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 11}));
-    EXPECT_EQ(V(24), 13);
+    EXPECT_EQ(V(215), -1);
+    EXPECT_EQ(Range(261, 270), std::vector<std::int32_t>(10, -1));
+    // The story pick (10) stays off the bench list.
+    EXPECT_EQ(Range(17, 22), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(Range(23, 24), (std::vector<std::int32_t>{11, 12}));
 
-    SITUATION_Evaluate(0, 4, 44); // the announced centre is the first with the role
-    EXPECT_EQ(V(11), 2);
+    SITUATION_Evaluate(0, 4, 44); // no player has the centre role: the line's centre stays
+    EXPECT_EQ(V(11), 3);
 
     // A fight: team 1's fighter instigated it.
     FightRecord& fight = FIGHT_Record();
@@ -242,7 +231,7 @@ TEST_F(Situation, NeighboursAnswers) {
     RULES().ruleevent.offsideplayer = 23;
     SITUATION_Evaluate(0, -1, 24);
     EXPECT_EQ(V(171), 23);
-    s_h.linked = true;
+    story.linked = true;
     SITUATION_Evaluate(0, -1, 24);
     EXPECT_EQ(V(171), 24);
     SITUATION_Evaluate(0, -1, 0);

@@ -1,6 +1,8 @@
 #include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
@@ -145,21 +147,47 @@ private:
     std::uint32_t state_;
 };
 
+// The restore's calls in order: presentation's cues and the AI's least forms
+// (by the names they report).
 std::vector<MilestoneCall> s_calls;
-const MilestoneHooks kRecordCalls = {
-    [](MilestoneCall what, std::int32_t) { s_calls.push_back(what); }, nullptr, nullptr, nullptr};
+void RecordCue(const PresentationCue& cue) {
+    if (cue.kind == CUE_SNAPSHOT)
+        s_calls.push_back(static_cast<MilestoneCall>(cue.args[0]));
+}
+void RecordAICall(const char* call, std::int32_t) {
+    static const std::pair<const char*, MilestoneCall> kNames[] = {
+        {"AI_PeriodBookkeeping", MSC_AI_PERIOD_BOOKKEEPING},
+        {"AI_ReinitScene", MSC_AI_SCENE_REINIT},
+        {"AI_ReinitObjects", MSC_AI_OBJECTS_REINIT},
+        {"AI_RulesPartialReset", MSC_RULES_PARTIAL_RESET},
+        {"AI_ReinitRulesActors", MSC_RULES_ACTORS_REINIT},
+        {"AI_ResetChoreography", MSC_CHOREOGRAPHY_RESET},
+        {"AI_ClearScratch", MSC_AI_SCRATCH_CLEAR},
+        {"AI_ReinitRules", MSC_RULES_REINIT},
+        {"AI_ClearPhysicsPairs", MSC_PHYSICS_CLEARPAIRS},
+        {"AI_SetPlayerAnimFrameFlag", MSC_PLAYERANIM_FRAMEFLAG},
+        {"AI_ResetStateMachines", MSC_AI_RESETS},
+    };
+    for (const auto& [name, what] : kNames)
+        if (std::strcmp(call, name) == 0)
+            s_calls.push_back(what);
+}
+void RecordCalls(bool on) {
+    CUE_SetSink(on ? RecordCue : nullptr);
+    AI_SetTraceSink(on ? RecordAICall : nullptr);
+}
 
 class MilestoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GAMEDATA_Reset(&g_GameData);
         s_calls.clear();
-        MILESTONE_SetHooks(&kRecordCalls);
+        RecordCalls(true);
         milestone = CMilestone::Create();
     }
     void TearDown() override {
         CMilestone::Destroy();
-        MILESTONE_SetHooks(nullptr);
+        RecordCalls(false);
         MILESTONE_ClearRequests();
     }
     FakeAIWorld world{4242};
@@ -303,9 +331,10 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfAPeriodStartsTheNext) {
 
 std::vector<std::int32_t> s_attempts;
 TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
-    AIMatchFlowHooks ai{};
-    ai.setupattempt = [](int n) { s_attempts.push_back(n); };
-    AI_SetMatchFlowHooks(&ai);
+    AI_SetTraceSink([](const char* call, std::int32_t arg) {
+        if (std::strcmp(call, "SHOOTOUT_SetupAttempt") == 0)
+            s_attempts.push_back(arg);
+    });
     s_attempts.clear();
     GAMEOPT_SetWord(1u << 19); // overtime mode 1: a shoot-out after regulation
     MatchState& m = MATCH();
@@ -328,7 +357,7 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
     milestone->Take();
     milestone->RestoreLatest();
     EXPECT_EQ((std::vector<std::int32_t>{0, 3}), s_attempts);
-    AI_SetMatchFlowHooks(nullptr);
+    AI_SetTraceSink(nullptr);
 }
 
 TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
@@ -400,11 +429,10 @@ TEST_F(MilestoneTest, RestartIsRefusedForAResumedSave) {
 // restore fell in the event list.
 std::size_t s_firstrestore = 0;
 FakeAIWorld* s_world = nullptr;
-const MilestoneHooks kMarkRestore = {[](MilestoneCall what, std::int32_t) {
-                                         if (what == MSC_REPLAY_REWIND && s_firstrestore == 0)
-                                             s_firstrestore = s_world->recorder.events.size();
-                                     },
-                                     nullptr, nullptr, nullptr};
+void MarkRestore(const PresentationCue& cue) {
+    if (cue.kind == CUE_SNAPSHOT && cue.args[0] == MSC_REPLAY_REWIND && s_firstrestore == 0)
+        s_firstrestore = s_world->recorder.events.size();
+}
 
 void Script(FakeAIWorld& w) {
     w.plays.clear();
@@ -449,7 +477,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     FakeAIWorld w(777);
     s_world = &w;
     w.UseMilestones();
-    MILESTONE_SetHooks(&kMarkRestore);
+    CUE_SetSink(MarkRestore);
     w.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     Script(w);
@@ -473,7 +501,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    MILESTONE_SetHooks(nullptr);
+    CUE_SetSink(nullptr);
     s_world = nullptr;
 }
 

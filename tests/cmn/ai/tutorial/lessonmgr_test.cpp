@@ -1,36 +1,48 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/engine_start.h"
 #include "support/ai_world.h"
+#include "support/fight_fakes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct World {
+struct World : MatchPresentation {
     bool stream = false;
-    std::int32_t humans[2] = {1, 1};
+    bool StreamPlaying(int channel) override { return channel == 0 && stream; }
 };
 World s_w;
 
-const TutorialHooks kHooks = {
-    [] { return s_w.stream; },
-    [](int slot) -> std::int32_t { return slot == 0   ? 0
-                                          : slot == 6 ? 1
-                                                      : -1; },
-    [](int side) { return s_w.humans[side]; },
-};
+// The presentation's stream, one human controller on each side, and the
+// set-up's controller slots: slot 0 plays for team 0, slot 6 for team 1.
+void Connect(int humans0 = 1, int humans1 = 1) {
+    s_w.stream = false;
+    MATCH_SetPresentation(&s_w);
+    FAKE_SetControllers(humans0, humans1);
+    g_GameData.activeControllers = (1u << 0) | (1u << 6);
+    CTRLASSIGN_LoadFromSetup();
+}
+
+void Disconnect() {
+    MATCH_SetPresentation(nullptr);
+    FAKE_SetControllers(0, 0);
+    CTRL_SetMatch(nullptr);
+}
 
 class LessonManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        s_w = World();
-        TUTORIAL_SetHooks(&kHooks);
+        Connect();
         GAMEOPT_SetWord(0);
         STREAMHOLD_Create();
         ASSERT_TRUE(LESSONMGR_Create());
@@ -40,7 +52,7 @@ protected:
     }
     void TearDown() override {
         LESSONMGR_Destroy();
-        TUTORIAL_SetHooks(nullptr);
+        Disconnect();
     }
     // Runs the current step until the stream hold reports `hold`.
     void Finish(std::int32_t hold) {
@@ -194,7 +206,7 @@ TEST_F(LessonManagerTest, StagedUnlocks) {
 }
 
 TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
-    s_w.humans[0] = 2;
+    FAKE_SetControllers(2, 1);
     EXPECT_FALSE(LESSONMGR_UpdateEnabled());
     EXPECT_EQ(g_TutorialSwitch, 0);
     CPcldStep hint = Step(STEP_HINT);
@@ -206,7 +218,7 @@ TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
     EXPECT_FALSE(LESSONMGR_PickHint());
     // The lessons see the switch off.
     EXPECT_FALSE(LESSON_Start(m().lessons[0]));
-    s_w.humans[0] = 1;
+    FAKE_SetControllers(1, 1);
     EXPECT_TRUE(LESSONMGR_UpdateEnabled());
     GAMEOPT_SetWord(2);
     EXPECT_FALSE(LESSONMGR_UpdateEnabled());
@@ -233,21 +245,19 @@ namespace {
 TEST(LessonManagerLife, GameplayStartAndStop) {
     FakeAIWorld world;
     ZRVBC_Destroy(); // gameplay start registers the subscribers itself
-    TUTORIAL_SetHooks(&kHooks);
-    s_w = World();
+    Connect();
     GAMEOPT_SetWord(0);
-    MatchEngineServices services;
-    services.Call(EngineOp::StartGameplay);
+    ENGINE_StartGameplay();
     ASSERT_NE(g_LessonManager, nullptr);
     EXPECT_EQ(g_LessonManager->enabled, 1);
     EXPECT_NE(STREAMHOLD_Get(), nullptr);
     ZRVBC_BroadcastEvent(14, 0, 0);
     EXPECT_TRUE(g_LessonManager->lessons[0]->enabled);
-    services.Call(EngineOp::StopGameplay);
+    ENGINE_StopGameplay();
     EXPECT_EQ(g_LessonManager, nullptr);
     EXPECT_EQ(STREAMHOLD_Get(), nullptr);
     EXPECT_EQ(g_TutorialSwitch, 0);
-    TUTORIAL_SetHooks(nullptr);
+    Disconnect();
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
+#include "support/fight_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +18,13 @@
 
 namespace {
 
-const TutorialHooks kHooks = {
-    nullptr,
-    [](int slot) -> std::int32_t { return slot == 0 || slot == 1 ? 0
-                                          : slot == 6            ? 1
-                                                                 : -1; },
-    [](int) -> std::int32_t { return 1; },
-};
+// One human controller counted on each side; the set-up's slots 0 and 1
+// play for team 0, slot 6 for team 1, as every face-off loads them.
+void Connect() {
+    FAKE_SetControllers(1, 1);
+    g_GameData.activeControllers = (1u << 0) | (1u << 1) | (1u << 6);
+    CTRLASSIGN_LoadFromSetup();
+}
 
 TutorialTipRecord Tip(const RecordedEvent* e) {
     TutorialTipRecord r;
@@ -37,7 +40,7 @@ TutorialCompletionRecord Completion(const RecordedEvent* e) {
 class Lessons : public ::testing::Test {
 protected:
     void SetUp() override {
-        TUTORIAL_SetHooks(&kHooks);
+        Connect();
         GAMEOPT_SetWord(0);
         STREAMHOLD_Create();
         SKATER_Get(4)->controllerslot = 0;
@@ -50,7 +53,8 @@ protected:
     }
     void TearDown() override {
         LESSONMGR_Destroy();
-        TUTORIAL_SetHooks(nullptr);
+        FAKE_SetControllers(0, 0);
+        CTRL_SetMatch(nullptr);
         LESSON_SetEventReader(nullptr);
     }
     CLesson* L(int id) { return g_LessonManager->lessons[id]; }
@@ -177,9 +181,6 @@ TEST_F(Lessons, SlotChoice) {
 }
 
 TEST_F(Lessons, SlotTeamsFromTheControllerAssignment) {
-    static const TutorialHooks kAssigned = {nullptr, nullptr,
-                                            [](int) -> std::int32_t { return 1; }};
-    TUTORIAL_SetHooks(&kAssigned);
     const CtrlAssignState saved = g_CtrlAssign;
     for (CtrlSlot& slot : g_CtrlAssign.slot)
         slot.team = -1;

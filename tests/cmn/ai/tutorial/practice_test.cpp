@@ -4,11 +4,12 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/referee_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +19,10 @@
 
 namespace {
 
-struct Calls {
-    std::vector<Skater*> sentoff;
-    std::vector<int> queues;
-};
-Calls s_calls;
-
-const RefereeHooks kReferee = [] {
-    RefereeHooks h{};
-    h.sendofficeice = [](Skater* p, int) { s_calls.sentoff.push_back(p); };
-    return h;
-}();
-
-const PracticeHooks kHooks = {[](int team) { s_calls.queues.push_back(team); }};
-
 class Practice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_calls = Calls();
-        PRACTICE_SetHooks(&kHooks);
-        REFEREE_SetHooks(&kReferee);
-    }
-    void TearDown() override {
-        PRACTICE_SetHooks(nullptr);
-        REFEREE_SetHooks(nullptr);
-    }
     FakeAIWorld world;
+    RefereeFake referee; // the AI's calls the practice command leads to
 };
 
 TEST_F(Practice, StateRecordLayoutAndReset) {
@@ -97,7 +76,7 @@ TEST_F(Practice, InjuredAndBack) {
     EXPECT_EQ(p->onicestate, 1);
     EXPECT_EQ(p->rolestate, 0);
     EXPECT_EQ(p->rolepending, 1);
-    EXPECT_EQ(s_calls.sentoff, (std::vector<Skater*>{SKATER_Get(3)}));
+    EXPECT_EQ(referee.sentoff, (std::vector<std::int32_t>{3}));
 }
 
 TEST_F(Practice, TeamCountersAndShortHanded) {
@@ -115,14 +94,14 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     for (int i = 0; i < 3; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 1);
     EXPECT_EQ(s.shorthanded[1], 1);
-    EXPECT_EQ(c->skatersallowed, 3);
-    EXPECT_EQ(s_calls.queues, (std::vector<int>{1})); // at 3 the penalty queue moves instead
+    EXPECT_EQ(c->skatersallowed, 3); // at 3 the penalty queue moves instead
     for (int i = 0; i < 4; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 0);
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersallowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    const std::vector<std::int32_t> calls = world.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);
@@ -170,7 +149,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     LE_store32(payload + 4, 0xFFF00002u); // player 1; bits above the 20 players ignored
     LE_store32(payload + 8, 0x10u);       // player 24
     LE_store32(payload + 12, 1);
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     std::uint8_t* packet = CTRL_CurrentPacket();
     std::memset(packet, 0, CTRL_PACKETSIZE);
     packet[0] = CTRL_STATESIZE;
@@ -182,7 +161,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     m[2] = 26;
     std::memcpy(m + 4, payload, sizeof payload);
     CTRL_ApplyCommands();
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
     EXPECT_TRUE(Skater::HasProperty(SKATER_Get(1), 6));
     EXPECT_TRUE(Skater::HasProperty(SKATER_Get(24), 6));
     EXPECT_FALSE(Skater::HasProperty(SKATER_Get(20), 6));

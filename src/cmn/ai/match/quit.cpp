@@ -1,4 +1,4 @@
-#include "cmn/game/quit.h"
+#include "cmn/ai/match/quit.h"
 
 namespace {
 std::uint16_t gQuit = 0;

@@ -1,4 +1,4 @@
-#include "cmn/shell/shellmain.h"
+#include "cmn/shell/loop/shellmain.h"
 
 #include "sys/settings_store.h"
 
@@ -130,23 +130,44 @@ TEST_F(HeadlessRunTest, WithoutABrowserHostNoMatchStarts) {
 }
 
 TEST_F(HeadlessRunTest, ASecondInstanceEndsAtOnceWithZero) {
-    std::string first = dir / "first.log";
     std::string second = dir / "second.log";
-    // The first instance plays a long match in the background.
-    std::string background = command("match:1000000 quit", first) + " & echo $!";
-    FILE* pipe = popen(background.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    int pid = 0;
-    ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
-    pclose(pipe);
+    // The first instance plays a long match in the background, its output
+    // into a pipe: once it logs its last init step it holds the instance lock.
+    std::string first = command("match:1000000 quit", "/dev/null");
+    first = "exec " + first.substr(0, first.find(" >"));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/sh", "sh", "-c", first.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
     struct Stop {
-        int pid;
-        ~Stop() { kill(pid, SIGTERM); }
-    } stop{pid};
-    // Wait until the first holds the instance lock (it logs once its match runs).
-    for (int i = 0; i < 3000 && read(first).find("** _InitLoop_Comms") == std::string::npos; ++i)
-        usleep(10000);
-    ASSERT_NE(read(first).find("** _InitLoop_Comms"), std::string::npos) << read(first);
+        pid_t pid;
+        int fd;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            close(fd);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    } stop{pid, fds[0]};
+    // Reads until the line comes or the first instance ends (end of the pipe).
+    std::string text;
+    char buffer[4096];
+    while (text.find("** _InitLoop_Comms") == std::string::npos) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    ASSERT_NE(text.find("** _InitLoop_Comms"), std::string::npos) << text;
     int code = exitCode(std::system(command("match:5 quit", second).c_str()));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read(second).find("** CNSMem::Get"), std::string::npos) << read(second);

@@ -1,14 +1,17 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/shellhooks.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/game/quit.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/options.h"
+#include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
-#include "cmn/shell/engine.h"
-#include "cmn/shell/engine_start.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
+#include "cmn/shell/loop/gameplay.h"
+#include "cmn/shell/settings.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
@@ -50,21 +53,21 @@ void ApplyCommand(std::uint8_t code, const std::vector<std::uint8_t>& payload,
 
 TEST(ShellHooks, TheOptionCommandReplacesTheMatchOptionWord) {
     GAMEDATA_Reset(&g_GameData);
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     const std::uint32_t word = (3u << 19) | (2u << 25) | (7u << 2);
     ApplyCommand(20, Words({word}));
     EXPECT_EQ(g_GameData.optionWord, word);
     EXPECT_EQ(GAMEOPT_GetOvertimeMode(), 3);
     EXPECT_EQ(GAMEOPT_GetRefType(), 2);
     EXPECT_EQ(GAMEOPT_GetClockSpeed(), 7);
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
     ApplyCommand(20, Words({0}));
     EXPECT_EQ(g_GameData.optionWord, word);
 }
 
 TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     std::vector<std::uint8_t> record(65);
     for (std::size_t i = 0; i < record.size(); ++i)
         record[i] = static_cast<std::uint8_t>(i + 1);
@@ -103,37 +106,32 @@ TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
     EXPECT_EQ(PRACTICE_Get().clockhold, 1);
     ApplyCommand(26, Words({13, 0, 0, 0}));
     EXPECT_EQ(PRACTICE_Get().clockhold, 0);
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
 }
 
 TEST(ShellHooks, TheGameOverStateSetsTheShellsQuitWord) {
     FakeAIWorld world;
     GAMEFLOW_SetQuit(0);
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     COACH_Get(0)->matchend = 1; // the match ends without the stars
     GAMESTATE_Set(GAME_STATE_GAME_OVER);
     EXPECT_NE(GAMEFLOW_GetQuit(), 0);
-    GAMEFLOW_RemoveShellHooks();
+    SHELL_DisconnectMatch();
     GAMEFLOW_SetQuit(0);
 }
 
 TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
     g_GameData.seed = 0xC0FFEE;
     g_GameData.gameMode = 9;
     g_GameData.connectionMode = 2;
     g_GameData.savedGameMode = 1;
-    IEngineServices& services = ENGINE_Services();
-    EXPECT_EQ(services.Ask(EngineAsk::GameType), 9);
-    EXPECT_EQ(services.Ask(EngineAsk::NetworkMode), 2);
-    EXPECT_EQ(services.Ask(EngineAsk::ResumeKind), 1);
 
     ENGINE_InitGameplay();
     EXPECT_EQ(MATCH().randomstate, 0xC0FFEEu);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NEW_GAME); // a new game was started
-    EXPECT_EQ(services.Ask(EngineAsk::PeriodWord), MATCH().period);
-    EXPECT_EQ(services.Ask(EngineAsk::ClockHeld), 1);
+    EXPECT_EQ(ENGINE_FrameState().clockHold, 1);
     EXPECT_EQ(MATCH().ctrlassign, 1); // controllers take players from the first tick
 
     // Live play with time on the clock: the first tick leaves the clock alone
@@ -143,73 +141,101 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     MATCH().ticksleft = 5;
     GAME_ClearStoppage();
     RULES().ruleevent.playstate = 0;
-    ASSERT_EQ(services.Ask(EngineAsk::PlayLive), 1);
+    ASSERT_TRUE(GAME_IsPlayLive());
     const std::int32_t frames = MATCH().framecounter;
     GAME_Frame();
     EXPECT_EQ(MATCH().ticksleft, 5);
-    EXPECT_EQ(services.Ask(EngineAsk::ClockHeld), 0);
+    EXPECT_EQ(ENGINE_FrameState().clockHold, 0);
     GAME_Frame();
     EXPECT_EQ(MATCH().ticksleft, 4);
     EXPECT_EQ(MATCH().framecounter, frames + 2);
-    GAMEFLOW_RemoveShellHooks();
+    ENGINE_StopGameplay();
+    SHELL_DisconnectMatch();
 }
 
 TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
+    SHELL_ConnectMatch();
+    ENGINE_ResetFrameState();
     MATCH().period = 1;
     MATCH().secondsleft = 0;
     MATCH().ticksleft = 0;
     GAME_ClearStoppage();
     RULES().ruleevent.playstate = 0;
     world.recorder.Clear();
-    ENGINE_Services().Call(EngineOp::PeriodEndEvent);
+    GAME_Frame();
     ASSERT_EQ(world.recorder.Of(53).size(), 1u);
     // play goes on into the next period
     EXPECT_EQ(world.recorder.Of(53)[0]->payload, (std::vector<std::uint8_t>{1, 1}));
-    // and the period-end whistle stops play, so the event is not raised again
+    // the period-end whistle stopped play and the rules' step of the same
+    // tick blew the whistle, so the event is not raised again
     EXPECT_TRUE(GAME_IsPlayStopped());
-    EXPECT_EQ(ENGINE_Services().Ask(EngineAsk::PlayLive), 0);
-    // the rules' step of the tick blows the whistle for the period end
-    ENGINE_Services().Call(EngineOp::RuleUpdate);
     EXPECT_EQ(GAMESTATE_GetStoppageReason(), 3);
-    GAMEFLOW_RemoveShellHooks();
+    GAME_Frame();
+    EXPECT_EQ(world.recorder.Of(53).size(), 1u);
+    SHELL_DisconnectMatch();
+}
+
+int InitStepNamed(const char* name) {
+    for (int step = 0; step < ENGINE_INITSTEPS; ++step)
+        if (std::strcmp(ENGINE_InitStepName(step), name) == 0)
+            return step;
+    ADD_FAILURE() << name;
+    return -1;
 }
 
 TEST(ShellHooks, TheMatchsInitialisationSteps) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
-    IEngineServices& services = ENGINE_Services();
+    SHELL_ConnectMatch();
     g_GameData.sideSettings[0] = 1u << 11;
     g_GameData.sideSettings[1] = 0x5;
-    services.InitStep(59);
+    ENGINE_RunInitStep(InitStepNamed("_InitLoop_PostInit"));
     EXPECT_EQ(g_GameData.sideSettings[0], 1u << 20);
     EXPECT_EQ(g_GameData.sideSettings[1], 0x5u | (1u << 20));
     world.recorder.Clear();
-    for (int step = 1; step <= 71; ++step)
-        if (step != 59)
-            services.InitStep(step);
+    for (const char* name : {"Milestone", "AIARENA_SetRinkSize", "AI_InitObjects", "CLOCK_Init",
+                             "_InitLoop_SavedGames", "ZRVBC_BroadcastEvent"})
+        ENGINE_RunInitStep(InitStepNamed(name));
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{19})); // the game start
-    GAMEFLOW_RemoveShellHooks();
+    ENGINE_StopGameplay();
+    SHELL_DisconnectMatch();
+}
+
+TEST(ShellHooks, ThePreferencesStepCopiesTheDetailSwitchesToTheRenderLayer) {
+    GAMEDATA_Reset(&g_GameData);
+    ASSERT_TRUE(RENDER_CreateOptionHolder(14));
+    ShellSettings* settings = SHELL_Settings();
+    settings->reflectionsEnable = 1;
+    settings->offplayArena = 200;
+    settings->lightingEnable = 0;
+    ENGINE_RunInitStep(InitStepNamed("ENGINE_GetGamePrefs"));
+    EXPECT_EQ(settings->viewWord, 3u); // the match's preferences were taken
+    const RenderOptionHolder* holder = RENDER_OptionHolder();
+    EXPECT_EQ(holder->detail[RENDER_DETAIL_REFLECTIONS], 1u);
+    EXPECT_EQ(holder->detail[RENDER_DETAIL_OFFPLAYARENA], 200u);
+    EXPECT_EQ(holder->detail[RENDER_DETAIL_LIGHTING], 0u);
+    // no holder is no harm
+    RENDER_DestroyOptionHolder();
+    ENGINE_RunInitStep(InitStepNamed("ENGINE_GetGamePrefs"));
 }
 
 TEST(ShellHooks, TheSnapshotManagerLivesFromItsInitStepToTheTeardown) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
-    IEngineServices& services = ENGINE_Services();
-    services.InitStep(13); // "Milestone"
+    SHELL_ConnectMatch();
+    ENGINE_RunInitStep(InitStepNamed("Milestone"));
     ASSERT_NE(nullptr, CMilestone::Get());
     AI_RequestMilestone();
-    services.Call(EngineOp::MilestoneRequests);
+    CReplay::SetMode(2); // a playback: the pre-tick serves the requests, no match tick
+    ENGINE_PreTick();
     EXPECT_TRUE(CMilestone::Get()->Present());
-    services.Call(EngineOp::StopGameplay);
+    ENGINE_StopGameplay();
     EXPECT_EQ(nullptr, CMilestone::Get());
-    GAMEFLOW_RemoveShellHooks();
+    CReplay::SetMode(1);
+    SHELL_DisconnectMatch();
 }
 
 TEST(ShellHooks, TheAIPostStepRunsTheInjuryTimers) {
     FakeAIWorld world;
-    GAMEFLOW_InstallShellHooks();
     g_GameFlow.state = GAME_STATE_LIVE;
     MATCH().period = 0;
     MATCH().secondsleft = 600;
@@ -217,9 +243,8 @@ TEST(ShellHooks, TheAIPostStepRunsTheInjuryTimers) {
     Skater* injured = SKATER_Get(27);
     injured->injurytimer = 2;
     injured->injuryresult = 2;
-    ENGINE_Services().Call(EngineOp::AIPostStep);
+    AI_PostStep();
     EXPECT_EQ(injured->injurytimer, 1);
-    GAMEFLOW_RemoveShellHooks();
 }
 
 class SaveUserRecordsTest : public ::testing::Test {
@@ -228,10 +253,10 @@ protected:
         ASSERT_TRUE(user.ok());
         WORDAPI_setlanguage(0);
         GAMEDATA_Reset(&g_GameData);
-        GAMEFLOW_InstallShellHooks();
+        SHELL_ConnectMatch();
     }
     void TearDown() override {
-        GAMEFLOW_RemoveShellHooks();
+        SHELL_DisconnectMatch();
         WORDAPI_destroy();
     }
     UserRecord* Slot(int i) {

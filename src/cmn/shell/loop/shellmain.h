@@ -13,14 +13,6 @@ struct ShellProbes {
 };
 void SHELL_SetProbes(const ShellProbes* probes); // nullptr restores the real ones
 
-// The database manager is created and shut down through these until it is
-// linked in; none by default.
-struct ShellDatabaseHooks {
-    void (*init)();
-    void (*shutdown)();
-};
-void SHELL_SetDatabaseHooks(const ShellDatabaseHooks* hooks);
-
 // Returns 0; never returns on a fatal start-up failure.
 int SHELL_Main(int argc, char** argv);
 

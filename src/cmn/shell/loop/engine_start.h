@@ -13,6 +13,8 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
 
 constexpr int ENGINE_INITSTEPS = 71;
 const char* ENGINE_InitStepName(int index); // 0-based
+// Runs one step of the sequence (0-based) without its log line.
+void ENGINE_RunInitStep(int index);
 
 // Where the step log goes; standard output unless replaced (tests).
 using EngineLogFn = void (*)(const char* line);

@@ -1,15 +1,19 @@
-#include "cmn/shell/shellmain.h"
+#include "cmn/shell/loop/shellmain.h"
 
-#include "cmn/game/quit.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/automation/control.h"
+#include "cmn/db_/dbmanager.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"
-#include "cmn/shell/engine.h"
-#include "cmn/shell/engine_start.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
+#include "cmn/shell/loop/gameplay.h"
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "lib/cmn/feng/packages.h"
@@ -43,7 +47,6 @@ bool realRenderInit(bool fullscreen) {
 
 const ShellProbes kRealProbes = {SND_querymode, SHELL_GetFreeDiskSpaceKB, realRenderInit};
 ShellProbes gProbes = kRealProbes;
-ShellDatabaseHooks gDatabase = {nullptr, nullptr};
 
 std::int32_t gTimerFrequency = 0;
 CAsyncFileLoader* gLoader = nullptr;
@@ -112,8 +115,7 @@ void shutdown() {
     delete gScheduler;
     gScheduler = nullptr;
     LEAGUE_DestroyHolder();
-    if (gDatabase.shutdown)
-        gDatabase.shutdown();
+    dbManager::Shutdown();
     APP_DestroyMessageQueue();
     CReplay::Shutdown();
     FENG_ReleasePackages();
@@ -132,10 +134,6 @@ void shutdown() {
 
 void SHELL_SetProbes(const ShellProbes* probes) {
     gProbes = probes ? *probes : kRealProbes;
-}
-
-void SHELL_SetDatabaseHooks(const ShellDatabaseHooks* hooks) {
-    gDatabase = hooks ? *hooks : ShellDatabaseHooks{nullptr, nullptr};
 }
 
 const char* SHELL_FacesFolder() {
@@ -175,6 +173,11 @@ void SHELL_InitPlatform() {
 }
 
 int SHELL_Main(int, char**) {
+    // The front-end host and the controller queue reach the layers above
+    // them through what is installed here.
+    FEHOST_SetControlMaker(CZRVControlObject::Create);
+    FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
+    SHELL_ConnectMatch();
     std::time_t now = std::time(nullptr);
     CPU_detect();
 
@@ -211,8 +214,7 @@ int SHELL_Main(int, char**) {
     SHELL_RegisterWindowHandlers();
     APP_CreateMessageQueue();
     RENDER_CreateOptionHolder(14);
-    if (gDatabase.init)
-        gDatabase.init();
+    dbManager::Init();
     LEAGUE_CreateHolder();
     gScheduler = new CTaskScheduler(1);
     FEHOST_CreateHost();
@@ -227,5 +229,6 @@ int SHELL_Main(int, char**) {
         } while (SHELL_RunFrontEndSession(false));
     }
     shutdown();
+    SHELL_DisconnectMatch();
     return 0;
 }

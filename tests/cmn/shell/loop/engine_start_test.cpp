@@ -1,4 +1,4 @@
-#include "cmn/shell/engine_start.h"
+#include "cmn/shell/loop/engine_start.h"
 
 #include <gtest/gtest.h>
 

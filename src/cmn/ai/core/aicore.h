@@ -1,0 +1,31 @@
+// The gameplay AI's operations that the match flow calls. The gameplay AI is
+// not built yet: each operation does the least its callers need and grows
+// here when the AI is built.
+#pragma once
+
+#include <cstdint>
+
+struct Skater;
+struct tPuck;
+
+// Moves the team's penalty queue on by one instead of taking a fourth skater
+// off the ice. Nothing is queued until the AI keeps its penalty queue.
+void AI_AdvancePenaltyQueue(int team);
+
+// Whether the goalie had left his position when the goal went in; no goalie
+// AI keeps a position yet, so none has.
+bool AI_IsGoalieOutOfPosition(const Skater* goalie);
+
+// Credits a shot on goal to the team attacking the puck's end; the shot
+// statistics come with the puck's shot records.
+void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra);
+
+// The AI's first-choice player of a team, -1 none: no AI has chosen yet.
+std::int32_t AI_GetFirstChoice(int team);
+// Whether the player's role is centre; no roles are given yet.
+bool AI_IsCentre(std::int32_t handle);
+// The player of a team in a role 1..5, -1 none; no roles are given yet.
+std::int32_t AI_GetPositionRole(int team, int role);
+// The skater of the shoot-out order's current slot, -1 none; no order is
+// kept yet.
+std::int32_t AI_GetShootoutSkater();

@@ -1,0 +1,109 @@
+#include "cmn/ai/core/gamestate.h"
+
+#include "cmn/ai/airecords.h"
+
+namespace {
+AITraceSink gSink = nullptr;
+
+void note(const char* call, std::int32_t arg = -1) {
+    AI_Trace(call, arg);
+}
+} // namespace
+
+void AI_Trace(const char* call, std::int32_t arg) {
+    if (gSink)
+        gSink(call, arg);
+}
+
+void AI_SetTraceSink(AITraceSink sink) {
+    gSink = sink;
+}
+
+void AI_FaceoffPrepare() {
+    note("AI_FaceoffPrepare");
+}
+void AI_FaceoffSetup() {
+    note("AI_FaceoffSetup");
+}
+void AI_ResumeAfterWhistle() {
+    note("AI_ResumeAfterWhistle");
+}
+void AI_ReleaseShooter() {
+    note("AI_ReleaseShooter");
+}
+void AI_ShooterClean() {
+    note("AI_ShooterClean");
+}
+void AI_FightClean() {
+    note("AI_FightClean");
+}
+void AI_OvertimePrepare(int side) {
+    note("AI_OvertimePrepare", side);
+}
+void AI_PenaltyBox() {
+    note("AI_PenaltyBox");
+}
+void AI_NewGameSetup() {
+    note("AI_NewGameSetup");
+}
+void AI_ShootoutSetup() {
+    note("AI_ShootoutSetup");
+}
+void SHOOTOUT_SetupAttempt(std::int32_t attempts) {
+    note("SHOOTOUT_SetupAttempt", attempts);
+}
+void AI_ResetShootoutLineups() {
+    note("AI_ResetShootoutLineups");
+}
+void AI_PenaltyShotSetup() {
+    note("AI_PenaltyShotSetup");
+}
+void AI_ResetStoppage() {
+    note("AI_ResetStoppage");
+}
+void AI_HideCrowdActor() {
+    note("AI_HideCrowdActor");
+}
+
+bool LINECHG_IsChangePending() {
+    return false;
+}
+std::int32_t LINECHG_ChooseNextLine(int side) {
+    note("LINECHG_ChooseNextLine", side);
+    return 0;
+}
+void LINECHG_SetLine(int side, std::int32_t line) {
+    note("LINECHG_SetLine", side * 10 + line);
+}
+
+void AI_SubstituteInjured(Skater* s) {
+    note("AI_SubstituteInjured", s ? s->handle : -1);
+}
+void AIOBJ_SendOffIce(Skater* s, int) {
+    note("AIOBJ_SendOffIce", s ? s->handle : -1);
+}
+
+void AI_FillStoppageSummary(StoppageSummary*) {}
+
+void AI_Whistle() {
+    note("AI_Whistle");
+}
+void AI_StoppageReset() {
+    note("AI_StoppageReset");
+}
+void AI_NewGameReset() {
+    note("AI_NewGameReset");
+}
+void COACH_ClearBoth() {
+    note("COACH_ClearBoth");
+}
+void AI_ResetNets() {
+    note("AI_ResetNets");
+}
+void PUCK_SetVisible(bool visible) {
+    if (tPuck* puck = PUCK_Get())
+        puck->visible = visible ? 1 : 0;
+}
+void RULES_SetChecking(bool on) {
+    note("RULES_SetChecking", on ? 1 : 0);
+}

@@ -1,0 +1,61 @@
+// The gameplay AI's part of the game-state machine: the calls the match flow
+// makes at its named points. The gameplay AI is not built yet, so each does
+// the least its callers need: it only reports its name (and argument, -1
+// when it has none) to the AI trace sink, off by default, so tests see which
+// calls the match flow made.
+#pragma once
+
+#include <cstdint>
+
+struct Skater;
+
+using AITraceSink = void (*)(const char* call, std::int32_t arg);
+void AI_SetTraceSink(AITraceSink sink); // nullptr: off
+
+void AI_FaceoffPrepare();
+void AI_FaceoffSetup();
+void AI_ResumeAfterWhistle();
+void AI_ReleaseShooter();
+void AI_ShooterClean();
+void AI_FightClean();
+void AI_OvertimePrepare(int side);
+void AI_PenaltyBox();
+void AI_NewGameSetup();  // line-up and actor set-ups
+void AI_ShootoutSetup(); // the shoot-out line-ups
+void SHOOTOUT_SetupAttempt(std::int32_t attempts);
+void AI_ResetShootoutLineups();
+void AI_PenaltyShotSetup();
+void AI_ResetStoppage();  // both coaches' stoppage state
+void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
+
+// Line changes: whether one is still pending (none is without the team AI),
+// the team's next line (the first) and putting a line on the ice.
+bool LINECHG_IsChangePending();
+std::int32_t LINECHG_ChooseNextLine(int side);
+void LINECHG_SetLine(int side, std::int32_t line);
+
+// Reports a least form's call to the AI trace sink, if any.
+void AI_Trace(const char* call, std::int32_t arg = -1);
+
+// The injured player's substitution and a player sent off the ice (flag as
+// the caller gives it).
+void AI_SubstituteInjured(Skater* s);
+void AIOBJ_SendOffIce(Skater* s, int flag);
+
+// The AI's parts of the stoppage summary of event 25 (positions, the
+// tracked point); nothing is tracked yet, so the record keeps the match
+// flow's values.
+struct StoppageSummary;
+void AI_FillStoppageSummary(StoppageSummary* record);
+
+// The game-state machine's own calls into the AI: the whistle, the
+// stoppage and new-game resets, both coaches cleared, the nets back on their
+// goal lines and the puck's visibility.
+void AI_Whistle();
+void AI_StoppageReset();
+void AI_NewGameReset();
+void COACH_ClearBoth();
+void AI_ResetNets();
+void PUCK_SetVisible(bool visible);
+// The rules' checking switched on or off at the game-state machine's points.
+void RULES_SetChecking(bool on);

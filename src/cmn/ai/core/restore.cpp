@@ -1,0 +1,40 @@
+#include "cmn/ai/core/restore.h"
+
+#include "cmn/ai/core/gamestate.h"
+
+void AI_PeriodBookkeeping(std::int32_t periodsplayed) {
+    AI_Trace("AI_PeriodBookkeeping", periodsplayed);
+}
+void AI_ReinitScene() {
+    AI_Trace("AI_ReinitScene");
+}
+void AI_ReinitObjects() {
+    AI_Trace("AI_ReinitObjects");
+}
+void AI_RulesPartialReset() {
+    AI_Trace("AI_RulesPartialReset");
+}
+void AI_ReinitRulesActors() {
+    AI_Trace("AI_ReinitRulesActors");
+}
+void AI_ResetChoreography() {
+    AI_Trace("AI_ResetChoreography");
+}
+void AI_ClearScratch() {
+    AI_Trace("AI_ClearScratch");
+}
+void AI_ReinitRules() {
+    AI_Trace("AI_ReinitRules");
+}
+void AI_ClearPhysicsPairs() {
+    AI_Trace("AI_ClearPhysicsPairs");
+}
+void AI_SetPlayerAnimFrameFlag() {
+    AI_Trace("AI_SetPlayerAnimFrameFlag");
+}
+void AI_ResetStateMachines() {
+    AI_Trace("AI_ResetStateMachines");
+}
+void AI_ResetTacticians() {
+    AI_Trace("AI_ResetTacticians");
+}

@@ -1,0 +1,28 @@
+// What the match tells presentation that no match event carries: cues kept
+// in the order the match raised them. Presentation reads them after each
+// tick; the tick clears them before it runs. They never feed back into the
+// simulation, so peers agree whatever their presentation does with them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum PresentationCueKind : std::int32_t {
+    CUE_INJURY_SCENE,  // victim, location, checker, severity code
+    CUE_INJURY_REPORT, // team, player index in the team, location, injury result
+    CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
+    CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
+};
+
+struct PresentationCue {
+    PresentationCueKind kind;
+    std::int32_t args[4];
+};
+
+void CUE_Post(PresentationCueKind kind, std::int32_t a = -1, std::int32_t b = -1,
+              std::int32_t c = -1, std::int32_t d = -1);
+const std::vector<PresentationCue>& CUE_Pending();
+void CUE_Clear();
+// Sees every cue as it is posted (tests); none by default.
+using CueSink = void (*)(const PresentationCue& cue);
+void CUE_SetSink(CueSink sink);

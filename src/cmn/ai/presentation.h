@@ -1,0 +1,41 @@
+// The questions the match asks of presentation, which sits above it. The
+// default answers as when nothing is presenting; presentation installs its
+// own at start-up. Nothing the match computes from them may differ between
+// the peers of an online match.
+#pragma once
+
+#include <cstdint>
+
+class MatchPresentation {
+public:
+    virtual ~MatchPresentation() = default;
+    // A stream channel (0 commentary and tutorial speech) is playing.
+    virtual bool StreamPlaying(int channel) {
+        (void)channel;
+        return false;
+    }
+    // The storyteller: idle (no story runs), presenting, and whether it keeps
+    // the stoppage event 86 to itself.
+    virtual bool StoryIdle() { return true; }
+    virtual bool StoryPresenting() { return false; }
+    virtual bool StorySuppressesStoppageEvent() { return false; }
+    // An automatic replay runs that the match flow may stop.
+    virtual bool AutoReplayStoppable() { return false; }
+    // The storyteller's 602 bytes of a saved game: written into the file
+    // (left as they are without a storyteller) and taken back at a load.
+    virtual void SaveStory(std::uint8_t* state) { (void)state; }
+    virtual void LoadStory(const std::uint8_t* state) { (void)state; }
+    // The storyteller's pick of a team's player, -1 none.
+    virtual std::int32_t StoryPick(int team) {
+        (void)team;
+        return -1;
+    }
+    // The storyteller links the offside player to the puck carrier.
+    virtual bool OffsideLinked(std::int32_t offside, std::int32_t carrier) {
+        (void)offside, (void)carrier;
+        return false;
+    }
+};
+
+MatchPresentation& MATCH_Presentation();
+void MATCH_SetPresentation(MatchPresentation* presentation); // nullptr restores the default

@@ -1,0 +1,14 @@
+// The commentary as the frame loop services it. The commentary is not built
+// yet: it is off, so the frame never services it, and each operation does
+// the least its callers need until it is built here.
+#pragma once
+
+bool PBP_IsCommentaryOn();
+bool PBP_IsSpeechStarted();
+bool PBP_IsSpeechStreamIdle();
+void PBP_ServiceSpeech();
+void PBP_StartNextSpeech();
+void PBP_DuckForSpeech();
+void PBP_UnduckAfterSpeech();
+// A stream channel (0 the commentary) is playing.
+bool AUDIO_IsStreamPlaying(int channel);

@@ -1,0 +1,355 @@
+#include "cmn/shell/loop/engine.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/tick.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/puckplay.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/audio/commentary.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/gametimer.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/threads/msgchannel.h"
+#include "lib/platform/threads/synctask.h"
+
+namespace {
+
+EngineFrameState gState{};
+EngineStepSink gSink = nullptr;
+EngineTickSource gQueueSource;
+EngineTickSource* gSource = &gQueueSource;
+
+// A step whose subsystem is not built yet has only its name here; the issue
+// that builds it puts the call beside the name.
+void step(const char* name) {
+    ENGINE_Step(name);
+}
+
+void syncTasks() {
+    step("SyncTasks");
+    SYNCTASK_service(0);
+}
+
+// The set-up's network mode, 0 offline.
+std::int32_t networkMode() {
+    return g_GameData.connectionMode;
+}
+
+bool live() {
+    return CReplay::GetMode() == 1;
+}
+
+bool pendingWork() {
+    return gSource->OnlinePacing() && gSource->SessionPending() > 0;
+}
+
+// The in-game menus, automatic replays and the camera are not built yet: no
+// menu is open, no replay plays and no camera cut finishes.
+bool menuActive() {
+    return false;
+}
+bool autoReplayPlaying() {
+    return false;
+}
+bool cameraCutDone() {
+    return false;
+}
+
+// The commentary's stream hold and speech, and the music's ducking under it.
+void commentary() {
+    if (!PBP_IsCommentaryOn())
+        return;
+    step("StreamHoldUpdate");
+    const bool pending = CStreamHold::Update();
+    if (!pending && PBP_IsSpeechStreamIdle()) {
+        if (PBP_IsSpeechStarted()) {
+            step("ServiceSpeech");
+            PBP_ServiceSpeech();
+        } else {
+            step("StartNextSpeech");
+            PBP_StartNextSpeech();
+        }
+    }
+    if (AUDIO_IsStreamPlaying(0)) {
+        step("DuckForSpeech");
+        PBP_DuckForSpeech();
+    } else {
+        step("UnduckAfterSpeech");
+        PBP_UnduckAfterSpeech();
+    }
+}
+
+void applyCommands() {
+    step("ApplyCommands");
+    CTRL_ApplyCommands();
+}
+
+void countdownUnpause() {
+    step("CountdownUnpause");
+    CTRL_CountdownUnpause();
+}
+
+void localTicks() {
+    while (gSource->PacketDue(CTRL_CurrentPacket())) {
+        if (pendingWork())
+            break;
+        applyCommands();
+        if (CTRL_IsPauseRequested()) {
+            countdownUnpause();
+            break;
+        }
+        if (networkMode() != 0)
+            step("SetPrecision"); // SSE arithmetic has no precision to re-select
+        if (!pendingWork())
+            ENGINE_SimTick();
+        gState.inputTime = gSource->PostTickTime();
+    }
+}
+
+void requestPauseFocus() {
+    step("RequestPauseFocus");
+}
+
+// Event 53 with {the period-end decision, the period}, then rule event 3,
+// which the rules whistle at their step later in this tick.
+void periodEnd() {
+    step("PeriodEndEvent");
+    const std::uint8_t payload[2] = {static_cast<std::uint8_t>(GAMEFLOW_CheckPeriodEnd(0)),
+                                     static_cast<std::uint8_t>(MATCH().period)};
+    ZRVBC_DispatchPayload(EV_PERIOD_END, payload);
+    RULES_SignalInfraction(nullptr, 3, 0);
+}
+
+bool outOfPlayOrFight() {
+    const std::int32_t state = GAMESTATE_Get();
+    const bool fight = state >= GAME_STATE_FIGHT_START && state <= GAME_STATE_FIGHT_OVER;
+    return GAMESTATE_IsOutsidePlay() || fight;
+}
+
+} // namespace
+
+bool EngineTickSource::PacketDue(std::uint8_t* current) {
+    return CTRL_NextPacketDue(current) != 0;
+}
+
+std::int32_t EngineTickSource::PostTickTime() {
+    return CTRL_GetPacketTime();
+}
+
+void ENGINE_SetTickSource(EngineTickSource* source) {
+    gSource = source ? source : &gQueueSource;
+}
+
+void ENGINE_SetStepSink(EngineStepSink sink) {
+    gSink = sink;
+}
+
+void ENGINE_Step(const char* name) {
+    if (gSink)
+        gSink(name);
+}
+
+EngineFrameState& ENGINE_FrameState() {
+    return gState;
+}
+
+void ENGINE_ResetFrameState() {
+    gState = EngineFrameState{};
+}
+
+void ENGINE_SetRenderOnly(std::uint8_t flag) {
+    gState.renderPending = flag;
+}
+
+void ENGINE_DoFrame() {
+    ENGINE_Frame();
+}
+
+void ENGINE_Frame() {
+    syncTasks();
+    commentary();
+    step("HandleGameKeys");
+    step("PollInput");
+    if (menuActive() || autoReplayPlaying()) {
+        gState.renderPending = 1;
+        gState.renderHold = 0;
+    }
+    syncTasks();
+    step("TimerFrameStart");
+    g_ZRVTimer.FrameStart();
+    const std::int32_t mode = networkMode();
+    if (mode == 1 || mode == 2)
+        ENGINE_OnlineFrame();
+    else
+        localTicks();
+    step("OverlayUpdate");
+    step("AutoReplayFrame");
+    step("TimerFrameEnd");
+    g_ZRVTimer.FrameEnd(-1);
+    const bool isLive = live();
+    if (!isLive) {
+        step("TrajectoryHooks");
+        step("ReplayRecorderFrame");
+    }
+    if (cameraCutDone() && !CTRL_IsPauseRequested() && isLive)
+        gState.renderPending = 0;
+    if (gSource->OnlinePacing() && menuActive())
+        gState.renderPending = 1;
+    step("EventChannelsFrame");
+    EVFlush();
+    syncTasks();
+    if (gState.renderHold > 0 || gState.renderPending == 0)
+        return;
+    step(isLive ? "AnimationLive" : "AnimationPlayback");
+    step("CameraUpdate");
+    step("CameraSecondStep");
+    step("DirectorFrame");
+    if (WINDOW_exists() && CRender::IsOpen()) {
+        gState.focusLatch = 0;
+        step("RenderFrame");
+        syncTasks();
+        return;
+    }
+    if (!gState.focusLatch) {
+        if (g_GameData.gameMode != 9) {
+            step("CloseMenuAction");
+            requestPauseFocus();
+        }
+        gState.focusLatch = 1;
+    }
+    syncTasks();
+}
+
+void ENGINE_OnlineFrame() {
+    step("NetTimerUpdate");
+    gSource->NetTimerUpdate();
+    const std::int32_t due = gSource->NetTicksDue();
+    for (std::int32_t i = 0; i < due; ++i) {
+        if (!gSource->PacketDue(CTRL_CurrentPacket()))
+            continue;
+        if (pendingWork())
+            continue;
+        applyCommands();
+        const bool paused = CTRL_IsPauseRequested();
+        if (paused)
+            countdownUnpause();
+        step("SetPrecision");
+        if (!paused && !pendingWork())
+            ENGINE_SimTick();
+    }
+    const std::int32_t now = gSource->NetTime();
+    if (now > gState.lastNetTime)
+        gState.lastNetTime = now;
+    gState.inputTime = gState.lastNetTime;
+}
+
+void ENGINE_SimTick() {
+    // Presentation has read the last tick's cues.
+    CUE_Clear();
+    ENGINE_PreTick();
+    ENGINE_PostTick();
+}
+
+void ENGINE_PreTick() {
+    if (gSource->OnlinePacing())
+        step("AnimNetHooks");
+    step("MilestoneRequests");
+    MILESTONE_HandleRequests();
+    step("ReplayPreTick");
+    if (gState.gameplayReset) {
+        // Only the first tick after gameplay start.
+        step("TrajectoryPass1");
+        gState.gameplayReset = 0;
+    }
+    step("ResetContacts");
+    ENGINE_SetRenderOnly(1);
+    if (gState.renderHold > 0)
+        --gState.renderHold;
+    if (live()) {
+        GAME_Frame();
+    } else {
+        step("ReplayPlayerStep");
+        step("ShootMachineStep");
+    }
+}
+
+void GAME_Frame() {
+    step("MatchTickCount");
+    ++MATCH().framecounter;
+    step("PuckPathUpdate");
+    if (const tPuck* puck = PUCK_Get())
+        CPuckPath::Update(puck->position, puck->velocity, 61.0f);
+    step("ShootMachineStep");
+    step("RuleCheck");
+    step("RuleCheck");
+    if (GAME_IsPlayLive() && !gState.clockHold) {
+        step("ClockTick");
+        CLOCK_Tick();
+    } else {
+        gState.clockHold = 0;
+    }
+    step("AIObjectsStep");
+    CTRLASSIGN_Update();
+    step("LessonUpdate");
+    LESSONMGR_Update();
+    const MatchState& m = MATCH();
+    if (GAME_IsPlayLive() && m.secondsleft == 0 && m.ticksleft == 0 && !GAME_IsShootout())
+        periodEnd();
+    step("PuckClockDisplay");
+    step("FightStep");
+    FIGHT_Update();
+    step("CollisionVolumes");
+    AI_UpdateCollisionVolumes();
+    step("PhysicsStep");
+    step("AIThink");
+    AI_Think();
+    ENGINE_UpdateActors();
+    step("RuleCheck");
+    step("GameStateUpdate");
+    GAMESTATE_Update();
+    step("RuleUpdate");
+    RULES_Update();
+    step("AIPostStep");
+    AI_PostStep();
+    step("PuckPlayDispatch");
+    PUCKPLAY_Dispatch();
+    step("CrowdTick");
+}
+
+// The active-actor list is not built yet: no actor is on it.
+void ENGINE_UpdateActors() {
+    step("LineChangeStep");
+}
+
+void ENGINE_PostTick() {
+    if (!live())
+        return;
+    step("MotionStep");
+    AI_MotionStep();
+    step("CoachTick");
+    step("AttemptEndCheck");
+    RULES_CheckAttemptEnd();
+    step("StorytellerTick");
+    step("DirectorTick");
+    step("GameFlowPost");
+    step("TrajectoryPass2");
+    if (!outOfPlayOrFight())
+        step("ReplayRecordTick");
+    step(GAME_IsPlayStopped() ? "AutoReplayCancel" : "AutoReplayTick");
+    step("TimerAdvance");
+    g_ZRVTimer.Advance();
+    step("TrajectoryPass3");
+}

@@ -1,0 +1,428 @@
+#include "cmn/shell/loop/engine_start.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/fe/loadbar.h"
+#include "cmn/fe/snapshot.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
+#include "cmn/gameinterface/savedgames.h"
+#include "cmn/render_zqgl/options.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/display.h"
+#include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/settings.h"
+#include "cmn/shell/startup.h"
+#include "cmn/shell/userlog.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/net/nil.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/input/input.h"
+#include "lib/platform/input/window.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/msgchannel.h"
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/thread.h"
+#include "sys/msgbox.h"
+#include "sys/winmsg.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+EngineLogFn gSink = nullptr;
+bool gResumeHighlight = false;
+
+// The set-up's resume kind: 0 new, 1 saved game, 2 highlight, 3 quit.
+std::int32_t resumeKind() {
+    return g_GameData.savedGameMode;
+}
+
+void waitForWindow() {
+    while (!WINDOW_exists()) {
+        SYNCTASK_service(0);
+        THREAD_sleep(10);
+    }
+}
+
+std::int32_t freeBytes() {
+    return HEAP_totalfree(0);
+}
+
+std::int32_t largestBlock() {
+    return HEAP_largestfree(0);
+}
+
+// A step whose subsystem is not built yet only logs.
+void notBuilt() {}
+
+void setupPools() {
+    MEM_setuppools(2);
+}
+
+void openRender() {
+    waitForWindow();
+    CRender::Init(SHELL_Settings()->displayInAWindow == 0);
+}
+
+void openRenderMode() {
+    waitForWindow();
+    int width = 0, height = 0;
+    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    // The shell runs every display mode at 32 bits.
+    CRender::InitMode(float(width), float(height), 32, SHELL_Settings()->displayInAWindow == 0, 0);
+}
+
+void startLoadingPages() {
+    if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+        snapshot->Start();
+}
+
+void startLoadBar() {
+    CLoadBarCircle::Start(&kLoadBarStartPlacement);
+    // The cursor's display count to exactly -1: hidden.
+    int count = sys::show_cursor(false);
+    while (count < -1)
+        count = sys::show_cursor(true);
+    while (count > -1)
+        count = sys::show_cursor(false);
+}
+
+void createMilestones() {
+    CMilestone::Create();
+    MILESTONE_ClearRequests();
+}
+
+void resetSimTimers() {
+    g_ZRVTimer.ResetSimTimers();
+}
+
+void switchLoadingPage() {
+    if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+        snapshot->RequestSwitch();
+}
+
+// The director's set-up calls back the gameplay start.
+void initDirector() {
+    ENGINE_InitGameplay();
+}
+
+void announceGameStart() {
+    ZRVBC_BroadcastEvent(EV_GAME_START);
+}
+
+// The match's preferences, and the render layer's detail switches from the
+// settings.
+void gamePrefs() {
+    ENGINE_GetGamePrefs();
+    if (RenderOptionHolder* holder = RENDER_OptionHolder()) {
+        const ShellSettings* settings = SHELL_Settings();
+        const std::uint32_t details[RENDER_DETAIL_COUNT] = {
+            settings->reflectionsEnable, settings->iceTexture,    settings->puckShadow,
+            settings->offplayArena,      settings->offplayPlayer, settings->onplayArena,
+            settings->onplayPlayer,      settings->lightingEnable};
+        for (int i = 0; i < RENDER_DETAIL_COUNT; ++i)
+            holder->detail[i] = details[i];
+    }
+}
+
+void setSideWords() {
+    for (std::uint32_t& word : g_GameData.sideSettings)
+        word = (word & ~(1u << 11)) | (1u << 20);
+}
+
+void markHighlight() {
+    // The in-game menus read the marker; their resume entry comes with them.
+    gResumeHighlight = resumeKind() == 2;
+}
+
+void finishLoading() {
+    // The loading pages stay up until their pacing is done.
+    while (CWindowSnapshot::Get() && !CWindowSnapshot::Get()->RequestFinish()) {
+        SYNCTASK_service(0);
+        THREAD_sleep(10);
+    }
+    CLoadBarCircle::Shutdown();
+    CWindowSnapshot::Destroy();
+}
+
+void startControllerQueue() {
+    CTRL_StartGame();
+}
+
+void pauseResumedGame() {
+    // A saved game or a highlight starts paused; a new match only when the
+    // window is gone (except game type 9).
+    const std::int32_t resume = resumeKind();
+    if (resume == 1 || resume == 2 || (!WINDOW_exists() && g_GameData.gameMode != 9))
+        ENGINE_Step("RequestPauseFocus");
+}
+
+struct InitStep {
+    const char* name;
+    void (*run)();
+};
+
+constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
+    {"CNSMem::Get", setupPools},
+    {"GEOMLIB::GeomLib()->Init", notBuilt},
+    {"DIR_ClearGameplayCalled", notBuilt},
+    {"CRender::Init", openRender},
+    {"CAutoReplayManager::Init", notBuilt},
+    {"EVInit", [] { EVInit(); }},
+    {"EVEnable", [] { EVEnable(); }},
+    {"_InitLoop_Audio", notBuilt},
+    {"CRender::Init", openRenderMode},
+    {"_InitLoop_LoadingStart", startLoadingPages},
+    {"CLoadBarCircle::Init", [] { CLoadBarCircle::Init(); }},
+    {"CLoadBarCircle::Start", startLoadBar},
+    {"Milestone", createMilestones},
+    {"CSkeleton::InitMaxBones", notBuilt},
+    {"InitZRVSkeletons", notBuilt},
+    {"InitZRVAnim", notBuilt},
+    {"LoadPlayerBanks", notBuilt},
+    {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
+    {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
+    {"Actor_InitCollision", notBuilt},
+    // The controller slots come with the match actors.
+    {"AI_InitObjects", [] { CTRLASSIGN_Init(); }},
+    {"_InitLoop_Replay", REPLAY_InitForMatch},
+    {"CLOCK_Init", CLOCK_Init},
+    {"ENGINE_GetGamePrefs", gamePrefs},
+    {"tPhysicsEngine", notBuilt},
+    {"CHOREO_initialize", notBuilt},
+    {"ANALREPL_Init", notBuilt},
+    {"RENDER_PreInit", notBuilt},
+    {"OverlayManager", notBuilt},
+    {"UGIMAN_Init", notBuilt},
+    {"RENDER_Init", waitForWindow},
+    {"RENDER_SetPuckTraj", notBuilt},
+    {"RENDER_SetNetTraj", notBuilt},
+    {"RENDER_SetNetTraj", notBuilt},
+    {"_InitLoop_Loading", notBuilt},
+    {"_InitLoop_BigHead", notBuilt},
+    {"ACTOR_Initialise", notBuilt},
+    {"InitBodyPartSkeletons", notBuilt},
+    {"InitBodyAnimParts", notBuilt},
+    {"LoadFacialExprBanks", notBuilt},
+    {"LoadHandAnimBanks", notBuilt},
+    {"RMLoad", waitForWindow},
+    {"_InitLoop_Loading", switchLoadingPage},
+    {"ICInit", notBuilt},
+    {"_InitLoop_AddtoTuner", notBuilt},
+    {"CM_SetCamSettings", notBuilt},
+    {"RENDER_Mode", notBuilt},
+    {"_InitLoop_SavedGames", ENGINE_InitSavedGames},
+    {"DIR_Init", initDirector},
+    {"_InitLoop_FinalLoading", notBuilt},
+    {"CSongInfo::SetSongMode", notBuilt},
+    {"InitDevices2", notBuilt},
+    {"DIR_Init2", notBuilt},
+    {"FILELOC_purgepreload", FILELOC_purgepreload},
+    {"AUDIO_RegisterSynctasks", notBuilt},
+    {"KORT_CrowdInit", notBuilt},
+    {"ZRVBC_BroadcastEvent", announceGameStart},
+    {"_InitLoop_TauntStrings", notBuilt},
+    {"_InitLoop_PostInit", setSideWords},
+    {"_InitLoop_SavedGames2", markHighlight},
+    {"GMInitMENU", notBuilt},
+    {"_InitLoop_MiscAudio", notBuilt},
+    {"_InitLoop_LoadingComplete", finishLoading},
+    {"CTRL_StartGame", startControllerQueue},
+    {"_InitLoop_LoadingDone", notBuilt},
+    {"_InitLoop_MiscPC", pauseResumedGame},
+    {"CrowdControl::Init()", notBuilt},
+    {"gReplay.Ready", notBuilt},
+    {"CM_GameplayCoverage", notBuilt},
+    {"TasmorCameraSystem", notBuilt},
+    {"_InitLoop_Comms", notBuilt},
+};
+
+// The profile records are packed 284-byte records, so the block's bytes can
+// be taken as records in place.
+UserRecord* controllerSlots() {
+    return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles);
+}
+
+} // namespace
+
+bool SHELL_IsResumeHighlight() {
+    return gResumeHighlight;
+}
+
+void ENGINE_InitGameplay() {
+    ENGINE_StartGameplay();
+    CTRL_ResetPause();
+}
+
+void ENGINE_StartGameplay() {
+    ZRVBC_RegisterSubscribers();
+    MATCHSTATE_Reset();
+    FIGHT_Create();
+    // The reset clears the generator that game start seeded: seed it again so
+    // the match plays with its set-up's seed.
+    AIUTIL_SeedRandom();
+    GAME_SetStoppage();
+    ENGINE_FrameState().clockHold = 1;
+    STREAMHOLD_Create();
+    LESSONMGR_Create();
+    LESSONMGR_UpdateEnabled();
+    // The reset cleared the assignment switch: the set-up's controllers take
+    // their players from the first tick.
+    CTRLASSIGN_LoadFromSetup();
+    CTRLASSIGN_SetActive(true);
+    if (MATCH().period == 0)
+        ENGINE_ResetGameplay();
+    ENGINE_FrameState().gameplayReset = 1;
+    GAMEFLOW_SetQuit(0);
+}
+
+void ENGINE_ResetGameplay() {
+    GAMEFLOW_NewGame();
+}
+
+void ENGINE_RestartGameplay() {
+    if (MATCH().period == 0)
+        ENGINE_ResetGameplay();
+}
+
+void ENGINE_StopGameplay() {
+    LESSONMGR_Destroy();
+    STREAMHOLD_Destroy();
+    FIGHT_Destroy();
+    ZRVBC_Destroy();
+    CMilestone::Destroy();
+    MILESTONE_ClearRequests();
+}
+
+void ENGINE_SaveUserRecords() {
+    GAMEFLOW_CheckPeriodEnd(0);
+    // Not while a highlight plays back, nor after the in-game quit.
+    if (g_GameData.savedGameMode > 1)
+        return;
+    UserRecord* slots = controllerSlots();
+    for (int i = 0; i < USERLOG_SLOTS; ++i)
+        if (slots[i].index != 0)
+            USERLOG_WriteRecord(&slots[i]);
+}
+
+const char* ENGINE_InitStepName(int index) {
+    return index >= 0 && index < ENGINE_INITSTEPS ? kSteps[index].name : "";
+}
+
+void ENGINE_RunInitStep(int index) {
+    if (index < 0 || index >= ENGINE_INITSTEPS)
+        return;
+    ENGINE_Step(kSteps[index].name);
+    kSteps[index].run();
+}
+
+void ENGINE_SetInitLogSink(EngineLogFn sink) {
+    gSink = sink;
+}
+
+int ENGINE_FormatInitStep(char* out, int size, const char* name, std::int32_t used,
+                          std::int32_t freeNow, std::int32_t blockNow, std::int32_t elapsed) {
+    char dots[27];
+    int length = int(std::strlen(name));
+    int count = length >= 25 ? 1 : 26 - length;
+    std::memset(dots, '.', std::size_t(count));
+    dots[count] = '\0';
+    return std::snprintf(out, std::size_t(size),
+                         "** %s%s\tUsed = %8d\tFree = %8d\tblock = %8d\ttime = %d\n", name, dots,
+                         used, freeNow, blockNow, elapsed);
+}
+
+void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t freeBefore,
+                        std::int32_t) {
+    std::int32_t freeNow = freeBytes();
+    char line[160];
+    ENGINE_FormatInitStep(line, sizeof line, name, freeBefore - freeNow, freeNow, largestBlock(),
+                          g_ZRVTimer.m_ms.GetRaw() - timeBefore);
+    if (gSink) {
+        gSink(line);
+    } else {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+    if (NIL_IsStarted())
+        NIL_ServiceOnce();
+}
+
+void ENGINE_InitLoop() {
+    ENGINE_FrameState().focusLatch = 0;
+    for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
+        std::int32_t time = g_ZRVTimer.m_ms.GetRaw();
+        std::int32_t free = freeBytes();
+        std::int32_t block = largestBlock();
+        ENGINE_RunInitStep(i);
+        ENGINE_LogInitStep(kSteps[i].name, time, free, block);
+    }
+}
+
+void ENGINE_StartGame() {
+    char text[256];
+    SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
+    waitForWindow();
+    bool opened = CRender::Init(SHELL_Settings()->displayInAWindow == 0);
+    int width = 0, height = 0;
+    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    if (!opened || !(CRender::IsDisplayModeSupported(width, height) ||
+                     CRender::QueryCapability(4) || CRender::QueryCapability(0))) {
+        sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
+                         sys::MessageBoxButtons::Ok);
+        CRender::Shutdown();
+        CLoadBarCircle::StopDrawing();
+        CWindowSnapshot::Destroy();
+        EXITFUNC_exit();
+    }
+    AIUTIL_SeedRandom();
+    ENGINE_InitLoop();
+    // A resumed saved game is drawn from its first tick; a new match holds
+    // rendering for four ticks.
+    const std::int32_t resume = resumeKind();
+    if (resume != 1 && resume != 2)
+        ENGINE_FrameState().renderHold = 4;
+    if (CTRL_IsIdle())
+        CTRL_StartGame();
+}
+
+void ENGINE_Shutdown() {
+    if (resumeKind() == 0)
+        ENGINE_SaveUserRecords();
+    CTRL_ResetPause();
+    SYNCTASK_service(0);
+    EVDisable();
+    EVFlush();
+    if (!CTRL_IsIdle())
+        CTRL_StopGame();
+    ENGINE_StopGameplay();
+    FILELOC_purgepreload();
+    CReplay::Shutdown();
+    CRender::Shutdown();
+    MEM_releasepools(2);
+}
+
+void ENGINE_EndGame() {
+    if (!CTRL_IsIdle())
+        CTRL_StopGame();
+    ENGINE_Shutdown();
+    while (INPUT_callhook() != 0) {
+    }
+}

@@ -1,0 +1,73 @@
+#include "cmn/shell/loop/gameplay.h"
+
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/ai/tutorial/practice.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/userlog.h"
+#include "lib/platform/core/lebytes.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The controller commands' effects on the match's set-up block and flow.
+class MatchCommands final : public CtrlMatch {
+public:
+    void OptionWord(std::uint32_t word) override { GAMEOPT_SetWord(word); }
+    // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.
+    std::int32_t SideControllers(int side) override {
+        if (side != 0 && side != 1)
+            return 0;
+        const std::uint32_t mask = (g_GameData.activeControllers >> (6 * side)) & 0x3F;
+        return std::popcount(mask);
+    }
+    std::uint32_t* ControlWord(int side) override {
+        return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
+    }
+    void SetupRecord(int side, const std::uint8_t* data65) override {
+        if (side == 0 || side == 1)
+            std::memcpy(&g_GameData.team[side], data65, 65);
+    }
+    void Assignment(const std::uint8_t* data28) override {
+        static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
+                      28);
+        std::memcpy(g_GameData.slotFlags, data28, 28);
+    }
+    void AITuning(const std::uint8_t* data16) override {
+        static_assert(sizeof g_GameData.sliders == 16);
+        std::memcpy(g_GameData.sliders, data16, 16);
+    }
+    // The practice command: code, the two teams' player masks and the value,
+    // as four words.
+    void Tutorial(const std::uint8_t* payload, std::int32_t length) override {
+        if (length < 16)
+            return;
+        PRACTICE_ApplyCommand(static_cast<std::int32_t>(LE_load32(payload)), LE_load32(payload + 4),
+                              LE_load32(payload + 8),
+                              static_cast<std::int32_t>(LE_load32(payload + 12)));
+    }
+};
+
+MatchCommands s_commands;
+
+UserRecord* ControllerSlots() {
+    // The profile records are packed 284-byte records, so the block's bytes
+    // can be taken as records in place.
+    return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles);
+}
+
+} // namespace
+
+void SHELL_ConnectMatch() {
+    CTRL_SetMatch(&s_commands);
+    USERLOG_setslots(ControllerSlots());
+}
+
+void SHELL_DisconnectMatch() {
+    USERLOG_setslots(nullptr);
+    CTRL_SetMatch(nullptr);
+}

@@ -1,0 +1,292 @@
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/shellmain.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/platform/input/window.h"
+#include "support/ai_world.h"
+#include "support/fresh_heap.h"
+#include "sys/gfx_null.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Seq = std::vector<std::string>;
+
+void append(Seq& to, const Seq& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// One live tick with no actors and play stopped between states: nothing is
+// recorded for the replay buffers and the automatic replay is cancelled.
+Seq tick(bool first) {
+    Seq s = {"MilestoneRequests", "ReplayPreTick"};
+    if (first)
+        s.push_back("TrajectoryPass1");
+    append(s, {"ResetContacts",    "MatchTickCount", "PuckPathUpdate",   "ShootMachineStep",
+               "RuleCheck",        "RuleCheck",      "AIObjectsStep",    "LessonUpdate",
+               "PuckClockDisplay", "FightStep",      "CollisionVolumes", "PhysicsStep",
+               "AIThink",          "LineChangeStep", "RuleCheck",        "GameStateUpdate",
+               "RuleUpdate",       "AIPostStep",     "PuckPlayDispatch", "CrowdTick",
+               "MotionStep",       "CoachTick",      "AttemptEndCheck",  "StorytellerTick",
+               "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",  "AutoReplayCancel",
+               "TimerAdvance",     "TrajectoryPass3"});
+    return s;
+}
+
+Seq frame(int ticks, bool first, bool render) {
+    Seq s = {"SyncTasks", "HandleGameKeys", "PollInput", "SyncTasks", "TimerFrameStart"};
+    for (int i = 0; i < ticks; ++i) {
+        s.push_back("ApplyCommands");
+        append(s, tick(first && i == 0));
+    }
+    append(s, {"OverlayUpdate", "AutoReplayFrame", "TimerFrameEnd", "EventChannelsFrame",
+               "SyncTasks"});
+    if (render)
+        append(s, {"AnimationLive", "CameraUpdate", "CameraSecondStep", "DirectorFrame",
+                   "RenderFrame", "SyncTasks"});
+    return s;
+}
+
+Seq* s_steps = nullptr;
+std::function<void(const std::string&)>* s_onStep = nullptr;
+
+void Record(const char* step) {
+    s_steps->push_back(step);
+    if (*s_onStep)
+        (*s_onStep)(step);
+}
+
+// Packets and network time from a script, as the online layer's lockstep
+// queue would deliver them.
+class ScriptedSource : public EngineTickSource {
+public:
+    bool PacketDue(std::uint8_t* current) override {
+        if (packets.empty())
+            return false;
+        const bool due = packets.front() != 0;
+        packets.pop_front();
+        if (due) {
+            // The controllers' state message alone: no command.
+            std::memset(current, 0, CTRL_PACKETSIZE);
+            current[0] = CTRL_STATESIZE;
+            current[1] = CTRL_SIDE0;
+            current[2] = 1;
+        }
+        return due;
+    }
+    std::int32_t PostTickTime() override { return 0; }
+    bool OnlinePacing() override { return pacing; }
+    std::int32_t SessionPending() override { return pending; }
+    std::int32_t NetTicksDue() override { return ticksdue; }
+    std::int32_t NetTime() override {
+        if (nettimes.empty())
+            return 0;
+        const std::int32_t t = nettimes.front();
+        nettimes.pop_front();
+        return t;
+    }
+
+    std::deque<int> packets;
+    std::deque<std::int32_t> nettimes;
+    bool pacing = false;
+    std::int32_t pending = 0;
+    std::int32_t ticksdue = 0;
+};
+
+class EngineFrameTest : public testsupport::FreshHeap {
+protected:
+    void SetUp() override {
+        FreshHeap::SetUp();
+        ENGINE_ResetFrameState();
+        GAMEFLOW_SetQuit(0);
+        CTRL_ResetPause();
+        CReplay::SetMode(1);
+        GAME_SetStoppage(); // between states: no clock runs
+        s_steps = &steps;
+        s_onStep = &onStep;
+        ENGINE_SetStepSink(Record);
+        ENGINE_SetTickSource(&source);
+        WINDOW_reset();
+    }
+    void TearDown() override {
+        ENGINE_SetStepSink(nullptr);
+        ENGINE_SetTickSource(nullptr);
+        CRender::Shutdown();
+        WINDOW_reset();
+        CTRL_ResetPause();
+        ENGINE_ResetFrameState();
+        GAMEFLOW_SetQuit(0);
+        FreshHeap::TearDown();
+    }
+    // A main window and an open render device: frames can be drawn.
+    void OpenWindow() {
+        setmainwindow(1, 1, 0);
+        CRender::InstallSystem(new sys::NullGfxSystem);
+        ASSERT_TRUE(CRender::Init(false));
+    }
+    // Starts a new match: rendering held for four ticks, first-tick pass due.
+    void newMatch() {
+        ENGINE_FrameState().renderHold = 4;
+        ENGINE_FrameState().gameplayReset = 1;
+    }
+    int count(const std::string& step) const {
+        return int(std::count(steps.begin(), steps.end(), step));
+    }
+    FakeAIWorld world;
+    ScriptedSource source;
+    Seq steps;
+    std::function<void(const std::string&)> onStep;
+};
+
+TEST_F(EngineFrameTest, OneTickPerDuePacketAndTheFirstDrawAfterFourTicks) {
+    OpenWindow();
+    newMatch();
+    // Frame 1: two packets, frame 2: none, frame 3: two, frame 4: one.
+    source.packets = {1, 1, 0, 0, 1, 1, 0, 1, 0};
+    for (int i = 0; i < 4; ++i)
+        ENGINE_Frame();
+    Seq expected;
+    append(expected, frame(2, true, false));
+    append(expected, frame(0, false, false)); // no tick, nothing keeps rendering on
+    append(expected, frame(2, false, true));  // fourth tick done: drawn
+    append(expected, frame(1, false, true));
+    EXPECT_EQ(steps, expected);
+}
+
+TEST_F(EngineFrameTest, AResumedGameIsDrawnFromItsFirstTick) {
+    OpenWindow();
+    source.packets = {1, 0};
+    ENGINE_Frame();
+    EXPECT_EQ(steps, frame(1, false, true));
+}
+
+TEST_F(EngineFrameTest, APauseInAPacketStopsTheLoopBeforeItsTick) {
+    source.packets = {1, 1};
+    // The in-game menu's pause arrives with the first packet's commands.
+    onStep = [](const std::string& step) {
+        if (step == "ApplyCommands")
+            CTRL_SetPauseLevel(1);
+    };
+    ENGINE_Frame();
+    Seq expected = {"SyncTasks",       "HandleGameKeys", "PollInput",          "SyncTasks",
+                    "TimerFrameStart", "ApplyCommands",  "CountdownUnpause",   "OverlayUpdate",
+                    "AutoReplayFrame", "TimerFrameEnd",  "EventChannelsFrame", "SyncTasks"};
+    EXPECT_EQ(steps, expected); // no tick ran, so nothing is drawn
+    // The second packet was left for a later frame.
+    EXPECT_EQ(source.packets.size(), 1u);
+}
+
+TEST_F(EngineFrameTest, OnlinePacingWithPendingWorkLeavesTheLoopUnticked) {
+    source.pacing = true;
+    source.pending = 2;
+    source.packets = {1, 1};
+    ENGINE_Frame();
+    EXPECT_EQ(count("ApplyCommands"), 0);
+}
+
+TEST_F(EngineFrameTest, ALostWindowRequestsOnePauseUntilAFrameRendersAgain) {
+    // Every frame ticks once, which keeps it rendering.
+    source.packets = {1, 0, 1, 0};
+    ENGINE_Frame();
+    ENGINE_Frame();
+    EXPECT_EQ(count("RequestPauseFocus"), 1);
+    OpenWindow();
+    source.packets = {1, 0};
+    ENGINE_Frame();
+    EXPECT_EQ(ENGINE_FrameState().focusLatch, 0);
+    CRender::Shutdown();
+    source.packets = {1, 0};
+    ENGINE_Frame();
+    EXPECT_EQ(count("RequestPauseFocus"), 2);
+
+    // A scripted game type never asks for it.
+    steps.clear();
+    ENGINE_ResetFrameState();
+    g_GameData.gameMode = 9;
+    source.packets = {1, 0};
+    ENGINE_Frame();
+    EXPECT_EQ(count("RequestPauseFocus"), 0);
+    EXPECT_EQ(ENGINE_FrameState().focusLatch, 1);
+}
+
+TEST_F(EngineFrameTest, PlaybackStepsTheReplayInsteadOfTheMatch) {
+    OpenWindow();
+    CReplay::SetMode(2);
+    source.packets = {1, 0};
+    ENGINE_Frame();
+    Seq expected = {
+        "SyncTasks",          "HandleGameKeys",   "PollInput",         "SyncTasks",
+        "TimerFrameStart",    "ApplyCommands",    "MilestoneRequests", "ReplayPreTick",
+        "ResetContacts",      "ReplayPlayerStep", "ShootMachineStep",  "OverlayUpdate",
+        "AutoReplayFrame",    "TimerFrameEnd",    "TrajectoryHooks",   "ReplayRecorderFrame",
+        "EventChannelsFrame", "SyncTasks",        "AnimationPlayback", "CameraUpdate",
+        "CameraSecondStep",   "DirectorFrame",    "RenderFrame",       "SyncTasks"};
+    EXPECT_EQ(steps, expected);
+}
+
+TEST_F(EngineFrameTest, TheClockHoldSuppressesOneTickAndTheClockAtZeroEndsThePeriod) {
+    MatchState& m = MATCH();
+    m.period = 0;
+    m.secondsleft = 100;
+    m.ticksleft = 5;
+    g_GameFlow.state = GAME_STATE_LIVE;
+    GAME_ClearStoppage();
+    ASSERT_TRUE(GAME_IsPlayLive());
+    ENGINE_FrameState().clockHold = 1;
+    ENGINE_SimTick();
+    ENGINE_SimTick();
+    EXPECT_EQ(count("ClockTick"), 1);
+    EXPECT_EQ(ENGINE_FrameState().clockHold, 0);
+
+    // At 0:00 the period-end event is raised in the tick that sees it, and
+    // the clock display runs in every tick.
+    steps.clear();
+    m.secondsleft = 0;
+    m.ticksleft = 0;
+    ENGINE_SimTick();
+    ENGINE_SimTick();
+    EXPECT_EQ(count("PeriodEndEvent"), 1);
+    EXPECT_EQ(count("PuckClockDisplay"), 2);
+}
+
+TEST_F(EngineFrameTest, OnlineFramesTakeTheirTicksFromTheNetworkTimer) {
+    g_GameData.connectionMode = 1;
+    source.ticksdue = 3;
+    source.packets = {1, 0, 1};
+    source.nettimes = {500, 400};
+    ENGINE_Frame();
+    EXPECT_EQ(count("MatchTickCount"), 2);
+    EXPECT_EQ(ENGINE_FrameState().inputTime, 500);
+    ENGINE_Frame(); // the timer went back: the input time does not
+    EXPECT_EQ(ENGINE_FrameState().inputTime, 500);
+}
+
+TEST_F(EngineFrameTest, ExactlyOneFrameRunsAfterTheQuitWordIsSet) {
+    int frames = 0;
+    onStep = [&](const std::string& step) {
+        if (step == "TimerFrameStart" && ++frames == 3)
+            GAMEFLOW_SetQuit(2); // set during frame 3
+    };
+    EXPECT_EQ(SHELL_RunFrames(0), 4);
+    EXPECT_EQ(frames, 4);
+}
+
+TEST_F(EngineFrameTest, AScriptedMatchEndsAfterItsFramesAndOneMore) {
+    EXPECT_EQ(SHELL_RunFrames(5), 6);
+    EXPECT_EQ(GAMEFLOW_GetQuit(), 2);
+}
+
+} // namespace
