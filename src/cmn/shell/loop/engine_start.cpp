@@ -27,6 +27,8 @@
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
@@ -193,9 +195,9 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CLoadBarCircle::Init", [] { CLoadBarCircle::Init(); }},
     {"CLoadBarCircle::Start", startLoadBar},
     {"Milestone", createMilestones},
-    {"CSkeleton::InitMaxBones", notBuilt},
+    {"CSkeleton::InitMaxBones", [] { CSkeleton::InitMaxBones(50); }},
     {"InitZRVSkeletons", notBuilt},
-    {"InitZRVAnim", notBuilt},
+    {"InitZRVAnim", ANIM_Init},
     {"LoadPlayerBanks", notBuilt},
     {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
@@ -413,6 +415,9 @@ void ENGINE_Shutdown() {
     if (!CTRL_IsIdle())
         CTRL_StopGame();
     ENGINE_StopGameplay();
+    // The animation step's shut-down partner, then the shared bone buffers.
+    ANIM_Shutdown();
+    CSkeleton::ReleaseBuffers();
     FILELOC_purgepreload();
     CReplay::Shutdown();
     CRender::Shutdown();
