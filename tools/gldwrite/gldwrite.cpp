@@ -136,8 +136,9 @@ private:
             if (f.autoBounds) {
                 b = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
                 for (auto v : f.vertices)
-                    for (int k = 0; k < 3; ++k) {
-                        const float x = m.vertices.at(std::size_t(v))[std::size_t(k)];
+                    for (int k = 0; k < 3 && v >= 0 && std::size_t(v) < m.vertices.size(); ++k) {
+                        // Damaged indices (for malformed files) add nothing.
+                        const float x = m.vertices[std::size_t(v)][std::size_t(k)];
                         b[std::size_t(k)] = std::min(b[std::size_t(k)], x);
                         b[std::size_t(k) + 3] = std::max(b[std::size_t(k) + 3], x);
                     }
