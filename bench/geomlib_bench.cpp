@@ -96,8 +96,22 @@ void BM_BoxBox(benchmark::State& state) {
     a.SetHalf(1, 2, 3);
     b.SetHalf(2, 1, 0.5f);
     const float q = 0.5f;
-    b.frame = {std::cos(q), std::sin(q), 0, 0, -std::sin(q), std::cos(q), 0, 0, 0, 0, 1, 0,
-               state.range(0) ? 1.5f : 2.9f, 0.5f, 0, 1};
+    b.frame = {std::cos(q),
+               std::sin(q),
+               0,
+               0,
+               -std::sin(q),
+               std::cos(q),
+               0,
+               0,
+               0,
+               0,
+               1,
+               0,
+               state.range(0) ? 1.5f : 2.9f,
+               0.5f,
+               0,
+               1};
     a.Transform(&g_IdentityMatrix, 1);
     b.Transform(&g_IdentityMatrix, 1);
     for (auto _ : state) {

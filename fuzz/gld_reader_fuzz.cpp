@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A copy of exactly the image, so reads past it are caught.
     std::vector<std::uint8_t> image(data + 1, data + size);
     using namespace GEOMLIB;
-    CGeomShape* s = GeomLib()->LoadShapes(image.empty() ? nullptr : image.data(),
-                                          std::uint32_t(image.size()), data[0] & 1,
-                                          BODYCOLL_ResolveName);
+    CGeomShape* s =
+        GeomLib()->LoadShapes(image.empty() ? nullptr : image.data(), std::uint32_t(image.size()),
+                              data[0] & 1, BODYCOLL_ResolveName);
     if (!s)
         return 0;
     static std::vector<CFMatrix4> pose(64, g_IdentityMatrix);
