@@ -113,8 +113,14 @@ CContact* BoxCone(CGeomShape* boxShape, CGeomShape* other, CContactList* list) {
     capsule.material = box.material;
     capsule.Transform(&g_IdentityMatrix, 1);
     CContact* c = capsule.Collide(other, list);
-    if (c)
-        c->shapeA = &box; // the temporary capsule does not outlive the call
+    // The temporary capsule does not outlive the call: every contact that
+    // names it names the box instead.
+    for (CContact* at = list->head; c && at; at = at->next) {
+        if (at->shapeA == &capsule)
+            at->shapeA = &box;
+        if (at->shapeB == &capsule)
+            at->shapeB = &box;
+    }
     return c;
 }
 

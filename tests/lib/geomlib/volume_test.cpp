@@ -215,3 +215,63 @@ TEST_F(CompoundTest, SkeletonBonesFollowThePose) {
 
 } // namespace
 } // namespace geomtest
+
+namespace geomtest {
+namespace {
+
+TEST_F(GeomTest, PairTableEntries) {
+    const CollisionTest none = CGeomLib::CollisionTestAt(0, 0);
+    EXPECT_EQ(none(nullptr, nullptr, &list), nullptr);
+    struct Entry {
+        int a, b;
+        CollisionTest test;
+    } entries[] = {
+        {GEOM_RAY, GEOM_OBB, RayBox},
+        {GEOM_RAY, GEOM_SPHERE, RaySphere},
+        {GEOM_RAY, GEOM_CONE, RayCone},
+        {GEOM_RAY, GEOM_MESH, RayMesh},
+        {GEOM_OBB, GEOM_OBB, BoxBox},
+        {GEOM_OBB, GEOM_SPHERE, BoxSphere},
+        {GEOM_OBB, GEOM_CONE, BoxCone},
+        {GEOM_CONE, GEOM_CONE, ConeCone},
+        {GEOM_SPHERE, GEOM_CONE, SphereCone},
+        {GEOM_SPHEREGROUP, GEOM_GROUP, AnyGroup},
+        {0, GEOM_SKELETON, AnySkeleton},
+        {GEOM_GROUP, GEOM_SKELETON, GroupAny},
+        {GEOM_GROUP, 0, GroupAny},
+        {GEOM_SKELETON, GEOM_GROUP, AnyGroup},
+        {GEOM_SKELETON, GEOM_SKELETON, SkeletonAny},
+        {GEOM_SKELETON, 2, SkeletonAny},
+        {GEOM_SPHERE, GEOM_SPHERE, none},
+        {GEOM_MESH, GEOM_OBB, none},
+        {GEOM_RAY, GEOM_RAY, none},
+        {GEOM_RAY, GEOM_SPHEREGROUP, none},
+        {GEOM_SPHEREMESH, GEOM_RAY, none},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(testing::Message() << e.a << " x " << e.b);
+        EXPECT_EQ(CGeomLib::CollisionTestAt(e.a, e.b), e.test);
+    }
+    // Swapped entries are their own functions, neither the test nor none.
+    EXPECT_NE(CGeomLib::CollisionTestAt(GEOM_MESH, GEOM_RAY), RayMesh);
+    EXPECT_NE(CGeomLib::CollisionTestAt(GEOM_MESH, GEOM_RAY), none);
+}
+
+TEST_F(GeomTest, ABoxKeepsItsPreviousFrameAcrossAStep) {
+    CGeomOBB* b = Box({0, 0, 0, 1}, {1, 1, 1, 1});
+    EXPECT_EQ(b->firstTransform, 0);
+    EXPECT_EQ(b->prevWorldFrame.m[3][0], b->worldFrame.m[3][0]);
+    CFMatrix4 m = g_IdentityMatrix;
+    m.m[3][0] = 5.0f;
+    b->Transform(&m, 0);
+    EXPECT_EQ(b->worldFrame.m[3][0], 5.0f);
+    EXPECT_EQ(b->prevWorldFrame.m[3][0], 0.0f);
+    m.m[3][0] = 7.0f;
+    b->Transform(&m, 1);
+    EXPECT_EQ(b->prevWorldFrame.m[3][0], 5.0f);
+    EXPECT_EQ(b->prevInverse.m[3][0], -5.0f);
+    EXPECT_FLOAT_EQ(b->worldBox[0], 6.0f);
+}
+
+} // namespace
+} // namespace geomtest
