@@ -21,6 +21,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/geomlib/geomlib.h"
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
@@ -275,6 +276,8 @@ void ENGINE_PreTick() {
         gState.gameplayReset = 0;
     }
     step("ResetContacts");
+    if (GEOMLIB::CGeomLib* geom = GEOMLIB::GeomLibIfAny())
+        geom->ResetContacts();
     ENGINE_SetRenderOnly(1);
     if (gState.renderHold > 0)
         --gState.renderHold;

@@ -30,6 +30,8 @@
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/geomlib/allocator.h"
+#include "lib/geomlib/geomlib.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/files/fileloc.h"
@@ -183,7 +185,10 @@ struct InitStep {
 
 constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CNSMem::Get", setupPools},
-    {"GEOMLIB::GeomLib()->Init", notBuilt},
+    {"GEOMLIB::GeomLib()->Init",
+     [] {
+         GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
+     }},
     {"DIR_ClearGameplayCalled", notBuilt},
     {"CRender::Init", openRender},
     {"CAutoReplayManager::Init", notBuilt},
@@ -396,6 +401,7 @@ void ENGINE_StartGame() {
     }
     AIUTIL_SeedRandom();
     ENGINE_InitLoop();
+    GEOMLIB::GeomLib()->ResetContacts();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
     const std::int32_t resume = resumeKind();
@@ -418,6 +424,7 @@ void ENGINE_Shutdown() {
     // The animation step's shut-down partner, then the shared bone buffers.
     ANIM_Shutdown();
     CSkeleton::ReleaseBuffers();
+    GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();
     CRender::Shutdown();
