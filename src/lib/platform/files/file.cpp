@@ -171,14 +171,11 @@ std::uint32_t size_of(const char* path, bool quiet) {
 // Whole-file saves never write the target in place: the bytes go to a new
 // file beside it that replaces it once complete, so a crash, a kill or a full
 // disk leaves the old file whole. Member paths name bytes inside an archive,
-// which are never rewritten.
-bool save(const char* path, const void* data, std::uint32_t length, bool quiet) {
+// which are never rewritten. Neither form reports: callers say what failed.
+bool save(const char* path, const void* data, std::uint32_t length) {
     const bool usable = path && *path && !std::strchr(path, '|') && (data || !length);
     auto job = [&](int) -> std::intptr_t { return FILE_replace(path, data, length); };
-    const bool ok = usable && run_atomic(path, job) != 0;
-    if (!ok && !quiet)
-        REPORT_error("FILE_save - unable to save file %s\n", path ? path : "");
-    return ok;
+    return usable && run_atomic(path, job) != 0;
 }
 
 // Reads at most limit bytes (0: all) of a file into a caller's buffer.
@@ -347,10 +344,10 @@ bool FILE_loadlist(int count, const char* const* paths, void** buffers, std::uin
 }
 
 bool FILE_save(const char* path, const void* data, std::uint32_t length) {
-    return save(path, data, length, false);
+    return save(path, data, length);
 }
 bool FILE_savequiet(const char* path, const void* data, std::uint32_t length) {
-    return save(path, data, length, true);
+    return save(path, data, length);
 }
 
 bool FILE_replace(const char* path, const void* data, std::uint32_t length) {

@@ -35,8 +35,8 @@ std::int32_t FILE_loadat(const char* path, void* buffer, std::int32_t largest);
 bool FILE_loadlist(int count, const char* const* paths, void** buffers, std::uint32_t allocflags);
 // Whole-file saves: the old file is replaced only by a complete new one (see
 // FILE_replace), so a failed save returns false and leaves it as it was.
-// Member paths are refused. FILE_save reports a failure, FILE_savequiet not.
-// Both run as an atomic section on the path's device.
+// Member paths are refused. Neither form reports a failure. Both run as an
+// atomic section on the path's device.
 bool FILE_save(const char* path, const void* data, std::uint32_t length);
 bool FILE_savequiet(const char* path, const void* data, std::uint32_t length);
 // The routine under them, for every writer of a user file that is written

@@ -1,6 +1,5 @@
 #include "lib/platform/files/fileloc.h"
 
-#include "lib/platform/core/print.h"
 #include "lib/platform/files/asyncfile.h"
 #include "lib/platform/files/bigfile.h"
 #include "lib/platform/files/file.h"
@@ -12,6 +11,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
+#include "sys/diagnostic.h"
 #include "sys/directory.h"
 
 #include <cstring>
@@ -260,8 +260,8 @@ void FILELOC_setuserroot(const char* documents) {
     // program was started from.
     if (base.empty() || base[0] != '/') {
         g.userroot.clear();
-        REPORT_error("FILELOC_setuserroot - no home or data folder: the user's files are not "
-                     "written\n");
+        sys::diagnostic("FILELOC_setuserroot - no home or data folder: the user's files are "
+                        "not written");
         return;
     }
     g.userroot = withseparator(base.c_str()) + USERFOLDER + "/";

@@ -80,8 +80,8 @@ TEST_F(FileTest, WholeFileLoadsAndSaves) {
     EXPECT_TRUE(reports.texts().empty());
 }
 
-// A save that fails part way (a full disk here) reports the failure and leaves
-// the old file whole, with no temporary beside it.
+// A save that fails part way (a full disk here) returns false and leaves the
+// old file whole, with no temporary beside it.
 TEST_F(FileTest, AFailedSaveKeepsTheOldFile) {
     const std::string path = dir / "league.sav";
     const Bytes old = pattern(500000);
@@ -90,10 +90,9 @@ TEST_F(FileTest, AFailedSaveKeepsTheOldFile) {
     {
         testsupport::WriteLimit limit(16 * 1024);
         EXPECT_FALSE(FILE_savequiet(path.c_str(), replacement.data(), 64 * 1024));
-        EXPECT_TRUE(reports.texts().empty());
         EXPECT_FALSE(FILE_save(path.c_str(), replacement.data(), 64 * 1024));
-        EXPECT_TRUE(reports.contains("FILE_save - unable to save file " + path + "\n"));
     }
+    EXPECT_TRUE(reports.texts().empty());
     std::uint32_t size = 0;
     void* loaded = FILE_loadsize(path.c_str(), &size, 0);
     ASSERT_NE(loaded, nullptr);

@@ -6,7 +6,7 @@
 #include "lib/platform/text/parser.h"
 #include "lib/platform/text/wordapi.h"
 #include "strtabwrite/string_table_writer.h"
-#include "support/report_capture.h"
+#include "support/diagnostic_capture.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -77,15 +77,14 @@ TEST_F(FileLoc, FoldersUseTheirRoots) {
 // With no data folder and no absolute install root, nothing is made in the
 // folder the program was started from.
 TEST_F(FileLoc, NoUserRootWithoutAnAbsoluteFolder) {
-    ReportCapture reports;
+    testsupport::DiagnosticCapture log;
     const std::string cwd = std::filesystem::current_path();
     std::filesystem::current_path(user.path());
     FILELOC_setroots("", nullptr);
     FILELOC_setuserroot("");
     std::filesystem::current_path(cwd);
     EXPECT_STREQ("", FILELOC_getuserroot());
-    EXPECT_TRUE(reports.contains(
-        "FILELOC_setuserroot - no home or data folder: the user's files are not written\n"));
+    EXPECT_EQ(1, log.count("FILELOC_setuserroot - no home or data folder"));
     std::string out = "x";
     FILELOC_getfolder(out, 3, false);
     EXPECT_EQ("", out);
