@@ -28,8 +28,10 @@ enum class UserFileMode {
 // Replaces the file at a disk path by size bytes of data. The temporary file
 // is created exclusively (never through a link, never reusing a file) with
 // mode 0600 in the target's folder. A target that exists and is neither a
-// regular file nor a link is refused. False when any step fails, with the
-// errno in lasterror(); the old file and no temporary remain then.
+// regular file nor a link is refused (a link is replaced, never followed).
+// False when any step fails, with the errno in lasterror(); the old file and
+// no temporary remain then, except when only the last step, syncing the
+// folder, fails: the new file is in place but may not outlive a crash.
 bool userfile_replace(const char* path, const void* data, std::size_t size, UserFileMode mode);
 
 } // namespace sys
