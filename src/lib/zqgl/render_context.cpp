@@ -3,6 +3,7 @@
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/tar.h"
+#include "lib/zqgl/view_port.h"
 
 #include <new>
 
@@ -46,7 +47,42 @@ RenderContext::RenderContext(uint32_t kind_) : kind(kind_) {
 }
 
 RenderContext::~RenderContext() {
+    if (viewPorts)
+        while (viewPorts->head)
+            DestroyViewPort(viewPorts->head);
     Free(viewPorts, sizeof(ViewPortList));
+}
+
+ViewPort* RenderContext::CreateViewPort() {
+    if (!viewPorts)
+        return nullptr;
+    ViewPort* v = new ViewPort(this);
+    if (!v)
+        return nullptr;
+    v->next = viewPorts->head;
+    viewPorts->head = v;
+    return v;
+}
+
+void RenderContext::DestroyViewPort(ViewPort* viewPort) {
+    if (!viewPorts || !viewPort)
+        return;
+    for (ViewPort** at = &viewPorts->head; *at; at = &(*at)->next)
+        if (*at == viewPort) {
+            *at = viewPort->next;
+            break;
+        }
+    if (viewPorts->current == viewPort)
+        viewPorts->current = nullptr;
+    // A view port that another one would bring back must not be reached again.
+    for (ViewPort* v = viewPorts->head; v; v = v->next)
+        if (v->interrupted == viewPort)
+            v->interrupted = kNoViewPort;
+    delete viewPort;
+}
+
+ViewPort* RenderContext::GetCurrentViewPort() const {
+    return viewPorts ? viewPorts->current : nullptr;
 }
 
 void* RenderContext::operator new(std::size_t size) noexcept {
