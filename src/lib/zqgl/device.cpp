@@ -8,6 +8,7 @@
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/state_cache.h"
+#include "lib/zqgl/tar.h"
 #include "lib/zqgl/texture_stage_block.h"
 #include "lib/zqgl/texture_stage_cache.h"
 
@@ -529,6 +530,7 @@ sys::GfxResult Device::Reset() {
         backBuffer->Release();
     depthStencilSurface = backBuffer = nullptr;
     ReleaseTargetSurfaces();
+    ReleaseRenderTargets();
     // Everything in the default pool goes before the device is reset.
     BufferManager::ReleaseDeviceBuffers();
     ReleaseVertexShaders();
@@ -558,6 +560,7 @@ sys::GfxResult Device::Reset() {
     gDevice->GetBackBuffer(0, &backBuffer);
     if (gPP.EnableAutoDepthStencil)
         gDevice->GetDepthStencilSurface(&depthStencilSurface);
+    RestoreRenderTargets();
     RestoreColourTargets();
     RestoreDepthTargets();
     BufferManager::RestoreDeviceBuffers();

@@ -8,6 +8,7 @@
 #include "lib/zqgl/render_context.h"
 #include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/symbol_pool.h"
+#include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
 #include "sys/gfx_backend.h"
 
@@ -120,6 +121,8 @@ bool InitDevice() {
     gIdentity = CFMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     RenderMethodConstants::Publish();
     ViewPortMatrices::RegisterMatrixSymbols();
+    CreateFailShape();
+    RegisterTARTypes();
     RuntimeAllocRegistry& runtime = GetRuntimeAllocRegistry();
     if (!runtime.FindConstructor("ZQGL::GeoPrimState"))
         runtime.Register("ZQGL::GeoPrimState", GeoPrimStateConstructor, GeoPrimStateDestructor);
@@ -154,6 +157,7 @@ void ShutdownDevice() {
     }
     gCurrentDevice = nullptr;
     gCurrentTexture = nullptr;
+    DestroyFailShape();
     gD3D.reset();
 }
 

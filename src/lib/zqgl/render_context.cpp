@@ -127,15 +127,15 @@ void TextureRenderContext::Detach() {
 
 void TextureRenderContext::SetTarget(TAR* colour, TAR* depth) {
     Detach();
-    colourData = colour ? colour->shared : nullptr;
-    depthData = depth ? depth->shared : nullptr;
+    colourData = colour ? colour->shared.get() : nullptr;
+    depthData = depth ? depth->shared.get() : nullptr;
     if (colourData) {
-        if (colourData->texture)
-            colourData->texture->GetSurfaceLevel(0, &colourSurface);
+        if (sys::GfxTexture* texture = TextureOf(colourData->texture))
+            texture->GetSurfaceLevel(0, &colourSurface);
         width = colourData->width;
         height = colourData->height;
     }
-    depthSurface = depthData ? depthData->depthSurface : nullptr;
+    depthSurface = depthData ? SurfaceOf(depthData->depthSurface) : nullptr;
     Link(gColourTargets, this);
     Link(gDepthTargets, this);
 }
@@ -155,9 +155,10 @@ void RestoreColourTargets() {
     for (TargetEntry* e = gColourTargets; e;) {
         TargetEntry* next = e->next;
         TextureRenderContext* c = e->context;
-        if (c->colourData && c->colourData->texture) {
+        sys::GfxTexture* texture = c->colourData ? TextureOf(c->colourData->texture) : nullptr;
+        if (texture) {
             if (!c->colourSurface)
-                c->colourData->texture->GetSurfaceLevel(0, &c->colourSurface);
+                texture->GetSurfaceLevel(0, &c->colourSurface);
         } else {
             Unlink(gColourTargets, c);
         }
@@ -169,8 +170,9 @@ void RestoreDepthTargets() {
     for (TargetEntry* e = gDepthTargets; e;) {
         TargetEntry* next = e->next;
         TextureRenderContext* c = e->context;
-        if (c->depthData && c->depthData->depthSurface)
-            c->depthSurface = c->depthData->depthSurface;
+        sys::GfxSurface* surface = c->depthData ? SurfaceOf(c->depthData->depthSurface) : nullptr;
+        if (surface)
+            c->depthSurface = surface;
         else
             Unlink(gDepthTargets, c);
         e = next;
