@@ -1,6 +1,9 @@
 #include "lib/zqgl/device.h"
+#include "lib/zqgl/device_buffers.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/device_record.h"
+#include "lib/zqgl/tar.h"
+#include "lib/zqgl/view_port.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "zqgl_fixture.h"
@@ -113,6 +116,54 @@ TEST_F(DeviceOnOpenGL, StartsSetsAWindowedModeAndRunsFrames) {
     EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[0], 0xFF00FF00u);
     back->UnlockRect();
     back->Release();
+}
+
+TEST_F(DeviceOnOpenGL, ViewPortsClearTheirOwnRectangleCountedFromTheTop) {
+    record->SetWindowed(true);
+    ASSERT_TRUE(ZQGL::InitDevice());
+    ZQGL::Device* device = record->CreateDevice();
+    device->SetDisplaySize(320, 240);
+    device->SetColourBits(32);
+    device->SetDepthBits(24);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+
+    device->BeginFrame();
+    ZQGL::ViewPort* v = device->CreateViewPort();
+    ASSERT_NE(v, nullptr);
+    v->SetRect(100, 20, 80, 40, 0, 1);
+    v->clearColour = 0xFF00FF00;
+    v->Begin();
+    EXPECT_EQ(v->Clear(CLEAR_TARGET | CLEAR_ZBUFFER), OK);
+    v->End();
+    device->EndFrame();
+
+    sys::GfxSurface* back = nullptr;
+    ASSERT_EQ(ZQGL::GetD3DDevice()->GetBackBuffer(0, &back), OK);
+    sys::GfxLockedRect locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    auto at = [&](int x, int y) {
+        return static_cast<const uint32_t*>(locked.pBits)[size_t(y) * (locked.Pitch / 4) + x];
+    };
+    EXPECT_EQ(at(100, 20), 0xFF00FF00u);
+    EXPECT_EQ(at(179, 59), 0xFF00FF00u);
+    EXPECT_EQ(at(99, 20), 0xFF000000u);
+    EXPECT_EQ(at(100, 19), 0xFF000000u);
+    EXPECT_EQ(at(140, 200), 0xFF000000u); // the same rows counted from the bottom
+    back->UnlockRect();
+    back->Release();
+
+    // Without device textures or buffers on this backend, records and buffers
+    // still work as empty ones.
+    ZQGL::TAR tar(nullptr);
+    EXPECT_EQ(tar.GetTexture(), nullptr);
+    tar.Apply();
+    ZQGL::VertexBuffer* vb = ZQGL::CreateVertexBuffer(64, 16, 0, 0, 0, 0);
+    ASSERT_NE(vb, nullptr);
+    uint8_t* p = nullptr;
+    EXPECT_LT(vb->Lock(0, 16, &p, 0), 0);
+    EXPECT_EQ(p, nullptr);
+    ZQGL::ReleaseVertexBuffer(vb, 0);
 }
 
 } // namespace
