@@ -939,6 +939,7 @@ SymbolInfo DynamicLoader::GetSymbolInfo(int index) const {
     info.name = SymName(m, s);
     info.type = SymTypeName(m, s);
     info.address = SymAddress(m, s);
+    info.size = Rd32(s + 8);
     const std::uint8_t other = SymOther(s);
     info.definedHere = (other == 1 || InSectionRange(m, SymSection(s))) && (other < 2 || other > 5);
     return info;
@@ -964,6 +965,17 @@ bool DynamicLoader::FindAddressFrom(const char* type, int& index, Addr32& addres
         return false;
     address = info.address;
     return true;
+}
+
+bool DynamicLoader::Contains(Addr32 address, std::uint32_t size) const {
+    const std::uint8_t* base = ARENA_base();
+    auto inside = [&](const std::uint8_t* region, std::uint32_t bytes) {
+        if (!region || !base || address == 0)
+            return false;
+        const std::uint64_t start = std::uint64_t(region - base);
+        return address >= start && std::uint64_t(address) + size <= start + bytes;
+    };
+    return inside(image_, split_) || inside(second_, secondSize_);
 }
 
 void DynamicLoader::AddPatchAddress(Addr32 address) {

@@ -18,9 +18,10 @@
 using DynamicAddressCallback = Addr32 (*)(const char* name, bool* found);
 
 struct SymbolInfo {
-    const char* name = ""; // never null
-    const char* type = ""; // "" when the symbol has none
-    Addr32 address = 0;    // 0 when undefined; the raw value of an absolute symbol
+    const char* name = "";  // never null
+    const char* type = "";  // "" when the symbol has none
+    Addr32 address = 0;     // 0 when undefined; the raw value of an absolute symbol
+    std::uint32_t size = 0; // bytes of the record as the object declares it
     bool definedHere = false;
 };
 
@@ -66,6 +67,9 @@ public:
     int GetPatchCount() const { return patchCount_; }
     const Addr32* GetPatchList() const { return patches_; }
     std::uint8_t* GetBuffer() const { return image_; }
+    // True when [address, address + size) lies wholly inside one region of
+    // this object's image: the check for records that point at each other.
+    bool Contains(Addr32 address, std::uint32_t size) const;
     // False when the object was refused or has been unloaded.
     bool IsLoaded() const { return module_ != nullptr; }
     // Bytes of the object from address to the end of the region holding it;

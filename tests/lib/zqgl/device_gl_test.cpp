@@ -5,8 +5,8 @@
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
 #include "support/gl_driver.h"
+#include "support/zqgl_fixture.h"
 #include "sys/gfx_gl.h"
-#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 

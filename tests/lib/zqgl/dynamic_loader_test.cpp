@@ -3,7 +3,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "zqgl_fixture.h"
+#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/device_record.h"
+#include "support/zqgl_fixture.h"
 #include "sys/gfx_null.h"
-#include "zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "lib/zqgl/shape_symbols.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "shapewrite/shape_writer.h"
-#include "zqgl_fixture.h"
+#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
-#include "zqgl_fixture.h"
+#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 

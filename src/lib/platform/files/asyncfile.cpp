@@ -28,7 +28,6 @@ struct Request {
     void* buffer; // whole-file buffer of a load
     AsyncFileCallback callback;
     std::atomic<std::uint32_t> op; // operation in flight, 0 when none
-    int device;
     std::int32_t file;
     std::uint32_t position;
     std::uint32_t remaining; // bytes still wanted
@@ -192,7 +191,6 @@ Request* take(Kind kind) {
     r->buffer = nullptr;
     r->callback = nullptr;
     r->op = 0;
-    r->device = 0;
     r->file = 0;
     r->position = 0;
     r->remaining = 0;
@@ -203,7 +201,6 @@ Request* take(Kind kind) {
 }
 
 std::uint32_t open_request(Request* r, const char* path) {
-    r->device = FILESYS_pathdevice(path);
     r->stage = OPENING;
     const std::uint32_t op =
         FILESYS_queueopen(path, OSFILE_READONLY, 100, reinterpret_cast<FileUserData>(r));
@@ -220,8 +217,14 @@ std::uint32_t open_request(Request* r, const char* path) {
     return id;
 }
 
-bool no_op(void* argument) {
-    return static_cast<Request*>(argument)->op.load() == 0;
+struct Step {
+    Request* r;
+    std::uint32_t op;
+};
+
+bool moved_on(void* argument) {
+    const auto* s = static_cast<Step*>(argument);
+    return s->r->op.load() != s->op;
 }
 
 } // namespace
@@ -273,7 +276,6 @@ std::uint32_t ASYNCFILE_read(std::int32_t file, std::uint32_t position, void* bu
     if (!r)
         return 0;
     r->file = file;
-    r->device = FILESYS_filedevice(file);
     r->position = position;
     r->write = static_cast<std::uint8_t*>(buffer);
     r->remaining = length;
@@ -329,9 +331,16 @@ int ASYNCFILE_release(std::uint32_t request, void** buffer, std::uint32_t* bytes
     if (r->released)
         REPORT_error("ASYNCFILE_release - release called more than once for this request\n");
     r->released = true;
-    const int device = r->device;
     LIST_unlock(&g_free);
-    FILESYS_waituntil(device, no_op, r);
+    // Each step may run on another device (a member of an archive opens on
+    // one and reads on the archive's): wait for each on its own device, until
+    // its callback has moved the request on.
+    for (std::uint32_t op; (op = r->op.load()) != 0;) {
+        Step s{r, op};
+        FILESYS_waituntil(FILESYS_opdevice(op), moved_on, &s);
+        if (r->op.load() == op)
+            break; // the file system has gone
+    }
     LIST_lock(&g_free);
     int result = -1;
     // A second release that waited alongside finds the block already freed.

@@ -198,6 +198,13 @@ void onclose(std::uint32_t handle, std::int32_t, FileUserData userdata) {
         release(s, ASYNCLOAD_FREE);
 }
 
+// Free as seen under the slot's lock: a chain's last step sets the state
+// and keeps using the slot until it unlocks.
+bool freed(CAsyncLoadSlot& s) {
+    Guard guard(s.lock);
+    return s.state == ASYNCLOAD_FREE;
+}
+
 bool settled(std::int32_t state) {
     return state == ASYNCLOAD_FREE || state == ASYNCLOAD_LOADED || state == ASYNCLOAD_FAILED;
 }
@@ -303,7 +310,7 @@ void CAsyncFileLoader::DestroySlots() {
     // Cancelled chains free their slots at their next completion; the slots
     // must outlive them.
     for (int i = 0; i < ASYNCLOAD_SLOTS; ++i)
-        while (slots[i].state != ASYNCLOAD_FREE && !stalled(slots[i]))
+        while (!freed(slots[i]) && !stalled(slots[i]))
             idle();
     for (int i = 0; i < ASYNCLOAD_SLOTS; ++i) {
         CAsyncLoadSlot& s = slots[i];

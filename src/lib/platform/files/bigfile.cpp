@@ -139,7 +139,10 @@ std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success) {
 
 void BIGFILE_completeclose(BIGFILE* record, bool success) {
     if (!success) {
+        // Still listed: FILE_closebigfile reads the word under the list lock.
+        LIST_lock(&g_bigfiles);
         record->closing = 0;
+        LIST_unlock(&g_bigfiles);
         return;
     }
     OSFILE_close(record->file);
@@ -170,19 +173,29 @@ bool FILE_openbigfile(const char* path, std::uint32_t allocflags, int priority,
 }
 
 bool FILE_closebigfile(std::int32_t handle, int priority) {
-    // One close per archive: a second one would free the record twice.
-    BIGFILE* record = BIGFILE_find(handle);
-    if (!record)
+    // One close per archive: a second one would free the record twice. The
+    // record is found and marked under one hold of the lock, so that no
+    // other close can free it in between.
+    if (!g_listready)
         return false;
     LIST_lock(&g_bigfiles);
-    const bool first = record->closing == 0;
-    record->closing = 1;
+    BIGFILE* record = nullptr;
+    for (LISTNODE* node = g_bigfiles.head; node; node = node->next)
+        if (as_big(node)->handle == handle)
+            record = as_big(node);
+    const bool first = record && record->closing == 0;
+    if (first)
+        record->closing = 1;
     LIST_unlock(&g_bigfiles);
     if (!first)
         return false;
+    // The record stays listed (and allocated) while it is marked closing:
+    // only this close's own completion takes it out.
     const std::uint32_t op = FILESYS_queueclosebig(handle, priority, 0);
     if (!op) {
+        LIST_lock(&g_bigfiles);
         record->closing = 0;
+        LIST_unlock(&g_bigfiles);
         return false;
     }
     FILESYS_waitop(op);

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 FILESYS_CONFIG g_filesysconfig;
 
@@ -30,6 +32,11 @@ enum : std::uint32_t {
 
 // Where a record is; read without the queue lock by waits and status calls.
 enum OpState : std::uint32_t { OP_FREE, OP_PENDING, OP_CURRENT, OP_COMPLETED };
+
+struct RunningCallback {
+    std::uint32_t handle;
+    std::thread::id thread;
+};
 
 struct FileOp {
     LISTNODE link;
@@ -62,10 +69,11 @@ struct Device {
     std::uint64_t generation = 0; // under donelock
     std::uint32_t serial = 1;
     std::atomic<int> priority{255}; // of the open atomic section, 255 when none
-    // Handle whose callback the device thread is running, 0 when none: a
-    // wait for that handle lasts until the callback has returned, so that a
-    // waiter may free what the callback uses.
-    std::atomic<std::uint32_t> incallback{0};
+    // Callbacks running now, on any thread (the device thread, a cancelling
+    // thread, a late FILESYS_callbackop), under donelock: a wait for a handle
+    // lasts until its callback has returned, so that a waiter may free what
+    // the callback uses.
+    std::vector<RunningCallback> incallback;
     bool setup = false;
 };
 
@@ -106,6 +114,40 @@ bool in_flight(std::uint32_t handle) {
         return false;
     std::uint32_t state = op->state.load();
     return op->handle.load() == handle && (state == OP_PENDING || state == OP_CURRENT);
+}
+
+// Marks handle's callback as running on this thread; called under the queue
+// lock before the record shows as completed, so that no wait sees the one
+// without the other.
+void enter_callback(Device& d, std::uint32_t handle) {
+    std::lock_guard<std::mutex> guard(d.donelock);
+    d.incallback.push_back({handle, std::this_thread::get_id()});
+}
+
+void leave_callback(Device& d, std::uint32_t handle) {
+    {
+        std::lock_guard<std::mutex> guard(d.donelock);
+        const auto me = std::this_thread::get_id();
+        for (auto it = d.incallback.begin(); it != d.incallback.end(); ++it) {
+            if (it->handle == handle && it->thread == me) {
+                d.incallback.erase(it);
+                break;
+            }
+        }
+        ++d.generation;
+    }
+    d.done.notify_all();
+}
+
+// True while another thread runs handle's callback (a callback waiting for
+// its own handle would wait for itself).
+bool callback_elsewhere(Device& d, std::uint32_t handle) {
+    std::lock_guard<std::mutex> guard(d.donelock);
+    const auto me = std::this_thread::get_id();
+    for (const RunningCallback& c : d.incallback)
+        if (c.handle == handle && c.thread != me)
+            return true;
+    return false;
 }
 
 void notify_done(Device& d) {
@@ -232,7 +274,6 @@ void FILE_devicethread(void* argument) {
             execute(op);
         LIST_lock(&d.pending);
         LIST_pushfront(&d.completed, &op->link);
-        op->state = OP_COMPLETED;
         d.current = nullptr;
         FileOpCallback callback = nullptr;
         const std::uint32_t handle = op->handle.load();
@@ -241,15 +282,16 @@ void FILE_devicethread(void* argument) {
         if (op->flags.load() & OPF_CALLBACK) {
             op->flags |= OPF_CALLED;
             callback = op->callback;
+            enter_callback(d, handle);
         }
-        if (callback)
-            d.incallback = handle;
+        op->state = OP_COMPLETED;
         LIST_unlock(&d.pending);
         if (callback) {
             callback(handle, status, userdata);
-            d.incallback = 0;
+            leave_callback(d, handle);
+        } else {
+            notify_done(d);
         }
-        notify_done(d);
     }
     d.running = 0;
     notify_done(d);
@@ -434,20 +476,36 @@ bool FILESYS_init(std::int32_t slots, std::int32_t, std::int32_t opcount) {
 void FILESYS_shutdown() {
     if (!g_devices)
         return;
-    BIGFILE_shutdown();
+    // The devices stop first: a member read still running reads from an
+    // archive's mapping, which goes only once no device can touch it.
     g_stop = true;
+    bool ondevice = false;
     for (int i = 0; i < FILESYS_DEVICES; ++i) {
         Device& d = g_devices[i];
         // By its thread record, not its running flag: a thread that saw the
         // stop flag early has already left, and its record still needs closing.
-        if (d.thread.handle) {
-            EVENT_signal(&d.wake);
-            while (d.running.load())
-                THREAD_sleep(0);
-            while (!THREAD_hasexited(&d.thread))
-                THREAD_sleep(0);
-            THREAD_close(&d.thread);
+        if (!d.thread.handle)
+            continue;
+        if (THREAD_iscurrent(&d.thread)) {
+            // Called from one of this device's callbacks (a fatal error, say):
+            // it is not reading, and cannot wait for itself.
+            ondevice = true;
+            continue;
         }
+        EVENT_signal(&d.wake);
+        while (d.running.load())
+            THREAD_sleep(0);
+        while (!THREAD_hasexited(&d.thread))
+            THREAD_sleep(0);
+        THREAD_close(&d.thread);
+    }
+    BIGFILE_shutdown();
+    // The calling device thread still runs in these records: a later
+    // shutdown from another thread frees them.
+    if (ondevice)
+        return;
+    for (int i = 0; i < FILESYS_DEVICES; ++i) {
+        Device& d = g_devices[i];
         if (d.setup) {
             EVENT_close(&d.wake);
             LIST_delete(&d.completed);
@@ -480,6 +538,10 @@ int FILESYS_pathdevice(const char* path) {
 
 int FILESYS_filedevice(std::int32_t file) {
     return OSFILE_drive(file) & 31;
+}
+
+int FILESYS_opdevice(std::uint32_t handle) {
+    return device_of(handle);
 }
 
 std::uint32_t FILESYS_queueopen(const char* path, std::uint32_t flags, int priority,
@@ -579,9 +641,7 @@ std::int32_t FILESYS_waitop(std::uint32_t handle) {
     if (!g_devices || !handle || !g_devices[device_of(handle)].running.load())
         return FILEOP_UNKNOWN;
     Device& d = g_devices[device_of(handle)];
-    const bool on_device = THREAD_iscurrent(&d.thread);
-    wait_device(d,
-                [&] { return !in_flight(handle) && (on_device || d.incallback.load() != handle); });
+    wait_device(d, [&] { return !in_flight(handle) && !callback_elsewhere(d, handle); });
     return FILESYS_opstatus(handle);
 }
 
@@ -672,7 +732,9 @@ void FILESYS_callbackop(std::uint32_t handle, FileOpCallback callback) {
     if (state == OP_COMPLETED) {
         op->flags |= OPF_CALLBACK | OPF_CALLED;
         // Called at once, under the (re-entrant) queue lock.
+        enter_callback(d, handle);
         callback(handle, reported_status(op), op->userdata);
+        leave_callback(d, handle);
     } else {
         op->flags |= OPF_CALLBACK;
     }
@@ -703,17 +765,23 @@ void FILESYS_cancelop(std::uint32_t handle) {
     FileOpCallback callback = nullptr;
     if (LIST_remove(&d.pending, &op->link)) {
         LIST_pushfront(&d.completed, &op->link);
-        op->state = OP_COMPLETED;
         if (op->flags.load() & OPF_CALLBACK) {
             op->flags |= OPF_CALLED;
             callback = op->callback;
+            // The callback runs here, on the cancelling thread: waits for the
+            // handle last until it returns.
+            enter_callback(d, handle);
         }
+        op->state = OP_COMPLETED;
     }
     const FileUserData userdata = op->userdata;
     LIST_unlock(&d.pending);
-    if (callback)
+    if (callback) {
         callback(handle, FILEOP_CANCELLED, userdata);
-    notify_done(d);
+        leave_callback(d, handle);
+    } else {
+        notify_done(d);
+    }
 }
 
 void FILESYS_setpriority(std::uint32_t handle, int priority) {

@@ -84,6 +84,8 @@ std::uint32_t FILESYS_queueclosebig(std::int32_t bighandle, int priority, FileUs
 int FILESYS_pathdevice(const char* path);
 // Device that serves an open file.
 int FILESYS_filedevice(std::int32_t file);
+// Device that runs an operation (its handle names it).
+int FILESYS_opdevice(std::uint32_t handle);
 
 std::int32_t FILESYS_opstatus(std::uint32_t handle);
 std::int32_t FILESYS_waitop(std::uint32_t handle);

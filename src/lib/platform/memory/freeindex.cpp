@@ -1,201 +1,159 @@
 #include "lib/platform/memory/freeindex.h"
 
 #include <algorithm>
-
-namespace {
-// Priorities from the address a node is created at: the tree's shape depends
-// only on the heap's history, so a heap behaves the same on every run.
-std::uint32_t priority(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-} // namespace
+#include <cstring>
 
 void FreeIndex::clear() {
-    nodes_.assign(1, Entry{});
-    spare_.clear();
-    root_ = 0;
+    runs_.clear();
+    first_.clear();
+    max_.clear();
     count_ = 0;
     bytes_ = 0;
 }
 
-void FreeIndex::pull(Node n) {
-    Entry& e = nodes_[n];
-    std::int32_t m = e.size;
-    if (e.left)
-        m = std::max(m, nodes_[e.left].max);
-    if (e.right)
-        m = std::max(m, nodes_[e.right].max);
-    e.max = m;
+std::size_t FreeIndex::runof(std::uint32_t addr) const {
+    const auto it = std::upper_bound(first_.begin(), first_.end(), addr);
+    return it == first_.begin() ? 0 : static_cast<std::size_t>(it - first_.begin() - 1);
 }
 
-void FreeIndex::setleft(Node p, Node c) {
-    nodes_[p].left = c;
-    if (c)
-        nodes_[c].parent = p;
-}
-
-void FreeIndex::setright(Node p, Node c) {
-    nodes_[p].right = c;
-    if (c)
-        nodes_[c].parent = p;
-}
-
-void FreeIndex::replace(Node n, Node c) {
-    const Node p = nodes_[n].parent;
-    if (!p)
-        root_ = c;
-    else if (nodes_[p].left == n)
-        nodes_[p].left = c;
-    else
-        nodes_[p].right = c;
-    if (c)
-        nodes_[c].parent = p;
-}
-
-void FreeIndex::pullup(Node n) {
-    for (; n; n = nodes_[n].parent) {
-        const std::int32_t before = nodes_[n].max;
-        pull(n);
-        if (nodes_[n].max == before)
-            break; // the ancestors' maxima cannot change either
+int FreeIndex::place(const Run& r, std::uint32_t addr) {
+    int lo = 0, hi = r.count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (r.e[mid].addr < addr)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    return lo;
 }
 
-void FreeIndex::split(Node t, std::uint32_t addr, Node& lo, Node& hi) {
-    if (!t) {
-        lo = hi = 0;
-        return;
-    }
-    Node l, h;
-    if (nodes_[t].addr < addr) {
-        split(nodes_[t].right, addr, l, h);
-        setright(t, l);
-        lo = t;
-        hi = h;
-    } else {
-        split(nodes_[t].left, addr, l, h);
-        setleft(t, h);
-        lo = l;
-        hi = t;
-    }
-    pull(t);
+void FreeIndex::remax(std::size_t run) {
+    const Run& r = runs_[run];
+    std::int32_t m = 0;
+    for (int i = 0; i < r.count; ++i)
+        m = std::max(m, r.e[i].size);
+    max_[run] = m;
 }
 
-FreeIndex::Node FreeIndex::merge(Node a, Node b) {
-    if (!a || !b)
-        return a ? a : b;
-    if (nodes_[a].prio >= nodes_[b].prio) {
-        setright(a, merge(nodes_[a].right, b));
-        pull(a);
-        return a;
+void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
+    if (runs_.empty()) {
+        runs_.emplace_back();
+        first_.push_back(addr);
+        max_.push_back(0);
     }
-    setleft(b, merge(a, nodes_[b].left));
-    pull(b);
-    return b;
-}
-
-FreeIndex::Node FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
-    Node n;
-    if (!spare_.empty()) {
-        n = spare_.back();
-        spare_.pop_back();
-    } else {
-        n = static_cast<Node>(nodes_.size());
-        nodes_.push_back({});
+    std::size_t c = runof(addr);
+    if (runs_[c].count == kRun) {
+        // Split the full run in halves.
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(c) + 1, Run{});
+        Run& a = runs_[c];
+        Run& b = runs_[c + 1];
+        b.count = kRun / 2;
+        a.count = kRun - b.count;
+        std::memcpy(b.e, a.e + a.count, sizeof(Entry) * static_cast<std::size_t>(b.count));
+        first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b.e[0].addr);
+        max_.insert(max_.begin() + static_cast<std::ptrdiff_t>(c) + 1, 0);
+        remax(c);
+        remax(c + 1);
+        if (addr >= first_[c + 1])
+            ++c;
     }
-    nodes_[n] = {addr, size, size, priority(addr), 0, 0, 0};
-    // Descend while the path's priorities are higher, then split the rest
-    // under the new node.
-    const std::uint32_t p = nodes_[n].prio;
-    Node parent = 0;
-    Node t = root_;
-    while (t && nodes_[t].prio > p) {
-        parent = t;
-        t = addr < nodes_[t].addr ? nodes_[t].left : nodes_[t].right;
-    }
-    Node lo, hi;
-    split(t, addr, lo, hi);
-    setleft(n, lo);
-    setright(n, hi);
-    pull(n);
-    nodes_[n].parent = parent;
-    if (!parent)
-        root_ = n;
-    else if (addr < nodes_[parent].addr)
-        nodes_[parent].left = n;
-    else
-        nodes_[parent].right = n;
-    for (Node a = parent; a && nodes_[a].max < size; a = nodes_[a].parent)
-        nodes_[a].max = size;
+    Run& r = runs_[c];
+    const int at = place(r, addr);
+    std::memmove(r.e + at + 1, r.e + at, sizeof(Entry) * static_cast<std::size_t>(r.count - at));
+    r.e[at] = {addr, size};
+    ++r.count;
+    if (at == 0)
+        first_[c] = addr;
+    max_[c] = std::max(max_[c], size);
     ++count_;
     bytes_ += size;
-    return n;
 }
 
-void FreeIndex::erase(Node n) {
-    const Node parent = nodes_[n].parent;
-    replace(n, merge(nodes_[n].left, nodes_[n].right));
-    pullup(parent);
+void FreeIndex::erase(std::uint32_t addr) {
+    const std::size_t c = runof(addr);
+    Run& r = runs_[c];
+    const int at = place(r, addr);
+    const std::int32_t size = r.e[at].size;
+    std::memmove(r.e + at, r.e + at + 1,
+                 sizeof(Entry) * static_cast<std::size_t>(r.count - at - 1));
+    --r.count;
     --count_;
-    bytes_ -= nodes_[n].size;
-    nodes_[n] = {};
-    spare_.push_back(n);
+    bytes_ -= size;
+    if (r.count == 0) {
+        const auto off = static_cast<std::ptrdiff_t>(c);
+        runs_.erase(runs_.begin() + off);
+        first_.erase(first_.begin() + off);
+        max_.erase(max_.begin() + off);
+        return;
+    }
+    if (at == 0)
+        first_[c] = r.e[0].addr;
+    if (size == max_[c])
+        remax(c);
 }
 
-void FreeIndex::update(Node n, std::uint32_t addr, std::int32_t size) {
-    bytes_ += std::int64_t{size} - nodes_[n].size;
-    // The priority stays with the node: the heap order only needs it fixed.
-    nodes_[n].addr = addr;
-    nodes_[n].size = size;
-    pullup(n);
+void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size) {
+    const std::size_t c = runof(addr);
+    Run& r = runs_[c];
+    const int at = place(r, addr);
+    const std::int32_t old = r.e[at].size;
+    r.e[at] = {newaddr, size};
+    bytes_ += std::int64_t{size} - old;
+    if (at == 0)
+        first_[c] = newaddr;
+    if (size >= max_[c])
+        max_[c] = size;
+    else if (old == max_[c])
+        remax(c);
 }
 
 std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
-    Node t = root_;
-    if (!t || nodes_[t].max < size)
-        return 0;
-    for (;;) {
-        const Entry& e = nodes_[t];
-        const Node near = fromtop ? e.right : e.left;
-        const Node far = fromtop ? e.left : e.right;
-        if (near && nodes_[near].max >= size)
-            t = near;
-        else if (e.size >= size)
-            return e.addr;
-        else
-            t = far; // the subtree maximum promises a fit there
+    const std::size_t n = max_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t c = fromtop ? n - 1 - k : k;
+        if (max_[c] < size)
+            continue;
+        const Run& r = runs_[c];
+        for (int j = 0; j < r.count; ++j) {
+            const Entry& e = r.e[fromtop ? r.count - 1 - j : j];
+            if (e.size >= size)
+                return e.addr;
+        }
     }
+    return 0;
 }
 
-bool FreeIndex::validnode(Node n, Node parent, std::uint32_t lo, std::uint32_t hi,
-                          std::uint32_t prio) const {
-    if (!n)
-        return true;
-    const Entry& e = nodes_[n];
-    if (e.parent != parent || e.addr < lo || e.addr > hi || e.prio > prio)
-        return false;
-    std::int32_t m = e.size;
-    if (e.left)
-        m = std::max(m, nodes_[e.left].max);
-    if (e.right)
-        m = std::max(m, nodes_[e.right].max);
-    if (m != e.max)
-        return false;
-    return (!e.left || (e.addr > 0 && validnode(e.left, n, lo, e.addr - 1, e.prio))) &&
-           (!e.right || (e.addr < 0xFFFFFFFFu && validnode(e.right, n, e.addr + 1, hi, e.prio)));
+std::int32_t FreeIndex::largest() const {
+    std::int32_t m = 0;
+    for (std::int32_t v : max_)
+        m = std::max(m, v);
+    return m;
 }
 
 bool FreeIndex::valid() const {
+    if (first_.size() != runs_.size() || max_.size() != runs_.size())
+        return false;
     std::int32_t n = 0;
     std::int64_t b = 0;
-    each([&](std::uint32_t, std::int32_t size) {
-        ++n;
-        b += size;
-    });
-    return n == count_ && b == bytes_ && validnode(root_, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    bool any = false;
+    std::uint32_t last = 0;
+    for (std::size_t c = 0; c < runs_.size(); ++c) {
+        const Run& r = runs_[c];
+        if (r.count <= 0 || r.count > kRun || first_[c] != r.e[0].addr)
+            return false;
+        std::int32_t m = 0;
+        for (int i = 0; i < r.count; ++i) {
+            if (any && r.e[i].addr <= last)
+                return false;
+            any = true;
+            last = r.e[i].addr;
+            m = std::max(m, r.e[i].size);
+            ++n;
+            b += r.e[i].size;
+        }
+        if (m != max_[c])
+            return false;
+    }
+    return n == count_ && b == bytes_;
 }

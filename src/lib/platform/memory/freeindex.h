@@ -1,9 +1,8 @@
-// The index of a heap's free blocks: a treap ordered by address whose nodes
-// also keep the largest block size of their subtree, so that "the lowest (or
-// highest) free block of at least n bytes" is one descent and inserts and
-// removals cost O(log n) instead of a walk of the address-ordered list.
-// Nodes live in one array outside the arena; a free block keeps its node's
-// index in its first data word.
+// The index of a heap's free blocks: their addresses and sizes in address
+// order, cut into runs of at most 64 that each know their largest size. "The
+// lowest (or highest) free block of at least n bytes" scans the runs' maxima,
+// then one run; inserts and removals move at most one run's entries. The
+// arrays live outside the arena, so free blocks keep nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -11,58 +10,50 @@
 
 class FreeIndex {
 public:
-    using Node = std::uint32_t; // 0: none
-
     void clear();
-    Node insert(std::uint32_t addr, std::int32_t size);
-    void erase(Node n);
-    // Moves n to addr and gives it size; no other block may lie between its
-    // old and new address (a merge or a split keeps the order).
-    void update(Node n, std::uint32_t addr, std::int32_t size);
+    void insert(std::uint32_t addr, std::int32_t size);
+    void erase(std::uint32_t addr);
+    // Moves the block at addr to newaddr with size; no other block may lie
+    // between the two addresses (a merge or a split keeps the order).
+    void update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size);
 
     // The lowest-addressed (highest-addressed when fromtop) block of at least
     // size bytes, 0 when none.
     std::uint32_t fit(std::int64_t size, bool fromtop) const;
     // The largest block size, 0 when empty.
-    std::int32_t largest() const { return root_ ? nodes_[root_].max : 0; }
+    std::int32_t largest() const;
     std::int32_t count() const { return count_; }
     // Sum of the free blocks' sizes.
     std::int64_t bytes() const { return bytes_; }
     // Addresses in ascending order (cross-checks and walks).
-    template <class Fn> void each(Fn fn) const { walk(root_, fn); }
-    // True when the order, priorities and subtree maxima hold everywhere.
+    template <class Fn> void each(Fn fn) const {
+        for (const Run& r : runs_)
+            for (int i = 0; i < r.count; ++i)
+                fn(r.e[i].addr, r.e[i].size);
+    }
+    // True when the order, the runs' first addresses and maxima, the count
+    // and the total hold.
     bool valid() const;
 
 private:
+    static constexpr int kRun = 64;
     struct Entry {
         std::uint32_t addr;
         std::int32_t size;
-        std::int32_t max; // largest size in the subtree
-        std::uint32_t prio;
-        Node left, right, parent;
     };
-    std::vector<Entry> nodes_{1}; // [0] is the null node
-    std::vector<Node> spare_;
-    Node root_ = 0;
+    struct Run {
+        int count = 0;
+        Entry e[kRun];
+    };
+    std::vector<Run> runs_;
+    // Per run, kept apart so that searches read only them.
+    std::vector<std::uint32_t> first_; // lowest address
+    std::vector<std::int32_t> max_;    // largest size
     std::int32_t count_ = 0;
     std::int64_t bytes_ = 0;
 
-    void pull(Node n);
-    void setleft(Node p, Node c);
-    void setright(Node p, Node c);
-    // Puts c where n hangs (under n's parent, or as the root).
-    void replace(Node n, Node c);
-    // Refreshes the maxima from n up, stopping where one no longer changes.
-    void pullup(Node n);
-    void split(Node t, std::uint32_t addr, Node& lo, Node& hi); // lo: < addr
-    Node merge(Node a, Node b);
-    bool validnode(Node n, Node parent, std::uint32_t lo, std::uint32_t hi,
-                   std::uint32_t prio) const;
-    template <class Fn> void walk(Node n, Fn& fn) const {
-        while (n) {
-            walk(nodes_[n].left, fn);
-            fn(nodes_[n].addr, nodes_[n].size);
-            n = nodes_[n].right;
-        }
-    }
+    // The run that holds (or would hold) addr, and the entry's place in it.
+    std::size_t runof(std::uint32_t addr) const;
+    static int place(const Run& r, std::uint32_t addr);
+    void remax(std::size_t run);
 };

@@ -47,11 +47,6 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == HEAP_HEADERSIZE);
 
-// Lives in the first data word of a free block.
-struct FreeLinks {
-    FreeIndex::Node node; // the block's entry in its heap's free index
-};
-
 // In the data of the LOW sentinel.
 struct HeapRecord {
     const char* name;
@@ -94,9 +89,6 @@ bool g_anyheap = false; // a heap was created in the current mode
 inline BlockHeader* hdr(Addr32 a) {
     return reinterpret_cast<BlockHeader*>(ARENA_base() + a);
 }
-inline FreeLinks* links(Addr32 a) {
-    return reinterpret_cast<FreeLinks*>(ARENA_base() + a + HEAP_HEADERSIZE);
-}
 HEAP_INTERNAL inline FreeIndex& freeof(const HeapRecord* r) {
     return g_free[r->lock];
 }
@@ -135,18 +127,17 @@ HEAP_INTERNAL Addr32 firstblock(const HeapRecord* r) {
 }
 
 // Puts b on the free list, sized to reach its successor in the chain. A merge
-// or a split hands over the index node of the free block that b replaces (no
-// other free block lies between the two), which keeps its place in the index.
-HEAP_INTERNAL void insertfree(HeapRecord* r, Addr32 b, FreeIndex::Node reuse = 0) {
+// or a split names the free block that b replaces (no other free block lies
+// between the two), whose entry keeps its place in the index.
+HEAP_INTERNAL void insertfree(HeapRecord* r, Addr32 b, Addr32 replaces = 0) {
     BlockHeader* h = hdr(b);
     h->size = static_cast<std::int32_t>(h->next - b);
     h->flags |= HEAP_FREEBLOCK;
     h->mark = kMarkFree;
-    if (reuse)
-        freeof(r).update(reuse, b, h->size);
+    if (replaces)
+        freeof(r).update(replaces, b, h->size);
     else
-        reuse = freeof(r).insert(b, h->size);
-    links(b)->node = reuse;
+        freeof(r).insert(b, h->size);
 }
 
 // The placement the heap has always made, found by walking the block chain:
@@ -324,7 +315,6 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
     if (!f)
         return nullptr;
 
-    const FreeIndex::Node fnode = links(f)->node;
     BlockHeader* fh = hdr(f);
     fh->flags &= ~HEAP_FREEBLOCK;
     fh->mark = kMarkOff;
@@ -363,9 +353,9 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
         hdr(fnext)->prev = rest;
     }
     if (rest)
-        insertfree(r, rest, fnode);
+        insertfree(r, rest, f);
     else
-        freeof(r).erase(fnode);
+        freeof(r).erase(f);
     HEAP_UNPOISON(reinterpret_cast<void*>(d), static_cast<std::size_t>(size));
     return reinterpret_cast<void*>(d);
 }
@@ -379,16 +369,16 @@ HEAP_INTERNAL bool release(HeapRecord* r, void* p) {
     Addr32 next = bh->next;
     bh->mark = kMarkOff;
 
-    FreeIndex::Node reuse = 0; // the merged neighbour's index node
-    FreeIndex::Node drop = 0;  // the second one's, when both merge
+    Addr32 reuse = 0; // the merged neighbour whose index entry the block takes
+    Addr32 drop = 0;  // the second one, when both merge
     if (hdr(prev)->flags & HEAP_FREEBLOCK) {
-        reuse = links(prev)->node;
+        reuse = prev;
         hdr(prev)->mark = kMarkOff;
         start = prev;
         prev = hdr(prev)->prev;
     }
     if (hdr(next)->flags & HEAP_FREEBLOCK) {
-        (reuse ? drop : reuse) = links(next)->node;
+        (reuse ? drop : reuse) = next;
         hdr(next)->mark = kMarkOff;
         next = hdr(next)->next;
     }

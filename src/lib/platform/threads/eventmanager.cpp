@@ -80,29 +80,52 @@ bool EventManager::AddHandler(EventCallback callback, std::uint32_t priority) {
     return true;
 }
 
+void EventManager::Unlink(EventHandlerNode* h) {
+    if (h->prev)
+        h->prev->next = h->next;
+    else
+        m_firsthandler = h->next;
+    if (h->next)
+        h->next->prev = h->prev;
+    else
+        m_lasthandler = h->prev;
+    MEM_delete(h);
+}
+
 void EventManager::RemoveHandler(EventCallback callback) {
+    if (!callback)
+        return;
     for (EventHandlerNode* h = m_firsthandler; h; h = h->next) {
         if (h->callback != callback)
             continue;
-        if (h->prev)
-            h->prev->next = h->next;
-        else
-            m_firsthandler = h->next;
-        if (h->next)
-            h->next->prev = h->prev;
-        else
-            m_lasthandler = h->prev;
         --m_handlercount;
-        MEM_delete(h);
+        if (m_delivering) {
+            // A delivery may hold this node as its next one.
+            h->callback = nullptr;
+            m_removed = true;
+        } else {
+            Unlink(h);
+        }
         return;
     }
 }
 
 void EventManager::CallAll(EventNode* argument) {
+    ++m_delivering;
     for (EventHandlerNode* h = m_firsthandler; h;) {
-        EventHandlerNode* next = h->next;
-        h->callback(argument);
+        EventHandlerNode* next = h->next; // removed ones stay linked until the end
+        if (EventCallback callback = h->callback)
+            callback(argument);
         h = next;
+    }
+    if (--m_delivering == 0 && m_removed) {
+        m_removed = false;
+        for (EventHandlerNode* h = m_firsthandler; h;) {
+            EventHandlerNode* next = h->next;
+            if (!h->callback)
+                Unlink(h);
+            h = next;
+        }
     }
 }
 

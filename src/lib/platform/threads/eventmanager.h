@@ -25,7 +25,7 @@ struct EventHandlerNode {
     EventHandlerNode* next;
     EventHandlerNode* prev;
     std::uint32_t priority;
-    EventCallback callback;
+    EventCallback callback; // null once removed during a delivery
 };
 
 class EventManager : public MemObject {
@@ -57,4 +57,12 @@ protected:
     std::int32_t m_pendingcount;
     EventNode* m_newest;
     EventNode* m_oldest;
+
+private:
+    void Unlink(EventHandlerNode* h);
+    // Deliveries running (they nest through immediate events and handlers
+    // that dispatch): handlers removed meanwhile are only marked, and are
+    // unlinked when the outermost delivery ends.
+    std::int32_t m_delivering = 0;
+    bool m_removed = false;
 };

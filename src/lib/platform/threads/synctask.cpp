@@ -4,18 +4,22 @@
 #include "lib/platform/threads/timer.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
+// Adds and removes may come from any thread while the main thread services:
+// the fields are atomic, and a slot's callback is published last.
 struct SyncTask {
-    SyncTaskFn callback; // null = free slot
-    std::int32_t period; // ticks
-    std::int32_t due;    // scheduler clock
-    std::int32_t busy;   // set while its callback runs
+    std::atomic<SyncTaskFn> callback{nullptr}; // null = free slot
+    std::atomic<std::int32_t> period{0};       // ticks
+    std::atomic<std::int32_t> due{0};          // scheduler clock
+    std::atomic<std::int32_t> busy{0};         // set while its callback runs
 };
 
 SyncTask g_tasks[SYNCTASK_SLOTS];
-std::atomic<int> g_adding{0};
+// Adds and removes claim and free slots one at a time.
+std::mutex g_slotlock;
 std::int32_t g_lastservice = 0;
 
 } // namespace
@@ -25,32 +29,29 @@ void SYNCTASK_add(SyncTaskFn fn, std::int32_t period, std::int32_t delay) {
         period = 0;
     else if (period == 0)
         period = 1;
-    // Adds running at the same time on other threads skip the free slots
-    // that the earlier ones take.
-    int skip = g_adding.fetch_add(1);
+    std::lock_guard<std::mutex> guard(g_slotlock);
     SyncTask* chosen = nullptr;
     for (SyncTask& t : g_tasks) {
-        if (t.callback == fn)
+        const SyncTaskFn in = t.callback.load();
+        if (in == fn) {
             chosen = &t;
-        else if (!chosen && !t.callback) {
-            if (skip == 0)
-                chosen = &t;
-            else
-                --skip;
+            break;
         }
+        if (!chosen && !in)
+            chosen = &t;
     }
     if (chosen) {
-        chosen->callback = fn;
         chosen->period = period;
         chosen->due = TIMER_getsyncclock() + delay;
         chosen->busy = 0;
+        chosen->callback = fn;
     } else {
         REPORT_error("SYNCTASK_add - LIST FULL\n");
     }
-    g_adding.fetch_sub(1);
 }
 
 void SYNCTASK_remove(SyncTaskFn fn) {
+    std::lock_guard<std::mutex> guard(g_slotlock);
     for (SyncTask& t : g_tasks) {
         if (t.callback == fn) {
             t.callback = nullptr;

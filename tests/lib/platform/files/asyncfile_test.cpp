@@ -1,6 +1,7 @@
 #include "lib/platform/files/asyncfile.h"
 
 #include "bytewrite/bytewrite.h"
+#include "lib/platform/files/bigfile.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
 
@@ -8,8 +9,12 @@
 #include "vivwrite/archive_writer.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bytewrite::WriteFile;
@@ -154,4 +159,69 @@ TEST_F(AsyncFileTest, PoolLimits) {
     EXPECT_TRUE(reports.contains("ASYNCFILE_init - too many async requests specified (max 256)\n"));
     EXPECT_EQ(ASYNCFILE_load(path.c_str(), 0), 0u);
     ASYNCFILE_init(256, 0);
+}
+
+// A member of an archive opened by an absolute path opens on one device and
+// reads on the archive's; a release on a worker thread follows both and
+// returns the data.
+TEST_F(AsyncFileTest, ReleaseOnAWorkerThreadFollowsAMemberAcrossDevices) {
+    const std::string archive = dir.path() + "/members.viv";
+    ASSERT_TRUE(vivwrite::ArchiveWriter().add("big.dat", data).write(archive));
+    std::int32_t big = 0;
+    ASSERT_TRUE(FILE_openbigfile(archive.c_str(), 0, 100, &big));
+    const int device = FILESYS_pathdevice(archive.c_str());
+    ASSERT_NE(device, FILESYS_pathdevice((archive + "|big.dat").c_str()));
+
+    struct Release {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool started = false, done = false;
+        int result = 0;
+        void* buffer = nullptr;
+        std::uint32_t bytes = 0;
+    } r;
+    std::thread worker;
+    {
+        // The archive's device is held: the request is still in flight when
+        // the release starts.
+        DeviceHold hold(device);
+        const std::uint32_t id = ASYNCFILE_load((archive + "|big.dat").c_str(), 0);
+        ASSERT_NE(id, 0u);
+        worker = std::thread([&, id] {
+            {
+                std::lock_guard<std::mutex> lock(r.lock);
+                r.started = true;
+                r.changed.notify_all();
+            }
+            const int result = ASYNCFILE_release(id, &r.buffer, &r.bytes);
+            std::lock_guard<std::mutex> lock(r.lock);
+            r.result = result;
+            r.done = true;
+            r.changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(r.lock);
+        r.changed.wait(lock, [&] { return r.started; });
+        // Lets the release reach its wait before the hold ends.
+        r.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return r.done; });
+    }
+    {
+        std::unique_lock<std::mutex> lock(r.lock);
+        if (!r.changed.wait_for(lock, std::chrono::seconds(20), [&] { return r.done; })) {
+            ADD_FAILURE() << "ASYNCFILE_release never returned";
+            // Wakes a release that waits on the wrong device, so the test ends.
+            while (!r.done) {
+                lock.unlock();
+                const std::uint32_t h = FILESYS_queuemarker(0, 100, 0);
+                FILESYS_waitop(h);
+                FILESYS_completeop(h);
+                lock.lock();
+            }
+        }
+    }
+    worker.join();
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(r.bytes, data.size());
+    EXPECT_EQ(std::memcmp(r.buffer, data.data(), r.bytes), 0);
+    FILESYS_free(r.buffer);
+    EXPECT_TRUE(FILE_closebigfile(big, 100));
 }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 
 using vivwrite::ArchiveWriter;
 
@@ -189,4 +191,30 @@ TEST_F(AsyncLoad, ArchiveHeaders) {
     EXPECT_EQ(nullptr, ArchiveHeader::Open("gamedata/none.viv", loader, 0));
     put(install, "notarchive.viv", "plain text, no directory");
     EXPECT_EQ(nullptr, ArchiveHeader::Open("notarchive.viv", loader, 0));
+}
+
+// Loads torn down at every point of their chains: a slot is destroyed only
+// after its chain's last step has let go of it (the step frees the slot
+// under its lock and keeps using it until it unlocks).
+TEST_F(AsyncLoad, DestroyingSlotsOutlastsTheirChains) {
+    put(install, "one.bin", pattern(0x6000));
+    put(install, "two.bin", pattern(100));
+    const std::string names[] = {install / "one.bin", install / "two.bin", install / "missing.bin"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        CAsyncFileLoader local;
+        local.CreateSlots();
+        ASSERT_NE(nullptr, local.slots);
+        const int loads = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < loads; ++i) {
+            CAsyncLoadSlot* s = local.StartLoad(names[random() % 3].c_str(), 0, 100);
+            ASSERT_NE(nullptr, s);
+            if (random() % 3 == 0)
+                s->Cancel();
+        }
+        if (random() % 2)
+            std::this_thread::yield();
+        local.DestroySlots();
+        EXPECT_EQ(nullptr, local.slots);
+    }
 }

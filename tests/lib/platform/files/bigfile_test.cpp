@@ -8,8 +8,11 @@
 #include "fs_fixture.h"
 #include "vivwrite/archive_writer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bytewrite::PutBE;
@@ -183,4 +186,58 @@ TEST_F(BigFileTest, LoadsOnlyTheHeader) {
     EXPECT_EQ(FILE_loadbigheader(text.c_str(), 0), nullptr);
     EXPECT_TRUE(reports.contains("FILE_loadbigheader - " + text +
                                  " is not a usable archive (not an archive)\n"));
+}
+
+// Shutdown while member reads are queued and running: the devices stop
+// before the archives are unmapped under them.
+TEST_F(BigFileTest, ShutdownUnderMemberReadsStopsTheDevicesFirst) {
+    const std::string path = dir.path() + "/large.viv";
+    Bytes member(1 << 20);
+    for (std::size_t i = 0; i < member.size(); ++i)
+        member[i] = static_cast<std::uint8_t>(i * 31 + 1);
+    ASSERT_TRUE(ArchiveWriter().add("large.dat", member).write(path));
+    std::int32_t handle = 0;
+    ASSERT_TRUE(open(path, &handle));
+    std::int32_t file = 0;
+    ASSERT_TRUE(FILE_open((path + "|large.dat").c_str(), OSFILE_READONLY, 100, &file));
+    Bytes into(member.size());
+    int queued = 0;
+    for (; queued < 60; ++queued)
+        if (!FILESYS_queueread(file, 0, into.data(), static_cast<std::uint32_t>(into.size()), 100,
+                               0))
+            break;
+    EXPECT_EQ(queued, 60);
+    FILESYS_shutdown();
+    // Whatever ran read the member whole.
+    EXPECT_TRUE(std::all_of(into.begin(), into.end(), [](std::uint8_t b) { return b == 0; }) ||
+                into == member);
+    ASSERT_TRUE(FILESYS_init(16, 0, 64)); // for the fixture's own shutdown
+}
+
+// Closes of one archive from several threads at once: while a member is
+// open every close is refused and the archive stays usable; once it is
+// closed, exactly one close succeeds and none touches the freed record.
+TEST_F(BigFileTest, ConcurrentClosesOfOneArchive) {
+    constexpr int kThreads = 3, kRounds = 150;
+    for (int round = 0; round < kRounds; ++round) {
+        std::int32_t handle = 0, member = 0;
+        ASSERT_TRUE(open(apath, &handle));
+        ASSERT_TRUE(FILE_open((apath + "|only_a.txt").c_str(), OSFILE_READONLY, 100, &member));
+        for (bool memberopen : {true, false}) {
+            if (!memberopen) {
+                ASSERT_TRUE(FILE_close(member, 100));
+            }
+            std::atomic<int> closed{0};
+            std::vector<std::thread> closers;
+            for (int t = 0; t < kThreads; ++t)
+                closers.emplace_back([&] { closed += FILE_closebigfile(handle, 100); });
+            for (std::thread& c : closers)
+                c.join();
+            EXPECT_EQ(closed, memberopen ? 0 : 1) << "round " << round;
+            if (memberopen) {
+                // Refused closes leave the archive open and closable.
+                EXPECT_EQ(load(apath + "|only_a.txt"), "A alone");
+            }
+        }
+    }
 }

@@ -8,53 +8,17 @@
 #include "vivwrite/archive_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// Holds a device: another thread keeps an atomic section open at priority
-// 0, so that the device runs nothing queued at a less urgent priority until
-// release().
-class DeviceHold {
-public:
-    explicit DeviceHold(int device) : device_(device) {
-        thread_ = std::thread([this] {
-            FILESYS_atomic(
-                [](int, void* self) -> std::intptr_t {
-                    auto* hold = static_cast<DeviceHold*>(self);
-                    std::unique_lock<std::mutex> lock(hold->lock_);
-                    hold->holding_ = true;
-                    hold->changed_.notify_all();
-                    hold->changed_.wait(lock, [&] { return hold->released_; });
-                    return 0;
-                },
-                device_, 0, this);
-        });
-        std::unique_lock<std::mutex> lock(lock_);
-        changed_.wait(lock, [&] { return holding_; });
-    }
-    ~DeviceHold() {
-        release();
-        thread_.join();
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(lock_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    int device_;
-    std::thread thread_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool holding_ = false;
-    bool released_ = false;
-};
 
 // Order in which callbacks ran, by the user data they carried.
 struct Order {
@@ -320,4 +284,139 @@ TEST_F(FileSysTest, WaitsOnTheMainThreadServiceTheCooperativeTasks) {
     SYNCTASK_remove(task);
     EXPECT_GE(runs, 3);
     FILESYS_completeop(marker);
+}
+
+// A cancel runs the callback of a pending operation on the cancelling
+// thread; a wait for that operation on another thread lasts until the
+// callback has returned, so that the waiter may free what the callback uses.
+TEST_F(FileSysTest, WaitOutlastsTheCallbackOfACancel) {
+    struct Context {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool started = false;
+        bool waited = false;
+        std::atomic<bool> finished{false};
+    } c;
+    std::uint32_t h = 0;
+    bool finished_when_waited = false;
+    {
+        DeviceHold hold(0); // keeps the marker pending, so the cancel runs its callback
+        h = FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&c));
+        FILESYS_callbackop(h, [](std::uint32_t, std::int32_t, FileUserData userdata) {
+            auto* c = reinterpret_cast<Context*>(userdata);
+            std::unique_lock<std::mutex> lock(c->lock);
+            c->started = true;
+            c->changed.notify_all();
+            // Leaves a wait that does not last the time to return early; the
+            // bound only ends the test when the wait is right.
+            c->changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return c->waited; });
+            c->finished = true;
+        });
+        std::thread waiter([&] {
+            {
+                std::unique_lock<std::mutex> lock(c.lock);
+                c.changed.wait(lock, [&] { return c.started; });
+            }
+            EXPECT_EQ(FILESYS_waitop(h), FILEOP_CANCELLED);
+            finished_when_waited = c.finished;
+            std::lock_guard<std::mutex> lock(c.lock);
+            c.waited = true;
+            c.changed.notify_all();
+        });
+        FILESYS_cancelop(h);
+        waiter.join();
+    }
+    EXPECT_TRUE(finished_when_waited);
+    FILESYS_completeop(h);
+}
+
+// Waits on several threads for operations whose callbacks run on the device
+// thread, on cancelling threads or at once on the attaching thread; after
+// each wait the waiter frees the callback's context.
+TEST_F(FileSysTest, StressWaitsLastUntilCallbacksReturn) {
+    struct Work {
+        std::uint32_t handle = 0;
+        bool selfcomplete = false;
+        int spins = 0;
+        std::atomic<int> stage{0}; // 1 in the callback, 2 returned
+    };
+    static const FileOpCallback callback = [](std::uint32_t h, std::int32_t, FileUserData u) {
+        auto* w = reinterpret_cast<Work*>(u);
+        w->stage = 1;
+        for (int i = 0; i < w->spins; ++i)
+            std::this_thread::yield();
+        if (w->selfcomplete)
+            FILESYS_completeop(h);
+        w->stage = 2;
+    };
+    constexpr int kThreads = 4, kRounds = 300;
+    std::atomic<std::uint32_t> published[kThreads] = {};
+    std::atomic<bool> stop{false};
+    std::atomic<int> early{0};
+    std::thread canceller([&] {
+        std::mt19937 random(7);
+        while (!stop)
+            if (std::uint32_t h = published[random() % kThreads].load())
+                FILESYS_cancelop(h);
+    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937 random(1000 + t);
+            for (int round = 0; round < kRounds; ++round) {
+                auto* w = new Work;
+                w->selfcomplete = random() % 2;
+                w->spins = static_cast<int>(random() % 50);
+                const int device = static_cast<int>(random() % 2);
+                w->handle = FILESYS_queuemarker(device, static_cast<int>(random() % 200),
+                                                reinterpret_cast<FileUserData>(w));
+                ASSERT_NE(w->handle, 0u);
+                published[t] = w->handle;
+                FILESYS_callbackop(w->handle, callback);
+                if (random() % 4 == 0)
+                    FILESYS_cancelop(w->handle);
+                FILESYS_waitop(w->handle);
+                if (w->stage != 2)
+                    ++early;
+                published[t] = 0;
+                if (!w->selfcomplete)
+                    FILESYS_completeop(w->handle);
+                delete w;
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    stop = true;
+    canceller.join();
+    EXPECT_EQ(early, 0);
+}
+
+// A fatal error inside a callback runs the exit functions, and with them the
+// shutdown, on a device thread: it stops the other devices and returns, and
+// a later shutdown elsewhere frees what is left.
+TEST_F(FileSysTest, ShutdownFromADeviceCallbackReturns) {
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool returned = false;
+    } s;
+    ASSERT_NE(FILESYS_queuemarker(1, 100, 0), 0u); // a second device running
+    {
+        DeviceHold hold(0); // the callback is attached before the marker runs
+        const std::uint32_t h = FILESYS_queuemarker(0, 100, reinterpret_cast<FileUserData>(&s));
+        FILESYS_callbackop(h, [](std::uint32_t, std::int32_t, FileUserData userdata) {
+            FILESYS_shutdown();
+            auto* s = reinterpret_cast<Shared*>(userdata);
+            std::lock_guard<std::mutex> lock(s->lock);
+            s->returned = true;
+            s->changed.notify_all();
+        });
+    }
+    std::unique_lock<std::mutex> lock(s.lock);
+    if (!s.changed.wait_for(lock, std::chrono::seconds(20), [&] { return s.returned; })) {
+        ADD_FAILURE() << "FILESYS_shutdown on a device thread never returned";
+        std::fflush(nullptr);
+        std::_Exit(1); // the device thread is stuck for good
+    }
 }

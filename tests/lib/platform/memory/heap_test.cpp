@@ -300,13 +300,15 @@ TEST_F(HeapTest, FreeIndexAgreesWithTheChainWalk) {
     std::vector<Bytes> live;
     for (int round = 0; round < 4000; ++round) {
         if (live.empty() || next(3) != 0) {
-            static const std::uint32_t kFlags[] = {0, 0, 0, HEAP_TOP, HEAP_LARGEST,
-                                                   HEAP_TOP | HEAP_LARGEST, HEAP_LARGEALIGN};
+            static const std::uint32_t kFlags[] = {
+                0, 0, 0, HEAP_TOP, HEAP_LARGEST, HEAP_TOP | HEAP_LARGEST, HEAP_LARGEALIGN};
             const std::uint32_t flags = kFlags[next(7)];
-            const std::int32_t size = static_cast<std::int32_t>(next(5) == 0 ? next(3000) : next(96));
-            Bytes p = next(6) == 0 ? static_cast<Bytes>(HEAP_allocate("test", size, 64, 4 * next(4),
-                                                                      kId | flags))
-                                   : alloc(size, flags);
+            const std::int32_t size =
+                static_cast<std::int32_t>(next(5) == 0 ? next(3000) : next(96));
+            Bytes p =
+                next(6) == 0
+                    ? static_cast<Bytes>(HEAP_allocate("test", size, 64, 4 * next(4), kId | flags))
+                    : alloc(size, flags);
             if (p)
                 live.push_back(p);
         } else {
@@ -322,6 +324,49 @@ TEST_F(HeapTest, FreeIndexAgreesWithTheChainWalk) {
     HEAP_setcrosscheck(false);
     EXPECT_EQ(HEAP_freecount(kId), 1);
     EXPECT_EQ(HEAP_largestfree(kId), initial);
+}
+
+// The same on a heap with thousands of free blocks, so that the index's
+// searches cross many of its runs in both directions.
+TEST(HeapFreeIndex, AgreesWithTheChainWalkOnAFragmentedHeap) {
+    constexpr std::uint32_t kBig = 41;
+    constexpr std::int32_t kBytes = 1 << 21;
+    HEAP_setpassthrough(false);
+    void* base = ARENA_take(kBytes);
+    ASSERT_NE(base, nullptr);
+    ASSERT_GT(HEAP_create(kBig, "big", base, kBytes, 16, 128, 0, false, false, false), 0);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12000; ++i)
+        blocks.push_back(HEAP_alloc("test", 24 + (i * 37) % 120, kBig));
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        ASSERT_TRUE(HEAP_free(blocks[i]));
+    ASSERT_GT(HEAP_freecount(kBig), 5000);
+
+    HEAP_setcrosscheck(true);
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    static const std::uint32_t kFlags[] = {0, HEAP_TOP, HEAP_LARGEST, HEAP_TOP | HEAP_LARGEST};
+    std::vector<void*> live;
+    for (int round = 0; round < 1500; ++round) {
+        if (live.empty() || next(2) == 0) {
+            const std::int32_t size =
+                static_cast<std::int32_t>(8 + next(next(8) == 0 ? 4000 : 200));
+            if (void* p = HEAP_alloc("test", size, kBig | kFlags[next(4)]))
+                live.push_back(p);
+        } else {
+            const std::size_t i = next(static_cast<std::uint32_t>(live.size()));
+            EXPECT_TRUE(HEAP_free(live[i]));
+            live[i] = live.back();
+            live.pop_back();
+        }
+    }
+    EXPECT_EQ(HEAP_crosscheckfailures(), 0);
+    HEAP_setcrosscheck(false);
+    HEAP_destroy(kBig);
+    ARENA_give(base, kBytes);
 }
 
 TEST(Heap0, InitShutdownAndInitAgain) {

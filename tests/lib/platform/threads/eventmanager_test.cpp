@@ -117,3 +117,81 @@ TEST(EventNode, PayloadIsCutAtSixtyBytes) {
     EXPECT_EQ(node.length, 60);
     EXPECT_EQ(static_cast<unsigned char*>(node.GetPayload())[59], 59);
 }
+
+namespace {
+
+// On event 5 starts a nested delivery of event 6: immediate, or through a
+// nested Dispatch of a queued 6.
+bool g_nested_dispatch = false;
+void nester(EventNode* node) {
+    g_seen.push_back("n/" + describe(node));
+    if (node->type != 5)
+        return;
+    if (g_nested_dispatch) {
+        g_manager->PostEvent(6, false);
+        g_manager->Dispatch();
+    } else {
+        g_manager->PostEvent(6, true);
+    }
+}
+// Removes itself on event 6.
+void quitter(EventNode* node) {
+    g_seen.push_back("q/" + describe(node));
+    if (node->type == 6)
+        g_manager->RemoveHandler(quitter);
+}
+// Removes the handler after it, and itself, on event 8.
+void remover(EventNode* node) {
+    g_seen.push_back("r/" + describe(node));
+    if (node->type == 8) {
+        g_manager->RemoveHandler(handler<3>);
+        g_manager->RemoveHandler(remover);
+    }
+}
+
+} // namespace
+
+TEST_F(EventManagerTest, HandlersRemovedDuringADeliveryAreNotCalledAgain) {
+    struct Case {
+        const char* name;
+        bool nested_dispatch;
+        bool queued; // event 5 or 8 by Dispatch, else immediate
+        std::uint16_t type;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nested immediate", false, false, 5, {"n/5", "n/6", "q/6", "h3/6", "h3/5"}},
+        {"nested immediate in a dispatch", false, true, 5, {"n/5", "n/6", "q/6", "h3/6", "h3/5"}},
+        {"nested dispatch", true, true, 5, {"n/5", "n/6", "q/6", "h3/6", "h3/5"}},
+        {"removes the next handler", false, false, 8, {"r/8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete manager;
+        manager = g_manager = new EventManager(4, 0);
+        g_seen.clear();
+        g_nested_dispatch = c.nested_dispatch;
+        if (c.type == 5) {
+            manager->AddHandler(handler<3>, 2);
+            manager->AddHandler(quitter, 1);
+            manager->AddHandler(nester, 0);
+        } else {
+            manager->AddHandler(handler<3>, 1);
+            manager->AddHandler(remover, 0);
+        }
+        if (c.queued) {
+            manager->PostEvent(c.type, false);
+            manager->Dispatch();
+        } else {
+            manager->PostEvent(c.type, true);
+        }
+        EXPECT_EQ(g_seen, c.expected);
+        // Gone for good; a handler added afterwards runs (a priority above
+        // all others goes first).
+        g_seen.clear();
+        manager->AddHandler(handler<4>, 3);
+        manager->PostEvent(7, true);
+        EXPECT_EQ(g_seen, c.type == 5 ? (std::vector<std::string>{"h4/7", "n/7", "h3/7"})
+                                      : (std::vector<std::string>{"h4/7"}));
+    }
+}

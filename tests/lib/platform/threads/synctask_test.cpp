@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,4 +121,46 @@ TEST_F(SyncTaskTest, ATaskMayRemoveItself) {
     // Its old slot is free again for a new task.
     SYNCTASK_add(taska, -1, 0);
     EXPECT_EQ(SYNCTASK_service(0), 5);
+}
+
+namespace {
+
+std::atomic<int> g_runs[3 * 4];
+template <int N> std::int32_t counted(std::int32_t, std::int32_t) {
+    ++g_runs[N];
+    return 0;
+}
+template <int... N>
+constexpr std::array<SyncTaskFn, sizeof...(N)> countedtasks(std::integer_sequence<int, N...>) {
+    return {counted<N>...};
+}
+
+} // namespace
+
+// Adds that start together on several threads each claim their own slot.
+TEST_F(SyncTaskTest, ConcurrentAddsClaimDifferentSlots) {
+    constexpr int kThreads = 4, kEach = 3;
+    static constexpr auto tasks = countedtasks(std::make_integer_sequence<int, kThreads * kEach>{});
+    for (int round = 0; round < 300; ++round) {
+        for (auto& r : g_runs)
+            r = 0;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> adders;
+        for (int t = 0; t < kThreads; ++t) {
+            adders.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads)
+                    std::this_thread::yield();
+                for (int i = 0; i < kEach; ++i)
+                    SYNCTASK_add(tasks[t * kEach + i], -1, 0);
+            });
+        }
+        for (std::thread& a : adders)
+            a.join();
+        SYNCTASK_service(0);
+        for (int i = 0; i < kThreads * kEach; ++i)
+            ASSERT_EQ(g_runs[i], 1) << "task " << i << " in round " << round;
+        for (SyncTaskFn fn : tasks)
+            SYNCTASK_remove(fn);
+    }
 }

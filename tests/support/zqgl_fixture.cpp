@@ -1,4 +1,4 @@
-#include "zqgl_fixture.h"
+#include "support/zqgl_fixture.h"
 
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"

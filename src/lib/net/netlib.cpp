@@ -1,0 +1,148 @@
+#include "lib/net/netlib.h"
+
+#include "lib/net/netcrit.h"
+#include "lib/platform/threads/thread.h"
+#include "sys/clock.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+struct IdleEntry {
+    NetIdleFn callback;
+    void* context;
+};
+
+struct IdleRegistry {
+    IdleEntry entries[NETIDLE_SLOTS];
+    int count;
+    NetCrit lock;
+    THREAD thread;
+    std::atomic<int> run{0};   // non-zero while the thread is to keep running
+    std::atomic<int> state{0}; // -1 created, 1 running, 0 stopped
+};
+
+IdleRegistry g_idle;
+bool g_threaded = true;
+
+void idlethread(void*) {
+    g_idle.state = 1;
+    while (g_idle.run.load()) {
+        NETIDLE_call();
+        sys::sleep_ms(50);
+    }
+    g_idle.state = 0;
+}
+
+} // namespace
+
+void NETLIB_setidlethread(bool on) {
+    g_threaded = on;
+}
+
+void NETLIB_create() {
+    if (g_idle.run.load())
+        return;
+    NETCRIT_init(nullptr);
+    NETCRIT_init(&g_idle.lock);
+    std::memset(g_idle.entries, 0, sizeof g_idle.entries);
+    g_idle.count = 0;
+    if (!g_threaded)
+        return;
+    g_idle.run = 1;
+    g_idle.state = -1;
+    g_idle.thread = THREAD{};
+    if (!THREAD_createarg(&g_idle.thread, idlethread, nullptr, nullptr, 0, 2)) {
+        g_idle.run = 0;
+        g_idle.state = 0;
+        return;
+    }
+    THREAD_close(&g_idle.thread);
+}
+
+void NETLIB_destroy() {
+    g_idle.run = 0;
+    while (g_idle.state.load() != 0)
+        sys::sleep_ms(1);
+    NETCRIT_kill(&g_idle.lock);
+    NETCRIT_kill(nullptr);
+}
+
+int NETIDLE_add(NetIdleFn callback, void* context) {
+    if (!callback || !context)
+        return 0;
+    NetCritHold hold(&g_idle.lock);
+    if (g_idle.count >= NETIDLE_SLOTS)
+        return -1;
+    g_idle.entries[g_idle.count++] = {callback, context};
+    return 0;
+}
+
+void NETIDLE_del(NetIdleFn callback, void* context) {
+    NetCritHold hold(&g_idle.lock);
+    for (int i = 0; i < g_idle.count; ++i) {
+        IdleEntry& e = g_idle.entries[i];
+        if (e.callback == callback && e.context == context) {
+            e = {};
+            return;
+        }
+    }
+}
+
+void NETIDLE_wait() {
+    NETCRIT_enter(&g_idle.lock);
+    NETCRIT_leave(&g_idle.lock);
+}
+
+void NETIDLE_call() {
+    if (!NETCRIT_try(&g_idle.lock))
+        return;
+    int i = 0;
+    while (i < g_idle.count) {
+        IdleEntry& e = g_idle.entries[i];
+        if (e.callback && e.context) {
+            e.callback(e.context);
+            ++i;
+        } else {
+            // A deleted entry: the last one takes its place.
+            --g_idle.count;
+            e = g_idle.entries[g_idle.count];
+            g_idle.entries[g_idle.count] = {};
+        }
+    }
+    NETCRIT_leave(&g_idle.lock);
+}
+
+std::uint32_t NET_tick() {
+    return sys::now_ms();
+}
+
+int NET_strncmp(const char* a, const char* b, int n) {
+    if (n < 0)
+        n = static_cast<int>(std::strlen(a)) + 1;
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (!ca)
+            return 0;
+    }
+    return 0;
+}
+
+int NET_stricmp(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca + 32);
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb + 32);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (!ca)
+            return 0;
+    }
+}

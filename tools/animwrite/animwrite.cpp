@@ -1,0 +1,169 @@
+#include "animwrite/animwrite.h"
+
+#include "elfwrite/elfwrite.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace animwrite {
+
+namespace {
+
+using elfwrite::ObjectWriter;
+
+void PutWord(std::vector<std::uint8_t>& bytes, std::uint32_t at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = std::uint8_t(word >> (8 * i));
+}
+
+std::uint32_t Floats(ObjectWriter& w, std::uint16_t section, const float* values, int count) {
+    std::uint32_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, &values[i], 4);
+        const std::uint32_t o = w.AppendWord(section, word);
+        if (i == 0)
+            at = o;
+    }
+    return at;
+}
+
+// A word holding a section offset, relocated to its address.
+void Link(ObjectWriter& w, std::uint16_t section, std::uint32_t sectionSymbol, std::uint32_t at,
+          std::uint32_t target) {
+    PutWord(w.Data(section), at, target);
+    w.AddRelocation(section, at, sectionSymbol);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteSkeleton(const SkeletonSpec& spec) {
+    ObjectWriter w;
+    const std::uint16_t data = w.AddSection(".data");
+    const std::uint32_t sym = w.AddSymbol(".data", data, 0, 0, elfwrite::STT_SECTION);
+    const int n = int(spec.bones.size());
+    const std::uint32_t record = w.AppendWord(data, 0);
+    w.AppendWord(data, 0);
+    w.AppendWord(data, std::uint32_t(spec.countField.value_or(n)));
+    const std::uint32_t stretchWord = w.AppendWord(data, spec.rawStretchWord.value_or(0));
+    for (int i = 0; i < n; ++i) {
+        const BoneSpec& b = spec.bones[std::size_t(i)];
+        Floats(w, data, b.scale, 3);
+        w.AppendWord(data, std::uint32_t(b.parent));
+        Floats(w, data, b.rotation, 4);
+        Floats(w, data, b.translation, 3);
+        w.AppendWord(data, std::uint32_t(b.mirror < 0 ? i : b.mirror));
+        Floats(w, data, b.bind, 16);
+    }
+    const std::uint32_t layout = 16 + 112 * std::uint32_t(n);
+    if (!spec.stretch.empty() && !spec.rawStretchWord) {
+        const std::uint32_t at = Floats(w, data, spec.stretch.data(), int(spec.stretch.size()));
+        Link(w, data, sym, stretchWord, at);
+    }
+    w.AddTypedSymbol("Skeleton", spec.name, data, record, spec.symbolSize.value_or(layout));
+    for (int i = 0; i < n; ++i)
+        w.AddAbsolute(spec.name + "." + spec.bones[std::size_t(i)].name, std::uint32_t(i), "Bone");
+    return w.Write();
+}
+
+RecordSpec PlainRecord(std::uint16_t kind, std::uint16_t header, std::uint32_t extraBytes) {
+    RecordSpec r;
+    r.bytes.assign(4 + extraBytes, 0);
+    r.bytes[0] = std::uint8_t(kind);
+    r.bytes[1] = std::uint8_t(kind >> 8);
+    r.bytes[2] = std::uint8_t(header);
+    r.bytes[3] = std::uint8_t(header >> 8);
+    return r;
+}
+
+RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames) {
+    RecordSpec r = PlainRecord(15, 0, 8 + 4 * std::uint32_t(children.size()));
+    r.bytes[8] = std::uint8_t(children.size());
+    r.bytes[9] = std::uint8_t(children.size() >> 8);
+    r.bytes[10] = std::uint8_t(frames);
+    r.bytes[11] = std::uint8_t(frames >> 8);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        r.links.push_back({12 + 4 * std::uint32_t(i), children[i]});
+    return r;
+}
+
+RecordSpec KeyTableRecord(int subRecord) {
+    RecordSpec r = PlainRecord(22, 0, 16);
+    if (subRecord >= 0)
+        r.links.push_back({16, subRecord});
+    return r;
+}
+
+std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
+    ObjectWriter w;
+    const std::uint16_t data = w.AddSection(".data");
+    const std::uint32_t sym = w.AddSymbol(".data", data, 0, 0, elfwrite::STT_SECTION);
+    auto animations = spec.animations;
+    std::sort(animations.begin(), animations.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::uint32_t n = std::uint32_t(animations.size());
+
+    const std::uint32_t bank = w.AppendWord(data, 0);
+    w.AppendWord(data, std::uint32_t(spec.countField.value_or(std::int32_t(n))));
+    const std::uint32_t tableWord = w.AppendWord(data, 0);
+    const std::uint32_t recordsWord = w.AppendWord(data, 0);
+    const std::uint32_t namesWord = w.AppendWord(data, 0);
+
+    // Records, each after the 24 bytes the format keeps free before it.
+    std::vector<std::uint32_t> at(spec.records.size());
+    for (std::size_t i = 0; i < spec.records.size(); ++i) {
+        const std::vector<std::uint8_t> gap(24, 0);
+        w.Append(data, gap.data(), gap.size(), 4);
+        const auto& bytes = spec.records[i].bytes;
+        at[i] = w.Append(data, bytes.data(), bytes.size(), 4);
+    }
+    for (std::size_t i = 0; i < spec.records.size(); ++i)
+        for (const auto& link : spec.records[i].links)
+            Link(w, data, sym, at[i] + link.offset, at[std::size_t(link.record)]);
+
+    std::vector<std::uint32_t> nameAt;
+    for (const auto& a : animations)
+        nameAt.push_back(w.AppendString(data, a.first));
+    auto properties = spec.properties;
+    std::sort(properties.begin(), properties.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::vector<std::uint32_t> propertyAt;
+    for (const auto& p : properties)
+        propertyAt.push_back(w.AppendString(data, p.name));
+
+    const std::uint32_t records = w.Append(data, nullptr, 0, 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t word = w.AppendWord(data, 0);
+        Link(w, data, sym, word, at[std::size_t(animations[i].second)]);
+    }
+    const std::uint32_t names = w.Append(data, nullptr, 0, 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t word = w.AppendWord(data, 0);
+        Link(w, data, sym, word, nameAt[i]);
+    }
+    if (n) {
+        Link(w, data, sym, recordsWord, records);
+        Link(w, data, sym, namesWord, names);
+    }
+    if (spec.withPropertyTable) {
+        const std::uint32_t table = w.AppendWord(data, std::uint32_t(properties.size()));
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            const std::uint32_t word = w.AppendWord(data, 0);
+            Link(w, data, sym, word, propertyAt[i]);
+            const std::uint8_t opaque[8] = {0,
+                                            0,
+                                            6,
+                                            0,
+                                            1,
+                                            0,
+                                            std::uint8_t(properties[i].key),
+                                            std::uint8_t(properties[i].key >> 8)};
+            w.Append(data, opaque, sizeof opaque);
+        }
+        Link(w, data, sym, tableWord, table);
+    }
+    w.AddTypedSymbol("AnimationBank", spec.name, data, bank, 20);
+    return w.Write();
+}
+
+} // namespace animwrite

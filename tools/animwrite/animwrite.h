@@ -1,0 +1,73 @@
+// Writer of animation content as 32-bit relocatable objects: skeleton objects
+// (a "Skeleton" record with its "Bone" names) and animation banks (an
+// "AnimationBank" record over named animation records, with its
+// property-name table).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace animwrite {
+
+struct BoneSpec {
+    std::string name;
+    float scale[3] = {1, 1, 1};
+    std::int32_t parent = -1;
+    float rotation[4] = {0, 0, 0, 1};
+    float translation[3] = {0, 0, 0};
+    std::int32_t mirror = -1; // -1: the bone itself
+    float bind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+struct SkeletonSpec {
+    std::string name = "skeleton";
+    std::vector<BoneSpec> bones;
+    std::vector<float> stretch; // empty: no stretch array
+    // Damage for fixtures: a bone-count field other than the bone list's, a
+    // raw stretch word that is not relocated, a declared record size.
+    std::optional<std::int32_t> countField;
+    std::optional<std::uint32_t> rawStretchWord;
+    std::optional<std::uint32_t> symbolSize;
+};
+
+std::vector<std::uint8_t> WriteSkeleton(const SkeletonSpec& spec);
+
+// An animation record: its bytes (kind and header value first) and the words
+// in it that point at other records of the bank (by record index).
+struct RecordSpec {
+    std::vector<std::uint8_t> bytes;
+    struct Link {
+        std::uint32_t offset;
+        int record;
+    };
+    std::vector<Link> links;
+};
+
+struct PropertyNameSpec {
+    std::string name;
+    std::uint16_t key;
+};
+
+struct BankSpec {
+    std::string name = "bank";
+    std::vector<RecordSpec> records;
+    // Named animations: (name, record index); written sorted by name.
+    std::vector<std::pair<std::string, int>> animations;
+    std::vector<PropertyNameSpec> properties; // written sorted by name
+    bool withPropertyTable = true;
+    // Damage for fixtures: an animation count other than the list's.
+    std::optional<std::int32_t> countField;
+};
+
+std::vector<std::uint8_t> WriteBank(const BankSpec& spec);
+
+// Record builders for the kinds whose layout this writer knows.
+RecordSpec PlainRecord(std::uint16_t kind, std::uint16_t header, std::uint32_t extraBytes = 12);
+// Kind 15: property table (none), child count, frame count, child links.
+RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames = 10);
+// Kind 22: 20 bytes, the word at offset 16 linking the sub-record (-1 for none).
+RecordSpec KeyTableRecord(int subRecord);
+
+} // namespace animwrite
