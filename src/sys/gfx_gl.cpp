@@ -1687,7 +1687,16 @@ void GlDevice::ApplyStates() {
     uint32_t mask = rs[RS_COLORWRITEENABLE];
     gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
                   mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
-    gl_.Disable(GL_CULL_FACE); // culling is left to the geometry until winding is mapped
+    // The picture on the back buffer is the device's, so windings agree there;
+    // a texture target is drawn upside down, which turns them.
+    uint32_t cull = rs[RS_CULLMODE];
+    if (cull == 2 || cull == 3) {
+        gl_.Enable(GL_CULL_FACE);
+        bool cullsClockwiseHere = (cull == 2) != flipped_;
+        gl_.CullFace(cullsClockwiseHere ? GL_BACK : GL_FRONT); // front faces wind anticlockwise
+    } else {
+        gl_.Disable(GL_CULL_FACE);
+    }
 }
 
 GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {

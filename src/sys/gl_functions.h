@@ -77,7 +77,8 @@ namespace sys {
     X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                                     \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                         \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                               \
-    X(PFNGLBLENDFUNCPROC, BlendFunc)
+    X(PFNGLBLENDFUNCPROC, BlendFunc)                                                               \
+    X(PFNGLCULLFACEPROC, CullFace)
 
 struct GlFunctions {
 #define HOCKEY_GL_MEMBER(type, name) type name = nullptr;

@@ -309,6 +309,13 @@ TEST_F(DeviceOnOpenGL, DrawsTexturedQuadsUprightInsideTheViewPortAtTheirDepth) {
     EXPECT_EQ(pixel(20, 12), 0xFF0000FFu);
     EXPECT_EQ(pixel(40, 36), 0xFFFFFF00u);
 
+    // The quad winds clockwise on the screen: culled only when clockwise faces are.
+    EXPECT_EQ(device->cullMode, 3u);
+    d3d->SetRenderState(RS_CULLMODE, 2);
+    frame(tar, nullptr);
+    EXPECT_EQ(pixel(20, 12), 0xFF000000u);
+    d3d->SetRenderState(RS_CULLMODE, 3);
+
     // A 16-bit texture.
     frame(flat, nullptr);
     EXPECT_EQ(pixel(30, 20), 0xFF0000FFu);
@@ -326,6 +333,9 @@ TEST_F(DeviceOnOpenGL, DrawsTexturedQuadsUprightInsideTheViewPortAtTheirDepth) {
     EXPECT_EQ(inside->Clear(CLEAR_TARGET), OK);
     d3d->SetRenderState(RS_ZENABLE, 0);
     draw(tar, 4);
+    d3d->SetRenderState(RS_CULLMODE, 2); // dropped in a texture too, or blue would cover it
+    draw(flat, 4);
+    d3d->SetRenderState(RS_CULLMODE, 3);
     inside->End();
     context->EndFrame();
     d3d->SetRenderState(RS_ZENABLE, 1);
