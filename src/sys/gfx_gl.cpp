@@ -1007,6 +1007,14 @@ GlDevice::~GlDevice() {
     for (GlResource* r : std::vector<GlResource*>(resources_.begin(), resources_.end()))
         r->Detach();
     resources_.clear();
+    // What the device itself still held (left when the context could not be made current).
+    for (GlTexture*& t : textures_)
+        Hold(t, static_cast<GlTexture*>(nullptr));
+    for (Stream& st : streams_)
+        Hold(st.buffer, static_cast<GlVertexBuffer*>(nullptr));
+    Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
+    Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
+    Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
     if (back_)
         back_->Detach(), back_->Release();
     if (depth_)
