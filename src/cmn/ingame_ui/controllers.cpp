@@ -217,3 +217,30 @@ void GMENU_ReadProfilesFromSetup() {
             std::memcpy(&g_profiles[c], sidecopy(s.side[c] * 6 + s.position[c]),
                         sizeof g_profiles[c]);
 }
+
+void GMENU_RestoreProfiles() {
+    // The set-up's saved-game mode word is the match's exit status.
+    if (g_GameData.savedGameMode != 1)
+        return;
+    GmenuInputState& s = GMENU_State();
+    std::lock_guard lock(s.lockB);
+    std::uint8_t* profiles = GMENU_PositionProfiles();
+    std::uint8_t* stamps = GMENU_PositionStamps();
+    const std::uint8_t* controllers = GMENU_PositionControllers();
+    for (int p = 0; p < GMENU_POSITIONS; ++p) {
+        if (!positionvalid(p))
+            continue;
+        const std::uint8_t c = controllers[p];
+        if (c >= GMENU_CONTROLLERS || s.side[c] < 0) {
+            profiles[p] = 0;
+            stamps[p] = 0;
+            continue;
+        }
+        UserRecord* copy = sidecopy(p);
+        const UserRecord& w = g_profiles[c];
+        if (copy->index == w.index && copy->kind == 1 &&
+            std::memcmp(copy->displayName, w.displayName, sizeof w.displayName) == 0)
+            continue;
+        std::memcpy(copy, &w, sizeof *copy);
+    }
+}

@@ -69,6 +69,9 @@ std::int32_t GMENU_BuildControllerSides(InputDeviceEntry devices[6]);
 void GMENU_LoadProfiles();
 void GMENU_AssignControllers();
 void GMENU_ReadProfilesFromSetup();
+// After a milestone restore: with exit status 1 the set-up's copies take the
+// working profiles again.
+void GMENU_RestoreProfiles();
 UserRecord* GMENU_GetProfiles(std::int32_t* count);
 
 // Fills the input part of a 208-byte packet; final is non-zero for the packet

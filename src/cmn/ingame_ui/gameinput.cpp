@@ -303,6 +303,7 @@ void GMENU_OnPauseKey() {
 
 void GMENU_HandleGameKeys() {
     GmenuInputState& s = GMENU_State();
+    std::lock_guard lock(s.lockB); // line changes write the menu counts and owner
     std::uint16_t entry;
     while (GMENU_TakeKeyEvent(&entry)) {
         const int code = entry & 0xFF;
@@ -370,6 +371,7 @@ std::int32_t GMENU_KeyboardTask(std::int32_t, std::int32_t) {
 
 void GMENU_SetMenuMode(std::int32_t a, std::int32_t b) {
     GmenuInputState& s = GMENU_State();
+    std::unique_lock lock(s.lockB); // the packet builder reads the modes
     s.menucount[0] = s.menucount[1] = 0;
     const std::int16_t mode = std::int16_t(b);
     for (int c = 0; c < GMENU_CONTROLLERS; ++c) {
@@ -399,6 +401,7 @@ void GMENU_SetMenuMode(std::int32_t a, std::int32_t b) {
     for (int side = 0; side < 2; ++side)
         if (s.sidemode[side] == 1 || s.sidemode[side] == 2)
             ++s.menucount[s.sidemode[side] - 1];
+    lock.unlock();
     if (b != 0 || a > 1)
         GMENU_ClearUiEvents();
     GMENU_Devices().FlushKeys();
@@ -419,6 +422,7 @@ std::int16_t GMENU_GetSideMode(std::int32_t side) {
 
 void GMENU_ResetInput() {
     GmenuInputState& s = GMENU_State();
+    std::lock_guard lock(s.lockB);
     GMENU_Devices().FlushKeys();
     GMENU_ClearKeyHistory();
     s.keytime[0] = s.keytime[1] = 0;

@@ -1,6 +1,7 @@
 #include "gameinput_fixture.h"
 
 #include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/input/window.h"
 #include "lib/platform/threads/timer.h"
 
 #include <cmath>
@@ -364,4 +365,71 @@ TEST_F(InputPacketTest, TheQueueThreadDeliversRecordsAndCommands) {
     EXPECT_GT(delivered, 80);
     EXPECT_EQ(withrecord, delivered);
     EXPECT_EQ(commands, 1);
+}
+
+TEST_F(InputPacketTest, ProfilesAfterARestore) {
+    dev.AddPad("Gamepad");
+    Bind(0, 0);
+    Bind(6, 1);
+    Start();
+    auto copy = [](int p) {
+        return reinterpret_cast<UserRecord*>(g_GameData.controllerProfiles[p]);
+    };
+    ASSERT_EQ(copy(6)->index, 2);
+    std::int32_t count = 0;
+    UserRecord* working = GMENU_GetProfiles(&count);
+    ASSERT_EQ(count, 6);
+    EXPECT_STREQ(working[0].displayName, "Keyboard");
+
+    // The restore brought back copies that differ; only exit status 1 mends them.
+    copy(0)->kind = 0;
+    copy(6)->stats[0] = 77;
+    g_GameData.savedGameMode = 0;
+    GMENU_RestoreProfiles();
+    EXPECT_EQ(copy(0)->kind, 0);
+    g_GameData.savedGameMode = 1;
+    GMENU_RestoreProfiles();
+    EXPECT_EQ(copy(0)->kind, 1);
+    EXPECT_EQ(copy(6)->stats[0], 77); // identity, kind and name match: left alone
+
+    // The pad went away: its position loses its profile.
+    dev.pads.clear();
+    GMENU_AssignControllers();
+    GMENU_RestoreProfiles();
+    EXPECT_EQ(GMENU_PositionProfiles()[6], 0);
+    EXPECT_EQ(GMENU_PositionProfiles()[0], 1);
+
+    // The set-up's copy goes back into the working profile before the pause menu.
+    copy(0)->stats[1] = 5;
+    GMENU_ReadProfilesFromSetup();
+    EXPECT_EQ(GMENU_GetProfiles(nullptr)[0].stats[1], 5);
+}
+
+TEST_F(InputPacketTest, MouseButtonsReachTheMenuOnlyWhileItIsUp) {
+    Bind(0, 0);
+    const WindowHandler before = WINDOW_gethandler(513);
+    Start();
+    auto send = [](std::uint32_t message, std::int64_t at) {
+        WindowHandler h = WINDOW_gethandler(message);
+        std::int64_t result = 0;
+        return h ? h(nullptr, 0, message, 0, at, &result) : -1;
+    };
+    const std::int64_t at = (40 << 16) | 25;
+    EXPECT_EQ(send(513, at), 1); // no handler before: handled
+    const GmenuPointerEvent* e = nullptr;
+    EXPECT_EQ(GMENU_GetPointerEvent(&e), 0);
+    GMENU_SetMenuMode(0, 1);
+    GMENU_SetMenuActive(true);
+    send(515, at);
+    send(517, at);
+    ASSERT_EQ(GMENU_GetPointerEvent(&e), 1);
+    EXPECT_EQ(e->code, 57);
+    EXPECT_EQ(e->button, 1);
+    EXPECT_EQ(e->x, 25);
+    EXPECT_EQ(e->y, 40);
+    ASSERT_EQ(GMENU_GetPointerEvent(&e), 1);
+    EXPECT_EQ(e->code, 58);
+    EXPECT_EQ(e->button, 2);
+    GMENU_RemoveMouseHooks();
+    EXPECT_EQ(WINDOW_gethandler(513), before);
 }
