@@ -4,7 +4,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/game/quit.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/inputdevices.h"
@@ -439,7 +439,6 @@ void GMENU_ResetInput() {
 
 void GMENU_InitInput() {
     GmenuInputState& s = GMENU_State();
-    CTRL_InstallCallbacks();
     for (KeyHandlerEntry& e : g_handlers)
         e = {1, nullptr};
     GMENU_ResetInput();
@@ -463,7 +462,6 @@ void GMENU_ShutdownInput() {
     GmenuInputState& s = GMENU_State();
     for (KeyHandlerEntry& e : g_handlers)
         e = {1, nullptr};
-    CTRL_InstallCallbacks();
     GMENU_ResetInput();
     CTRL_SetFillCallback(nullptr);
     {

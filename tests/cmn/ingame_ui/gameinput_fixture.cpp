@@ -1,7 +1,7 @@
 #include "gameinput_fixture.h"
 
 #include "cmn/ai/match/fight.h"
-#include "cmn/game/quit.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/input/window.h"

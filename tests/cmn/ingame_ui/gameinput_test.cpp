@@ -2,7 +2,7 @@
 
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"
-#include "cmn/game/quit.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/replay/replay.h"
 
 #include <atomic>
