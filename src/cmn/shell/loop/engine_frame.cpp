@@ -1,3 +1,5 @@
+#include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/menustate.h"
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
@@ -57,10 +59,10 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// The in-game menus, automatic replays and the camera are not built yet: no
-// menu is open, no replay plays and no camera cut finishes.
+// Automatic replays and the camera are not built yet: no replay plays and no
+// camera cut finishes.
 bool menuActive() {
-    return false;
+    return GMENU_IsMenuActive();
 }
 bool autoReplayPlaying() {
     return false;
@@ -183,6 +185,9 @@ void ENGINE_Frame() {
     syncTasks();
     commentary();
     step("HandleGameKeys");
+    GMENU_HandleGameKeys();
+    GMENU_RunFrameTasks(0);
+    GMENU_RunFrameTasks(1);
     step("PollInput");
     if (menuActive() || autoReplayPlaying()) {
         gState.renderPending = 1;

@@ -1,4 +1,5 @@
 #include "cmn/shell/loop/engine_start.h"
+#include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -167,6 +168,8 @@ void finishLoading() {
 }
 
 void startControllerQueue() {
+    // The in-game input is the queue's producer of player records.
+    GMENU_InitInput();
     CTRL_StartGame();
 }
 
@@ -420,6 +423,7 @@ void ENGINE_Shutdown() {
     EVFlush();
     if (!CTRL_IsIdle())
         CTRL_StopGame();
+    GMENU_ShutdownInput();
     ENGINE_StopGameplay();
     // The animation step's shut-down partner, then the shared bone buffers.
     ANIM_Shutdown();
