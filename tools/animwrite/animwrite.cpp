@@ -76,14 +76,135 @@ RecordSpec PlainRecord(std::uint16_t kind, std::uint16_t header, std::uint32_t e
     return r;
 }
 
-RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames) {
+RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames, int propertyTable) {
     RecordSpec r = PlainRecord(15, 0, 8 + 4 * std::uint32_t(children.size()));
+    if (propertyTable >= 0)
+        r.links.push_back({4, propertyTable});
     r.bytes[8] = std::uint8_t(children.size());
     r.bytes[9] = std::uint8_t(children.size() >> 8);
     r.bytes[10] = std::uint8_t(frames);
     r.bytes[11] = std::uint8_t(frames >> 8);
     for (std::size_t i = 0; i < children.size(); ++i)
         r.links.push_back({12 + 4 * std::uint32_t(i), children[i]});
+    return r;
+}
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void PutF(std::vector<std::uint8_t>& b, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(b, v);
+}
+RecordSpec Head(std::uint16_t kind) {
+    RecordSpec r;
+    Put16(r.bytes, kind);
+    Put16(r.bytes, 0);
+    return r;
+}
+
+} // namespace
+
+RecordSpec PropertyValuesRecord(std::vector<std::pair<std::uint16_t, std::int32_t>> entries) {
+    std::sort(entries.begin(), entries.end());
+    RecordSpec r;
+    Put32(r.bytes, std::uint32_t(entries.size()));
+    for (auto [key, value] : entries) {
+        Put16(r.bytes, key);
+        Put16(r.bytes, 0);
+        Put32(r.bytes, std::uint32_t(value));
+    }
+    return r;
+}
+
+RecordSpec EventRecord(const std::vector<EventKeySpec>& keys) {
+    RecordSpec r = Head(1);
+    Put32(r.bytes, std::uint32_t(keys.size()));
+    for (const auto& k : keys) {
+        r.externals.push_back({std::uint32_t(r.bytes.size()), "event." + k.event});
+        Put32(r.bytes, 0);
+        PutF(r.bytes, k.time);
+        r.bytes.insert(r.bytes.end(), k.payload, k.payload + 8);
+    }
+    return r;
+}
+
+RecordSpec FloatRecord(const std::vector<std::uint16_t>& targets,
+                       const std::vector<std::vector<float>>& frames) {
+    RecordSpec r = Head(2);
+    Put16(r.bytes, std::uint32_t(targets.size()));
+    Put16(r.bytes, std::uint32_t(frames.size()));
+    for (auto t : targets)
+        Put16(r.bytes, t);
+    if (targets.size() & 1)
+        Put16(r.bytes, 0);
+    for (const auto& row : frames)
+        for (float v : row)
+            PutF(r.bytes, v);
+    return r;
+}
+
+RecordSpec SignatureRecord(const std::vector<std::vector<std::uint32_t>>& codes,
+                           const std::vector<std::vector<float>>& frames) {
+    std::vector<std::uint32_t> list;
+    std::uint32_t stride = 0;
+    for (const auto& bone : codes) {
+        list.push_back(std::uint32_t(bone.size()));
+        for (auto c : bone) {
+            list.push_back(c);
+            stride += c == 0 ? 4 : 3;
+        }
+    }
+    RecordSpec r = Head(0);
+    Put32(r.bytes, std::uint32_t(list.size()));
+    Put32(r.bytes, stride);
+    Put32(r.bytes, std::uint32_t(frames.size()));
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto w : list)
+            Put32(r.bytes, w);
+    for (const auto& f : frames)
+        for (float v : f)
+            PutF(r.bytes, v);
+    return r;
+}
+
+RecordSpec HeadingRecord(std::uint16_t frames, std::uint8_t flags,
+                         const std::vector<std::uint8_t>& samples, std::uint8_t skip) {
+    RecordSpec r = Head(14);
+    Put16(r.bytes, frames);
+    Put16(r.bytes, 0);
+    r.bytes.push_back(flags);
+    r.bytes.push_back(skip);
+    r.bytes.resize(10 + (skip > 2 ? skip : 2), 0);
+    r.bytes.insert(r.bytes.end(), samples.begin(), samples.end());
+    return r;
+}
+
+RecordSpec StateRecord(std::uint16_t frames, const std::vector<std::uint16_t>& descriptors,
+                       std::uint8_t keySize, const std::vector<StateKeySpec>& keys) {
+    RecordSpec r = Head(16);
+    Put16(r.bytes, frames);
+    Put16(r.bytes, std::uint32_t(keys.size()));
+    r.bytes.push_back(std::uint8_t(descriptors.size()));
+    r.bytes.push_back(keySize);
+    for (auto d : descriptors)
+        Put16(r.bytes, d);
+    while (r.bytes.size() % 4)
+        r.bytes.push_back(0);
+    for (const auto& k : keys) {
+        const std::size_t start = r.bytes.size();
+        PutF(r.bytes, k.time);
+        r.bytes.insert(r.bytes.end(), k.fields.begin(), k.fields.end());
+        r.bytes.resize(start + keySize, 0);
+    }
     return r;
 }
 
@@ -120,6 +241,9 @@ std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
     for (std::size_t i = 0; i < spec.records.size(); ++i)
         for (const auto& link : spec.records[i].links)
             Link(w, data, sym, at[i] + link.offset, at[std::size_t(link.record)]);
+    for (std::size_t i = 0; i < spec.records.size(); ++i)
+        for (const auto& e : spec.records[i].externals)
+            w.AddRelocation(data, at[i] + e.offset, w.AddUndefined(e.symbol));
 
     std::vector<std::uint32_t> nameAt;
     for (const auto& a : animations)

@@ -43,6 +43,12 @@ struct RecordSpec {
         int record;
     };
     std::vector<Link> links;
+    // Words relocated against names that no object defines ("event.step").
+    struct External {
+        std::uint32_t offset;
+        std::string symbol;
+    };
+    std::vector<External> externals;
 };
 
 struct PropertyNameSpec {
@@ -65,8 +71,45 @@ std::vector<std::uint8_t> WriteBank(const BankSpec& spec);
 
 // Record builders for the kinds whose layout this writer knows.
 RecordSpec PlainRecord(std::uint16_t kind, std::uint16_t header, std::uint32_t extraBytes = 12);
-// Kind 15: property table (none), child count, frame count, child links.
-RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames = 10);
+// Kind 15: property table (a PropertyValuesRecord's index, -1 none), child
+// count, frame count, child links.
+RecordSpec GroupRecord(const std::vector<int>& children, std::uint16_t frames = 10,
+                       int propertyTable = -1);
+// i32 count, then (u16 key, u16 0, i32 value) sorted by key.
+RecordSpec PropertyValuesRecord(std::vector<std::pair<std::uint16_t, std::int32_t>> entries);
+
+// Kind 1: keys sorted by time, each naming its event by an "event." symbol.
+struct EventKeySpec {
+    std::string event; // the name after "event."
+    float time;
+    std::uint8_t payload[8] = {};
+};
+RecordSpec EventRecord(const std::vector<EventKeySpec>& keys);
+
+// Kind 2: a row of targets.size() floats per frame.
+RecordSpec FloatRecord(const std::vector<std::uint16_t>& targets,
+                       const std::vector<std::vector<float>>& frames);
+
+// Kind 0: per bone its component codes (0 quaternion, 1 Euler degrees, 2
+// translation); per frame the values in that order.
+RecordSpec SignatureRecord(const std::vector<std::vector<std::uint32_t>>& codes,
+                           const std::vector<std::vector<float>>& frames);
+
+// Kind 14: frame count, flags byte, header skip, one byte per sample.
+RecordSpec HeadingRecord(std::uint16_t frames, std::uint8_t flags,
+                         const std::vector<std::uint8_t>& samples, std::uint8_t skip = 2);
+
+// Kind 16: descriptors and keys (time, then the packed field bytes).
+struct StateKeySpec {
+    float time;
+    std::vector<std::uint8_t> fields;
+};
+RecordSpec StateRecord(std::uint16_t frames, const std::vector<std::uint16_t>& descriptors,
+                       std::uint8_t keySize, const std::vector<StateKeySpec>& keys);
+// A state field descriptor.
+constexpr std::uint16_t StateField(int offset, int destinationSize, int sourceWidth) {
+    return std::uint16_t(offset | destinationSize << 11 | sourceWidth << 13);
+}
 // Kind 22: 20 bytes, the word at offset 16 linking the sub-record (-1 for none).
 RecordSpec KeyTableRecord(int subRecord);
 

@@ -25,7 +25,7 @@ TEST_F(Startup, StepsAndShutdownLeaveTheHeapAsItWas) {
     std::uint8_t* skeletonImage = Image(skeletonBytes);
     animwrite::BankSpec bank;
     bank.records = {animwrite::KeyTableRecord(1), animwrite::PlainRecord(23, 0),
-                    animwrite::PlainRecord(2, 0)};
+                    animwrite::FloatRecord({0}, {{1}})};
     bank.animations = {{"a", 0}, {"b", 2}};
     const auto bankBytes = animwrite::WriteBank(bank);
     std::uint8_t* bankImage = Image(bankBytes);

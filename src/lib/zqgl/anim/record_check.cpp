@@ -1,0 +1,163 @@
+#include "lib/zqgl/anim/record_check.h"
+
+#include "lib/platform/core/lebytes.h"
+#include "lib/zqgl/anim/channel.h"
+#include "lib/zqgl/anim/memory_manager.h"
+#include "lib/zqgl/anim/plain_channels.h"
+#include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/hooks.h"
+
+#include <cstring>
+
+namespace ZQGLAnim {
+
+namespace {
+
+class Check {
+public:
+    Check(const DynamicLoader& loader, Addr32 at)
+        : loader_(loader), at_(at), bytes_(static_cast<const std::uint8_t*>(ARENA_toptr(at))) {}
+
+    // `size` bytes from `offset` of the record lie in the image.
+    bool Has(std::uint64_t offset, std::uint64_t size) const {
+        return offset + size <= 0xFFFFFFFFull && size <= 0xFFFFFFFFull &&
+               std::uint64_t(at_) + offset <= 0xFFFFFFFFull &&
+               loader_.Contains(at_ + Addr32(offset), std::uint32_t(size));
+    }
+    std::uint16_t U16(std::uint32_t offset) const { return LE_load16(bytes_ + offset); }
+    std::uint32_t U32(std::uint32_t offset) const { return LE_load32(bytes_ + offset); }
+    float F32(std::uint32_t offset) const {
+        float v;
+        std::memcpy(&v, bytes_ + offset, 4);
+        return v;
+    }
+
+    const char* Signature() const {
+        if (!Has(0, 16))
+            return "short record";
+        const std::uint32_t L = U32(4), stride = U32(8), frames = U32(12);
+        if (L == 0 || L > 0x100000 || stride > 0x100000 || frames == 0 || frames > 0x100000)
+            return "bad list length, stride or frame count";
+        if (!Has(16, 8ull * L + 4ull * stride * frames))
+            return "lists or frames outside the image";
+        std::uint32_t floats = 0, word = 0;
+        while (word < L) {
+            const std::uint32_t n = U32(16 + 4 * word);
+            if (U32(16 + 4 * (L + word)) != n)
+                return "the lists' groups differ";
+            ++word;
+            if (n > L - word)
+                return "a group runs past its list";
+            for (std::uint32_t i = 0; i < n; ++i, ++word) {
+                const std::uint32_t code = U32(16 + 4 * word);
+                if (code > 2 || U32(16 + 4 * (L + word)) != code) {
+                    ZQGL::Printf(0, "Bad signature channel type\n");
+                    return "bad component code";
+                }
+                floats += code == 0 ? 4 : 3;
+            }
+        }
+        if (floats != stride)
+            return "the lists do not describe one frame";
+        return nullptr;
+    }
+
+    const char* Events() const {
+        if (!Has(0, 8))
+            return "short record";
+        const std::int32_t n = std::int32_t(U32(4));
+        if (n < 0 || !Has(8, 16ull * std::uint32_t(n)))
+            return "keys outside the image";
+        for (std::int32_t i = 1; i < n; ++i)
+            if (!(F32(8 + 16 * i + 4) >= F32(8 + 16 * (i - 1) + 4)))
+                return "key times do not ascend";
+        return nullptr;
+    }
+
+    const char* Floats() const {
+        if (!Has(0, 8))
+            return "short record";
+        const std::uint32_t n = U16(4), frames = U16(6);
+        if (frames == 0)
+            return "no frames";
+        if (!Has(8, 2ull * (n + (n & 1)) + 4ull * n * frames))
+            return "targets or frames outside the image";
+        return nullptr;
+    }
+
+    const char* Heading() const {
+        if (!Has(0, 10))
+            return "short record";
+        const std::int32_t N = U16(4);
+        if (N == 0)
+            return "no frames";
+        const std::uint8_t flags = bytes_[8];
+        const int step = flags & 0x08   ? 1
+                         : flags & 0x10 ? 2
+                         : flags & 0x20 ? 4
+                         : flags & 0x40 ? 8
+                                        : 1;
+        const std::uint32_t h = bytes_[9];
+        const std::uint32_t samples = std::uint32_t(N - 1) / std::uint32_t(step) + 1;
+        if (!Has(10ull + (h > 2 ? h : 2), samples))
+            return "samples outside the image";
+        return nullptr;
+    }
+
+    const char* State() const {
+        if (!Has(0, 10))
+            return "short record";
+        const std::uint32_t K = U16(6), m = bytes_[8], size = bytes_[9];
+        const std::uint32_t keys = StateKeysOffset(int(m));
+        if (!Has(10, 2ull * m) || !Has(keys, std::uint64_t(K) * size))
+            return "descriptors or keys outside the image";
+        for (std::uint32_t i = 0; i < m; ++i) {
+            const std::uint16_t d = U16(10 + 2 * i);
+            const std::uint32_t dest = d & 0xFF;
+            const int code = (d >> 11) & 3;
+            const std::uint32_t width = code == 0 ? 1 : code == 1 ? 2 : code == 3 ? 4 : 0;
+            if (dest + width > kStateRecordSize)
+                return "a field lies outside the state record";
+        }
+        const std::uint32_t fields = StateFieldBytes(bytes_ + 10, int(m));
+        if (fields == 0xFFFFFFFF)
+            return "a bit field runs past its byte";
+        if (K && size < 4 + fields)
+            return "keys are shorter than their fields";
+        for (std::uint32_t k = 1; k < K; ++k)
+            if (!(F32(keys + size * k) >= F32(keys + size * (k - 1))))
+                return "key times do not ascend";
+        return nullptr;
+    }
+
+private:
+    const DynamicLoader& loader_;
+    Addr32 at_;
+    const std::uint8_t* bytes_;
+};
+
+} // namespace
+
+const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
+    if (at % 4 != 0)
+        return "the record is not on a word boundary";
+    Check check(loader, at);
+    if (!check.Has(0, 4))
+        return "the record lies outside its object";
+    switch (check.U16(0)) {
+    case 0:
+        return check.Signature();
+    case 1:
+        return check.Events();
+    case 2:
+        return check.Floats();
+    case 14:
+        return check.Heading();
+    case 16:
+        return check.State();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace ZQGLAnim
