@@ -208,6 +208,83 @@ RecordSpec StateRecord(std::uint16_t frames, const std::vector<std::uint16_t>& d
     return r;
 }
 
+RecordSpec DeltaStream(const std::vector<std::vector<float>>& values, int width) {
+    const std::size_t count = values.empty() ? 0 : values[0].size();
+    const std::uint32_t top = (1u << width) - 1;
+    RecordSpec r;
+    Put16(r.bytes, std::uint32_t(count));
+    r.bytes.push_back(std::uint8_t(width));
+    r.bytes.push_back(0);
+    std::vector<float> bias(count, 0), scale(count, 0);
+    for (std::size_t v = 0; v < count; ++v) {
+        float lo = 0, hi = 0;
+        for (std::size_t f = 1; f < values.size(); ++f) {
+            const float d = values[f][v] - values[f - 1][v];
+            lo = f == 1 || d < lo ? d : lo;
+            hi = f == 1 || d > hi ? d : hi;
+        }
+        // A little headroom for the corrections of the closed loop.
+        const float margin = (hi - lo) / float(top) * 2;
+        bias[v] = lo - margin;
+        scale[v] = (hi - lo + 2 * margin) / float(top);
+        PutF(r.bytes, bias[v]);
+        PutF(r.bytes, scale[v]);
+        PutF(r.bytes, values[0][v]);
+    }
+    std::vector<float> decoded(count);
+    for (std::size_t v = 0; v < count; ++v)
+        decoded[v] = values[0][v];
+    for (std::size_t f = 1; f < values.size(); ++f) {
+        std::vector<std::uint32_t> codes(count);
+        for (std::size_t v = 0; v < count; ++v) {
+            const float want = values[f][v] - decoded[v] - bias[v];
+            float c = scale[v] > 0 ? want / scale[v] + 0.5f : 0;
+            c = c < 0 ? 0 : c > float(top) ? float(top) : c;
+            codes[v] = std::uint32_t(c);
+            decoded[v] += bias[v] + float(codes[v]) * scale[v];
+        }
+        if (width == 4) {
+            for (std::size_t v = 0; v < count; v += 2)
+                r.bytes.push_back(std::uint8_t(codes[v] | (v + 1 < count ? codes[v + 1] << 4 : 0)));
+        } else {
+            for (auto c : codes)
+                width == 8 ? r.bytes.push_back(std::uint8_t(c)) : Put16(r.bytes, c);
+        }
+    }
+    return r;
+}
+
+RecordSpec KeyTimes(const std::vector<std::uint16_t>& times) {
+    RecordSpec r;
+    for (auto t : times)
+        Put16(r.bytes, t);
+    return r;
+}
+
+RecordSpec DeltaRecord(std::uint16_t kind, int stream, std::uint16_t frames,
+                       const std::vector<std::uint16_t>& targets) {
+    RecordSpec r = Head(kind);
+    r.links.push_back({4, stream});
+    Put32(r.bytes, 0);
+    Put16(r.bytes, frames);
+    for (auto t : targets)
+        Put16(r.bytes, t);
+    return r;
+}
+
+RecordSpec KeyedDeltaRecord(std::uint16_t kind, int stream, int times, std::uint16_t keys,
+                            const std::vector<std::uint16_t>& targets) {
+    RecordSpec r = Head(kind);
+    r.links.push_back({4, stream});
+    r.links.push_back({8, times});
+    Put32(r.bytes, 0);
+    Put32(r.bytes, 0);
+    Put16(r.bytes, keys);
+    for (auto t : targets)
+        Put16(r.bytes, t);
+    return r;
+}
+
 RecordSpec KeyTableRecord(int subRecord) {
     RecordSpec r = PlainRecord(22, 0, 16);
     if (subRecord >= 0)

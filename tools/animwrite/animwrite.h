@@ -99,6 +99,21 @@ RecordSpec SignatureRecord(const std::vector<std::vector<std::uint32_t>>& codes,
 RecordSpec HeadingRecord(std::uint16_t frames, std::uint8_t flags,
                          const std::vector<std::uint8_t>& samples, std::uint8_t skip = 2);
 
+// A delta stream of values[frame][value] with codes of `width` bits (4, 8,
+// 16): the first frame gives the initial values, then one frame of codes per
+// later frame, quantised against the decoded value so that errors do not add
+// up. Raw bytes, linked from a record.
+RecordSpec DeltaStream(const std::vector<std::vector<float>>& values, int width);
+// u16 key times T(1) .. T(n).
+RecordSpec KeyTimes(const std::vector<std::uint16_t>& times);
+// Kinds 10 and 11: the stream record, the frame count, targets (per value,
+// or per group of four for kind 11).
+RecordSpec DeltaRecord(std::uint16_t kind, int stream, std::uint16_t frames,
+                       const std::vector<std::uint16_t>& targets);
+// Kinds 12 and 13: the stream record, the key-times record, the key count.
+RecordSpec KeyedDeltaRecord(std::uint16_t kind, int stream, int times, std::uint16_t keys,
+                            const std::vector<std::uint16_t>& targets);
+
 // Kind 16: descriptors and keys (time, then the packed field bytes).
 struct StateKeySpec {
     float time;

@@ -3,6 +3,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/zqgl/anim/composite_channels.h"
+#include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/events.h"
 #include "lib/zqgl/anim/plain_channels.h"
 
@@ -15,7 +16,9 @@ std::uint16_t DataChannel::GetHeaderValue() const {
 }
 
 std::int32_t TruncateFrame(float t) {
-    return MATH_roundtoint(t); // INT32_MIN out of range: the samplers clamp it
+    const std::int32_t f = MATH_roundtoint(t);
+    // Out of range gives INT32_MIN; far past the end stays past the end.
+    return f == INT32_MIN && t > 0 ? INT32_MAX : f;
 }
 
 namespace {
@@ -51,6 +54,11 @@ std::uint32_t ChannelBlockSize(int kind) {
     case 8:
     case 9:
         return Block<Channel>();
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return Block<DeltaChannel>();
     case 14:
         return Block<HeadingChannel>();
     case 15:
@@ -83,6 +91,11 @@ Channel* ConstructChannel(int kind, void* block) {
     case 8:
     case 9:
         return new (block) Channel(kind);
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return new (block) DeltaChannel(kind);
     case 14:
         return new (block) HeadingChannel;
     case 15:

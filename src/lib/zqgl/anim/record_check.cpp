@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/lebytes.h"
 #include "lib/zqgl/anim/channel.h"
+#include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/anim/plain_channels.h"
 #include "lib/zqgl/dynamic_loader.h"
@@ -24,6 +25,14 @@ public:
                std::uint64_t(at_) + offset <= 0xFFFFFFFFull &&
                loader_.Contains(at_ + Addr32(offset), std::uint32_t(size));
     }
+    // `size` bytes at another address of the image.
+    bool Inside(Addr32 at, std::uint64_t size) const {
+        return size <= 0xFFFFFFFFull && loader_.Contains(at, std::uint32_t(size));
+    }
+    const std::uint8_t* At(Addr32 at) const {
+        return static_cast<const std::uint8_t*>(ARENA_toptr(at));
+    }
+
     std::uint16_t U16(std::uint32_t offset) const { return LE_load16(bytes_ + offset); }
     std::uint32_t U32(std::uint32_t offset) const { return LE_load32(bytes_ + offset); }
     float F32(std::uint32_t offset) const {
@@ -130,6 +139,58 @@ public:
         return nullptr;
     }
 
+    // Ascending 16-bit key times T(1) .. T(n) at `at`, all above T(0) = 0.
+    const char* KeyTimes(Addr32 at, std::uint32_t n) const {
+        if (!Inside(at, 2ull * n))
+            return "key times outside the image";
+        std::uint32_t last = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t t = LE_load16(At(at) + 2 * i);
+            if (t <= last)
+                return "key times do not ascend";
+            last = t;
+        }
+        return nullptr;
+    }
+
+    const char* Delta(int kind) const {
+        const bool keyed = kind == 12 || kind == 13;
+        const std::uint32_t targetsAt = keyed ? 14 : 10;
+        if (!Has(0, targetsAt))
+            return "short record";
+        const Addr32 stream = U32(4);
+        if (!Inside(stream, 4))
+            return "delta stream outside the image";
+        const std::uint32_t count = LE_load16(At(stream));
+        const int width = At(stream)[2];
+        if (width != 4 && width != 8 && width != 16)
+            return "bad delta width";
+        const int group = kind == 11 || kind == 13 ? 4 : 1;
+        if (count == 0 || count % group != 0)
+            return "bad value count";
+        if (4ull * count >= kMaxSmallRequest)
+            return "too many values";
+        std::uint32_t steps;
+        if (keyed) {
+            const std::uint32_t keys = U16(12);
+            if (keys < 2)
+                return "fewer than 2 keys";
+            if (const char* problem = KeyTimes(U32(8), keys - 1))
+                return problem;
+            steps = keys - 1;
+        } else {
+            const std::uint32_t frames = U16(8);
+            if (frames == 0)
+                return "no frames";
+            steps = frames - 1;
+        }
+        if (!Inside(stream, DeltaStreamBytes(count, width, steps)))
+            return "delta frames outside the image";
+        if (!Has(targetsAt, 2ull * (count / group)))
+            return "targets outside the image";
+        return nullptr;
+    }
+
 private:
     const DynamicLoader& loader_;
     Addr32 at_;
@@ -151,6 +212,11 @@ const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
         return check.Events();
     case 2:
         return check.Floats();
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return check.Delta(check.U16(0));
     case 14:
         return check.Heading();
     case 16:

@@ -19,64 +19,9 @@ using namespace ZQGLAnim;
 using animwrite::BankSpec;
 using animwrite::RecordSpec;
 
+#include "channel_fixture.h"
+
 namespace {
-
-EventNameMap* gEvents = nullptr;
-
-Addr32 EventAddress(const char* name, bool* found) {
-    std::int32_t index = 0;
-    *found = MapEventName(gEvents, name, &index);
-    return Addr32(index);
-}
-
-class Channels : public ZqglFixture {
-protected:
-    void SetUp() override {
-        ZqglFixture::SetUp();
-        Init(256 * 1024, 0);
-        events = std::make_unique<EventNameMap>(50);
-        gEvents = events.get();
-    }
-    void TearDown() override {
-        for (Channel* c : made)
-            GetMemoryManager()->DestroyChannel(c);
-        object.reset();
-        Shutdown();
-        events.reset();
-        gEvents = nullptr;
-        ZqglFixture::TearDown();
-    }
-    // A bank of the records, animation i named "r<i>" for each record i.
-    const AnimationBank* Load(const std::vector<RecordSpec>& records, int named = -1) {
-        BankSpec spec;
-        spec.records = records;
-        const int n = named < 0 ? int(records.size()) : named;
-        for (int i = 0; i < n; ++i)
-            spec.animations.push_back({"r" + std::to_string(i), i});
-        object.reset();
-        object = std::make_unique<LinkedObject>(animwrite::WriteBank(spec), EventAddress);
-        return static_cast<const AnimationBank*>(ARENA_toptr(object->First("AnimationBank")));
-    }
-    Channel* Make(const AnimationBank* bank, int i) {
-        const int at = AnimationBank::FindIndex(bank, ("r" + std::to_string(i)).c_str());
-        if (at < 0)
-            return nullptr;
-        Channel* c = GetMemoryManager()->CreateChannel(bank->records.get()[at].get());
-        if (c)
-            made.push_back(c);
-        return c;
-    }
-    Channel* One(const RecordSpec& record) { return Make(Load({record}), 0); }
-    template <class T> T* New(int kind) {
-        Channel* c = GetMemoryManager()->NewChannel(kind);
-        made.push_back(c);
-        return static_cast<T*>(c);
-    }
-
-    std::unique_ptr<EventNameMap> events;
-    std::unique_ptr<LinkedObject> object;
-    std::vector<Channel*> made;
-};
 
 struct Recorder : EventHandler {
     void OnEvent(float, const EventKey& key, void*) override { fired.push_back(key.time); }
