@@ -285,6 +285,109 @@ RecordSpec KeyedDeltaRecord(std::uint16_t kind, int stream, int times, std::uint
     return r;
 }
 
+RecordSpec BlockRecord(std::uint16_t kind, int targets, int times,
+                       const std::vector<std::vector<float>>& values, int shift,
+                       const std::vector<BlockConstant>& constants) {
+    constexpr float kInv65535 = 1.5259022e-05f;
+    constexpr float kInv255 = 0.0039215689f;
+    const std::size_t comps = kind == 20 ? 3 : 1;
+    const std::size_t frames = values.size();
+    const std::size_t v = frames ? values[0].size() : 0;
+    const std::size_t n = v / comps;
+    const std::size_t size = std::size_t(1) << shift;
+    RecordSpec r = Head(kind);
+    r.links.push_back({4, targets});
+    Put32(r.bytes, 0);
+    if (times >= 0)
+        r.links.push_back({8, times});
+    Put32(r.bytes, 0);
+    Put16(r.bytes, std::uint32_t(frames));
+    Put16(r.bytes, std::uint32_t(n));
+    r.bytes.push_back(std::uint8_t(shift));
+    r.bytes.push_back(std::uint8_t(constants.size()));
+    Put16(r.bytes, 0);
+    struct Track {
+        float base, range, step, offset, deltaStep;
+        std::uint16_t deltaBase, deltaScale;
+    };
+    std::vector<Track> q(v);
+    for (std::size_t i = 0; i < v; ++i) {
+        float lo = values[0][i], hi = lo, dlo = 0, dhi = 0;
+        bool first = true;
+        for (std::size_t f = 0; f < frames; ++f) {
+            lo = std::min(lo, values[f][i]);
+            hi = std::max(hi, values[f][i]);
+            if (f % size != 0) {
+                const float d = values[f][i] - values[f - 1][i];
+                dlo = first || d < dlo ? d : dlo;
+                dhi = first || d > dhi ? d : dhi;
+                first = false;
+            }
+        }
+        Track& t = q[i];
+        t.base = lo;
+        t.range = hi - lo;
+        t.step = t.range * kInv65535;
+        const float margin = (dhi - dlo) * 2 * kInv255 + t.step * 2;
+        dlo -= margin;
+        dhi += margin;
+        t.deltaBase = t.deltaScale = 0;
+        if (t.range > 0) {
+            const float unit = 2 * t.range * kInv65535;
+            t.deltaBase = std::uint16_t(std::clamp((dlo + t.range) / unit, 0.0f, 65535.0f));
+            const float offset = float(t.deltaBase) * t.range * kInv65535 * 2 - t.range;
+            t.deltaScale = std::uint16_t(std::clamp((dhi - offset) / unit + 1, 0.0f, 65535.0f));
+        }
+        t.offset = float(t.deltaBase) * t.range * kInv65535 * 2 - t.range;
+        t.deltaStep = float(t.deltaScale) * t.range * kInv65535 * 2 * kInv255;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t c = 0; c < comps; ++c)
+            PutF(r.bytes, q[k * comps + c].base);
+        for (std::size_t c = 0; c < comps; ++c)
+            PutF(r.bytes, q[k * comps + c].range);
+        for (std::size_t c = 0; c < comps; ++c)
+            Put16(r.bytes, q[k * comps + c].deltaBase);
+        for (std::size_t c = 0; c < comps; ++c)
+            Put16(r.bytes, q[k * comps + c].deltaScale);
+    }
+    for (std::size_t start = 0; start < frames; start += size) {
+        const std::size_t blockStart = r.bytes.size();
+        std::vector<float> decoded(v);
+        for (std::size_t i = 0; i < v; ++i) {
+            const Track& t = q[i];
+            const float u = t.range > 0 ? (values[start][i] - t.base) / t.range * 65535 + 0.5f : 0;
+            const auto code = std::uint16_t(std::clamp(u, 0.0f, 65535.0f));
+            Put16(r.bytes, code);
+            decoded[i] = t.base + float(code) * t.step;
+        }
+        for (std::size_t f = start + 1; f < std::min(frames, start + size); ++f)
+            for (std::size_t i = 0; i < v; ++i) {
+                const Track& t = q[i];
+                const float d = t.deltaStep > 0
+                                    ? (values[f][i] - decoded[i] - t.offset) / t.deltaStep + 0.5f
+                                    : 0;
+                const auto code = std::uint8_t(std::clamp(d, 0.0f, 255.0f));
+                r.bytes.push_back(code);
+                decoded[i] += 1.0f * (t.offset + float(code) * t.deltaStep);
+            }
+        if ((r.bytes.size() - blockStart) % 2)
+            r.bytes.push_back(0);
+        // A full block always spans its whole size.
+        const std::size_t full = (v * (size + 1) + 1) & ~std::size_t(1);
+        if (start + size <= frames)
+            r.bytes.resize(blockStart + full, 0);
+    }
+    for (const auto& c : constants)
+        Put16(r.bytes, c.target);
+    while (r.bytes.size() % 4)
+        r.bytes.push_back(0);
+    for (const auto& c : constants)
+        for (float f : c.values)
+            PutF(r.bytes, f);
+    return r;
+}
+
 RecordSpec KeyTableRecord(int subRecord) {
     RecordSpec r = PlainRecord(22, 0, 16);
     if (subRecord >= 0)

@@ -114,6 +114,18 @@ RecordSpec DeltaRecord(std::uint16_t kind, int stream, std::uint16_t frames,
 RecordSpec KeyedDeltaRecord(std::uint16_t kind, int stream, int times, std::uint16_t keys,
                             const std::vector<std::uint16_t>& targets);
 
+// Kinds 20 (tracks of three floats) and 21 (single floats): values[frame]
+// holds every track's components in track order, quantised into blocks of
+// 2^shift frames; the targets and (keyed timing) key times are U16 records
+// linked by index (-1: none). Constants: (target, its 1 or 3 values).
+struct BlockConstant {
+    std::uint16_t target;
+    std::vector<float> values;
+};
+RecordSpec BlockRecord(std::uint16_t kind, int targets, int times,
+                       const std::vector<std::vector<float>>& values, int shift,
+                       const std::vector<BlockConstant>& constants = {});
+
 // Kind 16: descriptors and keys (time, then the packed field bytes).
 struct StateKeySpec {
     float time;

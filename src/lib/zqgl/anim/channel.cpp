@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/numeric.h"
+#include "lib/zqgl/anim/block_channels.h"
 #include "lib/zqgl/anim/composite_channels.h"
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/events.h"
@@ -13,6 +14,18 @@ namespace ZQGLAnim {
 
 std::uint16_t DataChannel::GetHeaderValue() const {
     return record_ ? LE_load16(record_ + 2) : 0;
+}
+
+namespace {
+bool gReverseStepping = true;
+} // namespace
+
+void SetReverseStepping(bool on) {
+    gReverseStepping = on;
+}
+
+bool ReverseStepping() {
+    return gReverseStepping;
 }
 
 std::int32_t TruncateFrame(float t) {
@@ -61,6 +74,9 @@ std::uint32_t ChannelBlockSize(int kind) {
         return Block<DeltaChannel>();
     case 14:
         return Block<HeadingChannel>();
+    case 20:
+    case 21:
+        return Block<BlockChannel>();
     case 15:
         return Block<GroupChannel>();
     case 16:
@@ -98,6 +114,9 @@ Channel* ConstructChannel(int kind, void* block) {
         return new (block) DeltaChannel(kind);
     case 14:
         return new (block) HeadingChannel;
+    case 20:
+    case 21:
+        return new (block) BlockChannel(kind);
     case 15:
         return new (block) GroupChannel;
     case 16:

@@ -89,6 +89,12 @@ protected:
     const std::uint8_t* record_ = nullptr; // an animation record in a linked bank image
 };
 
+// The module's reverse-stepping switch (on at start-up): block decoders may
+// step backwards within a block. Off, every earlier frame restarts from its
+// block's key, so a frame decodes to the same bits whatever came before.
+void SetReverseStepping(bool on);
+bool ReverseStepping();
+
 // Truncation toward zero as the samplers take an integer frame.
 std::int32_t TruncateFrame(float t);
 

@@ -1,6 +1,7 @@
 #include "lib/zqgl/anim/record_check.h"
 
 #include "lib/platform/core/lebytes.h"
+#include "lib/zqgl/anim/block_channels.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/memory_manager.h"
@@ -13,6 +14,9 @@
 namespace ZQGLAnim {
 
 namespace {
+
+// Masked block sampling keeps the bones of at most this many tracks.
+constexpr std::uint32_t kMaxBlockTracks = 80;
 
 class Check {
 public:
@@ -191,6 +195,29 @@ public:
         return nullptr;
     }
 
+    const char* Blocks() const {
+        if (!Has(0, 20))
+            return "short record";
+        const std::uint32_t frames = U16(12), n = U16(14);
+        if (n > kMaxBlockTracks)
+            return "more tracks than masked sampling holds";
+        if (bytes_[16] > 15)
+            return "bad block shift";
+        if (frames == 0)
+            return "no frames";
+        if (n && !Inside(U32(4), 2ull * n))
+            return "targets outside the image";
+        if (U32(8)) {
+            if (frames < 2)
+                return "fewer than 2 keys";
+            if (const char* problem = KeyTimes(U32(8), frames - 1))
+                return problem;
+        }
+        if (!Has(0, BlockRecordBytes(bytes_, nullptr)))
+            return "blocks or constants outside the image";
+        return nullptr;
+    }
+
 private:
     const DynamicLoader& loader_;
     Addr32 at_;
@@ -219,6 +246,9 @@ const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
         return check.Delta(check.U16(0));
     case 14:
         return check.Heading();
+    case 20:
+    case 21:
+        return check.Blocks();
     case 16:
         return check.State();
     default:

@@ -9,6 +9,7 @@
 #include "support/linked_object.h"
 #include "support/zqgl_fixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ protected:
         if (c)
             made.push_back(c);
         return c;
+    }
+    // Destroys a channel made by Make before the end.
+    void Drop(Channel* c) {
+        made.erase(std::find(made.begin(), made.end(), c));
+        GetMemoryManager()->DestroyChannel(c);
     }
     Channel* One(const RecordSpec& record) { return Make(Load({record}), 0); }
     template <class T> T* New(int kind) {

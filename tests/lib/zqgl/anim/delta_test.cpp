@@ -166,6 +166,7 @@ TEST_F(Channels, DeltaKindsGiveFreshBitsWhateverCameBefore) {
             played->Sample(0, t, a);
             Channel* fresh = Make(bank, record);
             fresh->Sample(0, t, b);
+            Drop(fresh);
             EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "kind " << played->Kind() << " t " << t;
         }
     }
