@@ -3,6 +3,7 @@
 #include "elfwrite/elfwrite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace animwrite {
@@ -385,6 +386,209 @@ RecordSpec BlockRecord(std::uint16_t kind, int targets, int times,
     for (const auto& c : constants)
         for (float f : c.values)
             PutF(r.bytes, f);
+    return r;
+}
+
+RecordSpec ByteRecord(const std::vector<std::uint8_t>& bytes) {
+    RecordSpec r;
+    r.bytes = bytes;
+    return r;
+}
+
+namespace {
+
+std::uint32_t Quantise(float x, float scale, std::uint32_t top) {
+    return std::uint32_t(std::clamp(x * scale + 0.5f, 0.0f, float(top)));
+}
+
+// Bias and range of a component's deltas: the codes, and the values the
+// decoder makes of them.
+struct DeltaRange {
+    std::uint16_t biasCode, rangeCode;
+    float bias, range;
+};
+
+DeltaRange ChooseRange(float lo, float hi, float margin, float offset, float unit) {
+    lo -= margin;
+    hi += margin;
+    DeltaRange d;
+    d.biasCode = std::uint16_t(std::clamp((lo + offset) * unit, 0.0f, 65535.0f));
+    d.bias = float(d.biasCode) / unit - offset;
+    d.rangeCode = std::uint16_t(std::clamp((hi - d.bias) * unit + 1, 0.0f, 65535.0f));
+    d.range = float(d.rangeCode) / unit;
+    return d;
+}
+
+// Low and high of the frame-to-frame steps inside blocks.
+void Steps(const std::vector<std::vector<float>>& v, std::size_t i, std::size_t size, float* lo,
+           float* hi) {
+    bool first = true;
+    *lo = *hi = 0;
+    for (std::size_t f = 1; f < v.size(); ++f)
+        if (f % size) {
+            const float d = v[f][i] - v[f - 1][i];
+            *lo = first || d < *lo ? d : *lo;
+            *hi = first || d > *hi ? d : *hi;
+            first = false;
+        }
+}
+
+RecordSpec RotationHead(std::uint16_t kind, std::size_t frames, std::size_t n, int bones, int times,
+                        int shift) {
+    RecordSpec r = Head(kind);
+    Put16(r.bytes, std::uint32_t(frames));
+    r.bytes.push_back(std::uint8_t(n));
+    r.bytes.push_back(kind == 19 ? std::uint8_t(shift) : 0);
+    if (times >= 0)
+        r.links.push_back({8, times});
+    Put32(r.bytes, 0);
+    r.links.push_back({12, bones});
+    Put32(r.bytes, 0);
+    if (kind != 19) {
+        r.bytes.push_back(std::uint8_t(shift));
+        r.bytes.push_back(0);
+    }
+    return r;
+}
+
+} // namespace
+
+RecordSpec RotationRecord(std::uint16_t kind, int bones, int times,
+                          const std::vector<std::vector<float>>& rotations, int shift) {
+    const std::size_t frames = rotations.size();
+    const std::size_t n = frames ? rotations[0].size() / 4 : 0;
+    const std::size_t size = std::size_t(1) << shift;
+    const std::size_t comps = kind == 18 ? 4 : 3;
+    RecordSpec r = RotationHead(kind, frames, n, bones, times, shift);
+    // Delta codes: 6 bits each (kind 18); x 7 bits, y and z 8 (kind 17).
+    auto top = [&](std::size_t c) { return kind == 18 ? 63.0f : c == 0 ? 127.0f : 255.0f; };
+    std::vector<DeltaRange> ranges(n * comps);
+    for (std::size_t t = 0; t < n; ++t)
+        for (std::size_t c = 0; c < comps; ++c) {
+            float lo, hi;
+            Steps(rotations, 4 * t + c, size, &lo, &hi);
+            ranges[t * comps + c] =
+                ChooseRange(lo, hi, (hi - lo) / top(c) * 2 + 0.002f, 1, 32767.5f);
+        }
+    for (std::size_t t = 0; t < n; ++t) {
+        for (std::size_t c = 0; c < comps; ++c)
+            Put16(r.bytes, ranges[t * comps + c].biasCode);
+        for (std::size_t c = 0; c < comps; ++c)
+            Put16(r.bytes, ranges[t * comps + c].rangeCode);
+    }
+    for (std::size_t start = 0; start < frames; start += size) {
+        const std::size_t blockStart = r.bytes.size();
+        std::vector<float> decoded(4 * n);
+        for (std::size_t t = 0; t < n; ++t) {
+            const float* q = &rotations[start][4 * t];
+            if (kind == 18) {
+                std::uint32_t c[4];
+                for (int i = 0; i < 4; ++i) {
+                    c[i] = Quantise(q[i] + 1, 2047.5f, 4095);
+                    decoded[4 * t + std::size_t(i)] = float(c[i]) / 2047.5f - 1;
+                }
+                Put16(r.bytes, c[0] << 4 | c[3] >> 8);
+                Put16(r.bytes, c[1] << 4 | (c[3] >> 4 & 15));
+                Put16(r.bytes, c[2] << 4 | (c[3] & 15));
+            } else {
+                const std::uint32_t x = Quantise(q[0] + 1, 16383.5f, 32767);
+                const std::uint32_t y = Quantise(q[1] + 1, 32767.5f, 65535);
+                const std::uint32_t z = Quantise(q[2] + 1, 32767.5f, 65535);
+                decoded[4 * t] = float(x) / 16383.5f - 1;
+                decoded[4 * t + 1] = float(y) / 32767.5f - 1;
+                decoded[4 * t + 2] = float(z) / 32767.5f - 1;
+                Put16(r.bytes, x << 1 | (q[3] < 0 ? 1 : 0));
+                Put16(r.bytes, y);
+                Put16(r.bytes, z);
+            }
+        }
+        for (std::size_t f = start + 1; f < std::min(frames, start + size); ++f)
+            for (std::size_t t = 0; t < n; ++t) {
+                std::uint32_t code[4] = {};
+                for (std::size_t c = 0; c < comps; ++c) {
+                    const DeltaRange& d = ranges[t * comps + c];
+                    float& x = decoded[4 * t + c];
+                    const float unit = d.range / top(c);
+                    code[c] = unit > 0 ? Quantise((rotations[f][4 * t + c] - x - d.bias) / unit, 1,
+                                                  std::uint32_t(top(c)))
+                                       : 0;
+                    x += 1.0f * (float(code[c]) * d.range / top(c) + d.bias);
+                }
+                if (kind == 18) {
+                    r.bytes.push_back(std::uint8_t(code[0] << 2 | code[3] >> 4));
+                    r.bytes.push_back(std::uint8_t(code[1] << 2 | (code[3] >> 2 & 3)));
+                    r.bytes.push_back(std::uint8_t(code[2] << 2 | (code[3] & 3)));
+                } else {
+                    r.bytes.push_back(std::uint8_t(code[0] << 1 | (rotations[f][4 * t + 3] < 0)));
+                    r.bytes.push_back(std::uint8_t(code[1]));
+                    r.bytes.push_back(std::uint8_t(code[2]));
+                }
+            }
+        if ((r.bytes.size() - blockStart) % 2)
+            r.bytes.push_back(0);
+    }
+    return r;
+}
+
+RecordSpec AxisRotationRecord(int bones, int times, const std::vector<AxisTrackSpec>& tracks,
+                              const std::vector<std::vector<float>>& angles, int shift) {
+    const std::size_t frames = angles.size();
+    const std::size_t n = tracks.size();
+    const std::size_t size = std::size_t(1) << shift;
+    RecordSpec r = RotationHead(19, frames, n, bones, times, shift);
+    // Per frame and track: the free rotation's axis component and w.
+    std::vector<std::vector<float>> d(frames, std::vector<float>(2 * n));
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t t = 0; t < n; ++t) {
+            d[f][2 * t] = std::sin(angles[f][t] / 2);
+            d[f][2 * t + 1] = std::cos(angles[f][t] / 2);
+        }
+    constexpr float kPi = 3.14159265f;
+    std::vector<DeltaRange> ranges(2 * n);
+    for (std::size_t t = 0; t < n; ++t) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            float lo, hi;
+            Steps(d, 2 * t + c, size, &lo, &hi);
+            // minimum = code * 2/65535 - 1, range = code * 2/65535
+            ranges[2 * t + c] = ChooseRange(lo, hi, (hi - lo) / 15 * 2 + 0.02f, 1, 32767.5f);
+        }
+        const float angle = 65535.0f / (2 * kPi);
+        Put16(r.bytes, Quantise(tracks[t].a + kPi, angle, 65535));
+        Put16(r.bytes, Quantise(tracks[t].b + kPi, angle, 65535));
+        Put16(r.bytes, ranges[2 * t].biasCode);
+        Put16(r.bytes, ranges[2 * t + 1].biasCode);
+        Put16(r.bytes, ranges[2 * t].rangeCode);
+        Put16(r.bytes, ranges[2 * t + 1].rangeCode);
+        r.bytes.push_back(tracks[t].kind);
+        r.bytes.push_back(0);
+    }
+    for (std::size_t start = 0; start < frames; start += size) {
+        const std::size_t blockStart = r.bytes.size();
+        std::vector<float> decoded(2 * n);
+        for (std::size_t t = 0; t < n; ++t)
+            for (std::size_t c = 0; c < 2; ++c) {
+                const std::uint32_t code = Quantise(d[start][2 * t + c] + 1, 127.5f, 255);
+                r.bytes.push_back(std::uint8_t(code));
+                decoded[2 * t + c] = float(code) * 2 / 255.0f - 1;
+            }
+        for (std::size_t f = start + 1; f < std::min(frames, start + size); ++f)
+            for (std::size_t t = 0; t < n; ++t) {
+                std::uint32_t code[2];
+                for (std::size_t c = 0; c < 2; ++c) {
+                    const DeltaRange& q = ranges[2 * t + c];
+                    // The decoder's minimum and range: code * 2/65535 (- 1).
+                    const float minimum = float(q.biasCode) * 2 / 65535.0f - 1;
+                    const float range = float(q.rangeCode) * 2 / 65535.0f;
+                    float& x = decoded[2 * t + c];
+                    code[c] =
+                        range > 0 ? Quantise((d[f][2 * t + c] - x - minimum) / range, 15, 15) : 0;
+                    x += 1.0f * (float(code[c]) * range * 0.06666667f + minimum);
+                }
+                r.bytes.push_back(std::uint8_t(code[0] << 4 | code[1]));
+            }
+        if ((r.bytes.size() - blockStart) % 2)
+            r.bytes.push_back(0);
+    }
     return r;
 }
 

@@ -126,6 +126,25 @@ RecordSpec BlockRecord(std::uint16_t kind, int targets, int times,
                        const std::vector<std::vector<float>>& values, int shift,
                        const std::vector<BlockConstant>& constants = {});
 
+// Raw bytes (bone lists).
+RecordSpec ByteRecord(const std::vector<std::uint8_t>& bytes);
+
+// Kinds 17 (three components and a sign) and 18 (four components): per frame
+// every track's quaternion (x, y, z, w) in track order, in blocks of
+// 2^shift frames; the bone list and key times are records linked by index.
+RecordSpec RotationRecord(std::uint16_t kind, int bones, int times,
+                          const std::vector<std::vector<float>>& rotations, int shift);
+
+// Kind 19: each track turns about one axis between two fixed rotations.
+struct AxisTrackSpec {
+    std::uint8_t kind; // 0: free x, post (0, a, b); 1: pre (a, 0, 0), free y, post (0, 0, b);
+                       // 2: pre (a, b, 0), free z
+    float a, b;        // radians
+};
+// angles[frame][track]: the free rotation in radians.
+RecordSpec AxisRotationRecord(int bones, int times, const std::vector<AxisTrackSpec>& tracks,
+                              const std::vector<std::vector<float>>& angles, int shift);
+
 // Kind 16: descriptors and keys (time, then the packed field bytes).
 struct StateKeySpec {
     float time;

@@ -7,6 +7,7 @@
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/events.h"
 #include "lib/zqgl/anim/plain_channels.h"
+#include "lib/zqgl/anim/rotation_channels.h"
 
 #include <new>
 
@@ -74,6 +75,10 @@ std::uint32_t ChannelBlockSize(int kind) {
         return Block<DeltaChannel>();
     case 14:
         return Block<HeadingChannel>();
+    case 17:
+    case 18:
+    case 19:
+        return Block<RotationChannel>();
     case 20:
     case 21:
         return Block<BlockChannel>();
@@ -114,6 +119,10 @@ Channel* ConstructChannel(int kind, void* block) {
         return new (block) DeltaChannel(kind);
     case 14:
         return new (block) HeadingChannel;
+    case 17:
+    case 18:
+    case 19:
+        return new (block) RotationChannel(kind);
     case 20:
     case 21:
         return new (block) BlockChannel(kind);

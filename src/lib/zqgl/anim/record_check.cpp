@@ -6,6 +6,7 @@
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/anim/plain_channels.h"
+#include "lib/zqgl/anim/rotation_channels.h"
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 
@@ -218,6 +219,33 @@ public:
         return nullptr;
     }
 
+    const char* Rotations(int kind) const {
+        if (!Has(0, RotationHeaderAt(kind)))
+            return "short record";
+        const std::uint32_t frames = U16(4), n = bytes_[6];
+        if (frames == 0)
+            return "no frames";
+        if (n * RotationTrackBytes(kind) >= kMaxSmallRequest)
+            return "too many tracks";
+        if ((kind == 19 ? bytes_[7] : bytes_[16]) > 15)
+            return "bad block shift";
+        if (U32(8)) {
+            if (frames < 2)
+                return "fewer than 2 keys";
+            if (const char* problem = KeyTimes(U32(8), frames - 1))
+                return problem;
+        }
+        if (n && !Inside(U32(12), n))
+            return "bone list outside the image";
+        if (!Has(0, RotationRecordBytes(bytes_)))
+            return "blocks outside the image";
+        if (kind == 19)
+            for (std::uint32_t t = 0; t < n; ++t)
+                if (bytes_[RotationHeaderAt(19) + RotationHeaderBytes(19) * t + 12] > 2)
+                    return "bad track kind";
+        return nullptr;
+    }
+
 private:
     const DynamicLoader& loader_;
     Addr32 at_;
@@ -246,6 +274,10 @@ const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
         return check.Delta(check.U16(0));
     case 14:
         return check.Heading();
+    case 17:
+    case 18:
+    case 19:
+        return check.Rotations(check.U16(0));
     case 20:
     case 21:
         return check.Blocks();
