@@ -47,7 +47,7 @@ std::vector<std::uint8_t> SkeletonSample() {
 std::vector<std::uint8_t> BankSample() {
     animwrite::BankSpec spec;
     spec.records = {animwrite::FloatRecord({0}, {{1}}), animwrite::KeyTableRecord(2),
-                    animwrite::PlainRecord(23, 0), animwrite::GroupRecord({0, 1})};
+                    animwrite::EmptyVectorKeyRecord(), animwrite::GroupRecord({0, 1})};
     spec.animations = {{"a", 0}, {"b", 1}, {"c", 3}};
     spec.properties = {{"loop", 2}};
     return animwrite::WriteBank(spec);

@@ -592,11 +592,98 @@ RecordSpec AxisRotationRecord(int bones, int times, const std::vector<AxisTrackS
     return r;
 }
 
-RecordSpec KeyTableRecord(int subRecord) {
-    RecordSpec r = PlainRecord(22, 0, 16);
-    if (subRecord >= 0)
-        r.links.push_back({16, subRecord});
+namespace {
+
+// Kinds 22 and 23: the fixed part, then the arrays, each linked from its word.
+RecordSpec KeyRecord(std::uint16_t kind, int sub, const std::vector<std::uint8_t>& bones,
+                     const std::vector<std::uint16_t>& times, std::size_t keys,
+                     const std::vector<std::uint8_t>& codes,
+                     const std::vector<std::uint16_t>& offsets, const std::vector<float>& scales,
+                     int propertyTable) {
+    RecordSpec r = Head(kind);
+    if (propertyTable >= 0)
+        r.links.push_back({4, propertyTable});
+    Put32(r.bytes, 0);
+    Put16(r.bytes, std::uint32_t(keys));
+    Put16(r.bytes, std::uint32_t(bones.size()));
+    Put32(r.bytes, 0); // 12: key times
+    if (sub >= 0)
+        r.links.push_back({16, sub});
+    Put32(r.bytes, 0);
+    Put32(r.bytes, 0); // 20: bones
+    Put32(r.bytes, 0); // 24: codes
+    if (kind == 23) {
+        Put32(r.bytes, 0); // 28: offsets
+        Put32(r.bytes, 0); // 32: scales
+    }
+    auto array = [&r](std::uint32_t word, const std::vector<std::uint8_t>& bytes) {
+        while (r.bytes.size() % 4)
+            r.bytes.push_back(0);
+        r.links.push_back({word, RecordSpec::kSelf, std::uint32_t(r.bytes.size())});
+        r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
+    };
+    auto words = [](const std::vector<std::uint16_t>& v) {
+        std::vector<std::uint8_t> b;
+        for (auto x : v)
+            Put16(b, x);
+        return b;
+    };
+    if (!times.empty())
+        array(12, words(times));
+    if (!bones.empty()) {
+        array(20, bones);
+        array(24, codes);
+    }
+    if (kind == 23 && !bones.empty()) {
+        array(28, words(offsets));
+        std::vector<std::uint8_t> b;
+        for (float f : scales)
+            PutF(b, f);
+        array(32, b);
+    }
     return r;
+}
+
+std::uint16_t Compact(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    return std::uint16_t((bits >> 16 & 0x8000) | (bits >> 15 & 0x7FFF));
+}
+
+} // namespace
+
+RecordSpec KeyTableRecord(int subRecord) {
+    return KeyRecord(22, subRecord, {}, {}, 1, {}, {}, {}, -1);
+}
+
+RecordSpec EmptyVectorKeyRecord() {
+    return KeyRecord(23, -1, {}, {}, 1, {}, {}, {}, -1);
+}
+
+RecordSpec KeyRotationRecord(int sub, const std::vector<std::uint8_t>& bones,
+                             const std::vector<std::uint16_t>& times,
+                             const std::vector<std::vector<float>>& rotations, int propertyTable) {
+    std::vector<std::uint8_t> codes;
+    for (const auto& key : rotations)
+        for (float v : key)
+            Put16(codes, Compact(v));
+    return KeyRecord(22, sub, bones, times, rotations.size(), codes, {}, {}, propertyTable);
+}
+
+RecordSpec KeyVectorRecord(const std::vector<std::uint8_t>& bones,
+                           const std::vector<std::uint16_t>& offsets,
+                           const std::vector<float>& scales,
+                           const std::vector<std::uint16_t>& times,
+                           const std::vector<std::vector<float>>& values, int propertyTable) {
+    std::vector<std::uint8_t> codes;
+    for (const auto& key : values)
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            const float scale = scales[i];
+            const float c = scale != 0 ? key[i] / scale : 0;
+            const float rounded = c < 0 ? c - 0.5f : c + 0.5f;
+            Put16(codes, std::uint16_t(std::int16_t(std::clamp(rounded, -32768.0f, 32767.0f))));
+        }
+    return KeyRecord(23, -1, bones, times, values.size(), codes, offsets, scales, propertyTable);
 }
 
 std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
@@ -624,7 +711,8 @@ std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
     }
     for (std::size_t i = 0; i < spec.records.size(); ++i)
         for (const auto& link : spec.records[i].links)
-            Link(w, data, sym, at[i] + link.offset, at[std::size_t(link.record)]);
+            Link(w, data, sym, at[i] + link.offset,
+                 at[link.record == RecordSpec::kSelf ? i : std::size_t(link.record)] + link.at);
     for (std::size_t i = 0; i < spec.records.size(); ++i)
         for (const auto& e : spec.records[i].externals)
             w.AddRelocation(data, at[i] + e.offset, w.AddUndefined(e.symbol));

@@ -40,8 +40,10 @@ struct RecordSpec {
     std::vector<std::uint8_t> bytes;
     struct Link {
         std::uint32_t offset;
-        int record;
+        int record;           // kSelf: this record
+        std::uint32_t at = 0; // bytes into the target
     };
+    static constexpr int kSelf = -2;
     std::vector<Link> links;
     // Words relocated against names that no object defines ("event.step").
     struct External {
@@ -156,7 +158,22 @@ RecordSpec StateRecord(std::uint16_t frames, const std::vector<std::uint16_t>& d
 constexpr std::uint16_t StateField(int offset, int destinationSize, int sourceWidth) {
     return std::uint16_t(offset | destinationSize << 11 | sourceWidth << 13);
 }
-// Kind 22: 20 bytes, the word at offset 16 linking the sub-record (-1 for none).
+// Kind 22 of one key and no tracks, the word at offset 16 linking the
+// sub-record (-1 for none); kind 23 of one key and no tracks.
 RecordSpec KeyTableRecord(int subRecord);
+RecordSpec EmptyVectorKeyRecord();
+// Kind 22: per key every track's quaternion (x, y, z, w) as compact floats;
+// times empty: a key per frame; sub: an embedded kind-23 record (-1 none);
+// property table: a PropertyValuesRecord (-1 none).
+RecordSpec KeyRotationRecord(int sub, const std::vector<std::uint8_t>& bones,
+                             const std::vector<std::uint16_t>& times,
+                             const std::vector<std::vector<float>>& rotations,
+                             int propertyTable = -1);
+// Kind 23: per key every track's three values, coded as value / scale.
+RecordSpec KeyVectorRecord(const std::vector<std::uint8_t>& bones,
+                           const std::vector<std::uint16_t>& offsets,
+                           const std::vector<float>& scales,
+                           const std::vector<std::uint16_t>& times,
+                           const std::vector<std::vector<float>>& values, int propertyTable = -1);
 
 } // namespace animwrite

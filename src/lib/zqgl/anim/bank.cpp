@@ -107,12 +107,6 @@ private:
             // Binding recurses as deep as the tallest path, whichever way it is reached.
             return good && tree <= kMaxGroupTree && height <= kMaxGroupDepth;
         }
-        if (kind == 22) {
-            if (!loader_.Contains(at, 20))
-                return false;
-            const Addr32 sub = LE_load32(bytes + 16);
-            return !sub || loader_.Contains(sub, 4);
-        }
         if (const char* problem = CheckRecord(loader_, at))
             return Refuse(at, problem);
         return true;

@@ -6,6 +6,7 @@
 #include "lib/zqgl/anim/composite_channels.h"
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/events.h"
+#include "lib/zqgl/anim/key_table_channels.h"
 #include "lib/zqgl/anim/plain_channels.h"
 #include "lib/zqgl/anim/rotation_channels.h"
 
@@ -82,6 +83,9 @@ std::uint32_t ChannelBlockSize(int kind) {
     case 20:
     case 21:
         return Block<BlockChannel>();
+    case 22:
+    case 23:
+        return Block<KeyTableChannel>();
     case 15:
         return Block<GroupChannel>();
     case 16:
@@ -126,6 +130,9 @@ Channel* ConstructChannel(int kind, void* block) {
     case 20:
     case 21:
         return new (block) BlockChannel(kind);
+    case 22:
+    case 23:
+        return new (block) KeyTableChannel(kind);
     case 15:
         return new (block) GroupChannel;
     case 16:

@@ -4,6 +4,7 @@
 #include "lib/zqgl/anim/block_channels.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/delta.h"
+#include "lib/zqgl/anim/key_table_channels.h"
 #include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/anim/plain_channels.h"
 #include "lib/zqgl/anim/rotation_channels.h"
@@ -246,6 +247,44 @@ public:
         return nullptr;
     }
 
+    const char* KeyTable(int kind) const {
+        if (!Has(0, KeyTableHeaderBytes(kind)))
+            return "short record";
+        const Addr32 table = U32(4);
+        if (table) {
+            if (table % 4 != 0 || !Inside(table, 4))
+                return "property table outside the image";
+            const std::int32_t count = std::int32_t(LE_load32(At(table)));
+            if (count < 0 || !Inside(table, 4 + 8ull * std::uint32_t(count)))
+                return "property table outside the image";
+        }
+        const std::uint32_t keys = U16(8), n = U16(10);
+        if (keys == 0)
+            return "no keys";
+        if (U32(12)) {
+            if (keys < 2)
+                return "fewer than 2 keys";
+            if (const char* problem = KeyTimes(U32(12), keys - 1))
+                return problem;
+        }
+        const std::uint64_t comps = kind == 22 ? 4 : 3;
+        if (n && (!Inside(U32(20), n) || !Inside(U32(24), 2 * comps * n * keys)))
+            return "bones or codes outside the image";
+        if (kind == 23 && n && (!Inside(U32(28), 2ull * n) || !Inside(U32(32), 12ull * n)))
+            return "offsets or scales outside the image";
+        if (kind == 22 && U32(16)) {
+            const Addr32 sub = U32(16);
+            if (sub % 4 != 0 || !Inside(sub, 4) || LE_load16(At(sub)) != 23)
+                return "the embedded record is not a kind-23 record";
+            const Check inner(loader_, sub);
+            if (const char* problem = inner.KeyTable(23))
+                return problem;
+            if (inner.U16(8) != keys)
+                return "the embedded record's keys differ";
+        }
+        return nullptr;
+    }
+
 private:
     const DynamicLoader& loader_;
     Addr32 at_;
@@ -281,6 +320,9 @@ const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
     case 20:
     case 21:
         return check.Blocks();
+    case 22:
+    case 23:
+        return check.KeyTable(check.U16(0));
     case 16:
         return check.State();
     default:
