@@ -272,10 +272,13 @@ void GroupChannel::SetData(const void* record) {
     return any
 
 bool GroupChannel::Sample(float t0, float t1, void* out) {
+    // A group's output is a pose or value buffer, never a handler table: its
+    // event children fire through FireEvents only.
     bool last = false;
     if (Channel** c = Children())
         for (int i = childCount_ - 1; i >= 0; --i)
-            last = c[i] ? c[i]->Sample(Time(t0), Time(t1), out) : false;
+            if (c[i] && c[i]->Kind() != 1)
+                last = c[i]->Sample(Time(t0), Time(t1), out);
     return last;
 }
 

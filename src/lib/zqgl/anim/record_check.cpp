@@ -330,4 +330,101 @@ const char* CheckRecord(const DynamicLoader& loader, Addr32 at) {
     }
 }
 
+namespace {
+
+void Cover(RecordReach& r, std::uint32_t floats) {
+    r.floats = floats > r.floats ? floats : r.floats;
+    const std::uint32_t bones = (floats + 11) / 12;
+    r.bones = bones > r.bones ? bones : r.bones;
+}
+
+void CoverBone(RecordReach& r, std::uint32_t bone) {
+    Cover(r, 12 * (bone + 1));
+}
+
+// The highest u16 of a list plus `extra`.
+void CoverTargets(RecordReach& r, const std::uint8_t* list, std::uint32_t n, std::uint32_t extra) {
+    for (std::uint32_t i = 0; i < n; ++i)
+        Cover(r, LE_load16(list + 2 * i) + extra);
+}
+
+const std::uint8_t* Word(const std::uint8_t* b, int offset) {
+    return static_cast<const std::uint8_t*>(ARENA_toptr(LE_load32(b + offset)));
+}
+
+void Reach(const std::uint8_t* b, RecordReach& r, int depth) {
+    if (!b || depth > 64)
+        return;
+    switch (LE_load16(b)) {
+    case 0: {
+        const std::uint32_t L = LE_load32(b + 4);
+        std::uint32_t bones = 0;
+        for (std::uint32_t w = 0; w < L; w += 1 + LE_load32(b + 16 + 4 * w))
+            ++bones;
+        if (bones)
+            CoverBone(r, bones - 1);
+        break;
+    }
+    case 2:
+        CoverTargets(r, b + 8, LE_load16(b + 4), 1);
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+        const int kind = LE_load16(b);
+        const bool keyed = kind >= 12;
+        const std::uint32_t group = kind == 11 || kind == 13 ? 4 : 1;
+        CoverTargets(r, b + (keyed ? 14 : 10), LE_load16(Word(b, 4)) / group, group);
+        break;
+    }
+    case 14:
+        Cover(r, 1);
+        break;
+    case 15:
+        for (std::uint32_t i = 0; i < LE_load16(b + 8); ++i)
+            Reach(Word(b, 12 + 4 * int(i)), r, depth + 1);
+        break;
+    case 16:
+        Cover(r, kStateRecordSize / 4);
+        break;
+    case 17:
+    case 18:
+    case 19:
+        for (std::uint32_t t = 0; t < b[6]; ++t)
+            CoverBone(r, Word(b, 12)[t]);
+        break;
+    case 20:
+    case 21: {
+        const std::uint32_t extra = LE_load16(b) == 20 ? 3 : 1;
+        CoverTargets(r, Word(b, 4), LE_load16(b + 14), extra);
+        std::uint32_t constants = 0;
+        BlockRecordBytes(b, &constants);
+        CoverTargets(r, b + constants, b[17], extra);
+        break;
+    }
+    case 22:
+    case 23: {
+        const std::uint32_t n = LE_load16(b + 10);
+        for (std::uint32_t t = 0; t < n; ++t)
+            CoverBone(r, Word(b, 20)[t]);
+        if (LE_load16(b) == 23 && n)
+            CoverTargets(r, Word(b, 28), n, 3);
+        if (LE_load16(b) == 22)
+            Reach(Word(b, 16), r, depth + 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+RecordReach ReachOf(const void* record) {
+    RecordReach r;
+    Reach(static_cast<const std::uint8_t*>(record), r, 0);
+    return r;
+}
+
 } // namespace ZQGLAnim

@@ -20,6 +20,7 @@ using animwrite::BankSpec;
 using animwrite::RecordSpec;
 
 #include "channel_fixture.h"
+#include "lib/zqgl/anim/record_check.h"
 
 namespace {
 
@@ -428,4 +429,43 @@ TEST_F(Channels, DamagedRecordsAreRefused) {
     EXPECT_NE(Printed().find("Bad signature channel type\n"), std::string::npos);
     for (const RecordSpec* good : {&signature, &floats, &heading, &state, &eventsRecord})
         EXPECT_NE(One(*good), nullptr) << good->bytes[0];
+}
+
+TEST_F(Channels, GroupEventChildrenFireOnlyThroughFireEvents) {
+    const AnimationBank* bank =
+        Load({animwrite::GroupRecord({1, 2}, 20), animwrite::EventRecord({{"hit", 5}}),
+              animwrite::FloatRecord({0}, {{1}, {2}})},
+             1);
+    Channel* group = Make(bank, 0);
+    ASSERT_NE(group, nullptr);
+    float value = 0;
+    EXPECT_TRUE(group->Sample(0, 1, &value)); // the float child's answer
+    EXPECT_EQ(value, 2);
+    Recorder r;
+    EventHandler* handlers[] = {&r};
+    const EventHandlerTable table{handlers, 1};
+    EXPECT_TRUE(group->FireEvents(1, 6, &table, nullptr));
+    EXPECT_EQ(r.fired, std::vector<float>{5});
+}
+
+TEST_F(Channels, ReachCoversEveryWrittenFloatAndBone) {
+    const AnimationBank* bank = Load(
+        {animwrite::FloatRecord({3, 0, 7}, {{0, 0, 0}}), animwrite::DeltaRecord(11, 5, 1, {16, 28}),
+         animwrite::RotationRecord(18, 6, -1, {std::vector<float>(12, 0.5f)}, 2),
+         animwrite::GroupRecord({0, 4}, 1),
+         animwrite::BlockRecord(20, 7, -1, {{1, 2, 3}}, 1, {{40, {1, 2, 3}}}),
+         animwrite::DeltaStream({std::vector<float>(8, 0)}, 8), animwrite::ByteRecord({1, 3, 5}),
+         animwrite::KeyTimes({9})},
+        5);
+    const struct {
+        int record;
+        std::uint32_t floats, bones;
+    } cases[] = {{0, 8, 1}, {1, 32, 3}, {2, 72, 6}, {3, 43, 4}, {4, 43, 4}};
+    for (auto c : cases) {
+        const int at = AnimationBank::FindIndex(bank, ("r" + std::to_string(c.record)).c_str());
+        ASSERT_GE(at, 0) << c.record;
+        const RecordReach r = ReachOf(bank->records.get()[at].get());
+        EXPECT_EQ(r.floats, c.floats) << c.record;
+        EXPECT_EQ(r.bones, c.bones) << c.record;
+    }
 }
