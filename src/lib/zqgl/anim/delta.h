@@ -77,7 +77,6 @@ private:
     bool heldAll_ = false; // the held frame covers every value, not only the selection
     std::int32_t selected_ = 0;
     std::uint16_t* selection_ = nullptr; // group indexes, made on the first masked call
-    std::uint16_t selectionCapacity_ = 0;
 };
 
 } // namespace ZQGLAnim

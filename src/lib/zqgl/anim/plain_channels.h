@@ -40,7 +40,6 @@ public:
     int Step() const { return step_; }
 
 private:
-    std::uint16_t zeroWord_ = 0;
     std::uint16_t copied_ = 0;  // the record's word at offset 6, unused by sampling
     std::uint8_t inverted_ = 0; // flags bit 0 inverted, unused by sampling
     std::uint8_t step_ = 1;

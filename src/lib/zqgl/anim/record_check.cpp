@@ -55,8 +55,9 @@ public:
             return "bad list length, stride or frame count";
         if (!Has(16, 8ull * L + 4ull * stride * frames))
             return "lists or frames outside the image";
-        std::uint32_t floats = 0, word = 0;
+        std::uint32_t floats = 0, word = 0, bones = 0;
         while (word < L) {
+            ++bones;
             const std::uint32_t n = U32(16 + 4 * word);
             if (U32(16 + 4 * (L + word)) != n)
                 return "the lists' groups differ";
@@ -74,6 +75,8 @@ public:
         }
         if (floats != stride)
             return "the lists do not describe one frame";
+        if (bones > std::uint32_t(kMaxBones))
+            return "more bones than a skeleton has";
         return nullptr;
     }
 
