@@ -171,6 +171,13 @@ TEST_F(Blocks, MaskedSamplesTouchOnlySelectedTracks) {
     EXPECT_EQ(out[24], 0);
     EXPECT_EQ(out[40], 7.5f); // bone 3's constant
     EXPECT_NEAR(out[12], floats[6][1], 0.02);
+    // Constants are written on every sample, also outside the record.
+    for (float t : {-5.0f, 100.0f}) {
+        float fresh[48] = {};
+        EXPECT_TRUE(c->Sample(0, t, fresh));
+        EXPECT_EQ(fresh[40], 7.5f) << t;
+        EXPECT_NEAR(fresh[12], floats[t < 0 ? 0 : 12][1], 0.02) << t;
+    }
     // Unmasked next: every track again, right.
     EXPECT_TRUE(c->Sample(0, 7, out));
     for (int i = 0; i < 4; ++i)
