@@ -1,6 +1,7 @@
 // One playing instance of an animation record: 24 kinds behind one virtual
-// interface. Kinds whose sampler is not built yet answer like the kinds that
-// do not answer an operation (false, nothing written).
+// interface. The cycle-matched blends (kinds 8 and 9) are bare channels until
+// they are built: they answer like the kinds that do not answer an operation
+// (false, nothing written).
 #pragma once
 
 #include "lib/zqgl/anim/pose.h"
