@@ -1,10 +1,16 @@
 #include "support/fight_fakes.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/settings.h"
+
+#include <cstring>
 
 namespace {
 FightFakes* s_fakes = nullptr;
@@ -54,37 +60,32 @@ const FightHooks kFightHooks = [] {
     return h;
 }();
 
-const CtrlAssignHooks kAssignHooks = [] {
-    CtrlAssignHooks h{};
-    h.registerprovider = [](const char* name) { s_fakes->providers.push_back(name); };
-    h.shootmachinereset = [](std::int32_t handle) { s_fakes->shootresets.push_back(handle); };
-    h.recording = [] { return s_fakes->recording; };
-    h.submit = [](const std::uint8_t* data, std::int32_t size) {
+// The replay recorder as the assignment sees it.
+class Replay final : public MatchPresentation {
+public:
+    std::int32_t AddReplayProvider(const char* name) override {
+        s_fakes->providers.push_back(name);
+        return static_cast<std::int32_t>(s_fakes->providers.size());
+    }
+    bool ReplayRecording() override { return s_fakes->recording; }
+    void SubmitReplayData(const std::uint8_t* data, std::int32_t size) override {
         s_fakes->submitted.assign(data, data + size);
-    };
-    h.indicatorsetting = [] { return s_fakes->indicatorsetting; };
-    h.namesetting = [] { return s_fakes->namesetting; };
-    h.specialrole = [](std::int32_t handle) {
-        for (std::int32_t h : s_fakes->special)
-            if (h == handle)
-                return true;
-        return false;
-    };
-    h.ratingtest = [](std::int32_t handle, std::int32_t test) {
-        if (test == 2) {
-            auto it = s_fakes->test2.find(handle);
-            return it == s_fakes->test2.end() ? 0 : it->second;
-        }
-        return test == 0 ? handle & 1 : 1;
-    };
-    h.playername = [](std::int32_t) { return "player"; };
-    h.profilename = [](std::int32_t) { return "profile"; };
-    h.indicator = [](const CtrlIndicator& e, std::uint8_t flags, const char* name) {
-        s_fakes->indicators.push_back(
-            {e.slot, e.handle, e.possession, e.gauge, flags, name ? name : ""});
-    };
-    return h;
-}();
+    }
+};
+Replay s_replay;
+
+void OnCue(const PresentationCue& cue) {
+    if (!s_fakes || cue.kind != CUE_INDICATOR)
+        return;
+    static const char* const kNames[] = {"", "player", "profile"};
+    s_fakes->indicators.push_back({cue.args[0], cue.args[1], cue.args[2] & 0xFF, cue.args[2] >> 8,
+                                   cue.args[3], kNames[CTRLASSIGN_IndicatorName(cue.args[0])]});
+}
+
+void OnAICall(const char* call, std::int32_t handle) {
+    if (s_fakes && !std::strcmp(call, "CShootMachine::OnPuckReleased"))
+        s_fakes->shootresets.push_back(handle);
+}
 
 // The controllers each side has, as the match's set-up would count them.
 class Controllers final : public CtrlMatch {
@@ -97,13 +98,23 @@ Controllers s_ctrlmatch;
 FightFakes::FightFakes() {
     s_fakes = this;
     FIGHT_SetHooks(&kFightHooks);
-    CTRLASSIGN_SetHooks(&kAssignHooks);
+    MATCH_SetPresentation(&s_replay);
+    CUE_SetSink(OnCue);
+    AI_SetTraceSink(OnAICall);
+    m_settings[0] = SHELL_Settings()->indicatorDisplay;
+    m_settings[1] = SHELL_Settings()->names;
+    SHELL_Settings()->indicatorDisplay = 0;
+    SHELL_Settings()->names = 0;
     FAKE_SetControllers(0, 0);
 }
 
 FightFakes::~FightFakes() {
     FIGHT_SetHooks(nullptr);
-    CTRLASSIGN_SetHooks(nullptr);
+    MATCH_SetPresentation(nullptr);
+    CUE_SetSink(nullptr);
+    AI_SetTraceSink(nullptr);
+    SHELL_Settings()->indicatorDisplay = m_settings[0];
+    SHELL_Settings()->names = m_settings[1];
     FAKE_SetControllers(0, 0);
     CTRL_SetMatch(nullptr);
     if (s_fakes == this)

@@ -25,8 +25,8 @@ struct RecordedIndicator {
 
 class FightFakes {
 public:
-    FightFakes();  // installs the fight and assignment hooks
-    ~FightFakes(); // removes them
+    FightFakes();  // installs itself
+    ~FightFakes(); // and removes itself
 
     // Advances every playing animation by one frame (held at its end).
     void StepAnimations();
@@ -41,15 +41,18 @@ public:
     std::vector<std::vector<std::int32_t>> locks;   // handle, locked
     std::map<std::int32_t, std::int32_t> aiupdates; // per-tick AI updates by handle
     std::vector<std::vector<std::int32_t>> plays;   // handle, anim, start, blend, realign
+    // The controller assignment: the replay recorder's answers and what it
+    // was given, the indicator cues (the name by CTRLASSIGN_IndicatorName)
+    // and the shoot machines told the puck was released. The "Indicator
+    // Display" and "Names" settings start at 0 and come back afterwards.
     bool recording = true;
-    std::int32_t indicatorsetting = 0;
-    std::int32_t namesetting = 0;
-    std::vector<std::int32_t> special;          // handles of the special-role test
-    std::map<std::int32_t, std::int32_t> test2; // third rating test by handle
     std::vector<RecordedIndicator> indicators;
     std::vector<std::uint8_t> submitted;
     std::vector<std::string> providers;
     std::vector<std::int32_t> shootresets;
+
+private:
+    std::uint32_t m_settings[2] = {};
 };
 
 // Puts a line on the ice for both teams: goalie at position 0, skaters at

@@ -35,6 +35,17 @@ public:
         (void)offside, (void)carrier;
         return false;
     }
+    // The replay's data providers: a named provider registered (its handle,
+    // 0 none), whether the match is recorded now, and one tick's record of a
+    // provider handed to the recorder.
+    virtual std::int32_t AddReplayProvider(const char* name) {
+        (void)name;
+        return 0;
+    }
+    virtual bool ReplayRecording() { return true; }
+    virtual void SubmitReplayData(const std::uint8_t* data, std::int32_t size) {
+        (void)data, (void)size;
+    }
 };
 
 MatchPresentation& MATCH_Presentation();

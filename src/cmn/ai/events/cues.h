@@ -12,6 +12,10 @@ enum PresentationCueKind : std::int32_t {
     CUE_INJURY_REPORT, // team, player index in the team, location, injury result
     CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
     CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
+    CUE_SOUND_EVENT,   // sound event id, at the player's handle (pan and volume from there)
+    CUE_STORY,         // a storyteller cue
+    CUE_INDICATOR,     // controller slot, handle, possession | gauge << 8, flags; the name by
+                       // CTRLASSIGN_IndicatorName
 };
 
 struct PresentationCue {
