@@ -11,11 +11,7 @@
 
 struct CtrlIndicator;
 
-struct FakeAnim {
-    std::int32_t anim = -1;
-    float frame = 0;
-    float length = 0; // 0: no animation
-};
+struct CAnimPlay;
 
 struct RecordedIndicator {
     std::int32_t slot, handle, possession, gauge, flags;
@@ -28,11 +24,13 @@ public:
     FightFakes();  // installs itself
     ~FightFakes(); // and removes itself
 
-    // Advances every playing animation by one frame (held at its end).
+    // Stands in for the animation code: a played request starts on the
+    // actor's animation record; this advances every playing animation by one
+    // frame (held at its end).
     void StepAnimations();
+    static CAnimPlay& Anim(std::int32_t handle); // the actor's animation record
 
     std::int32_t animlength = 20;                   // frames of every animation played
-    std::map<std::int32_t, FakeAnim> anims;         // by handle
     std::vector<std::string> calls;                 // presentation and AI calls, in order
     std::vector<std::vector<std::int32_t>> prompts; // team, handle, accepted
     std::vector<std::int32_t> sounds;

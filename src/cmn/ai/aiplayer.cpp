@@ -12,6 +12,7 @@ TeamOrderList s_pucklists[2];
 } // namespace
 
 std::int32_t g_TeamAIStrategyCode = 0;
+bool g_FightAIBlocked = false;
 
 void CShootMachine::Step() {
     // An Enter may ask for a further change; it is taken before the update.
@@ -57,6 +58,7 @@ void AIOBJ_ResetAll() {
     s_pucklists[0] = TeamOrderList();
     s_pucklists[1] = TeamOrderList();
     g_TeamAIStrategyCode = 0;
+    g_FightAIBlocked = false;
 }
 
 TeamOrderList& TEAMLIST_PuckList(int team) {
@@ -149,4 +151,20 @@ std::int32_t AI_DrawPlay(Skater* s, int direction) {
     (void)direction;
     AI_Trace("AI_DrawPlay", s ? s->handle : -1);
     return actor ? actor->passtarget : -1;
+}
+
+void AI_FightLock(std::int32_t handle, bool on) {
+    AI_Trace(on ? "AI_FightLock on" : "AI_FightLock off", handle);
+}
+
+void AI_FightUpdate(std::int32_t handle) {
+    AI_Trace("AI_FightUpdate", handle);
+}
+
+void AI_OthersLeaveAction() {
+    AI_Trace("AI_OthersLeaveAction");
+}
+
+bool AI_IsFightBlocked() {
+    return g_FightAIBlocked;
 }

@@ -28,6 +28,7 @@ struct AnimRequest {
     float start; // start frame
     float blend;
     AnimFrameCallback onframe;
+    bool realign = false; // the fight's second fighter is turned to face the first
 };
 
 // A reception animation chosen by the solver (the one-timer's planned move).
@@ -166,3 +167,12 @@ void PUCK_GiveTo(Skater* s);
 // The face-off winner's draw play in a direction: the teammate picked to
 // receive it (the actor's pass target), -1 none.
 std::int32_t AI_DrawPlay(Skater* s, int direction);
+
+// The fight's calls into the AI: a fighter's AI locked (on) or released, his
+// per-tick update, every other skater leaving his action, and the fight AI's
+// block flag (set by the fight AI while it holds its choices back).
+void AI_FightLock(std::int32_t handle, bool on);
+void AI_FightUpdate(std::int32_t handle);
+void AI_OthersLeaveAction();
+extern bool g_FightAIBlocked;
+bool AI_IsFightBlocked();

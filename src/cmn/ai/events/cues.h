@@ -14,8 +14,19 @@ enum PresentationCueKind : std::int32_t {
     CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
     CUE_SOUND_EVENT,   // sound event id, at the player's handle (pan and volume from there)
     CUE_STORY,         // a storyteller cue
-    CUE_INDICATOR,     // controller slot, handle, possession | gauge << 8, flags; the name by
-                       // CTRLASSIGN_IndicatorName
+    CUE_SOUND,         // sound id
+    CUE_FIGHT_PROMPT,  // team, candidate's handle, accepted (0 asked)
+    CUE_FIGHT_AUDIO,   // on
+    CUE_FIGHT_RENDER,  // handle, on: the fighter's appearance and render values
+    CUE_GOALIE_FIGHT_SWITCH, // handle
+    CUE_VOICE,               // handle, kind
+    CUE_CONTACT,             // handle: a contact effect
+    CUE_HELMET_OFF,          // handle
+    CUE_CHANNEL_MESSAGE,     // message, argument on the event channel
+    CUE_HIDE_OVERLAYS,
+    CUE_GAMEPLAY_COVERAGE, // the cameras back to gameplay coverage
+    CUE_INDICATOR,         // controller slot, handle, possession | gauge << 8, flags; the name by
+                           // CTRLASSIGN_IndicatorName
 };
 
 struct PresentationCue {

@@ -54,7 +54,7 @@ bool WingerOrDefence(const Skater* s) {
 void Play(Skater* s, std::int32_t anim, std::int32_t mode, float start, float blend,
           AnimFrameCallback cb) {
     if (CAIObject* actor = AIOBJ_Get(s->handle))
-        actor->PlayAnim(AnimRequest{anim, mode, 1.0f, start, blend, cb});
+        actor->PlayAnim(AnimRequest{anim, mode, 1.0f, start, blend, cb, false});
 }
 
 void Stop(Skater* s) {

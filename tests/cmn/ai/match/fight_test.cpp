@@ -1,3 +1,4 @@
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
@@ -326,15 +327,15 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     FightRecord& f = FIGHT_Record();
     f.fighter[1].health = 3;
     f.fighter[0].skill = 120; // now the punch would finish him
-    fakes.anims[4].frame = 8; // the hit frame of the punch
+    fakes.Anim(4).frame = 8;  // the hit frame of the punch
     f.starttick = 0;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[1].health, 1);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
 
     FIGHT_StartMove(1, 23); // knock-down by team 1's fighter
-    fakes.anims[4].frame = 11;
-    fakes.anims[24].frame = 11;
+    fakes.Anim(4).frame = 11;
+    fakes.Anim(24).frame = 11;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[0].health, 0);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_DOWN);
@@ -345,8 +346,8 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     f.move = 1; // team 1's punch, its hit frame due
     f.moveside = 1;
     f.eventframe = -1;
-    fakes.anims[4].frame = 8;
-    fakes.anims[24].frame = 8;
+    fakes.Anim(4).frame = 8;
+    fakes.Anim(24).frame = 8;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[0].health, 0);
 }
@@ -377,8 +378,8 @@ TEST_F(FightTest, EventListsRunOncePerFrameWithTheHelmetCheck) {
         FIGHT_Record().fighter[1].health = static_cast<std::uint8_t>(c.health);
         fakes.effects.clear();
         for (int frame = 0; frame <= 14; ++frame) {
-            fakes.anims[4].frame = static_cast<float>(frame);
-            fakes.anims[c.victim].frame = static_cast<float>(frame);
+            fakes.Anim(4).frame = static_cast<float>(frame);
+            fakes.Anim(c.victim).frame = static_cast<float>(frame);
             FIGHT_Update();
             FIGHT_Update(); // a second pass on the same frame runs nothing again
         }
@@ -440,15 +441,15 @@ TEST_F(FightTest, InputsAreResolvedQueuedAndStarted) {
     fakes.animlength = 100;
     FIGHT_StartMove(0, 1); // mover state 1, the other 8
     // team 0 presses punch 1 at frame 16 of his follow-up window: queued for 19
-    fakes.anims[4].frame = 16;
-    fakes.anims[24].frame = 16;
+    fakes.Anim(4).frame = 16;
+    fakes.Anim(24).frame = 16;
     FIGHT_SetInput(4, 1);
     FIGHT_Update();
     EXPECT_EQ(FIGHT_Record().queuedmove, 1);
     EXPECT_EQ(FIGHT_Record().queuedowner, 0);
     EXPECT_EQ(FIGHT_Record().queuedframe, 19);
     EXPECT_EQ(FIGHT_Record().move, 1);
-    fakes.anims[4].frame = 19;
+    fakes.Anim(4).frame = 19;
     fakes.plays.clear();
     FIGHT_Update();
     EXPECT_EQ(FIGHT_Record().queuedmove, -1);
@@ -468,7 +469,7 @@ TEST_F(FightTest, InputFilterGuardsRepeatedPunchesAndMarksTheAnimationEnd) {
     HandFight();
     fakes.animlength = 100;
     FIGHT_StartMove(0, 3);
-    fakes.anims[4].frame = 0;
+    fakes.Anim(4).frame = 0;
     const std::int32_t given[] = {1, 2, 1, 1, 1, 3};
     const std::int32_t kept[] = {1, 0, 0, 0, 1, 3};
     for (int i = 0; i < 6; ++i) {
@@ -476,18 +477,18 @@ TEST_F(FightTest, InputFilterGuardsRepeatedPunchesAndMarksTheAnimationEnd) {
         EXPECT_EQ(FIGHT_Record().fighter[0].input, kept[i]) << i;
     }
     // near the end by the blend of the animation-end row (move 0: 7 frames)
-    fakes.anims[4].frame = 92;
+    fakes.Anim(4).frame = 92;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, 0);
-    fakes.anims[4].frame = 93;
+    fakes.Anim(4).frame = 93;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, FIGHT_INPUT_ANIMEND);
     // 10 frames while the idle exchange plays; without an animation at once
     FIGHT_Record().move = 0;
-    fakes.anims[4].frame = 90;
+    fakes.Anim(4).frame = 90;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, FIGHT_INPUT_ANIMEND);
-    fakes.anims[4].length = 0;
+    fakes.Anim(4).playing = false;
     FIGHT_SetInput(4, 2);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, 2 | FIGHT_INPUT_ANIMEND);
     FIGHT_SetInput(9, 1); // not a fighter: ignored
@@ -512,7 +513,11 @@ TEST_F(FightTest, TheFightAIAnswersByItsChoosers) {
         t.fightcounter = c.counter;
         HandFight();
         fakes.animlength = 100;
-        fakes.anims[24] = {476, static_cast<float>(c.frame), 100};
+        CAnimPlay& anim = fakes.Anim(24);
+        anim.playing = true;
+        anim.id = 476;
+        anim.frame = static_cast<float>(c.frame);
+        anim.endframe = 100;
         SKATER_Get(24)->rating[15] = 0;
         FIGHT_Record().fighter[1].fightstate = c.state;
         EXPECT_EQ(FIGHT_AIChooseInput(1), c.expected) << c.state << " " << c.frame;
