@@ -14,6 +14,10 @@ TeamOrderList s_pucklists[2];
 std::int32_t g_TeamAIStrategyCode = 0;
 bool g_FightAIBlocked = false;
 
+namespace {
+std::int32_t s_emotion[2] = {0, 0};
+} // namespace
+
 void CShootMachine::Step() {
     // An Enter may ask for a further change; it is taken before the update.
     while (next) {
@@ -59,6 +63,7 @@ void AIOBJ_ResetAll() {
     s_pucklists[1] = TeamOrderList();
     g_TeamAIStrategyCode = 0;
     g_FightAIBlocked = false;
+    s_emotion[0] = s_emotion[1] = 0;
 }
 
 TeamOrderList& TEAMLIST_PuckList(int team) {
@@ -167,4 +172,26 @@ void AI_OthersLeaveAction() {
 
 bool AI_IsFightBlocked() {
     return g_FightAIBlocked;
+}
+
+void AI_TeamEmotion(std::int32_t code, int team) {
+    if (team != 0 && team != 1)
+        return;
+    s_emotion[team] = code;
+    AI_Trace("AI_TeamEmotion", team);
+}
+
+std::int32_t AI_GetTeamEmotion(int team) {
+    return team == 0 || team == 1 ? s_emotion[team] : 0;
+}
+
+// Goalies by four of their ratings, skaters by four others.
+bool Skater::IsElite(const Skater* s) {
+    if (!s)
+        return false;
+    const CAIObject* actor = AIOBJ_Get(s->handle);
+    const std::uint8_t* r = s->rating;
+    const int sum =
+        actor && actor->kind == 1 ? r[0] + r[2] + r[3] + r[12] : r[2] + r[5] + r[7] + r[12];
+    return sum > 359;
 }

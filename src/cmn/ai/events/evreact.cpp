@@ -1,7 +1,9 @@
 #include "cmn/ai/events/evreact.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
@@ -12,6 +14,7 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
@@ -28,9 +31,6 @@
 using namespace evreact;
 
 namespace {
-const ReactionHooks s_nohooks = {};
-const ReactionHooks* s_hooks = &s_nohooks;
-
 constexpr float kBlueLine = 1316.0f;
 
 // The counters of the reactions.
@@ -45,8 +45,8 @@ struct ReactionState {
 };
 ReactionState s_state;
 
-const ReactionHooks& H() {
-    return *s_hooks;
+MatchPresentation& P() {
+    return MATCH_Presentation();
 }
 
 std::int32_t Arg(const MatchEvent* e, int i) {
@@ -86,16 +86,21 @@ int Draw() {
     return RAND_Next();
 }
 
+// A sound cue: the id, the count of its arguments and up to four of them.
+void PostSound(std::int32_t id, const std::int32_t* args, std::size_t count) {
+    std::int32_t a[4] = {-1, -1, -1, -1};
+    std::copy(args, args + std::min<std::size_t>(count, 4), a);
+    CUE_Post(CUE_SOUND, id, static_cast<std::int32_t>(count), a[0], a[1], a[2], a[3]);
+}
+
 void Sound(std::int32_t id, std::initializer_list<std::int32_t> args = {}) {
-    if (H().playsound)
-        H().playsound(id, static_cast<std::int32_t>(args.size()), args.begin());
+    PostSound(id, args.begin(), args.size());
 }
 
 void Pan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
     *pan = 0;
     *volume = 0;
-    if (H().calc3dpan)
-        H().calc3dpan(position, pan, volume);
+    P().CalcPan(position, pan, volume);
 }
 
 void SoundAt(std::int32_t id, const float position[3],
@@ -106,12 +111,11 @@ void SoundAt(std::int32_t id, const float position[3],
         pan = std::min(pan, pancap);
     std::vector<std::int32_t> args{pan, volume};
     args.insert(args.end(), extra.begin(), extra.end());
-    if (H().playsound)
-        H().playsound(id, static_cast<std::int32_t>(args.size()), args.data());
+    PostSound(id, args.data(), args.size());
 }
 
 std::int32_t Impact(std::int32_t value, std::int32_t letter) {
-    return H().impactvolume ? H().impactvolume(value, letter) : 0;
+    return P().ImpactVolume(value, letter);
 }
 
 const float* PuckPosition() {
@@ -121,32 +125,26 @@ const float* PuckPosition() {
 }
 
 void CrowdOh(std::int32_t kind, std::int32_t intensity, std::int32_t value) {
-    if (H().crowdoh)
-        H().crowdoh(kind, intensity, value);
+    CUE_Post(CUE_CROWD_OH, kind, intensity, value);
 }
 void Mood(std::int32_t mood) {
-    if (H().crowdmood)
-        H().crowdmood(mood);
+    CUE_Post(CUE_CROWD_MOOD, mood);
 }
 void StopChant() {
-    if (H().stopchant)
-        H().stopchant();
+    CUE_Post(CUE_CHANT_STOP);
 }
 void Cue(std::int32_t cue) {
-    if (H().musiccue)
-        H().musiccue(cue);
+    CUE_Post(CUE_MUSIC, cue);
 }
 void Overlay(std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0) {
-    if (H().overlayevent)
-        H().overlayevent(kind, a, b);
+    CUE_Post(CUE_OVERLAY, kind, a, b);
 }
 void Emotion(std::int32_t code, int team) {
-    if (H().teamemotion && (team == 0 || team == 1))
-        H().teamemotion(code, team);
+    if (team == 0 || team == 1)
+        AI_TeamEmotion(code, team);
 }
 void Focus(std::int32_t mode, std::int32_t side) {
-    if (H().presentationfocus)
-        H().presentationfocus(mode, side);
+    CUE_Post(CUE_FOCUS, mode, side);
 }
 
 void AppendLog(const std::uint8_t entry[8]) {
@@ -185,14 +183,13 @@ void OnFaceoffComplete(const MatchEvent* e) { // 1
     const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
                            Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
     SoundAt(113, puck);
-    if (H().crowdlevel)
-        H().crowdlevel(0, 0);
+    CUE_Post(CUE_CROWD_LEVEL, 0, 0);
 }
 
 void OnDrawWon(const MatchEvent* e) { // 2
     if (TeamOf(Read<std::int32_t>(e, offsetof(FaceoffWonEvent, handle))) != 0)
         return;
-    const std::int32_t excitement = H().crowdexcitement ? H().crowdexcitement() : 0;
+    const std::int32_t excitement = P().CrowdExcitement();
     Sound(excitement > 300 ? 165 : 164);
 }
 
@@ -258,14 +255,12 @@ void OnGoalCount(const MatchEvent* e) { // 22
 
 void OnGoal(const MatchEvent* e) { // 22
     StopChant();
-    if (H().setshake)
-        H().setshake(0.09f);
+    CUE_Post(CUE_SHAKE, 9);
     const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     const std::int32_t d = Score(1) - Score(0);
     if (team == 1) {
         Sound(36);
-        if (H().crowdlevel)
-            H().crowdlevel(d < 0 ? 100 : (d % 10) * 100, 1);
+        CUE_Post(CUE_CROWD_LEVEL, d < 0 ? 100 : (d % 10) * 100, 1);
         Mood(d == -1 ? 12 : d < -1 ? 8 : d == 0 ? 13 : d == 1 ? 9 : d == 2 ? 11 : 8);
     } else {
         Sound(33);
@@ -300,8 +295,7 @@ void OnGoal(const MatchEvent* e) { // 22
         AppendLog(entry);
     }
     Focus(1, Read<float>(e, offsetof(GoalRecord, puck) + 8) < 0 ? -1 : 1);
-    if (H().setshake)
-        H().setshake(0.04f);
+    CUE_Post(CUE_SHAKE, 4);
 }
 
 void OnStoppageSummary(const MatchEvent*) { // 25
@@ -325,8 +319,7 @@ void OnImpact29(const MatchEvent* e) { // 29
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
     LogPeriod(Arg(e, 1), 0);
     CLOCK_SetPeriodProgress(1);
-    if (H().presentationreset)
-        H().presentationreset();
+    CUE_Post(CUE_PRESENTATION_RESET);
 }
 
 void OnPeriodFaceoffEmotion(const MatchEvent* e) { // 32
@@ -373,7 +366,7 @@ void OnChant(const MatchEvent* e) { // 39
         return;
     const std::int32_t now = e->time;
     const std::int32_t second = CGameTimer::kUnitsPerSecond;
-    const bool running = H().chantrunning && H().chantrunning();
+    const bool running = P().ChantRunning();
     if (running && now - s_state.chantstart > s_state.chantlength * second) {
         StopChant();
         s_state.chantstart = now;
@@ -397,7 +390,7 @@ void OnChant(const MatchEvent* e) { // 39
     if ((gametype == 3 || (value2 >= 44 && value2 <= 55)) && Draw() % 100 > 5)
         kind = 81 + Draw() % 3;
     const std::int32_t wait = gamemode >= 5 ? 30 : 40;
-    const bool chanting = H().chantrunning && H().chantrunning();
+    const bool chanting = P().ChantRunning();
     if ((urge || luck) && !chanting && now - s_state.chantstart > wait * second) {
         s_state.chantstart = now;
         s_state.chantlength = 10 + Draw() % 5;
@@ -410,8 +403,7 @@ void OnChant(const MatchEvent* e) { // 39
             chant = 95;
         else
             chant = urge ? value2 : kind;
-        if (H().startchant)
-            H().startchant(chant);
+        CUE_Post(CUE_CHANT_START, chant);
     }
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0 && Draw() % 800 == 1)
@@ -456,9 +448,8 @@ void OnPuckHitStrength(const MatchEvent* e) { // 41
 void OnInjury(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     CrowdOh(0, 1000, 0);
-    if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && H().injuryoverlay &&
-        TeamOf(victim) >= 0)
-        H().injuryoverlay(TeamOf(victim), victim % 20);
+    if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && TeamOf(victim) >= 0)
+        CUE_Post(CUE_INJURY_OVERLAY, TeamOf(victim), victim % 20);
     if (TeamOf(victim) == 0)
         Sound(37);
     Overlay(31);
@@ -466,7 +457,7 @@ void OnInjury(const MatchEvent* e) { // 45
 
 void OnInjuryEmotion(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
-    Emotion(H().iselite && H().iselite(victim) ? 14 : 13, TeamOf(victim));
+    Emotion(Skater::IsElite(SKATER_Get(victim)) ? 14 : 13, TeamOf(victim));
 }
 
 void OnInfraction(const MatchEvent* e) { // 47
@@ -533,8 +524,7 @@ void OnPenaltyCalled(const MatchEvent* e) { // 50
 void OnPeriodExpired(const MatchEvent* e) { // 53
     const bool flag = Read<std::uint8_t>(e, 0) != 0;
     LogPeriod(Read<std::uint8_t>(e, 1), 1);
-    if (H().overlayhideall)
-        H().overlayhideall();
+    CUE_Post(CUE_HIDE_OVERLAYS);
     StopChant();
     const std::int32_t s0 = Score(0), s1 = Score(1);
     if (flag || s1 >= s0) {
@@ -599,9 +589,8 @@ void OnIcingPending(const MatchEvent*) { // 64
 
 void OnFightStarted(const MatchEvent*) { // 67
     Mood(31);
-    if (H().stopstream)
-        for (int channel = 1; channel <= 3; ++channel)
-            H().stopstream(channel);
+    for (int channel = 1; channel <= 3; ++channel)
+        CUE_Post(CUE_STREAM_STOP, channel);
     Cue(15);
 }
 
@@ -677,7 +666,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
     if (reason == -1 || GAMEFLOW_CheckPeriodEnd(1) == 0)
         return;
     if (reason == 9) {
-        const bool presenting = H().storypresenting && H().storypresenting();
+        const bool presenting = P().StoryPresenting();
         if (!presenting && TeamOf(GAME_GetRulePlayer()) == 1)
             Cue(17);
         return;
@@ -710,8 +699,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
 }
 
 void OnPlayLive(const MatchEvent*) { // 87
-    if (H().fadeoutmusic)
-        H().fadeoutmusic(500);
+    CUE_Post(CUE_MUSIC_FADE, 500);
 }
 
 void OnCheck(const MatchEvent* e) { // 88
@@ -777,8 +765,7 @@ void OnEvent95(const MatchEvent* e) {
 }
 
 void OnMinute(const MatchEvent*) { // 96
-    if (H().minutestatistics)
-        H().minutestatistics();
+    STATS_MinuteUpdate();
 }
 
 void OnEvent97(const MatchEvent*) {
@@ -796,8 +783,7 @@ void OnEvent99(const MatchEvent* e) {
 }
 
 void OnStoryPermitted(const MatchEvent*) { // 100
-    if (H().audioreset)
-        H().audioreset();
+    CUE_Post(CUE_AUDIO_RESET);
     Sound(48);
     EVPost(42, nullptr, 12, 0, 0);
 }
@@ -860,10 +846,6 @@ const ReactionSubscription kReactions[] = {
 };
 } // namespace
 
-void EVREACT_SetHooks(const ReactionHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-
 void EVREACT_Reset() {
     s_state = ReactionState();
 }
@@ -886,7 +868,7 @@ void EVREACT_PlayPuckSound77() {
 }
 
 std::int32_t EVREACT_RuleAnnounceTask(std::int32_t, std::int32_t) {
-    const bool busy = H().streamplaying && (H().streamplaying(1) || H().streamplaying(2));
+    const bool busy = P().StreamPlaying(1) || P().StreamPlaying(2);
     if (!busy)
         PBP_RuleSpeech(0x8008, s_state.announcevalue);
     SYNCTASK_remove(EVREACT_RuleAnnounceTask);
@@ -895,12 +877,13 @@ std::int32_t EVREACT_RuleAnnounceTask(std::int32_t, std::int32_t) {
 
 void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
     const std::int32_t n = line - 0x8000;
-    if (n < 0 || n > 8 || !H().speech)
+    if (n < 0 || n > 8)
         return;
     // Lines 1, 3, 5, 6 and 8 speak a value.
     const bool hasvalue = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
-    H().speech(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line)), hasvalue,
-               hasvalue ? value : 0);
+    CUE_Post(CUE_SPEECH,
+             static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
+             hasvalue ? 1 : 0, hasvalue ? value : 0);
 }
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {

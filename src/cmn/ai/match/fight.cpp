@@ -379,7 +379,7 @@ void RunEvents(std::int32_t frame) {
         }
         case EV_CROWD:
             if (f.state == FIGHT_STATE_FIGHTING)
-                CUE_Post(CUE_SOUND, kSoundKnockdownCrowd);
+                CUE_Post(CUE_SOUND, kSoundKnockdownCrowd, 0);
             break;
         }
     }
@@ -594,7 +594,7 @@ void FIGHT_CheckStart() {
         CUE_Post(CUE_FIGHT_PROMPT, team, candidate[team], accepted ? 1 : 0);
         if (!accepted && !f.promptsound) {
             f.promptsound = 1;
-            CUE_Post(CUE_SOUND, kSoundFightPrompt);
+            CUE_Post(CUE_SOUND, kSoundFightPrompt, 0);
         }
     }
     if (f.requested == 3)
