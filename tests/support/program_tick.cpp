@@ -1,0 +1,45 @@
+#include "support/program_tick.h"
+
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/engine_start.h"
+
+ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
+    world.recorder.Detach();
+    ZRVBC_Destroy();
+    ENGINE_ResetFrameState();
+    REPLAY_InitForMatch();
+    ENGINE_InitGameplay();
+    world.recorder.Attach();
+}
+
+ProgramTick::~ProgramTick() {
+    m_world.recorder.Detach();
+    ENGINE_StopGameplay();
+    GAMEFLOW_SetQuit(0);
+}
+
+void ProgramTick::Tick() {
+    if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
+        GAMEFLOW_Resume(2);
+    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && g_GameFlow.frames >= faceoffticks)
+        GAMEFLOW_ToLivePlay();
+    ENGINE_SimTick();
+}
+
+void ProgramTick::RunTicks(int n) {
+    for (int i = 0; i < n; ++i)
+        Tick();
+}
+
+bool ProgramTick::RunUntilState(int state, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (GAMESTATE_Get() == state)
+            return true;
+        Tick();
+    }
+    return GAMESTATE_Get() == state;
+}

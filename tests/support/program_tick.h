@@ -1,0 +1,29 @@
+// Runs a match-flow test on the program's own simulation tick: gameplay is
+// started as the program starts it (the match's subscriptions, the match
+// state reset, the fight, stream hold and lesson manager made, the
+// controller assignment loaded from the set-up), and each tick is the
+// loop's. Between ticks the fake does what the players would: the puck drops
+// a few ticks into a face-off and an intermission pause ends at once.
+#pragma once
+
+#include "support/ai_world.h"
+
+#include <cstdint>
+
+class ProgramTick {
+public:
+    explicit ProgramTick(FakeAIWorld& world); // starts gameplay
+    ~ProgramTick();                           // stops it
+    ProgramTick(const ProgramTick&) = delete;
+    ProgramTick& operator=(const ProgramTick&) = delete;
+
+    void Tick();
+    void RunTicks(int n);
+    // Ticks until the game state is state (or limit ticks pass); true when reached.
+    bool RunUntilState(int state, int limit = 200000);
+
+    std::int32_t faceoffticks = 3; // face-off ticks until the puck drops
+
+private:
+    FakeAIWorld& m_world;
+};
