@@ -1,8 +1,10 @@
 #include "support/program_tick.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
@@ -27,6 +29,8 @@ void ProgramTick::Tick() {
         GAMEFLOW_Resume(2);
     if (GAMESTATE_Get() == GAME_STATE_FACEOFF && g_GameFlow.frames >= faceoffticks)
         GAMEFLOW_ToLivePlay();
+    if (GAMESTATE_Get() == GAME_STATE_LIVE)
+        Whistle();
     ENGINE_SimTick();
 }
 
@@ -42,4 +46,22 @@ bool ProgramTick::RunUntilState(int state, int limit) {
         Tick();
     }
     return GAMESTATE_Get() == state;
+}
+
+// The world's scripted stoppages of live play; the period's end is the
+// program's own.
+void ProgramTick::Whistle() {
+    const MatchState& m = MATCH();
+    std::deque<ScriptedPlay>& plays = m_world.plays;
+    if (plays.empty())
+        return;
+    const ScriptedPlay& p = plays.front();
+    if (g_GameFlow.frames < p.ticks || (p.period != -2 && p.period != m.period) ||
+        (p.periodsplayed != -2 && p.periodsplayed != m.periodsplayed))
+        return;
+    const ScriptedPlay play = p;
+    plays.pop_front();
+    if (play.reason == 9 && (play.side == 0 || play.side == 1))
+        ++COACH_Get(play.side)->score;
+    GAMEFLOW_OnStoppage(play.reason);
 }

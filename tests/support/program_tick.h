@@ -3,7 +3,8 @@
 // state reset, the fight, stream hold and lesson manager made, the
 // controller assignment loaded from the set-up), and each tick is the
 // loop's. Between ticks the fake does what the players would: the puck drops
-// a few ticks into a face-off and an intermission pause ends at once.
+// a few ticks into a face-off, an intermission pause ends at once, and the
+// world's scripted stoppages (ScriptedPlay, outside a shoot-out) are whistled.
 #pragma once
 
 #include "support/ai_world.h"
@@ -25,5 +26,6 @@ public:
     std::int32_t faceoffticks = 3; // face-off ticks until the puck drops
 
 private:
+    void Whistle();
     FakeAIWorld& m_world;
 };

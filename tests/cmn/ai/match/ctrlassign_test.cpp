@@ -9,6 +9,7 @@
 #include "cmn/shell/settings.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -315,10 +316,6 @@ TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
 
 namespace {
 
-void AssignTick() {
-    CTRLASSIGN_Update();
-}
-
 // Through the game flow: the two home controllers take the draw in turns.
 TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
     FakeAIWorld world(5);
@@ -327,15 +324,14 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
     FAKE_PlaceLines();
     FAKE_SetControllers(2, 0);
     g_GameData.activeControllers = 0x3;
-    CTRLASSIGN_SetActive(true);
-    world.pertick = AssignTick;
     for (int i = 0; i < 3; ++i)
         world.plays.push_back({20, 10}); // a frozen puck after 20 ticks of play
-    GAMEFLOW_NewGame();
+    // A new match on the program's tick, whose assignment step runs each tick.
+    ProgramTick program(world);
     std::vector<std::int32_t> takers; // the slot with the centre at each draw
     std::int32_t seen = 0;
     for (int tick = 0; tick < 5000 && takers.size() < 4; ++tick) {
-        world.Tick();
+        program.Tick();
         // the drop: who took the draw
         if (GAMESTATE_Get() == GAME_STATE_LIVE && GAMEFLOW_GetFaceoffCount() != seen) {
             seen = GAMEFLOW_GetFaceoffCount();
