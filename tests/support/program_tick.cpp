@@ -5,6 +5,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
@@ -14,6 +15,8 @@ ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
     ZRVBC_Destroy();
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
+    // The world's seed is the set-up's, which gameplay start seeds the match with.
+    g_GameData.seed = MATCH().randomstate;
     ENGINE_InitGameplay();
     world.recorder.Attach();
 }

@@ -5,6 +5,7 @@
 // loop's. Between ticks the fake does what the players would: the puck drops
 // a few ticks into a face-off, an intermission pause ends at once, and the
 // world's scripted stoppages (ScriptedPlay, outside a shoot-out) are whistled.
+// The world's seed becomes the set-up's, which gameplay start seeds the match with.
 #pragma once
 
 #include "support/ai_world.h"
