@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
@@ -28,12 +29,27 @@ ProgramTick::~ProgramTick() {
 }
 
 void ProgramTick::Tick() {
+    if (m_world.restorepending) {
+        // The world's stand-in for the snapshots: a restore brings nothing
+        // back, except that one taken at 0:00 starts the next period.
+        m_world.restorepending = false;
+        const MatchState& m = MATCH();
+        if (m.period >= 0 && m.period != 255 && m.secondsleft == 0 && m.ticksleft == 0)
+            AI_StartPeriod();
+    }
     if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
         GAMEFLOW_Resume(2);
-    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && g_GameFlow.frames >= faceoffticks)
-        GAMEFLOW_ToLivePlay();
+    if (GAMESTATE_Get() == GAME_STATE_FACEOFF) {
+        // The players report themselves in position, as the AI will.
+        for (int side = 0; side < 2; ++side)
+            COACH_Get(side)->inposition = FACEOFF_RequiredInPosition(COACH_Get(side));
+        if (g_GameFlow.frames >= faceoffticks)
+            GAMEFLOW_ToLivePlay();
+    }
     if (GAMESTATE_Get() == GAME_STATE_LIVE)
         Whistle();
+    if (m_world.pertick)
+        m_world.pertick();
     ENGINE_SimTick();
 }
 

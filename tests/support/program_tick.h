@@ -2,10 +2,13 @@
 // started as the program starts it (the match's subscriptions, the match
 // state reset, the fight, stream hold and lesson manager made, the
 // controller assignment loaded from the set-up), and each tick is the
-// loop's. Between ticks the fake does what the players would: the puck drops
-// a few ticks into a face-off, an intermission pause ends at once, and the
-// world's scripted stoppages (ScriptedPlay, outside a shoot-out) are whistled.
-// The world's seed becomes the set-up's, which gameplay start seeds the match with.
+// loop's. Snapshots are the world's stand-in (a restore brings nothing back
+// but the next period) unless the world uses the program's (UseMilestones). Between ticks the fake
+// does what the players would: in a face-off every player reports himself in position (the coaches'
+// counts) and the puck drops a few ticks in, an intermission pause ends at once, and the world's
+// scripted stoppages (ScriptedPlay, outside a shoot-out) are whistled. The world's pertick runs
+// last, as the tick's commands and animations. The world's seed becomes the set-up's, which
+// gameplay start seeds the match with.
 #pragma once
 
 #include "support/ai_world.h"

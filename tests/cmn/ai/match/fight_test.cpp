@@ -11,18 +11,20 @@
 #include "lib/platform/math/angle.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
 FightFakes* s_fakes = nullptr;
 
+// The animations of the tick; the fight's and the assignment's steps are the
+// program's own.
 void FightTick() {
-    FIGHT_Update();
-    CTRLASSIGN_Update();
     s_fakes->StepAnimations();
 }
 
@@ -61,9 +63,10 @@ protected:
     FightTest() : world(4242) { Prepare(world, fakes); }
     ~FightTest() override { s_fakes = nullptr; }
 
+    // A new match on the program's tick, live after the opening face-off.
     void ToLivePlay() {
-        GAMEFLOW_NewGame();
-        ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+        program = std::make_unique<ProgramTick>(world);
+        ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     }
     // A fight record set up by hand between skaters 4 and 24, fighting.
     void HandFight(std::uint8_t skill0 = 10, std::uint8_t skill1 = 10) {
@@ -86,6 +89,7 @@ protected:
 
     FakeAIWorld world;
     FightFakes fakes;
+    std::unique_ptr<ProgramTick> program;
 };
 
 TEST_F(FightTest, MetersScaleWithTheClockSpeedAndStayWithinRange) {
@@ -119,7 +123,7 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
     ToLivePlay();
     SetFighting(0);
     MATCH().fightword[0] = MATCH().fightword[1] = 1000;
-    world.RunTicks(5);
+    program->RunTicks(5);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.prompts.empty());
 
@@ -127,7 +131,7 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
     FIGHT_IncCount();
     FIGHT_IncCount();
     FIGHT_IncCount();
-    world.RunTicks(5);
+    program->RunTicks(5);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.prompts.empty());
 }
@@ -137,7 +141,7 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     ToLivePlay();
     FillMeters();
     world.recorder.Clear();
-    world.RunTicks(1);
+    program->RunTicks(1);
     // both sides accepted at once: the toughest skaters of the lines fight
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_START);
     EXPECT_EQ(fakes.prompts, (std::vector<std::vector<std::int32_t>>{{0, 4, 1}, {1, 24, 1}}));
@@ -145,17 +149,17 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(world.recorder.Of(68)[0]->args, (std::vector<std::int32_t>{4, 24, 0, -1}));
     EXPECT_TRUE(fakes.sounds.empty()); // no prompt sound without a human
 
-    world.RunTicks(1); // the stoppage, the game flow's fight states
+    program->RunTicks(1); // the stoppage, the game flow's fight states
     EXPECT_EQ(GAMESTATE_GetStoppageReason(), 20);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_SETUP);
     EXPECT_EQ(world.recorder.Of(67).size(), 1u);
-    world.RunTicks(1);
+    program->RunTicks(1);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     EXPECT_EQ(SKATER_Get(4)->fightcount, 1);
     EXPECT_EQ(SKATER_Get(4)->fightlock, 1);
 
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 2000));
     const auto results = world.recorder.Of(69);
     ASSERT_EQ(results.size(), 1u);
     FightResultRecord r;
@@ -205,11 +209,11 @@ std::pair<std::string, std::vector<std::vector<std::int32_t>>> SeededFight(std::
     FakeAIWorld world(seed);
     FightFakes fakes;
     Prepare(world, fakes);
-    GAMEFLOW_NewGame();
-    world.RunUntilState(GAME_STATE_LIVE);
+    ProgramTick program(world);
+    program.RunUntilState(GAME_STATE_LIVE);
     FillMeters();
-    world.RunUntilState(GAME_STATE_FIGHT_OVER, 3000);
-    world.RunUntilState(GAME_STATE_LIVE, 3000);
+    program.RunUntilState(GAME_STATE_FIGHT_OVER, 3000);
+    program.RunUntilState(GAME_STATE_LIVE, 3000);
     s_fakes = nullptr;
     return {world.recorder.Trace(), fakes.plays};
 }
@@ -228,7 +232,7 @@ TEST_F(FightTest, TheFightStateWithoutAFightSetsNothingUp) {
     GAMEFLOW_OnStoppage(20); // a fight whistle with no fight started
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
-    world.RunTicks(2);
+    program->RunTicks(2);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.calls.empty());
 }
@@ -237,7 +241,7 @@ TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     FAKE_SetControllers(1, 0);
     ToLivePlay();
     FillMeters();
-    world.RunTicks(50);
+    program->RunTicks(50);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(FIGHT_Record().requested, 2); // the computer side waits with its request
     EXPECT_EQ(fakes.sounds, std::vector<std::int32_t>{1120}); // once per fight
@@ -246,7 +250,7 @@ TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     EXPECT_EQ(fakes.prompts[fakes.prompts.size() - 2], (std::vector<std::int32_t>{0, 4, 0}));
 
     FIGHT_Accept(0);
-    world.RunTicks(1);
+    program->RunTicks(1);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_START);
 }
 
@@ -258,11 +262,11 @@ TEST_F(FightTest, TheHumanSideControlsItsFighterDuringTheFightOnly) {
     ASSERT_GE(g_CtrlAssign.slot[0].player, 0);
     FillMeters();
     FIGHT_Accept(0);
-    world.RunTicks(3);
+    program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     EXPECT_EQ(g_CtrlAssign.slot[0].player, 4);
     EXPECT_EQ(SKATER_Get(4)->controllerslot, 0);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 3000));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 3000));
     EXPECT_EQ(world.recorder.Of(69).size(), 1u);
     FightResultRecord r;
     std::memcpy(&r, world.recorder.Of(69)[0]->payload.data(), sizeof r);
@@ -285,7 +289,7 @@ TEST_F(FightTest, AHumanFighterPunchesWithHisButtons) {
             FIGHT_SetInput(4, 1);
         FightTick();
     };
-    world.RunTicks(60);
+    program->RunTicks(60);
     ASSERT_TRUE(FIGHT_IsFighting());
     int punches = 0;
     for (const auto& p : fakes.plays)
@@ -301,16 +305,16 @@ TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     t.fightpunch = t.fightdefence = t.fightcounter = -1000; // no chooser ever answers
     ToLivePlay();
     FillMeters();
-    world.RunTicks(3);
+    program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     int ticks = 0;
     while (FIGHT_GetState() == FIGHT_STATE_FIGHTING && ticks < 2000) {
-        world.Tick();
+        program->Tick();
         ++ticks;
     }
     EXPECT_EQ(ticks, FIGHT_TIMELIMIT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_END);
-    world.Tick();
+    program->Tick();
     ASSERT_EQ(world.recorder.Of(69).size(), 1u);
     EXPECT_EQ(world.recorder.Of(69)[0]->payload[2], 1); // result: time limit
     EXPECT_EQ(SKATER_Get(4)->fightoutcome, 4);
