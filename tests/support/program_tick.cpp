@@ -29,11 +29,21 @@ ProgramTick::~ProgramTick() {
 }
 
 void ProgramTick::Tick() {
+    MatchState& m = MATCH();
+    if (m.period != m_period && m.period >= 0 && m.period != 255) {
+        m_period = m.period; // a period lasts the world's periodseconds when it sets them
+        if (m_world.periodseconds > 0 && m.secondsleft > m_world.periodseconds)
+            m.secondsleft = static_cast<std::int16_t>(m_world.periodseconds);
+    }
+    if (m_world.resumelevel) {
+        const std::int32_t level = m_world.resumelevel;
+        m_world.resumelevel = 0;
+        GAMEFLOW_Resume(level);
+    }
     if (m_world.restorepending) {
         // The world's stand-in for the snapshots: a restore brings nothing
         // back, except that one taken at 0:00 starts the next period.
         m_world.restorepending = false;
-        const MatchState& m = MATCH();
         if (m.period >= 0 && m.period != 255 && m.secondsleft == 0 && m.ticksleft == 0)
             AI_StartPeriod();
     }
@@ -68,19 +78,29 @@ bool ProgramTick::RunUntilState(int state, int limit) {
 }
 
 // The world's scripted stoppages of live play; the period's end is the
-// program's own.
+// program's own. A goal (reason 9) counts for its side (in a shoot-out, -1
+// is the shooting side).
 void ProgramTick::Whistle() {
     const MatchState& m = MATCH();
     std::deque<ScriptedPlay>& plays = m_world.plays;
-    if (plays.empty())
-        return;
-    const ScriptedPlay& p = plays.front();
-    if (g_GameFlow.frames < p.ticks || (p.period != -2 && p.period != m.period) ||
-        (p.periodsplayed != -2 && p.periodsplayed != m.periodsplayed))
-        return;
-    const ScriptedPlay play = p;
-    plays.pop_front();
-    if (play.reason == 9 && (play.side == 0 || play.side == 1))
-        ++COACH_Get(play.side)->score;
-    GAMEFLOW_OnStoppage(play.reason);
+    const std::int32_t live = g_GameFlow.frames;
+    const bool due =
+        !plays.empty() && live >= plays.front().ticks &&
+        (plays.front().period == -2 || plays.front().period == m.period) &&
+        (plays.front().periodsplayed == -2 || plays.front().periodsplayed == m.periodsplayed);
+    if (due) {
+        const ScriptedPlay play = plays.front();
+        plays.pop_front();
+        const std::int32_t side = play.side < 0 && GAME_IsShootout() ? m.shootingside : play.side;
+        if (play.reason == 9 && (side == 0 || side == 1)) {
+            Coach* c = COACH_Get(side);
+            if (GAME_IsShootout())
+                ++c->shootoutgoals;
+            else
+                ++c->score;
+        }
+        GAMEFLOW_OnStoppage(play.reason);
+    } else if (GAME_IsShootout() && live >= m_world.missticks) {
+        GAMEFLOW_OnStoppage(4);
+    }
 }
