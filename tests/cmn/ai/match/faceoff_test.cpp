@@ -12,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -263,9 +264,9 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
 }
 
 TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
-    world.faceoffticks = 1000; // the face-off code runs the face-off
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    ProgramTick program(world);  // a new match on the program's tick
+    program.faceoffticks = 1000; // the face-off code runs the face-off
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
     FACEOFF_PlacePuck();
@@ -275,7 +276,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     rec.calls.clear();
     int ticks = 0;
     while (GAMESTATE_Get() == GAME_STATE_FACEOFF && ticks < 20) {
-        world.Tick();
+        program.Tick();
         ++ticks;
     }
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
@@ -596,17 +597,17 @@ TEST_F(Faceoff, TakerPositions) {
 }
 
 TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
-    world.faceoffticks = 100000; // no scripted cut: the face-off code decides
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    ProgramTick program(world);    // a new match on the program's tick
+    program.faceoffticks = 100000; // no scripted cut: the face-off code decides
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     InPosition();
     for (int i = 0; i < 80 && MATCH().faceoff.phase < 4; ++i)
-        world.Tick();
+        program.Tick();
     ASSERT_EQ(MATCH().faceoff.phase, 4);
     EXPECT_EQ(world.recorder.Of(0).size(), 1u);
     FACEOFF_RefereeDrop();
     PUCK_Get()->position[1] = 0;
-    world.Tick();
+    program.Tick();
     ASSERT_EQ(MATCH().faceoff.phase, 6);
     TFACE_OnDrawFrame(home, Frame(235, 9));
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
