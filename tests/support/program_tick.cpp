@@ -18,8 +18,11 @@ ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
     REPLAY_InitForMatch();
     // The world's seed is the set-up's, which gameplay start seeds the match with.
     g_GameData.seed = MATCH().randomstate;
-    ENGINE_InitGameplay();
+    // The match's subscriptions are gameplay start's first step: made here,
+    // the recorder hears the rest of the start too.
+    ZRVBC_RegisterSubscribers();
     world.recorder.Attach();
+    ENGINE_InitGameplay();
 }
 
 ProgramTick::~ProgramTick() {
