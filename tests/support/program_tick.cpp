@@ -80,30 +80,20 @@ bool ProgramTick::RunUntilState(int state, int limit) {
     return GAMESTATE_Get() == state;
 }
 
-// The world's scripted stoppages of live play; the period's end is the
-// program's own. A goal (reason 9) counts for its side (in a shoot-out, -1
-// is the shooting side).
+// The world's scripted stoppages of live play (a goal, reason 9, counts for
+// its side); the period's end is the program's own. Shoot-outs are not
+// scripted here: their attempts need the rules' attempt end.
 void ProgramTick::Whistle() {
     const MatchState& m = MATCH();
     std::deque<ScriptedPlay>& plays = m_world.plays;
-    const std::int32_t live = g_GameFlow.frames;
-    const bool due =
-        !plays.empty() && live >= plays.front().ticks &&
-        (plays.front().period == -2 || plays.front().period == m.period) &&
-        (plays.front().periodsplayed == -2 || plays.front().periodsplayed == m.periodsplayed);
-    if (due) {
-        const ScriptedPlay play = plays.front();
-        plays.pop_front();
-        const std::int32_t side = play.side < 0 && GAME_IsShootout() ? m.shootingside : play.side;
-        if (play.reason == 9 && (side == 0 || side == 1)) {
-            Coach* c = COACH_Get(side);
-            if (GAME_IsShootout())
-                ++c->shootoutgoals;
-            else
-                ++c->score;
-        }
-        GAMEFLOW_OnStoppage(play.reason);
-    } else if (GAME_IsShootout() && live >= m_world.missticks) {
-        GAMEFLOW_OnStoppage(4);
-    }
+    if (plays.empty() || GAME_IsShootout())
+        return;
+    const ScriptedPlay play = plays.front();
+    if (g_GameFlow.frames < play.ticks || (play.period != -2 && play.period != m.period) ||
+        (play.periodsplayed != -2 && play.periodsplayed != m.periodsplayed))
+        return;
+    plays.pop_front();
+    if (play.reason == 9 && (play.side == 0 || play.side == 1))
+        ++COACH_Get(play.side)->score;
+    GAMEFLOW_OnStoppage(play.reason);
 }
