@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -140,6 +141,30 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     EXPECT_EQ(3, COACH_Get(1)->score);
     EXPECT_EQ(1234.5f, SKATER_Get(12)->position[2]);
     EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
+}
+
+TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {
+    PlaySome();
+    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    COACH_Get(1)->score = 4;
+    std::memcpy(g_GameData.saveText, "0001My match two", 17);
+    milestone->Take();
+    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    const std::vector<std::uint8_t> file = Slurp(Path(104));
+    ASSERT_EQ(GAMEFILE_SIZE, file.size());
+    EXPECT_EQ(0, std::memcmp(file.data() + 8, "0001My match two", 17));
+    EXPECT_EQ(0, std::memcmp(file.data() + GAMEFILE_SNAPSHOT, milestone->Current()->Buffer(),
+                             MILESTONE_BUFFERSIZE));
+    // No temporary file is left beside the save.
+    SHELL_ScanSavedGames(SAVEGAME_MAGIC_GAME);
+    EXPECT_EQ(1, SHELL_GetSavedGames(SAVEGAME_MAGIC_GAME).count);
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(0u, e.path().filename().string().rfind(".save", 0)) << e.path();
+    ASSERT_TRUE(milestone->LoadGame(Path(104).c_str()));
+    milestone->RestoreLatest();
+    EXPECT_EQ(4, COACH_Get(1)->score);
+    // A slot in a folder that does not exist fails and says so.
+    EXPECT_FALSE(milestone->SaveGame((folder + "no such folder/x.gam").c_str()));
 }
 
 TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {

@@ -1,4 +1,5 @@
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/snapshot/wholefile.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
@@ -336,13 +337,8 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
     MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
-    std::int32_t handle = -1;
-    if (!FILE_open(path, OSFILE_CREATE, kPriority, &handle)) {
-        PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to create %s\n", path);
-        return false;
-    }
-    const bool ok = FILE_write(handle, 0, file.data(), GAMEFILE_SIZE, kPriority) == GAMEFILE_SIZE;
-    FILE_close(handle, kPriority);
+    // A slot that already holds a save is replaced.
+    const bool ok = MILESTONE_WriteWholeFile(path, file.data(), file.size());
     if (!ok)
         PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to write %s\n", path);
     return ok;
