@@ -112,38 +112,35 @@ MatchRun PlayMatch(const MatchPlan& plan) {
     StartMatch(plan);
     EventRecorder recorder;
     recorder.Attach();
-    std::int32_t period = -2;
     std::int32_t liveticks = 0;
-    std::int32_t acted = -1;   // the shoot-out attempt already played
-    std::int32_t facedoff = 0; // face-offs whose extra restore or save ran
+    std::int32_t faceoffs = 0;
+    std::int32_t acted = -1; // the shoot-out attempt already played
     std::int32_t clockperiod = -2, clocksec = 0, clocktick = 0;
     for (; run.ticks < plan.maxticks && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++run.ticks) {
         MatchState& m = MATCH();
-        if (m.period != period && m.period >= 0 && m.period != 255) {
-            period = m.period;
-            if (m.secondsleft > plan.periodseconds)
-                m.secondsleft = plan.periodseconds;
-        }
+        if (m.period >= 0 && m.period != 255 && m.secondsleft > plan.periodseconds)
+            m.secondsleft = plan.periodseconds;
         if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
             GAMEFLOW_Resume(2);
         const std::int32_t state = GAMESTATE_Get();
-        if (state == GAME_STATE_FACEOFF && !MILESTONE_IsRestoreRequested() &&
-            g_GameFlow.frames == 1 && facedoff != g_GameFlow.faceoffcount) {
-            // The program restored the snapshot at this face-off; doing it
-            // again, or going through a save and a load, must change nothing.
-            facedoff = g_GameFlow.faceoffcount;
-            if (plan.saveandload) {
-                if (CMilestone::Get()->SaveGame(plan.savepath.c_str()))
+        if (state == GAME_STATE_FACEOFF && MILESTONE_IsRestoreRequested() &&
+            !MILESTONE_IsTakeRequested()) {
+            // The face-off's own restore is due at the next tick (after the
+            // snapshot of the stoppage, when that is still to be taken).
+            CMilestone* milestone = CMilestone::Get();
+            // Every third face-off from the first: each save syncs the disc.
+            if (plan.saveandload && faceoffs++ % 3 == 0) {
+                if (milestone->SaveGame(plan.savepath.c_str()))
                     ++run.saves;
                 else
                     run.savefailed = true;
-                if (CMilestone::Get()->LoadGame(plan.savepath.c_str()))
+                if (milestone->LoadGame(plan.savepath.c_str()))
                     ++run.loads;
                 else
                     run.loadfailed = true;
             }
-            if (plan.extrarestores || plan.saveandload) {
-                MILESTONE_RequestRestore();
+            if (plan.extrarestores && !(m.secondsleft == 0 && m.ticksleft == 0)) {
+                milestone->RestoreLatest();
                 ++run.restores;
             }
         }

@@ -14,12 +14,15 @@ struct MatchPlan {
     std::uint32_t seed = 1;
     std::int32_t overtimemode = 2;
     std::int32_t periodseconds = 20;
-    std::int32_t goals = 3; // regulation and overtime goals to spread over the match
-    bool onlyhomescores =
-        false; // shoot-out: the home side scores, the other misses; else the seed decides
-    bool extrarestores = false; // restore the latest snapshot again before face-offs
-    bool saveandload = false;   // save to one slot, load it again, before face-offs
-    std::string savepath;       // the slot's file
+    std::int32_t goals = 3; // goals to spread over the three periods
+    // Shoot-out: the home side scores, the other misses; else the seed decides.
+    bool onlyhomescores = false;
+    // Restore the snapshot once more before a face-off's own restore, where
+    // that restore does not start a period (each restore would start it).
+    bool extrarestores = false;
+    // Save to one slot and load it again before some face-offs' restores.
+    bool saveandload = false;
+    std::string savepath; // the slot's file
     std::int32_t maxticks = 20000;
 };
 
