@@ -180,6 +180,13 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
     // The first controller slot: team and index bytes, then its player.
     const std::uint32_t ctrl = std::uint32_t(milestone->Registration(10, 0)->offsets[1]) + 2;
+    // The statistics record: team and player statistics, the stars, three
+    // bytes, the log count.
+    ASSERT_STREQ("GameDynamicStats", walk[MILESTONE_STATS_RECORD].name);
+    const std::uint32_t stats =
+        std::uint32_t(milestone->Registration(MILESTONE_STATS_RECORD, 0)->offsets[1]);
+    constexpr std::uint32_t kStars = sizeof(GameData::teamStats) + sizeof(GameData::playerStats);
+    constexpr std::uint32_t kLogCount = kStars + 3 + 3;
     auto settings = [](std::size_t at) { return GAMEFILE_SETTINGS + at; };
     auto put32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::int32_t v) {
         std::memcpy(f.data() + at, &v, 4);
@@ -210,6 +217,17 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"rule player handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad, -2); }},
         {"carrier handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + rules, 1000); }},
         {"controller's player", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ctrl, 50); }},
+        {"team art code",
+         [&](auto& f) {
+             put32(f, settings(offsetof(GameData, team) + offsetof(GameTeamRecord, code2)), -1);
+         }},
+        // The snapshot's own copies of the stars and the log count.
+        {"snapshot star", [&](auto& f) { f[GAMEFILE_SNAPSHOT + stats + kStars + 1] = 200; }},
+        {"snapshot log count",
+         [&](auto& f) {
+             f[GAMEFILE_SNAPSHOT + stats + kLogCount] = 300 & 0xFF;
+             f[GAMEFILE_SNAPSHOT + stats + kLogCount + 1] = 300 >> 8;
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = good;
