@@ -1,5 +1,4 @@
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/snapshot/wholefile.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
@@ -12,10 +11,12 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/snapshot/wholefile.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/savegame.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
@@ -346,13 +347,13 @@ bool CMilestone::LoadGame(const char* path) {
         // The snapshot keeps its own stars and log count, which a restore
         // puts in the settings block: the same rules hold for them.
         std::uint8_t stars[3];
-        std::uint16_t logcount = 0;
+        std::uint8_t logcount[2];
         const FieldTableReg* stats = Registration(MILESTONE_STATS_RECORD, 0);
         if (!snapshot.ReadField(stats, offsetof(GameData, stars), stars, sizeof stars) ||
-            !snapshot.ReadField(stats, offsetof(GameData, logCount), &logcount, sizeof logcount))
+            !snapshot.ReadField(stats, offsetof(GameData, logCount), logcount, sizeof logcount))
             fault = "the snapshot holds no match statistics";
         else
-            fault = GAMEDATA_StarsFault(stars, logcount);
+            fault = GAMEDATA_StarsFault(stars, LE_load16(logcount));
     }
     if (fault) {
         PRINT(PRINT_ALERT, "CMilestone::LoadGame - %s: %s\n", path ? path : "(none)", fault);
