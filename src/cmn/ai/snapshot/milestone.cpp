@@ -11,7 +11,6 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
-#include "cmn/ai/snapshot/wholefile.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
@@ -313,7 +312,7 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
     MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
     // A slot that already holds a save is replaced.
-    const bool ok = MILESTONE_WriteWholeFile(path, file.data(), file.size());
+    const bool ok = FILE_replace(path, file.data(), std::uint32_t(file.size()));
     if (!ok)
         PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to write %s\n", path);
     return ok;
