@@ -12,17 +12,21 @@
 #include "lib/tdb/memory.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace dbsetfuzz {
 
 inline void quiet(const char*, ...) {}
 
+inline char gInstall[] = "/tmp/dbsetfuzz-install-XXXXXX";
+inline char gUser[] = "/tmp/dbsetfuzz-user-XXXXXX";
+
 // False when any step fails.
 inline bool Start() {
-    char install[] = "/tmp/dbsetfuzz-install-XXXXXX";
-    char user[] = "/tmp/dbsetfuzz-user-XXXXXX";
-    if (!mkdtemp(install) || !mkdtemp(user) || !MEM_init())
+    const char* install = mkdtemp(gInstall);
+    const char* user = mkdtemp(gUser);
+    if (!install || !user || !MEM_init())
         return false;
     REPORT_setroutine(quiet);
     MEM_setuppools(0); // the message queue lives in the menus pool
@@ -47,6 +51,9 @@ inline void Stop() {
     dbManager::Shutdown();
     APP_DestroyMessageQueue();
     FILELOC_shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(gInstall, ignored);
+    std::filesystem::remove_all(gUser, ignored);
 }
 
 } // namespace dbsetfuzz

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -21,8 +22,12 @@ void quiet(const char*, ...) {}
 
 const std::string& folder() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/savegamefuzz-XXXXXX";
+        static char pattern[] = "/tmp/savegamefuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(pattern, ignored);
+        });
         if (!made || !MEM_init() || !FILESYS_init(16, 0, 64))
             std::abort();
         REPORT_setroutine(quiet);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -20,8 +21,12 @@ void quiet(const char*, ...) {}
 
 const std::string& logPath() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/userlogfuzz-XXXXXX";
+        static char pattern[] = "/tmp/userlogfuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(pattern, ignored);
+        });
         if (!made || !MEM_init() || !FILESYS_init(16, 0, 64))
             std::abort();
         REPORT_setroutine(quiet);
