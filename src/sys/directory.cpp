@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include <climits>
+#include <vector>
+
+#include <pwd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +40,22 @@ std::string user_data_folder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/')
         return xdg;
+    const std::string home = home_folder();
+    return home.empty() ? home : home + "/.local/share";
+}
+
+std::string home_folder() {
     const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + "/.local/share";
-    return std::string();
+    if (home && home[0] == '/')
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? std::size_t(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found ||
+        !found->pw_dir || found->pw_dir[0] != '/')
+        return std::string();
+    return found->pw_dir;
 }
 
 std::string executable_folder() {

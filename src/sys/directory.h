@@ -9,8 +9,13 @@ namespace sys {
 // True when the folder exists afterwards.
 bool make_directory(const char* gamepath);
 
-// The user's data folder ($XDG_DATA_HOME, else $HOME/.local/share), without a
-// trailing separator; empty when the environment names neither.
+// The user's home: $HOME when it is an absolute path, else the home folder the
+// password database gives the user; empty when neither names one.
+std::string home_folder();
+
+// The user's data folder ($XDG_DATA_HOME, else home_folder()/.local/share),
+// without a trailing separator; empty when there is no home, so that nothing
+// is ever put into whatever folder the program was started from.
 std::string user_data_folder();
 
 // Folder of the running program, without a trailing separator; empty when it

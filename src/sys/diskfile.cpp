@@ -21,7 +21,9 @@ int fail() {
 }
 
 int open_flags(const FileOpen& how) {
-    int flags = (how.write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Non-blocking, so that a FIFO put where a file should be cannot hang the
+    // open; it is refused once opened (no effect on regular files).
+    int flags = (how.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     switch (how.create) {
     case FileCreate::OpenExisting:
         break;
@@ -54,10 +56,16 @@ int file_open(const char* gamepath, const FileOpen& how) {
         path_resolve(gamepath, real);
         int fd = ::open(real.c_str(), flags, 0644);
         if (fd >= 0) {
-            struct stat st;
-            if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            // Only regular files: a FIFO or a device in a file's place
+            // would block the reads or feed endless bytes.
+            struct stat st {};
+            const int err = fstat(fd, &st) != 0   ? errno
+                            : S_ISDIR(st.st_mode) ? EISDIR
+                            : S_ISREG(st.st_mode) ? 0
+                                                  : EINVAL;
+            if (err) {
                 ::close(fd);
-                setlasterror(EISDIR);
+                setlasterror(err);
                 return -1;
             }
             if (how.sequential)

@@ -22,7 +22,8 @@ struct FileOpen {
 };
 
 // Opens the file that a game path names (letter case and separators as the
-// game spells them). Returns the descriptor or -1.
+// game spells them). Returns the descriptor or -1. Only regular files open:
+// a folder fails with EISDIR, a FIFO or a device with EINVAL (without waiting).
 int file_open(const char* gamepath, const FileOpen& how);
 bool file_close(int fd);
 // Size in bytes, or -1.

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace sys {
@@ -216,11 +219,461 @@ GfxCaps GlCaps() {
     c.MaxStreamStride = 255;
     c.MaxPrimitiveCount = 0xFFFFF;
     c.MaxVertexIndex = 0xFFFFF;
+    // Shaders in the token form that carries GLSL.
+    c.VertexShaderVersion = VertexShaderVersion(1, 1);
+    c.MaxVertexShaderConst = 96;
+    c.PixelShaderVersion = PixelShaderVersion(1, 1);
     return c;
 }
 
 class GlSystem;
 class GlDevice;
+
+// --- resources ---------------------------------------------------------------
+
+// Everything made on a device: forgotten (not deleted) when the device and its
+// context go first.
+class GlResource {
+public:
+    explicit GlResource(GlFunctions* gl, std::set<GlResource*>* live) : gl_(gl), live_(live) {
+        live_->insert(this);
+    }
+    virtual ~GlResource() {
+        if (live_)
+            live_->erase(this);
+    }
+    virtual void Detach() {
+        gl_ = nullptr;
+        live_ = nullptr;
+    }
+
+protected:
+    GlFunctions* gl_;
+    std::set<GlResource*>* live_;
+};
+
+struct TextureFormat {
+    GLenum internal, format, type;
+    bool compressed;
+    uint32_t blockBytes; // compressed: bytes per 4 x 4 block
+};
+
+bool TextureFormatOf(uint32_t format, TextureFormat* out) {
+    switch (format) {
+    case FMT_A8R8G8B8:
+    case FMT_X8R8G8B8:
+        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, 0};
+        return true;
+    case FMT_R5G6B5:
+        *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, 0};
+        return true;
+    case FMT_A1R5G5B5:
+    case FMT_X1R5G5B5:
+        *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, 0};
+        return true;
+    case FMT_A4R4G4B4:
+        *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, 0};
+        return true;
+    case FMT_P8: // expanded at bind through the current palette
+        *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 0};
+        return true;
+    case FMT_DXT1:
+        *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
+        return true;
+    case FMT_DXT3:
+        *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, 16};
+        return true;
+    case FMT_DXT5:
+        *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, 16};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRenderTargetFormat(uint32_t format) {
+    return format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8 || format == FMT_R5G6B5 ||
+           format == FMT_A1R5G5B5 || format == FMT_X1R5G5B5;
+}
+
+class GlTexture;
+
+// A level of a texture: the colour target a texture render context draws into.
+class GlTextureSurface final : public GfxSurface {
+public:
+    GlTextureSurface(GlTexture* texture, uint32_t level) : texture_(texture), level_(level) {}
+    GfxResult GetDesc(GfxSurfaceDesc* desc) override;
+    GfxResult LockRect(GfxLockedRect*, const GfxRect*, uint32_t) override {
+        return ERR_NOTAVAILABLE;
+    }
+    GfxResult UnlockRect() override { return ERR_INVALIDCALL; }
+    GlTexture* texture() const { return texture_; }
+    uint32_t level() const { return level_; }
+    void Forget() { texture_ = nullptr; }
+
+private:
+    GlTexture* texture_;
+    uint32_t level_;
+};
+
+// Pixels are kept in the device format in memory and sent on unlock; palette
+// textures are expanded when bound, again whenever the palette changed.
+class GlTexture final : public GfxTexture, public GlResource {
+public:
+    GlTexture(GlFunctions* gl, std::set<GlResource*>* live, uint32_t width, uint32_t height,
+              uint32_t levels, uint32_t usage, uint32_t format, const TextureFormat& tf)
+        : GlResource(gl, live), format_(format), usage_(usage), tf_(tf) {
+        for (uint32_t i = 0; i < levels; ++i) {
+            Level l;
+            l.width = std::max(1u, width >> i);
+            l.height = std::max(1u, height >> i);
+            if (tf.compressed) {
+                l.pitch = std::max(1u, (l.width + 3) / 4) * tf.blockBytes;
+                l.rows = std::max(1u, (l.height + 3) / 4);
+            } else {
+                l.pitch = l.width * std::max(1u, FormatBytes(format));
+                l.rows = l.height;
+            }
+            if (!(usage & USAGE_RENDERTARGET))
+                l.bytes.assign(size_t(l.pitch) * l.rows, 0);
+            levels_.push_back(std::move(l));
+        }
+        gl_->GenTextures(1, &name_);
+        gl_->BindTexture(GL_TEXTURE_2D, name_);
+        gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+        if (format == FMT_X8R8G8B8 || format == FMT_X1R5G5B5)
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        for (uint32_t i = 0; i < levels; ++i)
+            Send(i, nullptr);
+    }
+    ~GlTexture() override {
+        for (GlTextureSurface* s : surfaces_)
+            if (s)
+                s->Forget(), s->Release();
+        if (gl_ && name_)
+            gl_->DeleteTextures(1, &name_);
+    }
+
+    uint32_t GetLevelCount() override { return uint32_t(levels_.size()); }
+    GfxResult GetLevelDesc(uint32_t level, GfxSurfaceDesc* desc) override {
+        if (level >= levels_.size() || !desc)
+            return ERR_INVALIDCALL;
+        const Level& l = levels_[level];
+        *desc = {format_, RTYPE_SURFACE, usage_,  POOL_MANAGED, uint32_t(l.bytes.size()),
+                 0,       l.width,       l.height};
+        return OK;
+    }
+    GfxResult GetSurfaceLevel(uint32_t level, GfxSurface** surface) override {
+        if (level >= levels_.size() || !surface)
+            return ERR_INVALIDCALL;
+        surfaces_.resize(levels_.size(), nullptr);
+        if (!surfaces_[level])
+            surfaces_[level] = new GlTextureSurface(this, level);
+        surfaces_[level]->AddRef();
+        *surface = surfaces_[level];
+        return OK;
+    }
+    GfxResult LockRect(uint32_t level, GfxLockedRect* locked, const GfxRect* rect,
+                       uint32_t flags) override {
+        if (level >= levels_.size() || !locked || (usage_ & USAGE_RENDERTARGET) ||
+            levels_[level].locked)
+            return ERR_INVALIDCALL;
+        Level& l = levels_[level];
+        size_t offset = 0;
+        if (rect) {
+            if (tf_.compressed || rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+                rect->top >= rect->bottom || uint32_t(rect->right) > l.width ||
+                uint32_t(rect->bottom) > l.height)
+                return ERR_INVALIDCALL;
+            offset = size_t(rect->top) * l.pitch + size_t(rect->left) * FormatBytes(format_);
+        }
+        locked->Pitch = int32_t(l.pitch);
+        locked->pBits = l.bytes.data() + offset;
+        l.locked = true;
+        l.readOnly = flags & LOCK_READONLY;
+        return OK;
+    }
+    GfxResult UnlockRect(uint32_t level) override {
+        if (level >= levels_.size() || !levels_[level].locked)
+            return ERR_INVALIDCALL;
+        levels_[level].locked = false;
+        if (!levels_[level].readOnly) {
+            if (format_ == FMT_P8)
+                expandedKey_ = ~0ull; // expanded again at the next bind
+            else
+                Send(level, levels_[level].bytes.data());
+        }
+        return OK;
+    }
+
+    // Binds to the active unit; a palette texture through that palette.
+    void Bind(const uint8_t* palette, uint64_t paletteKey) {
+        if (!gl_)
+            return;
+        gl_->BindTexture(GL_TEXTURE_2D, name_);
+        if (format_ != FMT_P8 || paletteKey == expandedKey_ || !palette)
+            return;
+        std::vector<uint8_t> rgba;
+        for (uint32_t i = 0; i < levels_.size(); ++i) {
+            const Level& l = levels_[i];
+            rgba.resize(size_t(l.width) * l.height * 4);
+            for (size_t p = 0; p < size_t(l.width) * l.height; ++p)
+                std::memcpy(&rgba[p * 4], palette + 4 * l.bytes[p], 4);
+            Send(i, rgba.data());
+        }
+        expandedKey_ = paletteKey;
+    }
+    GLuint name() const { return name_; }
+    uint32_t levels() const { return uint32_t(levels_.size()); }
+    uint32_t width(uint32_t level) const { return levels_[level].width; }
+    uint32_t height(uint32_t level) const { return levels_[level].height; }
+    uint32_t format() const { return format_; }
+    void Detach() override {
+        GlResource::Detach();
+        name_ = 0;
+    }
+
+private:
+    struct Level {
+        uint32_t width = 0, height = 0, pitch = 0, rows = 0;
+        std::vector<uint8_t> bytes;
+        bool locked = false, readOnly = false;
+    };
+    void Send(uint32_t level, const void* data) {
+        if (!gl_)
+            return;
+        const Level& l = levels_[level];
+        gl_->BindTexture(GL_TEXTURE_2D, name_);
+        gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (tf_.compressed) {
+            if (data)
+                gl_->CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), tf_.internal,
+                                          GLsizei(l.width), GLsizei(l.height), 0,
+                                          GLsizei(l.pitch * l.rows), data);
+            return;
+        }
+        gl_->TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(tf_.internal), GLsizei(l.width),
+                        GLsizei(l.height), 0, tf_.format, tf_.type, data);
+    }
+
+    GLuint name_ = 0;
+    uint32_t format_, usage_;
+    TextureFormat tf_;
+    std::vector<Level> levels_;
+    std::vector<GlTextureSurface*> surfaces_;
+    uint64_t expandedKey_ = ~0ull;
+};
+
+GfxResult GlTextureSurface::GetDesc(GfxSurfaceDesc* desc) {
+    return texture_ ? texture_->GetLevelDesc(level_, desc) : ERR_INVALIDCALL;
+}
+
+// A depth-stencil surface made apart from the back buffer: a renderbuffer.
+class GlDepthSurface final : public GfxSurface, public GlResource {
+public:
+    GlDepthSurface(GlFunctions* gl, std::set<GlResource*>* live, uint32_t width, uint32_t height,
+                   uint32_t format, GLenum internal)
+        : GlResource(gl, live), width_(width), height_(height), format_(format),
+          internal_(internal) {
+        gl_->GenRenderbuffers(1, &name_);
+        gl_->BindRenderbuffer(GL_RENDERBUFFER, name_);
+        gl_->RenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(width), GLsizei(height));
+    }
+    ~GlDepthSurface() override {
+        if (gl_ && name_)
+            gl_->DeleteRenderbuffers(1, &name_);
+    }
+    GfxResult GetDesc(GfxSurfaceDesc* desc) override {
+        *desc = {format_, RTYPE_SURFACE, USAGE_DEPTHSTENCIL, POOL_DEFAULT, 0, 0, width_, height_};
+        return OK;
+    }
+    GfxResult LockRect(GfxLockedRect*, const GfxRect*, uint32_t) override {
+        return ERR_NOTAVAILABLE;
+    }
+    GfxResult UnlockRect() override { return ERR_INVALIDCALL; }
+    GLuint name() const { return name_; }
+    GLenum internal() const { return internal_; }
+    void Detach() override {
+        GlResource::Detach();
+        name_ = 0;
+    }
+
+private:
+    GLuint name_ = 0;
+    uint32_t width_, height_, format_;
+    GLenum internal_;
+};
+
+// Vertex and index buffers: memory the locks hand out, sent on unlock.
+template <class Base> class GlBuffer final : public Base, public GlResource {
+public:
+    GlBuffer(GlFunctions* gl, std::set<GlResource*>* live, uint32_t length, GLenum target)
+        : GlResource(gl, live), bytes_(length), target_(target) {
+        gl_->GenBuffers(1, &name_);
+        gl_->BindBuffer(target_, name_);
+        gl_->BufferData(target_, GLsizeiptr(length), nullptr, GL_DYNAMIC_DRAW);
+    }
+    ~GlBuffer() override {
+        if (gl_ && name_)
+            gl_->DeleteBuffers(1, &name_);
+    }
+    GfxResult Lock(uint32_t offset, uint32_t bytes, uint8_t** data, uint32_t flags) override {
+        if (locked_ || !data || offset > bytes_.size() || bytes > bytes_.size() - offset)
+            return ERR_INVALIDCALL;
+        if (bytes == 0)
+            bytes = uint32_t(bytes_.size()) - offset; // 0 locks to the end
+        *data = bytes_.data() + offset;
+        locked_ = true;
+        lockOffset_ = offset;
+        lockBytes_ = bytes;
+        readOnly_ = flags & LOCK_READONLY;
+        return OK;
+    }
+    GfxResult Unlock() override {
+        if (!locked_)
+            return ERR_INVALIDCALL;
+        locked_ = false;
+        if (!readOnly_ && gl_ && lockBytes_) {
+            gl_->BindBuffer(target_, name_);
+            gl_->BufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockBytes_),
+                               bytes_.data() + lockOffset_);
+        }
+        return OK;
+    }
+    uint32_t Length() const override { return uint32_t(bytes_.size()); }
+    GLuint name() const { return name_; }
+    void Detach() override {
+        GlResource::Detach();
+        name_ = 0;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    GLenum target_;
+    GLuint name_ = 0;
+    bool locked_ = false, readOnly_ = false;
+    uint32_t lockOffset_ = 0, lockBytes_ = 0;
+};
+using GlVertexBuffer = GlBuffer<GfxVertexBuffer>;
+using GlIndexBuffer = GlBuffer<GfxIndexBuffer>;
+
+// --- shaders -------------------------------------------------------------------
+
+// One input of a vertex declaration: register, stream, type and byte offset.
+struct VertexElement {
+    uint32_t reg, stream, type, offset;
+};
+
+// Reads a vertex declaration; false for tokens this backend does not take.
+bool ParseDeclaration(const uint32_t* tokens, std::vector<VertexElement>* out) {
+    static constexpr uint32_t kTypeBytes[8] = {4, 8, 12, 16, 4, 4, 4, 8};
+    uint32_t stream = 0, offset = 0;
+    for (int i = 0; i < 1024; ++i) {
+        uint32_t t = tokens[i];
+        if (t == 0xFFFFFFFFu)
+            return true;
+        switch (t >> 29) {
+        case 0: // nop
+            break;
+        case 1: // stream selector
+            stream = t & 0xF;
+            offset = 0;
+            break;
+        case 2: {
+            uint32_t type = (t >> 16) & 0xF;
+            if (t & 0x10000000u) { // skip dwords
+                offset += 4 * type;
+                break;
+            }
+            if (type >= 8 || (t & 0x1F) >= 16)
+                return false;
+            out->push_back({t & 0x1F, stream, type, offset});
+            offset += kTypeBytes[type];
+            break;
+        }
+        case 4: // constants loaded with the declaration: skipped
+            i += int(((t >> 25) & 0xF) * 4);
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// The GLSL text inside shader function tokens: version token, one comment
+// token holding "GLSL330\0" and the source, end token.
+bool ShaderSource(const uint32_t* tokens, uint32_t versionMask, std::string* source) {
+    if (!tokens || (tokens[0] & 0xFFFF0000u) != versionMask || (tokens[1] & 0xFFFF) != 0xFFFE)
+        return false;
+    uint32_t words = tokens[1] >> 16;
+    if (words < 3 || words > 0x7FFF || tokens[2 + words] != 0x0000FFFFu)
+        return false;
+    const char* text = reinterpret_cast<const char*>(tokens + 2);
+    if (std::memcmp(text, "GLSL330", 8) != 0)
+        return false;
+    size_t room = size_t(words) * 4 - 8;
+    const char* body = text + 8;
+    size_t length = strnlen(body, room);
+    if (length == room) // the source must end inside its comment
+        return false;
+    source->assign(body, length);
+    return true;
+}
+
+const char* const kVertexPrelude = R"(#version 330 core
+layout(location = 0) in vec4 v0;  layout(location = 1) in vec4 v1;
+layout(location = 2) in vec4 v2;  layout(location = 3) in vec4 v3;
+layout(location = 4) in vec4 v4;  layout(location = 5) in vec4 v5;
+layout(location = 6) in vec4 v6;  layout(location = 7) in vec4 v7;
+layout(location = 8) in vec4 v8;  layout(location = 9) in vec4 v9;
+layout(location = 10) in vec4 v10; layout(location = 11) in vec4 v11;
+layout(location = 12) in vec4 v12; layout(location = 13) in vec4 v13;
+layout(location = 14) in vec4 v14; layout(location = 15) in vec4 v15;
+uniform vec4 c[96];
+uniform float zqFlipY;
+out vec4 oD0; out vec4 oD1;
+out vec4 oT0; out vec4 oT1; out vec4 oT2; out vec4 oT3;
+out vec4 oT4; out vec4 oT5; out vec4 oT6; out vec4 oT7;
+out float oFog;
+vec4 oPos;
+float oPts;
+#define main zqShaderMain
+#line 1
+)";
+
+const char* const kVertexEpilogue = R"(
+#undef main
+void main() {
+    oPos = vec4(0.0, 0.0, 0.0, 1.0);
+    oD0 = vec4(1.0); oD1 = vec4(0.0);
+    oT0 = vec4(0.0); oT1 = vec4(0.0); oT2 = vec4(0.0); oT3 = vec4(0.0);
+    oT4 = vec4(0.0); oT5 = vec4(0.0); oT6 = vec4(0.0); oT7 = vec4(0.0);
+    oFog = 1.0;
+    zqShaderMain();
+    // Depth 0..w becomes -w..w; texture targets are drawn upside down so that
+    // their rows keep the top-first order when sampled.
+    gl_Position = vec4(oPos.x, oPos.y * zqFlipY, 2.0 * oPos.z - oPos.w, oPos.w);
+}
+)";
+
+const char* const kPixelPrelude = R"(#version 330 core
+in vec4 oD0; in vec4 oD1;
+in vec4 oT0; in vec4 oT1; in vec4 oT2; in vec4 oT3;
+in vec4 oT4; in vec4 oT5; in vec4 oT6; in vec4 oT7;
+in float oFog;
+uniform vec4 pc[8];
+uniform sampler2D s0; uniform sampler2D s1; uniform sampler2D s2; uniform sampler2D s3;
+uniform sampler2D s4; uniform sampler2D s5; uniform sampler2D s6; uniform sampler2D s7;
+out vec4 oC0;
+#line 1
+)";
+
+// Without a pixel shader: the first stage's texture times the diffuse colour.
+const char* const kDefaultPixelSource = R"(
+uniform int zqTextured;
+void main() { oC0 = zqTextured != 0 ? texture(s0, oT0.xy) * oD0 : oD0; }
+)";
 
 // The device's back buffer or automatic depth buffer. Only the back buffer can
 // be locked, and only to read.
@@ -242,7 +695,16 @@ private:
 class GlDevice final : public GfxDeviceState {
 public:
     GlDevice(GlSystem* system, const GfxCreationParameters& creation)
-        : GfxDeviceState(creation), system_(system) {}
+        : GfxDeviceState(creation), system_(system) {
+        // The states the device starts with.
+        renderStates_[RS_ZENABLE] = 1;
+        renderStates_[RS_ZWRITEENABLE] = 1;
+        renderStates_[RS_ZFUNC] = 4;
+        renderStates_[RS_SRCBLEND] = 2;
+        renderStates_[RS_DESTBLEND] = 1;
+        renderStates_[RS_CULLMODE] = 3;
+        renderStates_[RS_COLORWRITEENABLE] = 0xF;
+    }
     ~GlDevice() override;
 
     // Makes the context and the offscreen buffers; the reason on failure.
@@ -276,12 +738,7 @@ public:
         depth_->AddRef();
         return OK;
     }
-    GfxResult SetRenderTarget(GfxSurface* colour, GfxSurface* depth) override {
-        // Texture targets come with textures; the back buffer is the only target yet.
-        if ((colour && colour != back_) || (depth && depth != depth_))
-            return E_NOTIMPL;
-        return OK;
-    }
+    GfxResult SetRenderTarget(GfxSurface* colour, GfxSurface* depth) override;
 
     GfxResult BeginScene() override { return inScene_ ? ERR_INVALIDCALL : (inScene_ = true, OK); }
     GfxResult EndScene() override { return inScene_ ? (inScene_ = false, OK) : ERR_INVALIDCALL; }
@@ -289,74 +746,63 @@ public:
                     uint32_t stencil) override;
     GfxResult SetViewport(const GfxViewport* viewport) override;
 
-    // Transforms, material, lights and states are kept by the shared base; the
-    // draw path will turn them into shaders. Until then they are only stored.
-    GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override {
-        return stage < MAX_TEXTURE_STAGES && !texture ? OK : E_NOTIMPL;
-    }
-
-    // Resources, shaders and drawing arrive with the textures, buffers and the
-    // fixed-function emulation.
-    GfxResult SetPaletteEntries(uint32_t, const uint8_t*) override { return E_NOTIMPL; }
-    GfxResult SetCurrentTexturePalette(uint32_t) override { return E_NOTIMPL; }
+    GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override;
+    GfxResult SetPaletteEntries(uint32_t palette, const uint8_t* entries) override;
+    GfxResult SetCurrentTexturePalette(uint32_t palette) override;
     GfxResult ValidateDevice(uint32_t* passes) override {
         *passes = 1;
         return OK;
     }
-    GfxResult CreateTexture(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                            GfxTexture** texture) override {
-        *texture = nullptr;
-        return E_NOTIMPL;
-    }
-    GfxResult CreateDepthStencilSurface(uint32_t, uint32_t, uint32_t, uint32_t,
-                                        GfxSurface** surface) override {
-        *surface = nullptr;
-        return E_NOTIMPL;
-    }
-    GfxResult CreateVertexBuffer(uint32_t, uint32_t, uint32_t, uint32_t,
-                                 GfxVertexBuffer** buffer) override {
-        *buffer = nullptr;
-        return E_NOTIMPL;
-    }
-    GfxResult CreateIndexBuffer(uint32_t, uint32_t, uint32_t, uint32_t,
-                                GfxIndexBuffer** buffer) override {
-        *buffer = nullptr;
-        return E_NOTIMPL;
-    }
-    GfxResult CreateVertexShader(const uint32_t*, const uint32_t*, uint32_t*, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    GfxResult DeleteVertexShader(uint32_t) override { return E_NOTIMPL; }
-    GfxResult SetVertexShader(uint32_t) override { return E_NOTIMPL; }
-    GfxResult SetVertexShaderConstant(uint32_t, const void*, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    GfxResult CreatePixelShader(const uint32_t*, uint32_t*) override { return E_NOTIMPL; }
-    GfxResult DeletePixelShader(uint32_t) override { return E_NOTIMPL; }
-    GfxResult SetPixelShader(uint32_t handle) override { return handle ? E_NOTIMPL : OK; }
-    GfxResult SetPixelShaderConstant(uint32_t, const void*, uint32_t) override { return E_NOTIMPL; }
-    GfxResult SetStreamSource(uint32_t, GfxVertexBuffer* buffer, uint32_t) override {
-        return buffer ? E_NOTIMPL : OK;
-    }
-    GfxResult SetIndices(GfxIndexBuffer* buffer, uint32_t) override {
-        return buffer ? E_NOTIMPL : OK;
-    }
-    GfxResult DrawPrimitive(uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
-    GfxResult DrawIndexedPrimitive(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    GfxResult DrawPrimitiveUP(uint32_t, uint32_t, const void*, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    GfxResult DrawIndexedPrimitiveUP(uint32_t, uint32_t, uint32_t, uint32_t, const void*, uint32_t,
-                                     const void*, uint32_t) override {
-        return E_NOTIMPL;
-    }
+    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                            uint32_t format, uint32_t pool, GfxTexture** texture) override;
+    GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                        uint32_t multiSample, GfxSurface** surface) override;
+    GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                 GfxVertexBuffer** buffer) override;
+    GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxIndexBuffer** buffer) override;
+    GfxResult CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
+                                 uint32_t* handle, uint32_t usage) override;
+    GfxResult DeleteVertexShader(uint32_t handle) override;
+    GfxResult SetVertexShader(uint32_t handle) override;
+    GfxResult SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
+    GfxResult CreatePixelShader(const uint32_t* function, uint32_t* handle) override;
+    GfxResult DeletePixelShader(uint32_t handle) override;
+    GfxResult SetPixelShader(uint32_t handle) override;
+    GfxResult SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
+    GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) override;
+    GfxResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertex) override;
+    // Draws need a vertex shader of the token form; fixed-function vertex
+    // formats are refused until their emulation exists.
+    GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitives) override;
+    GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertices,
+                                   uint32_t startIndex, uint32_t primitives) override;
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitives, const void* data,
+                              uint32_t stride) override;
+    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertices,
+                                     uint32_t primitives, const void* indices, uint32_t indexFormat,
+                                     const void* data, uint32_t stride) override;
 
 private:
     bool MakeCurrent(const GfxPresentParameters& pp, std::string* error);
     bool BuildTargets(const GfxPresentParameters& pp, std::string* error);
     void DropTargets();
+    void DropResources();
+    GLuint Compile(GLenum kind, const std::string& text);
+    GLuint Program();
+    GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
+    void ApplySampler(uint32_t stage, const GlTexture* texture);
+    void ApplyStates();
+    uint32_t TargetHeight() const { return flipped_ ? targetHeight_ : pp_.BackBufferHeight; }
+    uint32_t TargetWidth() const { return flipped_ ? targetWidth_ : pp_.BackBufferWidth; }
+    bool TargetHasDepth() const { return flipped_ ? targetDepth_ : depthBuffer_ != 0; }
+    template <class T> static void Hold(T*& slot, T* object) {
+        if (object)
+            object->AddRef();
+        if (slot)
+            slot->Release();
+        slot = object;
+    }
 
     GlSystem* system_;
     GfxPresentParameters pp_{};
@@ -369,6 +815,39 @@ private:
     GlSurface* back_ = nullptr;
     GlSurface* depth_ = nullptr;
     bool inScene_ = false;
+    bool s3tc_ = false;
+
+    std::set<GlResource*> resources_;
+    GLuint vao_ = 0, scratchVertices_ = 0, scratchIndices_ = 0, targetFramebuffer_ = 0;
+    bool flipped_ = false; // drawing into a texture
+    bool targetDepth_ = false;
+    uint32_t targetWidth_ = 0, targetHeight_ = 0;
+    GfxSurface* colourTarget_ = nullptr;
+    GfxSurface* depthTarget_ = nullptr;
+    GlTexture* textures_[MAX_TEXTURE_STAGES] = {};
+    struct Palette {
+        uint8_t rgba[256 * 4];
+        uint32_t version;
+    };
+    std::map<uint32_t, Palette> palettes_;
+    uint32_t currentPalette_ = 0, paletteVersions_ = 0;
+    struct VertexProgram {
+        std::vector<VertexElement> elements;
+        GLuint shader;
+    };
+    std::map<uint32_t, VertexProgram> vertexShaders_;
+    std::map<uint32_t, GLuint> pixelShaders_; // 0: the default one, made on first use
+    std::map<std::pair<uint32_t, uint32_t>, GLuint> programs_;
+    uint32_t nextVertexShader_ = 0x10000, nextPixelShader_ = 0;
+    uint32_t vertexShader_ = 0, pixelShader_ = 0;
+    float vertexConstants_[96][4] = {};
+    float pixelConstants_[8][4] = {};
+    struct Stream {
+        GlVertexBuffer* buffer = nullptr;
+        uint32_t stride = 0;
+    } streams_[16];
+    GlIndexBuffer* indices_ = nullptr;
+    uint32_t baseVertex_ = 0;
 };
 
 class GlSystem final : public GlGfxSystem {
@@ -437,7 +916,13 @@ public:
             return ERR_INVALIDCALL;
         if (usage & USAGE_DEPTHSTENCIL)
             return resourceType == RTYPE_SURFACE && DepthFormatOf(format) ? OK : ERR_NOTAVAILABLE;
-        return ERR_NOTAVAILABLE; // no textures yet
+        TextureFormat tf;
+        if (resourceType != RTYPE_TEXTURE || !TextureFormatOf(format, &tf) ||
+            (tf.compressed && !s3tc_))
+            return ERR_NOTAVAILABLE;
+        if (usage & USAGE_RENDERTARGET)
+            return IsRenderTargetFormat(format) ? OK : ERR_NOTAVAILABLE;
+        return OK;
     }
     GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t, uint32_t, uint32_t target,
                                      uint32_t depth) override {
@@ -477,6 +962,7 @@ public:
     }
     uint64_t GetVideoMemory() override { return 0; }
 
+    void SetS3tc(bool on) { s3tc_ = on; }
     void Forget(GlDevice* device) {
         if (live_ == device)
             live_ = nullptr;
@@ -496,6 +982,7 @@ private:
     std::string lastError_;
     GlDevice* live_ = nullptr;
     bool started_ = false;
+    bool s3tc_ = false; // block-compressed textures, known once a device opened
 };
 
 SDL_Window* GlDevice::Window() const {
@@ -510,11 +997,24 @@ GlDevice::~GlDevice() {
     if (context_) {
         // Without its window the context goes with everything it holds.
         if (SDL_Window* window = Window(); window && SDL_GL_MakeCurrent(window, context_) == 0) {
+            DropResources();
             DropTargets();
             SDL_GL_MakeCurrent(window, nullptr);
         }
         SDL_GL_DeleteContext(context_);
     }
+    // Whatever is still held by its users outlives the context as an empty shell.
+    for (GlResource* r : std::vector<GlResource*>(resources_.begin(), resources_.end()))
+        r->Detach();
+    resources_.clear();
+    // What the device itself still held (left when the context could not be made current).
+    for (GlTexture*& t : textures_)
+        Hold(t, static_cast<GlTexture*>(nullptr));
+    for (Stream& st : streams_)
+        Hold(st.buffer, static_cast<GlVertexBuffer*>(nullptr));
+    Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
+    Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
+    Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
     if (back_)
         back_->Detach(), back_->Release();
     if (depth_)
@@ -566,6 +1066,18 @@ bool GlDevice::Open(const GfxPresentParameters& pp, std::string* error) {
     if (maxTexture > 0)
         caps_.MaxTextureWidth = caps_.MaxTextureHeight = uint32_t(maxTexture);
     caps_.AdapterOrdinal = creation_.AdapterOrdinal;
+    GLint extensions = 0;
+    gl_.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const char* name = reinterpret_cast<const char*>(gl_.GetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
+            s3tc_ = true;
+    }
+    system_->SetS3tc(s3tc_);
+    gl_.GenVertexArrays(1, &vao_);
+    gl_.BindVertexArray(vao_);
+    gl_.GenBuffers(1, &scratchVertices_);
+    gl_.GenBuffers(1, &scratchIndices_);
     back_ = new GlSurface(this, true);
     return BuildTargets(pp, error);
 }
@@ -638,6 +1150,9 @@ bool GlDevice::BuildTargets(const GfxPresentParameters& in, std::string* error) 
     if (!depth && depth_)
         depth_->Detach(), depth_->Release(), depth_ = nullptr;
     pp_ = pp;
+    flipped_ = false;
+    Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
+    Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
     GfxViewport whole{0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
     SetViewport(&whole);
     return true;
@@ -678,20 +1193,21 @@ GfxResult GlDevice::Present() {
     gl_.BlitFramebuffer(0, 0, bw, bh, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                         bw == w && bh == h ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, flipped_ ? targetFramebuffer_ : framebuffer_);
     return OK;
 }
 
 GfxResult GlDevice::SetViewport(const GfxViewport* v) {
-    if (!v || v->Width == 0 || v->Height == 0 || uint64_t(v->X) + v->Width > pp_.BackBufferWidth ||
-        uint64_t(v->Y) + v->Height > pp_.BackBufferHeight || v->MinZ < 0.0f || v->MaxZ > 1.0f ||
+    if (!v || v->Width == 0 || v->Height == 0 || uint64_t(v->X) + v->Width > TargetWidth() ||
+        uint64_t(v->Y) + v->Height > TargetHeight() || v->MinZ < 0.0f || v->MaxZ > 1.0f ||
         v->MinZ > v->MaxZ)
         return ERR_INVALIDCALL;
     viewport_ = *v;
-    // Rows count down from the top here and up from the bottom in OpenGL; the
+    // Rows count down from the top here and up from the bottom in OpenGL (a
+    // texture target is drawn upside down, so its rows need no turning); the
     // depth range maps alike.
-    gl_.Viewport(GLint(v->X), GLint(pp_.BackBufferHeight - v->Y - v->Height), GLsizei(v->Width),
-                 GLsizei(v->Height));
+    GLint y = flipped_ ? GLint(v->Y) : GLint(TargetHeight() - v->Y - v->Height);
+    gl_.Viewport(GLint(v->X), y, GLsizei(v->Width), GLsizei(v->Height));
     gl_.DepthRange(v->MinZ, v->MaxZ);
     return OK;
 }
@@ -699,8 +1215,9 @@ GfxResult GlDevice::SetViewport(const GfxViewport* v) {
 GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t colour,
                           float z, uint32_t stencil) {
     if ((count && !rects) || (flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) ||
-        ((flags & CLEAR_ZBUFFER) && !depthBuffer_) ||
-        ((flags & CLEAR_STENCIL) && (!depthBuffer_ || pp_.AutoDepthStencilFormat != FMT_D24S8)))
+        ((flags & CLEAR_ZBUFFER) && !TargetHasDepth()) ||
+        ((flags & CLEAR_STENCIL) &&
+         (flipped_ || !depthBuffer_ || pp_.AutoDepthStencilFormat != FMT_D24S8)))
         return ERR_INVALIDCALL;
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
@@ -736,7 +1253,7 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
         }
         if (r.left >= r.right || r.top >= r.bottom)
             continue;
-        gl_.Scissor(r.left, GLint(pp_.BackBufferHeight) - r.bottom, r.right - r.left,
+        gl_.Scissor(r.left, flipped_ ? r.top : GLint(TargetHeight()) - r.bottom, r.right - r.left,
                     r.bottom - r.top);
         gl_.Clear(mask);
     }
@@ -804,6 +1321,544 @@ GfxResult GlSurface::UnlockRect() {
         return ERR_INVALIDCALL;
     locked_ = false;
     return OK;
+}
+
+// --- device resources and drawing ---------------------------------------------
+
+void GlDevice::DropResources() {
+    for (GlTexture*& t : textures_)
+        Hold(t, static_cast<GlTexture*>(nullptr));
+    for (Stream& s : streams_)
+        Hold(s.buffer, static_cast<GlVertexBuffer*>(nullptr));
+    Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
+    Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
+    Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
+    for (auto& [key, program] : programs_)
+        gl_.DeleteProgram(program);
+    programs_.clear();
+    for (auto& [handle, v] : vertexShaders_)
+        gl_.DeleteShader(v.shader);
+    vertexShaders_.clear();
+    for (auto& [handle, shader] : pixelShaders_)
+        gl_.DeleteShader(shader);
+    pixelShaders_.clear();
+    if (targetFramebuffer_)
+        gl_.DeleteFramebuffers(1, &targetFramebuffer_);
+    GLuint buffers[] = {scratchVertices_, scratchIndices_};
+    gl_.DeleteBuffers(2, buffers);
+    if (vao_)
+        gl_.DeleteVertexArrays(1, &vao_);
+    targetFramebuffer_ = scratchVertices_ = scratchIndices_ = vao_ = 0;
+}
+
+GfxResult GlDevice::SetRenderTarget(GfxSurface* colour, GfxSurface* depth) {
+    if (!colour || colour == back_) {
+        if (depth && depth != depth_)
+            return ERR_INVALIDCALL; // the back buffer keeps its own depth buffer
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        flipped_ = false;
+        Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
+        Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
+    } else {
+        auto* target = dynamic_cast<GlTextureSurface*>(colour);
+        auto* depthSurface = dynamic_cast<GlDepthSurface*>(depth);
+        if (!target || !target->texture() || (depth && !depthSurface))
+            return ERR_INVALIDCALL;
+        if (!targetFramebuffer_)
+            gl_.GenFramebuffers(1, &targetFramebuffer_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                 target->texture()->name(), GLint(target->level()));
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                    0);
+        if (depthSurface)
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                        depthSurface->internal() == GL_DEPTH24_STENCIL8
+                                            ? GL_DEPTH_STENCIL_ATTACHMENT
+                                            : GL_DEPTH_ATTACHMENT,
+                                        GL_RENDERBUFFER, depthSurface->name());
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, flipped_ ? targetFramebuffer_ : framebuffer_);
+            return ERR_INVALIDCALL;
+        }
+        flipped_ = true;
+        targetDepth_ = depthSurface != nullptr;
+        targetWidth_ = target->texture()->width(target->level());
+        targetHeight_ = target->texture()->height(target->level());
+        Hold(colourTarget_, colour);
+        Hold(depthTarget_, depth);
+    }
+    GfxViewport whole{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+    return SetViewport(&whole);
+}
+
+GfxResult GlDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
+    auto* t = dynamic_cast<GlTexture*>(texture);
+    if (stage >= MAX_TEXTURE_STAGES || (texture && !t))
+        return ERR_INVALIDCALL;
+    Hold(textures_[stage], t);
+    return OK;
+}
+
+GfxResult GlDevice::SetPaletteEntries(uint32_t palette, const uint8_t* entries) {
+    if (!entries || palette > 0xFFFF)
+        return ERR_INVALIDCALL;
+    Palette& p = palettes_[palette];
+    std::memcpy(p.rgba, entries, sizeof p.rgba);
+    p.version = ++paletteVersions_;
+    return OK;
+}
+
+GfxResult GlDevice::SetCurrentTexturePalette(uint32_t palette) {
+    if (palette > 0xFFFF)
+        return ERR_INVALIDCALL;
+    currentPalette_ = palette;
+    return OK;
+}
+
+GfxResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t, GfxTexture** texture) {
+    if (!texture)
+        return ERR_INVALIDCALL;
+    *texture = nullptr;
+    TextureFormat tf;
+    if (width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
+        height > caps_.MaxTextureHeight || !TextureFormatOf(format, &tf) ||
+        (tf.compressed && !s3tc_) ||
+        ((usage & USAGE_RENDERTARGET) && (!IsRenderTargetFormat(format) || levels > 1)))
+        return ERR_INVALIDCALL;
+    uint32_t chain = 1;
+    while ((width >> chain) || (height >> chain))
+        ++chain;
+    if (levels == 0 || levels > chain)
+        levels = chain;
+    *texture = new GlTexture(&gl_, &resources_, width, height, levels, usage, format, tf);
+    return OK;
+}
+
+GfxResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                              uint32_t multiSample, GfxSurface** surface) {
+    if (!surface)
+        return ERR_INVALIDCALL;
+    *surface = nullptr;
+    GLenum internal = DepthFormatOf(format);
+    if (!internal || width == 0 || height == 0 || multiSample != 0)
+        return ERR_INVALIDCALL;
+    *surface = new GlDepthSurface(&gl_, &resources_, width, height, format, internal);
+    return OK;
+}
+
+GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, uint32_t,
+                                       GfxVertexBuffer** buffer) {
+    if (!buffer)
+        return ERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0)
+        return ERR_INVALIDCALL;
+    *buffer = new GlVertexBuffer(&gl_, &resources_, length, GL_ARRAY_BUFFER);
+    return OK;
+}
+
+GfxResult GlDevice::CreateIndexBuffer(uint32_t length, uint32_t, uint32_t format, uint32_t,
+                                      GfxIndexBuffer** buffer) {
+    if (!buffer)
+        return ERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0 || format != FMT_INDEX16)
+        return ERR_INVALIDCALL;
+    *buffer = new GlIndexBuffer(&gl_, &resources_, length, GL_ELEMENT_ARRAY_BUFFER);
+    return OK;
+}
+
+GLuint GlDevice::Compile(GLenum kind, const std::string& text) {
+    GLuint shader = gl_.CreateShader(kind);
+    const char* source = text.c_str();
+    gl_.ShaderSource(shader, 1, &source, nullptr);
+    gl_.CompileShader(shader);
+    GLint ok = 0;
+    gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        gl_.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        system_->Fail(std::string("GlDevice - shader: ") + log);
+        gl_.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GfxResult GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
+                                       uint32_t* handle, uint32_t) {
+    if (!handle || !declaration)
+        return ERR_INVALIDCALL;
+    if (!function)
+        return E_NOTIMPL; // fixed-function processing of a declaration
+    VertexProgram program;
+    std::string source;
+    if (!ParseDeclaration(declaration, &program.elements) ||
+        !ShaderSource(function, 0xFFFE0000u, &source))
+        return ERR_INVALIDCALL;
+    program.shader =
+        Compile(GL_VERTEX_SHADER, std::string(kVertexPrelude) + source + kVertexEpilogue);
+    if (!program.shader)
+        return ERR_INVALIDCALL;
+    *handle = ++nextVertexShader_;
+    vertexShaders_[*handle] = std::move(program);
+    return OK;
+}
+
+GfxResult GlDevice::DeleteVertexShader(uint32_t handle) {
+    auto it = vertexShaders_.find(handle);
+    if (it == vertexShaders_.end())
+        return ERR_INVALIDCALL;
+    for (auto p = programs_.begin(); p != programs_.end();)
+        if (p->first.first == handle)
+            gl_.DeleteProgram(p->second), p = programs_.erase(p);
+        else
+            ++p;
+    gl_.DeleteShader(it->second.shader);
+    vertexShaders_.erase(it);
+    if (vertexShader_ == handle)
+        vertexShader_ = 0;
+    return OK;
+}
+
+GfxResult GlDevice::SetVertexShader(uint32_t handle) {
+    if (handle > 0x10000 && !vertexShaders_.count(handle))
+        return ERR_INVALIDCALL;
+    vertexShader_ = handle; // a vertex format below 0x10000 is kept for its later emulation
+    return OK;
+}
+
+GfxResult GlDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+    if (!data || reg > 96 || count > 96 - reg)
+        return ERR_INVALIDCALL;
+    std::memcpy(vertexConstants_[reg], data, size_t(count) * 16);
+    return OK;
+}
+
+GfxResult GlDevice::CreatePixelShader(const uint32_t* function, uint32_t* handle) {
+    std::string source;
+    if (!handle || !ShaderSource(function, 0xFFFF0000u, &source))
+        return ERR_INVALIDCALL;
+    GLuint shader = Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + source);
+    if (!shader)
+        return ERR_INVALIDCALL;
+    *handle = ++nextPixelShader_;
+    pixelShaders_[*handle] = shader;
+    return OK;
+}
+
+GfxResult GlDevice::DeletePixelShader(uint32_t handle) {
+    auto it = pixelShaders_.find(handle);
+    if (handle == 0 || it == pixelShaders_.end())
+        return ERR_INVALIDCALL;
+    for (auto p = programs_.begin(); p != programs_.end();)
+        if (p->first.second == handle)
+            gl_.DeleteProgram(p->second), p = programs_.erase(p);
+        else
+            ++p;
+    gl_.DeleteShader(it->second);
+    pixelShaders_.erase(it);
+    if (pixelShader_ == handle)
+        pixelShader_ = 0;
+    return OK;
+}
+
+GfxResult GlDevice::SetPixelShader(uint32_t handle) {
+    if (handle && !pixelShaders_.count(handle))
+        return ERR_INVALIDCALL;
+    pixelShader_ = handle;
+    return OK;
+}
+
+GfxResult GlDevice::SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+    if (!data || reg > 8 || count > 8 - reg)
+        return ERR_INVALIDCALL;
+    std::memcpy(pixelConstants_[reg], data, size_t(count) * 16);
+    return OK;
+}
+
+GfxResult GlDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) {
+    auto* b = dynamic_cast<GlVertexBuffer*>(buffer);
+    if (stream >= 16 || (buffer && !b))
+        return ERR_INVALIDCALL;
+    Hold(streams_[stream].buffer, b);
+    streams_[stream].stride = stride;
+    return OK;
+}
+
+GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertex) {
+    auto* b = dynamic_cast<GlIndexBuffer*>(buffer);
+    if (buffer && !b)
+        return ERR_INVALIDCALL;
+    Hold(indices_, b);
+    baseVertex_ = baseVertex;
+    return OK;
+}
+
+// Pairs link on first use and stay.
+GLuint GlDevice::Program() {
+    auto key = std::make_pair(vertexShader_, pixelShader_);
+    auto found = programs_.find(key);
+    if (found != programs_.end())
+        return found->second;
+    if (!pixelShaders_.count(0)) {
+        GLuint shader =
+            Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + kDefaultPixelSource);
+        if (!shader)
+            return 0;
+        pixelShaders_[0] = shader;
+    }
+    GLuint program = gl_.CreateProgram();
+    gl_.AttachShader(program, vertexShaders_[vertexShader_].shader);
+    gl_.AttachShader(program, pixelShaders_[pixelShader_]);
+    gl_.LinkProgram(program);
+    GLint ok = 0;
+    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        system_->Fail(std::string("GlDevice - link: ") + log);
+        gl_.DeleteProgram(program);
+        return 0;
+    }
+    gl_.UseProgram(program);
+    for (int i = 0; i < 8; ++i) {
+        char name[4] = {'s', char('0' + i), 0, 0};
+        gl_.Uniform1i(gl_.GetUniformLocation(program, name), i);
+    }
+    programs_[key] = program;
+    return program;
+}
+
+GLenum AddressMode(uint32_t d3d) {
+    switch (d3d) {
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+    case 5:
+        return GL_CLAMP_TO_EDGE;
+    case 4:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+void GlDevice::ApplySampler(uint32_t stage, const GlTexture* texture) {
+    const uint32_t* st = stageStates_[stage];
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(st[TSS_ADDRESSU])));
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(st[TSS_ADDRESSV])));
+    bool linearMag = st[TSS_MAGFILTER] >= 2, linearMin = st[TSS_MINFILTER] >= 2;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (texture->levels() > 1 && st[TSS_MIPFILTER] == 1)
+        min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (texture->levels() > 1 && st[TSS_MIPFILTER] >= 2)
+        min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+}
+
+GLenum BlendFactor(uint32_t d3d) {
+    static constexpr GLenum kFactors[] = {GL_ONE,
+                                          GL_ZERO,
+                                          GL_ONE,
+                                          GL_SRC_COLOR,
+                                          GL_ONE_MINUS_SRC_COLOR,
+                                          GL_SRC_ALPHA,
+                                          GL_ONE_MINUS_SRC_ALPHA,
+                                          GL_DST_ALPHA,
+                                          GL_ONE_MINUS_DST_ALPHA,
+                                          GL_DST_COLOR,
+                                          GL_ONE_MINUS_DST_COLOR,
+                                          GL_SRC_ALPHA_SATURATE};
+    return d3d < std::size(kFactors) ? kFactors[d3d] : GL_ONE;
+}
+
+void GlDevice::ApplyStates() {
+    const uint32_t* rs = renderStates_;
+    if (rs[RS_ZENABLE]) {
+        gl_.Enable(GL_DEPTH_TEST);
+        uint32_t f = rs[RS_ZFUNC];
+        gl_.DepthFunc(f >= 1 && f <= 8 ? GL_NEVER + (f - 1) : GL_LEQUAL);
+    } else {
+        gl_.Disable(GL_DEPTH_TEST);
+    }
+    gl_.DepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (rs[RS_ALPHABLENDENABLE]) {
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFunc(BlendFactor(rs[RS_SRCBLEND]), BlendFactor(rs[RS_DESTBLEND]));
+    } else {
+        gl_.Disable(GL_BLEND);
+    }
+    uint32_t mask = rs[RS_COLORWRITEENABLE];
+    gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                  mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+    // The picture on the back buffer is the device's, so windings agree there;
+    // a texture target is drawn upside down, which turns them.
+    uint32_t cull = rs[RS_CULLMODE];
+    if (cull == 2 || cull == 3) {
+        gl_.Enable(GL_CULL_FACE);
+        bool cullsClockwiseHere = (cull == 2) != flipped_;
+        gl_.CullFace(cullsClockwiseHere ? GL_BACK : GL_FRONT); // front faces wind anticlockwise
+    } else {
+        gl_.Disable(GL_CULL_FACE);
+    }
+}
+
+GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
+    auto vs = vertexShaders_.find(vertexShader_);
+    if (vs == vertexShaders_.end())
+        return E_NOTIMPL;
+    GLuint program = Program();
+    if (!program)
+        return ERR_INVALIDCALL;
+    gl_.UseProgram(program);
+    gl_.Uniform4fv(gl_.GetUniformLocation(program, "c"), 96, &vertexConstants_[0][0]);
+    gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
+    gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
+    gl_.Uniform1i(gl_.GetUniformLocation(program, "zqTextured"), textures_[0] != nullptr);
+    for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
+        gl_.ActiveTexture(GL_TEXTURE0 + stage);
+        if (GlTexture* t = textures_[stage]) {
+            auto p = palettes_.find(currentPalette_);
+            const uint8_t* rgba = p == palettes_.end() ? nullptr : p->second.rgba;
+            uint64_t key =
+                p == palettes_.end() ? ~0ull : uint64_t(currentPalette_) << 32 | p->second.version;
+            t->Bind(rgba, key);
+            ApplySampler(stage, t);
+        } else {
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindVertexArray(vao_);
+    for (GLuint i = 0; i < 16; ++i)
+        gl_.DisableVertexAttribArray(i);
+    for (const VertexElement& e : vs->second.elements) {
+        GLuint buffer = e.stream == 0 && stream0 ? stream0 : 0;
+        uint32_t stride = e.stream == 0 && stream0 ? stride0 : streams_[e.stream].stride;
+        if (!buffer && streams_[e.stream].buffer)
+            buffer = streams_[e.stream].buffer->name();
+        if (!buffer)
+            continue;
+        gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        const void* at = reinterpret_cast<const void*>(uintptr_t(e.offset));
+        switch (e.type) {
+        case 4: // D3DCOLOR: bytes blue, green, red, alpha
+            gl_.VertexAttribPointer(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), at);
+            break;
+        case 5:
+            gl_.VertexAttribPointer(e.reg, 4, GL_UNSIGNED_BYTE, GL_FALSE, GLsizei(stride), at);
+            break;
+        case 6:
+        case 7:
+            gl_.VertexAttribPointer(e.reg, e.type == 6 ? 2 : 4, GL_SHORT, GL_FALSE, GLsizei(stride),
+                                    at);
+            break;
+        default:
+            gl_.VertexAttribPointer(e.reg, GLint(e.type + 1), GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                    at);
+        }
+        gl_.EnableVertexAttribArray(e.reg);
+    }
+    ApplyStates();
+    return OK;
+}
+
+bool PrimitiveMode(uint32_t type, uint32_t primitives, GLenum* mode, GLsizei* count) {
+    switch (type) {
+    case PT_POINTLIST:
+        *mode = GL_POINTS, *count = GLsizei(primitives);
+        return true;
+    case PT_LINELIST:
+        *mode = GL_LINES, *count = GLsizei(primitives * 2);
+        return true;
+    case PT_LINESTRIP:
+        *mode = GL_LINE_STRIP, *count = GLsizei(primitives + 1);
+        return true;
+    case PT_TRIANGLELIST:
+        *mode = GL_TRIANGLES, *count = GLsizei(primitives * 3);
+        return true;
+    case PT_TRIANGLESTRIP:
+        *mode = GL_TRIANGLE_STRIP, *count = GLsizei(primitives + 2);
+        return true;
+    case PT_TRIANGLEFAN:
+        *mode = GL_TRIANGLE_FAN, *count = GLsizei(primitives + 2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t start, uint32_t primitives) {
+    GLenum mode;
+    GLsizei count;
+    if (!primitives || primitives > 0xFFFFF || !PrimitiveMode(type, primitives, &mode, &count))
+        return ERR_INVALIDCALL;
+    GfxResult r = PrepareDraw(0, 0);
+    if (r < 0)
+        return r;
+    gl_.DrawArrays(mode, GLint(start), count);
+    return OK;
+}
+
+GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_t startIndex,
+                                         uint32_t primitives) {
+    GLenum mode;
+    GLsizei count;
+    if (!indices_ || !primitives || primitives > 0xFFFFF ||
+        !PrimitiveMode(type, primitives, &mode, &count) ||
+        uint64_t(startIndex + uint64_t(count)) * 2 > indices_->Length())
+        return ERR_INVALIDCALL;
+    GfxResult r = PrepareDraw(0, 0);
+    if (r < 0)
+        return r;
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->name());
+    gl_.DrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(startIndex) * 2),
+                               GLint(baseVertex_));
+    return OK;
+}
+
+GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitives, const void* data,
+                                    uint32_t stride) {
+    GLenum mode;
+    GLsizei count;
+    if (!data || !stride || !primitives || primitives > 0xFFFFF ||
+        !PrimitiveMode(type, primitives, &mode, &count))
+        return ERR_INVALIDCALL;
+    gl_.BindBuffer(GL_ARRAY_BUFFER, scratchVertices_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, data, GL_STREAM_DRAW);
+    GfxResult r = PrepareDraw(scratchVertices_, stride);
+    if (r >= 0)
+        gl_.DrawArrays(mode, 0, count);
+    Hold(streams_[0].buffer, static_cast<GlVertexBuffer*>(nullptr)); // as the device does
+    return r < 0 ? r : OK;
+}
+
+GfxResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertices,
+                                           uint32_t primitives, const void* indices,
+                                           uint32_t indexFormat, const void* data,
+                                           uint32_t stride) {
+    GLenum mode;
+    GLsizei count;
+    if (!data || !indices || !stride || !primitives || primitives > 0xFFFFF ||
+        indexFormat != FMT_INDEX16 || !PrimitiveMode(type, primitives, &mode, &count))
+        return ERR_INVALIDCALL;
+    gl_.BindBuffer(GL_ARRAY_BUFFER, scratchVertices_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(uint64_t(minIndex) + vertices) * stride, data,
+                   GL_STREAM_DRAW);
+    GfxResult r = PrepareDraw(scratchVertices_, stride);
+    if (r >= 0) {
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, scratchIndices_);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * 2, indices, GL_STREAM_DRAW);
+        gl_.DrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, nullptr, 0);
+    }
+    Hold(streams_[0].buffer, static_cast<GlVertexBuffer*>(nullptr));
+    Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
+    return r < 0 ? r : OK;
 }
 
 } // namespace

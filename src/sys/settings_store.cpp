@@ -1,14 +1,17 @@
 #include "sys/settings_store.h"
 
+#include "sys/diagnostic.h"
+#include "sys/directory.h"
+#include "sys/lasterror.h"
+#include "sys/userfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace sys {
@@ -30,7 +33,11 @@ struct Section {
 struct Store {
     bool loaded = false;
     bool dirty = false; // changed since the file was last written
-    std::string path;
+    // The file exists but could not be read: the values in memory are
+    // defaults, and writing them would destroy the user's.
+    bool unreadable = false;
+    bool failing = false; // the last write failed (said once per run of failures)
+    std::string path;     // empty: no place for the file (nothing is written)
     std::vector<Section> sections;
 };
 
@@ -39,6 +46,12 @@ std::string gUserFile;
 std::string gMachineFile;
 Store gUser;
 Store gMachine;
+// In-memory stores (settings_use_memory): no file is read or written.
+bool gInMemory = false;
+std::string gMemoryUser, gMemoryMachine, gMemoryImage;
+
+// A settings file is small; one far beyond any real one is not ours.
+constexpr std::size_t kLargestFile = 1u << 20;
 
 bool same(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
@@ -132,20 +145,7 @@ Value* find_value(Section* section, const char* name) {
     return nullptr;
 }
 
-void load(Store& store, const std::string& path) {
-    store.sections.clear();
-    store.path = path;
-    store.loaded = true;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return;
-    std::string content;
-    char buf[4096];
-    size_t n;
-    // A settings file is small; one far beyond any real one is not ours.
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && content.size() < (1u << 20))
-        content.append(buf, n);
-    std::fclose(f);
+void parse(Store& store, const std::string& content) {
     Section* current = nullptr;
     size_t pos = 0;
     while (pos < content.size()) {
@@ -181,20 +181,54 @@ void load(Store& store, const std::string& path) {
     }
 }
 
+void load(Store& store, const std::string& path, const char* what) {
+    store = Store{};
+    store.path = path;
+    store.loaded = true;
+    if (path.empty()) {
+        diagnostic("settings - no home folder to keep the %s settings in: running on defaults, "
+                   "nothing is saved",
+                   what);
+        return;
+    }
+    std::string content;
+    const UserFileRead read = userfile_read(path.c_str(), &content, kLargestFile);
+    if (read == UserFileRead::Failed) {
+        store.unreadable = true;
+        diagnostic("settings - cannot read %s (%s): running on defaults, the file is left as it is",
+                   path.c_str(), std::strerror(lasterror()));
+        return;
+    }
+    parse(store, content);
+}
+
 Store& user_store() {
-    if (!gUser.loaded)
-        load(gUser, gUserFile.empty() ? settings_default_user_file() : gUserFile);
+    if (!gUser.loaded) {
+        if (gInMemory) {
+            gUser = Store{};
+            gUser.loaded = true;
+            parse(gUser, gMemoryUser);
+        } else {
+            load(gUser, gUserFile.empty() ? settings_default_user_file() : gUserFile, "user");
+        }
+    }
     return gUser;
 }
 
 Store& machine_store() {
     if (!gMachine.loaded) {
+        if (gInMemory) {
+            gMachine = Store{};
+            gMachine.loaded = true;
+            parse(gMachine, gMemoryMachine);
+            return gMachine;
+        }
         std::string path = gMachineFile;
         if (path.empty()) {
             const char* env = std::getenv("ZRV2004_MACHINE_FILE");
             path = env && *env ? env : "zrv2004.ini";
         }
-        load(gMachine, path);
+        load(gMachine, path, "machine");
     }
     return gMachine;
 }
@@ -205,27 +239,16 @@ bool make_dirs(const std::string& path) {
         return true;
     std::string dir = path.substr(0, slash);
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0)
+    if (stat(dir.c_str(), &st) == 0) {
+        errno = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     if (!make_dirs(dir))
         return false;
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool save(Store& store, bool sync) {
+std::string serialize(const Store& store) {
     std::string out;
     for (const Section& s : store.sections) {
         out += "[" + s.key + "]\n";
@@ -242,17 +265,30 @@ bool save(Store& store, bool sync) {
         }
         out += "\n";
     }
-    if (!make_dirs(store.path))
-        return false;
-    std::string temp = store.path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, out) && (!sync || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), store.path.c_str()) == 0)
+    return out;
+}
+
+bool save(Store& store) {
+    if (gInMemory) {
+        gMemoryImage = serialize(store);
         return true;
-    ::unlink(temp.c_str());
+    }
+    if (store.unreadable || store.path.empty())
+        return false;
+    const std::string out = serialize(store);
+    int err = 0;
+    if (!make_dirs(store.path))
+        err = errno;
+    else if (!userfile_replace(store.path.c_str(), out.data(), out.size(), UserFileMode::Private))
+        err = lasterror();
+    if (!err) {
+        store.failing = false;
+        return true;
+    }
+    if (!store.failing)
+        diagnostic("settings - cannot write %s (%s): the old file is kept", store.path.c_str(),
+                   std::strerror(err));
+    store.failing = true;
     return false;
 }
 
@@ -313,15 +349,32 @@ std::string settings_default_user_file() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
+    else if (std::string home = home_folder(); !home.empty())
+        base = home + "/.config";
     else
-        base = ".";
+        return std::string(); // never the current folder: it could be anywhere
     return base + "/zrv2004/settings.ini";
+}
+
+void settings_use_memory(const char* user, std::size_t userSize, const char* machine,
+                         std::size_t machineSize) {
+    std::lock_guard<std::mutex> hold(gLock);
+    gInMemory = true;
+    gMemoryUser.assign(user ? user : "", user ? userSize : 0);
+    gMemoryMachine.assign(machine ? machine : "", machine ? machineSize : 0);
+    gMemoryImage.clear();
+    gUser = {};
+    gMachine = {};
+}
+
+std::string settings_memory_image() {
+    std::lock_guard<std::mutex> hold(gLock);
+    return gMemoryImage;
 }
 
 void settings_set_files(const char* userFile, const char* machineFile) {
     std::lock_guard<std::mutex> hold(gLock);
+    gInMemory = false;
     gUserFile = userFile ? userFile : "";
     gMachineFile = machineFile ? machineFile : "";
     gUser = {};
@@ -391,7 +444,7 @@ bool settings_flush() {
     Store& store = user_store();
     if (!store.dirty)
         return true;
-    if (!save(store, true))
+    if (!save(store))
         return false;
     store.dirty = false;
     return true;

@@ -2,10 +2,14 @@
 // INI-style file, one section per key path ("[SOFTWARE\ZU VEDUVI\ZRV 2004\Sound
 // Settings]"), one "name=type:value" line per value; the file is replaced
 // whole (temporary file, then rename) so a crash never leaves half of it.
+// A file that exists but cannot be read (not a regular file, no permission, an
+// I/O error) is never written over: the program runs on defaults and says so
+// once. A failed write is said once too, and the old file stays.
 // Machine-wide values (install folder, "Installed From", "Language") are only
 // ever read: from a file beside the game data, overridden by the environment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +17,8 @@ namespace sys {
 
 enum class SettingsScope { User, Machine };
 
-// $XDG_CONFIG_HOME/zrv2004/settings.ini (else $HOME/.config/...).
+// $XDG_CONFIG_HOME/zrv2004/settings.ini, else under home_folder()'s .config;
+// empty when there is no home either (the settings are then not saved).
 std::string settings_default_user_file();
 
 // Chooses the files (tests); null or empty picks the default: for the user
@@ -23,6 +28,13 @@ std::string settings_default_user_file();
 void settings_set_files(const char* userFile, const char* machineFile);
 // Forgets what was loaded, so the next call reads the files again.
 void settings_reset();
+
+// Both stores come from these texts instead of files (fuzzing, tests) until
+// settings_set_files; a flush then keeps the user file's text in memory, for
+// settings_memory_image (empty before the first flush).
+void settings_use_memory(const char* user, std::size_t userSize, const char* machine,
+                         std::size_t machineSize);
+std::string settings_memory_image();
 
 // Key and value names are matched without regard to letter case. Both return
 // false when the key or value is missing or holds the other type.

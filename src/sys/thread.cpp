@@ -9,9 +9,13 @@
 
 namespace sys {
 
+// The running thread's own reference in refs: it is the last thing the thread
+// lets go of, so its absence is what "exited" means.
+constexpr int kRunningRef = 1 << 16;
+
 struct Thread {
-    std::atomic<int> refs{1};
-    std::atomic<bool> exited{false};
+    std::atomic<int> refs{1}; // handles, plus kRunningRef while the thread has its record
+    bool adopted = false;     // a thread not started here: never reads as exited
     std::atomic<bool> resumed{true};
     std::atomic<bool> stop{false};
     std::atomic<int> priority{0};
@@ -39,9 +43,13 @@ void apply_niceness(int tid, int scale) {
         setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_of[scale + 3]);
 }
 
-void drop(Thread* t) {
-    if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+std::atomic<long> g_records{0};
+
+void drop(Thread* t, int ref = 1) {
+    if (t->refs.fetch_sub(ref, std::memory_order_acq_rel) == ref) {
         delete t;
+        g_records.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }
 
 // Marks the thread ended on every way out, pthread_exit's unwinding included.
@@ -50,8 +58,7 @@ struct EndGuard {
     ~EndGuard() {
         if (&time_source() == t->announced)
             t->announced->thread_ended();
-        t->exited.store(true, std::memory_order_release);
-        drop(t);
+        drop(t, kRunningRef);
     }
 };
 
@@ -71,7 +78,8 @@ void* trampoline(void* p) {
 
 Thread* thread_start(ThreadFn fn, void* arg, std::size_t stack_size, bool suspended) {
     Thread* t = new Thread;
-    t->refs.store(2); // the handle and the running thread
+    g_records.fetch_add(1, std::memory_order_acq_rel);
+    t->refs.store(1 + kRunningRef); // the handle and the running thread
     t->resumed.store(!suspended);
     t->id = take_id();
     t->fn = fn;
@@ -92,6 +100,7 @@ Thread* thread_start(ThreadFn fn, void* arg, std::size_t stack_size, bool suspen
     if (rc != 0) {
         t->announced->thread_ended();
         delete t;
+        g_records.fetch_sub(1, std::memory_order_acq_rel);
         return nullptr;
     }
     return t;
@@ -104,6 +113,8 @@ void thread_resume(Thread* t) {
 
 Thread* thread_adopt_current() {
     Thread* t = new Thread;
+    g_records.fetch_add(1, std::memory_order_acq_rel);
+    t->adopted = true;
     t->id = current_thread_id();
     t->tid.store(static_cast<int>(gettid()));
     t->priority.store(t_priority);
@@ -125,8 +136,12 @@ std::uint32_t current_thread_id() {
     return t_id;
 }
 
+long thread_records() {
+    return g_records.load(std::memory_order_acquire);
+}
+
 bool thread_exited(const Thread* t) {
-    return t && t->exited.load(std::memory_order_acquire);
+    return t && !t->adopted && !(t->refs.load(std::memory_order_acquire) & kRunningRef);
 }
 
 void thread_set_priority(Thread* t, int scale) {

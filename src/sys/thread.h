@@ -26,7 +26,11 @@ void thread_release(Thread* t);
 // Our own 32-bit thread ids: 1, 2, ... in order of first use; never 0.
 std::uint32_t thread_id(const Thread* t);
 std::uint32_t current_thread_id();
+// True once the thread has ended and let go of its record, so that the
+// handle's release is then the last one.
 bool thread_exited(const Thread* t);
+// Thread records alive (to see them go).
+long thread_records();
 
 // Priority on the scale -3 (idle) .. 3 (time critical). It is remembered and
 // applied as a niceness where the system allows it (raising usually needs

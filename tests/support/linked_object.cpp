@@ -2,9 +2,9 @@
 
 #include "lib/zqgl/dynamic_loader.h"
 
-LinkedObject::LinkedObject(const std::vector<std::uint8_t>& bytes)
+LinkedObject::LinkedObject(const std::vector<std::uint8_t>& bytes, DynamicAddressCallback callback)
     : image_(bytes),
-      loader_(std::make_unique<DynamicLoader>(image_.data(), image_.size(), nullptr)) {}
+      loader_(std::make_unique<DynamicLoader>(image_.data(), image_.size(), callback)) {}
 
 LinkedObject::~LinkedObject() {
     loader_.reset();

@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-class DynamicLoader;
+#include "lib/zqgl/dynamic_loader.h"
 
 class LinkedObject {
 public:
-    explicit LinkedObject(const std::vector<std::uint8_t>& bytes);
+    explicit LinkedObject(const std::vector<std::uint8_t>& bytes,
+                          DynamicAddressCallback callback = nullptr);
     ~LinkedObject();
     LinkedObject(const LinkedObject&) = delete;
     LinkedObject& operator=(const LinkedObject&) = delete;

@@ -1,6 +1,10 @@
 #include "sys/settings_store.h"
 
+#include "sys/directory.h"
+
+#include "support/diagnostic_capture.h"
 #include "support/temp_dir.h"
+#include "support/write_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +137,105 @@ TEST_F(SettingsStore, MachineValuesComeFromTheFileAndTheEnvironment) {
     EXPECT_EQ(slurp(machine), before);
 }
 
+// A settings file that exists but cannot be read must not be replaced by
+// defaults: the values are missing, the program says so once, and no write
+// ever touches the file.
+TEST_F(SettingsStore, AnUnreadableFileIsNeverOverwritten) {
+    enum Kind { Folder, Fifo, LinkLoop, Oversized };
+    for (Kind kind : {Folder, Fifo, LinkLoop, Oversized}) {
+        SCOPED_TRACE(kind);
+        testsupport::TempDir root;
+        const std::string path = root / "settings.ini";
+        switch (kind) {
+        case Folder:
+            std::filesystem::create_directory(path);
+            break;
+        case Fifo:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case LinkLoop:
+            std::filesystem::create_symlink(path, path);
+            break;
+        case Oversized:
+            std::ofstream(path) << "[" << kMain << "]\nVersion=dword:00000007\n"
+                                << std::string(2 << 20, ';');
+            break;
+        }
+        const auto before = std::filesystem::symlink_status(path).type();
+        const std::uintmax_t size = kind == Oversized ? std::filesystem::file_size(path) : 0;
+        testsupport::DiagnosticCapture log;
+        sys::settings_set_files(path.c_str(), machine.c_str());
+        std::uint32_t n = 0;
+        EXPECT_FALSE(sys::settings_get_dword(sys::SettingsScope::User, kMain, "Version", &n));
+        ASSERT_TRUE(sys::settings_set_dword(kMain, "Version", 4));
+        EXPECT_FALSE(sys::settings_flush());
+        EXPECT_FALSE(sys::settings_flush());
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        if (kind == Oversized) {
+            EXPECT_EQ(std::filesystem::file_size(path), size);
+        }
+        EXPECT_EQ(log.count(path), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path()), {}), 1);
+    }
+}
+
+// The temporary file is a fresh one: a link planted where a fixed temporary
+// name would be is not written through, and the file ends up private.
+TEST_F(SettingsStore, PlantedLinksAreNotFollowedAndTheFileIsPrivate) {
+    std::filesystem::create_directories(dir / "cfg/zrv2004");
+    const std::string victim = dir / "victim";
+    std::ofstream(victim) << "precious";
+    std::ofstream(user) << "[" << kMain << "]\nVersion=dword:00000004\n";
+    chmod(user.c_str(), 0644);
+    std::filesystem::create_symlink(victim, user + ".tmp");
+    ASSERT_TRUE(sys::settings_set_dword(kMain, "Version", 5));
+    ASSERT_TRUE(sys::settings_flush());
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_NE(slurp(user).find("Version=dword:00000005"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A write that fails (a full disk) says so once and keeps the old file; the
+// changes stay pending and a later flush writes them.
+TEST_F(SettingsStore, AFailedWriteIsReportedOnceAndKeepsTheOldFile) {
+    std::filesystem::create_directories(dir / "cfg/zrv2004");
+    std::ofstream(user) << "[" << kMain << "]\nVersion=dword:00000004\n";
+    const std::string old = slurp(user);
+    testsupport::DiagnosticCapture log;
+    ASSERT_TRUE(sys::settings_set_string(kMain, "Chat Name", std::string(8192, 'c').c_str()));
+    {
+        testsupport::WriteLimit limit(1024);
+        EXPECT_FALSE(sys::settings_flush());
+        EXPECT_FALSE(sys::settings_flush());
+    }
+    EXPECT_EQ(slurp(user), old);
+    EXPECT_EQ(log.count(user), 1);
+    EXPECT_TRUE(sys::settings_flush());
+    EXPECT_NE(slurp(user).find("Chat Name=sz:ccc"), std::string::npos);
+}
+
+// An in-memory store reads and writes no file.
+TEST_F(SettingsStore, InMemoryStoresTouchNoFile) {
+    const std::string text = std::string("[") + kMain + "]\nVersion=dword:00000004\n";
+    const std::string machineText = std::string("[") + kMain + "]\nLanguage=sz:German\n";
+    sys::settings_use_memory(text.data(), text.size(), machineText.data(), machineText.size());
+    std::uint32_t n = 0;
+    std::string language;
+    EXPECT_TRUE(sys::settings_get_dword(sys::SettingsScope::User, kMain, "Version", &n));
+    EXPECT_EQ(n, 4u);
+    EXPECT_TRUE(
+        sys::settings_get_string(sys::SettingsScope::Machine, kMain, "Language", &language));
+    EXPECT_EQ(language, "German");
+    ASSERT_TRUE(sys::settings_set_dword(kMain, "Version", 9));
+    EXPECT_EQ(sys::settings_memory_image(), "");
+    ASSERT_TRUE(sys::settings_flush());
+    EXPECT_EQ(sys::settings_memory_image(),
+              std::string("[") + kMain + "]\nVersion=dword:00000009\n\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cfg"));
+}
+
 TEST(SettingsStoreDefault, UserFileFollowsXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";
@@ -141,6 +245,38 @@ TEST(SettingsStoreDefault, UserFileFollowsXdgConfigHome) {
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// Without HOME and XDG variables the home comes from the password database,
+// never the current folder.
+TEST(SettingsStoreDefault, WithoutEnvironmentTheHomeComesFromThePasswordDatabase) {
+    std::string saved[2];
+    const char* names[2] = {"XDG_CONFIG_HOME", "HOME"};
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    for (const char* home : {static_cast<const char*>(nullptr), "relative", ""}) {
+        if (home)
+            setenv("HOME", home, 1);
+        else
+            unsetenv("HOME");
+        const std::string path = sys::settings_default_user_file();
+        const std::string expected = sys::home_folder() + "/.config/zrv2004/settings.ini";
+        EXPECT_EQ(path, expected);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path[0], '/');
+        EXPECT_EQ(sys::user_data_folder().rfind('/', 0), 0u);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 } // namespace

@@ -66,10 +66,6 @@ LAYERS = [
 # Includes that run upward today and are being mended elsewhere:
 # (including file, included file), both below src/.
 ALLOWED = {
-    # The front-end host stays among the shell's services because the root
-    # automation object implements its interface; it shows the window
-    # snapshot of the loading pages, which sits above it.
-    ("cmn/shell/fehost.cpp", "cmn/fe/snapshot.h"),
     # Database jobs post their completion to the application queue, a shell
     # service that the order puts above the database manager.
     ("cmn/db_/dbjob.cpp", "cmn/shell/appmsgqueue.h"),

@@ -3,6 +3,7 @@
 #include "lib/platform/core/print.h"
 #include "lib/platform/text/wordapi.h"
 #include "sys/diskfile.h"
+#include "sys/userfile.h"
 
 #include <cstring>
 
@@ -87,16 +88,12 @@ bool GAMEDATA_Write(const GameData& data, const char* path) {
     GameData copy = data;
     copy.fieldTableHandle = 0;
     copy.statsTableHandle = 0;
-    const int fd = sys::file_open(path, {true, sys::FileCreate::CreateAlways, false});
-    if (fd < 0) {
-        REPORT_error("GAMEDATA_Write - cannot create %s", path);
+    // Whole and atomically: a failed write leaves the old file.
+    if (!sys::userfile_replace(path, &copy, sizeof(copy), sys::UserFileMode::Keep)) {
+        REPORT_error("GAMEDATA_Write - cannot write %s", path);
         return false;
     }
-    const bool ok = sys::file_pwrite(fd, &copy, sizeof(copy), 0) == std::int64_t(sizeof(copy));
-    sys::file_close(fd);
-    if (!ok)
-        REPORT_error("GAMEDATA_Write - cannot write %s", path);
-    return ok;
+    return true;
 }
 
 bool GAMEDATA_Read(GameData* data, const char* path) {

@@ -1,5 +1,7 @@
 #include "lib/anim/anim.h"
 
+#include "lib/anim/skeleton.h"
+#include "lib/geomlib/resolver.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/zqgl/anim/memory_manager.h"
 
@@ -35,8 +37,21 @@ bool ANIM_GetPlayerScale() {
     return gPlayerScale;
 }
 
+namespace {
+// The collision library resolves its templates' bone names on the player
+// skeleton through this.
+class PlayerBones final : public GEOMLIB::IBoneLookup {
+public:
+    int FindBone(const char* name) const override {
+        return gPlayerSkeleton ? gPlayerSkeleton->FindBone(name) : -1;
+    }
+};
+const PlayerBones gPlayerBones;
+} // namespace
+
 void ANIM_SetPlayerSkeleton(CSkeleton* skeleton) {
     gPlayerSkeleton = skeleton;
+    GEOMLIB::SetBoneLookup(skeleton ? &gPlayerBones : nullptr);
 }
 
 CSkeleton* ANIM_GetPlayerSkeleton() {

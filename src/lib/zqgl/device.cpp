@@ -2,14 +2,19 @@
 
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/thread.h"
+#include "lib/zqgl/device_buffers.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/device_record.h"
+#include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/state_cache.h"
+#include "lib/zqgl/tar.h"
 #include "lib/zqgl/texture_stage_block.h"
+#include "lib/zqgl/texture_stage_cache.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace ZQGL {
 
@@ -129,6 +134,9 @@ Device::Device(DeviceRecord* owner_)
 }
 
 Device::~Device() {
+    // A probe device that never finished a mode set owns no buffers.
+    if (!firstModePending)
+        BufferManager::Shutdown();
     if (depthStencilSurface)
         depthStencilSurface->Release();
     if (backBuffer)
@@ -422,6 +430,8 @@ void Device::SendModeStates() {
 
 void Device::ResetCaches() {
     ResetStateCache();
+    ResetRenderStateCache();
+    ResetTextureStageCache();
     ResetTextureStages();
     StateClearPixelShader();
 }
@@ -429,6 +439,8 @@ void Device::ResetCaches() {
 int Device::SetMode() {
     if (ModeSetDevice(false) < 0)
         return 0;
+    if (owner)
+        BufferManager::Init(owner->GetVertexBufferSlots(), owner->GetIndexBufferSlots());
     gModeInUse = int32_t(windowMode);
     GetCaps();
     gDevice->GetGammaRamp(&gGamma);
@@ -518,6 +530,11 @@ sys::GfxResult Device::Reset() {
         backBuffer->Release();
     depthStencilSurface = backBuffer = nullptr;
     ReleaseTargetSurfaces();
+    ReleaseRenderTargets();
+    // Everything in the default pool goes before the device is reset.
+    BufferManager::ReleaseDeviceBuffers();
+    ReleaseVertexShaders();
+    ReleasePixelShaders();
 
     if (!ChooseResetFormats())
         return E_FAIL;
@@ -543,8 +560,12 @@ sys::GfxResult Device::Reset() {
     gDevice->GetBackBuffer(0, &backBuffer);
     if (gPP.EnableAutoDepthStencil)
         gDevice->GetDepthStencilSurface(&depthStencilSurface);
+    RestoreRenderTargets();
     RestoreColourTargets();
     RestoreDepthTargets();
+    BufferManager::RestoreDeviceBuffers();
+    RestoreVertexShaders();
+    RestorePixelShaders();
     ApplyLighting();
     return OK;
 }
@@ -571,6 +592,8 @@ void Device::HandleLostDevice() {
 int Device::BeginFrame() {
     SetCurrentDevice(this);
     ResetDrawStats();
+    ResetRenderStateCache();
+    ResetTextureStageCache();
     if (sys::GfxSystem* d3d = GetD3D())
         while (d3d->Windows().PumpOne()) {
         }
@@ -625,6 +648,45 @@ DeviceCaps* Device::GetCaps() {
         result = nullptr;
     D3DCAPS_SetCurrent(result);
     return result;
+}
+
+uint32_t Device::ChooseRenderTargetFormat(uint32_t bits) {
+    static constexpr uint32_t k8[] = {FMT_R3G3B2};
+    static constexpr uint32_t k16[] = {FMT_R5G6B5, FMT_A1R5G5B5, FMT_X1R5G5B5, FMT_A8R3G3B2,
+                                       FMT_X4R4G4B4};
+    static constexpr uint32_t k24[] = {FMT_R8G8B8};
+    static constexpr uint32_t k32[] = {FMT_A8R8G8B8, FMT_X8R8G8B8};
+    const uint32_t* first = nullptr;
+    size_t count = 0;
+    switch (bits) {
+    case 8:
+        first = k8, count = std::size(k8);
+        break;
+    case 16:
+        first = k16, count = std::size(k16);
+        break;
+    case 24:
+        first = k24, count = std::size(k24);
+        break;
+    case 32:
+        first = k32, count = std::size(k32);
+        break;
+    default:
+        return 0;
+    }
+    DeviceCaps* caps = D3DCAPS_Current();
+    sys::GfxSystem* d3d = GetD3D();
+    if (!caps || !d3d)
+        return 0;
+    for (size_t i = 0; i < count; ++i) {
+        bool listed = false;
+        for (uint32_t f : caps->textureFormats)
+            listed |= f == first[i];
+        if (listed && d3d->CheckDeviceFormat(adapter, deviceType, displayFormat, USAGE_RENDERTARGET,
+                                             RTYPE_TEXTURE, first[i]) == OK)
+            return first[i];
+    }
+    return 0;
 }
 
 bool Device::RetrieveCaps(bool windowed) {

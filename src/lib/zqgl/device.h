@@ -107,6 +107,9 @@ public:
     bool ChooseFullScreenFormats(bool capsOnly);
     bool ChooseWindowedFormats();
     static uint32_t FormatBits(uint32_t format);
+    // The first render-target texture format of that many bits the adapter
+    // samples and renders to; 0 when none.
+    uint32_t ChooseRenderTargetFormat(uint32_t bits);
     bool ChooseDepthStencilFormat(uint32_t adapter, uint32_t deviceType, uint32_t* depthBits,
                                   uint32_t* stencilBits, uint32_t* format);
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SHAPE;
+
 namespace ZQGL {
 
 struct DeviceCapsMode {
@@ -45,5 +47,30 @@ DeviceCaps* D3DCAPS_Current();
 void D3DCAPS_SetCurrent(DeviceCaps* record);
 // Forgets both records (library shut-down, tests).
 void D3DCAPS_Clear();
+
+// Workaround bits of DeviceCaps::workarounds.
+constexpr uint32_t kWorkaroundNoRenderTargets = 1u << 0;
+constexpr uint32_t kWorkaroundNoAdditiveBlend = 1u << 4;
+constexpr uint32_t kWorkaroundNvidiaLate = 1u << 7;
+
+// Corrects the caps and sets the workaround bits of a record by its adapter.
+void D3DCAPS_ApplyAdapterQuirks(DeviceCaps* record);
+
+// Texture-format support of the current record (the first one fetched is kept).
+bool D3DCAPS_IsFormatSupported(uint32_t format);
+bool D3DCAPS_IsShapeCodeSupported(uint32_t code);
+// The code itself when supported, else the code an unsupported image is
+// converted to, or -1.
+int32_t D3DCAPS_SupportedShapeCode(uint32_t code);
+// Converts an image in place to a supported pixel type when it needs it and
+// the result fits the image's own entry; otherwise leaves it unchanged.
+void D3DCAPS_ConvertShape(SHAPE* image);
+
+// The device format of an image (0 for null); bit 31 is set for a swizzled
+// image, which matches no supported format.
+uint32_t ShapeCodeToFormat(const SHAPE* image);
+uint32_t FormatToShapeCode(uint32_t format);
+// The image's palette attachment (the first of type 0x2A) or null.
+SHAPE* FindShapePalette(const SHAPE* image);
 
 } // namespace ZQGL

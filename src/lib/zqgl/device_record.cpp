@@ -3,10 +3,13 @@
 #include "lib/platform/core/cpu.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_caps.h"
+#include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/render_context.h"
 #include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/symbol_pool.h"
+#include "lib/zqgl/tar.h"
+#include "lib/zqgl/view_port.h"
 #include "sys/gfx_backend.h"
 
 #include <string>
@@ -117,6 +120,12 @@ bool InitDevice() {
     record->initialised = true;
     gIdentity = CFMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     RenderMethodConstants::Publish();
+    ViewPortMatrices::RegisterMatrixSymbols();
+    CreateFailShape();
+    RegisterTARTypes();
+    RuntimeAllocRegistry& runtime = GetRuntimeAllocRegistry();
+    if (!runtime.FindConstructor("ZQGL::GeoPrimState"))
+        runtime.Register("ZQGL::GeoPrimState", GeoPrimStateConstructor, GeoPrimStateDestructor);
     if (gInstalled) {
         gD3D = std::move(gInstalled);
     } else if (!gD3D) {
@@ -131,6 +140,7 @@ bool InitDevice() {
 
 void ShutdownDevice() {
     RenderMethodConstants::Withdraw();
+    ViewPortMatrices::Withdraw();
     ObjectTypeRegistry& objects = GetObjectTypeRegistry();
     for (const char* type : {"ZQGL::TAR", "RenderMethod", "Model", "DataBuffer"})
         objects.Unregister(type);
@@ -147,6 +157,7 @@ void ShutdownDevice() {
     }
     gCurrentDevice = nullptr;
     gCurrentTexture = nullptr;
+    DestroyFailShape();
     gD3D.reset();
 }
 

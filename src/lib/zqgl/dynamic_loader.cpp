@@ -503,6 +503,17 @@ struct DynamicLoader::RuntimeNode {
     RuntimeNode* next;
 };
 
+std::int64_t DynamicLoader::BytesFrom(Addr32 address) const {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(ARENA_toptr(address));
+    if (!p)
+        return 0;
+    if (image_ && p >= image_ && p < image_ + split_)
+        return image_ + split_ - p;
+    if (second_ && p >= second_ && p < second_ + secondSize_)
+        return second_ + secondSize_ - p;
+    return 0;
+}
+
 DynamicLoader::DynamicLoader(std::uint8_t* image, std::uint32_t size,
                              DynamicAddressCallback callback)
     : image_(image), split_(size), second_(nullptr), secondSize_(0), callback_(callback) {

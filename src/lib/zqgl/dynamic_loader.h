@@ -72,6 +72,9 @@ public:
     bool Contains(Addr32 address, std::uint32_t size) const;
     // False when the object was refused or has been unloaded.
     bool IsLoaded() const { return module_ != nullptr; }
+    // Bytes of the object from address to the end of the region holding it;
+    // 0 outside the object.
+    std::int64_t BytesFrom(Addr32 address) const;
 
 private:
     struct Constructed;

@@ -3,6 +3,7 @@
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/tar.h"
+#include "lib/zqgl/view_port.h"
 
 #include <new>
 
@@ -46,7 +47,42 @@ RenderContext::RenderContext(uint32_t kind_) : kind(kind_) {
 }
 
 RenderContext::~RenderContext() {
+    if (viewPorts)
+        while (viewPorts->head)
+            DestroyViewPort(viewPorts->head);
     Free(viewPorts, sizeof(ViewPortList));
+}
+
+ViewPort* RenderContext::CreateViewPort() {
+    if (!viewPorts)
+        return nullptr;
+    ViewPort* v = new ViewPort(this);
+    if (!v)
+        return nullptr;
+    v->next = viewPorts->head;
+    viewPorts->head = v;
+    return v;
+}
+
+void RenderContext::DestroyViewPort(ViewPort* viewPort) {
+    if (!viewPorts || !viewPort)
+        return;
+    for (ViewPort** at = &viewPorts->head; *at; at = &(*at)->next)
+        if (*at == viewPort) {
+            *at = viewPort->next;
+            break;
+        }
+    if (viewPorts->current == viewPort)
+        viewPorts->current = nullptr;
+    // A view port that another one would bring back must not be reached again.
+    for (ViewPort* v = viewPorts->head; v; v = v->next)
+        if (v->interrupted == viewPort)
+            v->interrupted = kNoViewPort;
+    delete viewPort;
+}
+
+ViewPort* RenderContext::GetCurrentViewPort() const {
+    return viewPorts ? viewPorts->current : nullptr;
 }
 
 void* RenderContext::operator new(std::size_t size) noexcept {
@@ -91,15 +127,15 @@ void TextureRenderContext::Detach() {
 
 void TextureRenderContext::SetTarget(TAR* colour, TAR* depth) {
     Detach();
-    colourData = colour ? colour->shared : nullptr;
-    depthData = depth ? depth->shared : nullptr;
+    colourData = colour ? colour->shared.get() : nullptr;
+    depthData = depth ? depth->shared.get() : nullptr;
     if (colourData) {
-        if (colourData->texture)
-            colourData->texture->GetSurfaceLevel(0, &colourSurface);
+        if (sys::GfxTexture* texture = TextureOf(colourData->texture))
+            texture->GetSurfaceLevel(0, &colourSurface);
         width = colourData->width;
         height = colourData->height;
     }
-    depthSurface = depthData ? depthData->depthSurface : nullptr;
+    depthSurface = depthData ? SurfaceOf(depthData->depthSurface) : nullptr;
     Link(gColourTargets, this);
     Link(gDepthTargets, this);
 }
@@ -119,9 +155,10 @@ void RestoreColourTargets() {
     for (TargetEntry* e = gColourTargets; e;) {
         TargetEntry* next = e->next;
         TextureRenderContext* c = e->context;
-        if (c->colourData && c->colourData->texture) {
+        sys::GfxTexture* texture = c->colourData ? TextureOf(c->colourData->texture) : nullptr;
+        if (texture) {
             if (!c->colourSurface)
-                c->colourData->texture->GetSurfaceLevel(0, &c->colourSurface);
+                texture->GetSurfaceLevel(0, &c->colourSurface);
         } else {
             Unlink(gColourTargets, c);
         }
@@ -133,8 +170,9 @@ void RestoreDepthTargets() {
     for (TargetEntry* e = gDepthTargets; e;) {
         TargetEntry* next = e->next;
         TextureRenderContext* c = e->context;
-        if (c->depthData && c->depthData->depthSurface)
-            c->depthSurface = c->depthData->depthSurface;
+        sys::GfxSurface* surface = c->depthData ? SurfaceOf(c->depthData->depthSurface) : nullptr;
+        if (surface)
+            c->depthSurface = surface;
         else
             Unlink(gDepthTargets, c);
         e = next;

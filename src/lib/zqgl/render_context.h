@@ -35,6 +35,13 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory, std::size_t size);
 
+    // A new view port of this context at the head of its list; null when
+    // there is no memory.
+    ViewPort* CreateViewPort();
+    // Unlinks and frees a view port of this context (the current one too).
+    void DestroyViewPort(ViewPort* viewPort);
+    ViewPort* GetCurrentViewPort() const;
+
     uint32_t kind;                 // 0 PC device, 1 texture render context
     ViewPortList* viewPorts;       //
     RenderContext* next = nullptr; // the device record's list of contexts

@@ -123,6 +123,20 @@ void ClearStreamCache() {
         s = nullptr;
 }
 
+VertexBuffer* GetStreamSource(uint32_t stream) {
+    return stream < kStreamCount ? gStreams[stream] : nullptr;
+}
+
+void ForgetStreamSource(uint32_t stream) {
+    if (stream < kStreamCount)
+        gStreams[stream] = nullptr;
+}
+
+void ForgetIndices(const IndexBuffer* buffer) {
+    if (gPendingIndices == buffer || gSentIndices == buffer)
+        ClearIndexCache();
+}
+
 void ClearIndexCache() {
     gPendingIndices = nullptr;
     gPendingBase = 0;

@@ -30,6 +30,11 @@ void StateSetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count
 void StateSetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count);
 
 void ResetStateCache();
+// The buffer the cache holds for a stream, and forgetting it (a buffer going away).
+VertexBuffer* GetStreamSource(uint32_t stream);
+void ForgetStreamSource(uint32_t stream);
+// Forgets the pending and sent index binding when it is that buffer.
+void ForgetIndices(const IndexBuffer* buffer);
 void ClearStreamCache();
 void ClearIndexCache();
 

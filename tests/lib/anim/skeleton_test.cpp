@@ -1,6 +1,8 @@
 #include "anim_fixture.h"
 #include "elfwrite/elfwrite.h"
+#include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
+#include "lib/geomlib/resolver.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -34,6 +36,20 @@ TEST_F(Skeletons, FindBoneAnswersMinusTwoMinusOneOrTheIndex) {
     // "skel." and the name must fit 64 bytes with the terminator.
     EXPECT_EQ(s.FindBone(std::string(58, 'x').c_str()), -1);
     EXPECT_EQ(s.FindBone(std::string(59, 'x').c_str()), -1);
+}
+
+// The collision templates name bones of the registered player skeleton.
+TEST_F(Skeletons, TheCollisionLibraryFindsBonesOfThePlayerSkeleton) {
+    CSkeleton s;
+    ASSERT_TRUE(s.Load(Image(animwrite::WriteSkeleton(TestSkeleton(12))), -1));
+    int bone = -5;
+    EXPECT_FALSE(BODYCOLL_ResolveName(0, "b7", &bone, nullptr)) << "no player skeleton yet";
+    ANIM_SetPlayerSkeleton(&s);
+    EXPECT_TRUE(BODYCOLL_ResolveName(0, "b7", &bone, nullptr));
+    EXPECT_EQ(bone, 7);
+    EXPECT_FALSE(BODYCOLL_ResolveName(0, "b12", &bone, nullptr));
+    ANIM_SetPlayerSkeleton(nullptr);
+    EXPECT_FALSE(BODYCOLL_ResolveName(0, "b7", &bone, nullptr));
 }
 
 TEST_F(Skeletons, LongBoneNamesUpToTheBufferAreFound) {

@@ -24,8 +24,8 @@ TEST_F(Startup, StepsAndShutdownLeaveTheHeapAsItWas) {
     const auto skeletonBytes = animwrite::WriteSkeleton(TestSkeleton(30));
     std::uint8_t* skeletonImage = Image(skeletonBytes);
     animwrite::BankSpec bank;
-    bank.records = {animwrite::KeyTableRecord(1), animwrite::PlainRecord(23, 0),
-                    animwrite::PlainRecord(2, 0)};
+    bank.records = {animwrite::KeyTableRecord(1), animwrite::EmptyVectorKeyRecord(),
+                    animwrite::FloatRecord({0}, {{1}})};
     bank.animations = {{"a", 0}, {"b", 2}};
     const auto bankBytes = animwrite::WriteBank(bank);
     std::uint8_t* bankImage = Image(bankBytes);

@@ -157,35 +157,22 @@ TEST_F(ZqglTest, EveryContextAllocationGoesThroughTheHooks) {
 }
 
 TEST_F(ZqglTest, TargetSurfacesFollowTheirTexturesThroughAReset) {
-    Start();
-    sys::NullGfxSystem& system = *gfx;
-    sys::GfxPresentParameters pp{};
-    pp.BackBufferWidth = pp.BackBufferHeight = 16;
-    ASSERT_TRUE(system.Windows().RegisterClass("w"));
-    sys::WindowId w = system.Windows().Create("w", "w", sys::WindowKind::Hidden, 0, 0, 16, 16);
-    sys::GfxDevice* d3d = nullptr;
-    ASSERT_EQ(system.CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &d3d), OK);
-    sys::GfxTexture* kept = nullptr;
-    sys::GfxTexture* lost = nullptr;
-    d3d->CreateTexture(32, 32, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &kept);
-    d3d->CreateTexture(32, 32, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &lost);
-    sys::GfxSurface* depthSurface = nullptr;
-    d3d->CreateDepthStencilSurface(32, 32, FMT_D16, 0, &depthSurface);
+    ZQGL::Device* device = Start();
+    device->SetDisplaySize(64, 64);
+    device->SetDepthBits(16);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    ZQGL::TAR* keptTar = ZQGL::TAR::CreateRenderTarget(32, 24, 32);
+    ZQGL::TAR* lostTar = ZQGL::TAR::CreateRenderTarget(32, 32, 32);
+    ZQGL::TAR* depthTar = ZQGL::TAR::CreateDepthTarget(device, 32, 24, 16);
+    ASSERT_TRUE(keptTar && lostTar && depthTar);
+    sys::GfxSurface* depthSurface = ZQGL::SurfaceOf(depthTar->GetShared()->depthSurface);
+    ASSERT_NE(depthSurface, nullptr);
 
-    ZQGL::TARPrivate keptData{}, lostData{}, depthData{};
-    keptData.texture = kept;
-    keptData.width = 32;
-    keptData.height = 24;
-    lostData.texture = lost;
-    depthData.depthSurface = depthSurface;
-    ZQGL::TAR keptTar{}, lostTar{}, depthTar{};
-    keptTar.shared = &keptData;
-    lostTar.shared = &lostData;
-    depthTar.shared = &depthData;
     ZQGL::TextureRenderContext* a = record->CreateTextureRenderContext();
     ZQGL::TextureRenderContext* b = record->CreateTextureRenderContext();
-    a->SetTarget(&keptTar, &depthTar);
-    b->SetTarget(&lostTar, nullptr);
+    a->SetTarget(keptTar, depthTar);
+    b->SetTarget(lostTar, nullptr);
     float width = 0, height = 0;
     a->GetSize(&width, &height);
     EXPECT_EQ(width, 32.0f);
@@ -196,7 +183,7 @@ TEST_F(ZqglTest, TargetSurfacesFollowTheirTexturesThroughAReset) {
     EXPECT_EQ(a->colourSurface, nullptr);
     EXPECT_EQ(a->depthSurface, nullptr);
     EXPECT_EQ(b->colourSurface, nullptr);
-    lostData.texture = nullptr; // this render target did not come back
+    ZQGL::ReleaseTextureHandle(lostTar->GetShared()->texture); // this one did not come back
     ZQGL::RestoreColourTargets();
     ZQGL::RestoreDepthTargets();
     ASSERT_NE(a->colourSurface, nullptr);
@@ -204,7 +191,8 @@ TEST_F(ZqglTest, TargetSurfacesFollowTheirTexturesThroughAReset) {
     EXPECT_EQ(b->colourSurface, nullptr);
 
     // b left the lists: it stays without a surface even once its texture is back.
-    lostData.texture = lost;
+    ZQGL::RestoreRenderTargets();
+    EXPECT_NE(lostTar->GetTexture(), nullptr);
     ZQGL::ReleaseTargetSurfaces();
     ZQGL::RestoreColourTargets();
     EXPECT_NE(a->colourSurface, nullptr);
@@ -212,10 +200,9 @@ TEST_F(ZqglTest, TargetSurfacesFollowTheirTexturesThroughAReset) {
 
     record->DeleteTextureRenderContext(a);
     record->DeleteTextureRenderContext(b);
-    kept->Release();
-    lost->Release();
-    depthSurface->Release();
-    d3d->Release();
+    delete keptTar;
+    delete lostTar;
+    delete depthTar;
 }
 
 TEST(ZqglScaleOffset, FillsScaleAndOffsetRows) {

@@ -187,18 +187,11 @@ TEST_F(DeviceTest, LostDeviceReleasesResetsAndRestoresInOrder) {
     ASSERT_EQ(device->SetMode(), 1);
 
     // A texture render context holding a target surface across the loss.
-    sys::GfxTexture* texture = nullptr;
-    ASSERT_EQ(ZQGL::GetD3DDevice()->CreateTexture(64, 32, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8,
-                                                  POOL_DEFAULT, &texture),
-              OK);
-    ZQGL::TARPrivate shared{};
-    shared.texture = texture;
-    shared.width = 64;
-    shared.height = 32;
-    ZQGL::TAR tar{};
-    tar.shared = &shared;
+    ZQGL::TAR* tar = ZQGL::TAR::CreateRenderTarget(64, 32, 32);
+    ASSERT_NE(tar, nullptr);
+    sys::GfxTexture* texture = tar->GetTexture();
     ZQGL::TextureRenderContext* target = record->CreateTextureRenderContext();
-    target->SetTarget(&tar, nullptr);
+    target->SetTarget(tar, nullptr);
     sys::GfxSurface* level0 = target->colourSurface;
     ASSERT_NE(level0, nullptr);
     EXPECT_EQ(level0->RefCount(), 2u);
@@ -228,12 +221,19 @@ TEST_F(DeviceTest, LostDeviceReleasesResetsAndRestoresInOrder) {
     EXPECT_EQ(gfx->Count("resetFailed"), 0);
     EXPECT_EQ(ZQGL::GetFrameCounter(), 1u); // 0 after the reset, then this frame's end
 
-    // The target surface was given up before the reset and taken again after.
-    EXPECT_EQ(target->colourSurface, level0);
-    EXPECT_EQ(level0->RefCount(), 2u);
+    // The target texture was given up before the reset and made again after,
+    // and the context draws into the new one.
+    EXPECT_LT(FindPrefix("Release texture#"), reset);
+    sys::GfxTexture* remade = tar->GetTexture();
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(remade, texture);
+    sys::GfxSurface* level = nullptr;
+    ASSERT_EQ(remade->GetSurfaceLevel(0, &level), OK);
+    EXPECT_EQ(target->colourSurface, level);
+    EXPECT_EQ(level->RefCount(), 3u);
+    level->Release();
     record->DeleteTextureRenderContext(target);
-    EXPECT_EQ(level0->RefCount(), 1u);
-    texture->Release();
+    delete tar;
 }
 
 TEST_F(DeviceTest, ResetThatFailsTwiceCallsTheResetFailedCallback) {

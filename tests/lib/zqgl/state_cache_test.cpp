@@ -43,11 +43,10 @@ TEST(PrimitiveCount, DividesAndSubtractsByType) {
 }
 
 TEST_F(StateCacheTest, RepeatedStreamBindingReachesTheDeviceOnce) {
-    ZQGL::VertexBuffer buffer;
-    ASSERT_EQ(
-        ZQGL::GetD3DDevice()->CreateVertexBuffer(96, 0, 66, POOL_DEFAULT, &buffer.deviceBuffer),
-        OK);
-    buffer.stride = 16;
+    ZQGL::VertexBuffer* made = ZQGL::CreateVertexBuffer(96, 16, 0, 66, 1, 0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->deviceBuffer, nullptr);
+    ZQGL::VertexBuffer& buffer = *made;
     gfx->log.clear();
     uint32_t changes = ZQGL::GetStateChangeCount();
     ZQGL::StateSetStreamSource(0, &buffer);
@@ -68,7 +67,9 @@ TEST_F(StateCacheTest, RepeatedStreamBindingReachesTheDeviceOnce) {
     EXPECT_EQ(CountPrefix("SetStreamSource 1"), 1);
     ZQGL::StateSetStreamSource(ZQGL::kStreamCount, &buffer); // out of range: ignored
     EXPECT_EQ(CountPrefix("SetStreamSource 16"), 0);
-    buffer.deviceBuffer->Release();
+    ZQGL::ReleaseVertexBuffer(made, 0);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(ZQGL::GetStreamSource(0), nullptr); // the cache forgets a destroyed buffer
 }
 
 TEST_F(StateCacheTest, DrawsCountVerticesPrimitivesAndCalls) {

@@ -1,3 +1,5 @@
+#include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/menustate.h"
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
@@ -21,6 +23,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/geomlib/geomlib.h"
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
@@ -56,10 +59,10 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// The in-game menus, automatic replays and the camera are not built yet: no
-// menu is open, no replay plays and no camera cut finishes.
+// Automatic replays and the camera are not built yet: no replay plays and no
+// camera cut finishes.
 bool menuActive() {
-    return false;
+    return GMENU_IsMenuActive();
 }
 bool autoReplayPlaying() {
     return false;
@@ -182,6 +185,9 @@ void ENGINE_Frame() {
     syncTasks();
     commentary();
     step("HandleGameKeys");
+    GMENU_HandleGameKeys();
+    GMENU_RunFrameTasks(0);
+    GMENU_RunFrameTasks(1);
     step("PollInput");
     if (menuActive() || autoReplayPlaying()) {
         gState.renderPending = 1;
@@ -275,6 +281,8 @@ void ENGINE_PreTick() {
         gState.gameplayReset = 0;
     }
     step("ResetContacts");
+    if (GEOMLIB::CGeomLib* geom = GEOMLIB::GeomLibIfAny())
+        geom->ResetContacts();
     ENGINE_SetRenderOnly(1);
     if (gState.renderHold > 0)
         --gState.renderHold;

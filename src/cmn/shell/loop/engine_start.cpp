@@ -1,4 +1,5 @@
 #include "cmn/shell/loop/engine_start.h"
+#include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -27,7 +28,11 @@
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/geomlib/allocator.h"
+#include "lib/geomlib/geomlib.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/files/fileloc.h"
@@ -163,6 +168,8 @@ void finishLoading() {
 }
 
 void startControllerQueue() {
+    // The in-game input is the queue's producer of player records.
+    GMENU_InitInput();
     CTRL_StartGame();
 }
 
@@ -181,7 +188,10 @@ struct InitStep {
 
 constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CNSMem::Get", setupPools},
-    {"GEOMLIB::GeomLib()->Init", notBuilt},
+    {"GEOMLIB::GeomLib()->Init",
+     [] {
+         GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
+     }},
     {"DIR_ClearGameplayCalled", notBuilt},
     {"CRender::Init", openRender},
     {"CAutoReplayManager::Init", notBuilt},
@@ -193,9 +203,9 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CLoadBarCircle::Init", [] { CLoadBarCircle::Init(); }},
     {"CLoadBarCircle::Start", startLoadBar},
     {"Milestone", createMilestones},
-    {"CSkeleton::InitMaxBones", notBuilt},
+    {"CSkeleton::InitMaxBones", [] { CSkeleton::InitMaxBones(50); }},
     {"InitZRVSkeletons", notBuilt},
-    {"InitZRVAnim", notBuilt},
+    {"InitZRVAnim", ANIM_Init},
     {"LoadPlayerBanks", notBuilt},
     {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
@@ -394,6 +404,7 @@ void ENGINE_StartGame() {
     }
     AIUTIL_SeedRandom();
     ENGINE_InitLoop();
+    GEOMLIB::GeomLib()->ResetContacts();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
     const std::int32_t resume = resumeKind();
@@ -412,7 +423,12 @@ void ENGINE_Shutdown() {
     EVFlush();
     if (!CTRL_IsIdle())
         CTRL_StopGame();
+    GMENU_ShutdownInput();
     ENGINE_StopGameplay();
+    // The animation step's shut-down partner, then the shared bone buffers.
+    ANIM_Shutdown();
+    CSkeleton::ReleaseBuffers();
+    GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();
     CRender::Shutdown();

@@ -1,4 +1,5 @@
 #include "cmn/shell/loop/gameplay.h"
+#include "cmn/ingame_ui/controllers.h"
 
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/quit.h"
@@ -36,6 +37,8 @@ public:
         static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
                       28);
         std::memcpy(g_GameData.slotFlags, data28, 28);
+        // The in-game input hands the positions their devices anew.
+        GMENU_AssignControllers();
     }
     void AITuning(const std::uint8_t* data16) override {
         static_assert(sizeof g_GameData.sliders == 16);
@@ -64,6 +67,7 @@ UserRecord* ControllerSlots() {
 
 void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
+    USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
 

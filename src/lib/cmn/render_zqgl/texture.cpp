@@ -16,7 +16,6 @@ constexpr std::uint8_t kArgb8888 = 0x7D;
 
 CTexture::CTexture() {
     tar_.clampMode = tar_.clampU = tar_.clampV = tar_.clampW = 1;
-    tar_.self = &tar_;
 }
 
 CTexture::~CTexture() {

@@ -44,7 +44,7 @@ private:
     const SHAPE* image_ = nullptr;
     bool owned_ = false;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
-    ZQGL::TAR tar_{};
+    ZQGL::TAR tar_{ZQGL::TAR::kNoShared};
     sys::GfxTexture* device_ = nullptr;
     sys::GfxDevice* deviceOwner_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/exitfunc.h"
 #include "sys/debugger.h"
+#include "sys/diagnostic.h"
 #include "sys/logfile.h"
 
 #include <atomic>
@@ -176,6 +177,14 @@ void initial_report(const char* format, ...) {
 
 std::atomic<ReportFn> g_report{initial_report};
 
+// What the system layer has to say (a settings file left alone, a failed
+// write) goes to the alert channel, so into the log, once printing is set up.
+class PrintSink : public sys::DiagnosticSink {
+public:
+    void line(const char* text) override { PRINT(PRINT_ALERT, "%s\n", text); }
+};
+PrintSink g_diagnostics;
+
 } // namespace
 
 void PRINT_init() {
@@ -188,6 +197,10 @@ void PRINT_init() {
     apply_channel_list();
     set_device(PRINTDEV_CONSOLE, true);
     apply_device_list();
+    // A sink installed before (a test's) stays.
+    sys::DiagnosticSink* previous = sys::diagnostic_set_sink(&g_diagnostics);
+    if (previous && previous != &g_diagnostics)
+        sys::diagnostic_set_sink(previous);
 }
 
 void PRINT(int channel, const char* format, ...) {

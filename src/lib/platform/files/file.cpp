@@ -5,10 +5,13 @@
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/pack.h"
+#include "sys/path.h"
+#include "sys/userfile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -165,16 +168,14 @@ std::uint32_t size_of(const char* path, bool quiet) {
     return path && run_atomic(path, job) ? size : 0;
 }
 
+// Whole-file saves never write the target in place: the bytes go to a new
+// file beside it that replaces it once complete, so a crash, a kill or a full
+// disk leaves the old file whole. Member paths name bytes inside an archive,
+// which are never rewritten. Neither form reports: callers say what failed.
 bool save(const char* path, const void* data, std::uint32_t length) {
-    auto job = [&](int priority) -> std::intptr_t {
-        std::int32_t file = 0;
-        if (!FILE_open(path, OSFILE_CREATE | OSFILE_TRUNCATE, priority, &file))
-            return 0;
-        const std::uint32_t written = FILE_write(file, 0, data, length, priority - 1);
-        const bool closed = FILE_close(file, priority - 1);
-        return written == length && closed;
-    };
-    return path && run_atomic(path, job) != 0;
+    const bool usable = path && *path && !std::strchr(path, '|') && (data || !length);
+    auto job = [&](int) -> std::intptr_t { return FILE_replace(path, data, length); };
+    return usable && run_atomic(path, job) != 0;
 }
 
 // Reads at most limit bytes (0: all) of a file into a caller's buffer.
@@ -347,6 +348,18 @@ bool FILE_save(const char* path, const void* data, std::uint32_t length) {
 }
 bool FILE_savequiet(const char* path, const void* data, std::uint32_t length) {
     return save(path, data, length);
+}
+
+bool FILE_replace(const char* path, const void* data, std::uint32_t length) {
+    if (!path || !*path || std::strchr(path, '|') || (!data && length))
+        return false;
+    std::string real;
+    const bool existed = sys::path_resolve(path, real);
+    if (!sys::userfile_replace(real.c_str(), data, length, sys::UserFileMode::Keep))
+        return false;
+    if (!existed)
+        sys::path_forget(); // the resolver may remember the folder without it
+    return true;
 }
 
 std::uint32_t FILE_unpacksize(const char* path) {

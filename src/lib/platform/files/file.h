@@ -33,8 +33,19 @@ std::int32_t FILE_loadat(const char* path, void* buffer, std::int32_t largest);
 // True when every file was loaded; on failure nothing stays allocated and
 // every buffer is null.
 bool FILE_loadlist(int count, const char* const* paths, void** buffers, std::uint32_t allocflags);
+// Whole-file saves: the old file is replaced only by a complete new one (see
+// FILE_replace), so a failed save returns false and leaves it as it was.
+// Member paths are refused. Neither form reports a failure. Both run as an
+// atomic section on the path's device.
 bool FILE_save(const char* path, const void* data, std::uint32_t length);
 bool FILE_savequiet(const char* path, const void* data, std::uint32_t length);
+// The routine under them, for every writer of a user file that is written
+// whole (settings, profiles, saved games, highlights, logs, table sets): the
+// bytes go to a new file in the same folder (created exclusively, mode 0600
+// until complete), which is synced and renamed over the target, and the
+// folder is synced. The old file's permissions are kept (0644 for a new
+// file). Runs on the calling thread, outside the device queues.
+bool FILE_replace(const char* path, const void* data, std::uint32_t length);
 
 // Packed files.
 std::uint32_t FILE_unpacksize(const char* path);

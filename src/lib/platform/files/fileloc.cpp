@@ -11,6 +11,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
+#include "sys/diagnostic.h"
 #include "sys/directory.h"
 
 #include <cstring>
@@ -255,6 +256,14 @@ void FILELOC_setuserroot(const char* documents) {
     std::string base = documents ? documents : sys::user_data_folder();
     if (base.empty())
         base = g.installroot;
+    // A relative root would put the user's files into whatever folder the
+    // program was started from.
+    if (base.empty() || base[0] != '/') {
+        g.userroot.clear();
+        sys::diagnostic("FILELOC_setuserroot - no home or data folder: the user's files are "
+                        "not written");
+        return;
+    }
     g.userroot = withseparator(base.c_str()) + USERFOLDER + "/";
 }
 
@@ -291,9 +300,11 @@ void FILELOC_shutdown() {
 }
 
 void FILELOC_getfolder(std::string& out, int kind, bool usedisc) {
-    if (kind == 1 || kind == 3)
+    if (kind == 1 || kind == 3) {
         out = g.userroot;
-    else if (usedisc && g.installtype != 0)
+        if (out.empty())
+            return; // no user folder: nothing to name
+    } else if (usedisc && g.installtype != 0)
         out = discroot();
     else
         out = g.installroot;
@@ -501,6 +512,10 @@ void FILELOC_purgepreload() {
     g.preloadname = NOPRELOAD;
 }
 
+const char* FILELOC_preloadname() {
+    return g.preloadname.c_str();
+}
+
 void FILELOC_fixname(char* text) {
     if (!text)
         return;
@@ -517,6 +532,8 @@ void FILELOC_fixname(char* text) {
 
 void FILELOC_makeuserfolders() {
     const std::string& root = g.userroot;
+    if (root.empty())
+        return;
     sys::make_directory(root.c_str());
     for (const char* sub : {"USER", "DB", "ZQSO", "USER/menu tunes", "USER/ditties"})
         sys::make_directory((root + sub).c_str());

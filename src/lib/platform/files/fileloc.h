@@ -19,7 +19,9 @@ FileLocPromptFn FILELOC_setprompt(FileLocPromptFn prompt);
 void FILELOC_setroots(const char* installroot, const char* discroot);
 // Sets the user root to <documents>/ZRV 2004/ where <documents> is the user's
 // data folder (the install root when there is none); an explicit folder
-// replaces <documents> (tests).
+// replaces <documents> (tests). When that leaves no absolute folder the user
+// root stays empty and is reported: no user folder is made, and
+// FILELOC_getfolder names none for the user's kinds (1 and 3).
 void FILELOC_setuserroot(const char* documents);
 // The settings record's install-type word: nonzero lets FILELOC_getfolder use
 // the disc root.

@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/lebytes.h"
 #include "lib/zqgl/anim/memory_manager.h"
+#include "lib/zqgl/anim/record_check.h"
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
@@ -85,7 +86,12 @@ private:
                 return false;
             const std::uint16_t children = LE_load16(bytes + 8);
             if (!loader_.Contains(at, 12 + 4u * children))
-                return false;
+                return Refuse(at, "children outside the image");
+            if (children * sizeof(void*) >= kMaxSmallRequest)
+                return Refuse(at, "too many children");
+            const Addr32 table = LE_load32(bytes + 4);
+            if (table && !Table(table, sizeof(PropertyValueEntry)))
+                return Refuse(at, "property table outside the image");
             bool good = true;
             std::uint64_t tree = 1;
             int height = 1;
@@ -101,13 +107,14 @@ private:
             // Binding recurses as deep as the tallest path, whichever way it is reached.
             return good && tree <= kMaxGroupTree && height <= kMaxGroupDepth;
         }
-        if (kind == 22) {
-            if (!loader_.Contains(at, 20))
-                return false;
-            const Addr32 sub = LE_load32(bytes + 16);
-            return !sub || loader_.Contains(sub, 4);
-        }
+        if (const char* problem = CheckRecord(loader_, at))
+            return Refuse(at, problem);
         return true;
+    }
+
+    bool Refuse(Addr32 at, const char* problem) const {
+        ZQGL::Printf(0, "ZQGLAnim::BindAnimationBank - record at %u refused: %s\n", at, problem);
+        return false;
     }
 
     const DynamicLoader& loader_;

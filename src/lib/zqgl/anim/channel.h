@@ -1,6 +1,6 @@
 // One playing instance of an animation record: 24 kinds behind one virtual
-// interface. The kinds are grown here one by one; until a kind's sampler
-// exists its channel answers like the kinds that do not answer an operation
+// interface. The cycle-matched blends (kinds 8 and 9) are bare channels until
+// they are built: they answer like the kinds that do not answer an operation
 // (false, nothing written).
 #pragma once
 
@@ -13,6 +13,35 @@ namespace ZQGLAnim {
 struct PropertyValues;
 
 constexpr int kChannelKinds = 24;
+// Bytes of the state record that GetState fills and FindState decodes into.
+constexpr std::uint32_t kStateRecordSize = 80;
+
+// One key of an event record (16 bytes of the record).
+struct EventKey {
+    std::int32_t index;
+    float time;
+    std::uint8_t payload[8]; // the handlers'
+};
+static_assert(sizeof(EventKey) == 16);
+
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    virtual void OnEvent(float time, const EventKey& key, void* context) = 0;
+};
+
+// Handlers by event index; null entries and indexes at or beyond `count` are
+// skipped.
+struct EventHandlerTable {
+    EventHandler* const* handlers;
+    std::int32_t count;
+};
+
+class StatePredicate {
+public:
+    virtual ~StatePredicate() = default;
+    virtual bool Accept(const std::uint8_t* state) = 0; // kStateRecordSize bytes
+};
 
 class Channel {
 public:
@@ -21,7 +50,8 @@ public:
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    // The slots in their fixed order.
+    // The slots in their fixed order. Outputs by kind: SQT poses, float
+    // buffers, an EventHandlerTable (event kinds' Sample), a state record.
     virtual std::uint16_t GetHeaderValue() const { return 0; }
     virtual void SetTimeInSeconds(bool) {}
     virtual bool Sample(float, float, void*) { return false; }
@@ -30,10 +60,10 @@ public:
     virtual bool SampleMasked(float, void*, const BoneMask*) { return false; }
     virtual bool GetValueAt(float, float*) { return false; }
     virtual bool GetRootMotion(float, void*) { return false; }
-    virtual bool FireEvents(float, float, void*, void*) { return false; }
+    virtual bool FireEvents(float, float, const EventHandlerTable*, void*) { return false; }
     virtual bool SampleValuesAt(float, void*) { return false; }
-    virtual bool GetState(float, void*) { return false; }
-    virtual bool FindState(void*, float, float*) { return false; }
+    virtual bool GetState(float, std::uint8_t*) { return false; }
+    virtual bool FindState(StatePredicate*, float, float*) { return false; }
     virtual const void* GetHeadingRecord() const { return nullptr; }
     virtual const PropertyValues* GetPropertyTable() const { return nullptr; }
     virtual void SetData(const void*) {}
@@ -51,12 +81,23 @@ class DataChannel : public Channel {
 public:
     explicit DataChannel(int kind) : Channel(kind) {}
     std::uint16_t GetHeaderValue() const override;
-    void SetData(const void* record) override { record_ = record; }
+    void SetData(const void* record) override {
+        record_ = static_cast<const std::uint8_t*>(record);
+    }
     const void* GetData() const override { return record_; }
 
 protected:
-    const void* record_ = nullptr; // an animation record in a linked bank image
+    const std::uint8_t* record_ = nullptr; // an animation record in a linked bank image
 };
+
+// The module's reverse-stepping switch (on at start-up): block decoders may
+// step backwards within a block. Off, every earlier frame restarts from its
+// block's key, so a frame decodes to the same bits whatever came before.
+void SetReverseStepping(bool on);
+bool ReverseStepping();
+
+// Truncation toward zero as the samplers take an integer frame.
+std::int32_t TruncateFrame(float t);
 
 // Bytes of a kind's channel block: its class's size, rounded up to 16.
 std::uint32_t ChannelBlockSize(int kind);

@@ -300,6 +300,7 @@ void Init(std::uint32_t poolSize, int) {
         std::abort();
     }
     gOwned = gActive = new (memory) MemoryManager;
+    SetReverseStepping(true);
     gActive->Init(poolSize);
     ZQGL::GetObjectTypeRegistry().Register("AnimationBank", BindAnimationBank, DropAnimationBank);
 }

@@ -1,5 +1,7 @@
 #include "lib/platform/core/print.h"
 
+#include "sys/diagnostic.h"
+
 #include "lib/platform/core/exitfunc.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,12 @@ void say_cleanup() {
 
 TEST_F(Print, OnlyAlertOnTheConsoleByDefault) {
     EXPECT_EQ(console_of({PRINT_ALERT, PRINT_GENERAL, PRINT_MATH, 40}), "<2>");
+}
+
+TEST_F(Print, SystemDiagnosticsGoToTheAlertChannel) {
+    CaptureStdout();
+    sys::diagnostic("settings - cannot read %s", "settings.ini");
+    EXPECT_EQ(GetCapturedStdout(), "settings - cannot read settings.ini\n");
 }
 
 TEST_F(Print, ChannelListSwitchesByLongestPrefix) {

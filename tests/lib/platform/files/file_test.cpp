@@ -5,10 +5,12 @@
 #include "lib/platform/files/pack.h"
 
 #include "fs_fixture.h"
+#include "support/write_limit.h"
 #include "vivwrite/archive_writer.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,9 +75,35 @@ TEST_F(FileTest, WholeFileLoadsAndSaves) {
     EXPECT_EQ(FILE_loadat(path.c_str(), into.data(), 0), 30000); // no limit
     EXPECT_EQ(FILE_loadat(path.c_str(), into.data(), 100), 100);
     EXPECT_EQ(into[30000], 0xEE);
-    EXPECT_TRUE(FILE_save(path.c_str(), "ab", 2)); // truncates
+    EXPECT_TRUE(FILE_save(path.c_str(), "ab", 2)); // replaces
     EXPECT_EQ(FILE_size(path.c_str()), 2u);
     EXPECT_TRUE(reports.texts().empty());
+}
+
+// A save that fails part way (a full disk here) returns false and leaves the
+// old file whole, with no temporary beside it.
+TEST_F(FileTest, AFailedSaveKeepsTheOldFile) {
+    const std::string path = dir / "league.sav";
+    const Bytes old = pattern(500000);
+    ASSERT_TRUE(WriteFile(path, old));
+    const Bytes replacement(64 * 1024, 0x5A);
+    {
+        testsupport::WriteLimit limit(16 * 1024);
+        EXPECT_FALSE(FILE_savequiet(path.c_str(), replacement.data(), 64 * 1024));
+        EXPECT_FALSE(FILE_save(path.c_str(), replacement.data(), 64 * 1024));
+    }
+    EXPECT_TRUE(reports.texts().empty());
+    std::uint32_t size = 0;
+    void* loaded = FILE_loadsize(path.c_str(), &size, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(bytes_of(loaded, size), old);
+    FILESYS_free(loaded);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // Saves never write into an archive's member.
+    EXPECT_FALSE(FILE_savequiet((path + "|member").c_str(), "x", 1));
+    EXPECT_TRUE(FILE_savequiet((dir / "LEAGUE.SAV").c_str(), "x", 1)) << "found in any case";
+    EXPECT_EQ(FILE_size(path.c_str()), 1u);
 }
 
 TEST_F(FileTest, MissingFilesAreReportedUnlessQuiet) {

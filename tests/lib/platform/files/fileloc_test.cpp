@@ -6,6 +6,7 @@
 #include "lib/platform/text/parser.h"
 #include "lib/platform/text/wordapi.h"
 #include "strtabwrite/string_table_writer.h"
+#include "support/diagnostic_capture.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -71,6 +72,26 @@ TEST_F(FileLoc, FoldersUseTheirRoots) {
     FILELOC_getfolder(out, 3, true);
     EXPECT_EQ(user.path() + "/ZRV 2004/USER/", out);
     EXPECT_EQ(user.path() + "/ZRV 2004/", std::string(FILELOC_getuserroot()));
+}
+
+// With no data folder and no absolute install root, nothing is made in the
+// folder the program was started from.
+TEST_F(FileLoc, NoUserRootWithoutAnAbsoluteFolder) {
+    testsupport::DiagnosticCapture log;
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(user.path());
+    FILELOC_setroots("", nullptr);
+    FILELOC_setuserroot("");
+    std::filesystem::current_path(cwd);
+    EXPECT_STREQ("", FILELOC_getuserroot());
+    EXPECT_EQ(1, log.count("FILELOC_setuserroot - no home or data folder"));
+    std::string out = "x";
+    FILELOC_getfolder(out, 3, false);
+    EXPECT_EQ("", out);
+    std::filesystem::current_path(user.path());
+    FILELOC_makeuserfolders();
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(user.path()));
 }
 
 TEST_F(FileLoc, MakesTheUserFolders) {
@@ -222,13 +243,18 @@ TEST_F(FileLoc, LoadsMembersOfNamedArchives) {
 TEST_F(FileLoc, PreloadServesMembers) {
     put(install, "db/db.viv", ArchiveWriter().add("master.tdb", "master").add("a/b.dat", "ab"));
     Start();
+    EXPECT_STREQ("NoFileLoaded", FILELOC_preloadname());
+    FILELOC_addpreload("db/none.viv");
+    EXPECT_STREQ("NoFileLoaded", FILELOC_preloadname());
     FILELOC_addpreload("db/db.viv");
+    EXPECT_STREQ("db/db.viv", FILELOC_preloadname());
     std::filesystem::remove(install / "db/db.viv");
     std::uint32_t size = 0;
     EXPECT_EQ("master", take(FILELOC_load("MASTER.TDB", 0, &size), size));
     EXPECT_EQ("ab", take(FILELOC_load("a\\b.dat", 0, &size), size));
     EXPECT_EQ("master", take(FILELOC_loadmember("master.tdb", "DB\\DB.VIV", 0, &size), size));
     FILELOC_purgepreload();
+    EXPECT_STREQ("NoFileLoaded", FILELOC_preloadname());
     EXPECT_EQ(nullptr, FILELOC_load("MASTER.TDB", 0));
     EXPECT_EQ(nullptr, FILELOC_loadmember("master.tdb", "db/db.viv", 0));
 }

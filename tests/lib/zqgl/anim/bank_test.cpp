@@ -41,14 +41,20 @@ protected:
     std::unique_ptr<LinkedObject> object;
 };
 
+animwrite::RecordSpec FloatRecordWithHeader(std::uint16_t header) {
+    animwrite::RecordSpec r = animwrite::FloatRecord({0}, {{1}});
+    r.bytes[2] = std::uint8_t(header);
+    return r;
+}
+
 // Three plain records, a key-table record with and without its sub-record,
 // and a group over a key table and a plain record.
 BankSpec MixedBank() {
     BankSpec spec;
-    spec.records = {animwrite::PlainRecord(2, 7),  animwrite::PlainRecord(16, 0),
-                    animwrite::PlainRecord(23, 0), animwrite::KeyTableRecord(2),
-                    animwrite::KeyTableRecord(-1), animwrite::GroupRecord({4, 0}),
-                    animwrite::PlainRecord(23, 0)};
+    spec.records = {FloatRecordWithHeader(7),          animwrite::PlainRecord(16, 0),
+                    animwrite::EmptyVectorKeyRecord(), animwrite::KeyTableRecord(2),
+                    animwrite::KeyTableRecord(-1),     animwrite::GroupRecord({4, 0}),
+                    animwrite::EmptyVectorKeyRecord()};
     spec.animations = {{"walk", 0},  {"skate", 1}, {"idle", 3},
                        {"blend", 5}, {"solo", 4},  {"keys", 6}};
     spec.properties = {{"loop", 9}, {"Zeta", 3}, {"alpha", 4}};
