@@ -363,13 +363,12 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
         const std::int32_t a = SHOOTOUT_GetAttemptCount();
         if (GAME_IsShootout() && a >= 0)
             GAME_SetShooter((a & 1) * AI_SKATERS_PER_TEAM + (a % 10) / 2);
-        CTRLASSIGN_Update();
     };
-    GAMEFLOW_NewGame();
+    ProgramTick program(world); // a new match, whose assignment step runs each tick
     std::vector<std::vector<std::int32_t>> shots; // attempt, shooter's slot, slot 6's player
     std::int32_t seen = -2;
     for (int tick = 0; tick < 20000 && shots.size() < 6; ++tick) {
-        world.Tick();
+        program.Tick();
         // a tick into the attempt (the assignment runs before the state)
         if (GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE && g_GameFlow.frames >= 2 &&
             SHOOTOUT_GetAttemptCount() != seen) {
