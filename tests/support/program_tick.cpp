@@ -8,6 +8,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
@@ -58,8 +59,14 @@ void ProgramTick::Tick() {
         // The players report themselves in position, as the AI will.
         for (int side = 0; side < 2; ++side)
             COACH_Get(side)->inposition = FACEOFF_RequiredInPosition(COACH_Get(side));
-        if (g_GameFlow.frames >= faceoffticks)
+        // The face-off waits for its snapshot's restore: the drop counts
+        // from the last tick that waited, however the face-off was entered.
+        if (MILESTONE_IsRestoreRequested())
+            m_faceoffbase = g_GameFlow.frames;
+        if (g_GameFlow.frames - m_faceoffbase >= faceoffticks)
             GAMEFLOW_ToLivePlay();
+    } else {
+        m_faceoffbase = 0;
     }
     if (GAMESTATE_Get() == GAME_STATE_LIVE)
         Whistle();

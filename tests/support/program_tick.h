@@ -37,4 +37,5 @@ private:
     void Whistle();
     FakeAIWorld& m_world;
     std::int32_t m_period = -2;
+    std::int32_t m_faceoffbase = 0; // face-off frames spent waiting for the restore
 };
