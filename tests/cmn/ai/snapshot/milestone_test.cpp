@@ -8,6 +8,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "support/ai_world.h"
@@ -188,6 +189,9 @@ protected:
     }
     void TearDown() override {
         CMilestone::Destroy();
+        // A restart makes these again, as gameplay start does; its stop is not here.
+        LESSONMGR_Destroy();
+        STREAMHOLD_Destroy();
         RecordCalls(false);
         MILESTONE_ClearRequests();
     }
