@@ -3,8 +3,10 @@
 #include "lib/anim/anim.h"
 #include "lib/anim/anim_part.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/fieldtable.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/files/crc.h"
 
 #include <cstring>
@@ -201,9 +203,32 @@ void CAnimRequest::Resume() {
 
 // ---------------------------------------------------------------------------
 
-CBlendAnimRequest::CBlendAnimRequest() = default;
+CBlendAnimRequest::CBlendAnimRequest() {
+    // The blend state the desynchronisation checker compares.
+    const auto at = [this](const void* field) {
+        return std::uint32_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(this));
+    };
+    const FieldDesc table[] = {
+        {FIELD_FLOAT, 0x7, at(&blendFrames), sizeof blendFrames},
+        {FIELD_INT, 0x7, at(&lastPoseHash), sizeof lastPoseHash},
+    };
+    fieldTable = new FieldTableReg;
+    FIELDTABLE_Register(fieldTable, table, 2);
+}
 
-CBlendAnimRequest::~CBlendAnimRequest() = default;
+CBlendAnimRequest::~CBlendAnimRequest() {
+    FIELDTABLE_Unregister(fieldTable);
+    delete fieldTable;
+    fieldTable = nullptr;
+}
+
+void CBlendAnimRequest::DesyncCheck(CStateVisitor* visitor) {
+    if (!visitor)
+        return;
+    visitor->PushObject("CBlendAnimRequest", this);
+    visitor->Visit(fieldTable);
+    visitor->PopObject();
+}
 
 void CBlendAnimRequest::Clear() {
     blendFrames = 0;

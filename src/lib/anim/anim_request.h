@@ -81,6 +81,7 @@ public:
     ~CBlendAnimRequest() override;
 
     void Clear() override;
+    void DesyncCheck(CStateVisitor* visitor) override;
     void Play(const void* const* list, int count, std::uint32_t tag, std::uint32_t flags,
               float rate, float startFrame, float blendFrames, AnimCallback callback) override;
     void SetAnim(const void* animation, std::uint32_t tag, std::uint32_t flags, float rate,
@@ -92,7 +93,7 @@ public:
 
     std::uint32_t PoseHash(int flag) const;
 
-    FieldTableReg* fieldTable = nullptr;
+    FieldTableReg* fieldTable = nullptr; // registered for the life of the request
     float blendFrames = 0;
     std::uint32_t lastPoseHash = 0;
 

@@ -5,6 +5,7 @@
 #include "lib/anim/anim_part_array.h"
 #include "lib/anim/anim_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/zqgl/anim/bank.h"
 #include "support/linked_object.h"
 
@@ -359,4 +360,22 @@ TEST_F(Requests, DisplayEvaluationsLeaveTheTickStateAlone) {
             manager.PoseHandler(0, 0, 1);
         }
     }
+}
+
+TEST_F(Requests, BlendStateTravelsThroughTheStateVisitor) {
+    auto* a = static_cast<CBlendAnimRequest*>(Play(0, 2, ANIM_LOOPING));
+    auto* b = static_cast<CBlendAnimRequest*>(manager.GetRequest(1));
+    Play(0, 3, ANIM_LOOPING, 4);
+    Tick();
+    manager.PoseHandler(0, 2, 0);
+    ASSERT_NE(a->fieldTable, nullptr);
+    CStateVisitor save(256, 0);
+    save.Begin(CStateVisitor::SAVE);
+    a->DesyncCheck(&save);
+    EXPECT_EQ(save.Position(), 8u);
+    CStateVisitor load(save);
+    load.Begin(CStateVisitor::LOAD, &save);
+    b->DesyncCheck(&load);
+    EXPECT_EQ(b->blendFrames, 4.0f);
+    EXPECT_EQ(b->lastPoseHash, a->lastPoseHash);
 }
