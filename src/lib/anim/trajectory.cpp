@@ -250,6 +250,25 @@ void CTrajectoryController::StepKeys() {
     }
 }
 
+void TRAJECTORY_RunPass(CTrajectory* trajectory, int pass) {
+    CTrajectoryController* c = trajectory ? trajectory->controller : nullptr;
+    if (!c)
+        return;
+    switch (pass) {
+    case 1:
+        c->Commit();
+        break;
+    case 2:
+        c->StepKeys();
+        break;
+    case 3:
+        c->Step();
+        break;
+    default:
+        break;
+    }
+}
+
 float TRAJECTORY_DisplayOffset(CTimeSource* clock1, CTimeSource* clock2) {
     if (!clock1 || !clock2 || clock1->m_unitsperdisplay == 0)
         return NAN;

@@ -87,6 +87,10 @@ public:
     CTimeSource* clock2 = nullptr; // the display clock
 };
 
+// The frame loop's per-tick hook passes on a trajectory's controller: 1
+// Commit, 2 StepKeys, 3 Step. Nothing without a trajectory or controller.
+void TRAJECTORY_RunPass(CTrajectory* trajectory, int pass);
+
 // Display-time offset of clock 2 from clock 1 in key intervals (units per
 // display unit of clock 1); NaN without both clocks or a rate.
 float TRAJECTORY_DisplayOffset(CTimeSource* clock1, CTimeSource* clock2);
