@@ -97,7 +97,7 @@ public:
         kFlagRootScale = 8, // apply the uniform scale to the root when free
     };
 
-private:
+protected:
     void FreeBuffers();
     void Changed();
     int ParentSkinCount(CFMatrix4* skin, int capacity);
