@@ -379,3 +379,16 @@ TEST_F(Requests, BlendStateTravelsThroughTheStateVisitor) {
     EXPECT_EQ(b->blendFrames, 4.0f);
     EXPECT_EQ(b->lastPoseHash, a->lastPoseHash);
 }
+
+TEST_F(Requests, ARequestWithoutAPartPlaysNothing) {
+    CBlendAnimRequest lone;
+    lone.Init(9, &pool, nullptr);
+    lists[0] = Record(0);
+    lone.Play(&lists[0], 1, 0, 0, 1.0f, 0, 4, nullptr);
+    EXPECT_EQ(lone.Activate(), 0);
+    EXPECT_EQ(lone.active, nullptr);
+    EXPECT_EQ(pool.freeCount, 8);
+    lone.Update();
+    lone.EvalSQT(0);
+    EXPECT_TRUE(lone.IsDone());
+}

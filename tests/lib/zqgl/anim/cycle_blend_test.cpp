@@ -206,3 +206,38 @@ TEST_F(CycleBlends, FindFrameForValueCrossingsAndNearest) {
     float motion[2];
     EXPECT_FALSE(plain->GetRootMotion(0, motion)); // no motion list
 }
+
+TEST_F(CycleBlends, ClipBlendSamplesItsSegmentsClips) {
+    // Three 11-frame clips moving bone 0 along x from 0, 100 and 200; cycles of 5.
+    std::vector<RecordSpec> records;
+    for (float base : {0.0f, 100.0f, 200.0f}) {
+        std::vector<std::vector<float>> frames;
+        for (int f = 0; f < 11; ++f)
+            frames.push_back({base + float(f), 0, 0});
+        records.push_back(animwrite::SignatureRecord({{2}}, frames));
+    }
+    const AnimationBank* bank = Load(records);
+    const void* clips[3];
+    for (int i = 0; i < 3; ++i)
+        clips[i] =
+            bank->records.get()[AnimationBank::FindIndex(bank, ("r" + std::to_string(i)).c_str())]
+                .get();
+    CycleClipInfo info = Info(11, 5, 5);
+    info.flags = 1; // the cycle starts at the start frame
+    const CycleClipInfo* infos[] = {&info, &info, &info};
+    auto* blend = dynamic_cast<ClipCycleBlend*>(New<Channel>(8));
+    ASSERT_NE(blend, nullptr);
+    ASSERT_TRUE(blend->Init(clips, infos, nullptr, 3, nullptr));
+    SQT pose[1] = {};
+    pose[0].rotation = {0, 0, 0, 1};
+    blend->SetBlend(0.5f);
+    EXPECT_NEAR(blend->Frequency(), 0.2f, 1e-6f);
+    ASSERT_TRUE(blend->SampleMasked(2, pose, nullptr));
+    EXPECT_NEAR(pose[0].translation[0], 0.5f * 2 + 0.5f * 102, 1e-3f);
+    blend->SetBlend(1.25f); // up one segment: clips 1 and 2
+    ASSERT_TRUE(blend->SampleMasked(2, pose, nullptr));
+    EXPECT_NEAR(pose[0].translation[0], 0.75f * 102 + 0.25f * 202, 1e-3f);
+    ASSERT_TRUE(blend->SampleMasked(13, pose, nullptr)); // 13 x 5 x 0.2 wraps to 3
+    EXPECT_NEAR(pose[0].translation[0], 0.75f * 103 + 0.25f * 203, 1e-3f);
+    EXPECT_EQ(ScratchPoseUses(0), 0);
+}
