@@ -1,49 +1,42 @@
 #include "support/fake_player_ai.h"
 
 #include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/gamestate.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 FakePlayerAI* s_fake = nullptr;
 
-void Note(const char* format, std::int32_t a, std::int32_t b = 0, float c = 0) {
+void OnCall(const char* call, std::int32_t handle) {
+    const CAIObject* a = AIOBJ_Get(handle);
+    if (!s_fake || !a)
+        return;
     char line[96];
-    std::snprintf(line, sizeof line, format, a, b, static_cast<double>(c));
+    if (!std::strcmp(call, "AISOLVER_StartPuckReception"))
+        std::snprintf(line, sizeof line, "reception %d kind %d filter %d", handle,
+                      a->reception.kind, a->reception.filter);
+    else if (!std::strcmp(call, "AISOLVER_StartPickup"))
+        std::snprintf(line, sizeof line, "pickup %d", handle);
+    else if (!std::strcmp(call, "SHOT_Take"))
+        std::snprintf(line, sizeof line, "shot %d class %d charge %.1f", handle,
+                      a->shotorder.powerclass, static_cast<double>(a->shotorder.charge));
+    else if (!std::strcmp(call, "AIOBJ_ShotFollowUp"))
+        std::snprintf(line, sizeof line, "followup %d", handle);
+    else
+        return;
     s_fake->calls.push_back(line);
 }
-
-const PlayerAIHooks kHooks = {
-    [](const CAIObject* a) { return a->pickupDelay < 1 && !s_fake->unreachable.count(a->handle); },
-    [](const CAIObject* a) {
-        const auto it = s_fake->receptionkind.find(a->handle);
-        return it == s_fake->receptionkind.end() ? 0 : it->second;
-    },
-    [](CAIObject* a, std::int32_t kind, std::int32_t filter) {
-        char line[64];
-        std::snprintf(line, sizeof line, "reception %d kind %d filter %d", a->handle, kind, filter);
-        s_fake->calls.push_back(line);
-        return s_fake->startresult;
-    },
-    [](CAIObject* a) {
-        Note("pickup %d", a->handle);
-        return s_fake->startresult;
-    },
-    [](const CAIObject* a) { return s_fake->receiving.count(a->handle) != 0; },
-    [](CAIObject* a, std::int32_t powerclass, float charge) {
-        Note("shot %d class %d charge %.1f", a->handle, powerclass, charge);
-    },
-    [](CAIObject* a) { Note("followup %d", a->handle); },
-};
 } // namespace
 
 FakePlayerAI::FakePlayerAI() {
     s_fake = this;
-    AI_SetPlayerHooks(&kHooks);
+    AI_SetTraceSink(OnCall);
 }
 
 FakePlayerAI::~FakePlayerAI() {
-    AI_SetPlayerHooks(nullptr);
+    AI_SetTraceSink(nullptr);
     if (s_fake == this)
         s_fake = nullptr;
 }

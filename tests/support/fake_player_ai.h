@@ -1,21 +1,15 @@
-// A recording fake of the player AI calls that the puck play makes: every
-// call is noted as one line, and the answers are scripted per handle.
+// Records the calls the puck play makes into the player AI's least forms, one
+// line each, from the AI trace and the orders left on the actor. Answers are
+// set on the actors' records (receptionKind, pickupDelay, receiving).
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 class FakePlayerAI {
 public:
-    FakePlayerAI();  // installs itself
-    ~FakePlayerAI(); // and removes itself
+    FakePlayerAI();  // takes the AI trace sink
+    ~FakePlayerAI(); // and gives it back
 
     std::vector<std::string> calls;
-    std::map<std::int32_t, std::int32_t> receptionkind; // by handle; 0 when absent
-    std::set<std::int32_t> unreachable;                 // handles that cannot reach the puck
-    std::set<std::int32_t> receiving;                   // handles receiving the puck
-    bool startresult = true;                            // what a started reception reports
 };

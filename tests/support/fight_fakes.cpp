@@ -1,90 +1,120 @@
 #include "support/fight_fakes.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/settings.h"
+
+#include <string>
 
 namespace {
 FightFakes* s_fakes = nullptr;
 std::int32_t s_controllers[2] = {0, 0};
 
-const FightHooks kFightHooks = [] {
-    FightHooks h{};
-    h.prompt = [](std::int32_t team, std::int32_t handle, std::int32_t accepted) {
-        s_fakes->prompts.push_back({team, handle, accepted});
-    };
-    h.playanim = [](std::int32_t handle, std::int32_t anim, std::int32_t, float, std::int32_t start,
-                    std::int32_t blend, bool realign) {
-        s_fakes->plays.push_back({handle, anim, start, blend, realign ? 1 : 0});
-        FakeAnim& a = s_fakes->anims[handle];
-        a.anim = anim;
-        a.frame = static_cast<float>(start);
-        a.length = static_cast<float>(s_fakes->animlength);
-    };
-    h.animframe = [](std::int32_t handle) { return s_fakes->anims[handle].frame; };
-    h.animlength = [](std::int32_t handle) { return s_fakes->anims[handle].length; };
-    h.othersleaveaction = [] { s_fakes->calls.push_back("leaveaction"); };
-    h.helmetoff = [](std::int32_t handle) {
-        s_fakes->effects.push_back("helmet " + std::to_string(handle));
-    };
-    h.voice = [](std::int32_t handle, std::int32_t kind) {
-        s_fakes->effects.push_back("voice " + std::to_string(handle) + " " + std::to_string(kind));
-    };
-    h.contact = [](std::int32_t handle) {
-        s_fakes->effects.push_back("contact " + std::to_string(handle));
-    };
-    h.soundevent = [](std::int32_t id) { s_fakes->soundevents.push_back(id); };
-    h.ailock = [](std::int32_t handle, bool on) { s_fakes->locks.push_back({handle, on ? 1 : 0}); };
-    h.aiupdate = [](std::int32_t handle) { ++s_fakes->aiupdates[handle]; };
-    h.sound = [](std::int32_t id) { s_fakes->sounds.push_back(id); };
-    h.fightaudio = [](bool on) { s_fakes->calls.push_back(on ? "audio on" : "audio off"); };
-    h.fightrender = [](std::int32_t handle, bool on) {
-        s_fakes->calls.push_back((on ? "render on " : "render off ") + std::to_string(handle));
-    };
-    h.goaliefightswitch = [](std::int32_t handle) {
-        s_fakes->calls.push_back("goalie switch " + std::to_string(handle));
-    };
-    h.channelmessage = [](std::int32_t m, std::int32_t a) {
-        s_fakes->calls.push_back("message " + std::to_string(m) + " " + std::to_string(a));
-    };
-    h.hideoverlays = [] { s_fakes->calls.push_back("hide overlays"); };
-    h.gameplaycoverage = [] { s_fakes->calls.push_back("coverage"); };
-    return h;
-}();
-
-const CtrlAssignHooks kAssignHooks = [] {
-    CtrlAssignHooks h{};
-    h.registerprovider = [](const char* name) { s_fakes->providers.push_back(name); };
-    h.shootmachinereset = [](std::int32_t handle) { s_fakes->shootresets.push_back(handle); };
-    h.recording = [] { return s_fakes->recording; };
-    h.submit = [](const std::uint8_t* data, std::int32_t size) {
+// The replay recorder as the assignment sees it.
+class Replay final : public MatchPresentation {
+public:
+    std::int32_t AddReplayProvider(const char* name) override {
+        s_fakes->providers.push_back(name);
+        return static_cast<std::int32_t>(s_fakes->providers.size());
+    }
+    bool ReplayRecording() override { return s_fakes->recording; }
+    void SubmitReplayData(const std::uint8_t* data, std::int32_t size) override {
         s_fakes->submitted.assign(data, data + size);
-    };
-    h.indicatorsetting = [] { return s_fakes->indicatorsetting; };
-    h.namesetting = [] { return s_fakes->namesetting; };
-    h.specialrole = [](std::int32_t handle) {
-        for (std::int32_t h : s_fakes->special)
-            if (h == handle)
-                return true;
-        return false;
-    };
-    h.ratingtest = [](std::int32_t handle, std::int32_t test) {
-        if (test == 2) {
-            auto it = s_fakes->test2.find(handle);
-            return it == s_fakes->test2.end() ? 0 : it->second;
-        }
-        return test == 0 ? handle & 1 : 1;
-    };
-    h.playername = [](std::int32_t) { return "player"; };
-    h.profilename = [](std::int32_t) { return "profile"; };
-    h.indicator = [](const CtrlIndicator& e, std::uint8_t flags, const char* name) {
+    }
+};
+Replay s_replay;
+
+std::string Str(const char* text, std::int32_t a) {
+    return text + std::to_string(a);
+}
+
+// Presentation's side: what the fight and the assignment tell it.
+void OnCue(const PresentationCue& cue) {
+    if (!s_fakes)
+        return;
+    const std::int32_t* a = cue.args;
+    std::vector<std::string>& calls = s_fakes->calls;
+    std::vector<std::string>& effects = s_fakes->effects;
+    switch (cue.kind) {
+    case CUE_INDICATOR: {
+        static const char* const kNames[] = {"", "player", "profile"};
         s_fakes->indicators.push_back(
-            {e.slot, e.handle, e.possession, e.gauge, flags, name ? name : ""});
-    };
-    return h;
-}();
+            {a[0], a[1], a[2] & 0xFF, a[2] >> 8, a[3], kNames[CTRLASSIGN_IndicatorName(a[0])]});
+        break;
+    }
+    case CUE_FIGHT_PROMPT:
+        s_fakes->prompts.push_back({a[0], a[1], a[2]});
+        break;
+    case CUE_SOUND:
+        s_fakes->sounds.push_back(a[0]);
+        break;
+    case CUE_SOUND_EVENT:
+        s_fakes->soundevents.push_back(a[0]);
+        break;
+    case CUE_FIGHT_AUDIO:
+        calls.push_back(a[0] ? "audio on" : "audio off");
+        break;
+    case CUE_FIGHT_RENDER:
+        calls.push_back(Str(a[1] ? "render on " : "render off ", a[0]));
+        break;
+    case CUE_GOALIE_FIGHT_SWITCH:
+        calls.push_back(Str("goalie switch ", a[0]));
+        break;
+    case CUE_CHANNEL_MESSAGE:
+        calls.push_back(Str("message ", a[0]) + " " + std::to_string(a[1]));
+        break;
+    case CUE_HIDE_OVERLAYS:
+        calls.push_back("hide overlays");
+        break;
+    case CUE_GAMEPLAY_COVERAGE:
+        calls.push_back("coverage");
+        break;
+    case CUE_VOICE:
+        effects.push_back(Str("voice ", a[0]) + " " + std::to_string(a[1]));
+        break;
+    case CUE_CONTACT:
+        effects.push_back(Str("contact ", a[0]));
+        break;
+    case CUE_HELMET_OFF:
+        effects.push_back(Str("helmet ", a[0]));
+        break;
+    default:
+        break;
+    }
+}
+
+// The AI's least forms, and the animation code: a played request starts on
+// the actor's record at its start frame with the fake's length.
+void OnAICall(const char* call, std::int32_t handle) {
+    if (!s_fakes)
+        return;
+    const std::string name = call;
+    if (name == "CShootMachine::OnPuckReleased") {
+        s_fakes->shootresets.push_back(handle);
+    } else if (name == "AI_OthersLeaveAction") {
+        s_fakes->calls.push_back("leaveaction");
+    } else if (name == "AI_FightLock on" || name == "AI_FightLock off") {
+        s_fakes->locks.push_back({handle, name.ends_with("on") ? 1 : 0});
+    } else if (name == "AI_FightUpdate") {
+        ++s_fakes->aiupdates[handle];
+    } else if (name == "CAIObject::PlayAnim") {
+        CAnimPlay& a = AIOBJ_Get(handle)->anim;
+        const AnimRequest& r = a.request;
+        s_fakes->plays.push_back({handle, r.anim, static_cast<std::int32_t>(r.start),
+                                  static_cast<std::int32_t>(r.blend), r.realign ? 1 : 0});
+        a.playing = true;
+        a.id = r.anim;
+        a.frame = r.start;
+        a.endframe = static_cast<float>(s_fakes->animlength);
+    }
+}
 
 // The controllers each side has, as the match's set-up would count them.
 class Controllers final : public CtrlMatch {
@@ -96,14 +126,22 @@ Controllers s_ctrlmatch;
 
 FightFakes::FightFakes() {
     s_fakes = this;
-    FIGHT_SetHooks(&kFightHooks);
-    CTRLASSIGN_SetHooks(&kAssignHooks);
+    MATCH_SetPresentation(&s_replay);
+    CUE_SetSink(OnCue);
+    AI_SetTraceSink(OnAICall);
+    m_settings[0] = SHELL_Settings()->indicatorDisplay;
+    m_settings[1] = SHELL_Settings()->names;
+    SHELL_Settings()->indicatorDisplay = 0;
+    SHELL_Settings()->names = 0;
     FAKE_SetControllers(0, 0);
 }
 
 FightFakes::~FightFakes() {
-    FIGHT_SetHooks(nullptr);
-    CTRLASSIGN_SetHooks(nullptr);
+    MATCH_SetPresentation(nullptr);
+    CUE_SetSink(nullptr);
+    AI_SetTraceSink(nullptr);
+    SHELL_Settings()->indicatorDisplay = m_settings[0];
+    SHELL_Settings()->names = m_settings[1];
     FAKE_SetControllers(0, 0);
     CTRL_SetMatch(nullptr);
     if (s_fakes == this)
@@ -111,9 +149,15 @@ FightFakes::~FightFakes() {
 }
 
 void FightFakes::StepAnimations() {
-    for (auto& [handle, a] : anims)
-        if (a.length > 0 && a.frame < a.length)
+    for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h) {
+        CAnimPlay& a = AIOBJ_Get(h)->anim;
+        if (a.playing && a.frame < a.endframe)
             a.frame += 1;
+    }
+}
+
+CAnimPlay& FightFakes::Anim(std::int32_t handle) {
+    return AIOBJ_Get(handle)->anim;
 }
 
 void FAKE_PlaceLines() {

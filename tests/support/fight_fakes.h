@@ -11,11 +11,7 @@
 
 struct CtrlIndicator;
 
-struct FakeAnim {
-    std::int32_t anim = -1;
-    float frame = 0;
-    float length = 0; // 0: no animation
-};
+struct CAnimPlay;
 
 struct RecordedIndicator {
     std::int32_t slot, handle, possession, gauge, flags;
@@ -25,14 +21,16 @@ struct RecordedIndicator {
 
 class FightFakes {
 public:
-    FightFakes();  // installs the fight and assignment hooks
-    ~FightFakes(); // removes them
+    FightFakes();  // installs itself
+    ~FightFakes(); // and removes itself
 
-    // Advances every playing animation by one frame (held at its end).
+    // Stands in for the animation code: a played request starts on the
+    // actor's animation record; this advances every playing animation by one
+    // frame (held at its end).
     void StepAnimations();
+    static CAnimPlay& Anim(std::int32_t handle); // the actor's animation record
 
     std::int32_t animlength = 20;                   // frames of every animation played
-    std::map<std::int32_t, FakeAnim> anims;         // by handle
     std::vector<std::string> calls;                 // presentation and AI calls, in order
     std::vector<std::vector<std::int32_t>> prompts; // team, handle, accepted
     std::vector<std::int32_t> sounds;
@@ -41,15 +39,18 @@ public:
     std::vector<std::vector<std::int32_t>> locks;   // handle, locked
     std::map<std::int32_t, std::int32_t> aiupdates; // per-tick AI updates by handle
     std::vector<std::vector<std::int32_t>> plays;   // handle, anim, start, blend, realign
+    // The controller assignment: the replay recorder's answers and what it
+    // was given, the indicator cues (the name by CTRLASSIGN_IndicatorName)
+    // and the shoot machines told the puck was released. The "Indicator
+    // Display" and "Names" settings start at 0 and come back afterwards.
     bool recording = true;
-    std::int32_t indicatorsetting = 0;
-    std::int32_t namesetting = 0;
-    std::vector<std::int32_t> special;          // handles of the special-role test
-    std::map<std::int32_t, std::int32_t> test2; // third rating test by handle
     std::vector<RecordedIndicator> indicators;
     std::vector<std::uint8_t> submitted;
     std::vector<std::string> providers;
     std::vector<std::int32_t> shootresets;
+
+private:
+    std::uint32_t m_settings[2] = {};
 };
 
 // Puts a line on the ice for both teams: goalie at position 0, skaters at

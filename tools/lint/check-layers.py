@@ -17,8 +17,8 @@ module below it, never one above; modules on one line share a layer):
   lib/cmn/feng            the front-end engine
   lib/sound
   lib/net
-  cmn/db_                 the game database manager
   cmn/shell (services)    controller queue, timers, queues, settings, saves, checks
+  cmn/db_                 the game database manager (posts to the application queue)
   cmn/gameinterface       set-up block, executors
   cmn/ai                  match state, match flow, events, snapshots, tutorial, AI
   cmn presentation        render_zqgl, game, fe, replay, feng_support, overlays,
@@ -49,8 +49,8 @@ LAYERS = [
     ("lib/cmn/feng", ["lib/cmn/feng/"]),
     ("lib/sound", ["lib/sound/"]),
     ("lib/net", ["lib/net/"]),
-    ("cmn/db_", ["cmn/db_/"]),
     ("cmn/shell services", ["cmn/shell/"]),
+    ("cmn/db_", ["cmn/db_/"]),
     ("cmn/gameinterface", ["cmn/gameinterface/"]),
     ("cmn/ai", ["cmn/ai/"]),
     ("cmn presentation", ["cmn/render_zqgl/", "cmn/game/", "cmn/fe/", "cmn/fesystem/",
@@ -66,14 +66,6 @@ LAYERS = [
 # Includes that run upward today and are being mended elsewhere:
 # (including file, included file), both below src/.
 ALLOWED = {
-    # The front-end host stays among the shell's services because the root
-    # automation object implements its interface; it shows the window
-    # snapshot of the loading pages, which sits above it.
-    ("cmn/shell/fehost.cpp", "cmn/fe/snapshot.h"),
-    # Database jobs post their completion to the application queue, a shell
-    # service that the order puts above the database manager.
-    ("cmn/db_/dbjob.cpp", "cmn/shell/appmsgqueue.h"),
-    ("cmn/db_/dbmanager.cpp", "cmn/shell/appmsgqueue.h"),
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)

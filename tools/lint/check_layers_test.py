@@ -84,7 +84,7 @@ class CheckLayersTest(unittest.TestCase):
 
     def test_the_allow_list_lets_a_known_include_pass(self):
         self.assertEqual(self.tree({
-            "cmn/shell/fehost.cpp": '#include "cmn/fe/snapshot.h"\n',
+            "cmn/db_/dbjob.cpp": '#include "cmn/shell/appmsgqueue.h"\n',
         }), [])
 
 

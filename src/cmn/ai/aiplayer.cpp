@@ -1,17 +1,22 @@
 #include "cmn/ai/aiplayer.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/matchstate.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
 CAIObject s_actors[AI_SKATER_HANDLES];
 TeamOrderList s_pucklists[2];
-const PlayerAIHooks s_nohooks = {};
-const PlayerAIHooks* s_hooks = &s_nohooks;
 } // namespace
 
 std::int32_t g_TeamAIStrategyCode = 0;
+bool g_FightAIBlocked = false;
+
+namespace {
+std::int32_t s_emotion[2] = {0, 0};
+} // namespace
 
 void CShootMachine::Step() {
     // An Enter may ask for a further change; it is taken before the update.
@@ -57,48 +62,136 @@ void AIOBJ_ResetAll() {
     s_pucklists[0] = TeamOrderList();
     s_pucklists[1] = TeamOrderList();
     g_TeamAIStrategyCode = 0;
+    g_FightAIBlocked = false;
+    s_emotion[0] = s_emotion[1] = 0;
 }
 
 TeamOrderList& TEAMLIST_PuckList(int team) {
     return s_pucklists[team == 1 ? 1 : 0];
 }
 
-void AI_SetPlayerHooks(const PlayerAIHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-
 bool AIOBJ_CanReachPuck(const CAIObject* actor) {
-    if (s_hooks->canreachpuck)
-        return s_hooks->canreachpuck(actor);
     return actor->pickupDelay < 1;
 }
 
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor) {
-    return s_hooks->receptionkind ? s_hooks->receptionkind(actor) : 0;
+    return actor->receptionKind;
 }
 
 bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32_t filter) {
     if (actor->solverNode && actor->solverNode->kind == 0)
         return true;
-    return s_hooks->startpuckreception && s_hooks->startpuckreception(actor, kind, filter);
+    actor->reception = {kind, filter};
+    AI_Trace("AISOLVER_StartPuckReception", actor->handle);
+    return false;
 }
 
 bool AISOLVER_StartPickup(CAIObject* actor) {
     if (actor->solverNode)
         return false;
-    return s_hooks->startpickup && s_hooks->startpickup(actor);
+    AI_Trace("AISOLVER_StartPickup", actor->handle);
+    return false;
 }
 
 bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {
-    return s_hooks->isreceivingpuck && s_hooks->isreceivingpuck(actor);
+    return actor->receiving;
 }
 
 void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
-    if (s_hooks->shottake)
-        s_hooks->shottake(actor, powerclass, charge);
+    actor->shotorder = {powerclass, charge};
+    AI_Trace("SHOT_Take", actor->handle);
 }
 
 void AIOBJ_ShotFollowUp(CAIObject* actor) {
-    if (s_hooks->followup)
-        s_hooks->followup(actor);
+    AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
+}
+
+void CShootMachine::OnPuckReleased() {
+    AI_Trace("CShootMachine::OnPuckReleased", owner ? owner->handle : -1);
+}
+
+void SHOOTMACHINE_InitTables() {
+    AI_Trace("SHOOTMACHINE_InitTables");
+}
+
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
+    AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
+}
+
+bool AI_IsSpecialRole(std::int32_t) {
+    return false;
+}
+
+std::int32_t AI_IndicatorRatingTest(std::int32_t, std::int32_t) {
+    return 0;
+}
+
+float AI_GetPossessionGauge() {
+    const Skater* carrier = SKATER_Get(g_PuckPossession.carrier);
+    return carrier ? carrier->puckcontrol : 0.0f;
+}
+
+void CAIObject::PlayAnim(const AnimRequest& request) {
+    anim.request = request;
+    AI_Trace("CAIObject::PlayAnim", handle);
+}
+
+bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
+    if (!anim.playing)
+        return false;
+    *frame = AnimFrame{anim.id, anim.frame, anim.frame >= anim.endframe, anim.endframe};
+    return true;
+}
+
+void CAIObject::StopAction() {
+    AI_Trace("CAIObject::StopAction", handle);
+}
+
+void PUCK_GiveTo(Skater* s) {
+    AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
+}
+
+std::int32_t AI_DrawPlay(Skater* s, int direction) {
+    const CAIObject* actor = AIOBJ_Get(s ? s->handle : -1);
+    (void)direction;
+    AI_Trace("AI_DrawPlay", s ? s->handle : -1);
+    return actor ? actor->passtarget : -1;
+}
+
+void AI_FightLock(std::int32_t handle, bool on) {
+    AI_Trace(on ? "AI_FightLock on" : "AI_FightLock off", handle);
+}
+
+void AI_FightUpdate(std::int32_t handle) {
+    AI_Trace("AI_FightUpdate", handle);
+}
+
+void AI_OthersLeaveAction() {
+    AI_Trace("AI_OthersLeaveAction");
+}
+
+bool AI_IsFightBlocked() {
+    return g_FightAIBlocked;
+}
+
+void AI_TeamEmotion(std::int32_t code, int team) {
+    if (team != 0 && team != 1)
+        return;
+    s_emotion[team] = code;
+    AI_Trace("AI_TeamEmotion", team);
+}
+
+std::int32_t AI_GetTeamEmotion(int team) {
+    return team == 0 || team == 1 ? s_emotion[team] : 0;
+}
+
+// Goalies by four of their ratings, skaters by four others.
+bool Skater::IsElite(const Skater* s) {
+    if (!s)
+        return false;
+    const CAIObject* actor = AIOBJ_Get(s->handle);
+    const std::uint8_t* r = s->rating;
+    const int sum =
+        actor && actor->kind == 1 ? r[0] + r[2] + r[3] + r[12] : r[2] + r[5] + r[7] + r[12];
+    return sum > 359;
 }

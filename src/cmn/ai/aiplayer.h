@@ -1,12 +1,35 @@
 // The least of the player AI that the per-tick puck play drives: the AI
 // actors of the players with their shoot machines, reception data and
-// behaviour queues, and the team order list by distance to the puck. The AI
-// grows these; the calls it has not built go through PlayerAIHooks.
+// behaviour queues, and the team order list by distance to the puck. The
+// calls into the player AI that is not built yet are its least forms here,
+// grown in place when the AI is built.
 #pragma once
 
 #include <cstdint>
 
 struct CAIObject;
+struct Skater;
+
+// One frame of an animation, as the animation code reports it to a frame
+// callback.
+struct AnimFrame {
+    std::int32_t anim; // animation id
+    float frame;       // current frame
+    bool last;         // the animation has reached its last frame
+    float length;      // frames in the animation
+};
+using AnimFrameCallback = void (*)(Skater* s, const AnimFrame& f);
+
+// An animation request (CAIObject::PlayAnim).
+struct AnimRequest {
+    std::int32_t anim;
+    std::int32_t mode;
+    float rate;
+    float start; // start frame
+    float blend;
+    AnimFrameCallback onframe;
+    bool realign = false; // the fight's second fighter is turned to face the first
+};
 
 // A reception animation chosen by the solver (the one-timer's planned move).
 struct tISolverAnimData {
@@ -36,6 +59,9 @@ public:
 
     // Pending changes first (an Enter may ask for another), then one update.
     void Step();
+    // Chooses the next state once the skater has lost the puck; no state is
+    // built yet, so it only reports itself to the AI trace sink.
+    void OnPuckReleased();
     bool IsIdle() const { return current == nullptr && next == nullptr; }
 };
 
@@ -49,10 +75,14 @@ struct BehaviourQueue {
     void Push(std::int32_t state);
 };
 
+// The actor's current animation as the animation code keeps it, and the
+// last request made of it (taken up when the animation code is built).
 struct CAnimPlay {
     bool playing = false; // a current animation exists
+    std::int32_t id = -1; // its animation id
     float frame = 0;      // current frame
     float endframe = 0;
+    AnimRequest request{-1, 0, 0, 0, 0, nullptr};
 };
 
 // The AI actor of a player (handles 0..40).
@@ -62,13 +92,32 @@ struct CAIObject {
     std::int32_t kind = 0;                        // 0 skater, 1 goalie
     std::int32_t controller = -1;                 // human controller index, -1 computer
     std::int32_t pickupDelay = 0;                 // ticks before he may reach for the puck
+    std::int32_t receptionKind = 0;               // the coach's reception for him, 0 none
+    bool receiving = false;                       // a reception of the puck runs
+    std::int32_t passtarget = -1;                 // the teammate picked for his next pass
     float facing = 0;                             // radians, 0 along +z, growing towards +x
     const tISolverAnimData* solverNode = nullptr; // running reception, none when null
     CAnimPlay anim;
     CShootMachine shoot;
     BehaviourQueue queue;
+    // The last orders given to his solver and shot; the solver and the shot
+    // code take them when they are built.
+    struct {
+        std::int32_t kind = 0, filter = 0;
+    } reception;
+    struct {
+        std::int32_t powerclass = 0;
+        float charge = 0;
+    } shotorder;
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+    // Hands a request to the animation code; the request is kept on the
+    // actor and reported to the AI trace sink.
+    void PlayAnim(const AnimRequest& request);
+    // The current animation's frame; false when none plays.
+    bool GetCurrentAnim(AnimFrame* frame) const;
+    // Leaves the action he is in (the face-off stance).
+    void StopAction();
 };
 
 CAIObject* AIOBJ_Get(std::int32_t handle); // 0..40, null otherwise
@@ -88,19 +137,9 @@ TeamOrderList& TEAMLIST_PuckList(int team); // team 0 or 1
 // penalty-shot or shoot-out attempt.
 extern std::int32_t g_TeamAIStrategyCode;
 
-// Calls into the player AI that are not built yet; a null entry does the
-// least (no reception, no action).
-struct PlayerAIHooks {
-    bool (*canreachpuck)(const CAIObject* actor);          // null: pickupDelay < 1
-    std::int32_t (*receptionkind)(const CAIObject* actor); // null: 0
-    bool (*startpuckreception)(CAIObject* actor, std::int32_t kind, std::int32_t filter);
-    bool (*startpickup)(CAIObject* actor);
-    bool (*isreceivingpuck)(const CAIObject* actor); // null: false
-    void (*shottake)(CAIObject* actor, std::int32_t powerclass, float charge);
-    void (*followup)(CAIObject* actor); // the team brain after a planned shot starts
-};
-void AI_SetPlayerHooks(const PlayerAIHooks* hooks);
-
+// The player AI's operations that the puck play calls. Each does the least
+// its callers need and reports its name and the actor's handle to the AI
+// trace sink (cmn/ai/core/gamestate.h): no solver starts a reception yet.
 bool AIOBJ_CanReachPuck(const CAIObject* actor);
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor);
 // True while a reception runs (one-timer data already held) or one starts.
@@ -110,3 +149,36 @@ bool AIOBJ_IsReceivingPuck(const CAIObject* actor);
 void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge);
 // The team brain's follow-up once a carrier's planned shot has started.
 void AIOBJ_ShotFollowUp(CAIObject* actor);
+// The shooting state machine's global words, set up when the controller
+// assignment starts; there are none until its states are built.
+void SHOOTMACHINE_InitTables();
+// The actor follows his controller (on) or the AI again (off).
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on);
+// The indicator's role questions: a special role (none is given yet) and
+// the rating tests 0..2 (no test is defined until the AI rates its players).
+bool AI_IsSpecialRole(std::int32_t handle);
+std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test);
+// The AI core's possession gauge of the puck carrier, 0..1: his own
+// puck-control meter until the core keeps a gauge of its own.
+float AI_GetPossessionGauge();
+// The puck to a player (the puck code's hand-over; reported to the AI trace
+// sink until the puck code is built).
+void PUCK_GiveTo(Skater* s);
+// The face-off winner's draw play in a direction: the teammate picked to
+// receive it (the actor's pass target), -1 none.
+std::int32_t AI_DrawPlay(Skater* s, int direction);
+
+// The fight's calls into the AI: a fighter's AI locked (on) or released, his
+// per-tick update, every other skater leaving his action, and the fight AI's
+// block flag (set by the fight AI while it holds its choices back).
+void AI_FightLock(std::int32_t handle, bool on);
+void AI_FightUpdate(std::int32_t handle);
+void AI_OthersLeaveAction();
+extern bool g_FightAIBlocked;
+bool AI_IsFightBlocked();
+
+// A team's emotion code (1-17, by the situation that raised it); the team AI
+// applies it to its tuning when it is built. The latest code is kept per
+// team (0 none) and the call reported to the AI trace sink with the team.
+void AI_TeamEmotion(std::int32_t code, int team);
+std::int32_t AI_GetTeamEmotion(int team);

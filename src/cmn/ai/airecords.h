@@ -90,6 +90,8 @@ struct Skater {
     std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
     std::int32_t animrequest = 0; // a value of the current animation request
 
+    // An elite player by the sum of four of his ratings (a goalie's differ).
+    static bool IsElite(const Skater* s);
     static bool HasProperty(const Skater* s, int index);
     static void SetProperty(Skater* s, int index, int set, int value);
 };

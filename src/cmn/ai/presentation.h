@@ -35,6 +35,29 @@ public:
         (void)offside, (void)carrier;
         return false;
     }
+    // Game audio and the crowd: a position's pan and distance volume (left
+    // as they are without audio), an impact's volume 0..1000 for a value
+    // and a sound letter, the crowd's excitement and whether a chant runs.
+    virtual void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
+        (void)position, (void)pan, (void)volume;
+    }
+    virtual std::int32_t ImpactVolume(std::int32_t value, std::int32_t letter) {
+        (void)value, (void)letter;
+        return 0;
+    }
+    virtual std::int32_t CrowdExcitement() { return 0; }
+    virtual bool ChantRunning() { return false; }
+    // The replay's data providers: a named provider registered (its handle,
+    // 0 none), whether the match is recorded now, and one tick's record of a
+    // provider handed to the recorder.
+    virtual std::int32_t AddReplayProvider(const char* name) {
+        (void)name;
+        return 0;
+    }
+    virtual bool ReplayRecording() { return true; }
+    virtual void SubmitReplayData(const std::uint8_t* data, std::int32_t size) {
+        (void)data, (void)size;
+    }
 };
 
 MatchPresentation& MATCH_Presentation();

@@ -171,3 +171,16 @@ void CWindowSnapshot::Draw() {
     CRender::DrawTexturedQuad(points, uvs, white, texture, nullptr);
     RENDERSTATE_Pop(kStateViewPortMode);
 }
+
+FrontEndCapture& CWindowSnapshot::LoadingPagesCapture() {
+    class Capture final : public FrontEndCapture {
+    public:
+        void Begin() override { CWindowSnapshot::Create(); }
+        void CaptureWindow(int slot, sys::WindowId window) override {
+            if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
+                snapshot->CaptureWindow(slot, window);
+        }
+    };
+    static Capture capture;
+    return capture;
+}

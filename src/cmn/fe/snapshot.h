@@ -5,6 +5,7 @@
 // and the final wait ends 3 seconds after the last change.
 #pragma once
 
+#include "cmn/shell/fehost.h"
 #include "sys/gfx_window.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ public:
     void Draw();
 
     static std::int32_t Task(std::int32_t argument, std::int32_t lateness);
+
+    // The front-end host's capture of the loading pages into the snapshot
+    // (made at Begin when there is none yet).
+    static FrontEndCapture& LoadingPagesCapture();
 
 private:
     CWindowSnapshot() = default;

@@ -3,8 +3,11 @@
 #include "lib/platform/core/print.h"
 #include "lib/platform/text/wordapi.h"
 #include "sys/diskfile.h"
+#include "sys/userfile.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 GameData g_GameData;
 
@@ -87,16 +90,12 @@ bool GAMEDATA_Write(const GameData& data, const char* path) {
     GameData copy = data;
     copy.fieldTableHandle = 0;
     copy.statsTableHandle = 0;
-    const int fd = sys::file_open(path, {true, sys::FileCreate::CreateAlways, false});
-    if (fd < 0) {
-        REPORT_error("GAMEDATA_Write - cannot create %s", path);
+    // Whole and atomically: a failed write leaves the old file.
+    if (!sys::userfile_replace(path, &copy, sizeof(copy), sys::UserFileMode::Keep)) {
+        REPORT_error("GAMEDATA_Write - cannot write %s", path);
         return false;
     }
-    const bool ok = sys::file_pwrite(fd, &copy, sizeof(copy), 0) == std::int64_t(sizeof(copy));
-    sys::file_close(fd);
-    if (!ok)
-        REPORT_error("GAMEDATA_Write - cannot write %s", path);
-    return ok;
+    return true;
 }
 
 bool GAMEDATA_Read(GameData* data, const char* path) {
@@ -120,12 +119,60 @@ bool GAMEDATA_Read(GameData* data, const char* path) {
     return true;
 }
 
+namespace {
+bool inRange(std::uint8_t index, int count) {
+    return index < count || index == 0xFF;
+}
+} // namespace
+
+const char* GAMEDATA_SetupFault(const GameData& g) {
+    for (const GameTeamRecord& t : g.team) {
+        // Forward lines through the units of three: player indices.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&t);
+        for (std::size_t at = offsetof(GameTeamRecord, forwardLines);
+             at < offsetof(GameTeamRecord, goalies); ++at)
+            if (!inRange(bytes[at], 20))
+                return "a line-up names no player";
+        if (t.goalies[0] >= 20 || t.goalies[1] >= 20)
+            return "a goalie names no player";
+        if (t.code2 > GAMEDATA_MAX_TEAM_ART)
+            return "a team art code is out of range";
+    }
+    if (g.gameType > 5 || g.gameMode > 9 || g.savedGameMode > 3 || g.connectionMode > 4)
+        return "a match type or mode is out of range";
+    return nullptr;
+}
+
+const char* GAMEDATA_StarsFault(const std::uint8_t stars[3], std::uint32_t logcount) {
+    for (int i = 0; i < 3; ++i)
+        if (!inRange(stars[i], 40))
+            return "a star names no player";
+    if (logcount > 256)
+        return "the match log is longer than its table";
+    return nullptr;
+}
+
+const char* GAMEDATA_SettingsFault(const GameData& g) {
+    const char* fault = GAMEDATA_SetupFault(g);
+    return fault ? fault : GAMEDATA_StarsFault(g.stars, g.logCount);
+}
+
 bool GAMEDATA_ApplySetup(GameData* data, const void* bytes, std::size_t size) {
     if (bytes == nullptr || size != kGameSetupBytes)
         return false;
-    const std::uint32_t handle = data->fieldTableHandle;
-    std::memcpy(data, bytes, kGameSetupBytes);
-    data->fieldTableHandle = handle;
-    terminateTexts(data);
+    // Checked whole before any byte lands (10 KB: off the stack).
+    auto held = std::make_unique<GameData>(*data);
+    GameData& copy = *held;
+    std::memcpy(&copy, bytes, kGameSetupBytes);
+    const char* fault = GAMEDATA_SetupFault(copy);
+    if (!fault && copy.savedGameMode != 0)
+        fault = "a peer cannot resume a save or a highlight";
+    if (fault) {
+        PRINT(PRINT_ALERT, "GAMEDATA_ApplySetup - %s\n", fault);
+        return false;
+    }
+    copy.fieldTableHandle = data->fieldTableHandle;
+    terminateTexts(&copy);
+    *data = copy;
     return true;
 }

@@ -220,6 +220,21 @@ bool GAMEDATA_Write(const GameData& data, const char* path);
 // Reads a block written by GAMEDATA_Write; a file of another size changes
 // nothing. The run-time handles of `data` are kept.
 bool GAMEDATA_Read(GameData* data, const char* path);
-// Accepts a set-up part received from a peer (kGameSetupBytes); the
-// registration handle stays this process's own.
+// Accepts a set-up part received from a peer (kGameSetupBytes) that passes
+// GAMEDATA_SetupFault and asks for no resumed save or highlight (a peer does
+// not choose a file to start from); the registration handle stays this
+// process's own. Anything else changes nothing.
 bool GAMEDATA_ApplySetup(GameData* data, const void* bytes, std::size_t size);
+
+// The largest team art code (team code 2): ten times it plus a uniform
+// variant (0..15) still fits a signed 32-bit uniform number.
+constexpr std::uint32_t GAMEDATA_MAX_TEAM_ART = (0x7FFFFFFFu - 15u) / 10u;
+
+// Checks of a set-up part that came from outside (a file, a peer) before
+// anything indexes with it: null when it holds, else what is wrong.
+const char* GAMEDATA_SetupFault(const GameData& data);
+// The stars (player indices 0..39, 0xFF none) and the match-log count (at
+// most its 256 entries), wherever a copy of them is read from.
+const char* GAMEDATA_StarsFault(const std::uint8_t stars[3], std::uint32_t logcount);
+// Both, for a whole settings block read from a file.
+const char* GAMEDATA_SettingsFault(const GameData& data);

@@ -362,6 +362,9 @@ bool CGameExecutor::SetTeamValue(int side, int code, std::int32_t value) {
     case 1:
         return writeField(&data_->sideSettings[s], c.field, value);
     case 2:
+        // Team code 2 is the art number, which becomes a uniform number.
+        if (code == 2 && (value < 0 || std::uint32_t(value) > GAMEDATA_MAX_TEAM_ART))
+            return false;
         *teamField(team, c.offset) = static_cast<std::uint32_t>(value);
         return true;
     case 3:
@@ -523,6 +526,8 @@ void CPlayGameExecutor::MarkDuplicateNames(int side) {
 }
 
 CGameExecutor* CGameExecutorManager::CreateExecutor(int type) {
+    delete executor_; // the manager owns one executor at a time
+    executor_ = nullptr;
     type_ = type;
     if (type == 1)
         executor_ = new (std::nothrow) CSimGameExecutor(&g_GameData);

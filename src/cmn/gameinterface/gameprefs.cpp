@@ -3,6 +3,9 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/settings.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr GamePrefs kDefaults{};
@@ -23,9 +26,11 @@ void ENGINE_GetGamePrefs() {
     ShellSettings* settings = SHELL_Settings();
     settings->viewWord = 3;
     // The uniform a side wears (bits 12-15 of its settings word) over ten
-    // times its team's art number.
-    for (int side = 0; side < 2; ++side)
-        g_prefs.words[1 + side] =
-            static_cast<std::int32_t>((g_GameData.sideSettings[side] >> 12) & 0xF) +
-            10 * static_cast<std::int32_t>(g_GameData.team[side].code2);
+    // times its team's art number. The art number is limited where it enters;
+    // one that got past that (a raw set-up command) saturates, never wraps.
+    for (int side = 0; side < 2; ++side) {
+        const std::int64_t uniform = std::int64_t((g_GameData.sideSettings[side] >> 12) & 0xF) +
+                                     10 * std::int64_t(g_GameData.team[side].code2);
+        g_prefs.words[1 + side] = std::int32_t(std::min<std::int64_t>(uniform, INT32_MAX));
+    }
 }

@@ -254,8 +254,6 @@ std::uint8_t* CTRL_CurrentPacket() {
 void CTRL_StartGame() {
     if (g_running.load())
         return;
-    if (!g_produced.load())
-        zeroring();
     if (!g_threadstarted.load()) {
         CRITSEC_init(&g_cs);
         g_threadstarted.store(1);
@@ -269,7 +267,10 @@ void CTRL_StartGame() {
         EXITFUNC_add(stopthread);
         g_ZRVTimer.SetSpeedCallback(CTRL_SetProducerSpeed);
     }
+    // The packet thread fills the ring under the lock, also while stopped.
     CRITSEC_enter(&g_cs);
+    if (!g_produced.load())
+        zeroring();
     g_running.store(1);
     CRITSEC_leave(&g_cs);
 }
@@ -279,9 +280,9 @@ void CTRL_StopGame() {
         return;
     CRITSEC_enter(&g_cs);
     g_running.store(0);
-    CRITSEC_leave(&g_cs);
     zeroring();
     g_produced.store(false);
+    CRITSEC_leave(&g_cs);
 }
 
 void CTRL_Reset() {

@@ -1,6 +1,5 @@
 #include "cmn/shell/fehost.h"
 
-#include "cmn/fe/snapshot.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"
 #include "cmn/shell/settings.h"
@@ -37,6 +36,8 @@ sys::IBrowserHost* gComponent = nullptr; // the browser host while connected
 IFrontEndControl* gControl = nullptr;    // the root object of the open front end
 FrontEndControlMaker gMaker = nullptr;
 FrontEndSetupReader gSetupReader = nullptr;
+FrontEndCapture gNoCapture;
+FrontEndCapture* gCapture = &gNoCapture;
 char gPendingPage[1024] = "";
 CTask* gEventTask = nullptr;
 
@@ -209,16 +210,18 @@ void CFrontEndHost::ShowLoadingPages() {
     gComponent->ShowBrowser(kLoad2Browser, false);
 }
 
+void FEHOST_SetCapture(FrontEndCapture* capture) {
+    gCapture = capture ? capture : &gNoCapture;
+}
+
 void CFrontEndHost::CaptureLoadingPages() {
-    CWindowSnapshot::Create();
+    gCapture->Begin();
     LoadingPages pages = loadingPages();
     if (gComponent == nullptr || pages.count == 0)
         return;
-    if (CWindowSnapshot* snapshot = CWindowSnapshot::Get()) {
-        snapshot->CaptureWindow(0, gComponent->GetBrowserWindow(kLoad1Browser));
-        snapshot->CaptureWindow(
-            1, gComponent->GetBrowserWindow(pages.count == 1 ? kLoad1Browser : kLoad2Browser));
-    }
+    gCapture->CaptureWindow(0, gComponent->GetBrowserWindow(kLoad1Browser));
+    gCapture->CaptureWindow(
+        1, gComponent->GetBrowserWindow(pages.count == 1 ? kLoad1Browser : kLoad2Browser));
     gComponent->DestroyBrowser(kLoad1Browser);
     if (pages.count == 2)
         gComponent->DestroyBrowser(kLoad2Browser);

@@ -26,6 +26,18 @@ protected:
 using FrontEndControlMaker = IFrontEndControl* (*)(); // null when it cannot be made
 void FEHOST_SetControlMaker(FrontEndControlMaker maker);
 
+// The picture of the loading pages kept for the match's load (the window
+// snapshot, which sits above the host): begun when the pages are captured,
+// then given each page's window by slot. The program installs the
+// snapshot's at start-up; the default keeps no picture.
+class FrontEndCapture {
+public:
+    virtual ~FrontEndCapture() = default;
+    virtual void Begin() {}
+    virtual void CaptureWindow(int slot, sys::WindowId window) { (void)slot, (void)window; }
+};
+void FEHOST_SetCapture(FrontEndCapture* capture); // nullptr restores the default
+
 // The two set-up bytes that choose the loading pages: the league's game type
 // (byte 3483 of the set-up block, 0..5) and the game mode (byte 3484, 0..9; 9
 // is the one-page tutorial load). The executors' layer installs the reader;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,12 +163,11 @@ void USERLOG_Create(int n) {
     int pads = gPads && gPads->enumerate ? gPads->enumerate() : 0;
     pads = pads < 0 ? 0 : pads > 6 ? 6 : pads;
 
-    std::int32_t file;
-    if (!FILE_open(logPath().c_str(), OSFILE_CREATE, kPriority, &file))
-        return;
-    std::uint32_t at = 0;
-    FILE_write(file, at, &header, sizeof header, kPriority);
-    at += sizeof header;
+    // Built whole and saved atomically over any old file, so that a damaged
+    // log is replaced and a crash mid-write leaves the old one.
+    std::vector<std::uint8_t> image(sizeof header + sizeof(UserRecord) * std::size_t(n + 1));
+    std::memcpy(image.data(), &header, sizeof header);
+    std::size_t at = sizeof header;
     int language = currentLanguage();
     for (int i = 0; i <= n; ++i) {
         UserRecord r = tmpl;
@@ -184,10 +184,10 @@ void USERLOG_Create(int n) {
             if (kind < 3)
                 std::memcpy(r.buttons, kPadDefaults[kind], sizeof r.buttons);
         }
-        FILE_write(file, at, &r, sizeof r, kPriority);
+        std::memcpy(image.data() + at, &r, sizeof r);
         at += sizeof r;
     }
-    closeFile(file);
+    FILE_savequiet(logPath().c_str(), image.data(), std::uint32_t(image.size()));
 }
 
 UserRecord* USERLOG_ReadRecord(std::int32_t index, UserRecord* buffer) {

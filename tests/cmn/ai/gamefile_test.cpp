@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -142,6 +143,30 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
 }
 
+TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {
+    PlaySome();
+    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    COACH_Get(1)->score = 4;
+    std::memcpy(g_GameData.saveText, "0001My match two", 17);
+    milestone->Take();
+    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    const std::vector<std::uint8_t> file = Slurp(Path(104));
+    ASSERT_EQ(GAMEFILE_SIZE, file.size());
+    EXPECT_EQ(0, std::memcmp(file.data() + 8, "0001My match two", 17));
+    EXPECT_EQ(0, std::memcmp(file.data() + GAMEFILE_SNAPSHOT, milestone->Current()->Buffer(),
+                             MILESTONE_BUFFERSIZE));
+    // No temporary file is left beside the save.
+    SHELL_ScanSavedGames(SAVEGAME_MAGIC_GAME);
+    EXPECT_EQ(1, SHELL_GetSavedGames(SAVEGAME_MAGIC_GAME).count);
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(0u, e.path().filename().string().rfind(".save", 0)) << e.path();
+    ASSERT_TRUE(milestone->LoadGame(Path(104).c_str()));
+    milestone->RestoreLatest();
+    EXPECT_EQ(4, COACH_Get(1)->score);
+    // A slot in a folder that does not exist fails and says so.
+    EXPECT_FALSE(milestone->SaveGame((folder + "no such folder/x.gam").c_str()));
+}
+
 TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     PlaySome();
     ASSERT_TRUE(milestone->SaveGame(Path(101).c_str()));
@@ -155,6 +180,13 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
     // The first controller slot: team and index bytes, then its player.
     const std::uint32_t ctrl = std::uint32_t(milestone->Registration(10, 0)->offsets[1]) + 2;
+    // The statistics record: team and player statistics, the stars, three
+    // bytes, the log count.
+    ASSERT_STREQ("GameDynamicStats", walk[MILESTONE_STATS_RECORD].name);
+    const std::uint32_t stats =
+        std::uint32_t(milestone->Registration(MILESTONE_STATS_RECORD, 0)->offsets[1]);
+    constexpr std::uint32_t kStars = sizeof(GameData::teamStats) + sizeof(GameData::playerStats);
+    constexpr std::uint32_t kLogCount = kStars + 3 + 3;
     auto settings = [](std::size_t at) { return GAMEFILE_SETTINGS + at; };
     auto put32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::int32_t v) {
         std::memcpy(f.data() + at, &v, 4);
@@ -185,6 +217,17 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"rule player handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad, -2); }},
         {"carrier handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + rules, 1000); }},
         {"controller's player", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ctrl, 50); }},
+        {"team art code",
+         [&](auto& f) {
+             put32(f, settings(offsetof(GameData, team) + offsetof(GameTeamRecord, code2)), -1);
+         }},
+        // The snapshot's own copies of the stars and the log count.
+        {"snapshot star", [&](auto& f) { f[GAMEFILE_SNAPSHOT + stats + kStars + 1] = 200; }},
+        {"snapshot log count",
+         [&](auto& f) {
+             f[GAMEFILE_SNAPSHOT + stats + kLogCount] = 300 & 0xFF;
+             f[GAMEFILE_SNAPSHOT + stats + kLogCount + 1] = 300 >> 8;
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = good;

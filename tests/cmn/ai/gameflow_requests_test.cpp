@@ -4,6 +4,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,18 @@
 
 namespace {
 
-// A match in live play a few ticks after the opening face-off.
-void ToLivePlay(FakeAIWorld& world) {
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
-    world.RunTicks(3);
+// A new match on the program's tick, in live play a few ticks after the
+// opening face-off.
+void ToLivePlay(FakeAIWorld& world, ProgramTick& program) {
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 2000));
+    program.RunTicks(3);
     world.recorder.Clear();
 }
 
 TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
     FakeAIWorld world;
-    ToLivePlay(world);
+    ProgramTick program(world);
+    ToLivePlay(world, program);
     GAMEFLOW_RequestGoalieWhistle();
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
     EXPECT_EQ(g_GameFlow.flags & GF_GOALIEWHISTLE, 0u);
@@ -36,7 +38,7 @@ TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
     GAMEFLOW_RequestGoalieWhistle(); // in the stoppage: held, no new state
     EXPECT_NE(g_GameFlow.flags & GF_PLAYHELD, 0u);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE, 2000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE, 2000));
     // In the whistle: the AI's whistle and the whistle again, which with the
     // windows closed goes straight on to the next face-off.
     static bool whistled = false;
@@ -52,7 +54,8 @@ TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
 
 TEST(GameFlowRequests, QuickAndGoalieChangeWhistles) {
     FakeAIWorld world;
-    ToLivePlay(world);
+    ProgramTick program(world);
+    ToLivePlay(world, program);
     COACH_Get(0)->storyteam = 7;
     GAMEFLOW_QuickWhistle(12);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF); // through the whistle
@@ -73,7 +76,8 @@ TEST(GameFlowRequests, QuickAndGoalieChangeWhistles) {
 
 TEST(GameFlowRequests, ResumeAnnouncesTheDeferredExtraAttacker) {
     FakeAIWorld world;
-    ToLivePlay(world);
+    ProgramTick program(world);
+    ToLivePlay(world, program);
     SKATER_Get(25)->identifier = 4711;
     GAMEFLOW_SetGoalieAnnouncement(25, 1);
     GAMEFLOW_SetAudioCuePending();
@@ -90,7 +94,8 @@ TEST(GameFlowRequests, ResumeAnnouncesTheDeferredExtraAttacker) {
 
 TEST(GameFlowRequests, StoryStartPermission) {
     FakeAIWorld world;
-    ToLivePlay(world);
+    ProgramTick program(world);
+    ToLivePlay(world, program);
     g_GameFlow.flags |= GF_PLAYHELD;
     EXPECT_FALSE(GAMEFLOW_TryStartStory());
     g_GameFlow.flags &= ~GF_PLAYHELD;
@@ -105,11 +110,12 @@ TEST(GameFlowRequests, StoryStartPermission) {
 
 TEST(GameFlowRequests, PendingPauseIsAppliedOnlyWhenArmed) {
     FakeAIWorld world;
-    ToLivePlay(world);
+    ProgramTick program(world);
+    ToLivePlay(world, program);
     GAMEFLOW_SetPendingPause(4);
     GAMEFLOW_ApplyPendingPause(); // not armed yet
     EXPECT_EQ(GAMEFLOW_GetPendingPause(), 4);
-    world.Tick(); // live play arms it
+    program.Tick(); // live play arms it
     EXPECT_EQ(g_GameFlow.pendingarmed, 1);
     GAMEFLOW_ApplyPendingPause();
     EXPECT_EQ(GAMEFLOW_GetPendingPause(), 0);

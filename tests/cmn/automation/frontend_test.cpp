@@ -90,6 +90,7 @@ protected:
         gSetup = {0, 0};
         FEHOST_SetControlMaker(CZRVControlObject::Create);
         FEHOST_SetSetupReader([] { return gSetup; });
+        FEHOST_SetCapture(&CWindowSnapshot::LoadingPagesCapture());
         ASSERT_TRUE(FEHOST_CreateHost());
         EXPECT_FALSE(FEHOST_CreateHost());
         host = FEHOST_GetHost();
@@ -100,6 +101,7 @@ protected:
         EXPECT_EQ(FEHOST_GetHost(), nullptr);
         FEHOST_SetControlMaker(nullptr);
         FEHOST_SetSetupReader(nullptr);
+        FEHOST_SetCapture(nullptr);
         CWindowSnapshot::Destroy();
         FreshHeap::TearDown();
     }

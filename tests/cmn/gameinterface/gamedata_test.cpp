@@ -113,12 +113,62 @@ TEST(GameData, HandlesAreNeverTakenFromAFileOrAPeer) {
     EXPECT_EQ(got.fieldTableHandle, 5u);
     EXPECT_EQ(got.statsTableHandle, 6u);
 
-    std::vector<std::uint8_t> setup(kGameSetupBytes, 0x44);
+    // A peer's set-up: a valid block whose texts run to their field's end.
+    static GameData peer;
+    GAMEDATA_Reset(&peer);
+    peer.seed = 0x44444444;
+    std::memset(peer.matchText0, 0x44, sizeof peer.matchText0);
+    std::vector<std::uint8_t> setup(kGameSetupBytes);
+    std::memcpy(setup.data(), &peer, kGameSetupBytes);
     got.fieldTableHandle = 9;
     ASSERT_TRUE(GAMEDATA_ApplySetup(&got, setup.data(), setup.size()));
     EXPECT_EQ(got.fieldTableHandle, 9u);
     EXPECT_EQ(got.seed, 0x44444444u);
     EXPECT_EQ(got.matchText0[33], 0) << "texts from a peer end inside their field";
+}
+
+// A peer's block passes the checks of a saved game's set-up, and may not
+// start the match from a file.
+TEST(GameData, APeersSetupPassesTheSavedGameChecks) {
+    static GameData good, d, before;
+    GAMEDATA_Reset(&good);
+    good.team[1].forwardLines[3][2] = 19;
+    good.team[0].units4b[1][0] = 0xFF; // an empty place
+    good.team[0].code2 = GAMEDATA_MAX_TEAM_ART;
+    good.gameType = 5;
+    good.gameMode = 9;
+    good.connectionMode = 4;
+    using Damage = void (*)(GameData&);
+    const struct {
+        const char* what;
+        Damage damage;
+    } cases[] = {
+        {"line-up index", [](GameData& g) { g.team[1].units3[1][2] = 20; }},
+        {"goalie index", [](GameData& g) { g.team[0].goalies[1] = 0xFF; }},
+        {"team art code", [](GameData& g) { g.team[1].code2 = GAMEDATA_MAX_TEAM_ART + 1; }},
+        {"game type", [](GameData& g) { g.gameType = 6; }},
+        {"game mode", [](GameData& g) { g.gameMode = 10; }},
+        {"connection mode", [](GameData& g) { g.connectionMode = 5; }},
+        {"resumed save", [](GameData& g) { g.savedGameMode = 1; }},
+        {"highlight", [](GameData& g) { g.savedGameMode = 2; }},
+        {"in-game quit", [](GameData& g) { g.savedGameMode = 3; }},
+        {"resume kind", [](GameData& g) { g.savedGameMode = 4; }},
+    };
+    for (const auto& c : cases) {
+        GameData bad = good;
+        c.damage(bad);
+        std::vector<std::uint8_t> setup(kGameSetupBytes);
+        std::memcpy(setup.data(), &bad, kGameSetupBytes);
+        GAMEDATA_Reset(&d);
+        before = d;
+        EXPECT_FALSE(GAMEDATA_ApplySetup(&d, setup.data(), setup.size())) << c.what;
+        EXPECT_EQ(std::memcmp(&d, &before, sizeof d), 0) << c.what;
+    }
+    std::vector<std::uint8_t> setup(kGameSetupBytes);
+    std::memcpy(setup.data(), &good, kGameSetupBytes);
+    EXPECT_TRUE(GAMEDATA_ApplySetup(&d, setup.data(), setup.size()));
+    EXPECT_EQ(d.team[0].code2, GAMEDATA_MAX_TEAM_ART);
+    EXPECT_EQ(d.gameMode, 9);
 }
 
 TEST(GameData, MalformedInputChangesNothing) {

@@ -1,5 +1,6 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/memory/mem.h"
@@ -135,11 +136,12 @@ TEST_F(ExecutorTest, TeamValuesLandOnTheirFields) {
         int shift;
         int width;
     };
-    const TeamField fields[] = {{0, 3504, 0, 8},       {1, 1704 + 8, 0, 32}, {2, 1704 + 4, 0, 32},
-                                {3, 3576, 8, 2},       {4, 1704, 0, 4},      {5, 3576, 12, 4},
-                                {6, 1704, 8, 4},       {7, 1704, 4, 4},      {8, 1704 + 12, 0, 32},
-                                {9, 1704 + 16, 0, 32}, {11, 3576, 10, 1},    {12, 3576, 0, 4},
-                                {13, 3576, 4, 4},      {14, 3576, 17, 3}};
+    // Code 2 has its own range, below.
+    const TeamField fields[] = {{0, 3504, 0, 8},   {1, 1704 + 8, 0, 32},  {3, 3576, 8, 2},
+                                {4, 1704, 0, 4},   {5, 3576, 12, 4},      {6, 1704, 8, 4},
+                                {7, 1704, 4, 4},   {8, 1704 + 12, 0, 32}, {9, 1704 + 16, 0, 32},
+                                {11, 3576, 10, 1}, {12, 3576, 0, 4},      {13, 3576, 4, 4},
+                                {14, 3576, 17, 3}};
     for (const TeamField& f : fields)
         expectField(
             "team code", f.offset, f.shift, f.width,
@@ -155,6 +157,21 @@ TEST_F(ExecutorTest, TeamValuesLandOnTheirFields) {
     EXPECT_TRUE(exec.SetTeamValue(0, 10, 1234));
     EXPECT_EQ(exec.GetTeamValue(1, 10), 1234);
     EXPECT_EQ(snapshot(g_GameData), before);
+}
+
+TEST_F(ExecutorTest, TheTeamArtCodeIsLimitedToWhatAUniformNumberHolds) {
+    const Bytes before = snapshot(g_GameData);
+    EXPECT_FALSE(exec.SetTeamValue(1, 2, -1));
+    EXPECT_FALSE(exec.SetTeamValue(1, 2, std::int32_t(GAMEDATA_MAX_TEAM_ART) + 1));
+    EXPECT_FALSE(exec.SetTeamValue(1, 2, 0x7FFFFFFF));
+    EXPECT_EQ(snapshot(g_GameData), before);
+    ASSERT_TRUE(exec.SetTeamValue(1, 2, std::int32_t(GAMEDATA_MAX_TEAM_ART)));
+    EXPECT_EQ(exec.GetTeamValue(1, 2), std::int32_t(GAMEDATA_MAX_TEAM_ART));
+    EXPECT_EQ(g_GameData.team[1].code2, GAMEDATA_MAX_TEAM_ART);
+    // The largest code with the largest uniform variant still fits.
+    g_GameData.sideSettings[1] = 15u << 12;
+    ENGINE_GetGamePrefs();
+    EXPECT_EQ(ENGINE_GamePrefs().words[2], 2147483645);
 }
 
 TEST_F(ExecutorTest, OptionsSlidersAndMatchValuesLandOnTheirFields) {
@@ -345,6 +362,21 @@ TEST(ExecutorManager, CreatesByTypeAndReleases) {
 
     CGameExecutor* play = m->CreateExecutor(2);
     EXPECT_NE(dynamic_cast<CPlayGameExecutor*>(play), nullptr);
+    GAMEEXEC_ResetManager();
+}
+
+// The manager owns one executor: creating another releases the one before
+// (the leak checker fails the test otherwise).
+TEST(ExecutorManager, CreatingAgainReleasesTheOldExecutor) {
+    GAMEEXEC_ResetManager();
+    CGameExecutorManager* m = GAMEEXEC_GetManager();
+    ASSERT_NE(m->CreateExecutor(1), nullptr);
+    CGameExecutor* play = m->CreateExecutor(2);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(m->GetActiveExecutor(), play);
+    EXPECT_EQ(m->CreateExecutor(4), nullptr); // none for an unknown type
+    EXPECT_EQ(m->GetActiveExecutor(), nullptr);
+    ASSERT_NE(m->CreateExecutor(1), nullptr);
     GAMEEXEC_ResetManager();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(GamePrefs, TakenFromDefaultsSetUpAndSettingsAtEveryMatch) {
@@ -36,6 +38,18 @@ TEST(GamePrefs, TakenFromDefaultsSetUpAndSettingsAtEveryMatch) {
         ENGINE_GetGamePrefs();
         EXPECT_EQ(prefs.words[8], 0) << rink;
     }
+}
+
+// A code that got past the limits (a raw set-up command writes the record)
+// saturates instead of wrapping into another team's uniform.
+TEST(GamePrefs, AnArtCodeBeyondTheLimitDoesNotOverflow) {
+    GAMEDATA_Reset(&g_GameData);
+    g_GameData.sideSettings[0] = 3u << 12;
+    g_GameData.team[0].code2 = 0x10000000;
+    g_GameData.team[1].code2 = 0xFFFFFFFF;
+    ENGINE_GetGamePrefs();
+    EXPECT_EQ(ENGINE_GamePrefs().words[1], INT32_MAX);
+    EXPECT_EQ(ENGINE_GamePrefs().words[2], INT32_MAX);
 }
 
 } // namespace

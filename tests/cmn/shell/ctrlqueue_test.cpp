@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -451,4 +454,40 @@ TEST_F(CtrlPackets, ProductionStopsWhenTheRingIsFull) {
     EXPECT_EQ(sequenceof(CTRL_CurrentPacket()), first);
     CTRL_ProducePacket(); // room again
     EXPECT_EQ(g_sequence, first + 7);
+}
+
+namespace {
+std::atomic<bool> g_infill{false};
+std::atomic<bool> g_intact{false};
+// A fill that holds its packet for a while and then looks whether anyone
+// else wrote to it meanwhile.
+void holdingfill(std::uint8_t* packet, std::int32_t) {
+    std::memset(packet, 0x5A, CTRL_PACKETSIZE);
+    g_infill.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool intact = true;
+    for (std::int32_t i = 0; i < CTRL_PACKETSIZE; ++i)
+        intact = intact && packet[i] == 0x5A;
+    g_intact.store(intact);
+}
+} // namespace
+
+// The fill runs under the queue's lock while the queue is stopped too; a
+// start that zeroes the ring must not do it under a fill in progress.
+TEST_F(CtrlPackets, StartingZeroesTheRingOnlyBetweenFills) {
+    CTRL_SetProducerSpeed(1.0f / 1000); // the thread produces no more: the test does
+    CTRL_StartGame();
+    CTRL_StopGame();
+    g_infill.store(false);
+    g_intact.store(false);
+    CTRL_SetFillCallback(holdingfill);
+    std::thread producer([] { CTRL_ProducePacket(); });
+    for (int i = 0; i < 5000 && !g_infill.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(g_infill.load());
+    std::thread starter([] { CTRL_StartGame(); });
+    producer.join();
+    starter.join();
+    EXPECT_TRUE(g_intact.load());
+    EXPECT_EQ(CTRL_IsIdle(), 0);
 }

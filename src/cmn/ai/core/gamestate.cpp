@@ -107,3 +107,23 @@ void PUCK_SetVisible(bool visible) {
 void RULES_SetChecking(bool on) {
     note("RULES_SetChecking", on ? 1 : 0);
 }
+
+void AI_PlaceLineupsOnIce() {
+    note("AI_PlaceLineupsOnIce");
+}
+
+void AI_ResetFaceoffHelpers() {
+    note("AI_ResetFaceoffHelpers");
+}
+
+void AI_RefereeDropPuck() {
+    note("AI_RefereeDropPuck");
+}
+
+void ENGINE_ClearFaceoffFlags() {
+    note("ENGINE_ClearFaceoffFlags");
+}
+
+void COACH_FinishFaceoff() {
+    note("COACH_FinishFaceoff");
+}

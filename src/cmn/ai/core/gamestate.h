@@ -59,3 +59,12 @@ void AI_ResetNets();
 void PUCK_SetVisible(bool visible);
 // The rules' checking switched on or off at the game-state machine's points.
 void RULES_SetChecking(bool on);
+
+// The face-off's calls into the AI: the line-ups placed on the ice, the
+// teams' face-off helpers reset, the referee drops the puck, the actors'
+// face-off flag bytes cleared and both coaches finish the face-off.
+void AI_PlaceLineupsOnIce();
+void AI_ResetFaceoffHelpers();
+void AI_RefereeDropPuck();
+void ENGINE_ClearFaceoffFlags();
+void COACH_FinishFaceoff();

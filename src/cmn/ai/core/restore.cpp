@@ -1,6 +1,7 @@
 #include "cmn/ai/core/restore.h"
 
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/match/rules.h"
 
 void AI_PeriodBookkeeping(std::int32_t periodsplayed) {
     AI_Trace("AI_PeriodBookkeeping", periodsplayed);
@@ -13,6 +14,7 @@ void AI_ReinitObjects() {
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");
+    RULES_ResetAfterRestore();
 }
 void AI_ReinitRulesActors() {
     AI_Trace("AI_ReinitRulesActors");

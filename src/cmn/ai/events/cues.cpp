@@ -10,8 +10,8 @@ void CUE_SetSink(CueSink sink) {
 }
 
 void CUE_Post(PresentationCueKind kind, std::int32_t a, std::int32_t b, std::int32_t c,
-              std::int32_t d) {
-    gCues.push_back({kind, {a, b, c, d}});
+              std::int32_t d, std::int32_t e, std::int32_t f) {
+    gCues.push_back({kind, {a, b, c, d, e, f}});
     if (gSink)
         gSink(gCues.back());
 }

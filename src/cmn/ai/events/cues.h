@@ -12,15 +12,45 @@ enum PresentationCueKind : std::int32_t {
     CUE_INJURY_REPORT, // team, player index in the team, location, injury result
     CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
     CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
+    CUE_SOUND_EVENT,   // sound event id, at the player's handle (pan and volume from there)
+    CUE_STORY,         // a storyteller cue
+    CUE_SOUND,         // sound id
+    CUE_FIGHT_PROMPT,  // team, candidate's handle, accepted (0 asked)
+    CUE_FIGHT_AUDIO,   // on
+    CUE_FIGHT_RENDER,  // handle, on: the fighter's appearance and render values
+    CUE_GOALIE_FIGHT_SWITCH, // handle
+    CUE_VOICE,               // handle, kind
+    CUE_CONTACT,             // handle: a contact effect
+    CUE_HELMET_OFF,          // handle
+    CUE_CHANNEL_MESSAGE,     // message, argument on the event channel
+    CUE_HIDE_OVERLAYS,
+    CUE_GAMEPLAY_COVERAGE, // the cameras back to gameplay coverage
+    CUE_CROWD_OH,          // kind (0 low, 1 high), intensity, value
+    CUE_CROWD_LEVEL,       // level, team
+    CUE_CROWD_MOOD,        // mood
+    CUE_CHANT_START,       // chant kind
+    CUE_CHANT_STOP,
+    CUE_MUSIC,       // music cue
+    CUE_MUSIC_FADE,  // fade-out time
+    CUE_STREAM_STOP, // stream channel
+    CUE_AUDIO_RESET,
+    CUE_SPEECH,         // announcer line id (SPEECH_makeid), has a value, the value
+    CUE_OVERLAY,        // overlay event kind, two arguments
+    CUE_INJURY_OVERLAY, // team, player index in the team
+    CUE_FOCUS,          // presentation focus: 0 cleared, 1 to a side (-1 or 1), 2 second mode
+    CUE_PRESENTATION_RESET,
+    CUE_SHAKE,     // camera shake in hundredths
+    CUE_INDICATOR, // controller slot, handle, possession | gauge << 8, flags; the name by
+                   // CTRLASSIGN_IndicatorName
 };
 
 struct PresentationCue {
     PresentationCueKind kind;
-    std::int32_t args[4];
+    std::int32_t args[6];
 };
 
 void CUE_Post(PresentationCueKind kind, std::int32_t a = -1, std::int32_t b = -1,
-              std::int32_t c = -1, std::int32_t d = -1);
+              std::int32_t c = -1, std::int32_t d = -1, std::int32_t e = -1, std::int32_t f = -1);
 const std::vector<PresentationCue>& CUE_Pending();
 void CUE_Clear();
 // Sees every cue as it is posted (tests); none by default.

@@ -6,13 +6,25 @@
 #include <cstdint>
 
 enum MatchEventId : std::int32_t {
-    EV_FACEOFF_LINEDUP = 0,    // payload: the face-off record (8 bytes)
-    EV_FACEOFF_COMPLETE = 1,   // payload: the face-off record (8 bytes)
-    EV_DRAW_WON = 2,           // payload: the draw record (4 bytes)
+    EV_FACEOFF_LINEDUP = 0,  // payload: the face-off record (8 bytes)
+    EV_FACEOFF_COMPLETE = 1, // payload: the face-off record (8 bytes)
+    EV_DRAW_WON = 2,         // payload: the draw record (4 bytes)
+    // The gameplay AI's player events (payload records); named by the
+    // tutorial lesson that reads them, their only subscriber so far.
+    EV_ACTOR_MOVE = 3,   // argument 1 is 1 for a skating move
+    EV_ACTOR_SWITCH = 4, // the player switched to
+    EV_ACTOR_PASS = 5,
+    EV_ACTOR_CHECK = 6,
+    EV_ACTOR_SHOT = 7,
+    EV_ACTOR_POKE = 8,
+    EV_STOPPING = 9,           // no raiser yet
+    EV_PLAYER_SPIN = 10,       // argument 1: 1 left, 0 right
     EV_LESSON_TIP = 11,        // payload: the lesson step record (20 bytes)
     EV_LESSON_COMPLETION = 12, // payload: the completion record (16 bytes)
     EV_LESSON_HINT = 13,       // payload: the lesson step record (20 bytes)
     EV_PERIOD_START = 14,      // period, periods played
+    EV_STORY_EVENT = 15,
+    EV_PLAYER_DEKE = 16,
     EV_GAME_START = 19,        // the match's start, and a snapshot restore
     EV_STOPPAGE_REACTION = 20, // raised inside the stoppage-state reaction
     EV_SHOT_SAVED = 21,
@@ -60,6 +72,7 @@ enum MatchEventId : std::int32_t {
     EV_CHECK = 88,
     EV_GAME_END_HELD = 89, // the game ended without a league end
     EV_HIT = 90,           // payload: the hit record (40 bytes)
+    EV_POKE_CHECK = 91,    // payload; argument 1 of 0 or 1 for a clean poke
     EV_EVENT93 = 93,
     EV_EVENT95 = 95,
     EV_MINUTE = 96, // the clock passed a full minute

@@ -1,7 +1,9 @@
 #include "cmn/ai/events/evreact.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
@@ -12,6 +14,7 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
@@ -28,10 +31,47 @@
 using namespace evreact;
 
 namespace {
-const ReactionHooks s_nohooks = {};
-const ReactionHooks* s_hooks = &s_nohooks;
-
 constexpr float kBlueLine = 1316.0f;
+
+// The sound events (presentation's sound table) the reactions play. Where
+// an impact's volume letter is the sound's own number, the letter stays the
+// character of that code.
+constexpr std::int32_t kSoundZoneCheer = 31;
+constexpr std::int32_t kSoundEvent36 = 32;
+constexpr std::int32_t kSoundHomeGoal = 33;
+constexpr std::int32_t kSoundCrowdBoo = 36;
+constexpr std::int32_t kSoundCrowdGroan = 37;
+constexpr std::int32_t kSoundStoryStart = 48;
+constexpr std::int32_t kSoundPuck77 = 77;
+constexpr std::int32_t kSoundPuckImpactOther = 80;
+constexpr std::int32_t kSoundPuckImpactLow = 82;
+constexpr std::int32_t kSoundCheckKind21 = 86;
+constexpr std::int32_t kSoundPuckEvent59 = 91;
+constexpr std::int32_t kSoundPuckMoving = 93;
+constexpr std::int32_t kSoundPuckEvent97 = 94;
+constexpr std::int32_t kSoundPuckHigh = 95;
+constexpr std::int32_t kSoundPuckLow = 96;
+constexpr std::int32_t kSoundPeriodSiren = 103;
+constexpr std::int32_t kSoundPuckImpactKind4 = 104;
+constexpr std::int32_t kSoundBodyImpact = 105;
+constexpr std::int32_t kSoundCheck = 106;
+constexpr std::int32_t kSoundGoalHorn = 109;
+constexpr std::int32_t kSoundCheckKind31 = 110;
+constexpr std::int32_t kSoundStoppageAtPlayer = 111;
+constexpr std::int32_t kSoundFaceoffDrop = 113;
+constexpr std::int32_t kSoundEvent60 = 115;
+constexpr std::int32_t kSoundEvent99 = 116;
+constexpr std::int32_t kSoundContact = 117;
+constexpr std::int32_t kSoundCheckKind28 = 118;
+constexpr std::int32_t kSoundCountdownBeep = 120;
+constexpr std::int32_t kSoundCheckLight = 122;
+constexpr std::int32_t kSoundPuckImpactHard = 123;
+constexpr std::int32_t kSoundHit = 144;
+constexpr std::int32_t kSoundCheerLow = 164;
+constexpr std::int32_t kSoundCheer = 165;
+constexpr std::int32_t kSoundCheerHigh = 166;
+constexpr std::int32_t kSoundStoppage = 1006;
+constexpr std::int32_t kSoundHomeWin = 1110;
 
 // The counters of the reactions.
 struct ReactionState {
@@ -45,8 +85,8 @@ struct ReactionState {
 };
 ReactionState s_state;
 
-const ReactionHooks& H() {
-    return *s_hooks;
+MatchPresentation& P() {
+    return MATCH_Presentation();
 }
 
 std::int32_t Arg(const MatchEvent* e, int i) {
@@ -86,16 +126,22 @@ int Draw() {
     return RAND_Next();
 }
 
+// A sound cue: the id, the count of its arguments and up to four of them.
+void PostSound(std::int32_t id, const std::int32_t* args, std::size_t count) {
+    std::int32_t a[4] = {-1, -1, -1, -1};
+    for (std::size_t i = 0; i < count && i < 4; ++i)
+        a[i] = args[i];
+    CUE_Post(CUE_SOUND, id, static_cast<std::int32_t>(count), a[0], a[1], a[2], a[3]);
+}
+
 void Sound(std::int32_t id, std::initializer_list<std::int32_t> args = {}) {
-    if (H().playsound)
-        H().playsound(id, static_cast<std::int32_t>(args.size()), args.begin());
+    PostSound(id, args.begin(), args.size());
 }
 
 void Pan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
     *pan = 0;
     *volume = 0;
-    if (H().calc3dpan)
-        H().calc3dpan(position, pan, volume);
+    P().CalcPan(position, pan, volume);
 }
 
 void SoundAt(std::int32_t id, const float position[3],
@@ -106,12 +152,11 @@ void SoundAt(std::int32_t id, const float position[3],
         pan = std::min(pan, pancap);
     std::vector<std::int32_t> args{pan, volume};
     args.insert(args.end(), extra.begin(), extra.end());
-    if (H().playsound)
-        H().playsound(id, static_cast<std::int32_t>(args.size()), args.data());
+    PostSound(id, args.data(), args.size());
 }
 
 std::int32_t Impact(std::int32_t value, std::int32_t letter) {
-    return H().impactvolume ? H().impactvolume(value, letter) : 0;
+    return P().ImpactVolume(value, letter);
 }
 
 const float* PuckPosition() {
@@ -121,32 +166,26 @@ const float* PuckPosition() {
 }
 
 void CrowdOh(std::int32_t kind, std::int32_t intensity, std::int32_t value) {
-    if (H().crowdoh)
-        H().crowdoh(kind, intensity, value);
+    CUE_Post(CUE_CROWD_OH, kind, intensity, value);
 }
 void Mood(std::int32_t mood) {
-    if (H().crowdmood)
-        H().crowdmood(mood);
+    CUE_Post(CUE_CROWD_MOOD, mood);
 }
 void StopChant() {
-    if (H().stopchant)
-        H().stopchant();
+    CUE_Post(CUE_CHANT_STOP);
 }
 void Cue(std::int32_t cue) {
-    if (H().musiccue)
-        H().musiccue(cue);
+    CUE_Post(CUE_MUSIC, cue);
 }
 void Overlay(std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0) {
-    if (H().overlayevent)
-        H().overlayevent(kind, a, b);
+    CUE_Post(CUE_OVERLAY, kind, a, b);
 }
 void Emotion(std::int32_t code, int team) {
-    if (H().teamemotion && (team == 0 || team == 1))
-        H().teamemotion(code, team);
+    if (team == 0 || team == 1)
+        AI_TeamEmotion(code, team);
 }
 void Focus(std::int32_t mode, std::int32_t side) {
-    if (H().presentationfocus)
-        H().presentationfocus(mode, side);
+    CUE_Post(CUE_FOCUS, mode, side);
 }
 
 void AppendLog(const std::uint8_t entry[8]) {
@@ -184,16 +223,15 @@ void OnFaceoffComplete(const MatchEvent* e) { // 1
     Focus(0, 0);
     const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
                            Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
-    SoundAt(113, puck);
-    if (H().crowdlevel)
-        H().crowdlevel(0, 0);
+    SoundAt(kSoundFaceoffDrop, puck);
+    CUE_Post(CUE_CROWD_LEVEL, 0, 0);
 }
 
 void OnDrawWon(const MatchEvent* e) { // 2
     if (TeamOf(Read<std::int32_t>(e, offsetof(FaceoffWonEvent, handle))) != 0)
         return;
-    const std::int32_t excitement = H().crowdexcitement ? H().crowdexcitement() : 0;
-    Sound(excitement > 300 ? 165 : 164);
+    const std::int32_t excitement = P().CrowdExcitement();
+    Sound(excitement > 300 ? kSoundCheer : kSoundCheerLow);
 }
 
 std::int32_t SaveHandle(const MatchEvent* e, int offset) {
@@ -258,18 +296,16 @@ void OnGoalCount(const MatchEvent* e) { // 22
 
 void OnGoal(const MatchEvent* e) { // 22
     StopChant();
-    if (H().setshake)
-        H().setshake(0.09f);
+    CUE_Post(CUE_SHAKE, 9);
     const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     const std::int32_t d = Score(1) - Score(0);
     if (team == 1) {
-        Sound(36);
-        if (H().crowdlevel)
-            H().crowdlevel(d < 0 ? 100 : (d % 10) * 100, 1);
+        Sound(kSoundCrowdBoo);
+        CUE_Post(CUE_CROWD_LEVEL, d < 0 ? 100 : (d % 10) * 100, 1);
         Mood(d == -1 ? 12 : d < -1 ? 8 : d == 0 ? 13 : d == 1 ? 9 : d == 2 ? 11 : 8);
     } else {
-        Sound(33);
-        Sound(109, {g_GameData.matchBytes[3]});
+        Sound(kSoundHomeGoal);
+        Sound(kSoundGoalHorn, {g_GameData.matchBytes[3]});
         static const std::int32_t kMoods[] = {5, 4, 6, 1, 3}; // by -d from -2 to 2
         Mood(-d >= -2 && -d <= 2 ? kMoods[-d + 2] : 0);
     }
@@ -300,12 +336,11 @@ void OnGoal(const MatchEvent* e) { // 22
         AppendLog(entry);
     }
     Focus(1, Read<float>(e, offsetof(GoalRecord, puck) + 8) < 0 ? -1 : 1);
-    if (H().setshake)
-        H().setshake(0.04f);
+    CUE_Post(CUE_SHAKE, 4);
 }
 
 void OnStoppageSummary(const MatchEvent*) { // 25
-    Sound(1006, {0, Draw() % 1000, 0});
+    Sound(kSoundStoppage, {0, Draw() % 1000, 0});
 }
 
 void OnLineChange(const MatchEvent* e) { // 27
@@ -319,14 +354,13 @@ void OnLineChange(const MatchEvent* e) { // 27
 void OnImpact29(const MatchEvent* e) { // 29
     float at[3];
     ReadPosition(e, kImpactPosition, at);
-    SoundAt(105, at, {Impact(Read<std::int32_t>(e, kImpactValue), 'i')});
+    SoundAt(kSoundBodyImpact, at, {Impact(Read<std::int32_t>(e, kImpactValue), 'i')});
 }
 
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
     LogPeriod(Arg(e, 1), 0);
     CLOCK_SetPeriodProgress(1);
-    if (H().presentationreset)
-        H().presentationreset();
+    CUE_Post(CUE_PRESENTATION_RESET);
 }
 
 void OnPeriodFaceoffEmotion(const MatchEvent* e) { // 32
@@ -342,16 +376,16 @@ void OnPlayerSound34(const MatchEvent* e) { // 34
     if (!s)
         return;
     const std::int32_t goalie = player < 40 && player % 20 >= 18 ? 1 : 0;
-    SoundAt(105, s->position, {1000, goalie});
+    SoundAt(kSoundBodyImpact, s->position, {1000, goalie});
 }
 
 void OnIcingTouch(const MatchEvent* e) { // 35
     if (Allowed(0) < Allowed(1) && TeamOf(Arg(e, 0)) == 1)
-        Sound(36);
+        Sound(kSoundCrowdBoo);
 }
 
 void OnEvent36(const MatchEvent*) {
-    Sound(32);
+    Sound(kSoundEvent36);
 }
 
 void OnEvent37(const MatchEvent* e) {
@@ -362,7 +396,7 @@ void OnEvent37(const MatchEvent* e) {
         if (Draw() % 600 == 0)
             PBP_AnnounceRuleEvent(0x8004, 0);
     } else {
-        Sound(165);
+        Sound(kSoundCheer);
         if (Draw() % 600 == 0)
             PBP_AnnounceRuleEvent(0x8007, 0);
     }
@@ -373,7 +407,7 @@ void OnChant(const MatchEvent* e) { // 39
         return;
     const std::int32_t now = e->time;
     const std::int32_t second = CGameTimer::kUnitsPerSecond;
-    const bool running = H().chantrunning && H().chantrunning();
+    const bool running = P().ChantRunning();
     if (running && now - s_state.chantstart > s_state.chantlength * second) {
         StopChant();
         s_state.chantstart = now;
@@ -397,7 +431,7 @@ void OnChant(const MatchEvent* e) { // 39
     if ((gametype == 3 || (value2 >= 44 && value2 <= 55)) && Draw() % 100 > 5)
         kind = 81 + Draw() % 3;
     const std::int32_t wait = gamemode >= 5 ? 30 : 40;
-    const bool chanting = H().chantrunning && H().chantrunning();
+    const bool chanting = P().ChantRunning();
     if ((urge || luck) && !chanting && now - s_state.chantstart > wait * second) {
         s_state.chantstart = now;
         s_state.chantlength = 10 + Draw() % 5;
@@ -410,8 +444,7 @@ void OnChant(const MatchEvent* e) { // 39
             chant = 95;
         else
             chant = urge ? value2 : kind;
-        if (H().startchant)
-            H().startchant(chant);
+        CUE_Post(CUE_CHANT_START, chant);
     }
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0 && Draw() % 800 == 1)
@@ -419,7 +452,7 @@ void OnChant(const MatchEvent* e) { // 39
 }
 
 void OnEvent40(const MatchEvent*) {
-    SoundAt(117, PuckPosition(), {Impact(EVREACT_PuckMph(), 'u')});
+    SoundAt(kSoundContact, PuckPosition(), {Impact(EVREACT_PuckMph(), 'u')});
 }
 
 void PuckImpact(const MatchEvent* e) { // 41, 42, 57
@@ -431,14 +464,14 @@ void PuckImpact(const MatchEvent* e) { // 41, 42, 57
     ReadPosition(e, kPuckImpactPosition, at);
     const std::int32_t kind = Read<std::uint8_t>(e, kPuckImpactKind);
     if (Read<std::uint8_t>(e, kPuckImpactFlag)) {
-        SoundAt(82, at, {Impact(mph, 82), 1});
+        SoundAt(kSoundPuckImpactLow, at, {Impact(mph, 'R'), 1});
         return;
     }
     if (kind == 2) {
-        const std::int32_t sound = mph < 96 ? 82 : 123;
-        SoundAt(sound, at, {Impact(mph, sound == 82 ? 82 : 0), 0});
+        const std::int32_t sound = mph < 96 ? kSoundPuckImpactLow : kSoundPuckImpactHard;
+        SoundAt(sound, at, {Impact(mph, sound == kSoundPuckImpactLow ? 'R' : 0), 0});
     } else {
-        const std::int32_t sound = kind == 4 ? 104 : 80;
+        const std::int32_t sound = kind == 4 ? kSoundPuckImpactKind4 : kSoundPuckImpactOther;
         SoundAt(sound, at, {Impact(mph, sound)});
     }
 }
@@ -448,25 +481,24 @@ void OnPuckHitStrength(const MatchEvent* e) { // 41
         return;
     const int team = TeamOf(Read<std::uint8_t>(e, kPuckImpactPlayer));
     if (Allowed(0) < Allowed(1) && team == 0)
-        Sound(164);
+        Sound(kSoundCheerLow);
     else if (Allowed(1) < Allowed(0) && team == 1)
-        Sound(36);
+        Sound(kSoundCrowdBoo);
 }
 
 void OnInjury(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     CrowdOh(0, 1000, 0);
-    if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && H().injuryoverlay &&
-        TeamOf(victim) >= 0)
-        H().injuryoverlay(TeamOf(victim), victim % 20);
+    if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && TeamOf(victim) >= 0)
+        CUE_Post(CUE_INJURY_OVERLAY, TeamOf(victim), victim % 20);
     if (TeamOf(victim) == 0)
-        Sound(37);
+        Sound(kSoundCrowdGroan);
     Overlay(31);
 }
 
 void OnInjuryEmotion(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
-    Emotion(H().iselite && H().iselite(victim) ? 14 : 13, TeamOf(victim));
+    Emotion(Skater::IsElite(SKATER_Get(victim)) ? 14 : 13, TeamOf(victim));
 }
 
 void OnInfraction(const MatchEvent* e) { // 47
@@ -477,11 +509,11 @@ void OnInfraction(const MatchEvent* e) { // 47
     Overlay(11);
     const int team = TeamOf(offender);
     if (team == 1)
-        Sound(166);
+        Sound(kSoundCheerHigh);
     else if (flags && reason != 38 && reason != 39)
-        Sound(36);
+        Sound(kSoundCrowdBoo);
     if (team == 0 && reason == 33)
-        Sound(Draw() % 2 ? 36 : 37);
+        Sound(Draw() % 2 ? kSoundCrowdBoo : kSoundCrowdGroan);
 }
 
 void OnInfractionEmotion(const MatchEvent* e) { // 47
@@ -512,7 +544,7 @@ void OnStoppageCall(const MatchEvent* e) { // 48
     case 12:
     case 13:
         if (const Skater* s = SKATER_Get(Arg(e, 0)))
-            SoundAt(111, s->position);
+            SoundAt(kSoundStoppageAtPlayer, s->position);
         CrowdOh(1, 1000, 0);
         break;
     case 15:
@@ -533,58 +565,57 @@ void OnPenaltyCalled(const MatchEvent* e) { // 50
 void OnPeriodExpired(const MatchEvent* e) { // 53
     const bool flag = Read<std::uint8_t>(e, 0) != 0;
     LogPeriod(Read<std::uint8_t>(e, 1), 1);
-    if (H().overlayhideall)
-        H().overlayhideall();
+    CUE_Post(CUE_HIDE_OVERLAYS);
     StopChant();
     const std::int32_t s0 = Score(0), s1 = Score(1);
     if (flag || s1 >= s0) {
-        Sound(103, {g_GameData.matchBytes[2]});
+        Sound(kSoundPeriodSiren, {g_GameData.matchBytes[2]});
         if (s1 - s0 > 3)
-            Sound(36);
+            Sound(kSoundCrowdBoo);
     } else {
-        Sound(109, {g_GameData.matchBytes[3]});
-        Sound(166);
+        Sound(kSoundGoalHorn, {g_GameData.matchBytes[3]});
+        Sound(kSoundCheerHigh);
     }
     if (flag) {
         const std::int32_t lead = s0 - s1;
         if (lead > 1) {
-            Sound(165);
+            Sound(kSoundCheer);
             Mood(24);
         } else if (lead == 1) {
-            Sound(164);
+            Sound(kSoundCheerLow);
             Mood(24);
         } else if (lead < 0) {
             Mood(26);
         } else {
-            Sound(164);
+            Sound(kSoundCheerLow);
         }
     }
     Focus(2, 0);
 }
 
 void OnGameTied(const MatchEvent*) { // 54
-    Sound(165);
+    Sound(kSoundCheer);
 }
 
 void OnGameDecided(const MatchEvent*) { // 55
     StopChant();
     if (Score(1) < Score(0)) {
-        Sound(1110);
+        Sound(kSoundHomeWin);
         Mood(28);
     } else {
         Mood(29);
-        Sound(Score(1) - Score(0) < 4 ? 37 : 36);
+        Sound(Score(1) - Score(0) < 4 ? kSoundCrowdGroan : kSoundCrowdBoo);
     }
 }
 
 void OnEvent59(const MatchEvent*) {
     CrowdOh(1, 1000, 0);
-    SoundAt(91, PuckPosition(), {Impact(EVREACT_PuckMph(), '[')}, 200);
+    SoundAt(kSoundPuckEvent59, PuckPosition(), {Impact(EVREACT_PuckMph(), '[')}, 200);
 }
 
 void OnEvent60(const MatchEvent*) {
     const float origin[3] = {0, 0, 0};
-    SoundAt(115, origin);
+    SoundAt(kSoundEvent60, origin);
 }
 
 void OnOffsideRaised(const MatchEvent*) { // 62
@@ -599,18 +630,17 @@ void OnIcingPending(const MatchEvent*) { // 64
 
 void OnFightStarted(const MatchEvent*) { // 67
     Mood(31);
-    if (H().stopstream)
-        for (int channel = 1; channel <= 3; ++channel)
-            H().stopstream(channel);
+    for (int channel = 1; channel <= 3; ++channel)
+        CUE_Post(CUE_STREAM_STOP, channel);
     Cue(15);
 }
 
 void OnFightResult(const MatchEvent* e) { // 69
     const std::int32_t result = Read<std::uint8_t>(e, offsetof(FightResultRecord, result));
     if (result == 1)
-        Sound(164);
+        Sound(kSoundCheerLow);
     else if (result == 3)
-        Sound(36);
+        Sound(kSoundCrowdBoo);
 }
 
 void OnFightResultEmotion(const MatchEvent* e) { // 69
@@ -621,9 +651,9 @@ void OnFightResultEmotion(const MatchEvent* e) { // 69
 
 void OnEvent71(const MatchEvent* e) {
     if (Arg(e, 1) >= 20)
-        Sound(Draw() % 2 ? 36 : 37);
+        Sound(Draw() % 2 ? kSoundCrowdBoo : kSoundCrowdGroan);
     else
-        Sound(165);
+        Sound(kSoundCheer);
 }
 
 void OnSecond(const MatchEvent* e) { // 81
@@ -632,9 +662,9 @@ void OnSecond(const MatchEvent* e) { // 81
     const std::int32_t period = Arg(e, 0), seconds = Arg(e, 1);
     if (period > 1 || !AI_IsEvenStrength()) {
         if (seconds >= 1 && seconds <= 10)
-            Sound(120);
+            Sound(kSoundCountdownBeep);
     } else if (seconds >= 4 && seconds <= 40 && seconds % 4 == 0) {
-        Sound(120);
+        Sound(kSoundCountdownBeep);
     }
 }
 
@@ -652,12 +682,12 @@ void OnZoneWatch(const MatchEvent*) { // 82
     const bool team0carries = puck && TeamOf(puck->owner) == 0;
     if (n >= 60 && n % 30 == 0 && team0carries && zone == attacked) {
         if (Draw() % 30 == 0)
-            Sound(31);
+            Sound(kSoundZoneCheer);
         if (Draw() % 134 == 0)
             PBP_AnnounceRuleEvent(0x8000, 0);
     }
     if (n >= 90 && n % 90 == 0 && zone == -attacked) {
-        Sound(36);
+        Sound(kSoundCrowdBoo);
         if (Draw() % 135 == 0)
             PBP_AnnounceRuleEvent(0x8004, 0);
     }
@@ -677,7 +707,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
     if (reason == -1 || GAMEFLOW_CheckPeriodEnd(1) == 0)
         return;
     if (reason == 9) {
-        const bool presenting = H().storypresenting && H().storypresenting();
+        const bool presenting = P().StoryPresenting();
         if (!presenting && TeamOf(GAME_GetRulePlayer()) == 1)
             Cue(17);
         return;
@@ -710,8 +740,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
 }
 
 void OnPlayLive(const MatchEvent*) { // 87
-    if (H().fadeoutmusic)
-        H().fadeoutmusic(500);
+    CUE_Post(CUE_MUSIC_FADE, 500);
 }
 
 void OnCheck(const MatchEvent* e) { // 88
@@ -721,24 +750,24 @@ void OnCheck(const MatchEvent* e) { // 88
     s_state.checked = true;
     s_state.lastcheck = e->time;
     const std::int32_t kind = Read<std::uint8_t>(e, offsetof(HitRecord, type));
-    std::int32_t sound = 106;
+    std::int32_t sound = kSoundCheck;
     if (kind <= 1)
-        sound = 122;
+        sound = kSoundCheckLight;
     else if (kind <= 6)
-        sound = 117;
+        sound = kSoundContact;
     else if (kind >= 21 && kind <= 24)
-        sound = 86;
+        sound = kSoundCheckKind21;
     else if (kind >= 25 && kind <= 27)
-        sound = 77;
+        sound = kSoundPuck77;
     else if (kind >= 28 && kind <= 30)
-        sound = 118;
+        sound = kSoundCheckKind28;
     else if (kind >= 31 && kind <= 34)
-        sound = 110;
+        sound = kSoundCheckKind31;
     float at[3];
     ReadPosition(e, offsetof(HitRecord, position), at);
     SoundAt(sound, at, {Impact(EVREACT_PuckMph(), sound)});
     if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hitter))) != 1)
-        Sound(166);
+        Sound(kSoundCheerHigh);
 }
 
 void OnHit(const MatchEvent* e) { // 90
@@ -753,9 +782,9 @@ void OnHit(const MatchEvent* e) { // 90
     std::int32_t pan = 0, volume = 0;
     if (const Skater* s = SKATER_Get(hitter))
         Pan(s->position, &pan, &volume);
-    Sound(144, {l.level, pan, l.flag});
+    Sound(kSoundHit, {l.level, pan, l.flag});
     if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hit))) == 1)
-        Sound(l.level > 400 ? 166 : 165);
+        Sound(l.level > 400 ? kSoundCheerHigh : kSoundCheer);
     else
         CrowdOh(l.level > 500 ? 1 : 0, l.level, 0);
     Emotion(l.emotion, TeamOf(hitter));
@@ -765,9 +794,9 @@ void OnEvent93(const MatchEvent*) {
     const float height = PuckPosition()[1];
     const std::int32_t mph = EVREACT_PuckMph();
     if (height > 168)
-        Sound(95, {Impact(mph, 95)});
+        Sound(kSoundPuckHigh, {Impact(mph, '_')});
     else
-        Sound(96, {Impact(mph, 96), height < 44 ? 1 : 0});
+        Sound(kSoundPuckLow, {Impact(mph, '`'), height < 44 ? 1 : 0});
 }
 
 void OnEvent95(const MatchEvent* e) {
@@ -777,28 +806,26 @@ void OnEvent95(const MatchEvent* e) {
 }
 
 void OnMinute(const MatchEvent*) { // 96
-    if (H().minutestatistics)
-        H().minutestatistics();
+    STATS_MinuteUpdate();
 }
 
 void OnEvent97(const MatchEvent*) {
-    SoundAt(94, PuckPosition(), {Impact(EVREACT_PuckMph(), '^')});
+    SoundAt(kSoundPuckEvent97, PuckPosition(), {Impact(EVREACT_PuckMph(), '^')});
 }
 
 void OnEvent98(const MatchEvent*) {
     const std::int32_t mph = EVREACT_PuckMph();
     if (mph >= 5)
-        SoundAt(93, PuckPosition(), {Impact(mph, ']')});
+        SoundAt(kSoundPuckMoving, PuckPosition(), {Impact(mph, ']')});
 }
 
 void OnEvent99(const MatchEvent* e) {
-    Sound(116, {Arg(e, 0)});
+    Sound(kSoundEvent99, {Arg(e, 0)});
 }
 
 void OnStoryPermitted(const MatchEvent*) { // 100
-    if (H().audioreset)
-        H().audioreset();
-    Sound(48);
+    CUE_Post(CUE_AUDIO_RESET);
+    Sound(kSoundStoryStart);
     EVPost(42, nullptr, 12, 0, 0);
 }
 
@@ -860,10 +887,6 @@ const ReactionSubscription kReactions[] = {
 };
 } // namespace
 
-void EVREACT_SetHooks(const ReactionHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-
 void EVREACT_Reset() {
     s_state = ReactionState();
 }
@@ -882,11 +905,11 @@ std::int32_t EVREACT_PuckMph() {
 }
 
 void EVREACT_PlayPuckSound77() {
-    SoundAt(77, PuckPosition(), {Impact(EVREACT_PuckMph(), 'M')});
+    SoundAt(kSoundPuck77, PuckPosition(), {Impact(EVREACT_PuckMph(), 'M')});
 }
 
 std::int32_t EVREACT_RuleAnnounceTask(std::int32_t, std::int32_t) {
-    const bool busy = H().streamplaying && (H().streamplaying(1) || H().streamplaying(2));
+    const bool busy = P().StreamPlaying(1) || P().StreamPlaying(2);
     if (!busy)
         PBP_RuleSpeech(0x8008, s_state.announcevalue);
     SYNCTASK_remove(EVREACT_RuleAnnounceTask);
@@ -895,12 +918,13 @@ std::int32_t EVREACT_RuleAnnounceTask(std::int32_t, std::int32_t) {
 
 void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
     const std::int32_t n = line - 0x8000;
-    if (n < 0 || n > 8 || !H().speech)
+    if (n < 0 || n > 8)
         return;
     // Lines 1, 3, 5, 6 and 8 speak a value.
     const bool hasvalue = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
-    H().speech(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line)), hasvalue,
-               hasvalue ? value : 0);
+    CUE_Post(CUE_SPEECH,
+             static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
+             hasvalue ? 1 : 0, hasvalue ? value : 0);
 }
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {

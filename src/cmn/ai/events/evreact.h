@@ -9,43 +9,9 @@
 
 struct MatchEvent;
 
-// The subsystems the reactions reach that are not built yet (game audio and
-// the crowd, overlays, the scene, the AI, the statistics); a null entry does
-// nothing and a null question answers 0 or false.
-struct ReactionHooks {
-    // Game audio. Positional sounds pass (pan, distance volume, volume[, flag]).
-    void (*playsound)(std::int32_t id, std::int32_t count, const std::int32_t* args);
-    void (*calc3dpan)(const float position[3], std::int32_t* pan, std::int32_t* volume);
-    std::int32_t (*impactvolume)(std::int32_t value, std::int32_t letter);          // 0..1000
-    void (*crowdoh)(std::int32_t kind, std::int32_t intensity, std::int32_t value); // 0 low, 1 high
-    void (*crowdlevel)(std::int32_t level, std::int32_t team);
-    void (*crowdmood)(std::int32_t mood);
-    std::int32_t (*crowdexcitement)();
-    bool (*chantrunning)();
-    void (*startchant)(std::int32_t kind);
-    void (*stopchant)();
-    void (*musiccue)(std::int32_t cue);
-    void (*fadeoutmusic)(std::int32_t time);
-    void (*stopstream)(std::int32_t channel);
-    bool (*streamplaying)(std::int32_t channel);
-    void (*audioreset)();
-    void (*speech)(std::uint32_t id, bool hasvalue, std::int32_t value); // the announcer
-    bool (*storypresenting)(); // the storyteller's presentation runs
-    // Overlays.
-    void (*overlayevent)(std::int32_t kind, std::int32_t a, std::int32_t b);
-    void (*overlayhideall)();
-    void (*injuryoverlay)(std::int32_t team, std::int32_t player);
-    // The scene: presentation focus 0 cleared, 1 to a side (-1 or 1), 2 second mode.
-    void (*presentationfocus)(std::int32_t mode, std::int32_t side);
-    void (*presentationreset)();
-    void (*setshake)(float value);
-    // The AI.
-    void (*teamemotion)(std::int32_t code, std::int32_t team);
-    bool (*iselite)(std::int32_t handle);
-    // The statistics' per-minute update.
-    void (*minutestatistics)();
-};
-void EVREACT_SetHooks(const ReactionHooks* hooks); // null: none
+// The reactions tell presentation through cues (cmn/ai/events/cues.h), ask
+// it through the match's presentation interface (cmn/ai/presentation.h) and
+// call the AI's and the statistics' own operations.
 
 // The counters the reactions keep (zone watch, chant timer, check throttle)
 // back to their start; done when the match's subscriptions are made.

@@ -1,23 +1,25 @@
 #include "cmn/ai/match/ctrlassign.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/settings.h"
 
 #include <cstring>
 
 CtrlAssignState g_CtrlAssign;
 
 namespace {
-const CtrlAssignHooks s_nohooks = {};
-const CtrlAssignHooks* s_hooks = &s_nohooks;
 CtrlAssignState& A = g_CtrlAssign;
 
 // Preferred positions of the slots that ask for one, by index within the team.
@@ -167,25 +169,24 @@ bool IsFighter(std::int32_t handle) {
     return FIGHT_GetFighterRecordOf(handle) != nullptr;
 }
 
-const char* NameFor(std::int32_t handle, std::int32_t slot) {
-    const std::int32_t setting = s_hooks->namesetting ? s_hooks->namesetting() : 0;
-    if (setting == 1 || setting == 2)
-        return s_hooks->playername ? s_hooks->playername(handle) : nullptr;
-    if (setting == 3 && slot >= 0)
-        return s_hooks->profilename ? s_hooks->profilename(slot) : nullptr;
-    return nullptr;
+// One indicator handed to the renderer.
+void PostIndicator(const CtrlIndicator& e, std::uint8_t flags) {
+    CUE_Post(CUE_INDICATOR, e.slot, e.handle, e.possession | e.gauge << 8, flags);
 }
 } // namespace
 
-void CTRLASSIGN_SetHooks(const CtrlAssignHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
+CtrlIndicatorName CTRLASSIGN_IndicatorName(std::int32_t slot) {
+    const std::uint32_t setting = SHELL_Settings()->names;
+    if (setting == 1 || setting == 2)
+        return CTRL_NAME_PLAYER;
+    if (setting == 3 && slot >= 0)
+        return CTRL_NAME_PROFILE;
+    return CTRL_NAME_NONE;
 }
 
 void CTRLASSIGN_Init() {
-    if (s_hooks->registerprovider)
-        s_hooks->registerprovider("Userass");
-    if (s_hooks->shootmachineinit)
-        s_hooks->shootmachineinit();
+    MATCH_Presentation().AddReplayProvider("Userass");
+    SHOOTMACHINE_InitTables();
     std::memset(&A, 0, sizeof A);
     for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s) {
         CtrlSlot& slot = A.slot[s];
@@ -235,11 +236,10 @@ bool CTRLASSIGN_SetPlayer(std::int32_t player, std::int32_t slot) {
     s.player = static_cast<std::int8_t>(player);
     p->humancontrol = 1;
     p->switched = 1;
-    if (s_hooks->humancontrol)
-        s_hooks->humancontrol(player, true);
-    const bool node = s_hooks->hassolvernode && s_hooks->hassolvernode(player);
-    if (!SKATER_IsGoalie(player) && !node && s_hooks->shootmachinereset)
-        s_hooks->shootmachinereset(player);
+    AIOBJ_SetHumanControl(player, true);
+    CAIObject* actor = AIOBJ_Get(player);
+    if (!SKATER_IsGoalie(player) && actor && !actor->solverNode)
+        actor->shoot.OnPuckReleased();
     return true;
 }
 
@@ -252,8 +252,7 @@ void CTRLASSIGN_ReleaseSlot(std::int32_t slot) {
         p->humancontrol = 0;
         if (SKATER_IsGoalie(p->handle))
             p->humangoalie = 0;
-        if (s_hooks->humancontrol)
-            s_hooks->humancontrol(p->handle, false);
+        AIOBJ_SetHumanControl(p->handle, false);
     }
     s.player = -1;
 }
@@ -362,9 +361,9 @@ void CTRLASSIGN_HumanCentre(float& x, float& z) {
 }
 
 std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacity) {
-    if (!out || capacity < 1 || (s_hooks->recording && !s_hooks->recording()))
+    if (!out || capacity < 1 || !MATCH_Presentation().ReplayRecording())
         return 0;
-    const std::int32_t setting = s_hooks->indicatorsetting ? s_hooks->indicatorsetting() : 0;
+    const std::uint32_t setting = SHELL_Settings()->indicatorDisplay;
     std::int32_t count = 0;
     for (std::int32_t h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
         const Skater* p = SKATER_Get(h);
@@ -377,7 +376,7 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
             continue;
         float gauge = 0;
         if (carrier)
-            gauge = s_hooks->possessiongauge ? s_hooks->possessiongauge() : p->puckcontrol;
+            gauge = AI_GetPossessionGauge();
         else if (p->controllerslot >= 0)
             gauge = p->gauge;
         gauge = gauge < 0 ? 0 : gauge > 1 ? 1 : gauge;
@@ -386,26 +385,24 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
                         static_cast<std::uint8_t>(gauge * 127)};
         std::uint8_t flags = e.possession;
         if (!SKATER_IsGoalie(h)) {
-            if (s_hooks->specialrole && s_hooks->specialrole(h)) {
+            if (AI_IsSpecialRole(h)) {
                 flags |= 0x08;
-            } else if (s_hooks->ratingtest) {
-                if (s_hooks->ratingtest(h, 0))
+            } else {
+                if (AI_IndicatorRatingTest(h, 0))
                     flags |= 0x02;
-                if (s_hooks->ratingtest(h, 1))
+                if (AI_IndicatorRatingTest(h, 1))
                     flags |= 0x80;
-                const std::int32_t t = s_hooks->ratingtest(h, 2);
+                const std::int32_t t = AI_IndicatorRatingTest(h, 2);
                 flags |= t == 1 ? 0x04 : t == 2 ? 0x40 : 0;
             }
         }
-        if (s_hooks->indicator)
-            s_hooks->indicator(e, flags, NameFor(h, e.slot));
+        PostIndicator(e, flags);
         std::memcpy(out + 1 + 4 * count, &e, sizeof e);
         ++count;
     }
     out[0] = static_cast<std::uint8_t>(count);
     const std::int32_t size = 1 + 4 * count;
-    if (s_hooks->submit)
-        s_hooks->submit(out, size);
+    MATCH_Presentation().SubmitReplayData(out, size);
     return size;
 }
 
@@ -415,8 +412,6 @@ void CTRLASSIGN_ApplyIndicators(const std::uint8_t* list, std::int32_t size) {
     for (std::int32_t i = 0; i < list[0]; ++i) {
         CtrlIndicator e;
         std::memcpy(&e, list + 1 + 4 * i, sizeof e);
-        if (s_hooks->indicator)
-            s_hooks->indicator(e, static_cast<std::uint8_t>(e.possession & 1),
-                               NameFor(e.handle, e.slot));
+        PostIndicator(e, static_cast<std::uint8_t>(e.possession & 1));
     }
 }

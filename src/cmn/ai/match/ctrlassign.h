@@ -43,28 +43,11 @@ struct CtrlIndicator {
 };
 static_assert(sizeof(CtrlIndicator) == 4);
 
-// The neighbours the assignment calls; a null entry is skipped or answers
-// its stated default.
-struct CtrlAssignHooks {
-    std::int32_t (*faceoffphase)(); // the face-off phase; null: 0
-    void (*registerprovider)(const char* name);
-    void (*shootmachineinit)();                         // SHOOTMACHINE_InitTables
-    void (*humancontrol)(std::int32_t handle, bool on); // the AI follows the controller
-    bool (*hassolvernode)(std::int32_t handle);         // null: false
-    void (*shootmachinereset)(std::int32_t handle);     // CShootMachine::OnPuckReleased
-    // Indicators.
-    bool (*recording)(); // null: recording
-    void (*submit)(const std::uint8_t* data, std::int32_t size);
-    std::int32_t (*indicatorsetting)(); // 0 off, 1 with humans on the side, 2 always
-    std::int32_t (*namesetting)();      // 1 or 2 the player's name, 3 the profile's
-    bool (*specialrole)(std::int32_t handle);
-    std::int32_t (*ratingtest)(std::int32_t handle, std::int32_t test); // tests 0..2
-    float (*possessiongauge)();
-    const char* (*playername)(std::int32_t handle);
-    const char* (*profilename)(std::int32_t slot);
-    void (*indicator)(const CtrlIndicator& entry, std::uint8_t flags, const char* name);
-};
-void CTRLASSIGN_SetHooks(const CtrlAssignHooks* hooks);
+// Whose name an indicator shows, by the "Names" setting (1 or 2 the player's,
+// 3 the controller profile's when the player has a slot); presentation looks
+// the text up.
+enum CtrlIndicatorName : std::int32_t { CTRL_NAME_NONE, CTRL_NAME_PLAYER, CTRL_NAME_PROFILE };
+CtrlIndicatorName CTRLASSIGN_IndicatorName(std::int32_t slot);
 
 void CTRLASSIGN_Init();
 void CTRLASSIGN_LoadFromSetup();

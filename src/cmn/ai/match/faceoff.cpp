@@ -1,7 +1,9 @@
 #include "cmn/ai/match/faceoff.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
@@ -11,9 +13,6 @@
 #include <cmath>
 
 namespace {
-
-const FaceoffHooks s_nohooks = {};
-const FaceoffHooks* s_hooks = &s_nohooks;
 
 constexpr float kBlueLine = 1316.0f;
 constexpr float kGoalLine = 4176.0f;
@@ -49,8 +48,7 @@ void ResetDraw() {
 }
 
 void PlaceLineups() {
-    if (s_hooks->placelineups)
-        s_hooks->placelineups();
+    AI_PlaceLineupsOnIce();
 }
 
 void RaiseLinedUp() {
@@ -71,13 +69,6 @@ int LineSlot(const Coach* c, const Skater* s) {
 }
 
 } // namespace
-
-void FACEOFF_SetHooks(const FaceoffHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
-const FaceoffHooks& FACEOFF_Hooks() {
-    return *s_hooks;
-}
 
 void FACEOFF_Setup(bool keepspot) {
     FaceoffRecord& r = R();
@@ -120,8 +111,7 @@ void FACEOFF_Update() {
         const int need1 = FACEOFF_RequiredInPosition(c1);
         if ((c0->inposition >= need0 && c1->inposition >= need1) || r.waiting) {
             PlaceLineups();
-            if (s_hooks->resethelpers)
-                s_hooks->resethelpers();
+            AI_ResetFaceoffHelpers();
             r.phase = 2;
             r.timer = 0;
             RULES_ResetForFaceoff();
@@ -144,8 +134,7 @@ void FACEOFF_Update() {
             r.phase = 3;
         break;
     case 3:
-        if (s_hooks->refereedrop)
-            s_hooks->refereedrop();
+        AI_RefereeDropPuck();
         r.phase = 4;
         break;
     case 5: {
@@ -199,10 +188,8 @@ void FACEOFF_RefereeDrop() {
 
 void FACEOFF_Complete() {
     FaceoffRecord& r = R();
-    if (s_hooks->clearflags)
-        s_hooks->clearflags();
-    if (s_hooks->coachesfinish)
-        s_hooks->coachesfinish();
+    ENGINE_ClearFaceoffFlags();
+    COACH_FinishFaceoff();
     r.phase = 0;
     GAMEFLOW_ToLivePlay();
     r.droptick = MATCH().framecounter;
@@ -214,8 +201,7 @@ void FACEOFF_Complete() {
     ZRVBC_DispatchPayload(EV_FACEOFF_COMPLETE, &e);
     r.waiting = 0;
     ++r.count;
-    if (s_hooks->storycue)
-        s_hooks->storycue(32);
+    CUE_Post(CUE_STORY, 32);
 }
 
 int FACEOFF_GetZoneForTeam(const Coach* c) {

@@ -3,6 +3,8 @@
 // centre who reaches his animation's puck-take mark first wins the draw.
 #pragma once
 
+#include "cmn/ai/aiplayer.h"
+
 #include <cstdint>
 
 struct Coach;
@@ -10,48 +12,6 @@ struct Skater;
 
 constexpr std::uint8_t FACEOFF_BUSY = 0x40; // Skater::faceoffflags: face-off animation running
 constexpr std::uint8_t DRAW_UNDECIDED = 0xFF;
-
-// One frame of an animation, as the animation code reports it to a frame
-// callback.
-struct AnimFrame {
-    std::int32_t anim; // animation id
-    float frame;       // current frame
-    bool last;         // the animation has reached its last frame
-    float length;      // frames in the animation
-};
-using AnimFrameCallback = void (*)(Skater* s, const AnimFrame& f);
-
-// An animation request (CAIObject::PlayAnim).
-struct AnimRequest {
-    std::int32_t anim;
-    std::int32_t mode;
-    float rate;
-    float start; // start frame
-    float blend;
-    AnimFrameCallback onframe;
-};
-
-// Calls into modules not built here; a null entry is skipped (a null query
-// answers the default named beside it).
-struct FaceoffHooks {
-    void (*placelineups)();             // AI_PlaceLineupsOnIce
-    void (*resethelpers)();             // the teams' face-off helpers
-    void (*refereedrop)();              // tell the referee to drop the puck
-    void (*clearflags)();               // ENGINE_ClearFaceoffFlags
-    void (*coachesfinish)();            // both coaches finish the face-off
-    void (*storycue)(std::int32_t cue); // STORY_PostCueEvent
-    void (*playanim)(Skater* s, const AnimRequest& r);
-    void (*stopaction)(Skater* s); // stops the player's face-off action
-    // The player's current animation; false (the default) when none runs.
-    bool (*currentanim)(const Skater* s, AnimFrame* f);
-    void (*sticksound)(Skater* s); // sound event 128 with the centre's pan and volume
-    void (*givepuck)(Skater* s);   // PUCK_GiveTo
-    // The draw play of the puck in a direction; the receiving teammate's
-    // handle, -1 (the default) for none.
-    std::int32_t (*drawplay)(Skater* s, int direction);
-};
-void FACEOFF_SetHooks(const FaceoffHooks* hooks);
-const FaceoffHooks& FACEOFF_Hooks();
 
 // Spot coordinates by column and row.
 constexpr float FACEOFF_SPOT_X[3] = {-1056.0f, 0.0f, 1056.0f};

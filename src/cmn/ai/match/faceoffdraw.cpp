@@ -1,7 +1,9 @@
 // The centres' face-off animations: stances while the teams line up, the draw
 // a centre chooses, and the race to the puck-take mark that decides the winner.
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
@@ -10,6 +12,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr std::int32_t kSoundEventStick = 128; // the centres' sticks meet
 
 // Draw animations with their marks: the winner's puck-take, the loser's
 // contact and the end. The AI's draw choice indexes this table.
@@ -49,15 +53,14 @@ bool WingerOrDefence(const Skater* s) {
 
 void Play(Skater* s, std::int32_t anim, std::int32_t mode, float start, float blend,
           AnimFrameCallback cb) {
-    const FaceoffHooks& h = FACEOFF_Hooks();
-    if (h.playanim)
-        h.playanim(s, AnimRequest{anim, mode, 1.0f, start, blend, cb});
+    if (CAIObject* actor = AIOBJ_Get(s->handle))
+        actor->PlayAnim(AnimRequest{anim, mode, 1.0f, start, blend, cb, false});
 }
 
 void Stop(Skater* s) {
     s->faceoffflags &= static_cast<std::uint8_t>(~FACEOFF_BUSY);
-    if (FACEOFF_Hooks().stopaction)
-        FACEOFF_Hooks().stopaction(s);
+    if (CAIObject* actor = AIOBJ_Get(s->handle))
+        actor->StopAction();
 }
 
 std::int32_t ReadyStance(const Skater* s) {
@@ -133,8 +136,8 @@ void TFACE_ChooseDraw(Skater* s, int octant) {
     if ((s->lock & lockbit) || d.winner == s->handle)
         return;
     AnimFrame cur{};
-    const FaceoffHooks& h = FACEOFF_Hooks();
-    if (h.currentanim && h.currentanim(s, &cur)) {
+    const CAIObject* actor = AIOBJ_Get(s->handle);
+    if (actor && actor->GetCurrentAnim(&cur)) {
         const DrawAnim* draw = FindDraw(cur.anim);
         if (draw && static_cast<int>(cur.frame) < draw->take)
             return;
@@ -156,8 +159,7 @@ void TFACE_StartDraw(int octant, Skater* s) {
             return;
         anim = kDraws[choice].anim;
     }
-    if (FACEOFF_Hooks().sticksound)
-        FACEOFF_Hooks().sticksound(s);
+    CUE_Post(CUE_SOUND_EVENT, kSoundEventStick, s->handle);
     Play(s, anim, 1, 0.0f, 4.0f, TFACE_OnDrawFrame);
 }
 
@@ -192,11 +194,10 @@ void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f) {
     if (r.phase == 6 && d.winner == DRAW_UNDECIDED && frame == draw->take)
         TFACE_DecideWinner(s);
     if (d.winner == s->handle) {
-        const FaceoffHooks& h = FACEOFF_Hooks();
-        if ((frame == draw->take || f.last) && h.givepuck)
-            h.givepuck(s);
+        if (frame == draw->take || f.last)
+            PUCK_GiveTo(s);
         if (frame == draw->end || f.last) {
-            const std::int32_t receiver = h.drawplay ? h.drawplay(s, d.direction[s->team]) : -1;
+            const std::int32_t receiver = AI_DrawPlay(s, d.direction[s->team]);
             if (receiver >= 0) {
                 const Coach* c = COACH_Get(s->team);
                 for (int slot = 0; slot < 7; ++slot) {

@@ -1,7 +1,9 @@
 #include "cmn/ai/match/fight.h"
 
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
@@ -23,8 +25,6 @@ namespace {
 constexpr std::int32_t kSoundKnockdownCrowd = 1116;
 constexpr std::int32_t kSoundEventFightCrowd = 35;
 constexpr std::int32_t kSoundFightPrompt = 1120;
-const FightHooks s_nohooks = {};
-const FightHooks* s_hooks = &s_nohooks;
 
 enum EventKind : std::uint8_t { EV_VOICE, EV_HIT, EV_CONTACT, EV_HELMET, EV_CROWD };
 
@@ -211,15 +211,19 @@ std::int32_t NowTick() {
     return g_ZRVTimer.m_sim.GetRaw() / CGameTimer::kUnitsPerTick;
 }
 
-float AnimFrame(std::int32_t handle) {
-    return s_hooks->animframe ? s_hooks->animframe(handle) : 0.0f;
+// The fighter's current animation as the animation code keeps it on his
+// actor; none reads as frame 0 of length 0.
+float FighterFrame(std::int32_t handle) {
+    const CAIObject* a = AIOBJ_Get(handle);
+    return a && a->anim.playing ? a->anim.frame : 0.0f;
 }
-float AnimLength(std::int32_t handle) {
-    return s_hooks->animlength ? s_hooks->animlength(handle) : 0.0f;
+float FighterLength(std::int32_t handle) {
+    const CAIObject* a = AIOBJ_Get(handle);
+    return a && a->anim.playing ? a->anim.endframe : 0.0f;
 }
 // No animation counts as at its end.
 bool NearEnd(std::int32_t handle, float time) {
-    return ANIMTIME_IsNearEnd(AnimFrame(handle), AnimLength(handle), time);
+    return ANIMTIME_IsNearEnd(FighterFrame(handle), FighterLength(handle), time);
 }
 
 bool GoalieFightsForbidden() {
@@ -358,26 +362,24 @@ void RunEvents(std::int32_t frame) {
         const std::int32_t handle = Actor(target);
         switch (e.kind) {
         case EV_VOICE:
-            if (s_hooks->voice)
-                s_hooks->voice(handle, 2);
+            CUE_Post(CUE_VOICE, handle, 2);
             break;
         case EV_HIT:
             Hit(target, e);
             break;
         case EV_CONTACT:
-            if (s_hooks->contact)
-                s_hooks->contact(handle);
+            CUE_Post(CUE_CONTACT, handle);
             break;
         case EV_HELMET: {
             const std::uint8_t type = g_GameData.gameType;
             if (f.fighter[target].health < 50 && !SKATER_IsGoalie(handle) &&
-                !(type >= 3 && type <= 5) && s_hooks->helmetoff)
-                s_hooks->helmetoff(handle);
+                !(type >= 3 && type <= 5))
+                CUE_Post(CUE_HELMET_OFF, handle);
             break;
         }
         case EV_CROWD:
-            if (f.state == FIGHT_STATE_FIGHTING && s_hooks->sound)
-                s_hooks->sound(kSoundKnockdownCrowd);
+            if (f.state == FIGHT_STATE_FIGHTING)
+                CUE_Post(CUE_SOUND, kSoundKnockdownCrowd, 0);
             break;
         }
     }
@@ -401,17 +403,17 @@ const InputRow* MatchRow(const FighterRecord& r, std::int32_t frame, std::int32_
 void MoveStep() {
     FightRecord& f = R();
     KeepOnSpot();
-    const std::int32_t frame0 = static_cast<std::int32_t>(AnimFrame(Actor(0)));
+    const std::int32_t frame0 = static_cast<std::int32_t>(FighterFrame(Actor(0)));
     if (frame0 != f.eventframe) {
         f.eventframe = frame0;
         RunEvents(frame0);
     }
     if (f.queuedmove >= 0 &&
-        static_cast<std::int32_t>(AnimFrame(Actor(f.queuedowner))) >= f.queuedframe)
+        static_cast<std::int32_t>(FighterFrame(Actor(f.queuedowner))) >= f.queuedframe)
         FIGHT_StartMove(f.queuedowner, f.queuedmove);
     for (std::int32_t i = 0; i < 2; ++i) {
         FighterRecord& r = f.fighter[i];
-        const std::int32_t frame = static_cast<std::int32_t>(AnimFrame(r.actor));
+        const std::int32_t frame = static_cast<std::int32_t>(FighterFrame(r.actor));
         const InputRow* row = r.input ? MatchRow(r, frame, r.input) : nullptr;
         if (!row)
             continue;
@@ -482,8 +484,7 @@ void WriteOutcomes() {
 void EnterFighting() {
     FightRecord& f = R();
     f.state = FIGHT_STATE_FIGHTING;
-    if (s_hooks->othersleaveaction)
-        s_hooks->othersleaveaction();
+    AI_OthersLeaveAction();
     f.move = 0;
     f.moveside = 0;
     f.queuedmove = -1;
@@ -491,30 +492,24 @@ void EnterFighting() {
     f.queuedframe = 999;
     f.eventframe = -1;
     for (const FighterRecord& r : f.fighter)
-        if (s_hooks->fightrender)
-            s_hooks->fightrender(r.actor, true);
-    if (s_hooks->channelmessage) {
-        s_hooks->channelmessage(19, 39);
-        s_hooks->channelmessage(18, 39);
-    }
+        CUE_Post(CUE_FIGHT_RENDER, r.actor, 1);
+    CUE_Post(CUE_CHANNEL_MESSAGE, 19, 39);
+    CUE_Post(CUE_CHANNEL_MESSAGE, 18, 39);
     CTRLASSIGN_Update();
     f.starttick = NowTick();
     for (const FighterRecord& r : f.fighter)
-        if (SKATER_IsGoalie(r.actor) && s_hooks->goaliefightswitch)
-            s_hooks->goaliefightswitch(r.actor);
-    if (s_hooks->hideoverlays)
-        s_hooks->hideoverlays();
+        if (SKATER_IsGoalie(r.actor))
+            CUE_Post(CUE_GOALIE_FIGHT_SWITCH, r.actor);
+    CUE_Post(CUE_HIDE_OVERLAYS);
     for (const FighterRecord& r : f.fighter)
         if (Skater* s = SKATER_Get(r.actor))
             ++s->fightcount;
-    if (s_hooks->fightaudio)
-        s_hooks->fightaudio(true);
+    CUE_Post(CUE_FIGHT_AUDIO, 1);
 }
 
 void Fighting() {
     FightRecord& f = R();
-    if (s_hooks->soundevent)
-        s_hooks->soundevent(kSoundEventFightCrowd);
+    CUE_Post(CUE_SOUND_EVENT, kSoundEventFightCrowd);
     GiveInputs();
     MoveStep();
     if (NowTick() - f.starttick >= FIGHT_TIMELIMIT) {
@@ -529,27 +524,20 @@ void Fighting() {
 
 void End() {
     FightRecord& f = R();
-    if (s_hooks->fightaudio)
-        s_hooks->fightaudio(false);
+    CUE_Post(CUE_FIGHT_AUDIO, 0);
     f.state = FIGHT_STATE_ENDED;
     FIGHT_AssessPenalties();
-    if (s_hooks->gameplaycoverage)
-        s_hooks->gameplaycoverage();
+    CUE_Post(CUE_GAMEPLAY_COVERAGE);
     RaiseResult();
     WriteOutcomes();
     GAMEFLOW_EndFight();
     for (const FighterRecord& r : f.fighter) {
         FIGHT_RestoreFighter(r.actor);
-        if (s_hooks->fightrender)
-            s_hooks->fightrender(r.actor, false);
+        CUE_Post(CUE_FIGHT_RENDER, r.actor, 0);
     }
     CTRLASSIGN_Update();
 }
 } // namespace
-
-void FIGHT_SetHooks(const FightHooks* hooks) {
-    s_hooks = hooks ? hooks : &s_nohooks;
-}
 
 void FIGHTMETER_Add(std::int32_t team, std::int32_t amount) {
     if (team != 0 && team != 1)
@@ -603,12 +591,10 @@ void FIGHT_CheckStart() {
         if (!CTRL_SideHasController(team))
             StoreRequest(team);
         const bool accepted = (f.requested & (1u << team)) != 0;
-        if (s_hooks->prompt)
-            s_hooks->prompt(team, candidate[team], accepted ? 1 : 0);
+        CUE_Post(CUE_FIGHT_PROMPT, team, candidate[team], accepted ? 1 : 0);
         if (!accepted && !f.promptsound) {
             f.promptsound = 1;
-            if (s_hooks->sound)
-                s_hooks->sound(kSoundFightPrompt);
+            CUE_Post(CUE_SOUND, kSoundFightPrompt, 0);
         }
     }
     if (f.requested == 3)
@@ -655,8 +641,7 @@ void FIGHT_Start() {
             s->fightlock = 1;
             s->shootingside = 1;
         }
-        if (s_hooks->ailock)
-            s_hooks->ailock(fighter[i], true);
+        AI_FightLock(fighter[i], true);
     }
     f.state = FIGHT_STATE_START;
     PlaceFighters();
@@ -732,8 +717,7 @@ void FIGHT_RestoreFighter(std::int32_t handle) {
         return;
     s->fightlock = 0;
     s->shootingside = s->rostershootingside;
-    if (s_hooks->ailock)
-        s_hooks->ailock(handle, false);
+    AI_FightLock(handle, false);
 }
 
 void FIGHT_Update() {
@@ -770,9 +754,9 @@ void FIGHT_Update() {
     default:
         break;
     }
-    if (f.state >= FIGHT_STATE_START && f.state <= FIGHT_STATE_ENDED && s_hooks->aiupdate)
+    if (f.state >= FIGHT_STATE_START && f.state <= FIGHT_STATE_ENDED)
         for (const FighterRecord& r : f.fighter)
-            s_hooks->aiupdate(r.actor);
+            AI_FightUpdate(r.actor);
 }
 
 std::int32_t FIGHT_CalcDamage(std::int32_t skill, std::int32_t strength, std::int32_t spread,
@@ -819,12 +803,11 @@ void FIGHT_StartMove(std::int32_t mover, std::int32_t move) {
         blend = 4;
         start = 2;
     }
-    if (s_hooks->playanim) {
-        for (std::int32_t i = 0; i < 2; ++i) {
-            const std::int32_t who = i == 0 ? mover : other;
-            s_hooks->playanim(f.fighter[who].actor, kMoves[move].anim[i], 1, 1.0f, start, blend,
-                              who == 1);
-        }
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const std::int32_t who = i == 0 ? mover : other;
+        if (CAIObject* actor = AIOBJ_Get(f.fighter[who].actor))
+            actor->PlayAnim(AnimRequest{kMoves[move].anim[i], 1, 1.0f, static_cast<float>(start),
+                                        static_cast<float>(blend), nullptr, who == 1});
     }
     f.move = move;
     f.moveside = mover;
@@ -837,10 +820,10 @@ void FIGHT_StartMove(std::int32_t mover, std::int32_t move) {
 
 std::int32_t FIGHT_AIChooseInput(std::int32_t fighter) {
     const FightRecord& f = R();
-    if (f.state != FIGHT_STATE_FIGHTING || (s_hooks->aiblocked && s_hooks->aiblocked()))
+    if (f.state != FIGHT_STATE_FIGHTING || AI_IsFightBlocked())
         return 0;
     const FighterRecord& r = f.fighter[fighter & 1];
-    const std::int32_t frame = static_cast<std::int32_t>(AnimFrame(r.actor));
+    const std::int32_t frame = static_cast<std::int32_t>(FighterFrame(r.actor));
     for (const InputRow& row : kInputs) {
         if (row.state != r.fightstate || !FrameIn(row, frame) || !row.chooser)
             continue;
@@ -859,7 +842,7 @@ void FIGHT_SetInput(std::int32_t actor, std::int32_t input) {
     if (f.move == 0) {
         b = 10.0f;
     } else {
-        const std::int32_t frame = static_cast<std::int32_t>(AnimFrame(actor));
+        const std::int32_t frame = static_cast<std::int32_t>(FighterFrame(actor));
         if (const InputRow* row = MatchRow(*r, frame, FIGHT_INPUT_ANIMEND))
             b = static_cast<float>(kMoves[row->move].blend);
     }

@@ -36,38 +36,6 @@ struct FightResultRecord {
 };
 static_assert(sizeof(FightResultRecord) == 28);
 
-// The calls a fight makes into the rules, the AI and the presentation.
-// Entries that are null are skipped (queries answer their stated default).
-struct FightHooks {
-    // The fight prompt: the team's candidate, asked (0) or accepted (1).
-    void (*prompt)(std::int32_t team, std::int32_t handle, std::int32_t accepted);
-    // Animation: play a request; the current frame and length (length 0: none).
-    void (*playanim)(std::int32_t handle, std::int32_t anim, std::int32_t mode, float rate,
-                     std::int32_t startframe, std::int32_t blend, bool realign);
-    float (*animframe)(std::int32_t handle);
-    float (*animlength)(std::int32_t handle);
-    // The AI: per-tick update of a fighter, the lock, every other skater
-    // leaves his action, the helmet comes off.
-    void (*aiupdate)(std::int32_t handle);
-    void (*ailock)(std::int32_t handle, bool locked);
-    void (*othersleaveaction)();
-    void (*helmetoff)(std::int32_t handle);
-    bool (*aiblocked)(); // the global block flag of the fight AI; null: clear
-    // Presentation: sounds, fight audio, voices, contact effects, render
-    // switches and values, overlays, camera, the event-channel messages.
-    void (*sound)(std::int32_t id);
-    void (*soundevent)(std::int32_t id);
-    void (*fightaudio)(bool on);
-    void (*voice)(std::int32_t handle, std::int32_t kind);
-    void (*contact)(std::int32_t handle);
-    void (*fightrender)(std::int32_t handle, bool on); // appearance and render values
-    void (*goaliefightswitch)(std::int32_t handle);
-    void (*channelmessage)(std::int32_t message, std::int32_t arg);
-    void (*hideoverlays)();
-    void (*gameplaycoverage)();
-};
-void FIGHT_SetHooks(const FightHooks* hooks);
-
 // The fight meters (one per team in the match state, 0..1000).
 void FIGHTMETER_Add(std::int32_t team, std::int32_t amount);
 std::int32_t FIGHTMETER_Get(std::int32_t team);

@@ -11,6 +11,7 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
@@ -255,6 +256,11 @@ void Update3() {
         Call(GFC_CAMERA_GAMEPLAY);
     if (s_snapshots->RestorePending())
         return;
+    // A penalty shot or shoot-out attempt has no line-up step, where the
+    // face-off clears the rules block; the whistle that ended the last one
+    // must not stop this one.
+    if (MATCH().clockstopped && MATCH().faceoff.timer == 0)
+        RULES_ResetForFaceoff();
     FACEOFF_Update();
 }
 

@@ -651,3 +651,10 @@ void RULES_ResetForFaceoff() {
     r.attempttouches = r.attemptloose = 0;
     r.offsideplayer = -1;
 }
+
+void RULES_ResetAfterRestore() {
+    RuleEventBlock& r = R();
+    r.playstate = r.reason = 0;
+    r.pendingteam = -1;
+    r.attempttouches = r.attemptloose = 0;
+}

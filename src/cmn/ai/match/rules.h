@@ -77,6 +77,9 @@ void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags);
 void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t unused = 0);
 void RULES_ChooseFaceoffSpot(std::int32_t reason);
 void RULES_ResetForFaceoff();
+// The part of the rules block a snapshot restore resets: the snapshot is taken
+// after a whistle, so its pending call would stop play again at once.
+void RULES_ResetAfterRestore();
 std::int32_t RULES_PenaltyAnnounceTask(std::int32_t argument, std::int32_t lateness);
 
 bool RULES_IsPlayerOverLine(const Skater* p, float line, bool far);

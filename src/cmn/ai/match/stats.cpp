@@ -117,3 +117,7 @@ void STATS_GetTeamWords(int, std::int16_t* word1, std::int16_t* word2) {
 void STATS_CountPenaltyShot(int team) {
     AI_Trace("STATS_CountPenaltyShot", team);
 }
+
+void STATS_MinuteUpdate() {
+    AI_Trace("STATS_MinuteUpdate");
+}

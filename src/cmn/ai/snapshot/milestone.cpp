@@ -15,6 +15,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/savegame.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/osfile.h"
@@ -86,32 +87,6 @@ bool ClockAtZero() {
 // The practice state goes into the save's 20 bytes as it lies.
 static_assert(std::is_trivially_copyable_v<CPracticeState>);
 static_assert(sizeof(CPracticeState) <= 20);
-
-bool InRange(std::uint8_t index, int count) {
-    return index < count || index == 0xFF;
-}
-
-// The indexes of a settings block read from a file, before anything uses them.
-const char* SettingsFault(const GameData& g) {
-    for (const GameTeamRecord& t : g.team) {
-        // Forward lines through the units of three: player indices.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&t);
-        for (std::size_t at = offsetof(GameTeamRecord, forwardLines);
-             at < offsetof(GameTeamRecord, goalies); ++at)
-            if (!InRange(bytes[at], 20))
-                return "a line-up names no player";
-        if (t.goalies[0] >= 20 || t.goalies[1] >= 20)
-            return "a goalie names no player";
-    }
-    for (std::uint8_t star : g.stars)
-        if (!InRange(star, 40))
-            return "a star names no player";
-    if (g.logCount > 256)
-        return "the match log is longer than its table";
-    if (g.gameType > 5 || g.gameMode > 9 || g.savedGameMode > 3 || g.connectionMode > 4)
-        return "a match type or mode is out of range";
-    return nullptr;
-}
 
 void TerminateTexts(GameData& g) {
     for (GameTeamRecord& t : g.team) {
@@ -336,13 +311,8 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
     MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
-    std::int32_t handle = -1;
-    if (!FILE_open(path, OSFILE_CREATE, kPriority, &handle)) {
-        PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to create %s\n", path);
-        return false;
-    }
-    const bool ok = FILE_write(handle, 0, file.data(), GAMEFILE_SIZE, kPriority) == GAMEFILE_SIZE;
-    FILE_close(handle, kPriority);
+    // A slot that already holds a save is replaced.
+    const bool ok = FILE_replace(path, file.data(), std::uint32_t(file.size()));
     if (!ok)
         PRINT(PRINT_ALERT, "CMilestone::SaveGame - unable to write %s\n", path);
     return ok;
@@ -362,7 +332,7 @@ bool CMilestone::LoadGame(const char* path) {
     GameData settings;
     if (!fault) {
         std::memcpy(&settings, file.data() + GAMEFILE_SETTINGS, sizeof settings);
-        fault = SettingsFault(settings);
+        fault = GAMEDATA_SettingsFault(settings);
     }
     CStateVisitor snapshot(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
     if (!fault) {
@@ -371,6 +341,18 @@ bool CMilestone::LoadGame(const char* path) {
         VisitAll(&snapshot);
         if (snapshot.Overflowed() || snapshot.BadHandles() != 0)
             fault = "the snapshot holds a handle of no object";
+    }
+    if (!fault) {
+        // The snapshot keeps its own stars and log count, which a restore
+        // puts in the settings block: the same rules hold for them.
+        std::uint8_t stars[3];
+        std::uint8_t logcount[2];
+        const FieldTableReg* stats = Registration(MILESTONE_STATS_RECORD, 0);
+        if (!snapshot.ReadField(stats, offsetof(GameData, stars), stars, sizeof stars) ||
+            !snapshot.ReadField(stats, offsetof(GameData, logCount), logcount, sizeof logcount))
+            fault = "the snapshot holds no match statistics";
+        else
+            fault = GAMEDATA_StarsFault(stars, LE_load16(logcount));
     }
     if (fault) {
         PRINT(PRINT_ALERT, "CMilestone::LoadGame - %s: %s\n", path ? path : "(none)", fault);

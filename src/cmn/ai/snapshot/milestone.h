@@ -34,6 +34,8 @@ struct SnapshotRecord {
     FieldTable table;
 };
 const SnapshotRecord* MILESTONE_Walk(int* count);
+// The walk's record of the match statistics ("GameDynamicStats").
+constexpr int MILESTONE_STATS_RECORD = 1;
 
 // Calls into the neighbours that a restore, its re-initialisation and the
 // restart make, in the order they make them.

@@ -3,6 +3,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/automation/control.h"
 #include "cmn/db_/dbmanager.h"
+#include "cmn/fe/snapshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
 #include "cmn/render_zqgl/options.h"
@@ -177,6 +178,7 @@ int SHELL_Main(int, char**) {
     // them through what is installed here.
     FEHOST_SetControlMaker(CZRVControlObject::Create);
     FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
+    FEHOST_SetCapture(&CWindowSnapshot::LoadingPagesCapture());
     SHELL_ConnectMatch();
     std::time_t now = std::time(nullptr);
     CPU_detect();

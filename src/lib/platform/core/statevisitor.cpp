@@ -149,7 +149,8 @@ void CStateVisitor::Copy(const FieldDesc& d) {
 void CStateVisitor::Visit(FieldTableReg* reg) {
     if (!reg)
         return;
-    if (m_mode == SAVE && m_value >= 0 && m_value < 3)
+    // A check walks the same layout as a save: it finds the same places.
+    if ((m_mode == SAVE || m_mode == CHECK) && m_value >= 0 && m_value < 3)
         reg->offsets[m_value] = std::int32_t(m_pos);
     if (!m_base)
         return;
@@ -178,6 +179,27 @@ bool CStateVisitor::VisitField(const FieldTableReg* reg, std::uint32_t fieldoffs
             return true;
         }
         at += size;
+    }
+    return false;
+}
+
+bool CStateVisitor::ReadField(const FieldTableReg* reg, std::uint32_t fieldoffset, void* out,
+                              std::uint32_t size) const {
+    if (!reg || !out || m_value < 0 || m_value >= 3 || reg->offsets[m_value] < 0)
+        return false;
+    std::uint32_t at = std::uint32_t(reg->offsets[m_value]);
+    for (const FieldDesc& d : reg->full) {
+        if (!Saved(d, m_value))
+            continue;
+        const std::uint32_t snapsize = SnapSize(d);
+        if (d.offset == fieldoffset) {
+            if (FIELD_IsHandle(d.type) || snapsize != size || size > m_buffer.size() ||
+                at > m_buffer.size() - size)
+                return false;
+            std::memcpy(out, m_buffer.data() + at, size);
+            return true;
+        }
+        at += snapsize;
     }
     return false;
 }

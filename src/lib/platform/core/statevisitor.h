@@ -28,6 +28,10 @@ public:
     void Visit(FieldTableReg* reg);
     bool VisitField(const FieldTableReg* reg, std::uint32_t fieldoffset, const void* source);
     bool SaveFrom(FieldTableReg* reg, const void* base);
+    // Copies the snapshot bytes of one field that is not a handle (found as
+    // VisitField finds it) into out, when its size is size.
+    bool ReadField(const FieldTableReg* reg, std::uint32_t fieldoffset, void* out,
+                   std::uint32_t size) const;
 
     std::uint8_t* Buffer() { return m_buffer.data(); }
     const std::uint8_t* Buffer() const { return m_buffer.data(); }

@@ -308,6 +308,39 @@ struct Tables {
     }
 };
 
+struct Match {
+    std::uint32_t len = 2; // 2: none yet
+    std::uint32_t off = 0;
+    int cost = 2;
+};
+
+// The best match for position p among the candidates on the chain from first,
+// at most limit bytes long, within window positions back.
+Match findmatch(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
+                const std::int32_t* chain, std::int32_t window, const Tables& t) {
+    Match best;
+    const std::int32_t* links = chain;
+    for (std::int64_t c = first; c >= 0 && c >= p - (window - 1); c = links[c & (window - 1)]) {
+        // Older candidates are farther away: at the same length they never
+        // cost less, so a best match at the limit cannot be beaten.
+        if (best.len >= limit)
+            break;
+        if (src[c + best.len] != src[p + best.len])
+            continue;
+        const std::uint32_t l = commonlength(src + c, src + p, limit);
+        const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
+        const int cost = matchcost(l, off);
+        if (std::int64_t(l) - cost > std::int64_t(best.len) - best.cost) {
+            best = {l, off, cost};
+            if (l > MAXMATCH - 1)
+                break;
+            if (const std::int32_t* longer = t.chainfor(l))
+                links = longer;
+        }
+    }
+    return best;
+}
+
 // Thorough compressor: small window, hash of three bytes modulo a prime.
 // levels: how many long chains to keep (0: the plain walk).
 std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels) {
@@ -337,34 +370,15 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels
     while (std::int64_t(len) - p >= 4) {
         const std::int64_t n = std::int64_t(len) - p - 4;
         const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::int64_t>(n, MAXMATCH));
-        std::uint32_t bestlen = 2, bestoff = 0;
-        int bestcost = 2;
-        const std::int32_t* links = chain;
-        for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
-             c = links[c & (WINDOW - 1)]) {
-            if (src[c + bestlen] != src[p + bestlen])
-                continue;
-            const std::uint32_t l = commonlength(src + c, src + p, limit);
-            const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
-            const int cost = matchcost(l, off);
-            if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
-                bestlen = l;
-                bestoff = off;
-                bestcost = cost;
-                if (l > MAXMATCH - 1)
-                    break;
-                if (const std::int32_t* longer = t.chainfor(l))
-                    links = longer;
-            }
-        }
-        if (std::int64_t(bestlen) > bestcost && n >= 4) {
+        const Match m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
+        if (std::int64_t(m.len) > m.cost && n >= 4) {
             const std::uint32_t lits =
                 e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));
-            e.match(bestlen, bestoff, bestcost, lits);
+            e.match(m.len, m.off, m.cost, lits);
             e.bytes(src + p - lits, lits);
-            for (std::uint32_t i = 0; i < bestlen; ++i)
+            for (std::uint32_t i = 0; i < m.len; ++i)
                 insert(p + i);
-            p += bestlen;
+            p += m.len;
             litstart = p;
         } else {
             insert(p);
@@ -407,37 +421,14 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
     while (p < std::int64_t(len)) {
         const std::uint32_t limit =
             static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(len) - p, MAXMATCH));
-        std::uint32_t bestlen = 2, bestoff = 0;
-        int bestcost = 2;
-        const std::int32_t* links = chain;
-        for (std::int64_t c = head[hash(p)]; c >= 0 && c >= p - (WINDOW - 1);
-             c = links[c & (WINDOW - 1)]) {
-            // Older candidates are farther away: at the same length they never
-            // cost less, so a best match at the limit cannot be beaten.
-            if (bestlen >= limit)
-                break;
-            if (src[c + bestlen] != src[p + bestlen])
-                continue;
-            const std::uint32_t l = commonlength(src + c, src + p, limit);
-            const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
-            const int cost = matchcost(l, off);
-            if (std::int64_t(l) - cost > std::int64_t(bestlen) - bestcost) {
-                bestlen = l;
-                bestoff = off;
-                bestcost = cost;
-                if (l > MAXMATCH - 1)
-                    break;
-                if (const std::int32_t* longer = t.chainfor(l))
-                    links = longer;
-            }
-        }
+        const Match m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
         insert(p);
-        if (std::int64_t(bestlen) > bestcost) {
+        if (std::int64_t(m.len) > m.cost) {
             const std::uint32_t lits =
                 e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));
-            e.match(bestlen, bestoff, bestcost, lits);
+            e.match(m.len, m.off, m.cost, lits);
             e.bytes(src + p - lits, lits);
-            p += bestlen;
+            p += m.len;
             litstart = p;
         } else {
             ++p;

@@ -398,10 +398,15 @@ TEST_F(Reactions, InjuryAndFight) {
     injury.victim = 4;
     EXPECT_EQ(SendRecord(45, injury),
               (Calls{"oh 0 1000 0", "injury 0 4", "sound 37", "overlay 31 0 0", "emotion 13 0"}));
-    fake.elite.insert(25);
+    // An elite victim by his ratings 2, 5, 7 and 12 summing above 359.
+    Skater* victim = SKATER_Get(25);
+    victim->rating[2] = victim->rating[5] = victim->rating[7] = 90;
+    victim->rating[12] = 89;
     InjuryEvent away{};
     away.result = 2;
     away.victim = 25;
+    EXPECT_EQ(SendRecord(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 13 1"}));
+    victim->rating[12] = 90;
     EXPECT_EQ(SendRecord(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 14 1"}));
 
     auto result = [](int r) {

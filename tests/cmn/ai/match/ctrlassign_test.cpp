@@ -6,8 +6,10 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/settings.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -272,14 +274,14 @@ TEST_F(CtrlAssignTest, IndicatorsAreRecordedAndAppliedFromTheList) {
     SKATER_Get(0)->gauge = 0.5f;
     g_PuckPossession.carrier = 3;
     SKATER_Get(3)->puckcontrol = 1.0f;
-    fakes.test2[0] = 2;
-    fakes.namesetting = 3;
+    SHELL_Settings()->names = 3;
     std::uint8_t list[1 + 4 * 40];
     const std::int32_t size = CTRLASSIGN_RecordIndicators(list, sizeof list);
     ASSERT_EQ(size, 9);
     EXPECT_EQ(fakes.submitted, (std::vector<std::uint8_t>{2, 0, 0, 0, 63, 0xFF, 3, 1, 127}));
-    EXPECT_EQ(fakes.indicators, (std::vector<RecordedIndicator>{{0, 0, 0, 63, 0xC0, "profile"},
-                                                                {-1, 3, 1, 127, 0x83, ""}}));
+    // no roles or rating tests until the AI rates its players
+    EXPECT_EQ(fakes.indicators, (std::vector<RecordedIndicator>{{0, 0, 0, 63, 0, "profile"},
+                                                                {-1, 3, 1, 127, 1, ""}}));
     // on playback the flags carry the possession bit only
     fakes.indicators.clear();
     CTRLASSIGN_ApplyIndicators(fakes.submitted.data(), size);
@@ -293,19 +295,16 @@ TEST_F(CtrlAssignTest, IndicatorsAreRecordedAndAppliedFromTheList) {
 }
 
 TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
-    fakes.indicatorsetting = 2; // everyone on the ice
-    fakes.special = {1};
+    SHELL_Settings()->indicatorDisplay = 2; // everyone on the ice
     std::uint8_t list[1 + 4 * 40];
     EXPECT_EQ(CTRLASSIGN_RecordIndicators(list, sizeof list), 1 + 4 * 12);
     std::map<std::int32_t, std::int32_t> flags;
     for (const RecordedIndicator& r : fakes.indicators)
         flags[r.handle] = r.flags;
-    EXPECT_EQ(flags[18], 0);   // a goalie gets no role bits
-    EXPECT_EQ(flags[1], 0x08); // the special role alone
-    EXPECT_EQ(flags[2], 0x80); // even handle: first test 0
-    EXPECT_EQ(flags[3], 0x82);
+    EXPECT_EQ(flags[18], 0); // a goalie gets no role bits
+    EXPECT_EQ(flags[1], 0);  // nor a skater before the AI gives roles
     fakes.indicators.clear();
-    fakes.indicatorsetting = 1; // players of a side with humans
+    SHELL_Settings()->indicatorDisplay = 1; // players of a side with humans
     FAKE_SetControllers(0, 1);
     EXPECT_EQ(CTRLASSIGN_RecordIndicators(list, sizeof list), 1 + 4 * 6);
     for (const RecordedIndicator& r : fakes.indicators)
@@ -317,10 +316,6 @@ TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
 
 namespace {
 
-void AssignTick() {
-    CTRLASSIGN_Update();
-}
-
 // Through the game flow: the two home controllers take the draw in turns.
 TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
     FakeAIWorld world(5);
@@ -329,15 +324,14 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
     FAKE_PlaceLines();
     FAKE_SetControllers(2, 0);
     g_GameData.activeControllers = 0x3;
-    CTRLASSIGN_SetActive(true);
-    world.pertick = AssignTick;
     for (int i = 0; i < 3; ++i)
         world.plays.push_back({20, 10}); // a frozen puck after 20 ticks of play
-    GAMEFLOW_NewGame();
+    // A new match on the program's tick, whose assignment step runs each tick.
+    ProgramTick program(world);
     std::vector<std::int32_t> takers; // the slot with the centre at each draw
     std::int32_t seen = 0;
     for (int tick = 0; tick < 5000 && takers.size() < 4; ++tick) {
-        world.Tick();
+        program.Tick();
         // the drop: who took the draw
         if (GAMESTATE_Get() == GAME_STATE_LIVE && GAMEFLOW_GetFaceoffCount() != seen) {
             seen = GAMEFLOW_GetFaceoffCount();

@@ -1,5 +1,8 @@
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
@@ -9,49 +12,53 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The face-off's calls to the AI's least forms (through the AI trace) and its
+// cues to presentation, in order.
 struct Recorded {
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
     std::vector<std::int32_t> stopped, sounds, given;
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
-    std::int32_t receiver = -1;
-    AnimFrame current{};
-    bool hascurrent = false;
 };
 Recorded* s_rec = nullptr;
 
-const FaceoffHooks kHooks = [] {
-    FaceoffHooks h{};
-    h.placelineups = [] { s_rec->calls.push_back("place"); };
-    h.resethelpers = [] { s_rec->calls.push_back("helpers"); };
-    h.refereedrop = [] { s_rec->calls.push_back("drop"); };
-    h.clearflags = [] { s_rec->calls.push_back("clearflags"); };
-    h.coachesfinish = [] { s_rec->calls.push_back("coaches"); };
-    h.storycue = [](std::int32_t cue) { s_rec->calls.push_back("cue" + std::to_string(cue)); };
-    h.playanim = [](Skater* s, const AnimRequest& r) { s_rec->anims.push_back({s->handle, r}); };
-    h.stopaction = [](Skater* s) { s_rec->stopped.push_back(s->handle); };
-    h.currentanim = [](const Skater*, AnimFrame* f) {
-        *f = s_rec->current;
-        return s_rec->hascurrent;
+void OnAICall(const char* call, std::int32_t arg) {
+    static const std::map<std::string, std::string> kNames = {
+        {"AI_PlaceLineupsOnIce", "place"},  {"AI_ResetFaceoffHelpers", "helpers"},
+        {"AI_RefereeDropPuck", "drop"},     {"ENGINE_ClearFaceoffFlags", "clearflags"},
+        {"COACH_FinishFaceoff", "coaches"},
     };
-    h.sticksound = [](Skater* s) { s_rec->sounds.push_back(s->handle); };
-    h.givepuck = [](Skater* s) { s_rec->given.push_back(s->handle); };
-    h.drawplay = [](Skater* s, int direction) {
-        s_rec->plays.push_back({s->handle, direction});
-        return s_rec->receiver;
-    };
-    return h;
-}();
+    const std::string name = call;
+    if (const auto it = kNames.find(name); it != kNames.end())
+        s_rec->calls.push_back(it->second);
+    else if (name == "CAIObject::PlayAnim")
+        s_rec->anims.push_back({arg, AIOBJ_Get(arg)->anim.request});
+    else if (name == "CAIObject::StopAction")
+        s_rec->stopped.push_back(arg);
+    else if (name == "PUCK_GiveTo")
+        s_rec->given.push_back(arg);
+    else if (name == "AI_DrawPlay")
+        s_rec->plays.push_back({arg, MATCH().draw.direction[SKATER_Get(arg)->team]});
+}
+
+void OnCue(const PresentationCue& cue) {
+    if (cue.kind == CUE_STORY)
+        s_rec->calls.push_back("cue" + std::to_string(cue.args[0]));
+    else if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 128)
+        s_rec->sounds.push_back(cue.args[1]);
+}
 
 std::uint32_t FaceoffWord(int handle) {
     std::uint32_t w;
@@ -63,7 +70,8 @@ class Faceoff : public ::testing::Test {
 protected:
     Faceoff() : world(31337) {
         s_rec = &rec;
-        FACEOFF_SetHooks(&kHooks);
+        AI_SetTraceSink(OnAICall);
+        CUE_SetSink(OnCue);
         // Full line-ups: goalie, then skaters 0..5, centre in slot 4.
         for (int side = 0; side < 2; ++side) {
             Coach* c = COACH_Get(side);
@@ -80,7 +88,8 @@ protected:
         FACEOFF_NewGame();
     }
     ~Faceoff() override {
-        FACEOFF_SetHooks(nullptr);
+        AI_SetTraceSink(nullptr);
+        CUE_SetSink(nullptr);
         TFACE_SetDrawBlock(false);
         s_rec = nullptr;
     }
@@ -99,6 +108,14 @@ protected:
         PUCK_Get()->position[1] = 10;
         FACEOFF_Update();
         ASSERT_EQ(MATCH().faceoff.phase, 6);
+    }
+    // The centre's current animation as the animation code keeps it.
+    static void Current(const Skater* s, const AnimFrame& f) {
+        CAnimPlay& a = AIOBJ_Get(s->handle)->anim;
+        a.playing = true;
+        a.id = f.anim;
+        a.frame = f.frame;
+        a.endframe = f.length;
     }
     static AnimFrame Frame(std::int32_t anim, float frame, bool last = false) {
         return AnimFrame{anim, frame, last, 15.0f};
@@ -247,9 +264,9 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
 }
 
 TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
-    world.faceoffticks = 1000; // the face-off code runs the face-off
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    ProgramTick program(world);  // a new match on the program's tick
+    program.faceoffticks = 1000; // the face-off code runs the face-off
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
     FACEOFF_PlacePuck();
@@ -259,7 +276,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     rec.calls.clear();
     int ticks = 0;
     while (GAMESTATE_Get() == GAME_STATE_FACEOFF && ticks < 20) {
-        world.Tick();
+        program.Tick();
         ++ticks;
     }
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
@@ -306,7 +323,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     rec.calls.clear();
     MATCH().draw.direction[1] = 5;
     SKATER_Get(20)->aifield = 0;
-    rec.receiver = 22;
+    AIOBJ_Get(23)->passtarget = 22;
     // Both reach their marks on the same tick (237 takes at 4, 639 at 4): the
     // callback that runs first wins.
     TFACE_OnDrawFrame(away, Frame(237, 4.5f));
@@ -359,7 +376,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
 
 TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
     ToPuckOnIce();
-    rec.receiver = -1;
+    AIOBJ_Get(3)->passtarget = -1;
     TFACE_OnDrawFrame(home, Frame(224, 4.0f));
     ASSERT_EQ(MATCH().draw.winner, 3);
     TFACE_OnDrawFrame(home, Frame(224, 12.0f, true));
@@ -449,12 +466,11 @@ TEST_F(Faceoff, DrawChoiceGates) {
     TFACE_SetDrawBlock(false);
     away->lock = 0x1;
     TFACE_ChooseDraw(away, 2);
-    away->lock = 0x2; // the computer's bit does not hold a human
-    rec.hascurrent = true;
-    rec.current = Frame(236, 8.9f); // before the first mark (9)
+    away->lock = 0x2;                // the computer's bit does not hold a human
+    Current(away, Frame(236, 8.9f)); // before the first mark (9)
     TFACE_ChooseDraw(away, 2);
     EXPECT_TRUE(rec.anims.empty());
-    rec.current = Frame(236, 9.0f);
+    Current(away, Frame(236, 9.0f));
     TFACE_ChooseDraw(away, 2);
     ASSERT_EQ(rec.anims.size(), 1u);
     EXPECT_EQ(MATCH().draw.direction[1], 2);
@@ -463,7 +479,7 @@ TEST_F(Faceoff, DrawChoiceGates) {
     EXPECT_EQ(rec.anims[0].second.onframe, &TFACE_OnDrawFrame);
     EXPECT_EQ(rec.sounds, std::vector<std::int32_t>{23});
     // A computer centre plays his team's draw choice.
-    rec.hascurrent = false;
+    AIOBJ_Get(away->handle)->anim.playing = false;
     home->lock = 0x1;
     TFACE_ChooseDraw(home, 6);
     ASSERT_EQ(rec.anims.size(), 2u);
@@ -581,17 +597,17 @@ TEST_F(Faceoff, TakerPositions) {
 }
 
 TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
-    world.faceoffticks = 100000; // no scripted cut: the face-off code decides
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    ProgramTick program(world);    // a new match on the program's tick
+    program.faceoffticks = 100000; // no scripted cut: the face-off code decides
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     InPosition();
     for (int i = 0; i < 80 && MATCH().faceoff.phase < 4; ++i)
-        world.Tick();
+        program.Tick();
     ASSERT_EQ(MATCH().faceoff.phase, 4);
     EXPECT_EQ(world.recorder.Of(0).size(), 1u);
     FACEOFF_RefereeDrop();
     PUCK_Get()->position[1] = 0;
-    world.Tick();
+    program.Tick();
     ASSERT_EQ(MATCH().faceoff.phase, 6);
     TFACE_OnDrawFrame(home, Frame(235, 9));
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);

@@ -1,3 +1,4 @@
+#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
@@ -10,18 +11,20 @@
 #include "lib/platform/math/angle.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
 FightFakes* s_fakes = nullptr;
 
+// The animations of the tick; the fight's and the assignment's steps are the
+// program's own.
 void FightTick() {
-    FIGHT_Update();
-    CTRLASSIGN_Update();
     s_fakes->StepAnimations();
 }
 
@@ -60,9 +63,10 @@ protected:
     FightTest() : world(4242) { Prepare(world, fakes); }
     ~FightTest() override { s_fakes = nullptr; }
 
+    // A new match on the program's tick, live after the opening face-off.
     void ToLivePlay() {
-        GAMEFLOW_NewGame();
-        ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+        program = std::make_unique<ProgramTick>(world);
+        ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     }
     // A fight record set up by hand between skaters 4 and 24, fighting.
     void HandFight(std::uint8_t skill0 = 10, std::uint8_t skill1 = 10) {
@@ -85,6 +89,7 @@ protected:
 
     FakeAIWorld world;
     FightFakes fakes;
+    std::unique_ptr<ProgramTick> program;
 };
 
 TEST_F(FightTest, MetersScaleWithTheClockSpeedAndStayWithinRange) {
@@ -118,7 +123,7 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
     ToLivePlay();
     SetFighting(0);
     MATCH().fightword[0] = MATCH().fightword[1] = 1000;
-    world.RunTicks(5);
+    program->RunTicks(5);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.prompts.empty());
 
@@ -126,7 +131,7 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
     FIGHT_IncCount();
     FIGHT_IncCount();
     FIGHT_IncCount();
-    world.RunTicks(5);
+    program->RunTicks(5);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.prompts.empty());
 }
@@ -136,7 +141,7 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     ToLivePlay();
     FillMeters();
     world.recorder.Clear();
-    world.RunTicks(1);
+    program->RunTicks(1);
     // both sides accepted at once: the toughest skaters of the lines fight
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_START);
     EXPECT_EQ(fakes.prompts, (std::vector<std::vector<std::int32_t>>{{0, 4, 1}, {1, 24, 1}}));
@@ -144,17 +149,17 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(world.recorder.Of(68)[0]->args, (std::vector<std::int32_t>{4, 24, 0, -1}));
     EXPECT_TRUE(fakes.sounds.empty()); // no prompt sound without a human
 
-    world.RunTicks(1); // the stoppage, the game flow's fight states
+    program->RunTicks(1); // the stoppage, the game flow's fight states
     EXPECT_EQ(GAMESTATE_GetStoppageReason(), 20);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_SETUP);
     EXPECT_EQ(world.recorder.Of(67).size(), 1u);
-    world.RunTicks(1);
+    program->RunTicks(1);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     EXPECT_EQ(SKATER_Get(4)->fightcount, 1);
     EXPECT_EQ(SKATER_Get(4)->fightlock, 1);
 
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 2000));
     const auto results = world.recorder.Of(69);
     ASSERT_EQ(results.size(), 1u);
     FightResultRecord r;
@@ -204,11 +209,11 @@ std::pair<std::string, std::vector<std::vector<std::int32_t>>> SeededFight(std::
     FakeAIWorld world(seed);
     FightFakes fakes;
     Prepare(world, fakes);
-    GAMEFLOW_NewGame();
-    world.RunUntilState(GAME_STATE_LIVE);
+    ProgramTick program(world);
+    program.RunUntilState(GAME_STATE_LIVE);
     FillMeters();
-    world.RunUntilState(GAME_STATE_FIGHT_OVER, 3000);
-    world.RunUntilState(GAME_STATE_LIVE, 3000);
+    program.RunUntilState(GAME_STATE_FIGHT_OVER, 3000);
+    program.RunUntilState(GAME_STATE_LIVE, 3000);
     s_fakes = nullptr;
     return {world.recorder.Trace(), fakes.plays};
 }
@@ -227,7 +232,7 @@ TEST_F(FightTest, TheFightStateWithoutAFightSetsNothingUp) {
     GAMEFLOW_OnStoppage(20); // a fight whistle with no fight started
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
-    world.RunTicks(2);
+    program->RunTicks(2);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.calls.empty());
 }
@@ -236,7 +241,7 @@ TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     FAKE_SetControllers(1, 0);
     ToLivePlay();
     FillMeters();
-    world.RunTicks(50);
+    program->RunTicks(50);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(FIGHT_Record().requested, 2); // the computer side waits with its request
     EXPECT_EQ(fakes.sounds, std::vector<std::int32_t>{1120}); // once per fight
@@ -245,7 +250,7 @@ TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     EXPECT_EQ(fakes.prompts[fakes.prompts.size() - 2], (std::vector<std::int32_t>{0, 4, 0}));
 
     FIGHT_Accept(0);
-    world.RunTicks(1);
+    program->RunTicks(1);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_START);
 }
 
@@ -257,11 +262,11 @@ TEST_F(FightTest, TheHumanSideControlsItsFighterDuringTheFightOnly) {
     ASSERT_GE(g_CtrlAssign.slot[0].player, 0);
     FillMeters();
     FIGHT_Accept(0);
-    world.RunTicks(3);
+    program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     EXPECT_EQ(g_CtrlAssign.slot[0].player, 4);
     EXPECT_EQ(SKATER_Get(4)->controllerslot, 0);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 3000));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 3000));
     EXPECT_EQ(world.recorder.Of(69).size(), 1u);
     FightResultRecord r;
     std::memcpy(&r, world.recorder.Of(69)[0]->payload.data(), sizeof r);
@@ -284,7 +289,7 @@ TEST_F(FightTest, AHumanFighterPunchesWithHisButtons) {
             FIGHT_SetInput(4, 1);
         FightTick();
     };
-    world.RunTicks(60);
+    program->RunTicks(60);
     ASSERT_TRUE(FIGHT_IsFighting());
     int punches = 0;
     for (const auto& p : fakes.plays)
@@ -300,16 +305,16 @@ TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     t.fightpunch = t.fightdefence = t.fightcounter = -1000; // no chooser ever answers
     ToLivePlay();
     FillMeters();
-    world.RunTicks(3);
+    program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     int ticks = 0;
     while (FIGHT_GetState() == FIGHT_STATE_FIGHTING && ticks < 2000) {
-        world.Tick();
+        program->Tick();
         ++ticks;
     }
     EXPECT_EQ(ticks, FIGHT_TIMELIMIT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_END);
-    world.Tick();
+    program->Tick();
     ASSERT_EQ(world.recorder.Of(69).size(), 1u);
     EXPECT_EQ(world.recorder.Of(69)[0]->payload[2], 1); // result: time limit
     EXPECT_EQ(SKATER_Get(4)->fightoutcome, 4);
@@ -326,15 +331,15 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     FightRecord& f = FIGHT_Record();
     f.fighter[1].health = 3;
     f.fighter[0].skill = 120; // now the punch would finish him
-    fakes.anims[4].frame = 8; // the hit frame of the punch
+    fakes.Anim(4).frame = 8;  // the hit frame of the punch
     f.starttick = 0;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[1].health, 1);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
 
     FIGHT_StartMove(1, 23); // knock-down by team 1's fighter
-    fakes.anims[4].frame = 11;
-    fakes.anims[24].frame = 11;
+    fakes.Anim(4).frame = 11;
+    fakes.Anim(24).frame = 11;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[0].health, 0);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_DOWN);
@@ -345,8 +350,8 @@ TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {
     f.move = 1; // team 1's punch, its hit frame due
     f.moveside = 1;
     f.eventframe = -1;
-    fakes.anims[4].frame = 8;
-    fakes.anims[24].frame = 8;
+    fakes.Anim(4).frame = 8;
+    fakes.Anim(24).frame = 8;
     FIGHT_Update();
     EXPECT_EQ(f.fighter[0].health, 0);
 }
@@ -377,8 +382,8 @@ TEST_F(FightTest, EventListsRunOncePerFrameWithTheHelmetCheck) {
         FIGHT_Record().fighter[1].health = static_cast<std::uint8_t>(c.health);
         fakes.effects.clear();
         for (int frame = 0; frame <= 14; ++frame) {
-            fakes.anims[4].frame = static_cast<float>(frame);
-            fakes.anims[c.victim].frame = static_cast<float>(frame);
+            fakes.Anim(4).frame = static_cast<float>(frame);
+            fakes.Anim(c.victim).frame = static_cast<float>(frame);
             FIGHT_Update();
             FIGHT_Update(); // a second pass on the same frame runs nothing again
         }
@@ -440,15 +445,15 @@ TEST_F(FightTest, InputsAreResolvedQueuedAndStarted) {
     fakes.animlength = 100;
     FIGHT_StartMove(0, 1); // mover state 1, the other 8
     // team 0 presses punch 1 at frame 16 of his follow-up window: queued for 19
-    fakes.anims[4].frame = 16;
-    fakes.anims[24].frame = 16;
+    fakes.Anim(4).frame = 16;
+    fakes.Anim(24).frame = 16;
     FIGHT_SetInput(4, 1);
     FIGHT_Update();
     EXPECT_EQ(FIGHT_Record().queuedmove, 1);
     EXPECT_EQ(FIGHT_Record().queuedowner, 0);
     EXPECT_EQ(FIGHT_Record().queuedframe, 19);
     EXPECT_EQ(FIGHT_Record().move, 1);
-    fakes.anims[4].frame = 19;
+    fakes.Anim(4).frame = 19;
     fakes.plays.clear();
     FIGHT_Update();
     EXPECT_EQ(FIGHT_Record().queuedmove, -1);
@@ -468,7 +473,7 @@ TEST_F(FightTest, InputFilterGuardsRepeatedPunchesAndMarksTheAnimationEnd) {
     HandFight();
     fakes.animlength = 100;
     FIGHT_StartMove(0, 3);
-    fakes.anims[4].frame = 0;
+    fakes.Anim(4).frame = 0;
     const std::int32_t given[] = {1, 2, 1, 1, 1, 3};
     const std::int32_t kept[] = {1, 0, 0, 0, 1, 3};
     for (int i = 0; i < 6; ++i) {
@@ -476,18 +481,18 @@ TEST_F(FightTest, InputFilterGuardsRepeatedPunchesAndMarksTheAnimationEnd) {
         EXPECT_EQ(FIGHT_Record().fighter[0].input, kept[i]) << i;
     }
     // near the end by the blend of the animation-end row (move 0: 7 frames)
-    fakes.anims[4].frame = 92;
+    fakes.Anim(4).frame = 92;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, 0);
-    fakes.anims[4].frame = 93;
+    fakes.Anim(4).frame = 93;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, FIGHT_INPUT_ANIMEND);
     // 10 frames while the idle exchange plays; without an animation at once
     FIGHT_Record().move = 0;
-    fakes.anims[4].frame = 90;
+    fakes.Anim(4).frame = 90;
     FIGHT_SetInput(4, 0);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, FIGHT_INPUT_ANIMEND);
-    fakes.anims[4].length = 0;
+    fakes.Anim(4).playing = false;
     FIGHT_SetInput(4, 2);
     EXPECT_EQ(FIGHT_Record().fighter[0].input, 2 | FIGHT_INPUT_ANIMEND);
     FIGHT_SetInput(9, 1); // not a fighter: ignored
@@ -512,7 +517,11 @@ TEST_F(FightTest, TheFightAIAnswersByItsChoosers) {
         t.fightcounter = c.counter;
         HandFight();
         fakes.animlength = 100;
-        fakes.anims[24] = {476, static_cast<float>(c.frame), 100};
+        CAnimPlay& anim = fakes.Anim(24);
+        anim.playing = true;
+        anim.id = 476;
+        anim.frame = static_cast<float>(c.frame);
+        anim.endframe = 100;
         SKATER_Get(24)->rating[15] = 0;
         FIGHT_Record().fighter[1].fightstate = c.state;
         EXPECT_EQ(FIGHT_AIChooseInput(1), c.expected) << c.state << " " << c.frame;

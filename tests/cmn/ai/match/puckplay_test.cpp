@@ -92,12 +92,12 @@ TEST_F(PuckPlay, LoosePuckWalksEachTeamWithinThePursuitRadius) {
     const float r = 22.0f * 48.0f;
     List(0, {{4, 10}, {18, 20}, {5, 30}, {6, 40}, {7, r}, {8, r + 100}});
     List(1, {{21, 5}, {22, r - 1}});
-    ai.receptionkind[4] = 1;  // a one-timer reception
-    ai.unreachable.insert(5); // cannot reach
+    AIOBJ_Get(4)->receptionKind = 1; // a one-timer reception
+    AIOBJ_Get(5)->pickupDelay = 1;   // cannot reach yet
     Calls log;
     NotingState busy(log, "busy");
     AIOBJ_Get(6)->shoot.current = &busy; // a shot under way
-    ai.receptionkind[22] = 2;
+    AIOBJ_Get(22)->receptionKind = 2;
     PUCKPLAY_LoosePuck();
     // 18 is a goalie; 6 is busy with a shot; the walk of team 0 ends at 7.
     EXPECT_EQ(ai.calls,
@@ -132,7 +132,9 @@ protected:
         plan.filterid = 3;
         carrier = AIOBJ_Get(4);
         carrier->solverNode = &plan;
-        carrier->anim = {true, 12.6f, 30.9f};
+        carrier->anim.playing = true;
+        carrier->anim.frame = 12.6f;
+        carrier->anim.endframe = 30.9f;
         PUCK_Get()->owner = 4;
         GAME_SetStoppage(); // the carrier's step runs in any play state
     }
@@ -166,9 +168,7 @@ TEST_F(Carrier, ChargeRisesOnlyBelowNineAndWithoutAReception) {
     };
     for (const Case& c : cases) {
         ai.calls.clear();
-        ai.receiving.clear();
-        if (c.receiving)
-            ai.receiving.insert(4);
+        carrier->receiving = c.receiving;
         plan.lastframe = c.lastframe;
         PUCKPLAY_Carrier();
         ASSERT_FALSE(ai.calls.empty());
@@ -185,7 +185,7 @@ TEST_F(Carrier, WithoutAnAnimationThePlanIsDropped) {
 
 TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
     carrier->solverNode = nullptr;
-    ai.receptionkind[4] = 1;
+    carrier->receptionKind = 1;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
     Humans(0, 1);
@@ -195,7 +195,7 @@ TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
     ai.calls.clear();
     plan.kind = 1;
     carrier->solverNode = &plan;
-    ai.receptionkind[4] = 0;
+    carrier->receptionKind = 0;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
     EXPECT_EQ(carrier->solverNode, &plan);
@@ -206,7 +206,7 @@ TEST_F(Carrier, AGoalieCarrierIsLeftToTheGoalieCode) {
     AIOBJ_Get(18)->solverNode = &plan;
     AIOBJ_Get(18)->anim = carrier->anim;
     Humans(0, 1);
-    ai.receptionkind[18] = 1;
+    AIOBJ_Get(18)->receptionKind = 1;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
 }

@@ -5,6 +5,7 @@
 #include "cmn/ai/match/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,9 @@ TEST_F(Stats, SlotOfPlayer) {
 // plays in slot 2; side 1's scorer has no slot) and two assists per goal.
 TEST_F(Stats, CountersOverAScriptedGame) {
     FakeAIWorld world; // resets the settings block
-    Fill();
     world.periodseconds = 30;
+    ProgramTick program(world); // a new match, on the program's tick
+    Fill();
     SKATER_Get(3)->controllerslot = 2;
     static std::int32_t scores[2];
     scores[0] = scores[1] = 0;
@@ -139,9 +141,7 @@ TEST_F(Stats, CountersOverAScriptedGame) {
         }
     });
     world.plays = {{20, 9, 0}, {15, 12}, {10, 9, 1}, {25, 9, 0}, {5, 9, 0}};
-    GAMEFLOW_NewGame();
-    for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i)
-        world.Tick();
+    program.RunUntilState(GAME_STATE_GAME_OVER);
     ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
     ASSERT_EQ(COACH_Get(0)->score, 3);
     ASSERT_EQ(COACH_Get(1)->score, 1);

@@ -235,6 +235,16 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_EQ(e.faceoff.droptick, f.droptick);
     e.faceoff = f;
     e.draw = back.blocks.state.draw;
+    // The pending call of the whistle before the snapshot is dropped.
+    const RuleEventBlock& r = back.blocks.rules.ruleevent;
+    EXPECT_EQ(0, r.playstate);
+    EXPECT_EQ(0, r.reason);
+    EXPECT_EQ(-1, r.pendingteam);
+    EXPECT_EQ(0, r.attempttouches);
+    EXPECT_EQ(0, r.attemptloose);
+    RuleEventBlock& er = expected.blocks.rules.ruleevent;
+    er.playstate = er.reason = er.attempttouches = er.attemptloose = 0;
+    er.pendingteam = -1;
     EXPECT_TRUE(SameBytes(expected.blocks, back.blocks));
     EXPECT_TRUE(SameBytes(expected.skaters, back.skaters));
     EXPECT_TRUE(SameBytes(expected.coaches, back.coaches));

@@ -11,10 +11,12 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -39,20 +41,20 @@ TutorialCompletionRecord Completion(const RecordedEvent* e) {
 
 class Lessons : public ::testing::Test {
 protected:
+    // Gameplay starts as the program starts it (the lesson manager and the
+    // stream hold made, the set-up's controllers loaded) and the program's
+    // tick runs the lessons' step.
     void SetUp() override {
         Connect();
         GAMEOPT_SetWord(0);
-        STREAMHOLD_Create();
+        program = std::make_unique<ProgramTick>(world);
+        ASSERT_NE(g_LessonManager, nullptr);
         SKATER_Get(4)->controllerslot = 0;
         SKATER_Get(5)->controllerslot = 1;
         SKATER_Get(24)->controllerslot = 6;
-        world.countframes = true;
-        world.pertick = LESSONMGR_Update;
-        ASSERT_TRUE(LESSONMGR_Create());
-        LESSONMGR_UpdateEnabled();
     }
     void TearDown() override {
-        LESSONMGR_Destroy();
+        program.reset();
         FAKE_SetControllers(0, 0);
         CTRL_SetMatch(nullptr);
         LESSON_SetEventReader(nullptr);
@@ -60,9 +62,9 @@ protected:
     CLesson* L(int id) { return g_LessonManager->lessons[id]; }
     // The commentary finishes whatever step plays.
     void Finish() {
-        world.Tick();
+        program->Tick();
         STREAMHOLD_Get()->state = 6;
-        world.Tick();
+        program->Tick();
     }
     void Enable(std::initializer_list<int> ids) {
         for (int id : ids)
@@ -70,18 +72,19 @@ protected:
     }
 
     FakeAIWorld world;
+    std::unique_ptr<ProgramTick> program;
 };
 
 TEST_F(Lessons, FaceoffLessonUnlocksShowsAndCompletesInAGame) {
     GAMEFLOW_NewGame(); // period start 0: lessons 0 and 1
     EXPECT_TRUE(L(0)->enabled && L(1)->enabled);
     EXPECT_FALSE(L(2)->enabled);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FACEOFF));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_FACEOFF));
     world.recorder.Clear();
 
     ZRVBC_BroadcastEvent(15);        // the face-off calls for the lesson
     EXPECT_EQ(L(0)->pendingslot, 6); // both slots never served: the later one
-    world.Tick();
+    program->Tick();
     ASSERT_EQ(world.recorder.Of(11).size(), 1u);
     const TutorialTipRecord tip = Tip(world.recorder.Of(11)[0]);
     EXPECT_EQ(tip.slot, 6);
@@ -97,7 +100,7 @@ TEST_F(Lessons, FaceoffLessonUnlocksShowsAndCompletesInAGame) {
     EXPECT_EQ(L(0)->pendingslot, -1);
     STREAMHOLD_Get()->state = 6;
     const std::int32_t g = LESSONMGR_GetGameSeconds();
-    world.Tick();
+    program->Tick();
     EXPECT_EQ(g_LessonManager->slottimes[6], g);
     EXPECT_EQ(g_LessonManager->cooldownend, g + 60);
     Finish();
@@ -111,12 +114,12 @@ TEST_F(Lessons, FaceoffLessonUnlocksShowsAndCompletesInAGame) {
     // served longest ago, and its showing unlocks the movement lesson.
     ZRVBC_BroadcastEvent(3);
     EXPECT_EQ(g_LessonManager->current, nullptr);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     while (LESSONMGR_GetGameSeconds() < g + 60)
-        world.Tick();
+        program->Tick();
     ZRVBC_BroadcastEvent(3);
     EXPECT_EQ(L(1)->pendingslot, 1);
-    world.Tick();
+    program->Tick();
     EXPECT_EQ(Tip(world.recorder.Of(11).back()).value, 1);
     EXPECT_TRUE(L(2)->enabled);
     EXPECT_FALSE(L(3)->enabled);
@@ -131,7 +134,7 @@ TEST_F(Lessons, CompletionOnlyForThePendingSlotWithin300Ticks) {
     const std::int32_t other[4] = {24, 0, 0, 0};
     ZRVBC_DispatchPayload(29, other);
     EXPECT_EQ(g_LessonManager->current, nullptr);
-    world.RunTicks(300);
+    program->RunTicks(300);
     ZRVBC_DispatchPayload(29, named);
     EXPECT_EQ(g_LessonManager->current, nullptr);
     EXPECT_EQ(L(4)->pendingslot, 0);
@@ -141,7 +144,7 @@ TEST_F(Lessons, CompletionOnlyForThePendingSlotWithin300Ticks) {
     ZRVBC_DispatchPayload(5, named);
     EXPECT_STREQ(g_LessonManager->current->name, "Passing 2");
     Finish();
-    world.RunTicks(299 - 3);
+    program->RunTicks(299 - 3);
     ZRVBC_DispatchPayload(29, named);
     ASSERT_NE(g_LessonManager->current, nullptr);
     EXPECT_STREQ(g_LessonManager->current->name, "Passing Completion 1");
@@ -200,7 +203,7 @@ TEST_F(Lessons, SlotTeamsFromTheControllerAssignment) {
 TEST_F(Lessons, HintAtAStoppage) {
     GAMEFLOW_NewGame();
     Enable({2, 7});
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     world.recorder.Clear();
     STREAMHOLD_Get()->state = 2; // the commentary holds the streams
     GAMEFLOW_OnStoppage(12);
@@ -214,7 +217,7 @@ TEST_F(Lessons, HintAtAStoppage) {
     ASSERT_NE(g_LessonManager->current, nullptr);
     const char* name = g_LessonManager->current->name;
     EXPECT_TRUE(!std::strcmp(name, "Pause Resume") || !std::strcmp(name, "Speed")) << name;
-    world.Tick();
+    program->Tick();
     ASSERT_EQ(world.recorder.Of(13).size(), 1u);
     EXPECT_EQ(Tip(world.recorder.Of(13)[0]).slot, 6);
 }
@@ -227,6 +230,11 @@ TEST_F(Lessons, StoppingAndSpinsCompleteWithoutATip) {
     ZRVBC_BroadcastEvent(3, 1, 4);
     EXPECT_EQ(L(8)->pendingslot, 6); // every slot: the later of the never-served
     EXPECT_EQ(L(13)->pendingslot, 0);
+    // A new match enables the controller-icon lesson at gameplay start: the
+    // same event shows its tip, and none of the three has a tip of its own.
+    ASSERT_NE(g_LessonManager->current, nullptr);
+    EXPECT_STREQ(g_LessonManager->current->name, "Controller Icon");
+    Finish();
     EXPECT_EQ(g_LessonManager->current, nullptr);
 
     ZRVBC_BroadcastEvent(10, 0, 4); // a right spin is not the left spin's
@@ -236,11 +244,11 @@ TEST_F(Lessons, StoppingAndSpinsCompleteWithoutATip) {
     Finish();
 
     ZRVBC_BroadcastEvent(9, 24);
-    world.Tick();
-    world.Tick();
+    program->Tick();
+    program->Tick();
     ZRVBC_BroadcastEvent(9, 24); // not consecutive
     EXPECT_EQ(g_LessonManager->current, nullptr);
-    world.Tick();
+    program->Tick();
     ZRVBC_BroadcastEvent(9, 24);
     ASSERT_NE(g_LessonManager->current, nullptr);
     EXPECT_STREQ(g_LessonManager->current->name, "Stopping Completion 1");

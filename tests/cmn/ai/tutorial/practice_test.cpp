@@ -9,6 +9,7 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 #include "support/referee_fake.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,8 @@ TEST_F(Practice, PlayerPropertiesByMask) {
 }
 
 TEST_F(Practice, InjuredAndBack) {
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+    ProgramTick program(world); // a new match on the program's tick
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
     PRACTICE_ApplyCommand(8, 0x8, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10); // play stops at once
     EXPECT_EQ(RULES().ruleevent.playstate, 1);
@@ -62,7 +63,7 @@ TEST_F(Practice, InjuredAndBack) {
     EXPECT_EQ(SKATER_Get(3)->injuryoutcome, 1);
     // Play stopped: straight to the whistle.
     GAMEFLOW_OnStoppage(12);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE));
     RULES().ruleevent.reason = 0;
     PRACTICE_ApplyCommand(8, 0, 0x2, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 0);

@@ -1,0 +1,73 @@
+// Writes seed scripts for the page-call fuzz target: every member by name on
+// the root object, and the front end's way to a match (the executor server,
+// the match executor, executing the game, the event tables, the loading
+// reports). The script format is the fuzz target's: per call an op byte (bit
+// 0 name by number, bit 1 any id, bit 2 no result, bit 3 no argument array),
+// the object, the name, the call kind, the argument count, the arguments.
+#include "automation_page_script.h"
+#include "bytewrite/bytewrite.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+unsigned NameIndex(const char* name) {
+    for (unsigned i = 0; i < PAGESCRIPT_kNameCount; ++i)
+        if (std::strcmp(PAGESCRIPT_kNames[i], name) == 0)
+            return i;
+    return 0;
+}
+
+// One call by name on pool object `object` with integer or table arguments.
+void Call(bytewrite::Bytes& out, unsigned object, const char* name, int kind,
+          std::initializer_list<std::int32_t> ints, bool table = false) {
+    bytewrite::Append8(out, 1);
+    bytewrite::Append8(out, object);
+    bytewrite::Append8(out, NameIndex(name));
+    bytewrite::Append8(out, std::uint32_t(kind));
+    bytewrite::Append8(out, std::uint32_t(table ? 1 : ints.size()));
+    if (table) {
+        bytewrite::Append8(out, 9);
+        bytewrite::Append32(out, 0);
+        bytewrite::Append8(out, 100); // the fuzz target's event table
+        return;
+    }
+    for (std::int32_t v : ints) {
+        bytewrite::Append8(out, 3);
+        bytewrite::Append32(out, std::uint32_t(v));
+        bytewrite::Append8(out, 0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        return 2;
+    const std::string dir = argv[1];
+    bytewrite::Bytes all;
+    for (unsigned i = 0; i < PAGESCRIPT_kNameCount; ++i)
+        Call(all, 0, PAGESCRIPT_kNames[i], i % 2 ? 1 : 2, {});
+    bytewrite::WriteFile(dir + "/seed_every_member", all);
+
+    bytewrite::Bytes match;
+    Call(match, 0, "SetGlobalEventTable", 1, {}, true);
+    Call(match, 0, "SetLocalEventTable", 1, {}, true);
+    Call(match, 0, "TitleComplete", 1, {});
+    Call(match, 0, "MainLoaded", 1, {});
+    Call(match, 0, "ExecutorServerInterface", 2, {}); // pool object 1
+    Call(match, 1, "LoadExecutorInternal", 1, {0});
+    Call(match, 1, "ExecutorDispatch", 2, {}); // pool object 2
+    Call(match, 2, "GameStatInterface", 2, {});
+    Call(match, 2, "ExecuteGame", 1, {0, 0});
+    Call(match, 1, "LoadExecutorInternal", 1, {1});
+    Call(match, 1, "ExecutorDispatch", 2, {});
+    Call(match, 3, "ExecuteGame", 1, {});
+    Call(match, 0, "LoadScreenLoaded", 1, {});
+    Call(match, 0, "RemoveLocalEventTable", 1, {});
+    Call(match, 0, "RestoreGameState", 1, {});
+    Call(match, 0, "Quit", 1, {});
+    bytewrite::WriteFile(dir + "/seed_to_a_match", match);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Plays whole matches through the program's own tick, with the players'
+// and the referee's part scripted from a seed: the puck drops three ticks into
+// a face-off, periods last a few clock seconds, goals go in through the net
+// and shoot-out attempts score or miss as the seed says.
+#pragma once
+
+#include "support/ai_world.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MatchPlan {
+    std::uint32_t seed = 1;
+    std::int32_t overtimemode = 2;
+    std::int32_t periodseconds = 20;
+    std::int32_t goals = 3; // goals to spread over the three periods
+    // Shoot-out: the home side scores, the other misses; else the seed decides.
+    bool onlyhomescores = false;
+    // Restore the snapshot once more before a face-off's own restore, where
+    // that restore does not start a period (each restore would start it).
+    bool extrarestores = false;
+    // Save to one slot and load it again before some face-offs' restores.
+    bool saveandload = false;
+    std::string savepath; // the slot's file
+    std::int32_t maxticks = 20000;
+};
+
+struct MatchRun {
+    std::vector<RecordedEvent> events;
+    std::int32_t ticks = 0;
+    bool over = false;
+    std::int32_t score[2] = {0, 0};
+    std::int32_t shootoutgoals[2] = {0, 0};
+    std::int32_t endings = 0;  // events 54 and 55
+    bool clockranback = false; // within one period
+    std::string clockreport;   // where it did
+    std::int32_t saves = 0, loads = 0, restores = 0;
+    bool savefailed = false, loadfailed = false;
+};
+
+MatchRun PlayMatch(const MatchPlan& plan);

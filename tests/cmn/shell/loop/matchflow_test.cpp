@@ -1,0 +1,145 @@
+// Whole matches through the program's tick: the shoot-out, and the
+// properties that snapshots, restores, saves and loads must keep.
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/goal.h"
+#include "cmn/ai/match/rules.h"
+#include "matchdriver.h"
+#include "support/user_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::int32_t Count(const MatchRun& run, std::int32_t id) {
+    std::int32_t n = 0;
+    for (const RecordedEvent& e : run.events)
+        n += e.id == id;
+    return n;
+}
+
+TEST(MatchFlow, AShootOutIsPlayedOutAndDecided) {
+    MatchPlan plan;
+    plan.goals = 0; // tied through overtime
+    plan.overtimemode = 2;
+    plan.onlyhomescores = true;
+    const MatchRun run = PlayMatch(plan);
+    ASSERT_TRUE(run.over) << "still playing after " << run.ticks << " ticks";
+    // Home scores each of its attempts and the visitors miss theirs: decided
+    // once the visitors cannot catch up, after the sixth attempt.
+    EXPECT_EQ(3, run.shootoutgoals[0]);
+    EXPECT_EQ(0, run.shootoutgoals[1]);
+    EXPECT_EQ(1, run.score[0]);
+    EXPECT_EQ(0, run.score[1]);
+    EXPECT_EQ(3, Count(run, EV_GOAL));
+    EXPECT_EQ(1, Count(run, EV_GAME_DECIDED));
+    EXPECT_EQ(0, Count(run, EV_GAME_TIED));
+    // No attempt ended as a period does.
+    bool shootout = false;
+    for (const RecordedEvent& e : run.events) {
+        shootout = shootout || e.id == EV_SHOOTOUT_ATTEMPT;
+        if (shootout && e.id == EV_STOPPAGE_STATE) {
+            EXPECT_NE(RULE_PERIOD_END, e.args.at(0)) << "an attempt was whistled as a period end";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::uint8_t GoalByte(const RecordedEvent& e, std::size_t at) {
+    return at < e.payload.size() ? e.payload[at] : 0;
+}
+
+// The events as the listeners see them, without the game timer's time: a
+// restore sets the timer back to the snapshot's moment, and a loaded save
+// starts from zero.
+std::string Untimed(const std::vector<RecordedEvent>& events) {
+    std::string out;
+    for (const RecordedEvent& e : events) {
+        out += std::to_string(e.id);
+        for (std::int32_t a : e.args)
+            out += "," + std::to_string(a);
+        std::vector<std::uint8_t> bytes = e.payload;
+        if (e.id == EV_GOAL && bytes.size() >= offsetof(GoalRecord, time) + 4)
+            std::memset(bytes.data() + offsetof(GoalRecord, time), 0, 4);
+        out += " #";
+        for (std::uint8_t b : bytes)
+            out += std::to_string(b) + ".";
+        out += "\n";
+    }
+    return out;
+}
+
+// The first line where two traces part, with its number; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t at = 0, line = 1;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        line += a[at] == '\n';
+        ++at;
+    }
+    if (at == a.size() && at == b.size())
+        return "";
+    const auto lineof = [](const std::string& s, std::size_t i) {
+        const std::size_t from = s.rfind('\n', i == 0 ? 0 : i - 1);
+        const std::size_t begin = from == std::string::npos || i == 0 ? 0 : from + 1;
+        return s.substr(begin, s.find('\n', begin) - begin);
+    };
+    return "line " + std::to_string(line) + ": '" + lineof(a, at) + "' vs '" + lineof(b, at) + "'";
+}
+
+// What every match keeps: it ends once, with a winner where the overtime
+// rule needs one; the score is the goal events (and the shoot-out's winner's
+// goal); the clock never runs back within a period.
+void CheckMatch(const MatchPlan& plan, const MatchRun& run) {
+    ASSERT_TRUE(run.over) << "still playing after " << run.ticks << " ticks";
+    EXPECT_EQ(1, run.endings);
+    EXPECT_FALSE(run.clockranback) << run.clockreport;
+    std::int32_t goals[2] = {0, 0};
+    for (const RecordedEvent& e : run.events)
+        if (e.id == EV_GOAL && GoalByte(e, offsetof(GoalRecord, announce)) &&
+            !GoalByte(e, offsetof(GoalRecord, shootout)))
+            ++goals[GoalByte(e, offsetof(GoalRecord, team)) & 1];
+    const std::int32_t so = run.shootoutgoals[0] - run.shootoutgoals[1];
+    EXPECT_EQ(goals[0] + (so > 0), run.score[0]);
+    EXPECT_EQ(goals[1] + (so < 0), run.score[1]);
+    if (plan.overtimemode == 1 || plan.overtimemode == 2)
+        EXPECT_NE(run.score[0], run.score[1]) << "a tie where the rules need a winner";
+}
+
+// Seeded matches with every overtime rule that ends a match by itself.
+TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
+    testsupport::UserFolder user;
+    ASSERT_TRUE(user.ok());
+    constexpr std::uint32_t kSeeds = 200;
+    for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MatchPlan plan;
+        plan.seed = seed;
+        plan.overtimemode = 1 + std::int32_t(seed % 5); // 1..5; 0 plays overtime until a goal
+        plan.goals = std::int32_t(seed / 5 % 5);
+        const MatchRun plain = PlayMatch(plan);
+        ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, plain));
+
+        // The same match with each face-off's snapshot restored twice, or
+        // restored from a saved and loaded copy, tells the listeners the same.
+        plan.extrarestores = seed % 2 == 0;
+        plan.saveandload = seed % 2 == 1;
+        plan.savepath = user.folder() + "ZRV2K100.GAM";
+        const MatchRun restored = PlayMatch(plan);
+        EXPECT_FALSE(restored.savefailed);
+        EXPECT_FALSE(restored.loadfailed);
+        EXPECT_GT(plan.saveandload ? restored.loads : restored.restores, 0);
+        ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, restored));
+        EXPECT_EQ(plain.score[0], restored.score[0]);
+        EXPECT_EQ(plain.score[1], restored.score[1]);
+        EXPECT_EQ("", FirstDifference(Untimed(plain.events), Untimed(restored.events)));
+        if (HasFailure())
+            break;
+    }
+}
+
+} // namespace
