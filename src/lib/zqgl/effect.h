@@ -79,7 +79,7 @@ private:
 
 // The texture access records that opcode 9 fills, read by kind-3 assignments.
 constexpr int kTextureSlots = 8;
-class TAR;
+struct TAR;
 TAR*& TextureSlot(int slot);
 void ClearTextureSlots();
 

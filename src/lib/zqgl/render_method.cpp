@@ -20,7 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace ZQGL {
@@ -35,11 +35,9 @@ constexpr uint32_t kMaxVertices = 1u << 20;
 constexpr uint32_t kMaxStride = 256;
 constexpr int32_t kMaxCopies = 64;
 constexpr uint32_t kMaxConstants = 1024; // floats
-constexpr uint32_t kNoBuffer = 0xFFFFFFFF;
 constexpr uint32_t kMaxBones = 256;
 constexpr uint32_t kMaxPalette = 20;
 
-std::unordered_set<Addr32> gLive;
 Addr32 gBuiltIns = 0;
 Addr32 gPending = 0;
 uint32_t gCopyIndex = 0;
@@ -73,10 +71,6 @@ template <class T> T* At(Addr32 address) {
     return static_cast<T*>(ARENA_toptr(address));
 }
 
-RenderMethodSections* Sections(const RenderMethod* method) {
-    return At<RenderMethodSections>(method->sectionTable);
-}
-
 uint32_t SectionsBytes(uint32_t slots) {
     return uint32_t(offsetof(RenderMethodSections, section) + 4 * std::max<uint32_t>(slots, 1));
 }
@@ -89,7 +83,8 @@ const void* EntryData(uint32_t index, uint64_t bytes, uint32_t* count = nullptr)
     const void* p = ARENA_toptr(gExec.block[2 + 2 * index]);
     if (count)
         *count = n;
-    if (!p || bytes > 0x40000000u || !ARENA_committed(p, std::size_t(bytes ? bytes : 1)))
+    if (!p || (gExec.block[2 + 2 * index] & 3) || bytes > 0x40000000u ||
+        !ARENA_committed(p, std::size_t(bytes ? bytes : 1)))
         return nullptr;
     return p;
 }
@@ -155,13 +150,51 @@ struct BuildContext {
     std::string error;
 };
 
+// Run-time state of one command, kept beside the program: the words of a
+// loaded image are never trusted back once they have been checked.
+struct CommandState {
+    uint32_t opcode = 0;
+    uint32_t* table = nullptr; // opcode 4: (base vertex, buffer) pairs
+    uint32_t copies = 0;
+    uint32_t capacity = 0; // opcodes 5, 8, 76
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indexes = nullptr;
+};
+
+struct Live {
+    RenderMethodSections* table = nullptr;
+    ETTObject* effect = nullptr;
+    bool ownEffect = false;
+    uint32_t* program = nullptr;
+    uint32_t words = 0;
+    uint32_t* ownedProgram = nullptr; // a copy's block (size word first)
+    int32_t slotArgument = -1;
+    bool shared = false;
+    std::unordered_map<const uint32_t*, CommandState> commands;
+};
+
+std::unordered_map<Addr32, Live> gLive;
+Live* gCurrent = nullptr; // the method being built or run
+
+Live* FindLive(const RenderMethod* m) {
+    auto it = gLive.find(ARENA_toaddr(m));
+    return it == gLive.end() ? nullptr : &it->second;
+}
+
+CommandState& State(const uint32_t* c) {
+    CommandState& st = gCurrent->commands[c];
+    st.opcode = Opcode(*c);
+    return st;
+}
+
 // Opcode 4: one buffer per copy (or one shared), a table of (base vertex,
-// buffer) pairs in the arena.
+// buffer) pairs.
 bool BuildStatic(uint32_t* c, BuildContext& context) {
+    CommandState& st = State(c);
+    if (st.table)
+        return true; // built already (a section shared between slots)
     const uint32_t stride = c[2], format = c[3], vertices = c[7];
     const int32_t copiesOperand = int32_t(c[8]);
-    if (c[4] != 0)
-        return true; // built already (a section shared between slots)
     if (stride == 0 || stride > kMaxStride || vertices == 0 || vertices > kMaxVertices ||
         copiesOperand == 0 || std::abs(copiesOperand) > kMaxCopies)
         return context.error = "static stream operands out of range", false;
@@ -174,26 +207,29 @@ bool BuildStatic(uint32_t* c, BuildContext& context) {
     if (!table || !ARENA_contains(table))
         return context.error = "no arena memory for a copy table", false;
     std::memset(table, 0, 8 * copies);
+    st.table = table;
+    st.copies = copies;
     for (uint32_t i = 0; i < copies; ++i) {
         if (copiesOperand < 0 && i > 0) {
-            VertexBuffer* shared = At<VertexBuffer>(table[1]);
-            if (shared)
+            if (VertexBuffer* shared = At<VertexBuffer>(table[1]))
                 ++shared->refCount;
             table[2 * i + 1] = table[1];
             continue;
         }
         VertexBuffer* buffer = CreateFilledVertexBuffer(uint32_t(bytes), stride, 8, format,
                                                         source + i * bytes, gExec.selector);
-        table[2 * i + 1] = buffer && ARENA_contains(buffer) ? ARENA_toaddr(buffer) : 0;
+        if (buffer && !ARENA_contains(buffer)) {
+            ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
+            buffer = nullptr;
+        }
+        table[2 * i + 1] = ARENA_toaddr(buffer);
     }
-    c[4] = ARENA_toaddr(table);
-    c[9] = 1;
-    c[5] = copies; // the table's size, for release
     return true;
 }
 
 bool BuildIndices(uint32_t* c, BuildContext& context) {
-    if (c[3] != kNoBuffer)
+    CommandState& st = State(c);
+    if (st.indexes)
         return true;
     const uint32_t count = c[1], element = c[5];
     if (element != 2 || count == 0 || count > kMaxVertices)
@@ -201,151 +237,89 @@ bool BuildIndices(uint32_t* c, BuildContext& context) {
     const void* data = At<void>(c[4]);
     if (!InImage(context.loader, data, uint64_t(count) * element))
         return context.error = "index data outside the image", false;
-    IndexBuffer* buffer = CreateFilledIndexBuffer(count * element, data, 8, gExec.selector);
-    c[3] = buffer && ARENA_contains(buffer) ? ARENA_toaddr(buffer) : 0;
-    c[2] = 1;
+    st.indexes = CreateFilledIndexBuffer(count * element, data, 8, gExec.selector);
     return true;
 }
 
-void ReleaseCommand(uint32_t* c, bool owner) {
-    switch (Opcode(*c)) {
-    case 4:
-        if (c[4] && c[9] == 1 && owner) {
-            auto* table = At<uint32_t>(c[4]);
-            const uint32_t copies = c[5];
-            for (uint32_t i = 0; i < copies; ++i) {
-                VertexBuffer* buffer = At<VertexBuffer>(table[2 * i + 1]);
-                if (buffer)
-                    ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
-            }
-            Free(table, 8 * copies);
-        }
-        c[4] = 0;
-        c[9] = 0;
-        break;
-    case 7:
-        if (c[3] != kNoBuffer && c[3] != 0 && c[2] == 1 && owner) {
-            IndexBuffer* buffer = At<IndexBuffer>(c[3]);
-            ForgetIndices(buffer);
-            DestroyIndexBuffer(buffer);
-        }
-        c[3] = kNoBuffer;
-        c[2] = 0;
-        break;
-    case 5:
-    case 76:
-        if (VertexBuffer* buffer = At<VertexBuffer>(c[5])) {
-            ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
-        }
-        c[4] = c[5] = 0;
-        break;
-    case 8:
-        if (IndexBuffer* buffer = At<IndexBuffer>(c[3])) {
-            ForgetIndices(buffer);
-            DestroyIndexBuffer(buffer);
-        }
-        c[2] = c[3] = 0;
-        break;
-    default:
-        break;
+void ReleaseState(CommandState& st) {
+    if (st.table) {
+        for (uint32_t i = 0; i < st.copies; ++i)
+            if (VertexBuffer* buffer = At<VertexBuffer>(st.table[2 * i + 1]))
+                ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
+        Free(st.table, 8 * st.copies);
+        st.table = nullptr;
     }
+    if (st.vertices)
+        ReleaseVertexBuffer(st.vertices, 0xFFFFFFFF);
+    if (st.indexes) {
+        ForgetIndices(st.indexes);
+        DestroyIndexBuffer(st.indexes);
+    }
+    st.vertices = nullptr;
+    st.indexes = nullptr;
+    st.capacity = 0;
 }
 
-uint32_t SectionWords(const RenderMethod* method, const uint32_t* section) {
-    const RenderMethodSections* table = Sections(method);
-    const uint32_t* program = At<uint32_t>(method->pcode);
-    if (!table || !program || section < program)
+uint32_t SectionWords(const Live& live, const uint32_t* section) {
+    if (!live.program || section < live.program)
         return 0;
-    const uint32_t offset = uint32_t(section - program);
-    return offset < table->programWords ? table->programWords - offset : 0;
+    const uint32_t offset = uint32_t(section - live.program);
+    return offset < live.words ? live.words - offset : 0;
 }
 
-// The words that run time fills are never taken from the file.
-void ClearRunTimeOperands(uint32_t* program, uint32_t words) {
-    auto clear = [](uint32_t* c) {
-        switch (Opcode(*c)) {
-        case 4:
-            c[4] = c[5] = c[9] = 0;
-            break;
-        case 7:
-            c[2] = 0;
-            c[3] = kNoBuffer;
-            break;
-        case 5:
-        case 76:
-            c[4] = c[5] = 0;
-            break;
-        case 8:
-            c[2] = c[3] = 0;
-            break;
-        default:
-            break;
-        }
-    };
-    for (uint32_t at = 0;
-         at < words && !(program[at] == 0 && at + 1 < words && program[at + 1] == 0);) {
-        const uint32_t length = Length(program[at]);
-        if (program[at] == 0) {
-            ++at;
-            continue;
-        }
-        if (PCode::IsGroup(Opcode(program[at]))) {
-            for (uint32_t p = at + 1; p < at + length; p += Length(program[p]))
-                clear(program + p);
-        } else {
-            clear(program + at);
-        }
-        at += length;
-    }
-}
-
-// Builds the run-time words of a method: effect, section table, buffers.
-bool Prepare(RenderMethod* m, DynamicLoader* loader, bool registerPatches, std::string& error) {
+// Builds the run-time state of a method: effect, section table, buffers.
+bool Prepare(RenderMethod* m, Live& live, DynamicLoader* loader, bool registerPatches,
+             std::string& error) {
     uint32_t programWords = 0, sections = 0;
     uint32_t* program = At<uint32_t>(m->pcode);
     if (m->pcode) {
-        const uint32_t available =
-            loader ? WordsAt(loader, m->pcode) : (m->reserved ? m->reserved : 0);
+        const uint32_t available = loader ? WordsAt(loader, m->pcode) : m->reserved;
         if (!PCode::Validate(program, available, &programWords, &sections, &error))
             return error = "program: " + error, false;
-        ClearRunTimeOperands(program, programWords);
     }
+    live.program = program;
+    live.words = programWords;
+    live.slotArgument = m->slotArgument;
+    live.shared = m->sharedStreams != 0;
     if (m->streams && m->streams != m->pcode)
         return error = "a stream description must be the method's own program", false;
     ETTObject* effect = nullptr;
-    RenderMethod* parent = At<RenderMethod>(m->parent);
     if (m->parent) {
-        if (!RenderMethod::IsLive(m->parent) || !parent->effect)
+        auto parent = gLive.find(m->parent);
+        if (parent == gLive.end() || !parent->second.effect)
             return error = "parent is not a constructed render method", false;
-        effect = parent->GetEffect();
-        m->effect = parent->effect;
+        effect = parent->second.effect;
     } else {
         const uint32_t* description = At<uint32_t>(m->effectDescription);
         uint32_t words = loader ? WordsAt(loader, m->effectDescription) : m->copyFlag;
         if (!description || words == 0)
             return error = "no effect description", false;
         effect = new ETTObject(description, words);
+        if (effect && !ARENA_contains(effect)) {
+            delete effect;
+            return error = "effect not in the arena", false;
+        }
         if (!effect || !effect->Valid()) {
             error = effect ? "effect: " + effect->Error() : "no memory for the effect";
             delete effect;
             return false;
         }
-        if (!ARENA_contains(effect)) {
-            delete effect;
-            return error = "effect not in the arena", false;
-        }
-        m->effect = ARENA_toaddr(effect);
+        live.ownEffect = true;
     }
+    live.effect = effect;
+    m->effect = ARENA_toaddr(effect);
     const uint32_t slots = uint32_t(effect->GetSlotCount());
     auto* table = static_cast<RenderMethodSections*>(Alloc(SectionsBytes(slots), "Pcode to Use"));
     if (!table || !ARENA_contains(table)) {
-        error = "no arena memory for the section table";
-        return false;
+        if (table)
+            Free(table, SectionsBytes(slots));
+        return error = "no arena memory for the section table", false;
     }
     std::memset(table, 0, SectionsBytes(slots));
     table->slotCount = slots;
     table->programWords = programWords;
     table->streamWords = m->streams ? programWords : 0;
+    live.table = table;
     m->sectionTable = ARENA_toaddr(table);
     for (uint32_t i = 0; i < slots; ++i) {
         const int index = effect->GetSelectedIndex(int(i));
@@ -361,22 +335,27 @@ bool Prepare(RenderMethod* m, DynamicLoader* loader, bool registerPatches, std::
             loader->AddPatchAddress(ARENA_toaddr(&table->section[i]));
     }
     // Processor variants, once per distinct section.
-    for (uint32_t i = 0; i < slots; ++i)
-        if (uint32_t* section = At<uint32_t>(table->section[i]))
-            ForEachCommand(section, SectionWords(m, section),
-                           [](uint32_t* c) { PCode::TranslateForProcessor(c); });
+    std::vector<Addr32> done;
+    for (uint32_t i = 0; i < slots; ++i) {
+        const Addr32 a = table->section[i];
+        if (!a || std::find(done.begin(), done.end(), a) != done.end())
+            continue;
+        done.push_back(a);
+        uint32_t* section = At<uint32_t>(a);
+        ForEachCommand(section, SectionWords(live, section),
+                       [](uint32_t* c) { PCode::TranslateForProcessor(c); });
+    }
     if (m->sharedStreams || !m->streams)
         return true;
     BuildContext context{loader, {}};
     bool ok = true;
+    gCurrent = &live;
     for (uint32_t i = 0; i < slots && ok; ++i) {
         uint32_t* section = At<uint32_t>(table->section[i]);
         if (!section)
             continue;
-        // Later slots share slot 0's buffers when they run the same section,
-        // and otherwise build their own: sections of different techniques
-        // are separate commands, so nothing is released twice.
-        ForEachCommand(section, SectionWords(m, section), [&](uint32_t* c) {
+        // Slots that run the same section share its buffers.
+        ForEachCommand(section, SectionWords(live, section), [&](uint32_t* c) {
             if (!ok)
                 return;
             if (Opcode(*c) == 4)
@@ -385,38 +364,29 @@ bool Prepare(RenderMethod* m, DynamicLoader* loader, bool registerPatches, std::
                 ok = BuildIndices(c, context);
         });
     }
+    gCurrent = nullptr;
     table->built = 1;
     if (!ok)
         error = context.error;
     return ok;
 }
 
-void ReleaseBuffers(RenderMethod* m) {
-    RenderMethodSections* table = Sections(m);
-    if (!table)
-        return;
-    std::vector<Addr32> done;
-    for (uint32_t i = 0; i < table->slotCount; ++i) {
-        const Addr32 address = table->section[i];
-        if (!address || std::find(done.begin(), done.end(), address) != done.end())
-            continue;
-        done.push_back(address);
-        uint32_t* section = At<uint32_t>(address);
-        ForEachCommand(section, SectionWords(m, section),
-                       [&](uint32_t* c) { ReleaseCommand(c, !m->sharedStreams); });
-    }
-}
-
-void FreeTables(RenderMethod* m, bool ownEffect) {
-    ReleaseBuffers(m);
-    if (RenderMethodSections* table = Sections(m))
-        Free(table, SectionsBytes(table->slotCount));
+void FreeLive(RenderMethod* m, Live& live) {
+    for (auto& [c, st] : live.commands)
+        ReleaseState(st);
+    live.commands.clear();
+    if (live.table)
+        Free(live.table, SectionsBytes(live.table->slotCount));
+    live.table = nullptr;
+    if (live.ownEffect)
+        delete live.effect;
+    live.effect = nullptr;
+    live.ownEffect = false;
+    if (live.ownedProgram)
+        Free(live.ownedProgram, 4 * (live.ownedProgram[0] + 1));
+    live.ownedProgram = nullptr;
     m->sectionTable = 0;
-    if (ownEffect && m->effect) {
-        delete At<ETTObject>(m->effect);
-    }
-    if (ownEffect)
-        m->effect = 0;
+    m->effect = 0;
 }
 
 // ---- the handlers ----
@@ -465,14 +435,15 @@ void DynamicStream(uint32_t* c, uint32_t entry) {
     if (stride == 0 || stride > kMaxStride || count == 0 || count > kMaxVertices)
         return;
     const void* data = EntryData(entry, uint64_t(count) * stride);
-    VertexBuffer* buffer = At<VertexBuffer>(c[5]);
-    if (!buffer || count > c[4]) {
+    CommandState& st = State(c);
+    VertexBuffer* buffer = st.vertices;
+    if (!buffer || count > st.capacity) {
         if (buffer)
-            ReleaseVertexBuffer(buffer, c[1]);
-        buffer = CreateVertexBuffer(4 * count * stride, stride, 0x208, c[3], gExec.selector, 0);
-        c[5] = buffer && ARENA_contains(buffer) ? ARENA_toaddr(buffer) : 0;
-        c[4] = c[5] ? 4 * count : 0;
-        if (!c[5])
+            ReleaseVertexBuffer(st.vertices, 0xFFFFFFFF);
+        buffer = st.vertices =
+            CreateVertexBuffer(4 * count * stride, stride, 0x208, c[3], gExec.selector, 0);
+        st.capacity = buffer ? 4 * count : 0;
+        if (!buffer)
             return;
     }
     if (!gExec.header.preloaded && data) {
@@ -492,16 +463,16 @@ void DynamicIndices(uint32_t* c) {
     if (element != 2 || count == 0 || count > kMaxVertices)
         return;
     const uint32_t bytes = count * element;
-    IndexBuffer* buffer = At<IndexBuffer>(c[3]);
-    if (!buffer || bytes > c[2]) {
+    CommandState& st = State(c);
+    IndexBuffer* buffer = st.indexes;
+    if (!buffer || bytes > st.capacity) {
         if (buffer) {
             ForgetIndices(buffer);
-            DestroyIndexBuffer(buffer);
+            DestroyIndexBuffer(st.indexes);
         }
-        buffer = CreateIndexBuffer(4 * bytes, gExec.selector, 0x208);
-        c[3] = buffer && ARENA_contains(buffer) ? ARENA_toaddr(buffer) : 0;
-        c[2] = c[3] ? 4 * bytes : 0;
-        if (!c[3])
+        buffer = st.indexes = CreateIndexBuffer(4 * bytes, gExec.selector, 0x208);
+        st.capacity = buffer ? 4 * bytes : 0;
+        if (!buffer)
             return;
     }
     const void* data = EntryData(gExec.cursor, bytes);
@@ -648,8 +619,12 @@ void Group(uint32_t* c, uint32_t opcode) {
     for (int p = 0; p < passes; ++p) {
         // Run this pass's list, up to its 68.
         while (at < end && Opcode(c[at]) != PCode::kEndPass) {
+            const uint32_t op = Opcode(c[at]), len = Length(c[at]);
+            if (op >= PCode::kOpcodeCount || len == 0 || len < PCode::MinimumLength(op) ||
+                len > end - at || PCode::IsDraw(op))
+                return; // written since it was checked
             RunCommand(c + at);
-            at += Length(c[at]);
+            at += len;
         }
         if (at < end)
             ++at; // past the 68
@@ -675,10 +650,11 @@ void RunCommand(uint32_t* c) {
         VertexConstants(c[1], c[2]);
         break;
     case 4: {
-        const uint32_t* table = At<uint32_t>(c[4]);
-        if (!table || c[5] == 0)
+        const CommandState& st = State(c);
+        const uint32_t* table = st.table;
+        if (!table || st.copies == 0)
             break;
-        const uint32_t copy = gCopyIndex < c[5] ? gCopyIndex : 0;
+        const uint32_t copy = gCopyIndex < st.copies ? gCopyIndex : 0;
         if (VertexBuffer* buffer = At<VertexBuffer>(table[2 * copy + 1])) {
             StateSetStreamSource(c[1], buffer);
             gExec.baseVertex = table[2 * copy];
@@ -692,8 +668,8 @@ void RunCommand(uint32_t* c) {
         DynamicStream(c, c[10]);
         break;
     case 7:
-        if (c[3] != kNoBuffer && c[3] != 0)
-            gExec.pendingIndices = At<IndexBuffer>(c[3]);
+        if (IndexBuffer* indexes = State(c).indexes)
+            gExec.pendingIndices = indexes;
         break;
     case 8:
         DynamicIndices(c);
@@ -704,7 +680,7 @@ void RunCommand(uint32_t* c) {
             break;
         const uint64_t address =
             uint64_t(gExec.block[2 + 2 * gExec.cursor]) + uint64_t(c[2]) * gCopyIndex;
-        auto* tar = address < 0xFFFFFFFFu ? At<TAR>(Addr32(address)) : nullptr;
+        auto* tar = address < 0xFFFFFFFFu && !(address & 3) ? At<TAR>(Addr32(address)) : nullptr;
         // A record that names itself is a constructed one.
         if (tar && ARENA_committed(tar, sizeof(TAR)) && tar->self.addr == Addr32(address))
             TextureSlot(int(c[1] % kTextureSlots)) = tar;
@@ -813,63 +789,72 @@ bool RenderMethod::IsLive(Addr32 record) {
 }
 
 ETTObject* RenderMethod::GetEffect() const {
-    return At<ETTObject>(effect);
+    const Live* live = FindLive(this);
+    return live ? live->effect : nullptr;
 }
 
 int RenderMethod::GetSlotCount() const {
-    const RenderMethodSections* table = Sections(this);
-    return table ? int(table->slotCount) : 0;
+    const Live* live = FindLive(this);
+    return live && live->table ? int(live->table->slotCount) : 0;
 }
 
 const uint32_t* RenderMethod::GetSection(int slot) const {
-    const RenderMethodSections* table = Sections(this);
-    if (!table || slot < 0 || uint32_t(slot) >= table->slotCount)
+    const Live* live = FindLive(this);
+    if (!live || !live->table || slot < 0 || uint32_t(slot) >= live->table->slotCount)
         return nullptr;
-    return At<uint32_t>(table->section[slot]);
+    return At<uint32_t>(live->table->section[slot]);
 }
 
 uint32_t RenderMethod::GetProgramWords() const {
-    const RenderMethodSections* table = Sections(this);
-    return table ? table->programWords : 0;
+    const Live* live = FindLive(this);
+    return live ? live->words : 0;
 }
+
+namespace {
+
+void Report(const char* name, const std::string& error) {
+    Printf(0, "ZQGL::RenderMethod::Construct - %s: %s\n", name ? name : "?", error.c_str());
+}
+
+} // namespace
 
 bool RenderMethod::Construct(Addr32 record, uint32_t size, DynamicLoader* loader,
                              const char* name) {
     if (!CoversRecord("ZQGL::RenderMethod::Construct", name, size, sizeof(RenderMethod)))
         return false;
+    if (record & 3)
+        return Report(name, "a record off a word boundary"), false;
+    if (!loader)
+        return Report(name, "a loaded method needs its loader"), false;
+    if (!loader->Contains(record, sizeof(RenderMethod)))
+        return Report(name, "a record outside its object"), false;
     auto* m = At<RenderMethod>(record);
-    m->loader = loader && ARENA_contains(loader) ? ARENA_toaddr(loader) : 0;
-    m->sectionTable = 0;
+    if ((m->pcode | m->effectDescription | m->streams) & 3)
+        return Report(name, "a program or effect off a word boundary"), false;
+    if (m->copyFlag)
+        return Report(name, "a copy in an object"), false;
+    if (m->effect || m->sectionTable)
+        return Report(name, "run-time words set in the object"), false;
+    if (IsLive(record))
+        return Report(name, "constructed twice"), false;
+    m->loader = ARENA_contains(loader) ? ARENA_toaddr(loader) : 0;
     m->next = 0;
+    Live& live = gLive[record];
     std::string error;
-    if (!loader) {
-        error = "a loaded method needs its loader";
-    } else if (m->copyFlag) {
-        error = "a copy in an object";
-    } else if (m->effect) {
-        error = "a preset effect in an object";
-    } else if (Prepare(m, loader, true, error)) {
-        gLive.insert(record);
+    if (Prepare(m, live, loader, true, error))
         return true;
-    }
-    Printf(0, "ZQGL::RenderMethod::Construct - %s: %s\n", name ? name : "?", error.c_str());
-    if (error == "a preset effect in an object")
-        return false; // the words are the file's: nothing of ours to free
-    if (m->sectionTable)
-        FreeTables(m, !m->parent);
-    else if (!m->parent && m->effect)
-        delete At<ETTObject>(m->effect);
-    m->effect = 0;
-    m->sectionTable = 0;
+    Report(name, error);
+    FreeLive(m, live);
+    gLive.erase(record);
     return false;
 }
 
 void RenderMethod::Destruct(Addr32 record) {
-    if (!gLive.erase(record))
+    auto it = gLive.find(record);
+    if (it == gLive.end())
         return;
-    auto* m = At<RenderMethod>(record);
-    FreeTables(m, !m->parent);
-    m->streams = 0;
+    FreeLive(At<RenderMethod>(record), it->second);
+    gLive.erase(it);
 }
 
 RenderMethod* RenderMethod::CreateBuiltIn(const uint32_t* pcode, uint32_t pcodeWords,
@@ -878,8 +863,12 @@ RenderMethod* RenderMethod::CreateBuiltIn(const uint32_t* pcode, uint32_t pcodeW
     const std::size_t nameBytes = std::strlen(name ? name : "") + 1;
     const std::size_t bytes = sizeof(RenderMethod) + 4 * (pcodeWords + effectWords) + nameBytes;
     auto* block = static_cast<uint8_t*>(Alloc(bytes, "ZQGL::RenderMethod built-in"));
-    if (!block || !ARENA_contains(block))
+    if (!block)
         return nullptr;
+    if (!ARENA_contains(block)) {
+        Free(block, bytes);
+        return nullptr;
+    }
     std::memset(block, 0, bytes);
     auto* m = reinterpret_cast<RenderMethod*>(block);
     uint8_t* p = block + sizeof(RenderMethod);
@@ -909,14 +898,19 @@ RenderMethod* RenderMethod::CreateCopy(RenderMethod* parent) {
     if (!parent || !ARENA_contains(parent))
         return nullptr;
     auto* m = static_cast<RenderMethod*>(Alloc(sizeof(RenderMethod), "ZQGL::RenderMethod copy"));
-    if (!m || !ARENA_contains(m))
+    if (!m)
         return nullptr;
+    if (!ARENA_contains(m)) {
+        Free(m, sizeof *m);
+        return nullptr;
+    }
     std::memset(m, 0, sizeof *m);
     m->parent = ARENA_toaddr(parent);
+    m->copyFlag = 1;
     m->slotArgument = -1;
     m->next = gPending;
     gPending = ARENA_toaddr(m);
-    if (parent->effect)
+    if (parent->GetEffect())
         CompletePending();
     return m;
 }
@@ -926,11 +920,13 @@ void RenderMethod::ConstructBuiltIns() {
         RenderMethod* m = At<RenderMethod>(a);
         if (IsLive(a))
             continue;
+        Live& live = gLive[a];
         std::string error;
-        if (Prepare(m, nullptr, false, error))
-            gLive.insert(a);
-        else
+        if (!Prepare(m, live, nullptr, false, error)) {
             Printf(0, "ZQGL::RenderMethod::ConstructBuiltIns - %s\n", error.c_str());
+            FreeLive(m, live);
+            gLive.erase(a);
+        }
     }
     CompletePending();
 }
@@ -940,38 +936,42 @@ void RenderMethod::CompletePending() {
     Addr32* link = &gPending;
     while (*link) {
         RenderMethod* m = At<RenderMethod>(*link);
-        RenderMethod* parent = At<RenderMethod>(m->parent);
-        if (!IsLive(m->parent) || !parent->effect) {
+        const Live* parent = FindLive(At<RenderMethod>(m->parent));
+        if (!parent || !parent->effect) {
             link = &m->next;
             continue;
         }
         const Addr32 self = *link;
         *link = m->next;
         m->next = 0;
+        RenderMethod* p = At<RenderMethod>(m->parent);
+        Live& live = gLive[self];
         // The copy's program is its own block: the parent's words, both end words.
-        const uint32_t words = parent->GetProgramWords();
-        if (parent->pcode && words) {
-            void* program = Alloc(
-                4 * (words + 1), "ZQGL::RenderMethod(RenderMethod &parent) allocating PCode block");
-            if (!program || !ARENA_contains(program))
-                continue;
-            auto* w = static_cast<uint32_t*>(program);
-            w[0] = words;
-            std::memcpy(w + 1, At<uint32_t>(parent->pcode), 4 * words);
-            m->pcode = ARENA_toaddr(w + 1);
-            m->reserved = words;
+        if (parent->program && parent->words) {
+            auto* w = static_cast<uint32_t*>(
+                Alloc(4 * (parent->words + 1),
+                      "ZQGL::RenderMethod(RenderMethod &parent) allocating PCode block"));
+            if (w && ARENA_contains(w)) {
+                w[0] = parent->words;
+                std::memcpy(w + 1, parent->program, 4 * parent->words);
+                live.ownedProgram = w;
+                m->pcode = ARENA_toaddr(w + 1);
+                m->reserved = parent->words;
+            } else if (w) {
+                Free(w, 4 * (parent->words + 1));
+            }
         }
-        m->copyFlag = 1;
-        m->effectDescription = parent->effectDescription;
-        m->sharedStreams = parent->sharedStreams;
-        m->streams = parent->streams ? m->pcode : 0;
+        m->effectDescription = p->effectDescription;
+        m->sharedStreams = parent->shared;
+        m->streams = p->streams ? m->pcode : 0;
         m->slotArgument = parent->slotArgument;
-        m->loader = parent->loader;
+        m->loader = p->loader;
         std::string error;
-        if (Prepare(m, nullptr, false, error))
-            gLive.insert(self);
-        else
+        if (!Prepare(m, live, nullptr, false, error)) {
             Printf(0, "ZQGL::RenderMethod::ConstructBuiltIns - copy: %s\n", error.c_str());
+            FreeLive(m, live);
+            gLive.erase(self);
+        }
     }
 }
 
@@ -982,14 +982,12 @@ void RenderMethod::ReleaseCopy() {
             *link = next;
             break;
         }
-    if (!gLive.erase(self))
+    auto it = gLive.find(self);
+    if (it == gLive.end())
         return;
-    FreeTables(this, false);
-    if (pcode) {
-        uint32_t* w = At<uint32_t>(pcode) - 1;
-        Free(w, 4 * (w[0] + 1));
-        pcode = 0;
-    }
+    FreeLive(this, it->second);
+    gLive.erase(it);
+    pcode = 0;
 }
 
 void RenderMethod::DestroyBuiltIns() {
@@ -999,11 +997,25 @@ void RenderMethod::DestroyBuiltIns() {
         m->ReleaseCopy();
         Free(m, sizeof *m);
     }
+    // Live copies are no longer in the pending list: release them too.
+    for (auto it = gLive.begin(); it != gLive.end();) {
+        RenderMethod* m = At<RenderMethod>(it->first);
+        if (m->copyFlag && it->second.ownedProgram != nullptr) {
+            FreeLive(m, it->second);
+            it = gLive.erase(it);
+            Free(m, sizeof *m);
+        } else {
+            ++it;
+        }
+    }
     while (gBuiltIns) {
         RenderMethod* m = At<RenderMethod>(gBuiltIns);
         gBuiltIns = m->next;
-        if (gLive.erase(ARENA_toaddr(m)))
-            FreeTables(m, true);
+        auto it = gLive.find(ARENA_toaddr(m));
+        if (it != gLive.end()) {
+            FreeLive(m, it->second);
+            gLive.erase(it);
+        }
         const std::size_t bytes = sizeof(RenderMethod) + 4 * (m->reserved + m->copyFlag) +
                                   std::strlen(At<char>(m->name)) + 1;
         Free(m, bytes);
@@ -1011,7 +1023,8 @@ void RenderMethod::DestroyBuiltIns() {
 }
 
 void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
-    if (!IsLive(ARENA_toaddr(this)) || !block || entries == 0)
+    Live* live = FindLive(this);
+    if (!live || !block || entries == 0 || gCurrent)
         return;
     ClearTextureSlots();
     gExec.block = block;
@@ -1020,32 +1033,35 @@ void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
     gExec.state = nullptr;
     gExec.pendingIndices = nullptr;
     int slot = 0;
-    if (slotArgument >= 0) {
-        const auto* value = static_cast<const uint16_t*>(EntryData(uint32_t(slotArgument), 2));
+    if (live->slotArgument >= 0) {
+        const auto* value =
+            static_cast<const uint16_t*>(EntryData(uint32_t(live->slotArgument), 2));
         slot = value ? *value : -1;
     }
-    ETTObject* e = GetEffect();
     const uint32_t* section = GetSection(slot);
-    if (!e || !section)
+    if (!live->effect || !section)
         return;
-    e->SetCurrentSlot(slot);
-    gExec.effect = e;
+    live->effect->SetCurrentSlot(slot);
+    gExec.effect = live->effect;
+    gCurrent = live;
     const auto* header = static_cast<const DrawHeader*>(EntryData(0, sizeof(DrawHeader)));
     gExec.header = header ? *header : DrawHeader{};
-    const uint32_t words = SectionWords(this, section);
+    const uint32_t words = SectionWords(*live, section);
     auto* c = const_cast<uint32_t*>(section);
-    // Validated at construction: every command is whole inside `words`.
     for (uint32_t at = 0; at < words && c[at] != 0;) {
-        if (at > 0) {
-            if (++gExec.cursor >= gExec.entries)
-                gExec.cursor = gExec.entries; // past the block: data reads find nothing
-        }
+        // The image may have been written since it was checked: check again.
+        const uint32_t opcode = Opcode(c[at]), length = Length(c[at]);
+        if (opcode >= PCode::kOpcodeCount || length < PCode::MinimumLength(opcode) ||
+            length > words - at || (PCode::IsGroup(opcode) && length < 2))
+            break;
+        if (at > 0 && gExec.cursor < gExec.entries)
+            ++gExec.cursor; // past the block: data reads find nothing
         RunCommand(c + at);
-        const uint32_t opcode = Opcode(c[at]);
-        at += Length(c[at]);
+        at += length;
         if (PCode::IsDraw(opcode))
             break;
     }
+    gCurrent = nullptr;
     gExec.effect = nullptr;
 }
 
@@ -1059,11 +1075,13 @@ bool StripRepeatedSetup(uint32_t* holder, int instance) {
         SetSetupVersion(version);
         return true;
     }
-    if (instance < 1 || !RenderMethod::IsLive(holder[0]))
+    if (instance < 1)
         return true;
-    RenderMethod* m = At<RenderMethod>(holder[0]);
-    uint32_t* program = At<uint32_t>(m->pcode);
-    const uint32_t words = m->GetProgramWords();
+    auto it = gLive.find(holder[0]);
+    if (it == gLive.end())
+        return true;
+    uint32_t* program = it->second.program;
+    const uint32_t words = it->second.words;
     for (uint32_t at = 0; program && at + 1 < words;) {
         const uint32_t word = program[at];
         if (word == 0) {
