@@ -8,6 +8,7 @@
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/model.h"
 #include "lib/zqgl/render_method.h"
 #include "render_method_sample.h"
 #include "sys/gfx_null.h"
@@ -42,6 +43,17 @@ void Run(DynamicLoader& loader) {
             m->Execute(gBlock, kEntries);
         }
     }
+    index = 0;
+    const CFMatrix4 identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    while (loader.FindAddressFrom("Model", index, a))
+        if (ZQGL::Model::IsLive(a)) {
+            auto* model = static_cast<ZQGL::Model*>(ARENA_toptr(a));
+            model->Draw(identity);
+            if (std::uint8_t* part = model->FindPart("b"))
+                part[2] ^= 1;
+            model->Draw(identity);
+            model->EndDraw();
+        }
 }
 
 } // namespace

@@ -49,6 +49,35 @@ inline std::vector<std::uint8_t> RenderMethodSample() {
     rmwrite::MethodOptions options;
     options.slotArgument = 6;
     options.streams = true;
-    object.AddMethod("sample", &p, rmwrite::Serialise(effect), options);
+    const std::uint32_t method =
+        object.AddMethod("sample", &p, rmwrite::Serialise(effect), options);
+
+    // A model of two parts and a child drawing that method.
+    const std::uint32_t header = object.AddWords({3, 3, 1, 0});
+    const std::uint32_t floats = object.AddWords(std::vector<std::uint32_t>(64, 0x3F800000));
+    const std::uint32_t slot = object.AddWords({1});
+    auto item = [&](std::uint32_t version) {
+        return rmwrite::ModelItem{object.AddItem(method,
+                                                 {{1, header},
+                                                  {0, -1},
+                                                  {3, floats},
+                                                  {3, floats},
+                                                  {1, floats},
+                                                  {1, floats},
+                                                  {1, slot},
+                                                  {3, floats},
+                                                  {1, floats},
+                                                  {1, floats}},
+                                                 version),
+                                  10};
+    };
+    rmwrite::ModelSpec child;
+    child.items = {item(1)};
+    const std::uint32_t childAt = object.AddModel("child", child);
+    rmwrite::ModelSpec model;
+    model.parts = {{"a", true, {item(2), item(2)}}, {"b", false, {item(3)}}};
+    model.children[2] = {childAt};
+    model.patches = {{object.AddWords({0}), 5}};
+    object.AddModel("model", model);
     return object.Write();
 }

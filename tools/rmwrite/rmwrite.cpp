@@ -164,6 +164,119 @@ std::uint32_t MethodObject::AddMethod(const std::string& name, const Program* pr
     return at;
 }
 
+std::uint32_t
+MethodObject::AddItem(std::uint32_t method,
+                      const std::vector<std::pair<std::uint32_t, std::int64_t>>& entries,
+                      std::uint32_t version) {
+    std::vector<std::uint32_t> words{method};
+    for (const auto& [count, data] : entries) {
+        words.push_back(count);
+        words.push_back(data < 0 ? 0 : std::uint32_t(data));
+    }
+    if (entries.size() >= 2 && entries[1].second < 0)
+        words[4] = version;
+    const std::uint32_t at = AddWords(words);
+    Relocate(at);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second >= 0)
+            Relocate(at + 8 + 8 * std::uint32_t(i));
+    return at;
+}
+
+namespace {
+
+void PutWord(std::vector<std::uint8_t>& data, std::uint32_t at, std::uint32_t word) {
+    for (int k = 0; k < 4; ++k)
+        data.at(at + k) = std::uint8_t(word >> (8 * k));
+}
+
+std::uint32_t FloatBits(float f) {
+    std::uint32_t w = 0;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+} // namespace
+
+std::uint32_t MethodObject::AddModel(const std::string& name, const ModelSpec& model) {
+    // The draw list: prepared word, then one list, or one per part.
+    std::vector<std::uint32_t> list{0};
+    std::vector<std::uint32_t> relocated;
+    auto addItems = [&](const std::vector<ModelItem>& items) {
+        list.push_back(std::uint32_t(items.size()));
+        for (const ModelItem& item : items) {
+            relocated.push_back(std::uint32_t(list.size()));
+            list.push_back(item.block);
+            list.push_back(item.entries);
+        }
+    };
+    if (model.parts.empty())
+        addItems(model.items);
+    for (const ModelPart& part : model.parts)
+        addItems(part.items);
+    const std::uint32_t listAt = AddWords(list);
+    for (std::uint32_t w : relocated)
+        Relocate(listAt + 4 * w);
+
+    std::uint32_t partRecordsAt = 0, partNamesAt = 0;
+    if (!model.parts.empty()) {
+        std::vector<std::uint32_t> records{0};
+        for (const ModelPart& part : model.parts)
+            records.push_back(part.enabled ? 1u << 16 : 0);
+        partRecordsAt = AddWords(records);
+        std::vector<std::uint32_t> names;
+        for (const ModelPart& part : model.parts)
+            names.push_back(AddData(part.name.c_str(), part.name.size() + 1));
+        partNamesAt = AddWords(names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            Relocate(partNamesAt + 4 * std::uint32_t(i));
+    }
+    std::uint32_t patchAt = 0;
+    if (!model.patches.empty()) {
+        std::vector<std::uint32_t> patches{std::uint32_t(model.patches.size())};
+        for (const auto& [offset, value] : model.patches) {
+            patches.push_back(offset);
+            patches.push_back(value);
+        }
+        patchAt = AddWords(patches);
+        for (std::size_t i = 0; i < model.patches.size(); ++i)
+            Relocate(patchAt + 4 + 8 * std::uint32_t(i));
+    }
+
+    std::vector<std::uint32_t> record(48, 0);
+    for (int i = 0; i < 16; ++i)
+        record[4 + i] = FloatBits(model.matrix[i]);
+    for (int i = 0; i < 3; ++i)
+        record[28 + i] = FloatBits(model.sphere[i]);
+    record[31] = FloatBits(model.radius);
+    record[32] = std::uint32_t(model.parts.size());
+    record[33] = partNamesAt;
+    record[39] = std::uint32_t(model.instance);
+    record[40] = partRecordsAt;
+    record[41] = model.enabled ? 1 : 0;
+    record[42] = listAt;
+    record[43] = patchAt;
+    const std::uint32_t at = AddWords(record);
+    if (partNamesAt)
+        Relocate(at + 4 * 33), Relocate(at + 4 * 40);
+    Relocate(at + 4 * 42);
+    if (patchAt)
+        Relocate(at + 4 * 43);
+    for (int l = 0; l < 3; ++l) {
+        const std::vector<std::uint32_t>& children = model.children[l];
+        if (children.empty())
+            continue;
+        PutWord(data_, at + 4 * (34 + l), children[0]);
+        Relocate(at + 4 * (34 + l));
+        for (std::size_t i = 0; i + 1 < children.size(); ++i) {
+            PutWord(data_, children[i] + 4 * 37, children[i + 1]);
+            Relocate(children[i] + 4 * 37);
+        }
+    }
+    AddTyped("Model", name, at, 192);
+    return at;
+}
+
 std::vector<std::uint8_t> MethodObject::Write() const {
     elfwrite::ObjectWriter w;
     const std::uint16_t data = w.AddSection(".data", elfwrite::SHT_PROGBITS,

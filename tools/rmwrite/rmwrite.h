@@ -72,6 +72,28 @@ struct MethodOptions {
     std::string parent;         // a method of another object, "" for none
 };
 
+// A model of section 7: items are (item block offset, entry count) pairs.
+struct ModelItem {
+    std::uint32_t block = 0;
+    std::uint32_t entries = 0;
+};
+struct ModelPart {
+    std::string name;
+    bool enabled = true;
+    std::vector<ModelItem> items;
+};
+struct ModelSpec {
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float sphere[3] = {0, 0, 0};
+    float radius = 1;
+    bool enabled = true;
+    std::int32_t instance = 0;
+    std::vector<ModelItem> items; // used when there are no parts
+    std::vector<ModelPart> parts;
+    std::vector<std::uint32_t> children[3]; // record offsets of models added before
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> patches; // (data offset, value)
+};
+
 // One object of methods and their data.
 class MethodObject {
 public:
@@ -83,6 +105,13 @@ public:
     std::uint32_t AddMethod(const std::string& name, const Program* program,
                             const std::vector<std::uint32_t>& effect,
                             const MethodOptions& options = {});
+    // A draw item: the method's record offset, then (count, data offset or
+    // -1 for none) entries; entry 1's data word is the setup version when
+    // that entry has no data. Its offset.
+    std::uint32_t AddItem(std::uint32_t method,
+                          const std::vector<std::pair<std::uint32_t, std::int64_t>>& entries,
+                          std::uint32_t version = 0);
+    std::uint32_t AddModel(const std::string& name, const ModelSpec& model);
     // A typed symbol of any kind over data already added (models and the like).
     void AddTyped(const std::string& type, const std::string& name, std::uint32_t offset,
                   std::uint32_t size);

@@ -6,6 +6,7 @@
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/render_context.h"
+#include "lib/zqgl/model.h"
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/symbol_pool.h"
@@ -128,6 +129,8 @@ bool InitDevice() {
     ObjectTypeRegistry& objects = GetObjectTypeRegistry();
     if (!objects.FindConstructor("RenderMethod"))
         objects.Register("RenderMethod", RenderMethod::Construct, RenderMethod::Destruct);
+    if (!objects.FindConstructor("Model"))
+        objects.Register("Model", Model::Construct, Model::Destruct);
     RuntimeAllocRegistry& runtime = GetRuntimeAllocRegistry();
     if (!runtime.FindConstructor("ZQGL::GeoPrimState"))
         runtime.Register("ZQGL::GeoPrimState", GeoPrimStateConstructor, GeoPrimStateDestructor);

@@ -1065,6 +1065,125 @@ void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
     gExec.effect = nullptr;
 }
 
+namespace {
+
+// The entry a command reads and the bytes it reads of it (count = the entry's
+// count); bytes 0 when it reads none.
+void Needed(const uint32_t* c, uint32_t cursor, const uint32_t* block, uint32_t entries,
+            uint32_t* entry, uint64_t* bytes) {
+    auto count = [&](uint32_t e) { return e < entries ? block[1 + 2 * e] : 0; };
+    const uint32_t op = Opcode(*c);
+    *entry = cursor;
+    *bytes = 0;
+    const uint64_t n = count(cursor);
+    switch (op) {
+    case 2:
+    case 30:
+    case 31:
+    case 46:
+    case 72:
+    case 73:
+        *bytes = uint64_t(std::min(c[2], kMaxConstants)) * 4;
+        break;
+    case 5:
+        *bytes = n <= kMaxVertices ? n * std::min(c[2], kMaxStride) : 0;
+        break;
+    case 8:
+        *bytes = n <= kMaxVertices && c[1] == 2 ? n * 2 : 0;
+        break;
+    case 9:
+    case 32:
+        *bytes = sizeof(TAR);
+        break;
+    case 10:
+    case 33:
+        *bytes = sizeof(GeoPrimState);
+        break;
+    case 12:
+    case 35:
+    case 70:
+    case 71:
+        *bytes = 64;
+        break;
+    case 28:
+        *bytes = 64 * std::min<uint64_t>(n, kMaxBones);
+        break;
+    case 50:
+        *entry = c[1];
+        *bytes = 16 + 32 * std::min<uint64_t>(count(c[1]), 3);
+        break;
+    case 76:
+        *entry = c[10];
+        *bytes = count(c[10]) <= kMaxVertices ? count(c[10]) * std::min(c[2], kMaxStride) : 0;
+        break;
+    case 77:
+        *entry = c[1];
+        *bytes = 16;
+        break;
+    default:
+        if ((op >= 19 && op <= 24) || (op >= 37 && op <= 42))
+            *bytes = 16 * std::min<uint64_t>(n, kMaxPalette);
+        else if (op >= 51 && op <= 62) {
+            *entry = c[1];
+            *bytes = 64;
+        }
+        break;
+    }
+}
+
+} // namespace
+
+bool RenderMethod::CheckArguments(const uint32_t* block, uint32_t entries,
+                                  const DynamicLoader& loader, std::string* error) const {
+    const Live* live = FindLive(this);
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    if (!live)
+        return fail("no constructed method");
+    auto check = [&](uint32_t entry, uint64_t bytes) {
+        if (bytes == 0 || entry >= entries)
+            return true; // a missing entry reads nothing
+        const Addr32 data = block[2 + 2 * entry];
+        return data != 0 && !(data & 3) && bytes <= 0x40000000u &&
+               loader.Contains(data, uint32_t(bytes));
+    };
+    if (!check(0, sizeof(DrawHeader)))
+        return fail("draw header outside the image");
+    if (live->slotArgument >= 0 && !check(uint32_t(live->slotArgument), 2))
+        return fail("slot argument outside the image");
+    for (uint32_t s = 0; live->table && s < live->table->slotCount; ++s) {
+        const uint32_t* section = At<uint32_t>(live->table->section[s]);
+        if (!section)
+            continue;
+        const uint32_t words = SectionWords(*live, section);
+        uint32_t k = 0;
+        for (uint32_t at = 0; at < words && section[at] != 0; ++k) {
+            const uint32_t* c = section + at;
+            const uint32_t length = Length(*c);
+            std::vector<const uint32_t*> commands{c};
+            if (PCode::IsGroup(Opcode(*c))) {
+                commands.clear();
+                for (uint32_t p = 1; p < length; p += Length(c[p]))
+                    commands.push_back(c + p);
+            }
+            for (const uint32_t* command : commands) {
+                uint32_t entry = 0;
+                uint64_t bytes = 0;
+                Needed(command, std::min(k, entries), block, entries, &entry, &bytes);
+                if (!check(entry, bytes))
+                    return fail("command " + std::to_string(k) + " reads outside the image");
+            }
+            at += length;
+            if (PCode::IsDraw(Opcode(*c)))
+                break;
+        }
+    }
+    return true;
+}
+
 namespace PCode {
 
 bool StripRepeatedSetup(uint32_t* holder, int instance) {

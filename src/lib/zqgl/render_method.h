@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class DynamicLoader;
 
@@ -55,6 +56,12 @@ struct RenderMethod {
     // Runs the section of the selected slot over an argument block: one word
     // (the method), then `entries` pairs (count, Addr32 data).
     void Execute(const uint32_t* block, uint32_t entries);
+
+    // Whether an argument block gives every command of every section the
+    // data it reads, word-aligned and inside the loader's image (for blocks
+    // that come from files).
+    bool CheckArguments(const uint32_t* block, uint32_t entries, const DynamicLoader& loader,
+                        std::string* error) const;
 
     ETTObject* GetEffect() const;
     // The section of a slot, null when the slot has none.

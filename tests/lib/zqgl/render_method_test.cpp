@@ -5,11 +5,13 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/effect.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/model.h"
 #include "lib/zqgl/pcode.h"
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/texture_stage_block.h"
+#include "lib/zqgl/view_port.h"
 #include "rmwrite/rmwrite.h"
 #include "support/linked_object.h"
 
@@ -466,6 +468,201 @@ TEST_F(RenderMethodTest, ACopyWaitsForItsParentsEffect) {
     // A copy of a constructed parent is made at once.
     RenderMethod* late = RenderMethod::CreateCopy(parent);
     EXPECT_TRUE(RenderMethod::IsLive(ARENA_toaddr(late)));
+}
+
+} // namespace
+
+namespace {
+
+class ModelTest : public RenderMethodTest {
+protected:
+    rmwrite::MethodObject object;
+    uint32_t method = 0;
+    uint32_t version = 100;
+
+    void SetUp() override {
+        RenderMethodTest::SetUp();
+        rmwrite::Effect effect;
+        effect.techniques = {FixedTechnique(1)};
+        rmwrite::Program p;
+        PlainSection(p);
+        p.End();
+        method = object.AddMethod("plain", &p, rmwrite::Serialise(effect));
+    }
+    // An item drawing `primitives` triangles, which names it in the log.
+    rmwrite::ModelItem Item(uint32_t primitives) {
+        const uint32_t header = object.AddWords({0, 3 * primitives, primitives, 0});
+        return {object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, ++version), 3};
+    }
+    ZQGL::Model* LinkModel(const char* name) {
+        objects.push_back(std::make_unique<LinkedObject>(object.Write()));
+        int index = 0;
+        SymbolInfo info;
+        while (objects.back()->loader().FindSymbolFrom("Model", index, info))
+            if (std::strcmp(info.name, name) == 0 && ZQGL::Model::IsLive(info.address))
+                return static_cast<ZQGL::Model*>(ARENA_toptr(info.address));
+        return nullptr;
+    }
+    std::vector<int> Drawn() {
+        std::vector<int> primitives;
+        for (const std::string& line : gfx->log)
+            if (line.rfind("DrawPrimitive 4 0 ", 0) == 0)
+                primitives.push_back(std::stoi(line.substr(18)));
+        return primitives;
+    }
+    CFMatrix4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+TEST_F(ModelTest, DrawsEnabledPartsThenChildren) {
+    rmwrite::ModelSpec child;
+    child.items = {Item(5)};
+    const uint32_t childAt = object.AddModel("child", child);
+    rmwrite::ModelSpec parent;
+    parent.parts = {{"a", true, {Item(1)}}, {"b", false, {Item(2), Item(3)}}};
+    parent.children[0] = {childAt};
+    object.AddModel("parent", parent);
+    ZQGL::Model* m = LinkModel("parent");
+    ASSERT_NE(m, nullptr) << Printed();
+
+    gfx->log.clear();
+    EXPECT_TRUE(m->Draw(identity));
+    EXPECT_EQ(Drawn(), (std::vector<int>{1, 5}));
+
+    uint8_t* b = m->FindPart("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(m->FindPart("c"), nullptr);
+    b[2] = 1;
+    m->FindPart("a")[2] = 0;
+    gfx->log.clear();
+    m->Draw(identity);
+    EXPECT_EQ(Drawn(), (std::vector<int>{2, 3, 5}));
+
+    // Every part hidden: the children still draw; a disabled model draws nothing.
+    b[2] = 0;
+    gfx->log.clear();
+    m->Draw(identity);
+    EXPECT_EQ(Drawn(), (std::vector<int>{5}));
+    m->enabled = 0;
+    gfx->log.clear();
+    EXPECT_FALSE(m->Draw(identity));
+    EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(ModelTest, CullingTestsTheSphereOnlyWhenTheViewPortAsks) {
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.sphere[2] = 50; // behind the camera, which looks down -z
+    object.AddModel("behind", spec);
+    ZQGL::Model* m = LinkModel("behind");
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::ViewPort* vp = device->CreateViewPort();
+    ASSERT_NE(vp, nullptr);
+    vp->SetRect(0, 0, 640, 480, 0, 1);
+    vp->SetPerspective(60, 4.0f / 3, 1, 100);
+    vp->Begin();
+    for (uint32_t cull : {1u, 0u}) {
+        vp->SetCullEnable(cull);
+        gfx->log.clear();
+        EXPECT_EQ(m->Draw(identity), cull == 0) << cull;
+        EXPECT_EQ(Drawn().size(), cull ? 0u : 1u) << cull;
+    }
+    vp->End();
+    device->DestroyViewPort(vp);
+}
+
+TEST_F(ModelTest, PreparingStripsRepeatedSetupOfLaterItems) {
+    // Two items sharing one version: the second runs without its loads.
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(2, {0, 4});
+    p.Draw(16);
+    p.End();
+    const uint32_t loads = object.AddMethod("loads", &p, rmwrite::Serialise(effect));
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t constants = object.AddWords({0, 0, 0, 0});
+    const uint32_t first = object.AddItem(loads, {{1, header}, {0, -1}, {4, constants}}, 7);
+    rmwrite::ModelSpec spec;
+    spec.items = {{first, 3}, {first, 3}};
+    object.AddModel("pair", spec);
+    ZQGL::PCode::SetSetupVersion(0);
+    ASSERT_NE(LinkModel("pair"), nullptr) << Printed();
+    Addr32 a = 0;
+    ASSERT_TRUE(objects.back()->loader().GetAddr("RenderMethod", "loads", &a));
+    const auto* program = static_cast<const uint32_t*>(
+        ARENA_toptr(static_cast<RenderMethod*>(ARENA_toptr(a))->pcode));
+    EXPECT_EQ(program[2], Command(1, 3));
+}
+
+TEST_F(ModelTest, MalformedModelsAreRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(rmwrite::MethodObject&, uint32_t record, uint32_t item);
+    } cases[] = {
+        {"item without a method",
+         [](rmwrite::MethodObject& o, uint32_t, uint32_t item) {
+             auto& d = o.Data();
+             d[item] += 4;
+         }},
+        {"draw list count past the image",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t list = 0;
+             std::memcpy(&list, &d[record + 4 * 42], 4);
+             const uint32_t huge = 0x0FFFFFFF;
+             std::memcpy(&d[list + 4], &huge, 4);
+         }},
+        {"part count below zero",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             const int32_t parts = -1;
+             std::memcpy(&o.Data()[record + 4 * 32], &parts, 4);
+         }},
+        {"header off a word boundary",
+         [](rmwrite::MethodObject& o, uint32_t, uint32_t item) { o.Data()[item + 8] += 2; }},
+        {"patch over its own record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t patches = 0;
+             std::memcpy(&patches, &d[record + 4 * 43], 4);
+             std::memcpy(&d[patches + 4], &record, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        rmwrite::MethodObject o = object;
+        const uint32_t header = o.AddWords({0, 3, 1, 0});
+        const uint32_t item = o.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 3}};
+        spec.patches = {{o.AddWords({0}), 1}}; // a patch on data is allowed
+        const uint32_t record = o.AddModel("bad", spec);
+        c.spoil(o, record, item);
+        objects.push_back(std::make_unique<LinkedObject>(o.Write()));
+        ClearPrinted();
+        int index = 0;
+        SymbolInfo info;
+        ASSERT_TRUE(objects.back()->loader().FindSymbolFrom("Model", index, info)) << c.what;
+        EXPECT_FALSE(ZQGL::Model::IsLive(info.address)) << c.what;
+        objects.pop_back();
+    }
+    // The unspoiled form links.
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.patches = {{object.AddWords({0}), 1}};
+    object.AddModel("fine", spec);
+    EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
+}
+
+TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {
+    ZQGL::DynamicModel model;
+    uint32_t block[3] = {};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(model.AddItem(block, 1), i);
+    EXPECT_EQ(model.Capacity(), 16);
+    EXPECT_EQ(model.AddItem(block, 1), 16);
+    EXPECT_EQ(model.Capacity(), 32);
+    EXPECT_EQ(model.DrawItems(), 17); // blocks without a live method draw nothing
 }
 
 } // namespace
