@@ -169,6 +169,26 @@ TEST(PCodeTranslate, SkinningCommandsTakeTheProcessorsVariant) {
     CPU_setflags(saved);
 }
 
+TEST_F(ZqglTest, BuiltInMethodsAreConstructedWhenTheDeviceIsCreated) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    const std::vector<uint32_t> serial = rmwrite::Serialise(effect);
+    rmwrite::Program p;
+    PlainSection(p);
+    p.End();
+    ZQGL::Device* device = Start();
+    RenderMethod* m = RenderMethod::CreateBuiltIn(p.words.data(), uint32_t(p.words.size()),
+                                                 serial.data(), uint32_t(serial.size()), false,
+                                                 "early");
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(RenderMethod::IsLive(ARENA_toaddr(m)));
+    device->SetDisplaySize(640, 480);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    EXPECT_TRUE(RenderMethod::IsLive(ARENA_toaddr(m))) << Printed();
+    EXPECT_EQ(m->GetEffect()->GetSelectedIndex(0), 0);
+}
+
 TEST_F(RenderMethodTest, InitDeviceRegistersRenderMethods) {
     EXPECT_NE(ZQGL::GetObjectTypeRegistry().FindConstructor("RenderMethod"), nullptr);
 }
