@@ -177,9 +177,9 @@ TEST_F(ZqglTest, BuiltInMethodsAreConstructedWhenTheDeviceIsCreated) {
     PlainSection(p);
     p.End();
     ZQGL::Device* device = Start();
-    RenderMethod* m = RenderMethod::CreateBuiltIn(p.words.data(), uint32_t(p.words.size()),
-                                                 serial.data(), uint32_t(serial.size()), false,
-                                                 "early");
+    RenderMethod* m =
+        RenderMethod::CreateBuiltIn(p.words.data(), uint32_t(p.words.size()), serial.data(),
+                                    uint32_t(serial.size()), false, "early");
     ASSERT_NE(m, nullptr);
     EXPECT_FALSE(RenderMethod::IsLive(ARENA_toaddr(m)));
     device->SetDisplaySize(640, 480);
@@ -392,6 +392,56 @@ TEST_F(RenderMethodTest, DynamicStreamGrowsToFourTimesItsNeed) {
         }
         EXPECT_EQ(CountPrefix("DrawPrimitive"), 1);
     }
+}
+
+TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(28, {0, 1, 1}); // no three-bone entries, one two-bone, then one-bone
+    p.Add(19, {16, 32});  // two matrices from register 16
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("skin", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+
+    // Bone 0 moves x by 4, bone 1 moves y by 8 (translations in row 3).
+    std::vector<uint32_t> bones(32, 0);
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 4; ++i)
+            bones[16 * b + 5 * i] = bits(1.0f);
+    bones[12] = bits(4.0f);
+    bones[16 + 13] = bits(8.0f);
+    // Entry 0 weighs bone 0 by 0.25 and bone 1 by 0.75 (index in the low byte);
+    // entry 1 takes bone 1 alone.
+    const uint32_t quarter = (bits(0.25f) & ~0xFFu) | 0, threeQuarters = (bits(0.75f) & ~0xFFu) | 1;
+    std::vector<uint32_t> palette{quarter, threeQuarters, 0, 0, 1, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bones}, {2, palette}}), 4);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 8"), 1);
+    // Transposed: the translation is the fourth column of each register row.
+    EXPECT_NEAR(gfx->vertexConstants[16][3], 1.0f, 1e-4); // about 0.25 x 4
+    EXPECT_NEAR(gfx->vertexConstants[17][3], 6.0f, 1e-4); // about 0.75 x 8
+    EXPECT_NEAR(gfx->vertexConstants[16][0], 1.0f, 1e-4);
+    EXPECT_EQ(gfx->vertexConstants[20][3], 0.0f);
+    EXPECT_EQ(gfx->vertexConstants[21][3], 8.0f);
+
+    // With the palette switch clear nothing is loaded.
+    ZQGL::SetMatrixPaletteUpdate(false);
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bones}, {2, palette}}), 4);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0);
+    ZQGL::SetMatrixPaletteUpdate(true);
 }
 
 TEST_F(RenderMethodTest, StripRepeatedSetupTurnsLoadsIntoNoOpsForLaterInstances) {
