@@ -23,6 +23,7 @@ namespace {
 std::vector<std::uint8_t> gTemplate;
 std::uint32_t* gArgs = nullptr;  // the argument data block
 std::uint32_t* gBlock = nullptr; // the argument block
+std::uint32_t* gSlot = nullptr;  // entry 6: the slot value, with room behind it
 constexpr std::uint32_t kEntries = 8;
 // Argument data is the caller's to size (code or a checked model): enough
 // for the largest read any command can make of three elements.
@@ -38,7 +39,7 @@ void Run(DynamicLoader& loader) {
             continue;
         auto* m = static_cast<ZQGL::RenderMethod*>(ARENA_toptr(a));
         for (std::uint16_t slot : {0, 1}) {
-            gArgs[kArgWords - 1] = slot;
+            gSlot[0] = slot;
             ZQGL::SetStreamCopyIndex(slot * 2);
             m->Execute(gBlock, kEntries);
         }
@@ -75,11 +76,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gArgs[1] = 3;
     gArgs[2] = 1;
     gArgs[3] = 0;
+    gSlot = static_cast<std::uint32_t*>(MEM_alloc("slot", 4 * kArgWords, 0));
+    std::memset(gSlot, 0, 4 * kArgWords);
     gBlock = static_cast<std::uint32_t*>(MEM_alloc("block", 4 * (1 + 2 * kEntries), 0));
     gBlock[0] = 0;
     for (std::uint32_t e = 0; e < kEntries; ++e) {
-        gBlock[1 + 2 * e] = e == 0 ? 1 : 3;
-        gBlock[2 + 2 * e] = ARENA_toaddr(e == 6 ? gArgs + kArgWords - 1 : gArgs);
+        gBlock[1 + 2 * e] = e == 0 || e == 6 ? 1 : 3;
+        gBlock[2 + 2 * e] = ARENA_toaddr(e == 6 ? gSlot : gArgs);
     }
     return 0;
 }

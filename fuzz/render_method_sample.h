@@ -42,6 +42,10 @@ inline std::vector<std::uint8_t> RenderMethodSample() {
     p.Add(0);
     p.Add(1);
     p.Add(69, {1});
+    p.Add(28, {1, 1, 1});
+    p.Add(22, {16, 48});
+    const std::uint32_t software = p.Add(75, {2, 32, 0x12, 0, 0, 0, 1, 2, 0});
+    p.Point(software + 6, data);
     p.Add(5, {1, 16, 66, 0, 0});
     p.Add(8, {2, 0, 0});
     p.Group(67, {{rmwrite::Cmd(12, {4})}, {rmwrite::Cmd(72, {0, 4})}});

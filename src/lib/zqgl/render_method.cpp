@@ -159,6 +159,10 @@ struct CommandState {
     uint32_t capacity = 0; // opcodes 5, 8, 76
     VertexBuffer* vertices = nullptr;
     IndexBuffer* indexes = nullptr;
+    DynamicVertexBuffer* dynamic = nullptr; // opcode 75
+    uint8_t* coordinates = nullptr;         // its duplicate coordinate block
+    uint32_t coordinateBytes = 0;
+    uint32_t vertexCount = 0, vertexBytes = 0;
 };
 
 struct Live {
@@ -241,7 +245,41 @@ bool BuildIndices(uint32_t* c, BuildContext& context) {
     return true;
 }
 
+// Opcode 75: copies of the source vertices to transform, and the dynamic
+// buffer that receives them.
+bool BuildSoftware(uint32_t* c, BuildContext& context) {
+    CommandState& st = State(c);
+    if (st.dynamic)
+        return true;
+    const uint32_t stride = c[2], format = c[3], vertices = c[7];
+    const bool normals = format & 0x10;
+    const uint32_t each = normals ? 32 : 16;
+    const int32_t copiesOperand = int32_t(c[8]);
+    if (stride < each || stride > kMaxStride || vertices == 0 || vertices > kMaxVertices ||
+        std::abs(copiesOperand) > kMaxCopies)
+        return context.error = "software stream operands out of range", false;
+    const uint8_t* source = At<uint8_t>(c[6]);
+    if (!InImage(context.loader, source, uint64_t(vertices) * stride))
+        return context.error = "software stream data outside the image", false;
+    const int copies = std::max(1, std::abs(copiesOperand));
+    st.coordinates = static_cast<uint8_t*>(PCode::DuplicateCoordinates(
+        copies, format & 0xFF, stride, vertices * stride, source, &st.coordinateBytes));
+    if (!st.coordinates)
+        return context.error = "no memory for a coordinate block", false;
+    st.copies = uint32_t(copies);
+    st.vertexCount = vertices;
+    st.vertexBytes = each;
+    st.dynamic = CreateDynamicVertexBuffer(uint32_t(copies), vertices * each, each, 0x208, format,
+                                           st.coordinates, gExec.selector, false);
+    return true;
+}
+
 void ReleaseState(CommandState& st) {
+    if (st.dynamic)
+        ReleaseDynamicVertexBuffer(st.dynamic);
+    if (st.coordinates)
+        Free(st.coordinates, st.coordinateBytes);
+    st.coordinates = nullptr;
     if (st.table) {
         for (uint32_t i = 0; i < st.copies; ++i)
             if (VertexBuffer* buffer = At<VertexBuffer>(st.table[2 * i + 1]))
@@ -360,6 +398,8 @@ bool Prepare(RenderMethod* m, Live& live, DynamicLoader* loader, bool registerPa
                 return;
             if (Opcode(*c) == 4)
                 ok = BuildStatic(c, context);
+            else if (Opcode(*c) == 75)
+                ok = BuildSoftware(c, context);
             else if (Opcode(*c) == 7)
                 ok = BuildIndices(c, context);
         });
@@ -601,6 +641,47 @@ void Skinning(uint32_t opcode, const uint32_t* c) {
     }
 }
 
+// Opcode 75: each vertex of the current copy by its palette matrix into the
+// dynamic buffer, bound to the command's stream.
+void SoftwareTransform(uint32_t* c) {
+    if (!GetMatrixPaletteUpdate())
+        return;
+    CommandState& st = State(c);
+    if (!st.dynamic || !st.coordinates)
+        return;
+    const uint32_t copy = gCopyIndex < st.copies ? gCopyIndex : 0;
+    const uint8_t* in = st.coordinates + std::size_t(copy) * st.vertexCount * st.vertexBytes;
+    uint8_t* out = nullptr;
+    const uint32_t base = st.dynamic->Use(&out, in);
+    if (!out)
+        return;
+    for (uint32_t v = 0; v < st.vertexCount; ++v) {
+        const uint8_t* src = in + std::size_t(v) * st.vertexBytes;
+        uint8_t* dst = out + std::size_t(v) * st.vertexBytes;
+        std::memcpy(dst, src, st.vertexBytes);
+        uint32_t index = 0;
+        std::memcpy(&index, src + 12, 4);
+        index &= 0xFF;
+        if (index >= gExec.paletteCount)
+            continue;
+        const float(*p)[4] = reinterpret_cast<const float(*)[4]>(gExec.palette[index]);
+        float in3[3], out3[3];
+        std::memcpy(in3, src, 12);
+        for (int j = 0; j < 3; ++j)
+            out3[j] = in3[0] * p[j][0] + in3[1] * p[j][1] + in3[2] * p[j][2] + p[j][3];
+        std::memcpy(dst, out3, 12);
+        if (st.vertexBytes == 32) {
+            std::memcpy(in3, src + 16, 12);
+            for (int j = 0; j < 3; ++j)
+                out3[j] = in3[0] * p[j][0] + in3[1] * p[j][1] + in3[2] * p[j][2];
+            std::memcpy(dst + 16, out3, 12);
+        }
+    }
+    st.dynamic->Unlock();
+    StateSetStreamSource(c[1], st.dynamic);
+    gExec.baseVertex = base;
+}
+
 void RunCommand(uint32_t* c);
 
 void Group(uint32_t* c, uint32_t opcode) {
@@ -666,6 +747,9 @@ void RunCommand(uint32_t* c) {
         break;
     case 76:
         DynamicStream(c, c[10]);
+        break;
+    case 75:
+        SoftwareTransform(c);
         break;
     case 7:
         if (IndexBuffer* indexes = State(c).indexes)

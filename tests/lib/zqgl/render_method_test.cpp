@@ -444,6 +444,80 @@ TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
     ZQGL::SetMatrixPaletteUpdate(true);
 }
 
+TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    // Four 32-byte vertices: position, palette index, normal, one word.
+    std::vector<uint32_t> quad;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int v = 0; v < 4; ++v) {
+        const uint32_t words[8] = {
+            bits(corners[v][0]), bits(corners[v][1]), 0, uint32_t(v / 2), 0, 0, bits(1.0f), 0};
+        quad.insert(quad.end(), words, words + 8);
+    }
+    rmwrite::MethodObject object;
+    const uint32_t data = object.AddWords(quad);
+    const uint16_t indexes[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indexData = object.AddData(indexes, sizeof indexes);
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(28, {0, 0, 2});
+    p.Add(22, {16, 32});
+    const uint32_t software = p.Add(75, {0, 32, 0x12, 0, 0, 0, 4, 1, 0});
+    p.Point(software + 6, data);
+    const uint32_t index = p.Add(7, {6, 0, 0, 0, 2});
+    p.Point(index + 4, indexData);
+    p.Draw(17); // indexed from the base vertex the stream handed out
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    object.AddMethod("bend", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+
+    // Bone 1 turns a quarter about z (x -> y) and lifts by 8.
+    std::vector<uint32_t> bones(32, 0);
+    for (int i = 0; i < 4; ++i)
+        bones[5 * i] = bits(1.0f);
+    bones[16 + 1] = bits(1.0f);  // row 0: x -> y
+    bones[16 + 4] = bits(-1.0f); // row 1: y -> -x
+    bones[16 + 10] = bits(1.0f);
+    bones[16 + 15] = bits(1.0f);
+    bones[16 + 13] = bits(8.0f);
+    std::vector<uint32_t> palette{0, 0, 0, 0, 1, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+    gfx->log.clear();
+    m->Execute(
+        MakeBlock({{0, Header(6, 4, 2)}, {0, {1}}, {2, bones}, {2, palette}, {0, {}}, {0, {}}}), 6);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0); // kept for the stream, not loaded
+    ZQGL::VertexBuffer* stream = ZQGL::GetStreamSource(0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->deviceBuffer, nullptr);
+    const int sent = FindPrefix("SetIndices ");
+    ASSERT_GE(sent, 0);
+    const uint32_t base = uint32_t(std::stoul(gfx->log[sent].substr(gfx->log[sent].rfind(' '))));
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(stream->deviceBuffer->Lock(base * 32, 128, &bytes, 0), OK);
+    float v[4][8];
+    std::memcpy(v, bytes, sizeof v);
+    stream->deviceBuffer->Unlock();
+    EXPECT_EQ(v[0][0], 0.0f);
+    EXPECT_EQ(v[1][0], 1.0f); // bone 0: unchanged
+    EXPECT_EQ(v[1][1], 0.0f);
+    EXPECT_EQ(v[2][0], -1.0f); // bone 1: (0, 1) turns to (-1, 0), then up 8
+    EXPECT_EQ(v[2][1], 8.0f);
+    EXPECT_EQ(v[3][0], -1.0f);
+    EXPECT_EQ(v[3][1], 9.0f);
+    EXPECT_EQ(v[2][6], 1.0f); // normals turn without the lift
+    EXPECT_GE(FindPrefix("DrawIndexedPrimitive 4 0 4 0 2"), 0);
+}
+
 TEST_F(RenderMethodTest, StripRepeatedSetupTurnsLoadsIntoNoOpsForLaterInstances) {
     rmwrite::Effect effect;
     effect.techniques = {FixedTechnique(1)};
