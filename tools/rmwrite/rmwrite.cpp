@@ -243,7 +243,25 @@ std::uint32_t MethodObject::AddModel(const std::string& name, const ModelSpec& m
             Relocate(patchAt + 4 + 8 * std::uint32_t(i));
     }
 
+    std::uint32_t slotsAt = 0;
+    if (!model.textureSlots.empty()) {
+        std::vector<std::uint32_t> slots, relocatedSlots;
+        for (const auto& [slotName, arrays] : model.textureSlots) {
+            relocatedSlots.push_back(std::uint32_t(slots.size()));
+            slots.push_back(AddData(slotName.c_str(), slotName.size() + 1));
+            slots.push_back(std::uint32_t(arrays.size()));
+            for (std::uint32_t array : arrays) {
+                relocatedSlots.push_back(std::uint32_t(slots.size()));
+                slots.push_back(array);
+            }
+        }
+        slots.push_back(0);
+        slotsAt = AddWords(slots);
+        for (std::uint32_t w : relocatedSlots)
+            Relocate(slotsAt + 4 * w);
+    }
     std::vector<std::uint32_t> record(48, 0);
+    record[38] = slotsAt;
     for (int i = 0; i < 16; ++i)
         record[4 + i] = FloatBits(model.matrix[i]);
     for (int i = 0; i < 3; ++i)
@@ -260,6 +278,8 @@ std::uint32_t MethodObject::AddModel(const std::string& name, const ModelSpec& m
     if (partNamesAt)
         Relocate(at + 4 * 33), Relocate(at + 4 * 40);
     Relocate(at + 4 * 42);
+    if (slotsAt)
+        Relocate(at + 4 * 38);
     if (patchAt)
         Relocate(at + 4 * 43);
     for (int l = 0; l < 3; ++l) {

@@ -92,6 +92,8 @@ struct ModelSpec {
     std::vector<ModelPart> parts;
     std::vector<std::uint32_t> children[3]; // record offsets of models added before
     std::vector<std::pair<std::uint32_t, std::uint32_t>> patches; // (data offset, value)
+    // (slot name, data offsets of TAR arrays)
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> textureSlots;
 };
 
 // One object of methods and their data.

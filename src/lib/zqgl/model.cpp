@@ -1,5 +1,7 @@
 #include "lib/zqgl/model.h"
 
+#include "lib/platform/images/shape.h"
+#include "lib/platform/images/shapearchive.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/dynamic_loader.h"
@@ -354,6 +356,46 @@ bool Model::BindSlotByName(const char* name, const SHAPE* image) {
             bound = true;
         }
     return bound;
+}
+
+const SHAPE* FindShapeInFile(const void* archive, uint32_t size, const char* name) {
+    if (!archive || !name || SHAPE_archiveproblem(archive, size))
+        return nullptr;
+    const uint32_t count = SHAPE_archivecount(archive, size);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SHAPE* image = SHAPE_archiveimage(archive, size, i);
+        if (!image)
+            continue;
+        char text[8] = {};
+        const char* attached = SHAPE_findname(image);
+        if (attached && std::strlen(attached) < 5) {
+            std::strncpy(text, attached, 4);
+        } else {
+            char entry[8] = {};
+            if (!SHAPE_entryname(archive, size, i, entry))
+                continue;
+            std::strncpy(text, entry, 4);
+            for (int k = 3; k >= 0 && (text[k] == ' ' || text[k] == 0); --k)
+                text[k] = 0;
+        }
+        text[4] = 0;
+        if (std::strcmp(text, name) == 0)
+            return image;
+    }
+    return nullptr;
+}
+
+void Model::BindFromShapeFile(const void* archive, uint32_t size) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end())
+        return;
+    for (const Slot& slot : it->second.slots) {
+        const SHAPE* image = archive ? FindShapeInFile(archive, size, slot.name) : GetFailShape();
+        if (!image)
+            continue;
+        for (TAR* tar : slot.tars)
+            tar->Bind(image);
+    }
 }
 
 DynamicModel::DynamicModel() : matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1) {}

@@ -60,6 +60,10 @@ struct Model {
     // The TAR arrays of a slot: instance number and count, or -1 and 0.
     int FindTextureSlot(const char* name, int* count);
     bool BindSlotByName(const char* name, const SHAPE* image);
+    // Binds every slot to the image of its name in a SHAPE archive of `size`
+    // bytes (a name the archive lacks leaves its slot alone); with no archive
+    // every slot takes the built-in image.
+    void BindFromShapeFile(const void* archive, uint32_t size);
     // End of the patch list; null for none.
     const uint32_t* ApplyPatches();
 };
@@ -93,6 +97,11 @@ private:
     int capacity_ = 0;
     Item* items_ = nullptr;
 };
+
+// The image of that name in a SHAPE archive: an entry's name is its name
+// attachment when that is shorter than five characters, else its directory
+// name without trailing blanks, cut to four characters. Null when absent.
+const SHAPE* FindShapeInFile(const void* archive, uint32_t size, const char* name);
 
 // Publishes a model matrix and its products with the view and view-projection.
 void PublishModelMatrix(const CFMatrix4& matrix);

@@ -10,9 +10,11 @@
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
+#include "lib/zqgl/tar.h"
 #include "lib/zqgl/texture_stage_block.h"
 #include "lib/zqgl/view_port.h"
 #include "rmwrite/rmwrite.h"
+#include "shapewrite/shape_writer.h"
 #include "support/linked_object.h"
 
 #include <cstring>
@@ -798,6 +800,53 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
     EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
 }
 
+TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
+    // Two TAR records for slot "abcd" and one for "none".
+    std::vector<uint8_t> tar(48, 0);
+    std::memcpy(&tar[4], "fail", 4);
+    uint32_t tars[3];
+    for (int i = 0; i < 3; ++i) {
+        tars[i] = object.AddData(tar.data(), tar.size());
+        object.AddTyped("ZQGL::TAR", "tar" + std::to_string(i), tars[i], 48);
+    }
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.textureSlots = {{"abcd", {tars[0], tars[1]}}, {"none", {tars[2]}}};
+    object.AddModel("textured", spec);
+    ZQGL::Model* m = LinkModel("textured");
+    ASSERT_NE(m, nullptr) << Printed();
+    int count = 0;
+    EXPECT_EQ(m->FindTextureSlot("abcd", &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m->FindTextureSlot("zzzz", &count), -1);
+    EXPECT_EQ(count, 0);
+
+    shapewrite::ShapeImage image;
+    image.code = 0x7D;
+    image.width = image.height = 2;
+    image.pixels.assign(16, 0xFF);
+    image.name = "abcd";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("xxxx", image);
+    ArenaBytes archive(writer.build());
+    const SHAPE* found = ZQGL::FindShapeInFile(archive.data(), archive.size(), "abcd");
+    ASSERT_NE(found, nullptr);
+    ZQGL::TAR* records[3];
+    for (int i = 0; i < 3; ++i) {
+        Addr32 a = 0;
+        ASSERT_TRUE(
+            objects.back()->loader().GetAddr("ZQGL::TAR", ("tar" + std::to_string(i)).c_str(), &a));
+        records[i] = static_cast<ZQGL::TAR*>(ARENA_toptr(a));
+    }
+    const SHAPE* before = records[2]->GetShape();
+    m->BindFromShapeFile(archive.data(), archive.size());
+    EXPECT_EQ(records[0]->GetShape(), found);
+    EXPECT_EQ(records[1]->GetShape(), found);
+    EXPECT_EQ(records[2]->GetShape(), before); // a name the file lacks stays as it was
+    m->BindFromShapeFile(nullptr, 0);
+    EXPECT_EQ(records[2]->GetShape(), ZQGL::GetFailShape());
+}
+
 TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {
     ZQGL::DynamicModel model;
     uint32_t block[3] = {};
@@ -807,6 +856,36 @@ TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {
     EXPECT_EQ(model.AddItem(block, 1), 16);
     EXPECT_EQ(model.Capacity(), 32);
     EXPECT_EQ(model.DrawItems(), 17); // blocks without a live method draw nothing
+}
+
+} // namespace
+
+namespace {
+
+TEST(FindShapeInFile, NamesComeFromShortAttachmentsOrTheDirectory) {
+    shapewrite::ShapeImage named;
+    named.pixels.assign(4, 0);
+    named.name = "abcd";
+    shapewrite::ShapeImage plain;
+    plain.pixels.assign(4, 0);
+    shapewrite::ShapeImage longName = named;
+    longName.name = "sixsix";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("wxyz", named).add("qq  ", plain).add("long", longName);
+    const std::vector<uint8_t> archive = writer.build();
+    const auto size = uint32_t(archive.size());
+    const SHAPE* first = ZQGL::FindShapeInFile(archive.data(), size, "abcd");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, "wxyz"), nullptr);
+    const SHAPE* second = ZQGL::FindShapeInFile(archive.data(), size, "qq");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    const SHAPE* third = ZQGL::FindShapeInFile(archive.data(), size, "long");
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, "sixsix"), nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, nullptr), nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), 8, "abcd"), nullptr); // cut short
 }
 
 } // namespace
