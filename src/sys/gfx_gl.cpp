@@ -791,6 +791,11 @@ private:
     GLuint Compile(GLenum kind, const std::string& text);
     GLuint Program();
     GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
+    // The program that stands in for a fixed-function vertex format; false
+    // for a format this backend does not take.
+    bool MakeFormatProgram(uint32_t format);
+    // World x view x projection, the product fixed-function positions take.
+    GfxMatrix WorldViewProjection() const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
     void ApplyStates();
     uint32_t TargetHeight() const { return flipped_ ? targetHeight_ : pp_.BackBufferHeight; }
@@ -1708,6 +1713,9 @@ void GlDevice::ApplyStates() {
 }
 
 GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
+    if (vertexShader_ && vertexShader_ < 0x10000 && !vertexShaders_.count(vertexShader_) &&
+        !MakeFormatProgram(vertexShader_))
+        return E_NOTIMPL;
     auto vs = vertexShaders_.find(vertexShader_);
     if (vs == vertexShaders_.end())
         return E_NOTIMPL;
@@ -1718,6 +1726,13 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "c"), 96, &vertexConstants_[0][0]);
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
     gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
+    if (vertexShader_ < 0x10000) {
+        const GfxMatrix wvp = WorldViewProjection();
+        gl_.UniformMatrix4fv(gl_.GetUniformLocation(program, "zqWorldViewProjection"), 1, GL_FALSE,
+                             &wvp.m[0][0]);
+        gl_.Uniform4f(gl_.GetUniformLocation(program, "zqViewport"), float(viewport_.X),
+                      float(viewport_.Y), float(viewport_.Width), float(viewport_.Height));
+    }
     gl_.Uniform1i(gl_.GetUniformLocation(program, "zqTextured"), textures_[0] != nullptr);
     for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
         gl_.ActiveTexture(GL_TEXTURE0 + stage);
@@ -1765,6 +1780,83 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     }
     ApplyStates();
     return OK;
+}
+
+GfxMatrix GlDevice::WorldViewProjection() const {
+    auto get = [&](uint32_t state) {
+        auto it = transforms_.find(state);
+        GfxMatrix m{};
+        if (it != transforms_.end())
+            return it->second;
+        for (int i = 0; i < 4; ++i)
+            m.m[i][i] = 1;
+        return m;
+    };
+    auto multiply = [](const GfxMatrix& a, const GfxMatrix& b) {
+        GfxMatrix r{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k)
+                    r.m[i][j] += a.m[i][k] * b.m[k][j];
+        return r;
+    };
+    return multiply(multiply(get(TS_WORLD), get(TS_VIEW)), get(TS_PROJECTION));
+}
+
+// Position, normal, diffuse, specular and up to eight 2-float texture
+// coordinates. Pre-transformed positions are pixels whose centres lie on whole
+// numbers, and depth 0..1; transformed ones go through world, view and
+// projection (points are row vectors).
+bool GlDevice::MakeFormatProgram(uint32_t format) {
+    constexpr uint32_t kXYZ = 0x002, kXYZRHW = 0x004, kNormal = 0x010, kDiffuse = 0x040,
+                       kSpecular = 0x080, kKnown = 0xFFF & ~0x00E;
+    const uint32_t position = format & 0x00E;
+    const uint32_t textures = (format >> 8) & 0xF;
+    if ((position != kXYZ && position != kXYZRHW) || (format & 0xFFFF0000u) || textures > 8 ||
+        (format & ~(kKnown | position | 0xF00)) != 0 || (format & 0x0020))
+        return false;
+    VertexProgram program;
+    uint32_t offset = 0;
+    auto add = [&](uint32_t reg, uint32_t type, uint32_t bytes) {
+        program.elements.push_back({reg, 0, type, offset});
+        offset += bytes;
+    };
+    add(0, position == kXYZ ? 2 : 3, position == kXYZ ? 12 : 16);
+    if (format & kNormal)
+        add(3, 2, 12);
+    if (format & kDiffuse)
+        add(5, 4, 4);
+    if (format & kSpecular)
+        add(6, 4, 4);
+    for (uint32_t t = 0; t < textures; ++t)
+        add(7 + t, 1, 8);
+    std::string body = "uniform mat4 zqWorldViewProjection;\nuniform vec4 zqViewport;\n"
+                       "void main() {\n";
+    if (position == kXYZ) {
+        body += "    oPos = zqWorldViewProjection * vec4(v0.xyz, 1.0);\n";
+    } else {
+        body +=
+            "    float w = v0.w != 0.0 ? 1.0 / v0.w : 1.0;\n"
+            // Edges on pixel centres: GL takes the lower one in y, the
+            // device the upper, so rows move up by a sliver.
+            "    vec2 ndc = vec2((v0.x - zqViewport.x + 0.5) / zqViewport.z * 2.0 - 1.0,\n"
+            "                    1.0 - (v0.y - zqViewport.y + 0.484375) / zqViewport.w * 2.0);\n"
+            "    oPos = vec4(ndc * w, v0.z * w, w);\n";
+    }
+    if (format & kDiffuse)
+        body += "    oD0 = v5;\n";
+    if (format & kSpecular)
+        body += "    oD1 = v6;\n";
+    for (uint32_t t = 0; t < textures; ++t)
+        body += "    oT" + std::to_string(t) + " = vec4(v" + std::to_string(7 + t) +
+                ".xy, 0.0, 1.0);\n";
+    body += "}\n";
+    program.shader =
+        Compile(GL_VERTEX_SHADER, std::string(kVertexPrelude) + body + kVertexEpilogue);
+    if (!program.shader)
+        return false;
+    vertexShaders_[format] = std::move(program);
+    return true;
 }
 
 bool PrimitiveMode(uint32_t type, uint32_t primitives, GLenum* mode, GLsizei* count) {

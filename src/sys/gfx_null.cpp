@@ -392,8 +392,10 @@ public:
         sys_->Note("SetVertexShader %u", handle);
         return OK;
     }
-    GfxResult SetVertexShaderConstant(uint32_t reg, const void*, uint32_t count) override {
+    GfxResult SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) override {
         sys_->Note("SetVertexShaderConstant %u %u", reg, count);
+        if (data && reg < 256 && count <= 256 - reg)
+            std::memcpy(sys_->vertexConstants[reg], data, std::size_t(count) * 16);
         return OK;
     }
     GfxResult CreatePixelShader(const uint32_t*, uint32_t* handle) override {

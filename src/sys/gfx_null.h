@@ -48,6 +48,8 @@ public:
 
     NullGfxScript script;
     std::vector<std::string> log;
+    // The vertex-shader constant registers as last set (4 floats each).
+    float vertexConstants[256][4] = {};
     // Appends a line to the log (printf-style).
     void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Index of the first line at or after `from` equal to `line`, or -1.

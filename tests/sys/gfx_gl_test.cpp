@@ -107,6 +107,58 @@ TEST_F(GlDeviceTest, ClearRectanglesAreCutToTheViewport) {
     EXPECT_EQ(device->Clear(1, nullptr, CLEAR_TARGET, 0, 1.0f, 0), ERR_INVALIDCALL);
 }
 
+TEST_F(GlDeviceTest, PreTransformedRectangleCoversExactlyItsPixels) {
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    // A strip from pixel (100, 50) to (130, 60), as the render layer's rectangles.
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    } strip[4] = {{100, 50, 0.5f, 1, 0xFF20C040},
+                  {130, 50, 0.5f, 1, 0xFF20C040},
+                  {100, 60, 0.5f, 1, 0xFF20C040},
+                  {130, 60, 0.5f, 1, 0xFF20C040}};
+    ASSERT_EQ(device->SetVertexShader(0x044), OK); // XYZRHW | DIFFUSE
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(Vertex)), OK);
+    std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+    int wrong = 0;
+    for (uint32_t y = 40; y < 70; ++y)
+        for (uint32_t x = 90; x < 140; ++x) {
+            bool inside = x >= 100 && x < 130 && y >= 50 && y < 60;
+            wrong += (pixels[y * 800 + x] & 0xFFFFFF) != (inside ? 0x20C040u : 0u);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixels[50 * 800 + 100] & 0xFFFFFF, 0x20C040u); // first row and column
+    EXPECT_EQ(pixels[59 * 800 + 129] & 0xFFFFFF, 0x20C040u); // last
+    EXPECT_EQ(pixels[60 * 800 + 129] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[59 * 800 + 130] & 0xFFFFFF, 0u);
+}
+
+TEST_F(GlDeviceTest, TransformedFormatGoesThroughWorldViewProjection) {
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    GfxMatrix world{};
+    for (int i = 0; i < 4; ++i)
+        world.m[i][i] = 1;
+    world.m[3][0] = 0.5f; // moved right by a quarter of the screen
+    ASSERT_EQ(device->SetTransform(TS_WORLD, &world), OK);
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    } triangle[3] = {{-0.25f, -0.25f, 0.5f, 0xFFFFFFFF},
+                     {0.25f, -0.25f, 0.5f, 0xFFFFFFFF},
+                     {0.0f, 0.25f, 0.5f, 0xFFFFFFFF}};
+    ASSERT_EQ(device->SetVertexShader(0x042), OK); // XYZ | DIFFUSE
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK);
+    std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+    EXPECT_EQ(pixels[300 * 800 + 600] & 0xFFFFFF, 0xFFFFFFu); // the centre moved to x 600
+    EXPECT_EQ(pixels[300 * 800 + 400] & 0xFFFFFF, 0u);
+    EXPECT_EQ(device->SetVertexShader(0x001), OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), E_NOTIMPL);
+}
+
 TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {
     GfxSurface* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, &back), OK);

@@ -4,6 +4,7 @@
 #include "lib/platform/threads/thread.h"
 #include "lib/zqgl/device_buffers.h"
 #include "lib/zqgl/device_caps.h"
+#include "lib/zqgl/render_method.h"
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
@@ -496,8 +497,11 @@ sys::GfxResult Device::CreateD3DDevice(bool capsOnly) {
         gDevice->GetDepthStencilSurface(&depthStencilSurface);
     colourBits = requestedColourBits = FormatBits(gPP.BackBufferFormat);
     DeviceCaps* record = QueryCaps(windowMode);
-    if (!capsOnly)
+    if (!capsOnly) {
         UpdateHardwareFlags(record);
+        // Built-in methods try their techniques on the device they will draw with.
+        RenderMethod::ConstructBuiltIns();
+    }
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/render_context.h"
+#include "lib/zqgl/model.h"
+#include "lib/zqgl/render_method.h"
 #include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/tar.h"
@@ -123,6 +125,12 @@ bool InitDevice() {
     ViewPortMatrices::RegisterMatrixSymbols();
     CreateFailShape();
     RegisterTARTypes();
+    // The loader constructs render methods before everything else.
+    ObjectTypeRegistry& objects = GetObjectTypeRegistry();
+    if (!objects.FindConstructor("RenderMethod"))
+        objects.Register("RenderMethod", RenderMethod::Construct, RenderMethod::Destruct);
+    if (!objects.FindConstructor("Model"))
+        objects.Register("Model", Model::Construct, Model::Destruct);
     RuntimeAllocRegistry& runtime = GetRuntimeAllocRegistry();
     if (!runtime.FindConstructor("ZQGL::GeoPrimState"))
         runtime.Register("ZQGL::GeoPrimState", GeoPrimStateConstructor, GeoPrimStateDestructor);
@@ -139,6 +147,7 @@ bool InitDevice() {
 }
 
 void ShutdownDevice() {
+    RenderMethod::DestroyBuiltIns();
     RenderMethodConstants::Withdraw();
     ViewPortMatrices::Withdraw();
     ObjectTypeRegistry& objects = GetObjectTypeRegistry();

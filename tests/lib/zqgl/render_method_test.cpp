@@ -1,0 +1,891 @@
+#include "null_device_fixture.h"
+
+#include "lib/platform/core/cpu.h"
+#include "lib/zqgl/device_buffers.h"
+#include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/effect.h"
+#include "lib/zqgl/hooks.h"
+#include "lib/zqgl/model.h"
+#include "lib/zqgl/pcode.h"
+#include "lib/zqgl/render_method.h"
+#include "lib/zqgl/state_cache.h"
+#include "lib/zqgl/symbol_pool.h"
+#include "lib/zqgl/tar.h"
+#include "lib/zqgl/texture_stage_block.h"
+#include "lib/zqgl/view_port.h"
+#include "rmwrite/rmwrite.h"
+#include "shapewrite/shape_writer.h"
+#include "support/linked_object.h"
+
+#include <cstring>
+
+using namespace sys::gfx;
+using ZQGL::RenderMethod;
+using ZQGL::PCode::Command;
+
+namespace {
+
+constexpr uint32_t kShaderPs14 = 0xFFFF0104; // above the null device's 1.1
+
+rmwrite::Technique FixedTechnique(uint32_t key, std::vector<rmwrite::Assignment> extra = {}) {
+    rmwrite::Technique t;
+    t.slotKey = key;
+    t.assignments = std::move(extra);
+    t.passes.push_back({{rmwrite::FixedFunction(66)}});
+    return t;
+}
+
+rmwrite::Technique PixelTechnique(uint32_t key) {
+    rmwrite::Technique t;
+    t.slotKey = key;
+    t.passes.push_back({{rmwrite::PixelShader({kShaderPs14, 0x0000FFFF})}});
+    return t;
+}
+
+// A section that draws `vertices` non-indexed: header entry, a no-op, a draw.
+void PlainSection(rmwrite::Program& p) {
+    p.Add(0);
+    p.Add(1);
+    p.Draw(16);
+}
+
+class RenderMethodTest : public ZqglTest {
+protected:
+    ZQGL::Device* device = nullptr;
+    std::vector<std::unique_ptr<LinkedObject>> objects;
+
+    void SetUp() override {
+        ZqglTest::SetUp();
+        device = Start();
+        device->SetDisplaySize(640, 480);
+        device->SetWindowMode(1);
+        ASSERT_EQ(device->SetMode(), 1);
+        gfx->log.clear();
+        ZQGL::ResetDrawStats();
+        ZQGL::SetStreamCopyIndex(0);
+    }
+    void TearDown() override {
+        objects.clear();
+        ZqglTest::TearDown();
+    }
+
+    RenderMethod* Link(const rmwrite::MethodObject& object) {
+        objects.push_back(std::make_unique<LinkedObject>(object.Write()));
+        Addr32 a = objects.back()->First("RenderMethod");
+        return a && RenderMethod::IsLive(a) ? static_cast<RenderMethod*>(ARENA_toptr(a)) : nullptr;
+    }
+
+    // An argument block in the arena: method word, then (count, data) pairs.
+    struct Block {
+        std::vector<uint32_t*> owned;
+        uint32_t* words = nullptr;
+        uint32_t entries = 0;
+    };
+    uint32_t* ArenaWords(const std::vector<uint32_t>& words) {
+        auto* p = static_cast<uint32_t*>(ZQGL::Alloc(4 * words.size() + 4, "test"));
+        std::memcpy(p, words.data(), 4 * words.size());
+        arena_.push_back({p, 4 * words.size() + 4});
+        return p;
+    }
+    uint32_t* MakeBlock(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& entries) {
+        std::vector<uint32_t> words{0};
+        for (const auto& [count, data] : entries) {
+            words.push_back(count);
+            words.push_back(data.empty() ? 0 : ARENA_toaddr(ArenaWords(data)));
+        }
+        return ArenaWords(words);
+    }
+    std::vector<uint32_t> Header(uint32_t indexes, uint32_t vertices, uint32_t primitives,
+                                 uint32_t preloaded = 0) {
+        return {indexes, vertices, primitives, preloaded};
+    }
+    ~RenderMethodTest() override {
+        for (auto& [p, n] : arena_)
+            ZQGL::Free(p, n);
+    }
+
+private:
+    std::vector<std::pair<uint32_t*, std::size_t>> arena_;
+};
+
+TEST(PCodeValidate, RefusesMalformedPrograms) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;
+        bool ok;
+    } cases[] = {
+        {"plain section", {Command(0, 1), Command(16, 1), 0, 0, 0}, true},
+        {"unknown opcode", {Command(78, 1), Command(16, 1), 0, 0, 0}, false},
+        {"too short for its operands", {Command(4, 3), 1, 2, Command(16, 1), 0, 0, 0}, false},
+        {"zero length", {Command(3, 0), 0, 0}, false},
+        {"runs past the words", {Command(2, 3), 1}, false},
+        {"no end", {Command(0, 1), Command(16, 1), 0}, false},
+        {"group closed", {Command(64, 3), Command(1, 1), Command(68, 1), 0, 0, 0}, true},
+        {"group not closed", {Command(64, 3), Command(1, 1), Command(1, 1), 0, 0, 0}, false},
+        {"draw in a group", {Command(64, 3), Command(16, 1), Command(68, 1), 0, 0, 0}, false},
+        {"group past its length", {Command(64, 2), Command(2, 3), 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        uint32_t used = 0, sections = 0;
+        EXPECT_EQ(ZQGL::PCode::Validate(c.words.data(), uint32_t(c.words.size()), &used, &sections,
+                                        &error),
+                  c.ok)
+            << c.what << ": " << error;
+    }
+}
+
+TEST(PCodeFindSection, StepsOverDrawsAndTheirZeroWords) {
+    rmwrite::Program p;
+    PlainSection(p);  // section 0
+    p.Add(2, {4, 8}); // section 1
+    p.Draw(17);
+    p.Group(64, {{rmwrite::Cmd(1)}, {rmwrite::Cmd(1)}}); // section 2
+    p.End();
+    const uint32_t n = uint32_t(p.words.size());
+    EXPECT_EQ(ZQGL::PCode::FindSection(0, p.words.data(), n), p.words.data());
+    EXPECT_EQ(ZQGL::PCode::FindSection(1, p.words.data(), n), p.words.data() + 4);
+    EXPECT_EQ(ZQGL::PCode::FindSection(2, p.words.data(), n), p.words.data() + 9);
+    EXPECT_EQ(ZQGL::PCode::FindSection(3, p.words.data(), n), nullptr);
+    EXPECT_EQ(ZQGL::PCode::FindSection(-1, p.words.data(), n), nullptr);
+    EXPECT_EQ(ZQGL::PCode::FindSection(0, static_cast<const uint32_t*>(nullptr), n), nullptr);
+}
+
+TEST(PCodeTranslate, SkinningCommandsTakeTheProcessorsVariant) {
+    CpuFlags saved = CPU_flags();
+    CpuFlags flags = saved;
+    flags.sse = 1;
+    CPU_setflags(flags);
+    uint32_t c = Command(19, 3);
+    ZQGL::PCode::TranslateForProcessor(&c);
+    EXPECT_EQ(c, Command(20, 3));
+    flags.sse = 0;
+    flags.k3d = 1;
+    CPU_setflags(flags);
+    c = Command(40, 3);
+    ZQGL::PCode::TranslateForProcessor(&c);
+    EXPECT_EQ(c, Command(42, 3));
+    c = Command(2, 3);
+    ZQGL::PCode::TranslateForProcessor(&c);
+    EXPECT_EQ(c, Command(2, 3));
+    CPU_setflags(saved);
+}
+
+TEST_F(ZqglTest, BuiltInMethodsAreConstructedWhenTheDeviceIsCreated) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    const std::vector<uint32_t> serial = rmwrite::Serialise(effect);
+    rmwrite::Program p;
+    PlainSection(p);
+    p.End();
+    ZQGL::Device* device = Start();
+    RenderMethod* m =
+        RenderMethod::CreateBuiltIn(p.words.data(), uint32_t(p.words.size()), serial.data(),
+                                    uint32_t(serial.size()), false, "early");
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(RenderMethod::IsLive(ARENA_toaddr(m)));
+    device->SetDisplaySize(640, 480);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    EXPECT_TRUE(RenderMethod::IsLive(ARENA_toaddr(m))) << Printed();
+    EXPECT_EQ(m->GetEffect()->GetSelectedIndex(0), 0);
+}
+
+TEST_F(RenderMethodTest, InitDeviceRegistersRenderMethods) {
+    EXPECT_NE(ZQGL::GetObjectTypeRegistry().FindConstructor("RenderMethod"), nullptr);
+}
+
+TEST_F(RenderMethodTest, SlotsTakeTheFirstUsableTechniqueOfTheirGroup) {
+    // Keys 0, 0, 1 with the first unusable: slot 0 takes the second, slot 1 the third.
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    effect.techniques = {PixelTechnique(0), FixedTechnique(0), FixedTechnique(1)};
+    rmwrite::Program p;
+    for (int i = 0; i < 3; ++i)
+        PlainSection(p);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("twoSlots", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::ETTObject* e = m->GetEffect();
+    EXPECT_FALSE(e->IsTechniqueValid(0));
+    EXPECT_EQ(e->GetSelectedIndex(0), 1);
+    EXPECT_EQ(e->GetSelectedIndex(1), 2);
+    const uint32_t* program = static_cast<uint32_t*>(ARENA_toptr(m->pcode));
+    EXPECT_EQ(m->GetSection(0), program + 4);
+    EXPECT_EQ(m->GetSection(1), program + 8);
+    // Each section-table entry is a patch address of the object.
+    EXPECT_EQ(objects.back()->loader().GetPatchCount(), 2);
+}
+
+TEST_F(RenderMethodTest, AGroupWithNoUsableTechniqueTakesTheNextGroups) {
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    effect.techniques = {PixelTechnique(0), FixedTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    PlainSection(p);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("borrow", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    EXPECT_EQ(m->GetEffect()->GetSelectedIndex(0), 1);
+    // Slot 1's group starts at the technique slot 0 took.
+    EXPECT_EQ(m->GetEffect()->GetSelectedIndex(1), 1);
+    EXPECT_EQ(m->GetSection(1), m->GetSection(0));
+}
+
+TEST_F(RenderMethodTest, ASlotWithNoUsableTechniqueDrawsNothing) {
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    effect.techniques = {FixedTechnique(0), PixelTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    PlainSection(p);
+    p.End();
+    rmwrite::MethodObject object;
+    rmwrite::MethodOptions options;
+    options.slotArgument = 2;
+    object.AddMethod("none", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    EXPECT_EQ(m->GetEffect()->GetSelectedIndex(1), -1);
+    EXPECT_EQ(m->GetSection(1), nullptr);
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {1, {1}}}), 3);
+    EXPECT_EQ(CountPrefix("Draw"), 0);
+}
+
+TEST_F(RenderMethodTest, StageBlockNeedsItsOperations) {
+    std::vector<uint32_t> block(137, 0);
+    for (int s = 0; s < 8; ++s) {
+        block[ZQGL::TextureStageBlock::COLOROP * 8 + s] = 26;
+        block[ZQGL::TextureStageBlock::ALPHAOP * 8 + s] = 2;
+        block[ZQGL::TextureStageBlock::COLORARG0 * 8 + s] = 1;
+        block[ZQGL::TextureStageBlock::ALPHAARG0 * 8 + s] = 1;
+        block[ZQGL::TextureStageBlock::RESULTARG * 8 + s] = 1;
+    }
+    rmwrite::Effect effect;
+    rmwrite::Technique t = FixedTechnique(0);
+    t.passes[0].assignments.push_back(rmwrite::StageBlock(block));
+    effect.techniques = {t, FixedTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    PlainSection(p);
+    p.End();
+    for (uint32_t opCaps : {0x3FFFFFFu & ~(1u << 25), 0x3FFFFFFu}) {
+        ZQGL::D3DCAPS_Current()->caps.TextureOpCaps = opCaps;
+        rmwrite::MethodObject object;
+        object.AddMethod("stages", &p, rmwrite::Serialise(effect));
+        RenderMethod* m = Link(object);
+        ASSERT_NE(m, nullptr) << Printed();
+        EXPECT_EQ(m->GetEffect()->IsTechniqueValid(0), opCaps == 0x3FFFFFFu) << opCaps;
+        objects.clear();
+    }
+}
+
+TEST_F(RenderMethodTest, ExecuteRunsTheSlotsSectionThroughEveryPass) {
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    rmwrite::Technique two = FixedTechnique(0);
+    two.passes.push_back({{rmwrite::FixedFunction(66)}});
+    effect.techniques = {two, FixedTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    p.Add(0);
+    p.Add(1);
+    p.Add(2, {10, 8}); // two registers from entry 2
+    p.Draw(47);
+    p.End();
+    rmwrite::MethodObject object;
+    rmwrite::MethodOptions options;
+    options.slotArgument = 3;
+    object.AddMethod("slotted", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+
+    std::vector<uint32_t> constants(8, 0);
+    for (uint16_t slot : {0, 1}) {
+        gfx->log.clear();
+        uint32_t* block = MakeBlock({{0, Header(0, 6, 2)}, {0, {7}}, {8, constants}, {1, {slot}}});
+        m->Execute(block, 4);
+        if (slot == 0) {
+            EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 2"), 2); // two passes, header primitives
+            EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0);
+        } else {
+            EXPECT_EQ(CountPrefix("SetVertexShaderConstant 10 2"), 1);
+            EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 2"), 1); // computed from 6 vertices
+        }
+    }
+    // A slot past the effect's draws nothing.
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 6, 2)}, {0, {7}}, {0, {}}, {1, {5}}}), 4);
+    EXPECT_EQ(CountPrefix("Draw"), 0);
+}
+
+TEST_F(RenderMethodTest, StaticStreamCopiesShareOrOwnTheirBuffers) {
+    float vertices[3 * 4 * 3] = {};
+    for (int32_t copies : {-3, 3}) {
+        rmwrite::MethodObject object;
+        const uint32_t data = object.AddData(vertices, sizeof vertices);
+        rmwrite::Effect effect;
+        effect.techniques = {FixedTechnique(1)};
+        rmwrite::Program p;
+        p.Add(0);
+        p.Add(1);
+        const uint32_t stream = p.Add(4, {0, 16, 66, 0, 0, 0, 3, uint32_t(copies), 0});
+        p.Point(stream + 6, data);
+        p.Draw(16);
+        p.End();
+        rmwrite::MethodOptions options;
+        options.streams = true;
+        gfx->log.clear();
+        object.AddMethod("streams", &p, rmwrite::Serialise(effect), options);
+        RenderMethod* m = Link(object);
+        ASSERT_NE(m, nullptr) << Printed();
+        std::vector<std::string> made;
+        for (const std::string& line : gfx->log)
+            if (line.rfind("CreateVertexBuffer 48 ", 0) == 0)
+                made.push_back(line.substr(line.find("-> ") + 3));
+        ASSERT_EQ(made.size(), copies < 0 ? 1u : 3u) << copies;
+        // Copy 2 binds its own buffer only when there are three.
+        ZQGL::SetStreamCopyIndex(2);
+        gfx->log.clear();
+        m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {0, {}}}), 3);
+        EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 1"), 1);
+        const int bound = FindPrefix("SetStreamSource 0");
+        ASSERT_GE(bound, 0);
+        EXPECT_NE(gfx->log[bound].find(made.back() + " "), std::string::npos) << gfx->log[bound];
+        ZQGL::SetStreamCopyIndex(0);
+        const uint32_t before = ZQGL::BufferManager::VertexBufferCount();
+        objects.clear();
+        EXPECT_EQ(ZQGL::BufferManager::VertexBufferCount(), before - (copies < 0 ? 1 : 3));
+    }
+}
+
+TEST_F(RenderMethodTest, DynamicStreamGrowsToFourTimesItsNeed) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(5, {0, 16, 66, 0, 0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("dynamic", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    const std::vector<uint32_t> vertices(41 * 4, 0);
+    struct Step {
+        uint32_t count;
+        const char* created; // null when the buffer is kept
+    } steps[] = {{10, "CreateVertexBuffer 640 usage=0x208"},
+                 {30, nullptr},
+                 {41, "CreateVertexBuffer 2624 usage=0x208"}};
+    for (const Step& s : steps) {
+        gfx->log.clear();
+        m->Execute(MakeBlock({{0, Header(0, s.count, 1)}, {0, {1}}, {s.count, vertices}}), 3);
+        EXPECT_EQ(CountPrefix("CreateVertexBuffer"), s.created ? 1 : 0) << s.count;
+        if (s.created) {
+            EXPECT_EQ(CountPrefix(s.created), 1) << s.count;
+        }
+        EXPECT_EQ(CountPrefix("DrawPrimitive"), 1);
+    }
+}
+
+TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(28, {0, 1, 1}); // no three-bone entries, one two-bone, then one-bone
+    p.Add(19, {16, 32});  // two matrices from register 16
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("skin", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+
+    // Bone 0 moves x by 4, bone 1 moves y by 8 (translations in row 3).
+    std::vector<uint32_t> bones(32, 0);
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 4; ++i)
+            bones[16 * b + 5 * i] = bits(1.0f);
+    bones[12] = bits(4.0f);
+    bones[16 + 13] = bits(8.0f);
+    // Entry 0 weighs bone 0 by 0.25 and bone 1 by 0.75 (index in the low byte);
+    // entry 1 takes bone 1 alone.
+    const uint32_t quarter = (bits(0.25f) & ~0xFFu) | 0, threeQuarters = (bits(0.75f) & ~0xFFu) | 1;
+    std::vector<uint32_t> palette{quarter, threeQuarters, 0, 0, 1, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bones}, {2, palette}}), 4);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 8"), 1);
+    // Transposed: the translation is the fourth column of each register row.
+    EXPECT_NEAR(gfx->vertexConstants[16][3], 1.0f, 1e-4); // about 0.25 x 4
+    EXPECT_NEAR(gfx->vertexConstants[17][3], 6.0f, 1e-4); // about 0.75 x 8
+    EXPECT_NEAR(gfx->vertexConstants[16][0], 1.0f, 1e-4);
+    EXPECT_EQ(gfx->vertexConstants[20][3], 0.0f);
+    EXPECT_EQ(gfx->vertexConstants[21][3], 8.0f);
+
+    // With the palette switch clear nothing is loaded.
+    ZQGL::SetMatrixPaletteUpdate(false);
+    gfx->log.clear();
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bones}, {2, palette}}), 4);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0);
+    ZQGL::SetMatrixPaletteUpdate(true);
+}
+
+TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    // Four 32-byte vertices: position, palette index, normal, one word.
+    std::vector<uint32_t> quad;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int v = 0; v < 4; ++v) {
+        const uint32_t words[8] = {
+            bits(corners[v][0]), bits(corners[v][1]), 0, uint32_t(v / 2), 0, 0, bits(1.0f), 0};
+        quad.insert(quad.end(), words, words + 8);
+    }
+    rmwrite::MethodObject object;
+    const uint32_t data = object.AddWords(quad);
+    const uint16_t indexes[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indexData = object.AddData(indexes, sizeof indexes);
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(28, {0, 0, 2});
+    p.Add(22, {16, 32});
+    const uint32_t software = p.Add(75, {0, 32, 0x12, 0, 0, 0, 4, 1, 0});
+    p.Point(software + 6, data);
+    const uint32_t index = p.Add(7, {6, 0, 0, 0, 2});
+    p.Point(index + 4, indexData);
+    p.Draw(17); // indexed from the base vertex the stream handed out
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    object.AddMethod("bend", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+
+    // Bone 1 turns a quarter about z (x -> y) and lifts by 8.
+    std::vector<uint32_t> bones(32, 0);
+    for (int i = 0; i < 4; ++i)
+        bones[5 * i] = bits(1.0f);
+    bones[16 + 1] = bits(1.0f);  // row 0: x -> y
+    bones[16 + 4] = bits(-1.0f); // row 1: y -> -x
+    bones[16 + 10] = bits(1.0f);
+    bones[16 + 15] = bits(1.0f);
+    bones[16 + 13] = bits(8.0f);
+    std::vector<uint32_t> palette{0, 0, 0, 0, 1, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+    gfx->log.clear();
+    m->Execute(
+        MakeBlock({{0, Header(6, 4, 2)}, {0, {1}}, {2, bones}, {2, palette}, {0, {}}, {0, {}}}), 6);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0); // kept for the stream, not loaded
+    ZQGL::VertexBuffer* stream = ZQGL::GetStreamSource(0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->deviceBuffer, nullptr);
+    const int sent = FindPrefix("SetIndices ");
+    ASSERT_GE(sent, 0);
+    const uint32_t base = uint32_t(std::stoul(gfx->log[sent].substr(gfx->log[sent].rfind(' '))));
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(stream->deviceBuffer->Lock(base * 32, 128, &bytes, 0), OK);
+    float v[4][8];
+    std::memcpy(v, bytes, sizeof v);
+    stream->deviceBuffer->Unlock();
+    EXPECT_EQ(v[0][0], 0.0f);
+    EXPECT_EQ(v[1][0], 1.0f); // bone 0: unchanged
+    EXPECT_EQ(v[1][1], 0.0f);
+    EXPECT_EQ(v[2][0], -1.0f); // bone 1: (0, 1) turns to (-1, 0), then up 8
+    EXPECT_EQ(v[2][1], 8.0f);
+    EXPECT_EQ(v[3][0], -1.0f);
+    EXPECT_EQ(v[3][1], 9.0f);
+    EXPECT_EQ(v[2][6], 1.0f); // normals turn without the lift
+    EXPECT_GE(FindPrefix("DrawIndexedPrimitive 4 0 4 0 2"), 0);
+}
+
+TEST_F(RenderMethodTest, StripRepeatedSetupTurnsLoadsIntoNoOpsForLaterInstances) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(2, {0, 4});
+    p.Add(10);
+    p.Add(12, {4});
+    p.Add(51, {0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("setup", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    const uint32_t* program = static_cast<uint32_t*>(ARENA_toptr(m->pcode));
+    uint32_t first[5] = {ARENA_toaddr(m), 0, 0, 0, 77};
+    uint32_t second[5] = {ARENA_toaddr(m), 0, 0, 0, 77};
+    ZQGL::PCode::SetSetupVersion(0);
+    EXPECT_TRUE(ZQGL::PCode::StripRepeatedSetup(first, 0)); // a new version: only noted
+    EXPECT_EQ(ZQGL::PCode::GetSetupVersion(), 77u);
+    EXPECT_EQ(program[2], Command(2, 3));
+    EXPECT_TRUE(ZQGL::PCode::StripRepeatedSetup(second, 1));
+    EXPECT_EQ(program[2], Command(1, 3));
+    EXPECT_EQ(program[5], Command(1, 1));
+    EXPECT_EQ(program[6], Command(1, 2));
+    EXPECT_EQ(program[8], Command(51, 2)); // transforms stay
+}
+
+TEST_F(RenderMethodTest, MalformedMethodsAreRefused) {
+    rmwrite::Effect good;
+    good.techniques = {FixedTechnique(1)};
+    const std::vector<uint32_t> goodEffect = rmwrite::Serialise(good);
+    rmwrite::Program oneSection;
+    PlainSection(oneSection);
+    oneSection.End();
+
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> program; // empty: oneSection
+        std::vector<uint32_t> effect;  // empty: goodEffect
+        std::string parent;
+    } cases[] = {
+        {"unknown opcode", {Command(99, 1), Command(16, 1), 0, 0, 0}, {}, ""},
+        {"group not closed", {Command(64, 2), Command(1, 1), 0, 0, 0}, {}, ""},
+        {"no section for the technique", {Command(0, 1), 0, 0}, {}, ""},
+        {"effect with no techniques", {}, {1, 0, 0, 0}, ""},
+        {"effect cut short", {}, {1, 0, 0, 1, 0, 0, 5, 0}, ""},
+        {"state offset past the record",
+         {},
+         {1, 0, 0, 1, 0, 0, 1, 0, 5, 68, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+         ""},
+        {"too many slots", {}, {1000, 0, 0, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        rmwrite::MethodObject object;
+        rmwrite::Program program = oneSection;
+        if (!c.program.empty())
+            program.words = c.program;
+        object.AddMethod("bad", &program, c.effect.empty() ? goodEffect : c.effect);
+        ClearPrinted();
+        EXPECT_EQ(Link(object), nullptr) << c.what;
+        EXPECT_NE(Printed().find("ZQGL::RenderMethod::Construct - bad"), std::string::npos)
+            << c.what << ": " << Printed();
+        objects.clear();
+    }
+}
+
+TEST_F(RenderMethodTest, ACopyWaitsForItsParentsEffect) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    const std::vector<uint32_t> serial = rmwrite::Serialise(effect);
+    rmwrite::Program p;
+    PlainSection(p);
+    p.End();
+    RenderMethod* parent =
+        RenderMethod::CreateBuiltIn(p.words.data(), uint32_t(p.words.size()), serial.data(),
+                                    uint32_t(serial.size()), false, "builtIn");
+    ASSERT_NE(parent, nullptr);
+    RenderMethod* copy = RenderMethod::CreateCopy(parent);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(RenderMethod::IsLive(ARENA_toaddr(copy)));
+    RenderMethod::ConstructBuiltIns();
+    ASSERT_TRUE(RenderMethod::IsLive(ARENA_toaddr(parent))) << Printed();
+    ASSERT_TRUE(RenderMethod::IsLive(ARENA_toaddr(copy))) << Printed();
+    EXPECT_EQ(copy->GetEffect(), parent->GetEffect());
+    EXPECT_NE(copy->pcode, parent->pcode); // a block of its own
+    gfx->log.clear();
+    copy->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {0, {}}}), 3);
+    EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 1"), 1);
+    // A copy of a constructed parent is made at once.
+    RenderMethod* late = RenderMethod::CreateCopy(parent);
+    EXPECT_TRUE(RenderMethod::IsLive(ARENA_toaddr(late)));
+}
+
+} // namespace
+
+namespace {
+
+class ModelTest : public RenderMethodTest {
+protected:
+    rmwrite::MethodObject object;
+    uint32_t method = 0;
+    uint32_t version = 100;
+
+    void SetUp() override {
+        RenderMethodTest::SetUp();
+        rmwrite::Effect effect;
+        effect.techniques = {FixedTechnique(1)};
+        rmwrite::Program p;
+        PlainSection(p);
+        p.End();
+        method = object.AddMethod("plain", &p, rmwrite::Serialise(effect));
+    }
+    // An item drawing `primitives` triangles, which names it in the log.
+    rmwrite::ModelItem Item(uint32_t primitives) {
+        const uint32_t header = object.AddWords({0, 3 * primitives, primitives, 0});
+        return {object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, ++version), 3};
+    }
+    ZQGL::Model* LinkModel(const char* name) {
+        objects.push_back(std::make_unique<LinkedObject>(object.Write()));
+        int index = 0;
+        SymbolInfo info;
+        while (objects.back()->loader().FindSymbolFrom("Model", index, info))
+            if (std::strcmp(info.name, name) == 0 && ZQGL::Model::IsLive(info.address))
+                return static_cast<ZQGL::Model*>(ARENA_toptr(info.address));
+        return nullptr;
+    }
+    std::vector<int> Drawn() {
+        std::vector<int> primitives;
+        for (const std::string& line : gfx->log)
+            if (line.rfind("DrawPrimitive 4 0 ", 0) == 0)
+                primitives.push_back(std::stoi(line.substr(18)));
+        return primitives;
+    }
+    CFMatrix4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+TEST_F(ModelTest, DrawsEnabledPartsThenChildren) {
+    rmwrite::ModelSpec child;
+    child.items = {Item(5)};
+    const uint32_t childAt = object.AddModel("child", child);
+    rmwrite::ModelSpec parent;
+    parent.parts = {{"a", true, {Item(1)}}, {"b", false, {Item(2), Item(3)}}};
+    parent.children[0] = {childAt};
+    object.AddModel("parent", parent);
+    ZQGL::Model* m = LinkModel("parent");
+    ASSERT_NE(m, nullptr) << Printed();
+
+    gfx->log.clear();
+    EXPECT_TRUE(m->Draw(identity));
+    EXPECT_EQ(Drawn(), (std::vector<int>{1, 5}));
+
+    uint8_t* b = m->FindPart("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(m->FindPart("c"), nullptr);
+    b[2] = 1;
+    m->FindPart("a")[2] = 0;
+    gfx->log.clear();
+    m->Draw(identity);
+    EXPECT_EQ(Drawn(), (std::vector<int>{2, 3, 5}));
+
+    // Every part hidden: the children still draw; a disabled model draws nothing.
+    b[2] = 0;
+    gfx->log.clear();
+    m->Draw(identity);
+    EXPECT_EQ(Drawn(), (std::vector<int>{5}));
+    m->enabled = 0;
+    gfx->log.clear();
+    EXPECT_FALSE(m->Draw(identity));
+    EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(ModelTest, CullingTestsTheSphereOnlyWhenTheViewPortAsks) {
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.sphere[2] = 50; // behind the camera, which looks down -z
+    object.AddModel("behind", spec);
+    ZQGL::Model* m = LinkModel("behind");
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::ViewPort* vp = device->CreateViewPort();
+    ASSERT_NE(vp, nullptr);
+    vp->SetRect(0, 0, 640, 480, 0, 1);
+    vp->SetPerspective(60, 4.0f / 3, 1, 100);
+    vp->Begin();
+    for (uint32_t cull : {1u, 0u}) {
+        vp->SetCullEnable(cull);
+        gfx->log.clear();
+        EXPECT_EQ(m->Draw(identity), cull == 0) << cull;
+        EXPECT_EQ(Drawn().size(), cull ? 0u : 1u) << cull;
+    }
+    vp->End();
+    device->DestroyViewPort(vp);
+}
+
+TEST_F(ModelTest, PreparingStripsRepeatedSetupOfLaterItems) {
+    // Two items sharing one version: the second runs without its loads.
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(2, {0, 4});
+    p.Draw(16);
+    p.End();
+    const uint32_t loads = object.AddMethod("loads", &p, rmwrite::Serialise(effect));
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t constants = object.AddWords({0, 0, 0, 0});
+    const uint32_t first = object.AddItem(loads, {{1, header}, {0, -1}, {4, constants}}, 7);
+    rmwrite::ModelSpec spec;
+    spec.items = {{first, 3}, {first, 3}};
+    object.AddModel("pair", spec);
+    ZQGL::PCode::SetSetupVersion(0);
+    ASSERT_NE(LinkModel("pair"), nullptr) << Printed();
+    Addr32 a = 0;
+    ASSERT_TRUE(objects.back()->loader().GetAddr("RenderMethod", "loads", &a));
+    const auto* program = static_cast<const uint32_t*>(
+        ARENA_toptr(static_cast<RenderMethod*>(ARENA_toptr(a))->pcode));
+    EXPECT_EQ(program[2], Command(1, 3));
+}
+
+TEST_F(ModelTest, MalformedModelsAreRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(rmwrite::MethodObject&, uint32_t record, uint32_t item);
+    } cases[] = {
+        {"item without a method",
+         [](rmwrite::MethodObject& o, uint32_t, uint32_t item) {
+             auto& d = o.Data();
+             d[item] += 4;
+         }},
+        {"draw list count past the image",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t list = 0;
+             std::memcpy(&list, &d[record + 4 * 42], 4);
+             const uint32_t huge = 0x0FFFFFFF;
+             std::memcpy(&d[list + 4], &huge, 4);
+         }},
+        {"part count below zero",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             const int32_t parts = -1;
+             std::memcpy(&o.Data()[record + 4 * 32], &parts, 4);
+         }},
+        {"header off a word boundary",
+         [](rmwrite::MethodObject& o, uint32_t, uint32_t item) { o.Data()[item + 8] += 2; }},
+        {"patch over its own record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t patches = 0;
+             std::memcpy(&patches, &d[record + 4 * 43], 4);
+             std::memcpy(&d[patches + 4], &record, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        rmwrite::MethodObject o = object;
+        const uint32_t header = o.AddWords({0, 3, 1, 0});
+        const uint32_t item = o.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 3}};
+        spec.patches = {{o.AddWords({0}), 1}}; // a patch on data is allowed
+        const uint32_t record = o.AddModel("bad", spec);
+        c.spoil(o, record, item);
+        objects.push_back(std::make_unique<LinkedObject>(o.Write()));
+        ClearPrinted();
+        int index = 0;
+        SymbolInfo info;
+        ASSERT_TRUE(objects.back()->loader().FindSymbolFrom("Model", index, info)) << c.what;
+        EXPECT_FALSE(ZQGL::Model::IsLive(info.address)) << c.what;
+        objects.pop_back();
+    }
+    // The unspoiled form links.
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.patches = {{object.AddWords({0}), 1}};
+    object.AddModel("fine", spec);
+    EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
+}
+
+TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
+    // Two TAR records for slot "abcd" and one for "none".
+    std::vector<uint8_t> tar(48, 0);
+    std::memcpy(&tar[4], "fail", 4);
+    uint32_t tars[3];
+    for (int i = 0; i < 3; ++i) {
+        tars[i] = object.AddData(tar.data(), tar.size());
+        object.AddTyped("ZQGL::TAR", "tar" + std::to_string(i), tars[i], 48);
+    }
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.textureSlots = {{"abcd", {tars[0], tars[1]}}, {"none", {tars[2]}}};
+    object.AddModel("textured", spec);
+    ZQGL::Model* m = LinkModel("textured");
+    ASSERT_NE(m, nullptr) << Printed();
+    int count = 0;
+    EXPECT_EQ(m->FindTextureSlot("abcd", &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m->FindTextureSlot("zzzz", &count), -1);
+    EXPECT_EQ(count, 0);
+
+    shapewrite::ShapeImage image;
+    image.code = 0x7D;
+    image.width = image.height = 2;
+    image.pixels.assign(16, 0xFF);
+    image.name = "abcd";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("xxxx", image);
+    ArenaBytes archive(writer.build());
+    const SHAPE* found = ZQGL::FindShapeInFile(archive.data(), archive.size(), "abcd");
+    ASSERT_NE(found, nullptr);
+    ZQGL::TAR* records[3];
+    for (int i = 0; i < 3; ++i) {
+        Addr32 a = 0;
+        ASSERT_TRUE(
+            objects.back()->loader().GetAddr("ZQGL::TAR", ("tar" + std::to_string(i)).c_str(), &a));
+        records[i] = static_cast<ZQGL::TAR*>(ARENA_toptr(a));
+    }
+    const SHAPE* before = records[2]->GetShape();
+    m->BindFromShapeFile(archive.data(), archive.size());
+    EXPECT_EQ(records[0]->GetShape(), found);
+    EXPECT_EQ(records[1]->GetShape(), found);
+    EXPECT_EQ(records[2]->GetShape(), before); // a name the file lacks stays as it was
+    m->BindFromShapeFile(nullptr, 0);
+    EXPECT_EQ(records[2]->GetShape(), ZQGL::GetFailShape());
+}
+
+TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {
+    ZQGL::DynamicModel model;
+    uint32_t block[3] = {};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(model.AddItem(block, 1), i);
+    EXPECT_EQ(model.Capacity(), 16);
+    EXPECT_EQ(model.AddItem(block, 1), 16);
+    EXPECT_EQ(model.Capacity(), 32);
+    EXPECT_EQ(model.DrawItems(), 17); // blocks without a live method draw nothing
+}
+
+} // namespace
+
+namespace {
+
+TEST(FindShapeInFile, NamesComeFromShortAttachmentsOrTheDirectory) {
+    shapewrite::ShapeImage named;
+    named.pixels.assign(4, 0);
+    named.name = "abcd";
+    shapewrite::ShapeImage plain;
+    plain.pixels.assign(4, 0);
+    shapewrite::ShapeImage longName = named;
+    longName.name = "sixsix";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("wxyz", named).add("qq  ", plain).add("long", longName);
+    const std::vector<uint8_t> archive = writer.build();
+    const auto size = uint32_t(archive.size());
+    const SHAPE* first = ZQGL::FindShapeInFile(archive.data(), size, "abcd");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, "wxyz"), nullptr);
+    const SHAPE* second = ZQGL::FindShapeInFile(archive.data(), size, "qq");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    const SHAPE* third = ZQGL::FindShapeInFile(archive.data(), size, "long");
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, "sixsix"), nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), size, nullptr), nullptr);
+    EXPECT_EQ(ZQGL::FindShapeInFile(archive.data(), 8, "abcd"), nullptr); // cut short
+}
+
+} // namespace
