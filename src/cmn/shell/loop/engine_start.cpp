@@ -2,6 +2,7 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -181,6 +182,17 @@ void pauseResumedGame() {
         ENGINE_Step("RequestPauseFocus");
 }
 
+bool s_stepfailed = false;
+
+// A match needs every actor: a failed creation fails the step.
+void initObjects() {
+    if (!AI_InitObjects()) {
+        s_stepfailed = true;
+        return;
+    }
+    CTRLASSIGN_Init();
+}
+
 struct InitStep {
     const char* name;
     void (*run)();
@@ -211,7 +223,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
     {"Actor_InitCollision", notBuilt},
     // The controller slots come with the match actors.
-    {"AI_InitObjects", [] { CTRLASSIGN_Init(); }},
+    {"AI_InitObjects", initObjects},
     {"_InitLoop_Replay", REPLAY_InitForMatch},
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
@@ -304,6 +316,7 @@ void ENGINE_StartGameplay() {
 }
 
 void ENGINE_ResetGameplay() {
+    AI_ResetAndInitObjects();
     GAMEFLOW_NewGame();
 }
 
@@ -313,6 +326,7 @@ void ENGINE_RestartGameplay() {
 }
 
 void ENGINE_StopGameplay() {
+    AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
     FIGHT_Destroy();
@@ -336,11 +350,13 @@ const char* ENGINE_InitStepName(int index) {
     return index >= 0 && index < ENGINE_INITSTEPS ? kSteps[index].name : "";
 }
 
-void ENGINE_RunInitStep(int index) {
+bool ENGINE_RunInitStep(int index) {
     if (index < 0 || index >= ENGINE_INITSTEPS)
-        return;
+        return false;
     ENGINE_Step(kSteps[index].name);
+    s_stepfailed = false;
     kSteps[index].run();
+    return !s_stepfailed;
 }
 
 void ENGINE_SetInitLogSink(EngineLogFn sink) {
@@ -375,15 +391,18 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
         NIL_ServiceOnce();
 }
 
-void ENGINE_InitLoop() {
+bool ENGINE_InitLoop() {
     ENGINE_FrameState().focusLatch = 0;
     for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
         std::int32_t time = g_ZRVTimer.m_ms.GetRaw();
         std::int32_t free = freeBytes();
         std::int32_t block = largestBlock();
-        ENGINE_RunInitStep(i);
+        const bool ok = ENGINE_RunInitStep(i);
         ENGINE_LogInitStep(kSteps[i].name, time, free, block);
+        if (!ok)
+            return false;
     }
+    return true;
 }
 
 void ENGINE_StartGame() {
@@ -403,7 +422,13 @@ void ENGINE_StartGame() {
         EXITFUNC_exit();
     }
     AIUTIL_SeedRandom();
-    ENGINE_InitLoop();
+    if (!ENGINE_InitLoop()) {
+        CRender::Shutdown();
+        CLoadBarCircle::StopDrawing();
+        CWindowSnapshot::Destroy();
+        EXITFUNC_exit();
+        return;
+    }
     GEOMLIB::GeomLib()->ResetContacts();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
