@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "cmn/ai/snapshot/fieldtable.h"
+
 class CAIObject;
 struct Skater;
 
@@ -112,7 +114,7 @@ struct CTactician;
 struct CAIStateMachine;
 struct SAIControl;
 struct CRenderActor;
-struct CFieldTableHandle;
+class CStateVisitor;
 
 // Every participant the AI moves, animates or tests (handles 0..46).
 class CAIObject : public AIObjectPlay {
@@ -129,7 +131,7 @@ public:
     std::uint8_t offIce = 0;
     void* trajectory = nullptr;
     CAIStateMachine* stateMachine = nullptr;
-    void* fieldTable = nullptr;
+    FieldTableReg fieldTable;
     SAIControl* control = nullptr;
     std::int32_t word15 = 0;
     std::int32_t kind = -1;       // 0 skater, 1 goalie, 2 coach, 3 puck, 4 net, 5 referee, 6 crowd
@@ -137,11 +139,13 @@ public:
     std::uint8_t handle = 0;
     std::uint8_t offIce2 = 0;
 
-    explicit CAIObject(std::uint8_t h = 0) : handle(h) {}
-    virtual ~CAIObject() = default;
+    explicit CAIObject(std::uint8_t h = 0);
+    virtual ~CAIObject();
     CAIObject(const CAIObject&) = delete;
     CAIObject& operator=(const CAIObject&) = delete;
 
+    // Pushes the class names and visits the field tables, base part first.
+    virtual void Describe(CStateVisitor* visitor);
     virtual void Reinit();
     virtual void Init();
     virtual void Reset();
@@ -156,6 +160,9 @@ public:
     bool GetCurrentAnim(AnimFrame* frame) const;
     // Leaves the action he is in (the face-off stance).
     void StopAction();
+
+protected:
+    void DescribeBase(CStateVisitor* visitor);
 };
 
 CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects

@@ -1,11 +1,13 @@
 #include "cmn/ai/core/aiobject.h"
 
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/statevisitor.h"
 #include "lib/platform/math/trig.h"
-#include "lib/platform/memory/mem.h"
 
 namespace {
 CAIObject* s_main[AI_HANDLES] = {};
@@ -23,15 +25,14 @@ int s_failafter = 0;
 template <class T> T* make(std::uint8_t handle) {
     if (s_failafter > 0 && --s_failafter == 0)
         return nullptr;
-    void* block = MEM_new(sizeof(T));
-    return block ? new (block) T(handle) : nullptr;
+    // A release of the match pools must not take live actors with it.
+    return new (std::nothrow) T(handle);
 }
 
 void destroy(CAIObject* a) {
     if (!a)
         return;
-    a->~CAIObject();
-    MEM_delete(a);
+    delete a;
 }
 
 tCoach* coachOf(std::uint8_t team) {
@@ -63,7 +64,67 @@ SAIControl* AI_GetControl(int handle) {
     return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
 }
 
+// Field tables: each class builds its descriptor once, from the offsets of
+// its members in the first object made, and registers it for every object.
+namespace {
+struct Builder {
+    const void* object;
+    std::vector<FieldDesc> entries;
+    void Add(const void* field, std::uint32_t type, std::uint32_t visit, std::uint32_t size = 0) {
+        const auto offset = std::uint32_t(static_cast<const std::uint8_t*>(field) -
+                                          static_cast<const std::uint8_t*>(object));
+        entries.push_back({type, visit, offset, size});
+    }
+    template <class T> void Add(const T* field, std::uint32_t type, std::uint32_t visit) {
+        Add(static_cast<const void*>(field), type, visit, std::uint32_t(sizeof(T)));
+    }
+    // A pointer member stored as a 4-byte handle of its kind.
+    template <class T> void Handle(T* const* field, std::uint32_t kind, std::uint32_t visit) {
+        Add(static_cast<const void*>(field), kind | std::uint32_t(sizeof(T*)) << 8 | FIELD_POINTER,
+            visit, 4);
+    }
+};
+
+template <class T, class F> void Table(const T* object, FieldTableReg& reg, F fill) {
+    static std::vector<FieldDesc> table = [&] {
+        Builder b{static_cast<const CAIObject*>(object), {}};
+        fill(b, object);
+        return b.entries;
+    }();
+    FIELDTABLE_Register(&reg, table.data(), int(table.size()));
+}
+} // namespace
+
 // CAIObject
+
+CAIObject::CAIObject(std::uint8_t h) : handle(h) {
+    Table(this, fieldTable, [](Builder& b, const CAIObject* o) {
+        b.Handle(&o->skater, FIELD_SKATER, 2);
+        b.Add(&o->radius, FIELD_FLOAT, 2);
+        b.Add(&o->pickupDelay, FIELD_INT, 2);
+        b.Add(&o->handle, FIELD_CHAR, 2);
+        b.Add(&o->team, FIELD_CHAR, 2);
+        b.Add(&o->scriptDriven, FIELD_CHAR, 2);
+        b.Add(&o->shown, FIELD_CHAR, 2);
+        b.Add(&o->offIce, FIELD_CHAR, 2);
+        b.Add(&o->offIce2, FIELD_CHAR, 2);
+        b.Add(&o->kind, FIELD_INT, 2);
+    });
+}
+
+CAIObject::~CAIObject() {
+    FIELDTABLE_Unregister(&fieldTable);
+}
+
+void CAIObject::DescribeBase(CStateVisitor* v) {
+    v->PushObject("CAIObject", this);
+    v->Visit(&fieldTable);
+    v->PopObject();
+}
+
+void CAIObject::Describe(CStateVisitor* v) {
+    DescribeBase(v);
+}
 
 void CAIObject::Reset() {
     team = scriptDriven = shown = offIce = offIce2 = 0;
@@ -96,6 +157,18 @@ void CAIObject::Reinit() {
 }
 
 // tThinkingBiped
+
+tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
+    Table(this, bipedFieldTable,
+          [](Builder& b, const tThinkingBiped* o) { b.Add(&o->attacksPositive, FIELD_CHAR, 1); });
+}
+
+void tThinkingBiped::Describe(CStateVisitor* v) {
+    v->PushObject("tThinkingBiped", this);
+    DescribeBase(v);
+    v->Visit(&bipedFieldTable);
+    v->PopObject();
+}
 
 void tThinkingBiped::ApplySide(std::uint8_t flag) {
     attacksPositive = flag;
@@ -167,6 +240,33 @@ void AI_ReachFromFacing(const float position[3], float facing, ReachVertex zone[
     edgeNormals(zone);
 }
 
+tCanSkate::tCanSkate(std::uint8_t h) : tThinkingBiped(h) {
+    // The controller is kept as a whole word (-1 computer).
+    Table(this, canSkateFieldTable, [](Builder& b, const tCanSkate* o) {
+        b.Add(&o->checkScale, FIELD_FLOAT, 2);
+        b.Add(&o->actionTicks, FIELD_INT, 2);
+        b.Add(&o->touched, FIELD_BOOL, 2);
+        b.Add(&o->controller, FIELD_INT, 3);
+        b.Add(&o->actionActive, FIELD_CHAR, 3);
+        b.Add(&o->actionMask, FIELD_CHAR, 3);
+        b.Add(&o->actionKind, FIELD_CHAR, 3);
+        b.Add(&o->animFrame, FIELD_INT, 2);
+    });
+}
+
+void tCanSkate::DescribeSkating(CStateVisitor* v) {
+    // The animation frame is refreshed from the animation node when the
+    // animation requests are built.
+    tThinkingBiped::Describe(v);
+    v->Visit(&canSkateFieldTable);
+}
+
+void tCanSkate::Describe(CStateVisitor* v) {
+    v->PushObject("tCanSkate", this);
+    DescribeSkating(v);
+    v->PopObject();
+}
+
 void tCanSkate::ClearActionAndContact() {
     actionTicks = 0;
     touched = 0;
@@ -234,6 +334,18 @@ float tCanSkate::GetPuckDistance() const {
 
 // tPlayer
 
+tPlayer::tPlayer(std::uint8_t h) : tCanSkate(h) {
+    Table(this, playerFieldTable,
+          [](Builder& b, const tPlayer* o) { b.Add(&o->fightFlag, FIELD_CHAR, 2); });
+}
+
+void tPlayer::Describe(CStateVisitor* v) {
+    v->PushObject("tPlayer", this);
+    tCanSkate::Describe(v);
+    v->Visit(&playerFieldTable);
+    v->PopObject();
+}
+
 void tPlayer::Reset() {
     tCanSkate::Reset();
     fightFlag = 0;
@@ -288,6 +400,15 @@ bool tPlayer::CanReachPuck() const {
 tSkater::tSkater(std::uint8_t h) : tPlayer(h) {
     kind = 0;
     shoot.owner = this;
+    Table(this, skaterFieldTable,
+          [](Builder& b, const tSkater* o) { b.Add(&o->effectSlot, FIELD_INT, 2); });
+}
+
+void tSkater::Describe(CStateVisitor* v) {
+    v->PushObject("tSkater", this);
+    tPlayer::Describe(v);
+    v->Visit(&skaterFieldTable);
+    v->PopObject();
 }
 
 int tSkater::StickSide() const {
@@ -356,6 +477,27 @@ int tSkater::GetBestRating4or5() const {
 
 // tCoach, tCrowdGuy, tRefereeActor
 
+tCoach::tCoach(std::uint8_t h) : tThinkingBiped(h) {
+    kind = 2;
+    Table(this, coachFieldTable, [](Builder& b, const tCoach* o) {
+        b.Handle(&o->attackNet, FIELD_AIOBJECT, 1);
+        b.Handle(&o->defendNet, FIELD_AIOBJECT, 1);
+    });
+}
+
+void tCoach::Describe(CStateVisitor* v) {
+    v->PushObject("tCoach", this);
+    tThinkingBiped::Describe(v);
+    v->Visit(&coachFieldTable);
+    v->PopObject();
+}
+
+void tCrowdGuy::Describe(CStateVisitor* v) {
+    v->PushObject("tCrowdGuy", this);
+    tThinkingBiped::Describe(v);
+    v->PopObject();
+}
+
 void tCoach::Reinit() {
     tThinkingBiped::Reinit();
     shown = 1;
@@ -365,6 +507,19 @@ void tCoach::Reinit() {
 void tCrowdGuy::Reinit() {
     tThinkingBiped::Reinit();
     shown = 0;
+}
+
+tRefereeActor::tRefereeActor(std::uint8_t h) : tCanSkate(h) {
+    kind = 5;
+    Table(this, refereeFieldTable,
+          [](Builder& b, const tRefereeActor* o) { b.Add(&o->whistleFlag, FIELD_BOOL, 2); });
+}
+
+void tRefereeActor::Describe(CStateVisitor* v) {
+    v->PushObject("tReferee", this);
+    tCanSkate::Describe(v);
+    v->Visit(&refereeFieldTable);
+    v->PopObject();
 }
 
 void tRefereeActor::Reset() {
@@ -389,6 +544,33 @@ void tRefereeActor::UpdateReach() {
 }
 
 // tPuckActor, tNetActor
+
+tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
+    kind = 3;
+    Table(this, puckFieldTable, [](Builder& b, const tPuckActor* o) {
+        for (const auto& v : o->stagePositions)
+            b.Add(&v, FIELD_VECTOR3, 2);
+        b.Add(&o->zoneLatch, FIELD_INT, 2);
+        b.Add(&o->visible, FIELD_INT, 2);
+        b.Add(&o->ownerHandle, FIELD_INT, 2);
+        b.Add(&o->possessionCounter, FIELD_INT, 2);
+        b.Add(&o->airTicks, FIELD_INT, 3);
+        b.Add(&o->possessionCode, FIELD_SHORT, 2);
+    });
+}
+
+void tPuckActor::Describe(CStateVisitor* v) {
+    v->PushObject("tPuck", this);
+    DescribeBase(v);
+    v->Visit(&puckFieldTable);
+    v->PopObject();
+}
+
+void tNetActor::Describe(CStateVisitor* v) {
+    v->PushObject("tNet", this);
+    DescribeBase(v);
+    v->PopObject();
+}
 
 void tPuckActor::Reset() {
     CAIObject::Reset();
@@ -509,6 +691,9 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
+    // The program's end frees whatever the shutdown left, ahead of the pools.
+    static const bool atend = std::atexit(AI_DestroyObjects) == 0;
+    (void)atend;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cmn/ai/aiplayer.h"
+#include "cmn/ai/snapshot/fieldtable.h"
 
 constexpr int AI_HANDLES = 47;
 constexpr int AI_HANDLE_REFEREE = 40;
@@ -24,11 +25,12 @@ SAIControl* AI_GetControl(int handle); // 0..46, null otherwise
 
 class tThinkingBiped : public CAIObject {
 public:
-    void* bipedFieldTable = nullptr;
+    FieldTableReg bipedFieldTable;
     void* animRequest = nullptr;
     std::uint8_t attacksPositive = 0;
 
-    using CAIObject::CAIObject;
+    explicit tThinkingBiped(std::uint8_t h);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
     void Reset() override;
@@ -58,7 +60,7 @@ public:
     float bodyExtents[4] = {0, 0, 0, 0};
     float bodyAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     ReachVertex reachZone[3] = {};
-    void* canSkateFieldTable = nullptr;
+    FieldTableReg canSkateFieldTable;
     std::uint8_t actionActive = 0;
     std::uint8_t actionMask = 0;
     std::uint8_t actionKind = 0;
@@ -69,7 +71,8 @@ public:
     std::int32_t actionTicks = 0;
     std::uint8_t touched = 0;
 
-    using tThinkingBiped::tThinkingBiped;
+    explicit tCanSkate(std::uint8_t h);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
     void Reset() override;
@@ -82,18 +85,20 @@ public:
     virtual float GetPuckDistanceSq() const;
 
 protected:
+    void DescribeSkating(CStateVisitor* visitor);
     void SetBody();
     void ClearActionAndContact();
 };
 
 class tPlayer : public tCanSkate {
 public:
-    void* playerFieldTable = nullptr;
+    FieldTableReg playerFieldTable;
     std::int32_t word2 = 0;
     std::uint8_t fightFlag = 0;
     std::int32_t words[4] = {1, 3, 0, 0};
 
-    using tCanSkate::tCanSkate;
+    explicit tPlayer(std::uint8_t h);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
     void Reset() override;
@@ -114,9 +119,10 @@ public:
     std::uint32_t skaterFlags = 2;
     std::int32_t effectSlot = -1;
     std::int32_t shotWords[16] = {};
-    void* skaterFieldTable = nullptr;
+    FieldTableReg skaterFieldTable;
 
     explicit tSkater(std::uint8_t h);
+    void Describe(CStateVisitor* visitor) override;
     int StickSide() const override;
     float GetMass() const override;
     bool CanAct() const override;
@@ -137,11 +143,12 @@ public:
 
 class tCoach : public tThinkingBiped {
 public:
-    void* coachFieldTable = nullptr;
+    FieldTableReg coachFieldTable;
     CAIObject* attackNet = nullptr;
     CAIObject* defendNet = nullptr;
 
-    explicit tCoach(std::uint8_t h) : tThinkingBiped(h) { kind = 2; }
+    explicit tCoach(std::uint8_t h);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     CAIObject* GetAttackNet() const override { return attackNet; }
     CAIObject* GetDefendNet() const override { return defendNet; }
@@ -149,17 +156,19 @@ public:
 
 class tCrowdGuy : public tThinkingBiped {
 public:
-    void* crowdFieldTable = nullptr;
+    void* crowdFieldTable = nullptr; // none
     explicit tCrowdGuy(std::uint8_t h) : tThinkingBiped(h) { kind = 6; }
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
 };
 
 class tRefereeActor : public tCanSkate {
 public:
-    void* refereeFieldTable = nullptr;
+    FieldTableReg refereeFieldTable;
     std::uint8_t whistleFlag = 0;
 
-    explicit tRefereeActor(std::uint8_t h = AI_HANDLE_REFEREE) : tCanSkate(h) { kind = 5; }
+    explicit tRefereeActor(std::uint8_t h = AI_HANDLE_REFEREE);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
     void Reset() override;
@@ -170,7 +179,7 @@ public:
 class tPuckActor : public CAIObject {
 public:
     float stagePositions[8][3] = {};
-    void* puckFieldTable = nullptr;
+    FieldTableReg puckFieldTable;
     std::int32_t zoneLatch = 0;
     std::int32_t visible = 1;
     std::int32_t ownerHandle = -1;
@@ -179,7 +188,8 @@ public:
     std::int16_t possessionCode = 0;
     std::uint8_t outOfRink = 0;
 
-    explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK) : CAIObject(h) { kind = 3; }
+    explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
     void Reset() override;
@@ -188,6 +198,7 @@ public:
 class tNetActor : public CAIObject {
 public:
     explicit tNetActor(std::uint8_t h) : CAIObject(h) { kind = 4; }
+    void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
 };

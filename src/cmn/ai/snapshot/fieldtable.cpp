@@ -1,6 +1,7 @@
 #include "cmn/ai/snapshot/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "lib/platform/core/print.h"
 
 namespace {
@@ -9,6 +10,9 @@ HandleKind s_kinds[FIELD_KINDS] = {};
 
 void* TeamObject(int side) {
     return COACH_Get(side);
+}
+void* AIObjectObject(int handle) {
+    return AI_GetObject(handle);
 }
 void* SkaterObject(int handle) {
     return SKATER_Get(handle);
@@ -73,7 +77,7 @@ void FIELDTABLE_InstallHandleKinds() {
     s_kinds[FIELD_LINEUP] = {2, nullptr};
     s_kinds[FIELD_ACTORREC] = {AI_SKATER_HANDLES, SkaterObject};
     s_kinds[FIELD_SKATER] = {AI_SKATER_HANDLES, SkaterObject};
-    s_kinds[FIELD_AIOBJECT] = {47, nullptr};
+    s_kinds[FIELD_AIOBJECT] = {AI_HANDLES, AIObjectObject};
 }
 
 void FIELDTABLE_SetHandleKind(std::uint32_t kind, const HandleKind& info) {

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorrec.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/statevisitor.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,118 @@ TEST(ActorRecord, ResetClearsTheRecordAndSetsTheDefaultWord) {
             EXPECT_EQ(b, 0);
     ACTORREC_SetDefault(0);
     ACTORREC_Reset(nullptr); // left alone
+}
+
+} // namespace
+
+namespace {
+
+// Saves every actor through its descriptor, scrambles the saved fields,
+// loads them back and expects the saved values.
+TEST_F(AIObjects, ActorFieldTablesRoundTripWithTheirHandles) {
+    FIELDTABLE_InstallHandleKinds();
+    AI_ResetAndInitObjects();
+    tSkater* sk = AI_GetSkater(1, 3);
+    sk->skater = SKATER_Get(23);
+    sk->radius = 70.5f;
+    sk->team = 1;
+    sk->controller = -1;
+    sk->actionKind = 5;
+    sk->checkScale = 2.5f;
+    sk->effectSlot = 9;
+    sk->fightFlag = 1;
+    sk->attacksPositive = 1;
+    tCoach* coach = AI_GetCoachActor(1);
+    tPuckActor* puck = AI_GetPuck();
+    puck->stagePositions[7][2] = 12.5f;
+    puck->ownerHandle = 23;
+    puck->airTicks = 4;
+    puck->possessionCode = -3;
+    for (std::int32_t value : {0, 1}) {
+        CStateVisitor save(4096, value);
+        save.Begin(CStateVisitor::SAVE);
+        for (int h = 0; h < AI_HANDLES; ++h)
+            AIOBJ_Get(h)->Describe(&save);
+        EXPECT_FALSE(save.Overflowed());
+        CAIObject* attack = coach->attackNet;
+        sk->skater = nullptr;
+        sk->radius = 0;
+        sk->controller = 4;
+        sk->actionKind = 0;
+        sk->checkScale = 0;
+        sk->effectSlot = 0;
+        sk->fightFlag = 0;
+        sk->attacksPositive = 0;
+        coach->attackNet = nullptr;
+        puck->stagePositions[7][2] = 0;
+        puck->ownerHandle = 0;
+        puck->airTicks = 0;
+        puck->possessionCode = 0;
+        CStateVisitor load(save);
+        load.Begin(CStateVisitor::LOAD);
+        for (int h = 0; h < AI_HANDLES; ++h)
+            AIOBJ_Get(h)->Describe(&load);
+        EXPECT_EQ(load.Position(), save.Position());
+        EXPECT_EQ(load.BadHandles(), 0);
+        // Visit class 1 (value 0) takes the class 1 and 3 entries only;
+        // value 1 the class 2 and 3 entries.
+        const bool cls1 = value == 0;
+        EXPECT_EQ(sk->skater, cls1 ? nullptr : SKATER_Get(23)) << value;
+        EXPECT_FLOAT_EQ(sk->radius, cls1 ? 0 : 70.5f);
+        EXPECT_EQ(sk->controller, -1);
+        EXPECT_EQ(sk->actionKind, 5);
+        EXPECT_FLOAT_EQ(sk->checkScale, cls1 ? 0 : 2.5f);
+        EXPECT_EQ(sk->effectSlot, cls1 ? 0 : 9);
+        EXPECT_EQ(sk->fightFlag, cls1 ? 0 : 1);
+        EXPECT_EQ(sk->attacksPositive, cls1 ? 1 : 0);
+        EXPECT_EQ(coach->attackNet, cls1 ? attack : nullptr);
+        EXPECT_FLOAT_EQ(puck->stagePositions[7][2], cls1 ? 0 : 12.5f);
+        EXPECT_EQ(puck->ownerHandle, cls1 ? 0 : 23);
+        EXPECT_EQ(puck->airTicks, 4);
+        EXPECT_EQ(puck->possessionCode, cls1 ? 0 : -3);
+        // Put the values back for the next visit class.
+        sk->skater = SKATER_Get(23);
+        sk->radius = 70.5f;
+        sk->checkScale = 2.5f;
+        sk->effectSlot = 9;
+        sk->fightFlag = 1;
+        sk->attacksPositive = 1;
+        coach->attackNet = attack;
+        puck->stagePositions[7][2] = 12.5f;
+        puck->ownerHandle = 23;
+        puck->possessionCode = -3;
+    }
+}
+
+TEST_F(AIObjects, ARestoredHandleOutOfRangeIsRefused) {
+    FIELDTABLE_InstallHandleKinds();
+    AI_ResetAndInitObjects();
+    tSkater* sk = AI_GetSkater(0, 2);
+    sk->skater = SKATER_Get(2);
+    tCoach* coach = AI_GetCoachActor(0);
+    ASSERT_NE(coach->attackNet, nullptr);
+    CStateVisitor save(1024, 0);
+    save.Begin(CStateVisitor::SAVE);
+    coach->Describe(&save);
+    CStateVisitor saveskater(1024, 1);
+    saveskater.Begin(CStateVisitor::SAVE);
+    sk->Describe(&saveskater);
+    // The coach's nets are the only class-1 entries: its first handle leads.
+    std::int32_t bad = 47;
+    std::memcpy(save.Buffer() + 1, &bad, 4); // after attacksPositive
+    CStateVisitor load(save);
+    load.Begin(CStateVisitor::LOAD);
+    coach->Describe(&load);
+    EXPECT_EQ(load.BadHandles(), 1);
+    EXPECT_EQ(coach->attackNet, nullptr);
+    // The skater handle leads the skater's class-2 entries.
+    bad = 41;
+    std::memcpy(saveskater.Buffer(), &bad, 4);
+    CStateVisitor loadskater(saveskater);
+    loadskater.Begin(CStateVisitor::LOAD);
+    sk->Describe(&loadskater);
+    EXPECT_EQ(loadskater.BadHandles(), 1);
+    EXPECT_EQ(sk->skater, nullptr);
 }
 
 } // namespace
