@@ -113,7 +113,7 @@ struct AIObjectPlay {
 struct CTactician;
 struct CAIStateMachine;
 struct SAIControl;
-struct CRenderActor;
+class CRenderActor;
 class CStateVisitor;
 
 // Every participant the AI moves, animates or tests (handles 0..46).

@@ -7,6 +7,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -191,7 +192,13 @@ void tThinkingBiped::Reset() {
     attacksPositive = 0;
 }
 
+void tThinkingBiped::TakeRenderActor() {
+    CRenderActorList* list = RENDER_GetActorList();
+    renderActor = list ? list->Get(handle) : nullptr;
+}
+
 void tThinkingBiped::Init() {
+    TakeRenderActor();
     radius = 72.0f;
     CAIObject::Init();
     ApplySide(handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1);
@@ -200,6 +207,7 @@ void tThinkingBiped::Init() {
 void tThinkingBiped::Reinit() {
     CAIObject::Reinit();
     radius = 72.0f;
+    TakeRenderActor();
     skater = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
     const bool ends = GAME_GetEndsFlag() != 0;
     ApplySide((team == 0 && ends) || (team == 1 && !ends) ? 1 : 0);
@@ -279,8 +287,8 @@ void tCanSkate::ClearActionAndContact() {
 }
 
 void tCanSkate::SetBody() {
-    // The render actor's body scale comes with the render actors; 1 until then.
-    const float scale = 1.0f;
+    // Without a render actor (no list made) the body keeps its own size.
+    const float scale = renderActor ? renderActor->sizeA : 1.0f;
     const float extents[4] = {96 * scale, 36 * scale, 44 * scale, 0};
     const float centre[4] = {0, 0, 0, 1};
     const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -39,6 +39,7 @@ public:
     virtual CAIObject* GetDefendNet() const;
 
 protected:
+    void TakeRenderActor();
     // The side flag and, for teams 0 and 1, the coach's nets.
     void ApplySide(std::uint8_t flag);
 };

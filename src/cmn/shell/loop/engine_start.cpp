@@ -20,6 +20,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -193,6 +194,12 @@ void initObjects() {
     CTRLASSIGN_Init();
 }
 
+// The render actors exist in every run, headless too.
+void preInitRender() {
+    if (!RENDER_PreInit())
+        s_stepfailed = true;
+}
+
 struct InitStep {
     const char* name;
     void (*run)();
@@ -230,7 +237,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"tPhysicsEngine", notBuilt},
     {"CHOREO_initialize", notBuilt},
     {"ANALREPL_Init", notBuilt},
-    {"RENDER_PreInit", notBuilt},
+    {"RENDER_PreInit", preInitRender},
     {"OverlayManager", notBuilt},
     {"UGIMAN_Init", notBuilt},
     {"RENDER_Init", waitForWindow},
@@ -450,6 +457,7 @@ void ENGINE_Shutdown() {
         CTRL_StopGame();
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
+    RENDER_ReleaseActorList();
     // The animation step's shut-down partner, then the shared bone buffers.
     ANIM_Shutdown();
     CSkeleton::ReleaseBuffers();

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/actorrec.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,20 @@ TEST_F(AIObjects, ResetInitAndReinitStateOfSkatersPuckAndReferee) {
     EXPECT_FLOAT_EQ(AI_GetReferee()->bodyExtents[0], 96.0f);
     EXPECT_FLOAT_EQ(AI_GetReferee()->bodyExtents[2], 44.0f);
     EXPECT_FLOAT_EQ(a->bodyExtents[1], 36.0f);
+}
+
+TEST_F(AIObjects, TheBodyIsSizedByTheRenderActorsSizeA) {
+    ASSERT_TRUE(RENDER_PreInit());
+    RENDER_GetActorList()->Get(5)->SetSizeA(1.5f);
+    AI_ReinitAllObjects();
+    const tSkater* a = AI_GetSkater(0, 5);
+    EXPECT_EQ(a->renderActor, RENDER_GetActorList()->Get(5));
+    EXPECT_FLOAT_EQ(a->bodyExtents[0], 144.0f);
+    EXPECT_FLOAT_EQ(a->bodyExtents[1], 54.0f);
+    EXPECT_FLOAT_EQ(a->bodyExtents[2], 66.0f);
+    EXPECT_FLOAT_EQ(a->bodyExtents[3], 0.0f);
+    AI_DestroyObjects();
+    RENDER_ReleaseActorList();
 }
 
 TEST(ActorRecord, ResetClearsTheRecordAndSetsTheDefaultWord) {
