@@ -72,10 +72,6 @@ TeamOrderList& TEAMLIST_PuckList(int team) {
     return s_pucklists[team == 1 ? 1 : 0];
 }
 
-bool AIOBJ_CanReachPuck(const CAIObject* actor) {
-    return actor->pickupDelay < 1;
-}
-
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor) {
     return actor->receptionKind;
 }

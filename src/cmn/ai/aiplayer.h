@@ -185,7 +185,6 @@ extern std::int32_t g_TeamAIStrategyCode;
 // The player AI's operations that the puck play calls. Each does the least
 // its callers need and reports its name and the actor's handle to the AI
 // trace sink (cmn/ai/core/gamestate.h): no solver starts a reception yet.
-bool AIOBJ_CanReachPuck(const CAIObject* actor);
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor);
 // True while a reception runs (one-timer data already held) or one starts.
 bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32_t filter);
