@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorrec.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -310,6 +311,18 @@ TEST_F(AIObjects, TheBodyIsSizedByTheRenderActorsSizeA) {
     EXPECT_FLOAT_EQ(a->bodyExtents[2], 66.0f);
     EXPECT_FLOAT_EQ(a->bodyExtents[3], 0.0f);
     AI_DestroyObjects();
+    RENDER_ReleaseActorList();
+}
+
+TEST(CrowdActor, HidingClearsTheShownFlagOfItsRenderActor) {
+    AI_HideCrowdActor(); // without render actors: nothing to hide
+    ASSERT_TRUE(RENDER_PreInit());
+    CRenderActor* crowd = RENDER_GetActorList()->Get(AI_HANDLE_CROWD);
+    crowd->flags = 3;
+    RENDER_GetActorList()->Get(40)->flags = 3;
+    AI_HideCrowdActor();
+    EXPECT_EQ(crowd->flags, 1);
+    EXPECT_EQ(RENDER_GetActorList()->Get(40)->flags, 3);
     RENDER_ReleaseActorList();
 }
 
