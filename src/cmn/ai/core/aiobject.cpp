@@ -628,6 +628,29 @@ void tNetActor::Reinit() {
     skater = nullptr;
 }
 
+void tPuckActor::SetOwnerHandle(std::int32_t h) {
+    ownerHandle = h;
+    if (h < 0)
+        g_PuckPossession.Reset();
+    else
+        g_PuckPossession.OnReceived(SKATER_Get(h));
+}
+
+bool AI_HasPuck(const CAIObject* actor) {
+    return actor && actor->skater && g_PuckPossession.carrier >= 0 &&
+           actor->skater == SKATER_Get(g_PuckPossession.carrier);
+}
+
+bool AI_IsTeamInPossession(const CAIObject* actor) {
+    const Skater* carrier = SKATER_Get(g_PuckPossession.carrier);
+    return actor && carrier && actor->team < 2 &&
+           COACH_Get(carrier->team) == COACH_Get(actor->team);
+}
+
+bool AI_CompareGreaterEqual(const float* a, const float* b) {
+    return *a >= *b;
+}
+
 // Creation and tables
 
 bool AI_ObjectsExist() {

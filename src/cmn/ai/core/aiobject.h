@@ -190,6 +190,9 @@ public:
     std::uint8_t outOfRink = 0;
 
     explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
+    // The owner's handle; the puck-control meter starts again for a
+    // negative one, else the owner's record receives the puck.
+    void SetOwnerHandle(std::int32_t h);
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
@@ -203,6 +206,13 @@ public:
     void Reinit() override;
     void Init() override;
 };
+
+// The actor's record is the puck carrier's.
+bool AI_HasPuck(const CAIObject* actor);
+// A carrier exists and plays for the actor's team.
+bool AI_IsTeamInPossession(const CAIObject* actor);
+// The float at a is at least the float at b.
+bool AI_CompareGreaterEqual(const float* a, const float* b);
 
 // Creates the 47 actors and fills the tables; false when one cannot be
 // allocated (nothing is left allocated then). True at once when they exist.

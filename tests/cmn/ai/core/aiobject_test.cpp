@@ -314,6 +314,29 @@ TEST_F(AIObjects, TheBodyIsSizedByTheRenderActorsSizeA) {
     RENDER_ReleaseActorList();
 }
 
+TEST_F(AIObjects, PossessionQuestionsFollowTheCarrier) {
+    AI_ReinitAllObjects(); // players take their records
+    g_PuckPossession.Reset();
+    EXPECT_FALSE(AI_HasPuck(AIOBJ_Get(23)));
+    EXPECT_FALSE(AI_IsTeamInPossession(AIOBJ_Get(23)));
+    AI_GetPuck()->SetOwnerHandle(23);
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, 23);
+    EXPECT_EQ(g_PuckPossession.carrier, 23);
+    EXPECT_TRUE(AI_HasPuck(AIOBJ_Get(23)));
+    EXPECT_FALSE(AI_HasPuck(AIOBJ_Get(24)));
+    EXPECT_TRUE(AI_IsTeamInPossession(AIOBJ_Get(24)));
+    EXPECT_TRUE(AI_IsTeamInPossession(AIOBJ_Get(43))); // the team's coach
+    EXPECT_FALSE(AI_IsTeamInPossession(AIOBJ_Get(3)));
+    EXPECT_FALSE(AI_IsTeamInPossession(AIOBJ_Get(40))); // the referee's team is 2
+    AI_GetPuck()->SetOwnerHandle(-1);
+    EXPECT_EQ(g_PuckPossession.carrier, -1);
+    EXPECT_FALSE(AI_HasPuck(AIOBJ_Get(23)));
+    const float one = 1, two = 2;
+    EXPECT_TRUE(AI_CompareGreaterEqual(&two, &one));
+    EXPECT_TRUE(AI_CompareGreaterEqual(&one, &one));
+    EXPECT_FALSE(AI_CompareGreaterEqual(&one, &two));
+}
+
 TEST(CrowdActor, HidingClearsTheShownFlagOfItsRenderActor) {
     AI_HideCrowdActor(); // without render actors: nothing to hide
     ASSERT_TRUE(RENDER_PreInit());
