@@ -4,6 +4,7 @@
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
 #include "sys/browser_host.h"
+#include "sys/stopsignal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,9 @@ std::unique_ptr<sys::ScriptedBrowserHost> scriptedHost() {
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::stop_signals_install();
+    // A refused script ends the process before it holds the instance.
+    std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     if (!SINGLEINSTANCE_check("ZRV\xAE 2004", false))
         return 0;
     std::string line;
@@ -42,7 +46,6 @@ int main(int argc, char** argv) {
     buffer.push_back('\0');
     char* args[SHELL_MAXARGS];
     int count = SHELL_SplitCommandLine(buffer.data(), args);
-    std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     sys::set_browser_host(host.get());
     int result = SHELL_Main(count, args);
     sys::set_browser_host(nullptr);

@@ -25,8 +25,15 @@ public:
     void yield() override { sched_yield(); }
 };
 
-RealClock g_real;
-std::atomic<TimeSource*> g_source{&g_real};
+// Never destroyed: a detached thread that ends while the process exits still
+// tells the clock, which must not be torn down under it.
+union RealHolder {
+    RealClock clock;
+    constexpr RealHolder() : clock() {}
+    ~RealHolder() {}
+};
+constinit RealHolder g_real;
+std::atomic<TimeSource*> g_source{&g_real.clock};
 
 } // namespace
 
@@ -35,7 +42,7 @@ TimeSource& time_source() {
 }
 
 TimeSource* set_time_source(TimeSource* source) {
-    return g_source.exchange(source ? source : &g_real, std::memory_order_acq_rel);
+    return g_source.exchange(source ? source : &g_real.clock, std::memory_order_acq_rel);
 }
 
 void sleep_ms(std::uint32_t ms) {

@@ -27,6 +27,9 @@ struct Held {
     pid_t owner = 0;
     std::string socket_path;
     std::thread thread;
+    // A process that ends through exit() without a release still stops the
+    // listener: a joinable thread at exit would abort the process.
+    ~Held();
 };
 
 std::mutex g_mutex;
@@ -86,6 +89,33 @@ void close_fd(int& fd) {
     if (fd >= 0)
         close(fd);
     fd = -1;
+}
+
+void release(Held& held) {
+    if (held.owner == getpid()) {
+        if (held.wake[1] >= 0) {
+            char stop = 1;
+            (void)!write(held.wake[1], &stop, 1);
+        }
+        if (held.thread.joinable())
+            held.thread.join();
+        if (!held.socket_path.empty())
+            unlink(held.socket_path.c_str());
+    } else if (held.thread.joinable()) {
+        // A forked child has no listener thread and must leave the parent's
+        // socket alone.
+        held.thread.detach();
+    }
+    close_fd(held.listener);
+    close_fd(held.wake[0]);
+    close_fd(held.wake[1]);
+    close_fd(held.lock);
+    held.socket_path.clear();
+    held.owner = 0;
+}
+
+Held::~Held() {
+    release(*this);
 }
 
 } // namespace
@@ -178,26 +208,7 @@ bool instance_request(const char* name) {
 
 void instance_release() {
     std::lock_guard<std::mutex> guard(g_mutex);
-    if (g_held.owner == getpid()) {
-        if (g_held.wake[1] >= 0) {
-            char stop = 1;
-            (void)!write(g_held.wake[1], &stop, 1);
-        }
-        if (g_held.thread.joinable())
-            g_held.thread.join();
-        if (!g_held.socket_path.empty())
-            unlink(g_held.socket_path.c_str());
-    } else if (g_held.thread.joinable()) {
-        // A forked child has no listener thread and must leave the parent's
-        // socket alone.
-        g_held.thread.detach();
-    }
-    close_fd(g_held.listener);
-    close_fd(g_held.wake[0]);
-    close_fd(g_held.wake[1]);
-    close_fd(g_held.lock);
-    g_held.socket_path.clear();
-    g_held.owner = 0;
+    release(g_held);
 }
 
 } // namespace sys

@@ -25,11 +25,6 @@ namespace {
 EventRecorder* s_recorder = nullptr;
 FakeAIWorld* s_world = nullptr;
 
-void ShortenPeriod(const MatchEvent*) {
-    if (s_world && s_world->periodseconds > 0 && MATCH().period != 255)
-        MATCH().secondsleft = static_cast<std::int16_t>(s_world->periodseconds);
-}
-
 // The in-game menus: the pause the match flow asks for is recorded, and the
 // intermission's ends at the next tick when the world resumes by itself.
 class Menus final : public CtrlMenus {
@@ -199,7 +194,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     CTRL_SetMenus(&s_menus);
     CUE_Clear();
     ZRVBC_RegisterSubscribers();
-    ZRVBC_Subscribe(14, ShortenPeriod, 0);
     recorder.Attach();
 }
 
@@ -223,81 +217,6 @@ void FakeAIWorld::UseMilestones() {
     CMilestone::Create();
     MILESTONE_ClearRequests();
     GAMEFLOW_SetSnapshots(nullptr);
-}
-
-void FakeAIWorld::Tick() {
-    MatchState& m = MATCH();
-    if (milestones)
-        MILESTONE_HandleRequests();
-    if (restorepending) {
-        // The snapshot taken at the stoppage comes back at the face-off; one
-        // taken at 0:00 starts the next period.
-        restorepending = false;
-        if (m.period >= 0 && m.period != 255 && m.secondsleft == 0 && m.ticksleft == 0)
-            AI_StartPeriod();
-    }
-    if (resumelevel) {
-        const std::int32_t level = resumelevel;
-        resumelevel = 0;
-        GAMEFLOW_Resume(level);
-    }
-    // The rules hold play outside the live state; the fake stands in for them.
-    if (countframes)
-        ++m.framecounter;
-    if (GAME_IsPlayLive() && GAMESTATE_Get() == GAME_STATE_LIVE)
-        CLOCK_Tick();
-    // The scripted face-off: the puck drops after faceoffticks.
-    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && g_GameFlow.frames >= faceoffticks)
-        GAMEFLOW_ToLivePlay();
-    if (pertick)
-        pertick();
-    GAMESTATE_Update();
-    // With real snapshots the whistle also stops play, as the rules do, so
-    // that the snapshot at its end restores a stopped match.
-    auto whistle = [this](std::int32_t reason) {
-        if (milestones)
-            GAME_SetStoppage();
-        GAMEFLOW_OnStoppage(reason);
-    };
-    if (GAMESTATE_Get() == GAME_STATE_LIVE) {
-        const std::int32_t live = g_GameFlow.frames;
-        const bool due =
-            !plays.empty() && live >= plays.front().ticks &&
-            (plays.front().period == -2 || plays.front().period == m.period) &&
-            (plays.front().periodsplayed == -2 || plays.front().periodsplayed == m.periodsplayed);
-        if (due) {
-            const ScriptedPlay p = plays.front();
-            plays.pop_front();
-            const std::int32_t side = p.side < 0 && GAME_IsShootout() ? m.shootingside : p.side;
-            if (p.reason == 9 && (side == 0 || side == 1)) {
-                Coach* c = COACH_Get(side);
-                if (GAME_IsShootout())
-                    ++c->shootoutgoals;
-                else
-                    ++c->score;
-            }
-            whistle(p.reason);
-        } else if (GAME_IsShootout() && live >= missticks) {
-            whistle(4);
-        } else if (!GAME_IsShootout() && m.secondsleft == 0 && m.ticksleft == 0) {
-            whistle(3);
-        }
-    }
-    g_ZRVTimer.m_sim.AddTime(CGameTimer::kUnitsPerTick);
-}
-
-void FakeAIWorld::RunTicks(int n) {
-    for (int i = 0; i < n; ++i)
-        Tick();
-}
-
-bool FakeAIWorld::RunUntilState(int state, int limit) {
-    for (int i = 0; i < limit; ++i) {
-        if (GAMESTATE_Get() == state)
-            return true;
-        Tick();
-    }
-    return GAMESTATE_Get() == state;
 }
 
 void FakeAIWorld::DressLineups() {

@@ -1,6 +1,7 @@
 // A scriptable fake of the AI world for match-flow tests: resets the match
 // state, the AI records and the settings, seeds the match's generator, starts
-// the broadcaster and records every event it delivers.
+// the broadcaster and records every event it delivers. Its script is played
+// by the program's own tick (support/program_tick.h).
 #pragma once
 
 #include <cstdint>
@@ -51,20 +52,12 @@ public:
     explicit FakeAIWorld(std::uint32_t seed = 12345);
     ~FakeAIWorld();
 
-    // One simulation tick as the frame runs it: a pending snapshot restore or
-    // pause end, the period clock in live play, the game state, the script,
-    // the game timer.
-    void Tick();
     // From now on the match takes and restores real snapshots: a snapshot
-    // manager is created and every tick begins by serving its requests, as
-    // the frame's pre-tick does.
+    // manager is created, whose requests the program's tick serves.
     void UseMilestones();
-    void RunTicks(int n);
     // The game-state machine's presentation calls (GameFlowCall values) since
     // the world was made, in order.
     std::vector<std::int32_t> Calls() const;
-    // Ticks until the game state is state (or limit ticks pass); true when reached.
-    bool RunUntilState(int state, int limit = 200000);
 
     // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
     // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,
@@ -80,7 +73,6 @@ public:
 
     EventRecorder recorder;
     std::deque<ScriptedPlay> plays; // taken in order in live play
-    std::int32_t faceoffticks = 3;  // face-off ticks until the scripted puck drop
     std::int32_t missticks = 20;    // an unscripted shoot-out attempt misses after these
     std::int32_t periodseconds = 0; // non-zero: every period starts with this many seconds
     bool autoresume = true;         // the intermission pause ends at the next tick
@@ -88,8 +80,7 @@ public:
     std::int32_t snapshots = 0; // snapshot requests
     bool restorepending = false;
     std::int32_t resumelevel = 0;
-    bool countframes = false;    // advance the match state's frame counter every tick
-    void (*pertick)() = nullptr; // run each tick before the game state, as the frame's lesson step
+    void (*pertick)() = nullptr; // run each tick before the simulation, as its commands
     bool milestones = false;
 };
 

@@ -4,8 +4,11 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
@@ -56,8 +59,14 @@ void ProgramTick::Tick() {
         // The players report themselves in position, as the AI will.
         for (int side = 0; side < 2; ++side)
             COACH_Get(side)->inposition = FACEOFF_RequiredInPosition(COACH_Get(side));
-        if (g_GameFlow.frames >= faceoffticks)
+        // The face-off waits for its snapshot's restore: the drop counts
+        // from the last tick that waited, however the face-off was entered.
+        if (MILESTONE_IsRestoreRequested())
+            m_faceoffbase = g_GameFlow.frames;
+        if (g_GameFlow.frames - m_faceoffbase >= faceoffticks)
             GAMEFLOW_ToLivePlay();
+    } else {
+        m_faceoffbase = 0;
     }
     if (GAMESTATE_Get() == GAME_STATE_LIVE)
         Whistle();
@@ -80,18 +89,54 @@ bool ProgramTick::RunUntilState(int state, int limit) {
     return GAMESTATE_Get() == state;
 }
 
+namespace {
+
+// The net a goal for side goes into, by the ends of the period.
+std::int32_t NetFor(int side) {
+    for (std::int32_t h = 44; h <= 45; ++h) {
+        const bool positiveend = NET_Get(h)->position[2] > 0;
+        const int team = (Coach::AttackDirection(COACH_Get(0)) == 1) == positiveend ? 0 : 1;
+        if (team == side)
+            return h;
+    }
+    return 44;
+}
+
+} // namespace
+
 // The world's scripted stoppages of live play (a goal, reason 9, counts for
-// its side); the period's end is the program's own. Shoot-outs are not
-// scripted here: their attempts need the rules' attempt end.
+// its side); the period's end is the program's own. A shoot-out attempt ends
+// through the rules: a scripted goal goes into the net off the shooter's
+// stick, any other attempt is over after the world's missticks.
 void ProgramTick::Whistle() {
     const MatchState& m = MATCH();
     std::deque<ScriptedPlay>& plays = m_world.plays;
-    if (plays.empty() || GAME_IsShootout())
+    const bool due =
+        !plays.empty() && g_GameFlow.frames >= plays.front().ticks &&
+        (plays.front().period == -2 || plays.front().period == m.period) &&
+        (plays.front().periodsplayed == -2 || plays.front().periodsplayed == m.periodsplayed);
+    if (GAME_IsShootout()) {
+        if (GAME_IsPlayStopped() || RULES_IsCallPending())
+            return;
+        Skater* shooter = SKATER_Get(GAME_GetShooter());
+        if (due) {
+            const ScriptedPlay play = plays.front();
+            plays.pop_front();
+            if (play.reason == 9) {
+                GAME_SetPuckOwner(GAME_GetShooter());
+                GOAL_OnPuckInNet(NetFor(m.shootingside));
+                GAME_SetPuckOwner(-1);
+                return;
+            }
+            RULES_SignalInfraction(shooter, RULE_ATTEMPT_OVER, 0);
+        } else if (g_GameFlow.frames >= m_world.missticks) {
+            RULES_SignalInfraction(shooter, RULE_ATTEMPT_OVER, 0);
+        }
+        return;
+    }
+    if (!due)
         return;
     const ScriptedPlay play = plays.front();
-    if (g_GameFlow.frames < play.ticks || (play.period != -2 && play.period != m.period) ||
-        (play.periodsplayed != -2 && play.periodsplayed != m.periodsplayed))
-        return;
     plays.pop_front();
     if (play.reason == 9 && (play.side == 0 || play.side == 1))
         ++COACH_Get(play.side)->score;

@@ -10,7 +10,8 @@
 // face-off every player reports himself in position (the coaches' counts)
 // and the puck drops a few ticks in; an intermission or menu pause ends at
 // once; a period lasts the world's periodseconds when it sets them; the
-// world's scripted stoppages outside a shoot-out are whistled. The world's
+// world's scripted stoppages are whistled, and a shoot-out attempt is over
+// after the world's missticks unless a scripted goal ends it. The world's
 // pertick runs last, as the tick's commands and animations.
 #pragma once
 
@@ -36,4 +37,5 @@ private:
     void Whistle();
     FakeAIWorld& m_world;
     std::int32_t m_period = -2;
+    std::int32_t m_faceoffbase = 0; // face-off frames spent waiting for the restore
 };

@@ -103,3 +103,18 @@ TEST_F(Instance, TempFolderFallbackMustBePrivate) {
     EXPECT_EQ(sys::runtime_dir(), "") << "a link is refused";
     unsetenv("TMPDIR");
 }
+
+using InstanceDeathTest = Instance;
+
+// exit() with the listener still running ends with the code given, not in an
+// abort from a joinable thread.
+TEST_F(InstanceDeathTest, ExitWithoutAReleaseEndsWithItsOwnCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (sys::instance_claim("game", count_request) == sys::InstanceClaim::First)
+                std::exit(3);
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}

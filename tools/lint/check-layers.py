@@ -17,8 +17,8 @@ module below it, never one above; modules on one line share a layer):
   lib/cmn/feng            the front-end engine
   lib/sound
   lib/net
-  cmn/db_                 the game database manager
   cmn/shell (services)    controller queue, timers, queues, settings, saves, checks
+  cmn/db_                 the game database manager (posts to the application queue)
   cmn/gameinterface       set-up block, executors
   cmn/ai                  match state, match flow, events, snapshots, tutorial, AI
   cmn presentation        render_zqgl, game, fe, replay, feng_support, overlays,
@@ -51,8 +51,8 @@ LAYERS = [
     ("lib/net", ["lib/net/"]),
     # The render actors: presentation records that the simulation reads.
     ("cmn/render_zqgl/actors", ["cmn/render_zqgl/actors/"]),
-    ("cmn/db_", ["cmn/db_/"]),
     ("cmn/shell services", ["cmn/shell/"]),
+    ("cmn/db_", ["cmn/db_/"]),
     ("cmn/gameinterface", ["cmn/gameinterface/"]),
     ("cmn/ai", ["cmn/ai/"]),
     ("cmn presentation", ["cmn/render_zqgl/", "cmn/game/", "cmn/fe/", "cmn/fesystem/",
@@ -68,10 +68,6 @@ LAYERS = [
 # Includes that run upward today and are being mended elsewhere:
 # (including file, included file), both below src/.
 ALLOWED = {
-    # Database jobs post their completion to the application queue, a shell
-    # service that the order puts above the database manager.
-    ("cmn/db_/dbjob.cpp", "cmn/shell/appmsgqueue.h"),
-    ("cmn/db_/dbmanager.cpp", "cmn/shell/appmsgqueue.h"),
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)

@@ -12,6 +12,7 @@
 #include "lib/platform/threads/timer.h"
 #include "sys/browser_host.h"
 #include "sys/cp1252.h"
+#include "sys/stopsignal.h"
 #include "sys/winmsg.h"
 
 #include <cstring>
@@ -227,6 +228,18 @@ void CFrontEndHost::CaptureLoadingPages() {
         gComponent->DestroyBrowser(kLoad2Browser);
 }
 
+namespace {
+
+// A stop signal quits the front end as its pages' quit does.
+bool stopping(std::int32_t& state) {
+    if (!sys::stop_requested())
+        return false;
+    state = CFrontEndHost::Quit;
+    return true;
+}
+
+} // namespace
+
 void CFrontEndHost::waitStep() {
     SYNCTASK_service(0);
     if (gComponent != nullptr)
@@ -247,7 +260,7 @@ std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
         if (mainWindow != 0 && m_browserWindow != 0 && sys::keyboard_focus() == mainWindow)
             sys::set_keyboard_focus(m_browserWindow);
     };
-    while (m_state == Title) {
+    while (m_state == Title && !stopping(m_state)) {
         SYNCTASK_service(0);
         if (gComponent != nullptr)
             gComponent->Pump();
@@ -256,9 +269,11 @@ std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
         forwardFocus();
     }
     driveCursor(0);
-    SwitchToFrontEnd();
-    FindBrowserWindow();
-    while (m_state == Running) {
+    if (!stopping(m_state)) {
+        SwitchToFrontEnd();
+        FindBrowserWindow();
+    }
+    while (m_state == Running && !stopping(m_state)) {
         if (CTaskScheduler* scheduler = CTaskScheduler::Get())
             scheduler->Run();
         waitStep();
@@ -270,8 +285,12 @@ std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
         return 1;
     }
     ShowLoadingPages();
-    while (m_state == MatchRequested)
+    while (m_state == MatchRequested && !stopping(m_state))
         waitStep();
+    if (m_state == Quit) {
+        CloseFrontEnd();
+        return 1;
+    }
     CaptureLoadingPages();
     CloseFrontEnd();
     driveCursor(-1);

@@ -4,24 +4,9 @@
 // controller packet, capped.
 #pragma once
 
+#include "lib/platform/threads/timesource.h"
+
 #include <cstdint>
-
-class CTimeSource {
-public:
-    virtual ~CTimeSource() = default;
-    virtual std::int32_t GetRaw() { return m_raw; }
-    // a x raw / units per second
-    std::int32_t Scale(std::int32_t a);
-    // raw / units per display unit
-    float DisplayUnits();
-    virtual void SetRate(std::int32_t unitspersecond, std::int32_t unitsperdisplay);
-    virtual void SetTime(std::int32_t t) { m_raw = t; }
-    virtual void AddTime(std::int32_t t) { m_raw += t; }
-
-    std::int32_t m_raw = 0;
-    std::int32_t m_unitspersecond = 1;
-    std::int32_t m_unitsperdisplay = 1;
-};
 
 // Set and add only. A set raises the was-set flag and an add clears it; a
 // new rate starts again from 0.

@@ -124,11 +124,15 @@ void SHELL_FatalText(ShellFatal which, std::uint32_t lang, char* out, int size) 
 
 void SHELL_FatalNoAudio() {
     showFatal(ShellFatal::NoAudio);
+    // Gives the single-instance claim up (all that is registered this early).
+    EXITFUNC_runall();
     _exit(1);
 }
 
 void SHELL_FatalNoDiskSpace() {
     showFatal(ShellFatal::NoDiskSpace);
+    // Gives the single-instance claim up (all that is registered this early).
+    EXITFUNC_runall();
     _exit(1);
 }
 

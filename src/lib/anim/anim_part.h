@@ -76,6 +76,13 @@ public:
     int GetPoseCounter() const { return poseCounter_; }
     float GetSampleTime() const { return sampleTime_; }
     void SetSampleTime(float t) { sampleTime_ = t; }
+    // A new pose is in the buffer: the matrices are stale; `counted` moves
+    // the pose-change counter too.
+    void MarkPoseChanged(bool counted) {
+        if (counted)
+            ++poseCounter_;
+        matrixTime_ = -2.0f;
+    }
     float GetMatrixTime() const { return matrixTime_; }
     std::uint32_t GetFlags() const { return flags_; }
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
@@ -90,7 +97,7 @@ public:
         kFlagRootScale = 8, // apply the uniform scale to the root when free
     };
 
-private:
+protected:
     void FreeBuffers();
     void Changed();
     int ParentSkinCount(CFMatrix4* skin, int capacity);

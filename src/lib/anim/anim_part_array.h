@@ -30,6 +30,7 @@ public:
     int GetCount() const { return count_; }
     CSkeleton* GetSkeleton() const { return skeleton_; }
     void SetPoseHandler(IPoseHandler* handler) { handler_ = handler; }
+    IPoseHandler* GetPoseHandler() const { return handler_; }
     void CallPoseHandler(int index, int type, int argument);
     void Release();
 

@@ -64,7 +64,7 @@ public:
     static int GetAllocatedBones(); // bones the buffers hold now, 0 without buffers
     static int GetBufferReferences();
 
-private:
+protected:
     int bound_ = 0;
     int holdsBuffers_ = 0;
     const char* name_ = nullptr; // the "Skeleton" symbol's name, inside the object

@@ -11,6 +11,7 @@
 #include "support/fresh_heap.h"
 #include "support/report_capture.h"
 #include "sys/browser_host.h"
+#include "sys/stopsignal.h"
 #include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,54 @@ TEST_F(FrontEndTest, QuittingFromAReturningSessionShowsNoLoadingPages) {
     EXPECT_EQ(CWindowSnapshot::Get(), nullptr);
     EXPECT_EQ(pages.log.back(), "disconnect");
     EXPECT_EQ(pages.root(), nullptr);
+}
+
+// A stop signal quits from each waiting state: the title that never loads, the
+// main menu, and the loading pages of a requested match.
+TEST_F(FrontEndTest, AStopSignalQuitsTheSessionFromEveryWait) {
+    struct Case {
+        bool pagesLoad;
+        std::int32_t stopIn; // the state in which the stop comes
+        std::vector<std::int32_t> states;
+    };
+    const Case kCases[] = {
+        {false, CFrontEndHost::Title, {1}},
+        {true, CFrontEndHost::Running, {1, 2}},
+        {true, CFrontEndHost::MatchRequested, {1, 2, 3}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.stopIn);
+        // The stop comes on the first pump in the state, before the pages
+        // could move the host on.
+        class StoppingPages : public Pages {
+        public:
+            using Pages::Pages;
+            void Pump() override {
+                note();
+                if (sys::stop_requested() && ++pumpsAfterStop > 100) {
+                    FEHOST_RaiseState(CFrontEndHost::Quit); // the host did not stop: end
+                    return;
+                }
+                if (FEHOST_GetHost()->m_state == stopIn) {
+                    sys::stop_request();
+                    return;
+                }
+                Pages::Pump();
+            }
+            std::int32_t stopIn = 0;
+            int pumpsAfterStop = 0;
+        } pages({{sys::BrowserRequest::StartMatch, 7}});
+        pages.pagesLoad = c.pagesLoad;
+        pages.stopIn = c.stopIn;
+        EXPECT_EQ(run(pages, true), 1);
+        sys::stop_clear();
+        EXPECT_EQ(pages.pumpsAfterStop, 0) << "the host went on waiting";
+        EXPECT_EQ(host->m_state, CFrontEndHost::Quit);
+        EXPECT_EQ(pages.states, c.states);
+        EXPECT_EQ(pages.log.back(), "disconnect");
+        EXPECT_EQ(pages.root(), nullptr);
+        host->m_state = CFrontEndHost::Closed;
+    }
 }
 
 TEST_F(FrontEndTest, WithoutABrowserTheSessionEndsWithAFatalReport) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-HandleKind s_kinds[FIELD_KINDS] = {};
-
 void* TeamObject(int side) {
     return COACH_Get(side);
 }
@@ -18,95 +16,31 @@ void* SkaterObject(int handle) {
     return SKATER_Get(handle);
 }
 
-const HandleKind* Kind(std::uint32_t type) {
-    const std::uint32_t kind = type & 0xFF;
-    return FIELD_IsHandle(kind) ? &s_kinds[kind] : nullptr;
-}
+// The kind table, with skater handles checked and reported on the way back.
+class CAIHandleResolver : public CFieldKindResolver {
+public:
+    void* ToPointer(std::uint32_t kind, std::int32_t handle) override {
+        if ((kind & 0xFF) == FIELD_SKATER)
+            return HandleToSkaterPtr(handle);
+        return CFieldKindResolver::ToPointer(kind, handle);
+    }
+    void OnBadHandle(std::uint32_t kind, std::int32_t handle) override {
+        if ((kind & 0xFF) == FIELD_SKATER)
+            HandleToSkaterPtr(handle); // reports it
+    }
+};
+
+CAIHandleResolver s_resolver;
 
 } // namespace
 
-void FIELDTABLE_Register(FieldTableReg* reg, const FieldDesc* table, int count) {
-    // Empty blocks (a record with nothing before or after a handle) add nothing.
-    reg->full.clear();
-    for (int i = 0; i < count; ++i)
-        if (table[i].size != 0 || FIELD_IsHandle(table[i].type))
-            reg->full.push_back(table[i]);
-    // Bidirectional bubble sort by offset: equal offsets keep their order.
-    std::vector<FieldDesc>& f = reg->full;
-    std::size_t lo = 0, hi = f.size();
-    bool swapped = hi > 1;
-    while (swapped && lo + 1 < hi) {
-        swapped = false;
-        for (std::size_t i = lo; i + 1 < hi; ++i)
-            if (f[i].offset > f[i + 1].offset) {
-                std::swap(f[i], f[i + 1]);
-                swapped = true;
-            }
-        --hi;
-        for (std::size_t i = hi; i-- > lo + 1;)
-            if (f[i - 1].offset > f[i].offset) {
-                std::swap(f[i - 1], f[i]);
-                swapped = true;
-            }
-        ++lo;
-    }
-    // Neighbours that touch, share a mask and are plain bytes move as one block.
-    reg->compact.clear();
-    for (const FieldDesc& d : f) {
-        if (!reg->compact.empty()) {
-            FieldDesc& last = reg->compact.back();
-            if (last.mask == d.mask && !FIELD_IsHandle(last.type) && !FIELD_IsHandle(d.type) &&
-                last.offset + last.size == d.offset) {
-                last.type = FIELD_BLOCK;
-                last.size += d.size;
-                continue;
-            }
-        }
-        reg->compact.push_back(d);
-    }
-    reg->offsets[0] = reg->offsets[1] = reg->offsets[2] = -1;
-}
-
-void FIELDTABLE_Unregister(FieldTableReg* reg) {
-    reg->compact = reg->full;
-    reg->offsets[0] = reg->offsets[1] = reg->offsets[2] = -1;
-}
-
 void FIELDTABLE_InstallHandleKinds() {
-    s_kinds[FIELD_TEAM] = {2, TeamObject};
-    s_kinds[FIELD_LINEUP] = {2, nullptr};
-    s_kinds[FIELD_ACTORREC] = {AI_SKATER_HANDLES, SkaterObject};
-    s_kinds[FIELD_SKATER] = {AI_SKATER_HANDLES, SkaterObject};
-    s_kinds[FIELD_AIOBJECT] = {AI_HANDLES, AIObjectObject};
-}
-
-void FIELDTABLE_SetHandleKind(std::uint32_t kind, const HandleKind& info) {
-    if (FIELD_IsHandle(kind & 0xFF))
-        s_kinds[kind & 0xFF] = info;
-}
-
-bool FIELDTABLE_IsValidHandle(std::uint32_t kind, std::int32_t handle) {
-    const HandleKind* k = Kind(kind);
-    return k && (handle == -1 || (handle >= 0 && handle < k->count));
-}
-
-std::int32_t FIELDTABLE_ToHandle(std::uint32_t kind, const void* object) {
-    const HandleKind* k = Kind(kind);
-    if (!k || !object || !k->object)
-        return -1;
-    for (int h = 0; h < k->count; ++h)
-        if (k->object(h) == object)
-            return h;
-    return -1;
-}
-
-void* FIELDTABLE_ToPointer(std::uint32_t kind, std::int32_t handle) {
-    if ((kind & 0xFF) == FIELD_SKATER)
-        return HandleToSkaterPtr(handle);
-    const HandleKind* k = Kind(kind);
-    if (!k || !k->object || handle < 0 || handle >= k->count)
-        return nullptr;
-    return k->object(handle);
+    FIELDTABLE_SetHandleKind(FIELD_TEAM, {2, TeamObject});
+    FIELDTABLE_SetHandleKind(FIELD_LINEUP, {2, nullptr});
+    FIELDTABLE_SetHandleKind(FIELD_ACTORREC, {AI_SKATER_HANDLES, SkaterObject});
+    FIELDTABLE_SetHandleKind(FIELD_SKATER, {AI_SKATER_HANDLES, SkaterObject});
+    FIELDTABLE_SetHandleKind(FIELD_AIOBJECT, {AI_HANDLES, AIObjectObject});
+    FIELDTABLE_SetHandleResolver(&s_resolver);
 }
 
 Skater* HandleToSkaterPtr(std::int32_t handle) {

@@ -1,113 +1,15 @@
-// Field tables: how a match record describes the fields that a snapshot
-// copies. Pointer-like fields (a team, a line-up, an actor record, a skater,
-// an AI object) are written as small handles, so a snapshot never holds an
-// address and its layout does not depend on the width of a pointer.
+// Field tables live in the platform; the gameplay AI supplies the objects
+// behind their handle kinds.
 #pragma once
 
-#include <cstddef>
+#include "lib/platform/core/fieldtable.h"
+
 #include <cstdint>
-#include <type_traits>
-#include <vector>
 
-enum FieldType : std::uint32_t {
-    FIELD_CHAR = 0,
-    FIELD_SHORT = 1,
-    FIELD_INT = 2,
-    FIELD_LONG = 3,
-    FIELD_BOOL = 4,
-    FIELD_FLOAT = 5,
-    FIELD_STRING = 6,
-    FIELD_ANGLE = 7,
-    FIELD_VECTOR3 = 8,
-    FIELD_TRACE = 9,
-    FIELD_BLOCK = 10,
-    // Handle kinds: the field names an object and is stored as its handle.
-    FIELD_TEAM = 11,     // a side's team object: 0, 1
-    FIELD_LINEUP = 12,   // one of the two line-up objects: 0, 1
-    FIELD_ACTORREC = 13, // an actor record: handle 0..40
-    FIELD_SKATER = 14,   // a skater: handle 0..40
-    FIELD_AIOBJECT = 15, // an AI object: handle 0..46
-};
-constexpr int FIELD_KINDS = 16;
-
-// A handle field's type also carries its member's width in bits 8..15 (1, 2
-// or 4 for a handle, 0 = 4) and FIELD_POINTER when the member is a native
-// pointer; its snapshot bytes are the handle all the same.
-constexpr std::uint32_t FIELD_POINTER = 0x10000;
-constexpr std::uint32_t FIELD_Width(std::uint32_t type) {
-    return (type >> 8) & 0xFF ? (type >> 8) & 0xFF : 4;
-}
-
-constexpr bool FIELD_IsHandle(std::uint32_t type) {
-    const std::uint32_t kind = type & 0xFF;
-    return kind >= FIELD_TEAM && kind <= FIELD_AIOBJECT;
-}
-
-// One field (16 bytes). For a handle field, size is the number of low bytes
-// of the handle written (at most 4), whatever the member's own width.
-struct FieldDesc {
-    std::uint32_t type;
-    std::uint32_t mask;   // bit v: saved by visitors of value v
-    std::uint32_t offset; // bytes from the object's start
-    std::uint32_t size;   // bytes in the snapshot
-};
-static_assert(sizeof(FieldDesc) == 16);
-
-// Describes member m of record T with the given type and mask. A pointer
-// member becomes a 4-byte handle of that kind.
-#define FIELD(T, m, kind, mask)                                                                    \
-    FieldDesc {                                                                                    \
-        std::uint32_t(kind) | (FIELD_IsHandle(std::uint32_t(kind))                                 \
-                                   ? (std::uint32_t(sizeof(T::m)) << 8) |                          \
-                                         (std::is_pointer_v<decltype(T::m)> ? FIELD_POINTER : 0u)  \
-                                   : 0u),                                                          \
-            std::uint32_t(mask), std::uint32_t(offsetof(T, m)),                                    \
-            FIELD_IsHandle(std::uint32_t(kind)) ? 4u : std::uint32_t(sizeof(T::m))                 \
-    }
-// Bytes [from, from + size) of record T as one raw block.
-#define FIELD_SPAN(T, m, size, mask)                                                               \
-    FieldDesc {                                                                                    \
-        FIELD_BLOCK, std::uint32_t(mask), std::uint32_t(offsetof(T, m)), std::uint32_t(size)       \
-    }
-
-// A table as handed to the registration.
-struct FieldTable {
-    const FieldDesc* entries;
-    int count;
-};
-template <std::size_t N> constexpr FieldTable FIELD_TABLE(const FieldDesc (&t)[N]) {
-    return FieldTable{t, int(N)};
-}
-
-// One participating object's registration: its own sorted copy of the table,
-// the compacted walk, and where its fields start in each visitor's snapshot.
-struct FieldTableReg {
-    std::int32_t offsets[3] = {-1, -1, -1}; // per visitor value, -1 = not saved
-    std::vector<FieldDesc> full;            // sorted by offset
-    std::vector<FieldDesc> compact;         // what the walk copies
-};
-
-void FIELDTABLE_Register(FieldTableReg* reg, const FieldDesc* table, int count);
-void FIELDTABLE_Unregister(FieldTableReg* reg);
-
-// Handle kinds. Each kind names a table of objects, count entries long; the
-// object getter may be null (no such objects in this build), in which case
-// native pointers of that kind convert to -1 and handles are only range
-// checked.
-struct HandleKind {
-    int count;
-    void* (*object)(int handle);
-};
 // Installs the handle kinds of the match (the team objects, the actor and
-// skater records; the line-up and AI object tables by count only).
+// skater records; the line-up and AI object tables by count only) and the
+// AI's handle resolver.
 void FIELDTABLE_InstallHandleKinds();
-void FIELDTABLE_SetHandleKind(std::uint32_t kind, const HandleKind& info);
-// Pointer to handle: -1 for null or an object not in the kind's table.
-std::int32_t FIELDTABLE_ToHandle(std::uint32_t kind, const void* object);
-// Handle to pointer: null for -1 and for a handle outside the kind's table.
-void* FIELDTABLE_ToPointer(std::uint32_t kind, std::int32_t handle);
-// True for -1 and for handles inside the kind's table.
-bool FIELDTABLE_IsValidHandle(std::uint32_t kind, std::int32_t handle);
 
 struct Skater;
 // 0..40 gives that skater, -1 null; any other value is reported and gives null.

@@ -19,9 +19,11 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/platform/input/window.h"
@@ -39,6 +41,13 @@ EngineTickSource* gSource = &gQueueSource;
 // that builds it puts the call beside the name.
 void step(const char* name) {
     ENGINE_Step(name);
+}
+
+// One hook pass over the controllers of the script-driven groups built so
+// far: the scripted lights.
+void trajectoryPass(int pass) {
+    for (int i = 0; i < RENDER_SCRIPTED_LIGHTS; ++i)
+        TRAJECTORY_RunPass(RENDER_GetGroupTrajA(i), pass);
 }
 
 void syncTasks() {
@@ -208,6 +217,8 @@ void ENGINE_Frame() {
     const bool isLive = live();
     if (!isLive) {
         step("TrajectoryHooks");
+        for (int pass = 1; pass <= 3; ++pass)
+            trajectoryPass(pass);
         step("ReplayRecorderFrame");
     }
     if (cameraCutDone() && !CTRL_IsPauseRequested() && isLive)
@@ -278,6 +289,7 @@ void ENGINE_PreTick() {
     if (gState.gameplayReset) {
         // Only the first tick after gameplay start.
         step("TrajectoryPass1");
+        trajectoryPass(1);
         gState.gameplayReset = 0;
     }
     step("ResetContacts");
@@ -354,10 +366,12 @@ void ENGINE_PostTick() {
     step("DirectorTick");
     step("GameFlowPost");
     step("TrajectoryPass2");
+    trajectoryPass(2);
     if (!outOfPlayOrFight())
         step("ReplayRecordTick");
     step(GAME_IsPlayStopped() ? "AutoReplayCancel" : "AutoReplayTick");
     step("TimerAdvance");
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");
+    trajectoryPass(3);
 }

@@ -303,6 +303,9 @@ void ENGINE_InitGameplay() {
 void ENGINE_StartGameplay() {
     ZRVBC_RegisterSubscribers();
     MATCHSTATE_Reset();
+    // The first period is played with the ends switched; each period start
+    // toggles them from here.
+    MATCH().endsflag = 1;
     FIGHT_Create();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.

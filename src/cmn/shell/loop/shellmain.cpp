@@ -36,6 +36,7 @@
 #include "lib/platform/threads/timer.h"
 #include "lib/sound/sndquery.h"
 #include "sys/browser_host.h"
+#include "sys/stopsignal.h"
 
 #include <ctime>
 #include <string>
@@ -144,6 +145,9 @@ const char* SHELL_FacesFolder() {
 int SHELL_RunFrames(int scriptedFrames) {
     int run = 0;
     for (;;) {
+        // A stop signal ends the match as the in-game quit does.
+        if (sys::stop_requested() && GAMEFLOW_GetQuit() == 0)
+            GAMEFLOW_SetQuit(2);
         bool quitting = GAMEFLOW_GetQuit() != 0;
         ENGINE_DoFrame();
         dispatchMessages();
@@ -225,10 +229,11 @@ int SHELL_Main(int, char**) {
     MEM_setuppools(1);
     post(kFrontEndActive);
 
+    // After a stop signal the front end does not come back.
     if (SHELL_RunFrontEndSession(true)) {
         do {
             runMatch();
-        } while (SHELL_RunFrontEndSession(false));
+        } while (!sys::stop_requested() && SHELL_RunFrontEndSession(false));
     }
     shutdown();
     SHELL_DisconnectMatch();

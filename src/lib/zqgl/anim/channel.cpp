@@ -4,6 +4,7 @@
 #include "lib/platform/math/numeric.h"
 #include "lib/zqgl/anim/block_channels.h"
 #include "lib/zqgl/anim/composite_channels.h"
+#include "lib/zqgl/anim/cycle_blend.h"
 #include "lib/zqgl/anim/delta.h"
 #include "lib/zqgl/anim/events.h"
 #include "lib/zqgl/anim/key_table_channels.h"
@@ -67,8 +68,9 @@ std::uint32_t ChannelBlockSize(int kind) {
     case 7:
         return Block<MirrorChannel>();
     case 8:
+        return Block<ClipCycleBlend>();
     case 9:
-        return Block<Channel>();
+        return Block<ChannelCycleBlend>();
     case 10:
     case 11:
     case 12:
@@ -114,8 +116,9 @@ Channel* ConstructChannel(int kind, void* block) {
     case 7:
         return new (block) MirrorChannel;
     case 8:
+        return new (block) ClipCycleBlend;
     case 9:
-        return new (block) Channel(kind);
+        return new (block) ChannelCycleBlend;
     case 10:
     case 11:
     case 12:

@@ -1,7 +1,5 @@
 // One playing instance of an animation record: 24 kinds behind one virtual
-// interface. The cycle-matched blends (kinds 8 and 9) are bare channels until
-// they are built: they answer like the kinds that do not answer an operation
-// (false, nothing written).
+// interface.
 #pragma once
 
 #include "lib/zqgl/anim/pose.h"
@@ -56,7 +54,8 @@ public:
     virtual void SetTimeInSeconds(bool) {}
     virtual bool Sample(float, float, void*) { return false; }
     virtual bool GetNumFrames(float*) { return false; }
-    virtual bool FindFrameForValue(float, float*) { return false; }
+    // query: target value, direction sign, frame limit.
+    virtual bool FindFrameForValue(const float*, float*) { return false; }
     virtual bool SampleMasked(float, void*, const BoneMask*) { return false; }
     virtual bool GetValueAt(float, float*) { return false; }
     virtual bool GetRootMotion(float, void*) { return false; }

@@ -3,6 +3,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/cycle_blend.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
 
@@ -309,6 +310,7 @@ void Shutdown() {
     ZQGL::GetObjectTypeRegistry().Unregister("AnimationBank");
     detail::DropAllEntries();
     DropAllBanks();
+    FreeScratchPoses();
     if (gActive)
         gActive->Shutdown();
     if (gOwned) {

@@ -356,20 +356,19 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
     g_GameData.activeControllers = 0x43;
     CTRLASSIGN_SetActive(true);
     world.periodseconds = 2;
-    world.faceoffticks = 10; // the attempt's face-off completes first
     GAMEOPT_SetWord(1u << 19);
     // the shooter of each attempt, as the restore at its face-off sets him up
     world.pertick = [] {
         const std::int32_t a = SHOOTOUT_GetAttemptCount();
         if (GAME_IsShootout() && a >= 0)
             GAME_SetShooter((a & 1) * AI_SKATERS_PER_TEAM + (a % 10) / 2);
-        CTRLASSIGN_Update();
     };
-    GAMEFLOW_NewGame();
+    ProgramTick program(world); // a new match, whose assignment step runs each tick
+    program.faceoffticks = 10;  // the attempt's face-off completes first
     std::vector<std::vector<std::int32_t>> shots; // attempt, shooter's slot, slot 6's player
     std::int32_t seen = -2;
     for (int tick = 0; tick < 20000 && shots.size() < 6; ++tick) {
-        world.Tick();
+        program.Tick();
         // a tick into the attempt (the assignment runs before the state)
         if (GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE && g_GameFlow.frames >= 2 &&
             SHOOTOUT_GetAttemptCount() != seen) {

@@ -8,6 +8,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ std::vector<std::vector<std::int32_t>> ArgsOf(const EventRecorder& r, std::int32
     return out;
 }
 
-// Runs a whole match, noting every state that a tick ends in.
-std::vector<std::int32_t> PlayToTheEnd(FakeAIWorld& world) {
+// Runs a whole match from gameplay start, noting every state that a tick
+// ends in.
+std::vector<std::int32_t> PlayToTheEnd(ProgramTick& program) {
     std::vector<std::int32_t> states;
-    GAMEFLOW_NewGame();
     for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i) {
         if (states.empty() || states.back() != GAMESTATE_Get())
             states.push_back(GAMESTATE_Get());
-        world.Tick();
+        program.Tick();
     }
     states.push_back(GAMESTATE_Get());
     return states;
@@ -49,7 +50,8 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
     g_GameData.log[1].bytes[3] = 0x21;
     g_GameData.log[1].bytes[4] = 8;
     g_GameData.log[2].bytes[4] = 9; // not a scoring entry
-    const std::vector<std::int32_t> states = PlayToTheEnd(world);
+    ProgramTick program(world);
+    const std::vector<std::int32_t> states = PlayToTheEnd(program);
     ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
     // as ticks end: new game, face-off (the whistle, the set-up and the wait
     // pass within one tick while the storyteller is idle), live, stoppage,
@@ -88,7 +90,7 @@ TEST(GameFlow, NewGameSnapshotUnlessTheExecutorSuppressesIt) {
     for (const std::int32_t word : {0, 1, 2}) {
         FakeAIWorld world;
         ASSERT_TRUE(GAMEEXEC_GetManager()->CreateExecutor(2)->SetTeamValue(0, 10, word));
-        GAMEFLOW_NewGame();
+        ProgramTick program(world); // a new game
         EXPECT_EQ(world.snapshots, word == 1 ? 0 : 1) << word;
     }
 }
@@ -115,7 +117,8 @@ TEST(GameFlow, TieBreakByOvertimeMode) {
         world.periodseconds = 2;
         GAMEOPT_SetWord(static_cast<std::uint32_t>(c.mode) << 19);
         world.plays.assign(c.plays.begin(), c.plays.end());
-        PlayToTheEnd(world);
+        ProgramTick program(world);
+        PlayToTheEnd(program);
         ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER) << "mode " << c.mode;
         EXPECT_EQ(MATCH().shootoutstarted != 0, c.shootout) << "mode " << c.mode;
         if (c.shootout)
@@ -136,7 +139,8 @@ TEST(GameFlow, ShootoutRunsItsAttempts) {
     world.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
     world.plays.push_back({4, 9, -1, 255});
-    PlayToTheEnd(world);
+    ProgramTick program(world);
+    PlayToTheEnd(program);
     // side 0 scores the first; side 1 cannot catch up once both have shot five
     const auto attempts = world.recorder.Of(107);
     ASSERT_EQ(attempts.size(), 10u);
@@ -162,9 +166,9 @@ TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
     FakeAIWorld world;
     world.periodseconds = 2;
     g_GameData.gameMode = 9;
-    GAMEFLOW_NewGame();
+    ProgramTick program(world);
     for (int i = 0; i < 5000 && GAMEFLOW_GetQuit() == 0; ++i)
-        world.Tick();
+        program.Tick();
     EXPECT_EQ(GAMEFLOW_GetQuit(), 2);
     GAMEFLOW_SetQuit(0);
     EXPECT_EQ(MATCH().period, 0);
@@ -185,12 +189,12 @@ TEST(GameFlow, NestedSetRunsTheUpdateOfTheCurrentState) {
 TEST(GameFlow, FightPath) {
     FakeAIWorld world;
     world.plays.push_back({5, 20, -1});
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_FIGHT, 2000));
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FIGHT, 2000));
     EXPECT_EQ(world.recorder.Of(25).size(), 1u);
     GAMEFLOW_EndFight();
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_WHISTLE);
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE, 2000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 2000));
 }
 
 TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
@@ -200,15 +204,15 @@ TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
         side0lines += std::strcmp(call, "LINECHG_SetLine") == 0 && arg < 10; // side x 10 + line
     });
     world.plays.push_back({5, 5, -1});
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_STOPPAGE, 2000));
-    ASSERT_TRUE(world.RunUntilState(GAME_STATE_WHISTLE, 2000));
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 2000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE, 2000));
     EXPECT_EQ(g_GameFlow.window[0], 1);
     EXPECT_EQ(g_GameFlow.window[1], 0);
     side0lines = 0;
     int ticks = 0;
     while (GAMESTATE_Get() == GAME_STATE_WHISTLE && ticks < 1000) {
-        world.Tick();
+        program.Tick();
         ++ticks;
     }
     // 50000 game-timer units at 330 per tick

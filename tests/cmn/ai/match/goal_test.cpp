@@ -5,6 +5,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,11 @@ int BannerBits(const GoalRecord& g) {
 class Goal : public ::testing::Test {
 protected:
     void SetUp() override {
+        program.reset();
         world.reset(); // one world at a time: it owns the broadcaster
         world = std::make_unique<FakeAIWorld>();
-        GAMEFLOW_NewGame();
-        ASSERT_TRUE(world->RunUntilState(GAME_STATE_LIVE));
+        program = std::make_unique<ProgramTick>(*world);
+        ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
         world->DressLineups();
         for (int h = 0; h < AI_SKATER_HANDLES; ++h)
             world->Place(h, 0, 0);
@@ -50,6 +52,7 @@ protected:
     }
 
     std::unique_ptr<FakeAIWorld> world;
+    std::unique_ptr<ProgramTick> program; // made after the world, gone before it
 };
 
 TEST_F(Goal, GoalRecordDescribesTheGoal) {

@@ -10,6 +10,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "support/ai_world.h"
 #include "support/fake_reactions.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,12 @@ protected:
 
     // A new match, live after the opening face-off.
     void Fresh() {
+        program.reset();
         holder.reset();
         holder = std::make_unique<FakeAIWorld>();
         FakeAIWorld& world = W();
-        GAMEFLOW_NewGame();
-        ASSERT_TRUE(world.RunUntilState(GAME_STATE_LIVE));
+        program = std::make_unique<ProgramTick>(world);
+        ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
         GAMEOPT_SetWord(kOffsides | kIcing | kTwoLine);
         world.DressLineups();
         for (int h = 0; h < AI_SKATER_HANDLES; ++h)
@@ -60,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<FakeAIWorld> holder;
+    std::unique_ptr<ProgramTick> program; // made after the world, gone before it
     RuleEventBlock& r = RULES().ruleevent;
 };
 

@@ -9,6 +9,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/random.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -252,13 +253,13 @@ TEST_F(Situation, FollowsTheShootout) {
     world.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     world.plays.push_back({4, 9, -1, 255});
+    ProgramTick program(world); // a new match, on the program's tick
     ZRVBC_Subscribe(107, [](const MatchEvent*) {
         SITUATION_Evaluate(MATCH().shootingside, -1, 107);
         seen.push_back({MATCH().shootingside, V(169), V(203), V(204), V(216)});
     });
-    GAMEFLOW_NewGame();
     for (int i = 0; i < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++i)
-        world.Tick();
+        program.Tick();
     ASSERT_EQ(seen.size(), 10u);
     for (const Seen& s : seen) {
         ASSERT_TRUE(s.side == 0 || s.side == 1);

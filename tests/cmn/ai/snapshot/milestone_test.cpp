@@ -8,9 +8,11 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,9 @@ protected:
     }
     void TearDown() override {
         CMilestone::Destroy();
+        // A restart makes these again, as gameplay start does; its stop is not here.
+        LESSONMGR_Destroy();
+        STREAMHOLD_Destroy();
         RecordCalls(false);
         MILESTONE_ClearRequests();
     }
@@ -491,10 +496,9 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     w.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     Script(w);
-    GAME_SetStoppage(); // as gameplay start leaves it
     s_firstrestore = 0;
-    GAMEFLOW_NewGame();
-    ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
+    ProgramTick program(w); // a new match, on the program's tick
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     const std::vector<std::string> first = Lines(w, s_firstrestore);
     ASSERT_GT(first.size(), 30u);
@@ -505,10 +509,10 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     s_firstrestore = 0;
     ASSERT_TRUE(CMilestone::Get()->RestartMatch());
     // Goals and periods are back at the start.
-    w.Tick();
+    program.Tick();
     EXPECT_EQ(0, MATCH().period);
     EXPECT_EQ(0, COACH_Get(0)->score + COACH_Get(1)->score);
-    ASSERT_TRUE(w.RunUntilState(GAME_STATE_GAME_OVER));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
     CUE_SetSink(nullptr);

@@ -2,10 +2,12 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/shellmain.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/input/window.h"
 #include "support/ai_world.h"
@@ -290,3 +292,47 @@ TEST_F(EngineFrameTest, AScriptedMatchEndsAfterItsFramesAndOneMore) {
 }
 
 } // namespace
+
+namespace {
+
+// A scripted light's controller that writes its passes into the step record.
+struct PassRecorder : CTrajectoryController {
+    void OnDetach() override {}
+    void Commit() override { Record("pass 1"); }
+    void StepKeys() override { Record("pass 2"); }
+    void Step() override { Record("pass 3"); }
+};
+
+Seq passesAfter(const Seq& steps) {
+    Seq out;
+    for (const std::string& s : steps)
+        if (s.rfind("Trajectory", 0) == 0 || s.rfind("pass ", 0) == 0)
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+TEST_F(EngineFrameTest, TrajectoryPassesRunAtTheirStepsForTheScriptedLights) {
+    PassRecorder light, unused;
+    light.SetTrajectory(RENDER_GetGroupTrajA(2));
+    unused.SetTrajectory(RENDER_GetGroupTrajB(0)); // a hand-back object is not stepped
+    OpenWindow();
+    newMatch();
+    source.packets = {1, 1};
+    ENGINE_Frame();
+    const Seq live = {"TrajectoryPass1", "pass 1", "TrajectoryPass2", "pass 2",
+                      "TrajectoryPass3", "pass 3", "TrajectoryPass2", "pass 2",
+                      "TrajectoryPass3", "pass 3"};
+    EXPECT_EQ(passesAfter(steps), live);
+
+    steps.clear();
+    CReplay::SetMode(2);
+    source.packets = {1};
+    ENGINE_Frame();
+    const Seq playback = {"TrajectoryHooks", "pass 1", "pass 2", "pass 3"};
+    EXPECT_EQ(passesAfter(steps), playback);
+    RENDER_GetGroupTrajA(2)->Detach();
+    RENDER_GetGroupTrajB(0)->Detach();
+    EXPECT_EQ(RENDER_GetGroupTrajA(5), nullptr);
+}

@@ -153,6 +153,29 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     SHELL_DisconnectMatch();
 }
 
+// The new game's first period is period 0 with the ends flag at 1: team 0
+// attacks the net at positive z, team 1 the one at negative z, and the period
+// starts after none was played.
+TEST(ShellHooks, GameplayStartSetsTheEndsForTheFirstPeriod) {
+    FakeAIWorld world;
+    SHELL_ConnectMatch();
+    MATCH().endsflag = 0;
+    ENGINE_InitGameplay();
+    EXPECT_EQ(GAME_GetEndsFlag(), 1);
+    EXPECT_EQ(Coach::AttackDirection(COACH_Get(0)), 1);
+    EXPECT_EQ(Coach::AttackDirection(COACH_Get(1)), 0);
+    EXPECT_EQ(SKATER_Get(3)->attackdirection, 1);
+    EXPECT_EQ(SKATER_Get(23)->attackdirection, 0);
+    const auto starts = world.recorder.Of(14);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]->args[0], 0); // period
+    EXPECT_EQ(starts[0]->args[1], 0); // periods played, from -1
+    AI_StartPeriod();
+    EXPECT_EQ(GAME_GetEndsFlag(), 0); // the ends switch for period 1
+    ENGINE_StopGameplay();
+    SHELL_DisconnectMatch();
+}
+
 TEST(ShellHooks, ThePeriodEndEventCarriesTheDecisionAndThePeriod) {
     FakeAIWorld world;
     SHELL_ConnectMatch();

@@ -106,8 +106,9 @@ void CheckMatch(const MatchPlan& plan, const MatchRun& run) {
     const std::int32_t so = run.shootoutgoals[0] - run.shootoutgoals[1];
     EXPECT_EQ(goals[0] + (so > 0), run.score[0]);
     EXPECT_EQ(goals[1] + (so < 0), run.score[1]);
-    if (plan.overtimemode == 1 || plan.overtimemode == 2)
+    if (plan.overtimemode == 1 || plan.overtimemode == 2) {
         EXPECT_NE(run.score[0], run.score[1]) << "a tie where the rules need a winner";
+    }
 }
 
 // Seeded matches with every overtime rule that ends a match by itself.

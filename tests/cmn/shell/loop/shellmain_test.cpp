@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -171,6 +173,121 @@ TEST_F(HeadlessRunTest, ASecondInstanceEndsAtOnceWithZero) {
     int code = exitCode(std::system(command("match:5 quit", second).c_str()));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read(second).find("** CNSMem::Get"), std::string::npos) << read(second);
+}
+
+// A script the parser refuses ends the program with its message and code 1,
+// before it holds the single instance (so nothing aborts on the way out).
+TEST_F(HeadlessRunTest, ARefusedScriptEndsWithItsMessageAndCodeOne) {
+    for (const char* script : {"match:", "match:0", "MATCH:5", "\t", "\xFF", "match:1000001"}) {
+        SCOPED_TRACE(script);
+        std::string log = dir / "refused.log";
+        EXPECT_EQ(exitCode(std::system(command(script, log).c_str())), 1) << read(log);
+        std::string text = read(log);
+        EXPECT_NE(text.find("HOCKEY_FRONTEND: expected"), std::string::npos) << text;
+        EXPECT_EQ(text.find("terminate"), std::string::npos) << text;
+        EXPECT_FALSE(std::ifstream(dir / "ZRV\xAE 2004.sock").good()) << "the instance is free";
+    }
+}
+
+// The program run as a child, its output read through a pipe.
+class Child {
+public:
+    explicit Child(const std::string& script) {
+        std::ostringstream c;
+        c << "exec env XDG_CONFIG_HOME=" << dir.path() << " XDG_DATA_HOME=" << dir.path()
+          << " XDG_RUNTIME_DIR=" << dir.path() << " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null"
+          << " HOCKEY_AUDIO=null HOCKEY_FRONTEND='" << script << "' " << HOCKEY_BINARY;
+        const std::string line = c.str();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        fd = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    // Reads until the output holds text count times or ends; a child silent
+    // for a minute counts as hung.
+    bool readUntil(const std::string& text, int count = 1) {
+        char buffer[4096];
+        while (occurrences(text) < count) {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0)
+                return false;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            output.append(buffer, std::size_t(n));
+        }
+        return true;
+    }
+    int occurrences(const std::string& text) const {
+        int n = 0;
+        for (std::size_t p = output.find(text); p != std::string::npos;
+             p = output.find(text, p + 1))
+            ++n;
+        return n;
+    }
+    // Reads to the end of the output and waits for the exit; a child that
+    // logs giveUpAt twice instead is killed. Its status.
+    int wait(const std::string& giveUpAt) {
+        if (readUntil(giveUpAt, 2))
+            kill(pid, SIGKILL);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid)
+            pid = -1;
+        return status;
+    }
+    testsupport::TempDir dir;
+    pid_t pid = -1;
+    int fd = -1;
+    std::string output;
+};
+
+// A stop signal during a match of a long script: the match ends, the front
+// end does not come back, settings are written, and the program exits 0.
+TEST(StopSignalRun, EachStopSignalEndsALongScriptAfterItsCurrentMatch) {
+    std::string script;
+    for (int i = 0; i < 40; ++i)
+        script += "match:1000000 ";
+    script += "quit";
+    const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    std::vector<std::unique_ptr<Child>> children;
+    for (int sig : kSignals) {
+        (void)sig;
+        children.push_back(std::make_unique<Child>(script));
+        ASSERT_GT(children.back()->pid, 0);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Child& child = *children[i];
+        // Once the match's last init step is logged the match is running.
+        ASSERT_TRUE(child.readUntil("** _InitLoop_Comms")) << child.output;
+        kill(child.pid, kSignals[i]);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Child& child = *children[i];
+        SCOPED_TRACE(kSignals[i]);
+        const int status = child.wait("** CNSMem::Get");
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << child.output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << child.output;
+        EXPECT_EQ(child.occurrences("** _InitLoop_Comms"), 1) << "only the match under way";
+        EXPECT_TRUE(std::ifstream(child.dir / "zrv2004/settings.ini").good());
+    }
 }
 
 } // namespace

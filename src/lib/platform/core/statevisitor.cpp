@@ -1,4 +1,4 @@
-#include "cmn/ai/snapshot/statevisitor.h"
+#include "lib/platform/core/statevisitor.h"
 
 #include "lib/platform/core/print.h"
 
@@ -131,8 +131,8 @@ void CStateVisitor::Copy(const FieldDesc& d) {
             std::int32_t h = ReadHandle(at, size);
             if (!FIELDTABLE_IsValidHandle(d.type, h)) {
                 ++m_badhandles;
-                if (m_mode == LOAD && (d.type & 0xFF) == FIELD_SKATER)
-                    HandleToSkaterPtr(h); // reports it
+                if (m_mode == LOAD)
+                    FIELDTABLE_GetHandleResolver()->OnBadHandle(d.type, h);
                 h = -1;
             }
             if (m_mode == LOAD)
