@@ -49,6 +49,8 @@ LAYERS = [
     ("lib/cmn/feng", ["lib/cmn/feng/"]),
     ("lib/sound", ["lib/sound/"]),
     ("lib/net", ["lib/net/"]),
+    # The render actors: presentation records that the simulation reads.
+    ("cmn/render_zqgl/actors", ["cmn/render_zqgl/actors/"]),
     ("cmn/shell services", ["cmn/shell/"]),
     ("cmn/db_", ["cmn/db_/"]),
     ("cmn/gameinterface", ["cmn/gameinterface/"]),

@@ -1,13 +1,13 @@
 #include "cmn/ai/aiplayer.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
-CAIObject s_actors[AI_SKATER_HANDLES];
 TeamOrderList s_pucklists[2];
 } // namespace
 
@@ -47,17 +47,19 @@ std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]
 }
 
 CAIObject* AIOBJ_Get(std::int32_t handle) {
-    return handle >= 0 && handle < AI_SKATER_HANDLES ? &s_actors[handle] : nullptr;
+    return AI_GetObject(handle);
 }
 
 void AIOBJ_ResetAll() {
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
-        s_actors[h] = CAIObject();
-        s_actors[h].handle = h;
-        s_actors[h].team = h / AI_SKATERS_PER_TEAM;
-        const int index = h % AI_SKATERS_PER_TEAM;
-        s_actors[h].kind = h < 40 && index >= 18 ? 1 : 0;
-        s_actors[h].shoot.owner = &s_actors[h];
+    AI_InitObjects();
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIObject* a = AI_GetObject(h);
+        if (!a)
+            continue;
+        static_cast<AIObjectPlay&>(*a) = AIObjectPlay();
+        a->shoot.owner = a;
+        if (h < AI_SKATER_HANDLES)
+            a->team = static_cast<std::uint8_t>(h / AI_SKATERS_PER_TEAM);
     }
     s_pucklists[0] = TeamOrderList();
     s_pucklists[1] = TeamOrderList();
@@ -68,10 +70,6 @@ void AIOBJ_ResetAll() {
 
 TeamOrderList& TEAMLIST_PuckList(int team) {
     return s_pucklists[team == 1 ? 1 : 0];
-}
-
-bool AIOBJ_CanReachPuck(const CAIObject* actor) {
-    return actor->pickupDelay < 1;
 }
 
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor) {

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-struct CAIObject;
+#include "cmn/ai/snapshot/fieldtable.h"
+
+class CAIObject;
 struct Skater;
 
 // One frame of an animation, as the animation code reports it to a frame
@@ -85,13 +87,10 @@ struct CAnimPlay {
     AnimRequest request{-1, 0, 0, 0, 0, nullptr};
 };
 
-// The AI actor of a player (handles 0..40).
-struct CAIObject {
-    std::int32_t handle = 0;
-    std::int32_t team = 0;
-    std::int32_t kind = 0;                        // 0 skater, 1 goalie
+// What the match flow keeps on an actor until the AI Parts that own these
+// values are built; reset as one block by AIOBJ_ResetAll.
+struct AIObjectPlay {
     std::int32_t controller = -1;                 // human controller index, -1 computer
-    std::int32_t pickupDelay = 0;                 // ticks before he may reach for the puck
     std::int32_t receptionKind = 0;               // the coach's reception for him, 0 none
     bool receiving = false;                       // a reception of the puck runs
     std::int32_t passtarget = -1;                 // the teammate picked for his next pass
@@ -109,6 +108,49 @@ struct CAIObject {
         std::int32_t powerclass = 0;
         float charge = 0;
     } shotorder;
+};
+
+struct CTactician;
+struct CAIStateMachine;
+struct SAIControl;
+class CRenderActor;
+class CStateVisitor;
+
+// Every participant the AI moves, animates or tests (handles 0..46).
+class CAIObject : public AIObjectPlay {
+public:
+    Skater* skater = nullptr;
+    CTactician* tactician = nullptr;
+    CRenderActor* renderActor = nullptr;
+    void* collision = nullptr;
+    void* prediction = nullptr; // the bound actor of the embedded prediction
+    float radius = 0;           // quarter inches
+    std::uint8_t team = 0;
+    std::uint8_t scriptDriven = 0;
+    std::uint8_t shown = 0;
+    std::uint8_t offIce = 0;
+    void* trajectory = nullptr;
+    CAIStateMachine* stateMachine = nullptr;
+    FieldTableReg fieldTable;
+    SAIControl* control = nullptr;
+    std::int32_t word15 = 0;
+    std::int32_t kind = -1;       // 0 skater, 1 goalie, 2 coach, 3 puck, 4 net, 5 referee, 6 crowd
+    std::int32_t pickupDelay = 0; // ticks before he may reach for the puck
+    std::uint8_t handle = 0;
+    std::uint8_t offIce2 = 0;
+
+    explicit CAIObject(std::uint8_t h = 0);
+    virtual ~CAIObject();
+    CAIObject(const CAIObject&) = delete;
+    CAIObject& operator=(const CAIObject&) = delete;
+
+    // Pushes the class names and visits the field tables, base part first.
+    virtual void Describe(CStateVisitor* visitor);
+    virtual void Reinit();
+    virtual void Init();
+    virtual void Reset();
+    // Slot 18 of the players; false for every actor that cannot hold the puck.
+    virtual bool CanReachPuck() const { return false; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
     // Hands a request to the animation code; the request is kept on the
@@ -118,9 +160,12 @@ struct CAIObject {
     bool GetCurrentAnim(AnimFrame* frame) const;
     // Leaves the action he is in (the face-off stance).
     void StopAction();
+
+protected:
+    void DescribeBase(CStateVisitor* visitor);
 };
 
-CAIObject* AIOBJ_Get(std::int32_t handle); // 0..40, null otherwise
+CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects
 void AIOBJ_ResetAll();
 
 // List 1 of a team's order lists: the team's players on the ice, nearest to
@@ -140,7 +185,6 @@ extern std::int32_t g_TeamAIStrategyCode;
 // The player AI's operations that the puck play calls. Each does the least
 // its callers need and reports its name and the actor's handle to the AI
 // trace sink (cmn/ai/core/gamestate.h): no solver starts a reception yet.
-bool AIOBJ_CanReachPuck(const CAIObject* actor);
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor);
 // True while a reception runs (one-timer data already held) or one starts.
 bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32_t filter);

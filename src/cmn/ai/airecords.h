@@ -178,6 +178,7 @@ struct AITuning {
     float goallinez = 4272;      // z of the goal line at positive z
     float puckcontrol = 0;       // base of a receiver's puck-control meter
     float pursuitfeet = 22.0f;   // loose-puck pursuit radius, feet (x 48 quarter inches)
+    float puckReachFeet = 22.0f; // a skater reaches for the puck inside this, feet (x 48)
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the

@@ -1,6 +1,8 @@
 #include "cmn/ai/core/gamestate.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
 AITraceSink gSink = nullptr;
@@ -63,6 +65,9 @@ void AI_ResetStoppage() {
 }
 void AI_HideCrowdActor() {
     note("AI_HideCrowdActor");
+    CRenderActorList* list = RENDER_GetActorList();
+    if (CRenderActor* crowd = list ? list->Get(AI_HANDLE_CROWD) : nullptr)
+        crowd->flags &= std::uint8_t(~2u); // the shown flag
 }
 
 bool LINECHG_IsChangePending() {

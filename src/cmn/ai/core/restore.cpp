@@ -1,5 +1,6 @@
 #include "cmn/ai/core/restore.h"
 
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/match/rules.h"
 
@@ -11,6 +12,8 @@ void AI_ReinitScene() {
 }
 void AI_ReinitObjects() {
     AI_Trace("AI_ReinitObjects");
+    // The team objects come with the team AI.
+    AI_ReinitAllObjects();
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");

@@ -39,7 +39,7 @@ void PUCKPLAY_LoosePuck() {
         const TeamOrderList& list = TEAMLIST_PuckList(team);
         for (int i = 0; i < list.count && list.puckdist[i] < radius; ++i) {
             CAIObject* actor = AIOBJ_Get(list.handle[i]);
-            if (!actor || actor->kind != 0 || !AIOBJ_CanReachPuck(actor))
+            if (!actor || actor->kind != 0 || !actor->CanReachPuck())
                 continue;
             const std::int32_t kind = COACH_GetReceptionKind(actor);
             if (kind != 0)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct CAIObject;
+class CAIObject;
 
 // Per tick, after the AI's post step (the match's engine services call it).
 void PUCKPLAY_Dispatch();

@@ -1,12 +1,16 @@
 #include "cmn/ai/snapshot/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "lib/platform/core/print.h"
 
 namespace {
 
 void* TeamObject(int side) {
     return COACH_Get(side);
+}
+void* AIObjectObject(int handle) {
+    return AI_GetObject(handle);
 }
 void* SkaterObject(int handle) {
     return SKATER_Get(handle);
@@ -35,7 +39,7 @@ void FIELDTABLE_InstallHandleKinds() {
     FIELDTABLE_SetHandleKind(FIELD_LINEUP, {2, nullptr});
     FIELDTABLE_SetHandleKind(FIELD_ACTORREC, {AI_SKATER_HANDLES, SkaterObject});
     FIELDTABLE_SetHandleKind(FIELD_SKATER, {AI_SKATER_HANDLES, SkaterObject});
-    FIELDTABLE_SetHandleKind(FIELD_AIOBJECT, {47, nullptr});
+    FIELDTABLE_SetHandleKind(FIELD_AIOBJECT, {AI_HANDLES, AIObjectObject});
     FIELDTABLE_SetHandleResolver(&s_resolver);
 }
 

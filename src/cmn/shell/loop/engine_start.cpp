@@ -2,6 +2,7 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -19,6 +20,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -181,6 +183,23 @@ void pauseResumedGame() {
         ENGINE_Step("RequestPauseFocus");
 }
 
+bool s_stepfailed = false;
+
+// A match needs every actor: a failed creation fails the step.
+void initObjects() {
+    if (!AI_InitObjects()) {
+        s_stepfailed = true;
+        return;
+    }
+    CTRLASSIGN_Init();
+}
+
+// The render actors exist in every run, headless too.
+void preInitRender() {
+    if (!RENDER_PreInit())
+        s_stepfailed = true;
+}
+
 struct InitStep {
     const char* name;
     void (*run)();
@@ -211,14 +230,14 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
     {"Actor_InitCollision", notBuilt},
     // The controller slots come with the match actors.
-    {"AI_InitObjects", [] { CTRLASSIGN_Init(); }},
+    {"AI_InitObjects", initObjects},
     {"_InitLoop_Replay", REPLAY_InitForMatch},
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
     {"tPhysicsEngine", notBuilt},
     {"CHOREO_initialize", notBuilt},
     {"ANALREPL_Init", notBuilt},
-    {"RENDER_PreInit", notBuilt},
+    {"RENDER_PreInit", preInitRender},
     {"OverlayManager", notBuilt},
     {"UGIMAN_Init", notBuilt},
     {"RENDER_Init", waitForWindow},
@@ -307,6 +326,7 @@ void ENGINE_StartGameplay() {
 }
 
 void ENGINE_ResetGameplay() {
+    AI_ResetAndInitObjects();
     GAMEFLOW_NewGame();
 }
 
@@ -316,6 +336,7 @@ void ENGINE_RestartGameplay() {
 }
 
 void ENGINE_StopGameplay() {
+    AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
     FIGHT_Destroy();
@@ -339,11 +360,13 @@ const char* ENGINE_InitStepName(int index) {
     return index >= 0 && index < ENGINE_INITSTEPS ? kSteps[index].name : "";
 }
 
-void ENGINE_RunInitStep(int index) {
+bool ENGINE_RunInitStep(int index) {
     if (index < 0 || index >= ENGINE_INITSTEPS)
-        return;
+        return false;
     ENGINE_Step(kSteps[index].name);
+    s_stepfailed = false;
     kSteps[index].run();
+    return !s_stepfailed;
 }
 
 void ENGINE_SetInitLogSink(EngineLogFn sink) {
@@ -378,15 +401,18 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
         NIL_ServiceOnce();
 }
 
-void ENGINE_InitLoop() {
+bool ENGINE_InitLoop() {
     ENGINE_FrameState().focusLatch = 0;
     for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
         std::int32_t time = g_ZRVTimer.m_ms.GetRaw();
         std::int32_t free = freeBytes();
         std::int32_t block = largestBlock();
-        ENGINE_RunInitStep(i);
+        const bool ok = ENGINE_RunInitStep(i);
         ENGINE_LogInitStep(kSteps[i].name, time, free, block);
+        if (!ok)
+            return false;
     }
+    return true;
 }
 
 void ENGINE_StartGame() {
@@ -406,7 +432,13 @@ void ENGINE_StartGame() {
         EXITFUNC_exit();
     }
     AIUTIL_SeedRandom();
-    ENGINE_InitLoop();
+    if (!ENGINE_InitLoop()) {
+        CRender::Shutdown();
+        CLoadBarCircle::StopDrawing();
+        CWindowSnapshot::Destroy();
+        EXITFUNC_exit();
+        return;
+    }
     GEOMLIB::GeomLib()->ResetContacts();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
@@ -428,6 +460,7 @@ void ENGINE_Shutdown() {
         CTRL_StopGame();
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
+    RENDER_ReleaseActorList();
     // The animation step's shut-down partner, then the shared bone buffers.
     ANIM_Shutdown();
     CSkeleton::ReleaseBuffers();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-void ENGINE_InitLoop();
+bool ENGINE_InitLoop(); // false when a step failed; the later steps are not run
 void ENGINE_Shutdown();
 // Formats one step's log line (without printing it).
 int ENGINE_FormatInitStep(char* out, int size, const char* name, std::int32_t used,
@@ -14,7 +14,7 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
 constexpr int ENGINE_INITSTEPS = 71;
 const char* ENGINE_InitStepName(int index); // 0-based
 // Runs one step of the sequence (0-based) without its log line.
-void ENGINE_RunInitStep(int index);
+bool ENGINE_RunInitStep(int index); // false when the step failed
 
 // Where the step log goes; standard output unless replaced (tests).
 using EngineLogFn = void (*)(const char* line);

@@ -1,0 +1,66 @@
+// The render actors: what the renderers need of each match actor beyond its
+// gameplay state. The simulation reads their sizes and flags directly.
+#pragma once
+
+#include <cstdint>
+
+class CRenderActorList;
+
+class CRenderActor {
+public:
+    std::int32_t handle = 0;
+    CRenderActorList* list = nullptr;
+    std::uint32_t kindWord = 0;   // low four bits the actor kind, bits 4-7 the group
+    std::uint32_t secondWord = 0; // bit 1 set for every handle but 0 at set-up
+    std::int32_t group = 0;
+    std::int32_t descValue = 0;
+    char name[20] = {};
+    std::int32_t order = -1; // within the group
+    std::int32_t values[3] = {};
+    std::uint32_t drawFlags = 0; // bits 0-1 pair A, 2-3 pair B, 4-7 indicator light
+    std::uint8_t flags = 0;      // bit 0 indicator, bit 1 shown
+    std::uint8_t attachMode : 2 = 0;
+    std::uint8_t appearance : 3 = 0;
+    float sizeA = 0; // the body scale of the actor
+    float sizeB = 0;
+    float fade = 0;
+    std::int32_t held[2] = {-1, -1};
+    std::uint8_t flag0 = 0;
+    std::uint8_t effectSlotRequest = 1; // the actor asks for an effect slot
+
+    // pair 0 sets draw pair A to (on != 0), pair 1 draw pair B.
+    void SetDrawFlags(int pair, int on);
+    void SetSizeA(float value);
+};
+
+class CRenderActorList {
+public:
+    CRenderActor* actors = nullptr;
+    std::int32_t count = 0;
+    std::int32_t groupCounter[2] = {0, 0};
+    std::uint8_t constructed = 1;
+    std::uint8_t flag = 0;
+    std::uint8_t doubleSize = 0; // size value B is doubled at set-up
+    float lodFactor = 1.0f;
+    float lodStep = 0;
+    std::int32_t prefs[2] = {0, 0};
+
+    CRenderActorList() = default;
+    ~CRenderActorList();
+    CRenderActorList(const CRenderActorList&) = delete;
+    CRenderActorList& operator=(const CRenderActorList&) = delete;
+
+    // Makes count actors; false (and no array) when they cannot be allocated.
+    bool Init(int count, int value);
+    void Setup(int count, std::int32_t prefs1, std::int32_t prefs2, int doublesize);
+    // The actor of a handle; null outside the list.
+    CRenderActor* Get(int handle);
+    void Release();
+};
+
+constexpr int RENDER_ACTORS = 65;
+
+// The match's list, made by the render pre-initialisation in every run.
+bool RENDER_PreInit();
+CRenderActorList* RENDER_GetActorList(); // null before RENDER_PreInit
+void RENDER_ReleaseActorList();
