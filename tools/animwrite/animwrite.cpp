@@ -763,3 +763,28 @@ std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
 }
 
 } // namespace animwrite
+
+namespace animwrite {
+
+const std::vector<std::string>& PlayerBoneNames() {
+    static const std::vector<std::string> names = {
+        "root",      "hips",      "lUpleg", "ltUpleg", "lLoleg", "lFoot",
+        "rUpleg",    "rtUpleg",   "rLoleg", "rFoot",   "lHand",  "rHand",
+        "stick_rot", "stickHeel", "neck",   "head",    "puck"};
+    return names;
+}
+
+SkeletonSpec PlayerSkeleton() {
+    SkeletonSpec spec;
+    spec.name = "player";
+    const auto& names = PlayerBoneNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        BoneSpec b;
+        b.name = names[i];
+        b.parent = i == 0 ? -1 : 0;
+        spec.bones.push_back(b);
+    }
+    return spec;
+}
+
+} // namespace animwrite
