@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kDeg = kPi / 180.0f;
-constexpr int kBones = 17; // animwrite::PlayerSkeleton
+const int kBones = int(animwrite::PlayerBoneNames().size());
 constexpr int kHead = 15;
 
 ZQGLAnim::EventNameMap* gNames = nullptr;
