@@ -1,6 +1,13 @@
 #include "lib/anim/player_banks.h"
 
+#include "lib/anim/player_request.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/heap.h"
+#include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/events.h"
+#include "lib/zqgl/dynamic_loader.h"
 
 #include <cstring>
 
@@ -122,4 +129,183 @@ int HANDANIM_MapRight(std::int32_t high, std::int32_t low) {
     if (high != 15 && high != 19 && high != 21)
         return 0;
     return Grip(high == 15 ? kHeldGrip : low, 1);
+}
+
+namespace {
+
+ZQGLAnim::EventNameMap* gEventNames = nullptr;
+
+// Game event names resolve to their event index; anything else is left to
+// the loader.
+Addr32 ResolveGameName(const char* name, bool* found) {
+    *found = false;
+    std::int32_t index = 0;
+    if (!gEventNames || !ZQGLAnim::MapEventName(gEventNames, name, &index))
+        return 0;
+    if (ANIMEVENT_ChannelOf(name) == -2)
+        return 0;
+    *found = true;
+    return Addr32(index);
+}
+
+void CreateEventNames() {
+    if (gEventNames)
+        return;
+    gEventNames = new ZQGLAnim::EventNameMap(50);
+    // The listener table is indexed by these first 18 indexes.
+    for (int i = 0; i < kGameEventNames; ++i) {
+        std::int32_t index = 0;
+        ZQGLAnim::MapEventName(gEventNames, kEventNames[i], &index);
+    }
+}
+
+struct PlayerBank {
+    DynamicLoader* loader = nullptr;
+    std::uint8_t* object = nullptr;
+    bool ownsObject = false;
+    char* names = nullptr;
+    bool ownsNames = false;
+    CAnimNameMap map;
+    const ZQGLAnim::AnimationBank* bank = nullptr;
+    const void** table = nullptr;
+    int count = 0;
+};
+PlayerBank gPlayer;
+
+const void* Find(const ZQGLAnim::AnimationBank* bank, const char* name) {
+    const int i = ZQGLAnim::AnimationBank::FindIndex(bank, name);
+    return i < 0 ? nullptr : bank->records.get()[i].get();
+}
+
+// Turns the first "_<from>" of the 24-byte entry into "_<to>"; false when there is none.
+bool Turn(char* entry, char from, char to) {
+    for (int i = 0; i + 1 < CAnimNameMap::kNameBytes && entry[i]; ++i) {
+        if (entry[i] == '_' && entry[i + 1] == from) {
+            entry[i + 1] = to;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BuildPlayerTable() {
+    const int n = gPlayer.map.Count();
+    gPlayer.table = static_cast<const void**>(
+        HEAP_alloc("PlayerAnimTable", (n > 0 ? n : 1) * 3 * std::int32_t(sizeof(void*)), 0x401));
+    if (!gPlayer.table)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        char* entry = gPlayer.map.Entry(i);
+        char name[CAnimNameMap::kNameBytes + 1] = {};
+        std::memcpy(name, entry, CAnimNameMap::kNameBytes);
+        const void** row = gPlayer.table + 3 * i;
+        row[0] = Find(gPlayer.bank, name);
+        row[1] = Turn(entry, 'r', 't') ? (std::memcpy(name, entry, CAnimNameMap::kNameBytes),
+                                          Find(gPlayer.bank, name))
+                                       : nullptr;
+        row[2] = Turn(entry, 't', 'e') ? (std::memcpy(name, entry, CAnimNameMap::kNameBytes),
+                                          Find(gPlayer.bank, name))
+                                       : nullptr;
+    }
+    gPlayer.count = n;
+    return true;
+}
+
+} // namespace
+
+bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                         std::uint32_t namesSize) {
+    ReleasePlayerBanks();
+    if (!object || !names)
+        return false;
+    CreateEventNames();
+    const std::uint32_t size =
+        objectSize < 0 ? std::uint32_t(HEAP_blocksize(object)) : std::uint32_t(objectSize);
+    gPlayer.loader = new DynamicLoader(object, size, ResolveGameName);
+    int at = 0;
+    Addr32 address = 0;
+    if (gPlayer.loader->FindAddressFrom("AnimationBank", at, address) && address)
+        gPlayer.bank = static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(address));
+    if (!gPlayer.bank) {
+        delete gPlayer.loader;
+        gPlayer.loader = nullptr;
+        return false;
+    }
+    gPlayer.object = object;
+    gPlayer.names = names;
+    gPlayer.map.SetFromFile(names, namesSize, kPlayerBankNames);
+    if (!BuildPlayerTable()) {
+        gPlayer.object = nullptr;
+        gPlayer.names = nullptr;
+        ReleasePlayerBanks();
+        return false;
+    }
+    std::uint16_t code = 0;
+    if (!ZQGLAnim::PropertyNames::FindKey(gPlayer.bank->properties.get(), "zrvflags", &code))
+        code = 0;
+    PLAYERANIM_SetFlagCode(code);
+    return true;
+}
+
+bool LoadPlayerBanks(const char* object, const char* nameList) {
+    auto* image = static_cast<std::uint8_t*>(FILELOC_load(object, 0x400));
+    if (!image) {
+        PRINT(PRINT_ALERT, "LoadPlayerBanks - cannot load \"%s\"\n", object);
+        return false;
+    }
+    std::uint32_t namesSize = 0;
+    auto* names = static_cast<char*>(FILELOC_load(nameList, 1, &namesSize));
+    if (!names) {
+        PRINT(PRINT_ALERT, "LoadPlayerBanks - cannot load \"%s\"\n", nameList);
+        HEAP_free(image);
+        return false;
+    }
+    if (!LoadPlayerBanksFrom(image, -1, names, namesSize)) {
+        PRINT(PRINT_ALERT, "LoadPlayerBanks - \"%s\" holds no animation bank\n", object);
+        HEAP_free(image);
+        HEAP_free(names);
+        return false;
+    }
+    gPlayer.ownsObject = gPlayer.ownsNames = true;
+    return true;
+}
+
+void ReleasePlayerBanks() {
+    delete gPlayer.loader;
+    HEAP_free(gPlayer.table);
+    gPlayer.map.Release();
+    if (gPlayer.ownsObject)
+        HEAP_free(gPlayer.object);
+    if (gPlayer.ownsNames)
+        HEAP_free(gPlayer.names);
+    gPlayer.loader = nullptr;
+    gPlayer.object = nullptr;
+    gPlayer.ownsObject = false;
+    gPlayer.names = nullptr;
+    gPlayer.ownsNames = false;
+    gPlayer.bank = nullptr;
+    gPlayer.table = nullptr;
+    gPlayer.count = 0;
+    PLAYERANIM_ForgetFlagCode();
+    delete gEventNames;
+    gEventNames = nullptr;
+}
+
+const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank() {
+    return gPlayer.bank;
+}
+
+int PLAYERBANK_GetCount() {
+    return gPlayer.count;
+}
+
+const void* const* PLAYERBANK_GetAnimVector(int index) {
+    if (!gPlayer.table || index < 0 || index >= gPlayer.count)
+        return nullptr;
+    return gPlayer.table + 3 * index;
+}
+
+const void* PLAYERBANK_GetAnim(int index) {
+    const void* const* row = PLAYERBANK_GetAnimVector(index);
+    return row ? row[0] : nullptr;
 }

@@ -50,3 +50,24 @@ int FACEEXPR_MapValue(std::int32_t value);
 // Hand grips from the player channel's pair; 0 when the pair is not for that hand.
 int HANDANIM_MapLeft(std::int32_t high, std::int32_t low);
 int HANDANIM_MapRight(std::int32_t high, std::int32_t low);
+
+namespace ZQGLAnim {
+struct AnimationBank;
+}
+
+// The player bank: its object (the first "AnimationBank" it holds) and its
+// name list, three table entries per name (the name, its first "_r" turned
+// into "_t", then its first "_t" turned into "_e"). False, with a report
+// naming the file, when either file is missing or refused; nothing stays
+// loaded then.
+bool LoadPlayerBanks(const char* object, const char* nameList);
+// The same from buffers the caller keeps (size -1: the heap block's size).
+bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                         std::uint32_t namesSize);
+void ReleasePlayerBanks();
+const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank();
+int PLAYERBANK_GetCount();
+// The three entries of name `index`; null without a bank or outside the list.
+const void* const* PLAYERBANK_GetAnimVector(int index);
+const void* PLAYERBANK_GetAnim(int index);
+constexpr int kPlayerBankNames = 647;

@@ -490,6 +490,10 @@ void PLAYERANIM_SetFlagCode(std::uint16_t code) {
     gFlagKnown = true;
 }
 
+int PLAYERANIM_GetFlagCode() {
+    return gFlagKnown ? int(gFlagCode) : -1;
+}
+
 void PLAYERANIM_ForgetFlagCode() {
     gFlagCode = 0;
     gFlagKnown = false;

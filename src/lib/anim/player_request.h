@@ -125,6 +125,8 @@ void PLAYERANIM_SetLookAtEnable(bool on);
 // The bank's flag code: known from the player banks' load on, even when 0.
 void PLAYERANIM_SetFlagCode(std::uint16_t code);
 void PLAYERANIM_ForgetFlagCode();
+// The flag code, -1 while it is not known.
+int PLAYERANIM_GetFlagCode();
 // The game's event listener table that controllers fire into (null: none).
 void PLAYERANIM_SetListenerTable(const ZQGLAnim::EventHandlerTable* table);
 const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable();

@@ -1,5 +1,11 @@
 #include "anim_fixture.h"
 #include "lib/anim/player_banks.h"
+#include "lib/anim/player_request.h"
+#include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/memory_manager.h"
+
+#include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -69,4 +75,60 @@ TEST_F(AnimRuntime, NameListsGiveOnlyWholeEntries) {
     EXPECT_EQ(map.Entry(4)[23], 0);
     map.Release();
     EXPECT_EQ(map.Entry(0), nullptr);
+}
+
+namespace {
+
+std::vector<char> Names(const std::vector<std::string>& names) {
+    std::vector<char> bytes(names.size() * 24, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::memcpy(bytes.data() + i * 24, names[i].data(),
+                    std::min<std::size_t>(24, names[i].size()));
+    return bytes;
+}
+
+class PlayerBanks : public AnimRuntime {
+protected:
+    void TearDown() override {
+        ReleasePlayerBanks();
+        AnimRuntime::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerBanks, TheTableBindsTheNameAndItsTwoVariantsAndTheFlagCode) {
+    ZQGLAnim::Init(256 * 1024, 0);
+    animwrite::BankSpec bank;
+    bank.properties = {{"speed", 7}, {"zrvflags", 42}};
+    for (const char* name : {"glide_r_fwd", "glide_t_fwd", "glide_e_fwd", "stop_t", "stop_e"}) {
+        bank.animations.push_back({name, int(bank.records.size())});
+        bank.records.push_back(animwrite::EventRecord({{"FACEEXPR", 1}, {"own", 2}}));
+    }
+    const auto bytes = animwrite::WriteBank(bank);
+    std::uint8_t* object = Image(bytes);
+    std::vector<char> names = Names({"glide_r_fwd", "stop_t", "none"});
+    ASSERT_TRUE(LoadPlayerBanksFrom(object, -1, names.data(), std::uint32_t(names.size())));
+    ASSERT_EQ(PLAYERBANK_GetCount(), 3);
+    const ZQGLAnim::AnimationBank* b = PLAYERBANK_GetBank();
+    auto record = [&](const char* name) {
+        return static_cast<const void*>(
+            b->records.get()[ZQGLAnim::AnimationBank::FindIndex(b, name)].get());
+    };
+    const void* const* glide = PLAYERBANK_GetAnimVector(0);
+    EXPECT_EQ(glide[0], record("glide_r_fwd"));
+    EXPECT_EQ(glide[1], record("glide_t_fwd"));
+    EXPECT_EQ(glide[2], record("glide_e_fwd"));
+    EXPECT_STREQ(names.data(), "glide_e_fwd"); // the list carries the last form
+    const void* const* stop = PLAYERBANK_GetAnimVector(1);
+    EXPECT_EQ(stop[0], record("stop_t"));
+    EXPECT_EQ(stop[1], nullptr);
+    EXPECT_EQ(stop[2], record("stop_e"));
+    EXPECT_EQ(PLAYERBANK_GetAnim(2), nullptr);
+    EXPECT_EQ(PLAYERBANK_GetAnimVector(3), nullptr);
+    EXPECT_EQ(PLAYERBANK_GetAnimVector(-1), nullptr);
+    EXPECT_EQ(PLAYERANIM_GetFlagCode(), 42);
+    ReleasePlayerBanks();
+    EXPECT_EQ(PLAYERANIM_GetFlagCode(), -1);
+    EXPECT_EQ(PLAYERBANK_GetAnim(0), nullptr);
 }

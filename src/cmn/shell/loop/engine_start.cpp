@@ -30,6 +30,7 @@
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
 #include "lib/anim/anim.h"
+#include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
@@ -237,7 +238,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CSkeleton::InitMaxBones", [] { CSkeleton::InitMaxBones(50); }},
     {"InitZRVSkeletons", initSkeletons},
     {"InitZRVAnim", initAnimation},
-    {"LoadPlayerBanks", notBuilt},
+    {"LoadPlayerBanks", [] { LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"); }},
     {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
     {"Actor_InitCollision", notBuilt},
@@ -462,6 +463,7 @@ void ENGINE_Shutdown() {
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
     shutdownAnimation();
+    ReleasePlayerBanks();
     SKELETON_ReleaseAll();
     CSkeleton::ReleaseBuffers();
     GEOMLIB::CGeomLib::Shutdown();
