@@ -215,3 +215,49 @@ TEST_F(PlayerRequests, TheHeadSnapsToItsClampedAimOnTheFirstUpdate) {
         EXPECT_EQ(look.reset, 0);
     }
 }
+
+// The tick's poses and root motion must not depend on whether, or when, the
+// display posed the figures in between.
+TEST_F(PlayerRequests, DisplayPosesBetweenTicksLeaveTheTickResultsAlone) {
+    const CFVector4 low(0, -5, 0, 1), high(0, 1, 0, 1);
+    PLAYERANIM_SetFootProbes(&low, &high); // every pose gets a foot lift on display
+    struct Sample {
+        float velocity, hips, foot;
+        bool operator==(const Sample&) const = default;
+    };
+    // display: 0 none; else the display poses every figure at clock B =
+    // tick + offset units, before the tick's own reads.
+    auto run = [&](bool display, int offset) {
+        clockA.m_raw = clockB.m_raw = 0;
+        for (int i = 0; i < 3; ++i) {
+            CPlayerAnimRequest* r = PLAYERANIM_GetRequest(i);
+            r->Play(records, 2, 0, ANIM_LOOPING, 1.0f + 0.25f * float(i), 0, 0, nullptr);
+            r->Activate();
+        }
+        std::vector<Sample> samples;
+        CSkeleton* skeleton = PLAYERANIM_GetParts()->GetSkeleton();
+        for (int t = 0; t < 40; ++t) {
+            clockA.m_raw += 330;
+            clockB.m_raw = clockA.m_raw;
+            for (int i = 0; i < 3; ++i)
+                PLAYERANIM_GetManager()->PoseHandler(i, 3, 0);
+            if (display) {
+                clockB.m_raw = clockA.m_raw + offset;
+                for (int i = 0; i < 3; ++i)
+                    skeleton->GetPose(i, 1, 1);
+                clockB.m_raw = clockA.m_raw;
+            }
+            for (int i = 0; i < 3; ++i) {
+                const CFMatrix4* m = skeleton->GetPose(i, 1, 0);
+                auto* c = static_cast<CPlayerAnimCtrl*>(PLAYERANIM_GetRequest(i)->active);
+                samples.push_back({c->velocity[2], m[1].m[3][2], m[5].m[3][1]});
+            }
+        }
+        return samples;
+    };
+    const std::vector<Sample> plain = run(false, 0);
+    for (int offset : {0, 330, -220, 1320}) {
+        EXPECT_EQ(run(true, offset), plain) << offset;
+    }
+    PLAYERANIM_SetFootProbes(nullptr, nullptr);
+}
