@@ -62,14 +62,19 @@ protected:
         ASSERT_TRUE(PLAYERANIM_CreateParts(&skeleton, 3));
         PLAYERANIM_Init(3, PLAYERANIM_GetParts(), &clockA, &clockB);
         animwrite::BankSpec bank;
-        bank.records = {Stride(10, 0), Stride(10, 1),
-                        animwrite::EventRecord({{"a", 0.5f}, {"a", 9.5f}})};
+        bank.records = {Stride(10, 0),
+                        Stride(10, 1),
+                        animwrite::EventRecord({{"a", 0.5f}, {"a", 9.5f}}),
+                        animwrite::GroupRecord({0}, 10, 5),
+                        animwrite::GroupRecord({0}, 10, 6),
+                        animwrite::PropertyValuesRecord({{42, 1}}),
+                        animwrite::PropertyValuesRecord({{42, 0}, {43, 1}})};
         for (int i = 0; i < int(bank.records.size()); ++i)
             bank.animations.push_back({"r" + std::to_string(i), i});
         object = std::make_unique<LinkedObject>(animwrite::WriteBank(bank), EventAddress);
         banks = static_cast<const ZQGLAnim::AnimationBank*>(
             ARENA_toptr(object->First("AnimationBank")));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             records[i] = banks->records
                              .get()[ZQGLAnim::AnimationBank::FindIndex(
                                  banks, ("r" + std::to_string(i)).c_str())]
@@ -106,7 +111,7 @@ protected:
     std::unique_ptr<ZQGLAnim::EventNameMap> names;
     std::unique_ptr<LinkedObject> object;
     const ZQGLAnim::AnimationBank* banks = nullptr;
-    const void* records[3] = {};
+    const void* records[5] = {};
 };
 
 } // namespace
@@ -260,4 +265,24 @@ TEST_F(PlayerRequests, DisplayPosesBetweenTicksLeaveTheTickResultsAlone) {
         EXPECT_EQ(run(true, offset), plain) << offset;
     }
     PLAYERANIM_SetFootProbes(nullptr, nullptr);
+}
+
+TEST_F(PlayerRequests, TheFlagPropertyIsAppliedWhenARequestIsActivated) {
+    CPlayerAnimRequest* r = PLAYERANIM_GetRequest(0);
+    auto play = [&](int record) {
+        r->Play(&records[record], 1, 0, ANIM_LOOPING, 1.0f, 0, 0, nullptr);
+        r->Activate();
+        return r->active->flags & ANIM_FLAG_CODE_SET;
+    };
+    EXPECT_EQ(play(3), 0u); // the code is not known yet
+    PLAYERANIM_SetFlagCode(42);
+    EXPECT_NE(play(3), 0u);
+    EXPECT_EQ(play(4), 0u);
+    PLAYERANIM_SetFlagCode(7); // a code the animation does not carry: the play's own flags
+    EXPECT_EQ(play(3), 0u);
+    PLAYERANIM_SetFlagCode(42);
+    EXPECT_NE(play(3), 0u);
+    r->active->flags &= ~std::uint32_t(ANIM_FLAG_CODE_SET);
+    Tick(); // not on every tick
+    EXPECT_EQ(r->active->flags & ANIM_FLAG_CODE_SET, 0u);
 }
