@@ -159,7 +159,7 @@ void CreateEventNames() {
     }
 }
 
-struct PlayerBank {
+struct BankBinding {
     DynamicLoader* loader = nullptr;
     std::uint8_t* object = nullptr;
     bool ownsObject = false;
@@ -169,8 +169,11 @@ struct PlayerBank {
     const ZQGLAnim::AnimationBank* bank = nullptr;
     const void** table = nullptr;
     int count = 0;
+    int per = 1; // table entries per name
 };
-PlayerBank gPlayer;
+BankBinding gPlayer;
+BankBinding gFace;
+BankBinding gHand;
 
 const void* Find(const ZQGLAnim::AnimationBank* bank, const char* name) {
     const int i = ZQGLAnim::AnimationBank::FindIndex(bank, name);
@@ -188,107 +191,143 @@ bool Turn(char* entry, char from, char to) {
     return false;
 }
 
-bool BuildPlayerTable() {
-    const int n = gPlayer.map.Count();
-    gPlayer.table = static_cast<const void**>(
-        HEAP_alloc("PlayerAnimTable", (n > 0 ? n : 1) * 3 * std::int32_t(sizeof(void*)), 0x401));
-    if (!gPlayer.table)
+const void* FindEntry(const BankBinding& b, const char* entry) {
+    char name[CAnimNameMap::kNameBytes + 1] = {};
+    std::memcpy(name, entry, CAnimNameMap::kNameBytes);
+    return Find(b.bank, name);
+}
+
+bool BuildTable(BankBinding& b) {
+    const int n = b.map.Count();
+    b.table = static_cast<const void**>(
+        HEAP_alloc("AnimTable", (n > 0 ? n : 1) * b.per * std::int32_t(sizeof(void*)), 0x401));
+    if (!b.table)
         return false;
     for (int i = 0; i < n; ++i) {
-        char* entry = gPlayer.map.Entry(i);
-        char name[CAnimNameMap::kNameBytes + 1] = {};
-        std::memcpy(name, entry, CAnimNameMap::kNameBytes);
-        const void** row = gPlayer.table + 3 * i;
-        row[0] = Find(gPlayer.bank, name);
-        row[1] = Turn(entry, 'r', 't') ? (std::memcpy(name, entry, CAnimNameMap::kNameBytes),
-                                          Find(gPlayer.bank, name))
-                                       : nullptr;
-        row[2] = Turn(entry, 't', 'e') ? (std::memcpy(name, entry, CAnimNameMap::kNameBytes),
-                                          Find(gPlayer.bank, name))
-                                       : nullptr;
+        char* entry = b.map.Entry(i);
+        const void** row = b.table + b.per * i;
+        row[0] = FindEntry(b, entry);
+        if (b.per == 3) {
+            row[1] = Turn(entry, 'r', 't') ? FindEntry(b, entry) : nullptr;
+            row[2] = Turn(entry, 't', 'e') ? FindEntry(b, entry) : nullptr;
+        }
     }
-    gPlayer.count = n;
+    b.count = n;
     return true;
+}
+
+void Unbind(BankBinding& b) {
+    delete b.loader;
+    HEAP_free(b.table);
+    b.map.Release();
+    if (b.ownsObject)
+        HEAP_free(b.object);
+    if (b.ownsNames)
+        HEAP_free(b.names);
+    b.loader = nullptr;
+    b.object = nullptr;
+    b.ownsObject = false;
+    b.names = nullptr;
+    b.ownsNames = false;
+    b.bank = nullptr;
+    b.table = nullptr;
+    b.count = 0;
+    // The event names live while any bank is bound.
+    if (!gPlayer.bank && !gFace.bank && !gHand.bank) {
+        delete gEventNames;
+        gEventNames = nullptr;
+    }
+}
+
+bool Bind(BankBinding& b, std::uint8_t* object, std::int32_t objectSize, char* names,
+          std::uint32_t namesSize, int wanted) {
+    Unbind(b);
+    if (!object || !names)
+        return false;
+    CreateEventNames();
+    const std::uint32_t size =
+        objectSize < 0 ? std::uint32_t(HEAP_blocksize(object)) : std::uint32_t(objectSize);
+    b.loader = new DynamicLoader(object, size, ResolveGameName);
+    int at = 0;
+    Addr32 address = 0;
+    if (b.loader->FindAddressFrom("AnimationBank", at, address) && address)
+        b.bank = static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(address));
+    if (!b.bank) {
+        delete b.loader;
+        b.loader = nullptr;
+        return false;
+    }
+    b.object = object;
+    b.names = names;
+    b.map.SetFromFile(names, namesSize, wanted);
+    if (!BuildTable(b)) {
+        b.object = nullptr;
+        b.names = nullptr;
+        Unbind(b);
+        return false;
+    }
+    return true;
+}
+
+bool LoadFiles(BankBinding& b, const char* who, const char* object, const char* nameList,
+               int wanted) {
+    auto* image = static_cast<std::uint8_t*>(FILELOC_load(object, 0x400));
+    if (!image) {
+        PRINT(PRINT_ALERT, "%s - cannot load \"%s\"\n", who, object);
+        return false;
+    }
+    std::uint32_t namesSize = 0;
+    auto* names = static_cast<char*>(FILELOC_load(nameList, 1, &namesSize));
+    if (!names) {
+        PRINT(PRINT_ALERT, "%s - cannot load \"%s\"\n", who, nameList);
+        HEAP_free(image);
+        return false;
+    }
+    if (!Bind(b, image, -1, names, namesSize, wanted)) {
+        PRINT(PRINT_ALERT, "%s - \"%s\" holds no animation bank\n", who, object);
+        HEAP_free(image);
+        HEAP_free(names);
+        return false;
+    }
+    b.ownsObject = b.ownsNames = true;
+    return true;
+}
+
+const void* const* Entry(const BankBinding& b, int index) {
+    if (!b.table || index < 0 || index >= b.count)
+        return nullptr;
+    return b.table + b.per * index;
+}
+
+void HandFlagCode() {
+    std::uint16_t code = 0;
+    if (!ZQGLAnim::PropertyNames::FindKey(gPlayer.bank->properties.get(), "zrvflags", &code))
+        code = 0;
+    PLAYERANIM_SetFlagCode(code);
 }
 
 } // namespace
 
 bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
                          std::uint32_t namesSize) {
-    ReleasePlayerBanks();
-    if (!object || !names)
+    gPlayer.per = 3;
+    if (!Bind(gPlayer, object, objectSize, names, namesSize, kPlayerBankNames))
         return false;
-    CreateEventNames();
-    const std::uint32_t size =
-        objectSize < 0 ? std::uint32_t(HEAP_blocksize(object)) : std::uint32_t(objectSize);
-    gPlayer.loader = new DynamicLoader(object, size, ResolveGameName);
-    int at = 0;
-    Addr32 address = 0;
-    if (gPlayer.loader->FindAddressFrom("AnimationBank", at, address) && address)
-        gPlayer.bank = static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(address));
-    if (!gPlayer.bank) {
-        delete gPlayer.loader;
-        gPlayer.loader = nullptr;
-        return false;
-    }
-    gPlayer.object = object;
-    gPlayer.names = names;
-    gPlayer.map.SetFromFile(names, namesSize, kPlayerBankNames);
-    if (!BuildPlayerTable()) {
-        gPlayer.object = nullptr;
-        gPlayer.names = nullptr;
-        ReleasePlayerBanks();
-        return false;
-    }
-    std::uint16_t code = 0;
-    if (!ZQGLAnim::PropertyNames::FindKey(gPlayer.bank->properties.get(), "zrvflags", &code))
-        code = 0;
-    PLAYERANIM_SetFlagCode(code);
+    HandFlagCode();
     return true;
 }
 
 bool LoadPlayerBanks(const char* object, const char* nameList) {
-    auto* image = static_cast<std::uint8_t*>(FILELOC_load(object, 0x400));
-    if (!image) {
-        PRINT(PRINT_ALERT, "LoadPlayerBanks - cannot load \"%s\"\n", object);
+    gPlayer.per = 3;
+    if (!LoadFiles(gPlayer, "LoadPlayerBanks", object, nameList, kPlayerBankNames))
         return false;
-    }
-    std::uint32_t namesSize = 0;
-    auto* names = static_cast<char*>(FILELOC_load(nameList, 1, &namesSize));
-    if (!names) {
-        PRINT(PRINT_ALERT, "LoadPlayerBanks - cannot load \"%s\"\n", nameList);
-        HEAP_free(image);
-        return false;
-    }
-    if (!LoadPlayerBanksFrom(image, -1, names, namesSize)) {
-        PRINT(PRINT_ALERT, "LoadPlayerBanks - \"%s\" holds no animation bank\n", object);
-        HEAP_free(image);
-        HEAP_free(names);
-        return false;
-    }
-    gPlayer.ownsObject = gPlayer.ownsNames = true;
+    HandFlagCode();
     return true;
 }
 
 void ReleasePlayerBanks() {
-    delete gPlayer.loader;
-    HEAP_free(gPlayer.table);
-    gPlayer.map.Release();
-    if (gPlayer.ownsObject)
-        HEAP_free(gPlayer.object);
-    if (gPlayer.ownsNames)
-        HEAP_free(gPlayer.names);
-    gPlayer.loader = nullptr;
-    gPlayer.object = nullptr;
-    gPlayer.ownsObject = false;
-    gPlayer.names = nullptr;
-    gPlayer.ownsNames = false;
-    gPlayer.bank = nullptr;
-    gPlayer.table = nullptr;
-    gPlayer.count = 0;
+    Unbind(gPlayer);
     PLAYERANIM_ForgetFlagCode();
-    delete gEventNames;
-    gEventNames = nullptr;
 }
 
 const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank() {
@@ -300,12 +339,44 @@ int PLAYERBANK_GetCount() {
 }
 
 const void* const* PLAYERBANK_GetAnimVector(int index) {
-    if (!gPlayer.table || index < 0 || index >= gPlayer.count)
-        return nullptr;
-    return gPlayer.table + 3 * index;
+    return Entry(gPlayer, index);
 }
 
 const void* PLAYERBANK_GetAnim(int index) {
     const void* const* row = PLAYERBANK_GetAnimVector(index);
     return row ? row[0] : nullptr;
+}
+
+bool LoadFacialExprBanks(const char* object, const char* nameList) {
+    return LoadFiles(gFace, "LoadFacialExprBanks", object, nameList, kFaceExprNames);
+}
+
+bool LoadFacialExprBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                             std::uint32_t namesSize) {
+    return Bind(gFace, object, objectSize, names, namesSize, kFaceExprNames);
+}
+
+void ReleaseFacialExprBanks() {
+    Unbind(gFace);
+}
+
+bool LoadHandAnimBanks(const char* object, const char* nameList) {
+    return LoadFiles(gHand, "LoadHandAnimBanks", object, nameList, kHandAnimNames);
+}
+
+bool LoadHandAnimBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                           std::uint32_t namesSize) {
+    return Bind(gHand, object, objectSize, names, namesSize, kHandAnimNames);
+}
+
+void ReleaseHandAnimBanks() {
+    Unbind(gHand);
+}
+
+const void* const* FACEEXPR_GetAnim(int index) {
+    return Entry(gFace, index);
+}
+
+const void* const* HANDANIM_GetAnim(int index) {
+    return Entry(gHand, index);
 }

@@ -71,3 +71,18 @@ int PLAYERBANK_GetCount();
 const void* const* PLAYERBANK_GetAnimVector(int index);
 const void* PLAYERBANK_GetAnim(int index);
 constexpr int kPlayerBankNames = 647;
+
+// The facial-expression and hand banks: one table entry per name.
+constexpr int kFaceExprNames = 13;
+constexpr int kHandAnimNames = 37;
+bool LoadFacialExprBanks(const char* object, const char* nameList);
+bool LoadFacialExprBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                             std::uint32_t namesSize);
+void ReleaseFacialExprBanks();
+bool LoadHandAnimBanks(const char* object, const char* nameList);
+bool LoadHandAnimBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                           std::uint32_t namesSize);
+void ReleaseHandAnimBanks();
+// The table entry (null outside the list or without a bank).
+const void* const* FACEEXPR_GetAnim(int index);
+const void* const* HANDANIM_GetAnim(int index);

@@ -91,6 +91,8 @@ class PlayerBanks : public AnimRuntime {
 protected:
     void TearDown() override {
         ReleasePlayerBanks();
+        ReleaseFacialExprBanks();
+        ReleaseHandAnimBanks();
         AnimRuntime::TearDown();
     }
 };
@@ -131,4 +133,35 @@ TEST_F(PlayerBanks, TheTableBindsTheNameAndItsTwoVariantsAndTheFlagCode) {
     ReleasePlayerBanks();
     EXPECT_EQ(PLAYERANIM_GetFlagCode(), -1);
     EXPECT_EQ(PLAYERBANK_GetAnim(0), nullptr);
+}
+
+TEST_F(PlayerBanks, FaceAndHandTablesHoldOneEntryPerName) {
+    ZQGLAnim::Init(256 * 1024, 0);
+    animwrite::BankSpec bank;
+    for (const char* name : {"smile", "frown_r"}) {
+        bank.animations.push_back({name, int(bank.records.size())});
+        bank.records.push_back(animwrite::EventRecord({{"SFX", 1}}));
+    }
+    std::uint8_t* face = Image(animwrite::WriteBank(bank));
+    std::uint8_t* hand = Image(animwrite::WriteBank(bank));
+    std::vector<char> faceNames = Names({"frown_r", "smile", "gone"});
+    std::vector<char> handNames = Names({"smile"});
+    ASSERT_TRUE(
+        LoadFacialExprBanksFrom(face, -1, faceNames.data(), std::uint32_t(faceNames.size())));
+    ASSERT_TRUE(LoadHandAnimBanksFrom(hand, -1, handNames.data(), std::uint32_t(handNames.size())));
+    ASSERT_NE(FACEEXPR_GetAnim(0), nullptr);
+    EXPECT_NE(*FACEEXPR_GetAnim(0), nullptr);
+    EXPECT_NE(*FACEEXPR_GetAnim(1), *FACEEXPR_GetAnim(0));
+    EXPECT_EQ(*FACEEXPR_GetAnim(2), nullptr);
+    EXPECT_EQ(FACEEXPR_GetAnim(3), nullptr);
+    EXPECT_STREQ(faceNames.data(), "frown_r"); // only the player list is rewritten
+    EXPECT_NE(*HANDANIM_GetAnim(0), nullptr);
+    EXPECT_EQ(HANDANIM_GetAnim(1), nullptr);
+    ReleaseFacialExprBanks();
+    EXPECT_EQ(FACEEXPR_GetAnim(0), nullptr);
+    EXPECT_NE(*HANDANIM_GetAnim(0), nullptr);
+    // A buffer with no bank is refused.
+    std::vector<std::uint8_t> junk(64, 0);
+    EXPECT_FALSE(LoadFacialExprBanksFrom(Image(junk), -1, faceNames.data(), 24));
+    EXPECT_EQ(FACEEXPR_GetAnim(0), nullptr);
 }

@@ -30,6 +30,7 @@
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
 #include "lib/anim/anim.h"
+#include "lib/anim/body_parts.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
@@ -260,10 +261,16 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_Loading", notBuilt},
     {"_InitLoop_BigHead", notBuilt},
     {"ACTOR_Initialise", notBuilt},
-    {"InitBodyPartSkeletons", notBuilt},
+    {"InitBodyPartSkeletons",
+     [] {
+         InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o", "gamedata/rhandsk.o",
+                               true);
+     }},
     {"InitBodyAnimParts", notBuilt},
-    {"LoadFacialExprBanks", notBuilt},
-    {"LoadHandAnimBanks", notBuilt},
+    {"LoadFacialExprBanks",
+     [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
+    {"LoadHandAnimBanks",
+     [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", waitForWindow},
     {"_InitLoop_Loading", switchLoadingPage},
     {"ICInit", notBuilt},
@@ -462,6 +469,9 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
+    BODYPART_ReleaseSkeletons();
+    ReleaseHandAnimBanks();
+    ReleaseFacialExprBanks();
     shutdownAnimation();
     ReleasePlayerBanks();
     SKELETON_ReleaseAll();
