@@ -266,7 +266,8 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
          InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o", "gamedata/rhandsk.o",
                                true);
      }},
-    {"InitBodyAnimParts", notBuilt},
+    {"InitBodyAnimParts",
+     [] { InitBodyAnimParts(kPlayerPartCount, &g_ZRVTimer.m_display, &g_ZRVTimer.m_display); }},
     {"LoadFacialExprBanks",
      [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
     {"LoadHandAnimBanks",
@@ -469,6 +470,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
+    BODYPART_ReleaseAnimParts();
     BODYPART_ReleaseSkeletons();
     ReleaseHandAnimBanks();
     ReleaseFacialExprBanks();
