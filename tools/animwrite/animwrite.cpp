@@ -788,3 +788,15 @@ SkeletonSpec PlayerSkeleton() {
 }
 
 } // namespace animwrite
+
+namespace animwrite {
+
+std::vector<std::uint8_t> WriteNameMap(const std::vector<std::string>& names) {
+    std::vector<std::uint8_t> bytes(names.size() * 24, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t k = 0; k < names[i].size() && k < 24; ++k)
+            bytes[i * 24 + k] = std::uint8_t(names[i][k]);
+    return bytes;
+}
+
+} // namespace animwrite

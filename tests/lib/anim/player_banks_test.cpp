@@ -80,11 +80,8 @@ TEST_F(AnimRuntime, NameListsGiveOnlyWholeEntries) {
 namespace {
 
 std::vector<char> Names(const std::vector<std::string>& names) {
-    std::vector<char> bytes(names.size() * 24, 0);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        std::memcpy(bytes.data() + i * 24, names[i].data(),
-                    std::min<std::size_t>(24, names[i].size()));
-    return bytes;
+    const auto bytes = animwrite::WriteNameMap(names);
+    return std::vector<char>(bytes.begin(), bytes.end());
 }
 
 class PlayerBanks : public AnimRuntime {
