@@ -4,6 +4,7 @@
 #include "animwrite/animwrite.h"
 #include "lib/anim/anim_part.h"
 #include "lib/anim/anim_part_array.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/memory/heap.h"
@@ -165,6 +166,39 @@ void SampleForwards(benchmark::State& state) {
     ZQGLAnim::GetMemoryManager()->DestroyChannel(c);
 }
 
+// Forty match figures on the player skeleton, each asked once for its
+// corrected pose in a tick, as gameplay and the pose cache do.
+struct Players {
+    Players() {
+        MATH_init();
+        MEM_init();
+        MEM_setuppools(0);
+        CSkeleton::InitMaxBones(50);
+        const auto bytes = animwrite::WriteSkeleton(animwrite::PlayerSkeleton());
+        image = static_cast<std::uint8_t*>(HEAP_alloc("players", std::int32_t(bytes.size()), 0));
+        std::memcpy(image, bytes.data(), bytes.size());
+        skeleton.Load(image, -1);
+        PLAYERANIM_CreateParts(&skeleton, 40);
+    }
+    std::uint8_t* image = nullptr;
+    CSkeleton skeleton;
+};
+
+void PosePlayersInATick(benchmark::State& state) {
+    static Players players;
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    float tick = 0;
+    for (auto _ : state) {
+        tick += 1;
+        for (int i = 0; i < 40; ++i) {
+            CPlayerAnimPart* part = parts->GetPlayer(i);
+            part->SetSampleTime(tick);
+            part->MarkPoseChanged(true);
+            benchmark::DoNotOptimize(players.skeleton.GetPose(i, 1, 0));
+        }
+    }
+}
+
 } // namespace
 
 // 1: global matrices only; 0: global and skinning matrices.
@@ -172,4 +206,5 @@ BENCHMARK(PoseFigure)->Arg(1)->Arg(0);
 // By kind: full poses, delta streams, block rotations (four components, one
 // axis), block vectors, key tables.
 BENCHMARK(SampleForwards)->Arg(0)->Arg(11)->Arg(18)->Arg(19)->Arg(20)->Arg(22);
+BENCHMARK(PosePlayersInATick);
 BENCHMARK_MAIN();

@@ -763,3 +763,40 @@ std::vector<std::uint8_t> WriteBank(const BankSpec& spec) {
 }
 
 } // namespace animwrite
+
+namespace animwrite {
+
+const std::vector<std::string>& PlayerBoneNames() {
+    static const std::vector<std::string> names = {
+        "root",      "hips",      "lUpleg", "ltUpleg", "lLoleg", "lFoot",
+        "rUpleg",    "rtUpleg",   "rLoleg", "rFoot",   "lHand",  "rHand",
+        "stick_rot", "stickHeel", "neck",   "head",    "puck"};
+    return names;
+}
+
+SkeletonSpec PlayerSkeleton() {
+    SkeletonSpec spec;
+    spec.name = "player";
+    const auto& names = PlayerBoneNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        BoneSpec b;
+        b.name = names[i];
+        b.parent = i == 0 ? -1 : 0;
+        spec.bones.push_back(b);
+    }
+    return spec;
+}
+
+} // namespace animwrite
+
+namespace animwrite {
+
+std::vector<std::uint8_t> WriteNameMap(const std::vector<std::string>& names) {
+    std::vector<std::uint8_t> bytes(names.size() * 24, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t k = 0; k < names[i].size() && k < 24; ++k)
+            bytes[i * 24 + k] = std::uint8_t(names[i][k]);
+    return bytes;
+}
+
+} // namespace animwrite

@@ -34,6 +34,17 @@ struct SkeletonSpec {
 
 std::vector<std::uint8_t> WriteSkeleton(const SkeletonSpec& spec);
 
+// A name-list (".map") file: each name in a 24-byte zero-padded entry,
+// longer names cut at 24 bytes.
+std::vector<std::uint8_t> WriteNameMap(const std::vector<std::string>& names);
+
+// A small player skeleton with every bone the game looks up by name: a root,
+// then the named bones, each a child of the root with no rotation, at
+// the origin; tests place the bones they need.
+SkeletonSpec PlayerSkeleton();
+// The bone names of PlayerSkeleton in index order (index 0 is "root").
+const std::vector<std::string>& PlayerBoneNames();
+
 // An animation record: its bytes (kind and header value first) and the words
 // in it that point at other records of the bank (by record index).
 struct RecordSpec {

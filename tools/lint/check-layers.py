@@ -49,6 +49,8 @@ LAYERS = [
     ("lib/cmn/feng", ["lib/cmn/feng/"]),
     ("lib/sound", ["lib/sound/"]),
     ("lib/net", ["lib/net/"]),
+    # The player skeleton and pose cache: gameplay and collision call it.
+    ("cmn/render_zqgl/skeleton", ["cmn/render_zqgl/skeleton/"]),
     # The render actors: presentation records that the simulation reads.
     ("cmn/render_zqgl/actors", ["cmn/render_zqgl/actors/"]),
     ("cmn/shell services", ["cmn/shell/"]),

@@ -13,8 +13,10 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/savegame.h"
+#include "lib/anim/player_request.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
@@ -66,6 +68,7 @@ void Call(MilestoneCall what, std::int32_t arg = 0) {
         break;
     case MSC_PLAYERANIM_FRAMEFLAG:
         AI_SetPlayerAnimFrameFlag();
+        PLAYERANIM_SetFrameFlag(true);
         break;
     case MSC_AI_RESETS:
         AI_ResetStateMachines();
@@ -216,6 +219,8 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     g_ZRVTimer.SetSimTime(visitor->Time());
     visitor->Begin(CStateVisitor::LOAD);
     VisitAll(visitor);
+    // Cached poses belong to the abandoned timeline.
+    FEACTOR_ResetPoses();
     MatchState& m = MATCH();
     if (!m.stoppage)
         GAMEFLOW_OnStoppage(1);

@@ -20,9 +20,11 @@
 #include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/scenetraj.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/geomlib.h"
@@ -230,6 +232,7 @@ void ENGINE_Frame() {
     syncTasks();
     if (gState.renderHold > 0 || gState.renderPending == 0)
         return;
+    PLAYERANIM_InvalidateSkinCache();
     step(isLive ? "AnimationLive" : "AnimationPlayback");
     step("CameraUpdate");
     step("CameraSecondStep");
@@ -295,6 +298,9 @@ void ENGINE_PreTick() {
     step("ResetContacts");
     if (GEOMLIB::CGeomLib* geom = GEOMLIB::GeomLibIfAny())
         geom->ResetContacts();
+    // Last tick's poses become readable before gameplay asks for them.
+    step("PoseCacheEndTick");
+    FEACTOR_EndTick();
     ENGINE_SetRenderOnly(1);
     if (gState.renderHold > 0)
         --gState.renderHold;

@@ -22,6 +22,7 @@
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -31,12 +32,17 @@
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
 #include "lib/anim/anim.h"
+#include "lib/anim/body_parts.h"
+#include "lib/anim/player_banks.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
+#include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/input/input.h"
 #include "lib/platform/input/window.h"
@@ -78,6 +84,33 @@ std::int32_t largestBlock() {
 
 // A step whose subsystem is not built yet only logs.
 void notBuilt() {}
+
+void initSkeletons() {
+    // Free figures keep the plain root scale in a match, headless too.
+    ANIM_SetPlayerScale(false);
+    // Without the file the players have no skeleton: the step reports and the
+    // match goes on without posed figures.
+    InitZRVSkeletons(nullptr);
+}
+
+// The animation start-up: the module, the figures over the player skeleton
+// and the two request sets, on the simulation and display clocks.
+void initAnimation() {
+    ANIM_Init();
+    CSkeleton* skeleton = SKELETON_Get();
+    if (skeleton && !PLAYERANIM_CreateParts(skeleton, kPlayerPartCount))
+        PRINT(PRINT_ALERT, "InitZRVAnim - the player figures cannot be made\n");
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    PLAYERANIM_Init(kPlayerRequests, parts, &g_ZRVTimer.m_sim, &g_ZRVTimer.m_display);
+    PLAYERANIM_InitAlt(kPlayerAltRequests, parts, &g_ZRVTimer.m_sim, &g_ZRVTimer.m_display);
+}
+
+void shutdownAnimation() {
+    PLAYERANIM_ShutdownAlt();
+    PLAYERANIM_Shutdown();
+    PLAYERANIM_ReleaseParts();
+    ANIM_Shutdown();
+}
 
 void setupPools() {
     MEM_setuppools(2);
@@ -223,9 +256,9 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CLoadBarCircle::Start", startLoadBar},
     {"Milestone", createMilestones},
     {"CSkeleton::InitMaxBones", [] { CSkeleton::InitMaxBones(50); }},
-    {"InitZRVSkeletons", notBuilt},
-    {"InitZRVAnim", ANIM_Init},
-    {"LoadPlayerBanks", notBuilt},
+    {"InitZRVSkeletons", initSkeletons},
+    {"InitZRVAnim", initAnimation},
+    {"LoadPlayerBanks", [] { LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"); }},
     {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
     {"Actor_InitCollision", notBuilt},
@@ -247,10 +280,17 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_Loading", notBuilt},
     {"_InitLoop_BigHead", notBuilt},
     {"ACTOR_Initialise", notBuilt},
-    {"InitBodyPartSkeletons", notBuilt},
-    {"InitBodyAnimParts", notBuilt},
-    {"LoadFacialExprBanks", notBuilt},
-    {"LoadHandAnimBanks", notBuilt},
+    {"InitBodyPartSkeletons",
+     [] {
+         InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o", "gamedata/rhandsk.o",
+                               true);
+     }},
+    {"InitBodyAnimParts",
+     [] { InitBodyAnimParts(kPlayerPartCount, &g_ZRVTimer.m_display, &g_ZRVTimer.m_display); }},
+    {"LoadFacialExprBanks",
+     [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
+    {"LoadHandAnimBanks",
+     [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", waitForWindow},
     {"_InitLoop_Loading", switchLoadingPage},
     {"ICInit", notBuilt},
@@ -461,8 +501,15 @@ void ENGINE_Shutdown() {
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
     RENDER_ReleaseActorList();
-    // The animation step's shut-down partner, then the shared bone buffers.
-    ANIM_Shutdown();
+    // The animation step's shut-down partner, the players' skeleton after
+    // the figures over it, then the shared bone buffers.
+    BODYPART_ReleaseAnimParts();
+    BODYPART_ReleaseSkeletons();
+    ReleaseHandAnimBanks();
+    ReleaseFacialExprBanks();
+    shutdownAnimation();
+    ReleasePlayerBanks();
+    SKELETON_ReleaseAll();
     CSkeleton::ReleaseBuffers();
     GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();

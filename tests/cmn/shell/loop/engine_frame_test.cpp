@@ -37,14 +37,14 @@ Seq tick(bool first) {
     Seq s = {"MilestoneRequests", "ReplayPreTick"};
     if (first)
         s.push_back("TrajectoryPass1");
-    append(s, {"ResetContacts",    "MatchTickCount", "PuckPathUpdate",   "ShootMachineStep",
-               "RuleCheck",        "RuleCheck",      "AIObjectsStep",    "LessonUpdate",
-               "PuckClockDisplay", "FightStep",      "CollisionVolumes", "PhysicsStep",
-               "AIThink",          "LineChangeStep", "RuleCheck",        "GameStateUpdate",
-               "RuleUpdate",       "AIPostStep",     "PuckPlayDispatch", "CrowdTick",
-               "MotionStep",       "CoachTick",      "AttemptEndCheck",  "StorytellerTick",
-               "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",  "AutoReplayCancel",
-               "TimerAdvance",     "TrajectoryPass3"});
+    append(s, {"ResetContacts",    "PoseCacheEndTick", "MatchTickCount", "PuckPathUpdate",
+               "ShootMachineStep", "RuleCheck",        "RuleCheck",      "AIObjectsStep",
+               "LessonUpdate",     "PuckClockDisplay", "FightStep",      "CollisionVolumes",
+               "PhysicsStep",      "AIThink",          "LineChangeStep", "RuleCheck",
+               "GameStateUpdate",  "RuleUpdate",       "AIPostStep",     "PuckPlayDispatch",
+               "CrowdTick",        "MotionStep",       "CoachTick",      "AttemptEndCheck",
+               "StorytellerTick",  "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",
+               "AutoReplayCancel", "TimerAdvance",     "TrajectoryPass3"});
     return s;
 }
 
@@ -229,13 +229,15 @@ TEST_F(EngineFrameTest, PlaybackStepsTheReplayInsteadOfTheMatch) {
     CReplay::SetMode(2);
     source.packets = {1, 0};
     ENGINE_Frame();
-    Seq expected = {
-        "SyncTasks",          "HandleGameKeys",   "PollInput",         "SyncTasks",
-        "TimerFrameStart",    "ApplyCommands",    "MilestoneRequests", "ReplayPreTick",
-        "ResetContacts",      "ReplayPlayerStep", "ShootMachineStep",  "OverlayUpdate",
-        "AutoReplayFrame",    "TimerFrameEnd",    "TrajectoryHooks",   "ReplayRecorderFrame",
-        "EventChannelsFrame", "SyncTasks",        "AnimationPlayback", "CameraUpdate",
-        "CameraSecondStep",   "DirectorFrame",    "RenderFrame",       "SyncTasks"};
+    Seq expected = {"SyncTasks",         "HandleGameKeys",      "PollInput",
+                    "SyncTasks",         "TimerFrameStart",     "ApplyCommands",
+                    "MilestoneRequests", "ReplayPreTick",       "ResetContacts",
+                    "PoseCacheEndTick",  "ReplayPlayerStep",    "ShootMachineStep",
+                    "OverlayUpdate",     "AutoReplayFrame",     "TimerFrameEnd",
+                    "TrajectoryHooks",   "ReplayRecorderFrame", "EventChannelsFrame",
+                    "SyncTasks",         "AnimationPlayback",   "CameraUpdate",
+                    "CameraSecondStep",  "DirectorFrame",       "RenderFrame",
+                    "SyncTasks"};
     EXPECT_EQ(steps, expected);
 }
 

@@ -1,0 +1,49 @@
+// The skeleton every player of a match shares, a fixed table of bone probes
+// (a bone per side and an optional offset) and a cache that keeps three bones
+// of each actor's pose from one tick to answer the next tick's queries.
+#pragma once
+
+#include "lib/platform/math/matrix.h"
+#include "lib/platform/math/vector.h"
+
+#include <cstdint>
+
+class CSkeleton;
+
+constexpr int kBoneProbes = 34;
+constexpr int kPoseActors = 40;
+constexpr int kMaxCachedBones = 64;
+
+struct BoneProbe {
+    std::int32_t bone[2]; // side 0, side 1
+    std::int32_t hasOffset;
+    CFVector4 offset;
+};
+
+struct PoseRecord {
+    std::int32_t actor;
+    std::uint8_t valid;  // the readable buffer holds last tick's pose
+    std::uint8_t filled; // the write buffer was filled this tick
+    CFMatrix4* readable;
+    CFMatrix4* write;
+};
+
+// Loads the shared skeleton (null: "gamedata/skel.o") and registers it for the
+// players; false, with a report naming the file, when it cannot be had.
+bool InitZRVSkeletons(const char* file);
+CSkeleton* SKELETON_Get();
+const BoneProbe* SKELETON_GetProbe(int probe);
+void SKELETON_Release();
+void SKELETON_ReleaseAll();
+int SKELETON_GetCachedBoneCount();
+
+PoseRecord* FEACTOR_CreatePose(int actor);
+void FEACTOR_FreePose(int actor);
+int FEACTOR_GetLivePoses();
+int FEACTOR_GetPeakPoses();
+int FEACTOR_GetBonePositions(CFVector4* out, const int* probes, int count, int actor, int side);
+bool FEACTOR_GetBonePosition(CFVector4* out, int probe, int actor, int side);
+CFMatrix4* FEACTOR_GetKeyBoneMatrix(int column, int actor, int row);
+void FEACTOR_RoundVec3(CFVector4* v);
+void FEACTOR_EndTick();
+void FEACTOR_ResetPoses();

@@ -1,0 +1,382 @@
+#include "lib/anim/player_banks.h"
+
+#include "lib/anim/player_request.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/arena.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/events.h"
+#include "lib/zqgl/dynamic_loader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kAnimHeap = 0x401;
+
+constexpr const char* kEventNames[kGameEventNames] = {
+    "event.SFX",      "event.PLAYER",   "event.SKATE",      "event.FACEANIM",
+    "event.FACEEXPR", "event.ARENA",    "event.AI",         "event.DITTY",
+    "event.NAVI",     "event.OVERLAY",  "event.AUDMISC",    "event.ACTOR",
+    "event.AMBIENCE", "event.SHOWBENC", "event.TRANSITION", "event.KORT_GAME_EVENT_SFX",
+    "event.CAMERA",   "event.Phase"};
+
+// Facial expressions: the first value of each run and its expression.
+struct Run {
+    std::int32_t first;
+    int index;
+};
+constexpr Run kExpressionRuns[] = {{0, 4},  {1, 11}, {3, 8},  {17, 9}, {20, 5}, {31, 12},
+                                   {34, 2}, {49, 6}, {56, 7}, {62, 3}, {83, 1}, {91, 10}};
+
+// Hand grips by value 0..22 (left, right); 0 = none.
+constexpr int kGrips[23][2] = {{8, 26},  {1, 19},  {3, 21},  {9, 27}, {0, 0},   {0, 0},
+                               {6, 24},  {0, 0},   {10, 28}, {4, 22}, {17, 35}, {12, 30},
+                               {16, 34}, {18, 36}, {0, 0},   {0, 0},  {0, 0},   {2, 20},
+                               {11, 29}, {0, 0},   {0, 0},   {0, 0},  {0, 0}};
+constexpr std::int32_t kHeldGrip = 39;
+constexpr int kHeldGripIndex[2] = {5, 23};
+
+int Grip(std::int32_t value, int hand) {
+    if (value == kHeldGrip)
+        return kHeldGripIndex[hand];
+    return value >= 0 && value < 23 ? kGrips[value][hand] : 0;
+}
+
+} // namespace
+
+void CAnimNameMap::Set(int count, char* entries) {
+    Release();
+    count_ = entries && count > 0 ? count : 0;
+    entries_ = count_ ? entries : nullptr;
+}
+
+bool CAnimNameMap::Allocate(int count) {
+    Release();
+    if (count <= 0)
+        return true;
+    entries_ = static_cast<char*>(HEAP_alloc("CAnimNameMap", count * kNameBytes, kAnimHeap));
+    if (!entries_)
+        return false;
+    std::memset(entries_, 0, std::size_t(count) * kNameBytes);
+    owned_ = 1;
+    count_ = count;
+    return true;
+}
+
+void CAnimNameMap::Release() {
+    if (owned_)
+        HEAP_free(entries_);
+    owned_ = 0;
+    count_ = 0;
+    entries_ = nullptr;
+}
+
+void CAnimNameMap::SetFromFile(char* buffer, std::uint32_t size, int wanted) {
+    const std::uint32_t whole = size / kNameBytes;
+    Set(wanted < 0 ? 0 : std::uint32_t(wanted) < whole ? wanted : int(whole), buffer);
+}
+
+const char* ANIMEVENT_Name(int index) {
+    return index >= 0 && index < kGameEventNames ? kEventNames[index] : nullptr;
+}
+
+int ANIMEVENT_ChannelOf(const char* name) {
+    if (!name)
+        return -2;
+    for (int i = 0; i < kGameEventNames; ++i)
+        if (std::strcmp(name, kEventNames[i]) == 0)
+            return i == kGameEventNames - 1 ? -1 : i;
+    return -2;
+}
+
+void ANIMEVENT_Split(float value, std::int32_t* high, std::int32_t* low) {
+    const float nudged = value + 0.0001f;
+    // Out-of-range values saturate instead of overflowing the conversion.
+    std::int32_t v = 0;
+    if (nudged >= 2147483520.0f)
+        v = 0x7FFFFFFF;
+    else if (nudged <= -2147483520.0f)
+        v = std::int32_t(0x80000000u);
+    else if (nudged == nudged)
+        v = std::int32_t(nudged);
+    *high = v >> 16;
+    *low = v & 0xFFFF;
+}
+
+int FACEANIM_MapValue(std::int32_t value) {
+    return value >= 1 && value <= 54 ? value : 0;
+}
+
+int FACEEXPR_MapValue(std::int32_t value) {
+    if (value < 0 || value > 95)
+        return 0;
+    int index = 0;
+    for (const Run& run : kExpressionRuns)
+        if (value >= run.first)
+            index = run.index;
+    return index;
+}
+
+int HANDANIM_MapLeft(std::int32_t high, std::int32_t low) {
+    if (high != 16 && high != 18 && high != 20)
+        return 0;
+    return Grip(high == 16 ? kHeldGrip : low, 0);
+}
+
+int HANDANIM_MapRight(std::int32_t high, std::int32_t low) {
+    if (high != 15 && high != 19 && high != 21)
+        return 0;
+    return Grip(high == 15 ? kHeldGrip : low, 1);
+}
+
+namespace {
+
+ZQGLAnim::EventNameMap* gEventNames = nullptr;
+
+// Game event names resolve to their event index; anything else is left to
+// the loader.
+Addr32 ResolveGameName(const char* name, bool* found) {
+    *found = false;
+    std::int32_t index = 0;
+    if (!gEventNames || !ZQGLAnim::MapEventName(gEventNames, name, &index))
+        return 0;
+    if (ANIMEVENT_ChannelOf(name) == -2)
+        return 0;
+    *found = true;
+    return Addr32(index);
+}
+
+void CreateEventNames() {
+    if (gEventNames)
+        return;
+    gEventNames = new ZQGLAnim::EventNameMap(50);
+    // The listener table is indexed by these first 18 indexes.
+    for (int i = 0; i < kGameEventNames; ++i) {
+        std::int32_t index = 0;
+        ZQGLAnim::MapEventName(gEventNames, kEventNames[i], &index);
+    }
+}
+
+struct BankBinding {
+    DynamicLoader* loader = nullptr;
+    std::uint8_t* object = nullptr;
+    bool ownsObject = false;
+    char* names = nullptr;
+    bool ownsNames = false;
+    CAnimNameMap map;
+    const ZQGLAnim::AnimationBank* bank = nullptr;
+    const void** table = nullptr;
+    int count = 0;
+    int per = 1; // table entries per name
+};
+BankBinding gPlayer;
+BankBinding gFace;
+BankBinding gHand;
+
+const void* Find(const ZQGLAnim::AnimationBank* bank, const char* name) {
+    const int i = ZQGLAnim::AnimationBank::FindIndex(bank, name);
+    return i < 0 ? nullptr : bank->records.get()[i].get();
+}
+
+// Turns the first "_<from>" of the 24-byte entry into "_<to>"; false when there is none.
+bool Turn(char* entry, char from, char to) {
+    for (int i = 0; i + 1 < CAnimNameMap::kNameBytes && entry[i]; ++i) {
+        if (entry[i] == '_' && entry[i + 1] == from) {
+            entry[i + 1] = to;
+            return true;
+        }
+    }
+    return false;
+}
+
+const void* FindEntry(const BankBinding& b, const char* entry) {
+    char name[CAnimNameMap::kNameBytes + 1] = {};
+    std::memcpy(name, entry, CAnimNameMap::kNameBytes);
+    return Find(b.bank, name);
+}
+
+bool BuildTable(BankBinding& b) {
+    const int n = b.map.Count();
+    b.table = static_cast<const void**>(
+        HEAP_alloc("AnimTable", (n > 0 ? n : 1) * b.per * std::int32_t(sizeof(void*)), 0x401));
+    if (!b.table)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        char* entry = b.map.Entry(i);
+        const void** row = b.table + b.per * i;
+        row[0] = FindEntry(b, entry);
+        if (b.per == 3) {
+            row[1] = Turn(entry, 'r', 't') ? FindEntry(b, entry) : nullptr;
+            row[2] = Turn(entry, 't', 'e') ? FindEntry(b, entry) : nullptr;
+        }
+    }
+    b.count = n;
+    return true;
+}
+
+void Unbind(BankBinding& b) {
+    delete b.loader;
+    HEAP_free(b.table);
+    b.map.Release();
+    if (b.ownsObject)
+        HEAP_free(b.object);
+    if (b.ownsNames)
+        HEAP_free(b.names);
+    b.loader = nullptr;
+    b.object = nullptr;
+    b.ownsObject = false;
+    b.names = nullptr;
+    b.ownsNames = false;
+    b.bank = nullptr;
+    b.table = nullptr;
+    b.count = 0;
+    // The event names live while any bank is bound.
+    if (!gPlayer.bank && !gFace.bank && !gHand.bank) {
+        delete gEventNames;
+        gEventNames = nullptr;
+    }
+}
+
+bool Bind(BankBinding& b, std::uint8_t* object, std::int32_t objectSize, char* names,
+          std::uint32_t namesSize, int wanted) {
+    Unbind(b);
+    if (!object || !names)
+        return false;
+    CreateEventNames();
+    const std::uint32_t size =
+        objectSize < 0 ? std::uint32_t(HEAP_blocksize(object)) : std::uint32_t(objectSize);
+    b.loader = new DynamicLoader(object, size, ResolveGameName);
+    int at = 0;
+    Addr32 address = 0;
+    if (b.loader->FindAddressFrom("AnimationBank", at, address) && address)
+        b.bank = static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(address));
+    if (!b.bank) {
+        delete b.loader;
+        b.loader = nullptr;
+        return false;
+    }
+    b.object = object;
+    b.names = names;
+    b.map.SetFromFile(names, namesSize, wanted);
+    if (!BuildTable(b)) {
+        b.object = nullptr;
+        b.names = nullptr;
+        Unbind(b);
+        return false;
+    }
+    return true;
+}
+
+bool LoadFiles(BankBinding& b, const char* who, const char* object, const char* nameList,
+               int wanted) {
+    auto* image = static_cast<std::uint8_t*>(FILELOC_load(object, 0x400));
+    if (!image) {
+        PRINT(PRINT_ALERT, "%s - cannot load \"%s\"\n", who, object);
+        return false;
+    }
+    std::uint32_t namesSize = 0;
+    auto* names = static_cast<char*>(FILELOC_load(nameList, 1, &namesSize));
+    if (!names) {
+        PRINT(PRINT_ALERT, "%s - cannot load \"%s\"\n", who, nameList);
+        HEAP_free(image);
+        return false;
+    }
+    if (!Bind(b, image, -1, names, namesSize, wanted)) {
+        PRINT(PRINT_ALERT, "%s - \"%s\" holds no animation bank\n", who, object);
+        HEAP_free(image);
+        HEAP_free(names);
+        return false;
+    }
+    b.ownsObject = b.ownsNames = true;
+    return true;
+}
+
+const void* const* Entry(const BankBinding& b, int index) {
+    if (!b.table || index < 0 || index >= b.count)
+        return nullptr;
+    return b.table + b.per * index;
+}
+
+void HandFlagCode() {
+    std::uint16_t code = 0;
+    if (!ZQGLAnim::PropertyNames::FindKey(gPlayer.bank->properties.get(), "zrvflags", &code))
+        code = 0;
+    PLAYERANIM_SetFlagCode(code);
+}
+
+} // namespace
+
+bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                         std::uint32_t namesSize) {
+    gPlayer.per = 3;
+    if (!Bind(gPlayer, object, objectSize, names, namesSize, kPlayerBankNames))
+        return false;
+    HandFlagCode();
+    return true;
+}
+
+bool LoadPlayerBanks(const char* object, const char* nameList) {
+    gPlayer.per = 3;
+    if (!LoadFiles(gPlayer, "LoadPlayerBanks", object, nameList, kPlayerBankNames))
+        return false;
+    HandFlagCode();
+    return true;
+}
+
+void ReleasePlayerBanks() {
+    Unbind(gPlayer);
+    PLAYERANIM_ForgetFlagCode();
+}
+
+const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank() {
+    return gPlayer.bank;
+}
+
+int PLAYERBANK_GetCount() {
+    return gPlayer.count;
+}
+
+const void* const* PLAYERBANK_GetAnimVector(int index) {
+    return Entry(gPlayer, index);
+}
+
+const void* PLAYERBANK_GetAnim(int index) {
+    const void* const* row = PLAYERBANK_GetAnimVector(index);
+    return row ? row[0] : nullptr;
+}
+
+bool LoadFacialExprBanks(const char* object, const char* nameList) {
+    return LoadFiles(gFace, "LoadFacialExprBanks", object, nameList, kFaceExprNames);
+}
+
+bool LoadFacialExprBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                             std::uint32_t namesSize) {
+    return Bind(gFace, object, objectSize, names, namesSize, kFaceExprNames);
+}
+
+void ReleaseFacialExprBanks() {
+    Unbind(gFace);
+}
+
+bool LoadHandAnimBanks(const char* object, const char* nameList) {
+    return LoadFiles(gHand, "LoadHandAnimBanks", object, nameList, kHandAnimNames);
+}
+
+bool LoadHandAnimBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
+                           std::uint32_t namesSize) {
+    return Bind(gHand, object, objectSize, names, namesSize, kHandAnimNames);
+}
+
+void ReleaseHandAnimBanks() {
+    Unbind(gHand);
+}
+
+const void* const* FACEEXPR_GetAnim(int index) {
+    return Entry(gFace, index);
+}
+
+const void* const* HANDANIM_GetAnim(int index) {
+    return Entry(gHand, index);
+}

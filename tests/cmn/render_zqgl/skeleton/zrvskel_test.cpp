@@ -1,0 +1,133 @@
+#include "animwrite/animwrite.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
+#include "support/temp_dir.h"
+#include "support/zqgl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int Bone(const char* name) {
+    const auto& names = animwrite::PlayerBoneNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int(i);
+    return -1;
+}
+
+class PlayerSkeleton : public ZqglFixture {
+protected:
+    void SetUp() override {
+        ZqglFixture::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+        CSkeleton::InitMaxBones(50);
+        animwrite::SkeletonSpec spec = animwrite::PlayerSkeleton();
+        auto& foot = spec.bones[std::size_t(Bone("rFoot"))].translation;
+        foot[0] = 1.004f;
+        foot[1] = 2;
+        foot[2] = -3.009f;
+        const auto bytes = animwrite::WriteSkeleton(spec);
+        std::filesystem::create_directories(dir / "gamedata");
+        std::ofstream(dir / "gamedata/skel.o", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+    }
+    void TearDown() override {
+        for (int a = 0; a < kPoseActors; ++a)
+            FEACTOR_FreePose(a);
+        PLAYERANIM_ReleaseParts();
+        SKELETON_ReleaseAll();
+        CSkeleton::ResetSharedBuffers();
+        FILELOC_shutdown();
+        ZqglFixture::TearDown();
+    }
+    void Load() {
+        ASSERT_TRUE(InitZRVSkeletons(nullptr)); // "gamedata/skel.o"
+        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 41));
+    }
+    testsupport::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(PlayerSkeleton, LoadBuildsProbesAndRegistersThePlayerSkeleton) {
+    EXPECT_FALSE(InitZRVSkeletons("gamedata/none.o"));
+    EXPECT_EQ(SKELETON_Get(), nullptr);
+    Load();
+    EXPECT_EQ(ANIM_GetPlayerSkeleton(), SKELETON_Get());
+    EXPECT_EQ(SKELETON_GetCachedBoneCount(), 3);
+    EXPECT_EQ(SKELETON_GetProbe(0)->bone[0], Bone("rHand"));
+    EXPECT_EQ(SKELETON_GetProbe(0)->bone[1], Bone("lHand"));
+    EXPECT_EQ(SKELETON_GetProbe(5)->hasOffset, 1);
+    EXPECT_EQ(SKELETON_GetProbe(34), nullptr);
+    PLAYERANIM_ReleaseParts(); // the parts go before their skeleton
+    SKELETON_Release();
+    EXPECT_EQ(ANIM_GetPlayerSkeleton(), nullptr);
+}
+
+TEST_F(PlayerSkeleton, TheCacheAnswersTheTickAfterTheFirstQuery) {
+    Load();
+    FEACTOR_CreatePose(3);
+    CFVector4 v;
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
+    const int probes[] = {5, 19};
+    CFVector4 out[2];
+    ASSERT_EQ(FEACTOR_GetBonePositions(out, probes, 2, 3, 0), 2);
+    EXPECT_FLOAT_EQ(out[0].x, 22.35f); // 1.004 + 21.35, cut to hundredths
+    EXPECT_FLOAT_EQ(out[0].z, -3.0f);
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0)); // not before the next tick
+    FEACTOR_EndTick();
+    ASSERT_TRUE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
+    EXPECT_FLOAT_EQ(v.x, out[0].x);
+    EXPECT_FLOAT_EQ(v.y, out[0].y);
+    EXPECT_FLOAT_EQ(v.z, out[0].z);
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 19, 3, 0)); // the head is never cached
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 40, 0));
+    FEACTOR_ResetPoses();
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
+    // A tick with no query leaves the next tick without a cache.
+    FEACTOR_GetBonePositions(out, probes, 1, 3, 0);
+    FEACTOR_EndTick();
+    FEACTOR_EndTick();
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
+    // Actors past the records still answer, uncached.
+    EXPECT_EQ(FEACTOR_GetBonePositions(out, probes, 1, 40, 0), 1);
+    EXPECT_FLOAT_EQ(out[0].x, 22.35f);
+}
+
+TEST_F(PlayerSkeleton, RoundingCutsTowardsZeroAndThePeakStays) {
+    struct Case {
+        float in, out;
+    } cases[] = {{12.349f, 12.34f}, {-12.349f, -12.34f}, {0.004f, 0}, {-0.004f, 0}};
+    for (const Case& c : cases) {
+        CFVector4 v(c.in, c.in, c.in, 7);
+        FEACTOR_RoundVec3(&v);
+        EXPECT_FLOAT_EQ(v.x, c.out) << c.in;
+        EXPECT_FLOAT_EQ(v.z, c.out) << c.in;
+        EXPECT_EQ(v.w, 7);
+    }
+    Load();
+    FEACTOR_CreatePose(1);
+    FEACTOR_CreatePose(2);
+    const int peak = FEACTOR_GetPeakPoses();
+    EXPECT_GE(peak, 2);
+    FEACTOR_FreePose(1);
+    FEACTOR_FreePose(1); // nothing stored any more: no count
+    EXPECT_EQ(FEACTOR_GetPeakPoses(), peak);
+    EXPECT_EQ(FEACTOR_GetLivePoses(), 1);
+    EXPECT_EQ(FEACTOR_CreatePose(40), nullptr);
+}
