@@ -577,6 +577,23 @@ int32_t ParseTARPCEnumValue(const char* text) {
 
 // ---------------------------------------------------------------- render targets
 
+
+// A render or depth target's record with its one-level image described; null
+// when there is no room for it.
+static TAR* NewTarget(uint32_t width, uint32_t height, uint32_t bits, uint32_t format) {
+    TAR* tar = new TAR();
+    if (!tar || !tar->shared) {
+        delete tar;
+        return nullptr;
+    }
+    TARPrivate* p = tar->shared.get();
+    p->width = width;
+    p->height = height;
+    p->mipLevels = 1;
+    p->bitsPerPixel = bits;
+    p->format = format;
+    return tar;
+}
 TAR* TAR::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t bits) {
     DeviceCaps* caps = D3DCAPS_Current();
     Device* current = GetCurrentDevice();
@@ -588,19 +605,12 @@ TAR* TAR::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t bits) {
     if (!format || device->CreateTexture(width, height, 1, USAGE_RENDERTARGET, format, POOL_DEFAULT,
                                          &texture) < 0)
         return nullptr;
-    TAR* tar = new TAR();
-    if (!tar || !tar->shared) {
+    TAR* tar = NewTarget(width, height, bits, format);
+    if (!tar) {
         texture->Release();
-        delete tar;
         return nullptr;
     }
-    TARPrivate* p = tar->shared.get();
-    p->width = width;
-    p->height = height;
-    p->mipLevels = 1;
-    p->bitsPerPixel = bits;
-    p->format = format;
-    p->texture = HoldTexture(texture);
+    tar->shared.get()->texture = HoldTexture(texture);
     PushTarget(tar, 1);
     return tar;
 }
@@ -617,19 +627,12 @@ TAR* TAR::CreateDepthTarget(Device* owner, uint32_t width, uint32_t height, uint
     if (device->CreateDepthStencilSurface(width, height, format, owner->multiSampleType, &surface) <
         0)
         return nullptr;
-    TAR* tar = new TAR();
-    if (!tar || !tar->shared) {
+    TAR* tar = NewTarget(width, height, bits, format);
+    if (!tar) {
         surface->Release();
-        delete tar;
         return nullptr;
     }
-    TARPrivate* p = tar->shared.get();
-    p->width = width;
-    p->height = height;
-    p->mipLevels = 1;
-    p->bitsPerPixel = bits;
-    p->format = format;
-    p->depthSurface = HoldSurface(surface);
+    tar->shared.get()->depthSurface = HoldSurface(surface);
     PushTarget(tar, 2);
     return tar;
 }
