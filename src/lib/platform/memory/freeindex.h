@@ -25,12 +25,6 @@ public:
     std::int32_t count() const { return count_; }
     // Sum of the free blocks' sizes.
     std::int64_t bytes() const { return bytes_; }
-    // Addresses in ascending order (cross-checks and walks).
-    template <class Fn> void each(Fn fn) const {
-        for (const Run& r : runs_)
-            for (int i = 0; i < r.count; ++i)
-                fn(r.e[i].addr, r.e[i].size);
-    }
     // True when the order, the runs' first addresses and maxima, the count
     // and the total hold.
     bool valid() const;
