@@ -27,9 +27,11 @@ void clampTop(std::uint32_t& v, std::int32_t top) {
         v = 0;
 }
 
+// The text, cut to the field, and zeros to its end.
 void copyText(char* field, std::size_t size, const char* text) {
-    std::strncpy(field, text, size - 1);
-    field[size - 1] = 0;
+    const std::size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    std::memset(field + n, 0, size - n);
 }
 
 // Presets the default, reads, and folds the result into failed.
@@ -171,7 +173,7 @@ std::uint32_t SHELL_ReadSettings(ShellSettings* s) {
 
     std::string cwd;
     if (!sys::get_directory(cwd))
-        cwd = ".";
+        cwd.assign(1, '.'); // not = ".", which GCC 12 reports as a false overlap
     copyText(s->installDir, sizeof s->installDir, cwd.c_str());
     std::uint32_t n = sizeof s->installDir;
     // Machine values cannot be repaired by writing back, so they never count

@@ -369,12 +369,12 @@ const SHAPE* FindShapeInFile(const void* archive, uint32_t size, const char* nam
         char text[8] = {};
         const char* attached = SHAPE_findname(image);
         if (attached && std::strlen(attached) < 5) {
-            std::strncpy(text, attached, 4);
+            std::memcpy(text, attached, std::strlen(attached));
         } else {
             char entry[8] = {};
             if (!SHAPE_entryname(archive, size, i, entry))
                 continue;
-            std::strncpy(text, entry, 4);
+            std::memcpy(text, entry, strnlen(entry, 4));
             for (int k = 3; k >= 0 && (text[k] == ' ' || text[k] == 0); --k)
                 text[k] = 0;
         }

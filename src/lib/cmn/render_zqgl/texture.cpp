@@ -33,7 +33,7 @@ void CTexture::InitSubRect(const SHAPE* image, const char* name, int x, int y, i
     owned_ = owned;
     std::memset(name_, 0, sizeof name_);
     if (name != nullptr)
-        std::strncpy(name_, name, 4);
+        std::memcpy(name_, name, strnlen(name, 4));
     x_ = x;
     y_ = y;
     width_ = width;

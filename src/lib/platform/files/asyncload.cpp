@@ -37,7 +37,11 @@ void makepath(CAsyncLoadSlot& s, const char* root) {
     // "archive|member" into a path from the file-system root.
     const bool join = *root && std::strchr(s.name, '|') && root[std::strlen(root) - 1] != '/' &&
                       root[std::strlen(root) - 1] != '\\';
-    std::snprintf(s.path, sizeof s.path, "%s%s%s", root, join ? "/" : "", s.name);
+    // A path that does not fit names no file: load nothing rather than a
+    // different file under the cut name.
+    const int n = std::snprintf(s.path, sizeof s.path, "%s%s%s", root, join ? "/" : "", s.name);
+    if (n < 0 || std::size_t(n) >= sizeof s.path)
+        s.path[0] = 0;
 }
 
 // Attaches fn to a queued operation; false when none could be queued.

@@ -137,6 +137,22 @@ TEST_F(AsyncLoad, UsesTheRootsInTurn) {
     s->Cancel();
 }
 
+// A root and name that do not fit the path name no file: the cut path, which
+// may well exist, is never loaded in its place.
+TEST_F(AsyncLoad, APathThatDoesNotFitLoadsNothing) {
+    std::snprintf(loader.roots[0], sizeof loader.roots[0], "%s/", install.path().c_str());
+    const std::string root = loader.roots[0];
+    const std::string name = "data/" + std::string(240, 'x');
+    ASSERT_GT(root.size() + name.size(), 255u);
+    put(install, name.substr(0, 255 - root.size()), "the wrong file");
+    CAsyncLoadSlot* s = loader.StartLoad(name.c_str(), 0, 100);
+    ASSERT_NE(nullptr, s);
+    s->Wait();
+    EXPECT_EQ(ASYNCLOAD_FAILED, s->state);
+    EXPECT_EQ(nullptr, s->buffer);
+    s->Cancel();
+}
+
 TEST_F(AsyncLoad, MembersOfOpenBigFiles) {
     put(install, "ugi/trans.viv", ArchiveWriter().add("03.fsh", "transition"));
     const std::string archive = install / "ugi/trans.viv";
