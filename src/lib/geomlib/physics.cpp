@@ -78,7 +78,7 @@ void Unlink(Bucket& b, tPhysicsPair* p) {
 }
 
 bool KnownKey(Addr32 a) {
-    return a != 0 && ARENA_base() && ARENA_contains(ARENA_toptr(a));
+    return a != 0 && ARENA_base() && ARENA_committed(ARENA_toptr(a), 1);
 }
 
 // The record unused for longest; ties go to bucket order.
@@ -565,6 +565,10 @@ void PHYSICS_ResetPairs() {
 
 std::uint32_t PHYSICS_GetTick() {
     return g.tick;
+}
+
+void PHYSICS_SetTick(std::uint32_t tick) {
+    g.tick = tick;
 }
 
 int PHYSICS_GetPairCount() {

@@ -79,6 +79,8 @@ void PHYSICS_CullPairs();
 void PHYSICS_ClearPairs();
 void PHYSICS_ResetPairs();
 std::uint32_t PHYSICS_GetTick();
+// Puts the tick counter at a value (a restored world, and tests of the wrap).
+void PHYSICS_SetTick(std::uint32_t tick);
 int PHYSICS_GetPairCount(); // records in the buckets
 
 // The world owns what it is given and deletes it at shutdown; false when the

@@ -47,7 +47,7 @@ CFVector4 Point(V3 v) {
 }
 
 const BODYCOLL_Box* BoxAt(Addr32 a) {
-    if (a == 0 || !ARENA_base() || !ARENA_contains(ARENA_toptr(a)))
+    if (a == 0 || !ARENA_base() || !ARENA_committed(ARENA_toptr(a), sizeof(BODYCOLL_Box)))
         return nullptr;
     return static_cast<const BODYCOLL_Box*>(ARENA_toptr(a));
 }
