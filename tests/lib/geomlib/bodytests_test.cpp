@@ -151,6 +151,28 @@ TEST_F(BodyTest, AGroupPassesTheBodiesOnToItsChildren) {
     EXPECT_NEAR(list.head->key, 0.4f, 1e-5f);
 }
 
+TEST_F(BodyTest, AMovingSphereMeetsAConeByItsSweep) {
+    CGeomCone* cone = Cone({0, -5, 0, 1}, {0, 1, 0, 1}, 10, 2, 2);
+    CGeomSphere* s = Sphere({0, 0, 0, 1}, 1);
+    CFMatrix4 from = g_IdentityMatrix, to = g_IdentityMatrix;
+    from.m[3][0] = -10;
+    to.m[3][0] = 10;
+    s->Transform(&from, 1);
+    s->Transform(&to, 1);
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "cone first" : "sphere first");
+        CContact* c = swapped ? cone->CollideBodies(s, &list, &other, &mover)
+                              : s->CollideBodies(cone, &list, &mover, &other);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->shapeA, &s->sweep);
+        EXPECT_EQ(c->bodyA, &mover);
+        EXPECT_EQ(c->bodyB, &other);
+        EXPECT_NEAR(c->key, 7.0f / 20.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(c->relVelocity.x, 20.0f);
+        list.Release();
+    }
+}
+
 struct BounceCase {
     const char* what;
     CFVector3 v;

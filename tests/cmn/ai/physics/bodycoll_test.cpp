@@ -269,6 +269,14 @@ TEST_F(SkaterSets, TemplatesWithBonesBeyondTheSetAreRefused) {
     EXPECT_EQ(BODYCOLL_CreateSkater(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
     skel->bones[0].bone = SKELETON_Get()->GetBoneCount();
     EXPECT_EQ(BODYCOLL_CreateSkater(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
+    std::vector<std::string> bones(65, "hips");
+    std::vector<gldwrite::Chunk> cones(
+        65, gldwrite::Cone("_chest", "Glass", {0, 0, 0}, {0, 1, 0}, 5, 1, 1));
+    t.shape[0] = Load(gldwrite::Skeleton("crowded", bones, cones));
+    BODYCOLL_SetTemplates(t);
+    EXPECT_EQ(BODYCOLL_CreateSkater(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
+    t.shape[0] = skel;
+    BODYCOLL_SetTemplates(t);
     skel->bones[0].bone = Bone("hips");
     CBodyCollision* fits = BODYCOLL_CreateSkater(SKELETON_Get(), 0, {1, 1, 1});
     ASSERT_NE(fits, nullptr);
