@@ -259,6 +259,25 @@ TEST_F(PairCacheTest, AnUpdateCallsTheBodiesInListOrderAndStepsThem) {
     g_calls = nullptr;
 }
 
+TEST_F(PairCacheTest, BodiesWhoseBoundsTouchShareAnIsland) {
+    CDynamicBody* near1 = new CDynamicBody;
+    CDynamicBody* near2 = new CDynamicBody;
+    CDynamicBody* far = new CDynamicBody;
+    near1->SetPosition({0, 0, 0});
+    near2->SetPosition({1.5f, 0, 40}); // the bounds ignore z
+    far->SetPosition({0, 5, 0});
+    for (CDynamicBody* b : {near1, far, near2})
+        ASSERT_TRUE(PHYSICS_AddBody(PHYS_DYNAMIC, b));
+    PHYSICS_Update(0, 0.1f, 0.066f);
+    EXPECT_EQ(near1->island, 0);
+    EXPECT_EQ(far->island, 1);
+    EXPECT_EQ(near2->island, 0);
+    far->SetPosition({0, 1, 0});
+    PHYSICS_Update(0, 0.1f, 0.066f);
+    EXPECT_EQ(far->island, 0);
+    EXPECT_EQ(far->previousIsland, 1);
+}
+
 TEST_F(PairCacheTest, TheBodyTableHoldsTheRegisteredGenerators) {
     struct Entry {
         int a, b;

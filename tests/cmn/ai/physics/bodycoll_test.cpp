@@ -87,8 +87,14 @@ protected:
             {Cone("_stickBlade", "PStickBlade", {0, 0, 0}, {1, 0, 0}, 20, 2, 2)}));
         t.shape[2] = t.shape[0];
         t.shape[3] = t.shape[1];
-        t.shape[4] = t.shape[5] = t.shape[1];
-        t.trapper[0] = t.trapper[1] = t.shape[1];
+        auto piece = [&](const char* name) {
+            return Load(gldwrite::Skeleton(
+                name, {"lHand"}, {Cone("_Blocker", "Blocker", {0, 0, 0}, {0, 1, 0}, 4, 2, 2)}));
+        };
+        t.shape[4] = piece("lblocker");
+        t.shape[5] = piece("rblocker");
+        t.trapper[0] = piece("ltrapper");
+        t.trapper[1] = piece("rtrapper");
         t.net = Load(
             gldwrite::Group("net", {Cone("_leftpost", "NetBar", {0, 0, 0}, {0, 1, 0}, 40, 2, 2),
                                     Cone("_crossbar", "NetBar", {0, 40, 0}, {1, 0, 0}, 72, 2, 2)}));
@@ -150,6 +156,20 @@ TEST_F(SkaterSets, ThePoolLendsTwentyTwoSets) {
     CBodyCollision* again = BODYCOLL_Acquire(SKELETON_Get(), 31, {1, 1, 1});
     EXPECT_EQ(again, lent[5]);
     EXPECT_EQ(again->pose, 31);
+}
+
+TEST_F(SkaterSets, AGoaliesGearFollowsItsStickSide) {
+    for (int side : {0, 1}) {
+        CBodyCollision* g = BODYCOLL_CreateGoalie(SKELETON_Get(), 20 + side, side, {1, 1, 1});
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->itemCount, 4);
+        EXPECT_STREQ(g->items[0]->name, "body");
+        EXPECT_STREQ(g->items[1]->name, "stick");
+        EXPECT_STREQ(g->items[2]->name, side ? "lblocker" : "rblocker");
+        EXPECT_STREQ(g->items[3]->name, side ? "rtrapper" : "ltrapper");
+        EXPECT_EQ(g->pose, 20 + side);
+        delete g;
+    }
 }
 
 TEST_F(SkaterSets, BonesAreListedAndLimbsFlagged) {
