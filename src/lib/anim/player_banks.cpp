@@ -1,5 +1,6 @@
 #include "lib/anim/player_banks.h"
 
+#include "lib/anim/anim_events.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
@@ -135,15 +136,16 @@ namespace {
 
 ZQGLAnim::EventNameMap* gEventNames = nullptr;
 
-// Game event names resolve to their event index; anything else is left to
-// the loader.
+// Event names resolve to their event index; anything else is left to the
+// loader.
 Addr32 ResolveGameName(const char* name, bool* found) {
     *found = false;
     std::int32_t index = 0;
     if (!gEventNames || !ZQGLAnim::MapEventName(gEventNames, name, &index))
         return 0;
-    if (ANIMEVENT_ChannelOf(name) == -2)
-        return 0;
+    // Another event name keeps its own index, past the listener table, so
+    // its keys reach nobody instead of the first listener.
+    ANIMEVENT_BindName(index, name);
     *found = true;
     return Addr32(index);
 }
@@ -152,6 +154,8 @@ void CreateEventNames() {
     if (gEventNames)
         return;
     gEventNames = new ZQGLAnim::EventNameMap(50);
+    ANIMEVENT_ResetListeners();
+    PLAYERANIM_SetListenerTable(ANIMEVENT_GetListeners());
     // The listener table is indexed by these first 18 indexes.
     for (int i = 0; i < kGameEventNames; ++i) {
         std::int32_t index = 0;
@@ -236,6 +240,8 @@ void Unbind(BankBinding& b) {
     if (!gPlayer.bank && !gFace.bank && !gHand.bank) {
         delete gEventNames;
         gEventNames = nullptr;
+        ANIMEVENT_ResetListeners();
+        PLAYERANIM_SetListenerTable(nullptr);
     }
 }
 
