@@ -13,6 +13,7 @@ namespace ZQGLAnim {
 struct EventHandlerTable;
 }
 class CPlayerAnimPart;
+struct FieldTableReg;
 
 enum : std::uint32_t {
     ANIM_MIRROR_KEEP_MOTION = 0x400, // a mirrored play keeps the motion unmirrored
@@ -22,9 +23,12 @@ enum : std::uint32_t {
 
 class CPlayerAnimCtrl : public CAnimCtrl {
 public:
-    CPlayerAnimCtrl() = default;
+    CPlayerAnimCtrl();
     ~CPlayerAnimCtrl() override;
+    CPlayerAnimCtrl(const CPlayerAnimCtrl&) = delete;
+    CPlayerAnimCtrl& operator=(const CPlayerAnimCtrl&) = delete;
 
+    void DesyncCheck(CStateVisitor* visitor) override;
     void Sample(float frame, ZQGLAnim::SQT* buffer) override;
     void Reset() override;
     void Release() override;
@@ -32,6 +36,8 @@ public:
     void Update() override;
     void SetTime(float frame) override;
 
+    // The play and root-motion state the desynchronisation checker compares.
+    FieldTableReg* desyncTable = nullptr;
     ZQGLAnim::Channel* motion = nullptr;
     ZQGLAnim::Channel* events = nullptr;
     float lastMotion[3] = {0, 0, 0};
