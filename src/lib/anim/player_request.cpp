@@ -546,3 +546,25 @@ void PLAYERANIM_SetListenerTable(const ZQGLAnim::EventHandlerTable* table) {
 const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable() {
     return gListeners;
 }
+
+void PLAYERANIM_FrameLive() {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (!parts)
+        return;
+    const int n = parts->GetCount() < kFrameFigures ? parts->GetCount() : kFrameFigures;
+    for (int i = 0; i < n; ++i) {
+        CPlayerAnimRequest* request = PLAYERANIM_GetRequest(i);
+        if (request && request->active && request->part == parts->GetItem(i))
+            parts->GetPose(i, 1, 1);
+    }
+}
+
+void PLAYERANIM_FramePlayback() {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (!parts)
+        return;
+    const int n = parts->GetCount() < kFrameFigures ? parts->GetCount() : kFrameFigures;
+    for (int i = 0; i < n; ++i)
+        if (CAnimPart* part = parts->GetItem(i))
+            part->MarkPoseChanged(true);
+}

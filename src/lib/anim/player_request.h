@@ -136,3 +136,11 @@ int PLAYERANIM_GetFlagCode();
 // The game's event listener table that controllers fire into (null: none).
 void PLAYERANIM_SetListenerTable(const ZQGLAnim::EventHandlerTable* table);
 const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable();
+
+// The frame's animation steps over the 40 animated figures. Live: each figure
+// that plays is posed for the display, at the display clock, with its
+// corrections. Playback: each figure's pose counts as changed, so the
+// display evaluates it again whatever the replay put in it.
+constexpr int kFrameFigures = 40;
+void PLAYERANIM_FrameLive();
+void PLAYERANIM_FramePlayback();

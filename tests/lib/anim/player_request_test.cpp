@@ -29,6 +29,11 @@ Addr32 EventAddress(const char* name, bool* found) {
     return Addr32(index);
 }
 
+struct CountingHook : IPlayerPoseHook {
+    int calls = 0;
+    void OnPlayerPose(CPlayerAnimPart&) override { ++calls; }
+};
+
 struct FakeClock : CTimeSource {
     FakeClock() { SetRate(9900, 330); }
 };
@@ -316,4 +321,32 @@ TEST_F(PlayerRequests, TheDesyncTableCarriesPlayAndMotionState) {
     EXPECT_EQ(c->outputFrame, output);
     EXPECT_EQ(c->previousTime, previous);
     EXPECT_EQ(c->direction, direction);
+}
+
+// The frame's steps: live, the figures that play are posed for the display
+// (corrected, at the display clock); in playback every figure's pose counts
+// as changed.
+TEST_F(PlayerRequests, TheFrameStepsPoseLiveFiguresOrMarkPlaybackOnes) {
+    CountingHook hook;
+    PLAYERANIM_SetPoseHook(&hook);
+    Play(2, ANIM_LOOPING, 1.0f);
+    Tick();
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    const int idle = parts->GetItem(1)->GetPoseCounter();
+    clockB.m_raw = clockA.m_raw + 165; // half a frame on
+    PLAYERANIM_FrameLive();
+    EXPECT_EQ(hook.calls, 1); // the playing figure only, with its corrections
+    EXPECT_TRUE(parts->GetPlayer(0)->MatricesCorrected());
+    EXPECT_EQ(parts->GetItem(1)->GetPoseCounter(), idle);
+    EXPECT_EQ(parts->GetItem(0)->GetSampleTime(), parts->GetItem(0)->GetMatrixTime());
+
+    int counters[3];
+    for (int i = 0; i < 3; ++i)
+        counters[i] = parts->GetItem(i)->GetPoseCounter();
+    PLAYERANIM_FramePlayback();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parts->GetItem(i)->GetPoseCounter(), counters[i] + 1);
+        EXPECT_EQ(parts->GetItem(i)->GetMatrixTime(), -2.0f);
+    }
+    PLAYERANIM_SetPoseHook(nullptr);
 }
