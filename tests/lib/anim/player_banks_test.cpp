@@ -124,7 +124,7 @@ TEST_F(PlayerBanks, TheTableBindsTheNameAndItsTwoVariantsAndTheFlagCode) {
     EXPECT_STREQ(names.data(), "glide_e_fwd"); // the list carries the last form
     const void* const* stop = PLAYERBANK_GetAnimVector(1);
     EXPECT_EQ(stop[0], record("stop_t"));
-    EXPECT_EQ(stop[1], nullptr);
+    EXPECT_EQ(stop[1], record("stop_t")); // no "_r": the name itself
     EXPECT_EQ(stop[2], record("stop_e"));
     EXPECT_EQ(PLAYERBANK_GetAnim(2), nullptr);
     EXPECT_EQ(PLAYERBANK_GetAnimVector(3), nullptr);
