@@ -568,3 +568,27 @@ void PLAYERANIM_FramePlayback() {
         if (CAnimPart* part = parts->GetItem(i))
             part->MarkPoseChanged(true);
 }
+
+void PLAYERANIM_FlushAll() {
+    for (CPlayerRequestManager* manager : {gMain, gAlt}) {
+        if (!manager)
+            continue;
+        for (int i = 0; i < manager->count; ++i) {
+            auto* request = static_cast<CPlayerAnimRequest*>(manager->GetRequest(i));
+            if (!request)
+                continue;
+            request->Clear();
+            request->lookAt.Reset();
+        }
+    }
+    if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts()) {
+        for (int i = 0; i < parts->GetCount(); ++i) {
+            if (CPlayerAnimPart* part = parts->GetPlayer(i)) {
+                part->ResetPose(part->GetPose());
+                part->SetSampleTime(-1.0f);
+                if (PlayerCacheEntry* entry = part->GetCacheSlot())
+                    entry->stamp = -3.0f;
+            }
+        }
+    }
+}

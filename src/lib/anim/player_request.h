@@ -144,3 +144,9 @@ const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable();
 constexpr int kFrameFigures = 40;
 void PLAYERANIM_FrameLive();
 void PLAYERANIM_FramePlayback();
+
+// A restored match state: every request of both sets lets go of what it
+// played, every head starts again from the animation and every figure's pose
+// is back at its default, so the ticks that follow depend on the restored
+// state alone and not on the timeline that was abandoned.
+void PLAYERANIM_FlushAll();
