@@ -133,10 +133,8 @@ int Now() {
 // What gameplay does with the figures in a tick: chooses each one's animation
 // from the tick, advances it as its sender, and reads it.
 struct Script {
-    bool display = false; // pose the figures for the display between ticks
     bool restores = false;
     int restoresDone = 0;
-    int frames = 0;
     std::vector<TickRecord> ticks;
 };
 Script* gScript = nullptr;
@@ -242,7 +240,6 @@ protected:
         EVAddChannelHandler(4, Hear<4>);
         EVAddChannelHandler(0, Hear<0>);
         Script script;
-        script.display = display;
         script.restores = restores;
         gScript = &script;
         world.pertick = PlayAndRead;
