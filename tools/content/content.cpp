@@ -395,7 +395,7 @@ Motion MotionOf(const Recipe& r) {
         const float t = float(f) / float(r.frames - 1);
         const float facing = r.turn * t;
         float speed = r.speed;
-        if (r.kind == "stop") // braking to rest two frames before the end
+        if (r.kind == "stop") // braking to rest at frame frames - 4
             speed = r.frames > 3 ? r.speed * (1.0f - float(f) / float(r.frames - 3)) : 0;
         if (speed < 0)
             speed = 0;
