@@ -359,7 +359,22 @@ protected:
         GEOMLIB::CGeomLib::Shutdown();
         ContentTree::TearDown();
     }
+    // A template built from the archive (its image kept while the shape lives).
+    GEOMLIB::CGeomShape* Load(const std::string& file) {
+        const auto& viv = (*tree)["geomlib/geomlib.viv"];
+        std::uint32_t offset = 0, size = 0;
+        if (!VIV_findentry(viv.data(), std::uint32_t(viv.size()), file.c_str(), 0, &offset, &size))
+            return nullptr;
+        images.push_back(std::make_unique<std::vector<std::uint8_t>>(viv.begin() + offset,
+                                                                     viv.begin() + offset + size));
+        GEOMLIB::CGeomShape* s =
+            GEOMLIB::GeomLib()->LoadShapes(images.back()->data(), size, 1, BODYCOLL_ResolveName);
+        if (s)
+            shapes.push_back(s);
+        return s;
+    }
     std::vector<GEOMLIB::CGeomShape*> shapes;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> images;
 };
 
 void PartsOf(const GEOMLIB::CGeomShape* s, std::vector<int>* parts, std::vector<int>* bones) {
@@ -406,6 +421,67 @@ TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
                 EXPECT_EQ(bones[i], SKELETON_Get()->FindBone(listed[i].Find("bone")->text.c_str()));
             }
         }
+    }
+}
+
+// The templates placed by a posed player's bone matrices: a puck swept at the
+// blade, the chest, a goalie's pad and his glove hits that part.
+TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
+    CPlayerAnimRequest* request = PLAYERANIM_GetRequest(0);
+    request->Play(const_cast<const void**>(PLAYERBANK_GetAnimVector(35)), 3, 35, 0, 1.0f, 0, 0,
+                  nullptr);
+    request->Activate();
+    CSkeleton* skel = SKELETON_Get();
+    const CFMatrix4* pose = skel->GetPose(0, 1, 0);
+    ASSERT_NE(pose, nullptr);
+    auto bone = [&](const char* name) { return pose[skel->FindBone(name)]; };
+    auto row = [](const CFMatrix4& m, int r) {
+        CFVector4 v{m.m[r][0], m.m[r][1], m.m[r][2], 0};
+        const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return CFVector4{v.x / n, v.y / n, v.z / n, 0};
+    };
+    // The model's up and forward axes are the hips' bone x and y.
+    const CFVector4 up = row(bone("hips"), 0), forward = row(bone("hips"), 1),
+                    side = row(bone("hips"), 2);
+    struct Case {
+        const char* file;
+        const char* target;
+        float rise; // along up from the bone
+        float side; // along the model's x
+        bool fromAbove;
+        int part;
+    } cases[] = {
+        {"player-stick.gld", "puck", 0, 0, true, 27},
+        {"player-body.gld", "upback", 8, 0, false, 2},
+        {"goalie-body.gld", "lLoleg", -28, 0, false, 17},
+        {"goalie-rblocker.gld", "rHand", 0, 4, false, 28}, // the glove, inside the blocker
+        {"goalie-rblocker.gld", "rHand", 0, -8, false, 29},
+        {"player-body.gld", "head", 10, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + c.target);
+        GEOMLIB::CGeomShape* s = Load(c.file);
+        ASSERT_NE(s, nullptr);
+        s->Transform(pose, 1);
+        const CFMatrix4& m = bone(c.target);
+        const CFVector4 at{m.m[3][0] + up.x * c.rise + side.x * c.side,
+                           m.m[3][1] + up.y * c.rise + side.y * c.side,
+                           m.m[3][2] + up.z * c.rise + side.z * c.side, 1};
+        const CFVector4 from = c.fromAbove ? up : forward;
+        GEOMLIB::CGeomRay ray;
+        ray.Set({at.x + 120 * from.x, at.y + 120 * from.y, at.z + 120 * from.z, 1},
+                {-from.x, -from.y, -from.z, 0}, 6, 120);
+        ray.Transform(&g_IdentityMatrix, 1);
+        GEOMLIB::CContactList list;
+        GEOMLIB::CContact* hit = ray.Collide(s, &list);
+        ASSERT_NE(hit, nullptr);
+        const GEOMLIB::CGeomShape* part = hit->shapeA == &ray ? hit->shapeB : hit->shapeA;
+        EXPECT_EQ(part->partId, c.part) << part->name;
+        list.Release();
     }
 }
 
