@@ -130,39 +130,40 @@ private:
         ++at_;
         return true;
     }
-    bool ArrayValue(Json* v, int depth) {
-        v->kind = Json::Array;
-        ++at_;
-        Space();
-        if (at_ < s_.size() && s_[at_] == ']') {
+    bool Take(char c) {
+        if (at_ < s_.size() && s_[at_] == c) {
             ++at_;
             return true;
         }
+        return false;
+    }
+    // Elements separated by commas up to `close`; `element` reads one.
+    template <class Element> bool Sequence(char close, const char* expected, Element element) {
+        ++at_; // the opening bracket
+        Space();
+        if (Take(close))
+            return true;
         for (;;) {
-            v->items.emplace_back();
-            if (!Value(&v->items.back(), depth + 1))
+            if (!element())
                 return false;
             Space();
-            if (at_ < s_.size() && s_[at_] == ',') {
-                ++at_;
+            if (Take(','))
                 continue;
-            }
-            if (at_ < s_.size() && s_[at_] == ']') {
-                ++at_;
+            if (Take(close))
                 return true;
-            }
-            return Fail("',' or ']' expected");
+            return Fail(expected);
         }
+    }
+    bool ArrayValue(Json* v, int depth) {
+        v->kind = Json::Array;
+        return Sequence(']', "',' or ']' expected", [&] {
+            v->items.emplace_back();
+            return Value(&v->items.back(), depth + 1);
+        });
     }
     bool ObjectValue(Json* v, int depth) {
         v->kind = Json::Object;
-        ++at_;
-        Space();
-        if (at_ < s_.size() && s_[at_] == '}') {
-            ++at_;
-            return true;
-        }
-        for (;;) {
+        return Sequence('}', "',' or '}' expected", [&] {
             Space();
             if (at_ >= s_.size() || s_[at_] != '"')
                 return Fail("member name expected");
@@ -172,23 +173,11 @@ private:
             if (v->Find(name))
                 return Fail("member named twice");
             Space();
-            if (at_ >= s_.size() || s_[at_] != ':')
+            if (!Take(':'))
                 return Fail("':' expected");
-            ++at_;
             v->members.emplace_back(name, Json());
-            if (!Value(&v->members.back().second, depth + 1))
-                return false;
-            Space();
-            if (at_ < s_.size() && s_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < s_.size() && s_[at_] == '}') {
-                ++at_;
-                return true;
-            }
-            return Fail("',' or '}' expected");
-        }
+            return Value(&v->members.back().second, depth + 1);
+        });
     }
 
     const std::string& s_;

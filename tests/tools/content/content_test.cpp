@@ -509,6 +509,7 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
         {"unknown part", &Tables::templates, "\"_helmet\"", "\"_hat\"", "unknown part '_hat'"},
         {"unknown template bone", &Tables::templates, "\"bone\": \"head\"", "\"bone\": \"skull\"",
          "unknown bone 'skull'"},
+        {"broken text", &Tables::templates, "\"archive\": ", "\"archive\" ", "':' expected"},
         {"short name list", &Tables::bodyparts, "\"count\": 13", "\"count\": 14",
          "the game reads 14"},
     };
