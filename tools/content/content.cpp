@@ -292,7 +292,7 @@ struct EventSpec {
 
 // One recipe instance: what its records are made from.
 struct Recipe {
-    std::string kind; // stride, turn, stop, pose
+    std::string kind; // stride, turn, stop, glide, pose
     int frames = 0;
     float speed = 0, turn = 0;
     std::vector<int> contacts;
@@ -343,7 +343,8 @@ const std::set<std::string>& GameEvents() {
 Recipe ReadRecipe(const std::string& table, const Json& row, const Skeleton& skel) {
     Recipe r;
     r.kind = Text(table, row, "recipe");
-    if (r.kind != "stride" && r.kind != "turn" && r.kind != "stop" && r.kind != "pose")
+    if (r.kind != "stride" && r.kind != "turn" && r.kind != "stop" && r.kind != "glide" &&
+        r.kind != "pose")
         Fail(table, row, "unknown recipe '" + r.kind + "'");
     const double frames = Number(table, row, "frames", 0, true);
     if (frames < 2 || frames > 1000 || frames != double(int(frames)))
@@ -425,6 +426,12 @@ std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
         // legs and arms opposite, about the side axis (bone z)
         for (auto [name, degrees] : std::initializer_list<std::pair<const char*, float>>{
                  {"lUpleg", 28}, {"rUpleg", -28}, {"lUparm", -14}, {"rUparm", 14}})
+            if (s.Find(name) >= 0)
+                swings.push_back({s.Find(name), 2, degrees});
+    } else if (r.kind == "glide") {
+        // a coasting crouch that breathes once over the animation
+        for (auto [name, degrees] : std::initializer_list<std::pair<const char*, float>>{
+                 {"loback", 6}, {"lLoleg", -8}, {"rLoleg", -8}})
             if (s.Find(name) >= 0)
                 swings.push_back({s.Find(name), 2, degrees});
     } else if (r.kind == "stop") {
