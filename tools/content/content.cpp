@@ -302,6 +302,7 @@ struct Recipe {
 
     std::string Key() const {
         std::ostringstream k;
+        k.precision(9); // every float bit that can differ tells recipes apart
         k << kind << '/' << frames << '/' << speed << '/' << turn << '/' << flags;
         for (int c : contacts)
             k << ",c" << c;
