@@ -447,6 +447,20 @@ TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
     // The model's up and forward axes are the hips' bone x and y.
     const CFVector4 up = row(bone("hips"), 0), forward = row(bone("hips"), 1),
                     side = row(bone("hips"), 2);
+    // Heights above the ice (the root stands on it): the puck on the blade,
+    // the skate blade's probe point at the ice.
+    auto height = [&](const CFMatrix4& m, float x, float y, float z) {
+        const CFMatrix4& root = pose[0];
+        const float p[3] = {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+                            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
+        return (p[0] - root.m[3][0]) * up.x + (p[1] - root.m[3][1]) * up.y +
+               (p[2] - root.m[3][2]) * up.z;
+    };
+    EXPECT_NEAR(height(bone("puck"), 0, 0, 0), 4, 1);
+    EXPECT_NEAR(height(bone("stickHeel"), 13.97f, -31.55f, -3.91f), 4, 1); // the blade lies flat
+    EXPECT_NEAR(height(bone("lFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
+    EXPECT_NEAR(height(bone("rFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
     struct Case {
         const char* file;
         const char* target;
