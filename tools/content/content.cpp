@@ -397,10 +397,11 @@ Motion MotionOf(const Recipe& r) {
         const float t = float(f) / float(r.frames - 1);
         const float facing = r.turn * t;
         float speed = r.speed;
-        if (r.kind == "stop") // braking to rest at frame frames - 4
+        if (r.kind == "stop") { // braking to rest at frame frames - 4
             speed = r.frames > 3 ? r.speed * (1.0f - float(f) / float(r.frames - 3)) : 0;
-        if (speed < 0)
-            speed = 0;
+            if (speed < 0)
+                speed = 0;
+        }
         if (f > 0) {
             float s = 0, c = 0;
             MATH_sincos(facing * kPi / 180.0f, &s, &c);

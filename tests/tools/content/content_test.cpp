@@ -310,7 +310,7 @@ TEST_F(Drive, StridesMeetTheirSpeedsAndKeepTheirFacing) {
 }
 
 TEST_F(Drive, TurnsTurnAndStopsComeToRest) {
-    for (int id : {41, 42, 387, 456, 457}) {
+    for (int id : {41, 42, 387, 456, 457, 442}) {
         SCOPED_TRACE(id);
         const content::Json* row = Row(id);
         ASSERT_NE(row, nullptr);
@@ -325,6 +325,9 @@ TEST_F(Drive, TurnsTurnAndStopsComeToRest) {
         }
         EXPECT_NEAR(turned, turn, 0.02f);
         EXPECT_NEAR(Wrap(c->facing), Wrap(turn), 0.02f);
+        // travel along the facing, or against it when skating backward
+        const float backward = row->Find("speed")->number < 0 ? kPi : 0;
+        EXPECT_NEAR(std::fabs(Wrap(c->relativeDirection)), backward, 0.05f);
     }
     for (const content::Json& a : Section("animations").items) {
         if (!a.Find("needs")->Find("stops")->boolean)
