@@ -767,7 +767,7 @@ void BuildBodyParts(const Json& j, const std::vector<Skeleton>& skeletons, Tree*
         Json pose;
         pose.kind = Json::String;
         pose.text = "pose";
-        recipeRow.members.emplace_back("recipe", pose);
+        recipeRow.members.push_back({"recipe", pose});
         const Recipe base = ReadRecipe(table, recipeRow, skel);
         animwrite::BankSpec bank;
         bank.name = std::filesystem::path(file).stem().string();

@@ -175,8 +175,8 @@ private:
             Space();
             if (!Take(':'))
                 return Fail("':' expected");
-            v->members.emplace_back(name, Json());
-            return Value(&v->members.back().second, depth + 1);
+            v->members.push_back({name, Json()});
+            return Value(&v->members.back().value, depth + 1);
         });
     }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace content {
@@ -15,12 +14,18 @@ struct Json {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<Json> items;                           // Array
-    std::vector<std::pair<std::string, Json>> members; // Object
-    int line = 0;                                      // where the value starts
+    struct Member;
+    std::vector<Json> items;     // Array
+    std::vector<Member> members; // Object
+    int line = 0;                // where the value starts
 
     // The member of that name, or null when absent (or not an object).
     const Json* Find(const std::string& name) const;
+};
+
+struct Json::Member {
+    std::string name;
+    Json value;
 };
 
 // False with `error` ("<line>: <what>") when the text is not one JSON value.
