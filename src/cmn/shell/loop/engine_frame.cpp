@@ -25,6 +25,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/geomlib.h"
@@ -234,7 +235,13 @@ void ENGINE_Frame() {
     if (gState.renderHold > 0 || gState.renderPending == 0)
         return;
     PLAYERANIM_InvalidateSkinCache();
-    step(isLive ? "AnimationLive" : "AnimationPlayback");
+    if (isLive) {
+        step("AnimationLive");
+        PLAYERANIM_FrameLive();
+    } else {
+        step("AnimationPlayback");
+        PLAYERANIM_FramePlayback();
+    }
     step("CameraUpdate");
     step("CameraSecondStep");
     step("DirectorFrame");

@@ -3,6 +3,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -98,6 +99,7 @@ void initSkeletons() {
 // and the two request sets, on the simulation and display clocks.
 void initAnimation() {
     ANIM_Init();
+    ANIMEVENT_SetSender(&ANIMEVENT_GameRelay());
     CSkeleton* skeleton = SKELETON_Get();
     if (skeleton && !PLAYERANIM_CreateParts(skeleton, kPlayerPartCount))
         PRINT(PRINT_ALERT, "InitZRVAnim - the player figures cannot be made\n");
@@ -111,6 +113,7 @@ void shutdownAnimation() {
     PLAYERANIM_Shutdown();
     PLAYERANIM_ReleaseParts();
     ANIM_Shutdown();
+    ANIMEVENT_SetSender(nullptr);
 }
 
 void setupPools() {
