@@ -14,6 +14,8 @@
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/tar.h"
+#include "lib/zqgl/texture_stage_block.h"
+#include "lib/zqgl/view_port.h"
 #include "sys/gfx_device.h"
 
 #include <algorithm>
@@ -585,23 +587,105 @@ void Lighting(uint32_t argument, bool on) {
     }
 }
 
+// Fog distances as projected depths (z / w) through a projection, for devices
+// whose table fog reads depth rather than w. The last inputs and results are kept.
+struct FogDepths {
+    float in[6] = {};
+    float out[2] = {};
+    bool valid = false;
+} gFogDepths;
+
+float ProjectedDepth(float distance, const float* p) {
+    const float z = distance * p[0] + p[1], w = distance * p[2] + p[3];
+    return w != 0.0f ? z / w : z;
+}
+
+// Sends a float state unless the device holds that value already.
+void SendFloatOnChange(sys::GfxDevice* device, uint32_t state, float value) {
+    uint32_t bits, held = 0;
+    std::memcpy(&bits, &value, 4);
+    if (device->GetRenderState(state, &held) < 0 || held != bits)
+        device->SetRenderState(state, bits);
+}
+
 void Begin(uint32_t selector) {
+    using namespace sys::gfx;
+    DeviceCaps* caps = D3DCAPS_Current();
+    const uint32_t adapter = caps ? caps->adapterId : 0;
+    if (adapter == 0x104A0010 || (adapter & 0x80860000u) == 0x80860000u)
+        ResetTexCoordIndexes();
     gExec.selector = selector;
-    if (Device* device = GetCurrentDevice())
-        device->SetSoftwareVertexProcessing(selector ? !Device::HasHardwareTnL() : 0);
+    Device* current = GetCurrentDevice();
+    if (current)
+        current->SetSoftwareVertexProcessing(selector ? !Device::HasHardwareTnL() : 0);
     sys::GfxDevice* d3d = GetD3DDevice();
     LibraryRenderSettings& settings = GetLibraryRenderSettings();
     if (d3d && settings.lighting) {
         settings.lighting = false;
-        d3d->SetRenderState(sys::gfx::RS_LIGHTING, 0);
+        d3d->SetRenderState(RS_LIGHTING, 0);
     }
-    if (selector == 0) {
-        if (RenderMethodConstants::Block* constants = RenderMethodConstants::Get()) {
-            // Exponential fog densities in base 2 for the shaders.
-            constants->gFogParameters[3] =
-                settings.fogDensity * (settings.fogTableMode == 3 ? 1.2011224f : 1.442695f);
+    if (!current || !d3d)
+        return;
+    bool enable = false;
+    float start = 0.0f, end = 1.0f, density = 1.0f;
+    uint32_t tableMode = 0, vertexMode = 0;
+    current->GetFogEnable(&enable);
+    current->GetFogStart(&start);
+    current->GetFogEnd(&end);
+    current->GetFogDensity(&density);
+    current->GetFogTableMode(&tableMode);
+    current->GetFogVertexMode(&vertexMode);
+    if (settings.fogEnable != enable) {
+        settings.fogEnable = enable;
+        d3d->SetRenderState(RS_FOGENABLE, enable ? 1 : 0);
+    }
+    auto modes = [&](uint32_t table, uint32_t vertex) {
+        if (settings.fogVertexMode != vertex) {
+            settings.fogVertexMode = vertex;
+            d3d->SetRenderState(RS_FOGVERTEXMODE, vertex);
         }
+        if (settings.fogTableMode != table) {
+            settings.fogTableMode = table;
+            d3d->SetRenderState(RS_FOGTABLEMODE, table);
+        }
+    };
+    if (selector != 0) {
+        modes(tableMode, vertexMode);
+        if (caps && (caps->workarounds & kWorkaroundNegatedFog))
+            start = -start, end = -end;
+        if (!caps || !(caps->caps.RasterCaps & PRASTERCAPS_WFOG)) {
+            const CFMatrix4* projection = ViewPortMatrices::Get(ViewPortMatrices::Projection);
+            float p[4] = {1.0f, 0.0f, 0.0f, 1.0f}; // z and w columns of the third and fourth rows
+            if (projection) {
+                const float* m = reinterpret_cast<const float*>(projection);
+                p[0] = m[10], p[1] = m[14], p[2] = m[11], p[3] = m[15];
+            }
+            const float in[6] = {start, end, p[0], p[1], p[2], p[3]};
+            if (!gFogDepths.valid || std::memcmp(in, gFogDepths.in, sizeof in) != 0) {
+                std::memcpy(gFogDepths.in, in, sizeof in);
+                gFogDepths.out[0] = ProjectedDepth(start, p);
+                gFogDepths.out[1] = ProjectedDepth(end, p);
+                gFogDepths.valid = true;
+            }
+            start = gFogDepths.out[0];
+            end = gFogDepths.out[1];
+        }
+        SendFloatOnChange(d3d, RS_FOGSTART, start);
+        SendFloatOnChange(d3d, RS_FOGEND, end);
+        return;
     }
+    if (RenderMethodConstants::Block* constants = RenderMethodConstants::Get()) {
+        const float range = end - start;
+        if (range != 0.0f) {
+            constants->gFogParameters[0] = -1.0f / range;
+            constants->gFogParameters[1] = end / range;
+        }
+        // Exponential fog densities in base 2 for the shaders.
+        constants->gFogParameters[3] =
+            density *
+            (tableMode == 2 || (tableMode == 0 && vertexMode == 2) ? 1.2011224f : 1.442695f);
+    }
+    modes(0, 0);
 }
 
 void Skinning(uint32_t opcode, const uint32_t* c) {

@@ -8,6 +8,7 @@
 #include "lib/zqgl/model.h"
 #include "lib/zqgl/pcode.h"
 #include "lib/zqgl/render_method.h"
+#include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/tar.h"
@@ -518,6 +519,96 @@ TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     EXPECT_EQ(v[3][1], 9.0f);
     EXPECT_EQ(v[2][6], 1.0f); // normals turn without the lift
     EXPECT_GE(FindPrefix("DrawIndexedPrimitive 4 0 4 0 2"), 0);
+}
+
+TEST_F(RenderMethodTest, BeginSetsTheFogOfItsPath) {
+    // Two methods that only begin: the fixed-function path (selector 1) and
+    // the shader path (selector 0).
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::MethodObject object;
+    for (uint32_t selector : {1u, 0u}) {
+        rmwrite::Program p;
+        p.Add(0);
+        p.Add(69, {selector});
+        p.Draw(16);
+        p.End();
+        object.AddMethod(selector ? "fixed" : "shader", &p, rmwrite::Serialise(effect));
+    }
+    objects.push_back(std::make_unique<LinkedObject>(object.Write()));
+    auto method = [&](const char* name) {
+        Addr32 a = 0;
+        EXPECT_TRUE(objects.back()->loader().GetAddr("RenderMethod", name, &a));
+        return static_cast<RenderMethod*>(ARENA_toptr(a));
+    };
+    RenderMethod* fixed = method("fixed");
+    RenderMethod* shader = method("shader");
+    auto run = [&](RenderMethod* m) {
+        gfx->log.clear();
+        m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {0, {}}}), 3);
+    };
+    auto state = [&](uint32_t s) {
+        uint32_t bits = 0;
+        ZQGL::GetD3DDevice()->GetRenderState(s, &bits);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    device->fogEnable = true;
+    device->fogStart = 10.0f;
+    device->fogEnd = 110.0f;
+    device->fogTableMode = 3;
+    device->fogDensity = 0.5f;
+    // A perspective projection from 1 to 1001.
+    CFMatrix4* projection = ZQGL::ViewPortMatrices::Get(ZQGL::ViewPortMatrices::Projection);
+    ASSERT_NE(projection, nullptr);
+    *projection = CFMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.001f, 1, 0, 0, -1.001f, 0);
+    ZQGL::DeviceCaps* caps = ZQGL::D3DCAPS_Current();
+    ASSERT_NE(caps, nullptr);
+
+    // W fog takes the distances as they are.
+    run(fixed);
+    EXPECT_GE(FindPrefix("SetRenderState 28 1"), 0);
+    EXPECT_GE(FindPrefix("SetRenderState 35 3"), 0);
+    EXPECT_EQ(state(RS_FOGSTART), 10.0f);
+    EXPECT_EQ(state(RS_FOGEND), 110.0f);
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetRenderState"), 0); // nothing changed
+    // Without it they become projected depths, once for the same inputs.
+    caps->caps.RasterCaps &= ~PRASTERCAPS_WFOG;
+    run(fixed);
+    EXPECT_NEAR(state(RS_FOGSTART), (10 * 1.001f - 1.001f) / 10, 1e-5);
+    EXPECT_NEAR(state(RS_FOGEND), (110 * 1.001f - 1.001f) / 110, 1e-5);
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetRenderState 36"), 0);
+    caps->caps.RasterCaps |= PRASTERCAPS_WFOG;
+    caps->workarounds |= ZQGL::kWorkaroundNegatedFog;
+    run(fixed);
+    EXPECT_EQ(state(RS_FOGSTART), -10.0f);
+    EXPECT_EQ(state(RS_FOGEND), -110.0f);
+    caps->workarounds &= ~ZQGL::kWorkaroundNegatedFog;
+
+    // The shader path: the parameters in the constants, the device modes off.
+    run(shader);
+    const float* fog = ZQGL::RenderMethodConstants::Get()->gFogParameters;
+    EXPECT_FLOAT_EQ(fog[0], -1.0f / 100.0f);
+    EXPECT_FLOAT_EQ(fog[1], 110.0f / 100.0f);
+    EXPECT_FLOAT_EQ(fog[3], 0.5f * 1.442695f);
+    EXPECT_GE(FindPrefix("SetRenderState 35 0"), 0);
+    device->fogTableMode = 2; // squared exponential
+    run(shader);
+    EXPECT_FLOAT_EQ(fog[3], 0.5f * 1.2011224f);
+
+    // Adapters that need it get every stage's coordinate index back first.
+    EXPECT_EQ(CountPrefix("SetTextureStageState 7 11"), 0);
+    for (uint32_t id : {0x104A0010u, 0x80861234u}) {
+        caps->adapterId = id;
+        run(fixed);
+        EXPECT_GE(FindPrefix("SetTextureStageState 7 11 7"), 0) << std::hex << id;
+    }
+    caps->adapterId = 0x10DE0171;
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetTextureStageState 7 11"), 0);
 }
 
 TEST_F(RenderMethodTest, StripRepeatedSetupTurnsLoadsIntoNoOpsForLaterInstances) {
