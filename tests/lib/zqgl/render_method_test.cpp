@@ -521,6 +521,29 @@ TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     EXPECT_GE(FindPrefix("DrawIndexedPrimitive 4 0 4 0 2"), 0);
 }
 
+TEST_F(RenderMethodTest, TechniquesAreTriedInSoftwareOnTheListedAdapters) {
+    ASSERT_TRUE(ZQGL::Device::HasHardwareTnL());
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    p.End();
+    ZQGL::DeviceCaps* caps = ZQGL::D3DCAPS_Current();
+    ASSERT_NE(caps, nullptr);
+    for (uint32_t id : {0x10DE0171u, 0x10DE0172u}) {
+        caps->adapterId = id;
+        rmwrite::MethodObject object;
+        object.AddMethod("tried", &p, rmwrite::Serialise(effect));
+        gfx->log.clear();
+        ASSERT_NE(Link(object), nullptr) << Printed();
+        const int software = FindPrefix("SetRenderState 153 1");
+        EXPECT_EQ(software >= 0, id == 0x10DE0171u) << std::hex << id;
+        if (software >= 0) { // and back to hardware afterwards
+            EXPECT_GE(FindPrefix("SetRenderState 153 0", software), 0);
+        }
+    }
+}
+
 TEST_F(RenderMethodTest, BeginSetsTheFogOfItsPath) {
     // Two methods that only begin: the fixed-function path (selector 1) and
     // the shader path (selector 0).
