@@ -16,6 +16,7 @@ struct SHAPE;
 namespace ZQGL {
 
 struct TAR;
+class InstanceGroup;
 
 struct ModelVariable {
     Addr32 name;
@@ -54,7 +55,13 @@ struct Model {
 
     void PrepareDrawList();
     bool Draw(const CFMatrix4& matrix);
+    // Draws the group's instances first .. first + count - 1 with their own
+    // matrices, stream copies and variables (no patches, no children).
+    bool DrawInstances(InstanceGroup* group, int32_t first, int32_t count);
     void EndDraw();
+    // The checked variables: name, bytes and where they go.
+    int GetVariableCount();
+    bool GetVariable(int index, const char** name, uint32_t* size, uint8_t** target);
     // The part's 4-byte record (enable flag at offset 2), or null.
     uint8_t* FindPart(const char* name);
     // The TAR arrays of a slot: instance number and count, or -1 and 0.

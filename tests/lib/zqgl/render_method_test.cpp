@@ -5,6 +5,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/effect.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/model.h"
 #include "lib/zqgl/pcode.h"
 #include "lib/zqgl/render_method.h"
@@ -881,6 +882,20 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
          }},
         {"header off a word boundary",
          [](rmwrite::MethodObject& o, uint32_t, uint32_t item) { o.Data()[item + 8] += 2; }},
+        {"variable over its own record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t variables = 0;
+             std::memcpy(&variables, &d[record], 4);
+             std::memcpy(&d[variables + 8], &record, 4);
+         }},
+        {"variable of no bytes",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t variables = 0;
+             std::memcpy(&variables, &d[record], 4);
+             d[variables + 4] = 0;
+         }},
         {"patch over its own record",
          [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
              auto& d = o.Data();
@@ -896,6 +911,7 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
         rmwrite::ModelSpec spec;
         spec.items = {{item, 3}};
         spec.patches = {{o.AddWords({0}), 1}}; // a patch on data is allowed
+        spec.variables = {{"tint", 4, o.AddWords({0})}};
         const uint32_t record = o.AddModel("bad", spec);
         c.spoil(o, record, item);
         objects.push_back(std::make_unique<LinkedObject>(o.Write()));
@@ -910,8 +926,64 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
     rmwrite::ModelSpec spec;
     spec.items = {Item(1)};
     spec.patches = {{object.AddWords({0}), 1}};
+    spec.variables = {{"tint", 4, object.AddWords({0})}};
     object.AddModel("fine", spec);
     EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
+}
+
+TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
+    // The variable feeds the item's primitive count, so each instance's draw
+    // shows the value it copied.
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+    rmwrite::ModelSpec spec;
+    spec.items = {{item, 3}};
+    spec.variables = {{"count", 4, header + 8}};
+    object.AddModel("crowd", spec);
+    ZQGL::Model* m = LinkModel("crowd");
+    ASSERT_NE(m, nullptr) << Printed();
+    ASSERT_EQ(m->GetVariableCount(), 1);
+
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    ASSERT_EQ(group.variableCount, 1);
+    EXPECT_STREQ(group.variables[0].name, "count");
+    const ZQGL::InstanceState states[4] = {{1, 0, 0}, {0, 0, 0}, {1, 0, 2}, {1, 0, 1}};
+    CFMatrix4 matrices[4] = {identity, identity, identity, identity};
+    matrices[3].m[3][2] = 50; // behind the camera
+    const uint32_t counts[4] = {7, 8, 9, 10};
+    group.SetVariable("InstanceStates", states, 0);
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("count", counts, 3);
+    EXPECT_EQ(group.variables[0].value, 3u);
+
+    gfx->log.clear();
+    EXPECT_TRUE(group.Draw(0, 4));
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 9, 10})); // the hidden one skipped
+    EXPECT_EQ(group.drawnCount, 3);
+    EXPECT_EQ(ZQGL::GetStreamCopyIndex(), 1u); // the last instance's copy
+    gfx->log.clear();
+    group.Draw(2, 1);
+    EXPECT_EQ(Drawn(), (std::vector<int>{9}));
+    EXPECT_EQ(group.drawnCount, 1);
+    EXPECT_EQ(ZQGL::GetStreamCopyIndex(), 2u);
+
+    // A culling view port drops the instance whose sphere is behind it.
+    ZQGL::ViewPort* vp = device->CreateViewPort();
+    vp->SetRect(0, 0, 640, 480, 0, 1);
+    vp->SetPerspective(60, 4.0f / 3, 1, 100);
+    vp->Begin();
+    vp->SetCullEnable(1);
+    gfx->log.clear();
+    group.Draw(0, 4);
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 9}));
+    vp->End();
+    device->DestroyViewPort(vp);
+
+    m->enabled = 0;
+    gfx->log.clear();
+    EXPECT_FALSE(m->DrawInstances(&group, 0, 4));
+    EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
