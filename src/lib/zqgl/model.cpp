@@ -14,6 +14,7 @@
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -493,6 +494,7 @@ DynamicModel::DynamicModel() : matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 
 
 DynamicModel::~DynamicModel() {
     Free(items_, sizeof(Item) * std::size_t(capacity_));
+    Free(arrays_, sizeof(DrawArray*) * std::size_t(capacity_));
 }
 
 int DynamicModel::AddItem(const uint32_t* block, uint32_t entries) {
@@ -500,16 +502,36 @@ int DynamicModel::AddItem(const uint32_t* block, uint32_t entries) {
         const int capacity = capacity_ <= 15 ? 16 : capacity_ * 2;
         auto* items = static_cast<Item*>(
             Alloc(sizeof(Item) * std::size_t(capacity), "Dynamic Model Geoprim list"));
-        if (!items)
+        auto* arrays = static_cast<DrawArray**>(
+            Alloc(sizeof(DrawArray*) * std::size_t(capacity), "Dynamic Model Draw Array list"));
+        if (!items || !arrays) {
+            Free(items, sizeof(Item) * std::size_t(capacity));
+            Free(arrays, sizeof(DrawArray*) * std::size_t(capacity));
             return -1;
-        if (count_)
+        }
+        std::memset(arrays, 0, sizeof(DrawArray*) * std::size_t(capacity));
+        if (count_) {
             std::memcpy(items, items_, sizeof(Item) * std::size_t(count_));
+            std::memcpy(arrays, arrays_, sizeof(DrawArray*) * std::size_t(count_));
+        }
         Free(items_, sizeof(Item) * std::size_t(capacity_));
+        Free(arrays_, sizeof(DrawArray*) * std::size_t(capacity_));
         items_ = items;
+        arrays_ = arrays;
         capacity_ = capacity;
     }
     items_[count_] = {block, entries};
+    arrays_[count_] = nullptr;
     return count_++;
+}
+
+int DynamicModel::AddDrawArray(DrawArray* array) {
+    if (!array || !array->Block())
+        return -1;
+    const int index = AddItem(array->Block(), array->Entries());
+    if (index >= 0)
+        arrays_[index] = array;
+    return index;
 }
 
 void DynamicModel::Draw() {
@@ -520,12 +542,77 @@ void DynamicModel::Draw() {
 
 int DynamicModel::DrawItems() {
     for (int i = 0; i < count_; ++i) {
+        if (DrawArray* array = arrays_[i]) {
+            array->SetMatrix(matrix);
+            array->Draw(array->First(), array->Count());
+            continue;
+        }
         const Item& item = items_[i];
         if (item.block && RenderMethod::IsLive(item.block[0]))
             static_cast<RenderMethod*>(ARENA_toptr(item.block[0]))
                 ->Execute(item.block, item.entries);
     }
     return count_;
+}
+
+DrawArray::DrawArray(const uint32_t* block, uint32_t entries, int32_t maximum, int32_t countEntry,
+                     int32_t subHeaderEntry, bool keepValues)
+    : model_(new DynamicModel()), source_(block), entries_(block ? entries : 0),
+      maximum_(std::max(maximum, 0)),
+      countEntry_(countEntry >= 0 && uint32_t(countEntry) < entries_ ? countEntry : -1),
+      subHeaderEntry_(subHeaderEntry >= 0 && uint32_t(subHeaderEntry) < entries_ ? subHeaderEntry
+                                                                                 : -1),
+      keepValues_(keepValues ? 1 : 0) {
+    if (!entries_ || entries_ > 256)
+        return;
+    // In the arena: the method reads the block and the sub-header by address.
+    header_ = static_cast<uint32_t*>(Alloc(4 * (1 + 2 * entries_ + 4), "ZQGL::DrawArray header"));
+    if (!header_)
+        return;
+    std::memcpy(header_, block, 4 * (1 + 2 * entries_));
+    std::memset(header_ + 1 + 2 * entries_, 0, 16);
+    model_->AddItem(header_, entries_);
+}
+
+DrawArray::~DrawArray() {
+    delete model_;
+    if (header_)
+        Free(header_, 4 * (1 + 2 * entries_ + 4));
+}
+
+bool DrawArray::SetMatrix(const CFMatrix4& matrix) {
+    model_->matrix = matrix;
+    return true;
+}
+
+bool DrawArray::Draw(int32_t first, int32_t count) {
+    if (busy_ || !header_)
+        return false;
+    busy_ = 1;
+    first_ = first;
+    count_ = count;
+    const uint32_t from = uint32_t(std::clamp(first, 0, maximum_));
+    const uint32_t size = uint32_t(std::clamp(count, 0, maximum_));
+    for (uint32_t k = 0; k < entries_; ++k) {
+        header_[2 + 2 * k] = source_[2 + 2 * k];
+        if (!keepValues_)
+            header_[1 + 2 * k] = from;
+    }
+    if (countEntry_ >= 0)
+        header_[1 + 2 * countEntry_] = size;
+    if (subHeaderEntry_ >= 0) {
+        uint32_t* sub = header_ + 1 + 2 * entries_;
+        sub[0] = size;
+        sub[1] = from;
+        sub[2] = 0;
+        sub[3] = firstDraw_ ? 0 : 1;
+        header_[1 + 2 * subHeaderEntry_] = 1;
+        header_[2 + 2 * subHeaderEntry_] = ARENA_toaddr(sub);
+    }
+    model_->Draw();
+    firstDraw_ = 0;
+    busy_ = 0;
+    return true;
 }
 
 } // namespace ZQGL

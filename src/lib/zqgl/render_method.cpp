@@ -150,6 +150,7 @@ template <class F> void ForEachCommand(uint32_t* section, uint32_t words, F&& f)
 struct BuildContext {
     DynamicLoader* loader;
     std::string error;
+    uint32_t selector = 1; // the vertex-processing path of the section being built
 };
 
 // Run-time state of one command, kept beside the program: the words of a
@@ -223,7 +224,7 @@ bool BuildStatic(uint32_t* c, BuildContext& context) {
             continue;
         }
         VertexBuffer* buffer = CreateFilledVertexBuffer(uint32_t(bytes), stride, 8, format,
-                                                        source + i * bytes, gExec.selector);
+                                                        source + i * bytes, context.selector);
         if (buffer && !ARENA_contains(buffer)) {
             ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
             buffer = nullptr;
@@ -243,7 +244,7 @@ bool BuildIndices(uint32_t* c, BuildContext& context) {
     const void* data = At<void>(c[4]);
     if (!InImage(context.loader, data, uint64_t(count) * element))
         return context.error = "index data outside the image", false;
-    st.indexes = CreateFilledIndexBuffer(count * element, data, 8, gExec.selector);
+    st.indexes = CreateFilledIndexBuffer(count * element, data, 8, context.selector);
     return true;
 }
 
@@ -272,8 +273,64 @@ bool BuildSoftware(uint32_t* c, BuildContext& context) {
     st.vertexCount = vertices;
     st.vertexBytes = each;
     st.dynamic = CreateDynamicVertexBuffer(uint32_t(copies), vertices * each, each, 0x208, format,
-                                           st.coordinates, gExec.selector, false);
+                                           st.coordinates, context.selector, false);
     return true;
+}
+
+// Opcode 4 of a later slot: slot 0's buffers of the same stream, shared when
+// they were made for this section's processing mode, else copied from their
+// retained data for it.
+bool DuplicateStatic(uint32_t* c, const CommandState& from, BuildContext& context) {
+    CommandState& st = State(c);
+    if (st.table)
+        return true;
+    auto* table = static_cast<uint32_t*>(Alloc(8 * from.copies, "ZQGL::RenderMethod copy table"));
+    if (!table || !ARENA_contains(table))
+        return context.error = "no arena memory for a copy table", false;
+    st.table = table;
+    st.copies = from.copies;
+    const bool software = NeedsSoftwareProcessing(context.selector);
+    for (uint32_t i = 0; i < from.copies; ++i) {
+        table[2 * i] = from.table[2 * i];
+        table[2 * i + 1] = 0;
+        VertexBuffer* buffer = At<VertexBuffer>(from.table[2 * i + 1]);
+        if (!buffer)
+            continue;
+        if (i > 0 && from.table[2 * i + 1] == from.table[2 * i - 1]) {
+            // Copies that shared one buffer keep sharing this slot's one.
+            if (VertexBuffer* previous = At<VertexBuffer>(table[2 * i - 1]))
+                ++previous->refCount;
+            table[2 * i + 1] = table[2 * i - 1];
+            continue;
+        }
+        const bool made = (buffer->usage & sys::gfx::USAGE_SOFTWAREPROCESSING) != 0;
+        if (made != software && buffer->retained) {
+            VertexBuffer* copy =
+                CreateFilledVertexBuffer(buffer->length, buffer->stride, 8, buffer->format,
+                                         buffer->retained, context.selector);
+            if (copy && !ARENA_contains(copy)) {
+                ReleaseVertexBuffer(copy, 0xFFFFFFFF);
+                copy = nullptr;
+            }
+            table[2 * i + 1] = ARENA_toaddr(copy);
+            continue;
+        }
+        ++buffer->refCount;
+        table[2 * i + 1] = from.table[2 * i + 1];
+    }
+    return true;
+}
+
+// The vertex-processing path a section runs: its first opcode 69's selector,
+// else the fixed-function path.
+uint32_t SectionSelector(uint32_t* section, uint32_t words) {
+    uint32_t selector = 1;
+    bool found = false;
+    ForEachCommand(section, words, [&](uint32_t* c) {
+        if (!found && Opcode(*c) == 69 && Length(*c) >= 2)
+            selector = c[1], found = true;
+    });
+    return selector;
 }
 
 void ReleaseState(CommandState& st) {
@@ -390,20 +447,36 @@ bool Prepare(RenderMethod* m, Live& live, DynamicLoader* loader, bool registerPa
     BuildContext context{loader, {}};
     bool ok = true;
     gCurrent = &live;
+    uint32_t* first = At<uint32_t>(table->section[0]);
+    // Slot 0's opcode-4 command of a stream, groups included.
+    auto slotZeroStream = [&](uint32_t stream) -> CommandState* {
+        CommandState* found = nullptr;
+        if (first)
+            ForEachCommand(first, SectionWords(live, first), [&](uint32_t* c) {
+                if (!found && Opcode(*c) == 4 && live.commands.count(c) && live.commands[c].table &&
+                    c[1] == stream)
+                    found = &live.commands[c];
+            });
+        return found;
+    };
     for (uint32_t i = 0; i < slots && ok; ++i) {
         uint32_t* section = At<uint32_t>(table->section[i]);
         if (!section)
             continue;
-        // Slots that run the same section share its buffers.
+        context.selector = SectionSelector(section, SectionWords(live, section));
+        // Slots that run the same section share its buffers; a later slot's
+        // static streams come from slot 0's.
         ForEachCommand(section, SectionWords(live, section), [&](uint32_t* c) {
             if (!ok)
                 return;
-            if (Opcode(*c) == 4)
-                ok = BuildStatic(c, context);
-            else if (Opcode(*c) == 75)
+            if (Opcode(*c) == 4) {
+                CommandState* from = i > 0 && section != first ? slotZeroStream(c[1]) : nullptr;
+                ok = from ? DuplicateStatic(c, *from, context) : BuildStatic(c, context);
+            } else if (Opcode(*c) == 75) {
                 ok = BuildSoftware(c, context);
-            else if (Opcode(*c) == 7)
+            } else if (Opcode(*c) == 7) {
                 ok = BuildIndices(c, context);
+            }
         });
     }
     gCurrent = nullptr;

@@ -1033,6 +1033,127 @@ TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
     EXPECT_EQ(records[2]->GetShape(), ZQGL::GetFailShape());
 }
 
+// Slot 0 runs the shader path (selector 0), slot 1 the fixed-function path:
+// slot 1's static stream comes from slot 0's buffers, shared when made for the
+// same processing mode, else copied for its own.
+class SlotStreamTest : public ZqglTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlotStreamTest, LaterSlotsShareOrCopySlotZerosStreamsByProcessingMode) {
+    const bool shadersInHardware = GetParam();
+    gfx->script.caps.VertexShaderVersion = VertexShaderVersion(shadersInHardware ? 1 : 0, 1);
+    ZQGL::Device* device = Start();
+    device->SetDisplaySize(640, 480);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    ASSERT_EQ(ZQGL::Device::HasHardwareVertexShaders(), shadersInHardware);
+    ASSERT_TRUE(ZQGL::Device::HasHardwareTnL());
+
+    rmwrite::MethodObject object;
+    const std::vector<uint32_t> vertices(2 * 3 * 3, 0); // two copies of 3 vertices
+    const uint32_t data = object.AddWords(vertices);
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    effect.techniques = {FixedTechnique(0), FixedTechnique(1)};
+    rmwrite::Program p;
+    for (uint32_t selector : {0u, 1u}) {
+        p.Add(0);
+        p.Add(69, {selector});
+        const uint32_t stream = p.Add(4, {0, 12, 2, 0, 0, 0, 3, 2, 0});
+        p.Point(stream + 6, data);
+        p.Draw(16);
+    }
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    options.slotArgument = 4;
+    object.AddMethod("paths", &p, rmwrite::Serialise(effect), options);
+    gfx->log.clear();
+    LinkedObject linked(object.Write());
+    const Addr32 a = linked.First("RenderMethod");
+    ASSERT_TRUE(RenderMethod::IsLive(a)) << Printed();
+    auto* m = static_cast<RenderMethod*>(ARENA_toptr(a));
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer 36 usage=0x18"), shadersInHardware ? 0 : 2);
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer 36 usage=0x8 "), 2);
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer"), shadersInHardware ? 2 : 4);
+
+    // Both slots draw; their streams are one buffer only when shared.
+    ZQGL::VertexBuffer* bound[2] = {};
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        ArenaBytes header(std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+        ArenaBytes slotWord(std::vector<uint8_t>{uint8_t(slot), 0, 0, 0});
+        const uint32_t words[11] = {a, 0, ARENA_toaddr(header.data()),  0, 1, 0, 0, 0,
+                                    0, 1, ARENA_toaddr(slotWord.data())};
+        ArenaBytes block(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words),
+                                              reinterpret_cast<const uint8_t*>(words + 11)));
+        gfx->log.clear();
+        m->Execute(reinterpret_cast<uint32_t*>(block.data()), 5);
+        EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 1"), 1) << slot;
+        bound[slot] = ZQGL::GetStreamSource(0);
+    }
+    ASSERT_NE(bound[0], nullptr);
+    EXPECT_EQ(bound[0] == bound[1], shadersInHardware);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessingModes, SlotStreamTest, ::testing::Bool());
+
+TEST_F(RenderMethodTest, DrawArrayDrawsItsRangeAndCopiesItsDataOnce) {
+    // Dynamic vertices from entry 2, a draw of the header's vertex count.
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(5, {0, 12, 2, 0, 0});
+    p.Draw(47);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("ranged", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    std::vector<uint32_t> vertices(3 * 30);
+    for (uint32_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = i;
+    uint32_t* item = MakeBlock({{0, Header(0, 0, 0)}, {0, {1}}, {30, vertices}});
+    item[0] = ARENA_toaddr(m);
+    auto* data = static_cast<uint32_t*>(ARENA_toptr(item[6]));
+
+    // At most 12 elements; entry 2 takes the count, entry 0 the sub-header.
+    ZQGL::DrawArray array(item, 3, 12, 2, 0);
+    auto sent = [&](uint32_t word) {
+        ZQGL::VertexBuffer* stream = ZQGL::GetStreamSource(0);
+        uint8_t* bytes = nullptr;
+        uint32_t value = 0;
+        if (stream && stream->deviceBuffer &&
+            stream->deviceBuffer->Lock(0, 0, &bytes, LOCK_READONLY) == OK) {
+            std::memcpy(&value, bytes + 4 * word, 4);
+            stream->deviceBuffer->Unlock();
+        }
+        return value;
+    };
+    gfx->log.clear();
+    EXPECT_TRUE(array.Draw(6, 9));
+    // The sub-header is the draw header: 9 indexes, vertex count 6, so two
+    // triangles; 9 vertices copied.
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 2"), 0);
+    EXPECT_EQ(sent(3 * 8 + 2), 3u * 8 + 2);
+    // Later draws find the data in place: changed source words are not sent.
+    data[0] = 777;
+    gfx->log.clear();
+    EXPECT_TRUE(array.Draw(20, 40)); // both held to 12
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 4"), 0);
+    EXPECT_EQ(sent(0), 0u);
+    EXPECT_EQ(array.First(), 20);
+    EXPECT_EQ(array.Count(), 40);
+    EXPECT_EQ(item[1], 0u); // the item itself is left alone
+
+    // In a dynamic model the array draws with its stored range.
+    ZQGL::DynamicModel model;
+    EXPECT_EQ(model.AddDrawArray(&array), 0);
+    gfx->log.clear();
+    EXPECT_EQ(model.DrawItems(), 1);
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 4"), 0);
+}
+
 TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {
     ZQGL::DynamicModel model;
     uint32_t block[3] = {};
