@@ -17,6 +17,14 @@ std::string N(uint32_t i) {
     return std::to_string(i);
 }
 
+// A name and a number; built by appending, which some compilers warn less about
+// than a literal in front of a temporary.
+std::string Named(const char* prefix, uint32_t i) {
+    std::string name(prefix);
+    name += std::to_string(i);
+    return name;
+}
+
 // An argument of stage s as a vec4.
 std::string Arg(uint32_t arg, uint32_t s) {
     std::string x;
@@ -28,7 +36,7 @@ std::string Arg(uint32_t arg, uint32_t s) {
         x = s == 0 ? "oD0" : "cur";
         break;
     case 2:
-        x = "t" + N(s);
+        x = Named("t", s);
         break;
     case 3:
         x = "zqTFactor";
@@ -52,7 +60,7 @@ std::string Arg(uint32_t arg, uint32_t s) {
 // The value of operation `op` on the stage's three arguments, as a vec4.
 std::string Op(uint32_t op, const std::string& a0, const std::string& a1, const std::string& a2,
                uint32_t s) {
-    const std::string tex = "t" + N(s), cur = s == 0 ? "oD0" : "cur";
+    const std::string tex = Named("t", s), cur = s == 0 ? "oD0" : "cur";
     switch (op) {
     case 2:
         return a1;
@@ -237,11 +245,11 @@ std::string VertexSource(const VertexKey& k) {
                 continue;
             // Two coordinates go through a matrix as (u, v, 1, 0): its third
             // row moves them.
-            in = "vec4(v" + N(7 + set) + ".xy, 1.0, 0.0)";
+            in = Named("vec4(v", 7 + set) + ".xy, 1.0, 0.0)";
         }
         if (generate && pre)
             continue;
-        const std::string out = "oT" + N(t);
+        const std::string out = Named("oT", t);
         if (count >= 1 && count <= 4)
             s += "    " + out + " = zqTexMatrix[" + N(t) + "] * " + in + ";\n";
         else
@@ -257,7 +265,7 @@ std::string PixelSource(const PixelKey& k) {
                     "    vec4 cur = oD0, tmp = vec4(0.0);\n";
     for (uint32_t i = 0; i < k.stages && i < 8; ++i) {
         const PixelStage& st = k.stage[i];
-        const std::string t = "t" + N(i), coords = "oT" + N(i);
+        const std::string t = Named("t", i), coords = Named("oT", i);
         if (st.textured) {
             std::string uv = coords + ".xy";
             if (st.projected >= 2 && st.projected <= 4)
