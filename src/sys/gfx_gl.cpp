@@ -210,14 +210,14 @@ GfxCaps GlCaps() {
     c.PresentationIntervals = PRESENT_INTERVAL_ONE | PRESENT_INTERVAL_IMMEDIATE;
     // Transform and lighting run in generated shaders: hardware, not pure.
     c.DevCaps = DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_HWRASTERIZATION;
-    c.PrimitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE | PMISCCAPS_BLENDOP;
+    c.PrimitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE | PMISCCAPS_BLENDOP | PMISCCAPS_TSSARGTEMP;
     c.RasterCaps = PRASTERCAPS_FOGVERTEX | PRASTERCAPS_FOGTABLE;
     c.SrcBlendCaps = c.DestBlendCaps = PBLENDCAPS_ONE | PBLENDCAPS_SRCALPHA;
     c.MaxTextureWidth = c.MaxTextureHeight = 1024; // the least OpenGL 3.3 guarantees
     c.TextureOpCaps = glfixed::TextureOpCaps();
     c.MaxTextureBlendStages = MAX_TEXTURE_STAGES;
     c.MaxSimultaneousTextures = MAX_TEXTURE_STAGES;
-    c.MaxActiveLights = 8;
+    c.MaxActiveLights = 3; // the generated programs light with three
     c.MaxStreams = 16;
     c.MaxStreamStride = 255;
     c.MaxPrimitiveCount = 0xFFFFF;

@@ -243,6 +243,19 @@ TEST_F(FixedFunctionTest, StagesCombineTextureDiffuseAndFactor) {
     device->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
     device->SetTextureStageState(1, TSS_COLORARG2, TA_TFACTOR);
     EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x202018));
+    // The temporary register: the factor put aside, the diffuse colour added to it later.
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TFACTOR);
+    device->SetTextureStageState(0, TSS_RESULTARG, TA_TEMP);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetTextureStageState(2, TSS_COLOROP, 7); // add
+    device->SetTextureStageState(2, TSS_COLORARG1, TA_CURRENT);
+    device->SetTextureStageState(2, TSS_COLORARG2, TA_TEMP);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0xA0C0E0));
+    device->SetTextureStageState(0, TSS_RESULTARG, TA_CURRENT);
+    device->SetTextureStageState(2, TSS_COLOROP, TOP_DISABLE);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
     uint32_t passes = 0;
     EXPECT_EQ(device->ValidateDevice(&passes), OK);
     EXPECT_EQ(passes, 1u);
@@ -252,6 +265,7 @@ TEST_F(FixedFunctionTest, StagesCombineTextureDiffuseAndFactor) {
     device->GetDeviceCaps(&caps);
     EXPECT_EQ(caps.TextureOpCaps & (1u << 21), 0u);
     EXPECT_NE(caps.TextureOpCaps & (1u << 3), 0u); // modulate
+    EXPECT_NE(caps.PrimitiveMiscCaps & PMISCCAPS_TSSARGTEMP, 0u);
 }
 
 TEST_F(FixedFunctionTest, AlphaTestDropsPixelsByTheReference) {
