@@ -405,6 +405,76 @@ TEST_F(MethodOnOpenGL, TwoBoneQuadBendsAlikeThroughShaderConstantsAndTheSoftware
     EXPECT_LE(Differing(byConstants, bySoftware), 8);
 }
 
+TEST_F(MethodOnOpenGL, FixedFunctionFogFallsBetweenTheProjectedStartAndEnd) {
+    // A black wall 4 units away; linear fog from 2 to 6 toward the device's
+    // white fog colour. Without W fog the distances become projected depths,
+    // so the wall takes (z(6) - z(4)) / (z(6) - z(2)) = 0.25 of its colour.
+    const float n = 1, f = 11;
+    const float p22 = f / (f - n), p32 = -n * f / (f - n);
+    std::vector<uint32_t> projection(16, 0);
+    projection[0] = projection[5] = Bits(1.0f);
+    projection[10] = Bits(p22);
+    projection[11] = Bits(1.0f);
+    projection[14] = Bits(p32);
+    std::vector<uint32_t> identity(16, 0);
+    for (int i = 0; i < 4; ++i)
+        identity[5 * i] = Bits(1.0f);
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    } wall[6] = {{-4, -4, 4, 0xFF000000}, {-4, 4, 4, 0xFF000000}, {4, -4, 4, 0xFF000000},
+                 {4, -4, 4, 0xFF000000},  {-4, 4, 4, 0xFF000000}, {4, 4, 4, 0xFF000000}};
+    rmwrite::MethodObject object;
+    const uint32_t vertices = object.AddData(wall, sizeof wall);
+    rmwrite::Technique fixed;
+    fixed.passes.push_back({{rmwrite::FixedFunction(0x042)}}); // XYZ | DIFFUSE
+    rmwrite::Effect effect;
+    effect.techniques = {fixed};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(69, {1});
+    const uint32_t stream = p.Add(4, {0, 16, 0x042, 0, 0, 0, 6, 1, 0});
+    p.Point(stream + 6, vertices);
+    p.Add(51, {5});
+    p.Add(52, {5});
+    p.Add(61, {6});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    object.AddMethod("fogged", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Method(Link(object), "fogged");
+    ASSERT_NE(m, nullptr) << Printed();
+
+    CFMatrix4 perspective(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, p22, 1, 0, 0, p32, 0);
+    view->projection = perspective;
+    device->fogEnable = true;
+    device->fogStart = 2;
+    device->fogEnd = 6;
+    device->fogTableMode = 3;
+    auto draw = [&] {
+        return Frame([&] {
+            m->Execute(Block({{0, {0, 6, 2, 0}},
+                              {0, {1}},
+                              {0, {}},
+                              {0, {}},
+                              {0, {}},
+                              {0, identity},
+                              {0, projection}}),
+                       7);
+        });
+    };
+    auto depth = [&](float d) { return (p22 * d + p32) / d; };
+    const float fog = (depth(6) - depth(4)) / (depth(6) - depth(2));
+    const uint32_t grey = uint32_t(std::lround(255 * (1 - fog)));
+    const std::vector<uint32_t> fogged = draw();
+    EXPECT_TRUE(Near(At(fogged, 32, 32), grey * 0x010101u))
+        << std::hex << At(fogged, 32, 32) << " " << grey;
+    device->fogEnable = false;
+    const std::vector<uint32_t> clear = draw();
+    EXPECT_EQ(At(clear, 32, 32), 0u);
+}
+
 TEST_F(MethodOnOpenGL, ImmediateTexturedQuadBlendsByItsAlpha) {
     // A picture of half-transparent red over half-transparent green, its
     // vertices grey: blended by the source alpha over the cleared blue.
