@@ -80,7 +80,10 @@ namespace sys {
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                         \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                               \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                                               \
-    X(PFNGLCULLFACEPROC, CullFace)
+    X(PFNGLCULLFACEPROC, CullFace)                                                                 \
+    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                           \
+    X(PFNGLBLENDEQUATIONPROC, BlendEquation)                                                       \
+    X(PFNGLUNIFORM1FVPROC, Uniform1fv)
 
 struct GlFunctions {
 #define HOCKEY_GL_MEMBER(type, name) type name = nullptr;
