@@ -4,7 +4,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_registers.h"
 #include "lib/platform/files/fileloc.h"
-#include "lib/platform/memory/heap.h"
+#include "lib/platform/files/filesys.h"
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/symbol_pool.h"
@@ -52,7 +52,7 @@ DynamicLoader* CRender::LoadObject(const char* fileName, bool pack) {
     if (loader == nullptr || !loader->IsLoaded()) {
         if (loader != nullptr)
             destroyLoader(loader);
-        HEAP_free(buffer);
+        FILESYS_free(buffer);
         return nullptr;
     }
     return loader;
@@ -80,8 +80,9 @@ void CRender::ReleaseObject(DynamicLoader* loader, bool freeBuffer) {
         return;
     std::uint8_t* buffer = loader->GetBuffer();
     destroyLoader(loader);
+    // Loaded buffers come from the file system's allocator.
     if (freeBuffer)
-        HEAP_free(buffer);
+        FILESYS_free(buffer);
 }
 
 Addr32 CRender::ResolveModelSymbol(const char* name, bool* found) {
