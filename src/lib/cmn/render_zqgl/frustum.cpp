@@ -58,6 +58,14 @@ bool CRenderFrustum::Update() {
         return false;
     float x = 0, y = 0, w = 0, h = 0, minZ = 0, maxZ = 0;
     d->GetRect(&x, &y, &w, &h, &minZ, &maxZ);
+    // The device keeps its rectangle clamped to the target: the layer's own
+    // view port still knows how far it reaches off the screen.
+    if (CRenderViewPort* viewPort = CRender::GetCurrentViewPort()) {
+        x = viewPort->GetX();
+        y = viewPort->GetY();
+        w = viewPort->GetWidth();
+        h = viewPort->GetHeight();
+    }
     float fov = 0, aspect = 1, nearZ = 0, farZ = 0;
     d->GetFov(&fov);
     d->GetAspect(&aspect);
