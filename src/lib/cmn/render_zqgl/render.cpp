@@ -301,6 +301,9 @@ void CRender::GetBitDepths(int* first, int* colour, int* depth) {
 
 void CRender::BeginFrame(bool callDevice) {
     gFrameOpen = true;
+    // A reset between frames (the library's or a lost device's) puts the
+    // device's stage states back behind the quads' backs.
+    RENDER_ForgetSentStates();
     if (callDevice && gContext != nullptr)
         gContext->BeginFrame();
     ResetRenderStates();
@@ -392,6 +395,7 @@ void CRender::OnDeviceLostWait() {
 }
 
 void CRender::OnDeviceRestored() {
+    RENDER_ForgetSentStates();
     ++gRestoreCount;
     gCanRender = true;
 }

@@ -27,6 +27,7 @@ struct SentState {
     std::uint32_t depthFunc = 0, srcBlend = 0, destBlend = 0;
     bool blend = false, alphaTest = false, textured = false;
     std::uint32_t alphaRef = 0, addressU = 0, addressV = 0;
+    std::uint32_t cullMode = 0;
 };
 SentState gSent;
 
@@ -52,6 +53,10 @@ void applyImmediate(sys::GfxDevice* device, CTexture* texture, sys::GfxTexture* 
     sendIf(device, force, gSent.destBlend, sys::gfx::RS_DESTBLEND, s.destinationBlend);
     sendIf(device, force, gSent.alphaTest, sys::gfx::RS_ALPHATESTENABLE, s.alphaTestEnable != 0);
     sendIf(device, force, gSent.alphaRef, sys::gfx::RS_ALPHAREF, s.alphaCompareValue);
+    // The quads cull as the shared state says, whatever the device's own
+    // cull mode (render state 9) is: none (1), clockwise (2) or the other.
+    const std::uint32_t cull = s.cullEnable == 0 ? 1u : s.cullDirection == 0 ? 2u : 3u;
+    sendIf(device, force, gSent.cullMode, sys::gfx::RS_CULLMODE, cull);
     if (force || gSent.textured != (deviceTexture != nullptr))
         device->SetTextureStageState(0, sys::gfx::TSS_COLOROP,
                                      deviceTexture != nullptr ? sys::gfx::TOP_MODULATE

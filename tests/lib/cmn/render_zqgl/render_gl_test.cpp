@@ -1,0 +1,129 @@
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/device.h"
+#include "render_layer_fixture.h"
+#include "support/gl_driver.h"
+#include "sys/gfx_gl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sys::gfx;
+
+namespace {
+
+// The render layer on the OpenGL backend, headless, in a window of the
+// shell's kind made on the same windowing system.
+class RenderOnOpenGL : public RenderLayerTest {
+protected:
+    void SetUp() override {
+        RenderLayerTest::SetUp();
+        UseHeadlessVideo();
+        IgnoreGlDriverAllocations(true);
+        std::string error;
+        std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+        if (!gl)
+            GTEST_SKIP() << "no SDL video: " << error;
+        gl->Windows().RegisterClass("probe");
+        sys::WindowId w =
+            gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
+        sys::GfxPresentParameters pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = 8;
+        pp.BackBufferFormat = FMT_X8R8G8B8;
+        pp.Windowed = 1;
+        sys::GfxDevice* probe = nullptr;
+        if (!w || gl->CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &probe) < 0)
+            GTEST_SKIP() << "no OpenGL device: " << gl->LastError();
+        probe->Release();
+        gl->Windows().Destroy(w);
+        gl->Windows().UnregisterClass("probe");
+        gfx = nullptr; // the null system is replaced
+        CRender::InstallSystem(gl.release());
+        WriteRenderMethods();
+        ASSERT_TRUE(CRender::Init(false));
+        sys::WindowHost& windows = CRender::GetSystem()->Windows();
+        ASSERT_TRUE(windows.RegisterClass("shell"));
+        window = windows.Create("shell", "shell", sys::WindowKind::Hidden, 0, 0, 800, 600);
+        ASSERT_NE(window, 0u);
+        opened = CRender::InitMode(800, 600, window, false, 0);
+    }
+    void TearDown() override {
+        CRender::Shutdown();
+        IgnoreGlDriverAllocations(false);
+        RenderLayerTest::TearDown();
+    }
+    // Pixel (x, y) of the back buffer, counted from the top, 0x00RRGGBB.
+    std::uint32_t Pixel(int x, int y) {
+        sys::GfxSurface* back = nullptr;
+        if (CRender::GetGfxDevice()->GetBackBuffer(0, &back) < 0)
+            return 0xDEADBEEF;
+        sys::GfxLockedRect locked{};
+        std::uint32_t value = 0xDEADBEEF;
+        if (back->LockRect(&locked, nullptr, LOCK_READONLY) == OK) {
+            value = static_cast<const std::uint32_t*>(
+                        locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
+                    0xFFFFFF;
+            back->UnlockRect();
+        }
+        back->Release();
+        return value;
+    }
+
+    sys::WindowId window = 0;
+    bool opened = false;
+};
+
+TEST_F(RenderOnOpenGL, OpensInTheGivenWindowWithTheRenderMethodsAndClearsAViewPortsRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    EXPECT_NE(CRender::GetRenderMethods(), nullptr);
+    EXPECT_EQ(ZQGL::GetDeviceWindow(), window);
+    CRenderViewPort viewPort(100, 50, 200, 150, 25, 24000, nullptr, nullptr, 0.0f, 1.0f, 0.0f);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();
+    viewPort.End();
+    CRender::EndFrame(true);
+    EXPECT_EQ(Pixel(100, 50), 0x00FF00u);
+    EXPECT_EQ(Pixel(299, 199), 0x00FF00u);
+    EXPECT_EQ(Pixel(99, 50), 0u);
+    EXPECT_EQ(Pixel(300, 120), 0u);
+    EXPECT_EQ(Pixel(150, 200), 0u);
+}
+
+TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
+    ASSERT_TRUE(opened) << Printed();
+    // A depth buffer with stencil: 24 bits and 8 of stencil.
+    ZQGL::Device* context = CRender::GetContext();
+    context->SetDepthBits(24);
+    context->stencilBits = 8;
+    ASSERT_EQ(context->SetMode(), 1);
+    ASSERT_EQ(context->GetStencilBits(), 8u);
+
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();       // target, depth and stencil
+    RENDERSTATE_Push(1, 0); // depth test always
+    RENDERSTATE_Push(2, 2); // additive
+    const std::uint32_t dim = 0xFF400000;
+    CRender::NextStencilReference();
+    CRender::BeginStencilMarkIfAvailable();
+    CRender::DrawRect(100, 100, 100, 100, 0, dim, nullptr);
+    CRender::DrawRect(150, 150, 100, 100, 0, dim, nullptr);
+    CRender::EndStencilMarkIfAvailable();
+    // The same pair without a mark, for comparison.
+    CRender::DrawRect(400, 100, 100, 100, 0, dim, nullptr);
+    CRender::DrawRect(450, 150, 100, 100, 0, dim, nullptr);
+    RENDERSTATE_Pop(2);
+    RENDERSTATE_Pop(1);
+    viewPort.End();
+    CRender::EndFrame(true);
+
+    EXPECT_EQ(Pixel(120, 120), 0x400000u);
+    EXPECT_EQ(Pixel(175, 175), 0x400000u) << "the overlap drawn once";
+    EXPECT_EQ(Pixel(230, 230), 0x400000u);
+    EXPECT_EQ(Pixel(475, 175), 0x800000u) << "without the mark it adds up";
+}
+
+} // namespace
