@@ -1,6 +1,7 @@
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/zqgl/device.h"
+#include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
@@ -124,6 +125,52 @@ TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
     EXPECT_EQ(Pixel(175, 175), 0x400000u) << "the overlap drawn once";
     EXPECT_EQ(Pixel(230, 230), 0x400000u);
     EXPECT_EQ(Pixel(475, 175), 0x800000u) << "without the mark it adds up";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, ATextureViewPortRendersIntoItsTextureWhichSamplesUpright) {
+    ASSERT_TRUE(opened) << Printed();
+    CRenderViewPortTexture target(0, 0, 64, 64, 25, 24000, nullptr, nullptr, 0, 0, 1);
+    ASSERT_NE(target.GetColourTarget(), nullptr);
+    sys::GfxTexture* texture = target.GetColourTarget()->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    CRenderViewPort screen(0, 0, 800, 600, 25, 24000);
+
+    CRender::BeginFrame(true);
+    // Into the texture: blue, with a green band over its top half.
+    target.Begin();
+    target.Clear();
+    CRender::DrawRect(0, 0, 64, 32, 0, 0xFF00FF00, nullptr);
+    target.End();
+    // The texture on the screen at (100, 100), its first row at the top.
+    screen.Begin();
+    screen.Clear();
+    sys::GfxDevice* device = CRender::GetGfxDevice();
+    struct Vertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {{100, 100, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {164, 100, 0, 1, 0xFFFFFFFF, 1, 0},
+                            {100, 164, 0, 1, 0xFFFFFFFF, 0, 1},
+                            {164, 164, 0, 1, 0xFFFFFFFF, 1, 1}};
+    device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    device->SetVertexShader(0x004 | 0x040 | 0x100);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), OK);
+    device->SetTexture(0, nullptr);
+    screen.End();
+    CRender::EndFrame(true);
+
+    EXPECT_EQ(Pixel(132, 108), 0x00FF00u) << "the texture's top row is on top";
+    EXPECT_EQ(Pixel(132, 156), 0x0000FFu);
 }
 
 } // namespace

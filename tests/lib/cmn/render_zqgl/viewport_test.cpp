@@ -193,3 +193,35 @@ TEST_F(ViewPortTest, ViewPortsOutlivingTheLayerLetGoOfNothingTwice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewPortTest, ATextureViewPortDrawsItsFramesIntoItsOwnTargets) {
+    gfx->script.videoMemory = 0x3000001; // more than 48 MB: twice the size
+    Open();
+    CRenderViewPortTexture viewPort(0, 0, 128, 64, 25, 24000, nullptr, nullptr, 1, 1, 1);
+    EXPECT_EQ(viewPort.GetWidth(), 256.0f);
+    EXPECT_EQ(viewPort.GetHeight(), 128.0f);
+    ASSERT_NE(viewPort.GetColourTarget(), nullptr);
+    EXPECT_NE(viewPort.GetDepthTarget(), nullptr);
+    EXPECT_EQ(viewPort.GetFramesLeft(), -1);
+
+    viewPort.SetFramesLeft(2);
+    int clears = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        CRender::BeginFrame(true);
+        gfx->log.clear();
+        viewPort.Begin();
+        EXPECT_TRUE(CRender::IsViewPortTexture());
+        viewPort.Clear();
+        viewPort.RenderScene();
+        viewPort.End();
+        EXPECT_FALSE(CRender::IsViewPortTexture());
+        clears += CountPrefix("Clear 0 0x3 0xFFFFFFFF");
+        CRender::EndFrame(true);
+    }
+    EXPECT_EQ(clears, 2) << "two frames, then it stops";
+    EXPECT_EQ(viewPort.GetFramesLeft(), 0);
+}
+
+} // namespace
