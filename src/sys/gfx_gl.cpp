@@ -37,8 +37,11 @@ public:
 
     SDL_Window* Find(WindowId id) const {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        return it != windows_.end() ? it->second : Lent(id);
     }
+    // A window the program made itself and lends to the device (the shell's
+    // main window); never destroyed here.
+    static SDL_Window* Lent(WindowId id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
 
     bool RegisterClass(const char* name) override { return classes_.insert(name).second; }
     bool UnregisterClass(const char* name) override { return classes_.erase(name) != 0; }

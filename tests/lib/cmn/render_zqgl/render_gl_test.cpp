@@ -5,6 +5,7 @@
 #include "render_layer_fixture.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
+#include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ using namespace sys::gfx;
 
 namespace {
 
-// The render layer on the OpenGL backend, headless, in a window of the
-// shell's kind made on the same windowing system.
+// The render layer on the OpenGL backend, headless, in the shell's window.
 class RenderOnOpenGL : public RenderLayerTest {
 protected:
     void SetUp() override {
@@ -43,14 +43,15 @@ protected:
         CRender::InstallSystem(gl.release());
         WriteRenderMethods();
         ASSERT_TRUE(CRender::Init(false));
-        sys::WindowHost& windows = CRender::GetSystem()->Windows();
-        ASSERT_TRUE(windows.RegisterClass("shell"));
-        window = windows.Create("shell", "shell", sys::WindowKind::Hidden, 0, 0, 800, 600);
+        // The shell's own window, as its display start-up makes it.
+        window = sys::window_create("shell", 800, 600, false);
         ASSERT_NE(window, 0u);
         opened = CRender::InitMode(800, 600, window, false, 0);
     }
     void TearDown() override {
         CRender::Shutdown();
+        if (window != 0)
+            sys::window_destroy(window);
         IgnoreGlDriverAllocations(false);
         RenderLayerTest::TearDown();
     }
