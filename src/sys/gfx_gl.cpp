@@ -39,8 +39,11 @@ public:
 
     SDL_Window* Find(WindowId id) const {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        return it != windows_.end() ? it->second : Lent(id);
     }
+    // A window the program made itself and lends to the device (the shell's
+    // main window); never destroyed here.
+    static SDL_Window* Lent(WindowId id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
 
     bool RegisterClass(const char* name) override { return classes_.insert(name).second; }
     bool UnregisterClass(const char* name) override { return classes_.erase(name) != 0; }
@@ -860,6 +863,7 @@ private:
     GfxMatrix Transform(uint32_t state) const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
     void ApplyStates();
+    void ApplyStencilStates();
     uint32_t TargetHeight() const { return flipped_ ? targetHeight_ : pp_.BackBufferHeight; }
     uint32_t TargetWidth() const { return flipped_ ? targetWidth_ : pp_.BackBufferWidth; }
     bool TargetHasDepth() const { return flipped_ ? targetDepth_ : depthBuffer_ != 0; }
@@ -1745,7 +1749,32 @@ GLenum BlendFactor(uint32_t d3d) {
     return d3d < std::size(kFactors) ? kFactors[d3d] : GL_ONE;
 }
 
+GLenum StencilOperation(uint32_t d3d) {
+    static constexpr GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                                      GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return d3d < std::size(kOps) ? kOps[d3d] : GL_KEEP;
+}
+
+// The 8-bit stencil of a D24S8 buffer with the compare and operation codes of
+// the device; without a stencil buffer the test stays off.
+void GlDevice::ApplyStencilStates() {
+    const uint32_t* rs = renderStates_;
+    if (!rs[RS_STENCILENABLE] || flipped_ || !depthBuffer_ ||
+        pp_.AutoDepthStencilFormat != FMT_D24S8) {
+        gl_.Disable(GL_STENCIL_TEST);
+        return;
+    }
+    gl_.Enable(GL_STENCIL_TEST);
+    uint32_t f = rs[RS_STENCILFUNC];
+    gl_.StencilFunc(f >= 1 && f <= 8 ? GL_NEVER + (f - 1) : GL_ALWAYS,
+                    GLint(rs[RS_STENCILREF] & 0xFF), rs[RS_STENCILMASK]);
+    gl_.StencilOp(StencilOperation(rs[RS_STENCILFAIL]), StencilOperation(rs[RS_STENCILZFAIL]),
+                  StencilOperation(rs[RS_STENCILPASS]));
+    gl_.StencilMask(rs[RS_STENCILWRITEMASK]);
+}
+
 void GlDevice::ApplyStates() {
+    ApplyStencilStates();
     const uint32_t* rs = renderStates_;
     if (rs[RS_ZENABLE]) {
         gl_.Enable(GL_DEPTH_TEST);
