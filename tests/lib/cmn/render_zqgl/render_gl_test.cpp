@@ -175,3 +175,43 @@ TEST_F(RenderOnOpenGL, ATextureViewPortRendersIntoItsTextureWhichSamplesUpright)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    struct Case {
+        float x, y, width, height;
+        std::uint32_t colour;
+    } cases[] = {
+        {10, 12, 20, 7, 0xFF20C040}, {0, 0, 1, 1, 0xFFFFFFFF}, {700, 530, 100, 70, 0xFF0000FF}};
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        CRender::BeginFrame(true);
+        viewPort.Begin();
+        viewPort.Clear();
+        CRender::DrawRect(c.x, c.y, c.width, c.height, 0, c.colour, nullptr);
+        viewPort.End();
+        CRender::EndFrame(true);
+        const int left = int(c.x), top = int(c.y), right = int(c.x + c.width) - 1,
+                  bottom = int(c.y + c.height) - 1;
+        const std::uint32_t rgb = c.colour & 0xFFFFFF;
+        EXPECT_EQ(Pixel(left, top), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel(right, bottom), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel((left + right) / 2, (top + bottom) / 2), rgb);
+        if (left > 0) {
+            EXPECT_NE(Pixel(left - 1, top), rgb) << "left of " << c.x;
+        }
+        if (top > 0) {
+            EXPECT_NE(Pixel(left, top - 1), rgb) << "above " << c.y;
+        }
+        if (right + 1 < 800) {
+            EXPECT_NE(Pixel(right + 1, bottom), rgb) << "right of " << c.x;
+        }
+        if (bottom + 1 < 600) {
+            EXPECT_NE(Pixel(right, bottom + 1), rgb) << "below " << c.y;
+        }
+    }
+}
+
+} // namespace
