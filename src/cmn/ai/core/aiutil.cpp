@@ -98,9 +98,6 @@ void AIUTIL_ClampPoint(AIPoint* out, float x, float z, float minx, float maxx, f
     out->x = x < minx ? minx : x > maxx ? maxx : x;
     out->z = z < minz ? minz : z > maxz ? maxz : z;
 }
-bool AIUTIL_VecDiffers(const CFVector3& a, const CFVector3& b) {
-    return a.x != b.x || a.y != b.y || a.z != b.z;
-}
 
 CAngle AIUTIL_AngleBetween(const CAIObject* a, const CAIObject* b) {
     if (!a || !b || a == b)
@@ -112,12 +109,6 @@ CAngle AIUTIL_AngleToPoint(const CFVector3& from, const CFVector3& to) {
 }
 CAngle AIUTIL_AngleBetweenPoints(float x1, float z1, float x2, float z2) {
     return Direction(x2 - x1, z2 - z1);
-}
-CAngle AIUTIL_ScaleAngle(int eighths) {
-    return CAngle(g_AnglePiOver4.value * static_cast<float>(eighths));
-}
-CAngle AIUTIL_AngleFromDegrees(float degrees) {
-    return CAngle(degrees * kAngleDegree);
 }
 
 void AIUTIL_PointAlongAngle(float x, float z, float d, CAngle angle, AIPoint* out) {
@@ -202,11 +193,11 @@ std::int32_t AIOBJ_MirroredOctantTo(const CAIObject* actor, const CFVector3& poi
         AIUTIL_AngleToOctant(AIUTIL_AngleToPoint(p, point) - AIOBJ_GetFacing(actor)));
 }
 std::int32_t AIOBJ_OctantOfTurn(const CAIObject* actor, std::int32_t n) {
-    const std::int32_t o = AIUTIL_AngleToOctant(AIUTIL_ScaleAngle(n) - AIOBJ_GetFacing(actor));
+    const std::int32_t o = AIUTIL_AngleToOctant(CAngle::Scale(n) - AIOBJ_GetFacing(actor));
     return LeftHanded(actor) ? AIUTIL_MirrorOctant(o) : o;
 }
 std::int32_t AIOBJ_FacingOctantTurned(const CAIObject* actor, std::int32_t n) {
-    return AIUTIL_AngleToOctantFast(AIOBJ_GetFacing(actor) + AIUTIL_ScaleAngle(n));
+    return AIUTIL_AngleToOctantFast(AIOBJ_GetFacing(actor) + CAngle::Scale(n));
 }
 
 std::int32_t AIUTIL_SegmentCircle(const CFVector3& p0, const CFVector3& p1, float r,
@@ -244,10 +235,6 @@ bool AIUTIL_RayToPlaneZ(const CFVector3& start, const CFVector3& dir, CFVector3*
     out->x = start.x + t * dir.x;
     out->y = start.y + t * dir.y;
     return true;
-}
-
-float AIUTIL_PlaneSignedDistance(const CFPlane& plane, const CFVector3& p) {
-    return plane.n.x * p.x + plane.n.y * p.y + plane.n.z * p.z + plane.d;
 }
 
 namespace {
