@@ -3,23 +3,20 @@
 #include "cmn/ai/core/aituning.h"
 
 namespace {
-constexpr float kTicksPerSecond = 30.0f;
+constexpr float kRate = 30.0f; // ticks per second
 constexpr float kStartReference = 55.0f;
 } // namespace
 
-float CAISkateState::s_ReferenceTopSpeed = kStartReference;
-float CAISkateState::s_HardBraking = 1.8f;
-float CAISkateState::s_SoftBraking = kStartReference / (kTicksPerSecond * 2.75f);
-float CAISkateState::s_HardAcceleration = kStartReference / (kTicksPerSecond * 0.85f);
-
-void CAISkateState::SetReference(float reference) {
-    s_ReferenceTopSpeed = reference;
-    s_HardBraking = 1.8f;
-    s_SoftBraking = reference / (kTicksPerSecond * 2.75f);
-    s_HardAcceleration = reference / (kTicksPerSecond * 0.85f);
-}
+float CAISkateState::s_referenceTopSpeed = kStartReference;
+float CAISkateState::s_hardBraking = 1.8f;
+float CAISkateState::s_softBraking = kStartReference / (kRate * 2.75f);
+float CAISkateState::s_hardAcceleration = kStartReference / (kRate * 0.85f);
 
 void CAISkateState::SetSpeedConstants() {
     const float a = AITUNE_GetSideTopSpeed(0), b = AITUNE_GetSideTopSpeed(1);
-    SetReference(a > b ? a : b);
+    const float best = a > b ? a : b;
+    s_referenceTopSpeed = best;
+    s_hardBraking = 1.8f;
+    s_softBraking = best / (kRate * 2.75f);
+    s_hardAcceleration = best / (kRate * 0.85f);
 }
