@@ -43,7 +43,7 @@ std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]
     const float rel = CAngle::Normalize(MATH_atan2(dx, dz) - actor->facing);
     const std::int32_t octant =
         static_cast<std::int32_t>(CAngle::Normalize(rel + kAnglePi / 8) / (kAnglePi / 4)) % 8;
-    return s->shootingside ? (8 - octant) % 8 : octant;
+    return s->hand ? (8 - octant) % 8 : octant;
 }
 
 CAIObject* AIOBJ_Get(std::int32_t handle) {
@@ -181,15 +181,4 @@ void AI_TeamEmotion(std::int32_t code, int team) {
 
 std::int32_t AI_GetTeamEmotion(int team) {
     return team == 0 || team == 1 ? s_emotion[team] : 0;
-}
-
-// Goalies by four of their ratings, skaters by four others.
-bool Skater::IsElite(const Skater* s) {
-    if (!s)
-        return false;
-    const CAIObject* actor = AIOBJ_Get(s->handle);
-    const std::uint8_t* r = s->rating;
-    const int sum =
-        actor && actor->kind == 1 ? r[0] + r[2] + r[3] + r[12] : r[2] + r[5] + r[7] + r[12];
-    return sum > 359;
 }

@@ -43,7 +43,7 @@ protected:
         MATCH().period = 0;
         checker = SKATER_Get(3);
         victim = SKATER_Get(25);
-        checker->rating[14] = 50;
+        checker->current[14] = 50;
         contact.checker = 3;
         contact.victim = 25;
         contact.kind = 4;
@@ -110,9 +110,9 @@ TEST_F(Referee, CallChanceLastToucherIsFarOnlyBeyond1536) {
 TEST_F(Referee, CallChanceFactors) {
     const float base = FOUL_GetCallChance(contact, 0);
     EXPECT_NEAR(FOUL_GetCallChance(contact, 1), base * 1.07f, 1e-6);
-    COACH_Get(0)->skatersallowed = 4;
+    COACH_Get(0)->skatersAllowed = 4;
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.95f, 1e-6);
-    COACH_Get(0)->skatersallowed = 5;
+    COACH_Get(0)->skatersAllowed = 5;
     g_GameData.gameMode = 6;
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.98f, 1e-6);
     g_GameData.gameMode = 9;
@@ -280,9 +280,9 @@ TEST_F(Referee, CallGatesAndRewrites) {
     fake.signals.clear();
     checker->penaltycount = 0;
     for (int i = 0; i < 7; ++i)
-        SKATER_Get(i)->officeplace = i < 3 ? 3 : 4;
+        SKATER_Get(i)->place = i < 3 ? 3 : 4;
     EXPECT_FALSE(REFCALL_Call(checker, 24, 2));
-    SKATER_Get(6)->officeplace = 2;
+    SKATER_Get(6)->place = 2;
     EXPECT_TRUE(REFCALL_Call(checker, 24, 2));
     // Never in a shoot-out.
     checker->penaltycount = 0;

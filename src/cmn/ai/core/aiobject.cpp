@@ -420,13 +420,13 @@ void tSkater::Describe(CStateVisitor* v) {
 }
 
 int tSkater::StickSide() const {
-    return skater && skater->shootingside == 0 ? 1 : 0;
+    return skater && skater->hand == 0 ? 1 : 0;
 }
 
 float tSkater::GetMass() const {
     const Skater* s = SKATER_Get(handle);
     // No move locks a skater until the state machines are built.
-    if (s && s->officeplace != 0)
+    if (s && s->place != 0)
         return 15000.0f;
     const std::uint32_t pounds = s ? (s->setupflags >> 10) & 0x3FF : 0;
     float mass = static_cast<float>(pounds) * 0.45454544f;
@@ -456,7 +456,7 @@ bool tSkater::CanReachPuck() const {
 namespace {
 int ratingB(const CAIObject* a, int index) {
     const Skater* s = SKATER_Get(a->handle);
-    return s ? s->rating[index] : 0;
+    return s ? s->current[index] : 0;
 }
 } // namespace
 

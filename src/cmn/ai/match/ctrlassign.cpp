@@ -67,14 +67,14 @@ void TakeExclusive(std::int32_t s, std::int32_t target) {
 }
 
 bool Available(const Skater* p, std::int32_t s) {
-    return p && p->onicestate == 2 && (p->controllerslot < 0 || p->controllerslot == s);
+    return p && p->status == 2 && (p->controllerslot < 0 || p->controllerslot == s);
 }
 
 std::int32_t NextFree(std::int32_t team) {
     const Coach* c = COACH_Get(team);
     for (std::int32_t i = 0; i < 8 && c->onice[i] >= 0; ++i) {
         const Skater* p = SKATER_Get(c->onice[i]);
-        if (!p || p->faceoffrole == 0 || p->controllerslot >= 0 || p->onicestate != 2)
+        if (!p || p->faceoffrole == 0 || p->controllerslot >= 0 || p->status != 2)
             continue;
         if (p->behaviourstate == 6 || p->behaviourstate == 9 || p->behaviourstate == 10)
             continue;
@@ -125,16 +125,16 @@ void Assign(std::int32_t s) {
             GAME_IsShootout() ? MATCH().shootingside : shooter / AI_SKATERS_PER_TEAM;
         std::int32_t target = shooter;
         if (team != shooting)
-            target = c->goalieinnet >= 0 ? c->goalieinnet : LinePlayer(c, 0);
+            target = c->goalieInNet ? COACH_GoalieInNetHandle(c) : LinePlayer(c, 0);
         TakeExclusive(s, target);
         return;
     }
     // In play a controller keeps his player while he is on the ice.
-    if (current && current->onicestate == 2 && current->team == team)
+    if (current && current->status == 2 && current->team == team)
         return;
     CTRLASSIGN_SwitchPlayer(s);
     const Skater* now = SKATER_Get(A.slot[s].player);
-    if (!now || now->onicestate != 2)
+    if (!now || now->status != 2)
         CTRLASSIGN_ReleaseSlot(s);
 }
 
@@ -367,7 +367,7 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
     std::int32_t count = 0;
     for (std::int32_t h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
         const Skater* p = SKATER_Get(h);
-        if (!p || p->onicestate != 2)
+        if (!p || p->status != 2)
             continue;
         const bool carrier = g_PuckPossession.carrier == h;
         const bool shown = p->controllerslot >= 0 || carrier ||

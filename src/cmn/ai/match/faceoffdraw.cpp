@@ -152,7 +152,7 @@ void TFACE_StartDraw(int octant, Skater* s) {
     std::int32_t anim;
     if (Human(s)) {
         const int o = s->attackdirection ? octant & 7 : (octant - 4) & 7;
-        anim = kByOctant[s->shootingside ? 1 : 0][o];
+        anim = kByOctant[s->hand ? 1 : 0][o];
     } else {
         const std::int16_t choice = MATCH().draw.choice[s->team];
         if (choice < 0 || choice >= 7)

@@ -77,7 +77,7 @@ float FOUL_GetCallChance(const ContactRecord& contact, int injury) {
         chance *= 1.07f;
     const Coach* own = COACH_Get(checker->team);
     const Coach* other = COACH_Get(1 - checker->team);
-    if (own && other && own->skatersallowed < other->skatersallowed)
+    if (own && other && own->skatersAllowed < other->skatersAllowed)
         chance *= 0.95f;
     const int mode = g_GameData.gameMode;
     if (mode >= 5 && mode <= 8)

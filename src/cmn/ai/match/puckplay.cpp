@@ -118,7 +118,7 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
 
 void AI_PushActionState(CAIObject* player) {
     const Skater* s = SKATER_Get(player->handle);
-    player->queue.Push(s && s->onicestate == 2 ? 2 : 1);
+    player->queue.Push(s && s->status == 2 ? 2 : 1);
 }
 
 void AI_PushModeAction(CAIObject* player) {
@@ -142,6 +142,6 @@ void AI_PushModeAction(CAIObject* player) {
 
 void AI_SetQueueSkipFlag(CAIObject* player) {
     const Skater* s = SKATER_Get(player->handle);
-    if (s && s->onicestate == 0)
+    if (s && s->status == 0)
         player->queue.skiponce = 1;
 }
