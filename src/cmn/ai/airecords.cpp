@@ -1,6 +1,7 @@
 #include "cmn/ai/airecords.h"
 
 #include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -239,6 +240,7 @@ void Skater::BindLinks(int h) {
     handle = h;
     team = h / AI_SKATERS_PER_TEAM;
     actor = AI_GetSkating(h);
+    role = ROLE_Get(h);
     fieldTable = &SKATER_FieldTable();
     if (h < 0 || h >= 2 * AI_SKATERS_PER_TEAM) {
         ownCoach = otherCoach = nullptr;
