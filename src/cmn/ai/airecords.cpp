@@ -1,12 +1,14 @@
 #include "cmn/ai/airecords.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
 
@@ -20,13 +22,9 @@ tPuck s_puck;
 tNet s_nets[2];
 GoalieHold s_goaliehold;
 CurrentShot s_shot;
-PenaltyList s_penalties;
 bool s_puckexists = true;
 AITuning s_tuning;
 CPracticeState s_practice;
-CStreamHold s_streamhold;
-bool s_streamholdexists = false;
-BreakawayCounts s_breakaway;
 tReferee s_referee;
 } // namespace
 
@@ -192,20 +190,6 @@ float AIUTIL_DistSq(const float* a, const float* b) {
     return dx * dx + dz * dz;
 }
 
-void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reason,
-                      std::int32_t flags) {
-    if (count >= kCapacity)
-        return;
-    bool earlier = false;
-    for (int i = 0; i < count; ++i)
-        earlier = earlier || (records[i].team == team && records[i].player == player);
-    records[count++] = {team, player, reason, flags};
-    if (!earlier && (team == 0 || team == 1))
-        ++teampenalties[team];
-}
-
-void PenaltyList::ReleaseShortestMinor(int) {}
-
 tNet* NET_Get(int handle) {
     return handle == 44 || handle == 45 ? &s_nets[handle - 44] : nullptr;
 }
@@ -217,9 +201,6 @@ GoalieHold& GOALIEHOLD_Get() {
 }
 CurrentShot& SHOT_GetCurrent() {
     return s_shot;
-}
-PenaltyList& PENALTY_GetList() {
-    return s_penalties;
 }
 
 tPuck* PUCK_Get() {
@@ -300,11 +281,11 @@ void AI_ResetWorld() {
     s_nets[1].position[2] = 4176.0f;
     s_goaliehold = GoalieHold();
     s_shot = CurrentShot();
-    s_penalties = PenaltyList();
+    PENALTY_GetList() = PenaltyList();
     s_tuning = AITuning();
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
-    s_breakaway = BreakawayCounts();
+    TEAMAI_Reset();
     s_referee = tReferee();
     AIOBJ_ResetAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
@@ -313,38 +294,6 @@ void AI_ResetWorld() {
 
 bool AI_IsEvenStrength() {
     return s_coaches[0].skatersAllowed == s_coaches[1].skatersAllowed;
-}
-
-BreakawayCounts& TEAMAI_GetBreakawayCounts() {
-    return s_breakaway;
-}
-
-bool CStreamHold::IsBusy() {
-    const CStreamHold* hold = STREAMHOLD_Get();
-    return hold && hold->state >= 1 && hold->state <= 3;
-}
-
-bool CStreamHold::Update() {
-    return IsBusy();
-}
-
-bool STREAMHOLD_Create() {
-    if (s_streamholdexists)
-        return false;
-    s_streamhold = CStreamHold();
-    s_streamholdexists = true;
-    return true;
-}
-
-bool STREAMHOLD_Destroy() {
-    if (!s_streamholdexists)
-        return false;
-    s_streamholdexists = false;
-    return true;
-}
-
-CStreamHold* STREAMHOLD_Get() {
-    return s_streamholdexists ? &s_streamhold : nullptr;
 }
 
 float AIUTIL_DistSq(const Skater* a, const Skater* b) {

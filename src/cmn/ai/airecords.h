@@ -286,25 +286,6 @@ struct CurrentShot {
     std::uint8_t byte16 = 0;
 };
 
-// The match penalty list: at most 10 records.
-struct PenaltyRecord {
-    std::int32_t team;
-    std::int32_t player; // index in the team, 0..19
-    std::int32_t reason;
-    std::int32_t flags;
-};
-struct PenaltyList {
-    static constexpr int kCapacity = 10;
-    PenaltyRecord records[kCapacity] = {};
-    std::int32_t count = 0;
-    std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
-    // Does nothing when full; counts the player's team only for his first record.
-    void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
-    // After a power-play goal the short-handed team's shortest minor ends;
-    // the records keep no time yet, so none is released.
-    void ReleaseShortestMinor(int team);
-};
-
 // Tuning values that the match flow reads.
 struct AITuning {
     std::int32_t goaldelay = 90;     // ticks of the stoppage after a goal
@@ -353,32 +334,6 @@ static_assert(sizeof(CPracticeState) == 20);
 static_assert(offsetof(CPracticeState, counter) == 4);
 static_assert(offsetof(CPracticeState, clockhold) == 16);
 
-// The stream hold: a request to hold the commentary streams while a tutorial
-// step plays. State 0 idle, 1 requested, 2 stopping, 3 stopped, 4 failed,
-// 5 released, 6 finished.
-struct CStreamHold {
-    std::int32_t state = 0;
-    std::int32_t mode = 0;
-    std::int32_t retries = 0;
-    static bool IsBusy(); // state 1, 2 or 3
-    // The frame's update while commentary is on: true while the hold keeps
-    // the commentary from being serviced (busy), false without a hold.
-    static bool Update();
-};
-static_assert(sizeof(CStreamHold) == 12);
-bool STREAMHOLD_Create();      // false when it exists already
-bool STREAMHOLD_Destroy();     // false when none exists
-CStreamHold* STREAMHOLD_Get(); // null when none exists
-
-// The team defence AI's breakaway counts, refreshed every tick: attackers up
-// with the play and defenders ahead of it; both 0 is a clear scoring chance.
-struct BreakawayCounts {
-    std::uint8_t attackers = 0;
-    std::uint8_t defenders = 0;
-    std::uint8_t threat = 0; // three flag bits of those attackers
-};
-BreakawayCounts& TEAMAI_GetBreakawayCounts();
-
 // Goalies are players 18 and 19 of each team.
 inline bool AI_IsGoalie(const Skater* s) {
     return s && s->handle < 40 && s->handle % 20 >= 18;
@@ -400,7 +355,6 @@ tNet* NET_Get(int handle);  // 44 or 45; null otherwise
 tReferee& REFEREE_Get();
 GoalieHold& GOALIEHOLD_Get();
 CurrentShot& SHOT_GetCurrent();
-PenaltyList& PENALTY_GetList();
 // The player's attack-direction flag, and its refresh from the teams' when
 // the ends switch.
 int SKATER_AttackDirection(const Skater* s);

@@ -166,6 +166,11 @@ void AI_ClearPuckCarrier() {
     r.carrier = -1;
 }
 
+float AI_GetPossessionGauge() {
+    const Skater* carrier = SKATER_Get(g_PuckPossession.carrier);
+    return carrier ? carrier->puckcontrol : 0.0f;
+}
+
 Coach* AI_GetPossessionCoach() {
     return COACH_Get(RULES().possessionCoach);
 }

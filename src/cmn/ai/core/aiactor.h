@@ -77,6 +77,9 @@ Skater* AI_GetPuckCarrier();
 void AI_SetTeamInPossession(Coach* c);
 Coach* AI_GetPossessionCoach(); // null none
 Coach* AI_GetDefendingCoach();  // null none
+// The possession gauge of the puck carrier, 0..1: his own puck-control
+// meter until the core keeps a gauge of its own.
+float AI_GetPossessionGauge();
 // Frames A and B from the puck, and the two selectors for the team in
 // possession.
 void AI_UpdatePuckFrames();

@@ -1,7 +1,7 @@
 #include "cmn/ai/events/evreact.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"

@@ -1,7 +1,8 @@
 #include "cmn/ai/match/ctrlassign.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/clock.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/shoot_machine.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"

@@ -1,12 +1,14 @@
 // The centres' face-off animations: stances while the teams line up, the draw
 // a centre chooses, and the race to the puck-take mark that decides the winner.
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>

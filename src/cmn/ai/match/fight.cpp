@@ -1,7 +1,8 @@
 #include "cmn/ai/match/fight.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"

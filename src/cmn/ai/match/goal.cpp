@@ -1,4 +1,5 @@
 #include "cmn/ai/match/goal.h"
+#include "cmn/ai/core/penalty.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"

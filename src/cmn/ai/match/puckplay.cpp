@@ -1,8 +1,13 @@
 #include "cmn/ai/match/puckplay.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/shell/ctrlqueue.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/ai/core/streamhold.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"

@@ -1,3 +1,4 @@
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/shell/loop/engine.h"

@@ -1,4 +1,5 @@
 #include "cmn/shell/loop/engine_start.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"

@@ -1,5 +1,5 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
