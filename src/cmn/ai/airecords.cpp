@@ -337,10 +337,6 @@ void AIUTIL_SeedRandom() {
     MATCH().randomstate = g_GameData.seed;
 }
 
-void AI_PostStep() {
-    INJURY_Tick();
-}
-
 // Field tables. Handle fields name their object by kind; the rest are values.
 namespace {
 

@@ -387,6 +387,3 @@ void AIUTIL_SeedRandom();
 // The AI's period start: next period (capped at 3), periods played + 1, the
 // clock reloaded, the ends switched where the overtime mode says, event 14.
 void AI_StartPeriod();
-// The AI's per-tick step after the actor updates; of it, the injury timers
-// run here so far.
-void AI_PostStep();

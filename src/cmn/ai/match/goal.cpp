@@ -1,8 +1,8 @@
 #include "cmn/ai/match/goal.h"
-#include "cmn/ai/core/penalty.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/rules.h"

@@ -1,7 +1,7 @@
 #include "cmn/ai/match/rules.h"
-#include "cmn/ai/core/penalty.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"

@@ -1,9 +1,9 @@
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/core/streamhold.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/restore.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"

@@ -1,9 +1,9 @@
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"

@@ -1,9 +1,9 @@
 #include "cmn/shell/loop/engine_start.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
