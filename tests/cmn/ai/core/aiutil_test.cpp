@@ -1,9 +1,10 @@
 #include "cmn/ai/core/aiutil.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/streamhold.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -129,7 +130,7 @@ TEST_F(AIActors, OctantToAPointTurnsWithTheFacingAndMirrorsForTheHand) {
     a->facing = kAnglePi / 2; // now facing +x
     EXPECT_EQ(CAIObject::GetOctantTo(a, right), 0);
     EXPECT_EQ(CAIObject::GetOctantTo(a, ahead), 6);
-    SKATER_Get(3)->shootingside = 1;
+    SKATER_Get(3)->hand = 1;
     EXPECT_EQ(CAIObject::GetOctantTo(a, ahead), 2);
     EXPECT_EQ(AIOBJ_MirroredOctantTo(a, CFVector3(100, 0, 400)), 2);
     EXPECT_EQ(AIOBJ_OctantOfTurn(a, 0), 2); // +z seen from facing +x, mirrored
@@ -351,7 +352,7 @@ TEST_F(AIActors, AvailablePlayers) {
     EXPECT_FALSE(AIOBJ_IsAvailablePlayer(a));
     AI_GetControl(4)->flags = 0x40;
     EXPECT_TRUE(AIOBJ_IsAvailablePlayer(a));
-    SKATER_Get(4)->officeplace = 4;
+    SKATER_Get(4)->outOfGame = 1;
     EXPECT_FALSE(AIOBJ_IsAvailablePlayer(a));
     EXPECT_FALSE(AIOBJ_IsAvailablePlayer(AIOBJ_Get(AI_HANDLE_REFEREE)));
 }
@@ -398,7 +399,7 @@ TEST(AutoPressure, WritesTheStrategyWordOfTheTeamsSetUp) {
     g_GameData.optionWord = 2;
     COACH_Get(1)->score = 0;
     COACH_Get(0)->score = 2;
-    COACH_Get(1)->goalieinnet = 38;
+    COACH_Get(1)->goalieInNet = SKATER_Get(38);
     MATCH().period = 2;
     MATCH().secondsleft = 300;
     COACH_AutoPressure(COACH_Get(1));
