@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aiutil.h"
 
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/teamlist.h"
@@ -308,7 +309,8 @@ float AIUTIL_BodySize(const CAIObject* actor) {
 bool AIOBJ_IsOffside(const CAIObject* actor) {
     const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
     const tPuck* puck = PUCK_Get();
-    if (!s || !puck || g_PuckPossession.team < 0 || s->team != g_PuckPossession.team)
+    const Coach* attacking = AI_GetPossessionCoach();
+    if (!s || !puck || !attacking || s->team != attacking->team)
         return false;
     const float b = AIARENA_Get().blueline;
     const float z = AIOBJ_GetPosition(actor).z, pz = puck->position[2];

@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aiutil.h"
 
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
@@ -335,12 +336,19 @@ TEST_F(AIActors, PlayerSelection) {
     SKATER_Get(1)->attackdirection = 1;
     Place(1, 0, 1400);
     PUCK_Get()->position[2] = 1316;
+    RULES().possessionCoach = -1;
     EXPECT_FALSE(AIOBJ_IsOffside(AIOBJ_Get(1)));
-    g_PuckPossession.team = 0;
+    AI_SetTeamInPossession(COACH_Get(1));
+    EXPECT_FALSE(AIOBJ_IsOffside(AIOBJ_Get(1)));
+    AI_SetTeamInPossession(COACH_Get(0));
     EXPECT_TRUE(AIOBJ_IsOffside(AIOBJ_Get(1)));
     PUCK_Get()->position[2] = 1317;
     EXPECT_FALSE(AIOBJ_IsOffside(AIOBJ_Get(1)));
-    g_PuckPossession.team = -1;
+    // attacking towards -z
+    SKATER_Get(1)->attackdirection = 0;
+    Place(1, 0, -1400);
+    PUCK_Get()->position[2] = -1316;
+    EXPECT_TRUE(AIOBJ_IsOffside(AIOBJ_Get(1)));
 }
 
 TEST_F(AIActors, AvailablePlayers) {
