@@ -256,6 +256,16 @@ float RoundNearest(float v) {
                   : static_cast<float>(static_cast<std::int32_t>(v - 0.5f));
 }
 
+void ApplySlidersFrom(std::uint32_t s0) {
+    AITuning& t = AI_GetTuning();
+    for (int team = 0; team < 2; ++team) {
+        t.teamSpeed[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
+        t.teamSave[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
+    }
+    t.gameSpeed = kGameSpeed[AITUNE_SliderField(s0, 0)];
+    CAISkateState::SetSpeedConstants();
+}
+
 } // namespace
 
 int AITUNE_SliderField(std::uint32_t word, int shift) {
@@ -428,17 +438,11 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.teamaggression[0] = kAggressionPerson[L];
     t.teamaggression[1] = kAggressionOther[L];
 
-    AITUNE_ApplySliders();
+    ApplySlidersFrom(s0);
 }
 
 void AITUNE_ApplySliders() {
-    AITuning& t = AI_GetTuning();
-    for (int team = 0; team < 2; ++team) {
-        t.teamSpeed[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
-        t.teamSave[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
-    }
-    t.gameSpeed = kGameSpeed[AITUNE_SliderField(g_GameData.sliders[0], 0)];
-    CAISkateState::SetSpeedConstants();
+    ApplySlidersFrom(g_GameData.sliders[0]);
 }
 
 float AITUNE_GetControlChance(int index) {
