@@ -104,6 +104,7 @@ TEST_F(Tuning, FixedValuesSitAtTheirPositions) {
     EXPECT_FLOAT_EQ(t.sideBoardFeet, 5.0f);
     EXPECT_FLOAT_EQ(t.endBoardFeet, 4.0f);
     EXPECT_EQ(t.I(191), 10);
+    EXPECT_FLOAT_EQ(t.goalieFarFeet, 30.0f);
     EXPECT_FLOAT_EQ(t.F(324), 20.0f);
     EXPECT_FLOAT_EQ(t.F(347), 3.0f);
     EXPECT_FLOAT_EQ(t.F(375), 3.0f);
