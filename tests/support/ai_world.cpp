@@ -1,6 +1,7 @@
 #include "support/ai_world.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
@@ -208,6 +209,7 @@ FakeAIWorld::~FakeAIWorld() {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();
     }
+    AI_DestroyObjects();
     if (s_world == this)
         s_world = nullptr;
 }
