@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/matchstate.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
@@ -129,12 +130,26 @@ float AI_GetPossessionGauge() {
     return carrier ? carrier->puckcontrol : 0.0f;
 }
 
+void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
+                         void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {
+    if (CAIStateMachine* m = AI_GetStateMachine(handle))
+        m->ChangeToDefaultState()->PlayAnim(id, flags, rate, start, blend, end, move);
+}
+
 void CAIObject::PlayAnim(const AnimRequest& request) {
     anim.request = request;
     AI_Trace("CAIObject::PlayAnim", handle);
+    PlayAnim(request.anim, 0, request.rate, request.start, request.blend, nullptr, nullptr);
 }
 
 bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
+    // The animation request's node when it plays one; the match flow's own
+    // record of the last play otherwise.
+    const AICurrentAnim cur = AI_GetCurrentAnim(this);
+    if (cur.has) {
+        *frame = AnimFrame{cur.id, cur.frame, cur.done || cur.frame >= cur.length, cur.length};
+        return true;
+    }
     if (!anim.playing)
         return false;
     *frame = AnimFrame{anim.id, anim.frame, anim.frame >= anim.endframe, anim.endframe};
@@ -143,6 +158,9 @@ bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
 
 void CAIObject::StopAction() {
     AI_Trace("CAIObject::StopAction", handle);
+    CAIStateMachine* m = AI_GetStateMachine(handle);
+    if (m && m->current == CPlayAnimState::Get())
+        m->ChangeToIdle();
 }
 
 void PUCK_GiveTo(Skater* s) {

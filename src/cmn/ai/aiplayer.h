@@ -10,6 +10,7 @@
 #include "cmn/ai/snapshot/fieldtable.h"
 
 class CAIObject;
+class CAnimCtrl;
 struct Skater;
 
 // One frame of an animation, as the animation code reports it to a frame
@@ -151,14 +152,21 @@ public:
     virtual void Reset();
     // Slot 18 of the players; false for every actor that cannot hold the puck.
     virtual bool CanReachPuck() const { return false; }
+    // Whether the actor holds its position: 0 no, 1 keep the last answer,
+    // 2 hold. Actors that never hold answer 0.
+    virtual int EvaluatePosition() { return 0; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
-    // Hands a request to the animation code; the request is kept on the
-    // actor and reported to the AI trace sink.
+    // Plays an animation through the actor's state machine, which changes to
+    // the playing state; a null move callback lets the animation drive.
+    void PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
+                  void (*end)(CAnimCtrl*), void (*move)(CAIObject*));
+    // The match flow's request: kept on the actor, reported to the AI trace
+    // sink and played as above.
     void PlayAnim(const AnimRequest& request);
     // The current animation's frame; false when none plays.
     bool GetCurrentAnim(AnimFrame* frame) const;
-    // Leaves the action he is in (the face-off stance).
+    // Leaves the action he is in (the face-off stance): the machine goes idle.
     void StopAction();
 
 protected:

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -20,7 +22,6 @@ tGoalie* s_goalies[2][2] = {};
 tNetActor* s_nets[2] = {};
 tRefereeActor* s_referee = nullptr;
 tPuckActor* s_puck = nullptr;
-SAIControl s_control[AI_HANDLES];
 int s_failafter = 0;
 
 template <class T> T* make(std::uint8_t handle) {
@@ -60,10 +61,6 @@ void edgeNormals(ReachVertex zone[3]) {
     }
 }
 } // namespace
-
-SAIControl* AI_GetControl(int handle) {
-    return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
-}
 
 // Field tables: each class builds its descriptor once, from the offsets of
 // its members in the first object made, and registers it for every object.
@@ -663,7 +660,7 @@ void AI_FailAllocationAfter(int n) {
 
 bool AI_InitObjects() {
     if (AI_ObjectsExist())
-        return true;
+        return AI_CreateTacticians();
     CAIObject* made[AI_HANDLES] = {};
     bool ok = true;
     int order = 0;
@@ -725,10 +722,13 @@ bool AI_InitObjects() {
     // The program's end frees whatever the shutdown left, ahead of the pools.
     static const bool atend = std::atexit(AI_DestroyObjects) == 0;
     (void)atend;
-    return true;
+    AI_BindStateMachines(true);
+    return AI_CreateTacticians();
 }
 
 void AI_DestroyObjects() {
+    AI_DestroyTacticians();
+    AI_BindStateMachines(false);
     for (CAIObject*& a : s_main) {
         destroy(a);
         a = nullptr;

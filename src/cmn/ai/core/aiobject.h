@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/snapshot/fieldtable.h"
 
 constexpr int AI_HANDLES = 47;
@@ -14,14 +15,6 @@ constexpr int AI_HANDLE_COACH0 = 42;
 constexpr int AI_HANDLE_NET_NEG = 44; // the net at the negative end
 constexpr int AI_HANDLE_NET_POS = 45;
 constexpr int AI_HANDLE_PUCK = 46;
-
-// The control record of a handle: its flag word, link byte and action kind.
-struct SAIControl {
-    std::uint32_t flags = 0; // 0x04 body check running, 0x10 stick check, 0x40 busy ...
-    std::uint8_t link = 0;   // bit 0: linked to a partner
-    std::int32_t actionKind = 0;
-};
-SAIControl* AI_GetControl(int handle); // 0..46, null otherwise
 
 class tThinkingBiped : public CAIObject {
 public:

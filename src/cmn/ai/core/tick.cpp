@@ -5,5 +5,3 @@ void CPuckPath::Update(const float*, const float*, float) {}
 void AI_UpdateCollisionVolumes() {}
 
 void AI_Think() {}
-
-void AI_MotionStep() {}

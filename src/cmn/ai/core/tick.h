@@ -13,4 +13,4 @@ public:
 
 void AI_UpdateCollisionVolumes(); // the skaters' skeleton volumes for the tick
 void AI_Think();                  // the AI's decisions
-void AI_MotionStep();             // the skating actors' motion
+void AI_MotionStep();             // the skating actors' motion (motionstep.cpp)

@@ -1,0 +1,3 @@
+#include "cmn/ai/core/puckphys.h"
+
+void PUCK_Update() {}
