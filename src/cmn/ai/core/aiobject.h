@@ -122,6 +122,7 @@ public:
     bool CanAct() const override;
     bool CanStartAction() const override;
     bool CanReachPuck() const override;
+    int EvaluatePosition() override;
     bool HasHighRating4() const override;
     bool HasHighRating5() const override;
     bool HasHighRating11() const override;
@@ -168,6 +169,7 @@ public:
     void Reset() override;
     float GetMass() const override { return 45.0f; }
     void UpdateReach() override;
+    int EvaluatePosition() override;
 };
 
 class tPuckActor : public CAIObject {
