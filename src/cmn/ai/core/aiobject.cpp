@@ -138,6 +138,7 @@ void CAIObject::Reset() {
 
 void CAIObject::Init() {
     control = AI_GetControl(handle);
+    tactician = AI_GetTactician(handle);
     shown = offIce = offIce2 = 1;
     scriptDriven = 0;
     team = handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1;

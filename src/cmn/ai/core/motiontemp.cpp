@@ -31,6 +31,8 @@ AITrajView AI_Traj(const CAIObject* actor) {
         return {s->position, &s->heading, facing, &s->speed};
     if (tPuck* p = h == AI_HANDLE_PUCK ? PUCK_Get() : nullptr)
         return {p->position, &l.heading, facing, &l.speed};
+    if (tNet* n = actor ? NET_Get(h) : nullptr)
+        return {n->position, &l.heading, facing, &l.speed};
     return {l.position, &l.heading, facing, &l.speed};
 }
 
