@@ -29,6 +29,7 @@ void AIMotionFixture::SetUp() {
         a->Init();
         a->renderActor = reinterpret_cast<CRenderActor*>(s_render);
         a->shown = 1;
+        a->skater = SKATER_Get(h);
     }
 }
 
