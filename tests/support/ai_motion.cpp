@@ -20,7 +20,10 @@ void AIMotionFixture::SetUp() {
     MATCHSTATE_Reset();
     g_PuckPossession.Reset();
     AI_ClearAllControl();
-    AI_GetMoveTuning() = AIMoveTuning();
+    AI_GetTuning() = AITuning();
+    AI_GetTuning().fixed7[5] = 4.5f; // position 12: the steering step, degrees
+    AI_GetTuning().multa[0] = AI_GetTuning().multa[1] = 1.0f;
+    AI_GetTuning().minenergy = 0.7f;
     ASSERT_TRUE(AI_InitObjects());
     ASSERT_TRUE(CHOREO_initialize());
     for (int h = 0; h < AI_HANDLES; ++h) {
@@ -39,6 +42,7 @@ void AIMotionFixture::TearDown() {
     AI_DestroyObjects();
     g_PuckPossession.Reset();
     AI_ClearAllControl();
+    AI_GetTuning() = AITuning();
 }
 
 void AIMotionFixture::Put(int handle, float x, float z, float heading, float facing, float speed) {

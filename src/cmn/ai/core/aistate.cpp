@@ -4,6 +4,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
@@ -129,28 +130,26 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
 
 // CAISkateState
 
-float CAISkateState::s_referenceTopSpeed = 0;
-float CAISkateState::s_hardBraking = 1.8f;
-float CAISkateState::s_softBraking = 0;
-float CAISkateState::s_hardAcceleration = 0;
+constexpr float kStartReference = 55.0f;
+float CAISkateState::s_ReferenceTopSpeed = kStartReference;
+float CAISkateState::s_HardBraking = 1.8f;
+float CAISkateState::s_SoftBraking = kStartReference / (kRate * 2.75f);
+float CAISkateState::s_HardAcceleration = kStartReference / (kRate * 0.85f);
 
 CAISkateState::CAISkateState(std::uint32_t flags, AnimCallback end, float r, std::uint8_t loco)
     : CAIState(flags | 0x42, end, r, loco), facingLimit(kAnglePi / (0.6060606f * kRate)),
       headingLimit(kAnglePi / kRate) {}
 
+void CAISkateState::SetReference(float reference) {
+    s_ReferenceTopSpeed = reference;
+    s_HardBraking = 1.8f;
+    s_SoftBraking = reference / (kRate * 2.75f);
+    s_HardAcceleration = reference / (kRate * 0.85f);
+}
+
 void CAISkateState::SetSpeedConstants() {
-    const AIMoveTuning& t = AI_GetMoveTuning();
-    float best = 0;
-    for (int side = 0; side < 2; ++side) {
-        const float top = (t.baseTopSpeed + t.topSpeedRange) * t.gameSpeed * t.teamSpeed[side] *
-                          t.teamSpeedValue[side];
-        if (side == 0 || top > best)
-            best = top;
-    }
-    s_referenceTopSpeed = best;
-    s_hardBraking = 1.8f;
-    s_softBraking = best / (kRate * 2.75f);
-    s_hardAcceleration = best / (kRate * 0.85f);
+    const float a = AITUNE_GetSideTopSpeed(0), b = AITUNE_GetSideTopSpeed(1);
+    SetReference(a > b ? a : b);
 }
 
 void CAISkateState::Aim(CAIStateMachine& m) {
@@ -234,14 +233,14 @@ bool CAISkateState::RestartIfChanged(CAIStateMachine& m) {
 
 float CAISkateState::GetBrakeDecelForMode(const CAIObject* actor, int mode, float frames) const {
     if (mode == 1)
-        return -0.5f * s_hardBraking;
+        return -0.5f * s_HardBraking;
     if (mode == 2 || mode == 3)
-        return -s_hardBraking;
+        return -s_HardBraking;
     const float n = frames > 0 ? frames : AI_GetCurrentAnim(actor).Remaining();
     if (n <= 0)
-        return -s_softBraking;
-    const float d = (s_referenceTopSpeed * slowFactor - *AI_Traj(actor).speed) / n;
-    return d >= 0 ? -s_softBraking : d;
+        return -s_SoftBraking;
+    const float d = (s_ReferenceTopSpeed * slowFactor - *AI_Traj(actor).speed) / n;
+    return d >= 0 ? -s_SoftBraking : d;
 }
 
 float CAISkateState::GetBrakeDecel(const CAIObject* actor, float frames) {
@@ -255,11 +254,11 @@ float CAISkateState::GetSkateAccel(const CAIStateMachine& m) const {
 }
 
 bool CAISkateState::IsFast(const CAIStateMachine& m) const {
-    return s_referenceTopSpeed * fastFactor < *AI_Traj(m.owner).speed;
+    return s_ReferenceTopSpeed * fastFactor < *AI_Traj(m.owner).speed;
 }
 
 bool CAISkateState::IsSlow(const CAIStateMachine& m) const {
-    return s_referenceTopSpeed * slowFactor > *AI_Traj(m.owner).speed;
+    return s_ReferenceTopSpeed * slowFactor > *AI_Traj(m.owner).speed;
 }
 
 float CAISkateState::GetAnimRate(const CAIObject* actor, bool capture) {
@@ -526,7 +525,6 @@ bool AI_CreateBehaviourStates() {
                     make<CTurnState>() && make<CBackTurnState>() && make<CTurnAroundState>() &&
                     make<CStopTurnState>() && make<CGoalieIdleState>() && make<CGoalieSkateState>();
     s_failafter = 0;
-    CAISkateState::SetSpeedConstants();
     return ok;
 }
 

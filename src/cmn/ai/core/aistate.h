@@ -80,11 +80,11 @@ public:
     float fastFactor = 0.4f;
     float slowFactor = 0.11f;
 
-    // The process-wide speed values of the skating states.
-    static float s_referenceTopSpeed;
-    static float s_hardBraking;
-    static float s_softBraking;
-    static float s_hardAcceleration;
+    // The process-wide speed values of the skating states, per tick.
+    static float s_ReferenceTopSpeed;
+    static float s_HardBraking;
+    static float s_SoftBraking;
+    static float s_HardAcceleration;
 
     CAISkateState(std::uint32_t flags, AnimCallback end, float rate, std::uint8_t locomotion);
 
@@ -109,6 +109,8 @@ public:
     // From the tuning record's speeds: the higher of the two sides' top
     // skating speeds as the reference, and the braking derived from it.
     static void SetSpeedConstants();
+    // The values from a given reference (55.0 before the first setting).
+    static void SetReference(float reference);
 };
 
 // The puck-near flag of the control record, with hysteresis.

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -11,10 +12,13 @@ struct Loose {
     float speed = 0;
 };
 Loose s_loose[AI_HANDLES + 1];
-AIMoveTuning s_tuning;
 } // namespace
 
 void AITrajView::Step() {
+    if (trajectory) {
+        trajectory->Step();
+        return;
+    }
     if (*speed == 0)
         return;
     position[0] += *speed * MATH_sin(*heading);
@@ -27,6 +31,8 @@ AITrajView AI_Traj(const CAIObject* actor) {
     Loose& l = s_loose[h < AI_HANDLES ? h : AI_HANDLES];
     static float scratchFacing = 0;
     float* facing = a ? &a->facing : &scratchFacing;
+    if (CAITrajectory* t = a ? a->trajectory : nullptr)
+        return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
     if (Skater* s = actor ? SKATER_Get(h) : nullptr)
         return {s->position, &s->heading, facing, &s->speed};
     if (tPuck* p = h == AI_HANDLE_PUCK ? PUCK_Get() : nullptr)
@@ -34,10 +40,6 @@ AITrajView AI_Traj(const CAIObject* actor) {
     if (tNet* n = actor ? NET_Get(h) : nullptr)
         return {n->position, &l.heading, facing, &l.speed};
     return {l.position, &l.heading, facing, &l.speed};
-}
-
-AIMoveTuning& AI_GetMoveTuning() {
-    return s_tuning;
 }
 
 std::int32_t AI_GetEnergy(const CAIObject*) {

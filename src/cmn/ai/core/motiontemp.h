@@ -1,8 +1,7 @@
-// Until the actors own their trajectories and the tuning record holds the
-// skating values, the motion code reads and writes an actor's kinematic
-// state and its speed values through this one place: position, heading and
-// speed of the actor's Skater record, facing of the actor. Handles above 40
-// keep theirs here.
+// The motion code reads and writes an actor's kinematic state through this
+// one place: its trajectory's when it owns one; until every actor does, the
+// position, heading and speed of its Skater record (the puck's and the nets'
+// records) and the facing of the actor. Others keep theirs here.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +9,14 @@
 #include "lib/platform/math/angle.h"
 
 class CAIObject;
+class CAITrajectory;
 
 struct AITrajView {
     float* position; // x, y, z
     float* heading;  // radians
     float* facing;   // radians
     float* speed;    // quarter inches per tick
+    CAITrajectory* trajectory = nullptr;
 
     CAngle Heading() const { return CAngle(*heading); }
     CAngle Facing() const { return CAngle(*facing); }
@@ -31,28 +32,6 @@ struct AITrajView {
 
 // The actor's view; null actor gives a view of scratch values.
 AITrajView AI_Traj(const CAIObject* actor);
-
-// The skating values the tuning record will hold, with the defaults of the
-// sliders' middle settings.
-struct AIMoveTuning {
-    float baseTopSpeed = 40.0f;
-    float topSpeedRange = 20.0f;
-    float gameSpeed = 0.68f;    // the GameSpeed slider
-    float sprintFactor = 1.47f; // the BurstPercent slider
-    float minEnergyFraction = 0.66f;
-    float baseAcceleration = 0.4f; // the Acceleration slider
-    float accelerationRange = 0.4f;
-    float sprintAcceleration = 1.015f;
-    float steerDegrees = 4.5f;  // turn per tick of a steered played animation
-    float actionEndTime = 3.0f; // frames left at which an action ends
-    float stoppageDriveMargin = 3.0f;
-    float stoppageSlowdown = 0.99f;
-    float stoppageEndTime = 3.0f;
-    float teamSpeed[2] = {1.0f, 1.0f}; // the team sliders' multiplier
-    float teamSpeedValue[2] = {1.0f, 1.0f};
-    float teamBurst[2] = {1.0f, 1.0f};
-};
-AIMoveTuning& AI_GetMoveTuning();
 
 // The Skater record's energy, 0..4096.
 std::int32_t AI_GetEnergy(const CAIObject* actor);

@@ -1,7 +1,9 @@
 #include "cmn/ai/core/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/gameopt.h"
@@ -16,45 +18,6 @@ float s_speedFactor[AI_HANDLES] = {};
 constexpr float kZoneLine = 1316.0f;
 constexpr int kOctantX[8] = {0, 70, 100, 70, 0, -70, -100, -70};
 constexpr int kOctantZ[8] = {100, 70, 0, -70, -100, -70, 0, 70};
-
-// The shared utilities' forms used here until the utilities module holds
-// them.
-namespace aiutil_local {
-int OctantBetweenPoints(float x1, float z1, float x2, float z2) {
-    const int dx = static_cast<int>(x2) - static_cast<int>(x1);
-    const int dz = static_cast<int>(z2) - static_cast<int>(z1);
-    const int ax = dx < 0 ? -dx : dx;
-    const int az = dz < 0 ? -dz : dz;
-    if (az > ax) {
-        if (az > 2 * ax)
-            return dz >= 0 ? 0 : 4;
-    } else if (ax > 2 * az) {
-        return dx >= 0 ? 2 : 6;
-    }
-    if (dx > 0)
-        return dz > 0 ? 1 : 3;
-    return dz > 0 ? 7 : 5;
-}
-
-// On the line p0 -> p1, the coordinate `out` along `along` at the given
-// other coordinate; |r|.
-float LineAt(const int p0[2], const int p1[2], int given, int axis, int* out) {
-    const int other = 1 - axis;
-    const float r =
-        static_cast<float>(given - p0[other]) / static_cast<float>(p1[other] - p0[other]);
-    *out = p0[axis] + static_cast<int>(static_cast<float>(p1[axis] - p0[axis]) * r);
-    return r < 0 ? -r : r;
-}
-
-// The net rectangle of the half of the rink at positive or negative z.
-void NetRect(bool positive, float rect[4]) {
-    const float g = AIARENA_Get().goalline;
-    const float pos[4] = {-288, g + 192, 288, g};
-    const float neg[4] = {-288, -g, 288, -g - 192};
-    for (int i = 0; i < 4; ++i)
-        rect[i] = positive ? pos[i] : neg[i];
-}
-} // namespace aiutil_local
 
 bool acceptsOrders(const CAIObject* actor) {
     if (s_suspended)
@@ -127,13 +90,14 @@ int AIOBJ_MoveInDirection(CAIObject* actor, int speedClass, float angle, int arr
     if (!actor)
         return 0;
     const float d = speedClass == 0 ? 192.0f : speedClass == 1 ? 384.0f : 576.0f;
-    const float* p = AI_Traj(actor).position;
+    AIPoint p;
+    AIUTIL_PointAlongAngleXZ(actor, d, CAngle(angle), &p);
     AIMoveOrder order;
     order.targetActor = targetActor;
     order.facing = static_cast<std::int16_t>(facing);
     order.speedClass = static_cast<std::int16_t>(speedClass);
-    order.x = p[0] + d * MATH_sin(angle);
-    order.z = p[2] + d * MATH_cos(angle);
+    order.x = p.x;
+    order.z = p.z;
     order.arriveMode = static_cast<std::int16_t>(arriveMode);
     order.speedFactor = -1.0f;
     return AIOBJ_Dispatch(actor, order);
@@ -203,30 +167,32 @@ void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]) {
     t->SetTarget(point[0], point[1], z);
 }
 
-int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const float rect[4]) {
-    const float left = rect[0], top = rect[1], right = rect[2], bottom = rect[3];
-    if ((x1 > right && x2 > right) || (x1 < left && x2 < left) || (z1 > top && z2 > top) ||
-        (z1 < bottom && z2 < bottom))
+int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const AIRect& rect) {
+    if ((x1 > rect.right && x2 > rect.right) || (x1 < rect.left && x2 < rect.left) ||
+        (z1 > rect.top && z2 > rect.top) || (z1 < rect.bottom && z2 < rect.bottom))
         return -1;
-    const int zEdge = z2 > z1 ? 2 : 0;
-    const int xEdge = x2 > x1 ? 3 : 1;
-    const int p0[2] = {static_cast<int>(x1), static_cast<int>(z1)};
-    const int p1[2] = {static_cast<int>(x2), static_cast<int>(z2)};
+    const bool towardsZ = z2 > z1, towardsX = x2 > x1;
+    const int zEdge = towardsZ ? 2 : 0;
+    const int xEdge = towardsX ? 3 : 1;
+    const AIIntPoint p0{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(z1)};
+    const AIIntPoint p1{static_cast<std::int32_t>(x2), static_cast<std::int32_t>(z2)};
+    const auto left = static_cast<std::int32_t>(rect.left);
+    const auto top = static_cast<std::int32_t>(rect.top);
+    const auto right = static_cast<std::int32_t>(rect.right);
+    const auto bottom = static_cast<std::int32_t>(rect.bottom);
     float tz = -1, tx = -1;
-    const int lineZ = static_cast<int>(zEdge == 2 ? bottom : top);
-    const bool outsideZ = zEdge == 2 ? p0[1] < lineZ : p0[1] > lineZ;
-    if (outsideZ && p1[1] != p0[1]) {
-        int x = 0;
-        const float r = aiutil_local::LineAt(p0, p1, lineZ, 0, &x);
-        if (static_cast<float>(x) >= left && static_cast<float>(x) <= right)
-            tz = r;
+    const std::int32_t lineZ = towardsZ ? bottom : top;
+    if (towardsZ ? p0.z < lineZ : p0.z > lineZ) {
+        AIIntPoint at{0, lineZ};
+        const float r = AIUTIL_LineXAtZ(p0, p1, &at);
+        if (at.x >= left && at.x <= right)
+            tz = r < 0 ? -r : r;
     }
-    const int lineX = static_cast<int>(xEdge == 3 ? left : right);
-    const bool outsideX = xEdge == 3 ? p0[0] < lineX : p0[0] > lineX;
-    if (outsideX && p1[0] != p0[0]) {
-        int z = 0;
-        const float r = aiutil_local::LineAt(p0, p1, lineX, 1, &z);
-        if (static_cast<float>(z) >= bottom && static_cast<float>(z) <= top)
+    const std::int32_t lineX = towardsX ? left : right;
+    if (towardsX ? p0.x < lineX : p0.x > lineX) {
+        AIIntPoint at{lineX, 0};
+        const float r = AIUTIL_LineZAtX(p0, p1, &at);
+        if (at.z >= bottom && at.z <= top)
             tx = r;
     }
     if (tz > 0)
@@ -255,9 +221,8 @@ void AIOBJ_CircleAvoidNet(CAIObject* actor, bool active) {
     if (moved)
         t->SetTarget(target[0], target[1], target[2]);
     const float* me = AI_Traj(actor).position;
-    float r[4];
-    aiutil_local::NetRect(me[2] > 0, r);
-    const float left = r[0], top = r[1], right = r[2], bottom = r[3];
+    const AIRect& r = AIARENA_GetNetRect(me[2] > 0 ? 0 : 1);
+    const float left = r.left, top = r.top, right = r.right, bottom = r.bottom;
     const bool goalie = actor->kind == 1;
     float x = target[0], z = target[2];
     if (!goalie && x >= left - 48 && x <= right + 48 && z >= bottom - 48 && z <= top + 48) {
@@ -304,7 +269,7 @@ int AIOBJ_CircleAround(CAIObject* actor, int speedClass, float x, float z, float
     t->facingMode = 1;
     const float* me = AI_Traj(actor).position;
     const int step = direction == 1 ? 1 : 7;
-    int g = (aiutil_local::OctantBetweenPoints(x, z, me[0], me[2]) + step) % 8;
+    int g = (AIUTIL_OctantBetweenPoints(x, z, me[0], me[2]) + step) % 8;
     auto aim = [&] {
         t->SetTarget(x + static_cast<float>(kOctantX[g]) * scaleX * 0.01f, 0,
                      z + static_cast<float>(kOctantZ[g]) * scaleZ * 0.01f);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "cmn/ai/core/aiutil.h"
+
 class CAIObject;
 
 struct AIMoveOrder {
@@ -43,6 +45,6 @@ void AIOBJ_AdjustTarget(CAIObject* actor);
 void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]);
 void AIOBJ_CircleAvoidNet(CAIObject* actor, bool active);
 
-// The edge of the rectangle {left x, top z, right x, bottom z} through
-// which the segment enters it: 0 top, 1 right, 2 bottom, 3 left, -1 none.
-int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const float rect[4]);
+// The edge of the rectangle through which the segment enters it: 0 top,
+// 1 right, 2 bottom, 3 left, -1 none.
+int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const AIRect& rect);

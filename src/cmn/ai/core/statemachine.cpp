@@ -11,6 +11,13 @@
 namespace {
 CAIStateMachine* s_machines = nullptr;
 
+// Fixed values of the tuning record (positions 388, 375, 376 and 347) that
+// its filling does not write yet.
+constexpr float kActionEndFrames = 3.0f;
+constexpr float kStoppageDriveMargin = 3.0f;
+constexpr float kStoppageSlowdown = 0.99f;
+constexpr float kStoppageEndFrames = 3.0f;
+
 void leave(CAIStateMachine& m, CAIState* state) {
     m.previous = m.current;
     if (m.current)
@@ -196,7 +203,7 @@ void AIACTION_EndOnFlag(CAnimCtrl* event) {
 void AIACTION_EndOnTime(CAnimCtrl* event) {
     if (!event || event->next)
         return;
-    if (event->frameCount - event->currentFrame <= AI_GetMoveTuning().actionEndTime)
+    if (event->frameCount - event->currentFrame <= kActionEndFrames)
         AIACTION_EndNormally(event);
 }
 
@@ -206,12 +213,11 @@ void AIACTION_StoppageMotion(CAIObject* actor) {
     AITrajView tr = AI_Traj(actor);
     const float s = *tr.speed;
     const AICurrentAnim cur = AI_GetCurrentAnim(actor);
-    const AIMoveTuning& t = AI_GetMoveTuning();
-    if (s < cur.driveSpeed + t.stoppageDriveMargin) {
+    if (s < cur.driveSpeed + kStoppageDriveMargin) {
         AIMOTION_AnimDriven(actor);
         return;
     }
-    tr.SetSpeed(s * t.stoppageSlowdown);
+    tr.SetSpeed(s * kStoppageSlowdown);
     AIMOTION_Step(actor);
 }
 
@@ -221,7 +227,7 @@ void AIACTION_StoppageEnd(CAnimCtrl* event) {
         return;
     if (SAIControl* c = AI_GetControlRecord(a->handle))
         c->flags &= ~AICTL_BUSY;
-    if (event->frameCount - event->currentFrame <= AI_GetMoveTuning().stoppageEndTime)
+    if (event->frameCount - event->currentFrame <= kStoppageEndFrames)
         AIACTION_EndOnTime(event);
 }
 

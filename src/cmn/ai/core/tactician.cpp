@@ -5,6 +5,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
@@ -25,7 +26,7 @@ const FieldDesc kFields[] = {
 
 // e + (1 - e) x energy / 4096.
 float energyFactor(const CAIObject* a) {
-    const float e = AI_GetMoveTuning().minEnergyFraction;
+    const float e = AI_GetTuning().minenergy;
     return e + (1 - e) * static_cast<float>(AI_GetEnergy(a)) / 4096.0f;
 }
 
@@ -92,27 +93,27 @@ void CTactician::Update() {
 }
 
 void CTactician::UpdateTopSpeed() {
-    const AIMoveTuning& t = AI_GetMoveTuning();
-    topSpeed = t.baseTopSpeed;
+    const AITuning& t = AI_GetTuning();
+    topSpeed = t.basetopspeed;
     if (!owner)
         return;
     if (owner->kind == 5) {
-        topSpeed = t.baseTopSpeed * 3.0f;
+        topSpeed = t.basetopspeed * 3.0f;
         return;
     }
     const int team = teamOf(owner);
     const float rating = Skater::GetRatingScaled(SKATER_Get(owner->handle), 0, 0);
-    topSpeed = (t.baseTopSpeed + rating * t.topSpeedRange) * t.gameSpeed * t.teamSpeed[team];
+    topSpeed = (t.basetopspeed + rating * t.topspeedrange) * t.gamespeed * t.multa[team];
     if (owner->kind == 0 && speedClass == 3) {
-        const float f = t.teamBurst[team] * t.sprintFactor * energyFactor(owner);
+        const float f = AITUNE_GetTeamBurst(team) * energyFactor(owner);
         if (f >= 1)
             topSpeed *= f;
     }
 }
 
 void CTactician::UpdateAcceleration() {
-    const AIMoveTuning& t = AI_GetMoveTuning();
-    float a = t.baseAcceleration;
+    const AITuning& t = AI_GetTuning();
+    float a = t.baseaccel;
     if (!owner || owner->kind == 1) {
         acceleration = a;
         return;
@@ -123,12 +124,13 @@ void CTactician::UpdateAcceleration() {
         acceleration = a;
         return;
     }
-    a += Skater::GetRatingScaled(SKATER_Get(owner->handle), 1, 0) * t.accelerationRange;
-    float r = *AI_Traj(owner).speed / (t.baseTopSpeed + t.topSpeedRange);
+    a += Skater::GetRatingScaled(SKATER_Get(owner->handle), 1, 0) * t.accelrange;
+    const float full = t.basetopspeed + t.topspeedrange;
+    float r = full > 0 ? *AI_Traj(owner).speed / full : 1.0f;
     r = r < 0 ? 0 : r > 1 ? 1 : r;
     a *= AccelerationCurve(r);
     if (speedClass == 3)
-        a *= t.sprintAcceleration;
+        a *= t.sprintaccel;
     else if (speedClass == 1)
         a *= 0.5f;
     acceleration = a * energyFactor(owner);
@@ -151,7 +153,7 @@ bool CTactician::SteerToTarget(CAIObject* actor) {
     const CAngle d = want - tr.Heading();
     if (CAngle::Magnitude(d) <= kAnglePi / 6)
         return false;
-    const float step = AI_GetMoveTuning().steerDegrees * kAngleDegree;
+    const float step = AI_GetTuning().F(12) * kAngleDegree;
     const CAngle turn(d.value < kAnglePi ? step : -step);
     tr.TurnHeading(turn);
     tr.SetFacing(tr.Facing() + turn);

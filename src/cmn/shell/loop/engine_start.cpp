@@ -3,6 +3,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
@@ -159,8 +161,10 @@ void switchLoadingPage() {
         snapshot->RequestSwitch();
 }
 
-// The director's set-up calls back the gameplay start.
+// The director's set-up fills the AI tuning from the set-up's settings
+// block, then calls back the gameplay start.
 void initDirector() {
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
 }
 
@@ -354,6 +358,7 @@ void ENGINE_StartGameplay() {
     // toggles them from here.
     MATCH().endsflag = 1;
     FIGHT_Create();
+    AIARENA_InitNetRects();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();

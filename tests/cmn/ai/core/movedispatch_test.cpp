@@ -1,6 +1,7 @@
 #include "cmn/ai/core/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/evaluate.h"
 #include "cmn/ai/core/motiontemp.h"
@@ -20,6 +21,7 @@ protected:
         AIMotionFixture::SetUp();
         GAMEOPT_SetWord(0);
         AI_SetSuspended(0);
+        AIARENA_InitNetRects();
     }
     void TearDown() override {
         AI_SetSuspended(0);
@@ -137,7 +139,7 @@ TEST_F(Dispatch, CirclingStepsOneOctantOnAndAnotherOnceArrived) {
 }
 
 TEST_F(Dispatch, SegmentsEnterTheRectangleThroughTheNearEdge) {
-    const float r[4] = {-288, 4368, 288, 4176}; // left, top, right, bottom
+    const AIRect r{-288, 4368, 288, 4176};
     struct Case {
         float x1, z1, x2, z2;
         int edge;

@@ -47,26 +47,26 @@ TEST_F(Tactician, SetTargetMeasuresTheIcePlaneDistanceOnceAndNotesAPlayedAnimati
 }
 
 TEST_F(Tactician, TopSpeedTakesRatingTeamAndSprintButASprintBelowOneNeverLowersIt) {
-    AIMoveTuning& tune = AI_GetMoveTuning();
-    tune.baseTopSpeed = 40;
-    tune.topSpeedRange = 20;
-    tune.gameSpeed = 0.5f;
-    tune.teamSpeed[0] = 1.0f;
-    tune.teamBurst[0] = 1.0f;
+    AITuning& tune = AI_GetTuning();
+    tune.basetopspeed = 40;
+    tune.topspeedrange = 20;
+    tune.gamespeed = 0.5f;
+    tune.multa[0] = 1.0f;
+    tune.teamburst[0] = tune.teamburst[1] = 1.0f;
     SKATER_Get(3)->rating[0] = 50;
     CTactician& t = Order(3);
     t.speedClass = 2;
     t.UpdateTopSpeed();
     EXPECT_FLOAT_EQ(t.topSpeed, 25.0f);
     t.speedClass = 3;
-    tune.sprintFactor = 1.2f;
+    tune.burst = 1.2f;
     t.UpdateTopSpeed();
     EXPECT_FLOAT_EQ(t.topSpeed, 30.0f);
-    tune.sprintFactor = 0.8f;
+    tune.burst = 0.8f;
     t.UpdateTopSpeed();
     EXPECT_FLOAT_EQ(t.topSpeed, 25.0f);
     // A goalie does not sprint; the referee skates at three times the base.
-    tune.sprintFactor = 1.2f;
+    tune.burst = 1.2f;
     SKATER_Get(18)->rating[0] = 50;
     Order(18).speedClass = 3;
     Order(18).UpdateTopSpeed();
@@ -78,11 +78,11 @@ TEST_F(Tactician, TopSpeedTakesRatingTeamAndSprintButASprintBelowOneNeverLowersI
 TEST_F(Tactician, AccelerationFollowsTheCurveFromStandingToFullSpeed) {
     EXPECT_FLOAT_EQ(CTactician::AccelerationCurve(0), 1.4202797f);
     EXPECT_NEAR(CTactician::AccelerationCurve(1), 0.1475519f, 1e-5f);
-    AIMoveTuning& tune = AI_GetMoveTuning();
-    tune.baseAcceleration = 0.4f;
-    tune.accelerationRange = 0.4f;
-    tune.baseTopSpeed = 40;
-    tune.topSpeedRange = 20;
+    AITuning& tune = AI_GetTuning();
+    tune.baseaccel = 0.4f;
+    tune.accelrange = 0.4f;
+    tune.basetopspeed = 40;
+    tune.topspeedrange = 20;
     CTactician& t = Order(3);
     t.speedClass = 2;
     Put(3, 0, 0, 0, 0, 0);
@@ -103,7 +103,7 @@ TEST_F(Tactician, AccelerationFollowsTheCurveFromStandingToFullSpeed) {
 }
 
 TEST_F(Tactician, RefereeAccelerationScalesBySpeedClassAndAGoalieKeepsTheBase) {
-    AI_GetMoveTuning().baseAcceleration = 0.5f;
+    AI_GetTuning().baseaccel = 0.5f;
     const float factors[4] = {1, 1, 2, 3};
     for (int c = 0; c < 4; ++c) {
         Order(40).speedClass = c;
