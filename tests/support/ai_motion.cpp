@@ -1,6 +1,7 @@
 #include "support/ai_motion.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
@@ -64,8 +65,12 @@ void AIMotionFixture::PutPuck(float x, float z) {
 
 void AIMotionFixture::GiveCarrier(int handle) {
     g_PuckPossession.carrier = handle;
-    const Skater* s = SKATER_Get(handle);
+    Skater* s = SKATER_Get(handle);
     g_PuckPossession.team = s ? (handle < 20 ? 0 : 1) : -1;
+    if (s)
+        AI_SetPuckCarrier(s);
+    else
+        AI_ClearPuckCarrier();
     if (s)
         PutPuck(s->position[0], s->position[2]);
 }

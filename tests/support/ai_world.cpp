@@ -228,8 +228,8 @@ void FakeAIWorld::DressLineups() {
         for (int n = 1; n <= 5; ++n)
             c->line[2 + n] = team * 20 + n - 1;
         c->line[8] = c->line[9] = -1;
-        c->goalieinnet = c->line[2];
-        c->skatersallowed = c->skatersonice = 5;
+        c->goalieInNet = SKATER_Get(c->line[2]);
+        c->skatersAllowed = c->skatersonice = 5;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "cmn/ai/core/aiarena.h"
 
-#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/rink.h"
 #include "lib/platform/math/trig.h"
 

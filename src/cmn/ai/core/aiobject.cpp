@@ -5,11 +5,17 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/core/tension.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -418,13 +424,13 @@ void tSkater::Describe(CStateVisitor* v) {
 }
 
 int tSkater::StickSide() const {
-    return skater && skater->shootingside == 0 ? 1 : 0;
+    return skater && skater->hand == 0 ? 1 : 0;
 }
 
 float tSkater::GetMass() const {
     const Skater* s = SKATER_Get(handle);
     // No move locks a skater until the state machines are built.
-    if (s && s->officeplace != 0)
+    if (s && s->place != 0)
         return 15000.0f;
     const std::uint32_t pounds = s ? (s->setupflags >> 10) & 0x3FF : 0;
     float mass = static_cast<float>(pounds) * 0.45454544f;
@@ -454,7 +460,7 @@ bool tSkater::CanReachPuck() const {
 namespace {
 int ratingB(const CAIObject* a, int index) {
     const Skater* s = SKATER_Get(a->handle);
-    return s ? s->rating[index] : 0;
+    return s ? s->current[index] : 0;
 }
 } // namespace
 
@@ -795,4 +801,72 @@ void AI_ReinitAllObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Reinit();
+}
+
+// The match flow's calls on an actor
+
+CAIObject* AIOBJ_Get(std::int32_t handle) {
+    return AI_GetObject(handle);
+}
+
+void AIOBJ_ResetAll() {
+    AI_InitObjects();
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIObject* a = AI_GetObject(h);
+        if (!a)
+            continue;
+        static_cast<AIObjectPlay&>(*a) = AIObjectPlay();
+        a->shoot.owner = a;
+        if (h < AI_SKATER_HANDLES)
+            a->team = static_cast<std::uint8_t>(h / AI_SKATERS_PER_TEAM);
+    }
+    TEAMLIST_Clear();
+    g_TeamAIStrategyCode = 0;
+    g_FightAIBlocked = false;
+    AI_ClearTeamEmotions();
+}
+
+bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {
+    return actor->receiving;
+}
+
+void AIOBJ_ShotFollowUp(CAIObject* actor) {
+    AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
+}
+
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
+    AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
+}
+
+void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
+                         void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {
+    if (CAIStateMachine* m = AI_GetStateMachine(handle))
+        m->ChangeToDefaultState()->PlayAnim(id, flags, rate, start, blend, end, move);
+}
+
+void CAIObject::PlayAnim(const AnimRequest& request) {
+    anim.request = request;
+    AI_Trace("CAIObject::PlayAnim", handle);
+    PlayAnim(request.anim, 0, request.rate, request.start, request.blend, nullptr, nullptr);
+}
+
+bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
+    // The animation request's node when it plays one; the match flow's own
+    // record of the last play otherwise.
+    const AICurrentAnim cur = AI_GetCurrentAnim(this);
+    if (cur.has) {
+        *frame = AnimFrame{cur.id, cur.frame, cur.done || cur.frame >= cur.length, cur.length};
+        return true;
+    }
+    if (!anim.playing)
+        return false;
+    *frame = AnimFrame{anim.id, anim.frame, anim.frame >= anim.endframe, anim.endframe};
+    return true;
+}
+
+void CAIObject::StopAction() {
+    AI_Trace("CAIObject::StopAction", handle);
+    CAIStateMachine* m = AI_GetStateMachine(handle);
+    if (m && m->current == CPlayAnimState::Get())
+        m->ChangeToIdle();
 }

@@ -1,7 +1,7 @@
 #include "cmn/ai/core/aiutil.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -26,7 +26,7 @@ CAngle Direction(float dx, float dz) {
 }
 bool LeftHanded(const CAIObject* actor) {
     const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
-    return s && s->shootingside == 1;
+    return s && s->hand == 1;
 }
 } // namespace
 
@@ -305,7 +305,7 @@ bool AIOBJ_IsAvailablePlayer(const CAIObject* actor) {
     if (!actor || (actor->kind != 0 && actor->kind != 1) || !actor->shown)
         return false;
     const Skater* s = SKATER_Get(actor->handle);
-    if (!s || s->officeplace == 4 || s->status != 2)
+    if (!s || s->place == 4 || s->status != 2)
         return false;
     const SAIControl* c = AI_GetControl(actor->handle);
     return !c || (c->flags & 0x102) == 0;
@@ -396,9 +396,9 @@ std::uint32_t COACH_WritePressure(std::uint32_t strategy, const AIPressure& p) {
 }
 
 void COACH_AutoPressure(Coach* coach) {
-    if (!coach || (coach->teamindex != 0 && coach->teamindex != 1))
+    if (!coach || (coach->team != 0 && coach->team != 1))
         return;
-    const int t = coach->teamindex;
+    const int t = coach->team;
     const Coach* other = COACH_Get(1 - t);
     GameTeamRecord& team = g_GameData.team[t];
     AutoPressureInput in{};
@@ -407,9 +407,9 @@ void COACH_AutoPressure(Coach* coach) {
     in.goalsagainst = other ? other->score : 0;
     in.period = MATCH().period;
     in.secondsleft = MATCH().secondsleft;
-    in.allowed = coach->skatersallowed;
-    in.otherallowed = other ? other->skatersallowed : coach->skatersallowed;
-    in.goalieinnet = coach->goalieinnet >= 0;
+    in.allowed = coach->skatersAllowed;
+    in.otherallowed = other ? other->skatersAllowed : coach->skatersAllowed;
+    in.goalieinnet = coach->goalieInNet != nullptr;
     in.gamemode = static_cast<std::int32_t>(GAMEOPT_GetWord() & 3);
     team.wordD = COACH_WritePressure(team.wordD, COACH_ComputeAutoPressure(in));
 }

@@ -1,6 +1,7 @@
 #include "cmn/ai/core/evaluate.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
@@ -58,19 +59,26 @@ float distSq(const float a[3], const float b[3]) {
     return dx * dx + dz * dz;
 }
 
-// What the roles give a skater once they exist: his marks, the z of his
-// role position and his position code. Before the roles nobody has a mark.
+// His marks, the z of his role position and his position code.
 struct RoleView {
     const Skater* marks[3] = {nullptr, nullptr, nullptr};
     float posZ = 0;
     int positionCode = 0;
 };
-RoleView roleOf(const CAIObject*) {
-    return {};
+RoleView roleOf(const CAIObject* a) {
+    RoleView v;
+    if (const CPlayerRole* r = ROLE_Get(a->handle)) {
+        for (int i = 0; i < 3; ++i)
+            v.marks[i] = r->markActors[i];
+        v.posZ = r->posZ;
+        v.positionCode = r->position;
+    }
+    return v;
 }
-// The team's puck chaser, -1 none: none before the team line-ups exist.
-int puckChaserOf(int) {
-    return -1;
+// Whether the skater is his team's puck chaser.
+bool isPuckChaser(const CAIObject* a) {
+    const TeamLineup* l = TEAMLINEUP_Get(a->team);
+    return l && l->puckChaser && l->puckChaser == SKATER_Get(a->handle);
 }
 
 // The near-net answer of steps 7 and 8.
@@ -114,12 +122,12 @@ int AngleTest_TargetNearNet(const CAIObject* a, int degrees) {
 
 int tSkater::EvaluatePosition() {
     const int team = this->team == 1 ? 1 : 0;
-    if (puckChaserOf(team) == handle)
+    if (isPuckChaser(this))
         return AngleTest_PuckBehind(this) ? 1 : 0;
     CTactician* t = AI_GetTactician(handle);
     const RoleView role = roleOf(this);
     const Skater* c = carrier();
-    const bool hasPuck = g_PuckPossession.team == team;
+    const bool hasPuck = RULES().possessionTeam == team;
     if (!hasPuck && role.marks[0] && t) {
         const float* me = posOf(this);
         const bool positive = attacksPositive != 0;

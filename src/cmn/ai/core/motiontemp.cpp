@@ -42,6 +42,7 @@ AITrajView AI_Traj(const CAIObject* actor) {
     return {l.position, &l.heading, facing, &l.speed};
 }
 
-std::int32_t AI_GetEnergy(const CAIObject*) {
-    return 4096;
+std::int32_t AI_GetEnergy(const CAIObject* actor) {
+    const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
+    return s ? s->energy : 4096;
 }

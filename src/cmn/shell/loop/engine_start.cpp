@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"

@@ -156,7 +156,7 @@ TEST_F(AIObjects, SkaterMassByWeightCheckAndPlace) {
         {0, 0, 99.999996f}, {0x04, 0, 149.999994f}, {0, 3, 15000.0f}, {0x04, 4, 15000.0f}};
     for (const Case& c : cases) {
         a->control->flags = c.flags;
-        s->officeplace = c.place;
+        s->place = c.place;
         EXPECT_NEAR(a->GetMass(), c.mass, 1e-3f) << c.flags << " " << int(c.place);
     }
     EXPECT_FLOAT_EQ(AI_GetReferee()->GetMass(), 45.0f);
@@ -210,8 +210,8 @@ TEST_F(AIObjects, BestRatingOfFourOrFive) {
     tSkater* a = AI_GetSkater(1, 2);
     Skater* s = SKATER_Get(22);
     for (const Case& c : cases) {
-        s->rating[4] = c.r4;
-        s->rating[5] = c.r5;
+        s->current[4] = c.r4;
+        s->current[5] = c.r5;
         EXPECT_EQ(a->GetBestRating4or5(), c.best) << int(c.r4) << "," << int(c.r5);
         EXPECT_EQ(a->HasHighRating4(), c.high4);
         EXPECT_EQ(a->HasHighRating5(), c.high5);

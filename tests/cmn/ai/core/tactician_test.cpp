@@ -53,7 +53,7 @@ TEST_F(Tactician, TopSpeedTakesRatingTeamAndSprintButASprintBelowOneNeverLowersI
     tune.gamespeed = 0.5f;
     tune.multa[0] = 1.0f;
     tune.teamburst[0] = tune.teamburst[1] = 1.0f;
-    SKATER_Get(3)->rating[0] = 50;
+    SKATER_Get(3)->current[0] = 50;
     CTactician& t = Order(3);
     t.speedClass = 2;
     t.UpdateTopSpeed();
@@ -67,7 +67,7 @@ TEST_F(Tactician, TopSpeedTakesRatingTeamAndSprintButASprintBelowOneNeverLowersI
     EXPECT_FLOAT_EQ(t.topSpeed, 25.0f);
     // A goalie does not sprint; the referee skates at three times the base.
     tune.burst = 1.2f;
-    SKATER_Get(18)->rating[0] = 50;
+    SKATER_Get(18)->current[0] = 50;
     Order(18).speedClass = 3;
     Order(18).UpdateTopSpeed();
     EXPECT_FLOAT_EQ(Order(18).topSpeed, 25.0f);
@@ -95,7 +95,7 @@ TEST_F(Tactician, AccelerationFollowsTheCurveFromStandingToFullSpeed) {
     t.UpdateAcceleration();
     EXPECT_NEAR(t.acceleration, 0.2f * 0.1475519f, 1e-5f);
     // The rating adds its share of the range.
-    SKATER_Get(3)->rating[1] = 50;
+    SKATER_Get(3)->current[1] = 50;
     Put(3, 0, 0, 0, 0, 0);
     t.speedClass = 2;
     t.UpdateAcceleration();
