@@ -14,7 +14,7 @@ namespace {
 alignas(16) unsigned char s_render[64];
 } // namespace
 
-void AIMotionFixture::SetUp() {
+void AIMotionFixture::Start() {
     AI_DestroyStateMachines();
     AI_DestroyObjects();
     AI_ResetWorld();
@@ -37,7 +37,7 @@ void AIMotionFixture::SetUp() {
     }
 }
 
-void AIMotionFixture::TearDown() {
+void AIMotionFixture::Stop() {
     AI_SetMotionHost(nullptr);
     AI_DestroyStateMachines();
     AI_DestroyObjects();

@@ -11,9 +11,15 @@ struct CTactician;
 
 class AIMotionFixture : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
 
+public:
+    // The set-up and teardown, for fixtures that cannot derive from this one.
+    static void Start();
+    static void Stop();
+
+protected:
     // Position (x, z), heading, facing (radians) and speed of an actor.
     static void Put(int handle, float x, float z, float heading = 0, float facing = 0,
                     float speed = 0);

@@ -79,8 +79,11 @@ AICurrentAnim AI_GetCurrentAnim(const CAIObject* actor) {
     c.length = n->frameCount;
     c.done = n->IsDone();
     c.nodeFlags = n->flags;
-    if (const auto* p = dynamic_cast<const CPlayerAnimCtrl*>(n))
+    if (const auto* p = dynamic_cast<const CPlayerAnimCtrl*>(n)) {
         c.driveSpeed = p->speed;
+        c.driveTurn = p->facingChange;
+        c.driveDirection = p->relativeDirection;
+    }
     return c;
 }
 

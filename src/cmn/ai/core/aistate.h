@@ -23,7 +23,9 @@ struct AICurrentAnim {
     float frame = 0;
     float length = 0;
     bool done = false;
-    float driveSpeed = 0; // the animation's own speed, quarter inches per tick
+    float driveSpeed = 0;     // the animation's own speed, quarter inches per tick
+    float driveTurn = 0;      // its turn of the facing this tick, radians
+    float driveDirection = 0; // its travel direction relative to the facing
     std::uint32_t nodeFlags = 0;
     float Remaining() const { return length - frame; }
 };

@@ -242,12 +242,17 @@ void AIMOTION_Step(CAIObject* actor) {
 void AIMOTION_AnimDriven(CAIObject* actor) {
     if (!actor)
         return;
-    // The animation's drive: its speed along the actor's heading; its turn
-    // is applied unless the goalie holds a save pose.
+    // The animation's drive: its turn (not while a goalie holds a save
+    // pose), its travel direction from the facing, and its speed.
     AITrajView tr = AI_Traj(actor);
     const AICurrentAnim cur = AI_GetCurrentAnim(actor);
-    if (cur.has)
+    if (cur.has) {
+        const SAIControl* c = AI_GetControlRecord(actor->handle);
+        if (!c || !(c->flags & AICTL_SAVE_POSE))
+            tr.SetFacing(tr.Facing() + CAngle(cur.driveTurn));
+        tr.SetHeading(tr.Facing() + CAngle(cur.driveDirection));
         tr.SetSpeed(cur.driveSpeed > 0 ? cur.driveSpeed : 0.0f);
+    }
     AIMOTION_Step(actor);
 }
 

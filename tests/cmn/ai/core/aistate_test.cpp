@@ -7,6 +7,7 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "lib/platform/math/trig.h"
 #include "support/ai_motion.h"
 #include "support/anim_request_double.h"
 
@@ -287,6 +288,22 @@ TEST_F(BaseStates, AnActionEndsNormallyOnlyWithoutAFollowingAnimation) {
     anim.SetCurrent(477, 10, 30, true);
     AIACTION_EndOnFlag(&anim.node);
     EXPECT_EQ(m.current, CGlideState::Get());
+}
+
+TEST_F(BaseStates, AnAnimationDrivesTurnDirectionAndSpeedUnlessASavePoseHoldsTheTurn) {
+    Put(3, 0, 0, 0, 0, 0);
+    anim.SetCurrent(477, 3, 30, false, 8.0f);
+    anim.node.facingChange = 0.5f;
+    anim.node.relativeDirection = kAnglePi / 2;
+    AIMOTION_AnimDriven(Actor(3));
+    AITrajView t = AI_Traj(Actor(3));
+    EXPECT_FLOAT_EQ(*t.facing, 0.5f);
+    EXPECT_FLOAT_EQ(*t.heading, 0.5f + kAnglePi / 2);
+    EXPECT_FLOAT_EQ(*t.speed, 8.0f);
+    EXPECT_NEAR(t.position[0], 8.0f * MATH_sin(0.5f + kAnglePi / 2), 1e-4f);
+    AI_GetControlRecord(3)->flags |= AICTL_SAVE_POSE;
+    AIMOTION_AnimDriven(Actor(3));
+    EXPECT_FLOAT_EQ(*t.facing, 0.5f);
 }
 
 TEST_F(BaseStates, TeardownDeletesWhatIsLeftAndClearsEveryPointer) {
