@@ -1,6 +1,7 @@
 #include "cmn/ai/core/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -119,9 +120,13 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     t->facingMode = order.facing == 1 ? 0 : order.facing == 4 ? 1 : 2;
     t->SetTarget(order.x, 0, order.z);
     AIOBJ_AdjustTarget(actor);
-    // The net and board avoidance and the other target adjusters come with
-    // the target adjusters; until then the target stays as ordered. No
-    // player holds an assignment before the roles exist.
+    // The net and board avoidance come with the target adjusters; until then
+    // the target stays as ordered.
+    const CPlayerRole* role = actor->kind <= 1 ? ROLE_Get(actor->handle) : nullptr;
+    if (role && role->assignment != 0) {
+        t->UpdateArrivalLatch();
+        return 1;
+    }
     if (actor->kind != 5 && AI_IsTeamInPossession(actor)) {
         if (computerControlled(actor) && actor->kind != 1 && t->targetDistance == 0)
             t->facingMode = 0;
@@ -136,10 +141,16 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     return 1;
 }
 
-void AIOBJ_AdjustTarget(CAIObject*) {
-    // The referee's clearance, the spacing, lane and support steps and the
-    // changed-target flag are the target adjusters'; nothing moves the
-    // target before they exist.
+void AIOBJ_AdjustTarget(CAIObject* actor) {
+    CTactician* t = actor ? AI_GetTactician(actor->handle) : nullptr;
+    if (!t)
+        return;
+    const CFVector3 ordered(t->target[0], t->target[1], t->target[2]);
+    // The referee's clearance and the spacing, lane and support steps are
+    // the target adjusters'; until they exist the target stays as ordered.
+    if (Skater* s = SKATER_Get(actor->handle))
+        s->targetChanged =
+            AIUTIL_VecDiffers(ordered, CFVector3(t->target[0], t->target[1], t->target[2]));
 }
 
 void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]) {

@@ -1,6 +1,7 @@
 #include "cmn/ai/core/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/evaluate.h"
@@ -106,6 +107,42 @@ TEST_F(Dispatch, NoOrderIsTakenWhileSuspendedOrLockedButADirectionMoveStillIs) {
     EXPECT_EQ(Order(3).targetActor, AI_GetPuck());
     EXPECT_EQ(Order(3).speedClass, 0);
     EXPECT_EQ(AIOBJ_StopFacingPuck1(Actor(3)), 1);
+}
+
+TEST_F(Dispatch, StandingOnHisTargetInPossessionReleasesTheFacingUnlessAssigned) {
+    Put(3, 0, 0);
+    Put(5, 0, 500);
+    GiveCarrier(5);
+    Actor(3)->controller = -1;
+    SKATER_Get(3)->targetChanged = true;
+    AIOBJ_MoveTo(Actor(3), 0, 0, 2, 1, 4, nullptr, 1.0f);
+    EXPECT_EQ(Order(3).facingMode, 0);
+    EXPECT_FALSE(SKATER_Get(3)->targetChanged);
+    ROLE_Get(3)->assignment = 1;
+    AIOBJ_MoveTo(Actor(3), 0, 0, 2, 1, 4, nullptr, 1.0f);
+    EXPECT_EQ(Order(3).facingMode, 1);
+    ROLE_Get(3)->assignment = 0;
+    // The other team keeps its facing.
+    Put(23, 0, 0);
+    AIOBJ_MoveTo(Actor(23), 0, 0, 2, 1, 4, nullptr, 1.0f);
+    EXPECT_EQ(Order(23).facingMode, 1);
+}
+
+TEST_F(Dispatch, AnAttackerBeyondTheLineStaysOnside) {
+    // Team 0 attacks towards -z when the ends are not switched.
+    const bool positive = static_cast<tThinkingBiped*>(Actor(3))->attacksPositive != 0;
+    const float s = positive ? 1.0f : -1.0f;
+    Put(5, 0, 0);
+    GiveCarrier(5);
+    Put(3, 0, s * 1500); // beyond the line, the puck behind it: back out
+    AIOBJ_MoveTo(Actor(3), 0, s * 3000, 2, 1, 0, nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(Order(3).target[2], s * (1316 - 192));
+    PutPuck(0, s * 2000); // the puck in the zone: he stays in it
+    AIOBJ_MoveTo(Actor(3), 0, 0, 2, 1, 0, nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(Order(3).target[2], s * (1316 + 192));
+    Put(3, 0, 0); // not beyond the line: no clamp
+    AIOBJ_MoveTo(Actor(3), 0, s * 3000, 2, 1, 0, nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(Order(3).target[2], s * 3000);
 }
 
 TEST_F(Dispatch, DirectionMovesGoFartherForFasterClasses) {
@@ -228,6 +265,27 @@ TEST_F(Evaluation, ATeammateOfTheCarrierHoldsOnlyInTheAttackLane) {
     EXPECT_EQ(Actor(5)->EvaluatePosition(), 0);
     EXPECT_EQ(Actor(25)->EvaluatePosition(), 0);
     EXPECT_EQ(Actor(18)->EvaluatePosition(), 0);
+}
+
+TEST_F(Evaluation, ADefenderNearHisSpotOnTheNetSideStopsThereUnlessHeMarksTheCarrierClose) {
+    // Team 1 defends; its defend net is found through its coach's side.
+    auto* me = static_cast<tThinkingBiped*>(Actor(23));
+    const CAIObject* defend = me->GetDefendNet();
+    ASSERT_NE(defend, nullptr);
+    const float s = AI_Traj(defend).position[2] < 0 ? -1.0f : 1.0f;
+    Put(5, 0, -s * 1000); // the carrier, up ice
+    GiveCarrier(5);
+    ROLE_Get(23)->SetMarks(7, -1, -1);
+    ROLE_Get(23)->posZ = 0;
+    Put(23, 0, s * 1000);
+    Order(23).SetTarget(0, 0, s * 900); // 100 away, his spot farther from his net
+    Order(23).arriveMode = 3;
+    Order(23).speedClass = 3;
+    EXPECT_EQ(Actor(23)->EvaluatePosition(), 1);
+    EXPECT_FLOAT_EQ(Order(23).target[2], s * 1000);
+    EXPECT_EQ(Order(23).arriveMode, 1);
+    EXPECT_EQ(Order(23).speedClass, 1);
+    ROLE_Get(23)->SetMarks(-1, -1, -1);
 }
 
 TEST_F(Evaluation, TheLatchFollowsTheAnswerAndClearsWhilePlayIsStopped) {
