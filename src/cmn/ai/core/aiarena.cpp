@@ -91,9 +91,8 @@ bool AIOBJ_FacesBoards(const CAIObject* actor) {
 
 bool AIUTIL_IsNearBoards(const CAIObject* actor, float sidefeet, float endfeet) {
     const AITuning& t = AI_GetTuning();
-    // The first block's board margins: 5 feet at the sides, 4 at the ends.
-    const float side = sidefeet < 0 ? t.fixed7[17 - 7] : sidefeet;
-    const float end = endfeet < 0 ? t.fixed7[18 - 7] : endfeet;
+    const float side = sidefeet < 0 ? t.sideBoardFeet : sidefeet;
+    const float end = endfeet < 0 ? t.endBoardFeet : endfeet;
     const CFVector3 p = AIOBJ_GetPosition(actor);
     return Abs(p.x) >= HalfWidth() - 48.0f * side || Abs(p.z) >= HalfLength() - 48.0f * end;
 }

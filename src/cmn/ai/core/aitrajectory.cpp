@@ -36,8 +36,9 @@ void CAITrajectory::CreateFieldTable() {
     std::vector<FieldDesc> d;
     auto add = [&](const void* field, std::uint32_t type, std::uint32_t size) {
         const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - base);
-        // Declared only: snapshots do not restore a trajectory.
-        d.push_back({type, 2, offset, size});
+        // Visit class 2, declared only: the match snapshots (classes 1 and
+        // 3) skip it, so a restore does not restore a trajectory.
+        d.push_back({type, 1u << 2, offset, size});
     };
     add(&position, FIELD_VECTOR3, sizeof position);
     add(&previousPosition, FIELD_VECTOR3, sizeof previousPosition);

@@ -11,12 +11,19 @@
 static_assert(sizeof(AITuning) == 4 * AITUNE_WORDS);
 #define AT(field, position) static_assert(offsetof(AITuning, field) == 4 * (position))
 AT(burst, 1);
-AT(gamespeed, 2);
-AT(basetopspeed, 3);
-AT(topspeedrange, 4);
-AT(baseaccel, 5);
-AT(accelrange, 6);
+AT(gameSpeed, 2);
+AT(baseTopSpeed, 3);
+AT(topSpeedRange, 4);
+AT(baseAcceleration, 5);
+AT(accelerationRange, 6);
 AT(fixed7, 7);
+AT(minEnergyFraction, 10);
+AT(sprintAcceleration, 11);
+AT(steerDegrees, 12);
+AT(fixed13, 13);
+AT(sideBoardFeet, 17);
+AT(endBoardFeet, 18);
+AT(fixed19, 19);
 AT(goaldelay, 23);
 AT(stoppagedelay, 24);
 AT(stoppageitems, 25);
@@ -33,9 +40,7 @@ AT(instigatorticks, 37);
 AT(skill38, 38);
 AT(punchguard, 40);
 AT(goalieholdlimit, 41);
-AT(minenergy, 42);
-AT(sprintaccel, 43);
-AT(sidespeed, 44);
+AT(teamSpeedValue, 44);
 AT(rushtime, 46);
 AT(cpulinechanges, 47);
 AT(fatigue, 48);
@@ -63,6 +68,7 @@ AT(dumpspeed, 186);
 AT(softdumpheight, 187);
 AT(dumpheight, 188);
 AT(dumpheight2, 190);
+AT(oneTimerWindow, 191);
 AT(puckcontrol, 193);
 AT(passassist, 194);
 AT(passspeed, 200);
@@ -106,14 +112,19 @@ AT(teamvaluee, 300);
 AT(teamvaluef, 302);
 AT(teamvalueg, 304);
 AT(teamvalueh, 306);
+AT(defendNetFeet, 324);
+AT(stoppageEndTime, 347);
 AT(skill351, 351);
 AT(puckcontrol2, 359);
 AT(skill360, 360);
 AT(GoalieStealRadius, 372);
+AT(stoppageDriveMargin, 375);
+AT(stoppageSlowdown, 376);
 AT(hitdifficulty, 381);
+AT(actionEndTime, 388);
 AT(counters, 392);
-AT(multa, 396);
-AT(multb, 398);
+AT(teamSpeed, 396);
+AT(teamSave, 398);
 #undef AT
 
 float AITuning::F(int position) const {
@@ -134,12 +145,12 @@ namespace {
 
 // Values chosen here where no reader states one (see the chosen table).
 struct Chosen {
-    float basetopspeed = 60.0f;  // with the range, 80 at a full speed rating
-    float topspeedrange = 20.0f; // x 0.68 x 1.0118 ~ the 55.0 reference at neutral settings
-    float sidespeed = 55.0f / (80.0f * 0.68f);
-    float baseaccel = 1.2f;
-    float minenergy = 0.7f; // a spent skater keeps 70% of speed and push
-    float sprintaccel = 1.25f;
+    float baseTopSpeed = 60.0f;  // with the range, 80 at a full speed rating
+    float topSpeedRange = 20.0f; // x 0.68 x 1.0110 = the 55.0 reference at neutral settings
+    float teamSpeedValue = 55.0f / (80.0f * 0.68f);
+    float baseAcceleration = 1.2f;
+    // The minimum-energy fraction and the sprint acceleration factor are the
+    // first block's 0.66 and 1.015 (positions 10 and 11).
     std::int32_t rushtime = 100;
     std::int32_t cpulinechanges = 1;
     std::int32_t fatigue = 1;
@@ -276,10 +287,13 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     const int L = AITUNE_GetSkillLevel();
 
     // Fixed and chosen values.
-    t.basetopspeed = kChosen.basetopspeed;
-    t.topspeedrange = kChosen.topspeedrange;
-    t.baseaccel = kChosen.baseaccel;
+    t.baseTopSpeed = kChosen.baseTopSpeed;
+    t.topSpeedRange = kChosen.topSpeedRange;
+    t.baseAcceleration = kChosen.baseAcceleration;
     std::memcpy(t.fixed7, kFixed7, sizeof kFixed7);
+    static_assert(sizeof kFixed7 == 4 * (22 - 7 + 1));
+    static_assert(offsetof(AITuning, fixed19) + sizeof t.fixed19 - offsetof(AITuning, fixed7) ==
+                  sizeof kFixed7);
     t.goaldelay = kChosen.goaldelay;
     t.stoppagedelay = kChosen.stoppagedelay;
     t.stoppageitems = kChosen.stoppageitems;
@@ -294,9 +308,7 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.punchguard = kChosen.punchguard;
     t.goalieholdlimit = kChosen.goalieholdlimit;
     GOALIEHOLD_Get().limit = t.goalieholdlimit;
-    t.minenergy = kChosen.minenergy;
-    t.sprintaccel = kChosen.sprintaccel;
-    t.sidespeed[0] = t.sidespeed[1] = kChosen.sidespeed;
+    t.teamSpeedValue[0] = t.teamSpeedValue[1] = kChosen.teamSpeedValue;
     t.rushtime = kChosen.rushtime;
     t.cpulinechanges = kChosen.cpulinechanges;
     t.fatigue = kChosen.fatigue;
@@ -327,9 +339,15 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.BodyMaxRise = 25.0f;
     t.ReboundSpeedFactor = 1.35f;
     t.GoalieStealRadius = 60.0f;
+    t.oneTimerWindow = 10;
+    t.defendNetFeet = 20.0f;
+    t.stoppageEndTime = 3.0f;
+    t.stoppageDriveMargin = 3.0f;
+    t.stoppageSlowdown = 0.99f;
+    t.actionEndTime = 3.0f;
 
     // Sliders.
-    t.gamespeed = kGameSpeed[AITUNE_SliderField(s0, 0)];
+    t.gameSpeed = kGameSpeed[AITUNE_SliderField(s0, 0)];
     t.puckcontrol = kPuckControl[AITUNE_SliderField(s0, 4)];
     t.puckcontrol2 = kPuckControl2[AITUNE_SliderField(s0, 4)];
     t.fatiguerate = kFatigue[AITUNE_SliderField(s0, 8)];
@@ -339,7 +357,7 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.fightcounter = kFight130[AITUNE_SliderField(s0, 16)];
     t.burst = kBurst[AITUNE_SliderField(s0, 20)];
     t.recoveryrate = kFatigue[AITUNE_SliderField(s0, 24)];
-    t.accelrange = kAccel[AITUNE_SliderField(s0, 28)];
+    t.accelerationRange = kAccel[AITUNE_SliderField(s0, 28)];
     t.hitpower = kHitPower[AITUNE_SliderField(s1, 0)];
     t.hitdifficulty = kHitDifficulty[AITUNE_SliderField(s1, 4)];
     t.hitstickeffect = kHitstick[AITUNE_SliderField(s1, 8)];
@@ -416,10 +434,10 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
 void AITUNE_ApplySliders() {
     AITuning& t = AI_GetTuning();
     for (int team = 0; team < 2; ++team) {
-        t.multa[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
-        t.multb[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
+        t.teamSpeed[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
+        t.teamSave[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
     }
-    t.gamespeed = kGameSpeed[AITUNE_SliderField(g_GameData.sliders[0], 0)];
+    t.gameSpeed = kGameSpeed[AITUNE_SliderField(g_GameData.sliders[0], 0)];
     CAISkateState::SetSpeedConstants();
 }
 
@@ -444,7 +462,7 @@ std::int32_t AITUNE_GetTeamInt(int team) {
 
 float AITUNE_GetTeamSaveFactor(int team) {
     const AITuning& t = AI_GetTuning();
-    return (PersonSide(team) ? t.teamsavefactor[0] : t.teamsavefactor[1]) * t.multb[Team(team)];
+    return (PersonSide(team) ? t.teamsavefactor[0] : t.teamsavefactor[1]) * t.teamSave[Team(team)];
 }
 
 float AITUNE_GetTeamInterception(int team) {
@@ -480,5 +498,5 @@ std::int32_t AITUNE_GetTeamAggression(int team) {
 float AITUNE_GetSideTopSpeed(int team) {
     const AITuning& t = AI_GetTuning();
     const int s = Team(team);
-    return (t.basetopspeed + t.topspeedrange) * t.gamespeed * t.multa[s] * t.sidespeed[s];
+    return (t.baseTopSpeed + t.topSpeedRange) * t.gameSpeed * t.teamSpeed[s] * t.teamSpeedValue[s];
 }

@@ -1,8 +1,9 @@
 #include "cmn/ai/core/aiutil.h"
 
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -98,9 +99,6 @@ void AIUTIL_ClampPoint(AIPoint* out, float x, float z, float minx, float maxx, f
     out->x = x < minx ? minx : x > maxx ? maxx : x;
     out->z = z < minz ? minz : z > maxz ? maxz : z;
 }
-bool AIUTIL_VecDiffers(const CFVector3& a, const CFVector3& b) {
-    return a.x != b.x || a.y != b.y || a.z != b.z;
-}
 
 CAngle AIUTIL_AngleBetween(const CAIObject* a, const CAIObject* b) {
     if (!a || !b || a == b)
@@ -112,12 +110,6 @@ CAngle AIUTIL_AngleToPoint(const CFVector3& from, const CFVector3& to) {
 }
 CAngle AIUTIL_AngleBetweenPoints(float x1, float z1, float x2, float z2) {
     return Direction(x2 - x1, z2 - z1);
-}
-CAngle AIUTIL_ScaleAngle(int eighths) {
-    return CAngle(g_AnglePiOver4.value * static_cast<float>(eighths));
-}
-CAngle AIUTIL_AngleFromDegrees(float degrees) {
-    return CAngle(degrees * kAngleDegree);
 }
 
 void AIUTIL_PointAlongAngle(float x, float z, float d, CAngle angle, AIPoint* out) {
@@ -202,11 +194,11 @@ std::int32_t AIOBJ_MirroredOctantTo(const CAIObject* actor, const CFVector3& poi
         AIUTIL_AngleToOctant(AIUTIL_AngleToPoint(p, point) - AIOBJ_GetFacing(actor)));
 }
 std::int32_t AIOBJ_OctantOfTurn(const CAIObject* actor, std::int32_t n) {
-    const std::int32_t o = AIUTIL_AngleToOctant(AIUTIL_ScaleAngle(n) - AIOBJ_GetFacing(actor));
+    const std::int32_t o = AIUTIL_AngleToOctant(CAngle::Scale(n) - AIOBJ_GetFacing(actor));
     return LeftHanded(actor) ? AIUTIL_MirrorOctant(o) : o;
 }
 std::int32_t AIOBJ_FacingOctantTurned(const CAIObject* actor, std::int32_t n) {
-    return AIUTIL_AngleToOctantFast(AIOBJ_GetFacing(actor) + AIUTIL_ScaleAngle(n));
+    return AIUTIL_AngleToOctantFast(AIOBJ_GetFacing(actor) + CAngle::Scale(n));
 }
 
 std::int32_t AIUTIL_SegmentCircle(const CFVector3& p0, const CFVector3& p1, float r,
@@ -244,10 +236,6 @@ bool AIUTIL_RayToPlaneZ(const CFVector3& start, const CFVector3& dir, CFVector3*
     out->x = start.x + t * dir.x;
     out->y = start.y + t * dir.y;
     return true;
-}
-
-float AIUTIL_PlaneSignedDistance(const CFPlane& plane, const CFVector3& p) {
-    return plane.n.x * p.x + plane.n.y * p.y + plane.n.z * p.z + plane.d;
 }
 
 namespace {
@@ -305,7 +293,7 @@ bool AIOBJ_IsAvailablePlayer(const CAIObject* actor) {
     if (!actor || (actor->kind != 0 && actor->kind != 1) || !actor->shown)
         return false;
     const Skater* s = SKATER_Get(actor->handle);
-    if (!s || s->place == 4 || s->status != 2)
+    if (!s || s->outOfGame != 0 || s->status != 2)
         return false;
     const SAIControl* c = AI_GetControl(actor->handle);
     return !c || (c->flags & 0x102) == 0;
@@ -321,7 +309,8 @@ float AIUTIL_BodySize(const CAIObject* actor) {
 bool AIOBJ_IsOffside(const CAIObject* actor) {
     const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
     const tPuck* puck = PUCK_Get();
-    if (!s || !puck || g_PuckPossession.team < 0 || s->team != g_PuckPossession.team)
+    const Coach* attacking = AI_GetPossessionCoach();
+    if (!s || !puck || !attacking || s->team != attacking->team)
         return false;
     const float b = AIARENA_Get().blueline;
     const float z = AIOBJ_GetPosition(actor).z, pz = puck->position[2];
@@ -396,7 +385,7 @@ std::uint32_t COACH_WritePressure(std::uint32_t strategy, const AIPressure& p) {
 }
 
 void COACH_AutoPressure(Coach* coach) {
-    if (!coach || (coach->team != 0 && coach->team != 1))
+    if (!coach || coach->team > 1)
         return;
     const int t = coach->team;
     const Coach* other = COACH_Get(1 - t);

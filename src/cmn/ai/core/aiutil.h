@@ -6,7 +6,6 @@
 
 #include "cmn/ai/airecords.h"
 #include "lib/platform/math/angle.h"
-#include "lib/platform/math/plane.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -48,14 +47,11 @@ float AIOBJ_DistanceToPuckOrCarrier(const CAIObject* actor);
 bool AIUTIL_PointInRect(float x, float z, const AIRect& r, float margin);
 void AIUTIL_ClampPoint(AIPoint* out, float x, float z, float minx, float maxx, float minz,
                        float maxz);
-bool AIUTIL_VecDiffers(const CFVector3& a, const CFVector3& b); // any component differs
 
 // Directions: atan2(dx, dz), 0 along +z growing towards +x.
 CAngle AIUTIL_AngleBetween(const CAIObject* a, const CAIObject* b); // 0 for the same actor
 CAngle AIUTIL_AngleToPoint(const CFVector3& from, const CFVector3& to);
 CAngle AIUTIL_AngleBetweenPoints(float x1, float z1, float x2, float z2);
-CAngle AIUTIL_ScaleAngle(int eighths);         // n eighth turns, wrapped
-CAngle AIUTIL_AngleFromDegrees(float degrees); // wrapped
 
 void AIUTIL_PointAlongAngleFromActor(const CAIObject* actor, float d, CAngle angle,
                                      CFVector3* out); // y left as it was
@@ -91,7 +87,6 @@ std::int32_t AIUTIL_SegmentCircle(const CFVector3& p0, const CFVector3& p1, floa
                                   AICircleHit* out1, AICircleHit* out2);
 // out->z is the target; false when the ray runs away from it.
 bool AIUTIL_RayToPlaneZ(const CFVector3& start, const CFVector3& dir, CFVector3* out);
-float AIUTIL_PlaneSignedDistance(const CFPlane& plane, const CFVector3& p);
 // The out point's x from its z on the line p0 -> p1 (and the axes
 // exchanged); the ratio r, |r| for the second. A line parallel to the given
 // axis has no crossing: the point is left and 0 returned.

@@ -149,8 +149,7 @@ void AIOBJ_AdjustTarget(CAIObject* actor) {
     // The referee's clearance and the spacing, lane and support steps are
     // the target adjusters'; until they exist the target stays as ordered.
     if (Skater* s = SKATER_Get(actor->handle))
-        s->targetChanged =
-            AIUTIL_VecDiffers(ordered, CFVector3(t->target[0], t->target[1], t->target[2]));
+        s->targetChanged = ordered != CFVector3(t->target[0], t->target[1], t->target[2]);
 }
 
 void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]) {

@@ -2,8 +2,8 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"

@@ -98,6 +98,17 @@ TEST_F(Tuning, FixedValuesSitAtTheirPositions) {
     const AITuning& t = AI_GetTuning();
     EXPECT_FLOAT_EQ(t.F(7), 40.0f);
     EXPECT_FLOAT_EQ(t.F(12), 4.5f);
+    EXPECT_FLOAT_EQ(t.steerDegrees, 4.5f);
+    EXPECT_FLOAT_EQ(t.minEnergyFraction, 0.66f);
+    EXPECT_FLOAT_EQ(t.sprintAcceleration, 1.015f);
+    EXPECT_FLOAT_EQ(t.sideBoardFeet, 5.0f);
+    EXPECT_FLOAT_EQ(t.endBoardFeet, 4.0f);
+    EXPECT_EQ(t.I(191), 10);
+    EXPECT_FLOAT_EQ(t.F(324), 20.0f);
+    EXPECT_FLOAT_EQ(t.F(347), 3.0f);
+    EXPECT_FLOAT_EQ(t.F(375), 3.0f);
+    EXPECT_FLOAT_EQ(t.F(376), 0.99f);
+    EXPECT_FLOAT_EQ(t.F(388), 3.0f);
     EXPECT_FLOAT_EQ(t.F(17), 5.0f);
     EXPECT_FLOAT_EQ(t.F(18), 4.0f);
     EXPECT_FLOAT_EQ(t.F(22), 10.0f);
@@ -148,10 +159,10 @@ TEST_F(Tuning, TeamMultipliers) {
     g_GameData.sideSettings[0] = 15 | (15 << 4);
     g_GameData.sideSettings[1] = 0;
     Init(0);
-    EXPECT_FLOAT_EQ(AI_GetTuning().multa[0], 1.35f);
-    EXPECT_FLOAT_EQ(AI_GetTuning().multb[0], 1.35f);
-    EXPECT_FLOAT_EQ(AI_GetTuning().multa[1], 0.60f);
-    EXPECT_FLOAT_EQ(AI_GetTuning().multb[1], 1.0f);
+    EXPECT_FLOAT_EQ(AI_GetTuning().teamSpeed[0], 1.35f);
+    EXPECT_FLOAT_EQ(AI_GetTuning().teamSave[0], 1.35f);
+    EXPECT_FLOAT_EQ(AI_GetTuning().teamSpeed[1], 0.60f);
+    EXPECT_FLOAT_EQ(AI_GetTuning().teamSave[1], 1.0f);
 }
 
 TEST_F(Tuning, PairsGivePersonValuesOnlyToAPersonAgainstTheComputer) {
@@ -221,15 +232,15 @@ TEST_F(Tuning, SaveFactorsRiseWithTheMatchTypeAndPeriodLengthAndScaleWithB) {
 TEST_F(Tuning, NeutralSettingsGiveTheReferenceSpeed) {
     g_GameData.sideSettings[0] = g_GameData.sideSettings[1] = 8;
     Init(Field(0, 3));
-    EXPECT_FLOAT_EQ(AI_GetTuning().gamespeed, 0.68f);
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(CAISkateState::s_HardBraking, 1.8f);
-    EXPECT_NEAR(CAISkateState::s_SoftBraking, 0.6667f, 1e-4f);
-    EXPECT_NEAR(CAISkateState::s_HardAcceleration, 2.1569f, 1e-4f);
+    EXPECT_FLOAT_EQ(AI_GetTuning().gameSpeed, 0.68f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_hardBraking, 1.8f);
+    EXPECT_NEAR(CAISkateState::s_softBraking, 0.6667f, 1e-4f);
+    EXPECT_NEAR(CAISkateState::s_hardAcceleration, 2.1569f, 1e-4f);
     // the faster side sets the reference
     g_GameData.sideSettings[1] = 15;
     AITUNE_ApplySliders();
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f * 1.35f, 1e-3f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f * 1.35f, 1e-3f);
     EXPECT_NEAR(AITUNE_GetSideTopSpeed(0), 55.0f, 1e-4f);
 }
 
