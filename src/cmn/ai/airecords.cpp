@@ -144,6 +144,13 @@ std::int32_t COACH_GoalieInNetHandle(const Coach* c) {
     return c && c->goalieInNet ? c->goalieInNet->handle : -1;
 }
 
+void TeamLineup::ReinitAfterRestore() {
+    const FieldTable* table = fieldTable;
+    *this = TeamLineup();
+    fieldTable = table;
+    flags = 16;
+}
+
 TeamLineup* TEAMLINEUP_Get(int team) {
     return team == 0 || team == 1 ? &s_lineups[team] : nullptr;
 }

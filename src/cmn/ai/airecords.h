@@ -118,6 +118,10 @@ struct TeamLineup {
     std::uint8_t occupied = 0;
     std::uint8_t goalieFar = 0;
     const FieldTable* fieldTable = nullptr;
+
+    // After a restore: cleared but for the field table, the chaser choice
+    // suspended (flags 16) until the match flow clears it.
+    void ReinitAfterRestore();
 };
 TeamLineup* TEAMLINEUP_Get(int team); // 0 or 1; null otherwise
 

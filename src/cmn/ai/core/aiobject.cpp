@@ -1,6 +1,5 @@
 #include "cmn/ai/core/aiobject.h"
 
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -17,6 +16,8 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 namespace {
 CAIObject* s_main[AI_HANDLES] = {};
@@ -30,18 +31,30 @@ tRefereeActor* s_referee = nullptr;
 tPuckActor* s_puck = nullptr;
 int s_failafter = 0;
 
+// Actors live in the program's heap, inside the arena, so that their
+// members have 32-bit addresses.
 template <class T> T* make(std::uint8_t handle) {
     if (s_failafter > 0 && --s_failafter == 0)
         return nullptr;
-    // A release of the match pools must not take live actors with it.
-    return new (std::nothrow) T(handle);
+    // Pool heaps align small blocks to 4 only.
+    static_assert(alignof(T) <= 16);
+    void* block = MEM_alloc("AIObject", sizeof(T), HEAP_LARGEALIGN);
+    return block ? new (block) T(handle) : nullptr;
 }
 
 void destroy(CAIObject* a) {
     if (!a)
         return;
-    delete a;
+    a->~CAIObject();
+    MEM_freebuffer(a);
 }
+
+// The heaps are forgotten only after the actors in them have ended.
+class CActorMemory : public IMemResetListener {
+public:
+    void OnMemReset() override { AI_DestroyObjects(); }
+};
+CActorMemory s_actormemory;
 
 tCoach* coachOf(std::uint8_t team) {
     return team < 2 ? AI_GetCoachActor(team) : nullptr;
@@ -702,6 +715,7 @@ bool AI_InitObjects() {
         s_byteam[order++] = a;
     }
     s_failafter = 0;
+    MEM_addresetlistener(&s_actormemory);
     if (!ok) {
         for (CAIObject* a : made)
             destroy(a);
@@ -726,9 +740,6 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
-    // The program's end frees whatever the shutdown left, ahead of the pools.
-    static const bool atend = std::atexit(AI_DestroyObjects) == 0;
-    (void)atend;
     AI_BindStateMachines(true);
     return AI_CreateTacticians();
 }

@@ -97,6 +97,11 @@ public:
     std::int32_t pickupDelay = 0; // ticks before he may reach for the puck
     std::uint8_t handle = 0;
     std::uint8_t offIce2 = 0;
+    // Kept by the puck code and the contact pass, outside the field tables.
+    std::int32_t puckLockout = 0;     // ticks before the pickup code lets him reach
+    std::uint8_t touchedThisTick = 0; // cleared and set by the player-contact pass
+    std::uint8_t reboundControl = 0;  // goalies: a save that may control the puck runs
+    std::uint8_t touchedByLoosePuck = 0;
 
     explicit CAIObject(std::uint8_t h = 0);
     virtual ~CAIObject();
@@ -195,6 +200,10 @@ public:
     float checkScale = 1.0f;
     std::int32_t actionTicks = 0;
     std::uint8_t touched = 0;
+    // Outside the field tables: the move order's speed factor and the
+    // animation part's reach scale.
+    float speedFactor = -1.0f;
+    float reachScale = 1.0f;
 
     explicit tCanSkate(std::uint8_t h);
     void Describe(CStateVisitor* visitor) override;

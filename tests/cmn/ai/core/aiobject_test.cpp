@@ -6,6 +6,8 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "lib/platform/memory/arena.h"
+#include "lib/platform/memory/mem.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,23 @@ TEST_F(AIObjects, DestroyEmptiesEveryTableAndAFailedCreationLeavesNone) {
     }
     EXPECT_TRUE(AI_InitObjects());
     EXPECT_NE(AIOBJ_Get(46), nullptr);
+}
+
+TEST_F(AIObjects, ActorsLiveInTheArenaAndEndBeforeTheHeapIsForgotten) {
+    ASSERT_TRUE(AI_ObjectsExist());
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        const CAIObject* a = AIOBJ_Get(h);
+        EXPECT_TRUE(ARENA_contains(a)) << h;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u) << h;
+    }
+    const tCanSkate* s = AI_GetSkating(40);
+    EXPECT_EQ(ARENA_toptr(ARENA_toaddr(s->bodyCentre)), s->bodyCentre);
+    // Forgetting the heaps ends the actors first; new ones come from the
+    // new heap.
+    MEM_reset();
+    EXPECT_FALSE(AI_ObjectsExist());
+    ASSERT_TRUE(AI_InitObjects());
+    EXPECT_TRUE(ARENA_contains(AIOBJ_Get(46)));
 }
 
 TEST_F(AIObjects, TeamBytesBeforeAfterInitAndAfterReinit) {
