@@ -345,6 +345,7 @@ void AI_StartPeriod() {
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
     AI_RefreshAttackDirections();
+    AI_AssignSides();
     ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
 }
 

@@ -335,7 +335,12 @@ struct AITuning {
     std::int32_t fatigue = 0;        // 48: switch: skaters tire
     // 49..60: three shot lines of (speed, factor, reference, divisor).
     float shotlines[3][4] = {};
-    std::uint32_t w61[32] = {};
+    // 61..64: radii of the opponent octant masks, feet (x 48 quarter inches).
+    float skaterNearFeet = 0;
+    float skaterFarFeet = 0;
+    float goalieNearFeet = 0;
+    float goalieFarFeet = 0;
+    std::uint32_t w65[28] = {};
     std::int32_t glassbreak = 0; // 93: GlassBreak slider, integer percent
     std::uint32_t w94 = 0;
     float hitstickeffect = 0; // 95: HitstickEffect slider
