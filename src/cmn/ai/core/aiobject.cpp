@@ -473,9 +473,9 @@ bool tSkater::CanReachPuck() const {
 }
 
 namespace {
+// The base set (set B) of the actor's record.
 int ratingB(const CAIObject* a, int index) {
-    const Skater* s = SKATER_Get(a->handle);
-    return s ? s->current[index] : 0;
+    return CAIObject::GetRating(a, index, 1);
 }
 } // namespace
 
@@ -814,6 +814,10 @@ void AI_ReinitAllObjects() {
 }
 
 // The match flow's calls on an actor
+
+int CAIObject::GetRating(const CAIObject* actor, int index, int useBase) {
+    return actor ? Skater::GetRating(SKATER_Get(actor->handle), index, useBase) : 0;
+}
 
 std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]) {
     const Skater* s = SKATER_Get(actor->handle);
