@@ -9,6 +9,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
@@ -231,6 +233,13 @@ void Skater::BindLinks(int h) {
     actor = AI_GetSkating(h);
     role = ROLE_Get(h);
     fieldTable = &SKATER_FieldTable();
+    // The actor and the role know their record.
+    if (actor)
+        actor->skater = this;
+    if (role) {
+        role->skater = this;
+        role->actor = actor;
+    }
     if (h < 0 || h >= 2 * AI_SKATERS_PER_TEAM) {
         ownCoach = otherCoach = nullptr;
         ownLineup = otherLineup = nullptr;
@@ -268,6 +277,19 @@ void Skater::Init(int h) {
     }
 }
 
+bool Skater::VisitEnergy(CStateVisitor* visitor) const {
+    CMilestone* milestone = CMilestone::Get();
+    if (!visitor || !milestone)
+        return false;
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        if (walk[r].table.entries == SKATER_FieldTable().entries)
+            return visitor->VisitField(milestone->Registration(r, handle),
+                                       std::uint32_t(offsetof(Skater, energy)), &energy);
+    return false;
+}
+
 void AI_ResetWorld() {
     for (int side = 0; side < 2; ++side) {
         s_coaches[side] = Coach();
@@ -296,8 +318,10 @@ void AI_ResetWorld() {
     TEAMAI_Reset();
     s_referee = tReferee();
     AIOBJ_ResetAll();
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
-        s_skaters[h].actor = AI_GetSkating(h);
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        *ROLE_Get(h) = CPlayerRole();
+        s_skaters[h].BindLinks(h);
+    }
 }
 
 bool AI_IsEvenStrength() {
