@@ -173,6 +173,8 @@ int SKELETON_GetCachedBoneCount() {
 PoseRecord* FEACTOR_CreatePose(int actor) {
     if (actor < 0 || actor >= kPoseActors)
         return nullptr;
+    // A second creation replaces the stored record: free the first rather than leak it.
+    FEACTOR_FreePose(actor);
     auto* r = static_cast<PoseRecord*>(MEM_alloc("PoseRecord", sizeof(PoseRecord), 0));
     if (!r)
         return nullptr;

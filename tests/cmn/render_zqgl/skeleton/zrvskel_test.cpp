@@ -130,4 +130,9 @@ TEST_F(PlayerSkeleton, RoundingCutsTowardsZeroAndThePeakStays) {
     EXPECT_EQ(FEACTOR_GetPeakPoses(), peak);
     EXPECT_EQ(FEACTOR_GetLivePoses(), 1);
     EXPECT_EQ(FEACTOR_CreatePose(40), nullptr);
+    // A second creation for one actor replaces the record without leaking the first.
+    ASSERT_NE(FEACTOR_CreatePose(2), nullptr);
+    EXPECT_EQ(FEACTOR_GetLivePoses(), 1);
+    FEACTOR_FreePose(2);
+    EXPECT_EQ(FEACTOR_GetLivePoses(), 0);
 }
