@@ -7,8 +7,10 @@
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/heap.h"
+#include "lib/platform/threads/msgchannel.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -98,13 +100,34 @@ struct BodySet {
 };
 BodySet gSets[3];
 
-void Play(CAnimRequest* request, const void* const* entry, int figure) {
+void Play(CAnimRequest* request, const void* const* entry, int figure,
+          std::uint32_t flags = ANIM_LOOPING) {
     if (!request || !entry || !*entry)
         return;
-    request->Play(entry, 1, std::uint32_t(figure), ANIM_LOOPING, 1.0f, 0, kBodyBlendFrames,
-                  nullptr);
+    request->Play(entry, 1, std::uint32_t(figure), flags, 1.0f, 0, kBodyBlendFrames, nullptr);
     request->Activate();
 }
+
+class NoBundles final : public IFaceAnimBundles {
+public:
+    const void* const* FaceAnimation(const char*, int) override { return nullptr; }
+};
+NoBundles gNoBundles;
+IFaceAnimBundles* gBundles = &gNoBundles;
+
+constexpr int kBodyFigures = 65;
+
+struct Listener {
+    int key;
+    int channel;
+    EVHandler handler;
+};
+constexpr Listener kListeners[] = {
+    {kFaceAnimListener, 3, BODYPART_FaceAnimListener},
+    {kFaceExprListener, 4, BODYPART_FaceExprListener},
+    {kLeftHandListener, 1, BODYPART_LeftHandListener},
+    {kRightHandListener, 1, BODYPART_RightHandListener},
+};
 
 } // namespace
 
@@ -142,9 +165,13 @@ void InitBodyAnimParts(int count, CTimeSource* clockA, CTimeSource* clockB) {
         set.requests = new BodyRequests;
         set.requests->Init(count, set.pool, set.parts);
     }
+    for (const Listener& l : kListeners)
+        EVAddHandler(l.key, l.channel, l.handler);
 }
 
 void BODYPART_ReleaseAnimParts() {
+    for (const Listener& l : kListeners)
+        EVAddHandler(l.key, l.channel, nullptr);
     for (BodySet& set : gSets) {
         delete set.requests;
         delete set.pool;
@@ -176,4 +203,38 @@ const void* FACEEXPR_Play(int figure, int expression) {
 void HANDANIM_SetGrips(int figure, int left, int right) {
     Play(BODYPART_GetHandRequest(figure, 1), HANDANIM_GetAnim(right), figure);
     Play(BODYPART_GetHandRequest(figure, 0), HANDANIM_GetAnim(left), figure);
+}
+
+void BODYPART_SetFaceAnimBundles(IFaceAnimBundles* bundles) {
+    gBundles = bundles ? bundles : &gNoBundles;
+}
+
+void BODYPART_FaceAnimListener(std::int32_t figure, void*, std::int32_t high, std::int32_t low) {
+    const int index = FACEANIM_MapValue(high);
+    if (figure < 0 || figure >= kBodyFigures || !index)
+        return;
+    char bundle[12];
+    std::snprintf(bundle, sizeof bundle, "%08d", int(low));
+    Play(BODYPART_GetFaceRequest(figure), gBundles->FaceAnimation(bundle, index), figure, 0);
+}
+
+void BODYPART_FaceExprListener(std::int32_t figure, void*, std::int32_t, std::int32_t low) {
+    const int expression = FACEEXPR_MapValue(low);
+    if (figure < 0 || figure >= kBodyFigures || !expression)
+        return;
+    FACEEXPR_Play(figure, expression);
+}
+
+void BODYPART_LeftHandListener(std::int32_t figure, void*, std::int32_t high, std::int32_t low) {
+    const int grip = HANDANIM_MapLeft(high, low);
+    if (figure < 0 || figure >= kBodyFigures || !grip)
+        return;
+    Play(BODYPART_GetHandRequest(figure, 0), HANDANIM_GetAnim(grip), figure);
+}
+
+void BODYPART_RightHandListener(std::int32_t figure, void*, std::int32_t high, std::int32_t low) {
+    const int grip = HANDANIM_MapRight(high, low);
+    if (figure < 0 || figure >= kBodyFigures || !grip)
+        return;
+    Play(BODYPART_GetHandRequest(figure, 1), HANDANIM_GetAnim(grip), figure);
 }

@@ -1,13 +1,12 @@
 #include "lib/anim/player_banks.h"
 
+#include "lib/anim/anim_events.h"
+#include "lib/anim/bank_set.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
-#include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/zqgl/anim/bank.h"
-#include "lib/zqgl/anim/events.h"
-#include "lib/zqgl/dynamic_loader.h"
 
 #include <cstring>
 
@@ -133,143 +132,65 @@ int HANDANIM_MapRight(std::int32_t high, std::int32_t low) {
 
 namespace {
 
-ZQGLAnim::EventNameMap* gEventNames = nullptr;
-
-// Game event names resolve to their event index; anything else is left to
-// the loader.
-Addr32 ResolveGameName(const char* name, bool* found) {
-    *found = false;
-    std::int32_t index = 0;
-    if (!gEventNames || !ZQGLAnim::MapEventName(gEventNames, name, &index))
-        return 0;
-    if (ANIMEVENT_ChannelOf(name) == -2)
-        return 0;
-    *found = true;
-    return Addr32(index);
-}
-
-void CreateEventNames() {
-    if (gEventNames)
-        return;
-    gEventNames = new ZQGLAnim::EventNameMap(50);
-    // The listener table is indexed by these first 18 indexes.
-    for (int i = 0; i < kGameEventNames; ++i) {
-        std::int32_t index = 0;
-        ZQGLAnim::MapEventName(gEventNames, kEventNames[i], &index);
-    }
-}
-
-struct BankBinding {
-    DynamicLoader* loader = nullptr;
-    std::uint8_t* object = nullptr;
-    bool ownsObject = false;
+// One bound bank set: the set, its name list and the list's buffer.
+template <class Set> struct Binding {
+    Set* set = nullptr;
+    CAnimNameMap map;
     char* names = nullptr;
     bool ownsNames = false;
-    CAnimNameMap map;
-    const ZQGLAnim::AnimationBank* bank = nullptr;
-    const void** table = nullptr;
+    std::uint8_t* object = nullptr; // the set borrows it
+    bool ownsObject = false;
     int count = 0;
-    int per = 1; // table entries per name
 };
-BankBinding gPlayer;
-BankBinding gFace;
-BankBinding gHand;
+Binding<CPlayerAnimBankSet> gPlayer;
+Binding<CFaceExprBankSet> gFace;
+Binding<CHandAnimBankSet> gHand;
 
-const void* Find(const ZQGLAnim::AnimationBank* bank, const char* name) {
-    const int i = ZQGLAnim::AnimationBank::FindIndex(bank, name);
-    return i < 0 ? nullptr : bank->records.get()[i].get();
-}
-
-// Turns the first "_<from>" of the 24-byte entry into "_<to>"; false when there is none.
-bool Turn(char* entry, char from, char to) {
-    for (int i = 0; i + 1 < CAnimNameMap::kNameBytes && entry[i]; ++i) {
-        if (entry[i] == '_' && entry[i + 1] == from) {
-            entry[i + 1] = to;
-            return true;
-        }
+template <class Set> void Unbind(Binding<Set>& b) {
+    if (b.set) {
+        b.set->Unload();
+        b.set->Clear();
+        delete b.set;
     }
-    return false;
-}
-
-const void* FindEntry(const BankBinding& b, const char* entry) {
-    char name[CAnimNameMap::kNameBytes + 1] = {};
-    std::memcpy(name, entry, CAnimNameMap::kNameBytes);
-    return Find(b.bank, name);
-}
-
-bool BuildTable(BankBinding& b) {
-    const int n = b.map.Count();
-    b.table = static_cast<const void**>(
-        HEAP_alloc("AnimTable", (n > 0 ? n : 1) * b.per * std::int32_t(sizeof(void*)), 0x401));
-    if (!b.table)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        char* entry = b.map.Entry(i);
-        const void** row = b.table + b.per * i;
-        row[0] = FindEntry(b, entry);
-        if (b.per == 3) {
-            row[1] = Turn(entry, 'r', 't') ? FindEntry(b, entry) : nullptr;
-            row[2] = Turn(entry, 't', 'e') ? FindEntry(b, entry) : nullptr;
-        }
-    }
-    b.count = n;
-    return true;
-}
-
-void Unbind(BankBinding& b) {
-    delete b.loader;
-    HEAP_free(b.table);
     b.map.Release();
-    if (b.ownsObject)
-        HEAP_free(b.object);
     if (b.ownsNames)
         HEAP_free(b.names);
-    b.loader = nullptr;
+    if (b.ownsObject)
+        HEAP_free(b.object);
     b.object = nullptr;
     b.ownsObject = false;
+    b.set = nullptr;
     b.names = nullptr;
     b.ownsNames = false;
-    b.bank = nullptr;
-    b.table = nullptr;
     b.count = 0;
-    // The event names live while any bank is bound.
-    if (!gPlayer.bank && !gFace.bank && !gHand.bank) {
-        delete gEventNames;
-        gEventNames = nullptr;
-    }
 }
 
-bool Bind(BankBinding& b, std::uint8_t* object, std::int32_t objectSize, char* names,
+// The set over the object, the map over the names, the table over both.
+template <class Set>
+bool Bind(Binding<Set>& b, std::uint8_t* object, std::int32_t objectSize, char* names,
           std::uint32_t namesSize, int wanted) {
     Unbind(b);
     if (!object || !names)
         return false;
-    CreateEventNames();
-    const std::uint32_t size =
-        objectSize < 0 ? std::uint32_t(HEAP_blocksize(object)) : std::uint32_t(objectSize);
-    b.loader = new DynamicLoader(object, size, ResolveGameName);
-    int at = 0;
-    Addr32 address = 0;
-    if (b.loader->FindAddressFrom("AnimationBank", at, address) && address)
-        b.bank = static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(address));
-    if (!b.bank) {
-        delete b.loader;
-        b.loader = nullptr;
-        return false;
-    }
-    b.object = object;
-    b.names = names;
-    b.map.SetFromFile(names, namesSize, wanted);
-    if (!BuildTable(b)) {
-        b.object = nullptr;
-        b.names = nullptr;
+    b.set = new Set;
+    const std::int32_t size = objectSize < 0 ? std::int32_t(HEAP_blocksize(object)) : objectSize;
+    if (!b.set->LoadMemory(object, size)) {
         Unbind(b);
         return false;
     }
+    b.map.SetFromFile(names, namesSize, wanted);
+    if (!b.set->BuildTable(&b.map)) {
+        Unbind(b);
+        return false;
+    }
+    b.names = names;
+    b.object = object;
+    b.count = b.set->GetTableLength();
     return true;
 }
 
-bool LoadFiles(BankBinding& b, const char* who, const char* object, const char* nameList,
+template <class Set>
+bool LoadFiles(Binding<Set>& b, const char* who, const char* object, const char* nameList,
                int wanted) {
     auto* image = static_cast<std::uint8_t*>(FILELOC_load(object, 0x400));
     if (!image) {
@@ -289,20 +210,20 @@ bool LoadFiles(BankBinding& b, const char* who, const char* object, const char* 
         HEAP_free(names);
         return false;
     }
-    b.ownsObject = b.ownsNames = true;
+    b.ownsNames = b.ownsObject = true;
     return true;
 }
 
-const void* const* Entry(const BankBinding& b, int index) {
-    if (!b.table || index < 0 || index >= b.count)
-        return nullptr;
-    return b.table + b.per * index;
+template <class Set> const void* const* Entry(const Binding<Set>& b, int index) {
+    return b.set ? b.set->GetEntry(index) : nullptr;
 }
 
 void HandFlagCode() {
     std::uint16_t code = 0;
-    if (!ZQGLAnim::PropertyNames::FindKey(gPlayer.bank->properties.get(), "zrvflags", &code))
+    const CAnimBankHandle* first = gPlayer.set->GetHandle(0);
+    if (!first || !ZQGLAnim::PropertyNames::FindKey(first->GetPropertyTable(), "zrvflags", &code))
         code = 0;
+    gPlayer.set->flagCode = code;
     PLAYERANIM_SetFlagCode(code);
 }
 
@@ -310,7 +231,6 @@ void HandFlagCode() {
 
 bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* names,
                          std::uint32_t namesSize) {
-    gPlayer.per = 3;
     if (!Bind(gPlayer, object, objectSize, names, namesSize, kPlayerBankNames))
         return false;
     HandFlagCode();
@@ -318,7 +238,6 @@ bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* na
 }
 
 bool LoadPlayerBanks(const char* object, const char* nameList) {
-    gPlayer.per = 3;
     if (!LoadFiles(gPlayer, "LoadPlayerBanks", object, nameList, kPlayerBankNames))
         return false;
     HandFlagCode();
@@ -330,8 +249,13 @@ void ReleasePlayerBanks() {
     PLAYERANIM_ForgetFlagCode();
 }
 
+CPlayerAnimBankSet* PLAYERBANK_GetSet() {
+    return gPlayer.set;
+}
+
 const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank() {
-    return gPlayer.bank;
+    const CAnimBankHandle* first = gPlayer.set ? gPlayer.set->GetHandle(0) : nullptr;
+    return first ? first->GetBank() : nullptr;
 }
 
 int PLAYERBANK_GetCount() {

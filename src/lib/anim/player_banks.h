@@ -66,6 +66,8 @@ bool LoadPlayerBanksFrom(std::uint8_t* object, std::int32_t objectSize, char* na
                          std::uint32_t namesSize);
 void ReleasePlayerBanks();
 const ZQGLAnim::AnimationBank* PLAYERBANK_GetBank();
+class CPlayerAnimBankSet;
+CPlayerAnimBankSet* PLAYERBANK_GetSet();
 int PLAYERBANK_GetCount();
 // The three entries of name `index`; null without a bank or outside the list.
 const void* const* PLAYERBANK_GetAnimVector(int index);

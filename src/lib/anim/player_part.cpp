@@ -206,6 +206,38 @@ CFMatrix4* CPlayerAnimPart::GetMatrices(int type, int argument) {
     }
 }
 
+CFMatrix4* CScenePlayerAnimPart::GetMatrices(int type, int argument) {
+    if (!skeleton_ || boneCount_ == 0)
+        return nullptr;
+    switch (type) {
+    case 1:
+        UpdateRoot(argument);
+        if (sampleTime_ != matrixTime_)
+            BuildMatrices();
+        PLAYERANIM_GetPoseHook()->OnPlayerPose(*this);
+        return global_;
+    case 0: {
+        SetMode(2);
+        CFMatrix4* skin = CSkeleton::GetSkinBuffer();
+        const int capacity = CSkeleton::GetAllocatedBones();
+        if (!skin || boneCount_ > capacity)
+            return nullptr;
+        UpdateRoot(argument);
+        if (sampleTime_ != matrixTime_) {
+            BuildMatrices();
+            PLAYERANIM_GetPoseHook()->OnPlayerPose(*this);
+        }
+        const int n = ParentSkinCount(skin, capacity);
+        if (n + boneCount_ > capacity)
+            return nullptr;
+        ZQGLAnim::BuildSkinMatricesFromGlobal(skeleton_->GetRecord(), global_, skin + n, nullptr);
+        return skin;
+    }
+    default:
+        return CAnimPart::GetMatrices(type, argument);
+    }
+}
+
 void CPlayerAnimPart::ApplyFootCorrection() {
     if (!gProbes[0] || !gProbes[1])
         return;

@@ -106,6 +106,19 @@ private:
     PlayerCacheEntry* entries_ = nullptr;
 };
 
+// The scene's own figures (cut scenes and previews): the pose hook on every
+// model-space request, skinning always in mode 2 and never from the cache,
+// and neither foot nor stick correction.
+class CScenePlayerAnimPart : public CPlayerAnimPart {
+public:
+    CFMatrix4* GetMatrices(int type, int argument) override;
+};
+
+class CScenePlayerAnimPartArray : public CPlayerAnimPartArray {
+public:
+    CAnimPart* CreateItem() override { return new CScenePlayerAnimPart; }
+};
+
 constexpr int kPlayerPartCount = 65;
 constexpr int kPlayerCacheSize = 13;
 

@@ -3,6 +3,8 @@
 #include "lib/anim/anim.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/fieldtable.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/math/trig.h"
 #include "lib/zqgl/anim/bank.h"
@@ -11,6 +13,7 @@
 #include "lib/zqgl/anim/record_check.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -95,10 +98,47 @@ void Destroy(ZQGLAnim::Channel*& channel) {
 
 } // namespace
 
+CPlayerAnimCtrl::CPlayerAnimCtrl() {
+    const auto at = [this](const void* field) {
+        return std::uint32_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(this));
+    };
+    constexpr std::uint32_t kMask = 0x7;
+    const FieldDesc table[] = {
+        {FIELD_INT, kMask, at(&flags), sizeof flags},
+        {FIELD_FLOAT, kMask, at(&currentFrame), sizeof currentFrame},
+        {FIELD_INT, kMask, at(&startTick), sizeof startTick},
+        {FIELD_FLOAT, kMask, at(&rate), sizeof rate},
+        {FIELD_FLOAT, kMask, at(&outputFrame), sizeof outputFrame},
+        {FIELD_BLOCK, kMask, at(lastMotion), sizeof lastMotion},
+        {FIELD_BLOCK, kMask, at(velocity), sizeof velocity},
+        {FIELD_ANGLE, kMask, at(&facing), sizeof facing},
+        {FIELD_ANGLE, kMask, at(&direction), sizeof direction},
+        {FIELD_FLOAT, kMask, at(&speed), sizeof speed},
+        {FIELD_ANGLE, kMask, at(&facingChange), sizeof facingChange},
+        {FIELD_ANGLE, kMask, at(&directionChange), sizeof directionChange},
+        {FIELD_ANGLE, kMask, at(&relativeDirection), sizeof relativeDirection},
+        {FIELD_FLOAT, kMask, at(&previousTime), sizeof previousTime},
+    };
+    desyncTable = new FieldTableReg;
+    FIELDTABLE_Register(desyncTable, table, int(std::size(table)));
+}
+
 CPlayerAnimCtrl::~CPlayerAnimCtrl() {
     Destroy(motion);
     Destroy(events);
     ClearMotion();
+    FIELDTABLE_Unregister(desyncTable);
+    delete desyncTable;
+    desyncTable = nullptr;
+}
+
+void CPlayerAnimCtrl::DesyncCheck(CStateVisitor* visitor) {
+    if (!visitor)
+        return;
+    visitor->PushObject("CPlayerAnimCtrl", this);
+    if (desyncTable)
+        visitor->Visit(desyncTable);
+    visitor->PopObject();
 }
 
 void CPlayerAnimCtrl::ClearMotion() {
@@ -505,4 +545,50 @@ void PLAYERANIM_SetListenerTable(const ZQGLAnim::EventHandlerTable* table) {
 
 const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable() {
     return gListeners;
+}
+
+void PLAYERANIM_FrameLive() {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (!parts)
+        return;
+    const int n = parts->GetCount() < kFrameFigures ? parts->GetCount() : kFrameFigures;
+    for (int i = 0; i < n; ++i) {
+        CPlayerAnimRequest* request = PLAYERANIM_GetRequest(i);
+        if (request && request->active && request->part == parts->GetItem(i))
+            parts->GetPose(i, 1, 1);
+    }
+}
+
+void PLAYERANIM_FramePlayback() {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (!parts)
+        return;
+    const int n = parts->GetCount() < kFrameFigures ? parts->GetCount() : kFrameFigures;
+    for (int i = 0; i < n; ++i)
+        if (CAnimPart* part = parts->GetItem(i))
+            part->MarkPoseChanged(true);
+}
+
+void PLAYERANIM_FlushAll() {
+    for (CPlayerRequestManager* manager : {gMain, gAlt}) {
+        if (!manager)
+            continue;
+        for (int i = 0; i < manager->count; ++i) {
+            auto* request = static_cast<CPlayerAnimRequest*>(manager->GetRequest(i));
+            if (!request)
+                continue;
+            request->Clear();
+            request->lookAt.Reset();
+        }
+    }
+    if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts()) {
+        for (int i = 0; i < parts->GetCount(); ++i) {
+            if (CPlayerAnimPart* part = parts->GetPlayer(i)) {
+                part->ResetPose(part->GetPose());
+                part->SetSampleTime(-1.0f);
+                if (PlayerCacheEntry* entry = part->GetCacheSlot())
+                    entry->stamp = -3.0f;
+            }
+        }
+    }
 }

@@ -13,6 +13,7 @@ namespace ZQGLAnim {
 struct EventHandlerTable;
 }
 class CPlayerAnimPart;
+struct FieldTableReg;
 
 enum : std::uint32_t {
     ANIM_MIRROR_KEEP_MOTION = 0x400, // a mirrored play keeps the motion unmirrored
@@ -22,9 +23,12 @@ enum : std::uint32_t {
 
 class CPlayerAnimCtrl : public CAnimCtrl {
 public:
-    CPlayerAnimCtrl() = default;
+    CPlayerAnimCtrl();
     ~CPlayerAnimCtrl() override;
+    CPlayerAnimCtrl(const CPlayerAnimCtrl&) = delete;
+    CPlayerAnimCtrl& operator=(const CPlayerAnimCtrl&) = delete;
 
+    void DesyncCheck(CStateVisitor* visitor) override;
     void Sample(float frame, ZQGLAnim::SQT* buffer) override;
     void Reset() override;
     void Release() override;
@@ -32,6 +36,8 @@ public:
     void Update() override;
     void SetTime(float frame) override;
 
+    // The play and root-motion state the desynchronisation checker compares.
+    FieldTableReg* desyncTable = nullptr;
     ZQGLAnim::Channel* motion = nullptr;
     ZQGLAnim::Channel* events = nullptr;
     float lastMotion[3] = {0, 0, 0};
@@ -130,3 +136,17 @@ int PLAYERANIM_GetFlagCode();
 // The game's event listener table that controllers fire into (null: none).
 void PLAYERANIM_SetListenerTable(const ZQGLAnim::EventHandlerTable* table);
 const ZQGLAnim::EventHandlerTable* PLAYERANIM_GetListenerTable();
+
+// The frame's animation steps over the 40 animated figures. Live: each figure
+// that plays is posed for the display, at the display clock, with its
+// corrections. Playback: each figure's pose counts as changed, so the
+// display evaluates it again whatever the replay put in it.
+constexpr int kFrameFigures = 40;
+void PLAYERANIM_FrameLive();
+void PLAYERANIM_FramePlayback();
+
+// A restored match state: every request of both sets lets go of what it
+// played, every head starts again from the animation and every figure's pose
+// is back at its default, so the ticks that follow depend on the restored
+// state alone and not on the timeline that was abandoned.
+void PLAYERANIM_FlushAll();

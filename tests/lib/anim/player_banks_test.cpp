@@ -1,10 +1,13 @@
 #include "anim_fixture.h"
+#include "lib/anim/anim_events.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_request.h"
 #include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/events.h"
 #include "lib/zqgl/anim/memory_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -121,7 +124,7 @@ TEST_F(PlayerBanks, TheTableBindsTheNameAndItsTwoVariantsAndTheFlagCode) {
     EXPECT_STREQ(names.data(), "glide_e_fwd"); // the list carries the last form
     const void* const* stop = PLAYERBANK_GetAnimVector(1);
     EXPECT_EQ(stop[0], record("stop_t"));
-    EXPECT_EQ(stop[1], nullptr);
+    EXPECT_EQ(stop[1], record("stop_t")); // no "_r": the name itself
     EXPECT_EQ(stop[2], record("stop_e"));
     EXPECT_EQ(PLAYERBANK_GetAnim(2), nullptr);
     EXPECT_EQ(PLAYERBANK_GetAnimVector(3), nullptr);
@@ -161,4 +164,70 @@ TEST_F(PlayerBanks, FaceAndHandTablesHoldOneEntryPerName) {
     std::vector<std::uint8_t> junk(64, 0);
     EXPECT_FALSE(LoadFacialExprBanksFrom(Image(junk), -1, faceNames.data(), 24));
     EXPECT_EQ(FACEEXPR_GetAnim(0), nullptr);
+}
+
+namespace {
+
+animwrite::EventKeySpec Key(const std::string& event, float time, float value) {
+    animwrite::EventKeySpec k{event, time};
+    std::memcpy(k.payload, &value, sizeof value);
+    return k;
+}
+
+struct SendRecorder final : IAnimEventSender {
+    void Send(std::int32_t channel, std::int32_t high, std::int32_t low) override {
+        sent.push_back({channel, high, low});
+    }
+    std::vector<std::array<std::int32_t, 3>> sent;
+};
+
+struct PhaseListener final : ZQGLAnim::EventHandler {
+    void OnEvent(float time, const ZQGLAnim::EventKey&, void*) override { heard.push_back(time); }
+    std::vector<float> heard;
+};
+
+} // namespace
+
+// Events inside a bound bank reach the game: a game name's record sends the
+// value's pair on that name's channel, the phase handler passes its events on
+// to its listener, and names that are not the game's reach nobody, however
+// many of them an object holds before the game's.
+TEST_F(PlayerBanks, EventsSendTheirValuesOnTheirChannels) {
+    ZQGLAnim::Init(256 * 1024, 0);
+    std::vector<animwrite::EventKeySpec> keys;
+    for (int i = 0; i < 20; ++i)
+        keys.push_back(Key("own" + std::to_string(i), 0.5f, 1.0f));
+    keys.push_back(Key("FACEEXPR", 1, 3.99995f));
+    keys.push_back(Key("SFX", 2, 131075.0f));
+    keys.push_back(Key("Phase", 3, 7.0f));
+    keys.push_back(Key("CAMERA", 4, 327689.0f));
+    animwrite::BankSpec bank;
+    bank.records = {animwrite::EventRecord(keys)};
+    bank.animations = {{"talk", 0}};
+    std::vector<char> names = Names({"talk"});
+    ASSERT_TRUE(LoadPlayerBanksFrom(Image(animwrite::WriteBank(bank)), -1, names.data(),
+                                    std::uint32_t(names.size())));
+    SendRecorder recorder;
+    ANIMEVENT_SetSender(&recorder);
+    PhaseListener phase;
+    ANIMEVENT_GetPhaseHandler()->listener = &phase;
+    EXPECT_EQ(PLAYERANIM_GetListenerTable(), ANIMEVENT_GetListeners());
+
+    ZQGLAnim::EventChannel channel;
+    channel.SetData(PLAYERBANK_GetAnim(0));
+    channel.FireEvents(0, 10, PLAYERANIM_GetListenerTable(), nullptr);
+    using Sent = std::array<std::int32_t, 3>;
+    EXPECT_EQ(recorder.sent, (std::vector<Sent>{{4, 0, 4}, {0, 2, 3}, {16, 5, 9}}));
+    EXPECT_EQ(phase.heard, (std::vector<float>{10.0f}));
+    EXPECT_EQ(ANIMEVENT_GetRecord(4)->channel, 4);
+    EXPECT_EQ(ANIMEVENT_GetRecord(5)->channel, -1); // named by no bank
+
+    // The default sends nothing; the tables go with the last bank.
+    ANIMEVENT_SetSender(nullptr);
+    channel.FireEvents(0, 10, PLAYERANIM_GetListenerTable(), nullptr);
+    EXPECT_EQ(recorder.sent.size(), 3u);
+    ANIMEVENT_GetPhaseHandler()->listener = nullptr;
+    ReleasePlayerBanks();
+    EXPECT_EQ(PLAYERANIM_GetListenerTable(), nullptr);
+    EXPECT_EQ(ANIMEVENT_GetRecord(4)->channel, -1);
 }

@@ -245,3 +245,34 @@ TEST_F(PlayerParts, TheStickIsReseatedBetweenTheHandsWithinTheGripDistance) {
         EXPECT_FLOAT_EQ(Translation(kStickRot)[0], 5);
     }
 }
+
+// The scene's figures: the hook on every model-space request, no foot or stick
+// correction, and skinning in mode 2 without the cache.
+TEST_F(PlayerParts, SceneFiguresRunTheHookButNeitherCorrectionNorCache) {
+    Place(kLFoot, 0, 1, 0);
+    ASSERT_TRUE(skeleton.Load(Image(animwrite::WriteSkeleton(spec)), -1));
+    CScenePlayerAnimPartArray scene;
+    ASSERT_TRUE(scene.Init(&skeleton, 2));
+    ASSERT_TRUE(scene.SetCacheSize(2));
+    auto* figure = dynamic_cast<CScenePlayerAnimPart*>(scene.GetItem(1));
+    ASSERT_NE(figure, nullptr);
+    const CFVector4 low(0, -5, 0, 1);
+    PLAYERANIM_SetFootProbes(&low, &low);
+    CountingHook hook;
+    PLAYERANIM_SetPoseHook(&hook);
+    figure->GetMatrices(1, 1);
+    EXPECT_FLOAT_EQ(figure->GetGlobalMatrices()[kLFoot].m[3][1], 1); // not lifted
+    figure->GetMatrices(1, 0);
+    EXPECT_EQ(hook.calls, 2); // current or not, flag or not
+    EXPECT_EQ(figure->GetMode(), 0);
+    ASSERT_NE(figure->GetMatrices(0, 0), nullptr);
+    EXPECT_EQ(figure->GetMode(), 2);
+    EXPECT_EQ(hook.calls, 2); // current: no hook while skinning
+    EXPECT_EQ(figure->GetCacheSlot(), nullptr);
+    EXPECT_EQ(figure->GetMatrices(5, 0), nullptr);
+    scene.Release();
+    skeleton.Unload();
+    Create(1); // a match figure over the same skeleton is lifted
+    part->GetMatrices(1, 1);
+    EXPECT_GT(Y(kLFoot), 1);
+}

@@ -3,6 +3,7 @@
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/zqgl/anim/bank.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/events.h"
@@ -27,6 +28,11 @@ Addr32 EventAddress(const char* name, bool* found) {
     *found = ZQGLAnim::MapEventName(gNames, name, &index);
     return Addr32(index);
 }
+
+struct CountingHook : IPlayerPoseHook {
+    int calls = 0;
+    void OnPlayerPose(CPlayerAnimPart&) override { ++calls; }
+};
 
 struct FakeClock : CTimeSource {
     FakeClock() { SetRate(9900, 330); }
@@ -285,4 +291,62 @@ TEST_F(PlayerRequests, TheFlagPropertyIsAppliedWhenARequestIsActivated) {
     r->active->flags &= ~std::uint32_t(ANIM_FLAG_CODE_SET);
     Tick(); // not on every tick
     EXPECT_EQ(r->active->flags & ANIM_FLAG_CODE_SET, 0u);
+}
+
+// The checker's walk carries a controller's play and root-motion state: a
+// load puts back what a save took.
+TEST_F(PlayerRequests, TheDesyncTableCarriesPlayAndMotionState) {
+    CPlayerAnimCtrl* c = Play(2, 0, 1.0f);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->desyncTable, nullptr);
+    for (int t = 0; t < 3; ++t)
+        Tick();
+    const float velocity = c->velocity[2], last = c->lastMotion[2], output = c->outputFrame;
+    const float previous = c->previousTime, direction = c->direction;
+    CStateVisitor save(256, 2);
+    save.Begin(CStateVisitor::SAVE);
+    c->DesyncCheck(&save);
+    EXPECT_EQ(save.TopName(), nullptr);
+    EXPECT_GE(save.Position(), 14u * 4u);
+    for (int t = 0; t < 2; ++t)
+        Tick();
+    ASSERT_NE(c->lastMotion[2], last);
+    c->direction = 0;
+    CStateVisitor load(save);
+    load.Begin(CStateVisitor::LOAD, &save);
+    c->DesyncCheck(&load);
+    EXPECT_FALSE(load.Overflowed());
+    EXPECT_EQ(c->velocity[2], velocity);
+    EXPECT_EQ(c->lastMotion[2], last);
+    EXPECT_EQ(c->outputFrame, output);
+    EXPECT_EQ(c->previousTime, previous);
+    EXPECT_EQ(c->direction, direction);
+}
+
+// The frame's steps: live, the figures that play are posed for the display
+// (corrected, at the display clock); in playback every figure's pose counts
+// as changed.
+TEST_F(PlayerRequests, TheFrameStepsPoseLiveFiguresOrMarkPlaybackOnes) {
+    CountingHook hook;
+    PLAYERANIM_SetPoseHook(&hook);
+    Play(2, ANIM_LOOPING, 1.0f);
+    Tick();
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    const int idle = parts->GetItem(1)->GetPoseCounter();
+    clockB.m_raw = clockA.m_raw + 165; // half a frame on
+    PLAYERANIM_FrameLive();
+    EXPECT_EQ(hook.calls, 1); // the playing figure only, with its corrections
+    EXPECT_TRUE(parts->GetPlayer(0)->MatricesCorrected());
+    EXPECT_EQ(parts->GetItem(1)->GetPoseCounter(), idle);
+    EXPECT_EQ(parts->GetItem(0)->GetSampleTime(), parts->GetItem(0)->GetMatrixTime());
+
+    int counters[3];
+    for (int i = 0; i < 3; ++i)
+        counters[i] = parts->GetItem(i)->GetPoseCounter();
+    PLAYERANIM_FramePlayback();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parts->GetItem(i)->GetPoseCounter(), counters[i] + 1);
+        EXPECT_EQ(parts->GetItem(i)->GetMatrixTime(), -2.0f);
+    }
+    PLAYERANIM_SetPoseHook(nullptr);
 }

@@ -49,6 +49,7 @@ TEST_F(SndOutTest, SurroundUsesTheExtensibleFormat) {
 }
 
 TEST_F(SndOutTest, TheFirstTickRearmsTheCountdownAndWritesAhead) {
+    VirtualClock clock; // ticks measure no real time, however loaded the machine
     ASSERT_TRUE(start());
     clearLocks();
     SND_servicetick();
@@ -68,6 +69,7 @@ TEST_F(SndOutTest, TheFirstTickRearmsTheCountdownAndWritesAhead) {
 }
 
 TEST_F(SndOutTest, ATargetPastTheEndIsWrittenAsTwoPieces) {
+    VirtualClock clock; // ticks measure no real time, however loaded the machine
     ASSERT_TRUE(start());
     SND_servicetick();
     tick(8000);
@@ -82,6 +84,7 @@ TEST_F(SndOutTest, ATargetPastTheEndIsWrittenAsTwoPieces) {
 }
 
 TEST_F(SndOutTest, NothingIsWrittenWhenFarBehindOrAhead) {
+    VirtualClock clock; // ticks measure no real time, however loaded the machine
     ASSERT_TRUE(start());
     SND_servicetick();
     clearLocks();

@@ -220,8 +220,9 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     g_ZRVTimer.SetSimTime(visitor->Time());
     visitor->Begin(CStateVisitor::LOAD);
     VisitAll(visitor);
-    // Cached poses belong to the abandoned timeline.
+    // Cached poses and playing animations belong to the abandoned timeline.
     FEACTOR_ResetPoses();
+    PLAYERANIM_FlushAll();
     MatchState& m = MATCH();
     if (!m.stoppage)
         GAMEFLOW_OnStoppage(1);

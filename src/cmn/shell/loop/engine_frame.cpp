@@ -26,9 +26,11 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
@@ -234,7 +236,13 @@ void ENGINE_Frame() {
     if (gState.renderHold > 0 || gState.renderPending == 0)
         return;
     PLAYERANIM_InvalidateSkinCache();
-    step(isLive ? "AnimationLive" : "AnimationPlayback");
+    if (isLive) {
+        step("AnimationLive");
+        PLAYERANIM_FrameLive();
+    } else {
+        step("AnimationPlayback");
+        PLAYERANIM_FramePlayback();
+    }
     step("CameraUpdate");
     step("CameraSecondStep");
     step("DirectorFrame");
@@ -341,6 +349,7 @@ void GAME_Frame() {
     step("CollisionVolumes");
     AI_UpdateCollisionVolumes();
     step("PhysicsStep");
+    PHYSICS_Update(0.0f, 0.1f, 0.066f);
     step("AIThink");
     AI_Think();
     ENGINE_UpdateActors();

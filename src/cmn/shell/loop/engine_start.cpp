@@ -2,8 +2,11 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/streamhold.h"
+#include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -41,6 +44,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/print.h"
@@ -52,6 +56,7 @@
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
+#include "sys/gfx_backend.h"
 #include "sys/msgbox.h"
 #include "sys/winmsg.h"
 
@@ -61,6 +66,7 @@
 namespace {
 
 EngineLogFn gSink = nullptr;
+bool s_stepfailed = false;
 bool gResumeHighlight = false;
 
 // The set-up's resume kind: 0 new, 1 saved game, 2 highlight, 3 quit.
@@ -98,6 +104,7 @@ void initSkeletons() {
 // and the two request sets, on the simulation and display clocks.
 void initAnimation() {
     ANIM_Init();
+    ANIMEVENT_SetSender(&ANIMEVENT_GameRelay());
     CSkeleton* skeleton = SKELETON_Get();
     if (skeleton && !PLAYERANIM_CreateParts(skeleton, kPlayerPartCount))
         PRINT(PRINT_ALERT, "InitZRVAnim - the player figures cannot be made\n");
@@ -111,6 +118,7 @@ void shutdownAnimation() {
     PLAYERANIM_Shutdown();
     PLAYERANIM_ReleaseParts();
     ANIM_Shutdown();
+    ANIMEVENT_SetSender(nullptr);
 }
 
 void setupPools() {
@@ -122,12 +130,26 @@ void openRender() {
     CRender::Init(SHELL_Settings()->displayInAWindow == 0);
 }
 
+// The mode in the shell's own window: the device makes no second one.
 void openRenderMode() {
     waitForWindow();
     int width = 0, height = 0;
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
-    // The shell runs every display mode at 32 bits.
-    CRender::InitMode(float(width), float(height), 32, SHELL_Settings()->displayInAWindow == 0, 0);
+    if (CRender::InitMode(float(width), float(height), WINDOW_getmainwindow(),
+                          SHELL_Settings()->displayInAWindow == 0, 0))
+        return;
+    // A run on the null graphics system draws nothing and ships no render
+    // methods: with its device made it goes on without them.
+    if (sys::GfxBackendFromEnvironment(sys::GfxBackend::OpenGL) == sys::GfxBackend::Null &&
+        CRender::GetGfxDevice() != nullptr) {
+        PRINT(PRINT_ALERT, "CRender::InitMode - the null graphics run goes on without render "
+                           "methods\n");
+        return;
+    }
+    char text[256];
+    SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
+    sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text, sys::MessageBoxButtons::Ok);
+    s_stepfailed = true;
 }
 
 void startLoadingPages() {
@@ -159,8 +181,10 @@ void switchLoadingPage() {
         snapshot->RequestSwitch();
 }
 
-// The director's set-up calls back the gameplay start.
+// The director's set-up fills the AI tuning from the set-up's settings
+// block, then calls back the gameplay start.
 void initDirector() {
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
 }
 
@@ -217,8 +241,6 @@ void pauseResumedGame() {
         ENGINE_Step("RequestPauseFocus");
 }
 
-bool s_stepfailed = false;
-
 // A match needs every actor: a failed creation fails the step.
 void initObjects() {
     if (!AI_InitObjects()) {
@@ -268,7 +290,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_Replay", REPLAY_InitForMatch},
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
-    {"tPhysicsEngine", notBuilt},
+    {"tPhysicsEngine", PHYSICS_Init},
     {"CHOREO_initialize", notBuilt},
     {"ANALREPL_Init", notBuilt},
     {"RENDER_PreInit", preInitRender},
@@ -348,6 +370,7 @@ void ENGINE_StartGameplay() {
     // toggles them from here.
     MATCH().endsflag = 1;
     FIGHT_Create();
+    AIARENA_InitNetRects();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -512,6 +535,8 @@ void ENGINE_Shutdown() {
     ReleasePlayerBanks();
     SKELETON_ReleaseAll();
     CSkeleton::ReleaseBuffers();
+    // The world's bodies hand their contacts back before the pool goes.
+    PHYSICS_Shutdown();
     GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();

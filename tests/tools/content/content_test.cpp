@@ -1,0 +1,555 @@
+// The tree that hockey-content writes, loaded through the game's readers:
+// skeletons and their looked-up bones, the player bank's 647 triples and
+// each id's frame needs from the manifest, the drive the player controller
+// reads, the face and hand banks and the collision templates.
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "content/content.h"
+#include "content/json.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/body_parts.h"
+#include "lib/anim/player_banks.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
+#include "lib/anim/skeleton.h"
+#include "lib/geomlib/allocator.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/resolver.h"
+#include "lib/geomlib/shapes.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/viv.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/zqgl/anim/channel.h"
+#include "lib/zqgl/anim/memory_manager.h"
+#include "support/temp_dir.h"
+#include "support/zqgl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Tables {
+    std::string skeletons, anims, bodyparts, templates;
+    Tables() {
+        const std::string dir = content::DefaultDataDir();
+        skeletons = Read(dir + "/skeletons.json");
+        anims = Read(dir + "/anims.json");
+        bodyparts = Read(dir + "/bodyparts.json");
+        templates = Read(dir + "/templates.json");
+    }
+};
+
+struct FakeClock : CTimeSource {
+    FakeClock() { SetRate(9900, 330); }
+};
+
+// Records every event a channel fires: (listener index, time, value).
+struct Recorder : ZQGLAnim::EventHandler {
+    struct Fired {
+        int index;
+        float time, value;
+    };
+    void OnEvent(float, const ZQGLAnim::EventKey& key, void*) override {
+        float value = 0;
+        std::memcpy(&value, key.payload, 4);
+        fired.push_back({key.index, key.time, value});
+    }
+    std::vector<Fired> fired;
+};
+
+class ContentTree : public ZqglFixture {
+protected:
+    static void SetUpTestSuite() {
+        tree = new content::Tree;
+        std::string error;
+        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), tree, &error)) << error;
+        dir = new testsupport::TempDir;
+        ASSERT_TRUE(content::WriteTree(*tree, dir->path(), &error)) << error;
+        manifest = new content::Json;
+        const auto& bytes = (*tree)[content::kManifest];
+        ASSERT_TRUE(content::ParseJson(std::string(bytes.begin(), bytes.end()), manifest, &error))
+            << error;
+    }
+    static void TearDownTestSuite() {
+        delete manifest;
+        delete dir;
+        delete tree;
+    }
+    void SetUp() override {
+        ZqglFixture::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+        ANIM_Init();
+        CSkeleton::InitMaxBones(content::kMaxBones);
+        FILELOC_setroots(dir->path().c_str(), dir->path().c_str());
+        FILELOC_setuserroot(dir->path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+        ASSERT_TRUE(InitZRVSkeletons(nullptr));
+    }
+    void TearDown() override {
+        for (int a = 0; a < kPoseActors; ++a)
+            FEACTOR_FreePose(a);
+        PLAYERANIM_Shutdown();
+        PLAYERANIM_ReleaseParts();
+        PLAYERANIM_SetListenerTable(nullptr);
+        PLAYERANIM_ForgetFlagCode();
+        ReleasePlayerBanks();
+        ReleaseFacialExprBanks();
+        ReleaseHandAnimBanks();
+        SKELETON_ReleaseAll();
+        ANIM_Shutdown();
+        ANIM_SetPlayerSkeleton(nullptr);
+        CSkeleton::ResetSharedBuffers();
+        FILELOC_shutdown();
+        ZqglFixture::TearDown();
+    }
+    static const content::Json& Section(const char* name) { return *manifest->Find(name); }
+    static int Int(const content::Json& row, const char* name) {
+        return int(row.Find(name)->number);
+    }
+
+    static content::Tree* tree;
+    static testsupport::TempDir* dir;
+    static content::Json* manifest;
+};
+content::Tree* ContentTree::tree = nullptr;
+testsupport::TempDir* ContentTree::dir = nullptr;
+content::Json* ContentTree::manifest = nullptr;
+
+} // namespace
+
+TEST_F(ContentTree, EveryLookedUpBoneBindsInThePlayerSkeleton) {
+    CSkeleton* skel = SKELETON_Get();
+    ASSERT_NE(skel, nullptr);
+    EXPECT_STREQ(skel->GetName(), "player");
+    EXPECT_LE(skel->GetBoneCount(), content::kMaxBones);
+    EXPECT_EQ(skel->FindBone("root"), 0);
+    EXPECT_EQ(skel->FindBone("origin"), 1);
+    EXPECT_EQ(skel->FindBone("hips"), 2);
+    for (int p = 0; p < kBoneProbes; ++p) {
+        EXPECT_GE(SKELETON_GetProbe(p)->bone[0], 0) << "probe " << p;
+        EXPECT_GE(SKELETON_GetProbe(p)->bone[1], 0) << "probe " << p;
+    }
+    EXPECT_EQ(SKELETON_GetCachedBoneCount(), 3);
+    const content::Json& bones = Section("bones");
+    ASSERT_FALSE(bones.items.empty());
+    for (const content::Json& b : bones.items) {
+        const std::string& name = b.Find("bone")->text;
+        EXPECT_EQ(skel->FindBone(name.c_str()), Int(b, "index"))
+            << name << " for " << b.Find("reader")->text;
+    }
+    // "puck" rides on the stick's heel
+    const auto* record = skel->GetRecord();
+    EXPECT_EQ(record->Bone(skel->FindBone("puck")).parent, skel->FindBone("stickHeel"));
+}
+
+TEST_F(ContentTree, BodyPartSkeletonsAndTheirBanksLoad) {
+    ASSERT_TRUE(InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o",
+                                      "gamedata/rhandsk.o",
+                                      true)); // the face as the start-up loads it
+    ASSERT_NE(BODYPART_GetFaceSkeleton(), nullptr);
+    EXPECT_TRUE(BODYPART_GetFaceSkeleton()->IsBound());
+    EXPECT_TRUE(BODYPART_GetLeftHandSkeleton()->IsBound());
+    EXPECT_TRUE(BODYPART_GetRightHandSkeleton()->IsBound());
+    ASSERT_TRUE(LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"));
+    ASSERT_TRUE(LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"));
+    for (int i = 0; i < kFaceExprNames; ++i)
+        EXPECT_NE(*FACEEXPR_GetAnim(i), nullptr) << i;
+    for (int i = 0; i < kHandAnimNames; ++i)
+        EXPECT_NE(*HANDANIM_GetAnim(i), nullptr) << i;
+    EXPECT_EQ((*tree)["gamedata/faceanim.map"].size(), 55u * CAnimNameMap::kNameBytes);
+    BODYPART_ReleaseSkeletons();
+}
+
+TEST_F(ContentTree, All647IdsBindTheirTriples) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ASSERT_EQ(PLAYERBANK_GetCount(), kPlayerBankNames);
+    for (int id = 0; id < kPlayerBankNames; ++id) {
+        const void* const* v = PLAYERBANK_GetAnimVector(id);
+        ASSERT_NE(v, nullptr) << id;
+        EXPECT_TRUE(v[0] && v[1] && v[2]) << "id " << id;
+    }
+    EXPECT_EQ(PLAYERBANK_GetAnimVector(kPlayerBankNames), nullptr);
+    EXPECT_GE(PLAYERANIM_GetFlagCode(), 0); // the bank names its flag property
+}
+
+// Every id as the manifest lists it: its records' frame counts, the contact
+// and event frames inside them, and the events the game waits for.
+TEST_F(ContentTree, EachIdMeetsItsFrameNeeds) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ZQGLAnim::MemoryManager* memory = ZQGLAnim::GetMemoryManager();
+    const content::Json& anims = Section("animations");
+    ASSERT_EQ(int(anims.items.size()), kPlayerBankNames);
+    for (const content::Json& a : anims.items) {
+        const int id = Int(a, "id");
+        SCOPED_TRACE("id " + std::to_string(id) + " " + a.Find("name")->text);
+        const content::Json& needs = *a.Find("needs");
+        const void* const* v = PLAYERBANK_GetAnimVector(id);
+        ASSERT_NE(v, nullptr);
+        float frames[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ZQGLAnim::Channel* c = memory->CreateChannel(v[k]);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->GetNumFrames(&frames[k]));
+            memory->DestroyChannel(c);
+        }
+        EXPECT_EQ(frames[0], frames[1]) << "motion and pose differ in length";
+        EXPECT_GE(frames[0], float(Int(needs, "min")));
+        if (Int(needs, "max") > 0) {
+            EXPECT_LE(frames[0], float(Int(needs, "max")));
+        }
+        for (const content::Json& c : a.Find("contacts")->items)
+            EXPECT_LT(float(c.number), frames[0]) << "contact frame";
+
+        Recorder recorder;
+        std::vector<ZQGLAnim::EventHandler*> handlers(kGameEventNames, &recorder);
+        const ZQGLAnim::EventHandlerTable table{handlers.data(), kGameEventNames};
+        ZQGLAnim::Channel* events = memory->CreateChannel(v[2]);
+        ASSERT_NE(events, nullptr);
+        events->FireEvents(-1.0f, frames[0], &table, nullptr);
+        memory->DestroyChannel(events);
+        const auto& listed = a.Find("events")->items;
+        ASSERT_EQ(recorder.fired.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const auto& fired = recorder.fired[i];
+            EXPECT_STREQ(ANIMEVENT_Name(fired.index),
+                         ("event." + listed[i].Find("event")->text).c_str());
+            EXPECT_LT(fired.time, frames[0]);
+        }
+        const std::string& wanted = needs.Find("event")->text;
+        if (!wanted.empty()) {
+            bool found = false;
+            for (const auto& fired : recorder.fired)
+                found |= ANIMEVENT_Name(fired.index) == "event." + wanted &&
+                         fired.value == float(needs.Find("value")->number);
+            EXPECT_TRUE(found) << "event " << wanted;
+        }
+    }
+}
+
+namespace {
+
+// One figure driven by the player request and controller over the bank.
+class Drive : public ContentTree {
+protected:
+    void SetUp() override {
+        ContentTree::SetUp();
+        ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
+        PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
+    }
+    CPlayerAnimCtrl* Play(int id, std::uint32_t flags) {
+        CPlayerAnimRequest* r = PLAYERANIM_GetRequest(0);
+        const void* const* v = PLAYERBANK_GetAnimVector(id);
+        r->Play(const_cast<const void**>(v), 3, id, flags, 1.0f, 0, 0, nullptr);
+        r->Activate();
+        return static_cast<CPlayerAnimCtrl*>(r->active);
+    }
+    void Tick() {
+        clockA.m_raw += 330;
+        clockB.m_raw = clockA.m_raw;
+        PLAYERANIM_GetManager()->PoseHandler(0, 3, 0);
+    }
+    static const content::Json* Row(int id) {
+        for (const content::Json& a : Section("animations").items)
+            if (Int(a, "id") == id)
+                return &a;
+        return nullptr;
+    }
+    FakeClock clockA, clockB;
+};
+
+float Wrap(float a) {
+    while (a > kPi)
+        a -= 2 * kPi;
+    while (a < -kPi)
+        a += 2 * kPi;
+    return a;
+}
+
+} // namespace
+
+TEST_F(Drive, StridesMeetTheirSpeedsAndKeepTheirFacing) {
+    struct Case {
+        int id;
+        float speed;
+    } cases[] = {{35, 32}, {39, 45}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        CPlayerAnimCtrl* c = Play(k.id, ANIM_LOOPING);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->motion, nullptr);
+        float sum = 0;
+        const int ticks = 60; // three cycles and the wraps between them
+        for (int t = 0; t < ticks; ++t) {
+            Tick();
+            sum += c->speed;
+            EXPECT_NEAR(Wrap(c->facing), 0, 1e-3f);
+            EXPECT_NEAR(Wrap(c->relativeDirection), 0, 1e-3f);
+        }
+        EXPECT_NEAR(sum / ticks, k.speed, 0.05f * k.speed);
+    }
+}
+
+TEST_F(Drive, TurnsTurnAndStopsComeToRest) {
+    for (int id : {41, 42, 387, 456, 457, 442}) {
+        SCOPED_TRACE(id);
+        const content::Json* row = Row(id);
+        ASSERT_NE(row, nullptr);
+        const float turn = float(row->Find("turn")->number) * kPi / 180.0f;
+        const int frames = Int(*row, "frames");
+        CPlayerAnimCtrl* c = Play(id, 0);
+        ASSERT_NE(c, nullptr);
+        float turned = 0;
+        for (int t = 0; t < frames - 1; ++t) {
+            Tick();
+            turned += c->facingChange > kPi ? c->facingChange - 2 * kPi : c->facingChange;
+        }
+        EXPECT_NEAR(turned, turn, 0.02f);
+        EXPECT_NEAR(Wrap(c->facing), Wrap(turn), 0.02f);
+        // travel along the facing, or against it when skating backward
+        const float backward = row->Find("speed")->number < 0 ? kPi : 0;
+        EXPECT_NEAR(std::fabs(Wrap(c->relativeDirection)), backward, 0.05f);
+    }
+    for (const content::Json& a : Section("animations").items) {
+        if (!a.Find("needs")->Find("stops")->boolean)
+            continue;
+        const int id = Int(a, "id");
+        SCOPED_TRACE(id);
+        CPlayerAnimCtrl* c = Play(id, 0);
+        ASSERT_NE(c, nullptr);
+        float first = -1;
+        for (int t = 0; t < Int(a, "frames") - 1; ++t) {
+            Tick();
+            if (first < 0)
+                first = c->speed;
+        }
+        EXPECT_GT(first, 0.5f * float(a.Find("speed")->number));
+        EXPECT_LT(c->speed, 0.01f);
+    }
+}
+
+namespace {
+
+class Templates : public ContentTree {
+protected:
+    void SetUp() override {
+        ContentTree::SetUp();
+        MEM_createpool(MP_GEOMLIB, 0, "MP_GEOMLIB", 0, -1);
+        GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
+    }
+    void TearDown() override {
+        for (GEOMLIB::CGeomShape* s : shapes)
+            delete s;
+        GEOMLIB::CGeomLib::Shutdown();
+        ContentTree::TearDown();
+    }
+    // A template built from the archive (its image kept while the shape lives).
+    GEOMLIB::CGeomShape* Load(const std::string& file) {
+        const auto& viv = (*tree)["geomlib/geomlib.viv"];
+        std::uint32_t offset = 0, size = 0;
+        if (!VIV_findentry(viv.data(), std::uint32_t(viv.size()), file.c_str(), 0, &offset, &size))
+            return nullptr;
+        images.push_back(std::make_unique<std::vector<std::uint8_t>>(viv.begin() + offset,
+                                                                     viv.begin() + offset + size));
+        GEOMLIB::CGeomShape* s =
+            GEOMLIB::GeomLib()->LoadShapes(images.back()->data(), size, 1, BODYCOLL_ResolveName);
+        if (s)
+            shapes.push_back(s);
+        return s;
+    }
+    std::vector<GEOMLIB::CGeomShape*> shapes;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> images;
+};
+
+void PartsOf(const GEOMLIB::CGeomShape* s, std::vector<int>* parts, std::vector<int>* bones) {
+    if (s->type == GEOMLIB::GEOM_SKELETON) {
+        const auto* k = static_cast<const GEOMLIB::CGeomSkeleton*>(s);
+        for (int i = 0; i < k->count; ++i) {
+            bones->push_back(k->bones[i].bone);
+            parts->push_back(k->bones[i].shape->partId);
+        }
+    } else if (s->type == GEOMLIB::GEOM_GROUP) {
+        const auto* g = static_cast<const GEOMLIB::CGeomGroup*>(s);
+        for (int i = 0; i < g->count; ++i)
+            parts->push_back(g->children[i]->partId);
+    }
+}
+
+} // namespace
+
+TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
+    const auto& viv = (*tree)["geomlib/geomlib.viv"];
+    const content::Json& templates = Section("templates");
+    ASSERT_EQ(templates.items.size(), 9u);
+    std::vector<std::vector<std::uint8_t>> images;
+    images.reserve(templates.items.size());
+    for (const content::Json& t : templates.items) {
+        const std::string& file = t.Find("file")->text;
+        SCOPED_TRACE(file);
+        std::uint32_t offset = 0, size = 0;
+        ASSERT_NE(
+            VIV_findentry(viv.data(), std::uint32_t(viv.size()), file.c_str(), 0, &offset, &size),
+            nullptr);
+        images.emplace_back(viv.begin() + offset, viv.begin() + offset + size);
+        GEOMLIB::CGeomShape* s =
+            GEOMLIB::GeomLib()->LoadShapes(images.back().data(), size, 1, BODYCOLL_ResolveName);
+        ASSERT_NE(s, nullptr);
+        shapes.push_back(s);
+        std::vector<int> parts, bones;
+        PartsOf(s, &parts, &bones);
+        const auto& listed = t.Find("parts")->items;
+        ASSERT_EQ(parts.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(parts[i], Int(listed[i], "id")) << listed[i].Find("part")->text;
+            if (!bones.empty()) {
+                EXPECT_EQ(bones[i], SKELETON_Get()->FindBone(listed[i].Find("bone")->text.c_str()));
+            }
+        }
+    }
+}
+
+// The templates placed by a posed player's bone matrices: a puck swept at the
+// blade, the chest, a goalie's pad and his glove hits that part.
+TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
+    CPlayerAnimRequest* request = PLAYERANIM_GetRequest(0);
+    request->Play(const_cast<const void**>(PLAYERBANK_GetAnimVector(35)), 3, 35, 0, 1.0f, 0, 0,
+                  nullptr);
+    request->Activate();
+    CSkeleton* skel = SKELETON_Get();
+    const CFMatrix4* pose = skel->GetPose(0, 1, 0);
+    ASSERT_NE(pose, nullptr);
+    auto bone = [&](const char* name) { return pose[skel->FindBone(name)]; };
+    auto row = [](const CFMatrix4& m, int r) {
+        CFVector4 v{m.m[r][0], m.m[r][1], m.m[r][2], 0};
+        const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return CFVector4{v.x / n, v.y / n, v.z / n, 0};
+    };
+    // The model's up and forward axes are the hips' bone x and y.
+    const CFVector4 up = row(bone("hips"), 0), forward = row(bone("hips"), 1),
+                    side = row(bone("hips"), 2);
+    // Heights above the ice (the root stands on it): the puck on the blade,
+    // the skate blade's probe point at the ice.
+    auto height = [&](const CFMatrix4& m, float x, float y, float z) {
+        const CFMatrix4& root = pose[0];
+        const float p[3] = {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+                            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
+        return (p[0] - root.m[3][0]) * up.x + (p[1] - root.m[3][1]) * up.y +
+               (p[2] - root.m[3][2]) * up.z;
+    };
+    EXPECT_NEAR(height(bone("puck"), 0, 0, 0), 4, 1);
+    EXPECT_NEAR(height(bone("stickHeel"), 13.97f, -31.55f, -3.91f), 4, 1); // the blade lies flat
+    EXPECT_NEAR(height(bone("lFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
+    EXPECT_NEAR(height(bone("rFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
+    struct Case {
+        const char* file;
+        const char* target;
+        float rise; // along up from the bone
+        float side; // along the model's x
+        bool fromAbove;
+        int part;
+    } cases[] = {
+        {"player-stick.gld", "puck", 0, 0, true, 27},
+        {"player-body.gld", "upback", 8, 0, false, 2},
+        {"goalie-body.gld", "lLoleg", -28, 0, false, 17},
+        {"goalie-rblocker.gld", "rHand", 0, 4, false, 28}, // the glove, inside the blocker
+        {"goalie-rblocker.gld", "rHand", 0, -8, false, 29},
+        {"player-body.gld", "head", 10, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + c.target);
+        GEOMLIB::CGeomShape* s = Load(c.file);
+        ASSERT_NE(s, nullptr);
+        s->Transform(pose, 1);
+        const CFMatrix4& m = bone(c.target);
+        const CFVector4 at{m.m[3][0] + up.x * c.rise + side.x * c.side,
+                           m.m[3][1] + up.y * c.rise + side.y * c.side,
+                           m.m[3][2] + up.z * c.rise + side.z * c.side, 1};
+        const CFVector4 from = c.fromAbove ? up : forward;
+        GEOMLIB::CGeomRay ray;
+        ray.Set({at.x + 120 * from.x, at.y + 120 * from.y, at.z + 120 * from.z, 1},
+                {-from.x, -from.y, -from.z, 0}, 6, 120);
+        ray.Transform(&g_IdentityMatrix, 1);
+        GEOMLIB::CContactList list;
+        GEOMLIB::CContact* hit = ray.Collide(s, &list);
+        ASSERT_NE(hit, nullptr);
+        const GEOMLIB::CGeomShape* part = hit->shapeA == &ray ? hit->shapeB : hit->shapeA;
+        EXPECT_EQ(part->partId, c.part) << part->name;
+        list.Release();
+    }
+}
+
+// Damaged tables stop the build with a message naming the table row.
+TEST(ContentTables, WrongRowsStopTheBuild) {
+    const Tables good;
+    struct Case {
+        const char* what;
+        std::string Tables::*table;
+        std::string from, to;
+        const char* message;
+    } cases[] = {
+        {"unknown bone", &Tables::skeletons, "\"parent\": \"lLoarm\"", "\"parent\": \"lForearm\"",
+         "unknown parent 'lForearm'"},
+        {"looked-up bone missing", &Tables::skeletons, "\"names\": [\"neck\", \"head\"]",
+         "\"names\": [\"neck\", \"skull\"]", "looked-up bone 'skull'"},
+        {"id outside the bank", &Tables::anims, "\"id\": 35,", "\"id\": 647,", "outside 0..646"},
+        {"two ids one name", &Tables::anims, "\"name\": \"strd36\"", "\"name\": \"strd35\"",
+         "two ids named 'strd35'"},
+        {"frames miss the need", &Tables::anims,
+         "\"save100\", \"recipe\": \"pose\", \"frames\": 16",
+         "\"save100\", \"recipe\": \"pose\", \"frames\": 8", "needs at least 10"},
+        {"swing on an unknown bone", &Tables::anims, "\"rUparm\"", "\"rArm\"",
+         "unknown bone 'rArm'"},
+        {"unknown part", &Tables::templates, "\"_helmet\"", "\"_hat\"", "unknown part '_hat'"},
+        {"unknown template bone", &Tables::templates, "\"bone\": \"head\"", "\"bone\": \"skull\"",
+         "unknown bone 'skull'"},
+        {"broken text", &Tables::templates, "\"archive\": ", "\"archive\" ", "':' expected"},
+        {"short name list", &Tables::bodyparts, "\"count\": 13", "\"count\": 14",
+         "the game reads 14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tables t = good;
+        const std::size_t at = (t.*c.table).find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        (t.*c.table).replace(at, c.from.size(), c.to);
+        content::Tree tree;
+        std::string error;
+        EXPECT_FALSE(
+            content::BuildFromTexts(t.skeletons, t.anims, t.bodyparts, t.templates, &tree, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find(".json:"), std::string::npos) << error;
+        EXPECT_TRUE(tree.empty());
+    }
+    content::Tree a, b;
+    std::string error;
+    ASSERT_TRUE(content::BuildFromTexts(good.skeletons, good.anims, good.bodyparts, good.templates,
+                                        &a, &error))
+        << error;
+    ASSERT_TRUE(content::BuildFromTexts(good.skeletons, good.anims, good.bodyparts, good.templates,
+                                        &b, &error));
+    EXPECT_EQ(a, b);
+}

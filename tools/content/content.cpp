@@ -1,0 +1,987 @@
+#include "content/content.h"
+
+#include "content/json.h"
+#include "gldwrite/gldwrite.h"
+#include "lib/geomlib/resolver.h"
+#include "lib/platform/math/trig.h"
+#include "vivwrite/archive_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace content {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// A table error: the message names the table and its row.
+struct Failure {
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& table, const Json& at, const std::string& what) {
+    throw Failure{table + ":" + std::to_string(at.line) + ": " + what};
+}
+
+// ---- small vector and quaternion maths (platform trigonometry only) ----
+
+struct V3 {
+    float x = 0, y = 0, z = 0;
+};
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Length(V3 a) {
+    return MATH_sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
+
+struct Q {
+    float x = 0, y = 0, z = 0, w = 1;
+};
+Q Mul(Q a, Q b) { // Hamilton product a * b
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+Q Conj(Q q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
+V3 Rotate(Q q, V3 v) {
+    const Q p = Mul(Mul(q, Q{v.x, v.y, v.z, 0}), Conj(q));
+    return {p.x, p.y, p.z};
+}
+Q AxisAngle(int axis, float degrees) {
+    float s = 0, c = 0;
+    MATH_sincos(degrees * kPi / 360.0f, &s, &c);
+    Q q{0, 0, 0, c};
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = s;
+    return q;
+}
+
+// The base orientation of the player skeleton's model space: bone x is up,
+// bone y forward, bone z to the left (the root at facing 0).
+const Q kBase{0.5f, 0.5f, 0.5f, 0.5f};
+// The origin bone's turn against its parent: with it the facing read from the
+// origin's rotation equals the turn about the up axis.
+const Q kOriginTurn{0, 0, 0.70710678f, 0.70710678f};
+
+// ---- table access ----
+
+std::string Text(const std::string& table, const Json& row, const char* name, bool needed = true) {
+    const Json* v = row.Find(name);
+    if (!v) {
+        if (needed)
+            Fail(table, row, std::string("'") + name + "' missing");
+        return {};
+    }
+    if (v->kind != Json::String)
+        Fail(table, *v, std::string("'") + name + "' is not a text");
+    return v->text;
+}
+double Number(const std::string& table, const Json& row, const char* name, double fallback,
+              bool needed = false) {
+    const Json* v = row.Find(name);
+    if (!v) {
+        if (needed)
+            Fail(table, row, std::string("'") + name + "' missing");
+        return fallback;
+    }
+    if (v->kind != Json::Number)
+        Fail(table, *v, std::string("'") + name + "' is not a number");
+    return v->number;
+}
+const Json& List(const std::string& table, const Json& row, const char* name) {
+    static const Json empty = [] {
+        Json j;
+        j.kind = Json::Array;
+        return j;
+    }();
+    const Json* v = row.Find(name);
+    if (!v)
+        return empty;
+    if (v->kind != Json::Array)
+        Fail(table, *v, std::string("'") + name + "' is not a list");
+    return *v;
+}
+V3 Point(const std::string& table, const Json& v) {
+    if (v.kind != Json::Array || v.items.size() != 3)
+        Fail(table, v, "a point of three numbers expected");
+    float f[3];
+    for (int i = 0; i < 3; ++i) {
+        if (v.items[std::size_t(i)].kind != Json::Number)
+            Fail(table, v, "a point of three numbers expected");
+        f[i] = float(v.items[std::size_t(i)].number);
+    }
+    return {f[0], f[1], f[2]};
+}
+int Axis(const std::string& table, const Json& at, const std::string& name) {
+    if (name == "x" || name == "y" || name == "z")
+        return name[0] - 'x';
+    Fail(table, at, "unknown axis '" + name + "'");
+}
+
+// ---- skeletons ----
+
+struct Bone {
+    std::string name;
+    int parent = -1;
+    V3 at;      // model position at rest
+    Q turn;     // model orientation at rest
+    V3 local;   // translation in the parent's frame
+    Q rotation; // rotation against the parent
+};
+
+struct Skeleton {
+    std::string file, name;
+    bool model = true; // the player's model space (else a body part's own frame)
+    std::vector<Bone> bones;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lookups;
+
+    int Find(const std::string& bone) const {
+        for (std::size_t i = 0; i < bones.size(); ++i)
+            if (bones[i].name == bone)
+                return int(i);
+        return -1;
+    }
+    // A model point in the frame of bone b.
+    V3 ToBone(int b, V3 p) const {
+        return Rotate(Conj(bones[std::size_t(b)].turn), p - bones[std::size_t(b)].at);
+    }
+};
+
+// The mirror partner: "lHand" <-> "rHand", "ltUpleg" <-> "rtUpleg".
+std::string MirrorName(const std::string& name) {
+    if (name.size() < 2 || (name[0] != 'l' && name[0] != 'r'))
+        return name;
+    const std::size_t k = name[1] == 't' && name.size() > 2 ? 2 : 1;
+    if (name[k] < 'A' || name[k] > 'Z')
+        return name;
+    std::string other = name;
+    other[0] = name[0] == 'l' ? 'r' : 'l';
+    return other;
+}
+
+Skeleton ReadSkeleton(const std::string& table, const Json& row) {
+    Skeleton s;
+    s.file = Text(table, row, "file");
+    s.name = Text(table, row, "name");
+    s.model = s.name == "player";
+    const Json& bones = List(table, row, "bones");
+    if (bones.items.empty() || bones.items.size() > std::size_t(kMaxBones))
+        Fail(table, row, "a skeleton holds 1.." + std::to_string(kMaxBones) + " bones");
+    for (const Json& b : bones.items) {
+        Bone bone;
+        bone.name = Text(table, b, "name");
+        if (bone.name.empty() || bone.name.size() > 23)
+            Fail(table, b, "bone name '" + bone.name + "' must have 1..23 characters");
+        if (s.Find(bone.name) >= 0)
+            Fail(table, b, "bone '" + bone.name + "' named twice");
+        const std::string parent = Text(table, b, "parent", false);
+        if (s.bones.empty()) {
+            if (!parent.empty())
+                Fail(table, b, "the first bone has no parent");
+            bone.turn = s.model ? kBase : Q{};
+            bone.rotation = bone.turn;
+            s.bones.push_back(bone);
+            continue;
+        }
+        bone.parent = s.Find(parent);
+        if (bone.parent < 0)
+            Fail(table, b, "bone '" + bone.name + "': unknown parent '" + parent + "'");
+        const Bone& p = s.bones[std::size_t(bone.parent)];
+        if (const Json* local = b.Find("local")) {
+            bone.local = Point(table, *local);
+            bone.turn = p.turn;
+            bone.at = p.at + Rotate(p.turn, bone.local);
+        } else {
+            const Json* at = b.Find("at");
+            if (!at)
+                Fail(table, b, "bone '" + bone.name + "' has neither 'at' nor 'local'");
+            bone.at = Point(table, *at);
+            Q turn;
+            for (const Json& t : List(table, b, "turn").items) {
+                if (t.kind != Json::Array || t.items.size() != 2 ||
+                    t.items[0].kind != Json::String || t.items[1].kind != Json::Number)
+                    Fail(table, t, "a turn is [axis, degrees]");
+                turn =
+                    Mul(AxisAngle(Axis(table, t, t.items[0].text), float(t.items[1].number)), turn);
+            }
+            bone.turn = Mul(turn, s.model ? kBase : Q{});
+            if (s.model && s.bones.size() == 1)
+                bone.turn = Mul(kBase, kOriginTurn);
+            bone.local = Rotate(Conj(p.turn), bone.at - p.at);
+        }
+        bone.rotation = Mul(Conj(p.turn), bone.turn);
+        s.bones.push_back(bone);
+    }
+    if (s.model) {
+        static const char* const kFirst[3] = {"root", "origin", "hips"};
+        for (int i = 0; i < 3; ++i)
+            if (s.bones.size() <= std::size_t(i) || s.bones[std::size_t(i)].name != kFirst[i])
+                Fail(table, row,
+                     std::string("bone ") + std::to_string(i) + " must be '" + kFirst[i] + "'");
+    }
+    for (const Json& l : List(table, row, "lookups").items) {
+        std::vector<std::string> names;
+        for (const Json& n : List(table, l, "names").items) {
+            if (n.kind != Json::String || s.Find(n.text) < 0)
+                Fail(table, n, "looked-up bone '" + n.text + "' is not in the skeleton");
+            names.push_back(n.text);
+        }
+        s.lookups.emplace_back(Text(table, l, "reader"), names);
+    }
+    return s;
+}
+
+animwrite::SkeletonSpec SkeletonSpecOf(const Skeleton& s) {
+    animwrite::SkeletonSpec spec;
+    spec.name = s.name;
+    for (std::size_t i = 0; i < s.bones.size(); ++i) {
+        const Bone& b = s.bones[i];
+        animwrite::BoneSpec out;
+        out.name = b.name;
+        out.parent = b.parent;
+        const float r[4] = {b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w};
+        std::memcpy(out.rotation, r, sizeof r);
+        out.translation[0] = b.local.x;
+        out.translation[1] = b.local.y;
+        out.translation[2] = b.local.z;
+        out.mirror = s.Find(MirrorName(b.name));
+        // Inverse bind: the inverse of the rest pose's model matrix
+        // (points are rows: p' = p R + t). The skeleton's own frame is the
+        // bone space, so the model frame of the player skeleton is its root's.
+        const Q inv = Conj(b.turn);
+        const V3 rows[3] = {Rotate(inv, {1, 0, 0}), Rotate(inv, {0, 1, 0}), Rotate(inv, {0, 0, 1})};
+        const V3 t = Rotate(inv, b.at) * -1.0f;
+        const float m[16] = {rows[0].x, rows[0].y, rows[0].z, 0,         rows[1].x, rows[1].y,
+                             rows[1].z, 0,         rows[2].x, rows[2].y, rows[2].z, 0,
+                             t.x,       t.y,       t.z,       1};
+        std::memcpy(out.bind, m, sizeof m);
+        spec.bones.push_back(out);
+    }
+    return spec;
+}
+
+// ---- animation banks ----
+
+struct Swing {
+    int bone;
+    int axis;
+    float degrees;
+};
+
+struct EventSpec {
+    std::string name;
+    float frame;
+    float value;
+};
+
+// One recipe instance: what its records are made from.
+struct Recipe {
+    std::string kind; // stride, turn, stop, glide, pose
+    int frames = 0;
+    float speed = 0, turn = 0;
+    std::vector<int> contacts;
+    std::vector<Swing> swings;
+    std::vector<EventSpec> events;
+    int flags = 0;
+
+    std::string Key() const {
+        std::ostringstream k;
+        k.precision(9); // every float bit that can differ tells recipes apart
+        k << kind << '/' << frames << '/' << speed << '/' << turn << '/' << flags;
+        for (int c : contacts)
+            k << ",c" << c;
+        for (const Swing& s : swings)
+            k << ",s" << s.bone << ':' << s.axis << ':' << s.degrees;
+        for (const EventSpec& e : events)
+            k << ",e" << e.name << ':' << e.frame << ':' << e.value;
+        return k.str();
+    }
+};
+
+struct Needs {
+    int minFrames = 1;
+    int maxFrames = 0; // 0: no limit
+    bool stops = false;
+    std::string event;
+    float eventValue = 0;
+    std::string note;
+};
+
+struct Animation {
+    int id = -1;
+    std::string name; // without the "_r"
+    Recipe recipe;
+    Needs needs;
+    bool generic = false;
+};
+
+const std::set<std::string>& GameEvents() {
+    static const std::set<std::string> names = {
+        "SFX",      "PLAYER",   "SKATE",      "FACEANIM",
+        "FACEEXPR", "ARENA",    "AI",         "DITTY",
+        "NAVI",     "OVERLAY",  "AUDMISC",    "ACTOR",
+        "AMBIENCE", "SHOWBENC", "TRANSITION", "KORT_GAME_EVENT_SFX",
+        "CAMERA",   "Phase"};
+    return names;
+}
+
+Recipe ReadRecipe(const std::string& table, const Json& row, const Skeleton& skel) {
+    Recipe r;
+    r.kind = Text(table, row, "recipe");
+    if (r.kind != "stride" && r.kind != "turn" && r.kind != "stop" && r.kind != "glide" &&
+        r.kind != "pose")
+        Fail(table, row, "unknown recipe '" + r.kind + "'");
+    const double frames = Number(table, row, "frames", 0, true);
+    if (frames < 2 || frames > 1000 || frames != double(int(frames)))
+        Fail(table, row, "frames must be a whole number 2..1000");
+    r.frames = int(frames);
+    r.speed = float(Number(table, row, "speed", 0));
+    r.turn = float(Number(table, row, "turn", 0));
+    r.flags = int(Number(table, row, "flags", 0));
+    for (const Json& c : List(table, row, "contacts").items) {
+        if (c.kind != Json::Number)
+            Fail(table, c, "a contact frame is a number");
+        r.contacts.push_back(int(c.number));
+    }
+    for (const Json& s : List(table, row, "swing").items) {
+        if (s.kind != Json::Array || s.items.size() != 3 || s.items[0].kind != Json::String ||
+            s.items[1].kind != Json::String || s.items[2].kind != Json::Number)
+            Fail(table, s, "a swing is [bone, axis, degrees]");
+        const int bone = skel.Find(s.items[0].text);
+        if (bone < 0)
+            Fail(table, s, "unknown bone '" + s.items[0].text + "'");
+        if (skel.model && bone < 2)
+            Fail(table, s, "bones 0 and 1 carry no pose (the trajectory and the root motion do)");
+        r.swings.push_back({bone, Axis(table, s, s.items[1].text), float(s.items[2].number)});
+    }
+    for (const Json& e : List(table, row, "events").items) {
+        EventSpec ev{Text(table, e, "event"), float(Number(table, e, "frame", 0, true)),
+                     float(Number(table, e, "value", 0))};
+        if (!GameEvents().count(ev.name))
+            Fail(table, e, "unknown event '" + ev.name + "'");
+        r.events.push_back(ev);
+    }
+    if (r.kind == "stride")
+        for (std::size_t i = 0; i < r.contacts.size(); ++i)
+            r.events.push_back({"SKATE", float(r.contacts[i]), float(1 + i % 2)});
+    return r;
+}
+
+// Root motion of bone 1 per frame: position (x up, y and z on the ice) and the
+// facing turn about the up axis, in degrees.
+struct Motion {
+    std::vector<V3> position;
+    std::vector<float> facing;
+};
+
+Motion MotionOf(const Recipe& r) {
+    Motion m;
+    V3 p;
+    for (int f = 0; f < r.frames; ++f) {
+        const float t = float(f) / float(r.frames - 1);
+        const float facing = r.turn * t;
+        float speed = r.speed;
+        if (r.kind == "stop") { // braking to rest at frame frames - 4
+            speed = r.frames > 3 ? r.speed * (1.0f - float(f) / float(r.frames - 3)) : 0;
+            if (speed < 0)
+                speed = 0;
+        }
+        if (f > 0) {
+            float s = 0, c = 0;
+            MATH_sincos(facing * kPi / 180.0f, &s, &c);
+            p = p + V3{0, c, s} * speed;
+        }
+        m.position.push_back(p);
+        m.facing.push_back(facing);
+    }
+    return m;
+}
+
+// The sample shape of a swing at frame f: strides cycle once over the
+// animation, other recipes rise and fall back.
+float SwingAt(const Recipe& r, int f) {
+    const float t = float(f) / float(r.frames - 1);
+    if (r.kind == "stride")
+        return MATH_sin(2 * kPi * float(f) / float(r.frames));
+    return MATH_sin(kPi * t);
+}
+
+std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
+    std::vector<Swing> swings = r.swings;
+    if (r.kind == "stride" || r.kind == "turn") {
+        // legs and arms opposite, about the side axis (bone z)
+        for (auto [name, degrees] : std::initializer_list<std::pair<const char*, float>>{
+                 {"lUpleg", 28}, {"rUpleg", -28}, {"lUparm", -14}, {"rUparm", 14}})
+            if (s.Find(name) >= 0)
+                swings.push_back({s.Find(name), 2, degrees});
+    } else if (r.kind == "glide") {
+        // a coasting crouch that breathes once over the animation
+        for (auto [name, degrees] : std::initializer_list<std::pair<const char*, float>>{
+                 {"loback", 6}, {"lLoleg", -8}, {"rLoleg", -8}})
+            if (s.Find(name) >= 0)
+                swings.push_back({s.Find(name), 2, degrees});
+    } else if (r.kind == "stop") {
+        for (auto [name, degrees] : std::initializer_list<std::pair<const char*, float>>{
+                 {"loback", -12}, {"lUpleg", 20}, {"rUpleg", 20}})
+            if (s.Find(name) >= 0)
+                swings.push_back({s.Find(name), 2, degrees});
+    }
+    return swings;
+}
+
+// Records of a pose: a signature record of the swung bones' rotations.
+animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
+    const std::vector<Swing> swings = PoseSwings(r, s);
+    std::vector<int> bones;
+    for (const Swing& w : swings)
+        if (std::find(bones.begin(), bones.end(), w.bone) == bones.end())
+            bones.push_back(w.bone);
+    std::sort(bones.begin(), bones.end());
+    std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
+    for (int b : bones)
+        codes[std::size_t(b)] = {0};
+    std::vector<std::vector<float>> frames;
+    for (int f = 0; f < r.frames; ++f) {
+        std::vector<float> row;
+        for (int b : bones) {
+            Q q = s.bones[std::size_t(b)].rotation;
+            for (const Swing& w : swings)
+                if (w.bone == b)
+                    q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
+            row.insert(row.end(), {q.x, q.y, q.z, q.w});
+        }
+        frames.push_back(row);
+    }
+    return animwrite::SignatureRecord(codes, frames);
+}
+
+// Bone 1's rotation and translation per frame.
+animwrite::RecordSpec MotionRecord(const Recipe& r, const Skeleton& s) {
+    const Motion m = MotionOf(r);
+    std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
+    codes[1] = {0, 2};
+    std::vector<std::vector<float>> frames;
+    for (int f = 0; f < r.frames; ++f) {
+        const Q q = Mul(AxisAngle(0, m.facing[std::size_t(f)]), kOriginTurn);
+        const V3 p = m.position[std::size_t(f)];
+        frames.push_back({q.x, q.y, q.z, q.w, p.x, p.y, p.z});
+    }
+    return animwrite::SignatureRecord(codes, frames);
+}
+
+animwrite::RecordSpec EventsRecord(const Recipe& r) {
+    std::vector<animwrite::EventKeySpec> keys;
+    for (const EventSpec& e : r.events) {
+        animwrite::EventKeySpec k;
+        k.event = e.name;
+        k.time = e.frame;
+        std::memcpy(k.payload, &e.value, 4);
+        keys.push_back(k);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    return animwrite::EventRecord(keys);
+}
+
+constexpr std::uint16_t kFlagsKey = 2; // "zrvflags"
+
+// The records of a recipe appended to the bank: returns the main (group),
+// motion and event record indices.
+struct Triple {
+    int main, motion, events;
+};
+Triple AddRecipe(animwrite::BankSpec* bank, const Recipe& r, const Skeleton& s, bool withMotion) {
+    auto add = [&](animwrite::RecordSpec rec) {
+        bank->records.push_back(std::move(rec));
+        return int(bank->records.size() - 1);
+    };
+    const int pose = add(PoseRecord(r, s));
+    const int table = add(animwrite::PropertyValuesRecord({{kFlagsKey, r.flags}}));
+    Triple t;
+    t.main = add(animwrite::GroupRecord({pose}, std::uint16_t(r.frames), table));
+    t.motion = withMotion ? add(MotionRecord(r, s)) : -1;
+    t.events = add(EventsRecord(r));
+    return t;
+}
+
+void CheckNeeds(const std::string& table, const Json& row, const Animation& a) {
+    const Recipe& r = a.recipe;
+    const Needs& n = a.needs;
+    auto miss = [&](const std::string& what) {
+        Fail(table, row, "id " + std::to_string(a.id) + " '" + a.name + "': " + what);
+    };
+    if (r.frames < n.minFrames)
+        miss(std::to_string(r.frames) + " frames, needs at least " + std::to_string(n.minFrames));
+    if (n.maxFrames > 0 && r.frames > n.maxFrames)
+        miss(std::to_string(r.frames) + " frames, needs at most " + std::to_string(n.maxFrames));
+    for (int c : r.contacts)
+        if (c < 0 || c >= r.frames)
+            miss("contact frame " + std::to_string(c) + " outside the animation");
+    for (const EventSpec& e : r.events)
+        if (e.frame < 0 || e.frame >= float(r.frames))
+            miss("event at frame outside the animation");
+    if (n.stops) {
+        const Motion m = MotionOf(r);
+        const V3 d = m.position.back() - m.position[m.position.size() - 2];
+        if (Length(d) > 0.001f)
+            miss("does not come to rest");
+    }
+    if (!n.event.empty()) {
+        bool found = false;
+        for (const EventSpec& e : r.events)
+            found |= e.name == n.event && e.value == n.eventValue;
+        if (!found)
+            miss("lacks event " + n.event + " " + std::to_string(int(n.eventValue)));
+    }
+}
+
+// ---- manifest (written by hand so that its order is fixed) ----
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+struct Manifest {
+    std::vector<std::string> files, bones, animations, templates;
+
+    std::string Text(const Tree& tree) const {
+        std::string out = "{\n \"files\": [\n";
+        bool first = true;
+        for (const auto& [path, bytes] : tree) {
+            out += std::string(first ? "" : ",\n") + "  {\"path\": " + Quote(path) +
+                   ", \"size\": " + std::to_string(bytes.size()) +
+                   ", \"reader\": " + Quote(ReaderOf(path)) + "}";
+            first = false;
+        }
+        out += "\n ],\n";
+        auto list = [&](const char* name, const std::vector<std::string>& rows, bool last) {
+            out += std::string(" \"") + name + "\": [\n";
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                out += "  " + rows[i] + (i + 1 < rows.size() ? ",\n" : "\n");
+            out += last ? " ]\n" : " ],\n";
+        };
+        list("bones", bones, false);
+        list("animations", animations, false);
+        list("templates", templates, true);
+        return out + "}\n";
+    }
+    static std::string ReaderOf(const std::string& path) {
+        static const std::map<std::string, std::string> readers = {
+            {"gamedata/skel.o", "InitZRVSkeletons"},
+            {"gamedata/faceskel.o", "InitBodyPartSkeletons"},
+            {"gamedata/lhandsk.o", "InitBodyPartSkeletons"},
+            {"gamedata/rhandsk.o", "InitBodyPartSkeletons"},
+            {"gamedata/anims.o", "LoadPlayerBanks"},
+            {"gamedata/zrv.map", "LoadPlayerBanks"},
+            {"gamedata/faceexpr.o", "LoadFacialExprBanks"},
+            {"gamedata/faceexpr.map", "LoadFacialExprBanks"},
+            {"gamedata/handanim.o", "LoadHandAnimBanks"},
+            {"gamedata/handanim.map", "LoadHandAnimBanks"},
+            {"gamedata/faceanim.map", "scripts archive face bindings"},
+            {"geomlib/geomlib.viv", "Actor_InitCollision"}};
+        const auto it = readers.find(path);
+        return it == readers.end() ? "" : it->second;
+    }
+};
+
+// ---- the steps ----
+
+Json Parse(const std::string& table, const std::string& text) {
+    Json j;
+    std::string error;
+    if (!ParseJson(text, &j, &error))
+        throw Failure{table + ":" + error};
+    if (j.kind != Json::Object)
+        throw Failure{table + ": an object expected"};
+    return j;
+}
+
+std::vector<Skeleton> BuildSkeletons(const Json& j, Tree* tree, Manifest* manifest) {
+    const std::string table = "skeletons.json";
+    std::vector<Skeleton> out;
+    for (const Json& row : List(table, j, "skeletons").items) {
+        Skeleton s = ReadSkeleton(table, row);
+        for (const Skeleton& other : out)
+            if (other.file == s.file || other.name == s.name)
+                Fail(table, row, "skeleton '" + s.name + "' made twice");
+        (*tree)[s.file] = animwrite::WriteSkeleton(SkeletonSpecOf(s));
+        for (const auto& [reader, names] : s.lookups)
+            for (const std::string& n : names)
+                manifest->bones.push_back("{\"file\": " + Quote(s.file) + ", \"bone\": " +
+                                          Quote(n) + ", \"index\": " + std::to_string(s.Find(n)) +
+                                          ", \"reader\": " + Quote(reader) + "}");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+const Skeleton& Named(const std::vector<Skeleton>& all, const std::string& table, const Json& at,
+                      const std::string& name) {
+    for (const Skeleton& s : all)
+        if (s.name == name)
+            return s;
+    Fail(table, at, "unknown skeleton '" + name + "'");
+}
+
+void BuildPlayerBank(const Json& j, const Skeleton& skel, Tree* tree, Manifest* manifest) {
+    const std::string table = "anims.json";
+    std::vector<Animation> anims(kPlayerAnimations);
+    std::set<std::string> names;
+    for (const Json& row : List(table, j, "animations").items) {
+        const double id = Number(table, row, "id", -1, true);
+        if (id < 0 || id >= kPlayerAnimations || id != double(int(id)))
+            Fail(table, row,
+                 "animation id " + Num(id) + " outside 0.." +
+                     std::to_string(kPlayerAnimations - 1));
+        Animation& a = anims[std::size_t(id)];
+        if (a.id >= 0)
+            Fail(table, row, "id " + Num(id) + " listed twice");
+        a.id = int(id);
+        a.name = Text(table, row, "name");
+        if (a.name.empty() || a.name.size() > 21 || a.name.find("_r") != std::string::npos ||
+            a.name.find("_t") != std::string::npos || a.name.find("_e") != std::string::npos)
+            Fail(table, row, "name '" + a.name + "' must have 1..21 characters and no _r/_t/_e");
+        if (a.name.size() == 7 && a.name.compare(0, 4, "anim") == 0)
+            Fail(table, row, "name '" + a.name + "' is kept for the ids not listed");
+        if (!names.insert(a.name).second)
+            Fail(table, row, "two ids named '" + a.name + "'");
+        a.recipe = ReadRecipe(table, row, skel);
+        if (const Json* n = row.Find("needs")) {
+            a.needs.minFrames = int(Number(table, *n, "min", 1));
+            a.needs.maxFrames = int(Number(table, *n, "max", 0));
+            const Json* stops = n->Find("stops");
+            a.needs.stops = stops && stops->kind == Json::Bool && stops->boolean;
+            a.needs.event = Text(table, *n, "event", false);
+            a.needs.eventValue = float(Number(table, *n, "value", 0));
+            a.needs.note = Text(table, *n, "note", false);
+        }
+        CheckNeeds(table, row, a);
+    }
+    const Json* generic = j.Find("generic");
+    if (!generic)
+        Fail(table, j, "'generic' missing");
+    const Recipe genericRecipe = ReadRecipe(table, *generic, skel);
+    for (int id = 0; id < kPlayerAnimations; ++id) {
+        Animation& a = anims[std::size_t(id)];
+        if (a.id >= 0)
+            continue;
+        a.id = id;
+        char name[16];
+        std::snprintf(name, sizeof name, "anim%03d", id);
+        a.name = name;
+        names.insert(a.name);
+        a.recipe = genericRecipe;
+        a.generic = true;
+    }
+
+    animwrite::BankSpec bank;
+    bank.name = "player";
+    bank.properties = {{"zrvflags", kFlagsKey}};
+    std::map<std::string, Triple> made; // recipe key -> records
+    std::vector<std::string> zrv;
+    for (const Animation& a : anims) {
+        const std::string key = a.recipe.Key();
+        auto it = made.find(key);
+        if (it == made.end())
+            it = made.emplace(key, AddRecipe(&bank, a.recipe, skel, true)).first;
+        const Triple& t = it->second;
+        bank.animations.push_back({a.name + "_r", t.main});
+        bank.animations.push_back({a.name + "_t", t.motion});
+        bank.animations.push_back({a.name + "_e", t.events});
+        zrv.push_back(a.name + "_r");
+
+        std::string events;
+        for (const EventSpec& e : a.recipe.events)
+            events += std::string(events.empty() ? "" : ", ") + "{\"event\": " + Quote(e.name) +
+                      ", \"frame\": " + Num(e.frame) + ", \"value\": " + Num(e.value) + "}";
+        std::string contacts;
+        for (int c : a.recipe.contacts)
+            contacts += (contacts.empty() ? "" : ", ") + std::to_string(c);
+        manifest->animations.push_back(
+            "{\"id\": " + std::to_string(a.id) + ", \"name\": " + Quote(a.name + "_r") +
+            ", \"recipe\": " + Quote(a.generic ? "generic" : a.recipe.kind) +
+            ", \"frames\": " + std::to_string(a.recipe.frames) +
+            ", \"speed\": " + Num(a.recipe.speed) + ", \"turn\": " + Num(a.recipe.turn) +
+            ", \"contacts\": [" + contacts + "], \"events\": [" + events +
+            "], \"needs\": {\"min\": " + std::to_string(a.needs.minFrames) +
+            ", \"max\": " + std::to_string(a.needs.maxFrames) +
+            ", \"stops\": " + (a.needs.stops ? "true" : "false") +
+            ", \"event\": " + Quote(a.needs.event) + ", \"value\": " + Num(a.needs.eventValue) +
+            ", \"note\": " + Quote(a.needs.note) + "}, \"reader\": \"PLAYERBANK_GetAnimVector\"}");
+    }
+    (*tree)["gamedata/anims.o"] = animwrite::WriteBank(bank);
+    (*tree)["gamedata/zrv.map"] = animwrite::WriteNameMap(zrv);
+}
+
+std::vector<std::string> Names(const std::string& table, const Json& row, int count) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const Json& n : List(table, row, "names").items) {
+        if (n.kind != Json::String || n.text.empty() || n.text.size() > 23)
+            Fail(table, n, "a name has 1..23 characters");
+        if (!seen.insert(n.text).second)
+            Fail(table, n, "name '" + n.text + "' listed twice");
+        names.push_back(n.text);
+    }
+    if (int(names.size()) != count)
+        Fail(table, row,
+             std::to_string(names.size()) + " names, the game reads " + std::to_string(count));
+    return names;
+}
+
+void BuildBodyParts(const Json& j, const std::vector<Skeleton>& skeletons, Tree* tree) {
+    const std::string table = "bodyparts.json";
+    for (const Json& row : List(table, j, "banks").items) {
+        const Skeleton& skel = Named(skeletons, table, row, Text(table, row, "skeleton"));
+        const std::string file = Text(table, row, "file");
+        const std::vector<std::string> names =
+            Names(table, row, int(Number(table, row, "count", 0, true)));
+        Json recipeRow = row;
+        Json pose;
+        pose.kind = Json::String;
+        pose.text = "pose";
+        recipeRow.members.push_back({"recipe", pose});
+        const Recipe base = ReadRecipe(table, recipeRow, skel);
+        animwrite::BankSpec bank;
+        bank.name = std::filesystem::path(file).stem().string();
+        bank.properties = {{"zrvflags", kFlagsKey}};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // each entry its own pose: the swing grows with the entry
+            Recipe r = base;
+            for (Swing& s : r.swings)
+                s.degrees *= float(i + 1) / float(names.size());
+            const Triple t = AddRecipe(&bank, r, skel, false);
+            bank.animations.push_back({names[i], t.main});
+        }
+        (*tree)[file] = animwrite::WriteBank(bank);
+        (*tree)[Text(table, row, "map")] = animwrite::WriteNameMap(names);
+    }
+    for (const Json& row : List(table, j, "maps").items)
+        (*tree)[Text(table, row, "file")] =
+            animwrite::WriteNameMap(Names(table, row, int(Number(table, row, "count", 0, true))));
+}
+
+int PartId(const std::string& table, const Json& at, const std::string& name) {
+    const GEOMLIB::CollisionPart* parts = GEOMLIB::CollisionParts();
+    for (int i = 0; i < GEOMLIB::kPartCount; ++i)
+        if (name == parts[i].name)
+            return parts[i].id;
+    Fail(table, at, "unknown part '" + name + "'");
+}
+void CheckMaterial(const std::string& table, const Json& at, const std::string& name) {
+    const GEOMLIB::CMaterial* m = GEOMLIB::CollisionMaterials();
+    for (int i = 0; i < GEOMLIB::kMaterialCount; ++i)
+        if (name == m[i].name)
+            return;
+    Fail(table, at, "unknown material '" + name + "'");
+}
+
+std::array<float, 3> Arr(V3 v) {
+    return {v.x, v.y, v.z};
+}
+
+void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* manifest) {
+    const std::string table = "templates.json";
+    vivwrite::ArchiveWriter viv;
+    std::set<std::string> files;
+    for (const Json& row : List(table, j, "templates").items) {
+        const std::string file = Text(table, row, "file");
+        if (!files.insert(file).second)
+            Fail(table, row, "template '" + file + "' made twice");
+        const bool group = row.Find("group") != nullptr;
+        std::vector<gldwrite::Chunk> shapes;
+        std::vector<std::string> bones;
+        std::string parts;
+        for (const Json& s : List(table, row, "shapes").items) {
+            const std::string part = Text(table, s, "part");
+            const std::string material = Text(table, s, "material");
+            const int id = PartId(table, s, part);
+            CheckMaterial(table, s, material);
+            int bone = -1;
+            if (!group) {
+                const std::string name = Text(table, s, "bone");
+                bone = skel.Find(name);
+                if (bone < 0)
+                    Fail(table, s, "unknown bone '" + name + "'");
+                bones.push_back(name);
+            }
+            // model points into the shape's space (its bone's, or the net's own)
+            auto place = [&](V3 p) { return bone < 0 ? p : skel.ToBone(bone, p); };
+            gldwrite::Chunk c;
+            if (const Json* cone = s.Find("cone")) {
+                V3 from, to;
+                if (const Json* f = cone->Find("from"))
+                    from = place(Point(table, *f));
+                else if (bone < 0)
+                    Fail(table, *cone, "a net cone needs 'from'");
+                const Json* t = cone->Find("to");
+                if (!t)
+                    Fail(table, *cone, "a cone needs 'to'");
+                if (t->kind == Json::String) {
+                    const int b = skel.Find(t->text);
+                    if (b < 0 || bone < 0)
+                        Fail(table, *t, "unknown bone '" + t->text + "'");
+                    to = place(skel.bones[std::size_t(b)].at);
+                } else {
+                    to = place(Point(table, *t));
+                }
+                const V3 axis = to - from;
+                const float length = Length(axis);
+                const Json& radius = List(table, *cone, "radius");
+                if (length <= 0 || radius.items.size() != 2)
+                    Fail(table, *cone, "a cone needs a length and two radii");
+                c = gldwrite::Cone(part, material, Arr(from), Arr(axis * (1.0f / length)), length,
+                                   float(radius.items[0].number), float(radius.items[1].number));
+            } else if (const Json* box = s.Find("box")) {
+                const Json* half = box->Find("half");
+                if (!half)
+                    Fail(table, *box, "a box needs 'half'");
+                if (const Json* local = box->Find("local")) {
+                    c = gldwrite::Box(part, material, Arr(Point(table, *local)),
+                                      Arr(Point(table, *half)));
+                } else {
+                    const Json* at = box->Find("at");
+                    if (!at)
+                        Fail(table, *box, "a box needs 'at' or 'local'");
+                    c = gldwrite::Box(part, material, Arr(place(Point(table, *at))),
+                                      Arr(Point(table, *half)));
+                    if (bone >= 0) { // the box keeps the model axes
+                        const Q inv = Conj(skel.bones[std::size_t(bone)].turn);
+                        for (int r = 0; r < 3; ++r) {
+                            const V3 axis = Rotate(
+                                inv, {r == 0 ? 1.0f : 0, r == 1 ? 1.0f : 0, r == 2 ? 1.0f : 0});
+                            c.frame[std::size_t(4 * r)] = axis.x;
+                            c.frame[std::size_t(4 * r + 1)] = axis.y;
+                            c.frame[std::size_t(4 * r + 2)] = axis.z;
+                        }
+                    }
+                }
+            } else if (s.Find("spheres")) {
+                std::vector<std::array<float, 4>> spheres;
+                for (const Json& sp : List(table, s, "spheres").items) {
+                    if (sp.kind != Json::Array || sp.items.size() != 4)
+                        Fail(table, sp, "a sphere is [x, y, z, radius]");
+                    const V3 centre = place({float(sp.items[0].number), float(sp.items[1].number),
+                                             float(sp.items[2].number)});
+                    spheres.push_back({centre.x, centre.y, centre.z, float(sp.items[3].number)});
+                }
+                c = gldwrite::Spheres(part, material, spheres);
+            } else {
+                Fail(table, s, "a shape is a cone, a box or spheres");
+            }
+            shapes.push_back(std::move(c));
+            parts += std::string(parts.empty() ? "" : ", ") + "{\"part\": " + Quote(part) +
+                     ", \"id\": " + std::to_string(id) +
+                     ", \"bone\": " + Quote(bone < 0 ? "" : skel.bones[std::size_t(bone)].name) +
+                     "}";
+        }
+        if (shapes.empty())
+            Fail(table, row, "template '" + file + "' has no shapes");
+        const gldwrite::Chunk root =
+            group ? gldwrite::Group(Text(table, row, "group"), std::move(shapes))
+                  : gldwrite::Skeleton(Text(table, row, "skeleton"), bones, std::move(shapes));
+        viv.add(file, gldwrite::Build(root));
+        manifest->templates.push_back("{\"file\": " + Quote(file) + ", \"parts\": [" + parts +
+                                      "], \"reader\": \"GEOMLIB::CGeomLib::LoadShapes\"}");
+    }
+    (*tree)[Text(table, j, "archive")] = viv.build();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Failure{path + ": cannot be read"};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+std::string DefaultDataDir() {
+#ifdef HOCKEY_CONTENT_DATA
+    return HOCKEY_CONTENT_DATA;
+#else
+    return "tools/content/data";
+#endif
+}
+
+bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
+                    const std::string& bodyparts, const std::string& templates, Tree* tree,
+                    std::string* error) {
+    try {
+        Tree out;
+        Manifest manifest;
+        const std::vector<Skeleton> all =
+            BuildSkeletons(Parse("skeletons.json", skeletons), &out, &manifest);
+        const Json skelTable;
+        const Skeleton& player = Named(all, "skeletons.json", skelTable, "player");
+        BuildPlayerBank(Parse("anims.json", anims), player, &out, &manifest);
+        BuildBodyParts(Parse("bodyparts.json", bodyparts), all, &out);
+        BuildTemplates(Parse("templates.json", templates), player, &out, &manifest);
+        out[kManifest] = {};
+        const std::string text = manifest.Text(out);
+        out[kManifest].assign(text.begin(), text.end());
+        *tree = std::move(out);
+        return true;
+    } catch (const Failure& f) {
+        *error = f.text;
+        return false;
+    }
+}
+
+bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error) {
+    try {
+        return BuildFromTexts(ReadFile(dataDir + "/skeletons.json"),
+                              ReadFile(dataDir + "/anims.json"),
+                              ReadFile(dataDir + "/bodyparts.json"),
+                              ReadFile(dataDir + "/templates.json"), tree, error);
+    } catch (const Failure& f) {
+        *error = f.text;
+        return false;
+    }
+}
+
+bool WriteTree(const Tree& tree, const std::string& root, std::string* error) {
+    for (const auto& [path, bytes] : tree) {
+        const std::filesystem::path file = std::filesystem::path(root) / path;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            *error = file.string() + ": cannot be written";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace content

@@ -1,0 +1,39 @@
+// The content tool: builds the install tree of skeletons, animation banks,
+// name lists and collision templates from the committed tables in
+// tools/content/data, and a manifest of every file made and every name the
+// game looks up in it. The same tables always give the same bytes.
+#pragma once
+
+#include "animwrite/animwrite.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace content {
+
+constexpr int kPlayerAnimations = 647;
+constexpr int kMaxBones = 50;
+
+// Files by install path (ordered, so the tree is written in one order).
+using Tree = std::map<std::string, std::vector<std::uint8_t>>;
+
+// The data folder of the source checkout (set by the build).
+std::string DefaultDataDir();
+
+// Builds every file from the tables in `dataDir`; false with a message that
+// names the table and the row when a table is wrong.
+bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error);
+// Writes the files under `root`, making folders as needed.
+bool WriteTree(const Tree& tree, const std::string& root, std::string* error);
+
+// The same steps from table texts (tests feed damaged tables through these).
+bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
+                    const std::string& bodyparts, const std::string& templates, Tree* tree,
+                    std::string* error);
+
+// The manifest's path in the tree.
+inline constexpr const char* kManifest = "content-manifest.json";
+
+} // namespace content
