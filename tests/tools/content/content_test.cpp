@@ -436,8 +436,8 @@ TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
 
 // A posed player's body sets, lent from the pool and made for a goalie the way
 // the match start makes them from the archive's templates: a puck swept at
-// the blade, the chest, a goalie's pad, his glove and his blocker meets that
-// part first.
+// the blade, the chest, the helmet, a goalie's pad, his blocker's glove, his
+// blocker and his trapper meets that part first.
 TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
     ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
     ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
@@ -505,6 +505,7 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
         {goalie.get(), "lLoleg", -28, 0, false, 17}, // the left pad's shin
         {goalie.get(), "rHand", 0, 4, false, 28},    // the glove, inside the blocker
         {goalie.get(), "rHand", 0, -8, false, 29},   // the blocker
+        {goalie.get(), "lHand", 4, 2, false, 32},    // the trapper's palm
         {skater, "head", 10, 0, false, 0},           // the helmet
     };
     CPuckBody puck;
