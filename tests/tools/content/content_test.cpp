@@ -404,23 +404,13 @@ void PartsOf(const GEOMLIB::CGeomShape* s, std::vector<int>* parts, std::vector<
 } // namespace
 
 TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
-    const auto& viv = (*tree)["geomlib/geomlib.viv"];
     const content::Json& templates = Section("templates");
     ASSERT_EQ(templates.items.size(), 9u);
-    std::vector<std::vector<std::uint8_t>> images;
-    images.reserve(templates.items.size());
     for (const content::Json& t : templates.items) {
         const std::string& file = t.Find("file")->text;
         SCOPED_TRACE(file);
-        std::uint32_t offset = 0, size = 0;
-        ASSERT_NE(
-            VIV_findentry(viv.data(), std::uint32_t(viv.size()), file.c_str(), 0, &offset, &size),
-            nullptr);
-        images.emplace_back(viv.begin() + offset, viv.begin() + offset + size);
-        GEOMLIB::CGeomShape* s =
-            GEOMLIB::GeomLib()->LoadShapes(images.back().data(), size, 1, BODYCOLL_ResolveName);
+        GEOMLIB::CGeomShape* s = Load(file);
         ASSERT_NE(s, nullptr);
-        shapes.push_back(s);
         std::vector<int> parts, bones;
         PartsOf(s, &parts, &bones);
         const auto& listed = t.Find("parts")->items;
