@@ -2,6 +2,8 @@
 // skeletons and their looked-up bones, the player bank's 647 triples and
 // each id's frame needs from the manifest, the drive the player controller
 // reads, the face and hand banks and the collision templates.
+#include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/physics/puckbody.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "content/content.h"
 #include "content/json.h"
@@ -13,6 +15,7 @@
 #include "lib/anim/skeleton.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/geomlib/shapes.h"
 #include "lib/platform/files/fileloc.h"
@@ -355,10 +358,14 @@ protected:
         ContentTree::SetUp();
         MEM_createpool(MP_GEOMLIB, 0, "MP_GEOMLIB", 0, -1);
         GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
+        PHYSICS_Init();
     }
     void TearDown() override {
+        BODYCOLL_ReleasePool();
+        BODYCOLL_SetTemplates({});
         for (GEOMLIB::CGeomShape* s : shapes)
             delete s;
+        PHYSICS_Shutdown();
         GEOMLIB::CGeomLib::Shutdown();
         ContentTree::TearDown();
     }
@@ -397,23 +404,13 @@ void PartsOf(const GEOMLIB::CGeomShape* s, std::vector<int>* parts, std::vector<
 } // namespace
 
 TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
-    const auto& viv = (*tree)["geomlib/geomlib.viv"];
     const content::Json& templates = Section("templates");
     ASSERT_EQ(templates.items.size(), 9u);
-    std::vector<std::vector<std::uint8_t>> images;
-    images.reserve(templates.items.size());
     for (const content::Json& t : templates.items) {
         const std::string& file = t.Find("file")->text;
         SCOPED_TRACE(file);
-        std::uint32_t offset = 0, size = 0;
-        ASSERT_NE(
-            VIV_findentry(viv.data(), std::uint32_t(viv.size()), file.c_str(), 0, &offset, &size),
-            nullptr);
-        images.emplace_back(viv.begin() + offset, viv.begin() + offset + size);
-        GEOMLIB::CGeomShape* s =
-            GEOMLIB::GeomLib()->LoadShapes(images.back().data(), size, 1, BODYCOLL_ResolveName);
+        GEOMLIB::CGeomShape* s = Load(file);
         ASSERT_NE(s, nullptr);
-        shapes.push_back(s);
         std::vector<int> parts, bones;
         PartsOf(s, &parts, &bones);
         const auto& listed = t.Find("parts")->items;
@@ -427,9 +424,11 @@ TEST_F(Templates, TheNineTemplatesBuildOnThePlayerSkeleton) {
     }
 }
 
-// The templates placed by a posed player's bone matrices: a puck swept at the
-// blade, the chest, a goalie's pad and his glove hits that part.
-TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
+// A posed player's body sets, lent from the pool and made for a goalie the way
+// the match start makes them from the archive's templates: a puck swept at
+// the blade, the chest, the helmet, a goalie's pad, his blocker's glove, his
+// blocker and his trapper meets that part first.
+TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
     ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
     ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
     FakeClock clockA, clockB;
@@ -450,6 +449,7 @@ TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
     // The model's up and forward axes are the hips' bone x and y.
     const CFVector4 up = row(bone("hips"), 0), forward = row(bone("hips"), 1),
                     side = row(bone("hips"), 2);
+    EXPECT_NEAR(up.y, 1, 1e-3f); // the puck's sweep keeps its centre above the ice along y
     // Heights above the ice (the root stands on it): the puck on the blade,
     // the skate blade's probe point at the ice.
     auto height = [&](const CFMatrix4& m, float x, float y, float z) {
@@ -464,42 +464,64 @@ TEST_F(Templates, APosedPlayerShowsThePartsThePuckMeets) {
     EXPECT_NEAR(height(bone("stickHeel"), 13.97f, -31.55f, -3.91f), 4, 1); // the blade lies flat
     EXPECT_NEAR(height(bone("lFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
     EXPECT_NEAR(height(bone("rFoot"), 9.146f, 24.052f, 1.012f), 2, 1);
+
+    // The templates in the order the sets take them.
+    BodyTemplates t{};
+    const char* const files[] = {"player-body.gld",  "player-stick.gld",    "goalie-body.gld",
+                                 "goalie-stick.gld", "goalie-lblocker.gld", "goalie-rblocker.gld"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(t.shape[i] = Load(files[i]), nullptr) << files[i];
+    ASSERT_NE(t.trapper[0] = Load("goalie-ltrapper.gld"), nullptr);
+    ASSERT_NE(t.trapper[1] = Load("goalie-rtrapper.gld"), nullptr);
+    ASSERT_NE(t.net = Load("net.gld"), nullptr);
+    BODYCOLL_SetTemplates(t);
+    ASSERT_TRUE(BODYCOLL_CreatePool(skel));
+    CBodyCollision* skater = BODYCOLL_Acquire(skel, 0, {1, 1, 1});
+    ASSERT_NE(skater, nullptr);
+    // A catching-right goalie: the blocker on the right hand.
+    std::unique_ptr<CBodyCollision> goalie(BODYCOLL_CreateGoalie(skel, 0, 0, {1, 1, 1}));
+    ASSERT_NE(goalie, nullptr);
+
     struct Case {
-        const char* file;
+        CBodyCollision* set;
         const char* target;
         float rise; // along up from the bone
         float side; // along the model's x
         bool fromAbove;
         int part;
     } cases[] = {
-        {"player-stick.gld", "puck", 0, 0, true, 27},
-        {"player-body.gld", "upback", 8, 0, false, 2},
-        {"goalie-body.gld", "lLoleg", -28, 0, false, 17},
-        {"goalie-rblocker.gld", "rHand", 0, 4, false, 28}, // the glove, inside the blocker
-        {"goalie-rblocker.gld", "rHand", 0, -8, false, 29},
-        {"player-body.gld", "head", 10, 0, false, 0},
+        {skater, "puck", 0, 0, true, 27},            // the stick blade
+        {skater, "upback", 8, 0, false, 2},          // the chest
+        {goalie.get(), "lLoleg", -28, 0, false, 17}, // the left pad's shin
+        {goalie.get(), "rHand", 0, 4, false, 28},    // the glove, inside the blocker
+        {goalie.get(), "rHand", 0, -8, false, 29},   // the blocker
+        {goalie.get(), "lHand", 4, 2, false, 32},    // the trapper's palm
+        {skater, "head", 10, 0, false, 0},           // the helmet
     };
+    CPuckBody puck;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " at " + c.target);
-        GEOMLIB::CGeomShape* s = Load(c.file);
-        ASSERT_NE(s, nullptr);
-        s->Transform(pose, 1);
+        SCOPED_TRACE(std::string(c.target) + " for part " + std::to_string(c.part));
         const CFMatrix4& m = bone(c.target);
-        const CFVector4 at{m.m[3][0] + up.x * c.rise + side.x * c.side,
+        const CFVector3 at{m.m[3][0] + up.x * c.rise + side.x * c.side,
                            m.m[3][1] + up.y * c.rise + side.y * c.side,
-                           m.m[3][2] + up.z * c.rise + side.z * c.side, 1};
+                           m.m[3][2] + up.z * c.rise + side.z * c.side};
         const CFVector4 from = c.fromAbove ? up : forward;
-        GEOMLIB::CGeomRay ray;
-        ray.Set({at.x + 120 * from.x, at.y + 120 * from.y, at.z + 120 * from.z, 1},
-                {-from.x, -from.y, -from.z, 0}, 6, 120);
-        ray.Transform(&g_IdentityMatrix, 1);
-        GEOMLIB::CContactList list;
-        GEOMLIB::CContact* hit = ray.Collide(s, &list);
-        ASSERT_NE(hit, nullptr);
-        const GEOMLIB::CGeomShape* part = hit->shapeA == &ray ? hit->shapeB : hit->shapeA;
-        EXPECT_EQ(part->partId, c.part) << part->name;
-        list.Release();
+        puck.SetPositions({at.x + 120 * from.x, at.y + 120 * from.y, at.z + 120 * from.z}, at);
+        ASSERT_TRUE(puck.CollideWithSet(c.set));
+        const GEOMLIB::CContact* first = puck.contacts.head;
+        for (const GEOMLIB::CContact* k = first; k; k = k->next)
+            if (k->key < first->key)
+                first = k;
+        EXPECT_EQ(first->bodyA, &puck);
+        EXPECT_EQ(first->shapeB->partId, c.part) << first->shapeB->name;
+        // The puck came in against `from` and bounces back out along it.
+        const CFVector4& v = puck.Current().velocity;
+        EXPECT_LT(v.x * from.x + v.y * from.y + v.z * from.z, 0.0f);
+        puck.ResolveContacts(1, 1.0f);
+        EXPECT_GT(v.x * from.x + v.y * from.y + v.z * from.z, 0.0f);
+        puck.ResetContacts();
     }
+    BODYCOLL_Release(skater);
 }
 
 // Damaged tables stop the build with a message naming the table row.
