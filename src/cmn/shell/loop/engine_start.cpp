@@ -45,6 +45,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/print.h"
@@ -282,7 +283,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_Replay", REPLAY_InitForMatch},
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
-    {"tPhysicsEngine", notBuilt},
+    {"tPhysicsEngine", PHYSICS_Init},
     {"CHOREO_initialize", initStateMachines},
     {"ANALREPL_Init", notBuilt},
     {"RENDER_PreInit", preInitRender},
@@ -529,6 +530,8 @@ void ENGINE_Shutdown() {
     ReleasePlayerBanks();
     SKELETON_ReleaseAll();
     CSkeleton::ReleaseBuffers();
+    // The world's bodies hand their contacts back before the pool goes.
+    PHYSICS_Shutdown();
     GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();
