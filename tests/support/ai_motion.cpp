@@ -22,9 +22,10 @@ void AIMotionFixture::Start() {
     g_PuckPossession.Reset();
     AI_ClearAllControl();
     AI_GetTuning() = AITuning();
-    AI_GetTuning().fixed7[5] = 4.5f; // position 12: the steering step, degrees
-    AI_GetTuning().multa[0] = AI_GetTuning().multa[1] = 1.0f;
-    AI_GetTuning().minenergy = 0.7f;
+    AI_GetTuning().steerDegrees = 4.5f;
+    AI_GetTuning().teamSpeed[0] = AI_GetTuning().teamSpeed[1] = 1.0f;
+    AI_GetTuning().minEnergyFraction = 0.7f;
+    AI_GetTuning().actionEndTime = 3.0f;
     ASSERT_TRUE(AI_InitObjects());
     ASSERT_TRUE(CHOREO_initialize());
     for (int h = 0; h < AI_HANDLES; ++h) {

@@ -134,20 +134,20 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
 // CAISkateState
 
 constexpr float kStartReference = 55.0f;
-float CAISkateState::s_ReferenceTopSpeed = kStartReference;
-float CAISkateState::s_HardBraking = 1.8f;
-float CAISkateState::s_SoftBraking = kStartReference / (kRate * 2.75f);
-float CAISkateState::s_HardAcceleration = kStartReference / (kRate * 0.85f);
+float CAISkateState::s_referenceTopSpeed = kStartReference;
+float CAISkateState::s_hardBraking = 1.8f;
+float CAISkateState::s_softBraking = kStartReference / (kRate * 2.75f);
+float CAISkateState::s_hardAcceleration = kStartReference / (kRate * 0.85f);
 
 CAISkateState::CAISkateState(std::uint32_t flags, AnimCallback end, float r, std::uint8_t loco)
     : CAIState(flags | 0x42, end, r, loco), facingLimit(kAnglePi / (0.6060606f * kRate)),
       headingLimit(kAnglePi / kRate) {}
 
 void CAISkateState::SetReference(float reference) {
-    s_ReferenceTopSpeed = reference;
-    s_HardBraking = 1.8f;
-    s_SoftBraking = reference / (kRate * 2.75f);
-    s_HardAcceleration = reference / (kRate * 0.85f);
+    s_referenceTopSpeed = reference;
+    s_hardBraking = 1.8f;
+    s_softBraking = reference / (kRate * 2.75f);
+    s_hardAcceleration = reference / (kRate * 0.85f);
 }
 
 void CAISkateState::SetSpeedConstants() {
@@ -236,14 +236,14 @@ bool CAISkateState::RestartIfChanged(CAIStateMachine& m) {
 
 float CAISkateState::GetBrakeDecelForMode(const CAIObject* actor, int mode, float frames) const {
     if (mode == 1)
-        return -0.5f * s_HardBraking;
+        return -0.5f * s_hardBraking;
     if (mode == 2 || mode == 3)
-        return -s_HardBraking;
+        return -s_hardBraking;
     const float n = frames > 0 ? frames : AI_GetCurrentAnim(actor).Remaining();
     if (n <= 0)
-        return -s_SoftBraking;
-    const float d = (s_ReferenceTopSpeed * slowFactor - *AI_Traj(actor).speed) / n;
-    return d >= 0 ? -s_SoftBraking : d;
+        return -s_softBraking;
+    const float d = (s_referenceTopSpeed * slowFactor - *AI_Traj(actor).speed) / n;
+    return d >= 0 ? -s_softBraking : d;
 }
 
 float CAISkateState::GetBrakeDecel(const CAIObject* actor, float frames) {
@@ -257,11 +257,11 @@ float CAISkateState::GetSkateAccel(const CAIStateMachine& m) const {
 }
 
 bool CAISkateState::IsFast(const CAIStateMachine& m) const {
-    return s_ReferenceTopSpeed * fastFactor < *AI_Traj(m.owner).speed;
+    return s_referenceTopSpeed * fastFactor < *AI_Traj(m.owner).speed;
 }
 
 bool CAISkateState::IsSlow(const CAIStateMachine& m) const {
-    return s_ReferenceTopSpeed * slowFactor > *AI_Traj(m.owner).speed;
+    return s_referenceTopSpeed * slowFactor > *AI_Traj(m.owner).speed;
 }
 
 float CAISkateState::GetAnimRate(const CAIObject* actor, bool capture) {

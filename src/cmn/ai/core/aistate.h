@@ -83,10 +83,10 @@ public:
     float slowFactor = 0.11f;
 
     // The process-wide speed values of the skating states, per tick.
-    static float s_ReferenceTopSpeed;
-    static float s_HardBraking;
-    static float s_SoftBraking;
-    static float s_HardAcceleration;
+    static float s_referenceTopSpeed;
+    static float s_hardBraking;
+    static float s_softBraking;
+    static float s_hardAcceleration;
 
     CAISkateState(std::uint32_t flags, AnimCallback end, float rate, std::uint8_t locomotion);
 

@@ -14,7 +14,6 @@
 
 namespace {
 std::int32_t s_suspended = 0;
-float s_speedFactor[AI_HANDLES] = {};
 
 constexpr float kZoneLine = 1316.0f;
 constexpr int kOctantX[8] = {0, 70, 100, 70, 0, -70, -100, -70};
@@ -48,7 +47,8 @@ std::int32_t AI_GetSuspended() {
 }
 
 float AIOBJ_GetMoveSpeedFactor(const CAIObject* actor) {
-    return actor && actor->handle < AI_HANDLES ? s_speedFactor[actor->handle] : 0.0f;
+    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    return s ? s->speedFactor : 0.0f;
 }
 
 int AIOBJ_MoveTo(CAIObject* actor, float x, float z, int speedClass, int arriveMode, int facing,
@@ -108,7 +108,8 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     CTactician* t = actor ? AI_GetTactician(actor->handle) : nullptr;
     if (!t)
         return 1;
-    s_speedFactor[actor->handle] = order.speedFactor;
+    if (auto* s = dynamic_cast<tCanSkate*>(actor))
+        s->speedFactor = order.speedFactor;
     t->speedClass = order.speedClass;
     if (t->speedClass == 3 && (GAMEOPT_GetWord() & 3) == 0 && computerControlled(actor))
         t->speedClass = 2;
@@ -149,8 +150,7 @@ void AIOBJ_AdjustTarget(CAIObject* actor) {
     // The referee's clearance and the spacing, lane and support steps are
     // the target adjusters'; until they exist the target stays as ordered.
     if (Skater* s = SKATER_Get(actor->handle))
-        s->targetChanged =
-            AIUTIL_VecDiffers(ordered, CFVector3(t->target[0], t->target[1], t->target[2]));
+        s->targetChanged = ordered != CFVector3(t->target[0], t->target[1], t->target[2]);
 }
 
 void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]) {

@@ -11,13 +11,6 @@
 namespace {
 CAIStateMachine* s_machines = nullptr;
 
-// Fixed values of the tuning record (positions 388, 375, 376 and 347) that
-// its filling does not write yet.
-constexpr float kActionEndFrames = 3.0f;
-constexpr float kStoppageDriveMargin = 3.0f;
-constexpr float kStoppageSlowdown = 0.99f;
-constexpr float kStoppageEndFrames = 3.0f;
-
 void leave(CAIStateMachine& m, CAIState* state) {
     m.previous = m.current;
     if (m.current)
@@ -203,7 +196,7 @@ void AIACTION_EndOnFlag(CAnimCtrl* event) {
 void AIACTION_EndOnTime(CAnimCtrl* event) {
     if (!event || event->next)
         return;
-    if (event->frameCount - event->currentFrame <= kActionEndFrames)
+    if (event->frameCount - event->currentFrame <= AI_GetTuning().actionEndTime)
         AIACTION_EndNormally(event);
 }
 
@@ -213,11 +206,12 @@ void AIACTION_StoppageMotion(CAIObject* actor) {
     AITrajView tr = AI_Traj(actor);
     const float s = *tr.speed;
     const AICurrentAnim cur = AI_GetCurrentAnim(actor);
-    if (s < cur.driveSpeed + kStoppageDriveMargin) {
+    const AITuning& t = AI_GetTuning();
+    if (s < cur.driveSpeed + t.stoppageDriveMargin) {
         AIMOTION_AnimDriven(actor);
         return;
     }
-    tr.SetSpeed(s * kStoppageSlowdown);
+    tr.SetSpeed(s * t.stoppageSlowdown);
     AIMOTION_Step(actor);
 }
 
@@ -227,7 +221,7 @@ void AIACTION_StoppageEnd(CAnimCtrl* event) {
         return;
     if (SAIControl* c = AI_GetControlRecord(a->handle))
         c->flags &= ~AICTL_BUSY;
-    if (event->frameCount - event->currentFrame <= kStoppageEndFrames)
+    if (event->frameCount - event->currentFrame <= AI_GetTuning().stoppageEndTime)
         AIACTION_EndOnTime(event);
 }
 

@@ -26,7 +26,7 @@ const FieldDesc kFields[] = {
 
 // e + (1 - e) x energy / 4096.
 float energyFactor(const CAIObject* a) {
-    const float e = AI_GetTuning().minenergy;
+    const float e = AI_GetTuning().minEnergyFraction;
     return e + (1 - e) * static_cast<float>(AI_GetEnergy(a)) / 4096.0f;
 }
 
@@ -94,16 +94,16 @@ void CTactician::Update() {
 
 void CTactician::UpdateTopSpeed() {
     const AITuning& t = AI_GetTuning();
-    topSpeed = t.basetopspeed;
+    topSpeed = t.baseTopSpeed;
     if (!owner)
         return;
     if (owner->kind == 5) {
-        topSpeed = t.basetopspeed * 3.0f;
+        topSpeed = t.baseTopSpeed * 3.0f;
         return;
     }
     const int team = teamOf(owner);
     const float rating = Skater::GetRatingScaled(SKATER_Get(owner->handle), 0, 0);
-    topSpeed = (t.basetopspeed + rating * t.topspeedrange) * t.gamespeed * t.multa[team];
+    topSpeed = (t.baseTopSpeed + rating * t.topSpeedRange) * t.gameSpeed * t.teamSpeed[team];
     if (owner->kind == 0 && speedClass == 3) {
         const float f = AITUNE_GetTeamBurst(team) * energyFactor(owner);
         if (f >= 1)
@@ -113,7 +113,7 @@ void CTactician::UpdateTopSpeed() {
 
 void CTactician::UpdateAcceleration() {
     const AITuning& t = AI_GetTuning();
-    float a = t.baseaccel;
+    float a = t.baseAcceleration;
     if (!owner || owner->kind == 1) {
         acceleration = a;
         return;
@@ -124,13 +124,13 @@ void CTactician::UpdateAcceleration() {
         acceleration = a;
         return;
     }
-    a += Skater::GetRatingScaled(SKATER_Get(owner->handle), 1, 0) * t.accelrange;
-    const float full = t.basetopspeed + t.topspeedrange;
+    a += Skater::GetRatingScaled(SKATER_Get(owner->handle), 1, 0) * t.accelerationRange;
+    const float full = t.baseTopSpeed + t.topSpeedRange;
     float r = full > 0 ? *AI_Traj(owner).speed / full : 1.0f;
     r = r < 0 ? 0 : r > 1 ? 1 : r;
     a *= AccelerationCurve(r);
     if (speedClass == 3)
-        a *= t.sprintaccel;
+        a *= t.sprintAcceleration;
     else if (speedClass == 1)
         a *= 0.5f;
     acceleration = a * energyFactor(owner);
@@ -153,7 +153,7 @@ bool CTactician::SteerToTarget(CAIObject* actor) {
     const CAngle d = want - tr.Heading();
     if (CAngle::Magnitude(d) <= kAnglePi / 6)
         return false;
-    const float step = AI_GetTuning().F(12) * kAngleDegree;
+    const float step = AI_GetTuning().steerDegrees * kAngleDegree;
     const CAngle turn(d.value < kAnglePi ? step : -step);
     tr.TurnHeading(turn);
     tr.SetFacing(tr.Facing() + turn);

@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         AIMotionFixture::SetUp();
         anim.Attach(Actor(3));
-        CAISkateState::s_ReferenceTopSpeed = 55.0f;
-        CAISkateState::s_SoftBraking = 55.0f / (30 * 2.75f);
-        CAISkateState::s_HardBraking = 1.8f;
+        CAISkateState::s_referenceTopSpeed = 55.0f;
+        CAISkateState::s_softBraking = 55.0f / (30 * 2.75f);
+        CAISkateState::s_hardBraking = 1.8f;
     }
     void TearDown() override {
         anim.Detach();
@@ -34,17 +34,17 @@ protected:
 
 TEST_F(BaseStates, SpeedConstantsTakeTheFasterSideAsReference) {
     AITuning& t = AI_GetTuning();
-    t.basetopspeed = 40;
-    t.topspeedrange = 15;
-    t.gamespeed = 1;
-    t.multa[0] = 1.0f;
-    t.multa[1] = 1.1f;
-    t.sidespeed[0] = t.sidespeed[1] = 1.0f;
+    t.baseTopSpeed = 40;
+    t.topSpeedRange = 15;
+    t.gameSpeed = 1;
+    t.teamSpeed[0] = 1.0f;
+    t.teamSpeed[1] = 1.1f;
+    t.teamSpeedValue[0] = t.teamSpeedValue[1] = 1.0f;
     CAISkateState::SetSpeedConstants();
-    EXPECT_FLOAT_EQ(CAISkateState::s_ReferenceTopSpeed, 60.5f);
-    EXPECT_FLOAT_EQ(CAISkateState::s_HardBraking, 1.8f);
-    EXPECT_FLOAT_EQ(CAISkateState::s_SoftBraking, 60.5f / 82.5f);
-    EXPECT_FLOAT_EQ(CAISkateState::s_HardAcceleration, 60.5f / 25.5f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_referenceTopSpeed, 60.5f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_hardBraking, 1.8f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_softBraking, 60.5f / 82.5f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_hardAcceleration, 60.5f / 25.5f);
 }
 
 TEST_F(BaseStates, BrakingBringsTheSpeedDownOverTheFramesLeftOrBrakesSoftly) {

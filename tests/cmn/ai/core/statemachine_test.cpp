@@ -185,8 +185,8 @@ TEST_F(MotionStep, EachShownSkaterCountsDownRunsHisOrderAndAdvancesHisAnimationO
     Actor(3)->pickupDelay = 2;
     Actor(1)->pickupDelay = 0;
     Order(3).topSpeed = 0;
-    AI_GetTuning().basetopspeed = 40;
-    AI_GetTuning().gamespeed = 1;
+    AI_GetTuning().baseTopSpeed = 40;
+    AI_GetTuning().gameSpeed = 1;
     AI_MotionStep();
     EXPECT_EQ(Actor(3)->pickupDelay, 1);
     EXPECT_EQ(Actor(1)->pickupDelay, 0);

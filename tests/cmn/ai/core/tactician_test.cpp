@@ -48,10 +48,10 @@ TEST_F(Tactician, SetTargetMeasuresTheIcePlaneDistanceOnceAndNotesAPlayedAnimati
 
 TEST_F(Tactician, TopSpeedTakesRatingTeamAndSprintButASprintBelowOneNeverLowersIt) {
     AITuning& tune = AI_GetTuning();
-    tune.basetopspeed = 40;
-    tune.topspeedrange = 20;
-    tune.gamespeed = 0.5f;
-    tune.multa[0] = 1.0f;
+    tune.baseTopSpeed = 40;
+    tune.topSpeedRange = 20;
+    tune.gameSpeed = 0.5f;
+    tune.teamSpeed[0] = 1.0f;
     tune.teamburst[0] = tune.teamburst[1] = 1.0f;
     SKATER_Get(3)->current[0] = 50;
     CTactician& t = Order(3);
@@ -79,10 +79,10 @@ TEST_F(Tactician, AccelerationFollowsTheCurveFromStandingToFullSpeed) {
     EXPECT_FLOAT_EQ(CTactician::AccelerationCurve(0), 1.4202797f);
     EXPECT_NEAR(CTactician::AccelerationCurve(1), 0.1475519f, 1e-5f);
     AITuning& tune = AI_GetTuning();
-    tune.baseaccel = 0.4f;
-    tune.accelrange = 0.4f;
-    tune.basetopspeed = 40;
-    tune.topspeedrange = 20;
+    tune.baseAcceleration = 0.4f;
+    tune.accelerationRange = 0.4f;
+    tune.baseTopSpeed = 40;
+    tune.topSpeedRange = 20;
     CTactician& t = Order(3);
     t.speedClass = 2;
     Put(3, 0, 0, 0, 0, 0);
@@ -103,7 +103,7 @@ TEST_F(Tactician, AccelerationFollowsTheCurveFromStandingToFullSpeed) {
 }
 
 TEST_F(Tactician, RefereeAccelerationScalesBySpeedClassAndAGoalieKeepsTheBase) {
-    AI_GetTuning().baseaccel = 0.5f;
+    AI_GetTuning().baseAcceleration = 0.5f;
     const float factors[4] = {1, 1, 2, 3};
     for (int c = 0; c < 4; ++c) {
         Order(40).speedClass = c;
