@@ -234,14 +234,14 @@ TEST_F(Tuning, NeutralSettingsGiveTheReferenceSpeed) {
     g_GameData.sideSettings[0] = g_GameData.sideSettings[1] = 8;
     Init(Field(0, 3));
     EXPECT_FLOAT_EQ(AI_GetTuning().gameSpeed, 0.68f);
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(CAISkateState::s_HardBraking, 1.8f);
-    EXPECT_NEAR(CAISkateState::s_SoftBraking, 0.6667f, 1e-4f);
-    EXPECT_NEAR(CAISkateState::s_HardAcceleration, 2.1569f, 1e-4f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(CAISkateState::s_hardBraking, 1.8f);
+    EXPECT_NEAR(CAISkateState::s_softBraking, 0.6667f, 1e-4f);
+    EXPECT_NEAR(CAISkateState::s_hardAcceleration, 2.1569f, 1e-4f);
     // the faster side sets the reference
     g_GameData.sideSettings[1] = 15;
     AITUNE_ApplySliders();
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f * 1.35f, 1e-3f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f * 1.35f, 1e-3f);
     EXPECT_NEAR(AITUNE_GetSideTopSpeed(0), 55.0f, 1e-4f);
     // the settings block given to the init sets the game speed, whatever the
     // set-up's block holds

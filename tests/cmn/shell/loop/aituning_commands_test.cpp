@@ -37,15 +37,15 @@ TEST(TuningCommands, NewSlidersAndTeamWordsChangeTheDerivedSpeeds) {
     g_GameData.sideSettings[0] = g_GameData.sideSettings[1] = 8;
     g_GameData.sliders[0] = 3;
     AITUNE_Init(g_GameData.sliders);
-    ASSERT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f, 1e-4f);
+    ASSERT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f, 1e-4f);
 
     ApplyCommand(27, {7, 0, 0, 0}); // game speed 0.82
     EXPECT_FLOAT_EQ(AI_GetTuning().gameSpeed, 0.82f);
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f / 0.68f * 0.82f, 1e-3f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f / 0.68f * 0.82f, 1e-3f);
 
     ApplyCommand(21, {0x0Cu}, CTRL_SIDE1); // side 1's speed slider 12: A = 1.2
     EXPECT_FLOAT_EQ(AI_GetTuning().teamSpeed[1], 1.2f);
-    EXPECT_NEAR(CAISkateState::s_ReferenceTopSpeed, 55.0f / 0.68f * 0.82f * 1.2f, 1e-3f);
+    EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f / 0.68f * 0.82f * 1.2f, 1e-3f);
     SHELL_DisconnectMatch();
     GAMEDATA_Reset(&g_GameData);
     AI_ResetWorld();
