@@ -93,7 +93,10 @@ void SHOT_WriteSpeedText(float mph, int language) {
         std::snprintf(text, sizeof text, "%d MPH", rounded);
     else
         std::snprintf(text, sizeof text, "%d KMH", static_cast<int>(rounded * 160LL / 100));
-    std::snprintf(s_speedText, sizeof s_speedText, "%s", text);
+    std::size_t i = 0;
+    for (; i + 1 < sizeof s_speedText && text[i]; ++i)
+        s_speedText[i] = text[i];
+    s_speedText[i] = 0;
 }
 
 const char* SHOT_GetSpeedText() {
