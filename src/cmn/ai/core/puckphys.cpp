@@ -1,10 +1,314 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "cmn/ai/team/cshoot.h"
+#include "lib/platform/math/trig.h"
+
+namespace {
+constexpr float kCarriedSpeedCap = 192.0f;
+constexpr float kSlowShotReset = 15.0f;
+constexpr float kStuckCeiling = 288.0f;
+constexpr int kStuckTicks = 90;
+constexpr float kGlassOffset = 24.0f;
+constexpr std::int32_t kDeadPuckLock = 1000;
+constexpr std::int32_t kLooseTicksForEvent = -256;
+constexpr float kMissWide = 384.0f;
+constexpr float kMissNear = 180.0f;
+constexpr float kMouthHalfWidth = 144.0f;
+constexpr float kMouthHeight = 192.0f;
+constexpr std::int32_t kLongLooseEvent = 38;
+
+class NoGlass final : public IPuckGlass {
+public:
+    bool Impact(const CFVector3&) override { return false; }
+};
+NoGlass s_noGlass;
+IPuckGlass* s_glass = &s_noGlass;
+
+float absf(float v) {
+    return v < 0 ? -v : v;
+}
+
+void stage(tPuckActor* puck, int i, const CPuckTrajectory& traj) {
+    puck->stagePositions[i][0] = traj.position.x;
+    puck->stagePositions[i][1] = traj.position.y;
+    puck->stagePositions[i][2] = traj.position.z;
+}
+
+std::int32_t lastToucher() {
+    return GAME_GetLastTouchHandle();
+}
+
+// The pass in flight loses its receiver.
+void endPass() {
+    PASS_GetCurrent().receiver = -1;
+}
+} // namespace
 
 void PUCK_GiveTo(Skater* s) {
     AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
 }
 
-void PUCK_Update() {}
+void PUCK_SetGlass(IPuckGlass* glass) {
+    s_glass = glass ? glass : &s_noGlass;
+}
+
+bool RENDER_GlassImpact(const CFVector3& point) {
+    return s_glass->Impact(point);
+}
+
+void PUCK_Update() {
+    tPuckActor* puck = AI_GetPuck();
+    auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+    if (traj)
+        PUCK_Step(puck, traj);
+}
+
+void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj) {
+    const float low = AI_GetTuning().StickReachHeight - 4.0f;
+    const float y = traj.position.y;
+    if (!GAME_IsPlayLive() || puck->ownerHandle >= 0 || !(y > low && y < kStuckCeiling)) {
+        puck->airTicks = 0;
+        return;
+    }
+    if (++puck->airTicks > kStuckTicks)
+        RULES_SignalInfraction(nullptr, RULE_ATTEMPT_OVER, 0);
+}
+
+bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj) {
+    const AITuning& t = AI_GetTuning();
+    if (FIGHT_IsActive() || puck->pickupDelay > 0)
+        return false;
+    if (!(traj.position.y < t.StickReachHeight))
+        return false;
+    return traj.speed <= 2 * t.MaxControlSpeed + t.PickupSpeedMargin;
+}
+
+void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj) {
+    if (puck->ownerHandle == AI_HANDLE_REFEREE) {
+        traj->SetPosition3(FACEOFF_GetSpotX(), PUCK_REST_HEIGHT, FACEOFF_GetSpotZ());
+        traj->SetVelocity(CFVector3(0, 0, 0));
+        return;
+    }
+    const CAIObject* carrier = AI_GetObject(puck->ownerHandle);
+    auto* skel = carrier ? dynamic_cast<CSkelTrajectory*>(carrier->trajectory) : nullptr;
+    if (!skel)
+        return;
+    CFVector3 p;
+    skel->GetBonePosition(28, &p);
+    if (p.y < PUCK_REST_HEIGHT)
+        p.y = PUCK_REST_HEIGHT;
+    traj->LayFlat();
+    const CFVector3 from = traj->position;
+    traj->SetPositionVec(p);
+    CFVector3 v(p.x - from.x, p.y - from.y, p.z - from.z);
+    if (v.Length() > kCarriedSpeedCap)
+        v.SetLength(kCarriedSpeedCap);
+    traj->SetVelocity(v);
+}
+
+bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj) {
+    const AITuning& t = AI_GetTuning();
+    if (traj->speed < t.GlassBreakSpeed || AIUTIL_Random(100) > t.GlassBreakChance)
+        return false;
+    const RinkDimensions& r = AIARENA_Get();
+    const float x = traj->position.x < -r.halfwidth
+                        ? -r.halfwidth
+                        : (traj->position.x > r.halfwidth ? r.halfwidth : traj->position.x);
+    const float z = traj->position.z < -r.halflength
+                        ? -r.halflength
+                        : (traj->position.z > r.halflength ? r.halflength : traj->position.z);
+    const float y = traj->position.y;
+    if (!RENDER_GlassImpact(CFVector3(x, y, z)))
+        return false;
+    const std::int32_t who = lastToucher();
+    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_SHOT_OUT, 0);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_SHOT_OUT);
+    traj->SetSpeed(0);
+    const CFVector3 out(x, y, z > 0 ? z + kGlassOffset : z - kGlassOffset);
+    traj->position = traj->previousPosition = out;
+    traj->SetVelocity(CFVector3(0, 0, 0));
+    traj->StepFlight();
+    puck->pickupDelay = kDeadPuckLock;
+    return true;
+}
+
+void PUCK_LeaveRink(tPuckActor* puck) {
+    const std::int32_t who = lastToucher();
+    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_FROZEN, 0);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_FROZEN);
+    puck->pickupDelay = kDeadPuckLock;
+}
+
+void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj) {
+    CFVector3& p = traj->position;
+    const std::int32_t zone = RINK_Region(p.x, p.z, PUCK_RADIUS);
+    if (zone == 4)
+        return;
+    CFVector3 n;
+    const float d = RINK_BoardDistance(p.x, p.z, zone, PUCK_RADIUS, &n);
+    if (!(d < 0))
+        return;
+    if (p.y >= RINK_BoardHeight(zone, p.z)) {
+        puck->outOfRink = 1;
+        return;
+    }
+    if (PUCK_TryBreakGlass(puck, traj))
+        return;
+    traj->AddXZ(-d * n.x, -d * n.z);
+    const CFVector3 v = traj->velocity;
+    const float vn = v.x * n.x + v.z * n.z;
+    if (vn >= 0)
+        return;
+    const AITuning& t = AI_GetTuning();
+    const CFVector3 normal(vn * n.x, 0, vn * n.z);
+    const CFVector3 tangent(v.x - normal.x, v.y, v.z - normal.z);
+    traj->SetVelocity(CFVector3(tangent.x * t.BoardFriction - normal.x * t.BoardRestitution,
+                                tangent.y * t.BoardFriction,
+                                tangent.z * t.BoardFriction - normal.z * t.BoardRestitution));
+    if (puck->ownerHandle < 0) {
+        traj->UpdateTumble(true);
+        ZRVBC_BroadcastEvent(EV_EVENT93);
+        SHOT_Clear();
+        endPass();
+    }
+}
+
+void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
+    if (GAME_IsPlayStopped()) {
+        puck->possessionCounter = 0;
+        return;
+    }
+    if (puck->ownerHandle >= 0) {
+        ++puck->possessionCounter;
+        ZRVBC_BroadcastEvent(EV_CHANT);
+        return;
+    }
+    if (traj.state.bounced)
+        ZRVBC_BroadcastEvent(EV_EVENT97);
+    if (--puck->possessionCounter == kLooseTicksForEvent) {
+        const Skater* last = SKATER_Get(lastToucher());
+        ZRVBC_BroadcastEvent(kLongLooseEvent, last ? last->team : -1);
+        return;
+    }
+    const CAIObject* shooter = SHOT_GetShooter();
+    if (!shooter)
+        return;
+    const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
+    const float sign = biped && !biped->attacksPositive ? -1.0f : 1.0f;
+    const float before = traj.previousPosition.z * sign, now = traj.position.z * sign;
+    const float goalLine = AIARENA_Get().goalline;
+    if (!(before < goalLine && now >= goalLine))
+        return;
+    const float ax = absf(traj.position.x);
+    if (ax >= kMissWide)
+        ZRVBC_BroadcastEvent(EV_EVENT95, shooter->handle, 1);
+    else if (ax >= kMissNear)
+        ZRVBC_BroadcastEvent(EV_EVENT95, shooter->handle, 0);
+}
+
+void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
+    if (!puck || !traj || GAMESTATE_IsOutsidePlay())
+        return;
+    if (puck->pickupDelay > 0)
+        --puck->pickupDelay;
+    PUCK_CountAirTicks(puck, *traj);
+    stage(puck, 0, *traj);
+    if (puck->ownerHandle < 0) {
+        traj->StepFlight();
+        stage(puck, 1, *traj);
+        if ((SHOT_IsActive() || PASS_HasReceiver()) && traj->speed < kSlowShotReset) {
+            SHOT_Clear();
+            endPass();
+        }
+        // The pickup and player-contact passes come with the collision
+        // volumes of the players.
+        stage(puck, 2, *traj);
+        stage(puck, 3, *traj);
+    } else {
+        stage(puck, 4, *traj);
+        PUCK_FollowCarrier(puck, traj);
+        stage(puck, 5, *traj);
+    }
+    stage(puck, 6, *traj);
+    if (!puck->outOfRink) {
+        PUCK_CollideBoards(puck, traj);
+        stage(puck, 7, *traj);
+    } else {
+        PUCK_LeaveRink(puck);
+    }
+    SHOT_UpdateBookkeeping();
+    PUCK_TickEvents(puck, *traj);
+}
+
+void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {
+    traj->SetHeadingAndSpeed(speed, CAngle(heading));
+    traj->velocity.y = verticalSpeed;
+}
+
+void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
+    if (speed == 0)
+        return;
+    const CFVector3& p = traj->position;
+    const float dx = target.x - p.x, dy = target.y - p.y, dz = target.z - p.z;
+    const float flat = MATH_sqrt(dx * dx + dz * dz);
+    if (flat == 0)
+        return;
+    CFVector3 v(dx / flat * speed, traj->velocity.y, dz / flat * speed);
+    const float D = MATH_sqrt(dx * dx + dy * dy + dz * dz);
+    if (target.y > 0.1f && D > 0.1f) {
+        const float t = D / speed;
+        float vy = dy / t - traj->gravity * t / 2;
+        const float cap =
+            AI_GetTuning().LobMaxRise * static_cast<float>(80 + AIUTIL_Random(20)) * 0.01f;
+        if (vy > cap)
+            vy = cap;
+        v.y = vy;
+    }
+    traj->SetVelocity(v);
+}
+
+bool PUCK_BallisticVelocity(const CPuckTrajectory& traj, const CFVector3& from, const CFVector3& to,
+                            float speed, float maxRise, CFVector3* out) {
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float flat = MATH_sqrt(dx * dx + dz * dz);
+    if (!out || flat == 0 || speed <= 0)
+        return false;
+    const float t = flat / speed;
+    float vy = (to.y - from.y) / t - traj.gravity * t / 2;
+    const bool fits = !(vy > maxRise);
+    if (!fits)
+        vy = maxRise;
+    *out = CFVector3(dx / flat * speed, vy, dz / flat * speed);
+    return fits;
+}
+
+float PUCK_HeightAfter(const CPuckTrajectory& traj, float y0, float vy, float t) {
+    return y0 + (vy + traj.gravity * t / 2) * t;
+}
+
+bool PUCK_IsHeadingIntoNet(const CPuckTrajectory& traj, int side) {
+    const float line = side == 1 ? AIARENA_Get().goalline : -AIARENA_Get().goalline;
+    const CFVector3& p = traj.position;
+    const CFVector3& v = traj.velocity;
+    if (v.z == 0)
+        return false;
+    const float t = (line - p.z) / v.z;
+    if (t < 0)
+        return false;
+    const float x = p.x + v.x * t;
+    const float y = p.y + v.y * t;
+    return absf(x) < kMouthHalfWidth && y < kMouthHeight;
+}

@@ -1,10 +1,55 @@
-// Puck physics.
+// Puck physics: the puck's tick, its flight, boards and glass, following its
+// carrier, and the launch helpers of the shot and goalie code.
 #pragma once
 
+#include "lib/platform/math/vector.h"
+
+#include <cstdint>
+
 struct Skater;
+class tPuckActor;
+class CPuckTrajectory;
+
+constexpr float PUCK_REST_HEIGHT = 6.0f;
+constexpr float PUCK_RADIUS = 12.0f;
 
 // The puck to a player (the puck code's hand-over; reported to the AI trace
 // sink until the puck code is built).
 void PUCK_GiveTo(Skater* s);
-// The puck step of the motion step; it comes with the puck physics.
+// The puck step of the motion step. It moves the puck actor once that
+// carries its puck trajectory.
 void PUCK_Update();
+// The tick on a given puck and its trajectory.
+void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj);
+
+// The scene's glass model: whether a puck at a point of the boards hits a
+// pane (which then breaks).
+class IPuckGlass {
+public:
+    virtual ~IPuckGlass() = default;
+    virtual bool Impact(const CFVector3& point) = 0;
+};
+// Null restores the default, which hits no pane.
+void PUCK_SetGlass(IPuckGlass* glass);
+bool RENDER_GlassImpact(const CFVector3& point);
+
+// The loose puck's ticks between 20 and 288 high during live play; more
+// than 90 stop play.
+void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj);
+bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj);
+void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj);
+bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_LeaveRink(tPuckActor* puck);
+void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj);
+
+void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed);
+void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed);
+// Velocity from a point toward a target at a horizontal speed; false when
+// the rise had to be capped.
+bool PUCK_BallisticVelocity(const CPuckTrajectory& traj, const CFVector3& from, const CFVector3& to,
+                            float speed, float maxRise, CFVector3* out);
+float PUCK_HeightAfter(const CPuckTrajectory& traj, float y0, float vy, float t);
+// The loose puck, going on as it moves, crosses the goal line of the end
+// (side 1 positive) between the posts and below the crossbar.
+bool PUCK_IsHeadingIntoNet(const CPuckTrajectory& traj, int side);

@@ -1,0 +1,201 @@
+#include "cmn/ai/core/puckphys.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A glass model that reports every impact and breaks while told to.
+class ScriptedGlass final : public IPuckGlass {
+public:
+    bool Impact(const CFVector3& p) override {
+        hits.push_back(p);
+        return breaks;
+    }
+    bool breaks = false;
+    std::vector<CFVector3> hits;
+};
+
+struct PuckStep : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        AITuning& t = AI_GetTuning();
+        t.StickReachHeight = 24;
+        t.MaxControlSpeed = 160;
+        t.PickupSpeedMargin = 20;
+        t.BoardRestitution = 0.5f;
+        t.BoardFriction = 1.0f;
+        t.GlassBreakSpeed = 200;
+        t.GlassBreakChance = 0;
+        traj.gravity = -2.5f;
+        traj.iceFriction = 2.0f;
+        traj.iceRestitution = 0.5f;
+        puck = AI_GetPuck();
+        puck->ownerHandle = -1;
+        puck->trajectory = &traj;
+        GAMESTATE_Set(4);
+        SHOT_ResetRecords();
+        PUCK_SetGlass(&glass);
+        world.recorder.Clear();
+    }
+    void TearDown() override {
+        PUCK_SetGlass(nullptr);
+        puck->trajectory = nullptr;
+        AI_DestroyObjects();
+    }
+    // A puck at (x, y, z) moving at speed along heading.
+    void Throw(float x, float y, float z, float speed, float heading, float vy = 0) {
+        traj.SetPosition3(x, y, z);
+        traj.previousPosition = traj.position;
+        traj.SetHeadingAndSpeed(speed, CAngle(heading));
+        traj.velocity.y = vy;
+        traj.state.onIce = y <= 4.0f;
+    }
+
+    FakeAIWorld world;
+    CPuckTrajectory traj{46, nullptr};
+    tPuckActor* puck = nullptr;
+    ScriptedGlass glass;
+};
+
+TEST(RinkShape, ZonesDepthsAndHeights) {
+    EXPECT_EQ(RINK_Region(0, 0, 12), 4);
+    EXPECT_EQ(RINK_Region(2030, 500, 12), 3);
+    EXPECT_EQ(RINK_Region(-2030, 500, 12), 5);
+    EXPECT_EQ(RINK_Region(0, 4790, 12), 1);
+    EXPECT_EQ(RINK_Region(0, -4790, 12), 7);
+    EXPECT_EQ(RINK_Region(1900, 4700, 12), 0);
+    EXPECT_EQ(RINK_Region(-1900, -4700, 12), 8);
+    CFVector3 n;
+    EXPECT_FLOAT_EQ(RINK_BoardDistance(2030, 500, 3, 12, &n), -2.0f);
+    EXPECT_EQ(n.x, -1.0f);
+    EXPECT_FLOAT_EQ(RINK_BoardDistance(0, -4790, 7, 12, &n), -2.0f);
+    EXPECT_EQ(n.z, 1.0f);
+    // A corner: 960 from its centre less the radius.
+    EXPECT_NEAR(RINK_BoardDistance(1080 + 960, 3840, 0, 12, &n), -12.0f, 1e-3f);
+    EXPECT_NEAR(n.x, -1.0f, 1e-6f);
+    EXPECT_GT(RINK_BoardDistance(1080, 3840, 0, 12, &n), 0.0f); // the centre itself: no contact
+    EXPECT_EQ(RINK_BoardHeight(3, 120), 168.0f);
+    EXPECT_EQ(RINK_BoardHeight(3, -1440), 168.0f);
+    EXPECT_EQ(RINK_BoardHeight(3, 1441), 552.0f);
+    EXPECT_EQ(RINK_BoardHeight(5, 500), 552.0f);
+}
+
+TEST_F(PuckStep, BoardsBounceBelowTheirHeightAndThePuckLeavesAbove) {
+    const struct {
+        float y, z;
+        bool leaves;
+    } cases[] = {{6, 500, false}, {170, 500, true}, {170, 2000, false}, {552, 2000, true}};
+    for (const auto& c : cases) {
+        puck->outOfRink = 0;
+        Throw(2035, c.y, c.z, 30, kAnglePi / 2);
+        PUCK_CollideBoards(puck, &traj);
+        EXPECT_EQ(puck->outOfRink, c.leaves ? 1 : 0) << c.y << " " << c.z;
+        if (!c.leaves) {
+            EXPECT_NEAR(traj.velocity.x, -15.0f, 1e-3f) << c.y << " " << c.z;
+            EXPECT_NEAR(traj.position.x, 2028.0f, 1e-3f);
+        }
+    }
+    // Every bounce of a loose puck is reported once.
+    EXPECT_EQ(world.recorder.Of(93).size(), 2u);
+
+    // Out of the rink: infraction 10 and event 48 every tick the flag stays.
+    g_MatchSide.lasttouch = 3;
+    puck->outOfRink = 1;
+    world.recorder.Clear();
+    PUCK_Step(puck, &traj);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 3);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_FROZEN);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_FROZEN);
+    EXPECT_EQ(puck->pickupDelay, 1000);
+}
+
+TEST_F(PuckStep, GlassBreaksOnlyFastWithChanceAndAPane) {
+    g_MatchSide.lasttouch = 24;
+    AI_GetTuning().GlassBreakChance = 100;
+    Throw(0, 300, 4790, 150, 0);
+    PUCK_CollideBoards(puck, &traj);
+    EXPECT_TRUE(glass.hits.empty()); // too slow: a bounce
+    EXPECT_LT(traj.velocity.z, 0.0f);
+
+    Throw(0, 300, 4790, 250, 0);
+    PUCK_CollideBoards(puck, &traj);
+    ASSERT_EQ(glass.hits.size(), 1u); // no pane: a bounce
+    EXPECT_EQ(glass.hits[0].z, 4790.0f);
+    EXPECT_LT(traj.velocity.z, 0.0f);
+
+    glass.breaks = true;
+    world.recorder.Clear();
+    Throw(0, 300, 4790, 250, 0);
+    PUCK_CollideBoards(puck, &traj);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 24);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_SHOT_OUT);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_SHOT_OUT);
+    EXPECT_EQ(puck->pickupDelay, 1000);
+    EXPECT_EQ(traj.speed, 0.0f);
+    EXPECT_EQ(traj.position.z, 4790.0f + 24.0f);
+}
+
+TEST_F(PuckStep, AStuckPuckStopsPlayAfterNinetyOneTicks) {
+    for (int tick = 1; tick <= 91; ++tick) {
+        traj.SetPosition3(0, 100, 0);
+        traj.velocity = CFVector3(0, 0, 0);
+        PUCK_CountAirTicks(puck, traj);
+        EXPECT_EQ(RULES().ruleevent.reason == RULE_ATTEMPT_OVER, tick == 91) << tick;
+    }
+    traj.SetPosition3(0, 10, 0); // low again: the count starts over
+    PUCK_CountAirTicks(puck, traj);
+    EXPECT_EQ(puck->airTicks, 0);
+}
+
+TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
+    Throw(0, 4, 0, 20, 0);
+    PUCK_Step(puck, &traj);
+    EXPECT_GT(traj.position.z, 19.0f);
+    EXPECT_EQ(puck->stagePositions[0][2], 0.0f);
+    EXPECT_EQ(puck->stagePositions[7][2], traj.position.z);
+    EXPECT_EQ(puck->possessionCounter, -1);
+    for (int i = 0; i < 300; ++i)
+        PUCK_Step(puck, &traj);
+    EXPECT_EQ(world.recorder.Of(38).size(), 1u);
+    EXPECT_EQ(puck->possessionCounter, -301);
+
+    // A shot that has slowed down is cleared.
+    SHOT_GetRecord().actor = 5;
+    SHOT_GetRecord().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    PUCK_Step(puck, &traj);
+    EXPECT_FALSE(SHOT_IsActive());
+}
+
+TEST_F(PuckStep, LaunchHelpers) {
+    CFVector3 v;
+    traj.SetPosition3(0, 6, 0);
+    EXPECT_TRUE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 300), 30, 50, &v));
+    EXPECT_NEAR(v.z, 30.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 12.5f, 1e-4f); // rises and falls back over 10 ticks
+    EXPECT_NEAR(PUCK_HeightAfter(traj, 6, v.y, 10), 6.0f, 1e-3f);
+    EXPECT_FALSE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 300), 30, 5, &v));
+    EXPECT_EQ(v.y, 5.0f);
+    EXPECT_FALSE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 0), 30, 5, &v));
+
+    Throw(0, 6, 3000, 60, 0);
+    EXPECT_TRUE(PUCK_IsHeadingIntoNet(traj, 1));
+    EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 0));
+    Throw(200, 6, 3000, 60, 0);
+    EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 1));
+}
+
+} // namespace
