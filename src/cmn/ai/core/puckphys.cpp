@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/skeltrajectory.h"
@@ -10,6 +11,7 @@
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -29,6 +31,14 @@ constexpr float kMissNear = 180.0f;
 constexpr float kMouthHalfWidth = 144.0f;
 constexpr float kMouthHeight = 192.0f;
 constexpr std::int32_t kLongLooseEvent = 38;
+constexpr float kNetProximity = 480.0f;
+constexpr float kPostEventSpeedSq = 225.0f;
+constexpr float kNetTopNormal = 0.875f;
+constexpr float kCrossbarNudge = 2.0f;
+constexpr float kSlideOffSpeed = 5.0f;
+constexpr float kSlideOffPush = 8.0f;
+constexpr float kNettingPull = 4.0f;
+constexpr std::int32_t kPartPost = 35, kPartCrossbar = 36, kPartInside = 37, kPartOutside = 38;
 
 class NoGlass final : public IPuckGlass {
 public:
@@ -219,6 +229,82 @@ void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
         ZRVBC_BroadcastEvent(EV_EVENT95, shooter->handle, 0);
 }
 
+tNetActor* AIUTIL_GetNetNear(const CFVector3& point, float dist) {
+    for (const std::int32_t h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+        tNetActor* net = AI_GetNet(h);
+        const auto* t = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+        if (!t)
+            continue;
+        const float dx = t->position.x - point.x, dz = t->position.z - point.z;
+        if (dx * dx + dz * dz <= dist * dist)
+            return net;
+    }
+    return nullptr;
+}
+
+void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
+                          const PuckNetContact& c, const CFVector3& before) {
+    CFVector3 p = c.position, v = c.velocity;
+    const CFVector3& n = c.normal;
+    const std::int32_t part = c.part;
+    if (puck->ownerHandle < 0) {
+        traj->UpdateTumble(true);
+        SHOT_Clear();
+        endPass();
+        const bool fast = v.x * v.x + v.y * v.y + v.z * v.z > kPostEventSpeedSq;
+        const bool settled = v.x * v.x + v.z * v.z <= 16 && v.y * v.y <= 25;
+        const bool high = p.y > AI_GetTuning().StickReachHeight - 4;
+        if (fast && (part == kPartPost || part == kPartCrossbar)) {
+            const bool outward = (p.x > 0 && v.x > 0) || (p.x < 0 && v.x < 0);
+            ZRVBC_BroadcastEvent(EV_EVENT59, outward ? 1 : 0);
+        } else if (part == kPartInside || part == kPartOutside) {
+            ZRVBC_BroadcastEvent(EV_EVENT98);
+        }
+        if (settled && high && GAME_IsPlayLive() && n.y > kNetTopNormal) {
+            // Resting on the frame: the defending goalie is the player of the stoppage.
+            const int ends = GAME_GetEndsFlag() != 0 ? 1 : 0;
+            const int team = net == AI_HANDLE_NET_NEG ? 1 - ends : ends;
+            RULES_SignalInfraction(nullptr, RULE_PUCK_OUT_OF_PLAY, 0);
+            GAME_SetRulePlayer(COACH_GoalieInNetHandle(COACH_Get(team)));
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, 0, RULE_PUCK_OUT_OF_PLAY);
+        }
+    }
+    if (part == kPartCrossbar) {
+        v.z += p.z > 0 ? -kCrossbarNudge : kCrossbarNudge;
+        p.y += kCrossbarNudge;
+        p.z += v.z;
+    }
+    const float flat = v.x * v.x + v.z * v.z;
+    if ((part == kPartCrossbar || part == kPartInside || part == kPartOutside) && flat < 4) {
+        if (n.y > kNetTopNormal) {
+            // Down the slope of the top: n x (n x up).
+            CFVector3 down(n.x * n.y, -(n.x * n.x + n.z * n.z), n.y * n.z);
+            down.SetLength(kSlideOffSpeed);
+            v = down;
+            p = CFVector3(p.x + kSlideOffPush * n.x, p.y + kSlideOffPush * n.y,
+                          p.z + kSlideOffPush * n.z);
+        }
+    } else if (part == kPartInside) {
+        CFVector3 d(traj->position.x - p.x, traj->position.y - p.y, traj->position.z - p.z);
+        if (d.Normalize() > 0) {
+            v = CFVector3(v.x + d.x, v.y + d.y, v.z + d.z);
+            p = CFVector3(p.x + kNettingPull * d.x, p.y + kNettingPull * d.y,
+                          p.z + kNettingPull * d.z);
+        }
+    }
+    if (p.y < PUCK_REST_HEIGHT)
+        p.y = PUCK_REST_HEIGHT;
+    traj->SetPositionVec(p);
+    traj->SetVelocity(v);
+    if (puck->ownerHandle >= 0) {
+        const auto* carrier = dynamic_cast<const tCanSkate*>(AI_GetObject(puck->ownerHandle));
+        const float reach = (carrier ? carrier->reachScale : 1.0f) * AI_GetTuning().StickReach;
+        const CFVector3 moved(p.x - before.x, p.y - before.y, p.z - before.z);
+        if (moved.Length() > reach)
+            puck->SetOwnerHandle(-1);
+    }
+}
+
 void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     if (!puck || !traj || GAMESTATE_IsOutsidePlay())
         return;
@@ -244,8 +330,20 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     }
     stage(puck, 6, *traj);
     if (!puck->outOfRink) {
+        // The net's own collision comes with its collision volume.
+        tNetActor* net = AIUTIL_GetNetNear(traj->position, kNetProximity);
         PUCK_CollideBoards(puck, traj);
         stage(puck, 7, *traj);
+        if (net) {
+            NetOutline outline;
+            outline.Build(*static_cast<const CNetTrajectory*>(net->trajectory));
+            if (outline.PuckCrossedGoalLine(traj->previousPosition, traj->position)) {
+                GOAL_OnPuckInNet(net->handle);
+                SHOT_Clear();
+                PUCK_TickEvents(puck, *traj);
+                return;
+            }
+        }
     } else {
         PUCK_LeaveRink(puck);
     }

@@ -8,6 +8,7 @@
 
 struct Skater;
 class tPuckActor;
+class tNetActor;
 class CPuckTrajectory;
 
 constexpr float PUCK_REST_HEIGHT = 6.0f;
@@ -42,6 +43,25 @@ void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj);
 bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj);
 void PUCK_LeaveRink(tPuckActor* puck);
 void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj);
+
+// The net within dist of a point whose trajectory is a net trajectory; null
+// when none is.
+tNetActor* AIUTIL_GetNetNear(const CFVector3& point, float dist);
+
+// The puck body's first contact with a net, after the body resolved it:
+// the part code of the shape touched (35 post, 36 crossbar, 37 inside the
+// net, 38 outside it), the contact normal and the body's new position and
+// velocity.
+struct PuckNetContact {
+    std::int32_t part;
+    CFVector3 normal;
+    CFVector3 position;
+    CFVector3 velocity;
+};
+// What a net contact does to the puck and the match; before is the puck's
+// position ahead of the collision.
+void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
+                          const PuckNetContact& contact, const CFVector3& before);
 
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed);
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed);

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/match/gameflow.h"
@@ -178,6 +179,66 @@ TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
     SHOT_GetRecord().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
     PUCK_Step(puck, &traj);
     EXPECT_FALSE(SHOT_IsActive());
+}
+
+TEST_F(PuckStep, NetContactsReportPostsAndStopPlayOnTheFrame) {
+    const struct {
+        float px, vx, vz;
+        int expected; // -1 nothing
+    } posts[] = {{100, 20, 0, 1}, {-100, -20, 0, 1}, {100, -20, 0, 0}, {100, 15, 0, -1}};
+    for (const auto& c : posts) {
+        world.recorder.Clear();
+        Throw(0, 6, 4000, 20, 0);
+        const PuckNetContact hit{35, CFVector3(1, 0, 0), CFVector3(c.px, 10, 4100),
+                                 CFVector3(c.vx, 0, c.vz)};
+        PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, hit, traj.position);
+        const auto sent = world.recorder.Of(59);
+        ASSERT_EQ(sent.size(), c.expected < 0 ? 0u : 1u) << c.px << " " << c.vx;
+        if (c.expected >= 0) {
+            EXPECT_EQ(sent[0]->args[0], c.expected);
+        }
+        EXPECT_EQ(traj.position.x, c.px);
+    }
+
+    // Settled on top of the frame, high, in live play: infraction 11 at once.
+    world.recorder.Clear();
+    Throw(0, 60, 4100, 0, 0);
+    const PuckNetContact top{38, CFVector3(0.3f, 0.9539392f, 0), CFVector3(0, 60, 4100),
+                             CFVector3(1, 0, 1)};
+    PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, top, traj.position);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_OUT_OF_PLAY);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 0);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_OUT_OF_PLAY);
+    EXPECT_EQ(world.recorder.Of(98).size(), 1u);
+    // Nearly stopped on the top: it slides down the slope at 5, pushed 8
+    // along the normal.
+    EXPECT_NEAR(traj.position.x, 2.4f, 1e-4f);
+    EXPECT_NEAR(traj.position.y, 60 + 8 * 0.9539392f, 1e-3f);
+    EXPECT_NEAR(traj.velocity.Length(), 5.0f, 1e-4f);
+    EXPECT_GT(traj.velocity.x, 0.0f);
+    EXPECT_LT(traj.velocity.y, 0.0f);
+
+    // Moving inside the net: the netting pulls it back toward where it was.
+    Throw(0, 6, 4200, 0, 0);
+    const PuckNetContact mesh{37, CFVector3(0, 0, -1), CFVector3(0, 6, 4300), CFVector3(0, 0, 10)};
+    PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, mesh, traj.position);
+    EXPECT_NEAR(traj.position.z, 4296.0f, 1e-3f);
+    EXPECT_NEAR(traj.velocity.z, 9.0f, 1e-4f);
+}
+
+TEST_F(PuckStep, APuckEnteringTheMouthIsAGoal) {
+    CNetTrajectory net(AI_HANDLE_NET_POS, nullptr);
+    net.ResetToGoalLine(true);
+    AI_GetNet(AI_HANDLE_NET_POS)->trajectory = &net;
+    EXPECT_EQ(AIUTIL_GetNetNear(CFVector3(0, 6, 4000), 480), AI_GetNet(AI_HANDLE_NET_POS));
+    EXPECT_EQ(AIUTIL_GetNetNear(CFVector3(0, 6, 3000), 480), nullptr);
+    Throw(0, 20, 4160, 40, 0);
+    traj.state.onIce = 0;
+    PUCK_Step(puck, &traj);
+    AI_GetNet(AI_HANDLE_NET_POS)->trajectory = nullptr;
+    EXPECT_GT(traj.position.z, 4180.0f);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_GOAL);
 }
 
 TEST_F(PuckStep, LaunchHelpers) {
