@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
@@ -349,6 +350,50 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     }
     SHOT_UpdateBookkeeping();
     PUCK_TickEvents(puck, *traj);
+}
+
+void PUCK_RecordTouch(CAIObject* actor, bool withPossession) {
+    if (!actor)
+        return;
+    Coach* coach = COACH_Get(actor->team);
+    if (coach && withPossession && !AI_IsTeamInPossession(actor))
+        coach->touchers[0] = coach->touchers[1] = coach->touchers[2] = -1;
+    if (GAME_IsPlayLive() || GAMESTATE_IsFaceoff())
+        GAME_RecordLastTouch(SKATER_Get(actor->handle));
+    if (!coach || actor->handle == AI_HANDLE_REFEREE || coach->touchers[0] == actor->handle)
+        return;
+    coach->touchers[2] = coach->touchers[1];
+    coach->touchers[1] = coach->touchers[0];
+    coach->touchers[0] = actor->handle;
+    if (coach->touchers[0] == coach->touchers[2])
+        coach->touchers[2] = -1;
+}
+
+bool PUCK_SkaterControls(const PuckControlQuery& q) {
+    const AITuning& t = AI_GetTuning();
+    if (q.speed < t.SureControlSpeed || q.receiving)
+        return true;
+    if (q.speed < (t.SureControlSpeed + t.MaxControlSpeed) * 0.5f && !q.restricted)
+        return true;
+    float chance = AITUNE_GetControlChance(q.opponentsPuck ? 3 : (q.matchMode & 3));
+    if (q.opponentsPuck && q.lastTouchRecorded) {
+        chance -= q.teamReduction;
+        if (chance < 0)
+            return false;
+    }
+    if (chance < 1) {
+        if (q.speed > t.MaxControlSpeed) {
+            chance = 0;
+        } else {
+            const float a = q.opponentsPuck ? 1 - t.ControlTeamWeight : t.ControlTeamWeight;
+            const float f = 1 - q.speed / t.MaxControlSpeed;
+            const float r = (1 - t.ControlRatingFloor) * static_cast<float>(q.rating) * 0.01f +
+                            t.ControlRatingFloor;
+            chance = chance * r * ((1 - a) * f + a);
+        }
+    }
+    const std::int32_t n = static_cast<std::int32_t>(chance * 100 + 0.5f);
+    return AIUTIL_Random(100) < n;
 }
 
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {

@@ -9,6 +9,7 @@
 struct Skater;
 class tPuckActor;
 class tNetActor;
+class CAIObject;
 class CPuckTrajectory;
 
 constexpr float PUCK_REST_HEIGHT = 6.0f;
@@ -62,6 +63,25 @@ struct PuckNetContact {
 // position ahead of the collision.
 void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
                           const PuckNetContact& contact, const CFVector3& before);
+
+// Touch bookkeeping: each team's last three distinct touching players,
+// newest first, and the match's last touch.
+void PUCK_RecordTouch(CAIObject* actor, bool withPossession);
+
+// What decides whether a skater whose stick touches the puck controls it.
+struct PuckControlQuery {
+    float speed = 0;            // the puck's
+    bool receiving = false;     // in a planned reception
+    bool restricted = false;    // his record's control-restriction flag
+    bool opponentsPuck = false; // the other team possessed it last
+    bool lastTouchRecorded = false;
+    float teamReduction = 0;    // the actor team's value against an opponent's puck
+    std::int32_t rating = 0;    // rating 8 of his record
+    std::int32_t matchMode = 0; // the option word's low two bits
+};
+// Sure below the sure-control speed, never above the most controllable one
+// unless the chance is whole; between them a draw decides.
+bool PUCK_SkaterControls(const PuckControlQuery& q);
 
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed);
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed);

@@ -241,6 +241,58 @@ TEST_F(PuckStep, APuckEnteringTheMouthIsAGoal) {
     EXPECT_EQ(RULES().ruleevent.reason, RULE_GOAL);
 }
 
+TEST_F(PuckStep, StickControlBySpeed) {
+    AITuning& t = AI_GetTuning();
+    t.SureControlSpeed = 105;
+    t.MaxControlSpeed = 160;
+    t.ControlRatingFloor = 0.9f;
+    t.ControlTeamWeight = 0.9f;
+    for (float& c : t.controlchance)
+        c = 0.5f;
+    PuckControlQuery q;
+    q.restricted = true;
+    q.rating = 50;
+    q.speed = 104;
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+    q.speed = 170;
+    EXPECT_FALSE(PUCK_SkaterControls(q));
+    t.controlchance[0] = 1.0f; // a whole chance holds at any speed
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+    t.controlchance[0] = 0.5f;
+    // An opponent's puck with a recorded touch: the team's value comes off.
+    q.opponentsPuck = q.lastTouchRecorded = true;
+    q.teamReduction = 0.6f;
+    q.speed = 140;
+    EXPECT_FALSE(PUCK_SkaterControls(q));
+    // Between: 0.5 x 0.95 x (0.1 x 0.125 + 0.9) = 0.433, so a draw below 43.
+    q = PuckControlQuery();
+    q.restricted = true;
+    q.rating = 50;
+    q.speed = 140;
+    const bool expected = PeekMatchRandom(100) < 43;
+    EXPECT_EQ(PUCK_SkaterControls(q), expected);
+    // Below the mean of the two speeds an unrestricted skater always holds it.
+    q.restricted = false;
+    q.speed = 130;
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+}
+
+TEST_F(PuckStep, TouchListsKeepThreeDistinctPlayersNewestFirst) {
+    Coach* c = COACH_Get(0);
+    c->touchers[0] = c->touchers[1] = c->touchers[2] = -1;
+    const struct {
+        int handle;
+        int list[3];
+    } steps[] = {
+        {3, {3, -1, -1}}, {4, {4, 3, -1}}, {4, {4, 3, -1}}, {3, {3, 4, -1}}, {5, {5, 3, 4}}};
+    for (const auto& s : steps) {
+        PUCK_RecordTouch(AI_GetObject(s.handle), false);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c->touchers[i], s.list[i]) << s.handle << " " << i;
+    }
+    EXPECT_EQ(GAME_GetLastTouchHandle(), 5);
+}
+
 TEST_F(PuckStep, LaunchHelpers) {
     CFVector3 v;
     traj.SetPosition3(0, 6, 0);
