@@ -396,6 +396,51 @@ bool PUCK_SkaterControls(const PuckControlQuery& q) {
     return AIUTIL_Random(100) < n;
 }
 
+void PUCK_CapBodyVelocity(CFVector3* v) {
+    const AITuning& t = AI_GetTuning();
+    if (v->y > t.BodyMaxRise && v->y > 0) {
+        const float k = t.BodyMaxRise / v->y;
+        *v = CFVector3(v->x * k, t.BodyMaxRise, v->z * k);
+    }
+    const float flat = MATH_sqrt(v->x * v->x + v->z * v->z);
+    if (flat > t.BodyMaxSpeed) {
+        const float k = t.BodyMaxSpeed / flat;
+        *v = CFVector3(v->x * k, v->y * k, v->z * k);
+    }
+}
+
+CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
+                           bool lastTouchRecorded) {
+    constexpr float kSin20 = 0.342f, kCos20 = 0.9396f, kRise = 0.75f;
+    const float len = bodyVelocity.Length();
+    if (len == 0)
+        return bodyVelocity;
+    const float s = len * AI_GetTuning().ReboundSpeedFactor;
+    CFVector3 aim(bodyVelocity.x < 0 ? -kCos20 * s : kCos20 * s, kRise * bodyVelocity.y,
+                  goalLinePositive ? kSin20 * s : -kSin20 * s);
+    if (lastTouchRecorded) {
+        aim.x = -aim.x;
+        aim.z = -aim.z;
+    }
+    CFVector3 a(bodyVelocity.x / len, bodyVelocity.y / len, bodyVelocity.z / len);
+    CFVector3 b = aim;
+    if (b.Normalize() == 0)
+        return CFVector3(a.x * s, a.y * s, a.z * s);
+    float c = a.x * b.x + a.y * b.y + a.z * b.z;
+    c = c > 1 ? 1 : (c < -1 ? -1 : c);
+    const float limit = 80.0f * kAngleDegree;
+    CFVector3 dir = b;
+    if (MATH_acos(c) > limit) {
+        // Turned by the limit in the plane of the two directions.
+        CFVector3 perp(b.x - a.x * c, b.y - a.y * c, b.z - a.z * c);
+        if (perp.Normalize() == 0)
+            perp = CFVector3(-a.z, 0, a.x); // opposite: any side will do
+        const float cl = MATH_cos(limit), sl = MATH_sin(limit);
+        dir = CFVector3(a.x * cl + perp.x * sl, a.y * cl + perp.y * sl, a.z * cl + perp.z * sl);
+    }
+    return CFVector3(dir.x * s, dir.y * s, dir.z * s);
+}
+
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {
     traj->SetHeadingAndSpeed(speed, CAngle(heading));
     traj->velocity.y = verticalSpeed;

@@ -83,6 +83,14 @@ struct PuckControlQuery {
 // unless the chance is whole; between them a draw decides.
 bool PUCK_SkaterControls(const PuckControlQuery& q);
 
+// The velocity caps after a body contact: the rise first, then the
+// horizontal speed, each scaling the whole vector.
+void PUCK_CapBodyVelocity(CFVector3* v);
+// An uncontrolled goalie rebound: faster, turned by at most 80 degrees
+// toward a direction 20 degrees off the goalie's own end line.
+CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
+                           bool lastTouchRecorded);
+
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed);
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed);
 // Velocity from a point toward a target at a horizontal speed; false when

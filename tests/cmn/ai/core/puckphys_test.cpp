@@ -9,6 +9,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
+#include "lib/platform/math/trig.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,33 @@ TEST_F(PuckStep, TouchListsKeepThreeDistinctPlayersNewestFirst) {
             EXPECT_EQ(c->touchers[i], s.list[i]) << s.handle << " " << i;
     }
     EXPECT_EQ(GAME_GetLastTouchHandle(), 5);
+}
+
+TEST_F(PuckStep, BodyContactCapsAndWideRebounds) {
+    AITuning& t = AI_GetTuning();
+    t.BodyMaxRise = 25;
+    t.BodyMaxSpeed = 60;
+    t.ReboundSpeedFactor = 1.35f;
+    CFVector3 v(0, 50, 40); // too steep: scaled to the rise, then fine
+    PUCK_CapBodyVelocity(&v);
+    EXPECT_FLOAT_EQ(v.y, 25.0f);
+    EXPECT_FLOAT_EQ(v.z, 20.0f);
+    v = CFVector3(80, 10, 60); // too fast flat: scaled to 60 across
+    PUCK_CapBodyVelocity(&v);
+    EXPECT_NEAR(MATH_length2d(v.x, v.z), 60.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 6.0f, 1e-4f);
+
+    // A rebound straight back out of a net at -z toward centre ice: aimed
+    // 20 degrees off the end line, reached within the 80-degree limit.
+    const CFVector3 out = PUCK_KickRebound(CFVector3(10, 0, 40), false, false);
+    EXPECT_NEAR(out.Length(), MATH_sqrt(1700.0f) * 1.35f, 1e-3f);
+    const float turned = MATH_acos((out.x * 10 + out.z * 40) / (out.Length() * MATH_sqrt(1700.0f)));
+    EXPECT_NEAR(turned / kAngleDegree, 80.0f, 0.01f); // the aim lies farther off
+    EXPECT_GT(out.x, 0.0f);
+    // A rebound already near the aim takes the aim.
+    const CFVector3 near = PUCK_KickRebound(CFVector3(40, 0, -10), false, false);
+    EXPECT_NEAR(near.z / near.x, -0.342f / 0.9396f, 1e-3f);
+    EXPECT_EQ(PUCK_KickRebound(CFVector3(0, 0, 0), true, false).x, 0.0f);
 }
 
 TEST_F(PuckStep, LaunchHelpers) {
