@@ -1,10 +1,502 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/goal.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "cmn/ai/team/cshoot.h"
+#include "lib/platform/math/trig.h"
+
+namespace {
+constexpr float kCarriedSpeedCap = 192.0f;
+constexpr float kSlowShotReset = 15.0f;
+constexpr float kStuckCeiling = 288.0f;
+constexpr int kStuckTicks = 90;
+constexpr float kGlassOffset = 24.0f;
+constexpr std::int32_t kDeadPuckLock = 1000;
+constexpr std::int32_t kLooseTicksForEvent = -256;
+constexpr float kMissWide = 384.0f;
+constexpr float kMissNear = 180.0f;
+constexpr float kMouthHalfWidth = 144.0f;
+constexpr float kMouthHeight = 192.0f;
+constexpr std::int32_t kLongLooseEvent = 38;
+constexpr float kNetProximity = 480.0f;
+constexpr float kPostEventSpeedSq = 225.0f;
+constexpr float kNetTopNormal = 0.875f;
+constexpr float kCrossbarNudge = 2.0f;
+constexpr float kSlideOffSpeed = 5.0f;
+constexpr float kSlideOffPush = 8.0f;
+constexpr float kNettingPull = 4.0f;
+constexpr std::int32_t kPartPost = 35, kPartCrossbar = 36, kPartInside = 37, kPartOutside = 38;
+
+class NoGlass final : public IPuckGlass {
+public:
+    bool Impact(const CFVector3&) override { return false; }
+};
+NoGlass s_noGlass;
+IPuckGlass* s_glass = &s_noGlass;
+
+float absf(float v) {
+    return v < 0 ? -v : v;
+}
+
+void stage(tPuckActor* puck, int i, const CPuckTrajectory& traj) {
+    puck->stagePositions[i][0] = traj.position.x;
+    puck->stagePositions[i][1] = traj.position.y;
+    puck->stagePositions[i][2] = traj.position.z;
+}
+
+std::int32_t lastToucher() {
+    return GAME_GetLastTouchHandle();
+}
+
+// The pass in flight loses its receiver.
+void endPass() {
+    PASS_GetCurrent().receiver = -1;
+}
+} // namespace
 
 void PUCK_GiveTo(Skater* s) {
     AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
 }
 
-void PUCK_Update() {}
+void PUCK_SetGlass(IPuckGlass* glass) {
+    s_glass = glass ? glass : &s_noGlass;
+}
+
+bool RENDER_GlassImpact(const CFVector3& point) {
+    return s_glass->Impact(point);
+}
+
+void PUCK_Update() {
+    tPuckActor* puck = AI_GetPuck();
+    auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+    if (traj)
+        PUCK_Step(puck, traj);
+}
+
+void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj) {
+    const float low = AI_GetTuning().StickReachHeight - 4.0f;
+    const float y = traj.position.y;
+    if (!GAME_IsPlayLive() || puck->ownerHandle >= 0 || !(y > low && y < kStuckCeiling)) {
+        puck->airTicks = 0;
+        return;
+    }
+    if (++puck->airTicks > kStuckTicks)
+        RULES_SignalInfraction(nullptr, RULE_ATTEMPT_OVER, 0);
+}
+
+bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj) {
+    const AITuning& t = AI_GetTuning();
+    if (FIGHT_IsActive() || puck->pickupDelay > 0)
+        return false;
+    if (!(traj.position.y < t.StickReachHeight))
+        return false;
+    return traj.speed <= 2 * t.MaxControlSpeed + t.PickupSpeedMargin;
+}
+
+void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj) {
+    if (puck->ownerHandle == AI_HANDLE_REFEREE) {
+        traj->SetPosition3(FACEOFF_GetSpotX(), PUCK_REST_HEIGHT, FACEOFF_GetSpotZ());
+        traj->SetVelocity(CFVector3(0, 0, 0));
+        return;
+    }
+    const CAIObject* carrier = AI_GetObject(puck->ownerHandle);
+    auto* skel = carrier ? dynamic_cast<CSkelTrajectory*>(carrier->trajectory) : nullptr;
+    if (!skel)
+        return;
+    CFVector3 p;
+    skel->GetBonePosition(28, &p);
+    if (p.y < PUCK_REST_HEIGHT)
+        p.y = PUCK_REST_HEIGHT;
+    traj->LayFlat();
+    const CFVector3 from = traj->position;
+    traj->SetPositionVec(p);
+    CFVector3 v(p.x - from.x, p.y - from.y, p.z - from.z);
+    if (v.Length() > kCarriedSpeedCap)
+        v.SetLength(kCarriedSpeedCap);
+    traj->SetVelocity(v);
+}
+
+bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj) {
+    const AITuning& t = AI_GetTuning();
+    if (traj->speed < t.GlassBreakSpeed || AIUTIL_Random(100) > t.GlassBreakChance)
+        return false;
+    const RinkDimensions& r = AIARENA_Get();
+    const float x = traj->position.x < -r.halfwidth
+                        ? -r.halfwidth
+                        : (traj->position.x > r.halfwidth ? r.halfwidth : traj->position.x);
+    const float z = traj->position.z < -r.halflength
+                        ? -r.halflength
+                        : (traj->position.z > r.halflength ? r.halflength : traj->position.z);
+    const float y = traj->position.y;
+    if (!RENDER_GlassImpact(CFVector3(x, y, z)))
+        return false;
+    const std::int32_t who = lastToucher();
+    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_SHOT_OUT, 0);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_SHOT_OUT);
+    traj->SetSpeed(0);
+    const CFVector3 out(x, y, z > 0 ? z + kGlassOffset : z - kGlassOffset);
+    traj->position = traj->previousPosition = out;
+    traj->SetVelocity(CFVector3(0, 0, 0));
+    traj->StepFlight();
+    puck->pickupDelay = kDeadPuckLock;
+    return true;
+}
+
+void PUCK_LeaveRink(tPuckActor* puck) {
+    const std::int32_t who = lastToucher();
+    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_FROZEN, 0);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_FROZEN);
+    puck->pickupDelay = kDeadPuckLock;
+}
+
+void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj) {
+    CFVector3& p = traj->position;
+    const std::int32_t zone = RINK_Region(p.x, p.z, PUCK_RADIUS);
+    if (zone == 4)
+        return;
+    CFVector3 n;
+    const float d = RINK_BoardDistance(p.x, p.z, zone, PUCK_RADIUS, &n);
+    if (!(d < 0))
+        return;
+    if (p.y >= RINK_BoardHeight(zone, p.z)) {
+        puck->outOfRink = 1;
+        return;
+    }
+    if (PUCK_TryBreakGlass(puck, traj))
+        return;
+    traj->AddXZ(-d * n.x, -d * n.z);
+    const CFVector3 v = traj->velocity;
+    const float vn = v.x * n.x + v.z * n.z;
+    if (vn >= 0)
+        return;
+    const AITuning& t = AI_GetTuning();
+    const CFVector3 normal(vn * n.x, 0, vn * n.z);
+    const CFVector3 tangent(v.x - normal.x, v.y, v.z - normal.z);
+    traj->SetVelocity(CFVector3(tangent.x * t.BoardFriction - normal.x * t.BoardRestitution,
+                                tangent.y * t.BoardFriction,
+                                tangent.z * t.BoardFriction - normal.z * t.BoardRestitution));
+    if (puck->ownerHandle < 0) {
+        traj->UpdateTumble(true);
+        ZRVBC_BroadcastEvent(EV_EVENT93);
+        SHOT_Clear();
+        endPass();
+    }
+}
+
+void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
+    if (GAME_IsPlayStopped()) {
+        puck->possessionCounter = 0;
+        return;
+    }
+    if (puck->ownerHandle >= 0) {
+        ++puck->possessionCounter;
+        ZRVBC_BroadcastEvent(EV_CHANT);
+        return;
+    }
+    if (traj.state.bounced)
+        ZRVBC_BroadcastEvent(EV_EVENT97);
+    if (--puck->possessionCounter == kLooseTicksForEvent) {
+        const Skater* last = SKATER_Get(lastToucher());
+        ZRVBC_BroadcastEvent(kLongLooseEvent, last ? last->team : -1);
+        return;
+    }
+    const CAIObject* shooter = SHOT_GetShooter();
+    if (!shooter)
+        return;
+    const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
+    const float sign = biped && !biped->attacksPositive ? -1.0f : 1.0f;
+    const float before = traj.previousPosition.z * sign, now = traj.position.z * sign;
+    const float goalLine = AIARENA_Get().goalline;
+    if (!(before < goalLine && now >= goalLine))
+        return;
+    const float ax = absf(traj.position.x);
+    if (ax >= kMissWide)
+        ZRVBC_BroadcastEvent(EV_EVENT95, shooter->handle, 1);
+    else if (ax >= kMissNear)
+        ZRVBC_BroadcastEvent(EV_EVENT95, shooter->handle, 0);
+}
+
+tNetActor* AIUTIL_GetNetNear(const CFVector3& point, float dist) {
+    for (const std::int32_t h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+        tNetActor* net = AI_GetNet(h);
+        const auto* t = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+        if (!t)
+            continue;
+        const float dx = t->position.x - point.x, dz = t->position.z - point.z;
+        if (dx * dx + dz * dz <= dist * dist)
+            return net;
+    }
+    return nullptr;
+}
+
+void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
+                          const PuckNetContact& c, const CFVector3& before) {
+    CFVector3 p = c.position, v = c.velocity;
+    const CFVector3& n = c.normal;
+    const std::int32_t part = c.part;
+    if (puck->ownerHandle < 0) {
+        traj->UpdateTumble(true);
+        SHOT_Clear();
+        endPass();
+        const bool fast = v.x * v.x + v.y * v.y + v.z * v.z > kPostEventSpeedSq;
+        const bool settled = v.x * v.x + v.z * v.z <= 16 && v.y * v.y <= 25;
+        const bool high = p.y > AI_GetTuning().StickReachHeight - 4;
+        if (fast && (part == kPartPost || part == kPartCrossbar)) {
+            const bool outward = (p.x > 0 && v.x > 0) || (p.x < 0 && v.x < 0);
+            ZRVBC_BroadcastEvent(EV_EVENT59, outward ? 1 : 0);
+        } else if (part == kPartInside || part == kPartOutside) {
+            ZRVBC_BroadcastEvent(EV_EVENT98);
+        }
+        if (settled && high && GAME_IsPlayLive() && n.y > kNetTopNormal) {
+            // Resting on the frame: the defending goalie is the player of the stoppage.
+            const int ends = GAME_GetEndsFlag() != 0 ? 1 : 0;
+            const int team = net == AI_HANDLE_NET_NEG ? 1 - ends : ends;
+            RULES_SignalInfraction(nullptr, RULE_PUCK_OUT_OF_PLAY, 0);
+            GAME_SetRulePlayer(COACH_GoalieInNetHandle(COACH_Get(team)));
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, 0, RULE_PUCK_OUT_OF_PLAY);
+        }
+    }
+    if (part == kPartCrossbar) {
+        v.z += p.z > 0 ? -kCrossbarNudge : kCrossbarNudge;
+        p.y += kCrossbarNudge;
+        p.z += v.z;
+    }
+    const float flat = v.x * v.x + v.z * v.z;
+    if ((part == kPartCrossbar || part == kPartInside || part == kPartOutside) && flat < 4) {
+        if (n.y > kNetTopNormal) {
+            // Down the slope of the top: n x (n x up).
+            CFVector3 down(n.x * n.y, -(n.x * n.x + n.z * n.z), n.y * n.z);
+            down.SetLength(kSlideOffSpeed);
+            v = down;
+            p = CFVector3(p.x + kSlideOffPush * n.x, p.y + kSlideOffPush * n.y,
+                          p.z + kSlideOffPush * n.z);
+        }
+    } else if (part == kPartInside) {
+        CFVector3 d(traj->position.x - p.x, traj->position.y - p.y, traj->position.z - p.z);
+        if (d.Normalize() > 0) {
+            v = CFVector3(v.x + d.x, v.y + d.y, v.z + d.z);
+            p = CFVector3(p.x + kNettingPull * d.x, p.y + kNettingPull * d.y,
+                          p.z + kNettingPull * d.z);
+        }
+    }
+    if (p.y < PUCK_REST_HEIGHT)
+        p.y = PUCK_REST_HEIGHT;
+    traj->SetPositionVec(p);
+    traj->SetVelocity(v);
+    if (puck->ownerHandle >= 0) {
+        const auto* carrier = dynamic_cast<const tCanSkate*>(AI_GetObject(puck->ownerHandle));
+        const float reach = (carrier ? carrier->reachScale : 1.0f) * AI_GetTuning().StickReach;
+        const CFVector3 moved(p.x - before.x, p.y - before.y, p.z - before.z);
+        if (moved.Length() > reach)
+            puck->SetOwnerHandle(-1);
+    }
+}
+
+void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
+    if (!puck || !traj || GAMESTATE_IsOutsidePlay())
+        return;
+    if (puck->pickupDelay > 0)
+        --puck->pickupDelay;
+    PUCK_CountAirTicks(puck, *traj);
+    stage(puck, 0, *traj);
+    if (puck->ownerHandle < 0) {
+        traj->StepFlight();
+        stage(puck, 1, *traj);
+        if ((SHOT_IsActive() || PASS_HasReceiver()) && traj->speed < kSlowShotReset) {
+            SHOT_Clear();
+            endPass();
+        }
+        // The pickup and player-contact passes come with the collision
+        // volumes of the players.
+        stage(puck, 2, *traj);
+        stage(puck, 3, *traj);
+    } else {
+        stage(puck, 4, *traj);
+        PUCK_FollowCarrier(puck, traj);
+        stage(puck, 5, *traj);
+    }
+    stage(puck, 6, *traj);
+    if (!puck->outOfRink) {
+        // The net's own collision comes with its collision volume.
+        tNetActor* net = AIUTIL_GetNetNear(traj->position, kNetProximity);
+        PUCK_CollideBoards(puck, traj);
+        stage(puck, 7, *traj);
+        if (net) {
+            NetOutline outline;
+            outline.Build(*static_cast<const CNetTrajectory*>(net->trajectory));
+            if (outline.PuckCrossedGoalLine(traj->previousPosition, traj->position)) {
+                GOAL_OnPuckInNet(net->handle);
+                SHOT_Clear();
+                PUCK_TickEvents(puck, *traj);
+                return;
+            }
+        }
+    } else {
+        PUCK_LeaveRink(puck);
+    }
+    SHOT_UpdateBookkeeping();
+    PUCK_TickEvents(puck, *traj);
+}
+
+void PUCK_RecordTouch(CAIObject* actor, bool withPossession) {
+    if (!actor)
+        return;
+    Coach* coach = COACH_Get(actor->team);
+    if (coach && withPossession && !AI_IsTeamInPossession(actor))
+        coach->touchers[0] = coach->touchers[1] = coach->touchers[2] = -1;
+    if (GAME_IsPlayLive() || GAMESTATE_IsFaceoff())
+        GAME_RecordLastTouch(SKATER_Get(actor->handle));
+    if (!coach || actor->handle == AI_HANDLE_REFEREE || coach->touchers[0] == actor->handle)
+        return;
+    coach->touchers[2] = coach->touchers[1];
+    coach->touchers[1] = coach->touchers[0];
+    coach->touchers[0] = actor->handle;
+    if (coach->touchers[0] == coach->touchers[2])
+        coach->touchers[2] = -1;
+}
+
+bool PUCK_SkaterControls(const PuckControlQuery& q) {
+    const AITuning& t = AI_GetTuning();
+    if (q.speed < t.SureControlSpeed || q.receiving)
+        return true;
+    if (q.speed < (t.SureControlSpeed + t.MaxControlSpeed) * 0.5f && !q.restricted)
+        return true;
+    float chance = AITUNE_GetControlChance(q.opponentsPuck ? 3 : (q.matchMode & 3));
+    if (q.opponentsPuck && q.lastTouchRecorded) {
+        chance -= q.teamReduction;
+        if (chance < 0)
+            return false;
+    }
+    if (chance < 1) {
+        if (q.speed > t.MaxControlSpeed) {
+            chance = 0;
+        } else {
+            const float a = q.opponentsPuck ? 1 - t.ControlTeamWeight : t.ControlTeamWeight;
+            const float f = 1 - q.speed / t.MaxControlSpeed;
+            const float r = (1 - t.ControlRatingFloor) * static_cast<float>(q.rating) * 0.01f +
+                            t.ControlRatingFloor;
+            chance = chance * r * ((1 - a) * f + a);
+        }
+    }
+    const std::int32_t n = static_cast<std::int32_t>(chance * 100 + 0.5f);
+    return AIUTIL_Random(100) < n;
+}
+
+void PUCK_CapBodyVelocity(CFVector3* v) {
+    const AITuning& t = AI_GetTuning();
+    if (v->y > t.BodyMaxRise && v->y > 0) {
+        const float k = t.BodyMaxRise / v->y;
+        *v = CFVector3(v->x * k, t.BodyMaxRise, v->z * k);
+    }
+    const float flat = MATH_sqrt(v->x * v->x + v->z * v->z);
+    if (flat > t.BodyMaxSpeed) {
+        const float k = t.BodyMaxSpeed / flat;
+        *v = CFVector3(v->x * k, v->y * k, v->z * k);
+    }
+}
+
+CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
+                           bool lastTouchRecorded) {
+    constexpr float kSin20 = 0.342f, kCos20 = 0.9396f, kRise = 0.75f;
+    const float len = bodyVelocity.Length();
+    if (len == 0)
+        return bodyVelocity;
+    const float s = len * AI_GetTuning().ReboundSpeedFactor;
+    CFVector3 aim(bodyVelocity.x < 0 ? -kCos20 * s : kCos20 * s, kRise * bodyVelocity.y,
+                  goalLinePositive ? kSin20 * s : -kSin20 * s);
+    if (lastTouchRecorded) {
+        aim.x = -aim.x;
+        aim.z = -aim.z;
+    }
+    CFVector3 a(bodyVelocity.x / len, bodyVelocity.y / len, bodyVelocity.z / len);
+    CFVector3 b = aim;
+    if (b.Normalize() == 0)
+        return CFVector3(a.x * s, a.y * s, a.z * s);
+    float c = a.x * b.x + a.y * b.y + a.z * b.z;
+    c = c > 1 ? 1 : (c < -1 ? -1 : c);
+    const float limit = 80.0f * kAngleDegree;
+    CFVector3 dir = b;
+    if (MATH_acos(c) > limit) {
+        // Turned by the limit in the plane of the two directions.
+        CFVector3 perp(b.x - a.x * c, b.y - a.y * c, b.z - a.z * c);
+        if (perp.Normalize() == 0)
+            perp = CFVector3(-a.z, 0, a.x); // opposite: any side will do
+        const float cl = MATH_cos(limit), sl = MATH_sin(limit);
+        dir = CFVector3(a.x * cl + perp.x * sl, a.y * cl + perp.y * sl, a.z * cl + perp.z * sl);
+    }
+    return CFVector3(dir.x * s, dir.y * s, dir.z * s);
+}
+
+void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {
+    traj->SetHeadingAndSpeed(speed, CAngle(heading));
+    traj->velocity.y = verticalSpeed;
+}
+
+void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
+    if (speed == 0)
+        return;
+    const CFVector3& p = traj->position;
+    const float dx = target.x - p.x, dy = target.y - p.y, dz = target.z - p.z;
+    const float flat = MATH_sqrt(dx * dx + dz * dz);
+    if (flat == 0)
+        return;
+    CFVector3 v(dx / flat * speed, traj->velocity.y, dz / flat * speed);
+    const float D = MATH_sqrt(dx * dx + dy * dy + dz * dz);
+    if (target.y > 0.1f && D > 0.1f) {
+        const float t = D / speed;
+        float vy = dy / t - traj->gravity * t / 2;
+        const float cap =
+            AI_GetTuning().LobMaxRise * static_cast<float>(80 + AIUTIL_Random(20)) * 0.01f;
+        if (vy > cap)
+            vy = cap;
+        v.y = vy;
+    }
+    traj->SetVelocity(v);
+}
+
+bool PUCK_BallisticVelocity(const CPuckTrajectory& traj, const CFVector3& from, const CFVector3& to,
+                            float speed, float maxRise, CFVector3* out) {
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float flat = MATH_sqrt(dx * dx + dz * dz);
+    if (!out || flat == 0 || speed <= 0)
+        return false;
+    const float t = flat / speed;
+    float vy = (to.y - from.y) / t - traj.gravity * t / 2;
+    const bool fits = !(vy > maxRise);
+    if (!fits)
+        vy = maxRise;
+    *out = CFVector3(dx / flat * speed, vy, dz / flat * speed);
+    return fits;
+}
+
+float PUCK_HeightAfter(const CPuckTrajectory& traj, float y0, float vy, float t) {
+    return y0 + (vy + traj.gravity * t / 2) * t;
+}
+
+bool PUCK_IsHeadingIntoNet(const CPuckTrajectory& traj, int side) {
+    const float line = side == 1 ? AIARENA_Get().goalline : -AIARENA_Get().goalline;
+    const CFVector3& p = traj.position;
+    const CFVector3& v = traj.velocity;
+    if (v.z == 0)
+        return false;
+    const float t = (line - p.z) / v.z;
+    if (t < 0)
+        return false;
+    const float x = p.x + v.x * t;
+    const float y = p.y + v.y * t;
+    return absf(x) < kMouthHalfWidth && y < kMouthHeight;
+}

@@ -1,10 +1,103 @@
-// Puck physics.
+// Puck physics: the puck's tick, its flight, boards and glass, following its
+// carrier, and the launch helpers of the shot and goalie code.
 #pragma once
 
+#include "lib/platform/math/vector.h"
+
+#include <cstdint>
+
 struct Skater;
+class tPuckActor;
+class tNetActor;
+class CAIObject;
+class CPuckTrajectory;
+
+constexpr float PUCK_REST_HEIGHT = 6.0f;
+constexpr float PUCK_RADIUS = 12.0f;
 
 // The puck to a player (the puck code's hand-over; reported to the AI trace
 // sink until the puck code is built).
 void PUCK_GiveTo(Skater* s);
-// The puck step of the motion step; it comes with the puck physics.
+// The puck step of the motion step. It moves the puck actor once that
+// carries its puck trajectory.
 void PUCK_Update();
+// The tick on a given puck and its trajectory.
+void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj);
+
+// The scene's glass model: whether a puck at a point of the boards hits a
+// pane (which then breaks).
+class IPuckGlass {
+public:
+    virtual ~IPuckGlass() = default;
+    virtual bool Impact(const CFVector3& point) = 0;
+};
+// Null restores the default, which hits no pane.
+void PUCK_SetGlass(IPuckGlass* glass);
+bool RENDER_GlassImpact(const CFVector3& point);
+
+// The loose puck's ticks between 20 and 288 high during live play; more
+// than 90 stop play.
+void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj);
+bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj);
+void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj);
+bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_LeaveRink(tPuckActor* puck);
+void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj);
+
+// The net within dist of a point whose trajectory is a net trajectory; null
+// when none is.
+tNetActor* AIUTIL_GetNetNear(const CFVector3& point, float dist);
+
+// The puck body's first contact with a net, after the body resolved it:
+// the part code of the shape touched (35 post, 36 crossbar, 37 inside the
+// net, 38 outside it), the contact normal and the body's new position and
+// velocity.
+struct PuckNetContact {
+    std::int32_t part;
+    CFVector3 normal;
+    CFVector3 position;
+    CFVector3 velocity;
+};
+// What a net contact does to the puck and the match; before is the puck's
+// position ahead of the collision.
+void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
+                          const PuckNetContact& contact, const CFVector3& before);
+
+// Touch bookkeeping: each team's last three distinct touching players,
+// newest first, and the match's last touch.
+void PUCK_RecordTouch(CAIObject* actor, bool withPossession);
+
+// What decides whether a skater whose stick touches the puck controls it.
+struct PuckControlQuery {
+    float speed = 0;            // the puck's
+    bool receiving = false;     // in a planned reception
+    bool restricted = false;    // his record's control-restriction flag
+    bool opponentsPuck = false; // the other team possessed it last
+    bool lastTouchRecorded = false;
+    float teamReduction = 0;    // the actor team's value against an opponent's puck
+    std::int32_t rating = 0;    // rating 8 of his record
+    std::int32_t matchMode = 0; // the option word's low two bits
+};
+// Sure below the sure-control speed, never above the most controllable one
+// unless the chance is whole; between them a draw decides.
+bool PUCK_SkaterControls(const PuckControlQuery& q);
+
+// The velocity caps after a body contact: the rise first, then the
+// horizontal speed, each scaling the whole vector.
+void PUCK_CapBodyVelocity(CFVector3* v);
+// An uncontrolled goalie rebound: faster, turned by at most 80 degrees
+// toward a direction 20 degrees off the goalie's own end line.
+CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
+                           bool lastTouchRecorded);
+
+void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed);
+void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed);
+// Velocity from a point toward a target at a horizontal speed; false when
+// the rise had to be capped.
+bool PUCK_BallisticVelocity(const CPuckTrajectory& traj, const CFVector3& from, const CFVector3& to,
+                            float speed, float maxRise, CFVector3* out);
+float PUCK_HeightAfter(const CPuckTrajectory& traj, float y0, float vy, float t);
+// The loose puck, going on as it moves, crosses the goal line of the end
+// (side 1 positive) between the posts and below the crossbar.
+bool PUCK_IsHeadingIntoNet(const CPuckTrajectory& traj, int side);

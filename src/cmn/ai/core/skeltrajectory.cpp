@@ -1,8 +1,204 @@
 #include "cmn/ai/core/skeltrajectory.h"
 
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_request.h"
+#include "lib/anim/player_request.h"
+#include "lib/platform/core/statevisitor.h"
+#include "lib/platform/math/quaternion.h"
+#include "lib/platform/math/trig.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+// The root's rotation: the facing about y combined with the skeleton's
+// fixed base orientation.
+CFQuaternion rootRotation(CAngle facing) {
+    const float a = facing.value * 0.5f + kAnglePi / 4;
+    const float k = 0.70710678f;
+    const float s = k * MATH_sin(a), c = k * MATH_cos(a);
+    return {s, s, c, c};
+}
+} // namespace
+
+CSkelTrajectory::CSkelTrajectory(int h, CTimeSource* c, float sc) : CAITrajectory(h, c), scale(sc) {
+    SetName("SKELTRJ");
+    Reset();
+    CreateFieldTable();
+}
+
+CSkelTrajectory::~CSkelTrajectory() {
+    DestroyFieldTable();
+}
+
+void CSkelTrajectory::CreateFieldTable() {
+    if (skelFieldTable)
+        return;
+    skelFieldTable = new (std::nothrow) FieldTableReg;
+    if (!skelFieldTable)
+        return;
+    const auto* base = reinterpret_cast<const unsigned char*>(this);
+    std::vector<FieldDesc> d;
+    auto add = [&](const void* field, std::uint32_t type, std::uint32_t size) {
+        const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - base);
+        // Visit class 2 only: a restore leaves the drive alone.
+        d.push_back({type, 1u << 2, offset, size});
+    };
+    add(&driveTurn, FIELD_ANGLE, sizeof driveTurn);
+    add(&driveSecondAngle, FIELD_ANGLE, sizeof driveSecondAngle);
+    add(&driveHeadingOffset, FIELD_ANGLE, sizeof driveHeadingOffset);
+    add(&driveSpeed, FIELD_FLOAT, sizeof driveSpeed);
+    add(&driveCaptured, FIELD_INT, sizeof driveCaptured);
+    FIELDTABLE_Register(skelFieldTable, d.data(), int(d.size()));
+}
+
+void CSkelTrajectory::DestroyFieldTable() {
+    if (skelFieldTable) {
+        FIELDTABLE_Unregister(skelFieldTable);
+        delete skelFieldTable;
+        skelFieldTable = nullptr;
+    }
+    CAITrajectory::DestroyFieldTable();
+}
+
+void CSkelTrajectory::Describe(CStateVisitor* visitor) {
+    CAITrajectory::Describe(visitor);
+    if (!visitor || !skelFieldTable)
+        return;
+    visitor->PushObject("CSkelTrajectory", this);
+    visitor->Visit(skelFieldTable);
+    visitor->PopObject();
+}
+
+void CSkelTrajectory::Attach(CTrajectory* target) {
+    posedPosition = CFVector3(-1, -1, -1);
+    CAITrajectory::Attach(target);
+}
+
+void CSkelTrajectory::Reset() {
+    CAITrajectory::Reset();
+    driveTurn = driveSecondAngle = driveHeadingOffset = CAngle(0.0f);
+    driveSpeed = 0;
+    driveCaptured = 0;
+    posedPosition = CFVector3(-1, -1, -1);
+    posedFacing = CAngle(0.0f);
+}
+
+void CSkelTrajectory::Init() {
+    CAITrajectory::Init();
+    SetName("SKELTRJ");
+    animPart = nullptr;
+    posedPosition = CFVector3(-1, -1, -1);
+}
+
+void CSkelTrajectory::WriteMatrix() {
+    ApplyPose(position, facing);
+}
+
+bool CSkelTrajectory::HasCurrentAnim() const {
+    return animPart && animPart->active;
+}
+
+bool CSkelTrajectory::CaptureAnimMotion() {
+    const auto* ctrl = animPart ? dynamic_cast<const CPlayerAnimCtrl*>(animPart->active) : nullptr;
+    if (!ctrl)
+        return false;
+    driveTurn = CAngle(ctrl->facingChange);
+    driveSecondAngle = CAngle(ctrl->directionChange);
+    driveHeadingOffset = CAngle(ctrl->relativeDirection);
+    driveSpeed = ctrl->speed * scale;
+    driveCaptured = 1;
+    return true;
+}
+
+bool CSkelTrajectory::ApplyAnimTurn() {
+    if (!driveCaptured)
+        return false;
+    facing = facing + driveTurn;
+    return true;
+}
+
+bool CSkelTrajectory::ApplyAnimHeadingOnly() {
+    if (!driveCaptured)
+        return false;
+    SetHeading(facing + driveHeadingOffset);
+    return true;
+}
+
+bool CSkelTrajectory::ApplyAnimSpeed() {
+    if (!driveCaptured)
+        return false;
+    SetSpeed(driveSpeed);
+    return true;
+}
+
+bool CSkelTrajectory::ApplyAnimHeading() {
+    if (!driveCaptured)
+        return false;
+    SetHeadingAndSpeed(driveSpeed, facing + driveHeadingOffset);
+    return true;
+}
+
+bool CSkelTrajectory::ApplyAnimMotion() {
+    if (!driveCaptured)
+        return false;
+    facing = facing + driveTurn;
+    SetHeadingAndSpeed(driveSpeed, facing + driveHeadingOffset);
+    return true;
+}
+
+void CSkelTrajectory::SetDriveSecondAngle(CAngle a) {
+    driveSecondAngle = a;
+    driveCaptured = 1;
+}
+
+void CSkelTrajectory::SetDriveHeadingOffset(CAngle a) {
+    driveHeadingOffset = a;
+    driveCaptured = 1;
+}
+
+void CSkelTrajectory::SetDriveSpeed(float s) {
+    driveSpeed = s;
+    driveCaptured = 1;
+}
+
+void CSkelTrajectory::GetBonePosition(int bone, CFVector3* out) {
+    if (!out)
+        return;
+    *out = CFVector3(0, 0, 0);
+    if (!HasCurrentAnim())
+        return;
+    WriteMatrix();
+    CFVector4 p(0, 0, 0, 1);
+    FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
+    *out = CFVector3(p.x, p.y, p.z);
+}
 
 void CSkelTrajectory::GetBonePosition(int probe, CFVector4* out, int probeSide) const {
     FEACTOR_GetBonePositions(out, &probe, 1, handle, probeSide);
     out->w = 1.0f;
+}
+
+void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) {
+    const CFQuaternion q = rootRotation(facingAt);
+    if (!(posedPosition != at) && posedFacing.value == facingAt.value && trajectory &&
+        trajectory->q.x == q.x && trajectory->q.y == q.y && trajectory->q.z == q.z &&
+        trajectory->q.w == q.w)
+        return;
+    posedPosition = at;
+    posedFacing = facingAt;
+    if (!trajectory)
+        return;
+    trajectory->q = q;
+    CFMatrix4 m;
+    q.ToMatrix(m);
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    trajectory->output = m;
+}
+
+void CSkelTrajectory::InvalidatePose() {
+    posedPosition = CFVector3(-100, -100, -100);
+    posedFacing = CAngle(0.0f);
 }

@@ -1,23 +1,67 @@
-// The skeleton trajectory of an actor, in the least form the collision tests
-// read: the actor's pose index, where it is and was this tick, its body
-// radius and the pose's bone positions.
+// The trajectory of an actor with a skeleton: the motion its current
+// animation wants (the drive), the root bone posed at the actor's position
+// and facing, and the world positions of the bones of its current pose.
 #pragma once
 
+#include "cmn/ai/core/aitrajectory.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
 
-class CSkelTrajectory {
-public:
-    explicit CSkelTrajectory(int handle) : handle(handle) {}
+class CAnimRequest;
 
-    // The world position of a bone probe of the actor's current pose on the
-    // given side; the zero vector when the actor has no pose.
+class CSkelTrajectory : public CAITrajectory {
+public:
+    explicit CSkelTrajectory(int handle, CTimeSource* clock = nullptr, float scale = 1.0f);
+    ~CSkelTrajectory() override;
+
+    void Attach(CTrajectory* target) override;
+    void Reset() override;
+    void WriteMatrix() override;
+    void Describe(CStateVisitor* visitor) override;
+    void Init() override;
+    void CreateFieldTable() override;
+    void DestroyFieldTable() override;
+
+    // Each returns whether a drive is captured and does nothing without one.
+    bool CaptureAnimMotion();
+    bool ApplyAnimTurn();
+    bool ApplyAnimHeadingOnly();
+    bool ApplyAnimSpeed();
+    bool ApplyAnimHeading();
+    bool ApplyAnimMotion();
+    float GetDriveSpeed() const { return driveCaptured ? driveSpeed : 0.0f; }
+    CAngle GetDriveHeadingOffset() const {
+        return driveCaptured ? driveHeadingOffset : CAngle(0.0f);
+    }
+    void SetDriveSecondAngle(CAngle a);
+    void SetDriveHeadingOffset(CAngle a);
+    void SetDriveSpeed(float s);
+
+    // Whether the animation part plays an animation now.
+    bool HasCurrentAnim() const;
+    // The world position of a bone of the current pose; (0, 0, 0) without a
+    // current animation. Bone 28 is the puck bone, 22 and 23 the hands.
+    void GetBonePosition(int bone, CFVector3* out);
+    // The world position of a bone probe of the actor's pose on the given
+    // side; the zero vector when the actor has no pose.
     void GetBonePosition(int probe, CFVector4* out, int side) const;
 
-    std::int32_t handle; // the actor's handle, its animated-part index
-    CFVector3 position{0, 0, 0};
-    CFVector3 previousPosition{0, 0, 0};
+    void ApplyPose(const CFVector3& at, CAngle facingAt);
+    void InvalidatePose();
+
+    CAnimRequest* animPart = nullptr; // set by the owner
+    CAngle driveTurn{0.0f};
+    CAngle driveSecondAngle{0.0f};
+    CAngle driveHeadingOffset{0.0f};
+    float driveSpeed = 0;
+    float scale = 1.0f;
+    std::int32_t driveCaptured = 0;
+    CFVector3 posedPosition{-1, -1, -1};
+    CAngle posedFacing{0.0f};
+    FieldTableReg* skelFieldTable = nullptr;
+
+    // Read by the collision tests.
     float bodyRadius = 0.0f; // rink units
     std::int32_t side = 0;   // the probes' side: 1 for a left-handed stick
 };

@@ -1,0 +1,342 @@
+#include "cmn/ai/core/puckphys.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
+#include "lib/platform/math/trig.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A glass model that reports every impact and breaks while told to.
+class ScriptedGlass final : public IPuckGlass {
+public:
+    bool Impact(const CFVector3& p) override {
+        hits.push_back(p);
+        return breaks;
+    }
+    bool breaks = false;
+    std::vector<CFVector3> hits;
+};
+
+struct PuckStep : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        AITuning& t = AI_GetTuning();
+        t.StickReachHeight = 24;
+        t.MaxControlSpeed = 160;
+        t.PickupSpeedMargin = 20;
+        t.BoardRestitution = 0.5f;
+        t.BoardFriction = 1.0f;
+        t.GlassBreakSpeed = 200;
+        t.GlassBreakChance = 0;
+        traj.gravity = -2.5f;
+        traj.iceFriction = 2.0f;
+        traj.iceRestitution = 0.5f;
+        puck = AI_GetPuck();
+        puck->ownerHandle = -1;
+        puck->trajectory = &traj;
+        GAMESTATE_Set(4);
+        SHOT_ResetRecords();
+        PUCK_SetGlass(&glass);
+        world.recorder.Clear();
+    }
+    void TearDown() override {
+        PUCK_SetGlass(nullptr);
+        puck->trajectory = nullptr;
+        AI_DestroyObjects();
+    }
+    // A puck at (x, y, z) moving at speed along heading.
+    void Throw(float x, float y, float z, float speed, float heading, float vy = 0) {
+        traj.SetPosition3(x, y, z);
+        traj.previousPosition = traj.position;
+        traj.SetHeadingAndSpeed(speed, CAngle(heading));
+        traj.velocity.y = vy;
+        traj.state.onIce = y <= 4.0f;
+    }
+
+    FakeAIWorld world;
+    CPuckTrajectory traj{46, nullptr};
+    tPuckActor* puck = nullptr;
+    ScriptedGlass glass;
+};
+
+TEST(RinkShape, ZonesDepthsAndHeights) {
+    EXPECT_EQ(RINK_Region(0, 0, 12), 4);
+    EXPECT_EQ(RINK_Region(2030, 500, 12), 3);
+    EXPECT_EQ(RINK_Region(-2030, 500, 12), 5);
+    EXPECT_EQ(RINK_Region(0, 4790, 12), 1);
+    EXPECT_EQ(RINK_Region(0, -4790, 12), 7);
+    EXPECT_EQ(RINK_Region(1900, 4700, 12), 0);
+    EXPECT_EQ(RINK_Region(-1900, -4700, 12), 8);
+    CFVector3 n;
+    EXPECT_FLOAT_EQ(RINK_BoardDistance(2030, 500, 3, 12, &n), -2.0f);
+    EXPECT_EQ(n.x, -1.0f);
+    EXPECT_FLOAT_EQ(RINK_BoardDistance(0, -4790, 7, 12, &n), -2.0f);
+    EXPECT_EQ(n.z, 1.0f);
+    // A corner: 960 from its centre less the radius.
+    EXPECT_NEAR(RINK_BoardDistance(1080 + 960, 3840, 0, 12, &n), -12.0f, 1e-3f);
+    EXPECT_NEAR(n.x, -1.0f, 1e-6f);
+    EXPECT_GT(RINK_BoardDistance(1080, 3840, 0, 12, &n), 0.0f); // the centre itself: no contact
+    EXPECT_EQ(RINK_BoardHeight(3, 120), 168.0f);
+    EXPECT_EQ(RINK_BoardHeight(3, -1440), 168.0f);
+    EXPECT_EQ(RINK_BoardHeight(3, 1441), 552.0f);
+    EXPECT_EQ(RINK_BoardHeight(5, 500), 552.0f);
+}
+
+TEST_F(PuckStep, BoardsBounceBelowTheirHeightAndThePuckLeavesAbove) {
+    const struct {
+        float y, z;
+        bool leaves;
+    } cases[] = {{6, 500, false}, {170, 500, true}, {170, 2000, false}, {552, 2000, true}};
+    for (const auto& c : cases) {
+        puck->outOfRink = 0;
+        Throw(2035, c.y, c.z, 30, kAnglePi / 2);
+        PUCK_CollideBoards(puck, &traj);
+        EXPECT_EQ(puck->outOfRink, c.leaves ? 1 : 0) << c.y << " " << c.z;
+        if (!c.leaves) {
+            EXPECT_NEAR(traj.velocity.x, -15.0f, 1e-3f) << c.y << " " << c.z;
+            EXPECT_NEAR(traj.position.x, 2028.0f, 1e-3f);
+        }
+    }
+    // Every bounce of a loose puck is reported once.
+    EXPECT_EQ(world.recorder.Of(93).size(), 2u);
+
+    // Out of the rink: infraction 10 and event 48 every tick the flag stays.
+    g_MatchSide.lasttouch = 3;
+    puck->outOfRink = 1;
+    world.recorder.Clear();
+    PUCK_Step(puck, &traj);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 3);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_FROZEN);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_FROZEN);
+    EXPECT_EQ(puck->pickupDelay, 1000);
+}
+
+TEST_F(PuckStep, GlassBreaksOnlyFastWithChanceAndAPane) {
+    g_MatchSide.lasttouch = 24;
+    AI_GetTuning().GlassBreakChance = 100;
+    Throw(0, 300, 4790, 150, 0);
+    PUCK_CollideBoards(puck, &traj);
+    EXPECT_TRUE(glass.hits.empty()); // too slow: a bounce
+    EXPECT_LT(traj.velocity.z, 0.0f);
+
+    Throw(0, 300, 4790, 250, 0);
+    PUCK_CollideBoards(puck, &traj);
+    ASSERT_EQ(glass.hits.size(), 1u); // no pane: a bounce
+    EXPECT_EQ(glass.hits[0].z, 4790.0f);
+    EXPECT_LT(traj.velocity.z, 0.0f);
+
+    glass.breaks = true;
+    world.recorder.Clear();
+    Throw(0, 300, 4790, 250, 0);
+    PUCK_CollideBoards(puck, &traj);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 24);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_SHOT_OUT);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_SHOT_OUT);
+    EXPECT_EQ(puck->pickupDelay, 1000);
+    EXPECT_EQ(traj.speed, 0.0f);
+    EXPECT_EQ(traj.position.z, 4790.0f + 24.0f);
+}
+
+TEST_F(PuckStep, AStuckPuckStopsPlayAfterNinetyOneTicks) {
+    for (int tick = 1; tick <= 91; ++tick) {
+        traj.SetPosition3(0, 100, 0);
+        traj.velocity = CFVector3(0, 0, 0);
+        PUCK_CountAirTicks(puck, traj);
+        EXPECT_EQ(RULES().ruleevent.reason == RULE_ATTEMPT_OVER, tick == 91) << tick;
+    }
+    traj.SetPosition3(0, 10, 0); // low again: the count starts over
+    PUCK_CountAirTicks(puck, traj);
+    EXPECT_EQ(puck->airTicks, 0);
+}
+
+TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
+    Throw(0, 4, 0, 20, 0);
+    PUCK_Step(puck, &traj);
+    EXPECT_GT(traj.position.z, 19.0f);
+    EXPECT_EQ(puck->stagePositions[0][2], 0.0f);
+    EXPECT_EQ(puck->stagePositions[7][2], traj.position.z);
+    EXPECT_EQ(puck->possessionCounter, -1);
+    for (int i = 0; i < 300; ++i)
+        PUCK_Step(puck, &traj);
+    EXPECT_EQ(world.recorder.Of(38).size(), 1u);
+    EXPECT_EQ(puck->possessionCounter, -301);
+
+    // A shot that has slowed down is cleared.
+    SHOT_GetRecord().actor = 5;
+    SHOT_GetRecord().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    PUCK_Step(puck, &traj);
+    EXPECT_FALSE(SHOT_IsActive());
+}
+
+TEST_F(PuckStep, NetContactsReportPostsAndStopPlayOnTheFrame) {
+    const struct {
+        float px, vx, vz;
+        int expected; // -1 nothing
+    } posts[] = {{100, 20, 0, 1}, {-100, -20, 0, 1}, {100, -20, 0, 0}, {100, 15, 0, -1}};
+    for (const auto& c : posts) {
+        world.recorder.Clear();
+        Throw(0, 6, 4000, 20, 0);
+        const PuckNetContact hit{35, CFVector3(1, 0, 0), CFVector3(c.px, 10, 4100),
+                                 CFVector3(c.vx, 0, c.vz)};
+        PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, hit, traj.position);
+        const auto sent = world.recorder.Of(59);
+        ASSERT_EQ(sent.size(), c.expected < 0 ? 0u : 1u) << c.px << " " << c.vx;
+        if (c.expected >= 0) {
+            EXPECT_EQ(sent[0]->args[0], c.expected);
+        }
+        EXPECT_EQ(traj.position.x, c.px);
+    }
+
+    // Settled on top of the frame, high, in live play: infraction 11 at once.
+    world.recorder.Clear();
+    Throw(0, 60, 4100, 0, 0);
+    const PuckNetContact top{38, CFVector3(0.3f, 0.9539392f, 0), CFVector3(0, 60, 4100),
+                             CFVector3(1, 0, 1)};
+    PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, top, traj.position);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_PUCK_OUT_OF_PLAY);
+    ASSERT_EQ(world.recorder.Of(48).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[0], 0);
+    EXPECT_EQ(world.recorder.Of(48)[0]->args[1], RULE_PUCK_OUT_OF_PLAY);
+    EXPECT_EQ(world.recorder.Of(98).size(), 1u);
+    // Nearly stopped on the top: it slides down the slope at 5, pushed 8
+    // along the normal.
+    EXPECT_NEAR(traj.position.x, 2.4f, 1e-4f);
+    EXPECT_NEAR(traj.position.y, 60 + 8 * 0.9539392f, 1e-3f);
+    EXPECT_NEAR(traj.velocity.Length(), 5.0f, 1e-4f);
+    EXPECT_GT(traj.velocity.x, 0.0f);
+    EXPECT_LT(traj.velocity.y, 0.0f);
+
+    // Moving inside the net: the netting pulls it back toward where it was.
+    Throw(0, 6, 4200, 0, 0);
+    const PuckNetContact mesh{37, CFVector3(0, 0, -1), CFVector3(0, 6, 4300), CFVector3(0, 0, 10)};
+    PUCK_ApplyNetContact(puck, &traj, AI_HANDLE_NET_POS, mesh, traj.position);
+    EXPECT_NEAR(traj.position.z, 4296.0f, 1e-3f);
+    EXPECT_NEAR(traj.velocity.z, 9.0f, 1e-4f);
+}
+
+TEST_F(PuckStep, APuckEnteringTheMouthIsAGoal) {
+    CNetTrajectory net(AI_HANDLE_NET_POS, nullptr);
+    net.ResetToGoalLine(true);
+    AI_GetNet(AI_HANDLE_NET_POS)->trajectory = &net;
+    EXPECT_EQ(AIUTIL_GetNetNear(CFVector3(0, 6, 4000), 480), AI_GetNet(AI_HANDLE_NET_POS));
+    EXPECT_EQ(AIUTIL_GetNetNear(CFVector3(0, 6, 3000), 480), nullptr);
+    Throw(0, 20, 4160, 40, 0);
+    traj.state.onIce = 0;
+    PUCK_Step(puck, &traj);
+    AI_GetNet(AI_HANDLE_NET_POS)->trajectory = nullptr;
+    EXPECT_GT(traj.position.z, 4180.0f);
+    EXPECT_EQ(RULES().ruleevent.reason, RULE_GOAL);
+}
+
+TEST_F(PuckStep, StickControlBySpeed) {
+    AITuning& t = AI_GetTuning();
+    t.SureControlSpeed = 105;
+    t.MaxControlSpeed = 160;
+    t.ControlRatingFloor = 0.9f;
+    t.ControlTeamWeight = 0.9f;
+    for (float& c : t.controlchance)
+        c = 0.5f;
+    PuckControlQuery q;
+    q.restricted = true;
+    q.rating = 50;
+    q.speed = 104;
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+    q.speed = 170;
+    EXPECT_FALSE(PUCK_SkaterControls(q));
+    t.controlchance[0] = 1.0f; // a whole chance holds at any speed
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+    t.controlchance[0] = 0.5f;
+    // An opponent's puck with a recorded touch: the team's value comes off.
+    q.opponentsPuck = q.lastTouchRecorded = true;
+    q.teamReduction = 0.6f;
+    q.speed = 140;
+    EXPECT_FALSE(PUCK_SkaterControls(q));
+    // Between: 0.5 x 0.95 x (0.1 x 0.125 + 0.9) = 0.433, so a draw below 43.
+    q = PuckControlQuery();
+    q.restricted = true;
+    q.rating = 50;
+    q.speed = 140;
+    const bool expected = PeekMatchRandom(100) < 43;
+    EXPECT_EQ(PUCK_SkaterControls(q), expected);
+    // Below the mean of the two speeds an unrestricted skater always holds it.
+    q.restricted = false;
+    q.speed = 130;
+    EXPECT_TRUE(PUCK_SkaterControls(q));
+}
+
+TEST_F(PuckStep, TouchListsKeepThreeDistinctPlayersNewestFirst) {
+    Coach* c = COACH_Get(0);
+    c->touchers[0] = c->touchers[1] = c->touchers[2] = -1;
+    const struct {
+        int handle;
+        int list[3];
+    } steps[] = {
+        {3, {3, -1, -1}}, {4, {4, 3, -1}}, {4, {4, 3, -1}}, {3, {3, 4, -1}}, {5, {5, 3, 4}}};
+    for (const auto& s : steps) {
+        PUCK_RecordTouch(AI_GetObject(s.handle), false);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c->touchers[i], s.list[i]) << s.handle << " " << i;
+    }
+    EXPECT_EQ(GAME_GetLastTouchHandle(), 5);
+}
+
+TEST_F(PuckStep, BodyContactCapsAndWideRebounds) {
+    AITuning& t = AI_GetTuning();
+    t.BodyMaxRise = 25;
+    t.BodyMaxSpeed = 60;
+    t.ReboundSpeedFactor = 1.35f;
+    CFVector3 v(0, 50, 40); // too steep: scaled to the rise, then fine
+    PUCK_CapBodyVelocity(&v);
+    EXPECT_FLOAT_EQ(v.y, 25.0f);
+    EXPECT_FLOAT_EQ(v.z, 20.0f);
+    v = CFVector3(80, 10, 60); // too fast flat: scaled to 60 across
+    PUCK_CapBodyVelocity(&v);
+    EXPECT_NEAR(MATH_length2d(v.x, v.z), 60.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 6.0f, 1e-4f);
+
+    // A rebound straight back out of a net at -z toward centre ice: aimed
+    // 20 degrees off the end line, reached within the 80-degree limit.
+    const CFVector3 out = PUCK_KickRebound(CFVector3(10, 0, 40), false, false);
+    EXPECT_NEAR(out.Length(), MATH_sqrt(1700.0f) * 1.35f, 1e-3f);
+    const float turned = MATH_acos((out.x * 10 + out.z * 40) / (out.Length() * MATH_sqrt(1700.0f)));
+    EXPECT_NEAR(turned / kAngleDegree, 80.0f, 0.01f); // the aim lies farther off
+    EXPECT_GT(out.x, 0.0f);
+    // A rebound already near the aim takes the aim.
+    const CFVector3 near = PUCK_KickRebound(CFVector3(40, 0, -10), false, false);
+    EXPECT_NEAR(near.z / near.x, -0.342f / 0.9396f, 1e-3f);
+    EXPECT_EQ(PUCK_KickRebound(CFVector3(0, 0, 0), true, false).x, 0.0f);
+}
+
+TEST_F(PuckStep, LaunchHelpers) {
+    CFVector3 v;
+    traj.SetPosition3(0, 6, 0);
+    EXPECT_TRUE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 300), 30, 50, &v));
+    EXPECT_NEAR(v.z, 30.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 12.5f, 1e-4f); // rises and falls back over 10 ticks
+    EXPECT_NEAR(PUCK_HeightAfter(traj, 6, v.y, 10), 6.0f, 1e-3f);
+    EXPECT_FALSE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 300), 30, 5, &v));
+    EXPECT_EQ(v.y, 5.0f);
+    EXPECT_FALSE(PUCK_BallisticVelocity(traj, CFVector3(0, 6, 0), CFVector3(0, 6, 0), 30, 5, &v));
+
+    Throw(0, 6, 3000, 60, 0);
+    EXPECT_TRUE(PUCK_IsHeadingIntoNet(traj, 1));
+    EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 0));
+    Throw(200, 6, 3000, 60, 0);
+    EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 1));
+}
+
+} // namespace

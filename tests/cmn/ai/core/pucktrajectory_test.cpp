@@ -1,0 +1,183 @@
+#include "cmn/ai/core/pucktrajectory.h"
+
+#include "cmn/ai/core/lineartable.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "lib/platform/math/trig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A puck as the puck's initialisation sets it up.
+struct Puck : CPuckTrajectory {
+    Puck() : CPuckTrajectory(46, nullptr) {
+        gravity = -2.5f;
+        iceFriction = 2.0f;
+        iceRestitution = 0.5f;
+    }
+};
+
+float tiltDegrees(const CFQuaternion& q) {
+    const CFVector3 up = q.GetAxisY();
+    return MATH_acos(up.y < 0 ? -up.y : up.y) / kAngleDegree;
+}
+
+TEST(LinearTable, ClampsOutsideAndInterpolatesInside) {
+    CLinearTable t;
+    EXPECT_EQ(t.Evaluate(3.0f), 0.0f);
+    t.AddPoint(100, 35);
+    t.AddPoint(256, 75);
+    t.AddPoint(300, 75);
+    t.AddPoint(300, 90); // a step: the later point wins past it
+    EXPECT_EQ(t.Evaluate(-5), 35.0f);
+    EXPECT_EQ(t.Evaluate(100), 35.0f);
+    EXPECT_NEAR(t.Evaluate(178), 55.0f, 1e-4f);
+    EXPECT_EQ(t.Evaluate(280), 75.0f);
+    EXPECT_EQ(t.Evaluate(1000), 90.0f);
+    EXPECT_EQ(t.minX, 100.0f);
+    EXPECT_EQ(t.maxX, 300.0f);
+    EXPECT_EQ(t.points[2].r, 0.0f);
+}
+
+TEST(PuckTrajectory, DropBouncesWhileFastAndSettlesAtTheFirstSlowLanding) {
+    Puck p;
+    p.SetPosition3(0, 40, 0);
+    p.state.onIce = 0;
+    float lastVy = 0;
+    int bounces = 0;
+    for (int tick = 0; tick < 60 && !(p.state.onIce && p.velocity.y == 0); ++tick) {
+        const float before = p.velocity.y;
+        p.StepFlight();
+        if (p.state.bounced && p.velocity.y > 0) {
+            ++bounces;
+            // The rebound keeps half the impact speed, less the gravity of
+            // the rest of the tick.
+            EXPECT_LT(p.velocity.y, -before * 0.5f + 2.6f * 2);
+        }
+        lastVy = p.velocity.y;
+        EXPECT_GE(p.position.y, 4.0f);
+    }
+    EXPECT_GE(bounces, 1);
+    EXPECT_EQ(p.state.onIce, 1);
+    EXPECT_EQ(lastVy, 0.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 4.0f);
+}
+
+TEST(PuckTrajectory, IceFrictionAndFlight) {
+    Puck p;
+    p.SetPosition3(0, 4, 0);
+    p.SetHeadingAndSpeed(100, CAngle(0.0f));
+    p.StepFlight();
+    EXPECT_NEAR(p.speed, 99.4f, 1e-4f); // 100 x 0.01 x -0.3 x 2.0
+    EXPECT_NEAR(p.position.z, 99.7f, 1e-3f);
+
+    // Period end: older ice slows the puck more.
+    p.SetIceDrag(0, 1200);
+    EXPECT_NEAR(p.iceDrag, -0.4f, 1e-6f);
+    p.SetIceDrag(1200, 1200);
+    EXPECT_NEAR(p.iceDrag, -0.3f, 1e-6f);
+
+    // In the air the horizontal speed stays.
+    Puck a;
+    a.SetPosition3(0, 100, 0);
+    a.SetHeadingAndSpeed(50, CAngle(kAnglePi / 2));
+    a.StepFlight();
+    EXPECT_EQ(a.state.onIce, 0);
+    EXPECT_NEAR(a.speed, 50.0f, 1e-4f);
+    EXPECT_NEAR(a.position.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(a.position.y, 100 - 1.25f, 1e-4f);
+    EXPECT_NEAR(a.velocity.y, -2.5f, 1e-5f);
+
+    // A slow puck stops within the tick and does not slide back.
+    Puck s;
+    s.SetPosition3(0, 4, 0);
+    s.iceFriction = 400.0f;
+    s.SetHeadingAndSpeed(1, CAngle(0.0f));
+    s.StepFlight();
+    EXPECT_EQ(s.speed, 0.0f);
+    EXPECT_GT(s.position.z, 0.0f);
+    EXPECT_LT(s.position.z, 1.0f);
+
+    // Ice not yet set up (no friction, no gravity): no division by zero.
+    CPuckTrajectory bare(46, nullptr);
+    bare.SetPosition3(0, 4, 0);
+    bare.SetHeadingAndSpeed(10, CAngle(0.0f));
+    bare.StepFlight();
+    EXPECT_NEAR(bare.position.z, 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(bare.position.y, 4.0f);
+}
+
+TEST(PuckTrajectory, RightingTurnsTwentyFiveDegreesPerTickToTheNearerFace) {
+    const struct {
+        float tilt; // degrees about x
+        bool flipped;
+    } cases[] = {{80, false}, {100, true}, {30, false}};
+    for (const auto& c : cases) {
+        CPuckTrajectory::Orientation o;
+        const float h = c.tilt * kAngleDegree * 0.5f;
+        o.orientation = CFQuaternion(MATH_sin(h), 0, 0, MATH_cos(h));
+        const float start = tiltDegrees(o.orientation);
+        CPuckTrajectory::SettleFlat(1.0f, o);
+        EXPECT_NEAR(tiltDegrees(o.orientation), start - 25.0f > 0 ? start - 25.0f : 0, 0.05f)
+            << c.tilt;
+        EXPECT_EQ(o.orientation.GetAxisY().y < 0, c.flipped) << c.tilt;
+        EXPECT_EQ(o.base.x, o.orientation.x);
+        EXPECT_EQ(o.wobbleRate.value, 0.0f);
+    }
+    // On edge the box stands 12 high; flat it is 4.
+    CFQuaternion edge(MATH_sin(kAnglePi / 4), 0, 0, MATH_cos(kAnglePi / 4));
+    EXPECT_NEAR(CPuckTrajectory::Extent(edge).y, 12.0f, 1e-4f);
+    EXPECT_NEAR(CPuckTrajectory::Extent(CFQuaternion(0, 0, 0, 1)).y, 4.0f, 1e-5f);
+}
+
+TEST(PuckTrajectory, TumbleFlipsAcrossThePathAndWobblesByTheTables) {
+    Puck p;
+    p.SetPosition3(0, 4, 0);
+    p.SetHeadingAndSpeed(50, CAngle(0.0f));
+    p.UpdateTumble(true);
+    EXPECT_NEAR(p.state.spin.x, 50.0f / 150 * 70 * kAngleDegree, 1e-4f);
+    EXPECT_NEAR(p.state.spin.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(p.state.wobbleRate.value, 35 * kAngleDegree, 1e-5f);
+    EXPECT_NEAR(p.state.wobbleTilt.value, 5 * kAngleDegree, 1e-5f);
+    // Too fast for a bounce that is not flat: righted instead.
+    p.SetHeadingAndSpeed(60, CAngle(0.0f));
+    p.UpdateTumble(false);
+    EXPECT_EQ(p.state.wobbleRate.value, 0.0f);
+    EXPECT_EQ(p.state.spin.x, 0.0f);
+    // Slow and low: no tumble.
+    p.SetPosition3(0, 3.5f, 0);
+    p.SetHeadingAndSpeed(5, CAngle(0.0f));
+    p.UpdateTumble(true);
+    EXPECT_EQ(p.state.spin.x, 0.0f);
+}
+
+TEST(SkelTrajectory, DriveAndPoseWithoutAnimation) {
+    CSkelTrajectory t(7, nullptr, 1.5f);
+    EXPECT_STREQ(t.name, "SKELTRJ");
+    EXPECT_FALSE(t.CaptureAnimMotion());
+    EXPECT_FALSE(t.ApplyAnimMotion());
+    EXPECT_EQ(t.GetDriveSpeed(), 0.0f);
+    CFVector3 bone(1, 2, 3);
+    t.GetBonePosition(28, &bone);
+    EXPECT_EQ(bone.x, 0.0f);
+    EXPECT_EQ(bone.y, 0.0f);
+    EXPECT_EQ(bone.z, 0.0f);
+
+    t.SetDriveSpeed(6.0f);
+    t.SetDriveHeadingOffset(CAngle(kAnglePi / 2));
+    t.facing = CAngle(kAnglePi / 2);
+    EXPECT_TRUE(t.ApplyAnimHeading());
+    EXPECT_NEAR(t.heading.value, kAnglePi, 1e-5f);
+    EXPECT_NEAR(t.velocity.z, -6.0f, 1e-4f);
+    t.Reset();
+    EXPECT_EQ(t.driveCaptured, 0);
+    EXPECT_EQ(t.GetDriveSpeed(), 0.0f);
+
+    t.ApplyPose(CFVector3(1, 2, 3), CAngle(0.5f));
+    EXPECT_EQ(t.posedPosition.x, 1.0f);
+    EXPECT_EQ(t.posedFacing.value, 0.5f);
+    t.InvalidatePose();
+    EXPECT_EQ(t.posedPosition.y, -100.0f);
+}
+
+} // namespace

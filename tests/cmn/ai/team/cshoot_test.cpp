@@ -1,0 +1,102 @@
+#include "cmn/ai/team/cshoot.h"
+
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/pucktrajectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShotRecords : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        SHOT_ResetRecords();
+        AI_GetPuck()->ownerHandle = -1;
+    }
+    void TearDown() override {
+        AI_GetPuck()->trajectory = nullptr;
+        SHOT_ResetRecords();
+        AI_DestroyObjects();
+    }
+};
+
+TEST_F(ShotRecords, BookkeepingKeepsAShotUntilTheRightMoment) {
+    ShotRecord& s = SHOT_GetRecord();
+    tPuckActor* puck = AI_GetPuck();
+    // Not yet released: kept while the shooter owns the puck.
+    s.actor = 5;
+    s.flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_QUICK;
+    puck->ownerHandle = 5;
+    SHOT_UpdateBookkeeping();
+    EXPECT_TRUE(SHOT_IsActive());
+    EXPECT_TRUE(SHOT_IsQuickShot());
+    EXPECT_EQ(SHOT_GetShooter(), AI_GetObject(5));
+    puck->ownerHandle = 12; // another player takes it
+    SHOT_UpdateBookkeeping();
+    EXPECT_FALSE(SHOT_IsActive());
+    EXPECT_FALSE(SHOT_IsQuickShot());
+    EXPECT_EQ(SHOT_GetShooter(), nullptr);
+    EXPECT_EQ(s.actor, -1);
+
+    // Released: kept while loose, dropped once anybody carries it.
+    s.actor = 5;
+    s.flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    puck->ownerHandle = -1;
+    for (int i = 0; i < 3; ++i)
+        SHOT_UpdateBookkeeping();
+    EXPECT_TRUE(SHOT_IsActive());
+    puck->ownerHandle = 5;
+    SHOT_UpdateBookkeeping();
+    EXPECT_FALSE(SHOT_IsActive());
+
+    // The pass receiver.
+    EXPECT_FALSE(PASS_HasReceiver());
+    EXPECT_EQ(PASS_GetReceiver(), nullptr);
+    PASS_GetCurrent().receiver = 7;
+    EXPECT_TRUE(PASS_HasReceiver());
+    EXPECT_EQ(static_cast<CAIObject*>(PASS_GetReceiver()), AI_GetObject(7));
+}
+
+TEST_F(ShotRecords, SpeedReadOutsAndZones) {
+    CPuckTrajectory t(46, nullptr);
+    t.SetSpeed(30);
+    AI_GetPuck()->trajectory = &t;
+    EXPECT_EQ(SHOT_PuckSpeedMph(), 12); // 12.78 truncated
+
+    const struct {
+        float mph;
+        int language;
+        const char* text;
+    } texts[] = {{100.4f, 0, "100 MPH"},
+                 {100.4f, 2, "160 KMH"},
+                 {0.4f, 0, "0 MPH"},
+                 {2000000000.0f, 0, "2000000000 "}};
+    for (const auto& c : texts) {
+        SHOT_WriteSpeedText(c.mph, c.language);
+        EXPECT_STREQ(SHOT_GetSpeedText(), c.text);
+    }
+
+    auto* shooter = static_cast<tThinkingBiped*>(AI_GetObject(3));
+    shooter->attacksPositive = 0;
+    EXPECT_EQ(SHOT_MirrorZone(shooter, 3), 3);
+    shooter->attacksPositive = 1;
+    const int mirrored[8] = {0, 7, 6, 5, 4, 3, 2, 1};
+    for (int z = 0; z < 8; ++z)
+        EXPECT_EQ(SHOT_MirrorZone(shooter, z), mirrored[z]);
+    EXPECT_EQ(SHOT_MirrorZone(shooter, -1), -1);
+    EXPECT_EQ(SHOT_MirrorZone(shooter, 8), 8);
+}
+
+TEST_F(ShotRecords, ReferencePointsAtThePositiveEnd) {
+    EXPECT_EQ(SHOT_GetReferencePoint(0), nullptr);
+    SHOT_CreateReferencePoints();
+    ASSERT_NE(SHOT_GetReferencePoint(7), nullptr);
+    EXPECT_EQ(SHOT_GetReferencePoint(1)->z, 4176.0f);
+    EXPECT_EQ(SHOT_GetReferencePoint(3)->x, -2040.0f);
+    EXPECT_EQ(SHOT_GetReferencePoint(7)->z, 1316.0f + 1344.0f);
+    EXPECT_EQ(SHOT_GetReferencePoint(8), nullptr);
+    SHOT_FreeReferencePoints();
+    EXPECT_EQ(SHOT_GetReferencePoint(0), nullptr);
+}
+
+} // namespace
