@@ -363,6 +363,184 @@ TEST_F(FixedFunctionTest, DirectionalLightsAndMaterialLightVertices) {
     EXPECT_TRUE(Near(draw({0, 0, -1}, true), 0xA06040));
 }
 
+// A small triangle facing the viewer around the screen's centre, lit by
+// `lights` (indexes 0..), and the colour at its centre.
+struct LightTest : FixedFunctionTest {
+    uint32_t Lit(std::vector<GfxLight> lights) {
+        device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+        device->SetRenderState(RS_LIGHTING, 1);
+        device->SetRenderState(RS_AMBIENT, 0xFF202020);
+        GfxMaterial material{};
+        material.Ambient = {1, 1, 1, 1};
+        device->SetMaterial(&material);
+        for (uint32_t i = 0; i < 16; ++i)
+            device->LightEnable(i, false);
+        for (uint32_t i = 0; i < lights.size(); ++i) {
+            device->SetLight(i, &lights[i]);
+            device->LightEnable(i, true);
+        }
+        Begin();
+        struct Vertex {
+            float x, y, z, nx, ny, nz;
+            uint32_t colour;
+        } triangle[3] = {{-0.05f, -0.05f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.05f, -0.05f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.0f, 0.05f, 0.5f, 0, 0, -1, 0xFF808080}};
+        EXPECT_EQ(device->SetVertexShader(0x052), OK); // XYZ | NORMAL | DIFFUSE
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK)
+            << system->LastError();
+        return ReadBack<uint32_t>(800, 600)[300 * 800 + 400] & 0xFFFFFF;
+    }
+    // A point light 10 units in front of the triangle.
+    static GfxLight Point(float a0, float a1, float range) {
+        GfxLight l{};
+        l.Type = 1;
+        l.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+        l.Position = {0, 0, -9.5f};
+        l.Attenuation0 = a0;
+        l.Attenuation1 = a1;
+        l.Range = range;
+        return l;
+    }
+    // A spot light there, its beam `angle` off the line to the triangle.
+    static GfxLight Spot(float angle, float theta, float phi, float falloff) {
+        GfxLight l = Point(1, 0, 100);
+        l.Type = 2;
+        l.Direction = {std::sin(angle), 0, std::cos(angle)};
+        l.Theta = theta;
+        l.Phi = phi;
+        l.Falloff = falloff;
+        return l;
+    }
+};
+
+TEST_F(LightTest, PointLightsFadeWithDistanceAndEndAtTheirRange) {
+    EXPECT_TRUE(Near(Lit({Point(1, 0, 100)}), 0xA06040));    // no fading
+    EXPECT_TRUE(Near(Lit({Point(0, 0.2f, 100)}), 0x604030)); // 1 / (0.2 x 10)
+    EXPECT_TRUE(Near(Lit({Point(1, 0, 9)}), 0x202020));      // out of range
+    GfxLight behind = Point(1, 0, 100);
+    behind.Position = {0, 0, 10.5f};
+    EXPECT_TRUE(Near(Lit({behind}), 0x202020));
+    // A light's own ambient fades with it too.
+    GfxLight ambient = Point(0, 0.2f, 100);
+    ambient.Diffuse = {0, 0, 0, 0};
+    ambient.Ambient = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_TRUE(Near(Lit({ambient}), 0x606060)); // 0x20 + half of 0x80
+}
+
+TEST_F(LightTest, SpotLightsAreFullInsideTheInnerConeAndDarkOutsideTheOuter) {
+    EXPECT_TRUE(Near(Lit({Spot(0, 0.2f, 0.6f, 1)}), 0xA06040));
+    // 0.2 off the beam, between the half angles 0.1 and 0.3: the cosines' share.
+    const float share = (std::cos(0.2f) - std::cos(0.3f)) / (std::cos(0.1f) - std::cos(0.3f));
+    auto expected = [](float f) {
+        return uint32_t(0x20 + std::lround(128 * f)) << 16 |
+               uint32_t(0x20 + std::lround(64 * f)) << 8 | uint32_t(0x20 + std::lround(32 * f));
+    };
+    EXPECT_TRUE(Near(Lit({Spot(0.2f, 0.2f, 0.6f, 1)}), expected(share), 3));
+    EXPECT_TRUE(Near(Lit({Spot(0.2f, 0.2f, 0.6f, 2)}), expected(share * share), 3));
+    EXPECT_TRUE(Near(Lit({Spot(0.35f, 0.2f, 0.6f, 1)}), 0x202020));
+}
+
+TEST_F(LightTest, TakesAsManyLightsAsTheCapsReport) {
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    ASSERT_GE(caps.MaxActiveLights, 8u);
+    GfxLight dim{};
+    dim.Type = 3;
+    dim.Direction = {0, 0, 1};
+    dim.Diffuse = {0.05f, 0.05f, 0.05f, 1};
+    GfxLight point = Point(1, 0, 100);
+    point.Diffuse = dim.Diffuse;
+    std::vector<GfxLight> lights;
+    for (uint32_t i = 0; i < caps.MaxActiveLights; ++i)
+        lights.push_back(i % 2 ? dim : point);
+    const uint32_t grey = 0x20 + uint32_t(std::lround(0.05f * 128 * caps.MaxActiveLights));
+    EXPECT_TRUE(Near(Lit(lights), grey * 0x010101u, 3));
+    lights.push_back(dim); // one more is not taken
+    EXPECT_TRUE(Near(Lit(lights), grey * 0x010101u, 3));
+}
+
+// A quad whose bottom edge follows one world matrix and top edge another.
+struct BlendTest : FixedFunctionTest {
+    GfxMatrix Moved(float x) {
+        GfxMatrix m{};
+        for (int i = 0; i < 4; ++i)
+            m.m[i][i] = 1;
+        m.m[3][0] = x;
+        return m;
+    }
+    // Draws the strip and tells which of the probe points are lit.
+    std::string Draw(uint32_t format, const void* strip, uint32_t stride) {
+        Begin();
+        EXPECT_EQ(device->SetVertexShader(format), OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, stride), OK)
+            << system->LastError();
+        const std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+        std::string lit;
+        // Near the top: right of the quad's start, then inside its start;
+        // near the bottom, inside.
+        for (auto [x, y] : {std::pair{700, 170}, std::pair{250, 170}, std::pair{300, 430}})
+            lit += (pixels[size_t(y) * 800 + size_t(x)] & 0xFFFFFF) ? '1' : '0';
+        return lit;
+    }
+};
+
+TEST_F(BlendTest, WeightsBendAQuadBetweenTwoWorldMatrices) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    GfxMatrix still = Moved(0), right = Moved(0.5f);
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &right);
+    struct Vertex {
+        float x, y, z, weight;
+        uint32_t colour;
+    } strip[4] = {{-0.5f, 0.5f, 0.5f, 0, 0xFFFFFFFF},
+                  {0.5f, 0.5f, 0.5f, 0, 0xFFFFFFFF},
+                  {-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF},
+                  {0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF}};
+    const uint32_t format = 0x006 | 0x040; // XYZB1 | DIFFUSE
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "011") << "blending off: the world alone";
+    device->SetRenderState(RS_VERTEXBLEND, 1); // one weight, two matrices
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "101");
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    EXPECT_GE(caps.MaxVertexBlendMatrices, 2u);
+}
+
+TEST_F(BlendTest, IndexBytesPickTheWorldMatrices) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    GfxMatrix still = Moved(0), right = Moved(0.5f);
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &still);
+    device->SetTransform(TS_WORLD + 9, &still);
+    device->SetTransform(TS_WORLD + 5, &right);
+    // The first weight goes to the matrix of the first index byte (9), the
+    // rest to the second's (5).
+    struct Vertex {
+        float x, y, z, weight;
+        uint8_t index[4];
+        uint32_t colour;
+    } strip[4] = {{-0.5f, 0.5f, 0.5f, 0, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {0.5f, 0.5f, 0.5f, 0, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {-0.5f, -0.5f, 0.5f, 1, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {0.5f, -0.5f, 0.5f, 1, {9, 5, 0, 0}, 0xFFFFFFFF}};
+    const uint32_t format = 0x008 | 0x1000 | 0x040; // XYZB2 | LASTBETA_UBYTE4 | DIFFUSE
+    device->SetRenderState(RS_VERTEXBLEND, 1);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "011") << "not indexed: worlds 0 and 1";
+    device->SetRenderState(RS_INDEXEDVERTEXBLENDENABLE, 1);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "101");
+    // No weights: the first index byte's matrix alone.
+    for (Vertex& v : strip)
+        v.index[0] = 5;
+    device->SetRenderState(RS_VERTEXBLEND, 256);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "100");
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    EXPECT_GE(caps.MaxVertexBlendMatrixIndex, 9u);
+}
+
 TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {
     GfxSurface* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, &back), OK);
