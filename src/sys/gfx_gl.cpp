@@ -186,8 +186,9 @@ GLenum DepthFormatOf(uint32_t format) {
         return GL_DEPTH_COMPONENT24;
     case FMT_D24S8:
         return GL_DEPTH24_STENCIL8;
-    case FMT_D32:
-        return GL_DEPTH_COMPONENT32;
+    // No 32-bit depth: OpenGL 3.3 does not promise a 32-bit integer depth
+    // buffer (drivers often keep 24 bits of it), and without it a 32-bit
+    // request settles on 24 bits with stencil, which stencil marks need.
     default:
         return 0;
     }

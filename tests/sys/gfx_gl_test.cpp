@@ -588,6 +588,9 @@ TEST(GlGfxSystem, AnswersFormatChecksWithoutADevice) {
     };
     EXPECT_TRUE(depthOk(FMT_D16));
     EXPECT_TRUE(depthOk(FMT_D24S8));
+    EXPECT_FALSE(depthOk(FMT_D32)); // so a 32-bit request gets stencil
+    EXPECT_LT(system->CheckDepthStencilMatch(0, DEVTYPE_HAL, FMT_X8R8G8B8, FMT_X8R8G8B8, FMT_D32),
+              0);
     EXPECT_FALSE(depthOk(FMT_D15S1));
     EXPECT_FALSE(depthOk(FMT_D24X4S4));
     GfxAdapterIdentifier id{};
