@@ -286,6 +286,12 @@ bool TextureFormatOf(uint32_t format, TextureFormat* out) {
     case FMT_P8: // expanded at bind through the current palette
         *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 0};
         return true;
+    case FMT_A8L8: // luminance then alpha bytes; sampled as (L, L, L, A)
+        *out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, 0};
+        return true;
+    case FMT_V8U8: // signed u then v bytes, for bump mapping: sampled as (u, v, 0, 1)
+        *out = {GL_RG8_SNORM, GL_RG, GL_BYTE, false, 0};
+        return true;
     case FMT_DXT1:
         *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
         return true;
@@ -352,6 +358,11 @@ public:
         gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
         if (format == FMT_X8R8G8B8 || format == FMT_X1R5G5B5)
             gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        if (format == FMT_A8L8) {
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
+        }
         for (uint32_t i = 0; i < levels; ++i)
             Send(i, nullptr);
     }
@@ -2145,6 +2156,18 @@ void GlDevice::SendPixelUniforms(GLuint program) {
     ColourOf(rs[RS_TEXTUREFACTOR], factor);
     ColourOf(rs[RS_FOGCOLOR], fogColour);
     gl_.Uniform4fv(at("zqTFactor"), 1, factor);
+    float bump[MAX_TEXTURE_STAGES][4], luminance[MAX_TEXTURE_STAGES][4] = {};
+    for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t) {
+        const uint32_t* st = stageStates_[t];
+        bump[t][0] = FloatOf(st[TSS_BUMPENVMAT00]);
+        bump[t][1] = FloatOf(st[TSS_BUMPENVMAT01]);
+        bump[t][2] = FloatOf(st[TSS_BUMPENVMAT10]);
+        bump[t][3] = FloatOf(st[TSS_BUMPENVMAT11]);
+        luminance[t][0] = FloatOf(st[TSS_BUMPENVLSCALE]);
+        luminance[t][1] = FloatOf(st[TSS_BUMPENVLOFFSET]);
+    }
+    gl_.Uniform4fv(at("zqBumpMatrix"), MAX_TEXTURE_STAGES, &bump[0][0]);
+    gl_.Uniform4fv(at("zqBumpLuminance"), MAX_TEXTURE_STAGES, &luminance[0][0]);
     gl_.Uniform4fv(at("zqFogColour"), 1, fogColour);
     const uint32_t func = rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] >= 1 && rs[RS_ALPHAFUNC] <= 8
                               ? rs[RS_ALPHAFUNC]
@@ -2170,6 +2193,8 @@ GfxResult GlDevice::ValidateDevice(uint32_t* passes) {
         if (colour > 26 || !(caps_.TextureOpCaps & (1u << (colour - 1))))
             return ERR_UNSUPPORTEDCOLOROPERATION;
         if (alpha > 26 || (alpha > TOP_DISABLE && !(caps_.TextureOpCaps & (1u << (alpha - 1)))))
+            return ERR_UNSUPPORTEDCOLOROPERATION;
+        if (alpha == 22 || alpha == 23) // bump mapping moves coordinates: colour only
             return ERR_UNSUPPORTEDCOLOROPERATION;
     }
     return OK;

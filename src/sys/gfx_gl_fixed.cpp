@@ -8,10 +8,15 @@ constexpr uint32_t kPositionMask = 0x00E, kXYZ = 0x002, kXYZRHW = 0x004, kNormal
                    kPointSize = 0x020, kDiffuse = 0x040, kSpecular = 0x080,
                    kLastBetaUByte4 = 0x1000;
 
-// Operations by number: 1 disable .. 26 lerp; bump mapping (22, 23) and
-// premodulate (17) are not carried out.
+constexpr uint32_t kPremodulate = 17, kBumpMap = 22, kBumpMapLuminance = 23;
+
+// Operations by number: 1 disable .. 26 lerp.
 bool TakesOp(uint32_t op) {
-    return op >= 1 && op <= 26 && op != 17 && op != 22 && op != 23;
+    return op >= 1 && op <= 26;
+}
+
+bool IsBump(uint32_t op) {
+    return op == kBumpMap || op == kBumpMapLuminance;
 }
 
 std::string N(uint32_t i) {
@@ -93,6 +98,8 @@ std::string Op(uint32_t op, const std::string& a0, const std::string& a1, const 
         return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
     case 16:
         return "mix(" + a2 + ", " + a1 + ", " + cur + ".a)";
+    case kPremodulate: // the next stage's texture takes the product
+        return a1;
     case 18:
         return a1 + " + " + a1 + ".a * " + a2;
     case 19:
@@ -336,28 +343,53 @@ std::string VertexSource(const VertexKey& k) {
 
 std::string PixelSource(const PixelKey& k) {
     std::string s = "uniform vec4 zqTFactor;\n"
+                    "uniform vec4 zqBumpMatrix[8];\n"    // 00, 01, 10, 11 per stage
+                    "uniform vec4 zqBumpLuminance[8];\n" // scale, offset per stage
                     "void main() {\n"
                     "    vec4 cur = oD0, tmp = vec4(0.0);\n";
-    for (uint32_t i = 0; i < k.stages && i < 8; ++i) {
+    const uint32_t stages = k.stages < 8 ? k.stages : 8;
+    // Textures first, in stage order: a bump-mapping stage's texel (du, dv and
+    // a luminance) moves the next stage's coordinates and may scale its colour.
+    for (uint32_t i = 0; i < stages; ++i) {
         const PixelStage& st = k.stage[i];
         const std::string t = Named("t", i), coords = Named("oT", i);
-        if (st.textured) {
-            std::string uv = coords + ".xy";
-            if (st.projected >= 2 && st.projected <= 4)
-                uv = "(" + coords + ".xy / " + coords + "[" + N(st.projected - 1) + "])";
-            s += "    vec4 " + t + " = texture(s" + N(i) + ", " + uv + ");\n";
-        } else {
+        if (!st.textured) {
             s += "    vec4 " + t + " = vec4(1.0);\n"; // no texture: white
+            continue;
         }
-        const std::string colour = Op(st.colorOp, Arg(st.colorArg[0], i), Arg(st.colorArg[1], i),
-                                      Arg(st.colorArg[2], i), i);
-        const bool alphaOn = TakesOp(st.alphaOp) && st.alphaOp != 1;
+        std::string uv = coords + ".xy";
+        if (st.projected >= 2 && st.projected <= 4)
+            uv = "(" + coords + ".xy / " + coords + "[" + N(st.projected - 1) + "])";
+        const bool bumped = i > 0 && IsBump(k.stage[i - 1].colorOp) && k.stage[i - 1].textured;
+        if (bumped)
+            uv = "(" + uv + " + mat2(zqBumpMatrix[" + N(i - 1) + "]) * " + Named("t", i - 1) +
+                 ".xy)";
+        s += "    vec4 " + t + " = texture(s" + N(i) + ", " + uv + ");\n";
+        if (bumped && k.stage[i - 1].colorOp == kBumpMapLuminance) {
+            const std::string l = "zqBumpLuminance[" + N(i - 1) + "]";
+            s += "    " + t + ".rgb *= clamp(" + Named("t", i - 1) + ".b * " + l + ".x + " + l +
+                 ".y, 0.0, 1.0);\n";
+        }
+    }
+    for (uint32_t i = 0; i < stages; ++i) {
+        const PixelStage& st = k.stage[i];
+        const std::string previous = i == 0 ? "oD0" : "cur";
+        // A bump-mapping stage only moves the next lookup: its colour passes.
+        const std::string colour = IsBump(st.colorOp)
+                                       ? previous
+                                       : Op(st.colorOp, Arg(st.colorArg[0], i),
+                                            Arg(st.colorArg[1], i), Arg(st.colorArg[2], i), i);
+        const bool alphaOn = TakesOp(st.alphaOp) && st.alphaOp != 1 && !IsBump(st.alphaOp);
         const std::string alpha = alphaOn ? Op(st.alphaOp, Arg(st.alphaArg[0], i),
                                                Arg(st.alphaArg[1], i), Arg(st.alphaArg[2], i), i)
-                                          : (i == 0 ? "oD0" : "cur");
+                                          : previous;
         const std::string target = st.resultArg == 5 ? "tmp" : "cur";
         s += "    " + target + " = clamp(vec4((" + colour + ").rgb, (" + alpha +
              ").a), 0.0, 1.0);\n";
+        if (i + 1 < stages && st.colorOp == kPremodulate)
+            s += "    " + Named("t", i + 1) + ".rgb *= " + target + ".rgb;\n";
+        if (i + 1 < stages && st.alphaOp == kPremodulate)
+            s += "    " + Named("t", i + 1) + ".a *= " + target + ".a;\n";
     }
     if (k.specularAdd)
         s += "    cur.rgb = clamp(cur.rgb + oD1.rgb, 0.0, 1.0);\n";

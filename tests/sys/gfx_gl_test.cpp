@@ -259,13 +259,92 @@ TEST_F(FixedFunctionTest, StagesCombineTextureDiffuseAndFactor) {
     uint32_t passes = 0;
     EXPECT_EQ(device->ValidateDevice(&passes), OK);
     EXPECT_EQ(passes, 1u);
-    device->SetTextureStageState(1, TSS_COLOROP, 22); // bump mapping is not carried out
+    device->SetTextureStageState(1, TSS_ALPHAOP, 22); // bump mapping is for colour only
     EXPECT_EQ(device->ValidateDevice(&passes), ERR_UNSUPPORTEDCOLOROPERATION);
+    device->SetTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
+    device->SetTextureStageState(1, TSS_COLOROP, 27);
+    EXPECT_EQ(device->ValidateDevice(&passes), ERR_UNSUPPORTEDCOLOROPERATION);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
     GfxCaps caps{};
     device->GetDeviceCaps(&caps);
-    EXPECT_EQ(caps.TextureOpCaps & (1u << 21), 0u);
-    EXPECT_NE(caps.TextureOpCaps & (1u << 3), 0u); // modulate
+    EXPECT_EQ(caps.TextureOpCaps, 0x3FFFFFFu); // disable .. lerp
     EXPECT_NE(caps.PrimitiveMiscCaps & PMISCCAPS_TSSARGTEMP, 0u);
+}
+
+// Two texels' bytes per row in `format`, bound to `stage`.
+struct StageTextureTest : FixedFunctionTest {
+    std::vector<GfxTexture*> made;
+    void TearDown() override {
+        for (GfxTexture* t : made)
+            t->Release();
+        FixedFunctionTest::TearDown();
+    }
+    void Bind(uint32_t stage, uint32_t format, uint32_t width, const void* bytes) {
+        GfxTexture* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(width, 1, 1, 0, format, POOL_MANAGED, &t), OK);
+        made.push_back(t);
+        GfxLockedRect locked{};
+        ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), OK);
+        std::memcpy(locked.pBits, bytes, width * FormatBytes(format));
+        t->UnlockRect(0);
+        device->SetTexture(stage, t);
+    }
+    void SetFloat(uint32_t stage, uint32_t state, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        device->SetTextureStageState(stage, state, bits);
+    }
+};
+
+TEST_F(StageTextureTest, LuminanceAlphaTexelsSampleAsGreyWithAlpha) {
+    ASSERT_EQ(system->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_A8L8),
+              OK);
+    const uint8_t texel[2] = {0x40, 0x80}; // luminance, alpha
+    Bind(0, FMT_A8L8, 1, texel);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x404040));
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE | 0x20); // alpha replicated
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x808080));
+}
+
+TEST_F(StageTextureTest, BumpMappingMovesTheNextStagesCoordinates) {
+    // Stage 0: one signed (du, dv) texel of (0.5, 0); stage 1 red then green,
+    // sampled at u 0.25 through the same coordinates.
+    const int8_t dudv[2] = {64, 0};
+    Bind(0, FMT_V8U8, 1, dudv);
+    const uint32_t redGreen[2] = {0xFFFF0000, 0xFF00FF00};
+    Bind(1, FMT_A8R8G8B8, 2, redGreen);
+    device->SetTextureStageState(0, TSS_COLOROP, 22);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    uint32_t passes = 0;
+    EXPECT_EQ(device->ValidateDevice(&passes), OK);
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u) << "a zero matrix moves nothing";
+    SetFloat(0, TSS_BUMPENVMAT00, 1.0f); // u moves by du
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x00FF00u);
+    SetFloat(0, TSS_BUMPENVMAT00, 0.0f);
+    SetFloat(0, TSS_BUMPENVMAT10, 1.0f); // u moves by dv, which is 0
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u);
+    SetFloat(0, TSS_BUMPENVMAT00, 1.0f);
+    // With luminance: a texel without one scales by the offset alone.
+    device->SetTextureStageState(0, TSS_COLOROP, 23);
+    SetFloat(0, TSS_BUMPENVLSCALE, 1.0f);
+    SetFloat(0, TSS_BUMPENVLOFFSET, 0.5f);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x008000));
+}
+
+TEST_F(StageTextureTest, PremodulateScalesTheNextStagesTexture) {
+    const uint32_t red = 0xFFFF0000;
+    Bind(1, FMT_A8R8G8B8, 1, &red);
+    device->SetTextureStageState(0, TSS_COLOROP, 17);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x808080)) << "alone: its argument";
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x800000));
 }
 
 TEST_F(FixedFunctionTest, AlphaTestDropsPixelsByTheReference) {
