@@ -587,6 +587,44 @@ TEST_F(BlendTest, WeightsBendAQuadBetweenTwoWorldMatrices) {
     EXPECT_GE(caps.MaxVertexBlendMatrices, 2u);
 }
 
+TEST_F(BlendTest, NormalsTurnWithTheMatricesTheirWeightsPick) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_LIGHTING, 1);
+    device->SetRenderState(RS_AMBIENT, 0xFF202020);
+    GfxMaterial material{};
+    material.Ambient = {1, 1, 1, 1};
+    material.Diffuse = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    GfxLight light{};
+    light.Type = 3;
+    light.Direction = {0, 0, 1};
+    light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    device->SetLight(0, &light);
+    device->LightEnable(0, true);
+    // World 1 turns half round the vertical axis, back to depth 0.5.
+    GfxMatrix still = Moved(0), turned{};
+    turned.m[0][0] = -1, turned.m[1][1] = 1, turned.m[2][2] = -1, turned.m[3][3] = 1;
+    turned.m[3][2] = 1;
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &turned);
+    device->SetRenderState(RS_VERTEXBLEND, 1);
+    auto centre = [&](float weight) {
+        struct Vertex {
+            float x, y, z, weight, nx, ny, nz;
+        } strip[4] = {{-0.5f, 0.5f, 0.5f, weight, 0, 0, -1},
+                      {0.5f, 0.5f, 0.5f, weight, 0, 0, -1},
+                      {-0.5f, -0.5f, 0.5f, weight, 0, 0, -1},
+                      {0.5f, -0.5f, 0.5f, weight, 0, 0, -1}};
+        Begin();
+        EXPECT_EQ(device->SetVertexShader(0x006 | 0x010), OK); // XYZB1 | NORMAL
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(Vertex)), OK);
+        return ReadBack<uint32_t>(800, 600)[300 * 800 + 400] & 0xFFFFFF;
+    };
+    EXPECT_TRUE(Near(centre(1), 0xA0A0A0)); // the world: facing the light
+    EXPECT_TRUE(Near(centre(0), 0x202020)); // turned away
+}
+
 TEST_F(BlendTest, IndexBytesPickTheWorldMatrices) {
     device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
     device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
