@@ -186,8 +186,9 @@ GLenum DepthFormatOf(uint32_t format) {
         return GL_DEPTH_COMPONENT24;
     case FMT_D24S8:
         return GL_DEPTH24_STENCIL8;
-    case FMT_D32:
-        return GL_DEPTH_COMPONENT32;
+    // No 32-bit depth: OpenGL 3.3 does not promise a 32-bit integer depth
+    // buffer (drivers often keep 24 bits of it), and without it a 32-bit
+    // request settles on 24 bits with stencil, which stencil marks need.
     default:
         return 0;
     }
@@ -220,7 +221,9 @@ GfxCaps GlCaps() {
     c.TextureOpCaps = glfixed::TextureOpCaps();
     c.MaxTextureBlendStages = MAX_TEXTURE_STAGES;
     c.MaxSimultaneousTextures = MAX_TEXTURE_STAGES;
-    c.MaxActiveLights = 3; // the generated programs light with three
+    c.MaxActiveLights = glfixed::kLights;
+    c.MaxVertexBlendMatrices = glfixed::kBlendMatrices;
+    c.MaxVertexBlendMatrixIndex = glfixed::kIndexedBlendMatrices - 1;
     c.MaxStreams = 16;
     c.MaxStreamStride = 255;
     c.MaxPrimitiveCount = 0xFFFFF;
@@ -282,6 +285,12 @@ bool TextureFormatOf(uint32_t format, TextureFormat* out) {
         return true;
     case FMT_P8: // expanded at bind through the current palette
         *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 0};
+        return true;
+    case FMT_A8L8: // luminance then alpha bytes; sampled as (L, L, L, A)
+        *out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, 0};
+        return true;
+    case FMT_V8U8: // signed u then v bytes, for bump mapping: sampled as (u, v, 0, 1)
+        *out = {GL_RG8_SNORM, GL_RG, GL_BYTE, false, 0};
         return true;
     case FMT_DXT1:
         *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
@@ -349,6 +358,11 @@ public:
         gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
         if (format == FMT_X8R8G8B8 || format == FMT_X1R5G5B5)
             gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        if (format == FMT_A8L8) {
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+            gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
+        }
         for (uint32_t i = 0; i < levels; ++i)
             Send(i, nullptr);
     }
@@ -858,7 +872,7 @@ private:
     // format this backend does not take.
     const VertexProgram* FixedVertexProgram();
     GLuint FixedPixelShader();
-    void SendFixedVertexUniforms(GLuint program);
+    void SendFixedVertexUniforms(GLuint program, const VertexProgram& vs);
     void SendPixelUniforms(GLuint program);
     GfxMatrix Transform(uint32_t state) const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
@@ -905,6 +919,7 @@ private:
     struct VertexProgram {
         std::vector<VertexElement> elements;
         GLuint shader;
+        uint32_t blendMatrices = 0; // world matrices a blending program takes
     };
     std::map<uint32_t, VertexProgram> vertexShaders_;
     std::map<uint32_t, GLuint> pixelShaders_;
@@ -1833,7 +1848,7 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
     gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
     if (vertexShader_ < 0x10000)
-        SendFixedVertexUniforms(program);
+        SendFixedVertexUniforms(program, *vs);
     SendPixelUniforms(program);
     for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
         gl_.ActiveTexture(GL_TEXTURE0 + stage);
@@ -1942,7 +1957,8 @@ void ColourOf(uint32_t argb, float out[4]) {
 
 // Positions through world, view and projection (points are row vectors);
 // pre-transformed ones are pixels whose centres lie on whole numbers, and depth
-// 0..1. Lit by up to three directional lights and the material.
+// 0..1; blended ones through several world matrices. Lit by the enabled lights
+// and the material.
 const GlDevice::VertexProgram* GlDevice::FixedVertexProgram() {
     const uint32_t format = vertexShader_;
     if (!glfixed::TakesFormat(format))
@@ -1967,6 +1983,15 @@ const GlDevice::VertexProgram* GlDevice::FixedVertexProgram() {
         key.specularSource = source(RS_SPECULARMATERIALSOURCE);
         key.emissiveSource = source(RS_EMISSIVEMATERIALSOURCE);
     }
+    // Blending: one to three weights take two to four matrices; "no weights"
+    // takes one, which only differs from the world when it is indexed.
+    const uint32_t blend = rs[RS_VERTEXBLEND];
+    if (!pre && ((blend >= 1 && blend <= 3) || blend == 256)) {
+        key.blendMatrices = blend == 256 ? 1 : blend + 1;
+        key.blendIndexed = rs[RS_INDEXEDVERTEXBLENDENABLE] && (format & 0x1000) != 0;
+        if (!key.blendIndexed && key.blendMatrices == 1)
+            key.blendMatrices = 0;
+    }
     for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t) {
         key.texIndex[t] = stageStates_[t][TSS_TEXCOORDINDEX] & 0x3FFFF;
         key.texTransform[t] = stageStates_[t][TSS_TEXTURETRANSFORMFLAGS] & 0x1FF;
@@ -1978,6 +2003,13 @@ const GlDevice::VertexProgram* GlDevice::FixedVertexProgram() {
     const glfixed::FormatLayout layout = glfixed::LayoutOf(format);
     VertexProgram program;
     program.elements.push_back({0, 0, layout.positionFloats - 1, 0});
+    if (layout.weights != ~0u)
+        program.elements.push_back({1, 0, std::min(layout.weightCount, 4u) - 1, layout.weights});
+    if (layout.blendIndices != ~0u)
+        program.elements.push_back({2, 0, 5, layout.blendIndices}); // four bytes
+    if (key.blendMatrices)
+        program.blendMatrices =
+            key.blendIndexed ? glfixed::kIndexedBlendMatrices : glfixed::kBlendMatrices;
     if (layout.normal != ~0u)
         program.elements.push_back({3, 0, 2, layout.normal});
     if (layout.diffuse != ~0u)
@@ -2026,12 +2058,21 @@ GLuint GlDevice::FixedPixelShader() {
     return shader;
 }
 
-void GlDevice::SendFixedVertexUniforms(GLuint program) {
+void GlDevice::SendFixedVertexUniforms(GLuint program, const VertexProgram& vs) {
     auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
-    const GfxMatrix view = Transform(TS_VIEW);
+    const GfxMatrix view = Transform(TS_VIEW), projection = Transform(TS_PROJECTION);
     const GfxMatrix worldView = Multiply(Transform(TS_WORLD), view);
-    const GfxMatrix wvp = Multiply(worldView, Transform(TS_PROJECTION));
+    const GfxMatrix wvp = Multiply(worldView, projection);
     const GfxMatrix normals = NormalMatrix(worldView);
+    if (vs.blendMatrices) {
+        // World matrix n is transform state 256 + n.
+        std::vector<GfxMatrix> blend(vs.blendMatrices);
+        for (uint32_t i = 0; i < vs.blendMatrices; ++i)
+            blend[i] = Multiply(Transform(TS_WORLD + i), view);
+        gl_.UniformMatrix4fv(at("zqBlendWorldView"), GLsizei(blend.size()), GL_FALSE,
+                             &blend[0].m[0][0]);
+        gl_.UniformMatrix4fv(at("zqProjection"), 1, GL_FALSE, &projection.m[0][0]);
+    }
     gl_.UniformMatrix4fv(at("zqWorldViewProjection"), 1, GL_FALSE, &wvp.m[0][0]);
     gl_.UniformMatrix4fv(at("zqWorldView"), 1, GL_FALSE, &worldView.m[0][0]);
     gl_.UniformMatrix4fv(at("zqNormalMatrix"), 1, GL_FALSE, &normals.m[0][0]);
@@ -2044,31 +2085,59 @@ void GlDevice::SendFixedVertexUniforms(GLuint program) {
     float ambient[4];
     ColourOf(renderStates_[RS_AMBIENT], ambient);
     gl_.Uniform4fv(at("zqAmbient"), 1, ambient);
-    // The first three enabled directional lights, toward the light in eye space.
-    float diffuse[3][4] = {}, specular[3][4] = {}, lightAmbient[3][4] = {}, toward[3][4] = {};
-    int count = 0;
+    // The first enabled lights, in eye space.
+    constexpr uint32_t kMax = glfixed::kLights;
+    float diffuse[kMax][4] = {}, specular[kMax][4] = {}, lightAmbient[kMax][4] = {};
+    float position[kMax][4] = {}, toward[kMax][4] = {}, attenuation[kMax][4] = {},
+          cone[kMax][4] = {};
+    auto eyeDirection = [&](const GfxVector3& v, float out[4]) {
+        float e[3];
+        for (int j = 0; j < 3; ++j)
+            e[j] = v.x * view.m[0][j] + v.y * view.m[1][j] + v.z * view.m[2][j];
+        const float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        for (int j = 0; j < 3 && length > 0.0f; ++j)
+            out[j] = e[j] / length;
+    };
+    uint32_t count = 0;
     for (uint32_t index : enabledLights_) {
         auto light = lights_.find(index);
-        if (count == 3 || light == lights_.end() || light->second.Type != 3)
+        if (count == kMax || light == lights_.end() || light->second.Type < 1 ||
+            light->second.Type > 3)
             continue;
         const GfxLight& l = light->second;
         std::memcpy(diffuse[count], &l.Diffuse, 16);
         std::memcpy(specular[count], &l.Specular, 16);
         std::memcpy(lightAmbient[count], &l.Ambient, 16);
-        const float d[3] = {-l.Direction.x, -l.Direction.y, -l.Direction.z};
-        float e[3];
-        for (int j = 0; j < 3; ++j)
-            e[j] = d[0] * view.m[0][j] + d[1] * view.m[1][j] + d[2] * view.m[2][j];
-        const float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-        for (int j = 0; j < 3 && length > 0.0f; ++j)
-            toward[count][j] = e[j] / length;
+        if (l.Type == 3) {
+            eyeDirection({-l.Direction.x, -l.Direction.y, -l.Direction.z}, toward[count]);
+        } else {
+            const float p[3] = {l.Position.x, l.Position.y, l.Position.z};
+            for (int j = 0; j < 3; ++j)
+                position[count][j] =
+                    p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
+            position[count][3] = 1.0f;
+            if (l.Type == 2)
+                eyeDirection(l.Direction, toward[count]);
+            attenuation[count][0] = l.Attenuation0;
+            attenuation[count][1] = l.Attenuation1;
+            attenuation[count][2] = l.Attenuation2;
+            attenuation[count][3] = l.Range;
+            // Cosines of the half angles: inside the first full, outside the second dark.
+            cone[count][0] = std::cos(l.Theta * 0.5f);
+            cone[count][1] = std::cos(l.Phi * 0.5f);
+            cone[count][2] = l.Falloff;
+            cone[count][3] = float(l.Type);
+        }
         ++count;
     }
-    gl_.Uniform1i(at("zqLights"), count);
-    gl_.Uniform4fv(at("zqLightDiffuse"), 3, &diffuse[0][0]);
-    gl_.Uniform4fv(at("zqLightSpecular"), 3, &specular[0][0]);
-    gl_.Uniform4fv(at("zqLightAmbient"), 3, &lightAmbient[0][0]);
-    gl_.Uniform4fv(at("zqLightToward"), 3, &toward[0][0]);
+    gl_.Uniform1i(at("zqLights"), GLint(count));
+    gl_.Uniform4fv(at("zqLightDiffuse"), kMax, &diffuse[0][0]);
+    gl_.Uniform4fv(at("zqLightSpecular"), kMax, &specular[0][0]);
+    gl_.Uniform4fv(at("zqLightAmbient"), kMax, &lightAmbient[0][0]);
+    gl_.Uniform4fv(at("zqLightPosition"), kMax, &position[0][0]);
+    gl_.Uniform4fv(at("zqLightToward"), kMax, &toward[0][0]);
+    gl_.Uniform4fv(at("zqLightAttenuation"), kMax, &attenuation[0][0]);
+    gl_.Uniform4fv(at("zqLightCone"), kMax, &cone[0][0]);
     const bool vertexFog = renderStates_[RS_FOGENABLE] && renderStates_[RS_FOGTABLEMODE] == 0;
     const uint32_t mode =
         vertexFog && renderStates_[RS_FOGVERTEXMODE] <= 3 ? renderStates_[RS_FOGVERTEXMODE] : 0;
@@ -2087,6 +2156,18 @@ void GlDevice::SendPixelUniforms(GLuint program) {
     ColourOf(rs[RS_TEXTUREFACTOR], factor);
     ColourOf(rs[RS_FOGCOLOR], fogColour);
     gl_.Uniform4fv(at("zqTFactor"), 1, factor);
+    float bump[MAX_TEXTURE_STAGES][4], luminance[MAX_TEXTURE_STAGES][4] = {};
+    for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t) {
+        const uint32_t* st = stageStates_[t];
+        bump[t][0] = FloatOf(st[TSS_BUMPENVMAT00]);
+        bump[t][1] = FloatOf(st[TSS_BUMPENVMAT01]);
+        bump[t][2] = FloatOf(st[TSS_BUMPENVMAT10]);
+        bump[t][3] = FloatOf(st[TSS_BUMPENVMAT11]);
+        luminance[t][0] = FloatOf(st[TSS_BUMPENVLSCALE]);
+        luminance[t][1] = FloatOf(st[TSS_BUMPENVLOFFSET]);
+    }
+    gl_.Uniform4fv(at("zqBumpMatrix"), MAX_TEXTURE_STAGES, &bump[0][0]);
+    gl_.Uniform4fv(at("zqBumpLuminance"), MAX_TEXTURE_STAGES, &luminance[0][0]);
     gl_.Uniform4fv(at("zqFogColour"), 1, fogColour);
     const uint32_t func = rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] >= 1 && rs[RS_ALPHAFUNC] <= 8
                               ? rs[RS_ALPHAFUNC]
@@ -2112,6 +2193,8 @@ GfxResult GlDevice::ValidateDevice(uint32_t* passes) {
         if (colour > 26 || !(caps_.TextureOpCaps & (1u << (colour - 1))))
             return ERR_UNSUPPORTEDCOLOROPERATION;
         if (alpha > 26 || (alpha > TOP_DISABLE && !(caps_.TextureOpCaps & (1u << (alpha - 1)))))
+            return ERR_UNSUPPORTEDCOLOROPERATION;
+        if (alpha == 22 || alpha == 23) // bump mapping moves coordinates: colour only
             return ERR_UNSUPPORTEDCOLOROPERATION;
     }
     return OK;

@@ -5,12 +5,18 @@ namespace sys::glfixed {
 namespace {
 
 constexpr uint32_t kPositionMask = 0x00E, kXYZ = 0x002, kXYZRHW = 0x004, kNormal = 0x010,
-                   kPointSize = 0x020, kDiffuse = 0x040, kSpecular = 0x080;
+                   kPointSize = 0x020, kDiffuse = 0x040, kSpecular = 0x080,
+                   kLastBetaUByte4 = 0x1000;
 
-// Operations by number: 1 disable .. 26 lerp; bump mapping (22, 23) and
-// premodulate (17) are not carried out.
+constexpr uint32_t kPremodulate = 17, kBumpMap = 22, kBumpMapLuminance = 23;
+
+// Operations by number: 1 disable .. 26 lerp.
 bool TakesOp(uint32_t op) {
-    return op >= 1 && op <= 26 && op != 17 && op != 22 && op != 23;
+    return op >= 1 && op <= 26;
+}
+
+bool IsBump(uint32_t op) {
+    return op == kBumpMap || op == kBumpMapLuminance;
 }
 
 std::string N(uint32_t i) {
@@ -92,6 +98,8 @@ std::string Op(uint32_t op, const std::string& a0, const std::string& a1, const 
         return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
     case 16:
         return "mix(" + a2 + ", " + a1 + ", " + cur + ".a)";
+    case kPremodulate: // the next stage's texture takes the product
+        return a1;
     case 18:
         return a1 + " + " + a1 + ".a * " + a2;
     case 19:
@@ -116,8 +124,10 @@ std::string Op(uint32_t op, const std::string& a0, const std::string& a1, const 
 bool TakesFormat(uint32_t format) {
     constexpr uint32_t kKnown = 0xFFF & ~kPositionMask;
     const uint32_t position = format & kPositionMask;
+    // Index bytes need a blend weight to stand in for.
+    const uint32_t extra = position > kXYZRHW ? kLastBetaUByte4 : 0;
     return position != 0 && (format & 0xFFFF0000u) == 0 && ((format >> 8) & 0xF) <= 8 &&
-           (format & ~(kKnown | position | 0xF00)) == 0 && !(format & kPointSize) &&
+           (format & ~(kKnown | position | 0xF00 | extra)) == 0 && !(format & kPointSize) &&
            !(format & 0x001);
 }
 
@@ -125,9 +135,20 @@ FormatLayout LayoutOf(uint32_t format) {
     FormatLayout l{};
     const uint32_t position = format & kPositionMask;
     l.position = 0;
-    // XYZ, XYZRHW, then XYZ with one to five blend weights, which are skipped.
+    // XYZ, XYZRHW, then XYZ with one to five blend weights, the last of which
+    // may be four index bytes.
     l.positionFloats = position == kXYZRHW ? 4 : 3;
-    uint32_t offset = position == kXYZ ? 12 : position == kXYZRHW ? 16 : 12 + 2 * (position - 4);
+    const uint32_t betas = position > kXYZRHW ? (position - 4) / 2 : 0;
+    uint32_t offset = position == kXYZRHW ? 16 : 12 + 4 * betas;
+    l.weights = betas ? 12 : ~0u;
+    l.weightCount = betas;
+    l.blendIndices = ~0u;
+    if (betas && (format & kLastBetaUByte4)) {
+        l.blendIndices = 12 + 4 * (betas - 1);
+        l.weightCount = betas - 1;
+        if (!l.weightCount)
+            l.weights = ~0u;
+    }
     l.normal = l.diffuse = l.specular = ~0u;
     if (format & kNormal)
         l.normal = offset, offset += 12;
@@ -149,18 +170,27 @@ std::string VertexSource(const VertexKey& k) {
     std::string s = "uniform mat4 zqWorldViewProjection;\n"
                     "uniform mat4 zqWorldView;\n"
                     "uniform mat4 zqNormalMatrix;\n"
+                    "uniform mat4 zqProjection;\n"
                     "uniform vec4 zqViewport;\n"
                     "uniform vec4 zqMaterial[4];\n" // diffuse, ambient, specular, emissive
                     "uniform float zqPower;\n"
                     "uniform vec4 zqAmbient;\n"
-                    "uniform int zqLights;\n"
-                    "uniform vec4 zqLightDiffuse[3];\n"
-                    "uniform vec4 zqLightSpecular[3];\n"
-                    "uniform vec4 zqLightAmbient[3];\n"
-                    "uniform vec4 zqLightToward[3];\n" // in eye space
-                    "uniform vec4 zqFogVertex;\n"      // mode, start, end, density
-                    "uniform mat4 zqTexMatrix[8];\n"
-                    "void main() {\n";
+                    "uniform int zqLights;\n";
+    // Per light, in eye space: colours; the position (w 0 for a directional
+    // light); toward the light (directional) or along its beam (spot);
+    // attenuation factors and range; the cone's cosines, falloff and type.
+    const std::string lights = "[" + N(kLights) + "];\n";
+    s += "uniform vec4 zqLightDiffuse" + lights + "uniform vec4 zqLightSpecular" + lights +
+         "uniform vec4 zqLightAmbient" + lights + "uniform vec4 zqLightPosition" + lights +
+         "uniform vec4 zqLightToward" + lights + "uniform vec4 zqLightAttenuation" + lights +
+         "uniform vec4 zqLightCone" + lights;
+    s += "uniform vec4 zqFogVertex;\n" // mode, start, end, density
+         "uniform mat4 zqTexMatrix[8];\n";
+    const bool blend = k.blendMatrices != 0 && !pre;
+    if (blend)
+        s += "uniform mat4 zqBlendWorldView[" +
+             N(k.blendIndexed ? kIndexedBlendMatrices : kBlendMatrices) + "];\n";
+    s += "void main() {\n";
     s += std::string("    vec4 vDiffuse = ") + (hasDiffuse ? "v5" : "vec4(1.0)") + ";\n";
     s += std::string("    vec4 vSpecular = ") + (hasSpecular ? "v6" : "vec4(0.0)") + ";\n";
     s += std::string("    vec3 nModel = ") + (hasNormal ? "v3.xyz" : "vec3(0.0)") + ";\n";
@@ -173,6 +203,36 @@ std::string VertexSource(const VertexKey& k) {
              "    oPos = vec4(ndc * w, v0.z * w, w);\n"
              "    vec3 eye = vec3(0.0);\n"
              "    vec3 n = vec3(0.0);\n";
+    } else if (blend) {
+        // The weighted sum of the vertex through each matrix; the last weight
+        // is what the others leave. Weights the format lacks count as 0.
+        s += "    vec4 p = vec4(v0.xyz, 1.0), eye4 = vec4(0.0);\n"
+             "    vec3 n = vec3(0.0);\n"
+             "    float left = 1.0;\n";
+        const uint32_t limit = (k.blendIndexed ? kIndexedBlendMatrices : kBlendMatrices) - 1;
+        for (uint32_t i = 0; i < k.blendMatrices; ++i) {
+            const std::string weight = i + 1 == k.blendMatrices ? "left"
+                                       : i < layout.weightCount ? "v1[" + N(i) + "]"
+                                                                : "0.0";
+            const std::string index = k.blendIndexed && layout.blendIndices != ~0u
+                                          ? "min(int(v2[" + N(i) + "]), " + N(limit) + ")"
+                                          : N(i);
+            s += "    {\n"
+                 "        float weight = " +
+                 weight +
+                 ";\n"
+                 "        mat4 m = zqBlendWorldView[" +
+                 index +
+                 "];\n"
+                 "        eye4 += weight * (m * p);\n"
+                 "        n += weight * (transpose(inverse(mat3(m))) * nModel);\n"
+                 "        left -= weight;\n"
+                 "    }\n";
+        }
+        s += "    oPos = zqProjection * vec4(eye4.xyz, 1.0);\n"
+             "    vec3 eye = eye4.xyz;\n";
+        if (k.normalize)
+            s += "    if (dot(n, n) > 0.0) n = normalize(n);\n";
     } else {
         s += "    oPos = zqWorldViewProjection * vec4(v0.xyz, 1.0);\n"
              "    vec3 eye = (zqWorldView * vec4(v0.xyz, 1.0)).xyz;\n"
@@ -190,20 +250,42 @@ std::string VertexSource(const VertexKey& k) {
         s += "    vec4 ma = " + source(k.ambientSource, 1) + ";\n";
         s += "    vec4 ms = " + source(k.specularSource, 2) + ";\n";
         s += "    vec4 me = " + source(k.emissiveSource, 3) + ";\n";
+        // A point or spot light fades with distance by its attenuation factors
+        // and ends at its range; a spot light is full inside its inner cone,
+        // dark outside the outer one and falls off between.
         s += "    vec3 ambient = zqAmbient.rgb, diffuse = vec3(0.0), specular = vec3(0.0);\n"
              "    for (int i = 0; i < zqLights; ++i) {\n"
              "        vec3 l = zqLightToward[i].xyz;\n"
+             "        float strength = 1.0;\n"
+             "        if (zqLightPosition[i].w != 0.0) {\n"
+             "            vec3 toLight = zqLightPosition[i].xyz - eye;\n"
+             "            float distance = length(toLight);\n"
+             "            if (distance > zqLightAttenuation[i].w)\n"
+             "                continue;\n"
+             "            l = distance > 0.0 ? toLight / distance : vec3(0.0);\n"
+             "            vec4 a = zqLightAttenuation[i];\n"
+             "            float divisor = a.x + a.y * distance + a.z * distance * distance;\n"
+             "            strength = divisor > 0.0 ? 1.0 / divisor : 1.0;\n"
+             "            vec4 cone = zqLightCone[i];\n"
+             "            if (cone.w == 2.0) {\n"
+             "                float rho = dot(-l, zqLightToward[i].xyz);\n"
+             "                if (rho <= cone.y)\n"
+             "                    strength = 0.0;\n"
+             "                else if (rho <= cone.x)\n"
+             "                    strength *= pow((rho - cone.y) / (cone.x - cone.y), cone.z);\n"
+             "            }\n"
+             "        }\n"
              "        float d = max(dot(n, l), 0.0);\n"
-             "        ambient += zqLightAmbient[i].rgb;\n"
-             "        diffuse += zqLightDiffuse[i].rgb * d;\n";
+             "        ambient += zqLightAmbient[i].rgb * strength;\n"
+             "        diffuse += zqLightDiffuse[i].rgb * d * strength;\n";
         if (k.specular) {
             s += std::string("        vec3 toViewer = ") +
                  (k.localViewer ? "-normalize(eye)" : "vec3(0.0, 0.0, -1.0)") +
                  ";\n"
                  "        vec3 h = normalize(l + toViewer);\n"
                  "        if (d > 0.0 && zqPower > 0.0)\n"
-                 "            specular += zqLightSpecular[i].rgb * pow(max(dot(n, h), 0.0), "
-                 "zqPower);\n";
+                 "            specular += zqLightSpecular[i].rgb * strength * "
+                 "pow(max(dot(n, h), 0.0), zqPower);\n";
         }
         s += "    }\n"
              "    oD0 = clamp(vec4(me.rgb + ma.rgb * ambient + md.rgb * diffuse, md.a), 0.0, "
@@ -261,28 +343,53 @@ std::string VertexSource(const VertexKey& k) {
 
 std::string PixelSource(const PixelKey& k) {
     std::string s = "uniform vec4 zqTFactor;\n"
+                    "uniform vec4 zqBumpMatrix[8];\n"    // 00, 01, 10, 11 per stage
+                    "uniform vec4 zqBumpLuminance[8];\n" // scale, offset per stage
                     "void main() {\n"
                     "    vec4 cur = oD0, tmp = vec4(0.0);\n";
-    for (uint32_t i = 0; i < k.stages && i < 8; ++i) {
+    const uint32_t stages = k.stages < 8 ? k.stages : 8;
+    // Textures first, in stage order: a bump-mapping stage's texel (du, dv and
+    // a luminance) moves the next stage's coordinates and may scale its colour.
+    for (uint32_t i = 0; i < stages; ++i) {
         const PixelStage& st = k.stage[i];
         const std::string t = Named("t", i), coords = Named("oT", i);
-        if (st.textured) {
-            std::string uv = coords + ".xy";
-            if (st.projected >= 2 && st.projected <= 4)
-                uv = "(" + coords + ".xy / " + coords + "[" + N(st.projected - 1) + "])";
-            s += "    vec4 " + t + " = texture(s" + N(i) + ", " + uv + ");\n";
-        } else {
+        if (!st.textured) {
             s += "    vec4 " + t + " = vec4(1.0);\n"; // no texture: white
+            continue;
         }
-        const std::string colour = Op(st.colorOp, Arg(st.colorArg[0], i), Arg(st.colorArg[1], i),
-                                      Arg(st.colorArg[2], i), i);
-        const bool alphaOn = TakesOp(st.alphaOp) && st.alphaOp != 1;
+        std::string uv = coords + ".xy";
+        if (st.projected >= 2 && st.projected <= 4)
+            uv = "(" + coords + ".xy / " + coords + "[" + N(st.projected - 1) + "])";
+        const bool bumped = i > 0 && IsBump(k.stage[i - 1].colorOp) && k.stage[i - 1].textured;
+        if (bumped)
+            uv = "(" + uv + " + mat2(zqBumpMatrix[" + N(i - 1) + "]) * " + Named("t", i - 1) +
+                 ".xy)";
+        s += "    vec4 " + t + " = texture(s" + N(i) + ", " + uv + ");\n";
+        if (bumped && k.stage[i - 1].colorOp == kBumpMapLuminance) {
+            const std::string l = "zqBumpLuminance[" + N(i - 1) + "]";
+            s += "    " + t + ".rgb *= clamp(" + Named("t", i - 1) + ".b * " + l + ".x + " + l +
+                 ".y, 0.0, 1.0);\n";
+        }
+    }
+    for (uint32_t i = 0; i < stages; ++i) {
+        const PixelStage& st = k.stage[i];
+        const std::string previous = i == 0 ? "oD0" : "cur";
+        // A bump-mapping stage only moves the next lookup: its colour passes.
+        const std::string colour = IsBump(st.colorOp)
+                                       ? previous
+                                       : Op(st.colorOp, Arg(st.colorArg[0], i),
+                                            Arg(st.colorArg[1], i), Arg(st.colorArg[2], i), i);
+        const bool alphaOn = TakesOp(st.alphaOp) && st.alphaOp != 1 && !IsBump(st.alphaOp);
         const std::string alpha = alphaOn ? Op(st.alphaOp, Arg(st.alphaArg[0], i),
                                                Arg(st.alphaArg[1], i), Arg(st.alphaArg[2], i), i)
-                                          : (i == 0 ? "oD0" : "cur");
+                                          : previous;
         const std::string target = st.resultArg == 5 ? "tmp" : "cur";
         s += "    " + target + " = clamp(vec4((" + colour + ").rgb, (" + alpha +
              ").a), 0.0, 1.0);\n";
+        if (i + 1 < stages && st.colorOp == kPremodulate)
+            s += "    " + Named("t", i + 1) + ".rgb *= " + target + ".rgb;\n";
+        if (i + 1 < stages && st.alphaOp == kPremodulate)
+            s += "    " + Named("t", i + 1) + ".a *= " + target + ".a;\n";
     }
     if (k.specularAdd)
         s += "    cur.rgb = clamp(cur.rgb + oD1.rgb, 0.0, 1.0);\n";

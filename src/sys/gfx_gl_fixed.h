@@ -22,7 +22,18 @@ struct VertexKey {
     uint32_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;
     uint32_t texIndex[8] = {};     // coordinate set and generation mode per stage
     uint32_t texTransform[8] = {}; // texture-transform flags per stage
+    // Vertex blending: how many matrices a vertex takes (0: the world alone,
+    // unblended), and whether the vertex's index bytes pick them.
+    uint32_t blendMatrices = 0;
+    uint32_t blendIndexed = 0;
 };
+
+// Matrices a blending program can reach: the world and the next three, or by
+// index this many world matrices.
+constexpr uint32_t kBlendMatrices = 4;
+constexpr uint32_t kIndexedBlendMatrices = 32;
+// Lights the generated programs take at once.
+constexpr uint32_t kLights = 8;
 
 struct PixelStage {
     uint32_t colorOp = 0, colorArg[3] = {}, alphaOp = 0, alphaArg[3] = {};
@@ -47,6 +58,9 @@ bool TakesFormat(uint32_t format);
 // Byte layout of a taken format: offsets of its parts (~0u when absent).
 struct FormatLayout {
     uint32_t position, positionFloats, normal, diffuse, specular, textures, texture0, stride;
+    // Blend weights after the position (their float count), and the four
+    // index bytes that stand for the last of them (~0u when absent).
+    uint32_t weights, weightCount, blendIndices;
 };
 FormatLayout LayoutOf(uint32_t format);
 

@@ -259,13 +259,92 @@ TEST_F(FixedFunctionTest, StagesCombineTextureDiffuseAndFactor) {
     uint32_t passes = 0;
     EXPECT_EQ(device->ValidateDevice(&passes), OK);
     EXPECT_EQ(passes, 1u);
-    device->SetTextureStageState(1, TSS_COLOROP, 22); // bump mapping is not carried out
+    device->SetTextureStageState(1, TSS_ALPHAOP, 22); // bump mapping is for colour only
     EXPECT_EQ(device->ValidateDevice(&passes), ERR_UNSUPPORTEDCOLOROPERATION);
+    device->SetTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
+    device->SetTextureStageState(1, TSS_COLOROP, 27);
+    EXPECT_EQ(device->ValidateDevice(&passes), ERR_UNSUPPORTEDCOLOROPERATION);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
     GfxCaps caps{};
     device->GetDeviceCaps(&caps);
-    EXPECT_EQ(caps.TextureOpCaps & (1u << 21), 0u);
-    EXPECT_NE(caps.TextureOpCaps & (1u << 3), 0u); // modulate
+    EXPECT_EQ(caps.TextureOpCaps, 0x3FFFFFFu); // disable .. lerp
     EXPECT_NE(caps.PrimitiveMiscCaps & PMISCCAPS_TSSARGTEMP, 0u);
+}
+
+// Two texels' bytes per row in `format`, bound to `stage`.
+struct StageTextureTest : FixedFunctionTest {
+    std::vector<GfxTexture*> made;
+    void TearDown() override {
+        for (GfxTexture* t : made)
+            t->Release();
+        FixedFunctionTest::TearDown();
+    }
+    void Bind(uint32_t stage, uint32_t format, uint32_t width, const void* bytes) {
+        GfxTexture* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(width, 1, 1, 0, format, POOL_MANAGED, &t), OK);
+        made.push_back(t);
+        GfxLockedRect locked{};
+        ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), OK);
+        std::memcpy(locked.pBits, bytes, width * FormatBytes(format));
+        t->UnlockRect(0);
+        device->SetTexture(stage, t);
+    }
+    void SetFloat(uint32_t stage, uint32_t state, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        device->SetTextureStageState(stage, state, bits);
+    }
+};
+
+TEST_F(StageTextureTest, LuminanceAlphaTexelsSampleAsGreyWithAlpha) {
+    ASSERT_EQ(system->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_A8L8),
+              OK);
+    const uint8_t texel[2] = {0x40, 0x80}; // luminance, alpha
+    Bind(0, FMT_A8L8, 1, texel);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x404040));
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE | 0x20); // alpha replicated
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x808080));
+}
+
+TEST_F(StageTextureTest, BumpMappingMovesTheNextStagesCoordinates) {
+    // Stage 0: one signed (du, dv) texel of (0.5, 0); stage 1 red then green,
+    // sampled at u 0.25 through the same coordinates.
+    const int8_t dudv[2] = {64, 0};
+    Bind(0, FMT_V8U8, 1, dudv);
+    const uint32_t redGreen[2] = {0xFFFF0000, 0xFF00FF00};
+    Bind(1, FMT_A8R8G8B8, 2, redGreen);
+    device->SetTextureStageState(0, TSS_COLOROP, 22);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    uint32_t passes = 0;
+    EXPECT_EQ(device->ValidateDevice(&passes), OK);
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u) << "a zero matrix moves nothing";
+    SetFloat(0, TSS_BUMPENVMAT00, 1.0f); // u moves by du
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x00FF00u);
+    SetFloat(0, TSS_BUMPENVMAT00, 0.0f);
+    SetFloat(0, TSS_BUMPENVMAT10, 1.0f); // u moves by dv, which is 0
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u);
+    SetFloat(0, TSS_BUMPENVMAT00, 1.0f);
+    // With luminance: a texel without one scales by the offset alone.
+    device->SetTextureStageState(0, TSS_COLOROP, 23);
+    SetFloat(0, TSS_BUMPENVLSCALE, 1.0f);
+    SetFloat(0, TSS_BUMPENVLOFFSET, 0.5f);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x008000));
+}
+
+TEST_F(StageTextureTest, PremodulateScalesTheNextStagesTexture) {
+    const uint32_t red = 0xFFFF0000;
+    Bind(1, FMT_A8R8G8B8, 1, &red);
+    device->SetTextureStageState(0, TSS_COLOROP, 17);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x808080)) << "alone: its argument";
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x800000));
 }
 
 TEST_F(FixedFunctionTest, AlphaTestDropsPixelsByTheReference) {
@@ -363,6 +442,222 @@ TEST_F(FixedFunctionTest, DirectionalLightsAndMaterialLightVertices) {
     EXPECT_TRUE(Near(draw({0, 0, -1}, true), 0xA06040));
 }
 
+// A small triangle facing the viewer around the screen's centre, lit by
+// `lights` (indexes 0..), and the colour at its centre.
+struct LightTest : FixedFunctionTest {
+    uint32_t Lit(std::vector<GfxLight> lights) {
+        device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+        device->SetRenderState(RS_LIGHTING, 1);
+        device->SetRenderState(RS_AMBIENT, 0xFF202020);
+        GfxMaterial material{};
+        material.Ambient = {1, 1, 1, 1};
+        device->SetMaterial(&material);
+        for (uint32_t i = 0; i < 16; ++i)
+            device->LightEnable(i, false);
+        for (uint32_t i = 0; i < lights.size(); ++i) {
+            device->SetLight(i, &lights[i]);
+            device->LightEnable(i, true);
+        }
+        Begin();
+        struct Vertex {
+            float x, y, z, nx, ny, nz;
+            uint32_t colour;
+        } triangle[3] = {{-0.05f, -0.05f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.05f, -0.05f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.0f, 0.05f, 0.5f, 0, 0, -1, 0xFF808080}};
+        EXPECT_EQ(device->SetVertexShader(0x052), OK); // XYZ | NORMAL | DIFFUSE
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK)
+            << system->LastError();
+        return ReadBack<uint32_t>(800, 600)[300 * 800 + 400] & 0xFFFFFF;
+    }
+    // A point light 10 units in front of the triangle.
+    static GfxLight Point(float a0, float a1, float range) {
+        GfxLight l{};
+        l.Type = 1;
+        l.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+        l.Position = {0, 0, -9.5f};
+        l.Attenuation0 = a0;
+        l.Attenuation1 = a1;
+        l.Range = range;
+        return l;
+    }
+    // A spot light there, its beam `angle` off the line to the triangle.
+    static GfxLight Spot(float angle, float theta, float phi, float falloff) {
+        GfxLight l = Point(1, 0, 100);
+        l.Type = 2;
+        l.Direction = {std::sin(angle), 0, std::cos(angle)};
+        l.Theta = theta;
+        l.Phi = phi;
+        l.Falloff = falloff;
+        return l;
+    }
+};
+
+TEST_F(LightTest, PointLightsFadeWithDistanceAndEndAtTheirRange) {
+    EXPECT_TRUE(Near(Lit({Point(1, 0, 100)}), 0xA06040));    // no fading
+    EXPECT_TRUE(Near(Lit({Point(0, 0.2f, 100)}), 0x604030)); // 1 / (0.2 x 10)
+    EXPECT_TRUE(Near(Lit({Point(1, 0, 9)}), 0x202020));      // out of range
+    GfxLight behind = Point(1, 0, 100);
+    behind.Position = {0, 0, 10.5f};
+    EXPECT_TRUE(Near(Lit({behind}), 0x202020));
+    // A light's own ambient fades with it too.
+    GfxLight ambient = Point(0, 0.2f, 100);
+    ambient.Diffuse = {0, 0, 0, 0};
+    ambient.Ambient = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_TRUE(Near(Lit({ambient}), 0x606060)); // 0x20 + half of 0x80
+}
+
+TEST_F(LightTest, SpotLightsAreFullInsideTheInnerConeAndDarkOutsideTheOuter) {
+    EXPECT_TRUE(Near(Lit({Spot(0, 0.2f, 0.6f, 1)}), 0xA06040));
+    // 0.2 off the beam, between the half angles 0.1 and 0.3: the cosines' share.
+    const float share = (std::cos(0.2f) - std::cos(0.3f)) / (std::cos(0.1f) - std::cos(0.3f));
+    auto expected = [](float f) {
+        return uint32_t(0x20 + std::lround(128 * f)) << 16 |
+               uint32_t(0x20 + std::lround(64 * f)) << 8 | uint32_t(0x20 + std::lround(32 * f));
+    };
+    EXPECT_TRUE(Near(Lit({Spot(0.2f, 0.2f, 0.6f, 1)}), expected(share), 3));
+    EXPECT_TRUE(Near(Lit({Spot(0.2f, 0.2f, 0.6f, 2)}), expected(share * share), 3));
+    EXPECT_TRUE(Near(Lit({Spot(0.35f, 0.2f, 0.6f, 1)}), 0x202020));
+}
+
+TEST_F(LightTest, TakesAsManyLightsAsTheCapsReport) {
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    ASSERT_GE(caps.MaxActiveLights, 8u);
+    GfxLight dim{};
+    dim.Type = 3;
+    dim.Direction = {0, 0, 1};
+    dim.Diffuse = {0.05f, 0.05f, 0.05f, 1};
+    GfxLight point = Point(1, 0, 100);
+    point.Diffuse = dim.Diffuse;
+    std::vector<GfxLight> lights;
+    for (uint32_t i = 0; i < caps.MaxActiveLights; ++i)
+        lights.push_back(i % 2 ? dim : point);
+    const uint32_t grey = 0x20 + uint32_t(std::lround(0.05f * 128 * caps.MaxActiveLights));
+    EXPECT_TRUE(Near(Lit(lights), grey * 0x010101u, 3));
+    lights.push_back(dim); // one more is not taken
+    EXPECT_TRUE(Near(Lit(lights), grey * 0x010101u, 3));
+}
+
+// A quad whose bottom edge follows one world matrix and top edge another.
+struct BlendTest : FixedFunctionTest {
+    GfxMatrix Moved(float x) {
+        GfxMatrix m{};
+        for (int i = 0; i < 4; ++i)
+            m.m[i][i] = 1;
+        m.m[3][0] = x;
+        return m;
+    }
+    // Draws the strip and tells which of the probe points are lit.
+    std::string Draw(uint32_t format, const void* strip, uint32_t stride) {
+        Begin();
+        EXPECT_EQ(device->SetVertexShader(format), OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, stride), OK)
+            << system->LastError();
+        const std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+        std::string lit;
+        // Near the top: right of the quad's start, then inside its start;
+        // near the bottom, inside.
+        for (auto [x, y] : {std::pair{700, 170}, std::pair{250, 170}, std::pair{300, 430}})
+            lit += (pixels[size_t(y) * 800 + size_t(x)] & 0xFFFFFF) ? '1' : '0';
+        return lit;
+    }
+};
+
+TEST_F(BlendTest, WeightsBendAQuadBetweenTwoWorldMatrices) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    GfxMatrix still = Moved(0), right = Moved(0.5f);
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &right);
+    struct Vertex {
+        float x, y, z, weight;
+        uint32_t colour;
+    } strip[4] = {{-0.5f, 0.5f, 0.5f, 0, 0xFFFFFFFF},
+                  {0.5f, 0.5f, 0.5f, 0, 0xFFFFFFFF},
+                  {-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF},
+                  {0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF}};
+    const uint32_t format = 0x006 | 0x040; // XYZB1 | DIFFUSE
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "011") << "blending off: the world alone";
+    device->SetRenderState(RS_VERTEXBLEND, 1); // one weight, two matrices
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "101");
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    EXPECT_GE(caps.MaxVertexBlendMatrices, 2u);
+}
+
+TEST_F(BlendTest, NormalsTurnWithTheMatricesTheirWeightsPick) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_LIGHTING, 1);
+    device->SetRenderState(RS_AMBIENT, 0xFF202020);
+    GfxMaterial material{};
+    material.Ambient = {1, 1, 1, 1};
+    material.Diffuse = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    GfxLight light{};
+    light.Type = 3;
+    light.Direction = {0, 0, 1};
+    light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    device->SetLight(0, &light);
+    device->LightEnable(0, true);
+    // World 1 turns half round the vertical axis, back to depth 0.5.
+    GfxMatrix still = Moved(0), turned{};
+    turned.m[0][0] = -1, turned.m[1][1] = 1, turned.m[2][2] = -1, turned.m[3][3] = 1;
+    turned.m[3][2] = 1;
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &turned);
+    device->SetRenderState(RS_VERTEXBLEND, 1);
+    auto centre = [&](float weight) {
+        struct Vertex {
+            float x, y, z, weight, nx, ny, nz;
+        } strip[4] = {{-0.5f, 0.5f, 0.5f, weight, 0, 0, -1},
+                      {0.5f, 0.5f, 0.5f, weight, 0, 0, -1},
+                      {-0.5f, -0.5f, 0.5f, weight, 0, 0, -1},
+                      {0.5f, -0.5f, 0.5f, weight, 0, 0, -1}};
+        Begin();
+        EXPECT_EQ(device->SetVertexShader(0x006 | 0x010), OK); // XYZB1 | NORMAL
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(Vertex)), OK);
+        return ReadBack<uint32_t>(800, 600)[300 * 800 + 400] & 0xFFFFFF;
+    };
+    EXPECT_TRUE(Near(centre(1), 0xA0A0A0)); // the world: facing the light
+    EXPECT_TRUE(Near(centre(0), 0x202020)); // turned away
+}
+
+TEST_F(BlendTest, IndexBytesPickTheWorldMatrices) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    GfxMatrix still = Moved(0), right = Moved(0.5f);
+    device->SetTransform(TS_WORLD, &still);
+    device->SetTransform(TS_WORLD + 1, &still);
+    device->SetTransform(TS_WORLD + 9, &still);
+    device->SetTransform(TS_WORLD + 5, &right);
+    // The first weight goes to the matrix of the first index byte (9), the
+    // rest to the second's (5).
+    struct Vertex {
+        float x, y, z, weight;
+        uint8_t index[4];
+        uint32_t colour;
+    } strip[4] = {{-0.5f, 0.5f, 0.5f, 0, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {0.5f, 0.5f, 0.5f, 0, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {-0.5f, -0.5f, 0.5f, 1, {9, 5, 0, 0}, 0xFFFFFFFF},
+                  {0.5f, -0.5f, 0.5f, 1, {9, 5, 0, 0}, 0xFFFFFFFF}};
+    const uint32_t format = 0x008 | 0x1000 | 0x040; // XYZB2 | LASTBETA_UBYTE4 | DIFFUSE
+    device->SetRenderState(RS_VERTEXBLEND, 1);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "011") << "not indexed: worlds 0 and 1";
+    device->SetRenderState(RS_INDEXEDVERTEXBLENDENABLE, 1);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "101");
+    // No weights: the first index byte's matrix alone.
+    for (Vertex& v : strip)
+        v.index[0] = 5;
+    device->SetRenderState(RS_VERTEXBLEND, 256);
+    EXPECT_EQ(Draw(format, strip, sizeof(Vertex)), "100");
+    GfxCaps caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), OK);
+    EXPECT_GE(caps.MaxVertexBlendMatrixIndex, 9u);
+}
+
 TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {
     GfxSurface* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, &back), OK);
@@ -410,6 +705,9 @@ TEST(GlGfxSystem, AnswersFormatChecksWithoutADevice) {
     };
     EXPECT_TRUE(depthOk(FMT_D16));
     EXPECT_TRUE(depthOk(FMT_D24S8));
+    EXPECT_FALSE(depthOk(FMT_D32)); // so a 32-bit request gets stencil
+    EXPECT_LT(system->CheckDepthStencilMatch(0, DEVTYPE_HAL, FMT_X8R8G8B8, FMT_X8R8G8B8, FMT_D32),
+              0);
     EXPECT_FALSE(depthOk(FMT_D15S1));
     EXPECT_FALSE(depthOk(FMT_D24X4S4));
     GfxAdapterIdentifier id{};

@@ -95,12 +95,13 @@ TEST_F(RenderOnOpenGL, OpensInTheGivenWindowWithTheRenderMethodsAndClearsAViewPo
 
 TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
     ASSERT_TRUE(opened) << Printed();
-    // A depth buffer with stencil: 24 bits and 8 of stencil.
+    // The layer's own 32-bit depth request settles on 24 bits with 8 of stencil.
     ZQGL::Device* context = CRender::GetContext();
-    context->SetDepthBits(24);
-    context->stencilBits = 8;
-    ASSERT_EQ(context->SetMode(), 1);
     ASSERT_EQ(context->GetStencilBits(), 8u);
+    ASSERT_EQ(context->depthStencilFormat, FMT_D24S8);
+    int first = 0, colour = 0, depth = 0;
+    CRender::GetBitDepths(&first, &colour, &depth);
+    EXPECT_EQ(depth, 32) << "no step down was needed";
 
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
     CRender::BeginFrame(true);
