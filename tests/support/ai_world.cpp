@@ -1,6 +1,7 @@
 #include "support/ai_world.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
@@ -208,6 +209,7 @@ FakeAIWorld::~FakeAIWorld() {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();
     }
+    AI_DestroyObjects();
     if (s_world == this)
         s_world = nullptr;
 }
@@ -228,8 +230,13 @@ void FakeAIWorld::DressLineups() {
         for (int n = 1; n <= 5; ++n)
             c->line[2 + n] = team * 20 + n - 1;
         c->line[8] = c->line[9] = -1;
-        c->goalieinnet = c->line[2];
-        c->skatersallowed = c->skatersonice = 5;
+        c->goalie = c->goalieInNet = SKATER_Get(c->line[2]);
+        c->skatersAllowed = c->skatersonice = 5;
+        // The team's on-ice group holds the same players.
+        TeamLineup* group = TEAMLINEUP_Get(team);
+        for (int slot = 0; slot < 7; ++slot)
+            group->slot[slot] = SKATER_Get(c->line[2 + slot]);
+        group->occupied = 5;
     }
 }
 

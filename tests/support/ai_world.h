@@ -61,8 +61,8 @@ public:
 
     // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
     // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,
-    // position 4, is skater 3), five skaters allowed each; the rink from the
-    // option word.
+    // position 4, is skater 3) in the line records and the on-ice groups, five
+    // skaters allowed each; the rink from the option word.
     void DressLineups();
     // Puts a skater at (x, z) with both skates there.
     void Place(int handle, float x, float z);

@@ -1,7 +1,9 @@
 #include "support/fake_player_ai.h"
 
-#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/team/cshoot.h"
 
 #include <cstdio>
 #include <cstring>

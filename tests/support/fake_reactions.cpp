@@ -1,7 +1,7 @@
 #include "support/fake_reactions.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
 

@@ -1,13 +1,15 @@
 #include "support/fight_fakes.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/team/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
 
@@ -169,17 +171,17 @@ void FAKE_PlaceLines() {
         for (std::int32_t& h : c->onice)
             h = -1;
         c->line[2] = base + 18; // line position n at word n + 2
-        c->goalieinnet = base + 18;
+        c->goalieInNet = SKATER_Get(base + 18);
         for (int pos = 1; pos <= 5; ++pos)
             c->line[pos + 2] = base + pos - 1;
         int onice = 0;
         for (int pos = 0; pos < 6; ++pos) {
             const std::int32_t h = c->line[pos + 2];
             Skater* s = SKATER_Get(h);
-            s->onicestate = 2;
+            s->status = 2;
             s->faceoffrole = pos == 4 ? 1 : pos == 0 ? 0 : 3;
-            s->rating[13] = static_cast<std::uint8_t>(pos == 0 ? 90 : 60 + pos);
-            s->rating[15] = 50;
+            s->current[13] = static_cast<std::uint8_t>(pos == 0 ? 90 : 60 + pos);
+            s->current[15] = 50;
             s->position[0] = static_cast<float>(100 * pos);
             s->position[2] = static_cast<float>(team == 0 ? -200 * pos : 200 * pos);
             if (pos > 0)

@@ -58,7 +58,7 @@ void ProgramTick::Tick() {
     if (GAMESTATE_Get() == GAME_STATE_FACEOFF) {
         // The players report themselves in position, as the AI will.
         for (int side = 0; side < 2; ++side)
-            COACH_Get(side)->inposition = FACEOFF_RequiredInPosition(COACH_Get(side));
+            COACH_Get(side)->faceoffWord = FACEOFF_RequiredInPosition(COACH_Get(side));
         // The face-off waits for its snapshot's restore: the drop counts
         // from the last tick that waited, however the face-off was entered.
         if (MILESTONE_IsRestoreRequested())

@@ -1,45 +1,161 @@
 #include "cmn/ai/airecords.h"
 
-#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/fieldtable.h"
+
+#include <vector>
 
 namespace {
 Coach s_coaches[2];
+TeamLineup s_lineups[2];
 Skater s_skaters[AI_SKATER_HANDLES];
 tPuck s_puck;
 tNet s_nets[2];
 GoalieHold s_goaliehold;
 CurrentShot s_shot;
-PenaltyList s_penalties;
 bool s_puckexists = true;
 AITuning s_tuning;
 CPracticeState s_practice;
-CStreamHold s_streamhold;
-bool s_streamholdexists = false;
-BreakawayCounts s_breakaway;
 tReferee s_referee;
 } // namespace
 
-bool Skater::HasProperty(const Skater* s, int index) {
-    return s && index >= 0 && index < 16 && s->property[index] != 0;
+int Skater::GetRating(const Skater* s, int index, int useBase) {
+    if (!s || index < 0 || index >= 17)
+        return 0;
+    return useBase ? s->base[index] : s->current[index];
 }
 
-void Skater::SetProperty(Skater* s, int index, int set, int value) {
-    if (!s || index < 0 || index >= 16)
+float Skater::GetRatingScaled(const Skater* s, int index, int useBase) {
+    return static_cast<float>(GetRating(s, index, useBase)) * 0.01f;
+}
+
+bool Skater::HasModifier(const Skater* s, int index) {
+    return s && index >= 0 && index < 11 && s->modifiers[index] != 0;
+}
+
+void Skater::SetModifier(Skater* s, int index, int value, int replace) {
+    if (!s || index < 0 || index >= 11)
         return;
-    s->property[index] = static_cast<std::uint8_t>(set ? value : s->property[index] + value);
+    s->modifiers[index] = static_cast<std::uint8_t>(replace ? value : s->modifiers[index] + value);
+    SKATER_RecomputeRatings(s);
 }
 
-float Skater::GetRatingScaled(const Skater* s, int index, int) {
-    return s && index >= 0 && index < 17 ? static_cast<float>(s->rating[index]) * 0.01f : 0.0f;
+// Goalies by four of their base ratings, skaters by four others.
+bool Skater::IsElite(const Skater* s) {
+    if (!s)
+        return false;
+    const std::uint8_t* r = s->base;
+    const int sum = AI_IsGoalie(s) ? r[0] + r[2] + r[3] + r[12] : r[2] + r[5] + r[7] + r[12];
+    return sum > 359;
+}
+
+namespace {
+
+// Where each rating sits in a set-up record: word, lowest bit, width.
+struct RatingField {
+    std::int8_t word, shift, bits;
+};
+constexpr RatingField kSkaterLayout[17] = {
+    {0, 26, 6}, {1, 0, 6},  {1, 6, 6},  {1, 12, 6}, {1, 18, 6}, {1, 24, 6},
+    {2, 0, 6},  {2, 6, 6},  {3, 24, 6}, {2, 12, 6}, {3, 0, 6},  {3, 6, 6},
+    {3, 12, 6}, {4, 22, 2}, {2, 18, 6}, {3, 18, 6}, {4, 0, 6}};
+// A width of 0 loads nothing; index 1 is scaled by 8.
+constexpr RatingField kGoalieLayout[17] = {
+    {0, 26, 6}, {3, 20, 2}, {1, 0, 6},  {1, 12, 6}, {1, 18, 6}, {1, 24, 6},
+    {2, 24, 6}, {2, 6, 6},  {2, 18, 6}, {2, 12, 6}, {0, 0, 0},  {3, 0, 6},
+    {3, 26, 6}, {3, 12, 6}, {0, 0, 0},  {4, 0, 6},  {2, 0, 6}};
+
+std::uint32_t Bits(std::uint32_t word, int shift, int bits) {
+    return (word >> shift) & ((1u << bits) - 1u);
+}
+
+// Weights of the 11 modifiers and the two team modifiers per rating.
+constexpr std::int8_t kModWeights[11][17] = {
+    {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 10, 10, 0, 0, 0, -10},
+    {-10, -10, -10, -10, -10, -10, -10, -10, -10, -10, 0, -10, -10, 0, 0, 0, 10},
+    {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0, 50, 50, 0, 0, 0, 0},
+    {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0, 50, 50, 0, 0, 0, 0},
+    {0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, -40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -40, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0},
+    {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 10, 10, 0, 0, 0, 0},
+    {-10, -10, -10, -10, -10, -10, -10, -10, -10, -10, 0, -10, -10, 0, 0, 0, 0}};
+constexpr std::int8_t kTeamWeights[2][17] = {{1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 1, 2, 0, 0, 1, 0},
+                                             {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1}};
+
+} // namespace
+
+void SKATER_LoadRatingsFrom(Skater* s, const std::uint32_t w[6], bool goalie) {
+    if (!s)
+        return;
+    const RatingField* fields = goalie ? kGoalieLayout : kSkaterLayout;
+    for (int k = 0; k < 17; ++k) {
+        const RatingField f = fields[k];
+        std::uint32_t v = f.bits ? Bits(w[f.word], f.shift, f.bits) : 0;
+        if (goalie && k == 1)
+            v *= 8;
+        s->base[k] = static_cast<std::uint8_t>(v + 50);
+        s->current[k] = s->base[k];
+    }
+    for (std::uint8_t& m : s->modifiers)
+        m = 0;
+}
+
+void SKATER_LoadRatings() {
+    for (int team = 0; team < 2; ++team) {
+        for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
+            const GamePlayerRecord& p = g_GameData.team[team].players[i];
+            const std::uint32_t w[6] = {p.rating[0], p.rating[1], p.rating[2],
+                                        p.rating[3], p.rating[4], p.wordB};
+            SKATER_LoadRatingsFrom(SKATER_Get(team * AI_SKATERS_PER_TEAM + i), w, i >= 18);
+        }
+    }
+    for (Coach& c : s_coaches)
+        c.teamModifiers[0] = c.teamModifiers[1] = 0;
+}
+
+void SKATER_RecomputeRatings(Skater* s) {
+    if (!s)
+        return;
+    const Coach* c = s->ownCoach ? s->ownCoach : COACH_Get(s->team);
+    const int t1 = c ? c->teamModifiers[0] : 0;
+    const int t2 = c ? c->teamModifiers[1] : 0;
+    for (int k = 0; k < 17; ++k) {
+        int v = s->base[k] + kTeamWeights[0][k] * t1 + kTeamWeights[1][k] * t2;
+        for (int i = 0; i < 11; ++i)
+            v += static_cast<std::int8_t>(s->modifiers[i]) * kModWeights[i][k];
+        s->current[k] = static_cast<std::uint8_t>(v < 50 ? 50 : v > 100 ? 100 : v);
+    }
+}
+
+std::int32_t COACH_GoalieInNetHandle(const Coach* c) {
+    return c && c->goalieInNet ? c->goalieInNet->handle : -1;
+}
+
+void TeamLineup::ReinitAfterRestore() {
+    const FieldTable* table = fieldTable;
+    *this = TeamLineup();
+    fieldTable = table;
+    flags = 16;
+}
+
+TeamLineup* TEAMLINEUP_Get(int team) {
+    return team == 0 || team == 1 ? &s_lineups[team] : nullptr;
 }
 
 int Coach::AttackDirection(const Coach* c) {
-    return c && c->teamindex != GAME_GetEndsFlag() ? 1 : 0;
+    return c && c->team != GAME_GetEndsFlag() ? 1 : 0;
 }
 
 bool AI_IsTeamAvailable(int team) {
@@ -47,7 +163,7 @@ bool AI_IsTeamAvailable(int team) {
         return false;
     int available = 0;
     for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i)
-        if (s_skaters[team * AI_SKATERS_PER_TEAM + i].officeplace < 3)
+        if (s_skaters[team * AI_SKATERS_PER_TEAM + i].place < 3)
             ++available;
     return available > 13;
 }
@@ -81,20 +197,6 @@ float AIUTIL_DistSq(const float* a, const float* b) {
     return dx * dx + dz * dz;
 }
 
-void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reason,
-                      std::int32_t flags) {
-    if (count >= kCapacity)
-        return;
-    bool earlier = false;
-    for (int i = 0; i < count; ++i)
-        earlier = earlier || (records[i].team == team && records[i].player == player);
-    records[count++] = {team, player, reason, flags};
-    if (!earlier && (team == 0 || team == 1))
-        ++teampenalties[team];
-}
-
-void PenaltyList::ReleaseShortestMinor(int) {}
-
 tNet* NET_Get(int handle) {
     return handle == 44 || handle == 45 ? &s_nets[handle - 44] : nullptr;
 }
@@ -106,9 +208,6 @@ GoalieHold& GOALIEHOLD_Get() {
 }
 CurrentShot& SHOT_GetCurrent() {
     return s_shot;
-}
-PenaltyList& PENALTY_GetList() {
-    return s_penalties;
 }
 
 tPuck* PUCK_Get() {
@@ -125,15 +224,62 @@ CPracticeState& PRACTICE_Get() {
     return s_practice;
 }
 
+void Skater::BindLinks(int h) {
+    handle = h;
+    team = h / AI_SKATERS_PER_TEAM;
+    actor = AI_GetSkating(h);
+    role = ROLE_Get(h);
+    fieldTable = &SKATER_FieldTable();
+    if (h < 0 || h >= 2 * AI_SKATERS_PER_TEAM) {
+        ownCoach = otherCoach = nullptr;
+        ownLineup = otherLineup = nullptr;
+        stats = nullptr;
+        return;
+    }
+    ownCoach = COACH_Get(team);
+    otherCoach = COACH_Get(1 - team);
+    ownLineup = TEAMLINEUP_Get(team);
+    otherLineup = TEAMLINEUP_Get(1 - team);
+    stats = &g_GameData.playerStats[team][h % AI_SKATERS_PER_TEAM];
+}
+
+void Skater::Init(int h) {
+    *this = Skater();
+    BindLinks(h);
+    energy = 4096;
+    drainPhase = shiftTicks = 0;
+    targetChanged = false;
+    modbytes[0] = 1;
+    modbytes[1] = 0;
+    status = 1;
+    if (h >= 2 * AI_SKATERS_PER_TEAM) {
+        sizeClass = 10;
+        return;
+    }
+    const GamePlayerRecord& p = g_GameData.team[team].players[h % AI_SKATERS_PER_TEAM];
+    const bool goalie = h % AI_SKATERS_PER_TEAM >= 18;
+    sizeClass = static_cast<std::int32_t>((p.rating[0] >> 14) & 0x3F);
+    hand = static_cast<std::int32_t>((p.rating[goalie ? 1 : 3] >> 30) & 1);
+    if (!goalie) {
+        extraA = static_cast<std::int32_t>((p.rating[2] >> 24) & 0xF);
+        extraB = static_cast<std::int32_t>((p.rating[2] >> 28) & 0xF);
+        extraFlag = static_cast<std::int32_t>((p.wordB >> 18) & 1);
+    }
+}
+
 void AI_ResetWorld() {
     for (int side = 0; side < 2; ++side) {
         s_coaches[side] = Coach();
-        s_coaches[side].teamindex = side;
+        s_coaches[side].team = static_cast<std::uint8_t>(side);
+        s_coaches[side].lineup = &s_lineups[side];
+        s_coaches[side].teamStats = g_GameData.teamStats[side];
+        s_coaches[side].fieldTable = &COACH_FieldTable();
+        s_lineups[side] = TeamLineup();
+        s_lineups[side].fieldTable = &TEAMLINEUP_FieldTable();
     }
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         s_skaters[h] = Skater();
-        s_skaters[h].handle = h;
-        s_skaters[h].team = h / AI_SKATERS_PER_TEAM;
+        s_skaters[h].BindLinks(h);
     }
     PUCK_Create(true);
     s_nets[0] = tNet();
@@ -142,49 +288,19 @@ void AI_ResetWorld() {
     s_nets[1].position[2] = 4176.0f;
     s_goaliehold = GoalieHold();
     s_shot = CurrentShot();
-    s_penalties = PenaltyList();
+    PENALTY_GetList() = PenaltyList();
     s_tuning = AITuning();
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
-    s_breakaway = BreakawayCounts();
+    TEAMAI_Reset();
     s_referee = tReferee();
     AIOBJ_ResetAll();
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        s_skaters[h].actor = AI_GetSkating(h);
 }
 
 bool AI_IsEvenStrength() {
-    return s_coaches[0].skatersallowed == s_coaches[1].skatersallowed;
-}
-
-BreakawayCounts& TEAMAI_GetBreakawayCounts() {
-    return s_breakaway;
-}
-
-bool CStreamHold::IsBusy() {
-    const CStreamHold* hold = STREAMHOLD_Get();
-    return hold && hold->state >= 1 && hold->state <= 3;
-}
-
-bool CStreamHold::Update() {
-    return IsBusy();
-}
-
-bool STREAMHOLD_Create() {
-    if (s_streamholdexists)
-        return false;
-    s_streamhold = CStreamHold();
-    s_streamholdexists = true;
-    return true;
-}
-
-bool STREAMHOLD_Destroy() {
-    if (!s_streamholdexists)
-        return false;
-    s_streamholdexists = false;
-    return true;
-}
-
-CStreamHold* STREAMHOLD_Get() {
-    return s_streamholdexists ? &s_streamhold : nullptr;
+    return s_coaches[0].skatersAllowed == s_coaches[1].skatersAllowed;
 }
 
 float AIUTIL_DistSq(const Skater* a, const Skater* b) {
@@ -228,6 +344,124 @@ void AIUTIL_SeedRandom() {
     MATCH().randomstate = g_GameData.seed;
 }
 
-void AI_PostStep() {
-    INJURY_Tick();
+// Field tables. Handle fields name their object by kind; the rest are values.
+namespace {
+
+constexpr std::uint32_t kSaved = 3;
+
+// Element i of an array member of 32-bit skater handles.
+template <class T> constexpr FieldDesc SkaterWord(std::size_t arrayoffset, int i) {
+    return FieldDesc{FIELD_SKATER | 4u << 8, kSaved, std::uint32_t(arrayoffset + 4 * i), 4};
+}
+
+constexpr FieldDesc kSkaterFields[] = {
+    FIELD(Skater, next, FIELD_SKATER, kSaved),
+    FIELD(Skater, link2, FIELD_SKATER, kSaved),
+    FIELD_SPAN(Skater, word0, offsetof(Skater, flag) - offsetof(Skater, word0), kSaved),
+    FIELD(Skater, flag, FIELD_CHAR, kSaved),
+    FIELD(Skater, value, FIELD_FLOAT, kSaved),
+    FIELD(Skater, current, FIELD_BLOCK, kSaved),
+    FIELD(Skater, base, FIELD_BLOCK, kSaved),
+    FIELD(Skater, modifiers, FIELD_BLOCK, kSaved),
+    FIELD(Skater, modbytes, FIELD_BLOCK, kSaved),
+    FIELD(Skater, energy, FIELD_INT, kSaved),
+    FIELD(Skater, drainPhase, FIELD_INT, kSaved),
+    FIELD(Skater, shiftTicks, FIELD_INT, kSaved),
+    FIELD(Skater, targetChanged, FIELD_BOOL, kSaved),
+    // What the match flow keeps: plain values.
+    FIELD_SPAN(Skater, team, sizeof(Skater) - offsetof(Skater, team), kSaved),
+};
+static_assert(offsetof(Skater, words14) + sizeof(Skater::words14) == offsetof(Skater, flag));
+
+constexpr FieldDesc kCoachFields[] = {
+    FIELD(Coach, opponent, FIELD_TEAM, kSaved),
+    FIELD(Coach, lineup, FIELD_LINEUP, kSaved),
+    FIELD(Coach, offencePhase, FIELD_INT, kSaved),
+    FIELD(Coach, skatersAllowed, FIELD_CHAR, kSaved),
+    FIELD_SPAN(Coach, faceoffWord, 4, kSaved),
+    FIELD(Coach, pendingStrategy, FIELD_BLOCK, kSaved),
+    FIELD(Coach, activeStrategy, FIELD_BLOCK, kSaved),
+    FIELD(Coach, word, FIELD_INT, kSaved),
+    FIELD(Coach, goals, FIELD_SHORT, kSaved),
+    FIELD(Coach, shootoutGoals, FIELD_SHORT, kSaved),
+    {FIELD_SKATER | 8u << 8 | FIELD_POINTER, kSaved, offsetof(Coach, faceoffRefs), 4},
+    {FIELD_SKATER | 8u << 8 | FIELD_POINTER, kSaved, offsetof(Coach, faceoffRefs) + 8, 4},
+    {FIELD_SKATER | 8u << 8 | FIELD_POINTER, kSaved, offsetof(Coach, faceoffRefs) + 16, 4},
+    FIELD(Coach, intentFlags, FIELD_BLOCK, kSaved),
+    FIELD(Coach, lineOnIce, FIELD_CHAR, kSaved),
+    FIELD(Coach, goalie, FIELD_SKATER, kSaved),
+    FIELD(Coach, goalieInNet, FIELD_SKATER, kSaved),
+    FIELD(Coach, pullRequestPending, FIELD_CHAR, kSaved),
+    FIELD(Coach, byte, FIELD_CHAR, kSaved),
+    FIELD(Coach, pullGoalieOption, FIELD_CHAR, kSaved),
+    FIELD(Coach, oneTimerTimer, FIELD_CHAR, kSaved),
+    FIELD(Coach, oneTimerTarget, FIELD_CHAR, kSaved),
+    FIELD(Coach, team, FIELD_CHAR, kSaved),
+    FIELD(Coach, rushTimer, FIELD_INT, kSaved),
+    FIELD(Coach, oneTimerRequest, FIELD_INT, kSaved),
+    FIELD(Coach, lineTable, FIELD_BLOCK, kSaved),
+    FIELD(Coach, pairA, FIELD_SKATER, kSaved),
+    FIELD(Coach, pairB, FIELD_SKATER, kSaved),
+    FIELD(Coach, pairTimer, FIELD_INT, kSaved),
+    // What the match flow keeps.
+    FIELD(Coach, extraattacker, FIELD_CHAR, kSaved),
+    FIELD(Coach, skatercount, FIELD_CHAR, kSaved),
+    FIELD(Coach, normalskatercount, FIELD_CHAR, kSaved),
+    FIELD(Coach, storyteam, FIELD_INT, kSaved),
+    FIELD(Coach, storyplayer, FIELD_BLOCK, kSaved),
+    FIELD(Coach, matchend, FIELD_INT, kSaved),
+    FIELD_SPAN(Coach, line, 8, kSaved),
+    SkaterWord<Coach>(offsetof(Coach, line), 2),
+    SkaterWord<Coach>(offsetof(Coach, line), 3),
+    SkaterWord<Coach>(offsetof(Coach, line), 4),
+    SkaterWord<Coach>(offsetof(Coach, line), 5),
+    SkaterWord<Coach>(offsetof(Coach, line), 6),
+    SkaterWord<Coach>(offsetof(Coach, line), 7),
+    SkaterWord<Coach>(offsetof(Coach, line), 8),
+    SkaterWord<Coach>(offsetof(Coach, line), 9),
+    {FIELD_BLOCK, kSaved, offsetof(Coach, line) + 40, 8},
+    SkaterWord<Coach>(offsetof(Coach, line), 12),
+    SkaterWord<Coach>(offsetof(Coach, line), 13),
+    SkaterWord<Coach>(offsetof(Coach, touchers), 0),
+    SkaterWord<Coach>(offsetof(Coach, touchers), 1),
+    SkaterWord<Coach>(offsetof(Coach, touchers), 2),
+    SkaterWord<Coach>(offsetof(Coach, onice), 0),
+    SkaterWord<Coach>(offsetof(Coach, onice), 1),
+    SkaterWord<Coach>(offsetof(Coach, onice), 2),
+    SkaterWord<Coach>(offsetof(Coach, onice), 3),
+    SkaterWord<Coach>(offsetof(Coach, onice), 4),
+    SkaterWord<Coach>(offsetof(Coach, onice), 5),
+    SkaterWord<Coach>(offsetof(Coach, onice), 6),
+    SkaterWord<Coach>(offsetof(Coach, onice), 7),
+    FIELD(Coach, skatersonice, FIELD_CHAR, kSaved),
+    FIELD(Coach, goaliepulled, FIELD_CHAR, kSaved),
+    FIELD(Coach, teamModifiers, FIELD_BLOCK, kSaved),
+};
+static_assert(sizeof(Coach::line) == 56 && sizeof(Coach::touchers) == 12 &&
+              sizeof(Coach::onice) == 32);
+static_assert(offsetof(Coach, faceoffSpotCode) == offsetof(Coach, faceoffWord) + 2);
+
+constexpr std::uint32_t kLineupMask = 2;
+constexpr FieldDesc kLineupFields[] = {
+    FIELD(TeamLineup, puckChaser, FIELD_SKATER, kLineupMask),
+    FIELD(TeamLineup, shiftTicks, FIELD_SHORT, kLineupMask),
+    FIELD(TeamLineup, flags, FIELD_CHAR, kLineupMask),
+    FIELD(TeamLineup, occupied, FIELD_CHAR, kLineupMask),
+    FIELD(TeamLineup, goalieFar, FIELD_CHAR, kLineupMask),
+};
+
+constexpr FieldTable kSkaterTable = FIELD_TABLE(kSkaterFields);
+constexpr FieldTable kCoachTable = FIELD_TABLE(kCoachFields);
+constexpr FieldTable kLineupTable = FIELD_TABLE(kLineupFields);
+
+} // namespace
+
+const FieldTable& SKATER_FieldTable() {
+    return kSkaterTable;
+}
+const FieldTable& COACH_FieldTable() {
+    return kCoachTable;
+}
+const FieldTable& TEAMLINEUP_FieldTable() {
+    return kLineupTable;
 }

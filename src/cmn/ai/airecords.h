@@ -9,11 +9,67 @@
 constexpr int AI_SKATERS_PER_TEAM = 20;
 constexpr int AI_SKATER_HANDLES = 41; // 0..40
 
-// Per-team record (one per side).
+struct Skater;
+struct TeamLineup;
+struct FieldTable;
+struct GamePlayerStats;
+class tCanSkate;
+class CPlayerRole;
+
+// A team's strategy in force, decoded from its strategy word (28 bytes,
+// saved raw).
+struct StrategyBlock {
+    std::uint8_t offensivePressure = 0; // 0..4
+    std::uint8_t defensivePressure = 0; // 0..4
+    std::uint8_t reserved[2] = {0, 0};
+    std::int32_t lineStrategy[5] = {0, 0, 0, 0, 0};
+    std::int32_t powerPlayStrategy = 0;
+};
+static_assert(sizeof(StrategyBlock) == 28);
+
+// Per-team record (one per side): the team brain, then what the match flow
+// keeps per team.
 struct Coach {
-    std::int32_t teamindex = 0;
-    std::int32_t score = 0;             // goals in the match
-    std::int32_t shootoutgoals = 0;     // goals of the shoot-out
+    Coach* opponent = nullptr;
+    TeamLineup* lineup = nullptr;
+    Skater* goalie = nullptr;      // the goalie placed in position 0
+    Skater* goalieInNet = nullptr; // null while the goalie is pulled
+    std::uint8_t* teamStats = nullptr;
+    std::int32_t word = 0; // cleared at reset; no reader
+    // Goals in the match and in the shoot-out; the match flow's names for
+    // the same words are score and shootoutgoals.
+    union {
+        std::int16_t goals = 0;
+        std::int16_t score;
+    };
+    union {
+        std::int16_t shootoutGoals = 0;
+        std::int16_t shootoutgoals;
+    };
+    Skater* faceoffRefs[3] = {nullptr, nullptr, nullptr};
+    std::int32_t lineTable[5][7] = {}; // per line: 0 goalie, 1..5 skaters, 6 extra attacker
+    StrategyBlock activeStrategy;
+    std::int16_t faceoffWord = 0;     // skaters at their face-off spot, counted by the AI
+    std::int16_t faceoffSpotCode = 0; // face-off formation kind 0..20
+    std::uint8_t intentFlags[2] = {0, 0};
+    std::uint8_t skatersAllowed = 5; // lowered by penalties
+    std::uint8_t byte = 0;           // no reader
+    std::uint8_t lineOnIce = 0;
+    std::uint8_t pullRequestPending = 0;
+    std::uint8_t pullGoalieOption = 0;
+    Skater* pairA = nullptr;
+    Skater* pairB = nullptr;
+    std::int32_t pairTimer = 0;
+    std::int32_t oneTimerRequest = 0;
+    StrategyBlock pendingStrategy;
+    std::int8_t oneTimerTimer = 0;
+    std::int8_t oneTimerTarget = -1;
+    std::uint8_t team = 0;
+    std::int32_t rushTimer = 0;
+    std::int32_t offencePhase = 0;
+    const FieldTable* fieldTable = nullptr;
+
+    // Kept by the match flow.
     std::uint8_t extraattacker = 0;     // extra-attacker rule active for the side
     std::uint8_t skatercount = 0;       // skaters dressed now
     std::uint8_t normalskatercount = 0; // skaters of the normal line-up
@@ -24,15 +80,13 @@ struct Coach {
     // goalie, word 6 the centre), -1 empty; words 12 and 13 name the players
     // of the face-off line-up event.
     std::int32_t line[14] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t goalieinnet = -1;           // handle, -1 none
     std::int32_t touchers[3] = {-1, -1, -1}; // last puck toucher, then the two before
     std::int32_t onice[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // by distance to the puck
-    std::uint8_t skatersallowed = 5;                          // lowered by penalties
     std::uint8_t skatersonice = 5;
     std::uint8_t goaliepulled = 0;
-    // Face-offs, fouls and injuries.
-    std::int32_t faceoffkind = 0; // face-off formation kind 0..20
-    std::int32_t inposition = 0;  // players in face-off position, counted by the AI
+    // The team's two rating modifiers (signed), weighed into every player's
+    // current ratings.
+    std::int8_t teamModifiers[2] = {0, 0};
 
     // 1 when the team attacks the net at positive z in the current period.
     static int AttackDirection(const Coach* c);
@@ -40,28 +94,100 @@ struct Coach {
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0
 
-// Per-player record, by handle 0..40 (team x 20 + index).
+// The handle of the goalie in a team's net, -1 none.
+std::int32_t COACH_GoalieInNetHandle(const Coach* c);
+
+// A head of one of a team's order lists: the first player's handle and the
+// players in it.
+struct TeamListHead {
+    std::int32_t first = -1;
+    std::int32_t count = 0;
+};
+
+// A team's on-ice group (one per team).
+struct TeamLineup {
+    const float* ownPuck = nullptr;   // the puck (x, z) in this team's attack frame
+    const float* otherPuck = nullptr; // in the other team's frame
+    Skater* slot[7] = {};             // 0 goalie, 1..5 skaters, 6 extra attacker
+    Skater* strategyPositions[7] = {};
+    Skater* onIceChain = nullptr;
+    TeamListHead lists[3];
+    Skater* puckChaser = nullptr;
+    std::int16_t shiftTicks = 0;
+    std::uint8_t flags = 0; // 1 defending, 2 goalie-pull watch, 8 frozen, 16 no chaser choice
+    std::uint8_t occupied = 0;
+    std::uint8_t goalieFar = 0;
+    const FieldTable* fieldTable = nullptr;
+
+    // After a restore: cleared but for the field table, the chaser choice
+    // suspended (flags 16) until the match flow clears it.
+    void ReinitAfterRestore();
+};
+TeamLineup* TEAMLINEUP_Get(int team); // 0 or 1; null otherwise
+
+// A node of a team order list, by handle.
+struct TeamListNode {
+    std::int32_t next = -1;
+    std::int32_t previous = -1;
+    std::int32_t index = 0;
+    float distance = 0;
+    float distanceSq = 0;
+};
+
+// Per-player record, by handle 0..40 (team x 20 + index): the AI's record,
+// then what the match flow keeps per player.
 struct Skater {
+    tCanSkate* actor = nullptr;
+    Coach* ownCoach = nullptr; // null for the referee
+    Coach* otherCoach = nullptr;
+    TeamLineup* ownLineup = nullptr;
+    TeamLineup* otherLineup = nullptr;
+    CPlayerRole* role = nullptr;
+    Skater* next = nullptr; // the team's chain of players with status 2
+    Skater* link2 = nullptr;
+    GamePlayerStats* stats = nullptr;
+    std::int32_t word0 = 0;
+    std::int32_t status = 0;    // 1 after Init, 2 dressed for the shift
+    std::int32_t sizeClass = 0; // weight / 16; 10 for the referee
+    std::int32_t hand = 0;      // shooting-side flag from the set-up; mirrors octants
+    std::int32_t servesPenalty = 0;
     std::int32_t handle = 0;
+    std::int32_t extraA = 0;
+    std::int32_t extraB = 0;
+    std::int32_t extraFlag = 0;
+    std::int32_t leaveState = 0; // 0 in play, 1 sent off, 2 to the box, 3 out of the game
+    std::int32_t place = 0;      // 0 on the ice, 1-2 bench, 3 penalty box, 4 out of the game
+    std::int32_t words11[2] = {0, 0};
+    std::int32_t outOfGame = 0;
+    std::int32_t words14[6] = {};
+    std::uint8_t flag = 0;
+    float value = 0;
+    std::uint8_t current[17] = {}; // ratings as recomputed
+    std::uint8_t base[17] = {};    // ratings as set up
+    std::uint8_t modifiers[11] = {};
+    std::uint8_t modbytes[2] = {1, 0};
+    TeamListNode nodes[3]; // node 1's distances are to the puck
+    std::int32_t words2[2] = {0, 0};
+    const FieldTable* fieldTable = nullptr;
+    std::int32_t energy = 4096; // 0..4096
+    std::int32_t drainPhase = 0;
+    std::int32_t shiftTicks = 0;
+    bool targetChanged = false;
+
+    // Kept by the match flow.
     std::int32_t team = 0;
-    std::uint32_t setupflags = 0;     // copied from the player's set-up
-    std::uint8_t property[16] = {};   // per-player property bytes
+    std::uint32_t setupflags = 0;     // word 0 of the player's set-up
     float position[3] = {0, 0, 0};    // x, y, z in quarter inches
     std::int32_t identifier = 0;      // roster identifier (events 44, 107)
     std::int32_t controllerslot = -1; // controller slot 0..11 (side x 6 + position), -1 none
-    std::uint8_t officeplace = 0;     // 3 penalty box, 4 out of the game
-    std::uint8_t onicestate = 0;      // 2 on the ice
-    std::uint8_t rating[17] = {};     // rating bytes 0..16
     std::int32_t injuryresult = 0;
     std::int32_t injuryoutcome = 0;
-    // Face-offs, fouls and injuries.
     std::uint8_t attackdirection = 0; // copy of the team's Coach::AttackDirection
-    std::uint8_t shootingside = 0;    // from the roster entry; mirrors octants
     std::uint8_t faceoffrole = 0;     // 0 none, 1-2 centre, 3-6 other skaters
     std::uint8_t faceoffmode = 0;
     std::uint8_t faceoffflags = 0; // 0x40: busy with a face-off animation
     std::uint8_t lock = 0;         // face-off lock: bit 0 human, bit 1 computer
-    std::uint8_t status = 0;       // copied into the injury event
+    std::uint8_t statusByte = 0;   // copied into the injury event
     std::int32_t aifield = 0;      // AI action: 6 released from the face-off, 10 lost the draw
     std::int32_t recovery = 0;     // recovery ticks after a foul
     std::int32_t penaltycount = 0; // calls against him in this game
@@ -82,19 +208,44 @@ struct Skater {
     float gauge = 0;              // the indicator gauge, 0..1
     float puckcontrol = 0;        // the puck-control meter of a carrier
     std::uint32_t classflags = 0; // bit 12 doubles the rating's part of puck control
-
-    static float GetRatingScaled(const Skater* s, int index, int);
-    float skate[2][3] = {}; // world positions of the skate bones 5 and 6
-    float heading = 0;      // radians in [0, 2pi)
+    float skate[2][3] = {};       // world positions of the skate bones 5 and 6
+    float heading = 0;            // radians in [0, 2pi)
     std::uint32_t behaviourflags = 0;
     std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
     std::int32_t animrequest = 0; // a value of the current animation request
 
-    // An elite player by the sum of four of his ratings (a goalie's differ).
+    // A new game's record for handle h: cleared, linked to its actor, teams
+    // and statistics, fresh (energy 4096), status 1, hand and size from the
+    // set-up.
+    void Init(int h);
+    // Links only: actor, coaches, line-ups, statistics, field table.
+    void BindLinks(int h);
+
+    // The current rating (the base one with useBase), and times 0.01.
+    static int GetRating(const Skater* s, int index, int useBase);
+    static float GetRatingScaled(const Skater* s, int index, int useBase);
+    // An elite player by the sum of four of his base ratings (a goalie's differ).
     static bool IsElite(const Skater* s);
-    static bool HasProperty(const Skater* s, int index);
-    static void SetProperty(Skater* s, int index, int set, int value);
+    static bool HasModifier(const Skater* s, int index);
+    // Sets (replace) or adds to modifier index, then recomputes the ratings.
+    static void SetModifier(Skater* s, int index, int value, int replace);
 };
+
+// Every player's 17 ratings from his set-up record (each field + 50),
+// current = base, modifiers cleared; then both coaches' team modifier
+// bytes are cleared.
+void SKATER_LoadRatings();
+// One player's ratings from a set-up record's words 0..5; goalie selects the
+// goalie layout.
+void SKATER_LoadRatingsFrom(Skater* s, const std::uint32_t w[6], bool goalie);
+// current = base + the team's and the modifiers' weighted parts, clamped to
+// 50..100.
+void SKATER_RecomputeRatings(Skater* s);
+
+// The field tables of the records as the snapshot walks them.
+const FieldTable& SKATER_FieldTable();
+const FieldTable& COACH_FieldTable();
+const FieldTable& TEAMLINEUP_FieldTable();
 
 // The puck record: owner handle, -1 loose.
 struct tPuck {
@@ -137,25 +288,6 @@ struct CurrentShot {
     std::uint8_t shotflag = 0;
     std::uint8_t byte6 = 0;
     std::uint8_t byte16 = 0;
-};
-
-// The match penalty list: at most 10 records.
-struct PenaltyRecord {
-    std::int32_t team;
-    std::int32_t player; // index in the team, 0..19
-    std::int32_t reason;
-    std::int32_t flags;
-};
-struct PenaltyList {
-    static constexpr int kCapacity = 10;
-    PenaltyRecord records[kCapacity] = {};
-    std::int32_t count = 0;
-    std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
-    // Does nothing when full; counts the player's team only for his first record.
-    void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
-    // After a power-play goal the short-handed team's shortest minor ends;
-    // the records keep no time yet, so none is released.
-    void ReleaseShortestMinor(int team);
 };
 
 // Tuning values that the match flow reads.
@@ -206,32 +338,6 @@ static_assert(sizeof(CPracticeState) == 20);
 static_assert(offsetof(CPracticeState, counter) == 4);
 static_assert(offsetof(CPracticeState, clockhold) == 16);
 
-// The stream hold: a request to hold the commentary streams while a tutorial
-// step plays. State 0 idle, 1 requested, 2 stopping, 3 stopped, 4 failed,
-// 5 released, 6 finished.
-struct CStreamHold {
-    std::int32_t state = 0;
-    std::int32_t mode = 0;
-    std::int32_t retries = 0;
-    static bool IsBusy(); // state 1, 2 or 3
-    // The frame's update while commentary is on: true while the hold keeps
-    // the commentary from being serviced (busy), false without a hold.
-    static bool Update();
-};
-static_assert(sizeof(CStreamHold) == 12);
-bool STREAMHOLD_Create();      // false when it exists already
-bool STREAMHOLD_Destroy();     // false when none exists
-CStreamHold* STREAMHOLD_Get(); // null when none exists
-
-// The team defence AI's breakaway counts, refreshed every tick: attackers up
-// with the play and defenders ahead of it; both 0 is a clear scoring chance.
-struct BreakawayCounts {
-    std::uint8_t attackers = 0;
-    std::uint8_t defenders = 0;
-    std::uint8_t threat = 0; // three flag bits of those attackers
-};
-BreakawayCounts& TEAMAI_GetBreakawayCounts();
-
 // Goalies are players 18 and 19 of each team.
 inline bool AI_IsGoalie(const Skater* s) {
     return s && s->handle < 40 && s->handle % 20 >= 18;
@@ -253,7 +359,6 @@ tNet* NET_Get(int handle);  // 44 or 45; null otherwise
 tReferee& REFEREE_Get();
 GoalieHold& GOALIEHOLD_Get();
 CurrentShot& SHOT_GetCurrent();
-PenaltyList& PENALTY_GetList();
 // The player's attack-direction flag, and its refresh from the teams' when
 // the ends switch.
 int SKATER_AttackDirection(const Skater* s);
@@ -286,6 +391,3 @@ void AIUTIL_SeedRandom();
 // The AI's period start: next period (capped at 3), periods played + 1, the
 // clock reloaded, the ends switched where the overtime mode says, event 14.
 void AI_StartPeriod();
-// The AI's per-tick step after the actor updates; of it, the injury timers
-// run here so far.
-void AI_PostStep();

@@ -24,6 +24,8 @@ void MATCHSTATE_Reset() {
     // Handles stand where the blocks held pointers: their "none" is -1.
     m.ruleplayer = m.shooter = -1;
     r.carrier = r.previouscarrier = -1;
+    r.possessionTeam = r.possessionCoach = r.defendingCoach = -1;
+    r.defendFrame = 1;
     r.ruleevent.puckframe = r.ruleevent.pendingteam = r.ruleevent.offsideplayer = -1;
 }
 

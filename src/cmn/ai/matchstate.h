@@ -107,13 +107,33 @@ struct RulesBlock {
     std::int32_t previouscarrier; // skater handle, -1 none
     RuleEventBlock ruleevent;
     std::uint8_t ruleeventrest[36];
-    std::uint8_t rest[824];
+    // The rest of the possession record: the team of the last carrier, the
+    // team in possession and the defending team (-1 none), the attack and
+    // defend frames (0 frame A, 1 frame B) and the two frames: with the puck
+    // at (x, z), A = (-x, z) and B = (x, -z).
+    std::int8_t possessionTeam;
+    std::int8_t possessionCoach;
+    std::int8_t defendingCoach;
+    std::uint8_t attackFrame;
+    std::uint8_t defendFrame;
+    std::uint8_t possessionpad[3];
+    float frameA[2];
+    float frameB[2];
+    std::uint8_t rest[800];
     FightRecord fight;
     std::int32_t fighthandle[2]; // per side, -1 unset
     std::uint32_t registration;  // survives the reset
 };
 static_assert(sizeof(RulesBlock) == 1068);
 static_assert(offsetof(RulesBlock, ruleevent) == 8);
+static_assert(offsetof(RulesBlock, possessionTeam) == 72);
+static_assert(offsetof(RulesBlock, possessionCoach) == 73);
+static_assert(offsetof(RulesBlock, defendingCoach) == 74);
+static_assert(offsetof(RulesBlock, attackFrame) == 75);
+static_assert(offsetof(RulesBlock, defendFrame) == 76);
+static_assert(offsetof(RulesBlock, frameA) == 80);
+static_assert(offsetof(RulesBlock, frameB) == 88);
+static_assert(offsetof(RulesBlock, rest) == 96);
 static_assert(offsetof(RulesBlock, fight) == 896);
 static_assert(offsetof(RulesBlock, fighthandle) == 1056);
 

@@ -176,6 +176,16 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     ASSERT_STREQ("AD", walk[2].name);
     ASSERT_STREQ("Rules", walk[4].name);
     ASSERT_STREQ("CtrlAssign", walk[10].name);
+    ASSERT_STREQ("Skater", walk[5].name);
+    ASSERT_STREQ("Coach", walk[6].name);
+    int records = 0;
+    MILESTONE_Walk(&records);
+    ASSERT_STREQ("TeamLineup", walk[records - 1].name);
+    // The first saved fields: a player's chain link, a team's opponent and
+    // line-up, a line-up's puck chaser.
+    const std::uint32_t chain = std::uint32_t(milestone->Registration(5, 7)->offsets[1]);
+    const std::uint32_t coach = std::uint32_t(milestone->Registration(6, 1)->offsets[1]);
+    const std::uint32_t group = std::uint32_t(milestone->Registration(records - 1, 0)->offsets[1]);
     const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
     // The first controller slot: team and index bytes, then its player.
@@ -217,6 +227,10 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"rule player handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad, -2); }},
         {"carrier handle", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + rules, 1000); }},
         {"controller's player", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ctrl, 50); }},
+        {"player's chain", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + chain, 41); }},
+        {"team's opponent", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + coach, 2); }},
+        {"team's line-up", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + coach + 4, -3); }},
+        {"puck chaser", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + group, 99); }},
         {"team art code",
          [&](auto& f) {
              put32(f, settings(offsetof(GameData, team) + offsetof(GameTeamRecord, code2)), -1);

@@ -105,7 +105,7 @@ TEST(PuckPossession, ReceptionSetsTheCarrierAndItsControlMeter) {
     FakeAIWorld world;
     AI_GetTuning().puckcontrol = 0.5f;
     Skater* s = SKATER_Get(7);
-    s->rating[8] = 40; // r = 0.4
+    s->current[8] = 40; // r = 0.4
     struct Case {
         std::uint32_t classflags;
         std::int32_t phase;

@@ -1,5 +1,6 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -9,6 +10,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/angle.h"
 #include "support/ai_world.h"
@@ -43,7 +45,7 @@ protected:
         MATCH().period = 0;
         checker = SKATER_Get(3);
         victim = SKATER_Get(25);
-        checker->rating[14] = 50;
+        checker->current[14] = 50;
         contact.checker = 3;
         contact.victim = 25;
         contact.kind = 4;
@@ -110,9 +112,9 @@ TEST_F(Referee, CallChanceLastToucherIsFarOnlyBeyond1536) {
 TEST_F(Referee, CallChanceFactors) {
     const float base = FOUL_GetCallChance(contact, 0);
     EXPECT_NEAR(FOUL_GetCallChance(contact, 1), base * 1.07f, 1e-6);
-    COACH_Get(0)->skatersallowed = 4;
+    COACH_Get(0)->skatersAllowed = 4;
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.95f, 1e-6);
-    COACH_Get(0)->skatersallowed = 5;
+    COACH_Get(0)->skatersAllowed = 5;
     g_GameData.gameMode = 6;
     EXPECT_NEAR(FOUL_GetCallChance(contact, 0), base * 0.98f, 1e-6);
     g_GameData.gameMode = 9;
@@ -280,9 +282,9 @@ TEST_F(Referee, CallGatesAndRewrites) {
     fake.signals.clear();
     checker->penaltycount = 0;
     for (int i = 0; i < 7; ++i)
-        SKATER_Get(i)->officeplace = i < 3 ? 3 : 4;
+        SKATER_Get(i)->place = i < 3 ? 3 : 4;
     EXPECT_FALSE(REFCALL_Call(checker, 24, 2));
-    SKATER_Get(6)->officeplace = 2;
+    SKATER_Get(6)->place = 2;
     EXPECT_TRUE(REFCALL_Call(checker, 24, 2));
     // Never in a shoot-out.
     checker->penaltycount = 0;

@@ -1,14 +1,21 @@
 #include "cmn/ai/core/aiobject.h"
 
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/core/tension.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 namespace {
 CAIObject* s_main[AI_HANDLES] = {};
@@ -23,18 +30,30 @@ tPuckActor* s_puck = nullptr;
 SAIControl s_control[AI_HANDLES];
 int s_failafter = 0;
 
+// Actors live in the program's heap, inside the arena, so that their
+// members have 32-bit addresses.
 template <class T> T* make(std::uint8_t handle) {
     if (s_failafter > 0 && --s_failafter == 0)
         return nullptr;
-    // A release of the match pools must not take live actors with it.
-    return new (std::nothrow) T(handle);
+    // Pool heaps align small blocks to 4 only.
+    static_assert(alignof(T) <= 16);
+    void* block = MEM_alloc("AIObject", sizeof(T), HEAP_LARGEALIGN);
+    return block ? new (block) T(handle) : nullptr;
 }
 
 void destroy(CAIObject* a) {
     if (!a)
         return;
-    delete a;
+    a->~CAIObject();
+    MEM_freebuffer(a);
 }
+
+// The heaps are forgotten only after the actors in them have ended.
+class CActorMemory : public IMemResetListener {
+public:
+    void OnMemReset() override { AI_DestroyObjects(); }
+};
+CActorMemory s_actormemory;
 
 tCoach* coachOf(std::uint8_t team) {
     return team < 2 ? AI_GetCoachActor(team) : nullptr;
@@ -420,13 +439,13 @@ void tSkater::Describe(CStateVisitor* v) {
 }
 
 int tSkater::StickSide() const {
-    return skater && skater->shootingside == 0 ? 1 : 0;
+    return skater && skater->hand == 0 ? 1 : 0;
 }
 
 float tSkater::GetMass() const {
     const Skater* s = SKATER_Get(handle);
     // No move locks a skater until the state machines are built.
-    if (s && s->officeplace != 0)
+    if (s && s->place != 0)
         return 15000.0f;
     const std::uint32_t pounds = s ? (s->setupflags >> 10) & 0x3FF : 0;
     float mass = static_cast<float>(pounds) * 0.45454544f;
@@ -456,7 +475,7 @@ bool tSkater::CanReachPuck() const {
 namespace {
 int ratingB(const CAIObject* a, int index) {
     const Skater* s = SKATER_Get(a->handle);
-    return s ? s->rating[index] : 0;
+    return s ? s->current[index] : 0;
 }
 } // namespace
 
@@ -698,6 +717,7 @@ bool AI_InitObjects() {
         s_byteam[order++] = a;
     }
     s_failafter = 0;
+    MEM_addresetlistener(&s_actormemory);
     if (!ok) {
         for (CAIObject* a : made)
             destroy(a);
@@ -722,9 +742,6 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
-    // The program's end frees whatever the shutdown left, ahead of the pools.
-    static const bool atend = std::atexit(AI_DestroyObjects) == 0;
-    (void)atend;
     return true;
 }
 
@@ -794,4 +811,65 @@ void AI_ReinitAllObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Reinit();
+}
+
+// The match flow's calls on an actor
+
+std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]) {
+    const Skater* s = SKATER_Get(actor->handle);
+    const float dx = point[0] - s->position[0];
+    const float dz = point[2] - s->position[2];
+    const float rel = CAngle::Normalize(MATH_atan2(dx, dz) - actor->facing);
+    const std::int32_t octant =
+        static_cast<std::int32_t>(CAngle::Normalize(rel + kAnglePi / 8) / (kAnglePi / 4)) % 8;
+    return s->hand ? (8 - octant) % 8 : octant;
+}
+
+CAIObject* AIOBJ_Get(std::int32_t handle) {
+    return AI_GetObject(handle);
+}
+
+void AIOBJ_ResetAll() {
+    AI_InitObjects();
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIObject* a = AI_GetObject(h);
+        if (!a)
+            continue;
+        static_cast<AIObjectPlay&>(*a) = AIObjectPlay();
+        a->shoot.owner = a;
+        if (h < AI_SKATER_HANDLES)
+            a->team = static_cast<std::uint8_t>(h / AI_SKATERS_PER_TEAM);
+    }
+    TEAMLIST_Clear();
+    g_TeamAIStrategyCode = 0;
+    g_FightAIBlocked = false;
+    AI_ClearTeamEmotions();
+}
+
+bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {
+    return actor->receiving;
+}
+
+void AIOBJ_ShotFollowUp(CAIObject* actor) {
+    AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
+}
+
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
+    AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
+}
+
+void CAIObject::PlayAnim(const AnimRequest& request) {
+    anim.request = request;
+    AI_Trace("CAIObject::PlayAnim", handle);
+}
+
+bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
+    if (!anim.playing)
+        return false;
+    *frame = AnimFrame{anim.id, anim.frame, anim.frame >= anim.endframe, anim.endframe};
+    return true;
+}
+
+void CAIObject::StopAction() {
+    AI_Trace("CAIObject::StopAction", handle);
 }

@@ -4,8 +4,135 @@
 
 #include <cstdint>
 
-#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/snapshot/fieldtable.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/shoot_machine.h"
+
+class CAIObject;
+struct Skater;
+
+// One frame of an animation, as the animation code reports it to a frame
+// callback.
+struct AnimFrame {
+    std::int32_t anim; // animation id
+    float frame;       // current frame
+    bool last;         // the animation has reached its last frame
+    float length;      // frames in the animation
+};
+using AnimFrameCallback = void (*)(Skater* s, const AnimFrame& f);
+
+// An animation request (CAIObject::PlayAnim).
+struct AnimRequest {
+    std::int32_t anim;
+    std::int32_t mode;
+    float rate;
+    float start; // start frame
+    float blend;
+    AnimFrameCallback onframe;
+    bool realign = false; // the fight's second fighter is turned to face the first
+};
+
+// The actor's current animation as the animation code keeps it, and the
+// last request made of it (taken up when the animation code is built).
+struct CAnimPlay {
+    bool playing = false; // a current animation exists
+    std::int32_t id = -1; // its animation id
+    float frame = 0;      // current frame
+    float endframe = 0;
+    AnimRequest request{-1, 0, 0, 0, 0, nullptr};
+};
+
+// What the match flow keeps on an actor until the AI Parts that own these
+// values are built; reset as one block by AIOBJ_ResetAll.
+struct AIObjectPlay {
+    std::int32_t controller = -1;                 // human controller index, -1 computer
+    std::int32_t receptionKind = 0;               // the coach's reception for him, 0 none
+    bool receiving = false;                       // a reception of the puck runs
+    std::int32_t passtarget = -1;                 // the teammate picked for his next pass
+    float facing = 0;                             // radians, 0 along +z, growing towards +x
+    const tISolverAnimData* solverNode = nullptr; // running reception, none when null
+    CAnimPlay anim;
+    CShootMachine shoot;
+    BehaviourQueue queue;
+    // The last orders given to his solver and shot; the solver and the shot
+    // code take them when they are built.
+    struct {
+        std::int32_t kind = 0, filter = 0;
+    } reception;
+    struct {
+        std::int32_t powerclass = 0;
+        float charge = 0;
+    } shotorder;
+};
+
+struct CTactician;
+struct CAIStateMachine;
+struct SAIControl;
+class CRenderActor;
+class CStateVisitor;
+
+// Every participant the AI moves, animates or tests (handles 0..46).
+class CAIObject : public AIObjectPlay {
+public:
+    Skater* skater = nullptr;
+    CTactician* tactician = nullptr;
+    CRenderActor* renderActor = nullptr;
+    void* collision = nullptr;
+    void* prediction = nullptr; // the bound actor of the embedded prediction
+    float radius = 0;           // quarter inches
+    std::uint8_t team = 0;
+    std::uint8_t scriptDriven = 0;
+    std::uint8_t shown = 0;
+    std::uint8_t offIce = 0;
+    void* trajectory = nullptr;
+    CAIStateMachine* stateMachine = nullptr;
+    FieldTableReg fieldTable;
+    SAIControl* control = nullptr;
+    std::int32_t word15 = 0;
+    std::int32_t kind = -1;       // 0 skater, 1 goalie, 2 coach, 3 puck, 4 net, 5 referee, 6 crowd
+    std::int32_t pickupDelay = 0; // ticks before he may reach for the puck
+    std::uint8_t handle = 0;
+    std::uint8_t offIce2 = 0;
+    // Kept by the puck code and the contact pass, outside the field tables.
+    std::int32_t puckLockout = 0;     // ticks before the pickup code lets him reach
+    std::uint8_t touchedThisTick = 0; // cleared and set by the player-contact pass
+    std::uint8_t reboundControl = 0;  // goalies: a save that may control the puck runs
+    std::uint8_t touchedByLoosePuck = 0;
+
+    explicit CAIObject(std::uint8_t h = 0);
+    virtual ~CAIObject();
+    CAIObject(const CAIObject&) = delete;
+    CAIObject& operator=(const CAIObject&) = delete;
+
+    // Pushes the class names and visits the field tables, base part first.
+    virtual void Describe(CStateVisitor* visitor);
+    virtual void Reinit();
+    virtual void Init();
+    virtual void Reset();
+    // Slot 18 of the players; false for every actor that cannot hold the puck.
+    virtual bool CanReachPuck() const { return false; }
+
+    static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+    // Hands a request to the animation code; the request is kept on the
+    // actor and reported to the AI trace sink.
+    void PlayAnim(const AnimRequest& request);
+    // The current animation's frame; false when none plays.
+    bool GetCurrentAnim(AnimFrame* frame) const;
+    // Leaves the action he is in (the face-off stance).
+    void StopAction();
+
+protected:
+    void DescribeBase(CStateVisitor* visitor);
+};
+
+CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects
+void AIOBJ_ResetAll();
+bool AIOBJ_IsReceivingPuck(const CAIObject* actor);
+// The team brain's follow-up once a carrier's planned shot has started.
+void AIOBJ_ShotFollowUp(CAIObject* actor);
+// The actor follows his controller (on) or the AI again (off).
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on);
 
 constexpr int AI_HANDLES = 47;
 constexpr int AI_HANDLE_REFEREE = 40;
@@ -71,6 +198,10 @@ public:
     float checkScale = 1.0f;
     std::int32_t actionTicks = 0;
     std::uint8_t touched = 0;
+    // Outside the field tables: the move order's speed factor and the
+    // animation part's reach scale.
+    float speedFactor = -1.0f;
+    float reachScale = 1.0f;
 
     explicit tCanSkate(std::uint8_t h);
     void Describe(CStateVisitor* visitor) override;

@@ -99,9 +99,6 @@ void AI_StoppageReset() {
 void AI_NewGameReset() {
     note("AI_NewGameReset");
 }
-void COACH_ClearBoth() {
-    note("COACH_ClearBoth");
-}
 void AI_ResetNets() {
     note("AI_ResetNets");
 }

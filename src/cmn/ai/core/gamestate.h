@@ -49,12 +49,11 @@ struct StoppageSummary;
 void AI_FillStoppageSummary(StoppageSummary* record);
 
 // The game-state machine's own calls into the AI: the whistle, the
-// stoppage and new-game resets, both coaches cleared, the nets back on their
+// stoppage and new-game resets, the nets back on their
 // goal lines and the puck's visibility.
 void AI_Whistle();
 void AI_StoppageReset();
 void AI_NewGameReset();
-void COACH_ClearBoth();
 void AI_ResetNets();
 void PUCK_SetVisible(bool visible);
 // The rules' checking switched on or off at the game-state machine's points.

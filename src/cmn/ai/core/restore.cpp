@@ -1,5 +1,7 @@
 #include "cmn/ai/core/restore.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/match/rules.h"
@@ -12,8 +14,11 @@ void AI_ReinitScene() {
 }
 void AI_ReinitObjects() {
     AI_Trace("AI_ReinitObjects");
-    // The team objects come with the team AI.
     AI_ReinitAllObjects();
+    for (int team = 0; team < 2; ++team)
+        TEAMLINEUP_Get(team)->ReinitAfterRestore();
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        ROLE_Get(h)->Rebind(h);
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");

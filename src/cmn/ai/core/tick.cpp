@@ -1,5 +1,7 @@
 #include "cmn/ai/core/tick.h"
 
+#include "cmn/ai/match/injury.h"
+
 void CPuckPath::Update(const float*, const float*, float) {}
 
 void AI_UpdateCollisionVolumes() {}
@@ -7,3 +9,7 @@ void AI_UpdateCollisionVolumes() {}
 void AI_Think() {}
 
 void AI_MotionStep() {}
+
+void AI_PostStep() {
+    INJURY_Tick();
+}

@@ -1,7 +1,7 @@
 #include "cmn/ai/events/evreact.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
@@ -115,11 +115,11 @@ std::int32_t Score(int side) {
 }
 
 std::int32_t Allowed(int side) {
-    return COACH_Get(side)->skatersallowed;
+    return COACH_Get(side)->skatersAllowed;
 }
 
 int AttackDirection(int team) {
-    return COACH_Get(team)->teamindex != GAME_GetEndsFlag() ? 1 : 0;
+    return COACH_Get(team)->team != GAME_GetEndsFlag() ? 1 : 0;
 }
 
 int Draw() {
@@ -271,7 +271,7 @@ void OnGoalCount(const MatchEvent* e) { // 22
     const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     Coach* c = COACH_Get(team);
     if (Read<std::uint8_t>(e, offsetof(GoalRecord, shootout))) {
-        ++c->shootoutgoals;
+        ++c->shootoutGoals;
         return;
     }
     ++c->score;

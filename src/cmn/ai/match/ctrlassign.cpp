@@ -1,7 +1,8 @@
 #include "cmn/ai/match/ctrlassign.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/clock.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/shoot_machine.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
@@ -67,14 +70,14 @@ void TakeExclusive(std::int32_t s, std::int32_t target) {
 }
 
 bool Available(const Skater* p, std::int32_t s) {
-    return p && p->onicestate == 2 && (p->controllerslot < 0 || p->controllerslot == s);
+    return p && p->status == 2 && (p->controllerslot < 0 || p->controllerslot == s);
 }
 
 std::int32_t NextFree(std::int32_t team) {
     const Coach* c = COACH_Get(team);
     for (std::int32_t i = 0; i < 8 && c->onice[i] >= 0; ++i) {
         const Skater* p = SKATER_Get(c->onice[i]);
-        if (!p || p->faceoffrole == 0 || p->controllerslot >= 0 || p->onicestate != 2)
+        if (!p || p->faceoffrole == 0 || p->controllerslot >= 0 || p->status != 2)
             continue;
         if (p->behaviourstate == 6 || p->behaviourstate == 9 || p->behaviourstate == 10)
             continue;
@@ -125,16 +128,16 @@ void Assign(std::int32_t s) {
             GAME_IsShootout() ? MATCH().shootingside : shooter / AI_SKATERS_PER_TEAM;
         std::int32_t target = shooter;
         if (team != shooting)
-            target = c->goalieinnet >= 0 ? c->goalieinnet : LinePlayer(c, 0);
+            target = c->goalieInNet ? COACH_GoalieInNetHandle(c) : LinePlayer(c, 0);
         TakeExclusive(s, target);
         return;
     }
     // In play a controller keeps his player while he is on the ice.
-    if (current && current->onicestate == 2 && current->team == team)
+    if (current && current->status == 2 && current->team == team)
         return;
     CTRLASSIGN_SwitchPlayer(s);
     const Skater* now = SKATER_Get(A.slot[s].player);
-    if (!now || now->onicestate != 2)
+    if (!now || now->status != 2)
         CTRLASSIGN_ReleaseSlot(s);
 }
 
@@ -367,7 +370,7 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
     std::int32_t count = 0;
     for (std::int32_t h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
         const Skater* p = SKATER_Get(h);
-        if (!p || p->onicestate != 2)
+        if (!p || p->status != 2)
             continue;
         const bool carrier = g_PuckPossession.carrier == h;
         const bool shown = p->controllerslot >= 0 || carrier ||

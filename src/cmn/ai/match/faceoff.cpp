@@ -109,7 +109,7 @@ void FACEOFF_Update() {
     case 1: {
         const int need0 = FACEOFF_RequiredInPosition(c0);
         const int need1 = FACEOFF_RequiredInPosition(c1);
-        if ((c0->inposition >= need0 && c1->inposition >= need1) || r.waiting) {
+        if ((c0->faceoffWord >= need0 && c1->faceoffWord >= need1) || r.waiting) {
             PlaceLineups();
             AI_ResetFaceoffHelpers();
             r.phase = 2;
@@ -118,12 +118,12 @@ void FACEOFF_Update() {
             CTRLASSIGN_Update();
             RaiseLinedUp();
         } else {
-            c0->inposition = c1->inposition = 0;
+            c0->faceoffWord = c1->faceoffWord = 0;
             if (++r.timer > 200) {
                 // Teams that never get in position are placed; the next tick goes on.
                 PlaceLineups();
-                c0->inposition = need0;
-                c1->inposition = need1;
+                c0->faceoffWord = need0;
+                c1->faceoffWord = need1;
             }
         }
         break;
@@ -222,7 +222,7 @@ bool FACEOFF_IsStrongSide(const Coach* c) {
 }
 
 void FACEOFF_ChooseFormation(Coach* c) {
-    const int team = c->teamindex == 1 ? 1 : 0;
+    const int team = c->team == 1 ? 1 : 0;
     const std::uint32_t word = g_GameData.team[team].wordD;
     const std::uint32_t attacking = (word >> 27) & 7;
     const std::uint32_t defending = (word >> 24) & 7;
@@ -248,7 +248,7 @@ void FACEOFF_ChooseFormation(Coach* c) {
         kind = 0;
         break;
     }
-    c->faceoffkind = kind;
+    c->faceoffSpotCode = kind;
 }
 
 bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
@@ -269,11 +269,11 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
     }
     if (slot < 0)
         slot = 6;
-    if (c->skatersallowed == 3 && slot == 6)
+    if (c->skatersAllowed == 3 && slot == 6)
         slot = 3;
-    else if (c->skatersallowed == 4 && (slot == 3 || slot == 6))
+    else if (c->skatersAllowed == 4 && (slot == 3 || slot == 6))
         slot = slot == 3 ? 5 : 3;
-    const int kind = c->faceoffkind >= 0 && c->faceoffkind <= 20 ? c->faceoffkind : 0;
+    const int kind = c->faceoffSpotCode >= 0 && c->faceoffSpotCode <= 20 ? c->faceoffSpotCode : 0;
     const float* off = kOffset[kFormation[kind][slot]];
     const float sign = s->attackdirection ? 1.0f : -1.0f;
     *x = sx + sign * off[0];

@@ -3,7 +3,7 @@
 // centre who reaches his animation's puck-take mark first wins the draw.
 #pragma once
 
-#include "cmn/ai/aiplayer.h"
+#include "cmn/ai/core/aiobject.h"
 
 #include <cstdint>
 

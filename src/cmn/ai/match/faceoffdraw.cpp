@@ -1,12 +1,14 @@
 // The centres' face-off animations: stances while the teams line up, the draw
 // a centre chooses, and the race to the puck-take mark that decides the winner.
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -152,7 +154,7 @@ void TFACE_StartDraw(int octant, Skater* s) {
     std::int32_t anim;
     if (Human(s)) {
         const int o = s->attackdirection ? octant & 7 : (octant - 4) & 7;
-        anim = kByOctant[s->shootingside ? 1 : 0][o];
+        anim = kByOctant[s->hand ? 1 : 0][o];
     } else {
         const std::int16_t choice = MATCH().draw.choice[s->team];
         if (choice < 0 || choice >= 7)

@@ -1,7 +1,8 @@
 #include "cmn/ai/match/fight.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -113,7 +114,7 @@ using Chooser = std::int32_t (*)(const FighterRecord& f, std::int32_t input, boo
 
 std::int32_t Rating15(const FighterRecord& f) {
     const Skater* s = SKATER_Get(f.actor);
-    return s ? s->rating[15] : 0;
+    return s ? s->current[15] : 0;
 }
 
 // Chooser A: the opening exchange and the mover's own follow-ups.
@@ -263,8 +264,8 @@ std::int32_t Candidate(std::int32_t team) {
         const Skater* s = SKATER_Get(h);
         if (!s || SKATER_IsGoalie(h))
             continue;
-        if (s->rating[13] > bestrating) {
-            bestrating = s->rating[13];
+        if (s->current[13] > bestrating) {
+            bestrating = s->current[13];
             best = h;
         }
     }
@@ -284,7 +285,8 @@ void InitFighter(std::int32_t index, std::int32_t actor, bool instigator) {
     r.opponent = 1 - index;
     r.health = 100;
     const Skater* s = SKATER_Get(actor);
-    r.skill = static_cast<std::uint8_t>(static_cast<std::int32_t>((s ? s->rating[15] : 0) * 0.12f));
+    r.skill =
+        static_cast<std::uint8_t>(static_cast<std::int32_t>((s ? s->current[15] : 0) * 0.12f));
     r.instigator = instigator ? 1 : 0;
 }
 
@@ -612,7 +614,8 @@ void FIGHT_Start() {
     std::int32_t fighter[2] = {GAME_GetFightHandle(0), GAME_GetFightHandle(1)};
     const bool goalies = AIUTIL_Random(100) < t.goaliefightchance && !GoalieFightsForbidden();
     if (goalies) {
-        const std::int32_t g0 = COACH_Get(0)->goalieinnet, g1 = COACH_Get(1)->goalieinnet;
+        const std::int32_t g0 = COACH_GoalieInNetHandle(COACH_Get(0)),
+                           g1 = COACH_GoalieInNetHandle(COACH_Get(1));
         const Skater* s0 = SKATER_Get(g0);
         const Skater* s1 = SKATER_Get(g1);
         if (s0 && s1 && s0->faceoffrole < 2 && s1->faceoffrole < 2) {
@@ -639,7 +642,7 @@ void FIGHT_Start() {
         CTRLASSIGN_ReleasePlayer(fighter[i]);
         if (Skater* s = SKATER_Get(fighter[i])) {
             s->fightlock = 1;
-            s->shootingside = 1;
+            s->hand = 1;
         }
         AI_FightLock(fighter[i], true);
     }
@@ -716,7 +719,7 @@ void FIGHT_RestoreFighter(std::int32_t handle) {
     if (!s)
         return;
     s->fightlock = 0;
-    s->shootingside = s->rostershootingside;
+    s->hand = s->rostershootingside;
     AI_FightLock(handle, false);
 }
 

@@ -1,7 +1,7 @@
 #include "cmn/ai/match/foul.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -10,6 +10,7 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -77,7 +78,7 @@ float FOUL_GetCallChance(const ContactRecord& contact, int injury) {
         chance *= 1.07f;
     const Coach* own = COACH_Get(checker->team);
     const Coach* other = COACH_Get(1 - checker->team);
-    if (own && other && own->skatersallowed < other->skatersallowed)
+    if (own && other && own->skatersAllowed < other->skatersAllowed)
         chance *= 0.95f;
     const int mode = g_GameData.gameMode;
     if (mode >= 5 && mode <= 8)

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/gameflow.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -140,8 +141,8 @@ void RaiseShootoutAttempt() {
     const Skater* shooter = SKATER_Get(m.shooter);
     r.shooter = static_cast<std::uint8_t>(shooter ? shooter->identifier : 0);
     r.goalie = static_cast<std::uint8_t>(GoalieIdentifier(LINECHG_GetOpposingGoalie(r.side)));
-    r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutgoals);
-    r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutgoals);
+    r.goals[0] = static_cast<std::uint8_t>(COACH_Get(0)->shootoutGoals);
+    r.goals[1] = static_cast<std::uint8_t>(COACH_Get(1)->shootoutGoals);
     ZRVBC_DispatchPayload(EV_SHOOTOUT_ATTEMPT, &r);
 }
 

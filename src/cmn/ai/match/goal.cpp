@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/rules.h"
@@ -69,8 +70,8 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     const int ps = puck.state;
     g->goalietouch =
         AI_IsGoalie(SKATER_Get(GAME_GetLastTouchHandle())) && (ps == 0 || ps == 1 || ps == 5);
-    g->powerplay = own->skatersallowed > other->skatersallowed ? 1 : 0;
-    g->shorthanded = own->skatersallowed < other->skatersallowed ? 1 : 0;
+    g->powerplay = own->skatersAllowed > other->skatersAllowed ? 1 : 0;
+    g->shorthanded = own->skatersAllowed < other->skatersAllowed ? 1 : 0;
     g->goaliescorer = AI_IsGoalie(scorer) ? 1 : 0;
     g->shotbit = shot.byte6 >> 2 & 1;
     g->breakaway = puck.breakaway && RULES_CountDefendersAhead(scorer, team) == 0 ? 1 : 0;
@@ -97,12 +98,12 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     g->scorerzone = static_cast<std::uint8_t>(RULES_GetPlayerZone(scorer, 1 - team));
     if (goalie)
         g->goaliezone = static_cast<std::uint8_t>(RULES_GetPlayerZone(goalie, 1 - team));
-    g->teamindex = static_cast<std::uint8_t>(own->teamindex);
+    g->teamindex = static_cast<std::uint8_t>(own->team);
     g->shotbyte16 = shot.byte16;
     g->scorerhandle8 = static_cast<std::uint8_t>(scorer->handle);
     g->goaliehandle8 = goalie ? static_cast<std::uint8_t>(goalie->handle) : 0xFF;
     g->skaterdiff =
-        shootout ? 0 : static_cast<std::int8_t>(own->skatersallowed - other->skatersallowed);
+        shootout ? 0 : static_cast<std::int8_t>(own->skatersAllowed - other->skatersAllowed);
     g->secondsleft = m.secondsleft;
     g->attempts = m.attempts;
     STATS_GetTeamWords(team, &g->statword1, &g->statword2);
@@ -172,7 +173,7 @@ void GOAL_OnPuckInNet(std::int32_t net) {
         kind = goalie ? GOAL_KIND_OWN : GOAL_KIND_OWN_EMPTY_NET;
     GOAL_Broadcast(scorer, goalie, kind);
 
-    if (own->skatersallowed > other->skatersallowed && !GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
+    if (own->skatersAllowed > other->skatersAllowed && !GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
         PENALTY_GetList().ReleaseShortestMinor(1 - team);
     RULES_SignalInfraction(scorer, RULE_GOAL, 0);
 }

@@ -45,7 +45,7 @@ std::int32_t INJURY_Roll(Skater* victim, std::int32_t strength) {
         return 0;
     const std::int32_t d =
         AIUTIL_Random(static_cast<std::int32_t>(AI_GetTuning().injurychance & 0xFFFF));
-    if ((110 - victim->rating[16]) / 10 < d)
+    if ((110 - victim->current[16]) / 10 < d)
         return 0;
     return AIUTIL_Random(100) < strength / 3 ? 3 : 2;
 }
@@ -86,7 +86,7 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
     InjuryEvent e{};
     e.result = r;
     e.location = victim->injurylocation;
-    e.status = victim->status;
+    e.status = victim->statusByte;
     e.stopped = outcome == 3 ? 1 : 0;
     e.checker = contact.checker;
     e.victim = contact.victim;
@@ -129,8 +129,8 @@ void INJURY_ReturnPlayer(Skater* s) {
         return;
     s->injuryresult = 0;
     s->injuryoutcome = 0;
-    s->officeplace = 1;
-    s->onicestate = 1;
+    s->place = 1;
+    s->status = 1;
     AIOBJ_SendOffIce(s, 1);
     if (s->rolestate == 3) {
         s->rolestate = 0;

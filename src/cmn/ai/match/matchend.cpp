@@ -76,8 +76,8 @@ int GAMEFLOW_CheckPeriodEnd(int extra) {
     if (GAME_IsPlayLive())
         return 1;
     const std::int32_t n = m.attempts + extra;
-    const std::int32_t g0 = COACH_Get(0)->shootoutgoals;
-    const std::int32_t g1 = COACH_Get(1)->shootoutgoals;
+    const std::int32_t g0 = COACH_Get(0)->shootoutGoals;
+    const std::int32_t g1 = COACH_Get(1)->shootoutGoals;
     if (n > 10 && n % 2 == 0 && g0 != g1) {
         GAMEFLOW_DecideShootout(g1 > g0 ? 1 : 0);
         return 0;
@@ -172,7 +172,7 @@ void GAMEFLOW_UpdateExtraAttacker() {
         for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
             Skater* s = SKATER_Get(side * AI_SKATERS_PER_TEAM + i);
             if (s->setupflags)
-                Skater::SetProperty(s, 2, 1, after ? 1 : 0);
+                Skater::SetModifier(s, 2, after ? 1 : 0, 1);
         }
     }
 }
@@ -183,7 +183,7 @@ bool GAMEFLOW_IsMarkedAttacker(const Skater* actor) {
     const Coach* c = COACH_Get(actor->team);
     if (actor->setupflags && c && c->extraattacker)
         return true;
-    return Skater::HasProperty(actor, 3);
+    return Skater::HasModifier(actor, 3);
 }
 
 bool GAMEFLOW_LeagueEndTestA() {

@@ -1,8 +1,13 @@
 #include "cmn/ai/match/puckplay.h"
 
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/shell/ctrlqueue.h"
 
 namespace {
@@ -118,7 +123,7 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
 
 void AI_PushActionState(CAIObject* player) {
     const Skater* s = SKATER_Get(player->handle);
-    player->queue.Push(s && s->onicestate == 2 ? 2 : 1);
+    player->queue.Push(s && s->status == 2 ? 2 : 1);
 }
 
 void AI_PushModeAction(CAIObject* player) {
@@ -142,6 +147,6 @@ void AI_PushModeAction(CAIObject* player) {
 
 void AI_SetQueueSkipFlag(CAIObject* player) {
     const Skater* s = SKATER_Get(player->handle);
-    if (s && s->onicestate == 0)
+    if (s && s->status == 0)
         player->queue.skiponce = 1;
 }

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/rules.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
@@ -363,7 +364,7 @@ void RULES_OnPuckTouched(Skater* p) {
         // A short-handed team may ice the puck.
         const Coach* own = CoachOf(p);
         const Coach* other = COACH_Get(1 - p->team);
-        if (own && other && own->skatersallowed >= other->skatersallowed)
+        if (own && other && own->skatersAllowed >= other->skatersAllowed)
             r.icing = 1;
     }
     if (z <= -(kBlueLine + 48) - 21) {
@@ -567,7 +568,7 @@ void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags) 
     rec.flags = flags;
     rec.team = p->team;
     const Coach* other = COACH_Get(1 - p->team);
-    rec.othergoalie = other ? other->goalieinnet : -1;
+    rec.othergoalie = COACH_GoalieInNetHandle(other);
     if (const void* hit = EVENT_GetLast90())
         std::memcpy(rec.lasthit, hit, sizeof rec.lasthit);
     ZRVBC_DispatchPayload(EV_PENALTY, &rec);

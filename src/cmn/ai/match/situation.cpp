@@ -53,7 +53,7 @@ std::int32_t LineWord(int team, int word) {
 }
 
 std::int32_t InNet(int team) {
-    return COACH_Get(team)->goalieinnet;
+    return COACH_GoalieInNetHandle(COACH_Get(team));
 }
 
 std::int32_t OtherGoalie(int team) {
@@ -103,8 +103,7 @@ void ListOffIce(int team, int first, std::int32_t previous56) {
         for (int g = 18; g < 20; ++g) {
             const std::int32_t h = team * AI_SKATERS_PER_TEAM + g;
             const Skater* s = SKATER_Get(h);
-            if (std::find(c->line + 2, c->line + 9, h) != c->line + 9 || !s ||
-                s->officeplace >= 3 ||
+            if (std::find(c->line + 2, c->line + 9, h) != c->line + 9 || !s || s->place >= 3 ||
                 std::find(std::begin(excluded), std::end(excluded), h) != std::end(excluded))
                 continue;
             std::copy_backward(list, list + std::min(n, 8), list + std::min(n, 8) + 1);
@@ -121,7 +120,7 @@ void PenaltyBox(int team, int first) {
     int n = 0;
     for (int i = 0; i < AI_SKATERS_PER_TEAM && n < 3; ++i) {
         const std::int32_t h = team * AI_SKATERS_PER_TEAM + i;
-        if (SKATER_Get(h)->officeplace == 3)
+        if (SKATER_Get(h)->place == 3)
             Put(first + n++, h);
     }
 }
@@ -156,11 +155,11 @@ void BestByRating(int team, int first) {
     std::int32_t best = -1, second = -1;
     for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
         const std::int32_t h = team * AI_SKATERS_PER_TEAM + i;
-        const int r = SKATER_Get(h)->rating[14];
-        if (best < 0 || r > SKATER_Get(best)->rating[14]) {
+        const int r = SKATER_Get(h)->current[14];
+        if (best < 0 || r > SKATER_Get(best)->current[14]) {
             second = best;
             best = h;
-        } else if (second < 0 || r > SKATER_Get(second)->rating[14]) {
+        } else if (second < 0 || r > SKATER_Get(second)->current[14]) {
             second = h;
         }
     }

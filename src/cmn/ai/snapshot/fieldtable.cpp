@@ -9,6 +9,9 @@ namespace {
 void* TeamObject(int side) {
     return COACH_Get(side);
 }
+void* LineupObject(int side) {
+    return TEAMLINEUP_Get(side);
+}
 void* AIObjectObject(int handle) {
     return AI_GetObject(handle);
 }
@@ -36,7 +39,7 @@ CAIHandleResolver s_resolver;
 
 void FIELDTABLE_InstallHandleKinds() {
     FIELDTABLE_SetHandleKind(FIELD_TEAM, {2, TeamObject});
-    FIELDTABLE_SetHandleKind(FIELD_LINEUP, {2, nullptr});
+    FIELDTABLE_SetHandleKind(FIELD_LINEUP, {2, LineupObject});
     FIELDTABLE_SetHandleKind(FIELD_ACTORREC, {AI_SKATER_HANDLES, SkaterObject});
     FIELDTABLE_SetHandleKind(FIELD_SKATER, {AI_SKATER_HANDLES, SkaterObject});
     FIELDTABLE_SetHandleKind(FIELD_AIOBJECT, {AI_HANDLES, AIObjectObject});

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Installs the handle kinds of the match (the team objects, the actor and
-// skater records; the line-up and AI object tables by count only) and the
+// skater records, the line-ups and the AI objects) and the
 // AI's handle resolver.
 void FIELDTABLE_InstallHandleKinds();
 

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/restore.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
@@ -262,7 +263,7 @@ void CMilestone::Reinit() {
         AI_PenaltyShotSetup();
     for (int side = 0; side < 2; ++side) {
         std::uint8_t* goalies = g_GameData.team[side].goalies;
-        const std::int32_t net = COACH_Get(side)->goalieinnet;
+        const std::int32_t net = COACH_GoalieInNetHandle(COACH_Get(side));
         if (net >= 0 && net != side * AI_SKATERS_PER_TEAM + goalies[0])
             std::swap(goalies[0], goalies[1]);
     }

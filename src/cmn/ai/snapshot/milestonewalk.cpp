@@ -2,11 +2,12 @@
 // records. The match's records are pointer-free (handles are 32-bit words), so
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <array>
@@ -112,43 +113,6 @@ constexpr auto kRulesFields =
                        kFight + sizeof(FighterRecord) + offsetof(FighterRecord, actor),
                        offsetof(RulesBlock, fighthandle), offsetof(RulesBlock, fighthandle) + 4});
 
-const FieldDesc kSkaterFields[] = {
-    {FIELD_BLOCK, kMask, 0, sizeof(Skater)},
-};
-
-// Line words 2..9 (the line-up slots) and 12, 13 (the face-off line-up), the
-// goalie in net, the touchers and the on-ice list are skater handles.
-constexpr std::size_t kLine = offsetof(Coach, line);
-constexpr std::size_t kTouch = offsetof(Coach, touchers);
-constexpr std::size_t kOnIce = offsetof(Coach, onice);
-constexpr auto kCoachFields = RawWithSkaters<22>(sizeof(Coach), 4,
-                                                 {kLine + 8,
-                                                  kLine + 12,
-                                                  kLine + 16,
-                                                  kLine + 20,
-                                                  kLine + 24,
-                                                  kLine + 28,
-                                                  kLine + 32,
-                                                  kLine + 36,
-                                                  kLine + 48,
-                                                  kLine + 52,
-                                                  offsetof(Coach, goalieinnet),
-                                                  kTouch,
-                                                  kTouch + 4,
-                                                  kTouch + 8,
-                                                  kOnIce,
-                                                  kOnIce + 4,
-                                                  kOnIce + 8,
-                                                  kOnIce + 12,
-                                                  kOnIce + 16,
-                                                  kOnIce + 20,
-                                                  kOnIce + 24,
-                                                  kOnIce + 28});
-static_assert(sizeof(Coach::line) == 56 && sizeof(Coach::touchers) == 12 &&
-              sizeof(Coach::onice) == 32);
-static_assert(offsetof(Coach, goalieinnet) == kLine + 56 && kTouch == kLine + 60 &&
-              kOnIce == kLine + 72);
-
 // The controller slots' players and the players the switch last gave.
 constexpr std::size_t kSlot = offsetof(CtrlAssignState, slot);
 constexpr std::size_t kSlotPlayer = offsetof(CtrlSlot, player);
@@ -164,9 +128,29 @@ static_assert(sizeof(CtrlSlot) == 52 && CTRLASSIGN_SLOTS == 12 &&
               sizeof(CtrlAssignState::lastswitched) == 4);
 
 const FieldDesc kPuckFields[] = {
-    FIELD_UPTO(tPuck, owner),
-    FIELD(tPuck, owner, FIELD_AIOBJECT, kMask),
-    FIELD_REST(tPuck, owner),
+    FIELD(tPuck, owner, FIELD_AIOBJECT, kMask),   FIELD(tPuck, outofplay, FIELD_INT, kMask),
+    FIELD(tPuck, visible, FIELD_CHAR, kMask),     FIELD(tPuck, position, FIELD_VECTOR3, kMask),
+    FIELD(tPuck, velocity, FIELD_VECTOR3, kMask), FIELD(tPuck, tickcounter, FIELD_INT, kMask),
+    FIELD(tPuck, state, FIELD_INT, kMask),        FIELD(tPuck, previousstate, FIELD_INT, kMask),
+    FIELD(tPuck, breakaway, FIELD_CHAR, kMask),   FIELD(tPuck, speed, FIELD_FLOAT, kMask),
+};
+const FieldDesc kNetFields[] = {
+    FIELD(tNet, position, FIELD_VECTOR3, kMask),
+};
+const FieldDesc kRefereeFields[] = {
+    FIELD(tReferee, armraised, FIELD_CHAR, kMask), FIELD(tReferee, takepuck, FIELD_CHAR, kMask),
+    FIELD(tReferee, callmode, FIELD_INT, kMask),   FIELD(tReferee, delay, FIELD_INT, kMask),
+    FIELD(tReferee, hand, FIELD_VECTOR3, kMask),
+};
+const FieldDesc kGoalieHoldFields[] = {
+    FIELD(GoalieHold, counter, FIELD_INT, kMask),
+    FIELD(GoalieHold, limit, FIELD_INT, kMask),
+};
+const FieldDesc kShotFields[] = {
+    FIELD(CurrentShot, inprogress, FIELD_CHAR, kMask),
+    FIELD(CurrentShot, shotflag, FIELD_CHAR, kMask),
+    FIELD(CurrentShot, byte6, FIELD_CHAR, kMask),
+    FIELD(CurrentShot, byte16, FIELD_CHAR, kMask),
 };
 
 // Kept next to the blocks: last touch, the puck-owner pair, the injury
@@ -201,6 +185,9 @@ void* SkaterObject(int i) {
 }
 void* CoachObject(int i) {
     return COACH_Get(i);
+}
+void* LineupObject(int i) {
+    return TEAMLINEUP_Get(i);
 }
 void* PuckObject(int) {
     return PUCK_Get();
@@ -242,18 +229,19 @@ const SnapshotRecord kWalk[] = {
     {"AD", 1, MatchStateObject, FIELD_TABLE(kMatchStateFields)},
     {"ACTOR_GLOB", 1, ActorGlobObject, FIELD_TABLE(kActorGlobFields)},
     {"Rules", 1, RulesObject, TableOf(kRulesFields)},
-    {"Skater", AI_SKATER_HANDLES, SkaterObject, FIELD_TABLE(kSkaterFields)},
-    {"Coach", 2, CoachObject, TableOf(kCoachFields)},
+    {"Skater", AI_SKATER_HANDLES, SkaterObject, SKATER_FieldTable()},
+    {"Coach", 2, CoachObject, COACH_FieldTable()},
     {"Puck", 1, PuckObject, FIELD_TABLE(kPuckFields)},
     {"MatchSide", 1, MatchSideObject, FIELD_TABLE(kMatchSideFields)},
     {"PuckPossession", 1, PossessionObject, FIELD_TABLE(kPossessionFields)},
     {"CtrlAssign", 1, CtrlAssignObject, TableOf(kCtrlAssignFields)},
     {"PenaltyList", 1, PenaltyListObject, FIELD_TABLE(kWhole<PenaltyList>)},
-    {"GoalieHold", 1, GoalieHoldObject, FIELD_TABLE(kWhole<GoalieHold>)},
-    {"Referee", 1, RefereeObject, FIELD_TABLE(kWhole<tReferee>)},
-    {"CurrentShot", 1, ShotObject, FIELD_TABLE(kWhole<CurrentShot>)},
-    {"Net", 2, NetObject, FIELD_TABLE(kWhole<tNet>)},
+    {"GoalieHold", 1, GoalieHoldObject, FIELD_TABLE(kGoalieHoldFields)},
+    {"Referee", 1, RefereeObject, FIELD_TABLE(kRefereeFields)},
+    {"CurrentShot", 1, ShotObject, FIELD_TABLE(kShotFields)},
+    {"Net", 2, NetObject, FIELD_TABLE(kNetFields)},
     {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
+    {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},
     // Further match records: one line each, here.
 };
 

@@ -1,6 +1,7 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"

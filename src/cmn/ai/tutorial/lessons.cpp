@@ -1,6 +1,7 @@
 #include "cmn/ai/tutorial/lessons.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/matchstate.h"

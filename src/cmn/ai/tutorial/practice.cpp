@@ -18,7 +18,7 @@ void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
     CPracticeState& practice = PRACTICE_Get();
     const int team = p->handle / AI_SKATERS_PER_TEAM;
     if (code >= PRACTICE_PROPERTY_FIRST && code <= PRACTICE_PROPERTY_LAST) {
-        Skater::SetProperty(p, code + 3, 1, value ? 1 : 0);
+        Skater::SetModifier(p, code + 3, value ? 1 : 0, 1);
         return;
     }
     switch (code) {
@@ -44,15 +44,15 @@ void ApplyToPlayer(std::int32_t code, Skater* p, std::int32_t value) {
         Coach* c = COACH_Get(team);
         if (value) {
             practice.shorthanded[team] = 1;
-            if (c->skatersallowed == 3) {
+            if (c->skatersAllowed == 3) {
                 AI_AdvancePenaltyQueue(team);
-            } else if (c->skatersallowed > 0) {
-                --c->skatersallowed;
+            } else if (c->skatersAllowed > 0) {
+                --c->skatersAllowed;
             }
         } else {
             practice.shorthanded[team] = 0;
-            if (c->skatersallowed < 5)
-                ++c->skatersallowed;
+            if (c->skatersAllowed < 5)
+                ++c->skatersAllowed;
         }
         if (!live)
             GAMEFLOW_ForceWhistle();

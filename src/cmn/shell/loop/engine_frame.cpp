@@ -3,6 +3,7 @@
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"

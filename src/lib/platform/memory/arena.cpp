@@ -6,6 +6,7 @@
 
 #ifdef HOCKEY_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace arena_detail {
@@ -51,6 +52,12 @@ std::uint8_t* ARENA_reserve() {
             arena_detail::base = static_cast<std::uint8_t*>(p);
             // The last byte keeps its offset below 2^32.
             g_size = size == kWanted ? size - pagesize() : size;
+#ifdef HOCKEY_ASAN
+            // Objects in the arena hold the only pointers to some blocks
+            // of the system heap: the leak check reads the arena's
+            // committed pages for them.
+            __lsan_register_root_region(p, g_size);
+#endif
             break;
         }
     }

@@ -2,12 +2,14 @@
 
 #include "lib/platform/memory/heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -124,7 +126,29 @@ const MemPoolTable* MEM_pooltable() {
     return g_table;
 }
 
+namespace {
+std::vector<IMemResetListener*>& resetlisteners() {
+    static std::vector<IMemResetListener*> listeners;
+    return listeners;
+}
+} // namespace
+
+void MEM_addresetlistener(IMemResetListener* listener) {
+    auto& l = resetlisteners();
+    if (listener && std::find(l.begin(), l.end(), listener) == l.end())
+        l.push_back(listener);
+}
+
+void MEM_removeresetlistener(IMemResetListener* listener) {
+    auto& l = resetlisteners();
+    l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+}
+
 void MEM_reset() {
+    // A copy: a listener may remove itself.
+    const std::vector<IMemResetListener*> listeners = resetlisteners();
+    for (IMemResetListener* listener : listeners)
+        listener->OnMemReset();
     std::lock_guard lock(g_initmutex);
     HEAP_shutdown();
     g_stack = nullptr;

@@ -49,8 +49,18 @@ void MEM_setheapsize(std::int32_t size);
 // The pool table, or null before MEM_init.
 const MemPoolTable* MEM_pooltable();
 // Forgets every pool, the pool stack and the heaps, so that the next call
-// sets memory up again (tests only).
+// sets memory up again (tests only). Its listeners are told first.
 void MEM_reset();
+
+// Owners of objects that live in the heaps end them when the heaps are about
+// to be forgotten.
+class IMemResetListener {
+public:
+    virtual ~IMemResetListener() = default;
+    virtual void OnMemReset() = 0;
+};
+void MEM_addresetlistener(IMemResetListener* listener); // once each
+void MEM_removeresetlistener(IMemResetListener* listener);
 
 void MEM_pushpool(std::uint32_t flags);
 void MEM_poppool();

@@ -6,6 +6,8 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "lib/platform/memory/arena.h"
+#include "lib/platform/memory/mem.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,23 @@ TEST_F(AIObjects, DestroyEmptiesEveryTableAndAFailedCreationLeavesNone) {
     EXPECT_NE(AIOBJ_Get(46), nullptr);
 }
 
+TEST_F(AIObjects, ActorsLiveInTheArenaAndEndBeforeTheHeapIsForgotten) {
+    ASSERT_TRUE(AI_ObjectsExist());
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        const CAIObject* a = AIOBJ_Get(h);
+        EXPECT_TRUE(ARENA_contains(a)) << h;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u) << h;
+    }
+    const tCanSkate* s = AI_GetSkating(40);
+    EXPECT_EQ(ARENA_toptr(ARENA_toaddr(s->bodyCentre)), s->bodyCentre);
+    // Forgetting the heaps ends the actors first; new ones come from the
+    // new heap.
+    MEM_reset();
+    EXPECT_FALSE(AI_ObjectsExist());
+    ASSERT_TRUE(AI_InitObjects());
+    EXPECT_TRUE(ARENA_contains(AIOBJ_Get(46)));
+}
+
 TEST_F(AIObjects, TeamBytesBeforeAfterInitAndAfterReinit) {
     struct Case {
         int handle;
@@ -156,7 +175,7 @@ TEST_F(AIObjects, SkaterMassByWeightCheckAndPlace) {
         {0, 0, 99.999996f}, {0x04, 0, 149.999994f}, {0, 3, 15000.0f}, {0x04, 4, 15000.0f}};
     for (const Case& c : cases) {
         a->control->flags = c.flags;
-        s->officeplace = c.place;
+        s->place = c.place;
         EXPECT_NEAR(a->GetMass(), c.mass, 1e-3f) << c.flags << " " << int(c.place);
     }
     EXPECT_FLOAT_EQ(AI_GetReferee()->GetMass(), 45.0f);
@@ -210,8 +229,8 @@ TEST_F(AIObjects, BestRatingOfFourOrFive) {
     tSkater* a = AI_GetSkater(1, 2);
     Skater* s = SKATER_Get(22);
     for (const Case& c : cases) {
-        s->rating[4] = c.r4;
-        s->rating[5] = c.r5;
+        s->current[4] = c.r4;
+        s->current[5] = c.r5;
         EXPECT_EQ(a->GetBestRating4or5(), c.best) << int(c.r4) << "," << int(c.r5);
         EXPECT_EQ(a->HasHighRating4(), c.high4);
         EXPECT_EQ(a->HasHighRating5(), c.high5);

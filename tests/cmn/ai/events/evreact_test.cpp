@@ -247,7 +247,7 @@ TEST_F(Reactions, GoalMoodsAndEmotionsByTheScore) {
 }
 
 TEST_F(Reactions, GoalTwoMenDownAndInTheShootout) {
-    COACH_Get(0)->skatersallowed = 3;
+    COACH_Get(0)->skatersAllowed = 3;
     Scores(1, 1);
     Calls got = Send(22, Goal(0, 3, -1, -1));
     EXPECT_EQ(got[0], "emotion 1 0");
@@ -255,7 +255,7 @@ TEST_F(Reactions, GoalTwoMenDownAndInTheShootout) {
     // In a shoot-out only the shoot-out goals rise; the log line has no kind bits.
     Scores(2, 2);
     Calls so = Send(22, Goal(1, 23, -1, -1).Put<std::uint8_t>(0, 1).Put<std::uint8_t>(4, 1));
-    EXPECT_EQ(COACH_Get(1)->shootoutgoals, 1);
+    EXPECT_EQ(COACH_Get(1)->shootoutGoals, 1);
     EXPECT_EQ(COACH_Get(1)->score, 2);
     EXPECT_EQ(so[0], "stopchant");
     EXPECT_EQ(g_GameData.log[g_GameData.logCount - 1].bytes[3], 0x20);
@@ -385,7 +385,7 @@ TEST_F(Reactions, PuckImpacts) {
     EXPECT_EQ(Send(42, impact(2, 479, 0)),
               (Calls{"oh 0 " + std::to_string(r[0] % 1000) + " 0", "sound 82 7,8,42082,0"}));
     // event 41 adds the short-handed sounds
-    COACH_Get(0)->skatersallowed = 4;
+    COACH_Get(0)->skatersAllowed = 4;
     EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::uint8_t>(0, 3)),
               (Calls{"sound 80 7,8,42080", "sound 164"}));
     EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::uint8_t>(0, 23)), Calls{"sound 80 7,8,42080"});
@@ -400,13 +400,13 @@ TEST_F(Reactions, InjuryAndFight) {
               (Calls{"oh 0 1000 0", "injury 0 4", "sound 37", "overlay 31 0 0", "emotion 13 0"}));
     // An elite victim by his ratings 2, 5, 7 and 12 summing above 359.
     Skater* victim = SKATER_Get(25);
-    victim->rating[2] = victim->rating[5] = victim->rating[7] = 90;
-    victim->rating[12] = 89;
+    victim->base[2] = victim->base[5] = victim->base[7] = 90;
+    victim->base[12] = 89;
     InjuryEvent away{};
     away.result = 2;
     away.victim = 25;
     EXPECT_EQ(SendRecord(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 13 1"}));
-    victim->rating[12] = 90;
+    victim->base[12] = 90;
     EXPECT_EQ(SendRecord(45, away), (Calls{"oh 0 1000 0", "overlay 31 0 0", "emotion 14 1"}));
 
     auto result = [](int r) {
@@ -467,7 +467,7 @@ TEST_F(Reactions, HitsAndChecks) {
 }
 
 TEST_F(Reactions, ShortHandedAndDrawnSounds) {
-    COACH_Get(0)->skatersallowed = 4;
+    COACH_Get(0)->skatersAllowed = 4;
     EXPECT_EQ(Raise(35, 24), Calls{"sound 36"});
     EXPECT_EQ(Raise(35, 4), Calls{});
     EXPECT_EQ(Raise(35), Calls{});
@@ -508,7 +508,7 @@ TEST_F(Reactions, CountdownBeepsOnTheLastSeconds) {
     };
     EXPECT_EQ(beeps(0), (std::vector<int>{4, 8, 12, 16, 20, 24, 28, 32, 36, 40}));
     EXPECT_EQ(beeps(2), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    COACH_Get(1)->skatersallowed = 4;
+    COACH_Get(1)->skatersAllowed = 4;
     EXPECT_EQ(beeps(0), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(Raise(81, 2, 5), Calls{"sound 120"});
     GAME_SetStoppage();

@@ -210,11 +210,11 @@ TEST_F(CtrlAssignTest, InPlayAControllerKeepsHisPlayerOrTakesTheNextFree) {
     EXPECT_EQ(Player(1), 1);
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(0), 0);
-    SKATER_Get(0)->onicestate = 1; // he leaves the ice
+    SKATER_Get(0)->status = 1; // he leaves the ice
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(0), 2);
     SKATER_Get(2)->busy = 1; // busy: stays even off the ice
-    SKATER_Get(2)->onicestate = 1;
+    SKATER_Get(2)->status = 1;
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(0), 2);
 }

@@ -1,6 +1,7 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -10,6 +11,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
@@ -95,8 +97,8 @@ protected:
     }
 
     void InPosition() {
-        COACH_Get(0)->inposition = FACEOFF_RequiredInPosition(COACH_Get(0));
-        COACH_Get(1)->inposition = FACEOFF_RequiredInPosition(COACH_Get(1));
+        COACH_Get(0)->faceoffWord = FACEOFF_RequiredInPosition(COACH_Get(0));
+        COACH_Get(1)->faceoffWord = FACEOFF_RequiredInPosition(COACH_Get(1));
     }
     // Runs the face-off to the puck lying on the ice.
     void ToPuckOnIce() {
@@ -194,12 +196,12 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
 
 TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
     for (int i = 0; i < 200; ++i) {
-        COACH_Get(0)->inposition = 7;
-        COACH_Get(1)->inposition = 6; // one short
+        COACH_Get(0)->faceoffWord = 7;
+        COACH_Get(1)->faceoffWord = 6; // one short
         FACEOFF_Update();
     }
     EXPECT_EQ(MATCH().faceoff.phase, 1);
-    EXPECT_EQ(COACH_Get(0)->inposition, 0) << "counts are zeroed while waiting";
+    EXPECT_EQ(COACH_Get(0)->faceoffWord, 0) << "counts are zeroed while waiting";
     EXPECT_TRUE(rec.calls.empty());
     FACEOFF_Update(); // timer 201
     EXPECT_EQ(rec.calls, std::vector<std::string>{"place"});
@@ -502,7 +504,7 @@ TEST_F(Faceoff, HumanDrawByOctant) {
         for (int dir = 0; dir < 2; ++dir)
             for (int octant = 0; octant < 8; ++octant) {
                 rec.anims.clear();
-                home->shootingside = static_cast<std::uint8_t>(side);
+                home->hand = side;
                 home->attackdirection = static_cast<std::uint8_t>(dir);
                 TFACE_StartDraw(octant, home);
                 const int o = dir ? octant : (octant + 4) % 8;
@@ -553,8 +555,8 @@ TEST_F(Faceoff, FormationKindByZoneChoiceAndSide) {
             g_GameData.team[t].wordD = c.attacking << 27 | c.defending << 24 | 0x00FFFFFFu;
         FACEOFF_ChooseFormation(c0);
         FACEOFF_ChooseFormation(c1);
-        EXPECT_EQ(c0->faceoffkind, c.kind0) << c.column << "," << c.row;
-        EXPECT_EQ(c1->faceoffkind, c.kind1) << c.column << "," << c.row;
+        EXPECT_EQ(c0->faceoffSpotCode, c.kind0) << c.column << "," << c.row;
+        EXPECT_EQ(c1->faceoffSpotCode, c.kind1) << c.column << "," << c.row;
     }
 }
 
@@ -562,7 +564,7 @@ TEST_F(Faceoff, TakerPositions) {
     MATCH().faceoff.column = 2;
     MATCH().faceoff.row = 3; // (1056, 1056)
     Coach* c0 = COACH_Get(0);
-    c0->faceoffkind = 2; // slots 0 10 3 14 4 17 11
+    c0->faceoffSpotCode = 2; // slots 0 10 3 14 4 17 11
     float x, z;
     struct Case {
         int handle;
@@ -579,13 +581,13 @@ TEST_F(Faceoff, TakerPositions) {
         {5, 4, 1056 + 1680, 1056 - 96},    // and slot 6 takes 3
     };
     for (const Case& c : cases) {
-        c0->skatersallowed = c.allowed;
+        c0->skatersAllowed = c.allowed;
         ASSERT_TRUE(FACEOFF_CalcTakerPosition(SKATER_Get(c.handle), &x, &z));
         EXPECT_FLOAT_EQ(x, c.x) << c.handle << " " << c.allowed;
         EXPECT_FLOAT_EQ(z, c.z) << c.handle << " " << c.allowed;
     }
     // Team 1 attacks negative z: offsets negated.
-    COACH_Get(1)->faceoffkind = 2;
+    COACH_Get(1)->faceoffSpotCode = 2;
     ASSERT_TRUE(FACEOFF_CalcTakerPosition(SKATER_Get(22), &x, &z)); // slot 3
     EXPECT_FLOAT_EQ(x, 1056 - 1680);
     EXPECT_FLOAT_EQ(z, 1056 + 96);

@@ -1,5 +1,5 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -137,7 +137,7 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
 }
 
 TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
-    SKATER_Get(4)->rating[15] = SKATER_Get(24)->rating[15] = 200; // hard hitters
+    SKATER_Get(4)->current[15] = SKATER_Get(24)->current[15] = 200; // hard hitters
     ToLivePlay();
     FillMeters();
     world.recorder.Clear();
@@ -522,7 +522,7 @@ TEST_F(FightTest, TheFightAIAnswersByItsChoosers) {
         anim.id = 476;
         anim.frame = static_cast<float>(c.frame);
         anim.endframe = 100;
-        SKATER_Get(24)->rating[15] = 0;
+        SKATER_Get(24)->current[15] = 0;
         FIGHT_Record().fighter[1].fightstate = c.state;
         EXPECT_EQ(FIGHT_AIChooseInput(1), c.expected) << c.state << " " << c.frame;
     }

@@ -158,8 +158,8 @@ TEST_F(Goal, PowerPlayAndShortHandedGoals) {
     for (const auto& c : cases) {
         SetUp();
         GAMEOPT_SetWord(c.options);
-        COACH_Get(0)->skatersallowed = static_cast<std::uint8_t>(c.allowed0);
-        COACH_Get(1)->skatersallowed = static_cast<std::uint8_t>(c.allowed1);
+        COACH_Get(0)->skatersAllowed = static_cast<std::uint8_t>(c.allowed0);
+        COACH_Get(1)->skatersAllowed = static_cast<std::uint8_t>(c.allowed1);
         GOAL_OnPuckInNet(45);
         const GoalRecord g = Record();
         EXPECT_EQ(g.powerplay, c.pp);
@@ -250,7 +250,7 @@ TEST_F(Goal, RefusedGoals) {
 TEST_F(Goal, ShootoutGoalHasNoAssistsAndNoBanner) {
     MATCH().period = 255;
     MATCH().attempts = 3;
-    COACH_Get(1)->skatersallowed = 1;
+    COACH_Get(1)->skatersAllowed = 1;
     GAME_SetPuckOwner(3);
     GOAL_OnPuckInNet(45);
     const GoalRecord g = Record();

@@ -30,8 +30,8 @@ protected:
         checker = SKATER_Get(5);
         victim = SKATER_Get(27);
         victim->faceoffrole = 3;
-        victim->rating[16] = 60; // injured when the draw of 100 is at most 5
-        victim->status = 7;
+        victim->current[16] = 60; // injured when the draw of 100 is at most 5
+        victim->statusByte = 7;
         contact.checker = 5;
         contact.victim = 27;
         contact.kind = 2;
@@ -120,7 +120,7 @@ TEST_F(Injury, InjuriesOffOrGatesClosedInjureNobody) {
         {"team short of players",
          [] {
              for (int i = 20; i < 27; ++i)
-                 SKATER_Get(i)->officeplace = 3;
+                 SKATER_Get(i)->place = 3;
          }},
     };
     for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(Injury, InjuriesOffOrGatesClosedInjureNobody) {
         MATCH().secondsleft = 600;
         PRACTICE_Get().hold[0] = PRACTICE_Get().hold[1] = 0;
         for (int i = 20; i < 27; ++i)
-            SKATER_Get(i)->officeplace = 0;
+            SKATER_Get(i)->place = 0;
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     practice->injurytimer = 1;
     practice->injuryresult = 1;
     practice->injuryoutcome = 2;
-    practice->officeplace = 4;
+    practice->place = 4;
     practice->rolestate = 3;
 
     MATCH().secondsleft = 605; // not a multiple of 10
@@ -238,8 +238,8 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     // The practice injury is over; a rolled one lasts the match.
     EXPECT_EQ(practice->injuryresult, 0);
     EXPECT_EQ(practice->injuryoutcome, 0);
-    EXPECT_EQ(practice->officeplace, 1);
-    EXPECT_EQ(practice->onicestate, 1);
+    EXPECT_EQ(practice->place, 1);
+    EXPECT_EQ(practice->status, 1);
     EXPECT_EQ(practice->rolestate, 0);
     EXPECT_EQ(practice->rolepending, 1);
     EXPECT_EQ(fake.sentoff, std::vector<std::int32_t>{4});

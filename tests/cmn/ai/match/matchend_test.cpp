@@ -76,8 +76,8 @@ TEST(PeriodEnd, ShootoutTable) {
         Set(255, 0, 0, 2, 2, 2);
         GAME_SetStoppage();
         MATCH().attempts = static_cast<std::int16_t>(c.attempts);
-        COACH_Get(0)->shootoutgoals = c.g0;
-        COACH_Get(1)->shootoutgoals = c.g1;
+        COACH_Get(0)->shootoutGoals = c.g0;
+        COACH_Get(1)->shootoutGoals = c.g1;
         EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(c.extra), c.expect)
             << c.attempts << "+" << c.extra << " " << c.g0 << ":" << c.g1;
         EXPECT_EQ(COACH_Get(0)->score, c.winner == 0 ? 3 : 2);
@@ -138,18 +138,18 @@ TEST(ExtraAttacker, MarksFlaggedPlayersOnChange) {
     Set(2, 100, 0, 0, 1, 0);
     GAMEOPT_SetWord(1u << 13);
     GAMEFLOW_UpdateExtraAttacker();
-    EXPECT_EQ(marked->property[2], 1);
-    EXPECT_EQ(plain->property[2], 0);
-    EXPECT_EQ(other->property[2], 0); // side 1 leads
+    EXPECT_EQ(marked->modifiers[2], 1);
+    EXPECT_EQ(plain->modifiers[2], 0);
+    EXPECT_EQ(other->modifiers[2], 0); // side 1 leads
     EXPECT_TRUE(GAMEFLOW_IsMarkedAttacker(marked));
     EXPECT_FALSE(GAMEFLOW_IsMarkedAttacker(other));
-    marked->property[2] = 7; // untouched while the flag stays set
+    marked->modifiers[2] = 7; // untouched while the flag stays set
     GAMEFLOW_UpdateExtraAttacker();
-    EXPECT_EQ(marked->property[2], 7);
+    EXPECT_EQ(marked->modifiers[2], 7);
     COACH_Get(0)->score = 2;
     GAMEFLOW_UpdateExtraAttacker();
-    EXPECT_EQ(marked->property[2], 0);
-    plain->property[3] = 1; // a practice mark
+    EXPECT_EQ(marked->modifiers[2], 0);
+    plain->modifiers[3] = 1; // a practice mark
     EXPECT_TRUE(GAMEFLOW_IsMarkedAttacker(plain));
 }
 

@@ -1,7 +1,11 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
 #include "support/fake_player_ai.h"
@@ -234,7 +238,7 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
     m = AI_ThreatMasks(AIOBJ_Get(4), 400, 150);
     EXPECT_EQ(m.outer, 1u << 4);
     // A left-handed player reads his octants mirrored.
-    SKATER_Get(4)->shootingside = 1;
+    SKATER_Get(4)->hand = 1;
     List(1, {{22, 0}});
     EXPECT_EQ(AI_ThreatMasks(AIOBJ_Get(4), 400, 150).outer, 1u << 6);
 }
@@ -242,9 +246,9 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
 TEST_F(PuckPlay, BehaviourQueueHelpers) {
     CAIObject* p = AIOBJ_Get(4);
     Skater* s = SKATER_Get(4);
-    s->onicestate = 2;
+    s->status = 2;
     AI_PushActionState(p);
-    s->onicestate = 1;
+    s->status = 1;
     AI_PushActionState(p);
     const std::pair<std::int32_t, std::int32_t> modes[] = {{2, 66}, {6, 66}, {3, 85},
                                                            {4, 85}, {1, 47}, {5, 47}};
@@ -262,7 +266,7 @@ TEST_F(PuckPlay, BehaviourQueueHelpers) {
     EXPECT_EQ(p->queue.states[1], 1);
     AI_SetQueueSkipFlag(p);
     EXPECT_EQ(p->queue.skiponce, 0);
-    s->onicestate = 0;
+    s->status = 0;
     AI_SetQueueSkipFlag(p);
     EXPECT_EQ(p->queue.skiponce, 1);
 }

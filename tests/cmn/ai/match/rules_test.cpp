@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -338,7 +339,7 @@ TEST_F(Icing, IsWavedOff) {
 
     // A team with fewer skaters allowed never arms icing.
     Fresh();
-    COACH_Get(0)->skatersallowed = 4;
+    COACH_Get(0)->skatersAllowed = 4;
     W().PlacePuck(0, -500);
     W().TouchPuck(1);
     EXPECT_EQ(r.icing, 0);
@@ -469,7 +470,7 @@ TEST_F(Rules, GoalieFreezeStopsPlayOnceTheHoldRunsOut) {
 
 TEST_F(Rules, PenaltiesAreDelayedUntilTheOffendingTeamTouchesThePuck) {
     Skater* offender = SKATER_Get(21);
-    COACH_Get(0)->goalieinnet = 18;
+    COACH_Get(0)->goalieInNet = SKATER_Get(18);
     RULES_SignalInfraction(offender, 24, 0x12);
     EXPECT_EQ(r.playstate, 3);
     EXPECT_FALSE(GAME_IsPlayStopped());

@@ -40,7 +40,7 @@ protected:
             const std::int32_t line[10] = {-1,    -1,    b + 18, b + 0, b + 1,
                                            b + 2, b + 3, b + 4,  -1,    -1};
             std::copy(line, line + 10, c->line);
-            c->goalieinnet = b + 18;
+            c->goalieInNet = SKATER_Get(b + 18);
             const std::int32_t onice[8] = {b + 3, b + 0, b + 1, b + 2, b + 4, b + 18, -1, -1};
             std::copy(onice, onice + 8, c->onice);
         }
@@ -102,17 +102,17 @@ TEST_F(Situation, TeamSideIsMirrored) {
 }
 
 TEST_F(Situation, PenaltyBoxCaptainsAndMarkedPlayers) {
-    SKATER_Get(7)->officeplace = 3;
-    SKATER_Get(9)->officeplace = 3;
-    SKATER_Get(21)->officeplace = 3;
+    SKATER_Get(7)->place = 3;
+    SKATER_Get(9)->place = 3;
+    SKATER_Get(21)->place = 3;
     g_GameData.team[0].players[5].wordB |= 1u << 8;  // captain
     g_GameData.team[0].players[11].wordB |= 1u << 9; // alternate
     g_GameData.playerStats[1][4].flags |= 1u << 19;
     g_GameData.playerStats[1][6].flags |= 1u << 19;
     g_GameData.playerStats[0][18].flags |= 1u << 19; // goalies do not count
-    SKATER_Get(33)->rating[14] = 90;
-    SKATER_Get(25)->rating[14] = 80;
-    SKATER_Get(2)->rating[14] = 50;
+    SKATER_Get(33)->current[14] = 90;
+    SKATER_Get(25)->current[14] = 80;
+    SKATER_Get(2)->current[14] = 50;
     SITUATION_Evaluate(0, 9, 0);
     EXPECT_EQ(Range(27, 29), (std::vector<std::int32_t>{7, 9, -1}));
     EXPECT_EQ(Range(52, 54), (std::vector<std::int32_t>{21, -1, -1}));
@@ -157,8 +157,8 @@ TEST_F(Situation, RecordedParticipants) {
 }
 
 TEST_F(Situation, RotateShiftsThePenaltyBox) {
-    SKATER_Get(7)->officeplace = 3;
-    SKATER_Get(21)->officeplace = 3;
+    SKATER_Get(7)->place = 3;
+    SKATER_Get(21)->place = 3;
     SITUATION_RequestRotate();
     SITUATION_Evaluate(0, -1, 0); // selector at rest: only the flag clears
     EXPECT_EQ(V(27), 7);

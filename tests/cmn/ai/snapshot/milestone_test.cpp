@@ -1,6 +1,7 @@
-#include "cmn/ai/aiplayer.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -8,6 +9,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
@@ -71,6 +73,37 @@ template <typename T> bool SameBytes(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// The bytes a field table names (a handle field by its member's width) are
+// the same in both records.
+bool SameFields(const FieldTable& t, const void* a, const void* b) {
+    const auto* x = static_cast<const std::uint8_t*>(a);
+    const auto* y = static_cast<const std::uint8_t*>(b);
+    for (int i = 0; i < t.count; ++i) {
+        const FieldDesc& d = t.entries[i];
+        const std::uint32_t n = FIELD_IsHandle(d.type) ? FIELD_Width(d.type) : d.size;
+        if (std::memcmp(x + d.offset, y + d.offset, n) != 0)
+            return false;
+    }
+    return true;
+}
+// The walk's table of a record by name.
+FieldTable WalkTable(const char* name) {
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(walk[i].name, name) == 0)
+            return walk[i].table;
+    ADD_FAILURE() << name << " is not walked";
+    return FieldTable{nullptr, 0};
+}
+template <typename T, std::size_t N>
+bool SameRecords(const FieldTable& t, const T (&a)[N], const T (&b)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (!SameFields(t, &a[i], &b[i]))
+            return false;
+    return true;
+}
+
 // Fills every byte with the test's own generator; handle fields get handles.
 class Scrambler {
 public:
@@ -89,14 +122,38 @@ public:
     }
     void Match() {
         Fill(&g_MatchBlocks, sizeof g_MatchBlocks);
-        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
-            Fill(SKATER_Get(h), sizeof(Skater));
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+            // The links to other objects are not part of a snapshot.
+            Skater* s = SKATER_Get(h);
+            const Skater links = *s;
+            Fill(s, sizeof(Skater));
+            s->actor = links.actor;
+            s->ownCoach = links.ownCoach;
+            s->otherCoach = links.otherCoach;
+            s->ownLineup = links.ownLineup;
+            s->otherLineup = links.otherLineup;
+            s->role = links.role;
+            s->stats = links.stats;
+            s->fieldTable = links.fieldTable;
+            s->next = SKATER_Get(Handle(41));
+            s->link2 = nullptr;
+        }
         for (int side = 0; side < 2; ++side) {
             Coach* c = COACH_Get(side);
+            const Coach links = *c;
             Fill(c, sizeof(Coach));
+            c->teamStats = links.teamStats;
+            c->fieldTable = links.fieldTable;
+            c->opponent = COACH_Get(1 - side);
+            c->lineup = TEAMLINEUP_Get(Handle(2));
+            c->goalie = SKATER_Get(Handle(41));
+            for (Skater*& r : c->faceoffRefs)
+                r = SKATER_Get(Handle(41));
+            c->pairA = SKATER_Get(Handle(41));
+            c->pairB = nullptr;
             for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 12, 13})
                 c->line[w] = Handle(41);
-            c->goalieinnet = Handle(41);
+            c->goalieInNet = SKATER_Get(Handle(41));
             for (std::int32_t& h : c->touchers)
                 h = Handle(41);
             for (std::int32_t& h : c->onice)
@@ -251,9 +308,9 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     er.playstate = er.reason = er.attempttouches = er.attemptloose = 0;
     er.pendingteam = -1;
     EXPECT_TRUE(SameBytes(expected.blocks, back.blocks));
-    EXPECT_TRUE(SameBytes(expected.skaters, back.skaters));
-    EXPECT_TRUE(SameBytes(expected.coaches, back.coaches));
-    EXPECT_TRUE(SameBytes(expected.puck, back.puck));
+    EXPECT_TRUE(SameRecords(SKATER_FieldTable(), expected.skaters, back.skaters));
+    EXPECT_TRUE(SameRecords(COACH_FieldTable(), expected.coaches, back.coaches));
+    EXPECT_TRUE(SameFields(WalkTable("Puck"), &expected.puck, &back.puck));
     EXPECT_EQ(expected.side.lasttouch, back.side.lasttouch);
     EXPECT_EQ(expected.side.lasttouchx, back.side.lasttouchx);
     EXPECT_EQ(expected.side.lasttouchz, back.side.lasttouchz);
@@ -265,7 +322,7 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_TRUE(SameBytes(expected.ctrl, back.ctrl));
     EXPECT_TRUE(SameBytes(expected.penalties, back.penalties));
     EXPECT_TRUE(SameBytes(expected.hold, back.hold));
-    EXPECT_TRUE(SameBytes(expected.referee, back.referee));
+    EXPECT_TRUE(SameFields(WalkTable("Referee"), &expected.referee, &back.referee));
     EXPECT_TRUE(SameBytes(expected.shot, back.shot));
     EXPECT_TRUE(SameBytes(expected.nets, back.nets));
     EXPECT_EQ(expected.strategy, back.strategy);
@@ -380,8 +437,8 @@ TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
     MATCH().stoppage = 0;
     g_GameData.team[1].goalies[0] = 18;
     g_GameData.team[1].goalies[1] = 19;
-    COACH_Get(1)->goalieinnet = 20 + 19;
-    COACH_Get(0)->goalieinnet = -1; // an empty net changes nothing
+    COACH_Get(1)->goalieInNet = SKATER_Get(20 + 19);
+    COACH_Get(0)->goalieInNet = nullptr; // an empty net changes nothing
     g_GameData.team[0].goalies[0] = 18;
     g_GameData.team[0].goalies[1] = 19;
     milestone->Take();
@@ -502,7 +559,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_GT(s_firstrestore, 0u);
     const std::vector<std::string> first = Lines(w, s_firstrestore);
     ASSERT_GT(first.size(), 30u);
-    EXPECT_GE(COACH_Get(0)->shootoutgoals + COACH_Get(1)->shootoutgoals, 1);
+    EXPECT_GE(COACH_Get(0)->shootoutGoals + COACH_Get(1)->shootoutGoals, 1);
 
     w.recorder.Clear();
     Script(w);

@@ -43,14 +43,14 @@ TEST_F(Practice, StateRecordLayoutAndReset) {
 
 TEST_F(Practice, PlayerPropertiesByMask) {
     PRACTICE_ApplyCommand(2, 0x5, 0x80000, 1); // code 2: property 5
-    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(0), 5));
-    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(1), 5));
-    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(2), 5));
-    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(39), 5));
+    EXPECT_TRUE(Skater::HasModifier(SKATER_Get(0), 5));
+    EXPECT_FALSE(Skater::HasModifier(SKATER_Get(1), 5));
+    EXPECT_TRUE(Skater::HasModifier(SKATER_Get(2), 5));
+    EXPECT_TRUE(Skater::HasModifier(SKATER_Get(39), 5));
     PRACTICE_ApplyCommand(2, 0x1, 0, 0);
-    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(0), 5));
+    EXPECT_FALSE(Skater::HasModifier(SKATER_Get(0), 5));
     PRACTICE_ApplyCommand(7, 0, 0x1, 3);
-    EXPECT_EQ(SKATER_Get(20)->property[10], 1);
+    EXPECT_EQ(SKATER_Get(20)->modifiers[10], 1);
 }
 
 TEST_F(Practice, InjuredAndBack) {
@@ -73,8 +73,8 @@ TEST_F(Practice, InjuredAndBack) {
     const Skater* p = SKATER_Get(3);
     EXPECT_EQ(p->injuryresult, 0);
     EXPECT_EQ(p->injuryoutcome, 0);
-    EXPECT_EQ(p->officeplace, 1);
-    EXPECT_EQ(p->onicestate, 1);
+    EXPECT_EQ(p->place, 1);
+    EXPECT_EQ(p->status, 1);
     EXPECT_EQ(p->rolestate, 0);
     EXPECT_EQ(p->rolepending, 1);
     EXPECT_EQ(referee.sentoff, (std::vector<std::int32_t>{3}));
@@ -91,22 +91,22 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     GAME_SetStoppage();
     RULES().ruleevent.reason = 0;
     Coach* c = COACH_Get(1);
-    ASSERT_EQ(c->skatersallowed, 5);
+    ASSERT_EQ(c->skatersAllowed, 5);
     for (int i = 0; i < 3; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 1);
     EXPECT_EQ(s.shorthanded[1], 1);
-    EXPECT_EQ(c->skatersallowed, 3); // at 3 the penalty queue moves instead
+    EXPECT_EQ(c->skatersAllowed, 3); // at 3 the penalty queue moves instead
     for (int i = 0; i < 4; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 0);
     EXPECT_EQ(s.shorthanded[1], 0);
-    EXPECT_EQ(c->skatersallowed, 5);
+    EXPECT_EQ(c->skatersAllowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
     const std::vector<std::int32_t> calls = world.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);
-    EXPECT_EQ(COACH_Get(0)->skatersallowed, 4);
+    EXPECT_EQ(COACH_Get(0)->skatersAllowed, 4);
 }
 
 TEST_F(Practice, MatchCodes) {
@@ -163,11 +163,11 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     std::memcpy(m + 4, payload, sizeof payload);
     CTRL_ApplyCommands();
     SHELL_DisconnectMatch();
-    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(1), 6));
-    EXPECT_TRUE(Skater::HasProperty(SKATER_Get(24), 6));
-    EXPECT_FALSE(Skater::HasProperty(SKATER_Get(20), 6));
+    EXPECT_TRUE(Skater::HasModifier(SKATER_Get(1), 6));
+    EXPECT_TRUE(Skater::HasModifier(SKATER_Get(24), 6));
+    EXPECT_FALSE(Skater::HasModifier(SKATER_Get(20), 6));
     for (int h = 2; h < 20; ++h)
-        EXPECT_FALSE(Skater::HasProperty(SKATER_Get(h), 6)) << h;
+        EXPECT_FALSE(Skater::HasModifier(SKATER_Get(h), 6)) << h;
 }
 
 } // namespace
