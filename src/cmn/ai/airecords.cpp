@@ -2,6 +2,7 @@
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -311,7 +312,19 @@ float AIUTIL_DistSq(const Skater* a, const Skater* b) {
     return dx * dx + dz * dz;
 }
 
+namespace {
+std::uint32_t s_randomcalls = 0; // not part of the match's saved state
+} // namespace
+
+std::uint32_t AIUTIL_GetRandomCalls() {
+    return s_randomcalls;
+}
+void AIUTIL_ClearRandomCalls() {
+    s_randomcalls = 0;
+}
+
 std::int32_t AIUTIL_Random(std::int32_t n) {
+    ++s_randomcalls;
     MatchState& m = MATCH();
     m.randomstate = m.randomstate * 3141592621u + 1u;
     const std::int32_t r = static_cast<std::int32_t>((m.randomstate >> 8) & 0xFFFF);

@@ -290,27 +290,169 @@ struct CurrentShot {
     std::uint8_t byte16 = 0;
 };
 
-// Tuning values that the match flow reads.
+// The AI tuning record: 400 32-bit slots, floats unless marked, each at the
+// position (word index) by which the AI code knows it. Named slots are the
+// ones read by name; any slot can be read by position (F, I). AITUNE_Init
+// (cmn/ai/core/aituning.h) fills it from the gameplay settings; a default
+// record holds only the values the match flow reads.
+constexpr int AITUNE_WORDS = 400;
 struct AITuning {
-    std::int32_t goaldelay = 90;     // ticks of the stoppage after a goal
-    std::int32_t stoppagedelay = 60; // ticks of any other stoppage
-    std::int32_t stoppageitems = 0;  // stoppage-information overlay items
-    float stoppageposition[3] = {0, 0, 0};
-    std::uint32_t injurychance = 0;     // lower 16 bits: the injury roll's range
-    float foulstep = 0;                 // call threshold step per Penalties level
-    float foulbase = 0;                 // call threshold base
-    float stanceleadtime = 0;           // frames before a stance's end at which the next starts
-    std::int32_t goaliefightchance = 0; // of 100
-    std::int32_t instigatorchance = 0;  // of 100
-    std::int32_t instigatorticks = 0;   // possession ticks before an instigator can be named
-    std::int32_t fightpunch = 0;        // the fight AI's chances, of 1600
-    std::int32_t fightdefence = 0;
-    std::int32_t fightcounter = 0;
-    std::int32_t punchguard = 0; // frames a repeated punch input is dropped
-    float goallinez = 4272;      // z of the goal line at positive z
-    float puckcontrol = 0;       // base of a receiver's puck-control meter
-    float pursuitfeet = 22.0f;   // loose-puck pursuit radius, feet (x 48 quarter inches)
-    float puckReachFeet = 22.0f; // a skater reaches for the puck inside this, feet (x 48)
+    std::uint32_t w0 = 0;
+    float burst = 0;                       // 1: BurstPercent slider, the sprint factor's base
+    float gameSpeed = 0;                   // 2: GameSpeed slider
+    float baseTopSpeed = 0;                // 3: top speed of a 0 speed rating
+    float topSpeedRange = 0;               // 4: top speed added by a full speed rating
+    float baseAcceleration = 0;            // 5
+    float accelerationRange = 0;           // 6: Acceleration slider
+    float fixed7[3] = {};                  // 7..9
+    float minEnergyFraction = 0;           // 10: speed and push kept at no energy
+    float sprintAcceleration = 0;          // 11: acceleration factor of a sprint
+    float steerDegrees = 0;                // 12: turn per tick of a steered animation
+    float fixed13[4] = {};                 // 13..16
+    float sideBoardFeet = 0;               // 17: default margin of the side boards
+    float endBoardFeet = 0;                // 18: default margin of the end boards
+    float fixed19[4] = {};                 // 19..22
+    std::int32_t goaldelay = 90;           // 23: ticks of the stoppage after a goal
+    std::int32_t stoppagedelay = 60;       // 24: ticks of any other stoppage
+    std::int32_t stoppageitems = 0;        // 25: stoppage-information overlay items
+    float stoppageposition[3] = {0, 0, 0}; // 26..28
+    float goallinez = 4272;                // 29: z of the goal line at positive z
+    float defensivegap = 0;                // 30: feet
+    float pursuitfeet = 22.0f;          // 31: loose-puck pursuit radius, feet (x 48 quarter inches)
+    float foulstep = 0;                 // 32: call threshold step per Penalties level
+    float foulbase = 0;                 // 33: call threshold base
+    float stanceleadtime = 0;           // 34: frames before a stance's end at which the next starts
+    std::int32_t goaliefightchance = 0; // 35: of 100
+    std::int32_t instigatorchance = 0;  // 36: of 100
+    std::int32_t instigatorticks = 0;   // 37: possession ticks before an instigator can be named
+    std::int32_t skill38[2] = {};       // 38, 39: skill integers
+    std::int32_t punchguard = 0;        // 40: frames a repeated punch input is dropped
+    std::int32_t goalieholdlimit = 0;   // 41: ticks a goalie may hold the puck
+    std::uint32_t w42[2] = {};
+    float teamSpeedValue[2] = {};    // 44, 45: each side's speed value
+    std::int32_t rushtime = 0;       // 46: ticks of a rush
+    std::int32_t cpulinechanges = 0; // 47: switch: the computer changes lines
+    std::int32_t fatigue = 0;        // 48: switch: skaters tire
+    // 49..60: three shot lines of (speed, factor, reference, divisor).
+    float shotlines[3][4] = {};
+    std::uint32_t w61[32] = {};
+    std::int32_t glassbreak = 0; // 93: GlassBreak slider, integer percent
+    std::uint32_t w94 = 0;
+    float hitstickeffect = 0; // 95: HitstickEffect slider
+    std::uint32_t w96[18] = {};
+    float hitpower = 0; // 114: HitPower slider
+    std::uint32_t w115[11] = {};
+    float PairLeadTime = 0;        // 126: ticks
+    float PairBoardMargin = 0;     // 127: feet
+    std::int32_t fightpunch = 0;   // 128: the fight AI's chances, of 1600
+    std::int32_t fightdefence = 0; // 129
+    std::int32_t fightcounter = 0; // 130
+    std::uint32_t w131[12] = {};
+    std::int32_t skill143 = 0; // 143, 144: skill integers
+    std::int32_t skill144 = 0;
+    float shotpower = 0; // 145: ShotPower slider
+    std::uint32_t w146[14] = {};
+    float skill160[5] = {}; // 160..164: skill values
+    std::uint32_t w165[4] = {};
+    std::int32_t aggression = 0; // 169: Aggression slider, 0..7
+    std::uint32_t w170[5] = {};
+    std::int32_t shotaccuracy = 0; // 175: ShotAccuracy slider
+    float shotblocking = 0;        // 176: ShotBlocking slider
+    std::int32_t fatiguerate = 0;  // 177: Fatigue slider
+    std::int32_t recoveryrate = 0; // 178: FatigueRecovery slider
+    std::uint32_t w179[3] = {};
+    float TumbleSpeedLimit = 0; // 182
+    std::uint32_t w183[2] = {};
+    float softdumpspeed = 0;  // 185: SoftDumpSpeed slider
+    float dumpspeed = 0;      // 186: DumpSpeed slider
+    float softdumpheight = 0; // 187: SoftDumpHeight slider
+    float dumpheight = 0;     // 188: DumpHeight slider
+    std::uint32_t w189 = 0;
+    float dumpheight2 = 0;           // 190: DumpHeight slider again
+    std::int32_t oneTimerWindow = 0; // 191: ticks
+    std::uint32_t w192 = 0;
+    float puckcontrol = 0;       // 193: PuckControl slider, base of a receiver's puck-control meter
+    std::int32_t passassist = 0; // 194: PassAssist slider
+    std::uint32_t w195[5] = {};
+    float passspeed = 0; // 200: PassSpeed slider
+    std::uint32_t w201 = 0;
+    float saucerpassspeed = 0; // 202: SaucerPassSpeed slider
+    std::uint32_t w203[17] = {};
+    std::uint32_t injurychance =
+        0;                     // 220: InjuriesLevel slider; lower 16 bits: the injury roll's range
+    float PuckFallRate = 0;    // 221
+    float GlassBreakSpeed = 0; // 222
+    std::int32_t GlassBreakChance = 0; // 223: integer percent
+    float LobMaxRise = 0;              // 224
+    float IceFriction = 0;             // 225
+    float IceRestitution = 0;          // 226
+    float BoardRestitution = 0;        // 227
+    std::uint32_t w228 = 0;
+    float BoardFriction = 0;     // 229
+    float BodyRestitution = 0;   // 230
+    float puckReachFeet = 22.0f; // 231: a skater reaches for the puck inside this, feet (x 48)
+    std::uint32_t w232 = 0;
+    float StickReachHeight = 0;  // 233
+    float HandReach = 0;         // 234
+    float StickReach = 0;        // 235
+    float SureControlSpeed = 0;  // 236
+    float MaxControlSpeed = 0;   // 237
+    float controlchance[4] = {}; // 238..241: AITUNE_GetControlChance
+    float ReceptionSlack = 0;    // 242: ticks
+    float PickupSpeedMargin = 0; // 243
+    std::uint32_t w244 = 0;
+    float ControlRatingFloor = 0; // 245
+    float ControlTeamWeight = 0;  // 246
+    float passinterceptions = 0;  // 247: PassInterceptions slider
+    std::uint32_t w248[2] = {};
+    float pokeeffect[2] = {}; // 250, 251: PokeEffect slider
+    std::uint32_t w252[7] = {};
+    float ReboundControlScale = 0; // 259
+    std::uint32_t w260[2] = {};
+    float BodyMaxSpeed = 0; // 262
+    float BodyMaxRise = 0;  // 263
+    std::uint32_t w264 = 0;
+    float ReboundSpeedFactor = 0; // 265
+    std::uint32_t w266[18] = {};
+    // 284..307: the team pairs (person value, other value).
+    std::int32_t teamint[2] = {};
+    float teamaggression[2] = {};
+    float teamsavefactor[2] = {};
+    float teaminterception[2] = {};
+    float teamburst[2] = {};
+    float teamvalueb[2] = {};
+    float teamvaluec[2] = {};
+    float teamvalued[2] = {};
+    float teamvaluee[2] = {};
+    float teamvaluef[2] = {};
+    float teamvalueg[2] = {};
+    float teamvalueh[2] = {};
+    std::uint32_t w308[16] = {};
+    float defendNetFeet = 0; // 324
+    std::uint32_t w325[22] = {};
+    float stoppageEndTime = 0; // 347: frames
+    std::uint32_t w348[3] = {};
+    float skill351[2] = {}; // 351, 352: skill values
+    std::uint32_t w353[6] = {};
+    float puckcontrol2 = 0; // 359: PuckControl slider
+    float skill360 = 0;     // 360: skill value
+    std::uint32_t w361[11] = {};
+    float GoalieStealRadius = 0; // 372
+    std::uint32_t w373[2] = {};
+    float stoppageDriveMargin = 0; // 375
+    float stoppageSlowdown = 0;    // 376: per tick
+    std::uint32_t w377[4] = {};
+    float hitdifficulty = 0; // 381: HitDifficulty slider
+    std::uint32_t w382[6] = {};
+    float actionEndTime = 0; // 388: frames
+    std::uint32_t w389[3] = {};
+    std::int32_t counters[4] = {}; // 392..395: the coach AI's counters
+    float teamSpeed[2] = {};       // 396, 397: each team's speed multiplier A
+    float teamSave[2] = {};        // 398, 399: each team's save-factor multiplier B
+
+    // The slot at a position as a float or an integer; 0 outside the record.
+    float F(int position) const;
+    std::int32_t I(int position) const;
 };
 
 // The practice state (20 bytes, saved with every snapshot). Codes are the

@@ -70,6 +70,7 @@ struct CTactician;
 struct CAIStateMachine;
 struct SAIControl;
 class CRenderActor;
+class CAITrajectory;
 class CStateVisitor;
 
 // Every participant the AI moves, animates or tests (handles 0..46).
@@ -85,7 +86,7 @@ public:
     std::uint8_t scriptDriven = 0;
     std::uint8_t shown = 0;
     std::uint8_t offIce = 0;
-    void* trajectory = nullptr;
+    CAITrajectory* trajectory = nullptr; // none until the actor moves by one
     CAIStateMachine* stateMachine = nullptr;
     FieldTableReg fieldTable;
     SAIControl* control = nullptr;

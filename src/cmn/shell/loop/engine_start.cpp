@@ -2,7 +2,9 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -162,8 +164,10 @@ void switchLoadingPage() {
         snapshot->RequestSwitch();
 }
 
-// The director's set-up calls back the gameplay start.
+// The director's set-up fills the AI tuning from the set-up's settings
+// block, then calls back the gameplay start.
 void initDirector() {
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
 }
 
@@ -351,6 +355,7 @@ void ENGINE_StartGameplay() {
     // toggles them from here.
     MATCH().endsflag = 1;
     FIGHT_Create();
+    AIARENA_InitNetRects();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();

@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "cmn/ingame_ui/controllers.h"
 
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/tutorial/practice.h"
@@ -43,7 +44,10 @@ public:
     void AITuning(const std::uint8_t* data16) override {
         static_assert(sizeof g_GameData.sliders == 16);
         std::memcpy(g_GameData.sliders, data16, 16);
+        AITUNE_ApplySliders();
     }
+    // The control word's team sliders changed (command 21).
+    void ReapplySliders(int) override { AITUNE_ApplySliders(); }
     // The practice command: code, the two teams' player masks and the value,
     // as four words.
     void Tutorial(const std::uint8_t* payload, std::int32_t length) override {

@@ -20,6 +20,9 @@ struct CAngle {
     static CAngle FromDegrees(int degrees) { return CAngle(degrees * kAngleDegree); }
     static CAngle FromDegreesF(float degrees) { return CAngle(degrees * kAngleDegree); }
     void Set(float x) { *this = CAngle(x); }
+    void SetDegrees(float degrees) { *this = CAngle(degrees * kAngleDegree); }
+    // n eighth turns, wrapped.
+    static CAngle Scale(int n) { return CAngle(kAnglePi / 4 * static_cast<float>(n)); }
 
     // The short-way distance from 0, in [0, pi].
     static float Magnitude(CAngle a);

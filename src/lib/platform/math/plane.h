@@ -24,5 +24,7 @@ struct CFPlane {
     // lies beyond b.
     bool IntersectSegment(const CFVector3& a, const CFVector3& b, CFVector3* hit) const;
     int RayDistance(const CFVector3& origin, const CFVector3& dir, float* t) const;
+    // n . p + d: 0 on the plane, positive on the side the normal points to.
+    float SignedDistance(const CFVector3& p) const { return n.x * p.x + n.y * p.y + n.z * p.z + d; }
 };
 static_assert(sizeof(CFPlane) == 16);

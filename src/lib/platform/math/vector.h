@@ -15,6 +15,8 @@ struct CFVector3 {
     // Divides by the length and returns the old length; a zero vector (exactly
     // zero, no epsilon) stays unchanged and returns 0.
     float Normalize();
+    // 1 when any component differs.
+    int operator!=(const CFVector3& o) const { return x != o.x || y != o.y || z != o.z ? 1 : 0; }
     // Scales to length len and returns the old length; a zero vector stays.
     float SetLength(float len);
 
