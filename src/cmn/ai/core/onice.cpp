@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/bench.h"
 
 #include <cstring>
 #include <utility>
@@ -277,7 +278,8 @@ void AI_SyncOnIceTable() {
             // Neither pending: the later entry is refreshed.
             Enter(t.current[j] == t.pending[j] || t.current[k] != t.pending[k] ? k : j);
         }
-    // 5. The line-up slots from the pending table.
+    // 5. The benches, then the line-up slots from the pending table.
+    BENCH_Update();
     AI_RefreshLineupSlots();
 }
 

@@ -3,6 +3,8 @@
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -363,8 +365,12 @@ void GAME_Frame() {
     step("CrowdTick");
 }
 
-// The active-actor list is not built yet: no actor is on it.
+// The active actors are the AI's per-tick list of dressed players.
 void ENGINE_UpdateActors() {
+    const AIActorList& list = AI_GetActorList();
+    for (int i = 0; i < list.count; ++i)
+        if (auto* a = dynamic_cast<tCanSkate*>(list.actors[i]))
+            a->UpdateEnergy();
     step("LineChangeStep");
 }
 
