@@ -9,6 +9,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
@@ -268,6 +270,19 @@ void Skater::Init(int h) {
     }
 }
 
+bool Skater::VisitEnergy(CStateVisitor* visitor) const {
+    CMilestone* milestone = CMilestone::Get();
+    if (!visitor || !milestone)
+        return false;
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        if (walk[r].table.entries == SKATER_FieldTable().entries)
+            return visitor->VisitField(milestone->Registration(r, handle),
+                                       std::uint32_t(offsetof(Skater, energy)), &energy);
+    return false;
+}
+
 void AI_ResetWorld() {
     for (int side = 0; side < 2; ++side) {
         s_coaches[side] = Coach();
@@ -347,6 +362,12 @@ void AI_StartPeriod() {
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
     AI_RefreshAttackDirections();
+    AI_AssignSides();
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        if (CPlayerRole* r = ROLE_Get(h)) {
+            r->assignment = 0;
+            r->assignmentFresh = 1;
+        }
     ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
 }
 

@@ -15,6 +15,7 @@ struct FieldTable;
 struct GamePlayerStats;
 class tCanSkate;
 class CPlayerRole;
+class CStateVisitor;
 
 // A team's strategy in force, decoded from its strategy word (28 bytes,
 // saved raw).
@@ -227,6 +228,9 @@ struct Skater {
     void Init(int h);
     // Links only: actor, coaches, line-ups, statistics, field table.
     void BindLinks(int h);
+    // Writes only energy into the visitor's snapshot, at its place in this
+    // record's part; false without a snapshot of the records.
+    bool VisitEnergy(CStateVisitor* visitor) const;
 
     // The current rating (the base one with useBase), and times 0.01.
     static int GetRating(const Skater* s, int index, int useBase);
@@ -342,7 +346,12 @@ struct AITuning {
     std::int32_t fatigue = 0;        // 48: switch: skaters tire
     // 49..60: three shot lines of (speed, factor, reference, divisor).
     float shotlines[3][4] = {};
-    std::uint32_t w61[32] = {};
+    // 61..64: radii of the opponent octant masks, feet (x 48 quarter inches).
+    float skaterNearFeet = 0;
+    float skaterFarFeet = 0;
+    float goalieNearFeet = 0;
+    float goalieFarFeet = 0;
+    std::uint32_t w65[28] = {};
     std::int32_t glassbreak = 0; // 93: GlassBreak slider, integer percent
     std::uint32_t w94 = 0;
     float hitstickeffect = 0; // 95: HitstickEffect slider

@@ -236,6 +236,17 @@ const float* AI_FrameForTeam(int team) {
     return AI_GetFrame((team == 0) == ends ? 1 : 0);
 }
 
+void AI_AssignSides() {
+    const std::uint8_t ends = GAME_GetEndsFlag() ? 1 : 0;
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h)
+        if (tPlayer* p = AI_GetPlayer(h))
+            p->SetSide(h < AI_SKATERS_PER_TEAM ? ends : static_cast<std::uint8_t>(1 - ends));
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        const tCanSkate* actor = AI_GetSkating(h);
+        ROLE_Get(h)->frame = AI_GetFrame(actor && actor->attacksPositive ? 1 : 0);
+    }
+}
+
 void COACH_ClearBoth() {
     for (int team = 0; team < 2; ++team)
         TEAMLINEUP_Get(team)->flags = 8;

@@ -91,6 +91,10 @@ void AI_ResetFramePointer(); // the defend frame becomes A
 // after the ends switch, as the actors' sides give it.
 const float* AI_FrameForTeam(int team);
 
+// Every player's side for the period (team 0 the ends flag, team 1 its
+// inverse), then every role's frame by his actor's side.
+void AI_AssignSides();
+
 // Both teams frozen (neutral) and no team in possession.
 void COACH_ClearBoth();
 

@@ -45,6 +45,10 @@ AT(rushtime, 46);
 AT(cpulinechanges, 47);
 AT(fatigue, 48);
 AT(shotlines, 49);
+AT(skaterNearFeet, 61);
+AT(skaterFarFeet, 62);
+AT(goalieNearFeet, 63);
+AT(goalieFarFeet, 64);
 AT(glassbreak, 93);
 AT(hitstickeffect, 95);
 AT(hitpower, 114);
@@ -256,6 +260,16 @@ float RoundNearest(float v) {
                   : static_cast<float>(static_cast<std::int32_t>(v - 0.5f));
 }
 
+void ApplySlidersFrom(std::uint32_t s0) {
+    AITuning& t = AI_GetTuning();
+    for (int team = 0; team < 2; ++team) {
+        t.teamSpeed[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
+        t.teamSave[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
+    }
+    t.gameSpeed = kGameSpeed[AITUNE_SliderField(s0, 0)];
+    CAISkateState::SetSpeedConstants();
+}
+
 } // namespace
 
 int AITUNE_SliderField(std::uint32_t word, int shift) {
@@ -340,6 +354,10 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.ReboundSpeedFactor = 1.35f;
     t.GoalieStealRadius = 60.0f;
     t.oneTimerWindow = 10;
+    t.skaterNearFeet = 10.0f;
+    t.skaterFarFeet = 22.0f;
+    t.goalieNearFeet = 15.0f;
+    t.goalieFarFeet = 30.0f;
     t.defendNetFeet = 20.0f;
     t.stoppageEndTime = 3.0f;
     t.stoppageDriveMargin = 3.0f;
@@ -428,17 +446,11 @@ void AITUNE_Init(const std::uint32_t settings[4]) {
     t.teamaggression[0] = kAggressionPerson[L];
     t.teamaggression[1] = kAggressionOther[L];
 
-    AITUNE_ApplySliders();
+    ApplySlidersFrom(s0);
 }
 
 void AITUNE_ApplySliders() {
-    AITuning& t = AI_GetTuning();
-    for (int team = 0; team < 2; ++team) {
-        t.teamSpeed[team] = AITUNE_MultiplierA(g_GameData.sideSettings[team]);
-        t.teamSave[team] = AITUNE_MultiplierB(g_GameData.sideSettings[team]);
-    }
-    t.gameSpeed = kGameSpeed[AITUNE_SliderField(g_GameData.sliders[0], 0)];
-    CAISkateState::SetSpeedConstants();
+    ApplySlidersFrom(g_GameData.sliders[0]);
 }
 
 float AITUNE_GetControlChance(int index) {

@@ -21,8 +21,6 @@ void AI_Think() {
         TEAMLIST_Rebuild(COACH_Get(team));
 }
 
-void AI_MotionStep() {}
-
 void AI_PostStep() {
     INJURY_Tick();
 }

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -236,6 +237,12 @@ void initObjects() {
     CTRLASSIGN_Init();
 }
 
+// A match needs every state machine: a failed creation fails the step.
+void initStateMachines() {
+    if (!CHOREO_initialize())
+        s_stepfailed = true;
+}
+
 // The render actors exist in every run, headless too.
 void preInitRender() {
     if (!RENDER_PreInit())
@@ -277,7 +284,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
     {"tPhysicsEngine", notBuilt},
-    {"CHOREO_initialize", notBuilt},
+    {"CHOREO_initialize", initStateMachines},
     {"ANALREPL_Init", notBuilt},
     {"RENDER_PreInit", preInitRender},
     {"OverlayManager", notBuilt},
@@ -506,11 +513,13 @@ void ENGINE_Shutdown() {
     CTRL_ResetPause();
     SYNCTASK_service(0);
     EVDisable();
+    AI_DestroyStateMachines();
     EVFlush();
     if (!CTRL_IsIdle())
         CTRL_StopGame();
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
+    AI_ResetControlRecords();
     RENDER_ReleaseActorList();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.

@@ -249,4 +249,22 @@ TEST_F(PlayerRecords, PossessionFollowsTheCarrier) {
     EXPECT_EQ(AI_GetDefendFrame(), AI_GetFrame(0));
 }
 
+TEST_F(PlayerRecords, APeriodStartGivesEveryPlayerHisSideAndFrame) {
+    MATCH().endsflag = 0;
+    MATCH().period = 0;
+    AI_StartPeriod(); // the first period switches the ends
+    ASSERT_EQ(MATCH().endsflag, 1);
+    EXPECT_EQ(AI_GetPlayer(3)->attacksPositive, 1);
+    EXPECT_EQ(AI_GetPlayer(23)->attacksPositive, 0);
+    EXPECT_EQ(ROLE_Get(3)->frame, AI_GetFrame(1));
+    EXPECT_EQ(ROLE_Get(23)->frame, AI_GetFrame(0));
+    EXPECT_EQ(AI_GetCoachActor(0)->attackNet, AI_GetNet(AI_HANDLE_NET_POS));
+    EXPECT_EQ(AI_GetCoachActor(1)->attackNet, AI_GetNet(AI_HANDLE_NET_NEG));
+    // The side agrees with the team's attack direction.
+    EXPECT_EQ(Coach::AttackDirection(COACH_Get(0)), 1);
+    AI_StartPeriod();
+    EXPECT_EQ(AI_GetPlayer(3)->attacksPositive, 0);
+    EXPECT_EQ(ROLE_Get(39)->frame, AI_GetFrame(1));
+}
+
 } // namespace

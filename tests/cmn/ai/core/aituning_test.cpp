@@ -104,6 +104,7 @@ TEST_F(Tuning, FixedValuesSitAtTheirPositions) {
     EXPECT_FLOAT_EQ(t.sideBoardFeet, 5.0f);
     EXPECT_FLOAT_EQ(t.endBoardFeet, 4.0f);
     EXPECT_EQ(t.I(191), 10);
+    EXPECT_FLOAT_EQ(t.goalieFarFeet, 30.0f);
     EXPECT_FLOAT_EQ(t.F(324), 20.0f);
     EXPECT_FLOAT_EQ(t.F(347), 3.0f);
     EXPECT_FLOAT_EQ(t.F(375), 3.0f);
@@ -242,6 +243,12 @@ TEST_F(Tuning, NeutralSettingsGiveTheReferenceSpeed) {
     AITUNE_ApplySliders();
     EXPECT_NEAR(CAISkateState::s_referenceTopSpeed, 55.0f * 1.35f, 1e-3f);
     EXPECT_NEAR(AITUNE_GetSideTopSpeed(0), 55.0f, 1e-4f);
+    // the settings block given to the init sets the game speed, whatever the
+    // set-up's block holds
+    g_GameData.sliders[0] = 0;
+    const std::uint32_t given[4] = {7, 0, 0, 0};
+    AITUNE_Init(given);
+    EXPECT_FLOAT_EQ(AI_GetTuning().gameSpeed, 0.82f);
 }
 
 } // namespace

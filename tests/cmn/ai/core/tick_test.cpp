@@ -1,6 +1,7 @@
 #include "cmn/ai/core/tick.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
@@ -24,7 +25,11 @@ TEST(StartPeriod, AgreesWithThePeriodLengthForEveryTieBreak) {
         for (int n = 1; n <= 4; ++n) {
             const std::uint8_t ends = m.endsflag;
             m.clockstopped = 1;
+            ROLE_Get(5)->assignment = 2;
+            ROLE_Get(5)->assignmentFresh = 0;
             AI_StartPeriod();
+            EXPECT_EQ(ROLE_Get(5)->assignment, 0);
+            EXPECT_EQ(ROLE_Get(5)->assignmentFresh, 1);
             const int period = n < 3 ? n : 3;
             EXPECT_EQ(m.period, period);
             EXPECT_EQ(m.secondsleft, CLOCK_GetPeriodLength()) << mode << " " << n;
