@@ -10,7 +10,7 @@ void AI_UpdateCollisionVolumes() {}
 
 void AI_Think() {
     AI_SyncOnIceTable();
-    if (AI_OnIce().changed)
+    if (AI_OnIceFlags().changed)
         AI_ApplyOnIceTable();
     AI_UpdatePuckFrames();
     // The coach's side refresh rebuilds the team order lists; until it lands

@@ -52,7 +52,7 @@ TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
     AI_SyncOnIceTable();
     EXPECT_TRUE(AI_OnIceTablesEqual());
     EXPECT_TRUE(AI_IsOnIce(P(3)));
-    EXPECT_EQ(AI_OnIce().changed, 1);
+    EXPECT_EQ(AI_OnIceFlags().changed, 1);
     EXPECT_EQ(P(3)->status, 2);
     EXPECT_EQ(BENCH_FindBenchSeat(0, 3), -1);
     EXPECT_EQ(AIOBJ_Get(3)->shown, 1);
@@ -61,7 +61,7 @@ TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
     EXPECT_EQ(AI_FindPendingByPosition(1, 6), -1);
 
     AI_ApplyOnIceTable();
-    EXPECT_EQ(AI_OnIce().changed, 0);
+    EXPECT_EQ(AI_OnIceFlags().changed, 0);
     EXPECT_EQ(List(), (std::vector<int>{38, 25, 26, 27, 28, 29, 18, 0, 1, 2, 3, 4}));
     EXPECT_EQ(P(2)->role->position, 3);
     EXPECT_EQ(P(2)->role->assignment, 0);
@@ -101,7 +101,7 @@ TEST_F(OnIce, AHandleInTwoEntriesIsResolvedToOne) {
     Line(0, 0);
     AI_SyncOnIceTable();
     // A goalie is never swapped, so the goalie can end up in two entries.
-    AI_OnIce().current[5] = static_cast<std::uint8_t>(18 + 1);
+    AI_OnIce().current[5] = 18;
     AI_SyncOnIceTable();
     int held = 0;
     for (int i = 0; i < ONICE_ENTRIES; ++i)
