@@ -182,6 +182,43 @@ void AI_SetAssignmentPending(Skater* s) {
         SetAssignment(s, 3);
 }
 
+void AI_ReturnFromBox(Skater* s) {
+    if (!s)
+        return;
+    s->servesPenalty = 0;
+    const int first = TeamOf(s) * 6;
+    for (int i = first; i < first + 6; ++i)
+        if (AI_OnIce().pending[i] < 0) {
+            AI_SetOnIcePlayer(i, s, i - first);
+            return;
+        }
+}
+
+void AI_ReleaseServingPlayers() {
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
+        Skater* s = SKATER_Get(h);
+        if (s->servesPenalty != 255)
+            continue;
+        s->servesPenalty = 0;
+        s->leaveState = 0;
+        s->place = 0;
+        BENCH_MoveToBoxDoorSeat(s);
+        BENCH_LeaveBoxSeat(s, false);
+    }
+}
+
+Skater* AI_GetPendingReplacement(int team) {
+    const TeamLineup* l = TEAMLINEUP_Get(team);
+    const Skater* inSlot = l ? l->slot[0] : nullptr;
+    if (!inSlot)
+        return nullptr;
+    const OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        if (t.current[i] == inSlot->handle)
+            return t.pending[i] == inSlot->handle ? nullptr : At(t.pending, i);
+    return nullptr;
+}
+
 bool AI_OnIceTablesEqual() {
     const OnIceTables& t = AI_OnIce();
     return std::memcmp(t.pending, t.current, sizeof t.pending) == 0;

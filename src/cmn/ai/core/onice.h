@@ -44,6 +44,13 @@ void AI_OrderOutOfGame(Skater* s);
 void AI_OrderToPenaltyBox(Skater* s);
 void AI_TakeOffIce(Skater* s);
 void AI_SetAssignmentPending(Skater* s);
+// Back from the box into the first free pending entry of his team's six.
+void AI_ReturnFromBox(Skater* s);
+// Players marked to serve (255) leave the box through its door.
+void AI_ReleaseServingPlayers();
+// The pending player where the team's goalie-slot player stands now; null
+// when the same or not in the table.
+Skater* AI_GetPendingReplacement(int team);
 bool AI_OnIceTablesEqual();
 std::int32_t AI_FindPendingByPosition(int team, int code);
 void AI_RefreshLineupSlots();

@@ -131,4 +131,33 @@ TEST_F(OnIce, TakenOffIntoTheBoxAndOrderedOut) {
     EXPECT_EQ(P(0)->role->assignment, 3);
 }
 
+TEST_F(OnIce, BackFromTheBoxAndReleasedServers) {
+    Line(0, 0);
+    AI_SyncOnIceTable();
+    AI_TakeOffIce(P(2)); // entry 3 is free again
+    AI_ReturnFromBox(P(2));
+    EXPECT_EQ(AI_GetPendingEntry(3), P(2));
+    EXPECT_EQ(AI_OnIce().pendingCode[3], 3);
+
+    // A server marked 255 in box seat 1 leaves through seat 0, whose player
+    // takes his seat.
+    BENCH_InitSeats();
+    BENCH_SeatInBox(0, 0, P(7), true);
+    BENCH_SeatInBox(0, 1, P(8), true);
+    P(8)->servesPenalty = 255;
+    P(8)->leaveState = 2;
+    AI_ReleaseServingPlayers();
+    EXPECT_EQ(P(8)->servesPenalty, 0);
+    EXPECT_EQ(P(8)->leaveState, 0);
+    EXPECT_EQ(P(8)->place, 0);
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 8), -1);
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 7), 1);
+
+    // The goalie slot's replacement: the pending player at his entry.
+    AI_ApplyOnIceTable();
+    EXPECT_EQ(AI_GetPendingReplacement(0), nullptr);
+    AI_SetOnIcePlayer(0, P(19), 0);
+    EXPECT_EQ(AI_GetPendingReplacement(0), P(19));
+}
+
 } // namespace
