@@ -471,9 +471,9 @@ bool tSkater::CanReachPuck() const {
 }
 
 namespace {
+// The base set (set B) of the actor's record.
 int ratingB(const CAIObject* a, int index) {
-    const Skater* s = SKATER_Get(a->handle);
-    return s ? s->current[index] : 0;
+    return CAIObject::GetRating(a, index, 1);
 }
 } // namespace
 
@@ -815,6 +815,10 @@ void AI_ReinitAllObjects() {
 }
 
 // The match flow's calls on an actor
+
+int CAIObject::GetRating(const CAIObject* actor, int index, int useBase) {
+    return actor ? Skater::GetRating(SKATER_Get(actor->handle), index, useBase) : 0;
+}
 
 CAIObject* AIOBJ_Get(std::int32_t handle) {
     return AI_GetObject(handle);
