@@ -237,12 +237,14 @@ constexpr uint32_t TA_DIFFUSE = 0;
 constexpr uint32_t TA_CURRENT = 1;
 constexpr uint32_t TA_TEXTURE = 2;
 constexpr uint32_t TA_TFACTOR = 3;
+constexpr uint32_t TA_TEMP = 5;
 
 // Capability bits.
 constexpr uint32_t DEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
 constexpr uint32_t DEVCAPS_HWRASTERIZATION = 0x80000;
 constexpr uint32_t DEVCAPS_PUREDEVICE = 0x100000;
 constexpr uint32_t PMISCCAPS_COLORWRITEENABLE = 0x80;
+constexpr uint32_t PMISCCAPS_TSSARGTEMP = 0x400;
 constexpr uint32_t PMISCCAPS_BLENDOP = 0x800;
 constexpr uint32_t PRASTERCAPS_FOGVERTEX = 0x80;
 constexpr uint32_t PRASTERCAPS_FOGTABLE = 0x100;

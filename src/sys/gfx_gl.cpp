@@ -1,5 +1,6 @@
 #include "sys/gfx_gl.h"
 
+#include "sys/gfx_gl_fixed.h"
 #include "sys/gfx_state.h"
 #include "sys/gl_functions.h"
 #include "sys/winmsg.h"
@@ -7,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -37,8 +39,11 @@ public:
 
     SDL_Window* Find(WindowId id) const {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        return it != windows_.end() ? it->second : Lent(id);
     }
+    // A window the program made itself and lends to the device (the shell's
+    // main window); never destroyed here.
+    static SDL_Window* Lent(WindowId id) { return id ? SDL_GetWindowFromID(id) : nullptr; }
 
     bool RegisterClass(const char* name) override { return classes_.insert(name).second; }
     bool UnregisterClass(const char* name) override { return classes_.erase(name) != 0; }
@@ -208,13 +213,14 @@ GfxCaps GlCaps() {
     c.PresentationIntervals = PRESENT_INTERVAL_ONE | PRESENT_INTERVAL_IMMEDIATE;
     // Transform and lighting run in generated shaders: hardware, not pure.
     c.DevCaps = DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_HWRASTERIZATION;
-    c.PrimitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE | PMISCCAPS_BLENDOP;
+    c.PrimitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE | PMISCCAPS_BLENDOP | PMISCCAPS_TSSARGTEMP;
     c.RasterCaps = PRASTERCAPS_FOGVERTEX | PRASTERCAPS_FOGTABLE;
     c.SrcBlendCaps = c.DestBlendCaps = PBLENDCAPS_ONE | PBLENDCAPS_SRCALPHA;
     c.MaxTextureWidth = c.MaxTextureHeight = 1024; // the least OpenGL 3.3 guarantees
+    c.TextureOpCaps = glfixed::TextureOpCaps();
     c.MaxTextureBlendStages = MAX_TEXTURE_STAGES;
     c.MaxSimultaneousTextures = MAX_TEXTURE_STAGES;
-    c.MaxActiveLights = 8;
+    c.MaxActiveLights = 3; // the generated programs light with three
     c.MaxStreams = 16;
     c.MaxStreamStride = 255;
     c.MaxPrimitiveCount = 0xFFFFF;
@@ -666,13 +672,48 @@ uniform vec4 pc[8];
 uniform sampler2D s0; uniform sampler2D s1; uniform sampler2D s2; uniform sampler2D s3;
 uniform sampler2D s4; uniform sampler2D s5; uniform sampler2D s6; uniform sampler2D s7;
 out vec4 oC0;
+#define main zqPixelMain
 #line 1
 )";
 
-// Without a pixel shader: the first stage's texture times the diffuse colour.
-const char* const kDefaultPixelSource = R"(
-uniform int zqTextured;
-void main() { oC0 = zqTextured != 0 ? texture(s0, oT0.xy) * oD0 : oD0; }
+// Alpha test and fog follow every pixel program, generated or the content's.
+// The alpha is compared in the 0..255 steps of the reference.
+const char* const kPixelEpilogue = R"(
+#undef main
+uniform int zqAlphaFunc;
+uniform float zqAlphaRef;
+uniform int zqFogMode;      // 0 none, 1 exp, 2 squared exp, 3 linear from depth; 4 the vertex's
+uniform vec4 zqFog;         // start, end, density
+uniform vec4 zqFogColour;
+void main() {
+    zqPixelMain();
+    float a = floor(clamp(oC0.a, 0.0, 1.0) * 255.0 + 0.5);
+    bool pass = true;
+    switch (zqAlphaFunc) {
+    case 1: pass = false; break;
+    case 2: pass = a < zqAlphaRef; break;
+    case 3: pass = a == zqAlphaRef; break;
+    case 4: pass = a <= zqAlphaRef; break;
+    case 5: pass = a > zqAlphaRef; break;
+    case 6: pass = a != zqAlphaRef; break;
+    case 7: pass = a >= zqAlphaRef; break;
+    default: break;
+    }
+    if (!pass)
+        discard;
+    if (zqFogMode != 0) {
+        float z = gl_FragCoord.z, f = 1.0;
+        if (zqFogMode == 4)
+            f = oFog;
+        else if (zqFogMode == 3)
+            f = (zqFog.y - z) / (zqFog.y - zqFog.x);
+        else if (zqFogMode == 1)
+            f = exp(-z * zqFog.z);
+        else
+            f = exp(-(z * zqFog.z) * (z * zqFog.z));
+        oC0.rgb = mix(zqFogColour.rgb, oC0.rgb, clamp(f, 0.0, 1.0));
+    }
+}
 )";
 
 // The device's back buffer or automatic depth buffer. Only the back buffer can
@@ -704,6 +745,27 @@ public:
         renderStates_[RS_DESTBLEND] = 1;
         renderStates_[RS_CULLMODE] = 3;
         renderStates_[RS_COLORWRITEENABLE] = 0xF;
+        renderStates_[RS_FILLMODE] = 3;
+        renderStates_[RS_ALPHAFUNC] = 8;
+        renderStates_[RS_TEXTUREFACTOR] = 0xFFFFFFFF;
+        renderStates_[RS_COLORVERTEX] = 1;
+        renderStates_[RS_DIFFUSEMATERIALSOURCE] = 1;
+        renderStates_[RS_SPECULARMATERIALSOURCE] = 2;
+        renderStates_[RS_BLENDOP] = 1;
+        const float one = 1.0f;
+        std::memcpy(&renderStates_[RS_FOGEND], &one, 4);
+        std::memcpy(&renderStates_[RS_FOGDENSITY], &one, 4);
+        for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
+            uint32_t* st = stageStates_[stage];
+            st[TSS_COLOROP] = stage == 0 ? TOP_MODULATE : TOP_DISABLE;
+            st[TSS_ALPHAOP] = stage == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
+            st[TSS_COLORARG1] = st[TSS_ALPHAARG1] = TA_TEXTURE;
+            st[TSS_COLORARG2] = st[TSS_ALPHAARG2] = TA_CURRENT;
+            st[TSS_COLORARG0] = st[TSS_ALPHAARG0] = TA_CURRENT;
+            st[TSS_TEXCOORDINDEX] = stage;
+            st[TSS_ADDRESSU] = st[TSS_ADDRESSV] = st[TSS_ADDRESSW] = 1;
+            st[TSS_MAGFILTER] = st[TSS_MINFILTER] = 1;
+        }
     }
     ~GlDevice() override;
 
@@ -749,10 +811,9 @@ public:
     GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override;
     GfxResult SetPaletteEntries(uint32_t palette, const uint8_t* entries) override;
     GfxResult SetCurrentTexturePalette(uint32_t palette) override;
-    GfxResult ValidateDevice(uint32_t* passes) override {
-        *passes = 1;
-        return OK;
-    }
+    // One pass always; an operation the generated programs do not carry out
+    // is refused as the device would.
+    GfxResult ValidateDevice(uint32_t* passes) override;
     GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                             uint32_t format, uint32_t pool, GfxTexture** texture) override;
     GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
@@ -772,8 +833,8 @@ public:
     GfxResult SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
     GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) override;
     GfxResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertex) override;
-    // Draws need a vertex shader of the token form; fixed-function vertex
-    // formats are refused until their emulation exists.
+    // Draws take a vertex shader of the token form or a vertex format, whose
+    // processing is generated from the states.
     GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitives) override;
     GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertices,
                                    uint32_t startIndex, uint32_t primitives) override;
@@ -789,15 +850,20 @@ private:
     void DropTargets();
     void DropResources();
     GLuint Compile(GLenum kind, const std::string& text);
-    GLuint Program();
+    struct VertexProgram;
+    // Programs link once per pair of shaders: the pair is the state key.
+    GLuint Program(GLuint vertex, GLuint pixel);
     GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
-    // The program that stands in for a fixed-function vertex format; false
-    // for a format this backend does not take.
-    bool MakeFormatProgram(uint32_t format);
-    // World x view x projection, the product fixed-function positions take.
-    GfxMatrix WorldViewProjection() const;
+    // The generated programs for the current states; null (0) for a vertex
+    // format this backend does not take.
+    const VertexProgram* FixedVertexProgram();
+    GLuint FixedPixelShader();
+    void SendFixedVertexUniforms(GLuint program);
+    void SendPixelUniforms(GLuint program);
+    GfxMatrix Transform(uint32_t state) const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
     void ApplyStates();
+    void ApplyStencilStates();
     uint32_t TargetHeight() const { return flipped_ ? targetHeight_ : pp_.BackBufferHeight; }
     uint32_t TargetWidth() const { return flipped_ ? targetWidth_ : pp_.BackBufferWidth; }
     bool TargetHasDepth() const { return flipped_ ? targetDepth_ : depthBuffer_ != 0; }
@@ -841,8 +907,10 @@ private:
         GLuint shader;
     };
     std::map<uint32_t, VertexProgram> vertexShaders_;
-    std::map<uint32_t, GLuint> pixelShaders_; // 0: the default one, made on first use
-    std::map<std::pair<uint32_t, uint32_t>, GLuint> programs_;
+    std::map<uint32_t, GLuint> pixelShaders_;
+    std::map<std::string, VertexProgram> fixedVertex_; // by the bytes of their state keys
+    std::map<std::string, GLuint> fixedPixel_;
+    std::map<std::pair<GLuint, GLuint>, GLuint> programs_;
     uint32_t nextVertexShader_ = 0x10000, nextPixelShader_ = 0;
     uint32_t vertexShader_ = 0, pixelShader_ = 0;
     float vertexConstants_[96][4] = {};
@@ -1347,6 +1415,12 @@ void GlDevice::DropResources() {
     for (auto& [handle, shader] : pixelShaders_)
         gl_.DeleteShader(shader);
     pixelShaders_.clear();
+    for (auto& [key, v] : fixedVertex_)
+        gl_.DeleteShader(v.shader);
+    fixedVertex_.clear();
+    for (auto& [key, shader] : fixedPixel_)
+        gl_.DeleteShader(shader);
+    fixedPixel_.clear();
     if (targetFramebuffer_)
         gl_.DeleteFramebuffers(1, &targetFramebuffer_);
     GLuint buffers[] = {scratchVertices_, scratchIndices_};
@@ -1517,7 +1591,7 @@ GfxResult GlDevice::DeleteVertexShader(uint32_t handle) {
     if (it == vertexShaders_.end())
         return ERR_INVALIDCALL;
     for (auto p = programs_.begin(); p != programs_.end();)
-        if (p->first.first == handle)
+        if (p->first.first == it->second.shader)
             gl_.DeleteProgram(p->second), p = programs_.erase(p);
         else
             ++p;
@@ -1531,7 +1605,7 @@ GfxResult GlDevice::DeleteVertexShader(uint32_t handle) {
 GfxResult GlDevice::SetVertexShader(uint32_t handle) {
     if (handle > 0x10000 && !vertexShaders_.count(handle))
         return ERR_INVALIDCALL;
-    vertexShader_ = handle; // a vertex format below 0x10000 is kept for its later emulation
+    vertexShader_ = handle; // below 0x10000: a vertex format, processed by generated programs
     return OK;
 }
 
@@ -1546,7 +1620,8 @@ GfxResult GlDevice::CreatePixelShader(const uint32_t* function, uint32_t* handle
     std::string source;
     if (!handle || !ShaderSource(function, 0xFFFF0000u, &source))
         return ERR_INVALIDCALL;
-    GLuint shader = Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + source);
+    GLuint shader =
+        Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + source + kPixelEpilogue);
     if (!shader)
         return ERR_INVALIDCALL;
     *handle = ++nextPixelShader_;
@@ -1559,7 +1634,7 @@ GfxResult GlDevice::DeletePixelShader(uint32_t handle) {
     if (handle == 0 || it == pixelShaders_.end())
         return ERR_INVALIDCALL;
     for (auto p = programs_.begin(); p != programs_.end();)
-        if (p->first.second == handle)
+        if (p->first.second == it->second)
             gl_.DeleteProgram(p->second), p = programs_.erase(p);
         else
             ++p;
@@ -1603,21 +1678,14 @@ GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertex) {
 }
 
 // Pairs link on first use and stay.
-GLuint GlDevice::Program() {
-    auto key = std::make_pair(vertexShader_, pixelShader_);
+GLuint GlDevice::Program(GLuint vertex, GLuint pixel) {
+    auto key = std::make_pair(vertex, pixel);
     auto found = programs_.find(key);
     if (found != programs_.end())
         return found->second;
-    if (!pixelShaders_.count(0)) {
-        GLuint shader =
-            Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + kDefaultPixelSource);
-        if (!shader)
-            return 0;
-        pixelShaders_[0] = shader;
-    }
     GLuint program = gl_.CreateProgram();
-    gl_.AttachShader(program, vertexShaders_[vertexShader_].shader);
-    gl_.AttachShader(program, pixelShaders_[pixelShader_]);
+    gl_.AttachShader(program, vertex);
+    gl_.AttachShader(program, pixel);
     gl_.LinkProgram(program);
     GLint ok = 0;
     gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -1681,7 +1749,32 @@ GLenum BlendFactor(uint32_t d3d) {
     return d3d < std::size(kFactors) ? kFactors[d3d] : GL_ONE;
 }
 
+GLenum StencilOperation(uint32_t d3d) {
+    static constexpr GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                                      GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return d3d < std::size(kOps) ? kOps[d3d] : GL_KEEP;
+}
+
+// The 8-bit stencil of a D24S8 buffer with the compare and operation codes of
+// the device; without a stencil buffer the test stays off.
+void GlDevice::ApplyStencilStates() {
+    const uint32_t* rs = renderStates_;
+    if (!rs[RS_STENCILENABLE] || flipped_ || !depthBuffer_ ||
+        pp_.AutoDepthStencilFormat != FMT_D24S8) {
+        gl_.Disable(GL_STENCIL_TEST);
+        return;
+    }
+    gl_.Enable(GL_STENCIL_TEST);
+    uint32_t f = rs[RS_STENCILFUNC];
+    gl_.StencilFunc(f >= 1 && f <= 8 ? GL_NEVER + (f - 1) : GL_ALWAYS,
+                    GLint(rs[RS_STENCILREF] & 0xFF), rs[RS_STENCILMASK]);
+    gl_.StencilOp(StencilOperation(rs[RS_STENCILFAIL]), StencilOperation(rs[RS_STENCILZFAIL]),
+                  StencilOperation(rs[RS_STENCILPASS]));
+    gl_.StencilMask(rs[RS_STENCILWRITEMASK]);
+}
+
 void GlDevice::ApplyStates() {
+    ApplyStencilStates();
     const uint32_t* rs = renderStates_;
     if (rs[RS_ZENABLE]) {
         gl_.Enable(GL_DEPTH_TEST);
@@ -1694,9 +1787,15 @@ void GlDevice::ApplyStates() {
     if (rs[RS_ALPHABLENDENABLE]) {
         gl_.Enable(GL_BLEND);
         gl_.BlendFunc(BlendFactor(rs[RS_SRCBLEND]), BlendFactor(rs[RS_DESTBLEND]));
+        static constexpr GLenum kEquations[] = {
+            GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+        const uint32_t op = rs[RS_BLENDOP];
+        gl_.BlendEquation(op < std::size(kEquations) ? kEquations[op] : GL_FUNC_ADD);
     } else {
         gl_.Disable(GL_BLEND);
     }
+    const uint32_t fill = rs[RS_FILLMODE];
+    gl_.PolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
     uint32_t mask = rs[RS_COLORWRITEENABLE];
     gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
                   mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
@@ -1713,27 +1812,29 @@ void GlDevice::ApplyStates() {
 }
 
 GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
-    if (vertexShader_ && vertexShader_ < 0x10000 && !vertexShaders_.count(vertexShader_) &&
-        !MakeFormatProgram(vertexShader_))
+    const VertexProgram* vs = nullptr;
+    if (vertexShader_ < 0x10000) {
+        vs = FixedVertexProgram();
+    } else if (auto it = vertexShaders_.find(vertexShader_); it != vertexShaders_.end()) {
+        vs = &it->second;
+    }
+    if (!vs)
         return E_NOTIMPL;
-    auto vs = vertexShaders_.find(vertexShader_);
-    if (vs == vertexShaders_.end())
-        return E_NOTIMPL;
-    GLuint program = Program();
+    GLuint ps = 0;
+    if (pixelShader_)
+        ps = pixelShaders_[pixelShader_];
+    else
+        ps = FixedPixelShader();
+    GLuint program = ps ? Program(vs->shader, ps) : 0;
     if (!program)
         return ERR_INVALIDCALL;
     gl_.UseProgram(program);
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "c"), 96, &vertexConstants_[0][0]);
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
     gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
-    if (vertexShader_ < 0x10000) {
-        const GfxMatrix wvp = WorldViewProjection();
-        gl_.UniformMatrix4fv(gl_.GetUniformLocation(program, "zqWorldViewProjection"), 1, GL_FALSE,
-                             &wvp.m[0][0]);
-        gl_.Uniform4f(gl_.GetUniformLocation(program, "zqViewport"), float(viewport_.X),
-                      float(viewport_.Y), float(viewport_.Width), float(viewport_.Height));
-    }
-    gl_.Uniform1i(gl_.GetUniformLocation(program, "zqTextured"), textures_[0] != nullptr);
+    if (vertexShader_ < 0x10000)
+        SendFixedVertexUniforms(program);
+    SendPixelUniforms(program);
     for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
         gl_.ActiveTexture(GL_TEXTURE0 + stage);
         if (GlTexture* t = textures_[stage]) {
@@ -1751,7 +1852,7 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     gl_.BindVertexArray(vao_);
     for (GLuint i = 0; i < 16; ++i)
         gl_.DisableVertexAttribArray(i);
-    for (const VertexElement& e : vs->second.elements) {
+    for (const VertexElement& e : vs->elements) {
         GLuint buffer = e.stream == 0 && stream0 ? stream0 : 0;
         uint32_t stride = e.stream == 0 && stream0 ? stride0 : streams_[e.stream].stride;
         if (!buffer && streams_[e.stream].buffer)
@@ -1782,81 +1883,238 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     return OK;
 }
 
-GfxMatrix GlDevice::WorldViewProjection() const {
-    auto get = [&](uint32_t state) {
-        auto it = transforms_.find(state);
-        GfxMatrix m{};
-        if (it != transforms_.end())
-            return it->second;
-        for (int i = 0; i < 4; ++i)
-            m.m[i][i] = 1;
-        return m;
-    };
-    auto multiply = [](const GfxMatrix& a, const GfxMatrix& b) {
-        GfxMatrix r{};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                for (int k = 0; k < 4; ++k)
-                    r.m[i][j] += a.m[i][k] * b.m[k][j];
-        return r;
-    };
-    return multiply(multiply(get(TS_WORLD), get(TS_VIEW)), get(TS_PROJECTION));
+GfxMatrix GlDevice::Transform(uint32_t state) const {
+    auto it = transforms_.find(state);
+    if (it != transforms_.end())
+        return it->second;
+    GfxMatrix m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1;
+    return m;
 }
 
-// Position, normal, diffuse, specular and up to eight 2-float texture
-// coordinates. Pre-transformed positions are pixels whose centres lie on whole
-// numbers, and depth 0..1; transformed ones go through world, view and
-// projection (points are row vectors).
-bool GlDevice::MakeFormatProgram(uint32_t format) {
-    constexpr uint32_t kXYZ = 0x002, kXYZRHW = 0x004, kNormal = 0x010, kDiffuse = 0x040,
-                       kSpecular = 0x080, kKnown = 0xFFF & ~0x00E;
-    const uint32_t position = format & 0x00E;
-    const uint32_t textures = (format >> 8) & 0xF;
-    if ((position != kXYZ && position != kXYZRHW) || (format & 0xFFFF0000u) || textures > 8 ||
-        (format & ~(kKnown | position | 0xF00)) != 0 || (format & 0x0020))
-        return false;
-    VertexProgram program;
-    uint32_t offset = 0;
-    auto add = [&](uint32_t reg, uint32_t type, uint32_t bytes) {
-        program.elements.push_back({reg, 0, type, offset});
-        offset += bytes;
-    };
-    add(0, position == kXYZ ? 2 : 3, position == kXYZ ? 12 : 16);
-    if (format & kNormal)
-        add(3, 2, 12);
-    if (format & kDiffuse)
-        add(5, 4, 4);
-    if (format & kSpecular)
-        add(6, 4, 4);
-    for (uint32_t t = 0; t < textures; ++t)
-        add(7 + t, 1, 8);
-    std::string body = "uniform mat4 zqWorldViewProjection;\nuniform vec4 zqViewport;\n"
-                       "void main() {\n";
-    if (position == kXYZ) {
-        body += "    oPos = zqWorldViewProjection * vec4(v0.xyz, 1.0);\n";
-    } else {
-        body +=
-            "    float w = v0.w != 0.0 ? 1.0 / v0.w : 1.0;\n"
-            // Edges on pixel centres: GL takes the lower one in y, the
-            // device the upper, so rows move up by a sliver.
-            "    vec2 ndc = vec2((v0.x - zqViewport.x + 0.5) / zqViewport.z * 2.0 - 1.0,\n"
-            "                    1.0 - (v0.y - zqViewport.y + 0.484375) / zqViewport.w * 2.0);\n"
-            "    oPos = vec4(ndc * w, v0.z * w, w);\n";
+namespace {
+
+GfxMatrix Multiply(const GfxMatrix& a, const GfxMatrix& b) {
+    GfxMatrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+// Normals go through the inverse transpose of the upper 3 x 3 part; as points
+// are row vectors here, that is the inverse's transpose laid out the same way.
+GfxMatrix NormalMatrix(const GfxMatrix& m) {
+    const float(*a)[4] = m.m;
+    float c[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            c[i][j] = a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]; // cofactor
+        }
+    float det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+    GfxMatrix r{};
+    r.m[3][3] = 1;
+    if (det == 0.0f)
+        return r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = c[i][j] / det; // (M^-1)^T = cofactors / det
+    return r;
+}
+
+float FloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void ColourOf(uint32_t argb, float out[4]) {
+    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = float(argb & 0xFF) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+} // namespace
+
+// Positions through world, view and projection (points are row vectors);
+// pre-transformed ones are pixels whose centres lie on whole numbers, and depth
+// 0..1. Lit by up to three directional lights and the material.
+const GlDevice::VertexProgram* GlDevice::FixedVertexProgram() {
+    const uint32_t format = vertexShader_;
+    if (!glfixed::TakesFormat(format))
+        return nullptr;
+    const uint32_t* rs = renderStates_;
+    glfixed::VertexKey key;
+    key.format = format;
+    const bool pre = (format & 0x00E) == 0x004;
+    key.lighting = rs[RS_LIGHTING] && !pre;
+    if (key.lighting) {
+        key.specular = rs[RS_SPECULARENABLE] != 0;
+        key.localViewer = rs[RS_LOCALVIEWER] != 0;
+        key.normalize = rs[RS_NORMALIZENORMALS] != 0;
+        auto source = [&](uint32_t state) -> uint32_t {
+            uint32_t from = rs[RS_COLORVERTEX] ? rs[state] : 0;
+            if ((from == 1 && !(format & 0x040)) || (from == 2 && !(format & 0x080)) || from > 2)
+                return 0;
+            return from;
+        };
+        key.diffuseSource = source(RS_DIFFUSEMATERIALSOURCE);
+        key.ambientSource = source(RS_AMBIENTMATERIALSOURCE);
+        key.specularSource = source(RS_SPECULARMATERIALSOURCE);
+        key.emissiveSource = source(RS_EMISSIVEMATERIALSOURCE);
     }
-    if (format & kDiffuse)
-        body += "    oD0 = v5;\n";
-    if (format & kSpecular)
-        body += "    oD1 = v6;\n";
-    for (uint32_t t = 0; t < textures; ++t)
-        body += "    oT" + std::to_string(t) + " = vec4(v" + std::to_string(7 + t) +
-                ".xy, 0.0, 1.0);\n";
-    body += "}\n";
-    program.shader =
-        Compile(GL_VERTEX_SHADER, std::string(kVertexPrelude) + body + kVertexEpilogue);
+    for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t) {
+        key.texIndex[t] = stageStates_[t][TSS_TEXCOORDINDEX] & 0x3FFFF;
+        key.texTransform[t] = stageStates_[t][TSS_TEXTURETRANSFORMFLAGS] & 0x1FF;
+    }
+    const std::string bytes = glfixed::KeyBytes(key);
+    auto found = fixedVertex_.find(bytes);
+    if (found != fixedVertex_.end())
+        return &found->second;
+    const glfixed::FormatLayout layout = glfixed::LayoutOf(format);
+    VertexProgram program;
+    program.elements.push_back({0, 0, layout.positionFloats - 1, 0});
+    if (layout.normal != ~0u)
+        program.elements.push_back({3, 0, 2, layout.normal});
+    if (layout.diffuse != ~0u)
+        program.elements.push_back({5, 0, 4, layout.diffuse});
+    if (layout.specular != ~0u)
+        program.elements.push_back({6, 0, 4, layout.specular});
+    for (uint32_t t = 0; t < layout.textures; ++t)
+        program.elements.push_back({7 + t, 0, 1, layout.texture0 + 8 * t});
+    program.shader = Compile(GL_VERTEX_SHADER, std::string(kVertexPrelude) +
+                                                   glfixed::VertexSource(key) + kVertexEpilogue);
     if (!program.shader)
-        return false;
-    vertexShaders_[format] = std::move(program);
-    return true;
+        return nullptr;
+    return &(fixedVertex_[bytes] = std::move(program));
+}
+
+GLuint GlDevice::FixedPixelShader() {
+    glfixed::PixelKey key;
+    for (uint32_t s = 0; s < MAX_TEXTURE_STAGES; ++s) {
+        const uint32_t* st = stageStates_[s];
+        if (st[TSS_COLOROP] <= TOP_DISABLE)
+            break;
+        glfixed::PixelStage& stage = key.stage[s];
+        stage.colorOp = st[TSS_COLOROP];
+        stage.colorArg[0] = st[TSS_COLORARG0] & 0x3F;
+        stage.colorArg[1] = st[TSS_COLORARG1] & 0x3F;
+        stage.colorArg[2] = st[TSS_COLORARG2] & 0x3F;
+        stage.alphaOp = st[TSS_ALPHAOP];
+        stage.alphaArg[0] = st[TSS_ALPHAARG0] & 0x3F;
+        stage.alphaArg[1] = st[TSS_ALPHAARG1] & 0x3F;
+        stage.alphaArg[2] = st[TSS_ALPHAARG2] & 0x3F;
+        stage.resultArg = st[TSS_RESULTARG] == 5 ? 5 : 1;
+        stage.textured = textures_[s] != nullptr;
+        const uint32_t flags = st[TSS_TEXTURETRANSFORMFLAGS];
+        stage.projected = vertexShader_ < 0x10000 && (flags & 0x100) ? flags & 0xFF : 0;
+        key.stages = s + 1;
+    }
+    key.specularAdd = renderStates_[RS_SPECULARENABLE] != 0;
+    const std::string bytes = glfixed::KeyBytes(key);
+    auto found = fixedPixel_.find(bytes);
+    if (found != fixedPixel_.end())
+        return found->second;
+    GLuint shader = Compile(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) +
+                                                    glfixed::PixelSource(key) + kPixelEpilogue);
+    if (shader)
+        fixedPixel_[bytes] = shader;
+    return shader;
+}
+
+void GlDevice::SendFixedVertexUniforms(GLuint program) {
+    auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
+    const GfxMatrix view = Transform(TS_VIEW);
+    const GfxMatrix worldView = Multiply(Transform(TS_WORLD), view);
+    const GfxMatrix wvp = Multiply(worldView, Transform(TS_PROJECTION));
+    const GfxMatrix normals = NormalMatrix(worldView);
+    gl_.UniformMatrix4fv(at("zqWorldViewProjection"), 1, GL_FALSE, &wvp.m[0][0]);
+    gl_.UniformMatrix4fv(at("zqWorldView"), 1, GL_FALSE, &worldView.m[0][0]);
+    gl_.UniformMatrix4fv(at("zqNormalMatrix"), 1, GL_FALSE, &normals.m[0][0]);
+    gl_.Uniform4f(at("zqViewport"), float(viewport_.X), float(viewport_.Y), float(viewport_.Width),
+                  float(viewport_.Height));
+    const GfxColourValue material[4] = {material_.Diffuse, material_.Ambient, material_.Specular,
+                                        material_.Emissive};
+    gl_.Uniform4fv(at("zqMaterial"), 4, &material[0].r);
+    gl_.Uniform1f(at("zqPower"), material_.Power);
+    float ambient[4];
+    ColourOf(renderStates_[RS_AMBIENT], ambient);
+    gl_.Uniform4fv(at("zqAmbient"), 1, ambient);
+    // The first three enabled directional lights, toward the light in eye space.
+    float diffuse[3][4] = {}, specular[3][4] = {}, lightAmbient[3][4] = {}, toward[3][4] = {};
+    int count = 0;
+    for (uint32_t index : enabledLights_) {
+        auto light = lights_.find(index);
+        if (count == 3 || light == lights_.end() || light->second.Type != 3)
+            continue;
+        const GfxLight& l = light->second;
+        std::memcpy(diffuse[count], &l.Diffuse, 16);
+        std::memcpy(specular[count], &l.Specular, 16);
+        std::memcpy(lightAmbient[count], &l.Ambient, 16);
+        const float d[3] = {-l.Direction.x, -l.Direction.y, -l.Direction.z};
+        float e[3];
+        for (int j = 0; j < 3; ++j)
+            e[j] = d[0] * view.m[0][j] + d[1] * view.m[1][j] + d[2] * view.m[2][j];
+        const float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        for (int j = 0; j < 3 && length > 0.0f; ++j)
+            toward[count][j] = e[j] / length;
+        ++count;
+    }
+    gl_.Uniform1i(at("zqLights"), count);
+    gl_.Uniform4fv(at("zqLightDiffuse"), 3, &diffuse[0][0]);
+    gl_.Uniform4fv(at("zqLightSpecular"), 3, &specular[0][0]);
+    gl_.Uniform4fv(at("zqLightAmbient"), 3, &lightAmbient[0][0]);
+    gl_.Uniform4fv(at("zqLightToward"), 3, &toward[0][0]);
+    const bool vertexFog = renderStates_[RS_FOGENABLE] && renderStates_[RS_FOGTABLEMODE] == 0;
+    const uint32_t mode =
+        vertexFog && renderStates_[RS_FOGVERTEXMODE] <= 3 ? renderStates_[RS_FOGVERTEXMODE] : 0;
+    gl_.Uniform4f(at("zqFogVertex"), float(mode), FloatOf(renderStates_[RS_FOGSTART]),
+                  FloatOf(renderStates_[RS_FOGEND]), FloatOf(renderStates_[RS_FOGDENSITY]));
+    GfxMatrix textures[MAX_TEXTURE_STAGES];
+    for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t)
+        textures[t] = Transform(TS_TEXTURE0 + t);
+    gl_.UniformMatrix4fv(at("zqTexMatrix"), MAX_TEXTURE_STAGES, GL_FALSE, &textures[0].m[0][0]);
+}
+
+void GlDevice::SendPixelUniforms(GLuint program) {
+    auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
+    const uint32_t* rs = renderStates_;
+    float factor[4], fogColour[4];
+    ColourOf(rs[RS_TEXTUREFACTOR], factor);
+    ColourOf(rs[RS_FOGCOLOR], fogColour);
+    gl_.Uniform4fv(at("zqTFactor"), 1, factor);
+    gl_.Uniform4fv(at("zqFogColour"), 1, fogColour);
+    const uint32_t func = rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] >= 1 && rs[RS_ALPHAFUNC] <= 8
+                              ? rs[RS_ALPHAFUNC]
+                              : 8;
+    gl_.Uniform1i(at("zqAlphaFunc"), GLint(func));
+    gl_.Uniform1f(at("zqAlphaRef"), float(rs[RS_ALPHAREF] & 0xFF));
+    int fog = 0;
+    if (rs[RS_FOGENABLE])
+        fog = rs[RS_FOGTABLEMODE] >= 1 && rs[RS_FOGTABLEMODE] <= 3 ? int(rs[RS_FOGTABLEMODE]) : 4;
+    gl_.Uniform1i(at("zqFogMode"), fog);
+    gl_.Uniform4f(at("zqFog"), FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]),
+                  FloatOf(rs[RS_FOGDENSITY]), 0.0f);
+}
+
+GfxResult GlDevice::ValidateDevice(uint32_t* passes) {
+    if (!passes)
+        return ERR_INVALIDCALL;
+    *passes = 1;
+    for (uint32_t s = 0; s < MAX_TEXTURE_STAGES; ++s) {
+        const uint32_t colour = stageStates_[s][TSS_COLOROP], alpha = stageStates_[s][TSS_ALPHAOP];
+        if (colour <= TOP_DISABLE)
+            break;
+        if (colour > 26 || !(caps_.TextureOpCaps & (1u << (colour - 1))))
+            return ERR_UNSUPPORTEDCOLOROPERATION;
+        if (alpha > 26 || (alpha > TOP_DISABLE && !(caps_.TextureOpCaps & (1u << (alpha - 1)))))
+            return ERR_UNSUPPORTEDCOLOROPERATION;
+    }
+    return OK;
 }
 
 bool PrimitiveMode(uint32_t type, uint32_t primitives, GLenum* mode, GLsizei* count) {

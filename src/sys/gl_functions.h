@@ -23,6 +23,8 @@ namespace sys {
     X(PFNGLCOLORMASKPROC, ColorMask)                                                               \
     X(PFNGLDEPTHMASKPROC, DepthMask)                                                               \
     X(PFNGLSTENCILMASKPROC, StencilMask)                                                           \
+    X(PFNGLSTENCILFUNCPROC, StencilFunc)                                                           \
+    X(PFNGLSTENCILOPPROC, StencilOp)                                                               \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                   \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                                             \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                   \
@@ -80,7 +82,10 @@ namespace sys {
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                         \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                               \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                                               \
-    X(PFNGLCULLFACEPROC, CullFace)
+    X(PFNGLCULLFACEPROC, CullFace)                                                                 \
+    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                           \
+    X(PFNGLBLENDEQUATIONPROC, BlendEquation)                                                       \
+    X(PFNGLUNIFORM1FVPROC, Uniform1fv)
 
 struct GlFunctions {
 #define HOCKEY_GL_MEMBER(type, name) type name = nullptr;

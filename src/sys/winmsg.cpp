@@ -322,9 +322,16 @@ WindowId window_create(const char* title, int width, int height, bool fullScreen
     if (!video_init())
         return 0;
     Uint32 flags = SDL_WINDOW_SHOWN | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
-    SDL_Window* window =
-        SDL_CreateWindow(utf8_from_cp1252(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, std::max(width, 1), std::max(height, 1), flags);
+    const std::string name = utf8_from_cp1252(title);
+    auto make = [&](Uint32 f) {
+        return SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(width, 1), std::max(height, 1), f);
+    };
+    // The graphics device draws into this window, so it asks for OpenGL; a
+    // driver without it (the dummy one) gets a plain window.
+    SDL_Window* window = make(flags | SDL_WINDOW_OPENGL);
+    if (!window)
+        window = make(flags);
     return window ? SDL_GetWindowID(window) : 0;
 }
 

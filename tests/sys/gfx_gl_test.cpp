@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -157,6 +158,209 @@ TEST_F(GlDeviceTest, TransformedFormatGoesThroughWorldViewProjection) {
     EXPECT_EQ(pixels[300 * 800 + 400] & 0xFFFFFF, 0u);
     EXPECT_EQ(device->SetVertexShader(0x001), OK);
     EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), E_NOTIMPL);
+}
+
+// Fixed-function processing: a quad over the pixels (8, 8) to (24, 24), and
+// the colour at its centre.
+struct FixedFunctionTest : GlDeviceTest {
+    GfxTexture* texture = nullptr;
+
+    void TearDown() override {
+        if (texture)
+            texture->Release();
+        GlDeviceTest::TearDown();
+    }
+    // A texture of `width` x 1 texels, nearest-sampled.
+    void MakeTexture(std::vector<uint32_t> texels) {
+        ASSERT_EQ(device->CreateTexture(uint32_t(texels.size()), 1, 1, 0, FMT_A8R8G8B8,
+                                        POOL_MANAGED, &texture),
+                  OK);
+        GfxLockedRect locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), OK);
+        std::memcpy(locked.pBits, texels.data(), texels.size() * 4);
+        texture->UnlockRect(0);
+        device->SetTexture(0, texture);
+    }
+    void Begin() {
+        device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_CULLMODE, 1);
+    }
+    uint32_t DrawQuad(uint32_t diffuse, uint32_t specular = 0xFF000000, float u = 0.25f,
+                      float z = 0.5f) {
+        Begin();
+        struct Vertex {
+            float x, y, z, rhw;
+            uint32_t diffuse, specular;
+            float u, v;
+        } strip[4] = {{8, 8, z, 1, diffuse, specular, u, 0.5f},
+                      {24, 8, z, 1, diffuse, specular, u, 0.5f},
+                      {8, 24, z, 1, diffuse, specular, u, 0.5f},
+                      {24, 24, z, 1, diffuse, specular, u, 0.5f}};
+        EXPECT_EQ(device->SetVertexShader(0x1C4), OK); // XYZRHW | DIFFUSE | SPECULAR | TEX1
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(Vertex)), OK)
+            << system->LastError();
+        return ReadBack<uint32_t>(800, 600)[16 * 800 + 16];
+    }
+};
+
+// Channels agree within `slack` steps.
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int slack = 2) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
+        if (std::abs(a - b) > slack)
+            return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(FixedFunctionTest, StagesCombineTextureDiffuseAndFactor) {
+    MakeTexture({0x80FF8040});
+    device->SetRenderState(RS_TEXTUREFACTOR, 0x40204060);
+    constexpr uint32_t kComplement = 0x10, kAlphaReplicate = 0x20;
+    struct Case {
+        const char* what;
+        uint32_t op, arg1, arg2, rgb;
+    } cases[] = {
+        {"modulate", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, 0x804020},
+        {"factor", TOP_SELECTARG1, TA_TFACTOR, TA_DIFFUSE, 0x204060},
+        {"add saturates", 7, TA_TEXTURE, TA_TFACTOR, 0xFFC0A0},
+        {"alpha replicated", TOP_SELECTARG1, TA_TEXTURE | kAlphaReplicate, 0, 0x808080},
+        {"complement", TOP_SELECTARG2, 0, TA_TEXTURE | kComplement, 0x007FBF},
+        {"blend by texture alpha", 13, TA_TEXTURE, TA_DIFFUSE, 0xC08060},
+        {"modulate 2x", 5, TA_TEXTURE, TA_DIFFUSE, 0xFF8040},
+    };
+    for (const Case& c : cases) {
+        device->SetTextureStageState(0, TSS_COLOROP, c.op);
+        device->SetTextureStageState(0, TSS_COLORARG1, c.arg1);
+        device->SetTextureStageState(0, TSS_COLORARG2, c.arg2);
+        EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, c.rgb)) << c.what;
+    }
+    // A second stage takes the first one's result as its current colour.
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+    device->SetTextureStageState(1, TSS_COLORARG2, TA_TFACTOR);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0x202018));
+    // The temporary register: the factor put aside, the diffuse colour added to it later.
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TFACTOR);
+    device->SetTextureStageState(0, TSS_RESULTARG, TA_TEMP);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetTextureStageState(2, TSS_COLOROP, 7); // add
+    device->SetTextureStageState(2, TSS_COLORARG1, TA_CURRENT);
+    device->SetTextureStageState(2, TSS_COLORARG2, TA_TEMP);
+    EXPECT_TRUE(Near(DrawQuad(0xFF808080) & 0xFFFFFF, 0xA0C0E0));
+    device->SetTextureStageState(0, TSS_RESULTARG, TA_CURRENT);
+    device->SetTextureStageState(2, TSS_COLOROP, TOP_DISABLE);
+    device->SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+    device->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+    uint32_t passes = 0;
+    EXPECT_EQ(device->ValidateDevice(&passes), OK);
+    EXPECT_EQ(passes, 1u);
+    device->SetTextureStageState(1, TSS_COLOROP, 22); // bump mapping is not carried out
+    EXPECT_EQ(device->ValidateDevice(&passes), ERR_UNSUPPORTEDCOLOROPERATION);
+    GfxCaps caps{};
+    device->GetDeviceCaps(&caps);
+    EXPECT_EQ(caps.TextureOpCaps & (1u << 21), 0u);
+    EXPECT_NE(caps.TextureOpCaps & (1u << 3), 0u); // modulate
+    EXPECT_NE(caps.PrimitiveMiscCaps & PMISCCAPS_TSSARGTEMP, 0u);
+}
+
+TEST_F(FixedFunctionTest, AlphaTestDropsPixelsByTheReference) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_ALPHATESTENABLE, 1);
+    device->SetRenderState(RS_ALPHAFUNC, 5); // greater
+    device->SetRenderState(RS_ALPHAREF, 0x40);
+    EXPECT_EQ(DrawQuad(0x40FFFFFF) & 0xFFFFFF, 0u);
+    device->SetRenderState(RS_ALPHAREF, 0x3F);
+    EXPECT_EQ(DrawQuad(0x40FFFFFF) & 0xFFFFFF, 0xFFFFFFu);
+    device->SetRenderState(RS_ALPHATESTENABLE, 0);
+    device->SetRenderState(RS_ALPHAREF, 0xFF);
+    EXPECT_EQ(DrawQuad(0x40FFFFFF) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(FixedFunctionTest, FogFromDepthOrFromTheVertex) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGCOLOR, 0xFF0000FF);
+    device->SetRenderState(RS_FOGTABLEMODE, 3); // linear from depth
+    device->SetRenderState(RS_FOGSTART, bits(0.0f));
+    device->SetRenderState(RS_FOGEND, bits(1.0f));
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF, 0xFF000000, 0.25f, 0.5f) & 0xFFFFFF, 0x8080FF));
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF, 0xFF000000, 0.25f, 0.0f) & 0xFFFFFF, 0xFFFFFF));
+    // Without a table mode the vertex gives the factor in its specular alpha.
+    device->SetRenderState(RS_FOGTABLEMODE, 0);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF, 0x00000000) & 0xFFFFFF, 0x0000FF));
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF, 0xFF000000) & 0xFFFFFF, 0xFFFFFF));
+    device->SetRenderState(RS_FOGENABLE, 0);
+    EXPECT_TRUE(Near(DrawQuad(0xFFFFFFFF, 0x00000000) & 0xFFFFFF, 0xFFFFFF));
+}
+
+TEST_F(FixedFunctionTest, TextureTransformMovesCoordinatesByItsThirdRow) {
+    MakeTexture({0xFFFF0000, 0xFF00FF00}); // red, then green
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u);
+    GfxMatrix shift{};
+    for (int i = 0; i < 4; ++i)
+        shift.m[i][i] = 1;
+    shift.m[2][0] = 0.5f;
+    device->SetTransform(TS_TEXTURE0, &shift);
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0xFF0000u); // not until the stage asks
+    device->SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, 2);
+    EXPECT_EQ(DrawQuad(0xFFFFFFFF) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(FixedFunctionTest, DirectionalLightsAndMaterialLightVertices) {
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_LIGHTING, 1);
+    device->SetRenderState(RS_AMBIENT, 0xFF202020);
+    GfxMaterial material{};
+    material.Ambient = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    GfxLight light{};
+    light.Type = 3;
+    light.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    auto draw = [&](GfxVector3 direction, bool enabled) {
+        light.Direction = direction;
+        device->SetLight(1, &light);
+        device->LightEnable(1, enabled);
+        Begin();
+        // Facing the viewer (normal toward -z); the vertex colour is the diffuse material.
+        struct Vertex {
+            float x, y, z, nx, ny, nz;
+            uint32_t colour;
+        } triangle[3] = {{-0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFF808080},
+                         {0.0f, 0.5f, 0.5f, 0, 0, -1, 0xFF808080}};
+        EXPECT_EQ(device->SetVertexShader(0x052), OK); // XYZ | NORMAL | DIFFUSE
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK)
+            << system->LastError();
+        return ReadBack<uint32_t>(800, 600)[300 * 800 + 400] & 0xFFFFFF;
+    };
+    EXPECT_TRUE(Near(draw({0, 0, 1}, true), 0xA06040));  // head on: ambient + diffuse
+    EXPECT_TRUE(Near(draw({0, 0, 1}, false), 0x202020)); // switched off: ambient only
+    EXPECT_TRUE(Near(draw({1, 0, 0}, true), 0x202020));  // grazing
+    EXPECT_TRUE(Near(draw({0, 0, -1}, true), 0x202020)); // from behind
+    const float c = 0.5f, s = 0.8660254f;                // 60 degrees off the normal
+    EXPECT_TRUE(Near(draw({s, 0, c}, true), 0x604030));
+    // The world turning the triangle away turns its normals with it.
+    GfxMatrix turn{};
+    turn.m[0][0] = 1, turn.m[1][1] = -1, turn.m[2][2] = -1, turn.m[3][3] = 1;
+    turn.m[3][2] = 1; // and back to depth 0.5
+    device->SetTransform(TS_WORLD, &turn);
+    device->SetRenderState(RS_CULLMODE, 1);
+    EXPECT_TRUE(Near(draw({0, 0, -1}, true), 0xA06040));
 }
 
 TEST_F(GlDeviceTest, ResetChangesTheBackBufferWithoutLosingTheDevice) {

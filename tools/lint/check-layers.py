@@ -56,7 +56,9 @@ LAYERS = [
     ("cmn/shell services", ["cmn/shell/"]),
     ("cmn/db_", ["cmn/db_/"]),
     ("cmn/gameinterface", ["cmn/gameinterface/"]),
-    ("cmn/ai", ["cmn/ai/"]),
+    # The game-side collision and physics read the actors and the AI calls
+    # them: one layer (and one library) with the rest of the AI.
+    ("cmn/ai", ["cmn/ai/", "cmn/ai/physics/"]),
     ("cmn presentation", ["cmn/render_zqgl/", "cmn/game/", "cmn/fe/", "cmn/fesystem/",
                           "cmn/replay/", "cmn/feng_support/", "cmn/overlays/",
                           "cmn/ingame_ui/", "cmn/audio/", "cmn/storyteller2/"]),

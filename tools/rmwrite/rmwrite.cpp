@@ -260,7 +260,25 @@ std::uint32_t MethodObject::AddModel(const std::string& name, const ModelSpec& m
         for (std::uint32_t w : relocatedSlots)
             Relocate(slotsAt + 4 * w);
     }
+    std::uint32_t variablesAt = 0;
+    if (!model.variables.empty()) {
+        std::vector<std::uint32_t> words;
+        for (const ModelSpec::Variable& v : model.variables) {
+            words.push_back(AddData(v.name.c_str(), v.name.size() + 1));
+            words.push_back(v.size);
+            words.push_back(v.target);
+            words.push_back(0);
+        }
+        variablesAt = AddWords(words);
+        for (std::size_t i = 0; i < model.variables.size(); ++i) {
+            Relocate(variablesAt + 16 * std::uint32_t(i));
+            Relocate(variablesAt + 16 * std::uint32_t(i) + 8);
+        }
+    }
     std::vector<std::uint32_t> record(48, 0);
+    record[0] = variablesAt;
+    record[1] = std::uint32_t(model.variables.size());
+    record[2] = std::uint32_t(model.copyCount);
     record[38] = slotsAt;
     for (int i = 0; i < 16; ++i)
         record[4 + i] = FloatBits(model.matrix[i]);
@@ -278,6 +296,8 @@ std::uint32_t MethodObject::AddModel(const std::string& name, const ModelSpec& m
     if (partNamesAt)
         Relocate(at + 4 * 33), Relocate(at + 4 * 40);
     Relocate(at + 4 * 42);
+    if (variablesAt)
+        Relocate(at);
     if (slotsAt)
         Relocate(at + 4 * 38);
     if (patchAt)

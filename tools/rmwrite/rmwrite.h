@@ -92,6 +92,14 @@ struct ModelSpec {
     std::vector<ModelPart> parts;
     std::vector<std::uint32_t> children[3]; // record offsets of models added before
     std::vector<std::pair<std::uint32_t, std::uint32_t>> patches; // (data offset, value)
+    // Per-instance variables: name, bytes, data offset of the model's own copy.
+    struct Variable {
+        std::string name;
+        std::uint16_t size = 0;
+        std::uint32_t target = 0;
+    };
+    std::vector<Variable> variables;
+    std::int32_t copyCount = 1;
     // (slot name, data offsets of TAR arrays)
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> textureSlots;
 };

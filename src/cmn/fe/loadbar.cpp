@@ -231,6 +231,7 @@ void CLoadBarCircle::DrawFrame() {
     ++frames_;
     CRender::BeginFrame(true);
     viewPort_->Begin();
+    viewPort_->Clear();
     if (CWindowSnapshot* snapshot = CWindowSnapshot::Get())
         snapshot->Draw();
     RENDERSTATE_Push(kStateViewPortMode, 4);

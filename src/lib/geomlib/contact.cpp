@@ -2,6 +2,7 @@
 
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/vecmath.h"
+#include "lib/platform/math/trig.h"
 
 namespace GEOMLIB {
 
@@ -78,6 +79,44 @@ void CContactList::CullFacing(const CFVector3& v) {
             Remove(c);
         c = next;
     }
+}
+
+void CContact::SetRelativeVelocity(const CFVector3& a, const CFVector3& b) {
+    relVelocity = {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+    normalSpeed = plane.n.x * relVelocity.x + plane.n.y * relVelocity.y + plane.n.z * relVelocity.z;
+}
+
+CFVector3 CContact::Bounce(int useBlend, float blend) const {
+    const CFVector3 v{relVelocity.x, relVelocity.y, relVelocity.z};
+    const CFVector3& n = plane.n;
+    const float vn = normalSpeed;
+    float tangential2 = v.x * v.x + v.y * v.y + v.z * v.z - vn * vn;
+    // Rounding can leave a hair below zero for a head-on hit.
+    if (tangential2 < 0.0f)
+        tangential2 = 0.0f;
+    const float vt = MATH_sqrt(tangential2);
+    float h = 1.0f;
+    if (useBlend)
+        h = blend + (1.0f - blend) * key;
+    const CMaterial& ma = materialA ? *materialA : g_DefaultMaterial;
+    const CMaterial& mb = materialB ? *materialB : g_DefaultMaterial;
+    float e = 1.0f;
+    if ((vn < 0.0f ? -vn : vn) > 8.0f) {
+        e = ma.restitution * mb.restitution;
+        if (h < e)
+            e = h;
+    }
+    float mu = 0.0f;
+    if (vt > 8.0f) {
+        mu = ma.friction * mb.friction;
+        if (1.0f - h > mu)
+            mu = 1.0f - h;
+    }
+    const float reflect = (1.0f + e) * vn;
+    const CFVector3 normalPart{vn * n.x, vn * n.y, vn * n.z};
+    return {(v.x - reflect * n.x) - mu * (v.x - normalPart.x),
+            (v.y - reflect * n.y) - mu * (v.y - normalPart.y),
+            (v.z - reflect * n.z) - mu * (v.z - normalPart.z)};
 }
 
 } // namespace GEOMLIB

@@ -33,6 +33,12 @@ public:
     virtual void Respond(void*, void*) {}
     virtual void Separate(void*, void*) {}
 
+    // relVelocity = a - b; normalSpeed = plane normal . (a - b).
+    void SetRelativeVelocity(const CFVector3& a, const CFVector3& b);
+    // The velocity after the impact: the normal part reflected with the
+    // materials' restitution, the tangential part reduced by their friction.
+    CFVector3 Bounce(int useBlend, float blend) const;
+
     CContact* next = nullptr;
     CContact* prev = nullptr;
     float key = 0.0f; // 0..1 fraction of the sweep at first touch; 0 for overlaps

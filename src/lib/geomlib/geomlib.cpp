@@ -177,6 +177,12 @@ CollisionTest CGeomLib::CollisionTestAt(int typeA, int typeB) {
     return InTable(typeA, typeB) ? g_collide[Index(typeA, typeB)] : NoTest;
 }
 
+BodyTest CGeomLib::BodyTestAt(int typeA, int typeB) {
+    if (!g_tablesReady)
+        ClearPairTables();
+    return InTable(typeA, typeB) ? g_body[Index(typeA, typeB)] : NoBodyTest;
+}
+
 namespace {
 
 template <CContact* (*Test)(CGeomShape*, CGeomShape*, CContactList*)>

@@ -53,6 +53,7 @@ public:
     static void RegisterBodyTest(int typeA, int typeB, BodyTest test);
     static void InitPairTests();
     static CollisionTest CollisionTestAt(int typeA, int typeB);
+    static BodyTest BodyTestAt(int typeA, int typeB);
 
     // The shape tree of a shape-file image, or null (with a report) when the
     // image is malformed. The image is only read; the shapes keep pointers

@@ -4,10 +4,10 @@
 #include "lib/platform/threads/thread.h"
 #include "lib/zqgl/device_buffers.h"
 #include "lib/zqgl/device_caps.h"
-#include "lib/zqgl/render_method.h"
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/texture_stage_block.h"
@@ -268,6 +268,12 @@ bool Device::HasHardwareVertexShaders() {
 }
 bool Device::HasHardwareTnL() {
     return gHwTnL;
+}
+bool Device::IsSoftwareShaderAdapter(uint32_t adapterId) {
+    for (uint32_t id : kSoftwareShaderAdapters)
+        if (id == adapterId)
+            return true;
+    return false;
 }
 
 bool Device::RegisterWindowClass() {

@@ -99,6 +99,8 @@ public:
     static uint64_t GetVideoMemory();
     static bool HasHardwareVertexShaders();
     static bool HasHardwareTnL();
+    // Adapters whose vertex shaders run slower than the processor's.
+    static bool IsSoftwareShaderAdapter(uint32_t adapterId);
     static DeviceCaps* GetCaps();
     // Fills the capability record of a window kind through a temporary device.
     static bool RetrieveCaps(bool windowed);

@@ -36,6 +36,14 @@ bool Software(uint32_t selector) {
     return selector == 0 ? !Device::HasHardwareVertexShaders() : !Device::HasHardwareTnL();
 }
 
+} // namespace
+
+bool NeedsSoftwareProcessing(uint32_t selector) {
+    return Software(selector);
+}
+
+namespace {
+
 uint32_t UsageFor(uint32_t usage, uint32_t selector) {
     usage &= ~USAGE_SOFTWAREPROCESSING;
     return Software(selector) ? usage | USAGE_SOFTWAREPROCESSING : usage;

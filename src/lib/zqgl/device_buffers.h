@@ -105,6 +105,8 @@ uint32_t VertexBufferCount();
 uint32_t IndexBufferCount();
 } // namespace BufferManager
 
+// Whether buffers for that vertex-processing selector are made for software processing.
+bool NeedsSoftwareProcessing(uint32_t selector);
 // Selector 0: a shader stream (needs hardware vertex shaders); otherwise a
 // fixed-function stream (needs hardware transform and lighting). Without the
 // hardware a buffer is made for software processing.

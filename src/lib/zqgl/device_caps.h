@@ -50,6 +50,8 @@ void D3DCAPS_Clear();
 
 // Workaround bits of DeviceCaps::workarounds.
 constexpr uint32_t kWorkaroundNoRenderTargets = 1u << 0;
+// Fog start and end go to the device negated; no adapter of the quirk table sets it.
+constexpr uint32_t kWorkaroundNegatedFog = 1u << 3;
 constexpr uint32_t kWorkaroundNoAdditiveBlend = 1u << 4;
 constexpr uint32_t kWorkaroundNvidiaLate = 1u << 7;
 

@@ -164,10 +164,21 @@ ETTObject::ETTObject(const uint32_t* serialized, uint32_t words) {
     if (!error_.empty())
         return;
     const sys::GfxCaps* caps = Caps();
+    // Techniques are tried in the processing mode the adapter will draw them in.
+    Device* device = GetCurrentDevice();
+    const DeviceCaps* record = D3DCAPS_Current();
+    if (device)
+        device->SetSoftwareVertexProcessing(
+            (record && Device::IsSoftwareShaderAdapter(record->adapterId)) ||
+                    !Device::HasHardwareTnL()
+                ? 1
+                : 0);
     for (const ETTTechnique& technique : techniques_) {
         valid_.push_back(caps && TryTechnique(technique) ? 1 : 0);
         ResetDevice();
     }
+    if (device)
+        device->SetSoftwareVertexProcessing(0);
     selected_.assign(slotCount_, -1);
     SelectTechniques(0);
     currentSlot_ = 0;

@@ -68,3 +68,7 @@ int Printf(int level, const char* format, ...) {
 }
 
 } // namespace ZQGL
+
+void GFXMEM_Free(void* block, std::size_t size) {
+    ZQGL::Free(block, size);
+}

@@ -29,3 +29,7 @@ void SetPrintCallback(PrintCallback callback);
 int Printf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 } // namespace ZQGL
+
+// Frees a block through the library's free hook (the bank loaders made with
+// its allocation hook go this way).
+void GFXMEM_Free(void* block, std::size_t size);

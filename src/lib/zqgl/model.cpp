@@ -6,6 +6,7 @@
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/render_context.h"
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
@@ -13,6 +14,7 @@
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -27,12 +29,19 @@ constexpr int32_t kMaxParts = 256;
 constexpr uint32_t kMaxEntries = 256;
 constexpr uint32_t kMaxPatches = 4096;
 constexpr uint32_t kMaxSlots = 256;
+constexpr uint32_t kMaxVariableBytes = 4096;
 constexpr int kMaxDepth = 16; // child lists may not loop
 
 struct Item {
     RenderMethod* method;
     uint32_t* block;
     uint32_t entries;
+};
+
+struct Variable {
+    const char* name;
+    uint32_t size;
+    uint8_t* target;
 };
 
 struct Slot {
@@ -47,6 +56,7 @@ struct LiveModel {
     std::vector<const char*> partNames;
     std::vector<std::pair<uint32_t*, uint32_t>> patches;
     std::vector<Slot> slots;
+    std::vector<Variable> variables;
     uint32_t* prepared = nullptr;
 };
 
@@ -112,6 +122,21 @@ bool Check(Model* m, LiveModel& live, Checker& check) {
         return check.error = "part count out of range", false;
     if (m->variableCount != 0 && (m->variableCount < 0 || m->variableCount > 256))
         return check.error = "variable count out of range", false;
+    if (m->variableCount > 0) {
+        if (!check.Words(m->variables, sizeof(ModelVariable) * uint32_t(m->variableCount),
+                         "variables"))
+            return false;
+        const auto* v = At<ModelVariable>(m->variables);
+        for (int i = 0; i < m->variableCount; ++i) {
+            const char* name = check.Text(v[i].name);
+            if (!name)
+                return false;
+            if (v[i].size == 0 || v[i].size > kMaxVariableBytes)
+                return check.error = "a variable's size out of range", false;
+            // Where its bytes go is checked with the patches, once every kept range is known.
+            live.variables.push_back({name, v[i].size, At<uint8_t>(v[i].target)});
+        }
+    }
     // The draw list: its prepared word, then the item lists.
     if (m->drawList) {
         const int64_t room = check.loader.BytesFrom(m->drawList);
@@ -219,6 +244,15 @@ bool Model::Construct(Addr32 record, uint32_t size, DynamicLoader* loader, const
             if (a + 4 > start && a < start + bytes)
                 return report("a patch over the model's own structure");
     }
+    // Instance variables write data only, inside the image.
+    for (const Variable& v : live.variables) {
+        const Addr32 a = ARENA_toaddr(v.target);
+        if (!a || !loader->Contains(a, v.size))
+            return report("a variable's target outside the image");
+        for (const auto& [start, bytes] : check.kept)
+            if (uint64_t(a) + v.size > start && a < uint64_t(start) + bytes)
+                return report("a variable over the model's own structure");
+    }
     m->lastDrawnFrame = int32_t(GetFrameCounter()) - 5;
     gModels.emplace(record, std::move(live));
     m->PrepareDrawList();
@@ -254,35 +288,50 @@ void PublishModelMatrix(const CFMatrix4& matrix) {
 
 namespace {
 
-bool DrawModel(Model* m, const CFMatrix4& matrix, int depth) {
-    auto it = gModels.find(ARENA_toaddr(m));
-    if (it == gModels.end() || !m->enabled || depth > kMaxDepth)
-        return false;
-    const LiveModel& live = it->second;
+// The current view port when it asks for sphere culling, else null.
+ViewPort* CullingViewPort() {
     RenderContext* context = GetCurrentRenderContext();
     ViewPort* viewPort = context ? context->GetCurrentViewPort() : nullptr;
-    if (viewPort && viewPort->cullEnable) {
-        const CFVector3 centre(m->sphere[0] * matrix.m[0][0] + m->sphere[1] * matrix.m[1][0] +
-                                   m->sphere[2] * matrix.m[2][0] + matrix.m[3][0],
-                               m->sphere[0] * matrix.m[0][1] + m->sphere[1] * matrix.m[1][1] +
-                                   m->sphere[2] * matrix.m[2][1] + matrix.m[3][1],
-                               m->sphere[0] * matrix.m[0][2] + m->sphere[1] * matrix.m[1][2] +
-                                   m->sphere[2] * matrix.m[2][2] + matrix.m[3][2]);
-        if (!viewPort->IsSphereVisible(centre, m->radius))
-            return false;
-    }
-    m->lastDrawnFrame = int32_t(GetFrameCounter());
-    PublishModelMatrix(matrix);
-    m->ApplyPatches();
-    SetStreamCopyIndex(uint32_t(std::max(m->instance, 0)));
-    SetScaleOffsetMatrix(CFVector4(m->boxA[0], m->boxA[1], m->boxA[2], m->boxA[3]),
-                         CFVector4(m->boxB[0], m->boxB[1], m->boxB[2], m->boxB[3]));
+    return viewPort && viewPort->cullEnable ? viewPort : nullptr;
+}
+
+// Whether the sphere, its centre moved by the matrix, falls outside the view port.
+bool Culled(const Model* m, const ViewPort* viewPort, const CFMatrix4& matrix) {
+    if (!viewPort)
+        return false;
+    const CFVector3 centre(m->sphere[0] * matrix.m[0][0] + m->sphere[1] * matrix.m[1][0] +
+                               m->sphere[2] * matrix.m[2][0] + matrix.m[3][0],
+                           m->sphere[0] * matrix.m[0][1] + m->sphere[1] * matrix.m[1][1] +
+                               m->sphere[2] * matrix.m[2][1] + matrix.m[3][1],
+                           m->sphere[0] * matrix.m[0][2] + m->sphere[1] * matrix.m[1][2] +
+                               m->sphere[2] * matrix.m[2][2] + matrix.m[3][2]);
+    return !viewPort->IsSphereVisible(centre, m->radius);
+}
+
+// Every item, part by part, skipping hidden parts.
+void ExecuteItems(const LiveModel& live) {
     for (std::size_t p = 0; p < live.parts.size(); ++p) {
         if (!live.partRecords.empty() && live.partRecords[p][2] == 0)
             continue;
         for (const Item& item : live.parts[p])
             item.method->Execute(item.block, item.entries);
     }
+}
+
+bool DrawModel(Model* m, const CFMatrix4& matrix, int depth) {
+    auto it = gModels.find(ARENA_toaddr(m));
+    if (it == gModels.end() || !m->enabled || depth > kMaxDepth)
+        return false;
+    const LiveModel& live = it->second;
+    if (Culled(m, CullingViewPort(), matrix))
+        return false;
+    m->lastDrawnFrame = int32_t(GetFrameCounter());
+    PublishModelMatrix(matrix);
+    m->ApplyPatches();
+    SetStreamCopyIndex(uint32_t(std::max(m->instance, 0)));
+    SetScaleOffsetMatrix(CFVector4(m->boxA[0], m->boxA[1], m->boxA[2], m->boxA[3]),
+                         CFVector4(m->boxB[0], m->boxB[1], m->boxB[2], m->boxB[3]));
+    ExecuteItems(live);
     for (int list = 0; list < 3; ++list) {
         int guard = 0;
         for (Addr32 c = m->children[list]; c && guard < 1024; ++guard) {
@@ -306,6 +355,49 @@ bool DrawModel(Model* m, const CFMatrix4& matrix, int depth) {
 
 bool Model::Draw(const CFMatrix4& matrix) {
     return DrawModel(this, matrix, 0);
+}
+
+bool Model::DrawInstances(InstanceGroup* group, int32_t first, int32_t count) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end() || !enabled || !group)
+        return false;
+    SetScaleOffsetMatrix(CFVector4(boxA[0], boxA[1], boxA[2], boxA[3]),
+                         CFVector4(boxB[0], boxB[1], boxB[2], boxB[3]));
+    const ViewPort* viewPort = CullingViewPort();
+    for (int64_t a = first; group->matrices && first >= 0 && a < int64_t(first) + count; ++a) {
+        const InstanceState* state = group->states ? &group->states[a] : nullptr;
+        const CFMatrix4& matrix = group->matrices[a];
+        if ((state && state->visible == 0) || Culled(this, viewPort, matrix))
+            continue;
+        ++group->drawnCount;
+        SetStreamCopyIndex(state ? state->copyIndex : 0);
+        for (int32_t v = 0; v < group->variableCount; ++v) {
+            const InstanceVariable& variable = group->variables[v];
+            if (variable.data && variable.target)
+                std::memcpy(variable.target, variable.data + std::size_t(a) * variable.size,
+                            variable.size);
+        }
+        PublishModelMatrix(matrix);
+        ExecuteItems(it->second);
+    }
+    SetMatrixPaletteUpdate(true);
+    return true;
+}
+
+int Model::GetVariableCount() {
+    auto it = gModels.find(ARENA_toaddr(this));
+    return it == gModels.end() ? 0 : int(it->second.variables.size());
+}
+
+bool Model::GetVariable(int index, const char** name, uint32_t* size, uint8_t** target) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end() || index < 0 || index >= int(it->second.variables.size()))
+        return false;
+    const Variable& v = it->second.variables[std::size_t(index)];
+    *name = v.name;
+    *size = v.size;
+    *target = v.target;
+    return true;
 }
 
 void Model::EndDraw() {
@@ -402,6 +494,7 @@ DynamicModel::DynamicModel() : matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 
 
 DynamicModel::~DynamicModel() {
     Free(items_, sizeof(Item) * std::size_t(capacity_));
+    Free(arrays_, sizeof(DrawArray*) * std::size_t(capacity_));
 }
 
 int DynamicModel::AddItem(const uint32_t* block, uint32_t entries) {
@@ -409,16 +502,36 @@ int DynamicModel::AddItem(const uint32_t* block, uint32_t entries) {
         const int capacity = capacity_ <= 15 ? 16 : capacity_ * 2;
         auto* items = static_cast<Item*>(
             Alloc(sizeof(Item) * std::size_t(capacity), "Dynamic Model Geoprim list"));
-        if (!items)
+        auto* arrays = static_cast<DrawArray**>(
+            Alloc(sizeof(DrawArray*) * std::size_t(capacity), "Dynamic Model Draw Array list"));
+        if (!items || !arrays) {
+            Free(items, sizeof(Item) * std::size_t(capacity));
+            Free(arrays, sizeof(DrawArray*) * std::size_t(capacity));
             return -1;
-        if (count_)
+        }
+        std::memset(arrays, 0, sizeof(DrawArray*) * std::size_t(capacity));
+        if (count_) {
             std::memcpy(items, items_, sizeof(Item) * std::size_t(count_));
+            std::memcpy(arrays, arrays_, sizeof(DrawArray*) * std::size_t(count_));
+        }
         Free(items_, sizeof(Item) * std::size_t(capacity_));
+        Free(arrays_, sizeof(DrawArray*) * std::size_t(capacity_));
         items_ = items;
+        arrays_ = arrays;
         capacity_ = capacity;
     }
     items_[count_] = {block, entries};
+    arrays_[count_] = nullptr;
     return count_++;
+}
+
+int DynamicModel::AddDrawArray(DrawArray* array) {
+    if (!array || !array->Block())
+        return -1;
+    const int index = AddItem(array->Block(), array->Entries());
+    if (index >= 0)
+        arrays_[index] = array;
+    return index;
 }
 
 void DynamicModel::Draw() {
@@ -429,12 +542,77 @@ void DynamicModel::Draw() {
 
 int DynamicModel::DrawItems() {
     for (int i = 0; i < count_; ++i) {
+        if (DrawArray* array = arrays_[i]) {
+            array->SetMatrix(matrix);
+            array->Draw(array->First(), array->Count());
+            continue;
+        }
         const Item& item = items_[i];
         if (item.block && RenderMethod::IsLive(item.block[0]))
             static_cast<RenderMethod*>(ARENA_toptr(item.block[0]))
                 ->Execute(item.block, item.entries);
     }
     return count_;
+}
+
+DrawArray::DrawArray(const uint32_t* block, uint32_t entries, int32_t maximum, int32_t countEntry,
+                     int32_t subHeaderEntry, bool keepValues)
+    : model_(new DynamicModel()), source_(block), entries_(block ? entries : 0),
+      maximum_(std::max(maximum, 0)),
+      countEntry_(countEntry >= 0 && uint32_t(countEntry) < entries_ ? countEntry : -1),
+      subHeaderEntry_(subHeaderEntry >= 0 && uint32_t(subHeaderEntry) < entries_ ? subHeaderEntry
+                                                                                 : -1),
+      keepValues_(keepValues ? 1 : 0) {
+    if (!entries_ || entries_ > 256)
+        return;
+    // In the arena: the method reads the block and the sub-header by address.
+    header_ = static_cast<uint32_t*>(Alloc(4 * (1 + 2 * entries_ + 4), "ZQGL::DrawArray header"));
+    if (!header_)
+        return;
+    std::memcpy(header_, block, 4 * (1 + 2 * entries_));
+    std::memset(header_ + 1 + 2 * entries_, 0, 16);
+    model_->AddItem(header_, entries_);
+}
+
+DrawArray::~DrawArray() {
+    delete model_;
+    if (header_)
+        Free(header_, 4 * (1 + 2 * entries_ + 4));
+}
+
+bool DrawArray::SetMatrix(const CFMatrix4& matrix) {
+    model_->matrix = matrix;
+    return true;
+}
+
+bool DrawArray::Draw(int32_t first, int32_t count) {
+    if (busy_ || !header_)
+        return false;
+    busy_ = 1;
+    first_ = first;
+    count_ = count;
+    const uint32_t from = uint32_t(std::clamp(first, 0, maximum_));
+    const uint32_t size = uint32_t(std::clamp(count, 0, maximum_));
+    for (uint32_t k = 0; k < entries_; ++k) {
+        header_[2 + 2 * k] = source_[2 + 2 * k];
+        if (!keepValues_)
+            header_[1 + 2 * k] = from;
+    }
+    if (countEntry_ >= 0)
+        header_[1 + 2 * countEntry_] = size;
+    if (subHeaderEntry_ >= 0) {
+        uint32_t* sub = header_ + 1 + 2 * entries_;
+        sub[0] = size;
+        sub[1] = from;
+        sub[2] = 0;
+        sub[3] = firstDraw_ ? 0 : 1;
+        header_[1 + 2 * subHeaderEntry_] = 1;
+        header_[2 + 2 * subHeaderEntry_] = ARENA_toaddr(sub);
+    }
+    model_->Draw();
+    firstDraw_ = 0;
+    busy_ = 0;
+    return true;
 }
 
 } // namespace ZQGL

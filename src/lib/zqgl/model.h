@@ -16,6 +16,7 @@ struct SHAPE;
 namespace ZQGL {
 
 struct TAR;
+class InstanceGroup;
 
 struct ModelVariable {
     Addr32 name;
@@ -54,7 +55,13 @@ struct Model {
 
     void PrepareDrawList();
     bool Draw(const CFMatrix4& matrix);
+    // Draws the group's instances first .. first + count - 1 with their own
+    // matrices, stream copies and variables (no patches, no children).
+    bool DrawInstances(InstanceGroup* group, int32_t first, int32_t count);
     void EndDraw();
+    // The checked variables: name, bytes and where they go.
+    int GetVariableCount();
+    bool GetVariable(int index, const char** name, uint32_t* size, uint8_t** target);
     // The part's 4-byte record (enable flag at offset 2), or null.
     uint8_t* FindPart(const char* name);
     // The TAR arrays of a slot: instance number and count, or -1 and 0.
@@ -72,7 +79,10 @@ static_assert(offsetof(Model, matrix) == 16);
 static_assert(offsetof(Model, partCount) == 128);
 static_assert(offsetof(Model, drawList) == 168);
 
-// A growing list of draw items built in code (argument blocks in the arena).
+class DrawArray;
+
+// A growing list of draw items built in code (argument blocks in the arena);
+// an item may be a draw array, drawn with its stored range.
 class DynamicModel {
 public:
     DynamicModel();
@@ -81,6 +91,8 @@ public:
     DynamicModel& operator=(const DynamicModel&) = delete;
 
     int AddItem(const uint32_t* block, uint32_t entries);
+    // Appends the array's item with the array as its record; its index or -1.
+    int AddDrawArray(DrawArray* array);
     void Draw();
     int DrawItems();
     int Count() const { return count_; }
@@ -96,6 +108,42 @@ private:
     int count_ = 0;
     int capacity_ = 0;
     Item* items_ = nullptr;
+    DrawArray** arrays_ = nullptr; // parallel to the items, null for a plain item
+};
+
+// One draw item drawn over a range of its elements: every draw rewrites a
+// copy of the item's argument block (entry values, the count entry, an inline
+// sub-header) and draws it through the array's own dynamic model.
+class DrawArray {
+public:
+    // `countEntry` receives the count and `subHeaderEntry` the inline
+    // sub-header (count, first, 0, not the first draw), -1 for none; with
+    // `keepValues` the other entries keep the item's values.
+    DrawArray(const uint32_t* block, uint32_t entries, int32_t maximum, int32_t countEntry,
+              int32_t subHeaderEntry, bool keepValues = false);
+    ~DrawArray();
+    DrawArray(const DrawArray&) = delete;
+    DrawArray& operator=(const DrawArray&) = delete;
+
+    bool SetMatrix(const CFMatrix4& matrix);
+    // False while drawing already (or without memory for the block).
+    bool Draw(int32_t first, int32_t count);
+
+    const uint32_t* Block() const { return header_; }
+    uint32_t Entries() const { return entries_; }
+    int32_t First() const { return first_; }
+    int32_t Count() const { return count_; }
+
+private:
+    DynamicModel* model_;
+    const uint32_t* source_;
+    uint32_t* header_ = nullptr; // method word, entries, then the sub-header's four words
+    uint32_t entries_;
+    uint32_t busy_ = 0;
+    int32_t first_ = 0, count_ = 0;
+    int32_t maximum_;
+    int32_t countEntry_, subHeaderEntry_;
+    uint8_t firstDraw_ = 1, keepValues_;
 };
 
 // The image of that name in a SHAPE archive: an entry's name is its name

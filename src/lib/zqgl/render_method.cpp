@@ -14,6 +14,8 @@
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/tar.h"
+#include "lib/zqgl/texture_stage_block.h"
+#include "lib/zqgl/view_port.h"
 #include "sys/gfx_device.h"
 
 #include <algorithm>
@@ -148,6 +150,7 @@ template <class F> void ForEachCommand(uint32_t* section, uint32_t words, F&& f)
 struct BuildContext {
     DynamicLoader* loader;
     std::string error;
+    uint32_t selector = 1; // the vertex-processing path of the section being built
 };
 
 // Run-time state of one command, kept beside the program: the words of a
@@ -221,7 +224,7 @@ bool BuildStatic(uint32_t* c, BuildContext& context) {
             continue;
         }
         VertexBuffer* buffer = CreateFilledVertexBuffer(uint32_t(bytes), stride, 8, format,
-                                                        source + i * bytes, gExec.selector);
+                                                        source + i * bytes, context.selector);
         if (buffer && !ARENA_contains(buffer)) {
             ReleaseVertexBuffer(buffer, 0xFFFFFFFF);
             buffer = nullptr;
@@ -241,7 +244,7 @@ bool BuildIndices(uint32_t* c, BuildContext& context) {
     const void* data = At<void>(c[4]);
     if (!InImage(context.loader, data, uint64_t(count) * element))
         return context.error = "index data outside the image", false;
-    st.indexes = CreateFilledIndexBuffer(count * element, data, 8, gExec.selector);
+    st.indexes = CreateFilledIndexBuffer(count * element, data, 8, context.selector);
     return true;
 }
 
@@ -270,8 +273,64 @@ bool BuildSoftware(uint32_t* c, BuildContext& context) {
     st.vertexCount = vertices;
     st.vertexBytes = each;
     st.dynamic = CreateDynamicVertexBuffer(uint32_t(copies), vertices * each, each, 0x208, format,
-                                           st.coordinates, gExec.selector, false);
+                                           st.coordinates, context.selector, false);
     return true;
+}
+
+// Opcode 4 of a later slot: slot 0's buffers of the same stream, shared when
+// they were made for this section's processing mode, else copied from their
+// retained data for it.
+bool DuplicateStatic(uint32_t* c, const CommandState& from, BuildContext& context) {
+    CommandState& st = State(c);
+    if (st.table)
+        return true;
+    auto* table = static_cast<uint32_t*>(Alloc(8 * from.copies, "ZQGL::RenderMethod copy table"));
+    if (!table || !ARENA_contains(table))
+        return context.error = "no arena memory for a copy table", false;
+    st.table = table;
+    st.copies = from.copies;
+    const bool software = NeedsSoftwareProcessing(context.selector);
+    for (uint32_t i = 0; i < from.copies; ++i) {
+        table[2 * i] = from.table[2 * i];
+        table[2 * i + 1] = 0;
+        VertexBuffer* buffer = At<VertexBuffer>(from.table[2 * i + 1]);
+        if (!buffer)
+            continue;
+        if (i > 0 && from.table[2 * i + 1] == from.table[2 * i - 1]) {
+            // Copies that shared one buffer keep sharing this slot's one.
+            if (VertexBuffer* previous = At<VertexBuffer>(table[2 * i - 1]))
+                ++previous->refCount;
+            table[2 * i + 1] = table[2 * i - 1];
+            continue;
+        }
+        const bool made = (buffer->usage & sys::gfx::USAGE_SOFTWAREPROCESSING) != 0;
+        if (made != software && buffer->retained) {
+            VertexBuffer* copy =
+                CreateFilledVertexBuffer(buffer->length, buffer->stride, 8, buffer->format,
+                                         buffer->retained, context.selector);
+            if (copy && !ARENA_contains(copy)) {
+                ReleaseVertexBuffer(copy, 0xFFFFFFFF);
+                copy = nullptr;
+            }
+            table[2 * i + 1] = ARENA_toaddr(copy);
+            continue;
+        }
+        ++buffer->refCount;
+        table[2 * i + 1] = from.table[2 * i + 1];
+    }
+    return true;
+}
+
+// The vertex-processing path a section runs: its first opcode 69's selector,
+// else the fixed-function path.
+uint32_t SectionSelector(uint32_t* section, uint32_t words) {
+    uint32_t selector = 1;
+    bool found = false;
+    ForEachCommand(section, words, [&](uint32_t* c) {
+        if (!found && Opcode(*c) == 69 && Length(*c) >= 2)
+            selector = c[1], found = true;
+    });
+    return selector;
 }
 
 void ReleaseState(CommandState& st) {
@@ -388,20 +447,36 @@ bool Prepare(RenderMethod* m, Live& live, DynamicLoader* loader, bool registerPa
     BuildContext context{loader, {}};
     bool ok = true;
     gCurrent = &live;
+    uint32_t* first = At<uint32_t>(table->section[0]);
+    // Slot 0's opcode-4 command of a stream, groups included.
+    auto slotZeroStream = [&](uint32_t stream) -> CommandState* {
+        CommandState* found = nullptr;
+        if (first)
+            ForEachCommand(first, SectionWords(live, first), [&](uint32_t* c) {
+                if (!found && Opcode(*c) == 4 && live.commands.count(c) && live.commands[c].table &&
+                    c[1] == stream)
+                    found = &live.commands[c];
+            });
+        return found;
+    };
     for (uint32_t i = 0; i < slots && ok; ++i) {
         uint32_t* section = At<uint32_t>(table->section[i]);
         if (!section)
             continue;
-        // Slots that run the same section share its buffers.
+        context.selector = SectionSelector(section, SectionWords(live, section));
+        // Slots that run the same section share its buffers; a later slot's
+        // static streams come from slot 0's.
         ForEachCommand(section, SectionWords(live, section), [&](uint32_t* c) {
             if (!ok)
                 return;
-            if (Opcode(*c) == 4)
-                ok = BuildStatic(c, context);
-            else if (Opcode(*c) == 75)
+            if (Opcode(*c) == 4) {
+                CommandState* from = i > 0 && section != first ? slotZeroStream(c[1]) : nullptr;
+                ok = from ? DuplicateStatic(c, *from, context) : BuildStatic(c, context);
+            } else if (Opcode(*c) == 75) {
                 ok = BuildSoftware(c, context);
-            else if (Opcode(*c) == 7)
+            } else if (Opcode(*c) == 7) {
                 ok = BuildIndices(c, context);
+            }
         });
     }
     gCurrent = nullptr;
@@ -585,23 +660,105 @@ void Lighting(uint32_t argument, bool on) {
     }
 }
 
+// Fog distances as projected depths (z / w) through a projection, for devices
+// whose table fog reads depth rather than w. The last inputs and results are kept.
+struct FogDepths {
+    float in[6] = {};
+    float out[2] = {};
+    bool valid = false;
+} gFogDepths;
+
+float ProjectedDepth(float distance, const float* p) {
+    const float z = distance * p[0] + p[1], w = distance * p[2] + p[3];
+    return w != 0.0f ? z / w : z;
+}
+
+// Sends a float state unless the device holds that value already.
+void SendFloatOnChange(sys::GfxDevice* device, uint32_t state, float value) {
+    uint32_t bits, held = 0;
+    std::memcpy(&bits, &value, 4);
+    if (device->GetRenderState(state, &held) < 0 || held != bits)
+        device->SetRenderState(state, bits);
+}
+
 void Begin(uint32_t selector) {
+    using namespace sys::gfx;
+    DeviceCaps* caps = D3DCAPS_Current();
+    const uint32_t adapter = caps ? caps->adapterId : 0;
+    if (adapter == 0x104A0010 || (adapter & 0x80860000u) == 0x80860000u)
+        ResetTexCoordIndexes();
     gExec.selector = selector;
-    if (Device* device = GetCurrentDevice())
-        device->SetSoftwareVertexProcessing(selector ? !Device::HasHardwareTnL() : 0);
+    Device* current = GetCurrentDevice();
+    if (current)
+        current->SetSoftwareVertexProcessing(selector ? !Device::HasHardwareTnL() : 0);
     sys::GfxDevice* d3d = GetD3DDevice();
     LibraryRenderSettings& settings = GetLibraryRenderSettings();
     if (d3d && settings.lighting) {
         settings.lighting = false;
-        d3d->SetRenderState(sys::gfx::RS_LIGHTING, 0);
+        d3d->SetRenderState(RS_LIGHTING, 0);
     }
-    if (selector == 0) {
-        if (RenderMethodConstants::Block* constants = RenderMethodConstants::Get()) {
-            // Exponential fog densities in base 2 for the shaders.
-            constants->gFogParameters[3] =
-                settings.fogDensity * (settings.fogTableMode == 3 ? 1.2011224f : 1.442695f);
+    if (!current || !d3d)
+        return;
+    bool enable = false;
+    float start = 0.0f, end = 1.0f, density = 1.0f;
+    uint32_t tableMode = 0, vertexMode = 0;
+    current->GetFogEnable(&enable);
+    current->GetFogStart(&start);
+    current->GetFogEnd(&end);
+    current->GetFogDensity(&density);
+    current->GetFogTableMode(&tableMode);
+    current->GetFogVertexMode(&vertexMode);
+    if (settings.fogEnable != enable) {
+        settings.fogEnable = enable;
+        d3d->SetRenderState(RS_FOGENABLE, enable ? 1 : 0);
+    }
+    auto modes = [&](uint32_t table, uint32_t vertex) {
+        if (settings.fogVertexMode != vertex) {
+            settings.fogVertexMode = vertex;
+            d3d->SetRenderState(RS_FOGVERTEXMODE, vertex);
         }
+        if (settings.fogTableMode != table) {
+            settings.fogTableMode = table;
+            d3d->SetRenderState(RS_FOGTABLEMODE, table);
+        }
+    };
+    if (selector != 0) {
+        modes(tableMode, vertexMode);
+        if (caps && (caps->workarounds & kWorkaroundNegatedFog))
+            start = -start, end = -end;
+        if (!caps || !(caps->caps.RasterCaps & PRASTERCAPS_WFOG)) {
+            const CFMatrix4* projection = ViewPortMatrices::Get(ViewPortMatrices::Projection);
+            float p[4] = {1.0f, 0.0f, 0.0f, 1.0f}; // z and w columns of the third and fourth rows
+            if (projection) {
+                const float* m = reinterpret_cast<const float*>(projection);
+                p[0] = m[10], p[1] = m[14], p[2] = m[11], p[3] = m[15];
+            }
+            const float in[6] = {start, end, p[0], p[1], p[2], p[3]};
+            if (!gFogDepths.valid || std::memcmp(in, gFogDepths.in, sizeof in) != 0) {
+                std::memcpy(gFogDepths.in, in, sizeof in);
+                gFogDepths.out[0] = ProjectedDepth(start, p);
+                gFogDepths.out[1] = ProjectedDepth(end, p);
+                gFogDepths.valid = true;
+            }
+            start = gFogDepths.out[0];
+            end = gFogDepths.out[1];
+        }
+        SendFloatOnChange(d3d, RS_FOGSTART, start);
+        SendFloatOnChange(d3d, RS_FOGEND, end);
+        return;
     }
+    if (RenderMethodConstants::Block* constants = RenderMethodConstants::Get()) {
+        const float range = end - start;
+        if (range != 0.0f) {
+            constants->gFogParameters[0] = -1.0f / range;
+            constants->gFogParameters[1] = end / range;
+        }
+        // Exponential fog densities in base 2 for the shaders.
+        constants->gFogParameters[3] =
+            density *
+            (tableMode == 2 || (tableMode == 0 && vertexMode == 2) ? 1.2011224f : 1.442695f);
+    }
+    modes(0, 0);
 }
 
 void Skinning(uint32_t opcode, const uint32_t* c) {

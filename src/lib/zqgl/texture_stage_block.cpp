@@ -104,6 +104,14 @@ void ResetTextureStages() {
     TextureStageBlock::Force(defaults);
 }
 
+void ResetTexCoordIndexes() {
+    sys::GfxDevice* device = GetD3DDevice();
+    if (!device)
+        return;
+    for (uint32_t s = 0; s < kTextureStages; ++s)
+        Send(device, s, TextureStageBlock::TEXCOORDINDEX, s);
+}
+
 const TextureStageBlock& GetSentTextureStages() {
     return gSent;
 }

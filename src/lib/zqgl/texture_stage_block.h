@@ -47,6 +47,8 @@ extern const uint32_t kTextureStageStateOfRow[kTextureStageStates];
 
 // Loads the defaults into the record of sent values and forces them.
 void ResetTextureStages();
+// Sends each stage's own number as its coordinate index (and records it).
+void ResetTexCoordIndexes();
 // The record of values last sent.
 const TextureStageBlock& GetSentTextureStages();
 

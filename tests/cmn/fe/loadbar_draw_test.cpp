@@ -40,15 +40,29 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
     CLoadBarCircle::Start(&kLoadBarStartPlacement);
 
     const std::vector<std::string> expected = {
+        // The view port's first begin sets its device view ports up, then
+        // begins the perspective one and clears it.
         "BeginScene",
-        "SetRenderState 14 1", // the frame start puts the defaults back
         "SetViewport 0 0 800 600 0 1",
-        "Clear 0 0x3 0xFF000000 1 0",
-        // The snapshot, depth on and no blending.
+        "EndScene",
+        "BeginScene",
+        "SetViewport 0 0 800 600 0 1",
+        "Clear 0 0x3 0x00000000 1 0",
+        // The snapshot in screen space, depth on and no blending.
+        "EndScene",
+        "BeginScene",
+        "SetViewport 0 0 800 600 0 1",
         "SetRenderState 23 4",
         "SetRenderState 27 0",
         "SetTexture 0 texture#1",
         "DrawPrimitiveUP 5 2 28",
+        // Back to the perspective mode, then the bar's screen-space mode.
+        "EndScene",
+        "BeginScene",
+        "SetViewport 0 0 800 600 0 1",
+        "EndScene",
+        "BeginScene",
+        "SetViewport 0 0 800 600 0 1",
         // The bar: depth write off, depth test always, alpha blending.
         "SetRenderState 14 0",
         "SetRenderState 23 8",
@@ -64,6 +78,10 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetTexture 0 null",
         "DrawPrimitiveUP 5 2 28", // right fade
         "SetRenderState 14 1",    // popped back
+        // The mode popped back to perspective, the view port ended.
+        "EndScene",
+        "BeginScene",
+        "SetViewport 0 0 800 600 0 1",
         "EndScene",
         "Present",
     };
@@ -170,10 +188,10 @@ TEST_F(LoadBarDrawTest, ModeSetsTheScreenSizeAndOutsideAFrameNothingDraws) {
     EXPECT_EQ(CRender::GetScreenWidth(), 1024.0f);
     EXPECT_EQ(CRender::GetScreenHeight(), 768.0f);
     EXPECT_EQ(CRender::GetScreenHeightInt(), 768);
-    ASSERT_NE(CRender::GetDevice(), nullptr);
+    ASSERT_NE(CRender::GetGfxDevice(), nullptr);
     CRender::DrawRect(0, 0, 10, 10, 0, 0xFFFFFFFF, nullptr);
     EXPECT_EQ(gfx->Find("DrawPrimitiveUP 5 2 28"), -1);
-    EXPECT_TRUE(CRender::InitMode(800, 600, 32, false, 0)) << "a second mode resets the device";
+    EXPECT_TRUE(CRender::InitMode(800, 600, 1, false, 0)) << "a second mode resets the device";
     EXPECT_EQ(Calls({"Reset "}).size(), 1u);
     EXPECT_EQ(CRender::GetScreenWidth(), 800.0f);
 }

@@ -34,15 +34,17 @@ protected:
         FILESYS_shutdown();
         FreshHeap::TearDown();
     }
-    // Opens the render layer on a null system and applies the mode; with a
-    // main window the device is made.
+    // Opens the render layer on a null system and applies the mode in the
+    // shell's window 1 (the device is made; no render methods are linked).
+    // Without a main window the window is gone again afterwards.
     void OpenRender(float width, float height, bool window) {
-        if (window)
-            setmainwindow(1, 1, 0);
         gfx = new sys::NullGfxSystem;
         CRender::InstallSystem(gfx);
         ASSERT_TRUE(CRender::Init(false));
-        CRender::InitMode(width, height, 32, false, 0);
+        setmainwindow(1, 1, 0);
+        CRender::InitMode(width, height, 1, false, 0);
+        if (!window)
+            setmainwindow(0, 0, 0);
         gfx->log.clear();
     }
     // "fe/loadbar.fsh" with images "bar0".."bar3" of 8 x 8 pixels.

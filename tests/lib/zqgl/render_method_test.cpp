@@ -5,9 +5,11 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/effect.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/model.h"
 #include "lib/zqgl/pcode.h"
 #include "lib/zqgl/render_method.h"
+#include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/tar.h"
@@ -520,6 +522,119 @@ TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     EXPECT_GE(FindPrefix("DrawIndexedPrimitive 4 0 4 0 2"), 0);
 }
 
+TEST_F(RenderMethodTest, TechniquesAreTriedInSoftwareOnTheListedAdapters) {
+    ASSERT_TRUE(ZQGL::Device::HasHardwareTnL());
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    PlainSection(p);
+    p.End();
+    ZQGL::DeviceCaps* caps = ZQGL::D3DCAPS_Current();
+    ASSERT_NE(caps, nullptr);
+    for (uint32_t id : {0x10DE0171u, 0x10DE0172u}) {
+        caps->adapterId = id;
+        rmwrite::MethodObject object;
+        object.AddMethod("tried", &p, rmwrite::Serialise(effect));
+        gfx->log.clear();
+        ASSERT_NE(Link(object), nullptr) << Printed();
+        const int software = FindPrefix("SetRenderState 153 1");
+        EXPECT_EQ(software >= 0, id == 0x10DE0171u) << std::hex << id;
+        if (software >= 0) { // and back to hardware afterwards
+            EXPECT_GE(FindPrefix("SetRenderState 153 0", software), 0);
+        }
+    }
+}
+
+TEST_F(RenderMethodTest, BeginSetsTheFogOfItsPath) {
+    // Two methods that only begin: the fixed-function path (selector 1) and
+    // the shader path (selector 0).
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::MethodObject object;
+    for (uint32_t selector : {1u, 0u}) {
+        rmwrite::Program p;
+        p.Add(0);
+        p.Add(69, {selector});
+        p.Draw(16);
+        p.End();
+        object.AddMethod(selector ? "fixed" : "shader", &p, rmwrite::Serialise(effect));
+    }
+    objects.push_back(std::make_unique<LinkedObject>(object.Write()));
+    auto method = [&](const char* name) {
+        Addr32 a = 0;
+        EXPECT_TRUE(objects.back()->loader().GetAddr("RenderMethod", name, &a));
+        return static_cast<RenderMethod*>(ARENA_toptr(a));
+    };
+    RenderMethod* fixed = method("fixed");
+    RenderMethod* shader = method("shader");
+    auto run = [&](RenderMethod* m) {
+        gfx->log.clear();
+        m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {0, {}}}), 3);
+    };
+    auto state = [&](uint32_t s) {
+        uint32_t bits = 0;
+        ZQGL::GetD3DDevice()->GetRenderState(s, &bits);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    device->fogEnable = true;
+    device->fogStart = 10.0f;
+    device->fogEnd = 110.0f;
+    device->fogTableMode = 3;
+    device->fogDensity = 0.5f;
+    // A perspective projection from 1 to 1001.
+    CFMatrix4* projection = ZQGL::ViewPortMatrices::Get(ZQGL::ViewPortMatrices::Projection);
+    ASSERT_NE(projection, nullptr);
+    *projection = CFMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.001f, 1, 0, 0, -1.001f, 0);
+    ZQGL::DeviceCaps* caps = ZQGL::D3DCAPS_Current();
+    ASSERT_NE(caps, nullptr);
+
+    // W fog takes the distances as they are.
+    run(fixed);
+    EXPECT_GE(FindPrefix("SetRenderState 28 1"), 0);
+    EXPECT_GE(FindPrefix("SetRenderState 35 3"), 0);
+    EXPECT_EQ(state(RS_FOGSTART), 10.0f);
+    EXPECT_EQ(state(RS_FOGEND), 110.0f);
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetRenderState"), 0); // nothing changed
+    // Without it they become projected depths, once for the same inputs.
+    caps->caps.RasterCaps &= ~PRASTERCAPS_WFOG;
+    run(fixed);
+    EXPECT_NEAR(state(RS_FOGSTART), (10 * 1.001f - 1.001f) / 10, 1e-5);
+    EXPECT_NEAR(state(RS_FOGEND), (110 * 1.001f - 1.001f) / 110, 1e-5);
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetRenderState 36"), 0);
+    caps->caps.RasterCaps |= PRASTERCAPS_WFOG;
+    caps->workarounds |= ZQGL::kWorkaroundNegatedFog;
+    run(fixed);
+    EXPECT_EQ(state(RS_FOGSTART), -10.0f);
+    EXPECT_EQ(state(RS_FOGEND), -110.0f);
+    caps->workarounds &= ~ZQGL::kWorkaroundNegatedFog;
+
+    // The shader path: the parameters in the constants, the device modes off.
+    run(shader);
+    const float* fog = ZQGL::RenderMethodConstants::Get()->gFogParameters;
+    EXPECT_FLOAT_EQ(fog[0], -1.0f / 100.0f);
+    EXPECT_FLOAT_EQ(fog[1], 110.0f / 100.0f);
+    EXPECT_FLOAT_EQ(fog[3], 0.5f * 1.442695f);
+    EXPECT_GE(FindPrefix("SetRenderState 35 0"), 0);
+    device->fogTableMode = 2; // squared exponential
+    run(shader);
+    EXPECT_FLOAT_EQ(fog[3], 0.5f * 1.2011224f);
+
+    // Adapters that need it get every stage's coordinate index back first.
+    EXPECT_EQ(CountPrefix("SetTextureStageState 7 11"), 0);
+    for (uint32_t id : {0x104A0010u, 0x80861234u}) {
+        caps->adapterId = id;
+        run(fixed);
+        EXPECT_GE(FindPrefix("SetTextureStageState 7 11 7"), 0) << std::hex << id;
+    }
+    caps->adapterId = 0x10DE0171;
+    run(fixed);
+    EXPECT_EQ(CountPrefix("SetTextureStageState 7 11"), 0);
+}
+
 TEST_F(RenderMethodTest, StripRepeatedSetupTurnsLoadsIntoNoOpsForLaterInstances) {
     rmwrite::Effect effect;
     effect.techniques = {FixedTechnique(1)};
@@ -767,6 +882,20 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
          }},
         {"header off a word boundary",
          [](rmwrite::MethodObject& o, uint32_t, uint32_t item) { o.Data()[item + 8] += 2; }},
+        {"variable over its own record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t variables = 0;
+             std::memcpy(&variables, &d[record], 4);
+             std::memcpy(&d[variables + 8], &record, 4);
+         }},
+        {"variable of no bytes",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             auto& d = o.Data();
+             uint32_t variables = 0;
+             std::memcpy(&variables, &d[record], 4);
+             d[variables + 4] = 0;
+         }},
         {"patch over its own record",
          [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
              auto& d = o.Data();
@@ -782,6 +911,7 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
         rmwrite::ModelSpec spec;
         spec.items = {{item, 3}};
         spec.patches = {{o.AddWords({0}), 1}}; // a patch on data is allowed
+        spec.variables = {{"tint", 4, o.AddWords({0})}};
         const uint32_t record = o.AddModel("bad", spec);
         c.spoil(o, record, item);
         objects.push_back(std::make_unique<LinkedObject>(o.Write()));
@@ -796,8 +926,64 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
     rmwrite::ModelSpec spec;
     spec.items = {Item(1)};
     spec.patches = {{object.AddWords({0}), 1}};
+    spec.variables = {{"tint", 4, object.AddWords({0})}};
     object.AddModel("fine", spec);
     EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
+}
+
+TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
+    // The variable feeds the item's primitive count, so each instance's draw
+    // shows the value it copied.
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+    rmwrite::ModelSpec spec;
+    spec.items = {{item, 3}};
+    spec.variables = {{"count", 4, header + 8}};
+    object.AddModel("crowd", spec);
+    ZQGL::Model* m = LinkModel("crowd");
+    ASSERT_NE(m, nullptr) << Printed();
+    ASSERT_EQ(m->GetVariableCount(), 1);
+
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    ASSERT_EQ(group.variableCount, 1);
+    EXPECT_STREQ(group.variables[0].name, "count");
+    const ZQGL::InstanceState states[4] = {{1, 0, 0}, {0, 0, 0}, {1, 0, 2}, {1, 0, 1}};
+    CFMatrix4 matrices[4] = {identity, identity, identity, identity};
+    matrices[3].m[3][2] = 50; // behind the camera
+    const uint32_t counts[4] = {7, 8, 9, 10};
+    group.SetVariable("InstanceStates", states, 0);
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("count", counts, 3);
+    EXPECT_EQ(group.variables[0].value, 3u);
+
+    gfx->log.clear();
+    EXPECT_TRUE(group.Draw(0, 4));
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 9, 10})); // the hidden one skipped
+    EXPECT_EQ(group.drawnCount, 3);
+    EXPECT_EQ(ZQGL::GetStreamCopyIndex(), 1u); // the last instance's copy
+    gfx->log.clear();
+    group.Draw(2, 1);
+    EXPECT_EQ(Drawn(), (std::vector<int>{9}));
+    EXPECT_EQ(group.drawnCount, 1);
+    EXPECT_EQ(ZQGL::GetStreamCopyIndex(), 2u);
+
+    // A culling view port drops the instance whose sphere is behind it.
+    ZQGL::ViewPort* vp = device->CreateViewPort();
+    vp->SetRect(0, 0, 640, 480, 0, 1);
+    vp->SetPerspective(60, 4.0f / 3, 1, 100);
+    vp->Begin();
+    vp->SetCullEnable(1);
+    gfx->log.clear();
+    group.Draw(0, 4);
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 9}));
+    vp->End();
+    device->DestroyViewPort(vp);
+
+    m->enabled = 0;
+    gfx->log.clear();
+    EXPECT_FALSE(m->DrawInstances(&group, 0, 4));
+    EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
@@ -845,6 +1031,127 @@ TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
     EXPECT_EQ(records[2]->GetShape(), before); // a name the file lacks stays as it was
     m->BindFromShapeFile(nullptr, 0);
     EXPECT_EQ(records[2]->GetShape(), ZQGL::GetFailShape());
+}
+
+// Slot 0 runs the shader path (selector 0), slot 1 the fixed-function path:
+// slot 1's static stream comes from slot 0's buffers, shared when made for the
+// same processing mode, else copied for its own.
+class SlotStreamTest : public ZqglTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlotStreamTest, LaterSlotsShareOrCopySlotZerosStreamsByProcessingMode) {
+    const bool shadersInHardware = GetParam();
+    gfx->script.caps.VertexShaderVersion = VertexShaderVersion(shadersInHardware ? 1 : 0, 1);
+    ZQGL::Device* device = Start();
+    device->SetDisplaySize(640, 480);
+    device->SetWindowMode(1);
+    ASSERT_EQ(device->SetMode(), 1);
+    ASSERT_EQ(ZQGL::Device::HasHardwareVertexShaders(), shadersInHardware);
+    ASSERT_TRUE(ZQGL::Device::HasHardwareTnL());
+
+    rmwrite::MethodObject object;
+    const std::vector<uint32_t> vertices(2 * 3 * 3, 0); // two copies of 3 vertices
+    const uint32_t data = object.AddWords(vertices);
+    rmwrite::Effect effect;
+    effect.slots = 2;
+    effect.techniques = {FixedTechnique(0), FixedTechnique(1)};
+    rmwrite::Program p;
+    for (uint32_t selector : {0u, 1u}) {
+        p.Add(0);
+        p.Add(69, {selector});
+        const uint32_t stream = p.Add(4, {0, 12, 2, 0, 0, 0, 3, 2, 0});
+        p.Point(stream + 6, data);
+        p.Draw(16);
+    }
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    options.slotArgument = 4;
+    object.AddMethod("paths", &p, rmwrite::Serialise(effect), options);
+    gfx->log.clear();
+    LinkedObject linked(object.Write());
+    const Addr32 a = linked.First("RenderMethod");
+    ASSERT_TRUE(RenderMethod::IsLive(a)) << Printed();
+    auto* m = static_cast<RenderMethod*>(ARENA_toptr(a));
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer 36 usage=0x18"), shadersInHardware ? 0 : 2);
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer 36 usage=0x8 "), 2);
+    EXPECT_EQ(CountPrefix("CreateVertexBuffer"), shadersInHardware ? 2 : 4);
+
+    // Both slots draw; their streams are one buffer only when shared.
+    ZQGL::VertexBuffer* bound[2] = {};
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        ArenaBytes header(std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+        ArenaBytes slotWord(std::vector<uint8_t>{uint8_t(slot), 0, 0, 0});
+        const uint32_t words[11] = {a, 0, ARENA_toaddr(header.data()),  0, 1, 0, 0, 0,
+                                    0, 1, ARENA_toaddr(slotWord.data())};
+        ArenaBytes block(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words),
+                                              reinterpret_cast<const uint8_t*>(words + 11)));
+        gfx->log.clear();
+        m->Execute(reinterpret_cast<uint32_t*>(block.data()), 5);
+        EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 1"), 1) << slot;
+        bound[slot] = ZQGL::GetStreamSource(0);
+    }
+    ASSERT_NE(bound[0], nullptr);
+    EXPECT_EQ(bound[0] == bound[1], shadersInHardware);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessingModes, SlotStreamTest, ::testing::Bool());
+
+TEST_F(RenderMethodTest, DrawArrayDrawsItsRangeAndCopiesItsDataOnce) {
+    // Dynamic vertices from entry 2, a draw of the header's vertex count.
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(5, {0, 12, 2, 0, 0});
+    p.Draw(47);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("ranged", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    std::vector<uint32_t> vertices(3 * 30);
+    for (uint32_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = i;
+    uint32_t* item = MakeBlock({{0, Header(0, 0, 0)}, {0, {1}}, {30, vertices}});
+    item[0] = ARENA_toaddr(m);
+    auto* data = static_cast<uint32_t*>(ARENA_toptr(item[6]));
+
+    // At most 12 elements; entry 2 takes the count, entry 0 the sub-header.
+    ZQGL::DrawArray array(item, 3, 12, 2, 0);
+    auto sent = [&](uint32_t word) {
+        ZQGL::VertexBuffer* stream = ZQGL::GetStreamSource(0);
+        uint8_t* bytes = nullptr;
+        uint32_t value = 0;
+        if (stream && stream->deviceBuffer &&
+            stream->deviceBuffer->Lock(0, 0, &bytes, LOCK_READONLY) == OK) {
+            std::memcpy(&value, bytes + 4 * word, 4);
+            stream->deviceBuffer->Unlock();
+        }
+        return value;
+    };
+    gfx->log.clear();
+    EXPECT_TRUE(array.Draw(6, 9));
+    // The sub-header is the draw header: 9 indexes, vertex count 6, so two
+    // triangles; 9 vertices copied.
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 2"), 0);
+    EXPECT_EQ(sent(3 * 8 + 2), 3u * 8 + 2);
+    // Later draws find the data in place: changed source words are not sent.
+    data[0] = 777;
+    gfx->log.clear();
+    EXPECT_TRUE(array.Draw(20, 40)); // both held to 12
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 4"), 0);
+    EXPECT_EQ(sent(0), 0u);
+    EXPECT_EQ(array.First(), 20);
+    EXPECT_EQ(array.Count(), 40);
+    EXPECT_EQ(item[1], 0u); // the item itself is left alone
+
+    // In a dynamic model the array draws with its stored range.
+    ZQGL::DynamicModel model;
+    EXPECT_EQ(model.AddDrawArray(&array), 0);
+    gfx->log.clear();
+    EXPECT_EQ(model.DrawItems(), 1);
+    EXPECT_GE(FindPrefix("DrawPrimitive 4 0 4"), 0);
 }
 
 TEST(DynamicModelGrowth, TheSeventeenthItemDoublesTheArrays) {

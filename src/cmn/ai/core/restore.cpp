@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/match/rules.h"
+#include "lib/geomlib/physics.h"
 
 void AI_PeriodBookkeeping(std::int32_t periodsplayed) {
     AI_Trace("AI_PeriodBookkeeping", periodsplayed);
@@ -38,6 +39,7 @@ void AI_ReinitRules() {
 }
 void AI_ClearPhysicsPairs() {
     AI_Trace("AI_ClearPhysicsPairs");
+    PHYSICS_ResetPairs();
 }
 void AI_SetPlayerAnimFrameFlag() {
     AI_Trace("AI_SetPlayerAnimFrameFlag");

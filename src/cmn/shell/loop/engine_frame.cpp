@@ -36,6 +36,7 @@
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
@@ -357,6 +358,7 @@ void GAME_Frame() {
     step("CollisionVolumes");
     AI_UpdateCollisionVolumes();
     step("PhysicsStep");
+    PHYSICS_Update(0.0f, 0.1f, 0.066f);
     step("AIThink");
     AI_Think();
     ENGINE_UpdateActors();

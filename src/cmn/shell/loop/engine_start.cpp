@@ -46,6 +46,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/net/nil.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/print.h"
@@ -57,6 +58,7 @@
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
+#include "sys/gfx_backend.h"
 #include "sys/msgbox.h"
 #include "sys/winmsg.h"
 
@@ -66,6 +68,7 @@
 namespace {
 
 EngineLogFn gSink = nullptr;
+bool s_stepfailed = false;
 bool gResumeHighlight = false;
 
 // The set-up's resume kind: 0 new, 1 saved game, 2 highlight, 3 quit.
@@ -129,12 +132,26 @@ void openRender() {
     CRender::Init(SHELL_Settings()->displayInAWindow == 0);
 }
 
+// The mode in the shell's own window: the device makes no second one.
 void openRenderMode() {
     waitForWindow();
     int width = 0, height = 0;
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
-    // The shell runs every display mode at 32 bits.
-    CRender::InitMode(float(width), float(height), 32, SHELL_Settings()->displayInAWindow == 0, 0);
+    if (CRender::InitMode(float(width), float(height), WINDOW_getmainwindow(),
+                          SHELL_Settings()->displayInAWindow == 0, 0))
+        return;
+    // A run on the null graphics system draws nothing and ships no render
+    // methods: with its device made it goes on without them.
+    if (sys::GfxBackendFromEnvironment(sys::GfxBackend::OpenGL) == sys::GfxBackend::Null &&
+        CRender::GetGfxDevice() != nullptr) {
+        PRINT(PRINT_ALERT, "CRender::InitMode - the null graphics run goes on without render "
+                           "methods\n");
+        return;
+    }
+    char text[256];
+    SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
+    sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text, sys::MessageBoxButtons::Ok);
+    s_stepfailed = true;
 }
 
 void startLoadingPages() {
@@ -226,8 +243,6 @@ void pauseResumedGame() {
         ENGINE_Step("RequestPauseFocus");
 }
 
-bool s_stepfailed = false;
-
 // A match needs every actor: a failed creation fails the step.
 void initObjects() {
     if (!AI_InitObjects()) {
@@ -283,7 +298,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_Replay", REPLAY_InitForMatch},
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
-    {"tPhysicsEngine", notBuilt},
+    {"tPhysicsEngine", PHYSICS_Init},
     {"CHOREO_initialize", initStateMachines},
     {"ANALREPL_Init", notBuilt},
     {"RENDER_PreInit", preInitRender},
@@ -531,6 +546,8 @@ void ENGINE_Shutdown() {
     ReleasePlayerBanks();
     SKELETON_ReleaseAll();
     CSkeleton::ReleaseBuffers();
+    // The world's bodies hand their contacts back before the pool goes.
+    PHYSICS_Shutdown();
     GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();

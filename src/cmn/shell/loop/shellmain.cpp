@@ -7,6 +7,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
 #include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/rensys_allocator.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"
@@ -178,6 +179,8 @@ void SHELL_InitPlatform() {
 }
 
 int SHELL_Main(int, char**) {
+    // The render layer allocates through the render system's allocator.
+    RENDER_InstallSysAllocator();
     // The front-end host and the controller queue reach the layers above
     // them through what is installed here.
     FEHOST_SetControlMaker(CZRVControlObject::Create);

@@ -1,231 +1,331 @@
 #include "lib/cmn/render_zqgl/render.h"
 
-#include "lib/cmn/render_zqgl/render_states.h"
-#include "lib/cmn/render_zqgl/texture.h"
+#include "lib/cmn/render_zqgl/render_allocator.h"
+#include "lib/cmn/render_zqgl/render_quads.h"
+#include "lib/cmn/render_zqgl/texture_manager.h"
 #include "lib/platform/images/raster.h"
-#include "lib/platform/input/window.h"
-#include "lib/platform/math/matrix.h"
-#include "sys/gfx_backend.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/thread.h"
+#include "lib/zqgl/device.h"
+#include "lib/zqgl/device_caps.h"
+#include "lib/zqgl/device_record.h"
+#include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/geo_prim_state.h"
+#include "lib/zqgl/hooks.h"
+#include "lib/zqgl/state_cache.h"
+#include "lib/zqgl/symbol_pool.h"
+#include "lib/zqgl/texture_stage_cache.h"
 
 #include <memory>
-#include <string>
+#include <new>
 
 namespace {
 
-std::unique_ptr<sys::GfxSystem> gSystem;
-std::unique_ptr<sys::GfxSystem> gInstalled;
-sys::GfxDevice* gDevice = nullptr;
+// The layer's memory pools, used with the large-alignment flag added.
+constexpr std::int32_t kPoolLayer = 3;
+constexpr std::int32_t kPoolFlag = 0x400;
+
+class NoArtRelease final : public IRenderArtRelease {
+public:
+    void ReleaseAll() override {}
+};
+NoArtRelease gNoArtRelease;
+IRenderArtRelease* gArtRelease = &gNoArtRelease;
+
+ZQGL::DeviceRecord* gRecord = nullptr;
+ZQGL::Device* gContext = nullptr;
+DynamicLoader* gRenderMethods = nullptr;
+bool gMethodsLoaded = false;
 bool gFrameOpen = false;
+bool gCanRender = true;
+std::uint8_t gRestoreCount = 0;
 float gScreenWidth = 0.0f;
 float gScreenHeight = 0.0f;
 int gScreenWidthInt = 0;
 int gScreenHeightInt = 0;
+float gDepthMax = 4294967296.0f;
+int gTargetFrameRate = -1;
+int gFirstDepth = 32;
+int gColourDepth = 32;
+int gDepthDepth = 32;
+// The window lent to the device: the device keeps a pointer to it.
+sys::WindowId gWindow = 0;
+CRender::Hook gResetFailed = nullptr;
+CRenderViewPort* gCurrentViewPort = nullptr;
+bool gViewPortIsTexture = false;
+std::uint32_t gContextGeneration = 1;
 
-// Screen-space vertices: position with reciprocal w, colour, one texture
-// coordinate pair.
-constexpr std::uint32_t kFvfXyzrhw = 0x004;
-constexpr std::uint32_t kFvfDiffuse = 0x040;
-constexpr std::uint32_t kFvfTex1 = 0x100;
-struct ScreenVertex {
-    float x, y, z, rhw;
-    std::uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-
-// What the immediate drawing last sent, so that each primitive sends only
-// the states that changed; forgotten with the device.
-struct SentState {
-    bool valid = false;
-    std::uint32_t depthFunc = 0, srcBlend = 0, destBlend = 0;
-    bool blend = false, alphaTest = false, textured = false;
-    std::uint32_t alphaRef = 0, addressU = 0, addressV = 0;
-};
-SentState gSent;
-
-void releaseDevice() {
-    if (gDevice != nullptr)
-        gDevice->Release();
-    gDevice = nullptr;
-    gSent = {};
-    gFrameOpen = false;
+void* LibraryAlloc(std::size_t size, const char* tag) {
+    if (size == 0)
+        return nullptr;
+    return CRender::GetAllocator()->Alloc(tag, size, kPoolLayer | kPoolFlag);
 }
 
-void sendIf(bool force, std::uint32_t& last, std::uint32_t state, std::uint32_t value) {
-    if (force || last != value)
-        gDevice->SetRenderState(state, value);
-    last = value;
+void LibraryFree(void* memory, std::size_t) {
+    MEM_deletearray(memory);
 }
 
-void sendIf(bool force, bool& last, std::uint32_t state, bool value) {
-    if (force || last != value)
-        gDevice->SetRenderState(state, value ? 1 : 0);
-    last = value;
+// Empty until a hook is installed.
+void ResetFailed() {
+    if (gResetFailed != nullptr)
+        gResetFailed();
 }
 
-void applyImmediate(CTexture* texture, sys::GfxTexture* deviceTexture) {
-    const RenderImmediateState& s = RENDER_ImmediateState();
-    const bool force = !gSent.valid;
-    sendIf(force, gSent.depthFunc, sys::gfx::RS_ZFUNC, s.depthFunc);
-    sendIf(force, gSent.blend, sys::gfx::RS_ALPHABLENDENABLE, s.transparent);
-    // Blend mode 2 adds the source; the rest blend by the source's alpha.
-    constexpr std::uint32_t kOne = 2, kSrcAlpha = 5, kInvSrcAlpha = 6;
-    sendIf(force, gSent.srcBlend, sys::gfx::RS_SRCBLEND, kSrcAlpha);
-    sendIf(force, gSent.destBlend, sys::gfx::RS_DESTBLEND, s.blendMode == 2 ? kOne : kInvSrcAlpha);
-    sendIf(force, gSent.alphaTest, sys::gfx::RS_ALPHATESTENABLE, s.alphaTest);
-    sendIf(force, gSent.alphaRef, sys::gfx::RS_ALPHAREF, s.alphaRef);
-    if (force || gSent.textured != (deviceTexture != nullptr))
-        gDevice->SetTextureStageState(0, sys::gfx::TSS_COLOROP,
-                                      deviceTexture != nullptr ? sys::gfx::TOP_MODULATE
-                                                               : sys::gfx::TOP_SELECTARG2);
-    gSent.textured = deviceTexture != nullptr;
-    gSent.valid = true;
-    gDevice->SetTexture(0, deviceTexture);
-    if (deviceTexture != nullptr) {
-        // The access record's address mode: 2 repeats, anything else clamps.
-        const ZQGL::TAR* tar = texture->GetTAR();
-        constexpr std::uint32_t kWrap = 1, kClamp = 3;
-        if (gSent.addressU != tar->clampU)
-            gDevice->SetTextureStageState(0, sys::gfx::TSS_ADDRESSU,
-                                          tar->clampU == 2 ? kWrap : kClamp);
-        if (gSent.addressV != tar->clampV)
-            gDevice->SetTextureStageState(0, sys::gfx::TSS_ADDRESSV,
-                                          tar->clampV == 2 ? kWrap : kClamp);
-        gSent.addressU = tar->clampU;
-        gSent.addressV = tar->clampV;
-    }
+// Filled capability record, or null.
+ZQGL::DeviceCaps* FilledCaps() {
+    if (gRecord == nullptr || ZQGL::GetD3D() == nullptr)
+        return nullptr;
+    ZQGL::DeviceCaps* caps = ZQGL::Device::GetCaps();
+    return caps != nullptr && caps->valid ? caps : nullptr;
 }
 
-bool canDraw() {
-    return gDevice != nullptr && gFrameOpen;
+std::uint64_t VideoMemory() {
+    return gContext != nullptr ? ZQGL::Device::GetVideoMemory() : CRender::GetVideoMemorySize();
 }
 
-void drawQuad(const RenderPoint points[4], const RenderTexCoord* uvs,
-              const std::uint32_t colours[4], CTexture* texture, const CFMatrix4* matrix) {
-    if (!canDraw() || points == nullptr || colours == nullptr)
-        return;
-    sys::GfxTexture* deviceTexture = texture != nullptr ? texture->DeviceTexture(gDevice) : nullptr;
-    // Corners in order: 0 and 1 along the first edge, 2 and 3 back along
-    // the opposite one, drawn as a strip 0, 1, 3, 2.
-    static constexpr int kStrip[4] = {0, 1, 3, 2};
-    ScreenVertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        const int c = kStrip[i];
-        CFVector3 p{points[c].x, points[c].y, points[c].z};
-        if (matrix != nullptr)
-            p = matrix->TransformVector3(p);
-        vertices[i] = {p.x,
-                       p.y,
-                       0.0f,
-                       1.0f,
-                       colours[c],
-                       uvs != nullptr ? uvs[c].u : 0.0f,
-                       uvs != nullptr ? uvs[c].v : 0.0f};
-    }
-    applyImmediate(texture, deviceTexture);
-    gDevice->SetVertexShader(kFvfXyzrhw | kFvfDiffuse | kFvfTex1);
-    gDevice->DrawPrimitiveUP(sys::gfx::PT_TRIANGLESTRIP, 2, vertices, sizeof(ScreenVertex));
+// One attempt at the mode with the bit depths as they stand.
+bool TryMode() {
+    // The first depth reaches a setter that does nothing.
+    gContext->SetColourBits(std::uint32_t(gColourDepth));
+    gContext->SetDepthBits(std::uint32_t(gDepthDepth));
+    return gContext->SetMode() != 0;
 }
 
 } // namespace
 
-bool CRender::Init(bool) {
-    if (gSystem)
+bool CRender::Init(bool flag) {
+    if (gRecord != nullptr)
         return true;
-    if (gInstalled) {
-        gSystem = std::move(gInstalled);
-    } else {
-        std::string error;
-        gSystem =
-            sys::CreateGfxSystem(sys::GfxBackendFromEnvironment(sys::GfxBackend::OpenGL), &error);
-    }
-    if (gSystem && gSystem->GetAdapterCount() == 0)
-        gSystem.reset();
-    return gSystem != nullptr;
-}
-
-void CRender::Shutdown() {
-    releaseDevice();
-    gSystem.reset();
-}
-
-bool CRender::IsOpen() {
-    return gSystem != nullptr;
-}
-
-bool CRender::IsDisplayModeSupported(int width, int height) {
-    if (!gSystem)
+    ZQGL::SymbolPool::SetDefaultCapacity(1024);
+    void* memory =
+        GetAllocator()->Alloc("Zqgl Device", sizeof(ZQGL::DeviceRecord), kPoolLayer | kPoolFlag);
+    if (memory == nullptr)
         return false;
-    std::uint32_t count = gSystem->GetAdapterModeCount(0);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        sys::GfxDisplayMode mode{};
-        if (gSystem->EnumAdapterModes(0, i, &mode) == sys::gfx::OK && int(mode.Width) == width &&
-            int(mode.Height) == height)
+    gRecord = new (memory) ZQGL::DeviceRecord;
+    ZQGL::SetAllocFunction(LibraryAlloc);
+    ZQGL::SetFreeFunction(LibraryFree);
+    if (!flag)
+        gRecord->SetWindowed(true);
+    gRecord->SetVertexBufferSlots(10000);
+    gRecord->SetIndexBufferSlots(10000);
+    ZQGL::SetMessageLevel(0);
+    gContext = nullptr;
+    gRenderMethods = nullptr;
+    gFirstDepth = gColourDepth = gDepthDepth = 32;
+    gCanRender = true;
+    const bool started = ZQGL::InitDevice();
+    CreateFastModelPool();
+    return started;
+}
+
+bool CRender::InitMode(float width, float height, sys::WindowId window, bool flag, int) {
+    if (gRecord == nullptr)
+        return false;
+    // A first call that failed to link leaves its device for the next one.
+    if (gContext == nullptr)
+        gContext = gRecord->CreateDevice();
+    if (gContext == nullptr)
+        return false;
+    gCurrentViewPort = nullptr;
+    gViewPortIsTexture = false;
+    gContext->SetResetFailedCallback(ResetFailed);
+    gContext->SetLostDeviceIdleCallback(OnDeviceLostWait);
+    gContext->SetDeviceResetCallback(OnDeviceRestored);
+    gWindow = window;
+    if (window != 0) {
+        gContext->SetExternalWindow(&gWindow);
+        gContext->SetWindowMode(flag ? 2 : 3);
+    } else {
+        gContext->SetExternalWindow(nullptr);
+        gContext->SetWindowMode(flag ? 0 : 1);
+    }
+    gFrameOpen = false;
+    RENDER_ForgetSentStates();
+    gScreenWidth = width;
+    gScreenHeight = height;
+    gScreenWidthInt = int(width);
+    gScreenHeightInt = int(height);
+    // The software blits clip to the screen too.
+    RASTER_setscreensize(gScreenWidthInt, gScreenHeightInt);
+    gContext->SetDisplaySize(width, height);
+    gContext->SetWaitForVSync(false);
+    bool ok = ChooseBufferFormats();
+    switch (gDepthDepth) {
+    case 32:
+        gDepthMax = 4294967296.0f;
+        break;
+    case 24:
+        gDepthMax = 16777215.0f;
+        break;
+    case 16:
+        gDepthMax = 65535.0f;
+        break;
+    default:
+        break;
+    }
+    gTargetFrameRate = -1;
+    InitFonts();
+    if (!gMethodsLoaded) {
+        gMethodsLoaded = true;
+        ClearShaderConstants();
+        InitRenderStates();
+        gRenderMethods = LoadObject("gamedata/zqglrm.o", false);
+        if (gRenderMethods == nullptr) {
+            ZQGL::Printf(0, "CRender::InitMode - %s cannot be loaded or linked\n",
+                         "gamedata/zqglrm.o");
+            ok = false;
+        }
+        InitImmediate();
+    }
+    ZQGL::ResetTextureStageCache();
+    ZQGL::ResetRenderStateCache();
+    ZQGL::ResetStateCache();
+    return ok;
+}
+
+bool CRender::ChooseBufferFormats() {
+    if (gContext == nullptr)
+        return false;
+    if (TryMode())
+        return true;
+    // Depth first, colour last; a depth that is not 32 has no step.
+    if (gDepthDepth == 32) {
+        gDepthDepth = 16;
+        if (TryMode())
+            return true;
+    }
+    if (gFirstDepth == 32) {
+        gFirstDepth = 16;
+        if (TryMode())
+            return true;
+    }
+    if (gColourDepth == 32) {
+        gColourDepth = 16;
+        if (TryMode())
             return true;
     }
     return false;
 }
 
-bool CRender::QueryCapability(int index) {
-    return gSystem && index == 0;
+void CRender::Shutdown() {
+    if (gMethodsLoaded) {
+        ShutdownImmediate();
+        ShutdownRenderStates();
+        ShutdownFonts();
+    }
+    if (gRenderMethods != nullptr) {
+        ReleaseObject(gRenderMethods, true);
+        gRenderMethods = nullptr;
+    }
+    gArtRelease->ReleaseAll();
+    if (gContext != nullptr && gRecord != nullptr)
+        gRecord->DestroyDevice(gContext);
+    gContext = nullptr;
+    ++gContextGeneration;
+    if (gRecord != nullptr) {
+        ZQGL::ShutdownDevice();
+        ZQGL::ResetDeviceModule();
+        gRecord->~DeviceRecord();
+        GetAllocator()->Free(gRecord);
+    }
+    gRecord = nullptr;
+    gMethodsLoaded = false;
+    RENDER_ForgetSentStates();
+    gFrameOpen = false;
+    gCurrentViewPort = nullptr;
+    gViewPortIsTexture = false;
 }
 
-bool CRender::InitMode(float width, float height, int bitDepth, bool fullscreen, int) {
-    gFrameOpen = false;
-    gScreenWidth = width;
-    gScreenHeight = height;
-    gScreenWidthInt = int(width);
-    gScreenHeightInt = int(height);
-    RASTER_setscreensize(gScreenWidthInt, gScreenHeightInt);
-    if (!gSystem || gScreenWidthInt < 1 || gScreenHeightInt < 1)
+bool CRender::IsOpen() {
+    return gRecord != nullptr;
+}
+
+bool CRender::IsDisplayModeSupported(int width, int height) {
+    ZQGL::DeviceCaps* caps = FilledCaps();
+    if (caps == nullptr)
         return false;
-    sys::GfxPresentParameters params{};
-    params.BackBufferWidth = std::uint32_t(gScreenWidthInt);
-    params.BackBufferHeight = std::uint32_t(gScreenHeightInt);
-    params.BackBufferFormat = bitDepth == 16 ? sys::gfx::FMT_R5G6B5 : sys::gfx::FMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = sys::gfx::SWAPEFFECT_DISCARD;
-    params.Windowed = fullscreen ? 0 : 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = bitDepth == 16 ? sys::gfx::FMT_D16 : sys::gfx::FMT_D24X8;
-    params.FullScreen_PresentationInterval =
-        fullscreen ? sys::gfx::PRESENT_INTERVAL_IMMEDIATE : sys::gfx::PRESENT_INTERVAL_DEFAULT;
-    gSent = {};
-    if (gDevice != nullptr) {
-        if (gDevice->Reset(&params) == sys::gfx::OK)
+    if ((width > 1280 || height > 1024) && VideoMemory() < 0x2800001u)
+        return false;
+    for (const ZQGL::DeviceCapsMode& mode : caps->modes)
+        if (mode.valid && int(mode.width) == width && int(mode.height) == height &&
+            int(ZQGL::Device::FormatBits(mode.format)) == gColourDepth)
             return true;
-        releaseDevice();
+    return false;
+}
+
+std::uint32_t CRender::GetVideoMemorySize() {
+    sys::GfxSystem* system = ZQGL::GetD3D();
+    if (system == nullptr)
+        return 0;
+    const std::uint64_t bytes = system->GetVideoMemory();
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(bytes);
+}
+
+bool CRender::QueryCapability(int type) {
+    ZQGL::DeviceCaps* caps = FilledCaps();
+    if (caps == nullptr)
+        return false;
+    const std::uint32_t bits = caps->workarounds;
+    switch (type) {
+    case 0:
+        return true;
+    case 1:
+        return (bits & 1) == 0;
+    case 2:
+        return (bits & 2) != 0;
+    case 3:
+        return (bits & 4) != 0;
+    case 4:
+        return (bits & 8) == 0;
+    case 5:
+        return (bits & 16) == 0;
+    case 6:
+        return (bits & 32) == 0;
+    case 7:
+        return (bits & 64) == 0;
+    case 8:
+        return caps->modeCount >= 1 && caps->modeCount <= 256;
+    case 9:
+        return ZQGL::Device::HasHardwareVertexShaders();
+    default:
+        return false;
     }
-    const sys::WindowId window = WINDOW_getmainwindow();
-    if (window == 0)
-        return false;
-    sys::GfxDevice* device = nullptr;
-    if (gSystem->CreateDevice(0, sys::gfx::DEVTYPE_HAL, window,
-                              sys::gfx::CREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                              &device) != sys::gfx::OK ||
-        device == nullptr)
-        return false;
-    gDevice = device;
-    return true;
+}
+
+void CRender::GetBitDepths(int* first, int* colour, int* depth) {
+    *first = gFirstDepth;
+    *colour = gColourDepth;
+    *depth = gDepthDepth;
 }
 
 void CRender::BeginFrame(bool callDevice) {
     gFrameOpen = true;
-    if (callDevice && gDevice != nullptr)
-        gDevice->BeginScene();
-    RENDER_ResetRenderStates();
+    // A reset between frames (the library's or a lost device's) puts the
+    // device's stage states back behind the quads' backs.
+    RENDER_ForgetSentStates();
+    if (callDevice && gContext != nullptr)
+        gContext->BeginFrame();
+    ResetRenderStates();
 }
 
 void CRender::EndFrame(bool callDevice) {
-    if (callDevice && gDevice != nullptr) {
-        gDevice->EndScene();
-        gDevice->Present();
-    }
+    if (callDevice && gContext != nullptr)
+        gContext->EndFrame();
     gFrameOpen = false;
 }
 
 bool CRender::IsInFrame() {
     return gFrameOpen;
+}
+
+void CRender::FlushDevice() {
+    for (int i = 0; i < 2; ++i) {
+        BeginFrame(true);
+        ResetRenderStates();
+        EndFrame(true);
+    }
+    CTextureManager::ReleaseOwned();
 }
 
 float CRender::GetScreenWidth() {
@@ -236,37 +336,91 @@ float CRender::GetScreenHeight() {
     return gScreenHeight;
 }
 
+int CRender::GetScreenWidthInt() {
+    return gScreenWidthInt;
+}
+
 int CRender::GetScreenHeightInt() {
     return gScreenHeightInt;
 }
 
-void CRender::DrawQuad(const RenderPoint points[4], const std::uint32_t colours[4],
-                       const CFMatrix4* matrix) {
-    drawQuad(points, nullptr, colours, nullptr, matrix);
+float CRender::GetDepthBufferMax() {
+    return gDepthMax;
 }
 
-void CRender::DrawRect(float x, float y, float width, float height, float z, std::uint32_t colour,
-                       const CFMatrix4* matrix) {
-    const RenderPoint points[4] = {
-        {x, y, z}, {x + width, y, z}, {x + width, y + height, z}, {x, y + height, z}};
-    const std::uint32_t colours[4] = {colour, colour, colour, colour};
-    drawQuad(points, nullptr, colours, nullptr, matrix);
+void CRender::SetTargetFrameRate(int rate) {
+    gTargetFrameRate = rate;
 }
 
-void CRender::DrawTexturedQuad(const RenderPoint points[4], const RenderTexCoord uvs[4],
-                               const std::uint32_t colours[4], CTexture* texture,
-                               const CFMatrix4* matrix) {
-    drawQuad(points, uvs, colours, texture, matrix);
+int CRender::GetTargetFrameRate() {
+    return gTargetFrameRate;
+}
+
+ZQGL::DeviceRecord* CRender::GetDevice() {
+    return gRecord;
+}
+
+ZQGL::Device* CRender::GetContext() {
+    return gContext;
+}
+
+std::uint32_t CRender::GetContextGeneration() {
+    return gContextGeneration;
+}
+
+sys::GfxDevice* CRender::GetGfxDevice() {
+    return gContext != nullptr ? ZQGL::GetD3DDevice() : nullptr;
 }
 
 sys::GfxSystem* CRender::GetSystem() {
-    return gSystem.get();
-}
-
-sys::GfxDevice* CRender::GetDevice() {
-    return gDevice;
+    return ZQGL::GetD3D();
 }
 
 void CRender::InstallSystem(sys::GfxSystem* system) {
-    gInstalled.reset(system);
+    ZQGL::InstallGfxSystem(std::unique_ptr<sys::GfxSystem>(system));
+}
+
+void CRender::SetArtRelease(IRenderArtRelease* release) {
+    gArtRelease = release != nullptr ? release : &gNoArtRelease;
+}
+
+void CRender::SetResetFailedHook(Hook hook) {
+    gResetFailed = hook;
+}
+
+void CRender::OnDeviceLostWait() {
+    SYNCTASK_service(0);
+    THREAD_sleep(1);
+    gCanRender = false;
+}
+
+void CRender::OnDeviceRestored() {
+    RENDER_ForgetSentStates();
+    ++gRestoreCount;
+    gCanRender = true;
+}
+
+bool CRender::CanRender() {
+    return gCanRender;
+}
+
+std::uint8_t CRender::GetRestoreCount() {
+    return gRestoreCount;
+}
+
+void CRender::SetCurrentViewPort(CRenderViewPort* viewPort, bool isTexture) {
+    gCurrentViewPort = viewPort;
+    gViewPortIsTexture = viewPort != nullptr && isTexture;
+}
+
+CRenderViewPort* CRender::GetCurrentViewPort() {
+    return gCurrentViewPort;
+}
+
+bool CRender::IsViewPortTexture() {
+    return gViewPortIsTexture;
+}
+
+DynamicLoader* CRender::GetRenderMethods() {
+    return gRenderMethods;
 }

@@ -1,7 +1,10 @@
 #include "lib/cmn/render_zqgl/render_states.h"
 
 #include "lib/cmn/render_zqgl/render.h"
-#include "sys/gfx_device.h"
+#include "lib/cmn/render_zqgl/render_registers.h"
+#include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/device.h"
+#include "lib/zqgl/geo_prim_state.h"
 
 namespace {
 
@@ -17,13 +20,23 @@ Stack gStacks[kRenderStateCount] = {
     {{0}, 1}, {{16}, 1}, {{0}, 1}, {{0}, 1}, {{0}, 1},
 };
 
-RenderImmediateState gImmediate{4, 0, false, false, 16, false, 0};
+// The one primitive state all immediate drawing uses.
+ZQGL::GeoPrimState MakeImmediateState() {
+    ZQGL::GeoPrimState s;
+    s.primitiveType = 4;
+    s.shading = 1;
+    s.textureEnable = 0;
+    s.cullEnable = 0;
+    s.alphaTestMethod = 7;
+    return s;
+}
+ZQGL::GeoPrimState gImmediate = MakeImmediateState();
 
 bool validType(int type) {
     return type >= 0 && type < kRenderStateCount;
 }
 
-std::uint32_t depthFunc(int value) {
+std::uint32_t depthTestMethod(int value) {
     switch (value) {
     case 0:
     case 3:
@@ -48,6 +61,8 @@ std::uint32_t depthFunc(int value) {
 
 std::uint32_t blendMode(int value) {
     switch (value) {
+    case 0:
+        return 0;
     case 1:
         return 1;
     case 2:
@@ -63,44 +78,48 @@ std::uint32_t blendMode(int value) {
     }
 }
 
-void setDevice(std::uint32_t state, std::uint32_t value) {
-    if (sys::GfxDevice* device = CRender::GetDevice())
-        device->SetRenderState(state, value);
-}
-
 } // namespace
 
 void CRender::SetRenderState(int type, int value) {
+    ZQGL::Device* context = GetContext();
     switch (type) {
     case 0:
-        setDevice(sys::gfx::RS_ZWRITEENABLE, value != 0);
+        if (context != nullptr)
+            context->SetZWriteEnable(value != 0);
         break;
     case 1:
-        gImmediate.depthFunc = depthFunc(value);
+        gImmediate.SetDepthTestMethod(depthTestMethod(value));
         break;
     case 2:
-        gImmediate.blendMode = blendMode(value);
-        gImmediate.transparent = value != 0;
+        gImmediate.SetAlphaBlendMode(blendMode(value));
+        gImmediate.SetTransparencyMethod(value != 0 ? 1 : 0);
         break;
     case 4:
-        gImmediate.viewPortMode = value;
+        if (CRenderViewPort* viewPort = GetCurrentViewPort())
+            viewPort->SetProjectionMode(value);
+        break;
+    case 5:
+        if (CRenderViewPort* viewPort = GetCurrentViewPort())
+            viewPort->SetCullEnable(value);
         break;
     case 6:
-        gImmediate.alphaTest = value == 1;
+        gImmediate.SetAlphaTestEnable(value == 1);
         break;
     case 7:
-        gImmediate.alphaRef = std::uint32_t(value);
+        gImmediate.SetAlphaCompareValue(std::uint32_t(value));
         break;
     case 8:
-        gImmediate.cull = value != 0;
+        gImmediate.SetCullEnable(value != 0);
         break;
     case 9:
-        setDevice(sys::gfx::RS_CULLMODE, value != 0 ? 3 : 2);
+        if (context != nullptr)
+            context->SetCullMode(value != 0 ? 3 : 2);
         break;
     case 10:
-        setDevice(sys::gfx::RS_DITHERENABLE, value == 0);
+        if (context != nullptr)
+            context->SetDitherEnable(value == 0);
         break;
-    default: // 3, 5 (the view port's culling of models) and unknown types
+    default: // 3 and unknown types
         break;
     }
 }
@@ -109,8 +128,10 @@ void RENDERSTATE_Push(int type, int value) {
     if (!validType(type))
         return;
     Stack& s = gStacks[type];
-    if (s.depth >= kRenderStateDepth)
+    if (s.depth >= kRenderStateDepth) {
+        RENDER_Report("RENDERSTATE_Push - state %d is already %d deep\n", type, s.depth);
         return;
+    }
     if (value != s.values[s.depth - 1])
         CRender::SetRenderState(type, value);
     s.values[s.depth++] = value;
@@ -120,8 +141,10 @@ void RENDERSTATE_Pop(int type) {
     if (!validType(type))
         return;
     Stack& s = gStacks[type];
-    if (s.depth <= 1)
+    if (s.depth <= 1) {
+        RENDER_Report("RENDERSTATE_Pop - state %d has nothing pushed\n", type);
         return;
+    }
     const int popped = s.values[--s.depth];
     if (s.values[s.depth - 1] != popped)
         CRender::SetRenderState(type, s.values[s.depth - 1]);
@@ -135,14 +158,40 @@ int RENDERSTATE_Depth(int type) {
     return validType(type) ? gStacks[type].depth : 0;
 }
 
-const RenderImmediateState& RENDER_ImmediateState() {
-    return gImmediate;
-}
-
-void RENDER_ResetRenderStates() {
+void RENDER_ApplyStateDefaults() {
     for (int type = 0; type < kRenderStateCount; ++type) {
         gStacks[type].values[0] = kDefaults[type];
         gStacks[type].depth = 1;
         CRender::SetRenderState(type, kDefaults[type]);
     }
+}
+
+void RENDER_ResetImmediateState() {
+    gImmediate = MakeImmediateState();
+}
+
+void CRender::ResetRenderStates() {
+    RENDER_ApplyStateDefaults();
+    RENDER_CollapseColourStacks();
+}
+
+void CRender::ApplyDefaultStates(ZQGL::GeoPrimState* state) {
+    if (state == nullptr)
+        return;
+    const std::uint32_t depth = depthTestMethod(RENDERSTATE_Get(1));
+    state->SetDepthTestMethod(depth);
+    gImmediate.SetDepthTestMethod(depth);
+    state->SetAlphaCompareValue(std::uint32_t(RENDERSTATE_Get(7)));
+    state->SetAlphaTestMethod(7);
+    state->SetAlphaTestEnable(RENDERSTATE_Get(6) == 1);
+    const int blend = RENDERSTATE_Get(2);
+    state->SetTransparencyMethod(blend != 0 ? 1 : 0);
+    state->SetAlphaBlendMode(blend != 0 ? blendMode(blend) : 0);
+    state->SetCullEnable(RENDERSTATE_Get(8) != 0);
+}
+
+ZQGL::GeoPrimState* CRender::GetImmediateState(bool strip, bool textured) {
+    gImmediate.SetPrimitiveType(strip ? 5 : 4);
+    gImmediate.SetTextureEnable(textured);
+    return &gImmediate;
 }

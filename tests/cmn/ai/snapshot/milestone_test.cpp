@@ -13,6 +13,9 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
+#include "lib/platform/memory/mem.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -357,6 +360,20 @@ TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
     EXPECT_EQ(s->energy, 4096);
     EXPECT_EQ(s->shiftTicks, 5);
     EXPECT_EQ(SKATER_Get(22)->energy, 4096);
+}
+
+TEST_F(MilestoneTest, TheReinitEmptiesThePhysicsPairCache) {
+    PHYSICS_Init();
+    void* a = MEM_alloc("test box", 16, 0);
+    void* b = MEM_alloc("test box", 16, 0);
+    ASSERT_NE(PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
+    milestone->Reinit();
+    EXPECT_EQ(PHYSICS_GetPairCount(), 0);
+    EXPECT_EQ(PHYSICS_FindPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
+    MEM_delete(a);
+    MEM_delete(b);
+    PHYSICS_Shutdown();
+    GEOMLIB::CGeomLib::Shutdown();
 }
 
 TEST_F(MilestoneTest, NothingIsRestoredBeforeATake) {

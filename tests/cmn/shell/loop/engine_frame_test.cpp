@@ -9,6 +9,8 @@
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
 #include "support/ai_world.h"
 #include "support/fresh_heap.h"
@@ -189,6 +191,21 @@ TEST_F(EngineFrameTest, APauseInAPacketStopsTheLoopBeforeItsTick) {
     EXPECT_EQ(steps, expected); // no tick ran, so nothing is drawn
     // The second packet was left for a later frame.
     EXPECT_EQ(source.packets.size(), 1u);
+}
+
+TEST_F(EngineFrameTest, ThePhysicsWorldStepsOnceATickBetweenVolumesAndThink) {
+    PHYSICS_Init();
+    std::vector<std::uint32_t> seen;
+    onStep = [&seen](const std::string& step) {
+        if (step == "CollisionVolumes" || step == "AIThink")
+            seen.push_back(PHYSICS_GetTick());
+    };
+    source.packets = {1, 1, 1, 0};
+    ENGINE_Frame();
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 1, 1, 2, 2, 3}));
+    EXPECT_FLOAT_EQ(PHYSICS_GetNominalStep(), 0.066f);
+    PHYSICS_Shutdown();
+    GEOMLIB::CGeomLib::Shutdown();
 }
 
 TEST_F(EngineFrameTest, OnlinePacingWithPendingWorkLeavesTheLoopUnticked) {

@@ -1,0 +1,3 @@
+#include "lib/cmn/render_zqgl/render_scene.h"
+
+void CRenderScene::Render() {}

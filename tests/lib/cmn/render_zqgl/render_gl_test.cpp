@@ -1,0 +1,217 @@
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/device.h"
+#include "lib/zqgl/tar.h"
+#include "render_layer_fixture.h"
+#include "support/gl_driver.h"
+#include "sys/gfx_gl.h"
+#include "sys/winmsg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sys::gfx;
+
+namespace {
+
+// The render layer on the OpenGL backend, headless, in the shell's window.
+class RenderOnOpenGL : public RenderLayerTest {
+protected:
+    void SetUp() override {
+        RenderLayerTest::SetUp();
+        UseHeadlessVideo();
+        IgnoreGlDriverAllocations(true);
+        std::string error;
+        std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+        if (!gl)
+            GTEST_SKIP() << "no SDL video: " << error;
+        gl->Windows().RegisterClass("probe");
+        sys::WindowId w =
+            gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
+        sys::GfxPresentParameters pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = 8;
+        pp.BackBufferFormat = FMT_X8R8G8B8;
+        pp.Windowed = 1;
+        sys::GfxDevice* probe = nullptr;
+        if (!w || gl->CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &probe) < 0)
+            GTEST_SKIP() << "no OpenGL device: " << gl->LastError();
+        probe->Release();
+        gl->Windows().Destroy(w);
+        gl->Windows().UnregisterClass("probe");
+        gfx = nullptr; // the null system is replaced
+        CRender::InstallSystem(gl.release());
+        WriteRenderMethods();
+        ASSERT_TRUE(CRender::Init(false));
+        // The shell's own window, as its display start-up makes it.
+        window = sys::window_create("shell", 800, 600, false);
+        ASSERT_NE(window, 0u);
+        opened = CRender::InitMode(800, 600, window, false, 0);
+    }
+    void TearDown() override {
+        CRender::Shutdown();
+        if (window != 0)
+            sys::window_destroy(window);
+        IgnoreGlDriverAllocations(false);
+        RenderLayerTest::TearDown();
+    }
+    // Pixel (x, y) of the back buffer, counted from the top, 0x00RRGGBB.
+    std::uint32_t Pixel(int x, int y) {
+        sys::GfxSurface* back = nullptr;
+        if (CRender::GetGfxDevice()->GetBackBuffer(0, &back) < 0)
+            return 0xDEADBEEF;
+        sys::GfxLockedRect locked{};
+        std::uint32_t value = 0xDEADBEEF;
+        if (back->LockRect(&locked, nullptr, LOCK_READONLY) == OK) {
+            value = static_cast<const std::uint32_t*>(
+                        locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
+                    0xFFFFFF;
+            back->UnlockRect();
+        }
+        back->Release();
+        return value;
+    }
+
+    sys::WindowId window = 0;
+    bool opened = false;
+};
+
+TEST_F(RenderOnOpenGL, OpensInTheGivenWindowWithTheRenderMethodsAndClearsAViewPortsRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    EXPECT_NE(CRender::GetRenderMethods(), nullptr);
+    EXPECT_EQ(ZQGL::GetDeviceWindow(), window);
+    CRenderViewPort viewPort(100, 50, 200, 150, 25, 24000, nullptr, nullptr, 0.0f, 1.0f, 0.0f);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();
+    viewPort.End();
+    CRender::EndFrame(true);
+    EXPECT_EQ(Pixel(100, 50), 0x00FF00u);
+    EXPECT_EQ(Pixel(299, 199), 0x00FF00u);
+    EXPECT_EQ(Pixel(99, 50), 0u);
+    EXPECT_EQ(Pixel(300, 120), 0u);
+    EXPECT_EQ(Pixel(150, 200), 0u);
+}
+
+TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
+    ASSERT_TRUE(opened) << Printed();
+    // A depth buffer with stencil: 24 bits and 8 of stencil.
+    ZQGL::Device* context = CRender::GetContext();
+    context->SetDepthBits(24);
+    context->stencilBits = 8;
+    ASSERT_EQ(context->SetMode(), 1);
+    ASSERT_EQ(context->GetStencilBits(), 8u);
+
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();       // target, depth and stencil
+    RENDERSTATE_Push(1, 0); // depth test always
+    RENDERSTATE_Push(2, 2); // additive
+    const std::uint32_t dim = 0xFF400000;
+    CRender::NextStencilReference();
+    CRender::BeginStencilMarkIfAvailable();
+    CRender::DrawRect(100, 100, 100, 100, 0, dim, nullptr);
+    CRender::DrawRect(150, 150, 100, 100, 0, dim, nullptr);
+    CRender::EndStencilMarkIfAvailable();
+    // The same pair without a mark, for comparison.
+    CRender::DrawRect(400, 100, 100, 100, 0, dim, nullptr);
+    CRender::DrawRect(450, 150, 100, 100, 0, dim, nullptr);
+    RENDERSTATE_Pop(2);
+    RENDERSTATE_Pop(1);
+    viewPort.End();
+    CRender::EndFrame(true);
+
+    EXPECT_EQ(Pixel(120, 120), 0x400000u);
+    EXPECT_EQ(Pixel(175, 175), 0x400000u) << "the overlap drawn once";
+    EXPECT_EQ(Pixel(230, 230), 0x400000u);
+    EXPECT_EQ(Pixel(475, 175), 0x800000u) << "without the mark it adds up";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, ATextureViewPortRendersIntoItsTextureWhichSamplesUpright) {
+    ASSERT_TRUE(opened) << Printed();
+    CRenderViewPortTexture target(0, 0, 64, 64, 25, 24000, nullptr, nullptr, 0, 0, 1);
+    ASSERT_NE(target.GetColourTarget(), nullptr);
+    sys::GfxTexture* texture = target.GetColourTarget()->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    CRenderViewPort screen(0, 0, 800, 600, 25, 24000);
+
+    CRender::BeginFrame(true);
+    // Into the texture: blue, with a green band over its top half.
+    target.Begin();
+    target.Clear();
+    CRender::DrawRect(0, 0, 64, 32, 0, 0xFF00FF00, nullptr);
+    target.End();
+    // The texture on the screen at (100, 100), its first row at the top.
+    screen.Begin();
+    screen.Clear();
+    sys::GfxDevice* device = CRender::GetGfxDevice();
+    struct Vertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {{100, 100, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {164, 100, 0, 1, 0xFFFFFFFF, 1, 0},
+                            {100, 164, 0, 1, 0xFFFFFFFF, 0, 1},
+                            {164, 164, 0, 1, 0xFFFFFFFF, 1, 1}};
+    device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    device->SetVertexShader(0x004 | 0x040 | 0x100);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), OK);
+    device->SetTexture(0, nullptr);
+    screen.End();
+    CRender::EndFrame(true);
+
+    EXPECT_EQ(Pixel(132, 108), 0x00FF00u) << "the texture's top row is on top";
+    EXPECT_EQ(Pixel(132, 156), 0x0000FFu);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    struct Case {
+        float x, y, width, height;
+        std::uint32_t colour;
+    } cases[] = {
+        {10, 12, 20, 7, 0xFF20C040}, {0, 0, 1, 1, 0xFFFFFFFF}, {700, 530, 100, 70, 0xFF0000FF}};
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        CRender::BeginFrame(true);
+        viewPort.Begin();
+        viewPort.Clear();
+        CRender::DrawRect(c.x, c.y, c.width, c.height, 0, c.colour, nullptr);
+        viewPort.End();
+        CRender::EndFrame(true);
+        const int left = int(c.x), top = int(c.y), right = int(c.x + c.width) - 1,
+                  bottom = int(c.y + c.height) - 1;
+        const std::uint32_t rgb = c.colour & 0xFFFFFF;
+        EXPECT_EQ(Pixel(left, top), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel(right, bottom), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel((left + right) / 2, (top + bottom) / 2), rgb);
+        if (left > 0) {
+            EXPECT_NE(Pixel(left - 1, top), rgb) << "left of " << c.x;
+        }
+        if (top > 0) {
+            EXPECT_NE(Pixel(left, top - 1), rgb) << "above " << c.y;
+        }
+        if (right + 1 < 800) {
+            EXPECT_NE(Pixel(right + 1, bottom), rgb) << "right of " << c.x;
+        }
+        if (bottom + 1 < 600) {
+            EXPECT_NE(Pixel(right, bottom + 1), rgb) << "below " << c.y;
+        }
+    }
+}
+
+} // namespace
