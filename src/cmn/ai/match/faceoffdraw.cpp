@@ -37,6 +37,14 @@ constexpr std::int32_t kByOctant[2][8] = {
 
 bool s_drawblock = false;
 
+// The frame last judged per player: the move callbacks run every tick, the
+// judges once per animation frame; a new animation starts afresh.
+struct Judged {
+    std::int32_t anim = -1;
+    int frame = -1;
+};
+Judged s_judged[AI_SKATER_HANDLES];
+
 const DrawAnim* FindDraw(std::int32_t anim) {
     for (const DrawAnim& d : kDraws)
         if (d.anim == anim)
@@ -56,18 +64,27 @@ bool WingerOrDefence(const Skater* s) {
 
 void Play(Skater* s, std::int32_t anim, std::uint32_t mode, float start, float blend,
           void (*move)(CAIObject*)) {
+    if (s->handle >= 0 && s->handle < AI_SKATER_HANDLES)
+        s_judged[s->handle] = Judged();
     if (CAIObject* actor = AIOBJ_Get(s->handle))
         actor->PlayAnim(anim, mode, 1.0f, start, blend, nullptr, move);
 }
 
 // The move callbacks' common part: the animation's own drive, then the
-// player and his current frame (false when he has none).
+// player and his current frame when it is one not judged yet.
 bool DriveAndGetFrame(CAIObject* actor, Skater** s, AnimFrame* f) {
     if (!actor)
         return false;
     AIMOTION_AnimDriven(actor);
     *s = SKATER_Get(actor->handle);
-    return *s && actor->GetCurrentAnim(f);
+    if (!*s || actor->handle >= AI_SKATER_HANDLES || !actor->GetCurrentAnim(f))
+        return false;
+    Judged& j = s_judged[actor->handle];
+    const int frame = static_cast<int>(f->frame);
+    if (j.anim == f->anim && j.frame == frame)
+        return false;
+    j = Judged{f->anim, frame};
+    return true;
 }
 
 void Stop(Skater* s) {

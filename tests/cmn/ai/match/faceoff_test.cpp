@@ -340,6 +340,14 @@ TEST_F(Faceoff, TheDrawsMoveCallbackJudgesTheActorsCurrentFrame) {
     TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
     EXPECT_EQ(MATCH().draw.winner, 23);
     EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});
+    // Ticks within the same animation frame judge it once: the end mark
+    // plays the puck and completes the face-off one time only.
+    Current(away, Frame(237, 7.0f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    Current(away, Frame(237, 7.5f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    EXPECT_EQ(rec.plays.size(), 1u);
+    EXPECT_EQ(world.recorder.Of(2).size(), 1u);
 }
 
 TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
