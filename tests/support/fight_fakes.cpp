@@ -110,7 +110,8 @@ void OnAICall(const char* call, std::int32_t handle) {
         CAnimPlay& a = AIOBJ_Get(handle)->anim;
         const AnimRequest& r = a.request;
         s_fakes->plays.push_back({handle, r.anim, static_cast<std::int32_t>(r.start),
-                                  static_cast<std::int32_t>(r.blend), r.realign ? 1 : 0});
+                                  static_cast<std::int32_t>(r.blend),
+                                  r.move == FIGHT_RealignCallback ? 1 : 0});
         a.playing = true;
         a.id = r.anim;
         a.frame = r.start;

@@ -855,14 +855,10 @@ void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
 
 void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                          void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {
+    anim.request = AnimRequest{id, static_cast<std::int32_t>(flags), rate, start, blend, end, move};
+    AI_Trace("CAIObject::PlayAnim", handle);
     if (CAIStateMachine* m = AI_GetStateMachine(handle))
         m->ChangeToDefaultState()->PlayAnim(id, flags, rate, start, blend, end, move);
-}
-
-void CAIObject::PlayAnim(const AnimRequest& request) {
-    anim.request = request;
-    AI_Trace("CAIObject::PlayAnim", handle);
-    PlayAnim(request.anim, 0, request.rate, request.start, request.blend, nullptr, nullptr);
 }
 
 bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {

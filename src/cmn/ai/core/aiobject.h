@@ -22,17 +22,18 @@ struct AnimFrame {
     bool last;         // the animation has reached its last frame
     float length;      // frames in the animation
 };
-using AnimFrameCallback = void (*)(Skater* s, const AnimFrame& f);
 
-// An animation request (CAIObject::PlayAnim).
+// An animation request as CAIObject::PlayAnim was given it: the end
+// callback runs when the animation ends, the move callback every tick it
+// plays (null: the animation drives the actor).
 struct AnimRequest {
     std::int32_t anim;
-    std::int32_t mode;
+    std::int32_t mode; // the request's flags
     float rate;
     float start; // start frame
     float blend;
-    AnimFrameCallback onframe;
-    bool realign = false; // the fight's second fighter is turned to face the first
+    void (*end)(CAnimCtrl*) = nullptr;
+    void (*move)(CAIObject*) = nullptr;
 };
 
 // The actor's current animation as the animation code keeps it, and the
@@ -42,7 +43,7 @@ struct CAnimPlay {
     std::int32_t id = -1; // its animation id
     float frame = 0;      // current frame
     float endframe = 0;
-    AnimRequest request{-1, 0, 0, 0, 0, nullptr};
+    AnimRequest request{-1, 0, 0, 0, 0};
 };
 
 // What the match flow keeps on an actor until the AI Parts that own these
@@ -123,12 +124,10 @@ public:
     // The rating of the actor's record: current, or base with useBase.
     static int GetRating(const CAIObject* actor, int index, int useBase);
     // Plays an animation through the actor's state machine, which changes to
-    // the playing state; a null move callback lets the animation drive.
+    // the playing state; a null move callback lets the animation drive. The
+    // request is kept on the actor and reported to the AI trace sink.
     void PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                   void (*end)(CAnimCtrl*), void (*move)(CAIObject*));
-    // The match flow's request: kept on the actor, reported to the AI trace
-    // sink and played as above.
-    void PlayAnim(const AnimRequest& request);
     // The current animation's frame; false when none plays.
     bool GetCurrentAnim(AnimFrame* frame) const;
     // Leaves the action he is in (the face-off stance): the machine goes idle.

@@ -20,12 +20,7 @@ int TeamOf(const Skater* s) {
 }
 
 void PlayAnim(CAIObject* a, std::int32_t anim) {
-    AnimRequest r{};
-    r.anim = anim;
-    r.mode = 0x10;
-    r.rate = 1.0f;
-    r.blend = -1.0f;
-    a->PlayAnim(r);
+    a->PlayAnim(anim, 0x10, 1.0f, 0.0f, -1.0f, nullptr, nullptr);
 }
 
 // Puts the player at (x, z) facing the seat angle.

@@ -47,6 +47,10 @@ void TFACE_ChooseDraw(Skater* s, int octant);
 void TFACE_StartDraw(int octant, Skater* s);
 void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f);
 void TFACE_OnStanceFrame(Skater* s, const AnimFrame& f);
+// The same as the move callbacks of the played animations: each tick the
+// animation drives the actor, then his current frame is judged.
+void TFACE_OnDrawFrame(CAIObject* actor);
+void TFACE_OnStanceFrame(CAIObject* actor);
 void TFACE_DecideWinner(Skater* s);
 int TFACE_GetSideControllerCount(int side);
 // While set, no draw input is taken.

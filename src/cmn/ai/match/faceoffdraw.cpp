@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
@@ -36,6 +37,14 @@ constexpr std::int32_t kByOctant[2][8] = {
 
 bool s_drawblock = false;
 
+// The frame last judged per player: the move callbacks run every tick, the
+// judges once per animation frame; a new animation starts afresh.
+struct Judged {
+    std::int32_t anim = -1;
+    int frame = -1;
+};
+Judged s_judged[AI_SKATER_HANDLES];
+
 const DrawAnim* FindDraw(std::int32_t anim) {
     for (const DrawAnim& d : kDraws)
         if (d.anim == anim)
@@ -53,10 +62,29 @@ bool WingerOrDefence(const Skater* s) {
     return s->faceoffrole >= 3 && s->faceoffrole <= 6;
 }
 
-void Play(Skater* s, std::int32_t anim, std::int32_t mode, float start, float blend,
-          AnimFrameCallback cb) {
+void Play(Skater* s, std::int32_t anim, std::uint32_t mode, float start, float blend,
+          void (*move)(CAIObject*)) {
+    if (s->handle >= 0 && s->handle < AI_SKATER_HANDLES)
+        s_judged[s->handle] = Judged();
     if (CAIObject* actor = AIOBJ_Get(s->handle))
-        actor->PlayAnim(AnimRequest{anim, mode, 1.0f, start, blend, cb, false});
+        actor->PlayAnim(anim, mode, 1.0f, start, blend, nullptr, move);
+}
+
+// The move callbacks' common part: the animation's own drive, then the
+// player and his current frame when it is one not judged yet.
+bool DriveAndGetFrame(CAIObject* actor, Skater** s, AnimFrame* f) {
+    if (!actor)
+        return false;
+    AIMOTION_AnimDriven(actor);
+    *s = SKATER_Get(actor->handle);
+    if (!*s || actor->handle >= AI_SKATER_HANDLES || !actor->GetCurrentAnim(f))
+        return false;
+    Judged& j = s_judged[actor->handle];
+    const int frame = static_cast<int>(f->frame);
+    if (j.anim == f->anim && j.frame == frame)
+        return false;
+    j = Judged{f->anim, frame};
+    return true;
 }
 
 void Stop(Skater* s) {
@@ -93,7 +121,7 @@ void TFACE_StartStance(Skater* s) {
         return;
     std::int32_t anim;
     float start = 0.0f;
-    AnimFrameCallback cb = TFACE_OnStanceFrame;
+    void (*cb)(CAIObject*) = TFACE_OnStanceFrame;
     if (AI_IsGoalie(s)) {
         anim = 111;
     } else if (s->faceoffmode == 4) {
@@ -218,6 +246,20 @@ void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f) {
         s->faceoffflags &= static_cast<std::uint8_t>(~FACEOFF_BUSY);
         Play(s, ReadyStance(s), 17, 0.0f, 6.0f, TFACE_OnDrawFrame);
     }
+}
+
+void TFACE_OnDrawFrame(CAIObject* actor) {
+    Skater* s = nullptr;
+    AnimFrame f{};
+    if (DriveAndGetFrame(actor, &s, &f))
+        TFACE_OnDrawFrame(s, f);
+}
+
+void TFACE_OnStanceFrame(CAIObject* actor) {
+    Skater* s = nullptr;
+    AnimFrame f{};
+    if (DriveAndGetFrame(actor, &s, &f))
+        TFACE_OnStanceFrame(s, f);
 }
 
 int TFACE_GetSideControllerCount(int side) {

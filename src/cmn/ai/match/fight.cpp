@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -774,6 +775,10 @@ std::int32_t FIGHT_CalcDamage(std::int32_t skill, std::int32_t strength, std::in
     return (AIUTIL_Random(range) + base + bonus) & 0x7F;
 }
 
+void FIGHT_RealignCallback(CAIObject* actor) {
+    AIMOTION_AnimDriven(actor);
+}
+
 void FIGHT_StartMove(std::int32_t mover, std::int32_t move) {
     FightRecord& f = R();
     if (move < 0 || move >= 25)
@@ -809,8 +814,9 @@ void FIGHT_StartMove(std::int32_t mover, std::int32_t move) {
     for (std::int32_t i = 0; i < 2; ++i) {
         const std::int32_t who = i == 0 ? mover : other;
         if (CAIObject* actor = AIOBJ_Get(f.fighter[who].actor))
-            actor->PlayAnim(AnimRequest{kMoves[move].anim[i], 1, 1.0f, static_cast<float>(start),
-                                        static_cast<float>(blend), nullptr, who == 1});
+            actor->PlayAnim(kMoves[move].anim[i], 1, 1.0f, static_cast<float>(start),
+                            static_cast<float>(blend), nullptr,
+                            who == 1 ? FIGHT_RealignCallback : nullptr);
     }
     f.move = move;
     f.moveside = mover;

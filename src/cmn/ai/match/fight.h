@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CAIObject;
+
 struct FightRecord;
 struct FighterRecord;
 
@@ -64,6 +66,9 @@ void FIGHT_Accept(std::int32_t team);
 void FIGHT_SetInput(std::int32_t actor, std::int32_t input);
 std::int32_t FIGHT_AIChooseInput(std::int32_t fighter);
 void FIGHT_StartMove(std::int32_t mover, std::int32_t move);
+// Team 1's fighter's move callback: his current animation's motion taken
+// into his trajectory, and the step.
+void FIGHT_RealignCallback(CAIObject* actor);
 // Damage of a hit by an attacker of the given skill; draws from the match
 // generator.
 std::int32_t FIGHT_CalcDamage(std::int32_t skill, std::int32_t strength, std::int32_t spread,

@@ -2,6 +2,7 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
@@ -399,6 +400,7 @@ void ENGINE_StartGameplay() {
 
 void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
+    AIACTOR_ResetForGame();
     BENCH_InitSeats();
     GAMEFLOW_NewGame();
 }

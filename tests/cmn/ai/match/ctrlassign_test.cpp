@@ -321,13 +321,14 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtSuccessiveFaceoffsOfAMatch) {
     FakeAIWorld world(5);
     FightFakes fakes;
     CTRLASSIGN_Init();
-    FAKE_PlaceLines();
     FAKE_SetControllers(2, 0);
     g_GameData.activeControllers = 0x3;
     for (int i = 0; i < 3; ++i)
         world.plays.push_back({20, 10}); // a frozen puck after 20 ticks of play
-    // A new match on the program's tick, whose assignment step runs each tick.
+    // A new match on the program's tick, whose assignment step runs each tick;
+    // the lines are placed once the new game has reset the players.
     ProgramTick program(world);
+    FAKE_PlaceLines();
     std::vector<std::int32_t> takers; // the slot with the centre at each draw
     std::int32_t seen = 0;
     for (int tick = 0; tick < 5000 && takers.size() < 4; ++tick) {
@@ -351,7 +352,6 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
     FakeAIWorld world(6);
     FightFakes fakes;
     CTRLASSIGN_Init();
-    FAKE_PlaceLines();
     FAKE_SetControllers(2, 1);
     g_GameData.activeControllers = 0x43;
     CTRLASSIGN_SetActive(true);
@@ -364,6 +364,7 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
             GAME_SetShooter((a & 1) * AI_SKATERS_PER_TEAM + (a % 10) / 2);
     };
     ProgramTick program(world); // a new match, whose assignment step runs each tick
+    FAKE_PlaceLines();          // once the new game has reset the players
     program.faceoffticks = 10;  // the attempt's face-off completes first
     std::vector<std::vector<std::int32_t>> shots; // attempt, shooter's slot, slot 6's player
     std::int32_t seen = -2;

@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -35,6 +36,10 @@ struct Recorded {
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
 };
 Recorded* s_rec = nullptr;
+
+// The face-off's animations judge their frames as their move callbacks.
+constexpr AIMoveCallback kDrawMove = TFACE_OnDrawFrame;
+constexpr AIMoveCallback kStanceMove = TFACE_OnStanceFrame;
 
 void OnAICall(const char* call, std::int32_t arg) {
     static const std::map<std::string, std::string> kNames = {
@@ -320,6 +325,31 @@ TEST_F(Faceoff, NoDrawIsDecidedBeforeThePuckIsDown) {
     EXPECT_TRUE(rec.given.empty());
 }
 
+// Played as a move callback, the draw's frame judge reads the actor's current
+// frame: no frame, no judgement; at the puck-take mark the centre wins.
+TEST_F(Faceoff, TheDrawsMoveCallbackJudgesTheActorsCurrentFrame) {
+    ToPuckOnIce();
+    TFACE_OnDrawFrame(static_cast<CAIObject*>(nullptr));
+    AIOBJ_Get(away->handle)->anim.playing = false;
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+    Current(away, Frame(237, 3.0f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
+    Current(away, Frame(237, 4.5f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    EXPECT_EQ(MATCH().draw.winner, 23);
+    EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});
+    // Ticks within the same animation frame judge it once: the end mark
+    // plays the puck and completes the face-off one time only.
+    Current(away, Frame(237, 7.0f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    Current(away, Frame(237, 7.5f));
+    TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
+    EXPECT_EQ(rec.plays.size(), 1u);
+    EXPECT_EQ(world.recorder.Of(2).size(), 1u);
+}
+
 TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     ToPuckOnIce();
     rec.calls.clear();
@@ -349,7 +379,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     EXPECT_EQ(rec.anims.back().second.anim, home->attackdirection ? 578 : 579);
     EXPECT_EQ(rec.anims.back().second.mode, 17);
     EXPECT_EQ(rec.anims.back().second.blend, 6.0f);
-    EXPECT_EQ(rec.anims.back().second.onframe, &TFACE_OnDrawFrame);
+    EXPECT_EQ(rec.anims.back().second.move, kDrawMove);
 
     // The winner plays the puck at his end mark (7 for 237).
     TFACE_OnDrawFrame(away, Frame(237, 6.0f));
@@ -418,18 +448,18 @@ TEST_F(Faceoff, StancesByRole) {
     const struct {
         std::int32_t handle, anim;
         float start;
-        AnimFrameCallback cb;
-    } expect[] = {{18, 111, 0, TFACE_OnStanceFrame},
-                  {3, centreanim, float(centreframe), TFACE_OnStanceFrame},
-                  {1, winganim, float(wingframe), TFACE_OnStanceFrame},
-                  {24, 578, 0, TFACE_OnDrawFrame}};
+        AIMoveCallback cb;
+    } expect[] = {{18, 111, 0, kStanceMove},
+                  {3, centreanim, float(centreframe), kStanceMove},
+                  {1, winganim, float(wingframe), kStanceMove},
+                  {24, 578, 0, kDrawMove}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(rec.anims[i].first, expect[i].handle);
         EXPECT_EQ(rec.anims[i].second.anim, expect[i].anim);
         EXPECT_EQ(rec.anims[i].second.start, expect[i].start);
         EXPECT_EQ(rec.anims[i].second.mode, 17);
         EXPECT_EQ(rec.anims[i].second.rate, 1.0f);
-        EXPECT_EQ(rec.anims[i].second.onframe, expect[i].cb);
+        EXPECT_EQ(rec.anims[i].second.move, expect[i].cb);
     }
     EXPECT_EQ(MATCH().draw.choice[1], 1);
     for (Skater* s : {goalie, home, wing, ready, none})
@@ -478,7 +508,7 @@ TEST_F(Faceoff, DrawChoiceGates) {
     EXPECT_EQ(MATCH().draw.direction[1], 2);
     EXPECT_EQ(rec.anims[0].second.mode, 1);
     EXPECT_EQ(rec.anims[0].second.blend, 4.0f);
-    EXPECT_EQ(rec.anims[0].second.onframe, &TFACE_OnDrawFrame);
+    EXPECT_EQ(rec.anims[0].second.move, kDrawMove);
     EXPECT_EQ(rec.sounds, std::vector<std::int32_t>{23});
     // A computer centre plays his team's draw choice.
     AIOBJ_Get(away->handle)->anim.playing = false;

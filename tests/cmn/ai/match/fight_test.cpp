@@ -63,9 +63,11 @@ protected:
     FightTest() : world(4242) { Prepare(world, fakes); }
     ~FightTest() override { s_fakes = nullptr; }
 
-    // A new match on the program's tick, live after the opening face-off.
+    // A new match on the program's tick, live after the opening face-off;
+    // the lines are placed once the new game has reset the players.
     void ToLivePlay() {
         program = std::make_unique<ProgramTick>(world);
+        FAKE_PlaceLines();
         ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     }
     // A fight record set up by hand between skaters 4 and 24, fighting.
@@ -137,8 +139,8 @@ TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
 }
 
 TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
-    SKATER_Get(4)->current[15] = SKATER_Get(24)->current[15] = 200; // hard hitters
     ToLivePlay();
+    SKATER_Get(4)->current[15] = SKATER_Get(24)->current[15] = 200; // hard hitters
     FillMeters();
     world.recorder.Clear();
     program->RunTicks(1);
@@ -210,6 +212,7 @@ std::pair<std::string, std::vector<std::vector<std::int32_t>>> SeededFight(std::
     FightFakes fakes;
     Prepare(world, fakes);
     ProgramTick program(world);
+    FAKE_PlaceLines();
     program.RunUntilState(GAME_STATE_LIVE);
     FillMeters();
     program.RunUntilState(GAME_STATE_FIGHT_OVER, 3000);

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -173,6 +174,33 @@ TEST(ShellHooks, GameplayStartSetsTheEndsForTheFirstPeriod) {
     EXPECT_EQ(starts[0]->args[1], 0); // periods played, from -1
     AI_StartPeriod();
     EXPECT_EQ(GAME_GetEndsFlag(), 0); // the ends switch for period 1
+    ENGINE_StopGameplay();
+    SHELL_DisconnectMatch();
+}
+
+// A new game rebuilds the players' records from the set-up: nothing of an
+// earlier game survives, the ratings are the set-up's, nobody has the puck.
+TEST(ShellHooks, GameplayStartOfANewGameRebuildsThePlayersRecords) {
+    FakeAIWorld world;
+    SHELL_ConnectMatch();
+    GamePlayerRecord& p = g_GameData.team[0].players[2];
+    p.rating[1] = (p.rating[1] & ~(0x3Fu << 18)) | 45u << 18; // rating 4: 45 + 50
+    Skater* s = SKATER_Get(2);
+    s->energy = 12;
+    s->place = 3;
+    s->current[4] = s->base[4] = 60;
+    s->modifiers[4] = 1;
+    SKATER_Get(AI_HANDLE_REFEREE)->status = 0;
+    RULES().carrier = 2;
+    ENGINE_InitGameplay();
+    EXPECT_EQ(s->energy, 4096);
+    EXPECT_EQ(s->place, 0);
+    EXPECT_EQ(s->handle, 2);
+    EXPECT_EQ(s->base[4], 95);
+    EXPECT_EQ(s->current[4], 95);
+    EXPECT_EQ(s->modifiers[4], 0);
+    EXPECT_EQ(SKATER_Get(AI_HANDLE_REFEREE)->status, 2);
+    EXPECT_EQ(RULES().carrier, -1);
     ENGINE_StopGameplay();
     SHELL_DisconnectMatch();
 }
