@@ -257,11 +257,7 @@ void AIACTOR_ResetForGame() {
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         Skater* s = SKATER_Get(h);
         s->Init(h);
-        CPlayerRole* role = ROLE_Get(h);
-        role->Reset();
-        role->skater = s;
-        role->actor = s->actor;
-        s->role = role;
+        s->role->Reset();
     }
     Skater* referee = SKATER_Get(AI_HANDLE_REFEREE);
     referee->status = 2;

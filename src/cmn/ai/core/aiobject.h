@@ -120,6 +120,8 @@ public:
     virtual int EvaluatePosition() { return 0; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+    // The rating of the actor's record: current, or base with useBase.
+    static int GetRating(const CAIObject* actor, int index, int useBase);
     // Plays an animation through the actor's state machine, which changes to
     // the playing state; a null move callback lets the animation drive.
     void PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,

@@ -195,6 +195,10 @@ TEST_F(PlayerRecords, ANewGameRebuildsEveryRecord) {
     EXPECT_EQ(s->otherLineup, TEAMLINEUP_Get(1));
     EXPECT_EQ(s->stats, &g_GameData.playerStats[0][2]);
     EXPECT_EQ(s->actor, AI_GetSkating(2));
+    EXPECT_EQ(AI_GetSkating(2)->skater, s); // linked both ways
+    EXPECT_EQ(s->role, ROLE_Get(2));
+    EXPECT_EQ(ROLE_Get(2)->skater, s);
+    EXPECT_EQ(ROLE_Get(2)->actor, AI_GetSkating(2));
     EXPECT_EQ(SKATER_Get(39)->hand, 1);
     EXPECT_EQ(SKATER_Get(39)->ownCoach, COACH_Get(1));
     const Skater* ref = SKATER_Get(40);
