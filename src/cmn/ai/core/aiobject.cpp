@@ -816,23 +816,10 @@ void AI_ReinitAllObjects() {
 
 // The match flow's calls on an actor
 
-<<<<<<< HEAD
-=======
 int CAIObject::GetRating(const CAIObject* actor, int index, int useBase) {
     return actor ? Skater::GetRating(SKATER_Get(actor->handle), index, useBase) : 0;
 }
 
-std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]) {
-    const Skater* s = SKATER_Get(actor->handle);
-    const float dx = point[0] - s->position[0];
-    const float dz = point[2] - s->position[2];
-    const float rel = CAngle::Normalize(MATH_atan2(dx, dz) - actor->facing);
-    const std::int32_t octant =
-        static_cast<std::int32_t>(CAngle::Normalize(rel + kAnglePi / 8) / (kAnglePi / 4)) % 8;
-    return s->hand ? (8 - octant) % 8 : octant;
-}
-
->>>>>>> ai34
 CAIObject* AIOBJ_Get(std::int32_t handle) {
     return AI_GetObject(handle);
 }
