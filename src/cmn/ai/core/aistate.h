@@ -188,7 +188,6 @@ template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
     AI_LeastSkateMove(*this, m);
 }
 
-class CGlideState final : public CLeastSkateState<CGlideState> {};
 class CSkateState final : public CLeastSkateState<CSkateState> {};
 class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
 class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
@@ -202,6 +201,26 @@ class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
 class CTurnAroundState final : public CLeastSkateState<CTurnAroundState> {};
 class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
 class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+
+// The default skating state: coasts and brakes, faces the order's target,
+// plays idle glides at a drawn rate and hands over on a movement order.
+class CGlideState final : public CAISkateState, public CStateSingleton<CGlideState> {
+public:
+    CGlideState();
+    void Aim(CAIStateMachine& m) override;
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine&) override { return 0; }
+    float Rate(int handle) const;
+    std::int32_t Countdown(int handle) const;
+
+private:
+    float m_rate[47];
+    std::int32_t m_countdown[47];
+};
 
 // The 17 singletons in their creation order; false when one cannot be
 // allocated (those made stay, and the teardown deletes them).
