@@ -188,10 +188,8 @@ template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
     AI_LeastSkateMove(*this, m);
 }
 
-class CSkateState final : public CLeastSkateState<CSkateState> {};
 class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
 class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
-class CBrakeState final : public CLeastSkateState<CBrakeState> {};
 class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
 class CSkateBackwardState final : public CLeastSkateState<CSkateBackwardState> {};
 class CBackStartState final : public CLeastSkateState<CBackStartState> {};
@@ -201,6 +199,41 @@ class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
 class CTurnAroundState final : public CLeastSkateState<CTurnAroundState> {};
 class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
 class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+
+// Forward stride skating at speed, strides chained on the same foot.
+class CSkateState final : public CAISkateState, public CStateSingleton<CSkateState> {
+public:
+    CSkateState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override { return RestartIfChanged(m); }
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+    void UpdateSlowing(CAIObject* actor);
+    std::int32_t FastTicks(int handle) const;
+    bool IsSlowing(int handle) const;
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+    std::int32_t m_fastTicks[47];
+    float m_previousTop[47];
+    std::uint8_t m_slowing[47];
+};
+
+// Braking to a stop, ending in a glide or in slow skating.
+class CBrakeState final : public CAISkateState, public CStateSingleton<CBrakeState> {
+public:
+    CBrakeState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine&) override { return false; }
+    float GetBrakeDecel(const CAIObject* actor, float frames) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine&) override { return 0; }
+    static bool IsFacingTarget(CAIStateMachine& m, CAngle* angle);
+    static bool IsStopDone(CAIStateMachine& m);
+};
 
 // The default skating state: coasts and brakes, faces the order's target,
 // plays idle glides at a drawn rate and hands over on a movement order.
