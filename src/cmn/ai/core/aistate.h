@@ -191,14 +191,68 @@ template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
 class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
 class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
 class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
-class CSkateBackwardState final : public CLeastSkateState<CSkateBackwardState> {};
 class CBackStartState final : public CLeastSkateState<CBackStartState> {};
-class CStopState final : public CLeastSkateState<CStopState> {};
-class CTurnState final : public CLeastSkateState<CTurnState> {};
 class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
-class CTurnAroundState final : public CLeastSkateState<CTurnAroundState> {};
 class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
 class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+
+// Skating backward: the back points along the desired heading.
+class CSkateBackwardState final : public CAISkateState,
+                                  public CStateSingleton<CSkateBackwardState> {
+public:
+    CSkateBackwardState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override { return RestartIfChanged(m); }
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// A braking stop, mostly from backward skating and turns.
+class CStopState final : public CAISkateState, public CStateSingleton<CStopState> {
+public:
+    CStopState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static float GetStopTicks(CAIStateMachine& m);
+    static bool IsLongStop(CAIStateMachine& m);
+    float Rate(int handle) const; // the stop animation's rate
+
+private:
+    float m_rate[47];
+};
+
+// The turn from backward to forward skating, spread over one animation.
+class CTurnState final : public CAISkateState, public CStateSingleton<CTurnState> {
+public:
+    CTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Exit(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+    static bool ShouldTurn(const CAIStateMachine& m);
+    void SetupTurn(CAIStateMachine& m);
+    float Direction(int handle) const;
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+    float m_direction[47];
+    CAngle m_facingTurn[47];
+    CAngle m_turnRate[47];
+};
+
+// A turn-about driven by the animation's own motion.
+class CTurnAroundState final : public CAISkateState, public CStateSingleton<CTurnAroundState> {
+public:
+    CTurnAroundState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
 
 // Forward stride skating at speed, strides chained on the same foot.
 class CSkateState final : public CAISkateState, public CStateSingleton<CSkateState> {
