@@ -188,13 +188,41 @@ template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
     AI_LeastSkateMove(*this, m);
 }
 
-class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
-class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
 class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
 class CBackStartState final : public CLeastSkateState<CBackStartState> {};
 class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
 class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
 class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+
+// Skating below 25, steered by turning animations.
+class CSlowSkateState final : public CAISkateState, public CStateSingleton<CSlowSkateState> {
+public:
+    CSlowSkateState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static bool CanEnter(CAIStateMachine& m);
+    static bool IsStraightAnim(std::int32_t id);
+    CAngle StoredHeading(int handle) const;
+
+private:
+    CAngle m_storedHeading[47];
+};
+
+// A sharp turn at speed: its rate and braking by speed band.
+class CSharpTurnState final : public CAISkateState, public CStateSingleton<CSharpTurnState> {
+public:
+    CSharpTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static bool IsPastTurnStart(CAIStateMachine& m);
+    static bool CanTurn(CAIStateMachine& m);
+};
 
 // Skating backward: the back points along the desired heading.
 class CSkateBackwardState final : public CAISkateState,

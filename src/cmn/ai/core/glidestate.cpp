@@ -39,11 +39,6 @@ float drawRate() {
     return static_cast<float>(AIUTIL_Random(10)) * 0.05f + 0.6f;
 }
 
-// The slow skating state takes an actor below its speed limit.
-bool slowCanEnter(const CAIStateMachine& m) {
-    return *AI_Traj(m.owner).speed < LOCO_SLOW_SKATE_LIMIT;
-}
-
 // The stop-turn is worth making when more than 3.3 ticks of braking lie
 // above its threshold speed.
 bool stopTurnCanStop(const CAIStateMachine& m) {
@@ -170,7 +165,7 @@ void CGlideState::Update(CAIStateMachine& m) {
     if (t && t->speedClass != 0) {
         if (t->facingMode == 0 && t->HasArrived())
             return;
-        if (slowCanEnter(m))
+        if (CSlowSkateState::CanEnter(m))
             m.RequestState(CSlowSkateState::Get());
         else
             m.RequestState(CSkateState::Get());

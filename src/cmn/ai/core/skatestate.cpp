@@ -52,24 +52,6 @@ bool inAttackZone(const CAIObject* a) {
     return (b->attacksPositive ? z : -z) > 1316.0f;
 }
 
-bool slowCanEnter(const CAIStateMachine& m) {
-    return *AI_Traj(m.owner).speed < LOCO_SLOW_SKATE_LIMIT;
-}
-
-// A sharp turn needs room from the boards or a puck-carrying sprint turning
-// about; only skaters turn sharply.
-bool sharpTurnCanTurn(const CAIStateMachine& m) {
-    const CAIObject* a = m.owner;
-    if (!a || a->kind != 0)
-        return false;
-    if (AIUTIL_IsNearBoards(a, -1, -1))
-        return true;
-    const CTactician* t = orderOf(m);
-    AITrajView tr = AI_Traj(a);
-    const float d = CAngle::Magnitude(m.desiredHeading - tr.Heading());
-    return AI_HasPuck(a) && t && t->speedClass == 3 && *tr.speed > 32.5f && d >= 130.0f * kDegree &&
-           d < 180.0f * kDegree;
-}
 } // namespace
 
 // Forward skating
@@ -186,7 +168,7 @@ void CSkateState::Update(CAIStateMachine& m) {
             RestartIfChanged(m);
         } else if (mag > LOCO_SHARP_TURN_DEGREES * kDegree) {
             if (ready && person && t->speedClass != 3 && mag > 150.0f * kDegree) {
-                if (AIUTIL_IsNearBoards(a, -1, -1) && sharpTurnCanTurn(m))
+                if (AIUTIL_IsNearBoards(a, -1, -1) && CSharpTurnState::CanTurn(m))
                     m.RequestState(CSharpTurnState::Get());
                 else
                     m.RequestState(CBrakeState::Get());
@@ -194,7 +176,7 @@ void CSkateState::Update(CAIStateMachine& m) {
                 LOCO_SetTurnMode(h, 2);
                 m.ChangeState(CSharpTurnState::Get());
             }
-        } else if (slowCanEnter(m)) {
+        } else if (CSlowSkateState::CanEnter(m)) {
             if (cur.has &&
                 (LOCO_PassedContactFrame(LOCO_CONTACT_A, cur.id, cur.frame - 1, cur.frame) ||
                  LOCO_PassedContactFrame(LOCO_CONTACT_B, cur.id, cur.frame - 1, cur.frame)))

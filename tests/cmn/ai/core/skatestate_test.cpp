@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class Skate : public AIMotionFixture {
@@ -104,7 +107,7 @@ TEST_F(Skate, ATurnAboveSeventyDegreesAtSpeedTurnsSharplyAtOnce) {
     Order(8).SetTarget(2000, 0, 0);
     m.Update();
     EXPECT_EQ(m.current, CSharpTurnState::Get());
-    EXPECT_EQ(LOCO_GetTurnMode(8), 2);
+    EXPECT_EQ(LOCO_GetTurnMode(8), -1); // the turn's entry: the positive way
     LOCO_SetTurnMode(8, 0);
 }
 
@@ -124,7 +127,7 @@ TEST_F(Skate, StopsBySideAndSpeedAndTheirBraking) {
     CAIStateMachine& m = Skating(10, 30);
     AI_GetControlRecord(10)->flags &= ~AICTL_PUCK_NEAR;
     SKATER_Get(10)->hand = 1; // stick side 0: the angle's side alone
-    PutPuck(0, 2000); // ahead: facing the target
+    PutPuck(0, 2000);         // ahead: facing the target
     EXPECT_EQ(CBrakeState::Get()->ChooseAnim(m), 641);
     Put(10, 0, 0, 0, 0, 50);
     EXPECT_EQ(CBrakeState::Get()->ChooseAnim(m), 642);
@@ -140,6 +143,62 @@ TEST_F(Skate, StopsBySideAndSpeedAndTheirBraking) {
     EXPECT_FLOAT_EQ(m.endFrame, -1.0f);
     // Without a stop playing the other stops' factor applies.
     EXPECT_NEAR(CBrakeState::Get()->GetBrakeDecel(Actor(10), 0), -1.8f * 0.83f, 1e-5f);
+}
+
+} // namespace
+
+namespace {
+
+class Reach : public AIMotionFixture {};
+
+// Orders a computer skater at rest to a point and runs his machine, the
+// order re-issued each tick as the dispatch does; the states he passes
+// through are recorded.
+int RunTo(CAIStateMachine& m, CTactician& order, float x, float z, std::vector<CAIState*>* trace) {
+    for (int tick = 1; tick <= 600; ++tick) {
+        order.SetTarget(x, 0, z);
+        if (order.HasArrived())
+            return tick;
+        m.Update();
+        m.Move();
+        if (trace->empty() || trace->back() != m.current)
+            trace->push_back(m.current);
+    }
+    return -1;
+}
+
+TEST_F(Reach, AComputerSkaterReachesPointsAheadBesideAndBehind) {
+    struct Case {
+        float x, z;
+    };
+    const Case cases[] = {{0, 2000}, {2000, 0}, {0, -2000}};
+    for (const Case& c : cases) {
+        Put(12, 0, 0, 0, 0, 0);
+        Actor(12)->controller = -1;
+        CTactician& order = Order(12);
+        order.speedClass = 2;
+        order.topSpeed = 35;
+        order.acceleration = 1;
+        order.arriveMode = 1;
+        CAIStateMachine& m = Machine(12);
+        m.ChangeState(CGlideState::Get());
+        std::vector<CAIState*> trace;
+        const int ticks = RunTo(m, order, c.x, c.z, &trace);
+        EXPECT_GT(ticks, 0) << c.x << " " << c.z;
+        EXPECT_LT(ticks, 300) << c.x << " " << c.z;
+        EXPECT_GE(trace.size(), 2u); // the glide handed over to skating
+        EXPECT_EQ(trace.front(), CGlideState::Get());
+        const bool skated =
+            std::find(trace.begin(), trace.end(), CSkateState::Get()) != trace.end() ||
+            std::find(trace.begin(), trace.end(), CSlowSkateState::Get()) != trace.end();
+        EXPECT_TRUE(skated) << c.x << " " << c.z;
+        // Arrived at speed, the computer's skater glides on and never brakes.
+        for (int i = 0; i < 3; ++i) {
+            m.Update();
+            m.Move();
+        }
+        EXPECT_NE(m.current, CBrakeState::Get()) << c.x << " " << c.z;
+    }
 }
 
 } // namespace
