@@ -174,25 +174,75 @@ public:
     float GetStartFrame(CAIStateMachine& m) override;
 };
 
-// The skating states whose own rules come with the skating locomotion: until
-// then each brakes, turns to its target and steps, and changes nothing.
-template <class T> class CLeastSkateState : public CAISkateState, public CStateSingleton<T> {
+// A slow or gliding skater turns about on the spot into backward skating.
+class CBackStartState final : public CAISkateState, public CStateSingleton<CBackStartState> {
 public:
-    CLeastSkateState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
-    void Update(CAIStateMachine&) override {}
+    CBackStartState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
     void Move(CAIStateMachine& m) override;
-    std::int32_t ChooseAnim(CAIStateMachine&) override { return -1; }
-};
-void AI_LeastSkateMove(CAISkateState& state, CAIStateMachine& m);
-template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
-    AI_LeastSkateMove(*this, m);
-}
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    CAngle StoredHeading(int handle) const;
 
-class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
-class CBackStartState final : public CLeastSkateState<CBackStartState> {};
-class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
-class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
-class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+private:
+    CAngle m_storedHeading[47];
+};
+
+// A moving skater stops hard and pivots into backward skating.
+class CStopTurnState final : public CAISkateState, public CStateSingleton<CStopTurnState> {
+public:
+    CStopTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static float GetStopTicks(CAIStateMachine& m);
+    static bool CanStop(CAIStateMachine& m);
+    float Rate(int handle) const;
+
+private:
+    float m_rate[47];
+};
+
+// A moving skater turns its body through the animation into backward skating.
+class CBackTransitionState final : public CAISkateState,
+                                   public CStateSingleton<CBackTransitionState> {
+public:
+    CBackTransitionState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    CAngle FacingStep(int handle) const;
+    CAngle TurnRate(int handle) const;
+
+private:
+    CAngle m_facingStep[47];
+    CAngle m_turnRate[47];
+};
+
+// A skater skating backward turns; his facing stays opposite his heading.
+class CBackTurnState final : public CAISkateState, public CStateSingleton<CBackTurnState> {
+public:
+    CBackTurnState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// A goalie skates to a position.
+class CGoalieSkateState final : public CAISkateState, public CStateSingleton<CGoalieSkateState> {
+public:
+    CGoalieSkateState() : CAISkateState(0x10, nullptr, 1.0f, 0) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+};
 
 // Skating below 25, steered by turning animations.
 class CSlowSkateState final : public CAISkateState, public CStateSingleton<CSlowSkateState> {
