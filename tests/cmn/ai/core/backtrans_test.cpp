@@ -115,3 +115,51 @@ TEST_F(BackTransitions, AGoalieSkatesWithOrWithoutThePuckAndIdlesOnArrival) {
 }
 
 } // namespace
+
+namespace {
+
+class BackTransitionsPlaying : public AIMotionFixture {};
+
+TEST_F(BackTransitionsPlaying, ABackStartEntersSlowSkatingAtOnceOnlyAtFrameSeventeen) {
+    struct Case {
+        float frame;
+        bool atOnce;
+    };
+    const Case cases[] = {{17.0f, true}, {17.9f, true}, {2.0f, false}, {27.0f, false}};
+    for (const Case& c : cases) {
+        CAIStateMachine& m = Machine(5);
+        RecordingAnimRequest anim;
+        anim.Attach(Actor(5));
+        Put(5, 0, 0, 0, 0, 10.0f);
+        Order(5).SetTarget(0, 0, 2000);
+        Order(5).speedClass = 2;
+        Order(5).facingMode = 1;
+        anim.SetCurrent(595, 0, 30);
+        m.ChangeState(CBackStartState::Get());
+        anim.SetCurrent(595, c.frame, 30);
+        m.turnAngle = CAngle(0.0f);
+        CBackStartState::Get()->Update(m);
+        EXPECT_EQ(m.current == CSlowSkateState::Get(), c.atOnce) << c.frame;
+        EXPECT_EQ(m.requested == CSlowSkateState::Get(), !c.atOnce) << c.frame;
+        m.requested = nullptr;
+        anim.Detach();
+    }
+}
+
+TEST_F(BackTransitionsPlaying, AGoalieKeepsHisSkatingFrameBetween604And605) {
+    const int g = AI_GetGoalie(0, 0)->handle;
+    CAIStateMachine& m = Machine(g);
+    RecordingAnimRequest anim;
+    anim.Attach(Actor(g));
+    anim.SetCurrent(605, 7.5f, 20);
+    GiveCarrier(g);
+    EXPECT_EQ(CGoalieSkateState::Get()->ChooseAnim(m), 604);
+    EXPECT_FLOAT_EQ(m.startFrame, 7.5f);
+    anim.SetCurrent(380, 4.0f, 20); // another animation: from the start
+    EXPECT_EQ(CGoalieSkateState::Get()->ChooseAnim(m), 604);
+    EXPECT_FLOAT_EQ(m.startFrame, 0.0f);
+    GiveCarrier(-1);
+    anim.Detach();
+}
+
+} // namespace
