@@ -371,17 +371,6 @@ bool AI_IsAngleNegative(CAngle a) {
     return a.value >= kAnglePi;
 }
 
-void AI_LeastSkateMove(CAISkateState& state, CAIStateMachine& m) {
-    if (!m.owner)
-        return;
-    AITrajView tr = AI_Traj(m.owner);
-    tr.AddSpeed(state.GetBrakeDecel(m.owner, 0));
-    const CAngle want = m.desiredHeading - tr.Heading();
-    if (*tr.speed > 0 && want.value != 0)
-        tr.TurnHeading(CAngle::ClampSigned(want, state.headingLimit));
-    AI_StepWithRinkClamp(m);
-}
-
 // CPlayAnimState
 
 void CPlayAnimState::Move(CAIStateMachine& m) {

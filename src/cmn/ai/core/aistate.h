@@ -174,34 +174,218 @@ public:
     float GetStartFrame(CAIStateMachine& m) override;
 };
 
-// The skating states whose own rules come with the skating locomotion: until
-// then each brakes, turns to its target and steps, and changes nothing.
-template <class T> class CLeastSkateState : public CAISkateState, public CStateSingleton<T> {
+// A slow or gliding skater turns about on the spot into backward skating.
+class CBackStartState final : public CAISkateState, public CStateSingleton<CBackStartState> {
 public:
-    CLeastSkateState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
-    void Update(CAIStateMachine&) override {}
+    CBackStartState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
     void Move(CAIStateMachine& m) override;
-    std::int32_t ChooseAnim(CAIStateMachine&) override { return -1; }
-};
-void AI_LeastSkateMove(CAISkateState& state, CAIStateMachine& m);
-template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
-    AI_LeastSkateMove(*this, m);
-}
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    CAngle StoredHeading(int handle) const;
 
-class CGlideState final : public CLeastSkateState<CGlideState> {};
-class CSkateState final : public CLeastSkateState<CSkateState> {};
-class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
-class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
-class CBrakeState final : public CLeastSkateState<CBrakeState> {};
-class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
-class CSkateBackwardState final : public CLeastSkateState<CSkateBackwardState> {};
-class CBackStartState final : public CLeastSkateState<CBackStartState> {};
-class CStopState final : public CLeastSkateState<CStopState> {};
-class CTurnState final : public CLeastSkateState<CTurnState> {};
-class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
-class CTurnAroundState final : public CLeastSkateState<CTurnAroundState> {};
-class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
-class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+private:
+    CAngle m_storedHeading[47];
+};
+
+// A moving skater stops hard and pivots into backward skating.
+class CStopTurnState final : public CAISkateState, public CStateSingleton<CStopTurnState> {
+public:
+    CStopTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static float GetStopTicks(CAIStateMachine& m);
+    static bool CanStop(CAIStateMachine& m);
+    float Rate(int handle) const;
+
+private:
+    float m_rate[47];
+};
+
+// A moving skater turns its body through the animation into backward skating.
+class CBackTransitionState final : public CAISkateState,
+                                   public CStateSingleton<CBackTransitionState> {
+public:
+    CBackTransitionState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    CAngle FacingStep(int handle) const;
+    CAngle TurnRate(int handle) const;
+
+private:
+    CAngle m_facingStep[47];
+    CAngle m_turnRate[47];
+};
+
+// A skater skating backward turns; his facing stays opposite his heading.
+class CBackTurnState final : public CAISkateState, public CStateSingleton<CBackTurnState> {
+public:
+    CBackTurnState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// A goalie skates to a position.
+class CGoalieSkateState final : public CAISkateState, public CStateSingleton<CGoalieSkateState> {
+public:
+    CGoalieSkateState() : CAISkateState(0x10, nullptr, 1.0f, 0) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+};
+
+// Skating below 25, steered by turning animations.
+class CSlowSkateState final : public CAISkateState, public CStateSingleton<CSlowSkateState> {
+public:
+    CSlowSkateState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static bool CanEnter(CAIStateMachine& m);
+    static bool IsStraightAnim(std::int32_t id);
+    CAngle StoredHeading(int handle) const;
+
+private:
+    CAngle m_storedHeading[47];
+};
+
+// A sharp turn at speed: its rate and braking by speed band.
+class CSharpTurnState final : public CAISkateState, public CStateSingleton<CSharpTurnState> {
+public:
+    CSharpTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static bool IsPastTurnStart(CAIStateMachine& m);
+    static bool CanTurn(CAIStateMachine& m);
+};
+
+// Skating backward: the back points along the desired heading.
+class CSkateBackwardState final : public CAISkateState,
+                                  public CStateSingleton<CSkateBackwardState> {
+public:
+    CSkateBackwardState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override { return RestartIfChanged(m); }
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// A braking stop, mostly from backward skating and turns.
+class CStopState final : public CAISkateState, public CStateSingleton<CStopState> {
+public:
+    CStopState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    static float GetStopTicks(CAIStateMachine& m);
+    static bool IsLongStop(CAIStateMachine& m);
+    float Rate(int handle) const; // the stop animation's rate
+
+private:
+    float m_rate[47];
+};
+
+// The turn from backward to forward skating, spread over one animation.
+class CTurnState final : public CAISkateState, public CStateSingleton<CTurnState> {
+public:
+    CTurnState();
+    void Enter(CAIStateMachine& m) override;
+    void Exit(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+    static bool ShouldTurn(const CAIStateMachine& m);
+    void SetupTurn(CAIStateMachine& m);
+    float Direction(int handle) const;
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+    float m_direction[47];
+    CAngle m_facingTurn[47];
+    CAngle m_turnRate[47];
+};
+
+// A turn-about driven by the animation's own motion.
+class CTurnAroundState final : public CAISkateState, public CStateSingleton<CTurnAroundState> {
+public:
+    CTurnAroundState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// Forward stride skating at speed, strides chained on the same foot.
+class CSkateState final : public CAISkateState, public CStateSingleton<CSkateState> {
+public:
+    CSkateState();
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override { return RestartIfChanged(m); }
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override { return StartFrameOf(m); }
+    void UpdateSlowing(CAIObject* actor);
+    std::int32_t FastTicks(int handle) const;
+    bool IsSlowing(int handle) const;
+
+private:
+    static float StartFrameOf(const CAIStateMachine& m);
+    std::int32_t m_fastTicks[47];
+    float m_previousTop[47];
+    std::uint8_t m_slowing[47];
+};
+
+// Braking to a stop, ending in a glide or in slow skating.
+class CBrakeState final : public CAISkateState, public CStateSingleton<CBrakeState> {
+public:
+    CBrakeState() : CAISkateState(0, nullptr, 1.0f, 1) {}
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine&) override { return false; }
+    float GetBrakeDecel(const CAIObject* actor, float frames) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine&) override { return 0; }
+    static bool IsFacingTarget(CAIStateMachine& m, CAngle* angle);
+    static bool IsStopDone(CAIStateMachine& m);
+};
+
+// The default skating state: coasts and brakes, faces the order's target,
+// plays idle glides at a drawn rate and hands over on a movement order.
+class CGlideState final : public CAISkateState, public CStateSingleton<CGlideState> {
+public:
+    CGlideState();
+    void Aim(CAIStateMachine& m) override;
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine&) override { return 0; }
+    float Rate(int handle) const;
+    std::int32_t Countdown(int handle) const;
+
+private:
+    float m_rate[47];
+    std::int32_t m_countdown[47];
+};
 
 // The 17 singletons in their creation order; false when one cannot be
 // allocated (those made stay, and the teardown deletes them).

@@ -7,44 +7,46 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+// A subscription's data words: the flags (bit 0 deliver, bits 1.. the
+// priority) with the event id above them, and the callback.
+PooledData Pack(std::int32_t id, std::int32_t priority, MatchEventCallback callback) {
+    const std::uint32_t flags = (static_cast<std::uint32_t>(priority) << 1) | 1u;
+    return PooledData{(static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 32) | flags,
+                      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(callback))};
+}
+std::uint32_t FlagsOf(const PooledData& d) {
+    return static_cast<std::uint32_t>(d.word1 & 0xffffffffu);
+}
+std::int32_t PriorityOf(const PooledData& d) {
+    return static_cast<std::int32_t>(FlagsOf(d) >> 1);
+}
+std::int32_t IdOf(const PooledData& d) {
+    return static_cast<std::int32_t>(d.word1 >> 32);
+}
+MatchEventCallback CallbackOf(const PooledData& d) {
+    return reinterpret_cast<MatchEventCallback>(static_cast<std::uintptr_t>(d.word2));
+}
+} // namespace
+
 void EventBroadcaster::Init(std::int32_t idcount, std::int32_t capacity) {
     if (m_initialised)
         return;
     m_initialised = true;
     m_idcount = idcount > 0 ? idcount : 0;
     m_dispatchcount = 0;
-    m_lists.assign(static_cast<std::size_t>(m_idcount), List());
-    m_nodes.assign(static_cast<std::size_t>(capacity > 0 ? capacity : 0), Node{-1, -1, 0, nullptr});
-    m_free = -1;
-    for (std::int32_t i = static_cast<std::int32_t>(m_nodes.size()) - 1; i >= 0; --i) {
-        m_nodes[static_cast<std::size_t>(i)].next = m_free;
-        m_free = i;
-    }
+    m_pool.Build(capacity);
+    m_lists.assign(static_cast<std::size_t>(m_idcount), CPooledList());
+    for (CPooledList& list : m_lists)
+        list.Init(m_pool.Capacity(), &m_pool);
 }
 
-std::int32_t EventBroadcaster::TakeNode() {
-    const std::int32_t n = m_free;
-    if (n >= 0)
-        m_free = m_nodes[static_cast<std::size_t>(n)].next;
-    return n;
-}
-
-void EventBroadcaster::Unlink(List& list, std::int32_t node) {
-    std::int32_t prev = -1;
-    for (std::int32_t i = list.head; i >= 0;
-         prev = i, i = m_nodes[static_cast<std::size_t>(i)].next) {
-        if (i != node)
-            continue;
-        const std::int32_t next = m_nodes[static_cast<std::size_t>(i)].next;
-        if (prev < 0)
-            list.head = next;
-        else
-            m_nodes[static_cast<std::size_t>(prev)].next = next;
-        if (list.tail == node)
-            list.tail = prev;
-        --list.count;
-        return;
-    }
+bool EventBroadcaster::Holds(std::int32_t node, std::int32_t id,
+                             MatchEventCallback callback) const {
+    if (!m_pool.IsTaken(node))
+        return false;
+    const PooledData& d = m_pool.Slot(node).data;
+    return IdOf(d) == id && (!callback || CallbackOf(d) == callback);
 }
 
 void EventBroadcaster::Subscribe(std::int32_t id, MatchEventCallback callback,
@@ -52,94 +54,67 @@ void EventBroadcaster::Subscribe(std::int32_t id, MatchEventCallback callback,
     // Lists exist only for ids below the count; anything else has nowhere to go.
     if (!callback || priority > 255 || priority < -1 || id < 0 || id >= m_idcount)
         return;
-    List& list = m_lists[static_cast<std::size_t>(id)];
-    auto prio = [this](std::int32_t n) {
-        return static_cast<std::int32_t>(m_nodes[static_cast<std::size_t>(n)].flags >> 1);
-    };
-    std::int32_t node = -1;
+    CPooledList* list = ListOf(id);
     if (priority >= 0) {
-        for (std::int32_t i = list.head; i >= 0; i = m_nodes[static_cast<std::size_t>(i)].next) {
-            if (m_nodes[static_cast<std::size_t>(i)].callback == callback) {
-                if (prio(i) == priority)
-                    return;
-                Unlink(list, i); // moved to its new priority
-                node = i;
-                break;
-            }
+        for (std::int32_t i = list->Head(); i != POOLEDLIST_NONE; i = list->Next(i)) {
+            if (CallbackOf(list->Data(i)) != callback)
+                continue;
+            if (PriorityOf(list->Data(i)) == priority)
+                return;
+            list->Remove(i); // moved to its new priority
+            break;
         }
     }
-    if (node < 0)
-        node = TakeNode();
-    if (node < 0)
-        return; // pool exhausted
-    Node& n = m_nodes[static_cast<std::size_t>(node)];
-    n.list = id;
-    n.callback = callback;
-    n.next = -1;
     if (priority < 0) {
-        const std::int32_t p = list.tail >= 0 ? prio(list.tail) + 1 : 0;
-        n.flags = (static_cast<std::uint32_t>(p) << 1) | 1u;
-        if (list.tail >= 0)
-            m_nodes[static_cast<std::size_t>(list.tail)].next = node;
-        else
-            list.head = node;
-        list.tail = node;
-        ++list.count;
+        const std::int32_t tail = list->Tail();
+        const std::int32_t p = tail != POOLEDLIST_NONE ? PriorityOf(list->Data(tail)) + 1 : 0;
+        list->InsertAfter(Pack(id, p, callback), POOLEDLIST_NONE);
         return;
     }
-    n.flags = (static_cast<std::uint32_t>(priority) << 1) | 1u;
-    std::int32_t after = -1;
-    for (std::int32_t i = list.head; i >= 0 && prio(i) <= priority;
-         i = m_nodes[static_cast<std::size_t>(i)].next)
+    std::int32_t after = POOLEDLIST_NONE;
+    for (std::int32_t i = list->Head();
+         i != POOLEDLIST_NONE && PriorityOf(list->Data(i)) <= priority; i = list->Next(i))
         after = i;
-    if (after < 0) {
-        n.next = list.head;
-        list.head = node;
-    } else {
-        n.next = m_nodes[static_cast<std::size_t>(after)].next;
-        m_nodes[static_cast<std::size_t>(after)].next = node;
-    }
-    if (n.next < 0)
-        list.tail = node;
-    ++list.count;
+    const std::int32_t node = after == POOLEDLIST_NONE
+                                  ? list->InsertBefore(Pack(id, priority, callback), list->Head())
+                                  : list->InsertAfter(Pack(id, priority, callback), after);
+    if (node == POOLEDLIST_NONE)
+        return; // pool exhausted
     // Keep the order strict: followers that now tie with their predecessor move up one.
-    for (std::int32_t prev = node, i = n.next; i >= 0;
-         prev = i, i = m_nodes[static_cast<std::size_t>(i)].next) {
-        if (prio(i) != prio(prev))
+    for (std::int32_t prev = node, i = list->Next(node); i != POOLEDLIST_NONE;
+         prev = i, i = list->Next(i)) {
+        if (PriorityOf(list->Data(i)) != PriorityOf(list->Data(prev)))
             break;
-        m_nodes[static_cast<std::size_t>(i)].flags += 2;
+        list->Data(i).word1 += 2;
     }
 }
 
 void EventBroadcaster::Unsubscribe(std::int32_t id, MatchEventCallback callback) {
     if (id < 0 || id >= m_idcount)
         return;
-    List& list = m_lists[static_cast<std::size_t>(id)];
-    for (std::int32_t i = list.head; i >= 0; i = m_nodes[static_cast<std::size_t>(i)].next) {
-        if (m_nodes[static_cast<std::size_t>(i)].callback != callback)
-            continue;
-        Unlink(list, i);
-        Node& n = m_nodes[static_cast<std::size_t>(i)];
-        n = Node{-1, m_free, 0, nullptr};
-        m_free = i;
-        return;
+    CPooledList* list = ListOf(id);
+    for (std::int32_t i = list->Head(); i != POOLEDLIST_NONE; i = list->Next(i)) {
+        if (CallbackOf(list->Data(i)) == callback) {
+            list->Remove(i);
+            return;
+        }
     }
 }
 
 std::int32_t EventBroadcaster::Dispatch(const MatchEvent* record) {
     if (!record || record->id < 0 || record->id >= m_idcount)
         return m_dispatchcount;
-    const List& list = m_lists[static_cast<std::size_t>(record->id)];
-    for (std::int32_t i = list.head; i >= 0;) {
-        const Node n = m_nodes[static_cast<std::size_t>(i)];
-        if (n.flags & 1u)
-            n.callback(record);
+    CPooledList* list = ListOf(record->id);
+    for (std::int32_t i = list->Head(); i != POOLEDLIST_NONE;) {
+        const PooledData d = list->Data(i);
+        const std::int32_t next = list->Next(i);
+        if (FlagsOf(d) & 1u)
+            CallbackOf(d)(record);
         // A callback may unsubscribe itself (or others): go on from the node's
         // current link while it is still subscribed, else from the link read
         // before the call, and stop at a node that has left the list.
-        const Node& now = m_nodes[static_cast<std::size_t>(i)];
-        i = now.list == record->id && now.callback == n.callback ? now.next : n.next;
-        if (i >= 0 && m_nodes[static_cast<std::size_t>(i)].list != record->id)
+        i = Holds(i, record->id, CallbackOf(d)) ? list->Next(i) : next;
+        if (i != POOLEDLIST_NONE && !Holds(i, record->id, nullptr))
             break;
     }
     return ++m_dispatchcount;
@@ -147,8 +122,7 @@ std::int32_t EventBroadcaster::Dispatch(const MatchEvent* record) {
 
 void EventBroadcaster::Release() {
     m_lists.clear();
-    m_nodes.clear();
-    m_free = -1;
+    m_pool.Build(0);
     m_idcount = 0;
     m_initialised = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cmn/ai/events/eventids.h"
+#include "cmn/ai/pooledlist.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,26 +31,14 @@ public:
     std::int32_t GetIdCount() const { return m_idcount; }
 
 private:
-    struct Node {
-        std::int32_t list;   // owning id, -1 free
-        std::int32_t next;   // node index, -1 end
-        std::uint32_t flags; // bit 0 deliver; bits 1.. the priority
-        MatchEventCallback callback;
-    };
-    struct List {
-        std::int32_t count = 0;
-        std::int32_t head = -1;
-        std::int32_t tail = -1;
-    };
-    std::int32_t TakeNode();
-    void Unlink(List& list, std::int32_t node);
+    CPooledList* ListOf(std::int32_t id) { return &m_lists[static_cast<std::size_t>(id)]; }
+    bool Holds(std::int32_t node, std::int32_t id, MatchEventCallback callback) const;
 
     std::int32_t m_idcount = 0;
     std::int32_t m_dispatchcount = 0;
-    std::int32_t m_free = -1;
     bool m_initialised = false;
-    std::vector<List> m_lists;
-    std::vector<Node> m_nodes;
+    PooledPool m_pool;
+    std::vector<CPooledList> m_lists;
 };
 
 // The one broadcaster of a match, null outside gameplay.

@@ -78,10 +78,12 @@ TEST_F(StateMachine, APersonsAimHoldsForThreeTicksAfterHoldAim) {
     EXPECT_EQ(m.requested, nullptr);
     EXPECT_EQ(m.previous, nullptr);
     EXPECT_EQ(AI_GetControlRecord(2)->aimHold, 3);
+    Order(2).speedClass = 0; // no skating order: the glide changes no state meanwhile
     for (int i = 0; i < 3; ++i) {
         m.Update();
         EXPECT_EQ(m.desiredHeading.value, 0.0f) << i;
     }
+    Order(2).speedClass = 2;
     m.Update();
     EXPECT_FLOAT_EQ(m.desiredHeading.value, kAnglePi / 2);
     EXPECT_EQ(AI_GetControlRecord(2)->aimHold, 0);

@@ -1,0 +1,8 @@
+// Team defence questions about skaters' places and facings.
+#pragma once
+
+class CAIObject;
+
+// Both actors present and the direction from b to a within 45 degrees of b's
+// facing.
+bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b);
