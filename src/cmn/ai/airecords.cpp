@@ -9,6 +9,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
@@ -266,6 +268,19 @@ void Skater::Init(int h) {
         extraB = static_cast<std::int32_t>((p.rating[2] >> 28) & 0xF);
         extraFlag = static_cast<std::int32_t>((p.wordB >> 18) & 1);
     }
+}
+
+bool Skater::VisitEnergy(CStateVisitor* visitor) const {
+    CMilestone* milestone = CMilestone::Get();
+    if (!visitor || !milestone)
+        return false;
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        if (walk[r].table.entries == SKATER_FieldTable().entries)
+            return visitor->VisitField(milestone->Registration(r, handle),
+                                       std::uint32_t(offsetof(Skater, energy)), &energy);
+    return false;
 }
 
 void AI_ResetWorld() {

@@ -15,6 +15,7 @@ struct FieldTable;
 struct GamePlayerStats;
 class tCanSkate;
 class CPlayerRole;
+class CStateVisitor;
 
 // A team's strategy in force, decoded from its strategy word (28 bytes,
 // saved raw).
@@ -220,6 +221,9 @@ struct Skater {
     void Init(int h);
     // Links only: actor, coaches, line-ups, statistics, field table.
     void BindLinks(int h);
+    // Writes only energy into the visitor's snapshot, at its place in this
+    // record's part; false without a snapshot of the records.
+    bool VisitEnergy(CStateVisitor* visitor) const;
 
     // The current rating (the base one with useBase), and times 0.01.
     static int GetRating(const Skater* s, int index, int useBase);

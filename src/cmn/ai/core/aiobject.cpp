@@ -815,6 +815,10 @@ void AI_ReinitAllObjects() {
 
 // The match flow's calls on an actor
 
+int CAIObject::GetRating(const CAIObject* actor, int index, int useBase) {
+    return actor ? Skater::GetRating(SKATER_Get(actor->handle), index, useBase) : 0;
+}
+
 CAIObject* AIOBJ_Get(std::int32_t handle) {
     return AI_GetObject(handle);
 }

@@ -115,6 +115,8 @@ public:
     virtual bool CanReachPuck() const { return false; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+    // The rating of the actor's record: current, or base with useBase.
+    static int GetRating(const CAIObject* actor, int index, int useBase);
     // Hands a request to the animation code; the request is kept on the
     // actor and reported to the AI trace sink.
     void PlayAnim(const AnimRequest& request);

@@ -229,8 +229,8 @@ TEST_F(AIObjects, BestRatingOfFourOrFive) {
     tSkater* a = AI_GetSkater(1, 2);
     Skater* s = SKATER_Get(22);
     for (const Case& c : cases) {
-        s->current[4] = c.r4;
-        s->current[5] = c.r5;
+        s->base[4] = c.r4;
+        s->base[5] = c.r5;
         EXPECT_EQ(a->GetBestRating4or5(), c.best) << int(c.r4) << "," << int(c.r5);
         EXPECT_EQ(a->HasHighRating4(), c.high4);
         EXPECT_EQ(a->HasHighRating5(), c.high5);

@@ -356,6 +356,21 @@ TEST_F(MilestoneTest, TheReinitEmptiesThePhysicsPairCache) {
     GEOMLIB::CGeomLib::Shutdown();
 }
 
+TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
+    Skater* s = SKATER_Get(23);
+    EXPECT_FALSE(s->VisitEnergy(milestone->Current())); // nothing taken yet
+    s->energy = 1000;
+    s->shiftTicks = 5;
+    milestone->Take();
+    s->energy = 4096;
+    s->shiftTicks = 77;
+    EXPECT_TRUE(s->VisitEnergy(milestone->Current()));
+    milestone->RestoreLatest();
+    EXPECT_EQ(s->energy, 4096);
+    EXPECT_EQ(s->shiftTicks, 5);
+    EXPECT_EQ(SKATER_Get(22)->energy, 4096);
+}
+
 TEST_F(MilestoneTest, NothingIsRestoredBeforeATake) {
     MATCH().secondsleft = 321;
     MATCH().period = 1;
