@@ -1,6 +1,10 @@
 #include "cmn/ai/matchstate.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/faceoff.h"
 
 #include <cstring>
@@ -138,20 +142,152 @@ std::int32_t GAME_GetPuckOwner() {
     return puck ? puck->owner : -2;
 }
 
+namespace {
+// Meter values by their tuning position; a slot the tuning set-up leaves
+// empty (it does not fill these yet) gives the default.
+float MeterValue(int position, float fallback) {
+    const float v = AI_GetTuning().F(position);
+    return v != 0.0f ? v : fallback;
+}
+constexpr std::int32_t kLostPickupDelay = 7; // ticks
+
+bool IsGoalie(const Skater* s) {
+    const CAIObject* a = AIOBJ_Get(s->handle);
+    return a ? a->kind == 1 : SKATER_IsGoalie(s->handle);
+}
+
+// Until the puck code's release lands: the puck is loose and the tracker
+// empty.
+void ReleaseCarriedPuck(Skater* s) {
+    if (tPuck* p = PUCK_Get(); p && p->owner == s->handle)
+        p->owner = -1;
+    g_PuckPossession.Reset();
+}
+
+void LosePuck(Skater* s) {
+    s->puckcontrol = 0.0f;
+    if (CAIObject* a = AIOBJ_Get(s->handle))
+        a->pickupDelay = kLostPickupDelay;
+    ReleaseCarriedPuck(s);
+}
+} // namespace
+
 void CPuckPossession::OnReceived(Skater* skater) {
     if (!skater)
         return;
-    const std::int32_t previous = RULES().previouscarrier;
+    const Skater* previous = SKATER_Get(RULES().previouscarrier);
     carrier = skater->handle;
     frameswithpuck = 0;
-    if (previous < 0 || previous != skater->handle)
+    if (!previous || previous->ownCoach != skater->ownCoach)
         runframes = 0;
-    const float base = AI_GetTuning().puckcontrol;
+    const float base = MeterValue(364, 0.3f);
     const float r = Skater::GetRatingScaled(skater, 8, 0);
-    skater->puckcontrol = base * (1.0f + ((skater->classflags >> 12) & 1 ? 2.0f * r : r));
+    const bool flagged = skater->role && (skater->role->zoneFlags & 0x1000u) != 0;
+    skater->puckcontrol = base + base * r + (flagged ? base * r : 0.0f);
     // A puck just dropped at a face-off lies free for whoever takes it.
     if (FACEOFF_GetSpotKind() == 6)
         skater->puckcontrol = 1.0f;
+}
+
+void CPuckPossession::Update() {
+    Skater* s = SKATER_Get(carrier);
+    if (!s)
+        return;
+    ++frameswithpuck;
+    ++runframes;
+    const float full = MeterValue(365, 1.0f);
+    if (IsGoalie(s)) {
+        s->puckcontrol = full;
+        return;
+    }
+    const SAIControl* control = AI_GetControl(s->handle);
+    if (!control || control->actionKind != 7) {
+        s->puckcontrol += Skater::GetRatingScaled(s, 8, 0) * MeterValue(369, 0.023f);
+        if (s->puckcontrol > full)
+            s->puckcontrol = full;
+    }
+    const float outer = MeterValue(366, 17.0f) * 48.0f;
+    const float inner = MeterValue(367, 1.0f) * 48.0f;
+    const float drain = MeterValue(368, 0.03f);
+    const int other = s->team == 1 ? 0 : 1;
+    for (Skater* o = TEAMLIST_First(other, TEAMLIST_PUCK); o; o = TEAMLIST_Next(o, TEAMLIST_PUCK)) {
+        const float d = TEAMLIST_Distance(o, TEAMLIST_PUCK);
+        if (d >= outer)
+            break;
+        const float f = (outer - (d > inner ? d : inner)) * 100.0f / (outer - inner);
+        const float g = IsGoalie(o) ? drain : drain * Skater::GetRatingScaled(o, 11, 0);
+        s->puckcontrol -= g * f * 0.01f;
+        if (s->puckcontrol < 0.0f) {
+            LosePuck(s);
+            break;
+        }
+    }
+}
+
+void CPuckPossession::ReduceControl(float amount) {
+    Skater* s = SKATER_Get(carrier);
+    if (!s)
+        return;
+    s->puckcontrol -= amount;
+    if (s->puckcontrol < 0.0f)
+        LosePuck(s);
+}
+
+void CPuckPossession::ApplyHit(int kind) {
+    Skater* s = SKATER_Get(carrier);
+    if (!s || IsGoalie(s))
+        return;
+    const CAIObject* a = AIOBJ_Get(s->handle);
+    if (kind != 4 && a && a->solverNode && a->solverNode->kind == 0) {
+        AnimFrame f{};
+        const float left = a->GetCurrentAnim(&f) ? a->solverNode->endframe - f.frame : 0.0f;
+        if (left >= -1.0f && left <= 1.0f)
+            return;
+    }
+    const AITuning& t = AI_GetTuning();
+    const float base = 1.0f + (1.0f - (0.5f + 0.5f * Skater::GetRatingScaled(s, 7, 0))) * t.F(359);
+    float amount = 0.0f;
+    switch (kind) {
+    case 0:
+        amount = t.F(351) * base;
+        break;
+    case 1:
+        amount = t.F(352) * base;
+        break;
+    case 11:
+        amount = t.F(360) * base;
+        break;
+    case 4:
+        ReduceControl(MeterValue(353, 1.1f));
+        return;
+    case 2:
+        amount = MeterValue(362, 0.48f);
+        break;
+    case 3:
+        amount = MeterValue(361, 0.8f);
+        break;
+    case 5:
+        amount = MeterValue(354, 0.3f);
+        break;
+    case 6:
+        amount = MeterValue(355, 0.92f);
+        break;
+    case 7:
+        amount = MeterValue(356, 0.15f);
+        break;
+    case 8:
+        amount = MeterValue(357, 0.95f);
+        break;
+    case 9:
+        amount = MeterValue(358, 0.15f);
+        break;
+    case 10:
+        amount = MeterValue(363, 0.1f);
+        break;
+    default:
+        break;
+    }
+    ReduceControl(amount * t.F(193));
 }
 
 float CPuckPossession::GetControl() const {

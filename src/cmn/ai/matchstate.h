@@ -184,6 +184,12 @@ public:
     void OnReceived(Skater* skater);
     // The carrier's puck-control meter; 0 without a carrier.
     float GetControl() const;
+    // Per tick while carried: counters, refill and the opponents' pressure.
+    void Update();
+    // Takes amount off the meter; below 0 the carrier loses the puck.
+    void ReduceControl(float amount);
+    // A hit of the given kind (0..11) on the carrier's control.
+    void ApplyHit(int kind);
 
     std::int32_t carrier = -1; // skater handle, -1 none
     std::int32_t frameswithpuck = 0;

@@ -1,4 +1,7 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 
@@ -103,25 +106,24 @@ namespace {
 
 TEST(PuckPossession, ReceptionSetsTheCarrierAndItsControlMeter) {
     FakeAIWorld world;
-    AI_GetTuning().puckcontrol = 0.5f;
     Skater* s = SKATER_Get(7);
-    s->current[8] = 40; // r = 0.4
+    s->current[8] = 40; // r = 0.4; base 0.3
     struct Case {
-        std::uint32_t classflags;
+        std::uint32_t zoneflags;
         std::int32_t phase;
         float meter;
-    } cases[] = {{0, 0, 0.7f}, {1u << 12, 0, 0.9f}, {1u << 11, 4, 0.7f}, {1u << 12, 6, 1.0f}};
+    } cases[] = {{0, 0, 0.42f}, {1u << 12, 0, 0.54f}, {1u << 11, 4, 0.42f}, {1u << 12, 6, 1.0f}};
     for (const Case& c : cases) {
-        s->classflags = c.classflags;
+        s->role->zoneFlags = c.zoneflags;
         MATCH().faceoff.phase = c.phase;
         g_PuckPossession.OnReceived(s);
         EXPECT_EQ(g_PuckPossession.carrier, 7);
-        EXPECT_FLOAT_EQ(s->puckcontrol, c.meter) << c.classflags << " " << c.phase;
+        EXPECT_FLOAT_EQ(s->puckcontrol, c.meter) << c.zoneflags << " " << c.phase;
         EXPECT_FLOAT_EQ(g_PuckPossession.GetControl(), c.meter);
     }
 
-    // The run goes on only when the previous carrier was the receiver.
-    for (const auto& [previous, kept] : {std::pair{7, true}, {3, false}, {-1, false}}) {
+    // The team's run goes on while the puck stays with the receiver's team.
+    for (const auto& [previous, kept] : {std::pair{7, true}, {3, true}, {23, false}, {-1, false}}) {
         g_PuckPossession.frameswithpuck = 12;
         g_PuckPossession.runframes = 30;
         RULES().previouscarrier = previous;
@@ -134,6 +136,100 @@ TEST(PuckPossession, ReceptionSetsTheCarrierAndItsControlMeter) {
     EXPECT_FLOAT_EQ(g_PuckPossession.GetControl(), 0.0f);
     g_PuckPossession.OnReceived(nullptr); // no receiver, no change
     EXPECT_EQ(g_PuckPossession.carrier, -1);
+}
+
+} // namespace
+
+namespace {
+
+// A carrier (handle 2, rating 8 at 50) at the puck; team 1's players far
+// away unless placed.
+class Meter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.DressLineups();
+        for (int h = 20; h < 40; ++h)
+            world.Place(h, 0, 5000);
+        SKATER_Get(2)->current[8] = 50;
+        g_PuckPossession.carrier = 2;
+        PUCK_Get()->owner = 2;
+    }
+    void Pressure(float d, int handle = 20) {
+        world.Place(handle, 0, d);
+        TEAMLIST_Rebuild(COACH_Get(1));
+    }
+    FakeAIWorld world;
+    Skater* carrier = SKATER_Get(2);
+};
+
+TEST_F(Meter, UpdateRefillsAndOpponentsDrainByDistance) {
+    // Refill R x r8, capped at the full meter; nobody near.
+    Pressure(5000);
+    carrier->puckcontrol = 0.5f;
+    g_PuckPossession.Update();
+    EXPECT_FLOAT_EQ(carrier->puckcontrol, 0.5f + 0.023f * 0.5f);
+    EXPECT_EQ(g_PuckPossession.frameswithpuck, 1);
+    carrier->puckcontrol = 0.999f;
+    g_PuckPossession.Update();
+    EXPECT_FLOAT_EQ(carrier->puckcontrol, 1.0f);
+
+    // Inside the inner radius the pressure is full: P x r11 x 100 %.
+    SKATER_Get(20)->current[11] = 80;
+    struct Case {
+        float d, drained;
+    } cases[] = {{48.0f, 0.03f * 0.8f},
+                 {10.0f, 0.03f * 0.8f},
+                 {432.0f, 0.03f * 0.8f * 0.5f},
+                 {816.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Pressure(c.d);
+        carrier->puckcontrol = 0.5f;
+        g_PuckPossession.Update();
+        EXPECT_NEAR(carrier->puckcontrol, 0.5f + 0.0115f - c.drained, 1e-6f) << c.d;
+    }
+
+    // A goalie carrier's meter is full after every update.
+    g_PuckPossession.carrier = 18;
+    SKATER_Get(18)->puckcontrol = 0.1f;
+    g_PuckPossession.Update();
+    EXPECT_FLOAT_EQ(SKATER_Get(18)->puckcontrol, 1.0f);
+}
+
+TEST_F(Meter, OnlyAMeterBelowZeroLosesThePuck) {
+    carrier->puckcontrol = 0.25f;
+    g_PuckPossession.ReduceControl(0.25f);
+    EXPECT_EQ(g_PuckPossession.carrier, 2);
+    EXPECT_EQ(PUCK_Get()->owner, 2);
+    g_PuckPossession.ReduceControl(0.01f);
+    EXPECT_FLOAT_EQ(carrier->puckcontrol, 0.0f);
+    EXPECT_EQ(g_PuckPossession.carrier, -1);
+    EXPECT_EQ(PUCK_Get()->owner, -1);
+}
+
+TEST_F(Meter, HitsTakeTheirAmounts) {
+    AITuning& t = AI_GetTuning();
+    t.puckcontrol = 0.5f;  // G
+    t.puckcontrol2 = 0.2f; // H0
+    t.skill351[0] = 0.1f;  // A0
+    carrier->current[7] = 50;
+    const float base = 1.0f + (1.0f - 0.75f) * 0.2f;
+    struct Case {
+        int kind;
+        float taken;
+    } cases[] = {{0, 0.1f * base * 0.5f}, {4, 1.1f},  {6, 0.92f * 0.5f},
+                 {10, 0.1f * 0.5f},       {12, 0.0f}, {-1, 0.0f}};
+    for (const Case& c : cases) {
+        g_PuckPossession.carrier = 2;
+        PUCK_Get()->owner = 2;
+        carrier->puckcontrol = 2.0f;
+        g_PuckPossession.ApplyHit(c.kind);
+        EXPECT_NEAR(carrier->puckcontrol, 2.0f - c.taken, 1e-6f) << c.kind;
+    }
+    // Hits do nothing to a goalie.
+    g_PuckPossession.carrier = 18;
+    SKATER_Get(18)->puckcontrol = 1.0f;
+    g_PuckPossession.ApplyHit(4);
+    EXPECT_FLOAT_EQ(SKATER_Get(18)->puckcontrol, 1.0f);
 }
 
 } // namespace

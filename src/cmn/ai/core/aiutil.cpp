@@ -269,11 +269,11 @@ CAIObject* AIUTIL_FindNearestPlayer(const CAIObject* actor, const CFVector3& poi
                                     float mind2) {
     if (team != 0 && team != 1)
         return nullptr;
-    const TeamOrderList& list = TEAMLIST_PuckList(team);
     CAIObject* best = nullptr;
     float bestd2 = 0;
-    for (int i = 0; i < list.count && i < TeamOrderList::kSlots; ++i) {
-        CAIObject* p = AIOBJ_Get(list.handle[i]);
+    for (const Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s;
+         s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
+        CAIObject* p = AIOBJ_Get(s->handle);
         if (!p || p == actor || p->kind == 1 || SKATER_IsGoalie(p->handle))
             continue;
         const float d2 = AIUTIL_DistSqToVec(p, point);

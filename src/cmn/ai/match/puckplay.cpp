@@ -26,9 +26,9 @@ void StartReception(CAIObject* actor) {
 
 void PUCKPLAY_StepActions() {
     for (int team = 0; team < 2; ++team) {
-        const TeamOrderList& list = TEAMLIST_PuckList(team);
-        for (int i = 0; i < list.count; ++i) {
-            CAIObject* actor = AIOBJ_Get(list.handle[i]);
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
+            CAIObject* actor = AIOBJ_Get(s->handle);
             if (actor && actor->kind == 0)
                 actor->shoot.Step();
         }
@@ -41,9 +41,10 @@ void PUCKPLAY_LoosePuck() {
         return;
     const float radius = AI_GetTuning().pursuitfeet * 48.0f;
     for (int team = 0; team < 2; ++team) {
-        const TeamOrderList& list = TEAMLIST_PuckList(team);
-        for (int i = 0; i < list.count && list.puckdist[i] < radius; ++i) {
-            CAIObject* actor = AIOBJ_Get(list.handle[i]);
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK);
+             s && TEAMLIST_Distance(s, TEAMLIST_PUCK) < radius;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
+            CAIObject* actor = AIOBJ_Get(s->handle);
             if (!actor || actor->kind != 0 || !actor->CanReachPuck())
                 continue;
             const std::int32_t kind = COACH_GetReceptionKind(actor);
@@ -94,11 +95,10 @@ void PUCKPLAY_Dispatch() {
 ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
     ThreatMasks masks;
     const Skater* self = SKATER_Get(actor->handle);
-    const TeamOrderList& list = TEAMLIST_PuckList(1 - actor->team);
-    for (int i = 0; i < list.count; ++i) {
-        const CAIObject* other = AIOBJ_Get(list.handle[i]);
-        const Skater* s = SKATER_Get(list.handle[i]);
-        if (!other || !s || other->kind != 0)
+    for (const Skater* s = TEAMLIST_First(1 - actor->team, TEAMLIST_PUCK); s;
+         s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
+        const CAIObject* other = AIOBJ_Get(s->handle);
+        if (!other || other->kind != 0)
             continue;
         float d2 = 0;
         for (int k = 0; k < 3; ++k) {

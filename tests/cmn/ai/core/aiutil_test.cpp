@@ -301,10 +301,11 @@ TEST_F(AIActors, BenchPointsAndNetRectangles) {
 TEST_F(AIActors, PlayerSelection) {
     for (int h = 0; h < 4; ++h)
         Place(h, 0, 100.0f * static_cast<float>(h + 1)); // 100, 200, 300, 400 along z
-    TeamOrderList& list = TEAMLIST_PuckList(0);
-    list.count = 4;
+    TeamListHead& head = TEAMLINEUP_Get(0)->lists[TEAMLIST_PUCK];
+    head.first = 3;
+    head.count = 4;
     for (int i = 0; i < 4; ++i)
-        list.handle[i] = 3 - i;
+        SKATER_Get(3 - i)->nodes[TEAMLIST_PUCK].next = i < 3 ? 2 - i : -1;
     CAIObject* self = AIOBJ_Get(0);
     const CFVector3 origin(0, 0, 0);
     // the nearest qualifying one, never the actor himself

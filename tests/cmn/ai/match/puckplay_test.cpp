@@ -57,11 +57,16 @@ protected:
     }
     // The team's puck list, nearest first.
     static void List(int team, std::vector<std::pair<std::int32_t, float>> entries) {
-        TeamOrderList& l = TEAMLIST_PuckList(team);
-        l = TeamOrderList();
+        TeamListHead& head = TEAMLINEUP_Get(team)->lists[TEAMLIST_PUCK];
+        head = TeamListHead();
+        Skater* last = nullptr;
         for (const auto& [handle, dist] : entries) {
-            l.handle[l.count] = handle;
-            l.puckdist[l.count++] = dist;
+            Skater* s = SKATER_Get(handle);
+            s->nodes[TEAMLIST_PUCK].next = -1;
+            s->nodes[TEAMLIST_PUCK].distance = dist;
+            (last ? last->nodes[TEAMLIST_PUCK].next : head.first) = handle;
+            last = s;
+            ++head.count;
         }
     }
 
