@@ -5,6 +5,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
@@ -27,7 +29,6 @@ tGoalie* s_goalies[2][2] = {};
 tNetActor* s_nets[2] = {};
 tRefereeActor* s_referee = nullptr;
 tPuckActor* s_puck = nullptr;
-SAIControl s_control[AI_HANDLES];
 int s_failafter = 0;
 
 // Actors live in the program's heap, inside the arena, so that their
@@ -79,10 +80,6 @@ void edgeNormals(ReachVertex zone[3]) {
     }
 }
 } // namespace
-
-SAIControl* AI_GetControl(int handle) {
-    return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
-}
 
 // Field tables: each class builds its descriptor once, from the offsets of
 // its members in the first object made, and registers it for every object.
@@ -160,6 +157,7 @@ void CAIObject::Reset() {
 
 void CAIObject::Init() {
     control = AI_GetControl(handle);
+    tactician = AI_GetTactician(handle);
     shown = offIce = offIce2 = 1;
     scriptDriven = 0;
     team = handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1;
@@ -682,7 +680,7 @@ void AI_FailAllocationAfter(int n) {
 
 bool AI_InitObjects() {
     if (AI_ObjectsExist())
-        return true;
+        return AI_CreateTacticians();
     CAIObject* made[AI_HANDLES] = {};
     bool ok = true;
     int order = 0;
@@ -742,10 +740,13 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
-    return true;
+    AI_BindStateMachines(true);
+    return AI_CreateTacticians();
 }
 
 void AI_DestroyObjects() {
+    AI_DestroyTacticians();
+    AI_BindStateMachines(false);
     for (CAIObject*& a : s_main) {
         destroy(a);
         a = nullptr;
@@ -852,12 +853,26 @@ void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
     AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
 }
 
+void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
+                         void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {
+    if (CAIStateMachine* m = AI_GetStateMachine(handle))
+        m->ChangeToDefaultState()->PlayAnim(id, flags, rate, start, blend, end, move);
+}
+
 void CAIObject::PlayAnim(const AnimRequest& request) {
     anim.request = request;
     AI_Trace("CAIObject::PlayAnim", handle);
+    PlayAnim(request.anim, 0, request.rate, request.start, request.blend, nullptr, nullptr);
 }
 
 bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
+    // The animation request's node when it plays one; the match flow's own
+    // record of the last play otherwise.
+    const AICurrentAnim cur = AI_GetCurrentAnim(this);
+    if (cur.has) {
+        *frame = AnimFrame{cur.id, cur.frame, cur.done || cur.frame >= cur.length, cur.length};
+        return true;
+    }
     if (!anim.playing)
         return false;
     *frame = AnimFrame{anim.id, anim.frame, anim.frame >= anim.endframe, anim.endframe};
@@ -866,4 +881,7 @@ bool CAIObject::GetCurrentAnim(AnimFrame* frame) const {
 
 void CAIObject::StopAction() {
     AI_Trace("CAIObject::StopAction", handle);
+    CAIStateMachine* m = AI_GetStateMachine(handle);
+    if (m && m->current == CPlayAnimState::Get())
+        m->ChangeToIdle();
 }

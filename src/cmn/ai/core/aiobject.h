@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/snapshot/fieldtable.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/shoot_machine.h"
 
 class CAIObject;
+class CAnimCtrl;
 struct Skater;
 
 // One frame of an animation, as the animation code reports it to a frame
@@ -113,16 +115,28 @@ public:
     virtual void Reset();
     // Slot 18 of the players; false for every actor that cannot hold the puck.
     virtual bool CanReachPuck() const { return false; }
+    // Whether the actor holds its position: 0 no, 1 keep the last answer,
+    // 2 hold. Actors that never hold answer 0.
+    virtual int EvaluatePosition() { return 0; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+<<<<<<< HEAD
     // The rating of the actor's record: current, or base with useBase.
     static int GetRating(const CAIObject* actor, int index, int useBase);
     // Hands a request to the animation code; the request is kept on the
     // actor and reported to the AI trace sink.
+=======
+    // Plays an animation through the actor's state machine, which changes to
+    // the playing state; a null move callback lets the animation drive.
+    void PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
+                  void (*end)(CAnimCtrl*), void (*move)(CAIObject*));
+    // The match flow's request: kept on the actor, reported to the AI trace
+    // sink and played as above.
+>>>>>>> ai36
     void PlayAnim(const AnimRequest& request);
     // The current animation's frame; false when none plays.
     bool GetCurrentAnim(AnimFrame* frame) const;
-    // Leaves the action he is in (the face-off stance).
+    // Leaves the action he is in (the face-off stance): the machine goes idle.
     void StopAction();
 
 protected:
@@ -144,14 +158,6 @@ constexpr int AI_HANDLE_COACH0 = 42;
 constexpr int AI_HANDLE_NET_NEG = 44; // the net at the negative end
 constexpr int AI_HANDLE_NET_POS = 45;
 constexpr int AI_HANDLE_PUCK = 46;
-
-// The control record of a handle: its flag word, link byte and action kind.
-struct SAIControl {
-    std::uint32_t flags = 0; // 0x04 body check running, 0x10 stick check, 0x40 busy ...
-    std::uint8_t link = 0;   // bit 0: linked to a partner
-    std::int32_t actionKind = 0;
-};
-SAIControl* AI_GetControl(int handle); // 0..46, null otherwise
 
 class tThinkingBiped : public CAIObject {
 public:
@@ -263,6 +269,7 @@ public:
     bool CanAct() const override;
     bool CanStartAction() const override;
     bool CanReachPuck() const override;
+    int EvaluatePosition() override;
     bool HasHighRating4() const override;
     bool HasHighRating5() const override;
     bool HasHighRating11() const override;
@@ -309,6 +316,7 @@ public:
     void Reset() override;
     float GetMass() const override { return 45.0f; }
     void UpdateReach() override;
+    int EvaluatePosition() override;
 };
 
 class tPuckActor : public CAIObject {

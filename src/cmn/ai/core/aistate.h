@@ -1,16 +1,215 @@
-// The skating states' shared base: its process-wide speed values. The
-// states themselves grow on this class.
+// Behaviour states: process-wide singletons shared by every state machine.
+// The root CAIState, the animated skating base CAISkateState with the
+// operations all skating states share, and the playing, pivot and goalie
+// idle states.
 #pragma once
 
-class CAISkateState {
-public:
-    // Per tick, shared by every skating state.
-    static float s_referenceTopSpeed; // 55.0 until the first SetSpeedConstants
-    static float s_hardBraking;
-    static float s_softBraking;      // reference / (30 x 2.75)
-    static float s_hardAcceleration; // reference / (30 x 0.85)
+#include <cstdint>
 
+#include "lib/anim/anim_ctrl.h"
+#include "lib/platform/math/angle.h"
+
+class CAIObject;
+class CAnimRequest;
+struct CAIStateMachine;
+
+// A function of the owner actor that a played animation runs every tick.
+using AIMoveCallback = void (*)(CAIObject* actor);
+
+// The active node of the actor's animation request.
+struct AICurrentAnim {
+    bool has = false; // a node with an animation
+    std::int32_t id = -1;
+    float frame = 0;
+    float length = 0;
+    bool done = false;
+    float driveSpeed = 0;     // the animation's own speed, quarter inches per tick
+    float driveTurn = 0;      // its turn of the facing this tick, radians
+    float driveDirection = 0; // its travel direction relative to the facing
+    std::uint32_t nodeFlags = 0;
+    float Remaining() const { return length - frame; }
+};
+// The actor's animation request: its own when set, else the handle's.
+CAnimRequest* AI_GetAnimRequest(const CAIObject* actor);
+AICurrentAnim AI_GetCurrentAnim(const CAIObject* actor);
+
+class CAIState {
+public:
+    std::uint32_t animFlags = 0x12;     // 0x10 loop, 0x8 mirrored, 0x2 on every request
+    AnimCallback endCallback = nullptr; // null: the action ends on time
+    float rate = 1.0f;                  // requests play at 1 / rate
+    std::uint8_t locomotion = 0;
+
+    CAIState() = default;
+    CAIState(std::uint32_t flags, AnimCallback end, float rate, std::uint8_t locomotion);
+    virtual ~CAIState() = default;
+    CAIState(const CAIState&) = delete;
+    CAIState& operator=(const CAIState&) = delete;
+
+    virtual void Aim(CAIStateMachine& m) = 0;
+    virtual void Enter(CAIStateMachine&) {}
+    virtual void Exit(CAIStateMachine&) {}
+    virtual void Update(CAIStateMachine& m) = 0;
+    virtual void Move(CAIStateMachine& m);
+    virtual void PlayAnim(CAIStateMachine& m, std::int32_t id, std::uint32_t flags, float rate,
+                          float start, float blend, AnimCallback end, AIMoveCallback move) = 0;
+    virtual bool Refresh(CAIStateMachine& m) = 0;
+    virtual std::uint8_t IsLocomotion() const { return locomotion; }
+    virtual void StartAnim(CAIStateMachine& m, std::int32_t id, float start, float blend);
+
+    // Plays the request on the owner's animation request. An id the bank
+    // lacks plays nothing and is reported once.
+    void IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t flags, float rate,
+                      float start, float blend, AnimCallback end);
+};
+
+// Animation exit rows {id, frame, kind, flag}; id -1 ends a table.
+struct AIExitRow {
+    std::int32_t id, frame, kind, flag;
+};
+// Drive factors by speed class of an animation; id -1 ends a table.
+struct AIDriveRow {
+    std::int32_t id;
+    float factor[4];
+};
+
+class CAISkateState : public CAIState {
+public:
+    CAngle facingLimit; // per tick
+    CAngle headingLimit;
+    CAngle pivotBand{kAnglePi / 6};
+    CAngle pivotStep{4 * kAngleDegree};
+    float fastFactor = 0.4f;
+    float slowFactor = 0.11f;
+
+    // The process-wide speed values of the skating states, per tick.
+    static float s_referenceTopSpeed;
+    static float s_hardBraking;
+    static float s_softBraking;
+    static float s_hardAcceleration;
+
+    CAISkateState(std::uint32_t flags, AnimCallback end, float rate, std::uint8_t locomotion);
+
+    void Aim(CAIStateMachine& m) override;
+    void Enter(CAIStateMachine& m) override;
+    void Exit(CAIStateMachine& m) override;
+    void PlayAnim(CAIStateMachine&, std::int32_t, std::uint32_t, float, float, float, AnimCallback,
+                  AIMoveCallback) override {}
+    bool Refresh(CAIStateMachine&) override { return false; }
+    void StartAnim(CAIStateMachine& m, std::int32_t id, float start, float blend) override;
+    virtual float GetBrakeDecel(const CAIObject* actor, float frames);
+    virtual std::int32_t ChooseAnim(CAIStateMachine& m) = 0;
+    virtual float GetStartFrame(CAIStateMachine&) { return 0; }
+
+    bool RestartIfChanged(CAIStateMachine& m);
+    float GetBrakeDecelForMode(const CAIObject* actor, int mode, float frames) const;
+    float GetSkateAccel(const CAIStateMachine& m) const;
+    bool IsFast(const CAIStateMachine& m) const;
+    bool IsSlow(const CAIStateMachine& m) const;
+    static float GetAnimRate(const CAIObject* actor, bool capture);
+    CAngle PivotFacingStep(CAIStateMachine& m) const;
     // From the tuning record's speeds: the higher of the two sides' top
     // skating speeds as the reference, and the braking derived from it.
     static void SetSpeedConstants();
+    // The values from a given reference (55.0 before the first setting).
+    static void SetReference(float reference);
 };
+
+// The puck-near flag of the control record, with hysteresis.
+void AI_UpdatePuckNearFlag(CAIObject* actor);
+// The skating step, held inside the rink unless the actor is on a path.
+void AI_StepWithRinkClamp(CAIStateMachine& m);
+bool AI_IsExitTablePassed(const AICurrentAnim& current, const AIExitRow* table, float blend);
+float AI_LookupDriveFactor(const AIDriveRow* table, std::int32_t id, int speedClass);
+bool AI_IsAngleNegative(CAngle a);
+
+// One object per state class; its constructor stores it, its destructor
+// clears it.
+template <class T> class CStateSingleton {
+public:
+    static T* Get() { return static_cast<T*>(s_self); }
+
+protected:
+    CStateSingleton() { s_self = this; }
+    ~CStateSingleton() { s_self = nullptr; }
+    CStateSingleton(const CStateSingleton&) = delete;
+    CStateSingleton& operator=(const CStateSingleton&) = delete;
+
+private:
+    static inline CStateSingleton* s_self = nullptr;
+};
+
+// Plays animations requested from outside.
+class CPlayAnimState : public CAIState, public CStateSingleton<CPlayAnimState> {
+public:
+    void Aim(CAIStateMachine&) override {}
+    void Update(CAIStateMachine&) override {}
+    void Move(CAIStateMachine& m) override;
+    void PlayAnim(CAIStateMachine& m, std::int32_t id, std::uint32_t flags, float rate, float start,
+                  float blend, AnimCallback end, AIMoveCallback move) override;
+    bool Refresh(CAIStateMachine&) override { return false; }
+    std::uint8_t IsLocomotion() const override { return 0; }
+};
+
+// The idle choice when the body must turn about.
+class CPivotState : public CAISkateState, public CStateSingleton<CPivotState> {
+public:
+    CPivotState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Aim(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    bool Refresh(CAIStateMachine& m) override { return RestartIfChanged(m); }
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+};
+
+// The idle state of goalies.
+class CGoalieIdleState : public CAISkateState, public CStateSingleton<CGoalieIdleState> {
+public:
+    CGoalieIdleState() : CAISkateState(0x10, nullptr, 1.0f, 0) {}
+    void Aim(CAIStateMachine& m) override;
+    void Enter(CAIStateMachine& m) override;
+    void Update(CAIStateMachine& m) override;
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine& m) override;
+    float GetStartFrame(CAIStateMachine& m) override;
+};
+
+// The skating states whose own rules come with the skating locomotion: until
+// then each brakes, turns to its target and steps, and changes nothing.
+template <class T> class CLeastSkateState : public CAISkateState, public CStateSingleton<T> {
+public:
+    CLeastSkateState() : CAISkateState(0x10, nullptr, 1.0f, 1) {}
+    void Update(CAIStateMachine&) override {}
+    void Move(CAIStateMachine& m) override;
+    std::int32_t ChooseAnim(CAIStateMachine&) override { return -1; }
+};
+void AI_LeastSkateMove(CAISkateState& state, CAIStateMachine& m);
+template <class T> void CLeastSkateState<T>::Move(CAIStateMachine& m) {
+    AI_LeastSkateMove(*this, m);
+}
+
+class CGlideState final : public CLeastSkateState<CGlideState> {};
+class CSkateState final : public CLeastSkateState<CSkateState> {};
+class CSlowSkateState final : public CLeastSkateState<CSlowSkateState> {};
+class CSharpTurnState final : public CLeastSkateState<CSharpTurnState> {};
+class CBrakeState final : public CLeastSkateState<CBrakeState> {};
+class CBackTransitionState final : public CLeastSkateState<CBackTransitionState> {};
+class CSkateBackwardState final : public CLeastSkateState<CSkateBackwardState> {};
+class CBackStartState final : public CLeastSkateState<CBackStartState> {};
+class CStopState final : public CLeastSkateState<CStopState> {};
+class CTurnState final : public CLeastSkateState<CTurnState> {};
+class CBackTurnState final : public CLeastSkateState<CBackTurnState> {};
+class CTurnAroundState final : public CLeastSkateState<CTurnAroundState> {};
+class CStopTurnState final : public CLeastSkateState<CStopTurnState> {};
+class CGoalieSkateState final : public CLeastSkateState<CGoalieSkateState> {};
+
+// The 17 singletons in their creation order; false when one cannot be
+// allocated (those made stay, and the teardown deletes them).
+bool AI_CreateBehaviourStates();
+void AI_DestroyBehaviourStates();
+// The test hook of a failed creation: the n-th state allocation from now
+// fails (0 none).
+void AI_FailStateAllocationAfter(int n);
+
+// The action step of a skating actor whose action byte is set.
+void AI_RunAction(CAIObject* actor);

@@ -6,3 +6,5 @@
 void PUCK_GiveTo(Skater* s) {
     AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
 }
+
+void PUCK_Update() {}

@@ -44,9 +44,3 @@ void AI_ClearPhysicsPairs() {
 void AI_SetPlayerAnimFrameFlag() {
     AI_Trace("AI_SetPlayerAnimFrameFlag");
 }
-void AI_ResetStateMachines() {
-    AI_Trace("AI_ResetStateMachines");
-}
-void AI_ResetTacticians() {
-    AI_Trace("AI_ResetTacticians");
-}

@@ -15,6 +15,7 @@ void AI_ClearScratch(); // the 20-byte per-match AI scratch
 void AI_ReinitRules();
 void AI_ClearPhysicsPairs();
 void AI_SetPlayerAnimFrameFlag();
-// A restart: every actor's behaviour state machine and movement order.
+// A restart: every actor's behaviour state machine and movement order
+// (statemachine.h, tactician.h).
 void AI_ResetStateMachines();
 void AI_ResetTacticians();

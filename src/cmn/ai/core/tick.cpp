@@ -8,8 +8,6 @@ void AI_UpdateCollisionVolumes() {}
 
 void AI_Think() {}
 
-void AI_MotionStep() {}
-
 void AI_PostStep() {
     INJURY_Tick();
 }

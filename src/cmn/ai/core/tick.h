@@ -13,7 +13,7 @@ public:
 
 void AI_UpdateCollisionVolumes(); // the skaters' skeleton volumes for the tick
 void AI_Think();                  // the AI's decisions
-void AI_MotionStep();             // the skating actors' motion
+void AI_MotionStep();             // the skating actors' motion (motionstep.cpp)
 // The AI's per-tick step after the actor updates; of it, the injury timers
 // run here so far.
 void AI_PostStep();

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -250,6 +251,12 @@ void initObjects() {
     CTRLASSIGN_Init();
 }
 
+// A match needs every state machine: a failed creation fails the step.
+void initStateMachines() {
+    if (!CHOREO_initialize())
+        s_stepfailed = true;
+}
+
 // The render actors exist in every run, headless too.
 void preInitRender() {
     if (!RENDER_PreInit())
@@ -291,7 +298,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CLOCK_Init", CLOCK_Init},
     {"ENGINE_GetGamePrefs", gamePrefs},
     {"tPhysicsEngine", PHYSICS_Init},
-    {"CHOREO_initialize", notBuilt},
+    {"CHOREO_initialize", initStateMachines},
     {"ANALREPL_Init", notBuilt},
     {"RENDER_PreInit", preInitRender},
     {"OverlayManager", notBuilt},
@@ -519,11 +526,13 @@ void ENGINE_Shutdown() {
     CTRL_ResetPause();
     SYNCTASK_service(0);
     EVDisable();
+    AI_DestroyStateMachines();
     EVFlush();
     if (!CTRL_IsIdle())
         CTRL_StopGame();
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
+    AI_ResetControlRecords();
     RENDER_ReleaseActorList();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.

@@ -1,0 +1,85 @@
+#include "cmn/ai/core/aicontrol.h"
+
+#include "cmn/ai/core/aiobject.h"
+
+namespace {
+SAIControl s_control[AI_HANDLES];
+
+SAIControl* recordOf(const CAIObject* actor) {
+    return actor ? AI_GetControlRecord(actor->handle) : nullptr;
+}
+} // namespace
+
+SAIControl* AI_GetControlRecord(int handle) {
+    return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
+}
+
+SAIControl* AI_GetControl(int handle) {
+    return AI_GetControlRecord(handle);
+}
+
+void AI_ClearControl(CAIObject* actor) {
+    if (SAIControl* c = recordOf(actor))
+        *c = SAIControl();
+}
+
+void AI_ClearAllControl() {
+    for (SAIControl& c : s_control)
+        c = SAIControl();
+}
+
+void AI_ResetControlRecords() {
+    // The choreography replay records are released with it once they exist.
+    AI_ClearAllControl();
+}
+
+bool AI_IsInLockedMove(const CAIObject* actor) {
+    const SAIControl* c = recordOf(actor);
+    return c && ((c->flags & (AICTL_LOCK_INITIATOR | AICTL_LOCK_PARTNER)) || c->lockedMove);
+}
+
+void AI_SetLink(CAIObject* actor, const CAIObject* partner) {
+    SAIControl* c = recordOf(actor);
+    if (!c || !partner)
+        return;
+    c->link = static_cast<std::uint8_t>(1 | (partner->handle & 0x7F) << 1);
+}
+
+void AI_ClearLink(CAIObject* actor) {
+    if (SAIControl* c = recordOf(actor))
+        c->link = static_cast<std::uint8_t>(127 << 1);
+}
+
+void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32_t value) {
+    if (!a || !b)
+        return;
+    const tPuckActor* puck = AI_GetPuck();
+    if (puck && puck->ownerHandle == a->handle)
+        AI_GetPuck()->SetOwnerHandle(-1);
+    for (CAIObject* x : {a, b}) {
+        SAIControl* c = recordOf(x);
+        if (!c)
+            continue;
+        c->lockedMove = c->lockedMoveCopy = move;
+        c->lockedMoveValue = value;
+        c->lockCleared0 = c->lockCleared1 = 0;
+    }
+    if (SAIControl* c = recordOf(a))
+        c->flags |= AICTL_LOCK_INITIATOR;
+    if (SAIControl* c = recordOf(b))
+        c->flags |= AICTL_LOCK_PARTNER;
+    AI_SetLink(a, b);
+    AI_SetLink(b, a);
+}
+
+void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value) {
+    for (CAIObject* x : {a, b}) {
+        SAIControl* c = recordOf(x);
+        if (!c)
+            continue;
+        c->lockedMove = nullptr;
+        c->lockedMoveValue = value;
+        c->flags &= ~(AICTL_LOCK_INITIATOR | AICTL_LOCK_PARTNER);
+        AI_ClearLink(x);
+    }
+}

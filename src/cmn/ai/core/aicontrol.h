@@ -1,0 +1,56 @@
+// The control record of every handle: the flags and links of whatever action
+// the actor is engaged in, and its locked two-player move.
+#pragma once
+
+#include <cstdint>
+
+class CAIObject;
+
+// Control flags.
+enum : std::uint32_t {
+    AICTL_CONTACT_PENDING = 0x2,
+    AICTL_BODY_CHECK = 0x4,
+    AICTL_STICK_CHECK = 0x10,
+    AICTL_BUSY = 0x40,
+    AICTL_SAVE_POSE = 0x80,
+    AICTL_ON_PATH = 0x100,
+    AICTL_DEKE = 0x400,
+    AICTL_LOCK_INITIATOR = 0x800,
+    AICTL_LOCK_PARTNER = 0x1000,
+    AICTL_PUCK_NEAR = 0x2000,
+};
+
+struct SAIControl {
+    std::uint32_t flags = 0;
+    std::uint8_t link = 0; // bit 0 linked; bits 1..7 the partner's handle, 127 none
+    std::uint8_t bytes3[3] = {};
+    std::uint8_t contactBytes[2] = {}; // cleared by the body-check and collision code
+    std::uint32_t contactWord = 0;
+    std::uint8_t stickBits = 0;  // low four bits cleared by the stick checks
+    std::uint8_t checkByte = 0;  // 0 or 1, body checks
+    std::int32_t animEventA = 0; // -1 whenever a state starts an animation
+    std::int32_t animEventB = 0;
+    std::int32_t actionStep = 0;
+    std::int32_t actionKind = 0; // 0 none; 6, 7, 10 body checks, 9 stick checks
+    std::int32_t actionData = 0;
+    const void* lockedMoveCopy = nullptr; // the two-player move last taken part in
+    const void* lockedMove = nullptr;     // non-null inside a locked move
+    std::int32_t lockedMoveValue = 0;
+    std::uint8_t lockCleared0 = 0;
+    std::int32_t retireCounter = 0; // 5 after the jump over the boards
+    std::uint8_t lockCleared1 = 0;
+    std::int32_t aimHold = 0; // ticks during which the state machine does not re-aim
+};
+
+SAIControl* AI_GetControlRecord(int handle); // 0..46, null otherwise
+SAIControl* AI_GetControl(int handle);       // the same
+void AI_ClearControl(CAIObject* actor);
+void AI_ClearAllControl();
+// The 47 records cleared, then the choreography released.
+void AI_ResetControlRecords();
+// Flag 0x800 or 0x1000, or inside a locked move.
+bool AI_IsInLockedMove(const CAIObject* actor);
+void AI_SetLink(CAIObject* actor, const CAIObject* partner);
+void AI_ClearLink(CAIObject* actor);
+void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32_t value);
+void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value);

@@ -1,0 +1,37 @@
+// The motion code reads and writes an actor's kinematic state through this
+// one place: its trajectory's when it owns one; until every actor does, the
+// position, heading and speed of its Skater record (the puck's and the nets'
+// records) and the facing of the actor. Others keep theirs here.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/platform/math/angle.h"
+
+class CAIObject;
+class CAITrajectory;
+
+struct AITrajView {
+    float* position; // x, y, z
+    float* heading;  // radians
+    float* facing;   // radians
+    float* speed;    // quarter inches per tick
+    CAITrajectory* trajectory = nullptr;
+
+    CAngle Heading() const { return CAngle(*heading); }
+    CAngle Facing() const { return CAngle(*facing); }
+    void SetHeading(CAngle h) { *heading = h.value; }
+    void SetFacing(CAngle f) { *facing = f.value; }
+    void TurnHeading(CAngle d) { SetHeading(Heading() + d); }
+    void HeadingToFacing() { *heading = *facing; }
+    void SetSpeed(float s) { *speed = s; }
+    void AddSpeed(float d) { *speed = *speed + d > 0 ? *speed + d : 0.0f; }
+    // Velocity from heading and speed, then one tick of it in x and z.
+    void Step();
+};
+
+// The actor's view; null actor gives a view of scratch values.
+AITrajView AI_Traj(const CAIObject* actor);
+
+// The Skater record's energy, 0..4096.
+std::int32_t AI_GetEnergy(const CAIObject* actor);

@@ -1,0 +1,266 @@
+#include "cmn/ai/core/statemachine.h"
+
+#include <new>
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "lib/anim/anim_request.h"
+
+namespace {
+CAIStateMachine* s_machines = nullptr;
+
+void leave(CAIStateMachine& m, CAIState* state) {
+    m.previous = m.current;
+    if (m.current)
+        m.current->Exit(m);
+    m.current = state;
+    state->Aim(m);
+    m.currentBlend = m.nextBlend;
+    state->Enter(m);
+}
+
+CAIObject* actorOf(const CAnimCtrl* event) {
+    const CAnimRequest* r = event ? event->request : nullptr;
+    return r ? AI_GetObject(r->index) : nullptr;
+}
+} // namespace
+
+void CAIStateMachine::ChangeState(CAIState* state) {
+    requested = state;
+    if (!state) {
+        requested = nullptr;
+        return;
+    }
+    leave(*this, state);
+    requested = nullptr;
+}
+
+void CAIStateMachine::RequestState(CAIState* state) {
+    if (!requested) {
+        requested = state;
+        return;
+    }
+    if (requested == state && state)
+        leave(*this, state);
+    requested = nullptr;
+}
+
+CAIStateMachine* CAIStateMachine::ChangeToDefaultState() {
+    if (CPlayAnimState* s = CPlayAnimState::Get())
+        ChangeState(s);
+    return this;
+}
+
+void CAIStateMachine::ChangeToIdle() {
+    moveCallback = nullptr;
+    if (owner && owner->kind == 1) {
+        ChangeState(CGoalieIdleState::Get());
+    } else {
+        AITrajView tr = AI_Traj(owner);
+        const bool about = CAngle::Magnitude(tr.Facing() - tr.Heading()) > kAnglePi / 2;
+        ChangeState(about ? static_cast<CAIState*>(CPivotState::Get())
+                          : static_cast<CAIState*>(CGlideState::Get()));
+    }
+    moveCallback = nullptr;
+}
+
+void CAIStateMachine::HoldAim() {
+    requested = nullptr;
+    previous = nullptr;
+    if (SAIControl* c = owner ? AI_GetControlRecord(owner->handle) : nullptr)
+        c->aimHold = 3;
+}
+
+void CAIStateMachine::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start,
+                               float blend, AnimCallback end, AIMoveCallback move) {
+    if (current)
+        current->PlayAnim(*this, id, flags, rate, start, blend, end, move);
+}
+
+std::uint8_t CAIStateMachine::IsLocomotion() const {
+    return current ? current->IsLocomotion() : 0;
+}
+
+bool CAIStateMachine::Refresh() {
+    return current && current->Refresh(*this);
+}
+
+void CAIStateMachine::Update() {
+    if (!current || !owner)
+        return;
+    SAIControl* c = AI_GetControlRecord(owner->handle);
+    if (owner->controller < 0 || !c) {
+        if (c)
+            c->aimHold = 0;
+        current->Aim(*this);
+        current->Update(*this);
+        return;
+    }
+    const std::int32_t was = c->aimHold--;
+    if (was > 0) {
+        current->Update(*this);
+        return;
+    }
+    c->aimHold = 0;
+    current->Aim(*this);
+    current->Update(*this);
+}
+
+void CAIStateMachine::Move() {
+    if (current && owner && owner->handle < 41)
+        current->Move(*this);
+}
+
+CAIStateMachine* AI_GetStateMachine(int handle) {
+    return s_machines && handle >= 0 && handle < AI_HANDLES ? &s_machines[handle] : nullptr;
+}
+
+bool AI_CreateStateMachines() {
+    if (s_machines)
+        return true;
+    if (!AI_CreateBehaviourStates())
+        return false;
+    s_machines = new (std::nothrow) CAIStateMachine[AI_HANDLES];
+    if (!s_machines)
+        return false;
+    for (int h = 0; h < AI_HANDLES; ++h)
+        s_machines[h].current = CGlideState::Get();
+    AI_BindStateMachines(true);
+    for (int h = 41; h <= 43; ++h)
+        s_machines[h].ChangeState(CPlayAnimState::Get());
+    return true;
+}
+
+void AI_BindStateMachines(bool bind) {
+    if (!s_machines)
+        return;
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIStateMachine& m = s_machines[h];
+        if (m.owner && m.owner->stateMachine == &m)
+            m.owner->stateMachine = nullptr;
+        m.owner = bind && h <= 43 ? AI_GetObject(h) : nullptr;
+        if (m.owner)
+            m.owner->stateMachine = &m;
+    }
+}
+
+void AI_DestroyStateMachines() {
+    AI_DestroyBehaviourStates();
+    AI_BindStateMachines(false);
+    delete[] s_machines;
+    s_machines = nullptr;
+}
+
+void AI_ResetStateMachines() {
+    AI_Trace("AI_ResetStateMachines");
+    if (!s_machines)
+        return;
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIStateMachine& m = s_machines[h];
+        CAIObject* owner = m.owner;
+        m = CAIStateMachine();
+        m.owner = owner;
+        m.current = CGlideState::Get();
+    }
+}
+
+bool CHOREO_initialize() {
+    // The choreography replay provider comes with the replay records.
+    return AI_CreateStateMachines();
+}
+
+// Completion handlers
+
+void AIACTION_EndNormally(CAnimCtrl* event) {
+    if (!event || event->next)
+        return;
+    CAIObject* a = actorOf(event);
+    if (!a)
+        return;
+    if (CAIStateMachine* m = AI_GetStateMachine(a->handle))
+        m->ChangeToIdle();
+    if (SAIControl* c = AI_GetControlRecord(a->handle))
+        c->flags &= ~(AICTL_CONTACT_PENDING | AICTL_DEKE);
+    AI_ClearLink(a);
+    if (a->kind == 0 || a->kind == 1)
+        a->solverNode = nullptr;
+}
+
+void AIACTION_EndOnFlag(CAnimCtrl* event) {
+    if (event && !event->next && (event->flags & 0x200))
+        AIACTION_EndNormally(event);
+}
+
+void AIACTION_EndOnTime(CAnimCtrl* event) {
+    if (!event || event->next)
+        return;
+    if (event->frameCount - event->currentFrame <= AI_GetTuning().actionEndTime)
+        AIACTION_EndNormally(event);
+}
+
+void AIACTION_StoppageMotion(CAIObject* actor) {
+    if (!actor)
+        return;
+    AITrajView tr = AI_Traj(actor);
+    const float s = *tr.speed;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    const AITuning& t = AI_GetTuning();
+    if (s < cur.driveSpeed + t.stoppageDriveMargin) {
+        AIMOTION_AnimDriven(actor);
+        return;
+    }
+    tr.SetSpeed(s * t.stoppageSlowdown);
+    AIMOTION_Step(actor);
+}
+
+void AIACTION_StoppageEnd(CAnimCtrl* event) {
+    CAIObject* a = actorOf(event);
+    if (!a || a->scriptDriven)
+        return;
+    if (SAIControl* c = AI_GetControlRecord(a->handle))
+        c->flags &= ~AICTL_BUSY;
+    if (event->frameCount - event->currentFrame <= AI_GetTuning().stoppageEndTime)
+        AIACTION_EndOnTime(event);
+}
+
+// The shared motion steps
+
+void AIMOTION_Step(CAIObject* actor) {
+    CAIStateMachine* m = actor ? AI_GetStateMachine(actor->handle) : nullptr;
+    if (m)
+        AI_StepWithRinkClamp(*m);
+}
+
+void AIMOTION_AnimDriven(CAIObject* actor) {
+    if (!actor)
+        return;
+    // The animation's drive: its turn (not while a goalie holds a save
+    // pose), its travel direction from the facing, and its speed.
+    AITrajView tr = AI_Traj(actor);
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    if (cur.has) {
+        const SAIControl* c = AI_GetControlRecord(actor->handle);
+        if (!c || !(c->flags & AICTL_SAVE_POSE))
+            tr.SetFacing(tr.Facing() + CAngle(cur.driveTurn));
+        tr.SetHeading(tr.Facing() + CAngle(cur.driveDirection));
+        tr.SetSpeed(cur.driveSpeed > 0 ? cur.driveSpeed : 0.0f);
+    }
+    AIMOTION_Step(actor);
+}
+
+// The motion host
+
+namespace {
+AIMotionHost s_defaultHost;
+AIMotionHost* s_host = &s_defaultHost;
+} // namespace
+
+AIMotionHost& AI_MotionHost() {
+    return *s_host;
+}
+
+void AI_SetMotionHost(AIMotionHost* host) {
+    s_host = host ? host : &s_defaultHost;
+}

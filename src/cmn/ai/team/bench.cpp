@@ -1,0 +1,3 @@
+#include "cmn/ai/team/bench.h"
+
+void DOORS_Update() {}

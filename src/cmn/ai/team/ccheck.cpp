@@ -1,0 +1,3 @@
+#include "cmn/ai/team/ccheck.h"
+
+void CCHECK_Step(CAIObject*) {}

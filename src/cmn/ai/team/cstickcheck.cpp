@@ -1,0 +1,3 @@
+#include "cmn/ai/team/cstickcheck.h"
+
+void CSTICK_Step(CAIObject*) {}

@@ -1,0 +1,3 @@
+#include "cmn/ai/team/ctrlplayer.h"
+
+void CONTROL_UpdatePlayer(CAIObject*) {}

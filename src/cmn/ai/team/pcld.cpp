@@ -1,0 +1,3 @@
+#include "cmn/ai/team/pcld.h"
+
+void PCLD_Step() {}
