@@ -355,12 +355,19 @@ void AI_StartPeriod() {
     const bool short_ot = m.period == 3 && mode >= 2 && mode <= 4;
     m.secondsleft = short_ot ? 300 : 1200;
     m.ticksleft = 0;
-    if (m.period == 1 || m.period == 2 || (m.period == 3 && mode == 0))
+    m.clockstopped = 0;
+    // Regulation periods and a full-length overtime switch ends.
+    if (m.period == 1 || m.period == 2 || (m.period == 3 && !short_ot))
         m.endsflag ^= 1;
     if (m.period == 3)
         g_GameData.overtimePlayed = 1;
     AI_RefreshAttackDirections();
     AI_AssignSides();
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        if (CPlayerRole* r = ROLE_Get(h)) {
+            r->assignment = 0;
+            r->assignmentFresh = 1;
+        }
     ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
 }
 

@@ -91,6 +91,9 @@ struct Coach {
 
     // 1 when the team attacks the net at positive z in the current period.
     static int AttackDirection(const Coach* c);
+    // Into / out of the team's line-up (the on-ice table's operations).
+    void PutOnIce(Skater* s, int position);
+    void UndressPlayer(Skater* s);
 };
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0
@@ -123,6 +126,10 @@ struct TeamLineup {
     // After a restore: cleared but for the field table, the chaser choice
     // suspended (flags 16) until the match flow clears it.
     void ReinitAfterRestore();
+    // The seven slots (the on-ice table's operations).
+    void ClearSlot(int i);
+    void ClearSlots();
+    void SetSlot(int i, Skater* s);
 };
 TeamLineup* TEAMLINEUP_Get(int team); // 0 or 1; null otherwise
 

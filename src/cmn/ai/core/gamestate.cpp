@@ -84,9 +84,6 @@ void LINECHG_SetLine(int side, std::int32_t line) {
 void AI_SubstituteInjured(Skater* s) {
     note("AI_SubstituteInjured", s ? s->handle : -1);
 }
-void AIOBJ_SendOffIce(Skater* s, int) {
-    note("AIOBJ_SendOffIce", s ? s->handle : -1);
-}
 
 void AI_FillStoppageSummary(StoppageSummary*) {}
 

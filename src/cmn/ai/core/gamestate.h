@@ -37,10 +37,8 @@ void LINECHG_SetLine(int side, std::int32_t line);
 // Reports a least form's call to the AI trace sink, if any.
 void AI_Trace(const char* call, std::int32_t arg = -1);
 
-// The injured player's substitution and a player sent off the ice (flag as
-// the caller gives it).
+// The injured player's substitution.
 void AI_SubstituteInjured(Skater* s);
-void AIOBJ_SendOffIce(Skater* s, int flag);
 
 // The AI's parts of the stoppage summary of event 25 (positions, the
 // tracked point); nothing is tracked yet, so the record keeps the match

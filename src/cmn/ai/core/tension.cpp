@@ -20,3 +20,5 @@ std::int32_t AI_GetTeamEmotion(int team) {
 void AI_ClearTeamEmotions() {
     s_emotion[0] = s_emotion[1] = 0;
 }
+
+void TENSION_Decay() {}

@@ -9,3 +9,7 @@
 void AI_TeamEmotion(std::int32_t code, int team);
 std::int32_t AI_GetTeamEmotion(int team);
 void AI_ClearTeamEmotions();
+
+// The teams' tension fades each tick; nothing decays until the tension
+// model lands.
+void TENSION_Decay();

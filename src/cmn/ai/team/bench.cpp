@@ -1,3 +1,174 @@
 #include "cmn/ai/team/bench.h"
 
-void DOORS_Update() {}
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/seats.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::int32_t kDoorEvent = 99;
+constexpr std::int32_t kDoorOpenTicks = 150;
+DoorRecord s_doors[2][2];
+bool s_checksumArmed = false;
+
+int TeamOf(const Skater* s) {
+    return s->team == 1 ? 1 : 0;
+}
+
+void HoldAt(Skater* s, float x, float z, CAngle heading) {
+    s->position[0] = x;
+    s->position[2] = z;
+    s->speed = 0;
+    s->heading = heading.value;
+}
+
+bool AddEntry(const std::uint8_t (&bytes)[8]) {
+    GameData& g = g_GameData;
+    if (g.logCount >= 256)
+        return false;
+    std::memcpy(g.log[g.logCount].bytes, bytes, 8);
+    ++g.logCount;
+    return true;
+}
+
+// Truncated towards zero; a position outside any rink counts 0.
+std::uint32_t Trunc(float v) {
+    if (!(v > -2147483520.0f && v < 2147483520.0f))
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+}
+
+std::uint8_t B(int v) {
+    return static_cast<std::uint8_t>(v);
+}
+} // namespace
+
+DoorRecord& DOOR_Get(int group, int team) {
+    return s_doors[group == 1 ? 1 : 0][team == 1 ? 1 : 0];
+}
+
+void DOORS_Reset() {
+    for (auto& group : s_doors)
+        for (DoorRecord& d : group)
+            d = DoorRecord();
+}
+
+void DOOR_Open(DoorRecord& door, const Skater*) {
+    if (door.state != 0)
+        return;
+    door.closeTick = MATCH().framecounter + kDoorOpenTicks;
+    door.state = 1;
+    ZRVBC_BroadcastEvent(kDoorEvent, 1);
+}
+
+void DOOR_OpenForActor(const Skater* s, int kind) {
+    if (s)
+        DOOR_Open(DOOR_Get(kind, TeamOf(s)), s);
+}
+
+void DOORS_Update() {
+    if (GAME_IsPlayStopped())
+        return;
+    for (auto& group : s_doors)
+        for (DoorRecord& d : group)
+            if (d.state == 1 && d.closeTick >= 0 && MATCH().framecounter >= d.closeTick) {
+                d.state = 0;
+                d.closeTick = -1;
+                ZRVBC_BroadcastEvent(kDoorEvent, 0);
+            }
+}
+
+void BENCH_PlaceAll() {
+    BENCH_CompactSeats();
+    const float x = AIARENA_GetBenchOffset();
+    for (int team = 0; team < 2; ++team) {
+        for (int i = 0; i < BENCH_VISIBLE; ++i)
+            if (Skater* s = SKATER_Get(BENCH_Seats().bench[team][i] - 1))
+                HoldAt(s, x, BENCH_SeatZ(team, i), AIARENA_GetBenchAngle());
+        for (int i = 0; i < BOX_VISIBLE; ++i)
+            if (Skater* s = SKATER_Get(BENCH_Seats().box[team][i] - 1))
+                HoldAt(s, -x, BENCH_BoxSeatZ(team, i), AIARENA_GetPenaltyBoxAngle());
+    }
+}
+
+void BENCH_Update() {
+    if (GAME_IsPlayStopped())
+        return;
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
+        Skater* s = SKATER_Get(h);
+        if (s->leaveState == 0 && (s->place == 1 || s->place == 2) && AI_IsOnIce(s))
+            BENCH_LeaveBenchSeat(s, false);
+    }
+    const float x = AIARENA_GetBenchOffset();
+    for (int team = 0; team < 2; ++team) {
+        for (int i = 0; i < BENCH_VISIBLE; ++i)
+            if (Skater* s = SKATER_Get(BENCH_Seats().bench[team][i] - 1))
+                HoldAt(s, x, BENCH_SeatZ(team, i), AIARENA_GetBenchAngle());
+        for (int i = 0; i < BOX_VISIBLE; ++i) {
+            Skater* s = SKATER_Get(BENCH_Seats().box[team][i] - 1);
+            if (!s)
+                continue;
+            const float z = BENCH_BoxSeatZ(team, i);
+            if (s->position[0] == -x && s->position[2] == z)
+                continue;
+            const float d = z - s->position[2];
+            if (d > -1440.0f && d < 1440.0f) {
+                const float step = 12.0f + static_cast<float>(AIUTIL_Random(4));
+                s->position[2] += d > step ? step : (d < -step ? -step : d);
+            }
+            s->position[0] = -x;
+            s->heading = AIARENA_GetPenaltyBoxAngle().value;
+        }
+    }
+}
+
+bool MATCHLOG_AddGoal(std::int32_t seconds, int v1, int v2, int v3, int v4, int v5, int kind) {
+    return AddEntry(
+        {B(seconds / 60), B(seconds % 60), B(v1), B(kind | 0x20), B(v2), B(v3), B(v4), B(v5)});
+}
+
+bool MATCHLOG_AddPenalty(std::int32_t seconds, int v1, int v2, int v3, int code,
+                         std::uint32_t flags) {
+    int b6 = code == 0 ? 0 : code - 21;
+    if (flags & 4)
+        b6 |= 0x20;
+    if (flags & 8)
+        b6 |= 0x40;
+    if (flags & 16)
+        b6 |= 0x80;
+    return AddEntry({B(seconds / 60), B(seconds % 60), B(v1), 128, B(v2), B(v3), B(b6), 0});
+}
+
+bool MATCHLOG_AddMarker(int value, std::uint16_t byteValue) {
+    return AddEntry({0, 0, B(value), 64, B(byteValue & 0xFF), B(byteValue >> 8), 0, 0});
+}
+
+void SYNC_ArmPositionChecksum(bool on) {
+    s_checksumArmed = on;
+}
+
+std::int32_t SYNC_PositionChecksum() {
+    const std::int32_t state = g_GameFlow.state;
+    if (!s_checksumArmed || state < 3 || state > 5)
+        return -1;
+    std::uint32_t sum = static_cast<std::uint16_t>(MATCH().framecounter);
+    if (const tPuck* p = PUCK_Get()) {
+        const float f = p->position[2] + p->position[1] + p->position[0];
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        sum += bits;
+    }
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
+        const Skater* s = SKATER_Get(h);
+        sum += Trunc(s->position[0]);
+        sum += Trunc(s->position[2]);
+    }
+    return static_cast<std::int32_t>(sum);
+}

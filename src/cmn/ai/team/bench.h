@@ -1,4 +1,37 @@
-// The bench-door timers; they come with the benches.
+// Benches and penalty boxes during play: seated players held at their seats,
+// the doors, the match log and the online position checksum.
 #pragma once
 
+#include <cstdint>
+
+struct Skater;
+
+// Door records: group 0 the bench doors, 1 the penalty-box doors; one per
+// team in each.
+struct DoorRecord {
+    std::int32_t state = 0;      // 0 closed, 1 open
+    std::int32_t closeTick = -1; // match tick at which it shuts, -1 none
+    std::int32_t doorId = 0;     // the render door
+};
+DoorRecord& DOOR_Get(int group, int team);
+void DOORS_Reset();
+void DOOR_Open(DoorRecord& door, const Skater* s);
+void DOOR_OpenForActor(const Skater* s, int kind); // kind 0 bench, 1 penalty box
 void DOORS_Update();
+
+// The players at their seats after the gaps are closed.
+void BENCH_PlaceAll();
+// Per tick while play runs: players entered on the ice leave the bench,
+// seated players are held at their seats, the box's players walk to theirs.
+void BENCH_Update();
+
+// The match log; each refuses an entry once 256 are stored (false).
+bool MATCHLOG_AddGoal(std::int32_t seconds, int v1, int v2, int v3, int v4, int v5, int kind);
+bool MATCHLOG_AddPenalty(std::int32_t seconds, int v1, int v2, int v3, int code,
+                         std::uint32_t flags);
+bool MATCHLOG_AddMarker(int value, std::uint16_t byteValue);
+
+// The position checksum of online games: -1 unless armed and the game is in
+// a state that counts (3..5).
+void SYNC_ArmPositionChecksum(bool on);
+std::int32_t SYNC_PositionChecksum();

@@ -25,3 +25,5 @@ const Skater* LINECHG_GetOpposingGoalie(int) {
 bool LINECHG_IsManualSide(int) {
     return false;
 }
+
+void LINECHG_RecoverEnergy() {}

@@ -27,3 +27,7 @@ const Skater* LINECHG_GetOpposingGoalie(int side);
 // The side is played by a human who changes lines himself; nobody does
 // without the team AI's line-change modes.
 bool LINECHG_IsManualSide(int side);
+
+// The players off the ice regain energy each tick; nobody recovers until the
+// line changes land.
+void LINECHG_RecoverEnergy();

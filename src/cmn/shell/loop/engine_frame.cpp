@@ -3,7 +3,11 @@
 #include "cmn/shell/loop/engine.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/effectobj.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/streamhold.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -17,6 +21,8 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/control.h"
+#include "cmn/ai/team/linechange.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -317,7 +323,8 @@ void ENGINE_PreTick() {
         GAME_Frame();
     } else {
         step("ReplayPlayerStep");
-        step("ShootMachineStep");
+        step("ControlFrameInput");
+        CONTROL_FrameInput();
     }
 }
 
@@ -327,7 +334,8 @@ void GAME_Frame() {
     step("PuckPathUpdate");
     if (const tPuck* puck = PUCK_Get())
         CPuckPath::Update(puck->position, puck->velocity, 61.0f);
-    step("ShootMachineStep");
+    step("ControlFrameInput");
+    CONTROL_FrameInput();
     step("RuleCheck");
     step("RuleCheck");
     if (GAME_IsPlayLive() && !gState.clockHold) {
@@ -337,6 +345,7 @@ void GAME_Frame() {
         gState.clockHold = 0;
     }
     step("AIObjectsStep");
+    TENSION_Decay();
     CTRLASSIGN_Update();
     step("LessonUpdate");
     LESSONMGR_Update();
@@ -365,9 +374,14 @@ void GAME_Frame() {
     step("CrowdTick");
 }
 
-// The active-actor list is not built yet: no actor is on it.
+// The active actors are the AI's per-tick list of dressed players.
 void ENGINE_UpdateActors() {
+    const AIActorList& list = AI_GetActorList();
+    for (int i = 0; i < list.count; ++i)
+        if (auto* a = dynamic_cast<tCanSkate*>(list.actors[i]))
+            a->UpdateEnergy();
     step("LineChangeStep");
+    LINECHG_RecoverEnergy();
 }
 
 void ENGINE_PostTick() {
@@ -376,6 +390,7 @@ void ENGINE_PostTick() {
     step("MotionStep");
     AI_MotionStep();
     step("CoachTick");
+    EFFECTOBJ_StepAll();
     step("AttemptEndCheck");
     RULES_CheckAttemptEnd();
     step("StorytellerTick");

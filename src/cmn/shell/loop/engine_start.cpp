@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
@@ -398,6 +399,7 @@ void ENGINE_StartGameplay() {
 
 void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
+    BENCH_InitSeats();
     GAMEFLOW_NewGame();
 }
 

@@ -39,14 +39,14 @@ Seq tick(bool first) {
     Seq s = {"MilestoneRequests", "ReplayPreTick"};
     if (first)
         s.push_back("TrajectoryPass1");
-    append(s, {"ResetContacts",    "PoseCacheEndTick", "MatchTickCount", "PuckPathUpdate",
-               "ShootMachineStep", "RuleCheck",        "RuleCheck",      "AIObjectsStep",
-               "LessonUpdate",     "PuckClockDisplay", "FightStep",      "CollisionVolumes",
-               "PhysicsStep",      "AIThink",          "LineChangeStep", "RuleCheck",
-               "GameStateUpdate",  "RuleUpdate",       "AIPostStep",     "PuckPlayDispatch",
-               "CrowdTick",        "MotionStep",       "CoachTick",      "AttemptEndCheck",
-               "StorytellerTick",  "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",
-               "AutoReplayCancel", "TimerAdvance",     "TrajectoryPass3"});
+    append(s, {"ResetContacts",     "PoseCacheEndTick", "MatchTickCount", "PuckPathUpdate",
+               "ControlFrameInput", "RuleCheck",        "RuleCheck",      "AIObjectsStep",
+               "LessonUpdate",      "PuckClockDisplay", "FightStep",      "CollisionVolumes",
+               "PhysicsStep",       "AIThink",          "LineChangeStep", "RuleCheck",
+               "GameStateUpdate",   "RuleUpdate",       "AIPostStep",     "PuckPlayDispatch",
+               "CrowdTick",         "MotionStep",       "CoachTick",      "AttemptEndCheck",
+               "StorytellerTick",   "DirectorTick",     "GameFlowPost",   "TrajectoryPass2",
+               "AutoReplayCancel",  "TimerAdvance",     "TrajectoryPass3"});
     return s;
 }
 
@@ -249,7 +249,7 @@ TEST_F(EngineFrameTest, PlaybackStepsTheReplayInsteadOfTheMatch) {
     Seq expected = {"SyncTasks",         "HandleGameKeys",      "PollInput",
                     "SyncTasks",         "TimerFrameStart",     "ApplyCommands",
                     "MilestoneRequests", "ReplayPreTick",       "ResetContacts",
-                    "PoseCacheEndTick",  "ReplayPlayerStep",    "ShootMachineStep",
+                    "PoseCacheEndTick",  "ReplayPlayerStep",    "ControlFrameInput",
                     "OverlayUpdate",     "AutoReplayFrame",     "TimerFrameEnd",
                     "TrajectoryHooks",   "ReplayRecorderFrame", "EventChannelsFrame",
                     "SyncTasks",         "AnimationPlayback",   "CameraUpdate",

@@ -1,0 +1,3 @@
+#include "cmn/ai/core/effectobj.h"
+
+void EFFECTOBJ_StepAll() {}

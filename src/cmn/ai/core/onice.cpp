@@ -1,0 +1,413 @@
+#include "cmn/ai/core/onice.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/seats.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/bench.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+AIActorList s_list;
+Skater* s_rushLeader = nullptr;
+
+Skater* At(const std::uint8_t* table, int i) {
+    return table[i] ? SKATER_Get(table[i] - 1) : nullptr;
+}
+std::uint8_t Word(const Skater* s) {
+    return s ? static_cast<std::uint8_t>(s->handle + 1) : 0;
+}
+int TeamOf(const Skater* s) {
+    return s->team == 1 ? 1 : 0;
+}
+// The entries of the team entry i belongs to: 0-5, or 6-12.
+int TeamFirst(int i) {
+    return i < 6 ? 0 : 6;
+}
+int TeamEnd(int i) {
+    return i < 6 ? 6 : 13;
+}
+bool IsGoalieActor(const Skater* s) {
+    const CAIObject* a = AIOBJ_Get(s->handle);
+    return a ? a->kind == 1 : SKATER_IsGoalie(s->handle);
+}
+void SetAssignment(Skater* s, std::int32_t a) {
+    if (s->role) {
+        s->role->assignment = a;
+        s->role->assignmentFresh = 1;
+    }
+}
+void Show(Skater* s, bool shown) {
+    if (CAIObject* a = AIOBJ_Get(s->handle))
+        a->shown = shown ? 1 : 0;
+}
+Coach* CoachOf(const Skater* s) {
+    return s->ownCoach ? s->ownCoach : COACH_Get(TeamOf(s));
+}
+TeamLineup* LineupOf(const Coach* c) {
+    return c->lineup ? c->lineup : TEAMLINEUP_Get(c == COACH_Get(1) ? 1 : 0);
+}
+
+// Until the team defence's line-change safety test lands, a change is safe.
+bool DefenceCanChange(const Skater*) {
+    return true;
+}
+
+// A pending player comes on at entry j.
+void Enter(int j) {
+    OnIceTables& t = AI_OnIce();
+    t.current[j] = t.pending[j];
+    t.currentCode[j] = t.pendingCode[j];
+    Skater* s = At(t.current, j);
+    if (!s)
+        return;
+    CoachOf(s)->PutOnIce(s, t.currentCode[j]);
+    if (s->place == 3) {
+        BENCH_MoveToBoxDoorSeat(s);
+        BENCH_LeaveBoxSeat(s, false);
+    } else {
+        BENCH_LeaveBenchSeat(s, false);
+    }
+    Show(s, true);
+}
+} // namespace
+
+OnIceTables& AI_OnIce() {
+    return *reinterpret_cast<OnIceTables*>(MATCH().aibook);
+}
+
+void AI_ClearOnIceTables() {
+    OnIceTables& t = AI_OnIce();
+    std::memset(&t, 0, sizeof t);
+    std::memset(t.pendingCode, ONICE_NO_CODE, sizeof t.pendingCode);
+    std::memset(t.currentCode, ONICE_NO_CODE, sizeof t.currentCode);
+    s_list = AIActorList();
+}
+
+Skater* AI_GetPendingEntry(int slot) {
+    return slot >= 0 && slot < ONICE_ENTRIES ? At(AI_OnIce().pending, slot) : nullptr;
+}
+Skater* AI_GetCurrentEntry(int slot) {
+    return slot >= 0 && slot < ONICE_ENTRIES ? At(AI_OnIce().current, slot) : nullptr;
+}
+
+void AI_SetOnIcePlayer(int slot, Skater* s, int code) {
+    if (slot < 0 || slot >= ONICE_ENTRIES)
+        return;
+    OnIceTables& t = AI_OnIce();
+    t.pending[slot] = Word(s);
+    t.pendingCode[slot] = static_cast<std::uint8_t>(code);
+    if (s) {
+        BENCH_MoveToVisibleSeat(s);
+        if (s->leaveState != 2 && s->leaveState != 3)
+            s->leaveState = 0;
+    }
+    t.dirty = 1;
+}
+
+void AI_RemoveFromOnIceTable(Skater* s) {
+    OnIceTables& t = AI_OnIce();
+    for (int i = 0; s && i < ONICE_ENTRIES; ++i)
+        if (t.pending[i] == Word(s)) {
+            t.pending[i] = 0;
+            t.pendingCode[i] = ONICE_NO_CODE;
+        }
+    t.dirty = 1;
+}
+
+bool AI_IsPending(const Skater* s) {
+    if (!s)
+        return false;
+    const OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        if (t.pending[i] == Word(s))
+            return true;
+    return false;
+}
+
+bool AI_IsOnIce(const Skater* s) {
+    if (!s)
+        return false;
+    const OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        if (t.current[i] == Word(s))
+            return true;
+    return false;
+}
+
+void AI_OrderOutOfGame(Skater* s) {
+    if (!s)
+        return;
+    s->leaveState = 3;
+    AI_RemoveFromOnIceTable(s);
+}
+
+void AI_OrderToPenaltyBox(Skater* s) {
+    if (!s)
+        return;
+    s->leaveState = 2;
+    AI_RemoveFromOnIceTable(s);
+    BENCH_ShiftBoxSeats(TeamOf(s));
+}
+
+void AI_TakeOffIce(Skater* s) {
+    if (!s)
+        return;
+    AI_RemoveFromOnIceTable(s);
+    OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        if (t.current[i] == Word(s)) {
+            t.current[i] = 0;
+            t.currentCode[i] = ONICE_NO_CODE;
+        }
+    if (s->status == 2)
+        CoachOf(s)->UndressPlayer(s);
+    s->leaveState = 2;
+    AIOBJ_SendToPenaltyBox(s);
+}
+
+void AI_SetAssignmentPending(Skater* s) {
+    if (s)
+        SetAssignment(s, 3);
+}
+
+bool AI_OnIceTablesEqual() {
+    const OnIceTables& t = AI_OnIce();
+    return std::memcmp(t.pending, t.current, ONICE_ENTRIES) == 0;
+}
+
+std::int32_t AI_FindPendingByPosition(int team, int code) {
+    if (team != 0 && team != 1)
+        return -1;
+    const OnIceTables& t = AI_OnIce();
+    for (int i = team * 6; i < TeamEnd(team * 6); ++i)
+        if (t.pending[i] && t.pendingCode[i] == code)
+            return t.pending[i] - 1;
+    return -1;
+}
+
+void AI_RefreshLineupSlots() {
+    OnIceTables& t = AI_OnIce();
+    if (!t.dirty)
+        return;
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = LineupOf(COACH_Get(team));
+        l->ClearSlots();
+        for (int i = team * 6; i < team * 6 + 6; ++i)
+            if (Skater* s = At(t.pending, i); s && t.pendingCode[i] < 7)
+                l->SetSlot(t.pendingCode[i], s);
+    }
+    t.dirty = 0;
+}
+
+bool AI_IsAvailableForRole(const Skater* s) {
+    if (!s || !s->role)
+        return false;
+    if (IsGoalieActor(s))
+        // Until the goalie's save and state words land: free while play is
+        // stopped, or when his team has nobody in net.
+        return !GAME_IsPlayLive() || !CoachOf(s)->goalieInNet;
+    if (s->role->position == 6 || !GAME_IsPlayLive() || s->outOfGame)
+        return true;
+    return DefenceCanChange(s);
+}
+
+void AI_SyncOnIceTable() {
+    OnIceTables& t = AI_OnIce();
+    // 1. A player already on the ice keeps his entry.
+    for (int i = 0; i < ONICE_ENTRIES; ++i) {
+        if (t.pending[i] == t.current[i] || !t.pending[i])
+            continue;
+        for (int j = TeamFirst(i); j < TeamEnd(i); ++j) {
+            if (j == i || t.current[j] != t.pending[i])
+                continue;
+            Skater* pj = At(t.pending, j);
+            if (!pj || IsGoalieActor(pj))
+                continue;
+            std::swap(t.pending[i], t.pending[j]);
+            break;
+        }
+    }
+    for (int j = 0; j < ONICE_ENTRIES; ++j) {
+        Skater* pending = At(t.pending, j);
+        Skater* current = At(t.current, j);
+        // 2. Leaving, emptied or entering.
+        if (pending != current) {
+            if (!pending && j < 12) {
+                if (current)
+                    LineupOf(CoachOf(current))->ClearSlot(j % 6);
+                t.current[j] = 0;
+                t.currentCode[j] = ONICE_NO_CODE;
+                t.changed = 1;
+            } else if (current) {
+                if (current->leaveState == 0)
+                    current->leaveState = current->outOfGame ? 3 : 1;
+                if (current->leaveState == 2) {
+                    SetAssignment(current, 2);
+                } else if (current->role) {
+                    if (!AI_IsAvailableForRole(current))
+                        SetAssignment(current, 0);
+                    else if (current->role->assignment != 1)
+                        SetAssignment(current, 1);
+                }
+            } else {
+                Enter(j);
+            }
+        }
+        // 3. A player who stays drops his leaving assignment.
+        current = At(t.current, j);
+        if (current && current == At(t.pending, j) && current->role &&
+            (current->role->assignment == 1 || current->role->assignment == 2)) {
+            SetAssignment(current, 0);
+            t.changed = 1;
+        }
+    }
+    // 4. A player in two entries keeps the one that holds him pending.
+    int count[65] = {};
+    bool twice = false;
+    for (int j = 0; j < ONICE_ENTRIES; ++j)
+        if (t.current[j] && ++count[t.current[j] - 1] > 1)
+            twice = true;
+    for (int j = 0; twice && j < ONICE_ENTRIES; ++j)
+        for (int k = j + 1; k < ONICE_ENTRIES; ++k) {
+            if (!t.current[j] || t.current[j] != t.current[k])
+                continue;
+            // Neither pending: the later entry is refreshed.
+            Enter(t.current[j] == t.pending[j] || t.current[k] != t.pending[k] ? k : j);
+        }
+    // 5. The benches, then the line-up slots from the pending table.
+    BENCH_Update();
+    AI_RefreshLineupSlots();
+}
+
+void AI_ApplyOnIceTable() {
+    OnIceTables& t = AI_OnIce();
+    t.changed = 0;
+    for (int team = 0; team < 2; ++team)
+        LineupOf(COACH_Get(team))->ClearSlots();
+    for (int i = 0; i < ONICE_ENTRIES; ++i) {
+        Skater* s = At(t.current, i);
+        if (!s || t.currentCode[i] >= 7)
+            continue;
+        LineupOf(CoachOf(s))->SetSlot(t.currentCode[i], s);
+        if (s->role) {
+            s->role->position = t.currentCode[i];
+            SetAssignment(s, 0);
+        }
+    }
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = LineupOf(COACH_Get(team));
+        // Players no longer in the slots give up their strategy positions.
+        for (int p = 0; p < 7; ++p) {
+            bool kept = false;
+            for (const Skater* s : l->slot)
+                kept = kept || (s && s == l->strategyPositions[p]);
+            if (!kept)
+                l->strategyPositions[p] = nullptr;
+        }
+        for (Skater* s : l->slot)
+            if (s)
+                STRAT_PlaceInFreePosition(l, s);
+    }
+    STRAT_ClearRushLeader();
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = LineupOf(COACH_Get(team));
+        l->onIceChain = nullptr;
+        for (int i = 0; i < 7; ++i)
+            if (Skater* s = l->slot[i]; s && s->status == 2) {
+                s->next = l->onIceChain;
+                l->onIceChain = s;
+            }
+    }
+    s_list = AIActorList();
+    for (int team = 1; team >= 0; --team) {
+        const TeamLineup* l = LineupOf(COACH_Get(team));
+        for (Skater* s : l->slot)
+            if (s && s->status == 2 && s_list.count < 14) {
+                s_list.skaters[s_list.count] = s;
+                s_list.actors[s_list.count++] = AIOBJ_Get(s->handle);
+            }
+    }
+    if (CPlayerRole* r = ROLE_Get(AI_HANDLE_REFEREE)) {
+        r->skater = SKATER_Get(AI_HANDLE_REFEREE);
+        r->actor = r->skater ? r->skater->actor : nullptr;
+    }
+}
+
+const AIActorList& AI_GetActorList() {
+    return s_list;
+}
+
+// Line-up slots and the coach's dressing.
+
+void TeamLineup::ClearSlot(int i) {
+    if (i >= 0 && i < 7)
+        slot[i] = nullptr;
+}
+
+void TeamLineup::ClearSlots() {
+    for (Skater*& s : slot)
+        s = nullptr;
+}
+
+void TeamLineup::SetSlot(int i, Skater* s) {
+    if (i >= 0 && i < 7)
+        slot[i] = s;
+}
+
+void Coach::PutOnIce(Skater* s, int position) {
+    if (!s || position < 0 || position >= 7)
+        return;
+    LineupOf(this)->SetSlot(position, s);
+    s->status = 2;
+    if (s->role)
+        s->role->position = static_cast<std::uint8_t>(position);
+    AI_OnIce().changed = 1;
+}
+
+void Coach::UndressPlayer(Skater* s) {
+    if (!s)
+        return;
+    TeamLineup* l = LineupOf(this);
+    for (int i = 0; i < 7; ++i)
+        if (l->slot[i] == s)
+            l->ClearSlot(i);
+    if (s->status == 2)
+        s->status = 0;
+    AI_OnIce().changed = 1;
+}
+
+// Strategy positions.
+
+void STRAT_SetPosition(TeamLineup* lineup, int position, Skater* s) {
+    if (!lineup || position < 0 || position >= 7)
+        return;
+    lineup->strategyPositions[position] = s;
+    if (s && s->role)
+        s->role->strategyPosition = static_cast<std::uint8_t>(position);
+}
+
+int STRAT_PlaceInFreePosition(TeamLineup* lineup, Skater* s) {
+    if (!lineup || !s)
+        return -1;
+    for (int p = 0; p < 7; ++p)
+        if (lineup->strategyPositions[p] == s)
+            return p;
+    for (int p = 0; p < 7; ++p)
+        if (!lineup->strategyPositions[p]) {
+            STRAT_SetPosition(lineup, p, s);
+            return p;
+        }
+    return -1;
+}
+
+Skater* STRAT_GetRushLeader() {
+    return s_rushLeader;
+}
+
+void STRAT_ClearRushLeader() {
+    s_rushLeader = nullptr;
+}

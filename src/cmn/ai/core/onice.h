@@ -1,0 +1,62 @@
+// The on-ice table: who the line-change, penalty and set-up code want on the
+// ice (pending) and who the AI acts on (current), and the per-tick list of
+// dressed players built from it.
+#pragma once
+
+#include <cstdint>
+
+struct Skater;
+class CAIObject;
+
+constexpr int ONICE_ENTRIES = 13; // 0-5 team 0, 6-11 team 1, 12 shared
+constexpr std::uint8_t ONICE_NO_CODE = 255;
+
+// Kept in the match state, so snapshots carry it. An entry holds the
+// player's handle + 1, 0 when empty (a cleared match state is an empty
+// table).
+struct OnIceTables {
+    std::uint8_t pending[ONICE_ENTRIES];
+    std::uint8_t current[ONICE_ENTRIES];
+    std::uint8_t pendingCode[ONICE_ENTRIES];
+    std::uint8_t currentCode[ONICE_ENTRIES];
+    std::uint8_t changed; // apply the table at the next think
+    std::uint8_t pad[3];
+    std::uint32_t dirty; // rebuild the line-up slots from the pending table
+};
+static_assert(sizeof(OnIceTables) == 60);
+
+OnIceTables& AI_OnIce();
+void AI_ClearOnIceTables(); // both tables and codes empty, flags clear
+
+Skater* AI_GetPendingEntry(int slot);
+Skater* AI_GetCurrentEntry(int slot);
+
+void AI_SetOnIcePlayer(int slot, Skater* s, int code);
+void AI_RemoveFromOnIceTable(Skater* s);
+bool AI_IsPending(const Skater* s);
+bool AI_IsOnIce(const Skater* s);
+void AI_OrderOutOfGame(Skater* s);
+void AI_OrderToPenaltyBox(Skater* s);
+void AI_TakeOffIce(Skater* s);
+void AI_SetAssignmentPending(Skater* s);
+bool AI_OnIceTablesEqual();
+std::int32_t AI_FindPendingByPosition(int team, int code);
+void AI_RefreshLineupSlots();
+bool AI_IsAvailableForRole(const Skater* s);
+void AI_SyncOnIceTable();
+void AI_ApplyOnIceTable();
+
+// The per-tick list: dressed players (status 2), team 1 first.
+struct AIActorList {
+    std::int32_t count = 0;
+    Skater* skaters[14] = {};
+    CAIObject* actors[14] = {};
+};
+const AIActorList& AI_GetActorList();
+
+// Strategy positions of a team's line-up.
+struct TeamLineup;
+void STRAT_SetPosition(TeamLineup* lineup, int position, Skater* s);
+int STRAT_PlaceInFreePosition(TeamLineup* lineup, Skater* s); // -1 when all taken
+Skater* STRAT_GetRushLeader();
+void STRAT_ClearRushLeader();

@@ -1,0 +1,3 @@
+#include "cmn/ai/team/control.h"
+
+void CONTROL_FrameInput() {}

@@ -1,0 +1,134 @@
+#include "cmn/ai/core/onice.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/seats.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class OnIce : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        AIARENA_SetRinkSize();
+        BENCH_InitSeats();
+        AI_ClearOnIceTables();
+        for (int h = 0; h < 40; ++h)
+            AIOBJ_SendOffIce(P(h), 1);
+    }
+    static Skater* P(int h) { return SKATER_Get(h); }
+    // Team t's goalie (handle t x 20 + 18) and five skaters at codes 0..5.
+    static void Line(int team, int first) {
+        AI_SetOnIcePlayer(team * 6, P(team * 20 + 18), 0);
+        for (int i = 1; i < 6; ++i)
+            AI_SetOnIcePlayer(team * 6 + i, P(team * 20 + first + i - 1), i);
+    }
+    static std::vector<int> List() {
+        std::vector<int> out;
+        const AIActorList& l = AI_GetActorList();
+        for (int i = 0; i < l.count; ++i) {
+            out.push_back(l.skaters[i]->handle);
+            EXPECT_EQ(l.actors[i], AIOBJ_Get(l.skaters[i]->handle));
+        }
+        return out;
+    }
+    FakeAIWorld world;
+};
+
+TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
+    Line(0, 0);
+    Line(1, 5);
+    EXPECT_FALSE(AI_OnIceTablesEqual());
+    EXPECT_TRUE(AI_IsPending(P(3)));
+    EXPECT_FALSE(AI_IsOnIce(P(3)));
+    AI_SyncOnIceTable();
+    EXPECT_TRUE(AI_OnIceTablesEqual());
+    EXPECT_TRUE(AI_IsOnIce(P(3)));
+    EXPECT_EQ(AI_OnIce().changed, 1);
+    EXPECT_EQ(P(3)->status, 2);
+    EXPECT_EQ(BENCH_FindBenchSeat(0, 3), -1);
+    EXPECT_EQ(AIOBJ_Get(3)->shown, 1);
+    EXPECT_EQ(TEAMLINEUP_Get(1)->slot[2], P(26));
+    EXPECT_EQ(AI_FindPendingByPosition(1, 2), 26);
+    EXPECT_EQ(AI_FindPendingByPosition(1, 6), -1);
+
+    AI_ApplyOnIceTable();
+    EXPECT_EQ(AI_OnIce().changed, 0);
+    EXPECT_EQ(List(), (std::vector<int>{38, 25, 26, 27, 28, 29, 18, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(P(2)->role->position, 3);
+    EXPECT_EQ(P(2)->role->assignment, 0);
+    // Each dressed player holds a strategy position matching his index.
+    const TeamLineup* l = TEAMLINEUP_Get(0);
+    for (int i = 0; i < 6; ++i) {
+        const Skater* s = l->slot[i];
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(l->strategyPositions[s->role->strategyPosition], s);
+    }
+    // The chain runs from slot 6 down: its head is the last dressed slot.
+    EXPECT_EQ(l->onIceChain, P(4));
+}
+
+TEST_F(OnIce, APlayerAlreadyOnTheIceKeepsHisEntry) {
+    Line(0, 0);
+    AI_SyncOnIceTable();
+    // Player 1 (entry 2) is now asked for at entry 4 and a new one at 2.
+    AI_SetOnIcePlayer(4, P(1), 4);
+    AI_SetOnIcePlayer(2, P(7), 2);
+    AI_SyncOnIceTable();
+    EXPECT_EQ(AI_GetCurrentEntry(2), P(1));
+    EXPECT_EQ(AI_GetPendingEntry(2), P(1));
+    EXPECT_EQ(AI_GetPendingEntry(4), P(7));
+    // The one leaving (player 3 at entry 4) only gets his leave assignment.
+    EXPECT_EQ(AI_GetCurrentEntry(4), P(3));
+    EXPECT_EQ(P(3)->leaveState, 1);
+    EXPECT_EQ(P(3)->role->assignment, 1);
+    // Once his entry is emptied he leaves the slot.
+    AI_RemoveFromOnIceTable(P(7));
+    AI_SyncOnIceTable();
+    EXPECT_EQ(AI_GetCurrentEntry(4), nullptr);
+    EXPECT_EQ(TEAMLINEUP_Get(0)->slot[4], nullptr);
+}
+
+TEST_F(OnIce, AHandleInTwoEntriesIsResolvedToOne) {
+    Line(0, 0);
+    AI_SyncOnIceTable();
+    // A goalie is never swapped, so the goalie can end up in two entries.
+    AI_OnIce().current[5] = static_cast<std::uint8_t>(18 + 1);
+    AI_SyncOnIceTable();
+    int held = 0;
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        held += AI_GetCurrentEntry(i) == P(18);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(AI_GetCurrentEntry(5), P(4));
+}
+
+TEST_F(OnIce, TakenOffIntoTheBoxAndOrderedOut) {
+    Line(0, 0);
+    AI_SyncOnIceTable();
+    AI_TakeOffIce(P(2));
+    EXPECT_FALSE(AI_IsOnIce(P(2)));
+    EXPECT_FALSE(AI_IsPending(P(2)));
+    EXPECT_EQ(P(2)->status, 0);
+    EXPECT_EQ(P(2)->leaveState, 2);
+    EXPECT_EQ(P(2)->place, 3);
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 2), 0);
+
+    AI_OrderToPenaltyBox(P(3)); // the box's occupants move one seat along
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 2), 1);
+    EXPECT_EQ(P(3)->leaveState, 2);
+    AI_OrderOutOfGame(P(4));
+    EXPECT_EQ(P(4)->leaveState, 3);
+    EXPECT_FALSE(AI_IsPending(P(4)));
+    AI_SetAssignmentPending(P(0));
+    EXPECT_EQ(P(0)->role->assignment, 3);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "cmn/ai/team/bench.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "support/ai_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
+    FakeAIWorld world;
+    world.recorder.Clear();
+    DOORS_Reset();
+    MATCH().stoppage = 0;
+    MATCH().framecounter = 1000;
+    DOOR_OpenForActor(SKATER_Get(21), 1);
+    EXPECT_EQ(DOOR_Get(1, 1).state, 1);
+    EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
+    MATCH().framecounter = 1100;
+    DOOR_OpenForActor(SKATER_Get(22), 1); // already open: the close tick stays
+    EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
+    MATCH().framecounter = 1149;
+    DOORS_Update();
+    EXPECT_EQ(DOOR_Get(1, 1).state, 1);
+    MATCH().framecounter = 1150;
+    DOORS_Update();
+    EXPECT_EQ(DOOR_Get(1, 1).state, 0);
+    EXPECT_EQ(DOOR_Get(1, 1).closeTick, -1);
+    const auto doors = world.recorder.Of(99);
+    ASSERT_EQ(doors.size(), 2u);
+    EXPECT_EQ(doors[0]->args.at(0), 1);
+    EXPECT_EQ(doors[1]->args.at(0), 0);
+}
+
+TEST(MatchLog, EntriesAndTheRefusedTwoHundredFiftySeventh) {
+    FakeAIWorld world;
+    g_GameData.logCount = 0;
+    ASSERT_TRUE(MATCHLOG_AddGoal(125, 1, 2, 3, 4, 5, 2));
+    ASSERT_TRUE(MATCHLOG_AddPenalty(61, 7, 8, 9, 23, 4 | 16));
+    ASSERT_TRUE(MATCHLOG_AddMarker(3, 0x1234));
+    const std::uint8_t goal[8] = {2, 5, 1, 0x22, 2, 3, 4, 5};
+    const std::uint8_t penalty[8] = {1, 1, 7, 128, 8, 9, 2 | 0x20 | 0x80, 0};
+    const std::uint8_t marker[8] = {0, 0, 3, 64, 0x34, 0x12, 0, 0};
+    EXPECT_EQ(std::memcmp(g_GameData.log[0].bytes, goal, 8), 0);
+    EXPECT_EQ(std::memcmp(g_GameData.log[1].bytes, penalty, 8), 0);
+    EXPECT_EQ(std::memcmp(g_GameData.log[2].bytes, marker, 8), 0);
+    while (g_GameData.logCount < 256)
+        ASSERT_TRUE(MATCHLOG_AddMarker(1, 1));
+    EXPECT_FALSE(MATCHLOG_AddGoal(1, 1, 1, 1, 1, 1, 1));
+    EXPECT_FALSE(MATCHLOG_AddPenalty(1, 1, 1, 1, 0, 0));
+    EXPECT_FALSE(MATCHLOG_AddMarker(1, 1));
+    EXPECT_EQ(g_GameData.logCount, 256);
+}
+
+TEST(PositionChecksum, SumsTickPuckBitsAndTruncatedPositions) {
+    FakeAIWorld world;
+    SYNC_ArmPositionChecksum(false);
+    g_GameFlow.state = 4;
+    EXPECT_EQ(SYNC_PositionChecksum(), -1);
+    SYNC_ArmPositionChecksum(true);
+    for (int h = 0; h < 40; ++h)
+        world.Place(h, 0, 0);
+    world.Place(3, 10.9f, -20.9f);   // 10 - 20
+    world.Place(25, -0.5f, 100.25f); // 0 + 100
+    PUCK_Get()->position[0] = 1.0f;
+    PUCK_Get()->position[1] = 0.5f;
+    PUCK_Get()->position[2] = 0.5f; // 2.0f: bits 0x40000000
+    MATCH().framecounter = 0x12345;
+    EXPECT_EQ(SYNC_PositionChecksum(), static_cast<std::int32_t>(0x2345u + 0x40000000u + 90u));
+    for (const std::int32_t state : {2, 6}) {
+        g_GameFlow.state = state;
+        EXPECT_EQ(SYNC_PositionChecksum(), -1) << state;
+    }
+    SYNC_ArmPositionChecksum(false);
+}
+
+} // namespace
