@@ -838,7 +838,6 @@ void AIOBJ_ResetAll() {
     TEAMLIST_Clear();
     g_TeamAIStrategyCode = 0;
     g_FightAIBlocked = false;
-    AI_ClearTeamEmotions();
 }
 
 bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {

@@ -120,19 +120,14 @@ public:
     virtual int EvaluatePosition() { return 0; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
-<<<<<<< HEAD
     // The rating of the actor's record: current, or base with useBase.
     static int GetRating(const CAIObject* actor, int index, int useBase);
-    // Hands a request to the animation code; the request is kept on the
-    // actor and reported to the AI trace sink.
-=======
     // Plays an animation through the actor's state machine, which changes to
     // the playing state; a null move callback lets the animation drive.
     void PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                   void (*end)(CAnimCtrl*), void (*move)(CAIObject*));
     // The match flow's request: kept on the actor, reported to the AI trace
     // sink and played as above.
->>>>>>> ai36
     void PlayAnim(const AnimRequest& request);
     // The current animation's frame; false when none plays.
     bool GetCurrentAnim(AnimFrame* frame) const;
