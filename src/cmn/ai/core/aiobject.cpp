@@ -471,9 +471,9 @@ bool tSkater::CanReachPuck() const {
 }
 
 namespace {
+// The base set (set B) of the actor's record.
 int ratingB(const CAIObject* a, int index) {
-    const Skater* s = SKATER_Get(a->handle);
-    return s ? s->current[index] : 0;
+    return CAIObject::GetRating(a, index, 1);
 }
 } // namespace
 

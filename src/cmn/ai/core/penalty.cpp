@@ -1,5 +1,7 @@
 #include "cmn/ai/core/penalty.h"
 
+#include "cmn/ai/airecords.h"
+
 namespace {
 PenaltyList s_penalties;
 } // namespace
@@ -20,4 +22,19 @@ void PenaltyList::ReleaseShortestMinor(int) {}
 
 PenaltyList& PENALTY_GetList() {
     return s_penalties;
+}
+
+void PENALTY_DecSkatersAllowed(int team) {
+    Coach* c = COACH_Get(team);
+    if (c && c->skatersAllowed > 3)
+        --c->skatersAllowed;
+}
+void PENALTY_DecBothSkatersAllowed() {
+    PENALTY_DecSkatersAllowed(0);
+    PENALTY_DecSkatersAllowed(1);
+}
+void PENALTY_IncSkatersAllowed(int team) {
+    Coach* c = COACH_Get(team);
+    if (c && c->skatersAllowed < 5)
+        ++c->skatersAllowed;
 }

@@ -22,3 +22,9 @@ struct PenaltyList {
     void ReleaseShortestMinor(int team);
 };
 PenaltyList& PENALTY_GetList();
+
+// The number of skaters the team may dress (the coach's), never below 3.
+void PENALTY_DecSkatersAllowed(int team);
+void PENALTY_DecBothSkatersAllowed();
+// Up to 5.
+void PENALTY_IncSkatersAllowed(int team);
