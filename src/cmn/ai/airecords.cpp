@@ -233,6 +233,13 @@ void Skater::BindLinks(int h) {
     actor = AI_GetSkating(h);
     role = ROLE_Get(h);
     fieldTable = &SKATER_FieldTable();
+    // The actor and the role know their record.
+    if (actor)
+        actor->skater = this;
+    if (role) {
+        role->skater = this;
+        role->actor = actor;
+    }
     if (h < 0 || h >= 2 * AI_SKATERS_PER_TEAM) {
         ownCoach = otherCoach = nullptr;
         ownLineup = otherLineup = nullptr;
@@ -311,8 +318,10 @@ void AI_ResetWorld() {
     TEAMAI_Reset();
     s_referee = tReferee();
     AIOBJ_ResetAll();
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
-        s_skaters[h].actor = AI_GetSkating(h);
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        *ROLE_Get(h) = CPlayerRole();
+        s_skaters[h].BindLinks(h);
+    }
 }
 
 bool AI_IsEvenStrength() {

@@ -226,7 +226,8 @@ struct Skater {
     // and statistics, fresh (energy 4096), status 1, hand and size from the
     // set-up.
     void Init(int h);
-    // Links only: actor, coaches, line-ups, statistics, field table.
+    // Links only: actor and role (both ways), coaches, line-ups, statistics,
+    // field table.
     void BindLinks(int h);
     // Writes only energy into the visitor's snapshot, at its place in this
     // record's part; false without a snapshot of the records.

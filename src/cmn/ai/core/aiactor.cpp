@@ -2,16 +2,17 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/matchstate.h"
+#include "lib/platform/math/vector.h"
 
 namespace {
 
 CPlayerRole s_roles[AI_SKATER_HANDLES];
 
-// Bounds as the zone rules give them: (left x, top z, right x, bottom z),
-// edges inside.
+// Rectangles as the zone rules give them: (left x, top z, right x, bottom z).
 bool Inside(float x, float z, float left, float top, float right, float bottom) {
-    return x >= left && x <= right && z >= bottom && z <= top;
+    return AIUTIL_PointInRect(x, z, AIRect{left, top, right, bottom}, 0);
 }
 
 Skater* RecordOf(std::int32_t handle) {
@@ -83,6 +84,25 @@ const ShotLine* CPlayerRole::GetShotLine(int kind) const {
     return kind >= 1 && kind <= 3 ? &shotLines[kind - 1] : nullptr;
 }
 
+void CPlayerRole::UpdateShotLines() {
+    const float g = skater ? (skater->current[5] + skater->current[4]) * 0.005f : 0.0f;
+    const AITuning& t = AI_GetTuning();
+    for (int k = 0; k < 3; ++k) {
+        const float speed = t.shotlines[k][0], factor = t.shotlines[k][1];
+        const float reference = t.shotlines[k][2], divisor = t.shotlines[k][3];
+        ShotLine& line = shotLines[k];
+        // A line without a divisor stays flat at its full value.
+        line.slope = divisor != 0 ? g * (speed * factor - reference) / divisor : 0.0f;
+        line.intercept = g * speed * factor - line.slope * divisor;
+    }
+}
+
+float CPlayerRole::EvalShotLine(float x, int kind) const {
+    const ShotLine* line = GetShotLine(kind);
+    // The constant term first, as a cubic's coefficients.
+    return line ? CFVector4(line->intercept, line->slope, 0, 0).EvaluateCubic(x) : 0.0f;
+}
+
 void CPlayerRole::UpdateFramePosition() {
     const Skater* s = skater;
     if (!s)
@@ -126,7 +146,7 @@ std::uint32_t CPlayerRole::ZoneOf(float x, float z) {
         return 128;
     if (z > -1316)
         return 256;
-    if (z > -1316 - 48 * AI_DEFENSIVE_GAP_FEET)
+    if (z > -1316 - 48 * AI_GetTuning().defensivegap)
         return 1024;
     if (Inside(x, z, -1056, -2736, 1056, -4176))
         return z > -4176 ? 0x200 : 0x800;
@@ -257,16 +277,14 @@ void AIACTOR_ResetForGame() {
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         Skater* s = SKATER_Get(h);
         s->Init(h);
-        CPlayerRole* role = ROLE_Get(h);
-        role->Reset();
-        role->skater = s;
-        role->actor = s->actor;
-        s->role = role;
+        s->role->Reset();
     }
     Skater* referee = SKATER_Get(AI_HANDLE_REFEREE);
     referee->status = 2;
     ROLE_Get(AI_HANDLE_REFEREE)->position = 255;
     SKATER_LoadRatings();
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        ROLE_Get(h)->UpdateShotLines();
     RulesBlock& r = RULES();
     r.carrier = -1;
     r.attackFrame = 0;

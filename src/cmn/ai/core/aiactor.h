@@ -56,18 +56,22 @@ public:
     bool IsMarking(const Skater* s) const;
     bool WasMarking(const Skater* s) const;
     const ShotLine* GetShotLine(int kind) const; // 1..3, null otherwise
+    // The three lines from the tuning's (speed, factor, reference, divisor)
+    // and the player's current ratings 4 and 5.
+    void UpdateShotLines();
+    // Line kind (1..3) at x: g x reference at 0, g x speed x factor at the
+    // divisor; 0 for another kind.
+    float EvalShotLine(float x, int kind) const;
     // (posX, posZ) and (oppX, oppZ) from the actor's position and side.
     void UpdateFramePosition();
     // The frame position refreshed and zoneFlags set from it.
     void ClassifyZone();
-    // The zone flag of a point in a team's attack frame.
+    // The zone flag of a point in a team's attack frame (the defensive gap
+    // from the tuning record).
     static std::uint32_t ZoneOf(float x, float z);
 };
 
 CPlayerRole* ROLE_Get(int handle); // 0..40; null otherwise
-
-// The defensive gap (feet) of the zone rules; the tuning record's value.
-constexpr float AI_DEFENSIVE_GAP_FEET = 22.0f;
 
 // Possession. The carrier and the last carrier are the rules block's
 // handles, the teams its team indices, the frames its selectors.

@@ -137,7 +137,29 @@ TEST_F(PlayerRecords, EliteByFourBaseRatings) {
     EXPECT_FALSE(Skater::IsElite(nullptr));
 }
 
+TEST_F(PlayerRecords, ShotLinesRunFromTheReferenceToTheFullSpeed) {
+    AITuning& t = AI_GetTuning();
+    const float lines[3][4] = {{280, 1, 160, 30}, {200, 0.5f, 40, 20}, {100, 1, 100, 0}};
+    std::memcpy(t.shotlines, lines, sizeof lines);
+    Skater* s = SKATER_Get(12);
+    s->current[4] = s->current[5] = 75; // g = 0.75
+    CPlayerRole* role = ROLE_Get(12);
+    role->UpdateShotLines();
+    EXPECT_FLOAT_EQ(role->GetShotLine(1)->slope, 3);
+    EXPECT_FLOAT_EQ(role->GetShotLine(1)->intercept, 120);
+    EXPECT_FLOAT_EQ(role->EvalShotLine(0, 1), 0.75f * 160);
+    EXPECT_FLOAT_EQ(role->EvalShotLine(30, 1), 0.75f * 280);
+    EXPECT_FLOAT_EQ(role->EvalShotLine(20, 2), 0.75f * 100);
+    EXPECT_FLOAT_EQ(role->EvalShotLine(0, 2), 0.75f * 40);
+    // No divisor: a flat line at the full value.
+    EXPECT_FLOAT_EQ(role->EvalShotLine(50, 3), 75);
+    EXPECT_EQ(role->GetShotLine(0), nullptr);
+    EXPECT_EQ(role->GetShotLine(4), nullptr);
+    EXPECT_EQ(role->EvalShotLine(10, 4), 0);
+}
+
 TEST_F(PlayerRecords, ZonesInTheAttackFrameFirstRuleWins) {
+    AI_GetTuning().defensivegap = 22.0f; // as the tuning sets it
     struct Case {
         float x, z;
         std::uint32_t zone;
@@ -195,6 +217,10 @@ TEST_F(PlayerRecords, ANewGameRebuildsEveryRecord) {
     EXPECT_EQ(s->otherLineup, TEAMLINEUP_Get(1));
     EXPECT_EQ(s->stats, &g_GameData.playerStats[0][2]);
     EXPECT_EQ(s->actor, AI_GetSkating(2));
+    EXPECT_EQ(AI_GetSkating(2)->skater, s); // linked both ways
+    EXPECT_EQ(s->role, ROLE_Get(2));
+    EXPECT_EQ(ROLE_Get(2)->skater, s);
+    EXPECT_EQ(ROLE_Get(2)->actor, AI_GetSkating(2));
     EXPECT_EQ(SKATER_Get(39)->hand, 1);
     EXPECT_EQ(SKATER_Get(39)->ownCoach, COACH_Get(1));
     const Skater* ref = SKATER_Get(40);

@@ -342,20 +342,6 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_EQ(order, s_calls);
 }
 
-TEST_F(MilestoneTest, TheReinitEmptiesThePhysicsPairCache) {
-    PHYSICS_Init();
-    void* a = MEM_alloc("test box", 16, 0);
-    void* b = MEM_alloc("test box", 16, 0);
-    ASSERT_NE(PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
-    milestone->Reinit();
-    EXPECT_EQ(PHYSICS_GetPairCount(), 0);
-    EXPECT_EQ(PHYSICS_FindPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
-    MEM_delete(a);
-    MEM_delete(b);
-    PHYSICS_Shutdown();
-    GEOMLIB::CGeomLib::Shutdown();
-}
-
 TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
     Skater* s = SKATER_Get(23);
     EXPECT_FALSE(s->VisitEnergy(milestone->Current())); // nothing taken yet
@@ -369,6 +355,20 @@ TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
     EXPECT_EQ(s->energy, 4096);
     EXPECT_EQ(s->shiftTicks, 5);
     EXPECT_EQ(SKATER_Get(22)->energy, 4096);
+}
+
+TEST_F(MilestoneTest, TheReinitEmptiesThePhysicsPairCache) {
+    PHYSICS_Init();
+    void* a = MEM_alloc("test box", 16, 0);
+    void* b = MEM_alloc("test box", 16, 0);
+    ASSERT_NE(PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
+    milestone->Reinit();
+    EXPECT_EQ(PHYSICS_GetPairCount(), 0);
+    EXPECT_EQ(PHYSICS_FindPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
+    MEM_delete(a);
+    MEM_delete(b);
+    PHYSICS_Shutdown();
+    GEOMLIB::CGeomLib::Shutdown();
 }
 
 TEST_F(MilestoneTest, NothingIsRestoredBeforeATake) {
