@@ -6,8 +6,6 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
 
-void CPuckPath::Update(const float*, const float*, float) {}
-
 void AI_UpdateCollisionVolumes() {}
 
 void AI_Think() {
