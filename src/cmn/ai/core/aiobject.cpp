@@ -1,5 +1,7 @@
 #include "cmn/ai/core/aiobject.h"
 
+#include "cmn/ai/team/linechange.h"
+
 #include <new>
 #include <vector>
 
@@ -883,4 +885,8 @@ void CAIObject::StopAction() {
     CAIStateMachine* m = AI_GetStateMachine(handle);
     if (m && m->current == CPlayAnimState::Get())
         m->ChangeToIdle();
+}
+
+void tPlayer::UpdateEnergy() {
+    LINECHG_DrainEnergy(this);
 }

@@ -28,6 +28,14 @@ const Skater* LINECHG_GetOpposingGoalie(int side);
 // without the team AI's line-change modes.
 bool LINECHG_IsManualSide(int side);
 
-// The players off the ice regain energy each tick; nobody recovers until the
-// line changes land.
+class CAIObject;
+// Energy (0..4096 in each player's record): drained per tick from an actor on
+// the ice, recovered per tick on the bench.
+void LINECHG_DrainEnergy(CAIObject* actor);
 void LINECHG_RecoverEnergy();
+void LINECHG_RestoreAllEnergy();
+// Percent chance that a resting player recovers nothing more this tick, by
+// his ice time: 0, 10, 20 or 30.
+std::int32_t LINECHG_GetFatigueChance(const Skater* player);
+// Advances the player's tick phase (1, 2, 3, 0) and ice time.
+void LINECHG_AdvanceTickPhase(Skater* player);
