@@ -7,7 +7,11 @@
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 
+#include "cmn/gameinterface/gamedata.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -127,6 +131,121 @@ TEST_F(Energy, RestingPlayersRecoverWithinTheLimit) {
     P(6)->energy = 10;
     LINECHG_RecoverEnergy();
     EXPECT_EQ(P(6)->energy, 10);
+}
+
+} // namespace
+
+namespace {
+
+class Lines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        for (int t = 0; t < 2; ++t) {
+            const std::uint8_t lineup[64] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                             13, 14, 15, 16, 17, 0,  1,  2,  12, 13, 3,  4,  5,
+                                             14, 15, 0,  1,  12, 13, 3,  4,  14, 15, 6,  7,  6,
+                                             7,  16, 17, 8,  9,  14, 15, 10, 16, 17, 11, 12, 13,
+                                             18, 19, 0,  1,  2,  3,  4,  9,  10, 11, 16, 17};
+            std::memcpy(&g_GameData.team[t].forwardLines, lineup, sizeof lineup);
+            g_GameData.sideSettings[t] = 1u << 8; // computer changes
+            COACH_Get(t)->skatersAllowed = 5;
+            COACH_Get(t)->score = 0;
+        }
+        for (int h = 0; h < 40; ++h) {
+            Skater* s = SKATER_Get(h);
+            s->place = s->leaveState = s->servesPenalty = s->outOfGame = 0;
+            s->energy = 4096;
+            std::memset(s->current, 50, sizeof s->current);
+            std::memset(s->base, 50, sizeof s->base);
+        }
+        AI_GetTuning().cpulinechanges = 1;
+        MATCH().secondsleft = 100;
+        MATCH().period = 1;
+    }
+    static std::vector<std::int32_t> Line(int team, int line) {
+        LINECHG_BuildLineTable(team);
+        const auto& l = LINECHG_GetLineTable(team)[line];
+        return {l, l + 7};
+    }
+    static void Allowed(int a, int b) {
+        COACH_Get(0)->skatersAllowed = static_cast<std::uint8_t>(a);
+        COACH_Get(1)->skatersAllowed = static_cast<std::uint8_t>(b);
+    }
+    FakeAIWorld world;
+};
+
+using V = std::vector<std::int32_t>;
+
+TEST_F(Lines, TablesForEachStrength) {
+    EXPECT_EQ(Line(0, 0), (V{18, 12, 13, 0, 1, 2, 6}));
+    EXPECT_EQ(Line(1, 1), (V{38, 34, 35, 23, 24, 25, 26}));
+    EXPECT_EQ(Line(0, 4), (V{18, 16, 17, 9, 10, 11, 6}));
+    Allowed(5, 4); // power play against a penalty kill
+    EXPECT_EQ(Line(0, 1), (V{18, 14, 15, 3, 4, 5, 6}));
+    EXPECT_EQ(Line(1, 0), (V{38, 36, 37, 26, 27, -1, 20}));
+    Allowed(3, 5); // three skaters: one forward
+    EXPECT_EQ(Line(0, 0), (V{18, 16, 17, -1, 10, -1, 6}));
+
+    // 4-4 keeps the two best forwards, the best in entry 4; 3-3 the best only.
+    SKATER_Get(1)->base[0] = 90;
+    SKATER_Get(2)->base[0] = 70;
+    Allowed(4, 4);
+    EXPECT_EQ(Line(0, 0), (V{18, 12, 13, 2, 1, -1, 6}));
+    Allowed(3, 3);
+    EXPECT_EQ(Line(0, 0), (V{18, 12, 13, -1, 1, -1, 6}));
+}
+
+TEST_F(Lines, DamagedBytesAndUnavailablePlayersMoveToTheNextGroup) {
+    std::uint8_t* bytes = &g_GameData.team[0].forwardLines[0][0];
+    bytes[0] = 200;           // no such player: the next group's slot (3)
+    SKATER_Get(1)->place = 3; // in the box: the next group's slot (4)
+    SKATER_Get(12)->servesPenalty = 1;
+    bytes[52] = 7; // not a goalie byte: the team's goalie 18
+    EXPECT_EQ(Line(0, 0), (V{18, 14, 13, 3, 4, 2, 6}));
+    bytes[52] = 19;
+    EXPECT_EQ(Line(0, 0)[0], 19);
+    // Every group's player for slot 1 unavailable: the first free of 0..17.
+    for (int h : {12, 14, 16})
+        SKATER_Get(h)->outOfGame = 1;
+    EXPECT_EQ(Line(0, 0)[1], 0);
+}
+
+TEST_F(Lines, TheFourthPairIsTheMostRestedDefencePair) {
+    SKATER_Get(16)->energy = SKATER_Get(17)->energy = 4096;
+    SKATER_Get(12)->energy = 100;
+    SKATER_Get(14)->energy = 3000;
+    EXPECT_EQ(LINECHG_ChooseFourthPair(0), 2);
+    SKATER_Get(36)->energy = 0; // team 1 sums its own players
+    EXPECT_EQ(LINECHG_ChooseFourthPair(1), 0);
+    EXPECT_EQ(Line(0, 3)[1], 16);
+}
+
+TEST_F(Lines, NextLineByClockEnergyAndStrength) {
+    struct Case {
+        std::int16_t seconds;
+        std::int32_t line;
+    } cases[] = {{100, 0}, {39, 0}, {40, 1}, {74, 1}, {75, 2}, {89, 2}, {90, 3}, {199, 3}};
+    for (const Case& c : cases) {
+        MATCH().secondsleft = c.seconds;
+        EXPECT_EQ(LINECHG_ChooseNextLine(0), c.line) << c.seconds;
+    }
+    // Tired lines lose their weight; all below 3000: the most rested.
+    for (int h = 0; h < 20; ++h)
+        SKATER_Get(h)->energy = 2000;
+    SKATER_Get(7)->energy = 2600; // line 2
+    EXPECT_EQ(LINECHG_ChooseNextLine(0), 2);
+
+    Allowed(5, 4); // special teams: the fresher of the two units
+    SKATER_Get(3)->energy = 4000;
+    EXPECT_EQ(LINECHG_ChooseNextLine(0), 1);
+
+    g_GameData.sideSettings[0] = 3u << 17; // user's line 3, no computer changes
+    Allowed(5, 5);
+    EXPECT_EQ(LINECHG_ChooseNextLine(0), 3);
+    g_GameData.sideSettings[0] = (7u << 17) | (1u << 8); // clamped
+    AI_GetTuning().cpulinechanges = 0;
+    EXPECT_EQ(LINECHG_ChooseNextLine(0), 4);
 }
 
 } // namespace
