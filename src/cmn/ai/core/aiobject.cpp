@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aiobject.h"
 
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/team/linechange.h"
 
 #include <new>
@@ -747,6 +748,7 @@ bool AI_InitObjects() {
 }
 
 void AI_DestroyObjects() {
+    AI_ClearActorList(); // it points at the actors destroyed here
     AI_DestroyTacticians();
     AI_BindStateMachines(false);
     for (CAIObject*& a : s_main) {

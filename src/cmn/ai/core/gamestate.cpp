@@ -73,9 +73,6 @@ void AI_HideCrowdActor() {
 bool LINECHG_IsChangePending() {
     return false;
 }
-void LINECHG_SetLine(int side, std::int32_t line) {
-    note("LINECHG_SetLine", side * 10 + line);
-}
 
 void AI_SubstituteInjured(Skater* s) {
     note("AI_SubstituteInjured", s ? s->handle : -1);

@@ -3,8 +3,10 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/matchend.h"
@@ -12,6 +14,7 @@
 #include "cmn/gameinterface/gamedata.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::int32_t LINECHG_GetAvailableSkater(int, std::int32_t handle) {
     return handle;
@@ -333,6 +336,37 @@ std::int32_t LINECHG_ChooseNextLine(int team) {
         left -= w[line];
     }
     return order[0];
+}
+
+void LINECHG_SetLine(int team, std::int32_t line, int announce) {
+    if (!IsTeam(team))
+        return;
+    line = line < 0 ? 0 : line > 4 ? 4 : line;
+    AI_Trace("LINECHG_SetLine", team * 10 + line);
+    TeamLineup* lineup = TEAMLINEUP_Get(team);
+    if (announce && lineup)
+        lineup->shiftTicks = 0;
+    LINECHG_BuildLineTable(team);
+    if (Allowed(team) != Allowed(1 - team) && Allowed(team) < 6 && line > 1)
+        line = 0;
+    Coach* coach = COACH_Get(team);
+    coach->lineOnIce = static_cast<std::uint8_t>(line);
+    std::memcpy(coach->lineTable, s_lines[team], sizeof coach->lineTable);
+    if (!CLOCK_IsStopped() && !GAME_IsShootout()) {
+        const std::int32_t* entries = s_lines[team][line];
+        for (int p = 0; p < 6; ++p) {
+            const int slot = team * 6 + p;
+            if (p == 0 && !coach->goalieInNet)
+                AI_SetOnIcePlayer(slot, SKATER_Get(entries[6]), entries[6] < 0 ? 255 : 6);
+            else
+                AI_SetOnIcePlayer(slot, SKATER_Get(entries[p]), entries[p] < 0 ? 255 : p);
+        }
+    }
+    if (announce) {
+        const MatchState& m = MATCH();
+        ZRVBC_BroadcastEvent(27, team, line, m.period, m.secondsleft);
+        ZRVBC_BroadcastEvent(26, team, line, GAME_IsShootout() ? 1 : 0, GAME_IsPlayLive() ? 1 : 0);
+    }
 }
 
 void LINECHG_AdvanceTickPhase(Skater* player) {

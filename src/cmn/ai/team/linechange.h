@@ -49,6 +49,10 @@ std::int32_t LINECHG_GetLineEnergy(int team, int line);
 std::int32_t LINECHG_GetLineRating(int team, int line, int set);
 // The line 0..4 the computer sends next.
 std::int32_t LINECHG_ChooseNextLine(int team);
+// Puts the line (special teams only lines 0 and 1) into the coach and, while
+// the clock runs, onto the ice; announce resets the shift and tells the
+// presentation.
+void LINECHG_SetLine(int team, std::int32_t line, int announce = 0);
 // The user's line: the starting line of the team's settings word, 0..4.
 std::int32_t LINECHG_GetUserLine(int team);
 // Energy (0..4096 in each player's record): drained per tick from an actor on

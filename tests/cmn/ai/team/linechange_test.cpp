@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -246,6 +247,37 @@ TEST_F(Lines, NextLineByClockEnergyAndStrength) {
     g_GameData.sideSettings[0] = (7u << 17) | (1u << 8); // clamped
     AI_GetTuning().cpulinechanges = 0;
     EXPECT_EQ(LINECHG_ChooseNextLine(0), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Lines, SetLinePutsTheLineOnTheIceAndSpecialTeamsUseTwoUnits) {
+    MATCH().clockstopped = 0;
+    MATCH().period = 1;
+    MATCH().secondsleft = 250;
+    Allowed(5, 4);
+    LINECHG_SetLine(0, 3, 1);
+    EXPECT_EQ(COACH_Get(0)->lineOnIce, 0);
+    EXPECT_EQ(COACH_Get(0)->lineTable[0][3], 0);
+    EXPECT_EQ(AI_GetPendingEntry(3), SKATER_Get(0));
+    const auto lines = world.recorder.Of(27);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->args, (std::vector<std::int32_t>{0, 0, 1, 250}));
+    ASSERT_EQ(world.recorder.Of(26).size(), 1u);
+
+    Allowed(5, 5);
+    COACH_Get(1)->goalieInNet = nullptr; // pulled: the extra attacker in position 0
+    LINECHG_SetLine(1, 3);
+    EXPECT_EQ(COACH_Get(1)->lineOnIce, 3);
+    EXPECT_EQ(AI_GetPendingEntry(6), SKATER_Get(26));
+    EXPECT_EQ(world.recorder.Of(27).size(), 1u); // no announcement
+
+    MATCH().clockstopped = 1; // stopped: the coach only
+    LINECHG_SetLine(0, 2);
+    EXPECT_EQ(COACH_Get(0)->lineOnIce, 2);
+    EXPECT_EQ(AI_GetPendingEntry(3), SKATER_Get(0));
 }
 
 } // namespace
