@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/faceoff.h"
 
@@ -31,6 +32,7 @@ void MATCHSTATE_Reset() {
     r.possessionTeam = r.possessionCoach = r.defendingCoach = -1;
     r.defendFrame = 1;
     r.ruleevent.puckframe = r.ruleevent.pendingteam = r.ruleevent.offsideplayer = -1;
+    AI_ClearOnIceTables();
 }
 
 bool GAME_IsPlayStopped() {

@@ -187,6 +187,8 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     const std::uint32_t coach = std::uint32_t(milestone->Registration(6, 1)->offsets[1]);
     const std::uint32_t group = std::uint32_t(milestone->Registration(records - 1, 0)->offsets[1]);
     const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
+    ASSERT_STREQ("ACTOR_GLOB", walk[3].name);
+    const std::uint32_t onice = std::uint32_t(milestone->Registration(3, 0)->offsets[1]) + 4 * 20;
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
     // The first controller slot: team and index bytes, then its player.
     const std::uint32_t ctrl = std::uint32_t(milestone->Registration(10, 0)->offsets[1]) + 2;
@@ -231,6 +233,7 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"team's opponent", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + coach, 2); }},
         {"team's line-up", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + coach + 4, -3); }},
         {"puck chaser", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + group, 99); }},
+        {"on-ice table's player", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + onice, 41); }},
         {"team art code",
          [&](auto& f) {
              put32(f, settings(offsetof(GameData, team) + offsetof(GameTeamRecord, code2)), -1);

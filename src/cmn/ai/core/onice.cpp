@@ -14,11 +14,11 @@ namespace {
 AIActorList s_list;
 Skater* s_rushLeader = nullptr;
 
-Skater* At(const std::uint8_t* table, int i) {
-    return table[i] ? SKATER_Get(table[i] - 1) : nullptr;
+Skater* At(const std::int32_t* table, int i) {
+    return SKATER_Get(table[i]);
 }
-std::uint8_t Word(const Skater* s) {
-    return s ? static_cast<std::uint8_t>(s->handle + 1) : 0;
+std::int32_t Word(const Skater* s) {
+    return s ? s->handle : -1;
 }
 int TeamOf(const Skater* s) {
     return s->team == 1 ? 1 : 0;
@@ -76,14 +76,22 @@ void Enter(int j) {
 } // namespace
 
 OnIceTables& AI_OnIce() {
-    return *reinterpret_cast<OnIceTables*>(MATCH().aibook);
+    static_assert(sizeof(OnIceTables) == sizeof(MatchState::actorglob));
+    return *reinterpret_cast<OnIceTables*>(MATCH().actorglob);
+}
+
+OnIceFlags& AI_OnIceFlags() {
+    return *reinterpret_cast<OnIceFlags*>(MATCH().aibook);
 }
 
 void AI_ClearOnIceTables() {
     OnIceTables& t = AI_OnIce();
-    std::memset(&t, 0, sizeof t);
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        t.pending[i] = t.current[i] = -1;
     std::memset(t.pendingCode, ONICE_NO_CODE, sizeof t.pendingCode);
     std::memset(t.currentCode, ONICE_NO_CODE, sizeof t.currentCode);
+    t.pad[0] = t.pad[1] = 0;
+    AI_OnIceFlags() = OnIceFlags();
     s_list = AIActorList();
 }
 
@@ -105,17 +113,17 @@ void AI_SetOnIcePlayer(int slot, Skater* s, int code) {
         if (s->leaveState != 2 && s->leaveState != 3)
             s->leaveState = 0;
     }
-    t.dirty = 1;
+    AI_OnIceFlags().dirty = 1;
 }
 
 void AI_RemoveFromOnIceTable(Skater* s) {
     OnIceTables& t = AI_OnIce();
     for (int i = 0; s && i < ONICE_ENTRIES; ++i)
         if (t.pending[i] == Word(s)) {
-            t.pending[i] = 0;
+            t.pending[i] = -1;
             t.pendingCode[i] = ONICE_NO_CODE;
         }
-    t.dirty = 1;
+    AI_OnIceFlags().dirty = 1;
 }
 
 bool AI_IsPending(const Skater* s) {
@@ -160,7 +168,7 @@ void AI_TakeOffIce(Skater* s) {
     OnIceTables& t = AI_OnIce();
     for (int i = 0; i < ONICE_ENTRIES; ++i)
         if (t.current[i] == Word(s)) {
-            t.current[i] = 0;
+            t.current[i] = -1;
             t.currentCode[i] = ONICE_NO_CODE;
         }
     if (s->status == 2)
@@ -174,9 +182,46 @@ void AI_SetAssignmentPending(Skater* s) {
         SetAssignment(s, 3);
 }
 
+void AI_ReturnFromBox(Skater* s) {
+    if (!s)
+        return;
+    s->servesPenalty = 0;
+    const int first = TeamOf(s) * 6;
+    for (int i = first; i < first + 6; ++i)
+        if (AI_OnIce().pending[i] < 0) {
+            AI_SetOnIcePlayer(i, s, i - first);
+            return;
+        }
+}
+
+void AI_ReleaseServingPlayers() {
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h) {
+        Skater* s = SKATER_Get(h);
+        if (s->servesPenalty != 255)
+            continue;
+        s->servesPenalty = 0;
+        s->leaveState = 0;
+        s->place = 0;
+        BENCH_MoveToBoxDoorSeat(s);
+        BENCH_LeaveBoxSeat(s, false);
+    }
+}
+
+Skater* AI_GetPendingReplacement(int team) {
+    const TeamLineup* l = TEAMLINEUP_Get(team);
+    const Skater* inSlot = l ? l->slot[0] : nullptr;
+    if (!inSlot)
+        return nullptr;
+    const OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        if (t.current[i] == inSlot->handle)
+            return t.pending[i] == inSlot->handle ? nullptr : At(t.pending, i);
+    return nullptr;
+}
+
 bool AI_OnIceTablesEqual() {
     const OnIceTables& t = AI_OnIce();
-    return std::memcmp(t.pending, t.current, ONICE_ENTRIES) == 0;
+    return std::memcmp(t.pending, t.current, sizeof t.pending) == 0;
 }
 
 std::int32_t AI_FindPendingByPosition(int team, int code) {
@@ -184,14 +229,14 @@ std::int32_t AI_FindPendingByPosition(int team, int code) {
         return -1;
     const OnIceTables& t = AI_OnIce();
     for (int i = team * 6; i < TeamEnd(team * 6); ++i)
-        if (t.pending[i] && t.pendingCode[i] == code)
-            return t.pending[i] - 1;
+        if (t.pending[i] >= 0 && t.pendingCode[i] == code)
+            return t.pending[i];
     return -1;
 }
 
 void AI_RefreshLineupSlots() {
     OnIceTables& t = AI_OnIce();
-    if (!t.dirty)
+    if (!AI_OnIceFlags().dirty)
         return;
     for (int team = 0; team < 2; ++team) {
         TeamLineup* l = LineupOf(COACH_Get(team));
@@ -200,7 +245,7 @@ void AI_RefreshLineupSlots() {
             if (Skater* s = At(t.pending, i); s && t.pendingCode[i] < 7)
                 l->SetSlot(t.pendingCode[i], s);
     }
-    t.dirty = 0;
+    AI_OnIceFlags().dirty = 0;
 }
 
 bool AI_IsAvailableForRole(const Skater* s) {
@@ -219,7 +264,7 @@ void AI_SyncOnIceTable() {
     OnIceTables& t = AI_OnIce();
     // 1. A player already on the ice keeps his entry.
     for (int i = 0; i < ONICE_ENTRIES; ++i) {
-        if (t.pending[i] == t.current[i] || !t.pending[i])
+        if (t.pending[i] == t.current[i] || t.pending[i] < 0)
             continue;
         for (int j = TeamFirst(i); j < TeamEnd(i); ++j) {
             if (j == i || t.current[j] != t.pending[i])
@@ -239,9 +284,9 @@ void AI_SyncOnIceTable() {
             if (!pending && j < 12) {
                 if (current)
                     LineupOf(CoachOf(current))->ClearSlot(j % 6);
-                t.current[j] = 0;
+                t.current[j] = -1;
                 t.currentCode[j] = ONICE_NO_CODE;
-                t.changed = 1;
+                AI_OnIceFlags().changed = 1;
             } else if (current) {
                 if (current->leaveState == 0)
                     current->leaveState = current->outOfGame ? 3 : 1;
@@ -262,18 +307,18 @@ void AI_SyncOnIceTable() {
         if (current && current == At(t.pending, j) && current->role &&
             (current->role->assignment == 1 || current->role->assignment == 2)) {
             SetAssignment(current, 0);
-            t.changed = 1;
+            AI_OnIceFlags().changed = 1;
         }
     }
     // 4. A player in two entries keeps the one that holds him pending.
     int count[65] = {};
     bool twice = false;
     for (int j = 0; j < ONICE_ENTRIES; ++j)
-        if (t.current[j] && ++count[t.current[j] - 1] > 1)
+        if (t.current[j] >= 0 && t.current[j] < 65 && ++count[t.current[j]] > 1)
             twice = true;
     for (int j = 0; twice && j < ONICE_ENTRIES; ++j)
         for (int k = j + 1; k < ONICE_ENTRIES; ++k) {
-            if (!t.current[j] || t.current[j] != t.current[k])
+            if (t.current[j] < 0 || t.current[j] != t.current[k])
                 continue;
             // Neither pending: the later entry is refreshed.
             Enter(t.current[j] == t.pending[j] || t.current[k] != t.pending[k] ? k : j);
@@ -285,7 +330,7 @@ void AI_SyncOnIceTable() {
 
 void AI_ApplyOnIceTable() {
     OnIceTables& t = AI_OnIce();
-    t.changed = 0;
+    AI_OnIceFlags().changed = 0;
     for (int team = 0; team < 2; ++team)
         LineupOf(COACH_Get(team))->ClearSlots();
     for (int i = 0; i < ONICE_ENTRIES; ++i) {
@@ -369,7 +414,7 @@ void Coach::PutOnIce(Skater* s, int position) {
     s->status = 2;
     if (s->role)
         s->role->position = static_cast<std::uint8_t>(position);
-    AI_OnIce().changed = 1;
+    AI_OnIceFlags().changed = 1;
 }
 
 void Coach::UndressPlayer(Skater* s) {
@@ -381,7 +426,7 @@ void Coach::UndressPlayer(Skater* s) {
             l->ClearSlot(i);
     if (s->status == 2)
         s->status = 0;
-    AI_OnIce().changed = 1;
+    AI_OnIceFlags().changed = 1;
 }
 
 // Strategy positions.

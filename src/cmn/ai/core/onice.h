@@ -11,22 +11,27 @@ class CAIObject;
 constexpr int ONICE_ENTRIES = 13; // 0-5 team 0, 6-11 team 1, 12 shared
 constexpr std::uint8_t ONICE_NO_CODE = 255;
 
-// Kept in the match state, so snapshots carry it. An entry holds the
-// player's handle + 1, 0 when empty (a cleared match state is an empty
-// table).
+// The tables are the match state's actor block (snapshots carry them and
+// check the handles): entries hold player handles, -1 when empty.
 struct OnIceTables {
-    std::uint8_t pending[ONICE_ENTRIES];
-    std::uint8_t current[ONICE_ENTRIES];
+    std::int32_t pending[ONICE_ENTRIES];
+    std::int32_t current[ONICE_ENTRIES];
     std::uint8_t pendingCode[ONICE_ENTRIES];
     std::uint8_t currentCode[ONICE_ENTRIES];
+    std::uint8_t pad[2];
+    std::uint32_t registration; // the block's run-time registration, not the table's
+};
+static_assert(sizeof(OnIceTables) == 136);
+// The flags, kept in the AI bookkeeping area.
+struct OnIceFlags {
     std::uint8_t changed; // apply the table at the next think
     std::uint8_t pad[3];
     std::uint32_t dirty; // rebuild the line-up slots from the pending table
 };
-static_assert(sizeof(OnIceTables) == 60);
 
 OnIceTables& AI_OnIce();
-void AI_ClearOnIceTables(); // both tables and codes empty, flags clear
+OnIceFlags& AI_OnIceFlags();
+void AI_ClearOnIceTables(); // both tables and codes empty, flags clear; the registration kept
 
 Skater* AI_GetPendingEntry(int slot);
 Skater* AI_GetCurrentEntry(int slot);
@@ -39,6 +44,13 @@ void AI_OrderOutOfGame(Skater* s);
 void AI_OrderToPenaltyBox(Skater* s);
 void AI_TakeOffIce(Skater* s);
 void AI_SetAssignmentPending(Skater* s);
+// Back from the box into the first free pending entry of his team's six.
+void AI_ReturnFromBox(Skater* s);
+// Players marked to serve (255) leave the box through its door.
+void AI_ReleaseServingPlayers();
+// The pending player where the team's goalie-slot player stands now; null
+// when the same or not in the table.
+Skater* AI_GetPendingReplacement(int team);
 bool AI_OnIceTablesEqual();
 std::int32_t AI_FindPendingByPosition(int team, int code);
 void AI_RefreshLineupSlots();

@@ -62,8 +62,8 @@ void SetOffIce(Skater* s, std::uint8_t v) {
 } // namespace
 
 SeatTables& BENCH_Seats() {
-    static_assert(sizeof(SeatTables) + sizeof(OnIceTables) <= sizeof(MatchState::aibook));
-    return *reinterpret_cast<SeatTables*>(MATCH().aibook + sizeof(OnIceTables));
+    static_assert(sizeof(SeatTables) + sizeof(OnIceFlags) <= sizeof(MatchState::aibook));
+    return *reinterpret_cast<SeatTables*>(MATCH().aibook + sizeof(OnIceFlags));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
 
@@ -10,7 +11,7 @@ void AI_UpdateCollisionVolumes() {}
 
 void AI_Think() {
     AI_SyncOnIceTable();
-    if (AI_OnIce().changed)
+    if (AI_OnIceFlags().changed)
         AI_ApplyOnIceTable();
     AI_UpdatePuckFrames();
     // The coach's side refresh rebuilds the team order lists; until it lands
@@ -21,4 +22,5 @@ void AI_Think() {
 
 void AI_PostStep() {
     INJURY_Tick();
+    AI_UpdatePredictions();
 }

@@ -79,10 +79,17 @@ const FieldDesc kMatchStateFields[] = {
 };
 static_assert(sizeof kMatchStateFields / sizeof kMatchStateFields[0] == 29);
 
-// ACTOR_GLOB, all but its last word (the run-time registration).
-const FieldDesc kActorGlobFields[] = {
-    {FIELD_BLOCK, kMask, 0, sizeof(MatchState::actorglob) - 4},
-};
+// ACTOR_GLOB, all but its last word (the run-time registration): the 26
+// player handles of the on-ice tables, checked on a restore, then their
+// codes.
+constexpr std::array<FieldDesc, 27> ActorGlobFields() {
+    std::array<FieldDesc, 27> t{};
+    for (std::uint32_t i = 0; i < 26; ++i)
+        t[i] = {FIELD_SKATER | 4u << 8, kMask, 4 * i, 4};
+    t[26] = {FIELD_BLOCK, kMask, 104, sizeof(MatchState::actorglob) - 4 - 104};
+    return t;
+}
+constexpr auto kActorGlobFields = ActorGlobFields();
 
 // Bytes [0, end) of a record kept whole but for its skater handles (members
 // of `width` bytes at the given ascending offsets), which are checked.
@@ -227,7 +234,7 @@ const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
     {"GameDynamicStats", 1, GameDataObject, FIELD_TABLE(kStatsFields)},
     {"AD", 1, MatchStateObject, FIELD_TABLE(kMatchStateFields)},
-    {"ACTOR_GLOB", 1, ActorGlobObject, FIELD_TABLE(kActorGlobFields)},
+    {"ACTOR_GLOB", 1, ActorGlobObject, TableOf(kActorGlobFields)},
     {"Rules", 1, RulesObject, TableOf(kRulesFields)},
     {"Skater", AI_SKATER_HANDLES, SkaterObject, SKATER_FieldTable()},
     {"Coach", 2, CoachObject, COACH_FieldTable()},

@@ -52,7 +52,7 @@ TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
     AI_SyncOnIceTable();
     EXPECT_TRUE(AI_OnIceTablesEqual());
     EXPECT_TRUE(AI_IsOnIce(P(3)));
-    EXPECT_EQ(AI_OnIce().changed, 1);
+    EXPECT_EQ(AI_OnIceFlags().changed, 1);
     EXPECT_EQ(P(3)->status, 2);
     EXPECT_EQ(BENCH_FindBenchSeat(0, 3), -1);
     EXPECT_EQ(AIOBJ_Get(3)->shown, 1);
@@ -61,7 +61,7 @@ TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
     EXPECT_EQ(AI_FindPendingByPosition(1, 6), -1);
 
     AI_ApplyOnIceTable();
-    EXPECT_EQ(AI_OnIce().changed, 0);
+    EXPECT_EQ(AI_OnIceFlags().changed, 0);
     EXPECT_EQ(List(), (std::vector<int>{38, 25, 26, 27, 28, 29, 18, 0, 1, 2, 3, 4}));
     EXPECT_EQ(P(2)->role->position, 3);
     EXPECT_EQ(P(2)->role->assignment, 0);
@@ -101,7 +101,7 @@ TEST_F(OnIce, AHandleInTwoEntriesIsResolvedToOne) {
     Line(0, 0);
     AI_SyncOnIceTable();
     // A goalie is never swapped, so the goalie can end up in two entries.
-    AI_OnIce().current[5] = static_cast<std::uint8_t>(18 + 1);
+    AI_OnIce().current[5] = 18;
     AI_SyncOnIceTable();
     int held = 0;
     for (int i = 0; i < ONICE_ENTRIES; ++i)
@@ -129,6 +129,35 @@ TEST_F(OnIce, TakenOffIntoTheBoxAndOrderedOut) {
     EXPECT_FALSE(AI_IsPending(P(4)));
     AI_SetAssignmentPending(P(0));
     EXPECT_EQ(P(0)->role->assignment, 3);
+}
+
+TEST_F(OnIce, BackFromTheBoxAndReleasedServers) {
+    Line(0, 0);
+    AI_SyncOnIceTable();
+    AI_TakeOffIce(P(2)); // entry 3 is free again
+    AI_ReturnFromBox(P(2));
+    EXPECT_EQ(AI_GetPendingEntry(3), P(2));
+    EXPECT_EQ(AI_OnIce().pendingCode[3], 3);
+
+    // A server marked 255 in box seat 1 leaves through seat 0, whose player
+    // takes his seat.
+    BENCH_InitSeats();
+    BENCH_SeatInBox(0, 0, P(7), true);
+    BENCH_SeatInBox(0, 1, P(8), true);
+    P(8)->servesPenalty = 255;
+    P(8)->leaveState = 2;
+    AI_ReleaseServingPlayers();
+    EXPECT_EQ(P(8)->servesPenalty, 0);
+    EXPECT_EQ(P(8)->leaveState, 0);
+    EXPECT_EQ(P(8)->place, 0);
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 8), -1);
+    EXPECT_EQ(BENCH_FindBoxSeat(0, 7), 1);
+
+    // The goalie slot's replacement: the pending player at his entry.
+    AI_ApplyOnIceTable();
+    EXPECT_EQ(AI_GetPendingReplacement(0), nullptr);
+    AI_SetOnIcePlayer(0, P(19), 0);
+    EXPECT_EQ(AI_GetPendingReplacement(0), P(19));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(Think, AppliesTheOnIceTableAndRebuildsTheOrderLists) {
     AI_SetOnIcePlayer(7, SKATER_Get(22), 1);
     AI_Think();
     EXPECT_EQ(AI_GetCurrentEntry(7), SKATER_Get(22));
-    EXPECT_EQ(AI_OnIce().changed, 0); // applied in the same think
+    EXPECT_EQ(AI_OnIceFlags().changed, 0); // applied in the same think
     EXPECT_EQ(AI_GetActorList().count, 2);
     EXPECT_EQ(AI_GetActorList().skaters[0], SKATER_Get(38));
     EXPECT_EQ(TEAMLINEUP_Get(1)->lists[TEAMLIST_PUCK].count, 2);

@@ -172,6 +172,11 @@ public:
         MatchState& m = MATCH();
         m.ruleplayer = Handle(41);
         m.shooter = Handle(41);
+        // The actor block's 26 handles (the on-ice tables), one empty.
+        for (int i = 0; i < 26; ++i) {
+            const std::int32_t h = i == 3 ? -1 : Handle(41);
+            std::memcpy(m.actorglob + 4 * i, &h, 4);
+        }
         RULES().carrier = Handle(41);
         RULES().previouscarrier = -1;
         RULES().ruleevent.offsideplayer = Handle(41);
