@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/match/gameflow.h"
@@ -11,6 +12,9 @@
 #include "cmn/ai/matchstate.h"
 
 #include <cstring>
+
+// The on-ice flags and the seats take the front of the book.
+static_assert(sizeof(OnIceFlags) + sizeof(SeatTables) <= AIBOOK_PENALTY);
 
 namespace {
 constexpr std::int32_t kSituationInfraction = 10;
