@@ -1,6 +1,13 @@
 #include "cmn/ai/core/penalty.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aibook.h"
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/bench.h"
+
+#include <cstring>
 
 namespace {
 PenaltyList s_penalties;
@@ -24,10 +31,139 @@ PenaltyList& PENALTY_GetList() {
     return s_penalties;
 }
 
+PenaltyBook& PENALTY_Book() {
+    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_TENSION - AIBOOK_PENALTY>();
+}
+
+void PENALTY_ClearBook() {
+    std::memset(&PENALTY_Book(), 0, sizeof(PenaltyBook));
+}
+
+namespace {
+bool IsTeam(int team) {
+    return team == 0 || team == 1;
+}
+std::int32_t Allowed(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->skatersAllowed : 5;
+}
+// The waiting slots move down one place; the last is cleared.
+void ShiftDown(PenaltySlot (&slots)[4]) {
+    for (int i = 0; i < 3; ++i)
+        slots[i] = slots[i + 1];
+    slots[3] = PenaltySlot{};
+}
+// The team's waiting penalties move one place up; the first starts.
+void AdvanceStack(int team) {
+    PenaltyBook& b = PENALTY_Book();
+    for (auto& player : b.slot[team])
+        if (player[0].active && player[0].queue > 0)
+            --player[0].queue;
+    if (b.stack[team] > 0)
+        --b.stack[team];
+}
+} // namespace
+
+void PENALTY_Add(bool isMinor, std::int32_t seconds, int team, int index, bool counts,
+                 std::int32_t) {
+    if (!IsTeam(team) || index < 0 || index >= 20 || SKATER_IsGoalie(team * 20 + index))
+        return;
+    PenaltyBook& b = PENALTY_Book();
+    PenaltySlot(&slots)[4] = b.slot[team][index];
+    int k = 0;
+    while (k < 4 && slots[k].active)
+        ++k;
+    if (k == 4)
+        return; // four penalties already wait
+    slots[k] = PenaltySlot{static_cast<std::uint8_t>(isMinor ? 1 : 0),
+                           static_cast<std::uint8_t>(counts ? 1 : 0), 1, 0, seconds};
+    if (k != 0 || !counts)
+        return;
+    if (Allowed(team) <= 3)
+        slots[0].queue = ++b.stack[team];
+    else
+        PENALTY_DecSkatersAllowed(team);
+}
+
+void PENALTY_Tick() {
+    const MatchState& m = MATCH();
+    if (!GAME_IsPlayLive() || m.ticksleft != 0 || GAME_IsShootout())
+        return;
+    PenaltyBook& b = PENALTY_Book();
+    b.firstReleased = 0;
+    for (int team = 0; team < 2; ++team) {
+        for (int i = 0; i < 20; ++i) {
+            PenaltySlot(&slots)[4] = b.slot[team][i];
+            PenaltySlot& p = slots[0];
+            if (!p.active || p.queue != 0 || p.secondsLeft <= 0)
+                continue;
+            Skater* s = SKATER_Get(team * 20 + i);
+            --p.secondsLeft;
+            if ((p.minor && p.secondsLeft < 60) || (p.counts && !p.minor))
+                ZRVBC_BroadcastEvent(51, team * 20 + i, p.secondsLeft);
+            if (p.secondsLeft == 3 && p.counts && !slots[1].active && b.stack[team] == 0) {
+                DOOR_OpenForActor(s, 1);
+                ZRVBC_BroadcastEvent(60, team);
+            }
+            if (p.secondsLeft != 0)
+                continue;
+            if (Allowed(1 - team) > Allowed(team))
+                ZRVBC_BroadcastEvent(77, 1 - team);
+            if (!p.counts) {
+                if (slots[1].active)
+                    ShiftDown(slots);
+                else {
+                    p = PenaltySlot{};
+                    AI_ReturnFromBox(s);
+                }
+            } else if (slots[1].active) {
+                ShiftDown(slots);
+            } else if (b.stack[team] > 0) {
+                p = PenaltySlot{};
+                AI_ReturnFromBox(s);
+                AdvanceStack(team);
+            } else {
+                p = PenaltySlot{};
+                PENALTY_IncSkatersAllowed(team);
+                AI_ReturnFromBox(s);
+                if (!b.firstReleased)
+                    b.firstReleased = static_cast<std::uint8_t>(team * 20 + i + 1);
+            }
+        }
+    }
+}
+
+std::int32_t AI_CountInPenaltyBox(int team) {
+    std::int32_t n = 0;
+    for (int i = 0; IsTeam(team) && i < 20; ++i)
+        if (const Skater* s = SKATER_Get(team * 20 + i); s && s->place == 3)
+            ++n;
+    return n;
+}
+
+bool PENALTY_HasEnoughPlayers(int team) {
+    std::int32_t n = 0;
+    for (int i = 0; IsTeam(team) && i < 20; ++i)
+        if (const Skater* s = SKATER_Get(team * 20 + i); s && s->place < 3)
+            ++n;
+    return n > 13;
+}
+
 void PENALTY_DecSkatersAllowed(int team) {
     Coach* c = COACH_Get(team);
-    if (c && c->skatersAllowed > 3)
+    if (!c)
+        return;
+    if (c->skatersAllowed > 3) {
         --c->skatersAllowed;
+        return;
+    }
+    // At three the first running penalty waits instead.
+    PenaltyBook& b = PENALTY_Book();
+    for (auto& player : b.slot[team])
+        if (player[0].active && player[0].queue == 0) {
+            player[0].queue = ++b.stack[team];
+            return;
+        }
 }
 void PENALTY_DecBothSkatersAllowed() {
     PENALTY_DecSkatersAllowed(0);

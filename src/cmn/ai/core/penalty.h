@@ -23,6 +23,38 @@ struct PenaltyList {
 };
 PenaltyList& PENALTY_GetList();
 
+// A team's player's penalty slot; only slot 0 runs, later slots wait.
+struct PenaltySlot {
+    std::uint8_t minor;  // 1 for a minor
+    std::uint8_t counts; // 1 when it makes the team short-handed
+    std::uint8_t active;
+    std::uint8_t queue; // 0 running, else the place in the team's waiting stack
+    std::int32_t secondsLeft;
+};
+static_assert(sizeof(PenaltySlot) == 8);
+
+// The timed part of the penalties, kept in the match state.
+struct PenaltyBook {
+    PenaltySlot slot[2][20][4];
+    std::uint8_t stack[2];       // waiting penalties per team
+    std::uint8_t released[2];    // minors released in the current assessment
+    std::uint8_t allowedCopy[2]; // skaters allowed at the start of a tick
+    std::uint8_t firstReleased;  // handle + 1 of the tick's first released player
+    std::uint8_t pad;
+};
+static_assert(sizeof(PenaltyBook) == 1288);
+
+PenaltyBook& PENALTY_Book();
+void PENALTY_ClearBook();
+// Enters a penalty of the player index 0..19 of the team. A goalie's penalty
+// is not timed here.
+void PENALTY_Add(bool isMinor, std::int32_t seconds, int team, int index, bool counts,
+                 std::int32_t code);
+// Once per clock second of live play (not in a shoot-out).
+void PENALTY_Tick();
+std::int32_t AI_CountInPenaltyBox(int team);
+bool PENALTY_HasEnoughPlayers(int team);
+
 // The number of skaters the team may dress (the coach's), never below 3.
 void PENALTY_DecSkatersAllowed(int team);
 void PENALTY_DecBothSkatersAllowed();

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/matchsw.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -552,6 +553,7 @@ void GAMEFLOW_NewGame() {
     Call(GFC_AI_NEWGAME_RESET);
     TENSION_ResetBoth();
     MATCHSW_Clear();
+    PENALTY_ClearBook();
     FACEOFF_NewGame();
     F.flags &= ~0xFFu;
     F.state = GAME_STATE_NEW_GAME;
