@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
 
@@ -24,8 +25,6 @@ void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reaso
     if (!earlier && (team == 0 || team == 1))
         ++teampenalties[team];
 }
-
-void PenaltyList::ReleaseShortestMinor(int) {}
 
 PenaltyList& PENALTY_GetList() {
     return s_penalties;
@@ -120,7 +119,7 @@ void PENALTY_Tick() {
                 ShiftDown(slots);
             } else if (b.stack[team] > 0) {
                 p = PenaltySlot{};
-                AI_ReturnFromBox(s);
+                PENALTY_MarkServerReleased(s);
                 AdvanceStack(team);
             } else {
                 p = PenaltySlot{};
@@ -131,6 +130,57 @@ void PENALTY_Tick() {
             }
         }
     }
+}
+
+void PENALTY_MarkServerReleased(Skater* s) {
+    if (s)
+        s->servesPenalty = 255;
+}
+
+void PENALTY_PowerPlayGoal(int scoringTeam) {
+    if (!IsTeam(scoringTeam) || GAME_IsShootout())
+        return;
+    const int shortTeam = 1 - scoringTeam;
+    if (Allowed(scoringTeam) <= Allowed(shortTeam) || GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
+        return;
+    PenaltyBook& b = PENALTY_Book();
+    int minor = -1, major = -1;
+    for (int i = 0; i < 20; ++i) {
+        const PenaltySlot& p = b.slot[shortTeam][i][0];
+        if (!p.active || p.queue != 0 || !p.counts)
+            continue;
+        if (p.minor && (minor < 0 || p.secondsLeft < b.slot[shortTeam][minor][0].secondsLeft))
+            minor = i;
+        if (!p.minor && major < 0)
+            major = i;
+    }
+    if (minor < 0) {
+        if (major >= 0) {
+            ZRVBC_BroadcastEvent(73, shortTeam * 20 + major);
+            if (Allowed(shortTeam) < Allowed(scoringTeam))
+                ZRVBC_BroadcastEvent(77, scoringTeam);
+        }
+        return;
+    }
+    PenaltySlot(&slots)[4] = b.slot[shortTeam][minor];
+    Skater* s = SKATER_Get(shortTeam * 20 + minor);
+    if (slots[1].active) {
+        ShiftDown(slots);
+        ZRVBC_BroadcastEvent(74, shortTeam * 20 + minor);
+        if (Allowed(scoringTeam) > Allowed(shortTeam))
+            ZRVBC_BroadcastEvent(77, scoringTeam);
+        return;
+    }
+    ZRVBC_BroadcastEvent(77, scoringTeam);
+    slots[0] = PenaltySlot{};
+    if (b.stack[shortTeam] > 0) {
+        PENALTY_MarkServerReleased(s);
+        AdvanceStack(shortTeam);
+        return;
+    }
+    PENALTY_IncSkatersAllowed(shortTeam);
+    AI_ReturnFromBox(s);
+    ZRVBC_BroadcastEvent(75, shortTeam * 20 + minor);
 }
 
 std::int32_t AI_CountInPenaltyBox(int team) {

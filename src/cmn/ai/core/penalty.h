@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct Skater;
+
 // The match penalty list: at most 10 records.
 struct PenaltyRecord {
     std::int32_t team;
@@ -17,9 +19,6 @@ struct PenaltyList {
     std::int32_t teampenalties[2] = {0, 0}; // penalised players per team
     // Does nothing when full; counts the player's team only for his first record.
     void Add(std::int32_t team, std::int32_t player, std::int32_t reason, std::int32_t flags);
-    // After a power-play goal the short-handed team's shortest minor ends;
-    // the records keep no time yet, so none is released.
-    void ReleaseShortestMinor(int team);
 };
 PenaltyList& PENALTY_GetList();
 
@@ -52,6 +51,12 @@ void PENALTY_Add(bool isMinor, std::int32_t seconds, int team, int index, bool c
                  std::int32_t code);
 // Once per clock second of live play (not in a shoot-out).
 void PENALTY_Tick();
+// After a goal: when the scoring team was the stronger (and the setting lets
+// a power-play goal end a minor), the short-handed team's running counting
+// minor with the fewest seconds left ends.
+void PENALTY_PowerPlayGoal(int scoringTeam);
+// The player is let out through the box door later (servesPenalty 255).
+void PENALTY_MarkServerReleased(Skater* s);
 std::int32_t AI_CountInPenaltyBox(int team);
 bool PENALTY_HasEnoughPlayers(int team);
 

@@ -103,4 +103,27 @@ TEST_F(PenaltyBox, AtThreeSkatersAFurtherCutQueuesTheFirstRunningPenalty) {
     EXPECT_EQ(Allowed(1), 5);
 }
 
+TEST_F(PenaltyBox, APowerPlayGoalEndsOnlyTheShortestMinor) {
+    PENALTY_Add(true, 120, 1, 1, true, 20);
+    PENALTY_Add(true, 90, 1, 2, true, 20);
+    PENALTY_Add(false, 300, 1, 3, true, 30); // waits: team 1 at three
+    PENALTY_PowerPlayGoal(1);                // a short-handed goal: nothing
+    EXPECT_EQ(world.recorder.Of(77).size(), 0u);
+    PENALTY_PowerPlayGoal(0);
+    EXPECT_EQ(Slot(1, 2).active, 0);
+    EXPECT_EQ(SKATER_Get(22)->servesPenalty, 255); // released: the major starts
+    EXPECT_EQ(Slot(1, 3).queue, 0);
+    EXPECT_EQ(Allowed(1), 3);
+    PENALTY_PowerPlayGoal(0);
+    EXPECT_EQ(Slot(1, 1).active, 0);
+    EXPECT_EQ(Allowed(1), 4);
+    ASSERT_EQ(world.recorder.Of(75).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(75)[0]->args[0], 21);
+    PENALTY_PowerPlayGoal(0); // only the major runs: it stays
+    EXPECT_EQ(Slot(1, 3).active, 1);
+    ASSERT_EQ(world.recorder.Of(73).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(73)[0]->args[0], 23);
+    EXPECT_EQ(world.recorder.Of(77).size(), 3u);
+}
+
 } // namespace
