@@ -6,11 +6,13 @@
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
 #include <utility>
 
 namespace {
+constexpr std::uint32_t kGoaliePulled = 0x800; // team settings word
 AIActorList s_list;
 Skater* s_rushLeader = nullptr;
 
@@ -306,6 +308,9 @@ void AI_SyncOnIceTable() {
         current = At(t.current, j);
         if (current && current == At(t.pending, j) && current->role &&
             (current->role->assignment == 1 || current->role->assignment == 2)) {
+            // A goalie staying in the table is no longer pulled.
+            if (IsGoalieActor(current))
+                g_GameData.sideSettings[TeamOf(current)] &= ~kGoaliePulled;
             SetAssignment(current, 0);
             AI_OnIceFlags().changed = 1;
         }

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,21 @@ TEST_F(OnIce, BackFromTheBoxAndReleasedServers) {
     EXPECT_EQ(AI_GetPendingReplacement(0), nullptr);
     AI_SetOnIcePlayer(0, P(19), 0);
     EXPECT_EQ(AI_GetPendingReplacement(0), P(19));
+}
+
+TEST_F(OnIce, AStayingPlayerDropsHisLeaveAssignment) {
+    Line(1, 0);
+    AI_SyncOnIceTable();
+    g_GameData.sideSettings[1] = 0x800 | 0x5;
+    ROLE_Get(38)->assignment = 1;
+    ROLE_Get(21)->assignment = 2;
+    AI_OnIceFlags().changed = 0;
+    AI_SyncOnIceTable();
+    EXPECT_EQ(ROLE_Get(38)->assignment, 0);
+    EXPECT_EQ(ROLE_Get(21)->assignment, 0);
+    EXPECT_EQ(ROLE_Get(21)->assignmentFresh, 1);
+    EXPECT_EQ(g_GameData.sideSettings[1], 0x5u);
+    EXPECT_EQ(AI_OnIceFlags().changed, 1);
 }
 
 } // namespace
