@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aibook.h"
+#include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -181,6 +182,46 @@ void PENALTY_PowerPlayGoal(int scoringTeam) {
     PENALTY_IncSkatersAllowed(shortTeam);
     AI_ReturnFromBox(s);
     ZRVBC_BroadcastEvent(75, shortTeam * 20 + minor);
+}
+
+std::int32_t AI_GetPowerPlayTimeLeft() {
+    const std::int32_t a0 = Allowed(0), a1 = Allowed(1);
+    if (a0 == a1)
+        return 0;
+    const int shortTeam = a0 < a1 ? 0 : 1;
+    if (MATCHSW_IsShortHanded(shortTeam))
+        return 0;
+    const PenaltyBook& b = PENALTY_Book();
+    std::int32_t shortest = -1, longest = -1, waitingSum = 0, lastQueue = 0, lastQueued = 0;
+    int waiting = 0;
+    for (const auto& slots : b.slot[shortTeam]) {
+        if (!slots[0].active || !slots[0].counts)
+            continue;
+        std::int32_t total = slots[0].secondsLeft;
+        for (int k = 1; k < 4 && slots[k].active && slots[k].counts; ++k)
+            total += slots[k].secondsLeft;
+        if (slots[0].queue == 0) {
+            shortest = shortest < 0 || total < shortest ? total : shortest;
+            longest = total > longest ? total : longest;
+        } else {
+            ++waiting;
+            waitingSum += total;
+            if (slots[0].queue > lastQueue) {
+                lastQueue = slots[0].queue;
+                lastQueued = total;
+            }
+        }
+    }
+    if (shortest < 0)
+        return 0;
+    const std::int32_t menShort = (a0 > a1 ? a0 - a1 : a1 - a0);
+    if (menShort == 1)
+        return shortest + waitingSum;
+    if (waiting == 0)
+        return shortest;
+    if (waiting == 1)
+        return longest;
+    return shortest + waitingSum - lastQueued;
 }
 
 std::int32_t AI_CountInPenaltyBox(int team) {

@@ -57,6 +57,9 @@ void PENALTY_Tick();
 void PENALTY_PowerPlayGoal(int scoringTeam);
 // The player is let out through the box door later (servesPenalty 255).
 void PENALTY_MarkServerReleased(Skater* s);
+// Seconds until even strength; 0 at even strength or while the short-handed
+// team is switched short-handed.
+std::int32_t AI_GetPowerPlayTimeLeft();
 std::int32_t AI_CountInPenaltyBox(int team);
 bool PENALTY_HasEnoughPlayers(int team);
 

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
 #include "support/ai_world.h"
@@ -124,6 +125,21 @@ TEST_F(PenaltyBox, APowerPlayGoalEndsOnlyTheShortestMinor) {
     ASSERT_EQ(world.recorder.Of(73).size(), 1u);
     EXPECT_EQ(world.recorder.Of(73)[0]->args[0], 23);
     EXPECT_EQ(world.recorder.Of(77).size(), 3u);
+}
+
+TEST_F(PenaltyBox, PowerPlayTimeLeftBySituation) {
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 0);
+    PENALTY_Add(true, 100, 1, 1, true, 20);
+    PENALTY_Add(true, 120, 1, 1, true, 20); // a double minor: the second waits in slot 1
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 220);
+    PENALTY_Add(true, 50, 1, 2, true, 20); // two short, nobody waiting: the shortest
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 50);
+    PENALTY_Add(false, 300, 1, 3, true, 30); // one waiting: the longer running one
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 220);
+    PENALTY_Add(true, 120, 1, 4, true, 20); // two waiting: shortest + waiting - last
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 50 + 300 + 120 - 120);
+    MATCHSW_SetShortHanded(1, true); // a switched team: no power-play time
+    EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 0);
 }
 
 } // namespace
