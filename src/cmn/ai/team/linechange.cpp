@@ -7,6 +7,7 @@
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/matchend.h"
@@ -367,6 +368,38 @@ void LINECHG_SetLine(int team, std::int32_t line, int announce) {
         ZRVBC_BroadcastEvent(27, team, line, m.period, m.secondsleft);
         ZRVBC_BroadcastEvent(26, team, line, GAME_IsShootout() ? 1 : 0, GAME_IsPlayLive() ? 1 : 0);
     }
+}
+
+void LINECHG_ToggleGoaliePulled(int team, int announce) {
+    if (!IsTeam(team))
+        return;
+    Coach* coach = COACH_Get(team);
+    if (announce)
+        CUE_Post(CUE_OVERLAY, team ? 19 : 18, 0, 0);
+    if (GAME_IsPlayLive()) {
+        const Skater* g = coach->goalieInNet;
+        if (g && g->role && !(g->role->posZ < -(1316.0f + 960.0f))) {
+            coach->pullRequestPending = 1;
+            return;
+        }
+        if (!g && coach->pullRequestPending) {
+            coach->pullRequestPending = 0;
+            return;
+        }
+    }
+    coach->pullRequestPending = 0;
+    std::int32_t leaving = -1;
+    if (coach->goalieInNet) {
+        const TeamLineup* lineup = TEAMLINEUP_Get(team);
+        if (announce && lineup && lineup->slot[0] && AI_IsGoalie(lineup->slot[0]))
+            leaving = lineup->slot[0]->handle;
+        coach->goalieInNet = nullptr;
+    } else {
+        coach->goalieInNet = SKATER_Get(HandleOf(team, 52));
+    }
+    LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
+    if (leaving >= 0)
+        ZRVBC_BroadcastEvent(44, leaving);
 }
 
 void LINECHG_AdvanceTickPhase(Skater* player) {

@@ -53,6 +53,10 @@ std::int32_t LINECHG_ChooseNextLine(int team);
 // the clock runs, onto the ice; announce resets the shift and tells the
 // presentation.
 void LINECHG_SetLine(int team, std::int32_t line, int announce = 0);
+// Pulls the goalie for an extra attacker or puts him back. A goalie far out
+// of his crease during live play is only asked to come (pending); a second
+// toggle then cancels the request.
+void LINECHG_ToggleGoaliePulled(int team, int announce);
 // The user's line: the starting line of the team's settings word, 0..4.
 std::int32_t LINECHG_GetUserLine(int team);
 // Energy (0..4096 in each player's record): drained per tick from an actor on

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/linechange.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
@@ -278,6 +279,34 @@ TEST_F(Lines, SetLinePutsTheLineOnTheIceAndSpecialTeamsUseTwoUnits) {
     LINECHG_SetLine(0, 2);
     EXPECT_EQ(COACH_Get(0)->lineOnIce, 2);
     EXPECT_EQ(AI_GetPendingEntry(3), SKATER_Get(0));
+}
+
+TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
+    MATCH().stoppage = 0;
+    MATCH().clockstopped = 0;
+    Coach* c = COACH_Get(0);
+    Skater* g = SKATER_Get(18);
+    c->goalieInNet = g;
+    g->role->posZ = 0; // far out
+    LINECHG_ToggleGoaliePulled(0, 1);
+    EXPECT_EQ(c->goalieInNet, g);
+    EXPECT_EQ(c->pullRequestPending, 1);
+    g->role->posZ = -4000; // in his crease
+    TEAMLINEUP_Get(0)->slot[0] = g;
+    LINECHG_ToggleGoaliePulled(0, 1);
+    EXPECT_EQ(c->goalieInNet, nullptr);
+    EXPECT_EQ(c->pullRequestPending, 0);
+    EXPECT_EQ(AI_GetPendingEntry(0), SKATER_Get(6)); // the extra attacker
+    ASSERT_EQ(world.recorder.Of(44).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(44)[0]->args[0], 18);
+
+    c->pullRequestPending = 1; // pulled with a request pending: cancelled only
+    LINECHG_ToggleGoaliePulled(0, 0);
+    EXPECT_EQ(c->goalieInNet, nullptr);
+    EXPECT_EQ(c->pullRequestPending, 0);
+    LINECHG_ToggleGoaliePulled(0, 0); // back in net
+    EXPECT_EQ(c->goalieInNet, g);
+    EXPECT_EQ(AI_GetPendingEntry(0), g);
 }
 
 } // namespace
