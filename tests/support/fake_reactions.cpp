@@ -106,8 +106,8 @@ void OnCue(const PresentationCue& cue) {
 void OnAICall(const char* call, std::int32_t arg) {
     if (!s_fake)
         return;
-    if (!std::strcmp(call, "AI_TeamEmotion"))
-        Note(Str("emotion %d %d", AI_GetTeamEmotion(arg), arg));
+    if (!std::strcmp(call, "TENSION_OnEvent"))
+        Note(Str("emotion %d %d", TENSION_LastKind(arg), arg));
     else if (!std::strcmp(call, "STATS_MinuteUpdate"))
         Note("minute");
 }

@@ -234,6 +234,7 @@ struct Skater {
     bool VisitEnergy(CStateVisitor* visitor) const;
 
     // The current rating (the base one with useBase), and times 0.01.
+    void SetEnergy(std::int32_t v) { energy = v < 0 ? 0 : v > 4096 ? 4096 : v; }
     static int GetRating(const Skater* s, int index, int useBase);
     static float GetRatingScaled(const Skater* s, int index, int useBase);
     // An elite player by the sum of four of his base ratings (a goalie's differ).

@@ -1,5 +1,8 @@
 #include "cmn/ai/core/aiobject.h"
 
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/team/linechange.h"
+
 #include <new>
 #include <vector>
 
@@ -745,6 +748,7 @@ bool AI_InitObjects() {
 }
 
 void AI_DestroyObjects() {
+    AI_ClearActorList(); // it points at the actors destroyed here
     AI_DestroyTacticians();
     AI_BindStateMachines(false);
     for (CAIObject*& a : s_main) {
@@ -838,7 +842,6 @@ void AIOBJ_ResetAll() {
     TEAMLIST_Clear();
     g_TeamAIStrategyCode = 0;
     g_FightAIBlocked = false;
-    AI_ClearTeamEmotions();
 }
 
 bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {
@@ -880,4 +883,8 @@ void CAIObject::StopAction() {
     CAIStateMachine* m = AI_GetStateMachine(handle);
     if (m && m->current == CPlayAnimState::Get())
         m->ChangeToIdle();
+}
+
+void tPlayer::UpdateEnergy() {
+    LINECHG_DrainEnergy(this);
 }

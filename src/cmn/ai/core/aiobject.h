@@ -240,6 +240,8 @@ public:
     bool CanReachPuck() const override;
     CAIObject* GetAttackNet() const override;
     CAIObject* GetDefendNet() const override;
+    // A player's energy drains as he skates (the line changes' drain).
+    void UpdateEnergy() override;
     virtual bool HasHighRating4() const { return false; }
     virtual bool HasHighRating5() const { return false; }
     virtual bool HasHighRating11() const { return false; }

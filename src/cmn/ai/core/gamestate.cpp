@@ -73,13 +73,6 @@ void AI_HideCrowdActor() {
 bool LINECHG_IsChangePending() {
     return false;
 }
-std::int32_t LINECHG_ChooseNextLine(int side) {
-    note("LINECHG_ChooseNextLine", side);
-    return 0;
-}
-void LINECHG_SetLine(int side, std::int32_t line) {
-    note("LINECHG_SetLine", side * 10 + line);
-}
 
 void AI_SubstituteInjured(Skater* s) {
     note("AI_SubstituteInjured", s ? s->handle : -1);

@@ -31,8 +31,6 @@ void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
 // Line changes: whether one is still pending (none is without the team AI),
 // the team's next line (the first) and putting a line on the ice.
 bool LINECHG_IsChangePending();
-std::int32_t LINECHG_ChooseNextLine(int side);
-void LINECHG_SetLine(int side, std::int32_t line);
 
 // Reports a least form's call to the AI trace sink, if any.
 void AI_Trace(const char* call, std::int32_t arg = -1);

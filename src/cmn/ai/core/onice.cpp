@@ -387,6 +387,10 @@ void AI_ApplyOnIceTable() {
     }
 }
 
+void AI_ClearActorList() {
+    s_list = AIActorList();
+}
+
 const AIActorList& AI_GetActorList() {
     return s_list;
 }

@@ -64,6 +64,8 @@ struct AIActorList {
     Skater* skaters[14] = {};
     CAIObject* actors[14] = {};
 };
+// Empties the per-tick list (before its actors are destroyed).
+void AI_ClearActorList();
 const AIActorList& AI_GetActorList();
 
 // Strategy positions of a team's line-up.

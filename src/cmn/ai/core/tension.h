@@ -1,15 +1,27 @@
-// Team tension: the teams' emotions.
+// The teams' tension meters (0..1000): hard play, penalties and goals move
+// them; at the fight-frequency threshold the fight code may start a fight.
 #pragma once
 
 #include <cstdint>
 
-// A team's emotion code (1-17, by the situation that raised it); the team AI
-// applies it to its tuning when it is built. The latest code is kept per
-// team (0 none) and the call reported to the AI trace sink with the team.
-void AI_TeamEmotion(std::int32_t code, int team);
-std::int32_t AI_GetTeamEmotion(int team);
-void AI_ClearTeamEmotions();
+constexpr int TENSION_KINDS = 18;
 
-// The teams' tension fades each tick; nothing decays until the tension
-// model lands.
+// A match event of the given kind (0..17) named the team.
+void TENSION_OnEvent(std::int32_t kind, int team);
+// Raises or lowers the team's meter by n scaled points, with the threshold
+// crossing rules.
+void TENSION_Add(int team, std::int32_t n);
+// The meter plus n scaled points, clamped; no threshold rules.
+void TENSION_Change(int team, std::int32_t n);
+// Once per tick during live play: meters at the threshold decay.
 void TENSION_Decay();
+std::int32_t TENSION_Get(int team);
+void TENSION_Reset(int team);
+void TENSION_ResetBoth();
+// Writes the meter as it is (a restored match, tests).
+void TENSION_Set(int team, std::int32_t value);
+// n points scaled by the period length: n x (20 - p) / 20.
+std::int32_t TENSION_Scale(std::int32_t n);
+// The kind of the team's latest counted or ignored event, -1 none (for the
+// presentation's reactions and their tests).
+std::int32_t TENSION_LastKind(int team);

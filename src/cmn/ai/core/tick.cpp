@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
@@ -18,6 +19,7 @@ void AI_Think() {
     // the lists are rebuilt here, team 0 first.
     for (int team = 0; team < 2; ++team)
         TEAMLIST_Rebuild(COACH_Get(team));
+    PENALTY_Tick();
 }
 
 void AI_PostStep() {

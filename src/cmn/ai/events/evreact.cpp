@@ -182,7 +182,7 @@ void Overlay(std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0) {
 }
 void Emotion(std::int32_t code, int team) {
     if (team == 0 || team == 1)
-        AI_TeamEmotion(code, team);
+        TENSION_OnEvent(code, team);
 }
 void Focus(std::int32_t mode, std::int32_t side) {
     CUE_Post(CUE_FOCUS, mode, side);

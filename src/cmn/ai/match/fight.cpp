@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -542,24 +543,6 @@ void End() {
 }
 } // namespace
 
-void FIGHTMETER_Add(std::int32_t team, std::int32_t amount) {
-    if (team != 0 && team != 1)
-        return;
-    std::int32_t& m = MATCH().fightword[team];
-    const std::int32_t v = m + amount * (20 - GAMEOPT_GetClockSpeed()) / 10;
-    m = v < 0 ? 0 : v > 1000 ? 1000 : v;
-}
-std::int32_t FIGHTMETER_Get(std::int32_t team) {
-    if (team != 0 && team != 1)
-        return 0;
-    const std::int32_t m = MATCH().fightword[team];
-    return m < 0 ? 0 : m > 1000 ? 1000 : m;
-}
-void FIGHTMETER_Reset(std::int32_t team) {
-    if (team == 0 || team == 1)
-        MATCH().fightword[team] = 0;
-}
-
 void FIGHT_Create() {
     std::memset(&R(), 0, sizeof(FightRecord));
     FIGHT_ResetCount();
@@ -579,7 +562,7 @@ void FIGHT_CheckStart() {
     if (FIGHT_GetCount() >= FIGHT_MAXPERGAME)
         return;
     const std::int32_t threshold = FIGHT_Threshold();
-    if (FIGHTMETER_Get(0) < threshold || FIGHTMETER_Get(1) < threshold || !GAME_IsPlayLive()) {
+    if (TENSION_Get(0) < threshold || TENSION_Get(1) < threshold || !GAME_IsPlayLive()) {
         ClearRequests();
         return;
     }
@@ -873,8 +856,8 @@ void FIGHT_SetInput(std::int32_t actor, std::int32_t input) {
 void FIGHT_AssessPenalties() {
     FightRecord& f = R();
     FIGHT_IncCount();
-    FIGHTMETER_Reset(0);
-    FIGHTMETER_Reset(1);
+    TENSION_Reset(0);
+    TENSION_Reset(1);
     const bool strict = GoalieFightsForbidden();
     for (std::int32_t i = 0; i < 2; ++i) {
         const FighterRecord& r = f.fighter[i];

@@ -38,10 +38,6 @@ struct FightResultRecord {
 };
 static_assert(sizeof(FightResultRecord) == 28);
 
-// The fight meters (one per team in the match state, 0..1000).
-void FIGHTMETER_Add(std::int32_t team, std::int32_t amount);
-std::int32_t FIGHTMETER_Get(std::int32_t team);
-void FIGHTMETER_Reset(std::int32_t team);
 
 void FIGHT_Create();
 void FIGHT_Destroy();

@@ -164,6 +164,13 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
         return false;
     if (!FOUL_IsPenaltyShotSpot(checker, victim))
         return false;
+    FOUL_GrantPenaltyShot(checker, victim);
+    return true;
+}
+
+void FOUL_GrantPenaltyShot(Skater* checker, Skater* victim) {
+    if (!checker || !victim)
+        return;
     GAME_SetShooter(victim->handle);
     SHOOTOUT_SetSide(victim->team);
     RULES_SignalInfraction(checker, RULE_PENALTY_SHOT, 0);
@@ -174,7 +181,6 @@ bool FOUL_AwardPenaltyShot(Skater* checker, Skater* victim, const ContactRecord&
     CTRLASSIGN_SetAttemptControllers(victim->handle, checker->handle);
     checker->recovery = 50;
     STATS_CountPenaltyShot(victim->team);
-    return true;
 }
 
 int FOUL_Judge(Skater* checker, const ContactRecord& contact, int injury) {

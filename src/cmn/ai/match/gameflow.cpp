@@ -3,6 +3,9 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/matchsw.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -548,6 +551,9 @@ void GAMEFLOW_NewGame() {
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
     Call(GFC_AI_NEWGAME_RESET);
+    TENSION_ResetBoth();
+    MATCHSW_Clear();
+    PENALTY_ClearBook();
     FACEOFF_NewGame();
     F.flags &= ~0xFFu;
     F.state = GAME_STATE_NEW_GAME;

@@ -173,7 +173,6 @@ void GOAL_OnPuckInNet(std::int32_t net) {
         kind = goalie ? GOAL_KIND_OWN : GOAL_KIND_OWN_EMPTY_NET;
     GOAL_Broadcast(scorer, goalie, kind);
 
-    if (own->skatersAllowed > other->skatersAllowed && !GAMEOPT_Field(GAMEOPT_GetWord(), 22, 1))
-        PENALTY_GetList().ReleaseShortestMinor(1 - team);
+    PENALTY_PowerPlayGoal(team);
     RULES_SignalInfraction(scorer, RULE_GOAL, 0);
 }

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/lebytes.h"
 
 #include <cstring>
 
@@ -109,13 +110,38 @@ void STATS_CountSave(std::int32_t slot) {
     CountSlot(slot, STATS_SAVE, STATS_SIDE_SAVES);
 }
 
-void STATS_GetTeamWords(int, std::int16_t* word1, std::int16_t* word2) {
-    *word1 = 0;
-    *word2 = 0;
+std::int32_t STATS_GetTeamWord(int team, int place) {
+    if ((team != 0 && team != 1) || place < 0 || place + 2 > 92)
+        return 0;
+    return LE_load16(g_GameData.teamStats[team] + place);
+}
+
+void STATS_AddTeamWord(int team, int place, std::int32_t n) {
+    if ((team != 0 && team != 1) || place < 0 || place + 2 > 92)
+        return;
+    LE_store16(g_GameData.teamStats[team] + place,
+               static_cast<std::uint32_t>(STATS_GetTeamWord(team, place) + n) & 0xFFFF);
+}
+
+void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2) {
+    *word1 = static_cast<std::int16_t>(STATS_GetTeamWord(team, TEAMSTAT_GOALS_FOR));
+    *word2 = static_cast<std::int16_t>(STATS_GetTeamWord(team, TEAMSTAT_GOALS_AGAINST));
 }
 
 void STATS_CountPenaltyShot(int team) {
+    STATS_AddTeamWord(team, TEAMSTAT_PENALTY_SHOTS, 1);
     AI_Trace("STATS_CountPenaltyShot", team);
+}
+
+void STATS_RecordGoalieSave(std::int32_t handle) {
+    if (handle < 0 || handle >= 40 || !SKATER_IsGoalie(handle))
+        return;
+    GamePlayerStats& p = g_GameData.playerStats[handle / 20][handle % 20];
+    const std::uint32_t saves = (p.goals | (p.assists << 8)) + 1u;
+    if (saves > 0xFFFF)
+        return; // the word stays full
+    p.goals = static_cast<std::uint8_t>(saves & 0xFF);
+    p.assists = static_cast<std::uint8_t>(saves >> 8);
 }
 
 void STATS_MinuteUpdate() {

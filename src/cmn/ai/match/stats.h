@@ -39,13 +39,29 @@ enum StatsCounter : int {
 // -2 for side 1.
 std::int32_t STATS_SlotOf(const Skater* player);
 
-// The team's penalty shots; not counted yet (the least form reports its call
-// to the AI trace sink).
+// Places of the team statistics record's 16-bit words (little-endian, in
+// the match settings' team statistics).
+enum TeamStatWord : int {
+    TEAMSTAT_GOALS_FOR = 2,
+    TEAMSTAT_GOALS_AGAINST = 4,
+    // A word the goal bookkeeping leaves unwritten: the penalty shots awarded
+    // to the team.
+    TEAMSTAT_PENALTY_SHOTS = 54,
+};
+std::int32_t STATS_GetTeamWord(int team, int place);
+void STATS_AddTeamWord(int team, int place, std::int32_t n);
+
+// The team's penalty shots (the team record's penalty-shots word); the call
+// is also reported to the AI trace sink.
 void STATS_CountPenaltyShot(int team);
 
-// The scoring team's two statistic words that the goal record carries; the
-// team totals are not kept yet, so both are 0.
+// The scoring team's two statistic words that the goal record carries: its
+// record's goals for and goals against.
 void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2);
+
+// A goalie's save: his saves word (the 16-bit word over his record's goals
+// and assists bytes) rises by one. Skaters have no such word.
+void STATS_RecordGoalieSave(std::int32_t handle);
 
 // Counter value of a slot's record (tests, the statistics screens).
 std::int32_t STATS_Get(int slot, int counter);

@@ -28,6 +28,44 @@ const Skater* LINECHG_GetOpposingGoalie(int side);
 // without the team AI's line-change modes.
 bool LINECHG_IsManualSide(int side);
 
-// The players off the ice regain energy each tick; nobody recovers until the
-// line changes land.
+class CAIObject;
+
+// The team's line table: 5 lines x 7 handles (0 goalie, 1..2 defence, 3..5
+// forwards, 6 extra attacker; -1 empty), rebuilt for the current strengths.
+using LineTable = std::int32_t[5][7];
+const LineTable& LINECHG_GetLineTable(int team);
+// The set-up's line-up byte at an offset 0..63 of the team's block.
+std::int32_t LINECHG_LineupByte(int team, int offset);
+// Not serving, not out of the game, not ordered to or sitting in the box.
+bool LINECHG_IsAvailable(const Skater* s);
+std::int32_t LINECHG_PickFromLineup(int team, int line, int slot);
+std::int32_t LINECHG_PickExtraSkater(int line, int team);
+int LINECHG_ChooseFourthPair(int team);
+void LINECHG_BuildLineTable(int team);
+// Mean of the ratings 0, 4, 5, 6 and 8 of the first (0) or second (1) set.
+std::int32_t LINECHG_AverageRating(const Skater* s, int set);
+// Lines 0..4 of the table; 5 the team's skaters on the ice.
+std::int32_t LINECHG_GetLineEnergy(int team, int line);
+std::int32_t LINECHG_GetLineRating(int team, int line, int set);
+// The line 0..4 the computer sends next.
+std::int32_t LINECHG_ChooseNextLine(int team);
+// Puts the line (special teams only lines 0 and 1) into the coach and, while
+// the clock runs, onto the ice; announce resets the shift and tells the
+// presentation.
+void LINECHG_SetLine(int team, std::int32_t line, int announce = 0);
+// Pulls the goalie for an extra attacker or puts him back. A goalie far out
+// of his crease during live play is only asked to come (pending); a second
+// toggle then cancels the request.
+void LINECHG_ToggleGoaliePulled(int team, int announce);
+// The user's line: the starting line of the team's settings word, 0..4.
+std::int32_t LINECHG_GetUserLine(int team);
+// Energy (0..4096 in each player's record): drained per tick from an actor on
+// the ice, recovered per tick on the bench.
+void LINECHG_DrainEnergy(CAIObject* actor);
 void LINECHG_RecoverEnergy();
+void LINECHG_RestoreAllEnergy();
+// Percent chance that a resting player recovers nothing more this tick, by
+// his ice time: 0, 10, 20 or 30.
+std::int32_t LINECHG_GetFatigueChance(const Skater* player);
+// Advances the player's tick phase (1, 2, 3, 0) and ice time.
+void LINECHG_AdvanceTickPhase(Skater* player);

@@ -77,13 +77,9 @@ void PRACTICE_ApplyCommand(std::int32_t code, std::uint32_t mask0, std::uint32_t
             MATCH().ticksleft = 0;
         return;
     case PRACTICE_PENALTYSHOT: {
-        // Side 0's centre is hooked from behind by side 1's.
-        ContactRecord contact;
-        contact.checker = COACH_Get(1)->line[6];
-        contact.victim = COACH_Get(0)->line[6];
-        contact.kind = 4;
-        contact.behind = 1;
-        FOUL_AwardPenaltyShot(SKATER_Get(contact.checker), SKATER_Get(contact.victim), contact);
+        // Side 0's centre is awarded a penalty shot against side 1's centre,
+        // wherever they stand.
+        FOUL_GrantPenaltyShot(SKATER_Get(COACH_Get(1)->line[6]), SKATER_Get(COACH_Get(0)->line[6]));
         MATCH().clockstopped = 1;
         return;
     }

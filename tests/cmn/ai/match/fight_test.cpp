@@ -4,6 +4,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
@@ -55,7 +56,8 @@ std::vector<std::vector<std::int32_t>> Infractions(const EventRecorder& recorder
 }
 
 void FillMeters() {
-    MATCH().fightword[0] = MATCH().fightword[1] = 600;
+    TENSION_Set(0, 600);
+    TENSION_Set(1, 600);
 }
 
 class FightTest : public ::testing::Test {
@@ -94,25 +96,6 @@ protected:
     std::unique_ptr<ProgramTick> program;
 };
 
-TEST_F(FightTest, MetersScaleWithTheClockSpeedAndStayWithinRange) {
-    struct Case {
-        std::uint32_t clockspeed;
-        std::int32_t start, add, expected;
-    } cases[] = {
-        {0, 0, 100, 200},    {10, 0, 100, 100}, {15, 0, 100, 50},
-        {0, 900, 100, 1000}, {0, 50, -100, 0},
-    };
-    for (const Case& c : cases) {
-        SetFighting(2, c.clockspeed);
-        MATCH().fightword[1] = c.start;
-        FIGHTMETER_Add(1, c.add);
-        EXPECT_EQ(FIGHTMETER_Get(1), c.expected) << c.clockspeed << " " << c.add;
-    }
-    FIGHTMETER_Add(2, 100); // no such team
-    FIGHTMETER_Reset(1);
-    EXPECT_EQ(FIGHTMETER_Get(1), 0);
-}
-
 TEST_F(FightTest, ThresholdFollowsTheFightingSetting) {
     const std::int32_t expected[4] = {100000000, 650, 500, 375};
     for (std::uint32_t s = 0; s < 4; ++s) {
@@ -124,7 +107,8 @@ TEST_F(FightTest, ThresholdFollowsTheFightingSetting) {
 TEST_F(FightTest, NoFightWithFightingOffOrAfterThreeFights) {
     ToLivePlay();
     SetFighting(0);
-    MATCH().fightword[0] = MATCH().fightword[1] = 1000;
+    TENSION_Set(0, 1000);
+    TENSION_Set(1, 1000);
     program->RunTicks(5);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_TRUE(fakes.prompts.empty());
@@ -186,8 +170,10 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     // penalties, meters, count, record and locks
     EXPECT_EQ(Infractions(world.recorder),
               (std::vector<std::vector<std::int32_t>>{{4, 38, 8}, {24, 38, 8}}));
-    EXPECT_EQ(FIGHTMETER_Get(0), 0);
-    EXPECT_EQ(FIGHTMETER_Get(1), 0);
+    // The meters were reset; only the points of the penalties and the result
+    // that followed are on them.
+    EXPECT_LT(TENSION_Get(0), 200);
+    EXPECT_LT(TENSION_Get(1), 200);
     EXPECT_EQ(FIGHT_GetCount(), 1);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(GAME_GetFightHandle(0), -1);
@@ -573,7 +559,7 @@ TEST_F(FightTest, PenaltiesFollowInstigationRulesAndFightCounts) {
         SKATER_Get(4)->fightcount = c.fights;
         g_GameData.playerStats[0][4].flags = c.flagged ? 0x80000000u : 0;
         g_GameData.gameType = c.gametype;
-        MATCH().fightword[0] = 700;
+        TENSION_Set(0, 700);
         FIGHT_ResetCount();
         FIGHT_AssessPenalties();
         std::vector<std::vector<std::int32_t>> mine;
@@ -587,7 +573,7 @@ TEST_F(FightTest, PenaltiesFollowInstigationRulesAndFightCounts) {
             EXPECT_EQ(params.word[8], c.pair == 4 ? 24 : 4);
         }
         EXPECT_EQ(FIGHT_GetCount(), 1);
-        EXPECT_EQ(FIGHTMETER_Get(0), 0);
+        EXPECT_LT(TENSION_Get(0), 200); // reset, then the penalties' points
     }
 }
 

@@ -155,3 +155,36 @@ TEST_F(Stats, CountersOverAScriptedGame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MatchStatisticsWriters, GoalieSavesTeamWordsAndPenaltyShots) {
+    FakeAIWorld world;
+    for (int i = 0; i < 300; ++i)
+        STATS_RecordGoalieSave(18);
+    STATS_RecordGoalieSave(39);
+    STATS_RecordGoalieSave(5); // a skater: no saves word
+    STATS_RecordGoalieSave(40);
+    const GamePlayerStats& g = g_GameData.playerStats[0][18];
+    EXPECT_EQ(g.goals | (g.assists << 8), 300);
+    EXPECT_EQ(g_GameData.playerStats[1][19].goals, 1);
+    EXPECT_EQ(g_GameData.playerStats[0][5].goals, 0);
+
+    g_GameData.teamStats[1][2] = 3; // goals for, little-endian
+    g_GameData.teamStats[1][4] = 1;
+    g_GameData.teamStats[1][5] = 1; // goals against 257
+    std::int16_t w1 = 0, w2 = 0;
+    STATS_GetTeamWords(1, &w1, &w2);
+    EXPECT_EQ(w1, 3);
+    EXPECT_EQ(w2, 257);
+
+    STATS_CountPenaltyShot(0);
+    STATS_CountPenaltyShot(0);
+    STATS_CountPenaltyShot(2); // no such team
+    EXPECT_EQ(STATS_GetTeamWord(0, TEAMSTAT_PENALTY_SHOTS), 2);
+    EXPECT_EQ(g_GameData.teamStats[0][TEAMSTAT_PENALTY_SHOTS], 2);
+    EXPECT_EQ(STATS_GetTeamWord(1, TEAMSTAT_PENALTY_SHOTS), 0);
+    EXPECT_EQ(STATS_GetTeamWord(0, 91), 0); // a word past the record
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/refcall.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -119,13 +120,15 @@ TEST_F(Practice, MatchCodes) {
     EXPECT_EQ(s.clockhold, 0);
     EXPECT_EQ(MATCH().ticksleft, 0);
 
-    // The centres are handed to the foul code, whose gates still decide: with
-    // penalties off there is no award, but the clock stops.
+    // The centres get the award without the foul code's checks (penalties
+    // off, players anywhere); the clock stops.
     COACH_Get(0)->line[6] = 4;
     COACH_Get(1)->line[6] = 24;
     GAME_SetShooter(-1);
     PRACTICE_ApplyCommand(14, 0, 0, 0);
-    EXPECT_EQ(GAME_GetShooter(), -1);
+    EXPECT_EQ(GAME_GetShooter(), 4);
+    EXPECT_EQ(SKATER_Get(24)->recovery, 50);
+    EXPECT_EQ(STATS_GetTeamWord(0, TEAMSTAT_PENALTY_SHOTS), 1);
     EXPECT_EQ(MATCH().clockstopped, 1);
 
     PRACTICE_ApplyCommand(15, 0, 0, 1);
