@@ -30,7 +30,7 @@ void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
     AI_Trace("SHOT_Take", actor->handle);
 }
 
-ShotRecord& SHOT_GetRecord() {
+ShotRecord& SHOT_GetCurrent() {
     return s_shot;
 }
 

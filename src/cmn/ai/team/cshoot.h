@@ -50,7 +50,7 @@ constexpr std::uint16_t SHOT_FLAG_RELEASED = 0x2;
 constexpr std::uint16_t SHOT_FLAG_QUICK = 0x4;
 
 // The two records. They live here until the match state block carries them.
-ShotRecord& SHOT_GetRecord();
+ShotRecord& SHOT_GetCurrent();
 ShotRecord& PASS_GetCurrent();
 void SHOT_ResetRecords();
 

@@ -176,8 +176,8 @@ TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
     EXPECT_EQ(puck->possessionCounter, -301);
 
     // A shot that has slowed down is cleared.
-    SHOT_GetRecord().actor = 5;
-    SHOT_GetRecord().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    SHOT_GetCurrent().actor = 5;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
     PUCK_Step(puck, &traj);
     EXPECT_FALSE(SHOT_IsActive());
 }

@@ -21,7 +21,7 @@ struct ShotRecords : ::testing::Test {
 };
 
 TEST_F(ShotRecords, BookkeepingKeepsAShotUntilTheRightMoment) {
-    ShotRecord& s = SHOT_GetRecord();
+    ShotRecord& s = SHOT_GetCurrent();
     tPuckActor* puck = AI_GetPuck();
     // Not yet released: kept while the shooter owns the puck.
     s.actor = 5;
