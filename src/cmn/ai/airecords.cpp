@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
@@ -24,7 +25,6 @@ Skater s_skaters[AI_SKATER_HANDLES];
 tPuck s_puck;
 tNet s_nets[2];
 GoalieHold s_goaliehold;
-CurrentShot s_shot;
 bool s_puckexists = true;
 AITuning s_tuning;
 CPracticeState s_practice;
@@ -209,10 +209,6 @@ tReferee& REFEREE_Get() {
 GoalieHold& GOALIEHOLD_Get() {
     return s_goaliehold;
 }
-CurrentShot& SHOT_GetCurrent() {
-    return s_shot;
-}
-
 tPuck* PUCK_Get() {
     return s_puckexists ? &s_puck : nullptr;
 }
@@ -310,7 +306,7 @@ void AI_ResetWorld() {
     s_nets[1] = tNet();
     s_nets[1].position[2] = 4176.0f;
     s_goaliehold = GoalieHold();
-    s_shot = CurrentShot();
+    SHOT_ResetRecords();
     PENALTY_GetList() = PenaltyList();
     s_tuning = AITuning();
     s_practice = CPracticeState();

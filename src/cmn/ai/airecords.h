@@ -294,15 +294,6 @@ struct GoalieHold {
     std::int32_t limit = 0;
 };
 
-// The shot in progress as the player AI keeps it; the goal record copies
-// three of its bytes.
-struct CurrentShot {
-    std::uint8_t inprogress = 0;
-    std::uint8_t shotflag = 0;
-    std::uint8_t byte6 = 0;
-    std::uint8_t byte16 = 0;
-};
-
 // The AI tuning record: 400 32-bit slots, floats unless marked, each at the
 // position (word index) by which the AI code knows it. Named slots are the
 // ones read by name; any slot can be read by position (F, I). AITUNE_Init
@@ -518,7 +509,6 @@ Coach* COACH_Get(int side); // 0 or 1; null otherwise
 tNet* NET_Get(int handle);  // 44 or 45; null otherwise
 tReferee& REFEREE_Get();
 GoalieHold& GOALIEHOLD_Get();
-CurrentShot& SHOT_GetCurrent();
 // The player's attack-direction flag, and its refresh from the teams' when
 // the ends switch.
 int SKATER_AttackDirection(const Skater* s);

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -95,6 +96,9 @@ void AI_ResetNets() {
 void PUCK_SetVisible(bool visible) {
     if (tPuck* puck = PUCK_Get())
         puck->visible = visible ? 1 : 0;
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->visible = visible ? 1 : 0;
+    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
 }
 void RULES_SetChecking(bool on) {
     note("RULES_SetChecking", on ? 1 : 0);

@@ -51,6 +51,7 @@ void AI_Whistle();
 void AI_StoppageReset();
 void AI_NewGameReset();
 void AI_ResetNets();
+// Shows or hides the puck model (a presentation cue) and records it.
 void PUCK_SetVisible(bool visible);
 // The rules' checking switched on or off at the game-state machine's points.
 void RULES_SetChecking(bool on);

@@ -70,6 +70,32 @@ void endPass() {
 
 void PUCK_GiveTo(Skater* s) {
     AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
+    if (s)
+        PUCK_GiveTo(AI_GetObject(s->handle));
+}
+
+bool PUCK_GiveTo(CAIObject* actor) {
+    tPuckActor* puck = AI_GetPuck();
+    if (!actor || !puck)
+        return true;
+    puck->SetOwnerHandle(actor->handle);
+    endPass();
+    puck->zoneLatch = 0;
+    if (actor->handle < AI_HANDLE_REFEREE && !AI_IsGoalie(SKATER_Get(actor->handle)))
+        puck->possessionCode = 4;
+    if (auto* traj = dynamic_cast<CPuckTrajectory*>(puck->trajectory)) {
+        const CFVector3 v = traj->velocity;
+        traj->SetVelocity(CFVector3(v.x, 0, v.z));
+        traj->LayFlat();
+    }
+    if (actor->handle != AI_HANDLE_REFEREE && actor->team < 2)
+        if (Coach* other = COACH_Get(1 - actor->team))
+            other->touchers[1] = other->touchers[2] = -1;
+    PUCK_RecordTouch(actor, true);
+    SHOT_Clear();
+    PUCK_SetVisible(true);
+    actor->puckLockout = 0;
+    return true;
 }
 
 void PUCK_SetGlass(IPuckGlass* glass) {

@@ -15,8 +15,10 @@ class CPuckTrajectory;
 constexpr float PUCK_REST_HEIGHT = 6.0f;
 constexpr float PUCK_RADIUS = 12.0f;
 
-// The puck to a player (the puck code's hand-over; reported to the AI trace
-// sink until the puck code is built).
+// The actor becomes the carrier: possession, touches, the shot and pass
+// records and the puck laid flat and shown. Always true.
+bool PUCK_GiveTo(CAIObject* actor);
+// The face-off's hand-over to a player, also reported to the AI trace sink.
 void PUCK_GiveTo(Skater* s);
 // The puck step of the motion step. It moves the puck actor once that
 // carries its puck trajectory.

@@ -8,6 +8,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -55,7 +56,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
         return;
     const MatchState& m = MATCH();
     const tPuck& puck = Puck();
-    const CurrentShot& shot = SHOT_GetCurrent();
+    const ShotRecord& shot = SHOT_GetCurrent();
     const int team = scorer->team;
     const Coach* own = COACH_Get(team);
     const Coach* other = COACH_Get(1 - team);
@@ -73,9 +74,9 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     g->powerplay = own->skatersAllowed > other->skatersAllowed ? 1 : 0;
     g->shorthanded = own->skatersAllowed < other->skatersAllowed ? 1 : 0;
     g->goaliescorer = AI_IsGoalie(scorer) ? 1 : 0;
-    g->shotbit = shot.byte6 >> 2 & 1;
+    g->shotbit = (shot.flags & SHOT_FLAG_QUICK) ? 1 : 0;
     g->breakaway = puck.breakaway && RULES_CountDefendersAhead(scorer, team) == 0 ? 1 : 0;
-    g->shotflag = shot.inprogress ? shot.shotflag : 0;
+    g->shotflag = SHOT_IsActive() ? shot.mark : 0;
     g->attempt = m.clockstopped;
     g->onetimer = ps == 6 || (puck.previousstate == 6 && ps == 3) ? 1 : 0;
     if (puck.tickcounter > kSimTicksPerSecond * 3 / 2)
@@ -99,7 +100,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     if (goalie)
         g->goaliezone = static_cast<std::uint8_t>(RULES_GetPlayerZone(goalie, 1 - team));
     g->teamindex = static_cast<std::uint8_t>(own->team);
-    g->shotbyte16 = shot.byte16;
+    g->shotbyte16 = static_cast<std::uint8_t>(shot.actionClass);
     g->scorerhandle8 = static_cast<std::uint8_t>(scorer->handle);
     g->goaliehandle8 = goalie ? static_cast<std::uint8_t>(goalie->handle) : 0xFF;
     g->skaterdiff =
@@ -111,7 +112,7 @@ void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce
     g->mph = mph;
     g->time = g_ZRVTimer.m_sim.GetRaw();
     g->statsum = g->statword1 + g->statword2;
-    if (shot.inprogress)
+    if (SHOT_IsActive())
         g->animrequest = scorer->animrequest;
     std::memcpy(g->puck, puck.position, sizeof g->puck);
     g->scorer = scorer->handle;

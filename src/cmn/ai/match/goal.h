@@ -23,10 +23,10 @@ struct GoalRecord {
     std::uint8_t powerplay;    // the scoring team may dress more skaters
     std::uint8_t shorthanded;  // ... fewer skaters
     std::uint8_t goaliescorer; // the scorer is a goalie
-    std::uint8_t shotbit;      // bit 2 of the current shot's byte 6
+    std::uint8_t shotbit;      // the current shot's quick-shot bit
     std::uint8_t zero7;
     std::uint8_t breakaway; // and no opposing skater ahead of the scorer
-    std::uint8_t shotflag;  // of the shot in progress
+    std::uint8_t shotflag;  // the mark byte of the shot in progress
     std::uint8_t attempt;   // penalty-shot or shoot-out attempt
     std::uint8_t onetimer;  // released right after a reception
     std::uint8_t goalieout; // the goalie in net was out of position
@@ -44,7 +44,7 @@ struct GoalRecord {
     std::uint8_t scorerzone; // zone codes in the scorer's attack frame
     std::uint8_t goaliezone;
     std::uint8_t teamindex;  // as the scoring team's Coach holds it
-    std::uint8_t shotbyte16; // byte 16 of the current shot
+    std::uint8_t shotbyte16; // the current shot's action class
     std::uint8_t scorerhandle8;
     std::uint8_t goaliehandle8; // 0xFF none
     std::int8_t skaterdiff;     // skaters allowed, scoring team less the other; 0 in a shoot-out

@@ -7,6 +7,7 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 
@@ -153,11 +154,22 @@ const FieldDesc kGoalieHoldFields[] = {
     FIELD(GoalieHold, counter, FIELD_INT, kMask),
     FIELD(GoalieHold, limit, FIELD_INT, kMask),
 };
+// The current shot and the current pass: one record type.
 const FieldDesc kShotFields[] = {
-    FIELD(CurrentShot, inprogress, FIELD_CHAR, kMask),
-    FIELD(CurrentShot, shotflag, FIELD_CHAR, kMask),
-    FIELD(CurrentShot, byte6, FIELD_CHAR, kMask),
-    FIELD(CurrentShot, byte16, FIELD_CHAR, kMask),
+    FIELD(ShotRecord, animEntry, FIELD_INT, kMask),
+    FIELD(ShotRecord, flags, FIELD_SHORT, kMask),
+    FIELD(ShotRecord, spare, FIELD_INT, kMask),
+    FIELD(ShotRecord, kind, FIELD_INT, kMask),
+    FIELD(ShotRecord, actionClass, FIELD_INT, kMask),
+    FIELD(ShotRecord, actor, FIELD_AIOBJECT, kMask),
+    FIELD(ShotRecord, targetZone, FIELD_INT, kMask),
+    FIELD(ShotRecord, target, FIELD_VECTOR3, kMask),
+    FIELD(ShotRecord, speed, FIELD_SHORT, kMask),
+    FIELD(ShotRecord, lift, FIELD_SHORT, kMask),
+    FIELD(ShotRecord, direction, FIELD_ANGLE, kMask),
+    FIELD(ShotRecord, mark, FIELD_CHAR, kMask),
+    FIELD(ShotRecord, receiver, FIELD_AIOBJECT, kMask),
+    FIELD(ShotRecord, passDirection, FIELD_ANGLE, kMask),
 };
 
 // Kept next to the blocks: last touch, the puck-owner pair, the injury
@@ -220,6 +232,9 @@ void* RefereeObject(int) {
 void* ShotObject(int) {
     return &SHOT_GetCurrent();
 }
+void* PassObject(int) {
+    return &PASS_GetCurrent();
+}
 void* NetObject(int i) {
     return NET_Get(44 + i);
 }
@@ -246,6 +261,7 @@ const SnapshotRecord kWalk[] = {
     {"GoalieHold", 1, GoalieHoldObject, FIELD_TABLE(kGoalieHoldFields)},
     {"Referee", 1, RefereeObject, FIELD_TABLE(kRefereeFields)},
     {"CurrentShot", 1, ShotObject, FIELD_TABLE(kShotFields)},
+    {"CurrentPass", 1, PassObject, FIELD_TABLE(kShotFields)},
     {"Net", 2, NetObject, FIELD_TABLE(kNetFields)},
     {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
     {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},

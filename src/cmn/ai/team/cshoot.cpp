@@ -1,9 +1,13 @@
 #include "cmn/ai/team/cshoot.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
 #include <new>
@@ -30,7 +34,7 @@ void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
     AI_Trace("SHOT_Take", actor->handle);
 }
 
-ShotRecord& SHOT_GetRecord() {
+ShotRecord& SHOT_GetCurrent() {
     return s_shot;
 }
 
@@ -86,7 +90,7 @@ std::int32_t SHOT_PuckSpeedMph() {
 void SHOT_WriteSpeedText(float mph, int language) {
     // Out-of-range powers are held to what an int carries.
     const float limit = 2000000000.0f;
-    const float m = mph > limit ? limit : (mph < -limit ? -limit : mph);
+    const float m = mph != mph ? 0.0f : (mph > limit ? limit : (mph < -limit ? -limit : mph));
     const int rounded = static_cast<int>(m < 0 ? m - 0.5f : m + 0.5f);
     char text[32];
     if (language == 0)
@@ -101,6 +105,31 @@ void SHOT_WriteSpeedText(float mph, int language) {
 
 const char* SHOT_GetSpeedText() {
     return s_speedText;
+}
+
+void SHOT_FormatSpeed(std::int32_t kind, float charge, std::int32_t powerclass) {
+    const CAIObject* shooter = AI_GetObject(s_shot.actor);
+    const CPlayerRole* role = shooter ? ROLE_Get(shooter->handle) : nullptr;
+    if (!role)
+        return;
+    float mph = role->EvalShotLine(charge, powerclass);
+    const AITuning& t = AI_GetTuning();
+    if (kind == 2)
+        mph *= t.dumpspeed;
+    else if (kind == 3)
+        mph *= t.softdumpspeed;
+    // A one-timer is struck at full power, whatever the meter.
+    const bool owns = puckOwner() == shooter->handle;
+    const bool oneTimer =
+        AIOBJ_IsReceivingPuck(shooter) && (!owns || g_PuckPossession.frameswithpuck <= 5);
+    if (!oneTimer)
+        mph *= 0.8f + 0.2f * g_PuckPossession.GetControl();
+    // Held to what the speed word carries.
+    const float speed = mph != mph ? 0.0f : mph / SHOT_MPH_PER_UNIT;
+    s_shot.speed = static_cast<std::int16_t>(speed > 32767.0f    ? 32767.0f
+                                             : speed < -32768.0f ? -32768.0f
+                                                                 : speed);
+    SHOT_WriteSpeedText(mph, WORDAPI_getlanguage());
 }
 
 std::int32_t SHOT_MirrorZone(const CAIObject* shooter, std::int32_t zone) {

@@ -50,7 +50,7 @@ constexpr std::uint16_t SHOT_FLAG_RELEASED = 0x2;
 constexpr std::uint16_t SHOT_FLAG_QUICK = 0x4;
 
 // The two records. They live here until the match state block carries them.
-ShotRecord& SHOT_GetRecord();
+ShotRecord& SHOT_GetCurrent();
 ShotRecord& PASS_GetCurrent();
 void SHOT_ResetRecords();
 
@@ -71,6 +71,10 @@ std::int32_t SHOT_PuckSpeedMph();
 // "%d KMH"; bounded to the read-out's 12 characters.
 void SHOT_WriteSpeedText(float mph, int language);
 const char* SHOT_GetSpeedText();
+// The current shot's speed from its shooter's power line of the class at the
+// charge, for kind 1 (on net), 2 (dump) or 3 (clear), and the read-out in
+// the current language. Nothing without a shooter.
+void SHOT_FormatSpeed(std::int32_t kind, float charge, std::int32_t powerclass);
 // Zones are mirrored for a shooter attacking the positive end.
 std::int32_t SHOT_MirrorZone(const CAIObject* shooter, std::int32_t zone);
 

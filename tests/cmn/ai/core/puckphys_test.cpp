@@ -2,9 +2,11 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
@@ -176,8 +178,8 @@ TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
     EXPECT_EQ(puck->possessionCounter, -301);
 
     // A shot that has slowed down is cleared.
-    SHOT_GetRecord().actor = 5;
-    SHOT_GetRecord().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    SHOT_GetCurrent().actor = 5;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
     PUCK_Step(puck, &traj);
     EXPECT_FALSE(SHOT_IsActive());
 }
@@ -292,6 +294,62 @@ TEST_F(PuckStep, TouchListsKeepThreeDistinctPlayersNewestFirst) {
             EXPECT_EQ(c->touchers[i], s.list[i]) << s.handle << " " << i;
     }
     EXPECT_EQ(GAME_GetLastTouchHandle(), 5);
+}
+
+// A flying, hidden puck with a shot and a pass under way goes to a skater,
+// then to a goalie of the other team.
+TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
+    Throw(0, 40, 0, 20, 0, 5);
+    PUCK_SetVisible(false);
+    SHOT_GetCurrent().actor = 7;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
+    PASS_GetCurrent().receiver = 3;
+    puck->zoneLatch = 1;
+    puck->possessionCode = 5;
+    for (int side = 0; side < 2; ++side) {
+        Coach* c = COACH_Get(side);
+        c->touchers[0] = 10 + side;
+        c->touchers[1] = 12 + side;
+        c->touchers[2] = 14 + side;
+    }
+    CAIObject* skater = AI_GetObject(3);
+    skater->puckLockout = 9;
+    const int team = skater->team;
+
+    CUE_Clear();
+    EXPECT_TRUE(PUCK_GiveTo(skater));
+    ASSERT_FALSE(CUE_Pending().empty()); // the scene shows the puck again
+    EXPECT_EQ(CUE_Pending().back().kind, CUE_PUCK_VISIBLE);
+    EXPECT_EQ(CUE_Pending().back().args[0], 1);
+    EXPECT_EQ(puck->ownerHandle, 3);
+    EXPECT_EQ(g_PuckPossession.carrier, 3);
+    EXPECT_FALSE(SHOT_IsActive());
+    EXPECT_FALSE(PASS_HasReceiver());
+    EXPECT_EQ(puck->zoneLatch, 0);
+    EXPECT_EQ(puck->possessionCode, 4);
+    EXPECT_EQ(traj.velocity.y, 0.0f);
+    EXPECT_EQ(puck->visible, 1);
+    EXPECT_EQ(skater->puckLockout, 0);
+    const Coach* own = COACH_Get(team);
+    const Coach* other = COACH_Get(1 - team);
+    EXPECT_EQ(own->touchers[0], 3);
+    EXPECT_EQ(other->touchers[0], 11 - team); // the newest entry is kept
+    EXPECT_EQ(other->touchers[1], -1);
+    EXPECT_EQ(other->touchers[2], -1);
+
+    // A goalie leaves the possession code as it was.
+    puck->possessionCode = 3;
+    CAIObject* goalie = AI_GetObject(team == 0 ? 38 : 18);
+    EXPECT_TRUE(PUCK_GiveTo(goalie));
+    EXPECT_EQ(puck->ownerHandle, goalie->handle);
+    EXPECT_EQ(puck->possessionCode, 3);
+    EXPECT_EQ(own->touchers[1], -1); // his opponents' list is cut to its newest
+    EXPECT_EQ(own->touchers[0], 3);
+
+    // Nobody to give it to: nothing changes.
+    EXPECT_TRUE(PUCK_GiveTo(static_cast<CAIObject*>(nullptr)));
+    EXPECT_EQ(puck->ownerHandle, goalie->handle);
+    puck->SetOwnerHandle(-1);
 }
 
 TEST_F(PuckStep, BodyContactCapsAndWideRebounds) {

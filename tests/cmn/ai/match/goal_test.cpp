@@ -4,6 +4,7 @@
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -143,6 +144,33 @@ TEST_F(Goal, SituationFlags) {
     EXPECT_EQ(g.breakaway, 0);
     EXPECT_EQ(g.highgoal, 1);
     EXPECT_EQ(g.trickler, 0);
+}
+
+// The goal record copies the current shot's quick-shot bit and action class
+// always, its mark and the scorer's animation request only while it is active.
+TEST_F(Goal, ShotBytesComeFromTheCurrentShot) {
+    const struct {
+        std::uint16_t flags;
+        std::uint8_t shotbit, shotflag;
+    } cases[] = {{SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED | SHOT_FLAG_QUICK, 1, 9},
+                 {SHOT_FLAG_RELEASED, 0, 0},
+                 {SHOT_FLAG_QUICK, 1, 0}};
+    for (const auto& c : cases) {
+        SetUp();
+        SHOT_ResetRecords();
+        ShotRecord& shot = SHOT_GetCurrent();
+        shot.flags = c.flags;
+        shot.actionClass = 3;
+        shot.mark = 9;
+        SKATER_Get(3)->animrequest = 77;
+        GOAL_OnPuckInNet(45);
+        const GoalRecord g = Record();
+        EXPECT_EQ(g.shotbit, c.shotbit) << c.flags;
+        EXPECT_EQ(g.shotbyte16, 3) << c.flags;
+        EXPECT_EQ(g.shotflag, c.shotflag) << c.flags;
+        EXPECT_EQ(g.animrequest, c.flags & SHOT_FLAG_ACTIVE ? 77 : 0) << c.flags;
+    }
+    SHOT_ResetRecords();
 }
 
 TEST_F(Goal, PowerPlayAndShortHandedGoals) {

@@ -9,6 +9,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -39,7 +40,8 @@ struct MatchImage {
     PenaltyList penalties;
     GoalieHold hold;
     tReferee referee;
-    CurrentShot shot;
+    ShotRecord shot;
+    ShotRecord pass;
     tNet nets[2];
     std::int32_t strategy;
     std::uint32_t wordD[2];
@@ -60,6 +62,7 @@ struct MatchImage {
         m.hold = GOALIEHOLD_Get();
         m.referee = REFEREE_Get();
         m.shot = SHOT_GetCurrent();
+        m.pass = PASS_GetCurrent();
         m.nets[0] = *NET_Get(44);
         m.nets[1] = *NET_Get(45);
         m.strategy = g_TeamAIStrategyCode;
@@ -194,7 +197,12 @@ public:
         Fill(&PENALTY_GetList(), sizeof(PenaltyList));
         Fill(&GOALIEHOLD_Get(), sizeof(GoalieHold));
         Fill(&REFEREE_Get(), sizeof(tReferee));
-        Fill(&SHOT_GetCurrent(), sizeof(CurrentShot));
+        Fill(&SHOT_GetCurrent(), sizeof(ShotRecord));
+        Fill(&PASS_GetCurrent(), sizeof(ShotRecord));
+        SHOT_GetCurrent().actor = Handle(47);
+        SHOT_GetCurrent().receiver = -1;
+        PASS_GetCurrent().actor = -1;
+        PASS_GetCurrent().receiver = std::int16_t(Handle(41));
         Fill(NET_Get(44), sizeof(tNet));
         Fill(NET_Get(45), sizeof(tNet));
         Fill(&g_TeamAIStrategyCode, sizeof g_TeamAIStrategyCode);
@@ -331,7 +339,8 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_TRUE(SameBytes(expected.penalties, back.penalties));
     EXPECT_TRUE(SameBytes(expected.hold, back.hold));
     EXPECT_TRUE(SameFields(WalkTable("Referee"), &expected.referee, &back.referee));
-    EXPECT_TRUE(SameBytes(expected.shot, back.shot));
+    EXPECT_TRUE(SameFields(WalkTable("CurrentShot"), &expected.shot, &back.shot));
+    EXPECT_TRUE(SameFields(WalkTable("CurrentPass"), &expected.pass, &back.pass));
     EXPECT_TRUE(SameBytes(expected.nets, back.nets));
     EXPECT_EQ(expected.strategy, back.strategy);
     EXPECT_TRUE(SameBytes(expected.wordD, back.wordD));

@@ -1,7 +1,11 @@
 #include "cmn/ai/team/cshoot.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/matchstate.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +25,7 @@ struct ShotRecords : ::testing::Test {
 };
 
 TEST_F(ShotRecords, BookkeepingKeepsAShotUntilTheRightMoment) {
-    ShotRecord& s = SHOT_GetRecord();
+    ShotRecord& s = SHOT_GetCurrent();
     tPuckActor* puck = AI_GetPuck();
     // Not yet released: kept while the shooter owns the puck.
     s.actor = 5;
@@ -85,6 +89,62 @@ TEST_F(ShotRecords, SpeedReadOutsAndZones) {
         EXPECT_EQ(SHOT_MirrorZone(shooter, z), mirrored[z]);
     EXPECT_EQ(SHOT_MirrorZone(shooter, -1), -1);
     EXPECT_EQ(SHOT_MirrorZone(shooter, 8), 8);
+}
+
+// Shooter 3's power line for class 1 is flat at 100.4 mph, class 2 rises
+// with the charge; he carries the puck.
+TEST_F(ShotRecords, FormatSpeedFollowsPowerLineKindAndMeter) {
+    CPlayerRole* role = ROLE_Get(3);
+    ASSERT_NE(role, nullptr);
+    const CPlayerRole saved = *role;
+    role->shotLines[0] = {0.0f, 100.4f, {0, 0}};
+    role->shotLines[1] = {10.0f, 50.0f, {0, 0}};
+    AITuning& t = AI_GetTuning();
+    const AITuning tuning = t;
+    t.dumpspeed = 0.5f;
+    t.softdumpspeed = 0.25f;
+    auto* shooter = AI_GetObject(3);
+    SHOT_GetCurrent().actor = 3;
+    AI_GetPuck()->ownerHandle = 3;
+    g_PuckPossession.carrier = 3;
+    const struct {
+        std::int32_t kind, powerclass;
+        float charge, meter;
+        bool receiving;
+        std::int32_t frames, language;
+        std::int16_t speed;
+        const char* text;
+    } cases[] = {
+        {1, 1, 0.0f, 1.0f, false, 0, 0, 235, "100 MPH"},
+        {1, 1, 0.0f, 1.0f, false, 0, 1, 235, "160 KMH"},
+        {1, 1, 0.0f, 0.5f, false, 0, 0, 212, "90 MPH"}, // 0.9 of the power
+        {1, 1, 0.0f, 0.5f, true, 5, 0, 235, "100 MPH"}, // a one-timer: full power
+        {1, 1, 0.0f, 0.5f, true, 6, 0, 212, "90 MPH"},  // held too long for one
+        {2, 1, 0.0f, 1.0f, false, 0, 0, 117, "50 MPH"}, // dump factor
+        {3, 1, 0.0f, 1.0f, false, 0, 0, 58, "25 MPH"},  // clear factor
+        {1, 2, 2.0f, 1.0f, false, 0, 0, 164, "70 MPH"}, // 50 + 10 x 2
+        {1, 4, 1.0f, 1.0f, false, 0, 0, 0, "0 MPH"},    // no line for class 4
+    };
+    for (const auto& c : cases) {
+        SKATER_Get(3)->puckcontrol = c.meter;
+        shooter->receiving = c.receiving;
+        g_PuckPossession.frameswithpuck = c.frames;
+        WORDAPI_setlanguage(c.language);
+        SHOT_FormatSpeed(c.kind, c.charge, c.powerclass);
+        EXPECT_EQ(SHOT_GetCurrent().speed, c.speed) << c.text;
+        EXPECT_STREQ(SHOT_GetSpeedText(), c.text);
+    }
+    // Without a shooter nothing changes.
+    SHOT_GetCurrent().actor = -1;
+    SHOT_GetCurrent().speed = 77;
+    SHOT_FormatSpeed(1, 0.0f, 1);
+    EXPECT_EQ(SHOT_GetCurrent().speed, 77);
+    EXPECT_STREQ(SHOT_GetSpeedText(), "0 MPH");
+    WORDAPI_setlanguage(0);
+    shooter->receiving = false;
+    g_PuckPossession.Reset();
+    t = tuning;
+    *role = saved;
 }
 
 TEST_F(ShotRecords, ReferencePointsAtThePositiveEnd) {
