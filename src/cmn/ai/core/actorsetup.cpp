@@ -3,9 +3,11 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/player_request.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/geomlib/shapes.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
@@ -103,4 +105,28 @@ void ACTOR_ReleaseCollision() {
 
 GEOMLIB::CGeomShape* ACTOR_GetCollisionTemplate(int index) {
     return index >= 0 && index < kCollisionTemplates ? g_templates[index] : nullptr;
+}
+
+namespace {
+
+template <class F> void EachPlayerRequest(F f) {
+    for (int h = 0; h < 40; ++h)
+        if (CPlayerAnimRequest* request = PLAYERANIM_GetRequest(h))
+            f(*request);
+}
+
+} // namespace
+
+void ACTOR_SetBigHead(bool on) {
+    EachPlayerRequest([on](CPlayerAnimRequest& r) { r.lookAt.bigHead = on ? 1 : 0; });
+}
+
+void ACTOR_SetHeadScale(float scale) {
+    EachPlayerRequest([scale](CPlayerAnimRequest& r) { r.lookAt.headScale = scale; });
+}
+
+void ACTOR_InitBigHead() {
+    ACTOR_SetBigHead(DEBUGFLAGS_IsSet(2));
+    if (DEBUGFLAGS_IsSet(4))
+        ACTOR_SetHeadScale(1.0f);
 }

@@ -19,3 +19,11 @@ void ACTOR_ReleaseCollision();
 // Template i in archive order (player body first, net last); null when not
 // loaded.
 GEOMLIB::CGeomShape* ACTOR_GetCollisionTemplate(int index);
+
+// The big-head option and the head scale in every player's animation request
+// (handles 0..39); players without a request are left alone.
+void ACTOR_SetBigHead(bool on);
+void ACTOR_SetHeadScale(float scale);
+// The start-up step: the big-head option from debug flag 2; with debug flag 4
+// the head scale goes back to 1.
+void ACTOR_InitBigHead();

@@ -312,7 +312,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_SetNetTraj", notBuilt},
     {"RENDER_SetNetTraj", notBuilt},
     {"_InitLoop_Loading", notBuilt},
-    {"_InitLoop_BigHead", notBuilt},
+    {"_InitLoop_BigHead", ACTOR_InitBigHead},
     {"ACTOR_Initialise", notBuilt},
     {"InitBodyPartSkeletons",
      [] {

@@ -11,12 +11,15 @@
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "gldwrite/gldwrite.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/geomlib/shapes.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/timesource.h"
 #include "support/ai_world.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
@@ -204,6 +207,32 @@ TEST_F(CollisionVolumes, ThePoolServesSkatersInTeamOrder) {
     // Releasing the templates takes every lent set back.
     ACTOR_ReleaseCollision();
     EXPECT_EQ(WithSets(), 0);
+}
+
+struct FakeClock : CTimeSource {
+    FakeClock() { SetRate(9900, 330); }
+};
+
+// The big-head step reaches the 40 players' requests and leaves the referee's.
+TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(41, PLAYERANIM_GetParts(), &clockA, &clockB);
+    for (int h = 0; h <= 40; ++h)
+        PLAYERANIM_GetRequest(h)->lookAt.headScale = 3.0f;
+    DEBUGFLAGS_Set(2, 1);
+    ACTOR_InitBigHead();
+    EXPECT_EQ(PLAYERANIM_GetRequest(0)->lookAt.bigHead, 1);
+    EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 1);
+    EXPECT_EQ(PLAYERANIM_GetRequest(40)->lookAt.bigHead, 0);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(5)->lookAt.headScale, 3.0f); // flag 4 clear
+    DEBUGFLAGS_Set(2, 0);
+    DEBUGFLAGS_Set(4, 1);
+    ACTOR_InitBigHead();
+    EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 0);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(39)->lookAt.headScale, 1.0f);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(40)->lookAt.headScale, 3.0f);
+    DEBUGFLAGS_Reset();
+    PLAYERANIM_Shutdown();
 }
 
 } // namespace
