@@ -5,7 +5,6 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
-#include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
@@ -16,7 +15,6 @@
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
-#include "cmn/shell/gametimer.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
@@ -580,7 +578,6 @@ void tRefereeActor::UpdateReach() {
 
 tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
     kind = 3;
-    trajectory = new CPuckTrajectory(h, &g_ZRVTimer.m_sim);
     Table(this, puckFieldTable, [](Builder& b, const tPuckActor* o) {
         for (const auto& v : o->stagePositions)
             b.Add(&v, FIELD_VECTOR3, 2);
@@ -591,11 +588,6 @@ tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
         b.Add(&o->airTicks, FIELD_INT, 3);
         b.Add(&o->possessionCode, FIELD_SHORT, 2);
     });
-}
-
-tPuckActor::~tPuckActor() {
-    delete trajectory;
-    trajectory = nullptr;
 }
 
 void tPuckActor::Describe(CStateVisitor* v) {

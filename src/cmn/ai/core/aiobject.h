@@ -327,7 +327,6 @@ public:
     std::uint8_t outOfRink = 0;
 
     explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
-    ~tPuckActor() override;
     // The owner's handle; the puck-control meter starts again for a
     // negative one, else the owner's record receives the puck.
     void SetOwnerHandle(std::int32_t h);
