@@ -14,6 +14,7 @@
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -430,6 +431,11 @@ tSkater::tSkater(std::uint8_t h) : tPlayer(h) {
     shoot.owner = this;
     Table(this, skaterFieldTable,
           [](Builder& b, const tSkater* o) { b.Add(&o->effectSlot, FIELD_INT, 2); });
+}
+
+tSkater::~tSkater() {
+    BODYCOLL_Release(static_cast<CBodyCollision*>(collision));
+    collision = nullptr;
 }
 
 void tSkater::Describe(CStateVisitor* v) {

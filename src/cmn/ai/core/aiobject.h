@@ -259,6 +259,7 @@ public:
     FieldTableReg skaterFieldTable;
 
     explicit tSkater(std::uint8_t h);
+    ~tSkater() override; // gives his body set back
     void Describe(CStateVisitor* visitor) override;
     int StickSide() const override;
     float GetMass() const override;

@@ -2,13 +2,47 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
+#include "cmn/ai/physics/bodycoll.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 
-void AI_UpdateCollisionVolumes() {}
+namespace {
+
+// Skaters of both teams in team order: handles 0..39 whose actor is a skater.
+template <class F> void EachSkater(F f) {
+    for (int h = 0; h < 40; ++h) {
+        CAIObject* actor = AIOBJ_Get(h);
+        Skater* s = SKATER_Get(h);
+        if (actor && s && actor->kind == 0)
+            f(actor, s);
+    }
+}
+
+bool NeedsVolumes(const Skater* s) {
+    return (s->place == 0 || s->place == 5) && s->status != 0;
+}
+
+} // namespace
+
+// Sets no longer needed go back first so that those who need one find the
+// pool's free sets.
+void AI_UpdateCollisionVolumes() {
+    EachSkater([](CAIObject* actor, Skater* s) {
+        if (actor->collision && !NeedsVolumes(s)) {
+            BODYCOLL_Release(static_cast<CBodyCollision*>(actor->collision));
+            actor->collision = nullptr;
+        }
+    });
+    EachSkater([](CAIObject* actor, Skater* s) {
+        if (!actor->collision && NeedsVolumes(s))
+            actor->collision = BODYCOLL_Acquire(SKELETON_Get(), actor->handle, {1, 1, 1});
+    });
+}
 
 void AI_Think() {
     AI_SyncOnIceTable();

@@ -2,6 +2,7 @@
 #include "cmn/ingame_ui/gameinput.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/actorsetup.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
@@ -293,7 +294,8 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"LoadPlayerBanks", [] { LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"); }},
     {"g_ZRVTimer.ResetSimTimers", resetSimTimers},
     {"AIARENA_SetRinkSize", AIARENA_SetRinkSize},
-    {"Actor_InitCollision", notBuilt},
+    // A missing archive is reported; the players then play without body sets.
+    {"Actor_InitCollision", [] { Actor_InitCollision(); }},
     // The controller slots come with the match actors.
     {"AI_InitObjects", initObjects},
     {"_InitLoop_Replay", REPLAY_InitForMatch},
@@ -310,7 +312,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_SetNetTraj", notBuilt},
     {"RENDER_SetNetTraj", notBuilt},
     {"_InitLoop_Loading", notBuilt},
-    {"_InitLoop_BigHead", notBuilt},
+    {"_InitLoop_BigHead", ACTOR_InitBigHead},
     {"ACTOR_Initialise", notBuilt},
     {"InitBodyPartSkeletons",
      [] {
@@ -537,6 +539,7 @@ void ENGINE_Shutdown() {
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
+    ACTOR_ReleaseCollision();
     RENDER_ReleaseActorList();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.

@@ -1,0 +1,29 @@
+// The actors' set-up at match start beyond their AI objects: the body
+// collision templates loaded from the collision archive and the pool of
+// skater sets built on them.
+#pragma once
+
+namespace GEOMLIB {
+class CGeomShape;
+}
+
+inline constexpr int kCollisionTemplates = 9;
+inline constexpr const char* kCollisionArchive = "geomlib/geomlib.viv";
+
+// Releases an earlier match's templates, loads the archive and builds the
+// nine templates and the 22 skater sets. A missing archive or template is
+// reported by name and leaves the actors without sets (false); play goes on.
+bool Actor_InitCollision();
+// Frees every skater's lent set, the pool, the templates and the archive.
+void ACTOR_ReleaseCollision();
+// Template i in archive order (player body first, net last); null when not
+// loaded.
+GEOMLIB::CGeomShape* ACTOR_GetCollisionTemplate(int index);
+
+// The big-head option and the head scale in every player's animation request
+// (handles 0..39); players without a request are left alone.
+void ACTOR_SetBigHead(bool on);
+void ACTOR_SetHeadScale(float scale);
+// The start-up step: the big-head option from debug flag 2; with debug flag 4
+// the head scale goes back to 1.
+void ACTOR_InitBigHead();

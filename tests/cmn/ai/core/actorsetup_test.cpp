@@ -1,0 +1,238 @@
+// The collision set-up from an archive written here on a synthetic player
+// skeleton, and the skaters' sets lent and returned by the per-tick step.
+#include "cmn/ai/core/actorsetup.h"
+
+#include "animwrite/animwrite.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/tick.h"
+#include "cmn/ai/physics/bodycoll.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "gldwrite/gldwrite.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
+#include "lib/anim/skeleton.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
+#include "lib/geomlib/shapes.h"
+#include "lib/platform/core/debugflags.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/timesource.h"
+#include "support/ai_world.h"
+#include "support/temp_dir.h"
+#include "support/zqgl_fixture.h"
+#include "vivwrite/archive_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gldwrite::Cone;
+
+const char* const kFiles[] = {"player-body.gld",     "player-stick.gld",    "goalie-body.gld",
+                              "goalie-stick.gld",    "goalie-lblocker.gld", "goalie-rblocker.gld",
+                              "goalie-ltrapper.gld", "goalie-rtrapper.gld", "net.gld"};
+
+gldwrite::Bytes Template(const std::string& file) {
+    if (file == "net.gld")
+        return gldwrite::Build(
+            gldwrite::Group("net", {Cone("_leftpost", "NetBar", {0, 0, 0}, {0, 1, 0}, 40, 2, 2)}));
+    if (file == "player-body.gld")
+        return gldwrite::Build(gldwrite::Skeleton(
+            "body", {"hips"}, {Cone("_chest", "Glass", {0, -30, 0}, {0, 1, 0}, 50, 8, 8)}));
+    if (file == "player-stick.gld")
+        return gldwrite::Build(gldwrite::Skeleton(
+            "stick", {"stickHeel"},
+            {Cone("_stickBlade", "PStickBlade", {0, 0, 0}, {1, 0, 0}, 20, 2, 2)}));
+    return gldwrite::Build(gldwrite::Skeleton(
+        "piece", {"lHand"}, {Cone("_Blocker", "Blocker", {0, 0, 0}, {0, 1, 0}, 4, 2, 2)}));
+}
+
+class CollisionSetup : public ZqglFixture {
+protected:
+    void SetUp() override {
+        ZqglFixture::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+        CSkeleton::InitMaxBones(50);
+        Write("gamedata/skel.o", animwrite::WriteSkeleton(animwrite::PlayerSkeleton()));
+        FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+        ASSERT_TRUE(InitZRVSkeletons(nullptr));
+        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 41));
+        GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
+        PHYSICS_Init();
+    }
+    void TearDown() override {
+        ACTOR_ReleaseCollision();
+        PHYSICS_Shutdown();
+        GEOMLIB::CGeomLib::Shutdown();
+        for (int a = 0; a < kPoseActors; ++a)
+            FEACTOR_FreePose(a);
+        PLAYERANIM_ReleaseParts();
+        SKELETON_ReleaseAll();
+        CSkeleton::ResetSharedBuffers();
+        FILELOC_shutdown();
+        ZqglFixture::TearDown();
+    }
+    void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::filesystem::path path = std::filesystem::path(dir.path()) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // The archive with every template but the one named.
+    void WriteArchive(const std::string& without = "") {
+        vivwrite::ArchiveWriter viv;
+        for (const char* file : kFiles)
+            if (file != without)
+                viv.add(file, Template(file));
+        Write(kCollisionArchive, viv.build());
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(CollisionSetup, BuildsTheNineTemplatesAndTwentyTwoSets) {
+    WriteArchive();
+    ASSERT_TRUE(Actor_InitCollision());
+    for (int i = 0; i < kCollisionTemplates; ++i)
+        EXPECT_NE(ACTOR_GetCollisionTemplate(i), nullptr) << kFiles[i];
+    EXPECT_EQ(ACTOR_GetCollisionTemplate(8)->type, GEOMLIB::GEOM_GROUP);
+    EXPECT_EQ(BODYCOLL_GetTemplates().net, ACTOR_GetCollisionTemplate(8));
+    EXPECT_EQ(BODYCOLL_GetTemplates().trapper[1], ACTOR_GetCollisionTemplate(7));
+    for (int i = 0; i < kSkaterSets; ++i) {
+        CBodyCollision* set = BODYCOLL_Acquire(SKELETON_Get(), i, {1, 1, 1});
+        ASSERT_NE(set, nullptr) << i;
+        EXPECT_EQ(set->itemCount, 2);
+    }
+    EXPECT_EQ(BODYCOLL_Acquire(SKELETON_Get(), 30, {1, 1, 1}), nullptr);
+    // A second match start replaces everything and lends from a fresh pool.
+    ASSERT_TRUE(Actor_InitCollision());
+    EXPECT_NE(BODYCOLL_Acquire(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
+    ACTOR_ReleaseCollision();
+    EXPECT_EQ(ACTOR_GetCollisionTemplate(0), nullptr);
+    EXPECT_EQ(BODYCOLL_Acquire(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
+}
+
+// Without the archive or with one template missing nothing is half built:
+// no template, no set, and the caller goes on.
+TEST_F(CollisionSetup, AMissingArchiveOrTemplateLeavesNoSets) {
+    for (const std::string missing : {"archive", "net.gld", "player-stick.gld"}) {
+        SCOPED_TRACE(missing);
+        std::filesystem::remove(std::filesystem::path(dir.path()) / kCollisionArchive);
+        if (missing != "archive")
+            WriteArchive(missing);
+        EXPECT_FALSE(Actor_InitCollision());
+        for (int i = 0; i < kCollisionTemplates; ++i)
+            EXPECT_EQ(ACTOR_GetCollisionTemplate(i), nullptr);
+        EXPECT_EQ(BODYCOLL_GetTemplates().shape[0], nullptr);
+        EXPECT_EQ(BODYCOLL_Acquire(SKELETON_Get(), 0, {1, 1, 1}), nullptr);
+    }
+}
+
+class CollisionVolumes : public CollisionSetup {
+protected:
+    void SetUp() override {
+        CollisionSetup::SetUp();
+        ASSERT_TRUE(AI_InitObjects());
+        WriteArchive();
+        ASSERT_TRUE(Actor_InitCollision());
+        for (int h = 0; h < 40; ++h) {
+            SKATER_Get(h)->status = 0;
+            SKATER_Get(h)->place = 1;
+        }
+    }
+    void TearDown() override {
+        ACTOR_ReleaseCollision();
+        CollisionSetup::TearDown();
+    }
+    static int WithSets() {
+        int n = 0;
+        for (int h = 0; h < 47; ++h)
+            n += AIOBJ_Get(h)->collision != nullptr;
+        return n;
+    }
+    FakeAIWorld world;
+};
+
+TEST_F(CollisionVolumes, SkatersOnTheIceHoldASetWhileTheyNeedOne) {
+    struct Case {
+        int place, status;
+        bool needs;
+    } cases[] = {{0, 2, true},  {5, 1, true},  {0, 0, false},
+                 {1, 2, false}, {3, 2, false}, {4, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place " << c.place << " status " << c.status);
+        SKATER_Get(3)->place = c.place;
+        SKATER_Get(3)->status = c.status;
+        AI_UpdateCollisionVolumes();
+        EXPECT_EQ(AIOBJ_Get(3)->collision != nullptr, c.needs);
+        EXPECT_EQ(WithSets(), c.needs ? 1 : 0);
+    }
+    // Goalies never take a skater's set.
+    SKATER_Get(18)->place = 0;
+    SKATER_Get(18)->status = 2;
+    AI_UpdateCollisionVolumes();
+    EXPECT_EQ(AIOBJ_Get(18)->collision, nullptr);
+}
+
+// The pool holds 22 sets for 36 skaters: the first in team order get them,
+// and a set given back goes to the next skater who needs one.
+TEST_F(CollisionVolumes, ThePoolServesSkatersInTeamOrder) {
+    for (int h = 0; h < 40; ++h) {
+        SKATER_Get(h)->place = 0;
+        SKATER_Get(h)->status = 2;
+    }
+    AI_UpdateCollisionVolumes();
+    EXPECT_EQ(WithSets(), kSkaterSets);
+    EXPECT_NE(AIOBJ_Get(17)->collision, nullptr);
+    EXPECT_NE(AIOBJ_Get(23)->collision, nullptr);
+    EXPECT_EQ(AIOBJ_Get(24)->collision, nullptr);
+    void* given = AIOBJ_Get(0)->collision;
+    SKATER_Get(0)->place = 1;
+    AI_UpdateCollisionVolumes();
+    EXPECT_EQ(AIOBJ_Get(0)->collision, nullptr);
+    EXPECT_EQ(AIOBJ_Get(24)->collision, given);
+    EXPECT_EQ(WithSets(), kSkaterSets);
+    // Releasing the templates takes every lent set back.
+    ACTOR_ReleaseCollision();
+    EXPECT_EQ(WithSets(), 0);
+}
+
+struct FakeClock : CTimeSource {
+    FakeClock() { SetRate(9900, 330); }
+};
+
+// The big-head step reaches the 40 players' requests and leaves the referee's.
+TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(41, PLAYERANIM_GetParts(), &clockA, &clockB);
+    for (int h = 0; h <= 40; ++h)
+        PLAYERANIM_GetRequest(h)->lookAt.headScale = 3.0f;
+    DEBUGFLAGS_Set(2, 1);
+    ACTOR_InitBigHead();
+    EXPECT_EQ(PLAYERANIM_GetRequest(0)->lookAt.bigHead, 1);
+    EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 1);
+    EXPECT_EQ(PLAYERANIM_GetRequest(40)->lookAt.bigHead, 0);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(5)->lookAt.headScale, 3.0f); // flag 4 clear
+    DEBUGFLAGS_Set(2, 0);
+    DEBUGFLAGS_Set(4, 1);
+    ACTOR_InitBigHead();
+    EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 0);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(39)->lookAt.headScale, 1.0f);
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(40)->lookAt.headScale, 3.0f);
+    DEBUGFLAGS_Reset();
+    PLAYERANIM_Shutdown();
+}
+
+} // namespace
