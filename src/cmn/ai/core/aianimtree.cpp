@@ -43,7 +43,7 @@ struct Reader {
         if (!*rows)
             return false;
         for (std::int32_t i = 0; i < n; ++i) {
-            std::int32_t words[width];
+            std::int32_t words[width] = {};
             for (std::size_t w = 0; w < width; ++w)
                 Word(&words[w]);
             std::memcpy(&(*rows)[i], words, sizeof(Row));
