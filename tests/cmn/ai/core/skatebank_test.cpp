@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +246,58 @@ TEST_F(SkatingOnBank, TheRefereesGlideStartsHisHandAnimations) {
     BODYPART_ReleaseAnimParts();
     ReleaseHandAnimBanks();
     BODYPART_ReleaseSkeletons();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SkatingOnBank, AComputerSkaterReachesPointsAheadBesideAndBehindOnRealClips) {
+    struct Case {
+        float x, z;
+    };
+    const Case cases[] = {{0, 2000}, {2000, 0}, {0, -2000}};
+    const int h = 12;
+    for (const Case& c : cases) {
+        Put(h, 0);
+        Motion::PutPuck(-3000, -3000);
+        AI_GetObject(h)->controller = -1;
+        CTactician& order = Order(h);
+        order.speedClass = 2;
+        order.topSpeed = 35;
+        order.acceleration = 1;
+        order.arriveMode = 1;
+        CAIStateMachine& m = Machine(h);
+        m.ChangeState(CGlideState::Get());
+        std::vector<CAIState*> trace{m.current};
+        int ticks = -1;
+        for (int tick = 1; tick <= 600 && ticks < 0; ++tick) {
+            order.SetTarget(c.x, 0, c.z); // re-issued each tick, as the dispatch does
+            if (order.HasArrived()) {
+                ticks = tick;
+                break;
+            }
+            m.Update();
+            m.Move();
+            Tick(h);
+            if (trace.back() != m.current)
+                trace.push_back(m.current);
+        }
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.z));
+        EXPECT_GT(ticks, 0);
+        EXPECT_LT(ticks, 300);
+        const bool skated =
+            std::find(trace.begin(), trace.end(), CSkateState::Get()) != trace.end() ||
+            std::find(trace.begin(), trace.end(), CSlowSkateState::Get()) != trace.end();
+        EXPECT_TRUE(skated);
+        EXPECT_TRUE(Current(h).has); // the states played clips all the way
+        for (int i = 0; i < 3; ++i) {
+            m.Update();
+            m.Move();
+            Tick(h);
+        }
+        EXPECT_NE(m.current, CBrakeState::Get());
+    }
 }
 
 } // namespace
