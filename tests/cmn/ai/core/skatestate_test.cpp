@@ -135,30 +135,35 @@ TEST_F(Skate, SlowSkatingCarriesATurnsSpeedOrTakesItsAnimationsOwn) {
     const Previous sharp = [] { return static_cast<CAIState*>(CSharpTurnState::Get()); };
     const Previous glide = [] { return static_cast<CAIState*>(CGlideState::Get()); };
     struct Case {
+        std::int32_t id;
         int speedClass;
         Previous previous;
         float frame, speed, want;
     };
-    // 374 drives 20 a tick, 0.9 of it in class 1; its early exit row is frame 6.
+    // 374 and 447 drive 20 a tick, 0.9 of it in class 1; 374's early exit row
+    // is frame 6, the straight 447's rows frames 9 and 16.
     const Case cases[] = {
-        {3, sharp, 10, 20, 21.2f},       // carried out of a turn, sprinting
-        {1, sharp, 10, 20, 18.0f},       // carried, the class-1 drive factor
-        {2, glide, 3, 8, 20.0f},         // early in the animation: its own drive
-        {2, glide, 10, 8, 8.0f + 1.3f},  // past it: accelerating
-        {2, sharp, 10, 4, 4.0f + 0.52f}, // too slow to carry: the turn's damped increment
+        {374, 3, sharp, 10, 20, 21.2f},       // carried out of a turn, sprinting
+        {374, 1, sharp, 10, 20, 18.0f},       // carried, the class-1 drive factor
+        {374, 2, glide, 3, 8, 20.0f},         // early in the animation: its own drive
+        {374, 2, glide, 10, 8, 8.0f + 1.3f},  // past it: accelerating
+        {374, 2, sharp, 10, 4, 4.0f + 0.52f}, // too slow to carry: the turn's damped increment
+        {447, 2, glide, 3, 8, 20.0f},         // straight, before its rows: its own drive
+        {447, 2, glide, 20, 8, 8.0f + 1.3f},  // straight, after them: accelerating
+        {447, 1, glide, 3, 8, 18.0f},         // straight, class 1: the drive factor
     };
     RecordingAnimRequest anim;
     anim.Attach(Actor(9));
     for (const Case& c : cases) {
         CAIStateMachine& m = Skating(9, c.speed, c.speedClass);
         m.ChangeState(CSlowSkateState::Get());
-        anim.SetCurrent(374, c.frame, 30, false, 20.0f);
+        anim.SetCurrent(c.id, c.frame, 30, false, 20.0f);
         m.previous = c.previous();
         *AI_Traj(Actor(9)).heading = 0.2f; // off the stored heading
         CSlowSkateState::Get()->Move(m);
         AITrajView tr = AI_Traj(Actor(9));
-        EXPECT_NEAR(*tr.speed, c.want, 1e-4f) << c.speedClass << " " << c.frame;
-        if (c.want == 21.2f || c.want == 18.0f) {
+        EXPECT_NEAR(*tr.speed, c.want, 1e-4f) << c.id << " " << c.speedClass << " " << c.frame;
+        if (c.id == 374 && c.previous == sharp && c.speed > 5) {
             EXPECT_FLOAT_EQ(tr.Heading().value, CSlowSkateState::Get()->StoredHeading(9).value);
         }
     }
