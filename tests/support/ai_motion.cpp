@@ -8,10 +8,12 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
-// Any non-null render record: the motion step only asks whether one exists.
-alignas(16) unsigned char s_render[64];
+// A render record with its defaults: the motion step asks whether one exists,
+// the skating states read its body scale.
+CRenderActor s_render;
 } // namespace
 
 void AIMotionFixture::Start() {
@@ -32,7 +34,7 @@ void AIMotionFixture::Start() {
         CAIObject* a = AI_GetObject(h);
         a->Reset();
         a->Init();
-        a->renderActor = reinterpret_cast<CRenderActor*>(s_render);
+        a->renderActor = &s_render;
         a->shown = 1;
         a->skater = SKATER_Get(h);
     }

@@ -28,6 +28,8 @@ public:
     void Play(const void* const* list, int count, std::uint32_t tag, std::uint32_t flags,
               float rate, float startFrame, float blendFrames, AnimCallback callback) override;
     void Update() override { ++updates; }
+    // The node stays the one SetCurrent placed.
+    int Activate() override { return 0; }
 
     void Attach(CAIObject* actor);
     void Detach();

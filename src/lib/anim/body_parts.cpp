@@ -205,6 +205,10 @@ void HANDANIM_SetGrips(int figure, int left, int right) {
     Play(BODYPART_GetHandRequest(figure, 0), HANDANIM_GetAnim(left), figure);
 }
 
+void PLAYERANIM_PlayHandAnims(int handle, int left, int right) {
+    HANDANIM_SetGrips(handle, left, right);
+}
+
 void BODYPART_SetFaceAnimBundles(IFaceAnimBundles* bundles) {
     gBundles = bundles ? bundles : &gNoBundles;
 }

@@ -69,3 +69,5 @@ void BODYPART_RightHandListener(std::int32_t figure, void* context, std::int32_t
 const void* FACEEXPR_Play(int figure, int expression);
 // Plays hand-table entries on the figure's hands (right first).
 void HANDANIM_SetGrips(int figure, int left, int right);
+// Starts the two hand animations of an actor's handle (its figure).
+void PLAYERANIM_PlayHandAnims(int handle, int left, int right);

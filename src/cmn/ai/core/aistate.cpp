@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/tacass.h"
+#include "lib/anim/body_parts.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
@@ -126,6 +127,8 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
     if (!request)
         return;
     request->Play(anim, 3, static_cast<std::uint32_t>(id), flags, 1.0f / r, start, blend, end);
+    // A played request only takes its controller when started.
+    request->Activate();
     request->Update();
     if (auto* part = dynamic_cast<CPlayerAnimPart*>(request->part))
         part->SetFlags2(0, 0);
@@ -409,8 +412,10 @@ void CPivotState::Aim(CAIStateMachine& m) {
 }
 
 std::int32_t CPivotState::ChooseAnim(CAIStateMachine& m) {
-    if (m.owner && m.owner->kind == 5)
-        return 402; // the hand animations come with the referee's hands
+    if (m.owner && m.owner->kind == 5) {
+        PLAYERANIM_PlayHandAnims(m.owner->handle, 3, 21);
+        return 402;
+    }
     if (AI_HasPuck(m.owner))
         return 378;
     const SAIControl* c = controlOf(m.owner);

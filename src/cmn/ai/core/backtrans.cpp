@@ -8,6 +8,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
 #include "lib/anim/player_request.h"
 
 namespace {
@@ -50,10 +51,13 @@ int speedClassOf(const CTactician* t) {
     return t ? t->speedClass : 0;
 }
 
-// The puck's carrier, else the puck.
+// The puck's carrier, else the receiver of a pass under way, else the puck.
 CFVector3 playTarget() {
     if (const Skater* c = SKATER_Get(g_PuckPossession.carrier))
         return CFVector3(c->position[0], c->position[1], c->position[2]);
+    if (PASS_HasReceiver())
+        if (const tPlayer* r = PASS_GetReceiver())
+            return AIOBJ_GetPosition(r);
     if (const tPuck* p = PUCK_Get())
         return CFVector3(p->position[0], p->position[1], p->position[2]);
     return CFVector3(0, 0, 0);

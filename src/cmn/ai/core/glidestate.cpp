@@ -9,6 +9,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/team/defence.h"
+#include "lib/anim/body_parts.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/math/trig.h"
 
@@ -109,8 +110,10 @@ std::int32_t CGlideState::ChooseAnim(CAIStateMachine& m) {
     CAIObject* a = m.owner;
     if (!a)
         return 380;
-    if (a->kind == 5)
+    if (a->kind == 5) {
+        PLAYERANIM_PlayHandAnims(a->handle, 3, 21);
         return 402;
+    }
     const bool carries = AI_HasPuck(a);
     const CFVector3 p = AIOBJ_GetPosition(a);
     if (AIOBJ_FacesBoards(a) &&

@@ -3,10 +3,13 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "lib/anim/anim_request.h"
 #include "lib/anim/player_request.h"
 
@@ -47,6 +50,11 @@ bool isWideTurn(std::int32_t id) {
 bool isPivotTurn(std::int32_t id) {
     return id == 456 || id == 457;
 }
+// The body's size scales the motion its animations drive.
+float driveScale(const CAIObject* a) {
+    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    return b && b->renderActor && b->renderActor->sizeA > 0 ? b->renderActor->sizeA : 1.0f;
+}
 bool isStraightSlow(std::int32_t id) {
     return id == 397 || id == 447 || id == 448;
 }
@@ -69,6 +77,14 @@ bool CSharpTurnState::CanTurn(CAIStateMachine& m) {
         return false;
     if (AIUTIL_IsNearBoards(a, -1, -1))
         return true;
+    const CFVector3 p = AIOBJ_GetPosition(a);
+    const std::int32_t zone = RINK_Region(p.x, p.z, 240.0f);
+    if (zone == 0 || zone == 2 || zone == 6 || zone == 8) {
+        CFVector3 normal(0, 0, 0);
+        RINK_BoardDistance(p.x, p.z, zone, 0.0f, &normal);
+        if (normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f)
+            return true;
+    }
     const CTactician* t = orderOf(m);
     AITrajView tr = AI_Traj(a);
     const float d = CAngle::Magnitude(m.desiredHeading - tr.Heading());
@@ -416,32 +432,87 @@ void CSlowSkateState::Move(CAIStateMachine& m) {
         AI_StepWithRinkClamp(m);
         return;
     }
+    const AICurrentAnim cur = AI_GetCurrentAnim(a);
     const int c = t ? t->speedClass : 0;
+    const float top = t ? t->topSpeed : *tr.speed;
+    const CAngle stored = StoredHeading(a->handle);
+    const bool fromTurning =
+        m.previous == CSharpTurnState::Get() || m.previous == CSlowSkateState::Get();
+    // The animation's own motion, at the body's size.
+    float drive = cur.driveSpeed * driveScale(a);
     float working = *tr.speed;
     float increment = 0;
+    if (c <= 1) {
+        if (c == 0) {
+            if (*tr.speed > 10.0f)
+                working = 0.97f * *tr.speed;
+            else
+                increment = 1.5f;
+        }
+        drive *= AI_LookupDriveFactor(LOCO_SLOW_DRIVE, cur.id, c);
+    } else {
+        increment = t->acceleration * 1.3f;
+    }
+    if (cur.has && isStraightSlow(cur.id)) {
+        bool before = false;
+        if (m.previous != CSlowSkateState::Get())
+            for (const AIExitRow* row = LOCO_SLOW_EXITS; row->id != -1; ++row)
+                if (row->id == cur.id && cur.frame <= static_cast<float>(row->frame))
+                    before = true;
+        if (c == 0 || (t && t->arrivalLatch)) {
+            m.desiredHeading = stored;
+            m.turnAngle = stored - tr.Facing();
+        }
+        if (!before) {
+            const float v = working + increment;
+            drive = v < top ? v : top;
+            tr.SetHeading(tr.Facing());
+        }
+        tr.SetSpeed(drive);
+        setAnimRate(a, GetAnimRate(a, false));
+        tr.SetHeading(CAngle::Lerp(tr.Heading(), m.desiredHeading, 0.3f));
+        tr.SetFacing(tr.Facing() + CAngle::ScaleSigned(m.turnAngle, 0.1f));
+        AI_StepWithRinkClamp(m);
+        return;
+    }
+    bool early = false;
+    for (const AIExitRow* row = LOCO_SLOW_EXITS; row->id != -1; ++row)
+        if (row->id == cur.id && row->kind == 0 && static_cast<float>(row->frame) >= cur.frame)
+            early = true;
+    const bool carry = fromTurning && *tr.speed > 5.0f;
+    if (carry)
+        early = false;
+    const bool stopTurn = cur.has && LOCO_IsStopTurnAnim(cur.id);
+    if (stopTurn)
+        tr.SetFacing(tr.Facing() + CAngle(cur.driveTurn));
     if (c == 0) {
-        if (*tr.speed > 10.0f)
-            working = 0.97f * *tr.speed;
-        else
-            increment = 1.5f;
-        const CAngle stored = StoredHeading(a->handle);
         m.desiredHeading = stored;
         m.turnAngle = stored - tr.Facing();
-    } else if (c >= 2) {
-        increment = t->acceleration * 1.3f;
-        if (m.previous == CSharpTurnState::Get() || m.previous == CSlowSkateState::Get())
-            increment *= 0.4f;
+    } else if (c >= 2 && fromTurning) {
+        increment *= 0.4f;
     }
-    float speed = working + increment;
-    if (t && speed > t->topSpeed)
-        speed = t->topSpeed;
-    tr.SetSpeed(speed);
-    const AICurrentAnim cur = AI_GetCurrentAnim(a);
-    if (cur.has && LOCO_IsStopTurnAnim(cur.id))
-        tr.SetFacing(tr.Facing() + CAngle(cur.driveTurn));
-    else
-        tr.SetFacing(tr.Facing() + CAngle::ClampSigned(m.turnAngle, five));
-    tr.HeadingToFacing();
+    if (!early && carry) {
+        if (CAngle::Magnitude(m.desiredHeading - stored) <= 10.0f * kDegree &&
+            a->handle < AI_HANDLES)
+            m_storedHeading[a->handle] = m.desiredHeading;
+        tr.SetHeading(StoredHeading(a->handle));
+        tr.SetSpeed(c == 3 ? drive * 1.06f : drive);
+        AI_StepWithRinkClamp(m);
+        return;
+    }
+    if (!early) {
+        const float v = working + increment;
+        tr.SetSpeed(v < top ? v : top);
+        if (!stopTurn)
+            tr.SetFacing(tr.Facing() + CAngle::ClampSigned(m.turnAngle, five));
+        tr.HeadingToFacing();
+    } else {
+        // The stop-turn's own turn is already applied above.
+        if (!stopTurn)
+            tr.SetFacing(tr.Facing() + CAngle(cur.driveTurn));
+        tr.SetHeading(tr.Facing() + CAngle(cur.driveDirection));
+        tr.SetSpeed(c == 3 ? drive * 1.06f : drive);
+    }
     setAnimRate(a, GetAnimRate(a, false));
     AI_StepWithRinkClamp(m);
 }

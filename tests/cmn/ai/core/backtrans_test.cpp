@@ -4,6 +4,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/team/cshoot.h"
 #include "support/ai_motion.h"
 #include "support/anim_request_double.h"
 
@@ -40,6 +41,22 @@ TEST_F(BackTransitions, AStopTurnIsWorthMakingOnlyAboveThreeAndAThirdTicksOfBrak
     Put(3, 0, 0, 0, 0, 18.9f); // half a tick: 12.0 capped
     Machine(3).ChangeState(CStopTurnState::Get());
     EXPECT_FLOAT_EQ(CStopTurnState::Get()->Rate(3), 9.99f);
+}
+
+TEST_F(BackTransitions, StopAndBackTurnsTurnTowardAPassReceiverBeforeTheLoosePuck) {
+    CAIStateMachine& m = Machine(5);
+    Put(5, 0, 0, 0, 0, 20.0f);
+    GiveCarrier(-1);
+    PutPuck(1000, 500);
+    AI_Traj(Actor(9)).position[0] = -1000; // mirrored across the facing
+    AI_Traj(Actor(9)).position[2] = 500;
+    const std::int32_t towardPuck = CStopTurnState::Get()->ChooseAnim(m);
+    const std::int32_t backTowardPuck = CBackTransitionState::Get()->ChooseAnim(m);
+    PASS_GetCurrent().receiver = 9;
+    EXPECT_NE(CStopTurnState::Get()->ChooseAnim(m), towardPuck);
+    EXPECT_NE(CBackTransitionState::Get()->ChooseAnim(m), backTowardPuck);
+    PASS_GetCurrent().receiver = -1;
+    EXPECT_EQ(CStopTurnState::Get()->ChooseAnim(m), towardPuck);
 }
 
 TEST_F(BackTransitions, AStoredTurnOf350DegreesIsNoSmallTurnBackToForward) {

@@ -6,7 +6,9 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/rink.h"
 #include "support/ai_motion.h"
+#include "support/anim_request_double.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,72 @@ TEST_F(Skate, FromGlidingFiveFastTicksComeBeforeAStop) {
     n.Update();
     EXPECT_EQ(n.current, CGlideState::Get());
     Actor(7)->controller = -1;
+}
+
+TEST_F(Skate, APivotTurnIsAllowedInTheRinksCornersAndNearTheBoards) {
+    const RinkDimensions& r = AIARENA_Get();
+    const float cx = r.halfwidth - 960.0f, cz = r.halflength - 960.0f;
+    struct Case {
+        float x, z;
+        bool can;
+    };
+    // Clear of the boards' margins, but inside the rounded corners' squares.
+    const Case cases[] = {
+        {cx + 100, cz + 600, true},
+        {-cx - 100, cz + 600, true},
+        {cx + 100, -cz - 600, true},
+        {-cx - 100, -cz - 600, true},
+        {0, 0, false},
+        {0, cz + 600, false},
+    };
+    for (const Case& c : cases) {
+        CAIStateMachine& m = Machine(9);
+        Put(9, c.x, c.z, 0, 0, 20);
+        EXPECT_EQ(CSharpTurnState::CanTurn(m), c.can) << c.x << " " << c.z;
+    }
+    ASSERT_EQ(Actor(40)->kind, 5); // only skaters
+    Put(40, cx + 100, cz + 600);
+    EXPECT_FALSE(CSharpTurnState::CanTurn(Machine(40)));
+}
+
+TEST_F(Skate, SlowSkatingCarriesATurnsSpeedOrTakesItsAnimationsOwn) {
+    using Previous = CAIState* (*)();
+    const Previous sharp = [] { return static_cast<CAIState*>(CSharpTurnState::Get()); };
+    const Previous glide = [] { return static_cast<CAIState*>(CGlideState::Get()); };
+    struct Case {
+        std::int32_t id;
+        int speedClass;
+        Previous previous;
+        float frame, speed, want;
+    };
+    // 374 and 447 drive 20 a tick, 0.9 of it in class 1; 374's early exit row
+    // is frame 6, the straight 447's rows frames 9 and 16.
+    const Case cases[] = {
+        {374, 3, sharp, 10, 20, 21.2f},       // carried out of a turn, sprinting
+        {374, 1, sharp, 10, 20, 18.0f},       // carried, the class-1 drive factor
+        {374, 2, glide, 3, 8, 20.0f},         // early in the animation: its own drive
+        {374, 2, glide, 10, 8, 8.0f + 1.3f},  // past it: accelerating
+        {374, 2, sharp, 10, 4, 4.0f + 0.52f}, // too slow to carry: the turn's damped increment
+        {447, 2, glide, 3, 8, 20.0f},         // straight, before its rows: its own drive
+        {447, 2, glide, 20, 8, 8.0f + 1.3f},  // straight, after them: accelerating
+        {447, 1, glide, 3, 8, 18.0f},         // straight, class 1: the drive factor
+    };
+    RecordingAnimRequest anim;
+    anim.Attach(Actor(9));
+    for (const Case& c : cases) {
+        CAIStateMachine& m = Skating(9, c.speed, c.speedClass);
+        m.ChangeState(CSlowSkateState::Get());
+        anim.SetCurrent(c.id, c.frame, 30, false, 20.0f);
+        m.previous = c.previous();
+        *AI_Traj(Actor(9)).heading = 0.2f; // off the stored heading
+        CSlowSkateState::Get()->Move(m);
+        AITrajView tr = AI_Traj(Actor(9));
+        EXPECT_NEAR(*tr.speed, c.want, 1e-4f) << c.id << " " << c.speedClass << " " << c.frame;
+        if (c.id == 374 && c.previous == sharp && c.speed > 5) {
+            EXPECT_FLOAT_EQ(tr.Heading().value, CSlowSkateState::Get()->StoredHeading(9).value);
+        }
+    }
+    anim.Detach();
 }
 
 TEST_F(Skate, ATurnAboveSeventyDegreesAtSpeedTurnsSharplyAtOnce) {
