@@ -7,6 +7,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
@@ -246,9 +247,9 @@ bool GOALIE_PuckPathCrossesGoalLine(const tGoalie* goalie, CFVector3* out) {
     // Oriented towards centre ice, by which end the net stands at.
     const CFVector3 a(n.x, n.y, n.z), b(n.x + 10.0f, n.y, n.z), c(n.x, n.y + 10.0f, n.z);
     if (n.z > 0)
-        plane.SetFromPoints(a, b, c);
-    else
         plane.SetFromPoints(b, a, c);
+    else
+        plane.SetFromPoints(a, b, c);
     CFVector3 v(puck->velocity[0], puck->velocity[1], puck->velocity[2]);
     const float len = MATH_sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(len > 0))
@@ -353,4 +354,129 @@ void GOALIE_OnMatchEvent60() {
         for (int i = 0; i < 2; ++i)
             if (tGoalie* g = AI_GetGoalie(team, i))
                 g->eventFlag60 = 1;
+}
+
+// Positioning
+
+namespace {
+// Sign that maps rink z to the goalie's team frame and back.
+float frameSign(const tGoalie* g) {
+    return netZ(g) < 0 ? -1.0f : 1.0f;
+}
+
+bool carrierExists() {
+    const tPuck* puck = PUCK_Get();
+    return puck && puck->owner >= 0;
+}
+} // namespace
+
+void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
+    float tx = 0, tz = 0;
+    const float sign = goalie ? frameSign(goalie) : 1.0f;
+    const CFVector3 at = AIOBJ_GetPosition(goalie);
+    const tPuck* puck = PUCK_Get();
+    if (!goalie || !puck) {
+        tx = at.x;
+        tz = at.z;
+    } else if (!GAME_IsPlayLive()) {
+        tx = 0;
+        tz = (4176.0f - 96.0f) * sign;
+    } else if (AI_HasPuck(goalie)) {
+        tx = at.x;
+        tz = at.z;
+    } else if (goalie->goalieState == 7 || goalie->goalieState == 8) {
+        tx = goalie->goalieState == 7 ? 144.0f - 4.0f * 9.3f : 4.0f * 11.366689f - 144.0f;
+        tz = (4176.0f - 4.0f * 3.7f) * sign;
+    } else {
+        CFVector3 h;
+        const float vx = puck->velocity[0], vz = puck->velocity[2];
+        const float vlen = MATH_sqrt(vx * vx + vz * vz);
+        if (!carrierExists() && vlen > 0 && GOALIE_PuckPathCrossesGoalLine(goalie, &h)) {
+            // 96 back from the crossing towards the puck.
+            tx = h.x - 96.0f * vx / vlen;
+            tz = h.z - 96.0f * vz / vlen;
+        } else {
+            const float px = puck->position[0];
+            const float pz = puck->position[2] * sign;
+            const float k = carrierExists() ? 0.75f : 1.0f;
+            const bool slide = goalie->goalieState == 4 || goalie->goalieState == 5;
+            const float f = slide ? 1.0f / 6.0f : 0.25f;
+            const float dz = (pz - 4176.0f < 0 ? pz - 4176.0f : 0.0f) * k;
+            const float r = MATH_sqrt(px * px + dz * dz);
+            float ux = 0, uz = 0;
+            if (r > 0) {
+                ux = px / r;
+                uz = dz / r;
+            }
+            const float s = r * f < 144.0f ? r * f : 144.0f;
+            tx = ux * s;
+            if (tx > 100.0f)
+                tx = 100.0f;
+            if (tx < -100.0f)
+                tx = -100.0f;
+            float fz = 4176.0f + uz * s;
+            const float cap = 4176.0f - 44.0f * absf(ux);
+            if (fz > cap)
+                fz = cap;
+            tz = fz * sign;
+        }
+    }
+    if (x)
+        *x = tx;
+    if (z)
+        *z = tz;
+}
+
+void GOALIE_UpdateTarget(tGoalie* goalie) {
+    SGoalieAI* ai = goalie ? goalie->goalieAI : nullptr;
+    if (!ai)
+        return;
+    float tx = 0, tz = 0;
+    GOALIE_ComputeTarget(goalie, &tx, &tz);
+    const CFVector3 at = AIOBJ_GetPosition(goalie);
+    const float dist = MATH_sqrt(AIUTIL_DistSq2D(at.x, at.z, tx, tz));
+    if (dist > 32.0f || goalie->controller >= 0) {
+        ai->targetX = tx;
+        ai->targetZ = tz;
+    }
+    ai->targetDist = MATH_sqrt(AIUTIL_DistSq2D(at.x, at.z, ai->targetX, ai->targetZ));
+    ai->targetHeading = AIUTIL_AngleBetweenPoints(at.x, at.z, ai->targetX, ai->targetZ);
+}
+
+std::int32_t GOALIE_DirectionClass(const tGoalie* goalie) {
+    if (!goalie || !goalie->goalieAI)
+        return 1;
+    float d = goalie->goalieAI->targetHeading.value - AIOBJ_GetFacing(goalie).value;
+    const float twoPi = 6.2831853f;
+    while (d < 0)
+        d += twoPi;
+    while (d >= twoPi)
+        d -= twoPi;
+    const float deg = d * (180.0f / 3.14159265f);
+    return deg < 150.0f ? 1 : deg < 210.0f ? 2 : 3;
+}
+
+std::int32_t GOALIE_ChooseLowState(const tGoalie* goalie) {
+    if (!goalie || !goalie->goalieAI)
+        return 3;
+    const float dx = goalie->goalieAI->targetX - AIOBJ_GetPosition(goalie).x;
+    if (absf(dx) < 8.0f)
+        return 3;
+    const tPuck* puck = PUCK_Get();
+    float speed = puck ? puck->speed : 0.0f;
+    if (puck && puck->owner >= 0)
+        if (const CAIObject* c = AIOBJ_Get(puck->owner))
+            if (c->trajectory)
+                speed = MATH_sqrt(
+                    AIUTIL_DistSq2D(0, 0, c->trajectory->velocity.x, c->trajectory->velocity.z));
+    if (absf(dx) < 48.0f && speed < 15.0f)
+        return 3;
+    std::int32_t s = 3;
+    if (!goalie->attacksPositive)
+        s = dx < 1.0f ? 5 : dx > 1.0f ? 4 : 3;
+    else
+        s = dx > 1.0f ? 5 : dx < 1.0f ? 4 : 3;
+    if (GOALIE_IsMirrored(goalie) && s != 3)
+        s = s == 4 ? 5 : 4;
+    return s;
 }

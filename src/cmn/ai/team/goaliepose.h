@@ -79,3 +79,13 @@ void GOALIE_OnAnimEnd(tGoalie* goalie, float current, float end);
 void GOALIE_OnAnimEndCallback(CAnimCtrl* ctrl);
 // Match event 60: marks all four goalies.
 void GOALIE_OnMatchEvent60();
+
+// Positioning. The team frame puts the goalie's own goal line at z = +4176.
+void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z);
+// Recomputes the target: a computer goalie takes it only when it lies more
+// than 32 away, else distance and heading to the kept target are refreshed.
+void GOALIE_UpdateTarget(tGoalie* goalie);
+// 1, 2 or 3 by the target's heading against his facing (150 and 210 degrees).
+std::int32_t GOALIE_DirectionClass(const tGoalie* goalie);
+// The low stance 3, 4 or 5 by the target's lateral offset.
+std::int32_t GOALIE_ChooseLowState(const tGoalie* goalie);

@@ -5,6 +5,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ protected:
         // Team 0 defends the net at the positive end.
         ASSERT_GT(NET_Get(g->GetDefendNet()->handle)->position[2], 0);
         g->trajectory = nullptr;
+        g->controller = -1; // the computer's goalie
     }
     void TearDown() override { AI_DestroyObjects(); }
     void Place(float x, float z) {
@@ -176,6 +178,130 @@ TEST_F(Goalies, Event60MarksAllFour) {
     GOALIE_OnMatchEvent60();
     for (int h : {18, 19, 38, 39})
         EXPECT_EQ(static_cast<tGoalie*>(AIOBJ_Get(h))->eventFlag60, 1) << h;
+}
+
+} // namespace
+
+namespace {
+
+class GoalieTargets : public Goalies {
+protected:
+    void SetUp() override {
+        Goalies::SetUp();
+        GAME_ClearStoppage();
+        PUCK_Get()->owner = -1;
+        for (float& v : PUCK_Get()->velocity)
+            v = 0;
+    }
+    void Target(float* x, float* z) { GOALIE_ComputeTarget(g, x, z); }
+};
+
+TEST_F(GoalieTargets, QuarterOutOnTheLineToThePuckWithinLimits) {
+    Place(0, 4100);
+    float x = 0, z = 0;
+    PlacePuck(0, 3000); // straight out: a quarter of 1176, capped at 144
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4176 - 144);
+    PlacePuck(0, 3776); // 400 out: 100
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(z, 4076);
+    g->goalieState = 4; // sliding: a sixth
+    Target(&x, &z);
+    EXPECT_NEAR(z, 4176 - 400.0f / 6, 0.01);
+    g->goalieState = 0;
+    // At the goal-line extension: never behind the line, 44 in front of it.
+    PlacePuck(1000, 4176);
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 100); // width limit
+    EXPECT_FLOAT_EQ(z, 4176 - 44);
+    // A carrier widens the target.
+    PlacePuck(300, 3000);
+    Target(&x, &z);
+    const float free = x;
+    PUCK_Get()->owner = 30;
+    Target(&x, &z);
+    EXPECT_GT(x, free);
+    PUCK_Get()->owner = -1;
+    // Play stopped: the spot 96 before the line. Hugging a post: the post spot.
+    GAME_SetStoppage();
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4080);
+    GAME_ClearStoppage();
+    g->goalieState = 7;
+    Target(&x, &z);
+    EXPECT_NEAR(x, 144 - 37.2, 0.01);
+    EXPECT_NEAR(z, 4176 - 14.8, 0.01);
+    g->goalieState = 0;
+    // The other team's goalie works in his own frame at the negative end.
+    g = AI_GetGoalie(1, 0);
+    g->trajectory = nullptr;
+    PlacePuck(0, -3000);
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(z, -(4176 - 144));
+}
+
+TEST_F(GoalieTargets, ShotOnItsWayTargetsTheCrossing) {
+    Place(0, 4100);
+    PlacePuck(0, 3000);
+    PUCK_Get()->velocity[0] = 3;
+    PUCK_Get()->velocity[2] = 40;
+    float x = 0, z = 0;
+    Target(&x, &z);
+    // Crossing at x = 3 * 1166 / 40 = 87.45 at the net, then 96 back.
+    const float len = MATH_sqrt(3 * 3 + 40 * 40);
+    EXPECT_NEAR(x, 87.45f - 96 * 3 / len, 0.05);
+    EXPECT_NEAR(z, 4166 - 96 * 40 / len, 0.5);
+}
+
+TEST_F(GoalieTargets, NewTargetOnlyBeyond32AndDirectionClasses) {
+    GAME_SetStoppage(); // target (0, 4080)
+    g->goalieAI->targetX = 0;
+    g->goalieAI->targetZ = 4000;
+    Place(0, 4047); // the new target 33 from him: taken
+    GOALIE_UpdateTarget(g);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetZ, 4080);
+    Place(0, 4048); // 32 away: kept
+    g->goalieAI->targetZ = 4000;
+    GOALIE_UpdateTarget(g);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetZ, 4000);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetDist, 48);
+    GAME_ClearStoppage();
+
+    struct Case {
+        float degrees;
+        int cls;
+    };
+    const Case cases[] = {{0, 1}, {149.9f, 1}, {150, 2}, {209.9f, 2}, {210, 3}, {359, 3}};
+    g->facing = 0;
+    for (const Case& c : cases) {
+        g->goalieAI->targetHeading = CAngle(c.degrees * 3.14159265f / 180);
+        EXPECT_EQ(GOALIE_DirectionClass(g), c.cls) << c.degrees;
+    }
+}
+
+TEST_F(GoalieTargets, LowStateBySideAndHand) {
+    Place(0, 4100);
+    PUCK_Get()->speed = 20;
+    struct Case {
+        float dx;
+        int attacks, hand, state;
+    };
+    const Case cases[] = {{7, 0, 0, 3},   {40, 0, 0, 4}, {-40, 0, 0, 5}, {40, 1, 0, 5},
+                          {-40, 1, 0, 4}, {40, 0, 1, 5}, {-60, 1, 1, 5}};
+    g->skater = SKATER_Get(g->handle);
+    for (const Case& c : cases) {
+        g->goalieAI->targetX = c.dx;
+        g->attacksPositive = std::uint8_t(c.attacks);
+        g->skater->hand = c.hand;
+        EXPECT_EQ(GOALIE_ChooseLowState(g), c.state) << c.dx << " " << c.attacks << c.hand;
+    }
+    PUCK_Get()->speed = 10; // a slow puck keeps a small offset set
+    g->goalieAI->targetX = 40;
+    g->skater->hand = 0;
+    g->attacksPositive = 0;
+    EXPECT_EQ(GOALIE_ChooseLowState(g), 3);
 }
 
 } // namespace
