@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/numeric.h"
 
 namespace {
@@ -169,4 +170,89 @@ void GOALIE_RunScheduledSave(tGoalie* goalie) {
                      GOALIE_OnAnimEndCallback, nullptr);
     if (control)
         control->flags |= AICTL_BUSY;
+}
+
+// Coverage
+
+namespace {
+GoalieCoverageStep s_coverage[GOALIE_COVERAGE_RECORDS][GOALIE_COVERAGE_STEPS];
+
+// One step's bytes into its rows; false (step left empty) on any bad offset,
+// span or depth index.
+bool parseStep(const std::uint8_t* b, std::size_t length, std::size_t depthIndex,
+               std::size_t depthList, GoalieCoverageStep* out) {
+    GoalieCoverageStep step;
+    if (length < 20 || depthIndex > length || length - depthIndex < 20 || depthList > length)
+        return false;
+    for (int r = 0; r < 20; ++r) {
+        const std::size_t off = b[r];
+        if (off == 0)
+            continue;
+        if (off < 20 || off > length || length - off < 5)
+            return false;
+        GoalieCoverageRow& row = step.rows[r];
+        row.present = 1;
+        row.two = b[off] != 0;
+        for (int k = 0; k < 2; ++k) {
+            row.first[k] = b[off + 1 + 2 * k];
+            row.last[k] = b[off + 2 + 2 * k];
+        }
+        // The first span may be absent (255); a present span lies in 0..39.
+        if (row.first[0] != 255 && (row.first[0] > row.last[0] || row.last[0] > 39))
+            return false;
+        if (row.two) {
+            if (row.first[1] > row.last[1] || row.last[1] > 39)
+                return false;
+            const std::size_t at = depthList + b[depthIndex + r];
+            if (at >= length)
+                return false;
+            row.depth = static_cast<std::int8_t>(b[at]);
+        }
+    }
+    *out = step;
+    return true;
+}
+} // namespace
+
+void GOALIE_ClearCoverage() {
+    for (auto& record : s_coverage)
+        for (GoalieCoverageStep& step : record)
+            step = GoalieCoverageStep();
+}
+
+int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size) {
+    GOALIE_ClearCoverage();
+    if (!bytes || size < 4)
+        return 0;
+    const std::uint32_t count = LE_load32(bytes);
+    if (count == 0 || count > std::uint32_t(GOALIE_COVERAGE_RECORDS))
+        return 0;
+    std::size_t at = 4;
+    int whole = 0;
+    for (std::uint32_t rec = 0; rec < count; ++rec) {
+        bool good = true;
+        for (int s = 0; s < GOALIE_COVERAGE_STEPS; ++s) {
+            if (size - at < 6)
+                return whole; // truncated: the rest stays empty
+            const std::size_t length = LE_load16(bytes + at);
+            const std::size_t depthIndex = LE_load16(bytes + at + 2);
+            const std::size_t depthList = LE_load16(bytes + at + 4);
+            at += 6;
+            if (size - at < length)
+                return whole;
+            if (!parseStep(bytes + at, length, depthIndex, depthList, &s_coverage[rec][s]))
+                good = false;
+            at += length;
+        }
+        if (good)
+            ++whole;
+    }
+    return whole;
+}
+
+const GoalieCoverageStep* GOALIE_GetCoverageStep(std::int32_t record, std::int32_t step) {
+    if (record < 0 || record >= GOALIE_COVERAGE_RECORDS || step < 0 ||
+        step >= GOALIE_COVERAGE_STEPS)
+        return nullptr;
+    return &s_coverage[record][step];
 }

@@ -2,6 +2,7 @@
 // timing of a scheduled save.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/platform/math/vector.h"
@@ -35,3 +36,26 @@ bool GOALIE_HeightFitsClass(float h, std::int32_t cls);
 // cancels it once the puck has passed and starts its animation on the tick
 // that puts the covering frame on the puck's arrival.
 void GOALIE_RunScheduledSave(tGoalie* goalie);
+
+// Coverage: per record and step, per row the spans the goalie covers k
+// frames into the save animation.
+struct GoalieCoverageRow {
+    std::uint8_t present = 0; // the row has a span record
+    std::uint8_t two = 0;     // the second span exists
+    std::uint8_t first[2] = {255, 255};
+    std::uint8_t last[2] = {0, 0};
+    std::int8_t depth = 0; // the second span's depth, steps of 4
+};
+struct GoalieCoverageStep {
+    GoalieCoverageRow rows[20];
+};
+constexpr int GOALIE_COVERAGE_STEPS = 10;
+
+// Reads the coverage bank: a count word, then per record and step a header
+// (16-bit length, depth-index offset, depth-list offset) and the step's
+// bytes. Damaged steps are left empty; a bad count or a missing bank leaves
+// every record empty. Returns the records read whole.
+int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size);
+void GOALIE_ClearCoverage();
+// Null outside 0..60 and 0..9.
+const GoalieCoverageStep* GOALIE_GetCoverageStep(std::int32_t record, std::int32_t step);

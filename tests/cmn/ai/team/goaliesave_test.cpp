@@ -145,3 +145,94 @@ TEST_F(GoalieSaves, ScheduledSaveCancelledOncePuckHasPassed) {
 }
 
 } // namespace
+
+#include "goalcovwrite/goalcovwrite.h"
+
+namespace {
+
+struct Coverage : ::testing::Test {
+    void TearDown() override { GOALIE_ClearCoverage(); }
+};
+
+TEST_F(Coverage, BankReadsBackAsWritten) {
+    const auto bank = goalcovwrite::RectangleBank();
+    const auto bytes = goalcovwrite::Bank(bank);
+    ASSERT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), 61);
+    for (int rec : {0, 17, 60})
+        for (int s : {0, 9}) {
+            const GoalieCoverageStep* step = GOALIE_GetCoverageStep(rec, s);
+            ASSERT_NE(step, nullptr);
+            for (int r = 0; r < 20; ++r) {
+                const goalcovwrite::Row& w = bank[rec].steps[s].rows[r];
+                const GoalieCoverageRow& got = step->rows[r];
+                EXPECT_EQ(got.present, w.present ? 1 : 0) << rec << "/" << s << "/" << r;
+                if (!w.present)
+                    continue;
+                EXPECT_EQ(got.first[0], w.first[0]);
+                EXPECT_EQ(got.last[0], w.last[0]);
+                EXPECT_EQ(got.two, w.two ? 1 : 0);
+                if (w.two) {
+                    EXPECT_EQ(got.first[1], w.first[1]);
+                    EXPECT_EQ(got.depth, w.depth);
+                }
+            }
+        }
+    EXPECT_EQ(GOALIE_GetCoverageStep(61, 0), nullptr);
+    EXPECT_EQ(GOALIE_GetCoverageStep(0, 10), nullptr);
+    EXPECT_EQ(GOALIE_GetCoverageStep(-1, 0), nullptr);
+}
+
+bool Empty(int rec, int s) {
+    const GoalieCoverageStep* step = GOALIE_GetCoverageStep(rec, s);
+    for (const GoalieCoverageRow& r : step->rows)
+        if (r.present)
+            return false;
+    return true;
+}
+
+TEST_F(Coverage, DamagedBanksAreRefusedOrClipped) {
+    const std::vector<goalcovwrite::Record> bank = {goalcovwrite::Rectangle(2, 6, 5, 4, 1),
+                                                    goalcovwrite::Rectangle(0, 3, 20, 3, -1)};
+    const auto good = goalcovwrite::Bank(bank);
+    // Offsets inside the first record's first step (after the 4-byte count
+    // and its 6-byte header).
+    const std::size_t step0 = 10;
+    const std::size_t span2 = step0 + good[step0 + 2]; // row 2's span record
+    struct Case {
+        const char* what;
+        std::size_t at; // byte to change, or the new size when value < 0
+        int value;
+        int whole;       // records read whole
+        bool step0Empty; // record 0, step 0 left empty
+        bool rec1Empty;  // record 1, step 9 left empty
+    };
+    const Case cases[] = {
+        {"count too big", 0, 62, 0, true, true},
+        {"count zero", 0, 0, 0, true, true},
+        {"row offset inside the row table", step0 + 2, 5, 1, true, false},
+        {"row offset past the step", step0 + 2, 250, 1, true, false},
+        {"span reversed", span2 + 1, 30, 1, true, false},
+        {"span past column 39", span2 + 2, 40, 1, true, false},
+        {"absent first span is fine", span2 + 1, 255, 2, false, false},
+        {"depth index past the step", step0 + good[6] + 2, 250, 1, true, false},
+        {"truncated in record 1", good.size() - 3, -1, 1, false, true},
+        {"only the count", 4, -1, 0, true, true},
+        {"shorter than the count", 2, -1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        auto bytes = good;
+        if (c.value < 0)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] = std::uint8_t(c.value);
+        EXPECT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), c.whole) << c.what;
+        EXPECT_EQ(Empty(0, 0), c.step0Empty) << c.what;
+        EXPECT_EQ(Empty(1, 9), c.rec1Empty) << c.what;
+        if (!c.step0Empty) {
+            EXPECT_FALSE(Empty(0, 1)) << c.what;
+        }
+    }
+    EXPECT_EQ(GOALIE_LoadCoverage(nullptr, 0), 0);
+}
+
+} // namespace
