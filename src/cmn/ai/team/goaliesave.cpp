@@ -1,5 +1,6 @@
 #include "cmn/ai/team/goaliesave.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -255,4 +256,90 @@ const GoalieCoverageStep* GOALIE_GetCoverageStep(std::int32_t record, std::int32
         step >= GOALIE_COVERAGE_STEPS)
         return nullptr;
     return &s_coverage[record][step];
+}
+
+// Fitting a row
+
+void GOALIE_ShotWindow(std::int32_t cls, std::int32_t zone, float* x1, float* x2) {
+    float a = -132.0f, b = -48.0f;
+    switch (cls) {
+    case 0:
+        if (zone >= 5 && zone <= 7) {
+            a = 48.0f;
+            b = 132.0f;
+        } else if (zone == 0 || zone == 4 || zone == 8) {
+            a = -48.0f;
+            b = 48.0f;
+        }
+        break;
+    case 1:
+        a = 156.0f, b = 240.0f;
+        break;
+    case 2:
+        a = -240.0f, b = -156.0f;
+        break;
+    case 3:
+    case 6:
+        a = -132.0f, b = 132.0f;
+        break;
+    case 4:
+        a = b = 152.0f;
+        break;
+    case 5:
+        a = b = -152.0f;
+        break;
+    default:
+        break;
+    }
+    *x1 = a;
+    *x2 = b;
+}
+
+bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t zone,
+                           std::int32_t row, std::int32_t first, std::int32_t last,
+                           std::int32_t depth, CFVector3* point) {
+    const tPuck* puck = PUCK_Get();
+    SGoalieAI* ai = goalie ? goalie->goalieAI : nullptr;
+    if (!puck || !ai)
+        return false;
+    const CFVector3 g = AIOBJ_GetPosition(goalie);
+    const CFVector3& n = ai->frontPlane.n;
+    const CFVector3 q(g.x - 4.0f * float(depth) * n.x, g.y - 4.0f * float(depth) * n.y,
+                      g.z - 4.0f * float(depth) * n.z);
+    CFPlane save;
+    save.SetFromPointNormal(q, n);
+    float ends[2];
+    GOALIE_ShotWindow(cls, zone, &ends[0], &ends[1]);
+    float lineZ = 4176.0f;
+    if (goalie->attacksPositive) {
+        ends[0] = -ends[0];
+        ends[1] = -ends[1];
+        lineZ = -lineZ;
+    }
+    const CFVector3 from(puck->position[0], puck->position[1], puck->position[2]);
+    std::int32_t cols[2];
+    for (int i = 0; i < 2; ++i) {
+        const CFVector3 dir(ends[i] - from.x, -from.y, lineZ - from.z);
+        CFVector3 hit;
+        if (!save.IntersectLine(from, dir, &hit, nullptr))
+            return false;
+        GOALIE_WorldToCell(goalie, hit, nullptr, &cols[i]);
+    }
+    // The side normal runs against rink x for both ends: order the window.
+    std::int32_t c1 = cols[0] < cols[1] ? cols[0] : cols[1];
+    std::int32_t c2 = cols[0] < cols[1] ? cols[1] : cols[0];
+    if (first > c2 || last < c1)
+        return false;
+    if (c1 < 0)
+        c1 = 0;
+    if (c2 > 39)
+        c2 = 39;
+    const std::int32_t lo = first > c1 ? first : c1;
+    const std::int32_t hi = last < c2 ? last : c2;
+    const std::int32_t middle = lo == hi ? lo : (lo + hi) / 2;
+    if (middle == -1)
+        return false;
+    if (point)
+        *point = GOALIE_CellToWorld(goalie, row, middle, depth);
+    return true;
 }

@@ -59,3 +59,12 @@ int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size);
 void GOALIE_ClearCoverage();
 // Null outside 0..60 and 0..9.
 const GoalieCoverageStep* GOALIE_GetCoverageStep(std::int32_t record, std::int32_t step);
+
+// The shot window of a class and zone on the goal line (x from, x to), for a
+// goalie defending the positive end; negated by the caller for the other.
+void GOALIE_ShotWindow(std::int32_t cls, std::int32_t zone, float* x1, float* x2);
+// Fits one row's span (columns first..last at depth) against the shot
+// window seen from the puck; the save point on success.
+bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t zone,
+                           std::int32_t row, std::int32_t first, std::int32_t last,
+                           std::int32_t depth, CFVector3* point);

@@ -236,3 +236,39 @@ TEST_F(Coverage, DamagedBanksAreRefusedOrClipped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
+    SKATER_Get(g->handle)->position[0] = 0;
+    GOALIE_BuildPlanes(g);
+    PUCK_Get()->position[0] = 0;
+    PUCK_Get()->position[1] = 0;
+    PUCK_Get()->position[2] = 3000;
+    // Zone 8 on target: the window +-48 crosses his plane at +-44.9, columns 16..23.
+    struct Case {
+        int first, last;
+        bool fits;
+        float x; // of the save point
+    };
+    const Case cases[] = {{0, 15, false, 0},   {24, 39, false, 0}, {10, 20, true, 18},
+                          {20, 30, true, -18}, {0, 39, true, 6},   {23, 23, true, -42}};
+    for (const Case& c : cases) {
+        CFVector3 p;
+        EXPECT_EQ(GOALIE_FitCoverageRow(g, 0, 8, 5, c.first, c.last, 0, &p), c.fits) << c.first;
+        if (c.fits) {
+            EXPECT_NEAR(p.x, c.x, 0.01) << c.first;
+            EXPECT_NEAR(p.y, 240 - 60 - 6, 0.01);
+            EXPECT_NEAR(p.z, 4100, 0.01);
+        }
+    }
+    // Wide of the +x post (class 1): x 156..240 at the line; his columns 0..7.
+    CFVector3 p;
+    EXPECT_FALSE(GOALIE_FitCoverageRow(g, 1, 0, 5, 10, 30, 0, &p));
+    EXPECT_TRUE(GOALIE_FitCoverageRow(g, 1, 0, 5, 0, 5, 0, &p));
+    // A negative depth puts the plane in front of him.
+    EXPECT_TRUE(GOALIE_FitCoverageRow(g, 0, 8, 5, 10, 20, -10, &p));
+    EXPECT_NEAR(p.z, 4060, 0.01);
+}
+
+} // namespace
