@@ -288,3 +288,50 @@ void GOALIESHOT_ForceSave(tGoalie* goalie) {
     if (goalie)
         goalie->saveSucceeds = 1;
 }
+
+float SHOTQUALITY_Evaluate(const CAIObject* shooter) {
+    GoalieSaveModel* m = s_model;
+    const Skater* s = shooter ? SKATER_Get(shooter->handle) : nullptr;
+    if (!m || !s || !s->otherLineup || !s->otherLineup->slot[0])
+        return 100.0f;
+    const float speed = float(SHOT_GetRecord().speed);
+    m->speedScore = m->speedTable->Evaluate(speed * 108000.0f / 253440.0f);
+    const CAIObject* net = nullptr;
+    if (const auto* b = dynamic_cast<const tThinkingBiped*>(shooter))
+        net = b->GetAttackNet();
+    m->distanceScore =
+        m->distanceTable->Evaluate(net ? MATH_sqrt(AIUTIL_DistSq(shooter, net)) : 0.0f);
+    const bool oneTimer = AIOBJ_IsReceivingPuck(shooter);
+    if (shooter->kind == 1)
+        m->shooterScore = 50.0f;
+    else if (oneTimer)
+        m->shooterScore = 100.0f;
+    else
+        m->shooterScore =
+            float((CAIObject::GetRating(shooter, 5, 0) + CAIObject::GetRating(shooter, 4, 0)) / 2);
+    float a = net ? CAngle::Magnitude(AIUTIL_AngleBetween(shooter, net)) : 0.0f;
+    if (!attacksPositive(shooter))
+        a = 3.14159265f - a;
+    m->angleScore = m->angleTable->Evaluate(a);
+    m->controlScore = oneTimer ? 100.0f : 100.0f * s->puckcontrol;
+    // Weights by skill level: shooter, angle, speed, control, distance.
+    static const float kWeights[4][5] = {{0.20f, 0.20f, 0.23f, 0.07f, 0.30f},
+                                         {0.10f, 0.24f, 0.24f, 0.08f, 0.34f},
+                                         {0.05f, 0.27f, 0.25f, 0.09f, 0.34f},
+                                         {0.05f, 0.25f, 0.26f, 0.10f, 0.34f}};
+    const int level = AITUNE_GetSkillLevel() & 3;
+    const float* w = kWeights[level];
+    float q = w[0] * m->shooterScore + w[1] * m->angleScore + w[2] * m->speedScore +
+              w[3] * m->controlScore + w[4] * m->distanceScore;
+    q = q < 0 ? 0 : q > 100.0f ? 100.0f : q;
+    m->quality = q;
+    return q;
+}
+
+std::int32_t GOALIESHOT_DecideAccuracy(float quality, std::int32_t bias) {
+    const std::int32_t x = MATH_roundtoint(100.0f - quality + float(bias));
+    if (AIUTIL_Random(100) > x)
+        return GSHOT_ON_TARGET;
+    const std::int32_t r = AIUTIL_Random(100);
+    return r < 55 ? GSHOT_NEIGHBOUR : r < 95 ? GSHOT_IRON : GSHOT_MISS;
+}

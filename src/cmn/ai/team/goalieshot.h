@@ -50,3 +50,10 @@ void GOALIESHOT_PickOpenZone(const tGoalie* goalie);
 // The aim point of a zone and class for the shooter.
 CFVector3 GOALIESHOT_AimPoint(const CAIObject* shooter, std::int32_t zone, std::int32_t cls);
 void GOALIESHOT_ForceSave(tGoalie* goalie);
+
+// The quality figure 0..100 of a shot by the shooter (the model's scores are
+// kept); 100 without a model or while the other side has no goalie in net.
+float SHOTQUALITY_Evaluate(const CAIObject* shooter);
+// The outcome of the accuracy draw for a quality and bias (range 100,
+// thresholds 55 and 95).
+std::int32_t GOALIESHOT_DecideAccuracy(float quality, std::int32_t bias);

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/lineartable.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
@@ -180,6 +181,63 @@ TEST_F(GoalieShots, AimPoints) {
     EXPECT_FLOAT_EQ(p.x, 0);
     EXPECT_FLOAT_EQ(p.y, 96);
     EXPECT_FLOAT_EQ(p.z, -4224);
+}
+
+} // namespace
+
+#include "support/ai_world.h"
+
+namespace {
+
+TEST_F(GoalieShots, AccuracyDrawsAgainstQualityAndBias) {
+    for (std::uint32_t seed = 1; seed < 300; ++seed) {
+        MATCH().randomstate = seed * 2654435761u;
+        const int first = PeekMatchRandom(100, 0);
+        const int second = PeekMatchRandom(100, 1);
+        const int expect = first > 0 ? 0 : second < 55 ? 1 : second < 95 ? 3 : 2;
+        EXPECT_EQ(GOALIESHOT_DecideAccuracy(100, 0), expect) << seed;
+        // Quality 0 never puts the first draw above 100.
+        const int second0 = PeekMatchRandom(100, 1);
+        EXPECT_EQ(GOALIESHOT_DecideAccuracy(0, 0), second0 < 55 ? 1 : second0 < 95 ? 3 : 2);
+    }
+}
+
+TEST_F(GoalieShots, QualityIsTheWeightedSumOfTheFiveScores) {
+    tSkater* shooter = AI_GetSkater(0, 2);
+    shooter->trajectory = nullptr;
+    shooter->attacksPositive = 1;
+    Skater* s = SKATER_Get(shooter->handle);
+    // No goalie in the other side's net: 100 with no lookup.
+    s->otherLineup = nullptr;
+    GOALIESHOT_GetModel()->speedScore = -1;
+    EXPECT_FLOAT_EQ(SHOTQUALITY_Evaluate(shooter), 100);
+    EXPECT_FLOAT_EQ(GOALIESHOT_GetModel()->speedScore, -1);
+
+    TeamLineup other;
+    other.slot[0] = SKATER_Get(38);
+    s->otherLineup = &other;
+    const CAIObject* net = shooter->GetAttackNet();
+    ASSERT_NE(net, nullptr);
+    const CFVector3 n = AIOBJ_GetPosition(net);
+    s->position[0] = n.x;
+    s->position[2] = n.z - 1166; // straight out in front
+    s->current[5] = 80;
+    s->current[4] = 90;
+    s->puckcontrol = 0.5f;
+    SHOT_GetRecord().speed = 0;
+    const float angle = n.z > 0 ? 92.0f : 55.0f; // straight at the net, or reversed
+    shooter->attacksPositive = n.z > 0 ? 1 : 0;
+    const float dist = 90 - 1.5f * 446 / 480;
+    static const float w[4][5] = {{0.20f, 0.20f, 0.23f, 0.07f, 0.30f},
+                                  {0.10f, 0.24f, 0.24f, 0.08f, 0.34f},
+                                  {0.05f, 0.27f, 0.25f, 0.09f, 0.34f},
+                                  {0.05f, 0.25f, 0.26f, 0.10f, 0.34f}};
+    const float* k = w[AITUNE_GetSkillLevel()];
+    const float expect = k[0] * 85 + k[1] * angle + k[2] * 40 + k[3] * 50 + k[4] * dist;
+    EXPECT_NEAR(SHOTQUALITY_Evaluate(shooter), expect, 0.01);
+    EXPECT_FLOAT_EQ(GOALIESHOT_GetModel()->shooterScore, 85);
+    EXPECT_FLOAT_EQ(GOALIESHOT_GetModel()->controlScore, 50);
+    EXPECT_NEAR(GOALIESHOT_GetModel()->distanceScore, dist, 0.01);
 }
 
 } // namespace
