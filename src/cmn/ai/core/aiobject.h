@@ -274,10 +274,37 @@ public:
     int GetBestRating4or5() const override;
 };
 
+struct SGoalieAI;
+
+// The goalies (handles 18, 19, 38, 39); operations in cmn/ai/team/goaliepose.
 class tGoalie : public tPlayer {
 public:
-    explicit tGoalie(std::uint8_t h) : tPlayer(h) { kind = 1; }
+    SGoalieAI* goalieAI = nullptr; // owned
+    FieldTableReg goalieFieldTable;
+    std::int32_t netMode = 0; // human goalie: 0 none, 1 out of the net, 2 in it
+    std::uint32_t goalieFlags = 0;
+    std::int32_t moveMode = 0;
+    std::int32_t postSide = 0;
+    std::int32_t goalieState = 0; // stance state 0..9
+    std::int32_t stateAfterSave = 0;
+    std::int8_t saveSucceeds = 0;
+    std::int8_t holdAfterContact = 0;
+    std::int8_t assistHeld = 0;
+    std::int8_t eventFlag60 = 0;
+
+    explicit tGoalie(std::uint8_t h);
+    ~tGoalie() override;
+    void Describe(CStateVisitor* visitor) override;
+    void Reinit() override;
+    void Reset() override;
+    void CreateFieldTable();
+    void DestroyFieldTable();
+    int StickSide() const override;
+    float GetMass() const override { return 50000.0f; }
+    bool CanAct() const override { return false; }
     bool CanStartAction() const override { return true; }
+    int EvaluatePosition() override { return 0; }
+    bool CanReachPuck() const override;
 };
 
 class tCoach : public tThinkingBiped {

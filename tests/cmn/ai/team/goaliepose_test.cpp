@@ -1,0 +1,307 @@
+#include "cmn/ai/team/goaliepose.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/platform/math/trig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Goalies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AI_DestroyObjects();
+        AI_ResetWorld();
+        MATCH().endsflag = 0;
+        ASSERT_TRUE(AI_InitObjects());
+        AI_ResetAndInitObjects();
+        NET_Get(44)->position[2] = -4166;
+        NET_Get(45)->position[2] = 4166;
+        g = AI_GetGoalie(0, 0);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->GetDefendNet(), nullptr);
+        // Team 0 defends the net at the positive end.
+        ASSERT_GT(NET_Get(g->GetDefendNet()->handle)->position[2], 0);
+        g->trajectory = nullptr;
+        g->controller = -1; // the computer's goalie
+    }
+    void TearDown() override { AI_DestroyObjects(); }
+    void Place(float x, float z) {
+        Skater* s = SKATER_Get(g->handle);
+        s->position[0] = x;
+        s->position[2] = z;
+    }
+    void PlacePuck(float x, float z) {
+        PUCK_Get()->position[0] = x;
+        PUCK_Get()->position[2] = z;
+    }
+    tGoalie* g = nullptr;
+};
+
+TEST_F(Goalies, ActorOwnsRecordAndPoseAndAnswersItsSlots) {
+    for (int h : {18, 19, 38, 39}) {
+        auto* a = static_cast<tGoalie*>(AIOBJ_Get(h));
+        ASSERT_EQ(a->kind, 1);
+        ASSERT_NE(a->goalieAI, nullptr) << h;
+        EXPECT_EQ(a->goalieAI->saveCoverage, -1);
+        EXPECT_FLOAT_EQ(a->GetMass(), 50000.0f);
+        EXPECT_FALSE(a->CanAct());
+        EXPECT_TRUE(a->CanStartAction());
+    }
+    const int live = FEACTOR_GetLivePoses();
+    EXPECT_GE(live, 4);
+    AI_DestroyObjects();
+    EXPECT_EQ(FEACTOR_GetLivePoses(), live - 4);
+    ASSERT_TRUE(AI_InitObjects());
+    EXPECT_EQ(FEACTOR_GetLivePoses(), live);
+
+    g = AI_GetGoalie(0, 0);
+    g->skater = SKATER_Get(g->handle);
+    ASSERT_NE(g->skater, nullptr);
+    g->skater->hand = 1;
+    EXPECT_EQ(g->StickSide(), 1);
+    g->skater->hand = 0;
+    EXPECT_EQ(g->StickSide(), 0);
+}
+
+TEST_F(Goalies, ResetClearsOwnFieldsAndRecord) {
+    g->goalieFlags = 0x1F;
+    g->goalieState = 5;
+    g->saveSucceeds = g->eventFlag60 = 1;
+    g->goalieAI->saveAnim = 130;
+    g->goalieAI->saveCoverage = 7;
+    g->goalieAI->frontPlane.d = 3;
+    g->Reset();
+    EXPECT_EQ(g->goalieFlags, 0u);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->saveSucceeds, 0);
+    EXPECT_EQ(g->eventFlag60, 0);
+    EXPECT_EQ(g->goalieAI->saveAnim, 0);
+    EXPECT_EQ(g->goalieAI->saveCoverage, -1);
+    EXPECT_EQ(g->goalieAI->frontPlane.d, 0);
+    // After a restore the record starts clear.
+    g->goalieAI->saveAnim = 130;
+    g->Reinit();
+    EXPECT_EQ(g->goalieAI->saveAnim, 0);
+}
+
+TEST_F(Goalies, ReachEndsAt300) {
+    Place(0, 4000);
+    PUCK_Get()->position[1] = 0;
+    PlacePuck(0, 4000 - 299.9f);
+    EXPECT_TRUE(g->CanReachPuck());
+    PlacePuck(0, 4000 - 300.0f);
+    EXPECT_FALSE(g->CanReachPuck());
+}
+
+TEST_F(Goalies, NetBoxOnOwnHalfOnly) {
+    struct Case {
+        float x, z, mx, mz;
+        bool in;
+    };
+    const Case cases[] = {
+        {192, 3888, 0, 0, true},    {192.5f, 4000, 0, 0, false}, {0, 3887, 0, 0, false},
+        {0, 4192, 0, 0, true},      {0, 4193, 0, 0, false},      {0, -4000, 0, 0, false},
+        {280, 3800, 96, 144, true}, {-288, 3744, 96, 144, true}, {0, 3743, 96, 144, false},
+    };
+    for (const Case& c : cases) {
+        Place(c.x, c.z);
+        EXPECT_EQ(GOALIE_IsInNetBox(g, c.mx, c.mz), c.in) << c.x << "," << c.z;
+    }
+    // A person's goalie: the net mode decides wherever he is.
+    Place(0, 0);
+    g->controller = 0;
+    g->netMode = 2;
+    EXPECT_TRUE(GOALIE_IsInNet(g));
+    g->netMode = 1;
+    Place(0, 4000);
+    EXPECT_FALSE(GOALIE_IsInNet(g));
+    g->netMode = 0;
+    EXPECT_TRUE(GOALIE_IsInNet(g));
+    g->controller = -1;
+}
+
+TEST_F(Goalies, SaveStatesAndSaveAnimations) {
+    const bool expect[10] = {false, true, true, true, true, true, true, false, false, true};
+    for (int s = 0; s < 10; ++s) {
+        g->goalieState = s;
+        EXPECT_EQ(GOALIE_IsInSaveState(g), expect[s]) << s;
+    }
+    for (int a : {134, 209, 163, 187})
+        EXPECT_TRUE(GOALIE_IsSaveAnimation(a)) << a;
+    for (int a : {0, 130, 186, 219})
+        EXPECT_FALSE(GOALIE_IsSaveAnimation(a)) << a;
+}
+
+TEST_F(Goalies, PuckInCreaseInTheGoalieFrame) {
+    PlacePuck(287, 3457);
+    EXPECT_TRUE(GOALIE_IsPuckInCrease(g));
+    PlacePuck(288, 4000);
+    EXPECT_FALSE(GOALIE_IsPuckInCrease(g));
+    PlacePuck(0, 4176);
+    EXPECT_FALSE(GOALIE_IsPuckInCrease(g));
+    PlacePuck(0, -4000); // the other team's crease
+    EXPECT_FALSE(GOALIE_IsPuckInCrease(g));
+    tGoalie* other = AI_GetGoalie(1, 0);
+    EXPECT_TRUE(GOALIE_IsPuckInCrease(other));
+}
+
+TEST_F(Goalies, AnimEndPlaysTheStanceOfTheStateAfterTheSave) {
+    g->goalieFlags = GOALIE_SAVE_RUNNING | GOALIE_SAVE_SCHEDULED | GOALIE_STANCE_RUNNING;
+    g->goalieAI->saveAnim = 179;
+    g->stateAfterSave = 2;
+    g->holdAfterContact = 1;
+    GOALIE_OnAnimEnd(g, 10, 20); // far from the end: nothing but the hold test
+    EXPECT_EQ(g->goalieFlags & GOALIE_SAVE_RUNNING, GOALIE_SAVE_RUNNING);
+    GOALIE_OnAnimEnd(g, 17, 20);
+    EXPECT_EQ(g->goalieFlags, 0u);
+    EXPECT_EQ(g->goalieState, 2);
+    EXPECT_EQ(g->holdAfterContact, 0);
+    EXPECT_EQ(g->goalieAI->saveAnim, 0);
+    EXPECT_EQ(g->anim.request.anim, 194);
+    EXPECT_EQ(g->anim.request.mode, 0x11);
+
+    // State 0 plays nothing.
+    g->anim.request.anim = -1;
+    g->stateAfterSave = 0;
+    g->goalieFlags = GOALIE_SAVE_RUNNING;
+    GOALIE_OnAnimEnd(g, 20, 20);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->anim.request.anim, -1);
+}
+
+TEST_F(Goalies, Event60MarksAllFour) {
+    GOALIE_OnMatchEvent60();
+    for (int h : {18, 19, 38, 39})
+        EXPECT_EQ(static_cast<tGoalie*>(AIOBJ_Get(h))->eventFlag60, 1) << h;
+}
+
+} // namespace
+
+namespace {
+
+class GoalieTargets : public Goalies {
+protected:
+    void SetUp() override {
+        Goalies::SetUp();
+        GAME_ClearStoppage();
+        PUCK_Get()->owner = -1;
+        for (float& v : PUCK_Get()->velocity)
+            v = 0;
+    }
+    void Target(float* x, float* z) { GOALIE_ComputeTarget(g, x, z); }
+};
+
+TEST_F(GoalieTargets, QuarterOutOnTheLineToThePuckWithinLimits) {
+    Place(0, 4100);
+    float x = 0, z = 0;
+    PlacePuck(0, 3000); // straight out: a quarter of 1176, capped at 144
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4176 - 144);
+    PlacePuck(0, 3776); // 400 out: 100
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(z, 4076);
+    g->goalieState = 4; // sliding: a sixth
+    Target(&x, &z);
+    EXPECT_NEAR(z, 4176 - 400.0f / 6, 0.01);
+    g->goalieState = 0;
+    // At the goal-line extension: never behind the line, 44 in front of it.
+    PlacePuck(1000, 4176);
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 100); // width limit
+    EXPECT_FLOAT_EQ(z, 4176 - 44);
+    // A carrier widens the target.
+    PlacePuck(300, 3000);
+    Target(&x, &z);
+    const float free = x;
+    PUCK_Get()->owner = 30;
+    Target(&x, &z);
+    EXPECT_GT(x, free);
+    PUCK_Get()->owner = -1;
+    // Play stopped: the spot 96 before the line. Hugging a post: the post spot.
+    GAME_SetStoppage();
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4080);
+    GAME_ClearStoppage();
+    g->goalieState = 7;
+    Target(&x, &z);
+    EXPECT_NEAR(x, 144 - 37.2, 0.01);
+    EXPECT_NEAR(z, 4176 - 14.8, 0.01);
+    g->goalieState = 0;
+    // The other team's goalie works in his own frame at the negative end.
+    g = AI_GetGoalie(1, 0);
+    g->trajectory = nullptr;
+    PlacePuck(0, -3000);
+    Target(&x, &z);
+    EXPECT_FLOAT_EQ(z, -(4176 - 144));
+}
+
+TEST_F(GoalieTargets, ShotOnItsWayTargetsTheCrossing) {
+    Place(0, 4100);
+    PlacePuck(0, 3000);
+    PUCK_Get()->velocity[0] = 3;
+    PUCK_Get()->velocity[2] = 40;
+    float x = 0, z = 0;
+    Target(&x, &z);
+    // Crossing at x = 3 * 1166 / 40 = 87.45 at the net, then 96 back.
+    const float len = MATH_sqrt(3 * 3 + 40 * 40);
+    EXPECT_NEAR(x, 87.45f - 96 * 3 / len, 0.05);
+    EXPECT_NEAR(z, 4166 - 96 * 40 / len, 0.5);
+}
+
+TEST_F(GoalieTargets, NewTargetOnlyBeyond32AndDirectionClasses) {
+    GAME_SetStoppage(); // target (0, 4080)
+    g->goalieAI->targetX = 0;
+    g->goalieAI->targetZ = 4000;
+    Place(0, 4047); // the new target 33 from him: taken
+    GOALIE_UpdateTarget(g);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetZ, 4080);
+    Place(0, 4048); // 32 away: kept
+    g->goalieAI->targetZ = 4000;
+    GOALIE_UpdateTarget(g);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetZ, 4000);
+    EXPECT_FLOAT_EQ(g->goalieAI->targetDist, 48);
+    GAME_ClearStoppage();
+
+    struct Case {
+        float degrees;
+        int cls;
+    };
+    const Case cases[] = {{0, 1}, {149.9f, 1}, {150, 2}, {209.9f, 2}, {210, 3}, {359, 3}};
+    g->facing = 0;
+    for (const Case& c : cases) {
+        g->goalieAI->targetHeading = CAngle(c.degrees * 3.14159265f / 180);
+        EXPECT_EQ(GOALIE_DirectionClass(g), c.cls) << c.degrees;
+    }
+}
+
+TEST_F(GoalieTargets, LowStateBySideAndHand) {
+    Place(0, 4100);
+    PUCK_Get()->speed = 20;
+    struct Case {
+        float dx;
+        int attacks, hand, state;
+    };
+    const Case cases[] = {{7, 0, 0, 3},   {40, 0, 0, 4}, {-40, 0, 0, 5}, {40, 1, 0, 5},
+                          {-40, 1, 0, 4}, {40, 0, 1, 5}, {-60, 1, 1, 5}};
+    g->skater = SKATER_Get(g->handle);
+    for (const Case& c : cases) {
+        g->goalieAI->targetX = c.dx;
+        g->attacksPositive = std::uint8_t(c.attacks);
+        g->skater->hand = c.hand;
+        EXPECT_EQ(GOALIE_ChooseLowState(g), c.state) << c.dx << " " << c.attacks << c.hand;
+    }
+    PUCK_Get()->speed = 10; // a slow puck keeps a small offset set
+    g->goalieAI->targetX = 40;
+    g->skater->hand = 0;
+    g->attacksPositive = 0;
+    EXPECT_EQ(GOALIE_ChooseLowState(g), 3);
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "cmn/ai/team/goaliesave.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/goaliepose.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GoalieSaves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AI_DestroyObjects();
+        AI_ResetWorld();
+        ASSERT_TRUE(AI_InitObjects());
+        AI_ResetAndInitObjects();
+        g = AI_GetGoalie(0, 0);
+        g->trajectory = nullptr;
+        Skater* s = SKATER_Get(g->handle);
+        s->position[0] = 10;
+        s->position[1] = 0;
+        s->position[2] = 4100;
+        g->facing = 3.14159265f; // towards centre ice
+        GOALIE_BuildPlanes(g);
+    }
+    void TearDown() override { AI_DestroyObjects(); }
+    tGoalie* g = nullptr;
+};
+
+TEST_F(GoalieSaves, TableListsByStateAndZone) {
+    const GoalieSaveCandidate* c = nullptr;
+    ASSERT_EQ(GOALIE_SaveCandidates(0, 4, &c), 3);
+    EXPECT_EQ(c[0].anim, 130);
+    EXPECT_EQ(c[1].stateAfter, 3);
+    EXPECT_EQ(c[2].coverage, 21);
+    ASSERT_EQ(GOALIE_SaveCandidates(3, 2, &c), 2);
+    EXPECT_EQ(c[1].anim, 135);
+    EXPECT_EQ(c[1].stateAfter, 5);
+    ASSERT_EQ(GOALIE_SaveCandidates(6, 8, &c), 1);
+    EXPECT_EQ(c[0].coverage, 60);
+    for (int s : {7, 8, 9, -1})
+        EXPECT_EQ(GOALIE_SaveCandidates(s, 0, &c), 0) << s;
+    EXPECT_EQ(GOALIE_SaveCandidates(0, 9, &c), 0);
+    // Every coverage index names one of the 61 records.
+    for (int s = 0; s < 7; ++s)
+        for (int z = 0; z < 9; ++z) {
+            const int n = GOALIE_SaveCandidates(s, z, &c);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_GE(c[i].coverage, 0);
+                EXPECT_LT(c[i].coverage, GOALIE_COVERAGE_RECORDS);
+            }
+        }
+}
+
+TEST_F(GoalieSaves, CellsRoundTripAndTruncateTowardsZero) {
+    // Facing -z, the side normal is +x: a point s across lies at x = 10 + s.
+    struct Case {
+        float s, y;
+        int row, col;
+    };
+    const Case cases[] = {
+        {233, 237, 0, 0}, {-233, 3, 19, 39}, {0, 100, 11, 20}, {-6.5f, 131, 9, 20}};
+    for (const Case& k : cases) {
+        std::int32_t r = -1, c = -1;
+        GOALIE_WorldToCell(g, CFVector3(10 + k.s, k.y, 4000), &r, &c);
+        EXPECT_EQ(r, k.row) << k.s << "," << k.y;
+        EXPECT_EQ(c, k.col) << k.s << "," << k.y;
+    }
+    // Facing -z, the side normal is +x: column 0 lies at +x, 234 from him.
+    const CFVector3 p = GOALIE_CellToWorld(g, 0, 0, 0);
+    EXPECT_NEAR(p.x, 10 + 234, 0.01);
+    EXPECT_NEAR(p.y, 234, 0.01);
+    // Depth goes against the front normal: behind him.
+    const CFVector3 d = GOALIE_CellToWorld(g, 0, 20, -10);
+    EXPECT_NEAR(d.z, 4100 - 40, 0.01);
+    // Outside the grid the rule still truncates towards zero: -6 across the
+    // far edge gives column 40, a point 6 below the ice row 20.
+    std::int32_t r = 0, c = 0;
+    GOALIE_WorldToCell(g, CFVector3(10 - 246, -6, 4100), &r, &c);
+    EXPECT_EQ(c, 40);
+    EXPECT_EQ(r, 19);
+}
+
+TEST_F(GoalieSaves, HeightsByClass) {
+    struct Case {
+        float h;
+        int cls;
+        bool fits;
+    };
+    const Case cases[] = {{216.5f, 3, true}, {216, 3, false}, {216, 6, true}, {192, 6, false},
+                          {191.9f, 0, true}, {192, 0, false}, {10, 5, true},  {10, 7, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GOALIE_HeightFitsClass(c.h, c.cls), c.fits) << c.h << " " << c.cls;
+}
+
+TEST_F(GoalieSaves, ScheduledSaveStartsSoItsContactFrameMeetsThePuck) {
+    SGoalieAI* ai = g->goalieAI;
+    ai->framesToContact = 10;
+    ai->contactFrame = 4;
+    ai->saveAnim = 182;
+    ai->saveRate = 1.0f;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    SAIControl* control = AI_GetControlRecord(g->handle);
+    for (int tick = 1; tick < 6; ++tick) {
+        GOALIE_RunScheduledSave(g);
+        EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_SCHEDULED) << tick;
+        EXPECT_TRUE(control->flags & AICTL_SAVE_POSE);
+    }
+    GOALIE_RunScheduledSave(g); // tick 6 = 10 - 4
+    EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+    EXPECT_EQ(g->anim.request.anim, 182);
+    EXPECT_EQ(g->anim.request.mode, 1);
+    EXPECT_FLOAT_EQ(g->anim.request.start, 0);
+    EXPECT_FLOAT_EQ(g->anim.request.blend, 2.0f);
+    EXPECT_TRUE(control->flags & AICTL_BUSY);
+
+    // Late by two ticks and close: starts two frames in, without a blend.
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    ai->framesToContact = 2;
+    ai->contactFrame = 2;
+    ai->saveTicks = 1;
+    GOALIE_RunScheduledSave(g);
+    EXPECT_FLOAT_EQ(g->anim.request.start, 2);
+    EXPECT_FLOAT_EQ(g->anim.request.blend, 0);
+}
+
+TEST_F(GoalieSaves, ScheduledSaveCancelledOncePuckHasPassed) {
+    SGoalieAI* ai = g->goalieAI;
+    ai->framesToContact = 3;
+    ai->contactFrame = -5; // never reached in time
+    ai->saveAnim = 999;
+    ai->saveTicks = 3;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED | GOALIE_SAVE_RUNNING;
+    GOALIE_RunScheduledSave(g);
+    EXPECT_EQ(ai->saveAnim, 0);
+    EXPECT_EQ(ai->saveTicks, 0);
+    EXPECT_EQ(ai->saveCoverage, -1);
+    EXPECT_EQ(g->goalieFlags, 0u);
+    // Nothing scheduled: nothing counts.
+    GOALIE_RunScheduledSave(g);
+    EXPECT_EQ(ai->saveTicks, 0);
+}
+
+} // namespace
+
+#include "goalcovwrite/goalcovwrite.h"
+
+namespace {
+
+struct Coverage : ::testing::Test {
+    void TearDown() override { GOALIE_ClearCoverage(); }
+};
+
+TEST_F(Coverage, BankReadsBackAsWritten) {
+    const auto bank = goalcovwrite::RectangleBank();
+    const auto bytes = goalcovwrite::Bank(bank);
+    ASSERT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), 61);
+    for (int rec : {0, 17, 60})
+        for (int s : {0, 9}) {
+            const GoalieCoverageStep* step = GOALIE_GetCoverageStep(rec, s);
+            ASSERT_NE(step, nullptr);
+            for (int r = 0; r < 20; ++r) {
+                const goalcovwrite::Row& w = bank[rec].steps[s].rows[r];
+                const GoalieCoverageRow& got = step->rows[r];
+                EXPECT_EQ(got.present, w.present ? 1 : 0) << rec << "/" << s << "/" << r;
+                if (!w.present)
+                    continue;
+                EXPECT_EQ(got.first[0], w.first[0]);
+                EXPECT_EQ(got.last[0], w.last[0]);
+                EXPECT_EQ(got.two, w.two ? 1 : 0);
+                if (w.two) {
+                    EXPECT_EQ(got.first[1], w.first[1]);
+                    EXPECT_EQ(got.depth, w.depth);
+                }
+            }
+        }
+    EXPECT_EQ(GOALIE_GetCoverageStep(61, 0), nullptr);
+    EXPECT_EQ(GOALIE_GetCoverageStep(0, 10), nullptr);
+    EXPECT_EQ(GOALIE_GetCoverageStep(-1, 0), nullptr);
+}
+
+bool Empty(int rec, int s) {
+    const GoalieCoverageStep* step = GOALIE_GetCoverageStep(rec, s);
+    for (const GoalieCoverageRow& r : step->rows)
+        if (r.present)
+            return false;
+    return true;
+}
+
+TEST_F(Coverage, DamagedBanksAreRefusedOrClipped) {
+    const std::vector<goalcovwrite::Record> bank = {goalcovwrite::Rectangle(2, 6, 5, 4, 1),
+                                                    goalcovwrite::Rectangle(0, 3, 20, 3, -1)};
+    const auto good = goalcovwrite::Bank(bank);
+    // Offsets inside the first record's first step (after the 4-byte count
+    // and its 6-byte header).
+    const std::size_t step0 = 10;
+    const std::size_t span2 = step0 + good[step0 + 2]; // row 2's span record
+    struct Case {
+        const char* what;
+        std::size_t at; // byte to change, or the new size when value < 0
+        int value;
+        int whole;       // records read whole
+        bool step0Empty; // record 0, step 0 left empty
+        bool rec1Empty;  // record 1, step 9 left empty
+    };
+    const Case cases[] = {
+        {"count too big", 0, 62, 0, true, true},
+        {"count zero", 0, 0, 0, true, true},
+        {"row offset inside the row table", step0 + 2, 5, 1, true, false},
+        {"row offset past the step", step0 + 2, 250, 1, true, false},
+        {"span reversed", span2 + 1, 30, 1, true, false},
+        {"span past column 39", span2 + 2, 40, 1, true, false},
+        {"absent first span is fine", span2 + 1, 255, 2, false, false},
+        {"depth index past the step", step0 + good[6] + 2, 250, 1, true, false},
+        {"truncated in record 1", good.size() - 3, -1, 1, false, true},
+        {"only the count", 4, -1, 0, true, true},
+        {"shorter than the count", 2, -1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        auto bytes = good;
+        if (c.value < 0)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] = std::uint8_t(c.value);
+        EXPECT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), c.whole) << c.what;
+        EXPECT_EQ(Empty(0, 0), c.step0Empty) << c.what;
+        EXPECT_EQ(Empty(1, 9), c.rec1Empty) << c.what;
+        if (!c.step0Empty) {
+            EXPECT_FALSE(Empty(0, 1)) << c.what;
+        }
+    }
+    EXPECT_EQ(GOALIE_LoadCoverage(nullptr, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
+    SKATER_Get(g->handle)->position[0] = 0;
+    GOALIE_BuildPlanes(g);
+    PUCK_Get()->position[0] = 0;
+    PUCK_Get()->position[1] = 0;
+    PUCK_Get()->position[2] = 3000;
+    // Zone 8 on target: the window +-48 crosses his plane at +-44.9, columns 16..23.
+    struct Case {
+        int first, last;
+        bool fits;
+        float x; // of the save point
+    };
+    const Case cases[] = {{0, 15, false, 0},   {24, 39, false, 0}, {10, 20, true, 18},
+                          {20, 30, true, -18}, {0, 39, true, 6},   {23, 23, true, -42}};
+    for (const Case& c : cases) {
+        CFVector3 p;
+        EXPECT_EQ(GOALIE_FitCoverageRow(g, 0, 8, 5, c.first, c.last, 0, &p), c.fits) << c.first;
+        if (c.fits) {
+            EXPECT_NEAR(p.x, c.x, 0.01) << c.first;
+            EXPECT_NEAR(p.y, 240 - 60 - 6, 0.01);
+            EXPECT_NEAR(p.z, 4100, 0.01);
+        }
+    }
+    // Wide of the +x post (class 1): x 156..240 at the line; his columns 0..7.
+    CFVector3 p;
+    EXPECT_FALSE(GOALIE_FitCoverageRow(g, 1, 0, 5, 10, 30, 0, &p));
+    EXPECT_TRUE(GOALIE_FitCoverageRow(g, 1, 0, 5, 0, 5, 0, &p));
+    // A negative depth puts the plane in front of him.
+    EXPECT_TRUE(GOALIE_FitCoverageRow(g, 0, 8, 5, 10, 20, -10, &p));
+    EXPECT_NEAR(p.z, 4060, 0.01);
+}
+
+} // namespace
