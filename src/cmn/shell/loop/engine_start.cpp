@@ -21,6 +21,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
@@ -402,6 +403,7 @@ void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
+    DOORS_Reset();
     GAMEFLOW_NewGame();
 }
 
