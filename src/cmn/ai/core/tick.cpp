@@ -7,6 +7,7 @@
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
+#include "cmn/ai/team/coach.h"
 
 void AI_UpdateCollisionVolumes() {}
 
@@ -25,4 +26,5 @@ void AI_Think() {
 void AI_PostStep() {
     INJURY_Tick();
     AI_UpdatePredictions();
+    COACH_UpdateBoth();
 }
