@@ -96,6 +96,7 @@ struct Coach {
     void UndressPlayer(Skater* s);
     // The team brain (cmn/ai/team/coach.cpp).
     void Update();
+    void UpdateSides();
     bool WantsLineChange() const;
     static void DecodeStrategyWord(std::uint32_t word, StrategyBlock* block);
     void ApplyStrategyWord(const std::uint32_t* word);

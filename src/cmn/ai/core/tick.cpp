@@ -16,10 +16,8 @@ void AI_Think() {
     if (AI_OnIceFlags().changed)
         AI_ApplyOnIceTable();
     AI_UpdatePuckFrames();
-    // The coach's side refresh rebuilds the team order lists; until it lands
-    // the lists are rebuilt here, team 0 first.
     for (int team = 0; team < 2; ++team)
-        TEAMLIST_Rebuild(COACH_Get(team));
+        COACH_Get(team)->UpdateSides();
     PENALTY_Tick();
 }
 

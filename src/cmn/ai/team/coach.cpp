@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/linechange.h"
@@ -14,6 +15,7 @@
 namespace {
 constexpr float kBlueLine = 1316.0f;
 constexpr float kReturnDistanceSq = 1440.0f * 1440.0f;
+constexpr float kGoalieFarSq = 720.0f * 720.0f;
 constexpr std::int16_t kShiftTicks = 600;
 constexpr std::int32_t kTiredLine = 3000;
 constexpr std::int32_t kLastMinute = 60;
@@ -142,6 +144,20 @@ void Coach::Update() {
     if ((mode == 2 || (mode == 1 && !human)) && !CLOCK_IsStopped() && WantsLineChange())
         LINECHG_SetLine(team, LINECHG_ChooseNextLine(team), 1);
     ++lineup->shiftTicks;
+}
+
+void Coach::UpdateSides() {
+    if (!IsTeam(team) || !lineup)
+        return;
+    const bool first = AttackDirection(this) != 0;
+    lineup->ownPuck = AI_GetFrame(first ? 0 : 1);
+    lineup->otherPuck = AI_GetFrame(first ? 1 : 0);
+    const Skater* g = lineup->slot[0];
+    lineup->goalieFar = !g || DistanceSqToOwnNet(this, g) > kGoalieFarSq ? 1 : 0;
+    for (Skater* s : lineup->slot)
+        if (s && s->role)
+            s->role->ClassifyZone();
+    TEAMLIST_Rebuild(this);
 }
 
 void COACH_UpdateBoth() {

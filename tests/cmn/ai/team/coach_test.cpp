@@ -206,4 +206,28 @@ TEST_F(CoachTest, APulledGoalieReturnsNearHisNetOncePlayLeavesHisZone) {
     EXPECT_EQ(g_GameData.sideSettings[0] & (1u << 11), 0u);
 }
 
+TEST_F(CoachTest, SidesPointAtTheAttackFramesAndFlagAFarGoalie) {
+    Coach* c = COACH_Get(1);
+    TeamLineup* l = TEAMLINEUP_Get(1);
+    const bool first = Coach::AttackDirection(c) != 0;
+    l->slot[0] = nullptr;
+    c->UpdateSides();
+    EXPECT_EQ(l->ownPuck, AI_GetFrame(first ? 0 : 1));
+    EXPECT_EQ(l->otherPuck, AI_GetFrame(first ? 1 : 0));
+    EXPECT_EQ(l->goalieFar, 1); // nobody in net
+    Skater* g = SKATER_Get(38);
+    const tNet* net = NET_Get(Coach::AttackDirection(c) ? AI_HANDLE_NET_NEG : AI_HANDLE_NET_POS);
+    ASSERT_NE(net, nullptr);
+    l->slot[0] = g;
+    g->position[0] = net->position[0] + 720.0f;
+    g->position[2] = net->position[2];
+    c->UpdateSides();
+    EXPECT_EQ(l->goalieFar, 0); // 720 exactly is not beyond
+    g->position[0] += 1.0f;
+    c->UpdateSides();
+    EXPECT_EQ(l->goalieFar, 1);
+    EXPECT_EQ(l->lists[0].first, 38); // the order lists are rebuilt
+    EXPECT_EQ(l->lists[0].count, 1);
+}
+
 } // namespace
