@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -169,6 +170,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     g_MatchSide = MatchSideState();
     g_PuckPossession.Reset();
     AI_ResetWorld();
+    DOORS_Reset(); // a door opened by an earlier world would close inside this one
     // Full line-ups (goalie, then skaters 0..5); nobody reports himself in
     // face-off position, so a face-off waits for the script.
     for (int side = 0; side < 2; ++side) {

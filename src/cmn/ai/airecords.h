@@ -94,6 +94,14 @@ struct Coach {
     // Into / out of the team's line-up (the on-ice table's operations).
     void PutOnIce(Skater* s, int position);
     void UndressPlayer(Skater* s);
+    // The team brain (cmn/ai/team/coach.cpp).
+    void Update();
+    void UpdateSides();
+    bool WantsLineChange() const;
+    static void DecodeStrategyWord(std::uint32_t word, StrategyBlock* block);
+    void ApplyStrategyWord(const std::uint32_t* word);
+    void AdjustPressure(int kind);
+    void SetOneTimerRequest(int on);
 };
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/gameinterface/gamedata.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -290,4 +291,6 @@ void AIACTOR_ResetForGame() {
     r.attackFrame = 0;
     r.defendFrame = 1;
     r.possessionCoach = -1;
+    for (int team = 0; team < 2; ++team)
+        COACH_Get(team)->ApplyStrategyWord(&g_GameData.team[team].wordD);
 }

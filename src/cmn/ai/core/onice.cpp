@@ -465,3 +465,7 @@ Skater* STRAT_GetRushLeader() {
 void STRAT_ClearRushLeader() {
     s_rushLeader = nullptr;
 }
+
+void STRAT_SetRushLeader(Skater* s) {
+    s_rushLeader = s;
+}

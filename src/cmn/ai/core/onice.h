@@ -74,3 +74,4 @@ void STRAT_SetPosition(TeamLineup* lineup, int position, Skater* s);
 int STRAT_PlaceInFreePosition(TeamLineup* lineup, Skater* s); // -1 when all taken
 Skater* STRAT_GetRushLeader();
 void STRAT_ClearRushLeader();
+void STRAT_SetRushLeader(Skater* s);

@@ -9,6 +9,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -49,14 +50,13 @@ void AI_Think() {
     if (AI_OnIceFlags().changed)
         AI_ApplyOnIceTable();
     AI_UpdatePuckFrames();
-    // The coach's side refresh rebuilds the team order lists; until it lands
-    // the lists are rebuilt here, team 0 first.
     for (int team = 0; team < 2; ++team)
-        TEAMLIST_Rebuild(COACH_Get(team));
+        COACH_Get(team)->UpdateSides();
     PENALTY_Tick();
 }
 
 void AI_PostStep() {
     INJURY_Tick();
     AI_UpdatePredictions();
+    COACH_UpdateBoth();
 }

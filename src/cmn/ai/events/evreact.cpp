@@ -1,6 +1,7 @@
 #include "cmn/ai/events/evreact.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -699,7 +700,8 @@ void OnEvent83(const MatchEvent* e) {
         return;
     for (int side = 0; side < 2; ++side)
         if (LineChangeMode(side) == 1)
-            Overlay(14 + side, Read<std::int32_t>(e, 4 * side));
+            Overlay(14 + side,
+                    Read<std::int32_t>(e, offsetof(SecondStatusBlock, energyCode) + 4 * side));
 }
 
 void OnStoppageState(const MatchEvent* e) { // 86

@@ -1,7 +1,182 @@
 #include "cmn/ai/team/coach.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/linechange.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
+
+namespace {
+constexpr float kBlueLine = 1316.0f;
+constexpr float kReturnDistanceSq = 1440.0f * 1440.0f;
+constexpr float kGoalieFarSq = 720.0f * 720.0f;
+constexpr std::int16_t kShiftTicks = 600;
+constexpr std::int32_t kTiredLine = 3000;
+constexpr std::int32_t kLastMinute = 60;
+constexpr std::uint32_t kGoaliePulledBit = 1u << 11;
+
+constexpr std::int32_t kLineCodes[8] = {1, 2, 3, 4, 5, 6, -1, 8};
+constexpr std::int32_t kPowerPlayCodes[5] = {4, 5, 6, -1, 8};
+
+bool IsTeam(int team) {
+    return team == 0 || team == 1;
+}
+
+std::uint32_t LineChangeMode(int team) {
+    return (g_GameData.sideSettings[team] >> 8) & 3;
+}
+
+// The puck's z in the frame the match points at.
+float PuckFrameZ() {
+    const float* frame = AI_GetDefendFrame();
+    return frame ? frame[1] : 0.0f;
+}
+
+float DistanceSqToOwnNet(const Coach* c, const Skater* s) {
+    const tNet* net = NET_Get(Coach::AttackDirection(c) ? AI_HANDLE_NET_NEG : AI_HANDLE_NET_POS);
+    if (!net)
+        return 0.0f;
+    const float dx = s->position[0] - net->position[0];
+    const float dz = s->position[2] - net->position[2];
+    return dx * dx + dz * dz;
+}
+
+// A pulled goalie of a computer side comes back once play has left his zone
+// and he is near his net.
+void ReturnPulledGoalie(Coach* c, bool human) {
+    Skater* g = c->goalie;
+    if (human || c->goalieInNet || !g || g->place != 0)
+        return;
+    if (!(PuckFrameZ() > -kBlueLine) || !(DistanceSqToOwnNet(c, g) < kReturnDistanceSq))
+        return;
+    c->goalieInNet = g;
+    c->pullRequestPending = 0;
+    LINECHG_SetLine(c->team, c->lineOnIce, 0);
+    g_GameData.sideSettings[c->team] &= ~kGoaliePulledBit;
+}
+} // namespace
+
+void Coach::DecodeStrategyWord(std::uint32_t word, StrategyBlock* block) {
+    if (!block)
+        return;
+    *block = StrategyBlock();
+    block->offensivePressure = static_cast<std::uint8_t>((word >> 27) & 7);
+    block->defensivePressure = static_cast<std::uint8_t>((word >> 24) & 7);
+    for (int i = 0; i < 4; ++i)
+        block->lineStrategy[i] = kLineCodes[(word >> (3 * i)) & 7];
+    block->lineStrategy[4] = kLineCodes[word & 7];
+    const std::uint32_t pp = (word >> 15) & 7;
+    block->powerPlayStrategy = pp < 5 ? kPowerPlayCodes[pp] : -1;
+}
+
+void Coach::ApplyStrategyWord(const std::uint32_t* word) {
+    if (!word)
+        return;
+    DecodeStrategyWord(*word, &pendingStrategy);
+    activeStrategy = pendingStrategy;
+}
+
+// The active block is not re-decoded: the word is what the commands and the
+// snapshots carry.
+void Coach::AdjustPressure(int kind) {
+    if (!IsTeam(team) || kind < 0 || kind > 3)
+        return;
+    std::uint32_t& word = g_GameData.team[team].wordD;
+    const int shift = kind < 2 ? 27 : 24;
+    std::int32_t level = static_cast<std::int32_t>((word >> shift) & 7);
+    level += (kind & 1) ? -1 : 1;
+    level = level < 0 ? 0 : level > 4 ? 4 : level;
+    word = (word & ~(7u << shift)) | static_cast<std::uint32_t>(level) << shift;
+}
+
+void Coach::SetOneTimerRequest(int on) {
+    if (!on) {
+        oneTimerTimer = 0;
+        oneTimerRequest = 0;
+        return;
+    }
+    const std::int32_t window = AI_GetTuning().oneTimerWindow;
+    if (window >= 0) {
+        oneTimerTimer = static_cast<std::int8_t>(window > 127 ? 127 : window);
+        if (oneTimerTimer <= 0)
+            oneTimerRequest = 0;
+    }
+    oneTimerRequest = 1;
+}
+
+bool Coach::WantsLineChange() const {
+    if (!IsTeam(team) || !lineup)
+        return false;
+    return lineup->shiftTicks >= kShiftTicks && LINECHG_GetLineEnergy(team, 5) <= kTiredLine &&
+           PENALTY_GetList().teampenalties[team] <= 0 && PuckFrameZ() <= kBlueLine &&
+           MATCH().secondsleft >= kLastMinute;
+}
+
+void Coach::Update() {
+    if (oneTimerTimer > 0)
+        --oneTimerTimer;
+    if (oneTimerTimer <= 0) {
+        oneTimerTimer = 0;
+        oneTimerRequest = 0;
+    }
+    if (pairTimer > 0)
+        --pairTimer;
+    if (pairTimer <= 0) {
+        pairA = nullptr;
+        pairB = nullptr;
+    }
+    if (!IsTeam(team) || !lineup || (lineup->flags & 8))
+        return;
+    const bool human = CTRL_SideHasController(team);
+    if (!human)
+        COACH_AutoPressure(this);
+    // The in-play goalie-pull step of the offence coach takes the watch flag's
+    // turn; it is not built, so the watch only keeps the goalie out.
+    if (!(lineup->flags & 2))
+        ReturnPulledGoalie(this, human);
+    const std::uint32_t mode = LineChangeMode(team);
+    if ((mode == 2 || (mode == 1 && !human)) && !CLOCK_IsStopped() && WantsLineChange())
+        LINECHG_SetLine(team, LINECHG_ChooseNextLine(team), 1);
+    ++lineup->shiftTicks;
+}
+
+void Coach::UpdateSides() {
+    if (!IsTeam(team) || !lineup)
+        return;
+    const bool first = AttackDirection(this) != 0;
+    lineup->ownPuck = AI_GetFrame(first ? 0 : 1);
+    lineup->otherPuck = AI_GetFrame(first ? 1 : 0);
+    const Skater* g = lineup->slot[0];
+    lineup->goalieFar = !g || DistanceSqToOwnNet(this, g) > kGoalieFarSq ? 1 : 0;
+    for (Skater* s : lineup->slot)
+        if (s && s->role)
+            s->role->ClassifyZone();
+    TEAMLIST_Rebuild(this);
+}
+
+void COACH_UpdateBoth() {
+    for (int team = 0; team < 2; ++team)
+        COACH_Get(team)->Update();
+}
 
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor) {
     return actor->receptionKind;
+}
+
+void COACH_ClearOneTimerRequest(const CAIObject* actor) {
+    if (!actor)
+        return;
+    const Skater* s = SKATER_Get(actor->handle);
+    Coach* c = s ? s->ownCoach : nullptr;
+    if (!c)
+        return;
+    c->oneTimerTimer = 0;
+    c->oneTimerRequest = 0;
+    c->oneTimerTarget = -1;
 }

@@ -22,6 +22,8 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
@@ -404,6 +406,8 @@ void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
+    DOORS_Reset();
+    SHOOTOUT_Reset();
     GAMEFLOW_NewGame();
 }
 

@@ -328,10 +328,11 @@ TEST_F(Reactions, LineChangeOverlaysFollowTheSideSettings) {
     // event 83: sides in mode 1, outside an attempt
     g_GameData.sideSettings[0] = 1u << 8;
     g_GameData.sideSettings[1] = 1u << 8;
-    EXPECT_EQ(Send(83, Payload<8>().Put(0, 5).Put(4, 6)),
+    // The energy codes of the status block.
+    EXPECT_EQ(Send(83, Payload<48>().Put(0, 1).Put(4, 2).Put(8, 5).Put(12, 6)),
               (Calls{"overlay 14 5 0", "overlay 15 6 0"}));
     MATCH().clockstopped = 1;
-    EXPECT_EQ(Send(83, Payload<8>().Put(0, 5).Put(4, 6)), Calls{});
+    EXPECT_EQ(Send(83, Payload<48>().Put(8, 5).Put(12, 6)), Calls{});
 }
 
 TEST_F(Reactions, PlayerAndPuckSounds) {

@@ -37,6 +37,22 @@ TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
     EXPECT_EQ(doors[1]->args.at(0), 0);
 }
 
+TEST(Doors, ANewWorldStartsWithEveryDoorShut) {
+    {
+        FakeAIWorld first;
+        MATCH().framecounter = 1000;
+        DOOR_OpenForActor(SKATER_Get(2), 0);
+        ASSERT_EQ(DOOR_Get(0, 0).state, 1);
+    }
+    FakeAIWorld second;
+    MATCH().stoppage = 0;
+    MATCH().framecounter = 1200; // past the first world's close tick
+    DOORS_Update();
+    EXPECT_EQ(DOOR_Get(0, 0).state, 0);
+    EXPECT_EQ(DOOR_Get(0, 0).closeTick, -1);
+    EXPECT_TRUE(second.recorder.Of(99).empty()); // no stray close event
+}
+
 TEST(MatchLog, EntriesAndTheRefusedTwoHundredFiftySeventh) {
     FakeAIWorld world;
     g_GameData.logCount = 0;

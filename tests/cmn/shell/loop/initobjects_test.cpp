@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/shell/loop/engine_start.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,14 @@ TEST(InitObjectsStep, CreatesTheActorsFailsWithoutThemAndGameplayStopFreesThem) 
     EXPECT_TRUE(ENGINE_RunInitStep(step));
     ASSERT_TRUE(AI_ObjectsExist());
     EXPECT_EQ(AIOBJ_Get(46)->kind, 3);
-    // A new game brings every actor into play: Reset, then Init.
+    // A new game brings every actor into play: Reset, then Init; a door left
+    // open by the last game is shut.
+    DOOR_Get(0, 1) = DoorRecord{1, 400, 0};
+    DOOR_Get(1, 0) = DoorRecord{1, 90, 0};
     ENGINE_ResetGameplay();
+    EXPECT_EQ(DOOR_Get(0, 1).state, 0);
+    EXPECT_EQ(DOOR_Get(1, 0).state, 0);
+    EXPECT_EQ(DOOR_Get(1, 0).closeTick, -1);
     EXPECT_EQ(AIOBJ_Get(43)->team, 1);
     EXPECT_EQ(AIOBJ_Get(46)->offIce, 1);
     ENGINE_StopGameplay();

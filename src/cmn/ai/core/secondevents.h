@@ -1,0 +1,30 @@
+// What the AI tells the rest of the program once per clock second of live
+// play: the status block and the energy codes of the teams' groups on ice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The data of the per-second status event (48 bytes).
+#pragma pack(push, 1)
+struct SecondStatusBlock {
+    std::uint8_t shootout; // 1 during a shoot-out
+    std::uint8_t zero;
+    std::int16_t secondsLeft;
+    std::int32_t colourCommentary;
+    std::int32_t energyCode[2]; // teams 0 and 1
+    std::uint8_t reserved[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(SecondStatusBlock) == 48);
+static_assert(offsetof(SecondStatusBlock, energyCode) == 8);
+
+// Both teams' codes, team 0 first: 4096 while the group is fresh (3073 and
+// over), 3072, 2048 or 819 in the second its mean energy falls through three
+// quarters, a half or a fifth, else 0. A line change starts the comparison
+// afresh. Remembers the energies and lines for the next second.
+void SECONDEVENTS_EnergyCodes(std::int32_t out[2]);
+// The remembered energies back to 4096 (a new game).
+void SECONDEVENTS_Reset();
+// The status block of the current second.
+SecondStatusBlock SECONDEVENTS_Status(std::int32_t colourCommentary);

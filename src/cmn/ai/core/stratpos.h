@@ -1,0 +1,16 @@
+// The strategy order of a team's skaters: the rush leader in position 1, the
+// others by how far up the ice they are.
+#pragma once
+
+struct Coach;
+struct Skater;
+
+// Puts the skater into the strategy position: an occupant moves to the
+// position the skater held (nothing changes when the skater held none).
+void STRAT_MoveInto(Coach* coach, Skater* s, int position);
+// Empties positions 1..5, and 6 unless a goalie holds it.
+void STRAT_ClearPositions(Coach* coach);
+// Choose the rush leader and reorder the positions; A at a rush's start, B
+// for the set plays.
+void STRAT_OrderPositionsA(Coach* coach);
+void STRAT_OrderPositionsB(Coach* coach);
