@@ -22,6 +22,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -390,6 +391,7 @@ void ENGINE_StartGameplay() {
     GAME_SetStoppage();
     ENGINE_FrameState().clockHold = 1;
     STREAMHOLD_Create();
+    EFFECTOBJ_CreatePool();
     LESSONMGR_Create();
     LESSONMGR_UpdateEnabled();
     // The reset cleared the assignment switch: the set-up's controllers take
@@ -420,6 +422,7 @@ void ENGINE_StopGameplay() {
     AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
+    EFFECTOBJ_FreePool();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();
