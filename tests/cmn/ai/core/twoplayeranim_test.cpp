@@ -1,0 +1,87 @@
+#include "cmn/ai/core/twoplayeranim.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr float kDeg = 3.14159265358979f / 180.0f;
+
+std::vector<int> Anims(const CTwoPlayerMoveSet* s) {
+    std::vector<int> out;
+    for (int i = 0; i < s->count; ++i)
+        out.push_back(s->items[i]->initiatorAnim);
+    return out;
+}
+
+TEST(TwoPlayerMoves, SetsHoldTheirRowsInOrder) {
+    TWOPLAYER_Init();
+    ASSERT_NE(TWOPLAYER_GetCheckSet(0), nullptr);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(4), nullptr);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(-1), nullptr);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(0)->count, 16);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(1)->count, 20);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(1)->capacity, 21);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(2)->count, 13);
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(3)->count, 2);
+    EXPECT_EQ(TWOPLAYER_GetLiftSet()->count, 11);
+    EXPECT_EQ(TWOPLAYER_GetOpenIceSet()->count, 12);
+    EXPECT_EQ(
+        Anims(TWOPLAYER_GetCheckSet(0)),
+        (std::vector<int>{598, 599, 599, 2, 6, 6, 8, 11, 582, 584, 586, 588, 582, 584, 586, 588}));
+    EXPECT_EQ(Anims(TWOPLAYER_GetCheckSet(3)), (std::vector<int>{464, 580}));
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(2)->items[7], TWOPLAYER_GetMove('K', 20));
+    TWOPLAYER_Shutdown();
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(0), nullptr);
+    EXPECT_EQ(TWOPLAYER_GetLiftSet(), nullptr);
+    EXPECT_NE(TWOPLAYER_GetMove('K', 0), nullptr); // the moves stay
+    EXPECT_EQ(TWOPLAYER_GetMove('K', 36), nullptr);
+    EXPECT_EQ(TWOPLAYER_GetMove('X', 0), nullptr);
+}
+
+TEST(TwoPlayerMoves, RowsTakeTheirGroupNumbersAndKeepTheirOwn) {
+    TWOPLAYER_Init();
+    const auto* k0 = static_cast<CBoardMove*>(TWOPLAYER_GetMove('K', 0));
+    EXPECT_FLOAT_EQ(k0->partnerSpeed, 29.216f);
+    EXPECT_FLOAT_EQ(k0->initiatorSpeed, -1.0f);
+    EXPECT_FLOAT_EQ(k0->boardFrame, 19.0f);
+    EXPECT_NEAR(k0->boardAngle, 270 * kDeg, 1e-5);         // -90 wrapped
+    EXPECT_NEAR(k0->partnerBoardFacing, 220 * kDeg, 1e-5); // -140 wrapped
+    EXPECT_EQ(k0->GetBoardMask(), 5);
+    EXPECT_EQ(k0->hitLevel, 2);
+    // K2 takes K0's numbers with its own animations and hand pair.
+    const auto* k2 = static_cast<CBoardMove*>(TWOPLAYER_GetMove('K', 2));
+    EXPECT_EQ(k2->initiatorAnim, 599);
+    EXPECT_EQ(k2->partnerAnim, 3);
+    EXPECT_EQ(k2->handPair, 1);
+    EXPECT_FLOAT_EQ(k2->contactDistance, 108.704f);
+    EXPECT_EQ(k2->GetBoardMask(), 7);
+    const auto* k17 = static_cast<CBoardMove*>(TWOPLAYER_GetMove('K', 17));
+    EXPECT_EQ(k17->GetBoardFrame(), -1.0f);
+    EXPECT_EQ(k17->lockValue, 4);
+    EXPECT_EQ(k17->GetInjuryValue(), 646);
+    EXPECT_EQ(k17->hitLevel, 4);
+    EXPECT_NEAR(k17->facingTolerance, 45 * kDeg, 1e-5);
+    EXPECT_EQ(TWOPLAYER_GetMove('K', 33)->mirrorAllowed, 0);
+    EXPECT_EQ(TWOPLAYER_GetMove('K', 32)->mirrorAllowed, 1);
+    const auto* l7 = static_cast<CBoardMove*>(TWOPLAYER_GetMove('L', 7));
+    EXPECT_EQ(l7->GetSizeClass(), 2);
+    EXPECT_FLOAT_EQ(l7->GetBoardFrame(), 11.0f);
+    EXPECT_EQ(l7->hitLevel, 1);
+    const auto* l0 = static_cast<CBoardMove*>(TWOPLAYER_GetMove('L', 0));
+    EXPECT_FLOAT_EQ(l0->leadFrames, 22.0f);
+    EXPECT_FLOAT_EQ(l0->partnerStartFrame, 16.0f);
+    EXPECT_EQ(l0->GetSizeClass(), -1);
+    // Open-ice moves keep the base results.
+    const CTwoPlayerMove* o11 = TWOPLAYER_GetMove('O', 11);
+    EXPECT_EQ(o11->initiatorAnim, 615);
+    EXPECT_EQ(o11->handPair, 1);
+    EXPECT_FLOAT_EQ(o11->partnerSpeed, 50.8968f);
+    EXPECT_EQ(o11->GetBoardFrame(), -1.0f);
+    EXPECT_EQ(o11->GetBoardMask(), 7);
+    EXPECT_EQ(o11->GetInjuryValue(), 0);
+    TWOPLAYER_Shutdown();
+}
+
+} // namespace
