@@ -22,6 +22,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/ccheck.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/offcoach.h"
@@ -385,6 +386,7 @@ void ENGINE_StartGameplay() {
     MATCH().endsflag = 1;
     FIGHT_Create();
     AIARENA_InitNetRects();
+    CCHECK_LoadData();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -423,6 +425,7 @@ void ENGINE_StopGameplay() {
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
     EFFECTOBJ_FreePool();
+    CCHECK_ReleaseData();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();
