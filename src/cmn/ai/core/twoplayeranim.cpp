@@ -1,6 +1,7 @@
 #include "cmn/ai/core/twoplayeranim.h"
 
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/rink.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -216,4 +217,55 @@ CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row) {
     if (table == 'O' && row >= 0 && row < 12)
         return &g_o[row];
     return nullptr;
+}
+
+namespace {
+
+struct Stretch {
+    float start, end;
+};
+struct StretchList {
+    const Stretch* items;
+    int count;
+};
+
+constexpr Stretch kN1[] = {{-1829, -269}, {270, 1080}, {1365, 1829}};
+constexpr Stretch kN3[] = {{-4375, -2039}, {1740, 2339}, {2640, 3840}};
+constexpr Stretch kN5[] = {{-4482, -3845}, {-3840, -1070}, {1007, 4354}};
+constexpr Stretch kN7[] = {{-1821, -1368}, {-1350, -1102}, {-1079, -239}, {1, 870}, {1066, 1829}};
+constexpr Stretch kW1[] = {{-2184, -363}, {361, 1453}, {1477, 1740}, {1746, 2204}};
+constexpr Stretch kW3[] = {{-4715, -4400}, {-4377, -2058}, {1740, 2339}, {2640, 3840}};
+constexpr Stretch kW5[] = {{-4487, -3858}, {-3855, -1007}, {995, 4376}, {4402, 4761}};
+constexpr Stretch kW7[] = {{-2205, -1743}, {-1445, -241}, {0, 1143}, {1431, 2189}};
+
+template <int N> constexpr StretchList L(const Stretch (&a)[N]) {
+    return {a, N};
+}
+
+} // namespace
+
+std::uint8_t TWOPLAYER_InStretch(std::int32_t region, float x, float z) {
+    const bool wide = AIARENA_Get().halfwidth > 2160.0f;
+    StretchList list{nullptr, 0};
+    switch (region) {
+    case 1:
+        list = wide ? L(kW1) : L(kN1);
+        break;
+    case 3:
+        list = wide ? L(kW3) : L(kN3);
+        break;
+    case 5:
+        list = wide ? L(kW5) : L(kN5);
+        break;
+    case 7:
+        list = wide ? L(kW7) : L(kN7);
+        break;
+    default:
+        return 0;
+    }
+    const float c = (region == 1 || region == 7) ? x : z;
+    for (int i = 0; i < list.count; ++i)
+        if (list.items[i].start + 240.0f < c && c < list.items[i].end - 240.0f)
+            return 1;
+    return 0;
 }

@@ -78,3 +78,8 @@ CTwoPlayerMoveSet* TWOPLAYER_GetLiftSet();
 CTwoPlayerMoveSet* TWOPLAYER_GetOpenIceSet();
 // The static rows by table: 'K' 0..35, 'L' 0..10, 'O' 0..11; null outside.
 CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row);
+
+// Whether a point of a straight board region (1, 3, 5, 7) lies more than 240
+// inside one of that region's stretches of boards for the present rink; 0 in
+// every other region.
+std::uint8_t TWOPLAYER_InStretch(std::int32_t region, float x, float z);

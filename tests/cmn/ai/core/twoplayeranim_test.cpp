@@ -1,5 +1,8 @@
 #include "cmn/ai/core/twoplayeranim.h"
 
+#include "cmn/ai/rink.h"
+#include "cmn/gameinterface/gamedata.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -82,6 +85,37 @@ TEST(TwoPlayerMoves, RowsTakeTheirGroupNumbersAndKeepTheirOwn) {
     EXPECT_EQ(o11->GetBoardMask(), 7);
     EXPECT_EQ(o11->GetInjuryValue(), 0);
     TWOPLAYER_Shutdown();
+}
+
+TEST(TwoPlayerMoves, StretchTestUsesTheRinksListsWithAMarginOf240) {
+    struct Case {
+        bool wide;
+        std::int32_t region;
+        float x, z;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, 1, 600, 0, 1},   // inside 270..1080
+        {false, 1, 511, 0, 1},   // just inside 270 + 240
+        {false, 1, 510, 0, 0},   // at the margin
+        {false, 1, 0, 4000, 0},  // between stretches
+        {false, 3, 0, 2000, 1},  // along z on the sides
+        {false, 3, 2000, 0, 0},  // x is not the coordinate there
+        {false, 7, 1400, 0, 1},  // 1066..1829
+        {true, 7, 1400, 0, 0},   // the wide rink's gap 1143..1431
+        {true, 5, 0, 4600, 0},   // 4402..4761 is too short for the margin
+        {true, 3, 0, -3000, 1},  // -4377..-2058
+        {false, 4, 500, 500, 0}, // centre
+        {false, 0, 500, 500, 0}, // corner
+    };
+    for (const Case& c : cases) {
+        g_GameData.optionWord = c.wide ? 1u << 17 : 0;
+        AIARENA_SetRinkSize();
+        EXPECT_EQ(TWOPLAYER_InStretch(c.region, c.x, c.z), c.expected)
+            << "wide " << c.wide << " region " << c.region << " at " << c.x << "," << c.z;
+    }
+    g_GameData.optionWord = 0;
+    AIARENA_SetRinkSize();
 }
 
 } // namespace
