@@ -269,3 +269,23 @@ std::uint8_t TWOPLAYER_InStretch(std::int32_t region, float x, float z) {
             return 1;
     return 0;
 }
+
+namespace {
+constexpr float kSpeedTolerance = 40.0f; // percent
+} // namespace
+
+bool TWOPLAYER_InitiatorSpeedFits(float m, float speed) {
+    if (m < 0)
+        return true;
+    const float upper = m < 15 ? m + 0.3f * kSpeedTolerance : m * (kSpeedTolerance + 100) / 100;
+    const float lower = m < 20 ? 0.0f : m * (100 - kSpeedTolerance) / 100;
+    return lower <= speed && speed <= upper;
+}
+
+bool TWOPLAYER_PartnerSpeedFits(float v, float speed) {
+    if (v < 0)
+        return true;
+    const float lower = v < 15 ? 0.0f : (100 - kSpeedTolerance) * v / 100;
+    const float upper = v < 13 ? v + 17.0f : v + 27.0f;
+    return lower <= speed && speed <= upper;
+}

@@ -83,3 +83,7 @@ CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row);
 // inside one of that region's stretches of boards for the present rink; 0 in
 // every other region.
 std::uint8_t TWOPLAYER_InStretch(std::int32_t region, float x, float z);
+
+// The speed windows of a move (-1: any speed) around the present speeds.
+bool TWOPLAYER_InitiatorSpeedFits(float moveSpeed, float speed);
+bool TWOPLAYER_PartnerSpeedFits(float moveSpeed, float speed);

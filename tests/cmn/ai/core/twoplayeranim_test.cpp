@@ -118,4 +118,30 @@ TEST(TwoPlayerMoves, StretchTestUsesTheRinksListsWithAMarginOf240) {
     AIARENA_SetRinkSize();
 }
 
+TEST(TwoPlayerMoves, SpeedWindowsFollowTheMoveSpeed) {
+    struct Case {
+        bool partner;
+        float move, speed;
+        bool fits;
+    };
+    const Case cases[] = {
+        {false, -1, 500, true},                           // any speed
+        {false, 10, 22, true},                            // below 15: up to m + 12
+        {false, 10, 22.5f, false}, {false, 10, 0, true},  // below 20: no lower bound
+        {false, 30, 18, true},                            // 60 percent
+        {false, 30, 17.9f, false}, {false, 30, 42, true}, // 140 percent
+        {false, 30, 42.1f, false}, {true, -1, 500, true}, {true, 12, 29, true}, // below 13: v + 17
+        {true, 12, 29.1f, false},  {true, 14, 41, true},                        // v + 27 from 13
+        {true, 14, 0, true},      // below 15: no lower bound
+        {true, 20, 11.9f, false}, // 60 percent from 15
+        {true, 20, 12, true},
+    };
+    for (const Case& c : cases) {
+        const bool got = c.partner ? TWOPLAYER_PartnerSpeedFits(c.move, c.speed)
+                                   : TWOPLAYER_InitiatorSpeedFits(c.move, c.speed);
+        EXPECT_EQ(got, c.fits) << (c.partner ? "partner " : "initiator ") << c.move << " at "
+                               << c.speed;
+    }
+}
+
 } // namespace
