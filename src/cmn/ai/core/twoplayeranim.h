@@ -11,3 +11,79 @@ void AI_FightUpdate(std::int32_t handle);
 void AI_OthersLeaveAction();
 extern bool g_FightAIBlocked;
 bool AI_IsFightBlocked();
+
+// A pair of animations two skaters play together in contact. Angles are
+// radians in [0, 2 pi); positions quarter inches; times animation frames.
+class CTwoPlayerMove {
+public:
+    std::int32_t initiatorAnim = 0;
+    std::int32_t partnerAnim = 0;
+    float leadFrames = 0;
+    float partnerStartFrame = 0;
+    float initiatorSpeed = 0; // -1 any
+    float partnerSpeed = 0;   // -1 any
+    std::int32_t handPair = 3;
+    std::uint8_t mirrorAllowed = 1;
+    float contactDistance = 0;
+    float bearing = 0;
+    float relativeFacing = 0;
+    float facingTolerance = 0;
+
+    virtual ~CTwoPlayerMove() = default;
+    virtual float GetBoardFrame() const { return -1.0f; }
+    virtual std::int32_t GetBoardMask() const { return 7; }
+    virtual std::int32_t GetSizeClass() const { return -1; }
+    virtual std::int32_t GetInjuryValue() const { return 0; }
+};
+
+class COpenIceMove : public CTwoPlayerMove {};
+
+class CBoardMove : public CTwoPlayerMove {
+public:
+    float boardFrame = -1.0f;
+    float partnerBoardDistance = 0;
+    float boardDistance = 0;
+    float boardAngle = 0;
+    float partnerBoardFacing = 0;
+    std::int32_t boardMask = 7;
+    std::int32_t sizeClass = -1;
+    std::int32_t injuryValue = 0;
+    std::int32_t hitLevel = 0;
+    std::int32_t lockValue = -1;
+
+    float GetBoardFrame() const override { return boardFrame; }
+    std::int32_t GetBoardMask() const override { return boardMask; }
+    std::int32_t GetSizeClass() const override { return sizeClass; }
+    std::int32_t GetInjuryValue() const override { return injuryValue; }
+};
+
+struct CTwoPlayerMoveSet {
+    std::int32_t capacity = 0;
+    std::int32_t count = 0;
+    CTwoPlayerMove** items = nullptr;
+
+    explicit CTwoPlayerMoveSet(std::int32_t cap);
+    ~CTwoPlayerMoveSet();
+    CTwoPlayerMoveSet(const CTwoPlayerMoveSet&) = delete;
+    CTwoPlayerMoveSet& operator=(const CTwoPlayerMoveSet&) = delete;
+    void Add(CTwoPlayerMove* move); // ignored once full
+};
+
+// Builds the six sets (again from the defaults when called twice).
+void TWOPLAYER_Init();
+// Destroys the sets; the moves are static and stay.
+void TWOPLAYER_Shutdown();
+CTwoPlayerMoveSet* TWOPLAYER_GetCheckSet(std::int32_t k); // 0..3, else null
+CTwoPlayerMoveSet* TWOPLAYER_GetLiftSet();
+CTwoPlayerMoveSet* TWOPLAYER_GetOpenIceSet();
+// The static rows by table: 'K' 0..35, 'L' 0..10, 'O' 0..11; null outside.
+CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row);
+
+// Whether a point of a straight board region (1, 3, 5, 7) lies more than 240
+// inside one of that region's stretches of boards for the present rink; 0 in
+// every other region.
+std::uint8_t TWOPLAYER_InStretch(std::int32_t region, float x, float z);
+
+// The speed windows of a move (-1: any speed) around the present speeds.
+bool TWOPLAYER_InitiatorSpeedFits(float moveSpeed, float speed);
+bool TWOPLAYER_PartnerSpeedFits(float moveSpeed, float speed);

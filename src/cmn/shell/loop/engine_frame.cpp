@@ -4,7 +4,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/effectobj.h"
+#include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tension.h"

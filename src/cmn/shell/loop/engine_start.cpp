@@ -23,6 +23,8 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/fe/loadbar.h"
@@ -384,12 +386,14 @@ void ENGINE_StartGameplay() {
     MATCH().endsflag = 1;
     FIGHT_Create();
     AIARENA_InitNetRects();
+    CCHECK_LoadData();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
     GAME_SetStoppage();
     ENGINE_FrameState().clockHold = 1;
     STREAMHOLD_Create();
+    EFFECTOBJ_CreatePool();
     LESSONMGR_Create();
     LESSONMGR_UpdateEnabled();
     // The reset cleared the assignment switch: the set-up's controllers take
@@ -420,6 +424,8 @@ void ENGINE_StopGameplay() {
     AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
+    EFFECTOBJ_FreePool();
+    CCHECK_ReleaseData();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();

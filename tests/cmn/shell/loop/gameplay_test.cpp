@@ -1,11 +1,13 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/tick.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/effectobj.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/replay/replay.h"
@@ -151,7 +153,12 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     GAME_Frame();
     EXPECT_EQ(MATCH().ticksleft, 4);
     EXPECT_EQ(MATCH().framecounter, frames + 2);
+    // The move sets and the effect-object pool live from start to teardown.
+    EXPECT_NE(TWOPLAYER_GetCheckSet(0), nullptr);
+    EXPECT_EQ(EFFECTOBJ_Acquire(AIOBJ_Get(1)), 0);
     ENGINE_StopGameplay();
+    EXPECT_EQ(TWOPLAYER_GetCheckSet(0), nullptr);
+    EXPECT_EQ(EFFECTOBJ_Get(0), nullptr);
     SHELL_DisconnectMatch();
 }
 

@@ -1,3 +1,0 @@
-#include "cmn/ai/core/effectobj.h"
-
-void EFFECTOBJ_StepAll() {}
