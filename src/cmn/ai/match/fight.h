@@ -38,7 +38,6 @@ struct FightResultRecord {
 };
 static_assert(sizeof(FightResultRecord) == 28);
 
-
 void FIGHT_Create();
 void FIGHT_Destroy();
 FightRecord& FIGHT_Record();

@@ -4,7 +4,6 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tension.h"
@@ -22,6 +21,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/control.h"
+#include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/linechange.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/audio/commentary.h"
