@@ -11,8 +11,12 @@
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goalieshot.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 namespace {
 using C = GoalieSaveCandidate;
@@ -519,4 +523,28 @@ bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& rq, std::int3
         return true;
     }
     return false;
+}
+
+int GOALIE_LoadCoverageFile(const char* name) {
+    static bool s_reported = false;
+    GOALIE_ClearCoverage();
+    std::uint32_t size = 0;
+    void* block = name ? FILELOC_loadnoprompt(name, MP_SYSTEM, &size) : nullptr;
+    if (!block) {
+        if (!s_reported)
+            PRINT(PRINT_ALERT,
+                  "GOALIE_LoadCoverageFile - cannot load \"%s\"; the goalies schedule no "
+                  "saves\n",
+                  name ? name : "");
+        s_reported = true;
+        return 0;
+    }
+    const int whole = GOALIE_LoadCoverage(static_cast<const std::uint8_t*>(block), size);
+    HEAP_free(block);
+    if (whole < GOALIE_COVERAGE_RECORDS && !s_reported) {
+        PRINT(PRINT_ALERT, "GOALIE_LoadCoverageFile - \"%s\" is damaged: %d of %d records read\n",
+              name, whole, GOALIE_COVERAGE_RECORDS);
+        s_reported = true;
+    }
+    return whole;
 }

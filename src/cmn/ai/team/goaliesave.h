@@ -88,3 +88,8 @@ bool GOALIE_FitSaveCandidate(std::int32_t pass, const GoalieSaveRequest& request
 // the save point is written to point on success.
 bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& request,
                        std::int32_t goalieState, CFVector3* point);
+
+// Reads the coverage bank from the named file at gameplay start. A missing
+// or damaged file leaves the coverage empty (logged once): quick reactions
+// still work, scheduled saves never fit. Returns the records read whole.
+int GOALIE_LoadCoverageFile(const char* name);

@@ -364,3 +364,38 @@ TEST_F(GoalieSaves, ChosenSaveMeetsThePuckAtTheFittedStep) {
 }
 
 } // namespace
+
+#include "lib/platform/files/fileloc.h"
+#include "support/temp_dir.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/gamedata");
+    FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+    FILELOC_setuserroot(dir.path().c_str());
+    FILELOC_setinstalltype(0);
+    FILELOC_setprompt(nullptr);
+    ASSERT_TRUE(FILELOC_init());
+    const std::string path = dir.path() + "/gamedata/goalcov.bin";
+    const auto bytes = goalcovwrite::Bank(goalcovwrite::RectangleBank());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
+    EXPECT_FALSE(Empty(17, 0));
+    // Missing: everything read before is dropped.
+    std::remove(path.c_str());
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
+    EXPECT_TRUE(Empty(17, 0));
+    EXPECT_EQ(GOALIE_LoadCoverageFile(nullptr), 0);
+    FILELOC_shutdown();
+}
+
+} // namespace
