@@ -3,10 +3,20 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goalieshot.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/numeric.h"
+#include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 
 namespace {
 using C = GoalieSaveCandidate;
@@ -342,4 +352,199 @@ bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t
     if (point)
         *point = GOALIE_CellToWorld(goalie, row, middle, depth);
     return true;
+}
+
+namespace {
+const CPuckTrajectory* puckTrajectory() {
+    tPuckActor* actor = AI_GetPuck();
+    return actor ? dynamic_cast<const CPuckTrajectory*>(actor->trajectory) : nullptr;
+}
+
+// One step of a candidate; -1 frames when the whole candidate is abandoned.
+enum class Fit { None, Found, Abandon };
+
+Fit fitStep(std::int32_t pass, const GoalieSaveRequest& rq, const GoalieSaveCandidate& cand,
+            std::int32_t k, const CPuckTrajectory& traj, const CFPlane& line, const CFVector3& from,
+            std::int32_t* frames, CFVector3* point) {
+    const GoalieCoverageStep* step = GOALIE_GetCoverageStep(cand.coverage, k);
+    if (!step)
+        return Fit::None;
+    std::int32_t firstRow = -1, lastRow = -1;
+    for (std::int32_t r = 0; r < 20; ++r)
+        if (step->rows[r].present) {
+            if (firstRow < 0)
+                firstRow = r;
+            lastRow = r;
+        }
+    if (firstRow < 0)
+        return Fit::None;
+    const std::int32_t start = firstRow == lastRow ? firstRow : firstRow + 1;
+    const bool mirrored = GOALIE_IsMirrored(rq.goalie);
+    std::int32_t r = start;
+    do {
+        const GoalieCoverageRow& row = step->rows[r];
+        std::int32_t first = 255, last = 0, depth = 0;
+        if (row.present) {
+            if (pass == 0) {
+                first = row.first[0];
+                last = row.last[0];
+            } else if (row.two) {
+                first = row.first[1];
+                last = row.last[1];
+                depth = row.depth;
+            }
+        }
+        if (first != 255) {
+            if (mirrored) {
+                const std::int32_t f = 39 - last;
+                last = 39 - first;
+                first = f;
+            }
+            const CFVector3 p = GOALIE_CellToWorld(rq.goalie, r, (first + last) / 2, depth);
+            CFVector3 v;
+            if (PUCK_BallisticVelocity(traj, from, p, rq.speed, AI_GetTuning().LobMaxRise, &v)) {
+                CFVector3 dir(p.x - from.x, 0.0f, p.z - from.z);
+                const float flat = MATH_sqrt(dir.x * dir.x + dir.z * dir.z);
+                dir = CFVector3(dir.x / flat, 0.0f, dir.z / flat);
+                float t = 0;
+                CFVector3 hit;
+                if (!line.IntersectRay(from, dir, &hit, &t))
+                    return Fit::Abandon;
+                const float h = PUCK_HeightAfter(traj, from.y, v.y, t / rq.speed);
+                CFVector3 save;
+                if ((pass != 0 || GOALIE_HeightFitsClass(h, rq.cls)) &&
+                    GOALIE_FitCoverageRow(rq.goalie, rq.cls, rq.zone, r, first, last, depth,
+                                          &save)) {
+                    const float word = float(SHOT_GetCurrent().speed);
+                    const float dx = save.x - from.x, dz = save.z - from.z;
+                    *frames =
+                        word > 0 ? MATH_roundtoint(MATH_sqrt(dx * dx + dz * dz) / word + 0.5f) : -1;
+                    if (*frames < 0)
+                        return Fit::Abandon; // no speed word: no timing
+                    *point = save;
+                    return Fit::Found;
+                }
+            }
+        }
+        r = r == lastRow ? firstRow : r + 1;
+    } while (r != start);
+    return Fit::None;
+}
+} // namespace
+
+bool GOALIE_FitSaveCandidate(std::int32_t pass, const GoalieSaveRequest& rq,
+                             const GoalieSaveCandidate& candidate, std::int32_t* frames,
+                             CFVector3* point, std::int32_t* step) {
+    std::int32_t f = -1, k = -1;
+    CFVector3 p;
+    const tPuck* puck = PUCK_Get();
+    const CPuckTrajectory* traj = puckTrajectory();
+    SGoalieAI* ai = rq.goalie ? rq.goalie->goalieAI : nullptr;
+    bool found = false;
+    if (puck && traj && ai && rq.speed > 0) {
+        const CFVector3 from(puck->position[0], puck->position[1], puck->position[2]);
+        const float d = ai->frontPlane.SignedDistance(from);
+        if (d >= 0) {
+            std::int32_t b = MATH_roundtoint(d / rq.speed + 0.5f);
+            b = b < 0 ? 0 : (b > 9 ? 9 : b);
+            CFPlane line;
+            if (rq.goalie->attacksPositive)
+                line.SetFromPointNormal(CFVector3(0, 0, -4176.0f), CFVector3(0, 0, 1));
+            else
+                line.SetFromPointNormal(CFVector3(0, 0, 4176.0f), CFVector3(0, 0, -1));
+            const std::int32_t from0 = pass == 0 ? 1 : (b == 9 ? 9 : b + 1);
+            const std::int32_t to = pass == 0 ? b : 1;
+            const std::int32_t dk = pass == 0 ? 1 : -1;
+            for (std::int32_t s = from0; pass == 0 ? s <= to : s >= to; s += dk) {
+                const Fit fit = fitStep(pass, rq, candidate, s, *traj, line, from, &f, &p);
+                if (fit == Fit::Abandon)
+                    break;
+                if (fit == Fit::Found) {
+                    k = s;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!found)
+        f = k = -1;
+    if (frames)
+        *frames = f;
+    if (step)
+        *step = k;
+    if (found && point)
+        *point = p;
+    return found;
+}
+
+bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& rq, std::int32_t goalieState,
+                       CFVector3* point) {
+    tGoalie* goalie = rq.goalie;
+    SGoalieAI* ai = goalie ? goalie->goalieAI : nullptr;
+    if (!ai)
+        return false;
+    const GoalieSaveCandidate* list = nullptr;
+    const int count = GOALIE_SaveCandidates(
+        goalieState, GOALIE_IsMirrored(goalie) ? GOALIESHOT_MirrorZone(rq.tableZone) : rq.tableZone,
+        &list);
+    if (count <= 0)
+        return false;
+    std::int32_t start = -1;
+    if (const CAIObject* shooter = SHOT_GetShooter()) {
+        const CFVector3 a = AIOBJ_GetPosition(goalie), b = AIOBJ_GetPosition(shooter);
+        const float dx = a.x - b.x, dz = a.z - b.z;
+        if (dx * dx + dz * dz <= 921600.0f)
+            for (int i = 0; i < count && start < 0; ++i)
+                if (list[i].stateAfter >= 3 && list[i].stateAfter <= 5)
+                    start = i;
+    }
+    if (start < 0)
+        start = AIUTIL_Random(count);
+    for (int n = 0; n < count; ++n) {
+        const GoalieSaveCandidate& c = list[(start + n) % count];
+        std::int32_t frames = -1, step = -1;
+        CFVector3 p;
+        if (!GOALIE_FitSaveCandidate(pass, rq, c, &frames, &p, &step))
+            continue;
+        ai->savePoint[0] = p.x;
+        ai->savePoint[1] = p.y;
+        ai->savePoint[2] = p.z;
+        ai->framesToContact = frames;
+        ai->contactFrame = step;
+        ai->saveAnim = c.anim;
+        ai->saveTicks = 0;
+        ai->saveCoverage = c.coverage;
+        ai->saveRate = 1.0f;
+        ai->saveChosen = 1;
+        goalie->stateAfterSave = c.stateAfter;
+        if (point)
+            *point = p;
+        return true;
+    }
+    return false;
+}
+
+int GOALIE_LoadCoverageFile(const char* name) {
+    static bool s_reported = false;
+    GOALIE_ClearCoverage();
+    std::uint32_t size = 0;
+    void* block = name ? FILELOC_loadnoprompt(name, MP_SYSTEM, &size) : nullptr;
+    if (!block) {
+        if (!s_reported)
+            PRINT(PRINT_ALERT,
+                  "GOALIE_LoadCoverageFile - cannot load \"%s\"; the goalies schedule no "
+                  "saves\n",
+                  name ? name : "");
+        s_reported = true;
+        return 0;
+    }
+    const int whole = GOALIE_LoadCoverage(static_cast<const std::uint8_t*>(block), size);
+    HEAP_free(block);
+    if (whole < GOALIE_COVERAGE_RECORDS && !s_reported) {
+        PRINT(PRINT_ALERT, "GOALIE_LoadCoverageFile - \"%s\" is damaged: %d of %d records read\n",
+              name, whole, GOALIE_COVERAGE_RECORDS);
+        s_reported = true;
+    }
+    return whole;
 }

@@ -68,3 +68,28 @@ void GOALIE_ShotWindow(std::int32_t cls, std::int32_t zone, float* x1, float* x2
 bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t zone,
                            std::int32_t row, std::int32_t first, std::int32_t last,
                            std::int32_t depth, CFVector3* point);
+
+// What the shot decision asks of the save code.
+struct GoalieSaveRequest {
+    tGoalie* goalie = nullptr;
+    float speed = 0;            // quarter inches per tick
+    std::int32_t cls = 0;       // shot class 0..6
+    std::int32_t zone = 0;      // as computed
+    std::int32_t tableZone = 0; // as used for the table, mirrored inside
+};
+
+// Fits one candidate: pass 0 the first spans at depth 0 over steps 1..b,
+// pass 1 the second spans over steps b+1..1. Frames and step are -1 when
+// nothing fits.
+bool GOALIE_FitSaveCandidate(std::int32_t pass, const GoalieSaveRequest& request,
+                             const GoalieSaveCandidate& candidate, std::int32_t* frames,
+                             CFVector3* point, std::int32_t* step);
+// Chooses and schedules a save for the goalie in the given stance state;
+// the save point is written to point on success.
+bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& request,
+                       std::int32_t goalieState, CFVector3* point);
+
+// Reads the coverage bank from the named file at gameplay start. A missing
+// or damaged file leaves the coverage empty (logged once): quick reactions
+// still work, scheduled saves never fit. Returns the records read whole.
+int GOALIE_LoadCoverageFile(const char* name);

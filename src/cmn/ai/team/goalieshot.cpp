@@ -9,6 +9,7 @@
 #include "cmn/ai/core/lineartable.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goaliesave.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/mem.h"
@@ -334,4 +335,82 @@ std::int32_t GOALIESHOT_DecideAccuracy(float quality, std::int32_t bias) {
         return GSHOT_ON_TARGET;
     const std::int32_t r = AIUTIL_Random(100);
     return r < 55 ? GSHOT_NEIGHBOUR : r < 95 ? GSHOT_IRON : GSHOT_MISS;
+}
+
+bool GOALIE_TryScheduleSave(bool save, const GoalieSaveRequest& rq, CFVector3* aim) {
+    tGoalie* goalie = rq.goalie;
+    if (!goalie || goalie->goalieState == 7 || goalie->goalieState == 8)
+        return false;
+    if (!GOALIE_ChooseSave(save ? 1 : 0, rq, goalie->goalieState, aim)) {
+        if (save || rq.cls != 0 || GOALIE_IsPuckInCrease(goalie))
+            return false;
+        if (!GOALIE_ChooseSave(1, rq, goalie->goalieState, aim))
+            return false;
+    }
+    goalie->goalieFlags |= GOALIE_SAVE_SCHEDULED;
+    return true;
+}
+
+void GOALIESHOT_ChooseZone(std::int32_t outcome, bool openZone, const tGoalie* goalie,
+                           const CAIObject* shooter, float shotSpeed, std::int32_t* zone,
+                           std::int32_t* tableZone, std::int32_t* cls) {
+    ShotRecord& shot = SHOT_GetCurrent();
+    std::int32_t z = shot.targetZone;
+    if (z < 0 || z > 8)
+        z = 8; // no valid zone in the record: the middle
+    if (outcome == GSHOT_NEIGHBOUR && !openZone) {
+        z = GOALIESHOT_Neighbour(z, AIUTIL_Random(3));
+        shot.targetZone = z;
+    } else if ((outcome == GSHOT_MISS || outcome == GSHOT_IRON) && (z == 8 || z == 4)) {
+        z = 0;
+    }
+    GoalieSaveModel* m = s_model;
+    if (m && m->lowShotTable) {
+        const CFVector3 p = puckPosition();
+        const float gz = attacksPositive(shooter) ? 4176.0f : -4176.0f;
+        const float d = MATH_sqrt(p.x * p.x + (p.z - gz) * (p.z - gz));
+        if (shotSpeed * 0.42553192f < m->lowShotTable->Evaluate(4176.0f - d))
+            z = GOALIESHOT_LowZone(z, outcome);
+    }
+    if (zone)
+        *zone = z;
+    if (tableZone)
+        *tableZone = goalie ? GOALIESHOT_ZoneAtGoalie(goalie, z) : z;
+    if (cls)
+        *cls = GOALIESHOT_ClassOf(outcome, z);
+}
+
+void GOALIESHOT_Decide(tGoalie* goalie, CFVector3* aim, float shotSpeed, const CAIObject* shooter,
+                       bool openZone) {
+    if (goalie) {
+        goalie->holdAfterContact = 0;
+        GOALIE_BuildPlanes(goalie);
+    }
+    if (openZone)
+        GOALIESHOT_PickOpenZone(goalie);
+    const std::int32_t outcome =
+        GOALIESHOT_DecideAccuracy(SHOTQUALITY_Evaluate(shooter), AI_GetTuning().shotaccuracy);
+    std::int32_t zone = 8, tableZone = 8, cls = 0;
+    GOALIESHOT_ChooseZone(outcome, openZone, goalie, shooter, shotSpeed, &zone, &tableZone, &cls);
+    bool save = false;
+    if (goalie && (outcome == GSHOT_ON_TARGET || outcome == GSHOT_NEIGHBOUR))
+        save = GOALIESHOT_SaveSucceeds(tableZone, goalie);
+    CFVector3 point(0, 0, attacksPositive(shooter) ? 4176.0f : -4176.0f);
+    if (goalie && GOALIE_CanActAlone(goalie)) {
+        goalie->saveSucceeds = save ? 1 : 0;
+        GoalieSaveRequest rq;
+        rq.goalie = goalie;
+        rq.speed = shotSpeed;
+        rq.cls = cls;
+        rq.zone = zone;
+        rq.tableZone = tableZone;
+        if (GOALIE_TryScheduleSave(save, rq, &point)) {
+            if (aim)
+                *aim = point;
+            return;
+        }
+    }
+    point = GOALIESHOT_AimPoint(shooter, zone, cls);
+    if (aim)
+        *aim = point;
 }

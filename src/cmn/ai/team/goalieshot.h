@@ -57,3 +57,18 @@ float SHOTQUALITY_Evaluate(const CAIObject* shooter);
 // The outcome of the accuracy draw for a quality and bias (range 100,
 // thresholds 55 and 95).
 std::int32_t GOALIESHOT_DecideAccuracy(float quality, std::int32_t bias);
+
+struct GoalieSaveRequest;
+
+// Asks the save code for a save of the request's goalie (pass 1 when the
+// save succeeds, a second pass 1 after a failed pass 0 of an on-target shot
+// from outside the crease); sets the scheduled flag on success.
+bool GOALIE_TryScheduleSave(bool save, const GoalieSaveRequest& request, CFVector3* aim);
+// The zone, the zone as the goalie's table sees it and the shot class of an
+// outcome; the neighbour of a chosen zone is written back to the shot record.
+void GOALIESHOT_ChooseZone(std::int32_t outcome, bool openZone, const tGoalie* goalie,
+                           const CAIObject* shooter, float shotSpeed, std::int32_t* zone,
+                           std::int32_t* tableZone, std::int32_t* cls);
+// At the release: outcome, zone, save and the aim point of the shot.
+void GOALIESHOT_Decide(tGoalie* goalie, CFVector3* aim, float shotSpeed, const CAIObject* shooter,
+                       bool openZone);

@@ -272,3 +272,130 @@ TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
 }
 
 } // namespace
+
+#include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/team/cshoot.h"
+
+namespace {
+
+// Record rec covers row 15 across the whole grid at step k only (second
+// span at depth -4 when two).
+std::vector<std::uint8_t> OneStepBank(int rec, int k, bool two) {
+    std::vector<goalcovwrite::Record> bank(61);
+    goalcovwrite::Row& row = bank[rec].steps[k].rows[15];
+    row.present = true;
+    row.first[0] = 0;
+    row.last[0] = 39;
+    if (two) {
+        row.two = true;
+        row.first[1] = 0;
+        row.last[1] = 39;
+        row.depth = -4;
+    }
+    return goalcovwrite::Bank(bank);
+}
+
+TEST_F(GoalieSaves, ChosenSaveMeetsThePuckAtTheFittedStep) {
+    SKATER_Get(g->handle)->position[0] = 0;
+    GOALIE_BuildPlanes(g);
+    AI_GetTuning().LobMaxRise = 75.0f;
+    CPuckTrajectory traj(46, nullptr);
+    traj.gravity = -1.0f;
+    AI_GetPuck()->trajectory = &traj;
+    tPuck* puck = PUCK_Get();
+    puck->position[0] = 0;
+    puck->position[1] = 0;
+    puck->position[2] = 3000;
+    SHOT_GetCurrent().speed = 100;
+    GoalieSaveRequest rq;
+    rq.goalie = g;
+    rq.speed = 100;
+    rq.cls = 0;
+    rq.zone = rq.tableZone = 8; // state 1, zone 8: animation 186, coverage 46
+    struct Case {
+        int k;
+        bool two;
+        int pass;
+        bool fits;
+    };
+    // Arrival step 11 clamps to 9: pass 0 tries 1..9, pass 1 the second spans 9..1.
+    const Case cases[] = {{5, false, 0, true},  {9, false, 0, true}, {0, false, 0, false},
+                          {5, false, 1, false}, {3, true, 1, true},  {9, true, 1, true}};
+    for (const Case& c : cases) {
+        const auto bytes = OneStepBank(46, c.k, c.two);
+        ASSERT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), 61);
+        GOALIE_CancelSave(g);
+        CFVector3 p(1, 2, 3);
+        EXPECT_EQ(GOALIE_ChooseSave(c.pass, rq, 1, &p), c.fits) << c.k << " " << c.pass;
+        if (!c.fits) {
+            EXPECT_EQ(g->goalieAI->saveAnim, 0);
+            continue;
+        }
+        SGoalieAI* ai = g->goalieAI;
+        EXPECT_EQ(ai->saveAnim, 186);
+        EXPECT_EQ(ai->saveCoverage, 46);
+        EXPECT_EQ(ai->contactFrame, c.k);
+        EXPECT_EQ(g->stateAfterSave, 1);
+        // The window +-48 overlaps his columns 16..23: middle column 19.
+        EXPECT_NEAR(p.x, 6, 0.01);
+        EXPECT_NEAR(p.y, 54, 0.01);
+        const float z = c.two ? 4084 : 4100; // depth -4 lies 16 in front
+        EXPECT_NEAR(p.z, z, 0.01);
+        EXPECT_EQ(ai->framesToContact, int((z - 3000) / 100 + 0.5f)) << c.k;
+        EXPECT_FLOAT_EQ(ai->savePoint[2], p.z);
+    }
+    // A puck behind his plane, or a shot without speed, gets nothing.
+    puck->position[2] = 4150;
+    CFVector3 p;
+    EXPECT_FALSE(GOALIE_ChooseSave(1, rq, 1, &p));
+    puck->position[2] = 3000;
+    rq.speed = 0;
+    EXPECT_FALSE(GOALIE_ChooseSave(1, rq, 1, &p));
+    // States 7..9 have no candidates.
+    rq.speed = 100;
+    EXPECT_FALSE(GOALIE_ChooseSave(1, rq, 7, &p));
+    // Rising 54 over 11 ticks against gravity 1 needs 10.4 up: over a cap of 10.
+    EXPECT_TRUE(GOALIE_ChooseSave(1, rq, 1, &p));
+    AI_GetTuning().LobMaxRise = 10.0f;
+    EXPECT_FALSE(GOALIE_ChooseSave(1, rq, 1, &p));
+    AI_GetPuck()->trajectory = nullptr;
+    GOALIE_ClearCoverage();
+}
+
+} // namespace
+
+#include "lib/platform/files/fileloc.h"
+#include "support/temp_dir.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/gamedata");
+    FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+    FILELOC_setuserroot(dir.path().c_str());
+    FILELOC_setinstalltype(0);
+    FILELOC_setprompt(nullptr);
+    ASSERT_TRUE(FILELOC_init());
+    const std::string path = dir.path() + "/gamedata/goalcov.bin";
+    const auto bytes = goalcovwrite::Bank(goalcovwrite::RectangleBank());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
+    EXPECT_FALSE(Empty(17, 0));
+    // Missing: everything read before is dropped.
+    std::remove(path.c_str());
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
+    EXPECT_TRUE(Empty(17, 0));
+    EXPECT_EQ(GOALIE_LoadCoverageFile(nullptr), 0);
+    FILELOC_shutdown();
+}
+
+} // namespace

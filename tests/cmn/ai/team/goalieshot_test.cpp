@@ -241,3 +241,132 @@ TEST_F(GoalieShots, QualityIsTheWeightedSumOfTheFiveScores) {
 }
 
 } // namespace
+
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/team/goaliesave.h"
+#include "goalcovwrite/goalcovwrite.h"
+
+namespace {
+
+TEST_F(GoalieShots, ZoneClassAndLowShotsOfTheOutcome) {
+    tSkater* shooter = AI_GetSkater(1, 0);
+    shooter->attacksPositive = 1;
+    struct Case {
+        int outcome, recordZone;
+        float speed, puckZ;
+        int zone, cls;
+    };
+    // From 3700 a shot of 100 stays up (42.6 against 20.5); from the blue
+    // line one of 30 goes low (12.8 against 100).
+    const Case cases[] = {
+        {GSHOT_MISS, 8, 100, 3700, 0, 3},     {GSHOT_IRON, 4, 100, 3700, 0, 6},
+        {GSHOT_IRON, 6, 100, 3700, 6, 4},     {GSHOT_MISS, 2, 100, 3700, 2, 2},
+        {GSHOT_ON_TARGET, 1, 30, 1316, 3, 0}, {GSHOT_ON_TARGET, 0, 30, 1316, 4, 0},
+        {GSHOT_ON_TARGET, 7, 30, 1316, 5, 0}, {GSHOT_ON_TARGET, 7, 100, 3700, 7, 0}};
+    for (const Case& c : cases) {
+        SHOT_GetCurrent().targetZone = c.recordZone;
+        Puck(0, 0, c.puckZ);
+        int zone = -1, table = -1, cls = -1;
+        GOALIESHOT_ChooseZone(c.outcome, false, nullptr, shooter, c.speed, &zone, &table, &cls);
+        EXPECT_EQ(zone, c.zone) << c.outcome << "/" << c.recordZone;
+        EXPECT_EQ(table, zone);
+        EXPECT_EQ(cls, c.cls) << c.outcome << "/" << c.recordZone;
+    }
+    // A chosen zone shot into a neighbour: drawn and written back.
+    Puck(0, 0, 3700);
+    for (std::uint32_t seed = 1; seed < 40; ++seed) {
+        MATCH().randomstate = seed * 2654435761u;
+        SHOT_GetCurrent().targetZone = 5;
+        const int expect = GOALIESHOT_Neighbour(5, PeekMatchRandom(3, 0));
+        int zone = -1;
+        GOALIESHOT_ChooseZone(GSHOT_NEIGHBOUR, false, nullptr, shooter, 100, &zone, nullptr,
+                              nullptr);
+        EXPECT_EQ(zone, expect);
+        EXPECT_EQ(SHOT_GetCurrent().targetZone, expect);
+    }
+}
+
+TEST_F(GoalieShots, ScheduledSaveRetriedOnSecondSpansAndMovesTheAim) {
+    Stand(0, 4100);
+    Puck(0, 0, 3000);
+    AI_GetTuning().LobMaxRise = 75.0f;
+    CPuckTrajectory traj(46, nullptr);
+    AI_GetPuck()->trajectory = &traj;
+    SHOT_GetCurrent().speed = 100;
+    // Coverage 46 (state 1, zone 8): only a second span, on row 15 at step 3.
+    std::vector<goalcovwrite::Record> bank(61);
+    goalcovwrite::Row& row = bank[46].steps[3].rows[15];
+    row.present = row.two = true;
+    row.first[1] = 0;
+    row.last[1] = 39;
+    const auto bytes = goalcovwrite::Bank(bank);
+    ASSERT_EQ(GOALIE_LoadCoverage(bytes.data(), bytes.size()), 61);
+    g->goalieState = 1;
+    GoalieSaveRequest rq;
+    rq.goalie = g;
+    rq.speed = 100;
+    rq.zone = rq.tableZone = 8;
+    struct Case {
+        bool save;
+        int cls, state;
+        float puckZ;
+        bool scheduled;
+    };
+    const Case cases[] = {{false, 0, 1, 3000, true},  {true, 0, 1, 3000, true},
+                          {false, 1, 1, 3000, false}, {false, 0, 7, 3000, false},
+                          {false, 0, 8, 3000, false}, {false, 0, 1, 3600, false}}; // in the crease
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieFlags = 0;
+        g->goalieState = c.state;
+        rq.cls = c.cls;
+        Puck(0, 0, c.puckZ);
+        CFVector3 aim(1, 2, 3);
+        EXPECT_EQ(GOALIE_TryScheduleSave(c.save, rq, &aim), c.scheduled)
+            << c.save << c.cls << c.state << c.puckZ;
+        EXPECT_EQ((g->goalieFlags & GOALIE_SAVE_SCHEDULED) != 0, c.scheduled);
+        if (c.scheduled) {
+            EXPECT_EQ(g->goalieAI->saveAnim, 186);
+            EXPECT_EQ(g->goalieAI->contactFrame, 3);
+            EXPECT_FLOAT_EQ(aim.z, 4100);
+        }
+    }
+    // The decision at the release: a live goalie's save point is the aim;
+    // without a goalie the zone's aim point.
+    tSkater* shooter = AI_GetSkater(1, 0);
+    shooter->attacksPositive = 1;
+    GOALIE_CancelSave(g);
+    g->goalieFlags = 0;
+    g->goalieState = 1;
+    g->controller = -1;
+    Puck(0, 0, 3000);
+    MATCH().stoppage = 0;
+    ASSERT_TRUE(GOALIE_CanActAlone(g));
+    int scheduled = 0;
+    for (std::uint32_t seed = 1; seed < 20; ++seed) {
+        MATCH().randomstate = seed * 2654435761u;
+        SHOT_GetCurrent().targetZone = 8;
+        CFVector3 aim;
+        GOALIESHOT_Decide(g, &aim, 100, shooter, false);
+        if (g->goalieFlags & GOALIE_SAVE_SCHEDULED) {
+            ++scheduled;
+            EXPECT_FLOAT_EQ(aim.z, g->goalieAI->savePoint[2]);
+            EXPECT_FLOAT_EQ(aim.x, g->goalieAI->savePoint[0]);
+        } else {
+            const CFVector3 want = GOALIESHOT_AimPoint(shooter, SHOT_GetCurrent().targetZone, 0);
+            EXPECT_FLOAT_EQ(aim.z, want.z);
+        }
+        GOALIE_CancelSave(g);
+        g->goalieFlags = 0;
+    }
+    EXPECT_GT(scheduled, 0);
+    SHOT_GetCurrent().targetZone = -1;
+    CFVector3 aim;
+    GOALIESHOT_Decide(nullptr, &aim, 100, shooter, true);
+    EXPECT_EQ(SHOT_GetCurrent().targetZone, 8);
+    EXPECT_FLOAT_EQ(aim.z, 4176);
+    AI_GetPuck()->trajectory = nullptr;
+    GOALIE_ClearCoverage();
+}
+
+} // namespace
