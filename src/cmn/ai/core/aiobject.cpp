@@ -1,7 +1,7 @@
 #include "cmn/ai/core/aiobject.h"
 
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 
 #include <new>
 #include <vector>

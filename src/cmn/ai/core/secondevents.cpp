@@ -2,7 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 
 #include <cstring>
 

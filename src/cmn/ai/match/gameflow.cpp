@@ -20,7 +20,7 @@
 #include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"

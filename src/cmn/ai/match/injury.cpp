@@ -12,7 +12,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/random.h"
 

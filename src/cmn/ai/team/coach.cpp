@@ -8,7 +8,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 

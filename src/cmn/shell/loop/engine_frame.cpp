@@ -22,7 +22,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/control.h"
 #include "cmn/ai/team/effectobj.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"

@@ -5,7 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 

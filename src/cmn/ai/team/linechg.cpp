@@ -1,4 +1,4 @@
-#include "cmn/ai/team/linechange.h"
+#include "cmn/ai/team/linechg.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
