@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
@@ -19,11 +20,8 @@
 #include "lib/platform/math/trig.h"
 
 namespace {
+using namespace skatehelp;
 constexpr float kRate = 30.0f; // ticks per second
-
-CTactician* orderOf(const CAIStateMachine& m) {
-    return m.owner ? AI_GetTactician(m.owner->handle) : nullptr;
-}
 
 SAIControl* controlOf(const CAIObject* a) {
     return a ? AI_GetControlRecord(a->handle) : nullptr;

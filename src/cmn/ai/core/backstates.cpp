@@ -4,43 +4,14 @@
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "lib/anim/player_request.h"
 
 namespace {
+using namespace skatehelp;
 constexpr float kDegree = kAnglePi / 180.0f;
-
-bool validHandle(int h) {
-    return h >= 0 && h < AI_HANDLES;
-}
-
-CTactician* orderOf(const CAIStateMachine& m) {
-    return m.owner ? AI_GetTactician(m.owner->handle) : nullptr;
-}
-
-int stickSide(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
-    return b ? b->StickSide() : 0;
-}
-
-void setAnimRate(const CAIObject* a, float rate) {
-    if (CAnimRequest* r = AI_GetAnimRequest(a))
-        if (r->active)
-            r->active->SetRate(rate);
-}
-
-bool arrived(const CTactician* t) {
-    return t && t->HasArrived();
-}
-
-bool latched(const CTactician* t) {
-    return t && t->arrivalLatch;
-}
-
-int speedClassOf(const CTactician* t) {
-    return t ? t->speedClass : 0;
-}
 
 float magnitude(CAngle a) {
     return CAngle::Magnitude(a);

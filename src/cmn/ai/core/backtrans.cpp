@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
@@ -12,44 +13,9 @@
 #include "lib/anim/player_request.h"
 
 namespace {
+using namespace skatehelp;
 constexpr float kDegree = kAnglePi / 180.0f;
 constexpr float kRate = 30.0f; // ticks per second
-
-bool validHandle(int h) {
-    return h >= 0 && h < AI_HANDLES;
-}
-
-CTactician* orderOf(const CAIStateMachine& m) {
-    return m.owner ? AI_GetTactician(m.owner->handle) : nullptr;
-}
-
-bool puckNear(const CAIObject* a) {
-    const SAIControl* c = a ? AI_GetControlRecord(a->handle) : nullptr;
-    return c && (c->flags & AICTL_PUCK_NEAR);
-}
-
-int stickSide(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
-    return b ? b->StickSide() : 0;
-}
-
-void setAnimRate(const CAIObject* a, float rate) {
-    if (CAnimRequest* r = AI_GetAnimRequest(a))
-        if (r->active)
-            r->active->SetRate(rate);
-}
-
-bool arrived(const CTactician* t) {
-    return t && t->HasArrived();
-}
-
-bool latched(const CTactician* t) {
-    return t && t->arrivalLatch;
-}
-
-int speedClassOf(const CTactician* t) {
-    return t ? t->speedClass : 0;
-}
 
 // The puck's carrier, else the receiver of a pass under way, else the puck.
 CFVector3 playTarget() {

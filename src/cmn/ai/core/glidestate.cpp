@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/team/defence.h"
@@ -14,26 +15,8 @@
 #include "lib/platform/math/trig.h"
 
 namespace {
+using namespace skatehelp;
 constexpr float kDegree = kAnglePi / 180.0f;
-
-bool validHandle(int h) {
-    return h >= 0 && h < AI_HANDLES;
-}
-
-CTactician* orderOf(const CAIStateMachine& m) {
-    return m.owner ? AI_GetTactician(m.owner->handle) : nullptr;
-}
-
-bool puckNear(const CAIObject* a) {
-    const SAIControl* c = a ? AI_GetControlRecord(a->handle) : nullptr;
-    return c && (c->flags & AICTL_PUCK_NEAR);
-}
-
-void setAnimRate(const CAIObject* a, float rate) {
-    if (CAnimRequest* r = AI_GetAnimRequest(a))
-        if (r->active)
-            r->active->SetRate(rate);
-}
 
 // 0.60, 0.65, ... 1.05.
 float drawRate() {

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -14,27 +15,8 @@
 #include "lib/anim/player_request.h"
 
 namespace {
+using namespace skatehelp;
 constexpr float kDegree = kAnglePi / 180.0f;
-
-CTactician* orderOf(const CAIStateMachine& m) {
-    return m.owner ? AI_GetTactician(m.owner->handle) : nullptr;
-}
-
-bool puckNear(const CAIObject* a) {
-    const SAIControl* c = a ? AI_GetControlRecord(a->handle) : nullptr;
-    return c && (c->flags & AICTL_PUCK_NEAR);
-}
-
-int stickSide(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
-    return b ? b->StickSide() : 0;
-}
-
-void setAnimRate(const CAIObject* a, float rate) {
-    if (CAnimRequest* r = AI_GetAnimRequest(a))
-        if (r->active)
-            r->active->SetRate(rate);
-}
 
 void markBraking(const CAIObject* a) {
     if (CAnimRequest* r = AI_GetAnimRequest(a))
