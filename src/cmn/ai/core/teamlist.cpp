@@ -5,6 +5,9 @@
 #include "cmn/ai/core/aiobject.h"
 #include "lib/platform/math/trig.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // The net each team's list 2 measures to, chosen when the list is built.
 const tNet* s_attackedNet[2] = {nullptr, nullptr};
@@ -74,8 +77,11 @@ void TEAMLIST_Build(Coach* coach, int k) {
     TeamListHead& head = lineup->lists[k];
     head.first = -1;
     head.count = 0;
-    for (Skater* m : lineup->slot) {
-        if (!m)
+    for (std::size_t i = 0; i < std::size(lineup->slot); ++i) {
+        Skater* m = lineup->slot[i];
+        // A player held in two slots (a damaged snapshot) is listed once:
+        // a second insertion would close the list into a ring.
+        if (!m || std::find(lineup->slot, lineup->slot + i, m) != lineup->slot + i)
             continue;
         // Before the first player the comparator does not put the new one after.
         Skater* prev = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -84,6 +85,19 @@ TEST_F(TeamLists, EmptyLineupGivesEmptyLists) {
         EXPECT_EQ(lineup->lists[k].count, 0);
     }
     EXPECT_FLOAT_EQ(TEAMLIST_Distance(nullptr, TEAMLIST_PUCK), TEAMLIST_FAR);
+}
+
+TEST_F(TeamLists, PlayerHeldInTwoSlotsIsListedOnce) {
+    // A damaged snapshot can name one player twice; the lists must stay finite.
+    lineup->slot[3] = lineup->slot[1];
+    lineup->slot[6] = lineup->slot[1];
+    TEAMLIST_Rebuild(coach);
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<int> order = Walk(0, k);
+        ASSERT_EQ(order.size(), 5u) << "list " << k;
+        EXPECT_EQ(lineup->lists[k].count, 5);
+        EXPECT_EQ(std::count(order.begin(), order.end(), lineup->slot[1]->handle), 1);
+    }
 }
 
 } // namespace
