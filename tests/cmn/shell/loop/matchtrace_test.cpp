@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,16 @@ std::string RunScriptedMatch() {
 
 TEST(MatchTrace, TheScriptedMatchTellsItsListenersWhatItAlwaysTold) {
     const std::string trace = RunScriptedMatch();
+    // A change that is meant to change the match re-records the trace:
+    // HOCKEY_MATCHTRACE_RECORD=<path of matchtrace_expected.inc>.
+    if (const char* out = std::getenv("HOCKEY_MATCHTRACE_RECORD")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fprintf(f, "R\"(%s)\"\n", trace.c_str());
+            std::fclose(f);
+        } else {
+            ADD_FAILURE() << "cannot write " << out;
+        }
+    }
     // The match reached its end through the program's tick.
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
     EXPECT_EQ(trace, kExpected);
