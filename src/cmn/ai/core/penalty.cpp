@@ -17,7 +17,8 @@ PenaltyList s_penalties;
 
 void PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reason,
                       std::int32_t flags) {
-    if (count >= kCapacity)
+    // A count a damaged snapshot put out of range takes no record.
+    if (count < 0 || count >= kCapacity)
         return;
     bool earlier = false;
     for (int i = 0; i < count; ++i)

@@ -142,4 +142,20 @@ TEST_F(PenaltyBox, PowerPlayTimeLeftBySituation) {
     EXPECT_EQ(AI_GetPowerPlayTimeLeft(), 0);
 }
 
+TEST(PenaltyListRecords, CountOutOfRangeTakesNoRecord) {
+    // A restored snapshot can hold any count; the list takes nothing then.
+    for (std::int32_t bad : {-16777216, -1, PenaltyList::kCapacity, 1 << 30}) {
+        PenaltyList list;
+        list.count = bad;
+        list.Add(0, 3, 24, 0);
+        EXPECT_EQ(list.count, bad);
+        EXPECT_EQ(list.teampenalties[0], 0);
+    }
+    PenaltyList list;
+    list.Add(1, 3, 24, 0);
+    list.Add(1, 3, 21, 0);
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(list.teampenalties[1], 1);
+}
+
 } // namespace
