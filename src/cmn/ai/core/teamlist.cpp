@@ -79,9 +79,11 @@ void TEAMLIST_Build(Coach* coach, int k) {
     head.count = 0;
     for (std::size_t i = 0; i < std::size(lineup->slot); ++i) {
         Skater* m = lineup->slot[i];
-        // A player held in two slots (a damaged snapshot) is listed once:
-        // a second insertion would close the list into a ring.
-        if (!m || std::find(lineup->slot, lineup->slot + i, m) != lineup->slot + i)
+        // A player held in two slots, or one whose handle names another (a
+        // damaged snapshot), would close the list into a ring: list him once
+        // and only under his own handle.
+        if (!m || SKATER_Get(m->handle) != m ||
+            std::find(lineup->slot, lineup->slot + i, m) != lineup->slot + i)
             continue;
         // Before the first player the comparator does not put the new one after.
         Skater* prev = nullptr;

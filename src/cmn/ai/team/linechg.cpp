@@ -162,9 +162,10 @@ std::int32_t LINECHG_PickExtraSkater(int line, int team) {
 
 int LINECHG_ChooseFourthPair(int team) {
     int best = 0;
-    std::int32_t bestSum = 0;
+    // Wide sums: a restored snapshot can hold any energy.
+    std::int64_t bestSum = 0;
     for (int pair = 0; pair < 3; ++pair) {
-        std::int32_t sum = 0;
+        std::int64_t sum = 0;
         for (int k = 0; k < 2; ++k) {
             const Skater* s = SKATER_Get(HandleOf(team, 12 + 2 * pair + k));
             sum += s ? s->energy : 0;
@@ -236,7 +237,7 @@ const LineTable& LINECHG_GetLineTable(int team) {
 std::int32_t LINECHG_GetLineEnergy(int team, int line) {
     if (!IsTeam(team) || line < 0 || line > 5)
         return 0;
-    std::int32_t sum = 0, n = 0;
+    std::int64_t sum = 0, n = 0;
     if (line == 5) {
         for (int p = 0; p < 6; ++p) {
             const Skater* s = AI_GetCurrentEntry(team * 6 + p);
@@ -252,7 +253,7 @@ std::int32_t LINECHG_GetLineEnergy(int team, int line) {
                 ++n;
             }
     }
-    return n ? sum / n : 0;
+    return n ? static_cast<std::int32_t>(sum / n) : 0;
 }
 
 std::int32_t LINECHG_GetLineRating(int team, int line, int set) {
