@@ -257,7 +257,8 @@ bool DEFENCE_MayChase(const Skater* d) {
     const Skater* b = d->role->markActors[1];
     if (m[0] >= 0 && m[1] >= 0 && m[2] < 0 && a && b) {
         const CAngle ta = Dir(pd, Pos(a)), tb = Dir(pd, Pos(b)), tp = Dir(pd, pk);
-        return Diff(ta, tb) < Diff(tp, ta) + Diff(tp, tb);
+        // Inside the wedge the two sums are equal but for rounding.
+        return Diff(ta, tb) < Diff(tp, ta) + Diff(tp, tb) - 1.0e-4f;
     }
     return true;
 }

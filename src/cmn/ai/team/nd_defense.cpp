@@ -33,6 +33,11 @@ DefenceState s_state;
 CTeamDefence s_defence;
 CTeamDefence* s_current = nullptr;
 
+// The other team's record (the records' own opponent links are not kept).
+Coach* Opponent(const Coach* c) {
+    return c && c->team < 2 ? COACH_Get(1 - c->team) : nullptr;
+}
+
 struct Keyed {
     Skater* s;
     float key;
@@ -150,7 +155,7 @@ Coach* DEFENCE_AttackingCoach() {
 
 Coach* DEFENCE_DefendingCoach() {
     Coach* a = AI_GetPossessionCoach();
-    return a ? a->opponent : nullptr;
+    return Opponent(a);
 }
 
 float DEFENCE_PuckDepth() {
@@ -284,7 +289,7 @@ std::int32_t DEFENCE_ManpowerCode() {
 void DEFENCE_SetupBox(Coach* defending) {
     for (Skater*& b : s_state.box)
         b = nullptr;
-    Coach* attacking = defending ? defending->opponent : nullptr;
+    Coach* attacking = Opponent(defending);
     if (!attacking || defending->skatersAllowed >= attacking->skatersAllowed ||
         DEFENCE_PuckDepth() < kBlueLine || s_state.manpower == 119)
         return;
@@ -327,7 +332,7 @@ void DEFENCE_CountRush() {
     BreakawayCounts& r = s_state.rush;
     r = BreakawayCounts();
     Coach* att = AI_GetPossessionCoach();
-    Coach* def = att ? att->opponent : nullptr;
+    Coach* def = Opponent(att);
     if (!att || !def)
         return;
     const float puck = DEFENCE_PuckDepth();
@@ -391,7 +396,7 @@ int DEFENCE_UpdateOffencePhase(Coach* coach) {
 void DEFENCE_RunOffenceStrategy(Coach* coach) {
     if (!coach)
         return;
-    const Coach* other = coach->opponent;
+    const Coach* other = Opponent(coach);
     if (CLOCK_IsStopped())
         g_TeamAIStrategyCode = 1;
     else if (other && coach->skatersAllowed > other->skatersAllowed)
@@ -435,7 +440,7 @@ void DEFENCE_SelectTeams() {
         if (named && named != att)
             AI_SetTeamInPossession(named);
         att = named ? named : att;
-    } else if (att && att->lineup && att->opponent && !AI_GetPuckCarrier() &&
+    } else if (att && att->lineup && Opponent(att) && !AI_GetPuckCarrier() &&
                !(att->lineup->flags & 0x10) && !GAME_IsShootout()) {
         Skater* deepest = Deepest(att->team);
         if (deepest && deepest != att->lineup->puckChaser) {
@@ -444,12 +449,12 @@ void DEFENCE_SelectTeams() {
             const float p[3] = {puck.x, puck.y, puck.z};
             const float* net = Pos(NetAt(!Coach::AttackDirection(att)));
             if (DistSq(net, Pos(deepest)) > DistSq(net, p)) {
-                att = att->opponent;
+                att = Opponent(att);
                 AI_SetTeamInPossession(att);
             }
         }
     }
-    if (att && att->opponent && GAME_IsPlayLive()) {
+    if (att && Opponent(att) && GAME_IsPlayLive()) {
         DEFENCE_CountRush();
         DEFENCE_SwitchOffencePhase(att);
     }
@@ -457,7 +462,7 @@ void DEFENCE_SelectTeams() {
 
 void DEFENCE_Update() {
     Coach* att = AI_GetPossessionCoach();
-    Coach* def = att ? att->opponent : nullptr;
+    Coach* def = Opponent(att);
     if (!att || !def || CLOCK_IsStopped() || GAME_IsPlayStopped())
         return;
     if (s_state.refresh > 10 || s_state.refresh < 0)
