@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/core/tick.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
@@ -263,6 +264,26 @@ TEST_F(TeamDefence, RushCountsAndThePenaltyShotSpot) {
     EXPECT_GT(TEAMAI_GetBreakawayCounts().defenders, 0);
     EXPECT_FALSE(FOUL_AwardPenaltyShot(checker, victim, contact));
     GAMEOPT_SetWord(0);
+}
+
+TEST_F(TeamDefence, ThePostStepRunsTheDefenceOutsideShootOutsAndPenaltyShots) {
+    Line(1, {{-600, 3800}, {0, 3900}, {600, 3700}, {-900, 1800}, {900, 1700}});
+    Line(0, {{-500, 3600}, {100, 3700}, {500, 3500}, {-700, 2200}});
+    AI_SetPuckCarrier(SKATER_Get(21));
+    AI_SetTeamInPossession(COACH_Get(1));
+    MATCH().period = 255;
+    AI_PostStep();
+    EXPECT_EQ(DEFENCE_GetManpowerCode(), 85); // as reset: nothing ran
+    MATCH().period = 1;
+    MATCH().clockstopped = 1; // a penalty shot by team 1: it stays the attacking team
+    SHOOTOUT_SetSide(1);
+    AI_PostStep();
+    EXPECT_EQ(AI_GetPossessionCoach(), COACH_Get(1));
+    EXPECT_EQ(DEFENCE_GetManpowerCode(), 85);
+    MATCH().clockstopped = 0;
+    AI_PostStep();
+    EXPECT_EQ(DEFENCE_GetManpowerCode(), 65);
+    EXPECT_EQ(DEFENCE_GetRefreshCounter(), 1);
 }
 
 } // namespace
