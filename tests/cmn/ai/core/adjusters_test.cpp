@@ -1,5 +1,8 @@
 #include "cmn/ai/core/adjusters.h"
 
+#include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/rink.h"
+
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/tactician.h"
 #include "lib/platform/math/trig.h"
@@ -75,6 +78,44 @@ TEST_F(TargetAdjusters, TheRefereeTurnsRoundADetourAtANetThatHeadsForTheOtherNet
     const AIPoint turned = AIOBJ_Detour(ref, net);
     EXPECT_GT(turned.x, 500.0f);
     EXPECT_NEAR(Dist(AI_HANDLE_REFEREE, turned), 1440.0f, 0.5f);
+}
+
+TEST_F(TargetAdjusters, ASkaterNearTheBoardsTurnsHisTargetAwayFromThem) {
+    CAIObject* a = AIOBJ_Get(20);
+    const float hw = AIARENA_Get().halfwidth;
+    world.Place(20, hw - 200, 0);
+    Aim(20, hw, 600); // along the boards, slightly into them
+    AI_GetTactician(20)->speedClass = 2;
+    const float* e = SKATER_Get(20)->position;
+    const float before = CAngle::Magnitude(CAngle(MATH_atan2(200, 600)) - CAngle(kAnglePi / 2));
+    AIOBJ_AvoidBoards(a);
+    const AIPoint p = Target(20);
+    EXPECT_NEAR(Dist(20, p), 480.0f, 0.5f);
+    const float after =
+        CAngle::Magnitude(CAngle(MATH_atan2(p.x - e[0], p.z - e[2])) - CAngle(kAnglePi / 2));
+    EXPECT_GT(after, before);
+    // At speed class 0 nothing changes.
+    Aim(20, hw, 600);
+    AI_GetTactician(20)->speedClass = 0;
+    AIOBJ_AvoidBoards(a);
+    EXPECT_EQ(Target(20).x, hw);
+}
+
+TEST_F(TargetAdjusters, ASupporterBesideTheCarrierMovesOffToHisSide) {
+    CAIObject* a = AIOBJ_Get(21);
+    AI_SetPuckCarrier(SKATER_Get(20));
+    world.Place(20, 0, 0);
+    AIOBJ_Get(20)->facing = 0; // carrier skating up +z
+    world.Place(21, 100, -300);
+    Aim(21, 1000, 0);
+    const AIPoint p = AIOBJ_SupportCarrier(a);
+    // To the carrier's right (+x), 960 from the supporter.
+    EXPECT_NEAR(p.x, 100.0f + 960.0f, 0.5f);
+    EXPECT_NEAR(p.z, -300.0f, 0.5f);
+    world.Place(21, 100, -600); // beyond 480: the target stays
+    const AIPoint q = AIOBJ_SupportCarrier(a);
+    EXPECT_EQ(q.x, 1000.0f);
+    EXPECT_EQ(q.z, 0.0f);
 }
 
 } // namespace
