@@ -9,6 +9,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/defcover.h"
 #include "cmn/ai/team/defhelpers.h"
 #include "cmn/gameinterface/gamedata.h"
 
@@ -127,6 +128,7 @@ CTeamDefence* DEFENCE_Get() {
 void DEFENCE_Reset() {
     s_state = DefenceState();
     g_TeamAIStrategyCode = 0;
+    DEFENCE_ClearPlays();
 }
 
 Skater* DEFENCE_Slot(int side, int slot) {

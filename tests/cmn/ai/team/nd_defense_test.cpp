@@ -128,6 +128,8 @@ TEST_F(TeamDefence, ABoxOnlyWhenShortHandedWithThePuckInTheZoneAndNeverAtCode119
             EXPECT_EQ(DEFENCE_Get()->mode, 0); // diamond asked, three members
         }
         if (c.box && c.defenders == 4) {
+            for (int i = 0; i < 4; ++i)
+                ASSERT_NE(DEFENCE_BoxMember(i), nullptr) << i;
             // Deepest pair first, the puck's side (x >= 0) first within a pair.
             EXPECT_EQ(DEFENCE_BoxMember(0)->handle, 3);
             EXPECT_EQ(DEFENCE_BoxMember(1)->handle, 2);
