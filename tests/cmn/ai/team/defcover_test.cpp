@@ -222,4 +222,20 @@ TEST_F(DefenderCover, ADefenderWithTwoMarksChasesOnlyWhenThePuckIsNotBetweenThem
     EXPECT_FALSE(DEFENCE_MayChase(d));
 }
 
+TEST_F(DefenderCover, NearHisNetAGuardedMoveStopsOnHisOwnPosition) {
+    Zone();
+    CAIObject* a = AIOBJ_Get(2);
+    world.Place(2, 0, 3900); // team 0's net is at +4176
+    EXPECT_EQ(AIOBJ_MoveGuarded(a, 50, 3950, 2, nullptr, false, 10, false), 1);
+    EXPECT_EQ(Tac(2)->target[0], 0.0f);
+    EXPECT_EQ(Tac(2)->target[2], 3900.0f);
+    EXPECT_EQ(Tac(2)->speedClass, 2);
+    EXPECT_EQ(Tac(2)->facingMode, 0);
+    // Held (an urgent cover), he goes to the point with arrive mode 2.
+    EXPECT_EQ(AIOBJ_MoveGuarded(a, 50, 3950, 2, nullptr, false, 10, true), 1);
+    EXPECT_EQ(Tac(2)->target[0], 50.0f);
+    EXPECT_EQ(Tac(2)->arriveMode, 2);
+    EXPECT_GE(Tac(2)->speedClass, 1);
+}
+
 } // namespace
