@@ -311,7 +311,7 @@ void AI_ResetWorld() {
     s_tuning = AITuning();
     s_practice = CPracticeState();
     STREAMHOLD_Destroy();
-    TEAMAI_Reset();
+    DEFENCE_Reset();
     s_referee = tReferee();
     AIOBJ_ResetAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "lib/platform/math/vector.h"
 
 namespace {
@@ -283,6 +284,7 @@ void AIACTOR_ResetForGame() {
     Skater* referee = SKATER_Get(AI_HANDLE_REFEREE);
     referee->status = 2;
     ROLE_Get(AI_HANDLE_REFEREE)->position = 255;
+    DEFENCE_Reset();
     SKATER_LoadRatings();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->UpdateShotLines();

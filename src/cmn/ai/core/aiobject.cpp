@@ -750,10 +750,12 @@ bool AI_InitObjects() {
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
     AI_BindStateMachines(true);
+    DEFENCE_Create();
     return AI_CreateTacticians();
 }
 
 void AI_DestroyObjects() {
+    DEFENCE_Destroy();
     AI_ClearActorList(); // it points at the actors destroyed here
     AI_DestroyTacticians();
     AI_BindStateMachines(false);

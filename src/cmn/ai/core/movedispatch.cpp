@@ -1,6 +1,7 @@
 #include "cmn/ai/core/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
@@ -30,6 +31,18 @@ bool acceptsOrders(const CAIObject* actor) {
 
 bool computerControlled(const CAIObject* a) {
     return a->controller < 0;
+}
+
+// Person-controlled actors, goalies, the team's puck chaser, a player
+// heading off (assignment 1) and an offside one keep their target.
+bool SkipsAdjusters(const CAIObject* a) {
+    if (a->controller >= 0 || a->kind == 1)
+        return true;
+    const Skater* s = SKATER_Get(a->handle);
+    if (s && s->ownLineup && s->ownLineup->puckChaser == s)
+        return true;
+    const CPlayerRole* role = a->kind == 0 ? ROLE_Get(a->handle) : nullptr;
+    return (role && role->assignment == 1) || AIOBJ_IsOffside(a);
 }
 
 int attackSide(const CAIObject* a) {
@@ -121,13 +134,13 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     t->facingMode = order.facing == 1 ? 0 : order.facing == 4 ? 1 : 2;
     t->SetTarget(order.x, 0, order.z);
     AIOBJ_AdjustTarget(actor);
-    // The net and board avoidance come with the target adjusters; until then
-    // the target stays as ordered.
+    // The net avoidance waits for the nets' outlines of the shot code.
     const CPlayerRole* role = actor->kind <= 1 ? ROLE_Get(actor->handle) : nullptr;
     if (role && role->assignment != 0) {
         t->UpdateArrivalLatch();
         return 1;
     }
+    AIOBJ_AvoidBoards(actor);
     if (actor->kind != 5 && AI_IsTeamInPossession(actor)) {
         if (computerControlled(actor) && actor->kind != 1 && t->targetDistance == 0)
             t->facingMode = 0;
@@ -147,8 +160,19 @@ void AIOBJ_AdjustTarget(CAIObject* actor) {
     if (!t)
         return;
     const CFVector3 ordered(t->target[0], t->target[1], t->target[2]);
-    // The referee's clearance and the spacing, lane and support steps are
-    // the target adjusters'; until they exist the target stays as ordered.
+    if (actor->kind == 5) {
+        AIOBJ_SetTargetIfMoved(actor, AIREF_KeepClear(actor));
+    } else if (!SkipsAdjusters(actor)) {
+        const bool own = AI_IsTeamInPossession(actor);
+        if (own && *AI_Traj(actor).speed > 5.0f)
+            AIOBJ_KeepSpacing(actor);
+        if (own) {
+            AIOBJ_OpenLane(actor);
+            const Skater* carrier = AI_GetPuckCarrier();
+            if (carrier && carrier->handle != actor->handle)
+                AIOBJ_SetTargetIfMoved(actor, AIOBJ_SupportCarrier(actor));
+        }
+    }
     if (Skater* s = SKATER_Get(actor->handle))
         s->targetChanged = ordered != CFVector3(t->target[0], t->target[1], t->target[2]);
 }

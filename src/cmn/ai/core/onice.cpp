@@ -6,6 +6,7 @@
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/defence.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -53,9 +54,11 @@ TeamLineup* LineupOf(const Coach* c) {
     return c->lineup ? c->lineup : TEAMLINEUP_Get(c == COACH_Get(1) ? 1 : 0);
 }
 
-// Until the team defence's line-change safety test lands, a change is safe.
-bool DefenceCanChange(const Skater*) {
-    return true;
+// The team defence's line-change safety test for the side he plays on.
+bool DefenceCanChange(const Skater* s) {
+    return s->handle / AI_SKATERS_PER_TEAM == RULES().possessionTeam
+               ? DEFENCE_CanChangeAttacking(s)
+               : DEFENCE_CanChangeDefending(s);
 }
 
 // A pending player comes on at entry j.

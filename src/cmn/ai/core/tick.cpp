@@ -7,9 +7,12 @@
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/injury.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -58,5 +61,9 @@ void AI_Think() {
 void AI_PostStep() {
     INJURY_Tick();
     AI_UpdatePredictions();
+    if (GAME_IsPlayLive())
+        DEFENCE_SelectTeams();
+    if (MATCH().period != 255 && !CLOCK_IsStopped())
+        DEFENCE_Update();
     COACH_UpdateBoth();
 }
