@@ -243,6 +243,11 @@ struct Skater {
 
     // The current rating (the base one with useBase), and times 0.01.
     void SetEnergy(std::int32_t v) { energy = v < 0 ? 0 : v > 4096 ? 4096 : v; }
+    // Wide: a restored snapshot can hold any energy.
+    void AddEnergy(std::int32_t d) {
+        const std::int64_t v = std::int64_t{energy} + d;
+        energy = v < 0 ? 0 : v > 4096 ? 4096 : static_cast<std::int32_t>(v);
+    }
     static int GetRating(const Skater* s, int index, int useBase);
     static float GetRatingScaled(const Skater* s, int index, int useBase);
     // An elite player by the sum of four of his base ratings (a goalie's differ).

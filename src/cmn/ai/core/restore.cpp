@@ -18,13 +18,8 @@ void AI_ReinitObjects() {
     AI_ReinitAllObjects();
     for (int team = 0; team < 2; ++team)
         TEAMLINEUP_Get(team)->ReinitAfterRestore();
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->Rebind(h);
-        // A damaged snapshot may hold any energy; the line and energy sums
-        // rely on 0..4096.
-        if (Skater* s = SKATER_Get(h))
-            s->SetEnergy(s->energy);
-    }
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");

@@ -430,7 +430,7 @@ void LINECHG_DrainEnergy(CAIObject* actor) {
     amount += level == 2 ? 1 : level == 3 ? 2 : 0;
     if (CLOCK_GetTicksPerSecond() >= 21)
         amount /= 2;
-    s->SetEnergy(s->energy - amount);
+    s->AddEnergy(-amount);
 }
 
 std::int32_t LINECHG_GetFatigueChance(const Skater* player) {
@@ -464,18 +464,18 @@ void LINECHG_RecoverEnergy() {
             }
             if (s->place != 0) {
                 if (AIUTIL_Random(100) < tuning.recoveryrate)
-                    s->SetEnergy(s->energy + 2);
+                    s->AddEnergy(2);
                 if (AIUTIL_Random(100) < 33)
                     continue;
                 if (AIUTIL_Random(100) < LINECHG_GetFatigueChance(s))
                     continue;
                 if (AIUTIL_Random(100) <= Skater::GetRating(s, 12, 0)) {
-                    s->SetEnergy(s->energy + 2);
+                    s->AddEnergy(2);
                     continue;
                 }
             }
             if (s->drainPhase == 0 && AtRest(s->handle))
-                s->SetEnergy(s->energy + 1);
+                s->AddEnergy(1);
         }
     }
 }

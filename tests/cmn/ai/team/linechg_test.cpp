@@ -4,7 +4,6 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/core/restore.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -224,15 +223,15 @@ TEST_F(Lines, TheFourthPairIsTheMostRestedDefencePair) {
     EXPECT_EQ(Line(0, 3)[1], 16);
 }
 
-TEST_F(Lines, RestoredEnergyOutOfRangeIsBroughtBackAndSumsDoNotOverflow) {
+TEST_F(Lines, RestoredEnergyOutOfRangeNeitherOverflowsNorLeavesTheRange) {
     for (int h : {12, 13, 14, 15, 16, 17})
-        SKATER_Get(h)->energy = 2002870124;
-    SKATER_Get(14)->energy = -2000000000;
-    EXPECT_EQ(LINECHG_ChooseFourthPair(0), 0); // pair 0 and 2 tie on the widest sum
-    AI_ReinitObjects();
+        SKATER_Get(h)->energy = 2147483647;
+    SKATER_Get(14)->energy = -2147483647 - 1;
+    EXPECT_EQ(LINECHG_ChooseFourthPair(0), 0); // pairs 0 and 2 tie on the widest sum
+    SKATER_Get(12)->AddEnergy(2);
+    SKATER_Get(14)->AddEnergy(-6);
     EXPECT_EQ(SKATER_Get(12)->energy, 4096);
     EXPECT_EQ(SKATER_Get(14)->energy, 0);
-    EXPECT_EQ(LINECHG_ChooseFourthPair(0), 0);
 }
 
 TEST_F(Lines, NextLineByClockEnergyAndStrength) {
