@@ -8,6 +8,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
@@ -412,6 +413,7 @@ void ENGINE_ResetGameplay() {
     BENCH_InitSeats();
     DOORS_Reset();
     SHOOTOUT_Reset();
+    SECONDEVENTS_Reset();
     GAMEFLOW_NewGame();
 }
 
