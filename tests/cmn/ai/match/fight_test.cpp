@@ -290,9 +290,10 @@ TEST_F(FightTest, AHumanFighterPunchesWithHisButtons) {
 }
 
 TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
+    ToLivePlay();
+    // After gameplay start, which fills the tuning record.
     AITuning& t = AI_GetTuning();
     t.fightpunch = t.fightdefence = t.fightcounter = -1000; // no chooser ever answers
-    ToLivePlay();
     FillMeters();
     program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
