@@ -7,6 +7,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/statemachine.h"
@@ -399,8 +400,7 @@ void ENGINE_StartGameplay() {
     LESSONMGR_UpdateEnabled();
     // The reset cleared the assignment switch: the set-up's controllers take
     // their players from the first tick.
-    CTRLASSIGN_LoadFromSetup();
-    CTRLASSIGN_SetActive(true);
+    AI_EnableControlSlots();
     if (MATCH().period == 0)
         ENGINE_ResetGameplay();
     ENGINE_FrameState().gameplayReset = 1;
@@ -412,6 +412,7 @@ void ENGINE_ResetGameplay() {
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
     DOORS_Reset();
+    AI_PlaceLineupsOnIce();
     SHOOTOUT_Reset();
     SECONDEVENTS_Reset();
     GAMEFLOW_NewGame();
