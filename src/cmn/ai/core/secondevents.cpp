@@ -12,7 +12,6 @@
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/shell/settings.h"
-#include "lib/platform/math/trig.h"
 
 #include <cstring>
 
@@ -78,14 +77,15 @@ void SendRecord(std::int32_t id, std::uint8_t b0, std::uint8_t b1 = 0, std::uint
     ZRVBC_DispatchPayload(id, &r);
 }
 
+// The puck as the team lists and the players' puck distances read it.
 CFVector3 PuckAt() {
+    if (const tPuck* p = PUCK_Get())
+        return CFVector3(p->position[0], p->position[1], p->position[2]);
     return AIOBJ_GetPosition(AI_GetPuck());
 }
 
 float PuckDistance(const Skater* s) {
-    const CFVector3 p = PuckAt();
-    const CFVector3 a = AIOBJ_GetPosition(s->actor);
-    return MATH_sqrt(AIUTIL_DistSq2D(a.x, a.z, p.x, p.z));
+    return s->actor ? s->actor->GetPuckDistance() : TEAMLIST_FAR;
 }
 
 // Open ice ahead of the carrier: the nearest opponent is not on the puck and
@@ -152,9 +152,7 @@ void SituationStep() {
     const CAIObject* reference = carrier ? carrier->actor : nullptr;
     if (!reference && PASS_HasReceiver())
         reference = PASS_GetReceiver();
-    if (!reference)
-        reference = AI_GetPuck();
-    const float z = AIOBJ_GetPosition(reference).z;
+    const float z = reference ? AIOBJ_GetPosition(reference).z : PuckAt().z;
     const bool inside = z < 3312.0f && z > -3312.0f;
     SendRecord(3, inside ? 1 : 0, carrier ? static_cast<std::uint8_t>(carrier->team) : 255,
                carrier ? static_cast<std::uint8_t>(carrier->handle) : 255);
