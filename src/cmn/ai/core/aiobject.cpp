@@ -11,7 +11,9 @@
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/secondevents.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
@@ -192,6 +194,7 @@ void CAIObject::Reinit() {
 // tThinkingBiped
 
 tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
+    Own(new CSkelTrajectory(h, &g_ZRVTimer.m_sim, 1.0f));
     Table(this, bipedFieldTable,
           [](Builder& b, const tThinkingBiped* o) { b.Add(&o->attacksPositive, FIELD_CHAR, 1); });
 }
@@ -233,11 +236,18 @@ void tThinkingBiped::Init() {
     TakeRenderActor();
     radius = 72.0f;
     CAIObject::Init();
+    if (trajectory)
+        trajectory->Init();
     ApplySide(handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1);
 }
 
 void tThinkingBiped::Reinit() {
     CAIObject::Reinit();
+    if (trajectory) {
+        trajectory->Init();
+        trajectory->SetSpeed(0);
+        trajectory->SetVelocity(CFVector3(0, 0, 0));
+    }
     radius = 72.0f;
     TakeRenderActor();
     skater = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
@@ -873,12 +883,16 @@ void AI_ResetAndInitObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Init();
+    // The new game's records place the players.
+    AI_ForgetRecordMirrors();
 }
 
 void AI_ReinitAllObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Reinit();
+    // The restored records place the players.
+    AI_ForgetRecordMirrors();
     // The energy codes' memory is not in the snapshot: a restored match
     // compares afresh, as a new one does.
     SECONDEVENTS_Reset();

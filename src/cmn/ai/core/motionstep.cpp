@@ -101,6 +101,7 @@ void AI_MotionStep() {
         }
     }
     s_motionDone = 1;
+    AI_MirrorAllToRecords();
     PCLD_Step();
     for (int i = 0; i < 40; ++i) {
         CAIObject* a = AI_GetTeamEntry(i);
@@ -112,6 +113,7 @@ void AI_MotionStep() {
         if (c->flags & AICTL_STICK_CHECK)
             CSTICK_Step(a);
     }
+    AI_MirrorAllToRecords();
     PUCK_Update();
     // The second net first.
     for (int h : {AI_HANDLE_NET_POS, AI_HANDLE_NET_NEG})

@@ -48,6 +48,7 @@ void Stand(CAIObject* actor, float x, float y, float z, CAngle facing) {
     v.SetFacing(facing);
     v.SetHeading(facing);
     v.SetSpeed(0);
+    AI_MirrorToRecord(actor);
 }
 
 // Off the ice before the table's players come on.
@@ -85,6 +86,7 @@ void ComeOn(Skater* s, int code) {
         v.position[0] = x;
         v.position[2] = z;
         v.SetSpeed(0);
+        AI_MirrorToRecord(AIOBJ_Get(s->handle));
     }
 }
 

@@ -1,11 +1,14 @@
 // The actors' own trajectories: the kinds their classes create, where a new
-// game puts them, and the puck flying on the program's tick with the match
-// flow's puck record following it.
+// game puts them, the bridge to the match flow's records, and the puck flying
+// on the program's tick with the match flow's puck record following it.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -49,6 +52,39 @@ TEST(ActorTrajectories, ThePuckAndTheNetsOwnTheirKinds) {
     CPuckTrajectory borrowed(AI_HANDLE_PUCK, nullptr);
     puck->trajectory = &borrowed;
     AI_DestroyObjects();
+}
+
+TEST(ActorTrajectories, TheBipedsMoveByTheirSkeletonTrajectoriesAndTheRecordsFollow) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    for (int h : {0, 18, 39, AI_HANDLE_REFEREE, AI_HANDLE_CROWD, 42, 43}) {
+        const CAIObject* a = AI_GetObject(h);
+        ASSERT_NE(dynamic_cast<CSkelTrajectory*>(a->trajectory), nullptr) << h;
+        EXPECT_EQ(a->ownTrajectory, a->trajectory) << h;
+    }
+    // The match flow writes a player's record: the next read moves the trajectory.
+    CAIObject* a = AI_GetObject(7);
+    Skater* s = SKATER_Get(7);
+    s->position[0] = 300;
+    s->position[2] = -900;
+    s->heading = 1.0f;
+    s->speed = 12;
+    EXPECT_EQ(AIOBJ_GetPosition(a).x, 300.0f);
+    EXPECT_EQ(a->trajectory->position.z, -900.0f);
+    EXPECT_EQ(a->trajectory->heading.value, 1.0f);
+    EXPECT_EQ(a->trajectory->speed, 12.0f);
+    // The motion code moves the trajectory; the mirror writes the record.
+    AITrajView v = AI_Traj(a);
+    v.position[2] = -800;
+    v.SetSpeed(5);
+    EXPECT_EQ(s->position[2], -900.0f);
+    AI_MirrorToRecord(a);
+    EXPECT_EQ(s->position[2], -800.0f);
+    EXPECT_EQ(s->speed, 5.0f);
+    // A record left as mirrored does not move the trajectory back.
+    AI_Traj(a).position[0] = 350;
+    EXPECT_EQ(AIOBJ_GetPosition(a).x, 350.0f);
 }
 
 TEST(ActorTrajectories, ADroppedPuckFallsToTheIceAndTheRecordFollows) {
