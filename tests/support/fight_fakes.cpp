@@ -2,8 +2,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"

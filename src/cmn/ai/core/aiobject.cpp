@@ -8,10 +8,10 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
-#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"

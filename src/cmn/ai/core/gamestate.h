@@ -37,7 +37,6 @@ bool LINECHG_IsChangePending();
 // Reports a least form's call to the AI trace sink, if any.
 void AI_Trace(const char* call, std::int32_t arg = -1);
 
-
 // The AI's parts of the stoppage summary of event 25 (positions, the
 // tracked point); nothing is tracked yet, so the record keeps the match
 // flow's values.

@@ -40,7 +40,7 @@ AITrajView AI_Traj(const CAIObject* actor);
 // into the record (after the motion step, and after a placement).
 void AI_TakeRecordPlacement(const CAIObject* actor);
 void AI_MirrorToRecord(CAIObject* actor);
-void AI_MirrorAllToRecords(); // handles 0..40
+void AI_MirrorAllToRecords();  // handles 0..40
 void AI_ForgetRecordMirrors(); // the records lead at the next read
 
 // The Skater record's energy, 0..4096.
