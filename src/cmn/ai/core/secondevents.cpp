@@ -68,6 +68,8 @@ SecondStatusBlock SECONDEVENTS_Status(std::int32_t colourCommentary) {
 namespace {
 constexpr float kBlueLine = 1316.0f;
 constexpr float kHalfLength = 4800.0f;
+// A team list holds at most a team's players; a walk never goes further.
+constexpr int kListBound = 20;
 
 void SendRecord(std::int32_t id, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0) {
     SituationRecord r{};
@@ -100,7 +102,8 @@ void CarrierStep(Skater* carrier) {
         return;
     const float z = role->posZ;
     if (z < kBlueLine + 288.0f) {
-        for (Skater* s = TEAMLIST_First(other, TEAMLIST_DEPTH); s;
+        int left = kListBound;
+        for (Skater* s = TEAMLIST_First(other, TEAMLIST_DEPTH); s && left-- > 0;
              s = TEAMLIST_Next(s, TEAMLIST_DEPTH)) {
             if (AI_IsGoalie(s))
                 continue;
@@ -119,8 +122,9 @@ void DefenderStep(const Skater* carrier) {
     const int other = 1 - carrier->team;
     Skater* nearest = TEAMLIST_First(other, TEAMLIST_PUCK);
     Skater* d = nearest;
+    int left = kListBound;
     while (d && !(d->actor && d->actor->controller >= 0))
-        d = TEAMLIST_Next(d, TEAMLIST_PUCK);
+        d = left-- > 0 ? TEAMLIST_Next(d, TEAMLIST_PUCK) : nullptr;
     if (!d || !nearest)
         return;
     const float toNearest = PuckDistance(nearest);
