@@ -319,7 +319,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_SetNetTraj", notBuilt},
     {"_InitLoop_Loading", notBuilt},
     {"_InitLoop_BigHead", ACTOR_InitBigHead},
-    {"ACTOR_Initialise", notBuilt},
+    {"ACTOR_Initialise", ACTOR_Initialise},
     {"InitBodyPartSkeletons",
      [] {
          InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o", "gamedata/rhandsk.o",
