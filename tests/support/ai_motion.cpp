@@ -57,6 +57,7 @@ void AIMotionFixture::Put(int handle, float x, float z, float heading, float fac
     *t.heading = heading;
     *t.facing = facing;
     *t.speed = speed;
+    AI_MirrorToRecord(AI_GetObject(handle)); // the match flow's record sees it too
 }
 
 void AIMotionFixture::PutPuck(float x, float z) {

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -187,6 +188,8 @@ void FAKE_PlaceLines() {
             s->position[2] = static_cast<float>(team == 0 ? -200 * pos : 200 * pos);
             if (pos > 0)
                 c->onice[onice++] = h;
+            // In the on-ice table too, so that a restart keeps them on.
+            AI_SetOnIcePlayer(team * 6 + pos, s, pos);
         }
     }
 }

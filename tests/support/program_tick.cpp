@@ -1,6 +1,7 @@
 #include "support/program_tick.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
@@ -25,6 +26,9 @@ ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
     // the recorder hears the rest of the start too.
     ZRVBC_RegisterSubscribers();
     world.recorder.Attach();
+    // The director's step: the tuning record from the set-up's settings,
+    // then gameplay start.
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
 }
 

@@ -1,7 +1,11 @@
 #include "cmn/ai/core/actorsetup.h"
 
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/rink.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_request.h"
 #include "lib/geomlib/geomlib.h"
@@ -11,10 +15,14 @@
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
+#include "lib/platform/math/numeric.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -129,4 +137,93 @@ void ACTOR_InitBigHead() {
     ACTOR_SetBigHead(DEBUGFLAGS_IsSet(2));
     if (DEBUGFLAGS_IsSet(4))
         ACTOR_SetHeadScale(1.0f);
+}
+
+namespace {
+constexpr std::int32_t kOfficialNumber = 69;
+constexpr int kRefereeNames = 23;
+constexpr int kCoachNames = 95;
+constexpr std::int32_t kFixedName = 1997;
+
+// Actor kinds as the AI numbers them, in the description's low four bits.
+constexpr std::uint32_t kKindSkater = 0, kKindGoalie = 1, kKindCoach = 2, kKindPuck = 3,
+                        kKindNet = 4, kKindReferee = 5, kKindCrowd = 6;
+
+CRenderActorDesc Official(std::uint32_t kind, std::int32_t nameId, int height, int weight) {
+    CRenderActorDesc d;
+    d.kindWord = kind | 2u << 4; // no team's group
+    d.descValue = nameId;
+    d.values[0] = kOfficialNumber;
+    d.sizeA = MATH_ratingratio(height);
+    d.sizeB = MATH_ratingscale(height, weight);
+    return d;
+}
+
+void Apply(CRenderActorList* list, int handle, const CRenderActorDesc& d) {
+    if (CRenderActor* a = list->Get(handle))
+        a->Setup(d);
+}
+} // namespace
+
+void ACTOR_PlayerName(const GamePlayerRecord& p, char out[20]) {
+    char first[sizeof p.text0 + 1] = {}, last[sizeof p.text1 + 1] = {};
+    std::memcpy(first, p.text0, sizeof p.text0);
+    std::memcpy(last, p.text1, sizeof p.text1);
+    if ((p.wordB & kPlayerDuplicateName) && first[0])
+        std::snprintf(out, 20, "%c.%s", first[0], last);
+    else
+        std::snprintf(out, 20, "%s", last);
+}
+
+void ACTOR_Initialise() {
+    CRenderActorList* list = RENDER_GetActorList();
+    if (list) {
+        list->flag = DEBUGFLAGS_IsSet(4) ? 1 : 0;
+        const bool halve = DEBUGFLAGS_IsSet(0);
+        for (int team = 0; team < 2; ++team)
+            for (int i = 0; i < 20; ++i) {
+                const int h = team * 20 + i;
+                const GamePlayerRecord& p = g_GameData.team[team].players[i];
+                const bool goalie = i >= 18;
+                CRenderActorDesc d;
+                ACTOR_PlayerName(p, d.name);
+                d.kindWord = (goalie ? kKindGoalie : kKindSkater) | std::uint32_t(team) << 4;
+                d.values[0] = static_cast<std::int32_t>((p.wordB >> 1) & 0x7F);
+                // A presentation draw: the program-wide generator, never the match's.
+                d.values[1] = 2;
+                d.values[2] = RAND_Next() & 1;
+                // Height (bits 0-9) and weight (bits 10-19) of the first rating word.
+                const int height = static_cast<int>(p.rating[0] & 0x3FF);
+                const int weight = static_cast<int>((p.rating[0] >> 10) & 0x3FF);
+                d.sizeA = MATH_ratingratio(height);
+                d.sizeB = MATH_ratingscale(height, weight);
+                d.secondWord = (p.rating[goalie ? 1 : 3] >> 30) & 1; // the hand
+                if (CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h))
+                    r->partScale = halve ? d.sizeA * 0.5f : d.sizeA;
+                Apply(list, h, d);
+            }
+        Apply(list, AI_HANDLE_REFEREE,
+              Official(kKindReferee, RAND_Next() % kRefereeNames, 71, 180));
+        Apply(list, AI_HANDLE_NET_NEG, Official(kKindNet, kFixedName, 71, 180));
+        Apply(list, AI_HANDLE_NET_POS, Official(kKindNet, RAND_Next(), 71, 180));
+        Apply(list, AI_HANDLE_PUCK, Official(kKindPuck, kFixedName, 70, 180));
+        for (int team = 0; team < 2; ++team) {
+            const auto id = static_cast<std::int32_t>(g_GameData.team[team].code2);
+            Apply(
+                list, AI_HANDLE_COACH0 + team,
+                Official(kKindCoach, id >= 0 && id < kCoachNames ? id : kCoachNames - 1, 70, 180));
+        }
+        Apply(list, AI_HANDLE_CROWD, Official(kKindCrowd, RAND_Next(), 71, 180));
+        for (int h = AI_HANDLES; h < list->count; ++h) {
+            CRenderActorDesc d;
+            d.kindWord = 2u << 4;
+            d.values[0] = -1;
+            d.secondWord = h >= 59 ? 2u : 0u;
+            Apply(list, h, d);
+        }
+    }
+    if (CAIObject* ref = AI_GetObject(AI_HANDLE_REFEREE))
+        ref->shown = 1;
+    AI_ClearOnIceTables();
+    FILELOC_openviv(nullptr);
 }

@@ -27,3 +27,14 @@ void ACTOR_SetHeadScale(float scale);
 // The start-up step: the big-head option from debug flag 2; with debug flag 4
 // the head scale goes back to 1.
 void ACTOR_InitBigHead();
+
+struct GamePlayerRecord;
+// A player's display name from his set-up record: the surname, or the first
+// initial, a point and the surname when the duplicate-name flag is set; at
+// most 19 characters.
+void ACTOR_PlayerName(const GamePlayerRecord& p, char out[20]);
+// The start-up step: every render actor gets its description (players from
+// their set-up records, the officials, nets, puck and extras), each player's
+// animation request his height scale (halved with debug flag 0); the on-ice
+// tables are cleared and the set-up's archive closed.
+void ACTOR_Initialise();

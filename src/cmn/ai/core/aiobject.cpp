@@ -8,16 +8,24 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/secondevents.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/shell/gametimer.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
@@ -135,6 +143,11 @@ CAIObject::CAIObject(std::uint8_t h) : handle(h) {
 
 CAIObject::~CAIObject() {
     FIELDTABLE_Unregister(&fieldTable);
+    delete ownTrajectory;
+}
+
+void CAIObject::Own(CAITrajectory* t) {
+    ownTrajectory = trajectory = t;
 }
 
 void CAIObject::DescribeBase(CStateVisitor* v) {
@@ -181,6 +194,7 @@ void CAIObject::Reinit() {
 // tThinkingBiped
 
 tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
+    Own(new CSkelTrajectory(h, &g_ZRVTimer.m_sim, 1.0f));
     Table(this, bipedFieldTable,
           [](Builder& b, const tThinkingBiped* o) { b.Add(&o->attacksPositive, FIELD_CHAR, 1); });
 }
@@ -222,11 +236,18 @@ void tThinkingBiped::Init() {
     TakeRenderActor();
     radius = 72.0f;
     CAIObject::Init();
+    if (trajectory)
+        trajectory->Init();
     ApplySide(handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1);
 }
 
 void tThinkingBiped::Reinit() {
     CAIObject::Reinit();
+    if (trajectory) {
+        trajectory->Init();
+        trajectory->SetSpeed(0);
+        trajectory->SetVelocity(CFVector3(0, 0, 0));
+    }
     radius = 72.0f;
     TakeRenderActor();
     skater = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
@@ -581,6 +602,7 @@ void tRefereeActor::UpdateReach() {
 
 tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
     kind = 3;
+    Own(new CPuckTrajectory(h, &g_ZRVTimer.m_sim));
     Table(this, puckFieldTable, [](Builder& b, const tPuckActor* o) {
         for (const auto& v : o->stagePositions)
             b.Add(&v, FIELD_VECTOR3, 2);
@@ -598,6 +620,11 @@ void tPuckActor::Describe(CStateVisitor* v) {
     DescribeBase(v);
     v->Visit(&puckFieldTable);
     v->PopObject();
+}
+
+tNetActor::tNetActor(std::uint8_t h) : CAIObject(h) {
+    kind = 4;
+    Own(new CNetTrajectory(h, &g_ZRVTimer.m_sim));
 }
 
 void tNetActor::Describe(CStateVisitor* v) {
@@ -619,10 +646,42 @@ void tPuckActor::Reset() {
         v[0] = v[1] = v[2] = 0;
 }
 
+namespace {
+// The puck's own physics constants come from the tuning record at every
+// initialisation: the fall rate as a negative gravity.
+void takePuckPhysics(CAITrajectory* t) {
+    auto* puck = dynamic_cast<CPuckTrajectory*>(t);
+    if (!puck)
+        return;
+    const AITuning& tune = AI_GetTuning();
+    puck->gravity = -tune.PuckFallRate;
+    puck->iceFriction = tune.IceFriction;
+    puck->iceRestitution = tune.IceRestitution;
+}
+
+// On its goal line. A new game also puts the match flow's net record there;
+// after a restore the record keeps the snapshot's value until the net steps.
+void placeNet(CAIObject* net, bool record) {
+    auto* t = dynamic_cast<CNetTrajectory*>(net->trajectory);
+    if (!t)
+        return;
+    t->Init();
+    t->ResetToGoalLine(net->handle == AI_HANDLE_NET_POS);
+    if (tNet* r = record ? NET_Get(net->handle) : nullptr)
+        for (int i = 0; i < 3; ++i)
+            r->position[i] = (&t->position.x)[i];
+}
+} // namespace
+
 void tPuckActor::Init() {
     radius = 12.0f;
     outOfRink = 0;
     CAIObject::Init();
+    if (trajectory) {
+        trajectory->Init();
+        takePuckPhysics(trajectory);
+    }
+    PUCK_ForgetRecordMirror();
     zoneLatch = 0;
     airTicks = 0;
     visible = 1;
@@ -638,6 +697,12 @@ void tPuckActor::Reinit() {
     renderActor = nullptr;
     radius = 12.0f;
     shown = 1;
+    if (trajectory) {
+        trajectory->Init();
+        takePuckPhysics(trajectory);
+        trajectory->SetPosition3(FACEOFF_GetSpotX(), 0.0f, FACEOFF_GetSpotZ());
+    }
+    PUCK_ForgetRecordMirror();
     zoneLatch = 0;
     skater = nullptr;
     visible = 1;
@@ -645,12 +710,14 @@ void tPuckActor::Reinit() {
 
 void tNetActor::Init() {
     CAIObject::Init();
+    placeNet(this, true);
 }
 
 void tNetActor::Reinit() {
     CAIObject::Reinit();
     renderActor = nullptr;
     shown = 1;
+    placeNet(this, false);
     skater = nullptr;
 }
 
@@ -818,12 +885,19 @@ void AI_ResetAndInitObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Init();
+    // The new game's records place the players.
+    AI_ForgetRecordMirrors();
 }
 
 void AI_ReinitAllObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Reinit();
+    // The restored records place the players.
+    AI_ForgetRecordMirrors();
+    // The energy codes' memory is not in the snapshot: a restored match
+    // compares afresh, as a new one does.
+    SECONDEVENTS_Reset();
 }
 
 // The match flow's calls on an actor

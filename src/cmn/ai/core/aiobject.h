@@ -89,7 +89,9 @@ public:
     std::uint8_t scriptDriven = 0;
     std::uint8_t shown = 0;
     std::uint8_t offIce = 0;
-    CAITrajectory* trajectory = nullptr; // none until the actor moves by one
+    // The trajectory the actor moves by: the one it owns, unless a test or a
+    // script drives it through another for a while (none while unset).
+    CAITrajectory* trajectory = nullptr;
     CAIStateMachine* stateMachine = nullptr;
     FieldTableReg fieldTable;
     SAIControl* control = nullptr;
@@ -103,6 +105,8 @@ public:
     std::uint8_t touchedThisTick = 0; // cleared and set by the player-contact pass
     std::uint8_t reboundControl = 0;  // goalies: a save that may control the puck runs
     std::uint8_t touchedByLoosePuck = 0;
+    // The trajectory the actor's class created, freed with the actor.
+    CAITrajectory* ownTrajectory = nullptr;
 
     explicit CAIObject(std::uint8_t h = 0);
     virtual ~CAIObject();
@@ -135,6 +139,8 @@ public:
 
 protected:
     void DescribeBase(CStateVisitor* visitor);
+    // The class's trajectory becomes the owned and current one.
+    void Own(CAITrajectory* t);
 };
 
 CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects
@@ -367,7 +373,7 @@ public:
 
 class tNetActor : public CAIObject {
 public:
-    explicit tNetActor(std::uint8_t h) : CAIObject(h) { kind = 4; }
+    explicit tNetActor(std::uint8_t h);
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;

@@ -3,6 +3,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -34,8 +35,10 @@ bool LeftHanded(const CAIObject* actor) {
 CFVector3 AIOBJ_GetPosition(const CAIObject* actor) {
     if (!actor)
         return {0, 0, 0};
-    if (actor->trajectory)
+    if (actor->trajectory) {
+        AI_TakeRecordPlacement(actor);
         return actor->trajectory->position;
+    }
     const float* p = nullptr;
     if (const Skater* s = SKATER_Get(actor->handle))
         p = s->position;
@@ -49,6 +52,8 @@ CFVector3 AIOBJ_GetPosition(const CAIObject* actor) {
 CAngle AIOBJ_GetFacing(const CAIObject* actor) {
     if (!actor)
         return CAngle(0.0f);
+    if (actor->trajectory)
+        AI_TakeRecordPlacement(actor);
     return actor->trajectory ? actor->trajectory->facing : CAngle(actor->facing);
 }
 

@@ -48,6 +48,7 @@ void AI_PenaltyBox() {
 }
 void AI_NewGameSetup() {
     note("AI_NewGameSetup");
+    AI_PlaceNewGameLineups();
 }
 void AI_ShootoutSetup() {
     note("AI_ShootoutSetup");
@@ -75,10 +76,6 @@ bool LINECHG_IsChangePending() {
     return false;
 }
 
-void AI_SubstituteInjured(Skater* s) {
-    note("AI_SubstituteInjured", s ? s->handle : -1);
-}
-
 void AI_FillStoppageSummary(StoppageSummary*) {}
 
 void AI_Whistle() {
@@ -92,6 +89,7 @@ void AI_NewGameReset() {
 }
 void AI_ResetNets() {
     note("AI_ResetNets");
+    ENGINE_ResetNets();
 }
 void PUCK_SetVisible(bool visible) {
     if (tPuck* puck = PUCK_Get())
@@ -102,10 +100,6 @@ void PUCK_SetVisible(bool visible) {
 }
 void RULES_SetChecking(bool on) {
     note("RULES_SetChecking", on ? 1 : 0);
-}
-
-void AI_PlaceLineupsOnIce() {
-    note("AI_PlaceLineupsOnIce");
 }
 
 void AI_ResetFaceoffHelpers() {

@@ -5,6 +5,8 @@
 // calls the match flow made.
 #pragma once
 
+#include "cmn/ai/core/restart.h"
+
 #include <cstdint>
 
 struct Skater;
@@ -35,9 +37,6 @@ bool LINECHG_IsChangePending();
 // Reports a least form's call to the AI trace sink, if any.
 void AI_Trace(const char* call, std::int32_t arg = -1);
 
-// The injured player's substitution.
-void AI_SubstituteInjured(Skater* s);
-
 // The AI's parts of the stoppage summary of event 25 (positions, the
 // tracked point); nothing is tracked yet, so the record keeps the match
 // flow's values.
@@ -59,7 +58,6 @@ void RULES_SetChecking(bool on);
 // The face-off's calls into the AI: the line-ups placed on the ice, the
 // teams' face-off helpers reset, the referee drops the puck, the actors'
 // face-off flag bytes cleared and both coaches finish the face-off.
-void AI_PlaceLineupsOnIce();
 void AI_ResetFaceoffHelpers();
 void AI_RefereeDropPuck();
 void ENGINE_ClearFaceoffFlags();

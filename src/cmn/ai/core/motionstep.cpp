@@ -1,7 +1,9 @@
 // The per-tick motion step of the skating actors.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
@@ -49,6 +51,16 @@ void prepare(tCanSkate* a, bool fight) {
 }
 } // namespace
 
+void AI_BeginTrajectorySteps() {
+    for (int h = 0; h < AI_HANDLES; ++h)
+        if (CAIObject* a = AI_GetObject(h); a && a->trajectory)
+            a->trajectory->BeginStep();
+}
+
+void AIMotionHost::StepTrajectories() {
+    AI_BeginTrajectorySteps();
+}
+
 std::int32_t AI_GetMotionStepDone() {
     return s_motionDone;
 }
@@ -89,6 +101,7 @@ void AI_MotionStep() {
         }
     }
     s_motionDone = 1;
+    AI_MirrorAllToRecords();
     PCLD_Step();
     for (int i = 0; i < 40; ++i) {
         CAIObject* a = AI_GetTeamEntry(i);
@@ -100,8 +113,16 @@ void AI_MotionStep() {
         if (c->flags & AICTL_STICK_CHECK)
             CSTICK_Step(a);
     }
+    AI_MirrorAllToRecords();
     PUCK_Update();
-    // The nets' trajectories step here once the nets are built: the second
-    // net first.
+    // The second net first.
+    for (int h : {AI_HANDLE_NET_POS, AI_HANDLE_NET_NEG})
+        if (CAIObject* net = AI_GetObject(h))
+            if (auto* t = dynamic_cast<CNetTrajectory*>(net->trajectory)) {
+                t->Update();
+                if (tNet* record = NET_Get(h))
+                    for (int i = 0; i < 3; ++i)
+                        record->position[i] = (&t->position.x)[i];
+            }
     DOORS_Update();
 }

@@ -12,7 +12,69 @@ struct Loose {
     float speed = 0;
 };
 Loose s_loose[AI_HANDLES + 1];
+
+// What the last mirror left in a player's record: a record that differs was
+// written by the match flow since, and moves the trajectory.
+struct Mirror {
+    float position[3];
+    float heading, speed, facing;
+    bool valid = false;
+};
+Mirror s_mirror[AI_HANDLE_REFEREE + 1];
+
+bool SameAsMirror(const Mirror& m, const Skater& s, float facing) {
+    return m.valid && m.position[0] == s.position[0] && m.position[1] == s.position[1] &&
+           m.position[2] == s.position[2] && m.heading == s.heading && m.speed == s.speed &&
+           m.facing == facing;
+}
+
+void Remember(Mirror& m, const Skater& s, float facing) {
+    for (int i = 0; i < 3; ++i)
+        m.position[i] = s.position[i];
+    m.heading = s.heading;
+    m.speed = s.speed;
+    m.facing = facing;
+    m.valid = true;
+}
 } // namespace
+
+void AI_TakeRecordPlacement(const CAIObject* actor) {
+    CAITrajectory* t = actor ? actor->trajectory : nullptr;
+    const int h = actor ? actor->handle : -1;
+    Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;
+    if (!s || SameAsMirror(s_mirror[h], *s, actor->facing))
+        return;
+    t->position = CFVector3(s->position[0], s->position[1], s->position[2]);
+    t->heading = CAngle(s->heading);
+    t->speed = s->speed;
+    t->facing = CAngle(actor->facing);
+    t->UpdateVelocity();
+    Remember(s_mirror[h], *s, actor->facing);
+}
+
+void AI_MirrorToRecord(CAIObject* actor) {
+    const CAITrajectory* t = actor ? actor->trajectory : nullptr;
+    const int h = actor ? actor->handle : -1;
+    Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;
+    if (!s)
+        return;
+    for (int i = 0; i < 3; ++i)
+        s->position[i] = (&t->position.x)[i];
+    s->heading = t->heading.value;
+    s->speed = t->speed;
+    actor->facing = t->facing.value;
+    Remember(s_mirror[h], *s, actor->facing);
+}
+
+void AI_MirrorAllToRecords() {
+    for (int h = 0; h <= AI_HANDLE_REFEREE; ++h)
+        AI_MirrorToRecord(AI_GetObject(h));
+}
+
+void AI_ForgetRecordMirrors() {
+    for (Mirror& m : s_mirror)
+        m.valid = false;
+}
 
 void AITrajView::Step() {
     if (trajectory) {
@@ -31,8 +93,10 @@ AITrajView AI_Traj(const CAIObject* actor) {
     Loose& l = s_loose[h < AI_HANDLES ? h : AI_HANDLES];
     static float scratchFacing = 0;
     float* facing = a ? &a->facing : &scratchFacing;
-    if (CAITrajectory* t = a ? a->trajectory : nullptr)
+    if (CAITrajectory* t = a ? a->trajectory : nullptr) {
+        AI_TakeRecordPlacement(a);
         return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
+    }
     if (Skater* s = actor ? SKATER_Get(h) : nullptr)
         return {s->position, &s->heading, facing, &s->speed};
     if (tPuck* p = h == AI_HANDLE_PUCK ? PUCK_Get() : nullptr)

@@ -33,5 +33,15 @@ struct AITrajView {
 // The actor's view; null actor gives a view of scratch values.
 AITrajView AI_Traj(const CAIObject* actor);
 
+// The bridge between a player's trajectory and the position, heading and
+// speed of his Skater record (and the actor's facing) that the match flow
+// reads and writes: a record written since the last mirror moves the
+// trajectory when the actor is next read; the mirror copies the trajectory
+// into the record (after the motion step, and after a placement).
+void AI_TakeRecordPlacement(const CAIObject* actor);
+void AI_MirrorToRecord(CAIObject* actor);
+void AI_MirrorAllToRecords();  // handles 0..40
+void AI_ForgetRecordMirrors(); // the records lead at the next read
+
 // The Skater record's energy, 0..4096.
 std::int32_t AI_GetEnergy(const CAIObject* actor);

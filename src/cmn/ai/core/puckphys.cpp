@@ -106,11 +106,63 @@ bool RENDER_GlassImpact(const CFVector3& point) {
     return s_glass->Impact(point);
 }
 
+namespace {
+// The match flow keeps a puck record of its own (position, velocity, speed)
+// that its face-off and rules code write and read. A placement it made since
+// the last tick moves the trajectory; the flown tick is copied back.
+struct RecordMirror {
+    float position[3];
+    float velocity[3];
+    bool valid = false;
+};
+RecordMirror s_mirror;
+
+bool sameAsMirror(const tPuck& record) {
+    if (!s_mirror.valid)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (record.position[i] != s_mirror.position[i] ||
+            record.velocity[i] != s_mirror.velocity[i])
+            return false;
+    return true;
+}
+} // namespace
+
+void PUCK_ForgetRecordMirror() {
+    s_mirror.valid = false;
+}
+
+void PUCK_TakeRecordPlacement(CPuckTrajectory* traj) {
+    const tPuck* record = PUCK_Get();
+    if (!record || !traj || sameAsMirror(*record))
+        return;
+    const float* p = record->position;
+    const float* v = record->velocity;
+    traj->SetPosition3(p[0], p[1], p[2]);
+    traj->previousPosition = traj->position;
+    traj->SetVelocity(CFVector3(v[0], v[1], v[2]));
+}
+
+void PUCK_MirrorToRecord(const CPuckTrajectory* traj) {
+    tPuck* record = PUCK_Get();
+    if (!record || !traj)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        record->position[i] = s_mirror.position[i] = (&traj->position.x)[i];
+        record->velocity[i] = s_mirror.velocity[i] = (&traj->velocity.x)[i];
+    }
+    record->speed = traj->speed;
+    s_mirror.valid = true;
+}
+
 void PUCK_Update() {
     tPuckActor* puck = AI_GetPuck();
     auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
-    if (traj)
-        PUCK_Step(puck, traj);
+    if (!traj)
+        return;
+    PUCK_TakeRecordPlacement(traj);
+    PUCK_Step(puck, traj);
+    PUCK_MirrorToRecord(traj);
 }
 
 void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj) {

@@ -23,6 +23,13 @@ void PUCK_GiveTo(Skater* s);
 // The puck step of the motion step. It moves the puck actor once that
 // carries its puck trajectory.
 void PUCK_Update();
+// The bridge to the match flow's puck record: a placement written into the
+// record since the last mirror moves the trajectory; the mirror copies the
+// trajectory's position, velocity and speed into the record.
+void PUCK_TakeRecordPlacement(CPuckTrajectory* traj);
+void PUCK_MirrorToRecord(const CPuckTrajectory* traj);
+// The next puck step takes the record as it stands (a new game, a restore).
+void PUCK_ForgetRecordMirror();
 // The tick on a given puck and its trajectory.
 void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj);
 

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr float kRightingPerTick = 25.0f * kAngleDegree;
+constexpr int kMaxBounces = 32; // ice bounces within one tick
 
 float absf(float v) {
     return v < 0 ? -v : v;
@@ -279,7 +280,9 @@ void CPuckTrajectory::Fly(float T, Motion& m, Orientation& o) const {
         vy += g * T;
         return;
     }
-    while (t < T) {
+    // Each bounce takes a share of the tick; a damaged state whose bounces
+    // take nothing stops after a bounded number.
+    for (int bounces = 0; t < T && bounces < kMaxBounces; ++bounces) {
         Slide(t, m, o);
         Spin(t, o);
         vy += g * t;

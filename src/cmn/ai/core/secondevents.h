@@ -28,3 +28,16 @@ void SECONDEVENTS_EnergyCodes(std::int32_t out[2]);
 void SECONDEVENTS_Reset();
 // The status block of the current second.
 SecondStatusBlock SECONDEVENTS_Status(std::int32_t colourCommentary);
+
+// Once per clock second of live play (every tick while live play goes on at
+// 0:00): the carrier (18), the zone watch (82), the status block (83), the
+// clock (81), event 79, then the situation: the reference depth and the
+// carrier (3), open ice ahead of the carrier (5, 7) and the person-controlled
+// defender against him (4, 6, 8).
+void AI_BroadcastSecondEvents();
+
+// The data of the situation events: the Part's bytes first, the rest zero, so
+// a listener reading the four argument words of a broadcast stays inside it.
+struct SituationRecord {
+    std::uint8_t bytes[16];
+};

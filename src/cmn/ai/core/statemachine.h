@@ -72,9 +72,14 @@ public:
     virtual ~AIMotionHost() = default;
     virtual bool ReplayPlaying() { return false; }
     virtual bool SceneHolding() { return false; }
-    virtual void StepTrajectories() {}
+    // The engine's pass over the actors' trajectories before the AI moves
+    // them (AI_BeginTrajectorySteps).
+    virtual void StepTrajectories();
 };
 AIMotionHost& AI_MotionHost();
+// Every actor's trajectory begins its tick: the previous values from the
+// current ones.
+void AI_BeginTrajectorySteps();
 void AI_SetMotionHost(AIMotionHost* host); // nullptr restores the default
 
 // 1 outside the state-machine part of the motion step, 0 inside it.

@@ -6,8 +6,10 @@
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
+#include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
@@ -49,16 +51,20 @@ void AI_UpdateCollisionVolumes() {
 }
 
 void AI_Think() {
+    const MatchState& m = MATCH();
+    if (m.ticksleft == 0 && GAME_IsPlayLive())
+        ZRVBC_BroadcastEvent(80);
+    PENALTY_Tick();
     AI_SyncOnIceTable();
     if (AI_OnIceFlags().changed)
         AI_ApplyOnIceTable();
     AI_UpdatePuckFrames();
     for (int team = 0; team < 2; ++team)
         COACH_Get(team)->UpdateSides();
-    PENALTY_Tick();
 }
 
 void AI_PostStep() {
+    AI_BroadcastSecondEvents();
     INJURY_Tick();
     AI_UpdatePredictions();
     if (GAME_IsPlayLive())

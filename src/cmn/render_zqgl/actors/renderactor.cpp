@@ -4,7 +4,102 @@
 
 namespace {
 CRenderActorList* s_list = nullptr;
+
+// Latin-1 accents to their plain letters; the upper-case umlauts and the
+// ring stay.
+char Fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z')
+        return static_cast<char>(u - 'a' + 'A');
+    if (u < 0xC0)
+        return c;
+    switch (u) {
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xE0:
+    case 0xE1:
+    case 0xE2:
+    case 0xE3:
+    case 0xE4:
+    case 0xE5:
+        return 'A';
+    case 0xC7:
+    case 0xE7:
+        return 'C';
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xE8:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+        return 'E';
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:
+        return 'I';
+    case 0xD0:
+    case 0xF0:
+        return 'D';
+    case 0xD1:
+    case 0xF1:
+        return 'N';
+    case 0xD2:
+    case 0xD3:
+    case 0xD4:
+    case 0xD5:
+    case 0xD8:
+    case 0xF2:
+    case 0xF3:
+    case 0xF4:
+    case 0xF5:
+    case 0xF6:
+    case 0xF8:
+        return 'O';
+    case 0xD9:
+    case 0xDA:
+    case 0xDB:
+    case 0xF9:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+        return 'U';
+    case 0xDD:
+    case 0xFD:
+    case 0xFF:
+        return 'Y';
+    default:
+        return c;
+    }
+}
 } // namespace
+
+void CRenderActor::Setup(const CRenderActorDesc& d) {
+    kindWord = d.kindWord;
+    secondWord = d.secondWord;
+    descValue = d.descValue;
+    for (int i = 0; i < 3; ++i)
+        values[i] = d.values[i];
+    for (int i = 0; i < 19; ++i)
+        name[i] = Fold(d.name[i]);
+    name[19] = 0;
+    appearance = d.values[1] == 2 ? static_cast<std::uint8_t>(d.values[2] & 7) : 0;
+    if (attachMode != 1)
+        attachMode = 1;
+    sizeA = d.sizeA;
+    sizeB = list && list->doubleSize ? 2 * d.sizeB : d.sizeB;
+    group = static_cast<std::int32_t>((kindWord >> 4) & 0xF);
+    if (handle < 40 && list && (group == 0 || group == 1))
+        order = list->groupCounter[group]++;
+}
 
 void CRenderActor::SetDrawFlags(int pair, int on) {
     const std::uint32_t shift = pair == 0 ? 0 : 2;

@@ -6,6 +6,17 @@
 
 class CRenderActorList;
 
+// What the game tells a render actor about its figure at match start.
+struct CRenderActorDesc {
+    std::uint32_t kindWord = 0;   // low four bits the actor kind, bits 4-7 the group
+    std::uint32_t secondWord = 0; // flag bits (bit 0 a left-handed stick)
+    std::int32_t descValue = 0;   // name identifier of an official or extra, else 0
+    std::int32_t values[3] = {};  // jersey number, appearance word, appearance bits
+    char name[20] = {};
+    float sizeA = 1.0f; // height scale
+    float sizeB = 1.0f; // weight scale
+};
+
 class CRenderActor {
 public:
     std::int32_t handle = 0;
@@ -28,6 +39,11 @@ public:
     std::uint8_t flag0 = 0;
     std::uint8_t effectSlotRequest = 1; // the actor asks for an effect slot
 
+    // Takes the description: words, values, the name folded to plain upper
+    // case (at most 19 characters), the appearance bits when the appearance
+    // word is 2, the sizes (B doubled on a double-size list) and, for the 40
+    // players, the order within the group.
+    void Setup(const CRenderActorDesc& desc);
     // pair 0 sets draw pair A to (on != 0), pair 1 draw pair B.
     void SetDrawFlags(int pair, int on);
     void SetSizeA(float value);

@@ -7,7 +7,9 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/secondevents.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/animsend.h"
@@ -317,7 +319,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_SetNetTraj", notBuilt},
     {"_InitLoop_Loading", notBuilt},
     {"_InitLoop_BigHead", ACTOR_InitBigHead},
-    {"ACTOR_Initialise", notBuilt},
+    {"ACTOR_Initialise", ACTOR_Initialise},
     {"InitBodyPartSkeletons",
      [] {
          InitBodyPartSkeletons("gamedata/faceskel.o", "gamedata/lhandsk.o", "gamedata/rhandsk.o",
@@ -398,8 +400,7 @@ void ENGINE_StartGameplay() {
     LESSONMGR_UpdateEnabled();
     // The reset cleared the assignment switch: the set-up's controllers take
     // their players from the first tick.
-    CTRLASSIGN_LoadFromSetup();
-    CTRLASSIGN_SetActive(true);
+    AI_EnableControlSlots();
     if (MATCH().period == 0)
         ENGINE_ResetGameplay();
     ENGINE_FrameState().gameplayReset = 1;
@@ -411,7 +412,9 @@ void ENGINE_ResetGameplay() {
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
     DOORS_Reset();
+    AI_PlaceLineupsOnIce();
     SHOOTOUT_Reset();
+    SECONDEVENTS_Reset();
     GAMEFLOW_NewGame();
 }
 

@@ -6,8 +6,11 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "gldwrite/gldwrite.h"
 #include "lib/anim/player_part.h"
@@ -18,6 +21,7 @@
 #include "lib/geomlib/shapes.h"
 #include "lib/platform/core/debugflags.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/timesource.h"
 #include "support/ai_world.h"
@@ -27,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -232,6 +237,52 @@ TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
     EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(39)->lookAt.headScale, 1.0f);
     EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(40)->lookAt.headScale, 3.0f);
     DEBUGFLAGS_Reset();
+    PLAYERANIM_Shutdown();
+}
+
+// The render actors' descriptions from the set-up records.
+TEST_F(CollisionSetup, EveryRenderActorGetsItsDescription) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(41, PLAYERANIM_GetParts(), &clockA, &clockB);
+    ASSERT_TRUE(RENDER_PreInit());
+    RENDER_GetActorList()->Setup(RENDER_ACTORS, 900, 910, 0);
+    GamePlayerRecord& p = g_GameData.team[1].players[3];
+    std::memcpy(p.text0, "Jere", 5);
+    std::memcpy(p.text1, "L\xE4hteenm\xE4ki", 12);
+    p.wordB = 27u << 1;             // jersey 27
+    p.rating[0] = 74u | 200u << 10; // 74 inches, 200 pounds
+    GamePlayerRecord& q = g_GameData.team[0].players[5];
+    std::memcpy(q.text0, "Ann", 4);
+    std::memcpy(q.text1, "Smith", 6);
+    q.wordB = kPlayerDuplicateName | 9u << 1;
+    g_GameData.team[1].code2 = 400; // beyond the coaches' table
+    AI_SetOnIcePlayer(2, SKATER_Get(1), 2);
+    DEBUGFLAGS_Set(0, 1);
+    ACTOR_Initialise();
+    const CRenderActor* a = RENDER_GetActorList()->Get(23);
+    EXPECT_STREQ(a->name, "LAHTEENMAKI");
+    EXPECT_EQ(a->values[0], 27);
+    EXPECT_EQ(a->kindWord, 0x10u); // a skater of team 1
+    EXPECT_EQ(a->group, 1);
+    EXPECT_FLOAT_EQ(a->sizeA, MATH_ratingratio(74));
+    EXPECT_FLOAT_EQ(a->sizeB, MATH_ratingscale(74, 200));
+    // The height scale reaches his animation request, halved by debug flag 0.
+    EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(23)->partScale, MATH_ratingratio(74) / 2);
+    EXPECT_STREQ(RENDER_GetActorList()->Get(5)->name, "A.SMITH");
+    EXPECT_EQ(RENDER_GetActorList()->Get(5)->values[0], 9);
+    EXPECT_EQ(RENDER_GetActorList()->Get(19)->kindWord, 1u); // a goalie of team 0
+    // Officials and extras wear 69; an identifier beyond the table takes its last entry.
+    EXPECT_EQ(RENDER_GetActorList()->Get(AI_HANDLE_REFEREE)->values[0], 69);
+    EXPECT_LT(RENDER_GetActorList()->Get(AI_HANDLE_REFEREE)->descValue, 23);
+    EXPECT_EQ(RENDER_GetActorList()->Get(43)->descValue, 94);
+    EXPECT_EQ(RENDER_GetActorList()->Get(AI_HANDLE_PUCK)->descValue, 1997);
+    EXPECT_EQ(RENDER_GetActorList()->Get(50)->values[0], -1);
+    EXPECT_EQ(AI_GetObject(AI_HANDLE_REFEREE)->shown, 1);
+    EXPECT_EQ(AI_OnIce().pending[2], -1); // the tables start empty
+    DEBUGFLAGS_Reset();
+    RENDER_ReleaseActorList();
     PLAYERANIM_Shutdown();
 }
 

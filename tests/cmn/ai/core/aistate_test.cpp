@@ -86,20 +86,21 @@ TEST_F(BaseStates, AnimationRateIsSpeedOverDriveOutsideItsLimits) {
 TEST_F(BaseStates, TheSkatingStepStaysInsideTheRinkUnlessOnAPath) {
     const RinkDimensions& r = AIARENA_Get();
     CAIStateMachine& m = Machine(3);
+    const float* at = AI_Traj(Actor(3)).position; // where the step leaves him
     Put(3, r.halfwidth + 200, -r.halflength - 200, 0, 0, 0);
     AI_StepWithRinkClamp(m);
-    EXPECT_EQ(SKATER_Get(3)->position[0], r.halfwidth + 144);
-    EXPECT_EQ(SKATER_Get(3)->position[2], -r.halflength - 144);
+    EXPECT_EQ(at[0], r.halfwidth + 144);
+    EXPECT_EQ(at[2], -r.halflength - 144);
     Put(3, -r.halfwidth - 200, r.halflength + 200, 0, 0, 0);
     AI_GetControlRecord(3)->flags |= AICTL_ON_PATH;
     AI_StepWithRinkClamp(m);
-    EXPECT_EQ(SKATER_Get(3)->position[0], -r.halfwidth - 200);
-    EXPECT_EQ(SKATER_Get(3)->position[2], r.halflength + 200);
+    EXPECT_EQ(at[0], -r.halfwidth - 200);
+    EXPECT_EQ(at[2], r.halflength + 200);
     // The step itself moves along the heading.
     Put(3, 0, 0, kAnglePi / 2, 0, 10);
     AI_StepWithRinkClamp(m);
-    EXPECT_NEAR(SKATER_Get(3)->position[0], 10.0f, 1e-4f);
-    EXPECT_NEAR(SKATER_Get(3)->position[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(at[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(at[2], 0.0f, 1e-4f);
 }
 
 TEST_F(BaseStates, ThePuckNearFlagHasHysteresisAndACarrierKeepsIt) {

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/linechg.h"
 #include "support/ai_world.h"
@@ -80,6 +81,142 @@ TEST_F(SecondEvents, StatusBlockCarriesTheClockTheSettingAndTheCodes) {
     EXPECT_EQ(b.energyCode[1], 4096);
     for (std::uint8_t r : b.reserved)
         EXPECT_EQ(r, 0);
+}
+
+// The per-second broadcast: live play at the start of a clock second, with
+// both fives on the ice (team 0 attacks positive z).
+class SecondBroadcast : public SecondEvents {
+protected:
+    void SetUp() override {
+        SecondEvents::SetUp();
+        MATCH().stoppage = 0;
+        MATCH().clockstopped = 0;
+        MATCH().ticksleft = 0;
+        for (int team = 0; team < 2; ++team)
+            for (int p = 0; p < 5; ++p)
+                Put(team * 20 + p, 0, team == 0 ? -3000.0f : 3000.0f);
+        world.PlacePuck(0, 0);
+    }
+    void Put(int handle, float x, float z) {
+        world.Place(handle, x, z);
+        if (auto* a = AI_GetPlayer(handle))
+            a->SetSide(a->team == 0 ? 1 : 0);
+    }
+    // Frames, lists and possession as the think step leaves them.
+    std::vector<std::int32_t> Broadcast() {
+        for (int h = 0; h < 40; ++h)
+            if (CPlayerRole* r = ROLE_Get(h))
+                r->UpdateFramePosition();
+        AI_UpdatePuckFrames();
+        TEAMLIST_Rebuild(COACH_Get(0));
+        TEAMLIST_Rebuild(COACH_Get(1));
+        world.recorder.Clear();
+        AI_BroadcastSecondEvents();
+        return world.recorder.Ids();
+    }
+    // The bytes of a situation record (recorded as its first four words).
+    std::vector<int> Bytes(std::int32_t id, int n = 3) const {
+        const auto events = world.recorder.Of(id);
+        if (events.size() != 1)
+            return {};
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back((events[0]->args[0] >> (8 * i)) & 0xFF);
+        return out;
+    }
+};
+
+TEST_F(SecondBroadcast, OnlyAtASecondsStartInLivePlayAndInItsOrder) {
+    MATCH().ticksleft = 5;
+    EXPECT_TRUE(Broadcast().empty());
+    MATCH().ticksleft = 0;
+    MATCH().stoppage = 1;
+    EXPECT_TRUE(Broadcast().empty());
+    MATCH().stoppage = 0;
+    MATCH().secondsleft = 75;
+    EXPECT_EQ(Broadcast(), (V{82, 83, 81, 79, 3}));
+    EXPECT_EQ(world.recorder.Of(81)[0]->args[1], 75);
+    // Without a carrier or a pass the puck's depth is the reference.
+    EXPECT_EQ(Bytes(3), (std::vector<int>{1, 255, 255}));
+    world.PlacePuck(0, -3400);
+    Broadcast();
+    EXPECT_EQ(Bytes(3), (std::vector<int>{0, 255, 255}));
+    // A stopped clock keeps the situation to itself.
+    MATCH().clockstopped = 1;
+    EXPECT_EQ(Broadcast(), (V{82, 83, 81, 79}));
+}
+
+TEST_F(SecondBroadcast, TheCarrierOnOpenIce) {
+    struct Case {
+        const char* what;
+        float carrierZ, nearestX, nearestZ, othersZ;
+        std::int32_t event; // 5, 7 or 0 for neither
+    } cases[] = {
+        // Skater 20 is the other team's deepest in the first two cases.
+        {"own half, the deepest opponent far behind", -2000, 0, 2000, 3000, 5},
+        {"own half, the deepest opponent close behind", -2000, 700, -1600, -1800, 0},
+        {"beyond the line, short of the end", 2500, 0, 4000, 4200, 7},
+        {"an opponent on the puck", 2500, 0, 2600, 4200, 0},
+    };
+    for (const Case& c : cases) {
+        Put(2, 0, c.carrierZ);
+        world.PlacePuck(0, c.carrierZ + 50);
+        Put(20, c.nearestX, c.nearestZ);
+        for (int h = 21; h < 25; ++h)
+            Put(h, 1500, c.othersZ);
+        AI_SetPuckCarrier(SKATER_Get(2));
+        const std::vector<std::int32_t> ids = Broadcast();
+        ASSERT_FALSE(ids.empty()) << c.what;
+        EXPECT_EQ(ids.front(), 18) << c.what;
+        EXPECT_EQ(world.recorder.Of(18)[0]->args[0], 2) << c.what;
+        EXPECT_EQ(Bytes(3), (std::vector<int>{1, 0, 2})) << c.what;
+        const bool five = !world.recorder.Of(5).empty(), seven = !world.recorder.Of(7).empty();
+        EXPECT_EQ(five, c.event == 5) << c.what;
+        EXPECT_EQ(seven, c.event == 7) << c.what;
+        if (c.event) {
+            EXPECT_EQ(Bytes(c.event, 1), (std::vector<int>{2})) << c.what;
+        }
+    }
+}
+
+TEST_F(SecondBroadcast, ThePersonControlledDefender) {
+    Put(2, 0, 0);
+    world.PlacePuck(0, 0);
+    AI_SetPuckCarrier(SKATER_Get(2));
+    struct Case {
+        const char* what;
+        int controlled; // handle with a controller, -1 none
+        float x, z;     // where skater 20 stands (the nearest when not farther than 22)
+        float farX, farZ;
+        float facing;
+        std::int32_t event;
+    } cases[] = {
+        {"nobody controlled", -1, 0, 400, 0, 900, 3.1416f, 0},
+        {"nearest, goal side and facing the puck", 20, 0, 600, 0, 900, 3.1416f, 8},
+        {"nearest, looking away", 20, 0, 600, 0, 900, 0.0f, 6},
+        {"nearest too far from the puck", 20, 0, 1000, 0, 1200, 3.1416f, 0},
+        {"second nearest, close behind", 21, 0, 300, 0, 800, 0.0f, 4},
+        {"second nearest, far behind", 21, 0, 300, 0, 1200, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        for (int h = 20; h < 25; ++h) {
+            Put(h, 1800, 3000);
+            AI_GetPlayer(h)->controller = -1;
+        }
+        Put(20, c.x, c.z);
+        Put(21, c.farX, c.farZ);
+        if (c.controlled >= 0)
+            AI_GetPlayer(c.controlled)->controller = 0;
+        AI_GetPlayer(20)->facing = c.facing;
+        Broadcast();
+        for (std::int32_t id : {4, 6, 8}) {
+            const bool sent = !world.recorder.Of(id).empty();
+            EXPECT_EQ(sent, id == c.event) << c.what << " " << id;
+        }
+        if (c.event) {
+            EXPECT_EQ(Bytes(c.event, 1), (std::vector<int>{c.controlled})) << c.what;
+        }
+    }
 }
 
 } // namespace

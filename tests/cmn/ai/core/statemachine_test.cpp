@@ -238,10 +238,12 @@ TEST(MotionStepInTheTick, TheMachinesRunBetweenTheMotionStepAndTheNextStep) {
     a->shown = 1;
     alignas(16) static unsigned char render[64];
     a->renderActor = reinterpret_cast<CRenderActor*>(render);
-    CAIState* was = AI_GetStateMachine(2)->current;
-    AI_GetStateMachine(2)->current = &state;
     ENGINE_SetStepSink(RecordStep);
     tick.RunUntilState(GAME_STATE_LIVE, 400);
+    // On the ice in the recording state, whatever the restart made of him.
+    a->shown = 1;
+    CAIState* was = AI_GetStateMachine(2)->current;
+    AI_GetStateMachine(2)->current = &state;
     log.clear();
     tick.Tick();
     ENGINE_SetStepSink(nullptr);

@@ -50,7 +50,10 @@ void OnAICall(const char* call, std::int32_t arg) {
     const std::string name = call;
     if (const auto it = kNames.find(name); it != kNames.end())
         s_rec->calls.push_back(it->second);
-    else if (name == "CAIObject::PlayAnim")
+    // The restart placement seats the players (226) and starts those on the
+    // ice gliding (380): only the face-off's own animations are recorded.
+    else if (name == "CAIObject::PlayAnim" && AIOBJ_Get(arg)->anim.request.anim != 380 &&
+             AIOBJ_Get(arg)->anim.request.anim != 226)
         s_rec->anims.push_back({arg, AIOBJ_Get(arg)->anim.request});
     else if (name == "CAIObject::StopAction")
         s_rec->stopped.push_back(arg);

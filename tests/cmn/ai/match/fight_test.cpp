@@ -71,6 +71,8 @@ protected:
         program = std::make_unique<ProgramTick>(world);
         FAKE_PlaceLines();
         ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
+        // The skaters the meters name fight, whatever the match's draws.
+        AI_GetTuning().goaliefightchance = 0;
     }
     // A fight record set up by hand between skaters 4 and 24, fighting.
     void HandFight(std::uint8_t skill0 = 10, std::uint8_t skill1 = 10) {
@@ -290,9 +292,10 @@ TEST_F(FightTest, AHumanFighterPunchesWithHisButtons) {
 }
 
 TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
+    ToLivePlay();
+    // After gameplay start, which fills the tuning record.
     AITuning& t = AI_GetTuning();
     t.fightpunch = t.fightdefence = t.fightcounter = -1000; // no chooser ever answers
-    ToLivePlay();
     FillMeters();
     program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
@@ -308,9 +311,12 @@ TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     EXPECT_EQ(world.recorder.Of(69)[0]->payload[2], 1); // result: time limit
     EXPECT_EQ(SKATER_Get(4)->fightoutcome, 4);
     EXPECT_EQ(SKATER_Get(24)->fightoutcome, 4);
-    // only the idle exchange was played
-    for (const auto& p : fakes.plays)
-        EXPECT_TRUE(p[1] == 490 || p[1] == 491) << p[1];
+    // only the idle exchange was played (beside the restart's seats and glides)
+    for (const auto& p : fakes.plays) {
+        if (p[1] != 226 && p[1] != 380) {
+            EXPECT_TRUE(p[1] == 490 || p[1] == 491) << p[1];
+        }
+    }
 }
 
 TEST_F(FightTest, OrdinaryHitsLeaveOneHealthOnlyAKnockDownFinishes) {

@@ -2,6 +2,7 @@
 // tick, compared with a stored trace: the wiring between the match flow, the
 // AI and the loop must not change what the match tells its listeners.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -85,6 +86,9 @@ std::string RunScriptedMatch() {
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
     AIUTIL_SeedRandom();
+    // The director's step fills the tuning record before gameplay starts;
+    // the flying puck takes its physics from it.
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
     EventRecorder recorder;
     recorder.Attach();

@@ -1,0 +1,118 @@
+// The actors' own trajectories: the kinds their classes create, where a new
+// game puts them, the bridge to the match flow's records, and the puck flying
+// on the program's tick with the match flow's puck record following it.
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "lib/platform/math/angle.h"
+#include "support/ai_world.h"
+#include "support/program_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(ActorTrajectories, ThePuckAndTheNetsOwnTheirKinds) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AIARENA_SetRinkSize();
+    AITuning& t = AI_GetTuning();
+    t.PuckFallRate = 2.5f;
+    t.IceFriction = 3.0f;
+    t.IceRestitution = 0.25f;
+    AI_ResetAndInitObjects();
+    tPuckActor* puck = AI_GetPuck();
+    auto* pt = dynamic_cast<CPuckTrajectory*>(puck->trajectory);
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(puck->ownTrajectory, puck->trajectory);
+    EXPECT_EQ(pt->gravity, -2.5f);
+    EXPECT_EQ(pt->iceFriction, 3.0f);
+    EXPECT_EQ(pt->iceRestitution, 0.25f);
+    const float line = AIARENA_Get().goalline - 10;
+    for (int h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+        auto* nt = dynamic_cast<CNetTrajectory*>(AI_GetObject(h)->trajectory);
+        ASSERT_NE(nt, nullptr) << h;
+        const float side = h == AI_HANDLE_NET_POS ? 1.0f : -1.0f;
+        EXPECT_EQ(nt->position.z, side * line) << h;
+        EXPECT_EQ(nt->facing.value, h == AI_HANDLE_NET_POS ? kAnglePi : 0.0f) << h;
+        EXPECT_EQ(NET_Get(h)->position[2], side * line) << h;
+    }
+    // A test may drive an actor through a trajectory of its own for a while;
+    // the actor still frees the one it made.
+    CPuckTrajectory borrowed(AI_HANDLE_PUCK, nullptr);
+    puck->trajectory = &borrowed;
+    AI_DestroyObjects();
+}
+
+TEST(ActorTrajectories, TheBipedsMoveByTheirSkeletonTrajectoriesAndTheRecordsFollow) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    for (int h : {0, 18, 39, AI_HANDLE_REFEREE, AI_HANDLE_CROWD, 42, 43}) {
+        const CAIObject* a = AI_GetObject(h);
+        ASSERT_NE(dynamic_cast<CSkelTrajectory*>(a->trajectory), nullptr) << h;
+        EXPECT_EQ(a->ownTrajectory, a->trajectory) << h;
+    }
+    // The match flow writes a player's record: the next read moves the trajectory.
+    CAIObject* a = AI_GetObject(7);
+    Skater* s = SKATER_Get(7);
+    s->position[0] = 300;
+    s->position[2] = -900;
+    s->heading = 1.0f;
+    s->speed = 12;
+    EXPECT_EQ(AIOBJ_GetPosition(a).x, 300.0f);
+    EXPECT_EQ(a->trajectory->position.z, -900.0f);
+    EXPECT_EQ(a->trajectory->heading.value, 1.0f);
+    EXPECT_EQ(a->trajectory->speed, 12.0f);
+    // The motion code moves the trajectory; the mirror writes the record.
+    AITrajView v = AI_Traj(a);
+    v.position[2] = -800;
+    v.SetSpeed(5);
+    EXPECT_EQ(s->position[2], -900.0f);
+    AI_MirrorToRecord(a);
+    EXPECT_EQ(s->position[2], -800.0f);
+    EXPECT_EQ(s->speed, 5.0f);
+    // A record left as mirrored does not move the trajectory back.
+    AI_Traj(a).position[0] = 350;
+    EXPECT_EQ(AIOBJ_GetPosition(a).x, 350.0f);
+}
+
+TEST(ActorTrajectories, ADroppedPuckFallsToTheIceAndTheRecordFollows) {
+    FakeAIWorld world;
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+    // Dropped from the hand, as the referee's drop writes the record.
+    tPuck* record = PUCK_Get();
+    record->position[0] = 100;
+    record->position[1] = 60;
+    record->position[2] = -200;
+    record->velocity[0] = record->velocity[2] = 0;
+    record->velocity[1] = -5;
+    program.Tick();
+    const auto* pt = static_cast<const CPuckTrajectory*>(AI_GetPuck()->trajectory);
+    EXPECT_LT(pt->position.y, 60.0f);
+    EXPECT_EQ(pt->position.x, 100.0f);
+    EXPECT_EQ(pt->position.z, -200.0f);
+    float lowest = pt->position.y;
+    for (int i = 0; i < 60; ++i) {
+        program.Tick();
+        lowest = std::min(lowest, pt->position.y);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(record->position[k], (&pt->position.x)[k]) << i;
+    }
+    EXPECT_LT(lowest, 24.0f);
+    EXPECT_GE(pt->position.y, 0.0f);
+    EXPECT_LT(pt->position.y, 24.0f); // it lies on the ice
+}
+
+} // namespace
