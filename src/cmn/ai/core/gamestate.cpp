@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
@@ -45,6 +46,7 @@ void AI_OvertimePrepare(int side) {
 }
 void AI_PenaltyBox() {
     note("AI_PenaltyBox");
+    PENALTY_Assess();
 }
 void AI_NewGameSetup() {
     note("AI_NewGameSetup");
