@@ -102,6 +102,7 @@ struct Coach {
     void ApplyStrategyWord(const std::uint32_t* word);
     void AdjustPressure(int kind);
     void SetOneTimerRequest(int on);
+    void ChoosePuckChaser();
 };
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -85,6 +86,7 @@ void AI_FillStoppageSummary(StoppageSummary*) {}
 
 void AI_Whistle() {
     note("AI_Whistle");
+    COACH_ReplaceBeatenGoalie();
 }
 void AI_StoppageReset() {
     note("AI_StoppageReset");

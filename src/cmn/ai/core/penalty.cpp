@@ -443,6 +443,8 @@ void PENALTY_LogAdd(std::int32_t handle, std::int32_t server, std::int32_t code,
         return;
     PenaltyBook& b = PENALTY_Book();
     const auto mark = static_cast<std::uint8_t>(handle + 1);
+    if (b.logCount > 10)
+        b.logCount = 10; // a damaged count
     int i = 0;
     while (i < b.logCount && b.log[i].handlePlus1 != mark)
         ++i;

@@ -9,3 +9,7 @@ bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
     const CAngle toA = AIUTIL_AngleBetween(b, a);
     return CAngle::Magnitude(toA - AIOBJ_GetFacing(b)) <= kAnglePi / 4;
 }
+
+bool DEFENCE_MayChase(const Skater* s) {
+    return s != nullptr;
+}

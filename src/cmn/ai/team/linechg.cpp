@@ -10,9 +10,11 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +32,6 @@ void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
 }
 
 bool LINECHG_IsChanging() {
-    return false;
-}
-
-const Skater* LINECHG_GetOpposingGoalie(int) {
-    return nullptr;
-}
-
-bool LINECHG_IsManualSide(int) {
     return false;
 }
 
@@ -400,6 +394,41 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
     if (leaving >= 0)
         ZRVBC_BroadcastEvent(44, leaving);
+}
+
+const Skater* LINECHG_GetOpposingGoalie(int side) {
+    if (!IsTeam(side))
+        return nullptr;
+    return SKATER_Get(HandleOf(1 - side, 52));
+}
+
+bool LINECHG_IsManualSide(int side) {
+    if (!IsTeam(side) || !CTRL_SideHasController(side))
+        return false;
+    return ((g_GameData.sideSettings[side] >> 8) & 3) != 2;
+}
+
+void LINECHG_ApplyGoalieChoice() {
+    for (int team = 0; team < 2; ++team) {
+        Coach* coach = COACH_Get(team);
+        Skater* chosen = SKATER_Get(HandleOf(team, 52));
+        if (!coach || !chosen)
+            continue;
+        const TeamLineup* lineup = TEAMLINEUP_Get(team);
+        const Skater* current = lineup ? lineup->slot[0] : nullptr;
+        const bool pulled = coach->goalieInNet == nullptr && current == nullptr;
+        coach->goalie = chosen;
+        if (!pulled)
+            coach->goalieInNet = chosen;
+        if (current && current != chosen && AI_IsGoalie(current) && current->team == team) {
+            // The other goalie of the team stands in the table: a swap.
+            coach->PutOnIce(chosen, 0);
+            GAMEFLOW_SetGoalieChoice(team, 1);
+        } else {
+            GAMEFLOW_SetGoalieChoice(team, 0);
+            LINECHG_SetLine(team, coach->lineOnIce, 0);
+        }
+    }
 }
 
 void LINECHG_AdvanceTickPhase(Skater* player) {
