@@ -106,6 +106,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 28;
     case 72:
         return 44;
+    case 84:
+        return 8;
     case 109:
         return 24;
     default:

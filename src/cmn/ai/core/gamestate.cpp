@@ -5,6 +5,7 @@
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -29,6 +30,8 @@ void AI_FaceoffPrepare() {
 }
 void AI_FaceoffSetup() {
     note("AI_FaceoffSetup");
+    COACH_PullGoalieAtFaceoff(COACH_Get(0));
+    COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
 void AI_ResumeAfterWhistle() {
     note("AI_ResumeAfterWhistle");

@@ -15,6 +15,7 @@
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/defence.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 
@@ -142,9 +143,9 @@ void Coach::Update() {
     const bool human = CTRL_SideHasController(team);
     if (!human)
         COACH_AutoPressure(this);
-    // The in-play goalie-pull step of the offence coach takes the watch flag's
-    // turn; it is not built, so the watch only keeps the goalie out.
-    if (!(lineup->flags & 2))
+    if (lineup->flags & 2)
+        COACH_PullGoalieInPlay(this);
+    else
         ReturnPulledGoalie(this, human);
     const std::uint32_t mode = LineChangeMode(team);
     if ((mode == 2 || (mode == 1 && !human)) && !CLOCK_IsStopped() && WantsLineChange())
