@@ -104,6 +104,10 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 2;
     case 69:
         return 28;
+    case 72:
+        return 44;
+    case 84:
+        return 8;
     case 109:
         return 24;
     default:

@@ -253,7 +253,7 @@ void Skater::Init(int h) {
     *this = Skater();
     BindLinks(h);
     energy = 4096;
-    drainPhase = shiftTicks = 0;
+    drainPhase = shiftTicks = shiftSeconds = 0;
     targetChanged = false;
     modbytes[0] = 1;
     modbytes[1] = 0;
@@ -409,6 +409,7 @@ constexpr FieldDesc kSkaterFields[] = {
     FIELD(Skater, drainPhase, FIELD_INT, kSaved),
     FIELD(Skater, shiftTicks, FIELD_INT, kSaved),
     FIELD(Skater, targetChanged, FIELD_BOOL, kSaved),
+    FIELD(Skater, shiftSeconds, FIELD_INT, kSaved),
     // What the match flow keeps: plain values.
     FIELD_SPAN(Skater, team, sizeof(Skater) - offsetof(Skater, team), kSaved),
 };

@@ -102,6 +102,7 @@ struct Coach {
     void ApplyStrategyWord(const std::uint32_t* word);
     void AdjustPressure(int kind);
     void SetOneTimerRequest(int on);
+    void ChoosePuckChaser();
 };
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0
@@ -189,6 +190,7 @@ struct Skater {
     std::int32_t drainPhase = 0;
     std::int32_t shiftTicks = 0;
     bool targetChanged = false;
+    std::int32_t shiftSeconds = 0; // clock seconds on the ice, counted by the offence coach
 
     // Kept by the match flow.
     std::int32_t team = 0;

@@ -2,7 +2,10 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -27,6 +30,8 @@ void AI_FaceoffPrepare() {
 }
 void AI_FaceoffSetup() {
     note("AI_FaceoffSetup");
+    COACH_PullGoalieAtFaceoff(COACH_Get(0));
+    COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
 void AI_ResumeAfterWhistle() {
     note("AI_ResumeAfterWhistle");
@@ -45,6 +50,7 @@ void AI_OvertimePrepare(int side) {
 }
 void AI_PenaltyBox() {
     note("AI_PenaltyBox");
+    PENALTY_Assess();
 }
 void AI_NewGameSetup() {
     note("AI_NewGameSetup");
@@ -80,6 +86,7 @@ void AI_FillStoppageSummary(StoppageSummary*) {}
 
 void AI_Whistle() {
     note("AI_Whistle");
+    COACH_ReplaceBeatenGoalie();
 }
 void AI_StoppageReset() {
     note("AI_StoppageReset");

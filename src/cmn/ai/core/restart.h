@@ -23,9 +23,6 @@ void AI_PlaceNewGameLineups();
 bool AI_FillSlotFromLine(Skater* s);
 // An injured player on the ice is replaced as above.
 void AI_SubstituteInjured(Skater* s);
-// Each team's designated goalie goes in net; when the other goalie of the
-// team stands in the table, he is swapped out at the next sync.
-void LINECHG_ApplyGoalieChoice();
 // The controller-slot records active and numbered, the assignment switched on.
 void AI_EnableControlSlots();
 // Both nets back on their goal lines.

@@ -1,4 +1,5 @@
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/team/offcoach.h"
 
 #include "cmn/ai/events/evreact.h"
 
@@ -171,6 +172,9 @@ bool ZRVBC_RegisterSubscribers() {
         s_broadcaster->Subscribe(reactions[i].id, reactions[i].callback, -1);
     for (const Subscription& s : kSubscriptions)
         s_broadcaster->Subscribe(s.id, s.callback, -1);
+    const OffCoachSubscription* coach = OFFCOACH_Subscriptions(&count);
+    for (std::int32_t i = 0; i < count; ++i)
+        s_broadcaster->Subscribe(coach[i].id, coach[i].callback, -1);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
+#include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -173,6 +174,7 @@ void GOAL_OnPuckInNet(std::int32_t net) {
     if (last && last->team != team)
         kind = goalie ? GOAL_KIND_OWN : GOAL_KIND_OWN_EMPTY_NET;
     GOAL_Broadcast(scorer, goalie, kind);
+    MATCHSW_NoteGoal();
 
     PENALTY_PowerPlayGoal(team);
     RULES_SignalInfraction(scorer, RULE_GOAL, 0);

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -17,7 +18,11 @@ std::int32_t Score(int side) {
 std::int32_t Lead(int side) {
     return Score(side) - Score(1 - side);
 }
+// A goal while the switches armed the sudden end ends the period as if the
+// clock had run out.
 bool ClockAtZero() {
+    if (MATCHSW_SuddenEndDue())
+        return true;
     return MATCH().secondsleft == 0 && MATCH().ticksleft == 0;
 }
 

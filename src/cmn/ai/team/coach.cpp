@@ -2,13 +2,20 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/defence.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 
@@ -136,14 +143,119 @@ void Coach::Update() {
     const bool human = CTRL_SideHasController(team);
     if (!human)
         COACH_AutoPressure(this);
-    // The in-play goalie-pull step of the offence coach takes the watch flag's
-    // turn; it is not built, so the watch only keeps the goalie out.
-    if (!(lineup->flags & 2))
+    if (lineup->flags & 2)
+        COACH_PullGoalieInPlay(this);
+    else
         ReturnPulledGoalie(this, human);
     const std::uint32_t mode = LineChangeMode(team);
     if ((mode == 2 || (mode == 1 && !human)) && !CLOCK_IsStopped() && WantsLineChange())
         LINECHG_SetLine(team, LINECHG_ChooseNextLine(team), 1);
     ++lineup->shiftTicks;
+    if (!AI_GetPuckCarrier() && !(lineup->flags & 16) && !SHOT_IsActive())
+        ChoosePuckChaser();
+}
+
+namespace {
+// A candidate for the chase: a locked move counts only for the partner of a
+// move of size class 2; otherwise a player on the ice who may reach for the
+// puck (or is picking it up).
+bool MayChase(const Skater* s, const CAIObject* a) {
+    if (!s || !a || AI_IsGoalie(s))
+        return false;
+    const SAIControl* ctl = AI_GetControlRecord(s->handle);
+    const std::int32_t kind = ctl ? ctl->actionKind : 0;
+    if (kind == 1)
+        return false;
+    if (kind == 6 || kind == 9 || kind == 10) {
+        const auto* move = static_cast<const CTwoPlayerMove*>(ctl->lockedMove);
+        return (ctl->flags & AICTL_LOCK_PARTNER) && move && move->GetSizeClass() == 2;
+    }
+    return s->place == 0 && (a->pickupDelay <= 0 || kind == 7);
+}
+} // namespace
+
+void Coach::ChoosePuckChaser() {
+    if (!IsTeam(team) || !lineup)
+        return;
+    const Skater* carrier = AI_GetPuckCarrier();
+    if (carrier && carrier->team != team) {
+        const TeamLineup* other = TEAMLINEUP_Get(1 - team);
+        if (other && !other->puckChaser)
+            return;
+    }
+    const CAIObject* puck = AI_GetPuck();
+    const CFVector3 puckAt = puck ? AIOBJ_GetPosition(puck) : CFVector3{0, 0, 0};
+    const Skater* bonus = nullptr;
+    if (PASS_HasReceiver()) {
+        const Skater* r = SKATER_Get(PASS_GetCurrent().receiver);
+        const CAIObject* ra = r ? AIOBJ_Get(r->handle) : nullptr;
+        if (r && ra && r->team == team) {
+            const std::int32_t o = AIOBJ_OctantFromTo(ra, AIOBJ_GetPosition(ra), puckAt);
+            if ((o >= 0 && o <= 3) || o == 7)
+                bonus = r;
+        }
+    }
+    Skater* best = nullptr;
+    float bestValue = 1e9f;
+    int guard = 0;
+    for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s && guard < 41;
+         s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+        const CAIObject* a = AIOBJ_Get(s->handle);
+        if (!MayChase(s, a))
+            continue;
+        PuckMeeting meet;
+        meet.position = puckAt;
+        if (puck)
+            PUCKPATH_PredictMeeting(&meet, puck, a, true);
+        const CFVector3 at = AIOBJ_GetPosition(a);
+        const float dx = meet.position.x - at.x, dy = meet.position.y - at.y,
+                    dz = meet.position.z - at.z;
+        float value = dx * dx + dy * dy + dz * dz;
+        if (s == bonus)
+            value -= 1440000.0f;
+        if (value < bestValue) {
+            bestValue = value;
+            best = s;
+        }
+    }
+    lineup->puckChaser = best;
+    const Coach* defending = AI_GetDefendingCoach();
+    if (carrier && best && defending && best->team == defending->team && !DEFENCE_MayChase(best))
+        lineup->puckChaser = nullptr;
+}
+
+bool COACH_ReplaceBeatenGoalie() {
+    if (GAME_IsPlayLive())
+        return false;
+    const std::int32_t seed = static_cast<std::int32_t>(g_GameData.seed);
+    const std::int32_t m = seed % 3 < 0 ? -(seed % 3) : seed % 3;
+    for (int team = 0; team < 2; ++team) {
+        Coach* c = COACH_Get(team);
+        const Coach* o = COACH_Get(1 - team);
+        if (!c || !o || CTRL_SideHasController(team) || !(c->goals < o->goals - m - 3))
+            continue;
+        const Skater* g = c->goalieInNet;
+        if (!g || !g->stats || g->stats->goalsAgainst < m + 4)
+            continue;
+        const int backup = g->handle % 20 == 18 ? 19 : 18;
+        const Skater* b = SKATER_Get(team * 20 + backup);
+        if (!b || (b->stats && b->stats->goalsAgainst >= m + 4))
+            continue;
+        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(&g_GameData.team[team].forwardLines);
+        const std::uint8_t starting = bytes[52];
+        bytes[52] = bytes[53];
+        bytes[53] = starting;
+        LINECHG_ApplyGoalieChoice();
+        return true;
+    }
+    return false;
+}
+
+void COACH_RestartForTeam(int team) {
+    if (!IsTeam(team))
+        return;
+    LINECHG_RestoreAllEnergy();
+    ZRVBC_BroadcastEvent(70, team);
 }
 
 void Coach::UpdateSides() {

@@ -10,9 +10,11 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +32,6 @@ void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
 }
 
 bool LINECHG_IsChanging() {
-    return false;
-}
-
-const Skater* LINECHG_GetOpposingGoalie(int) {
-    return nullptr;
-}
-
-bool LINECHG_IsManualSide(int) {
     return false;
 }
 
@@ -401,6 +395,18 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
     if (leaving >= 0)
         ZRVBC_BroadcastEvent(44, leaving);
+}
+
+const Skater* LINECHG_GetOpposingGoalie(int side) {
+    if (!IsTeam(side))
+        return nullptr;
+    return SKATER_Get(HandleOf(1 - side, 52));
+}
+
+bool LINECHG_IsManualSide(int side) {
+    if (!IsTeam(side) || !CTRL_SideHasController(side))
+        return false;
+    return ((g_GameData.sideSettings[side] >> 8) & 3) != 2;
 }
 
 void LINECHG_AdvanceTickPhase(Skater* player) {

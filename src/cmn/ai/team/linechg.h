@@ -21,12 +21,18 @@ void LINECHG_GetOffIceLists(int team, std::int32_t* out22);
 bool LINECHG_IsChanging();
 
 struct Skater;
-// The other team's dressed goalie; none is dressed without the team AI.
+// The other team's starting goalie (its set-up's goalie byte).
 const Skater* LINECHG_GetOpposingGoalie(int side);
 
-// The side is played by a human who changes lines himself; nobody does
-// without the team AI's line-change modes.
+// The side is played by a human who changes lines himself: a person controls
+// it and its line-change mode is not "always automatic".
 bool LINECHG_IsManualSide(int side);
+
+// Each team's set-up goalie becomes its coach's goalie (in net unless pulled);
+// when the team's other goalie stands in the table they swap and the match
+// flow's goalie-choice mark is set, otherwise the mark is cleared and the line
+// refreshed.
+void LINECHG_ApplyGoalieChoice();
 
 class CAIObject;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Skater;
+struct MatchEvent;
 
 // One per team in the match settings (92 bytes, little-endian words).
 #pragma pack(push, 1)
@@ -62,6 +63,55 @@ void OFFCOACH_CountEvent(int team, int id); // 28, 29, 56, 58, 90, 94
 void OFFCOACH_CountAdvantage(int team);     // the team gains a skater advantage
 void OFFCOACH_ZoneSecond(int team);         // a second with its carrier in the zone
 void OFFCOACH_PowerPlaySecond();            // for the team with more skaters allowed
+
+// The player statistics record's places as the team AI writes them (the
+// record is GamePlayerStats; skaters and goalies share its 20 bytes).
+enum PlayerStatPlace : int {
+    PSTAT_SECONDS = 0,             // 16-bit, both
+    PSTAT_GOALS = 2,               // skater
+    PSTAT_ASSISTS = 3,             // skater
+    PSTAT_PENALTY_MINUTES = 4,     // skater
+    PSTAT_GOALIE_GOALS = 4,        // goalie
+    PSTAT_PLUS_MINUS = 5,          // skater, signed
+    PSTAT_GOALIE_ASSISTS = 5,      // goalie
+    PSTAT_PP_GOALS = 6,            // skater
+    PSTAT_GOALS_AGAINST = 6,       // goalie
+    PSTAT_SH_GOALS = 7,            // skater
+    PSTAT_EMPTY_NET_AGAINST = 7,   // goalie, conceded while pulled
+    PSTAT_FIRST_FLAGS = 8,         // skater, 32-bit
+    PSTAT_OF_RECORD = 8,           // goalie: 1 = goalie of record
+    PSTAT_GOALIE_PENALTY_MIN = 10, // goalie
+    PSTAT_SECOND_FLAGS = 12,       // skater, 32-bit (the stars' flag word)
+    PSTAT_CONCEDE_WORD = 12,       // goalie, 16-bit
+    PSTAT_GOALIE_SHOT_WORD = 14,   // goalie, 16-bit
+    PSTAT_SHOT_WORD = 16,          // skater, 32-bit
+};
+
+// The record of event 84 (a shoot-out goal): the attempt counter, the time.
+struct ShootoutGoalEvent {
+    std::int32_t attempt;
+    std::int32_t time;
+};
+
+// The offence coach's handlers join the broadcaster's subscriptions (value
+// -1) through this table. Their ids are this system's: the shot handler
+// listens to the shot-on-goal statistic (21).
+struct OffCoachSubscription {
+    std::int32_t id;
+    void (*callback)(const MatchEvent* e);
+};
+const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count);
+
+// Goalie pulls of the team brain.
+struct Coach;
+// Trailing by one late in the third period (a fresh draw each call that gets
+// to the clock test) with the puck deep enough when the team has it, and no
+// delayed call waiting against the team.
+bool COACH_ShouldPullGoalie(Coach* coach);
+// Play on, the team carries the puck in its attacking zone, the goalie in net.
+bool COACH_CanPullNow(const Coach* coach);
+void COACH_PullGoalieAtFaceoff(Coach* coach);
+void COACH_PullGoalieInPlay(Coach* coach);
 
 // Shoot-out results: per team rounds 0..5 (0 not taken, 1 scored, 2 missed)
 // and the rounds scored.

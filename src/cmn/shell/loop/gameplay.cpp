@@ -4,6 +4,8 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -31,9 +33,13 @@ public:
         return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
     }
     void SetupRecord(int side, const std::uint8_t* data65) override {
-        if (side == 0 || side == 1)
-            std::memcpy(&g_GameData.team[side], data65, 65);
+        if (side != 0 && side != 1)
+            return;
+        std::memcpy(&g_GameData.team[side], data65, 65);
+        LINECHG_ApplyGoalieChoice();
     }
+    // The settings word's restart bit changed (command 21).
+    void CoachBit20(int side, bool) override { COACH_RestartForTeam(side); }
     void Assignment(const std::uint8_t* data28) override {
         static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) ==
                       28);

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "support/ai_world.h"
@@ -45,12 +46,21 @@ TEST_F(Switches, ShortHandedNeedsTheOtherTeamsSwitchClear) {
 }
 
 TEST_F(Switches, TheArmedByteAloneDoesNotEndThePeriod) {
+    // Third period, 100 seconds left, team 0 ahead: the period check waits
+    // for the clock until an armed sudden end has seen a goal.
+    MATCH().period = 2;
+    MATCH().secondsleft = 100;
+    MATCH().ticksleft = 5;
+    COACH_Get(0)->goals = 1;
+    COACH_Get(1)->goals = 0;
     MATCHSW_NoteGoal();
     EXPECT_FALSE(MATCHSW_SuddenEndDue());
     MATCHSW_Get().suddenArmed = 1;
     EXPECT_FALSE(MATCHSW_SuddenEndDue());
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 1);
     MATCHSW_NoteGoal();
     EXPECT_TRUE(MATCHSW_SuddenEndDue());
+    EXPECT_EQ(GAMEFLOW_CheckPeriodEnd(0), 0); // decided now
     MATCHSW_Clear();
     EXPECT_FALSE(MATCHSW_SuddenEndDue());
 }

@@ -10,6 +10,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/angle.h"
 #include "support/ai_world.h"

@@ -2,13 +2,16 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +231,148 @@ TEST_F(CoachTest, SidesPointAtTheAttackFramesAndFlagAFarGoalie) {
     EXPECT_EQ(l->goalieFar, 1);
     EXPECT_EQ(l->lists[0].first, 38); // the order lists are rebuilt
     EXPECT_EQ(l->lists[0].count, 1);
+}
+
+// The computer's decisions that ask who controls a side.
+class CoachSides : public CoachTest {
+protected:
+    void SetUp() override {
+        CoachTest::SetUp();
+        s_humans[0] = s_humans[1] = 0;
+        CTRL_SetMatch(&s_ctrl);
+        CTRL_RecountControllers();
+    }
+    void TearDown() override {
+        s_humans[0] = s_humans[1] = 0;
+        CTRL_RecountControllers();
+        CTRL_SetMatch(nullptr);
+    }
+    static void Humans(int side, int n) {
+        s_humans[side] = n;
+        CTRL_RecountControllers();
+    }
+    // The team's puck list in the given order.
+    static void PuckList(int team, std::vector<std::int32_t> handles) {
+        TeamListHead& head = TEAMLINEUP_Get(team)->lists[TEAMLIST_PUCK];
+        head = TeamListHead();
+        Skater* last = nullptr;
+        for (std::int32_t h : handles) {
+            Skater* s = SKATER_Get(h);
+            s->nodes[TEAMLIST_PUCK].next = -1;
+            (last ? last->nodes[TEAMLIST_PUCK].next : head.first) = h;
+            last = s;
+            ++head.count;
+        }
+    }
+    static inline int s_humans[2] = {0, 0};
+    struct HumanCount final : CtrlMatch {
+        std::int32_t SideControllers(int side) override { return s_humans[side]; }
+    };
+    static inline HumanCount s_ctrl;
+};
+
+TEST_F(CoachSides, ThePuckChaserIsTheNearestPlayerFreeToGo) {
+    world.PlacePuck(0, 0);
+    world.Place(1, 0, 1500);
+    world.Place(2, 0, 600);
+    world.Place(3, 0, 900);
+    world.Place(18, 0, 100); // a goalie never chases
+    for (int h : {1, 2, 3})
+        SKATER_Get(h)->place = 0;
+    PuckList(0, {18, 2, 3, 1});
+    Coach* c = COACH_Get(0);
+    TeamLineup* l = TEAMLINEUP_Get(0);
+    c->ChoosePuckChaser();
+    EXPECT_EQ(l->puckChaser, SKATER_Get(2));
+    AIOBJ_Get(2)->pickupDelay = 5; // may not reach for it yet
+    AI_GetControlRecord(3)->actionKind = 1;
+    c->ChoosePuckChaser();
+    EXPECT_EQ(l->puckChaser, SKATER_Get(1));
+    AI_GetControlRecord(2)->actionKind = 7; // picking it up: the delay does not count
+    c->ChoosePuckChaser();
+    EXPECT_EQ(l->puckChaser, SKATER_Get(2));
+    SKATER_Get(2)->place = 1;
+    SKATER_Get(1)->place = 1;
+    c->ChoosePuckChaser();
+    EXPECT_EQ(l->puckChaser, nullptr);
+    AI_GetControlRecord(2)->actionKind = 0;
+    AI_GetControlRecord(3)->actionKind = 0;
+    // The post step chooses while nobody has the puck; a suspended choice keeps it.
+    l->flags = 16;
+    AI_PostStep();
+    EXPECT_EQ(l->puckChaser, nullptr);
+    l->flags = 0;
+    SKATER_Get(1)->place = 0;
+    PuckList(0, {1});
+    c->Update();
+    EXPECT_EQ(l->puckChaser, SKATER_Get(1));
+}
+
+TEST_F(CoachSides, ABeatenGoalieIsReplacedByTheMatchSeed) {
+    struct Case {
+        std::uint32_t seed; // m = seed mod 3
+        int goalsAgainst, backupAgainst;
+        bool human, swapped;
+    } cases[] = {
+        {3, 5, 0, false, true},  // m 0: trailing 0-5 by four or more
+        {4, 5, 4, false, true},  // m 1: the backup allowed fewer than five
+        {7, 5, 5, false, false}, // m 1: the backup as beaten
+        {5, 5, 0, false, false}, // m 2: trailing by five is not enough
+        {3, 3, 0, false, false}, // the goalie allowed only three
+        {3, 5, 0, true, false},  // a person plays the side
+    };
+    MATCH().stoppage = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seed);
+        Humans(0, k.human ? 1 : 0);
+        g_GameData.seed = k.seed;
+        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(&g_GameData.team[0].forwardLines);
+        bytes[52] = 18;
+        bytes[53] = 19;
+        Coach* c = COACH_Get(0);
+        c->goals = 0;
+        COACH_Get(1)->goals = 5;
+        c->goalieInNet = SKATER_Get(18);
+        SKATER_Get(18)->stats->goalsAgainst = static_cast<std::uint8_t>(k.goalsAgainst);
+        SKATER_Get(19)->stats->goalsAgainst = static_cast<std::uint8_t>(k.backupAgainst);
+        EXPECT_EQ(COACH_ReplaceBeatenGoalie(), k.swapped);
+        EXPECT_EQ(bytes[52], k.swapped ? 19 : 18);
+        EXPECT_EQ(bytes[53], k.swapped ? 18 : 19);
+        if (k.swapped) {
+            EXPECT_EQ(c->goalieInNet, SKATER_Get(19));
+        }
+    }
+    MATCH().stoppage = 0; // never during live play
+    EXPECT_FALSE(COACH_ReplaceBeatenGoalie());
+}
+
+TEST_F(CoachSides, ARestartFillsEveryEnergyAndTellsThePresentation) {
+    SKATER_Get(3)->SetEnergy(100);
+    SKATER_Get(25)->SetEnergy(2000);
+    COACH_RestartForTeam(1);
+    EXPECT_EQ(SKATER_Get(3)->energy, 4096);
+    EXPECT_EQ(SKATER_Get(25)->energy, 4096);
+    ASSERT_EQ(world.recorder.Of(70).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(70)[0]->args[0], 1);
+}
+
+TEST_F(CoachSides, ManualSidesAndTheOpposingGoalie) {
+    struct Case {
+        int humans;
+        std::uint32_t mode;
+        bool manual;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, true}, {1, 2, false}, {1, 3, true}};
+    for (const Case& k : cases) {
+        Humans(1, k.humans);
+        g_GameData.sideSettings[1] = k.mode << 8;
+        EXPECT_EQ(LINECHG_IsManualSide(1), k.manual) << k.humans << " " << k.mode;
+    }
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1].forwardLines);
+    bytes[52] = 19;
+    EXPECT_EQ(LINECHG_GetOpposingGoalie(0), SKATER_Get(39));
+    bytes[52] = 7; // not a goalie: the team's first goalie
+    EXPECT_EQ(LINECHG_GetOpposingGoalie(0), SKATER_Get(38));
+    EXPECT_EQ(LINECHG_GetOpposingGoalie(2), nullptr);
 }
 
 } // namespace

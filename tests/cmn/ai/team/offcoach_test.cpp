@@ -2,12 +2,19 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/evreact.h"
+#include "cmn/ai/match/goal.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -89,6 +96,173 @@ TEST(TeamStatistics, StatIndexIsTheControllerElseTheSide) {
     AIOBJ_Get(3)->controller = -1;
     EXPECT_EQ(COACH_GetStatIndex(SKATER_Get(3)), -1);
     EXPECT_EQ(COACH_GetStatIndex(SKATER_Get(23)), -2);
+}
+
+// The offence coach's handlers, reached through the match's broadcaster.
+class OffenceCoach : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        world.DressLineups();
+        std::memset(g_GameData.teamStats, 0, sizeof g_GameData.teamStats);
+        std::memset(g_GameData.playerStats, 0, sizeof g_GameData.playerStats);
+        MATCH().period = 1;
+        MATCH().clockstopped = 0;
+    }
+    static TeamStatsRecord& Team(int t) {
+        return *reinterpret_cast<TeamStatsRecord*>(&g_GameData.teamStats[t]);
+    }
+    static const std::uint8_t* Player(int h) {
+        return reinterpret_cast<const std::uint8_t*>(SKATER_Get(h)->stats);
+    }
+    static std::uint32_t Word(int h, int place) {
+        std::uint32_t v;
+        std::memcpy(&v, Player(h) + place, 4);
+        return v;
+    }
+    static void Goal(int scorer, int diff = 0, int goalie = -2, int assist1 = -1) {
+        GoalRecord g{};
+        g.announce = 1;
+        g.team = static_cast<std::uint8_t>(scorer / 20);
+        g.scorer = scorer;
+        g.assist1 = assist1;
+        g.assist2 = -1;
+        g.goalie = goalie == -2 ? (1 - scorer / 20) * 20 + 18 : goalie;
+        g.skaterdiff = static_cast<std::int8_t>(diff);
+        ZRVBC_DispatchPayload(EV_GOAL, &g);
+    }
+    FakeAIWorld world;
+};
+
+TEST_F(OffenceCoach, ALevellingGoalMakesBothGoaliesOfRecordAndClearsTheWinner) {
+    Goal(1);
+    EXPECT_NE(Word(1, PSTAT_FIRST_FLAGS) & 1u << 28, 0u); // the game's only goal
+    Goal(21);
+    EXPECT_EQ(Word(1, PSTAT_FIRST_FLAGS) & 1u << 28, 0u);
+    Goal(2);
+    EXPECT_NE(Word(2, PSTAT_SECOND_FLAGS) & 1u << 18, 0u); // the current winner
+    Goal(22);                                              // 2-2
+    EXPECT_NE(Word(22, PSTAT_SECOND_FLAGS) & 1u << 19, 0u);
+    EXPECT_EQ(Word(2, PSTAT_SECOND_FLAGS) & 1u << 18, 0u);
+    EXPECT_EQ(Player(18)[PSTAT_OF_RECORD], 1);
+    EXPECT_EQ(Player(38)[PSTAT_OF_RECORD], 1);
+    EXPECT_EQ(Team(0).goalsFor, 2);
+    EXPECT_EQ(Team(0).goalsAgainst, 2);
+    EXPECT_EQ(Team(1).periodGoals[1], 2);
+    EXPECT_EQ(Player(38)[PSTAT_GOALS_AGAINST], 2);
+    EXPECT_EQ(Team(0).logScorer[2], 2);
+    EXPECT_EQ(Team(0).logConcedingGoalie[2], 38);
+}
+
+TEST_F(OffenceCoach, AtThreeToOneTheSecondGoalWinsAndTheThirdCarriesBit29) {
+    Goal(1);
+    Goal(21);
+    Goal(2);
+    Goal(3);
+    EXPECT_NE(Word(2, PSTAT_SECOND_FLAGS) & 1u << 18, 0u);
+    EXPECT_NE(Word(3, PSTAT_FIRST_FLAGS) & 1u << 29, 0u);
+    EXPECT_EQ(Word(3, PSTAT_SECOND_FLAGS) & 1u << 18, 0u);
+    EXPECT_EQ(Player(18)[PSTAT_OF_RECORD], 1);
+    EXPECT_EQ(Player(38)[PSTAT_OF_RECORD], 1);
+}
+
+TEST_F(OffenceCoach, TheTenthGoalTakesTheLastLogEntry) {
+    for (int i = 0; i < 9; ++i)
+        Goal(i % 5);
+    EXPECT_EQ(Team(0).logScorer[9], 3);
+    Goal(18); // a goalie scores the tenth
+    EXPECT_EQ(Team(0).logScorer[9], 255);
+    EXPECT_EQ(Team(0).goalsFor, 10);
+    EXPECT_EQ(Player(18)[PSTAT_GOALIE_GOALS], 1);
+}
+
+TEST_F(OffenceCoach, PlusMinusOnlyAtEvenStrengthOrShortHanded) {
+    Goal(1, 1, -2, 2); // power play, assisted by 2
+    for (int h : {0, 1, 2, 3, 4})
+        EXPECT_EQ(static_cast<std::int8_t>(Player(h)[PSTAT_PLUS_MINUS]), 0);
+    EXPECT_EQ(Player(1)[PSTAT_PP_GOALS], 1);
+    EXPECT_EQ(Player(2)[PSTAT_ASSISTS], 1);
+    EXPECT_EQ(Team(0).powerPlayGoals, 1);
+    EXPECT_EQ(Team(1).powerPlayGoalsAgainst, 1);
+    Goal(3, -1); // short-handed
+    EXPECT_EQ(static_cast<std::int8_t>(Player(0)[PSTAT_PLUS_MINUS]), 1);
+    EXPECT_EQ(static_cast<std::int8_t>(Player(21)[PSTAT_PLUS_MINUS]), -1);
+    EXPECT_EQ(Player(18)[PSTAT_PLUS_MINUS], 0); // goalies are left out
+    EXPECT_EQ(Player(3)[PSTAT_SH_GOALS], 1);
+    EXPECT_EQ(Team(1).shortHandedGoalsAgainst, 1);
+    Goal(24, 0, -1); // into an empty net
+    EXPECT_EQ(Player(18)[PSTAT_EMPTY_NET_AGAINST], 1);
+    EXPECT_EQ(Team(1).emptyNetGoals, 1);
+    EXPECT_EQ(Team(0).emptyNetGoalsAgainst, 1);
+}
+
+TEST_F(OffenceCoach, PenaltyLogAdvantageAndShots) {
+    PenaltyLogEvent log{};
+    log.entries[0] = {4, 0, {}, 24, 2};  // handle 3: a minor
+    log.entries[1] = {4, 0, {}, 39, 16}; // his misconduct for instigating
+    log.entries[2] = {23, 0, {}, 22, 0}; // another class: the previous minutes
+    log.entries[3] = {20, 0, {}, 30, 8}; // goalie 19: a major
+    ZRVBC_DispatchPayload(72, &log);
+    EXPECT_EQ(Team(0).penalties, 3);
+    EXPECT_EQ(Team(0).penaltySeconds, (2 + 10 + 5) * 60);
+    EXPECT_EQ(Team(1).penaltySeconds, 10 * 60);
+    EXPECT_EQ(Player(3)[PSTAT_PENALTY_MINUTES], 12);
+    EXPECT_NE(Word(3, PSTAT_SECOND_FLAGS) & 1u << 31, 0u);
+    EXPECT_EQ(Player(19)[PSTAT_GOALIE_PENALTY_MIN], 5);
+
+    ZRVBC_BroadcastEvent(77, 1);
+    EXPECT_EQ(Team(1).powerPlayOpportunities, 1);
+    EXPECT_EQ(Team(0).timesShortHanded, 1);
+
+    world.Place(2, 0, SKATER_AttackDirection(SKATER_Get(2)) ? 2000.0f : -2000.0f);
+    std::uint8_t shot[16] = {2, 38};
+    ZRVBC_DispatchPayload(EV_SHOT_SAVED, shot);
+    EXPECT_EQ(Team(0).shots, 1);
+    EXPECT_EQ(Team(0).zoneShots, 1);
+    MATCH().clockstopped = 1; // a penalty shot: not counted
+    ZRVBC_DispatchPayload(EV_SHOT_SAVED, shot);
+    EXPECT_EQ(Team(0).shots, 1);
+}
+
+TEST_F(OffenceCoach, OnlyATeamTrailingByOneLateInTheThirdPullsItsGoalie) {
+    struct Case {
+        int goals0, goals1, period, seconds;
+        bool pull;
+    } cases[] = {
+        {1, 2, 2, 40, true},  {0, 2, 2, 40, false}, {2, 2, 2, 40, false},
+        {1, 2, 1, 40, false}, {1, 2, 2, 80, false},
+    };
+    for (const Case& k : cases) {
+        COACH_Get(0)->goals = static_cast<std::int16_t>(k.goals0);
+        COACH_Get(1)->goals = static_cast<std::int16_t>(k.goals1);
+        MATCH().period = static_cast<std::int16_t>(k.period);
+        MATCH().secondsleft = static_cast<std::int16_t>(k.seconds);
+        EXPECT_EQ(COACH_ShouldPullGoalie(COACH_Get(0)), k.pull)
+            << k.goals0 << "-" << k.goals1 << " period " << k.period << " at " << k.seconds;
+    }
+}
+
+TEST_F(OffenceCoach, AtAFaceOffInItsAttackingHalfAComputerTeamPullsAndLaterReturnsItsGoalie) {
+    Coach* c = COACH_Get(0);
+    c->goals = 1;
+    COACH_Get(1)->goals = 2;
+    MATCH().period = 2;
+    MATCH().secondsleft = 40;
+    MATCH().stoppage = 1;
+    RULES().possessionTeam = -1;
+    g_GameData.sideSettings[0] = 0;
+    const bool positive = Coach::AttackDirection(c) != 0;
+    MATCH().faceoff.row = positive ? 1 : 3; // the defending half: nothing to pull
+    COACH_PullGoalieAtFaceoff(c);
+    EXPECT_EQ(c->goalieInNet, SKATER_Get(18));
+    MATCH().faceoff.row = positive ? 3 : 1;
+    COACH_PullGoalieAtFaceoff(c);
+    EXPECT_EQ(c->goalieInNet, nullptr);
+    EXPECT_NE(g_GameData.sideSettings[0] & 1u << 11, 0u);
+    MATCH().faceoff.row = positive ? 0 : 4;
+    COACH_PullGoalieAtFaceoff(c);
+    EXPECT_EQ(c->goalieInNet, SKATER_Get(18));
+    EXPECT_EQ(g_GameData.sideSettings[0] & 1u << 11, 0u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/team/offcoach.h"
 #include "matchdriver.h"
 #include "support/user_folder.h"
 
@@ -66,6 +67,8 @@ std::string Untimed(const std::vector<RecordedEvent>& events) {
         std::vector<std::uint8_t> bytes = e.payload;
         if (e.id == EV_GOAL && bytes.size() >= offsetof(GoalRecord, time) + 4)
             std::memset(bytes.data() + offsetof(GoalRecord, time), 0, 4);
+        if (e.id == 84 && bytes.size() >= offsetof(ShootoutGoalEvent, time) + 4)
+            std::memset(bytes.data() + offsetof(ShootoutGoalEvent, time), 0, 4);
         out += " #";
         for (std::uint8_t b : bytes)
             out += std::to_string(b) + ".";
