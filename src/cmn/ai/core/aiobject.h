@@ -132,6 +132,10 @@ public:
     bool GetCurrentAnim(AnimFrame* frame) const;
     // Leaves the action he is in (the face-off stance): the machine goes idle.
     void StopAction();
+    // The puck leaves its carrier: the shot cleared unless mode is set, the
+    // puck shown and loose, its pickup delay set, a skater's shoot machine
+    // told.
+    void ReleasePuck(std::int32_t mode);
 
 protected:
     void DescribeBase(CStateVisitor* visitor);

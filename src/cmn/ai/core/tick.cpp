@@ -10,6 +10,7 @@
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -53,6 +54,7 @@ void AI_Think() {
     for (int team = 0; team < 2; ++team)
         COACH_Get(team)->UpdateSides();
     PENALTY_Tick();
+    PCAI_UpdateOpponentMasks();
 }
 
 void AI_PostStep() {

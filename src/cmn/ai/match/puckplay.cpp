@@ -24,17 +24,6 @@ void StartReception(CAIObject* actor) {
 }
 } // namespace
 
-void PUCKPLAY_StepActions() {
-    for (int team = 0; team < 2; ++team) {
-        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s;
-             s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
-            CAIObject* actor = AIOBJ_Get(s->handle);
-            if (actor && actor->kind == 0)
-                actor->shoot.Step();
-        }
-    }
-}
-
 void PUCKPLAY_LoosePuck() {
     const tPuck* puck = PUCK_Get();
     if (!puck || puck->outofplay > 0)
@@ -84,7 +73,7 @@ void PUCKPLAY_Carrier() {
 }
 
 void PUCKPLAY_Dispatch() {
-    PUCKPLAY_StepActions();
+    SHOOTMACHINE_StepAll();
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0)
         PUCKPLAY_Carrier();
