@@ -83,7 +83,9 @@ void PUCKPLAY_Dispatch() {
 
 ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
     ThreatMasks masks;
-    const Skater* self = SKATER_Get(actor->handle);
+    const Skater* self = actor ? SKATER_Get(actor->handle) : nullptr;
+    if (!self || actor->team > 1)
+        return masks;
     for (const Skater* s = TEAMLIST_First(1 - actor->team, TEAMLIST_PUCK); s;
          s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
         const CAIObject* other = AIOBJ_Get(s->handle);
@@ -94,7 +96,8 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
             const float d = s->position[k] - self->position[k];
             d2 += d * d;
         }
-        if (d2 > outer * outer)
+        // Far is strictly inside the outer radius; near includes the inner one.
+        if (d2 >= outer * outer)
             continue;
         const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position);
         if (d2 <= inner * inner) {

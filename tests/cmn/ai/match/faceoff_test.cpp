@@ -422,7 +422,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
 
 TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
     ToPuckOnIce();
-    AIOBJ_Get(3)->passtarget = -1;
+    // The team's order lists are empty: no team-mate is found for the draw.
     TFACE_OnDrawFrame(home, Frame(224, 4.0f));
     ASSERT_EQ(MATCH().draw.winner, 3);
     TFACE_OnDrawFrame(home, Frame(224, 12.0f, true));

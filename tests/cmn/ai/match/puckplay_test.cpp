@@ -249,6 +249,14 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
     SKATER_Get(4)->hand = 1;
     List(1, {{22, 0}});
     EXPECT_EQ(AI_ThreatMasks(AIOBJ_Get(4), 400, 150).outer, 1u << 6);
+    // On the inner radius is near; on the outer one is nothing.
+    SKATER_Get(4)->hand = 0;
+    place(21, 0, 150, 0);
+    place(22, 400, 0, 0);
+    List(1, {{21, 0}, {22, 0}});
+    m = AI_ThreatMasks(AIOBJ_Get(4), 400, 150);
+    EXPECT_EQ(m.inner, 1u << 0);
+    EXPECT_EQ(m.outer, 0u);
 }
 
 TEST_F(PuckPlay, BehaviourQueueHelpers) {
