@@ -613,14 +613,18 @@ std::int32_t PCAI_Evaluate(std::int32_t play, Skater* skater, CAIObject* actor, 
     const float K = keep + static_cast<float>(skater->extraB) * 5.0f;
     if (receiver)
         *receiver = best;
-    if (best && A > shot) {
-        if (K <= dump)
-            return dump > A ? PCAI_DUMP : PCAI_PASS;
-        return K > A ? PCAI_KEEP : PCAI_PASS;
+    return PCAI_Choose(best != nullptr, A, K, shot, dump);
+}
+
+std::int32_t PCAI_Choose(bool hasReceiver, float pass, float keep, float shot, float dump) {
+    if (hasReceiver && pass > shot) {
+        if (keep <= dump)
+            return dump > pass ? PCAI_DUMP : PCAI_PASS;
+        return keep > pass ? PCAI_KEEP : PCAI_PASS;
     }
-    if (K <= dump)
+    if (keep <= dump)
         return dump > shot ? PCAI_DUMP : PCAI_SHOOT;
-    return K > shot ? PCAI_KEEP : PCAI_SHOOT;
+    return keep > shot ? PCAI_KEEP : PCAI_SHOOT;
 }
 
 bool PCAI_TryDeke(CAIObject* actor) {

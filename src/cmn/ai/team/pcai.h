@@ -29,6 +29,9 @@ constexpr std::uint8_t PCAI_REAR = 0x38;  // octants 3, 4, 5
 std::int32_t PCAI_Decide(std::int32_t play, CPlayerRole* role, Skater* skater, CAIObject* actor);
 // The code 0..3 without acting; receiver gets the best pass receiver or null.
 std::int32_t PCAI_Evaluate(std::int32_t play, Skater* skater, CAIObject* actor, Skater** receiver);
+// The choice between the weighted scores: a pass needs a receiver and a
+// score above the shot's; ties go to the pass or the shot.
+std::int32_t PCAI_Choose(bool hasReceiver, float pass, float keep, float shot, float dump);
 // Decides and starts a deke; true when one was wanted.
 bool PCAI_TryDeke(CAIObject* actor);
 // Both masks of every player on the ice, team 0 first.
