@@ -97,9 +97,9 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
             d2 += d * d;
         }
         // Far is strictly inside the outer radius; near includes the inner one.
-        if (d2 >= outer * outer)
+        if (!(d2 < outer * outer))
             continue;
-        const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position);
+        const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position) & 7;
         if (d2 <= inner * inner) {
             masks.inner |= static_cast<std::uint8_t>(1u << octant);
             continue;

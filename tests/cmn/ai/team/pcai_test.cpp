@@ -8,6 +8,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "support/ai_world.h"
 
@@ -206,6 +207,19 @@ TEST_F(CarrierDecisions, AFreshCarrierShootsOnlyInFrontOfTheNet) {
     Carry(16);
     Evaluate(0, &receiver);
     EXPECT_NE(receiver, nullptr);
+}
+
+// A computer side's receiver takes the puck as a one-timer where his own
+// evaluation would shoot; in the neutral zone never.
+TEST_F(CarrierDecisions, TheComputersReceptionKindFollowsTheEvaluation) {
+    Put(3, 0, 3700);
+    Refresh();
+    Carry(100);
+    ASSERT_EQ(Evaluate(0), PCAI_SHOOT);
+    EXPECT_EQ(COACH_GetReceptionKind(carrier), 1);
+    Put(3, 0, 0);
+    Refresh();
+    EXPECT_EQ(COACH_GetReceptionKind(carrier), 0);
 }
 
 TEST_F(CarrierDecisions, ReceiversBehindTheBlueLineAreRuledOutUnderPlaysZeroToFive) {
