@@ -90,6 +90,12 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 72;
     case 53:
         return 2;
+    case 29:
+        return 21;
+    case 30:
+        return 5;
+    case 56:
+        return 8;
     case 57:
         return 52;
     case 90:

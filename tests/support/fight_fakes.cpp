@@ -99,9 +99,7 @@ void OnAICall(const char* call, std::int32_t handle) {
     if (!s_fakes)
         return;
     const std::string name = call;
-    if (name == "CShootMachine::OnPuckReleased") {
-        s_fakes->shootresets.push_back(handle);
-    } else if (name == "AI_OthersLeaveAction") {
+    if (name == "AI_OthersLeaveAction") {
         s_fakes->calls.push_back("leaveaction");
     } else if (name == "AI_FightLock on" || name == "AI_FightLock off") {
         s_fakes->locks.push_back({handle, name.ends_with("on") ? 1 : 0});

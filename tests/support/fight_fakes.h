@@ -47,7 +47,6 @@ public:
     std::vector<RecordedIndicator> indicators;
     std::vector<std::uint8_t> submitted;
     std::vector<std::string> providers;
-    std::vector<std::int32_t> shootresets;
 
 private:
     std::uint32_t m_settings[2] = {};

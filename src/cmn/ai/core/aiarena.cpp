@@ -1,6 +1,7 @@
 #include "cmn/ai/core/aiarena.h"
 
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/rink.h"
 #include "lib/platform/math/trig.h"
 
@@ -129,4 +130,48 @@ void AIARENA_InitNetRects() {
 }
 const AIRect& AIARENA_GetNetRect(int index) {
     return s_netrects[index == 1 ? 1 : 0];
+}
+
+AINetOutline AIARENA_NetOutline(int end) {
+    static constexpr float kX[6] = {208, 208, 75, -75, -208, -208};
+    static constexpr float kZ[6] = {4040, 4210, 4247, 4247, 4210, 4040};
+    const float s = end < 0 ? -1.0f : 1.0f;
+    AINetOutline o;
+    for (int i = 0; i < 6; ++i) {
+        o.x[i + 1] = kX[i];
+        o.z[i + 1] = s * kZ[i];
+    }
+    return o;
+}
+
+void AIARENA_AddGoalieToOutline(AINetOutline* o, float gx, float gz, float actorX) {
+    if (!o)
+        return;
+    if (gx < actorX) {
+        o->x[7] = gx;
+        o->z[7] = gz;
+        o->first = 1;
+        o->last = 7;
+    } else {
+        o->x[0] = gx;
+        o->z[0] = gz;
+        o->first = 0;
+        o->last = 6;
+    }
+}
+
+bool AIARENA_SegmentHitsNet(const CFVector3& from, const CFVector3& to, int end, bool isSkater,
+                            const AINetOutline* setup) {
+    const AINetOutline plain = AIARENA_NetOutline(end);
+    // Only a skater's set-up carries the goalie; the caller builds it.
+    (void)isSkater;
+    const AINetOutline& o = setup ? *setup : plain;
+    const int first = o.first < 0 ? 0 : o.first;
+    const int last = o.last > 7 ? 7 : o.last;
+    for (int i = first; i < last; ++i) {
+        const CFVector3 a(o.x[i], 0, o.z[i]), b(o.x[i + 1], 0, o.z[i + 1]);
+        if (AIUTIL_SegmentsCross(from, to, a, b))
+            return true;
+    }
+    return false;
 }

@@ -41,3 +41,22 @@ void AIARENA_GetDoorPoint2(CFVector3* out, int team);
 // The two net rectangles (left, top, right, bottom).
 void AIARENA_InitNetRects();
 const AIRect& AIARENA_GetNetRect(int index); // 0 the positive end, 1 the negative
+
+// A net outline: a polyline of eight points (x, z) of which points
+// first..last are tested; points 1..6 are the net's, 0 and 7 spare places
+// for the goalie.
+struct AINetOutline {
+    float x[8] = {};
+    float z[8] = {};
+    std::int32_t first = 1;
+    std::int32_t last = 6;
+};
+// The outline of the end with the sign of end (positive: the +z net).
+AINetOutline AIARENA_NetOutline(int end);
+// A goalie standing in his net joins the outline beside the actor: as
+// point 7 when his x is below the actor's, else as point 0.
+void AIARENA_AddGoalieToOutline(AINetOutline* outline, float goalieX, float goalieZ, float actorX);
+// Whether the segment crosses the outline: the given set-up, or the end's
+// plain outline when none is given (a goalie is added only for skaters).
+bool AIARENA_SegmentHitsNet(const CFVector3& from, const CFVector3& to, int end, bool isSkater,
+                            const AINetOutline* setup);

@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aiobject.h"
 
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/team/linechg.h"
 
@@ -23,6 +24,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/gametimer.h"
@@ -965,6 +967,22 @@ void CAIObject::StopAction() {
     CAIStateMachine* m = AI_GetStateMachine(handle);
     if (m && m->current == CPlayAnimState::Get())
         m->ChangeToIdle();
+}
+
+void CAIObject::ReleasePuck(std::int32_t mode) {
+    tPuckActor* puck = AI_GetPuck();
+    if (!mode)
+        SHOT_Clear();
+    PUCK_SetVisible(true);
+    AI_ClearPuckCarrier();
+    if (puck) {
+        puck->SetOwnerHandle(-1);
+        puck->pickupDelay = 2;
+    }
+    if (const tPuck* p = PUCK_Get(); p && p->owner == handle)
+        GAME_SetPuckOwner(-1);
+    if (kind == 0)
+        shoot.OnPuckReleased();
 }
 
 void tPlayer::UpdateEnergy() {

@@ -50,9 +50,7 @@ struct CAnimPlay {
 // values are built; reset as one block by AIOBJ_ResetAll.
 struct AIObjectPlay {
     std::int32_t controller = -1;                 // human controller index, -1 computer
-    std::int32_t receptionKind = 0;               // the coach's reception for him, 0 none
     bool receiving = false;                       // a reception of the puck runs
-    std::int32_t passtarget = -1;                 // the teammate picked for his next pass
     float facing = 0;                             // radians, 0 along +z, growing towards +x
     const tISolverAnimData* solverNode = nullptr; // running reception, none when null
     CAnimPlay anim;
@@ -136,6 +134,10 @@ public:
     bool GetCurrentAnim(AnimFrame* frame) const;
     // Leaves the action he is in (the face-off stance): the machine goes idle.
     void StopAction();
+    // The puck leaves its carrier: the shot cleared unless mode is set, the
+    // puck shown and loose, its pickup delay set, a skater's shoot machine
+    // told.
+    void ReleasePuck(std::int32_t mode);
 
 protected:
     void DescribeBase(CStateVisitor* visitor);

@@ -141,6 +141,9 @@ void AIUTIL_PointAlongAngleVec(const CFVector3& start, CAngle angle, float d, CF
 
 std::int32_t AIUTIL_AngleToOctant(CAngle a) {
     const CAngle shifted = a + g_AnglePiOver8;
+    // A damaged angle (not a number) reads as straight ahead.
+    if (!(shifted.value >= 0 && shifted.value < kAngleTwoPi))
+        return 0;
     return static_cast<std::int32_t>(shifted.value / g_AnglePiOver4.value) % 8;
 }
 std::int32_t AIUTIL_AngleToOctantFast(CAngle a) {

@@ -182,3 +182,17 @@ int tRefereeActor::EvaluatePosition() {
     const float m = between(dirTo(this, t->target), dirTo(this, puckPos()));
     return m < 80.0f ? 0 : m < 100.0f ? 1 : 2;
 }
+
+float AI_CountGoalieNearOctantGroups(const CAIObject* actor) {
+    const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
+    const TeamLineup* other = s ? s->otherLineup : nullptr;
+    const Skater* g = other ? other->slot[0] : nullptr;
+    const CPlayerRole* r = g ? ROLE_Get(g->handle) : nullptr;
+    if (!r)
+        return 0.0f;
+    float n = 0;
+    for (std::uint8_t group : {0x01, 0x80, 0x02, 0x44})
+        if (r->nearOctants & group)
+            n += 1.0f;
+    return n;
+}

@@ -10,3 +10,8 @@ bool AngleTest_PuckBehind(const CAIObject* actor);
 bool AngleTest_AttackLane(const CAIObject* actor);
 int AngleTest_PuckAhead(const CAIObject* actor);
 int AngleTest_TargetNearNet(const CAIObject* actor, int degrees);
+
+// The groups of the opposing goalie's near-opponent mask that hold a bit:
+// octant 0, octant 7, octant 1, and octants 2 and 6 together; 0.0 .. 4.0,
+// 0.0 without an opposing goalie in his slot.
+float AI_CountGoalieNearOctantGroups(const CAIObject* actor);

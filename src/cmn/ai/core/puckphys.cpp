@@ -16,6 +16,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "lib/platform/math/trig.h"
 
@@ -62,9 +63,9 @@ std::int32_t lastToucher() {
     return GAME_GetLastTouchHandle();
 }
 
-// The pass in flight loses its receiver.
+// The pass in flight ends without a taker.
 void endPass() {
-    PASS_GetCurrent().receiver = -1;
+    PASS_OnPuckEvent(2, nullptr);
 }
 } // namespace
 
@@ -79,7 +80,7 @@ bool PUCK_GiveTo(CAIObject* actor) {
     if (!actor || !puck)
         return true;
     puck->SetOwnerHandle(actor->handle);
-    endPass();
+    PASS_OnPuckTaken(actor);
     puck->zoneLatch = 0;
     if (actor->handle < AI_HANDLE_REFEREE && !AI_IsGoalie(SKATER_Get(actor->handle)))
         puck->possessionCode = 4;

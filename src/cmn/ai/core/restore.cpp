@@ -20,6 +20,10 @@ void AI_ReinitObjects() {
         TEAMLINEUP_Get(team)->ReinitAfterRestore();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->Rebind(h);
+    // Every shoot machine starts idle again, armed, with no hold time.
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        if (CAIObject* a = AIOBJ_Get(h))
+            a->shoot.ResetAfterRestore();
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");

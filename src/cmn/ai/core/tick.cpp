@@ -15,6 +15,7 @@
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -61,6 +62,7 @@ void AI_Think() {
     AI_UpdatePuckFrames();
     for (int team = 0; team < 2; ++team)
         COACH_Get(team)->UpdateSides();
+    PCAI_UpdateOpponentMasks();
 }
 
 void AI_PostStep() {

@@ -33,9 +33,12 @@ enum MatchEventId : std::int32_t {
     EV_PLAY_AFTER_GOAL = 24,  // play resumes after a goal
     EV_STOPPAGE_SUMMARY = 25, // payload: StoppageSummary (36 bytes)
     EV_LINE_CHANGE = 27,
-    EV_IMPACT = 29,
-    EV_PERIOD_FACEOFF = 32, // period, periods played
-    EV_PLAYER_SOUND = 34,
+    EV_PASS_RECEIVED = 29,    // payload: PassReceivedEvent (21 bytes)
+    EV_PASS_LOST = 30,        // payload: PassLostEvent (5 bytes)
+    EV_PASS_INTERCEPTED = 31, // taker, passer
+    EV_PERIOD_FACEOFF = 32,   // period, periods played
+    EV_PLAYER_SOUND =
+        34, // the puck taken without a pass: taker, two possession bytes, previous carrier
     EV_ICING_TOUCH = 35, // the touching player, -1 none
     EV_EVENT36 = 36,
     EV_EVENT37 = 37,
@@ -52,6 +55,7 @@ enum MatchEventId : std::int32_t {
     EV_PERIOD_END = 53,      // payload: {period-end decision, period}
     EV_GAME_TIED = 54,
     EV_GAME_DECIDED = 55,
+    EV_PASS = 56,         // payload: PassEvent (8 bytes)
     EV_PUCK_CONTACT = 57, // payload: 52 bytes
     EV_EVENT59 = 59,
     EV_EVENT60 = 60,

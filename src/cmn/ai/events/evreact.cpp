@@ -1,4 +1,5 @@
 #include "cmn/ai/events/evreact.h"
+#include "cmn/ai/team/cpass.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/secondevents.h"
@@ -352,10 +353,11 @@ void OnLineChange(const MatchEvent* e) { // 27
         Overlay(16 + team, line);
 }
 
-void OnImpact29(const MatchEvent* e) { // 29
+void OnImpact29(const MatchEvent* e) { // 29: the pass received
     float at[3];
-    ReadPosition(e, kImpactPosition, at);
-    SoundAt(kSoundBodyImpact, at, {Impact(Read<std::int32_t>(e, kImpactValue), 'i')});
+    ReadPosition(e, offsetof(PassReceivedEvent, position), at);
+    SoundAt(kSoundBodyImpact, at,
+            {Impact(Read<std::int32_t>(e, offsetof(PassReceivedEvent, mph)), 'i')});
 }
 
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
@@ -840,7 +842,7 @@ const ReactionSubscription kReactions[] = {
     {EV_GOAL, OnGoal},
     {EV_STOPPAGE_SUMMARY, OnStoppageSummary},
     {EV_LINE_CHANGE, OnLineChange},
-    {EV_IMPACT, OnImpact29},
+    {EV_PASS_RECEIVED, OnImpact29},
     {EV_PERIOD_FACEOFF, OnPeriodFaceoff},
     {EV_PERIOD_FACEOFF, OnPeriodFaceoffEmotion},
     {EV_PLAYER_SOUND, OnPlayerSound34},

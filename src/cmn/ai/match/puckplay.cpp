@@ -24,17 +24,6 @@ void StartReception(CAIObject* actor) {
 }
 } // namespace
 
-void PUCKPLAY_StepActions() {
-    for (int team = 0; team < 2; ++team) {
-        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s;
-             s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
-            CAIObject* actor = AIOBJ_Get(s->handle);
-            if (actor && actor->kind == 0)
-                actor->shoot.Step();
-        }
-    }
-}
-
 void PUCKPLAY_LoosePuck() {
     const tPuck* puck = PUCK_Get();
     if (!puck || puck->outofplay > 0)
@@ -84,7 +73,7 @@ void PUCKPLAY_Carrier() {
 }
 
 void PUCKPLAY_Dispatch() {
-    PUCKPLAY_StepActions();
+    SHOOTMACHINE_StepAll();
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0)
         PUCKPLAY_Carrier();
@@ -94,7 +83,9 @@ void PUCKPLAY_Dispatch() {
 
 ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
     ThreatMasks masks;
-    const Skater* self = SKATER_Get(actor->handle);
+    const Skater* self = actor ? SKATER_Get(actor->handle) : nullptr;
+    if (!self || actor->team > 1)
+        return masks;
     for (const Skater* s = TEAMLIST_First(1 - actor->team, TEAMLIST_PUCK); s;
          s = TEAMLIST_Next(s, TEAMLIST_PUCK)) {
         const CAIObject* other = AIOBJ_Get(s->handle);
@@ -105,9 +96,10 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
             const float d = s->position[k] - self->position[k];
             d2 += d * d;
         }
-        if (d2 > outer * outer)
+        // Far is strictly inside the outer radius; near includes the inner one.
+        if (!(d2 < outer * outer))
             continue;
-        const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position);
+        const std::int32_t octant = CAIObject::GetOctantTo(actor, s->position) & 7;
         if (d2 <= inner * inner) {
             masks.inner |= static_cast<std::uint8_t>(1u << octant);
             continue;

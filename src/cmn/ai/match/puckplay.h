@@ -10,7 +10,6 @@ class CAIObject;
 
 // Per tick, after the AI's post step (the match's engine services call it).
 void PUCKPLAY_Dispatch();
-void PUCKPLAY_StepActions();
 void PUCKPLAY_LoosePuck();
 void PUCKPLAY_Carrier();
 

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -12,10 +13,12 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/defence.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 
@@ -278,7 +281,26 @@ void COACH_UpdateBoth() {
 }
 
 std::int32_t COACH_GetReceptionKind(const CAIObject* actor) {
-    return actor->receptionKind;
+    const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
+    const Coach* c = s ? s->ownCoach : nullptr;
+    if (!c)
+        return 0;
+    if (CTRL_GetSideControllerCount(c->team) > 0)
+        return actor->controller < 0 || actor->controller == c->oneTimerTarget ? c->oneTimerRequest
+                                                                               : 0;
+    const CPlayerRole* r = ROLE_Get(actor->handle);
+    if (!r)
+        return 0;
+    // The carrier's own evaluation, asked as if the receiver held the puck.
+    const RinkDimensions& rink = AIARENA_Get();
+    Skater* self = SKATER_Get(actor->handle);
+    CAIObject* a = AIOBJ_Get(actor->handle);
+    Skater* receiver = nullptr;
+    if (r->posZ > rink.blueline + 480.0f && r->posZ < rink.goalline - 144.0f)
+        return PCAI_Evaluate(0, self, a, &receiver) == PCAI_SHOOT ? 1 : 0;
+    if (r->posZ < -rink.blueline)
+        return PCAI_Evaluate(6, self, a, &receiver) == PCAI_DUMP ? 1 : 0;
+    return 0;
 }
 
 void COACH_ClearOneTimerRequest(const CAIObject* actor) {

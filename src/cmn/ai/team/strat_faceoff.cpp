@@ -2,10 +2,14 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/team/cpass.h"
+#include "cmn/ai/team/cshoot.h"
 
-std::int32_t AI_DrawPlay(Skater* s, int) {
-    const CAIObject* actor = AIOBJ_Get(s ? s->handle : -1);
-    AI_Trace("AI_DrawPlay", s ? s->handle : -1);
-    return actor ? actor->passtarget : -1;
+std::int32_t AI_DrawPlay(Skater* s, int direction) {
+    CAIObject* actor = AIOBJ_Get(s ? s->handle : -1);
+    if (!actor)
+        return -1;
+    // The draw goes at once to the team-mate found in the recorded direction.
+    PASS_Quick(actor, CAngle::Scale(direction & 7), 1);
+    return PASS_GetCurrent().receiver;
 }

@@ -5,6 +5,6 @@
 
 struct Skater;
 
-// The face-off winner's draw play in a direction: the teammate picked to
-// receive it (the actor's pass target), -1 none.
+// The face-off winner's draw play in a direction (octant 0..7 of the rink):
+// a quick pass to the team-mate found there; his handle, -1 none.
 std::int32_t AI_DrawPlay(Skater* s, int direction);

@@ -1,4 +1,5 @@
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/ai/team/cpass.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/streamhold.h"
@@ -85,7 +86,7 @@ constexpr LessonDef kLessons[LESSON_COUNT] = {
      {}},
     {EV_ACTOR_PASS,
      T_NAMED,
-     EV_IMPACT,
+     EV_PASS_RECEIVED,
      C_PLAYER,
      {{"Passing 1", 4, kBtnPass}, {"Passing 2", 4, kBtnPass}},
      {{"Passing Completion 1", 16}, {"Passing Completion 2", 16}},
@@ -119,7 +120,7 @@ constexpr LessonDef kLessons[LESSON_COUNT] = {
     {kNoEvent, T_NONE, kNoEvent, C_NONE, {}, {}, {}},
     {EV_ACTOR_PASS,
      T_NAMED,
-     EV_IMPACT,
+     EV_PASS_RECEIVED,
      C_FLAG,
      {{"Saucer Pass 1", 512, kBtnSaucer}, {"Saucer Pass 2", 512, kBtnSaucer}},
      {{"Saucer Pass Completion", 128}},
@@ -169,6 +170,9 @@ std::int32_t DefaultArgument(const MatchEvent* e, int n) {
 std::int32_t DefaultPlayer(const MatchEvent* e) {
     if (!e)
         return -1;
+    // The pass received names its passer.
+    if (e->id == EV_PASS_RECEIVED)
+        return e->args ? static_cast<const PassReceivedEvent*>(e->args)->passer : -1;
     return Word(e, e->id == 3 || e->id == 10 || e->id == 91 ? 1 : 0);
 }
 
@@ -177,6 +181,8 @@ bool DefaultFlag(const MatchEvent* e) {
         return false;
     if (e->id == 90)
         return static_cast<const std::uint8_t*>(e->args)[32] != 0;
+    if (e->id == EV_PASS_RECEIVED)
+        return static_cast<const PassReceivedEvent*>(e->args)->lifted != 0;
     return Word(e, 2) > 0;
 }
 

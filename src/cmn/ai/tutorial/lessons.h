@@ -93,8 +93,9 @@ bool LESSON_HintReady(const CLesson* lesson);
 // events it listens to (events 2..10, 15, 16, 29, 57, 90, 91). By default an
 // event's arguments (or its payload) are read as 32-bit words: `argument`
 // n (1-based) is word n - 1; the player is word 0, except for events 3, 10 and 91
-// whose word 0 is a condition and word 1 the player; the flag (saucer pass,
-// successful hit) is word 2 for event 29 and byte 32 of the hit record.
+// whose word 0 is a condition and word 1 the player; event 29's record names
+// the passer and its lifted byte is the flag (saucer pass); the successful
+// hit's flag is byte 32 of the hit record.
 struct LessonEventReader {
     std::int32_t (*player)(const MatchEvent* event);
     std::int32_t (*argument)(const MatchEvent* event, int n);

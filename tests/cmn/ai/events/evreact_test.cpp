@@ -15,6 +15,8 @@
 #include "support/fake_reactions.h"
 #include "support/virtual_timer.h"
 
+#include "cmn/ai/team/cpass.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -340,8 +342,11 @@ TEST_F(Reactions, PlayerAndPuckSounds) {
     EXPECT_EQ(Raise(34, 18, 0, 0, 0), Calls{"sound 105 10,-4000,1000,1"});
     Place(4, 20, 0, 30);
     EXPECT_EQ(Raise(34, 4, 0, 0, 0), Calls{"sound 105 20,30,1000,0"});
-    EXPECT_EQ(Send(29, Payload<16>().Put(0, 9).Put(4, 1.0f).Put(12, 2.0f)),
-              Calls{"sound 105 1,2,9105"});
+    PassReceivedEvent received{};
+    received.mph = 9;
+    received.position[0] = 1.0f;
+    received.position[2] = 2.0f;
+    EXPECT_EQ(SendRecord(29, received), Calls{"sound 105 1,2,9105"});
     // 46.9 quarter inches per tick: 46.9 x 108000 / 253440 = 19.98 mph -> 19
     Puck(300, 50, 600, 46.9f);
     EXPECT_EQ(EVREACT_PuckMph(), 19);

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -174,13 +175,18 @@ TEST_F(CtrlAssignTest, DuringAFightNoSlotControlsANonFighter) {
 
 TEST_F(CtrlAssignTest, SetPlayerAndRelease) {
     Setup(0x3);
+    // A skater loaded for a shot goes to recovery; the goalie has no machine.
+    CShootMachine& skater = AIOBJ_Get(1)->shoot;
+    skater.current = SHOOTMACHINE_Load();
+    skater.next = nullptr;
+    AIOBJ_Get(18)->shoot.next = nullptr;
     EXPECT_TRUE(CTRLASSIGN_SetPlayer(1, 0));
-    EXPECT_EQ(fakes.shootresets, std::vector<std::int32_t>{1});
+    EXPECT_EQ(skater.next, SHOOTMACHINE_Recover());
     EXPECT_FALSE(CTRLASSIGN_SetPlayer(1, 1)); // another slot holds him
     EXPECT_EQ(Player(1), -1);
     EXPECT_TRUE(CTRLASSIGN_SetPlayer(18, 0)); // the goalie: the skater is let go
     EXPECT_EQ(SKATER_Get(1)->controllerslot, -1);
-    EXPECT_EQ(fakes.shootresets.size(), 1u); // no shoot machine for a goalie
+    EXPECT_EQ(AIOBJ_Get(18)->shoot.next, nullptr); // no shoot machine for a goalie
     SKATER_Get(18)->humangoalie = 1;
     CTRLASSIGN_ReleasePlayer(18);
     EXPECT_EQ(Player(0), -1);

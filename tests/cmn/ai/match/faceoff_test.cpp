@@ -17,6 +17,9 @@
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/team/cshoot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,11 +62,13 @@ void OnAICall(const char* call, std::int32_t arg) {
         s_rec->stopped.push_back(arg);
     else if (name == "PUCK_GiveTo")
         s_rec->given.push_back(arg);
-    else if (name == "AI_DrawPlay")
-        s_rec->plays.push_back({arg, MATCH().draw.direction[SKATER_Get(arg)->team]});
 }
 
 void OnCue(const PresentationCue& cue) {
+    // The draw play's quick pass sounds (104) as it leaves the winner.
+    if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 104)
+        s_rec->plays.push_back(
+            {cue.args[1], MATCH().draw.direction[SKATER_Get(cue.args[1])->team]});
     if (cue.kind == CUE_STORY)
         s_rec->calls.push_back("cue" + std::to_string(cue.args[0]));
     else if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 128)
@@ -358,7 +363,14 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     rec.calls.clear();
     MATCH().draw.direction[1] = 5;
     SKATER_Get(20)->aifield = 0;
-    AIOBJ_Get(23)->passtarget = 22;
+    // The only team-mate in the draw's direction (octant 5) receives it.
+    const float* at = SKATER_Get(23)->position;
+    for (int h : {20, 21, 24, 25})
+        world.Place(h, at[0] + 2000.0f, at[2] + 2000.0f);
+    world.Place(22, at[0] - 424.0f, at[2] - 424.0f);
+    for (int slot = 1; slot < 7; ++slot)
+        TEAMLINEUP_Get(1)->slot[slot] = SKATER_Get(20 + slot - 1);
+    TEAMLIST_Rebuild(COACH_Get(1));
     // Both reach their marks on the same tick (237 takes at 4, 639 at 4): the
     // callback that runs first wins.
     TFACE_OnDrawFrame(away, Frame(237, 4.5f));
@@ -392,6 +404,8 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     for (int h : {20, 21, 24, 25})
         EXPECT_EQ(SKATER_Get(h)->aifield, 6) << h;
     EXPECT_EQ(SKATER_Get(22)->aifield, 0) << "the receiver";
+    EXPECT_EQ(PASS_GetCurrent().receiver, 22);
+    ASSERT_EQ(world.recorder.Of(EV_PASS).size(), 1u);
     EXPECT_EQ(SKATER_Get(38)->aifield, 0) << "the goalie";
     const auto e2 = world.recorder.Of(2);
     ASSERT_EQ(e2.size(), 1u);
@@ -411,7 +425,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
 
 TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
     ToPuckOnIce();
-    AIOBJ_Get(3)->passtarget = -1;
+    // The team's order lists are empty: no team-mate is found for the draw.
     TFACE_OnDrawFrame(home, Frame(224, 4.0f));
     ASSERT_EQ(MATCH().draw.winner, 3);
     TFACE_OnDrawFrame(home, Frame(224, 12.0f, true));

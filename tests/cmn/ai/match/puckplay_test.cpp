@@ -90,7 +90,8 @@ TEST_F(PuckPlay, StepActionsTakesPendingChangesThenUpdatesSkatersOnly) {
     b.chain = &c; // b's Enter asks for c at once
     AIOBJ_Get(18)->shoot.next = &a;
     AIOBJ_Get(25)->shoot.current = &a;
-    PUCKPLAY_StepActions();
+    AIOBJ_Get(25)->shoot.next = nullptr;
+    SHOOTMACHINE_StepAll();
     EXPECT_EQ(log, (Calls{"a exit", "b enter", "b exit", "c enter", "c update 3", "a update 25"}));
     EXPECT_EQ(AIOBJ_Get(3)->shoot.current, &c);
     EXPECT_EQ(AIOBJ_Get(3)->shoot.next, nullptr);
@@ -101,16 +102,18 @@ TEST_F(PuckPlay, LoosePuckWalksEachTeamWithinThePursuitRadius) {
     const float r = 22.0f * 48.0f;
     List(0, {{4, 10}, {18, 20}, {5, 30}, {6, 40}, {7, r}, {8, r + 100}});
     List(1, {{21, 5}, {22, r - 1}});
-    AIOBJ_Get(4)->receptionKind = 1; // a one-timer reception
-    AIOBJ_Get(5)->pickupDelay = 1;   // cannot reach yet
+    // Team 0 has a person whose one-timer request every computer mate takes.
+    Humans(0, 1);
+    COACH_Get(0)->oneTimerRequest = 2;
+    AIOBJ_Get(5)->pickupDelay = 1; // cannot reach yet
     Calls log;
     NotingState busy(log, "busy");
-    AIOBJ_Get(6)->shoot.current = &busy; // a shot under way
-    AIOBJ_Get(22)->receptionKind = 2;
+    AIOBJ_Get(22)->shoot.current = &busy; // a shot under way
+    AIOBJ_Get(22)->shoot.next = nullptr;
     PUCKPLAY_LoosePuck();
-    // 18 is a goalie; 6 is busy with a shot; the walk of team 0 ends at 7.
+    // 18 is a goalie; the walk of team 0 ends at 7; 22 is busy with a shot.
     EXPECT_EQ(ai.calls,
-              (Calls{"reception 4 kind 1 filter 0", "pickup 21", "reception 22 kind 2 filter 0"}));
+              (Calls{"reception 4 kind 2 filter 0", "reception 6 kind 2 filter 0", "pickup 21"}));
 }
 
 TEST_F(PuckPlay, APuckMarkedOutOfPlayIsNeverChased) {
@@ -194,7 +197,7 @@ TEST_F(Carrier, WithoutAnAnimationThePlanIsDropped) {
 
 TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
     carrier->solverNode = nullptr;
-    carrier->receptionKind = 1;
+    COACH_Get(0)->oneTimerRequest = 1;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
     Humans(0, 1);
@@ -204,7 +207,7 @@ TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
     ai.calls.clear();
     plan.kind = 1;
     carrier->solverNode = &plan;
-    carrier->receptionKind = 0;
+    COACH_Get(0)->oneTimerRequest = 0;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
     EXPECT_EQ(carrier->solverNode, &plan);
@@ -215,7 +218,7 @@ TEST_F(Carrier, AGoalieCarrierIsLeftToTheGoalieCode) {
     AIOBJ_Get(18)->solverNode = &plan;
     AIOBJ_Get(18)->anim = carrier->anim;
     Humans(0, 1);
-    AIOBJ_Get(18)->receptionKind = 1;
+    COACH_Get(0)->oneTimerRequest = 1;
     PUCKPLAY_Dispatch();
     EXPECT_TRUE(ai.calls.empty());
 }
@@ -246,6 +249,14 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
     SKATER_Get(4)->hand = 1;
     List(1, {{22, 0}});
     EXPECT_EQ(AI_ThreatMasks(AIOBJ_Get(4), 400, 150).outer, 1u << 6);
+    // On the inner radius is near; on the outer one is nothing.
+    SKATER_Get(4)->hand = 0;
+    place(21, 0, 150, 0);
+    place(22, 400, 0, 0);
+    List(1, {{21, 0}, {22, 0}});
+    m = AI_ThreatMasks(AIOBJ_Get(4), 400, 150);
+    EXPECT_EQ(m.inner, 1u << 0);
+    EXPECT_EQ(m.outer, 0u);
 }
 
 TEST_F(PuckPlay, BehaviourQueueHelpers) {

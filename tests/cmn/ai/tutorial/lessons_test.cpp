@@ -14,6 +14,8 @@
 #include "support/fight_fakes.h"
 #include "support/program_tick.h"
 
+#include "cmn/ai/team/cpass.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,11 +134,14 @@ TEST_F(Lessons, CompletionOnlyForThePendingSlotWithin300Ticks) {
     ZRVBC_DispatchPayload(5, named); // passing, slot 0
     ASSERT_EQ(L(4)->pendingslot, 0);
     Finish();
-    const std::int32_t other[4] = {24, 0, 0, 0};
-    ZRVBC_DispatchPayload(29, other);
+    PassReceivedEvent other{};
+    other.passer = 24;
+    ZRVBC_DispatchPayload(29, &other);
     EXPECT_EQ(g_LessonManager->current, nullptr);
+    PassReceivedEvent received{};
+    received.passer = 4;
     program->RunTicks(300);
-    ZRVBC_DispatchPayload(29, named);
+    ZRVBC_DispatchPayload(29, &received);
     EXPECT_EQ(g_LessonManager->current, nullptr);
     EXPECT_EQ(L(4)->pendingslot, 0);
 
@@ -146,7 +151,7 @@ TEST_F(Lessons, CompletionOnlyForThePendingSlotWithin300Ticks) {
     EXPECT_STREQ(g_LessonManager->current->name, "Passing 2");
     Finish();
     program->RunTicks(299 - 3);
-    ZRVBC_DispatchPayload(29, named);
+    ZRVBC_DispatchPayload(29, &received);
     ASSERT_NE(g_LessonManager->current, nullptr);
     EXPECT_STREQ(g_LessonManager->current->name, "Passing Completion 1");
 }
@@ -273,11 +278,13 @@ TEST_F(Lessons, FlaggedCompletions) {
     g_LessonManager->cooldownend = 0;
     ZRVBC_DispatchPayload(5, named); // the saucer lesson is started too
     Finish();
-    const std::int32_t flat[4] = {4, 0, 0, 0};
-    const std::int32_t saucer[4] = {4, 0, 1, 0};
-    ZRVBC_DispatchPayload(29, flat);
+    PassReceivedEvent flat{};
+    flat.passer = 4;
+    PassReceivedEvent saucer = flat;
+    saucer.lifted = 1;
+    ZRVBC_DispatchPayload(29, &flat);
     EXPECT_EQ(g_LessonManager->current, nullptr);
-    ZRVBC_DispatchPayload(29, saucer);
+    ZRVBC_DispatchPayload(29, &saucer);
     ASSERT_NE(g_LessonManager->current, nullptr);
     EXPECT_STREQ(g_LessonManager->current->name, "Saucer Pass Completion");
 }
