@@ -90,6 +90,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 72;
     case 53:
         return 2;
+    case 41:
+    case 42:
     case 57:
         return 52;
     case 90:

@@ -33,6 +33,7 @@ enum MatchEventId : std::int32_t {
     EV_PLAY_AFTER_GOAL = 24,  // play resumes after a goal
     EV_STOPPAGE_SUMMARY = 25, // payload: StoppageSummary (36 bytes)
     EV_LINE_CHANGE = 27,
+    EV_QUICK_SHOT = 28, // the shooter's handle: a shot soon after a team-mate's pass
     EV_IMPACT = 29,
     EV_PERIOD_FACEOFF = 32, // period, periods played
     EV_PLAYER_SOUND = 34,

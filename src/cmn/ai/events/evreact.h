@@ -51,7 +51,4 @@ namespace evreact {
 constexpr int kSaveShooter = 0, kSaveGoalie = 1, kSaveFlag = 4;
 // Event 29: the value of the impact and where it happened.
 constexpr int kImpactValue = 0, kImpactPosition = 4;
-// Events 41, 42, 57: puck impacts.
-constexpr int kPuckImpactPlayer = 0, kPuckImpactFlag = 2, kPuckImpactKind = 5, kPuckImpactZ = 24,
-              kPuckImpactPosition = 40;
 } // namespace evreact
