@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/statemachine.h"
@@ -421,6 +422,7 @@ void ENGINE_RestartGameplay() {
 }
 
 void ENGINE_StopGameplay() {
+    AISOLVER_Clear();
     AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
