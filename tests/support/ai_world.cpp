@@ -80,6 +80,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 20;
     case 12:
         return 16;
+    case 16:
+        return 20;
     case 22:
         return 100;
     case 25:

@@ -32,7 +32,7 @@ PenaltyList& PENALTY_GetList() {
 }
 
 PenaltyBook& PENALTY_Book() {
-    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_TENSION - AIBOOK_PENALTY>();
+    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_DEKE - AIBOOK_PENALTY>();
 }
 
 void PENALTY_ClearBook() {

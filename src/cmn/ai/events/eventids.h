@@ -60,6 +60,7 @@ enum MatchEventId : std::int32_t {
     EV_OFFSIDE_CLEARED = 63,
     EV_ICING_PENDING = 64,
     EV_ICING_CLEARED = 65,
+    EV_DEFENDER_BEATEN = 66, // deker, defender, 3 a person's deke or 1 the computer's, 0
     EV_FIGHT_STARTED = 67,
     EV_FIGHT_PAIR = 68,   // fighter, fighter, fights so far
     EV_FIGHT_RESULT = 69, // payload: the fight result (28 bytes)

@@ -70,6 +70,10 @@ void SHOT_UpdateBookkeeping() {
         SHOT_Clear();
 }
 
+void PASS_Quick(CAIObject* passer, CAngle, std::int32_t) {
+    AI_Trace("PASS_Quick", passer ? passer->handle : -1);
+}
+
 bool PASS_HasReceiver() {
     return s_pass.receiver >= 0;
 }

@@ -61,6 +61,9 @@ bool SHOT_IsQuickShot();
 // the puck; one not yet released once its shooter no longer owns it.
 void SHOT_UpdateBookkeeping();
 bool PASS_HasReceiver();
+// A quick pass in a direction (kind 2 from a deke); reported to the AI trace
+// sink until the pass code is built.
+void PASS_Quick(CAIObject* passer, CAngle direction, std::int32_t kind);
 tPlayer* PASS_GetReceiver();
 
 // Quarter inches per tick at 30 ticks per second to miles per hour.

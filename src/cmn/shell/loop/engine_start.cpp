@@ -25,6 +25,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -388,6 +389,7 @@ void ENGINE_StartGameplay() {
     FIGHT_Create();
     AIARENA_InitNetRects();
     CCHECK_LoadData();
+    DEKETREE_Load();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -428,6 +430,7 @@ void ENGINE_StopGameplay() {
     STREAMHOLD_Destroy();
     EFFECTOBJ_FreePool();
     CCHECK_ReleaseData();
+    DEKETREE_Free();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();
