@@ -535,9 +535,9 @@ bool AISOLVER_IsReceptionEnding(const CAIObject* actor, float frames) {
 void AISOLVER_ReceptionStep(CAIObject* actor) {
     if (!actor)
         return;
-    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    AnimFrame f{};
     const float contact = actor->handle < AI_HANDLES ? s_contactFrame[actor->handle] : -1.0f;
-    if (actor->solverNode && contact >= 0 && cur.has && cur.frame >= contact)
+    if (actor->solverNode && contact >= 0 && actor->GetCurrentAnim(&f) && f.frame >= contact)
         actor->StopAction();
     AIMOTION_AnimDriven(actor);
 }

@@ -214,7 +214,20 @@ TEST_F(Reception, PickupChoiceTable) {
         }
     }
     // A skater who holds data starts nothing new.
+    Puck({0, 0, 60}, {0, 0, 0});
+    ASSERT_TRUE(AISOLVER_StartPickup(skater));
+    skater->anim.request.anim = 0;
     EXPECT_FALSE(AISOLVER_StartPickup(skater));
+    EXPECT_EQ(skater->anim.request.anim, 0);
+    // The reception ends on its contact frame (the blend, 2).
+    skater->anim.playing = true;
+    skater->anim.id = 10;
+    skater->anim.frame = 1.5f;
+    AISOLVER_ReceptionStep(skater);
+    EXPECT_NE(skater->solverNode, nullptr);
+    skater->anim.frame = 2.0f;
+    AISOLVER_ReceptionStep(skater);
+    EXPECT_EQ(skater->solverNode, nullptr);
 }
 
 TEST_F(Reception, OneTimerFiltersConditionsAndTheRunningReception) {
