@@ -12,7 +12,9 @@
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/shot.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/anim/anim_request.h"
 #include "lib/anim/player_banks.h"
+#include "lib/anim/player_part.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/mathproc.h"
@@ -206,6 +208,12 @@ void Start(CAIObject* actor, const tISolverAnimData* d, float blend) {
         s_contactFrame[actor->handle] = d->kind == 0 ? slack - 1.0f : blend;
     actor->PlayAnim(d->animation, 1, 1.0f, d->startOffset, blend,
                     d->kind == 0 ? AIACTION_EndOnFlag : nullptr, AISOLVER_ReceptionStep);
+    // The stick grip follows the reception (every one-timer, flagged pickups).
+    if (d->kind == 0 || d->secondFlags) {
+        CAnimRequest* r = AI_GetAnimRequest(actor);
+        if (auto* part = r ? dynamic_cast<CPlayerAnimPart*>(r->part) : nullptr)
+            part->SetFlags2(1, 0);
+    }
 }
 } // namespace
 

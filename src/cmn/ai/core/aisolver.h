@@ -43,8 +43,9 @@ struct SolverQuery {
     std::int32_t octantPredicted = 0;
 };
 
-// Which animation ids the player bank holds; the default holds none until
-// the animation code installs its own. Tests install their own.
+// Which animation ids the player bank holds and where each one's contact
+// lies. The default asks the loaded player bank and measures no contact
+// (every offset stays at the root); tests install their own.
 class ISolverBank {
 public:
     virtual ~ISolverBank() = default;
