@@ -80,6 +80,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 20;
     case 12:
         return 16;
+    case 16:
+        return 20;
     case 22:
         return 100;
     case 25:
@@ -96,6 +98,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 5;
     case 56:
         return 8;
+    case 41:
+    case 42:
     case 57:
         return 52;
     case 90:

@@ -8,7 +8,8 @@
 
 #include <cstddef>
 
-constexpr std::size_t AIBOOK_PENALTY = 80;    // 1420 bytes, up to AIBOOK_TENSION
+constexpr std::size_t AIBOOK_PENALTY = 80;    // 1340 bytes, up to AIBOOK_DEKE
+constexpr std::size_t AIBOOK_DEKE = 1424;     // 72 bytes and spare
 constexpr std::size_t AIBOOK_TENSION = 1500;  // 40 bytes
 constexpr std::size_t AIBOOK_SWITCHES = 1540; // 28 bytes
 static_assert(AIBOOK_SWITCHES + 28 == sizeof(MatchState::aibook));

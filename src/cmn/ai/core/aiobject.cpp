@@ -929,7 +929,16 @@ void AIOBJ_ResetAll() {
 }
 
 bool AIOBJ_IsReceivingPuck(const CAIObject* actor) {
-    return actor->receiving;
+    if (actor->receiving)
+        return true;
+    // A one-timer's reception, until he has carried the puck for long.
+    if (!actor->solverNode || actor->solverNode->kind != 0)
+        return false;
+    const tPuckActor* puck = AI_GetPuck();
+    const tPuck* record = PUCK_Get();
+    const bool owns =
+        (puck && puck->ownerHandle == actor->handle) || (record && record->owner == actor->handle);
+    return !owns || g_PuckPossession.frameswithpuck <= 5;
 }
 
 void AIOBJ_ShotFollowUp(CAIObject* actor) {
@@ -967,6 +976,8 @@ void CAIObject::StopAction() {
     CAIStateMachine* m = AI_GetStateMachine(handle);
     if (m && m->current == CPlayAnimState::Get())
         m->ChangeToIdle();
+    if (kind == 0)
+        solverNode = nullptr; // the reception, if any, is over
 }
 
 void CAIObject::ReleasePuck(std::int32_t mode) {

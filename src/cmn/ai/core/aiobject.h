@@ -263,7 +263,9 @@ public:
     std::int32_t words2[2] = {0, 0};
     std::uint32_t skaterFlags = 2;
     std::int32_t effectSlot = -1;
-    std::int32_t shotWords[16] = {};
+    std::int32_t shotDirOctant = 0; // the prepared shot's absolute octant
+    std::int32_t shotTarget = 0;    // goal-mouth zone 0..8 (8 none), or the dump's octant
+    std::int32_t shotWords[14] = {};
     FieldTableReg skaterFieldTable;
 
     explicit tSkater(std::uint8_t h);

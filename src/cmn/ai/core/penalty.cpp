@@ -42,11 +42,22 @@ std::uint8_t PENALTY_MapSeverity(std::int32_t severity) {
 }
 
 PenaltyBook& PENALTY_Book() {
-    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_TENSION - AIBOOK_PENALTY>();
+    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_DEKE - AIBOOK_PENALTY>();
 }
+
+namespace {
+// The assessment's log: filled and flushed within one whistle, so snapshots
+// taken between ticks never hold it and it stays out of the match state.
+struct PenaltyLog {
+    std::uint8_t logCount = 0;
+    PenaltyLogEntry log[10] = {};
+};
+PenaltyLog s_log;
+} // namespace
 
 void PENALTY_ClearBook() {
     std::memset(&PENALTY_Book(), 0, sizeof(PenaltyBook));
+    s_log = PenaltyLog();
 }
 
 namespace {
@@ -441,10 +452,8 @@ void PENALTY_LogAdd(std::int32_t handle, std::int32_t server, std::int32_t code,
                     std::int32_t severity) {
     if (handle < 0 || handle >= 40)
         return;
-    PenaltyBook& b = PENALTY_Book();
+    PenaltyLog& b = s_log;
     const auto mark = static_cast<std::uint8_t>(handle + 1);
-    if (b.logCount > 10)
-        b.logCount = 10; // a damaged count
     int i = 0;
     while (i < b.logCount && b.log[i].handlePlus1 != mark)
         ++i;
@@ -474,13 +483,13 @@ void SendLog(const PenaltyLogEntry* entries, int n) {
 } // namespace
 
 void PENALTY_LogDispatch(int index) {
-    const PenaltyBook& b = PENALTY_Book();
+    const PenaltyLog& b = s_log;
     if (index >= 0 && index < b.logCount && index < 10)
         SendLog(&b.log[index], 1);
 }
 
 void PENALTY_FlushLog() {
-    PenaltyBook& b = PENALTY_Book();
+    PenaltyLog& b = s_log;
     const int n = b.logCount < 10 ? b.logCount : 10;
     for (int i = 0; i < n; i += 5)
         SendLog(&b.log[i], n - i < 5 ? n - i : 5);

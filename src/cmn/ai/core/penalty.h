@@ -71,11 +71,9 @@ struct PenaltyBook {
     std::uint8_t boxed[4];     // handle + 1 of the first four sent to the box at a whistle
     std::uint8_t goalieServer; // handle + 1 of the last goalie penalty's server
     std::uint8_t goalieCode;   // and its code
-    std::uint8_t logCount;
-    PenaltyLogEntry log[10];
 };
 static_assert(offsetof(PenaltyBook, infractions) == 1288);
-static_assert(sizeof(PenaltyBook) == 1420);
+static_assert(sizeof(PenaltyBook) == 1340);
 
 PenaltyBook& PENALTY_Book();
 void PENALTY_ClearBook();

@@ -33,6 +33,7 @@ enum MatchEventId : std::int32_t {
     EV_PLAY_AFTER_GOAL = 24,  // play resumes after a goal
     EV_STOPPAGE_SUMMARY = 25, // payload: StoppageSummary (36 bytes)
     EV_LINE_CHANGE = 27,
+    EV_QUICK_SHOT = 28, // the shooter's handle: a shot soon after a team-mate's pass
     EV_PASS_RECEIVED = 29,    // payload: PassReceivedEvent (21 bytes)
     EV_PASS_LOST = 30,        // payload: PassLostEvent (5 bytes)
     EV_PASS_INTERCEPTED = 31, // taker, passer
@@ -63,6 +64,7 @@ enum MatchEventId : std::int32_t {
     EV_OFFSIDE_CLEARED = 63,
     EV_ICING_PENDING = 64,
     EV_ICING_CLEARED = 65,
+    EV_DEFENDER_BEATEN = 66, // deker, defender, 3 a person's deke or 1 the computer's, 0
     EV_FIGHT_STARTED = 67,
     EV_FIGHT_PAIR = 68,   // fighter, fighter, fights so far
     EV_FIGHT_RESULT = 69, // payload: the fight result (28 bytes)

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
@@ -460,13 +461,13 @@ void OnEvent40(const MatchEvent*) {
 
 void PuckImpact(const MatchEvent* e) { // 41, 42, 57
     const std::int32_t mph = EVREACT_PuckMph();
-    const float z = std::abs(Read<float>(e, kPuckImpactZ));
+    const float z = std::abs(Read<float>(e, offsetof(ShotEventRecord, aimX)));
     if (z > 240 && z < 480)
         CrowdOh(mph >= 81 ? 1 : 0, Draw() % 1000, 0);
     float at[3];
-    ReadPosition(e, kPuckImpactPosition, at);
-    const std::int32_t kind = Read<std::uint8_t>(e, kPuckImpactKind);
-    if (Read<std::uint8_t>(e, kPuckImpactFlag)) {
+    ReadPosition(e, offsetof(ShotEventRecord, puckPosition), at);
+    const std::int32_t kind = Read<std::uint8_t>(e, offsetof(ShotEventRecord, powerClass));
+    if (Read<std::uint8_t>(e, offsetof(ShotEventRecord, goalieShooter))) {
         SoundAt(kSoundPuckImpactLow, at, {Impact(mph, 'R'), 1});
         return;
     }
@@ -482,7 +483,7 @@ void PuckImpact(const MatchEvent* e) { // 41, 42, 57
 void OnPuckHitStrength(const MatchEvent* e) { // 41
     if (AI_IsEvenStrength())
         return;
-    const int team = TeamOf(Read<std::uint8_t>(e, kPuckImpactPlayer));
+    const int team = TeamOf(Read<std::int16_t>(e, offsetof(ShotEventRecord, shooter)));
     if (Allowed(0) < Allowed(1) && team == 0)
         Sound(kSoundCheerLow);
     else if (Allowed(1) < Allowed(0) && team == 1)

@@ -49,7 +49,4 @@ namespace evreact {
 // Event 21, the save record: handles as bytes (255 none) and the flag that
 // keeps the crowd quiet and the shot off the goalie's count.
 constexpr int kSaveShooter = 0, kSaveGoalie = 1, kSaveFlag = 4;
-// Events 41, 42, 57: puck impacts.
-constexpr int kPuckImpactPlayer = 0, kPuckImpactFlag = 2, kPuckImpactKind = 5, kPuckImpactZ = 24,
-              kPuckImpactPosition = 40;
 } // namespace evreact

@@ -1,7 +1,10 @@
 #include "cmn/ai/match/gameflow.h"
 
+#include "cmn/ai/core/aisolver.h"
+
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/core/penalty.h"
@@ -570,6 +573,7 @@ void GAMEFLOW_NewGame() {
         RequestSnapshot();
     F.state = -1;
     AI_NewGameSetup();
+    AISOLVER_Init();
     GAMEFLOW_UpdateExtraAttacker();
     GAMESTATE_Set(GAME_STATE_NEW_GAME);
 }

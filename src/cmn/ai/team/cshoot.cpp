@@ -29,11 +29,6 @@ std::int32_t puckOwner() {
 }
 } // namespace
 
-void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
-    actor->shotorder = {powerclass, charge};
-    AI_Trace("SHOT_Take", actor->handle);
-}
-
 ShotRecord& SHOT_GetCurrent() {
     return s_shot;
 }

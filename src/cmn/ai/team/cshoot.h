@@ -11,8 +11,7 @@
 class CAIObject;
 class tPlayer;
 
-// The actor's shot order; kept on the actor and reported to the AI trace
-// sink until the shot code is built.
+// Takes the skater's prepared shot (cmn/ai/team/shot.h).
 void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge);
 
 // One puck action: the current shot or the current pass. Saved raw with the

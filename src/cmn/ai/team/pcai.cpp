@@ -14,7 +14,7 @@
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/cdeketree.h"
+#include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/team/shoot_machine.h"

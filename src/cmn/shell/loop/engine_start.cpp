@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/seats.h"
@@ -26,6 +27,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -389,6 +391,7 @@ void ENGINE_StartGameplay() {
     FIGHT_Create();
     AIARENA_InitNetRects();
     CCHECK_LoadData();
+    DEKETREE_Load();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -424,11 +427,13 @@ void ENGINE_RestartGameplay() {
 }
 
 void ENGINE_StopGameplay() {
+    AISOLVER_Clear();
     AI_DestroyObjects();
     LESSONMGR_Destroy();
     STREAMHOLD_Destroy();
     EFFECTOBJ_FreePool();
     CCHECK_ReleaseData();
+    DEKETREE_Free();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();

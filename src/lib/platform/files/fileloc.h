@@ -29,6 +29,8 @@ void FILELOC_setinstalltype(std::uint32_t installtype);
 
 bool FILELOC_init();
 void FILELOC_shutdown();
+// Between a successful FILELOC_init and FILELOC_shutdown.
+bool FILELOC_isready();
 
 void FILELOC_getfolder(std::string& out, int kind, bool usedisc);
 const char* FILELOC_getuserroot();

@@ -392,9 +392,9 @@ TEST_F(Reactions, PuckImpacts) {
               (Calls{"oh 0 " + std::to_string(r[0] % 1000) + " 0", "sound 82 7,8,42082,0"}));
     // event 41 adds the short-handed sounds
     COACH_Get(0)->skatersAllowed = 4;
-    EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::uint8_t>(0, 3)),
+    EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::int16_t>(8, 3)),
               (Calls{"sound 80 7,8,42080", "sound 164"}));
-    EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::uint8_t>(0, 23)), Calls{"sound 80 7,8,42080"});
+    EXPECT_EQ(Send(41, impact(1, 100, 0).Put<std::int16_t>(8, 23)), Calls{"sound 80 7,8,42080"});
 }
 
 TEST_F(Reactions, InjuryAndFight) {

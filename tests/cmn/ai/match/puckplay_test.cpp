@@ -148,7 +148,8 @@ protected:
         carrier->anim.frame = 12.6f;
         carrier->anim.endframe = 30.9f;
         PUCK_Get()->owner = 4;
-        GAME_SetStoppage(); // the carrier's step runs in any play state
+        g_PuckPossession.frameswithpuck = 10; // carried long: no longer a reception
+        GAME_SetStoppage();                   // the carrier's step runs in any play state
     }
     tISolverAnimData plan;
     CAIObject* carrier = nullptr;
