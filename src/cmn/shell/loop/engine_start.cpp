@@ -24,7 +24,9 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/effectobj.h"
+#include "cmn/ai/team/goaliesave.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/fe/loadbar.h"
@@ -387,6 +389,8 @@ void ENGINE_StartGameplay() {
     FIGHT_Create();
     AIARENA_InitNetRects();
     CCHECK_LoadData();
+    GOALIE_LoadCoverageFile("gamedata/goalcov.bin");
+    SHOT_CreateReferencePoints();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -426,6 +430,7 @@ void ENGINE_StopGameplay() {
     STREAMHOLD_Destroy();
     EFFECTOBJ_FreePool();
     CCHECK_ReleaseData();
+    SHOT_FreeReferencePoints();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();

@@ -289,6 +289,10 @@ bool FILELOC_init() {
     return true;
 }
 
+bool FILELOC_isstarted() {
+    return g.initialised;
+}
+
 void FILELOC_shutdown() {
     if (!g.initialised)
         return;

@@ -29,6 +29,8 @@ void FILELOC_setinstalltype(std::uint32_t installtype);
 
 bool FILELOC_init();
 void FILELOC_shutdown();
+// Whether FILELOC_init has run: no file can be read before it.
+bool FILELOC_isstarted();
 
 void FILELOC_getfolder(std::string& out, int kind, bool usedisc);
 const char* FILELOC_getuserroot();

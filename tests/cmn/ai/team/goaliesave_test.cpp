@@ -390,6 +390,12 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
     std::fclose(f);
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
     EXPECT_FALSE(Empty(17, 0));
+    // Before the file layer starts (or after it stops) the file counts as missing.
+    FILELOC_shutdown();
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
+    EXPECT_TRUE(Empty(17, 0));
+    ASSERT_TRUE(FILELOC_init());
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
     // Missing: everything read before is dropped.
     std::remove(path.c_str());
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
