@@ -18,6 +18,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliesave.h"
@@ -81,6 +82,8 @@ tGoalie::tGoalie(std::uint8_t h) : tPlayer(h) {
 
 tGoalie::~tGoalie() {
     FEACTOR_FreePose(handle);
+    delete static_cast<CBodyCollision*>(collision);
+    collision = nullptr;
     DestroyFieldTable();
     if (goalieAI) {
         goalieAI->~SGoalieAI();
@@ -155,6 +158,23 @@ bool tGoalie::CanReachPuck() const {
     if (!(GetPuckDistance() < GOALIE_REACH))
         return false;
     return tPlayer::CanReachPuck();
+}
+
+void GOALIE_CreateBodyVolumes() {
+    // Without the goalie templates (no collision data) the goalies go without.
+    const BodyTemplates& t = BODYCOLL_GetTemplates();
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < 2; ++i) {
+            tGoalie* g = AI_GetGoalie(team, i);
+            if (!g)
+                continue;
+            delete static_cast<CBodyCollision*>(g->collision);
+            g->collision = nullptr;
+            if (t.shape[2] && t.shape[3] && t.shape[4] && t.shape[5] && t.trapper[0] &&
+                t.trapper[1])
+                g->collision =
+                    BODYCOLL_CreateGoalie(SKELETON_Get(), g->handle, g->StickSide(), {1, 1, 1});
+        }
 }
 
 // Shared tests

@@ -60,6 +60,9 @@ struct SGoalieAI {
 // The bytes of the saved aggregate framesToContact..savePoint.
 constexpr std::uint32_t GOALIE_SAVE_BLOCK_BYTES = 4 * 3 + 2 * 2 + 4 * 2 + 12;
 
+// Each goalie's body-collision set, once per new game.
+void GOALIE_CreateBodyVolumes();
+
 // Nets and boxes.
 bool GOALIE_IsInNetBox(const tGoalie* goalie, float mx, float mz);
 bool GOALIE_IsInNet(const tGoalie* goalie);

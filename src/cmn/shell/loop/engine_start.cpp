@@ -26,6 +26,7 @@
 #include "cmn/ai/team/ccheck.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/effectobj.h"
+#include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goaliesave.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -412,6 +413,7 @@ void ENGINE_StartGameplay() {
 
 void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
+    GOALIE_CreateBodyVolumes();
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
     DOORS_Reset();

@@ -405,3 +405,240 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
 }
 
 } // namespace
+
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/team/cshoot.h"
+
+namespace {
+
+// The per-tick save step on a live rink: team 0's goalie defends the net at
+// +4166, stands at (0, 4100) facing centre ice.
+class GoalieSaveStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AI_DestroyObjects();
+        AI_ResetWorld();
+        MATCH().endsflag = 0;
+        ASSERT_TRUE(AI_InitObjects());
+        AI_ResetAndInitObjects();
+        NET_Get(44)->position[2] = -4166;
+        NET_Get(45)->position[2] = 4166;
+        MATCH().stoppage = 0;
+        g = AI_GetGoalie(0, 0);
+        g->trajectory = nullptr;
+        g->controller = -1;
+        g->skater = SKATER_Get(g->handle);
+        Skater* s = SKATER_Get(g->handle);
+        s->position[0] = 0;
+        s->position[2] = 4100;
+        g->facing = 3.14159265f;
+        traj.gravity = -1.0f;
+        AI_GetPuck()->trajectory = &traj;
+        SHOT_ResetRecords();
+        GAME_RecordLastTouch(SKATER_Get(3));
+    }
+    void TearDown() override {
+        AI_GetPuck()->trajectory = nullptr;
+        SHOT_ResetRecords();
+        AI_DestroyObjects();
+    }
+    // A puck at (x, y, z) moving along z; the path ahead follows it.
+    void Puck(float x, float y, float z, float vz) {
+        tPuck* p = PUCK_Get();
+        p->owner = -1;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        p->velocity[0] = p->velocity[1] = 0;
+        p->velocity[2] = vz;
+        p->speed = vz < 0 ? -vz : vz;
+        CPuckPath::Update(p->position, p->velocity, 61.0f);
+        AI_UpdatePuckFrames();
+    }
+    void Ratings(int r2, int r0) {
+        SKATER_Get(g->handle)->current[2] = r2;
+        SKATER_Get(g->handle)->current[0] = r0;
+    }
+    CPuckTrajectory traj{46, nullptr};
+    tGoalie* g = nullptr;
+};
+
+TEST_F(GoalieSaveStep, SmotherWindowByDistanceHeightAndState) {
+    struct Case {
+        float dist, height;
+        int state;
+        bool smothers;
+    };
+    const Case cases[] = {{95, 6, 3, false},  {96, 6, 3, true},   {306, 6, 4, true},
+                          {307, 6, 4, false}, {200, 24, 5, true}, {200, 25, 5, false},
+                          {200, 6, 6, true},  {200, 6, 0, false}, {200, 6, 7, false}};
+    for (const Case& c : cases) {
+        g->goalieFlags = 0;
+        g->goalieState = c.state;
+        Puck(0, c.height, 4100 - c.dist, 0);
+        EXPECT_EQ(GOALIE_TrySmother(g), c.smothers) << c.dist << " " << c.height << " " << c.state;
+        if (c.smothers) {
+            static const int kAnim[4] = {137, 146, 160, 169};
+            EXPECT_EQ(g->anim.request.anim, kAnim[c.state - 3]);
+            EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+            EXPECT_EQ(g->stateAfterSave, c.state);
+            EXPECT_EQ(g->anim.request.end, GOALIE_OnPokeAnimEndCallback);
+            EXPECT_EQ(g->anim.request.move == nullptr, c.state == 6);
+        }
+    }
+    // Not on a puck he touched last, nor with a shot on, nor behind him.
+    g->goalieFlags = 0;
+    g->goalieState = 3;
+    Puck(0, 6, 3900, 0);
+    GAME_RecordLastTouch(SKATER_Get(g->handle));
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+    GAME_RecordLastTouch(SKATER_Get(3));
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+    SHOT_GetCurrent().flags = 0;
+    g->facing = 0; // the puck now lies behind him
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+}
+
+TEST_F(GoalieSaveStep, ReflexSaveRateByMeanRatingAndZoneOfTheCrossing) {
+    struct Case {
+        int r2, r0;
+        float rate;
+    };
+    // The mean is an integer mean: 95 and 85 give 90, which is not above 90.
+    const Case cases[] = {{95, 85, 0.8f}, {95, 88, 0.7f}, {80, 62, 0.9f}, {70, 70, 1.0f}};
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = 0;
+        Ratings(c.r2, c.r0);
+        // Straight at him, low: zone 4 of state 0 is animation 130.
+        Puck(0, 20, 3900, 30);
+        RULES().attackFrame = 0; // the shooting side attacks +z: the puck is 3900 deep
+        SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+        ASSERT_TRUE(GOALIE_TryQuickReaction(g)) << c.r2;
+        EXPECT_EQ(g->anim.request.anim, 130);
+        EXPECT_FLOAT_EQ(g->anim.request.rate, c.rate) << c.r2 << " " << c.r0;
+        EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepToTarget);
+    }
+    // Outside the shooting side's zone it is the body save: rate 1 whatever the ratings.
+    GOALIE_CancelSave(g);
+    RULES().attackFrame = 1;
+    EXPECT_TRUE(GOALIE_TryQuickReaction(g));
+    EXPECT_FLOAT_EQ(g->anim.request.rate, 1.0f);
+    // Off to the +x side of his plane, in the low stance: zone 5 of state 3.
+    GOALIE_CancelSave(g);
+    g->goalieState = 3;
+    Puck(100, 20, 3900, 30);
+    PUCK_Get()->velocity[0] = 0;
+    ASSERT_TRUE(GOALIE_QuickSave(g));
+    const GoalieSaveCandidate* list = nullptr;
+    ASSERT_GT(GOALIE_SaveCandidates(3, 5, &list), 0);
+    EXPECT_EQ(g->anim.request.anim, list[0].anim); // 133
+    EXPECT_EQ(g->stateAfterSave, list[0].stateAfter);
+}
+
+TEST_F(GoalieSaveStep, BodySaveOnlyStandingNearTheLineAndInTime) {
+    // No shot on: the body save of a standing goalie.
+    Puck(0, 20, 3900, 30); // 200 away at 30 per tick: under 12 ticks
+    EXPECT_TRUE(GOALIE_TryQuickReaction(g));
+    EXPECT_EQ(g->anim.request.anim, 130);
+    EXPECT_EQ(g->stateAfterSave, 0);
+    struct Case {
+        int state;
+        float z, vz;
+        bool saves;
+    };
+    const Case cases[] = {{3, 3900, 30, false}, // only standing
+                          {0, 3700, 30, false}, // 400 away: 13.3 ticks
+                          {0, 3740, 30, true}}; // 360: 12 ticks
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = c.state;
+        g->anim.request.anim = -1;
+        Puck(0, 20, c.z, c.vz);
+        EXPECT_EQ(GOALIE_TryQuickReaction(g), c.saves) << c.state << " " << c.z;
+    }
+    // A carried puck or a save already scheduled: nothing.
+    GOALIE_CancelSave(g);
+    g->goalieState = 0;
+    Puck(0, 20, 3900, 30);
+    PUCK_Get()->owner = 5;
+    EXPECT_FALSE(GOALIE_TryQuickReaction(g));
+    PUCK_Get()->owner = -1;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    EXPECT_FALSE(GOALIE_TryQuickReaction(g));
+}
+
+TEST_F(GoalieSaveStep, DesperationMovesByStanceDrawOncePerCall) {
+    struct Case {
+        int state, side;
+        int anim, next; // 0: nothing
+    };
+    // Away from any shot; the puck far (r <= 300 goes down), so the draw decides
+    // state 0; the other rows do not depend on it or use both halves.
+    const Case cases[] = {{1, 0, 179, 2}, {1, 1, 179, 2}, {2, 1, 187, 1}, {3, 0, 134, 1},
+                          {3, 1, 136, 2}, {5, 1, 164, 3}, {6, 0, 171, 2}, {6, 1, 172, 1},
+                          {7, 0, 0, 0},   {8, 1, 0, 0},   {9, 0, 0, 0}};
+    Puck(0, 6, 3000, 0);
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = c.state;
+        g->anim.request.anim = -1;
+        const std::uint32_t before = AIUTIL_GetRandomCalls();
+        EXPECT_EQ(GOALIE_ReactToDeke(g, c.side), c.anim != 0) << c.state;
+        EXPECT_EQ(AIUTIL_GetRandomCalls(), before + 1) << c.state;
+        if (c.anim == 0)
+            continue;
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.state << " " << c.side;
+        EXPECT_EQ(g->stateAfterSave, c.next);
+        EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepDesperation);
+    }
+    // A shot deke from standing sprawls; a goalie of handedness 1 takes the other side.
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    SHOT_GetCurrent().kind = 1;
+    g->goalieState = 0;
+    EXPECT_TRUE(GOALIE_ReactToDeke(g, 0));
+    EXPECT_EQ(g->anim.request.anim, 207);
+    EXPECT_EQ(g->stateAfterSave, 6);
+    SKATER_Get(g->handle)->hand = 1;
+    g->goalieState = 0;
+    EXPECT_TRUE(GOALIE_ReactToDeke(g, 0));
+    EXPECT_EQ(g->anim.request.anim, 208);
+    // Every move is one the save-animation sets recognise.
+    for (int a : {179, 187, 134, 136, 164, 171, 172, 207, 208, 168, 209, 142, 149, 156, 163, 196,
+                  197, 202, 203})
+        EXPECT_TRUE(GOALIE_IsSaveAnimation(a)) << a;
+}
+
+TEST_F(GoalieSaveStep, UpdateSaveActsOnlyWhenHeMayActAlone) {
+    SGoalieAI* ai = g->goalieAI;
+    Puck(0, 6, 0, 0); // far and still: no quick reaction, no smother
+    ai->framesToContact = 3;
+    ai->contactFrame = 1;
+    ai->saveAnim = 186;
+    ai->saveRate = 1.0f;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    MATCH().stoppage = 1;
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 0); // play stopped: no tick counted
+    MATCH().stoppage = 0;
+    g->controller = 0; // a person's goalie without the assist button
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 0);
+    g->assistHeld = 1;
+    GOALIE_UpdateSave(g);
+    GOALIE_UpdateSave(g); // tick 2 = 3 - 1: the save starts
+    EXPECT_EQ(ai->saveTicks, 2);
+    EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+    EXPECT_EQ(g->anim.request.anim, 186);
+    // While it runs nothing else is decided.
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 2);
+}
+
+} // namespace
