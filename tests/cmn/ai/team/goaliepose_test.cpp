@@ -305,3 +305,285 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
 }
 
 } // namespace
+
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/team/cshoot.h"
+
+namespace {
+
+// The stance machine on a live rink: team 0's goalie stands at (0, 4100)
+// facing centre ice in front of the net at +4166.
+class GoalieStance : public Goalies {
+protected:
+    void SetUp() override {
+        Goalies::SetUp();
+        MATCH().stoppage = 0;
+        g->skater = SKATER_Get(g->handle);
+        g->facing = 3.14159265f;
+        Place(0, 4100);
+        SHOT_ResetRecords();
+        Loose(0, 0, 2000);
+    }
+    void TearDown() override {
+        g_PuckPossession.carrier = -1;
+        SHOT_ResetRecords();
+        Goalies::TearDown();
+    }
+    void Loose(float x, float y, float z) {
+        tPuck* p = PUCK_Get();
+        p->owner = -1;
+        g_PuckPossession.carrier = -1;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        p->velocity[0] = p->velocity[1] = p->velocity[2] = 0;
+        p->speed = 0;
+        CPuckPath::Update(p->position, p->velocity, 61.0f);
+    }
+    void Carry(int handle) {
+        PUCK_Get()->owner = handle;
+        g_PuckPossession.carrier = handle;
+    }
+    void Idle() {
+        g->goalieFlags = 0;
+        g->anim.request.anim = -1;
+        if (SAIControl* c = AI_GetControlRecord(g->handle))
+            c->flags = 0;
+    }
+};
+
+TEST_F(GoalieStance, DownStatesGetUpByThePuck) {
+    struct Case {
+        int state;
+        float x, z;
+        int carrier;    // -1 loose
+        int anim, next; // anim 0: he stays down
+    };
+    const Case cases[] = {
+        {1, 0, 2000, -1, 185, 0}, // far out: stand up
+        {2, 0, 2000, -1, 193, 0}, {6, 0, 2000, -1, 177, 0},
+        {1, 0, 3400, -1, 0, 1},   // within 864 and in his box: stay
+        {1, 0, 4300, -1, 184, 3}, // behind the goal line: to the low stance
+        {6, 0, 4300, -1, 176, 3}, {2, 0, 3400, 5, 193, 0}, // a team-mate has it: up
+    };
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = c.state;
+        Loose(c.x, 6, c.z);
+        if (c.carrier >= 0)
+            Carry(c.carrier);
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, c.next) << c.state << " " << c.z;
+        if (c.anim == 0) {
+            EXPECT_EQ(g->anim.request.anim, -1);
+            continue;
+        }
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.state << " " << c.z;
+        EXPECT_FLOAT_EQ(g->anim.request.blend, 6.0f);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepDownDrift);
+        EXPECT_TRUE(g->goalieFlags & GOALIE_STANCE_RUNNING);
+    }
+}
+
+TEST_F(GoalieStance, LowStanceStandsUpOrShufflesToItsSide) {
+    // A shot on its way keeps him down.
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    EXPECT_FALSE(GOALIE_ShouldStandUp(g));
+    SHOT_GetCurrent().flags = 0;
+    EXPECT_TRUE(GOALIE_ShouldStandUp(g)); // loose puck far away
+    Loose(0, 6, 3600);                    // in the crease, within 1440
+    EXPECT_FALSE(GOALIE_ShouldStandUp(g));
+
+    // Far puck: state 3 stands up with animation 99.
+    Loose(0, 6, 2000);
+    Idle();
+    g->goalieState = 3;
+    GOALIE_UpdatePosition(g);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->anim.request.anim, 99);
+    EXPECT_EQ(g->anim.request.end, GOALIE_OnStanceAnimEndCallback);
+
+    // Puck in the crease to his +x side: from state 3 the slide towards it.
+    Loose(200, 6, 3700);
+    Idle();
+    g->goalieState = 3;
+    GOALIE_UpdatePosition(g);
+    const int s = g->goalieState;
+    ASSERT_TRUE(s == 4 || s == 5);
+    EXPECT_EQ(g->anim.request.anim, s == 5 ? 133 : 139);
+    EXPECT_EQ(g->anim.request.move, GOALIE_StepShuffle);
+}
+
+TEST_F(GoalieStance, StandingGoalieHugsThePostOnHisSide) {
+    int seen[3] = {};
+    for (float x : {-400.0f, 400.0f}) {
+        Idle();
+        g->goalieState = 0;
+        g->postSide = 0;
+        Loose(x, 6, 4200);
+        const int p = GOALIE_GetPostSide(g);
+        g->postSide = 0;
+        ASSERT_NE(p, 0) << x;
+        ++seen[p];
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, p == 1 ? 8 : 7);
+        EXPECT_EQ(g->anim.request.anim, p == 1 ? 218 : 217);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepPost);
+        EXPECT_TRUE(g->goalieFlags & GOALIE_STANCE_RUNNING);
+        // Hugging, he releases the post as soon as the puck leaves it.
+        Idle();
+        Loose(0, 6, 2000);
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, 0);
+    }
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(seen[2], 1);
+    // Handedness 1 swaps the animations, not the states.
+    g->skater->hand = 1;
+    Idle();
+    g->goalieState = 0;
+    Loose(400, 6, 4200);
+    const int p = GOALIE_GetPostSide(g);
+    g->postSide = 0;
+    GOALIE_UpdatePosition(g);
+    EXPECT_EQ(g->goalieState, p == 1 ? 8 : 7);
+    EXPECT_EQ(g->anim.request.anim, p == 1 ? 217 : 218);
+}
+
+TEST_F(GoalieStance, StandingLocomotionByDistanceAndDirection) {
+    // Target straight ahead, 100 away: the far class of direction 1.
+    struct Case {
+        float tx, tz;
+        int mode;
+        int anim;
+    };
+    // Facing -z; ahead is smaller z.
+    const Case cases[] = {{0, 4000, 2, 115}, {0, 4070, 1, 205}, {0, 4095, 0, 219}};
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = 0;
+        g->moveMode = 0;
+        g->goalieAI->targetX = c.tx;
+        g->goalieAI->targetZ = c.tz;
+        const CFVector3 at = AIOBJ_GetPosition(g);
+        g->goalieAI->targetDist =
+            MATH_sqrt((c.tx - at.x) * (c.tx - at.x) + (c.tz - at.z) * (c.tz - at.z));
+        g->goalieAI->targetHeading = AIUTIL_AngleBetweenPoints(at.x, at.z, c.tx, c.tz);
+        GOALIE_StateStand(g);
+        EXPECT_EQ(g->moveMode, c.mode) << c.tz;
+        EXPECT_TRUE(g->goalieFlags & GOALIE_MOVE_CHOSEN);
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.tz;
+        EXPECT_FLOAT_EQ(g->anim.request.blend, 7.0f); // a fresh choice blends slowly
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepSkate);
+    }
+}
+
+TEST_F(GoalieStance, FacingTurnsByTheStateLimits) {
+    struct Case {
+        int state;
+        float puckDeg; // direction of the puck from him, from his facing
+        float turnDeg;
+    };
+    const Case cases[] = {{0, 10, 0},   {0, 11.9f, 0}, {0, 12.2f, 6}, {0, 20, 6},
+                          {0, -30, -6}, {3, 2, 2},     {3, 20, 3},    {3, -20, -3}};
+    for (const Case& c : cases) {
+        g->goalieState = c.state;
+        g->facing = 3.14159265f;
+        const float a = 3.14159265f + c.puckDeg * 3.14159265f / 180.0f;
+        const CFVector3 at = AIOBJ_GetPosition(g);
+        Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
+        GOALIE_Face(g, AIOBJ_Get(AI_HANDLE_PUCK), 70.0f);
+        float turn = g->facing - 3.14159265f;
+        EXPECT_NEAR(turn * 180.0f / 3.14159265f, c.turnDeg, 0.01) << c.state << " " << c.puckDeg;
+    }
+    // The limit holds the wanted facing: a puck 80 degrees off is faced at 70.
+    g->goalieState = 3;
+    g->facing = 3.14159265f + 69.0f * 3.14159265f / 180.0f;
+    const float a = 3.14159265f + 80.0f * 3.14159265f / 180.0f;
+    const CFVector3 at = AIOBJ_GetPosition(g);
+    Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
+    GOALIE_Face(g, AIOBJ_Get(AI_HANDLE_PUCK), 70.0f);
+    EXPECT_NEAR((g->facing - 3.14159265f) * 180.0f / 3.14159265f, 70.0f, 0.01);
+}
+
+TEST_F(GoalieStance, ReachablePointsForLeavingTheNet) {
+    struct Case {
+        float px, pz;       // the point
+        float puckZ, puckY; // the puck now
+        bool out;
+        int n;
+        bool reach;
+    };
+    const Case cases[] = {
+        {1201, 4300, 4300, 6, false, 10, false}, // too far across, even behind the line
+        {1200, 4300, 4300, 6, false, 10, true},
+        {0, 4000, 4300, 6, false, 10, false},  // in front of the line
+        {0, 4000, 4300, 6, true, 30, true},    // out of the net: 3456 is enough
+        {0, 4300, 4000, 6, false, 10, true},   // puck on the ice in front
+        {0, 4300, 4000, 10, false, 10, false}, // puck in the air in front
+        {5000, 0, 0, 6, true, 24, true},       // out of the net, soon: anywhere
+    };
+    for (const Case& c : cases) {
+        g->goalieFlags = c.out ? GOALIE_OUT_OF_NET : 0;
+        Loose(0, c.puckY, c.puckZ);
+        EXPECT_EQ(GOALIE_CanReachPoint(g, CFVector3(c.px, 0, c.pz), c.n), c.reach)
+            << c.px << " " << c.pz << " " << c.out;
+    }
+}
+
+TEST_F(GoalieStance, LoosePuckNearHimOutsideTheBoxIsPlayedThenHeReturns) {
+    Place(0, 3700); // 400 in front of his box's depth
+    Loose(0, 6, 3500);
+    Idle();
+    GOALIE_Think(g, -1);
+    EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
+    // Puck gone up the ice: he is out of his net and skates back.
+    Loose(0, 6, -2000);
+    GOALIE_Think(g, -1);
+    EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
+    // Back in his box, the stance machine takes over and clears the flag on the puck.
+    Place(0, 4100);
+    Carry(g->handle);
+    GOALIE_Think(g, -1);
+    EXPECT_FALSE(g->goalieFlags & GOALIE_OUT_OF_NET);
+}
+
+TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
+    GoalieHold& hold = GOALIEHOLD_Get();
+    hold.limit = 80;
+    hold.counter = 0;
+    MATCH().stoppage = 0;
+    MATCH().secondsleft = 600; // the rules test the hold only with time left
+    Idle();
+    g->goalieState = 0;
+    Loose(0, 6, 4100);
+    Carry(g->handle);
+    int coveredAt = -1;
+    for (int tick = 1; tick <= 60 && coveredAt < 0; ++tick) {
+        GOALIE_Think(g, -1);
+        if (g->goalieState == 9)
+            coveredAt = tick;
+    }
+    EXPECT_EQ(coveredAt, 80 - 30 + 1);
+    EXPECT_EQ(g->anim.request.anim, 220);
+    EXPECT_EQ(g->anim.request.end, GOALIE_OnCoverAnimEndCallback);
+    // Holding, he plays the hold stance; the rules whistle once he passes the limit.
+    while (hold.counter <= hold.limit) {
+        EXPECT_EQ(RULES_Update(), 0);
+        GOALIE_Think(g, -1);
+    }
+    EXPECT_EQ(g->goalieState, 9);
+    RULES_Update();
+    EXPECT_TRUE(GAME_IsStoppageFlagSet());
+    // A skater's puck ends the count.
+    Carry(5);
+    GOALIE_Think(g, -1);
+    EXPECT_EQ(hold.counter, 0);
+    EXPECT_EQ(PCAI_GoaliePassOrHold(g, g->skater), 1);
+}
+
+} // namespace
