@@ -329,6 +329,30 @@ void GOALIE_CancelSave(tGoalie* goalie) {
         ai->saveCoverage = -1;
     }
     goalie->goalieFlags &= ~(GOALIE_SAVE_SCHEDULED | GOALIE_SAVE_RUNNING);
+    goalie->reboundControl = 0;
+}
+
+bool GOALIE_IsSaving(const tGoalie* goalie) {
+    return goalie && (goalie->goalieFlags & GOALIE_SAVE_RUNNING);
+}
+
+bool GOALIE_AcceptsCatch(const tGoalie* goalie) {
+    return goalie && !(SHOT_IsActive() && !goalie->saveSucceeds);
+}
+
+void GOALIE_OnPuckHit(tGoalie* goalie) {
+    if (GOALIE_IsSaving(goalie))
+        goalie->holdAfterContact = 1;
+}
+
+void GOALIE_ClearPendingContacts() {
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < 2; ++i) {
+            tGoalie* g = AI_GetGoalie(team, i);
+            if (g && (g->goalieFlags & GOALIE_SAVE_SCHEDULED) &&
+                !(g->goalieFlags & GOALIE_SAVE_RUNNING))
+                GOALIE_CancelSave(g);
+        }
 }
 
 namespace {
@@ -366,6 +390,7 @@ void GOALIE_OnAnimEnd(tGoalie* goalie, float current, float end) {
         goalie->holdAfterContact = 0;
         goalie->goalieState = goalie->stateAfterSave;
         goalie->goalieFlags &= ~GOALIE_SAVE_RUNNING;
+        goalie->reboundControl = 0;
         clearBusy(goalie);
     }
 }

@@ -83,6 +83,14 @@ bool GOALIE_IsMirrored(const tGoalie* goalie);
 void GOALIE_BuildPlanes(tGoalie* goalie);
 
 void GOALIE_CancelSave(tGoalie* goalie);
+// What the puck code asks when the puck meets a goalie: a save animation
+// runs; a stick or hand touch counts as a catch (not against a shot he is
+// not to stop); a hit during a save holds the save pose.
+bool GOALIE_IsSaving(const tGoalie* goalie);
+bool GOALIE_AcceptsCatch(const tGoalie* goalie);
+void GOALIE_OnPuckHit(tGoalie* goalie);
+// Somebody got the puck: saves scheduled but not started are dropped.
+void GOALIE_ClearPendingContacts();
 // The end handler of every goalie animation: current and end frame given.
 void GOALIE_OnAnimEnd(tGoalie* goalie, float current, float end);
 void GOALIE_OnAnimEndCallback(CAnimCtrl* ctrl);

@@ -178,6 +178,7 @@ void GOALIE_RunScheduledSave(tGoalie* goalie) {
         return;
     goalie->goalieFlags &= ~GOALIE_SAVE_SCHEDULED;
     goalie->goalieFlags |= GOALIE_SAVE_RUNNING;
+    goalie->reboundControl = goalie->saveSucceeds ? 1 : 0;
     if (control)
         control->flags &= ~std::uint32_t(AICTL_BUSY);
     const float blend = ai->framesToContact <= 2 ? 0.0f : 2.0f;

@@ -409,6 +409,7 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/team/cshoot.h"
 
@@ -639,6 +640,56 @@ TEST_F(GoalieSaveStep, UpdateSaveActsOnlyWhenHeMayActAlone) {
     // While it runs nothing else is decided.
     GOALIE_UpdateSave(g);
     EXPECT_EQ(ai->saveTicks, 2);
+}
+
+TEST_F(GoalieSaveStep, PuckAnswersFollowTheScheduledSave) {
+    struct Case {
+        bool succeeds;
+        bool shot;
+        int rebound;
+        bool catches;
+    };
+    const Case cases[] = {{true, true, 1, true},
+                          {false, true, 0, false},
+                          {false, false, 0, true}, // no shot: any touch is a catch
+                          {true, false, 1, true}};
+    Puck(0, 6, 0, 0);
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        SGoalieAI* ai = g->goalieAI;
+        ai->framesToContact = 1;
+        ai->contactFrame = 1;
+        ai->saveAnim = 182;
+        ai->saveRate = 1.0f;
+        g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+        g->saveSucceeds = c.succeeds ? 1 : 0;
+        g->holdAfterContact = 0;
+        SHOT_GetCurrent().flags = c.shot ? SHOT_FLAG_ACTIVE : 0;
+        EXPECT_FALSE(GOALIE_IsSaving(g));
+        GOALIE_OnPuckHit(g); // before the save runs: nothing held
+        EXPECT_EQ(g->holdAfterContact, 0);
+        GOALIE_RunScheduledSave(g);
+        ASSERT_TRUE(GOALIE_IsSaving(g));
+        EXPECT_EQ(g->reboundControl, c.rebound) << c.succeeds << c.shot;
+        EXPECT_EQ(GOALIE_AcceptsCatch(g), c.catches) << c.succeeds << c.shot;
+        GOALIE_OnPuckHit(g);
+        EXPECT_EQ(g->holdAfterContact, 1);
+    }
+    // The held pose gives way once an opponent has the puck.
+    g->stateAfterSave = 1;
+    PUCK_Get()->owner = AI_GetSkater(1, 0)->handle;
+    GOALIE_OnAnimEnd(g, 5, 40);
+    EXPECT_EQ(g->holdAfterContact, 0);
+    EXPECT_EQ(g->goalieState, 1);
+    EXPECT_FALSE(GOALIE_IsSaving(g));
+    EXPECT_EQ(g->reboundControl, 0);
+
+    // Giving the puck to anyone drops a save scheduled but not started.
+    g->goalieAI->saveAnim = 182;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    PUCK_GiveTo(AI_GetSkater(1, 0));
+    EXPECT_EQ(g->goalieAI->saveAnim, 0);
+    EXPECT_EQ(g->goalieFlags, 0u);
 }
 
 } // namespace
