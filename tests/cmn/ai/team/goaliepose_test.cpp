@@ -586,4 +586,61 @@ TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
     EXPECT_EQ(PCAI_GoaliePassOrHold(g, g->skater), 1);
 }
 
+TEST_F(GoalieStance, MovementStepsByTheirLimits) {
+    auto at = [&] { return AIOBJ_GetPosition(g); };
+    auto playing = [&](int anim) {
+        g->anim.playing = true;
+        g->anim.id = anim;
+        g->anim.frame = 0;
+        g->anim.endframe = 30;
+    };
+    Loose(0, 6, 2000);
+    // Post: at most 3.7 a tick in x and in z towards the post spot.
+    g->goalieState = 7;
+    Place(0, 4100);
+    GOALIE_StepPost(g);
+    EXPECT_NEAR(at().x, 3.7f, 1e-4);
+    EXPECT_NEAR(at().z, 4103.7f, 1e-3);
+    // Down near the goal line: 2 a tick out of the net.
+    g->goalieState = 1;
+    Place(0, 4160);
+    GOALIE_StepDownDrift(g);
+    EXPECT_NEAR(at().z, 4158.0f, 1e-3);
+    Place(0, 4000); // farther out: no drift
+    GOALIE_StepDownDrift(g);
+    EXPECT_NEAR(at().z, 4000.0f, 1e-3);
+    // Shuffle: animation 133 moves only towards a target of sign >= 0.
+    g->goalieState = 3;
+    g->goalieFlags = 0;
+    Loose(-600, 6, 3000); // target to his -x
+    Place(0, 4100);
+    playing(133);
+    GOALIE_StepShuffle(g);
+    EXPECT_FLOAT_EQ(at().x, 0.0f);
+    playing(135); // the other way round: he moves
+    GOALIE_StepShuffle(g);
+    EXPECT_LT(at().x, 0.0f);
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED; // a scheduled save stops the shuffle
+    const float x = at().x;
+    GOALIE_StepShuffle(g);
+    EXPECT_FLOAT_EQ(at().x, x);
+    // Desperation slide: speed by rating 0, capped by the distance left.
+    struct Case {
+        int rating;
+        float speed;
+    };
+    const Case cases[] = {{91, 10}, {90, 9}, {71, 8}, {70, 7}};
+    for (const Case& c : cases) {
+        SKATER_Get(g->handle)->current[0] = c.rating;
+        Place(0, 3900);
+        playing(207);
+        GOALIE_StepDesperation(g);
+        const CFVector3 p = at();
+        EXPECT_NEAR(MATH_sqrt(p.x * p.x + (p.z - 3900) * (p.z - 3900)), c.speed, 1e-3) << c.rating;
+    }
+    Place(0, 4146); // 2 from the slide's target depth (4148) and 4 across
+    GOALIE_StepDesperation(g);
+    EXPECT_NEAR(at().z, 4148.0f, 0.01);
+}
+
 } // namespace

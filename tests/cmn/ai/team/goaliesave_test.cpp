@@ -275,6 +275,8 @@ TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
 
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
 
 namespace {
@@ -690,6 +692,60 @@ TEST_F(GoalieSaveStep, PuckAnswersFollowTheScheduledSave) {
     PUCK_GiveTo(AI_GetSkater(1, 0));
     EXPECT_EQ(g->goalieAI->saveAnim, 0);
     EXPECT_EQ(g->goalieFlags, 0u);
+}
+
+TEST_F(GoalieSaveStep, DekeThreatWhenAnOpponentGetsHimOutOfPosition) {
+    ASSERT_EQ(g->attacksPositive, 0); // the posts in order (+144, -144)
+    // The other side dresses one skater: the opponents' nearest.
+    TeamLineup* other = TEAMLINEUP_Get(1);
+    for (Skater*& slot : other->slot)
+        slot = nullptr;
+    other->slot[1] = SKATER_Get(20);
+    other->occupied = 1;
+    Skater* opp = SKATER_Get(20);
+    struct Case {
+        float gx, gz;    // the goalie
+        float ox, oz;    // the nearest opponent
+        int carrierTeam; // -1 loose
+        bool threat;
+    };
+    // Puck at (700, 3700): 841 from the net. From (-190, 3950) the nearer
+    // post line (to -144) lies 211 away: 211 - 841 x 0.05 = 169 >= 160.
+    const Case cases[] = {
+        {-190, 3950, 700, 3400, -1, true},  {0, 4100, 700, 3400, -1, false}, // square to the puck
+        {-190, 3950, 700, 3219, -1, false}, // nearest opponent 481 away
+        {-190, 3950, 700, 3400, 0, false},  // his own side has the puck
+        {-190, 3950, 700, 3400, 1, true},   {-190, 3850, 700, 3400, -1, false}, // out of his box
+    };
+    for (const Case& c : cases) {
+        Skater* me = SKATER_Get(g->handle);
+        me->position[0] = c.gx;
+        me->position[2] = c.gz;
+        opp->position[0] = c.ox;
+        opp->position[2] = c.oz;
+        Puck(700, 6, 3700, 0);
+        if (c.carrierTeam >= 0)
+            PUCK_Get()->owner = c.carrierTeam == 1 ? opp->handle : 5;
+        TEAMLIST_Rebuild(COACH_Get(1));
+        ASSERT_EQ(TEAMLIST_First(1, TEAMLIST_PUCK), opp);
+        std::int32_t side = -1;
+        EXPECT_EQ(GOALIE_FindDekeThreat(g, &side), c.threat) << c.gx << " " << c.oz;
+        if (c.threat) {
+            EXPECT_EQ(side, 1); // the post at -x, goalie attacking -z
+        }
+    }
+    // The threat decides the save step before anything else.
+    Skater* me = SKATER_Get(g->handle);
+    me->position[0] = -190;
+    me->position[2] = 3950;
+    opp->position[2] = 3400;
+    Puck(700, 6, 3700, 0);
+    TEAMLIST_Rebuild(COACH_Get(1));
+    g->goalieFlags = 0;
+    g->goalieState = 3;
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(g->anim.request.anim, 136); // state 3, side 1
+    EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
 }
 
 } // namespace
