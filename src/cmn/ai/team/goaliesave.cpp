@@ -10,6 +10,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
@@ -691,6 +692,7 @@ bool GOALIE_TrySmother(tGoalie* goalie) {
     goalie->PlayAnim(kAnim[s - 3], 1, 1.0f, 0.0f, 3.0f, GOALIE_OnPokeAnimEndCallback,
                      s == 6 ? nullptr : GOALIE_StepShuffle);
     setBusy(goalie, true);
+    EVREACT_PlayPuckSound77();
     return true;
 }
 

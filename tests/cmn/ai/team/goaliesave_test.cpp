@@ -276,6 +276,7 @@ TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
 
@@ -482,7 +483,12 @@ TEST_F(GoalieSaveStep, SmotherWindowByDistanceHeightAndState) {
         g->goalieFlags = 0;
         g->goalieState = c.state;
         Puck(0, c.height, 4100 - c.dist, 0);
+        CUE_Clear();
         EXPECT_EQ(GOALIE_TrySmother(g), c.smothers) << c.dist << " " << c.height << " " << c.state;
+        // The smother sounds at the puck (sound 77), only when he falls on it.
+        const auto& cues = CUE_Pending();
+        EXPECT_EQ(cues.size() == 1 && cues[0].kind == CUE_SOUND && cues[0].args[0] == 77,
+                  c.smothers);
         if (c.smothers) {
             static const int kAnim[4] = {137, 146, 160, 169};
             EXPECT_EQ(g->anim.request.anim, kAnim[c.state - 3]);
