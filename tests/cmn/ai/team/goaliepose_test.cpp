@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class Goalies : public ::testing::Test {
@@ -310,7 +313,9 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
 
 namespace {
@@ -641,6 +646,85 @@ TEST_F(GoalieStance, MovementStepsByTheirLimits) {
     Place(0, 4146); // 2 from the slide's target depth (4148) and 4 across
     GOALIE_StepDesperation(g);
     EXPECT_NEAR(at().z, 4148.0f, 0.01);
+}
+
+TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
+    // One skater a side: team 0's skater 0 and team 1's skater 20.
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = TEAMLINEUP_Get(team);
+        for (Skater*& slot : l->slot)
+            slot = nullptr;
+        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
+        l->slot[1] = SKATER_Get(team * 20);
+        l->occupied = 1;
+    }
+    struct Case {
+        float px, pz;    // the puck, at rest
+        float mine, his; // their distances to the puck, straight out in front
+        bool freezes;
+    };
+    const Case cases[] = {
+        {600, 4250, 100, 1000, true},  {600, 4250, 100, 436, false}, // 100 + 336 is not nearer
+        {600, 4150, 100, 1000, false},                               // not going behind the line
+        {300, 4250, 100, 1000, true},  // behind the line, near the middle
+        {300, 4100, 100, 1000, false}, // in front, near the middle
+    };
+    for (const Case& c : cases) {
+        Loose(c.px, 6, c.pz);
+        Skater* mine = SKATER_Get(0);
+        Skater* his = SKATER_Get(20);
+        mine->position[0] = c.px;
+        mine->position[2] = c.pz - c.mine;
+        his->position[0] = c.px;
+        his->position[2] = c.pz - c.his;
+        TEAMLIST_Rebuild(COACH_Get(0));
+        TEAMLIST_Rebuild(COACH_Get(1));
+        EXPECT_EQ(GOALIE_FreezeCheck(g), c.freezes) << c.px << " " << c.pz << " " << c.his;
+    }
+    // Out of his net, or with a person playing him, he never freezes it.
+    Loose(600, 6, 4250);
+    SKATER_Get(0)->position[2] = 4150;
+    SKATER_Get(20)->position[2] = 3250;
+    SKATER_Get(0)->position[0] = SKATER_Get(20)->position[0] = 600;
+    TEAMLIST_Rebuild(COACH_Get(0));
+    TEAMLIST_Rebuild(COACH_Get(1));
+    ASSERT_TRUE(GOALIE_FreezeCheck(g));
+    g->goalieFlags = GOALIE_OUT_OF_NET;
+    EXPECT_FALSE(GOALIE_FreezeCheck(g));
+    g->goalieFlags = 0;
+    g->controller = 0;
+    EXPECT_FALSE(GOALIE_FreezeCheck(g));
+}
+
+TEST_F(GoalieStance, StoppagePoseByState) {
+    struct Case {
+        int state;
+        int next;
+        std::vector<int> anims;
+    };
+    const std::vector<Case> cases = {{0, 0, {107}}, {7, 0, {107}}, {1, 0, {185}},
+                                     {2, 0, {193}}, {6, 6, {106}}, {4, 3, {105, 103, 104}}};
+    MATCH().stoppage = 1;
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = c.state;
+        GOALIE_StoppagePose(g);
+        EXPECT_EQ(g->goalieState, c.next) << c.state;
+        EXPECT_NE(std::find(c.anims.begin(), c.anims.end(), g->anim.request.anim), c.anims.end())
+            << c.state;
+        EXPECT_EQ(g->goalieFlags, GOALIE_STANCE_RUNNING | GOALIE_FIDGET);
+        EXPECT_EQ(g->anim.request.end, GOALIE_OnPoseAnimEndCallback);
+        // Busy: nothing more until the pose ends.
+        g->anim.request.anim = -1;
+        GOALIE_StoppagePose(g);
+        EXPECT_EQ(g->anim.request.anim, -1);
+    }
+    // After a pose the fidget follows: 102 or 111 standing.
+    Idle();
+    g->goalieState = 0;
+    g->goalieFlags = GOALIE_FIDGET;
+    GOALIE_StoppagePose(g);
+    EXPECT_TRUE(g->anim.request.anim == 102 || g->anim.request.anim == 111);
 }
 
 } // namespace
