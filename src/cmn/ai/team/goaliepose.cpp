@@ -1325,8 +1325,7 @@ void GOALIE_CountHold(const tGoalie* goalie) {
         hold.counter = 0;
 }
 
-void GOALIE_Think(tGoalie* goalie, std::int32_t faceoffSpot) {
-    (void)faceoffSpot;
+void GOALIE_Think(tGoalie* goalie) {
     if (!goalie || !goalie->goalieAI)
         return;
     if (FACEOFF_IsWaitingForDrop()) {

@@ -140,9 +140,8 @@ void GOALIE_ReturnToNet(tGoalie* goalie);
 void GOALIE_WithPuck(tGoalie* goalie);
 // The goalie hold: ticks a goalie has carried the puck, 0 once no goalie does.
 void GOALIE_CountHold(const tGoalie* goalie);
-// The goalie's think, per tick for the goalie in net; faceoffSpot is the
-// face-off spot index, -1 none.
-void GOALIE_Think(tGoalie* goalie, std::int32_t faceoffSpot);
+// The goalie's think, per tick of his role in live play.
+void GOALIE_Think(tGoalie* goalie);
 
 // Turns the goalie towards the target actor by at most limit degrees.
 void GOALIE_Face(tGoalie* goalie, const CAIObject* target, float limitDegrees);

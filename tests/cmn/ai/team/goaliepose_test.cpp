@@ -544,16 +544,16 @@ TEST_F(GoalieStance, LoosePuckNearHimOutsideTheBoxIsPlayedThenHeReturns) {
     Place(0, 3700); // 400 in front of his box's depth
     Loose(0, 6, 3500);
     Idle();
-    GOALIE_Think(g, -1);
+    GOALIE_Think(g);
     EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
     // Puck gone up the ice: he is out of his net and skates back.
     Loose(0, 6, -2000);
-    GOALIE_Think(g, -1);
+    GOALIE_Think(g);
     EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
     // Back in his box, the stance machine takes over and clears the flag on the puck.
     Place(0, 4100);
     Carry(g->handle);
-    GOALIE_Think(g, -1);
+    GOALIE_Think(g);
     EXPECT_FALSE(g->goalieFlags & GOALIE_OUT_OF_NET);
 }
 
@@ -569,7 +569,7 @@ TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
     Carry(g->handle);
     int coveredAt = -1;
     for (int tick = 1; tick <= 60 && coveredAt < 0; ++tick) {
-        GOALIE_Think(g, -1);
+        GOALIE_Think(g);
         if (g->goalieState == 9)
             coveredAt = tick;
     }
@@ -579,14 +579,14 @@ TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
     // Holding, he plays the hold stance; the rules whistle once he passes the limit.
     while (hold.counter <= hold.limit) {
         EXPECT_EQ(RULES_Update(), 0);
-        GOALIE_Think(g, -1);
+        GOALIE_Think(g);
     }
     EXPECT_EQ(g->goalieState, 9);
     RULES_Update();
     EXPECT_TRUE(GAME_IsStoppageFlagSet());
     // A skater's puck ends the count.
     Carry(5);
-    GOALIE_Think(g, -1);
+    GOALIE_Think(g);
     EXPECT_EQ(hold.counter, 0);
     EXPECT_EQ(PCAI_GoaliePassOrHold(g, g->skater), 1);
 }
