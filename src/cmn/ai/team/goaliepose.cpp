@@ -148,6 +148,9 @@ void tGoalie::Reset() {
     saveSucceeds = holdAfterContact = assistHeld = eventFlag60 = 0;
     if (goalieAI)
         goalieAI->Reset();
+    // The busy flag is his own: none of his animations runs into a new game.
+    if (SAIControl* c = AI_GetControlRecord(handle))
+        c->flags &= ~std::uint32_t(AICTL_BUSY);
 }
 
 int tGoalie::StickSide() const {

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/goaliepose.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
@@ -78,7 +79,13 @@ TEST_F(Goalies, ResetClearsOwnFieldsAndRecord) {
     g->goalieAI->saveAnim = 130;
     g->goalieAI->saveCoverage = 7;
     g->goalieAI->frontPlane.d = 3;
+    // A pose left busy by the last match (its end never came) does not
+    // carry into the next: the same seed plays the same match.
+    SAIControl* control = AI_GetControlRecord(g->handle);
+    ASSERT_NE(control, nullptr);
+    control->flags = AICTL_BUSY | AICTL_PUCK_NEAR;
     g->Reset();
+    EXPECT_EQ(control->flags, std::uint32_t(AICTL_PUCK_NEAR));
     EXPECT_EQ(g->goalieFlags, 0u);
     EXPECT_EQ(g->goalieState, 0);
     EXPECT_EQ(g->saveSucceeds, 0);
