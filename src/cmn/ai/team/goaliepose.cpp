@@ -1342,8 +1342,15 @@ void GOALIE_Think(tGoalie* goalie) {
             tr.SetHeading(CAngle(f));
             tr.SetSpeed(0);
         }
-        if (currentAnim(goalie) != 119)
+        if (currentAnim(goalie) != 119) {
+            // 119 replaces whatever pose ran, whose end will never come: he
+            // waits standing, and nothing else is decided before the drop.
+            goalie->goalieFlags &= ~(GOALIE_STANCE_RUNNING | GOALIE_FIDGET | GOALIE_MOVE_CHOSEN);
+            goalie->goalieState = 0;
+            goalie->moveMode = 0;
             goalie->PlayAnim(119, 1, 1.0f, 0.0f, 3.0f, nullptr, nullptr);
+        }
+        return;
     }
     const bool carrying = carries(goalie);
     GOALIE_CountHold(goalie);

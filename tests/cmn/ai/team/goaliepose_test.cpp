@@ -321,6 +321,7 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
@@ -732,6 +733,30 @@ TEST_F(GoalieStance, StoppagePoseByState) {
     g->goalieFlags = GOALIE_FIDGET;
     GOALIE_StoppagePose(g);
     EXPECT_TRUE(g->anim.request.anim == 102 || g->anim.request.anim == 111);
+}
+
+TEST_F(GoalieStance, WaitingForTheDropHeStandsAtHisSpot) {
+    MATCH().stoppage = 1;
+    MATCH().faceoff.phase = 2;
+    Idle();
+    g->goalieState = 2; // down when the whistle came, a stoppage pose running
+    g->goalieFlags = GOALIE_STANCE_RUNNING | GOALIE_FIDGET;
+    GOALIE_Think(g);
+    EXPECT_EQ(g->anim.request.anim, 119);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->goalieFlags, 0u);
+    float x = 0, z = 0;
+    ASSERT_TRUE(FACEOFF_CalcTakerPosition(g->skater, &x, &z));
+    EXPECT_FLOAT_EQ(AIOBJ_GetPosition(g).x, x);
+    EXPECT_FLOAT_EQ(AIOBJ_GetPosition(g).z, z);
+    EXPECT_FLOAT_EQ(g->facing, g->attacksPositive ? 0.0f : 3.14159265f);
+    // Held there: no fidget while the drop is awaited.
+    const std::uint32_t draws = AIUTIL_GetRandomCalls();
+    for (int tick = 0; tick < 5; ++tick)
+        GOALIE_Think(g);
+    EXPECT_EQ(g->anim.request.anim, 119);
+    EXPECT_EQ(AIUTIL_GetRandomCalls(), draws);
+    MATCH().faceoff.phase = 0;
 }
 
 } // namespace
