@@ -1331,6 +1331,7 @@ void GOALIE_CountHold(const tGoalie* goalie) {
 void GOALIE_Think(tGoalie* goalie) {
     if (!goalie || !goalie->goalieAI)
         return;
+    GOALIE_CountHold(goalie);
     if (FACEOFF_IsWaitingForDrop()) {
         float x = 0, z = 0;
         if (FACEOFF_CalcTakerPosition(SKATER_Get(goalie->handle), &x, &z)) {
@@ -1353,7 +1354,6 @@ void GOALIE_Think(tGoalie* goalie) {
         return;
     }
     const bool carrying = carries(goalie);
-    GOALIE_CountHold(goalie);
     if ((goalie->goalieFlags & GOALIE_PUCK_ANIM) && !carrying)
         goalie->goalieFlags &= ~GOALIE_PUCK_ANIM;
     if (goalie->goalieFlags & GOALIE_SAVE_RUNNING)
