@@ -18,6 +18,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/goaliepose.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -81,6 +82,7 @@ bool PUCK_GiveTo(CAIObject* actor) {
         return true;
     puck->SetOwnerHandle(actor->handle);
     PASS_OnPuckTaken(actor);
+    GOALIE_ClearPendingContacts();
     puck->zoneLatch = 0;
     if (actor->handle < AI_HANDLE_REFEREE && !AI_IsGoalie(SKATER_Get(actor->handle)))
         puck->possessionCode = 4;

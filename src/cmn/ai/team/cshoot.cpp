@@ -7,6 +7,7 @@
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/goalieshot.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
@@ -146,6 +147,7 @@ void SHOT_CreateReferencePoints() {
                                           {240 - W, B + 240}, {240 - W, B + 1344}};
     for (int i = 0; i < SHOT_REF_POINTS; ++i)
         s_refPoints[i] = new (std::nothrow) CFVector3(xz[i][0], 0, xz[i][1]);
+    GoalieSaveModel::Create();
 }
 
 void SHOT_FreeReferencePoints() {
@@ -153,6 +155,7 @@ void SHOT_FreeReferencePoints() {
         delete p;
         p = nullptr;
     }
+    GoalieSaveModel::Destroy();
 }
 
 const CFVector3* SHOT_GetReferencePoint(int index) {

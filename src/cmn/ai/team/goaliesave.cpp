@@ -1,12 +1,17 @@
 #include "cmn/ai/team/goaliesave.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/events/evreact.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goalieshot.h"
@@ -174,6 +179,7 @@ void GOALIE_RunScheduledSave(tGoalie* goalie) {
         return;
     goalie->goalieFlags &= ~GOALIE_SAVE_SCHEDULED;
     goalie->goalieFlags |= GOALIE_SAVE_RUNNING;
+    goalie->reboundControl = goalie->saveSucceeds ? 1 : 0;
     if (control)
         control->flags &= ~std::uint32_t(AICTL_BUSY);
     const float blend = ai->framesToContact <= 2 ? 0.0f : 2.0f;
@@ -529,7 +535,9 @@ int GOALIE_LoadCoverageFile(const char* name) {
     static bool s_reported = false;
     GOALIE_ClearCoverage();
     std::uint32_t size = 0;
-    void* block = name ? FILELOC_loadnoprompt(name, MP_SYSTEM, &size) : nullptr;
+    // Before the file layer starts nothing can be read: the file counts as missing.
+    void* block =
+        name && FILELOC_isready() ? FILELOC_loadnoprompt(name, MP_SYSTEM, &size) : nullptr;
     if (!block) {
         if (!s_reported)
             PRINT(PRINT_ALERT,
@@ -547,4 +555,258 @@ int GOALIE_LoadCoverageFile(const char* name) {
         s_reported = true;
     }
     return whole;
+}
+
+// The per-tick save step: quick reactions, the smother and the desperation move
+
+namespace {
+CAIObject* carrierActor() {
+    const tPuck* puck = PUCK_Get();
+    return puck && puck->owner >= 0 ? AIOBJ_Get(puck->owner) : nullptr;
+}
+
+void setBusy(const tGoalie* g, bool on) {
+    if (SAIControl* c = AI_GetControlRecord(g->handle)) {
+        if (on)
+            c->flags |= AICTL_BUSY;
+        else
+            c->flags &= ~std::uint32_t(AICTL_BUSY);
+    }
+}
+
+// Every save-like animation: the save flag, the state it ends in and the
+// control record's busy flag around the play.
+void playSave(tGoalie* g, std::int32_t anim, float rate, float blend, std::int32_t stateAfter,
+              void (*move)(CAIObject*)) {
+    g->goalieFlags &= ~GOALIE_SAVE_SCHEDULED;
+    g->goalieFlags |= GOALIE_SAVE_RUNNING;
+    g->stateAfterSave = stateAfter;
+    setBusy(g, false);
+    g->PlayAnim(anim, 1, rate, 0.0f, blend, GOALIE_OnAnimEndCallback, move);
+    setBusy(g, true);
+}
+
+float absf(float v) {
+    return v < 0 ? -v : v;
+}
+
+float puckDistance(const tGoalie* g) {
+    const tPuck* puck = PUCK_Get();
+    if (!puck)
+        return 0;
+    const CFVector3 a = AIOBJ_GetPosition(g);
+    return MATH_sqrt(AIUTIL_DistSq2D(a.x, a.z, puck->position[0], puck->position[2]));
+}
+
+// The zone a puck crossing at side distance l and height g goes to.
+std::int32_t zoneOf(float l, float h, float half) {
+    const std::int32_t row = h <= 60.0f ? 0 : h <= 120.0f ? 1 : 2;
+    static const std::int32_t kCentre[3] = {4, 8, 0}, kPlus[3] = {5, 6, 7}, kMinus[3] = {3, 2, 1};
+    if (absf(l) < half)
+        return kCentre[row];
+    return l >= half ? kPlus[row] : kMinus[row];
+}
+} // namespace
+
+bool GOALIE_QuickSave(tGoalie* goalie) {
+    SGoalieAI* ai = goalie ? goalie->goalieAI : nullptr;
+    const tPuck* puck = PUCK_Get();
+    const CPuckTrajectory* traj = puckTrajectory();
+    if (!ai || !puck || !traj || !(puck->speed > 0))
+        return false;
+    GOALIE_BuildPlanes(goalie);
+    const CFVector3 from(puck->position[0], puck->position[1], puck->position[2]);
+    CFVector3 v(puck->velocity[0], puck->velocity[1], puck->velocity[2]);
+    const float len = MATH_sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(len > 0))
+        return false;
+    v = CFVector3(v.x / len, v.y / len, v.z / len);
+    CFVector3 hit;
+    float t = 0;
+    if (!ai->frontPlane.IntersectRay(from, v, &hit, &t))
+        return false;
+    const float h = PUCK_HeightAfter(*traj, from.y, puck->velocity[1], t / puck->speed);
+    std::int32_t zone = zoneOf(ai->sidePlane.SignedDistance(hit), h, 80.0f);
+    if (GOALIE_IsMirrored(goalie))
+        zone = GOALIESHOT_MirrorZone(zone);
+    const GoalieSaveCandidate* list = nullptr;
+    if (GOALIE_SaveCandidates(goalie->goalieState, zone, &list) <= 0)
+        return false;
+    const int mean = (CAIObject::GetRating(goalie, 2, 0) + CAIObject::GetRating(goalie, 0, 0)) / 2;
+    const float rate = mean > 90 ? 0.7f : mean > 80 ? 0.8f : mean > 70 ? 0.9f : 1.0f;
+    playSave(goalie, list[0].anim, rate, 3.0f, list[0].stateAfter, GOALIE_StepToTarget);
+    return true;
+}
+
+bool GOALIE_TryQuickReaction(tGoalie* goalie) {
+    SGoalieAI* ai = goalie ? goalie->goalieAI : nullptr;
+    const tPuck* puck = PUCK_Get();
+    if (!ai || !puck || puck->owner >= 0 || ai->saveAnim != 0 ||
+        (goalie->goalieFlags & (GOALIE_SAVE_RUNNING | GOALIE_SAVE_SCHEDULED)))
+        return false;
+    CFVector3 h;
+    if (!GOALIE_PuckPathCrossesGoalLine(goalie, &h) || !(puck->speed > 0))
+        return false;
+    const float tf = puckDistance(goalie) / puck->speed;
+    const float* frame = AI_GetAttackFrame();
+    if (SHOT_IsActive() && frame && frame[1] > 1316.0f && tf <= 10.0f) {
+        GOALIE_QuickSave(goalie);
+        return true;
+    }
+    if (goalie->goalieState != 0)
+        return false;
+    const CFVector3 p(puck->position[0], puck->position[1], puck->position[2]);
+    CFPlane plane;
+    plane.SetFromPoints(p, h, CFVector3(h.x, h.y + 10.0f, h.z));
+    if (plane.SignedDistance(AIOBJ_GetPosition(goalie)) <= 40.0f && tf <= 12.0f) {
+        playSave(goalie, 130, 1.0f, 3.0f, 0, GOALIE_StepToTarget);
+        return true;
+    }
+    return false;
+}
+
+bool GOALIE_TrySmother(tGoalie* goalie) {
+    const tPuck* puck = PUCK_Get();
+    if (!goalie || !puck)
+        return false;
+    const CAIObject* carrier = carrierActor();
+    if ((carrier && carrier->team == goalie->team) ||
+        (goalie->goalieFlags &
+         (GOALIE_SAVE_RUNNING | GOALIE_STANCE_RUNNING | GOALIE_SAVE_SCHEDULED)) ||
+        GAME_GetLastTouchHandle() == goalie->handle || absf(puck->position[2]) > 4176.0f ||
+        puck->position[1] > 24.0f || SHOT_IsActive() || goalie->goalieState < 3 ||
+        goalie->goalieState > 6)
+        return false;
+    const float d = puckDistance(goalie);
+    if (d < 96.0f || d > GOALIE_SMOTHER_REACH)
+        return false;
+    const CFVector3 ahead = CPuckPath::GetPosition(3, false);
+    const float at[3] = {ahead.x, ahead.y, ahead.z};
+    if (CAIObject::GetOctantTo(goalie, at) != 0)
+        return false;
+    static const std::int32_t kAnim[4] = {137, 146, 160, 169};
+    const std::int32_t s = goalie->goalieState;
+    goalie->goalieFlags |= GOALIE_SAVE_RUNNING;
+    goalie->stateAfterSave = s;
+    setBusy(goalie, false);
+    goalie->PlayAnim(kAnim[s - 3], 1, 1.0f, 0.0f, 3.0f, GOALIE_OnPokeAnimEndCallback,
+                     s == 6 ? nullptr : GOALIE_StepShuffle);
+    setBusy(goalie, true);
+    EVREACT_PlayPuckSound77();
+    return true;
+}
+
+bool GOALIE_FindDekeThreat(tGoalie* goalie, std::int32_t* side) {
+    const tPuck* puck = PUCK_Get();
+    const CAIObject* net = goalie ? goalie->GetDefendNet() : nullptr;
+    const Skater* me = goalie ? SKATER_Get(goalie->handle) : nullptr;
+    if (!puck || !net || !me)
+        return false;
+    const CAIObject* carrier = carrierActor();
+    if (carrier && carrier->team == goalie->team)
+        return false;
+    if (absf(puck->position[2]) > 4152.0f || !GOALIE_IsInNetBox(goalie, 0, 0))
+        return false;
+    const CFVector3 n = AIOBJ_GetPosition(net);
+    const CFVector3 p(puck->position[0], puck->position[1], puck->position[2]);
+    const float dn = MATH_sqrt(AIUTIL_DistSq2D(n.x, n.z, p.x, p.z));
+    if (dn > 1440.0f)
+        return false;
+    const int other = goalie->team == 0 ? 1 : 0;
+    Skater* nearest = TEAMLIST_First(other, TEAMLIST_PUCK);
+    if (!nearest || !(TEAMLIST_Distance(nearest, TEAMLIST_PUCK) <= 480.0f))
+        return false;
+    CFVector3 p1(n.x + 144.0f, 0, n.z), p2(n.x - 144.0f, 0, n.z);
+    if (goalie->attacksPositive) {
+        const CFVector3 t = p1;
+        p1 = p2;
+        p2 = t;
+    }
+    const CFVector3 at = AIOBJ_GetPosition(goalie);
+    CFPlane a, b;
+    a.SetFromPoints(p, p1, CFVector3(p1.x, p1.y + 10.0f, p1.z));
+    b.SetFromPoints(p, p2, CFVector3(p2.x, p2.y + 10.0f, p2.z));
+    const float d1 = absf(a.SignedDistance(at)), d2 = absf(b.SignedDistance(at));
+    const float r = d1 <= d2 ? d1 : d2;
+    const float s = d1 <= d2 ? p1.x : p2.x;
+    const std::int32_t st = goalie->goalieState;
+    const float k = (st == 1 || st == 2 || st == 6) ? 0.03125f : 0.05f;
+    float v = r - dn * k;
+    if (carrier) {
+        const int cr = (CAIObject::GetRating(carrier, 7, 0) + CAIObject::GetRating(carrier, 5, 0));
+        const int gr = (CAIObject::GetRating(goalie, 2, 0) + CAIObject::GetRating(goalie, 0, 0));
+        v += (float(cr / 2) - float(gr / 2)) * 0.1f * 4.0f;
+    }
+    if (!(v >= 4.0f * GOALIE_DEKE_MARGIN))
+        return false;
+    if (side)
+        *side = ((s > 0) == (goalie->attacksPositive != 0)) ? 1 : 0;
+    return true;
+}
+
+bool GOALIE_ReactToDeke(tGoalie* goalie, std::int32_t side) {
+    const tPuck* puck = PUCK_Get();
+    if (!goalie || !puck)
+        return false;
+    if (GOALIE_IsMirrored(goalie))
+        side = side ? 0 : 1;
+    const std::int32_t r = AIUTIL_Random(1000);
+    const std::int32_t kind = SHOT_GetCurrent().kind;
+    const bool shotDeke = SHOT_IsActive() && (kind == 0 || kind == 1 || kind == 7);
+    std::int32_t anim = 0, next = 0;
+    switch (goalie->goalieState) {
+    case 0:
+        if (shotDeke) {
+            anim = side ? 208 : 207;
+            next = 6;
+        } else {
+            const CFVector3 a = AIOBJ_GetPosition(goalie);
+            const float dsq = AIUTIL_DistSq2D(a.x, a.z, puck->position[0], puck->position[2]);
+            const bool down = r <= (dsq >= 230400.0f ? 300 : 800);
+            anim = side ? (down ? 203 : 202) : (down ? 197 : 196);
+            next = down ? (side ? 2 : 1) : 6;
+        }
+        break;
+    case 1:
+        anim = 179, next = 2;
+        break;
+    case 2:
+        anim = 187, next = 1;
+        break;
+    case 3:
+        anim = side ? 136 : 134, next = side ? 2 : 1;
+        break;
+    case 4:
+        if (side)
+            anim = r > 499 ? 142 : 149, next = 1;
+        else
+            anim = r < 200 ? 168 : 209, next = r < 200 ? 2 : 3;
+        break;
+    case 5:
+        if (side)
+            anim = 164, next = 3;
+        else
+            anim = r > 499 ? 156 : 163, next = 2;
+        break;
+    case 6:
+        anim = side ? 172 : 171, next = side ? 1 : 2;
+        break;
+    default:
+        return false; // posts and the hold: nothing
+    }
+    playSave(goalie, anim, 1.0f, 3.0f, next, GOALIE_StepDesperation);
+    return true;
+}
+
+void GOALIE_UpdateSave(tGoalie* goalie) {
+    if (!goalie || !goalie->goalieAI || !GOALIE_CanActAlone(goalie))
+        return;
+    std::int32_t side = 0;
+    if (GOALIE_FindDekeThreat(goalie, &side)) {
+        GOALIE_ReactToDeke(goalie, side);
+        return;
+    }
+    if (GOALIE_TryQuickReaction(goalie) || GOALIE_TrySmother(goalie))
+        return;
+    GOALIE_RunScheduledSave(goalie);
 }

@@ -93,3 +93,15 @@ bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& request,
 // or damaged file leaves the coverage empty (logged once): quick reactions
 // still work, scheduled saves never fit. Returns the records read whole.
 int GOALIE_LoadCoverageFile(const char* name);
+
+// The per-tick save step: the desperation move, the quick reactions, the
+// smother, then the scheduled save. Each of the parts answers whether it
+// started an animation.
+void GOALIE_UpdateSave(tGoalie* goalie);
+bool GOALIE_TryQuickReaction(tGoalie* goalie);
+bool GOALIE_QuickSave(tGoalie* goalie);
+bool GOALIE_TrySmother(tGoalie* goalie);
+// A threat when an opponent with the puck gets the goalie out of position
+// near the net; side 0 or 1.
+bool GOALIE_FindDekeThreat(tGoalie* goalie, std::int32_t* side);
+bool GOALIE_ReactToDeke(tGoalie* goalie, std::int32_t side);

@@ -27,8 +27,11 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/effectobj.h"
+#include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goaliesave.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/fe/loadbar.h"
@@ -392,6 +395,8 @@ void ENGINE_StartGameplay() {
     AIARENA_InitNetRects();
     CCHECK_LoadData();
     DEKETREE_Load();
+    GOALIE_LoadCoverageFile("gamedata/goalcov.bin");
+    SHOT_CreateReferencePoints();
     // The reset clears the generator that game start seeded: seed it again so
     // the match plays with its set-up's seed.
     AIUTIL_SeedRandom();
@@ -412,6 +417,7 @@ void ENGINE_StartGameplay() {
 
 void ENGINE_ResetGameplay() {
     AI_ResetAndInitObjects();
+    GOALIE_CreateBodyVolumes();
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
     DOORS_Reset();
@@ -434,6 +440,7 @@ void ENGINE_StopGameplay() {
     EFFECTOBJ_FreePool();
     CCHECK_ReleaseData();
     DEKETREE_Free();
+    SHOT_FreeReferencePoints();
     FIGHT_Destroy();
     ZRVBC_Destroy();
     CMilestone::Destroy();

@@ -330,14 +330,15 @@ TEST_F(PenaltyAssess, TheLogKeepsOneEntryPerPlayerAndFlushesFiveToARecord) {
         PENALTY_LogAdd(h, -1, 21, 2);
     PENALTY_LogAdd(3, -1, 39, 16);
     PENALTY_LogAdd(3, -1, 22, 2); // less severe: the misconduct stays
-    EXPECT_EQ(PENALTY_Book().logCount, 10);
-    EXPECT_EQ(PENALTY_Book().log[3].code, 39);
     PENALTY_FlushLog();
-    ASSERT_EQ(world.recorder.Of(72).size(), 2u);
-    EXPECT_EQ(PENALTY_Book().logCount, 0);
+    ASSERT_EQ(world.recorder.Of(72).size(), 2u); // ten entries, five to a record
     PenaltyLogEvent e;
+    std::memcpy(&e, world.recorder.Of(72)[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.entries[3].code, 39);
     std::memcpy(&e, world.recorder.Of(72)[1]->payload.data(), sizeof e);
     EXPECT_EQ(e.entries[4].handlePlus1, 10);
+    PENALTY_FlushLog(); // emptied by the flush
+    EXPECT_EQ(world.recorder.Of(72).size(), 2u);
 }
 
 TEST_F(PenaltyAssess, NothingIsAssessedWhileAFightRuns) {

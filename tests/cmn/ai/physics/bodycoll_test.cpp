@@ -1,10 +1,13 @@
 // Body-collision sets posed by the player skeleton of a synthetic bank, the
 // puck's sweep against them, and the bone probes the proximity tests read.
 #include "animwrite/animwrite.h"
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/proximity.h"
 #include "cmn/ai/physics/puckbody.h"
+#include "cmn/ai/team/goaliepose.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "gldwrite/gldwrite.h"
 #include "lib/anim/anim_part_array.h"
@@ -170,6 +173,35 @@ TEST_F(SkaterSets, AGoaliesGearFollowsItsStickSide) {
         EXPECT_EQ(g->pose, 20 + side);
         delete g;
     }
+}
+
+TEST_F(SkaterSets, EachGoalieGetsHisSetAtANewGame) {
+    AI_DestroyObjects();
+    AI_ResetWorld();
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    SKATER_Get(38)->hand = 1;
+    AI_GetGoalie(1, 0)->skater = SKATER_Get(38);
+    GOALIE_CreateBodyVolumes();
+    GOALIE_CreateBodyVolumes(); // a second new game replaces the sets
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < 2; ++i) {
+            tGoalie* g = AI_GetGoalie(team, i);
+            auto* set = static_cast<CBodyCollision*>(g->collision);
+            ASSERT_NE(set, nullptr) << int(g->handle);
+            EXPECT_EQ(set->pose, g->handle);
+            EXPECT_STREQ(set->items[2]->name, g->StickSide() ? "lblocker" : "rblocker");
+        }
+    EXPECT_EQ(AI_GetGoalie(1, 0)->StickSide(), 1);
+    // Without the goalie templates nobody gets a set, and nothing is left behind.
+    const BodyTemplates kept = BODYCOLL_GetTemplates();
+    BODYCOLL_SetTemplates({});
+    GOALIE_CreateBodyVolumes();
+    for (int team = 0; team < 2; ++team)
+        EXPECT_EQ(AI_GetGoalie(team, 0)->collision, nullptr);
+    BODYCOLL_SetTemplates(kept);
+    GOALIE_CreateBodyVolumes();
+    AI_DestroyObjects(); // each goalie frees his own set
 }
 
 TEST_F(SkaterSets, BonesAreListedAndLimbsFlagged) {

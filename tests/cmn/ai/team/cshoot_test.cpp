@@ -1,4 +1,5 @@
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/goalieshot.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -155,8 +156,13 @@ TEST_F(ShotRecords, ReferencePointsAtThePositiveEnd) {
     EXPECT_EQ(SHOT_GetReferencePoint(3)->x, -2040.0f);
     EXPECT_EQ(SHOT_GetReferencePoint(7)->z, 1316.0f + 1344.0f);
     EXPECT_EQ(SHOT_GetReferencePoint(8), nullptr);
+    // The goalie's shot-quality model lives with the points.
+    EXPECT_NE(GOALIESHOT_GetModel(), nullptr);
+    SHOT_CreateReferencePoints(); // again: points and model are rebuilt, none leaked
+    EXPECT_NE(GOALIESHOT_GetModel(), nullptr);
     SHOT_FreeReferencePoints();
     EXPECT_EQ(SHOT_GetReferencePoint(0), nullptr);
+    EXPECT_EQ(GOALIESHOT_GetModel(), nullptr);
 }
 
 } // namespace

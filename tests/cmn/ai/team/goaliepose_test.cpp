@@ -1,6 +1,7 @@
 #include "cmn/ai/team/goaliepose.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
@@ -8,6 +9,9 @@
 #include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,7 +79,13 @@ TEST_F(Goalies, ResetClearsOwnFieldsAndRecord) {
     g->goalieAI->saveAnim = 130;
     g->goalieAI->saveCoverage = 7;
     g->goalieAI->frontPlane.d = 3;
+    // A pose left busy by the last match (its end never came) does not
+    // carry into the next: the same seed plays the same match.
+    SAIControl* control = AI_GetControlRecord(g->handle);
+    ASSERT_NE(control, nullptr);
+    control->flags = AICTL_BUSY | AICTL_PUCK_NEAR;
     g->Reset();
+    EXPECT_EQ(control->flags, std::uint32_t(AICTL_PUCK_NEAR));
     EXPECT_EQ(g->goalieFlags, 0u);
     EXPECT_EQ(g->goalieState, 0);
     EXPECT_EQ(g->saveSucceeds, 0);
@@ -302,6 +312,451 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
     g->skater->hand = 0;
     g->attacksPositive = 0;
     EXPECT_EQ(GOALIE_ChooseLowState(g), 3);
+}
+
+} // namespace
+
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/cshoot.h"
+
+namespace {
+
+// The stance machine on a live rink: team 0's goalie stands at (0, 4100)
+// facing centre ice in front of the net at +4166.
+class GoalieStance : public Goalies {
+protected:
+    void SetUp() override {
+        Goalies::SetUp();
+        MATCH().stoppage = 0;
+        g->skater = SKATER_Get(g->handle);
+        g->facing = 3.14159265f;
+        Place(0, 4100);
+        SHOT_ResetRecords();
+        Loose(0, 0, 2000);
+    }
+    void TearDown() override {
+        g_PuckPossession.carrier = -1;
+        SHOT_ResetRecords();
+        Goalies::TearDown();
+    }
+    void Loose(float x, float y, float z) {
+        tPuck* p = PUCK_Get();
+        p->owner = -1;
+        g_PuckPossession.carrier = -1;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        p->velocity[0] = p->velocity[1] = p->velocity[2] = 0;
+        p->speed = 0;
+        CPuckPath::Update(p->position, p->velocity, 61.0f);
+    }
+    void Carry(int handle) {
+        PUCK_Get()->owner = handle;
+        g_PuckPossession.carrier = handle;
+    }
+    void Idle() {
+        g->goalieFlags = 0;
+        g->anim.request.anim = -1;
+        if (SAIControl* c = AI_GetControlRecord(g->handle))
+            c->flags = 0;
+    }
+};
+
+TEST_F(GoalieStance, DownStatesGetUpByThePuck) {
+    struct Case {
+        int state;
+        float x, z;
+        int carrier;    // -1 loose
+        int anim, next; // anim 0: he stays down
+    };
+    const Case cases[] = {
+        {1, 0, 2000, -1, 185, 0}, // far out: stand up
+        {2, 0, 2000, -1, 193, 0}, {6, 0, 2000, -1, 177, 0},
+        {1, 0, 3400, -1, 0, 1},   // within 864 and in his box: stay
+        {1, 0, 4300, -1, 184, 3}, // behind the goal line: to the low stance
+        {6, 0, 4300, -1, 176, 3}, {2, 0, 3400, 5, 193, 0}, // a team-mate has it: up
+    };
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = c.state;
+        Loose(c.x, 6, c.z);
+        if (c.carrier >= 0)
+            Carry(c.carrier);
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, c.next) << c.state << " " << c.z;
+        if (c.anim == 0) {
+            EXPECT_EQ(g->anim.request.anim, -1);
+            continue;
+        }
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.state << " " << c.z;
+        EXPECT_FLOAT_EQ(g->anim.request.blend, 6.0f);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepDownDrift);
+        EXPECT_TRUE(g->goalieFlags & GOALIE_STANCE_RUNNING);
+    }
+}
+
+TEST_F(GoalieStance, LowStanceStandsUpOrShufflesToItsSide) {
+    // A shot on its way keeps him down.
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    EXPECT_FALSE(GOALIE_ShouldStandUp(g));
+    SHOT_GetCurrent().flags = 0;
+    EXPECT_TRUE(GOALIE_ShouldStandUp(g)); // loose puck far away
+    Loose(0, 6, 3600);                    // in the crease, within 1440
+    EXPECT_FALSE(GOALIE_ShouldStandUp(g));
+
+    // Far puck: state 3 stands up with animation 99.
+    Loose(0, 6, 2000);
+    Idle();
+    g->goalieState = 3;
+    GOALIE_UpdatePosition(g);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->anim.request.anim, 99);
+    EXPECT_EQ(g->anim.request.end, GOALIE_OnStanceAnimEndCallback);
+
+    // Puck in the crease to his +x side: from state 3 the slide towards it.
+    Loose(200, 6, 3700);
+    Idle();
+    g->goalieState = 3;
+    GOALIE_UpdatePosition(g);
+    const int s = g->goalieState;
+    ASSERT_TRUE(s == 4 || s == 5);
+    EXPECT_EQ(g->anim.request.anim, s == 5 ? 133 : 139);
+    EXPECT_EQ(g->anim.request.move, GOALIE_StepShuffle);
+}
+
+TEST_F(GoalieStance, StandingGoalieHugsThePostOnHisSide) {
+    int seen[3] = {};
+    for (float x : {-400.0f, 400.0f}) {
+        Idle();
+        g->goalieState = 0;
+        g->postSide = 0;
+        Loose(x, 6, 4200);
+        const int p = GOALIE_GetPostSide(g);
+        g->postSide = 0;
+        ASSERT_NE(p, 0) << x;
+        ++seen[p];
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, p == 1 ? 8 : 7);
+        EXPECT_EQ(g->anim.request.anim, p == 1 ? 218 : 217);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepPost);
+        EXPECT_TRUE(g->goalieFlags & GOALIE_STANCE_RUNNING);
+        // Hugging, he releases the post as soon as the puck leaves it.
+        Idle();
+        Loose(0, 6, 2000);
+        GOALIE_UpdatePosition(g);
+        EXPECT_EQ(g->goalieState, 0);
+    }
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(seen[2], 1);
+    // Handedness 1 swaps the animations, not the states.
+    g->skater->hand = 1;
+    Idle();
+    g->goalieState = 0;
+    Loose(400, 6, 4200);
+    const int p = GOALIE_GetPostSide(g);
+    g->postSide = 0;
+    GOALIE_UpdatePosition(g);
+    EXPECT_EQ(g->goalieState, p == 1 ? 8 : 7);
+    EXPECT_EQ(g->anim.request.anim, p == 1 ? 217 : 218);
+}
+
+TEST_F(GoalieStance, StandingLocomotionByDistanceAndDirection) {
+    // Target straight ahead, 100 away: the far class of direction 1.
+    struct Case {
+        float tx, tz;
+        int mode;
+        int anim;
+    };
+    // Facing -z; ahead is smaller z.
+    const Case cases[] = {{0, 4000, 2, 115}, {0, 4070, 1, 205}, {0, 4095, 0, 219}};
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = 0;
+        g->moveMode = 0;
+        g->goalieAI->targetX = c.tx;
+        g->goalieAI->targetZ = c.tz;
+        const CFVector3 at = AIOBJ_GetPosition(g);
+        g->goalieAI->targetDist =
+            MATH_sqrt((c.tx - at.x) * (c.tx - at.x) + (c.tz - at.z) * (c.tz - at.z));
+        g->goalieAI->targetHeading = AIUTIL_AngleBetweenPoints(at.x, at.z, c.tx, c.tz);
+        GOALIE_StateStand(g);
+        EXPECT_EQ(g->moveMode, c.mode) << c.tz;
+        EXPECT_TRUE(g->goalieFlags & GOALIE_MOVE_CHOSEN);
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.tz;
+        EXPECT_FLOAT_EQ(g->anim.request.blend, 7.0f); // a fresh choice blends slowly
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepSkate);
+    }
+}
+
+TEST_F(GoalieStance, FacingTurnsByTheStateLimits) {
+    struct Case {
+        int state;
+        float puckDeg; // direction of the puck from him, from his facing
+        float turnDeg;
+    };
+    const Case cases[] = {{0, 10, 0},   {0, 11.9f, 0}, {0, 12.2f, 6}, {0, 20, 6},
+                          {0, -30, -6}, {3, 2, 2},     {3, 20, 3},    {3, -20, -3}};
+    for (const Case& c : cases) {
+        g->goalieState = c.state;
+        g->facing = 3.14159265f;
+        const float a = 3.14159265f + c.puckDeg * 3.14159265f / 180.0f;
+        const CFVector3 at = AIOBJ_GetPosition(g);
+        Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
+        GOALIE_Face(g, AIOBJ_Get(AI_HANDLE_PUCK), 70.0f);
+        float turn = g->facing - 3.14159265f;
+        EXPECT_NEAR(turn * 180.0f / 3.14159265f, c.turnDeg, 0.01) << c.state << " " << c.puckDeg;
+    }
+    // The limit holds the wanted facing: a puck 80 degrees off is faced at 70.
+    g->goalieState = 3;
+    g->facing = 3.14159265f + 69.0f * 3.14159265f / 180.0f;
+    const float a = 3.14159265f + 80.0f * 3.14159265f / 180.0f;
+    const CFVector3 at = AIOBJ_GetPosition(g);
+    Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
+    GOALIE_Face(g, AIOBJ_Get(AI_HANDLE_PUCK), 70.0f);
+    EXPECT_NEAR((g->facing - 3.14159265f) * 180.0f / 3.14159265f, 70.0f, 0.01);
+}
+
+TEST_F(GoalieStance, ReachablePointsForLeavingTheNet) {
+    struct Case {
+        float px, pz;       // the point
+        float puckZ, puckY; // the puck now
+        bool out;
+        int n;
+        bool reach;
+    };
+    const Case cases[] = {
+        {1201, 4300, 4300, 6, false, 10, false}, // too far across, even behind the line
+        {1200, 4300, 4300, 6, false, 10, true},
+        {0, 4000, 4300, 6, false, 10, false},  // in front of the line
+        {0, 4000, 4300, 6, true, 30, true},    // out of the net: 3456 is enough
+        {0, 4300, 4000, 6, false, 10, true},   // puck on the ice in front
+        {0, 4300, 4000, 10, false, 10, false}, // puck in the air in front
+        {5000, 0, 0, 6, true, 24, true},       // out of the net, soon: anywhere
+    };
+    for (const Case& c : cases) {
+        g->goalieFlags = c.out ? GOALIE_OUT_OF_NET : 0;
+        Loose(0, c.puckY, c.puckZ);
+        EXPECT_EQ(GOALIE_CanReachPoint(g, CFVector3(c.px, 0, c.pz), c.n), c.reach)
+            << c.px << " " << c.pz << " " << c.out;
+    }
+}
+
+TEST_F(GoalieStance, LoosePuckNearHimOutsideTheBoxIsPlayedThenHeReturns) {
+    Place(0, 3700); // 400 in front of his box's depth
+    Loose(0, 6, 3500);
+    Idle();
+    GOALIE_Think(g);
+    EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
+    // Puck gone up the ice: he is out of his net and skates back.
+    Loose(0, 6, -2000);
+    GOALIE_Think(g);
+    EXPECT_TRUE(g->goalieFlags & GOALIE_OUT_OF_NET);
+    // Back in his box, the stance machine takes over and clears the flag on the puck.
+    Place(0, 4100);
+    Carry(g->handle);
+    GOALIE_Think(g);
+    EXPECT_FALSE(g->goalieFlags & GOALIE_OUT_OF_NET);
+}
+
+TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
+    GoalieHold& hold = GOALIEHOLD_Get();
+    hold.limit = 80;
+    hold.counter = 0;
+    MATCH().stoppage = 0;
+    MATCH().secondsleft = 600; // the rules test the hold only with time left
+    Idle();
+    g->goalieState = 0;
+    Loose(0, 6, 4100);
+    Carry(g->handle);
+    int coveredAt = -1;
+    for (int tick = 1; tick <= 60 && coveredAt < 0; ++tick) {
+        GOALIE_Think(g);
+        if (g->goalieState == 9)
+            coveredAt = tick;
+    }
+    EXPECT_EQ(coveredAt, 80 - 30 + 1);
+    EXPECT_EQ(g->anim.request.anim, 220);
+    EXPECT_EQ(g->anim.request.end, GOALIE_OnCoverAnimEndCallback);
+    // Holding, he plays the hold stance; the rules whistle once he passes the limit.
+    while (hold.counter <= hold.limit) {
+        EXPECT_EQ(RULES_Update(), 0);
+        GOALIE_Think(g);
+    }
+    EXPECT_EQ(g->goalieState, 9);
+    RULES_Update();
+    EXPECT_TRUE(GAME_IsStoppageFlagSet());
+    // A skater's puck ends the count.
+    Carry(5);
+    GOALIE_Think(g);
+    EXPECT_EQ(hold.counter, 0);
+    EXPECT_EQ(PCAI_GoaliePassOrHold(g, g->skater), 1);
+}
+
+TEST_F(GoalieStance, MovementStepsByTheirLimits) {
+    auto at = [&] { return AIOBJ_GetPosition(g); };
+    auto playing = [&](int anim) {
+        g->anim.playing = true;
+        g->anim.id = anim;
+        g->anim.frame = 0;
+        g->anim.endframe = 30;
+    };
+    Loose(0, 6, 2000);
+    // Post: at most 3.7 a tick in x and in z towards the post spot.
+    g->goalieState = 7;
+    Place(0, 4100);
+    GOALIE_StepPost(g);
+    EXPECT_NEAR(at().x, 3.7f, 1e-4);
+    EXPECT_NEAR(at().z, 4103.7f, 1e-3);
+    // Down near the goal line: 2 a tick out of the net.
+    g->goalieState = 1;
+    Place(0, 4160);
+    GOALIE_StepDownDrift(g);
+    EXPECT_NEAR(at().z, 4158.0f, 1e-3);
+    Place(0, 4000); // farther out: no drift
+    GOALIE_StepDownDrift(g);
+    EXPECT_NEAR(at().z, 4000.0f, 1e-3);
+    // Shuffle: animation 133 moves only towards a target of sign >= 0.
+    g->goalieState = 3;
+    g->goalieFlags = 0;
+    Loose(-600, 6, 3000); // target to his -x
+    Place(0, 4100);
+    playing(133);
+    GOALIE_StepShuffle(g);
+    EXPECT_FLOAT_EQ(at().x, 0.0f);
+    playing(135); // the other way round: he moves
+    GOALIE_StepShuffle(g);
+    EXPECT_LT(at().x, 0.0f);
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED; // a scheduled save stops the shuffle
+    const float x = at().x;
+    GOALIE_StepShuffle(g);
+    EXPECT_FLOAT_EQ(at().x, x);
+    // Desperation slide: speed by rating 0, capped by the distance left.
+    struct Case {
+        int rating;
+        float speed;
+    };
+    const Case cases[] = {{91, 10}, {90, 9}, {71, 8}, {70, 7}};
+    for (const Case& c : cases) {
+        SKATER_Get(g->handle)->current[0] = c.rating;
+        Place(0, 3900);
+        playing(207);
+        GOALIE_StepDesperation(g);
+        const CFVector3 p = at();
+        EXPECT_NEAR(MATH_sqrt(p.x * p.x + (p.z - 3900) * (p.z - 3900)), c.speed, 1e-3) << c.rating;
+    }
+    Place(0, 4146); // 2 from the slide's target depth (4148) and 4 across
+    GOALIE_StepDesperation(g);
+    EXPECT_NEAR(at().z, 4148.0f, 0.01);
+}
+
+TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
+    // One skater a side: team 0's skater 0 and team 1's skater 20.
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = TEAMLINEUP_Get(team);
+        for (Skater*& slot : l->slot)
+            slot = nullptr;
+        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
+        l->slot[1] = SKATER_Get(team * 20);
+        l->occupied = 1;
+    }
+    struct Case {
+        float px, pz;    // the puck, at rest
+        float mine, his; // their distances to the puck, straight out in front
+        bool freezes;
+    };
+    const Case cases[] = {
+        {600, 4250, 100, 1000, true},  {600, 4250, 100, 436, false}, // 100 + 336 is not nearer
+        {600, 4150, 100, 1000, false},                               // not going behind the line
+        {300, 4250, 100, 1000, true},  // behind the line, near the middle
+        {300, 4100, 100, 1000, false}, // in front, near the middle
+    };
+    for (const Case& c : cases) {
+        Loose(c.px, 6, c.pz);
+        Skater* mine = SKATER_Get(0);
+        Skater* his = SKATER_Get(20);
+        mine->position[0] = c.px;
+        mine->position[2] = c.pz - c.mine;
+        his->position[0] = c.px;
+        his->position[2] = c.pz - c.his;
+        TEAMLIST_Rebuild(COACH_Get(0));
+        TEAMLIST_Rebuild(COACH_Get(1));
+        EXPECT_EQ(GOALIE_FreezeCheck(g), c.freezes) << c.px << " " << c.pz << " " << c.his;
+    }
+    // Out of his net, or with a person playing him, he never freezes it.
+    Loose(600, 6, 4250);
+    SKATER_Get(0)->position[2] = 4150;
+    SKATER_Get(20)->position[2] = 3250;
+    SKATER_Get(0)->position[0] = SKATER_Get(20)->position[0] = 600;
+    TEAMLIST_Rebuild(COACH_Get(0));
+    TEAMLIST_Rebuild(COACH_Get(1));
+    ASSERT_TRUE(GOALIE_FreezeCheck(g));
+    g->goalieFlags = GOALIE_OUT_OF_NET;
+    EXPECT_FALSE(GOALIE_FreezeCheck(g));
+    g->goalieFlags = 0;
+    g->controller = 0;
+    EXPECT_FALSE(GOALIE_FreezeCheck(g));
+}
+
+TEST_F(GoalieStance, StoppagePoseByState) {
+    struct Case {
+        int state;
+        int next;
+        std::vector<int> anims;
+    };
+    const std::vector<Case> cases = {{0, 0, {107}}, {7, 0, {107}}, {1, 0, {185}},
+                                     {2, 0, {193}}, {6, 6, {106}}, {4, 3, {105, 103, 104}}};
+    MATCH().stoppage = 1;
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieState = c.state;
+        GOALIE_StoppagePose(g);
+        EXPECT_EQ(g->goalieState, c.next) << c.state;
+        EXPECT_NE(std::find(c.anims.begin(), c.anims.end(), g->anim.request.anim), c.anims.end())
+            << c.state;
+        EXPECT_EQ(g->goalieFlags, GOALIE_STANCE_RUNNING | GOALIE_FIDGET);
+        EXPECT_EQ(g->anim.request.end, GOALIE_OnPoseAnimEndCallback);
+        // Busy: nothing more until the pose ends.
+        g->anim.request.anim = -1;
+        GOALIE_StoppagePose(g);
+        EXPECT_EQ(g->anim.request.anim, -1);
+    }
+    // After a pose the fidget follows: 102 or 111 standing.
+    Idle();
+    g->goalieState = 0;
+    g->goalieFlags = GOALIE_FIDGET;
+    GOALIE_StoppagePose(g);
+    EXPECT_TRUE(g->anim.request.anim == 102 || g->anim.request.anim == 111);
+}
+
+TEST_F(GoalieStance, WaitingForTheDropHeStandsAtHisSpot) {
+    MATCH().stoppage = 1;
+    MATCH().faceoff.phase = 2;
+    Idle();
+    g->goalieState = 2; // down when the whistle came, a stoppage pose running
+    g->goalieFlags = GOALIE_STANCE_RUNNING | GOALIE_FIDGET;
+    GOALIE_Think(g);
+    EXPECT_EQ(g->anim.request.anim, 119);
+    EXPECT_EQ(g->goalieState, 0);
+    EXPECT_EQ(g->goalieFlags, 0u);
+    float x = 0, z = 0;
+    ASSERT_TRUE(FACEOFF_CalcTakerPosition(g->skater, &x, &z));
+    EXPECT_FLOAT_EQ(AIOBJ_GetPosition(g).x, x);
+    EXPECT_FLOAT_EQ(AIOBJ_GetPosition(g).z, z);
+    EXPECT_FLOAT_EQ(g->facing, g->attacksPositive ? 0.0f : 3.14159265f);
+    // Held there: no fidget while the drop is awaited.
+    const std::uint32_t draws = AIUTIL_GetRandomCalls();
+    for (int tick = 0; tick < 5; ++tick)
+        GOALIE_Think(g);
+    EXPECT_EQ(g->anim.request.anim, 119);
+    EXPECT_EQ(AIUTIL_GetRandomCalls(), draws);
+    MATCH().faceoff.phase = 0;
 }
 
 } // namespace

@@ -275,6 +275,9 @@ TEST_F(GoalieSaves, RowFitsTheShotWindowSeenFromThePuck) {
 
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
 
 namespace {
@@ -390,12 +393,365 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
     std::fclose(f);
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
     EXPECT_FALSE(Empty(17, 0));
+    // Before the file layer starts (or after it stops) the file counts as missing.
+    FILELOC_shutdown();
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
+    EXPECT_TRUE(Empty(17, 0));
+    ASSERT_TRUE(FILELOC_init());
+    EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
     // Missing: everything read before is dropped.
     std::remove(path.c_str());
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
     EXPECT_TRUE(Empty(17, 0));
     EXPECT_EQ(GOALIE_LoadCoverageFile(nullptr), 0);
     FILELOC_shutdown();
+}
+
+} // namespace
+
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/team/cshoot.h"
+
+namespace {
+
+// The per-tick save step on a live rink: team 0's goalie defends the net at
+// +4166, stands at (0, 4100) facing centre ice.
+class GoalieSaveStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AI_DestroyObjects();
+        AI_ResetWorld();
+        MATCH().endsflag = 0;
+        ASSERT_TRUE(AI_InitObjects());
+        AI_ResetAndInitObjects();
+        NET_Get(44)->position[2] = -4166;
+        NET_Get(45)->position[2] = 4166;
+        MATCH().stoppage = 0;
+        g = AI_GetGoalie(0, 0);
+        g->trajectory = nullptr;
+        g->controller = -1;
+        g->skater = SKATER_Get(g->handle);
+        Skater* s = SKATER_Get(g->handle);
+        s->position[0] = 0;
+        s->position[2] = 4100;
+        g->facing = 3.14159265f;
+        traj.gravity = -1.0f;
+        AI_GetPuck()->trajectory = &traj;
+        SHOT_ResetRecords();
+        GAME_RecordLastTouch(SKATER_Get(3));
+    }
+    void TearDown() override {
+        AI_GetPuck()->trajectory = nullptr;
+        SHOT_ResetRecords();
+        AI_DestroyObjects();
+    }
+    // A puck at (x, y, z) moving along z; the path ahead follows it.
+    void Puck(float x, float y, float z, float vz) {
+        tPuck* p = PUCK_Get();
+        p->owner = -1;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        p->velocity[0] = p->velocity[1] = 0;
+        p->velocity[2] = vz;
+        p->speed = vz < 0 ? -vz : vz;
+        CPuckPath::Update(p->position, p->velocity, 61.0f);
+        AI_UpdatePuckFrames();
+    }
+    void Ratings(int r2, int r0) {
+        SKATER_Get(g->handle)->current[2] = r2;
+        SKATER_Get(g->handle)->current[0] = r0;
+    }
+    CPuckTrajectory traj{46, nullptr};
+    tGoalie* g = nullptr;
+};
+
+TEST_F(GoalieSaveStep, SmotherWindowByDistanceHeightAndState) {
+    struct Case {
+        float dist, height;
+        int state;
+        bool smothers;
+    };
+    const Case cases[] = {{95, 6, 3, false},  {96, 6, 3, true},   {306, 6, 4, true},
+                          {307, 6, 4, false}, {200, 24, 5, true}, {200, 25, 5, false},
+                          {200, 6, 6, true},  {200, 6, 0, false}, {200, 6, 7, false}};
+    for (const Case& c : cases) {
+        g->goalieFlags = 0;
+        g->goalieState = c.state;
+        Puck(0, c.height, 4100 - c.dist, 0);
+        CUE_Clear();
+        EXPECT_EQ(GOALIE_TrySmother(g), c.smothers) << c.dist << " " << c.height << " " << c.state;
+        // The smother sounds at the puck (sound 77), only when he falls on it.
+        const auto& cues = CUE_Pending();
+        EXPECT_EQ(cues.size() == 1 && cues[0].kind == CUE_SOUND && cues[0].args[0] == 77,
+                  c.smothers);
+        if (c.smothers) {
+            static const int kAnim[4] = {137, 146, 160, 169};
+            EXPECT_EQ(g->anim.request.anim, kAnim[c.state - 3]);
+            EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+            EXPECT_EQ(g->stateAfterSave, c.state);
+            EXPECT_EQ(g->anim.request.end, GOALIE_OnPokeAnimEndCallback);
+            EXPECT_EQ(g->anim.request.move == nullptr, c.state == 6);
+        }
+    }
+    // Not on a puck he touched last, nor with a shot on, nor behind him.
+    g->goalieFlags = 0;
+    g->goalieState = 3;
+    Puck(0, 6, 3900, 0);
+    GAME_RecordLastTouch(SKATER_Get(g->handle));
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+    GAME_RecordLastTouch(SKATER_Get(3));
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+    SHOT_GetCurrent().flags = 0;
+    g->facing = 0; // the puck now lies behind him
+    EXPECT_FALSE(GOALIE_TrySmother(g));
+}
+
+TEST_F(GoalieSaveStep, ReflexSaveRateByMeanRatingAndZoneOfTheCrossing) {
+    struct Case {
+        int r2, r0;
+        float rate;
+    };
+    // The mean is an integer mean: 95 and 85 give 90, which is not above 90.
+    const Case cases[] = {{95, 85, 0.8f}, {95, 88, 0.7f}, {80, 62, 0.9f}, {70, 70, 1.0f}};
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = 0;
+        Ratings(c.r2, c.r0);
+        // Straight at him, low: zone 4 of state 0 is animation 130.
+        Puck(0, 20, 3900, 30);
+        RULES().attackFrame = 0; // the shooting side attacks +z: the puck is 3900 deep
+        SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+        ASSERT_TRUE(GOALIE_TryQuickReaction(g)) << c.r2;
+        EXPECT_EQ(g->anim.request.anim, 130);
+        EXPECT_FLOAT_EQ(g->anim.request.rate, c.rate) << c.r2 << " " << c.r0;
+        EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepToTarget);
+    }
+    // Outside the shooting side's zone it is the body save: rate 1 whatever the ratings.
+    GOALIE_CancelSave(g);
+    RULES().attackFrame = 1;
+    EXPECT_TRUE(GOALIE_TryQuickReaction(g));
+    EXPECT_FLOAT_EQ(g->anim.request.rate, 1.0f);
+    // Off to the +x side of his plane, in the low stance: zone 5 of state 3.
+    GOALIE_CancelSave(g);
+    g->goalieState = 3;
+    Puck(100, 20, 3900, 30);
+    PUCK_Get()->velocity[0] = 0;
+    ASSERT_TRUE(GOALIE_QuickSave(g));
+    const GoalieSaveCandidate* list = nullptr;
+    ASSERT_GT(GOALIE_SaveCandidates(3, 5, &list), 0);
+    EXPECT_EQ(g->anim.request.anim, list[0].anim); // 133
+    EXPECT_EQ(g->stateAfterSave, list[0].stateAfter);
+}
+
+TEST_F(GoalieSaveStep, BodySaveOnlyStandingNearTheLineAndInTime) {
+    // No shot on: the body save of a standing goalie.
+    Puck(0, 20, 3900, 30); // 200 away at 30 per tick: under 12 ticks
+    EXPECT_TRUE(GOALIE_TryQuickReaction(g));
+    EXPECT_EQ(g->anim.request.anim, 130);
+    EXPECT_EQ(g->stateAfterSave, 0);
+    struct Case {
+        int state;
+        float z, vz;
+        bool saves;
+    };
+    const Case cases[] = {{3, 3900, 30, false}, // only standing
+                          {0, 3700, 30, false}, // 400 away: 13.3 ticks
+                          {0, 3740, 30, true}}; // 360: 12 ticks
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = c.state;
+        g->anim.request.anim = -1;
+        Puck(0, 20, c.z, c.vz);
+        EXPECT_EQ(GOALIE_TryQuickReaction(g), c.saves) << c.state << " " << c.z;
+    }
+    // A carried puck or a save already scheduled: nothing.
+    GOALIE_CancelSave(g);
+    g->goalieState = 0;
+    Puck(0, 20, 3900, 30);
+    PUCK_Get()->owner = 5;
+    EXPECT_FALSE(GOALIE_TryQuickReaction(g));
+    PUCK_Get()->owner = -1;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    EXPECT_FALSE(GOALIE_TryQuickReaction(g));
+}
+
+TEST_F(GoalieSaveStep, DesperationMovesByStanceDrawOncePerCall) {
+    struct Case {
+        int state, side;
+        int anim, next; // 0: nothing
+    };
+    // Away from any shot; the puck far (r <= 300 goes down), so the draw decides
+    // state 0; the other rows do not depend on it or use both halves.
+    const Case cases[] = {{1, 0, 179, 2}, {1, 1, 179, 2}, {2, 1, 187, 1}, {3, 0, 134, 1},
+                          {3, 1, 136, 2}, {5, 1, 164, 3}, {6, 0, 171, 2}, {6, 1, 172, 1},
+                          {7, 0, 0, 0},   {8, 1, 0, 0},   {9, 0, 0, 0}};
+    Puck(0, 6, 3000, 0);
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        g->goalieState = c.state;
+        g->anim.request.anim = -1;
+        const std::uint32_t before = AIUTIL_GetRandomCalls();
+        EXPECT_EQ(GOALIE_ReactToDeke(g, c.side), c.anim != 0) << c.state;
+        EXPECT_EQ(AIUTIL_GetRandomCalls(), before + 1) << c.state;
+        if (c.anim == 0)
+            continue;
+        EXPECT_EQ(g->anim.request.anim, c.anim) << c.state << " " << c.side;
+        EXPECT_EQ(g->stateAfterSave, c.next);
+        EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+        EXPECT_EQ(g->anim.request.move, GOALIE_StepDesperation);
+    }
+    // A shot deke from standing sprawls; a goalie of handedness 1 takes the other side.
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    SHOT_GetCurrent().kind = 1;
+    g->goalieState = 0;
+    EXPECT_TRUE(GOALIE_ReactToDeke(g, 0));
+    EXPECT_EQ(g->anim.request.anim, 207);
+    EXPECT_EQ(g->stateAfterSave, 6);
+    SKATER_Get(g->handle)->hand = 1;
+    g->goalieState = 0;
+    EXPECT_TRUE(GOALIE_ReactToDeke(g, 0));
+    EXPECT_EQ(g->anim.request.anim, 208);
+    // Every move is one the save-animation sets recognise.
+    for (int a : {179, 187, 134, 136, 164, 171, 172, 207, 208, 168, 209, 142, 149, 156, 163, 196,
+                  197, 202, 203})
+        EXPECT_TRUE(GOALIE_IsSaveAnimation(a)) << a;
+}
+
+TEST_F(GoalieSaveStep, UpdateSaveActsOnlyWhenHeMayActAlone) {
+    SGoalieAI* ai = g->goalieAI;
+    Puck(0, 6, 0, 0); // far and still: no quick reaction, no smother
+    ai->framesToContact = 3;
+    ai->contactFrame = 1;
+    ai->saveAnim = 186;
+    ai->saveRate = 1.0f;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    MATCH().stoppage = 1;
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 0); // play stopped: no tick counted
+    MATCH().stoppage = 0;
+    g->controller = 0; // a person's goalie without the assist button
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 0);
+    g->assistHeld = 1;
+    GOALIE_UpdateSave(g);
+    GOALIE_UpdateSave(g); // tick 2 = 3 - 1: the save starts
+    EXPECT_EQ(ai->saveTicks, 2);
+    EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
+    EXPECT_EQ(g->anim.request.anim, 186);
+    // While it runs nothing else is decided.
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(ai->saveTicks, 2);
+}
+
+TEST_F(GoalieSaveStep, PuckAnswersFollowTheScheduledSave) {
+    struct Case {
+        bool succeeds;
+        bool shot;
+        int rebound;
+        bool catches;
+    };
+    const Case cases[] = {{true, true, 1, true},
+                          {false, true, 0, false},
+                          {false, false, 0, true}, // no shot: any touch is a catch
+                          {true, false, 1, true}};
+    Puck(0, 6, 0, 0);
+    for (const Case& c : cases) {
+        GOALIE_CancelSave(g);
+        SGoalieAI* ai = g->goalieAI;
+        ai->framesToContact = 1;
+        ai->contactFrame = 1;
+        ai->saveAnim = 182;
+        ai->saveRate = 1.0f;
+        g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+        g->saveSucceeds = c.succeeds ? 1 : 0;
+        g->holdAfterContact = 0;
+        SHOT_GetCurrent().flags = c.shot ? SHOT_FLAG_ACTIVE : 0;
+        EXPECT_FALSE(GOALIE_IsSaving(g));
+        GOALIE_OnPuckHit(g); // before the save runs: nothing held
+        EXPECT_EQ(g->holdAfterContact, 0);
+        GOALIE_RunScheduledSave(g);
+        ASSERT_TRUE(GOALIE_IsSaving(g));
+        EXPECT_EQ(g->reboundControl, c.rebound) << c.succeeds << c.shot;
+        EXPECT_EQ(GOALIE_AcceptsCatch(g), c.catches) << c.succeeds << c.shot;
+        GOALIE_OnPuckHit(g);
+        EXPECT_EQ(g->holdAfterContact, 1);
+    }
+    // The held pose gives way once an opponent has the puck.
+    g->stateAfterSave = 1;
+    PUCK_Get()->owner = AI_GetSkater(1, 0)->handle;
+    GOALIE_OnAnimEnd(g, 5, 40);
+    EXPECT_EQ(g->holdAfterContact, 0);
+    EXPECT_EQ(g->goalieState, 1);
+    EXPECT_FALSE(GOALIE_IsSaving(g));
+    EXPECT_EQ(g->reboundControl, 0);
+
+    // Giving the puck to anyone drops a save scheduled but not started.
+    g->goalieAI->saveAnim = 182;
+    g->goalieFlags = GOALIE_SAVE_SCHEDULED;
+    PUCK_GiveTo(AI_GetSkater(1, 0));
+    EXPECT_EQ(g->goalieAI->saveAnim, 0);
+    EXPECT_EQ(g->goalieFlags, 0u);
+}
+
+TEST_F(GoalieSaveStep, DekeThreatWhenAnOpponentGetsHimOutOfPosition) {
+    ASSERT_EQ(g->attacksPositive, 0); // the posts in order (+144, -144)
+    // The other side dresses one skater: the opponents' nearest.
+    TeamLineup* other = TEAMLINEUP_Get(1);
+    for (Skater*& slot : other->slot)
+        slot = nullptr;
+    other->slot[1] = SKATER_Get(20);
+    other->occupied = 1;
+    Skater* opp = SKATER_Get(20);
+    struct Case {
+        float gx, gz;    // the goalie
+        float ox, oz;    // the nearest opponent
+        int carrierTeam; // -1 loose
+        bool threat;
+    };
+    // Puck at (700, 3700): 841 from the net. From (-190, 3950) the nearer
+    // post line (to -144) lies 211 away: 211 - 841 x 0.05 = 169 >= 160.
+    const Case cases[] = {
+        {-190, 3950, 700, 3400, -1, true},  {0, 4100, 700, 3400, -1, false}, // square to the puck
+        {-190, 3950, 700, 3219, -1, false}, // nearest opponent 481 away
+        {-190, 3950, 700, 3400, 0, false},  // his own side has the puck
+        {-190, 3950, 700, 3400, 1, true},   {-190, 3850, 700, 3400, -1, false}, // out of his box
+    };
+    for (const Case& c : cases) {
+        Skater* me = SKATER_Get(g->handle);
+        me->position[0] = c.gx;
+        me->position[2] = c.gz;
+        opp->position[0] = c.ox;
+        opp->position[2] = c.oz;
+        Puck(700, 6, 3700, 0);
+        if (c.carrierTeam >= 0)
+            PUCK_Get()->owner = c.carrierTeam == 1 ? opp->handle : 5;
+        TEAMLIST_Rebuild(COACH_Get(1));
+        ASSERT_EQ(TEAMLIST_First(1, TEAMLIST_PUCK), opp);
+        std::int32_t side = -1;
+        EXPECT_EQ(GOALIE_FindDekeThreat(g, &side), c.threat) << c.gx << " " << c.oz;
+        if (c.threat) {
+            EXPECT_EQ(side, 1); // the post at -x, goalie attacking -z
+        }
+    }
+    // The threat decides the save step before anything else.
+    Skater* me = SKATER_Get(g->handle);
+    me->position[0] = -190;
+    me->position[2] = 3950;
+    opp->position[2] = 3400;
+    Puck(700, 6, 3700, 0);
+    TEAMLIST_Rebuild(COACH_Get(1));
+    g->goalieFlags = 0;
+    g->goalieState = 3;
+    GOALIE_UpdateSave(g);
+    EXPECT_EQ(g->anim.request.anim, 136); // state 3, side 1
+    EXPECT_EQ(g->goalieFlags, GOALIE_SAVE_RUNNING);
 }
 
 } // namespace
