@@ -112,15 +112,46 @@ bool OnIce(const CAIObject* a) {
 void PCLD_PrepareActor(tCanSkate* a) {
     if (!a)
         return;
-    const AITrajView t = AI_Traj(a);
-    float s = 0, c = 1;
-    MATH_sincos(*t.facing, &s, &c);
-    a->bodyCentre[0] = t.position[0];
-    a->bodyCentre[1] = t.position[1] + 24.0f < 48.0f ? 48.0f : t.position[1] + 24.0f;
-    a->bodyCentre[2] = t.position[2];
+    float r[3][3];
+    float origin[3];
+    if (const CFMatrix4* m = FEACTOR_GetBoneMatrix(a->handle, 1)) {
+        for (int i = 0; i < 3; ++i) {
+            origin[i] = m->m[3][i];
+            for (int j = 0; j < 3; ++j)
+                r[i][j] = m->m[i][j];
+        }
+    } else {
+        // Without this tick's pose: upright at his place, turned to his facing.
+        const AITrajView t = AI_Traj(a);
+        float s = 0, c = 1;
+        MATH_sincos(*t.facing, &s, &c);
+        const float axes[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+        std::memcpy(r, axes, sizeof r);
+        for (int i = 0; i < 3; ++i)
+            origin[i] = t.position[i];
+    }
+    // Orthonormal: the first row normalised, the others rebuilt by crosses.
+    auto norm = [](float* v) {
+        const float l = MATH_sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0)
+            for (int i = 0; i < 3; ++i)
+                v[i] /= l;
+    };
+    auto cross = [](const float* x, const float* y, float* out) {
+        out[0] = x[1] * y[2] - x[2] * y[1];
+        out[1] = x[2] * y[0] - x[0] * y[2];
+        out[2] = x[0] * y[1] - x[1] * y[0];
+    };
+    norm(r[0]);
+    cross(r[0], r[1], r[2]);
+    norm(r[2]);
+    cross(r[2], r[0], r[1]);
+    for (int i = 0; i < 3; ++i)
+        a->bodyCentre[i] = origin[i] + 24.0f * r[1][i];
+    if (a->bodyCentre[1] < 48.0f)
+        a->bodyCentre[1] = 48.0f;
     a->bodyCentre[3] = 1.0f;
-    const float axes[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-    std::memcpy(a->bodyAxes, axes, sizeof axes);
+    std::memcpy(a->bodyAxes, r, sizeof r);
 }
 
 void PCLD_Impulse(tCanSkate* a, tCanSkate* b, const CFVector3& n, float e, float k) {
