@@ -2,8 +2,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
-#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
@@ -545,8 +545,8 @@ void CCHECK_VictimReaction(CheckRecord* r) {
     if (b->kind == 1)
         return;
     if (r->power >= 74 && AIUTIL_Random(10) == 0 && !AIUTIL_GetNetNear(AIOBJ_GetPosition(b), 720)) {
-        if (auto* s = dynamic_cast<tSkater*>(b); s && s->effectSlot < 0)
-            s->effectSlot = EFFECTOBJ_Acquire(s);
+        if (auto* s = dynamic_cast<tSkater*>(b))
+            s->AcquireEffectSlot();
     }
     SAIControl* cb = Ctl(b);
     if (cb) {

@@ -310,6 +310,7 @@ void EFFECTOBJ_CreatePool() {
 }
 
 void EFFECTOBJ_FreePool() {
+    AI_ReleaseEffectSlots();
     for (auto& s : g_slots)
         s.reset();
     g_pool = false;
@@ -362,4 +363,19 @@ void EFFECTOBJ_MarkRenderActors() {
             if (s && s->renderActor)
                 s->renderActor->effectSlotRequest = s->effectSlot == -1 ? 1 : 0;
         }
+}
+
+std::int32_t tSkater::AcquireEffectSlot() {
+    if (effectSlot < 0)
+        effectSlot = EFFECTOBJ_Acquire(this);
+    return effectSlot;
+}
+
+void AI_ReleaseEffectSlots() {
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < 18; ++i)
+            if (tSkater* s = AI_GetSkater(team, i)) {
+                EFFECTOBJ_Release(s->effectSlot);
+                s->effectSlot = -1;
+            }
 }

@@ -75,5 +75,7 @@ void EFFECTOBJ_StepAll();
 // Per frame: interpolated render transforms; h is the frame's time past
 // the last tick in ticks.
 void EFFECTOBJ_RefreshAll(float h);
+// Every skater's slot given back (the objects destroyed, effectSlot -1).
+void AI_ReleaseEffectSlots();
 // Each skater's render actor asks for a slot exactly when he holds none.
 void EFFECTOBJ_MarkRenderActors();
