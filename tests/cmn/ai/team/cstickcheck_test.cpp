@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
@@ -19,6 +20,7 @@ constexpr int kChecker = 1, kCarrier = 21, kGoalie = 38;
 struct StickWorld {
     FakeAIWorld world;
     StickWorld() {
+        AI_ClearAllControl();
         world.recorder.Attach();
         for (int h : {kChecker, kCarrier}) {
             Skater* s = SKATER_Get(h);
@@ -106,6 +108,38 @@ TEST(StickChecks, AKnockedPuckLeavesSixteenToTwentyAboveTheCheckersSpeed) {
         EXPECT_FLOAT_EQ(traj.velocity.y, 0);
     }
     puck->trajectory = saved;
+}
+
+TEST(StickChecks, ALiftBrakesOutsideAMoveAndTakesTheVictimAtTheContactFrame) {
+    StickWorld w;
+    CAIObject* checker = AIOBJ_Get(kChecker);
+    CAIObject* victim = AIOBJ_Get(kCarrier);
+    *AI_Traj(victim).speed = 20;
+    CSTICK_LiftContact(checker, victim);
+    EXPECT_FLOAT_EQ(*AI_Traj(victim).speed, 18.6f);
+    EXPECT_EQ(AI_GetControlRecord(kCarrier)->actionKind, 0);
+
+    TWOPLAYER_Init();
+    // Lift L0 meets the boards at frame 25 with 22 lead frames: contact at 3.
+    AI_BeginLockedMove(checker, victim, TWOPLAYER_GetMove('L', 0), 4);
+    checker->anim.playing = true;
+    checker->anim.endframe = 40;
+    checker->anim.frame = 2;
+    CSTICK_Step(checker);
+    EXPECT_EQ(AI_GetControlRecord(kChecker)->stickBits & 0xF, 0);
+    checker->anim.frame = 3;
+    CSTICK_Step(checker);
+    EXPECT_EQ(AI_GetControlRecord(kChecker)->stickBits & 0xF, 1);
+    const SAIControl* cv = AI_GetControlRecord(kCarrier);
+    EXPECT_EQ(cv->actionKind, 6);
+    EXPECT_EQ(cv->link >> 1, kChecker);
+    EXPECT_EQ(victim->anim.request.anim, 619); // the move's partner animation
+    // Handled once.
+    AI_GetControlRecord(kCarrier)->actionKind = 0;
+    CSTICK_Step(checker);
+    EXPECT_EQ(AI_GetControlRecord(kCarrier)->actionKind, 0);
+    AI_EndLockedMove(checker, victim, 0);
+    TWOPLAYER_Shutdown();
 }
 
 } // namespace
