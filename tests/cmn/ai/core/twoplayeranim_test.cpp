@@ -158,6 +158,7 @@ struct PairFixture {
     static constexpr int P = 21, I = 1;
 
     PairFixture() {
+        AI_ClearAllControl();
         TWOPLAYER_Init();
         AI_GetTuning().PairLeadTime = 2.0f;
         AI_GetTuning().PairBoardMargin = 10.0f;

@@ -173,6 +173,7 @@ protected:
         ASSERT_TRUE(MEM_init());
         PHYSICS_Init();
         world = std::make_unique<FakeAIWorld>();
+        AI_ClearAllControl();
         const auto rows = chkwrite::Rows(chkwrite::SampleRows());
         const auto reactions = chkwrite::Reactions(chkwrite::SampleReactions());
         CCHECK_ReadRows(rows.data(), rows.size());

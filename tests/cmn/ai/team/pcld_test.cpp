@@ -25,6 +25,7 @@ struct Pair {
     static constexpr int A = 1, B = 21;
 
     static void Reset() {
+        AI_ClearAllControl();
         for (int h : {A, B}) {
             Skater* s = SKATER_Get(h);
             s->status = 2;
