@@ -122,13 +122,18 @@ TEST(CheckData, LoadsThroughTheLocatorAndIsEmptyWhenAFileIsMissing) {
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/foul.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/platform/memory/mem.h"
 #include "support/ai_world.h"
 #include "support/fresh_heap.h"
+#include "support/referee_fake.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -272,6 +277,47 @@ TEST_F(BodyChecks, AHitFromBehindIsResolvedReportedAndJudged) {
         AI_ClearControl(AIOBJ_Get(A));
         AI_ClearControl(AIOBJ_Get(B));
     }
+}
+
+TEST_F(BodyChecks, ABigHitFromBehindDrawsThePenaltyOfItsFlags) {
+    RefereeFake fake;
+    const auto savedState = g_GameFlow.state;
+    const float savedBase = AI_GetTuning().foulbase;
+    GAMEOPT_SetWord(2u << 6);       // penalties on
+    AI_GetTuning().foulbase = 1.0f; // the referee sees everything
+    // Draws of the hit: effect chance, reaction, the referee's noise, the
+    // kind, then flag B's and flag C's.
+    struct Case {
+        const char* what;
+        std::function<bool()> draws;
+        int kind;
+    };
+    const Case cases[] = {
+        {"big hit", [] { return PeekMatchRandom(100, 4) < 25; }, 31},
+        {"from behind",
+         [] { return PeekMatchRandom(100, 4) >= 25 && PeekMatchRandom(100, 5) < 25; }, 21},
+        {"neither", [] { return PeekMatchRandom(100, 4) >= 25 && PeekMatchRandom(100, 5) >= 25; },
+         23},
+    };
+    for (const Case& c : cases) {
+        fake.signals.clear();
+        SKATER_Get(A)->penaltycount = 0;
+        RULES().ruleevent.playstate = 0; // no delayed call pending
+        g_GameFlow.state = GAME_STATE_LIVE;
+        AI_ClearAllControl();
+        Set(B, 0, 0, 0, 0, 10);
+        Set(A, 0, -80, 0, 0, 20);
+        Script();
+        SeedMatchWhere(c.draws);
+        CCHECK_Step(AIOBJ_Get(A));
+        ASSERT_EQ(fake.signals.size(), 1u) << c.what;
+        EXPECT_EQ(fake.signals[0][0], A) << c.what;
+        EXPECT_EQ(fake.signals[0][1], c.kind) << c.what;
+    }
+    GAMEOPT_SetWord(0);
+    g_GameFlow.state = savedState;
+    AI_GetTuning().foulbase = savedBase;
+    RULES().ruleevent.playstate = 0;
 }
 
 TEST_F(BodyChecks, StrengthClassFollowsTheClosingSpeed) {
