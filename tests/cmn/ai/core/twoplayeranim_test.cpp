@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/rink.h"
@@ -183,6 +184,16 @@ struct PairFixture {
         t.SetFacing(CAngle(facingDeg * kDeg));
         t.SetHeading(CAngle(headingDeg * kDeg));
         *t.speed = speed;
+        if (CAITrajectory* tr = t.trajectory)
+            tr->UpdateVelocity();
+    }
+    // Heading and speed, and the velocity they give.
+    static void Steer(int h, float headingDeg, float speed) {
+        AITrajView t = AI_Traj(AIOBJ_Get(h));
+        t.SetHeading(CAngle(headingDeg * kDeg));
+        *t.speed = speed;
+        if (CAITrajectory* tr = t.trajectory)
+            tr->UpdateVelocity();
     }
     // The initiator where the move's bearing and distance put him after the
     // lead time, facing as the move wants.
@@ -257,10 +268,9 @@ TEST(TwoPlayerMoves, HandsMirrorOnlyWhereTheMoveAllowsIt) {
 
     // Both hands 1: K21 fits as made; the score is only its base.
     SKATER_Get(PairFixture::P)->hand = 1;
-    *AI_Traj(f.par()).speed = 5;
-    AI_Traj(f.par()).SetHeading(CAngle(90 * kDeg));
+    PairFixture::Steer(PairFixture::P, 90, 5);
     PairFixture::PlaceInitiatorFor(*k21, 1, 5);
-    AI_Traj(f.ini()).SetHeading(CAngle(90 * kDeg));
+    PairFixture::Steer(PairFixture::I, 90, 5);
     // Moving alike, the initiator stands at his predicted place.
     const AITrajView it = AI_Traj(f.ini());
     it.position[0] -= 10;
@@ -272,7 +282,7 @@ TEST(TwoPlayerMoves, HandsMirrorOnlyWhereTheMoveAllowsIt) {
     SKATER_Get(PairFixture::P)->hand = 0;
     SKATER_Get(PairFixture::I)->hand = 0;
     PairFixture::PlaceInitiatorFor(*k21, -1, 5);
-    AI_Traj(f.ini()).SetHeading(CAngle(90 * kDeg));
+    PairFixture::Steer(PairFixture::I, 90, 5);
     AI_Traj(f.ini()).position[0] -= 10;
     CTwoPlayerMove::DescribePair(&s, f.ini(), f.par());
     EXPECT_EQ(s.handPair, 0);
@@ -282,7 +292,7 @@ TEST(TwoPlayerMoves, HandsMirrorOnlyWhereTheMoveAllowsIt) {
     // Initiator 1, partner 0 (pair 2) mirrors hand pair 1: K32 yes, K33 no.
     SKATER_Get(PairFixture::I)->hand = 1;
     PairFixture::PlaceInitiatorFor(*k32, -1, 5);
-    AI_Traj(f.ini()).SetHeading(CAngle(90 * kDeg));
+    PairFixture::Steer(PairFixture::I, 90, 5);
     AI_Traj(f.ini()).position[0] -= 10;
     CTwoPlayerMove::DescribePair(&s, f.ini(), f.par());
     EXPECT_EQ(s.handPair, 2);
@@ -345,7 +355,7 @@ TEST(TwoPlayerMoves, FindBestMoveKeepsTheFirstOfEqualScores) {
     const CTwoPlayerMove* k12 = TWOPLAYER_GetMove('K', 12);
     PairFixture::Set(PairFixture::P, 0, 0, 0, 0, 41.1549f);
     PairFixture::PlaceInitiatorFor(*k12, 1, 37.7432f);
-    AI_Traj(f.ini()).SetHeading(CAngle(0.0f));
+    PairFixture::Steer(PairFixture::I, 0, 37.7432f);
     AI_Traj(f.ini()).position[2] -= 37.7432f * 2;
     EXPECT_EQ(TWOPLAYER_FindBestMove(TWOPLAYER_GetCheckSet(1), f.ini(), f.par()), k12);
     // The lift set's moves all need the boards: none fits in the centre.
