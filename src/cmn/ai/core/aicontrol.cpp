@@ -63,6 +63,7 @@ void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32
         c->lockedMove = c->lockedMoveCopy = move;
         c->lockedMoveValue = value;
         c->lockCleared0 = c->lockCleared1 = 0;
+        c->hasPositionCorrection = c->hasFacingCorrection = 0;
     }
     if (SAIControl* c = recordOf(a))
         c->flags |= AICTL_LOCK_INITIATOR;

@@ -40,6 +40,18 @@ struct SAIControl {
     std::int32_t retireCounter = 0; // 5 after the jump over the boards
     std::uint8_t lockCleared1 = 0;
     std::int32_t aimHold = 0; // ticks during which the state machine does not re-aim
+    // A locked move's board corrections kept for the next frame.
+    float positionCorrection[3] = {};
+    float facingCorrection = 0;
+    std::uint8_t hasPositionCorrection = 0;
+    std::uint8_t hasFacingCorrection = 0;
+    // The body check running: its kind, octant, strength class and table row,
+    // the approach's misses and coast flag, and the skater last hit.
+    struct {
+        std::int32_t kind = 0, octant = 0, strengthClass = 0, row = -1, misses = 0;
+        std::uint8_t coast = 0, slowStart = 0, backwards = 0;
+        std::int32_t lastHit = -1;
+    } check;
 };
 
 SAIControl* AI_GetControlRecord(int handle); // 0..46, null otherwise

@@ -331,8 +331,9 @@ void tCanSkate::ClearActionAndContact() {
 }
 
 void tCanSkate::SetBody() {
-    // Without a render actor (no list made) the body keeps its own size.
-    const float scale = renderActor ? renderActor->sizeA : 1.0f;
+    // Without a render actor (no list made), or one whose size was never
+    // set, the body keeps its own size.
+    const float scale = renderActor && renderActor->sizeA > 0 ? renderActor->sizeA : 1.0f;
     const float extents[4] = {96 * scale, 36 * scale, 44 * scale, 0};
     const float centre[4] = {0, 0, 0, 1};
     const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

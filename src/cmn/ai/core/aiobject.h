@@ -282,6 +282,9 @@ public:
     bool HasHighRating11() const override;
     bool HasHighRating0() const override;
     int GetBestRating4or5() const override;
+    // A slot of the effect-object pool for his hit effect, kept in
+    // effectSlot; -1 when none is free (defined with the effect objects).
+    std::int32_t AcquireEffectSlot();
 };
 
 struct SGoalieAI;

@@ -1,7 +1,16 @@
 #include "cmn/ai/core/twoplayeranim.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/rink.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
+#include "lib/platform/math/trig.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -288,4 +297,309 @@ bool TWOPLAYER_PartnerSpeedFits(float v, float speed) {
     const float lower = v < 15 ? 0.0f : (100 - kSpeedTolerance) * v / 100;
     const float upper = v < 13 ? v + 17.0f : v + 27.0f;
     return lower <= speed && speed <= upper;
+}
+
+CFVector3 TWOPLAYER_Velocity(const CAIObject* actor) {
+    if (!actor)
+        return {0, 0, 0};
+    if (actor->trajectory)
+        return actor->trajectory->velocity;
+    const AITrajView t = AI_Traj(actor);
+    return {*t.speed * MATH_sin(*t.heading), 0, *t.speed * MATH_cos(*t.heading)};
+}
+
+float TWOPLAYER_BodyScale(const CAIObject* actor) {
+    // A render actor whose scale was never set counts as the standard body.
+    const float s = actor && actor->renderActor ? actor->renderActor->sizeA : 0.0f;
+    return s > 0 ? s : 1.0f;
+}
+
+std::int32_t TWOPLAYER_Hand(const CAIObject* actor) {
+    const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
+    return s && s->hand ? 1 : 0;
+}
+
+namespace {
+
+struct Body {
+    CFVector3 position, velocity;
+    CAngle facing;
+    float speed;
+};
+
+Body BodyOf(const CAIObject* a) {
+    const AITrajView t = AI_Traj(a);
+    return {
+        {t.position[0], t.position[1], t.position[2]}, TWOPLAYER_Velocity(a), t.Facing(), *t.speed};
+}
+
+float BoardMargin() {
+    return AI_GetTuning().PairBoardMargin * 48.0f;
+}
+
+CAngle AngleOf(float x, float z) {
+    return CAngle(MATH_atan2(x, z));
+}
+
+std::int32_t HandPair(const CAIObject* initiator, const CAIObject* partner) {
+    return TWOPLAYER_Hand(initiator) * 2 + TWOPLAYER_Hand(partner);
+}
+
+CAngle Signed(CAngle a, float s) {
+    return s < 0 ? CAngle::Negate(a) : a;
+}
+
+float Length(const CFVector3& v) {
+    return MATH_sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+} // namespace
+
+void CTwoPlayerMove::DescribePair(TwoPlayerSituation* s, const CAIObject* initiator,
+                                  const CAIObject* partner) {
+    *s = TwoPlayerSituation{};
+    const float T = AI_GetTuning().PairLeadTime;
+    const Body i = BodyOf(initiator);
+    const Body p = BodyOf(partner);
+    const float dx = (i.position.x - p.position.x) + (i.velocity.x - p.velocity.x) * T;
+    const float dz = (i.position.z - p.position.z) + (i.velocity.z - p.velocity.z) * T;
+    s->bearing = AngleOf(dx, dz) - p.facing;
+    s->relativeFacing = i.facing - p.facing;
+    s->handPair = HandPair(initiator, partner);
+    s->initiatorSpeed = i.speed;
+    s->partnerSpeed = p.speed;
+
+    const float px = p.position.x + p.velocity.x * T;
+    const float pz = p.position.z + p.velocity.z * T;
+    const std::int32_t region = RINK_Region(px, pz, BoardMargin());
+    if (region != 4) {
+        CFVector3 n(0, 0, 0);
+        s->boardDistance = RINK_BoardDistance(px, pz, region, 0.0f, &n);
+        s->boardAngle = p.facing - AngleOf(n.x, n.z);
+        s->nearBoards = 1;
+        const RinkDimensions& r = AIARENA_Get();
+        const float az = pz < 0 ? -pz : pz;
+        const float ax = px < 0 ? -px : px;
+        if (RINK_BoardHeight(region, pz) < 552.0f) {
+            s->boardKind = (az > 336.0f && az < 1152.0f) ? 4 : 1;
+        } else {
+            const bool corner = region == 0 || region == 2 || region == 6 || region == 8;
+            s->boardKind =
+                corner || (ax > r.halfwidth - 1200.0f && az > r.halflength - 1200.0f) ? 2 : 1;
+            s->stretch = AIUTIL_Random(3) == 0 ? 0 : TWOPLAYER_InStretch(region, px, pz);
+        }
+    }
+
+    const float d = TWOPLAYER_BodyScale(initiator) - TWOPLAYER_BodyScale(partner);
+    s->sizeClass = d > 0.07f ? 1 : (d < -0.07f ? 2 : 0);
+}
+
+bool CTwoPlayerMove::EvaluateBase(const TwoPlayerSituation& s, const CAIObject* initiator,
+                                  const CAIObject* partner, float* score) const {
+    float sign = 1.0f;
+    if (s.handPair != handPair) {
+        if (!mirrorAllowed || s.handPair != 3 - handPair)
+            return false;
+        sign = -1.0f;
+    }
+    const CAngle b = Signed(CAngle(bearing), sign);
+    const CAngle f = Signed(CAngle(relativeFacing), sign);
+    const float bearingError = CAngle::Magnitude(b - s.bearing);
+    const float facingError = CAngle::Magnitude(s.relativeFacing - f);
+    if (!(facingError < facingTolerance))
+        return false;
+    if (!TWOPLAYER_InitiatorSpeedFits(initiatorSpeed, s.initiatorSpeed) ||
+        !TWOPLAYER_PartnerSpeedFits(partnerSpeed, s.partnerSpeed))
+        return false;
+
+    // Can the initiator cover the way to the contact spot in the lead time?
+    const float P = leadFrames - AI_GetTuning().PairLeadTime < 1.0f
+                        ? 1.0f
+                        : leadFrames - AI_GetTuning().PairLeadTime;
+    const Body i = BodyOf(initiator);
+    const Body p = BodyOf(partner);
+    const float dir = (p.facing + b).value;
+    CFVector3 K(p.position.x + MATH_sin(dir) * contactDistance - i.position.x, -i.position.y,
+                p.position.z + MATH_cos(dir) * contactDistance - i.position.z);
+    const float k = Length(K);
+    // The closing speed along the way to the spot.
+    const CFVector3 rv(i.velocity.x - p.velocity.x, i.velocity.y - p.velocity.y,
+                       i.velocity.z - p.velocity.z);
+    const float N = k > 0 ? (rv.x * K.x + rv.y * K.y + rv.z * K.z) / k : 0.0f;
+    float a = 0.0f;
+    if (const CTactician* t = initiator ? AI_GetTactician(initiator->handle) : nullptr) {
+        a = t->acceleration;
+        if (N + a * P > t->topSpeed)
+            a = (t->topSpeed - N) / P;
+    }
+    const float covered = P * (N + 0.5f * a * P);
+    const float share = GetBoardFrame() >= 0 ? 0.1f : 0.4f;
+    if (!(covered >= share * k))
+        return false;
+    if (score) {
+        const float si = initiatorSpeed - s.initiatorSpeed;
+        const float sp = partnerSpeed - s.partnerSpeed;
+        *score = k + ((si < 0 ? -si : si) + (sp < 0 ? -sp : sp)) * 10.0f + bearingError * 500.0f +
+                 facingError * 300.0f + 1000.0f;
+    }
+    return true;
+}
+
+bool CTwoPlayerMove::Evaluate(const TwoPlayerSituation& s, const CAIObject* initiator,
+                              const CAIObject* partner, float* score) const {
+    return EvaluateBase(s, initiator, partner, score);
+}
+
+bool COpenIceMove::Evaluate(const TwoPlayerSituation& s, const CAIObject* initiator,
+                            const CAIObject* partner, float* score) const {
+    return !s.nearBoards && EvaluateBase(s, initiator, partner, score);
+}
+
+bool CBoardMove::Evaluate(const TwoPlayerSituation& s, const CAIObject* initiator,
+                          const CAIObject* partner, float* score) const {
+    float base = 0;
+    if (!EvaluateBase(s, initiator, partner, &base))
+        return false;
+    if (boardFrame < 0) {
+        if (s.nearBoards)
+            return false;
+        if (score)
+            *score = base;
+        return true;
+    }
+    const AITrajView pt = AI_Traj(partner);
+    const float ax = pt.position[0] < 0 ? -pt.position[0] : pt.position[0];
+    const float az = pt.position[2] < 0 ? -pt.position[2] : pt.position[2];
+    if (az >= AIARENA_Get().goalline && !(ax > 336.0f))
+        return false;
+    if (!(boardMask & s.boardKind))
+        return false;
+    if ((boardMask & 8) && !s.stretch)
+        return false;
+    const float bd = s.boardDistance - boardDistance;
+    const float distanceError = bd < 0 ? -bd : bd;
+    if (!(distanceError < 144.0f))
+        return false;
+    const CAngle target =
+        s.handPair == handPair ? CAngle(boardAngle) : CAngle::Negate(CAngle(boardAngle));
+    const float angleError = CAngle::Magnitude(s.boardAngle - target);
+    if (!(angleError < facingTolerance))
+        return false;
+    if (sizeClass != -1 && sizeClass != s.sizeClass)
+        return false;
+    if (score) {
+        float v = base - 500.0f + angleError * 200.0f + distanceError * 3.0f;
+        if (sizeClass != -1)
+            v *= 0.6f;
+        *score = v;
+    }
+    return true;
+}
+
+CTwoPlayerMove* TWOPLAYER_FindBestMove(const CTwoPlayerMoveSet* set, const CAIObject* initiator,
+                                       const CAIObject* partner) {
+    if (!set || set->count <= 0 || !initiator || !partner)
+        return nullptr;
+    TwoPlayerSituation s;
+    CTwoPlayerMove::DescribePair(&s, initiator, partner);
+    CTwoPlayerMove* best = nullptr;
+    float bestScore = 1.0e8f;
+    for (int i = 0; i < set->count; ++i) {
+        CTwoPlayerMove* m = set->items[i];
+        float score = 0;
+        if (m && m->Evaluate(s, initiator, partner, &score) && score < bestScore) {
+            bestScore = score;
+            best = m;
+        }
+    }
+    return best;
+}
+
+void CTwoPlayerMove::GetContactOffset(const CAIObject* initiator, const CAIObject* partner,
+                                      CFVector3* offset, CAngle* facing) const {
+    const float s = HandPair(initiator, partner) != handPair ? -1.0f : 1.0f;
+    if (facing)
+        *facing = Signed(CAngle(relativeFacing), s);
+    const float distance =
+        contactDistance * (TWOPLAYER_BodyScale(initiator) + TWOPLAYER_BodyScale(partner)) * 0.5f;
+    const float dir = (BodyOf(partner).facing + Signed(CAngle(bearing), s)).value;
+    if (offset)
+        *offset = CFVector3(MATH_sin(dir) * distance, 0, MATH_cos(dir) * distance);
+}
+
+namespace {
+
+// Frames left until the partner meets the boards; below 1 nothing is done.
+float RemainingFrames(const CBoardMove& m, const CAIObject* actor) {
+    AnimFrame f{};
+    if (!actor || !actor->GetCurrentAnim(&f))
+        return 0.0f;
+    float r = m.boardFrame - m.leadFrames - f.frame;
+    // That lift starts its animation at frame 16.
+    if (m.initiatorAnim == 622 && m.handPair == 1)
+        r += 16.0f;
+    return r;
+}
+
+} // namespace
+
+CFVector3 CBoardMove::GetPositionCorrection(std::int32_t phase, CAIObject* actor) const {
+    SAIControl* c = actor ? AI_GetControlRecord(actor->handle) : nullptr;
+    if (phase == 1) {
+        if (!c || !c->hasPositionCorrection)
+            return {0, 0, 0};
+        c->hasPositionCorrection = 0;
+        return {c->positionCorrection[0], c->positionCorrection[1], c->positionCorrection[2]};
+    }
+    CFVector3 out(0, 0, 0);
+    const float r = RemainingFrames(*this, actor);
+    if (r >= 1.0f) {
+        const Body b = BodyOf(actor);
+        const float px = b.position.x + b.velocity.x * r;
+        const float pz = b.position.z + b.velocity.z * r;
+        const std::int32_t region = RINK_Region(px, pz, BoardMargin());
+        if (region != 4) {
+            CFVector3 n(0, 0, 0);
+            const float D = RINK_BoardDistance(px, pz, region, 0.0f, &n);
+            const float k = (partnerBoardDistance - D) / r;
+            out = CFVector3(n.x * k, n.y * k, n.z * k);
+        }
+    }
+    if (phase == 0 && c) {
+        c->positionCorrection[0] = out.x;
+        c->positionCorrection[1] = out.y;
+        c->positionCorrection[2] = out.z;
+        c->hasPositionCorrection = 1;
+    }
+    return out;
+}
+
+CAngle CBoardMove::GetAngleCorrection(std::int32_t phase, CAIObject* actor) const {
+    SAIControl* c = actor ? AI_GetControlRecord(actor->handle) : nullptr;
+    if (phase == 1) {
+        if (!c || !c->hasFacingCorrection)
+            return CAngle(0.0f);
+        c->hasFacingCorrection = 0;
+        return CAngle(c->facingCorrection);
+    }
+    CAngle out(0.0f);
+    const float r = RemainingFrames(*this, actor);
+    if (boardFrame >= 0 && r >= 1.0f) {
+        const Body b = BodyOf(actor);
+        const std::int32_t region = RINK_Region(b.position.x, b.position.z, BoardMargin());
+        if (region != 4) {
+            CFVector3 n(0, 0, 0);
+            RINK_BoardDistance(b.position.x, b.position.z, region, 0.0f, &n);
+            const CAngle current = b.facing - AngleOf(n.x, n.z);
+            const CAngle target = TWOPLAYER_Hand(actor) == 0
+                                      ? CAngle::Negate(CAngle(partnerBoardFacing))
+                                      : CAngle(partnerBoardFacing);
+            out = CAngle::ScaleSigned(target - current, 1.0f / r);
+        }
+    }
+    if (phase == 0 && c) {
+        c->facingCorrection = out.value;
+        c->hasFacingCorrection = 1;
+    }
+    return out;
 }

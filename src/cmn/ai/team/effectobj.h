@@ -3,6 +3,7 @@
 // they read the players and never write simulation state.
 #pragma once
 
+#include "lib/platform/math/matrix.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -17,6 +18,10 @@ constexpr float EFFECTOBJ_DAMPING = 0.995f;
 constexpr float EFFECTOBJ_RESTITUTION = 0.8f;
 constexpr float EFFECTOBJ_FRICTION = 0.3f;
 constexpr float EFFECTOBJ_SPAWN_SPEED = 2.0f * 5.2493f; // 2 m/s in units per tick
+constexpr float EFFECTOBJ_NET_SEARCH = 288.0f;
+constexpr float EFFECTOBJ_PLAYER_SEARCH_SQ = 1200.0f; // squared, horizontal
+constexpr float EFFECTOBJ_NET_HEIGHT = 192.0f;
+constexpr float EFFECTOBJ_BONE_RADIUS = 16.0f;
 
 class EffectObject {
 public:
@@ -31,7 +36,13 @@ public:
     // start velocity adds 2 m/s along the first axis to the owner's velocity.
     EffectObject(CAIObject* owner, const CFVector3& origin, const CFVector3& axis, float scale);
 
+    // Position, scale and orientation from a bone's world frame (the
+    // rotation orthonormalised); the start velocity adds 2 m/s along its
+    // first axis to the owner's.
+    void SetFromBone(const CFMatrix4& frame);
     void Step();
+    void CollidePlayers();
+    void CollideNets();
     void CollideBoards();
     void CollideIce();
     // Render transform: current state, or with interpolate the state between
@@ -64,3 +75,7 @@ void EFFECTOBJ_StepAll();
 // Per frame: interpolated render transforms; h is the frame's time past
 // the last tick in ticks.
 void EFFECTOBJ_RefreshAll(float h);
+// Every skater's slot given back (the objects destroyed, effectSlot -1).
+void AI_ReleaseEffectSlots();
+// Each skater's render actor asks for a slot exactly when he holds none.
+void EFFECTOBJ_MarkRenderActors();

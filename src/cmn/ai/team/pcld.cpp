@@ -1,3 +1,328 @@
 #include "cmn/ai/team/pcld.h"
 
-void PCLD_Step() {}
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/tactician.h"
+#include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/proximity.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/geomlib/physics.h"
+#include "lib/platform/math/trig.h"
+#include "lib/platform/memory/arena.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr float kPairRangeSq = PCLD_PAIR_RANGE * PCLD_PAIR_RANGE;
+
+// The body box as the proximity tests read it: the skating actor keeps
+// centre, half sizes and axes as consecutive floats.
+const BODYCOLL_Box* BoxOf(const tCanSkate* a) {
+    static_assert(sizeof(BODYCOLL_Box) == sizeof(float) * (4 + 4 + 9));
+    return reinterpret_cast<const BODYCOLL_Box*>(a->bodyCentre);
+}
+
+CFVector3 Displacement(const CAIObject* a) {
+    if (const CAITrajectory* t = a->trajectory)
+        return {t->position.x - t->previousPosition.x, 0, t->position.z - t->previousPosition.z};
+    const CFVector3 v = TWOPLAYER_Velocity(a);
+    return {v.x, 0, v.z};
+}
+
+void SetVelocity(CAIObject* a, const CFVector3& v) {
+    if (a->trajectory) {
+        a->trajectory->SetVelocity(v);
+        return;
+    }
+    AITrajView t = AI_Traj(a);
+    *t.speed = MATH_length2d(v.x, v.z);
+    if (*t.speed > 0)
+        t.SetHeading(CAngle(MATH_atan2(v.x, v.z)));
+}
+
+// Moves the actor by d, snapped to 0.01, and his body box with him.
+void Push(tCanSkate* a, float dx, float dz) {
+    CFVector4 d{dx, 0, dz, 0};
+    FEACTOR_RoundVec3(&d);
+    if (a->trajectory) {
+        a->trajectory->Translate(CFVector3(d.x, 0, d.z));
+    } else {
+        AITrajView t = AI_Traj(a);
+        t.position[0] += d.x;
+        t.position[2] += d.z;
+    }
+    a->bodyCentre[0] += d.x;
+    a->bodyCentre[2] += d.z;
+}
+
+float MassOf(const tCanSkate* a) {
+    const float m = a->GetMass();
+    return m > 0 ? m : 1.0f;
+}
+
+float TopSpeed(const CAIObject* a) {
+    const CTactician* t = AI_GetTactician(a->handle);
+    return t && t->topSpeed > 0 ? t->topSpeed : 1.0e9f;
+}
+
+tPhysicsPair* PairOf(tCanSkate* a, tCanSkate* b) {
+    tPhysicsPair* p = PHYSICS_GetPair(ARENA_toaddr(BoxOf(a)), ARENA_toaddr(BoxOf(b)));
+    if (p)
+        p->stamp = PHYSICS_GetTick();
+    return p;
+}
+
+bool HasBody(const tCanSkate* a) {
+    return a->bodyExtents[0] > 0 && a->bodyExtents[1] > 0 && a->bodyExtents[2] > 0;
+}
+
+// The boxes' test against this tick's relative motion; a player without a
+// body, or a pair the cache cannot hold, touches nothing.
+bool Touch(tCanSkate* a, tCanSkate* b, tPhysicsPair** out) {
+    if (out)
+        *out = nullptr;
+    if (!HasBody(a) || !HasBody(b))
+        return false;
+    tPhysicsPair* p = PairOf(a, b);
+    if (out)
+        *out = p;
+    if (!p)
+        return false;
+    const CFVector3 da = Displacement(a), db = Displacement(b);
+    return BODYCOLL_BoxSweepSeparation({db.x - da.x, 0, db.z - da.z, 0}, &p->pair, false);
+}
+
+bool OnIce(const CAIObject* a) {
+    const Skater* s = SKATER_Get(a->handle);
+    const SAIControl* c = AI_GetControlRecord(a->handle);
+    return !a->offIce && !a->offIce2 && s && s->status == 2 && a->shown &&
+           !(c && (c->flags & AICTL_ON_PATH));
+}
+
+} // namespace
+
+void PCLD_PrepareActor(tCanSkate* a) {
+    if (!a)
+        return;
+    float r[3][3];
+    float origin[3];
+    if (const CFMatrix4* m = FEACTOR_GetBoneMatrix(a->handle, 1)) {
+        for (int i = 0; i < 3; ++i) {
+            origin[i] = m->m[3][i];
+            for (int j = 0; j < 3; ++j)
+                r[i][j] = m->m[i][j];
+        }
+    } else {
+        // Without this tick's pose: upright at his place, turned to his facing.
+        const AITrajView t = AI_Traj(a);
+        float s = 0, c = 1;
+        MATH_sincos(*t.facing, &s, &c);
+        const float axes[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+        std::memcpy(r, axes, sizeof r);
+        for (int i = 0; i < 3; ++i)
+            origin[i] = t.position[i];
+    }
+    // Orthonormal: the first row normalised, the others rebuilt by crosses.
+    auto norm = [](float* v) {
+        const float l = MATH_sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0)
+            for (int i = 0; i < 3; ++i)
+                v[i] /= l;
+    };
+    auto cross = [](const float* x, const float* y, float* out) {
+        out[0] = x[1] * y[2] - x[2] * y[1];
+        out[1] = x[2] * y[0] - x[0] * y[2];
+        out[2] = x[0] * y[1] - x[1] * y[0];
+    };
+    norm(r[0]);
+    cross(r[0], r[1], r[2]);
+    norm(r[2]);
+    cross(r[2], r[0], r[1]);
+    for (int i = 0; i < 3; ++i)
+        a->bodyCentre[i] = origin[i] + 24.0f * r[1][i];
+    if (a->bodyCentre[1] < 48.0f)
+        a->bodyCentre[1] = 48.0f;
+    a->bodyCentre[3] = 1.0f;
+    std::memcpy(a->bodyAxes, r, sizeof r);
+}
+
+void PCLD_Impulse(tCanSkate* a, tCanSkate* b, const CFVector3& n, float e, float k) {
+    if (!a)
+        return;
+    const CFVector3 vaVec = TWOPLAYER_Velocity(a);
+    const CFVector3 vbVec = b ? TWOPLAYER_Velocity(b) : CFVector3(0, 0, 0);
+    const float va = (vaVec.x * n.x + vaVec.z * n.z) * PCLD_VELOCITY_UNIT;
+    const float vb = b ? (vbVec.x * n.x + vbVec.z * n.z) * PCLD_VELOCITY_UNIT : 0.0f;
+    if (!(vb < va))
+        return;
+    const float ia = 1.0f / MassOf(a);
+    const float ib = b ? 1.0f / MassOf(b) : 0.0f;
+    auto apply = [&](tCanSkate* x, const CFVector3& v, float own, float other, float inv) {
+        float j = ((e + 1.0f) * (other - own) / (ia + ib) * inv + own) * PCLD_VELOCITY_BACK;
+        const float top = TopSpeed(x);
+        j = j > top ? top : (j < -top ? -top : j);
+        const float keep = own * PCLD_VELOCITY_BACK;
+        SetVelocity(
+            x, CFVector3(j * n.x + (v.x - keep * n.x) * k, 0, j * n.z + (v.z - keep * n.z) * k));
+    };
+    apply(a, vaVec, va, vb, ia);
+    if (b)
+        apply(b, vbVec, vb, va, ib);
+}
+
+bool PCLD_BodiesTouch(CAIObject* a, CAIObject* b) {
+    tCanSkate* sa = a && a->handle <= AI_HANDLE_REFEREE ? AI_GetSkating(a->handle) : nullptr;
+    tCanSkate* sb = b && b->handle <= AI_HANDLE_REFEREE ? AI_GetSkating(b->handle) : nullptr;
+    if (!sa || !sb || sa == sb)
+        return false;
+    PCLD_PrepareActor(sa);
+    PCLD_PrepareActor(sb);
+    return Touch(sa, sb, nullptr);
+}
+
+void PCLD_CollidePair(tCanSkate* a, tCanSkate* b, bool aBlocked, bool bBlocked) {
+    tPhysicsPair* p = nullptr;
+    if (!Touch(a, b, &p) || (AI_IsInLockedMove(a) && AI_IsInLockedMove(b)))
+        return;
+    CFVector4 n4{0, 0, 0, 0};
+    float d = 0;
+    BODYCOLL_BoxSeparationNormal(&n4, &d, &p->pair);
+    float nx = n4.x, nz = n4.z;
+    float len = MATH_length2d(nx, nz);
+    if (len <= 0) {
+        nx = b->bodyCentre[0] - a->bodyCentre[0];
+        nz = b->bodyCentre[2] - a->bodyCentre[2];
+        len = MATH_length2d(nx, nz);
+        if (len <= 0)
+            return;
+    }
+    nx /= len;
+    nz /= len;
+    if ((b->bodyCentre[0] - a->bodyCentre[0]) * nx + (b->bodyCentre[2] - a->bodyCentre[2]) * nz <
+        0) {
+        nx = -nx;
+        nz = -nz;
+    }
+    const CFVector3 n(nx, 0, nz);
+    if (d <= 0)
+        PCLD_Impulse(a, b, n, 0.1f, 0.85f);
+    if (d < 0 && !(aBlocked && bBlocked)) {
+        const float ma = MassOf(a), mb = MassOf(b);
+        // A blocked player holds; the other takes the whole overlap.
+        const float sa = aBlocked ? 0.0f : bBlocked ? 1.0f : mb / (ma + mb);
+        const float sb = bBlocked ? 0.0f : aBlocked ? 1.0f : ma / (ma + mb);
+        Push(a, nx * d * sa, nz * d * sa);
+        Push(b, -nx * d * sb, -nz * d * sb);
+    }
+    const std::int32_t carrier = g_PuckPossession.carrier;
+    if ((carrier == a->handle || carrier == b->handle) && a->team != b->team)
+        g_PuckPossession.ApplyHit(10);
+    if (a->kind == 1)
+        if (SAIControl* c = AI_GetControlRecord(b->handle))
+            c->contactWord = 0;
+    if (b->kind == 1)
+        if (SAIControl* c = AI_GetControlRecord(a->handle))
+            c->contactWord = 0;
+}
+
+bool PCLD_CollideBoards(tCanSkate* a) {
+    static constexpr int kProbes[7] = {3, 0, 1, 8, 10, 11, 19};
+    CFVector4 points[7];
+    const int side = TWOPLAYER_Hand(a);
+    CFVector4 probe;
+    // Without a pose in the cache the zeros it would give mean nothing.
+    const bool posed =
+        a->handle < kPoseActors && FEACTOR_GetBonePosition(&probe, 3, a->handle, side);
+    int count = posed ? FEACTOR_GetBonePositions(points, kProbes, 7, a->handle, side) : 0;
+    int first = a->kind == 5 ? 1 : 0; // the referee has no stick
+    if (count < 7) {
+        // Without this tick's pose the body centre stands for the points.
+        const AITrajView t = AI_Traj(a);
+        points[0] = {t.position[0], t.position[1], t.position[2], 1};
+        count = 1;
+        first = 0;
+    }
+    float best = 1.0e6f;
+    CFVector3 normal(0, 0, 0);
+    for (int i = first; i < count; ++i) {
+        const std::int32_t region = RINK_Region(points[i].x, points[i].z, 24.0f);
+        if (region == 4)
+            continue;
+        CFVector3 nn;
+        const float s = RINK_BoardDistance(points[i].x, points[i].z, region, 24.0f, &nn);
+        if (s <= 0 && s < best) {
+            best = s;
+            normal = nn;
+        }
+    }
+    if (best > 0)
+        return false;
+    CFVector4 push{-normal.x * best, 0, -normal.z * best, 0};
+    FEACTOR_RoundVec3(&push);
+    Push(a, push.x, push.z);
+    PCLD_Impulse(a, nullptr, CFVector3(-normal.x, 0, -normal.z), 0.01f, 1.0f);
+    if (CTactician* t = AI_GetTactician(a->handle))
+        t->SetTarget(t->target[0] + push.x, t->target[1], t->target[2] + push.z);
+    return true;
+}
+
+void PCLD_Step() {
+    tCanSkate* list[AI_HANDLE_REFEREE + 1];
+    bool prepared[AI_HANDLE_REFEREE + 1] = {};
+    bool blocked[AI_HANDLE_REFEREE + 1] = {};
+    int n = 0;
+    for (int h = 0; h <= AI_HANDLE_REFEREE; ++h) {
+        tCanSkate* a = AI_GetSkating(h);
+        if (a && OnIce(a))
+            list[n++] = a;
+    }
+    auto near = [&](int i, int j) {
+        const AITrajView p = AI_Traj(list[i]), q = AI_Traj(list[j]);
+        const float dx = p.position[0] - q.position[0], dz = p.position[2] - q.position[2];
+        return dx * dx + dz * dz < kPairRangeSq;
+    };
+    auto prepare = [&](int i) {
+        if (!prepared[i]) {
+            PCLD_PrepareActor(list[i]);
+            prepared[i] = true;
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (near(i, j)) {
+                prepare(i);
+                prepare(j);
+                PCLD_CollidePair(list[i], list[j], false, false);
+            }
+    for (int i = 0; i < n; ++i) {
+        const SAIControl* c = AI_GetControlRecord(list[i]->handle);
+        const AITrajView t = AI_Traj(list[i]);
+        if (c && !c->lockedMove && RINK_Region(t.position[0], t.position[2], 384.0f) != 4 &&
+            PCLD_CollideBoards(list[i]))
+            blocked[i] = true;
+    }
+    for (int i = 0; i < n; ++i) {
+        // The nets' contact comes with their collision outline; away from
+        // both nets a player keeps no net edge.
+        const AITrajView t = AI_Traj(list[i]);
+        if (!AIUTIL_GetNetNear(CFVector3(t.position[0], t.position[1], t.position[2]), 720.0f)) {
+            list[i]->netContactEdge = -1;
+            std::memset(list[i]->netContact, 0, sizeof list[i]->netContact);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (blocked[i] != blocked[j] && near(i, j)) {
+                prepare(i);
+                prepare(j);
+                PCLD_CollidePair(list[i], list[j], blocked[i], blocked[j]);
+            }
+}

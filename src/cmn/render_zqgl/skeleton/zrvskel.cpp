@@ -250,6 +250,14 @@ CFMatrix4* FEACTOR_GetKeyBoneMatrix(int column, int actor, int row) {
     return &pose[gKeyBones[column]];
 }
 
+const CFMatrix4* FEACTOR_GetBoneMatrix(int actor, int bone) {
+    if (actor < 0 || actor >= kPoseActors || !gSkeleton || bone < 0 ||
+        bone >= gSkeleton->GetBoneCount())
+        return nullptr;
+    const CFMatrix4* pose = Evaluate(actor);
+    return pose ? &pose[bone] : nullptr;
+}
+
 void FEACTOR_RoundVec3(CFVector4* v) {
     v->x = float(std::int32_t(v->x * 100.0f)) * 0.01f;
     v->y = float(std::int32_t(v->y * 100.0f)) * 0.01f;

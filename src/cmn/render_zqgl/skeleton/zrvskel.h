@@ -44,6 +44,9 @@ int FEACTOR_GetPeakPoses();
 int FEACTOR_GetBonePositions(CFVector4* out, const int* probes, int count, int actor, int side);
 bool FEACTOR_GetBonePosition(CFVector4* out, int probe, int actor, int side);
 CFMatrix4* FEACTOR_GetKeyBoneMatrix(int column, int actor, int row);
+// The world matrix of a skeleton bone in the actor's pose of this tick; null
+// without a skeleton, a pose or such a bone.
+const CFMatrix4* FEACTOR_GetBoneMatrix(int actor, int bone);
 void FEACTOR_RoundVec3(CFVector4* v);
 void FEACTOR_EndTick();
 void FEACTOR_ResetPoses();

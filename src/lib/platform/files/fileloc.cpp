@@ -354,6 +354,9 @@ bool FILELOC_buildpath(std::string& out, int id) {
 }
 
 void* FILELOC_loadbyid(int id, std::uint32_t flags, std::uint32_t* size) {
+    // Before the file layer runs there is nothing to read (and no disc to ask for).
+    if (!g.initialised)
+        return nullptr;
     std::string path;
     FILELOC_buildpath(path, id);
     if (path.empty())

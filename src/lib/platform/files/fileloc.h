@@ -42,7 +42,8 @@ int FILELOC_ondisc(int id);
 
 // Loads return a heap block (free with HEAP_free) and its size through size
 // when asked. The prompting forms ask for the disc until the file loads or the
-// prompt gives up; the noprompt forms return null at once.
+// prompt gives up; the noprompt forms return null at once. A load by id
+// before FILELOC_init returns null.
 void* FILELOC_loadbyid(int id, std::uint32_t flags, std::uint32_t* size = nullptr);
 void* FILELOC_load(const char* name, std::uint32_t flags, std::uint32_t* size = nullptr);
 void* FILELOC_loadnoprompt(const char* name, std::uint32_t flags, std::uint32_t* size = nullptr);
