@@ -819,6 +819,10 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
+    // The new trajectories hold nothing yet: the records lead at the first
+    // read, whatever an earlier set of actors last mirrored.
+    AI_ForgetRecordMirrors();
+    PUCK_ForgetRecordMirror();
     AI_BindStateMachines(true);
     DEFENCE_Create();
     return AI_CreateTacticians();

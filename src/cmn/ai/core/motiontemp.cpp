@@ -3,6 +3,8 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -41,6 +43,12 @@ void Remember(Mirror& m, const Skater& s, float facing) {
 void AI_TakeRecordPlacement(const CAIObject* actor) {
     CAITrajectory* t = actor ? actor->trajectory : nullptr;
     const int h = actor ? actor->handle : -1;
+    // The puck record is bridged as the players' are: a placement the match
+    // flow wrote is what the next reader sees, not only the next puck step.
+    if (h == AI_HANDLE_PUCK) {
+        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(t));
+        return;
+    }
     Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;
     if (!s || SameAsMirror(s_mirror[h], *s, actor->facing))
         return;

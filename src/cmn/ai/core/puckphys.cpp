@@ -144,6 +144,12 @@ void PUCK_TakeRecordPlacement(CPuckTrajectory* traj) {
     traj->SetPosition3(p[0], p[1], p[2]);
     traj->previousPosition = traj->position;
     traj->SetVelocity(CFVector3(v[0], v[1], v[2]));
+    // Taken once: a later move of the trajectory is not undone by the next read.
+    for (int i = 0; i < 3; ++i) {
+        s_mirror.position[i] = p[i];
+        s_mirror.velocity[i] = v[i];
+    }
+    s_mirror.valid = true;
 }
 
 void PUCK_MirrorToRecord(const CPuckTrajectory* traj) {

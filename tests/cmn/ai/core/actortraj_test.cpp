@@ -87,6 +87,36 @@ TEST(ActorTrajectories, TheBipedsMoveByTheirSkeletonTrajectoriesAndTheRecordsFol
     EXPECT_EQ(AIOBJ_GetPosition(a).x, 350.0f);
 }
 
+TEST(ActorTrajectories, ThePuckRecordLeadsAtTheNextReadAndNewActorsTakeTheRecords) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    // A placement written into the puck record is what the next reader sees,
+    // before the puck's own step.
+    tPuck* record = PUCK_Get();
+    record->position[0] = 250;
+    record->position[2] = -700;
+    CAIObject* puck = AI_GetPuck();
+    EXPECT_EQ(AIOBJ_GetPosition(puck).x, 250.0f);
+    EXPECT_EQ(AI_Traj(puck).position[2], -700.0f);
+    // Taken once: a later move of the trajectory stands.
+    AI_Traj(puck).position[0] = 260;
+    EXPECT_EQ(AIOBJ_GetPosition(puck).x, 260.0f);
+    // A new set of actors starts from the records, even those an earlier set
+    // left exactly as mirrored.
+    Skater* s = SKATER_Get(7);
+    s->position[0] = 300;
+    s->position[2] = -900;
+    AIOBJ_GetPosition(AI_GetObject(7));
+    AI_MirrorToRecord(AI_GetObject(7));
+    PUCK_MirrorToRecord(static_cast<const CPuckTrajectory*>(puck->trajectory));
+    AI_DestroyObjects();
+    ASSERT_TRUE(AI_InitObjects());
+    EXPECT_EQ(AIOBJ_GetPosition(AI_GetObject(7)).x, 300.0f);
+    EXPECT_EQ(AIOBJ_GetPosition(AI_GetObject(7)).z, -900.0f);
+    EXPECT_EQ(AIOBJ_GetPosition(AI_GetPuck()).x, 260.0f);
+}
+
 TEST(ActorTrajectories, ADroppedPuckFallsToTheIceAndTheRecordFollows) {
     FakeAIWorld world;
     ProgramTick program(world);

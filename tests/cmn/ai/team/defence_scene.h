@@ -5,6 +5,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/nd_defense.h"
@@ -33,6 +34,9 @@ protected:
         ASSERT_TRUE(AI_InitObjects());
         MATCH().endsflag = 0;
         world.DressLineups();
+        // The nets' actors own their positions: on their goal lines, as a new
+        // game's placement leaves them.
+        ENGINE_ResetNets();
         AI_AssignSides();
         g_GameFlow.state = GAME_STATE_LIVE;
         MATCH().stoppage = 0;
