@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/team/referee.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -89,6 +90,7 @@ void AI_StoppageReset() {
 }
 void AI_NewGameReset() {
     note("AI_NewGameReset");
+    REFEREE_OnStoppage(2);
 }
 void AI_ResetNets() {
     note("AI_ResetNets");
@@ -114,6 +116,7 @@ void AI_ResetFaceoffHelpers() {
 
 void AI_RefereeDropPuck() {
     note("AI_RefereeDropPuck");
+    REFEREE_DropForFaceoff(AI_GetReferee());
 }
 
 void ENGINE_ClearFaceoffFlags() {

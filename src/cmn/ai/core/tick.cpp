@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/referee.h"
+#include "cmn/ai/team/roles.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -55,8 +58,29 @@ void AI_Think() {
     PENALTY_Tick();
 }
 
+void AI_UpdateTeamAssignments(Coach* coach) {
+    if (!coach)
+        return;
+    for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
+        const int h = coach->team * AI_SKATERS_PER_TEAM + i;
+        const CPlayerRole* r = ROLE_Get(h);
+        const CAIObject* a = AIOBJ_Get(h);
+        // A person's player runs his roles but takes no order from them.
+        const bool person = a && a->controller >= 0;
+        if (person)
+            AI_SetSuspended(1);
+        ROLES_Run(r ? r->strategy : nullptr);
+        if (person)
+            AI_SetSuspended(0);
+    }
+}
+
 void AI_PostStep() {
     INJURY_Tick();
     AI_UpdatePredictions();
     COACH_UpdateBoth();
+    ROLES_Update();
+    AI_UpdateTeamAssignments(COACH_Get(0));
+    AI_UpdateTeamAssignments(COACH_Get(1));
+    REFEREE_Think();
 }

@@ -165,6 +165,7 @@ void FACEOFF_PlacePuck() {
     puck->position[2] = FACEOFF_GetSpotZ();
     puck->velocity[0] = puck->velocity[1] = puck->velocity[2] = 0.0f;
     puck->visible = 0;
+    MATCH().refereeplaced = 1;
     if (!MATCH().clockstopped)
         puck->outofplay = 1000;
 }
@@ -279,6 +280,11 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
     *x = sx + sign * off[0];
     *z = sz + sign * off[1];
     return true;
+}
+
+void FACEOFF_SetRefereeReady() {
+    if (R().phase == 2)
+        R().phase = 3;
 }
 
 bool FACEOFF_IsWaitingForDrop() {

@@ -1,6 +1,11 @@
 #include "cmn/ai/team/defence.h"
 
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/team/roles.h"
 #include "lib/platform/math/angle.h"
 
 bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
@@ -8,4 +13,11 @@ bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
         return false;
     const CAngle toA = AIUTIL_AngleBetween(b, a);
     return CAngle::Magnitude(toA - AIOBJ_GetFacing(b)) <= kAnglePi / 4;
+}
+
+void DEFENCE_RunDefenderTactic(RoleSlot* slot) {
+    tCanSkate* a = ROLES_ActorOf(slot);
+    if (!a || CLOCK_IsStopped() || a->controller >= 0)
+        return;
+    AIOBJ_StopFacingPuck(a);
 }

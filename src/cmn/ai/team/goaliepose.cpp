@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/cshoot.h"
@@ -479,4 +480,21 @@ std::int32_t GOALIE_ChooseLowState(const tGoalie* goalie) {
     if (GOALIE_IsMirrored(goalie) && s != 3)
         s = s == 4 ? 5 : 4;
     return s;
+}
+
+void GOALIE_Think(tGoalie* goalie) {
+    GOALIE_UpdatePosition(goalie);
+}
+
+void GOALIE_UpdatePosition(tGoalie* goalie) {
+    if (!goalie || !goalie->goalieAI)
+        return;
+    GOALIE_UpdateTarget(goalie);
+    AIOBJ_MoveTo(goalie, goalie->goalieAI->targetX, goalie->goalieAI->targetZ, 1, 4, 4,
+                 AI_GetPuck(), 1.0f);
+}
+
+void GOALIE_StoppagePose(tGoalie* goalie) {
+    if (goalie)
+        AIOBJ_StopFacingPuck(goalie);
 }

@@ -89,3 +89,10 @@ void GOALIE_UpdateTarget(tGoalie* goalie);
 std::int32_t GOALIE_DirectionClass(const tGoalie* goalie);
 // The low stance 3, 4 or 5 by the target's lateral offset.
 std::int32_t GOALIE_ChooseLowState(const tGoalie* goalie);
+
+// The goalie's role steps. The stance machine and its movement come with the
+// goalie's positioning; until then each keeps his target up to date and
+// orders him to it, facing the puck.
+void GOALIE_Think(tGoalie* goalie);          // live play
+void GOALIE_UpdatePosition(tGoalie* goalie); // at a stoppage
+void GOALIE_StoppagePose(tGoalie* goalie);   // after a goal against

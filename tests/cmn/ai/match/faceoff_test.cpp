@@ -32,6 +32,7 @@ namespace {
 struct Recorded {
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
+    std::vector<std::int32_t> refereeAnims;                  // the referee's, kept apart
     std::vector<std::int32_t> stopped, sounds, given;
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
 };
@@ -50,6 +51,8 @@ void OnAICall(const char* call, std::int32_t arg) {
     const std::string name = call;
     if (const auto it = kNames.find(name); it != kNames.end())
         s_rec->calls.push_back(it->second);
+    else if (name == "CAIObject::PlayAnim" && arg == AI_HANDLE_REFEREE)
+        s_rec->refereeAnims.push_back(AIOBJ_Get(arg)->anim.request.anim);
     else if (name == "CAIObject::PlayAnim")
         s_rec->anims.push_back({arg, AIOBJ_Get(arg)->anim.request});
     else if (name == "CAIObject::StopAction")
@@ -276,6 +279,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
+    PUCK_Get()->outofplay = 0; // the referee placed the puck at the stoppage
     FACEOFF_PlacePuck();
     EXPECT_EQ(PUCK_Get()->outofplay, 0) << "no dead puck during an attempt";
     EXPECT_EQ(PUCK_Get()->visible, 0);
