@@ -12,6 +12,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -243,7 +244,12 @@ void REFEREE_Update(CPlayerRole* role, Skater*, tCanSkate* a) {
         }
         break;
     case REF_AT_SPOT:
-        if (!MATCH().refereeplaced) {
+        if (GAMESTATE_Get() == GAME_STATE_LIVE) {
+            // Play went on without his drop (its animation event has no
+            // receiver yet, or the face-off ended another way).
+            role->refState = REF_LIVE;
+            followPlay(a);
+        } else if (!MATCH().refereeplaced) {
             placeAtDrop(a);
             REFEREE_CheckPuckPlacement();
         } else if (FACEOFF_GetSpotKind() < 3) {

@@ -105,7 +105,8 @@ float posXOf(const Skater* s) {
 }
 
 bool powerPlay(const Coach* c) {
-    return c && c->opponent && c->skatersAllowed > c->opponent->skatersAllowed;
+    const Coach* other = c ? COACH_Get(1 - (c->team == 1 ? 1 : 0)) : nullptr;
+    return other && c->skatersAllowed > other->skatersAllowed;
 }
 
 bool leaderCycling() {
