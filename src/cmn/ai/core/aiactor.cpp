@@ -33,7 +33,7 @@ CPlayerRole* ROLE_Get(int handle) {
 
 void CPlayerRole::Reset() {
     frame = nullptr;
-    pointer4 = nullptr;
+    checkTarget = nullptr;
     posX = posZ = oppX = oppZ = 0;
     floats[0] = floats[1] = 0;
     assignment = 0;
@@ -47,7 +47,7 @@ void CPlayerRole::Reset() {
     pending = PendingAction();
     position = 0;
     strategyPosition = 255;
-    faceoffState = byte9b = 0;
+    faceoffState = checkCounter = 0;
     nearOctants = farOctants = 0;
     refState = 0;
     receiverScore = float10 = 0;

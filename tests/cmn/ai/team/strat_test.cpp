@@ -1,6 +1,8 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
@@ -12,6 +14,7 @@
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/ai/team/stratoff_rush.h"
+#include "cmn/ai/team/tacass.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -220,6 +223,90 @@ TEST_F(Strategy, OffensivePressureBringsTheNeutralZoneDefenceNearerThePuck) {
     }
     EXPECT_FLOAT_EQ(std::abs(z[0]), 1680.0f);
     EXPECT_FLOAT_EQ(std::abs(z[1]), 1680.0f - 960.0f);
+}
+
+TEST_F(Strategy, ACheckPursuitInterceptsOrGivesUpByItsRoll) {
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
+    CPlayerRole* r = ROLE_Get(1);
+    auto* a = AI_GetSkating(1);
+    a->controller = -1;
+    AI_ClearPuckCarrier();
+    AI_Traj(a).position[0] = 0.0f;
+    AI_Traj(a).position[2] = 0.0f;
+    AI_Traj(AI_GetSkating(21)).position[0] = 0.0f;
+    AI_Traj(AI_GetSkating(21)).position[2] = 1000.0f;
+    PUCK_Get()->owner = 22; // not free: the roll decides
+    for (int rating : {50, 100}) {
+        SKATER_Get(1)->current[10] = static_cast<std::uint8_t>(rating);
+        r->checkTarget = ROLE_Get(21);
+        r->checkCounter = 0;
+        const bool go = PeekMatchRandom(250) < rating + AITUNE_GetTeamAggression(0);
+        TACASS_PursueCheckTarget(a);
+        if (go) {
+            EXPECT_EQ(r->checkCounter, 2) << rating;
+            EXPECT_EQ(a->actionActive, 1);
+            EXPECT_GT(AI_GetTactician(1)->target[2], 900.0f); // ahead of the target's spot
+        } else {
+            EXPECT_EQ(r->checkTarget, nullptr) << rating;
+            EXPECT_EQ(r->checkCounter, 0);
+        }
+    }
+    // Within 192 the check is tried and the pursuit ends; so does a target
+    // who carries the puck.
+    r->checkTarget = ROLE_Get(21);
+    r->checkCounter = 5;
+    AI_Traj(AI_GetSkating(21)).position[2] = 100.0f;
+    TACASS_PursueCheckTarget(a);
+    EXPECT_EQ(r->checkTarget, nullptr);
+    r->checkTarget = ROLE_Get(21);
+    AI_SetPuckCarrier(SKATER_Get(21));
+    TACASS_PursueCheckTarget(a);
+    EXPECT_EQ(r->checkTarget, nullptr);
+}
+
+TEST_F(Strategy, RushAssignmentsByFamily) {
+    Coach* c = COACH_Get(0);
+    TeamLineup* l = TEAMLINEUP_Get(0);
+    Skater* leader = SKATER_Get(5);
+    STRAT_SetPosition(l, 1, leader);
+    STRAT_SetPosition(l, 6, SKATER_Get(6));
+    STRAT_SetRushLeader(leader);
+    STRAT_SetCoverageCount(2);
+    leader->role->posZ = 3000.0f;
+    l->strategyPositions[2]->role->posZ = 1000.0f;
+    l->strategyPositions[3]->role->posZ = 500.0f;
+    const struct {
+        std::int32_t strategy;
+        std::array<std::int32_t, 5> keys; // positions 2..6, each after the one before
+    } cases[] = {
+        {1, {34, 35, 39, 40, 36}}, // A: position 2 deeper than 3, the leader deeper still
+        {3, {33, 37, 39, 40, 36}}, // C: 3 and 2 swap from what they held
+        {2, {34, 33, 39, 40, 36}}, // B
+    };
+    for (const auto& k : cases) {
+        g_TeamAIStrategyCode = k.strategy;
+        STRAT_StartRush(c);
+        EXPECT_EQ(Keys(c), k.keys) << k.strategy;
+    }
+    // Without position 3, position 2 goes to the slot.
+    l->strategyPositions[3] = nullptr;
+    g_TeamAIStrategyCode = 1;
+    STRAT_StartRush(c);
+    EXPECT_EQ(STRAT_GetAssigned(c, 2), 33);
+    STRAT_SetCoverageCount(0);
+}
+
+TEST_F(Strategy, TheSituationSummaryFindsPlayersByOnIcePosition) {
+    EXPECT_EQ(AI_GetPositionRole(0, 4), 3);
+    EXPECT_EQ(AI_GetPositionRole(1, 1), 20);
+    EXPECT_EQ(AI_GetPositionRole(1, 0), -1); // the goalie is no position role
+    EXPECT_EQ(AI_GetPositionRole(2, 1), -1);
+    EXPECT_TRUE(AI_IsCentre(3));
+    EXPECT_TRUE(AI_IsCentre(23));
+    EXPECT_FALSE(AI_IsCentre(2));
+    EXPECT_FALSE(AI_IsCentre(40));
+    COACH_Get(0)->UndressPlayer(SKATER_Get(3));
+    EXPECT_FALSE(AI_IsCentre(3));
 }
 
 } // namespace
