@@ -88,10 +88,13 @@ void FACEOFF_NewGame() {
 }
 
 int FACEOFF_RequiredInPosition(const Coach* c) {
+    // The face-off roles count skaters only: the goalie is placed uncounted.
     int n = 0;
-    for (int slot = 0; slot < 7; ++slot)
-        if (c->line[COACH_LINE_SLOT0 + slot] != -1)
+    for (int slot = 0; slot < 7; ++slot) {
+        const std::int32_t h = c->line[COACH_LINE_SLOT0 + slot];
+        if (h != -1 && !AI_IsGoalie(SKATER_Get(h)))
             ++n;
+    }
     return n;
 }
 

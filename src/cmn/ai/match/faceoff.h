@@ -41,7 +41,8 @@ std::int32_t FACEOFF_GetSpotKind(); // the phase
 float FACEOFF_GetSpotX();
 float FACEOFF_GetSpotZ();
 
-// Players a line record asks for at the face-off: those in line-up slots 0..6.
+// Players a line record asks for at the face-off: the skaters in line-up
+// slots 0..6 (the goalie is not counted).
 int FACEOFF_RequiredInPosition(const Coach* c);
 
 // The centres' stances and draws.

@@ -204,8 +204,8 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
 
 TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
     for (int i = 0; i < 200; ++i) {
-        COACH_Get(0)->faceoffWord = 7;
-        COACH_Get(1)->faceoffWord = 6; // one short
+        COACH_Get(0)->faceoffWord = 6; // the six skaters; goalies are not counted
+        COACH_Get(1)->faceoffWord = 5; // one short
         FACEOFF_Update();
     }
     EXPECT_EQ(MATCH().faceoff.phase, 1);
