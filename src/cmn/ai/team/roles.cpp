@@ -126,10 +126,10 @@ void Role2(RoleSlot* slot) {
         return;
     }
     const TeamLineup* lineup = s->ownLineup;
-    const Skater* carrier = AI_GetPuckCarrier();
+    const Coach* possession = AI_GetPossessionCoach();
     if (lineup && lineup->puckChaser == s)
         ROLES_Push(slot, 16);
-    else if (carrier && carrier->team == s->team && carrier->handle < AI_HANDLE_REFEREE)
+    else if (possession && possession == s->ownCoach)
         ROLES_Push(slot, 18);
     else if (lineup && (lineup->flags & 1))
         ROLES_Push(slot, 17);
@@ -595,7 +595,9 @@ bool ROLES_TestExit(RoleSlot* slot, std::uint32_t flags, std::int32_t) {
         return false;
     const Skater* carrier = AI_GetPuckCarrier();
     const CPlayerRole* r = s->role;
-    if ((flags & ROLEX_NOT_POSSESSION) && !(carrier && carrier->team == s->team))
+    // The team in possession is the last carrier's: a pass keeps it.
+    const Coach* possession = AI_GetPossessionCoach();
+    if ((flags & ROLEX_NOT_POSSESSION) && !(possession && possession == s->ownCoach))
         return true;
     if ((flags & ROLEX_NOT_DEFENDING) && !(s->ownLineup && (s->ownLineup->flags & 1)))
         return true;

@@ -309,4 +309,23 @@ TEST_F(Strategy, TheSituationSummaryFindsPlayersByOnIcePosition) {
     EXPECT_FALSE(AI_IsCentre(3));
 }
 
+TEST_F(Strategy, PerPlayerExitsFollowPossessionPositionsAndTheStrategyKey) {
+    RoleSlot* slot = Slot(0); // strategy position 1
+    AI_SetPuckCarrier(SKATER_Get(2));
+    AI_SetTeamInPossession(COACH_Get(0));
+    EXPECT_FALSE(ROLES_TestExit(slot, ROLEX_NOT_POSSESSION, 18));
+    AI_ClearPuckCarrier(); // a pass in flight: the team keeps possession
+    EXPECT_FALSE(ROLES_TestExit(slot, ROLEX_NOT_POSSESSION, 18));
+    AI_SetPuckCarrier(SKATER_Get(22));
+    AI_SetTeamInPossession(COACH_Get(1));
+    EXPECT_TRUE(ROLES_TestExit(slot, ROLEX_NOT_POSSESSION, 18));
+    EXPECT_TRUE(ROLES_TestExit(slot, ROLEX_OTHER_HAS_PUCK, 20));
+    EXPECT_FALSE(ROLES_TestExit(slot, ROLEX_HAS_PUCK, 20));
+    EXPECT_TRUE(ROLES_TestExit(slot, ROLEX_NOT_DEFENCEMAN, 21));
+    EXPECT_FALSE(ROLES_TestExit(slot, ROLEX_NOT_FORWARD, 22));
+    EXPECT_FALSE(ROLES_TestExit(Slot(3), ROLEX_NOT_DEFENCEMAN, 21)); // position 4
+    ROLE_Get(0)->strategyKey = 49;
+    EXPECT_TRUE(ROLES_TestExit(slot, ROLEX_STRATEGY_KEY_GONE, 48));
+}
+
 } // namespace
