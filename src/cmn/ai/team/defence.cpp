@@ -5,7 +5,6 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/match/clock.h"
-#include "cmn/ai/team/roles.h"
 #include "lib/platform/math/angle.h"
 
 bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
@@ -15,8 +14,8 @@ bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
     return CAngle::Magnitude(toA - AIOBJ_GetFacing(b)) <= kAnglePi / 4;
 }
 
-void DEFENCE_RunDefenderTactic(RoleSlot* slot) {
-    tCanSkate* a = ROLES_ActorOf(slot);
+void DEFENCE_RunDefenderTactic(CPlayerRole* role) {
+    tCanSkate* a = role ? role->actor : nullptr;
     if (!a || CLOCK_IsStopped() || a->controller >= 0)
         return;
     AIOBJ_StopFacingPuck(a);

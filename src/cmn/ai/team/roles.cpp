@@ -158,7 +158,7 @@ void Role6(RoleSlot* slot) {
 
 // Role 17: the team defence's role.
 void Role17(RoleSlot* slot) {
-    DEFENCE_RunDefenderTactic(slot);
+    DEFENCE_RunDefenderTactic(slot ? slot->owner : nullptr);
 }
 
 // Role 18: the offence selector by the team's phase.
