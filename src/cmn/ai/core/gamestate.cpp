@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/team/referee.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
@@ -87,6 +88,11 @@ void AI_Whistle() {
 }
 void AI_StoppageReset() {
     note("AI_StoppageReset");
+    // A stoppage the rules did not call (a period's end, a restore, a
+    // scripted one) still tells the referee; one they called already did.
+    const std::uint8_t ref = REFEREE_GetState();
+    if (ref != REF_TO_SPOT && ref != REF_TO_CENTRE)
+        REFEREE_OnStoppage(GAMESTATE_GetStoppageReason());
 }
 void AI_NewGameReset() {
     note("AI_NewGameReset");
@@ -108,6 +114,7 @@ void RULES_SetChecking(bool on) {
 
 void AI_PlaceLineupsOnIce() {
     note("AI_PlaceLineupsOnIce");
+    REFEREE_CheckPuckPlacement();
 }
 
 void AI_ResetFaceoffHelpers() {

@@ -55,6 +55,14 @@ void setState(std::uint8_t s) {
         r->refState = s;
 }
 
+// A face-off waits for his drop. This match flow sets the face-off record up
+// at the whistle, so the face-off must also have begun: until then he skates.
+bool faceoffWaits() {
+    const std::int32_t state = GAMESTATE_Get();
+    return FACEOFF_IsWaitingForDrop() && state >= GAME_STATE_FACEOFF_SETUP &&
+           state <= GAME_STATE_FACEOFF;
+}
+
 CAIObject* puckActor() {
     return AI_GetPuck();
 }
@@ -227,7 +235,7 @@ void REFEREE_Update(CPlayerRole* role, Skater*, tCanSkate* a) {
         followPlay(a);
         break;
     case REF_TO_SPOT:
-        if (!FACEOFF_IsWaitingForDrop()) {
+        if (!faceoffWaits()) {
             if (FIGHT_IsActive() || MATCH().refereehold) {
                 moveTo(a, kSideX, 0.0f, 2, 0, puckActor());
             } else {
@@ -262,7 +270,7 @@ void REFEREE_Update(CPlayerRole* role, Skater*, tCanSkate* a) {
         }
         break;
     case REF_TO_CENTRE:
-        if (FACEOFF_IsWaitingForDrop()) {
+        if (faceoffWaits()) {
             placeAtCentre(a);
             role->refState = REF_AT_CENTRE;
         } else {

@@ -151,4 +151,36 @@ TEST_F(RefereeRole, AfterTheDropHeHoldsOffTheSpotThenFollowsEveryEleventhTick) {
     EXPECT_GT(classChanges, 3);
 }
 
+TEST_F(RefereeRole, AWhistleInPlaySendsHimToTheNextSpot) {
+    Start(30);
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
+    program->Tick();
+    ASSERT_EQ(REFEREE_GetState(), REF_LIVE);
+    PUCK_Get()->position[0] = 900.0f; // an offside call by this puck
+    PUCK_Get()->position[2] = 1500.0f;
+    world.plays.push_back({1, 7});
+    program->RunTicks(2);
+    ASSERT_TRUE(GAME_IsPlayStopped());
+    EXPECT_EQ(REFEREE_GetState(), REF_TO_SPOT);
+    EXPECT_EQ(MATCH().refereeplaced, 0);
+    // While the stoppage's delay runs he waits at the side point.
+    program->Tick();
+    EXPECT_EQ(MATCH().refereehold, 1);
+    EXPECT_EQ(Order()->target[0], 1824.0f);
+    EXPECT_EQ(Order()->target[2], 0.0f);
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_FACEOFF));
+    program->Tick();
+    EXPECT_EQ(REFEREE_GetState(), REF_AT_SPOT);
+    EXPECT_EQ(MATCH().refereeplaced, 1);
+    float x = 0, z = 0, f = 0;
+    REFEREE_GetDropPosition(&x, &z, &f);
+    EXPECT_EQ(Where().x, x);
+    EXPECT_EQ(Where().z, z);
+    EXPECT_EQ(PUCK_Get()->position[0], FACEOFF_GetSpotX());
+    EXPECT_EQ(PUCK_Get()->position[2], FACEOFF_GetSpotZ());
+    // The drop (its animation's event) sends him live.
+    REFEREE_OnPuckDrop();
+    EXPECT_EQ(REFEREE_GetState(), REF_LIVE);
+}
+
 } // namespace
