@@ -573,7 +573,9 @@ int ROLES_FreeInstances() {
 
 std::uint32_t ROLES_GetSituation() {
     std::uint32_t w = GAME_IsPlayStopped() ? ROLEX_STOPPED : ROLEX_LIVE;
-    const float* frame = AI_GetDefendFrame();
+    // The puck in the frame the rules keep for the last-touch team.
+    const std::int32_t which = RULES().ruleevent.puckframe;
+    const float* frame = which == 0 || which == 1 ? AI_GetFrame(which) : nullptr;
     if (frame) {
         const float z = frame[1];
         if (z >= -kBlueLine)

@@ -328,4 +328,32 @@ TEST_F(Strategy, PerPlayerExitsFollowPossessionPositionsAndTheStrategyKey) {
     EXPECT_TRUE(ROLES_TestExit(slot, ROLEX_STRATEGY_KEY_GONE, 48));
 }
 
+TEST_F(Strategy, TheSituationWordReadsThePuckInTheLastTouchFrame) {
+    ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
+    AI_ClearPuckCarrier();
+    const struct {
+        float z;
+        std::int32_t frame;
+        std::uint32_t bits; // beside live play
+    } cases[] = {
+        {2000.0f, 0, ROLEX_PUCK_PAST_OWN_BLUE | ROLEX_PUCK_OUT_OF_NEUTRAL},
+        {2000.0f, 1, ROLEX_PUCK_SHORT_OF_BLUE | ROLEX_PUCK_OUT_OF_NEUTRAL},
+        {0.0f, 1, ROLEX_PUCK_SHORT_OF_BLUE | ROLEX_PUCK_PAST_OWN_BLUE},
+        {-1316.0f, 0, ROLEX_PUCK_SHORT_OF_BLUE | ROLEX_PUCK_PAST_OWN_BLUE},
+        {2000.0f, -1, ROLEX_PUCK_OUT_OF_NEUTRAL}, // nobody touched it yet
+    };
+    for (const auto& c : cases) {
+        PUCK_Get()->position[0] = 100.0f;
+        PUCK_Get()->position[2] = c.z;
+        AI_UpdatePuckFrames();
+        RULES().ruleevent.puckframe = c.frame;
+        EXPECT_EQ(ROLES_GetSituation(), ROLEX_LIVE | c.bits) << c.z << " " << c.frame;
+    }
+    AI_SetPuckCarrier(SKATER_Get(2));
+    GAME_SetStoppage();
+    EXPECT_EQ(ROLES_GetSituation(),
+              ROLEX_STOPPED | ROLEX_SOMEONE_HAS_PUCK | ROLEX_PUCK_OUT_OF_NEUTRAL);
+    GAME_ClearStoppage();
+}
+
 } // namespace
