@@ -19,7 +19,9 @@
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/roles.h"
 #include "lib/anim/anim_ctrl.h"
+#include "lib/anim/player_banks.h"
 #include "lib/platform/math/angle.h"
+#include "lib/platform/threads/msgchannel.h"
 
 #include <cmath>
 
@@ -171,6 +173,14 @@ void followPlay(tCanSkate* a) {
     moveTo(a, t->target[0], t->target[2], speedClass, 1, target);
 }
 
+// The animations' AI events: value 7 of the referee's drop animation drops
+// the puck.
+void onAIEvent(std::int32_t id, void*, std::int32_t high, std::int32_t low) {
+    if (id == AI_HANDLE_REFEREE && ((high << 16) | (low & 0xFFFF)) == REFEREE_DROP_EVENT &&
+        FACEOFF_GetSpotKind() == 4)
+        REFEREE_OnPuckDrop();
+}
+
 } // namespace
 
 void REFEREE_GetDropPosition(float* x, float* z, float* facing) {
@@ -207,6 +217,8 @@ void REFEREE_Init() {
     s->sizeClass = 5;
     s->hand = 0;
     s_refreshCounter = 0;
+    // Keyed by his handle, so a new game replaces the listener.
+    EVAddHandler(AI_HANDLE_REFEREE, ANIMEVENT_ChannelOf("event.AI"), onAIEvent);
 }
 
 void REFEREE_Think() {
@@ -344,9 +356,8 @@ void REFEREE_DropForFaceoff(CAIObject* referee) {
     REFEREE_StartPuckDrop(referee);
 }
 
-// The drop animation's handler runs every animation step. The bank's drop
-// mark (its AI event 7) has no receiver in the animation events yet, so the
-// puck is dropped when the animation is done.
+// The drop animation's handler runs every animation step: a drop whose AI
+// event never came (a bank without it) happens when the animation is done.
 void REFEREE_DropHandler(CAnimCtrl* ctrl) {
     if (!ctrl || ctrl->next)
         return;

@@ -25,6 +25,7 @@ enum : std::uint8_t {
 constexpr float REFEREE_DROP_OFFSET = 192.0f; // beside the spot
 constexpr int REFEREE_HOLD_TICKS = 90;        // the post-drop point is held this long
 constexpr int REFEREE_FOLLOW_PERIOD = 11;     // the live target moves once per cycle
+constexpr int REFEREE_DROP_EVENT = 7;         // the drop animation's AI event value
 
 // At a new game: his record bound to actor 40, state 2, a role slot with the
 // referee's role and his fixed ratings.
@@ -47,8 +48,9 @@ std::uint8_t REFEREE_GetState();
 // rink's middle, facing across.
 void REFEREE_GetDropPosition(float* x, float* z, float* facing);
 
-// The puck drop of the face-off: animation 403; its handler drops the puck
-// and sends play live.
+// The puck drop of the face-off: animation 403; its AI event 7 (heard on the
+// animations' "event.AI" channel from REFEREE_Init on) drops the puck and
+// sends him live.
 void REFEREE_StartPuckDrop(CAIObject* referee);
 void REFEREE_DropForFaceoff(CAIObject* referee);
 void REFEREE_DropHandler(CAnimCtrl* ctrl);

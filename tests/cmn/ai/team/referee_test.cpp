@@ -10,6 +10,8 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "lib/anim/player_banks.h"
+#include "lib/platform/threads/msgchannel.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -152,6 +154,10 @@ TEST_F(RefereeRole, AfterTheDropHeHoldsOffTheSpotThenFollowsEveryEleventhTick) {
 }
 
 TEST_F(RefereeRole, AWhistleInPlaySendsHimToTheNextSpot) {
+    // The animations' event channels, as a program with banks has them.
+    EVInit();
+    EVSetChannelCount(EV_CHANNELS);
+    EVEnable();
     Start(30);
     ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     program->Tick();
@@ -178,9 +184,16 @@ TEST_F(RefereeRole, AWhistleInPlaySendsHimToTheNextSpot) {
     EXPECT_EQ(Where().z, z);
     EXPECT_EQ(PUCK_Get()->position[0], FACEOFF_GetSpotX());
     EXPECT_EQ(PUCK_Get()->position[2], FACEOFF_GetSpotZ());
-    // The drop (its animation's event) sends him live.
-    REFEREE_OnPuckDrop();
+    // The drop animation's AI event 7 drops the puck and sends him live.
+    MATCH().faceoff.phase = 4; // the referee was told to drop
+    const int channel = ANIMEVENT_ChannelOf("event.AI");
+    EVSend(AI_HANDLE_REFEREE, nullptr, channel, 0, 6); // another value
+    EVSend(5, nullptr, channel, 0, 7);                 // another actor
+    EXPECT_EQ(FACEOFF_GetSpotKind(), 4);
+    EVSend(AI_HANDLE_REFEREE, nullptr, channel, 0, REFEREE_DROP_EVENT);
+    EXPECT_EQ(FACEOFF_GetSpotKind(), 5);
     EXPECT_EQ(REFEREE_GetState(), REF_LIVE);
+    EVAddHandler(AI_HANDLE_REFEREE, channel, nullptr);
 }
 
 } // namespace
