@@ -294,13 +294,12 @@ struct tNet {
     float position[3] = {0, 0, 0};
 };
 
-// The referee's part in a stoppage.
+// The referee's part in a stoppage that the match flow reads (his whistle
+// flag and state are his actor's and role record's, cmn/ai/team/referee.h).
 struct tReferee {
-    std::uint8_t armraised = 0; // while a delayed call is pending
-    std::uint8_t takepuck = 0;  // set for stoppage reason 10
-    std::int32_t callmode = 0;  // 3, or 5 during a penalty shot or shoot-out
-    std::int32_t delay = 0;     // ticks, read by the puck drop
-    float hand[3] = {0, 0, 0};  // the dropping hand's position, quarter inches
+    std::uint8_t takepuck = 0; // set for stoppage reason 10
+    std::int32_t delay = 0;    // ticks, read by the puck drop
+    float hand[3] = {0, 0, 0}; // the dropping hand's position, quarter inches
 };
 
 // The goalie's possession: ticks held and the tuning limit.

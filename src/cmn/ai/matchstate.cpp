@@ -43,6 +43,7 @@ bool GAME_IsPlayLive() {
 }
 void GAME_SetStoppage() {
     MATCH().stoppage = 1;
+    MATCH().refereeplaced = 0; // the coming face-off's puck is not placed yet
 }
 void GAME_ClearStoppage() {
     MATCH().stoppage = 0;

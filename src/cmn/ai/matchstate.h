@@ -40,19 +40,20 @@ struct MatchState {
     FaceoffRecord faceoff;
     std::uint8_t aibook[1568]; // AI bookkeeping: on-ice tables, per-team records
     DrawRecord draw;
-    std::int32_t aiword[2];    // per side, the AI core's
-    std::int32_t fightword[2]; // per side, the fight code's; not saved
-    std::int32_t reserved0;
-    std::int32_t framecounter; // game frames
-    std::uint32_t randomstate; // the match's own generator
+    std::int32_t aiword[2];        // per side, the AI core's
+    std::int32_t fightword[2];     // per side, the fight code's; not saved
+    std::int16_t faceofftiming[2]; // per team: the computer taker may act while not below the timer
+    std::int32_t framecounter;     // game frames
+    std::uint32_t randomstate;     // the match's own generator
     std::int32_t shotcounter;
     std::int16_t secondsleft;   // clock seconds left in the period
     std::int16_t ticksleft;     // ticks left in the current clock second
     std::int16_t period;        // 0..2 regulation, 3 overtime, 255 shoot-out, -1 none
     std::int16_t periodsplayed; // -1 before the first period
     std::int16_t attempts;      // shoot-out attempts taken
-    std::int16_t reserved1;
-    std::uint8_t reserved2[2];
+    std::int16_t faceoffhold;   // the face-off's hold word
+    std::uint8_t refereehold;   // set while the stoppage delay after a goal or whistle runs
+    std::uint8_t refereeplaced; // set once the puck is placed for the coming face-off
     std::uint8_t startbytes[2]; // written at gameplay start
     std::uint8_t endsflag;      // toggles at the period starts that switch ends
     std::uint8_t ctrlassign;    // the controller-assignment switch
@@ -70,6 +71,10 @@ static_assert(offsetof(MatchState, faceoff) == 8);
 static_assert(offsetof(MatchState, draw) == 1604);
 static_assert(offsetof(MatchState, randomstate) == 1636);
 static_assert(offsetof(MatchState, secondsleft) == 1644);
+static_assert(offsetof(MatchState, faceofftiming) == 1628);
+static_assert(offsetof(MatchState, faceoffhold) == 1654);
+static_assert(offsetof(MatchState, refereehold) == 1656);
+static_assert(offsetof(MatchState, refereeplaced) == 1657);
 static_assert(offsetof(MatchState, endsflag) == 1660);
 static_assert(offsetof(MatchState, fightcount) == 1667);
 static_assert(offsetof(MatchState, actorglob) == 1668);

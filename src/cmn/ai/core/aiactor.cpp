@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/referee.h"
 #include "lib/platform/math/vector.h"
 
 namespace {
@@ -33,7 +34,7 @@ CPlayerRole* ROLE_Get(int handle) {
 
 void CPlayerRole::Reset() {
     frame = nullptr;
-    pointer4 = nullptr;
+    checkTarget = nullptr;
     posX = posZ = oppX = oppZ = 0;
     floats[0] = floats[1] = 0;
     assignment = 0;
@@ -43,18 +44,22 @@ void CPlayerRole::Reset() {
         markActors[i] = prevMarks[i] = nullptr;
     }
     zoneFlags = 0;
-    word9 = 0;
+    strategyKey = 0;
+    pending = PendingAction();
     position = 0;
     strategyPosition = 255;
-    byte9 = byte9b = 0;
+    faceoffState = checkCounter = 0;
     nearOctants = farOctants = 0;
     refState = 0;
     receiverScore = float10 = 0;
 }
 
 void CPlayerRole::Rebind(int h) {
+    // The referee keeps his state; every stack starts again from its base role.
+    const std::uint8_t keepState = h == AI_SKATER_HANDLES - 1 ? refState : 0;
     Reset();
-    strategy = nullptr;
+    refState = keepState;
+    ROLES_PopAbove(strategy);
     skater = SKATER_Get(h);
     actor = AI_GetSkating(h);
     frame = h < 2 * AI_SKATERS_PER_TEAM ? AI_FrameForTeam(h / AI_SKATERS_PER_TEAM) : nullptr;
@@ -63,6 +68,8 @@ void CPlayerRole::Rebind(int h) {
 void CPlayerRole::ResetForTeam(int team) {
     floats[0] = 0;
     frame = AI_FrameForTeam(team);
+    // A fresh stack: the pools were set up anew for the game.
+    strategy = ROLES_CreateSlot(this, 0);
 }
 
 void CPlayerRole::SetMarks(std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -276,16 +283,22 @@ void COACH_ClearBoth() {
 }
 
 void AIACTOR_ResetForGame() {
+    ROLES_Init(ROLES_DEFINITIONS, ROLES_INSTANCES, ROLES_SLOTS, ROLES_GetSituation, ROLES_TestExit);
+    ROLES_RegisterAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         Skater* s = SKATER_Get(h);
         s->Init(h);
         s->role->Reset();
+        s->role->strategy = nullptr;
     }
     Skater* referee = SKATER_Get(AI_HANDLE_REFEREE);
     referee->status = 2;
     ROLE_Get(AI_HANDLE_REFEREE)->position = 255;
     DEFENCE_Reset();
+    for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h)
+        ROLE_Get(h)->ResetForTeam(h / AI_SKATERS_PER_TEAM);
     SKATER_LoadRatings();
+    REFEREE_Init(); // after the ratings: his are fixed
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->UpdateShotLines();
     RulesBlock& r = RULES();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "cmn/ai/team/roles.h"
+
 struct Coach;
 struct FieldTable;
 struct Skater;
@@ -22,9 +24,9 @@ public:
     const float* frame = nullptr; // the team frame of the puck this player uses (A or B)
     Skater* skater = nullptr;
     tCanSkate* actor = nullptr;
-    void* strategy = nullptr; // the role code's object for his role
-    void* pointer4 = nullptr;
-    std::int32_t assignment = 0; // the role code's assignment word, 0 none
+    RoleSlot* strategy = nullptr;       // his stack of roles
+    CPlayerRole* checkTarget = nullptr; // set by the checking decisions, pursued by the actor
+    std::int32_t assignment = 0;        // the role code's assignment word, 0 none
     std::uint8_t assignmentFresh = 1;
     float posX = 0, posZ = 0; // in his own attack frame
     float oppX = 0, oppZ = 0; // in the opponent's frame
@@ -33,17 +35,18 @@ public:
     Skater* markActors[3] = {};
     Skater* prevMarks[3] = {};
     std::uint32_t zoneFlags = 0;
-    std::int32_t word9 = 0;
+    std::int32_t strategyKey = 0;        // the strategy role assigned to him
     std::uint8_t position = 0;           // on-ice position code; 255 for the referee
     std::uint8_t strategyPosition = 255; // the strategy position he holds
-    std::uint8_t byte9 = 0;
+    std::uint8_t faceoffState = 0;       // 0 to the spot, 1 set, 2 ready, 3 taker ready
     std::uint8_t nearOctants = 0, farOctants = 0;
-    std::uint8_t refState = 0; // the referee's state 1..6
-    std::uint8_t byte9b = 0;
+    std::uint8_t refState = 0;     // the referee's state 1..6
+    std::uint8_t checkCounter = 0; // the check pursuit's counter
     float receiverScore = 0;
     float float10 = 0;
     ShotLine shotLines[3]; // kinds 1, 2 and 3
     const FieldTable* fieldTable = nullptr;
+    PendingAction pending;
 
     void Reset();
     // After a restore: Reset, then the record, actor and frame of handle h.

@@ -22,9 +22,9 @@ void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra);
 
 // The AI's first-choice player of a team, -1 none: no AI has chosen yet.
 std::int32_t AI_GetFirstChoice(int team);
-// Whether the player's role is centre; no roles are given yet.
+// Whether the player plays centre: dressed and in on-ice position 4.
 bool AI_IsCentre(std::int32_t handle);
-// The player of a team in a role 1..5, -1 none; no roles are given yet.
+// The player of a team in on-ice position 1..5 (4 the centre), -1 none.
 std::int32_t AI_GetPositionRole(int team, int role);
 // The skater of the shoot-out order's current slot, -1 none; no order is
 // kept yet.

@@ -55,7 +55,6 @@ struct AIObjectPlay {
     const tISolverAnimData* solverNode = nullptr; // running reception, none when null
     CAnimPlay anim;
     CShootMachine shoot;
-    BehaviourQueue queue;
     // The last orders given to his solver and shot; the solver and the shot
     // code take them when they are built.
     struct {

@@ -4,8 +4,10 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/referee.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
@@ -90,9 +92,15 @@ void AI_Whistle() {
 }
 void AI_StoppageReset() {
     note("AI_StoppageReset");
+    // A stoppage the rules did not call (a period's end, a restore, a
+    // scripted one) still tells the referee; one they called already did.
+    const std::uint8_t ref = REFEREE_GetState();
+    if (ref != REF_TO_SPOT && ref != REF_TO_CENTRE)
+        REFEREE_OnStoppage(GAMESTATE_GetStoppageReason());
 }
 void AI_NewGameReset() {
     note("AI_NewGameReset");
+    REFEREE_OnStoppage(2);
 }
 void AI_ResetNets() {
     note("AI_ResetNets");
@@ -115,6 +123,7 @@ void AI_ResetFaceoffHelpers() {
 
 void AI_RefereeDropPuck() {
     note("AI_RefereeDropPuck");
+    REFEREE_DropForFaceoff(AI_GetReferee());
 }
 
 void ENGINE_ClearFaceoffFlags() {

@@ -10,10 +10,12 @@
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/ai/team/referee.h"
 #include "lib/platform/math/angle.h"
 
 namespace {
@@ -134,6 +136,8 @@ void AI_PlaceLineupsOnIce() {
     }
     BENCH_PlaceAll();
     ENGINE_ResetNets();
+    if (!(CLOCK_IsStopped() && GAME_IsPlayLive())) // not during a penalty shot's live play
+        REFEREE_CheckPuckPlacement();
 }
 
 void AI_PlaceNewGameLineups() {

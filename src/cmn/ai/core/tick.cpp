@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/prediction.h"
@@ -16,6 +17,8 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/team/pcai.h"
+#include "cmn/ai/team/referee.h"
+#include "cmn/ai/team/roles.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 
 namespace {
@@ -65,6 +68,23 @@ void AI_Think() {
     PCAI_UpdateOpponentMasks();
 }
 
+void AI_UpdateTeamAssignments(Coach* coach) {
+    if (!coach)
+        return;
+    for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
+        const int h = coach->team * AI_SKATERS_PER_TEAM + i;
+        const CPlayerRole* r = ROLE_Get(h);
+        const CAIObject* a = AIOBJ_Get(h);
+        // A person's player runs his roles but takes no order from them.
+        const bool person = a && a->controller >= 0;
+        if (person)
+            AI_SetSuspended(1);
+        ROLES_Run(r ? r->strategy : nullptr);
+        if (person)
+            AI_SetSuspended(0);
+    }
+}
+
 void AI_PostStep() {
     AI_BroadcastSecondEvents();
     INJURY_Tick();
@@ -74,4 +94,8 @@ void AI_PostStep() {
     if (MATCH().period != 255 && !CLOCK_IsStopped())
         DEFENCE_Update();
     COACH_UpdateBoth();
+    ROLES_Update();
+    AI_UpdateTeamAssignments(COACH_Get(0));
+    AI_UpdateTeamAssignments(COACH_Get(1));
+    REFEREE_Think();
 }

@@ -10,3 +10,6 @@ void AI_MotionStep();             // the skating actors' motion (motionstep.cpp)
 // The AI's per-tick step after the actor updates; of it, the injury timers
 // run here so far.
 void AI_PostStep();
+// The roles of a team's 20 players run, in handle order.
+struct Coach;
+void AI_UpdateTeamAssignments(Coach* coach);

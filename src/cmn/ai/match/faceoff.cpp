@@ -88,10 +88,13 @@ void FACEOFF_NewGame() {
 }
 
 int FACEOFF_RequiredInPosition(const Coach* c) {
+    // The face-off roles count skaters only: the goalie is placed uncounted.
     int n = 0;
-    for (int slot = 0; slot < 7; ++slot)
-        if (c->line[COACH_LINE_SLOT0 + slot] != -1)
+    for (int slot = 0; slot < 7; ++slot) {
+        const std::int32_t h = c->line[COACH_LINE_SLOT0 + slot];
+        if (h != -1 && !AI_IsGoalie(SKATER_Get(h)))
             ++n;
+    }
     return n;
 }
 
@@ -165,6 +168,7 @@ void FACEOFF_PlacePuck() {
     puck->position[2] = FACEOFF_GetSpotZ();
     puck->velocity[0] = puck->velocity[1] = puck->velocity[2] = 0.0f;
     puck->visible = 0;
+    MATCH().refereeplaced = 1;
     if (!MATCH().clockstopped)
         puck->outofplay = 1000;
 }
@@ -279,6 +283,11 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
     *x = sx + sign * off[0];
     *z = sz + sign * off[1];
     return true;
+}
+
+void FACEOFF_SetRefereeReady() {
+    if (R().phase == 2)
+        R().phase = 3;
 }
 
 bool FACEOFF_IsWaitingForDrop() {

@@ -33,12 +33,16 @@ int FACEOFF_GetZoneForTeam(const Coach* c); // 0 attacking, 1 centre, 2 neutral,
 bool FACEOFF_IsStrongSide(const Coach* c);
 
 bool FACEOFF_IsWaitingForDrop();
+// The referee stands at the spot: a set line-up (phase 2) moves on to the
+// drop (phase 3).
+void FACEOFF_SetRefereeReady();
 std::int32_t FACEOFF_GetTicksSinceDrop();
 std::int32_t FACEOFF_GetSpotKind(); // the phase
 float FACEOFF_GetSpotX();
 float FACEOFF_GetSpotZ();
 
-// Players a line record asks for at the face-off: those in line-up slots 0..6.
+// Players a line record asks for at the face-off: the skaters in line-up
+// slots 0..6 (the goalie is not counted).
 int FACEOFF_RequiredInPosition(const Coach* c);
 
 // The centres' stances and draws.

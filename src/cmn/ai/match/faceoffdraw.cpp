@@ -35,8 +35,6 @@ constexpr std::int32_t kByOctant[2][8] = {
     {638, 638, 639, 639, 237, 638, 638, 639},
 };
 
-bool s_drawblock = false;
-
 // The frame last judged per player: the move callbacks run every tick, the
 // judges once per animation frame; a new animation starts afresh.
 struct Judged {
@@ -113,7 +111,7 @@ void CountFaceoff(Skater* s, bool won) {
 } // namespace
 
 void TFACE_SetDrawBlock(bool block) {
-    s_drawblock = block;
+    MATCH().faceoffhold = block ? 1 : 0; // the hold word lives in the match state
 }
 
 void TFACE_StartStance(Skater* s) {
@@ -159,7 +157,7 @@ void TFACE_OnStanceFrame(Skater* s, const AnimFrame& f) {
 }
 
 void TFACE_ChooseDraw(Skater* s, int octant) {
-    if (!s || s_drawblock || s->team < 0 || s->team > 1)
+    if (!s || MATCH().faceoffhold || s->team < 0 || s->team > 1)
         return;
     const std::uint8_t lockbit = Human(s) ? 0x1 : 0x2;
     DrawRecord& d = MATCH().draw;

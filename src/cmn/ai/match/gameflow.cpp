@@ -313,6 +313,8 @@ void Update5() {
     const AITuning& t = AI_GetTuning();
     std::memcpy(F.stoppageposition, t.stoppageposition, sizeof F.stoppageposition);
     const std::int32_t delay = F.reason == 9 ? t.goaldelay : F.reason == 17 ? 30 : t.stoppagedelay;
+    // The referee holds off the spot while the delay runs.
+    MATCH().refereehold = F.frames <= delay ? 1 : 0;
     if (F.frames <= delay)
         return;
     if (ClockAtZero())

@@ -8,6 +8,8 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/stratoff_rush.h"
 #include "cmn/shell/ctrlqueue.h"
 
 namespace {
@@ -114,31 +116,16 @@ ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner) {
 }
 
 void AI_PushActionState(CAIObject* player) {
-    const Skater* s = SKATER_Get(player->handle);
-    player->queue.Push(s && s->status == 2 ? 2 : 1);
+    const Skater* s = player ? SKATER_Get(player->handle) : nullptr;
+    ROLES_Push(player ? ROLES_SlotOf(player->handle) : nullptr, s && s->status == 2 ? 2 : 1);
 }
 
 void AI_PushModeAction(CAIObject* player) {
-    std::int32_t state = 47;
-    if (!MATCH().clockstopped) {
-        switch (g_TeamAIStrategyCode) {
-        case 2:
-        case 6:
-            state = 66;
-            break;
-        case 3:
-        case 4:
-            state = 85;
-            break;
-        default:
-            break;
-        }
-    }
-    player->queue.Push(state);
+    ROLES_Push(player ? ROLES_SlotOf(player->handle) : nullptr, STRAT_FamilyRoleKey());
 }
 
 void AI_SetQueueSkipFlag(CAIObject* player) {
-    const Skater* s = SKATER_Get(player->handle);
+    const Skater* s = player ? SKATER_Get(player->handle) : nullptr;
     if (s && s->status == 0)
-        player->queue.skiponce = 1;
+        ROLES_Finish(ROLES_SlotOf(player->handle));
 }

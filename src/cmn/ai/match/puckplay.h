@@ -21,7 +21,8 @@ struct ThreatMasks {
 };
 ThreatMasks AI_ThreatMasks(const CAIObject* actor, float outer, float inner);
 
-// Behaviour-queue helpers of the player AI.
+// The player's role stack: in play (2) or off the ice (1); the strategy
+// family's dispatcher; the current role finished once he is undressed.
 void AI_PushActionState(CAIObject* player);
 void AI_PushModeAction(CAIObject* player);
 void AI_SetQueueSkipFlag(CAIObject* player);

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/rules.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/evreact.h"
@@ -8,6 +9,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/referee.h"
 #include "lib/platform/core/debugflags.h"
 #include "lib/platform/threads/synctask.h"
 
@@ -110,10 +112,10 @@ void StoreSpot(FaceoffSpot spot) {
 }
 
 void RaiseArm() {
-    REFEREE_Get().armraised = 1;
+    REFEREE_RaiseWhistleFlag(AI_GetReferee());
 }
 void LowerArm() {
-    REFEREE_Get().armraised = 0;
+    REFEREE_ClearWhistleFlag(AI_GetReferee());
 }
 
 void SendPending(std::int32_t id) {
@@ -577,15 +579,12 @@ void RULES_SignalInfraction(Skater* p, std::int32_t reason, std::int32_t flags) 
 void RULES_CallStoppage(Coach* team, std::int32_t reason, std::int32_t) {
     (void)team; // the call is recorded with the infraction; the whistle needs only the reason
     // The stoppage ends a penalty shot's stopped clock: note the attempt first.
-    const bool attempt = GAME_IsShootout() || MATCH().clockstopped;
+    REFEREE_OnStoppage(reason);
     RULES_ChooseFaceoffSpot(reason);
     GAMEFLOW_SetStoppageDetail(reason);
     GAMEFLOW_OnStoppage(reason);
-    tReferee& ref = REFEREE_Get();
-    ref.armraised = 0;
     if (reason == RULE_PUCK_FROZEN)
-        ref.takepuck = 1;
-    ref.callmode = attempt ? 5 : 3;
+        REFEREE_Get().takepuck = 1;
     if (reason <= RULE_FIGHT_OVER)
         return;
     ZRVBC_BroadcastEvent(EV_PENALTY_CALLED, reason);

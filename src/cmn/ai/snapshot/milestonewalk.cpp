@@ -57,7 +57,7 @@ const FieldDesc kMatchStateFields[] = {
     FIELD(MatchState, draw, FIELD_BLOCK, kMask),
     {FIELD_INT, kMask, offsetof(MatchState, aiword), 4},
     {FIELD_INT, kMask, offsetof(MatchState, aiword) + 4, 4},
-    FIELD(MatchState, reserved0, FIELD_INT, kMask),
+    FIELD(MatchState, faceofftiming, FIELD_BLOCK, kMask),
     FIELD(MatchState, framecounter, FIELD_INT, kMask),
     FIELD(MatchState, randomstate, FIELD_INT, kMask),
     FIELD(MatchState, shotcounter, FIELD_INT, kMask),
@@ -66,8 +66,9 @@ const FieldDesc kMatchStateFields[] = {
     FIELD(MatchState, period, FIELD_SHORT, kMask),
     FIELD(MatchState, periodsplayed, FIELD_SHORT, kMask),
     FIELD(MatchState, attempts, FIELD_SHORT, kMask),
-    FIELD(MatchState, reserved1, FIELD_SHORT, kMask),
-    FIELD(MatchState, reserved2, FIELD_BLOCK, kMask),
+    FIELD(MatchState, faceoffhold, FIELD_SHORT, kMask),
+    FIELD(MatchState, refereehold, FIELD_CHAR, kMask),
+    FIELD(MatchState, refereeplaced, FIELD_CHAR, kMask),
     FIELD(MatchState, startbytes, FIELD_BLOCK, kMask),
     FIELD(MatchState, endsflag, FIELD_CHAR, kMask),
     FIELD(MatchState, ctrlassign, FIELD_CHAR, kMask),
@@ -78,7 +79,7 @@ const FieldDesc kMatchStateFields[] = {
     FIELD(MatchState, shootingside, FIELD_CHAR, kMask),
     FIELD(MatchState, fightcount, FIELD_CHAR, kMask),
 };
-static_assert(sizeof kMatchStateFields / sizeof kMatchStateFields[0] == 29);
+static_assert(sizeof kMatchStateFields / sizeof kMatchStateFields[0] == 30);
 
 // ACTOR_GLOB, all but its last word (the run-time registration): the 26
 // player handles of the on-ice tables, checked on a restore, then their
@@ -146,8 +147,8 @@ const FieldDesc kNetFields[] = {
     FIELD(tNet, position, FIELD_VECTOR3, kMask),
 };
 const FieldDesc kRefereeFields[] = {
-    FIELD(tReferee, armraised, FIELD_CHAR, kMask), FIELD(tReferee, takepuck, FIELD_CHAR, kMask),
-    FIELD(tReferee, callmode, FIELD_INT, kMask),   FIELD(tReferee, delay, FIELD_INT, kMask),
+    FIELD(tReferee, takepuck, FIELD_CHAR, kMask),
+    FIELD(tReferee, delay, FIELD_INT, kMask),
     FIELD(tReferee, hand, FIELD_VECTOR3, kMask),
 };
 const FieldDesc kGoalieHoldFields[] = {

@@ -172,3 +172,8 @@ std::int32_t SYNC_PositionChecksum() {
     }
     return static_cast<std::int32_t>(sum);
 }
+
+void BENCH_PlaySitDown(CAIObject* actor) {
+    if (actor)
+        actor->PlayAnim(404, 0, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CAIObject;
 struct Skater;
 
 // Door records: group 0 the bench doors, 1 the penalty-box doors; one per
@@ -24,6 +25,9 @@ void BENCH_PlaceAll();
 // Per tick while play runs: players entered on the ice leave the bench,
 // seated players are held at their seats, the box's players walk to theirs.
 void BENCH_Update();
+
+// The seated pose (animation 404).
+void BENCH_PlaySitDown(CAIObject* actor);
 
 // The match log; each refuses an entry once 256 are stored (false).
 bool MATCHLOG_AddGoal(std::int32_t seconds, int v1, int v2, int v3, int v4, int v5, int kind);

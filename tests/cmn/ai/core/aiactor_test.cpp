@@ -225,7 +225,12 @@ TEST_F(PlayerRecords, ANewGameRebuildsEveryRecord) {
     EXPECT_EQ(SKATER_Get(39)->ownCoach, COACH_Get(1));
     const Skater* ref = SKATER_Get(40);
     EXPECT_EQ(ref->status, 2);
-    EXPECT_EQ(ref->sizeClass, 10);
+    EXPECT_EQ(ref->sizeClass, 5); // the referee's own set-up follows the record's
+    EXPECT_EQ(ref->current[9], 10);
+    EXPECT_EQ(ref->current[13], 0);
+    ASSERT_NE(ROLE_Get(40)->strategy, nullptr);
+    EXPECT_EQ(ROLE_Get(40)->strategy->bottom->key, 106);
+    EXPECT_EQ(ROLE_Get(2)->strategy->bottom->key, 0);
     EXPECT_EQ(ref->ownCoach, nullptr);
     EXPECT_EQ(ref->stats, nullptr);
     EXPECT_EQ(ROLE_Get(40)->position, 255);

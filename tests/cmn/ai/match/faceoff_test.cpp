@@ -35,6 +35,7 @@ namespace {
 struct Recorded {
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
+    std::vector<std::int32_t> refereeAnims;                  // the referee's, kept apart
     std::vector<std::int32_t> stopped, sounds, given;
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
 };
@@ -53,6 +54,8 @@ void OnAICall(const char* call, std::int32_t arg) {
     const std::string name = call;
     if (const auto it = kNames.find(name); it != kNames.end())
         s_rec->calls.push_back(it->second);
+    else if (name == "CAIObject::PlayAnim" && arg == AI_HANDLE_REFEREE)
+        s_rec->refereeAnims.push_back(AIOBJ_Get(arg)->anim.request.anim);
     // The restart placement seats the players (226) and starts those on the
     // ice gliding (380): only the face-off's own animations are recorded.
     else if (name == "CAIObject::PlayAnim" && AIOBJ_Get(arg)->anim.request.anim != 380 &&
@@ -209,8 +212,8 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
 
 TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
     for (int i = 0; i < 200; ++i) {
-        COACH_Get(0)->faceoffWord = 7;
-        COACH_Get(1)->faceoffWord = 6; // one short
+        COACH_Get(0)->faceoffWord = 6; // the six skaters; goalies are not counted
+        COACH_Get(1)->faceoffWord = 5; // one short
         FACEOFF_Update();
     }
     EXPECT_EQ(MATCH().faceoff.phase, 1);
@@ -284,6 +287,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
+    PUCK_Get()->outofplay = 0; // the referee placed the puck at the stoppage
     FACEOFF_PlacePuck();
     EXPECT_EQ(PUCK_Get()->outofplay, 0) << "no dead puck during an attempt";
     EXPECT_EQ(PUCK_Get()->visible, 0);

@@ -299,6 +299,8 @@ TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     FillMeters();
     program->RunTicks(3);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
+    // From here on (the face-off before play had its stances).
+    const std::size_t firstPlay = fakes.plays.size();
     int ticks = 0;
     while (FIGHT_GetState() == FIGHT_STATE_FIGHTING && ticks < 2000) {
         program->Tick();
@@ -311,10 +313,12 @@ TEST_F(FightTest, AFightWithoutBlowsEndsAsADrawAtTheTimeLimit) {
     EXPECT_EQ(world.recorder.Of(69)[0]->payload[2], 1); // result: time limit
     EXPECT_EQ(SKATER_Get(4)->fightoutcome, 4);
     EXPECT_EQ(SKATER_Get(24)->fightoutcome, 4);
-    // only the idle exchange was played (beside the restart's seats and glides)
-    for (const auto& p : fakes.plays) {
-        if (p[1] != 226 && p[1] != 380) {
-            EXPECT_TRUE(p[1] == 490 || p[1] == 491) << p[1];
+    // only the idle exchange was played by the fighters (the others' roles
+    // play their own stoppage animations)
+    for (std::size_t i = firstPlay; i < fakes.plays.size(); ++i) {
+        const auto& p = fakes.plays[i];
+        if (p[0] == 4 || p[0] == 24) {
+            EXPECT_TRUE(p[1] == 490 || p[1] == 491) << p[0] << " " << p[1];
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
@@ -260,32 +262,43 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
     EXPECT_EQ(m.outer, 0u);
 }
 
-TEST_F(PuckPlay, BehaviourQueueHelpers) {
+TEST_F(PuckPlay, RoleStackHelpers) {
+    ROLES_Init(ROLES_DEFINITIONS, ROLES_INSTANCES, ROLES_SLOTS, nullptr, nullptr);
+    ROLES_RegisterAll();
     CAIObject* p = AIOBJ_Get(4);
     Skater* s = SKATER_Get(4);
+    CPlayerRole* role = ROLE_Get(4);
+    role->strategy = ROLES_CreateSlot(role, 0);
+    RoleSlot* slot = role->strategy;
+    ASSERT_NE(slot, nullptr);
     s->status = 2;
     AI_PushActionState(p);
     s->status = 1;
     AI_PushActionState(p);
+    ASSERT_EQ(slot->top->key, 1);
+    EXPECT_EQ(slot->top->below->key, 2);
     const std::pair<std::int32_t, std::int32_t> modes[] = {{2, 66}, {6, 66}, {3, 85},
                                                            {4, 85}, {1, 47}, {5, 47}};
     for (const auto& [code, state] : modes) {
         g_TeamAIStrategyCode = code;
         AI_PushModeAction(p);
-        EXPECT_EQ(p->queue.states[p->queue.count - 1], state) << code;
-        p->queue.count = 2;
+        EXPECT_EQ(slot->top->key, state) << code;
+        ROLES_Finish(slot); // back to the two roles below
+        ROLES_Update();
+        EXPECT_EQ(slot->top->key, 1);
     }
     MATCH().clockstopped = 1; // an attempt runs
     g_TeamAIStrategyCode = 2;
     AI_PushModeAction(p);
-    EXPECT_EQ(p->queue.states[2], 47);
-    EXPECT_EQ(p->queue.states[0], 2);
-    EXPECT_EQ(p->queue.states[1], 1);
+    EXPECT_EQ(slot->top->key, 47);
+    EXPECT_EQ(slot->top->below->key, 1);
     AI_SetQueueSkipFlag(p);
-    EXPECT_EQ(p->queue.skiponce, 0);
+    EXPECT_EQ(slot->top->finished, 0);
     s->status = 0;
     AI_SetQueueSkipFlag(p);
-    EXPECT_EQ(p->queue.skiponce, 1);
+    EXPECT_EQ(slot->top->finished, 1);
+    ROLES_Shutdown();
+    role->strategy = nullptr;
 }
 
 } // namespace

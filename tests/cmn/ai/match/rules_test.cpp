@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -6,6 +7,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/referee.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
@@ -160,7 +162,7 @@ TEST_F(Rules, DelayedOffsideIsJudgedWhenThePuckEntersTheZone) {
     EXPECT_EQ(r.offside, 1);
     EXPECT_EQ(r.offsideplayer, 1);
     EXPECT_EQ(W().recorder.Of(62).size(), 1u);
-    EXPECT_EQ(REFEREE_Get().armraised, 1);
+    EXPECT_TRUE(REFEREE_IsWhistleRaised());
     RULES_Update(); // raised once only
     EXPECT_EQ(W().recorder.Of(62).size(), 1u);
 
@@ -168,8 +170,8 @@ TEST_F(Rules, DelayedOffsideIsJudgedWhenThePuckEntersTheZone) {
     EXPECT_EQ(RULES_Update(), 1);
     EXPECT_TRUE(Stopped(7));
     EXPECT_EQ(Args(48), (std::vector<std::vector<std::int32_t>>{{3, 7, 1, -1}}));
-    EXPECT_EQ(REFEREE_Get().armraised, 0);
-    EXPECT_EQ(REFEREE_Get().callmode, 3);
+    EXPECT_FALSE(REFEREE_IsWhistleRaised());
+    EXPECT_EQ(REFEREE_GetState(), REF_TO_SPOT);
     // The puck was played outside the passer's own half: the spot follows the puck.
     ExpectSpot(2, 3);
 
@@ -217,7 +219,7 @@ TEST_F(Rules, OffsideIsClearedByTaggingUpAndNeverFlagsTheCarrier) {
     RULES_Update();
     EXPECT_EQ(r.offside, 0);
     EXPECT_EQ(W().recorder.Of(63).size(), 1u);
-    EXPECT_EQ(REFEREE_Get().armraised, 0);
+    EXPECT_FALSE(REFEREE_IsWhistleRaised());
 
     // The carrier skating ahead of the puck over the line is not offside.
     W().Place(1, 0, 1500);
@@ -258,7 +260,7 @@ TEST_F(Icing, TouchIcingIsCalledWhenADefendingSkaterTouchesFirst) {
     RULES_Update();
     EXPECT_EQ(r.icing, 2);
     EXPECT_EQ(W().recorder.Of(64).size(), 1u);
-    EXPECT_EQ(REFEREE_Get().armraised, 1);
+    EXPECT_TRUE(REFEREE_IsWhistleRaised());
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
     RULES_Update();
     EXPECT_EQ(W().recorder.Of(64).size(), 1u);
@@ -308,7 +310,7 @@ TEST_F(Icing, IsWavedOff) {
     EXPECT_TRUE(RULES_IsIcingArmedAgainst(0));
     RULES_Update();
     EXPECT_EQ(W().recorder.Of(65).size(), 1u);
-    EXPECT_EQ(REFEREE_Get().armraised, 0);
+    EXPECT_FALSE(REFEREE_IsWhistleRaised());
 
     // The icing team reaches it first.
     Fresh();
@@ -496,7 +498,7 @@ TEST_F(Rules, PenaltiesAreDelayedUntilTheOffendingTeamTouchesThePuck) {
     RULES_SignalInfraction(SKATER_Get(22), 21, 0);
     EXPECT_EQ(r.playstate, 3);
     RULES_Update();
-    EXPECT_EQ(REFEREE_Get().armraised, 1);
+    EXPECT_TRUE(REFEREE_IsWhistleRaised());
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
 
     // Team 0 carrying it on does not stop play; team 1 taking it does.
@@ -528,10 +530,10 @@ TEST_F(Rules, PenaltiesAgainstBothTeamsStopPlayAtOnce) {
     EXPECT_TRUE(GAME_IsPlayStopped());
     // Fight penalties raise no arm and no event 49.
     W().recorder.Clear();
-    REFEREE_Get().armraised = 0;
+    REFEREE_ClearWhistleFlag(AI_GetReferee());
     RULES_SignalInfraction(SKATER_Get(4), 38, 0);
     EXPECT_EQ(W().recorder.Ids(), std::vector<std::int32_t>{47});
-    EXPECT_EQ(REFEREE_Get().armraised, 0);
+    EXPECT_FALSE(REFEREE_IsWhistleRaised());
 }
 
 TEST_F(Rules, TheRefereeIsNoPlayer) {
@@ -582,7 +584,7 @@ TEST_F(Rules, PenaltyShotEnds46TicksAfterThePuckIsLoose) {
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
     RULES_Update();
     EXPECT_TRUE(Stopped(5));
-    EXPECT_EQ(REFEREE_Get().callmode, 5);
+    EXPECT_EQ(REFEREE_GetState(), REF_TO_CENTRE);
     ExpectSpot(2, 3); // by the loose puck, on the red line
 }
 
