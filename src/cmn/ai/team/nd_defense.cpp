@@ -11,6 +11,7 @@
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/defcover.h"
 #include "cmn/ai/team/defhelpers.h"
+#include "cmn/ai/team/stratoff_rush.h"
 #include "cmn/gameinterface/gamedata.h"
 
 using namespace defence;
@@ -405,14 +406,20 @@ void DEFENCE_RunOffenceStrategy(Coach* coach) {
         g_TeamAIStrategyCode = coach->activeStrategy.powerPlayStrategy;
     else
         g_TeamAIStrategyCode = coach->activeStrategy.lineStrategy[coach->lineOnIce % 5];
-    // The set plays and the rush are the offensive strategies' own steps;
-    // here only the timer that chooses between them runs.
-    if (coach->rushTimer == 0)
+    // The rush runs while its timer does; a shot or the timer's end hands
+    // over to the set plays.
+    if (coach->rushTimer == 0) {
+        STRAT_RunSetPlays(coach);
         return;
+    }
     if (coach->rushTimer > 0)
         --coach->rushTimer;
-    if (SHOT_IsActive())
+    if (SHOT_IsActive()) {
         coach->rushTimer = 0;
+        STRAT_RunSetPlays(coach);
+    } else {
+        STRAT_StartRush(coach);
+    }
 }
 
 void DEFENCE_SwitchOffencePhase(Coach* coach) {

@@ -17,6 +17,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/team/roles.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/player_banks.h"
@@ -34,11 +35,6 @@ constexpr float kBlueLine = 1316.0f;
 constexpr float kEndBoards = 4800.0f;
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kThreeHalfPi = 4.712389f;
-
-// The team defence refreshes its slots on one tick of every eleven; the
-// referee's live target follows the same cycle. Until the team defence keeps
-// that counter this one counts the cycle.
-std::int32_t s_refreshCounter = 0;
 
 CPlayerRole* refRole() {
     return ROLE_Get(AI_HANDLE_REFEREE);
@@ -165,7 +161,8 @@ void followPlay(tCanSkate* a) {
     const float dist = std::sqrt((x - r.x) * (x - r.x) + (z - r.z) * (z - r.z));
     const int speedClass = dist > 1440.0f ? 3 : dist > 720.0f ? 2 : 1;
     const CTactician* t = AI_GetTactician(a->handle);
-    if (s_refreshCounter == 1 || !t) {
+    // The live target follows the team defence's refresh cycle.
+    if (DEFENCE_GetRefreshCounter() == 1 || !t) {
         moveTo(a, x, z, speedClass, 1, target);
         return;
     }
@@ -216,14 +213,11 @@ void REFEREE_Init() {
     s->current[13] = 0;
     s->sizeClass = 5;
     s->hand = 0;
-    s_refreshCounter = 0;
     // Keyed by his handle, so a new game replaces the listener.
     EVAddHandler(AI_HANDLE_REFEREE, ANIMEVENT_ChannelOf("event.AI"), onAIEvent);
 }
 
 void REFEREE_Think() {
-    // The cycle of the live target (see s_refreshCounter).
-    s_refreshCounter = s_refreshCounter >= REFEREE_FOLLOW_PERIOD - 1 ? 0 : s_refreshCounter + 1;
     const tRefereeActor* a = refActor();
     const CPlayerRole* r = refRole();
     if (a && r && a->shown && !a->scriptDriven)

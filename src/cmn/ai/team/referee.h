@@ -24,7 +24,6 @@ enum : std::uint8_t {
 
 constexpr float REFEREE_DROP_OFFSET = 192.0f; // beside the spot
 constexpr int REFEREE_HOLD_TICKS = 90;        // the post-drop point is held this long
-constexpr int REFEREE_FOLLOW_PERIOD = 11;     // the live target moves once per cycle
 constexpr int REFEREE_DROP_EVENT = 7;         // the drop animation's AI event value
 
 // At a new game: his record bound to actor 40, state 2, a role slot with the

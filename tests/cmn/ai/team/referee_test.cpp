@@ -132,6 +132,8 @@ TEST_F(RefereeRole, AfterTheDropHeHoldsOffTheSpotThenFollowsEveryEleventhTick) {
     while (FACEOFF_GetTicksSinceDrop() < 91)
         program->Tick();
     world.pertick = nullptr;
+    // The cycle is the team defence's, which runs while a team has the puck.
+    AI_SetTeamInPossession(COACH_Get(1));
     int moves = 0, classChanges = 0;
     float lastZ = Order()->target[2];
     int lastClass = Order()->speedClass;
