@@ -1,4 +1,3 @@
-#include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/deke.h"
 
 #include "animtreewrite/animtreewrite.h"
@@ -6,11 +5,13 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
@@ -223,6 +224,8 @@ TEST_F(Deke, EventsChainShootPassAndFollowLinks) {
     EXPECT_EQ(PASS_GetCurrent().actor, actor->handle);
     EXPECT_EQ(PASS_GetCurrent().actionClass, 4);
     EXPECT_EQ(AI_GetPuck()->ownerHandle, -1);
+    ASSERT_NE(AI_GetPuck()->trajectory, nullptr);
+    EXPECT_GT(AI_GetPuck()->trajectory->speed, 0.0f) << "the puck flies";
     // He has the puck again for the moves that follow.
     PUCK_Get()->owner = actor->handle;
     AI_GetPuck()->SetOwnerHandle(actor->handle);
