@@ -528,12 +528,25 @@ CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
     return CFVector3(dir.x * s, dir.y * s, dir.z * s);
 }
 
+namespace {
+// A launch writes the live puck's trajectory directly: a placement the match
+// flow made since the last mirror is taken first, or the next read would
+// take it over the launch and stop the puck.
+void TakePendingPlacement(CPuckTrajectory* traj) {
+    const tPuckActor* puck = AI_GetPuck();
+    if (puck && puck->trajectory == traj)
+        PUCK_TakeRecordPlacement(traj);
+}
+} // namespace
+
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {
+    TakePendingPlacement(traj);
     traj->SetHeadingAndSpeed(speed, CAngle(heading));
     traj->velocity.y = verticalSpeed;
 }
 
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
+    TakePendingPlacement(traj);
     if (speed == 0)
         return;
     const CFVector3& p = traj->position;

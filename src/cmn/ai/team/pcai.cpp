@@ -14,8 +14,8 @@
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/cpass.h"
+#include "cmn/ai/team/deke.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/team/shoot_machine.h"
 #include "lib/platform/math/trig.h"
@@ -644,9 +644,11 @@ bool PCAI_TryDeke(CAIObject* actor) {
     } else {
         want = CanDekeOnRush(actor, r, c);
     }
-    if (IsComputer(actor) && want)
+    if (!IsComputer(actor))
+        return want; // a person's deke starts from his own input
+    if (want)
         want = AIUTIL_Random(100) <= 10;
-    if (want && DEKE_StartComputer(actor, k) && k == 0 && IsComputer(actor))
+    if (want && DEKE_StartComputer(actor, k) && k == 0)
         DEKE_NoteInput(actor, 33);
     return want;
 }

@@ -5,11 +5,13 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
@@ -217,10 +219,16 @@ TEST_F(Deke, EventsChainShootPassAndFollowLinks) {
     EXPECT_EQ(actor->anim.request.mode, 0x11);
     EXPECT_EQ(DEKE_State().currentMove, 6);
 
-    // 79 passes on frame 6 (variant 4).
-    s_trace.clear();
+    // 79 passes on frame 6 (variant 4): a quick pass is released at once.
     Event(79, 6, 30);
-    EXPECT_NE(std::find(s_trace.begin(), s_trace.end(), "PASS_Quick 4"), s_trace.end());
+    EXPECT_EQ(PASS_GetCurrent().actor, actor->handle);
+    EXPECT_EQ(PASS_GetCurrent().actionClass, 4);
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, -1);
+    ASSERT_NE(AI_GetPuck()->trajectory, nullptr);
+    EXPECT_GT(AI_GetPuck()->trajectory->speed, 0.0f) << "the puck flies";
+    // He has the puck again for the moves that follow.
+    PUCK_Get()->owner = actor->handle;
+    AI_GetPuck()->SetOwnerHandle(actor->handle);
 
     // The special move 92 chains 69 to 84 unchained, once.
     DEKE_NoteInput(actor, 92);

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/evaluate.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -23,8 +24,9 @@ class CarrierDecisions : public ::testing::Test {
 protected:
     void SetUp() override {
         world.DressLineups();
-        NET_Get(44)->position[2] = -4166;
-        NET_Get(45)->position[2] = 4166;
+        // The nets' actors own their positions: on their goal lines, as a new
+        // game's placement leaves them.
+        ENGINE_ResetNets();
         AI_AssignSides(); // the sides for the period first
         Refresh();
         carrier = AIOBJ_Get(3);

@@ -244,6 +244,9 @@ TEST_F(ShootMachine, AComputerCarrierInFrontOfTheNetArmsAndShoots) {
     m().next = nullptr;
     m().Step();
     EXPECT_EQ(m().next, SHOOTMACHINE_Idle());
+    // He has carried the puck for long: no longer a one-timer's reception,
+    // the planned frame gains one.
+    g_PuckPossession.frameswithpuck = 100;
     ai.calls.clear();
     Anim(300, 12.0f);
     PUCKPLAY_Carrier();
