@@ -11,6 +11,7 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "lib/platform/math/trig.h"
 
@@ -338,6 +339,68 @@ void AIOBJ_AvoidBoards(CAIObject* actor) {
     if (Dist(E, p) < R) {
         const AIPoint r = AIOBJ_TurnFromBoards(actor, p);
         Set(actor, r);
+    }
+}
+
+namespace {
+// The goalie in net of the team that defends the end (sign of end).
+const tGoalie* GoalieDefending(int end) {
+    for (int team = 0; team < 2; ++team) {
+        const Coach* c = COACH_Get(team);
+        const std::int32_t h = c ? COACH_GoalieInNetHandle(c) : -1;
+        const auto* g = h >= 0 ? dynamic_cast<const tGoalie*>(AI_GetObject(h)) : nullptr;
+        if (g && (g->attacksPositive != 0) == (end < 0))
+            return g;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AIOBJ_AvoidNets(CAIObject* actor) {
+    if (!actor)
+        return;
+    if (actor->kind == 0 && AI_HasPuck(actor) && !actor->shoot.IsIdle())
+        return;
+    AIOBJ_RouteRoundNet(actor, actor->kind != 1);
+}
+
+void AIOBJ_RouteRoundNet(CAIObject* actor, bool isSkater) {
+    CTactician* t = actor ? AI_GetTactician(actor->handle) : nullptr;
+    if (!t)
+        return;
+    const float* E = Pos(actor);
+    if (!(Abs(E[2]) >= kGoalLine - 720.0f && Abs(E[0]) <= 960.0f))
+        return;
+    const int end = E[2] > 0 ? 1 : -1;
+    AINetOutline outline = AIARENA_NetOutline(end);
+    if (isSkater) {
+        const tGoalie* g = GoalieDefending(end);
+        if (g && GOALIE_IsInNetBox(g, 0, 0)) {
+            const float* gp = Pos(g);
+            AIARENA_AddGoalieToOutline(&outline, gp[0], gp[2], E[0]);
+        }
+    }
+    const CFVector3 from(E[0], 0, E[2]);
+    const auto hits = [&](AIPoint p) {
+        return AIARENA_SegmentHitsNet(from, CFVector3(p.x, 0, p.z), end, isSkater, &outline);
+    };
+    const AIPoint T = TargetOf(actor);
+    if (!hits(T))
+        return;
+    const float r = t->targetDistance < 576.0f    ? 576.0f
+                    : t->targetDistance > 1200.0f ? 1200.0f
+                                                  : t->targetDistance;
+    const float Tv[3] = {T.x, 0, T.z};
+    const CAngle a0 = Dir(E, Tv);
+    for (float deg = 25.0f; deg <= 179.0f; deg += 25.0f) {
+        for (const float sign : {1.0f, -1.0f}) {
+            const AIPoint p = Along(E, a0 + CAngle(sign * deg * kAngleDegree), r);
+            if (!hits(p)) {
+                t->SetTarget(p.x, 0, p.z);
+                t->arriveMode = 0;
+                return;
+            }
+        }
     }
 }
 

@@ -20,6 +20,10 @@ AIPoint AIOBJ_LaneAwayFrom(const CAIObject* actor, const CAIObject* player);
 AIPoint AIOBJ_SupportCarrier(const CAIObject* actor);
 void AIOBJ_AvoidBoards(CAIObject* actor);
 AIPoint AIOBJ_TurnFromBoards(const CAIObject* actor, const float board[3]);
+// Computer-controlled actors near a net re-route a target whose path
+// crosses it; a carrier winding up a shot keeps his.
+void AIOBJ_AvoidNets(CAIObject* actor);
+void AIOBJ_RouteRoundNet(CAIObject* actor, bool isSkater);
 // 1 when an order was given, 0 when refused (AI suspended, order lock).
 int AIOBJ_MoveGuarded(CAIObject* actor, float x, float z, int arriveMode, CAIObject* targetActor,
                       bool forceSprint, float speed, bool hold);

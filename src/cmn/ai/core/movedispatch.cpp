@@ -134,7 +134,8 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     t->facingMode = order.facing == 1 ? 0 : order.facing == 4 ? 1 : 2;
     t->SetTarget(order.x, 0, order.z);
     AIOBJ_AdjustTarget(actor);
-    // The net avoidance waits for the nets' outlines of the shot code.
+    if (computerControlled(actor))
+        AIOBJ_AvoidNets(actor);
     const CPlayerRole* role = actor->kind <= 1 ? ROLE_Get(actor->handle) : nullptr;
     if (role && role->assignment != 0) {
         t->UpdateArrivalLatch();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -20,8 +22,10 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliesave.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/numeric.h"
@@ -1421,17 +1425,79 @@ void GOALIE_Think(tGoalie* goalie) {
 
 // The goalie's puck answers
 
+CAIObject* PCAI_FindGoaliePassTarget(tGoalie* goalie) {
+    const CPlayerRole* mine = ROLE_Get(goalie->handle);
+    if (!mine || goalie->team > 1)
+        return nullptr;
+    const CFVector3 at = AIOBJ_GetPosition(goalie);
+    const int end = at.z > 0 ? 1 : -1;
+    float limit = 31.0f;
+    CAIObject* target = nullptr;
+    int guard = 0;
+    for (Skater* s = TEAMLIST_First(goalie->team, TEAMLIST_PUCK); s && guard < AI_SKATER_HANDLES;
+         s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+        CAIObject* p = AIOBJ_Get(s->handle);
+        const CPlayerRole* r = ROLE_Get(s->handle);
+        if (!p || p == goalie || !r || !AIOBJ_IsAvailablePlayer(p))
+            continue;
+        if (!(r->posZ > mine->posZ + 144.0f))
+            continue;
+        const float lane = PCAI_PassLaneBlock(goalie, p);
+        if (lane > limit)
+            continue;
+        if (AIARENA_SegmentHitsNet(at, AIOBJ_GetPosition(p), end, false, nullptr))
+            continue;
+        target = p;
+        limit = lane;
+    }
+    return target;
+}
+
+namespace {
+int goalieRating(const Skater* s, int index) {
+    return s ? Skater::GetRating(s, index, 0) : 0;
+}
+
+bool noneNear(const tGoalie* goalie) {
+    const CPlayerRole* r = ROLE_Get(goalie->handle);
+    return !r || r->nearOctants == 0;
+}
+} // namespace
+
 std::int32_t PCAI_GoaliePassOrHold(tGoalie* goalie, Skater* skater) {
-    (void)skater;
     if (!goalie || goalie->goalieState != 0)
         return 1;
     const GoalieHold& hold = GOALIEHOLD_Get();
     if (hold.counter > hold.limit - 30)
         return 0; // he covers it before the rules whistle at the limit
-    return 1;     // the passes and rims join when the pass code is built
+    CAIObject* target = PCAI_FindGoaliePassTarget(goalie);
+    if (!target) {
+        if (noneNear(goalie) && AIUTIL_Random(1500) < goalieRating(skater, 10)) {
+            PASS_Rim(goalie);
+            return 2;
+        }
+        return 1;
+    }
+    if (AIUTIL_Random(500) < goalieRating(skater, 6)) {
+        PASS_ToPlayer(goalie, target);
+        return 2;
+    }
+    return 1;
 }
 
 void PCAI_GoalieClear(tGoalie* goalie, Skater* skater) {
-    (void)goalie;
-    (void)skater;
+    if (!goalie || goalie->goalieState != 0)
+        return;
+    if (!noneNear(goalie)) {
+        if (AIUTIL_Random(1500) < goalieRating(skater, 10))
+            PASS_Clear(goalie);
+        return;
+    }
+    CAIObject* target = PCAI_FindGoaliePassTarget(goalie);
+    if (!target) {
+        if (AIUTIL_Random(1500) < goalieRating(skater, 10))
+            PASS_Rim(goalie);
+    } else if (AIUTIL_Random(1000) < 2 * goalieRating(skater, 10)) {
+        PASS_ToPlayer(goalie, target);
+    }
 }

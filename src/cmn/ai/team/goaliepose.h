@@ -157,4 +157,7 @@ void GOALIE_StepDesperation(CAIObject* actor);
 // The goalie's play with the puck he holds: 0 cover it, 1 keep it, 2 it
 // was passed or rimmed.
 std::int32_t PCAI_GoaliePassOrHold(tGoalie* goalie, Skater* skater);
+// The team-mate ahead of him (by more than 144 of depth) with the freest
+// lane whose pass misses his own net; the later one on equal lanes.
+CAIObject* PCAI_FindGoaliePassTarget(tGoalie* goalie);
 void PCAI_GoalieClear(tGoalie* goalie, Skater* skater);

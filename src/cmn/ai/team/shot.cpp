@@ -12,6 +12,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/goaliesave.h"
 #include "cmn/ai/team/goalieshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
@@ -71,7 +72,7 @@ CPuckTrajectory* PuckTrajectory() {
     return puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
 }
 
-// Where a shot on net goes until the goalie's decision fills the aim point:
+// Where a shot on net goes unless the goalie's decision moves the aim point:
 // the middle of the attacked net's goal line.
 CFVector3 AimAtNet(const CAIObject* shooter) {
     const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
@@ -213,7 +214,8 @@ void SHOT_Release(std::int32_t kind, CAIObject* shooter, std::int32_t powerclass
             PUCK_GiveTo(g);
             return;
         }
-        const CFVector3 aim = AimAtNet(shooter);
+        CFVector3 aim = AimAtNet(shooter);
+        GOALIESHOT_Decide(g, &aim, static_cast<float>(shot.speed), shooter, shot.targetZone == -1);
         ReleasePuck(shooter, 1);
         if (traj) {
             PUCK_LaunchToward(traj, aim, static_cast<float>(shot.speed));
@@ -226,6 +228,8 @@ void SHOT_Release(std::int32_t kind, CAIObject* shooter, std::int32_t powerclass
         shot.target[0] = aim.x;
         shot.target[1] = aim.y;
         shot.target[2] = aim.z;
+        if (g)
+            GOALIE_UpdateSave(g);
         return;
     }
     if (PosZ(shooter) > -(kGoalLine - 480.0f))

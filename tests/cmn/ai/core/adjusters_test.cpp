@@ -4,7 +4,9 @@
 #include "cmn/ai/rink.h"
 
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/team/shoot_machine.h"
 #include "lib/platform/math/trig.h"
 
 #include "../team/defence_scene.h"
@@ -116,6 +118,91 @@ TEST_F(TargetAdjusters, ASupporterBesideTheCarrierMovesOffToHisSide) {
     const AIPoint q = AIOBJ_SupportCarrier(a);
     EXPECT_EQ(q.x, 1000.0f);
     EXPECT_EQ(q.z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class NetAvoidance : public TargetAdjusters {
+protected:
+    // The segment from the actor to his target misses the +z net outline.
+    static bool ClearOfNet(int h) {
+        const float* e = SKATER_Get(h)->position;
+        const AIPoint t = Target(h);
+        return !AIARENA_SegmentHitsNet(CFVector3(e[0], 0, e[2]), CFVector3(t.x, 0, t.z), 1, true,
+                                       nullptr);
+    }
+};
+
+TEST_F(NetAvoidance, ASkaterCloseToTheGoalLineRoutesRoundTheNetBehindIt) {
+    CAIObject* a = AIOBJ_Get(20);
+    a->controller = -1;
+    // Targets behind or beside the net; the new one lies at the target
+    // distance clamped to 576..1200.
+    const struct {
+        float x, z, tx, tz, r; // r 0: the target stays
+    } cases[] = {{0, 3500, 0, 4800, 1200},          {0, 3400, 0, 4800, 0},
+                 {0, 3500, 0, 4600, 1100},          {0, 3700, 0, 4250, 576},
+                 {900, 3500, 100, 4150, 1030.776f}, {1000, 3500, 100, 4150, 0}};
+    for (const auto& c : cases) {
+        world.Place(20, c.x, c.z);
+        Aim(20, c.tx, c.tz);
+        AI_GetTactician(20)->arriveMode = 2;
+        AIOBJ_RouteRoundNet(a, true);
+        const AIPoint t = Target(20);
+        if (c.r == 0) {
+            EXPECT_EQ(t.x, c.tx) << c.x << " " << c.z;
+            EXPECT_EQ(t.z, c.tz) << c.x << " " << c.z;
+            EXPECT_EQ(AI_GetTactician(20)->arriveMode, 2);
+            continue;
+        }
+        EXPECT_TRUE(ClearOfNet(20)) << c.x << " " << c.z;
+        EXPECT_NEAR(Dist(20, t), c.r, 0.5f) << c.x << " " << c.z;
+        EXPECT_EQ(AI_GetTactician(20)->arriveMode, 0) << c.x << " " << c.z;
+    }
+}
+
+TEST_F(NetAvoidance, AGoalieInHisNetBoxBlocksSkatersButNotGoalies) {
+    // A path into the mouth that passes the goalie on his post side.
+    COACH_Get(0)->goalieInNet = SKATER_Get(18);
+    CAIObject* a = AIOBJ_Get(20);
+    a->controller = -1;
+    for (const float gz : {3920.0f, 3800.0f}) { // in his box, then out in front of it
+        for (const bool skater : {true, false}) {
+            world.Place(18, -50, gz);
+            world.Place(20, 0, 3500);
+            Aim(20, -150, 4100);
+            AIOBJ_RouteRoundNet(a, skater);
+            const bool moved = Target(20).x != -150.0f || Target(20).z != 4100.0f;
+            EXPECT_EQ(moved, skater && gz == 3920.0f) << gz << " " << skater;
+        }
+    }
+}
+
+TEST_F(NetAvoidance, TheDispatcherReroutesComputerActorsOnly) {
+    CAIObject* a = AIOBJ_Get(20);
+    AIMoveOrder order;
+    order.facing = 4;
+    order.speedClass = 2;
+    order.x = 0;
+    order.z = 4600;
+    order.arriveMode = 2;
+    for (const int controller : {-1, 0}) {
+        a->controller = controller;
+        world.Place(20, 0, 3500);
+        AIOBJ_Dispatch(a, order);
+        EXPECT_EQ(Target(20).z != 4600.0f, controller < 0) << controller;
+    }
+    // A carrier winding up a shot keeps his line.
+    a->controller = -1;
+    AI_GetPuck()->SetOwnerHandle(20);
+    a->shoot.current = SHOOTMACHINE_WindUp();
+    AIOBJ_Dispatch(a, order);
+    EXPECT_EQ(Target(20).z, 4600.0f);
+    a->shoot.current = SHOOTMACHINE_Idle();
+    AIOBJ_Dispatch(a, order);
+    EXPECT_NE(Target(20).z, 4600.0f);
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "cmn/ai/team/goaliepose.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/team/cshoot.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -757,6 +761,106 @@ TEST_F(GoalieStance, WaitingForTheDropHeStandsAtHisSpot) {
     EXPECT_EQ(g->anim.request.anim, 119);
     EXPECT_EQ(AIUTIL_GetRandomCalls(), draws);
     MATCH().faceoff.phase = 0;
+}
+
+} // namespace
+
+namespace {
+
+class GoaliePuck : public GoalieStance {
+protected:
+    void SetUp() override {
+        GoalieStance::SetUp();
+        Idle();
+        g->goalieState = 0;
+        GOALIEHOLD_Get().limit = 80;
+        GOALIEHOLD_Get().counter = 0;
+        Carry(g->handle);
+        ROLE_Get(g->handle)->posZ = -4100; // team 0 attacks towards -z
+        ROLE_Get(g->handle)->nearOctants = 0;
+    }
+    // Team-mates 0.. at (x, z) with their depths, in the puck list's order.
+    void Mates(const std::vector<std::pair<float, float>>& at) {
+        TeamListHead& head = TEAMLINEUP_Get(0)->lists[TEAMLIST_PUCK];
+        head = TeamListHead();
+        Skater* last = nullptr;
+        int h = 0;
+        for (auto [x, z] : at) {
+            Skater* s = SKATER_Get(h);
+            s->position[0] = x;
+            s->position[2] = z;
+            s->status = 2;
+            s->outOfGame = 0;
+            AIOBJ_Get(h)->shown = 1;
+            ROLE_Get(h)->posZ = -z;
+            s->nodes[TEAMLIST_PUCK].next = -1;
+            (last ? last->nodes[TEAMLIST_PUCK].next : head.first) = h;
+            last = s;
+            ++head.count;
+            ++h;
+        }
+    }
+};
+
+TEST_F(GoaliePuck, PassTargetIsAheadAndClearOfHisNet) {
+    const struct {
+        float gx, gz;                               // the goalie
+        std::vector<std::pair<float, float>> mates; // in list order
+        int want;                                   // handle, -1 none
+    } cases[] = {
+        {0, 4100, {{0, 3990}}, -1},                // only 110 ahead
+        {0, 4100, {{0, 3900}}, 0},                 // 200 ahead
+        {0, 4100, {{0, 3900}, {-500, 3000}}, 1},   // equal lanes: the later
+        {0, 4300, {{0, 3800}}, -1},                // behind his net: through its back
+        {0, 4300, {{600, 3800}}, -1},              // through its side
+        {0, 4300, {{600, 3800}, {1500, 4000}}, 1}, // round it
+    };
+    for (const auto& c : cases) {
+        Place(c.gx, c.gz);
+        ROLE_Get(g->handle)->posZ = -c.gz;
+        Mates(c.mates);
+        const CAIObject* t = PCAI_FindGoaliePassTarget(g);
+        EXPECT_EQ(t ? t->handle : -1, c.want) << c.gz << " " << c.mates.size();
+    }
+}
+
+TEST_F(GoaliePuck, HeHoldsPassesOrRimsByHisRatings) {
+    Skater* me = SKATER_Get(g->handle);
+    const auto play = [&](int passRating, int rimRating) {
+        me->current[6] = static_cast<std::uint8_t>(passRating);
+        me->current[10] = static_cast<std::uint8_t>(rimRating);
+        int passes = 0;
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            MATCH().randomstate = seed * 2654435761u;
+            PASS_GetCurrent() = ShotRecord();
+            Idle(); // the last pass's action is over
+            if (SAIControl* c = AI_GetControlRecord(g->handle)) {
+                c->actionKind = 0;
+                c->lockedMove = nullptr;
+            }
+            Carry(g->handle);
+            AI_GetPuck()->SetOwnerHandle(g->handle);
+            const int r = PCAI_GoaliePassOrHold(g, me);
+            EXPECT_NE(r, 0);
+            if (r == 2) {
+                EXPECT_EQ(PASS_GetCurrent().actor, g->handle);
+                ++passes;
+            }
+        }
+        return passes;
+    };
+    Mates({{0, 3000}});
+    EXPECT_EQ(play(0, 255), 0); // a pass needs his passing
+    EXPECT_GT(play(255, 0), 0);
+    EXPECT_LT(play(255, 0), 40);
+    Mates({});
+    EXPECT_EQ(play(255, 0), 0); // nobody ahead: a rim needs the other rating
+    EXPECT_GT(play(0, 255), 0);
+    ROLE_Get(g->handle)->nearOctants = 1; // and nobody near him
+    EXPECT_EQ(play(0, 255), 0);
+    // Past 50 held ticks he covers it.
+    GOALIEHOLD_Get().counter = 51;
+    EXPECT_EQ(PCAI_GoaliePassOrHold(g, me), 0);
 }
 
 } // namespace

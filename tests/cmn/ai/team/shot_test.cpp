@@ -8,6 +8,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/goalieshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 
@@ -187,6 +188,38 @@ TEST_F(Shots, AGoalieCloseToThePuckCatchesAShotOnNet) {
     }
 }
 
+TEST_F(Shots, AShotOnNetFliesAtTheZoneTheGoalieLogicDecides) {
+    // A person who chooses zones aims at a top corner; with the net empty
+    // the shot goes at the (mirrored) zone or its neighbour, or wide, never
+    // at the middle of the goal line.
+    const std::uint32_t savedSide = g_GameData.sideSettings[shooter->team];
+    g_GameData.sideSettings[shooter->team] |= 0x400u;
+    shooter->controller = 0;
+    shooter->attacksPositive = 1;
+    CPuckTrajectory traj(46, nullptr);
+    AI_GetPuck()->trajectory = &traj;
+    int onTarget = 0;
+    for (std::uint32_t seed = 1; seed < 20; ++seed) {
+        MATCH().randomstate = seed * 2654435761u;
+        SHOT_ResetRecords();
+        At(shooter, 0, 3000, 3000);
+        world.PlacePuck(0, 3000);
+        AI_GetPuck()->SetOwnerHandle(shooter->handle);
+        shooter->shotTarget = 6;
+        shooter->skaterFlags = 1;
+        SHOT_Take(shooter, 1, 5.0f);
+        ASSERT_TRUE(SHOT_IsActive());
+        const ShotRecord& shot = SHOT_GetCurrent();
+        EXPECT_FLOAT_EQ(shot.target[2], 4176.0f);
+        EXPECT_FALSE(shot.target[0] == 0 && shot.target[1] == 0) << seed;
+        const CFVector3 zoneAim = GOALIESHOT_AimPoint(shooter, shot.targetZone, 0);
+        if (shot.target[0] == zoneAim.x && shot.target[1] == zoneAim.y)
+            ++onTarget;
+    }
+    EXPECT_GT(onTarget, 0);
+    g_GameData.sideSettings[shooter->team] = savedSide;
+}
+
 TEST_F(Shots, AQuickShotAfterATeamMatesPass) {
     At(shooter, 0, 3000, 3000);
     for (const int ticks : {3, 6}) {
@@ -215,7 +248,9 @@ TEST_F(Shots, ADekeShotPreparesKindTargetAndCharge) {
     At(shooter, 0, 2000, 2000);
     shooter->attacksPositive = 1;
     SHOT_TakeFromDeke(shooter, 5);
-    EXPECT_EQ(SHOT_GetCurrent().targetZone, -1); // a computer's zone is the goalie logic's
+    // A computer leaves the zone open and the goalie logic picks it at the
+    // release: the middle with nobody in the net.
+    EXPECT_EQ(SHOT_GetCurrent().targetZone, 8);
     EXPECT_EQ(shooter->skaterFlags, 2u);
     EXPECT_EQ(shooter->shotorder.powerclass, 1);
     EXPECT_FLOAT_EQ(shooter->shotorder.charge, 3.0f);
