@@ -42,6 +42,8 @@ protected:
                 Skater* s = SKATER_Get(team * 20 + (pos == 0 ? 18 : pos - 1));
                 c->PutOnIce(s, pos);
                 STRAT_SetPosition(TEAMLINEUP_Get(team), pos, s);
+                // The restart placement puts the on-ice table's players on.
+                AI_SetOnIcePlayer(team * 6 + pos, s, pos);
             }
         }
     }
