@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
@@ -83,6 +84,9 @@ void ComeOn(Skater* s, int code) {
         c->PutOnIce(s, code);
     Show(s, true);
     BENCH_LeaveBenchSeat(s, true);
+    // Put straight on the ice: no longer on the bench's path, so his roles run.
+    if (SAIControl* c = AI_GetControlRecord(s->handle))
+        c->flags &= ~AICTL_ON_PATH;
     float x = 0, z = 0;
     if (FACEOFF_CalcTakerPosition(s, &x, &z)) {
         AITrajView v = AI_Traj(AIOBJ_Get(s->handle));

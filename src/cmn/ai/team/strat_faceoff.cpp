@@ -157,7 +157,7 @@ void placeAtSpot(Skater* s, tCanSkate* a) {
     }
     v.SetFacing(CAngle(facing));
     v.SetHeading(CAngle(facing));
-    a->facing = facing;
+    AI_MirrorToRecord(a); // the record and facing follow, or the next read takes them back
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
@@ -42,6 +43,8 @@ protected:
                 Skater* s = SKATER_Get(team * 20 + (pos == 0 ? 18 : pos - 1));
                 c->PutOnIce(s, pos);
                 STRAT_SetPosition(TEAMLINEUP_Get(team), pos, s);
+                // The restart placement puts the on-ice table's players on.
+                AI_SetOnIcePlayer(team * 6 + pos, s, pos);
             }
         }
     }
@@ -235,6 +238,8 @@ TEST_F(Strategy, ACheckPursuitInterceptsOrGivesUpByItsRoll) {
     AI_Traj(a).position[2] = 0.0f;
     AI_Traj(AI_GetSkating(21)).position[0] = 0.0f;
     AI_Traj(AI_GetSkating(21)).position[2] = 1000.0f;
+    // The target heads up the ice (+z), whatever way the placement faced him.
+    AI_GetPrediction(21)->aim = CAngle(0.0f);
     PUCK_Get()->owner = 22; // not free: the roll decides
     for (int rating : {50, 100}) {
         SKATER_Get(1)->current[10] = static_cast<std::uint8_t>(rating);
