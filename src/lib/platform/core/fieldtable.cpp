@@ -42,12 +42,16 @@ void FIELDTABLE_Register(FieldTableReg* reg, const FieldDesc* table, int count) 
             }
         ++lo;
     }
-    // Neighbours that touch, share a mask and are plain bytes move as one block.
+    // Neighbours that touch, share a mask and are plain bytes move as one
+    // block. Flags stay apart: a load must bring each back to 0 or 1.
     reg->compact.clear();
+    auto plain = [](std::uint32_t type) {
+        return !FIELD_IsHandle(type) && (type & 0xFF) != FIELD_BOOL;
+    };
     for (const FieldDesc& d : f) {
         if (!reg->compact.empty()) {
             FieldDesc& last = reg->compact.back();
-            if (last.mask == d.mask && !FIELD_IsHandle(last.type) && !FIELD_IsHandle(d.type) &&
+            if (last.mask == d.mask && plain(last.type) && plain(d.type) &&
                 last.offset + last.size == d.offset) {
                 last.type = FIELD_BLOCK;
                 last.size += d.size;

@@ -142,6 +142,11 @@ void CStateVisitor::Copy(const FieldDesc& d) {
         std::memcpy(at, member, size);
     } else if (m_mode == LOAD) {
         std::memcpy(member, at, size);
+        // A damaged snapshot may hold any byte where a flag was saved; a
+        // bool holding anything but 0 or 1 is undefined to read.
+        if ((d.type & 0xFF) == FIELD_BOOL)
+            for (std::uint32_t i = 0; i < size; ++i)
+                member[i] = member[i] != 0;
     }
     m_pos += size;
 }

@@ -87,8 +87,14 @@ bool SameFields(const FieldTable& t, const void* a, const void* b) {
     for (int i = 0; i < t.count; ++i) {
         const FieldDesc& d = t.entries[i];
         const std::uint32_t n = FIELD_IsHandle(d.type) ? FIELD_Width(d.type) : d.size;
-        if (std::memcmp(x + d.offset, y + d.offset, n) != 0)
+        if ((d.type & 0xFF) == FIELD_BOOL) {
+            // A flag comes back as 0 or 1 whatever byte it held.
+            for (std::uint32_t k = 0; k < n; ++k)
+                if ((x[d.offset + k] != 0) != (y[d.offset + k] != 0))
+                    return false;
+        } else if (std::memcmp(x + d.offset, y + d.offset, n) != 0) {
             return false;
+        }
     }
     return true;
 }

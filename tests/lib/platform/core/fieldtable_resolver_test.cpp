@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -87,4 +88,43 @@ TEST(FieldTableNull, NullRegistrationsAreSkipped) {
     FieldTableReg reg;
     FIELDTABLE_Register(&reg, nullptr, 3);
     EXPECT_TRUE(reg.full.empty());
+}
+
+namespace {
+struct Flags {
+    std::uint8_t before;
+    bool a;
+    bool b;
+    std::uint8_t after;
+};
+} // namespace
+
+TEST(StateVisitorFlags, ADamagedFlagLoadsAsZeroOrOneAndItsNeighboursUnchanged) {
+    const FieldDesc table[] = {FIELD(Flags, before, FIELD_CHAR, 1), FIELD(Flags, a, FIELD_BOOL, 1),
+                               FIELD(Flags, b, FIELD_BOOL, 1), FIELD(Flags, after, FIELD_CHAR, 1)};
+    FieldTableReg reg;
+    FIELDTABLE_Register(&reg, table, 4);
+    Flags f{200, true, false, 17};
+    CStateVisitor save(16, 0);
+    save.Begin(CStateVisitor::SAVE);
+    save.PushObject("f", &f);
+    save.Visit(&reg);
+    save.PopObject();
+    ASSERT_EQ(save.Buffer()[1], 1);
+    save.Buffer()[1] = 8; // damaged flags
+    save.Buffer()[2] = 0xFF;
+
+    Flags back{};
+    CStateVisitor load(save);
+    load.Begin(CStateVisitor::LOAD, &save);
+    load.PushObject("f", &back);
+    load.Visit(&reg);
+    load.PopObject();
+    std::uint8_t raw[4];
+    std::memcpy(raw, &back, sizeof raw);
+    EXPECT_EQ(raw[0], 200);
+    EXPECT_EQ(raw[1], 1);
+    EXPECT_EQ(raw[2], 1);
+    EXPECT_EQ(raw[3], 17);
+    FIELDTABLE_Unregister(&reg);
 }
