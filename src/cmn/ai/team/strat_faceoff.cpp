@@ -25,6 +25,7 @@
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/stratoff_rush.h"
 #include "lib/platform/math/angle.h"
@@ -400,12 +401,13 @@ void STRAT_RoleBreakout(RoleSlot* slot) {
 
 void STRAT_RoleBreakoutSupport(RoleSlot* slot) {
     tCanSkate* a = ROLES_ActorOf(slot);
-    const Skater* s = ROLES_SkaterOf(slot);
+    Skater* s = ROLES_SkaterOf(slot);
     if (!a || !s || !s->role)
         return;
     const float dir = dirOf(a);
     const CFVector3 p = AIOBJ_GetPosition(a);
     AIOBJ_MoveTo(a, p.x, (s->role->posZ + 1056.0f) * dir, 3, 3, 4, puckActor(), 0.85f);
+    PCAI_Decide(6, s->role, s, a);
 }
 
 void STRAT_RoleBreakoutDefence(RoleSlot* slot) {
@@ -561,6 +563,7 @@ void STRAT_RoleNeutralForward(RoleSlot* slot) {
     const bool hold = RULES().ruleevent.offside != 0;
     if (isCarrier(s) && !hold) {
         AIOBJ_MoveTo(a, p.x, (kBlue + 480.0f) * dir, 3, 3, 4, puckActor(), 0.75f);
+        PCAI_Decide(7, s->role, s, a);
         return;
     }
     const float posZ = s->role->posZ;
@@ -590,6 +593,7 @@ void STRAT_RoleNeutralForward(RoleSlot* slot) {
         scale = 0.5f;
     }
     AIOBJ_MoveTo(a, x, z * dir, cls, 0, 4, puckActor(), scale);
+    PCAI_Decide(7, s->role, s, a);
 }
 
 void STRAT_RoleBoardWingerSide(RoleSlot* slot) {
@@ -600,7 +604,7 @@ void STRAT_RoleBoardWingerSide(RoleSlot* slot) {
 
 void STRAT_RoleBoardWinger(RoleSlot* slot) {
     tCanSkate* a = ROLES_ActorOf(slot);
-    const Skater* s = ROLES_SkaterOf(slot);
+    Skater* s = ROLES_SkaterOf(slot);
     const RoleInstance* top = slot ? slot->current : nullptr;
     if (!a || !s || !s->role || !top)
         return;
@@ -619,6 +623,7 @@ void STRAT_RoleBoardWinger(RoleSlot* slot) {
         cls = 2;
     }
     AIOBJ_MoveTo(a, x, z * dir, cls, 0, 4, puckActor(), 0.5f);
+    PCAI_Decide(7, s->role, s, a);
 }
 
 void STRAT_RoleNeutralDefence(RoleSlot* slot) {

@@ -16,6 +16,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/pcai.h"
 #include "cmn/ai/team/roles.h"
 
 #include <cmath>
@@ -788,6 +789,9 @@ void STRAT_RoleRush(RoleSlot* slot) {
         return;
     const float dir = dirOf(a);
     STRAT_MoveToSpotNear(a, m.cls, m.x, m.z * dir, m.mode, m.flag, m.scale, m.radius);
+    // The rush asks with the odd play index after its family's set-play kind.
+    const int family = familyOf(g_TeamAIStrategyCode);
+    PCAI_Decide(family < 0 ? 1 : family * 2 + 1, s->role, s, a);
 }
 
 void STRAT_RoleFamilyDispatch(RoleSlot* slot) {
@@ -816,14 +820,17 @@ void STRAT_RoleSetPlay(RoleSlot* slot) {
 
 void STRAT_RoleTableSpot(RoleSlot* slot) {
     tCanSkate* a = ROLES_ActorOf(slot);
+    Skater* s = ROLES_SkaterOf(slot);
     if (!a || !slot->current)
         return;
     const std::int32_t key = slot->current->key;
     const float dir = dirOf(a);
-    for (const auto& family : kSpots)
-        for (const Spot& e : family)
+    for (int family = 0; family < 3; ++family)
+        for (const Spot& e : kSpots[family])
             if (e.key == key) {
                 AIOBJ_MoveTo(a, e.x * dir, e.z * dir, 2, 3, 4, AI_GetPuck(), 0.85f);
+                if (s && s->role)
+                    PCAI_Decide(family * 2, s->role, s, a); // kinds 0, 2, 4
                 return;
             }
 }

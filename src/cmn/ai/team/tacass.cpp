@@ -10,6 +10,7 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/ccheck.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>
@@ -85,9 +86,10 @@ void TACASS_PursueCheckTarget(CAIObject* actor) {
     const Skater* self = r ? r->skater : nullptr;
     if (!target || !self || target->status != 2 || a->controller >= 0)
         return;
-    // The check itself is the body checks'; until they are built a try ends
-    // the pursuit.
+    CAIObject* t = target->actor;
     if (AI_GetPuckCarrier() == target) {
+        if (t)
+            CCHECK_TryCheckTarget(a, t);
         endPursuit(r);
         return;
     }
@@ -102,13 +104,14 @@ void TACASS_PursueCheckTarget(CAIObject* actor) {
         return;
     }
     ++r->checkCounter;
-    const CAIObject* t = target->actor;
     if (t && AIUTIL_DistSq(a, t) >= 36864.0f) {
         TACASS_InterceptMove(a, 3);
         a->actionActive = 1;
         a->actionMask = static_cast<std::uint8_t>(a->actionMask >> 4);
         return;
     }
+    if (t)
+        CCHECK_TryCheckTarget(a, t);
     endPursuit(r);
 }
 
