@@ -7,6 +7,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -258,10 +259,18 @@ const CFMatrix4* FEACTOR_GetBoneMatrix(int actor, int bone) {
     return pose ? &pose[bone] : nullptr;
 }
 
+namespace {
+// Truncated to hundredths. A value this large has no fraction left in a
+// float, and one not finite (a damaged snapshot) has none to cut: both stay.
+float Hundredths(float f) {
+    return std::fabs(f) < 1.0e7f ? float(std::int32_t(f * 100.0f)) * 0.01f : f;
+}
+} // namespace
+
 void FEACTOR_RoundVec3(CFVector4* v) {
-    v->x = float(std::int32_t(v->x * 100.0f)) * 0.01f;
-    v->y = float(std::int32_t(v->y * 100.0f)) * 0.01f;
-    v->z = float(std::int32_t(v->z * 100.0f)) * 0.01f;
+    v->x = Hundredths(v->x);
+    v->y = Hundredths(v->y);
+    v->z = Hundredths(v->z);
 }
 
 void FEACTOR_EndTick() {

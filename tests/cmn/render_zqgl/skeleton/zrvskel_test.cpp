@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,7 +114,8 @@ TEST_F(PlayerSkeleton, TheCacheAnswersTheTickAfterTheFirstQuery) {
 TEST_F(PlayerSkeleton, RoundingCutsTowardsZeroAndThePeakStays) {
     struct Case {
         float in, out;
-    } cases[] = {{12.349f, 12.34f}, {-12.349f, -12.34f}, {0.004f, 0}, {-0.004f, 0}};
+    } cases[] = {{12.349f, 12.34f}, {-12.349f, -12.34f}, {0.004f, 0}, {-0.004f, 0},
+                 {3.0e9f, 3.0e9f},  {-3.0e9f, -3.0e9f}}; // beyond an integer: unchanged
     for (const Case& c : cases) {
         CFVector4 v(c.in, c.in, c.in, 7);
         FEACTOR_RoundVec3(&v);
@@ -120,6 +123,11 @@ TEST_F(PlayerSkeleton, RoundingCutsTowardsZeroAndThePeakStays) {
         EXPECT_FLOAT_EQ(v.z, c.out) << c.in;
         EXPECT_EQ(v.w, 7);
     }
+    CFVector4 odd(std::nanf(""), INFINITY, -INFINITY, 0);
+    FEACTOR_RoundVec3(&odd);
+    EXPECT_TRUE(std::isnan(odd.x));
+    EXPECT_EQ(odd.y, INFINITY);
+    EXPECT_EQ(odd.z, -INFINITY);
     Load();
     FEACTOR_CreatePose(1);
     FEACTOR_CreatePose(2);
