@@ -1,6 +1,8 @@
 #include "cmn/ai/core/aiobject.h"
 
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/team/linechg.h"
 
@@ -485,17 +487,29 @@ float tSkater::GetMass() const {
     return mass;
 }
 
+namespace {
+// Whether the skater is free to act; a start also refuses while he is busy
+// (0x40) even with a shot or deke under way (0x400).
+bool FreeToAct(const tSkater& a, bool start) {
+    // The team-assignment update raises the suspension while it runs a
+    // person's player: his roles may plan but not act.
+    if (a.scriptDriven || AI_GetSuspended() || (a.actionMask & (a.controller < 0 ? 2 : 1)))
+        return false;
+    if (AI_IsInLockedMove(&a) || (a.control && a.control->link & 1))
+        return false;
+    const std::uint32_t f = a.control ? a.control->flags : 0;
+    const bool idle = start ? !(f & 0x40) : !(f & 0x40) || (f & 0x400);
+    const Skater* s = SKATER_Get(a.handle);
+    return idle && s && s->role && !(f & (0x04 | 0x10 | 0x08 | 0x20));
+}
+} // namespace
+
 bool tSkater::CanAct() const {
-    if (scriptDriven || (actionMask & (controller < 0 ? 2 : 1)))
-        return false;
-    if (control && control->link & 1)
-        return false;
-    // No player holds a role until the roles are built.
-    return false;
+    return FreeToAct(*this, false);
 }
 
 bool tSkater::CanStartAction() const {
-    return CanAct();
+    return FreeToAct(*this, true);
 }
 
 bool tSkater::CanReachPuck() const {

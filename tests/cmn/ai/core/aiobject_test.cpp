@@ -2,7 +2,9 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorrec.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -279,6 +281,46 @@ TEST_F(AIObjects, CanReachPuckWithinTheTuningReachOnly) {
     puck->position[2] = 1400;
     EXPECT_TRUE(a->CanReachPuck());
     EXPECT_FALSE(AIOBJ_Get(46)->CanReachPuck());
+}
+
+TEST_F(AIObjects, ASkaterActsOnlyWhenFreeAndAStartAlsoRefusesWhileBusy) {
+    AI_ResetAndInitObjects();
+    tSkater* a = AI_GetSkater(0, 7);
+    ASSERT_NE(SKATER_Get(7)->role, nullptr);
+    struct Case {
+        std::uint32_t flags;
+        bool act, start;
+    };
+    const Case cases[] = {
+        {0, true, true},      {0x40, false, false}, {0x440, true, false},
+        {0x400, true, true},  {0x04, false, false}, {0x10, false, false},
+        {0x08, false, false}, {0x20, false, false}, {0x440 | 0x10, false, false},
+    };
+    for (const Case& c : cases) {
+        a->control->flags = c.flags;
+        EXPECT_EQ(a->CanAct(), c.act) << std::hex << c.flags;
+        EXPECT_EQ(a->CanStartAction(), c.start) << std::hex << c.flags;
+    }
+    a->control->flags = 0;
+    // Each of these alone refuses both.
+    auto refused = [&] { return !a->CanAct() && !a->CanStartAction(); };
+    a->scriptDriven = 1;
+    EXPECT_TRUE(refused());
+    a->scriptDriven = 0;
+    AI_SetSuspended(1); // the team-assignment update runs a person's player
+    EXPECT_TRUE(refused());
+    AI_SetSuspended(0);
+    a->control->link = 1;
+    EXPECT_TRUE(refused());
+    a->control->link = 0;
+    a->actionMask = a->controller < 0 ? 2 : 1;
+    EXPECT_TRUE(refused());
+    a->actionMask = 0;
+    CPlayerRole* role = SKATER_Get(7)->role;
+    SKATER_Get(7)->role = nullptr;
+    EXPECT_TRUE(refused());
+    SKATER_Get(7)->role = role;
+    EXPECT_TRUE(a->CanAct() && a->CanStartAction());
 }
 
 TEST_F(AIObjects, ResetInitAndReinitStateOfSkatersPuckAndReferee) {
