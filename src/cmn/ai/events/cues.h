@@ -39,11 +39,12 @@ enum PresentationCueKind : std::int32_t {
     CUE_INJURY_OVERLAY, // team, player index in the team
     CUE_FOCUS,          // presentation focus: 0 cleared, 1 to a side (-1 or 1), 2 second mode
     CUE_PRESENTATION_RESET,
-    CUE_SHAKE,         // camera shake in hundredths
-    CUE_INDICATOR,     // controller slot, handle, possession | gauge << 8, flags; the name by
-                       // CTRLASSIGN_IndicatorName
-    CUE_PUCK_VISIBLE,  // 1 shown, 0 hidden: the puck model in the scene
-    CUE_BOARDS_IMPACT, // x, y, z, speed: a player thrown into the boards
+    CUE_SHAKE,        // camera shake in hundredths
+    CUE_INDICATOR,    // controller slot, handle, possession | gauge << 8, flags; the name by
+                      // CTRLASSIGN_IndicatorName
+    CUE_PUCK_VISIBLE, // 1 shown, 0 hidden: the puck model in the scene
+    // x, y, z, speed: a player thrown into the boards
+    CUE_BOARDS_IMPACT,
 };
 
 struct PresentationCue {
