@@ -423,7 +423,7 @@ constexpr FieldDesc kCoachFields[] = {
     FIELD_SPAN(Coach, faceoffWord, 4, kSaved),
     FIELD(Coach, pendingStrategy, FIELD_BLOCK, kSaved),
     FIELD(Coach, activeStrategy, FIELD_BLOCK, kSaved),
-    FIELD(Coach, word, FIELD_INT, kSaved),
+    FIELD(Coach, bigHits, FIELD_INT, kSaved),
     FIELD(Coach, goals, FIELD_SHORT, kSaved),
     FIELD(Coach, shootoutGoals, FIELD_SHORT, kSaved),
     {FIELD_SKATER | 8u << 8 | FIELD_POINTER, kSaved, offsetof(Coach, faceoffRefs), 4},

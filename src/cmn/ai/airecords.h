@@ -36,7 +36,7 @@ struct Coach {
     Skater* goalie = nullptr;      // the goalie placed in position 0
     Skater* goalieInNet = nullptr; // null while the goalie is pulled
     std::uint8_t* teamStats = nullptr;
-    std::int32_t word = 0; // cleared at reset; no reader
+    std::int32_t bigHits = 0; // big body checks thrown by the team; cleared at reset
     // Goals in the match and in the shoot-out; the match flow's names for
     // the same words are score and shootoutgoals.
     union {

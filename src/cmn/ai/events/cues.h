@@ -43,6 +43,8 @@ enum PresentationCueKind : std::int32_t {
     CUE_INDICATOR,    // controller slot, handle, possession | gauge << 8, flags; the name by
                       // CTRLASSIGN_IndicatorName
     CUE_PUCK_VISIBLE, // 1 shown, 0 hidden: the puck model in the scene
+    // x, y, z, speed: a player thrown into the boards
+    CUE_BOARDS_IMPACT,
 };
 
 struct PresentationCue {

@@ -550,6 +550,15 @@ std::int32_t GAMESTATE_GetStoppageReason() {
     return F.reason;
 }
 
+void MATCH_BumpCounter() {
+    if (F.state < GAME_STATE_FACEOFF || F.state > GAME_STATE_STOPPAGE)
+        return;
+    F.hitcounter = F.hitcounter >= 20 ? 30 : F.hitcounter + 10;
+}
+std::int32_t MATCH_GetCounter() {
+    return F.hitcounter;
+}
+
 void GAMEFLOW_NewGame() {
     PRACTICE_Get().Reset();
     F.pendingpause = 0;
@@ -566,6 +575,7 @@ void GAMEFLOW_NewGame() {
     CloseWindows();
     F.reason = 2;
     F.frames = F.faceoffcount = F.playcount = F.shootoutoverlays = 0;
+    F.hitcounter = 0;
     F.intermission = F.intermissionwait = 0;
     F.goalieann[0] = F.goalieann[1] = -1;
     F.goalieann[2] = 0;

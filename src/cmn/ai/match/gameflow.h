@@ -52,6 +52,7 @@ struct GameFlowState {
     std::uint8_t pendingarmed = 0;
     float stoppageposition[3] = {0, 0, 0};
     std::int32_t restartserial = 0;
+    std::int32_t hitcounter = 0; // raised by heavy hits while play is stopped, 0..30
 };
 extern GameFlowState g_GameFlow;
 
@@ -171,6 +172,10 @@ bool GAMESTATE_IsStoppage();
 bool GAMESTATE_IsOutsidePlay();
 bool GAMESTATE_IsFightOrStoppage();
 std::int32_t GAMESTATE_GetStoppageReason();
+// Adds 10 to the match's hit counter, capped at 30, while the game is in
+// a face-off, live play or a stoppage (states 3, 4, 5).
+void MATCH_BumpCounter();
+std::int32_t MATCH_GetCounter();
 
 void GAMEFLOW_NewGame();
 void GAMEFLOW_OnStoppage(std::int32_t reason);

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/ccheck.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -12,11 +13,15 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/foul.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/injury.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/pcld.h"
 #include "lib/anim/anim_ctrl.h"
@@ -25,6 +30,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -245,17 +251,39 @@ void OnCheckEnd(CAnimCtrl* ctrl) {
     }
 }
 
-// A victim's stagger or fall ended.
-void OnReactionEnd(CAnimCtrl* ctrl) {
-    if (!ctrl || ctrl->next)
-        return;
-    CAIObject* b = ActorOf(ctrl);
-    if (!b)
-        return;
+void EndReaction(CAIObject* b) {
     if (AI_IsInLockedMove(b))
         AI_EndLockedMove(b, Partner(b), 0);
     EndAction(b, AICTL_CONTACT_PENDING | kReacting | kBeingChecked);
     AI_ClearLink(b);
+}
+
+// A victim's stagger or fall ended.
+void OnReactionEnd(CAnimCtrl* ctrl) {
+    if (!ctrl || ctrl->next)
+        return;
+    if (CAIObject* b = ActorOf(ctrl))
+        EndReaction(b);
+}
+
+// A falling victim's impact with the boards or glass: from the frame of his
+// fall at which he meets the boards to the end of the fall animation.
+struct FallWindow {
+    float start = 0;
+    std::int32_t kind = 0;   // 1 boards, 8 into the glass
+    std::int32_t getUp = -1; // the animation of an injured victim, -1 none
+    bool armed = false;      // the impact is still to come
+};
+FallWindow s_falls[AI_HANDLE_REFEREE + 1];
+
+FallWindow* FallOf(const CAIObject* b) {
+    return b && b->handle <= AI_HANDLE_REFEREE ? &s_falls[b->handle] : nullptr;
+}
+
+// The fall's per-tick step: the animation moves him, then its events.
+void FallGlide(CAIObject* b) {
+    AIMOTION_AnimDriven(b);
+    CCHECK_OnFallEvent(b);
 }
 
 // Slows the skater each step and stops him below 5.
@@ -573,7 +601,24 @@ void CCHECK_VictimReaction(CheckRecord* r) {
     } else {
         anim = CCHECK_PickReaction(cls, octant);
     }
-    b->PlayAnim(anim, 0, 1.0f, start, 3.0f, OnReactionEnd, cls >= 4 ? SlowGlide : nullptr);
+    if (FallWindow* w = FallOf(b)) {
+        *w = FallWindow{};
+        if (cls < 4 && move && move->GetBoardFrame() >= 0) {
+            // He meets the boards where the move's board frame falls in his
+            // own animation.
+            const float at = move->GetBoardFrame() - move->leadFrames;
+            w->start = at > 0 ? at : 0;
+            w->kind = (move->GetBoardMask() & 8) ? 8 : 1;
+            w->armed = true;
+        } else if (cls < 4 && !move && r->level == 7) {
+            w->kind = 1; // checked into the boards: he meets them as he falls
+            w->armed = true;
+        }
+        const std::int32_t injured = move ? move->GetInjuryValue() : 0;
+        if (cls < 4 && InBank(injured))
+            w->getUp = injured;
+    }
+    b->PlayAnim(anim, 0, 1.0f, start, 3.0f, OnReactionEnd, cls >= 4 ? SlowGlide : FallGlide);
     if (!cb)
         return;
     cb->flags |= AICTL_BUSY;
@@ -585,6 +630,54 @@ void CCHECK_VictimReaction(CheckRecord* r) {
         cb->flags |= AICTL_CONTACT_PENDING;
         cb->actionKind = 6;
     }
+}
+
+// A player sent through the glass stops play; the call goes out with its
+// own code.
+constexpr std::int32_t kGlassBroken = 13;
+constexpr std::int32_t kGlassBrokenCall = 12;
+
+void CCHECK_OnFallEvent(CAIObject* b) {
+    FallWindow* w = FallOf(b);
+    AnimFrame f{};
+    if (!w || !b->GetCurrentAnim(&f) || !(f.frame >= 0))
+        return;
+    if (w->armed && f.frame >= w->start) {
+        w->armed = false;
+        const CFVector3 p = AIOBJ_GetPosition(b);
+        const RinkDimensions& rink = AIARENA_Get();
+        // The pane he would hit: on the glass line when he is close to it.
+        const float x = p.x > 0.95f * rink.halfwidth    ? rink.halfwidth
+                        : p.x < -0.95f * rink.halfwidth ? -rink.halfwidth
+                                                        : p.x;
+        const float z = p.z > 0.97f * rink.halflength    ? rink.halflength
+                        : p.z < -0.97f * rink.halflength ? -rink.halflength
+                                                         : p.z;
+        const bool tested = w->kind == 8 || AIUTIL_Random(100) < AI_GetTuning().GlassBreakChance;
+        if (tested && RENDER_GlassImpact(CFVector3(x, 288.0f, z))) {
+            RULES_SignalInfraction(SKATER_Get(b->handle), kGlassBroken, 0);
+            ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, b->handle, kGlassBrokenCall);
+        } else {
+            CUE_Post(CUE_BOARDS_IMPACT, MATH_roundtoint(p.x), MATH_roundtoint(p.y),
+                     MATH_roundtoint(p.z), MATH_roundtoint(SpeedOf(b) + 50.0f));
+        }
+    }
+    if (f.length - f.frame > CCHECK_FALL_END_MARGIN && !f.last)
+        return;
+    const Skater* s = SKATER_Get(b->handle);
+    if (w->getUp >= 0 && s && s->rolestate == 3) {
+        // Hurt: he stays down in the move's injury animation instead.
+        const std::int32_t anim = w->getUp;
+        w->getUp = -1;
+        b->PlayAnim(anim, 0, 1.0f, 0.0f, 3.0f, OnReactionEnd, nullptr);
+        if (SAIControl* c = Ctl(b)) {
+            c->flags |= AICTL_BUSY;
+            c->actionKind = 6;
+        }
+        return;
+    }
+    *w = FallWindow{};
+    EndReaction(b);
 }
 
 void CCHECK_Resolve(CAIObject* a, CAIObject* b, CheckRecord* r, CheckSummary* summary) {
@@ -711,6 +804,16 @@ std::int32_t CCHECK_Report(const CheckRecord& r, const CheckSummary& sum) {
         cls = 4;
     } else {
         cls = 6;
+    }
+    if (r.level > 1 && r.attacker && r.attacker->controller >= 0 && GAME_IsPlayStopped())
+        MATCH_BumpCounter();
+    if (sum.bytes[1] && r.attacker && (r.attacker->team == 0 || r.attacker->team == 1)) {
+        if (Coach* coach = COACH_Get(r.attacker->team)) {
+            coach->bigHits = coach->bigHits < 0x7FFFFFFF ? coach->bigHits + 1 : coach->bigHits;
+            const Skater* s = SKATER_Get(r.attacker->handle);
+            if (coach->bigHits >= 3 && s && s->role && s->role->position != 0)
+                CUE_Post(CUE_OVERLAY, 0x16 + r.attacker->team, r.attacker->handle, coach->bigHits);
+        }
     }
     HitRecord h{};
     h.hitter = r.attacker ? r.attacker->handle : -1;

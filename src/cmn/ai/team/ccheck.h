@@ -101,6 +101,11 @@ bool CCHECK_ContactTest(CAIObject* attacker, CAIObject* victim);
 void CCHECK_Resolve(CAIObject* attacker, CAIObject* victim, CheckRecord* record,
                     CheckSummary* summary);
 void CCHECK_VictimReaction(CheckRecord* record);
+// A falling victim's step: his impact with the boards or glass when his
+// fall reaches them, and the end of the fall (or, hurt, the move's injury
+// animation) within the end margin.
+void CCHECK_OnFallEvent(CAIObject* victim);
+constexpr float CCHECK_FALL_END_MARGIN = 3.0f;
 // Event 90 and the event class (the contact kind the referee judges).
 std::int32_t CCHECK_Report(const CheckRecord& record, const CheckSummary& summary);
 // A stopping move; nothing while he may not start one.

@@ -6,10 +6,16 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/proximity.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
@@ -17,6 +23,7 @@
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/arena.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -274,6 +281,188 @@ bool PCLD_CollideBoards(tCanSkate* a) {
     return true;
 }
 
+namespace {
+
+// The six corners of the net's collision outline in its own frame. Each
+// edge is a supporting line of the floor outline: the mouth (z -6.0),
+// the sides (x +-165), the back (z -167.179) and the two back corners at
+// 45 degrees through outline points 4 and 11 (|x| - z = 270), so the whole
+// outline lies inside and every edge touches it.
+constexpr float kNetHull[PCLD_NET_EDGES][2] = {{102.821f, -167.179f}, {165.0f, -105.0f},
+                                               {165.0f, -6.0f},       {-165.0f, -6.0f},
+                                               {-165.0f, -105.0f},    {-102.821f, -167.179f}};
+
+bool Finite(const CFVector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.z);
+}
+
+PCLD_Edge Reversed(const PCLD_Edge& e) {
+    return {e.point, CFVector3(-e.normal.x, 0, -e.normal.z)};
+}
+
+void Store(tCanSkate* a, const PCLD_Edge& e, std::int32_t index) {
+    a->netContact[0] = e.point.x;
+    a->netContact[1] = e.point.y;
+    a->netContact[2] = e.point.z;
+    a->netContact[3] = e.normal.x;
+    a->netContact[4] = e.normal.y;
+    a->netContact[5] = e.normal.z;
+    a->netContactEdge = index;
+}
+
+PCLD_Edge Stored(const tCanSkate* a) {
+    return {CFVector3(a->netContact[0], a->netContact[1], a->netContact[2]),
+            CFVector3(a->netContact[3], a->netContact[4], a->netContact[5])};
+}
+
+// A computer goalie in his crease during play keeps his place in the net.
+bool KeepsNet(const tCanSkate* a) {
+    const auto* g = dynamic_cast<const tGoalie*>(a);
+    return g && GAME_IsPlayLive() && a->controller < 0 && !(g->goalieFlags & 0x10);
+}
+
+} // namespace
+
+void PCLD_NetEdges(const CNetTrajectory& net, PCLD_Edge edges[PCLD_NET_EDGES]) {
+    const CFVector3 centre = net.LocalToRink(0.0f, -90.0f);
+    for (int i = 0; i < PCLD_NET_EDGES; ++i) {
+        const float* p = kNetHull[i];
+        const float* q = kNetHull[(i + 1) % PCLD_NET_EDGES];
+        const CFVector3 a = net.LocalToRink(p[0], p[1]);
+        const CFVector3 b = net.LocalToRink(q[0], q[1]);
+        float nx = b.z - a.z, nz = -(b.x - a.x);
+        const float len = MATH_length2d(nx, nz);
+        if (len > 0) {
+            nx /= len;
+            nz /= len;
+        }
+        if ((centre.x - a.x) * nx + (centre.z - a.z) * nz > 0) {
+            nx = -nx;
+            nz = -nz;
+        }
+        edges[i] = {a, CFVector3(nx, 0, nz)};
+    }
+}
+
+bool PCLD_AllOutside(const PCLD_Edge& e, const CFVector3* points, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(e.normal.x * (points[i].x - e.point.x) + e.normal.z * (points[i].z - e.point.z) >= 0))
+            return false;
+    return true;
+}
+
+float PCLD_MinEdgeDistance(const PCLD_Edge& e, const CFVector3* points, int* index, int n) {
+    float best = 1.0e6f;
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        const float d =
+            e.normal.x * (points[i].x - e.point.x) + e.normal.z * (points[i].z - e.point.z);
+        if (d < best) {
+            best = d;
+            at = i;
+        }
+    }
+    if (index)
+        *index = at;
+    return best;
+}
+
+void PCLD_KnockNetOff(tCanSkate* a, CAIObject*, float speed) {
+    if (!a || !GAME_IsPlayLive() || CLOCK_IsStopped() || a->kind == 1 || a->kind == 5)
+        return;
+    if (!(speed >= 10.0f))
+        return;
+    speed = speed < 50.0f ? 50.0f : speed > 1000.0f ? 1000.0f : speed;
+    const std::int32_t n = 600 - static_cast<std::int32_t>(speed * 3.0f + 0.5f);
+    if (AIUTIL_Random(n) >= 1)
+        return;
+    // The net at his end of the rink comes off.
+    tNetActor* net = AI_GetNet(AI_Traj(a).position[2] > 0 ? AI_HANDLE_NET_POS : AI_HANDLE_NET_NEG);
+    if (net && net->trajectory)
+        net->trajectory->SetSpeed(static_cast<float>(5 + AIUTIL_Random(10)));
+    RULES_SignalInfraction(SKATER_Get(a->handle), RULE_END_ZONE_STOPPAGE, 0);
+    ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, a->handle, RULE_END_ZONE_STOPPAGE);
+}
+
+bool PCLD_CollideNet(tCanSkate* a, CAIObject* net) {
+    const auto* traj = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+    if (!a || !traj)
+        return false;
+    PCLD_Edge N[PCLD_NET_EDGES];
+    PCLD_NetEdges(*traj, N);
+    CFVector3 np[PCLD_NET_EDGES], tp[3];
+    PCLD_Edge T[3];
+    for (int i = 0; i < PCLD_NET_EDGES; ++i)
+        np[i] = N[i].point;
+    for (int i = 0; i < 3; ++i) {
+        const ReachVertex& v = a->reachZone[i];
+        tp[i] = CFVector3(v.point[0], v.point[1], v.point[2]);
+        T[i] = {tp[i], CFVector3(v.normal[0], 0, v.normal[2])};
+        if (!Finite(tp[i]) || !Finite(T[i].normal))
+            return false;
+    }
+    if (!Finite(np[0]))
+        return false;
+
+    // Separated while the edge that last kept them apart still does, else
+    // by the first edge of either outline that does.
+    const std::int32_t last = a->netContactEdge;
+    bool apart = last >= 0 && last <= 2   ? PCLD_AllOutside(T[last], np, PCLD_NET_EDGES)
+                 : last >= 3 && last <= 8 ? PCLD_AllOutside(N[last - 3], tp, 3)
+                                          : false;
+    for (int i = 0; i < 3 && !apart; ++i)
+        if (PCLD_AllOutside(T[i], np, PCLD_NET_EDGES)) {
+            Store(a, Reversed(T[i]), i);
+            apart = true;
+        }
+    for (int i = 0; i < PCLD_NET_EDGES && !apart; ++i)
+        if (PCLD_AllOutside(N[i], tp, 3)) {
+            Store(a, N[i], 3 + i);
+            apart = true;
+        }
+    if (apart)
+        return false;
+
+    // Contact: out along the stored edge, whose normal points away from
+    // the net.
+    const PCLD_Edge e = Stored(a);
+    const float speed = *AI_Traj(a).speed;
+    int deepest = -1;
+    if (!KeepsNet(a)) {
+        PCLD_Impulse(a, nullptr, CFVector3(-e.normal.x, 0, -e.normal.z), 0.01f, 0.8f);
+        int netIndex = -1;
+        const float depth = PCLD_MinEdgeDistance(Reversed(e), np, &netIndex, PCLD_NET_EDGES) +
+                            PCLD_MinEdgeDistance(e, tp, &deepest, 3);
+        if (depth < 0)
+            Push(a, -e.normal.x * depth, -e.normal.z * depth);
+    } else {
+        PCLD_MinEdgeDistance(e, tp, &deepest, 3);
+    }
+    if (SAIControl* c = AI_GetControlRecord(a->handle)) {
+        if (c->flags & AICTL_BODY_CHECK)
+            c->contactWord = 0;
+        if (c->flags & AICTL_LOCK_INITIATOR) {
+            AI_EndLockedMove(a, (c->link & 1) ? AI_GetObject(c->link >> 1) : nullptr, 8);
+            c->contactWord = 0;
+            c->contactBytes[1] = 0;
+        }
+    }
+    if (a->netContactEdge == 3 + PCLD_NET_BACK) {
+        // The stick end of his reach (vertex 1) in the back of the net he
+        // attacks: the puck he carries goes up over the net.
+        tPuckActor* puck = AI_GetPuck();
+        auto* pt = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+        if (deepest == 1 && pt && AI_HasPuck(a) && a->GetAttackNet() == net) {
+            a->ReleasePuck(0);
+            const float dx = traj->position.x - pt->position.x;
+            const float dz = 1.5f * traj->position.z - pt->position.z;
+            PUCK_SetMotion(pt, MATH_atan2(dx, dz), 50.0f, 0.0f);
+        }
+        PCLD_KnockNetOff(a, net, speed);
+    }
+    return true;
+}
+
 void PCLD_Step() {
     tCanSkate* list[AI_HANDLE_REFEREE + 1];
     bool prepared[AI_HANDLE_REFEREE + 1] = {};
@@ -310,12 +499,15 @@ void PCLD_Step() {
             blocked[i] = true;
     }
     for (int i = 0; i < n; ++i) {
-        // The nets' contact comes with their collision outline; away from
-        // both nets a player keeps no net edge.
+        // Away from both nets a player keeps no net edge.
         const AITrajView t = AI_Traj(list[i]);
-        if (!AIUTIL_GetNetNear(CFVector3(t.position[0], t.position[1], t.position[2]), 720.0f)) {
+        tNetActor* net =
+            AIUTIL_GetNetNear(CFVector3(t.position[0], t.position[1], t.position[2]), 720.0f);
+        if (!net) {
             list[i]->netContactEdge = -1;
             std::memset(list[i]->netContact, 0, sizeof list[i]->netContact);
+        } else if (PCLD_CollideNet(list[i], net)) {
+            blocked[i] = true;
         }
     }
     for (int i = 0; i < n; ++i)

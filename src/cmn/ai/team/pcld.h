@@ -5,6 +5,7 @@
 #include "lib/platform/math/vector.h"
 
 class CAIObject;
+class CNetTrajectory;
 class tCanSkate;
 
 constexpr float PCLD_PAIR_RANGE = 576.0f;
@@ -26,3 +27,27 @@ bool PCLD_CollideBoards(tCanSkate* actor);
 void PCLD_Impulse(tCanSkate* a, tCanSkate* b, const CFVector3& n, float e, float k);
 // Whether the two players' body boxes touch during this tick's motion.
 bool PCLD_BodiesTouch(CAIObject* a, CAIObject* b);
+
+// One edge of a convex outline in the ice plane: a point on it and its
+// outward unit normal.
+struct PCLD_Edge {
+    CFVector3 point;
+    CFVector3 normal;
+};
+constexpr int PCLD_NET_EDGES = 6;
+constexpr int PCLD_NET_BACK = 5; // the edge behind the net
+// The net's collision outline: six edges about its 16-point floor outline,
+// in order the two right-hand back corner and side, the mouth, the left
+// side and back corner, and the back.
+void PCLD_NetEdges(const CNetTrajectory& net, PCLD_Edge edges[PCLD_NET_EDGES]);
+// Every point lies on the outer side of the edge (or on it).
+bool PCLD_AllOutside(const PCLD_Edge& edge, const CFVector3* points, int n);
+// The smallest signed distance of the points from the edge (1e6 for none)
+// and the index of the point that has it.
+float PCLD_MinEdgeDistance(const PCLD_Edge& edge, const CFVector3* points, int* index, int n);
+// The player's reach triangle against the net: true on contact, when he
+// bounces off and is pushed out along the edge that last kept them apart.
+bool PCLD_CollideNet(tCanSkate* actor, CAIObject* net);
+// A skater crashing into a net at speed (his speed as he met it, before the
+// bounce) may knock it off its moorings.
+void PCLD_KnockNetOff(tCanSkate* actor, CAIObject* net, float speed);

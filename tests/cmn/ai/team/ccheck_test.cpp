@@ -117,11 +117,15 @@ TEST(CheckData, LoadsThroughTheLocatorAndIsEmptyWhenAFileIsMissing) {
 
 } // namespace
 
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
@@ -365,6 +369,208 @@ TEST_F(BodyChecks, NoHitWithoutEveryCondition) {
         const auto rows = chkwrite::Rows(chkwrite::SampleRows());
         CCHECK_ReadRows(rows.data(), rows.size());
     }
+}
+
+TEST_F(BodyChecks, HeavyHitsRaiseTheMatchCounterAndTheThirdBigHitTheOverlay) {
+    const auto savedState = g_GameFlow.state;
+    const std::uint8_t savedStoppage = MATCH().stoppage;
+    SKATER_Get(A)->role->position = 3;
+    CheckRecord r;
+    r.attacker = AIOBJ_Get(A);
+    r.victim = AIOBJ_Get(B);
+    CheckSummary big;
+    big.bytes[1] = 1;
+    struct Case {
+        const char* what;
+        std::int32_t state, controller, level;
+        std::uint8_t stopped;
+        std::int32_t counters[4]; // after each of four reports
+    };
+    const Case cases[] = {
+        {"a person's heavy hit while stopped", GAME_STATE_STOPPAGE, 0, 2, 1, {10, 20, 30, 30}},
+        {"in the face-off state", GAME_STATE_FACEOFF, 0, 4, 1, {10, 20, 30, 30}},
+        {"a light hit", GAME_STATE_STOPPAGE, 0, 1, 1, {0, 0, 0, 0}},
+        {"the computer's", GAME_STATE_STOPPAGE, -1, 4, 1, {0, 0, 0, 0}},
+        {"play live", GAME_STATE_LIVE, 0, 4, 0, {0, 0, 0, 0}},
+        {"game over", GAME_STATE_GAME_OVER, 0, 4, 1, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        g_GameFlow.state = c.state;
+        g_GameFlow.hitcounter = 0;
+        MATCH().stoppage = c.stopped;
+        AIOBJ_Get(A)->controller = c.controller;
+        r.level = c.level;
+        for (int i = 0; i < 4; ++i) {
+            CCHECK_Report(r, CheckSummary{});
+            EXPECT_EQ(MATCH_GetCounter(), c.counters[i]) << c.what << i;
+        }
+    }
+    AIOBJ_Get(A)->controller = -1;
+
+    // Big hits count for the team; from the third the overlay of the team.
+    for (const int team : {0, 1}) {
+        const int h = team ? B : A;
+        SKATER_Get(h)->role->position = 2;
+        r.attacker = AIOBJ_Get(h);
+        r.victim = AIOBJ_Get(team ? A : B);
+        r.level = 4;
+        COACH_Get(team)->bigHits = 0;
+        for (int i = 1; i <= 4; ++i) {
+            CUE_Clear();
+            CCHECK_Report(r, i == 2 ? CheckSummary{} : big); // the second is no big hit
+            int overlays = 0;
+            for (const PresentationCue& q : CUE_Pending())
+                if (q.kind == CUE_OVERLAY) {
+                    ++overlays;
+                    EXPECT_EQ(q.args[0], 0x16 + team);
+                    EXPECT_EQ(q.args[1], h);
+                }
+            EXPECT_EQ(overlays, i == 4 ? 1 : 0) << team << i;
+        }
+        EXPECT_EQ(COACH_Get(team)->bigHits, 3) << team;
+    }
+    // A player without a position (a goalie's code) never gets the overlay.
+    SKATER_Get(A)->role->position = 0;
+    r.attacker = AIOBJ_Get(A);
+    CUE_Clear();
+    CCHECK_Report(r, big);
+    EXPECT_EQ(COACH_Get(0)->bigHits, 4);
+    for (const PresentationCue& q : CUE_Pending())
+        EXPECT_NE(q.kind, CUE_OVERLAY);
+    CUE_Clear();
+    g_GameFlow.state = savedState;
+    MATCH().stoppage = savedStoppage;
+}
+
+// A glass that breaks whenever asked, noting where.
+struct BreakingGlass : IPuckGlass {
+    bool Impact(const CFVector3& p) override {
+        points.push_back(p);
+        return breaks;
+    }
+    bool breaks = true;
+    std::vector<CFVector3> points;
+};
+
+TEST_F(BodyChecks, AFallMeetsTheBoardsOrBreaksTheGlassOnceAndEnds) {
+    BreakingGlass glass;
+    PUCK_SetGlass(&glass);
+    TWOPLAYER_Init();
+    struct Case {
+        const char* what;
+        char table;
+        int row;         // the locked move, -1 none
+        int glassChance; // percent
+        bool glassBreaks;
+        float frame; // the fall's frame at the impact
+        bool broken;
+    };
+    const Case cases[] = {
+        // Into the boards without a move: at once; the draw decides whether
+        // the glass is tried.
+        {"boards check, no glass chance", 'K', -1, 0, true, 0, false},
+        {"boards check, the glass gives", 'K', -1, 100, true, 0, true},
+        {"boards check, the glass holds", 'K', -1, 100, false, 0, false},
+        // A board move: at its board frame less its lead (19 - 6).
+        {"board move", 'K', 0, 0, true, 13, false},
+        // A move into the glass tries it without a draw.
+        {"glass move", 'K', 3, 0, true, 8, true},
+    };
+    for (const Case& c : cases) {
+        AI_ClearControl(AIOBJ_Get(A));
+        AI_ClearControl(AIOBJ_Get(B));
+        RULES().ruleevent.playstate = 0;
+        world->recorder.Clear();
+        CUE_Clear();
+        glass.points.clear();
+        glass.breaks = c.glassBreaks;
+        AI_GetTuning().GlassBreakChance = c.glassChance;
+        Set(B, 0, 4700, 0, 0, 10);
+        Set(A, 0, 4620, 0, 0, 20);
+        CheckRecord r;
+        r.attacker = AIOBJ_Get(A);
+        r.victim = AIOBJ_Get(B);
+        r.level = 7;
+        if (c.row >= 0)
+            AI_BeginLockedMove(AIOBJ_Get(A), AIOBJ_Get(B), TWOPLAYER_GetMove(c.table, c.row), 0);
+        CCHECK_VictimReaction(&r);
+        ASSERT_EQ(AI_GetControlRecord(B)->actionKind, 6) << c.what; // he falls
+        CAnimPlay& anim = AIOBJ_Get(B)->anim;
+        anim.playing = true;
+        anim.endframe = 40;
+        // Before the impact frame nothing; at it once.
+        anim.frame = c.frame - 0.5f;
+        CCHECK_OnFallEvent(AIOBJ_Get(B));
+        EXPECT_TRUE(CUE_Pending().empty() && glass.points.empty()) << c.what;
+        for (const float f : {c.frame, c.frame + 1}) {
+            anim.frame = f;
+            CCHECK_OnFallEvent(AIOBJ_Get(B));
+        }
+        int impacts = 0;
+        for (const PresentationCue& q : CUE_Pending())
+            if (q.kind == CUE_BOARDS_IMPACT) {
+                ++impacts;
+                EXPECT_EQ(q.args[2], 4700) << c.what;
+                EXPECT_EQ(q.args[3], 60) << c.what; // his speed + 50
+            }
+        EXPECT_EQ(impacts, c.broken ? 0 : 1) << c.what;
+        EXPECT_EQ(RULES().ruleevent.playstate, c.broken ? 1 : 0) << c.what;
+        const auto calls = world->recorder.Of(EV_STOPPAGE_CALL);
+        ASSERT_EQ(calls.size(), c.broken ? 1u : 0u) << c.what;
+        if (c.broken) {
+            EXPECT_EQ(calls[0]->args[0], B);
+            EXPECT_EQ(calls[0]->args[1], 12);
+            // The pane on the end glass above him.
+            EXPECT_FLOAT_EQ(glass.points.back().z, 4800.0f);
+            EXPECT_FLOAT_EQ(glass.points.back().y, 288.0f);
+        }
+        // Within three frames of its end the fall is over.
+        anim.frame = 36.5f;
+        CCHECK_OnFallEvent(AIOBJ_Get(B));
+        EXPECT_EQ(AI_GetControlRecord(B)->actionKind, 6) << c.what;
+        anim.frame = 37;
+        CCHECK_OnFallEvent(AIOBJ_Get(B));
+        EXPECT_EQ(AI_GetControlRecord(B)->actionKind, 0) << c.what;
+        EXPECT_EQ(AI_GetControlRecord(B)->flags & (AICTL_BUSY | AICTL_CONTACT_PENDING), 0u);
+        EXPECT_FALSE(AI_IsInLockedMove(AIOBJ_Get(B))) << c.what;
+        anim.playing = false;
+    }
+    AI_GetTuning().GlassBreakChance = 0;
+    PUCK_SetGlass(nullptr);
+    TWOPLAYER_Shutdown();
+    CUE_Clear();
+}
+
+TEST_F(BodyChecks, AVictimHurtInAMoveWithAnInjuryStaysDownInItsAnimation) {
+    TWOPLAYER_Init();
+    for (const int rolestate : {0, 3}) {
+        AI_ClearControl(AIOBJ_Get(A));
+        AI_ClearControl(AIOBJ_Get(B));
+        SKATER_Get(B)->rolestate = 0;
+        Set(B, 0, 0, 0, 0, 10);
+        Set(A, 0, -200, 0, 0, 20);
+        AI_BeginLockedMove(AIOBJ_Get(A), AIOBJ_Get(B), TWOPLAYER_GetMove('K', 12), 0);
+        CheckRecord r;
+        r.attacker = AIOBJ_Get(A);
+        r.victim = AIOBJ_Get(B);
+        r.level = 4;
+        CCHECK_VictimReaction(&r);
+        SKATER_Get(B)->rolestate = rolestate; // the injury check took him out
+        CAnimPlay& anim = AIOBJ_Get(B)->anim;
+        anim.playing = true;
+        anim.endframe = 40;
+        anim.frame = 38;
+        CCHECK_OnFallEvent(AIOBJ_Get(B));
+        if (rolestate == 3) {
+            EXPECT_EQ(anim.request.anim, 646); // the move's injury animation
+            EXPECT_EQ(AI_GetControlRecord(B)->actionKind, 6);
+        } else {
+            EXPECT_EQ(AI_GetControlRecord(B)->actionKind, 0);
+        }
+        anim.playing = false;
+    }
+    SKATER_Get(B)->rolestate = 0;
+    TWOPLAYER_Shutdown();
 }
 
 } // namespace

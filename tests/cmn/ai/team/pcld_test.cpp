@@ -1,12 +1,19 @@
 #include "cmn/ai/team/pcld.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/platform/memory/mem.h"
@@ -15,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -192,6 +201,165 @@ TEST_F(PlayerCollisions, BodiesTouchOnlyWhenTheBoxesMeet) {
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B)));
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::A)));
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(46)));
+}
+
+TEST(NetOutlineEdges, SixEdgesHoldTheFloorOutlineAndTheBackIsEdgeFive) {
+    for (const bool second : {false, true}) {
+        CNetTrajectory net(second ? AI_HANDLE_NET_POS : AI_HANDLE_NET_NEG, nullptr);
+        net.ResetToGoalLine(second);
+        NetOutline outline;
+        outline.Build(net);
+        PCLD_Edge edges[PCLD_NET_EDGES];
+        PCLD_NetEdges(net, edges);
+        for (int e = 0; e < PCLD_NET_EDGES; ++e) {
+            // Every outline point inside the edge, and the edge touching one.
+            int at = -1;
+            const float nearest = -PCLD_MinEdgeDistance(
+                {edges[e].point, CFVector3(-edges[e].normal.x, 0, -edges[e].normal.z)},
+                outline.points, &at, NetOutline::kPoints);
+            EXPECT_LT(nearest, 0.01f) << second << e;
+            EXPECT_GT(nearest, -0.2f) << second << e;
+        }
+        // The back faces the end boards, the mouth centre ice.
+        const float out = second ? 1.0f : -1.0f;
+        EXPECT_NEAR(edges[PCLD_NET_BACK].normal.z, out, 1e-5f) << second;
+        EXPECT_NEAR(edges[2].normal.z, -out, 1e-5f) << second;
+    }
+}
+
+// A skater behind the first net (at -z, mouth towards +z) skating up into its
+// back, his reach the triangle ahead of him.
+class NetCollisions : public PlayerCollisions {
+protected:
+    void SetUp() override {
+        PlayerCollisions::SetUp();
+        net = AI_GetNet(AI_HANDLE_NET_NEG);
+        netTraj = dynamic_cast<CNetTrajectory*>(net->trajectory);
+        ASSERT_NE(netTraj, nullptr);
+        netTraj->ResetToGoalLine(false);
+        savedState = g_GameFlow.state;
+        g_GameFlow.state = GAME_STATE_LIVE;
+        MATCH().clockstopped = 0;
+        RULES().ruleevent.playstate = 0;
+    }
+    void TearDown() override {
+        g_GameFlow.state = savedState;
+        PlayerCollisions::TearDown();
+    }
+    // Placed at z moving +z at speed; the reach follows him.
+    void At(float z, float speed) {
+        Pair::Set(Pair::A, 0, z, 0, speed);
+        const float p[3] = {0, 0, z};
+        AI_ReachFromFacing(p, 0.0f, Pair::Get(Pair::A)->reachZone);
+    }
+    tNetActor* net = nullptr;
+    CNetTrajectory* netTraj = nullptr;
+    std::int32_t savedState = 0;
+    static constexpr float kBack = -4166.0f - 8.0f - 167.179f; // the net's back line
+};
+
+TEST_F(NetCollisions, ASkaterIsHeldOutByTheEdgeThatLastKeptThemApart) {
+    tCanSkate* a = Pair::Get(Pair::A);
+    At(kBack - 60, 10); // his stick 12 short of the back
+    EXPECT_FALSE(PCLD_CollideNet(a, net));
+    EXPECT_EQ(a->netContactEdge, 3 + PCLD_NET_BACK);
+    // Next tick the stick is 10 into the back: out along it, bounced.
+    At(kBack - 38, 10);
+    EXPECT_TRUE(PCLD_CollideNet(a, net));
+    EXPECT_NEAR(Pair::Z(Pair::A), kBack - 48, 0.02f);
+    EXPECT_NEAR(TWOPLAYER_Velocity(a).z, -0.1f, 0.01f); // 10 x -0.01
+    EXPECT_EQ(a->netContactEdge, 3 + PCLD_NET_BACK);    // the last separating edge stays
+
+    // Beside the net his own side edge keeps them apart (stored reversed).
+    a->netContactEdge = -1;
+    Pair::Set(Pair::A, 260, -4250, 0, 0);
+    const float p[3] = {260, 0, -4250};
+    AI_ReachFromFacing(p, -3.14159265f / 2, a->reachZone); // facing -x, at the net's side
+    EXPECT_FALSE(PCLD_CollideNet(a, net));
+    ASSERT_GE(a->netContactEdge, 0);
+    ASSERT_LE(a->netContactEdge, 2);
+    EXPECT_GT(a->netContact[3], 0.5f); // pushes him out towards +x
+}
+
+TEST_F(NetCollisions, ACarrierIntoTheBackLosesThePuckAndMayKnockTheNetOff) {
+    tCanSkate* a = Pair::Get(Pair::A);
+    AI_GetCoachActor(0)->attackNet = net; // he attacks the first net
+    CPuckTrajectory puckTraj(AI_HANDLE_PUCK, nullptr);
+    AI_GetPuck()->trajectory = &puckTraj;
+    struct Case {
+        const char* what;
+        float speed;
+        bool carrier, knocked;
+    };
+    // At 200 or more the net always comes off; below 10 never.
+    const Case cases[] = {{"fast carrier", 200, true, true}, {"slow skater", 5, false, false}};
+    for (const Case& c : cases) {
+        world->recorder.Clear();
+        RULES().ruleevent.playstate = 0;
+        netTraj->ResetToGoalLine(false);
+        a->netContactEdge = -1;
+        At(kBack - 60, c.speed);
+        ASSERT_FALSE(PCLD_CollideNet(a, net));
+        if (c.carrier) {
+            world->PlacePuck(0, kBack - 12);
+            AI_GetPuck()->SetOwnerHandle(Pair::A);
+            AI_SetPuckCarrier(SKATER_Get(Pair::A));
+        }
+        At(kBack - 38, c.speed);
+        EXPECT_TRUE(PCLD_CollideNet(a, net)) << c.what;
+        if (c.carrier) {
+            EXPECT_FALSE(AI_HasPuck(a)) << c.what;
+            EXPECT_NEAR(puckTraj.speed, 50.0f, 0.01f) << c.what;
+        }
+        EXPECT_EQ(netTraj->speed >= 5 && netTraj->speed <= 14, c.knocked) << c.what;
+        // Play stops for the displaced net and the call names him.
+        EXPECT_EQ(RULES().ruleevent.playstate, c.knocked ? 1 : 0) << c.what;
+        const auto calls = world->recorder.Of(EV_STOPPAGE_CALL);
+        ASSERT_EQ(calls.size(), c.knocked ? 1u : 0u) << c.what;
+        if (c.knocked) {
+            EXPECT_EQ(calls[0]->args[0], Pair::A);
+            EXPECT_EQ(calls[0]->args[1], 15);
+        }
+    }
+    AI_GetPuck()->trajectory = nullptr;
+}
+
+TEST_F(NetCollisions, AComputerGoalieInHisNetIsNotPushedAndGarbageIsSafe) {
+    // A computer goalie standing in his mouth during play keeps his place.
+    tGoalie* g = AI_GetGoalie(0, 0);
+    g->controller = -1;
+    g->goalieFlags = 0;
+    MATCH().stoppage = 0;
+    // In front of the mouth, then backing into the net.
+    const auto place = [g](float z) {
+        AITrajView t = AI_Traj(g);
+        t.position[0] = 0;
+        t.position[2] = z;
+        const float p[3] = {0, 0, z};
+        AI_ReachFromFacing(p, 0.0f, g->reachZone);
+    };
+    for (const std::uint32_t flags : {0u, 0x10u}) {
+        g->goalieFlags = flags;
+        g->netContactEdge = -1;
+        place(-4100);
+        EXPECT_FALSE(PCLD_CollideNet(g, net));
+        place(-4200);
+        EXPECT_TRUE(PCLD_CollideNet(g, net));
+        // Once he has left the net he is pushed out of it like anyone.
+        if (flags)
+            EXPECT_GT(AI_Traj(g).position[2], -4200);
+        else
+            EXPECT_FLOAT_EQ(AI_Traj(g).position[2], -4200);
+    }
+
+    // A damaged record: an edge index out of range, or a reach of NaN.
+    tCanSkate* a = Pair::Get(Pair::A);
+    At(kBack - 60, 10);
+    a->netContactEdge = 1234;
+    EXPECT_FALSE(PCLD_CollideNet(a, net));
+    a->reachZone[1].point[2] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(PCLD_CollideNet(a, net));
+    EXPECT_FALSE(PCLD_CollideNet(a, nullptr));
 }
 
 } // namespace
