@@ -9,6 +9,8 @@
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/shot.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -196,13 +198,19 @@ struct Conditions {
     }
 };
 
-void SwitchControl(CAIObject*) {
-    // The control switch to the receiver is the match flow's; nothing asks for it yet.
+// A person's controller follows the puck to its receiver unless the match
+// option's mode bits are set (the tuning record's switch is fixed on).
+void SwitchControl(const CAIObject* actor) {
+    if ((GAMEOPT_GetWord() & 3u) == 0)
+        GAME_SwitchControlToCarrier(actor->handle);
 }
 
 void Start(CAIObject* actor, const tISolverAnimData* d, float blend) {
     SwitchControl(actor);
     actor->solverNode = d;
+    if (d->kind == 0)
+        if (Skater* rec = SKATER_Get(actor->handle))
+            rec->receptionTick = -1;
     const float slack = AI_GetTuning().ReceptionSlack;
     if (actor->handle < AI_HANDLES)
         s_contactFrame[actor->handle] = d->kind == 0 ? slack - 1.0f : blend;
