@@ -468,11 +468,11 @@ void DEKE_Motion(CAIObject* actor) {
         AIMOTION_Step(actor);
         return;
     }
+    const CTactician* order = AI_GetTactician(actor->handle);
     float vx, vz;
     if (DEKE_IsInDekeAnim(actor)) {
         // Stick-handling follows the order's target actor; without a turn
         // from the steering the heading drifts back towards the facing.
-        const CTactician* order = AI_GetTactician(actor->handle);
         bool steered = false;
         if (order && order->targetActor) {
             if (CAIStateMachine* m = AI_GetStateMachine(actor->handle))
@@ -495,7 +495,6 @@ void DEKE_Motion(CAIObject* actor) {
     vx += push * MATH_sin(side);
     vz += push * MATH_cos(side);
     // Never faster than the movement order allows (no order: no limit).
-    const CTactician* order = AI_GetTactician(actor->handle);
     if (order && order->topSpeed > 0)
         Limit(&vx, &vz, order->topSpeed);
     const float speed = MATH_sqrt(vx * vx + vz * vz);
