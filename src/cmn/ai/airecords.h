@@ -190,7 +190,8 @@ struct Skater {
     std::int32_t drainPhase = 0;
     std::int32_t shiftTicks = 0;
     bool targetChanged = false;
-    std::int32_t shiftSeconds = 0; // clock seconds on the ice, counted by the offence coach
+    std::int32_t receptionTick = -1; // tick a one-timer reception touched the puck, -1 not yet
+    std::int32_t shiftSeconds = 0;   // clock seconds on the ice, counted by the offence coach
 
     // Kept by the match flow.
     std::int32_t team = 0;

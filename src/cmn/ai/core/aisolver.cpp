@@ -9,18 +9,25 @@
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/shot.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim_request.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
+#include "lib/anim/skeleton.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
+#include "lib/zqgl/anim/pose.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,14 +38,76 @@ constexpr float kReachFactor = 0.75f;
 constexpr float kNearNetSq = 230400.0f;
 constexpr float kNoScore = 999999.875f;
 
+// What posing a part changes of it: its pose, its matrices and the times
+// they were made at. Put back when the keeper goes.
+class PartKeeper {
+public:
+    explicit PartKeeper(CAnimPart* part)
+        : part_(part), pose_(part->GetPose(), part->GetPose() + part->GetBoneCount()),
+          global_(part->GetGlobalMatrices(), part->GetGlobalMatrices() + part->GetBoneCount()),
+          sampleTime_(part->GetSampleTime()), matrixTime_(part->GetMatrixTime()) {}
+    ~PartKeeper() {
+        std::copy(pose_.begin(), pose_.end(), part_->GetPose());
+        // Building the matrices is the one way to set their time; what they
+        // held is copied back over them.
+        part_->SetSampleTime(matrixTime_);
+        part_->BuildMatrices();
+        std::copy(global_.begin(), global_.end(), part_->GetGlobalMatrices());
+        part_->SetSampleTime(sampleTime_);
+    }
+    PartKeeper(const PartKeeper&) = delete;
+    PartKeeper& operator=(const PartKeeper&) = delete;
+
+private:
+    CAnimPart* part_;
+    std::vector<ZQGLAnim::SQT> pose_;
+    std::vector<CFMatrix4> global_;
+    float sampleTime_;
+    float matrixTime_;
+};
+
 class PlayerBank : public ISolverBank {
 public:
     bool Has(std::int32_t animation) const override {
         return PLAYERBANK_GetAnim(animation) != nullptr;
     }
-    // Posing handle 0 without disturbing him belongs to the animation code;
-    // until it offers that, every contact lies at the root.
-    bool SampleContact(std::int32_t, std::int32_t, float, CFVector3*) override { return false; }
+    // Handle 0's figure is posed with the animation alone, from the
+    // skeleton's default pose (at the origin, facing along +z, unmirrored),
+    // by a controller of its own: his request, its controllers and his
+    // pose-cache entry are never touched, and his figure's pose and matrices
+    // are put back, so a game starts the same whether or not this ran.
+    bool SampleContact(std::int32_t animation, std::int32_t bone, float frame,
+                       CFVector3* out) override {
+        CPlayerRequestManager* manager = PLAYERANIM_GetManager();
+        const CAnimRequest* own = manager ? manager->GetRequest(0) : nullptr;
+        CAnimPart* part = own ? own->part : nullptr;
+        const void* clip = PLAYERBANK_GetAnim(animation);
+        const BoneProbe* probe = SKELETON_GetProbe(bone);
+        const CSkeleton* skeleton = part ? part->GetSkeleton() : nullptr;
+        if (!clip || !probe || !skeleton || !skeleton->GetRecord() || !part->GetPose() ||
+            !part->GetGlobalMatrices() || !std::isfinite(frame))
+            return false;
+        const int b = probe->bone[0];
+        if (b < 0 || b >= part->GetBoneCount())
+            return false;
+        PartKeeper keep(part);
+        ZQGLAnim::FillDefaultPose(skeleton->GetRecord(), part->GetPose(), nullptr);
+        CAnimRequest play;
+        play.Init(0, nullptr, part);
+        play.SetAnim(clip, static_cast<std::uint32_t>(animation), 0, 1.0f, frame, nullptr);
+        CPlayerAnimCtrl ctrl;
+        ctrl.Start(&play);
+        if (!ctrl.instance)
+            return false; // a record the figure cannot play
+        ctrl.Sample(ctrl.outputFrame, part->GetPose());
+        part->BuildMatrices();
+        const CFMatrix4* g = part->GetGlobalMatrices();
+        CFVector4 at = probe->hasOffset ? g[b].TransformVector4(probe->offset)
+                                        : CFVector4(g[b].m[3][0], g[b].m[3][1], g[b].m[3][2], 1);
+        FEACTOR_RoundVec3(&at);
+        *out = CFVector3(at.x - g[0].m[3][0], at.y - g[0].m[3][1], at.z - g[0].m[3][2]);
+        return true;
+    }
 };
 PlayerBank s_playerBank;
 ISolverBank* s_bank = &s_playerBank;
@@ -196,13 +265,19 @@ struct Conditions {
     }
 };
 
-void SwitchControl(CAIObject*) {
-    // The control switch to the receiver is the match flow's; nothing asks for it yet.
+// A person's controller follows the puck to its receiver unless the match
+// option's mode bits are set (the tuning record's switch is fixed on).
+void SwitchControl(const CAIObject* actor) {
+    if ((GAMEOPT_GetWord() & 3u) == 0)
+        GAME_SwitchControlToCarrier(actor->handle);
 }
 
 void Start(CAIObject* actor, const tISolverAnimData* d, float blend) {
     SwitchControl(actor);
     actor->solverNode = d;
+    if (d->kind == 0)
+        if (Skater* rec = SKATER_Get(actor->handle))
+            rec->receptionTick = -1;
     const float slack = AI_GetTuning().ReceptionSlack;
     if (actor->handle < AI_HANDLES)
         s_contactFrame[actor->handle] = d->kind == 0 ? slack - 1.0f : blend;

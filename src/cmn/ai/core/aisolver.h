@@ -44,14 +44,15 @@ struct SolverQuery {
 };
 
 // Which animation ids the player bank holds and where each one's contact
-// lies. The default asks the loaded player bank and measures no contact
-// (every offset stays at the root); tests install their own.
+// lies. The default asks the loaded player bank and poses handle 0's figure
+// (leaving him as found); tests may install their own.
 class ISolverBank {
 public:
     virtual ~ISolverBank() = default;
     virtual bool Has(std::int32_t animation) const = 0;
-    // The contact bone's offset from the root with the animation posed at
-    // frame (x across, y up, z forward); false leaves it at the origin.
+    // The offset from the root of the contact bone (a bone probe, read on
+    // its first side) with the animation posed at frame, facing along +z
+    // (x across, y up, z forward); false leaves it at the origin.
     virtual bool SampleContact(std::int32_t animation, std::int32_t bone, float frame,
                                CFVector3* out) = 0;
 };

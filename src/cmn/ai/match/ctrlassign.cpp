@@ -333,6 +333,13 @@ void CTRLASSIGN_OnReceiver(std::int32_t player) {
     }
 }
 
+void GAME_SwitchControlToCarrier(std::int32_t player) {
+    const CAIObject* actor = AIOBJ_Get(player);
+    if (!MATCH().ctrlassign || !actor || actor->controller >= 0)
+        return;
+    CTRLASSIGN_OnReceiver(player);
+}
+
 void CTRLASSIGN_SetDesignated(std::int32_t slot, std::int32_t team) {
     if (team == 0 || team == 1)
         A.designated[team] = ValidSlot(slot) ? static_cast<std::uint8_t>(slot) : 0xFF;

@@ -59,6 +59,9 @@ void CTRLASSIGN_ReleasePlayer(std::int32_t player);
 void CTRLASSIGN_ReleaseAll();
 void CTRLASSIGN_SwitchPlayer(std::int32_t slot);
 void CTRLASSIGN_OnReceiver(std::int32_t player);
+// A computer-driven player is about to carry or receive the puck: while the
+// assignment runs, a human controller of his side moves to him.
+void GAME_SwitchControlToCarrier(std::int32_t player);
 void CTRLASSIGN_SetDesignated(std::int32_t slot, std::int32_t team);
 // A penalty shot is awarded: the slots that control the two players become
 // their teams' designated slots for the attempt.

@@ -8,7 +8,9 @@
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/matchstate.h"
@@ -133,6 +135,15 @@ AnimTreeQuery Query(std::int32_t key, std::int32_t value, std::int32_t rangeOff,
     q.value2 = handling;
     q.linkValue = -1;
     return q;
+}
+
+// Scales (vx, vz) down to at most `cap` long.
+void Limit(float* vx, float* vz, float cap) {
+    const float speed = MATH_sqrt(*vx * *vx + *vz * *vz);
+    if (speed > cap && speed > 0) {
+        *vx *= cap / speed;
+        *vz *= cap / speed;
+    }
 }
 
 // The deke ends: the action is over (the controlled player's movement is
@@ -266,6 +277,10 @@ bool DEKE_Play(CAIObject* actor, std::int32_t a, bool chained) {
 }
 
 bool DEKE_StartComputer(CAIObject* actor, std::int32_t side) {
+    // While the team assignments run a person's player, his roles may plan
+    // but not start anything.
+    if (AI_GetSuspended())
+        return false;
     const auto* skating = dynamic_cast<const tCanSkate*>(actor);
     if (!skating || !OwnsPuck(actor) || skating->actionMask || (Flags(actor) & AICTL_BUSY))
         return false;
@@ -453,9 +468,18 @@ void DEKE_Motion(CAIObject* actor) {
         AIMOTION_Step(actor);
         return;
     }
+    const CTactician* order = AI_GetTactician(actor->handle);
     float vx, vz;
     if (DEKE_IsInDekeAnim(actor)) {
-        const CAngle h = CAngle::Lerp(tr.Heading(), tr.Facing(), 0.1f);
+        // Stick-handling follows the order's target actor; without a turn
+        // from the steering the heading drifts back towards the facing.
+        bool steered = false;
+        if (order && order->targetActor) {
+            if (CAIStateMachine* m = AI_GetStateMachine(actor->handle))
+                m->turnAngle = tr.Heading() - tr.Facing();
+            steered = CTactician::SteerToTarget(actor);
+        }
+        const CAngle h = steered ? tr.Heading() : CAngle::Lerp(tr.Heading(), tr.Facing(), 0.1f);
         vx = drive * MATH_sin(h.value);
         vz = drive * MATH_cos(h.value);
     } else {
@@ -463,20 +487,19 @@ void DEKE_Motion(CAIObject* actor) {
         vx = along * MATH_sin(tr.Facing().value);
         vz = along * MATH_cos(tr.Facing().value);
     }
-    float speed = std::sqrt(vx * vx + vz * vz);
     const float cap = 1.045f * s0 > 3.0f ? 1.045f * s0 : 3.0f;
-    if (speed > cap) {
-        vx *= cap / speed;
-        vz *= cap / speed;
-    }
+    Limit(&vx, &vz, cap);
     // The sideways push of the animation's drive.
     const float push = drive * MATH_sin(offset) * 1.08f;
     const float side = tr.Facing().value + kAnglePi / 2;
     vx += push * MATH_sin(side);
     vz += push * MATH_cos(side);
-    speed = std::sqrt(vx * vx + vz * vz);
+    // Never faster than the movement order allows (no order: no limit).
+    if (order && order->topSpeed > 0)
+        Limit(&vx, &vz, order->topSpeed);
+    const float speed = MATH_sqrt(vx * vx + vz * vz);
     if (speed > 0)
-        tr.SetHeading(CAngle(std::atan2(vx, vz)));
+        tr.SetHeading(CAngle(MATH_atan2(vx, vz)));
     tr.SetSpeed(speed);
     AIMOTION_Step(actor);
 }

@@ -4,12 +4,15 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/files/fileloc.h"
 #include "solverwrite/solverwrite.h"
 #include "support/ai_world.h"
+#include "support/fight_fakes.h"
 #include "support/solver_bank.h"
 #include "support/temp_dir.h"
 
@@ -308,6 +311,54 @@ TEST_F(Reception, AStartedOneTimerIsShotOnItsEndFrame) {
     EXPECT_EQ(SHOT_GetCurrent().actionClass, 2);
     EXPECT_EQ(skater->pickupDelay, 30 - 12);
     EXPECT_FLOAT_EQ(skater->shotorder.charge, 7.0f); // last frame 7, a reception: no rise
+}
+
+TEST_F(Reception, AReceptionTakesAPersonsControllerToTheReceiver) {
+    bank.contacts = {{20, {0, 0, 60}}, {10, {0, 0, 60}}};
+    const auto ot = solverwrite::OneTimers({{20, 5, 12, 8, 2, 10, 0}});
+    AISOLVER_ReadOneTimers(ot.data(), ot.size());
+    AISOLVER_OneTimers()[0]->contactOffset = bank.contacts[20];
+    std::vector<Assignment> cells;
+    for (int now = 0; now < 8; ++now)
+        for (int target = 0; target < 8; ++target)
+            cells.push_back({now, target, 20});
+    const auto a = solverwrite::Assignments(cells);
+    AISOLVER_ReadOneTimerGrid(a.data(), a.size());
+    Pickups({{10, 0, 4, 0}}, {{1, 10, 0}});
+    skater->attacksPositive = 1;
+    Puck({0, 0, 60}, {0, 0, 0});
+
+    // Team 0 has one controller, on handle 2.
+    FAKE_SetControllers(1, 0);
+    const std::uint32_t active = g_GameData.activeControllers;
+    g_GameData.activeControllers = 0x1;
+    CTRLASSIGN_LoadFromSetup();
+    CTRLASSIGN_SetActive(true);
+    const std::uint32_t option = g_GameData.optionWord;
+    struct Case {
+        bool oneTimer;
+        std::uint32_t modeBits;
+        bool switched;
+    };
+    for (const Case c : {Case{true, 0, true}, Case{false, 0, true}, Case{true, 2, false}}) {
+        CTRLASSIGN_ReleaseAll();
+        ASSERT_TRUE(CTRLASSIGN_SetPlayer(2, 0));
+        skater->solverNode = nullptr;
+        SKATER_Get(skater->handle)->receptionTick = 7;
+        g_GameData.optionWord = (option & ~3u) | c.modeBits;
+        ASSERT_TRUE(c.oneTimer ? AISOLVER_StartPuckReception(skater, 1, 0)
+                               : AISOLVER_StartPickup(skater));
+        EXPECT_EQ(g_CtrlAssign.slot[0].player, c.switched ? skater->handle : 2) << c.oneTimer;
+        EXPECT_EQ(SKATER_Get(skater->handle)->controllerslot, c.switched ? 0 : -1);
+        // A one-timer waits for its first touch of the puck.
+        EXPECT_EQ(SKATER_Get(skater->handle)->receptionTick, c.oneTimer ? -1 : 7);
+    }
+    g_GameData.optionWord = option;
+    g_GameData.activeControllers = active;
+    CTRLASSIGN_ReleaseAll();
+    CTRLASSIGN_LoadFromSetup();
+    CTRLASSIGN_SetActive(false);
+    FAKE_SetControllers(0, 0);
 }
 
 TEST_F(Solver, InitReadsTheFilesAndAMissingFileLeavesItsPartEmpty) {

@@ -8,7 +8,10 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/cpass.h"
@@ -156,6 +159,13 @@ TEST_F(Deke, AComputerDekeStartsWithOneOfItsSidesAnimations) {
     PUCK_Get()->owner = -1;
     AI_GetPuck()->SetOwnerHandle(-1);
     EXPECT_FALSE(DEKE_StartComputer(actor, 1));
+    // Nor while the team assignments run a person's player.
+    PUCK_Get()->owner = actor->handle;
+    AI_GetPuck()->SetOwnerHandle(actor->handle);
+    AI_SetSuspended(1);
+    EXPECT_FALSE(DEKE_StartComputer(actor, 1));
+    AI_SetSuspended(0);
+    EXPECT_TRUE(DEKE_StartComputer(actor, 1));
     // Every start tells the listeners, with its animation.
     const auto events = world.recorder.Of(EV_PLAYER_DEKE);
     ASSERT_FALSE(events.empty());
@@ -267,6 +277,53 @@ TEST_F(Deke, AnEmptyTreeEndsEachDekeAfterItsFirstAnimation) {
     Event(first, 27, 30); // no link at its end
     EXPECT_EQ(actor->anim.request.anim, first);
     EXPECT_EQ(Flags() & AICTL_DEKE, 0u);
+}
+
+TEST_F(Deke, AStickHandlerSteersAtHisOrdersTargetWithinItsSpeed) {
+    ASSERT_TRUE(AI_CreateStateMachines());
+    AI_BindStateMachines(true);
+    const float steer = AI_GetTuning().steerDegrees;
+    AI_GetTuning().steerDegrees = 4.5f;
+    CTactician& order = *AI_GetTactician(actor->handle);
+    struct Case {
+        std::int32_t anim;
+        bool target;   // the order follows an actor
+        float top;     // the order's speed, 0 none
+        float facing;  // degrees after the tick
+        float heading; // degrees after the tick
+        float speed;
+    };
+    // Facing 0, heading 20 degrees, speed 10; the order's point lies to the
+    // right (90 degrees). Without an animation drive the drive keeps 0.996 of
+    // the speed.
+    const Case cases[] = {
+        {69, true, 0, 4.5f, 24.5f, 9.96f},   // steered: both turn 4.5 degrees
+        {69, false, 0, 0, 18.0f, 9.96f},     // no target actor: back towards the facing
+        {69, true, 6.0f, 4.5f, 24.5f, 6.0f}, // the order's speed caps the tick
+        {91, true, 0, 0, 0, 9.96f},          // not stick-handling: along the facing
+    };
+    for (const Case& c : cases) {
+        Playing(c.anim, 5, 30);
+        AITrajView tr = AI_Traj(actor);
+        tr.position[0] = 0;
+        tr.position[2] = 1000;
+        tr.SetFacing(CAngle(0.0f));
+        tr.SetHeading(CAngle::FromDegreesF(20.0f));
+        tr.SetSpeed(10.0f);
+        order.SetTarget(2000, 0, 1000);
+        order.targetActor = c.target ? AI_GetSkater(1, 2) : nullptr;
+        order.topSpeed = c.top;
+        DEKE_Motion(actor);
+        const AITrajView after = AI_Traj(actor);
+        EXPECT_NEAR(after.Facing().value, CAngle::FromDegreesF(c.facing).value, 1e-4f) << c.anim;
+        EXPECT_NEAR(after.Heading().value, CAngle::FromDegreesF(c.heading).value, 1e-3f)
+            << c.anim << " " << c.target;
+        EXPECT_NEAR(*after.speed, c.speed, 1e-3f) << c.top;
+    }
+    order.targetActor = nullptr;
+    AI_GetTuning().steerDegrees = steer;
+    AI_BindStateMachines(false);
+    AI_DestroyStateMachines();
 }
 
 } // namespace
