@@ -2,9 +2,11 @@
 
 #include "content/aidata.h"
 #include "content/json.h"
+#include "elfwrite/elfwrite.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
+#include "shapewrite/shape_writer.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
 #include "vivwrite/archive_writer.h"
@@ -618,6 +620,8 @@ struct Manifest {
             {kReactionsFile, "CCHECK_LoadData"},
             {kDekeTreeFile, "DEKETREE_Load"},
             {kCoverageFile, "GOALIE_LoadCoverageFile"},
+            {"gamedata/zqglrm.o", "CRender::InitMode"},
+            {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
         const auto it = readers.find(path);
@@ -963,6 +967,36 @@ goalcovwrite::Step Rasterise(const std::vector<V3>& points) {
     return step;
 }
 
+// What the render layer reads at its first mode: the render-methods object
+// (no model of this tree asks for a method, so it holds the layer's shader
+// constants only), and the loading bar's four images, the third being the
+// strip that scrolls.
+void BuildRenderFiles(Tree* tree) {
+    elfwrite::ObjectWriter methods;
+    const std::uint16_t data = methods.AddSection(".data");
+    methods.AddSymbol("words", data, 0, 8);
+    for (const char* name : {"ColourScaleFactor", "gShadowColour"}) {
+        const std::uint32_t offset = methods.AppendWord(data, 0);
+        methods.AddRelocation(data, offset, methods.AddUndefined(name));
+    }
+    (*tree)["gamedata/zqglrm.o"] = methods.Write();
+
+    shapewrite::ShapeArchiveWriter bar;
+    for (int i = 0; i < 4; ++i) {
+        shapewrite::ShapeImage image;
+        image.width = image.height = 16;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                // the strip: slanted bars that read as motion when scrolled
+                const bool lit = i == 2 ? ((x + y) / 4) % 2 == 0 : i == 1;
+                const std::uint8_t v = lit ? 0xF0 : 0x30;
+                image.pixels.insert(image.pixels.end(), {v, v, v, 0xFF});
+            }
+        bar.add("bar" + std::to_string(i), image);
+    }
+    (*tree)["fe/loadbar.fsh"] = bar.build();
+}
+
 // The game's database and tuning archives, as a small league fills them.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
@@ -1189,6 +1223,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         if (!BuildAiData(framesOf, &out, &aiError))
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
+        BuildRenderFiles(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());
