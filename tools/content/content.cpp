@@ -6,9 +6,9 @@
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
-#include "shapewrite/shape_writer.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
+#include "shapewrite/shape_writer.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>

@@ -30,8 +30,7 @@ protected:
         ASSERT_TRUE(content::WriteTree(tree, install.path(), &error)) << error;
         const auto& bytes = tree[content::kManifest];
         content::Json manifest;
-        ASSERT_TRUE(
-            content::ParseJson(std::string(bytes.begin(), bytes.end()), &manifest, &error));
+        ASSERT_TRUE(content::ParseJson(std::string(bytes.begin(), bytes.end()), &manifest, &error));
         for (const content::Json& f : manifest.Find("files")->items)
             listed.insert(f.Find("path")->text);
     }
@@ -88,5 +87,6 @@ protected:
 } // namespace
 
 TEST_F(FileAuditRun, EveryFileAMatchOpensIsInTheContentTree) {
-    EXPECT_EXIT(RunAndAudit(), ::testing::ExitedWithCode(0), "audit: [1-9][0-9]* files, 0 problems");
+    EXPECT_EXIT(RunAndAudit(), ::testing::ExitedWithCode(0),
+                "audit: [1-9][0-9]* files, 0 problems");
 }
