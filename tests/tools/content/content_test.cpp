@@ -558,6 +558,10 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
         {"broken text", &Tables::templates, "\"archive\": ", "\"archive\" ", "':' expected"},
         {"short name list", &Tables::bodyparts, "\"count\": 13", "\"count\": 14",
          "the game reads 14"},
+        {"AI data past an animation's end", &Tables::anims,
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 30",
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 12",
+         "one-timer: animation 85 has 12 frames, frame 14 is used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
