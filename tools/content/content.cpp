@@ -1,9 +1,14 @@
 #include "content/content.h"
 
+#include "content/aidata.h"
 #include "content/json.h"
+#include "elfwrite/elfwrite.h"
+#include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
+#include "goalcovwrite/goalcovwrite.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
+#include "shapewrite/shape_writer.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -569,7 +574,7 @@ std::string Num(double v) {
 }
 
 struct Manifest {
-    std::vector<std::string> files, bones, animations, templates;
+    std::vector<std::string> files, bones, animations, templates, coverage;
 
     std::string Text(const Tree& tree) const {
         std::string out = "{\n \"files\": [\n";
@@ -589,7 +594,8 @@ struct Manifest {
         };
         list("bones", bones, false);
         list("animations", animations, false);
-        list("templates", templates, true);
+        list("templates", templates, false);
+        list("coverage", coverage, true);
         return out + "}\n";
     }
     static std::string ReaderOf(const std::string& path) {
@@ -605,7 +611,19 @@ struct Manifest {
             {"gamedata/handanim.o", "LoadHandAnimBanks"},
             {"gamedata/handanim.map", "LoadHandAnimBanks"},
             {"gamedata/faceanim.map", "scripts archive face bindings"},
-            {"geomlib/geomlib.viv", "Actor_InitCollision"}};
+            {"geomlib/geomlib.viv", "Actor_InitCollision"},
+            {kOneTimersFile, "AISOLVER_Init"},
+            {kPickupsFile, "AISOLVER_Init"},
+            {kPickupGridFile, "AISOLVER_Init"},
+            {kOneTimerGridFile, "AISOLVER_Init"},
+            {kCheckRowsFile, "CCHECK_LoadData"},
+            {kReactionsFile, "CCHECK_LoadData"},
+            {kDekeTreeFile, "DEKETREE_Load"},
+            {kCoverageFile, "GOALIE_LoadCoverageFile"},
+            {"gamedata/zqglrm.o", "CRender::InitMode"},
+            {"fe/loadbar.fsh", "CLoadBarTextures"},
+            {"db/db.viv", "dbManager"},
+            {"db/tuning.viv", "dbManager"}};
         const auto it = readers.find(path);
         return it == readers.end() ? "" : it->second;
     }
@@ -650,7 +668,8 @@ const Skeleton& Named(const std::vector<Skeleton>& all, const std::string& table
     Fail(table, at, "unknown skeleton '" + name + "'");
 }
 
-void BuildPlayerBank(const Json& j, const Skeleton& skel, Tree* tree, Manifest* manifest) {
+std::vector<Animation> BuildPlayerBank(const Json& j, const Skeleton& skel, Tree* tree,
+                                       Manifest* manifest) {
     const std::string table = "anims.json";
     std::vector<Animation> anims(kPlayerAnimations);
     std::set<std::string> names;
@@ -738,6 +757,7 @@ void BuildPlayerBank(const Json& j, const Skeleton& skel, Tree* tree, Manifest* 
     }
     (*tree)["gamedata/anims.o"] = animwrite::WriteBank(bank);
     (*tree)["gamedata/zrv.map"] = animwrite::WriteNameMap(zrv);
+    return anims;
 }
 
 std::vector<std::string> Names(const std::string& table, const Json& row, int count) {
@@ -807,7 +827,223 @@ std::array<float, 3> Arr(V3 v) {
     return {v.x, v.y, v.z};
 }
 
-void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* manifest) {
+// ---- goalie coverage: the goalie's shapes as points, posed and rasterised ----
+
+// A shape's points in the model frame at rest, and the bone that carries them.
+struct Sampled {
+    int bone;
+    std::vector<V3> points;
+};
+
+// The shapes a catching-left goalie wears (blocker right, trapper left).
+const std::set<std::string> kGoalieTemplates = {"goalie-body.gld", "goalie-stick.gld",
+                                                "goalie-rblocker.gld", "goalie-ltrapper.gld"};
+constexpr float kSampleStep = 4.0f; // a depth step; a third of a cell
+
+void Perpendicular(V3 d, V3* u, V3* v) {
+    const V3 a = (d.x < 0 ? -d.x : d.x) < 0.9f ? V3{1, 0, 0} : V3{0, 1, 0};
+    V3 x{d.y * a.z - d.z * a.y, d.z * a.x - d.x * a.z, d.x * a.y - d.y * a.x};
+    x = x * (1.0f / Length(x));
+    *u = x;
+    *v = {d.y * x.z - d.z * x.y, d.z * x.x - d.x * x.z, d.x * x.y - d.y * x.x};
+}
+
+// Points filling a truncated cone from `from` to `to` (model space at rest).
+void SampleCone(V3 from, V3 to, float r0, float r1, std::vector<V3>* out) {
+    const V3 axis = to - from;
+    const float length = Length(axis);
+    if (length <= 0)
+        return;
+    const V3 d = axis * (1.0f / length);
+    V3 u, v;
+    Perpendicular(d, &u, &v);
+    const int steps = int(length / kSampleStep) + 1;
+    for (int k = 0; k <= steps; ++k) {
+        const float t = length * float(k) / float(steps);
+        const float r = r0 + (r1 - r0) * t / length;
+        const int n = int(r / kSampleStep); // a grid centred on the axis
+        for (int i = -n; i <= n; ++i)
+            for (int j = -n; j <= n; ++j) {
+                const float a = float(i) * kSampleStep, b = float(j) * kSampleStep;
+                if (a * a + b * b <= r * r)
+                    out->push_back(from + d * t + u * a + v * b);
+            }
+    }
+}
+
+// Points filling a box of half sizes along three axes.
+void SampleBox(V3 centre, const V3 (&axes)[3], V3 half, std::vector<V3>* out) {
+    for (float a = -half.x; a <= half.x; a += kSampleStep)
+        for (float b = -half.y; b <= half.y; b += kSampleStep)
+            for (float c = -half.z; c <= half.z; c += kSampleStep)
+                out->push_back(centre + axes[0] * a + axes[1] * b + axes[2] * c);
+}
+
+void SampleBall(V3 centre, float r, std::vector<V3>* out) {
+    const int n = int(r / kSampleStep);
+    for (int i = -n; i <= n; ++i)
+        for (int j = -n; j <= n; ++j)
+            for (int k = -n; k <= n; ++k) {
+                const V3 p = V3{float(i), float(j), float(k)} * kSampleStep;
+                if (p.x * p.x + p.y * p.y + p.z * p.z <= r * r)
+                    out->push_back(centre + p);
+            }
+}
+
+// The model frame of every bone with a recipe's swings at frame f (no
+// recipe: the rest pose). Root motion stays out: the coverage grid moves
+// with the goalie.
+void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
+    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
+    at->assign(s.bones.size(), V3{});
+    turn->assign(s.bones.size(), Q{});
+    for (std::size_t b = 0; b < s.bones.size(); ++b) {
+        const Bone& bone = s.bones[b];
+        if (bone.parent < 0) {
+            (*at)[b] = bone.at;
+            (*turn)[b] = bone.turn;
+            continue;
+        }
+        Q q = bone.rotation;
+        for (const Swing& w : swings)
+            if (w.bone == int(b))
+                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
+        const std::size_t p = std::size_t(bone.parent);
+        (*turn)[b] = Mul((*turn)[p], q);
+        (*at)[b] = (*at)[p] + Rotate((*turn)[p], bone.local);
+    }
+}
+
+// One step of the grid: rows 12 high from 240 down, columns 12 wide from
+// x = -240 (the goalie's side normal points to -x at facing 0), depth in
+// steps of 4 behind the goalie (negative in front, toward +z).
+goalcovwrite::Step Rasterise(const std::vector<V3>& points) {
+    bool covered[20][40] = {};
+    float front[20][40];
+    for (auto& row : front)
+        for (float& d : row)
+            d = 1e9f;
+    for (const V3& p : points) {
+        if (!(p.y >= 0 && p.y < 240 && p.x >= -240 && p.x < 240))
+            continue;
+        const int row = 19 - int(p.y / 12.0f);
+        const int column = int((240.0f + p.x) / 12.0f);
+        covered[row][column] = true;
+        const float depth = -p.z / 4.0f;
+        if (depth < front[row][column])
+            front[row][column] = depth;
+    }
+    goalcovwrite::Step step;
+    for (int r = 0; r < 20; ++r) {
+        std::vector<std::pair<int, int>> runs;
+        for (int c = 0; c < 40; ++c) {
+            if (!covered[r][c])
+                continue;
+            if (!runs.empty() && runs.back().second == c - 1)
+                runs.back().second = c;
+            else
+                runs.push_back({c, c});
+        }
+        if (runs.empty())
+            continue;
+        goalcovwrite::Row& row = step.rows[r];
+        row.present = true;
+        row.first[0] = std::uint8_t(runs[0].first);
+        row.last[0] = std::uint8_t(runs[0].second);
+        if (runs.size() > 1) {
+            // Whatever lies apart from the first span becomes the second,
+            // at its front-most depth.
+            row.two = true;
+            row.first[1] = std::uint8_t(runs[1].first);
+            row.last[1] = std::uint8_t(runs.back().second);
+            float d = 1e9f;
+            for (int c = row.first[1]; c <= row.last[1]; ++c)
+                if (covered[r][c] && front[r][c] < d)
+                    d = front[r][c];
+            const float rounded = d < 0 ? d - 0.5f : d + 0.5f;
+            row.depth = std::int8_t(rounded < -128 ? -128 : rounded > 127 ? 127 : int(rounded));
+        }
+    }
+    return step;
+}
+
+// What the render layer reads at its first mode: the render-methods object
+// (no model of this tree asks for a method, so it holds the layer's shader
+// constants only), and the loading bar's four images, the third being the
+// strip that scrolls.
+void BuildRenderFiles(Tree* tree) {
+    elfwrite::ObjectWriter methods;
+    const std::uint16_t data = methods.AddSection(".data");
+    methods.AddSymbol("words", data, 0, 8);
+    for (const char* name : {"ColourScaleFactor", "gShadowColour"}) {
+        const std::uint32_t offset = methods.AppendWord(data, 0);
+        methods.AddRelocation(data, offset, methods.AddUndefined(name));
+    }
+    (*tree)["gamedata/zqglrm.o"] = methods.Write();
+
+    shapewrite::ShapeArchiveWriter bar;
+    for (int i = 0; i < 4; ++i) {
+        shapewrite::ShapeImage image;
+        image.width = image.height = 16;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                // the strip: slanted bars that read as motion when scrolled
+                const bool lit = i == 2 ? ((x + y) / 4) % 2 == 0 : i == 1;
+                const std::uint8_t v = lit ? 0xF0 : 0x30;
+                image.pixels.insert(image.pixels.end(), {v, v, v, 0xFF});
+            }
+        bar.add("bar" + std::to_string(i), image);
+    }
+    (*tree)["fe/loadbar.fsh"] = bar.build();
+}
+
+// The game's database and tuning archives, as a small league fills them.
+void BuildDatabase(Tree* tree) {
+    gamedbwrite::GameDbWriter db;
+    db.leaguetables({});
+    db.archives(&(*tree)["db/db.viv"], &(*tree)["db/tuning.viv"]);
+}
+
+// Coverage record -> save animation (the save table's pairs); -1 where no
+// save names the record, which then holds the rest pose.
+constexpr int kCoverageAnimations[61] = {
+    121, 215, 212, 120, 216, 211, 204, 130, 213, 195, 201, 124, 127, 135, 125, 126,
+    133, 139, 128, 129, 100, 198, -1,  -1,  -1,  157, 164, 159, 155, 167, 162, 154,
+    158, 161, 140, 147, 144, 141, 153, 148, 143, 145, 150, 181, 183, 182, 186, 179,
+    180, 189, 191, 190, 187, 194, 188, 173, 175, 174, 169, 170, 178};
+
+void BuildCoverage(const Skeleton& skel, const std::vector<Animation>& anims,
+                   const std::vector<Sampled>& shapes, Tree* tree, Manifest* manifest) {
+    std::vector<goalcovwrite::Record> records;
+    std::vector<V3> at, points;
+    std::vector<Q> turn;
+    for (int i = 0; i < 61; ++i) {
+        const int id = kCoverageAnimations[i];
+        const Recipe* r = id >= 0 ? &anims[std::size_t(id)].recipe : nullptr;
+        if (r && r->frames < 10)
+            throw Failure{"anims.json: save " + std::to_string(id) + " has " +
+                          std::to_string(r->frames) + " frames, its coverage needs 10"};
+        goalcovwrite::Record rec;
+        for (int f = 0; f < 10; ++f) {
+            PoseAt(skel, r, f, &at, &turn);
+            points.clear();
+            for (const Sampled& s : shapes) {
+                const Bone& bone = skel.bones[std::size_t(s.bone)];
+                const Q q = Mul(turn[std::size_t(s.bone)], Conj(bone.turn));
+                for (const V3& p : s.points)
+                    points.push_back(at[std::size_t(s.bone)] + Rotate(q, p - bone.at));
+            }
+            rec.steps[f] = Rasterise(points);
+        }
+        records.push_back(rec);
+        manifest->coverage.push_back("{\"record\": " + std::to_string(i) +
+                                     ", \"animation\": " + std::to_string(id) + "}");
+    }
+    (*tree)[kCoverageFile] = goalcovwrite::Bank(records);
+}
+
+void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* manifest,
+                    std::vector<Sampled>* goalie) {
     const std::string table = "templates.json";
     vivwrite::ArchiveWriter viv;
     std::set<std::string> files;
@@ -819,6 +1055,7 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
         std::vector<gldwrite::Chunk> shapes;
         std::vector<std::string> bones;
         std::string parts;
+        const bool sample = !group && goalie && kGoalieTemplates.count(file);
         for (const Json& s : List(table, row, "shapes").items) {
             const std::string part = Text(table, s, "part");
             const std::string material = Text(table, s, "material");
@@ -859,6 +1096,14 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
                     Fail(table, *cone, "a cone needs a length and two radii");
                 c = gldwrite::Cone(part, material, Arr(from), Arr(axis * (1.0f / length)), length,
                                    float(radius.items[0].number), float(radius.items[1].number));
+                if (sample) { // back to the model frame at rest
+                    const Bone& b = skel.bones[std::size_t(bone)];
+                    Sampled out{bone, {}};
+                    SampleCone(b.at + Rotate(b.turn, from), b.at + Rotate(b.turn, to),
+                               float(radius.items[0].number), float(radius.items[1].number),
+                               &out.points);
+                    goalie->push_back(std::move(out));
+                }
             } else if (const Json* box = s.Find("box")) {
                 const Json* half = box->Find("half");
                 if (!half)
@@ -866,12 +1111,27 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
                 if (const Json* local = box->Find("local")) {
                     c = gldwrite::Box(part, material, Arr(Point(table, *local)),
                                       Arr(Point(table, *half)));
+                    if (sample) {
+                        const Bone& b = skel.bones[std::size_t(bone)];
+                        const V3 axes[3] = {Rotate(b.turn, {1, 0, 0}), Rotate(b.turn, {0, 1, 0}),
+                                            Rotate(b.turn, {0, 0, 1})};
+                        Sampled out{bone, {}};
+                        SampleBox(b.at + Rotate(b.turn, Point(table, *local)), axes,
+                                  Point(table, *half), &out.points);
+                        goalie->push_back(std::move(out));
+                    }
                 } else {
                     const Json* at = box->Find("at");
                     if (!at)
                         Fail(table, *box, "a box needs 'at' or 'local'");
                     c = gldwrite::Box(part, material, Arr(place(Point(table, *at))),
                                       Arr(Point(table, *half)));
+                    if (sample) {
+                        const V3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+                        Sampled out{bone, {}};
+                        SampleBox(Point(table, *at), axes, Point(table, *half), &out.points);
+                        goalie->push_back(std::move(out));
+                    }
                     if (bone >= 0) { // the box keeps the model axes
                         const Q inv = Conj(skel.bones[std::size_t(bone)].turn);
                         for (int r = 0; r < 3; ++r) {
@@ -891,6 +1151,13 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
                     const V3 centre = place({float(sp.items[0].number), float(sp.items[1].number),
                                              float(sp.items[2].number)});
                     spheres.push_back({centre.x, centre.y, centre.z, float(sp.items[3].number)});
+                    if (sample) {
+                        Sampled out{bone, {}};
+                        SampleBall({float(sp.items[0].number), float(sp.items[1].number),
+                                    float(sp.items[2].number)},
+                                   float(sp.items[3].number), &out.points);
+                        goalie->push_back(std::move(out));
+                    }
                 }
                 c = gldwrite::Spheres(part, material, spheres);
             } else {
@@ -943,9 +1210,20 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             BuildSkeletons(Parse("skeletons.json", skeletons), &out, &manifest);
         const Json skelTable;
         const Skeleton& player = Named(all, "skeletons.json", skelTable, "player");
-        BuildPlayerBank(Parse("anims.json", anims), player, &out, &manifest);
+        const std::vector<Animation> bank =
+            BuildPlayerBank(Parse("anims.json", anims), player, &out, &manifest);
         BuildBodyParts(Parse("bodyparts.json", bodyparts), all, &out);
-        BuildTemplates(Parse("templates.json", templates), player, &out, &manifest);
+        std::vector<Sampled> goalie;
+        BuildTemplates(Parse("templates.json", templates), player, &out, &manifest, &goalie);
+        BuildCoverage(player, bank, goalie, &out, &manifest);
+        std::string aiError;
+        const FramesOf framesOf = [&bank](int id) {
+            return id >= 0 && id < kPlayerAnimations ? bank[std::size_t(id)].recipe.frames : 0;
+        };
+        if (!BuildAiData(framesOf, &out, &aiError))
+            throw Failure{"anims.json: " + aiError};
+        BuildDatabase(&out);
+        BuildRenderFiles(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -423,16 +424,29 @@ tdbw::Table& GameDbWriter::table(std::uint32_t name) {
     throw std::invalid_argument("GameDbWriter::table - no such table");
 }
 
+void GameDbWriter::archives(std::vector<std::uint8_t>* dbOut,
+                            std::vector<std::uint8_t>* tuningOut) const {
+    ArchiveWriter d;
+    d.add("ZRV2004PC.tdb", tdbw::write(master));
+    for (const auto& [name, file] : aux)
+        d.add(name, tdbw::write(file));
+    ArchiveWriter t;
+    for (const auto& [name, text] : tuning)
+        t.add(name, std::string_view(text));
+    *dbOut = d.build();
+    *tuningOut = t.build();
+}
+
 bool GameDbWriter::write(const std::string& root) const {
     std::filesystem::create_directories(root + "/db");
-    ArchiveWriter db;
-    db.add("ZRV2004PC.tdb", tdbw::write(master));
-    for (const auto& [name, file] : aux)
-        db.add(name, tdbw::write(file));
-    ArchiveWriter tune;
-    for (const auto& [name, text] : tuning)
-        tune.add(name, std::string_view(text));
-    return db.write(root + "/db/db.viv") && tune.write(root + "/db/tuning.viv");
+    std::vector<std::uint8_t> db, tune;
+    archives(&db, &tune);
+    auto save = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    };
+    return save(root + "/db/db.viv", db) && save(root + "/db/tuning.viv", tune);
 }
 
 } // namespace gamedbwrite

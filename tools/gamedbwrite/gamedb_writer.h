@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace gamedbwrite {
 
@@ -38,6 +39,8 @@ struct GameDbWriter {
 
     // Writes db/db.viv and db/tuning.viv under root; false when it cannot.
     bool write(const std::string& root) const;
+    // The two archives' bytes.
+    void archives(std::vector<std::uint8_t>* dbOut, std::vector<std::uint8_t>* tuningOut) const;
 
     // Stock sizes of the built master database.
     static constexpr int kStockPlayers = 6; // 'TBPS' indexes 10..15

@@ -3,6 +3,7 @@
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/files/fileloc.h"
+#include "sys/diagnostic.h"
 #include "sys/msgbox.h"
 #include "sys/volume.h"
 
@@ -187,7 +188,9 @@ void SHELL_DiscDriveText(const char* installedFrom, char* out, int size) {
         std::snprintf(out, size_t(size), "%s", from);
 }
 
-bool SHELL_PromptForDisc(const char*) {
+bool SHELL_PromptForDisc(const char* path) {
+    // The prompt's own text names only the drive; the log names the file.
+    sys::diagnostic("SHELL_PromptForDisc - \"%s\" cannot be loaded", path ? path : "");
     char drive[264];
     SHELL_DiscDriveText(SHELL_Settings()->installedFrom, drive, sizeof drive);
     char text[600];

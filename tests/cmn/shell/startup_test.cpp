@@ -4,6 +4,8 @@
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/files/fileloc.h"
 
+#include "support/diagnostic_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,8 +57,10 @@ TEST(StartupChecks, DiscPrompt) {
     EXPECT_STREQ(drive, "E:\\");
     SHELL_DiscDriveText("/media/cdrom/", drive, sizeof drive);
     EXPECT_STREQ(drive, "/media/cdrom/");
-    // Without a display the prompt gives up at once.
+    // Without a display the prompt gives up at once, naming the file.
+    testsupport::DiagnosticCapture log;
     EXPECT_FALSE(SHELL_PromptForDisc("db/db.viv"));
+    EXPECT_EQ(log.count("\"db/db.viv\""), 1);
 }
 
 TEST(StartupChecks, SideMarkers) {

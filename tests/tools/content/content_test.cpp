@@ -2,9 +2,15 @@
 // skeletons and their looked-up bones, the player bank's 647 triples and
 // each id's frame needs from the manifest, the drive the player controller
 // reads, the face and hand banks and the collision templates.
+#include "cmn/ai/core/aianimtree.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/puckbody.h"
+#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/deke.h"
+#include "cmn/ai/team/goaliesave.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "content/aidata.h"
 #include "content/content.h"
 #include "content/json.h"
 #include "lib/anim/anim.h"
@@ -32,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -551,6 +558,10 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
         {"broken text", &Tables::templates, "\"archive\": ", "\"archive\" ", "':' expected"},
         {"short name list", &Tables::bodyparts, "\"count\": 13", "\"count\": 14",
          "the game reads 14"},
+        {"AI data past an animation's end", &Tables::anims,
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 30",
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 12",
+         "one-timer: animation 85 has 12 frames, frame 14 is used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -574,4 +585,154 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
     ASSERT_TRUE(content::BuildFromTexts(good.skeletons, good.anims, good.bodyparts, good.templates,
                                         &b, &error));
     EXPECT_EQ(a, b);
+}
+
+// ---- the AI's data files, read through the loaders a match start runs ----
+
+namespace {
+
+std::int32_t StatedCount(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes.size() >= at + 4 ? std::int32_t(bytes[at] | bytes[at + 1] << 8 |
+                                                 bytes[at + 2] << 16 | bytes[at + 3] << 24)
+                                  : -1;
+}
+
+class AiData : public Drive {
+protected:
+    void TearDown() override {
+        AISOLVER_Clear();
+        CCHECK_ReleaseData();
+        DEKETREE_Free();
+        GOALIE_ClearCoverage();
+        Drive::TearDown();
+    }
+    static const std::vector<std::uint8_t>& File(const char* path) { return (*tree)[path]; }
+    static bool Covered(const GoalieCoverageStep* step, int row, int column) {
+        const GoalieCoverageRow& r = step->rows[row];
+        if (!r.present)
+            return false;
+        const bool first = r.first[0] != 255 && column >= r.first[0] && column <= r.last[0];
+        return first || (r.two && column >= r.first[1] && column <= r.last[1]);
+    }
+};
+
+} // namespace
+
+// Every record of the four reception files is kept: none refused, skipped or
+// cut short, and the grids hold a pickup for every row, octant and motion and
+// a one-timer for every direction pair.
+TEST_F(AiData, ReceptionFilesLoadWhole) {
+    AISOLVER_Init();
+    std::set<int> filters;
+    for (const tISolverAnimData* d : AISOLVER_OneTimers())
+        filters.insert(d->filterid);
+    EXPECT_EQ(filters, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(std::int32_t(AISOLVER_OneTimers().size()),
+              StatedCount(File(content::kOneTimersFile), 8));
+    EXPECT_EQ(std::int32_t(AISOLVER_Pickups().size()), StatedCount(File(content::kPickupsFile), 8));
+    for (int now = 0; now < 8; ++now)
+        for (int o = 0; o < 8; ++o) {
+            // file rows 1..8 are the grids' rows 0..7
+            EXPECT_FALSE(AISOLVER_StandingCell(now, o)->entries.empty()) << now << " " << o;
+            EXPECT_FALSE(AISOLVER_MovingCell(now, o)->entries.empty()) << now << " " << o;
+            for (int target = 0; target < 8; ++target)
+                ASSERT_FALSE(AISOLVER_OneTimerCell(now, o, target)->entries.empty())
+                    << now << " " << o << " " << target;
+        }
+
+    // The readers keep every record the files state, in the order a new game
+    // reads them.
+    AISOLVER_Clear();
+    const struct {
+        const char* file;
+        std::int32_t (*read)(const std::uint8_t*, std::size_t);
+    } files[] = {{content::kOneTimersFile, AISOLVER_ReadOneTimers},
+                 {content::kPickupsFile, AISOLVER_ReadPickups},
+                 {content::kPickupGridFile, AISOLVER_ReadPickupGrid},
+                 {content::kOneTimerGridFile, AISOLVER_ReadOneTimerGrid}};
+    for (const auto& f : files) {
+        const auto& bytes = File(f.file);
+        EXPECT_EQ(f.read(bytes.data(), bytes.size()), StatedCount(bytes, 8)) << f.file;
+    }
+}
+
+// Check rows 0..30 and a reaction for every class and octant.
+TEST_F(AiData, CheckFilesLoadWhole) {
+    CCHECK_LoadData();
+    for (int row = 0; row <= 30; ++row)
+        EXPECT_NE(CCHECK_GetRow(row), nullptr) << row;
+    EXPECT_EQ(CCHECK_GetRow(31), nullptr);
+    for (int c = 0; c < CCHECK_CLASSES; ++c) {
+        EXPECT_EQ(CCHECK_GetBucketCount(c), CCHECK_BUCKET);
+        for (int o = 0; o < 8; ++o)
+            EXPECT_NE(CCHECK_PickReaction(c, o), CCHECK_NO_REACTION) << c << " " << o;
+    }
+    const auto& rows = File(content::kCheckRowsFile);
+    const auto& reactions = File(content::kReactionsFile);
+    EXPECT_EQ(CCHECK_ReadRows(rows.data(), rows.size()), StatedCount(rows, 8));
+    EXPECT_EQ(CCHECK_ReadReactions(reactions.data(), reactions.size()), StatedCount(reactions, 8));
+}
+
+// The deke tree loads; every animation it names is in the bank and every
+// frame it names lies within that animation.
+TEST_F(AiData, DekeTreeChainsWithinItsAnimations) {
+    ASSERT_TRUE(DEKETREE_Load());
+    EXPECT_EQ(DEKETREE_IdCount(), StatedCount(File(content::kDekeTreeFile), 0));
+    const AnimTree& t = DEKETREE_Get();
+    ASSERT_GT(t.nodeCount, 0);
+    ASSERT_GT(t.recordCount, 0);
+    auto frames = [](int id) {
+        const content::Json* row = Row(id);
+        return row ? Int(*row, "frames") : 0;
+    };
+    for (int i = 0; i < t.nodeCount; ++i) {
+        const AnimTreeNode& n = t.nodes[i];
+        EXPECT_NE(PLAYERBANK_GetAnim(n.resultA), nullptr);
+        EXPECT_LT(n.rangeHigh, frames(n.key));
+        EXPECT_LT(n.threshold, frames(n.key));
+    }
+    for (int i = 0; i < t.linkCount; ++i)
+        EXPECT_NE(PLAYERBANK_GetAnim(t.links[i].value), nullptr);
+    for (int i = 0; i < t.recordCount; ++i)
+        EXPECT_LT(t.records[i].variant + 2, frames(t.records[i].key));
+}
+
+// All 61 coverage records load; each record is made from the save animation
+// the save table gives it, and a save's covered cells hold the hands and the
+// stick of the goalie posed by that animation through the player controller.
+TEST_F(AiData, CoverageFollowsTheSaveAnimations) {
+    ASSERT_EQ(GOALIE_LoadCoverageFile(content::kCoverageFile), GOALIE_COVERAGE_RECORDS);
+    const auto& records = Section("coverage").items;
+    ASSERT_EQ(records.size(), std::size_t(GOALIE_COVERAGE_RECORDS));
+    for (int state = 0; state <= 6; ++state)
+        for (int zone = 0; zone < 9; ++zone) {
+            const GoalieSaveCandidate* list = nullptr;
+            const int n = GOALIE_SaveCandidates(state, zone, &list);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(Int(records[std::size_t(list[i].coverage)], "animation"), list[i].anim)
+                    << "coverage " << list[i].coverage;
+        }
+
+    for (const int record : {0, 20, 45, 60}) {
+        const int id = Int(records[std::size_t(record)], "animation");
+        Play(id, 0);
+        for (int frame = 0; frame < GOALIE_COVERAGE_STEPS; ++frame) {
+            if (frame > 0)
+                Tick();
+            CSkeleton* skel = SKELETON_Get();
+            const CFMatrix4* pose = skel->GetPose(0, 1, 0);
+            ASSERT_NE(pose, nullptr);
+            const GoalieCoverageStep* step = GOALIE_GetCoverageStep(record, frame);
+            // The hands, and the stick the left one swings (it breaks the
+            // left-right symmetry of the poses).
+            for (const char* bone : {"lHand", "rHand", "stickHeel", "stick_rot"}) {
+                const CFMatrix4& m = pose[skel->FindBone(bone)];
+                // The goalie's frame at facing 0: x across, y up, z forward.
+                const float x = m.m[3][0] - pose[0].m[3][0], y = m.m[3][1] - pose[0].m[3][1];
+                const int row = 19 - int(y / 12.0f), column = int((240.0f + x) / 12.0f);
+                EXPECT_TRUE(Covered(step, row, column)) << "save " << id << " frame " << frame
+                                                        << " " << bone << " at " << x << ", " << y;
+            }
+        }
+    }
 }

@@ -52,6 +52,17 @@ struct Locator {
 
 Locator g;
 
+class SilentObserver : public IFileLocObserver {
+public:
+    void Opened(const char*, bool) override {}
+};
+SilentObserver g_silent;
+IFileLocObserver* g_observer = &g_silent;
+
+void note(const std::string& path, bool found) {
+    g_observer->Opened(path.c_str(), found);
+}
+
 bool isseparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -147,7 +158,10 @@ void* frompreload(const char* name, std::uint32_t flags, std::uint32_t* size) {
     for (char& c : member)
         if (c == '\\')
             c = '/';
-    return copymember(g.preload, g.preloadsize, member.c_str(), flags, 0, size);
+    void* data = copymember(g.preload, g.preloadsize, member.c_str(), flags, 0, size);
+    if (data)
+        note(g.preloadname + "|" + member, true);
+    return data;
 }
 
 // FILE_loadpackquiet's steps, keeping the unpacked size: the packed bytes go to
@@ -198,15 +212,21 @@ void* loadbyname(const char* name, std::uint32_t flags, std::uint32_t* size, boo
     const bool tryopen = pack ? !hasany(name, "|\\/") : resolved.find('|') == std::string::npos;
     if (tryopen) {
         const std::string member = "|" + resolved;
-        if (void* data = loadquiet(member.c_str(), flags, size, pack))
+        if (void* data = loadquiet(member.c_str(), flags, size, pack)) {
+            note(member, true);
             return data;
+        }
     }
     for (;;) {
         FILELOC_resolvepath(resolved, name);
-        if (void* data = loadquiet(resolved.c_str(), flags, size, pack))
+        if (void* data = loadquiet(resolved.c_str(), flags, size, pack)) {
+            note(resolved, true);
             return data;
-        if (!prompting || !prompt(resolved))
+        }
+        if (!prompting || !prompt(resolved)) {
+            note(resolved, false);
             return nullptr;
+        }
     }
 }
 
@@ -240,6 +260,12 @@ void setflags() {
 }
 
 } // namespace
+
+IFileLocObserver* FILELOC_setobserver(IFileLocObserver* observer) {
+    IFileLocObserver* old = g_observer == &g_silent ? nullptr : g_observer;
+    g_observer = observer ? observer : &g_silent;
+    return old;
+}
 
 FileLocPromptFn FILELOC_setprompt(FileLocPromptFn fn) {
     const FileLocPromptFn old = g.prompt;
@@ -364,11 +390,16 @@ void* FILELOC_loadbyid(int id, std::uint32_t flags, std::uint32_t* size) {
     if (void* data = frompreload(path.c_str(), flags, size))
         return data;
     for (;;) {
-        FILELOC_buildpath(path, id);
-        if (void* data = loadquiet(path.c_str(), flags, size, false))
+        const bool member = FILELOC_buildpath(path, id);
+        const std::string opened = member ? g.tablearchive + "|" + path : path;
+        if (void* data = loadquiet(path.c_str(), flags, size, false)) {
+            note(opened, true);
             return data;
-        if (!prompt(path))
+        }
+        if (!prompt(path)) {
+            note(opened, false);
             return nullptr;
+        }
     }
 }
 
@@ -391,27 +422,35 @@ void* FILELOC_loadpacknoprompt(const char* name, std::uint32_t flags, std::uint3
 std::uint32_t FILELOC_loadat(const char* name, void* buffer, std::int32_t largest) {
     std::string resolved;
     FILELOC_resolvepath(resolved, name);
-    return FILE_loadat(resolved.c_str(), buffer, largest);
+    const std::uint32_t read = FILE_loadat(resolved.c_str(), buffer, largest);
+    note(resolved, read != 0);
+    return read;
 }
 
 void* FILELOC_loadbigheader(const char* name, std::uint32_t flags, std::uint32_t* size) {
     std::string resolved;
     FILELOC_resolvepath(resolved, name);
-    return FILE_loadbigheaderquiet(resolved.c_str(), flags, size);
+    void* header = FILE_loadbigheaderquiet(resolved.c_str(), flags, size);
+    note(resolved, header != nullptr);
+    return header;
 }
 
 void* FILELOC_loadmember(const char* member, const char* archive, std::uint32_t flags,
                          std::uint32_t* size) {
     if (!member || !archive)
         return nullptr;
-    if (g.preload && samearchive(g.preloadname, archive))
-        return copymember(g.preload, g.preloadsize, member, flags, 4, size);
+    if (g.preload && samearchive(g.preloadname, archive)) {
+        void* data = copymember(g.preload, g.preloadsize, member, flags, 4, size);
+        note(g.preloadname + "|" + member, data != nullptr);
+        return data;
+    }
     std::uint32_t imagesize = 0;
     void* image = FILELOC_loadpacknoprompt(archive, 0x500, &imagesize);
     if (!image)
         return nullptr;
     void* data = copymember(image, imagesize, member, flags, 4, size);
     MEM_freebuffer(image);
+    note(std::string(archive) + "|" + member, data != nullptr);
     return data;
 }
 
@@ -419,7 +458,9 @@ bool FILELOC_openbigfile(const char* name, std::uint32_t flags, int priority,
                          std::int32_t* handle) {
     std::string resolved;
     FILELOC_resolvepath(resolved, name);
-    return FILE_openbigfile(resolved.c_str(), flags, priority, handle);
+    const bool opened = FILE_openbigfile(resolved.c_str(), flags, priority, handle);
+    note(resolved, opened);
+    return opened;
 }
 
 bool FILELOC_closeviv(std::int32_t handle, int priority) {
@@ -435,7 +476,9 @@ const char* FILELOC_openviv(const char* name) {
     if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
         path += ".viv";
     std::int32_t handle = 0;
-    if (!FILE_openbigfile(path.c_str(), HEAP_TOP, FILE_DEFAULTPRIORITY, &handle))
+    const bool opened = FILE_openbigfile(path.c_str(), HEAP_TOP, FILE_DEFAULTPRIORITY, &handle);
+    note(path, opened);
+    if (!opened)
         return nullptr;
     g.tablearchive = path;
     g.tablehandle = handle;

@@ -27,6 +27,17 @@ void FILELOC_setuserroot(const char* documents);
 // the disc root.
 void FILELOC_setinstalltype(std::uint32_t installtype);
 
+// Told of every file the locator is asked to load or open: the path it
+// opened (an archive member as "archive|member") and whether it was had. The
+// installed default records nothing; an audit installs its own.
+class IFileLocObserver {
+public:
+    virtual ~IFileLocObserver() = default;
+    virtual void Opened(const char* path, bool found) = 0;
+};
+// Installs the observer (null puts the default back); returns the one before.
+IFileLocObserver* FILELOC_setobserver(IFileLocObserver* observer);
+
 bool FILELOC_init();
 void FILELOC_shutdown();
 // Between a successful FILELOC_init and FILELOC_shutdown.

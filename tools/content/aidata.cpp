@@ -1,0 +1,122 @@
+#include "content/aidata.h"
+
+#include "animtreewrite/animtreewrite.h"
+#include "chkwrite/chkwrite.h"
+#include "solverwrite/solverwrite.h"
+
+#include <vector>
+
+namespace content {
+
+namespace {
+
+// Generic player ids (30 frames each) the data borrows.
+constexpr int kOneTimerFirst = 85; // 85..93
+constexpr int kPickupFirst = 45;   // 45..60: row r standing 45 + 2(r-1), moving one on
+constexpr int kCheckFirst = 282;   // rows 0..30: 282..312
+constexpr int kCheckRows = 31;
+constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
+constexpr int kFallFirst = 413;     // second alternative by octant
+constexpr int kStumbleFirst = 430;  // third alternative by class
+constexpr int kDekes[4] = {69, 74, 79, 84};
+
+struct Fit {
+    const FramesOf& framesOf;
+    std::string* error;
+    // True when id has more than `frame` frames.
+    bool Has(int id, int frame, const char* what) {
+        const int n = framesOf(id);
+        if (n > frame)
+            return true;
+        *error = std::string(what) + ": animation " + std::to_string(id) + " has " +
+                 std::to_string(n) + " frames, frame " + std::to_string(frame) + " is used";
+        return false;
+    }
+};
+
+} // namespace
+
+bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
+    Fit fit{framesOf, error};
+
+    // One-timers: start at frame 2, the shot at 8 with its charge to 14, the
+    // puck met at 6; three per power class.
+    std::vector<solverwrite::OneTimer> oneTimers;
+    for (int i = 0; i < 9; ++i) {
+        const int id = kOneTimerFirst + i;
+        if (!fit.Has(id, 14, "one-timer"))
+            return false;
+        oneTimers.push_back({id, 2, 8, 15, i % 3, 6, 0});
+    }
+    // Every (puck now, target) pair gets a one-timer; the power class turns
+    // with the target.
+    std::vector<solverwrite::Assignment> oneTimerGrid;
+    for (int now = 0; now < 8; ++now)
+        for (int target = 0; target < 8; ++target)
+            oneTimerGrid.push_back({now, target, kOneTimerFirst + (now + target) % 9});
+
+    // Pickups: the blade (bone 4) meets the puck at frame 8.
+    std::vector<solverwrite::Pickup> pickups;
+    std::vector<solverwrite::Assignment> pickupGrid;
+    for (int row = 1; row <= 8; ++row)
+        for (int moving = 0; moving < 2; ++moving) {
+            const int id = kPickupFirst + 2 * (row - 1) + moving;
+            if (!fit.Has(id, 8, "pickup"))
+                return false;
+            pickups.push_back({id, 4, 8, moving});
+            pickupGrid.push_back({row, id, moving});
+        }
+
+    // Check rows 0..30: contact between frames 6 and 10, a minimum speed
+    // that grows with the row.
+    std::vector<chkwrite::Row> rows;
+    for (int r = 0; r < kCheckRows; ++r) {
+        const int id = kCheckFirst + r;
+        const int contact = 6 + r % 5;
+        if (!fit.Has(id, contact, "check row"))
+            return false;
+        rows.push_back({0, id, contact, 4 + r % 8, r});
+    }
+    // A reaction for every class and octant.
+    std::vector<chkwrite::Reaction> reactions;
+    for (int c = 0; c < 6; ++c)
+        for (int o = 0; o < 8; ++o) {
+            const int ids[3] = {kReactionFirst + 8 * c + o, kFallFirst + o, kStumbleFirst + c};
+            for (int id : ids)
+                if (!fit.Has(id, 0, "reaction"))
+                    return false;
+            reactions.push_back({c, o, {{ids[0], 0, 0}, {ids[1], 0, 0}, {ids[2], 0, 0}}});
+        }
+
+    // The deke tree: each deke chains to the next within frames 4..12 from
+    // frame 6 on; the last one shoots at frame 12, the third commits.
+    animtreewrite::Tree dekes;
+    for (int i = 0; i < 4; ++i)
+        if (!fit.Has(kDekes[i], 13, "deke"))
+            return false;
+    for (int i = 0; i + 1 < 4; ++i)
+        dekes.nodes.push_back({kDekes[i], 4, 12, 0, 0, 0, kDekes[i + 1], 0, 6});
+    dekes.links.push_back({kDekes[0], kDekes[1]});
+    dekes.links.push_back({kDekes[2], kDekes[3]});
+    dekes.records.push_back({kDekes[2], 0, 0, 0, 0, 0, 8, 21});
+    dekes.records.push_back({kDekes[3], 0, 0, 0, 0, 1, 10, 1});
+    bytewrite::Bytes deke;
+    bytewrite::Append32(deke, 4);
+    for (int id : kDekes) {
+        bytewrite::Append32(deke, 0);
+        bytewrite::Append32(deke, std::uint32_t(id));
+    }
+    const bytewrite::Bytes stream = animtreewrite::Write(dekes);
+    deke.insert(deke.end(), stream.begin(), stream.end());
+
+    (*tree)[kOneTimersFile] = solverwrite::OneTimers(oneTimers);
+    (*tree)[kPickupsFile] = solverwrite::Pickups(pickups);
+    (*tree)[kPickupGridFile] = solverwrite::Assignments(pickupGrid);
+    (*tree)[kOneTimerGridFile] = solverwrite::Assignments(oneTimerGrid);
+    (*tree)[kCheckRowsFile] = chkwrite::Rows(rows);
+    (*tree)[kReactionsFile] = chkwrite::Reactions(reactions);
+    (*tree)[kDekeTreeFile] = deke;
+    return true;
+}
+
+} // namespace content
