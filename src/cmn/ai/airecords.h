@@ -103,6 +103,10 @@ struct Coach {
     void AdjustPressure(int kind);
     void SetOneTimerRequest(int on);
     void ChoosePuckChaser();
+    // The face-off's references: all cleared with the spot count, or the
+    // player of line-up slot 4 latched into the first.
+    void ClearFaceoffState();
+    void LatchSlotFour();
 };
 
 constexpr int COACH_LINE_SLOT0 = 2; // word of line-up slot 0

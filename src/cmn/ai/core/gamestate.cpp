@@ -117,8 +117,16 @@ void RULES_SetChecking(bool on) {
     note("RULES_SetChecking", on ? 1 : 0);
 }
 
+// With the line-ups placed, each team's face-off references start again
+// from its taker's slot.
 void AI_ResetFaceoffHelpers() {
     note("AI_ResetFaceoffHelpers");
+    for (int team = 0; team < 2; ++team) {
+        if (Coach* c = COACH_Get(team)) {
+            c->ClearFaceoffState();
+            c->LatchSlotFour();
+        }
+    }
 }
 
 void AI_RefereeDropPuck() {
@@ -132,4 +140,7 @@ void ENGINE_ClearFaceoffFlags() {
 
 void COACH_FinishFaceoff() {
     note("COACH_FinishFaceoff");
+    for (int team = 0; team < 2; ++team)
+        if (Coach* c = COACH_Get(team))
+            c->ClearFaceoffState();
 }

@@ -56,8 +56,9 @@ void PUCK_SetVisible(bool visible);
 void RULES_SetChecking(bool on);
 
 // The face-off's calls into the AI: the line-ups placed on the ice, the
-// teams' face-off helpers reset, the referee drops the puck, the actors'
-// face-off flag bytes cleared and both coaches finish the face-off.
+// teams' face-off helpers reset (references cleared, the slot-4 player
+// latched), the referee drops the puck, the actors' face-off flag bytes
+// cleared and both coaches finish the face-off (references cleared).
 void AI_ResetFaceoffHelpers();
 void AI_RefereeDropPuck();
 void ENGINE_ClearFaceoffFlags();

@@ -176,7 +176,10 @@ bool CHOREO_initialize() {
 void AIACTION_EndNormally(CAnimCtrl* event) {
     if (!event || event->next)
         return;
-    CAIObject* a = actorOf(event);
+    AIACTION_EndNormallyFor(actorOf(event));
+}
+
+void AIACTION_EndNormallyFor(CAIObject* a) {
     if (!a)
         return;
     if (CAIStateMachine* m = AI_GetStateMachine(a->handle))

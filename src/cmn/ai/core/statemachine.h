@@ -54,6 +54,7 @@ bool CHOREO_initialize();
 
 // Completion handlers of actions played through CAIObject::PlayAnim.
 void AIACTION_EndNormally(CAnimCtrl* event);
+void AIACTION_EndNormallyFor(CAIObject* actor); // the same, for the actor itself
 void AIACTION_EndOnFlag(CAnimCtrl* event);
 void AIACTION_EndOnTime(CAnimCtrl* event);
 void AIACTION_StoppageMotion(CAIObject* actor);

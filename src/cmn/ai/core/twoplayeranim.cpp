@@ -17,16 +17,28 @@
 
 bool g_FightAIBlocked = false;
 
+// The fighters' fight flag: their stoppage roles take them to the fight.
 void AI_FightLock(std::int32_t handle, bool on) {
     AI_Trace(on ? "AI_FightLock on" : "AI_FightLock off", handle);
+    if (tPlayer* p = handle >= 0 && handle < 40 ? AI_GetPlayer(handle) : nullptr)
+        p->fightFlag = on ? 1 : 0;
 }
 
 void AI_FightUpdate(std::int32_t handle) {
     AI_Trace("AI_FightUpdate", handle);
 }
 
+// Every player but the fighters drops his action (as the action step does
+// when it may not run).
 void AI_OthersLeaveAction() {
     AI_Trace("AI_OthersLeaveAction");
+    for (int h = 0; h < 40; ++h) {
+        tPlayer* p = AI_GetPlayer(h);
+        if (!p || p->fightFlag)
+            continue;
+        p->actionActive = 0;
+        p->actionMask = static_cast<std::uint8_t>(p->actionMask << 4);
+    }
 }
 
 bool AI_IsFightBlocked() {

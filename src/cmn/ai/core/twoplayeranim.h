@@ -8,9 +8,9 @@
 
 class CAIObject;
 
-// A fighter's AI locked (on) or released, his per-tick update, every other
-// skater leaving his action, and the fight AI's block flag (set by the fight
-// AI while it holds its choices back).
+// A fighter's AI locked (on: his fight flag set) or released, his per-tick
+// update, every other player leaving his action, and the fight AI's block
+// flag (set by the fight AI while it holds its choices back).
 void AI_FightLock(std::int32_t handle, bool on);
 void AI_FightUpdate(std::int32_t handle);
 void AI_OthersLeaveAction();

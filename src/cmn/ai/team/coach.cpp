@@ -177,6 +177,16 @@ bool MayChase(const Skater* s, const CAIObject* a) {
 }
 } // namespace
 
+void Coach::ClearFaceoffState() {
+    for (Skater*& r : faceoffRefs)
+        r = nullptr;
+    faceoffWord = 0;
+}
+
+void Coach::LatchSlotFour() {
+    faceoffRefs[0] = lineup ? lineup->slot[4] : nullptr;
+}
+
 void Coach::ChoosePuckChaser() {
     if (!IsTeam(team) || !lineup)
         return;

@@ -16,6 +16,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/proximity.h"
 #include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/tacass.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/trig.h"
@@ -217,18 +218,8 @@ void LiftGlide(CAIObject* a) {
 void StickHit(CAIObject* checker, CAIObject* victim, std::int32_t octant, std::int32_t level,
               std::int32_t power) {
     CheckRecord r;
-    r.attacker = checker;
-    r.victim = victim;
-    r.octant = octant;
-    r.tableValue = 2;
-    r.level = level;
+    TACASS_FollowInit(&r, checker, victim, octant, level);
     r.power = power;
-    r.victimHadPuck = AI_HasPuck(victim);
-    const AITrajView t = AI_Traj(victim);
-    r.victimSpeed = *t.speed;
-    r.victimHeading = *t.heading;
-    const CFVector3 pa = AIOBJ_GetPosition(checker), pb = AIOBJ_GetPosition(victim);
-    r.pushQuadrant = AIUTIL_QuadrantBetweenPoints(pa.x, pa.z, pb.x, pb.z);
     CCHECK_VictimReaction(&r);
 }
 
@@ -332,6 +323,7 @@ std::int32_t CSTICK_StartStickLift(CAIObject* target, CAIObject* checker) {
     }
     std::int32_t anim = 24;
     float start = 0;
+    void (*step)(CAIObject*) = LiftGlide;
     if (target) {
         const CTwoPlayerMove* move = TWOPLAYER_FindBestMove(TWOPLAYER_GetLiftSet(), a, target);
         if (!move)
@@ -341,9 +333,10 @@ std::int32_t CSTICK_StartStickLift(CAIObject* target, CAIObject* checker) {
             anim = move->initiatorAnim;
             if (anim == 622 && move->handPair == 1)
                 start = 16.0f;
+            step = TACASS_FollowUpdate;
         }
     }
-    a->PlayAnim(anim, 0, 1.0f, start, 3.0f, OnStickEnd, LiftGlide);
+    a->PlayAnim(anim, 0, 1.0f, start, 3.0f, TACASS_FollowEnd, step);
     if (target) {
         AI_SetLink(a, target);
         AI_SetLink(target, a);

@@ -5,6 +5,8 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/cstickcheck.h"
 #include "cmn/ai/team/defcover.h"
 #include "cmn/ai/team/defence.h"
 #include "cmn/ai/team/defhelpers.h"
@@ -106,6 +108,33 @@ void Post(const Skater* d, int kind, const Skater* target, float reachSq = 0) {
     }
 }
 
+// A stick play or a stop is made at once (the calls refuse what the
+// defender cannot start); the stop turns him towards the puck.
+void Make(const Skater* d, int kind, const Skater* target) {
+    Post(d, kind, target);
+    CAIObject* a = d->actor;
+    CAIObject* t = target ? target->actor : nullptr;
+    if (!a)
+        return;
+    switch (kind) {
+    case DEFENCE_PLAY_SWEEP:
+        CSTICK_StartSweep(a, 0);
+        break;
+    case DEFENCE_PLAY_STOP:
+        CCHECK_Stop(a, -1);
+        break;
+    case DEFENCE_PLAY_STICK_LIFT:
+        if (t)
+            CSTICK_TryStickCheck(a, t, 0, nullptr);
+        break;
+    case DEFENCE_PLAY_POKE:
+        CSTICK_TryStickCheck(a, t, 1, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 bool LastManFewAttackers(const Skater* d) {
     return Deepest(d) && DEFENCE_Census(DEFENCE_ATTACKING)[3] < 4;
 }
@@ -161,13 +190,13 @@ bool TryStickPlay(const Skater* d, const Skater* t, float reach) {
     const bool facingEachOther = Diff(FacingOf(d), FacingOf(t) + CAngle(kAnglePi)) <= kAnglePi / 4;
     if (FacesPath(d, t) && Diff(HeadingOf(d), HeadingOf(t)) <= kAnglePi / 3 && !facingEachOther &&
         Faces(d, pt, kAnglePi / 4 + kAnglePi / 8) && Dist(pd, pt) <= reach) {
-        Post(d, DEFENCE_PLAY_STICK_LIFT, t);
+        Make(d, DEFENCE_PLAY_STICK_LIFT, t);
         return true;
     }
     const float* puck = PuckPos();
     if (Faces(d, puck, kAnglePi / 4) && Diff(HeadingOf(d), HeadingOf(t)) > kAnglePi / 3 &&
         ClosingSpeed(d, t) < 30.0f && Dist(pd, puck) <= reach) {
-        Post(d, DEFENCE_PLAY_POKE, t);
+        Make(d, DEFENCE_PLAY_POKE, t);
         return true;
     }
     return false;
@@ -276,8 +305,24 @@ bool DEFENCE_WantsBodyCheck(const Skater* d, const Skater* t) {
 }
 
 void DEFENCE_OrderBodyCheck(CPlayerRole* role, const Skater* target, float reachSq) {
-    if (role && role->skater)
-        Post(role->skater, DEFENCE_PLAY_CHECK, target, reachSq);
+    if (!role || !role->skater)
+        return;
+    Post(role->skater, DEFENCE_PLAY_CHECK, target, reachSq);
+    // The actor's check pursuit carries the order out. Another running
+    // action (on or off the ice) is not taken over, and the same target
+    // ordered again keeps the pursuit's counter.
+    tCanSkate* a = role->actor;
+    CPlayerRole* victim = target ? ROLE_Get(target->handle) : nullptr;
+    if (!a || !victim || (a->actionActive && a->actionKind != 3))
+        return;
+    if (a->actionActive && role->checkTarget == victim)
+        return;
+    role->checkTarget = victim;
+    role->checkCounter = 0;
+    a->actionActive = 1;
+    a->actionKind = 3;
+    a->actionMask = 3;
+    a->actionTicks = 0;
 }
 
 bool DEFENCE_PlayOnCarrier(Skater* d, const Skater* t) {
@@ -293,17 +338,17 @@ bool DEFENCE_PlayOnCarrier(Skater* d, const Skater* t) {
     }
     if (ShouldSweepBeaten(d, t)) {
         if (ComputerDriven(d))
-            Post(d, DEFENCE_PLAY_SWEEP, t);
+            Make(d, DEFENCE_PLAY_SWEEP, t);
         return true;
     }
     if (IsGoalSide(d, t)) {
         if (NearNetSweep(d, t)) {
             if (ComputerDriven(d))
-                Post(d, DEFENCE_PLAY_SWEEP, t);
+                Make(d, DEFENCE_PLAY_SWEEP, t);
             return true;
         }
         if (ShouldStop(d)) {
-            Post(d, DEFENCE_PLAY_STOP, t);
+            Make(d, DEFENCE_PLAY_STOP, t);
             return true;
         }
     }
@@ -339,7 +384,7 @@ void DEFENCE_PressureCarrier(CPlayerRole* role) {
                             Abs(pm[0]) < 720.0f && Abs(pm[2]) < kGoalLine;
         if (inSlot && Dist(Pos(d), pm) <= Feet(AITUNE_GetTeamValueG(team)) && Speed(d) <= 18.0f &&
             Speed(m) <= 18.0f) {
-            Post(d, DEFENCE_PLAY_STICK_LIFT, m);
+            Make(d, DEFENCE_PLAY_STICK_LIFT, m);
             return;
         }
         const bool lastCarrier = m->handle == RULES().previouscarrier && !AI_IsGoalie(m);

@@ -670,6 +670,20 @@ bool AI_IsSpecialRole(std::int32_t) {
     return false;
 }
 
-std::int32_t AI_IndicatorRatingTest(std::int32_t, std::int32_t) {
-    return 0;
+// The indicators' three tests are the player's last three rating tests:
+// rating 11, rating 0, then the better of ratings 4 and 5 (0, 1 or 2).
+std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test) {
+    const tPlayer* p = handle >= 0 && handle < 40 ? AI_GetPlayer(handle) : nullptr;
+    if (!p)
+        return 0;
+    switch (test) {
+    case 0:
+        return p->HasHighRating11() ? 1 : 0;
+    case 1:
+        return p->HasHighRating0() ? 1 : 0;
+    case 2:
+        return p->GetBestRating4or5();
+    default:
+        return 0;
+    }
 }

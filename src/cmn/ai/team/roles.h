@@ -115,6 +115,7 @@ struct PendingAction {
 void ROLES_RunPendingAction(CPlayerRole* role);
 
 // The indicator's role questions: a special role (none is given yet) and
-// the rating tests 0..2 (no test is defined until the AI rates its players).
+// the rating tests 0..2: a high rating 11, a high rating 0 (each 0 or 1),
+// and the better of ratings 4 and 5 (0 neither, 1 or 2); 0 for a goalie.
 bool AI_IsSpecialRole(std::int32_t handle);
 std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test);

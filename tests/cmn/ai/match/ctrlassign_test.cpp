@@ -308,7 +308,33 @@ TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
     for (const RecordedIndicator& r : fakes.indicators)
         flags[r.handle] = r.flags;
     EXPECT_EQ(flags[18], 0); // a goalie gets no role bits
-    EXPECT_EQ(flags[1], 0);  // nor a skater before the AI gives roles
+    EXPECT_EQ(flags[1], 0);  // nor a skater without high ratings
+    // A skater's high ratings: 11 gives bit 1, 0 bit 7, and the better of 4
+    // and 5 bit 2 or bit 6; a goalie's ratings give nothing.
+    struct Case {
+        int handle, r11, r0, r4, r5, want;
+    } cases[] = {
+        {1, 90, 92, 90, 90, 0x02 | 0x80 | 0x04},
+        {1, 89, 91, 89, 95, 0x40},
+        {18, 99, 99, 99, 99, 0},
+    };
+    for (const Case& c : cases) {
+        Skater* s = SKATER_Get(c.handle);
+        s->base[11] = static_cast<std::uint8_t>(c.r11);
+        s->base[0] = static_cast<std::uint8_t>(c.r0);
+        s->base[4] = static_cast<std::uint8_t>(c.r4);
+        s->base[5] = static_cast<std::uint8_t>(c.r5);
+        fakes.indicators.clear();
+        CTRLASSIGN_RecordIndicators(list, sizeof list);
+        int listed = 0;
+        for (const RecordedIndicator& r : fakes.indicators) {
+            if (r.handle == c.handle) {
+                EXPECT_EQ(r.flags, c.want) << c.handle << " " << c.r5;
+                ++listed;
+            }
+        }
+        EXPECT_EQ(listed, 1) << c.handle;
+    }
     fakes.indicators.clear();
     SHELL_Settings()->indicatorDisplay = 1; // players of a side with humans
     FAKE_SetControllers(0, 1);

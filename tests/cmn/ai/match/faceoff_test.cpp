@@ -658,6 +658,12 @@ TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
         program.Tick();
     ASSERT_EQ(MATCH().faceoff.phase, 4);
     EXPECT_EQ(world.recorder.Of(0).size(), 1u);
+    // Lined up: each team's face-off reference is its slot-4 player, and
+    // finishing the face-off lets them go.
+    for (int team = 0; team < 2; ++team) {
+        ASSERT_NE(TEAMLINEUP_Get(team)->slot[4], nullptr);
+        EXPECT_EQ(COACH_Get(team)->faceoffRefs[0], TEAMLINEUP_Get(team)->slot[4]);
+    }
     FACEOFF_RefereeDrop();
     PUCK_Get()->position[1] = 0;
     program.Tick();
@@ -666,6 +672,10 @@ TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
     TFACE_OnDrawFrame(home, Frame(235, 12));
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    for (int team = 0; team < 2; ++team) {
+        EXPECT_EQ(COACH_Get(team)->faceoffRefs[0], nullptr);
+        EXPECT_EQ(COACH_Get(team)->faceoffWord, 0);
+    }
     // The next stoppage keeps the spot the rules chose and lines up again.
     MATCH().faceoff.column = 0;
     MATCH().faceoff.row = 0;

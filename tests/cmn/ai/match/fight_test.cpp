@@ -142,10 +142,21 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FIGHT);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_SETUP);
     EXPECT_EQ(world.recorder.Of(67).size(), 1u);
+    // An onlooker busy with an action of his own drops it when the fight
+    // begins; the fighters are flagged for their fighting role.
+    tPlayer* onlooker = AI_GetPlayer(5);
+    onlooker->actionActive = 1;
+    onlooker->actionKind = 7;
+    onlooker->actionMask = 3;
     program->RunTicks(1);
     ASSERT_EQ(FIGHT_GetState(), FIGHT_STATE_FIGHTING);
     EXPECT_EQ(SKATER_Get(4)->fightcount, 1);
     EXPECT_EQ(SKATER_Get(4)->fightlock, 1);
+    EXPECT_EQ(onlooker->actionActive, 0);
+    EXPECT_EQ(onlooker->actionMask, 0x30);
+    EXPECT_EQ(AI_GetPlayer(4)->fightFlag, 1);
+    EXPECT_EQ(AI_GetPlayer(24)->fightFlag, 1);
+    EXPECT_EQ(onlooker->fightFlag, 0);
 
     ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 2000));
     const auto results = world.recorder.Of(69);
@@ -180,6 +191,8 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(GAME_GetFightHandle(0), -1);
     EXPECT_EQ(SKATER_Get(4)->fightlock, 0);
+    EXPECT_EQ(AI_GetPlayer(4)->fightFlag, 0);
+    EXPECT_EQ(AI_GetPlayer(24)->fightFlag, 0);
     ASSERT_GE(fakes.locks.size(), 4u);
     EXPECT_EQ(fakes.locks[0], (std::vector<std::int32_t>{4, 1}));
     EXPECT_EQ(fakes.locks.back(), (std::vector<std::int32_t>{24, 0}));

@@ -1,7 +1,10 @@
 #include "cmn/ai/team/defcover.h"
 
 #include "cmn/ai/core/adjusters.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
@@ -176,6 +179,90 @@ TEST_F(DefenderCover, AtSkillZeroThePlayOnTheCarrierNeedsADrawOfNinety) {
         EXPECT_EQ(DEFENCE_PlayOnCarrier(d, c), lucky);
         EXPECT_EQ(DEFENCE_GetPlay(1)->kind, lucky ? DEFENCE_PLAY_CHECK : DEFENCE_PLAY_NONE);
     }
+}
+
+// The stop and the stick plays are made, not only chosen: the control record
+// shows the running stop or poke.
+TEST_F(DefenderCover, TheStopAndThePokeOnTheCarrierAreMade) {
+    struct Case {
+        const char* name;
+        float dx, dz, cx, cz, px, pz;
+        bool marksCarrier; // a marked carrier is never played goal side
+        int play, actionKinds[2];
+    } cases[] = {
+        // Goal side, off the middle, out of body-check reach: a stop.
+        {"stop", 300, 3500, 300, 2800, 300, 2800, false, DEFENCE_PLAY_STOP, {10, 10}},
+        // Facing the puck within stick reach, the carrier heading the
+        // other way: a poke (kind 8 standing, 4 skating).
+        {"poke", 0, 3000, 0, 2600, 0, 2750, true, DEFENCE_PLAY_POKE, {8, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zone();
+        DEFENCE_Update();
+        GAMEOPT_SetWord(3); // not skill 0: no draw before the play
+        Skater* d = SKATER_Get(1);
+        Skater* carrier = SKATER_Get(21);
+        AI_SetPuckCarrier(carrier);
+        g_PuckPossession.carrier = 21;
+        world.Place(1, c.dx, c.dz);
+        world.Place(21, c.cx, c.cz);
+        world.PlacePuck(c.px, c.pz);
+        d->actor->controller = -1;
+        d->actor->facing = kAnglePi; // towards the carrier
+        d->heading = kAnglePi;
+        carrier->heading = 0; // towards the defenders' net
+        d->speed = carrier->speed = 0;
+        d->role->SetMarks(c.marksCarrier ? 21 : 22, -1, -1);
+        AI_ClearAllControl();
+        DEFENCE_ClearPlays();
+        ASSERT_TRUE(DEFENCE_PlayOnCarrier(d, carrier));
+        EXPECT_EQ(DEFENCE_GetPlay(1)->kind, c.play);
+        const SAIControl* ctl = AI_GetControlRecord(1);
+        EXPECT_TRUE(ctl->actionKind == c.actionKinds[0] || ctl->actionKind == c.actionKinds[1])
+            << ctl->actionKind;
+        EXPECT_TRUE(ctl->flags & AICTL_BUSY);
+    }
+    g_PuckPossession.carrier = -1;
+}
+
+// A check order is the actor's check pursuit: it names the target, and the
+// action step tries the check and ends it. A running action of another kind
+// is not taken over.
+TEST_F(DefenderCover, ACheckOrderIsHandedToTheCheckPursuit) {
+    Zone();
+    DEFENCE_Update();
+    Skater* d = SKATER_Get(1);
+    Skater* c = SKATER_Get(21);
+    tCanSkate* a = d->actor;
+    a->controller = -1;
+    c->status = 2;
+    AI_SetPuckCarrier(c);
+    CPlayerRole* victim = ROLE_Get(21);
+
+    a->actionActive = 1;
+    a->actionKind = 2; // leaving the ice
+    DEFENCE_OrderBodyCheck(d->role, c, 374.0f * 374.0f);
+    EXPECT_EQ(DEFENCE_GetPlay(1)->kind, DEFENCE_PLAY_CHECK);
+    EXPECT_EQ(a->actionKind, 2);
+    EXPECT_EQ(d->role->checkTarget, nullptr);
+
+    a->actionActive = 0;
+    DEFENCE_OrderBodyCheck(d->role, c, 374.0f * 374.0f);
+    EXPECT_EQ(a->actionActive, 1);
+    EXPECT_EQ(a->actionKind, 3);
+    EXPECT_EQ(d->role->checkTarget, victim);
+    // Ordered again while it runs: the pursuit's counter is kept.
+    d->role->checkCounter = 7;
+    DEFENCE_OrderBodyCheck(d->role, c, 374.0f * 374.0f);
+    EXPECT_EQ(d->role->checkCounter, 7);
+
+    // The target carries the puck: the step tries the check at once and the
+    // pursuit ends.
+    d->role->checkCounter = 0;
+    AI_RunAction(a);
+    EXPECT_EQ(a->actionActive, 0);
+    EXPECT_EQ(d->role->checkTarget, nullptr);
 }
 
 TEST_F(DefenderCover, LineChangesKeepTheDeepestDefenderAndTheCarrierOnTheIce) {
