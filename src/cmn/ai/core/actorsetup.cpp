@@ -2,9 +2,11 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_request.h"
@@ -135,8 +137,19 @@ void ACTOR_SetHeadScale(float scale) {
 
 void ACTOR_InitBigHead() {
     ACTOR_SetBigHead(DEBUGFLAGS_IsSet(2));
-    if (DEBUGFLAGS_IsSet(4))
+    if (DEBUGFLAGS_IsSet(4)) {
+        ENGINE_GamePrefs().words[1] = 900;
+        ENGINE_GamePrefs().words[2] = 910;
         ACTOR_SetHeadScale(1.0f);
+    }
+}
+
+void ACTOR_ReinitAnimControllers() {
+    for (int h = 0; h <= AI_HANDLE_COACH0 + 1; ++h)
+        if (CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h)) {
+            r->Clear();
+            r->lookAt.Reset();
+        }
 }
 
 namespace {
@@ -201,6 +214,7 @@ void ACTOR_Initialise() {
                 if (CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h))
                     r->partScale = halve ? d.sizeA * 0.5f : d.sizeA;
                 Apply(list, h, d);
+                AI_SetAnimMode(h, 0);
             }
         Apply(list, AI_HANDLE_REFEREE,
               Official(kKindReferee, RAND_Next() % kRefereeNames, 71, 180));
@@ -224,6 +238,7 @@ void ACTOR_Initialise() {
     }
     if (CAIObject* ref = AI_GetObject(AI_HANDLE_REFEREE))
         ref->shown = 1;
+    AI_SetFixedAnimModes();
     AI_ClearOnIceTables();
     FILELOC_openviv(nullptr);
 }

@@ -2,21 +2,34 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+
+#include "lib/anim/anim_request.h"
 
 #include <cstring>
 
 namespace {
 constexpr std::int32_t kDoorEvent = 99;
 constexpr std::int32_t kDoorOpenTicks = 150;
+constexpr int kDoors = 6;
+constexpr int kDoorSwingFrames = 30;
+constexpr std::int32_t kBenchWalkAnim = 225;
+constexpr std::int32_t kBoxWalkAnim = 227;
 DoorRecord s_doors[2][2];
 bool s_checksumArmed = false;
+IArenaDoors s_noArena;
+IArenaDoors* s_arena = &s_noArena;
 
 int TeamOf(const Skater* s) {
     return s->team == 1 ? 1 : 0;
@@ -60,11 +73,27 @@ void DOORS_Reset() {
             d = DoorRecord();
 }
 
-void DOOR_Open(DoorRecord& door, const Skater*) {
+void DOOR_SetArena(IArenaDoors* doors) {
+    s_arena = doors ? doors : &s_noArena;
+}
+
+int RENDER_FindDoorAt(const CFVector3& point) {
+    return s_arena->FindDoorAt(point);
+}
+
+void RENDER_SetDoor(int door, int open, int frames) {
+    if (door >= 0 && door < kDoors)
+        s_arena->SetDoor(door, open, frames);
+}
+
+void DOOR_Open(DoorRecord& door, const Skater* s) {
     if (door.state != 0)
         return;
     door.closeTick = MATCH().framecounter + kDoorOpenTicks;
     door.state = 1;
+    if (s)
+        door.doorId = RENDER_FindDoorAt(CFVector3(s->position[0], s->position[1], s->position[2]));
+    RENDER_SetDoor(door.doorId, 1, kDoorSwingFrames);
     ZRVBC_BroadcastEvent(kDoorEvent, 1);
 }
 
@@ -81,8 +110,14 @@ void DOORS_Update() {
             if (d.state == 1 && d.closeTick >= 0 && MATCH().framecounter >= d.closeTick) {
                 d.state = 0;
                 d.closeTick = -1;
+                RENDER_SetDoor(d.doorId, 0, kDoorSwingFrames);
                 ZRVBC_BroadcastEvent(kDoorEvent, 0);
             }
+}
+
+void DOORS_CloseAll() {
+    for (int door = 0; door < kDoors; ++door)
+        RENDER_SetDoor(door, 0, 0);
 }
 
 void BENCH_PlaceAll() {
@@ -176,4 +211,51 @@ std::int32_t SYNC_PositionChecksum() {
 void BENCH_PlaySitDown(CAIObject* actor) {
     if (actor)
         actor->PlayAnim(404, 0, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
+}
+
+namespace {
+// Plays a walk through a door facing `heading`. The busy and path flags
+// belong to the walk: without its animation (a bank lacking it) nothing would
+// ever clear them, so they are set only while it plays.
+void Walk(Skater* s, std::int32_t anim, CAngle heading) {
+    CAIObject* a = AIOBJ_Get(s->handle);
+    if (!a)
+        return;
+    a->PlayAnim(anim, 0, 1.0f, 0.0f, -1.0f, BENCH_WalkEnd, nullptr);
+    const AICurrentAnim cur = AI_GetCurrentAnim(a);
+    if (SAIControl* c = AI_GetControlRecord(s->handle); c && cur.has && cur.id == anim)
+        c->flags |= AICTL_BUSY | AICTL_ON_PATH;
+    s->heading = heading.value;
+    if (a->trajectory) {
+        AI_Traj(a).SetHeading(heading);
+        AI_MirrorToRecord(a);
+    }
+}
+} // namespace
+
+void BENCH_EnterFromBench(Skater* s) {
+    if (!s || s->place == 0)
+        return;
+    const SAIControl* c = AI_GetControlRecord(s->handle);
+    if (!(c && (c->link & 1))) // a linked player is already held by his move
+        Walk(s, kBenchWalkAnim, AIARENA_GetBenchAngle());
+    s->place = 0;
+}
+
+void BENCH_LeavePenaltyBox(Skater* s) {
+    if (!s)
+        return;
+    s->place = 0;
+    Walk(s, kBoxWalkAnim, AIARENA_GetPenaltyBoxAngle());
+    DOOR_OpenForActor(s, 1);
+}
+
+void BENCH_WalkEnd(CAnimCtrl* event) {
+    const CAnimRequest* r = event ? event->request : nullptr;
+    // Called at every frame of the walk: it ends at its last.
+    if (!r || event->next || !(event->IsDone() || event->currentFrame >= event->frameCount - 1.0f))
+        return;
+    if (SAIControl* c = AI_GetControlRecord(r->index))
+        c->flags &= ~AICTL_BUSY;
+    AIACTION_EndNormally(event);
 }

@@ -5,6 +5,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
+#include "support/arena_doors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,25 @@
 
 namespace {
 
+// The door nearest the opener swings open over 30 frames and the same door
+// shuts 150 ticks later, whatever the arena answers in between.
 TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
     FakeAIWorld world;
+    RecordingArenaDoors arena;
     world.recorder.Clear();
     DOORS_Reset();
     MATCH().stoppage = 0;
     MATCH().framecounter = 1000;
+    SKATER_Get(21)->position[0] = -2200;
+    SKATER_Get(21)->position[2] = -600;
+    arena.answer = 4;
     DOOR_OpenForActor(SKATER_Get(21), 1);
     EXPECT_EQ(DOOR_Get(1, 1).state, 1);
     EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
+    ASSERT_EQ(arena.asked.size(), 1u);
+    EXPECT_FLOAT_EQ(arena.asked[0].x, -2200);
+    EXPECT_FLOAT_EQ(arena.asked[0].z, -600);
+    arena.answer = 1;
     MATCH().framecounter = 1100;
     DOOR_OpenForActor(SKATER_Get(22), 1); // already open: the close tick stays
     EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
@@ -35,6 +46,16 @@ TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
     ASSERT_EQ(doors.size(), 2u);
     EXPECT_EQ(doors[0]->args.at(0), 1);
     EXPECT_EQ(doors[1]->args.at(0), 0);
+    const std::vector<RecordingArenaDoors::Swing> swings = {{4, 1, 30}, {4, 0, 30}};
+    EXPECT_EQ(arena.swings, swings);
+}
+
+TEST(Doors, OnlyTheSixDoorsSwing) {
+    RecordingArenaDoors arena;
+    for (int door : {-1, 0, 5, 6, 255})
+        RENDER_SetDoor(door, 1, 30);
+    const std::vector<RecordingArenaDoors::Swing> swings = {{0, 1, 30}, {5, 1, 30}};
+    EXPECT_EQ(arena.swings, swings);
 }
 
 TEST(Doors, ANewWorldStartsWithEveryDoorShut) {
