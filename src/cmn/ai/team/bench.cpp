@@ -13,6 +13,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include "lib/anim/anim_request.h"
@@ -26,6 +27,12 @@ constexpr int kDoors = 6;
 constexpr int kDoorSwingFrames = 30;
 constexpr std::int32_t kBenchWalkAnim = 225;
 constexpr std::int32_t kBoxWalkAnim = 227;
+constexpr std::int32_t kJumpGoalieAnim = 210;
+constexpr std::int32_t kJumpSkaterAnim = 228;
+constexpr float kJumpSteerFrames = 10.0f;
+constexpr float kJumpTurn = 0.3f;      // of the remaining turn, per frame
+constexpr float kBoardsInside = 96.0f; // the board line the jump aims at, inside the boards
+constexpr std::int32_t kInTransit = 5;
 DoorRecord s_doors[2][2];
 bool s_checksumArmed = false;
 IArenaDoors s_noArena;
@@ -248,6 +255,69 @@ void BENCH_LeavePenaltyBox(Skater* s) {
     s->place = 0;
     Walk(s, kBoxWalkAnim, AIARENA_GetPenaltyBoxAngle());
     DOOR_OpenForActor(s, 1);
+}
+
+namespace {
+Skater* PlayerOf(const CAIObject* a) {
+    return a && a->handle < 2 * AI_SKATERS_PER_TEAM ? SKATER_Get(a->handle) : nullptr;
+}
+
+// Over the boards: not busy any more and, while play runs, in his seat.
+void Land(CAIObject* a) {
+    if (SAIControl* c = AI_GetControlRecord(a->handle))
+        c->flags &= ~AICTL_BUSY;
+    if (!GAME_IsPlayStopped())
+        AIOBJ_SendOffIce(PlayerOf(a), 1);
+}
+} // namespace
+
+void BENCH_JumpBoards(CAIObject* actor) {
+    Skater* s = PlayerOf(actor);
+    if (!s)
+        return;
+    const std::int32_t anim = actor->kind == 1 ? kJumpGoalieAnim : kJumpSkaterAnim;
+    actor->PlayAnim(anim, 0, 1.0f, 0.0f, -1.0f, BENCH_JumpEnd, BENCH_JumpMotion);
+    s->place = kInTransit;
+    SAIControl* c = AI_GetControlRecord(actor->handle);
+    if (c)
+        c->retireCounter = 5;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    if (!cur.has || cur.id != anim) {
+        // Nothing would ever end a jump that does not play.
+        Land(actor);
+        if (CAIStateMachine* m = AI_GetStateMachine(actor->handle))
+            m->ChangeToIdle();
+        return;
+    }
+    if (c)
+        c->flags |= AICTL_BUSY | AICTL_ON_PATH;
+}
+
+void BENCH_JumpMotion(CAIObject* actor) {
+    if (!actor)
+        return;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    if (!cur.has || !(cur.frame < kJumpSteerFrames)) {
+        AIMOTION_AnimDriven(actor);
+        return;
+    }
+    AITrajView v = AI_Traj(actor);
+    v.SetFacing(CAngle::Lerp(v.Facing(), AIARENA_GetBenchAngle(), kJumpTurn));
+    v.HeadingToFacing();
+    const float boards = AIARENA_Get().halfwidth - kBoardsInside;
+    const float left = kJumpSteerFrames - (cur.frame > 0 ? cur.frame : 0.0f);
+    v.position[0] += (boards - v.position[0]) / left;
+    AI_MirrorToRecord(actor);
+}
+
+void BENCH_JumpEnd(CAnimCtrl* event) {
+    const CAnimRequest* r = event ? event->request : nullptr;
+    CAIObject* a = r ? AIOBJ_Get(r->index) : nullptr;
+    // Called at every frame of the jump: it ends once it has run its length.
+    if (!a || event->next || !(event->IsDone() || event->currentFrame >= event->frameCount - 1.0f))
+        return;
+    Land(a);
+    AIACTION_EndNormally(event);
 }
 
 void BENCH_WalkEnd(CAnimCtrl* event) {

@@ -57,6 +57,15 @@ void BENCH_PlaySitDown(CAIObject* actor);
 void BENCH_EnterFromBench(Skater* s);
 void BENCH_LeavePenaltyBox(Skater* s);
 void BENCH_WalkEnd(CAnimCtrl* event);
+// Over the boards to the bench (animation 210 for a goalie, 228 for a
+// skater): in transit (place 5), busy and on the bench's path until the jump
+// ends and seats him, unless play has stopped by then. A jump whose animation
+// cannot play is over at once.
+void BENCH_JumpBoards(CAIObject* actor);
+// The jump's first ten frames: turning towards the bench and drawn to the
+// board line; the animation moves him after that.
+void BENCH_JumpMotion(CAIObject* actor);
+void BENCH_JumpEnd(CAnimCtrl* event);
 
 // The match log; each refuses an entry once 256 are stored (false).
 bool MATCHLOG_AddGoal(std::int32_t seconds, int v1, int v2, int v3, int v4, int v5, int kind);
