@@ -145,11 +145,17 @@ void ACTOR_InitBigHead() {
 }
 
 void ACTOR_ReinitAnimControllers() {
-    for (int h = 0; h <= AI_HANDLE_COACH0 + 1; ++h)
-        if (CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h)) {
-            r->Clear();
-            r->lookAt.Reset();
-        }
+    for (int h = 0; h <= AI_HANDLE_COACH0 + 1; ++h) {
+        CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h);
+        if (!r)
+            continue;
+        // The restored clock runs from the snapshot's time: what plays goes on
+        // from its frame at that time. A chain is never longer than the pool.
+        int left = kPlayerControllers;
+        for (CAnimCtrl* c = r->active; c && left-- > 0; c = c->next)
+            c->SetTime(c->currentFrame);
+        r->lookAt.Reset();
+    }
 }
 
 namespace {

@@ -28,8 +28,9 @@ void ACTOR_SetHeadScale(float scale);
 // the sides' appearance codes of the game preferences become 900 and 910 and
 // the head scale goes back to 1.
 void ACTOR_InitBigHead();
-// After a restore: the animation requests of handles 0..43 let go of their
-// controllers and their heads start again from the animation.
+// After a restore: the controllers playing for handles 0..43 go on from
+// their frames at the restored clock's time, and the heads start again from
+// the animation.
 void ACTOR_ReinitAnimControllers();
 
 struct GamePlayerRecord;

@@ -250,18 +250,34 @@ TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
     PLAYERANIM_Shutdown();
 }
 
-// After a restore the requests of the players, the referee, the crowd actor
-// and the coaches start their heads again; the nets' and the puck's are not
-// theirs to touch.
+// After a restore the controllers of the players, the referee, the crowd
+// actor and the coaches go on from their frames at the restored clock, their
+// heads start again; the nets' and the puck's are not theirs to touch.
 TEST_F(CollisionSetup, ARestoreReinitialisesTheControllersUpToTheCoaches) {
     ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerRequests));
     FakeClock clockA, clockB;
     PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
+    clockA.SetTime(5000);
+    CAnimCtrl playing[2];
+    for (CAnimCtrl& c : playing) {
+        c.clockA = &clockA;
+        c.rate = 1.0f;
+        c.lastFrame = 30;
+        c.currentFrame = 12;
+        c.startTick = 999999; // anchored to the abandoned timeline
+    }
+    PLAYERANIM_GetRequest(43)->active = &playing[0];
+    PLAYERANIM_GetRequest(44)->active = &playing[1];
     for (int h = 0; h < kPlayerRequests; ++h)
         PLAYERANIM_GetRequest(h)->lookAt.mode = 1;
     ACTOR_ReinitAnimControllers();
     for (int h = 0; h < kPlayerRequests; ++h)
         EXPECT_EQ(PLAYERANIM_GetRequest(h)->lookAt.mode, h <= 43 ? 0 : 1) << h;
+    EXPECT_EQ(playing[0].startTick, 5000 - std::int32_t(12 * ANIM_TicksPerFrame(&clockA, 1.0f)));
+    EXPECT_FLOAT_EQ(playing[0].currentFrame, 12);
+    EXPECT_EQ(playing[1].startTick, 999999);
+    PLAYERANIM_GetRequest(43)->active = nullptr;
+    PLAYERANIM_GetRequest(44)->active = nullptr;
     PLAYERANIM_Shutdown();
 }
 
