@@ -20,6 +20,7 @@
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/anim/trajectory.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/geomlib/shapes.h"
@@ -294,13 +295,31 @@ TEST_F(CollisionSetup, TheFiguresModesFollowTheSetUpTheSeatsAndARestart) {
     const auto mode = [](int h) { return PLAYERANIM_GetParts()->GetPlayer(h)->GetMode(); };
     for (int h = 0; h < kPlayerRequests; ++h)
         PLAYERANIM_GetParts()->GetPlayer(h)->SetMode(7);
+    AIARENA_SetRinkSize(); // the narrow rink
+    PLAYERANIM_GetTrajectory(3)->p = {50, 0, 60, 1};
     ACTOR_Initialise();
     for (int h = 0; h < kPlayerRequests; ++h) {
         const bool plays = h == AI_HANDLE_REFEREE || h == 42 || h == 43;
         EXPECT_EQ(mode(h), plays ? 2 : 0) << h;
     }
+    // Where the figures stand before the first tick: players at the origin,
+    // the referee off the side boards, the coaches behind the bench.
+    const struct {
+        int handle;
+        float x, z, facing;
+    } stands[] = {
+        {3, 0, 0, 0},
+        {AI_HANDLE_REFEREE, AIARENA_Get().halfwidth - 480, 0, 0},
+        {43, 2164, -252, 3 * kAnglePi / 2},
+        {45, 0, 4920, kAnglePi},
+    };
+    for (const auto& c : stands) {
+        const CTrajectory* t = PLAYERANIM_GetTrajectory(c.handle);
+        EXPECT_FLOAT_EQ(t->p.x, c.x) << c.handle;
+        EXPECT_FLOAT_EQ(t->p.z, c.z) << c.handle;
+        EXPECT_FLOAT_EQ(t->h.value, c.facing) << c.handle;
+    }
 
-    AIARENA_SetRinkSize();
     BENCH_InitSeats();
     AI_SetOnIcePlayer(0, SKATER_Get(18), 0);
     AI_SetOnIcePlayer(1, SKATER_Get(12), 1);
