@@ -2,12 +2,16 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
+#include "lib/anim/trajectory.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/geomlib/shapes.h"
@@ -17,6 +21,7 @@
 #include "lib/platform/files/viv.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
@@ -135,8 +140,25 @@ void ACTOR_SetHeadScale(float scale) {
 
 void ACTOR_InitBigHead() {
     ACTOR_SetBigHead(DEBUGFLAGS_IsSet(2));
-    if (DEBUGFLAGS_IsSet(4))
+    if (DEBUGFLAGS_IsSet(4)) {
+        ENGINE_GamePrefs().words[1] = 900;
+        ENGINE_GamePrefs().words[2] = 910;
         ACTOR_SetHeadScale(1.0f);
+    }
+}
+
+void ACTOR_ReinitAnimControllers() {
+    for (int h = 0; h <= AI_HANDLE_COACH0 + 1; ++h) {
+        CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h);
+        if (!r)
+            continue;
+        // The restored clock runs from the snapshot's time: what plays goes on
+        // from its frame at that time. A chain is never longer than the pool.
+        int left = kPlayerControllers;
+        for (CAnimCtrl* c = r->active; c && left-- > 0; c = c->next)
+            c->SetTime(c->currentFrame);
+        r->lookAt.Reset();
+    }
 }
 
 namespace {
@@ -162,6 +184,20 @@ CRenderActorDesc Official(std::uint32_t kind, std::int32_t nameId, int height, i
 void Apply(CRenderActorList* list, int handle, const CRenderActorDesc& d) {
     if (CRenderActor* a = list->Get(handle))
         a->Setup(d);
+}
+
+// A figure's path stands at (x, z) facing `facing`, the figure in `mode`.
+void PlaceFigure(int handle, float x, float z, float facing, int mode) {
+    if (CTrajectory* t = PLAYERANIM_GetTrajectory(handle)) {
+        t->p = {x, 0, z, 1};
+        t->h = CAngle(facing);
+        const float half = 0.5f * t->h.value;
+        t->q = {0, MATH_sin(half), 0, MATH_cos(half)};
+        t->UpdateMatrix();
+        t->Commit();
+        t->changed = 1;
+    }
+    AI_SetAnimMode(handle, mode);
 }
 } // namespace
 
@@ -201,6 +237,7 @@ void ACTOR_Initialise() {
                 if (CPlayerAnimRequest* r = PLAYERANIM_GetRequest(h))
                     r->partScale = halve ? d.sizeA * 0.5f : d.sizeA;
                 Apply(list, h, d);
+                PlaceFigure(h, 0, 0, 0, 0);
             }
         Apply(list, AI_HANDLE_REFEREE,
               Official(kKindReferee, RAND_Next() % kRefereeNames, 71, 180));
@@ -224,6 +261,15 @@ void ACTOR_Initialise() {
     }
     if (CAIObject* ref = AI_GetObject(AI_HANDLE_REFEREE))
         ref->shown = 1;
+    const bool wide = AIARENA_IsWideRink();
+    PlaceFigure(AI_HANDLE_REFEREE, AIARENA_Get().halfwidth - 480.0f, 0, 0, 2);
+    PlaceFigure(44, wide ? 2560.0f : 2200.0f, 0, g_Angle3PiOver2.value, 0);
+    PlaceFigure(45, 0, 4920.0f, kAnglePi, 0);
+    PlaceFigure(46, 0, -4920.0f, 0, 0);
+    const float coachX = wide ? 1804.0f : 2164.0f;
+    PlaceFigure(AI_HANDLE_COACH0, coachX, 252.0f, g_Angle3PiOver2.value, 2);
+    PlaceFigure(AI_HANDLE_COACH0 + 1, coachX, -252.0f, g_Angle3PiOver2.value, 2);
+    AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     AI_ClearOnIceTables();
     FILELOC_openviv(nullptr);
 }

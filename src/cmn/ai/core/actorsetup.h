@@ -25,8 +25,13 @@ GEOMLIB::CGeomShape* ACTOR_GetCollisionTemplate(int index);
 void ACTOR_SetBigHead(bool on);
 void ACTOR_SetHeadScale(float scale);
 // The start-up step: the big-head option from debug flag 2; with debug flag 4
+// the sides' appearance codes of the game preferences become 900 and 910 and
 // the head scale goes back to 1.
 void ACTOR_InitBigHead();
+// After a restore: the controllers playing for handles 0..43 go on from
+// their frames at the restored clock's time, and the heads start again from
+// the animation.
+void ACTOR_ReinitAnimControllers();
 
 struct GamePlayerRecord;
 // A player's display name from his set-up record: the surname, or the first
@@ -36,5 +41,7 @@ void ACTOR_PlayerName(const GamePlayerRecord& p, char out[20]);
 // The start-up step: every render actor gets its description (players from
 // their set-up records, the officials, nets, puck and extras), each player's
 // animation request his height scale (halved with debug flag 0); the on-ice
-// tables are cleared and the set-up's archive closed.
+// tables are cleared and the set-up's archive closed. The players', nets',
+// puck's and crowd actor's figures start hidden, the referee's and coaches'
+// playing.
 void ACTOR_Initialise();

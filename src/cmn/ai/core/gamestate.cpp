@@ -75,6 +75,7 @@ void AI_ResetStoppage() {
 }
 void AI_HideCrowdActor() {
     note("AI_HideCrowdActor");
+    AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     CRenderActorList* list = RENDER_GetActorList();
     if (CRenderActor* crowd = list ? list->Get(AI_HANDLE_CROWD) : nullptr)
         crowd->flags &= std::uint8_t(~2u); // the shown flag

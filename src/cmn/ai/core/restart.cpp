@@ -18,6 +18,7 @@
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/team/referee.h"
+#include "lib/anim/player_part.h"
 #include "lib/platform/math/angle.h"
 
 namespace {
@@ -57,6 +58,7 @@ void Stand(CAIObject* actor, float x, float y, float z, CAngle facing) {
 
 // Off the ice before the table's players come on.
 void ClearFromIce(Skater* s) {
+    AI_SetAnimMode(s->handle, 0);
     Show(s, false);
     s->status = 0;
     if (s->leaveState == 2) {
@@ -121,6 +123,20 @@ void ENGINE_ResetNets() {
     }
 }
 
+void AI_SetAnimMode(int handle, int mode) {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (CPlayerAnimPart* part = parts ? parts->GetPlayer(handle) : nullptr)
+        part->SetMode(mode);
+}
+
+void AI_SetFixedAnimModes() {
+    AI_SetAnimMode(AI_HANDLE_REFEREE, 2);
+    AI_SetAnimMode(AI_HANDLE_COACH0, 2);
+    AI_SetAnimMode(AI_HANDLE_COACH0 + 1, 2);
+    for (int h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS, AI_HANDLE_PUCK, AI_HANDLE_CROWD})
+        AI_SetAnimMode(h, 0);
+}
+
 void AI_PlaceLineupsOnIce() {
     AI_Trace("AI_PlaceLineupsOnIce");
     AI_OnIceFlags().changed = 1;
@@ -141,8 +157,10 @@ void AI_PlaceLineupsOnIce() {
     }
     BENCH_PlaceAll();
     ENGINE_ResetNets();
+    DOORS_CloseAll();
     if (!(CLOCK_IsStopped() && GAME_IsPlayLive())) // not during a penalty shot's live play
         REFEREE_CheckPuckPlacement();
+    AI_SetFixedAnimModes();
 }
 
 void AI_PlaceNewGameLineups() {

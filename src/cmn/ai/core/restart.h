@@ -27,3 +27,10 @@ void AI_SubstituteInjured(Skater* s);
 void AI_EnableControlSlots();
 // Both nets back on their goal lines.
 void ENGINE_ResetNets();
+
+// A figure's animation-part mode: 0 hidden, 1 seated, 2 playing. A handle
+// without a figure is left alone.
+void AI_SetAnimMode(int handle, int mode);
+// After a restart the referee's and coaches' figures play, the nets', the
+// puck's and the crowd actor's are hidden.
+void AI_SetFixedAnimModes();

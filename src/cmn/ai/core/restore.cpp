@@ -1,6 +1,7 @@
 #include "cmn/ai/core/restore.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/actorsetup.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
@@ -24,6 +25,7 @@ void AI_ReinitObjects() {
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         if (CAIObject* a = AIOBJ_Get(h))
             a->shoot.ResetAfterRestore();
+    ACTOR_ReinitAnimControllers();
 }
 void AI_RulesPartialReset() {
     AI_Trace("AI_RulesPartialReset");

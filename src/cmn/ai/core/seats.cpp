@@ -6,7 +6,9 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/bench.h"
 
 #include <cstring>
 
@@ -38,7 +40,9 @@ void PlaceAt(Skater* s, float x, float z, CAngle angle) {
     }
 }
 
+// A visible seat's figure sits (mode 1); any other seat's is hidden.
 void Show(Skater* s, bool visible, bool seatedAnim) {
+    AI_SetAnimMode(s->handle, visible ? 1 : 0);
     CAIObject* a = AIOBJ_Get(s->handle);
     if (!a)
         return;
@@ -166,6 +170,7 @@ void AIOBJ_SendToPenaltyBox(Skater* s) {
 
 namespace {
 void LeaveSeat(Skater* s, bool animate) {
+    AI_SetAnimMode(s->handle, 2);
     CAIObject* a = AIOBJ_Get(s->handle);
     if (!GAME_IsPlayStopped() || GAME_IsShootout())
         SetOffIce(s, 0);
@@ -181,6 +186,8 @@ void BENCH_LeaveBenchSeat(Skater* s, bool animate) {
     if (seat >= 0)
         BENCH_Seats().bench[TeamOf(s)][seat] = SEAT_EMPTY;
     LeaveSeat(s, animate);
+    if (!animate)
+        BENCH_EnterFromBench(s);
 }
 
 void BENCH_LeaveBoxSeat(Skater* s, bool animate) {
@@ -192,7 +199,7 @@ void BENCH_LeaveBoxSeat(Skater* s, bool animate) {
     BENCH_Seats().box[TeamOf(s)][seat] = SEAT_EMPTY;
     LeaveSeat(s, animate);
     if (!animate)
-        s->place = 0;
+        BENCH_LeavePenaltyBox(s);
 }
 
 void BENCH_MoveToVisibleSeat(Skater* s) {

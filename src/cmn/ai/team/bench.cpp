@@ -2,21 +2,41 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
+
+#include "lib/anim/anim_request.h"
 
 #include <cstring>
 
 namespace {
 constexpr std::int32_t kDoorEvent = 99;
 constexpr std::int32_t kDoorOpenTicks = 150;
+constexpr int kDoors = 6;
+constexpr int kDoorSwingFrames = 30;
+constexpr std::int32_t kBenchWalkAnim = 225;
+constexpr std::int32_t kBoxWalkAnim = 227;
+constexpr std::int32_t kJumpGoalieAnim = 210;
+constexpr std::int32_t kJumpSkaterAnim = 228;
+constexpr float kJumpSteerFrames = 10.0f;
+constexpr float kJumpTurn = 0.3f;      // of the remaining turn, per frame
+constexpr float kBoardsInside = 96.0f; // the board line the jump aims at, inside the boards
+constexpr std::int32_t kInTransit = 5;
 DoorRecord s_doors[2][2];
 bool s_checksumArmed = false;
+IArenaDoors s_noArena;
+IArenaDoors* s_arena = &s_noArena;
 
 int TeamOf(const Skater* s) {
     return s->team == 1 ? 1 : 0;
@@ -60,11 +80,27 @@ void DOORS_Reset() {
             d = DoorRecord();
 }
 
-void DOOR_Open(DoorRecord& door, const Skater*) {
+void DOOR_SetArena(IArenaDoors* doors) {
+    s_arena = doors ? doors : &s_noArena;
+}
+
+int RENDER_FindDoorAt(const CFVector3& point) {
+    return s_arena->FindDoorAt(point);
+}
+
+void RENDER_SetDoor(int door, int open, int frames) {
+    if (door >= 0 && door < kDoors)
+        s_arena->SetDoor(door, open, frames);
+}
+
+void DOOR_Open(DoorRecord& door, const Skater* s) {
     if (door.state != 0)
         return;
     door.closeTick = MATCH().framecounter + kDoorOpenTicks;
     door.state = 1;
+    if (s)
+        door.doorId = RENDER_FindDoorAt(CFVector3(s->position[0], s->position[1], s->position[2]));
+    RENDER_SetDoor(door.doorId, 1, kDoorSwingFrames);
     ZRVBC_BroadcastEvent(kDoorEvent, 1);
 }
 
@@ -81,8 +117,14 @@ void DOORS_Update() {
             if (d.state == 1 && d.closeTick >= 0 && MATCH().framecounter >= d.closeTick) {
                 d.state = 0;
                 d.closeTick = -1;
+                RENDER_SetDoor(d.doorId, 0, kDoorSwingFrames);
                 ZRVBC_BroadcastEvent(kDoorEvent, 0);
             }
+}
+
+void DOORS_CloseAll() {
+    for (int door = 0; door < kDoors; ++door)
+        RENDER_SetDoor(door, 0, 0);
 }
 
 void BENCH_PlaceAll() {
@@ -176,4 +218,114 @@ std::int32_t SYNC_PositionChecksum() {
 void BENCH_PlaySitDown(CAIObject* actor) {
     if (actor)
         actor->PlayAnim(404, 0, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
+}
+
+namespace {
+// Plays a walk through a door facing `heading`. The busy and path flags
+// belong to the walk: without its animation (a bank lacking it) nothing would
+// ever clear them, so they are set only while it plays.
+void Walk(Skater* s, std::int32_t anim, CAngle heading) {
+    CAIObject* a = AIOBJ_Get(s->handle);
+    if (!a)
+        return;
+    a->PlayAnim(anim, 0, 1.0f, 0.0f, -1.0f, BENCH_WalkEnd, nullptr);
+    const AICurrentAnim cur = AI_GetCurrentAnim(a);
+    if (SAIControl* c = AI_GetControlRecord(s->handle); c && cur.has && cur.id == anim)
+        c->flags |= AICTL_BUSY | AICTL_ON_PATH;
+    s->heading = heading.value;
+    if (a->trajectory) {
+        AI_Traj(a).SetHeading(heading);
+        AI_MirrorToRecord(a);
+    }
+}
+} // namespace
+
+void BENCH_EnterFromBench(Skater* s) {
+    if (!s || s->place == 0)
+        return;
+    const SAIControl* c = AI_GetControlRecord(s->handle);
+    if (!(c && (c->link & 1))) // a linked player is already held by his move
+        Walk(s, kBenchWalkAnim, AIARENA_GetBenchAngle());
+    s->place = 0;
+}
+
+void BENCH_LeavePenaltyBox(Skater* s) {
+    if (!s)
+        return;
+    s->place = 0;
+    Walk(s, kBoxWalkAnim, AIARENA_GetPenaltyBoxAngle());
+    DOOR_OpenForActor(s, 1);
+}
+
+namespace {
+Skater* PlayerOf(const CAIObject* a) {
+    return a && a->handle < 2 * AI_SKATERS_PER_TEAM ? SKATER_Get(a->handle) : nullptr;
+}
+
+// Over the boards: not busy any more and, while play runs, in his seat.
+void Land(CAIObject* a) {
+    if (SAIControl* c = AI_GetControlRecord(a->handle))
+        c->flags &= ~AICTL_BUSY;
+    if (!GAME_IsPlayStopped())
+        AIOBJ_SendOffIce(PlayerOf(a), 1);
+}
+} // namespace
+
+void BENCH_JumpBoards(CAIObject* actor) {
+    Skater* s = PlayerOf(actor);
+    if (!s)
+        return;
+    const std::int32_t anim = actor->kind == 1 ? kJumpGoalieAnim : kJumpSkaterAnim;
+    actor->PlayAnim(anim, 0, 1.0f, 0.0f, -1.0f, BENCH_JumpEnd, BENCH_JumpMotion);
+    s->place = kInTransit;
+    SAIControl* c = AI_GetControlRecord(actor->handle);
+    if (c)
+        c->retireCounter = 5;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    if (!cur.has || cur.id != anim) {
+        // Nothing would ever end a jump that does not play.
+        Land(actor);
+        if (CAIStateMachine* m = AI_GetStateMachine(actor->handle))
+            m->ChangeToIdle();
+        return;
+    }
+    if (c)
+        c->flags |= AICTL_BUSY | AICTL_ON_PATH;
+}
+
+void BENCH_JumpMotion(CAIObject* actor) {
+    if (!actor)
+        return;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    if (!cur.has || !(cur.frame < kJumpSteerFrames)) {
+        AIMOTION_AnimDriven(actor);
+        return;
+    }
+    AITrajView v = AI_Traj(actor);
+    v.SetFacing(CAngle::Lerp(v.Facing(), AIARENA_GetBenchAngle(), kJumpTurn));
+    v.HeadingToFacing();
+    const float boards = AIARENA_Get().halfwidth - kBoardsInside;
+    const float left = kJumpSteerFrames - (cur.frame > 0 ? cur.frame : 0.0f);
+    v.position[0] += (boards - v.position[0]) / left;
+    AI_MirrorToRecord(actor);
+}
+
+void BENCH_JumpEnd(CAnimCtrl* event) {
+    const CAnimRequest* r = event ? event->request : nullptr;
+    CAIObject* a = r ? AIOBJ_Get(r->index) : nullptr;
+    // Called at every frame of the jump: it ends once it has run its length.
+    if (!a || event->next || !(event->IsDone() || event->currentFrame >= event->frameCount - 1.0f))
+        return;
+    Land(a);
+    AIACTION_EndNormally(event);
+}
+
+void BENCH_WalkEnd(CAnimCtrl* event) {
+    const CAnimRequest* r = event ? event->request : nullptr;
+    // Called at every frame of the walk: it ends at its last.
+    if (!r || event->next || !(event->IsDone() || event->currentFrame >= event->frameCount - 1.0f))
+        return;
+    if (SAIControl* c = AI_GetControlRecord(r->index))
+        c->flags &= ~AICTL_BUSY;
+    AIACTION_EndNormally(event);
 }

@@ -14,6 +14,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/ccheck.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
@@ -105,10 +106,11 @@ void TACASS_LeaveIce(CAIObject* actor) {
         return;
     }
     AIOBJ_MoveTo(a, AIARENA_Get().halfwidth, gz, 1, 1, 1, nullptr, 1.0f);
-    // At the boards the bench takes him over the boards; that jump is the
-    // bench transit's, so the action ends here.
-    if (d2 <= 57600.0f)
+    // At the boards he jumps over them; the jump seats him, so the action ends here.
+    if (d2 <= 57600.0f) {
         endAction(a);
+        BENCH_JumpBoards(a);
+    }
 }
 
 void TACASS_PursueCheckTarget(CAIObject* actor) {

@@ -7,15 +7,20 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/restart.h"
+#include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "gldwrite/gldwrite.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/anim/trajectory.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/geomlib/shapes.h"
@@ -25,6 +30,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/timesource.h"
 #include "support/ai_world.h"
+#include "support/arena_doors.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
 #include "vivwrite/archive_writer.h"
@@ -224,8 +230,11 @@ TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
     PLAYERANIM_Init(41, PLAYERANIM_GetParts(), &clockA, &clockB);
     for (int h = 0; h <= 40; ++h)
         PLAYERANIM_GetRequest(h)->lookAt.headScale = 3.0f;
+    ENGINE_GamePrefs().words[1] = 3;
+    ENGINE_GamePrefs().words[2] = 14;
     DEBUGFLAGS_Set(2, 1);
     ACTOR_InitBigHead();
+    EXPECT_EQ(ENGINE_GamePrefs().words[1], 3); // flag 4 clear: the sides' codes stay
     EXPECT_EQ(PLAYERANIM_GetRequest(0)->lookAt.bigHead, 1);
     EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 1);
     EXPECT_EQ(PLAYERANIM_GetRequest(40)->lookAt.bigHead, 0);
@@ -236,7 +245,106 @@ TEST_F(CollisionSetup, TheBigHeadStepFollowsTheDebugFlags) {
     EXPECT_EQ(PLAYERANIM_GetRequest(39)->lookAt.bigHead, 0);
     EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(39)->lookAt.headScale, 1.0f);
     EXPECT_FLOAT_EQ(PLAYERANIM_GetRequest(40)->lookAt.headScale, 3.0f);
+    EXPECT_EQ(ENGINE_GamePrefs().words[1], 900);
+    EXPECT_EQ(ENGINE_GamePrefs().words[2], 910);
     DEBUGFLAGS_Reset();
+    PLAYERANIM_Shutdown();
+}
+
+// After a restore the controllers of the players, the referee, the crowd
+// actor and the coaches go on from their frames at the restored clock, their
+// heads start again; the nets' and the puck's are not theirs to touch.
+TEST_F(CollisionSetup, ARestoreReinitialisesTheControllersUpToTheCoaches) {
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerRequests));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
+    clockA.SetTime(5000);
+    CAnimCtrl playing[2];
+    for (CAnimCtrl& c : playing) {
+        c.clockA = &clockA;
+        c.rate = 1.0f;
+        c.lastFrame = 30;
+        c.currentFrame = 12;
+        c.startTick = 999999; // anchored to the abandoned timeline
+    }
+    PLAYERANIM_GetRequest(43)->active = &playing[0];
+    PLAYERANIM_GetRequest(44)->active = &playing[1];
+    for (int h = 0; h < kPlayerRequests; ++h)
+        PLAYERANIM_GetRequest(h)->lookAt.mode = 1;
+    ACTOR_ReinitAnimControllers();
+    for (int h = 0; h < kPlayerRequests; ++h)
+        EXPECT_EQ(PLAYERANIM_GetRequest(h)->lookAt.mode, h <= 43 ? 0 : 1) << h;
+    EXPECT_EQ(playing[0].startTick, 5000 - std::int32_t(12 * ANIM_TicksPerFrame(&clockA, 1.0f)));
+    EXPECT_FLOAT_EQ(playing[0].currentFrame, 12);
+    EXPECT_EQ(playing[1].startTick, 999999);
+    PLAYERANIM_GetRequest(43)->active = nullptr;
+    PLAYERANIM_GetRequest(44)->active = nullptr;
+    PLAYERANIM_Shutdown();
+}
+
+// The figures' modes (0 hidden, 1 seated, 2 playing) through the match-start
+// set-up and a restart, which also shuts the six doors at once.
+TEST_F(CollisionSetup, TheFiguresModesFollowTheSetUpTheSeatsAndARestart) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerRequests));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
+    ASSERT_TRUE(RENDER_PreInit());
+    RecordingArenaDoors arena;
+    const auto mode = [](int h) { return PLAYERANIM_GetParts()->GetPlayer(h)->GetMode(); };
+    for (int h = 0; h < kPlayerRequests; ++h)
+        PLAYERANIM_GetParts()->GetPlayer(h)->SetMode(7);
+    AIARENA_SetRinkSize(); // the narrow rink
+    PLAYERANIM_GetTrajectory(3)->p = {50, 0, 60, 1};
+    ACTOR_Initialise();
+    for (int h = 0; h < kPlayerRequests; ++h) {
+        const bool plays = h == AI_HANDLE_REFEREE || h == 42 || h == 43;
+        EXPECT_EQ(mode(h), plays ? 2 : 0) << h;
+    }
+    // Where the figures stand before the first tick: players at the origin,
+    // the referee off the side boards, the coaches behind the bench.
+    const struct {
+        int handle;
+        float x, z, facing;
+    } stands[] = {
+        {3, 0, 0, 0},
+        {AI_HANDLE_REFEREE, AIARENA_Get().halfwidth - 480, 0, 0},
+        {43, 2164, -252, 3 * kAnglePi / 2},
+        {45, 0, 4920, kAnglePi},
+    };
+    for (const auto& c : stands) {
+        const CTrajectory* t = PLAYERANIM_GetTrajectory(c.handle);
+        EXPECT_FLOAT_EQ(t->p.x, c.x) << c.handle;
+        EXPECT_FLOAT_EQ(t->p.z, c.z) << c.handle;
+        EXPECT_FLOAT_EQ(t->h.value, c.facing) << c.handle;
+    }
+
+    BENCH_InitSeats();
+    AI_SetOnIcePlayer(0, SKATER_Get(18), 0);
+    AI_SetOnIcePlayer(1, SKATER_Get(12), 1);
+    SKATER_Get(7)->outOfGame = 1;
+    for (int h : {AI_HANDLE_REFEREE, 42, 43, 44, 45, 46, AI_HANDLE_CROWD})
+        PLAYERANIM_GetParts()->GetPlayer(h)->SetMode(7);
+    AI_PlaceLineupsOnIce();
+    EXPECT_EQ(mode(18), 2);
+    EXPECT_EQ(mode(12), 2);
+    EXPECT_EQ(mode(7), 0); // out of the game
+    const int seated = BENCH_Seats().bench[0][0] - 1;
+    const int hidden = BENCH_Seats().bench[0][BENCH_VISIBLE] - 1;
+    ASSERT_GE(seated, 0);
+    ASSERT_GE(hidden, 0);
+    EXPECT_EQ(mode(seated), 1);
+    EXPECT_EQ(mode(hidden), 0);
+    for (int h : {AI_HANDLE_REFEREE, 42, 43})
+        EXPECT_EQ(mode(h), 2) << h;
+    for (int h : {44, 45, 46, AI_HANDLE_CROWD})
+        EXPECT_EQ(mode(h), 0) << h;
+    std::vector<RecordingArenaDoors::Swing> shut;
+    for (int door = 0; door < 6; ++door)
+        shut.push_back({door, 0, 0});
+    EXPECT_EQ(arena.swings, shut);
+    RENDER_ReleaseActorList();
     PLAYERANIM_Shutdown();
 }
 

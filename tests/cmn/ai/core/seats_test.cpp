@@ -2,11 +2,14 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/bench.h"
 #include "support/ai_world.h"
+#include "support/arena_doors.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,32 @@ TEST_F(Seats, CompactionLooksOnlyAtVisibleSeatsWhileARestartedPlayerIsOnHisWay) 
     BENCH_CompactSeats();
     EXPECT_EQ(Bench(0, 8), 9);
     EXPECT_EQ(P(9)->place, 1);
+}
+
+// Leaving a seat without the glide: through the bench door facing the bench's
+// heading, or out of the box through its door, which opens for his team.
+// Without the walk's animation nothing is left holding him busy or on the path.
+TEST_F(Seats, LeavingWithoutTheGlideGoesThroughTheDoors) {
+    RecordingArenaDoors arena;
+    arena.answer = 3;
+    DOORS_Reset();
+    AIOBJ_SendOffIce(P(21), 1);
+    AIOBJ_SendToPenaltyBox(P(22));
+    for (int h : {21, 22})
+        AI_GetControlRecord(h)->flags = 0;
+    BENCH_LeaveBenchSeat(P(21), false);
+    EXPECT_EQ(P(21)->place, 0);
+    EXPECT_FLOAT_EQ(P(21)->heading, AIARENA_GetBenchAngle().value);
+    EXPECT_EQ(DOOR_Get(0, 1).state, 0); // the bench door is the walk's own
+    BENCH_LeaveBoxSeat(P(22), false);
+    EXPECT_EQ(P(22)->place, 0);
+    EXPECT_FLOAT_EQ(P(22)->heading, AIARENA_GetPenaltyBoxAngle().value);
+    EXPECT_EQ(DOOR_Get(1, 1).state, 1);
+    EXPECT_EQ(DOOR_Get(1, 0).state, 0);
+    const std::vector<RecordingArenaDoors::Swing> swings = {{3, 1, 30}};
+    EXPECT_EQ(arena.swings, swings);
+    for (int h : {21, 22})
+        EXPECT_EQ(AI_GetControlRecord(h)->flags & (AICTL_BUSY | AICTL_ON_PATH), 0u) << h;
 }
 
 } // namespace

@@ -1,10 +1,18 @@
 #include "cmn/ai/team/bench.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/seats.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
+#include "support/anim_request_double.h"
+#include "support/arena_doors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +20,25 @@
 
 namespace {
 
+// The door nearest the opener swings open over 30 frames and the same door
+// shuts 150 ticks later, whatever the arena answers in between.
 TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
     FakeAIWorld world;
+    RecordingArenaDoors arena;
     world.recorder.Clear();
     DOORS_Reset();
     MATCH().stoppage = 0;
     MATCH().framecounter = 1000;
+    SKATER_Get(21)->position[0] = -2200;
+    SKATER_Get(21)->position[2] = -600;
+    arena.answer = 4;
     DOOR_OpenForActor(SKATER_Get(21), 1);
     EXPECT_EQ(DOOR_Get(1, 1).state, 1);
     EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
+    ASSERT_EQ(arena.asked.size(), 1u);
+    EXPECT_FLOAT_EQ(arena.asked[0].x, -2200);
+    EXPECT_FLOAT_EQ(arena.asked[0].z, -600);
+    arena.answer = 1;
     MATCH().framecounter = 1100;
     DOOR_OpenForActor(SKATER_Get(22), 1); // already open: the close tick stays
     EXPECT_EQ(DOOR_Get(1, 1).closeTick, 1150);
@@ -35,6 +53,16 @@ TEST(Doors, ADoorClosesOneHundredFiftyTicksAfterOpening) {
     ASSERT_EQ(doors.size(), 2u);
     EXPECT_EQ(doors[0]->args.at(0), 1);
     EXPECT_EQ(doors[1]->args.at(0), 0);
+    const std::vector<RecordingArenaDoors::Swing> swings = {{4, 1, 30}, {4, 0, 30}};
+    EXPECT_EQ(arena.swings, swings);
+}
+
+TEST(Doors, OnlyTheSixDoorsSwing) {
+    RecordingArenaDoors arena;
+    for (int door : {-1, 0, 5, 6, 255})
+        RENDER_SetDoor(door, 1, 30);
+    const std::vector<RecordingArenaDoors::Swing> swings = {{0, 1, 30}, {5, 1, 30}};
+    EXPECT_EQ(arena.swings, swings);
 }
 
 TEST(Doors, ANewWorldStartsWithEveryDoorShut) {
@@ -51,6 +79,70 @@ TEST(Doors, ANewWorldStartsWithEveryDoorShut) {
     EXPECT_EQ(DOOR_Get(0, 0).state, 0);
     EXPECT_EQ(DOOR_Get(0, 0).closeTick, -1);
     EXPECT_TRUE(second.recorder.Of(99).empty()); // no stray close event
+}
+
+class BoardJump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AI_InitObjects());
+        AIARENA_SetRinkSize();
+        BENCH_InitSeats();
+        MATCH().stoppage = 0;
+        AI_ClearAllControl();
+        s = SKATER_Get(4);
+        a = AIOBJ_Get(4);
+        s->place = 0;
+        s->leaveState = 1;
+    }
+    FakeAIWorld world;
+    Skater* s = nullptr;
+    CAIObject* a = nullptr;
+};
+
+// A jump that plays: in transit, busy and on the path; its first frames turn
+// him to the bench and draw him to the board line; its last seats him.
+TEST_F(BoardJump, TheJumpSteersThenSeatsHimAtItsEnd) {
+    RecordingAnimRequest anim;
+    anim.Attach(a);
+    anim.SetCurrent(228, 0, 30);
+    AITrajView v = AI_Traj(a);
+    v.position[0] = 1000;
+    v.SetFacing(CAngle(kAnglePi));
+    BENCH_JumpBoards(a);
+    EXPECT_EQ(s->place, 5);
+    EXPECT_EQ(AI_GetControlRecord(4)->retireCounter, 5);
+    EXPECT_EQ(AI_GetControlRecord(4)->flags & (AICTL_BUSY | AICTL_ON_PATH),
+              AICTL_BUSY | AICTL_ON_PATH);
+    anim.SetCurrent(228, 4, 30);
+    BENCH_JumpMotion(a);
+    const float boards = AIARENA_Get().halfwidth - 96.0f;
+    EXPECT_FLOAT_EQ(AI_Traj(a).position[0], 1000 + (boards - 1000) / 6);
+    EXPECT_FLOAT_EQ(*AI_Traj(a).facing,
+                    CAngle::Lerp(CAngle(kAnglePi), AIARENA_GetBenchAngle(), 0.3f).value);
+    anim.SetCurrent(228, 20, 30);
+    BENCH_JumpEnd(&anim.node); // not at its end yet
+    EXPECT_EQ(s->place, 5);
+    anim.SetCurrent(228, 29, 30);
+    BENCH_JumpEnd(&anim.node);
+    EXPECT_EQ(s->place, 1);
+    EXPECT_EQ(BENCH_FindBenchSeat(0, 4), 0);
+    EXPECT_EQ(AI_GetControlRecord(4)->flags & AICTL_BUSY, 0u);
+    anim.Detach();
+}
+
+// Without its animation nothing would end the jump: he lands at once, on the
+// bench while play runs, still in transit once it has stopped (the restart
+// seats him).
+TEST_F(BoardJump, AJumpThatCannotPlayIsOverAtOnce) {
+    BENCH_JumpBoards(a);
+    EXPECT_EQ(s->place, 1);
+    EXPECT_EQ(AI_GetControlRecord(4)->flags & AICTL_BUSY, 0u);
+    s->place = 0;
+    BENCH_LeaveBenchSeat(s, true);
+    MATCH().stoppage = 1;
+    BENCH_JumpBoards(a);
+    EXPECT_EQ(s->place, 5);
+    EXPECT_EQ(BENCH_FindBenchSeat(0, 4), -1);
 }
 
 TEST(MatchLog, EntriesAndTheRefusedTwoHundredFiftySeventh) {
