@@ -94,7 +94,11 @@ struct Coach {
     // Into / out of the team's line-up (the on-ice table's operations).
     void PutOnIce(Skater* s, int position);
     void UndressPlayer(Skater* s);
-    // The team brain (cmn/ai/team/coach.cpp).
+    // The team brain (cmn/ai/team/coach.cpp). Reset: a new game for the
+    // team 0 or 1 (its roles are reset by the caller).
+    void Reset(int team);
+    // The set-up's starting goalie (byte 52; a bad byte names goalie 18).
+    Skater* GetStartingGoalie() const;
     void Update();
     void UpdateSides();
     bool WantsLineChange() const;

@@ -307,5 +307,5 @@ void AIACTOR_ResetForGame() {
     r.defendFrame = 1;
     r.possessionCoach = -1;
     for (int team = 0; team < 2; ++team)
-        COACH_Get(team)->ApplyStrategyWord(&g_GameData.team[team].wordD);
+        COACH_Get(team)->Reset(team);
 }

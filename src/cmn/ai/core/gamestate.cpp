@@ -61,9 +61,6 @@ void AI_NewGameSetup() {
 void AI_ShootoutSetup() {
     note("AI_ShootoutSetup");
 }
-void SHOOTOUT_SetupAttempt(std::int32_t attempts) {
-    note("SHOOTOUT_SetupAttempt", attempts);
-}
 void AI_ResetShootoutLineups() {
     note("AI_ResetShootoutLineups");
 }

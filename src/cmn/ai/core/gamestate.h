@@ -24,7 +24,6 @@ void AI_OvertimePrepare(int side);
 void AI_PenaltyBox();
 void AI_NewGameSetup();  // line-up and actor set-ups
 void AI_ShootoutSetup(); // the shoot-out line-ups
-void SHOOTOUT_SetupAttempt(std::int32_t attempts);
 void AI_ResetShootoutLineups();
 void AI_PenaltyShotSetup();
 void AI_ResetStoppage();  // both coaches' stoppage state

@@ -419,9 +419,17 @@ void Coach::PutOnIce(Skater* s, int position) {
     if (!s || position < 0 || position >= 7)
         return;
     LineupOf(this)->SetSlot(position, s);
+    if (position == 0) {
+        goalie = s;
+        goalieInNet = s;
+        if (team == 0 || team == 1)
+            g_GameData.sideSettings[team] &= ~kGoaliePulled;
+    }
     s->status = 2;
-    if (s->role)
+    if (s->role) {
         s->role->position = static_cast<std::uint8_t>(position);
+        SetAssignment(s, 0);
+    }
     AI_OnIceFlags().changed = 1;
 }
 

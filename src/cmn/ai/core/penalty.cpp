@@ -407,10 +407,13 @@ void PENALTY_Assess() {
     }
 
     PENALTY_Tick();
+    const MatchState& m = MATCH();
     for (int j = 0; j < assessed.count; ++j) {
         const AssessedEntry& e = assessed.entries[j];
-        PENALTY_LogAdd(e.team * 20 + e.player, e.server < 20 ? e.team * 20 + e.server : -1, e.code,
-                       e.severity);
+        const std::int32_t handle = e.team * 20 + e.player;
+        PENALTY_LogAdd(handle, e.server < 20 ? e.team * 20 + e.server : -1, e.code, e.severity);
+        // The coach keeps it in the match log the statistics screens show.
+        MATCHLOG_AddPenalty(m.secondsleft, m.period, e.team, handle, e.code, e.severity);
     }
     AI_ReleaseServingPlayers();
     PENALTY_FlushLog();

@@ -24,6 +24,7 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -372,6 +373,9 @@ void Enter8() {
     Call(GFC_FIGHT_STATE8);
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
+    // The stoppage that began the fight left its calls waiting: the fight's
+    // end is their whistle.
+    AI_PenaltyBox();
     RequestSnapshot();
     GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);

@@ -46,10 +46,9 @@ void Put(int slot, std::int32_t value) {
 }
 
 std::int32_t LineWord(int team, int word) {
+    // The line record names players already on the ice.
     const std::int32_t h = COACH_Get(team)->line[word];
-    if (h < 0)
-        return -1;
-    return LINECHG_GetAvailableSkater(team, h);
+    return h < 0 ? -1 : h;
 }
 
 std::int32_t InNet(int team) {

@@ -12,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"

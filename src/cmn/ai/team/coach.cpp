@@ -22,6 +22,8 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 
+#include <cstring>
+
 namespace {
 constexpr float kBlueLine = 1316.0f;
 constexpr float kReturnDistanceSq = 1440.0f * 1440.0f;
@@ -71,6 +73,53 @@ void ReturnPulledGoalie(Coach* c, bool human) {
     g_GameData.sideSettings[c->team] &= ~kGoaliePulledBit;
 }
 } // namespace
+
+void Coach::Reset(int side) {
+    side = side == 1 ? 1 : 0;
+    team = static_cast<std::uint8_t>(side);
+    rushTimer = 0;
+    offencePhase = 0;
+    opponent = nullptr;
+    lineup = TEAMLINEUP_Get(side);
+    *lineup = TeamLineup();
+    lineup->fieldTable = &TEAMLINEUP_FieldTable();
+    fieldTable = &COACH_FieldTable();
+    skatersAllowed = 5;
+    faceoffWord = 0;
+    faceoffSpotCode = 0;
+    pendingStrategy = StrategyBlock();
+    activeStrategy = StrategyBlock();
+    word = 0;
+    goals = 0;
+    shootoutGoals = 0;
+    for (Skater*& s : faceoffRefs)
+        s = nullptr;
+    intentFlags[0] = intentFlags[1] = 0;
+    teamStats = g_GameData.teamStats[side];
+    lineOnIce = 0;
+    // The game starts with the starting goalie in his net: the first line
+    // put on the ice must not read him as pulled.
+    goalie = GetStartingGoalie();
+    goalieInNet = goalie;
+    pullRequestPending = 0;
+    byte = 0;
+    pullGoalieOption = 0;
+    std::memset(lineTable, 0, sizeof lineTable);
+    ApplyStrategyWord(&g_GameData.team[side].wordD);
+    opponent = COACH_Get(1 - side);
+    oneTimerTimer = 0;
+    oneTimerRequest = 0;
+    pairA = nullptr;
+    pairB = nullptr;
+    pairTimer = 0;
+    oneTimerTarget = -1; // 255
+}
+
+Skater* Coach::GetStartingGoalie() const {
+    const int side = team == 1 ? 1 : 0;
+    const std::int32_t b = LINECHG_LineupByte(side, 52);
+    return SKATER_Get(side * 20 + (b == 19 ? 19 : 18));
+}
 
 void Coach::DecodeStrategyWord(std::uint32_t word, StrategyBlock* block) {
     if (!block)

@@ -19,10 +19,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::int32_t LINECHG_GetAvailableSkater(int, std::int32_t handle) {
-    return handle;
-}
-
 void LINECHG_GetLines(int, std::int32_t* out28) {
     std::fill(out28, out28 + 28, -1);
 }
@@ -91,6 +87,33 @@ void SortDescending(std::int32_t (&line)[4], const std::int32_t (&value)[4]) {
             std::swap(line[j], line[j - 1]);
 }
 } // namespace
+
+namespace {
+constexpr int kFirstShooterByte = 54;
+constexpr int kShooters = 5;
+
+bool MayShoot(std::int32_t handle) {
+    const Skater* s = handle >= 0 ? SKATER_Get(handle) : nullptr;
+    return s && s->outOfGame == 0 && s->servesPenalty == 0 && s->place != 4;
+}
+} // namespace
+
+std::int32_t LINECHG_GetAvailableSkater(int team, int slot) {
+    if (!IsTeam(team) || slot < 0 || slot >= kShooters)
+        return -1;
+    const std::int32_t named = HandleOf(team, kFirstShooterByte + slot);
+    if (MayShoot(named))
+        return named;
+    for (int i = 0; i < 18; ++i) {
+        const std::int32_t h = team * 20 + i;
+        bool listed = false;
+        for (int k = 0; k < kShooters && !listed; ++k)
+            listed = HandleOf(team, kFirstShooterByte + k) == h;
+        if (!listed && MayShoot(h))
+            return h;
+    }
+    return -1;
+}
 
 std::int32_t LINECHG_LineupByte(int team, int offset) {
     if (!IsTeam(team) || offset < 0 || offset > 63)

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-// The skater available for a line-up word: the player himself while no line
-// change can replace him.
-std::int32_t LINECHG_GetAvailableSkater(int team, std::int32_t handle);
+// The shoot-out shooter of slot 0..4 (set-up bytes 54..58): the named
+// player, or when he is out of the game, serving or a bad byte, the first of
+// the team's skaters 0..17 who is none of these and not one of the five
+// named shooters. -1 when nobody qualifies.
+std::int32_t LINECHG_GetAvailableSkater(int team, int slot);
 
 // The team's four lines of seven handles (-1 empty); no lines are kept yet.
 void LINECHG_GetLines(int team, std::int32_t* out28);

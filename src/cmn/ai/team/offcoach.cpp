@@ -4,6 +4,8 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -493,6 +495,20 @@ const OffCoachSubscription kHandlers[] = {
 const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count) {
     *count = static_cast<std::int32_t>(sizeof kHandlers / sizeof kHandlers[0]);
     return kHandlers;
+}
+
+void SHOOTOUT_SetupAttempt(std::int32_t attempt) {
+    AI_Trace("SHOOTOUT_SetupAttempt", attempt);
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        AI_SetOnIcePlayer(i, nullptr, ONICE_NO_CODE);
+    const int team = attempt & 1;
+    const int slot = (attempt % 10 + 10) % 10 / 2; // a damaged negative count stays in range
+    const std::int32_t shooter = LINECHG_GetAvailableSkater(team, slot);
+    if (Skater* s = SKATER_Get(shooter))
+        AI_SetOnIcePlayer(6 * team + 1, s, 4);
+    GAME_SetShooter(shooter);
+    if (const Skater* g = LINECHG_GetOpposingGoalie(team))
+        AI_SetOnIcePlayer(6 * (1 - team), SKATER_Get(g->handle), 0);
 }
 
 // Goalie pulls ---------------------------------------------------------------

@@ -120,3 +120,8 @@ std::uint8_t SHOOTOUT_GetResult(int team, int round); // round 6: the total
 void SHOOTOUT_StartSuddenDeath();
 void SHOOTOUT_RecordGoal(std::int32_t attempt);
 void SHOOTOUT_RecordMiss(std::int32_t attempt);
+// The attempt's line-ups: every on-ice entry emptied, the shooting team's
+// (attempt & 1) shooter of slot (attempt mod 10) / 2 at centre (entry 6t + 1,
+// code 4) and remembered as the shooter, the other team's starting goalie in
+// his net.
+void SHOOTOUT_SetupAttempt(std::int32_t attempt);

@@ -77,6 +77,23 @@ TEST_F(OnIce, EnteredPlayersFillTablesSlotsSeatsAndTheTickList) {
     EXPECT_EQ(l->onIceChain, P(4));
 }
 
+TEST_F(OnIce, PuttingAPlayerInPositionZeroMakesHimTheGoalieInNet) {
+    Coach* c = COACH_Get(1);
+    c->goalie = c->goalieInNet = nullptr;
+    g_GameData.sideSettings[1] = 1u << 11 | 3u; // pulled, and the sliders
+    P(33)->role->assignment = 2;
+    c->PutOnIce(P(33), 6); // the extra attacker changes neither
+    EXPECT_EQ(c->goalieInNet, nullptr);
+    EXPECT_NE(g_GameData.sideSettings[1] & 1u << 11, 0u);
+    EXPECT_EQ(P(33)->role->assignment, 0);
+    EXPECT_EQ(P(33)->role->assignmentFresh, 1);
+    c->PutOnIce(P(39), 0);
+    EXPECT_EQ(c->goalie, P(39));
+    EXPECT_EQ(c->goalieInNet, P(39));
+    EXPECT_EQ(g_GameData.sideSettings[1], 3u);
+    EXPECT_EQ(TEAMLINEUP_Get(1)->slot[0], P(39));
+}
+
 TEST_F(OnIce, APlayerAlreadyOnTheIceKeepsHisEntry) {
     Line(0, 0);
     AI_SyncOnIceTable();

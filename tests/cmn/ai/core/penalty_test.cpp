@@ -149,8 +149,8 @@ TEST_F(PenaltyBox, PowerPlayTimeLeftBySituation) {
 
 TEST(PenaltyListRecords, CountOutOfRangeTakesNoRecord) {
     // A restored snapshot can hold any count; the list takes nothing then.
-    for (std::uint8_t bad : {std::uint8_t{PenaltyList::kCapacity}, std::uint8_t{200},
-                             std::uint8_t{255}}) {
+    for (std::uint8_t bad :
+         {std::uint8_t{PenaltyList::kCapacity}, std::uint8_t{200}, std::uint8_t{255}}) {
         PenaltyList list{};
         list.count = bad;
         EXPECT_EQ(list.Add(0, 3, 24, 2), -1);
@@ -339,6 +339,21 @@ TEST_F(PenaltyAssess, TheLogKeepsOneEntryPerPlayerAndFlushesFiveToARecord) {
     EXPECT_EQ(e.entries[4].handlePlus1, 10);
     PENALTY_FlushLog(); // emptied by the flush
     EXPECT_EQ(world.recorder.Of(72).size(), 2u);
+}
+
+TEST_F(PenaltyAssess, TheCoachLogsEveryAssessedPenaltyWithTheClock) {
+    g_GameData.logCount = 0;
+    MATCH().secondsleft = 754; // 12:34
+    MATCH().period = 1;
+    Call(2, 24, 2);
+    Call(23, 30, 16);
+    PENALTY_Assess();
+    ASSERT_EQ(g_GameData.logCount, 2);
+    const std::uint8_t minor[8] = {12, 34, 1, 128, 0, 2, 24 - 21, 0};
+    const std::uint8_t misconduct[8] = {12, 34, 1, 128, 1, 23, (30 - 21) | 0x80, 0};
+    EXPECT_EQ(0, std::memcmp(g_GameData.log[0].bytes, minor, 8));
+    EXPECT_EQ(0, std::memcmp(g_GameData.log[1].bytes, misconduct, 8));
+    g_GameData.logCount = 0;
 }
 
 TEST_F(PenaltyAssess, NothingIsAssessedWhileAFightRuns) {

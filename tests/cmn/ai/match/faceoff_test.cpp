@@ -306,7 +306,11 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     EXPECT_TRUE(world.recorder.Of(2).empty());
     ASSERT_EQ(world.recorder.Of(1).size(), 1u);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"clearflags", "coaches", "cue32"}));
-    EXPECT_TRUE(rec.anims.empty());
+    // Only the goalies in their nets idle (fidgets 102 and 111): no draw stance.
+    for (const auto& [handle, request] : rec.anims) {
+        EXPECT_TRUE(handle == 18 || handle == 38) << handle;
+        EXPECT_TRUE(request.anim == 102 || request.anim == 111) << request.anim;
+    }
 }
 
 TEST_F(Faceoff, PlacePuckOnTheSpot) {

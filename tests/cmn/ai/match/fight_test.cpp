@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
@@ -183,6 +184,17 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     // penalties, meters, count, record and locks
     EXPECT_EQ(Infractions(world.recorder),
               (std::vector<std::vector<std::int32_t>>{{4, 38, 8}, {24, 38, 8}}));
+    // Assessed at the whistle that ends the fight, not at a later stoppage:
+    // two matching majors, both coincidental.
+    for (const auto& [team, index] : {std::pair{0, 4}, std::pair{1, 4}}) {
+        const PenaltySlot& p = PENALTY_Book().slot[team][index][0];
+        EXPECT_EQ(p.active, 1) << team;
+        EXPECT_EQ(p.minor, 0) << team;
+        EXPECT_EQ(p.counts, 0) << team;
+        EXPECT_GE(p.secondsLeft, 299) << team;
+    }
+    EXPECT_EQ(PENALTY_GetList().count, 0);
+    EXPECT_EQ(world.recorder.Of(72).size(), 1u);
     // The meters were reset; only the points of the penalties and the result
     // that followed are on them.
     EXPECT_LT(TENSION_Get(0), 200);

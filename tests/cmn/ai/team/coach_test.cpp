@@ -67,8 +67,39 @@ protected:
 
 TEST_F(CoachTest, ANewGameAppliesTheSetUpStrategyWord) {
     g_GameData.team[1].wordD = 2u | 1u << 15 | 3u << 27;
+    g_GameData.team[1].goalies[0] = 19;
+    // What an earlier match left, and a record never set up at all.
+    Coach* stale = COACH_Get(1);
+    *stale = Coach();
+    stale->score = 4;
+    stale->shootoutGoals = 2;
+    stale->skatersAllowed = 3;
+    stale->pullRequestPending = 1;
+    stale->lineTable[2][3] = 7;
+    stale->pairA = SKATER_Get(21);
+    TEAMLINEUP_Get(1)->slot[3] = SKATER_Get(22);
+    TEAMLINEUP_Get(1)->puckChaser = SKATER_Get(22);
     AIACTOR_ResetForGame();
     const Coach* c = COACH_Get(1);
+    EXPECT_EQ(c->team, 1);
+    EXPECT_EQ(c->opponent, COACH_Get(0));
+    EXPECT_EQ(COACH_Get(0)->opponent, c);
+    EXPECT_EQ(c->lineup, TEAMLINEUP_Get(1));
+    EXPECT_EQ(c->teamStats, g_GameData.teamStats[1]);
+    EXPECT_EQ(c->goals, 0);
+    EXPECT_EQ(c->shootoutGoals, 0);
+    EXPECT_EQ(c->skatersAllowed, 5);
+    EXPECT_EQ(c->pullRequestPending, 0);
+    EXPECT_EQ(c->lineTable[2][3], 0);
+    EXPECT_EQ(c->pairA, nullptr);
+    EXPECT_EQ(c->oneTimerTarget, -1);
+    // The starting goalie begins in his net.
+    EXPECT_EQ(c->goalie, SKATER_Get(39));
+    EXPECT_EQ(c->goalieInNet, c->goalie);
+    g_GameData.team[1].goalies[0] = 18;
+    EXPECT_EQ(TEAMLINEUP_Get(1)->slot[3], nullptr);
+    EXPECT_EQ(TEAMLINEUP_Get(1)->puckChaser, nullptr);
+    EXPECT_EQ(TEAMLINEUP_Get(1)->fieldTable, &TEAMLINEUP_FieldTable());
     EXPECT_EQ(c->activeStrategy.lineStrategy[0], 3);
     EXPECT_EQ(c->activeStrategy.lineStrategy[4], 3);
     EXPECT_EQ(c->activeStrategy.powerPlayStrategy, 5);

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/evreact.h"
@@ -9,6 +10,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 
@@ -263,6 +265,118 @@ TEST_F(OffenceCoach, AtAFaceOffInItsAttackingHalfAComputerTeamPullsAndLaterRetur
     COACH_PullGoalieAtFaceoff(c);
     EXPECT_EQ(c->goalieInNet, SKATER_Get(18));
     EXPECT_EQ(g_GameData.sideSettings[0] & 1u << 11, 0u);
+}
+
+TEST_F(OffenceCoach, AShootoutGoalFillsItsRoundAndNotTheRegularBooks) {
+    SHOOTOUT_Reset();
+    MATCH().attempts = 3; // team 1's second attempt: round 1
+    const std::uint8_t goalsBefore = Player(25)[PSTAT_GOALS];
+    GoalRecord g{};
+    g.announce = 1;
+    g.shootout = 1;
+    g.team = 1;
+    g.scorer = 25;
+    g.assist1 = g.assist2 = -1;
+    g.goalie = 18;
+    ZRVBC_DispatchPayload(EV_GOAL, &g);
+    ASSERT_EQ(world.recorder.Of(84).size(), 1u);
+    ShootoutGoalEvent so;
+    std::memcpy(&so, world.recorder.Of(84)[0]->payload.data(), sizeof so);
+    EXPECT_EQ(so.attempt, 3);
+    EXPECT_EQ(SHOOTOUT_GetResult(1, 1), 1);
+    EXPECT_EQ(SHOOTOUT_GetResult(1, 6), 1);
+    EXPECT_EQ(SHOOTOUT_GetResult(0, 6), 0);
+    EXPECT_EQ(Team(1).goalsFor, 0);
+    EXPECT_EQ(Team(0).goalsAgainst, 0);
+    EXPECT_EQ(Player(25)[PSTAT_GOALS], goalsBefore);
+    EXPECT_EQ(Player(18)[PSTAT_GOALS_AGAINST], 0);
+}
+
+// The shoot-out's shooters: set-up bytes 54..58 of the team.
+class ShootoutLineups : public OffenceCoach {
+protected:
+    static std::uint8_t* Bytes(int team) { return &g_GameData.team[team].forwardLines[0][0]; }
+    void SetUp() override {
+        OffenceCoach::SetUp();
+        for (int t = 0; t < 2; ++t) {
+            const std::uint8_t shooters[5] = {0, 5, 7, 9, 11};
+            std::memcpy(Bytes(t) + 54, shooters, 5);
+            Bytes(t)[52] = 18;
+        }
+    }
+};
+
+TEST_F(ShootoutLineups, TheNamedShooterElseTheFirstFreeSkaterNotNamed) {
+    struct Case {
+        const char* what;
+        int slot;
+        std::uint8_t byte;      // the slot's shooter byte
+        int out, serving, gone; // players 0..17 of team 1 (-1 none)
+        std::int32_t expected;
+    } cases[] = {
+        {"named", 1, 5, -1, -1, -1, 25},
+        {"named out of the game", 0, 0, 0, -1, -1, 21},
+        {"named gone, next serving", 0, 0, -1, 1, 0, 22},
+        {"a goalie byte", 2, 18, -1, -1, -1, 21},
+        {"a byte past the roster", 2, 200, -1, -1, -1, 21},
+        {"slot past five", 5, 5, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int h = 20; h < 40; ++h) {
+            Skater* s = SKATER_Get(h);
+            s->outOfGame = 0;
+            s->servesPenalty = 0;
+            s->place = 0;
+        }
+        const std::uint8_t shooters[5] = {0, 5, 7, 9, 11};
+        std::memcpy(Bytes(1) + 54, shooters, 5);
+        if (c.slot < 5)
+            Bytes(1)[54 + c.slot] = c.byte;
+        if (c.out >= 0)
+            SKATER_Get(20 + c.out)->outOfGame = 1;
+        if (c.serving >= 0)
+            SKATER_Get(20 + c.serving)->servesPenalty = 1;
+        if (c.gone >= 0)
+            SKATER_Get(20 + c.gone)->place = 4;
+        EXPECT_EQ(LINECHG_GetAvailableSkater(1, c.slot), c.expected);
+    }
+    // Nobody left who may shoot.
+    for (int h = 20; h < 38; ++h)
+        SKATER_Get(h)->outOfGame = 1;
+    EXPECT_EQ(LINECHG_GetAvailableSkater(1, 0), -1);
+}
+
+TEST_F(ShootoutLineups, AnAttemptPutsOnlyTheShooterAndTheOtherGoalieOnTheIce) {
+    struct Case {
+        std::int32_t attempt;
+        int team;
+        std::int32_t shooter;
+    } cases[] = {
+        {3, 1, 25},  // team 1, slot 1
+        {10, 0, 0},  // the eleventh attempt starts the shooters again
+        {19, 1, 31}, // slot 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attempt);
+        for (int i = 0; i < ONICE_ENTRIES; ++i)
+            AI_SetOnIcePlayer(i, SKATER_Get(i), 1);
+        SHOOTOUT_SetupAttempt(c.attempt);
+        const OnIceTables& t = AI_OnIce();
+        for (int i = 0; i < ONICE_ENTRIES; ++i) {
+            const int shooterEntry = 6 * c.team + 1, goalieEntry = 6 * (1 - c.team);
+            const std::int32_t h = i == shooterEntry  ? c.shooter
+                                   : i == goalieEntry ? (1 - c.team) * 20 + 18
+                                                      : -1;
+            const int code = i == shooterEntry ? 4 : i == goalieEntry ? 0 : ONICE_NO_CODE;
+            EXPECT_EQ(t.pending[i], h) << i;
+            EXPECT_EQ(t.pendingCode[i], code) << i;
+        }
+        EXPECT_EQ(GAME_GetShooter(), c.shooter);
+    }
+    // A damaged negative count still names a shooter of the named five.
+    SHOOTOUT_SetupAttempt(-3);
+    EXPECT_EQ(GAME_GetShooter(), 29);
 }
 
 } // namespace
