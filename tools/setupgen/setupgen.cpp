@@ -14,9 +14,14 @@ constexpr int kSkaters = 18;
 constexpr int kOptionClockSpeed = 1;
 constexpr int kOptionOvertime = 10;
 constexpr int kOvertimeThenShootout = 2;
-// Rating-layout codes: the 6-bit ratings of layout A, the size field, and the
+// Rating-layout codes of the 6-bit ratings: R1..R3 and R5's first through
+// layout A; R4 as a goalie holds it through layout A, as a skater holds it
+// through layout B (with his 2-bit rating in R5), then the size field and the
 // hand bits (layout B: a skater's code 21, a goalie's code 9).
-constexpr int kSixBitRatings[] = {2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 17, 18, 19, 23, 24};
+constexpr int kCommonRatingsA[] = {2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 24};
+constexpr int kGoalieRatingsA[] = {17, 18, 19, 23};
+constexpr int kSkaterRatingsB[] = {16, 17, 18, 19, 20};
+constexpr int kSkaterTwoBitB = 26;
 constexpr int kSizeCode = 1;
 constexpr int kSkaterHandCode = 21;
 constexpr int kGoalieHandCode = 9;
@@ -45,8 +50,16 @@ bool fillPlayer(CGameExecutor& e, int side, int p, Spread& spread) {
     ok &= e.SetPlayerText(side, 0, p, side == 0 ? "HOME" : "AWAY");
     ok &= e.SetPlayerText(side, 1, p, name);
     // Ratings 60..100 once loaded (the game adds 50 to each 6-bit value).
-    for (int code : kSixBitRatings)
+    for (int code : kCommonRatingsA)
         ok &= e.SetPlayerRating(0, side, code, p, 10 + spread.Next(41));
+    if (goalie) {
+        for (int code : kGoalieRatingsA)
+            ok &= e.SetPlayerRating(0, side, code, p, 10 + spread.Next(41));
+    } else {
+        for (int code : kSkaterRatingsB)
+            ok &= e.SetPlayerRating(1, side, code, p, 10 + spread.Next(41));
+        ok &= e.SetPlayerRating(1, side, kSkaterTwoBitB, p, spread.Next(4));
+    }
     ok &= e.SetPlayerRating(0, side, kSizeCode, p, (6 + spread.Next(8)) << 4);
     // Both hands on every team: alternate by player.
     const int hand = (p + side) & 1;
