@@ -11,6 +11,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -20,6 +21,7 @@ HeadlessResult gResult;
 std::FILE* gStream = nullptr;
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
+std::chrono::steady_clock::time_point gStarted;
 
 void closeStream() {
     if (gStream && std::fclose(gStream) != 0)
@@ -98,6 +100,7 @@ void HEADLESS_AfterStart() {
     if (Coach* coach = COACH_Get(0))
         coach->matchend = 1;
     AIUTIL_ClearRandomCalls();
+    gStarted = std::chrono::steady_clock::now();
 }
 
 void HEADLESS_AfterTick() {
@@ -106,8 +109,8 @@ void HEADLESS_AfterTick() {
     ++gResult.ticks;
     if (GAMESTATE_Get() == GAME_STATE_GAME_OVER)
         gResult.gameOver = true;
-    gResult.finalHash = HEADLESS_StateHash();
     if (gStream) {
+        gResult.finalHash = HEADLESS_StateHash();
         std::uint8_t record[HEADLESS_RECORDSIZE];
         LE_store32(record, std::uint32_t(gResult.finalHash));
         LE_store32(record + 4, std::uint32_t(gResult.finalHash >> 32));
@@ -138,6 +141,10 @@ void HEADLESS_EndMatch() {
     if (!gRun)
         return;
     readScore();
+    if (gRun->hashPath.empty())
+        gResult.finalHash = HEADLESS_StateHash();
+    gResult.matchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - gStarted).count();
     const MatchState& m = MATCH();
     gResult.state = GAMESTATE_Get();
     gResult.period = m.period;
