@@ -154,5 +154,10 @@ void HEADLESS_EndMatch() {
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
     closeStream();
-    CTRL_SetPacketSource(nullptr);
+}
+
+void HEADLESS_AfterEnd() {
+    // The match's end stopped the source it started with.
+    if (gRun)
+        CTRL_SetPacketSource(nullptr);
 }

@@ -49,9 +49,10 @@ std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size);
 std::uint64_t HEADLESS_StateHash();
 
 // The match's hooks: before the start sequence, after it, after every tick,
-// after every frame and at the end.
+// after every frame, after the last frame and after the end sequence.
 void HEADLESS_BeforeStart();
 void HEADLESS_AfterStart();
 void HEADLESS_AfterTick();
 void HEADLESS_AfterFrame();
 void HEADLESS_EndMatch();
+void HEADLESS_AfterEnd();

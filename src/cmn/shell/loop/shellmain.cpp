@@ -104,6 +104,7 @@ void runMatch() {
     SHELL_RunFrames(frames);
     HEADLESS_EndMatch();
     ENGINE_EndGame();
+    HEADLESS_AfterEnd();
     MEM_setuppools(1);
     SHELL_SetFrontEndDisplayMode();
     post(kFrontEndActive);
