@@ -107,6 +107,9 @@ void HEADLESS_AfterTick() {
     if (!gRun)
         return;
     ++gResult.ticks;
+    // A snapshot restored at a face-off may predate the word.
+    if (Coach* coach = COACH_Get(0); coach && coach->matchend == 0)
+        coach->matchend = 1;
     if (GAMESTATE_Get() == GAME_STATE_GAME_OVER)
         gResult.gameOver = true;
     if (gStream) {
