@@ -1,15 +1,20 @@
 // Process entry of the game: one instance only, the command line as one
 // blank-separated text cut into the argument vector, then the main routine.
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/cmdline.h"
+#include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
 #include "sys/browser_host.h"
 #include "sys/stopsignal.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -28,10 +33,135 @@ std::unique_ptr<sys::ScriptedBrowserHost> scriptedHost() {
     return std::make_unique<sys::ScriptedBrowserHost>(std::move(requests));
 }
 
+bool fail(const char* text, const char* detail = "") {
+    std::fprintf(stderr, "hockey - %s%s\n", text, detail);
+    return false;
+}
+
+// A 32-bit unsigned decimal number, digits only.
+bool parseSeed(const char* text, std::uint32_t* seed) {
+    if (*text == '\0' || std::strlen(text) > 10 ||
+        std::strspn(text, "0123456789") != std::strlen(text))
+        return false;
+    const unsigned long long value = std::strtoull(text, nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    *seed = std::uint32_t(value);
+    return true;
+}
+
+// The set-up block of a headless match: the whole file, the checks a saved
+// game's set-up passes, and a new local match (no save or highlight to
+// resume, no online peer).
+bool readSetup(const char* path, GameData* data) {
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("--setup: no such file: ", path);
+    if (st.st_size != off_t(sizeof(GameData)))
+        return fail("--setup: not a set-up block (wrong size): ", path);
+    GAMEDATA_Reset(data);
+    if (!GAMEDATA_Read(data, path))
+        return fail("--setup: cannot read ", path);
+    if (const char* fault = GAMEDATA_SettingsFault(*data))
+        return fail("--setup: damaged set-up: ", fault);
+    if (data->savedGameMode != 0 || data->connectionMode != 0)
+        return fail("--setup: not a new local match: ", path);
+    return true;
+}
+
+// hockey --headless [--unpaced] --setup F --seed S [--hashes H]
+// [--display-poses] [--max-ticks N]; false (with a message) on anything else.
+bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
+    const char* setup = nullptr;
+    const char* seed = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool valued =
+            arg == "--setup" || arg == "--seed" || arg == "--hashes" || arg == "--max-ticks";
+        if (valued && i + 1 >= argc)
+            return fail("missing value after ", argv[i]);
+        if (arg == "--headless")
+            continue;
+        if (arg == "--unpaced")
+            run->unpaced = true;
+        else if (arg == "--display-poses")
+            run->displayPoses = true;
+        else if (arg == "--setup")
+            setup = argv[++i];
+        else if (arg == "--seed")
+            seed = argv[++i];
+        else if (arg == "--hashes")
+            run->hashPath = argv[++i];
+        else if (arg == "--max-ticks") {
+            if (!parseSeed(argv[++i], &run->maxTicks))
+                return fail("--max-ticks: not a number: ", argv[i]);
+        } else
+            return fail("unknown argument: ", argv[i]);
+    }
+    if (!setup)
+        return fail("--headless needs --setup F");
+    if (!seed)
+        return fail("--headless needs --seed S");
+    if (!parseSeed(seed, &run->seed))
+        return fail("--seed: not a number from 0 to 4294967295: ", seed);
+    auto data = std::make_shared<GameData>();
+    if (!readSetup(setup, data.get()))
+        return false;
+    run->setup = std::move(data);
+    return true;
+}
+
+int runHeadless(int argc, char** argv) {
+    HeadlessRun run;
+    if (!parseHeadless(argc, argv, &run))
+        return 2;
+    // No window, audio or GPU.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOCKEY_GFX", "null", 1);
+    setenv("HOCKEY_AUDIO", "null", 1);
+    sys::ScriptedBrowserHost host(
+        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+    SHELL_SetHeadlessRun(&run);
+    sys::set_browser_host(&host);
+    char* none[1] = {nullptr};
+    SHELL_Main(0, none);
+    sys::set_browser_host(nullptr);
+    SHELL_SetHeadlessRun(nullptr);
+    const HeadlessResult& r = SHELL_HeadlessResult();
+    std::printf("score %d-%d shots %d-%d ticks %u final %016" PRIx64
+                " state %d period %d clock %d\n",
+                r.goals[0], r.goals[1], r.shots[0], r.shots[1], r.ticks, r.finalHash, r.state,
+                r.period, r.secondsLeft);
+    if (r.streamFault) {
+        std::fprintf(stderr, "hockey - --hashes: the hash stream could not be written\n");
+        return 1;
+    }
+    if (r.capped) {
+        std::fprintf(stderr, "hockey - the match did not reach game over in %u ticks\n", r.ticks);
+        return 3;
+    }
+    if (!r.gameOver) {
+        std::fprintf(stderr, "hockey - the match ended before game over\n");
+        return 1;
+    }
+    return 0;
+}
+
+bool headlessRequested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     sys::stop_signals_install();
+    // A headless match is a batch run: it shows no window to raise, so it
+    // does not take the single instance.
+    if (headlessRequested(argc, argv))
+        return runHeadless(argc, argv);
     // A refused script ends the process before it holds the instance.
     std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     if (!SINGLEINSTANCE_check("ZRV\xAE 2004", false))

@@ -32,6 +32,8 @@ bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequ
             continue;
         if (word == "quit") {
             out.push_back({BrowserRequest::Quit, 0});
+        } else if (word == "game") {
+            out.push_back({BrowserRequest::StartMatch, 0});
         } else if (word.rfind("match:", 0) == 0 && word.size() > 6 && word.size() <= 13) {
             std::string digits = word.substr(6);
             if (digits.find_first_not_of("0123456789") != std::string::npos)

@@ -55,7 +55,7 @@ public:
 // What the scripted pages do once the main menu shows.
 struct BrowserRequest {
     enum Kind { StartMatch, Quit } kind = Quit;
-    int frames = 0; // StartMatch: frames after which the match ends by itself
+    int frames = 0; // StartMatch: frames after which the match ends by itself; 0 plays to its end
 };
 
 // Pages by script. Each page reports its load on the next pump: the main menu
@@ -67,8 +67,9 @@ class ScriptedBrowserHost : public IBrowserHost {
 public:
     explicit ScriptedBrowserHost(std::vector<BrowserRequest> script);
     ~ScriptedBrowserHost() override;
-    // "match:N" and "quit" words separated by blanks or commas; false (and
-    // nothing kept) on any other word or a count outside 1..1000000.
+    // "match:N", "game" (a match played to its end) and "quit" words
+    // separated by blanks or commas; false (and nothing kept) on any other
+    // word or a count outside 1..1000000.
     static bool Parse(const std::string& text, std::vector<BrowserRequest>* script);
     // The colour (0x00RRGGBB) a page's pictures are filled with.
     static std::uint32_t PageColour(const std::string& url);

@@ -12,16 +12,19 @@ using sys::ScriptedBrowserHost;
 
 TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
     std::vector<BrowserRequest> script;
-    ASSERT_TRUE(ScriptedBrowserHost::Parse("match:30, match:5 quit", &script));
-    ASSERT_EQ(script.size(), 3u);
+    ASSERT_TRUE(ScriptedBrowserHost::Parse("match:30, match:5 game quit", &script));
+    ASSERT_EQ(script.size(), 4u);
     EXPECT_EQ(script[0].kind, BrowserRequest::StartMatch);
     EXPECT_EQ(script[0].frames, 30);
     EXPECT_EQ(script[1].frames, 5);
-    EXPECT_EQ(script[2].kind, BrowserRequest::Quit);
+    // "game" plays its match to the end: no frame count.
+    EXPECT_EQ(script[2].kind, BrowserRequest::StartMatch);
+    EXPECT_EQ(script[2].frames, 0);
+    EXPECT_EQ(script[3].kind, BrowserRequest::Quit);
 }
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
-    for (const char* text : {"play", "match:", "match:0", "match:-3", "match:2x",
+    for (const char* text : {"play", "games", "game:5", "match:", "match:0", "match:-3", "match:2x",
                              "match:99999999999999", "match:1000001"}) {
         std::vector<BrowserRequest> script{{BrowserRequest::Quit, 0}};
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;

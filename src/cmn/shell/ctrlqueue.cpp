@@ -251,7 +251,63 @@ std::uint8_t* CTRL_CurrentPacket() {
     return g_current;
 }
 
+namespace {
+
+// Delivers on every other call: the frame loop asks until it is told no, so
+// each frame gets exactly one packet.
+class FreeRunningSource : public CtrlPacketSource {
+public:
+    void Start() override {
+        g_running.store(1);
+        delivered_ = false;
+    }
+    void Stop() override { g_running.store(0); }
+    std::int32_t PacketDue(std::uint8_t* current) override {
+        if (!g_running.load() || delivered_) {
+            delivered_ = false;
+            return 0;
+        }
+        std::uint8_t* packet = current ? current : g_current;
+        std::memset(packet, 0, CTRL_PACKETSIZE);
+        if (CtrlFillFn fill = g_fill.load())
+            fill(packet, 1);
+        g_packettimecopy = g_ZRVTimer.m_ms.Now();
+        ++g_delivered;
+        delivered_ = true;
+        return 1;
+    }
+
+private:
+    bool delivered_ = false;
+};
+
+CtrlPacketSource g_threadsource;
+FreeRunningSource g_freerunning;
+CtrlPacketSource* g_source = &g_threadsource;
+
+} // namespace
+
+void CTRL_SetPacketSource(CtrlPacketSource* source) {
+    g_source = source ? source : &g_threadsource;
+}
+
+CtrlPacketSource& CTRL_FreeRunningSource() {
+    return g_freerunning;
+}
+
 void CTRL_StartGame() {
+    g_source->Start();
+}
+
+void CTRL_StopGame() {
+    g_source->Stop();
+}
+
+std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
+    return g_source->PacketDue(current);
+}
+
+void CtrlPacketSource::Start() {
     if (g_running.load())
         return;
     if (!g_threadstarted.load()) {
@@ -275,7 +331,7 @@ void CTRL_StartGame() {
     CRITSEC_leave(&g_cs);
 }
 
-void CTRL_StopGame() {
+void CtrlPacketSource::Stop() {
     if (!g_running.load())
         return;
     CRITSEC_enter(&g_cs);
@@ -296,7 +352,7 @@ std::int32_t CTRL_IsIdle() {
     return g_running.load() ? 0 : 1;
 }
 
-std::int32_t CTRL_NextPacketDue(std::uint8_t* current) {
+std::int32_t CtrlPacketSource::PacketDue(std::uint8_t* current) {
     std::int32_t read = g_read.load(std::memory_order_relaxed);
     std::int32_t write = g_write.load(std::memory_order_acquire);
     if (read == write)

@@ -58,6 +58,22 @@ std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t 
 using CtrlFillFn = void (*)(std::uint8_t* packet, std::int32_t flag);
 void CTRL_SetFillCallback(CtrlFillFn fill);
 
+// Where the frame loop's packets come from. The default is the packet thread,
+// paced by the platform timer; a free-running source fills one packet in the
+// caller's thread whenever it is asked after a miss, so each frame runs
+// exactly one tick as fast as it computes.
+class CtrlPacketSource {
+public:
+    virtual ~CtrlPacketSource() = default;
+    virtual void Start();
+    virtual void Stop();
+    // Copies the next due packet into current (null: the queue's own); 1 when
+    // one was delivered.
+    virtual std::int32_t PacketDue(std::uint8_t* current);
+};
+void CTRL_SetPacketSource(CtrlPacketSource* source); // nullptr restores the packet thread
+CtrlPacketSource& CTRL_FreeRunningSource();
+
 void CTRL_StartGame();
 void CTRL_StopGame();
 // Teardown: stops the packet thread and forgets the delivery schedule.

@@ -491,3 +491,28 @@ TEST_F(CtrlPackets, StartingZeroesTheRingOnlyBetweenFills) {
     EXPECT_TRUE(g_intact.load());
     EXPECT_EQ(CTRL_IsIdle(), 0);
 }
+
+// Unpaced: no thread and no clock; every frame's asking takes exactly one
+// packet, filled in the caller's thread by the installed fill routine.
+TEST_F(CtrlPackets, FreeRunningSourceGivesOnePacketPerFrame) {
+    CTRL_SetPacketSource(&CTRL_FreeRunningSource());
+    EXPECT_EQ(CTRL_NextPacketDue(CTRL_CurrentPacket()), 0); // not started
+    CTRL_StartGame();
+    EXPECT_EQ(CTRL_IsIdle(), 0);
+    for (int frame = 0; frame < 50; ++frame) {
+        std::size_t before = seen.size();
+        while (CTRL_NextPacketDue(CTRL_CurrentPacket()))
+            seen.push_back(sequenceof(CTRL_CurrentPacket()));
+        ASSERT_EQ(seen.size(), before + 1) << frame;
+    }
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], seen[i - 1] + 1);
+    // The packet is whole: the fill's state message and nothing stale.
+    EXPECT_EQ(CTRL_CurrentPacket()[0], CTRL_STATESIZE);
+    EXPECT_EQ(CTRL_CurrentPacket()[CTRL_STATESIZE], 0);
+    CTRL_StopGame();
+    EXPECT_EQ(CTRL_IsIdle(), 1);
+    EXPECT_EQ(CTRL_NextPacketDue(CTRL_CurrentPacket()), 0);
+    EXPECT_EQ(CTRL_NextPacketDue(CTRL_CurrentPacket()), 0);
+    CTRL_SetPacketSource(nullptr);
+}

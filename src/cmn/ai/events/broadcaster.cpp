@@ -1,4 +1,5 @@
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/storydraw.h"
 #include "cmn/ai/team/offcoach.h"
 
 #include "cmn/ai/events/evreact.h"
@@ -153,6 +154,7 @@ const Subscription kSubscriptions[] = {
     {EV_PENALTY, CachePayload<s_last49, sizeof s_last49>},
     {EV_PUCK_CONTACT, CachePayload<s_last57, sizeof s_last57>},
     {EV_HIT, CachePayload<s_last90, sizeof s_last90>},
+    {EV_CHECK, STORYDRAW_OnSave},
 };
 } // namespace
 
@@ -166,6 +168,7 @@ bool ZRVBC_RegisterSubscribers() {
     s_broadcaster = std::make_unique<EventBroadcaster>();
     s_broadcaster->Init(ZRVBC_EVENTCOUNT, ZRVBC_CAPACITY);
     EVREACT_Reset();
+    STORYDRAW_Reset();
     std::int32_t count = 0;
     const ReactionSubscription* reactions = EVREACT_Subscriptions(&count);
     for (std::int32_t i = 0; i < count; ++i)

@@ -31,6 +31,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/headless.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
@@ -296,6 +297,7 @@ void ENGINE_SimTick() {
     CUE_Clear();
     ENGINE_PreTick();
     ENGINE_PostTick();
+    HEADLESS_AfterTick();
 }
 
 void ENGINE_PreTick() {

@@ -1,5 +1,6 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/shell/loop/headless.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorsetup.h"
@@ -233,8 +234,11 @@ void markHighlight() {
 }
 
 void finishLoading() {
-    // The loading pages stay up until their pacing is done.
-    while (CWindowSnapshot::Get() && !CWindowSnapshot::Get()->RequestFinish()) {
+    // The loading pages stay up until their pacing is done; an unpaced run
+    // does not wait for it.
+    const HeadlessRun* run = SHELL_GetHeadlessRun();
+    const bool paced = !run || !run->unpaced;
+    while (paced && CWindowSnapshot::Get() && !CWindowSnapshot::Get()->RequestFinish()) {
         SYNCTASK_service(0);
         THREAD_sleep(10);
     }

@@ -16,6 +16,7 @@
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/shell/loop/gameplay.h"
+#include "cmn/shell/loop/headless.h"
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "lib/cmn/feng/packages.h"
@@ -97,9 +98,13 @@ void runMatch() {
     SHELL_SetGameDisplayMode(width, height);
     post(kGameActive);
     MEM_releasepools(1);
+    HEADLESS_BeforeStart();
     ENGINE_StartGame();
+    HEADLESS_AfterStart();
     SHELL_RunFrames(frames);
+    HEADLESS_EndMatch();
     ENGINE_EndGame();
+    HEADLESS_AfterEnd();
     MEM_setuppools(1);
     SHELL_SetFrontEndDisplayMode();
     post(kFrontEndActive);
@@ -151,6 +156,7 @@ int SHELL_RunFrames(int scriptedFrames) {
             GAMEFLOW_SetQuit(2);
         bool quitting = GAMEFLOW_GetQuit() != 0;
         ENGINE_DoFrame();
+        HEADLESS_AfterFrame();
         dispatchMessages();
         ++run;
         if (quitting)
@@ -205,6 +211,11 @@ int SHELL_Main(int, char**) {
     if (localtime_r(&now, &local))
         seed *= std::uint32_t(local.tm_min);
     MATH_seedrandom(seed);
+    // A headless run repeats its every output from its own seed.
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun()) {
+        MATH_seedrandom(run->seed);
+        RAND_Seed(run->seed);
+    }
     if (!SHELL_EnoughDiskSpace(freeKB))
         SHELL_FatalNoDiskSpace();
 

@@ -1,4 +1,7 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/storydraw.h"
 #include "cmn/shell/gametimer.h"
 #include "support/ai_world.h"
 
@@ -128,6 +131,22 @@ TEST(BroadcasterEvents, PayloadCaches) {
     ZRVBC_Destroy();
     ZRVBC_BroadcastEvent(90); // no broadcaster: nothing
     EXPECT_EQ(world.recorder.events.size(), 1u);
+}
+
+// Every save event draws once from the gameplay generator, with no other
+// listener, and keeps the value; other events draw nothing.
+TEST(BroadcasterEvents, SaveEventDrawsOnceForTheStoryteller) {
+    FakeAIWorld world;
+    EXPECT_EQ(STORYDRAW_LastSaveDraw(), -1);
+    AIUTIL_ClearRandomCalls();
+    ZRVBC_BroadcastEvent(90);
+    EXPECT_EQ(AIUTIL_GetRandomCalls(), 0u);
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        ZRVBC_DispatchPayload(88, nullptr);
+        EXPECT_EQ(AIUTIL_GetRandomCalls(), n);
+        EXPECT_GE(STORYDRAW_LastSaveDraw(), 0);
+        EXPECT_LT(STORYDRAW_LastSaveDraw(), 100);
+    }
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+#include "cmn/shell/loop/headless.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/anim/player_part.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+std::unique_ptr<HeadlessRun> gRun;
+HeadlessResult gResult;
+std::FILE* gStream = nullptr;
+// The side buffer the hash walk writes into.
+std::unique_ptr<CStateVisitor> gSide;
+std::chrono::steady_clock::time_point gStarted;
+
+void closeStream() {
+    if (gStream && std::fclose(gStream) != 0)
+        gResult.streamFault = true;
+    gStream = nullptr;
+}
+
+// Goals from the coaches, shots from the teams' statistics records.
+void readScore() {
+    for (int side = 0; side < 2; ++side) {
+        if (const Coach* coach = COACH_Get(side))
+            gResult.goals[side] = coach->goals;
+        gResult.shots[side] = LE_load16(g_GameData.teamStats[side] + 16);
+    }
+}
+
+} // namespace
+
+void SHELL_SetHeadlessRun(const HeadlessRun* run) {
+    gRun = run ? std::make_unique<HeadlessRun>(*run) : nullptr;
+}
+
+const HeadlessRun* SHELL_GetHeadlessRun() {
+    return gRun.get();
+}
+
+const HeadlessResult& SHELL_HeadlessResult() {
+    return gResult;
+}
+
+std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+std::uint64_t HEADLESS_StateHash() {
+    CMilestone* milestone = CMilestone::Get();
+    if (!milestone)
+        return 0;
+    if (!gSide)
+        gSide = std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
+    gSide->Begin(CStateVisitor::SAVE);
+    milestone->VisitAll(gSide.get());
+    return HEADLESS_Hash(gSide->Buffer(), gSide->Position());
+}
+
+void HEADLESS_BeforeStart() {
+    if (!gRun)
+        return;
+    gResult = HeadlessResult{};
+    if (gRun->setup) {
+        // The run-time handles stay this process's own.
+        const std::uint32_t fields = g_GameData.fieldTableHandle;
+        const std::uint32_t stats = g_GameData.statsTableHandle;
+        g_GameData = *gRun->setup;
+        g_GameData.fieldTableHandle = fields;
+        g_GameData.statsTableHandle = stats;
+    }
+    g_GameData.seed = gRun->seed;
+    CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
+    if (!gRun->hashPath.empty()) {
+        gStream = std::fopen(gRun->hashPath.c_str(), "wb");
+        if (!gStream) {
+            gResult.streamFault = true;
+            PRINT(PRINT_ALERT, "HEADLESS_BeforeStart - cannot write %s\n", gRun->hashPath.c_str());
+        }
+    }
+}
+
+void HEADLESS_AfterStart() {
+    if (!gRun)
+        return;
+    // Game over ends the program's match instead of showing its menus.
+    if (Coach* coach = COACH_Get(0))
+        coach->matchend = 1;
+    AIUTIL_ClearRandomCalls();
+    gStarted = std::chrono::steady_clock::now();
+}
+
+void HEADLESS_AfterTick() {
+    if (!gRun)
+        return;
+    ++gResult.ticks;
+    // A snapshot restored at a face-off may predate the word.
+    if (Coach* coach = COACH_Get(0); coach && coach->matchend == 0)
+        coach->matchend = 1;
+    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER)
+        gResult.gameOver = true;
+    if (gStream) {
+        gResult.finalHash = HEADLESS_StateHash();
+        std::uint8_t record[HEADLESS_RECORDSIZE];
+        LE_store32(record, std::uint32_t(gResult.finalHash));
+        LE_store32(record + 4, std::uint32_t(gResult.finalHash >> 32));
+        LE_store32(record + 8, AIUTIL_GetRandomCalls());
+        LE_store32(record + 12, gResult.ticks);
+        if (std::fwrite(record, sizeof record, 1, gStream) != 1) {
+            gResult.streamFault = true;
+            closeStream();
+        }
+    }
+    // A match that cannot reach its end still ends the run.
+    if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
+        gResult.capped = true;
+        GAMEFLOW_SetQuit(2);
+    }
+}
+
+void HEADLESS_AfterFrame() {
+    if (!gRun || !gRun->displayPoses)
+        return;
+    // As the scene will: every figure at the display clock.
+    if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts())
+        for (int i = 0; i < parts->GetCount(); ++i)
+            parts->GetPose(i, 1, 1);
+}
+
+void HEADLESS_EndMatch() {
+    if (!gRun)
+        return;
+    readScore();
+    if (gRun->hashPath.empty())
+        gResult.finalHash = HEADLESS_StateHash();
+    gResult.matchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - gStarted).count();
+    const MatchState& m = MATCH();
+    gResult.state = GAMESTATE_Get();
+    gResult.period = m.period;
+    gResult.secondsLeft = m.secondsleft;
+    // A one-period match quits at its period's end without a game-over state.
+    if (g_GameData.gameMode == 9 && !gResult.capped && GAMEFLOW_GetQuit() != 0 &&
+        m.secondsleft == 0 && m.ticksleft == 0)
+        gResult.gameOver = true;
+    closeStream();
+}
+
+void HEADLESS_AfterEnd() {
+    // The match's end stopped the source it started with.
+    if (gRun)
+        CTRL_SetPacketSource(nullptr);
+}

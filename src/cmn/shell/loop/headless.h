@@ -1,0 +1,58 @@
+// A headless run of one match from a set-up block: optionally unpaced (one
+// tick per frame, as fast as it computes), with a per-tick hash stream of the
+// match state and the figures posed on the display clock once per frame.
+#pragma once
+
+#include "cmn/gameinterface/gamedata.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct HeadlessRun {
+    bool unpaced = false;
+    bool displayPoses = false;
+    std::uint32_t seed = 0;
+    std::string hashPath;       // empty: no stream is written
+    std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
+    std::shared_ptr<const GameData> setup;
+};
+
+// One record of the hash stream, written little-endian after every tick:
+// the 64-bit hash of the snapshot bytes, the gameplay generator's call count
+// since the match began and the tick's number from 1.
+constexpr std::size_t HEADLESS_RECORDSIZE = 16;
+
+struct HeadlessResult {
+    std::int32_t goals[2] = {};
+    std::int32_t shots[2] = {};
+    std::uint32_t ticks = 0;
+    std::uint64_t finalHash = 0;
+    bool gameOver = false;   // the match reached its game-over state
+    bool capped = false;     // the run quit at its tick limit
+    std::int32_t state = -1; // where the match stood at its end
+    std::int32_t period = 0;
+    std::int32_t secondsLeft = 0;
+    double matchSeconds = 0;  // wall time from the first frame to the end, start-up excluded
+    bool streamFault = false; // the hash stream could not be written whole
+};
+
+// The run the program makes; none (null) by default. The block is copied.
+void SHELL_SetHeadlessRun(const HeadlessRun* run);
+const HeadlessRun* SHELL_GetHeadlessRun();
+const HeadlessResult& SHELL_HeadlessResult();
+
+// 64-bit FNV-1a.
+std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size);
+// The hash of the match state as a snapshot would hold it, walked into a side
+// buffer (the snapshot slots are left alone); 0 without a snapshot manager.
+std::uint64_t HEADLESS_StateHash();
+
+// The match's hooks: before the start sequence, after it, after every tick,
+// after every frame, after the last frame and after the end sequence.
+void HEADLESS_BeforeStart();
+void HEADLESS_AfterStart();
+void HEADLESS_AfterTick();
+void HEADLESS_AfterFrame();
+void HEADLESS_EndMatch();
+void HEADLESS_AfterEnd();

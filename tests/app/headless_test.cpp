@@ -1,0 +1,121 @@
+#include "cmn/gameinterface/gamedata.h"
+#include "setupgen/setupgen.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// Each record: 64-bit state hash, the generator's call count, the tick.
+constexpr std::size_t kRecord = 16;
+// The match cannot reach its end yet; the runs stop at a tick limit.
+constexpr const char* kTicks = "1500";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program's settings, instance lock and user data stay in here.
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        setenv("HOME", dir.path().c_str(), 1);
+        SetupGenOptions options;
+        options.seed = 11;
+        options.onePeriod = true;
+        ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
+    }
+    std::string setup() const { return dir / "setup.gd"; }
+
+    // Runs the program with the arguments; its exit status, its output in out.
+    int Run(const std::string& args, std::string* out = nullptr) {
+        const std::string log = dir / "log.txt";
+        const std::string command = std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
+        const int status = std::system(command.c_str());
+        if (out)
+            *out = readFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Stream(const std::string& name, const std::string& seed,
+                       const std::string& extra = "") {
+        const std::string path = dir / name;
+        std::string out;
+        const int status = Run("--headless --unpaced --setup " + setup() + " --seed " + seed +
+                                   " --hashes " + path + " --max-ticks " + kTicks + " " + extra,
+                               &out);
+        // 0: game over; 3: the tick limit came first.
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+        EXPECT_NE(out.find("score "), std::string::npos) << out;
+        return readFile(path);
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
+    const std::string a = Stream("a.bin", "5");
+    ASSERT_GE(a.size(), std::size_t(std::atoi(kTicks)) * kRecord);
+    EXPECT_EQ(a.size() % kRecord, 0u);
+    // Records are numbered from tick 1.
+    EXPECT_EQ(static_cast<unsigned char>(a[12]), 1);
+    EXPECT_EQ(Stream("b.bin", "5"), a);
+    // Posing the figures on the display clock changes nothing simulated.
+    EXPECT_EQ(Stream("c.bin", "5", "--display-poses"), a);
+    const std::string other = Stream("d.bin", "6");
+    ASSERT_EQ(other.size(), a.size());
+    EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
+}
+
+// Bad input ends the program before any match: a message, a non-zero exit
+// and no hash stream.
+TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
+    const std::string shortFile = dir / "short.gd";
+    std::ofstream(shortFile, std::ios::binary) << std::string(100, '\0');
+    // A line-up naming player 99.
+    std::string bytes = readFile(setup());
+    bytes[offsetof(GameData, team) + offsetof(GameTeamRecord, forwardLines)] = char(99);
+    const std::string damaged = dir / "damaged.gd";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    bytes = readFile(setup());
+    bytes[offsetof(GameData, savedGameMode)] = 1;
+    const std::string resumed = dir / "resumed.gd";
+    std::ofstream(resumed, std::ios::binary) << bytes;
+
+    const std::string hashes = dir / "h.bin";
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"--setup " + (dir / "none.gd") + " --seed 1", "no such file"},
+        {"--setup " + shortFile + " --seed 1", "wrong size"},
+        {"--setup " + damaged + " --seed 1", "a line-up names no player"},
+        {"--setup " + resumed + " --seed 1", "not a new local match"},
+        {"--setup " + setup() + " --seed 12x", "--seed: not a number"},
+        {"--setup " + setup() + " --seed 4294967296", "--seed: not a number"},
+        {"--setup " + setup() + " --seed", "missing value"},
+        {"--setup " + setup(), "needs --seed"},
+        {"--seed 1", "needs --setup"},
+        {"--setup " + setup() + " --seed 1 --frobnicate", "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --hashes " + hashes + " " + c.args, &out), 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
+        EXPECT_TRUE(readFile(hashes).empty()) << c.args;
+    }
+}
+
+} // namespace

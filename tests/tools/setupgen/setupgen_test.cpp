@@ -1,0 +1,78 @@
+#include "setupgen/setupgen.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <set>
+
+namespace {
+
+// The file the generator writes is one the game reads and accepts, and the
+// players it holds load as a match would load them.
+TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
+    testsupport::TempDir dir;
+    SetupGenOptions options;
+    options.seed = 99;
+    options.clockSpeed = 3;
+    ASSERT_TRUE(SETUPGEN_Write((dir / "s.gd").c_str(), options));
+    GAMEDATA_Reset(&g_GameData);
+    ASSERT_TRUE(GAMEDATA_Read(&g_GameData, (dir / "s.gd").c_str()));
+    EXPECT_EQ(GAMEDATA_SettingsFault(g_GameData), nullptr);
+    EXPECT_EQ(g_GameData.seed, 99u);
+    EXPECT_EQ(g_GameData.gameMode, 0);
+    EXPECT_EQ(GAMEOPT_GetClockSpeed(), 3);
+    EXPECT_EQ(GAMEOPT_GetOvertimeMode(), 2); // overtime, then a shoot-out
+    for (int team = 0; team < 2; ++team) {
+        const GameTeamRecord& t = g_GameData.team[team];
+        EXPECT_EQ(t.goalies[0], 18);
+        EXPECT_EQ(t.goalies[1], 19);
+        // Every skater dresses on a forward line or a defence pair.
+        std::set<int> dressed;
+        for (const auto& line : t.forwardLines)
+            dressed.insert(std::begin(line), std::end(line));
+        for (const auto& pair : t.defencePairs)
+            dressed.insert(std::begin(pair), std::end(pair));
+        EXPECT_EQ(dressed.size(), 18u);
+        EXPECT_EQ(*dressed.rbegin(), 17);
+        int hands[2][2] = {}; // [goalie][hand]
+        std::set<int> ratings;
+        for (int i = 0; i < 20; ++i) {
+            Skater* s = SKATER_Get(team * 20 + i);
+            s->Init(team * 20 + i);
+            ++hands[i >= 18][s->hand];
+            const GamePlayerRecord& p = t.players[i];
+            const std::uint32_t w[6] = {p.rating[0], p.rating[1], p.rating[2],
+                                        p.rating[3], p.rating[4], p.wordB};
+            SKATER_LoadRatingsFrom(s, w, i >= 18);
+            for (int k : {0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 15, 16}) {
+                EXPECT_GE(s->base[k], 60) << i << " " << k;
+                EXPECT_LE(s->base[k], 100) << i << " " << k;
+                ratings.insert(s->base[k]);
+            }
+        }
+        EXPECT_EQ(hands[0][0] + hands[0][1], 18);
+        EXPECT_GT(hands[0][0], 0);
+        EXPECT_GT(hands[0][1], 0);
+        EXPECT_EQ(hands[1][0], 1);
+        EXPECT_EQ(hands[1][1], 1);
+        EXPECT_GT(ratings.size(), 20u); // spread, not one value
+    }
+    // The same options make the same bytes; a one-period match is mode 9.
+    GameData a{}, b{};
+    ASSERT_TRUE(SETUPGEN_Fill(&a, options));
+    options.onePeriod = true;
+    ASSERT_TRUE(SETUPGEN_Fill(&b, options));
+    EXPECT_EQ(b.gameMode, 9);
+    b.gameMode = a.gameMode;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    options.clockSpeed = 16;
+    EXPECT_FALSE(SETUPGEN_Fill(&b, options));
+}
+
+} // namespace

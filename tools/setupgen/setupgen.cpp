@@ -1,0 +1,129 @@
+#include "setupgen/setupgen.h"
+
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kPlayers = 20;
+constexpr int kSkaters = 18;
+// Option codes and values.
+constexpr int kOptionClockSpeed = 1;
+constexpr int kOptionOvertime = 10;
+constexpr int kOvertimeThenShootout = 2;
+// Rating-layout codes of the 6-bit ratings: R1..R3 and R5's first through
+// layout A; R4 as a goalie holds it through layout A, as a skater holds it
+// through layout B (with his 2-bit rating in R5), then the size field and the
+// hand bits (layout B: a skater's code 21, a goalie's code 9).
+constexpr int kCommonRatingsA[] = {2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 24};
+constexpr int kGoalieRatingsA[] = {17, 18, 19, 23};
+constexpr int kSkaterRatingsB[] = {16, 17, 18, 19, 20};
+constexpr int kSkaterTwoBitB = 26;
+constexpr int kSizeCode = 1;
+constexpr int kSkaterHandCode = 21;
+constexpr int kGoalieHandCode = 9;
+// Strategy codes in the team's strategy word: four line strategies, the
+// power play, the defensive and the offensive pressure.
+constexpr int kStrategyCodes[] = {0, 1, 2, 3, 5, 8, 9};
+constexpr int kSliders = 31;
+constexpr int kMatchSeed = 1;
+constexpr int kMatchMode = 3; // stored plus one
+constexpr int kOnePeriodMode = 9;
+
+// A small generator of its own: the spread repeats for a seed.
+struct Spread {
+    std::uint32_t state;
+    std::int32_t Next(std::int32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return std::int32_t((state >> 8) % std::uint32_t(n));
+    }
+};
+
+bool fillPlayer(CGameExecutor& e, int side, int p, Spread& spread) {
+    const bool goalie = p >= kSkaters;
+    bool ok = true;
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%d", goalie ? "G" : "S", p + 1);
+    ok &= e.SetPlayerText(side, 0, p, side == 0 ? "HOME" : "AWAY");
+    ok &= e.SetPlayerText(side, 1, p, name);
+    // Ratings 60..100 once loaded (the game adds 50 to each 6-bit value).
+    for (int code : kCommonRatingsA)
+        ok &= e.SetPlayerRating(0, side, code, p, 10 + spread.Next(41));
+    if (goalie) {
+        for (int code : kGoalieRatingsA)
+            ok &= e.SetPlayerRating(0, side, code, p, 10 + spread.Next(41));
+    } else {
+        for (int code : kSkaterRatingsB)
+            ok &= e.SetPlayerRating(1, side, code, p, 10 + spread.Next(41));
+        ok &= e.SetPlayerRating(1, side, kSkaterTwoBitB, p, spread.Next(4));
+    }
+    ok &= e.SetPlayerRating(0, side, kSizeCode, p, (6 + spread.Next(8)) << 4);
+    // Both hands on every team: alternate by player.
+    const int hand = (p + side) & 1;
+    ok &= e.SetPlayerRating(1, side, goalie ? kGoalieHandCode : kSkaterHandCode, p, hand);
+    return ok;
+}
+
+bool fillLineups(CGameExecutor& e, int side) {
+    bool ok = true;
+    // Forwards 0..11 in four lines, defence 12..17 in three pairs.
+    for (int line = 0; line < 4; ++line)
+        for (int pos = 0; pos < 3; ++pos)
+            ok &= e.SetLineup(0, side, line, pos, line * 3 + pos);
+    for (int pair = 0; pair < 3; ++pair)
+        for (int pos = 0; pos < 2; ++pos)
+            ok &= e.SetLineup(1, side, pair, pos, 12 + pair * 2 + pos);
+    // Special units: the first lines' forwards then defencemen.
+    const int five[2][5] = {{0, 1, 2, 12, 13}, {3, 4, 5, 14, 15}};
+    const int four[2][4] = {{6, 7, 12, 13}, {9, 10, 14, 15}};
+    const int three[2][3] = {{0, 12, 13}, {3, 14, 15}};
+    for (int u = 0; u < 2; ++u) {
+        for (int pos = 0; pos < 5; ++pos)
+            ok &= e.SetLineup(2, side, u, pos, five[u][pos]);
+        for (int pos = 0; pos < 4; ++pos) {
+            ok &= e.SetLineup(3, side, u, pos, four[u][pos]);
+            ok &= e.SetLineup(4, side, u, pos, four[1 - u][pos]);
+        }
+        for (int pos = 0; pos < 3; ++pos)
+            ok &= e.SetLineup(5, side, u, pos, three[u][pos]);
+    }
+    ok &= e.SetLineupByte(0, side, 0, 18); // in net
+    ok &= e.SetLineupByte(0, side, 1, 19);
+    ok &= e.SetLineupByte(1, side, 0, 16);
+    ok &= e.SetLineupByte(1, side, 1, 17);
+    return ok;
+}
+
+} // namespace
+
+bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
+    if (!data || options.clockSpeed < 0 || options.clockSpeed > 15)
+        return false;
+    CGameExecutor e(data);
+    e.Reset();
+    Spread spread{options.seed ^ 0x5EEDu};
+    bool ok = e.SetMatchValue(kMatchSeed, std::int32_t(options.seed));
+    ok &= e.SetMatchValue(kMatchMode, (options.onePeriod ? kOnePeriodMode : 0) + 1);
+    ok &= e.SetOption(kOptionClockSpeed, options.clockSpeed);
+    ok &= e.SetOption(kOptionOvertime, kOvertimeThenShootout);
+    for (int slider = 0; slider < kSliders; ++slider)
+        ok &= e.SetSlider(slider, 4 + spread.Next(8));
+    for (int side = 0; side < 2; ++side) {
+        ok &= e.SetTeamText(side, 0, side == 0 ? "Home" : "Away");
+        ok &= e.SetTeamText(side, 1, side == 0 ? "HOM" : "AWY");
+        for (int code : kStrategyCodes)
+            ok &= e.SetTeamBits(side, code, spread.Next(5));
+        for (int p = 0; p < kPlayers; ++p)
+            ok &= fillPlayer(e, side, p, spread);
+        ok &= fillLineups(e, side);
+    }
+    return ok && GAMEDATA_SettingsFault(*data) == nullptr;
+}
+
+bool SETUPGEN_Write(const char* path, const SetupGenOptions& options) {
+    auto data = std::make_unique<GameData>();
+    return SETUPGEN_Fill(data.get(), options) && GAMEDATA_Write(*data, path);
+}

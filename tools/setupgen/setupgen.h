@@ -1,0 +1,23 @@
+// A generated match set-up: two teams of 20 players (18 skaters with spread
+// ratings and both shooting hands, two goalies a side), every line and unit
+// filled with the team's own players, strategies, sliders, an option word
+// whose ties end in a shoot-out after overtime, and the seed word. Everything
+// is set through the game executor's coded set-up operations, so the block is
+// one the pages could have made.
+#pragma once
+
+#include <cstdint>
+
+struct GameData;
+
+struct SetupGenOptions {
+    std::uint32_t seed = 1;      // the seed word, and the spread of the ratings
+    bool onePeriod = false;      // the match ends at the first period's end
+    std::int32_t clockSpeed = 0; // option field 1 (0..15): 5 + it clock ticks a second
+};
+
+// False when the executor refused a value (nothing then is to be trusted).
+bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options);
+// Fills a block and writes it as the game reads it; false on a refusal or a
+// failed write.
+bool SETUPGEN_Write(const char* path, const SetupGenOptions& options);
