@@ -89,7 +89,7 @@ void Coach::Reset(int side) {
     faceoffSpotCode = 0;
     pendingStrategy = StrategyBlock();
     activeStrategy = StrategyBlock();
-    word = 0;
+    bigHits = 0;
     goals = 0;
     shootoutGoals = 0;
     for (Skater*& s : faceoffRefs)
