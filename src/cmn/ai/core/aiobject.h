@@ -385,6 +385,9 @@ public:
     void Init() override;
 };
 
+// The carrier's handle (-1 loose) through the puck actor, or into the match
+// record alone while no actors exist.
+void PUCK_SetOwnerHandle(std::int32_t h);
 // The actor's record is the puck carrier's.
 bool AI_HasPuck(const CAIObject* actor);
 // A carrier exists and plays for the actor's team.

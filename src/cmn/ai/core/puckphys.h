@@ -9,6 +9,7 @@
 struct Skater;
 class tPuckActor;
 class tNetActor;
+class tGoalie;
 class CAIObject;
 class CPuckTrajectory;
 
@@ -48,6 +49,18 @@ bool RENDER_GlassImpact(const CFVector3& point);
 // than 90 stop play.
 void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj);
 bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj);
+// The pickup pass: team 0's players, then team 1's, in puck-distance order
+// until one takes the puck (given to him); true then.
+bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj);
+// Whether the actor's stick (or hands, when allowed) touches the puck and he
+// controls it; a goalie's catch credits the shot on goal.
+bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands);
+bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj);
+bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj);
+// Event 94 once per possession when the carrier enters the attacking zone.
+void PUCK_CheckZoneEntry(tPuckActor* puck);
+// The save statistic (event 88); the possession code becomes 3.
+void PUCK_RecordSave(const CAIObject* goalie, const CPuckTrajectory& traj, bool loose);
 void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj);
 void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj);
 bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj);

@@ -1,21 +1,30 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/goaliepose.h"
 #include "lib/platform/math/trig.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -305,7 +314,7 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
     PASS_GetCurrent().receiver = 3;
     puck->zoneLatch = 1;
-    puck->possessionCode = 5;
+    GAME_SetPuckOwner(5);
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
         c->touchers[0] = 10 + side;
@@ -327,6 +336,12 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     EXPECT_FALSE(PASS_HasReceiver());
     EXPECT_EQ(puck->zoneLatch, 0);
     EXPECT_EQ(puck->possessionCode, 4);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4);
+    EXPECT_EQ(g_MatchSide.previousowner, 5);
+    EXPECT_EQ(PUCK_Get()->owner, 3); // the match record's carrier follows
+    ASSERT_EQ(world.recorder.Of(EV_STORY_CUE).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(EV_STORY_CUE)[0]->args[0], 3);
+    EXPECT_EQ(world.recorder.Of(EV_STORY_CUE)[0]->args[1], 48);
     EXPECT_EQ(traj.velocity.y, 0.0f);
     EXPECT_EQ(puck->visible, 1);
     EXPECT_EQ(skater->puckLockout, 0);
@@ -337,12 +352,17 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     EXPECT_EQ(other->touchers[1], -1);
     EXPECT_EQ(other->touchers[2], -1);
 
-    // A goalie leaves the possession code as it was.
-    puck->possessionCode = 3;
+    // A goalie leaves the possession code as it was and pairs himself with
+    // the last toucher for the save summary.
+    GAME_SetPuckOwner(3);
+    SITUATION_Reset();
     CAIObject* goalie = AI_GetObject(team == 0 ? 38 : 18);
     EXPECT_TRUE(PUCK_GiveTo(goalie));
     EXPECT_EQ(puck->ownerHandle, goalie->handle);
     EXPECT_EQ(puck->possessionCode, 3);
+    EXPECT_EQ(GAME_GetPuckOwner(), 3);
+    EXPECT_EQ(SITUATION_GetParams().word[4], goalie->handle);
+    EXPECT_EQ(SITUATION_GetParams().word[5], 3);
     EXPECT_EQ(own->touchers[1], -1); // his opponents' list is cut to its newest
     EXPECT_EQ(own->touchers[0], 3);
 
@@ -395,6 +415,199 @@ TEST_F(PuckStep, LaunchHelpers) {
     EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 0));
     Throw(200, 6, 3000, 60, 0);
     EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 1));
+}
+
+// Possession codes against the carrier: a release by a shot (mode 1) writes
+// its code, any release leaves the puck loose, and the carrier handle moves
+// only with the owner.
+TEST_F(PuckStep, ReleasesLeaveTheCarrierAndShotsWriteTheirCode) {
+    Throw(0, 6, 0, 0, 0);
+    CAIObject* skater = AI_GetObject(4);
+    PUCK_GiveTo(skater);
+    ASSERT_EQ(PUCK_Get()->owner, 4);
+    skater->ReleasePuck(0);
+    EXPECT_EQ(puck->ownerHandle, -1);
+    EXPECT_EQ(PUCK_Get()->owner, -1);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4); // a plain release keeps the code
+    PUCK_GiveTo(skater);
+    skater->ReleasePuck(1);
+    EXPECT_EQ(PUCK_Get()->owner, -1);
+    EXPECT_EQ(GAME_GetPuckOwner(), 0);
+    EXPECT_EQ(g_MatchSide.previousowner, 4);
+    EXPECT_EQ(puck->possessionCode, 0);
+}
+
+struct PuckPickups : PuckStep {
+    void SetUp() override {
+        PuckStep::SetUp();
+        AITuning& t = AI_GetTuning();
+        t.StickReach = 90;
+        t.HandReach = 75;
+        t.SureControlSpeed = 105;
+        t.puckReachFeet = 10;
+        MATCH().framecounter = 1000; // long after the last drop
+        RULES().possessionTeam = -1;
+        for (int team = 0; team < 2; ++team) {
+            TeamLineup* l = TEAMLINEUP_Get(team);
+            for (Skater*& slot : l->slot)
+                slot = nullptr;
+            l->occupied = 1;
+        }
+    }
+    // The player in a line-up slot, standing at (x, z).
+    void Put(int handle, int slot, float x, float z) {
+        Skater* s = SKATER_Get(handle);
+        TEAMLINEUP_Get(s->team)->slot[slot] = s;
+        world.Place(handle, x, z);
+        if (auto* skel = dynamic_cast<CSkelTrajectory*>(AI_GetObject(handle)->trajectory)) {
+            skel->SetPosition3(x, 0, z);
+            skel->previousPosition = skel->position;
+        }
+    }
+    // The loose puck sliding at (x, z) along +z, the lists sorted to it.
+    void Slide(float x, float z, float speed) {
+        Throw(x, 6, z, speed, 0);
+        traj.previousPosition = CFVector3(x, 6, z - speed);
+        world.PlacePuck(x, z, 6);
+        for (int team = 0; team < 2; ++team)
+            TEAMLIST_Rebuild(COACH_Get(team));
+    }
+};
+
+// Two players of both teams reach the same puck: team 0's takes it, with the
+// code, the carrier and the opponents' touch list as any hand-over leaves.
+TEST_F(PuckPickups, TeamZeroWinsATieAndTheSpeedDecidesControl) {
+    Put(3, 1, 0, 0);
+    Put(23, 1, 0, 0);
+    struct Case {
+        float speed, height;
+        int owner;
+    } const cases[] = {{104, 6, 3}, {170, 6, -1}, {60, 30, -1}};
+    for (const Case& c : cases) {
+        puck->SetOwnerHandle(-1);
+        for (int h : {3, 23})
+            AI_GetObject(h)->pickupDelay = 0;
+        Slide(0, 10, c.speed);
+        traj.position.y = c.height;
+        const bool allowed = PUCK_CanBePickedUp(puck, traj);
+        if (allowed)
+            PUCK_CheckPickups(puck, traj);
+        EXPECT_EQ(puck->ownerHandle, c.owner) << c.speed << " " << c.height;
+        EXPECT_EQ(c.owner >= 0, GAME_GetPuckOwner() == 4 && allowed) << c.speed;
+        GAME_SetPuckOwner(0);
+    }
+
+    // Out of reach of the list (both far away): nobody.
+    puck->SetOwnerHandle(-1);
+    Put(3, 1, 0, 2000);
+    Put(23, 1, 0, 2000);
+    Slide(0, 10, 30);
+    EXPECT_FALSE(PUCK_CheckPickups(puck, traj));
+    EXPECT_EQ(puck->ownerHandle, -1);
+}
+
+// The puck tick runs the pickup pass on a loose puck; the taking is
+// reported once.
+TEST_F(PuckPickups, TheTickPicksUpAndReportsTheTaking) {
+    Put(23, 1, 0, 0);
+    RULES().possessionTeam = 0;
+    Slide(0, 10, 8);
+    PUCK_Step(puck, &traj);
+    EXPECT_EQ(puck->ownerHandle, 23);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4);
+    ASSERT_EQ(world.recorder.Of(34).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(34)[0]->args[0], 23);
+}
+
+// A goalie's catch credits the shot on goal to the attacking team's last
+// toucher, against the goalie in net; a shot he is not to stop stays loose.
+TEST_F(PuckPickups, AGoalieCatchCreditsTheShot) {
+    auto* goalie = dynamic_cast<tGoalie*>(AI_GetObject(38));
+    ASSERT_NE(goalie, nullptr);
+    Put(38, 0, 0, 4000);
+    for (int team = 0; team < 2; ++team)
+        COACH_Get(team)->touchers[0] = team == 0 ? 3 : 24;
+    const int attacking = (Coach::AttackDirection(COACH_Get(0)) == 1) ? 0 : 1;
+    SHOT_GetCurrent().actor = 3;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_QUICK;
+    goalie->saveSucceeds = 0;
+    Slide(0, 4010, 20);
+    EXPECT_FALSE(PUCK_CheckPickups(puck, traj));
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+
+    goalie->saveSucceeds = 1;
+    EXPECT_TRUE(PUCK_CheckPickups(puck, traj));
+    EXPECT_EQ(puck->ownerHandle, 38);
+    const auto shots = world.recorder.Of(EV_SHOT_SAVED);
+    ASSERT_EQ(shots.size(), 1u);
+    ShotOnGoalEvent e;
+    std::memcpy(&e, shots[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.shooter, attacking == 0 ? 3 : 24);
+    EXPECT_EQ(e.goalie, std::uint8_t(COACH_GoalieInNetHandle(COACH_Get(1 - attacking)) & 0xFF));
+    EXPECT_EQ(e.forced, 0);
+    EXPECT_EQ(e.shotBy, 3);
+    ASSERT_EQ(world.recorder.Of(58).size(), 1u); // a quick shot
+    EXPECT_EQ(world.recorder.Of(58)[0]->args[0], 3);
+}
+
+// The credit needs a shot or force and live play; the save statistic sets
+// code 3 and draws a style.
+TEST_F(PuckStep, ShotCreditsAndSaveRecords) {
+    COACH_Get(0)->touchers[0] = 3;
+    COACH_Get(1)->touchers[0] = 24;
+    PUCK_Get()->position[2] = 4000;
+    PUCK_CreditShotAtNet(false, PUCK_Get(), 0); // no shot recorded
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+    GAME_SetStoppage();
+    PUCK_CreditShotAtNet(true, PUCK_Get(), 1);
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+    GAME_ClearStoppage();
+    PUCK_CreditShotAtNet(true, PUCK_Get(), 1);
+    ASSERT_EQ(world.recorder.Of(EV_SHOT_SAVED).size(), 1u);
+    const auto& bytes = world.recorder.Of(EV_SHOT_SAVED)[0]->payload;
+    EXPECT_EQ(bytes[4], 1); // forced
+    EXPECT_EQ(bytes[5], 1);
+    EXPECT_EQ(bytes[6], 255); // no shooter
+    EXPECT_TRUE(world.recorder.Of(58).empty());
+
+    Throw(30, 6, 4100, 5, 0);
+    std::vector<int> styles;
+    for (int i = 0; i < 40; ++i)
+        PUCK_RecordSave(AI_GetObject(38), traj, i % 2 == 0);
+    EXPECT_EQ(GAME_GetPuckOwner(), 3);
+    const auto saves = world.recorder.Of(EV_SAVE);
+    ASSERT_EQ(saves.size(), 40u);
+    SaveEvent e;
+    std::memcpy(&e, saves[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.goalie, 38);
+    EXPECT_EQ(e.position[0], 30.0f);
+    EXPECT_EQ(e.position[2], 4100.0f);
+    EXPECT_EQ(e.loose, 1);
+    EXPECT_EQ(e.shooter, 255);
+    for (const auto* r : saves) {
+        std::memcpy(&e, r->payload.data(), sizeof e);
+        EXPECT_TRUE(e.style == 1 || e.style == 2 || e.style == 4 || e.style == 8) << int(e.style);
+    }
+}
+
+// The carrier entering the attacking zone 240 to 720 beyond the blue line
+// is reported once per possession.
+TEST_F(PuckStep, ZoneEntryIsReportedOncePerPossession) {
+    auto* carrier = dynamic_cast<tThinkingBiped*>(AI_GetObject(3));
+    ASSERT_NE(carrier, nullptr);
+    carrier->attacksPositive = 1;
+    PUCK_GiveTo(carrier);
+    const float blue = AIARENA_Get().blueline;
+    for (const float z : {blue + 100, blue + 300, blue + 400}) {
+        carrier->trajectory->SetPosition3(0, 0, z);
+        PUCK_TickEvents(puck, traj);
+    }
+    ASSERT_EQ(world.recorder.Of(94).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(94)[0]->args[0], carrier->team);
+    PUCK_GiveTo(carrier); // a new possession
+    PUCK_TickEvents(puck, traj);
+    EXPECT_EQ(world.recorder.Of(94).size(), 2u);
+    puck->SetOwnerHandle(-1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/pucktrajectory.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
+        AI_ResetControlRecords(); // they outlive the actors of earlier matches
         SHOT_ResetRecords();
         world.recorder.Clear();
         shooter = AI_GetSkater(0, 4);
