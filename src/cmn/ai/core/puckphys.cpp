@@ -21,7 +21,9 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/proximity.h"
+#include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
@@ -51,6 +53,7 @@ constexpr float kSlideOffSpeed = 5.0f;
 constexpr float kSlideOffPush = 8.0f;
 constexpr float kNettingPull = 4.0f;
 constexpr float kBladeAbovePuck = 24.0f;
+constexpr float kCarriedSweepFloor = 24.0f;
 constexpr std::int32_t kFaceoffGrace = 30;
 constexpr float kBlueLineWindow = 720.0f;
 constexpr float kZoneEntryNear = 240.0f, kZoneEntryFar = 720.0f;
@@ -340,6 +343,39 @@ bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj) {
     return false;
 }
 
+void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj) {
+    CAIObject* carrier = AI_GetObject(puck->ownerHandle);
+    if (!carrier || carrier->kind == 1 || !carrier->trajectory)
+        return;
+    const float steal = AI_GetTuning().GoalieStealRadius;
+    for (int team = 0; team < 2; ++team) {
+        int guard = 0;
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK);
+             s && guard < AI_SKATER_HANDLES && puck->ownerHandle >= 0 &&
+             TEAMLIST_Distance(s, TEAMLIST_PUCK) <= steal;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+            CAIObject* goalie = AI_GetObject(s->handle);
+            auto* set = goalie && goalie->kind == 1 && goalie != carrier
+                            ? static_cast<CBodyCollision*>(goalie->collision)
+                            : nullptr;
+            if (!set)
+                continue;
+            // Swept from the carrier to the puck, kept above the goalie's pads.
+            CFVector3 from = carrier->trajectory->position, to = traj.position;
+            from.y = from.y < kCarriedSweepFloor ? kCarriedSweepFloor : from.y;
+            to.y = to.y < kCarriedSweepFloor ? kCarriedSweepFloor : to.y;
+            CPuckBody body;
+            body.SetPositions(from, to);
+            const bool touched = body.CollideWithSet(set);
+            body.ResetContacts();
+            if (touched && goalie->team != carrier->team) {
+                carrier->ReleasePuck(0);
+                PUCK_GiveTo(goalie);
+            }
+        }
+    }
+}
+
 void PUCK_CheckZoneEntry(tPuckActor* puck) {
     const auto* carrier = dynamic_cast<const tThinkingBiped*>(AI_GetObject(puck->ownerHandle));
     const auto* traj = carrier ? carrier->trajectory : nullptr;
@@ -616,8 +652,10 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
         // The player-contact pass comes with the players' collision volumes.
         stage(puck, 3, *traj);
     } else {
+        PUCK_CheckCarriedContacts(puck, *traj);
         stage(puck, 4, *traj);
-        PUCK_FollowCarrier(puck, traj);
+        if (puck->ownerHandle >= 0)
+            PUCK_FollowCarrier(puck, traj);
         stage(puck, 5, *traj);
     }
     stage(puck, 6, *traj);

@@ -57,6 +57,9 @@ bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj);
 bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands);
 bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj);
 bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj);
+// An opposing goalie whose body the carried puck's path from the carrier
+// touches takes the puck (skaters' carries only).
+void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj);
 // Event 94 once per possession when the carrier enters the attacking zone.
 void PUCK_CheckZoneEntry(tPuckActor* puck);
 // The save statistic (event 88); the possession code becomes 3.

@@ -16,14 +16,20 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "lib/geomlib/allocator.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
+#include "lib/geomlib/shapes.h"
 #include "lib/platform/math/trig.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -608,6 +614,52 @@ TEST_F(PuckStep, ZoneEntryIsReportedOncePerPossession) {
     PUCK_TickEvents(puck, traj);
     EXPECT_EQ(world.recorder.Of(94).size(), 2u);
     puck->SetOwnerHandle(-1);
+}
+
+// A carried puck whose path from the carrier passes through an opposing
+// goalie's body is his; a team-mate goalie's body leaves the carry alone.
+TEST_F(PuckPickups, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
+    // The collision library on the C heap.
+    struct HeapAllocator final : GEOMLIB::IAllocator {
+        void* Alloc(std::size_t size, const char*) override { return std::calloc(1, size); }
+        void Free(void* block) override { std::free(block); }
+    } heap;
+    GEOMLIB::SetAllocator(&heap);
+    GEOMLIB::GeomLib()->Init(&heap, GEOMLIB::CGeomLib::kGameContacts);
+    PHYSICS_Init();
+    AI_GetTuning().GoalieStealRadius = 60;
+    auto* set = new CNetCollision;
+    auto* body = new ("test") GEOMLIB::CGeomOBB;
+    ASSERT_NE(body, nullptr);
+    body->SetHalf(20, 30, 20);
+    body->partId = 3;
+    ASSERT_TRUE(set->AddShape(body));
+    CFMatrix4 at = g_IdentityMatrix;
+    at.m[3][0] = 30;
+    at.m[3][1] = 30;
+    at.m[3][2] = 3000;
+    set->TransformAll(at);
+    set->TransformAll(at); // standing still
+    for (const int goalieHandle : {38, 18}) {
+        CAIObject* goalie = AI_GetObject(goalieHandle);
+        goalie->collision = set;
+        Put(3, 1, 0, 3000);
+        Put(goalieHandle, 0, 30, 3010);
+        Throw(60, 6, 3000, 0, 0); // carried just beyond him
+        PUCK_SetOwnerHandle(3);
+        world.PlacePuck(60, 3000, 6);
+        for (int team = 0; team < 2; ++team)
+            TEAMLIST_Rebuild(COACH_Get(team));
+        PUCK_CheckCarriedContacts(puck, traj);
+        EXPECT_EQ(puck->ownerHandle, goalieHandle == 38 ? 38 : 3) << goalieHandle;
+        goalie->collision = nullptr;
+        TEAMLINEUP_Get(SKATER_Get(goalieHandle)->team)->slot[0] = nullptr;
+    }
+    puck->SetOwnerHandle(-1);
+    delete set;
+    PHYSICS_Shutdown();
+    GEOMLIB::CGeomLib::Shutdown();
+    GEOMLIB::SetAllocator(nullptr);
 }
 
 } // namespace
