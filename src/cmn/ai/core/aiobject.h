@@ -366,6 +366,8 @@ public:
     std::int32_t airTicks = 0;
     std::int16_t possessionCode = 0;
     std::uint8_t outOfRink = 0;
+    // Outside the field tables: the flight touched a goalie since its launch.
+    std::uint8_t bodyTouchedGoalie = 0;
 
     explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
     // The owner's handle; the puck-control meter starts again for a

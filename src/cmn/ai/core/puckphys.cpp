@@ -54,6 +54,9 @@ constexpr float kSlideOffPush = 8.0f;
 constexpr float kNettingPull = 4.0f;
 constexpr float kBladeAbovePuck = 24.0f;
 constexpr float kCarriedSweepFloor = 24.0f;
+constexpr std::int32_t kHitKindPuck = 10;
+constexpr std::uint32_t kGoalieOutOfNet = 0x10;
+constexpr float kNudgeSpeed = 4.0f, kNudgeOut = 4.0f, kNudgeSide = 2.0f;
 constexpr std::int32_t kFaceoffGrace = 30;
 constexpr float kBlueLineWindow = 720.0f;
 constexpr float kZoneEntryNear = 240.0f, kZoneEntryFar = 720.0f;
@@ -376,6 +379,117 @@ void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj) {
     }
 }
 
+namespace {
+// To hundredths, as the pose cache rounds (values out of range kept).
+CFVector3 round2(float x, float y, float z) {
+    CFVector4 p(x, y, z, 1.0f);
+    FEACTOR_RoundVec3(&p);
+    return CFVector3(p.x, p.y, p.z);
+}
+bool isCatchPart(std::int32_t part) {
+    return part == 34 || part == 3 || part == 31 || part == 32;
+}
+} // namespace
+
+bool PUCK_StepBody(CPuckBody* body) {
+    body->ResolveContacts(1, AI_GetTuning().BodyRestitution);
+    body->ApplyCorrection();
+    GEOMLIB::DynamicState& s = body->Current();
+    if (s.position.y < PUCK_REST_HEIGHT) {
+        body->SetPosition(CFVector3(s.position.x, PUCK_REST_HEIGHT, s.position.z));
+        body->SetVelocity(CFVector3(0, 0, 0));
+        return true; // driven into the ice
+    }
+    CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
+    PUCK_CapBodyVelocity(&v);
+    body->SetVelocity(v);
+    return false;
+}
+
+void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, CPuckBody* body) {
+    const GEOMLIB::CContact* first = body->contacts.head;
+    const std::int32_t part = first && first->shapeB ? first->shapeB->partId : -1;
+    const CFVector3 n = first ? first->plane.n : CFVector3(0, 0, 0);
+    const bool driven = PUCK_StepBody(body);
+    const GEOMLIB::DynamicState& s = body->Current();
+    CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
+    const float h = MATH_sqrt(v.x * v.x + v.z * v.z);
+    // Rebound control waits for the goalie's save code to set its byte.
+    traj->SetPositionVec(CFVector3(s.position.x, s.position.y, s.position.z));
+    traj->SetVelocity(v);
+    const bool caught = driven || (!puck->bodyTouchedGoalie && isCatchPart(part));
+    if (!caught && h < kNudgeSpeed) {
+        CFVector3 push(v.x + n.x, v.y, v.z + n.z);
+        if (absf(n.z) < 0.1f)
+            push.z += n.z < 0 ? -kNudgeSide : kNudgeSide;
+        traj->SetVelocity(push);
+        traj->Translate(CFVector3(kNudgeOut * n.x, kNudgeOut * n.y, kNudgeOut * n.z));
+    }
+    if (SHOT_IsActive()) {
+        PUCK_CreditShotAtNet(false, PUCK_Get(), 1);
+        PUCK_RecordSave(goalie, *traj, !caught);
+    }
+    if (caught) {
+        PUCK_GiveTo(goalie);
+        PUCK_SetVisible(false);
+        GAME_SetPuckOwner(4);
+    } else {
+        traj->UpdateTumble(true);
+    }
+    puck->bodyTouchedGoalie = 1;
+    const CFVector3 p = traj->position;
+    traj->SetPositionVec(round2(p.x, p.y, p.z));
+}
+
+void PUCK_PlayerHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* player, CPuckBody* body) {
+    player->touchedThisTick = 1;
+    auto* goalie = player->kind == 1 ? dynamic_cast<tGoalie*>(player) : nullptr;
+    if (goalie && !(goalie->goalieFlags & kGoalieOutOfNet)) {
+        if (lastToucher() != player->handle || player->puckLockout == 0) {
+            player->puckLockout = 0;
+            if (puck->ownerHandle < 0)
+                player->touchedByLoosePuck = 1;
+            GAME_RecordLastTouch(SKATER_Get(player->handle));
+            PUCK_GoalieHit(puck, traj, player, body);
+            SHOT_Clear();
+            endPass();
+        }
+    } else if (puck->ownerHandle >= 0) {
+        g_PuckPossession.ApplyHit(kHitKindPuck);
+    } else {
+        if (SHOT_IsActive()) {
+            ZRVBC_BroadcastEvent(EV_EVENT40, player->handle, lastToucher());
+            SHOT_Clear();
+        }
+        PUCK_RecordTouch(player, false);
+        PUCK_StepBody(body);
+        const GEOMLIB::DynamicState& s = body->Current();
+        traj->SetPositionVec(round2(s.position.x, s.position.y, s.position.z));
+        traj->SetVelocity(CFVector3(s.velocity.x, s.velocity.y, s.velocity.z));
+        traj->UpdateTumble(true);
+        endPass();
+    }
+    body->ResetContacts();
+}
+
+void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
+    for (int h = 0; h < AI_HANDLE_REFEREE; ++h) {
+        CAIObject* player = AI_GetObject(h);
+        if (!player)
+            continue;
+        player->touchedThisTick = 0;
+        auto* set = static_cast<CBodyCollision*>(player->collision);
+        const auto* skater = dynamic_cast<const tCanSkate*>(player);
+        if (player->offIce || !set || !skater || !(skater->GetPuckDistance() < kNetProximity))
+            continue;
+        CPuckBody body;
+        body.SetPositions(traj->previousPosition, traj->position);
+        if (body.CollideWithSet(set))
+            PUCK_PlayerHit(puck, traj, player, &body);
+        body.ResetContacts();
+    }
+}
+
 void PUCK_CheckZoneEntry(tPuckActor* puck) {
     const auto* carrier = dynamic_cast<const tThinkingBiped*>(AI_GetObject(puck->ownerHandle));
     const auto* traj = carrier ? carrier->trajectory : nullptr;
@@ -649,7 +763,8 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
         if (PUCK_CanBePickedUp(puck, *traj))
             PUCK_CheckPickups(puck, *traj);
         stage(puck, 2, *traj);
-        // The player-contact pass comes with the players' collision volumes.
+        if (puck->ownerHandle < 0)
+            PUCK_CheckPlayerContacts(puck, traj);
         stage(puck, 3, *traj);
     } else {
         PUCK_CheckCarriedContacts(puck, *traj);
@@ -789,6 +904,8 @@ void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float ver
 
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
     TakePendingPlacement(traj);
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->bodyTouchedGoalie = 0;
     if (speed == 0)
         return;
     const CFVector3& p = traj->position;

@@ -10,6 +10,7 @@ struct Skater;
 class tPuckActor;
 class tNetActor;
 class tGoalie;
+class CPuckBody;
 class CAIObject;
 class CPuckTrajectory;
 
@@ -57,6 +58,14 @@ bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj);
 bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands);
 bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj);
 bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj);
+// The player-contact pass: every player within 480 of the loose puck whose
+// body its sweep touches gets the hit (a goalie's save or catch, a skater's
+// block and bounce).
+void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_PlayerHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* player, CPuckBody* body);
+void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, CPuckBody* body);
+// Resolves the body's contacts; true when the puck was driven into the ice.
+bool PUCK_StepBody(CPuckBody* body);
 // An opposing goalie whose body the carried puck's path from the carrier
 // touches takes the puck (skaters' carries only).
 void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj);

@@ -616,33 +616,67 @@ TEST_F(PuckStep, ZoneEntryIsReportedOncePerPossession) {
     puck->SetOwnerHandle(-1);
 }
 
-// A carried puck whose path from the carrier passes through an opposing
-// goalie's body is his; a team-mate goalie's body leaves the carry alone.
-TEST_F(PuckPickups, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
-    // The collision library on the C heap.
+// Players' bodies as boxes standing on the ice, the collision library on the
+// C heap.
+struct PuckBodies : PuckPickups {
     struct HeapAllocator final : GEOMLIB::IAllocator {
         void* Alloc(std::size_t size, const char*) override { return std::calloc(1, size); }
         void Free(void* block) override { std::free(block); }
-    } heap;
-    GEOMLIB::SetAllocator(&heap);
-    GEOMLIB::GeomLib()->Init(&heap, GEOMLIB::CGeomLib::kGameContacts);
-    PHYSICS_Init();
-    AI_GetTuning().GoalieStealRadius = 60;
-    auto* set = new CNetCollision;
-    auto* body = new ("test") GEOMLIB::CGeomOBB;
-    ASSERT_NE(body, nullptr);
-    body->SetHalf(20, 30, 20);
-    body->partId = 3;
-    ASSERT_TRUE(set->AddShape(body));
-    CFMatrix4 at = g_IdentityMatrix;
-    at.m[3][0] = 30;
-    at.m[3][1] = 30;
-    at.m[3][2] = 3000;
-    set->TransformAll(at);
-    set->TransformAll(at); // standing still
+    };
+    void SetUp() override {
+        PuckPickups::SetUp();
+        GEOMLIB::SetAllocator(&heap);
+        GEOMLIB::GeomLib()->Init(&heap, GEOMLIB::CGeomLib::kGameContacts);
+        PHYSICS_Init();
+        AI_GetTuning().GoalieStealRadius = 60;
+        AI_GetTuning().BodyRestitution = 0.24f;
+        AI_GetTuning().BodyMaxSpeed = 60;
+        AI_GetTuning().BodyMaxRise = 25;
+    }
+    void TearDown() override {
+        for (int h = 0; h < AI_HANDLES; ++h)
+            if (CAIObject* a = AI_GetObject(h))
+                a->collision = nullptr;
+        for (CBodyCollision* set : sets)
+            delete set;
+        PHYSICS_Shutdown();
+        GEOMLIB::CGeomLib::Shutdown();
+        GEOMLIB::SetAllocator(nullptr);
+        PuckPickups::TearDown();
+    }
+    // A 40 x 60 x 40 body of the given part standing at (x, z) for the player.
+    void Body(int handle, float x, float z, int part) {
+        auto* set = new CNetCollision;
+        auto* box = new ("test") GEOMLIB::CGeomOBB;
+        ASSERT_NE(box, nullptr);
+        box->SetHalf(20, 30, 20);
+        box->partId = static_cast<std::uint8_t>(part);
+        ASSERT_TRUE(set->AddShape(box));
+        CFMatrix4 at = g_IdentityMatrix;
+        at.m[3][0] = x;
+        at.m[3][1] = 30;
+        at.m[3][2] = z;
+        set->TransformAll(at);
+        set->TransformAll(at); // standing still
+        sets.push_back(set);
+        AI_GetObject(handle)->collision = set;
+    }
+    // The loose puck flown this tick from (x0, z) to (x1, z), 20 high.
+    void Flown(float x0, float x1, float z) {
+        Throw(x1, 20, z, 0, 0);
+        traj.previousPosition = CFVector3(x0, 20, z);
+        traj.SetVelocity(CFVector3(x1 - x0, 0, 0));
+        world.PlacePuck(x1, z, 20);
+    }
+    HeapAllocator heap;
+    std::vector<CBodyCollision*> sets;
+};
+
+// A carried puck whose path from the carrier passes through an opposing
+// goalie's body is his; a team-mate goalie's body leaves the carry alone.
+TEST_F(PuckBodies, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
     for (const int goalieHandle : {38, 18}) {
-        CAIObject* goalie = AI_GetObject(goalieHandle);
-        goalie->collision = set;
+        Body(goalieHandle, 30, 3000, 3);
         Put(3, 1, 0, 3000);
         Put(goalieHandle, 0, 30, 3010);
         Throw(60, 6, 3000, 0, 0); // carried just beyond him
@@ -652,14 +686,85 @@ TEST_F(PuckPickups, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
             TEAMLIST_Rebuild(COACH_Get(team));
         PUCK_CheckCarriedContacts(puck, traj);
         EXPECT_EQ(puck->ownerHandle, goalieHandle == 38 ? 38 : 3) << goalieHandle;
-        goalie->collision = nullptr;
+        AI_GetObject(goalieHandle)->collision = nullptr;
         TEAMLINEUP_Get(SKATER_Get(goalieHandle)->team)->slot[0] = nullptr;
     }
     puck->SetOwnerHandle(-1);
-    delete set;
-    PHYSICS_Shutdown();
-    GEOMLIB::CGeomLib::Shutdown();
-    GEOMLIB::SetAllocator(nullptr);
+}
+
+// A shot into the goalie's glove is caught on the flight's first goalie
+// contact: credited, saved, held and hidden with code 4. The same glove later
+// in the flight only saves; the puck bounces off, still loose.
+TEST_F(PuckBodies, TheGloveHoldsOnlyTheFirstGoalieContactOfAFlight) {
+    auto* goalie = dynamic_cast<tGoalie*>(AI_GetObject(38));
+    ASSERT_NE(goalie, nullptr);
+    goalie->goalieFlags = 0;
+    Put(38, 0, 0, 3000);
+    Body(38, 0, 3000, 34);
+    COACH_Get(0)->touchers[0] = 3;
+    COACH_Get(1)->touchers[0] = 24;
+    struct Case {
+        bool relaunch;
+        int owner, loose;
+    } const cases[] = {{true, 38, 0}, {false, -1, 1}};
+    for (const Case& c : cases) {
+        world.recorder.Clear();
+        puck->SetOwnerHandle(-1);
+        PUCK_SetVisible(true);
+        if (c.relaunch)
+            PUCK_LaunchToward(&traj, CFVector3(0, 0, 0), 0);
+        SHOT_GetCurrent().actor = 3;
+        SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+        Flown(-60, 60, 3000);
+        PUCK_CheckPlayerContacts(puck, &traj);
+        EXPECT_EQ(puck->ownerHandle, c.owner) << c.relaunch;
+        EXPECT_EQ(puck->visible, c.owner >= 0 ? 0 : 1);
+        EXPECT_EQ(goalie->touchedThisTick, 1);
+        EXPECT_EQ(puck->bodyTouchedGoalie, 1);
+        EXPECT_FALSE(SHOT_IsActive());
+        ASSERT_EQ(world.recorder.Of(EV_SHOT_SAVED).size(), 1u) << c.relaunch;
+        EXPECT_EQ(world.recorder.Of(EV_SHOT_SAVED)[0]->payload[5], 1); // extra
+        const auto saves = world.recorder.Of(EV_SAVE);
+        ASSERT_EQ(saves.size(), 1u);
+        SaveEvent e;
+        std::memcpy(&e, saves[0]->payload.data(), sizeof e);
+        EXPECT_EQ(e.goalie, 38);
+        EXPECT_EQ(e.loose, c.loose);
+        EXPECT_EQ(GAME_GetPuckOwner(), c.owner >= 0 ? 4 : 3);
+        if (c.owner < 0) {
+            EXPECT_LT(traj.position.x, 60.0f); // stopped at his body
+        }
+    }
+}
+
+// A skater's body in a shot's path blocks it: event 40, the touch, and the
+// puck stopped at him within the body caps.
+TEST_F(PuckBodies, ASkaterBlocksAShot) {
+    Put(23, 1, 0, 0);
+    Body(23, 0, 0, 3);
+    GAME_RecordLastTouch(SKATER_Get(3));
+    COACH_Get(1)->touchers[0] = -1;
+    SHOT_GetCurrent().actor = 3;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    Flown(-100, 100, 0);
+    PUCK_CheckPlayerContacts(puck, &traj);
+    EXPECT_EQ(puck->ownerHandle, -1);
+    ASSERT_EQ(world.recorder.Of(EV_EVENT40).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(EV_EVENT40)[0]->args[0], 23);
+    EXPECT_EQ(world.recorder.Of(EV_EVENT40)[0]->args[1], 3);
+    EXPECT_FALSE(SHOT_IsActive());
+    EXPECT_EQ(COACH_Get(1)->touchers[0], 23);
+    EXPECT_LE(traj.velocity.x, 0.0f); // not through him (the body's material decides the bounce)
+    EXPECT_LE(MATH_length2d(traj.velocity.x, traj.velocity.z), 60.0f + 1e-3f);
+    EXPECT_LT(traj.position.x, -20.0f);
+
+    // Far from the puck (480 or more) nobody is tested.
+    world.recorder.Clear();
+    Put(23, 1, 0, 600);
+    Flown(-100, 100, 0);
+    PUCK_CheckPlayerContacts(puck, &traj);
+    EXPECT_EQ(traj.position.x, 100.0f);
+    EXPECT_EQ(AI_GetObject(23)->touchedThisTick, 0);
 }
 
 } // namespace
