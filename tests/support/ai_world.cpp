@@ -82,6 +82,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
         return 16;
     case 16:
         return 20;
+    case 21:
+        return 8;
     case 22:
         return 100;
     case 25:
@@ -102,6 +104,8 @@ std::int32_t EventRecorder::PayloadSize(std::int32_t id) {
     case 42:
     case 57:
         return 52;
+    case 88:
+        return 20;
     case 90:
         return 40;
     case 104:

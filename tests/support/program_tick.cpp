@@ -1,6 +1,7 @@
 #include "support/program_tick.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/faceoff.h"
@@ -127,9 +128,9 @@ void ProgramTick::Whistle() {
             const ScriptedPlay play = plays.front();
             plays.pop_front();
             if (play.reason == 9) {
-                GAME_SetPuckOwner(GAME_GetShooter());
+                PUCK_SetOwnerHandle(GAME_GetShooter());
                 GOAL_OnPuckInNet(NetFor(m.shootingside));
-                GAME_SetPuckOwner(-1);
+                PUCK_SetOwnerHandle(-1);
                 return;
             }
             RULES_SignalInfraction(shooter, RULE_ATTEMPT_OVER, 0);

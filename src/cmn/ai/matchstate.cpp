@@ -134,15 +134,20 @@ std::int32_t GAME_GetLastTouchHandle() {
     return g_MatchSide.lasttouch;
 }
 
-void GAME_SetPuckOwner(std::int32_t handle) {
+void GAME_SetPuckOwner(std::int32_t code) {
+    const auto c = static_cast<std::int16_t>(code);
     g_MatchSide.previousowner = g_MatchSide.puckowner;
-    g_MatchSide.puckowner = static_cast<std::int16_t>(handle);
-    if (tPuck* puck = PUCK_Get())
-        puck->owner = handle;
+    g_MatchSide.puckowner = c;
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->possessionCode = c;
+    // The record's state pair is what the goal record's one-timer byte reads.
+    if (tPuck* record = PUCK_Get()) {
+        record->previousstate = record->state;
+        record->state = c;
+    }
 }
 std::int32_t GAME_GetPuckOwner() {
-    const tPuck* puck = PUCK_Get();
-    return puck ? puck->owner : -2;
+    return PUCK_Get() ? g_MatchSide.puckowner : -2;
 }
 
 namespace {
@@ -162,8 +167,8 @@ bool IsGoalie(const Skater* s) {
 // Until the puck code's release lands: the puck is loose and the tracker
 // empty.
 void ReleaseCarriedPuck(Skater* s) {
-    if (tPuck* p = PUCK_Get(); p && p->owner == s->handle)
-        p->owner = -1;
+    if (const tPuck* p = PUCK_Get(); p && p->owner == s->handle)
+        PUCK_SetOwnerHandle(-1);
     g_PuckPossession.Reset();
 }
 

@@ -172,8 +172,10 @@ struct MatchSideState {
     std::int16_t lasttouch = -1; // actor handle 0..46, -1 none
     std::int16_t lasttouchx = 0; // quarter inches
     std::int16_t lasttouchz = 0;
-    std::int16_t puckowner = -1;
-    std::int16_t previousowner = -1;
+    // The possession code pair: 4 taken, 3 saved, 5 passed, 6 or 0 released
+    // by a shot; the carrier's handle is the puck's.
+    std::int16_t puckowner = 0;
+    std::int16_t previousowner = 0;
     std::int32_t injurystoppage = 0; // 0 none, 1..3
     std::uint8_t injuries = 0;       // 1 once a player was injured; read by the league
     ClockReplayRecord replay = {};
@@ -232,5 +234,7 @@ void GAME_IncShotCounter();
 std::int32_t GAME_GetShotCounter();
 void GAME_RecordLastTouch(const Skater* actor);
 std::int32_t GAME_GetLastTouchHandle();
-void GAME_SetPuckOwner(std::int32_t handle);
+// The possession code, kept with the previous one in the match and the puck;
+// -2 without a puck.
+void GAME_SetPuckOwner(std::int32_t code);
 std::int32_t GAME_GetPuckOwner();

@@ -65,10 +65,15 @@ TEST(MatchState, Accessors) {
     EXPECT_EQ(g_MatchSide.lasttouchx, -17);
     EXPECT_EQ(g_MatchSide.lasttouchz, 250);
 
+    // Possession codes, not handles: the carrier stays as he was.
+    const std::int32_t carrier = PUCK_Get()->owner;
     GAME_SetPuckOwner(4);
-    GAME_SetPuckOwner(30);
-    EXPECT_EQ(GAME_GetPuckOwner(), 30);
+    GAME_SetPuckOwner(3);
+    EXPECT_EQ(GAME_GetPuckOwner(), 3);
     EXPECT_EQ(g_MatchSide.previousowner, 4);
+    EXPECT_EQ(PUCK_Get()->state, 3);
+    EXPECT_EQ(PUCK_Get()->previousstate, 4);
+    EXPECT_EQ(PUCK_Get()->owner, carrier);
     PUCK_Create(false);
     EXPECT_EQ(GAME_GetPuckOwner(), -2);
 

@@ -444,12 +444,12 @@ TEST(RefereeInPlay, FoulIsCalledWhenTheOffendingTeamTakesThePuck) {
     // A second contact by the same team is not called while the first waits.
     EXPECT_EQ(FOUL_GetCallChance(contact, 1), 0.0f);
 
-    GAME_SetPuckOwner(2);
+    PUCK_SetOwnerHandle(2);
     RULES_Update();
     EXPECT_TRUE(GAME_IsPlayLive());
-    GAME_SetPuckOwner(-1);
+    PUCK_SetOwnerHandle(-1);
     world.TouchPuck(21);
-    GAME_SetPuckOwner(21);
+    PUCK_SetOwnerHandle(21);
     RULES_Update();
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
     EXPECT_EQ(GAMESTATE_GetStoppageReason(), 32);

@@ -9,8 +9,6 @@ bool AI_IsGoalieOutOfPosition(const Skater*) {
     return false;
 }
 
-void PUCK_CreditShotAtNet(bool, tPuck*, std::int32_t) {}
-
 std::int32_t AI_GetFirstChoice(int) {
     return -1;
 }

@@ -16,8 +16,8 @@ void AI_AdvancePenaltyQueue(int team);
 // AI keeps a position yet, so none has.
 bool AI_IsGoalieOutOfPosition(const Skater* goalie);
 
-// Credits a shot on goal to the team attacking the puck's end; the shot
-// statistics come with the puck's shot records.
+// Credits a shot on goal (event 21) to the team attacking the puck's end,
+// when forced or while a shot is recorded (the puck code's, puckphys.cpp).
 void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra);
 
 // The AI's first-choice player of a team, -1 none: no AI has chosen yet.

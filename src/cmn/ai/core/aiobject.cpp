@@ -23,6 +23,7 @@
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/snapshot/statevisitor.h"
@@ -740,10 +741,19 @@ void tNetActor::Reinit() {
 
 void tPuckActor::SetOwnerHandle(std::int32_t h) {
     ownerHandle = h;
+    if (tPuck* record = PUCK_Get())
+        record->owner = h;
     if (h < 0)
         g_PuckPossession.Reset();
     else
         g_PuckPossession.OnReceived(SKATER_Get(h));
+}
+
+void PUCK_SetOwnerHandle(std::int32_t h) {
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->SetOwnerHandle(h);
+    else if (tPuck* record = PUCK_Get())
+        record->owner = h;
 }
 
 bool AI_HasPuck(const CAIObject* actor) {
@@ -1008,9 +1018,12 @@ void CAIObject::ReleasePuck(std::int32_t mode) {
     if (puck) {
         puck->SetOwnerHandle(-1);
         puck->pickupDelay = 2;
+    } else {
+        PUCK_SetOwnerHandle(-1);
     }
-    if (const tPuck* p = PUCK_Get(); p && p->owner == handle)
-        GAME_SetPuckOwner(-1);
+    if (mode == 1)
+        GAME_SetPuckOwner(GAMESTATE_Get() == GAME_STATE_FACEOFF && FACEOFF_GetSpotKind() == 4 ? 6
+                                                                                              : 0);
     if (kind == 0)
         shoot.OnPuckReleased();
 }

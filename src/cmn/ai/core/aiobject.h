@@ -366,6 +366,8 @@ public:
     std::int32_t airTicks = 0;
     std::int16_t possessionCode = 0;
     std::uint8_t outOfRink = 0;
+    // Outside the field tables: the flight touched a goalie since its launch.
+    std::uint8_t bodyTouchedGoalie = 0;
 
     explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
     // The owner's handle; the puck-control meter starts again for a
@@ -385,6 +387,9 @@ public:
     void Init() override;
 };
 
+// The carrier's handle (-1 loose) through the puck actor, or into the match
+// record alone while no actors exist.
+void PUCK_SetOwnerHandle(std::int32_t h);
 // The actor's record is the puck carrier's.
 bool AI_HasPuck(const CAIObject* actor);
 // A carrier exists and plays for the actor's team.

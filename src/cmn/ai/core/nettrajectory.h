@@ -18,7 +18,7 @@ public:
     void Init() override;
 
     // A knocked-off net's step; nothing while it rests.
-    void Update();
+    void Update() override;
     // On its goal line: the first net (handle 44) at the negative end
     // facing +z, the second at the positive end facing -z; at rest.
     void ResetToGoalLine(bool secondNet);

@@ -1,6 +1,8 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/gamestate.h"
@@ -8,17 +10,26 @@
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/physics/proximity.h"
+#include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -41,6 +52,16 @@ constexpr float kCrossbarNudge = 2.0f;
 constexpr float kSlideOffSpeed = 5.0f;
 constexpr float kSlideOffPush = 8.0f;
 constexpr float kNettingPull = 4.0f;
+constexpr float kBladeAbovePuck = 24.0f;
+constexpr float kCarriedSweepFloor = 24.0f;
+constexpr std::int32_t kHitKindPuck = 10;
+constexpr std::uint32_t kGoalieOutOfNet = 0x10;
+constexpr float kNudgeSpeed = 4.0f, kNudgeOut = 4.0f, kNudgeSide = 2.0f;
+constexpr std::int32_t kFaceoffGrace = 30;
+constexpr float kBlueLineWindow = 720.0f;
+constexpr float kZoneEntryNear = 240.0f, kZoneEntryFar = 720.0f;
+constexpr std::int32_t kZoneEntryEvent = 94, kQuickShotEvent = 58;
+constexpr std::int32_t kReceiveCue = 48;
 constexpr std::int32_t kPartPost = 35, kPartCrossbar = 36, kPartInside = 37, kPartOutside = 38;
 
 class NoGlass final : public IPuckGlass {
@@ -84,8 +105,12 @@ bool PUCK_GiveTo(CAIObject* actor) {
     PASS_OnPuckTaken(actor);
     GOALIE_ClearPendingContacts();
     puck->zoneLatch = 0;
-    if (actor->handle < AI_HANDLE_REFEREE && !AI_IsGoalie(SKATER_Get(actor->handle)))
-        puck->possessionCode = 4;
+    const bool player = actor->handle < AI_HANDLE_REFEREE;
+    const bool goalie = player && actor->kind == 1;
+    if (player && !goalie)
+        GAME_SetPuckOwner(4);
+    if (goalie && GAME_GetLastTouchHandle() != actor->handle)
+        SITUATION_SetSavePair(actor->handle, GAME_GetLastTouchHandle(), 0);
     if (auto* traj = dynamic_cast<CPuckTrajectory*>(puck->trajectory)) {
         const CFVector3 v = traj->velocity;
         traj->SetVelocity(CFVector3(v.x, 0, v.z));
@@ -98,6 +123,8 @@ bool PUCK_GiveTo(CAIObject* actor) {
     SHOT_Clear();
     PUCK_SetVisible(true);
     actor->puckLockout = 0;
+    if (player)
+        ZRVBC_BroadcastEvent(EV_STORY_CUE, actor->handle, kReceiveCue);
     return true;
 }
 
@@ -192,6 +219,331 @@ bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj) {
     if (!(traj.position.y < t.StickReachHeight))
         return false;
     return traj.speed <= 2 * t.MaxControlSpeed + t.PickupSpeedMargin;
+}
+
+namespace {
+float reachScaleOf(const CAIObject* actor) {
+    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    return s ? s->reachScale : 1.0f;
+}
+
+CFVector4 point4(const CFVector3& v) {
+    return CFVector4(v.x, v.y, v.z, 1.0f);
+}
+
+// The stick blade from the pose cache; an actor not posed yet reaches from
+// his own spot on the ice.
+CFVector3 bladePoint(const CAIObject* actor, const CSkelTrajectory& skel) {
+    CFVector4 p;
+    if (FEACTOR_GetBonePosition(&p, kProbeBlade, actor->handle, skel.side))
+        return CFVector3(p.x, p.y, p.z);
+    return CFVector3(skel.position.x, PUCK_REST_HEIGHT, skel.position.z);
+}
+
+// The team that possessed the puck last, -1 none.
+int lastPossessorTeam() {
+    return RULES().possessionTeam;
+}
+
+std::uint8_t idByte(std::int32_t h) {
+    return h >= 0 && h < AI_SKATER_HANDLES ? static_cast<std::uint8_t>(h) : 255;
+}
+} // namespace
+
+bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands) {
+    auto* skel = actor ? dynamic_cast<CSkelTrajectory*>(actor->trajectory) : nullptr;
+    if (!skel)
+        return false;
+    const AITuning& t = AI_GetTuning();
+    const bool goalie = actor->kind == 1;
+    const bool nearBoards = AIUTIL_IsNearBoards(actor, 5.0f, 4.0f);
+    const float scale = reachScaleOf(actor);
+    const CFVector3& puckAt = traj.position;
+    const CFVector3 blade = bladePoint(actor, *skel);
+    CFVector3 at = blade;
+    bool contact = false;
+    if (puckAt.y < t.StickReachHeight && blade.y - puckAt.y < kBladeAbovePuck) {
+        float radius = scale * t.StickReach;
+        if (!goalie && !nearBoards && !actor->solverNode)
+            radius /= 3.0f;
+        BODYCOLL_Capsule stick{point4(blade), point4(blade), radius};
+        BODYCOLL_Capsule disc{point4(traj.previousPosition), point4(puckAt), 0.0f};
+        contact = BODYCOLL_MovingSpheresTouch(&stick, &disc);
+        if (contact) {
+            if (FACEOFF_GetTicksSinceDrop() < kFaceoffGrace)
+                return true;
+            const float fromBlue = absf(absf(skel->position.z) - AIARENA_Get().blueline);
+            if (lastPossessorTeam() == actor->team && fromBlue < kBlueLineWindow)
+                return true;
+        }
+    }
+    if (!contact && allowHands && (goalie || nearBoards) && skel->HasCurrentAnim()) {
+        const float reach = scale * t.HandReach;
+        for (const int bone : {23, 22}) {
+            CFVector3 hand;
+            skel->GetBonePosition(bone, &hand);
+            const CFVector3 d(puckAt.x - hand.x, puckAt.y - hand.y, puckAt.z - hand.z);
+            if (d.Length() <= reach) {
+                contact = true;
+                at = hand;
+                break;
+            }
+        }
+    }
+    if (!contact)
+        return false;
+    if (tNetActor* net = AIUTIL_GetNetNear(puckAt, kNetProximity)) {
+        NetOutline outline;
+        outline.Build(*static_cast<const CNetTrajectory*>(net->trajectory));
+        if (outline.CrossOutline(at, puckAt, true) >= 0)
+            return false; // the frame is between
+    }
+    if (goalie) {
+        if (!GOALIE_AcceptsCatch(static_cast<const tGoalie*>(actor)))
+            return false;
+        PUCK_CreditShotAtNet(false, PUCK_Get(), 0);
+        return true;
+    }
+    PuckControlQuery q;
+    q.speed = traj.speed;
+    q.receiving = AIOBJ_IsReceivingPuck(actor);
+    const int last = lastPossessorTeam();
+    q.opponentsPuck = last >= 0 && last != actor->team;
+    q.lastTouchRecorded = GAME_GetLastTouchHandle() >= 0;
+    q.rating = CAIObject::GetRating(actor, 8, 0);
+    return PUCK_SkaterControls(q);
+}
+
+bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj) {
+    // The taking is reported (events 29, 31 or 34) when the pass record
+    // closes for the taker in PUCK_GiveTo.
+    return PUCK_CheckStickContact(skater, traj, true);
+}
+
+bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj) {
+    if (!GAME_IsPlayLive() || (goalie->goalieFlags & (GOALIE_SAVE_RUNNING | GOALIE_STANCE_RUNNING)))
+        return false;
+    return PUCK_CheckStickContact(goalie, traj, !GOALIE_IsSaving(goalie));
+}
+
+bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj) {
+    for (int team = 0; team < 2; ++team) {
+        int guard = 0;
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s && guard < AI_SKATER_HANDLES;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+            CAIObject* actor = AI_GetObject(s->handle);
+            if (!actor || actor->handle >= AI_HANDLE_REFEREE || !actor->CanReachPuck())
+                continue;
+            auto* goalie = actor->kind == 1 ? dynamic_cast<tGoalie*>(actor) : nullptr;
+            const bool took = goalie ? PUCK_GoalieTryPickup(goalie, traj)
+                                     : actor->kind == 0 && PUCK_SkaterTryPickup(actor, traj);
+            if (took && puck->ownerHandle < 0) {
+                PUCK_GiveTo(actor);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj) {
+    CAIObject* carrier = AI_GetObject(puck->ownerHandle);
+    if (!carrier || carrier->kind == 1 || !carrier->trajectory)
+        return;
+    const float steal = AI_GetTuning().GoalieStealRadius;
+    for (int team = 0; team < 2; ++team) {
+        int guard = 0;
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK);
+             s && guard < AI_SKATER_HANDLES && puck->ownerHandle >= 0 &&
+             TEAMLIST_Distance(s, TEAMLIST_PUCK) <= steal;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+            CAIObject* goalie = AI_GetObject(s->handle);
+            auto* set = goalie && goalie->kind == 1 && goalie != carrier
+                            ? static_cast<CBodyCollision*>(goalie->collision)
+                            : nullptr;
+            if (!set)
+                continue;
+            // Swept from the carrier to the puck, kept above the goalie's pads.
+            CFVector3 from = carrier->trajectory->position, to = traj.position;
+            from.y = from.y < kCarriedSweepFloor ? kCarriedSweepFloor : from.y;
+            to.y = to.y < kCarriedSweepFloor ? kCarriedSweepFloor : to.y;
+            CPuckBody body;
+            body.SetPositions(from, to);
+            const bool touched = body.CollideWithSet(set);
+            body.ResetContacts();
+            if (touched && goalie->team != carrier->team) {
+                carrier->ReleasePuck(0);
+                PUCK_GiveTo(goalie);
+            }
+        }
+    }
+}
+
+namespace {
+// To hundredths, as the pose cache rounds (values out of range kept).
+CFVector3 round2(float x, float y, float z) {
+    CFVector4 p(x, y, z, 1.0f);
+    FEACTOR_RoundVec3(&p);
+    return CFVector3(p.x, p.y, p.z);
+}
+bool isCatchPart(std::int32_t part) {
+    return part == 34 || part == 3 || part == 31 || part == 32;
+}
+} // namespace
+
+bool PUCK_StepBody(CPuckBody* body) {
+    body->ResolveContacts(1, AI_GetTuning().BodyRestitution);
+    body->ApplyCorrection();
+    GEOMLIB::DynamicState& s = body->Current();
+    if (s.position.y < PUCK_REST_HEIGHT) {
+        body->SetPosition(CFVector3(s.position.x, PUCK_REST_HEIGHT, s.position.z));
+        body->SetVelocity(CFVector3(0, 0, 0));
+        return true; // driven into the ice
+    }
+    CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
+    PUCK_CapBodyVelocity(&v);
+    body->SetVelocity(v);
+    return false;
+}
+
+void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, CPuckBody* body) {
+    const GEOMLIB::CContact* first = body->contacts.head;
+    const std::int32_t part = first && first->shapeB ? first->shapeB->partId : -1;
+    const CFVector3 n = first ? first->plane.n : CFVector3(0, 0, 0);
+    const bool driven = PUCK_StepBody(body);
+    const GEOMLIB::DynamicState& s = body->Current();
+    CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
+    const float h = MATH_sqrt(v.x * v.x + v.z * v.z);
+    // Rebound control waits for the goalie's save code to set its byte.
+    traj->SetPositionVec(CFVector3(s.position.x, s.position.y, s.position.z));
+    traj->SetVelocity(v);
+    const bool caught = driven || (!puck->bodyTouchedGoalie && isCatchPart(part));
+    if (!caught && h < kNudgeSpeed) {
+        CFVector3 push(v.x + n.x, v.y, v.z + n.z);
+        if (absf(n.z) < 0.1f)
+            push.z += n.z < 0 ? -kNudgeSide : kNudgeSide;
+        traj->SetVelocity(push);
+        traj->Translate(CFVector3(kNudgeOut * n.x, kNudgeOut * n.y, kNudgeOut * n.z));
+    }
+    if (SHOT_IsActive()) {
+        PUCK_CreditShotAtNet(false, PUCK_Get(), 1);
+        PUCK_RecordSave(goalie, *traj, !caught);
+    }
+    if (caught) {
+        PUCK_GiveTo(goalie);
+        PUCK_SetVisible(false);
+        GAME_SetPuckOwner(4);
+    } else {
+        traj->UpdateTumble(true);
+    }
+    puck->bodyTouchedGoalie = 1;
+    const CFVector3 p = traj->position;
+    traj->SetPositionVec(round2(p.x, p.y, p.z));
+}
+
+void PUCK_PlayerHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* player, CPuckBody* body) {
+    player->touchedThisTick = 1;
+    auto* goalie = player->kind == 1 ? dynamic_cast<tGoalie*>(player) : nullptr;
+    if (goalie && !(goalie->goalieFlags & kGoalieOutOfNet)) {
+        if (lastToucher() != player->handle || player->puckLockout == 0) {
+            player->puckLockout = 0;
+            if (puck->ownerHandle < 0)
+                player->touchedByLoosePuck = 1;
+            GAME_RecordLastTouch(SKATER_Get(player->handle));
+            PUCK_GoalieHit(puck, traj, player, body);
+            SHOT_Clear();
+            endPass();
+        }
+    } else if (puck->ownerHandle >= 0) {
+        g_PuckPossession.ApplyHit(kHitKindPuck);
+    } else {
+        if (SHOT_IsActive()) {
+            ZRVBC_BroadcastEvent(EV_EVENT40, player->handle, lastToucher());
+            SHOT_Clear();
+        }
+        PUCK_RecordTouch(player, false);
+        PUCK_StepBody(body);
+        const GEOMLIB::DynamicState& s = body->Current();
+        traj->SetPositionVec(round2(s.position.x, s.position.y, s.position.z));
+        traj->SetVelocity(CFVector3(s.velocity.x, s.velocity.y, s.velocity.z));
+        traj->UpdateTumble(true);
+        endPass();
+    }
+    body->ResetContacts();
+}
+
+void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
+    for (int h = 0; h < AI_HANDLE_REFEREE; ++h) {
+        CAIObject* player = AI_GetObject(h);
+        if (!player)
+            continue;
+        player->touchedThisTick = 0;
+        auto* set = static_cast<CBodyCollision*>(player->collision);
+        const auto* skater = dynamic_cast<const tCanSkate*>(player);
+        if (player->offIce || !set || !skater || !(skater->GetPuckDistance() < kNetProximity))
+            continue;
+        CPuckBody body;
+        body.SetPositions(traj->previousPosition, traj->position);
+        if (body.CollideWithSet(set))
+            PUCK_PlayerHit(puck, traj, player, &body);
+        body.ResetContacts();
+    }
+}
+
+void PUCK_CheckZoneEntry(tPuckActor* puck) {
+    const auto* carrier = dynamic_cast<const tThinkingBiped*>(AI_GetObject(puck->ownerHandle));
+    const auto* traj = carrier ? carrier->trajectory : nullptr;
+    if (!traj || carrier->team > 1 || puck->zoneLatch)
+        return;
+    const float depth = carrier->attacksPositive ? traj->position.z : -traj->position.z;
+    const float blue = AIARENA_Get().blueline;
+    if (!(depth > blue + kZoneEntryNear && depth < blue + kZoneEntryFar))
+        return;
+    puck->zoneLatch = 1;
+    ZRVBC_BroadcastEvent(kZoneEntryEvent, carrier->team, 0);
+}
+
+void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra) {
+    if (!puck || !(force || SHOT_IsActive()) || GAME_IsPlayStopped())
+        return;
+    const bool positiveEnd = puck->position[2] > 0;
+    const Coach* c0 = COACH_Get(0);
+    if (!c0)
+        return;
+    const int team = (Coach::AttackDirection(c0) == 1) == positiveEnd ? 0 : 1;
+    const Coach* own = COACH_Get(team);
+    const std::int32_t last = own ? own->touchers[0] : -1;
+    if (last < 0)
+        return;
+    const CAIObject* shooter = SHOT_GetShooter();
+    ShotOnGoalEvent e{};
+    e.shooter = idByte(last);
+    e.goalie = idByte(COACH_GoalieInNetHandle(COACH_Get(1 - team)));
+    e.period = static_cast<std::uint8_t>(MATCH().period);
+    e.shootout = GAME_IsShootout() ? 1 : 0;
+    e.forced = force ? 1 : 0;
+    e.extra = static_cast<std::uint8_t>(extra);
+    e.shotBy = idByte(shooter ? shooter->handle : -1);
+    ZRVBC_DispatchPayload(EV_SHOT_SAVED, &e);
+    if (shooter && (SHOT_GetCurrent().flags & SHOT_FLAG_QUICK))
+        ZRVBC_BroadcastEvent(kQuickShotEvent, shooter->handle);
+}
+
+void PUCK_RecordSave(const CAIObject* goalie, const CPuckTrajectory& traj, bool loose) {
+    GAME_SetPuckOwner(3);
+    const CAIObject* shooter = SHOT_GetShooter();
+    SaveEvent e{};
+    e.goalie = goalie ? goalie->handle : -1;
+    e.position[0] = traj.position.x;
+    e.position[1] = traj.position.y;
+    e.position[2] = traj.position.z;
+    e.loose = loose ? 1 : 0;
+    e.shooter = idByte(shooter ? shooter->handle : -1);
+    e.period = static_cast<std::uint8_t>(MATCH().period);
+    // Presentation only: the style never feeds the simulation.
+    const std::uint32_t r = MATH_random() % 100;
+    e.style = r < 11 ? 4 : (r < 31 ? 2 : (r < 56 ? 1 : 8));
+    ZRVBC_DispatchPayload(EV_SAVE, &e);
 }
 
 void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj) {
@@ -292,6 +644,7 @@ void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
     if (puck->ownerHandle >= 0) {
         ++puck->possessionCounter;
         ZRVBC_BroadcastEvent(EV_CHANT);
+        PUCK_CheckZoneEntry(puck);
         return;
     }
     if (traj.state.bounced)
@@ -407,13 +760,17 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
             SHOT_Clear();
             endPass();
         }
-        // The pickup and player-contact passes come with the collision
-        // volumes of the players.
+        if (PUCK_CanBePickedUp(puck, *traj))
+            PUCK_CheckPickups(puck, *traj);
         stage(puck, 2, *traj);
+        if (puck->ownerHandle < 0)
+            PUCK_CheckPlayerContacts(puck, traj);
         stage(puck, 3, *traj);
     } else {
+        PUCK_CheckCarriedContacts(puck, *traj);
         stage(puck, 4, *traj);
-        PUCK_FollowCarrier(puck, traj);
+        if (puck->ownerHandle >= 0)
+            PUCK_FollowCarrier(puck, traj);
         stage(puck, 5, *traj);
     }
     stage(puck, 6, *traj);
@@ -547,6 +904,8 @@ void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float ver
 
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
     TakePendingPlacement(traj);
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->bodyTouchedGoalie = 0;
     if (speed == 0)
         return;
     const CFVector3& p = traj->position;

@@ -9,6 +9,8 @@
 struct Skater;
 class tPuckActor;
 class tNetActor;
+class tGoalie;
+class CPuckBody;
 class CAIObject;
 class CPuckTrajectory;
 
@@ -48,6 +50,29 @@ bool RENDER_GlassImpact(const CFVector3& point);
 // than 90 stop play.
 void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj);
 bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj);
+// The pickup pass: team 0's players, then team 1's, in puck-distance order
+// until one takes the puck (given to him); true then.
+bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj);
+// Whether the actor's stick (or hands, when allowed) touches the puck and he
+// controls it; a goalie's catch credits the shot on goal.
+bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands);
+bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj);
+bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj);
+// The player-contact pass: every player within 480 of the loose puck whose
+// body its sweep touches gets the hit (a goalie's save or catch, a skater's
+// block and bounce).
+void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj);
+void PUCK_PlayerHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* player, CPuckBody* body);
+void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, CPuckBody* body);
+// Resolves the body's contacts; true when the puck was driven into the ice.
+bool PUCK_StepBody(CPuckBody* body);
+// An opposing goalie whose body the carried puck's path from the carrier
+// touches takes the puck (skaters' carries only).
+void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj);
+// Event 94 once per possession when the carrier enters the attacking zone.
+void PUCK_CheckZoneEntry(tPuckActor* puck);
+// The save statistic (event 88); the possession code becomes 3.
+void PUCK_RecordSave(const CAIObject* goalie, const CPuckTrajectory& traj, bool loose);
 void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj);
 void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj);
 bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj);

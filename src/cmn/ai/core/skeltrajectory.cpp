@@ -1,6 +1,9 @@
 #include "cmn/ai/core/skeltrajectory.h"
 
+#include "cmn/ai/core/aiobject.h"
+
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_part.h"
 #include "lib/anim/anim_request.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/core/statevisitor.h"
@@ -196,6 +199,22 @@ void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) {
     m.m[3][1] = at.y;
     m.m[3][2] = at.z;
     trajectory->output = m;
+}
+
+void CSkelTrajectory::ResetPoseTimes() {
+    if (CAnimPart* p = animPart ? animPart->part : nullptr) {
+        p->SetSampleTime(-1.0f);
+        p->MarkPoseChanged(false); // the matrices' time becomes -2
+    }
+    InvalidatePose();
+}
+
+void AI_ResetPoseTimes() {
+    for (int h = 0; h <= AI_HANDLE_REFEREE; ++h) {
+        const CAIObject* a = AI_GetObject(h);
+        if (auto* skel = a ? dynamic_cast<CSkelTrajectory*>(a->ownTrajectory) : nullptr)
+            skel->ResetPoseTimes();
+    }
 }
 
 void CSkelTrajectory::InvalidatePose() {

@@ -49,6 +49,9 @@ public:
 
     void ApplyPose(const CFVector3& at, CAngle facingAt);
     void InvalidatePose();
+    // The pose restarts: the part's pose sampled and posed at no time yet,
+    // and the next ApplyPose writes.
+    void ResetPoseTimes();
 
     CAnimRequest* animPart = nullptr; // set by the owner
     CAngle driveTurn{0.0f};
@@ -65,3 +68,6 @@ public:
     float bodyRadius = 0.0f; // rink units
     std::int32_t side = 0;   // the probes' side: 1 for a left-handed stick
 };
+
+// Every skating actor's (handles 0..40) ResetPoseTimes.
+void AI_ResetPoseTimes();

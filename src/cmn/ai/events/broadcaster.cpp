@@ -154,7 +154,7 @@ const Subscription kSubscriptions[] = {
     {EV_PENALTY, CachePayload<s_last49, sizeof s_last49>},
     {EV_PUCK_CONTACT, CachePayload<s_last57, sizeof s_last57>},
     {EV_HIT, CachePayload<s_last90, sizeof s_last90>},
-    {EV_CHECK, STORYDRAW_OnSave},
+    {EV_SAVE, STORYDRAW_OnSave},
 };
 } // namespace
 

@@ -261,10 +261,14 @@ void OnShotSavedStatistics(const MatchEvent* e) { // 21
         STATS_CountShot(STATS_SlotOf(SKATER_Get(shooter)));
     if (goalie < 0)
         return;
-    const std::int32_t slot = STATS_SlotOf(SKATER_Get(goalie));
     if (!Read<std::uint8_t>(e, kSaveFlag))
-        STATS_CountShotFaced(slot);
-    STATS_CountSave(slot);
+        STATS_CountShotFaced(STATS_SlotOf(SKATER_Get(goalie)));
+}
+
+void OnSave(const MatchEvent* e) { // 88
+    const std::int32_t goalie = Read<std::int32_t>(e, offsetof(SaveEvent, goalie));
+    if (goalie >= 0 && goalie < AI_SKATER_HANDLES)
+        STATS_CountSave(STATS_SlotOf(SKATER_Get(goalie)));
 }
 
 // The goal's bookkeeping comes first, so that the presentation sees the new score.
@@ -748,7 +752,7 @@ void OnPlayLive(const MatchEvent*) { // 87
     CUE_Post(CUE_MUSIC_FADE, 500);
 }
 
-void OnCheck(const MatchEvent* e) { // 88
+void OnCheck(const MatchEvent* e) { // 90
     const std::int32_t period = 15 * CGameTimer::kUnitsPerTick;
     if (s_state.checked && e->time - s_state.lastcheck < period)
         return;
@@ -880,7 +884,8 @@ const ReactionSubscription kReactions[] = {
     {EV_EVENT83, OnEvent83},
     {EV_STOPPAGE_STATE, OnStoppageState},
     {EV_PLAY_LIVE, OnPlayLive},
-    {EV_CHECK, OnCheck},
+    {EV_SAVE, OnSave},
+    {EV_HIT, OnCheck},
     {EV_HIT, OnHit},
     {EV_EVENT93, OnEvent93},
     {EV_EVENT95, OnEvent95},

@@ -162,7 +162,7 @@ void FACEOFF_PlacePuck() {
     tPuck* puck = PUCK_Get();
     if (!puck)
         return;
-    GAME_SetPuckOwner(-1);
+    PUCK_SetOwnerHandle(-1);
     puck->position[0] = FACEOFF_GetSpotX();
     puck->position[1] = 0.0f;
     puck->position[2] = FACEOFF_GetSpotZ();
@@ -179,7 +179,7 @@ void FACEOFF_RefereeDrop() {
         ref.delay = 30;
     tPuck* puck = PUCK_Get();
     if (puck) {
-        GAME_SetPuckOwner(-1);
+        PUCK_SetOwnerHandle(-1);
         for (int i = 0; i < 3; ++i)
             puck->position[i] = ref.hand[i];
         puck->velocity[0] = puck->velocity[2] = 0.0f;

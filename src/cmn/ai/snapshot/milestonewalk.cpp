@@ -173,14 +173,14 @@ const FieldDesc kShotFields[] = {
     FIELD(ShotRecord, passDirection, FIELD_ANGLE, kMask),
 };
 
-// Kept next to the blocks: last touch, the puck-owner pair, the injury
+// Kept next to the blocks: last touch, the possession-code pair, the injury
 // stoppage; and the possession tracker.
 const FieldDesc kMatchSideFields[] = {
     FIELD(MatchSideState, lasttouch, FIELD_AIOBJECT, kMask),
     FIELD(MatchSideState, lasttouchx, FIELD_SHORT, kMask),
     FIELD(MatchSideState, lasttouchz, FIELD_SHORT, kMask),
-    FIELD(MatchSideState, puckowner, FIELD_AIOBJECT, kMask),
-    FIELD(MatchSideState, previousowner, FIELD_AIOBJECT, kMask),
+    FIELD(MatchSideState, puckowner, FIELD_SHORT, kMask),
+    FIELD(MatchSideState, previousowner, FIELD_SHORT, kMask),
     FIELD(MatchSideState, injurystoppage, FIELD_INT, kMask),
 };
 const FieldDesc kPossessionFields[] = {

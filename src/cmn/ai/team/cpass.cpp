@@ -441,7 +441,6 @@ void PASS_ReleasePuck(CAIObject* passer) {
         const std::int32_t left = Nearest(f.length - f.frame) - 1;
         passer->pickupDelay = left > 0 ? left : 0;
     }
-    tPuckActor* puck = AI_GetPuck();
     const std::int32_t mph = SHOT_PuckSpeedMph();
     if (tGoalie* g = GoalieOf(passer)) {
         CUE_Post(CUE_SOUND_EVENT, 82, passer->handle, mph, 1);
@@ -449,8 +448,7 @@ void PASS_ReleasePuck(CAIObject* passer) {
     } else {
         CUE_Post(CUE_SOUND_EVENT, 104, passer->handle, mph);
     }
-    if (puck)
-        puck->possessionCode = 5;
+    GAME_SetPuckOwner(5);
     ShotRecord& rec = PASS_GetCurrent();
     CAIObject* receiver = rec.receiver >= 0 ? AI_GetObject(rec.receiver) : nullptr;
     if (!receiver)

@@ -68,7 +68,7 @@ bool isCarrier(const Skater* s) {
 void releasePuck(const Skater* s) {
     if (isCarrier(s)) {
         AI_ClearPuckCarrier();
-        GAME_SetPuckOwner(-1);
+        PUCK_SetOwnerHandle(-1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/tick.h"
@@ -310,6 +311,7 @@ void ENGINE_PreTick() {
         // Only the first tick after gameplay start.
         step("TrajectoryPass1");
         trajectoryPass(1);
+        AI_ResetPoseTimes();
         gState.gameplayReset = 0;
     }
     step("ResetContacts");

@@ -1,21 +1,36 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/goaliepose.h"
+#include "lib/geomlib/allocator.h"
+#include "lib/geomlib/geomlib.h"
+#include "lib/geomlib/physics.h"
+#include "lib/geomlib/shapes.h"
 #include "lib/platform/math/trig.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -305,7 +320,7 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_RELEASED;
     PASS_GetCurrent().receiver = 3;
     puck->zoneLatch = 1;
-    puck->possessionCode = 5;
+    GAME_SetPuckOwner(5);
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
         c->touchers[0] = 10 + side;
@@ -327,6 +342,12 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     EXPECT_FALSE(PASS_HasReceiver());
     EXPECT_EQ(puck->zoneLatch, 0);
     EXPECT_EQ(puck->possessionCode, 4);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4);
+    EXPECT_EQ(g_MatchSide.previousowner, 5);
+    EXPECT_EQ(PUCK_Get()->owner, 3); // the match record's carrier follows
+    ASSERT_EQ(world.recorder.Of(EV_STORY_CUE).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(EV_STORY_CUE)[0]->args[0], 3);
+    EXPECT_EQ(world.recorder.Of(EV_STORY_CUE)[0]->args[1], 48);
     EXPECT_EQ(traj.velocity.y, 0.0f);
     EXPECT_EQ(puck->visible, 1);
     EXPECT_EQ(skater->puckLockout, 0);
@@ -337,12 +358,17 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     EXPECT_EQ(other->touchers[1], -1);
     EXPECT_EQ(other->touchers[2], -1);
 
-    // A goalie leaves the possession code as it was.
-    puck->possessionCode = 3;
+    // A goalie leaves the possession code as it was and pairs himself with
+    // the last toucher for the save summary.
+    GAME_SetPuckOwner(3);
+    SITUATION_Reset();
     CAIObject* goalie = AI_GetObject(team == 0 ? 38 : 18);
     EXPECT_TRUE(PUCK_GiveTo(goalie));
     EXPECT_EQ(puck->ownerHandle, goalie->handle);
     EXPECT_EQ(puck->possessionCode, 3);
+    EXPECT_EQ(GAME_GetPuckOwner(), 3);
+    EXPECT_EQ(SITUATION_GetParams().word[4], goalie->handle);
+    EXPECT_EQ(SITUATION_GetParams().word[5], 3);
     EXPECT_EQ(own->touchers[1], -1); // his opponents' list is cut to its newest
     EXPECT_EQ(own->touchers[0], 3);
 
@@ -395,6 +421,350 @@ TEST_F(PuckStep, LaunchHelpers) {
     EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 0));
     Throw(200, 6, 3000, 60, 0);
     EXPECT_FALSE(PUCK_IsHeadingIntoNet(traj, 1));
+}
+
+// Possession codes against the carrier: a release by a shot (mode 1) writes
+// its code, any release leaves the puck loose, and the carrier handle moves
+// only with the owner.
+TEST_F(PuckStep, ReleasesLeaveTheCarrierAndShotsWriteTheirCode) {
+    Throw(0, 6, 0, 0, 0);
+    CAIObject* skater = AI_GetObject(4);
+    PUCK_GiveTo(skater);
+    ASSERT_EQ(PUCK_Get()->owner, 4);
+    skater->ReleasePuck(0);
+    EXPECT_EQ(puck->ownerHandle, -1);
+    EXPECT_EQ(PUCK_Get()->owner, -1);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4); // a plain release keeps the code
+    PUCK_GiveTo(skater);
+    skater->ReleasePuck(1);
+    EXPECT_EQ(PUCK_Get()->owner, -1);
+    EXPECT_EQ(GAME_GetPuckOwner(), 0);
+    EXPECT_EQ(g_MatchSide.previousowner, 4);
+    EXPECT_EQ(puck->possessionCode, 0);
+}
+
+struct PuckPickups : PuckStep {
+    void SetUp() override {
+        PuckStep::SetUp();
+        AITuning& t = AI_GetTuning();
+        t.StickReach = 90;
+        t.HandReach = 75;
+        t.SureControlSpeed = 105;
+        t.puckReachFeet = 10;
+        MATCH().framecounter = 1000; // long after the last drop
+        RULES().possessionTeam = -1;
+        for (int team = 0; team < 2; ++team) {
+            TeamLineup* l = TEAMLINEUP_Get(team);
+            for (Skater*& slot : l->slot)
+                slot = nullptr;
+            l->occupied = 1;
+        }
+    }
+    // The player in a line-up slot, standing at (x, z).
+    void Put(int handle, int slot, float x, float z) {
+        Skater* s = SKATER_Get(handle);
+        TEAMLINEUP_Get(s->team)->slot[slot] = s;
+        world.Place(handle, x, z);
+        if (auto* skel = dynamic_cast<CSkelTrajectory*>(AI_GetObject(handle)->trajectory)) {
+            skel->SetPosition3(x, 0, z);
+            skel->previousPosition = skel->position;
+        }
+    }
+    // The loose puck sliding at (x, z) along +z, the lists sorted to it.
+    void Slide(float x, float z, float speed) {
+        Throw(x, 6, z, speed, 0);
+        traj.previousPosition = CFVector3(x, 6, z - speed);
+        world.PlacePuck(x, z, 6);
+        for (int team = 0; team < 2; ++team)
+            TEAMLIST_Rebuild(COACH_Get(team));
+    }
+};
+
+// Two players of both teams reach the same puck: team 0's takes it, with the
+// code, the carrier and the opponents' touch list as any hand-over leaves.
+TEST_F(PuckPickups, TeamZeroWinsATieAndTheSpeedDecidesControl) {
+    Put(3, 1, 0, 0);
+    Put(23, 1, 0, 0);
+    struct Case {
+        float speed, height;
+        int owner;
+    } const cases[] = {{104, 6, 3}, {170, 6, -1}, {60, 30, -1}};
+    for (const Case& c : cases) {
+        puck->SetOwnerHandle(-1);
+        for (int h : {3, 23})
+            AI_GetObject(h)->pickupDelay = 0;
+        Slide(0, 10, c.speed);
+        traj.position.y = c.height;
+        const bool allowed = PUCK_CanBePickedUp(puck, traj);
+        if (allowed)
+            PUCK_CheckPickups(puck, traj);
+        EXPECT_EQ(puck->ownerHandle, c.owner) << c.speed << " " << c.height;
+        EXPECT_EQ(c.owner >= 0, GAME_GetPuckOwner() == 4 && allowed) << c.speed;
+        GAME_SetPuckOwner(0);
+    }
+
+    // Out of reach of the list (both far away): nobody.
+    puck->SetOwnerHandle(-1);
+    Put(3, 1, 0, 2000);
+    Put(23, 1, 0, 2000);
+    Slide(0, 10, 30);
+    EXPECT_FALSE(PUCK_CheckPickups(puck, traj));
+    EXPECT_EQ(puck->ownerHandle, -1);
+}
+
+// The puck tick runs the pickup pass on a loose puck; the taking is
+// reported once.
+TEST_F(PuckPickups, TheTickPicksUpAndReportsTheTaking) {
+    Put(23, 1, 0, 0);
+    RULES().possessionTeam = 0;
+    Slide(0, 10, 8);
+    PUCK_Step(puck, &traj);
+    EXPECT_EQ(puck->ownerHandle, 23);
+    EXPECT_EQ(GAME_GetPuckOwner(), 4);
+    ASSERT_EQ(world.recorder.Of(34).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(34)[0]->args[0], 23);
+}
+
+// A goalie's catch credits the shot on goal to the attacking team's last
+// toucher, against the goalie in net; a shot he is not to stop stays loose.
+TEST_F(PuckPickups, AGoalieCatchCreditsTheShot) {
+    auto* goalie = dynamic_cast<tGoalie*>(AI_GetObject(38));
+    ASSERT_NE(goalie, nullptr);
+    Put(38, 0, 0, 4000);
+    for (int team = 0; team < 2; ++team)
+        COACH_Get(team)->touchers[0] = team == 0 ? 3 : 24;
+    const int attacking = (Coach::AttackDirection(COACH_Get(0)) == 1) ? 0 : 1;
+    SHOT_GetCurrent().actor = 3;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE | SHOT_FLAG_QUICK;
+    goalie->saveSucceeds = 0;
+    Slide(0, 4010, 20);
+    EXPECT_FALSE(PUCK_CheckPickups(puck, traj));
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+
+    goalie->saveSucceeds = 1;
+    EXPECT_TRUE(PUCK_CheckPickups(puck, traj));
+    EXPECT_EQ(puck->ownerHandle, 38);
+    const auto shots = world.recorder.Of(EV_SHOT_SAVED);
+    ASSERT_EQ(shots.size(), 1u);
+    ShotOnGoalEvent e;
+    std::memcpy(&e, shots[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.shooter, attacking == 0 ? 3 : 24);
+    EXPECT_EQ(e.goalie, std::uint8_t(COACH_GoalieInNetHandle(COACH_Get(1 - attacking)) & 0xFF));
+    EXPECT_EQ(e.forced, 0);
+    EXPECT_EQ(e.shotBy, 3);
+    ASSERT_EQ(world.recorder.Of(58).size(), 1u); // a quick shot
+    EXPECT_EQ(world.recorder.Of(58)[0]->args[0], 3);
+}
+
+// The credit needs a shot or force and live play; the save statistic sets
+// code 3 and draws a style.
+TEST_F(PuckStep, ShotCreditsAndSaveRecords) {
+    COACH_Get(0)->touchers[0] = 3;
+    COACH_Get(1)->touchers[0] = 24;
+    PUCK_Get()->position[2] = 4000;
+    PUCK_CreditShotAtNet(false, PUCK_Get(), 0); // no shot recorded
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+    GAME_SetStoppage();
+    PUCK_CreditShotAtNet(true, PUCK_Get(), 1);
+    EXPECT_TRUE(world.recorder.Of(EV_SHOT_SAVED).empty());
+    GAME_ClearStoppage();
+    PUCK_CreditShotAtNet(true, PUCK_Get(), 1);
+    ASSERT_EQ(world.recorder.Of(EV_SHOT_SAVED).size(), 1u);
+    const auto& bytes = world.recorder.Of(EV_SHOT_SAVED)[0]->payload;
+    EXPECT_EQ(bytes[4], 1); // forced
+    EXPECT_EQ(bytes[5], 1);
+    EXPECT_EQ(bytes[6], 255); // no shooter
+    EXPECT_TRUE(world.recorder.Of(58).empty());
+
+    Throw(30, 6, 4100, 5, 0);
+    std::vector<int> styles;
+    for (int i = 0; i < 40; ++i)
+        PUCK_RecordSave(AI_GetObject(38), traj, i % 2 == 0);
+    EXPECT_EQ(GAME_GetPuckOwner(), 3);
+    const auto saves = world.recorder.Of(EV_SAVE);
+    ASSERT_EQ(saves.size(), 40u);
+    SaveEvent e;
+    std::memcpy(&e, saves[0]->payload.data(), sizeof e);
+    EXPECT_EQ(e.goalie, 38);
+    EXPECT_EQ(e.position[0], 30.0f);
+    EXPECT_EQ(e.position[2], 4100.0f);
+    EXPECT_EQ(e.loose, 1);
+    EXPECT_EQ(e.shooter, 255);
+    for (const auto* r : saves) {
+        std::memcpy(&e, r->payload.data(), sizeof e);
+        EXPECT_TRUE(e.style == 1 || e.style == 2 || e.style == 4 || e.style == 8) << int(e.style);
+    }
+}
+
+// The carrier entering the attacking zone 240 to 720 beyond the blue line
+// is reported once per possession.
+TEST_F(PuckStep, ZoneEntryIsReportedOncePerPossession) {
+    auto* carrier = dynamic_cast<tThinkingBiped*>(AI_GetObject(3));
+    ASSERT_NE(carrier, nullptr);
+    carrier->attacksPositive = 1;
+    PUCK_GiveTo(carrier);
+    const float blue = AIARENA_Get().blueline;
+    for (const float z : {blue + 100, blue + 300, blue + 400}) {
+        carrier->trajectory->SetPosition3(0, 0, z);
+        PUCK_TickEvents(puck, traj);
+    }
+    ASSERT_EQ(world.recorder.Of(94).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(94)[0]->args[0], carrier->team);
+    PUCK_GiveTo(carrier); // a new possession
+    PUCK_TickEvents(puck, traj);
+    EXPECT_EQ(world.recorder.Of(94).size(), 2u);
+    puck->SetOwnerHandle(-1);
+}
+
+// Players' bodies as boxes standing on the ice, the collision library on the
+// C heap.
+struct PuckBodies : PuckPickups {
+    struct HeapAllocator final : GEOMLIB::IAllocator {
+        void* Alloc(std::size_t size, const char*) override { return std::calloc(1, size); }
+        void Free(void* block) override { std::free(block); }
+    };
+    void SetUp() override {
+        PuckPickups::SetUp();
+        GEOMLIB::SetAllocator(&heap);
+        GEOMLIB::GeomLib()->Init(&heap, GEOMLIB::CGeomLib::kGameContacts);
+        PHYSICS_Init();
+        AI_GetTuning().GoalieStealRadius = 60;
+        AI_GetTuning().BodyRestitution = 0.24f;
+        AI_GetTuning().BodyMaxSpeed = 60;
+        AI_GetTuning().BodyMaxRise = 25;
+    }
+    void TearDown() override {
+        for (int h = 0; h < AI_HANDLES; ++h)
+            if (CAIObject* a = AI_GetObject(h))
+                a->collision = nullptr;
+        for (CBodyCollision* set : sets)
+            delete set;
+        PHYSICS_Shutdown();
+        GEOMLIB::CGeomLib::Shutdown();
+        GEOMLIB::SetAllocator(nullptr);
+        PuckPickups::TearDown();
+    }
+    // A 40 x 60 x 40 body of the given part standing at (x, z) for the player.
+    void Body(int handle, float x, float z, int part) {
+        auto* set = new CNetCollision;
+        auto* box = new ("test") GEOMLIB::CGeomOBB;
+        ASSERT_NE(box, nullptr);
+        box->SetHalf(20, 30, 20);
+        box->partId = static_cast<std::uint8_t>(part);
+        ASSERT_TRUE(set->AddShape(box));
+        CFMatrix4 at = g_IdentityMatrix;
+        at.m[3][0] = x;
+        at.m[3][1] = 30;
+        at.m[3][2] = z;
+        set->TransformAll(at);
+        set->TransformAll(at); // standing still
+        sets.push_back(set);
+        AI_GetObject(handle)->collision = set;
+    }
+    // The loose puck flown this tick from (x0, z) to (x1, z), 20 high.
+    void Flown(float x0, float x1, float z) {
+        Throw(x1, 20, z, 0, 0);
+        traj.previousPosition = CFVector3(x0, 20, z);
+        traj.SetVelocity(CFVector3(x1 - x0, 0, 0));
+        world.PlacePuck(x1, z, 20);
+    }
+    HeapAllocator heap;
+    std::vector<CBodyCollision*> sets;
+};
+
+// A carried puck whose path from the carrier passes through an opposing
+// goalie's body is his; a team-mate goalie's body leaves the carry alone.
+TEST_F(PuckBodies, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
+    for (const int goalieHandle : {38, 18}) {
+        Body(goalieHandle, 30, 3000, 3);
+        Put(3, 1, 0, 3000);
+        Put(goalieHandle, 0, 30, 3010);
+        Throw(60, 6, 3000, 0, 0); // carried just beyond him
+        PUCK_SetOwnerHandle(3);
+        world.PlacePuck(60, 3000, 6);
+        for (int team = 0; team < 2; ++team)
+            TEAMLIST_Rebuild(COACH_Get(team));
+        PUCK_CheckCarriedContacts(puck, traj);
+        EXPECT_EQ(puck->ownerHandle, goalieHandle == 38 ? 38 : 3) << goalieHandle;
+        AI_GetObject(goalieHandle)->collision = nullptr;
+        TEAMLINEUP_Get(SKATER_Get(goalieHandle)->team)->slot[0] = nullptr;
+    }
+    puck->SetOwnerHandle(-1);
+}
+
+// A shot into the goalie's glove is caught on the flight's first goalie
+// contact: credited, saved, held and hidden with code 4. The same glove later
+// in the flight only saves; the puck bounces off, still loose.
+TEST_F(PuckBodies, TheGloveHoldsOnlyTheFirstGoalieContactOfAFlight) {
+    auto* goalie = dynamic_cast<tGoalie*>(AI_GetObject(38));
+    ASSERT_NE(goalie, nullptr);
+    goalie->goalieFlags = 0;
+    Put(38, 0, 0, 3000);
+    Body(38, 0, 3000, 34);
+    COACH_Get(0)->touchers[0] = 3;
+    COACH_Get(1)->touchers[0] = 24;
+    struct Case {
+        bool relaunch;
+        int owner, loose;
+    } const cases[] = {{true, 38, 0}, {false, -1, 1}};
+    for (const Case& c : cases) {
+        world.recorder.Clear();
+        puck->SetOwnerHandle(-1);
+        PUCK_SetVisible(true);
+        if (c.relaunch)
+            PUCK_LaunchToward(&traj, CFVector3(0, 0, 0), 0);
+        SHOT_GetCurrent().actor = 3;
+        SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+        Flown(-60, 60, 3000);
+        PUCK_CheckPlayerContacts(puck, &traj);
+        EXPECT_EQ(puck->ownerHandle, c.owner) << c.relaunch;
+        EXPECT_EQ(puck->visible, c.owner >= 0 ? 0 : 1);
+        EXPECT_EQ(goalie->touchedThisTick, 1);
+        EXPECT_EQ(puck->bodyTouchedGoalie, 1);
+        EXPECT_FALSE(SHOT_IsActive());
+        ASSERT_EQ(world.recorder.Of(EV_SHOT_SAVED).size(), 1u) << c.relaunch;
+        EXPECT_EQ(world.recorder.Of(EV_SHOT_SAVED)[0]->payload[5], 1); // extra
+        const auto saves = world.recorder.Of(EV_SAVE);
+        ASSERT_EQ(saves.size(), 1u);
+        SaveEvent e;
+        std::memcpy(&e, saves[0]->payload.data(), sizeof e);
+        EXPECT_EQ(e.goalie, 38);
+        EXPECT_EQ(e.loose, c.loose);
+        EXPECT_EQ(GAME_GetPuckOwner(), c.owner >= 0 ? 4 : 3);
+        if (c.owner < 0) {
+            EXPECT_LT(traj.position.x, 60.0f); // stopped at his body
+        }
+    }
+}
+
+// A skater's body in a shot's path blocks it: event 40, the touch, and the
+// puck stopped at him within the body caps.
+TEST_F(PuckBodies, ASkaterBlocksAShot) {
+    Put(23, 1, 0, 0);
+    Body(23, 0, 0, 3);
+    GAME_RecordLastTouch(SKATER_Get(3));
+    COACH_Get(1)->touchers[0] = -1;
+    SHOT_GetCurrent().actor = 3;
+    SHOT_GetCurrent().flags = SHOT_FLAG_ACTIVE;
+    Flown(-100, 100, 0);
+    PUCK_CheckPlayerContacts(puck, &traj);
+    EXPECT_EQ(puck->ownerHandle, -1);
+    ASSERT_EQ(world.recorder.Of(EV_EVENT40).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(EV_EVENT40)[0]->args[0], 23);
+    EXPECT_EQ(world.recorder.Of(EV_EVENT40)[0]->args[1], 3);
+    EXPECT_FALSE(SHOT_IsActive());
+    EXPECT_EQ(COACH_Get(1)->touchers[0], 23);
+    EXPECT_LE(traj.velocity.x, 0.0f); // not through him (the body's material decides the bounce)
+    EXPECT_LE(MATH_length2d(traj.velocity.x, traj.velocity.z), 60.0f + 1e-3f);
+    EXPECT_LT(traj.position.x, -20.0f);
+
+    // Far from the puck (480 or more) nobody is tested.
+    world.recorder.Clear();
+    Put(23, 1, 0, 600);
+    Flown(-100, 100, 0);
+    PUCK_CheckPlayerContacts(puck, &traj);
+    EXPECT_EQ(traj.position.x, 100.0f);
+    EXPECT_EQ(AI_GetObject(23)->touchedThisTick, 0);
 }
 
 } // namespace

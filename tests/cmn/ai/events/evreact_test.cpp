@@ -189,10 +189,18 @@ TEST_F(Reactions, SavesCountTheShotAndTheSave) {
     EXPECT_EQ(after[0] - before[0], 2);
     EXPECT_EQ(after[1] - before[1], 2);
     EXPECT_EQ(after[2] - before[2], 1);
-    EXPECT_EQ(after[3] - before[3], 2);
+    EXPECT_EQ(after[3], before[3]); // a shot on goal is no save
     // No shooter recorded (255): only the goalie counts.
     Send(21, save(255, 38, 0));
     EXPECT_EQ(counts()[0], after[0]);
+    EXPECT_EQ(counts()[2], after[2] + 1);
+
+    // The save record credits the goalie; a handle beyond the players none.
+    SaveEvent s{};
+    for (const std::int32_t goalie : {38, 41, -1}) {
+        s.goalie = goalie;
+        SendRecord(88, s);
+    }
     EXPECT_EQ(counts()[3], after[3] + 1);
 }
 
@@ -449,11 +457,21 @@ TEST_F(Reactions, HitsAndChecks) {
         {8, 5, {"sound 144 0,55,0", "oh 0 0 0", "emotion 9 0"}},
         {2, 5, {"sound 144 400,55,0", "oh 0 400 0", "emotion 9 0"}},
     };
+    // The check sound of a hit is throttled; one heard just before keeps it
+    // out of the hit reactions below.
+    g_ZRVTimer.m_sim.SetTime(50000);
+    SendRecord(90, hit(4, 24, 0));
     for (const Case& c : cases)
         EXPECT_EQ(SendRecord(90, hit(4, c.victim, c.type)), c.expected) << c.type;
 
-    // Checks: the sound by kind, throttled to one per 15 timer ticks.
+    // Checks: the sound by kind, throttled to one per 15 timer ticks, heard
+    // before the hit's own reaction.
     Puck(0, 0, 0, 0);
+    const auto checkSound = [&](const HitRecord& h) {
+        const Calls calls = SendRecord(90, h);
+        return calls.empty() || calls.front().rfind("sound 144", 0) == 0 ? std::string()
+                                                                         : calls.front();
+    };
     struct Check {
         int kind, sound;
     } const checks[] = {{1, 122}, {6, 117},  {7, 106},  {21, 86},
@@ -462,14 +480,17 @@ TEST_F(Reactions, HitsAndChecks) {
     for (const Check& c : checks) {
         t += 15 * CGameTimer::kUnitsPerTick;
         g_ZRVTimer.m_sim.SetTime(t);
-        EXPECT_EQ(SendRecord(88, hit(24, 4, c.kind)),
-                  Calls{"sound " + std::to_string(c.sound) + " 5,6," + std::to_string(c.sound)})
+        EXPECT_EQ(checkSound(hit(24, 4, c.kind)),
+                  "sound " + std::to_string(c.sound) + " 5,6," + std::to_string(c.sound))
             << c.kind;
     }
     g_ZRVTimer.m_sim.SetTime(t + 14 * CGameTimer::kUnitsPerTick);
-    EXPECT_EQ(SendRecord(88, hit(4, 24, 1)), Calls{});
+    EXPECT_EQ(checkSound(hit(4, 24, 1)), "");
     g_ZRVTimer.m_sim.SetTime(t + 15 * CGameTimer::kUnitsPerTick);
-    EXPECT_EQ(SendRecord(88, hit(4, 24, 1)), (Calls{"sound 122 5,6,122", "sound 166"}));
+    const Calls calls = SendRecord(90, hit(4, 24, 1));
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "sound 122 5,6,122");
+    EXPECT_EQ(calls[1], "sound 166");
 }
 
 TEST_F(Reactions, ShortHandedAndDrawnSounds) {
@@ -703,13 +724,13 @@ TEST_F(Reactions, SubscribedAtGameStartInTableOrder) {
     ASSERT_NE(b, nullptr);
     std::int32_t count = 0;
     const ReactionSubscription* subs = EVREACT_Subscriptions(&count);
-    EXPECT_EQ(count, 54);
+    EXPECT_EQ(count, 55);
     int twice = 0;
     for (std::int32_t i = 1; i < count; ++i) {
         EXPECT_LE(subs[i - 1].id, subs[i].id);
         twice += subs[i - 1].id == subs[i].id;
     }
-    EXPECT_EQ(twice, 7); // 21, 22, 32, 41, 45, 47, 69
+    EXPECT_EQ(twice, 8); // 21, 22, 32, 41, 45, 47, 69, 90
     Scores(0, 0);
     Send(22, Goal(0, 3, -1, -1));
     EXPECT_EQ(static_cast<const std::uint8_t*>(EVENT_GetLast22())[19], 0);

@@ -255,7 +255,7 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
     ref.hand[1] = 70;
     ref.hand[2] = -8;
     ref.delay = 5;
-    GAME_SetPuckOwner(40);
+    PUCK_SetOwnerHandle(40);
     const std::int32_t speed = 5 + PeekMatchRandom(8);
     FACEOFF_RefereeDrop();
     const tPuck* puck = PUCK_Get();
@@ -316,7 +316,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
 TEST_F(Faceoff, PlacePuckOnTheSpot) {
     MATCH().faceoff.column = 2;
     MATCH().faceoff.row = 0;
-    GAME_SetPuckOwner(5);
+    PUCK_SetOwnerHandle(5);
     PUCK_Get()->position[1] = 40;
     FACEOFF_PlacePuck();
     const tPuck* puck = PUCK_Get();

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
@@ -61,8 +62,8 @@ TEST_F(Goal, GoalRecordDescribesTheGoal) {
     SKATER_Get(3)->rosterbyte2 = 16;
     tPuck* puck = PUCK_Get();
     puck->owner = -1;
-    puck->speed = 30.9f; // 30 x 108000 / 253440 = 12 mph
-    puck->state = 6;     // a one-timer
+    puck->speed = 30.9f;  // 30 x 108000 / 253440 = 12 mph
+    GAME_SetPuckOwner(6); // a shot released off a reception
     puck->tickcounter = 45;
     GOAL_OnPuckInNet(45);
 
@@ -279,7 +280,7 @@ TEST_F(Goal, ShootoutGoalHasNoAssistsAndNoBanner) {
     MATCH().period = 255;
     MATCH().attempts = 3;
     COACH_Get(1)->skatersAllowed = 1;
-    GAME_SetPuckOwner(3);
+    PUCK_SetOwnerHandle(3);
     GOAL_OnPuckInNet(45);
     const GoalRecord g = Record();
     EXPECT_EQ(g.shootout, 1);

@@ -149,7 +149,7 @@ protected:
         carrier->anim.playing = true;
         carrier->anim.frame = 12.6f;
         carrier->anim.endframe = 30.9f;
-        PUCK_Get()->owner = 4;
+        PUCK_SetOwnerHandle(4);
         g_PuckPossession.frameswithpuck = 10; // carried long: no longer a reception
         GAME_SetStoppage();                   // the carrier's step runs in any play state
     }
@@ -183,6 +183,8 @@ TEST_F(Carrier, ChargeRisesOnlyBelowNineAndWithoutAReception) {
     };
     for (const Case& c : cases) {
         ai.calls.clear();
+        PUCK_SetOwnerHandle(4); // the last shot released it
+        g_PuckPossession.frameswithpuck = 10;
         carrier->receiving = c.receiving;
         plan.lastframe = c.lastframe;
         PUCKPLAY_Carrier();
@@ -217,7 +219,7 @@ TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
 }
 
 TEST_F(Carrier, AGoalieCarrierIsLeftToTheGoalieCode) {
-    PUCK_Get()->owner = 18;
+    PUCK_SetOwnerHandle(18);
     AIOBJ_Get(18)->solverNode = &plan;
     AIOBJ_Get(18)->anim = carrier->anim;
     Humans(0, 1);

@@ -223,7 +223,7 @@ TEST_F(Rules, OffsideIsClearedByTaggingUpAndNeverFlagsTheCarrier) {
 
     // The carrier skating ahead of the puck over the line is not offside.
     W().Place(1, 0, 1500);
-    GAME_SetPuckOwner(1);
+    PUCK_SetOwnerHandle(1);
     W().PlacePuck(0, 1200);
     RULES_Update();
     EXPECT_EQ(r.offside, 0);
@@ -232,7 +232,7 @@ TEST_F(Rules, OffsideIsClearedByTaggingUpAndNeverFlagsTheCarrier) {
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
 
     // With Offsides off nothing is flagged.
-    GAME_SetPuckOwner(-1);
+    PUCK_SetOwnerHandle(-1);
     GAMEOPT_SetWord(kIcing);
     W().PlacePuck(0, 500);
     RULES_Update();
@@ -424,7 +424,7 @@ TEST_F(Rules, SignalledStoppagesBlowAtTheNextUpdate) {
         W().PlacePuck(c.x, c.z);
         if (c.carrier >= 0) {
             W().Place(c.carrier, c.x, c.z);
-            GAME_SetPuckOwner(c.carrier);
+            PUCK_SetOwnerHandle(c.carrier);
         }
         RULES_SignalInfraction(nullptr, c.reason, 0);
         EXPECT_TRUE(RULES_IsCallPending());
@@ -453,7 +453,7 @@ TEST_F(Rules, PuckFrozenFacesOffWhereTheLastToucherPlayedIt) {
 TEST_F(Rules, GoalieFreezeStopsPlayOnceTheHoldRunsOut) {
     W().Place(38, 100, -4000);
     W().PlacePuck(100, -4000);
-    GAME_SetPuckOwner(38);
+    PUCK_SetOwnerHandle(38);
     GOALIEHOLD_Get().limit = 60;
     GOALIEHOLD_Get().counter = 60;
     RULES_Update();
@@ -502,13 +502,13 @@ TEST_F(Rules, PenaltiesAreDelayedUntilTheOffendingTeamTouchesThePuck) {
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
 
     // Team 0 carrying it on does not stop play; team 1 taking it does.
-    GAME_SetPuckOwner(2);
+    PUCK_SetOwnerHandle(2);
     W().TouchPuck(2);
     RULES_Update();
     EXPECT_FALSE(GAME_IsStoppageFlagSet());
-    GAME_SetPuckOwner(-1);
+    PUCK_SetOwnerHandle(-1);
     W().TouchPuck(22);
-    GAME_SetPuckOwner(22);
+    PUCK_SetOwnerHandle(22);
     RULES_Update();
     EXPECT_TRUE(Stopped(21));
     EXPECT_EQ(Args(50), (std::vector<std::vector<std::int32_t>>{{21, -1, -1, -1}}));
@@ -519,7 +519,7 @@ TEST_F(Rules, PenaltiesAreDelayedUntilTheOffendingTeamTouchesThePuck) {
 }
 
 TEST_F(Rules, PenaltiesAgainstBothTeamsStopPlayAtOnce) {
-    GAME_SetPuckOwner(25);
+    PUCK_SetOwnerHandle(25);
     RULES_SignalInfraction(SKATER_Get(2), 28, 2);
     EXPECT_EQ(r.playstate, 2);
     InfractionRecord rec;
@@ -612,7 +612,7 @@ TEST_F(Rules, AttemptEnds) {
         W().Place(3, 0, c.z);
         SKATER_Get(3)->heading = c.heading;
         r.attempttouches = static_cast<std::uint8_t>(c.touches);
-        GAME_SetPuckOwner(c.owner);
+        PUCK_SetOwnerHandle(c.owner);
         PUCK_Get()->tickcounter = c.ticks;
         RULES_CheckAttemptEnd();
         EXPECT_EQ(RULES_IsCallPending(), c.ends) << c.owner << " " << c.z << " " << c.heading;
@@ -629,7 +629,7 @@ TEST_F(Rules, TheEngineSetsTheRinkAndEndsAttempts) {
 
     MATCH().clockstopped = 1;
     GAME_SetShooter(3);
-    GAME_SetPuckOwner(38);
+    PUCK_SetOwnerHandle(38);
     CReplay::SetMode(1); // live play: the post-tick runs
     ENGINE_PostTick();
     EXPECT_TRUE(RULES_IsCallPending());

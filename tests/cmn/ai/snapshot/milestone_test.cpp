@@ -214,8 +214,8 @@ public:
         Fill(&g_TeamAIStrategyCode, sizeof g_TeamAIStrategyCode);
         PUCK_Get()->owner = Handle(47);
         g_MatchSide.lasttouch = std::int16_t(Handle(47));
-        g_MatchSide.puckowner = std::int16_t(Handle(47));
-        g_MatchSide.previousowner = -1;
+        g_MatchSide.puckowner = 6; // possession codes, kept as numbers
+        g_MatchSide.previousowner = 3;
         g_PuckPossession.carrier = Handle(41);
         // Restorable as it lies: play stopped, the clock running, no shoot-out.
         m.stoppage = 1;

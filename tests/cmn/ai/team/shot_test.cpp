@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
-        AI_ClearAllControl(); // an earlier test's bench flags would keep the goalie off the puck
+        AI_ResetControlRecords(); // they outlive the actors of earlier matches
         SHOT_ResetRecords();
         world.recorder.Clear();
         shooter = AI_GetSkater(0, 4);

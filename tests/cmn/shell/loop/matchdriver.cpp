@@ -1,6 +1,7 @@
 #include "matchdriver.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
@@ -54,9 +55,9 @@ std::int32_t NetFor(int side) {
 void Score(int side) {
     // The scoring player has the puck, as the puck code leaves it.
     const Coach* c = COACH_Get(side);
-    GAME_SetPuckOwner(c->line[3]);
+    PUCK_SetOwnerHandle(c->line[3]);
     GOAL_OnPuckInNet(NetFor(side));
-    GAME_SetPuckOwner(-1);
+    PUCK_SetOwnerHandle(-1);
 }
 
 void StartMatch(const MatchPlan& plan) {
