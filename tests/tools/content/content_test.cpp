@@ -560,8 +560,10 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
          "the game reads 14"},
         {"AI data past an animation's end", &Tables::anims,
          "\"generic\": {\"recipe\": \"pose\", \"frames\": 30",
-         "\"generic\": {\"recipe\": \"pose\", \"frames\": 12",
-         "one-timer: animation 85 has 12 frames, frame 14 is used"},
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 8",
+         "check row: animation 284 has 8 frames, frame 8 is used"},
+        {"hold not a flag", &Tables::anims, "\"hold\": true", "\"hold\": 1",
+         "'hold' is true or false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
