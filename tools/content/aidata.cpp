@@ -13,7 +13,7 @@ namespace {
 // Player ids the data names (30 frames each). The reception animations hold
 // their blade turned round the skater (the bank's reach poses), since the game
 // places each by where the blade lies when it samples the pose.
-constexpr int kOneTimerFirst = 85; // 85..93, blades 40 degrees apart
+constexpr int kOneTimerFirst = 85; // 85..93: each power class's three 135 degrees apart
 constexpr int kOneTimers = 9;
 constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
 constexpr int kReachTurns = 8;
@@ -44,8 +44,8 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
     Fit fit{framesOf, error};
 
     // One-timers: start at frame 2, the shot at 8 with its charge to 14, the
-    // puck met at 6; three per power class, their blades held 40 degrees
-    // apart round the skater.
+    // puck met at 6; three per power class, their blades held 135 degrees
+    // apart round the skater, so each class reaches every octant.
     std::vector<solverwrite::OneTimer> oneTimers;
     for (int i = 0; i < kOneTimers; ++i) {
         const int id = kOneTimerFirst + i;
@@ -53,8 +53,7 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
             return false;
         oneTimers.push_back({id, 2, 8, 15, i % 3, 6, 0});
     }
-    // Every (puck now, target) pair takes every one-timer: between them their
-    // blades reach every predicted octant.
+    // Every (puck now, target) pair takes every one-timer.
     std::vector<solverwrite::Assignment> oneTimerGrid;
     for (int now = 0; now < 8; ++now)
         for (int target = 0; target < 8; ++target)
