@@ -69,7 +69,7 @@ protected:
         RULES().carrier = 22;
         COACH_Get(0)->score = 2;
         COACH_Get(1)->score = 3;
-        SKATER_Get(12)->position[2] = 1234.5f;
+        SKATER_Get(12)->energy = 1234;
         g_GameData.team[0].wordD = 0x1234567;
         g_GameData.team[1].forwardLines[1][2] = 14;
         g_GameData.team[1].goalies[0] = 18;
@@ -139,7 +139,8 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     EXPECT_EQ(7, MATCH().shooter);
     EXPECT_EQ(22, RULES().carrier);
     EXPECT_EQ(3, COACH_Get(1)->score);
-    EXPECT_EQ(1234.5f, SKATER_Get(12)->position[2]);
+    // Positions are placed anew by the restore; the record itself comes back.
+    EXPECT_EQ(1234, SKATER_Get(12)->energy);
     EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
 }
 

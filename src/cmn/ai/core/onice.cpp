@@ -4,6 +4,9 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/stratpos.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/defence.h"
@@ -36,6 +39,12 @@ int TeamEnd(int i) {
 bool IsGoalieActor(const Skater* s) {
     const CAIObject* a = AIOBJ_Get(s->handle);
     return a ? a->kind == 1 : SKATER_IsGoalie(s->handle);
+}
+bool HoldsPosition(const TeamLineup* l, const Skater* s) {
+    for (const Skater* p : l->strategyPositions)
+        if (p == s)
+            return true;
+    return false;
 }
 void SetAssignment(Skater* s, std::int32_t a) {
     if (s->role) {
@@ -361,9 +370,9 @@ void AI_ApplyOnIceTable() {
             if (!kept)
                 l->strategyPositions[p] = nullptr;
         }
-        for (Skater* s : l->slot)
-            if (s)
-                STRAT_PlaceInFreePosition(l, s);
+        for (int i = 0; i < 7; ++i)
+            if (Skater* s = l->slot[i]; s && !HoldsPosition(l, s))
+                STRAT_PlaceInFreePosition(s, COACH_Get(team), i);
     }
     STRAT_ClearRushLeader();
     for (int team = 0; team < 2; ++team) {
@@ -401,36 +410,64 @@ const AIActorList& AI_GetActorList() {
 // Line-up slots and the coach's dressing.
 
 void TeamLineup::ClearSlot(int i) {
-    if (i >= 0 && i < 7)
-        slot[i] = nullptr;
+    if (i < 0 || i >= 7 || !slot[i])
+        return;
+    slot[i] = nullptr;
+    if (i != 0 && occupied > 0)
+        --occupied;
 }
 
 void TeamLineup::ClearSlots() {
     for (Skater*& s : slot)
         s = nullptr;
+    occupied = 0;
 }
 
 void TeamLineup::SetSlot(int i, Skater* s) {
-    if (i >= 0 && i < 7)
-        slot[i] = s;
+    if (i < 0 || i >= 7 || slot[i] == s)
+        return;
+    if (!s) {
+        ClearSlot(i);
+        return;
+    }
+    // A goalie standing in as the extra attacker counted as a skater too.
+    const bool grows = i != 0 && (!slot[i] || (i == 6 && IsGoalieActor(slot[i])));
+    slot[i] = s;
+    if (grows && occupied < 6)
+        ++occupied;
 }
 
 void Coach::PutOnIce(Skater* s, int position) {
     if (!s || position < 0 || position >= 7)
         return;
-    LineupOf(this)->SetSlot(position, s);
+    TeamLineup* l = LineupOf(this);
+    Skater* previous = l->slot[position];
+    l->SetSlot(position, s);
     if (position == 0) {
         goalie = s;
         goalieInNet = s;
         if (team == 0 || team == 1)
             g_GameData.sideSettings[team] &= ~kGoaliePulled;
     }
+    AI_OnIceFlags().changed = 1;
     s->status = 2;
     if (s->role) {
         s->role->position = static_cast<std::uint8_t>(position);
         SetAssignment(s, 0);
     }
-    AI_OnIceFlags().changed = 1;
+    // He takes the strategy position of the player he replaces, else a free one.
+    int code = position;
+    if (previous && previous != s && position != 0 && position != 6) {
+        const std::uint8_t held = previous->role ? previous->role->strategyPosition : 255;
+        code = held < 7 && l->strategyPositions[held] == previous ? held : -1;
+    }
+    if (previous && code >= 0)
+        STRAT_SetPosition(s, this, code);
+    else
+        STRAT_PlaceInFreePosition(s, this, position);
+    if (s->role)
+        s->role->ClearFloat();
+    ZRVBC_BroadcastEvent(EV_STORY_CUE, TeamOf(s), 54, s->handle);
 }
 
 void Coach::UndressPlayer(Skater* s) {
@@ -443,30 +480,6 @@ void Coach::UndressPlayer(Skater* s) {
     if (s->status == 2)
         s->status = 0;
     AI_OnIceFlags().changed = 1;
-}
-
-// Strategy positions.
-
-void STRAT_SetPosition(TeamLineup* lineup, int position, Skater* s) {
-    if (!lineup || position < 0 || position >= 7)
-        return;
-    lineup->strategyPositions[position] = s;
-    if (s && s->role)
-        s->role->strategyPosition = static_cast<std::uint8_t>(position);
-}
-
-int STRAT_PlaceInFreePosition(TeamLineup* lineup, Skater* s) {
-    if (!lineup || !s)
-        return -1;
-    for (int p = 0; p < 7; ++p)
-        if (lineup->strategyPositions[p] == s)
-            return p;
-    for (int p = 0; p < 7; ++p)
-        if (!lineup->strategyPositions[p]) {
-            STRAT_SetPosition(lineup, p, s);
-            return p;
-        }
-    return -1;
 }
 
 Skater* STRAT_GetRushLeader() {

@@ -68,10 +68,7 @@ struct AIActorList {
 void AI_ClearActorList();
 const AIActorList& AI_GetActorList();
 
-// Strategy positions of a team's line-up.
-struct TeamLineup;
-void STRAT_SetPosition(TeamLineup* lineup, int position, Skater* s);
-int STRAT_PlaceInFreePosition(TeamLineup* lineup, Skater* s); // -1 when all taken
+// The rush leader (the strategy positions are in stratpos.h).
 Skater* STRAT_GetRushLeader();
 void STRAT_ClearRushLeader();
 void STRAT_SetRushLeader(Skater* s);

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/match/rules.h"
 #include "lib/geomlib/physics.h"
 
@@ -21,6 +22,8 @@ void AI_ReinitObjects() {
         TEAMLINEUP_Get(team)->ReinitAfterRestore();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->Rebind(h);
+    // The restored on-ice table's players come on again, the others sit.
+    AI_PlaceLineupsOnIce();
     // Every shoot machine starts idle again, armed, with no hold time.
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         if (CAIObject* a = AIOBJ_Get(h))

@@ -86,7 +86,53 @@ int Occupied(const TeamLineup* l) {
 int Row(int n) {
     return n < 3 ? 0 : n > 6 ? 3 : n - 3;
 }
+// S takes position p; an occupant moves to the position S held, or holds
+// none when S held none.
+void Take(TeamLineup* l, Skater* s, int p) {
+    Skater* occupant = l->strategyPositions[p];
+    if (occupant != s) {
+        const int held = HeldBy(l, s);
+        if (held >= 0)
+            l->strategyPositions[held] = nullptr;
+        if (occupant) {
+            if (held >= 0)
+                Put(l, occupant, held);
+            else if (occupant->role)
+                occupant->role->strategyPosition = 255;
+        }
+    }
+    Put(l, s, p);
+}
 } // namespace
+
+void STRAT_SetPosition(Skater* s, Coach* coach, int position) {
+    if (!s || !coach || !coach->lineup || position < 0 || position >= 7)
+        return;
+    TeamLineup* l = coach->lineup;
+    if (s->role && s->role->position == 0) {
+        Take(l, s, 0);
+        if (position != 0 && l->strategyPositions[position] != s)
+            l->strategyPositions[position] = nullptr;
+        return;
+    }
+    Take(l, s, position);
+}
+
+int STRAT_PlaceInFreePosition(Skater* s, Coach* coach, int code) {
+    if (!s || !coach || !coach->lineup)
+        return -1;
+    TeamLineup* l = coach->lineup;
+    int p = -1;
+    if (code == 0 || code == 6)
+        p = code;
+    else
+        for (int i = 1; i <= 5 && p < 0; ++i)
+            if (!l->strategyPositions[i])
+                p = i;
+    if (p >= 0)
+        Take(l, s, p);
+    return p;
+}
 
 void STRAT_MoveInto(Coach* coach, Skater* s, int p) {
     if (!coach || !coach->lineup || !s || p < 0 || p >= 7)

@@ -497,18 +497,32 @@ const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count) {
     return kHandlers;
 }
 
-void SHOOTOUT_SetupAttempt(std::int32_t attempt) {
-    AI_Trace("SHOOTOUT_SetupAttempt", attempt);
+namespace {
+// The table holds only the attempt: the shooter and the other team's goalie.
+void PlaceAttempt(int team, std::int32_t shooter) {
     for (int i = 0; i < ONICE_ENTRIES; ++i)
         AI_SetOnIcePlayer(i, nullptr, ONICE_NO_CODE);
+    if (Skater* s = SKATER_Get(shooter); s && s->handle / AI_SKATERS_PER_TEAM == team)
+        AI_SetOnIcePlayer(6 * team + 1, s, 4);
+    if (const Skater* g = LINECHG_GetOpposingGoalie(team))
+        AI_SetOnIcePlayer(6 * (1 - team), SKATER_Get(g->handle), 0);
+}
+} // namespace
+
+void SHOOTOUT_SetupAttempt(std::int32_t attempt) {
+    AI_Trace("SHOOTOUT_SetupAttempt", attempt);
     const int team = attempt & 1;
     const int slot = (attempt % 10 + 10) % 10 / 2; // a damaged negative count stays in range
     const std::int32_t shooter = LINECHG_GetAvailableSkater(team, slot);
-    if (Skater* s = SKATER_Get(shooter))
-        AI_SetOnIcePlayer(6 * team + 1, s, 4);
+    PlaceAttempt(team, shooter);
     GAME_SetShooter(shooter);
-    if (const Skater* g = LINECHG_GetOpposingGoalie(team))
-        AI_SetOnIcePlayer(6 * (1 - team), SKATER_Get(g->handle), 0);
+}
+
+void SHOOTOUT_RestoreShooter() {
+    const std::int32_t shooter = GAME_GetShooter();
+    if (shooter < 0 || shooter >= 2 * AI_SKATERS_PER_TEAM)
+        return;
+    PlaceAttempt(shooter / AI_SKATERS_PER_TEAM, shooter);
 }
 
 // Goalie pulls ---------------------------------------------------------------

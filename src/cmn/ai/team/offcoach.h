@@ -125,3 +125,6 @@ void SHOOTOUT_RecordMiss(std::int32_t attempt);
 // code 4) and remembered as the shooter, the other team's starting goalie in
 // his net.
 void SHOOTOUT_SetupAttempt(std::int32_t attempt);
+// The remembered shooter and the other team's goalie placed again, nobody
+// else; nothing without a remembered shooter.
+void SHOOTOUT_RestoreShooter();

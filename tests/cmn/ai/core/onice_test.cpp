@@ -94,6 +94,43 @@ TEST_F(OnIce, PuttingAPlayerInPositionZeroMakesHimTheGoalieInNet) {
     EXPECT_EQ(TEAMLINEUP_Get(1)->slot[0], P(39));
 }
 
+TEST_F(OnIce, DressingCountsSkaterSlotsTakesTheReplacedPositionAndCuesTheStory) {
+    Coach* c = COACH_Get(0);
+    TeamLineup* l = TEAMLINEUP_Get(0);
+    l->ClearSlots();
+    for (Skater*& p : l->strategyPositions)
+        p = nullptr;
+    world.recorder.Clear();
+    c->PutOnIce(P(18), 0); // the goalie slot is not counted
+    c->PutOnIce(P(0), 1);
+    c->PutOnIce(P(1), 2);
+    c->PutOnIce(P(1), 2); // already there
+    EXPECT_EQ(l->occupied, 2);
+    EXPECT_EQ(l->strategyPositions[0], P(18));
+    EXPECT_EQ(l->strategyPositions[1], P(0));
+    EXPECT_EQ(l->strategyPositions[2], P(1));
+    // A replacement takes the strategy position of the player he replaces.
+    c->PutOnIce(P(5), 1);
+    EXPECT_EQ(l->occupied, 2);
+    EXPECT_EQ(l->strategyPositions[1], P(5));
+    EXPECT_EQ(P(5)->role->strategyPosition, 1);
+    // The goalie as extra attacker counts as a skater: replacing him counts again.
+    c->PutOnIce(P(19), 6);
+    EXPECT_EQ(l->occupied, 3);
+    c->PutOnIce(P(6), 6);
+    EXPECT_EQ(l->occupied, 4);
+    l->ClearSlot(0);
+    l->ClearSlot(6);
+    l->ClearSlot(6); // already empty
+    EXPECT_EQ(l->occupied, 3);
+    // Every dressing told the story, the player's team, cue 54 and his handle.
+    const auto cues = world.recorder.Of(103);
+    ASSERT_EQ(cues.size(), 7u);
+    EXPECT_EQ(cues[4]->args[0], 0);
+    EXPECT_EQ(cues[4]->args[1], 54);
+    EXPECT_EQ(cues[4]->args[2], 5);
+}
+
 TEST_F(OnIce, APlayerAlreadyOnTheIceKeepsHisEntry) {
     Line(0, 0);
     AI_SyncOnIceTable();

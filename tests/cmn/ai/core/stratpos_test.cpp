@@ -170,4 +170,39 @@ TEST_F(StrategyPositions, SetPlaysSwapADeepDefencemanInThreeWithAForwardInFive) 
     EXPECT_EQ(Positions(), (V{-1, 5, 4, 1, 2, 3, -1}));
 }
 
+TEST_F(StrategyPositions, DressingTakesAFreeOrTheReplacedPlayersPosition) {
+    auto role = [](int h, int position) {
+        SKATER_Get(h)->role->position = std::uint8_t(position);
+        SKATER_Get(h)->role->strategyPosition = 255;
+        return SKATER_Get(h);
+    };
+    // Codes 0 and 6 take their own number, others the first free of 1..5.
+    EXPECT_EQ(STRAT_PlaceInFreePosition(role(18, 0), coach, 0), 0);
+    EXPECT_EQ(STRAT_PlaceInFreePosition(role(7, 6), coach, 6), 6);
+    EXPECT_EQ(STRAT_PlaceInFreePosition(role(1, 3), coach, 3), 1);
+    EXPECT_EQ(STRAT_PlaceInFreePosition(role(2, 1), coach, 1), 2);
+    // One already placed moves to the free one and leaves his old empty.
+    EXPECT_EQ(STRAT_PlaceInFreePosition(SKATER_Get(1), coach, 4), 3);
+    EXPECT_EQ(Positions(), (V{18, -1, 2, 1, -1, -1, 7}));
+    EXPECT_EQ(SKATER_Get(1)->role->strategyPosition, 3);
+    for (int h : {3, 4, 5})
+        STRAT_PlaceInFreePosition(role(h, 2), coach, 2);
+    EXPECT_EQ(STRAT_PlaceInFreePosition(role(8, 5), coach, 5), -1); // all five taken
+    EXPECT_EQ(SKATER_Get(8)->role->strategyPosition, 255);
+    EXPECT_EQ(Positions(), (V{18, 3, 2, 1, 4, 5, 7}));
+
+    // A newcomer replacing player 1 takes position 3; 1 holds none after.
+    STRAT_SetPosition(SKATER_Get(8), coach, 3);
+    EXPECT_EQ(Positions(), (V{18, 3, 2, 8, 4, 5, 7}));
+    EXPECT_EQ(SKATER_Get(1)->role->strategyPosition, 255);
+    // A placed player exchanges with the occupant.
+    STRAT_SetPosition(SKATER_Get(2), coach, 5);
+    EXPECT_EQ(Positions(), (V{18, 3, 5, 8, 4, 2, 7}));
+    EXPECT_EQ(SKATER_Get(5)->role->strategyPosition, 2);
+    // A goalie goes into 0 whatever he is given, and the given one empties.
+    STRAT_SetPosition(role(19, 0), coach, 4);
+    EXPECT_EQ(Positions(), (V{19, 3, 5, 8, -1, 2, 7}));
+    EXPECT_EQ(SKATER_Get(19)->role->strategyPosition, 0);
+}
+
 } // namespace

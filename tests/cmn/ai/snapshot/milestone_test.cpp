@@ -1,6 +1,8 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -281,7 +283,13 @@ protected:
 TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     Scrambler s(1);
     s.Match();
-    const MatchImage taken = MatchImage::Capture();
+    // A valid on-ice table, so that the restore has players to place.
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        SKATER_Get(h)->handle = h, SKATER_Get(h)->team = h / 20;
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < 6; ++i)
+            AI_SetOnIcePlayer(team * 6 + i, SKATER_Get(team * 20 + (i == 0 ? 18 : i - 1)), i);
+    AI_SetOnIcePlayer(12, nullptr, ONICE_NO_CODE);
     g_ZRVTimer.m_sim.SetTime(9900);
     milestone->Take();
     EXPECT_TRUE(milestone->Present());
@@ -291,6 +299,12 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_EQ(0, std::memcmp(milestone->Current()->Buffer(), milestone->First()->Buffer(),
                              MILESTONE_BUFFERSIZE));
     EXPECT_FALSE(milestone->Current()->Overflowed());
+    // A restore places the restored table's players anew (seats, places,
+    // positions): the same snapshot restored again after any play must give
+    // the same match.
+    milestone->RestoreLatest();
+    const MatchImage taken = MatchImage::Capture();
+    s_calls.clear();
 
     Scrambler(2).Match();
     const MatchImage later = MatchImage::Capture();
@@ -352,6 +366,15 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
     EXPECT_TRUE(SameBytes(expected.wordD, back.wordD));
     EXPECT_EQ(expected.stats, back.stats);
     EXPECT_EQ(GAME_STATE_FACEOFF, GAMESTATE_Get());
+    // The line-ups, emptied by the restore, hold the restored table's players.
+    int dressed = 0;
+    for (int team = 0; team < 2; ++team)
+        for (const Skater* p : TEAMLINEUP_Get(team)->slot)
+            if (p) {
+                ++dressed;
+                EXPECT_TRUE(AI_IsOnIce(p)) << p->handle;
+            }
+    EXPECT_GT(dressed, 0);
     // The neighbours are asked in the restore's order.
     const std::vector<MilestoneCall> order = {
         MSC_REPLAY_REWIND,       MSC_RESET_SCREENS,       MSC_RESET_SCENE,

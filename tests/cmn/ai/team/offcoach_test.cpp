@@ -379,4 +379,23 @@ TEST_F(ShootoutLineups, AnAttemptPutsOnlyTheShooterAndTheOtherGoalieOnTheIce) {
     EXPECT_EQ(GAME_GetShooter(), 29);
 }
 
+TEST_F(ShootoutLineups, TheRememberedShooterIsPlacedAgainAlone) {
+    SHOOTOUT_SetupAttempt(3); // team 1's shooter 25 against team 0's goalie
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        AI_SetOnIcePlayer(i, SKATER_Get(i), 1);
+    // A later pick would name somebody else: the remembered one comes back.
+    SKATER_Get(25)->outOfGame = 1;
+    SHOOTOUT_RestoreShooter();
+    const OnIceTables& t = AI_OnIce();
+    for (int i = 0; i < ONICE_ENTRIES; ++i) {
+        EXPECT_EQ(t.pending[i], i == 7 ? 25 : i == 0 ? 18 : -1) << i;
+        EXPECT_EQ(t.pendingCode[i], i == 7 ? 4 : i == 0 ? 0 : ONICE_NO_CODE) << i;
+    }
+    // Without a remembered shooter the table is left alone.
+    GAME_SetShooter(-1);
+    AI_SetOnIcePlayer(3, SKATER_Get(3), 3);
+    SHOOTOUT_RestoreShooter();
+    EXPECT_EQ(t.pending[3], 3);
+}
+
 } // namespace

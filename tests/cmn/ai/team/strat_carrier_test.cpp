@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/evaluate.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/stratpos.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
@@ -36,7 +37,7 @@ protected:
             for (int pos = 0; pos <= 5; ++pos) {
                 Skater* s = SKATER_Get(team * 20 + (pos == 0 ? 18 : pos - 1));
                 c->PutOnIce(s, pos);
-                STRAT_SetPosition(TEAMLINEUP_Get(team), pos, s);
+                STRAT_SetPosition(s, c, pos);
             }
         }
     }

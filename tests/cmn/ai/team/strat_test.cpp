@@ -7,6 +7,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/prediction.h"
+#include "cmn/ai/core/stratpos.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
@@ -42,7 +43,7 @@ protected:
             for (int pos = 0; pos <= 5; ++pos) {
                 Skater* s = SKATER_Get(team * 20 + (pos == 0 ? 18 : pos - 1));
                 c->PutOnIce(s, pos);
-                STRAT_SetPosition(TEAMLINEUP_Get(team), pos, s);
+                STRAT_SetPosition(s, c, pos);
                 // The restart placement puts the on-ice table's players on.
                 AI_SetOnIcePlayer(team * 6 + pos, s, pos);
             }
@@ -66,8 +67,11 @@ TEST_F(Strategy, SetPlaysAssignByFamilyDepthAndPowerPlay) {
     TeamLineup* l = TEAMLINEUP_Get(0);
     // Position 6 gets a skater too; position 1 the leader.
     Skater* leader = SKATER_Get(5);
-    STRAT_SetPosition(l, 1, leader);
-    STRAT_SetPosition(l, 6, SKATER_Get(6));
+    // Skaters off the ice hold no line position of the goalie's.
+    leader->role->position = 1;
+    SKATER_Get(6)->role->position = 6;
+    STRAT_SetPosition(leader, c, 1);
+    STRAT_SetPosition(SKATER_Get(6), c, 6);
     STRAT_SetRushLeader(leader);
     l->strategyPositions[3]->hand = 0;
     const struct {
@@ -273,8 +277,11 @@ TEST_F(Strategy, RushAssignmentsByFamily) {
     Coach* c = COACH_Get(0);
     TeamLineup* l = TEAMLINEUP_Get(0);
     Skater* leader = SKATER_Get(5);
-    STRAT_SetPosition(l, 1, leader);
-    STRAT_SetPosition(l, 6, SKATER_Get(6));
+    // Skaters off the ice hold no line position of the goalie's.
+    leader->role->position = 1;
+    SKATER_Get(6)->role->position = 6;
+    STRAT_SetPosition(leader, c, 1);
+    STRAT_SetPosition(SKATER_Get(6), c, 6);
     STRAT_SetRushLeader(leader);
     STRAT_SetCoverageCount(2);
     leader->role->posZ = 3000.0f;

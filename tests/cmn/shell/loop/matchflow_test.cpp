@@ -61,6 +61,9 @@ std::uint8_t GoalByte(const RecordedEvent& e, std::size_t at) {
 std::string Untimed(const std::vector<RecordedEvent>& events) {
     std::string out;
     for (const RecordedEvent& e : events) {
+        // A restore dresses its line-ups again, each player with his story cue.
+        if (e.id == 103 && e.args.size() > 1 && e.args[1] == 54)
+            continue;
         out += std::to_string(e.id);
         for (std::int32_t a : e.args)
             out += "," + std::to_string(a);
