@@ -551,6 +551,37 @@ TEST_F(Faceoff, DrawChoiceGates) {
     EXPECT_EQ(rec.anims.size(), 2u);
 }
 
+// The line-up the players are put into is the line record the face-off
+// reads; once the teams line up, a computer taker's team has a draw to play
+// and a person's taker keeps drawing by his input.
+TEST_F(Faceoff, TeamsPutOnTheIceLineUpWithTheComputerTakersDraw) {
+    for (int side = 0; side < 2; ++side) {
+        Coach* c = COACH_Get(side);
+        for (int slot = 0; slot < 7; ++slot)
+            c->line[COACH_LINE_SLOT0 + slot] = -1;
+        c->PutOnIce(SKATER_Get(side * 20 + 18), 0);
+        for (int slot = 1; slot < 6; ++slot)
+            c->PutOnIce(SKATER_Get(side * 20 + slot - 1), slot);
+    }
+    EXPECT_EQ(COACH_Get(1)->line[COACH_LINE_SLOT0 + 4], away->handle);
+    EXPECT_EQ(COACH_Get(0)->line[COACH_LINE_SLOT0], 18);
+    EXPECT_EQ(FACEOFF_RequiredInPosition(COACH_Get(0)), 5);
+    COACH_Get(0)->UndressPlayer(SKATER_Get(4));
+    EXPECT_EQ(COACH_Get(0)->line[COACH_LINE_SLOT0 + 5], -1);
+    EXPECT_EQ(FACEOFF_RequiredInPosition(COACH_Get(0)), 4);
+
+    away->controllerslot = 1;
+    InPosition();
+    FACEOFF_Update();
+    ASSERT_EQ(MATCH().faceoff.phase, 2);
+    EXPECT_EQ(MATCH().draw.choice[0], 1);
+    EXPECT_EQ(MATCH().draw.choice[1], -1);
+    TFACE_ChooseDraw(home, 4);
+    ASSERT_EQ(rec.anims.size(), 1u);
+    EXPECT_EQ(rec.anims[0].first, home->handle);
+    EXPECT_EQ(rec.anims[0].second.anim, 237);
+}
+
 TEST_F(Faceoff, HumanDrawByOctant) {
     home->controllerslot = 0;
     const std::int32_t first[8] = {639, 639, 638, 638, 237, 639, 639, 638};
