@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/gamestate.h"
@@ -441,6 +442,22 @@ TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
     EXPECT_EQ(world.recorder.Of(2).size(), 1u);
     for (int h = 0; h < 6; ++h)
         EXPECT_EQ(SKATER_Get(h)->aifield, 0);
+}
+
+// A new game freezes both teams and a restore holds their chaser choice:
+// the draw's end lets them play, the winner's team attacking.
+TEST_F(Faceoff, TheDrawsEndLetsTheTeamsPlayWithTheWinnersAttacking) {
+    COACH_ClearBoth();
+    TEAMLINEUP_Get(1)->flags = 16;
+    ToPuckOnIce();
+    TFACE_OnDrawFrame(away, Frame(224, 4.0f));
+    ASSERT_EQ(MATCH().draw.winner, away->handle);
+    EXPECT_EQ(TEAMLINEUP_Get(0)->flags, 8) << "still frozen until the draw is played";
+    TFACE_OnDrawFrame(away, Frame(224, 14.0f, true));
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(AI_GetPossessionCoach(), COACH_Get(1));
+    EXPECT_EQ(TEAMLINEUP_Get(1)->flags, 2);
+    EXPECT_EQ(TEAMLINEUP_Get(0)->flags, 1);
 }
 
 TEST_F(Faceoff, StatsCountersWrapInSevenBits) {
