@@ -40,9 +40,11 @@ protected:
     std::string setup() const { return dir / "setup.gd"; }
 
     // Runs the program with the arguments; its exit status, its output in out.
-    int Run(const std::string& args, std::string* out = nullptr) {
+    // With a folder, the program runs inside it.
+    int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "") {
         const std::string log = dir / "log.txt";
-        const std::string command = std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
+        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") +
+                                    std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (out)
             *out = readFile(log);
@@ -76,6 +78,23 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     const std::string other = Stream("d.bin", "6");
     ASSERT_EQ(other.size(), a.size());
     EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
+}
+
+// The intermission menu a period's end opens is continued through the
+// command queue, and the next period's face-off is played.
+TEST_F(Headless, APeriodsEndLeadsThroughTheIntermissionToTheNextPeriod) {
+    SetupGenOptions options;
+    options.seed = 11;
+    const std::string full = dir / "full.gd";
+    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
+    // From inside the content tree: the draws need their animations.
+    const std::string content = dir / "content";
+    ASSERT_EQ(std::system((std::string(HOCKEY_CONTENT) + " " + content + " >/dev/null").c_str()),
+              0);
+    std::string out;
+    // A 20-minute period at 5 ticks a clock second is 6000 ticks and more.
+    Run("--headless --unpaced --setup " + full + " --seed 3 --max-ticks 7500", &out, content);
+    EXPECT_NE(out.find(" period 1 "), std::string::npos) << out;
 }
 
 // Bad input ends the program before any match: a message, a non-zero exit

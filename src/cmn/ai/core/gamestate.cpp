@@ -1,10 +1,12 @@
 #include "cmn/ai/core/gamestate.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/offcoach.h"
 #include "cmn/ai/team/referee.h"
@@ -136,9 +138,17 @@ void ENGINE_ClearFaceoffFlags() {
     note("ENGINE_ClearFaceoffFlags");
 }
 
+// With the draw decided play goes on: both teams leave the neutral freeze of
+// a new game and the chaser hold of a restore, and the winner's team attacks.
 void COACH_FinishFaceoff() {
     note("COACH_FinishFaceoff");
-    for (int team = 0; team < 2; ++team)
+    for (int team = 0; team < 2; ++team) {
         if (Coach* c = COACH_Get(team))
             c->ClearFaceoffState();
+        if (TeamLineup* l = TEAMLINEUP_Get(team))
+            l->flags &= static_cast<std::uint8_t>(~(8u | 16u));
+    }
+    const Skater* winner = SKATER_Get(MATCH().draw.winner);
+    if (Coach* c = winner ? COACH_Get(winner->team) : nullptr)
+        AI_SetTeamInPossession(c);
 }

@@ -409,23 +409,44 @@ const AIActorList& AI_GetActorList() {
 
 // Line-up slots and the coach's dressing.
 
-void TeamLineup::ClearSlot(int i) {
-    if (i < 0 || i >= 7 || !slot[i])
+// The match flow reads the line-up as handles in its coach's line record
+// (word 2 + slot): every slot change is written through to it.
+static void MirrorSlot(const TeamLineup* l, int i) {
+    const int team = l == TEAMLINEUP_Get(0) ? 0 : l == TEAMLINEUP_Get(1) ? 1 : -1;
+    Coach* c = COACH_Get(team);
+    if (!c || i < 0 || i >= 7)
         return;
-    slot[i] = nullptr;
-    if (i != 0 && occupied > 0)
-        --occupied;
+    const Skater* s = l->slot[i];
+    c->line[COACH_LINE_SLOT0 + i] =
+        s && s->handle >= 0 && s->handle < AI_SKATER_HANDLES ? s->handle : -1;
+}
+
+void TeamLineup::ClearSlot(int i) {
+    if (i < 0 || i >= 7)
+        return;
+    if (slot[i]) {
+        slot[i] = nullptr;
+        if (i != 0 && occupied > 0)
+            --occupied;
+    }
+    MirrorSlot(this, i);
 }
 
 void TeamLineup::ClearSlots() {
-    for (Skater*& s : slot)
-        s = nullptr;
+    for (int i = 0; i < 7; ++i) {
+        slot[i] = nullptr;
+        MirrorSlot(this, i);
+    }
     occupied = 0;
 }
 
 void TeamLineup::SetSlot(int i, Skater* s) {
-    if (i < 0 || i >= 7 || slot[i] == s)
+    if (i < 0 || i >= 7)
         return;
+    if (slot[i] == s) {
+        MirrorSlot(this, i);
+        return;
+    }
     if (!s) {
         ClearSlot(i);
         return;
@@ -435,6 +456,7 @@ void TeamLineup::SetSlot(int i, Skater* s) {
     slot[i] = s;
     if (grows && occupied < 6)
         ++occupied;
+    MirrorSlot(this, i);
 }
 
 void Coach::PutOnIce(Skater* s, int position) {

@@ -8,6 +8,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cmath>
@@ -115,6 +116,7 @@ void FACEOFF_Update() {
         if ((c0->faceoffWord >= need0 && c1->faceoffWord >= need1) || r.waiting) {
             PlaceLineups();
             AI_ResetFaceoffHelpers();
+            FACEOFF_TeamStrategy();
             r.phase = 2;
             r.timer = 0;
             RULES_ResetForFaceoff();

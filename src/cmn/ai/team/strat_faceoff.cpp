@@ -172,6 +172,18 @@ std::int32_t AI_DrawPlay(Skater* s, int direction) {
     return PASS_GetCurrent().receiver;
 }
 
+void FACEOFF_TeamStrategy() {
+    // The straight draw back (237), the one the stance's draw mode takes too.
+    constexpr std::int16_t kComputerDraw = 1;
+    DrawRecord& d = MATCH().draw;
+    for (int side = 0; side < 2; ++side) {
+        const Coach* c = COACH_Get(side);
+        const Skater* taker = c ? SKATER_Get(c->line[COACH_LINE_SLOT0 + 4]) : nullptr;
+        if (taker && taker->controllerslot < 0 && (d.choice[side] < 0 || d.choice[side] >= 7))
+            d.choice[side] = kComputerDraw;
+    }
+}
+
 bool STRAT_GetFaceoffSpot(int handle, float* x, float* z) {
     if (handle < 0 || handle >= AI_SKATER_HANDLES)
         return false;

@@ -17,6 +17,11 @@ std::int32_t AI_DrawPlay(Skater* s, int direction);
 // chosen and the strategy positions ordered when the team has none.
 void STRAT_ZonePlayStep(Coach* coach);
 
+// Each computer-controlled taker's team gets its draw choice (an index into
+// the face-off's draw table) once the teams have lined up; a choice already
+// made stays. A person's taker draws by his own input and needs none.
+void FACEOFF_TeamStrategy();
+
 // The face-off position the participant's role computed when it began.
 bool STRAT_GetFaceoffSpot(int handle, float* x, float* z);
 

@@ -3,6 +3,7 @@
 
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/linechg.h"
@@ -22,6 +23,8 @@ namespace {
 class MatchCommands final : public CtrlMatch {
 public:
     void OptionWord(std::uint32_t word) override { GAMEOPT_SetWord(word); }
+    // Two packets after a resume command the match goes on from the pause.
+    void ResumeHook(std::int32_t level) override { GAMEFLOW_Resume(level); }
     // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.
     std::int32_t SideControllers(int side) override {
         if (side != 0 && side != 1)

@@ -6,6 +6,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/anim/player_part.h"
 #include "lib/platform/core/lebytes.h"
@@ -37,6 +38,17 @@ void readScore() {
         gResult.shots[side] = LE_load16(g_GameData.teamStats[side] + 16);
     }
 }
+
+// Nobody sits at the in-game menus of a headless match: the match flow's
+// pause requests go through the command queue as the menus send them, and
+// every pause opened is continued at once, as a person would at the
+// intermission menu.
+class HeadlessMenus final : public CtrlMenus {
+public:
+    void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
+    void PauseOpen(std::int32_t) override { GMENU_PostCommand(0, 15, nullptr, 0); }
+};
+HeadlessMenus gMenus;
 
 } // namespace
 
@@ -84,6 +96,7 @@ void HEADLESS_BeforeStart() {
     }
     g_GameData.seed = gRun->seed;
     CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
+    CTRL_SetMenus(&gMenus);
     if (!gRun->hashPath.empty()) {
         gStream = std::fopen(gRun->hashPath.c_str(), "wb");
         if (!gStream) {
@@ -161,6 +174,8 @@ void HEADLESS_EndMatch() {
 
 void HEADLESS_AfterEnd() {
     // The match's end stopped the source it started with.
-    if (gRun)
+    if (gRun) {
         CTRL_SetPacketSource(nullptr);
+        CTRL_SetMenus(nullptr);
+    }
 }

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/gamestate.h"
@@ -443,6 +444,22 @@ TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
         EXPECT_EQ(SKATER_Get(h)->aifield, 0);
 }
 
+// A new game freezes both teams and a restore holds their chaser choice:
+// the draw's end lets them play, the winner's team attacking.
+TEST_F(Faceoff, TheDrawsEndLetsTheTeamsPlayWithTheWinnersAttacking) {
+    COACH_ClearBoth();
+    TEAMLINEUP_Get(1)->flags = 16;
+    ToPuckOnIce();
+    TFACE_OnDrawFrame(away, Frame(224, 4.0f));
+    ASSERT_EQ(MATCH().draw.winner, away->handle);
+    EXPECT_EQ(TEAMLINEUP_Get(0)->flags, 8) << "still frozen until the draw is played";
+    TFACE_OnDrawFrame(away, Frame(224, 14.0f, true));
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(AI_GetPossessionCoach(), COACH_Get(1));
+    EXPECT_EQ(TEAMLINEUP_Get(1)->flags, 2);
+    EXPECT_EQ(TEAMLINEUP_Get(0)->flags, 1);
+}
+
 TEST_F(Faceoff, StatsCountersWrapInSevenBits) {
     ToPuckOnIce();
     const std::uint32_t w = 127u | 127u << 7 | 1u << 14;
@@ -549,6 +566,37 @@ TEST_F(Faceoff, DrawChoiceGates) {
     MATCH().draw.winner = 3;
     TFACE_ChooseDraw(home, 6);
     EXPECT_EQ(rec.anims.size(), 2u);
+}
+
+// The line-up the players are put into is the line record the face-off
+// reads; once the teams line up, a computer taker's team has a draw to play
+// and a person's taker keeps drawing by his input.
+TEST_F(Faceoff, TeamsPutOnTheIceLineUpWithTheComputerTakersDraw) {
+    for (int side = 0; side < 2; ++side) {
+        Coach* c = COACH_Get(side);
+        for (int slot = 0; slot < 7; ++slot)
+            c->line[COACH_LINE_SLOT0 + slot] = -1;
+        c->PutOnIce(SKATER_Get(side * 20 + 18), 0);
+        for (int slot = 1; slot < 6; ++slot)
+            c->PutOnIce(SKATER_Get(side * 20 + slot - 1), slot);
+    }
+    EXPECT_EQ(COACH_Get(1)->line[COACH_LINE_SLOT0 + 4], away->handle);
+    EXPECT_EQ(COACH_Get(0)->line[COACH_LINE_SLOT0], 18);
+    EXPECT_EQ(FACEOFF_RequiredInPosition(COACH_Get(0)), 5);
+    COACH_Get(0)->UndressPlayer(SKATER_Get(4));
+    EXPECT_EQ(COACH_Get(0)->line[COACH_LINE_SLOT0 + 5], -1);
+    EXPECT_EQ(FACEOFF_RequiredInPosition(COACH_Get(0)), 4);
+
+    away->controllerslot = 1;
+    InPosition();
+    FACEOFF_Update();
+    ASSERT_EQ(MATCH().faceoff.phase, 2);
+    EXPECT_EQ(MATCH().draw.choice[0], 1);
+    EXPECT_EQ(MATCH().draw.choice[1], -1);
+    TFACE_ChooseDraw(home, 4);
+    ASSERT_EQ(rec.anims.size(), 1u);
+    EXPECT_EQ(rec.anims[0].first, home->handle);
+    EXPECT_EQ(rec.anims[0].second.anim, 237);
 }
 
 TEST_F(Faceoff, HumanDrawByOctant) {
