@@ -10,10 +10,14 @@ namespace content {
 
 namespace {
 
-// Generic player ids (30 frames each) the data borrows.
-constexpr int kOneTimerFirst = 85; // 85..93
-constexpr int kPickupFirst = 45;   // 45..60: row r standing 45 + 2(r-1), moving one on
-constexpr int kCheckFirst = 282;   // rows 0..30: 282..312
+// Player ids the data names (30 frames each). The reception animations hold
+// their blade turned round the skater (the bank's reach poses), since the game
+// places each by where the blade lies when it samples the pose.
+constexpr int kOneTimerFirst = 85; // 85..93: each power class's three 135 degrees apart
+constexpr int kOneTimers = 9;
+constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
+constexpr int kReachTurns = 8;
+constexpr int kCheckFirst = 282; // rows 0..30: 282..312
 constexpr int kCheckRows = 31;
 constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
 constexpr int kFallFirst = 413;     // second alternative by octant
@@ -40,32 +44,38 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
     Fit fit{framesOf, error};
 
     // One-timers: start at frame 2, the shot at 8 with its charge to 14, the
-    // puck met at 6; three per power class.
+    // puck met at 6; three per power class, their blades held 135 degrees
+    // apart round the skater, so each class reaches every octant.
     std::vector<solverwrite::OneTimer> oneTimers;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kOneTimers; ++i) {
         const int id = kOneTimerFirst + i;
         if (!fit.Has(id, 14, "one-timer"))
             return false;
         oneTimers.push_back({id, 2, 8, 15, i % 3, 6, 0});
     }
-    // Every (puck now, target) pair gets a one-timer; the power class turns
-    // with the target.
+    // Every (puck now, target) pair takes every one-timer.
     std::vector<solverwrite::Assignment> oneTimerGrid;
     for (int now = 0; now < 8; ++now)
         for (int target = 0; target < 8; ++target)
-            oneTimerGrid.push_back({now, target, kOneTimerFirst + (now + target) % 9});
+            for (int i = 0; i < kOneTimers; ++i)
+                oneTimerGrid.push_back({now, target, kOneTimerFirst + i});
 
-    // Pickups: the blade (bone 4) meets the puck at frame 8.
+    // Pickups: the blade (bone 4) meets the puck at frame 8. Each of the
+    // eight standing and eight moving pickups holds the blade one octant round
+    // from the last, and every row takes them all, so each predicted octant of
+    // a row has a pickup whose blade lies that way.
     std::vector<solverwrite::Pickup> pickups;
     std::vector<solverwrite::Assignment> pickupGrid;
-    for (int row = 1; row <= 8; ++row)
-        for (int moving = 0; moving < 2; ++moving) {
-            const int id = kPickupFirst + 2 * (row - 1) + moving;
+    for (int moving = 0; moving < 2; ++moving)
+        for (int k = 0; k < kReachTurns; ++k) {
+            const int id = kPickupFirst + kReachTurns * moving + k;
             if (!fit.Has(id, 8, "pickup"))
                 return false;
             pickups.push_back({id, 4, 8, moving});
-            pickupGrid.push_back({row, id, moving});
         }
+    for (int row = 1; row <= 8; ++row)
+        for (const solverwrite::Pickup& p : pickups)
+            pickupGrid.push_back({row, p[0], p[3]});
 
     // Check rows 0..30: contact between frames 6 and 10, a minimum speed
     // that grows with the row.

@@ -304,11 +304,14 @@ struct Recipe {
     std::vector<Swing> swings;
     std::vector<EventSpec> events;
     int flags = 0;
+    bool hold = false; // swings held whole on every frame (a reach pose)
 
     std::string Key() const {
         std::ostringstream k;
         k.precision(9); // every float bit that can differ tells recipes apart
         k << kind << '/' << frames << '/' << speed << '/' << turn << '/' << flags;
+        if (hold)
+            k << "/hold";
         for (int c : contacts)
             k << ",c" << c;
         for (const Swing& s : swings)
@@ -359,6 +362,11 @@ Recipe ReadRecipe(const std::string& table, const Json& row, const Skeleton& ske
     r.speed = float(Number(table, row, "speed", 0));
     r.turn = float(Number(table, row, "turn", 0));
     r.flags = int(Number(table, row, "flags", 0));
+    if (const Json* hold = row.Find("hold")) {
+        if (hold->kind != Json::Bool)
+            Fail(table, *hold, "'hold' is true or false");
+        r.hold = hold->boolean;
+    }
     for (const Json& c : List(table, row, "contacts").items) {
         if (c.kind != Json::Number)
             Fail(table, c, "a contact frame is a number");
@@ -422,6 +430,8 @@ Motion MotionOf(const Recipe& r) {
 // animation, other recipes rise and fall back.
 float SwingAt(const Recipe& r, int f) {
     const float t = float(f) / float(r.frames - 1);
+    if (r.hold)
+        return 1.0f;
     if (r.kind == "stride")
         return MATH_sin(2 * kPi * float(f) / float(r.frames));
     return MATH_sin(kPi * t);

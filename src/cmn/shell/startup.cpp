@@ -6,6 +6,7 @@
 #include "sys/diagnostic.h"
 #include "sys/msgbox.h"
 #include "sys/volume.h"
+#include "sys/winmsg.h"
 
 #include <cctype>
 #include <cstdio>
@@ -191,6 +192,12 @@ void SHELL_DiscDriveText(const char* installedFrom, char* out, int size) {
 bool SHELL_PromptForDisc(const char* path) {
     // The prompt's own text names only the drive; the log names the file.
     sys::diagnostic("SHELL_PromptForDisc - \"%s\" cannot be loaded", path ? path : "");
+    if (sys::video_headless()) {
+        // Nobody can insert a disc: the load gives up at once, and the run's
+        // own output (not only the log) names the file.
+        std::fprintf(stderr, "SHELL_PromptForDisc - \"%s\" cannot be loaded\n", path ? path : "");
+        return false;
+    }
     char drive[264];
     SHELL_DiscDriveText(SHELL_Settings()->installedFrom, drive, sizeof drive);
     char text[600];

@@ -4,6 +4,7 @@
 // reads, the face and hand banks and the collision templates.
 #include "cmn/ai/core/aianimtree.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/team/ccheck.h"
@@ -560,8 +561,10 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
          "the game reads 14"},
         {"AI data past an animation's end", &Tables::anims,
          "\"generic\": {\"recipe\": \"pose\", \"frames\": 30",
-         "\"generic\": {\"recipe\": \"pose\", \"frames\": 12",
-         "one-timer: animation 85 has 12 frames, frame 14 is used"},
+         "\"generic\": {\"recipe\": \"pose\", \"frames\": 8",
+         "check row: animation 284 has 8 frames, frame 8 is used"},
+        {"hold not a flag", &Tables::anims, "\"hold\": true", "\"hold\": 1",
+         "'hold' is true or false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -620,8 +623,16 @@ protected:
 
 // Every record of the four reception files is kept: none refused, skipped or
 // cut short, and the grids hold a pickup for every row, octant and motion and
-// a one-timer for every direction pair.
+// a one-timer of every power class for every direction pair.
 TEST_F(AiData, ReceptionFilesLoadWhole) {
+    // The reaches come from the tuning a match start fills before it reads
+    // the files.
+    struct Restore {
+        AITuning kept = AI_GetTuning();
+        ~Restore() { AI_GetTuning() = kept; }
+    } restore;
+    const std::uint32_t sliders[4] = {};
+    AITUNE_Init(sliders);
     AISOLVER_Init();
     std::set<int> filters;
     for (const tISolverAnimData* d : AISOLVER_OneTimers())
@@ -635,9 +646,12 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
             // file rows 1..8 are the grids' rows 0..7
             EXPECT_FALSE(AISOLVER_StandingCell(now, o)->entries.empty()) << now << " " << o;
             EXPECT_FALSE(AISOLVER_MovingCell(now, o)->entries.empty()) << now << " " << o;
-            for (int target = 0; target < 8; ++target)
-                ASSERT_FALSE(AISOLVER_OneTimerCell(now, o, target)->entries.empty())
-                    << now << " " << o << " " << target;
+            for (int target = 0; target < 8; ++target) {
+                std::set<int> classes;
+                for (const tISolverAnimData* d : AISOLVER_OneTimerCell(now, o, target)->entries)
+                    classes.insert(d->filterid);
+                ASSERT_EQ(classes, (std::set<int>{0, 1, 2})) << now << " " << o << " " << target;
+            }
         }
 
     // The readers keep every record the files state, in the order a new game

@@ -160,7 +160,7 @@ void SituationStep() {
     const bool inside = z < 3312.0f && z > -3312.0f;
     SendRecord(3, inside ? 1 : 0, carrier ? static_cast<std::uint8_t>(carrier->team) : 255,
                carrier ? static_cast<std::uint8_t>(carrier->handle) : 255);
-    if (!carrier)
+    if (!carrier || (carrier->team != 0 && carrier->team != 1)) // none, or a damaged restore
         return;
     CarrierStep(carrier);
     DefenderStep(carrier);

@@ -612,7 +612,8 @@ void RULES_ChooseFaceoffSpot(std::int32_t reason) {
     } else if (reason == RULE_ICING) {
         spot.row = puck[2] > 0 ? 0 : 4;
     } else if (reason == RULE_OFFSIDE) {
-        const int zone = toucher ? R().touchzone[toucher->team] : 0;
+        const int zone =
+            toucher && toucher->team >= 0 && toucher->team <= 1 ? R().touchzone[toucher->team] : 0;
         spot.row = puck[2] < 0 ? 1 : 3;
         if (zone != 0 && Owner() < 0) {
             // Back to where the puck was played.

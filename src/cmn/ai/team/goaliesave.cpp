@@ -535,9 +535,9 @@ int GOALIE_LoadCoverageFile(const char* name) {
     static bool s_reported = false;
     GOALIE_ClearCoverage();
     std::uint32_t size = 0;
-    // Before the file layer starts nothing can be read: the file counts as missing.
-    void* block =
-        name && FILELOC_isready() ? FILELOC_loadnoprompt(name, MP_SYSTEM, &size) : nullptr;
+    // Before the file layer starts nothing can be read: the file counts as
+    // missing. A missing file asks for the disc like every content file.
+    void* block = name && FILELOC_isready() ? FILELOC_load(name, MP_SYSTEM, &size) : nullptr;
     if (!block) {
         if (!s_reported)
             PRINT(PRINT_ALERT,

@@ -33,6 +33,7 @@
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/taskscheduler.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
@@ -115,7 +116,11 @@ void shutdown() {
     RENDER_DestroyOptionHolder();
     post(kGameActive);
     FILELOC_shutdown();
-    SHELL_WriteSettings(SHELL_Settings());
+    ShellSettings* settings = SHELL_Settings();
+    // The language may have changed in the front end.
+    settings->languageId = std::uint32_t(WORDAPI_getlanguage());
+    SHELL_WriteSettings(settings);
+    FILELOC_setprompt(nullptr);
     if (gLoader)
         gLoader->CancelAll();
     if (CFrontEndHost* host = FEHOST_GetHost())
@@ -204,6 +209,10 @@ int SHELL_Main(int, char**) {
     settings->displayInAWindow = 0;
     SHELL_ReadSettings(settings);
     FILELOC_setroots(settings->installDir, settings->installedFrom);
+    FILELOC_setinstalltype(settings->installType);
+    // A file missing from every root asks for the disc; headless the prompt
+    // names the file and gives the load up at once.
+    FILELOC_setprompt(SHELL_PromptForDisc);
 
     std::uint32_t freeKB = gProbes.freeSpaceKB('C');
     std::uint32_t seed = freeKB + 100;
@@ -229,6 +238,7 @@ int SHELL_Main(int, char**) {
     probeDisplay();
 
     SHELL_InitPlatform();
+    WORDAPI_setlanguage(int(settings->languageId));
     FILELOC_getfolder(gFaces, 3, false);
     gFaces += "faces";
     SHELL_RegisterWindowHandlers();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 namespace {
@@ -220,3 +222,17 @@ TEST_F(SecondBroadcast, ThePersonControlledDefender) {
 }
 
 } // namespace
+
+// A restored carrier whose team byte is damaged still gets the situation
+// record but no carrier or defender reading (each reads the other team).
+TEST_F(SecondBroadcast, ACarrierWithADamagedTeamIsSkipped) {
+    Put(2, 0, -2000);
+    world.PlacePuck(0, -1950);
+    AI_SetPuckCarrier(SKATER_Get(2));
+    SKATER_Get(2)->team = std::numeric_limits<decltype(SKATER_Get(2)->team)>::min();
+    const std::vector<std::int32_t> ids = Broadcast();
+    SKATER_Get(2)->team = 0;
+    EXPECT_FALSE(world.recorder.Of(3).empty());
+    EXPECT_TRUE(world.recorder.Of(5).empty());
+    EXPECT_TRUE(world.recorder.Of(7).empty());
+}

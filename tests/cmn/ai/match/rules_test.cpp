@@ -636,3 +636,16 @@ TEST_F(Rules, TheEngineSetsTheRinkAndEndsAttempts) {
 }
 
 } // namespace
+
+// A restored last toucher whose team byte is damaged reads no zone: the
+// offside face-off goes to the puck's own spot.
+TEST_F(Rules, OffsideSpotWithADamagedTouchersTeamUsesThePuck) {
+    W().Place(3, -400, -500);
+    W().PlacePuck(-400, -500);
+    W().TouchPuck(3);
+    SKATER_Get(3)->team = 0x20202020;
+    W().PlacePuck(200, 1400);
+    RULES_ChooseFaceoffSpot(RULE_OFFSIDE);
+    SKATER_Get(3)->team = 0;
+    ExpectSpot(2, 3);
+}

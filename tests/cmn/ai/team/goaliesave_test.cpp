@@ -399,9 +399,19 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
     EXPECT_TRUE(Empty(17, 0));
     ASSERT_TRUE(FILELOC_init());
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 61);
-    // Missing: everything read before is dropped.
+    // Missing: the disc prompt is asked for the file, and once it gives up
+    // everything read before is dropped.
     std::remove(path.c_str());
+    static std::string s_asked;
+    s_asked.clear();
+    FILELOC_setprompt([](const char* asked) {
+        s_asked += asked;
+        s_asked += ';';
+        return false;
+    });
     EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0);
+    FILELOC_setprompt(nullptr);
+    EXPECT_EQ(s_asked, "gamedata/goalcov.bin;");
     EXPECT_TRUE(Empty(17, 0));
     EXPECT_EQ(GOALIE_LoadCoverageFile(nullptr), 0);
     FILELOC_shutdown();

@@ -121,6 +121,12 @@ TEST_F(HeadlessRunTest, PlaysAScriptedMatchLogsTheInitStepsInOrderAndExitsZero) 
     for (std::size_t p = text.find("** "); p != std::string::npos; p = text.find("** ", p + 1))
         ++lines;
     EXPECT_EQ(lines, 2 * 71);
+    // No content lies beside the program: a content file the match start reads
+    // goes through the disc prompt, which names it and gives up at once.
+    const std::size_t prompt = text.find("SHELL_PromptForDisc - \"");
+    ASSERT_NE(prompt, std::string::npos) << text;
+    EXPECT_NE(text.find("gamedata/goalcov.bin\" cannot be loaded", prompt), std::string::npos)
+        << text;
 }
 
 TEST_F(HeadlessRunTest, WithoutABrowserHostNoMatchStarts) {
