@@ -615,6 +615,12 @@ bool AISOLVER_IsReceptionEnding(const CAIObject* actor, float frames) {
     return d->endframe - f.frame <= frames;
 }
 
+float AISOLVER_GetContactFrame(const CAIObject* actor) {
+    if (!actor || !actor->solverNode || actor->handle >= AI_HANDLES)
+        return -1.0f;
+    return s_contactFrame[actor->handle];
+}
+
 void AISOLVER_ReceptionStep(CAIObject* actor) {
     if (!actor)
         return;

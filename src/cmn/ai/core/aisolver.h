@@ -103,3 +103,6 @@ const tISolverAnimData* AISOLVER_FindBest(const SolverCell* cell, const SolverQu
 // The reception animations' step: ends the reception on its contact frame
 // and moves the skater by the animation's drive.
 void AISOLVER_ReceptionStep(CAIObject* actor);
+// The animation frame on which the actor's running reception plans to touch
+// the puck; -1 without one.
+float AISOLVER_GetContactFrame(const CAIObject* actor);

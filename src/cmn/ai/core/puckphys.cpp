@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/lineartable.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
@@ -28,7 +29,9 @@
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goalieshot.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/player_part.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/math/trig.h"
 
@@ -264,11 +267,18 @@ bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool 
     bool contact = false;
     if (puckAt.y < t.StickReachHeight && blade.y - puckAt.y < kBladeAbovePuck) {
         float radius = scale * t.StickReach;
-        if (!goalie && !nearBoards && !actor->solverNode)
-            radius /= 3.0f;
+        if (!goalie && !nearBoards) {
+            // A planned reception reaches only about its planned contact frame.
+            AnimFrame f{};
+            if (!actor->solverNode)
+                radius /= 3.0f;
+            else if (actor->GetCurrentAnim(&f) &&
+                     !(absf(f.frame - AISOLVER_GetContactFrame(actor)) <= 0.5f))
+                radius = 0.0f;
+        }
         BODYCOLL_Capsule stick{point4(blade), point4(blade), radius};
         BODYCOLL_Capsule disc{point4(traj.previousPosition), point4(puckAt), 0.0f};
-        contact = BODYCOLL_MovingSpheresTouch(&stick, &disc);
+        contact = radius > 0.0f && BODYCOLL_MovingSpheresTouch(&stick, &disc);
         if (contact) {
             if (FACEOFF_GetTicksSinceDrop() < kFaceoffGrace)
                 return true;
@@ -277,7 +287,10 @@ bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool 
                 return true;
         }
     }
-    if (!contact && allowHands && (goalie || nearBoards) && skel->HasCurrentAnim()) {
+    const SAIControl* control = AI_GetControlRecord(actor->handle);
+    const bool handAction = control && control->actionKind == 1 &&
+                            (control->actionStep == 5 || control->actionStep == 6);
+    if (!contact && allowHands && (goalie || nearBoards || handAction) && skel->HasCurrentAnim()) {
         const float reach = scale * t.HandReach;
         for (const int bone : {23, 22}) {
             CFVector3 hand;
@@ -314,10 +327,35 @@ bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool 
     return PUCK_SkaterControls(q);
 }
 
+namespace {
+// Animation frames as whole ticks, bounded (damaged state may hold any float).
+std::int32_t ticksOf(float frames) {
+    if (!(frames > 0))
+        return 0;
+    return frames < 1.0e6f ? static_cast<std::int32_t>(frames) : 1000000;
+}
+} // namespace
+
 bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj) {
     // The taking is reported (events 29, 31 or 34) when the pass record
     // closes for the taker in PUCK_GiveTo.
-    return PUCK_CheckStickContact(skater, traj, true);
+    if (!PUCK_CheckStickContact(skater, traj, true))
+        return false;
+    Skater* rec = SKATER_Get(skater->handle);
+    AnimFrame f{};
+    if (!rec || !skater->solverNode || !AIOBJ_IsReceivingPuck(skater) ||
+        !skater->GetCurrentAnim(&f))
+        return true;
+    const std::int32_t now = ticksOf(f.frame);
+    if (rec->receptionTick < 0)
+        rec->receptionTick = now;
+    const float planned = AISOLVER_GetContactFrame(skater);
+    if (planned + AI_GetTuning().ReceptionSlack > static_cast<float>(rec->receptionTick))
+        return true;
+    // Too late: the reception has missed the puck.
+    rec->receptionTick = -1;
+    skater->puckLockout = ticksOf(f.length - f.frame);
+    return false;
 }
 
 bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj) {
@@ -392,6 +430,12 @@ bool isCatchPart(std::int32_t part) {
 } // namespace
 
 bool PUCK_StepBody(CPuckBody* body) {
+    {
+        // The velocity follows the stored momentum through the inverse mass.
+        GEOMLIB::DynamicState& s = body->Current();
+        const float k = body->inverseMass;
+        s.velocity = CFVector4(s.momentum.x * k, s.momentum.y * k, s.momentum.z * k, s.momentum.w);
+    }
     body->ResolveContacts(1, AI_GetTuning().BodyRestitution);
     body->ApplyCorrection();
     GEOMLIB::DynamicState& s = body->Current();
@@ -410,13 +454,23 @@ void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, 
     const GEOMLIB::CContact* first = body->contacts.head;
     const std::int32_t part = first && first->shapeB ? first->shapeB->partId : -1;
     const CFVector3 n = first ? first->plane.n : CFVector3(0, 0, 0);
+    // The sweep fraction at first touch stands for the contact's weight.
+    const float weight = first ? first->key : 0.0f;
+    const float speedIn = traj->speed;
     const bool driven = PUCK_StepBody(body);
     const GEOMLIB::DynamicState& s = body->Current();
     CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
     const float h = MATH_sqrt(v.x * v.x + v.z * v.z);
-    // Rebound control waits for the goalie's save code to set its byte.
-    traj->SetPositionVec(CFVector3(s.position.x, s.position.y, s.position.z));
+    if (!driven && goalie->reboundControl == 1 && !PUCK_GoalieControlsRebound(goalie, speedIn)) {
+        const auto* biped = dynamic_cast<const tThinkingBiped*>(goalie);
+        const bool ownLinePositive = biped && !biped->attacksPositive;
+        v = PUCK_KickRebound(v, ownLinePositive, GAME_GetLastTouchHandle() >= 0);
+    }
+    const CFVector3 at(s.position.x, s.position.y, s.position.z);
+    traj->SetPositionVec(at);
     traj->SetVelocity(v);
+    traj->contactWeight = weight;
+    traj->contactPoint = at;
     const bool caught = driven || (!puck->bodyTouchedGoalie && isCatchPart(part));
     if (!caught && h < kNudgeSpeed) {
         CFVector3 push(v.x + n.x, v.y, v.z + n.z);
@@ -430,11 +484,14 @@ void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, 
         PUCK_RecordSave(goalie, *traj, !caught);
     }
     if (caught) {
+        traj->contactWeight = 1.0f;
+        traj->contactPoint = at;
         PUCK_GiveTo(goalie);
         PUCK_SetVisible(false);
         GAME_SetPuckOwner(4);
     } else {
         traj->UpdateTumble(true);
+        RULES_OnPuckTouched(SKATER_Get(goalie->handle));
     }
     puck->bodyTouchedGoalie = 1;
     const CFVector3 p = traj->position;
@@ -482,6 +539,11 @@ void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
         const auto* skater = dynamic_cast<const tCanSkate*>(player);
         if (player->offIce || !set || !skater || !(skater->GetPuckDistance() < kNetProximity))
             continue;
+        CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+        if (const CPlayerAnimPart* part = parts ? parts->GetPlayer(h) : nullptr)
+            if (part->GetMode() == 1)
+                continue; // seated on the bench
+
         CPuckBody body;
         body.SetPositions(traj->previousPosition, traj->position);
         if (body.CollideWithSet(set))
@@ -838,6 +900,19 @@ bool PUCK_SkaterControls(const PuckControlQuery& q) {
     }
     const std::int32_t n = static_cast<std::int32_t>(chance * 100 + 0.5f);
     return AIUTIL_Random(100) < n;
+}
+
+bool PUCK_GoalieControlsRebound(const CAIObject* goalie, float puckSpeed) {
+    const GoalieSaveModel* m = GOALIESHOT_GetModel();
+    float chance = 0;
+    if (m && m->reboundSpeedTable && m->reboundRatingTable) {
+        const float rating = static_cast<float>(CAIObject::GetRating(goalie, 8, 0));
+        chance =
+            (m->reboundSpeedTable->Evaluate(puckSpeed) + m->reboundRatingTable->Evaluate(rating)) *
+            AI_GetTuning().ReboundControlScale;
+    }
+    chance = chance > 999 ? 999 : (chance > 0 ? chance : 0); // NaN too
+    return static_cast<float>(AIUTIL_Random(1000)) <= chance;
 }
 
 void PUCK_CapBodyVelocity(CFVector3* v) {

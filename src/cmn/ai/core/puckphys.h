@@ -117,6 +117,10 @@ struct PuckControlQuery {
 // unless the chance is whole; between them a draw decides.
 bool PUCK_SkaterControls(const PuckControlQuery& q);
 
+// The goalie's rebound control draw: the rebound stays as the body made it
+// when true (a chance from the save model's rebound tables).
+bool PUCK_GoalieControlsRebound(const CAIObject* goalie, float puckSpeed);
+
 // The velocity caps after a body contact: the rise first, then the
 // horizontal speed, each scaling the whole vector.
 void PUCK_CapBodyVelocity(CFVector3* v);

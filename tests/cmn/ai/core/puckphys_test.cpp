@@ -1,8 +1,10 @@
 #include "cmn/ai/core/puckphys.h"
 
+#include "animwrite/animwrite.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
@@ -17,20 +19,29 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goalieshot.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_request.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/geomlib/shapes.h"
 #include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -731,7 +742,11 @@ TEST_F(PuckBodies, TheGloveHoldsOnlyTheFirstGoalieContactOfAFlight) {
         EXPECT_EQ(e.goalie, 38);
         EXPECT_EQ(e.loose, c.loose);
         EXPECT_EQ(GAME_GetPuckOwner(), c.owner >= 0 ? 4 : 3);
-        if (c.owner < 0) {
+        if (c.owner >= 0) {
+            EXPECT_EQ(traj.contactWeight, 1.0f);
+        } else {
+            EXPECT_GE(traj.contactWeight, 0.0f);
+            EXPECT_LE(traj.contactWeight, 1.0f);
             EXPECT_LT(traj.position.x, 60.0f); // stopped at his body
         }
     }
@@ -765,6 +780,200 @@ TEST_F(PuckBodies, ASkaterBlocksAShot) {
     PUCK_CheckPlayerContacts(puck, &traj);
     EXPECT_EQ(traj.position.x, 100.0f);
     EXPECT_EQ(AI_GetObject(23)->touchedThisTick, 0);
+}
+
+// A goalie whose save may control the rebound keeps the body's bounce when
+// the save model's chance says so, else the puck leaves 1.35 times as fast;
+// either way the contact is recorded on the trajectory and the rules see his
+// touch.
+TEST_F(PuckBodies, TheSaveModelDecidesWhetherTheGoalieControlsTheRebound) {
+    auto* goalie = dynamic_cast<tGoalie*>(AI_GetObject(38));
+    ASSERT_NE(goalie, nullptr);
+    ASSERT_TRUE(GoalieSaveModel::Create());
+    goalie->goalieFlags = 0;
+    goalie->attacksPositive = 0;
+    Put(38, 0, 0, 3000);
+    Body(38, 0, 3000, 5); // a pad: nothing is caught
+    AI_GetTuning().ReboundControlScale = 1.0f;
+    AI_GetTuning().ReboundSpeedFactor = 1.35f;
+    // The shot flies one tick into the pad's front face, 30 high (no pickup).
+    auto shoot = [&](float speed, std::uint8_t control, int rating) {
+        const float vx = speed / 3.0f;
+        Throw(-vx, 30, 2980 - speed, 0, 0);
+        traj.SetVelocity(CFVector3(vx, 0, speed));
+        world.PlacePuck(0, 2980, 30);
+        for (int team = 0; team < 2; ++team)
+            TEAMLIST_Rebuild(COACH_Get(team));
+        puck->SetOwnerHandle(-1);
+        goalie->reboundControl = control;
+        goalie->puckLockout = 0;
+        SKATER_Get(38)->current[8] = static_cast<std::uint8_t>(rating);
+        RULES().ruleevent.lasttouchteam = 0;
+        RULES().ruleevent.team = 0;
+        PUCK_Step(puck, &traj);
+        EXPECT_EQ(goalie->touchedThisTick, 1);
+        return traj.velocity;
+    };
+    struct Case {
+        float speed;
+        int rating;
+        bool kicked;
+    } const cases[] = {
+        {240, 50, false}, // fast at a poor rating: chance 999, the bounce stands
+        {120, 100, true}, // slow at a top rating: chance 0, kicked wide
+    };
+    for (const Case& c : cases) {
+        const CFVector3 plain = shoot(c.speed, 0, c.rating);
+        ASSERT_GT(plain.Length(), 4.0f) << c.speed; // a real bounce, not a nudge
+        const CFVector3 v = shoot(c.speed, 1, c.rating);
+        EXPECT_EQ(puck->ownerHandle, -1);
+        if (c.kicked) {
+            EXPECT_NEAR(v.Length(), plain.Length() * 1.35f, 1e-3f) << c.speed;
+            EXPECT_LT(v.z, 0.0f); // away from his net, not through him
+        } else {
+            EXPECT_EQ(v.x, plain.x) << c.speed;
+            EXPECT_EQ(v.z, plain.z) << c.speed;
+        }
+        EXPECT_GE(traj.contactWeight, 0.0f);
+        EXPECT_LE(traj.contactWeight, 1.0f);
+        EXPECT_NEAR(traj.contactPoint.z, traj.position.z, 0.01f);
+        EXPECT_EQ(RULES().ruleevent.lasttouchteam, 1); // the goalie's touch reached the rules
+    }
+    GoalieSaveModel::Destroy();
+}
+
+// Without a save model or with a damaged scale the chance is 0, never NaN.
+TEST_F(PuckStep, TheReboundChanceIsBoundedWithoutAModel) {
+    GoalieSaveModel::Destroy();
+    for (const float scale : {1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        AI_GetTuning().ReboundControlScale = scale;
+        int kept = 0;
+        for (int i = 0; i < 200; ++i)
+            kept += PUCK_GoalieControlsRebound(AI_GetObject(38), 300) ? 1 : 0;
+        EXPECT_LT(kept, 5) << scale; // only a draw of 0
+    }
+}
+
+// A skater in a planned reception reaches with his stick only within half a
+// frame of its planned contact; near the boards he reaches any time, and a
+// touch three frames after the plan fails the reception and locks him out
+// for the rest of it.
+TEST_F(PuckPickups, APlannedReceptionTouchesOnTimeAndFailsWhenLate) {
+    static const tISolverAnimData reception{}; // a one-timer (kind 0)
+    CAIObject* skater = AI_GetObject(3);
+    const float half = AIARENA_Get().halfwidth;
+    struct Case {
+        float x;     // where he stands
+        float after; // frames after the planned contact
+        int owner;
+        int storedTick; // -1: the reception's touch is cleared
+        int lockout;
+    } const cases[] = {
+        {0, 2.0f, -1, -1, 0},           // off time: his stick does not reach
+        {0, 0.25f, 3, 0, 0},            // on time
+        {half - 100, 1.0f, 3, 1, 0},    // by the boards, a little late
+        {half - 100, 3.0f, -1, -1, 27}, // by the boards, too late
+    };
+    for (const Case& c : cases) {
+        puck->SetOwnerHandle(-1);
+        skater->pickupDelay = 0;
+        skater->puckLockout = 0;
+        skater->solverNode = &reception;
+        skater->receiving = true;
+        Skater* rec = SKATER_Get(3);
+        rec->receptionTick = -1;
+        AI_GetTuning().ReceptionSlack = 3;
+        Put(3, 1, c.x, 0);
+        const float planned = AISOLVER_GetContactFrame(skater);
+        skater->anim.playing = true;
+        skater->anim.frame = planned + c.after;
+        skater->anim.endframe = planned + 30.0f;
+        Slide(c.x, 10, 8);
+        PUCK_Step(puck, &traj);
+        EXPECT_EQ(puck->ownerHandle, c.owner) << c.x << " " << c.after;
+        const int expectedTick = c.storedTick < 0 ? -1 : static_cast<int>(planned + c.after);
+        EXPECT_EQ(rec->receptionTick, expectedTick) << c.x << " " << c.after;
+        EXPECT_EQ(skater->puckLockout, c.lockout) << c.x << " " << c.after;
+        skater->solverNode = nullptr;
+        skater->receiving = false;
+        skater->anim.playing = false;
+    }
+}
+
+// A player in the pass action reaches with his hands only at its steps 5
+// and 6 (the pickup pass keeps such a player away, so his contact is asked
+// directly). The puck flies above his stick, 40 over his hand.
+TEST_F(PuckPickups, HandsReachDuringThePassActionsCatchingSteps) {
+    CAIObject* skater = AI_GetObject(3);
+    auto* skel = dynamic_cast<CSkelTrajectory*>(skater->trajectory);
+    ASSERT_NE(skel, nullptr);
+    Put(3, 1, 0, 0);
+    CAnimRequest request; // an animation plays
+    CAnimCtrl playing;
+    request.active = &playing;
+    skel->animPart = &request;
+    CFVector3 hand;
+    skel->GetBonePosition(23, &hand);
+    SAIControl* control = AI_GetControlRecord(3);
+    struct Case {
+        int kind, step;
+        bool touched;
+    } const cases[] = {{1, 5, true}, {1, 6, true}, {1, 4, false}, {1, 7, false}, {2, 5, false}};
+    for (const Case& c : cases) {
+        control->actionKind = c.kind;
+        control->actionStep = c.step;
+        Throw(hand.x, hand.y + 40, hand.z, 8, 0);
+        traj.previousPosition = traj.position;
+        EXPECT_EQ(PUCK_CheckStickContact(skater, traj, true), c.touched) << c.kind << c.step;
+        EXPECT_FALSE(PUCK_CheckStickContact(skater, traj, false)) << c.kind << c.step;
+    }
+    control->actionKind = control->actionStep = 0;
+    skel->animPart = nullptr;
+    request.active = nullptr;
+}
+
+// The body resolution takes its velocity from the stored momentum through
+// the inverse mass before it bounces.
+TEST_F(PuckBodies, TheBodyVelocityFollowsItsMomentum) {
+    CPuckBody body;
+    body.SetPositions(CFVector3(0, 30, 0), CFVector3(0, 30, 0));
+    GEOMLIB::DynamicState& st = body.Current();
+    body.inverseMass = 0.5f;
+    st.momentum = CFVector4(40, 0, -20, 0);
+    st.velocity = CFVector4(0, 0, 0, 0);
+    EXPECT_FALSE(PUCK_StepBody(&body));
+    EXPECT_FLOAT_EQ(body.Current().velocity.x, 20.0f);
+    EXPECT_FLOAT_EQ(body.Current().velocity.z, -10.0f);
+}
+
+// A player seated on the bench (his figure in mode 1) is not touched by the
+// puck even when it flies through his body.
+TEST_F(PuckBodies, ASeatedPlayerIsNotTouched) {
+    MEM_init();
+    MEM_setuppools(0);
+    CSkeleton::InitMaxBones(50);
+    const std::vector<std::uint8_t> bytes = animwrite::WriteSkeleton(animwrite::PlayerSkeleton());
+    auto* image = static_cast<std::uint8_t*>(HEAP_alloc("skeleton", std::int32_t(bytes.size()), 0));
+    ASSERT_NE(image, nullptr);
+    std::memcpy(image, bytes.data(), bytes.size());
+    CSkeleton skeleton;
+    ASSERT_TRUE(skeleton.Load(image, -1));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(&skeleton, 41));
+    Put(23, 1, 0, 0);
+    Body(23, 0, 0, 3);
+    for (const int mode : {1, 2}) {
+        PLAYERANIM_GetParts()->GetPlayer(23)->SetMode(mode);
+        AI_GetObject(23)->touchedThisTick = 0;
+        Throw(-100, 20, 0, 0, 0);
+        traj.SetVelocity(CFVector3(200, 0, 0));
+        world.PlacePuck(100, 0, 20);
+        PUCK_Step(puck, &traj);
+        EXPECT_EQ(AI_GetObject(23)->touchedThisTick, mode == 1 ? 0 : 1) << mode;
+        EXPECT_EQ(traj.position.x > 50.0f, mode == 1) << mode;
+    }
+    PLAYERANIM_ReleaseParts();
+    skeleton.Unload();
+    CSkeleton::ReleaseBuffers();
 }
 
 } // namespace
