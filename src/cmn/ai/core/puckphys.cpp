@@ -864,6 +864,9 @@ void PUCK_RecordTouch(CAIObject* actor, bool withPossession) {
     Coach* coach = COACH_Get(actor->team);
     if (coach && withPossession && !AI_IsTeamInPossession(actor))
         coach->touchers[0] = coach->touchers[1] = coach->touchers[2] = -1;
+    // The rules read the previous toucher, so they hear of the touch first.
+    if (actor->handle != AI_HANDLE_REFEREE)
+        RULES_OnPuckTouched(SKATER_Get(actor->handle));
     if (GAME_IsPlayLive() || GAMESTATE_IsFaceoff())
         GAME_RecordLastTouch(SKATER_Get(actor->handle));
     if (!coach || actor->handle == AI_HANDLE_REFEREE || coach->touchers[0] == actor->handle)

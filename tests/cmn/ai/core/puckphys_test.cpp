@@ -977,3 +977,24 @@ TEST_F(PuckBodies, ASeatedPlayerIsNotTouched) {
 }
 
 } // namespace
+
+// A touch of the loose puck reaches the rules before the last touch moves to
+// the toucher; the referee's touches never do.
+TEST_F(PuckStep, TheRulesHearOfEachPlayersTouchOfALoosePuck) {
+    RuleEventBlock& r = RULES().ruleevent;
+    Throw(0, 0, 0, 0, 0);
+    GAME_RecordLastTouch(SKATER_Get(3));
+    r.lasttouchteam = 0;
+    r.icing = 2; // touch icing pending against team 0
+    PUCK_RecordTouch(AI_GetObject(AI_HANDLE_REFEREE), false);
+    EXPECT_EQ(r.lasttouchteam, 0);
+    EXPECT_EQ(r.icing, 2);
+    PUCK_RecordTouch(AI_GetObject(3), false); // the icing team reaches it first
+    EXPECT_EQ(r.lasttouchteam, 0);
+    EXPECT_NE(r.icing, 2);
+    ASSERT_EQ(world.recorder.Of(35).size(), 1u);
+    EXPECT_EQ(world.recorder.Of(35)[0]->args[0], 3);
+    PUCK_RecordTouch(AI_GetObject(21), false);
+    EXPECT_EQ(r.lasttouchteam, 1);
+    EXPECT_EQ(GAME_GetLastTouchHandle(), 21);
+}
