@@ -209,7 +209,7 @@ Coach* AI_GetDefendingCoach() {
 }
 
 void AI_SetTeamInPossession(Coach* c) {
-    if (!c)
+    if (!c || (c->team != 0 && c->team != 1)) // none, or a damaged restore
         return;
     RulesBlock& r = RULES();
     const int team = c->team;

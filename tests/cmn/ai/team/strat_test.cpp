@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -369,3 +370,15 @@ TEST_F(Strategy, TheSituationWordReadsThePuckInTheLastTouchFrame) {
 }
 
 } // namespace
+
+// A restored coach whose team byte is damaged names no team in possession.
+TEST_F(Strategy, PossessionIgnoresACoachWithADamagedTeam) {
+    AI_SetTeamInPossession(COACH_Get(0));
+    const RulesBlock before = RULES();
+    Coach* c = COACH_Get(1);
+    const auto team = c->team;
+    c->team = 0x7f;
+    AI_SetTeamInPossession(c);
+    c->team = team;
+    EXPECT_EQ(std::memcmp(&before, &RULES(), sizeof before), 0);
+}
