@@ -5,6 +5,7 @@
 #include "cmn/league/leaguetables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -383,7 +384,9 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
         std::uint16_t s = teams.add();
         setfield(teams, s, "INDX", std::uint32_t(i));
         teams.setbytes(s, LEAGUE_TagCode("FNME"), "Team " + std::to_string(i));
-        teams.setbytes(s, LEAGUE_TagCode("ABBR"), "T" + std::to_string(i));
+        char abbr[16]; // formatted, not concatenated: GCC 12 misreports "T" + string
+        std::snprintf(abbr, sizeof abbr, "T%d", i);
+        teams.setbytes(s, LEAGUE_TagCode("ABBR"), std::string(abbr));
         teams.setbytes(s, LEAGUE_TagCode("SNME"), "Club " + std::to_string(i));
         setfield(teams, s, "ART_", std::uint32_t(i));
         setfield(teams, s, "AUDI", std::uint32_t(i));
