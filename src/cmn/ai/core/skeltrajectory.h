@@ -46,6 +46,8 @@ public:
     // The world position of a bone probe of the actor's pose on the given
     // side; the zero vector when the actor has no pose.
     void GetBonePosition(int probe, CFVector4* out, int side) const;
+    // A point of the figure's own pose where the actor stands on the ice.
+    CFVector4 PlaceOnIce(const CFVector4& local) const;
 
     void ApplyPose(const CFVector3& at, CAngle facingAt);
     void InvalidatePose();
