@@ -168,12 +168,11 @@ void CSkelTrajectory::SetDriveSpeed(float s) {
 void CSkelTrajectory::GetBonePosition(int bone, CFVector3* out) {
     if (!out)
         return;
-    *out = CFVector3(0, 0, 0);
-    if (!HasCurrentAnim())
-        return;
-    WriteMatrix();
     CFVector4 p(0, 0, 0, 1);
-    FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
+    if (HasCurrentAnim()) {
+        WriteMatrix();
+        FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
+    }
     p = PlaceOnIce(p);
     *out = CFVector3(p.x, p.y, p.z);
 }

@@ -187,11 +187,15 @@ TEST(SkelTrajectory, DriveAndPoseWithoutAnimation) {
     EXPECT_FALSE(t.CaptureAnimMotion());
     EXPECT_FALSE(t.ApplyAnimMotion());
     EXPECT_EQ(t.GetDriveSpeed(), 0.0f);
+    // Without a pose a bone is at the actor's own spot (a carried puck stays
+    // with its carrier, not at centre ice).
     CFVector3 bone(1, 2, 3);
+    t.position = CFVector3(40, 0, -70);
     t.GetBonePosition(28, &bone);
-    EXPECT_EQ(bone.x, 0.0f);
-    EXPECT_EQ(bone.y, 0.0f);
-    EXPECT_EQ(bone.z, 0.0f);
+    EXPECT_FLOAT_EQ(bone.x, 40.0f);
+    EXPECT_FLOAT_EQ(bone.y, 0.0f);
+    EXPECT_FLOAT_EQ(bone.z, -70.0f);
+    t.position = CFVector3(0, 0, 0);
 
     t.SetDriveSpeed(6.0f);
     t.SetDriveHeadingOffset(CAngle(kAnglePi / 2));
