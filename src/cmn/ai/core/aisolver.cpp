@@ -626,7 +626,9 @@ void AISOLVER_ReceptionStep(CAIObject* actor) {
         return;
     AnimFrame f{};
     const float contact = actor->handle < AI_HANDLES ? s_contactFrame[actor->handle] : -1.0f;
-    if (actor->solverNode && contact >= 0 && actor->GetCurrentAnim(&f) && f.frame >= contact)
+    // The puck step runs after every actor has moved and needs the reception
+    // still on at its contact frame: it ends on the tick after that frame.
+    if (actor->solverNode && contact >= 0 && actor->GetCurrentAnim(&f) && f.frame - 1.0f >= contact)
         actor->StopAction();
     AIMOTION_AnimDriven(actor);
 }

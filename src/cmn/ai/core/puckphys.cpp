@@ -234,13 +234,13 @@ CFVector4 point4(const CFVector3& v) {
     return CFVector4(v.x, v.y, v.z, 1.0f);
 }
 
-// The stick blade from the pose cache; an actor not posed yet reaches from
-// his own spot on the ice.
-CFVector3 bladePoint(const CAIObject* actor, const CSkelTrajectory& skel) {
+// The stick blade of the skater's pose this tick. The render cache is not
+// read: it is filled only when frames are drawn, so a contact taken from it
+// would differ between a drawn and a headless match.
+CFVector3 bladePoint(const CSkelTrajectory& skel) {
     CFVector4 p;
-    if (FEACTOR_GetBonePosition(&p, kProbeBlade, actor->handle, skel.side))
-        return CFVector3(p.x, p.y, p.z);
-    return CFVector3(skel.position.x, PUCK_REST_HEIGHT, skel.position.z);
+    skel.GetBonePosition(kProbeBlade, &p, skel.side);
+    return CFVector3(p.x, p.y, p.z);
 }
 
 // The team that possessed the puck last, -1 none.
@@ -262,7 +262,7 @@ bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool 
     const bool nearBoards = AIUTIL_IsNearBoards(actor, 5.0f, 4.0f);
     const float scale = reachScaleOf(actor);
     const CFVector3& puckAt = traj.position;
-    const CFVector3 blade = bladePoint(actor, *skel);
+    const CFVector3 blade = bladePoint(*skel);
     CFVector3 at = blade;
     bool contact = false;
     if (puckAt.y < t.StickReachHeight && blade.y - puckAt.y < kBladeAbovePuck) {

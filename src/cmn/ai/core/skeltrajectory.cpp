@@ -168,18 +168,27 @@ void CSkelTrajectory::SetDriveSpeed(float s) {
 void CSkelTrajectory::GetBonePosition(int bone, CFVector3* out) {
     if (!out)
         return;
-    *out = CFVector3(0, 0, 0);
-    if (!HasCurrentAnim())
-        return;
-    WriteMatrix();
     CFVector4 p(0, 0, 0, 1);
-    FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
+    if (HasCurrentAnim()) {
+        WriteMatrix();
+        FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
+    }
+    p = PlaceOnIce(p);
     *out = CFVector3(p.x, p.y, p.z);
 }
 
 void CSkelTrajectory::GetBonePosition(int probe, CFVector4* out, int probeSide) const {
     FEACTOR_GetBonePositions(out, &probe, 1, handle, probeSide);
-    out->w = 1.0f;
+    *out = PlaceOnIce(*out);
+}
+
+CFVector4 CSkelTrajectory::PlaceOnIce(const CFVector4& local) const {
+    // The pose is the figure's own (its root at the origin, facing +z); the
+    // actor's position and facing put it on the ice as the trajectory's
+    // matrix does for the scene.
+    const float s = MATH_sin(facing.value), c = MATH_cos(facing.value);
+    return CFVector4(local.x * c + local.z * s + position.x, local.y + position.y,
+                     local.z * c - local.x * s + position.z, 1.0f);
 }
 
 void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) {

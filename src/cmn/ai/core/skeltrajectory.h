@@ -40,12 +40,15 @@ public:
 
     // Whether the animation part plays an animation now.
     bool HasCurrentAnim() const;
-    // The world position of a bone of the current pose; (0, 0, 0) without a
-    // current animation. Bone 28 is the puck bone, 22 and 23 the hands.
+    // The world position of a bone of the current pose; the actor's own spot
+    // without a current animation. Bone 28 is the puck bone, 22 and 23 the
+    // hands.
     void GetBonePosition(int bone, CFVector3* out);
     // The world position of a bone probe of the actor's pose on the given
     // side; the zero vector when the actor has no pose.
     void GetBonePosition(int probe, CFVector4* out, int side) const;
+    // A point of the figure's own pose where the actor stands on the ice.
+    CFVector4 PlaceOnIce(const CFVector4& local) const;
 
     void ApplyPose(const CFVector3& at, CAngle facingAt);
     void InvalidatePose();

@@ -222,13 +222,17 @@ TEST_F(Reception, PickupChoiceTable) {
     skater->anim.request.anim = 0;
     EXPECT_FALSE(AISOLVER_StartPickup(skater));
     EXPECT_EQ(skater->anim.request.anim, 0);
-    // The reception ends on its contact frame (the blend, 2).
+    // The reception lasts through its contact frame (the blend, 2), which the
+    // puck step checks after the actors moved, and ends on the next tick.
     skater->anim.playing = true;
     skater->anim.id = 10;
-    skater->anim.frame = 1.5f;
-    AISOLVER_ReceptionStep(skater);
-    EXPECT_NE(skater->solverNode, nullptr);
-    skater->anim.frame = 2.0f;
+    for (const float frame : {1.5f, 2.0f, 2.5f}) {
+        skater->anim.frame = frame;
+        AISOLVER_ReceptionStep(skater);
+        EXPECT_NE(skater->solverNode, nullptr) << frame;
+        EXPECT_FLOAT_EQ(AISOLVER_GetContactFrame(skater), 2.0f) << frame;
+    }
+    skater->anim.frame = 3.0f;
     AISOLVER_ReceptionStep(skater);
     EXPECT_EQ(skater->solverNode, nullptr);
 }

@@ -151,17 +151,51 @@ TEST(PuckTrajectory, TumbleFlipsAcrossThePathAndWobblesByTheTables) {
     EXPECT_EQ(p.state.spin.x, 0.0f);
 }
 
+// Bone probes come from the figure's own pose (root at the origin, facing
+// +z); the collision and contact tests need them where the actor stands.
+TEST(SkelTrajectory, PosePointsArePlacedAtTheActorsSpotAndFacing) {
+    CSkelTrajectory t(7, nullptr, 1.0f);
+    t.position = CFVector3(100, 0, -50);
+    struct Case {
+        float facing;
+        CFVector3 expected; // of the local point (10, 2, 30)
+    } const cases[] = {
+        {0.0f, {110, 2, -20}},
+        {kAnglePi / 2, {130, 2, -60}},
+        {kAnglePi, {90, 2, -80}},
+        {-kAnglePi / 2, {70, 2, -40}},
+    };
+    for (const Case& c : cases) {
+        t.facing = CAngle(c.facing);
+        const CFVector4 p = t.PlaceOnIce(CFVector4(10, 2, 30, 1));
+        EXPECT_NEAR(p.x, c.expected.x, 1e-3f) << c.facing;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-3f) << c.facing;
+        EXPECT_NEAR(p.z, c.expected.z, 1e-3f) << c.facing;
+        EXPECT_EQ(p.w, 1.0f);
+    }
+    // Without a pose the probe reads the actor's own spot, not the rink's
+    // centre.
+    CFVector4 blade;
+    t.GetBonePosition(4, &blade, 0);
+    EXPECT_NEAR(blade.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(blade.z, -50.0f, 1e-3f);
+}
+
 TEST(SkelTrajectory, DriveAndPoseWithoutAnimation) {
     CSkelTrajectory t(7, nullptr, 1.5f);
     EXPECT_STREQ(t.name, "SKELTRJ");
     EXPECT_FALSE(t.CaptureAnimMotion());
     EXPECT_FALSE(t.ApplyAnimMotion());
     EXPECT_EQ(t.GetDriveSpeed(), 0.0f);
+    // Without a pose a bone is at the actor's own spot (a carried puck stays
+    // with its carrier, not at centre ice).
     CFVector3 bone(1, 2, 3);
+    t.position = CFVector3(40, 0, -70);
     t.GetBonePosition(28, &bone);
-    EXPECT_EQ(bone.x, 0.0f);
-    EXPECT_EQ(bone.y, 0.0f);
-    EXPECT_EQ(bone.z, 0.0f);
+    EXPECT_FLOAT_EQ(bone.x, 40.0f);
+    EXPECT_FLOAT_EQ(bone.y, 0.0f);
+    EXPECT_FLOAT_EQ(bone.z, -70.0f);
+    t.position = CFVector3(0, 0, 0);
 
     t.SetDriveSpeed(6.0f);
     t.SetDriveHeadingOffset(CAngle(kAnglePi / 2));

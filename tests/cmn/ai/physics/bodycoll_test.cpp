@@ -354,8 +354,14 @@ TEST_F(SkaterSets, CapsulesFollowTheBladeAndTheFeet) {
     other.position = {60, -10, 20};
     EXPECT_FALSE(BODYCOLL_CapsuleContact(&actor, &other, 3, nullptr, nullptr));
 
-    // The other's feet are at x -8 and 8, height 6.
+    // Standing at the centre, the other's feet are at x -8 and 8, height 6;
+    // they go with him when he stands elsewhere.
     const CFVector4 near{8, 6, 2, 1}, far{0, 60, 0, 1};
+    other.position = {100, 0, 0};
+    EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &near, &near));
+    const CFVector4 nearThere{108, 6, 2, 1};
+    EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &nearThere, &nearThere));
+    other.position = {0, 0, 0};
     EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &near, &near));
     EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &far, &far));
     // A swing from beside the left foot to beside the right one.
