@@ -30,8 +30,8 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
+#include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
-#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ struct Recorder : ZQGLAnim::EventHandler {
     std::vector<Fired> fired;
 };
 
-class ContentTree : public ZqglFixture {
+class ContentTree : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
         tree = new content::Tree;
@@ -102,36 +102,7 @@ protected:
         delete dir;
         delete tree;
     }
-    void SetUp() override {
-        ZqglFixture::SetUp();
-        MEM_init();
-        MEM_setuppools(0);
-        ANIM_Init();
-        CSkeleton::InitMaxBones(content::kMaxBones);
-        FILELOC_setroots(dir->path().c_str(), dir->path().c_str());
-        FILELOC_setuserroot(dir->path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
-        ASSERT_TRUE(InitZRVSkeletons(nullptr));
-    }
-    void TearDown() override {
-        for (int a = 0; a < kPoseActors; ++a)
-            FEACTOR_FreePose(a);
-        PLAYERANIM_Shutdown();
-        PLAYERANIM_ReleaseParts();
-        PLAYERANIM_SetListenerTable(nullptr);
-        PLAYERANIM_ForgetFlagCode();
-        ReleasePlayerBanks();
-        ReleaseFacialExprBanks();
-        ReleaseHandAnimBanks();
-        SKELETON_ReleaseAll();
-        ANIM_Shutdown();
-        ANIM_SetPlayerSkeleton(nullptr);
-        CSkeleton::ResetSharedBuffers();
-        FILELOC_shutdown();
-        ZqglFixture::TearDown();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOn(dir->path(), content::kMaxBones)); }
     static const content::Json& Section(const char* name) { return *manifest->Find(name); }
     static int Int(const content::Json& row, const char* name) {
         return int(row.Find(name)->number);

@@ -13,8 +13,8 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "solverwrite/solverwrite.h"
+#include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
-#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ template <typename T> std::vector<std::uint8_t> Bytes(const T* p, std::size_t n)
 
 // Pickups 1 (right hand) and 12 (stick heel), both in row 1 of the standing
 // grid; one-timer 300 in octant 0, target 0.
-class SolverOnBank : public ZqglFixture {
+class SolverOnBank : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
         content::Tree tree;
@@ -54,20 +54,8 @@ protected:
         dir = nullptr;
     }
     void SetUp() override {
-        ZqglFixture::SetUp();
-        MEM_init();
-        MEM_setuppools(0);
-        ANIM_Init();
-        CSkeleton::InitMaxBones(content::kMaxBones);
-        FILELOC_setroots(dir->path().c_str(), dir->path().c_str());
-        FILELOC_setuserroot(dir->path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
-        ASSERT_TRUE(InitZRVSkeletons(nullptr));
-        ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
-        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerRequests));
-        PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
+        ASSERT_NO_FATAL_FAILURE(StartOn(dir->path(), content::kMaxBones));
+        ASSERT_NO_FATAL_FAILURE(LoadPlayerParts(kPlayerRequests, &clockA, &clockB));
         saved = AI_GetTuning();
         AITuning& t = AI_GetTuning();
         t.ReceptionSlack = 3.0f;
@@ -78,16 +66,7 @@ protected:
     void TearDown() override {
         AISOLVER_Clear();
         AI_GetTuning() = saved;
-        FEACTOR_FreePose(0);
-        PLAYERANIM_Shutdown();
-        PLAYERANIM_ReleaseParts();
-        ReleasePlayerBanks();
-        SKELETON_ReleaseAll();
-        ANIM_Shutdown();
-        ANIM_SetPlayerSkeleton(nullptr);
-        CSkeleton::ResetSharedBuffers();
-        FILELOC_shutdown();
-        ZqglFixture::TearDown();
+        ContentTreeFixture::TearDown();
     }
     static CAnimRequest* Request() { return PLAYERANIM_GetManager()->GetRequest(0); }
     // Handle 0 plays `id` from `frame` through his own request.

@@ -19,8 +19,8 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "support/ai_motion.h"
+#include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
-#include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct BankClock : CTimeSource {
     BankClock() { SetRate(9900, 330); }
 };
 
-class SkatingOnBank : public ZqglFixture {
+class SkatingOnBank : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
         content::Tree tree;
@@ -54,35 +54,13 @@ protected:
         dir = nullptr;
     }
     void SetUp() override {
-        ZqglFixture::SetUp();
-        MEM_init();
-        MEM_setuppools(0);
-        ANIM_Init();
-        CSkeleton::InitMaxBones(content::kMaxBones);
-        FILELOC_setroots(dir->path().c_str(), dir->path().c_str());
-        FILELOC_setuserroot(dir->path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
-        ASSERT_TRUE(InitZRVSkeletons(nullptr));
-        ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
-        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerRequests));
-        PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
+        ASSERT_NO_FATAL_FAILURE(StartOn(dir->path(), content::kMaxBones));
+        ASSERT_NO_FATAL_FAILURE(LoadPlayerParts(kPlayerRequests, &clockA, &clockB));
         AIMotionFixture::Start();
     }
     void TearDown() override {
         AIMotionFixture::Stop();
-        for (int a = 0; a < kPoseActors; ++a)
-            FEACTOR_FreePose(a);
-        PLAYERANIM_Shutdown();
-        PLAYERANIM_ReleaseParts();
-        ReleasePlayerBanks();
-        SKELETON_ReleaseAll();
-        ANIM_Shutdown();
-        ANIM_SetPlayerSkeleton(nullptr);
-        CSkeleton::ResetSharedBuffers();
-        FILELOC_shutdown();
-        ZqglFixture::TearDown();
+        ContentTreeFixture::TearDown();
     }
 
     // One tick of the actor's animation clock.
