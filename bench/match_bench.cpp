@@ -1,10 +1,10 @@
-// One headless match, unpaced, in this process: the simulated ticks per
-// second from the first frame to the end (start-up excluded) and the whole
-// run's time. The match stops at game over, or after a full match's worth
-// of ticks while it cannot reach game over.
+// One headless match, unpaced, in this process and from a written content
+// tree: the simulated ticks per second from the first frame to game over
+// (start-up excluded) and the whole run's time.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/shellmain.h"
+#include "content/content.h"
 #include "setupgen/setupgen.h"
 #include "sys/browser_host.h"
 
@@ -26,11 +26,22 @@ void BM_HeadlessMatch(benchmark::State& state) {
         return;
     }
     const std::string dir = folder;
+    std::error_code noHome;
+    const std::filesystem::path home = std::filesystem::current_path(noHome);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("HOCKEY_GFX", "null", 1);
     setenv("HOCKEY_AUDIO", "null", 1);
+    // The program loads its content from the folder it runs in.
+    content::Tree tree;
+    std::string error;
+    const std::string root = dir + "/content";
+    if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
+        !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
+        state.SkipWithError(("no content tree: " + error).c_str());
+        return;
+    }
     auto setup = std::make_shared<GameData>();
     SetupGenOptions options;
     if (!SETUPGEN_Fill(setup.get(), options)) {
@@ -40,7 +51,7 @@ void BM_HeadlessMatch(benchmark::State& state) {
     HeadlessRun run;
     run.unpaced = true;
     run.seed = 1;
-    run.maxTicks = 30000;
+    run.maxTicks = 200000; // a stuck match ends here instead of running on
     run.setup = setup;
     for (auto _ : state) {
         sys::ScriptedBrowserHost host(
@@ -63,6 +74,7 @@ void BM_HeadlessMatch(benchmark::State& state) {
         state.counters["game_over"] = r.gameOver ? 1 : 0;
     }
     std::error_code ignored;
+    std::filesystem::current_path(home, ignored);
     std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_HeadlessMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -17,7 +17,7 @@ namespace {
 
 // Each record: 64-bit state hash, the generator's call count, the tick.
 constexpr std::size_t kRecord = 16;
-// The match cannot reach its end yet; the runs stop at a tick limit.
+// The stream comparisons stop at a tick limit inside the first period.
 constexpr const char* kTicks = "1500";
 
 std::string readFile(const std::string& path) {
@@ -27,6 +27,20 @@ std::string readFile(const std::string& path) {
 
 class Headless : public ::testing::Test {
 protected:
+    // The content tree the program plays from: the figures, their
+    // animations and the AI data, so the runs pose and collide for real.
+    static void SetUpTestSuite() {
+        content = new testsupport::TempDir;
+        const std::string command =
+            std::string(HOCKEY_CONTENT) + " " + (*content / "tree") + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        delete content;
+        content = nullptr;
+    }
+    static std::string tree() { return *content / "tree"; }
+
     void SetUp() override {
         // The program's settings, instance lock and user data stay in here.
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
@@ -56,15 +70,17 @@ protected:
         std::string out;
         const int status = Run("--headless --unpaced --setup " + setup() + " --seed " + seed +
                                    " --hashes " + path + " --max-ticks " + kTicks + " " + extra,
-                               &out);
+                               &out, tree());
         // 0: game over; 3: the tick limit came first.
         EXPECT_TRUE(status == 0 || status == 3) << out;
         EXPECT_NE(out.find("score "), std::string::npos) << out;
         return readFile(path);
     }
 
+    static testsupport::TempDir* content;
     testsupport::TempDir dir;
 };
+testsupport::TempDir* Headless::content = nullptr;
 
 TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     const std::string a = Stream("a.bin", "5");
@@ -80,21 +96,34 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
 }
 
-// The intermission menu a period's end opens is continued through the
-// command queue, and the next period's face-off is played.
-TEST_F(Headless, APeriodsEndLeadsThroughTheIntermissionToTheNextPeriod) {
+// A full-length match: three 20-minute periods, each intermission's menu
+// continued through the command queue, to game over. Shots are taken, the
+// goalies save some of them and goals are scored.
+TEST_F(Headless, AFullMatchPlaysToGameOverWithShotsSavesAndGoals) {
     SetupGenOptions options;
     options.seed = 11;
     const std::string full = dir / "full.gd";
     ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
-    // From inside the content tree: the draws need their animations.
-    const std::string content = dir / "content";
-    ASSERT_EQ(std::system((std::string(HOCKEY_CONTENT) + " " + content + " >/dev/null").c_str()),
-              0);
     std::string out;
-    // A 20-minute period at 5 ticks a clock second is 6000 ticks and more.
-    Run("--headless --unpaced --setup " + full + " --seed 3 --max-ticks 7500", &out, content);
-    EXPECT_NE(out.find(" period 1 "), std::string::npos) << out;
+    ASSERT_EQ(
+        Run("--headless --unpaced --setup " + full + " --seed 3 --max-ticks 60000", &out, tree()),
+        0)
+        << out;
+    int goals[2] = {}, shots[2] = {}, period = -1;
+    const std::size_t at = out.find("score ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "score %d-%d shots %d-%d", &goals[0], &goals[1],
+                          &shots[0], &shots[1]),
+              4)
+        << out;
+    const std::size_t p = out.find(" period ", at);
+    ASSERT_NE(p, std::string::npos) << out;
+    period = std::atoi(out.c_str() + p + 8);
+    EXPECT_GE(period, 2) << out; // the third period or overtime
+    EXPECT_GE(goals[0] + goals[1], 1) << out;
+    EXPECT_GT(shots[0] + shots[1], goals[0] + goals[1]) << out; // saves
+    EXPECT_GE(shots[0], goals[0]) << out;
+    EXPECT_GE(shots[1], goals[1]) << out;
 }
 
 // Bad input ends the program before any match: a message, a non-zero exit

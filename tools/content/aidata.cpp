@@ -44,14 +44,14 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
     Fit fit{framesOf, error};
 
     // One-timers: start at frame 2, the shot at 8 with its charge to 14, the
-    // puck met at 6; three per power class, their blades held 135 degrees
-    // apart round the skater, so each class reaches every octant.
+    // reception over at 9; three per power class, their blades held 135
+    // degrees apart round the skater, so each class reaches every octant.
     std::vector<solverwrite::OneTimer> oneTimers;
     for (int i = 0; i < kOneTimers; ++i) {
         const int id = kOneTimerFirst + i;
         if (!fit.Has(id, 14, "one-timer"))
             return false;
-        oneTimers.push_back({id, 2, 8, 15, i % 3, 6, 0});
+        oneTimers.push_back({id, 2, 8, 15, i % 3, 9, 0});
     }
     // Every (puck now, target) pair takes every one-timer.
     std::vector<solverwrite::Assignment> oneTimerGrid;

@@ -164,10 +164,13 @@ bool IsGoalie(const Skater* s) {
     return a ? a->kind == 1 : SKATER_IsGoalie(s->handle);
 }
 
-// Until the puck code's release lands: the puck is loose and the tracker
-// empty.
+// The carrier's actor lets the puck go, so the carrier record empties too.
 void ReleaseCarriedPuck(Skater* s) {
-    if (const tPuck* p = PUCK_Get(); p && p->owner == s->handle)
+    const tPuck* p = PUCK_Get();
+    const bool holds = p && p->owner == s->handle;
+    if (CAIObject* a = holds ? AIOBJ_Get(s->handle) : nullptr)
+        a->ReleasePuck(0);
+    else if (holds)
         PUCK_SetOwnerHandle(-1);
     g_PuckPossession.Reset();
 }

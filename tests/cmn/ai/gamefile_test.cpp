@@ -137,7 +137,10 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     milestone->RestoreLatest();
     EXPECT_EQ(613, MATCH().secondsleft);
     EXPECT_EQ(7, MATCH().shooter);
-    EXPECT_EQ(22, RULES().carrier);
+    // The carrier came back; the restore's placement put the puck on the spot,
+    // which leaves him as the previous carrier.
+    EXPECT_EQ(-1, RULES().carrier);
+    EXPECT_EQ(22, RULES().previouscarrier);
     EXPECT_EQ(3, COACH_Get(1)->score);
     // Positions are placed anew by the restore; the record itself comes back.
     EXPECT_EQ(1234, SKATER_Get(12)->energy);

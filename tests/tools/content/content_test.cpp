@@ -138,9 +138,10 @@ TEST_F(ContentTree, EveryLookedUpBoneBindsInThePlayerSkeleton) {
         EXPECT_EQ(skel->FindBone(name.c_str()), Int(b, "index"))
             << name << " for " << b.Find("reader")->text;
     }
-    // "puck" rides on the stick's heel
+    // "puck" is carried on the ice ahead of the skater, whatever his stick
+    // does in a wind-up
     const auto* record = skel->GetRecord();
-    EXPECT_EQ(record->Bone(skel->FindBone("puck")).parent, skel->FindBone("stickHeel"));
+    EXPECT_EQ(record->Bone(skel->FindBone("puck")).parent, skel->FindBone("origin"));
 }
 
 TEST_F(ContentTree, BodyPartSkeletonsAndTheirBanksLoad) {

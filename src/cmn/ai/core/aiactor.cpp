@@ -4,6 +4,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/ai/team/referee.h"
@@ -178,6 +179,7 @@ void AI_SetPuckCarrier(Skater* s) {
     r.carrier = s ? s->handle : -1;
     for (int team = 0; team < 2; ++team)
         TEAMLINEUP_Get(team)->puckChaser = nullptr;
+    STRAT_ClearRushLeader();
     if (!s)
         return;
     r.possessionTeam = static_cast<std::int8_t>(s->team);

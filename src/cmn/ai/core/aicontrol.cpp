@@ -55,7 +55,7 @@ void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32
         return;
     const tPuckActor* puck = AI_GetPuck();
     if (puck && puck->ownerHandle == a->handle)
-        AI_GetPuck()->SetOwnerHandle(-1);
+        a->ReleasePuck(0);
     for (CAIObject* x : {a, b}) {
         SAIControl* c = recordOf(x);
         if (!c)

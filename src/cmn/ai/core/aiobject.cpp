@@ -2,6 +2,7 @@
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/team/linechg.h"
@@ -22,6 +23,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
@@ -200,8 +202,16 @@ void CAIObject::Reinit() {
 
 tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
     Own(new CSkelTrajectory(h, &g_ZRVTimer.m_sim, 1.0f));
+    AttachAnimRequest();
     Table(this, bipedFieldTable,
           [](Builder& b, const tThinkingBiped* o) { b.Add(&o->attacksPositive, FIELD_CHAR, 1); });
+}
+
+// The trajectory reads bones and the motion drive from the handle's request;
+// its Init forgets it, so the owner hands it over again.
+void tThinkingBiped::AttachAnimRequest() {
+    if (auto* skel = dynamic_cast<CSkelTrajectory*>(ownTrajectory))
+        skel->animPart = AI_GetAnimRequest(this);
 }
 
 void tThinkingBiped::Describe(CStateVisitor* v) {
@@ -243,6 +253,7 @@ void tThinkingBiped::Init() {
     CAIObject::Init();
     if (trajectory)
         trajectory->Init();
+    AttachAnimRequest();
     ApplySide(handle < 20 || handle == AI_HANDLE_COACH0 ? 0 : 1);
 }
 
@@ -253,6 +264,7 @@ void tThinkingBiped::Reinit() {
         trajectory->SetSpeed(0);
         trajectory->SetVelocity(CFVector3(0, 0, 0));
     }
+    AttachAnimRequest();
     radius = 72.0f;
     TakeRenderActor();
     skater = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
@@ -747,6 +759,14 @@ void tPuckActor::SetOwnerHandle(std::int32_t h) {
         g_PuckPossession.Reset();
     else
         g_PuckPossession.OnReceived(SKATER_Get(h));
+}
+
+void tPuckActor::Give(CAIObject* player) {
+    possessionCounter = 0;
+    if (!player || player->kind == 5 || !player->skater)
+        return;
+    AI_SetPuckCarrier(player->skater);
+    GAME_SwitchControlToCarrier(player->handle);
 }
 
 void PUCK_SetOwnerHandle(std::int32_t h) {

@@ -177,6 +177,7 @@ public:
 
 protected:
     void TakeRenderActor();
+    void AttachAnimRequest();
     // The side flag and, for teams 0 and 1, the coach's nets.
     void ApplySide(std::uint8_t flag);
 };
@@ -373,6 +374,9 @@ public:
     // The owner's handle; the puck-control meter starts again for a
     // negative one, else the owner's record receives the puck.
     void SetOwnerHandle(std::int32_t h);
+    // The player now holds the puck: the carrier every role and decision
+    // reads, and a person's controller follows him.
+    void Give(CAIObject* player);
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;

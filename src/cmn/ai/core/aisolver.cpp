@@ -625,10 +625,11 @@ void AISOLVER_ReceptionStep(CAIObject* actor) {
     if (!actor)
         return;
     AnimFrame f{};
-    const float contact = actor->handle < AI_HANDLES ? s_contactFrame[actor->handle] : -1.0f;
-    // The puck step runs after every actor has moved and needs the reception
-    // still on at its contact frame: it ends on the tick after that frame.
-    if (actor->solverNode && contact >= 0 && actor->GetCurrentAnim(&f) && f.frame - 1.0f >= contact)
+    // The data's own contact frame ends the reception: a one-timer's lies
+    // after its shot frame. The puck step runs after every actor has moved and
+    // needs the reception still on at that frame, so it ends the tick after.
+    const float contact = actor->solverNode ? actor->solverNode->contactFrame : -1.0f;
+    if (contact >= 0 && actor->GetCurrentAnim(&f) && f.frame - 1.0f >= contact)
         actor->StopAction();
     AIMOTION_AnimDriven(actor);
 }

@@ -3,7 +3,10 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
@@ -34,6 +37,7 @@ void AI_FaceoffPrepare() {
 }
 void AI_FaceoffSetup() {
     note("AI_FaceoffSetup");
+    ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
@@ -134,8 +138,28 @@ void AI_RefereeDropPuck() {
     REFEREE_DropForFaceoff(AI_GetReferee());
 }
 
+namespace {
+// The face-off flag bytes of every player of the shift.
+void SetShiftFlags(std::uint8_t value) {
+    const AIActorList& list = AI_GetActorList();
+    for (int i = 0; i < list.count && i < 14; ++i)
+        if (CAIObject* a = list.actors[i])
+            a->offIce = a->offIce2 = value;
+}
+} // namespace
+
+// The players of the shift take no part in play from the face-off set-up to
+// the drop: player collisions and the puck's contact pass leave them out.
+void ENGINE_SetFaceoffFlags() {
+    note("ENGINE_SetFaceoffFlags");
+    SetShiftFlags(1);
+}
+
 void ENGINE_ClearFaceoffFlags() {
     note("ENGINE_ClearFaceoffFlags");
+    SetShiftFlags(0);
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->offIce = 0;
 }
 
 // With the draw decided play goes on: both teams leave the neutral freeze of
@@ -151,4 +175,20 @@ void COACH_FinishFaceoff() {
     const Skater* winner = SKATER_Get(MATCH().draw.winner);
     if (Coach* c = winner ? COACH_Get(winner->team) : nullptr)
         AI_SetTeamInPossession(c);
+    AI_ReleaseHeldGlides();
+}
+
+// The restart placement leaves each skater gliding on a looping request, which
+// never ends by itself; at the drop they skate off where their roles send them.
+void AI_ReleaseHeldGlides() {
+    for (int h = 0; h < AI_HANDLE_REFEREE; ++h) {
+        CAIObject* a = AI_GetObject(h);
+        CAIStateMachine* m = AI_GetStateMachine(h);
+        if (!a || a->kind != 0 || !a->skater || !AI_IsOnIce(a->skater) || !m ||
+            m->current != CPlayAnimState::Get())
+            continue;
+        const AICurrentAnim cur = AI_GetCurrentAnim(a);
+        if (cur.has && (cur.nodeFlags & 0x10u))
+            m->ChangeToIdle();
+    }
 }

@@ -60,5 +60,8 @@ void RULES_SetChecking(bool on);
 // cleared and both coaches finish the face-off (references cleared).
 void AI_ResetFaceoffHelpers();
 void AI_RefereeDropPuck();
+void ENGINE_SetFaceoffFlags();
 void ENGINE_ClearFaceoffFlags();
 void COACH_FinishFaceoff();
+// Skaters held in a looping animation since the restart placement go idle.
+void AI_ReleaseHeldGlides();

@@ -123,6 +123,7 @@ bool PUCK_GiveTo(CAIObject* actor) {
         if (Coach* other = COACH_Get(1 - actor->team))
             other->touchers[1] = other->touchers[2] = -1;
     PUCK_RecordTouch(actor, true);
+    puck->Give(actor);
     SHOT_Clear();
     PUCK_SetVisible(true);
     actor->puckLockout = 0;
@@ -241,6 +242,15 @@ CFVector3 bladePoint(const CSkelTrajectory& skel) {
     CFVector4 p;
     skel.GetBonePosition(kProbeBlade, &p, skel.side);
     return CFVector3(p.x, p.y, p.z);
+}
+
+// A player's collision volumes follow his pose, whose root must stand where
+// he is this tick (a drawn frame may have posed it between ticks).
+CBodyCollision* PosedVolumes(CAIObject* player) {
+    auto* set = player ? static_cast<CBodyCollision*>(player->collision) : nullptr;
+    if (const auto* skel = set ? dynamic_cast<const CSkelTrajectory*>(player->trajectory) : nullptr)
+        skel->ApplyPose(skel->position, skel->facing);
+    return set;
 }
 
 // The team that possessed the puck last, -1 none.
@@ -396,9 +406,8 @@ void PUCK_CheckCarriedContacts(tPuckActor* puck, const CPuckTrajectory& traj) {
              TEAMLIST_Distance(s, TEAMLIST_PUCK) <= steal;
              s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
             CAIObject* goalie = AI_GetObject(s->handle);
-            auto* set = goalie && goalie->kind == 1 && goalie != carrier
-                            ? static_cast<CBodyCollision*>(goalie->collision)
-                            : nullptr;
+            CBodyCollision* set =
+                goalie && goalie->kind == 1 && goalie != carrier ? PosedVolumes(goalie) : nullptr;
             if (!set)
                 continue;
             // Swept from the carrier to the puck, kept above the goalie's pads.
@@ -544,6 +553,7 @@ void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
             if (part->GetMode() == 1)
                 continue; // seated on the bench
 
+        PosedVolumes(player);
         CPuckBody body;
         body.SetPositions(traj->previousPosition, traj->position);
         if (body.CollideWithSet(set))
@@ -800,11 +810,16 @@ void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t 
     traj->SetPositionVec(p);
     traj->SetVelocity(v);
     if (puck->ownerHandle >= 0) {
-        const auto* carrier = dynamic_cast<const tCanSkate*>(AI_GetObject(puck->ownerHandle));
+        CAIObject* owner = AI_GetObject(puck->ownerHandle);
+        const auto* carrier = dynamic_cast<const tCanSkate*>(owner);
         const float reach = (carrier ? carrier->reachScale : 1.0f) * AI_GetTuning().StickReach;
         const CFVector3 moved(p.x - before.x, p.y - before.y, p.z - before.z);
-        if (moved.Length() > reach)
-            puck->SetOwnerHandle(-1);
+        if (moved.Length() > reach) {
+            if (owner)
+                owner->ReleasePuck(0);
+            else
+                puck->SetOwnerHandle(-1);
+        }
     }
 }
 
@@ -831,8 +846,10 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     } else {
         PUCK_CheckCarriedContacts(puck, *traj);
         stage(puck, 4, *traj);
-        if (puck->ownerHandle >= 0)
+        if (puck->ownerHandle >= 0) {
             PUCK_FollowCarrier(puck, traj);
+            g_PuckPossession.Update();
+        }
         stage(puck, 5, *traj);
     }
     stage(puck, 6, *traj);

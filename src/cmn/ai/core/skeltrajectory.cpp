@@ -168,37 +168,37 @@ void CSkelTrajectory::SetDriveSpeed(float s) {
 void CSkelTrajectory::GetBonePosition(int bone, CFVector3* out) {
     if (!out)
         return;
-    CFVector4 p(0, 0, 0, 1);
-    if (HasCurrentAnim()) {
-        WriteMatrix();
-        FEACTOR_GetBonePositions(&p, &bone, 1, handle, side);
-    }
-    p = PlaceOnIce(p);
+    CFVector4 p;
+    GetBonePosition(bone, &p, side);
     *out = CFVector3(p.x, p.y, p.z);
 }
 
 void CSkelTrajectory::GetBonePosition(int probe, CFVector4* out, int probeSide) const {
+    // The pose is rooted at the actor's position and facing (ApplyPose); an
+    // actor without a figure has his bones at his own spot.
+    *out = CFVector4(position.x, position.y, position.z, 1);
+    if (!animPart || !animPart->part)
+        return;
+    ApplyPose(position, facing);
     FEACTOR_GetBonePositions(out, &probe, 1, handle, probeSide);
-    *out = PlaceOnIce(*out);
 }
 
-CFVector4 CSkelTrajectory::PlaceOnIce(const CFVector4& local) const {
-    // The pose is the figure's own (its root at the origin, facing +z); the
-    // actor's position and facing put it on the ice as the trajectory's
-    // matrix does for the scene.
-    const float s = MATH_sin(facing.value), c = MATH_cos(facing.value);
-    return CFVector4(local.x * c + local.z * s + position.x, local.y + position.y,
-                     local.z * c - local.x * s + position.z, 1.0f);
-}
-
-void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) {
+void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) const {
     const CFQuaternion q = rootRotation(facingAt);
-    if (!(posedPosition != at) && posedFacing.value == facingAt.value && trajectory &&
-        trajectory->q.x == q.x && trajectory->q.y == q.y && trajectory->q.z == q.z &&
-        trajectory->q.w == q.w)
+    CAnimPart* part = animPart ? animPart->part : nullptr;
+    const ZQGLAnim::SQT* root = part && part->GetBoneCount() > 0 ? part->GetPose() : nullptr;
+    const bool rootSet = !root || (root->rotation.x == q.x && root->rotation.y == q.y &&
+                                   root->rotation.z == q.z && root->rotation.w == q.w);
+    const bool targetSet = !trajectory || (trajectory->q.x == q.x && trajectory->q.y == q.y &&
+                                           trajectory->q.z == q.z && trajectory->q.w == q.w);
+    if (!(posedPosition != at) && posedFacing.value == facingAt.value && rootSet && targetSet)
         return;
     posedPosition = at;
     posedFacing = facingAt;
+    if (root) {
+        part->SetBoneTranslationXYZ(at.x, at.y, at.z, 0);
+        part->SetBoneRotation(q, 0);
+    }
     if (!trajectory)
         return;
     trajectory->q = q;

@@ -40,17 +40,16 @@ public:
 
     // Whether the animation part plays an animation now.
     bool HasCurrentAnim() const;
-    // The world position of a bone of the current pose; the actor's own spot
-    // without a current animation. Bone 28 is the puck bone, 22 and 23 the
-    // hands.
+    // The world position of a bone probe of the current pose; the actor's
+    // own spot while he has no figure. Probe 28 is the puck bone, 22 and 23
+    // the hands.
     void GetBonePosition(int bone, CFVector3* out);
-    // The world position of a bone probe of the actor's pose on the given
-    // side; the zero vector when the actor has no pose.
+    // The same on the given side.
     void GetBonePosition(int probe, CFVector4* out, int side) const;
-    // A point of the figure's own pose where the actor stands on the ice.
-    CFVector4 PlaceOnIce(const CFVector4& local) const;
 
-    void ApplyPose(const CFVector3& at, CAngle facingAt);
+    // Roots the pose at the point and facing (the skeleton's root bone and
+    // the scene target); a no-op while both already hold them.
+    void ApplyPose(const CFVector3& at, CAngle facingAt) const;
     void InvalidatePose();
     // The pose restarts: the part's pose sampled and posed at no time yet,
     // and the next ApplyPose writes.
@@ -63,8 +62,9 @@ public:
     float driveSpeed = 0;
     float scale = 1.0f;
     std::int32_t driveCaptured = 0;
-    CFVector3 posedPosition{-1, -1, -1};
-    CAngle posedFacing{0.0f};
+    // What the root was last posed at; bone readers pose it on demand.
+    mutable CFVector3 posedPosition{-1, -1, -1};
+    mutable CAngle posedFacing{0.0f};
     FieldTableReg* skelFieldTable = nullptr;
 
     // Read by the collision tests.

@@ -1,6 +1,7 @@
 #include "cmn/ai/match/faceoff.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -164,6 +165,7 @@ void FACEOFF_PlacePuck() {
     tPuck* puck = PUCK_Get();
     if (!puck)
         return;
+    AI_ClearPuckCarrier();
     PUCK_SetOwnerHandle(-1);
     puck->position[0] = FACEOFF_GetSpotX();
     puck->position[1] = 0.0f;

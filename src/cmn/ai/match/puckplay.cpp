@@ -58,15 +58,16 @@ void PUCKPLAY_Carrier() {
             StartReception(actor);
         return;
     }
-    if (!actor->anim.playing) {
+    AnimFrame cur{};
+    if (!actor->GetCurrentAnim(&cur)) {
         actor->solverNode = nullptr;
         return;
     }
-    const auto frame = static_cast<std::int32_t>(actor->anim.frame);
+    const auto frame = static_cast<std::int32_t>(cur.frame);
     if (static_cast<float>(frame) != plan->endframe)
         return;
     actor->pickupDelay =
-        static_cast<std::int32_t>(actor->anim.endframe) - static_cast<std::int32_t>(plan->endframe);
+        static_cast<std::int32_t>(cur.length) - static_cast<std::int32_t>(plan->endframe);
     float charge = plan->lastframe;
     if (charge < 9.0f && !AIOBJ_IsReceivingPuck(actor))
         charge += 1.0f;

@@ -222,17 +222,18 @@ TEST_F(Reception, PickupChoiceTable) {
     skater->anim.request.anim = 0;
     EXPECT_FALSE(AISOLVER_StartPickup(skater));
     EXPECT_EQ(skater->anim.request.anim, 0);
-    // The reception lasts through its contact frame (the blend, 2), which the
+    // The stick may touch at the reception's contact frame (the blend, 2); the
+    // reception lasts through the data's own contact frame (4), which the
     // puck step checks after the actors moved, and ends on the next tick.
     skater->anim.playing = true;
     skater->anim.id = 10;
-    for (const float frame : {1.5f, 2.0f, 2.5f}) {
+    for (const float frame : {1.5f, 2.0f, 4.0f, 4.5f}) {
         skater->anim.frame = frame;
         AISOLVER_ReceptionStep(skater);
         EXPECT_NE(skater->solverNode, nullptr) << frame;
         EXPECT_FLOAT_EQ(AISOLVER_GetContactFrame(skater), 2.0f) << frame;
     }
-    skater->anim.frame = 3.0f;
+    skater->anim.frame = 5.0f;
     AISOLVER_ReceptionStep(skater);
     EXPECT_EQ(skater->solverNode, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "animwrite/animwrite.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
@@ -349,6 +350,10 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     EXPECT_EQ(CUE_Pending().back().args[0], 1);
     EXPECT_EQ(puck->ownerHandle, 3);
     EXPECT_EQ(g_PuckPossession.carrier, 3);
+    // He is the carrier every role and decision reads, and his team attacks.
+    EXPECT_EQ(AI_GetPuckCarrier(), skater->skater);
+    EXPECT_EQ(RULES().possessionTeam, team);
+    EXPECT_EQ(puck->possessionCounter, 0);
     EXPECT_FALSE(SHOT_IsActive());
     EXPECT_FALSE(PASS_HasReceiver());
     EXPECT_EQ(puck->zoneLatch, 0);
@@ -376,6 +381,7 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
     CAIObject* goalie = AI_GetObject(team == 0 ? 38 : 18);
     EXPECT_TRUE(PUCK_GiveTo(goalie));
     EXPECT_EQ(puck->ownerHandle, goalie->handle);
+    EXPECT_EQ(AI_GetPuckCarrier(), goalie->skater);
     EXPECT_EQ(puck->possessionCode, 3);
     EXPECT_EQ(GAME_GetPuckOwner(), 3);
     EXPECT_EQ(SITUATION_GetParams().word[4], goalie->handle);
@@ -442,9 +448,15 @@ TEST_F(PuckStep, ReleasesLeaveTheCarrierAndShotsWriteTheirCode) {
     CAIObject* skater = AI_GetObject(4);
     PUCK_GiveTo(skater);
     ASSERT_EQ(PUCK_Get()->owner, 4);
+    // Each tick he carries it counts, which his decisions wait on.
+    PUCK_Update();
+    PUCK_Update();
+    EXPECT_EQ(g_PuckPossession.frameswithpuck, 2);
     skater->ReleasePuck(0);
     EXPECT_EQ(puck->ownerHandle, -1);
     EXPECT_EQ(PUCK_Get()->owner, -1);
+    EXPECT_EQ(AI_GetPuckCarrier(), nullptr);
+    EXPECT_EQ(RULES().previouscarrier, 4);
     EXPECT_EQ(GAME_GetPuckOwner(), 4); // a plain release keeps the code
     PUCK_GiveTo(skater);
     skater->ReleasePuck(1);

@@ -151,34 +151,19 @@ TEST(PuckTrajectory, TumbleFlipsAcrossThePathAndWobblesByTheTables) {
     EXPECT_EQ(p.state.spin.x, 0.0f);
 }
 
-// Bone probes come from the figure's own pose (root at the origin, facing
-// +z); the collision and contact tests need them where the actor stands.
-TEST(SkelTrajectory, PosePointsArePlacedAtTheActorsSpotAndFacing) {
+// Without a pose the probe reads the actor's own spot, not the rink's centre
+// (the pose itself is rooted on the ice; see the bank tests).
+TEST(SkelTrajectory, WithoutAnimationBonesReadTheActorsSpot) {
     CSkelTrajectory t(7, nullptr, 1.0f);
     t.position = CFVector3(100, 0, -50);
-    struct Case {
-        float facing;
-        CFVector3 expected; // of the local point (10, 2, 30)
-    } const cases[] = {
-        {0.0f, {110, 2, -20}},
-        {kAnglePi / 2, {130, 2, -60}},
-        {kAnglePi, {90, 2, -80}},
-        {-kAnglePi / 2, {70, 2, -40}},
-    };
-    for (const Case& c : cases) {
-        t.facing = CAngle(c.facing);
-        const CFVector4 p = t.PlaceOnIce(CFVector4(10, 2, 30, 1));
-        EXPECT_NEAR(p.x, c.expected.x, 1e-3f) << c.facing;
-        EXPECT_NEAR(p.y, c.expected.y, 1e-3f) << c.facing;
-        EXPECT_NEAR(p.z, c.expected.z, 1e-3f) << c.facing;
-        EXPECT_EQ(p.w, 1.0f);
-    }
-    // Without a pose the probe reads the actor's own spot, not the rink's
-    // centre.
     CFVector4 blade;
     t.GetBonePosition(4, &blade, 0);
     EXPECT_NEAR(blade.x, 100.0f, 1e-3f);
     EXPECT_NEAR(blade.z, -50.0f, 1e-3f);
+    CFVector3 puck;
+    t.GetBonePosition(28, &puck);
+    EXPECT_NEAR(puck.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(puck.z, -50.0f, 1e-3f);
 }
 
 TEST(SkelTrajectory, DriveAndPoseWithoutAnimation) {

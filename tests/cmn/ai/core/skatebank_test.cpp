@@ -4,8 +4,11 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,74 @@ protected:
     BankClock clockA, clockB;
 };
 testsupport::TempDir* SkatingOnBank::dir = nullptr;
+
+// The pose is rooted where the actor stands: a bone read from it moves with
+// him and turns with his facing, as the scene draws it and the collision
+// volumes and the carried puck need it.
+TEST_F(SkatingOnBank, BonesOfThePoseStandWhereTheActorIs) {
+    CAIObject* a = AI_GetObject(3);
+    auto* skel = dynamic_cast<CSkelTrajectory*>(a->trajectory);
+    ASSERT_NE(skel, nullptr);
+    a->PlayAnim(45, 0, 1.0f, 0.0f, 0.0f, nullptr, nullptr);
+    ASSERT_TRUE(skel->HasCurrentAnim());
+    // Before anything roots it, the figure stands at the origin in the
+    // skeleton's own base orientation; rooting it there at facing 0 keeps it.
+    CFVector4 raw;
+    const int puckProbe = 28;
+    FEACTOR_GetBonePositions(&raw, &puckProbe, 1, 3, skel->side);
+    Put(3, 0);
+    CFVector3 local;
+    skel->GetBonePosition(28, &local);
+    ASSERT_GT(std::hypot(local.x, local.z), 50.0f); // the puck bone lies off the root
+    EXPECT_NEAR(local.x, raw.x, 1.1f);
+    EXPECT_NEAR(local.y, raw.y, 1.1f);
+    EXPECT_NEAR(local.z, raw.z, 1.1f);
+    struct Case {
+        CFVector3 at;
+        float facing;
+    } const cases[] = {
+        {{100, 0, -50}, 0.0f},
+        {{-900, 0, 2400}, kAnglePi / 2},
+        {{40, 0, 40}, kAnglePi},
+        {{1500, 0, -3000}, 5.1f},
+    };
+    for (const Case& c : cases) {
+        AITrajView t = AI_Traj(a);
+        t.position[0] = c.at.x;
+        t.position[1] = c.at.y;
+        t.position[2] = c.at.z;
+        *t.facing = c.facing;
+        CFVector3 p;
+        skel->GetBonePosition(28, &p);
+        const float sn = std::sin(c.facing), cs = std::cos(c.facing);
+        EXPECT_NEAR(p.x, c.at.x + local.x * cs + local.z * sn, 1.1f) << c.facing;
+        EXPECT_NEAR(p.y, local.y, 1.1f) << c.facing;
+        EXPECT_NEAR(p.z, c.at.z + local.z * cs - local.x * sn, 1.1f) << c.facing;
+        CFVector4 blade;
+        skel->GetBonePosition(4, &blade, skel->side);
+        EXPECT_LT(std::hypot(blade.x - c.at.x, blade.z - c.at.z), 200.0f) << c.facing;
+    }
+}
+
+// The restart placement leaves the skaters of the shift gliding on a looping
+// request that never ends by itself; the drop lets them skate off. A move
+// that ends by itself and a player not on the ice are left as they are.
+TEST_F(SkatingOnBank, TheDropEndsTheGlidesHeldSinceThePlacement) {
+    for (int i = 0; i < ONICE_ENTRIES; ++i)
+        AI_OnIce().current[i] = -1;
+    AI_OnIce().current[0] = 3;
+    AI_OnIce().current[1] = 5;
+    AI_GetObject(3)->PlayAnim(380, 0x10, 1.0f, 0.0f, -1.0f, nullptr, nullptr);
+    AI_GetObject(5)->PlayAnim(45, 0, 1.0f, 0.0f, -1.0f, nullptr, nullptr);
+    AI_GetObject(6)->PlayAnim(380, 0x10, 1.0f, 0.0f, -1.0f, nullptr, nullptr);
+    for (int h : {3, 5, 6})
+        ASSERT_EQ(Machine(h).current, CPlayAnimState::Get()) << h;
+    COACH_FinishFaceoff();
+    EXPECT_TRUE(Machine(3).current == CGlideState::Get() ||
+                Machine(3).current == CPivotState::Get());
+    EXPECT_EQ(Machine(5).current, CPlayAnimState::Get());
+    EXPECT_EQ(Machine(6).current, CPlayAnimState::Get());
+}
 
 TEST_F(SkatingOnBank, ASprintStrideTakesOverOnTheSameFoot) {
     CAIStateMachine& m = Skating(4, 35, 2);

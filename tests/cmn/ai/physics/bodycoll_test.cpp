@@ -338,36 +338,45 @@ TEST_F(SkaterSets, TemplatesWithBonesBeyondTheSetAreRefused) {
 
 TEST_F(SkaterSets, CapsulesFollowTheBladeAndTheFeet) {
     CSkelTrajectory actor(4), other(5);
+    // The blade probe of the pose: the heel plus its offset.
+    CFVector4 blade;
+    FEACTOR_GetBonePositions(&blade, &kProbeBlade, 1, 4, 0);
+    EXPECT_NEAR(blade.x, 36.99f, 0.011f);
+    EXPECT_NEAR(blade.y, -11.78f, 0.011f);
+    // An actor without a figure holds his blade at his own spot; no cached
+    // pose yet, so both ends are the current one.
+    actor.position = {5, 0, 7};
     BODYCOLL_Capsule c;
     BODYCOLL_MakeCapsule(&c, 3, &actor, nullptr, nullptr);
-    // The blade probe: the heel plus its offset; no cached pose yet, so both
-    // ends are the current one.
-    EXPECT_NEAR(c.endB.x, 36.99f, 0.011f);
-    EXPECT_NEAR(c.endB.y, -11.78f, 0.011f);
+    EXPECT_FLOAT_EQ(c.endB.x, 5.0f);
+    EXPECT_FLOAT_EQ(c.endB.z, 7.0f);
     EXPECT_FLOAT_EQ(c.endA.x, c.endB.x);
     EXPECT_FLOAT_EQ(c.radius, 3.0f);
 
     other.previousPosition = {60, 0, 0};
     other.position = {30, -10, 20};
     other.bodyRadius = 4;
-    EXPECT_TRUE(BODYCOLL_CapsuleContact(&actor, &other, 3, nullptr, nullptr));
+    EXPECT_TRUE(BODYCOLL_CapsuleContact(&actor, &other, 3, &blade, &blade));
     other.position = {60, -10, 20};
-    EXPECT_FALSE(BODYCOLL_CapsuleContact(&actor, &other, 3, nullptr, nullptr));
+    EXPECT_FALSE(BODYCOLL_CapsuleContact(&actor, &other, 3, &blade, &blade));
 
-    // Standing at the centre, the other's feet are at x -8 and 8, height 6;
-    // they go with him when he stands elsewhere.
-    const CFVector4 near{8, 6, 2, 1}, far{0, 60, 0, 1};
+    // Without a figure both of the other's feet are at his spot, and they go
+    // with him when he stands elsewhere.
+    const CFVector4 near{1, 1, 1, 1}, far{0, 60, 0, 1};
     other.position = {100, 0, 0};
+    other.previousPosition = other.position;
     EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &near, &near));
-    const CFVector4 nearThere{108, 6, 2, 1};
+    const CFVector4 nearThere{101, 1, 1, 1};
     EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &nearThere, &nearThere));
     other.position = {0, 0, 0};
+    other.previousPosition = other.position;
     EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &near, &near));
     EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &far, &far));
-    // A swing from beside the left foot to beside the right one.
-    const CFVector4 from{-20, 6, 5, 1}, to{20, 6, 5, 1};
-    EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &to, &from));
-    EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 5.5f, &to, &from));
+    // A swing across his skates touches them; one wide of them does not.
+    const CFVector4 from{-20, 1, 1, 1}, to{20, 1, 1, 1};
+    EXPECT_TRUE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &to, &from));
+    const CFVector4 wideFrom{-20, 6, 30, 1}, wideTo{20, 6, 30, 1};
+    EXPECT_FALSE(BODYCOLL_HandsContact(&actor, &other, 2.5f, &wideTo, &wideFrom));
 }
 
 } // namespace
