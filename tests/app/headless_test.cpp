@@ -126,6 +126,18 @@ TEST_F(Headless, AFullMatchPlaysToGameOverWithShotsSavesAndGoals) {
     EXPECT_GE(shots[1], goals[1]) << out;
 }
 
+// A content tree that lacks a file the match needs ends the run at once
+// through the disc prompt, naming the file, before any match is played.
+TEST_F(Headless, AMissingContentFileEndsTheRunNamingIt) {
+    const std::string partial = dir / "partial";
+    ASSERT_EQ(std::system(("cp -r " + tree() + " " + partial).c_str()), 0);
+    ASSERT_EQ(std::remove((partial + "/gamedata/anims.o").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1", &out, partial), 2);
+    EXPECT_NE(out.find("\"gamedata/anims.o\" cannot be loaded"), std::string::npos) << out;
+    EXPECT_EQ(out.find("score "), std::string::npos) << out;
+}
+
 // Bad input ends the program before any match: a message, a non-zero exit
 // and no hash stream.
 TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {

@@ -9,11 +9,13 @@
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/anim/player_part.h"
+#include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +82,15 @@ std::uint64_t HEADLESS_StateHash() {
     gSide->Begin(CStateVisitor::SAVE);
     milestone->VisitAll(gSide.get());
     return HEADLESS_Hash(gSide->Buffer(), gSide->Position());
+}
+
+bool HEADLESS_PromptForDisc(const char* path) {
+    std::fprintf(stderr, "SHELL_PromptForDisc - \"%s\" cannot be loaded\n", path ? path : "");
+    std::fprintf(stderr, "hockey - the content tree lacks a file the match needs\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
 }
 
 void HEADLESS_BeforeStart() {

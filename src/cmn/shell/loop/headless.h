@@ -48,6 +48,11 @@ std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size);
 // buffer (the snapshot slots are left alone); 0 without a snapshot manager.
 std::uint64_t HEADLESS_StateHash();
 
+// The headless run's disc prompt: nobody can insert a disc, so a content
+// file missing from the tree ends the run at once, naming the file (exit
+// status 2, as for any other bad input).
+bool HEADLESS_PromptForDisc(const char* path);
+
 // The match's hooks: before the start sequence, after it, after every tick,
 // after every frame, after the last frame and after the end sequence.
 void HEADLESS_BeforeStart();

@@ -210,9 +210,10 @@ int SHELL_Main(int, char**) {
     SHELL_ReadSettings(settings);
     FILELOC_setroots(settings->installDir, settings->installedFrom);
     FILELOC_setinstalltype(settings->installType);
-    // A file missing from every root asks for the disc; headless the prompt
-    // names the file and gives the load up at once.
-    FILELOC_setprompt(SHELL_PromptForDisc);
+    // A file missing from every root asks for the disc; without a display the
+    // prompt names the file and gives the load up at once, and a headless
+    // match run ends there.
+    FILELOC_setprompt(SHELL_GetHeadlessRun() ? HEADLESS_PromptForDisc : SHELL_PromptForDisc);
 
     std::uint32_t freeKB = gProbes.freeSpaceKB('C');
     std::uint32_t seed = freeKB + 100;
