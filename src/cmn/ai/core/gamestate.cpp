@@ -21,6 +21,14 @@ AITraceSink gSink = nullptr;
 void note(const char* call, std::int32_t arg = -1) {
     AI_Trace(call, arg);
 }
+
+// The face-off flag bytes of every player of the shift.
+void SetShiftFlags(std::uint8_t value) {
+    const AIActorList& list = AI_GetActorList();
+    for (int i = 0; i < list.count && i < 14; ++i)
+        if (CAIObject* a = list.actors[i])
+            a->offIce = a->offIce2 = value;
+}
 } // namespace
 
 void AI_Trace(const char* call, std::int32_t arg) {
@@ -137,16 +145,6 @@ void AI_RefereeDropPuck() {
     note("AI_RefereeDropPuck");
     REFEREE_DropForFaceoff(AI_GetReferee());
 }
-
-namespace {
-// The face-off flag bytes of every player of the shift.
-void SetShiftFlags(std::uint8_t value) {
-    const AIActorList& list = AI_GetActorList();
-    for (int i = 0; i < list.count && i < 14; ++i)
-        if (CAIObject* a = list.actors[i])
-            a->offIce = a->offIce2 = value;
-}
-} // namespace
 
 // The players of the shift take no part in play from the face-off set-up to
 // the drop: player collisions and the puck's contact pass leave them out.

@@ -174,6 +174,21 @@ protected:
         PUCK_Get()->velocity[2] = v.z;
         CPuckPath::Update(pos, vel, 61);
     }
+    // One-timers with the bank's contacts, each in every (puck now, target)
+    // cell: the choice is left to the filter and the conditions.
+    void OneTimers(const std::vector<OneTimer>& rows) {
+        const auto ot = solverwrite::OneTimers(rows);
+        AISOLVER_ReadOneTimers(ot.data(), ot.size());
+        for (tISolverAnimData* d : AISOLVER_OneTimers())
+            d->contactOffset = bank.contacts[d->animation];
+        std::vector<Assignment> cells;
+        for (int now = 0; now < 8; ++now)
+            for (int target = 0; target < 8; ++target)
+                for (const OneTimer& r : rows)
+                    cells.push_back({now, target, r[0]});
+        const auto a = solverwrite::Assignments(cells);
+        AISOLVER_ReadOneTimerGrid(a.data(), a.size());
+    }
     void Pickups(const std::vector<Pickup>& rows, const std::vector<Assignment>& cells) {
         const auto p = solverwrite::Pickups(rows);
         AISOLVER_ReadPickups(p.data(), p.size());
@@ -241,20 +256,7 @@ TEST_F(Reception, PickupChoiceTable) {
 TEST_F(Reception, OneTimerFiltersConditionsAndTheRunningReception) {
     bank.contacts = {{20, {0, 0, 58}}, {21, {0, 0, 62}}, {22, {0, 0, 60}}};
     // 20 class 1; 21 class 3; 22 only while a shot is recorded (condition 3)
-    const auto ot = solverwrite::OneTimers(
-        {{20, 5, 12, 8, 1, 10, 0}, {21, 5, 12, 8, 3, 10, 0}, {22, 5, 12, 8, 1, 10, 3}});
-    AISOLVER_ReadOneTimers(ot.data(), ot.size());
-    for (tISolverAnimData* d : AISOLVER_OneTimers())
-        d->contactOffset = bank.contacts[d->animation];
-    // Every target index from every octant now: the choice is the filter's
-    // and the conditions'.
-    std::vector<Assignment> cells;
-    for (int now = 0; now < 8; ++now)
-        for (int target = 0; target < 8; ++target)
-            for (int id : {20, 21, 22})
-                cells.push_back({now, target, id});
-    const auto a = solverwrite::Assignments(cells);
-    AISOLVER_ReadOneTimerGrid(a.data(), a.size());
+    OneTimers({{20, 5, 12, 8, 1, 10, 0}, {21, 5, 12, 8, 3, 10, 0}, {22, 5, 12, 8, 1, 10, 3}});
     skater->attacksPositive = 1;
     Puck({0, 0, 60}, {0, 0, 0});
 
@@ -287,15 +289,7 @@ TEST_F(Reception, OneTimerFiltersConditionsAndTheRunningReception) {
 
 TEST_F(Reception, AStartedOneTimerIsShotOnItsEndFrame) {
     bank.contacts = {{20, {0, 0, 60}}};
-    const auto ot = solverwrite::OneTimers({{20, 5, 12, 8, 2, 10, 0}});
-    AISOLVER_ReadOneTimers(ot.data(), ot.size());
-    AISOLVER_OneTimers()[0]->contactOffset = bank.contacts[20];
-    std::vector<Assignment> cells;
-    for (int now = 0; now < 8; ++now)
-        for (int target = 0; target < 8; ++target)
-            cells.push_back({now, target, 20});
-    const auto a = solverwrite::Assignments(cells);
-    AISOLVER_ReadOneTimerGrid(a.data(), a.size());
+    OneTimers({{20, 5, 12, 8, 2, 10, 0}});
     skater->attacksPositive = 1;
     Puck({0, 0, 60}, {0, 0, 0});
     ASSERT_TRUE(AISOLVER_StartPuckReception(skater, 1, 0));
@@ -320,15 +314,7 @@ TEST_F(Reception, AStartedOneTimerIsShotOnItsEndFrame) {
 
 TEST_F(Reception, AReceptionTakesAPersonsControllerToTheReceiver) {
     bank.contacts = {{20, {0, 0, 60}}, {10, {0, 0, 60}}};
-    const auto ot = solverwrite::OneTimers({{20, 5, 12, 8, 2, 10, 0}});
-    AISOLVER_ReadOneTimers(ot.data(), ot.size());
-    AISOLVER_OneTimers()[0]->contactOffset = bank.contacts[20];
-    std::vector<Assignment> cells;
-    for (int now = 0; now < 8; ++now)
-        for (int target = 0; target < 8; ++target)
-            cells.push_back({now, target, 20});
-    const auto a = solverwrite::Assignments(cells);
-    AISOLVER_ReadOneTimerGrid(a.data(), a.size());
+    OneTimers({{20, 5, 12, 8, 2, 10, 0}});
     Pickups({{10, 0, 4, 0}}, {{1, 10, 0}});
     skater->attacksPositive = 1;
     Puck({0, 0, 60}, {0, 0, 0});
