@@ -101,6 +101,7 @@ protected:
     void SetUp() override {
         AI_DestroyObjects();
         AI_ResetWorld();
+        AI_ResetControlRecords(); // as a match's start does
         ASSERT_TRUE(AI_InitObjects());
         AIARENA_SetRinkSize();
         AI_GetTuning() = AITuning();
