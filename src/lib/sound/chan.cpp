@@ -452,34 +452,26 @@ int SND_stopsound(std::int32_t sound) {
 }
 
 int SND_fadesound(std::int32_t sound, int ticks, int volume) {
-    if (!SND_started())
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    const int index = CHAN_validate(sound);
-    for (int it = -1; index >= 0 && CHAN_next(index, &it);) {
-        SndChannel& c = gTable[it];
-        c.fade_target = volume * 65536;
-        c.fade_step = (c.fade_target - c.level) / std::max(ticks, 1);
-    }
-    SND_unlock();
-    return index < 0 ? index : SND_OK;
+    const int r = eachOfHandle(sound, [&](int c) {
+        SndChannel& ch = gTable[c];
+        ch.fade_target = volume * 65536;
+        ch.fade_step = (ch.fade_target - ch.level) / std::max(ticks, 1);
+        return true;
+    });
+    return r < 0 ? r : SND_OK;
 }
 
 int SND_setsoundpitch(std::int32_t sound, int factor) {
-    if (!SND_started())
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    const int index = CHAN_validate(sound);
-    for (int it = -1; index >= 0 && CHAN_next(index, &it);) {
-        SndChannel& c = gTable[it];
-        if (c.pitch_factor == std::uint16_t(factor))
-            break;
-        c.pitch_factor = std::uint16_t(factor);
-        SND_channelpitch(it);
-        SND_applypitch(it);
-    }
-    SND_unlock();
-    return index < 0 ? index : SND_OK;
+    const int r = eachOfHandle(sound, [&](int c) {
+        SndChannel& ch = gTable[c];
+        if (ch.pitch_factor == std::uint16_t(factor))
+            return false;
+        ch.pitch_factor = std::uint16_t(factor);
+        SND_channelpitch(c);
+        SND_applypitch(c);
+        return true;
+    });
+    return r < 0 ? r : SND_OK;
 }
 
 // --- volume, pitch, pan, send ------------------------------------------------

@@ -169,76 +169,112 @@ int pcmProcess(SndChainNode* node, int n, float*, float* out, int) {
 
 // --- XA ADPCM --------------------------------------------------------------
 
-struct XANode {
+// The compressed codecs' node: the set-up, the play position, the stream
+// block in use and the decoder state allocated beside the node.
+struct CodecNode {
     SndChainNode head;
     SndDecoderSetup s;
     std::int32_t mode;
     std::int32_t position;
-    std::int32_t pass; // samples handed out in this pass of the loop
-    std::uint8_t recorded;
+    std::uint8_t recorded; // XA: the loop start's history is kept
     std::uint8_t has_block;
     std::uint8_t looped;
+    std::uint8_t first_block;
     SndBlock block;
     SndRef state;
 };
 
-XADecoder* xaState(XANode* x) {
-    return SNDHEAP_get<XADecoder>(x->state);
+template <class State> State* stateOf(CodecNode* node) {
+    return SNDHEAP_get<State>(node->state);
 }
 
-int xaPosition(const SndChainNode* node) {
-    return reinterpret_cast<const XANode*>(node)->position;
+int codecPosition(const SndChainNode* node) {
+    return reinterpret_cast<const CodecNode*>(node)->position;
 }
 
-void xaCleanup(SndChainNode* node) {
-    auto* x = reinterpret_cast<XANode*>(node);
-    SNDHEAP_free(SNDHEAP_ptr(x->state));
-    x->state = SNDREF_NULL;
+void codecCleanup(SndChainNode* node) {
+    auto* c = reinterpret_cast<CodecNode*>(node);
+    SNDHEAP_free(SNDHEAP_ptr(c->state));
+    c->state = SNDREF_NULL;
 }
 
-int xaLoopFrame(const XANode* x) {
+template <class State>
+CodecNode* makeNode(SndProcessFn process, const SndDecoderSetup& s, SndDecodeMode mode,
+                    SndPositionFn* position) {
+    auto* c = static_cast<CodecNode*>(SNDHEAP_alloc(sizeof(CodecNode)));
+    auto* d = static_cast<State*>(SNDHEAP_alloc(sizeof(State)));
+    if (!c || !d) {
+        SNDHEAP_free(c);
+        SNDHEAP_free(d);
+        return nullptr;
+    }
+    c->head.process = process;
+    c->head.cleanup = codecCleanup;
+    c->s = s;
+    c->mode = mode;
+    c->state = SNDHEAP_ref(d);
+    c->first_block = 1;
+    *position = codecPosition;
+    return c;
+}
+
+// Streamed decoding: takes the stream's blocks in turn (releasing each when it
+// is used up) and reads from them; what the stream lacks is zero-filled.
+template <class Begin, class Read, class Done>
+int streamed(CodecNode* c, int n, float* out, Begin begin, Read read, Done done_block) {
+    SndBlockSource* src = source(c->s.stream);
+    int done = 0;
+    while (done < n) {
+        if (!c->has_block || done_block()) {
+            if (c->has_block && src)
+                src->release(c->s.channel, c->block.bytes);
+            c->has_block = 0;
+            if (!src || !src->next(c->s.channel, &c->block))
+                break;
+            c->has_block = 1;
+            begin(c->block);
+            c->first_block = 0;
+            continue;
+        }
+        const int got = read(out + done, n - done);
+        if (got > 0) {
+            done += got;
+            c->position += got;
+        }
+    }
+    std::fill(out + done, out + n, 0.0f);
+    return done;
+}
+
+int xaLoopFrame(const CodecNode* x) {
     return x->s.loop_start / 28;
 }
 
 int xaProcess(SndChainNode* node, int n, float* work, float* out, int) {
-    auto* x = reinterpret_cast<XANode*>(node);
-    XADecoder* d = xaState(x);
+    auto* x = reinterpret_cast<CodecNode*>(node);
+    XADecoder* d = stateOf<XADecoder>(x);
     if (!d)
         return -1;
     if (x->mode == DEC_STREAMED) {
-        SndBlockSource* src = source(x->s.stream);
-        int done = 0;
-        while (done < n) {
-            if (!x->has_block || (d->remaining <= 0 && d->offset >= d->fill)) {
-                if (x->has_block && src)
-                    src->release(x->s.channel, x->block.bytes);
-                x->has_block = 0;
-                if (!src || !src->next(x->s.channel, &x->block))
-                    break;
-                x->has_block = 1;
-                const std::uint8_t* p = x->block.data;
-                std::uint32_t bytes = x->block.bytes;
-                if (x->s.parameter <= 1) {
-                    if (bytes < 4) {
-                        XA_begin(d, nullptr, 0, 0);
-                        continue;
-                    }
-                    XA_sethistory(d, float(le16(p)), float(le16(p + 2)));
-                    p += 4;
-                    bytes -= 4;
+        auto begin = [&](const SndBlock& block) {
+            const std::uint8_t* p = block.data;
+            std::uint32_t bytes = block.bytes;
+            if (x->s.parameter <= 1) {
+                // Every block opens with the history (little-endian s1, s2).
+                if (bytes < 4) {
+                    XA_begin(d, nullptr, 0, 0);
+                    return;
                 }
-                XA_begin(d, p, bytes, x->block.samples);
-                d->offset = d->fill = 0;
-                continue;
+                XA_sethistory(d, float(le16(p)), float(le16(p + 2)));
+                p += 4;
+                bytes -= 4;
             }
-            const int got = XA_read(d, out + done, n - done);
-            done += got;
-            x->position += got;
-            if (got == 0 && d->remaining <= 0)
-                continue;
-        }
-        std::fill(out + done, out + n, 0.0f);
-        return done;
+            XA_begin(d, p, bytes, block.samples);
+            d->offset = d->fill = 0;
+        };
+        auto read = [&](float* to, int m) { return XA_read(d, to, m); };
+        auto used = [&] { return d->remaining <= 0 && d->offset >= d->fill; };
+        return streamed(x, n, out, begin, read, used);
     }
     // Memory: frame pointers are re-resolved from the offsets on every call.
     const std::uint8_t* data = resolve(x->s.data, x->s.bytes);
@@ -306,88 +342,40 @@ int xaProcess(SndChainNode* node, int n, float* work, float* out, int) {
 }
 
 SndChainNode* xaCreate(SndDecodeMode mode, const SndDecoderSetup& s, SndPositionFn* position) {
-    auto* x = static_cast<XANode*>(SNDHEAP_alloc(sizeof(XANode)));
-    auto* d = static_cast<XADecoder*>(SNDHEAP_alloc(sizeof(XADecoder)));
-    if (!x || !d) {
-        SNDHEAP_free(x);
-        SNDHEAP_free(d);
+    CodecNode* x = makeNode<XADecoder>(xaProcess, s, mode, position);
+    if (!x)
         return nullptr;
-    }
-    x->head.process = xaProcess;
-    x->head.cleanup = xaCleanup;
-    x->s = s;
-    x->mode = mode;
-    x->state = SNDHEAP_ref(d);
+    XADecoder* d = stateOf<XADecoder>(x);
     d->sse = (s.mask & 2) ? 1 : 0;
-    if (mode == DEC_LOOPING) {
+    if (mode == DEC_LOOPING)
         XA_begin(d, resolve(s.data, s.bytes), s.bytes, s.loop_end + 1);
-    } else if (mode == DEC_ONESHOT) {
+    else if (mode == DEC_ONESHOT)
         XA_begin(d, resolve(s.data, s.bytes), s.bytes, s.frames);
-    }
-    *position = xaPosition;
     return &x->head;
 }
 
 // --- speech codec ------------------------------------------------------------
 
-struct LpcNode {
-    SndChainNode head;
-    SndDecoderSetup s;
-    std::int32_t mode;
-    std::int32_t position;
-    std::uint8_t has_block;
-    std::uint8_t first_block;
-    std::uint8_t looped;
-    SndBlock block;
-    SndRef state;
-};
-
-LPCDecoder* lpcState(LpcNode* l) {
-    return SNDHEAP_get<LPCDecoder>(l->state);
-}
-
-int lpcPosition(const SndChainNode* node) {
-    return reinterpret_cast<const LpcNode*>(node)->position;
-}
-
-void lpcCleanup(SndChainNode* node) {
-    auto* l = reinterpret_cast<LpcNode*>(node);
-    SNDHEAP_free(SNDHEAP_ptr(l->state));
-    l->state = SNDREF_NULL;
-}
-
 int lpcProcess(SndChainNode* node, int n, float*, float* out, int) {
-    auto* l = reinterpret_cast<LpcNode*>(node);
-    LPCDecoder* d = lpcState(l);
+    auto* l = reinterpret_cast<CodecNode*>(node);
+    LPCDecoder* d = stateOf<LPCDecoder>(l);
     if (!d)
         return -1;
     if (l->mode == DEC_STREAMED) {
-        SndBlockSource* src = source(l->s.stream);
-        int done = 0;
-        while (done < n) {
-            if (!l->has_block || d->total <= 0) {
-                if (l->has_block && src)
-                    src->release(l->s.channel, l->block.bytes);
-                l->has_block = 0;
-                if (!src || !src->next(l->s.channel, &l->block))
-                    break;
-                l->has_block = 1;
-                d->header = l->first_block;
-                l->first_block = 0;
-                d->active = 0;
-                LPC_begin(d, l->block.data, l->block.bytes, l->block.samples);
-                continue;
-            }
-            const int got = LPC_read(d, out + done, n - done);
-            if (got <= 0) {
+        // The header is read with the stream's first block only.
+        auto begin = [&](const SndBlock& block) {
+            d->header = l->first_block;
+            d->active = 0;
+            LPC_begin(d, block.data, block.bytes, block.samples);
+        };
+        auto read = [&](float* to, int m) {
+            const int got = LPC_read(d, to, m);
+            if (got <= 0)
                 d->total = 0;
-                continue;
-            }
-            done += got;
-            l->position += got;
-        }
-        std::fill(out + done, out + n, 0.0f);
-        return done;
+            return got;
+        };
+        auto used = [&] { return d->total <= 0; };
+        return streamed(l, n, out, begin, read, used);
     }
     const std::uint8_t* data = resolve(l->s.data, l->s.bytes);
     const std::uint8_t* aux = resolve(l->s.aux, l->s.aux_bytes);
@@ -428,26 +416,16 @@ int lpcProcess(SndChainNode* node, int n, float*, float* out, int) {
 }
 
 SndChainNode* lpcCreate(SndDecodeMode mode, const SndDecoderSetup& s, SndPositionFn* position) {
-    auto* l = static_cast<LpcNode*>(SNDHEAP_alloc(sizeof(LpcNode)));
-    auto* d = static_cast<LPCDecoder*>(SNDHEAP_alloc(sizeof(LPCDecoder)));
-    if (!l || !d) {
-        SNDHEAP_free(l);
-        SNDHEAP_free(d);
+    CodecNode* l = makeNode<LPCDecoder>(lpcProcess, s, mode, position);
+    if (!l)
         return nullptr;
-    }
-    l->head.process = lpcProcess;
-    l->head.cleanup = lpcCleanup;
-    l->s = s;
-    l->mode = mode;
-    l->state = SNDHEAP_ref(d);
-    l->first_block = 1;
+    LPCDecoder* d = stateOf<LPCDecoder>(l);
     LPC_setmode(d, mode == DEC_LOOPING || s.parameter > 1);
     if (mode != DEC_STREAMED) {
         d->header = 1;
         const std::int32_t samples = mode == DEC_LOOPING ? s.loop_end + 1 : s.frames;
         LPC_begin(d, resolve(s.data, s.bytes), s.bytes, samples);
     }
-    *position = lpcPosition;
     return &l->head;
 }
 
