@@ -90,7 +90,7 @@ void segment(const SndChannel& c, int i, std::int32_t* duration, std::int32_t* t
         return;
     }
     *duration = be32(p + i * 8);
-    *target = be32(p + i * 8 + 4);
+    *target = std::clamp(be32(p + i * 8 + 4), 0, 127);
 }
 
 // The channels of a handle, collected before anything is released.
@@ -454,7 +454,7 @@ int SND_stopsound(std::int32_t sound) {
 int SND_fadesound(std::int32_t sound, int ticks, int volume) {
     const int r = eachOfHandle(sound, [&](int c) {
         SndChannel& ch = gTable[c];
-        ch.fade_target = volume * 65536;
+        ch.fade_target = std::clamp(volume, -128, 127) * 65536;
         ch.fade_step = (ch.fade_target - ch.level) / std::max(ticks, 1);
         return true;
     });
@@ -681,7 +681,8 @@ void SND_channeltick() {
         if (c.env_length != INT_MAX)
             --c.env_length;
         if (c.env_step != 0) {
-            c.env_value += c.env_step;
+            c.env_value = std::int32_t(std::clamp<std::int64_t>(
+                std::int64_t(c.env_value) + c.env_step, 0, std::int64_t(127) << 16));
             changed = true;
         }
         if (was == 1) {

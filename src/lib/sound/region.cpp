@@ -595,7 +595,7 @@ int NOTE_start(int slot, int program, SndRef data_base, const SndPlayParams& par
         std::int32_t duration = -1, target = 127;
         if (g.envelope && g.env_count > 0) {
             duration = be(g.envelope, 4);
-            target = be(g.envelope + 4, 4);
+            target = std::clamp(be(g.envelope + 4, 4), 0, 127);
         }
         ch.env_length = duration < 0 ? INT_MAX : std::max(duration, 1);
         ch.env_step = std::int32_t((std::int64_t(target) * 65536 - ch.env_value) / ch.env_length);
