@@ -188,7 +188,10 @@ int CHAN_alloc(int count, int priority, std::int32_t* handle, int first, int end
             return SND_ERR_NOSLOT;
         chosen[k++] = best;
     }
-    std::sort(chosen, chosen + k);
+    // At most six: an insertion sort.
+    for (int a = 1; a < k; ++a)
+        for (int b = a; b > 0 && chosen[b - 1] > chosen[b]; --b)
+            std::swap(chosen[b - 1], chosen[b]);
     const std::int32_t h = chosen[0] | gGeneration;
     for (int j = 0; j < k; ++j) {
         SndChannel& c = gTable[chosen[j]];

@@ -294,6 +294,29 @@ TEST_F(BankTest, AGroupAnswersToTheLastNotesHandle) {
     EXPECT_EQ(CHAN_table()[master].state, 0);
 }
 
+TEST_F(BankTest, EnvelopeTargetsOutsideTheLevelRangeAreHeldToIt) {
+    ASSERT_TRUE(start());
+    Bank b;
+    b.data = sndwrite::Pcm16(std::vector<std::int16_t>(64, 1));
+    // One tick up to a target far past 127, then one tick down far below 0.
+    b.blobs = {Bytes{0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0x80, 0, 0, 0}};
+    TagList r = sampleRegion(8, 0, 64);
+    r.Int(0x86, 0, 4).Int(0x87, 63, 4).Pointer(25, 0).Int(9, 3, 1).Int(28, 0, 1);
+    b.programs = {{r}};
+    const int h = SND_playprogram(add(b), 0, SND_defaultplayparams());
+    const int c = CHAN_validate(h);
+    ASSERT_GE(c, 0);
+    SND_lock();
+    SND_channeltick();
+    SND_unlock();
+    EXPECT_EQ(CHAN_table()[c].env_value, 127 << 16);
+    SND_lock();
+    SND_channeltick();
+    SND_unlock();
+    EXPECT_EQ(CHAN_table()[c].env_value, 0);
+    EXPECT_EQ(CHAN_table()[c].computed, 0.0f);
+}
+
 // --- end to end -----------------------------------------------------------------
 
 struct PlayTest : BankTest {
