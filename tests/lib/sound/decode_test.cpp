@@ -182,6 +182,29 @@ TEST_F(DecoderTest, LoopingXaEqualsTheStraightDecodeAcrossTheLoopStart) {
     }
 }
 
+TEST_F(DecoderTest, XaLoopBodiesOfTheirOwnRestartForTheLoopsLength) {
+    Bytes data = sndwrite::XaFrame(0, 12, nibbles(1));
+    const Bytes second = sndwrite::XaFrame(0, 12, nibbles(1));
+    data.insert(data.end(), second.begin(), second.end());
+    const Bytes body = sndwrite::XaFrame(0, 12, nibbles(3)); // 28 of the body's 36 samples
+    SndDecoderSetup s{};
+    s.data = keep(data);
+    s.bytes = std::uint32_t(data.size());
+    s.aux = keep(body);
+    s.aux_bytes = std::uint32_t(body.size());
+    s.frames = 56;
+    s.loop_start = 20;
+    s.loop_end = 55;
+    s.parameter = 2;
+    SndChainNode* n = make(10, DEC_LOOPING, s);
+    const std::vector<float> out = pull(n, 56 + 36 * 2);
+    for (int k = 0; k < 56 + 72; ++k) {
+        const int inBody = (k - 56) % 36;
+        const float want = k < 56 ? 1.0f : inBody < 28 ? 3.0f : 0.0f;
+        ASSERT_EQ(out[std::size_t(k)], want) << k;
+    }
+}
+
 TEST_F(DecoderTest, OneShotDecodersZeroFillAndThenEnd) {
     const Bytes pcm16 = sndwrite::Pcm16({100, -200, 300});
     const Bytes pcm8 = sndwrite::Pcm8({1, -128, 127});
@@ -419,6 +442,64 @@ TEST(SpeechCodec, AlignedFramesCarryMarkersAndRawBlocks) {
         bad.push_back(b);
     const std::vector<float> silent = speech(bad, 432, true);
     EXPECT_EQ(silent[3], 0.0f);
+}
+
+// A frame of zero coefficients with one +2 pulse at `at`, aligned when marked.
+Bytes pulseFrame(bool header, int base_gain, int at) {
+    sndwrite::BitWriter w;
+    if (header)
+        sndwrite::PutSpeechHeader(w, {0, 0, base_gain, 0});
+    zeroReflection(w, 32);
+    for (int s = 0; s < 4; ++s) {
+        subframe(w, 0, 0, 0);
+        for (int k = 0; k < 108; ++k)
+            w.Code(108 * s + k == at ? "11" : "0");
+    }
+    return w.Finish();
+}
+
+Bytes marked(const Bytes& bits) {
+    Bytes out{0};
+    out.insert(out.end(), bits.begin(), bits.end());
+    out.push_back(0);
+    return out;
+}
+
+TEST_F(DecoderTest, SpeechLoopsRestartOnTheirBodyWithItsHeader) {
+    const Bytes data = marked(pulseFrame(true, 0, 3)); // gain 8
+    const Bytes body = marked(pulseFrame(true, 3, 0)); // gain 32
+    SndDecoderSetup s{};
+    s.data = keep(data);
+    s.bytes = std::uint32_t(data.size());
+    s.aux = keep(body);
+    s.aux_bytes = std::uint32_t(body.size());
+    s.frames = 432;
+    s.loop_start = 100;
+    s.loop_end = 431; // a body of 332 samples
+    SndChainNode* n = make(4, DEC_LOOPING, s);
+    const std::vector<float> out = pull(n, 432 + 332 * 2);
+    EXPECT_EQ(out[3], 16.0f);
+    EXPECT_EQ(out[432], 64.0f);
+    EXPECT_EQ(out[433], 0.0f);
+    EXPECT_EQ(out[432 + 332], 64.0f);
+}
+
+TEST_F(DecoderTest, StreamedSpeechReadsTheHeaderOnlyFromTheFirstBlock) {
+    FakeBlocks blocks;
+    DEC_setblocksource(0, &blocks);
+    blocks.blocks.push_back({pulseFrame(true, 1, 2), 432}); // gain 16
+    blocks.blocks.push_back({pulseFrame(false, 0, 5), 432});
+    SndDecoderSetup s{};
+    s.stream = 0;
+    SndChainNode* n = make(22, DEC_STREAMED, s);
+    int r = 0;
+    const std::vector<float> out = pull(n, 900, &r);
+    EXPECT_EQ(r, 864);
+    EXPECT_EQ(out[2], 32.0f);
+    EXPECT_EQ(out[432 + 5], 32.0f) << "the second block keeps the stream's gains";
+    EXPECT_EQ(out[899], 0.0f);
+    EXPECT_EQ(blocks.released,
+              std::uint32_t(blocks.current.first.size() + pulseFrame(true, 1, 2).size()));
 }
 
 TEST(SpeechCodec, OneReflectionCoefficientFeedsBackTheLastOutput) {

@@ -419,6 +419,54 @@ TEST_F(PlayTest, ASynthesizedBankPlaysThroughTheMixer) {
     }
 }
 
+// One stream's blocks, handed out in turn.
+struct Blocks : SndBlockSource {
+    std::vector<Bytes> blocks;
+    std::size_t next_block = 0;
+    bool next(int, SndBlock* block) override {
+        if (next_block >= blocks.size())
+            return false;
+        const Bytes& b = blocks[next_block++];
+        *block = SndBlock{b.data(), std::uint32_t(b.size()), std::int32_t(b.size() / 2)};
+        return true;
+    }
+    void release(int, std::uint32_t) override {}
+};
+
+TEST_F(PlayTest, AStreamPlayersChannelPlaysItsBlocks) {
+    ASSERT_TRUE(start(1));
+    TagList header;
+    header.Int(0x82, 1, 1).Int(0x84, 44100, 2).Int(0xA0, 8, 1).End();
+    std::int32_t handle = -1;
+    SND_lock();
+    const int c = CHAN_alloc(1, 50, &handle, 0, 32);
+    ASSERT_GE(c, 0);
+    SndStreamFormat format{};
+    std::int32_t frames = -1;
+    EXPECT_EQ(STREAMHDR_parse(header.bytes.data(), std::uint32_t(header.bytes.size()), &format,
+                              &CHAN_table()[c], &frames),
+              1);
+    EXPECT_EQ(format.rate, 44100);
+    EXPECT_EQ(format.codec, 8);
+    EXPECT_EQ(frames, 0);
+    SndChannel& ch = CHAN_table()[c];
+    ch.flags = SNDCH_SOFTWARE;
+    ch.mix = 127;
+    Blocks blocks;
+    blocks.blocks = {sndwrite::Pcm16({1000, 2000}), sndwrite::Pcm16({3000})};
+    DEC_setblocksource(3, &blocks);
+    EXPECT_EQ(STREAMVOICE_start(c, 4096, 0, 0, 3), 0);
+    SND_unlock();
+    const std::vector<std::int16_t> out = capture(8);
+    const float gain = float(127 * 127) * 127.0f * 4.881899e-7f * 181.0f / 255.0f;
+    EXPECT_EQ(out[0], MIXK_tosample(1000.0f * gain));
+    EXPECT_EQ(out[2], MIXK_tosample(2000.0f * gain));
+    EXPECT_EQ(out[4], MIXK_tosample(3000.0f * gain));
+    EXPECT_EQ(out[6], 0);
+    EXPECT_EQ(CHAN_validate(handle), c) << "a stream that runs dry keeps playing";
+    DEC_setblocksource(3, nullptr);
+}
+
 TEST_F(PlayTest, PanAndSpeakerLevelsShapeTheSpeakers) {
     for (int mode : {1, 3}) {
         ASSERT_TRUE(start(mode));
