@@ -351,9 +351,9 @@ TEST(SpeechCodec, MultipulseCodesLagAndPitchGain) {
     const float expect[12] = {-1, 1, 2, 1, 9, 0, 0, 0, 0, 0, 0, 0};
     for (int k = 12; k < 108; ++k)
         w.Code("00");
-    // The next subframe repeats the first through the adaptive codebook (lag 0,
-    // pitch gain 15/15) and adds -3 from state 0 in its first place.
-    subframe(w, 0, 15, 0);
+    // The next subframe reads the adaptive codebook 108 + 50 samples back
+    // (lag 50, pitch gain 15/15) and adds -3 from state 0 in its first place.
+    subframe(w, 50, 15, 0);
     w.Code("11100");
     for (int k = 1; k < 108; ++k)
         w.Code("00");
@@ -367,11 +367,25 @@ TEST(SpeechCodec, MultipulseCodesLagAndPitchGain) {
     const std::vector<float> out = speech(w.Finish(), 432);
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(out[std::size_t(k)], 8.0f * expect[k]) << k;
-    EXPECT_EQ(out[108], 8.0f * expect[0] - 24.0f);
+    EXPECT_EQ(out[108], -24.0f) << "the codebook before the first frame is silent";
     for (int k = 1; k < 108; ++k)
-        ASSERT_EQ(out[std::size_t(108 + k)], out[std::size_t(k)]) << k;
+        ASSERT_EQ(out[std::size_t(108 + k)], k < 50 ? 0.0f : out[std::size_t(k - 50)]) << k;
     for (int k = 216; k < 432; ++k)
         ASSERT_EQ(out[std::size_t(k)], 0.0f) << k;
+}
+
+TEST(SpeechCodec, ALagReachingBeforeTheCodebookSilencesTheFrame) {
+    sndwrite::BitWriter w;
+    sndwrite::PutSpeechHeader(w, {0, 0, 0, 0});
+    zeroReflection(w, 32);
+    for (int s = 0; s < 4; ++s) {
+        subframe(w, s == 0 ? 217 : 0, 0, 0); // 216 - 217 is before the buffer
+        for (int k = 0; k < 108; ++k)
+            w.Code(k == 0 ? "11" : "0");
+    }
+    const std::vector<float> out = speech(w.Finish(), 432);
+    for (int k : {0, 108, 216, 324})
+        EXPECT_EQ(out[std::size_t(k)], 0.0f) << k;
 }
 
 TEST(SpeechCodec, ReducedBandwidthZeroesOrInterpolatesTheOtherPlaces) {
