@@ -55,7 +55,7 @@ int channelOf(std::uint8_t tag, const std::uint8_t* tags) {
 }
 
 constexpr std::uint8_t kDataTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
-constexpr std::uint8_t kAuxTags[6] = {0, 26, 38, 39, 40, 41}; // channel 1's offset is 0
+constexpr std::uint8_t kAuxTags[6] = {26, 38, 39, 40, 41, 42};
 constexpr std::uint8_t kExtraTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 constexpr std::uint8_t kAngleTags[6] = {0x9C, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7};
 
@@ -185,7 +185,7 @@ void apply(SndRegion* r, const SndTag& t) {
     }
     if (int i = channelOf(t.tag, kDataTags); i >= 0)
         r->data[i] = v;
-    else if (int j = channelOf(t.tag, kAuxTags); j > 0)
+    else if (int j = channelOf(t.tag, kAuxTags); j >= 0)
         r->aux[j] = v;
     else if (int k = channelOf(t.tag, kExtraTags); k >= 0)
         r->extra[k] = SndBlockRef{t.payload, t.length};

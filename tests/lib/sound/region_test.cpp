@@ -67,7 +67,8 @@ TEST(TagList, LengthsRunningPastTheEndEndTheList) {
 TEST(Region, DefaultsAndTheRegionEnd) {
     TagList l;
     l.Int(7, 64, 1).Int(0x82, 2, 1).Int(0x84, 44100, 2).Int(0x86, 10, 4).Int(0x87, 99, 4);
-    l.Int(0x9D, 0x100, 2).Int(0xF0, 5, 1).Alone(0xFE).Int(3, 40, 1).End();
+    l.Int(0x9D, 0x100, 2).Int(26, 8, 4).Int(38, 30, 4).Int(0xF0, 5, 1);
+    l.Alone(0xFE).Int(3, 40, 1).End();
     SndTagReader r{l.bytes.data(), l.bytes.data() + l.bytes.size()};
     SndRegion g{};
     EXPECT_TRUE(REGION_parse(&r, &g));
@@ -77,6 +78,8 @@ TEST(Region, DefaultsAndTheRegionEnd) {
     EXPECT_EQ(g.loop_start, 10);
     EXPECT_EQ(g.loop_end, 99);
     EXPECT_EQ(g.angle_offset[1], 0x100);
+    EXPECT_EQ(g.aux[0], 8) << "each sample channel has its loop-body offset";
+    EXPECT_EQ(g.aux[1], 30);
     EXPECT_EQ(g.key_lo, 0);
     EXPECT_EQ(g.key_hi, 127);
     EXPECT_EQ(g.vel_hi, 127);
