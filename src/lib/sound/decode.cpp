@@ -283,8 +283,11 @@ int xaProcess(SndChainNode* node, int n, float* work, float* out, int) {
     const std::uint8_t* base = inAux ? aux : data;
     const std::uint32_t baseBytes = inAux ? x->s.aux_bytes : x->s.bytes;
     if (d->frame) {
-        // Keep the read offset, re-anchored on the current address of the data.
-        const std::ptrdiff_t at = d->frame - (d->end - baseBytes);
+        // Keep the read offset, re-anchored on the current address of the data
+        // (the old addresses are only compared, never read).
+        const std::ptrdiff_t at =
+            std::ptrdiff_t(baseBytes) - std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(d->end) -
+                                                       reinterpret_cast<std::uintptr_t>(d->frame));
         d->end = base ? base + baseBytes : nullptr;
         d->frame = base ? base + std::clamp<std::ptrdiff_t>(at, 0, baseBytes) : nullptr;
     }
