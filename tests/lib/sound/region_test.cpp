@@ -472,36 +472,42 @@ TEST_F(PlayTest, AStreamPlayersChannelPlaysItsBlocks) {
 }
 
 TEST_F(PlayTest, AMovedBankKeepsPlayingFromItsNewPlace) {
-    ASSERT_TRUE(start(1));
-    Bank b;
     std::vector<std::int16_t> ramp(1000);
     for (int k = 0; k < 1000; ++k)
         ramp[std::size_t(k)] = std::int16_t(k * 10);
-    const std::uint32_t at = sndwrite::AddData(b, sndwrite::Pcm16(ramp));
-    b.programs = {{sampleRegion(8, at, 1000)}};
-    const int s = add(b);
-    const int h = SND_playprogram(s, 0, SND_defaultplayparams());
-    ASSERT_GE(h, 0);
-    SND_lock();
-    std::vector<std::int16_t> first(2 * 100);
-    SND_render(first.data(), 100);
-    SND_unlock();
-    // The bank moves; its old place is overwritten.
-    Bytes moved(images.back().size());
-    ASSERT_EQ(BANK_move(moved.data(), s), 0);
-    std::fill(images.back().begin(), images.back().end(), 0xA5);
-    EXPECT_NE(BANK_program(s, 0), nullptr);
-    SND_lock();
-    std::vector<std::int16_t> next(2 * 100);
-    SND_render(next.data(), 100);
-    SND_unlock();
+    const Bytes xa = sndwrite::XaEncode(ramp);
+    std::vector<float> pcmDecoded(ramp.begin(), ramp.end());
+    const struct {
+        int codec;
+        Bytes data;
+        std::vector<float> decoded;
+    } cases[] = {{8, sndwrite::Pcm16(ramp), pcmDecoded}, {10, xa, xaReference(xa, 1000)}};
     const float gain = float(127 * 127) * 127.0f * 4.881899e-7f * 181.0f / 255.0f;
-    for (int k = 0; k < 100; ++k) {
-        ASSERT_EQ(first[std::size_t(2 * k)], MIXK_tosample(float(k * 10) * gain)) << k;
-        ASSERT_EQ(next[std::size_t(2 * k)], MIXK_tosample(float((100 + k) * 10) * gain)) << k;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(start(1));
+        Bank b;
+        b.programs = {{sampleRegion(c.codec, sndwrite::AddData(b, c.data), 1000)}};
+        const int s = add(b);
+        ASSERT_GE(SND_playprogram(s, 0, SND_defaultplayparams()), 0);
+        // 110 frames, the bank moves and its old place is overwritten, 100 more.
+        std::vector<std::int16_t> out(2 * 210);
+        SND_lock();
+        SND_render(out.data(), 110);
+        SND_unlock();
+        Bytes moved(images.back().size());
+        ASSERT_EQ(BANK_move(moved.data(), s), 0);
+        std::fill(images.back().begin(), images.back().end(), 0xA5);
+        EXPECT_NE(BANK_program(s, 0), nullptr);
+        SND_lock();
+        SND_render(out.data() + 2 * 110, 100);
+        SND_unlock();
+        for (int k = 0; k < 210; ++k)
+            ASSERT_NEAR(out[std::size_t(2 * k)], MIXK_tosample(c.decoded[std::size_t(k)] * gain), 1)
+                << c.codec << " " << k;
+        EXPECT_EQ(BANK_move(nullptr, s), SND_ERR_HANDLE);
+        EXPECT_EQ(BANK_unregister(s), 0); // before its new place goes away
+        SND_shutdown();
     }
-    EXPECT_EQ(BANK_move(nullptr, s), SND_ERR_HANDLE);
-    EXPECT_EQ(BANK_unregister(s), 0); // before its new place goes away
 }
 
 TEST_F(PlayTest, PanAndSpeakerLevelsShapeTheSpeakers) {
