@@ -234,6 +234,13 @@ struct CLeaguePlayerStats {
 };
 static_assert(sizeof(CLeaguePlayerStats) == 27 * 4);
 
+// A league player's contract (LPLA MONE and YEAR; SZRV for stock contracts).
+struct CLeagueContract {
+    std::int32_t salary = 0; // whole currency units
+    std::int32_t years = 0;
+    std::int32_t player = 0; // player index
+};
+
 // One general manager (a GMDA row).
 struct CLeagueGMRecord {
     std::int32_t index; // INDX
