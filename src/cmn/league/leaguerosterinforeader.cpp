@@ -1,5 +1,6 @@
 #include "cmn/league/leaguerosterinforeader.h"
 
+#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/tdb/errors.h"
@@ -169,6 +170,8 @@ bool CLeagueRosterInfoReader::ReadRoster(const char* text, std::int32_t teamInde
     args[n++] = vrdb_detail::arg(out->state);
     VRDB_QueryResult r{};
     if (VRDB_queryargs(&r, text, args, n) != 0) {
+        LEAGUE_SetError("CLeagueRosterInfoReader::ReadTeamRoster - team %d not read (%u)",
+                        teamIndex, r.status);
         out->playerCount = 0;
         VRDB_freecursor(Cursor());
         return false;
@@ -177,7 +180,13 @@ bool CLeagueRosterInfoReader::ReadRoster(const char* text, std::int32_t teamInde
     out->playerCount = std::int8_t(rows);
     std::int32_t i = 0;
     for (; i < rows; ++i) {
-        if (VRDB_query(&r, "fetch from %c\n", Cursor(), VRDB_ENDMARK) != 0 || r.rows == 0)
+        if (VRDB_query(&r, "fetch from %c\n", Cursor(), VRDB_ENDMARK) != 0) {
+            LEAGUE_SetError("CLeagueRosterInfoReader::ReadTeamRoster - team %d row %d not read "
+                            "(%u)",
+                            teamIndex, i, r.status);
+            break;
+        }
+        if (r.rows == 0)
             break;
         out->players[i] = std::uint16_t(row.player);
         out->jerseys[i] = row.jersey;
