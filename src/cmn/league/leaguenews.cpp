@@ -4,6 +4,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelist.h"
 #include "cmn/league/leaguetables.h"
+#include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 
 #include <cstring>
@@ -80,6 +81,8 @@ std::int32_t CLeagueNews::CountRows() {
     VRDB_QueryResult r{};
     const std::uint32_t status = VRDB_query(&r, kCountNews, Cursor(), VRDB_ENDMARK);
     VRDB_freecursor(Cursor());
+    if (status == VRDB_ENOROWS)
+        return 0;
     return status == 0 ? r.rows : -1;
 }
 
@@ -131,7 +134,10 @@ bool CLeagueNews::Save() {
                    std::int32_t(p[4]), std::int32_t(p[5]), std::int32_t(p[6]), std::int32_t(p[7]),
                    std::int32_t(p[8]), std::int32_t(p[9]), std::int32_t(p[10]), std::int32_t(p[11]),
                    std::int32_t(p[12]), std::int32_t(p[13]), VRDB_ENDMARK);
-        ok = ok && LEAGUE_Found(r);
+        if (!LEAGUE_Found(r)) {
+            LEAGUE_SetError("CLeagueNews::Save - item %d not stored (%u)", i, r.status);
+            ok = false;
+        }
     }
     return ok;
 }
