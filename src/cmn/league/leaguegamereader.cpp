@@ -171,13 +171,21 @@ bool CLeagueScheduleWriter::UpdateGame(const CLeagueGameRecord& game) {
     VRDB_QueryResult r{};
     VRDB_query(&r, kUpdateGame, game.month, game.day, game.home, game.away, game.status, game.round,
                game.game, VRDB_ENDMARK);
-    return LEAGUE_Found(r);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeagueScheduleWriter::UpdateGame - no game %d", game.game);
+        return false;
+    }
+    return true;
 }
 
 bool CLeagueScheduleWriter::DeleteGame(const CLeagueGameRecord& game) {
     VRDB_QueryResult r{};
     VRDB_query(&r, kDeleteGame, game.game, VRDB_ENDMARK);
-    return LEAGUE_Found(r);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeagueScheduleWriter::DeleteGame - no game %d", game.game);
+        return false;
+    }
+    return true;
 }
 
 bool CLeagueScheduleWriter::SetPractice(const char* text) {

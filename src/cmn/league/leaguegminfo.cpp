@@ -1,5 +1,6 @@
 #include "cmn/league/leaguegminfo.h"
 
+#include "cmn/league/leagueerror.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 
@@ -175,5 +176,10 @@ bool CLeagueGMInfoWriter::WriteGM(const CLeagueGMRecord& gm) {
     args[n++] = vrdb_detail::arg(g.index);
     VRDB_QueryResult r{};
     VRDB_queryargs(&r, kWriteGM, args, n);
-    return r.status == 0 && r.rows > 0;
+    if (r.status != 0 || r.rows == 0) {
+        LEAGUE_SetError("CLeagueGMInfoWriter::WriteGM - manager %d not written (%u)", gm.index,
+                        r.status);
+        return false;
+    }
+    return true;
 }

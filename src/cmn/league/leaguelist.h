@@ -5,6 +5,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/tdb/query_language.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,6 +24,27 @@ inline void LEAGUE_CopyField(char* dst, std::size_t room, const std::uint8_t* sr
     for (; i < n && i + 1 < room && src[i]; ++i)
         dst[i] = char(src[i]);
     dst[i] = 0;
+}
+
+// A statement text made from another at compile time by replacing every
+// occurrence of a part with one of the same length (a table's league copy,
+// a comparison), so that related statements are written once.
+template <std::size_t N> struct CLeagueText { char text[N]; };
+template <std::size_t N, std::size_t M>
+constexpr CLeagueText<N> LEAGUE_Retag(const char (&source)[N], const char (&from)[M],
+                                      const char (&to)[M]) {
+    CLeagueText<N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out.text[i] = source[i];
+    for (std::size_t i = 0; i + M - 1 <= N; ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k + 1 < M && match; ++k)
+            match = source[i + k] == from[k];
+        if (match)
+            for (std::size_t k = 0; k + 1 < M; ++k)
+                out.text[i + k] = to[k];
+    }
+    return out;
 }
 
 // A reader's list of plain records: replaced by each listing, freed with the

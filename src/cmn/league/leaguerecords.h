@@ -231,6 +231,14 @@ struct CLeaguePlayerStats {
     std::int32_t goalsAgainst, shotsAgainst, wins, losses, ties, shutouts;
 
     void Clear();
+    // Adds every counter from games played to shutouts (not kind, player or year).
+    void Add(const CLeaguePlayerStats& other);
+    // Goals per shot; with no shots 1 when there are goals, else 0.
+    float GetShootingPercentage() const;
+    float GetF003PerF002() const;
+    // Goals against per hour of goalie time.
+    float GetGoalsAgainstAverage() const;
+    float GetSavePercentage() const;
 };
 static_assert(sizeof(CLeaguePlayerStats) == 27 * 4);
 

@@ -154,7 +154,11 @@ void CLeagueRookieInfoReader::ReadByPosition() {
 bool CLeagueRookieWriter::SetPosition(std::int32_t index, std::int32_t draftPosition) {
     VRDB_QueryResult r{};
     VRDB_query(&r, kSetPosition, draftPosition, index, VRDB_ENDMARK);
-    return LEAGUE_Found(r);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeagueRookieWriter::SetPosition - no rookie %d", index);
+        return false;
+    }
+    return true;
 }
 
 bool CLeagueRookieWriter::InsertRookie(CLeaguePlayerRecord* p) {

@@ -57,84 +57,14 @@ constexpr const char kDraftPick[] =
     "select '_PDL'.'XDNI' into %u1 and '_PDL'.'MAET' into %d1 and '_PDL'.'NUOR' into %d1 and "
     "'_PDL'.'_NWO' into %d1 and '_PDL'.'YALP' into %d4 from '_PDL' where '_PDL'.'MAET' = %d4 and "
     "'_PDL'.'NUOR' = %d4\n";
-constexpr const char kStockRosterEqual[] =
-    "declare %c fastcursor for select 'TSOR'.'XDNI' into %d2 and 'TSOR'.'SREJ' into %d1 and "
-    "'TSOR'.'SERD' into %d1 and 'TSOR'.'WL1L' into %d1 and 'TSOR'.'_C1L' into %d1 and "
-    "'TSOR'.'WR1L' into %d1 and 'TSOR'.'WL2L' into %d1 and 'TSOR'.'_C2L' into %d1 and "
-    "'TSOR'.'WR2L' into %d1 and 'TSOR'.'WL3L' into %d1 and 'TSOR'.'_C3L' into %d1 and "
-    "'TSOR'.'WR3L' into %d1 and 'TSOR'.'WL4L' into %d1 and 'TSOR'.'_C4L' into %d1 and "
-    "'TSOR'.'WR4L' into %d1 and 'TSOR'.'DL1L' into %d1 and 'TSOR'.'DR1L' into %d1 and "
-    "'TSOR'.'DL2L' into %d1 and 'TSOR'.'DR2L' into %d1 and 'TSOR'.'DL3L' into %d1 and "
-    "'TSOR'.'DR3L' into %d1 and 'TSOR'.'WL1P' into %d1 and 'TSOR'.'_C1P' into %d1 and "
-    "'TSOR'.'WR1P' into %d1 and 'TSOR'.'DL1P' into %d1 and 'TSOR'.'DR1P' into %d1 and "
-    "'TSOR'.'WL2P' into %d1 and 'TSOR'.'_C2P' into %d1 and 'TSOR'.'WR2P' into %d1 and "
-    "'TSOR'.'DL2P' into %d1 and 'TSOR'.'DR2P' into %d1 and 'TSOR'.'WL14' into %d1 and "
-    "'TSOR'.'_C14' into %d1 and 'TSOR'.'DL14' into %d1 and 'TSOR'.'DR14' into %d1 and "
-    "'TSOR'.'WL24' into %d1 and 'TSOR'.'_C24' into %d1 and 'TSOR'.'DL24' into %d1 and "
-    "'TSOR'.'DR24' into %d1 and 'TSOR'.'WL1K' into %d1 and 'TSOR'.'_C1K' into %d1 and "
-    "'TSOR'.'DL1K' into %d1 and 'TSOR'.'DR1K' into %d1 and 'TSOR'.'WL2K' into %d1 and "
-    "'TSOR'.'_C2K' into %d1 and 'TSOR'.'DL2K' into %d1 and 'TSOR'.'DR2K' into %d1 and "
-    "'TSOR'.'_C13' into %d1 and 'TSOR'.'DL13' into %d1 and 'TSOR'.'DR13' into %d1 and "
-    "'TSOR'.'_C23' into %d1 and 'TSOR'.'DL23' into %d1 and 'TSOR'.'DR23' into %d1 and "
-    "'TSOR'.'__1X' into %d1 and 'TSOR'.'__2X' into %d1 and 'TSOR'.'__1G' into %d1 and "
-    "'TSOR'.'__2G' into %d1 and 'TSOR'.'__1S' into %d1 and 'TSOR'.'__2S' into %d1 and "
-    "'TSOR'.'__3S' into %d1 and 'TSOR'.'__4S' into %d1 and 'TSOR'.'__5S' into %d1 and "
-    "'TSOR'.'__1H' into %d1 and 'TSOR'.'__2H' into %d1 and 'TSOR'.'__3H' into %d1 and "
-    "'TSOR'.'__4H' into %d1 and 'TSOR'.'__5H' into %d1 and 'TSOR'.'TPAC' into %d4 from 'TSOR' "
-    "where 'TSOR'.'MAET' = %d4 and 'TSOR'.'SERD' = %d4 order by 'TSOR'.'XDNI' asc\n";
-constexpr const char kLeagueRoster[] =
-    "declare %c fastcursor for select 'SORL'.'XDNI' into %d2 and 'SORL'.'SREJ' into %d1 and "
-    "'SORL'.'SERD' into %d1 and 'SORL'.'WL1L' into %d1 and 'SORL'.'_C1L' into %d1 and "
-    "'SORL'.'WR1L' into %d1 and 'SORL'.'WL2L' into %d1 and 'SORL'.'_C2L' into %d1 and "
-    "'SORL'.'WR2L' into %d1 and 'SORL'.'WL3L' into %d1 and 'SORL'.'_C3L' into %d1 and "
-    "'SORL'.'WR3L' into %d1 and 'SORL'.'WL4L' into %d1 and 'SORL'.'_C4L' into %d1 and "
-    "'SORL'.'WR4L' into %d1 and 'SORL'.'DL1L' into %d1 and 'SORL'.'DR1L' into %d1 and "
-    "'SORL'.'DL2L' into %d1 and 'SORL'.'DR2L' into %d1 and 'SORL'.'DL3L' into %d1 and "
-    "'SORL'.'DR3L' into %d1 and 'SORL'.'WL1P' into %d1 and 'SORL'.'_C1P' into %d1 and "
-    "'SORL'.'WR1P' into %d1 and 'SORL'.'DL1P' into %d1 and 'SORL'.'DR1P' into %d1 and "
-    "'SORL'.'WL2P' into %d1 and 'SORL'.'_C2P' into %d1 and 'SORL'.'WR2P' into %d1 and "
-    "'SORL'.'DL2P' into %d1 and 'SORL'.'DR2P' into %d1 and 'SORL'.'WL14' into %d1 and "
-    "'SORL'.'_C14' into %d1 and 'SORL'.'DL14' into %d1 and 'SORL'.'DR14' into %d1 and "
-    "'SORL'.'WL24' into %d1 and 'SORL'.'_C24' into %d1 and 'SORL'.'DL24' into %d1 and "
-    "'SORL'.'DR24' into %d1 and 'SORL'.'WL1K' into %d1 and 'SORL'.'_C1K' into %d1 and "
-    "'SORL'.'DL1K' into %d1 and 'SORL'.'DR1K' into %d1 and 'SORL'.'WL2K' into %d1 and "
-    "'SORL'.'_C2K' into %d1 and 'SORL'.'DL2K' into %d1 and 'SORL'.'DR2K' into %d1 and "
-    "'SORL'.'_C13' into %d1 and 'SORL'.'DL13' into %d1 and 'SORL'.'DR13' into %d1 and "
-    "'SORL'.'_C23' into %d1 and 'SORL'.'DL23' into %d1 and 'SORL'.'DR23' into %d1 and "
-    "'SORL'.'__1X' into %d1 and 'SORL'.'__2X' into %d1 and 'SORL'.'__1G' into %d1 and "
-    "'SORL'.'__2G' into %d1 and 'SORL'.'__1S' into %d1 and 'SORL'.'__2S' into %d1 and "
-    "'SORL'.'__3S' into %d1 and 'SORL'.'__4S' into %d1 and 'SORL'.'__5S' into %d1 and "
-    "'SORL'.'__1H' into %d1 and 'SORL'.'__2H' into %d1 and 'SORL'.'__3H' into %d1 and "
-    "'SORL'.'__4H' into %d1 and 'SORL'.'__5H' into %d1 and 'SORL'.'TPAC' into %d4 from 'SORL' "
-    "where 'SORL'.'MAET' = %d4 and 'SORL'.'SERD' < %d4 order by 'SORL'.'XDNI' asc\n";
-constexpr const char kLeagueRosterEqual[] =
-    "declare %c fastcursor for select 'SORL'.'XDNI' into %d2 and 'SORL'.'SREJ' into %d1 and "
-    "'SORL'.'SERD' into %d1 and 'SORL'.'WL1L' into %d1 and 'SORL'.'_C1L' into %d1 and "
-    "'SORL'.'WR1L' into %d1 and 'SORL'.'WL2L' into %d1 and 'SORL'.'_C2L' into %d1 and "
-    "'SORL'.'WR2L' into %d1 and 'SORL'.'WL3L' into %d1 and 'SORL'.'_C3L' into %d1 and "
-    "'SORL'.'WR3L' into %d1 and 'SORL'.'WL4L' into %d1 and 'SORL'.'_C4L' into %d1 and "
-    "'SORL'.'WR4L' into %d1 and 'SORL'.'DL1L' into %d1 and 'SORL'.'DR1L' into %d1 and "
-    "'SORL'.'DL2L' into %d1 and 'SORL'.'DR2L' into %d1 and 'SORL'.'DL3L' into %d1 and "
-    "'SORL'.'DR3L' into %d1 and 'SORL'.'WL1P' into %d1 and 'SORL'.'_C1P' into %d1 and "
-    "'SORL'.'WR1P' into %d1 and 'SORL'.'DL1P' into %d1 and 'SORL'.'DR1P' into %d1 and "
-    "'SORL'.'WL2P' into %d1 and 'SORL'.'_C2P' into %d1 and 'SORL'.'WR2P' into %d1 and "
-    "'SORL'.'DL2P' into %d1 and 'SORL'.'DR2P' into %d1 and 'SORL'.'WL14' into %d1 and "
-    "'SORL'.'_C14' into %d1 and 'SORL'.'DL14' into %d1 and 'SORL'.'DR14' into %d1 and "
-    "'SORL'.'WL24' into %d1 and 'SORL'.'_C24' into %d1 and 'SORL'.'DL24' into %d1 and "
-    "'SORL'.'DR24' into %d1 and 'SORL'.'WL1K' into %d1 and 'SORL'.'_C1K' into %d1 and "
-    "'SORL'.'DL1K' into %d1 and 'SORL'.'DR1K' into %d1 and 'SORL'.'WL2K' into %d1 and "
-    "'SORL'.'_C2K' into %d1 and 'SORL'.'DL2K' into %d1 and 'SORL'.'DR2K' into %d1 and "
-    "'SORL'.'_C13' into %d1 and 'SORL'.'DL13' into %d1 and 'SORL'.'DR13' into %d1 and "
-    "'SORL'.'_C23' into %d1 and 'SORL'.'DL23' into %d1 and 'SORL'.'DR23' into %d1 and "
-    "'SORL'.'__1X' into %d1 and 'SORL'.'__2X' into %d1 and 'SORL'.'__1G' into %d1 and "
-    "'SORL'.'__2G' into %d1 and 'SORL'.'__1S' into %d1 and 'SORL'.'__2S' into %d1 and "
-    "'SORL'.'__3S' into %d1 and 'SORL'.'__4S' into %d1 and 'SORL'.'__5S' into %d1 and "
-    "'SORL'.'__1H' into %d1 and 'SORL'.'__2H' into %d1 and 'SORL'.'__3H' into %d1 and "
-    "'SORL'.'__4H' into %d1 and 'SORL'.'__5H' into %d1 and 'SORL'.'TPAC' into %d4 from 'SORL' "
-    "where 'SORL'.'MAET' = %d4 and 'SORL'.'SERD' = %d4 order by 'SORL'.'XDNI' asc\n";
+
 constexpr const char kStockTeamMap[] =
     "declare %c fastcursor for select 'TSOR'.'MAET' into %d4 and 'TSOR'.'XDNI' into %d4 from "
     "'TSOR' order by 'TSOR'.'XDNI' asc\n";
+
+constexpr auto kStockRosterEqual = LEAGUE_Retag(kStockRoster, "'SERD' < %d4", "'SERD' = %d4");
+constexpr auto kLeagueRoster = LEAGUE_Retag(kStockRoster, "'TSOR'", "'SORL'");
+constexpr auto kLeagueRosterEqual = LEAGUE_Retag(kStockRosterEqual.text, "'TSOR'", "'SORL'");
 
 constexpr std::int32_t kMapSize = 4096;
 constexpr std::int32_t kStockTeamBound = 93;
@@ -204,14 +134,15 @@ bool CLeagueRosterInfoReader::ReadStockTeamRoster(std::int32_t teamIndex,
                                                   CLeagueRosterRecord* out) {
     if (!out)
         return false;
-    return ReadRoster(out->state > 1 ? kStockRoster : kStockRosterEqual, teamIndex, out);
+    return ReadRoster(out->state > 1 ? kStockRoster : kStockRosterEqual.text, teamIndex, out);
 }
 
 bool CLeagueRosterInfoReader::ReadLeagueTeamRoster(std::int32_t teamIndex,
                                                    CLeagueRosterRecord* out) {
     if (!out)
         return false;
-    return ReadRoster(out->state > 1 ? kLeagueRoster : kLeagueRosterEqual, teamIndex, out);
+    return ReadRoster(out->state > 1 ? kLeagueRoster.text : kLeagueRosterEqual.text, teamIndex,
+                      out);
 }
 
 bool CLeagueRosterInfoReader::ReadTeamRoster(std::int32_t teamIndex, CLeagueRosterRecord* out) {

@@ -2,6 +2,7 @@
 
 #include "cmn/db_/dbmanager.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguelist.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerosterinforeader.h"
@@ -36,26 +37,7 @@ constexpr const char kInsertStockRoster[] =
     "'TSOR'.'__2S' = %d1 and 'TSOR'.'__3S' = %d1 and 'TSOR'.'__4S' = %d1 and 'TSOR'.'__5S' = %d1 "
     "and 'TSOR'.'__1H' = %d1 and 'TSOR'.'__2H' = %d1 and 'TSOR'.'__3H' = %d1 and 'TSOR'.'__4H' = "
     "%d1 and 'TSOR'.'__5H' = %d1 and 'TSOR'.'TPAC' = %d4\n";
-constexpr const char kInsertLeagueRoster[] =
-    "insert into 'SORL' set 'SORL'.'MAET' = %d4 and 'SORL'.'XDNI' = %d2 and 'SORL'.'SREJ' = %d1 "
-    "and 'SORL'.'SERD' = %d1 and 'SORL'.'WL1L' = %d1 and 'SORL'.'_C1L' = %d1 and 'SORL'.'WR1L' = "
-    "%d1 and 'SORL'.'WL2L' = %d1 and 'SORL'.'_C2L' = %d1 and 'SORL'.'WR2L' = %d1 and 'SORL'.'WL3L' "
-    "= %d1 and 'SORL'.'_C3L' = %d1 and 'SORL'.'WR3L' = %d1 and 'SORL'.'WL4L' = %d1 and "
-    "'SORL'.'_C4L' = %d1 and 'SORL'.'WR4L' = %d1 and 'SORL'.'DL1L' = %d1 and 'SORL'.'DR1L' = %d1 "
-    "and 'SORL'.'DL2L' = %d1 and 'SORL'.'DR2L' = %d1 and 'SORL'.'DL3L' = %d1 and 'SORL'.'DR3L' = "
-    "%d1 and 'SORL'.'WL1P' = %d1 and 'SORL'.'_C1P' = %d1 and 'SORL'.'WR1P' = %d1 and 'SORL'.'DL1P' "
-    "= %d1 and 'SORL'.'DR1P' = %d1 and 'SORL'.'WL2P' = %d1 and 'SORL'.'_C2P' = %d1 and "
-    "'SORL'.'WR2P' = %d1 and 'SORL'.'DL2P' = %d1 and 'SORL'.'DR2P' = %d1 and 'SORL'.'WL14' = %d1 "
-    "and 'SORL'.'_C14' = %d1 and 'SORL'.'DL14' = %d1 and 'SORL'.'DR14' = %d1 and 'SORL'.'WL24' = "
-    "%d1 and 'SORL'.'_C24' = %d1 and 'SORL'.'DL24' = %d1 and 'SORL'.'DR24' = %d1 and 'SORL'.'WL1K' "
-    "= %d1 and 'SORL'.'_C1K' = %d1 and 'SORL'.'DL1K' = %d1 and 'SORL'.'DR1K' = %d1 and "
-    "'SORL'.'WL2K' = %d1 and 'SORL'.'_C2K' = %d1 and 'SORL'.'DL2K' = %d1 and 'SORL'.'DR2K' = %d1 "
-    "and 'SORL'.'_C13' = %d1 and 'SORL'.'DL13' = %d1 and 'SORL'.'DR13' = %d1 and 'SORL'.'_C23' = "
-    "%d1 and 'SORL'.'DL23' = %d1 and 'SORL'.'DR23' = %d1 and 'SORL'.'__1X' = %d1 and 'SORL'.'__2X' "
-    "= %d1 and 'SORL'.'__1G' = %d1 and 'SORL'.'__2G' = %d1 and 'SORL'.'__1S' = %d1 and "
-    "'SORL'.'__2S' = %d1 and 'SORL'.'__3S' = %d1 and 'SORL'.'__4S' = %d1 and 'SORL'.'__5S' = %d1 "
-    "and 'SORL'.'__1H' = %d1 and 'SORL'.'__2H' = %d1 and 'SORL'.'__3H' = %d1 and 'SORL'.'__4H' = "
-    "%d1 and 'SORL'.'__5H' = %d1 and 'SORL'.'TPAC' = %d4\n";
+constexpr auto kInsertLeagueRoster = LEAGUE_Retag(kInsertStockRoster, "'TSOR'", "'SORL'");
 constexpr const char kDeleteLeagueRosterRow[] =
     "delete from 'SORL' where 'SORL'.'MAET' = %d4 and 'SORL'.'XDNI' = %d4\n";
 constexpr const char kDeleteStockRosterRow[] =
@@ -152,7 +134,7 @@ bool CLeagueRosterWriter::Insert(bool season, std::int32_t team,
             args[n++] = vrdb_detail::arg(std::int32_t(roster.lineSlots[i][slot]));
         args[n++] = vrdb_detail::arg(captaincy(roster.captaincy[i]));
         VRDB_QueryResult r{};
-        VRDB_queryargs(&r, season ? kInsertLeagueRoster : kInsertStockRoster, args, n);
+        VRDB_queryargs(&r, season ? kInsertLeagueRoster.text : kInsertStockRoster, args, n);
         if (!LEAGUE_Found(r)) {
             LEAGUE_SetError("CLeagueRosterWriter::InsertTeamRoster - insert of player %d failed "
                             "(%u)",
@@ -348,9 +330,11 @@ bool CLeaguePlayerWriter::WriteContract(const CLeagueContract& contract) {
     VRDB_QueryResult r{};
     VRDB_query(&r, kWriteContract, contract.salary / 10, contract.years, contract.player,
                VRDB_ENDMARK);
-    const bool changed = LEAGUE_Found(r);
-    if (!changed)
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeaguePlayerWriter::WriteContract - player %d is not in the league",
+                        contract.player);
         return false;
+    }
     std::int32_t highest = 0;
     CLeagueSettingsReader settings;
     if (!settings.GetSetting(LEAGUE_SETTING_MAXSALARY, &highest) ||
@@ -365,7 +349,12 @@ bool CLeaguePlayerWriter::SetInjury(std::int32_t playerIndex, std::int32_t type,
                                     std::int32_t length) {
     VRDB_QueryResult r{};
     VRDB_query(&r, kSetInjury, type, length, playerIndex, VRDB_ENDMARK);
-    return LEAGUE_Found(r);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeaguePlayerWriter::SetInjury - player %d is not in the league",
+                        playerIndex);
+        return false;
+    }
+    return true;
 }
 
 bool CLeaguePlayerWriter::WriteModifiers(const CLeaguePlayerRecord& p) {

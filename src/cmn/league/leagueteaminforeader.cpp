@@ -301,7 +301,12 @@ bool CLeagueTeamWriter::SetTeamStatus(std::int32_t teamIndex, std::int32_t statu
         return false;
     VRDB_QueryResult r{};
     VRDB_query(&r, kSetStatus, status, teamIndex, VRDB_ENDMARK);
-    return LEAGUE_Found(r);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeagueTeamWriter::SetTeamStatus - team %d is not in the league",
+                        teamIndex);
+        return false;
+    }
+    return true;
 }
 
 std::int32_t CLeagueTeamWriter::AddTeamToLeague(const CLeagueTeamRecord& team) {

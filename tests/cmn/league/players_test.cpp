@@ -325,3 +325,36 @@ TEST_F(Players, AFullPlayerTableRefusesACopyAndWritesNothing) {
     EXPECT_EQ(Rows("LPAI"), 0);
     EXPECT_EQ(Rows("LPLA"), capacity);
 }
+
+TEST(PlayerStats, RatiosGuardTheirDivisors) {
+    CLeaguePlayerStats s{};
+    s.Clear();
+    EXPECT_EQ(s.kind, 2);
+    EXPECT_EQ(s.GetShootingPercentage(), 0.0f);
+    EXPECT_EQ(s.GetSavePercentage(), 1.0f) << "no shots, no goals";
+    EXPECT_EQ(s.GetGoalsAgainstAverage(), 0.0f);
+    EXPECT_EQ(s.GetF003PerF002(), 0.0f);
+    s.goals = 2;
+    EXPECT_EQ(s.GetShootingPercentage(), 1.0f) << "goals without shots";
+    s.shots = 8;
+    EXPECT_FLOAT_EQ(s.GetShootingPercentage(), 0.25f);
+    s.goalsAgainst = 3;
+    EXPECT_EQ(s.GetSavePercentage(), 0.0f) << "goals without shots against";
+    s.shotsAgainst = 2;
+    EXPECT_EQ(s.GetSavePercentage(), 0.0f) << "more goals than shots";
+    s.shotsAgainst = 30;
+    EXPECT_FLOAT_EQ(s.GetSavePercentage(), 0.9f);
+    s.goalieTime = 7200;
+    EXPECT_NEAR(s.GetGoalsAgainstAverage(), 1.5f, 1e-4f);
+
+    CLeaguePlayerStats other = s;
+    other.kind = 0;
+    other.player = 9;
+    other.year = 2004;
+    s.Add(other);
+    EXPECT_EQ(s.kind, 2) << "kind, player and year are not added";
+    EXPECT_EQ(s.player, 0);
+    EXPECT_EQ(s.goals, 4);
+    EXPECT_EQ(s.shotsAgainst, 60);
+    EXPECT_EQ(s.goalieTime, 14400);
+}

@@ -1,3 +1,4 @@
+#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "lib/platform/core/calendar.h"
 
@@ -73,6 +74,7 @@ TEST_F(Schedule, NewGamesNumberAboveTheHighestIndex) {
 
     g.game = 9;
     EXPECT_FALSE(writer.UpdateGame(g)) << "no row 9";
+    EXPECT_STREQ(LEAGUE_LastError(), "CLeagueScheduleWriter::UpdateGame - no game 9");
     EXPECT_FALSE(writer.DeleteGame(g));
     EXPECT_EQ(reader.CountGames(), 2);
     g.game = 2;
