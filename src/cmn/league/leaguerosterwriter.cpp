@@ -225,7 +225,6 @@ bool CLeagueRosterWriter::DeleteDraftPicksOfPlayer(std::int32_t playerIndex) {
 }
 
 CLeaguePlayerWriter::CLeaguePlayerWriter() {
-    m_playRows = rowcount("PLAY");
     m_next = LEAGUE_NextRowIndex(LNUM_LPLA);
 }
 

@@ -58,7 +58,6 @@ private:
     bool Insert(std::int32_t index, std::int32_t sourceId, bool created,
                 CLeaguePlayerRecord* player);
 
-    std::int32_t m_playRows = 0;
     std::int32_t m_next = 0;
     bool m_copied = false;
 };
