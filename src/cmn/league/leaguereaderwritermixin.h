@@ -69,4 +69,3 @@ enum LeagueNumberedTable : int {
 // empty table). The row count would collide with a kept row once an
 // earlier row was deleted.
 std::int32_t LEAGUE_NextRowIndex(LeagueNumberedTable table);
-
