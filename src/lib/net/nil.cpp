@@ -71,6 +71,20 @@ void NIL_Shutdown() {
     g_timer = nullptr;
 }
 
+NILLock::NILLock() : m_mutex(g_mutex) {
+    if (m_mutex)
+        m_mutex->Enter();
+}
+
+NILLock::~NILLock() {
+    if (m_mutex)
+        m_mutex->Leave();
+}
+
+std::uint32_t NIL_Now() {
+    return g_timer ? g_timer->GetTick() : 0;
+}
+
 bool NIL_IsStarted() {
     return g_config != nullptr;
 }
@@ -200,14 +214,6 @@ EventNode* NILEventManager::PostEvent(std::uint16_t type, bool immediate) {
     if (type > 12)
         return nullptr;
     return EventManager::PostEvent(type, immediate);
-}
-
-NILTransport* NILNetConfig::MakeListener(const std::uint32_t*, int) {
-    return nullptr;
-}
-
-NILTransport* NILNetConfig::MakeConnection() {
-    return nullptr;
 }
 
 int NILNetConfig::AddTransport(NILTransport* transport) {
