@@ -203,8 +203,7 @@ void NILConnectionLarkwire::Receive() {
     std::uint32_t now = NIL_Now();
     std::uint32_t timeout = Timeout();
     if (m_link) {
-        // A module that left the online state is a lost link (sooner than the time-out).
-        if (now - m_activity > timeout || m_link->module->status() != COMM_ONLINE) {
+        if (now - m_activity > timeout) {
             Close();
             return;
         }
@@ -241,6 +240,10 @@ void NILConnectionLarkwire::Receive() {
                 return;
             if (GAMELINK_recv(m_link, m_record, 1) <= 0) {
                 m_record[3] = 0;
+                // A module that left the online state once its packets are read
+                // is a lost link: no need to wait for the time-out.
+                if (m_link->module->status() != COMM_ONLINE)
+                    Close();
                 return;
             }
             m_activity = NIL_Now();
