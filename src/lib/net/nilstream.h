@@ -185,6 +185,7 @@ public:
     const std::uint8_t* Data() const { return m_node ? m_node->data : nullptr; }
     NILXStream* Stream() const { return m_stream; }
     int Terminal() const { return m_terminal; }
+    int Position() const { return m_position; }
 
     NILXStreamReceiver* m_receiver;
 
@@ -227,6 +228,7 @@ public:
     int Priority() const { return m_priority; }
     int Head() const { return m_head; }
     int RingSize() const { return m_size; }
+    int Tail() const { return m_tail; }
     int Queued() const { return (m_head - m_tail + m_size) % m_size; }
     int ReaderCount() const { return m_readercount; }
     NILXNode* NodeAt(int i) { return &m_ring[i]; }

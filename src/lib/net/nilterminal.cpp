@@ -158,10 +158,12 @@ bool NILXTerminalManagerNode::WriteControl(int to, int type, const void* payload
     if (r == NILXWRITE_DONE || r == NILXWRITE_NOREADERS)
         return r == NILXWRITE_DONE;
     PRINT(PRINT_CONNECTION, "TermMan Stream Output Buffer Full\n");
-    // The terminals whose control messages wait unsent hold the ring.
+    // The terminals that have not taken the oldest message hold the ring.
+    int tail = m_control->Stream()->Tail();
     for (int t = 0; t < m_count; ++t) {
         NILXExternalSwitch* sw = m_streams->ExternalSwitch(t);
-        if (sw && sw->OutReader(0) && sw->OutReader(0)->HasNode())
+        NILXStreamReader* reader = sw ? sw->OutReader(0) : nullptr;
+        if (reader && reader->HasNode() && reader->Position() == tail)
             sw->Kick();
     }
     return false;

@@ -3,6 +3,7 @@
 #include "lib/net/netlib.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
+#include "support/fake_nil_connection.h"
 #include "support/sim_network.h"
 #include "support/virtual_clock.h"
 
@@ -19,8 +20,18 @@ namespace {
 constexpr std::uint32_t kHost = 0x0A000001; // 10.0.0.1
 constexpr int kPort = 3658, kTerminals = 14, kSlots = 9;
 
+// Hears a manager's terminal events until it goes.
 struct Events : NILXTerminalListener {
+    NILXTerminalManagerNode* manager = nullptr;
     std::vector<std::pair<int, int>> seen; // event, terminal
+    void Listen(NILXTerminalManagerNode* m) {
+        manager = m;
+        m->AddListener(this);
+    }
+    ~Events() override {
+        if (manager)
+            manager->RemoveListener(this);
+    }
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override {
         seen.emplace_back(event, info.index);
     }
@@ -102,12 +113,12 @@ TEST_F(NilSessionTest, ThreeClientsJoinLearnEachOtherAndTheirRoundTrips) {
     net.setFaults({0.05, 0.05, 5, 40});
     StartServer();
     Events atserver;
-    server->AddListener(&atserver);
+    atserver.Listen(server.get());
     EXPECT_EQ(atserver.Count(NILXTERM_CONNECTED, 0), 1) << "the server itself, at once";
     AddClient("one");
     ASSERT_TRUE(RunUntil([&] { return AllConnected(2); }));
     Events atfirst;
-    clients[0]->AddListener(&atfirst);
+    atfirst.Listen(clients[0].get());
     EXPECT_EQ(atfirst.seen.size(), 2u) << "a late listener hears of both terminals at once";
     EXPECT_EQ(clients[0]->LocalIndex(), 1);
     AddClient("two");
@@ -143,8 +154,6 @@ TEST_F(NilSessionTest, ThreeClientsJoinLearnEachOtherAndTheirRoundTrips) {
     EXPECT_EQ(atserver.Count(NILXTERM_LOST, 2), 1);
     EXPECT_EQ(server->GetTerminal(14), nullptr) << "an index outside the session";
     EXPECT_EQ(server->GetTerminal(-1)->index, NILX_ALL);
-    clients[0]->RemoveListener(&atfirst);
-    server->RemoveListener(&atserver);
 }
 
 TEST_F(NilSessionTest, ChatReachesEveryoneInTheServersOrder) {
@@ -377,6 +386,93 @@ TEST_F(NilSessionTest, LoginsAreCheckedAndARefusalKeepsItsReason) {
     EXPECT_EQ(wrong->GetFailureReason(), 2);
     EXPECT_EQ(server->ConnectedCount(), 2);
     NIL_Config()->m_gamedescription = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A peer on a connection the test drives, joined through the real handshake.
+FakeNilConnection* JoinFake(NILXTerminalManagerServer& server, const char* name, int* deleted) {
+    auto* peer = new FakeNilConnection(deleted);
+    if (!server.OnIncomingConnection(peer))
+        return nullptr;
+    peer->m_sink->OnConnectionEvent(-1, nullptr, 0);
+    std::vector<std::uint8_t> hello(1 + NILX_TERMINALINFOMAX);
+    NILXTerminalInfo info;
+    info.SetName(name);
+    hello[0] = NILXHELLO;
+    hello.resize(std::size_t(1 + NILX_WriteTerminalInfo(info, hello.data() + 1)));
+    EXPECT_EQ(peer->Deliver(hello), 0);
+    return peer;
+}
+
+TEST_F(NilSessionTest, APeerThatStopsReadingIsDroppedAndTheOthersGoOn) {
+    StartServer();
+    AddClient("one");
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(2); }));
+    int deleted = 0;
+    FakeNilConnection* peer = JoinFake(*server, "stuck", &deleted);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(peer->sent.size(), 3u) << "welcome, a type 3 for client one, and the probe";
+    EXPECT_EQ(peer->sent[0][0], NILXWELCOME);
+    EXPECT_EQ(LE_load32(peer->sent[0].data() + 1), 2u);
+    EXPECT_EQ(server->ConnectedCount(), 3);
+    peer->refuse = true;
+    for (int i = 0; i < 120; ++i)
+        server->SendTick(NILX_ALL);
+    Step();
+    EXPECT_EQ(deleted, 1) << "the stalled peer's connection is closed";
+    EXPECT_EQ(server->ConnectedCount(), 2);
+    Events atone;
+    atone.Listen(clients[0].get());
+    ASSERT_TRUE(RunUntil([&] { return atone.Count(NILXTERM_LOST, 2) == 1; }));
+    EXPECT_EQ(clients[0]->ConnectedCount(), 2);
+    // Client one's probes still cross.
+    server->SendTick(1);
+    ASSERT_TRUE(RunUntil([&] { return atone.Count(NILXTERM_VALUE, 1) > 0; }));
+}
+
+TEST_F(NilSessionTest, UnexpectedHandshakeMessagesCloseOnlyThatConnection) {
+    StartServer();
+    int deleted = 0;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> message;
+    } cases[] = {
+        {"a welcome from a client", {NILXWELCOME, 1, 0, 0, 0}},
+        {"a hello without its info", {NILXHELLO, 1, 2}},
+        {"a name without its end",
+         {NILXHELLO, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   'a', 'b',
+          'c',       'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'}},
+    };
+    for (const Case& c : cases) {
+        auto* peer = new FakeNilConnection(&deleted);
+        ASSERT_TRUE(server->OnIncomingConnection(peer));
+        NILConnectionSink* record = peer->m_sink;
+        record->OnConnectionEvent(-1, nullptr, 0);
+        EXPECT_LT(peer->Deliver(c.message), 0) << c.what;
+        // The real connection closes on that answer and reports the loss.
+        record->OnConnectionEvent(-2, nullptr, 0);
+    }
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(server->ConnectedCount(), 1);
+    AddClient("one");
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(2); }));
+    EXPECT_EQ(clients[0]->LocalIndex(), 1) << "the records were freed";
+}
+
+TEST_F(NilSessionTest, ClientsReturnToDisconnectedWhenTheServerGoes) {
+    StartServer();
+    AddClient("one");
+    AddClient("two");
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(3); }));
+    server.reset();
+    ASSERT_TRUE(RunUntil([&] {
+        return clients[0]->GetState() == NILXTerminalManagerClient::kDisconnected &&
+               clients[1]->GetState() == NILXTerminalManagerClient::kDisconnected;
+    }));
+    EXPECT_EQ(clients[0]->GetStreamManager()->ExternalSwitch(0), nullptr);
 }
 
 } // namespace
