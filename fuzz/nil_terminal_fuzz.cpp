@@ -30,6 +30,24 @@ struct Peer {
     }
 };
 
+// The input's records: {op byte, length byte, bytes}.
+struct Records {
+    const std::uint8_t* data;
+    std::size_t size, at = 0;
+    int op = 0;
+    const std::uint8_t* bytes = nullptr;
+    int length = 0;
+    bool Next() {
+        if (at + 2 > size)
+            return false;
+        op = data[at];
+        length = int(std::min<std::size_t>(data[at + 1], size - at - 2));
+        bytes = data + at + 2;
+        at += 2 + std::size_t(length);
+        return true;
+    }
+};
+
 struct Utilities {
     std::unique_ptr<ZRVSessionChat> chat;
     std::unique_ptr<NILXUtilSyncClient> sync;
@@ -57,16 +75,14 @@ void RunServer(FuzzClock& clock, const std::uint8_t* data, std::size_t size) {
         }
         p.connection->m_sink->OnConnectionEvent(-1, nullptr, 0);
     }
-    std::size_t at = 0;
-    while (at + 2 <= size) {
-        int op = data[at];
-        std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
-        const std::uint8_t* bytes = data + at + 2;
-        at += 2 + length;
+    Records r{data, size};
+    while (r.Next()) {
+        int op = r.op, length = r.length;
+        const std::uint8_t* bytes = r.bytes;
         Peer& p = peers[op & 1];
         switch (op >> 1 & 3) {
         case 0:
-            p.Deliver(bytes, int(length));
+            p.Deliver(bytes, length);
             break;
         case 1:
             if (!p.gone())
@@ -90,18 +106,16 @@ void RunClient(FuzzClock& clock, const std::uint8_t* data, std::size_t size) {
     NILXTerminalManagerClient client("guest", "10.0.0.1", 3658, 3658, 4, 9);
     Utilities utilities(client.GetStreamManager(), false);
     client.OnConnectionEvent(-1, nullptr, 0);
-    std::size_t at = 0;
-    while (at + 2 <= size) {
-        int op = data[at];
-        std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
-        const std::uint8_t* bytes = data + at + 2;
-        at += 2 + length;
+    Records r{data, size};
+    while (r.Next()) {
+        int op = r.op, length = r.length;
+        const std::uint8_t* bytes = r.bytes;
         NILXExternalSwitch* sw = client.GetStreamManager()->ExternalSwitch(0);
         NILConnectionSink* sink = sw ? static_cast<NILConnectionSink*>(sw) : &client;
         switch (op & 3) {
         case 0:
             if (client.GetState() == NILXTerminalManagerClient::kHandshaking || sw) {
-                if (sink->OnConnectionEvent(0, bytes, int(length)) < 0)
+                if (sink->OnConnectionEvent(0, bytes, length) < 0)
                     sink->OnConnectionEvent(-2, nullptr, 0);
             }
             break;
@@ -114,7 +128,7 @@ void RunClient(FuzzClock& clock, const std::uint8_t* data, std::size_t size) {
             utilities.sync->RequestSync(nullptr);
             break;
         default:
-            sink->OnConnectionEvent(-1 - (op >> 2 & 3), bytes, int(length));
+            sink->OnConnectionEvent(-1 - (op >> 2 & 3), bytes, length);
             break;
         }
     }
@@ -139,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RunClient(clock, data + 1, size - 1);
     else
         RunServer(clock, data + 1, size - 1);
+    NETIDLE_call(); // frees the closed sockets' records
     return 0;
 }

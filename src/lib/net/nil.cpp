@@ -165,13 +165,7 @@ bool NILIdleTask::Contains(const NILIdleTaskItem* item) const {
 void NILIdleTask::AddTask(NILIdleTaskItem* item) {
     std::uint32_t now = g_timer ? g_timer->GetTick() : 0;
     item->m_due = now + std::uint32_t(item->m_period);
-    item->m_newer = nullptr;
-    item->m_older = m_newest;
-    if (m_newest)
-        m_newest->m_newer = item;
-    else
-        m_oldest = item;
-    m_newest = item;
+    NIL_LinkNewest(item, m_newest, m_oldest);
     ++m_count;
 }
 
@@ -182,15 +176,7 @@ void NILIdleTask::RemoveTask(NILIdleTaskItem* item) {
         m_next = item->m_newer;
     if (m_current == item)
         m_current = nullptr;
-    if (item->m_older)
-        item->m_older->m_newer = item->m_newer;
-    else
-        m_oldest = item->m_newer;
-    if (item->m_newer)
-        item->m_newer->m_older = item->m_older;
-    else
-        m_newest = item->m_older;
-    item->m_newer = item->m_older = nullptr;
+    NIL_Unlink(item, m_newest, m_oldest);
     --m_count;
 }
 

@@ -59,6 +59,34 @@ public:
     std::uint32_t m_due = 0;   // next due tick
 };
 
+// An idle-task item that runs a member function of its owner.
+template <class Owner, void (Owner::*Step)()> struct NILIdleTaskMember final : NILIdleTaskItem {
+    Owner* self = nullptr;
+    void Run() override { (self->*Step)(); }
+};
+
+// The layer's doubly linked lists (items with m_newer and m_older links).
+template <class T> void NIL_LinkNewest(T* item, T*& newest, T*& oldest) {
+    item->m_newer = nullptr;
+    item->m_older = newest;
+    if (newest)
+        newest->m_newer = item;
+    else
+        oldest = item;
+    newest = item;
+}
+template <class T> void NIL_Unlink(T* item, T*& newest, T*& oldest) {
+    if (item->m_older)
+        item->m_older->m_newer = item->m_newer;
+    else if (oldest == item)
+        oldest = item->m_newer;
+    if (item->m_newer)
+        item->m_newer->m_older = item->m_older;
+    else if (newest == item)
+        newest = item->m_older;
+    item->m_newer = item->m_older = nullptr;
+}
+
 class NILIdleTask : public NetObject {
 public:
     static NILIdleTask* Create();

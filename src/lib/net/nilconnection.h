@@ -75,10 +75,6 @@ public:
     int GetState() const { return m_state; }
 
 private:
-    struct StepItem final : NILIdleTaskItem {
-        NILConnectionLarkwire* self = nullptr;
-        void Run() override { self->Receive(); }
-    };
     void Receive();
     void LinkUp(CommModule* module);
     bool Handshake(const std::uint8_t* payload, int length);
@@ -88,7 +84,7 @@ private:
     void Teardown();
     std::uint32_t Timeout() const;
 
-    StepItem m_item;
+    NILIdleTaskMember<NILConnectionLarkwire, &NILConnectionLarkwire::Receive> m_item;
     GameConnect* m_connect = nullptr;
     GameLink* m_link = nullptr;
     // One game-link record: size, kind, length, then the class and payload.
@@ -109,13 +105,9 @@ public:
     bool IsListening() const { return m_listening; }
 
 private:
-    struct AcceptItem final : NILIdleTaskItem {
-        NILListenerLarkwire* self = nullptr;
-        void Run() override { self->Accept(); }
-    };
     void Accept();
 
-    AcceptItem m_item;
+    NILIdleTaskMember<NILListenerLarkwire, &NILListenerLarkwire::Accept> m_item;
     GameConnect** m_records = nullptr;
     std::uint32_t* m_addresses = nullptr;
     char (*m_texts)[64] = nullptr;

@@ -388,17 +388,13 @@ public:
     NILConnection* Connection() const { return m_connection; }
 
 private:
-    struct SendItem final : NILIdleTaskItem {
-        NILXExternalSwitch* self = nullptr;
-        void Run() override { self->RunIdle(); }
-    };
     void RunIdle();
     void Schedule();
     void Forget(NILXStreamReader* reader);
     void LoseTerminal();
 
     NILConnection* m_connection;
-    SendItem m_item;
+    NILIdleTaskMember<NILXExternalSwitch, &NILXExternalSwitch::RunIdle> m_item;
     bool m_blocked = false, m_kicked = false;
     NILXStreamReader* m_list[kSendList] = {};
     int m_listcount = 0;

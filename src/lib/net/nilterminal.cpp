@@ -190,13 +190,7 @@ void NILXTerminalManagerNode::OnTerminalLost(int terminal) {
 
 int NILXTerminalManagerNode::AddListener(NILXTerminalListener* listener) {
     NILLock lock;
-    listener->m_newer = nullptr;
-    listener->m_older = m_newest;
-    if (m_newest)
-        m_newest->m_newer = listener;
-    else
-        m_oldest = listener;
-    m_newest = listener;
+    NIL_LinkNewest(listener, m_newest, m_oldest);
     ++m_listeners;
     for (int i = 0; i < m_count; ++i)
         if (m_records[i]->m_state == NILXTerminalRecord::kConnected)
@@ -208,15 +202,7 @@ void NILXTerminalManagerNode::RemoveListener(NILXTerminalListener* listener) {
     NILLock lock;
     if (m_cursor == listener)
         m_cursor = listener->m_newer;
-    if (listener->m_older)
-        listener->m_older->m_newer = listener->m_newer;
-    else if (m_oldest == listener)
-        m_oldest = listener->m_newer;
-    if (listener->m_newer)
-        listener->m_newer->m_older = listener->m_older;
-    else if (m_newest == listener)
-        m_newest = listener->m_older;
-    listener->m_newer = listener->m_older = nullptr;
+    NIL_Unlink(listener, m_newest, m_oldest);
     --m_listeners;
 }
 

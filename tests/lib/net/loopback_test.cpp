@@ -133,8 +133,9 @@ TEST(Loopback, TerminalsConnectAndChat) {
     }));
     {
         NILLock lock;
-        if (chats[1]->LineCount() == 1)
+        if (chats[1]->LineCount() == 1) {
             EXPECT_STREQ(chats[1]->GetLine(0)->line, "over loopback");
+        }
         chats[0].reset();
         clients[0].reset();
     }
