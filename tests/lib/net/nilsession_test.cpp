@@ -1,11 +1,8 @@
 #include "lib/net/nilchat.h"
 
-#include "lib/net/netlib.h"
 #include "lib/platform/core/lebytes.h"
-#include "lib/platform/memory/mem.h"
+#include "nil_fixture.h"
 #include "support/fake_nil_connection.h"
-#include "support/sim_network.h"
-#include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -50,34 +47,12 @@ struct Answer : NILXSyncAnswer {
 
 // The layer up on a simulated network; the server on 10.0.0.1 and each
 // client on a machine of its own, all serviced on virtual time.
-class NilSessionTest : public ::testing::Test {
+class NilSessionTest : public NilLayerFixture {
 public:
-    NilSessionTest() {
-        MEM_reset();
-        EXPECT_TRUE(MEM_init());
-        MEM_setuppools(0);
-        NETLIB_setidlethread(false);
-        net.setMachine(kHost);
-        NIL_Startup();
-    }
+    NilSessionTest() : NilLayerFixture(kHost) {}
     ~NilSessionTest() override {
         clients.clear();
         server.reset();
-        NIL_Shutdown();
-        NETLIB_setidlethread(true);
-    }
-    void Step(std::uint32_t ms = 10) {
-        clock.advance_ms(ms);
-        NETIDLE_call();
-        NIL_ServiceOnce();
-    }
-    bool RunUntil(const std::function<bool()>& done, std::uint32_t budget = 20000) {
-        for (std::uint32_t t = 0; t < budget; t += 10) {
-            if (done())
-                return true;
-            Step();
-        }
-        return done();
     }
     void StartServer(int terminals = kTerminals) {
         net.setMachine(kHost);
@@ -103,8 +78,6 @@ public:
         return sw && sw->Connection()->Send(packet.data(), int(packet.size()));
     }
 
-    VirtualClock clock{5000};
-    SimNetwork net{11};
     std::unique_ptr<NILXTerminalManagerServer> server;
     std::vector<std::unique_ptr<NILXTerminalManagerClient>> clients;
 };
@@ -202,26 +175,15 @@ TEST_F(NilSessionTest, ChatReachesEveryoneInTheServersOrder) {
     chats.clear();
 }
 
-TEST(NilChat, HistoryKeepsTheLastLines) {
+TEST_F(NilSessionTest, ChatHistoryKeepsTheLastLines) {
     // A chat on a server alone: its own lines come straight back.
-    MEM_reset();
-    ASSERT_TRUE(MEM_init());
-    MEM_setuppools(0);
-    NETLIB_setidlethread(false);
-    VirtualClock clock(5000);
-    SimNetwork net(3);
-    NIL_Startup();
-    {
-        NILXTerminalManagerServer server("host", kPort, 4, 4, nullptr, 0);
-        NILXUtilChat chat(server.GetStreamManager(), 1, 0, 16, 16);
-        for (int i = 1; i <= 20; ++i)
-            ASSERT_TRUE(chat.SendText(NILX_ALL, std::to_string(i).c_str(), 0));
-        EXPECT_EQ(chat.LineCount(), 16);
-        EXPECT_STREQ(chat.GetLine(0)->line, "5");
-        EXPECT_STREQ(chat.GetLine(15)->line, "20");
-    }
-    NIL_Shutdown();
-    NETLIB_setidlethread(true);
+    StartServer(4);
+    NILXUtilChat chat(server->GetStreamManager(), 1, 0, 16, 16);
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(chat.SendText(NILX_ALL, std::to_string(i).c_str(), 0));
+    EXPECT_EQ(chat.LineCount(), 16);
+    EXPECT_STREQ(chat.GetLine(0)->line, "5");
+    EXPECT_STREQ(chat.GetLine(15)->line, "20");
 }
 
 TEST_F(NilSessionTest, SynchronisersMeetAndLiarsAreDropped) {
