@@ -3,6 +3,7 @@
 #include "lib/net/nilterminal.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/threads/synctask.h"
 
 #include <algorithm>
 #include <cstring>
@@ -902,4 +903,89 @@ bool NILXUtilBufferedStreamCreator::WantsDataFrom(int terminal, NILXIncoming* ou
 
 bool NILXUtilBufferedStreamCreator::ReleaseIncoming(int) {
     return true;
+}
+
+// Polling receivers.
+
+namespace {
+NILXUtilPollingReceiverList* g_polling = nullptr;
+} // namespace
+
+NILXUtilPollingReceiver::~NILXUtilPollingReceiver() {
+    if (m_listed && g_polling)
+        g_polling->Remove(this);
+}
+
+int NILXUtilPollingReceiver::OnData(NILXStreamReader* reader) {
+    int r = m_handler->OnPoll(reader);
+    if (r == 0 || !reader->HasNode())
+        return r;
+    m_reader = reader;
+    if (!m_listed && g_polling)
+        g_polling->Append(this);
+    return r;
+}
+
+bool NILXUtilPollingReceiver::Poll() {
+    while (m_reader && m_reader->HasNode()) {
+        std::uint32_t advances = m_reader->Advances();
+        if (m_handler->OnPoll(m_reader) != 0)
+            return false;
+        if (advances == m_reader->Advances())
+            m_reader->Advance();
+    }
+    return true;
+}
+
+NILXUtilPollingReceiverList* NILXUtilPollingReceiverList::Create(int period) {
+    if (g_polling)
+        DEBUG_fatal("NILXUtilPollingReceiverList::Create - already made");
+    g_polling = new NILXUtilPollingReceiverList();
+    if (g_polling)
+        SYNCTASK_add(&NILXUtilPollingReceiverList::Service, period, 0);
+    return g_polling;
+}
+
+void NILXUtilPollingReceiverList::Destroy() {
+    if (!g_polling)
+        DEBUG_fatal("NILXUtilPollingReceiverList::Destroy - none");
+    SYNCTASK_remove(&NILXUtilPollingReceiverList::Service);
+    while (g_polling->m_oldest)
+        g_polling->Remove(g_polling->m_oldest);
+    delete g_polling;
+    g_polling = nullptr;
+}
+
+NILXUtilPollingReceiverList* NILXUtilPollingReceiverList::Get() {
+    return g_polling;
+}
+
+std::int32_t NILXUtilPollingReceiverList::Service(std::int32_t, std::int32_t) {
+    if (g_polling)
+        g_polling->Poll();
+    return 0;
+}
+
+void NILXUtilPollingReceiverList::Append(NILXUtilPollingReceiver* receiver) {
+    NIL_LinkNewest(receiver, m_newest, m_oldest);
+    receiver->m_listed = true;
+    ++m_count;
+}
+
+void NILXUtilPollingReceiverList::Remove(NILXUtilPollingReceiver* receiver) {
+    if (!receiver->m_listed)
+        return;
+    NIL_Unlink(receiver, m_newest, m_oldest);
+    receiver->m_listed = false;
+    --m_count;
+}
+
+void NILXUtilPollingReceiverList::Poll() {
+    NILLock lock;
+    NILXUtilPollingReceiver* next = nullptr;
+    for (NILXUtilPollingReceiver* r = m_oldest; r; r = next) {
+        next = r->m_newer;
+        if (r->Poll())
+            Remove(r);
+    }
 }

@@ -423,3 +423,54 @@ private:
 // Shared by the buffered streams and the control stream.
 bool NILX_WantsDataFrom(NILXStreamManager* manager, int terminal, bool ownloopback);
 NILXStreamBuffer* NILX_MakeIncomingStore(const NILXIncoming& incoming);
+
+// Takes a node from a polling receiver: 0 consumed, anything else keeps it
+// (it is offered again by the next poll).
+class NILXUtilPollingHandler {
+public:
+    virtual int OnPoll(NILXStreamReader* reader) = 0;
+
+protected:
+    ~NILXUtilPollingHandler() = default;
+};
+
+// A receiver whose handler may keep a node; kept nodes are offered again from
+// the cooperative tasks through the polling list. Its reader must outlive it
+// while it is listed (release the stream after the receiver).
+class NILXUtilPollingReceiver final : public NILXStreamReceiver, public NetObject {
+public:
+    explicit NILXUtilPollingReceiver(NILXUtilPollingHandler* handler) : m_handler(handler) {}
+    ~NILXUtilPollingReceiver();
+    int OnData(NILXStreamReader* reader) override;
+    // Hands the reader's nodes to the handler until it keeps one; true once drained.
+    bool Poll();
+    bool IsListed() const { return m_listed; }
+
+    NILXUtilPollingReceiver* m_newer = nullptr;
+    NILXUtilPollingReceiver* m_older = nullptr;
+
+private:
+    NILXUtilPollingHandler* m_handler;
+    NILXStreamReader* m_reader = nullptr;
+    bool m_listed = false;
+    friend class NILXUtilPollingReceiverList;
+};
+
+class NILXUtilPollingReceiverList : public NetObject {
+public:
+    // Registers the poll with the cooperative tasks at the given period.
+    static NILXUtilPollingReceiverList* Create(int period);
+    static void Destroy();
+    static NILXUtilPollingReceiverList* Get();
+    static std::int32_t Service(std::int32_t argument, std::int32_t lateness);
+
+    void Append(NILXUtilPollingReceiver* receiver);
+    void Remove(NILXUtilPollingReceiver* receiver);
+    void Poll();
+    int Count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    NILXUtilPollingReceiver* m_oldest = nullptr;
+    NILXUtilPollingReceiver* m_newest = nullptr;
+};

@@ -1,6 +1,7 @@
 #include "lib/net/nilstream.h"
 
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/threads/synctask.h"
 #include "support/fake_nil_connection.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,63 @@ TEST_F(NilxSwitchTest, ServerRelaysToTheWriterAndKeepsAddressedNodesPrivate) {
     w->Write(NILX_ALL, 0, "again", 5);
     Carry();
     EXPECT_EQ(atclient.got.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Takes a node only when told to.
+struct Handler : NILXUtilPollingHandler {
+    bool take = false;
+    std::vector<std::string> taken;
+    int OnPoll(NILXStreamReader* r) override {
+        if (!take)
+            return 1;
+        taken.emplace_back(reinterpret_cast<const char*>(r->Data()), std::size_t(r->TotalLength()));
+        return 0;
+    }
+};
+
+TEST(NilxPolling, KeptNodesAreOfferedAgainFromTheCooperativeTasks) {
+    NILXUtilPollingReceiverList* list = NILXUtilPollingReceiverList::Create(1);
+    ASSERT_NE(list, nullptr);
+    Handler handler;
+    NILXUtilPollingReceiver receiver(&handler);
+    NILXStream stream(1, 0, new NILXStreamBufferFixedSize(4, 8), 4, 2);
+    stream.AddReader(0, &receiver);
+    stream.Write(1, 0, 0, "a", 1, 1, nullptr);
+    stream.Write(1, 0, 0, "b", 1, 1, nullptr);
+    EXPECT_TRUE(receiver.IsListed());
+    EXPECT_EQ(list->Count(), 1) << "listed once";
+    list->Poll();
+    EXPECT_TRUE(handler.taken.empty());
+    handler.take = true;
+    for (int i = 0; i < 4; ++i)
+        SYNCTASK_service(0);
+    ASSERT_EQ(handler.taken.size(), 2u);
+    EXPECT_EQ(handler.taken[1], "b");
+    EXPECT_FALSE(receiver.IsListed()) << "drained";
+    EXPECT_EQ(stream.Queued(), 0);
+    NILXUtilPollingReceiverList::Destroy();
+    EXPECT_EQ(NILXUtilPollingReceiverList::Get(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NilxSwitchTest, APeerThatTakesNothingFillsItsSendListAndIsKicked) {
+    Collector atclient;
+    NILXStreamWriter* w =
+        NILXUtilBufferedStreamCreator::OpenStream(&server, 1, 0, 4, nullptr, 150, 1);
+    NILXUtilBufferedStreamCreator::OpenStream(&client, 1, 0, 4, &atclient, 1, 1);
+    toclient->refuse = true;
+    for (int i = 0; i < NILXExternalSwitch::kSendList; ++i)
+        ASSERT_EQ(w->Write(1, 0, "n", 1), NILXWRITE_DONE);
+    EXPECT_FALSE(server.ExternalSwitch(1)->IsKicked());
+    w->Write(1, 0, "n", 1);
+    EXPECT_TRUE(server.ExternalSwitch(1)->IsKicked());
 }
 
 } // namespace
