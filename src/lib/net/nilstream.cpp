@@ -809,7 +809,8 @@ void NILXExternalSwitch::RunIdle() {
 
 void NILXExternalSwitch::LoseTerminal() {
     NILXLocalNotice notice(m_terminal, NILXCTRL_LOSTNOTICE);
-    m_manager->Owner()->OnControlMessage(&notice);
+    if (NILXTerminalManagerNode* owner = m_manager->Owner())
+        owner->OnControlMessage(&notice);
 }
 
 int NILXExternalSwitch::OnConnectionEvent(int code, const std::uint8_t* data, int length) {
