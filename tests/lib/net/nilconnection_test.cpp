@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kServer = 0x0A000001, kJoiner = 0x0A000002;
 
 // Records what a connection reports; keeps the first data records it is offered.
-struct Sink : NILConnectionSink {
+struct Sink final : NILConnectionSink {
     std::vector<std::pair<int, std::string>> events;
     int keep = 0;
     int OnConnectionEvent(int code, const std::uint8_t* data, int length) override {
