@@ -207,7 +207,7 @@ CEntityInstance* BehaviourContainer::CreateEntity(std::uint32_t classId, bool fr
         return nullptr;
     }
     auto* entity = new (memory) CEntityInstance(this, decl, !fromPool);
-    if (!entity->Values() && entity->AttributeCount()) {
+    if (!entity->Values() && !decl->attributeSizes.empty()) {
         DestroyEntity(entity);
         return nullptr;
     }

@@ -128,6 +128,7 @@ class ReadEntity final : public Native {
         a->SetOutput(0, &controlled);
         for (std::uint32_t i = 0; i < n; ++i)
             a->SetOutput(1 + i, e->Attribute(i));
+        a->Signal(0);
     }
 };
 
