@@ -455,4 +455,139 @@ TEST_F(NativesTest, EntityControlAndRead) {
     EXPECT_EQ(context.signals, (std::vector<std::uint32_t>{1}));
 }
 
+struct Mat {
+    float m[16];
+};
+Value M(const Mat& m) {
+    Value v{};
+    std::memcpy(v.data(), m.m, 64);
+    return v;
+}
+Mat MatOf(const Value& v) {
+    Mat m;
+    std::memcpy(m.m, v.data(), 64);
+    return m;
+}
+void ExpectFloats(const Value& v, std::initializer_list<float> expected, float tolerance = 1e-5f) {
+    int i = 0;
+    for (float e : expected) {
+        EXPECT_NEAR(F(v, i), e, tolerance) << "component " << i;
+        ++i;
+    }
+}
+constexpr float kHalfPi = 1.5707964f;
+const Mat kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+TEST_F(NativesTest, Vectors) {
+    const Value a = Floats({1, 2, 3}), b = Floats({4, 5, 6});
+    ExpectFloats(Eval(897, {a}), {2});
+    ExpectFloats(Eval(899, {Floats({7}), Floats({8}), Floats({9})}), {7, 8, 9});
+    ExpectFloats(Eval(901, {a, Floats({0})}), {1, 0, 3});
+    EXPECT_EQ(I(Eval(903, {a, a})), 1);
+    EXPECT_EQ(I(Eval(903, {a, b})), 0);
+    ExpectFloats(Eval(904, {a, b}), {5, 7, 9});
+    ExpectFloats(Eval(905, {a, b}), {-3, -3, -3});
+    ExpectFloats(Eval(906, {a, Floats({2})}), {2, 4, 6});
+    ExpectFloats(Eval(907, {a}), {-1, -2, -3});
+    ExpectFloats(Eval(908, {Floats({3, 0, 4})}), {0.6f, 0, 0.8f});
+    ExpectFloats(Eval(909, {a, b}), {32});
+    ExpectFloats(Eval(910, {Floats({1, 0, 0}), Floats({0, 1, 0})}), {0, 0, 1});
+    ExpectFloats(Eval(911, {Floats({1, 0, 0}), Floats({0, 2, 0})}), {kHalfPi});
+    ExpectFloats(Eval(912, {Floats({3, 4, 0})}), {5});
+    ExpectFloats(Eval(913, {a, b, Floats({0.5f})}), {2.5f, 3.5f, 4.5f});
+    ExpectFloats(Eval(917, {a, b, Floats({0.5f})}), {2.5f, 3.5f, 4.5f});
+    ExpectFloats(Eval(916, {a}), {1, 2});
+    Mat moved = kIdentity;
+    moved.m[12] = 10;
+    ExpectFloats(Eval(914, {a, M(moved)}), {11, 2, 3});
+    // A quarter turn about z takes x to y.
+    const float s = std::sqrt(0.5f);
+    const Value quarter = Floats({0, 0, s, s});
+    ExpectFloats(Eval(915, {quarter, Floats({1, 0, 0})}), {0, 1, 0});
+}
+
+TEST_F(NativesTest, Matrices) {
+    const float s = std::sqrt(0.5f);
+    const Mat q = MatOf(Eval(923, {Floats({0, 0, s, s})}));
+    const Mat z = MatOf(Eval(933, {Floats({kHalfPi})}));
+    const Mat axis = MatOf(Eval(934, {Floats({0, 0, 5}), Floats({kHalfPi})}));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(q.m[i], z.m[i], 1e-6f) << i;
+        EXPECT_NEAR(axis.m[i], z.m[i], 1e-6f) << i;
+    }
+    ExpectFloats(M(q), {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_EQ(I(Eval(924, {M(q), M(q)})), 1);
+    EXPECT_EQ(I(Eval(924, {M(q), M(kIdentity)})), 0);
+    // Angle 0 gives the identity whatever the axis (even a zero one).
+    ExpectFloats(Eval(934, {Floats({0, 0, 0}), Floats({0})}),
+                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const Mat placed = MatOf(Eval(925, {M(q), Floats({7, 8, 9})}));
+    ExpectFloats(Eval(926, {M(placed)}), {7, 8, 9});
+    ExpectFloats(Eval(928, {M(placed)}), {-1, 0, 0});
+    // Inverse of a rigid matrix: the 3 x 3 part transposed, the translation only negated.
+    const Mat inverse = MatOf(Eval(937, {M(placed)}));
+    ExpectFloats(M(inverse), {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -7, -8, -9, 1});
+    Mat translation = kIdentity;
+    translation.m[12] = 3;
+    ExpectFloats(Eval(937, {M(translation)}), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, 0, 1});
+    ExpectFloats(Eval(936, {M(placed)}), {0, -1, 0, 7, 1, 0, 0, 8, 0, 0, 1, 9, 0, 0, 0, 1});
+    const Mat product = MatOf(Eval(938, {M(z), M(z)}));
+    ExpectFloats(Eval(927, {M(product)}), {-1, 0, 0});
+    ExpectFloats(Eval(939, {M(kIdentity), Floats({2})}), {2, 0, 0, 0, 0, 2});
+    ExpectFloats(Eval(940, {M(kIdentity), M(kIdentity)}), {2});
+    ExpectFloats(Eval(941, {M(kIdentity), M(kIdentity)}), {0, 0, 0, 0, 0, 0});
+    // Looking down -z with no roll is the identity.
+    ExpectFloats(Eval(930, {Floats({0, 0, -5}), Floats({0})}),
+                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    // x onto y is a quarter turn about z.
+    const Mat turn = MatOf(Eval(935, {Floats({1, 0, 0}), Floats({0, 3, 0})}));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(turn.m[i], z.m[i], 1e-6f) << i;
+    ExpectFloats(Eval(931, {Floats({kHalfPi})}), {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0});
+    ExpectFloats(Eval(932, {Floats({kHalfPi})}), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0});
+}
+
+TEST_F(NativesTest, Quaternions) {
+    const float s = std::sqrt(0.5f);
+    const Value quarter = Floats({0, 0, s, s});
+    ExpectFloats(Eval(949, {Floats({0, 0, 2}), Floats({kHalfPi})}), {0, 0, s, s});
+    ExpectFloats(Eval(950, {Floats({1, 0, 0}), Floats({0, 1, 0})}), {0, 0, s, s});
+    ExpectFloats(Eval(943, {quarter}), {0, 1, 0});
+    ExpectFloats(Eval(945, {quarter}), {0, 0, 1});
+    ExpectFloats(Eval(946, {Floats({1, 2, 2, 4})}), {5});
+    ExpectFloats(Eval(947, {quarter, quarter}), {0, 0, 1, 0});
+    ExpectFloats(Eval(948, {quarter, Floats({2})}), {0, 0, 2 * s, 2 * s});
+    ExpectFloats(Eval(951, {quarter}), {0, 0, 1});
+    ExpectFloats(Eval(952, {quarter}), {kHalfPi});
+    ExpectFloats(Eval(953, {Floats({0, 0, 3, 4})}), {0, 0, 0.6f, 0.8f});
+    ExpectFloats(Eval(954, {Floats({0, 0, 2, 0})}), {0, 0, -0.5f, 0});
+    ExpectFloats(Eval(955, {Floats({1, 2, 3, 4}), Floats({1, 1, 1, 1})}), {10});
+    EXPECT_EQ(I(Eval(942, {quarter, quarter})), 1);
+    // 3 degrees apart: the spherical interpolation falls back to the linear one.
+    const float h = 0.0261799f / 2; // half of 3 degrees
+    const Value near = Floats({0, 0, std::sin(h), std::cos(h)});
+    const Value identity = Floats({0, 0, 0, 1});
+    const Value slerp = Eval(957, {identity, near, Floats({0.3f})});
+    const Value nlerp = Eval(956, {identity, near, Floats({0.3f})});
+    EXPECT_EQ(slerp, nlerp);
+    // a1 = -a0: a0 is negated for the shorter arc, so the result is -a0 throughout.
+    for (float t : {0.0f, 0.5f, 1.0f})
+        ExpectFloats(Eval(957, {quarter, Floats({0, 0, -s, -s}), Floats({t})}), {0, 0, -s, -s});
+    // A real spherical interpolation: halfway through a quarter turn.
+    const float e = std::sin(kHalfPi / 4), c = std::cos(kHalfPi / 4);
+    ExpectFloats(Eval(957, {identity, quarter, Floats({0.5f})}), {0, 0, e, c});
+}
+
+TEST_F(NativesTest, AngleTriples) {
+    const Value a = Floats({1, 2, 3});
+    ExpectFloats(Eval(959, {Floats({4}), Floats({5}), Floats({6})}), {4, 5, 6});
+    ExpectFloats(Eval(962, {a, Floats({9})}), {1, 2, 9});
+    ExpectFloats(Eval(964, {a}), {2});
+    EXPECT_EQ(I(Eval(958, {a, a})), 1);
+    ExpectFloats(Eval(969, {a, Floats({3, 4, 5}), Floats({0.5f})}), {2, 3, 4});
+    // From 3 to -3 the short way passes through pi, not through 0.
+    const Value mid = Eval(968, {Floats({3, 0, 0}), Floats({-3, 0, 0}), Floats({0.5f})});
+    EXPECT_NEAR(std::fabs(F(mid)), 3.1415927f, 1e-5f);
+}
+
 } // namespace
