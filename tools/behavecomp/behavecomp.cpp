@@ -585,6 +585,17 @@ Bytes CompileLibrary(const std::string& text, const std::vector<std::string>& de
     return LibraryImage(libraries[0], Gather(libraries, extra, declarations));
 }
 
+std::vector<Bytes> CompileLibraries(const std::string& text,
+                                    const std::vector<std::string>& declarations) {
+    const std::vector<Library> libraries = Parse(text);
+    std::vector<std::vector<Library>> extra;
+    const Declarations d = Gather(libraries, extra, declarations);
+    std::vector<Bytes> images;
+    for (const Library& lib : libraries)
+        images.push_back(LibraryImage(lib, d));
+    return images;
+}
+
 Bytes CompileGraphImage(const std::string& text, const std::vector<std::string>& declarations) {
     const std::vector<Library> libraries = Parse(text);
     std::vector<std::vector<Library>> extra;

@@ -13,6 +13,9 @@ namespace behavecomp {
 // The one library of `text` as a library image (its graphs included).
 bytewrite::Bytes CompileLibrary(const std::string& text,
                                 const std::vector<std::string>& declarations = {});
+// Every library of `text` as a library image of its own, in order.
+std::vector<bytewrite::Bytes> CompileLibraries(const std::string& text,
+                                               const std::vector<std::string>& declarations = {});
 // Every library of `text` as the entries of one graph image. `declarations`
 // are further texts whose declarations the graphs may use (their libraries
 // are not written).

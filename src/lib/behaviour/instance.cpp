@@ -95,6 +95,8 @@ std::uint8_t* BehaviourInstance::NodeBlock(std::uint32_t node, std::uint32_t blo
 
 void BehaviourInstance::DropQueue() {
     CMemoryPool* pool = OXAENGINE_GetEngine()->queuePool;
+    if (!pool)
+        m_queueHead = 0; // the engine stopped first: its nodes went with the pool
     while (m_queueHead) {
         auto* node = static_cast<QueueNode*>(pool->BlockAt(m_queueHead - 1));
         m_queueHead = node->next;

@@ -47,6 +47,11 @@ BehaviourLibrary* RegisterFunctions(std::uint32_t number, const FunctionEntry* e
     return library;
 }
 
+void Report(BehaviourLibrary* library) {
+    if (library)
+        library->ReportUnregistered();
+}
+
 void RegisterBehaviour(BehaviourLibrary* library, std::uint16_t item, BehaviourImpl* impl) {
     g_behaviours.push_back(impl);
     library->RegisterBehaviour(std::uint32_t(item) << 16, impl);

@@ -67,6 +67,8 @@ BehaviourLibrary* RegisterFunctions(std::uint32_t number, const FunctionEntry* e
 // Takes ownership of the behaviour native and registers it.
 void RegisterBehaviour(BehaviourLibrary* library, std::uint16_t item, BehaviourImpl* impl);
 BehaviourLibrary* FindNativeLibrary(std::uint32_t number);
+// The unregistered report that ends each init routine (null: nothing).
+void Report(BehaviourLibrary* library);
 
 // The library init routines.
 void InitColour();

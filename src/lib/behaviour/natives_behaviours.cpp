@@ -7,6 +7,7 @@
 #include "lib/behaviour/natives.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 
@@ -288,34 +289,47 @@ class Log final : public Native {
     }
 };
 
+// The clock part of the stopwatch and the metronome.
+struct ClockState {
+    float elapsed;
+    std::uint32_t paused;
+};
+
+// Input events 1 pause, 2 resume and 3 end; every input event k raises
+// output event k.
+void ClockEvent(BehaviourActivation* a, ClockState* s, std::uint32_t event) {
+    if (event == 1)
+        s->paused = 1;
+    else if (event == 2)
+        s->paused = 0;
+    else if (event == 3)
+        a->active = false;
+    a->Signal(event);
+}
+
+// Unless paused: elapsed += seconds, written to output 0; false when paused.
+bool ClockAdvance(BehaviourActivation* a, ClockState* s, float seconds) {
+    if (s->paused)
+        return false;
+    s->elapsed += seconds;
+    a->SetOutput(0, &s->elapsed);
+    return true;
+}
+
 // 768: elapsed time, pausable.
 class Stopwatch final : public Native {
-    struct State {
-        float elapsed;
-        std::uint32_t paused;
-    };
     void Activate(BehaviourActivation* a, std::uint32_t event) override {
-        State* s = BlockOf<State>(a);
+        ClockState* s = BlockOf<ClockState>(a);
         if (!s)
             return;
         if (event == 0) {
-            *s = State{0, 0};
+            *s = ClockState{0, 0};
             a->active = true;
-        } else if (event == 1) {
-            s->paused = 1;
-        } else if (event == 2) {
-            s->paused = 0;
-        } else if (event == 3) {
-            a->active = false;
         }
-        a->Signal(event);
+        ClockEvent(a, s, event);
     }
     void Update(BehaviourActivation* a, float seconds) override {
-        State* s = BlockOf<State>(a);
-        if (s->paused)
-            return;
-        s->elapsed += seconds;
-        a->SetOutput(0, &s->elapsed);
+        ClockAdvance(a, BlockOf<ClockState>(a), seconds);
     }
 };
 
@@ -325,38 +339,29 @@ class Metronome final : public Native {
     // for as long as its float division allows.
     static constexpr int kMaxTicksPerUpdate = 64;
     struct State {
-        float elapsed;
+        ClockState clock;
         float accumulated;
         float period;
-        std::uint32_t paused;
     };
     void Activate(BehaviourActivation* a, std::uint32_t event) override {
         State* s = BlockOf<State>(a);
         if (!s)
             return;
         if (event == 0) {
-            s->elapsed = s->accumulated = 0;
+            s->clock.elapsed = s->accumulated = 0;
             const float frequency = F(a->GetInput(0));
             if (frequency >= 0) {
                 s->period = frequency == 0 ? std::numeric_limits<float>::infinity() : 1 / frequency;
-                s->paused = 0;
+                s->clock.paused = 0;
                 a->active = true;
             }
-        } else if (event == 1) {
-            s->paused = 1;
-        } else if (event == 2) {
-            s->paused = 0;
-        } else if (event == 3) {
-            a->active = false;
         }
-        a->Signal(event);
+        ClockEvent(a, &s->clock, event);
     }
     void Update(BehaviourActivation* a, float seconds) override {
         State* s = BlockOf<State>(a);
-        if (s->paused)
+        if (!ClockAdvance(a, &s->clock, seconds))
             return;
-        s->elapsed += seconds;
-        a->SetOutput(0, &s->elapsed);
         s->accumulated += seconds;
         int ticks = 0;
         while (s->period <= s->accumulated) {
@@ -407,55 +412,58 @@ class Delay final : public Native {
 
 } // namespace
 
+namespace {
+
+template <typename T> BehaviourImpl* Make() {
+    return new T;
+}
+struct BehaviourEntry {
+    std::uint16_t item;
+    BehaviourImpl* (*make)();
+};
+
+// Creates and registers the behaviour natives of library `number`; the
+// library, or null when it is not registered.
+BehaviourLibrary* RegisterBehaviours(std::uint32_t number,
+                                     std::initializer_list<BehaviourEntry> entries) {
+    BehaviourLibrary* library = FindNativeLibrary(number);
+    if (library)
+        for (const BehaviourEntry& e : entries)
+            RegisterBehaviour(library, e.item, e.make());
+    return library;
+}
+
+} // namespace
+
 void InitControl() {
-    BehaviourLibrary* library = FindNativeLibrary(128);
-    if (!library)
-        return;
-    RegisterBehaviour(library, 129, new FanOut);
-    RegisterBehaviour(library, 130, new Join);
-    RegisterBehaviour(library, 131, new Branch);
-    RegisterBehaviour(library, 132, new Switch);
-    RegisterBehaviour(library, 133, new CountedLoop);
-    RegisterBehaviour(library, 134, new While);
+    BehaviourLibrary* library = RegisterBehaviours(128, {{129, Make<FanOut>},
+                                                         {130, Make<Join>},
+                                                         {131, Make<Branch>},
+                                                         {132, Make<Switch>},
+                                                         {133, Make<CountedLoop>},
+                                                         {134, Make<While>}});
     InitControlFunctions(library);
-    library->ReportUnregistered();
+    Report(library);
 }
 
 void InitEntity() {
-    BehaviourLibrary* library = FindNativeLibrary(192);
-    if (!library)
-        return;
-    RegisterBehaviour(library, 192, new ReadEntity);
-    RegisterBehaviour(library, 193, new ControlEntity);
-    library->ReportUnregistered();
+    Report(RegisterBehaviours(192, {{192, Make<ReadEntity>}, {193, Make<ControlEntity>}}));
 }
 
 void InitEvent() {
-    BehaviourLibrary* library = FindNativeLibrary(256);
-    if (!library)
-        return;
-    RegisterBehaviour(library, 256, new SendEvent);
-    RegisterBehaviour(library, 257, new ReceiveEvent);
-    library->ReportUnregistered();
+    Report(RegisterBehaviours(256, {{256, Make<SendEvent>}, {257, Make<ReceiveEvent>}}));
 }
 
 void InitMisc() {
-    BehaviourLibrary* library = FindNativeLibrary(512);
-    if (!library)
-        return;
-    RegisterBehaviour(library, 512, new Log);
-    InitMiscFunctions();
-    library->ReportUnregistered();
+    BehaviourLibrary* library = RegisterBehaviours(512, {{512, Make<Log>}});
+    if (library)
+        InitMiscFunctions();
+    Report(library);
 }
 
 void InitTime() {
-    BehaviourLibrary* library = FindNativeLibrary(768);
-    if (!library)
-        return;
-    RegisterBehaviour(library, 768, new Stopwatch);
-    RegisterBehaviour(library, 769, new Metronome);
-    RegisterBehaviour(library, 770, new Delay);
-    library->ReportUnregistered();
+    Report(RegisterBehaviours(
+        768, {{768, Make<Stopwatch>}, {769, Make<Metronome>}, {770, Make<Delay>}}));
 }
 
 } // namespace natives

@@ -19,11 +19,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-void Report(BehaviourLibrary* library) {
-    if (library)
-        library->ReportUnregistered();
-}
-
 template <std::size_t N>
 BehaviourLibrary* Register(std::uint32_t number, const FunctionEntry (&entries)[N]) {
     return RegisterFunctions(number, entries, N);

@@ -46,7 +46,7 @@ library 2000 2010
   function 2001 args=1 result=4
 )";
 
-const char* kGraphs = R"(
+const char* kGraphsBody = R"(
 library 2050 2060
   behaviour 2050 in=1 out=1 inputs=4 outputs=4
   behaviour 2051 in=1
@@ -66,28 +66,8 @@ library 2050 2060
     on b.1 signal 0
     output 0 b.0
   end
-  graph 2051   # two readers, no write between them
-    node p 2002
-    node q 2002
-    call twice 2001 %seven
-    const seven int 7
-    start 0 activate p.0
-    on p.0 activate q.0
-    input p.0 @twice
-    input q.0 @twice
-  end
   graph 2052
     start 0 signal 0
-  end
-  graph 2053   # a writer between two reads
-    node p 2000
-    node q 2002
-    call twice 2001 %seven
-    const seven int 7
-    start 0 activate p.0
-    on p.0 activate q.0
-    input p.0 @twice
-    input q.0 @twice
   end
   graph 2054   # 2050 nested
     node inner 2050
@@ -101,6 +81,17 @@ library 2050 2060
     on a.0 activate a.0
   end
 )";
+
+// Two calls of one function by nodes p and q; p of `first` (2000 writes an
+// output, 2002 does not).
+std::string CacheGraph(int number, int first) {
+    return "  graph " + std::to_string(number) + "\n    node p " + std::to_string(first) +
+           "\n    node q 2002\n    call twice 2001 %seven\n    const seven int 7\n"
+           "    start 0 activate p.0\n    on p.0 activate q.0\n    input p.0 @twice\n"
+           "    input q.0 @twice\n  end\n";
+}
+
+const std::string kGraphs = kGraphsBody + CacheGraph(2051, 2002) + CacheGraph(2053, 2000);
 
 class GraphTest : public EngineTest {
 protected:

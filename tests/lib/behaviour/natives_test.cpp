@@ -88,13 +88,11 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         // Each library of the declarations as its own image.
-        const std::string text = NativeDeclarations();
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t next = text.find("library", at + 1);
-            if (next == std::string::npos)
-                next = text.size();
-            ASSERT_NE(Register(text.substr(at, next - at)), nullptr);
-            at = next;
+        for (bytewrite::Bytes& image : behavecomp::CompileLibraries(NativeDeclarations())) {
+            images.push_back(std::move(image));
+            ASSERT_NE(
+                BehaviourRegistry::Get().RegisterImage(images.back().data(), images.back().size()),
+                nullptr);
         }
         OXAENGINE_InitNatives();
     }
