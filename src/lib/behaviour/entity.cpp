@@ -4,6 +4,7 @@
 #include "lib/behaviour/handles.h"
 #include "lib/behaviour/host.h"
 #include "lib/behaviour/library.h"
+#include "lib/behaviour/limits.h"
 
 #include <cstring>
 
@@ -80,8 +81,9 @@ CEntityInstance::CEntityInstance(BehaviourContainer* owner_, const EntityClassDe
     if (sizes.empty())
         return;
     EngineHost& host = OXAENGINE_Host();
-    values =
-        static_cast<std::uint8_t*>(host.Alloc(valueSize ? valueSize : 4, "EntityAttribValues"));
+    // Zeroed slack behind the values: an attribute is read as a value of its
+    // reader's declared size, which may be larger.
+    values = static_cast<std::uint8_t*>(host.Alloc(valueSize + kValueSlack, "EntityAttribValues"));
     table = static_cast<std::uint8_t**>(
         host.Alloc(sizeof(std::uint8_t*) * sizes.size(), "EntityAttribTable"));
     if (!values || !table) {
@@ -91,7 +93,7 @@ CEntityInstance::CEntityInstance(BehaviourContainer* owner_, const EntityClassDe
         table = nullptr;
         return;
     }
-    std::memset(values, 0, valueSize ? valueSize : 4);
+    std::memset(values, 0, valueSize + kValueSlack);
     for (std::size_t i = 0; i < sizes.size(); ++i)
         table[i] = values + offsets[i];
 }

@@ -191,8 +191,10 @@ void BehaviourInstance::RunAction(const GraphWord& action) {
             parent->Signal(action.a);
         break;
     case ACTION_OUTPUT:
-        if (BehaviourActivation* parent = Parent())
-            parent->SetOutput(action.a, EvaluateValue(m_graph->outputs[action.a]));
+        if (BehaviourActivation* parent = Parent()) {
+            const void* value = EvaluateValue(m_graph->outputs[action.a]);
+            parent->SetOutput(action.a, value ? value : BehaviourNullValue());
+        }
         break;
     default:
         break;

@@ -28,6 +28,15 @@ BehaviourContext& Ctx(BehaviourActivation* a) {
     return *a->context;
 }
 
+// Writes a 4-byte word to output k. The output's size comes from content and
+// may be larger than the word: the copy is read from a zero-padded buffer.
+template <typename T> void SetWord(BehaviourActivation* a, std::uint32_t k, T value) {
+    static_assert(sizeof(T) == 4);
+    std::uint8_t padded[kMaxValueSize] = {};
+    std::memcpy(padded, &value, 4);
+    a->SetOutput(k, padded);
+}
+
 // 129: raises every extra output event in order; never stays active.
 class FanOut final : public Native {
     void Activate(BehaviourActivation* a, std::uint32_t) override {
@@ -42,14 +51,16 @@ class Join final : public Native {
     void Activate(BehaviourActivation* a, std::uint32_t event) override {
         const std::uint32_t n = Ctx(a).ExtraInputEvents(a);
         auto* marks = static_cast<std::uint8_t*>(a->AllocBlock(n));
-        if (marks && event < n)
+        if (n && !marks)
+            return; // no block: end rather than wait without marks
+        if (event < n)
             marks[event] = 1;
         bool all = true;
         for (std::uint32_t k = 0; k < n && all; ++k)
-            all = marks && marks[k];
+            all = marks[k] != 0;
         if (all) {
             a->Signal(0);
-            if (marks)
+            if (n)
                 std::memset(marks, 0, n);
             a->active = false;
         } else {
@@ -94,7 +105,7 @@ class CountedLoop final : public Native {
             return;
         }
         State* s = BlockOf<State>(a);
-        a->SetOutput(0, &s->counter);
+        SetWord(a, 0, s->counter);
         if (s->counter < s->limit) {
             a->Signal(0);
         } else {
@@ -125,8 +136,7 @@ class ReadEntity final : public Native {
         const std::uint32_t n = Ctx(a).ExtraOutputValues(a);
         if (!e || n > e->AttributeCount())
             return;
-        const std::int32_t controlled = e->controllers ? 1 : 0;
-        a->SetOutput(0, &controlled);
+        SetWord(a, 0, std::int32_t(e->controllers ? 1 : 0));
         for (std::uint32_t i = 0; i < n; ++i)
             a->SetOutput(1 + i, e->Attribute(i));
         a->Signal(0);
@@ -312,7 +322,7 @@ bool ClockAdvance(BehaviourActivation* a, ClockState* s, float seconds) {
     if (s->paused)
         return false;
     s->elapsed += seconds;
-    a->SetOutput(0, &s->elapsed);
+    SetWord(a, 0, s->elapsed);
     return true;
 }
 
@@ -385,16 +395,15 @@ class Delay final : public Native {
         State* s = BlockOf<State>(a);
         if (!s)
             return;
-        const std::int32_t zero = 0, one = 1;
         if (event == 0) {
             s->elapsed = 0;
             const float d = F(a->GetInput(0));
             s->duration = d < 0 ? 0 : d;
-            a->SetOutput(0, &one);
+            SetWord(a, 0, std::int32_t(1));
             a->active = true;
         } else if (event == 1) {
             a->Signal(1);
-            a->SetOutput(0, &zero);
+            SetWord(a, 0, std::int32_t(0));
             a->active = false;
         }
     }
@@ -402,9 +411,8 @@ class Delay final : public Native {
         State* s = BlockOf<State>(a);
         s->elapsed += seconds;
         if (s->elapsed >= s->duration) {
-            const std::int32_t zero = 0;
             a->Signal(0);
-            a->SetOutput(0, &zero);
+            SetWord(a, 0, std::int32_t(0));
             a->active = false;
         }
     }

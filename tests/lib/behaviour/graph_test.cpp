@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "lib/behaviour/entity.h"
 #include "lib/behaviour/pools.h"
 
 #include <cstring>
@@ -229,6 +230,32 @@ TEST_F(EngineTest, MalformedGraphsAreRefused) {
         EXPECT_EQ(root.ActivateBehaviour(&slot, IdOf(2050), 0, &context, 0), nullptr);
         EXPECT_TRUE(host.Logged("has no graph"));
     }
+}
+
+// Content may declare a native's outputs larger than the values it writes:
+// the copies read zero padding, never past the native's memory.
+TEST_F(EngineTest, OutputsDeclaredLargerThanTheirValuesStayInBounds) {
+    const std::string natives = "library 128 191\n behaviour 133 in=2 out=2 inputs=4 outputs=64\n"
+                                "library 192 255\n behaviour 192 in=1 out=1 inputs=4 "
+                                "outputs=64,64\n entity 200 1\n";
+    for (bytewrite::Bytes& image : behavecomp::CompileLibraries(natives)) {
+        images.push_back(std::move(image));
+        BehaviourRegistry::Get().RegisterImage(images.back().data(), images.back().size());
+    }
+    OXAENGINE_InitNatives();
+    ASSERT_TRUE(LoadGraphs("library 2050 2060\n behaviour 2050 in=1 out=1 inputs=4 outputs=64,64\n"
+                           " graph 2050\n  node loop 133\n  node read 192 xoutputs=4\n"
+                           "  const limit int 0\n  start 0 activate loop.0\n"
+                           "  input loop.0 %limit\n  on loop.1 activate read.0\n"
+                           "  input read.0 $0\n  on read.0 output 1\n  output 1 read.1\n end\n",
+                           {natives}));
+    CEntityInstance* e = root.CreateEntity(IdOf(200), false);
+    e->Attribute(0)[0] = 0x5A;
+    context.Input(0, e->Handle());
+    ActivationSlot slot = 0;
+    ASSERT_NE(root.ActivateBehaviour(&slot, IdOf(2050), 0, &context, 0), nullptr);
+    root.Update(0.1f);
+    EXPECT_EQ(context.Output<std::uint32_t>(1), 0x5Au);
 }
 
 TEST_F(EngineTest, MalformedGraphImageRegistersNothing) {
