@@ -64,18 +64,43 @@ const char* kGraphs[] = {
 
 } // namespace
 
+// Native libraries declared with other sizes than the natives write.
+const char* kOddNatives[] = {
+    "library 128 191\n behaviour 133 in=2 out=2 inputs=4 outputs=64\n"
+    " behaviour 129 in=1 out=0\n behaviour 130 in=3 out=1\n",
+    "library 192 255\n entity 200 1 1 1\n behaviour 192 in=1 out=1 inputs=4 outputs=128\n"
+    " behaviour 193 in=2 out=2 inputs=1,1\n",
+    "library 256 319\n event 300 256 1\n behaviour 256 in=1 out=1 inputs=4,4\n"
+    " behaviour 257 in=2 out=3 inputs=4,4\n",
+    "library 768 831\n behaviour 768 in=4 out=4 outputs=200\n"
+    " behaviour 769 in=4 out=5 inputs=1 outputs=2\n behaviour 770 in=2 out=2\n",
+    "library 896 1023\n function 899 args=0 result=1\n function 957 args=1 result=256\n",
+    "library 5 9\n",
+};
+
+// The first byte picks the target's mode (even: graph image; odd: a library
+// registered before the natives).
+void Write(const std::string& path, std::uint8_t mode, const bytewrite::Bytes& image) {
+    bytewrite::Bytes bytes{mode};
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    bytewrite::WriteFile(path, bytes);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     const std::string dir = argv[1];
     int n = 0;
     for (const char* text : kGraphs)
-        bytewrite::WriteFile(dir + "/seed_graph" + std::to_string(n++),
-                             behavecomp::CompileGraphImage(text, {kDeclarations}));
-    bytewrite::WriteFile(dir + "/seed_library",
-                         behavecomp::CompileLibrary("library 5 9\n entity 5 1 4 2 12\n"
-                                                    " event 6 4 4\n behaviour 7 in=1 out=2 "
-                                                    "inputs=4 outputs=12\n function 8 args=2 "
-                                                    "result=4\n"));
+        Write(dir + "/seed_graph" + std::to_string(n++), 0,
+              behavecomp::CompileGraphImage(text, {kDeclarations}));
+    n = 0;
+    for (const char* text : kOddNatives)
+        Write(dir + "/seed_natives" + std::to_string(n++), 1, behavecomp::CompileLibrary(text));
+    Write(dir + "/seed_library", 0,
+          behavecomp::CompileLibrary("library 5 9\n entity 5 1 4 2 12\n"
+                                     " event 6 4 4\n behaviour 7 in=1 out=2 "
+                                     "inputs=4 outputs=12\n function 8 args=2 "
+                                     "result=4\n"));
     return 0;
 }
