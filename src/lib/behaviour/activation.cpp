@@ -222,6 +222,6 @@ void BehaviourContainer::DestroyEntity(CEntityInstance* entity) {
     entity->~CEntityInstance();
     if (fromHost)
         OXAENGINE_Host().Free(entity);
-    else
-        BehaviourRegistry::Get().entityPool->Free(entity);
+    else if (CMemoryPool* pool = BehaviourRegistry::Get().entityPool)
+        pool->Free(entity); // (without pools, the block went with them)
 }
