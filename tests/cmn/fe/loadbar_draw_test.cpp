@@ -2,6 +2,7 @@
 #include "cmn/fe/snapshot.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/zqgl/tar.h"
 #include "render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetViewport 0 0 800 600 0 1",
         "SetRenderState 23 4",
         "SetRenderState 27 0",
-        "SetTexture 0 texture#1",
+        "SetTexture 0 texture#5",
         "DrawPrimitiveUP 5 2 28",
         // Back to the perspective mode, then the bar's screen-space mode.
         "EndScene",
@@ -71,7 +72,7 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "DrawPrimitiveUP 5 2 28", // frame
         "SetTexture 0 null",
         "DrawPrimitiveUP 5 2 28", // field
-        "SetTexture 0 texture#2",
+        "SetTexture 0 texture#3",
         "DrawPrimitiveUP 5 2 28", // strip
         "SetTexture 0 null",
         "DrawPrimitiveUP 5 2 28", // left fade
@@ -97,9 +98,9 @@ TEST_F(LoadBarDrawTest, StripTextureRepeatsAndOtherTexturesDoNot) {
     CLoadBarCircle::Init();
     CLoadBarTextures* set = CLoadBarCircle::Get()->Strip()->Textures();
     ASSERT_EQ(set->Count(), 4u);
-    EXPECT_EQ(set->Get(2)->GetTAR()->clampU, 2u);
-    EXPECT_EQ(set->Get(2)->GetTAR()->clampV, 2u);
-    EXPECT_EQ(set->Get(1)->GetTAR()->clampU, 1u);
+    EXPECT_EQ(set->Get(2)->GetTAR()->clampU, 1u) << "wraps";
+    EXPECT_EQ(set->Get(2)->GetTAR()->clampV, 1u);
+    EXPECT_EQ(set->Get(1)->GetTAR()->clampU, 3u) << "clamps";
     EXPECT_STREQ(set->Get(2)->GetName(), "bar2");
     set->SetAddressMode(7, true); // outside the set: ignored
     EXPECT_EQ(set->Get(7), nullptr);
@@ -126,6 +127,7 @@ TEST_F(LoadBarDrawTest, NoMainWindowNoDrawing) {
     OpenRender(800, 600, false);
     CLoadBarCircle::Init();
     CLoadBarCircle::Start(&kLoadBarStartPlacement);
+    gfx->log.clear(); // the set made its device textures as it loaded
     EXPECT_EQ(CLoadBarCircle::DrawTask(0, 0), 1) << "the task stays registered";
     EXPECT_TRUE(gfx->log.empty());
     EXPECT_EQ(CLoadBarCircle::Get()->Frames(), 0u);

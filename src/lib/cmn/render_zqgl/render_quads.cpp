@@ -4,6 +4,7 @@
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/geo_prim_state.h"
+#include "lib/zqgl/tar.h"
 #include "sys/gfx_device.h"
 
 namespace {
@@ -65,15 +66,12 @@ void applyImmediate(sys::GfxDevice* device, CTexture* texture, sys::GfxTexture* 
     gSent.valid = true;
     device->SetTexture(0, deviceTexture);
     if (deviceTexture != nullptr) {
-        // The access record's address mode: 2 repeats, anything else clamps.
+        // The access record's address mode (1 wrap, 3 clamp, ...).
         const ZQGL::TAR* tar = texture->GetTAR();
-        constexpr std::uint32_t kWrap = 1, kClamp = 3;
-        if (gSent.addressU != tar->clampU)
-            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSU,
-                                         tar->clampU == 2 ? kWrap : kClamp);
-        if (gSent.addressV != tar->clampV)
-            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSV,
-                                         tar->clampV == 2 ? kWrap : kClamp);
+        if (force || gSent.addressU != tar->clampU)
+            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSU, tar->clampU);
+        if (force || gSent.addressV != tar->clampV)
+            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSV, tar->clampV);
         gSent.addressU = tar->clampU;
         gSent.addressV = tar->clampV;
     }
@@ -85,7 +83,8 @@ void drawQuad(const RenderPoint points[4], const RenderTexCoord* uvs,
     if (device == nullptr || !CRender::IsInFrame() || !CRender::CanRender() || points == nullptr ||
         colours == nullptr)
         return;
-    sys::GfxTexture* deviceTexture = texture != nullptr ? texture->DeviceTexture(device) : nullptr;
+    ZQGL::TAR* tar = texture != nullptr ? texture->GetTAR() : nullptr;
+    sys::GfxTexture* deviceTexture = tar != nullptr ? tar->GetTexture() : nullptr;
     // Corners in order: 0 and 1 along the first edge, 2 and 3 back along
     // the opposite one, drawn as a strip 0, 1, 3, 2.
     static constexpr int kStrip[4] = {0, 1, 3, 2};
