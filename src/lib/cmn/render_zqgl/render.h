@@ -13,6 +13,7 @@
 struct CFMatrix4;
 struct CFVector3;
 struct CFVector4;
+struct SHAPE;
 class CTexture;
 class CRenderViewPort;
 class DynamicLoader;
@@ -203,6 +204,31 @@ public:
     static void InitFonts();
     static void ShutdownFonts();
     static void CreateFastModelPool();
+
+    // --- pixel operations on textures' images ------------------------------
+    // Pixel bytes with every mip level.
+    static std::int64_t GetShapeDataSize(const SHAPE* shape);
+    // Transparent pixels (4-bit: the palette's most transparent entry).
+    static void ClearTexture(CTexture* texture);
+    // src's levels into dst's at pixel (x, y), clipped to both.
+    static void CopyShapeInto(CTexture* dst, CTexture* src, int x, int y);
+    static void CopyPalette(CTexture* src, CTexture* dst);
+    // Block-compressed copies at block (x / 4, y / 4); a merge keeps the
+    // destination under fully transparent source blocks.
+    static void CopyBlocks(CTexture* dst, CTexture* src, int x, int y);
+    static void MergeBlocks(CTexture* dst, CTexture* src, int x, int y);
+    // Mode 1 blends, 2 keys, others copy; false when nothing can be drawn.
+    static bool BlitTexture(CTexture* dst, CTexture* src, float x, float y, int mode);
+    // New textures owning new images, under the source's name.
+    static CTexture* CloneTextureAs(CTexture* src, int format);
+    // src itself when already block-compressed.
+    static CTexture* CompressTexture(CTexture* src, int kind);
+    // levels -1: as many as the smaller side allows.
+    static CTexture* CreateMipTexture(CTexture* src, int levels);
+    static CTexture* CreateBlankTexture(const char* name, int width, int height, CTexture* like,
+                                        int pool);
+    // "TEMP": the rectangle of src's top level, without mip levels.
+    static CTexture* CropTexture(CTexture* src, int x, int y, int width, int height);
 
     // --- immediate drawing, inside a frame only ---------------------------
     // Colours are 0xAARRGGBB; the matrix maps the points to screen pixels,
