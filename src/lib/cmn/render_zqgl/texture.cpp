@@ -48,6 +48,17 @@ bool sameName(const char* stored, const char* wanted) {
     return std::strlen(wanted) <= 4 && std::strcmp(stored, wanted) == 0;
 }
 
+// An access record over the image. Images without a shared area of their
+// own get a record of their own when the device takes their format; the
+// rest go through the library's support test (the built-in image when
+// refused).
+ZQGL::TAR* makeTAR(SHAPE* shape) {
+    if (shape != nullptr && ARENA_contains(shape) && ZQGL::FindSharedArea(shape) == nullptr &&
+        ZQGL::D3DCAPS_IsShapeCodeSupported(SHAPE_code(shape)))
+        return ZQGL::TAR::CreateFromShape(shape);
+    return new ZQGL::TAR(shape);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- CTexture
@@ -144,7 +155,7 @@ bool CTexture::CoversShape() const {
 
 ZQGL::TAR* CTexture::GetTAR() {
     if (tar_ == nullptr) {
-        tar_ = new ZQGL::TAR(shape_);
+        tar_ = makeTAR(shape_);
         if (tar_ != nullptr) {
             tar_->filterMode = 2;
             ownsTAR_ = true;
@@ -307,7 +318,7 @@ int CTextureFile::CreateTextures(bool createTARs) {
         const int w = SHAPE_width(shape), h = SHAPE_height(shape);
         ZQGL::TAR* tar = nullptr;
         if (createTARs && isPowerOfTwo(w) && isPowerOfTwo(h))
-            tar = new ZQGL::TAR(shape);
+            tar = makeTAR(shape);
         if (k > 1 || text != nullptr) {
             const char* item = std::strchr(text, ','); // the first item is skipped
             for (int j = 0; j < k; ++j) {

@@ -1,5 +1,8 @@
 #include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/images/shape.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
@@ -211,6 +214,60 @@ TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
         }
         if (bottom + 1 < 600) {
             EXPECT_NE(Pixel(right, bottom + 1), rgb) << "below " << c.y;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An image of one colour, in the arena as the access records need it.
+SHAPE* Solid(int bits, int side, std::uint32_t pixel) {
+    SHAPE* s = SHAPE_create(side, side, bits, 0, 0, 0, 0, 0);
+    if (s == nullptr)
+        return nullptr;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = SHAPE_pixeladdress(s, x, y, 0);
+            if (bits == 32)
+                LE_store32(p, pixel);
+            else
+                LE_store16(p, pixel);
+        }
+    return s;
+}
+
+TEST_F(RenderOnOpenGL, ABlitAfterTheFirstDrawShowsInTheNextFrame) {
+    ASSERT_TRUE(opened) << Printed();
+    struct Case {
+        int bits;
+        std::uint32_t red, green;
+    } cases[] = {{32, 0xFFFF0000, 0xFF00FF00}, {16, 0xF800, 0x07E0}};
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        CTexture dst, src;
+        dst.InitFromShape(Solid(c.bits, 8, c.red), "DST", true);
+        src.InitFromShape(Solid(c.bits, 4, c.green), "SRC", true);
+        ASSERT_NE(dst.GetShape(), nullptr);
+        ASSERT_NE(dst.GetTAR()->GetTexture(), nullptr) << c.bits;
+        ASSERT_EQ(dst.GetTAR()->GetShape(), dst.GetShape()) << c.bits;
+        const RenderPoint points[4] = {{0, 0, 0}, {80, 0, 0}, {80, 80, 0}, {0, 80, 0}};
+        const RenderTexCoord uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1) {
+                ASSERT_TRUE(CRender::BlitTexture(&dst, &src, 0, 0, 3));
+            }
+            CRender::BeginFrame(true);
+            viewPort.Begin();
+            viewPort.Clear();
+            CRender::DrawTexturedQuad(points, uvs, white, &dst, nullptr);
+            viewPort.End();
+            CRender::EndFrame(true);
+            EXPECT_EQ(Pixel(10, 10), frame == 0 ? 0xFF0000u : 0x00FF00u)
+                << c.bits << " bits, frame " << frame;
+            EXPECT_EQ(Pixel(70, 70), 0xFF0000u) << c.bits << " bits, frame " << frame;
         }
     }
 }
