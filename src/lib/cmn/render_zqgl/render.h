@@ -201,8 +201,13 @@ public:
     // --- modules that come with the drawing ---------------------------------
     static void InitImmediate();
     static void ShutdownImmediate();
+    // The built-in font converted, the font back end installed and the
+    // default font made (once); the shut-down gives all of it back.
     static void InitFonts();
     static void ShutdownFonts();
+    // A 16-bit copy of the font's glyph image, its height padded to a power
+    // of two with cleared rows (firstImage: the font's own image).
+    static SHAPE* ConvertFontImage(const void* fontData, const SHAPE** firstImage);
     static void CreateFastModelPool();
 
     // --- pixel operations on textures' images ------------------------------

@@ -6,8 +6,4 @@ void CRender::InitImmediate() {}
 
 void CRender::ShutdownImmediate() {}
 
-void CRender::InitFonts() {}
-
-void CRender::ShutdownFonts() {}
-
 void CRender::CreateFastModelPool() {}
