@@ -1,3 +1,5 @@
+#include "fontwrite/font_writer.h"
+#include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
@@ -270,6 +272,44 @@ TEST_F(RenderOnOpenGL, ABlitAfterTheFirstDrawShowsInTheNextFrame) {
             EXPECT_EQ(Pixel(70, 70), 0xFF0000u) << c.bits << " bits, frame " << frame;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, TextShowsItsGlyphPixelsWhereItIsDrawn) {
+    ASSERT_TRUE(opened) << Printed();
+    // Glyph 'A': the sheet's left 8 x 8 pixels (entry 1, white), the rest clear.
+    std::vector<std::uint8_t> sheet(8 * 8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            sheet[std::size_t(y) * 8 + x] = 0x11;
+    ArenaBytes data(fontwrite::FontWriter()
+                        .glyph({'A', 8, 8, 0, 0, 9, 0, 0})
+                        .glyph({'B', 8, 8, 8, 0, 9, 0, 0})
+                        .sheet(16, 8)
+                        .sheetpixels(sheet)
+                        .palette({0x00000000, 0xFFFFFFFF})
+                        .build());
+    CRenderFont font(data.data(), data.size(), false);
+    ASSERT_NE(font.GetFont(), nullptr);
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();
+    font.DrawText(100, 50, "AB");
+    viewPort.End();
+    CRender::EndFrame(true);
+    // Edges lie on pixel centres, so only the glyphs' insides are exact.
+    for (int y = 51; y < 57; ++y)
+        for (int x = 102; x < 107; ++x)
+            EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(Pixel(98, 53), 0u);
+    EXPECT_EQ(Pixel(104, 48), 0u);
+    EXPECT_EQ(Pixel(104, 60), 0u);
+    for (int x = 111; x < 117; ++x)
+        EXPECT_EQ(Pixel(x, 53), 0u) << "'B' is clear in the sheet: " << x;
 }
 
 } // namespace
