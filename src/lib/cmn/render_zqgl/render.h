@@ -27,7 +27,9 @@ class GfxDevice;
 namespace ZQGL {
 class DeviceRecord;
 class Device;
+class ImmediateBuffer;
 struct GeoPrimState;
+struct TAR;
 } // namespace ZQGL
 
 // A corner of an immediate quad: x, y, z in the space the matrix maps to
@@ -236,8 +238,21 @@ public:
     static CTexture* CropTexture(CTexture* src, int x, int y, int width, int height);
 
     // --- immediate drawing, inside a frame only ---------------------------
-    // Colours are 0xAARRGGBB; the matrix maps the points to screen pixels,
-    // none means they are pixels.
+    // Each call flushes what it adds; nothing is drawn while the layer
+    // cannot render. Colours are 0xAARRGGBB; the matrix maps the points into
+    // the current view port's space (none: the identity). Quads take their
+    // corners in order around the edge.
+    static void DrawLine(const CFVector3& p0, const CFVector3& p1, std::uint32_t c0,
+                         std::uint32_t c1, const CFMatrix4* matrix);
+    // count triangles of three indexes each into positions and colours
+    // (numPositions of each); a triangle with an index outside is left out.
+    static void DrawTriangles(int count, const int* indices, const CFVector3* positions,
+                              int numPositions, const std::uint32_t* colours,
+                              const CFMatrix4* matrix);
+    // count quads of four indexes, each drawn as (a, b, c) and (a, c, d).
+    static void DrawQuadList(int count, const int* quads, const CFVector3* positions,
+                             int numPositions, const std::uint32_t* colours,
+                             const CFMatrix4* matrix);
     static void DrawQuad(const RenderPoint points[4], const std::uint32_t colours[4],
                          const CFMatrix4* matrix);
     static void DrawRect(float x, float y, float width, float height, float z, std::uint32_t colour,
@@ -245,4 +260,17 @@ public:
     static void DrawTexturedQuad(const RenderPoint points[4], const RenderTexCoord uvs[4],
                                  const std::uint32_t colours[4], CTexture* texture,
                                  const CFMatrix4* matrix);
+    // The texture's own rectangle of its image over the corners.
+    static void DrawTexturedQuadFit(const CFVector4 corners[4], std::uint32_t colour,
+                                    CTexture* texture, const CFMatrix4* matrix);
+    static void DrawTARQuad(const CFVector4 corners[4], const CFVector4 uvs[4], ZQGL::TAR* tar,
+                            std::uint32_t colour);
+    static void DrawTexturedRect(const CFVector3* topLeft, const float bottomRight[2],
+                                 CTexture* texture, std::uint32_t colour);
+    static void DrawTextureScaled(const CFVector3* topLeft, float scaleX, float scaleY,
+                                  CTexture* texture, std::uint32_t colour);
+    static void DrawTexture(const CFVector3* topLeft, float scale, CTexture* texture,
+                            std::uint32_t colour);
+    // The buffers the calls draw through (null outside a mode; for tests).
+    static ZQGL::ImmediateBuffer* GetImmediateBuffer(bool textured);
 };

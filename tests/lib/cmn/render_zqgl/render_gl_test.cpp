@@ -110,6 +110,7 @@ TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
 
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
     CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2); // screen space: points are pixels
     viewPort.Begin();
     viewPort.Clear();       // target, depth and stencil
     RENDERSTATE_Push(1, 0); // depth test always
@@ -125,6 +126,7 @@ TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
     CRender::DrawRect(450, 150, 100, 100, 0, dim, nullptr);
     RENDERSTATE_Pop(2);
     RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
     viewPort.End();
     CRender::EndFrame(true);
 
@@ -148,10 +150,14 @@ TEST_F(RenderOnOpenGL, ATextureViewPortRendersIntoItsTextureWhichSamplesUpright)
 
     CRender::BeginFrame(true);
     // Into the texture: blue, with a green band over its top half.
+    RENDERSTATE_Push(4, 2); // screen space: points are pixels
+    RENDERSTATE_Push(1, 0); // depth test always
     target.Begin();
     target.Clear();
     CRender::DrawRect(0, 0, 64, 32, 0, 0xFF00FF00, nullptr);
     target.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
     // The texture on the screen at (100, 100), its first row at the top.
     screen.Begin();
     screen.Clear();
@@ -194,10 +200,14 @@ TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
     for (const Case& c : cases) {
         CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2); // screen space: points are pixels
+        RENDERSTATE_Push(1, 0); // depth test always
         viewPort.Begin();
         viewPort.Clear();
         CRender::DrawRect(c.x, c.y, c.width, c.height, 0, c.colour, nullptr);
         viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
         CRender::EndFrame(true);
         const int left = int(c.x), top = int(c.y), right = int(c.x + c.width) - 1,
                   bottom = int(c.y + c.height) - 1;
@@ -262,10 +272,12 @@ TEST_F(RenderOnOpenGL, ABlitAfterTheFirstDrawShowsInTheNextFrame) {
                 ASSERT_TRUE(CRender::BlitTexture(&dst, &src, 0, 0, 3));
             }
             CRender::BeginFrame(true);
+            RENDERSTATE_Push(4, 2);
             viewPort.Begin();
             viewPort.Clear();
             CRender::DrawTexturedQuad(points, uvs, white, &dst, nullptr);
             viewPort.End();
+            RENDERSTATE_Pop(4);
             CRender::EndFrame(true);
             EXPECT_EQ(Pixel(10, 10), frame == 0 ? 0xFF0000u : 0x00FF00u)
                 << c.bits << " bits, frame " << frame;
