@@ -8,6 +8,7 @@
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
+#include "shapewrite/shape_writer.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "sys/winmsg.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace sys::gfx;
 
@@ -322,6 +325,76 @@ TEST_F(RenderOnOpenGL, TextShowsItsGlyphPixelsWhereItIsDrawn) {
     EXPECT_EQ(Pixel(104, 60), 0u);
     for (int x = 111; x < 117; ++x)
         EXPECT_EQ(Pixel(x, 53), 0u) << "'B' is clear in the sheet: " << x;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, QuadsGivenAroundTheirEdgeDrawWithoutATwist) {
+    ASSERT_TRUE(opened) << Printed();
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    const RenderPoint points[4] = {{100, 100, 0}, {300, 120, 0}, {280, 300, 0}, {120, 280, 0}};
+    const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    RENDERSTATE_Push(1, 0);
+    viewPort.Begin();
+    viewPort.Clear();
+    CRender::DrawQuad(points, white, nullptr);
+    viewPort.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    // Inside near each edge's middle and at the centre: a twisted strip
+    // leaves two of these out.
+    for (auto [x, y] : {std::pair{200, 115}, {285, 210}, {200, 285}, {115, 190}, {200, 200}})
+        EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(Pixel(99, 99), 0u);
+}
+
+TEST_F(RenderOnOpenGL, AFittedSplitTextureSamplesOnlyItsOwnRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    // 16 x 16: the left half red, the right half green.
+    shapewrite::ShapeImage image;
+    image.width = image.height = 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint32_t c = x < 8 ? 0xFFFF0000 : 0xFF00FF00;
+            for (int b = 0; b < 4; ++b)
+                image.pixels.push_back(std::uint8_t(c >> (8 * b)));
+        }
+    const std::string text = "ICON,LEFT,RGHT";
+    image.hascomment = true;
+    image.comment.assign(text.begin(), text.end() + 1);
+    image.hasentries = true;
+    for (int v : {0, 0, 8, 16, 8, 0, 8, 16})
+        for (int b = 0; b < 4; ++b)
+            image.entrylist.push_back(std::uint8_t(std::uint32_t(v) >> (8 * b)));
+    ArenaBytes archive(shapewrite::ShapeArchiveWriter().add("SPLT", image).build());
+    CTextureFile file(archive.data(), archive.size(), false);
+    ASSERT_EQ(file.CreateTextures(true), 2);
+    CTexture* right = file.FindTexture("RGHT");
+    ASSERT_NE(right, nullptr);
+
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    const CFVector4 corners[4] = {
+        {100, 100, 0, 1}, {164, 100, 0, 1}, {164, 164, 0, 1}, {100, 164, 0, 1}};
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    RENDERSTATE_Push(1, 0);
+    viewPort.Begin();
+    viewPort.Clear();
+    CRender::DrawTexturedQuadFit(corners, 0xFFFFFFFF, right, nullptr);
+    viewPort.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    for (int y = 101; y < 163; y += 6)
+        for (int x = 101; x < 163; x += 6)
+            EXPECT_EQ(Pixel(x, y), 0x00FF00u) << x << "," << y;
+    EXPECT_EQ(Pixel(101, 130), 0x00FF00u) << "no red bleeds in at the left edge";
+    file.ReleaseTextures(); // before the memory goes
 }
 
 } // namespace
