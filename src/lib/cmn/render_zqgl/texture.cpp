@@ -401,31 +401,27 @@ void CTextureLibrary::operator delete(void* memory) {
     CRender::GetAllocator()->Free(memory);
 }
 
+namespace {
+
+// A table of n slots and its ownership flags, all empty; n stays 0 (and
+// nothing is kept) when either cannot be had.
+template <class T> void makeTable(int n, T**& slots, bool*& owned, int& count) {
+    if (n <= 0)
+        return;
+    slots = static_cast<T**>(allocTagged("CTextureLibrary::m_Textures", sizeof(T*) * n));
+    owned = static_cast<bool*>(allocTagged("CTextureLibrary::m_DeleteTextures", std::size_t(n)));
+    if (slots == nullptr || owned == nullptr)
+        return;
+    count = n;
+    std::fill_n(slots, n, nullptr);
+    std::fill_n(owned, n, false);
+}
+
+} // namespace
+
 CTextureLibrary::CTextureLibrary(int numFiles, int numTextures) {
-    numFiles = std::max(numFiles, 0);
-    numTextures = std::max(numTextures, 0);
-    if (numTextures > 0) {
-        textures_ = static_cast<CTexture**>(
-            allocTagged("CTextureLibrary::m_Textures", sizeof(CTexture*) * numTextures));
-        deleteTextures_ = static_cast<bool*>(
-            allocTagged("CTextureLibrary::m_DeleteTextures", std::size_t(numTextures)));
-        if (textures_ != nullptr && deleteTextures_ != nullptr) {
-            numTextures_ = numTextures;
-            std::fill_n(textures_, numTextures, nullptr);
-            std::fill_n(deleteTextures_, numTextures, false);
-        }
-    }
-    if (numFiles > 0) {
-        files_ = static_cast<CTextureFile**>(
-            allocTagged("CTextureLibrary::m_Textures", sizeof(CTextureFile*) * numFiles));
-        deleteFiles_ = static_cast<bool*>(
-            allocTagged("CTextureLibrary::m_DeleteTextures", std::size_t(numFiles)));
-        if (files_ != nullptr && deleteFiles_ != nullptr) {
-            numFiles_ = numFiles;
-            std::fill_n(files_, numFiles, nullptr);
-            std::fill_n(deleteFiles_, numFiles, false);
-        }
-    }
+    makeTable(numTextures, textures_, deleteTextures_, numTextures_);
+    makeTable(numFiles, files_, deleteFiles_, numFiles_);
 }
 
 CTextureLibrary::~CTextureLibrary() {
