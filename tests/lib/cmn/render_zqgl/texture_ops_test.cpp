@@ -197,8 +197,11 @@ TEST_F(TextureOpsTest, CropsTakeTheTopLevelOnlyAndWhatLiesInside) {
 }
 
 TEST_F(TextureOpsTest, CompressionMipsAndClonesMakeOwningTextures) {
-    auto compressed = Make(SHAPE_DXT3, 8, 8, 0, 0);
-    EXPECT_EQ(CRender::CompressTexture(&compressed->texture, 0), &compressed->texture);
+    for (std::uint8_t code : {SHAPE_DXT1, SHAPE_DXT3, SHAPE_DXT5}) {
+        auto compressed = Make(code, 8, 8, 0, 0);
+        EXPECT_EQ(CRender::CompressTexture(&compressed->texture, 0), &compressed->texture)
+            << int(code);
+    }
     auto argb = Make(SHAPE_8888, 8, 8, 0, 0x80);
     struct Case {
         int kind;
