@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -238,17 +239,25 @@ TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
 namespace {
 
 // An image of one colour, in the arena as the access records need it.
+// 8-bit images index a palette whose entry 1 is red and entry 2 green.
 SHAPE* Solid(int bits, int side, std::uint32_t pixel) {
-    SHAPE* s = SHAPE_create(side, side, bits, 0, 0, 0, 0, 0);
+    SHAPE* s = SHAPE_create(side, side, bits, bits == 8 ? 32 : 0, 0, 0, 0, 0);
     if (s == nullptr)
         return nullptr;
+    if (SHAPE* palette = SHAPE_findpalette(s)) {
+        std::memset(SHAPE_pixels(palette), 0, std::size_t(SHAPE_width(palette)) * 4);
+        LE_store32(SHAPE_pixels(palette) + 4, 0xFFFF0000);
+        LE_store32(SHAPE_pixels(palette) + 8, 0xFF00FF00);
+    }
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             std::uint8_t* p = SHAPE_pixeladdress(s, x, y, 0);
             if (bits == 32)
                 LE_store32(p, pixel);
-            else
+            else if (bits == 16)
                 LE_store16(p, pixel);
+            else
+                *p = std::uint8_t(pixel);
         }
     return s;
 }
@@ -258,7 +267,7 @@ TEST_F(RenderOnOpenGL, ABlitAfterTheFirstDrawShowsInTheNextFrame) {
     struct Case {
         int bits;
         std::uint32_t red, green;
-    } cases[] = {{32, 0xFFFF0000, 0xFF00FF00}, {16, 0xF800, 0x07E0}};
+    } cases[] = {{32, 0xFFFF0000, 0xFF00FF00}, {16, 0xF800, 0x07E0}, {8, 1, 2}};
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
     for (const Case& c : cases) {
         CTexture dst, src;
