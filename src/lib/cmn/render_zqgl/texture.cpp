@@ -128,6 +128,8 @@ void CTexture::InitFromTAR(ZQGL::TAR* tar, SHAPE* shape, const char* name, int f
                            int fullHeight, bool ownsTAR, int x, int y, int width, int height) {
     if (tar_ == tar)
         ownsTAR_ = false;
+    if (shape_ == shape)
+        ownsShape_ = false; // the image in use stays
     Release();
     tar_ = tar;
     ownsTAR_ = ownsTAR && tar != nullptr;
@@ -180,12 +182,6 @@ bool CTexture::GetUVRect(float* u0, float* v0, float* u1, float* v1, float* widt
     *u1 = (x_ + width_ - inset) / w;
     *v1 = (y_ + height_ - inset) / h;
     return true;
-}
-
-void CTexture::ReplaceShape(SHAPE* shape) {
-    char name[5];
-    std::memcpy(name, name_, sizeof name);
-    InitFromShape(shape, name, true);
 }
 
 // ---------------------------------------------------------------- CTextureFile

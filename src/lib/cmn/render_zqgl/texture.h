@@ -53,8 +53,6 @@ public:
     const char* GetName() const { return name_; }
     bool OwnsShape() const { return ownsShape_; }
     bool OwnsTAR() const { return ownsTAR_; }
-    // Hands the texture a new image it owns (the record is dropped).
-    void ReplaceShape(SHAPE* shape);
     void Release();
 
 private:
