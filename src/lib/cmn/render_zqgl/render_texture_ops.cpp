@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTexturePool = 5;
 constexpr std::uint32_t kPoolFlag = 0x400;
 constexpr std::uint32_t kCropPool = 0x500;
 
