@@ -10,7 +10,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,7 +59,8 @@ protected:
     // With a folder, the program runs inside it.
     int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "") {
         const std::string log = dir / "log.txt";
-        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") +
+        // Bounded: a run that blocks fails instead of hanging the test.
+        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout 300 " +
                                     std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (out)
@@ -176,6 +179,84 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
         EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
         EXPECT_TRUE(readFile(hashes).empty()) << c.args;
     }
+}
+
+// The final state hash the program prints.
+std::string FinalHash(const std::string& out) {
+    const std::size_t at = out.find(" final ");
+    return at == std::string::npos ? std::string() : out.substr(at + 7, 16);
+}
+
+// Record i's state hash as the program prints it.
+std::string RecordHash(const std::string& stream, std::size_t i) {
+    std::uint64_t hash = 0;
+    for (int b = 7; b >= 0; --b)
+        hash = hash << 8 | static_cast<unsigned char>(stream[i * kRecord + b]);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// --max-ticks N plays and records exactly N ticks, paced or not; the final
+// hash is the last record's.
+TEST_F(Headless, TheTickLimitPlaysExactlyThatManyTicks) {
+    for (const char* pacing : {"--unpaced", ""}) {
+        const std::string hashes = dir / "limit.bin";
+        std::string out;
+        EXPECT_EQ(Run(std::string("--headless ") + pacing + " --setup " + setup() +
+                          " --seed 2 --max-ticks 40 --hashes " + hashes,
+                      &out, tree()),
+                  3)
+            << out;
+        EXPECT_NE(out.find(" ticks 40 "), std::string::npos) << pacing << ": " << out;
+        const std::string stream = readFile(hashes);
+        ASSERT_EQ(stream.size(), 40 * kRecord) << pacing;
+        EXPECT_EQ(static_cast<unsigned char>(stream[39 * kRecord + 12]), 40);
+        EXPECT_EQ(FinalHash(out), RecordHash(stream, 39)) << pacing;
+    }
+}
+
+// A hash stream that cannot be opened fails the run, yet the final hash
+// printed is the match's own, as a run without a stream prints it.
+TEST_F(Headless, AStreamThatCannotBeOpenedStillPrintsTheRealFinalHash) {
+    const std::string args = "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 30";
+    std::string plain, broken;
+    EXPECT_EQ(Run(args, &plain, tree()), 3) << plain;
+    EXPECT_EQ(Run(args + " --hashes " + (dir / "none/h.bin"), &broken, tree()), 1) << broken;
+    EXPECT_NE(broken.find("could not be written"), std::string::npos) << broken;
+    ASSERT_EQ(FinalHash(plain).size(), 16u) << plain;
+    EXPECT_NE(FinalHash(plain), "0000000000000000");
+    EXPECT_EQ(FinalHash(broken), FinalHash(plain)) << broken;
+}
+
+// --hashes must not take the set-up file (by any name) or a file that is
+// not regular: a FIFO without a reader would block the run for ever.
+TEST_F(Headless, HashesThatWouldReplaceTheSetupOrBlockAreRefused) {
+    const std::string link = dir / "link.gd";
+    ASSERT_EQ(::link(setup().c_str(), link.c_str()), 0);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = readFile(setup());
+    const struct {
+        std::string hashes;
+        const char* message;
+    } cases[] = {
+        {setup(), "--hashes: names the set-up file"},
+        {link, "--hashes: names the set-up file"},
+        {fifo, "--hashes: not a regular file"},
+        {"/dev/null", "--hashes: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() +
+                          " --seed 1 --max-ticks 5 --hashes " + c.hashes,
+                      &out, tree()),
+                  2)
+            << c.hashes << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.hashes << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.hashes;
+    }
+    EXPECT_EQ(readFile(setup()), before);
 }
 
 } // namespace

@@ -59,5 +59,8 @@ void HEADLESS_BeforeStart();
 void HEADLESS_AfterStart();
 void HEADLESS_AfterTick();
 void HEADLESS_AfterFrame();
+// The run has played its --max-ticks: the frame that ends the match runs no
+// further tick, paced or not.
+bool HEADLESS_TickLimitReached();
 void HEADLESS_EndMatch();
 void HEADLESS_AfterEnd();
