@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,6 +141,104 @@ TEST_F(Headless, AMissingContentFileEndsTheRunNamingIt) {
     EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1", &out, partial), 2);
     EXPECT_NE(out.find("\"gamedata/anims.o\" cannot be loaded"), std::string::npos) << out;
     EXPECT_EQ(out.find("score "), std::string::npos) << out;
+}
+
+// The manifest marks which files a headless match needs, and the program
+// agrees: without a needed file the run ends with status 2 naming it, and
+// without any of the others the match plays.
+TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
+    const std::string manifest = readFile(tree() + "/content-manifest.json");
+    const std::regex entry(
+        R"re(\{"path": "([^"]+)", "size": [0-9]+, "reader": "[^"]*", "headless": (true|false)\})re");
+    const std::string copy = dir / "partial";
+    ASSERT_EQ(std::system(("cp -r " + tree() + " " + copy).c_str()), 0);
+    int files = 0, unneeded = 0;
+    for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        const std::string path = (*it)[1];
+        const bool needed = (*it)[2] == "true";
+        ++files;
+        unneeded += !needed;
+        ASSERT_EQ(std::rename((copy + "/" + path).c_str(), (dir / "aside").c_str()), 0) << path;
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 30", &out, copy);
+        ASSERT_EQ(std::rename((dir / "aside").c_str(), (copy + "/" + path).c_str()), 0) << path;
+        EXPECT_EQ(status, needed ? 2 : 3) << path << ": " << out;
+        if (needed) {
+            EXPECT_NE(out.find(path + "\" cannot be loaded"), std::string::npos) << out;
+        }
+    }
+    EXPECT_GE(files, 20);
+    EXPECT_EQ(unneeded, 6); // the manifest itself among them
+}
+
+// A damaged content file ends the run as a missing one does: status 2,
+// naming the file, before any match is played. Each case damages one file
+// of a copy of the tree (the AI's data files, the skeleton, the bank and its
+// name map, the collision archive) the way a bad copy or disc would.
+TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
+    enum Damage { Empty, Half, Random, RandomMiddle, FlipHeader, Row9, Extra };
+    const struct {
+        const char* file;
+        Damage damage;
+    } cases[] = {
+        {"geomlib/geomlib.viv", RandomMiddle},
+        {"geomlib/geomlib.viv", Half},
+        {"GAMEDATA/pickups.bin", Empty},
+        {"GAMEDATA/onetimes.bin", Random},
+        {"GAMEDATA/puckpick.bin", Row9},
+        {"GAMEDATA/chkiddat.bin", Extra},
+        {"GAMEDATA/chkreact.bin", Random},
+        {"gamedata/dekes.atr", Half},
+        {"gamedata/goalcov.bin", Half},
+        {"gamedata/anims.o", Half},
+        {"gamedata/anims.o", Random},
+        {"gamedata/anims.o", FlipHeader},
+        {"gamedata/zrv.map", Half},
+        {"gamedata/skel.o", Empty},
+    };
+    std::mt19937 random(68);
+    for (const auto& c : cases) {
+        const std::string copy = dir / "damaged";
+        ASSERT_EQ(std::system(("rm -rf " + copy + " && cp -r " + tree() + " " + copy).c_str()), 0);
+        const std::string path = copy + "/" + c.file;
+        std::string bytes = readFile(path);
+        ASSERT_GT(bytes.size(), 64u) << c.file;
+        switch (c.damage) {
+        case Empty:
+            bytes.clear();
+            break;
+        case Half:
+            bytes.resize(bytes.size() / 2);
+            break;
+        case Random:
+        case RandomMiddle:
+            for (std::size_t i = c.damage == Random ? 0 : bytes.size() / 3;
+                 i < (c.damage == Random ? bytes.size() : 2 * bytes.size() / 3); ++i)
+                bytes[i] = char(random());
+            break;
+        case FlipHeader:
+            for (std::size_t i = 0; i < 64; ++i)
+                bytes[i] = char(~bytes[i]);
+            break;
+        case Row9: // the first pickup grid record names row 9 of 8
+            bytes[12] = 9;
+            break;
+        case Extra:
+            bytes.append(20, '\0');
+            break;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 3000",
+                      &out, copy),
+                  2)
+            << c.file << ": " << out;
+        const std::string name = std::string(c.file).substr(std::string(c.file).find('/') + 1);
+        EXPECT_NE(out.find(name + "\" is damaged"), std::string::npos) << c.file << ": " << out;
+        EXPECT_EQ(out.find("score "), std::string::npos) << c.file << ": " << out;
+    }
 }
 
 // Bad input ends the program before any match: a message, a non-zero exit

@@ -112,6 +112,16 @@ bool HEADLESS_PromptForDisc(const char* path) {
     _exit(2);
 }
 
+void HEADLESS_ContentDamaged(const char* path, const char* what) {
+    std::fprintf(stderr, "HEADLESS_ContentDamaged - \"%s\" is damaged: %s\n", path ? path : "",
+                 what ? what : "");
+    std::fprintf(stderr, "hockey - the content tree holds a damaged file the match needs\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
+}
+
 void HEADLESS_BeforeStart() {
     if (!gRun)
         return;

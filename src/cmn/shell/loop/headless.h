@@ -52,6 +52,9 @@ std::uint64_t HEADLESS_StateHash();
 // file missing from the tree ends the run at once, naming the file (exit
 // status 2, as for any other bad input).
 bool HEADLESS_PromptForDisc(const char* path);
+// A damaged content file ends the run the same way, naming the file and
+// what is wrong with it.
+void HEADLESS_ContentDamaged(const char* path, const char* what);
 
 // The match's hooks: before the start sequence, after it, after every tick,
 // after every frame, after the last frame and after the end sequence.
