@@ -178,7 +178,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
 // of a copy of the tree (the AI's data files, the skeleton, the bank and its
 // name map, the collision archive) the way a bad copy or disc would.
 TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
-    enum Damage { Empty, Half, Random, RandomMiddle, FlipHeader, Row9, Extra };
+    enum Damage { Empty, Half, Random, RandomMiddle, FlipHeader, Row9, Extra, FirstNames };
     const struct {
         const char* file;
         Damage damage;
@@ -196,6 +196,7 @@ TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
         {"gamedata/anims.o", Random},
         {"gamedata/anims.o", FlipHeader},
         {"gamedata/zrv.map", Half},
+        {"gamedata/zrv.map", FirstNames},
         {"gamedata/skel.o", Empty},
     };
     std::mt19937 random(68);
@@ -227,6 +228,9 @@ TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
             break;
         case Extra:
             bytes.append(20, '\0');
+            break;
+        case FirstNames: // whole names, but not the referee's drop (403) and after
+            bytes.resize(400 * 24);
             break;
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

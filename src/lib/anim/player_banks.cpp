@@ -238,6 +238,15 @@ bool LoadFiles(Binding<Set>& b, const char* who, const char* object, const char*
         FILELOC_damaged(nameList, what);
         return false;
     }
+    // A map cut at a name's end leaves the last ids without an animation: a
+    // match waits for ever on what they should play (the referee's drop at
+    // the opening face-off among them). Reported; the ids it names still play.
+    if (namesSize / entry < std::uint32_t(wanted)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "names %u of the %d animations the game plays",
+                      namesSize / entry, wanted);
+        FILELOC_damaged(nameList, what);
+    }
     return true;
 }
 
