@@ -284,7 +284,8 @@ bool CZRVControlObject::SetActiveLanguage(std::int32_t language) {
     SHELL_Settings()->languageId = std::uint32_t(language);
     const WordApiState* state = WORDAPI_get();
     const bool held = state != nullptr && state->archiveheld;
-    if (held || WORDAPI_holdarchive()) {
+    // Without the file locator (tools, tests) there is nothing to load from.
+    if (held || (FILELOC_isready() && WORDAPI_holdarchive())) {
         WORDAPI_loadset(0, 0); // front-end strings
         WORDAPI_loadset(2, 3); // platform strings
         if (!held)
@@ -454,7 +455,8 @@ sys::HRESULT CZRVControlObject::invokeText(std::int32_t id, sys::InvokeKind kind
             gSkinTeamId = wideOf(team).substr(0, 63); // the stored value holds 64 bytes
         sys::variant_clear(&team);
         SHELL_SetSettingsKey(nullptr);
-        SHELL_WriteString(COMBSTR_ToText(gSkinTeamId.c_str()).c_str(), "FavourTeam");
+        SHELL_WriteString(sys::cp1252_from_utf16(gSkinTeamId.data(), gSkinTeamId.size()).c_str(),
+                          "FavourTeam");
         return sys::S_OK;
     }
     case kActiveLanguage:
