@@ -5,7 +5,9 @@
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
+#include "lib/platform/files/pack.h"
 #include "lib/platform/text/wordapi.h"
+#include "support/league_testdb.h"
 #include "support/page_object.h"
 #include "support/temp_dir.h"
 #include "sys/cp1252.h"
@@ -234,6 +236,50 @@ TEST_F(RootMembers, TextFilesAreReadFromTheFrontEndTreeOnly) {
     sys::Bstr b = sys::bstr_alloc(absolute.data(), std::uint32_t(absolute.size()));
     EXPECT_EQ(text("GetTextFile", {sys::Variant::Text(b)}), u"") << "absolute paths are refused";
     sys::bstr_free(b);
+}
+
+} // namespace
+
+namespace {
+
+class Credits : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        const std::string text = "<T>Team<C>\nLead<I>Name<C>\n<H>End<C>";
+        std::vector<std::uint8_t> packed(PACK_maxpackedsize(text.size()));
+        packed.resize(PACK_packto(text.data(), std::uint32_t(text.size()), packed.data(), true));
+        ASSERT_GT(packed.size(), 0u);
+        data.tuning["credits_qa.txt"] = std::string(packed.begin(), packed.end());
+        data.tuning["credits_audio.txt"] = "<T>not packed";
+        Start();
+        control = static_cast<CZRVControlObject*>(CZRVControlObject::Create());
+    }
+    void TearDown() override {
+        control->Release();
+        LeagueTestDb::TearDown();
+    }
+    sys::HRESULT credits(std::int32_t area, std::u16string* out) {
+        sys::Variant arg = sys::Variant::Int(area), result;
+        const sys::HRESULT hr = sys::dispatch_call(control, "GetCreditsText",
+                                                   sys::InvokeKind::Method, &arg, 1, &result);
+        *out = wide(result);
+        sys::variant_clear(&result);
+        return hr;
+    }
+    CZRVControlObject* control = nullptr;
+};
+
+TEST_F(Credits, MarkupIsRewrittenAndMissingOrBadMembersGiveNothing) {
+    std::u16string text;
+    ASSERT_EQ(credits(1, &text), sys::S_OK);
+    EXPECT_EQ(text, u"<P>Team<BR>Lead   Name<BR><P>End<BR>") << "a last <C> has nothing after it";
+    EXPECT_EQ(credits(0, &text), sys::S_OK);
+    EXPECT_EQ(text, u"") << "no such member";
+    EXPECT_EQ(credits(5, &text), sys::S_OK);
+    EXPECT_EQ(text, u"") << "stored unpacked";
+    EXPECT_EQ(credits(7, &text), sys::E_INVALIDARG);
+    EXPECT_EQ(credits(-1, &text), sys::E_INVALIDARG);
 }
 
 } // namespace
