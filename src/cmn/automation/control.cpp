@@ -234,7 +234,7 @@ bool CZRVControlObject::GetCreditsText(std::int32_t area, std::string* text) {
                                            "credits_legal_pc.txt",     "credits_audio.txt",
                                            "credits_specialthanks.txt"};
     text->clear();
-    if (area < 0 || area > 6)
+    if (area < 0 || area > 6 || !FILELOC_isready())
         return false;
     std::uint32_t size = 0;
     void* archive = FILELOC_loadnoprompt("db/tuning.viv", 0, &size);

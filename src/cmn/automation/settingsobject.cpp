@@ -293,21 +293,24 @@ void CZRVPreferences::PutPreference(Preference which, std::int32_t value) {
     const PreferenceInfo& p = kPreferences[which];
     bool store = inRange(value, p.lo, p.hi);
     std::int32_t stored = value;
-    switch (p.scale) {
-    case Scale::Camera:
-        stored = SHELL_CameraListIndexToMode(value);
-        break;
-    case Scale::Detail:
-        stored = value * 17;
-        break;
-    case Scale::Volume:
-        stored = value * 10;
-        break;
-    case Scale::Mode:
-        store = store && SHELL_IsDisplayModeSupported(value) != 0;
-        break;
-    case Scale::Plain:
-        break;
+    // Scaled only once in range: a page's value may be any integer.
+    if (store) {
+        switch (p.scale) {
+        case Scale::Camera:
+            stored = SHELL_CameraListIndexToMode(value);
+            break;
+        case Scale::Detail:
+            stored = value * 17;
+            break;
+        case Scale::Volume:
+            stored = value * 10;
+            break;
+        case Scale::Mode:
+            store = SHELL_IsDisplayModeSupported(value) != 0;
+            break;
+        case Scale::Plain:
+            break;
+        }
     }
     if (store) {
         SHELL_Settings()->*p.field = std::uint32_t(stored);
