@@ -1,21 +1,25 @@
 // The root object's members as pages reach them by name: texts kept across
 // openings, the skin team, localized texts and the front-end files a page
 // may read.
+#include "bytewrite/bytewrite.h"
 #include "cmn/automation/control.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/files/pack.h"
 #include "lib/platform/text/wordapi.h"
+#include "strtabwrite/string_table_writer.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
 #include "support/temp_dir.h"
 #include "sys/cp1252.h"
 #include "sys/settings_store.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -242,10 +246,23 @@ TEST_F(RootMembers, TextFilesAreReadFromTheFrontEndTreeOnly) {
 
 namespace {
 
-class Credits : public LeagueTestDb {
+// An installed program: the tuning archive with credits and the front end's
+// localized string sets.
+class Installed : public LeagueTestDb {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
+        vivwrite::ArchiveWriter local;
+        for (const char* language : {"eng", "ger"}) {
+            const std::string tag = language;
+            local.add("front." + tag,
+                      strtabwrite::packed(strtabwrite::string_table(
+                          {{0, "front-" + tag + "-0"}, {1, "MacDonald caf\xE9 %% " + tag}})));
+            local.add("plat." + tag, strtabwrite::string_table({{0, "plat-" + tag}}));
+        }
+        const std::vector<std::uint8_t> image = local.build();
+        std::filesystem::create_directories(install / "FE");
+        ASSERT_TRUE(bytewrite::WriteFile(install / "FE/local.viv", image));
         const std::string text = "<T>Team<C>\nLead<I>Name<C>\n<H>End<C>";
         std::vector<std::uint8_t> packed(PACK_maxpackedsize(text.size()));
         packed.resize(PACK_packto(text.data(), std::uint32_t(text.size()), packed.data(), true));
@@ -257,7 +274,22 @@ protected:
     }
     void TearDown() override {
         control->Release();
+        WORDAPI_destroy();
+        WORDAPI_setlanguage(0);
+        WORDAPI_destroy();
+        SHELL_Settings()->languageId = 0;
         LeagueTestDb::TearDown();
+    }
+    std::u16string localized(std::int32_t map, std::int32_t id, std::int32_t upper) {
+        sys::Variant args[3] = {sys::Variant::Int(map), sys::Variant::Int(id),
+                                sys::Variant::Int(upper)};
+        sys::Variant result;
+        EXPECT_EQ(sys::dispatch_call(control, "GetLocalizedText", sys::InvokeKind::Method, args, 3,
+                                     &result),
+                  sys::S_OK);
+        const std::u16string out = wide(result);
+        sys::variant_clear(&result);
+        return out;
     }
     sys::HRESULT credits(std::int32_t area, std::u16string* out) {
         sys::Variant arg = sys::Variant::Int(area), result;
@@ -270,7 +302,7 @@ protected:
     CZRVControlObject* control = nullptr;
 };
 
-TEST_F(Credits, MarkupIsRewrittenAndMissingOrBadMembersGiveNothing) {
+TEST_F(Installed, CreditsMarkupIsRewrittenAndMissingOrBadMembersGiveNothing) {
     std::u16string text;
     ASSERT_EQ(credits(1, &text), sys::S_OK);
     EXPECT_EQ(text, u"<P>Team<BR>Lead   Name<BR><P>End<BR>") << "a last <C> has nothing after it";
@@ -280,6 +312,26 @@ TEST_F(Credits, MarkupIsRewrittenAndMissingOrBadMembersGiveNothing) {
     EXPECT_EQ(text, u"") << "stored unpacked";
     EXPECT_EQ(credits(7, &text), sys::E_INVALIDARG);
     EXPECT_EQ(credits(-1, &text), sys::E_INVALIDARG);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Installed, ActiveLanguageLoadsTheFrontEndAndPlatformTextsInIt) {
+    sys::Variant german = sys::Variant::Int(2);
+    ASSERT_EQ(
+        sys::dispatch_call(control, "ActiveLanguage", sys::InvokeKind::PropertyPut, &german, 1),
+        sys::S_OK);
+    EXPECT_EQ(SHELL_Settings()->languageId, 2u) << "the setting written back at the end";
+    EXPECT_EQ(localized(0, 0, 0), u"front-ger-0");
+    EXPECT_EQ(localized(3, 0, 0), u"front-ger-0");
+    EXPECT_EQ(localized(1, 0, 0), u"plat-ger");
+    EXPECT_EQ(localized(0, 1, 0), u"MacDonald caf\u00E9 %% ger");
+    EXPECT_EQ(localized(0, 1, 1), u"MacDONALD CAFE % GER");
+    const WordApiState* state = WORDAPI_get();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->archiveheld, 0) << "the archive is closed again";
 }
 
 } // namespace
