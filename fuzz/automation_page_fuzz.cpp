@@ -1,13 +1,16 @@
 // Page calls through the automation layer: the bytes are a script of
-// GetIDsOfNames/Invoke calls on the root object and on every object the calls
-// hand back (the executor server, the executors, what they return), with any
-// member name, dispatch id, argument count, Variant type and value. Nothing
-// may crash, and every object reference handed out is given back at the end.
+// GetIDsOfNames/Invoke calls on the root object, on every object the calls
+// hand back (the executor server, the executors, what they return) and on a
+// settings object, with any member name, dispatch id, argument count, Variant
+// type and value, texts included. Nothing may crash, and every object
+// reference and string handed out is given back at the end.
 #include "automation_page_script.h"
 #include "cmn/automation/control.h"
+#include "cmn/automation/settingsobject.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/fehost.h"
 #include "sys/automation.h"
+#include "sys/settings_store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,10 +55,20 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096)
         return 0;
+    static const bool memoryStore = [] {
+        sys::settings_use_memory("", 0, "", 0); // the skin team is written there
+        return true;
+    }();
+    (void)memoryStore;
     GAMEEXEC_ResetManager();
     IFrontEndControl* root = CZRVControlObject::Create();
     if (!root)
         return 0;
+    CZRVSettingsObject* settings = CZRVSettingsObject::Create();
+    if (!settings) {
+        root->Release();
+        return 0;
+    }
     Table table;
     // Objects the script can call: the root first, then the results.
     std::vector<sys::IDispatch*> pool{root};
@@ -63,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int calls = 0;
     while (in.more() && calls++ < 64) {
         const std::uint8_t op = in.byte();
-        sys::IDispatch* target = pool[in.byte() % pool.size()];
+        // Op bit 4 calls the settings object.
+        sys::IDispatch* target = op & 0x10 ? settings : pool[in.byte() % pool.size()];
         std::string name;
         if (op & 1) {
             name = PAGESCRIPT_kNames[in.byte() % PAGESCRIPT_kNameCount];
@@ -78,10 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto kind = static_cast<sys::InvokeKind>(in.byte() % 8);
         const int count = in.byte() % 5;
         sys::Variant args[4];
+        std::u16string texts[4];
         for (int i = 0; i < count; ++i) {
             const std::uint8_t type = in.byte();
             args[i].type = static_cast<sys::Variant::Type>(type & 0x10 ? in.byte() : type & 0x0F);
             args[i].value = in.word();
+            if (args[i].type == sys::Variant::String && (args[i].value & 1)) {
+                // A text: a length, then 16-bit characters.
+                for (int n = in.byte() % 48; n > 0; --n)
+                    texts[i] += char16_t(in.byte() | in.byte() << 8);
+                args[i].text = sys::bstr_alloc(texts[i].data(), std::uint32_t(texts[i].size()));
+            }
             const std::uint8_t pick = in.byte();
             // The root is not handed to itself: a page's cycle would keep it.
             args[i].object = pick < 64                        ? nullptr
@@ -93,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool noresult = op & 4;
         target->Invoke(id, kind, count ? args : (op & 8 ? nullptr : args), count,
                        noresult ? nullptr : &result);
+        for (int i = 0; i < count; ++i)
+            if (!texts[i].empty() || args[i].type == sys::Variant::String)
+                sys::bstr_free(args[i].text);
+        if (!noresult && result.type == sys::Variant::String)
+            sys::variant_clear(&result);
         if (!noresult && result.type == sys::Variant::Dispatch && result.object) {
             if (pool.size() < 16)
                 pool.push_back(result.object);
@@ -104,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = pool.size(); i-- > 1;)
         pool[i]->Release();
     // Event tables the root kept go back when it is destroyed.
-    if (root->Release() != 0 || table.refs != 1)
+    if (settings->Release() != 0 || root->Release() != 0 || table.refs != 1)
         std::abort();
     GAMEEXEC_ResetManager();
     return 0;

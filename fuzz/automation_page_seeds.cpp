@@ -40,6 +40,37 @@ void Call(bytewrite::Bytes& out, unsigned object, const char* name, int kind,
     }
 }
 
+// One call on the settings object (op bit 4: no object byte).
+void CallSettings(bytewrite::Bytes& out, const char* name, int kind,
+                  std::initializer_list<std::int32_t> ints) {
+    bytewrite::Append8(out, 0x11);
+    bytewrite::Append8(out, NameIndex(name));
+    bytewrite::Append8(out, std::uint32_t(kind));
+    bytewrite::Append8(out, std::uint32_t(ints.size()));
+    for (std::int32_t v : ints) {
+        bytewrite::Append8(out, 3);
+        bytewrite::Append32(out, std::uint32_t(v));
+        bytewrite::Append8(out, 0);
+    }
+}
+
+// One call on the root with one text argument.
+void CallText(bytewrite::Bytes& out, const char* name, int kind, const std::string& text) {
+    bytewrite::Append8(out, 1);
+    bytewrite::Append8(out, 0);
+    bytewrite::Append8(out, NameIndex(name));
+    bytewrite::Append8(out, std::uint32_t(kind));
+    bytewrite::Append8(out, 1);
+    bytewrite::Append8(out, 8);
+    bytewrite::Append32(out, 1); // odd: the text follows
+    bytewrite::Append8(out, std::uint32_t(text.size()));
+    for (unsigned char c : text) {
+        bytewrite::Append8(out, c);
+        bytewrite::Append8(out, 0);
+    }
+    bytewrite::Append8(out, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,5 +100,27 @@ int main(int argc, char** argv) {
     Call(match, 0, "RestoreGameState", 1, {});
     Call(match, 0, "Quit", 1, {});
     bytewrite::WriteFile(dir + "/seed_to_a_match", match);
+
+    bytewrite::Bytes settings;
+    CallSettings(settings, "GetResolutionList", 1, {});
+    CallSettings(settings, "Level", 4, {2});
+    CallSettings(settings, "ClockSpeed", 4, {21});
+    CallSettings(settings, "GameSpeed", 4, {7});
+    CallSettings(settings, "GameSpeed", 2, {});
+    CallSettings(settings, "MusicVolume", 4, {10});
+    CallSettings(settings, "Resolution", 4, {9});
+    CallSettings(settings, "RestoreDefaultAIOptions", 1, {});
+    CallSettings(settings, "SaveSettings", 1, {});
+    bytewrite::WriteFile(dir + "/seed_settings", settings);
+
+    bytewrite::Bytes texts;
+    CallText(texts, "BrowserState", 4, "season:3");
+    CallText(texts, "OnlinGameState", 4, "hosting");
+    CallText(texts, "GetTextFile", 1, "../secret.txt");
+    CallText(texts, "GetTextFile", 1, "zrv/html/main.js");
+    CallText(texts, "GetLocalizedText", 1, "12");
+    Call(texts, 0, "GetLocalizedText", 1, {0, 4739, 1});
+    Call(texts, 0, "ActiveLanguage", 4, {5});
+    bytewrite::WriteFile(dir + "/seed_texts", texts);
     return 0;
 }

@@ -37,6 +37,16 @@ std::uint32_t bstr_length(const char16_t* text) {
     return bytes / 2;
 }
 
+void variant_clear(Variant* v) {
+    if (v == nullptr)
+        return;
+    if (v->type == Variant::String)
+        bstr_free(v->text);
+    else if (v->type == Variant::Dispatch && v->object != nullptr)
+        v->object->Release();
+    *v = Variant{};
+}
+
 HRESULT dispatch_find(const DispatchMember* table, int count, const char* name, std::int32_t* id) {
     if (name == nullptr || id == nullptr)
         return E_POINTER;

@@ -1,7 +1,6 @@
 // The automation runtime in the least form the front end needs: reference
-// counted objects whose members the pages call by name, with integer and
-// object arguments and results, and the UTF-16 strings the automation layer
-// builds. Strings travel as arguments once the pages need them to.
+// counted objects whose members the pages call by name, with integer, text
+// and object arguments and results, and the UTF-16 strings they carry.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +33,37 @@ Bstr bstr_alloc(const char16_t* text, std::uint32_t length);
 void bstr_free(Bstr text);
 std::uint32_t bstr_length(const char16_t* text); // characters
 
-// An argument or result: nothing, a 32-bit integer or an object. A Variant
-// holding an object holds no reference of its own: whoever fills a result
-// adds one for the caller.
+// An argument or result: nothing, a 32-bit integer, a string or an object.
+// An argument's string and object stay the caller's. A result owns what it
+// carries: whoever fills it adds a reference or makes a new string for the
+// caller, who gives it back with variant_clear.
 struct Variant {
-    enum Type : std::uint16_t { Empty = 0, I4 = 3, Dispatch = 9 } type = Empty;
+    // Error: value holds the failure code.
+    enum Type : std::uint16_t {
+        Empty = 0,
+        I4 = 3,
+        String = 8,
+        Dispatch = 9,
+        Error = 10
+    } type = Empty;
     std::int32_t value = 0;
     IDispatch* object = nullptr;
+    Bstr text = nullptr;
 
-    static Variant Int(std::int32_t v) { return {I4, v, nullptr}; }
-    static Variant Object(IDispatch* o) { return {Dispatch, 0, o}; }
+    static Variant Int(std::int32_t v) { return {I4, v, nullptr, nullptr}; }
+    static Variant Object(IDispatch* o) { return {Dispatch, 0, o, nullptr}; }
+    static Variant Text(Bstr t) { return {String, 0, nullptr, t}; }
 };
 
-enum class InvokeKind : std::uint16_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+// Frees a result's string or releases its object, leaving it empty.
+void variant_clear(Variant* v);
+
+enum class InvokeKind : std::uint16_t {
+    Method = 1,
+    PropertyGet = 2,
+    PropertyPut = 4,
+    PropertyPutRef = 8
+};
 
 class IDispatch {
 public:

@@ -50,4 +50,21 @@ std::u16string utf16_from_cp1252(const char* text) {
     return out;
 }
 
+std::string cp1252_from_utf16(const char16_t* text, std::size_t length) {
+    std::string out;
+    for (std::size_t i = 0; text && i < length && text[i] != 0; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            out += char(c);
+            continue;
+        }
+        char byte = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] == c || (kHigh[k] == 0 && c == 0x80 + k)) // the holes keep their value
+                byte = char(0x80 + k);
+        out += byte;
+    }
+    return out;
+}
+
 } // namespace sys

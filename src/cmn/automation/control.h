@@ -1,15 +1,24 @@
 // The root automation object the pages reach the program through: it hands
 // out the system-service objects, keeps the pages' two event tables through
 // which the program fires page events, and takes the pages' loading reports
-// that move the front-end host on. Members whose objects or texts are not
-// built yet answer E_NOTIMPL.
+// that move the front-end host on, and answers the pages' questions for
+// texts. The service objects not built yet (audio, league server, device,
+// comm) answer E_NOTIMPL.
 #pragma once
 
 #include "cmn/shell/fehost.h"
 
 #include <cstdint>
+#include <string>
 
 class CZRVExecutorServerObject;
+
+// Largest file GetTextFile hands a page.
+constexpr std::int64_t CONTROL_TEXTFILELIMIT = 4 << 20;
+
+// The texts that outlive one opening of the front end, back to their start
+// values (tests; the program never resets them).
+void CONTROL_ResetProcessTexts();
 
 class CZRVControlObject final : public IFrontEndControl {
 public:
@@ -40,12 +49,25 @@ public:
     void MainLoaded();
     void LoadScreenLoaded();
     bool IsMainLoaded() const { return mainLoaded_; }
+    // The text of a front-end file named relative to the front-end tree;
+    // false (text empty) for a name that leaves the tree, a missing or
+    // oversized file or a short read.
+    static bool GetTextFile(const std::string& name, std::string* text);
+    // The credits text of area 0..6; false when the area or its member is
+    // missing.
+    static bool GetCreditsText(std::int32_t area, std::string* text);
+    // "Notfound" for an unknown map or an id outside its range.
+    static std::string GetLocalizedText(std::int32_t map, std::int32_t id, bool upper);
+    // False (nothing changed) outside 0..5.
+    static bool SetActiveLanguage(std::int32_t language);
     bool IsClosing() const { return closing_; }
 
 private:
     CZRVControlObject() = default;
     ~CZRVControlObject();
     void startSequence();
+    sys::HRESULT invokeText(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                            int count, sys::Variant* result);
     // Stores a table only when none is stored; replace clears it.
     static void setTable(sys::IDispatch** slot, sys::IDispatch* table, bool clear = false);
 

@@ -1,0 +1,266 @@
+#include "cmn/automation/comutil.h"
+
+#include "cmn/shell/fehost.h"
+#include "cmn/shell/settings.h"
+#include "lib/platform/text/wordapi.h"
+#include "sys/cp1252.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+sys::HRESULT COMBSTR_AppendText(sys::Bstr* holder, const char* text) {
+    if (holder == nullptr)
+        return sys::E_POINTER;
+    if (text == nullptr)
+        return sys::S_OK;
+    const std::u16string piece = sys::utf16_from_cp1252(text);
+    const std::uint32_t had = sys::bstr_length(*holder);
+    std::u16string joined(*holder ? *holder : u"", had);
+    joined += piece;
+    sys::Bstr made = sys::bstr_alloc(joined.data(), std::uint32_t(joined.size()));
+    if (made == nullptr)
+        return sys::E_OUTOFMEMORY;
+    sys::bstr_free(*holder);
+    *holder = made;
+    return sys::S_OK;
+}
+
+std::string COMBSTR_ToText(const char16_t* text) {
+    return sys::cp1252_from_utf16(text, sys::bstr_length(text));
+}
+
+void COMBSTR_ToField(const char16_t* text, char* field, std::size_t size) {
+    if (field == nullptr || size == 0)
+        return;
+    const std::string narrow = COMBSTR_ToText(text);
+    const std::size_t n = narrow.size() < size - 1 ? narrow.size() : size - 1;
+    std::memcpy(field, narrow.data(), n);
+    field[n] = 0;
+}
+
+void COMVARIANT_SetText(sys::Variant* v, const char* text) {
+    if (v == nullptr)
+        return;
+    sys::variant_clear(v);
+    sys::Bstr made = FEHOST_BstrFromText(text);
+    if (text != nullptr && made == nullptr) {
+        v->type = sys::Variant::Error;
+        v->value = sys::E_OUTOFMEMORY;
+        return;
+    }
+    *v = sys::Variant::Text(made);
+}
+
+void COMVARIANT_SetInt(sys::Variant* v, std::int32_t value) {
+    if (v == nullptr)
+        return;
+    sys::variant_clear(v);
+    *v = sys::Variant::Int(value);
+}
+
+bool COMVARIANT_ToInt(const sys::Variant& v, std::int32_t* value) {
+    if (v.type == sys::Variant::I4) {
+        *value = v.value;
+        return true;
+    }
+    if (v.type != sys::Variant::String)
+        return false;
+    const std::string text = COMBSTR_ToText(v.text);
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || n < INT32_MIN || n > INT32_MAX)
+        return false;
+    *value = std::int32_t(n);
+    return true;
+}
+
+sys::HRESULT COMDISP_GetPropertyByName(sys::IDispatch* object, const char* name,
+                                       sys::Variant* out) {
+    if (object == nullptr || out == nullptr)
+        return sys::E_POINTER;
+    return sys::dispatch_call(object, name, sys::InvokeKind::PropertyGet, nullptr, 0, out);
+}
+
+sys::HRESULT COMDISP_PutProperty(sys::IDispatch* object, std::int32_t id,
+                                 const sys::Variant& value) {
+    if (object == nullptr)
+        return sys::E_POINTER;
+    if (value.type == sys::Variant::Dispatch) {
+        const sys::HRESULT hr =
+            object->Invoke(id, sys::InvokeKind::PropertyPutRef, &value, 1, nullptr);
+        if (sys::succeeded(hr))
+            return hr;
+    }
+    return object->Invoke(id, sys::InvokeKind::PropertyPut, &value, 1, nullptr);
+}
+
+sys::HRESULT COMDISP_PutPropertyByName(sys::IDispatch* object, const char* name,
+                                       const sys::Variant& value) {
+    if (object == nullptr)
+        return sys::E_POINTER;
+    std::int32_t id = 0;
+    const sys::HRESULT hr = object->GetIDsOfNames(name, &id);
+    if (!sys::succeeded(hr))
+        return hr;
+    return COMDISP_PutProperty(object, id, value);
+}
+
+sys::HRESULT COMDISP_GetObjectProperty(sys::IDispatch* object, const char* name,
+                                       sys::IDispatch** out) {
+    sys::Variant v;
+    const sys::HRESULT hr = COMDISP_GetPropertyByName(object, name, &v);
+    if (sys::succeeded(hr) && v.type == sys::Variant::Dispatch && out != nullptr)
+        *out = v.object;
+    sys::variant_clear(&v); // the page holds the object
+    return hr;
+}
+
+sys::HRESULT COMDISP_GetArrayElementObject(sys::IDispatch* object, const char* array,
+                                           std::int32_t index, sys::IDispatch** out) {
+    sys::IDispatch* holder = nullptr;
+    sys::HRESULT hr = COMDISP_GetObjectProperty(object, array, &holder);
+    if (!sys::succeeded(hr) || holder == nullptr)
+        return sys::succeeded(hr) ? sys::DISP_E_TYPEMISMATCH : hr;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", int(index));
+    sys::IDispatch* element = nullptr;
+    hr = COMDISP_GetObjectProperty(holder, name, &element);
+    if (sys::succeeded(hr) && out != nullptr)
+        *out = element;
+    return hr;
+}
+
+sys::HRESULT COMDISP_SetArrayElement(sys::IDispatch* object, const char* array, std::int32_t index,
+                                     const sys::Variant& value) {
+    sys::IDispatch* holder = nullptr;
+    const sys::HRESULT hr = COMDISP_GetObjectProperty(object, array, &holder);
+    if (!sys::succeeded(hr) || holder == nullptr)
+        return hr;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", int(index));
+    return COMDISP_PutPropertyByName(holder, name, value);
+}
+
+sys::HRESULT COMLIST_AddItem(const char* text, std::int32_t value, sys::Bstr* list, bool more) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d,", int(value));
+    sys::HRESULT hr = COMBSTR_AppendText(list, number);
+    if (sys::succeeded(hr))
+        hr = COMLIST_AddText(text, list, more);
+    return hr;
+}
+
+sys::HRESULT COMLIST_AddTextItem(std::int32_t textId, std::int32_t value, sys::Bstr* list,
+                                 bool more) {
+    return COMLIST_AddItem(WORDAPI_getstring(0, textId), value, list, more);
+}
+
+sys::HRESULT COMLIST_AddText(const char* text, sys::Bstr* list, bool more) {
+    sys::HRESULT hr = COMBSTR_AppendText(list, text);
+    if (sys::succeeded(hr) && more)
+        hr = COMBSTR_AppendText(list, ",");
+    return hr;
+}
+
+void COMTEXT_Truncate(char* text, std::size_t length) {
+    if (text == nullptr || length == 0)
+        return;
+    if (std::strlen(text) >= length)
+        text[length - 1] = 0;
+}
+
+std::int32_t COMTEXT_BoolTextId(std::int32_t flag) {
+    return flag != 0 ? 1085 : 1084;
+}
+
+std::int32_t COMTEXT_PositionTextId(std::int32_t position) {
+    static constexpr std::int32_t kIds[] = {143, 144, 145, 148, 149};
+    return position >= 0 && position < 5 ? kIds[position] : -1;
+}
+
+std::int32_t COMTEXT_AttributeTextId(bool goalie, std::int32_t column) {
+    static constexpr std::int32_t kGoalie[17] = {1095, 1096, 1098, 1106, 1102, 2065,
+                                                 1108, 1109, 1714, 1715, 1716, 1717,
+                                                 1724, 1110, 2959, 2960, 0};
+    static constexpr std::int32_t kSkater[20] = {1095, 1096, 1098, 1106, 2295, 1102, 2065,
+                                                 1104, 1097, 1099, 1100, 1101, 1712, 4511,
+                                                 1103, 1105, 1107, 2067, 2066, 2960};
+    if (column < 0)
+        return 0;
+    if (goalie)
+        return column < 17 ? kGoalie[column] : 0;
+    return column < 20 ? kSkater[column] : 0;
+}
+
+std::size_t COMTEXT_ExpandSharpS(const char* text, char* out, std::size_t limit) {
+    if (text == nullptr || out == nullptr || *text == 0)
+        return 0;
+    const bool german = WORDAPI_getlanguage() == 2;
+    std::size_t n = 0;
+    for (const char* p = text; n < limit; ++p) {
+        if (german && static_cast<unsigned char>(*p) == 0xDF) {
+            out[n++] = 'S';
+            if (n < limit)
+                out[n++] = 'S';
+            continue;
+        }
+        out[n++] = *p;
+        if (*p == 0)
+            break;
+    }
+    return n;
+}
+
+bool COMDATE_IsLeapYear(std::int32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int32_t COMDATE_DaysInMonth(std::int32_t year, std::int32_t month) {
+    if (month < 0 || month > 11)
+        return -1;
+    if (month == 1)
+        return COMDATE_IsLeapYear(year) ? 29 : 28;
+    return month == 3 || month == 5 || month == 8 || month == 10 ? 30 : 31;
+}
+
+bool COMPOS_FitsFilter(std::int32_t position, std::int32_t filter) {
+    switch (filter) {
+    case 0:
+        return position >= 0 && position <= 3;
+    case 1:
+        return position >= 0 && position <= 2;
+    case 2:
+        return position == 3;
+    case 3:
+        return position == 4;
+    default:
+        return false;
+    }
+}
+
+void COMRULES_PackWord(const std::int32_t rules[13], std::uint32_t* word) {
+    if (rules == nullptr || word == nullptr)
+        return;
+    struct Field {
+        int rule, shift, bits;
+    };
+    // Rules in stored order: skill, period, penalty, fighting, offside, icing,
+    // two-line, injury, referee, rink, tie-breaker, minor penalty, hero.
+    static constexpr Field kFields[13] = {
+        {0, 0, 2},  {1, 2, 4},  {2, 6, 3},  {3, 23, 2},  {4, 9, 1},   {5, 10, 1}, {6, 11, 1},
+        {7, 12, 1}, {8, 25, 2}, {9, 17, 2}, {10, 19, 3}, {11, 22, 1}, {12, 13, 2}};
+    std::uint32_t w = *word;
+    for (const Field& f : kFields) {
+        const std::uint32_t mask = ((1u << f.bits) - 1) << f.shift;
+        w = (w & ~mask) | ((std::uint32_t(rules[f.rule]) << f.shift) & mask);
+    }
+    *word = w;
+}
+
+void COMPATH_CommonImagesDir(std::string* out) {
+    if (out != nullptr)
+        *out = std::string(SHELL_Settings()->gameDirectory) + "fe/zrv/images2/common";
+}

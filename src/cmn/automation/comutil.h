@@ -1,0 +1,81 @@
+// The toolbox every automation object shares: texts between the program's
+// Windows-1252 bytes and the pages' strings, comma lists for the pages'
+// drop-downs, page objects read and written property by property by name,
+// and small tables and packings several objects use.
+#pragma once
+
+#include "sys/automation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Texts.
+// Appends narrow text to a string holder; null text does nothing.
+// E_OUTOFMEMORY when the string cannot be made (the holder is kept).
+sys::HRESULT COMBSTR_AppendText(sys::Bstr* holder, const char* text);
+// A page's string as the program's narrow text; null reads as empty.
+std::string COMBSTR_ToText(const char16_t* text);
+// Copies a page's string into a fixed field of size bytes (size >= 1), cut
+// to size - 1 bytes and always ended.
+void COMBSTR_ToField(const char16_t* text, char* field, std::size_t size);
+
+// Variants.
+// Clears the variant (it owns what it held) and makes it a string of the
+// narrow text; an Error variant holding E_OUTOFMEMORY when it cannot.
+void COMVARIANT_SetText(sys::Variant* v, const char* text);
+void COMVARIANT_SetInt(sys::Variant* v, std::int32_t value);
+// The variant's integer: an I4 as it is, a string read as a decimal number;
+// false for anything else.
+bool COMVARIANT_ToInt(const sys::Variant& v, std::int32_t* value);
+
+// Page objects. A name the object does not know is DISP_E_UNKNOWNNAME; the
+// callers skip such properties.
+sys::HRESULT COMDISP_GetPropertyByName(sys::IDispatch* object, const char* name, sys::Variant* out);
+sys::HRESULT COMDISP_PutPropertyByName(sys::IDispatch* object, const char* name,
+                                       const sys::Variant& value);
+// An object value is put by reference first, by value when that fails.
+sys::HRESULT COMDISP_PutProperty(sys::IDispatch* object, std::int32_t id,
+                                 const sys::Variant& value);
+// Stores the property's object when it is one (the page keeps it alive; no
+// reference is kept); otherwise out is left as it was.
+sys::HRESULT COMDISP_GetObjectProperty(sys::IDispatch* object, const char* name,
+                                       sys::IDispatch** out);
+// The element "index" of the page array held by the property: on success
+// out is that element when it is an object, else null.
+sys::HRESULT COMDISP_GetArrayElementObject(sys::IDispatch* object, const char* array,
+                                           std::int32_t index, sys::IDispatch** out);
+// Writes element "index" of the array property; nothing when the property is
+// missing or not an object.
+sys::HRESULT COMDISP_SetArrayElement(sys::IDispatch* object, const char* array, std::int32_t index,
+                                     const sys::Variant& value);
+
+// Lists: "value,text" pairs joined by single commas.
+sys::HRESULT COMLIST_AddItem(const char* text, std::int32_t value, sys::Bstr* list, bool more);
+// The text of a front-end word-table entry.
+sys::HRESULT COMLIST_AddTextItem(std::int32_t textId, std::int32_t value, sys::Bstr* list,
+                                 bool more);
+sys::HRESULT COMLIST_AddText(const char* text, sys::Bstr* list, bool more);
+
+// Ends the text after length - 1 bytes when it is at least length long.
+void COMTEXT_Truncate(char* text, std::size_t length);
+std::int32_t COMTEXT_BoolTextId(std::int32_t flag);
+// -1 for a code outside 0..4.
+std::int32_t COMTEXT_PositionTextId(std::int32_t position);
+// Goalie columns 0..15 (16 gives 0), skater columns 0..19; 0 outside.
+std::int32_t COMTEXT_AttributeTextId(bool goalie, std::int32_t column);
+// Copies up to limit bytes with the terminator; in German each 0xDF becomes
+// "SS". Returns the bytes written.
+std::size_t COMTEXT_ExpandSharpS(const char* text, char* out, std::size_t limit);
+
+bool COMDATE_IsLeapYear(std::int32_t year);
+// Month 0..11; -1 outside.
+std::int32_t COMDATE_DaysInMonth(std::int32_t year, std::int32_t month);
+bool COMPOS_FitsFilter(std::int32_t position, std::int32_t filter);
+
+// Packs the 13 stored rule values (skill first, hero last) into their bit
+// fields of the word; bits 15-16 and 27-31 keep what they held.
+void COMRULES_PackWord(const std::int32_t rules[13], std::uint32_t* word);
+
+// The front end's common images folder under the game folder.
+void COMPATH_CommonImagesDir(std::string* out);
