@@ -73,7 +73,7 @@ bool CBankFileScriptDataManager::Read(std::uint8_t*& cursor, bool) {
         p += 4;
         cats_[c] = {n, ANIMSCRIPT_RandomBelow(n), first};
         for (std::uint32_t i = 0; i < n; ++i) {
-            scripts_[first + i] = Script(p);
+            scripts_[first + i] = AsScript(p);
             p += Read32(p + kScriptSize, Reversed(p + kScriptFlag));
         }
         first += n;
@@ -173,7 +173,8 @@ void CMultiAnimBankData::SetCallbacks(ANIMSCRIPT_LoadFn load, ANIMSCRIPT_UnloadF
 int CMultiAnimBankData::Bucket(std::int32_t id) {
     // 32-bit signed arithmetic with arithmetic shifts; the additions wrap.
     auto add = [](std::int32_t a, std::int32_t b) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                         static_cast<std::uint32_t>(b));
     };
     auto shl = [](std::int32_t a, int n) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << n);
@@ -196,16 +197,17 @@ ANIMSCRIPTDATA* CMultiAnimBankData::Find(std::int32_t id) const {
     return nullptr;
 }
 
-ANIMSCRIPTDATA* CMultiAnimBankData::CreateEntry(std::int32_t id, ANIMSCRIPT_IMAGE image, bool byCallback,
-                                                std::uintptr_t callerValue) {
+ANIMSCRIPTDATA* CMultiAnimBankData::CreateEntry(std::int32_t id, ANIMSCRIPT_IMAGE image,
+                                                bool byCallback, std::uintptr_t callerValue) {
     if (purgePending_)
         Purge(); // the pending byte stays set: every later creation purges too
     void* memory = ANIMSCRIPT_Alloc("CMultiAnimBankData::ANIMSCRIPTDATA", sizeof(ANIMSCRIPTDATA),
                                     alignof(ANIMSCRIPTDATA));
     if (memory == nullptr)
         return nullptr;
-    auto* e = new (memory) ANIMSCRIPTDATA{id, std::uint8_t(byCallback ? 1 : 0), 0, image, callerValue, nullptr};
-    Bindings()[Script(image.data)] = {bank_, e};
+    auto* e = new (memory)
+        ANIMSCRIPTDATA{id, std::uint8_t(byCallback ? 1 : 0), 0, image, callerValue, nullptr};
+    Bindings()[AsScript(image.data)] = {bank_, e};
     ANIMSCRIPTDATA*& head = buckets_[Bucket(id)];
     e->next = head;
     head = e;
@@ -213,13 +215,14 @@ ANIMSCRIPTDATA* CMultiAnimBankData::CreateEntry(std::int32_t id, ANIMSCRIPT_IMAG
 }
 
 void CMultiAnimBankData::FreeEntry(ANIMSCRIPTDATA* entry, bool unload) {
-    for (ANIMSCRIPTDATA** link = &buckets_[Bucket(entry->id)]; *link != nullptr; link = &(*link)->next) {
+    for (ANIMSCRIPTDATA** link = &buckets_[Bucket(entry->id)]; *link != nullptr;
+         link = &(*link)->next) {
         if (*link == entry) {
             *link = entry->next;
             break;
         }
     }
-    const auto it = Bindings().find(Script(entry->image.data));
+    const auto it = Bindings().find(AsScript(entry->image.data));
     if (it != Bindings().end() && it->second.entry == entry)
         Bindings().erase(it);
     if (unload && entry->loadedByCallback && unload_) {
@@ -276,7 +279,8 @@ ANIMSCRIPT_HEADER* CMultiAnimBankData::AnimScript(int cat, int i) {
             return nullptr;
         const char* why = "";
         if (CheckScript(image.data, image.size, &why) == 0) {
-            ZQGL::Printf(0, "CMultiAnimBankData::AnimScript - script \"%s\" refused: %s\n", name, why);
+            ZQGL::Printf(0, "CMultiAnimBankData::AnimScript - script \"%s\" refused: %s\n", name,
+                         why);
             if (unload_)
                 unload_(name, image);
             return nullptr;
@@ -291,7 +295,7 @@ ANIMSCRIPT_HEADER* CMultiAnimBankData::AnimScript(int cat, int i) {
     if (e == nullptr)
         return nullptr;
     ++e->refs;
-    return Script(e->image.data);
+    return AsScript(e->image.data);
 }
 
 int CMultiAnimBankData::NextAnimScriptIndex(int cat) {
@@ -373,7 +377,8 @@ int CMultiAnimBankData::RefCount(int cat, int i) const {
     return e == nullptr ? 0 : e->refs;
 }
 
-ANIMSCRIPTDATA* CMultiAnimBankData::AddScript(int id, ANIMSCRIPT_IMAGE image, std::uintptr_t callerValue) {
+ANIMSCRIPTDATA* CMultiAnimBankData::AddScript(int id, ANIMSCRIPT_IMAGE image,
+                                              std::uintptr_t callerValue) {
     if (id < 0 || id >= total_ || image.data == nullptr || Find(id) != nullptr)
         return nullptr;
     const char* why = "";
@@ -535,7 +540,8 @@ void CAnimBankData::Load() {
     kind_ = LE_load32(image_ + 8) == 0 ? 0 : 1;
     std::uint8_t* cursor = image_ + 12;
     void* memory = ANIMSCRIPT_Alloc("CAnimBankData::Constructor",
-                                    kind_ == 0 ? sizeof(CBankFileScriptDataManager) : sizeof(CMultiAnimBankData),
+                                    kind_ == 0 ? sizeof(CBankFileScriptDataManager)
+                                               : sizeof(CMultiAnimBankData),
                                     alignof(CMultiAnimBankData));
     if (memory == nullptr)
         return;
@@ -584,7 +590,7 @@ void CAnimBankData::Load() {
         p += Read16(p, Reversed(p + 2));
         dirCats_[c] = {n, ANIMSCRIPT_RandomBelow(n), category, first};
         for (std::uint32_t i = 0; i < n; ++i) {
-            DSCRIPT_HEADER* d = DirScript(p);
+            DSCRIPT_HEADER* d = AsDirScript(p);
             dirScripts_[first + i] = d;
             dirCategoryOf_[d] = static_cast<int>(c);
             p += Read16(p, Reversed(p + 2));

@@ -32,7 +32,7 @@ using ANIMSCRIPT_UnloadFn = std::function<void(const char* name, ANIMSCRIPT_IMAG
 // One animation category.
 struct ANIMCATINFO {
     std::uint32_t count;
-    std::int32_t next;  // rotating cursor
+    std::int32_t next;   // rotating cursor
     std::uint32_t first; // first entry in the manager's reference table (kind 0)
 };
 

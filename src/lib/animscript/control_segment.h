@@ -55,7 +55,8 @@ private:
 // base transform read from the command's extra data.
 class CAnimScriptTransformSegment : public CAnimScriptControlSegment {
 public:
-    explicit CAnimScriptTransformSegment(CAnimScriptEntityPlayer* owner) : CAnimScriptControlSegment(owner) {}
+    explicit CAnimScriptTransformSegment(CAnimScriptEntityPlayer* owner)
+        : CAnimScriptControlSegment(owner) {}
 
     bool ReadExtraData(ANIMSCRIPT_CURSOR& cursor) override;
     int ChannelCount() const override { return seventh_ ? 7 : 6; }

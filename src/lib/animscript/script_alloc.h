@@ -70,7 +70,8 @@ private:
     std::size_t count_ = 0;
 };
 
-template <class T> bool Table<T>::Allocate(const char* tag, std::size_t count, std::size_t alignment) {
+template <class T>
+bool Table<T>::Allocate(const char* tag, std::size_t count, std::size_t alignment) {
     Reset();
     if (count == 0)
         return true;

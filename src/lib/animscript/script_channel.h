@@ -22,9 +22,7 @@ public:
     virtual void Evaluate() = 0;
     // Consumes the key's payload from `payload` (it points after the key head).
     virtual void ReadKey(std::uint16_t type, const std::uint8_t*& payload) = 0;
-    virtual void Stopping(bool final) {
-        (void)final;
-    }
+    virtual void Stopping(bool final) { (void) final; }
 };
 
 class CAnimScriptCurveChannel : public CAnimScriptChannel {

@@ -369,10 +369,12 @@ void ConvertDirScript(std::uint8_t* d, std::uint8_t* category) {
                 std::uint8_t* shot = var + kVariantHead;
                 for (unsigned k = 0, n = Read16(var + kVariantShots); k < n; ++k) {
                     Flip16(shot);
-                    for (std::size_t f : {kShotCategory, kShotCue, kShotIndex, kShotTrack, kShotSecond,
-                                          kShotExtra2, kShotCategory2, kShotIndex2, kShotTrack2})
+                    for (std::size_t f :
+                         {kShotCategory, kShotCue, kShotIndex, kShotTrack, kShotSecond, kShotExtra2,
+                          kShotCategory2, kShotIndex2, kShotTrack2})
                         Flip16(shot + f);
-                    for (std::size_t f : {kShotWord, std::size_t{16}, kShotWord2, std::size_t{36}, kShotEvents})
+                    for (std::size_t f :
+                         {kShotWord, std::size_t{16}, kShotWord2, std::size_t{36}, kShotEvents})
                         Flip32(shot + f);
                     SetConverted(shot + 2);
                     shot += Read16(shot);

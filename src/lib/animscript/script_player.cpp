@@ -150,7 +150,8 @@ void CAnimScriptPlayer::ScriptStarted(ANIMSCRIPT_HEADER*) {}
 void CAnimScriptPlayer::FrameDone() {}
 void CAnimScriptPlayer::Stopping() {}
 void CAnimScriptPlayer::BindEntity(CAnimScriptEntityPlayer*, const ANIMSCRIPT_ENTITY_REQUEST&) {}
-void CAnimScriptPlayer::PlacementHook(float*, std::uint32_t&, std::uint32_t, CAnimScriptEntityPlayer**) {}
+void CAnimScriptPlayer::PlacementHook(float*, std::uint32_t&, std::uint32_t,
+                                      CAnimScriptEntityPlayer**) {}
 
 int CAnimScriptPlayer::ChooseTrack(const std::uint8_t* entity) {
     return ANIMSCRIPT_RandomBelow(Read16(entity + kEntityTracks, Reversed(entity + kEntityFlag)));
@@ -182,7 +183,8 @@ std::uint8_t* Checked(ANIMSCRIPT_HEADER* script, const char* who) {
 
 } // namespace
 
-int CAnimScriptPlayer::Start(const ANIMSCRIPT_REQUEST& request, ANIMSCRIPT_ENTITY_REQUEST* prepared) {
+int CAnimScriptPlayer::Start(const ANIMSCRIPT_REQUEST& request,
+                             ANIMSCRIPT_ENTITY_REQUEST* prepared) {
     std::uint8_t* s = Checked(request.script, "CAnimScriptPlayer::Play");
     if (s == nullptr)
         return 0;
@@ -246,11 +248,13 @@ int CAnimScriptPlayer::Play(const ANIMSCRIPT_REQUEST& request) {
     return Start(request, nullptr);
 }
 
-int CAnimScriptPlayer::PlayPrepared(const ANIMSCRIPT_REQUEST& request, ANIMSCRIPT_ENTITY_REQUEST* entityRequests) {
+int CAnimScriptPlayer::PlayPrepared(const ANIMSCRIPT_REQUEST& request,
+                                    ANIMSCRIPT_ENTITY_REQUEST* entityRequests) {
     return Start(request, entityRequests);
 }
 
-int CAnimScriptPlayer::Prepare(const ANIMSCRIPT_REQUEST& request, ANIMSCRIPT_ENTITY_REQUEST* entityRequests) {
+int CAnimScriptPlayer::Prepare(const ANIMSCRIPT_REQUEST& request,
+                               ANIMSCRIPT_ENTITY_REQUEST* entityRequests) {
     std::uint8_t* s = Checked(request.script, "CAnimScriptPlayer::Prepare");
     if (s == nullptr)
         return 0;
@@ -274,14 +278,15 @@ int CAnimScriptPlayer::Prepare(const ANIMSCRIPT_REQUEST& request, ANIMSCRIPT_ENT
 }
 
 int CAnimScriptPlayer::PlayNext(ANIMSCRIPT_REQUEST_LIST* list) {
-    if (list == nullptr || (list->flags & ANIMSCRIPT_REQUEST_LIST::kRequests) == 0 || list->requests == nullptr)
+    if (list == nullptr || (list->flags & ANIMSCRIPT_REQUEST_LIST::kRequests) == 0 ||
+        list->requests == nullptr)
         return 0;
     const int index = list->next < 0 ? 0 : list->next;
     if (index >= list->count)
         return 0;
     int result;
-    if ((list->flags & ANIMSCRIPT_REQUEST_LIST::kEntityRequests) != 0 && list->entityRequests != nullptr &&
-        list->entityRequests[index] != nullptr)
+    if ((list->flags & ANIMSCRIPT_REQUEST_LIST::kEntityRequests) != 0 &&
+        list->entityRequests != nullptr && list->entityRequests[index] != nullptr)
         result = PlayPrepared(list->requests[index], list->entityRequests[index]);
     else
         result = Play(list->requests[index]);

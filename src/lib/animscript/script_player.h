@@ -28,7 +28,7 @@ struct ANIMSCRIPT_REQUEST {
 // The start parameters of one entity.
 struct ANIMSCRIPT_ENTITY_REQUEST {
     std::uint8_t* entity = nullptr;
-    float origin[6] = {}; // position x, y, z, rotation x, y, z in degrees
+    float origin[6] = {};   // position x, y, z, rotation x, y, z in degrees
     std::uint32_t mode = 0; // placement flags from the hook
     std::int32_t extra = -1;
     std::int32_t track = -1; // -1: the entity player chooses
@@ -36,7 +36,7 @@ struct ANIMSCRIPT_ENTITY_REQUEST {
 
 // One animation player's requests of a directed play request.
 struct ANIMSCRIPT_REQUEST_LIST {
-    static constexpr std::uint32_t kRequests = 0x10;       // requests allocated
+    static constexpr std::uint32_t kRequests = 0x10;        // requests allocated
     static constexpr std::uint32_t kEntityRequests = 0x100; // player arrays and entity requests
     std::int32_t count = 0;
     std::int32_t next = -1;
@@ -100,7 +100,8 @@ public:
     virtual void ScriptStarted(ANIMSCRIPT_HEADER* script);
     virtual void FrameDone();
     virtual void Stopping();
-    virtual void BindEntity(CAnimScriptEntityPlayer* player, const ANIMSCRIPT_ENTITY_REQUEST& request);
+    virtual void BindEntity(CAnimScriptEntityPlayer* player,
+                            const ANIMSCRIPT_ENTITY_REQUEST& request);
     virtual int ChooseTrack(const std::uint8_t* entity);
     virtual void PlacementHook(float origin[6], std::uint32_t& mode, std::uint32_t word,
                                CAnimScriptEntityPlayer** players);
