@@ -9,6 +9,7 @@ using namespace animscript;
 
 namespace {
 constexpr int kGlobalBase = 10000; // map entries from here on address global entities
+constexpr int kMaxGlobals = 32768 - kGlobalBase;
 constexpr std::uint16_t kChoose = 0xFFFF;
 } // namespace
 
@@ -20,7 +21,10 @@ CDirScriptPlayer::CDirScriptPlayer(CAnimBankData* bank, CAnimScriptPlayer* const
         players_[j] = players == nullptr ? nullptr : players[j];
     if (bank_ != nullptr) {
         slots_.Allocate("CDirScriptPlayer::Constructor", std::size_t(bank_->MaxSlotCount()));
-        globals_.Allocate("CDirScriptPlayer::Constructor", std::size_t(bank_->GlobalEntityCount()));
+        // A 16-bit map entry reaches global entities below kMaxGlobals only.
+        const int globals = bank_->GlobalEntityCount();
+        globals_.Allocate("CDirScriptPlayer::Constructor",
+                          std::size_t(globals < kMaxGlobals ? globals : kMaxGlobals));
     }
 }
 
