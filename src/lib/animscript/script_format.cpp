@@ -113,17 +113,27 @@ std::size_t CheckCommand(const std::uint8_t* c, std::size_t room, const char** w
     return size;
 }
 
-std::size_t CheckTrack(const std::uint8_t* t, std::size_t room, const char** why) {
-    if (room < kTrackHead)
-        return Fail(why, "track past its entity");
-    const bool rev = Reversed(t + kTrackFlag);
-    const std::uint32_t size = Read32(t + kTrackSize, rev);
-    if (size < kTrackHead || size > room)
-        return Fail(why, "bad track size");
-    const unsigned n = Read16(t + kTrackCommands, rev);
-    std::size_t at = kTrackHead;
+// Scripts, entities and tracks share one frame: a u32 size at 0, the flag at
+// 4, a u16 count of child records and the children after the head.
+struct Frame {
+    std::size_t head;
+    std::size_t countAt;
+    const char* past;
+    const char* bad;
+    std::size_t (*child)(const std::uint8_t*, std::size_t, const char**);
+};
+
+std::size_t CheckFramed(const std::uint8_t* r, std::size_t room, const Frame& f, const char** why) {
+    if (r == nullptr || room < f.head)
+        return Fail(why, f.past);
+    const bool rev = Reversed(r + 4);
+    const std::uint32_t size = Read32(r, rev);
+    if (size < f.head || size > room)
+        return Fail(why, f.bad);
+    const unsigned n = Read16(r + f.countAt, rev);
+    std::size_t at = f.head;
     for (unsigned i = 0; i < n; ++i) {
-        const std::size_t c = CheckCommand(t + at, size - at, why);
+        const std::size_t c = f.child(r + at, size - at, why);
         if (c == 0)
             return 0;
         at += c;
@@ -131,42 +141,28 @@ std::size_t CheckTrack(const std::uint8_t* t, std::size_t room, const char** why
     return size;
 }
 
+std::size_t CheckTrack(const std::uint8_t* t, std::size_t room, const char** why) {
+    static constexpr Frame kFrame{kTrackHead, kTrackCommands, "track past its entity",
+                                  "bad track size", CheckCommand};
+    return CheckFramed(t, room, kFrame, why);
+}
+
 std::size_t CheckEntity(const std::uint8_t* e, std::size_t room, const char** why) {
-    if (room < kEntityHead)
-        return Fail(why, "entity past its script");
-    const bool rev = Reversed(e + kEntityFlag);
-    const std::uint32_t size = Read32(e + kEntitySize, rev);
-    if (size < kEntityHead || size > room)
-        return Fail(why, "bad entity size");
-    const unsigned n = Read16(e + kEntityTracks, rev);
-    std::size_t at = kEntityHead;
-    for (unsigned i = 0; i < n; ++i) {
-        const std::size_t t = CheckTrack(e + at, size - at, why);
-        if (t == 0)
-            return 0;
-        at += t;
-    }
-    return size;
+    static constexpr Frame kFrame{kEntityHead, kEntityTracks, "entity past its script",
+                                  "bad entity size", CheckTrack};
+    return CheckFramed(e, room, kFrame, why);
 }
 
 } // namespace
 
 std::size_t CheckScript(const std::uint8_t* s, std::size_t room, const char** why) {
-    if (s == nullptr || room < kScriptHead)
-        return Fail(why, "script record past the image");
-    const bool rev = Reversed(s + kScriptFlag);
-    const std::uint32_t size = Read32(s + kScriptSize, rev);
-    if (size < kScriptHead || size > room)
-        return Fail(why, "bad script size");
-    const unsigned n = Read16(s + kScriptEntities, rev);
-    if (Read16(s + kScriptMapped, rev) > n)
-        return Fail(why, "more mapped entities than entities");
-    std::size_t at = kScriptHead;
-    for (unsigned i = 0; i < n; ++i) {
-        const std::size_t e = CheckEntity(s + at, size - at, why);
-        if (e == 0)
-            return 0;
-        at += e;
+    static constexpr Frame kFrame{kScriptHead, kScriptEntities, "script record past the image",
+                                  "bad script size", CheckEntity};
+    const std::size_t size = CheckFramed(s, room, kFrame, why);
+    if (size != 0) {
+        const bool rev = Reversed(s + kScriptFlag);
+        if (Read16(s + kScriptMapped, rev) > Read16(s + kScriptEntities, rev))
+            return Fail(why, "more mapped entities than entities");
     }
     return size;
 }
