@@ -3,6 +3,8 @@
 #include "recording_players.h"
 #include "script_fixture.h"
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -297,6 +299,54 @@ TEST_F(DirPlayerTest, ALivePlayRepeatsFromTheSameSeed) {
     for (std::uint32_t seed = 12; seed < 20; ++seed)
         others.insert(play(seed));
     EXPECT_GT(others.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+std::map<void*, std::string> g_live;
+std::set<std::string> g_tags;
+
+void* CountingAlloc(const char* tag, std::size_t size, std::size_t) {
+    void* p = std::malloc(size);
+    g_live[p] = tag;
+    g_tags.insert(tag);
+    return p;
+}
+void CountingFree(void* p) {
+    EXPECT_EQ(g_live.erase(p), 1u);
+    std::free(p);
+}
+
+TEST_F(DirPlayerTest, EveryTableGoesThroughTheInstalledAllocatorAndComesBack) {
+    g_live.clear();
+    g_tags.clear();
+    ANIMSCRIPT_SetAllocator(CountingAlloc, CountingFree);
+    {
+        ShotSpec shot = Shot(0, 0);
+        shot.second = true;
+        shot.map = {0, 1, 2};
+        Load({{"seq", 0xFFFF, {"a", "b"}}}, {{{shot, Shot(0, 2)}, {Shot(0, 1)}}});
+        dir->Play(Directed(), nullptr, nullptr);
+        auto* request = new CDirPlayRequest;
+        dir->BuildRequest(request, CDirPlayRequest::kScript | CDirPlayRequest::kLists |
+                                       CDirPlayRequest::kEntityRequests);
+        dir->SetRequest(request);
+        RunOut();
+        delete request;
+        dir.reset();
+        bank.reset();
+    }
+    ANIMSCRIPT_SetAllocator(nullptr, nullptr);
+    EXPECT_TRUE(g_live.empty());
+    for (const char* tag :
+         {"CAnimBankData::Constructor", "CBankFileScriptDataManager::ANIMCATINFO",
+          "CBankFileScriptDataManager::DIRCATINFO", "CDirPlayRequest::Constructor",
+          "CDirPlayRequest::ANIMSCRIPT_REQUEST*", "CDirPlayRequest::CAnimScriptEntityPlayer **",
+          "CDirPlayRequest::ANIMSCRIPT_ENTITY_REQUEST **",
+          "CDirPlayRequest::ANIMSCRIPT_ENTITY_REQUEST *"})
+        EXPECT_EQ(g_tags.count(tag), 1u) << tag;
 }
 
 } // namespace
