@@ -451,6 +451,12 @@ int CDirScriptPlayer::BuildRequest(CDirPlayRequest* request, std::uint32_t flags
 }
 
 void CDirScriptPlayer::SetRequest(const CDirPlayRequest* request) {
+    if (request != nullptr && request == request_) {
+        // The held request itself: Stop would free it under our feet.
+        const CDirPlayRequest copy(*request);
+        SetRequest(&copy);
+        return;
+    }
     Stop();
     if (request == nullptr || (request->flags_ & CDirPlayRequest::kScript) == 0)
         return;

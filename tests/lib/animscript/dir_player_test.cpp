@@ -264,10 +264,15 @@ TEST_F(DirPlayerTest, ARequestReplaysTheSamePlayEveryTime) {
     const std::string twice = playOnce();
     EXPECT_EQ(once, twice);
     EXPECT_NE(once.find(":0,"), std::string::npos); // request tracks reach the entities
-    // A copy plays the same.
+    // A copy plays the same, and so does the held request set again.
     CDirPlayRequest copy(request);
     dir->plays.str("");
     dir->SetRequest(&copy);
+    RunOut();
+    EXPECT_EQ(dir->plays.str(), once);
+    dir->SetRequest(&copy);
+    dir->plays.str("");
+    dir->SetRequest(dir->HeldRequest());
     RunOut();
     EXPECT_EQ(dir->plays.str(), once);
 }
