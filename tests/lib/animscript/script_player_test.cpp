@@ -1,7 +1,7 @@
 #include "lib/animscript/script_player.h"
 
-#include "recording_players.h"
 #include "script_fixture.h"
+#include "support/recording_script_players.h"
 
 #include "bytewrite/bytewrite.h"
 

@@ -1,4 +1,4 @@
-#include "recording_players.h"
+#include "support/recording_script_players.h"
 
 void RecordingSegment::AfterStep(bool silent) {
     const CAnimScriptCurveChannel* c = Channel(0);
