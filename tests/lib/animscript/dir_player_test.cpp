@@ -176,6 +176,8 @@ TEST_F(DirPlayerTest, StoredVariantChoicesHoldUnlessChanceIsOn) {
             EXPECT_GT(seen.size(), 1u);
         else
             EXPECT_EQ(seen.size(), 1u); // chosen once, then written back and kept
+        for (const std::string& name : seen)
+            EXPECT_TRUE(name == "v0" || name == "v1" || name == "v2") << name;
     }
 }
 
