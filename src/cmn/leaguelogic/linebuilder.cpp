@@ -477,92 +477,46 @@ void CLineBuilder::FillLinesAndPairs() {
     FillInTurn(ROSTER_LINE_DEFENCE1, ROSTER_LINE_DEFENCE1 + 2, pair, 2, &next);
 }
 
-void CLineBuilder::FillPowerPlay5() {
+struct CLineBuilder::Step {
+    Order order;
+    int score;
+    int slots[ROSTER_MAXSLOTS];
+    int count;
+};
+
+void CLineBuilder::FillUnits(int firstKind, int lastKind, const Step* steps, int count) {
     Entries();
-    Recount(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1);
-    static constexpr int defence[] = {3, 4}, centre[] = {1}, left[] = {0}, right[] = {2};
-    int next = 0;
-    Score(kLineValue);
-    Sort(kDefenceOrder);
-    FillInTurn(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1, defence, 2, &next);
-    Score(kCentreScore);
-    Sort(kCentre);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1, centre, 1, &next);
-    Score(kLineValue);
-    Sort(kLeftWing);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1, left, 1, &next);
-    Sort(kRightWing);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1, right, 1, &next);
+    Recount(firstKind, lastKind);
+    for (int k = 0; k < count; ++k) {
+        Score(steps[k].score);
+        Sort(steps[k].order);
+        int next = 0;
+        FillInTurn(firstKind, lastKind, steps[k].slots, steps[k].count, &next);
+    }
 }
 
-void CLineBuilder::FillPowerPlay4() {
-    Entries();
-    Recount(ROSTER_LINE_PP4, ROSTER_LINE_PP4 + 1);
-    static constexpr int defence[] = {2, 3}, centre[] = {1}, left[] = {0};
-    int next = 0;
-    Score(kLineValue);
-    Sort(kDefenceOrder);
-    FillInTurn(ROSTER_LINE_PP4, ROSTER_LINE_PP4 + 1, defence, 2, &next);
-    Score(kCentreScore);
-    Sort(kCentre);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PP4, ROSTER_LINE_PP4 + 1, centre, 1, &next);
-    Score(kLineValue);
-    Sort(kLeftWing);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PP4, ROSTER_LINE_PP4 + 1, left, 1, &next);
-}
-
-void CLineBuilder::FillPenaltyKill4() {
-    Entries();
-    Recount(ROSTER_LINE_PK4, ROSTER_LINE_PK4 + 1);
-    static constexpr int defence[] = {2, 3}, centre[] = {1}, left[] = {0};
-    Score(kPenaltyKill);
-    int next = 0;
-    Sort(kDefenceOrder);
-    FillInTurn(ROSTER_LINE_PK4, ROSTER_LINE_PK4 + 1, defence, 2, &next);
-    Sort(kLeftWing);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PK4, ROSTER_LINE_PK4 + 1, left, 1, &next);
-    Sort(kCentre);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PK4, ROSTER_LINE_PK4 + 1, centre, 1, &next);
-}
-
-void CLineBuilder::FillPenaltyKill3() {
-    Entries();
-    Recount(ROSTER_LINE_PK3, ROSTER_LINE_PK3 + 1);
-    static constexpr int defence[] = {1, 2}, centre[] = {0};
-    Score(kPenaltyKill);
-    int next = 0;
-    Sort(kDefenceOrder);
-    FillInTurn(ROSTER_LINE_PK3, ROSTER_LINE_PK3 + 1, defence, 2, &next);
-    Sort(kForwards);
-    next = 0;
-    FillInTurn(ROSTER_LINE_PK3, ROSTER_LINE_PK3 + 1, centre, 1, &next);
-}
-
-void CLineBuilder::FillExtraAttackers() {
-    Entries();
-    Recount(ROSTER_LINE_EXTRA, ROSTER_LINE_EXTRA);
-    static constexpr int slots[] = {0, 1};
-    Score(kCentreScore);
-    Sort(kCentre);
-    int next = 0;
-    FillInTurn(ROSTER_LINE_EXTRA, ROSTER_LINE_EXTRA, slots, 2, &next);
-}
-
-void CLineBuilder::FillShootout() {
-    Entries();
-    Recount(ROSTER_LINE_SHOOTOUT, ROSTER_LINE_SHOOTOUT);
-    static constexpr int slots[] = {0, 1, 2, 3, 4};
-    Score(kShooterScore);
-    Sort(kShooter);
-    int next = 0;
-    FillInTurn(ROSTER_LINE_SHOOTOUT, ROSTER_LINE_SHOOTOUT, slots, 5, &next);
+void CLineBuilder::FillSpecialTeams() {
+    // Slots: five-man LW C RW LD RD; four-man LW C LD RD; three-man C LD RD.
+    static constexpr Step pp5[] = {{kDefenceOrder, kLineValue, {3, 4}, 2},
+                                   {kCentre, kCentreScore, {1}, 1},
+                                   {kLeftWing, kLineValue, {0}, 1},
+                                   {kRightWing, kLineValue, {2}, 1}};
+    static constexpr Step pp4[] = {{kDefenceOrder, kLineValue, {2, 3}, 2},
+                                   {kCentre, kCentreScore, {1}, 1},
+                                   {kLeftWing, kLineValue, {0}, 1}};
+    static constexpr Step pk4[] = {{kDefenceOrder, kPenaltyKill, {2, 3}, 2},
+                                   {kLeftWing, kPenaltyKill, {0}, 1},
+                                   {kCentre, kPenaltyKill, {1}, 1}};
+    static constexpr Step pk3[] = {{kDefenceOrder, kPenaltyKill, {1, 2}, 2},
+                                   {kForwards, kPenaltyKill, {0}, 1}};
+    static constexpr Step extra[] = {{kCentre, kCentreScore, {0, 1}, 2}};
+    static constexpr Step shootout[] = {{kShooter, kShooterScore, {0, 1, 2, 3, 4}, 5}};
+    FillUnits(ROSTER_LINE_PP5, ROSTER_LINE_PP5 + 1, pp5, 4);
+    FillUnits(ROSTER_LINE_PP4, ROSTER_LINE_PP4 + 1, pp4, 3);
+    FillUnits(ROSTER_LINE_PK4, ROSTER_LINE_PK4 + 1, pk4, 3);
+    FillUnits(ROSTER_LINE_PK3, ROSTER_LINE_PK3 + 1, pk3, 2);
+    FillUnits(ROSTER_LINE_EXTRA, ROSTER_LINE_EXTRA, extra, 1);
+    FillUnits(ROSTER_LINE_SHOOTOUT, ROSTER_LINE_SHOOTOUT, shootout, 1);
 }
 
 void CLineBuilder::MarkHeroCandidates() {
@@ -687,12 +641,7 @@ int CLineBuilder::AutoFillLines() {
     PurgeInvalidSlots();
     FillGoalies();
     FillLinesAndPairs();
-    FillPowerPlay5();
-    FillPowerPlay4();
-    FillPenaltyKill4();
-    FillPenaltyKill3();
-    FillExtraAttackers();
-    FillShootout();
+    FillSpecialTeams();
     FillHeroLine();
     FillCaptaincy();
     const int status = CheckLines();

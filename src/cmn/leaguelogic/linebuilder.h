@@ -75,12 +75,11 @@ private:
 
     void FillGoalies();
     void FillLinesAndPairs();
-    void FillPowerPlay5();
-    void FillPowerPlay4();
-    void FillPenaltyKill4();
-    void FillPenaltyKill3();
-    void FillExtraAttackers();
-    void FillShootout();
+    // Power play, penalty kill, extra attackers and shoot-out, in that order.
+    void FillSpecialTeams();
+    struct Step;
+    // Each step scores, sorts and fills its slots of the kinds in turn.
+    void FillUnits(int firstKind, int lastKind, const Step* steps, int count);
     void FillHeroLine();
     void FillCaptaincy();
 

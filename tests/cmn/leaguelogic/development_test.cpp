@@ -4,7 +4,7 @@
 #include "cmn/leaguelogic/roster.h"
 #include "lib/platform/math/random.h"
 
-#include "support/league_testdb.h"
+#include "logic_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,9 @@ namespace {
 
 // Created players 0 and 1 (born in the given years) are league players 0
 // and 1 of team 0 in a season starting 2003.
-class Development : public LeagueTestDb {
+class Development : public LeagueLogicDb {
 protected:
-    void SetUp() override {
-        LeagueTestDb::SetUp();
-        TUNE_ResetTables();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
-        z.playersPerTeam = 1;
-        z.customPlayers = 2;
-        Start(z);
-    }
-    void TearDown() override {
-        EXPECT_EQ(ROSTER_BlockCount(), 0);
-        LeagueTestDb::TearDown();
-    }
+    Development() : LeagueLogicDb(2) {}
     static void Players(int birth0, int rating0, int birth1, int rating1) {
         MakeCreatedPlayer(0, 0, rating0);
         MakeCreatedPlayer(1, 4, rating1);

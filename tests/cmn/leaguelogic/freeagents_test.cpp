@@ -1,6 +1,6 @@
 #include "cmn/leaguelogic/freeagentpool.h"
 
-#include "support/league_testdb.h"
+#include "logic_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,11 @@
 namespace {
 
 // Created players 0..2 are player indexes 2..4.
-class FreeAgents : public LeagueTestDb {
+class FreeAgents : public LeagueLogicDb {
 protected:
+    FreeAgents() : LeagueLogicDb(3) {}
     void SetUp() override {
-        LeagueTestDb::SetUp();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
-        z.playersPerTeam = 1;
-        z.customPlayers = 3;
-        Start(z);
+        LeagueLogicDb::SetUp();
         MakeCreatedPlayer(0, 0, 25);
         MakeCreatedPlayer(1, 4, 30, "INTE", 41);
         MakeCreatedPlayer(2, 3, 20);

@@ -1,7 +1,7 @@
 #include "cmn/leaguelogic/leaguetuning.h"
 #include "cmn/leaguelogic/linebuilder.h"
 
-#include "support/league_testdb.h"
+#include "logic_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +24,9 @@ struct Player {
 
 // A season league whose team 0 holds the given players (league indexes
 // 0..n-1, in that roster order).
-class LineBuilding : public LeagueTestDb {
+class LineBuilding : public LeagueLogicDb {
 protected:
-    void SetUp() override {
-        LeagueTestDb::SetUp();
-        TUNE_ResetTables();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
-        z.playersPerTeam = 1;
-        z.customPlayers = 40;
-        Start(z);
-    }
-    void TearDown() override {
-        EXPECT_EQ(ROSTER_BlockCount(), 0);
-        LeagueTestDb::TearDown();
-    }
+    LineBuilding() : LeagueLogicDb(40) {}
     static void Team(const std::vector<Player>& players) {
         std::vector<int> global, league, dressed;
         for (std::size_t k = 0; k < players.size(); ++k) {
@@ -50,10 +38,11 @@ protected:
         for (std::size_t k = 0; k < players.size(); ++k) {
             ASSERT_EQ(league[k], int(k));
             dressed.push_back(players[k].dressed);
-            if (players[k].injury)
+            if (players[k].injury) {
                 ASSERT_EQ(Sql("update 'ALPL' set 'ALPL'.'PYTI' = %d4 where 'ALPL'.'XDNI' = %d4\n",
                               players[k].injury, int(k)),
                           0u);
+            }
         }
         WriteRoster(0, league, dressed);
     }
@@ -178,12 +167,16 @@ TEST_F(LineBuilding, RostersThatCannotDressGetTheirStatus) {
         EXPECT_EQ(n.skaters, c.skaters);
         EXPECT_EQ(n.goalies, c.goalies);
         CRoster r(0);
-        for (int i = 0; i < r.GetPlayerCount(); ++i)
-            if (!r.CanPlay(i))
+        for (int i = 0; i < r.GetPlayerCount(); ++i) {
+            if (!r.CanPlay(i)) {
                 EXPECT_FALSE(r.IsDressed(i)) << "injured player " << i;
-        if (c.team.empty())
-            for (int k = 0; k < ROSTER_LINEKINDS; ++k)
+            }
+        }
+        if (c.team.empty()) {
+            for (int k = 0; k < ROSTER_LINEKINDS; ++k) {
                 EXPECT_EQ(r.GetLinePlayer(k, 0), -1) << "no slot goes to player 0";
+            }
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include "cmn/leaguelogic/teamratings.h"
 #include "lib/platform/core/calendar.h"
 
-#include "support/league_testdb.h"
+#include "logic_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,9 @@ namespace {
 
 constexpr int C = 0, LW = 1, RW = 2, D = 3, G = 4;
 
-class Ratings : public LeagueTestDb {
+class Ratings : public LeagueLogicDb {
 protected:
-    void SetUp() override {
-        LeagueTestDb::SetUp();
-        TUNE_ResetTables();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
-        z.playersPerTeam = 1;
-        z.customPlayers = 24;
-        Start(z);
-    }
-    void TearDown() override {
-        EXPECT_EQ(ROSTER_BlockCount(), 0);
-        TUNE_ResetTables();
-        LeagueTestDb::TearDown();
-    }
+    Ratings() : LeagueLogicDb(24) {}
     // Created players become league players 0..n-1 of a league of the type;
     // the first `onTeam0` are team 0's, the rest team 1's, all dressed.
     static void League(int type, int onTeam0, int n) {

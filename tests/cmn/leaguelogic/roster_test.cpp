@@ -2,7 +2,7 @@
 #include "cmn/leaguelogic/leaguetuning.h"
 #include "cmn/leaguelogic/roster.h"
 
-#include "support/league_testdb.h"
+#include "logic_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +11,10 @@
 namespace {
 
 // Two stock players (indexes 0, 1), then created players from index 2.
-class Rosters : public LeagueTestDb {
+class Rosters : public LeagueLogicDb {
 protected:
+    Rosters() : LeagueLogicDb(42) {}
     static constexpr int kFirst = 2;
-    void SetUp() override {
-        LeagueTestDb::SetUp();
-        TUNE_ResetTables();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
-        z.playersPerTeam = 1;
-        z.customPlayers = 42;
-        Start(z);
-    }
-    void TearDown() override {
-        EXPECT_EQ(ROSTER_BlockCount(), 0) << "every block released";
-        LeagueTestDb::TearDown();
-    }
     // A season opens with created players 0..n-1 as league players 0..n-1;
     // the first `onTeam` make up team 0's roster (LROS), the first
     // `dressed` of them dressed.
