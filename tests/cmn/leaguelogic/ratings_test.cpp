@@ -147,6 +147,23 @@ TEST_F(Ratings, AFranchiseAddsItsUpgradesConditionAndTheDaysVenue) {
     CRoster r(0);
     EXPECT_EQ(r.GetUpgradeBonus(6, C, true, true), 0);
     EXPECT_EQ(r.GetConditionPenalty(C, 0), -3) << "-7 / 2 toward zero";
+
+    // A copied-out player with the bonus taken off again.
+    CLeaguePlayerRecord p{};
+    r.GetPlayer(0, &p, 1);
+    EXPECT_EQ(p.ratings[1], 30 - 5) << "SPEE with ATTR -7 and practice +2";
+    EXPECT_EQ(p.ratings[16], 30 + 8 - 3 + 2) << "ENDU: workout, ENDU, practice";
+    r.RemoveFranchiseBonus(0, &p);
+    EXPECT_EQ(p.ratings[1], 30);
+    EXPECT_EQ(p.ratings[16], 30);
+
+    // The payroll is the roster's salaries.
+    r.SetContract(0, 2, 1500000);
+    r.SetContract(1, 1, 700000);
+    r.UpdatePayroll();
+    CLeagueGMRecord gm{};
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(0, &gm), 0u);
+    EXPECT_EQ(gm.sala, 2200000u);
 }
 
 TEST_F(Ratings, FranchiseMoraleIsTheModelPlusTeamMoraleLimited) {
