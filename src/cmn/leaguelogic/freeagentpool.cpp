@@ -32,9 +32,6 @@ int CFreeAgentPool::Add(std::int32_t playerIndex) {
 int CFreeAgentPool::Remove(std::int32_t playerIndex) {
     if (!m_writer || !m_writer->Remove(playerIndex))
         return 2;
-    // A listing that finds no rows keeps the old list: read into a fresh reader.
-    delete m_reader;
-    m_reader = new (std::nothrow) CLeagueFreeAgentsReader;
     if (m_reader)
         m_reader->ReadAll();
     return 0;
