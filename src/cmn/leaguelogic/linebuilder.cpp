@@ -83,6 +83,10 @@ enum CLineBuilder::Order : int {
 
 namespace {
 
+// order is a CLineBuilder::Order: 0 centre, 1 left wing, 2 right wing,
+// 3 defence, 4 forwards, 5 shooter, 6 goalie slot, 7 captaincy, 8 and 9
+// dressing defence and forwards, 10 and 11 dressing and undressing goalies,
+// 12 score alone, 13 roster order.
 int Compare(int order, const Entry& a, const Entry& b) {
     bool stop = false;
     switch (order) {
