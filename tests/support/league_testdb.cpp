@@ -6,7 +6,9 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguestandings.h"
 #include "cmn/league/leaguetables.h"
 #include "cmn/shell/appmsgqueue.h"
@@ -16,6 +18,8 @@
 #include "lib/tdb/image.h"
 #include "lib/tdb/memory.h"
 #include "lib/tdb/tableops.h"
+
+#include <string>
 
 void LeagueTestDb::SetUp() {
     MEM_reset();
@@ -70,4 +74,55 @@ std::uint16_t LeagueTestDb::Rows(const char* tag) {
 
 void LeagueTestDb::OpenSeason() {
     ASSERT_NE(LEAGUE_GetHolder()->CreateLeague(LEAGUE_SEASON), nullptr);
+}
+
+namespace {
+std::string Reversed(const char* tag) {
+    return {tag[3], tag[2], tag[1], tag[0]};
+}
+} // namespace
+
+void LeagueTestDb::MakeCreatedPlayer(int id, int position, int rating, const char* tag, int value) {
+    ASSERT_EQ(
+        Sql("update 'TBPC' set 'TBPC'.'_SOP' = %d1 where 'TBPC'.'XDNI' = %d4\n", position, id), 0u);
+    const char* table = position == LEAGUE_GOALIEPOSITION ? "CGAI" : "CPAI";
+    const std::string t = Reversed(table);
+    ASSERT_EQ(Sql(("insert into '" + t + "' set '" + t + "'.'XDNI' = %d4\n").c_str(), id), 0u);
+    LeagueField fields[64];
+    const std::size_t n = LEAGUE_TableFields(table, fields, 64);
+    for (std::size_t f = 0; f < n; ++f) {
+        if (std::string(fields[f].tag) == "INDX")
+            continue;
+        const int v = tag && std::string(tag) == fields[f].tag ? value : rating;
+        const std::string text = "update '" + t + "' set '" + t + "'.'" + Reversed(fields[f].tag) +
+                                 "' = %d1 where '" + t + "'.'XDNI' = %d4\n";
+        ASSERT_EQ(Sql(text.c_str(), v, id), 0u) << fields[f].tag;
+    }
+}
+
+void LeagueTestDb::WriteRoster(int team, const std::vector<int>& players,
+                               const std::vector<int>& dressed) {
+    CLeagueRosterRecord r{};
+    r.playerCount = std::int8_t(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        r.players[i] = std::uint16_t(players[i]);
+        r.dressed[i] = std::uint8_t(i < dressed.size() ? dressed[i] : 0);
+        r.jerseys[i] = std::int8_t(i + 1);
+    }
+    CLeagueRosterWriter writer;
+    ASSERT_TRUE(writer.WriteTeamRoster(team, r)) << LEAGUE_LastError();
+}
+
+std::vector<int> LeagueTestDb::OpenSeasonWith(const std::vector<int>& players, int type) {
+    std::vector<int> out;
+    EXPECT_NE(LEAGUE_GetHolder()->CreateLeague(type), nullptr);
+    CLeaguePlayerInfoReader reader;
+    CLeaguePlayerWriter writer;
+    for (int p : players) {
+        CLeaguePlayerRecord record{};
+        EXPECT_TRUE(reader.ReadGlobalPlayer(p, &record)) << p;
+        EXPECT_TRUE(writer.CopyPlayer(&record)) << p;
+        out.push_back(record.playerIndex);
+    }
+    return out;
 }

@@ -41,6 +41,19 @@ protected:
     }
     // A season league (type 3) becomes the current league.
     static void OpenSeason();
+
+    // Created player id (player index: the stock players' count plus id)
+    // gets the position and every rating of its kind (created skater or
+    // goalie ratings) set to rating; one rating tag ("SPEE") can differ.
+    static void MakeCreatedPlayer(int id, int position, int rating, const char* tag = nullptr,
+                                  int value = 0);
+    // The team's roster rows (ROST, LROS in a season): the players in
+    // order, dressed where dressed[i] is 1, jerseys 1, 2, ..., no line slots.
+    static void WriteRoster(int team, const std::vector<int>& players,
+                            const std::vector<int>& dressed);
+    // A type 3 (or the given type) league becomes current and the created
+    // players are copied into it in order; their league indexes.
+    static std::vector<int> OpenSeasonWith(const std::vector<int>& players, int type = 3);
     static inline std::uint16_t lastRows = 0;
 
     gamedbwrite::GameDbWriter data;
