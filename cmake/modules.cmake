@@ -64,6 +64,7 @@ function(hockey_test)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_MODULE} ${ARG_DEPS} test_support_${layer}
                           GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(test_${name} REUSE_FROM test_pch)
     if(ARG_EACH_TEST)
         hockey_register_gtest(test_${name} LABEL ${rel} EACH_TEST COST 1000)
     else()
