@@ -1,58 +1,31 @@
-#include "lib/net/commmodule.h"
-#include "lib/net/netlib.h"
-#include "lib/net/socket.h"
+#include "exchange.h"
+#include "loopback_fixture.h"
+
 #include "lib/platform/core/lebytes.h"
-#include "support/virtual_clock.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <thread>
-#include <vector>
 
 namespace {
 
-// Real loopback sockets on a virtual clock; the test runs the idle passes.
-class TcpTest : public ::testing::Test {
+class TcpTest : public LoopbackFixture {
 public:
-    TcpTest() {
-        NETLIB_setidlethread(false);
-        SOCKET_create();
-    }
     ~TcpTest() override {
-        for (CommModule* m : modules)
-            m->destroy();
         for (int fd : raws)
             ::close(fd);
-        SOCKET_destroy();
-        NETLIB_setidlethread(true);
     }
 
-    CommModule* Create() {
-        CommModule* m = COMMTCP_create(254, 32, 32);
-        modules.push_back(m);
-        return m;
-    }
-    // A listener on a free loopback port; its text is "127.0.0.1:port".
+    CommModule* Create() { return Keep(COMMTCP_create(254, 32, 32)); }
+    // A listener on a free loopback port.
     CommModule* Listen(std::uint16_t& port) {
         CommModule* m = Create();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            port = std::uint16_t(20000 + (::getpid() * 7 + attempt * 131) % 40000);
-            char text[32];
-            std::snprintf(text, sizeof text, "127.0.0.1:%u", port);
-            if (m->listen(text) == 0)
-                return m;
-        }
-        ADD_FAILURE() << "no free port";
+        port = FreePort(SOCK_STREAM);
+        char text[32];
+        std::snprintf(text, sizeof text, "127.0.0.1:%u", port);
+        EXPECT_EQ(m->listen(text), 0);
         return m;
     }
-    // A plain blocking client socket connected to the port.
+    // A plain blocking client socket connected to the port, or -1.
     int Raw(std::uint16_t port) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         raws.push_back(fd);
@@ -66,21 +39,6 @@ public:
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         return fd;
     }
-    void Step(std::uint32_t ms = 10) {
-        clock.advance_ms(ms);
-        NETIDLE_call();
-        // Let the kernel move the bytes (real time, briefly).
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    // done() may consume what it looks for, so it is asked once per step.
-    bool RunUntil(const std::function<bool()>& done, int steps = 2000) {
-        for (int i = 0; i < steps; ++i) {
-            if (done())
-                return true;
-            Step();
-        }
-        return false;
-    }
     void Pair(CommModule*& l, CommModule*& c) {
         std::uint16_t port = 0;
         l = Listen(port);
@@ -93,47 +51,14 @@ public:
             RunUntil([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }));
     }
 
-    VirtualClock clock{1000000};
-    std::vector<CommModule*> modules;
     std::vector<int> raws;
 };
-
-std::vector<std::uint8_t> Payload(std::uint32_t i) {
-    std::vector<std::uint8_t> p(1 + (i * 53) % 256);
-    for (std::size_t k = 0; k < p.size(); ++k)
-        p[k] = std::uint8_t(i * 7 + k);
-    return p;
-}
 
 TEST_F(TcpTest, PacketsOfEveryLengthArriveInOrderBothWays) {
     CommModule *l, *c;
     Pair(l, c);
     EXPECT_EQ(std::memcmp(c->tag, "TCP", 4), 0);
-    constexpr std::uint32_t kCount = 600;
-    std::uint32_t sent[2] = {0, 0}, got[2] = {0, 0};
-    CommModule* ends[2] = {l, c};
-    EXPECT_TRUE(RunUntil([&] {
-        for (int s = 0; s < 2; ++s) {
-            while (sent[s] < kCount) {
-                auto p = Payload(sent[s]);
-                int r = ends[s]->send(p.data(), int(p.size()), 0);
-                if (r <= 0)
-                    break;
-                ++sent[s];
-            }
-            std::uint8_t buffer[300];
-            int n;
-            while ((n = ends[1 - s]->recv(buffer, sizeof buffer, nullptr)) >= 0) {
-                EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + n), Payload(got[s]));
-                if (HasFailure())
-                    return true;
-                ++got[s];
-            }
-        }
-        return got[0] == kCount && got[1] == kCount;
-    }));
-    EXPECT_EQ(got[0], kCount);
-    EXPECT_EQ(got[1], kCount);
+    ExchangeInOrder(l, c, 600, 256, 2000, [&] { Step(); });
 }
 
 TEST_F(TcpTest, SendRefusalsAndTheRoomProbe) {
