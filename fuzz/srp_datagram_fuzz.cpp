@@ -12,14 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzClock clock;
     static FuzzBackend backend;
-    static bool ready = [] {
-        sys::set_time_source(&clock);
-        SOCKET_setbackend(&backend);
-        NETLIB_setidlethread(false);
-        SOCKET_create();
-        return true;
-    }();
-    (void)ready;
+    FuzzNetStart(clock, backend);
     backend.incoming.clear();
     CommModule* m = COMMSRP_create(254, 32, 32);
     m->listen(":5000");

@@ -1,5 +1,6 @@
 #include "lib/net/commser.h"
 
+#include "lib/net/commparts.h"
 #include "lib/net/netlib.h"
 #include "lib/net/serwire.h"
 #include "lib/net/udpwire.h"
@@ -58,30 +59,25 @@ struct Slot {
     std::uint32_t b;
 };
 
-struct Ring {
-    int width = 0;
-    int slots = 0;
-    std::uint8_t* buffer = nullptr;
-
-    Slot* at(int i) const { return reinterpret_cast<Slot*>(buffer + std::size_t(i) * width); }
-    std::uint8_t* data(int i) const { return buffer + std::size_t(i) * width + sizeof(Slot); }
-    int next(int i) const { return i + 1 == slots ? 0 : i + 1; }
-    int count(int from, int to) const { return (to - from + slots) % slots; }
+// Slots: the words above, then the data. The output ring's read position is
+// the oldest unacknowledged packet.
+struct Ring : CommRing {
+    Slot* slot(int i) const { return reinterpret_cast<Slot*>(at(i)); }
+    std::uint8_t* data(int i) const { return at(i) + sizeof(Slot); }
 };
 
 void worker(void* context);
 
-class SerialModule final : public CommModule {
+class SerialModule final : public CommQueueModule {
 public:
     int fd = -1;
     std::atomic<int> state{kClosed};
     std::uint32_t identity = 0;
     Ring in;
-    int inwrite = 0, inread = 0;
     std::uint32_t expected = kFirstSequence;
     std::uint32_t ackedexpected = kFirstSequence; // expected when the last acknowledgement went
     Ring out;
-    int outwrite = 0, oldest = 0, tosend = 0;
+    int tosend = 0;
     std::uint32_t sendsequence = kFirstSequence;
     std::uint8_t rx[2048];
     int rxcount = 0;
@@ -97,18 +93,12 @@ public:
         if (maxlength < 1 || maxlength > SERWIRE_MAXDATA || inslots < 2 || outslots < 2)
             return false;
         maxlength_ = width - 16;
-        in.width = out.width = (width + 3) & ~3; // slots stay aligned for their words
-        in.slots = inslots;
-        out.slots = outslots;
-        in.buffer =
-            static_cast<std::uint8_t*>(std::calloc(std::size_t(in.width), std::size_t(inslots)));
-        out.buffer =
-            static_cast<std::uint8_t*>(std::calloc(std::size_t(out.width), std::size_t(outslots)));
-        return in.buffer && out.buffer;
+        int stride = (width + 3) & ~3; // slots stay aligned for their words
+        return in.allocate(stride, inslots) && out.allocate(stride, outslots);
     }
     void release() {
-        std::free(in.buffer);
-        std::free(out.buffer);
+        in.release();
+        out.release();
     }
     int maxpacket() const { return maxlength_; }
     int maxlength_ = 0;
@@ -135,14 +125,7 @@ public:
             return COMM_FAILED;
         }
     }
-    std::uint32_t tick() override { return NET_tick(); }
     int send(const void* data, int length, int flags) override;
-    int peek(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, false);
-    }
-    int recv(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, true);
-    }
 
     int start(const char* name, int target) {
         if (!name || !*name || state != kClosed)
@@ -178,13 +161,13 @@ public:
         waitwhile(kClosing);
     }
     void reset() {
-        inwrite = inread = outwrite = oldest = tosend = 0;
+        in.write = in.read = out.write = out.read = tosend = 0;
         expected = sendsequence = ackedexpected = kFirstSequence;
         lastsend = lastreceive = NET_tick() - 5000;
         rxcount = txcount = 0;
     }
-    int waiting() const { return out.count(oldest, outwrite); }
-    bool hasunsent() const { return tosend != outwrite; }
+    int waiting() const { return out.count(); }
+    bool hasunsent() const { return tosend != out.write; }
 
     bool writeframe(std::uint32_t a, std::uint32_t b, const std::uint8_t* data, int length) {
         int n = SERWIRE_write(tx + txcount, kOutput - txcount, a, b, data, length);
@@ -197,7 +180,7 @@ public:
     // An acknowledgement without data. Its A is the number the peer should
     // expect next, so that only a real loss looks like a gap.
     void pureack() {
-        std::uint32_t a = hasunsent() ? out.at(tosend)->a : sendsequence;
+        std::uint32_t a = hasunsent() ? out.slot(tosend)->a : sendsequence;
         if (writeframe(a, expected - 1, nullptr, 0))
             ackedexpected = expected;
     }
@@ -210,7 +193,7 @@ public:
         std::memmove(tx, tx + n, std::size_t(txcount - n));
         txcount -= int(n);
     }
-    int take(void* buffer, int size, std::uint32_t* arrival, bool consume);
+    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
     void acknowledge(std::uint32_t ack);
     int deliver(std::uint32_t sequence, const std::uint8_t* data, int length, std::uint32_t now);
     void sendstep();
@@ -291,14 +274,9 @@ void SerialModule::destroy() {
 }
 
 int SerialModule::resolve(const char* name, char* output, int size, char separator) {
-    if (!output || size < 3)
-        return COMM_ETOOLONG;
-    std::memcpy(output, "*\0", 3);
-    if (!name || !*name)
-        return COMM_EARG;
+    if (int r = COMM_resolvebegin(name, output, size); r < 0)
+        return r;
     int length = int(std::strlen(name));
-    if (size < 64 || size < length + 2)
-        return COMM_ETOOLONG;
     if (std::strcmp(name, "localhost") != 0) {
         std::memcpy(output, name, std::size_t(length) + 1);
         output[length + 1] = '\0';
@@ -328,19 +306,19 @@ int SerialModule::send(const void* data, int length, int) {
     std::lock_guard<std::recursive_mutex> hold(section);
     if (state != kOnline && state != kPortOpen)
         return COMM_ESTATE;
-    if (out.next(outwrite) == oldest)
+    if (out.full())
         return 0;
     if (length < 0 || length > maxpacket())
         return COMM_ETOOLONG;
     if (length == 0)
         return waiting() + 1;
-    Slot* slot = out.at(outwrite);
+    Slot* slot = out.slot(out.write);
     slot->length = std::uint32_t(length);
     slot->tick = NET_tick();
     slot->a = sendsequence++;
     slot->b = expected - 1;
-    std::memcpy(out.data(outwrite), data, std::size_t(length));
-    outwrite = out.next(outwrite);
+    std::memcpy(out.data(out.write), data, std::size_t(length));
+    out.write = out.next(out.write);
     if (state == kOnline)
         sendstep();
     int result = waiting();
@@ -349,16 +327,16 @@ int SerialModule::send(const void* data, int length, int) {
 
 int SerialModule::take(void* buffer, int size, std::uint32_t* arrival, bool consume) {
     std::lock_guard<std::recursive_mutex> hold(section);
-    if (inread == inwrite)
+    if (in.empty())
         return COMM_ENOPACKET;
-    const Slot* slot = in.at(inread);
+    const Slot* slot = in.slot(in.read);
     int length = int(slot->length);
     if (buffer && size > 0)
-        std::memcpy(buffer, in.data(inread), std::size_t(length < size ? length : size));
+        std::memcpy(buffer, in.data(in.read), std::size_t(length < size ? length : size));
     if (arrival)
         *arrival = slot->tick;
     if (consume)
-        inread = in.next(inread);
+        in.read = in.next(in.read);
     return length;
 }
 
@@ -366,16 +344,16 @@ void SerialModule::acknowledge(std::uint32_t ack) {
     // Nothing at or past the next sequence number was sent yet.
     if (ack >= sendsequence)
         return;
-    while (oldest != outwrite && out.at(oldest)->a <= ack) {
-        if (tosend == oldest)
+    while (!out.empty() && out.slot(out.read)->a <= ack) {
+        if (tosend == out.read)
             tosend = out.next(tosend);
-        oldest = out.next(oldest);
+        out.read = out.next(out.read);
     }
 }
 
 int SerialModule::deliver(std::uint32_t sequence, const std::uint8_t* data, int length,
                           std::uint32_t now) {
-    if (in.next(inwrite) == inread)
+    if (in.full())
         return 2;
     if (sequence < expected)
         return 0;
@@ -385,24 +363,24 @@ int SerialModule::deliver(std::uint32_t sequence, const std::uint8_t* data, int 
     }
     if (length == 0 || length > maxpacket())
         return 0;
-    Slot* slot = in.at(inwrite);
+    Slot* slot = in.slot(in.write);
     slot->length = std::uint32_t(length);
     slot->tick = now;
     slot->a = sequence;
     slot->b = 0;
-    std::memcpy(in.data(inwrite), data, std::size_t(length));
-    inwrite = in.next(inwrite);
+    std::memcpy(in.data(in.write), data, std::size_t(length));
+    in.write = in.next(in.write);
     ++expected;
     return 1;
 }
 
 void SerialModule::sendstep() {
     std::int32_t budget = kBudget;
-    for (int i = oldest; i != tosend; i = out.next(i))
-        budget -= std::int32_t(out.at(i)->length);
+    for (int i = out.read; i != tosend; i = out.next(i))
+        budget -= std::int32_t(out.slot(i)->length);
     while (hasunsent()) {
-        Slot* slot = out.at(tosend);
-        if (tosend != oldest && std::int32_t(slot->length) > budget)
+        Slot* slot = out.slot(tosend);
+        if (tosend != out.read && std::int32_t(slot->length) > budget)
             break;
         slot->b = expected - 1;
         if (!writeframe(slot->a, slot->b, out.data(tosend), int(slot->length)))
@@ -451,7 +429,7 @@ void SerialModule::handle(const SerFrame& f, std::uint32_t now) {
     if (s == kOnline || s == kConnecting) {
         if (f.a == UDPWIRE_GAP) {
             acknowledge(f.b - 1);
-            tosend = oldest;
+            tosend = out.read;
             sendstep();
         } else if (f.a >= UDPWIRE_CONNECT && f.a <= UDPWIRE_DISCONNECT) {
             if (f.length == 0)

@@ -1,4 +1,4 @@
-#include "lib/net/commmodule.h"
+#include "lib/net/commparts.h"
 
 #include "lib/net/netaddr.h"
 #include "lib/net/netcrit.h"
@@ -43,26 +43,15 @@ std::int32_t since(std::uint32_t now, std::uint32_t then) {
     return std::int32_t(now - then);
 }
 
-struct Ring {
-    int width = 0;
-    int slots = 0;
-    int write = 0, read = 0;
-    std::uint8_t* buffer = nullptr;
-
-    std::uint8_t* at(int i) const { return buffer + std::size_t(i) * width; }
+struct Ring : CommRing {
     std::uint8_t* datagram(int i) const { return at(i) + kHeader; }
     std::uint32_t tick(int i) const { return LE_load32(at(i)); }
     int length(int i) const { return int(LE_load32(at(i) + 4)); }
-    int next(int i) const { return i + 1 == slots ? 0 : i + 1; }
-    bool full() const { return next(write) == read; }
-    bool empty() const { return write == read; }
-    int count() const { return (write - read + slots) % slots; }
-    int free() const { return slots - 1 - count(); }
 };
 
 void periodic(SocketRef*, int, void* context);
 
-class SrpModule final : public CommModule {
+class SrpModule final : public CommQueueModule {
 public:
     SocketRef* socket = nullptr;
     sockaddr_in peer{};
@@ -73,9 +62,7 @@ public:
     std::uint32_t lastsend = 0;
     int nexttag = 0, lasttag = 0, nextsequence = 0, lastaccepted = -1;
     NetCrit lock;
-    int callbackdepth = 0;
-    int flags = 0;
-    CommCallback callback = nullptr;
+    CommNotify notify;
 
     bool init(int maxlength, int inslots, int outslots) {
         std::memcpy(tag, "SRP", 4);
@@ -83,19 +70,12 @@ public:
         int width = (maxlength + 14) & ~3;
         if (maxlength < 1 || inslots < 2 || outslots < 2)
             return false;
-        in.width = out.width = width;
-        in.slots = inslots;
-        out.slots = outslots;
         window = inslots / 8;
-        in.buffer =
-            static_cast<std::uint8_t*>(NET_AllocCounted("Larkwire", std::size_t(width) * inslots));
-        out.buffer =
-            static_cast<std::uint8_t*>(NET_AllocCounted("Larkwire", std::size_t(width) * outslots));
-        return in.buffer && out.buffer;
+        return in.allocate(width, inslots) && out.allocate(width, outslots);
     }
     void release() {
-        NET_FreeCounted(in.buffer);
-        NET_FreeCounted(out.buffer);
+        in.release();
+        out.release();
         NETCRIT_kill(&lock);
     }
     int maxpacket() const { return in.width - 11; }
@@ -126,32 +106,13 @@ public:
     int unconnect() override { return unlisten(); }
     void setCallback(CommCallback cb) override {
         NetCritHold hold(&lock);
-        callback = cb;
-        flags |= COMM_INSTALLED;
+        notify.install(cb);
     }
     int status() override {
         NetCritHold hold(&lock);
-        switch (state) {
-        case kIdle:
-        case kClosed:
-            return COMM_IDLE;
-        case kConnecting:
-        case kListening:
-            return COMM_PENDING;
-        case kOnline:
-            return COMM_ONLINE;
-        default:
-            return COMM_FAILED;
-        }
+        return COMM_status(state, kIdle);
     }
-    std::uint32_t tick() override { return NET_tick(); }
     int send(const void* data, int length, int flags) override;
-    int peek(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, false);
-    }
-    int recv(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, true);
-    }
 
     void closesocket() {
         if (socket)
@@ -187,7 +148,7 @@ public:
         return 0;
     }
     bool frompeer(const sockaddr_in& source) const { return NETADDR_compare(&peer, &source) == 0; }
-    int take(void* buffer, int size, std::uint32_t* arrival, bool consume);
+    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
     void update();
     void receive(std::uint32_t now);
 };
@@ -341,7 +302,7 @@ void SrpModule::receive(std::uint32_t now) {
                 LE_store32(slot + 4, std::uint32_t(size));
                 lastaccepted = sequence;
                 in.write = in.next(in.write);
-                flags |= COMM_DATA;
+                notify.flags |= COMM_DATA;
                 sendkind(std::uint8_t(kAck + sequence), now);
             } else if (sequence == lastaccepted) {
                 sendkind(std::uint8_t(kAck + sequence), now);
@@ -353,7 +314,7 @@ void SrpModule::receive(std::uint32_t now) {
             LE_store32(slot + 4, std::uint32_t(size));
             lasttag = kind - kUnsequenced;
             in.write = in.next(in.write);
-            flags |= COMM_DATA;
+            notify.flags |= COMM_DATA;
         }
     }
 }
@@ -376,13 +337,7 @@ void SrpModule::update() {
             LE_store32(slot, now == 0 ? 1 : now);
         }
     }
-    if (callbackdepth == 0 && flags != 0 && callback) {
-        int pending = flags;
-        flags = 0;
-        ++callbackdepth;
-        callback(this, pending);
-        --callbackdepth;
-    }
+    notify.fire(this);
     NETCRIT_leave(&lock);
 }
 

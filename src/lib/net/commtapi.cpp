@@ -1,5 +1,4 @@
-#include "lib/net/commmodule.h"
-
+#include "lib/net/commparts.h"
 #include "lib/net/commser.h"
 #include "lib/net/lanadvert.h"
 #include "lib/net/netlib.h"
@@ -262,14 +261,8 @@ void TapiModule::destroy() {
 }
 
 int TapiModule::resolve(const char* name, char* output, int size, char separator) {
-    if (!output || size < 3)
-        return COMM_ETOOLONG;
-    std::memcpy(output, "*\0", 3);
-    if (!name || !*name)
-        return COMM_EARG;
-    int length = int(std::strlen(name));
-    if (size < 64 || size < length + 2)
-        return COMM_ETOOLONG;
+    if (int r = COMM_resolvebegin(name, output, size); r < 0)
+        return r;
     std::string text;
     if (std::strcmp(name, "localhost") == 0) {
         for (std::size_t i = 0; i < devices.size(); ++i) {

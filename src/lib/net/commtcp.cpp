@@ -1,4 +1,4 @@
-#include "lib/net/commmodule.h"
+#include "lib/net/commparts.h"
 
 #include "lib/net/netaddr.h"
 #include "lib/net/netcrit.h"
@@ -31,24 +31,14 @@ std::int32_t since(std::uint32_t now, std::uint32_t then) {
     return std::int32_t(now - then);
 }
 
-struct Ring {
-    int width = 0;
-    int slots = 0;
-    int write = 0, read = 0;
-    std::uint8_t* buffer = nullptr;
-
-    std::uint8_t* at(int i) const { return buffer + std::size_t(i) * width; }
+struct Ring : CommRing {
     std::uint8_t* wire(int i) const { return at(i) + kTickBytes; }
     int length(int i) const { return LE_load16(wire(i)); }
-    int next(int i) const { return i + 1 == slots ? 0 : i + 1; }
-    bool full() const { return next(write) == read; }
-    bool empty() const { return write == read; }
-    int count() const { return (write - read + slots) % slots; }
 };
 
 void periodic(SocketRef*, int, void* context);
 
-class TcpModule final : public CommModule {
+class TcpModule final : public CommQueueModule {
 public:
     SocketRef* socket = nullptr;
     sockaddr_in peer{};
@@ -59,9 +49,7 @@ public:
     int outbytes = -1; // of the packet being sent, -1 when none
     std::uint32_t lastsend = 0, lastreceive = 0;
     NetCrit lock;
-    int callbackdepth = 0;
-    int flags = 0;
-    CommCallback callback = nullptr;
+    CommNotify notify;
 
     bool init(int maxlength, int inslots, int outslots) {
         std::memcpy(tag, "TCP", 4);
@@ -69,18 +57,11 @@ public:
         int width = (maxlength + 11) & ~3;
         if (maxlength < 1 || inslots < 2 || outslots < 2 || width - 8 > 0xFFFF)
             return false;
-        in.width = out.width = width;
-        in.slots = inslots;
-        out.slots = outslots;
-        in.buffer =
-            static_cast<std::uint8_t*>(NET_AllocCounted("Larkwire", std::size_t(width) * inslots));
-        out.buffer =
-            static_cast<std::uint8_t*>(NET_AllocCounted("Larkwire", std::size_t(width) * outslots));
-        return in.buffer && out.buffer;
+        return in.allocate(width, inslots) && out.allocate(width, outslots);
     }
     void release() {
-        NET_FreeCounted(in.buffer);
-        NET_FreeCounted(out.buffer);
+        in.release();
+        out.release();
         NETCRIT_kill(&lock);
     }
     int maxpacket() const { return in.width - 8; }
@@ -110,32 +91,13 @@ public:
     int unconnect() override { return unlisten(); }
     void setCallback(CommCallback cb) override {
         NetCritHold hold(&lock);
-        callback = cb;
-        flags |= COMM_INSTALLED;
+        notify.install(cb);
     }
     int status() override {
         NetCritHold hold(&lock);
-        switch (state) {
-        case kIdle:
-        case kClosed:
-            return COMM_IDLE;
-        case kConnecting:
-        case kListening:
-            return COMM_PENDING;
-        case kOnline:
-            return COMM_ONLINE;
-        default:
-            return COMM_FAILED;
-        }
+        return COMM_status(state, kIdle);
     }
-    std::uint32_t tick() override { return NET_tick(); }
     int send(const void* data, int length, int flags) override;
-    int peek(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, false);
-    }
-    int recv(void* buffer, int size, std::uint32_t* arrival) override {
-        return take(buffer, size, arrival, true);
-    }
 
     void closesocket() {
         if (socket)
@@ -156,7 +118,7 @@ public:
         SOCKET_callback(socket, 2, kPeriodMs, this, periodic);
         return 0;
     }
-    int take(void* buffer, int size, std::uint32_t* arrival, bool consume);
+    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
     void update();
     void receive(std::uint32_t now);
     void transmit(std::uint32_t now);
@@ -263,7 +225,7 @@ void TcpModule::receive(std::uint32_t now) {
         if (LE_load16(wire) == 0)
             continue; // keep-alive
         in.write = in.next(in.write);
-        flags |= COMM_DATA;
+        notify.flags |= COMM_DATA;
     }
 }
 
@@ -316,13 +278,7 @@ void TcpModule::update() {
     }
     receive(now);
     transmit(now);
-    if (callbackdepth == 0 && flags != 0 && callback) {
-        int pending = flags;
-        flags = 0;
-        ++callbackdepth;
-        callback(this, pending);
-        --callbackdepth;
-    }
+    notify.fire(this);
     NETCRIT_leave(&lock);
 }
 

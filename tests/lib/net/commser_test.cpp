@@ -3,6 +3,7 @@
 #include "lib/net/commser.h"
 #include "lib/net/serwire.h"
 #include "support/pty_relay.h"
+#include "support/virtual_clock.h"
 #include "sys/serialport.h"
 
 #include <gtest/gtest.h>
@@ -106,14 +107,6 @@ public:
         modules.push_back(COMMSER_create(254, 32, 32));
         return modules.back();
     }
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-        for (int i = 0; i < ms; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     void Link(PtyRelay& relay, CommModule*& l, CommModule*& c) {
         ASSERT_TRUE(relay.ok());
         l = Create();
@@ -122,7 +115,7 @@ public:
         EXPECT_EQ(l->status(), COMM_PENDING);
         ASSERT_EQ(c->connect(relay.port(1)), 0);
         ASSERT_TRUE(
-            WaitFor([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }));
+            WaitRealTime([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }));
     }
 
     std::vector<CommModule*> modules;
@@ -156,7 +149,7 @@ TEST_F(SerialTest, RefusalsAndTheRoomProbe) {
     EXPECT_GE(c->send(big, 254, 0), 1);
     EXPECT_GE(c->send(big, 0, 0), 1);
     EXPECT_EQ(c->listen(relay.port(1)), COMM_ESTATE);
-    EXPECT_TRUE(WaitFor([&] { return l->recv(big, sizeof big, nullptr) == 254; }));
+    EXPECT_TRUE(WaitRealTime([&] { return l->recv(big, sizeof big, nullptr) == 254; }));
     EXPECT_EQ(l->recv(big, sizeof big, nullptr), COMM_ENOPACKET);
     char out[64];
     EXPECT_EQ(l->resolve("COM3", out, sizeof out, ','), 1);
@@ -173,11 +166,12 @@ TEST_F(SerialTest, UnconnectTellsThePeerAndTheLinkCanBeMadeAgain) {
     Link(relay, l, c);
     EXPECT_EQ(c->unconnect(), 0);
     EXPECT_EQ(c->status(), COMM_IDLE);
-    EXPECT_TRUE(WaitFor([&] { return l->status() == COMM_IDLE; }));
+    EXPECT_TRUE(WaitRealTime([&] { return l->status() == COMM_IDLE; }));
     EXPECT_EQ(l->unlisten(), 0);
     ASSERT_EQ(l->listen(relay.port(0)), 0);
     ASSERT_EQ(c->connect(relay.port(1)), 0);
-    ASSERT_TRUE(WaitFor([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }));
+    ASSERT_TRUE(
+        WaitRealTime([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }));
     ExchangeInOrder(l, c, 20, 100, 10000,
                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
 }
@@ -194,7 +188,7 @@ TEST_F(SerialTest, DetachedPortResumesOnline) {
     ASSERT_GE(c->send("kept", 4, 0), 1);
     ASSERT_EQ(COMMSER_open(c, relay.port(1)), 0);
     char text[8] = {};
-    EXPECT_TRUE(WaitFor([&] { return l->recv(text, sizeof text, nullptr) == 4; }));
+    EXPECT_TRUE(WaitRealTime([&] { return l->recv(text, sizeof text, nullptr) == 4; }));
     EXPECT_STREQ(text, "kept");
 }
 
@@ -251,3 +245,48 @@ TEST(SerialName, NamesAndOptions) {
 }
 
 } // namespace
+
+// The protocol's timers on virtual time: the worker threads sleep on the
+// virtual clock while the cable moves bytes in real time between steps.
+class SerialClockTest : public ::testing::Test {
+public:
+    ~SerialClockTest() override {
+        for (CommModule* m : modules)
+            m->destroy();
+    }
+    // Moves virtual time by ms in 100 ms steps, letting bytes move between them.
+    void Advance(int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            clock.advance_ms(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    VirtualClock clock{1000000};
+    PtyRelay relay;
+    std::vector<CommModule*> modules;
+};
+
+// A quiet but working line stays up on acknowledgements alone; a line that
+// carries nothing for 45 s ends the link on both sides.
+TEST_F(SerialClockTest, SilenceForFortyFiveSecondsEndsTheLink) {
+    ASSERT_TRUE(relay.ok());
+    CommModule* l = COMMSER_create(254, 32, 32);
+    CommModule* c = COMMSER_create(254, 32, 32);
+    modules = {l, c};
+    ASSERT_EQ(l->listen(relay.port(0)), 0);
+    ASSERT_EQ(c->connect(relay.port(1)), 0);
+    for (int i = 0; i < 200 && (l->status() != COMM_ONLINE || c->status() != COMM_ONLINE); ++i)
+        Advance(100);
+    ASSERT_EQ(l->status(), COMM_ONLINE);
+    ASSERT_EQ(c->status(), COMM_ONLINE);
+    Advance(60000);
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    EXPECT_EQ(c->status(), COMM_ONLINE);
+    relay.cut(true);
+    Advance(44000);
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    Advance(2000);
+    EXPECT_EQ(l->status(), COMM_IDLE);
+    EXPECT_EQ(c->status(), COMM_IDLE);
+}

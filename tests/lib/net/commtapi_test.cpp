@@ -36,14 +36,6 @@ public:
             modules.push_back(m);
         return m;
     }
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-        for (int i = 0; i < ms; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
     testsupport::TempDir dir;
@@ -86,9 +78,10 @@ TEST_F(ModemTest, DialsAnAnsweringModemAndCarriesPackets) {
     ASSERT_EQ(answering->listen(exchange.port(0)), 0);
     EXPECT_EQ(answering->status(), COMM_PENDING);
     EXPECT_EQ(answering->listen("0"), COMM_ESTATE);
-    ASSERT_TRUE(WaitFor([&] { return exchange.commands(0).find("ATE0") != std::string::npos; }));
+    ASSERT_TRUE(
+        WaitRealTime([&] { return exchange.commands(0).find("ATE0") != std::string::npos; }));
     ASSERT_EQ(dialing->connect("1:5550000"), 0);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitRealTime(
         [&] { return answering->status() == COMM_ONLINE && dialing->status() == COMM_ONLINE; }));
     EXPECT_NE(exchange.commands(1).find("ATD5550000|"), std::string::npos);
     EXPECT_NE(exchange.commands(0).find("ATA|"), std::string::npos);
@@ -97,7 +90,7 @@ TEST_F(ModemTest, DialsAnAnsweringModemAndCarriesPackets) {
     // Hanging up tells the other side's link, which then reads as idle.
     EXPECT_EQ(dialing->unconnect(), 0);
     EXPECT_EQ(dialing->status(), COMM_IDLE);
-    EXPECT_TRUE(WaitFor([&] { return answering->status() == COMM_IDLE; }));
+    EXPECT_TRUE(WaitRealTime([&] { return answering->status() == COMM_IDLE; }));
     EXPECT_EQ(answering->send("x", 1, 0), COMM_ESTATE);
 }
 
@@ -113,10 +106,10 @@ TEST_F(ModemTest, RefusedDialsAndBadTexts) {
     EXPECT_EQ(m->status(), COMM_IDLE);
     // Nobody has this number: the call fails (status 1) and can be tried again.
     ASSERT_EQ(m->connect("0:5559999"), 0);
-    EXPECT_TRUE(WaitFor([&] { return m->status() == COMM_IDLE; }));
+    EXPECT_TRUE(WaitRealTime([&] { return m->status() == COMM_IDLE; }));
     EXPECT_EQ(m->unconnect(), 0);
     ASSERT_EQ(m->connect("0:5559999"), 0);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitRealTime([&] {
         return exchange.commands(1).find("ATD5559999|ATE0|ATD5559999") != std::string::npos;
     }));
     char out[64];

@@ -6,9 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
+
+// Polls done() every real millisecond, at most ms times (for transports
+// whose threads run on real time).
+inline bool WaitRealTime(const std::function<bool()>& done, int ms = 10000) {
+    for (int i = 0; i < ms; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 // Packet i: bytes derived from i, 1 to maxlength bytes long.
 inline std::vector<std::uint8_t> NumberedPacket(std::uint32_t i, int maxlength) {
