@@ -4,8 +4,11 @@
 #pragma once
 
 #include "lib/net/commmodule.h"
+#include "lib/net/netcrit.h"
+#include "lib/net/socket.h"
 
 #include <cstdint>
+#include <cstring>
 
 // A ring of fixed-width slots in the SDK's counted memory. It is full when
 // advancing the write position would meet the read position, so it holds
@@ -73,3 +76,90 @@ protected:
     // length (or -7); consume removes it.
     virtual int take(void* buffer, int size, std::uint32_t* arrival, bool consume) = 0;
 };
+
+// A transport over one SDK socket: its update runs from the socket's
+// periodic callback (every 100 ms) and from the owner's calls, under the
+// module's lock. States count from idle in the common order. The ring type
+// gives each slot's data, data length and tick.
+template <class RingT> class CommSocketModule : public CommQueueModule {
+public:
+    SocketRef* socket = nullptr;
+    int state;
+    RingT in, out;
+    NetCrit lock;
+    CommNotify notify;
+
+    explicit CommSocketModule(int idle) : state(idle), idle_(idle) {}
+
+    // The tag, the lock and both rings of slotwidth bytes.
+    bool setup(const char* name, int slotwidth, int inslots, int outslots) {
+        std::memcpy(tag, name, std::strlen(name) < 4 ? std::strlen(name) + 1 : 4);
+        NETCRIT_init(&lock);
+        return inslots >= 2 && outslots >= 2 && in.allocate(slotwidth, inslots) &&
+               out.allocate(slotwidth, outslots);
+    }
+    void release() {
+        in.release();
+        out.release();
+        NETCRIT_kill(&lock);
+    }
+    int unlisten() override {
+        NetCritHold hold(&lock);
+        closesocket();
+        state = idle_;
+        return 0;
+    }
+    int unconnect() override { return unlisten(); }
+    void setCallback(CommCallback cb) override {
+        NetCritHold hold(&lock);
+        notify.install(cb);
+    }
+    int status() override {
+        NetCritHold hold(&lock);
+        return COMM_status(state, idle_);
+    }
+    void closesocket() {
+        if (socket)
+            SOCKET_close(socket);
+        socket = nullptr;
+    }
+    // Makes the SDK's idle pass run the update.
+    void watch() { SOCKET_callback(socket, 2, 100, this, periodic); }
+    virtual void update() = 0;
+    // An empty input runs the update once first.
+    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override {
+        NetCritHold hold(&lock);
+        if (in.empty())
+            update();
+        if (in.empty())
+            return COMM_ENOPACKET;
+        int length = in.length(in.read);
+        if (buffer && size > 0)
+            std::memcpy(buffer, in.data(in.read), std::size_t(length < size ? length : size));
+        if (arrival)
+            *arrival = in.tick(in.read);
+        if (consume)
+            in.read = in.next(in.read);
+        return length;
+    }
+
+private:
+    static void periodic(SocketRef*, int, void* context) {
+        static_cast<CommSocketModule*>(context)->update();
+    }
+    int idle_;
+};
+
+// Makes a module and runs its init(maxlength, inslots, outslots); null when
+// either fails.
+template <class M> M* COMM_create(int maxlength, int inslots, int outslots) {
+    auto* m = new M();
+    if (!m)
+        return nullptr;
+    if (!m->init(maxlength, inslots, outslots)) {
+        m->release();
+        delete m;
+        return nullptr;
+    }
+    return m;
+}

@@ -521,14 +521,9 @@ void SerialModule::loop() {
 } // namespace
 
 CommModule* COMMSER_create(int maxlength, int inslots, int outslots) {
-    auto* m = new SerialModule();
+    SerialModule* m = COMM_create<SerialModule>(maxlength, inslots, outslots);
     if (!m)
         return nullptr;
-    if (!m->init(maxlength, inslots, outslots)) {
-        m->release();
-        delete m;
-        return nullptr;
-    }
     m->thread = sys::thread_start(worker, m, 0, true);
     if (!m->thread) {
         m->release();

@@ -32,51 +32,34 @@ enum : std::uint8_t {
     kAck = 0xC0,
 };
 
-constexpr std::int32_t kPeriodMs = 100;
 constexpr std::int32_t kResendMs = 250;
 constexpr std::int32_t kHandshakeMs = 1000;
 constexpr std::int32_t kKeepAliveMs = 5000;
-// A slot: tick, length, then the datagram (kind byte and data).
 constexpr int kHeader = 8;
 
 std::int32_t since(std::uint32_t now, std::uint32_t then) {
     return std::int32_t(now - then);
 }
 
+// Slots: tick, data length, then the datagram (kind byte and data).
 struct Ring : CommRing {
     std::uint8_t* datagram(int i) const { return at(i) + kHeader; }
+    std::uint8_t* data(int i) const { return datagram(i) + 1; }
     std::uint32_t tick(int i) const { return LE_load32(at(i)); }
     int length(int i) const { return int(LE_load32(at(i) + 4)); }
 };
 
-void periodic(SocketRef*, int, void* context);
-
-class SrpModule final : public CommQueueModule {
+class SrpModule final : public CommSocketModule<Ring> {
 public:
-    SocketRef* socket = nullptr;
     sockaddr_in peer{};
-    int state = kIdle;
-    Ring in;
     int window = 0; // free input slots an unsequenced packet must leave
-    Ring out;
     std::uint32_t lastsend = 0;
     int nexttag = 0, lasttag = 0, nextsequence = 0, lastaccepted = -1;
-    NetCrit lock;
-    CommNotify notify;
 
+    SrpModule() : CommSocketModule(kIdle) {}
     bool init(int maxlength, int inslots, int outslots) {
-        std::memcpy(tag, "SRP", 4);
-        NETCRIT_init(&lock);
-        int width = (maxlength + 14) & ~3;
-        if (maxlength < 1 || inslots < 2 || outslots < 2)
-            return false;
         window = inslots / 8;
-        return in.allocate(width, inslots) && out.allocate(width, outslots);
-    }
-    void release() {
-        in.release();
-        out.release();
-        NETCRIT_kill(&lock);
+        return maxlength >= 1 && setup("SRP", (maxlength + 14) & ~3, inslots, outslots);
     }
     int maxpacket() const { return in.width - 11; }
 
@@ -97,28 +80,8 @@ public:
     }
     int listen(const char* text) override;
     int connect(const char* text) override;
-    int unlisten() override {
-        NetCritHold hold(&lock);
-        closesocket();
-        state = kIdle;
-        return 0;
-    }
-    int unconnect() override { return unlisten(); }
-    void setCallback(CommCallback cb) override {
-        NetCritHold hold(&lock);
-        notify.install(cb);
-    }
-    int status() override {
-        NetCritHold hold(&lock);
-        return COMM_status(state, kIdle);
-    }
     int send(const void* data, int length, int flags) override;
 
-    void closesocket() {
-        if (socket)
-            SOCKET_close(socket);
-        socket = nullptr;
-    }
     void reset() {
         in.write = in.read = out.write = out.read = 0;
         lastaccepted = -1;
@@ -144,18 +107,13 @@ public:
             closesocket();
             return COMM_EBIND;
         }
-        SOCKET_callback(socket, 2, kPeriodMs, this, periodic);
+        watch();
         return 0;
     }
     bool frompeer(const sockaddr_in& source) const { return NETADDR_compare(&peer, &source) == 0; }
-    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
-    void update();
+    void update() override;
     void receive(std::uint32_t now);
 };
-
-void periodic(SocketRef*, int, void* context) {
-    static_cast<SrpModule*>(context)->update();
-}
 
 int SrpModule::listen(const char* text) {
     std::uint32_t address = 0, port = 0, second = 0;
@@ -232,22 +190,6 @@ int SrpModule::send(const void* data, int length, int sendflags) {
     return waiting > 0 ? waiting : 1;
 }
 
-int SrpModule::take(void* buffer, int size, std::uint32_t* arrival, bool consume) {
-    NetCritHold hold(&lock);
-    if (in.empty())
-        update();
-    if (in.empty())
-        return COMM_ENOPACKET;
-    int length = in.length(in.read) - 1;
-    if (buffer && size > 0)
-        std::memcpy(buffer, in.datagram(in.read) + 1, std::size_t(length < size ? length : size));
-    if (arrival)
-        *arrival = in.tick(in.read);
-    if (consume)
-        in.read = in.next(in.read);
-    return length;
-}
-
 void SrpModule::receive(std::uint32_t now) {
     const int capacity = in.width - kHeader;
     while (state >= kConnecting && state <= kOnline) {
@@ -299,7 +241,7 @@ void SrpModule::receive(std::uint32_t now) {
             int sequence = kind - kSequenced;
             if (sequence == (lastaccepted + 1) % 64) {
                 LE_store32(slot, arrival);
-                LE_store32(slot + 4, std::uint32_t(size));
+                LE_store32(slot + 4, std::uint32_t(size - 1));
                 lastaccepted = sequence;
                 in.write = in.next(in.write);
                 notify.flags |= COMM_DATA;
@@ -311,7 +253,7 @@ void SrpModule::receive(std::uint32_t now) {
             if (in.free() <= window)
                 return;
             LE_store32(slot, arrival);
-            LE_store32(slot + 4, std::uint32_t(size));
+            LE_store32(slot + 4, std::uint32_t(size - 1));
             lasttag = kind - kUnsequenced;
             in.write = in.next(in.write);
             notify.flags |= COMM_DATA;
@@ -344,13 +286,5 @@ void SrpModule::update() {
 } // namespace
 
 CommModule* COMMSRP_create(int maxlength, int inslots, int outslots) {
-    auto* m = new SrpModule();
-    if (!m)
-        return nullptr;
-    if (!m->init(maxlength, inslots, outslots)) {
-        m->release();
-        delete m;
-        return nullptr;
-    }
-    return m;
+    return COMM_create<SrpModule>(maxlength, inslots, outslots);
 }

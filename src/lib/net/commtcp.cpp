@@ -20,7 +20,6 @@ enum State : int {
     kClosed = 5,
 };
 
-constexpr std::int32_t kPeriodMs = 100;
 constexpr std::int32_t kKeepAliveMs = 50;
 // A slot: the tick, then the packet exactly as it goes on the wire (16-bit
 // length, data), so that one send covers both.
@@ -33,36 +32,22 @@ std::int32_t since(std::uint32_t now, std::uint32_t then) {
 
 struct Ring : CommRing {
     std::uint8_t* wire(int i) const { return at(i) + kTickBytes; }
+    std::uint8_t* data(int i) const { return wire(i) + kLengthBytes; }
     int length(int i) const { return LE_load16(wire(i)); }
+    std::uint32_t tick(int i) const { return LE_load32(at(i)); }
 };
 
-void periodic(SocketRef*, int, void* context);
-
-class TcpModule final : public CommQueueModule {
+class TcpModule final : public CommSocketModule<Ring> {
 public:
-    SocketRef* socket = nullptr;
     sockaddr_in peer{};
-    int state = kIdle;
-    Ring in;
-    int inbytes = 0; // of the packet being received, 0 .. length + 2
-    Ring out;
+    int inbytes = 0;   // of the packet being received, 0 .. length + 2
     int outbytes = -1; // of the packet being sent, -1 when none
     std::uint32_t lastsend = 0, lastreceive = 0;
-    NetCrit lock;
-    CommNotify notify;
 
+    TcpModule() : CommSocketModule(kIdle) {}
     bool init(int maxlength, int inslots, int outslots) {
-        std::memcpy(tag, "TCP", 4);
-        NETCRIT_init(&lock);
         int width = (maxlength + 11) & ~3;
-        if (maxlength < 1 || inslots < 2 || outslots < 2 || width - 8 > 0xFFFF)
-            return false;
-        return in.allocate(width, inslots) && out.allocate(width, outslots);
-    }
-    void release() {
-        in.release();
-        out.release();
-        NETCRIT_kill(&lock);
+        return maxlength >= 1 && width - 8 <= 0xFFFF && setup("TCP", width, inslots, outslots);
     }
     int maxpacket() const { return in.width - 8; }
 
@@ -82,28 +67,8 @@ public:
     }
     int listen(const char* text) override;
     int connect(const char* text) override;
-    int unlisten() override {
-        NetCritHold hold(&lock);
-        closesocket();
-        state = kIdle;
-        return 0;
-    }
-    int unconnect() override { return unlisten(); }
-    void setCallback(CommCallback cb) override {
-        NetCritHold hold(&lock);
-        notify.install(cb);
-    }
-    int status() override {
-        NetCritHold hold(&lock);
-        return COMM_status(state, kIdle);
-    }
     int send(const void* data, int length, int flags) override;
 
-    void closesocket() {
-        if (socket)
-            SOCKET_close(socket);
-        socket = nullptr;
-    }
     void reset() {
         in.write = in.read = out.write = out.read = 0;
         inbytes = 0;
@@ -115,18 +80,13 @@ public:
         socket = SOCKET_open(AF_INET, SOCK_STREAM, 0);
         if (!socket)
             return COMM_ESOCKET;
-        SOCKET_callback(socket, 2, kPeriodMs, this, periodic);
+        watch();
         return 0;
     }
-    int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
-    void update();
+    void update() override;
     void receive(std::uint32_t now);
     void transmit(std::uint32_t now);
 };
-
-void periodic(SocketRef*, int, void* context) {
-    static_cast<TcpModule*>(context)->update();
-}
 
 int TcpModule::listen(const char* text) {
     NetCritHold hold(&lock);
@@ -174,28 +134,11 @@ int TcpModule::send(const void* data, int length, int) {
         return out.count() + 1;
     LE_store32(out.at(out.write), NET_tick());
     LE_store16(out.wire(out.write), std::uint32_t(length));
-    std::memcpy(out.wire(out.write) + kLengthBytes, data, std::size_t(length));
+    std::memcpy(out.data(out.write), data, std::size_t(length));
     out.write = out.next(out.write);
     update();
     int waiting = out.count();
     return waiting > 0 ? waiting : 1;
-}
-
-int TcpModule::take(void* buffer, int size, std::uint32_t* arrival, bool consume) {
-    NetCritHold hold(&lock);
-    if (in.empty())
-        update();
-    if (in.empty())
-        return COMM_ENOPACKET;
-    int length = in.length(in.read);
-    if (buffer && size > 0)
-        std::memcpy(buffer, in.wire(in.read) + kLengthBytes,
-                    std::size_t(length < size ? length : size));
-    if (arrival)
-        *arrival = LE_load32(in.at(in.read));
-    if (consume)
-        in.read = in.next(in.read);
-    return length;
 }
 
 void TcpModule::receive(std::uint32_t now) {
@@ -272,7 +215,7 @@ void TcpModule::update() {
             closesocket();
             socket = accepted;
             peer = from;
-            SOCKET_callback(socket, 2, kPeriodMs, this, periodic);
+            watch();
             state = kOnline;
         }
     }
@@ -285,13 +228,5 @@ void TcpModule::update() {
 } // namespace
 
 CommModule* COMMTCP_create(int maxlength, int inslots, int outslots) {
-    auto* m = new TcpModule();
-    if (!m)
-        return nullptr;
-    if (!m->init(maxlength, inslots, outslots)) {
-        m->release();
-        delete m;
-        return nullptr;
-    }
-    return m;
+    return COMM_create<TcpModule>(maxlength, inslots, outslots);
 }
