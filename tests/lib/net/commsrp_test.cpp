@@ -57,6 +57,13 @@ TEST_F(SrpTest, SendRefusalsAndResults) {
     EXPECT_EQ(idle->status(), COMM_IDLE);
     EXPECT_EQ(idle->listen("10.0.0.3"), COMM_EADDRESS);
     EXPECT_EQ(idle->connect(":5000"), COMM_EADDRESS);
+    // A port in use: the module stays idle and can be asked again.
+    CommModule* other = Create(kMachineC);
+    ASSERT_EQ(other->listen(":7000"), 0);
+    EXPECT_EQ(idle->listen(":7000"), COMM_EBIND);
+    EXPECT_EQ(idle->status(), COMM_IDLE);
+    EXPECT_EQ(idle->listen(":7001"), 0);
+    EXPECT_EQ(idle->status(), COMM_PENDING);
     CommModule *l, *c;
     Pair(l, c);
     std::uint8_t big[300] = {};

@@ -67,6 +67,14 @@ TEST_F(TcpTest, SendRefusalsAndTheRoomProbe) {
     EXPECT_EQ(idle->send(big, 10, 0), COMM_ESTATE);
     EXPECT_EQ(idle->connect("127.0.0.1"), COMM_EADDRESS); // no port
     EXPECT_EQ(idle->listen("127.0.0.1"), COMM_EADDRESS);
+    // Nobody listens there: the refusal is not reported, the module just
+    // never comes online.
+    char text[32];
+    std::snprintf(text, sizeof text, "127.0.0.1:%u", FreePort(SOCK_STREAM));
+    ASSERT_EQ(idle->connect(text), 0);
+    EXPECT_FALSE(RunUntil([&] { return idle->status() != COMM_PENDING; }, 50));
+    EXPECT_EQ(idle->unconnect(), 0);
+    EXPECT_EQ(idle->status(), COMM_IDLE);
     CommModule *l, *c;
     Pair(l, c);
     EXPECT_EQ(c->send(big, 300, 0), COMM_ETOOLONG);
