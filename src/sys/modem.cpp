@@ -106,12 +106,24 @@ int modem_command(int fd, const char* command, int timeout_ms, std::string* line
     return modem_result(fd, timeout_ms, line);
 }
 
+int modem_sync(int fd, int timeout_ms) {
+    std::uint32_t start = now_ms();
+    serial_purge(fd);
+    int r = modem_command(fd, "AT", timeout_ms);
+    while (r != MODEM_OK && r != MODEM_IOERROR) {
+        int left = timeout_ms - std::int32_t(now_ms() - start);
+        if (left <= 0)
+            return r;
+        r = r == MODEM_TIMEOUT ? modem_command(fd, "AT", left) : modem_result(fd, left);
+    }
+    return r;
+}
+
 bool modem_probe(const char* name, int timeout_ms) {
     int fd = modem_open(name);
     if (fd < 0)
         return false;
-    serial_purge(fd);
-    bool ok = modem_command(fd, "AT", timeout_ms) == MODEM_OK;
+    bool ok = modem_sync(fd, timeout_ms) == MODEM_OK;
     serial_close(fd);
     return ok;
 }

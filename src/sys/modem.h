@@ -29,6 +29,10 @@ int modem_open(const char* name);
 int modem_result(int fd, int timeout_ms, std::string* line = nullptr);
 // Sends command followed by a carriage return, then waits for its result.
 int modem_command(int fd, const char* command, int timeout_ms, std::string* line = nullptr);
+// Drops what the device has sent, then sends "AT" until the modem answers
+// "OK", skipping other results (what bytes meant for a lost call may have
+// set off): MODEM_OK, or the last failure once timeout_ms have passed.
+int modem_sync(int fd, int timeout_ms);
 // True when a modem on the device answers "AT" with "OK".
 bool modem_probe(const char* name, int timeout_ms);
 // Drops the line (DTR, where the device has it) and closes the device.

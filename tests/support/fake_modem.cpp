@@ -41,6 +41,12 @@ void FakeModemExchange::say(int line, const char* text) {
     }
 }
 
+void FakeModemExchange::ring(int caller, int callee) {
+    line_[caller].calling = -1;
+    line_[callee].ringing = caller;
+    say(callee, "RING");
+}
+
 void FakeModemExchange::drop(int line) {
     Line& l = line_[line];
     if (l.peer >= 0) {
@@ -78,11 +84,11 @@ void FakeModemExchange::command(int line, const std::string& raw) {
                 digits.push_back(c);
         for (int other = 0; other < kLines; ++other) {
             if (other != line && digits == "555000" + std::to_string(other) &&
-                line_[other].peer < 0 && line_[other].hostseen) {
-                line_[other].ringing = line;
-                line_[other].ringcount = 0;
-                say(other, "RING");
-                return; // the caller hears CONNECT once it is answered
+                line_[other].peer < 0) {
+                // The caller hears CONNECT once it is answered.
+                l.calling = other;
+                l.waited = 0;
+                return;
             }
         }
         say(line, "NO CARRIER");
@@ -98,6 +104,7 @@ void FakeModemExchange::command(int line, const std::string& raw) {
         line_[caller].peer = line;
         say(line, "CONNECT 9600");
         say(caller, "CONNECT 9600");
+        ++connects_;
         return;
     }
     say(line, "OK");
@@ -110,6 +117,24 @@ void FakeModemExchange::run() {
         for (int i = 0; i < kLines; ++i)
             p[i] = {line_[i].master, POLLIN, 0};
         ::poll(p, kLines, 2);
+        if (drops_.exchange(false))
+            for (int i = 0; i < kLines; ++i)
+                if (line_[i].peer >= 0) {
+                    say(i, "NO CARRIER");
+                    drop(i);
+                }
+        for (int i = 0; i < kLines; ++i) {
+            Line& l = line_[i];
+            if (l.calling < 0)
+                continue;
+            Line& callee = line_[l.calling];
+            if (callee.hostseen && !callee.echo && callee.peer < 0)
+                ring(i, l.calling);
+            else if ((l.waited += 2) > 5000) {
+                l.calling = -1;
+                say(i, "NO ANSWER");
+            }
+        }
         bool idle = true;
         for (int i = 0; i < kLines; ++i) {
             Line& l = line_[i];

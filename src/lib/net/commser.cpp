@@ -86,6 +86,8 @@ public:
     std::uint32_t lastsend = 0, lastreceive = 0;
     std::recursive_mutex section;
     sys::Thread* thread = nullptr;
+    int heard = 0; // characters of "NO CARRIER" seen in a row
+    std::atomic<bool> carrierlost{false};
 
     bool init(int maxlength, int inslots, int outslots) {
         std::memcpy(tag, "SERI", 4);
@@ -194,6 +196,20 @@ public:
         txcount -= int(n);
     }
     int take(void* buffer, int size, std::uint32_t* arrival, bool consume) override;
+    // A modem that loses the call says so on the line between frames.
+    void hear(const std::uint8_t* bytes, int count) {
+        static const char kLost[] = "NO CARRIER";
+        for (int i = 0; i < count; ++i) {
+            if (bytes[i] == std::uint8_t(kLost[heard]))
+                ++heard;
+            else
+                heard = bytes[i] == 'N' ? 1 : 0;
+            if (kLost[heard] == '\0') {
+                carrierlost = true;
+                heard = 0;
+            }
+        }
+    }
     void acknowledge(std::uint32_t ack);
     int deliver(std::uint32_t sequence, const std::uint8_t* data, int length, std::uint32_t now);
     void sendstep();
@@ -239,7 +255,8 @@ int SerialModule::open(const char* name) {
     if (s == kClosed)
         reset();
     fd = port;
-    rxcount = txcount = 0;
+    rxcount = txcount = heard = 0;
+    carrierlost = false;
     state = s == kClosed ? kPortOpen : kOnline;
     return 0;
 }
@@ -408,6 +425,7 @@ bool SerialModule::receive(SerFrame* frame, std::uint8_t* copy) {
     for (;;) {
         int discard = 0;
         int end = SERWIRE_scan(rx, rxcount, frame, &discard);
+        hear(rx, discard);
         if (end > 0) {
             std::memcpy(copy, frame->data, std::size_t(frame->length));
             frame->data = copy;
@@ -505,7 +523,10 @@ void SerialModule::loop() {
                 identity = drawidentity();
             writeframe(UDPWIRE_CONNECT, identity, nullptr, 0);
         }
-        if (s == kOnline && !hasunsent() && since(now, lastsend) > kHandshakeMs)
+        // A quiet second: an acknowledgement that also tells the peer what
+        // to expect next, so that frames lost with no later ones behind them
+        // (a spent budget, a dropped call) are asked for again.
+        if (s == kOnline && since(now, lastsend) > kHandshakeMs)
             pureack();
         // Both sides may be waiting for acknowledgements with their budgets
         // spent: what arrived is acknowledged once the line is quiet.
@@ -543,4 +564,8 @@ int COMMSER_open(CommModule* module, const char* name) {
 
 int COMMSER_state(CommModule* module) {
     return static_cast<SerialModule*>(module)->state;
+}
+
+bool COMMSER_carrierlost(CommModule* module) {
+    return static_cast<SerialModule*>(module)->carrierlost.exchange(false);
 }

@@ -16,3 +16,5 @@ CommModule* COMMSER_create(int maxlength, int inslots, int outslots);
 int COMMSER_open(CommModule* module, const char* name);
 // The worker's port state (1 closed .. 9 shutting down), for the modem.
 int COMMSER_state(CommModule* module);
+// Whether a modem's "NO CARRIER" came between frames since the last ask.
+bool COMMSER_carrierlost(CommModule* module);

@@ -28,6 +28,8 @@ enum State : int {
     kDialing = 3,
     kAnswering = 4,
     kConnected = 5,
+    kRedialing = 6,
+    kReanswering = 7,
     kFailed = 8,
     kShutdown = 9,
 };
@@ -95,6 +97,9 @@ public:
         case kDialing:
         case kAnswering:
             return COMM_PENDING;
+        case kRedialing:
+        case kReanswering:
+            return COMM_ONLINE; // the owner sees no interruption
         case kConnected:
             switch (COMMSER_state(serial)) {
             case 1:
@@ -144,14 +149,15 @@ public:
     void startup();
     // Waits for a result while no other request comes; MODEM_TIMEOUT when one does.
     int await(int timeout_ms, std::string* text);
-    void call(bool dial);
+    // Opens the line and dials or answers; resume reattaches the serial link
+    // that a dropped call left waiting.
+    void call(bool dial, bool resume);
+    void redial();
+    // Hangs up; the serial link lets go of its copy of the line first.
     void closeline() {
-        if (line >= 0) {
-            // The serial link lets go of its copy of the line first.
-            if (COMMSER_state(serial) != 1)
-                serial->unconnect();
-            sys::modem_hangup(line);
-        }
+        if (serial && COMMSER_state(serial) != 1)
+            serial->unconnect();
+        sys::modem_hangup(line);
         line = -1;
     }
 };
@@ -178,14 +184,16 @@ int TapiModule::await(int timeout_ms, std::string* text) {
     return sys::MODEM_TIMEOUT;
 }
 
-void TapiModule::call(bool dial) {
+void TapiModule::call(bool dial, bool resume) {
     if (device < 0 || device >= int(devices.size()) ||
         (line = sys::modem_open(devices[std::size_t(device)].c_str())) < 0) {
         line = -1;
         state = kFailed;
         return;
     }
-    int r = sys::modem_command(line, "ATE0", kCommandMs);
+    int r = sys::modem_sync(line, kCommandMs);
+    if (r == sys::MODEM_OK)
+        r = sys::modem_command(line, "ATE0", kCommandMs);
     if (r == sys::MODEM_OK && dial) {
         char command[80];
         std::snprintf(command, sizeof command, "ATD%s", phone);
@@ -198,14 +206,13 @@ void TapiModule::call(bool dial) {
         }
     } else if (r == sys::MODEM_OK) {
         // Answering: wait for the call to ring, then pick it up.
-        for (;;) {
+        do
             r = await(1 << 30, nullptr);
-            if (r != sys::MODEM_RING)
-                break;
+        while (r >= 0 && r != sys::MODEM_RING);
+        if (r == sys::MODEM_RING) {
             r = sys::modem_command(line, "ATA", kCommandMs);
             if (r == sys::MODEM_TIMEOUT)
                 r = await(kDialMs, nullptr);
-            break;
         }
     }
     if (r != sys::MODEM_CONNECT) {
@@ -217,13 +224,30 @@ void TapiModule::call(bool dial) {
     }
     char port[32];
     std::snprintf(port, sizeof port, "TAPI%d:", line);
-    int opened = dial ? serial->connect(port) : serial->listen(port);
+    int opened = resume ? COMMSER_open(serial, port)
+                 : dial ? serial->connect(port)
+                        : serial->listen(port);
     if (opened < 0) {
         closeline();
         state = kFailed;
         return;
     }
     state = kConnected;
+}
+
+// The call dropped: while the link was up, the dialing side dials again and
+// the answering side waits for the call again; the serial link keeps its
+// queues and numbering meanwhile and resumes when the call is back.
+void TapiModule::redial() {
+    int link = COMMSER_state(serial);
+    if (link != 4 && link != 5)
+        return;
+    bool dial = phone[0] != '\0';
+    state = dial ? kRedialing : kReanswering;
+    COMMSER_open(serial, nullptr);
+    sys::modem_hangup(line);
+    line = -1;
+    call(dial, true);
 }
 
 void TapiModule::run() {
@@ -234,12 +258,14 @@ void TapiModule::run() {
         int taken = request.exchange(kNone);
         int what = taken & 3;
         if (what == kDial || what == kAnswer) {
-            call(what == kDial);
+            call(what == kDial, false);
         } else if (what == kHangup) {
             closeline();
             if (state != kShutdown)
                 state = kIdle;
         } else {
+            if (state == kConnected && COMMSER_carrierlost(serial))
+                redial();
             sys::sleep_ms(10);
             continue;
         }

@@ -131,6 +131,20 @@ TEST_F(SerialTest, InOrderOverACableThatCorruptsBytes) {
     EXPECT_GT(relay.corrupted(), 5u);
 }
 
+// Everything in flight both ways is lost while the cable is out, with both
+// send budgets spent: the quiet-line acknowledgements ask for it again.
+TEST_F(SerialTest, ACableOutForAMomentLosesNothing) {
+    PtyRelay relay;
+    CommModule *l, *c;
+    Link(relay, l, c);
+    int rounds = 0;
+    ExchangeInOrder(l, c, 200, 254, 30000, [&] {
+        ++rounds;
+        relay.cut(rounds >= 5 && rounds < 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
 TEST_F(SerialTest, RefusalsAndTheRoomProbe) {
     CommModule* m = Create();
     EXPECT_EQ(m->send("x", 1, 0), COMM_ESTATE);

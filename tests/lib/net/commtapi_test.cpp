@@ -94,6 +94,35 @@ TEST_F(ModemTest, DialsAnAnsweringModemAndCarriesPackets) {
     EXPECT_EQ(answering->send("x", 1, 0), COMM_ESTATE);
 }
 
+// A call that drops while the link is up is dialled and answered again on
+// its own; the owners see the link online throughout and lose nothing.
+TEST_F(ModemTest, DroppedCallIsRedialledAndTheLinkResumes) {
+    FakeModemExchange exchange;
+    ASSERT_TRUE(exchange.ok());
+    Devices(std::string(exchange.port(0)) + "," + exchange.port(1));
+    CommModule* answering = Create();
+    CommModule* dialing = Create();
+    ASSERT_NE(dialing, nullptr);
+    ASSERT_EQ(answering->listen("0"), 0);
+    ASSERT_EQ(dialing->connect("1:5550000"), 0);
+    ASSERT_TRUE(WaitRealTime(
+        [&] { return answering->status() == COMM_ONLINE && dialing->status() == COMM_ONLINE; }));
+    int rounds = 0;
+    bool online = true;
+    ExchangeInOrder(answering, dialing, 300, 200, 30000, [&] {
+        if (++rounds == 20)
+            exchange.hangup();
+        online = online && answering->status() == COMM_ONLINE && dialing->status() == COMM_ONLINE;
+        Pause();
+    });
+    EXPECT_TRUE(online);
+    EXPECT_EQ(exchange.connects(), 2);
+    // The second call was dialled again (the modem may also have seen some of
+    // the link's bytes as commands after the drop).
+    std::string log = exchange.commands(1);
+    EXPECT_NE(log.find("ATD5550000|", log.find("ATD5550000|") + 1), std::string::npos) << log;
+}
+
 TEST_F(ModemTest, RefusedDialsAndBadTexts) {
     FakeModemExchange exchange;
     ASSERT_TRUE(exchange.ok());
@@ -110,7 +139,7 @@ TEST_F(ModemTest, RefusedDialsAndBadTexts) {
     EXPECT_EQ(m->unconnect(), 0);
     ASSERT_EQ(m->connect("0:5559999"), 0);
     EXPECT_TRUE(WaitRealTime([&] {
-        return exchange.commands(1).find("ATD5559999|ATE0|ATD5559999") != std::string::npos;
+        return exchange.commands(1).find("ATD5559999|AT|ATE0|ATD5559999") != std::string::npos;
     }));
     char out[64];
     EXPECT_EQ(m->resolve("", out, sizeof out, ','), COMM_EARG);
