@@ -146,6 +146,14 @@ TEST_F(ModemTest, RefusedDialsAndBadTexts) {
     EXPECT_EQ(m->resolve("x", out, 32, ','), COMM_ETOOLONG);
     ASSERT_EQ(m->resolve("no such modem", out, sizeof out, ','), 1);
     EXPECT_STREQ(out, "");
+    // Listening on a name no modem has takes device 0, the only one here.
+    EXPECT_EQ(m->unconnect(), 0);
+    ASSERT_EQ(m->listen("no such modem"), 0);
+    EXPECT_EQ(m->status(), COMM_PENDING);
+    EXPECT_TRUE(WaitRealTime([&] {
+        std::string log = exchange.commands(1);
+        return log.size() >= 5 && log.compare(log.size() - 5, 5, "ATE0|") == 0;
+    }));
 }
 
 } // namespace
