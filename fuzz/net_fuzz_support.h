@@ -2,6 +2,7 @@
 // from the input, for the network fuzz targets.
 #pragma once
 
+#include "lib/net/netlib.h"
 #include "lib/net/socket.h"
 #include "sys/clock.h"
 
@@ -64,3 +65,16 @@ public:
         return -ENETUNREACH;
     }
 };
+
+// Installs the input's clock and sockets and starts the SDK without its idle
+// thread, once per process.
+inline void FuzzNetStart(FuzzClock& clock, FuzzBackend& backend) {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    sys::set_time_source(&clock);
+    SOCKET_setbackend(&backend);
+    NETLIB_setidlethread(false);
+    SOCKET_create();
+}

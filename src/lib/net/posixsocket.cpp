@@ -51,9 +51,15 @@ public:
     }
     long recvfrom(int fd, void* buffer, std::size_t size, int flags, sockaddr_in* a) override {
         socklen_t len = sizeof(sockaddr_in);
-        // MSG_TRUNC reports a datagram's real length, so an oversized one is seen as such.
-        return result(::recvfrom(fd, buffer, size, flags | MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(a), a ? &len : nullptr));
+        // MSG_TRUNC reports a datagram's real length, so an oversized one is
+        // seen as such; on a stream it would discard the bytes instead.
+        int type = SOCK_DGRAM;
+        socklen_t typelen = sizeof type;
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typelen);
+        if (type == SOCK_DGRAM)
+            flags |= MSG_TRUNC;
+        return result(::recvfrom(fd, buffer, size, flags, reinterpret_cast<sockaddr*>(a),
+                                 a ? &len : nullptr));
     }
     int sockname(int fd, sockaddr_in* a) override {
         socklen_t len = sizeof *a;

@@ -20,13 +20,18 @@ FakeCommModule* Fake(int state, std::uint32_t now, int* destroyed) {
     return m;
 }
 
-TEST_F(GameConnectTest, UnavailableTransportsLeaveTheirSlotsEmpty) {
+TEST_F(GameConnectTest, RequestedTransportsFillTheirSlots) {
     GameConnect* r = GAMECONNECT_create();
-    EXPECT_EQ(GAMECONNECT_start(r, 0x302, "10.0.0.1:3658"), 0);
-    EXPECT_NE(r->slots[0].module, nullptr);
-    EXPECT_EQ(r->slots[2].module, nullptr) << "no stream transport yet";
+    EXPECT_EQ(GAMECONNECT_start(r, 0x702, "10.0.0.1:3658"), 0);
+    EXPECT_EQ(std::memcmp(r->slots[0].module->tag, "UDP ", 4), 0);
+    EXPECT_EQ(std::memcmp(r->slots[1].module->tag, "SRP", 4), 0);
+    EXPECT_EQ(std::memcmp(r->slots[2].module->tag, "TCP", 4), 0);
+    EXPECT_EQ(r->slots[2].grace, 5000u);
+    EXPECT_EQ(r->slots[3].module, nullptr);
+    // The simulated network has no streams: the stream transport stays idle.
+    EXPECT_EQ(r->slots[2].module->status(), COMM_IDLE);
     EXPECT_TRUE(r->connect);
-    EXPECT_EQ(r->mask, 0x300);
+    EXPECT_EQ(r->mask, 0x700);
     GAMECONNECT_destroy(r);
 }
 

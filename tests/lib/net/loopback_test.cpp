@@ -1,3 +1,5 @@
+#include "loopback_fixture.h"
+
 #include "lib/net/commudp.h"
 #include "lib/net/gamelink.h"
 #include "lib/net/netlib.h"
@@ -19,17 +21,8 @@
 
 namespace {
 
-// A port on 127.0.0.1 that is free right now.
 std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return LoopbackFixture::FreePort(SOCK_DGRAM);
 }
 
 // Two modules in one process over real sockets, serviced by the SDK's own
