@@ -413,4 +413,8 @@ void ENGINE_PostTick() {
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");
     trajectoryPass(3);
+    // The tick's poses for the next tick's queries, taken here and nowhere
+    // else: reads between ticks must not decide what the match sees.
+    step("PoseCacheFill");
+    FEACTOR_FillPoses();
 }

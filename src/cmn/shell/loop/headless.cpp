@@ -7,8 +7,10 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
@@ -158,10 +160,26 @@ void HEADLESS_AfterTick() {
 void HEADLESS_AfterFrame() {
     if (!gRun || !gRun->displayPoses)
         return;
-    // As the scene will: every figure at the display clock.
+    // As the scene will: every figure at the display clock...
     if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts())
         for (int i = 0; i < parts->GetCount(); ++i)
             parts->GetPose(i, 1, 1);
+    // ...and, as a camera or a replay may, every bone of every figure.
+    const CSkeleton* skeleton = SKELETON_Get();
+    if (!skeleton)
+        return;
+    int probes[kBoneProbes];
+    for (int p = 0; p < kBoneProbes; ++p)
+        probes[p] = p;
+    CFVector4 out[kBoneProbes];
+    for (int actor = 0; actor < kPoseActors; ++actor) {
+        for (int side = 0; side < 2; ++side)
+            FEACTOR_GetBonePositions(out, probes, kBoneProbes, actor, side);
+        for (int bone = 0; bone < skeleton->GetBoneCount(); ++bone)
+            FEACTOR_GetBoneMatrix(actor, bone);
+        for (int column = 0; column < 4; ++column)
+            FEACTOR_GetKeyBoneMatrix(column, actor, 0);
+    }
 }
 
 void HEADLESS_EndMatch() {
