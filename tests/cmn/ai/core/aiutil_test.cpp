@@ -2,6 +2,7 @@
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/streamhold.h"
@@ -101,6 +102,7 @@ protected:
     void SetUp() override {
         AI_DestroyObjects();
         AI_ResetWorld();
+        AI_ResetControlRecords(); // earlier tests' actions leave their flags
         ASSERT_TRUE(AI_InitObjects());
         AIARENA_SetRinkSize();
         AI_GetTuning() = AITuning();
