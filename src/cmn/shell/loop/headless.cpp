@@ -122,9 +122,6 @@ void HEADLESS_BeforeStart() {
 void HEADLESS_AfterStart() {
     if (!gRun)
         return;
-    // Game over ends the program's match instead of showing its menus.
-    if (Coach* coach = COACH_Get(0))
-        coach->matchend = 1;
     AIUTIL_ClearRandomCalls();
     gStarted = std::chrono::steady_clock::now();
 }
@@ -133,11 +130,13 @@ void HEADLESS_AfterTick() {
     if (!gRun)
         return;
     ++gResult.ticks;
-    // A snapshot restored at a face-off may predate the word.
-    if (Coach* coach = COACH_Get(0); coach && coach->matchend == 0)
-        coach->matchend = 1;
-    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER)
+    // The runner only observes the match: at game over it leaves as a person
+    // would, through the in-game quit, and writes no match state.
+    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {
         gResult.gameOver = true;
+        if (GAMEFLOW_GetQuit() == 0)
+            GAMEFLOW_SetQuit(2);
+    }
     if (gStream) {
         gResult.finalHash = HEADLESS_StateHash();
         std::uint8_t record[HEADLESS_RECORDSIZE];
