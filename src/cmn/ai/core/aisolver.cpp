@@ -11,6 +11,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/shot.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -588,7 +589,7 @@ bool AISOLVER_StartPickup(CAIObject* actor) {
                     return false;
             } else {
                 const CPlayerRole* role = ROLE_Get(actor->handle);
-                if (role && role->posZ < 1316.0f && q.octantNow == o && o >= 3 && o <= 5)
+                if (role && role->posZ < RINK_BLUELINE && q.octantNow == o && o >= 3 && o <= 5)
                     return false;
             }
         }

@@ -18,6 +18,7 @@
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
@@ -34,7 +35,6 @@
 using namespace evreact;
 
 namespace {
-constexpr float kBlueLine = 1316.0f;
 
 // The sound events (presentation's sound table) the reactions play. Where
 // an impact's volume letter is the sound's own number, the letter stays the
@@ -255,7 +255,7 @@ void OnShotSaved(const MatchEvent* e) { // 21
     if (Read<std::uint8_t>(e, kSaveFlag) || team != 0)
         return;
     const float z = SKATER_Get(shooter)->position[2];
-    if ((AttackDirection(team) ? z : -z) > kBlueLine)
+    if ((AttackDirection(team) ? z : -z) > RINK_BLUELINE)
         CrowdOh(1, Draw() % 1000, 10);
 }
 
@@ -682,7 +682,7 @@ void OnSecond(const MatchEvent* e) { // 81
 
 void OnZoneWatch(const MatchEvent*) { // 82
     const float z = PuckPosition()[2];
-    const std::int32_t zone = z > kBlueLine ? 1 : z < -kBlueLine ? -1 : 0;
+    const std::int32_t zone = z > RINK_BLUELINE ? 1 : z < -RINK_BLUELINE ? -1 : 0;
     if (zone != s_state.zone) {
         s_state.zone = zone;
         s_state.zonecalls = 0;

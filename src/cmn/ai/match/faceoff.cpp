@@ -9,15 +9,13 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kBlueLine = 1316.0f;
-constexpr float kGoalLine = 4176.0f;
 
 // Formation offsets (x, z) from the spot for a team attacking positive z.
 constexpr float kOffset[18][2] = {
@@ -215,7 +213,7 @@ void FACEOFF_Complete() {
 int FACEOFF_GetZoneForTeam(const Coach* c) {
     const float x = FACEOFF_GetSpotX();
     const float z = FACEOFF_GetSpotZ();
-    if (z > kBlueLine || z < -kBlueLine) {
+    if (z > RINK_BLUELINE || z < -RINK_BLUELINE) {
         const bool attacked = (z > 0) == (Coach::AttackDirection(c) == 1);
         return attacked ? 0 : 3;
     }
@@ -268,7 +266,7 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
     int slot = LineSlot(c, s);
     if (slot == 0 || (slot < 0 && AI_IsGoalie(s))) {
         // The goalie stands 144 out from his net toward the spot.
-        const float netz = s->attackdirection ? -kGoalLine : kGoalLine;
+        const float netz = s->attackdirection ? -RINK_GOALLINE : RINK_GOALLINE;
         const float dx = sx, dz = sz - netz;
         const float len = std::sqrt(dx * dx + dz * dz);
         *x = dx / len * 144.0f;

@@ -12,6 +12,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/evreact.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goalieshot.h"
@@ -649,7 +650,7 @@ bool GOALIE_TryQuickReaction(tGoalie* goalie) {
         return false;
     const float tf = puckDistance(goalie) / puck->speed;
     const float* frame = AI_GetAttackFrame();
-    if (SHOT_IsActive() && frame && frame[1] > 1316.0f && tf <= 10.0f) {
+    if (SHOT_IsActive() && frame && frame[1] > RINK_BLUELINE && tf <= 10.0f) {
         GOALIE_QuickSave(goalie);
         return true;
     }
