@@ -60,6 +60,17 @@ void AI_TakeRecordPlacement(const CAIObject* actor) {
     Remember(s_mirror[h], *s, actor->facing);
 }
 
+void AI_PlaceActor(int handle, float x, float z, float heading, float speed) {
+    Skater* s = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
+    if (!s)
+        return;
+    s->position[0] = x;
+    s->position[2] = z;
+    s->heading = heading;
+    s->speed = speed;
+    AI_TakeRecordPlacement(AI_GetObject(handle));
+}
+
 void AI_MirrorToRecord(CAIObject* actor) {
     const CAITrajectory* t = actor ? actor->trajectory : nullptr;
     const int h = actor ? actor->handle : -1;

@@ -39,6 +39,10 @@ AITrajView AI_Traj(const CAIObject* actor);
 // trajectory when the actor is next read; the mirror copies the trajectory
 // into the record (after the motion step, and after a placement).
 void AI_TakeRecordPlacement(const CAIObject* actor);
+// The match flow's one call that puts a player or the referee somewhere: his
+// Skater record takes the place (x, z), heading (radians) and speed, and his
+// trajectory takes them at once rather than at the next read.
+void AI_PlaceActor(int handle, float x, float z, float heading, float speed);
 void AI_MirrorToRecord(CAIObject* actor);
 void AI_MirrorAllToRecords();  // handles 0..40
 void AI_ForgetRecordMirrors(); // the records lead at the next read

@@ -195,6 +195,18 @@ void PUCK_MirrorToRecord(const CPuckTrajectory* traj) {
     s_mirror.valid = true;
 }
 
+void PUCK_Place(const float position[3], const float velocity[3]) {
+    tPuck* record = PUCK_Get();
+    if (!record)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        record->position[i] = position[i];
+        record->velocity[i] = velocity[i];
+    }
+    const tPuckActor* puck = AI_GetPuck();
+    PUCK_TakeRecordPlacement(puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr);
+}
+
 void PUCK_Update() {
     tPuckActor* puck = AI_GetPuck();
     auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;

@@ -30,6 +30,10 @@ void PUCK_Update();
 // trajectory's position, velocity and speed into the record.
 void PUCK_TakeRecordPlacement(CPuckTrajectory* traj);
 void PUCK_MirrorToRecord(const CPuckTrajectory* traj);
+// The match flow's one call that puts the puck somewhere: the puck record
+// takes the position and velocity, and the live puck's trajectory takes them
+// at once rather than at the next read.
+void PUCK_Place(const float position[3], const float velocity[3]);
 // The next puck step takes the record as it stands (a new game, a restore).
 void PUCK_ForgetRecordMirror();
 // The tick on a given puck and its trajectory.

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -165,10 +166,9 @@ void FACEOFF_PlacePuck() {
         return;
     AI_ClearPuckCarrier();
     PUCK_SetOwnerHandle(-1);
-    puck->position[0] = FACEOFF_GetSpotX();
-    puck->position[1] = 0.0f;
-    puck->position[2] = FACEOFF_GetSpotZ();
-    puck->velocity[0] = puck->velocity[1] = puck->velocity[2] = 0.0f;
+    const float spot[3] = {FACEOFF_GetSpotX(), 0.0f, FACEOFF_GetSpotZ()};
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    PUCK_Place(spot, still);
     puck->visible = 0;
     MATCH().refereeplaced = 1;
     if (!MATCH().clockstopped)
@@ -182,10 +182,8 @@ void FACEOFF_RefereeDrop() {
     tPuck* puck = PUCK_Get();
     if (puck) {
         PUCK_SetOwnerHandle(-1);
-        for (int i = 0; i < 3; ++i)
-            puck->position[i] = ref.hand[i];
-        puck->velocity[0] = puck->velocity[2] = 0.0f;
-        puck->velocity[1] = -static_cast<float>(5 + AIUTIL_Random(8));
+        const float drop[3] = {0.0f, -static_cast<float>(5 + AIUTIL_Random(8)), 0.0f};
+        PUCK_Place(ref.hand, drop);
         puck->visible = 1;
         puck->outofplay = 0;
     }

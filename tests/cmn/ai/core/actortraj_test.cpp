@@ -117,6 +117,34 @@ TEST(ActorTrajectories, ThePuckRecordLeadsAtTheNextReadAndNewActorsTakeTheRecord
     EXPECT_EQ(AIOBJ_GetPosition(AI_GetPuck()).x, 260.0f);
 }
 
+// The match flow's placements reach the trajectory at the call, with no read
+// in between: the trajectory, not the record, is what the motion steps from.
+TEST(ActorTrajectories, APlacementMovesRecordAndTrajectoryAtOnce) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    CAIObject* a = AI_GetObject(7);
+    ASSERT_NE(a->trajectory, nullptr);
+    a->facing = 0.5f;
+    AI_PlaceActor(7, 300, -900, 1.25f, 6);
+    EXPECT_EQ(SKATER_Get(7)->position[0], 300.0f);
+    EXPECT_EQ(a->trajectory->position.x, 300.0f);
+    EXPECT_EQ(a->trajectory->position.z, -900.0f);
+    EXPECT_EQ(a->trajectory->heading.value, 1.25f);
+    EXPECT_EQ(a->trajectory->speed, 6.0f);
+    EXPECT_EQ(a->trajectory->facing.value, 0.5f);
+    EXPECT_NE(a->trajectory->velocity.x, 0.0f); // moving along the heading
+    AI_PlaceActor(99, 1, 1, 0, 0);              // no such skater: nothing happens
+
+    const float at[3] = {250, 12, -700}, still[3] = {0, -5, 0};
+    PUCK_Place(at, still);
+    const auto* pt = static_cast<const CPuckTrajectory*>(AI_GetPuck()->trajectory);
+    EXPECT_EQ(PUCK_Get()->position[2], -700.0f);
+    EXPECT_EQ(pt->position.x, 250.0f);
+    EXPECT_EQ(pt->position.y, 12.0f);
+    EXPECT_EQ(pt->velocity.y, -5.0f);
+}
+
 TEST(ActorTrajectories, ADroppedPuckFallsToTheIceAndTheRecordFollows) {
     FakeAIWorld world;
     ProgramTick program(world);
