@@ -79,7 +79,7 @@ void putAt(tCanSkate* a, float x, float z, float facing) {
     v.SetSpeed(0.0f);
     v.SetFacing(CAngle(facing));
     v.SetHeading(CAngle(facing));
-    AI_MirrorToRecord(a); // the record and facing follow, or the next read takes them back
+    AI_MirrorToRecord(a); // the record and facing follow
 }
 
 void placeAtDrop(tCanSkate* a) {

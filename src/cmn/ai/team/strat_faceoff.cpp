@@ -156,7 +156,7 @@ void placeAtSpot(Skater* s, tCanSkate* a) {
     }
     v.SetFacing(CAngle(facing));
     v.SetHeading(CAngle(facing));
-    AI_MirrorToRecord(a); // the record and facing follow, or the next read takes them back
+    AI_MirrorToRecord(a); // the record and facing follow
 }
 
 } // namespace
