@@ -553,8 +553,8 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     } else {
         const CPlayerRole* role = ROLE_Get(actor->handle);
         const float z = role ? role->posZ : 0.0f;
-        std::int32_t o = person || z > -240.0f || z < -4176.0f ? SHOT_ChooseDumpTarget(actor)
-                                                               : SHOT_ChooseZoneTarget(actor);
+        std::int32_t o = person || z > -240.0f || z < -RINK_GOALLINE ? SHOT_ChooseDumpTarget(actor)
+                                                                     : SHOT_ChooseZoneTarget(actor);
         index = o;
         const Skater* rec = SKATER_Get(actor->handle);
         if (rec && rec->hand == 1)
