@@ -103,7 +103,7 @@ protected:
     void SetUp() override {
         AI_DestroyObjects();
         AI_ResetWorld();
-        AI_ResetControlRecords(); // earlier tests' actions leave their flags
+        AI_ResetControlRecords(); // as a match's start does
         ASSERT_TRUE(AI_InitObjects());
         AIARENA_SetRinkSize();
         AI_GetTuning() = AITuning();
