@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/gtest_groups.cmake)
+
 # Every folder below src/ (or tests/) that holds a CMakeLists.txt is one module.
 # Folders are found by themselves so that adding a module touches no shared file.
 function(hockey_add_modules root)
@@ -43,23 +45,30 @@ function(hockey_library)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
 endfunction()
 
-# hockey_test([RECURSE] DEPS <module targets...>)
+# hockey_test([RECURSE] [EACH_TEST] [MODULE <target>] DEPS <module targets...>)
 # One GoogleTest program from the .cpp files of a folder under tests/,
-# testing the module of the mirrored folder under src/, labelled by folder.
+# testing the module of the mirrored folder under src/ (or MODULE, for a
+# program that tests one concern of a larger module), labelled by folder.
+# Tests run one process a suite; EACH_TEST gives each test a process of its
+# own and starts them first (programs whose tests play whole matches).
 function(hockey_test)
-    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE;EACH_TEST" "MODULE" "DEPS" ${ARGN})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" name ${rel})
+    if(NOT ARG_MODULE)
+        set(ARG_MODULE ${name})
+    endif()
     hockey_sources("${ARG_RECURSE}" sources)
     # The shared fixtures of the test's layer (tests/support).
     string(REGEX MATCH "^[a-z]+" layer ${rel})
     add_executable(test_${name} ${sources})
-    target_link_libraries(test_${name} PRIVATE ${name} ${ARG_DEPS} test_support_${layer}
+    target_link_libraries(test_${name} PRIVATE ${ARG_MODULE} ${ARG_DEPS} test_support_${layer}
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(test_${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${rel}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(ARG_EACH_TEST)
+        hockey_register_gtest(test_${name} LABEL ${rel} EACH_TEST COST 1000)
+    else()
+        hockey_register_gtest(test_${name} LABEL ${rel})
+    endif()
 endfunction()
 
 # hockey_bench(NAME <name> DEPS <module targets...>)

@@ -8,6 +8,20 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Outside the coverage instrumentation: a traced compare on every byte of a
+// set of hundreds of kilobytes was most of each input's time.
+__attribute__((no_sanitize("coverage"))) std::uint32_t ByteSum(const std::uint8_t* bytes,
+                                                               std::size_t size) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = [] {
         if (!dbsetfuzz::Start())
@@ -21,9 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int kind = data[0] % DB_SAVEKINDS;
     std::vector<std::uint8_t> image(data + 1, data + size);
     if (image.size() >= 4) {
-        std::uint32_t sum = 0;
-        for (std::size_t i = 4; i < image.size(); ++i)
-            sum += image[i];
+        const std::uint32_t sum = ByteSum(image.data() + 4, image.size() - 4);
         for (int i = 0; i < 4; ++i)
             image[std::size_t(i)] = std::uint8_t(sum >> (8 * i));
     }

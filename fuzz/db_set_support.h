@@ -5,6 +5,7 @@
 
 #include "cmn/db_/dbmanager.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "fuzz_folder.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
@@ -19,14 +20,16 @@ namespace dbsetfuzz {
 
 inline void quiet(const char*, ...) {}
 
-inline char gInstall[] = "/tmp/dbsetfuzz-install-XXXXXX";
-inline char gUser[] = "/tmp/dbsetfuzz-user-XXXXXX";
+inline std::string gInstall;
+inline std::string gUser;
 
 // False when any step fails.
 inline bool Start() {
-    const char* install = mkdtemp(gInstall);
-    const char* user = mkdtemp(gUser);
-    if (!install || !user || !MEM_init())
+    gInstall = fuzzfolder::Make("dbsetfuzz-install");
+    gUser = fuzzfolder::Make("dbsetfuzz-user");
+    const char* install = gInstall.c_str();
+    const char* user = gUser.c_str();
+    if (gInstall.empty() || gUser.empty() || !MEM_init())
         return false;
     REPORT_setroutine(quiet);
     MEM_setuppools(0); // the message queue lives in the menus pool

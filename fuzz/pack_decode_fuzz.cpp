@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::uint32_t kLargest = 1u << 22;
+// Larger named sizes are decoded into a room this big, which must refuse
+// them; megabyte rooms made every input cost milliseconds.
+constexpr std::uint32_t kLargest = 1u << 16;
 
 // Left uninitialised: clearing megabytes per input would be most of the work.
 struct Room {

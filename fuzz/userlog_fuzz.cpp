@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the user profiles as USER.LOG: a record handed out
 // is a profile at its own place, and one written back reads back the same.
 #include "cmn/shell/userlog.h"
+#include "fuzz_folder.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/fileloc.h"
@@ -21,16 +22,15 @@ void quiet(const char*, ...) {}
 
 const std::string& logPath() {
     static const std::string path = [] {
-        static char pattern[] = "/tmp/userlogfuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        static const std::string made = fuzzfolder::Make("userlogfuzz");
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(pattern, ignored);
+            std::filesystem::remove_all(made, ignored);
         });
-        if (!made || !MEM_init() || !FILESYS_init(16, 0, 64))
+        if (made.empty() || !MEM_init() || !FILESYS_init(16, 0, 64))
             std::abort();
         REPORT_setroutine(quiet);
-        FILELOC_setuserroot(made);
+        FILELOC_setuserroot(made.c_str());
         FILELOC_makeuserfolders();
         std::string folder;
         FILELOC_getfolder(folder, 3, false);
@@ -53,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!USERLOG_Open(&header, &file))
         return 0;
     FILE_close(file, 100);
+    // Each record costs a scrambled read, a write and a read back through
+    // the file system: one index before the records, one past the count and
+    // one chosen by the input, rather than every record of every input.
     const std::int32_t last = header.count < 8 ? header.count : 8;
-    for (std::int32_t i = -1; i <= last; ++i) {
+    const std::int32_t chosen =
+        size > 0 && last >= 0 ? std::int32_t(data[0] % std::uint32_t(last + 1)) : 0;
+    for (const std::int32_t i : {std::int32_t(-1), chosen, last}) {
         UserRecord record;
         if (!USERLOG_ReadRecord(i, &record))
             continue;

@@ -69,6 +69,21 @@ bool readSetup(const char* path, GameData* data) {
     return true;
 }
 
+// The hash stream goes to a new or regular file that is not the set-up
+// block: a FIFO or device would block or swallow it, and the set-up file
+// would be replaced by the stream.
+bool hashesWritable(const char* path, const char* setup) {
+    struct stat st {};
+    if (stat(path, &st) != 0)
+        return true; // made by the run; a path that cannot be is reported then
+    if (!S_ISREG(st.st_mode))
+        return fail("--hashes: not a regular file: ", path);
+    struct stat in {};
+    if (stat(setup, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+        return fail("--hashes: names the set-up file: ", path);
+    return true;
+}
+
 // hockey --headless [--unpaced] --setup F --seed S [--hashes H]
 // [--display-poses] [--max-ticks N]; false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
@@ -104,6 +119,8 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         return fail("--headless needs --seed S");
     if (!parseSeed(seed, &run->seed))
         return fail("--seed: not a number from 0 to 4294967295: ", seed);
+    if (!run->hashPath.empty() && !hashesWritable(run->hashPath.c_str(), setup))
+        return false;
     auto data = std::make_shared<GameData>();
     if (!readSetup(setup, data.get()))
         return false;

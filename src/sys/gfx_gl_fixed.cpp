@@ -4,9 +4,8 @@ namespace sys::glfixed {
 
 namespace {
 
-constexpr uint32_t kPositionMask = 0x00E, kXYZ = 0x002, kXYZRHW = 0x004, kNormal = 0x010,
-                   kPointSize = 0x020, kDiffuse = 0x040, kSpecular = 0x080,
-                   kLastBetaUByte4 = 0x1000;
+constexpr uint32_t kPositionMask = 0x00E, kXYZRHW = 0x004, kNormal = 0x010, kPointSize = 0x020,
+                   kDiffuse = 0x040, kSpecular = 0x080, kLastBetaUByte4 = 0x1000;
 
 constexpr uint32_t kPremodulate = 17, kBumpMap = 22, kBumpMapLuminance = 23;
 

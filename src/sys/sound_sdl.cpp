@@ -69,7 +69,8 @@ public:
         return OK;
     }
     int unlock(void*, std::uint32_t, void*, std::uint32_t) override {
-        std::atomic_thread_fence(std::memory_order_release);
+        // Publishes the bytes written under the lock to the audio callback.
+        published_.fetch_add(1, std::memory_order_release);
         return OK;
     }
     int play(std::uint32_t) override {
@@ -97,7 +98,8 @@ private:
         auto* self = static_cast<SdlBuffer*>(user);
         const std::uint32_t size = std::uint32_t(self->ring_.size());
         std::uint32_t p = self->cursor_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Pairs with the release in unlock: every byte written before it is visible.
+        self->published_.load(std::memory_order_acquire);
         std::uint32_t left = std::uint32_t(len);
         while (left > 0 && size > 0) {
             const std::uint32_t n = std::min(left, size - p);
@@ -114,6 +116,7 @@ private:
     WaveFormat format_{};
     std::vector<std::uint8_t> ring_;
     std::atomic<std::uint32_t> cursor_{0};
+    std::atomic<std::uint32_t> published_{0}; // unlock count
     std::atomic<bool> playing_{false};
     std::uint32_t chunk_bytes_ = 0;
     SDL_AudioDeviceID audio_ = 0;

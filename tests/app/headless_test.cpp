@@ -9,8 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,7 +61,8 @@ protected:
     // With a folder, the program runs inside it.
     int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "") {
         const std::string log = dir / "log.txt";
-        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") +
+        // Bounded: a run that blocks fails instead of hanging the test.
+        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout 300 " +
                                     std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (out)
@@ -139,6 +144,108 @@ TEST_F(Headless, AMissingContentFileEndsTheRunNamingIt) {
     EXPECT_EQ(out.find("score "), std::string::npos) << out;
 }
 
+// The manifest marks which files a headless match needs, and the program
+// agrees: without a needed file the run ends with status 2 naming it, and
+// without any of the others the match plays.
+TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
+    const std::string manifest = readFile(tree() + "/content-manifest.json");
+    const std::regex entry(
+        R"re(\{"path": "([^"]+)", "size": [0-9]+, "reader": "[^"]*", "headless": (true|false)\})re");
+    const std::string copy = dir / "partial";
+    ASSERT_EQ(std::system(("cp -r " + tree() + " " + copy).c_str()), 0);
+    int files = 0, unneeded = 0;
+    for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        const std::string path = (*it)[1];
+        const bool needed = (*it)[2] == "true";
+        ++files;
+        unneeded += !needed;
+        ASSERT_EQ(std::rename((copy + "/" + path).c_str(), (dir / "aside").c_str()), 0) << path;
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 30", &out, copy);
+        ASSERT_EQ(std::rename((dir / "aside").c_str(), (copy + "/" + path).c_str()), 0) << path;
+        EXPECT_EQ(status, needed ? 2 : 3) << path << ": " << out;
+        if (needed) {
+            EXPECT_NE(out.find(path + "\" cannot be loaded"), std::string::npos) << out;
+        }
+    }
+    EXPECT_GE(files, 20);
+    EXPECT_EQ(unneeded, 6); // the manifest itself among them
+}
+
+// A damaged content file ends the run as a missing one does: status 2,
+// naming the file, before any match is played. Each case damages one file
+// of a copy of the tree (the AI's data files, the skeleton, the bank and its
+// name map, the collision archive) the way a bad copy or disc would.
+TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
+    enum Damage { Empty, Half, Random, RandomMiddle, FlipHeader, Row9, Extra, FirstNames };
+    const struct {
+        const char* file;
+        Damage damage;
+    } cases[] = {
+        {"geomlib/geomlib.viv", RandomMiddle},
+        {"geomlib/geomlib.viv", Half},
+        {"GAMEDATA/pickups.bin", Empty},
+        {"GAMEDATA/onetimes.bin", Random},
+        {"GAMEDATA/puckpick.bin", Row9},
+        {"GAMEDATA/chkiddat.bin", Extra},
+        {"GAMEDATA/chkreact.bin", Random},
+        {"gamedata/dekes.atr", Half},
+        {"gamedata/goalcov.bin", Half},
+        {"gamedata/anims.o", Half},
+        {"gamedata/anims.o", Random},
+        {"gamedata/anims.o", FlipHeader},
+        {"gamedata/zrv.map", Half},
+        {"gamedata/zrv.map", FirstNames},
+        {"gamedata/skel.o", Empty},
+    };
+    std::mt19937 random(68);
+    for (const auto& c : cases) {
+        const std::string copy = dir / "damaged";
+        ASSERT_EQ(std::system(("rm -rf " + copy + " && cp -r " + tree() + " " + copy).c_str()), 0);
+        const std::string path = copy + "/" + c.file;
+        std::string bytes = readFile(path);
+        ASSERT_GT(bytes.size(), 64u) << c.file;
+        switch (c.damage) {
+        case Empty:
+            bytes.clear();
+            break;
+        case Half:
+            bytes.resize(bytes.size() / 2);
+            break;
+        case Random:
+        case RandomMiddle:
+            for (std::size_t i = c.damage == Random ? 0 : bytes.size() / 3;
+                 i < (c.damage == Random ? bytes.size() : 2 * bytes.size() / 3); ++i)
+                bytes[i] = char(random());
+            break;
+        case FlipHeader:
+            for (std::size_t i = 0; i < 64; ++i)
+                bytes[i] = char(~bytes[i]);
+            break;
+        case Row9: // the first pickup grid record names row 9 of 8
+            bytes[12] = 9;
+            break;
+        case Extra:
+            bytes.append(20, '\0');
+            break;
+        case FirstNames: // whole names, but not the referee's drop (403) and after
+            bytes.resize(400 * 24);
+            break;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 3000",
+                      &out, copy),
+                  2)
+            << c.file << ": " << out;
+        const std::string name = std::string(c.file).substr(std::string(c.file).find('/') + 1);
+        EXPECT_NE(out.find(name + "\" is damaged"), std::string::npos) << c.file << ": " << out;
+        EXPECT_EQ(out.find("score "), std::string::npos) << c.file << ": " << out;
+    }
+}
+
 // Bad input ends the program before any match: a message, a non-zero exit
 // and no hash stream.
 TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
@@ -177,6 +284,84 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
         EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
         EXPECT_TRUE(readFile(hashes).empty()) << c.args;
     }
+}
+
+// The final state hash the program prints.
+std::string FinalHash(const std::string& out) {
+    const std::size_t at = out.find(" final ");
+    return at == std::string::npos ? std::string() : out.substr(at + 7, 16);
+}
+
+// Record i's state hash as the program prints it.
+std::string RecordHash(const std::string& stream, std::size_t i) {
+    std::uint64_t hash = 0;
+    for (int b = 7; b >= 0; --b)
+        hash = hash << 8 | static_cast<unsigned char>(stream[i * kRecord + b]);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// --max-ticks N plays and records exactly N ticks, paced or not; the final
+// hash is the last record's.
+TEST_F(Headless, TheTickLimitPlaysExactlyThatManyTicks) {
+    for (const char* pacing : {"--unpaced", ""}) {
+        const std::string hashes = dir / "limit.bin";
+        std::string out;
+        EXPECT_EQ(Run(std::string("--headless ") + pacing + " --setup " + setup() +
+                          " --seed 2 --max-ticks 40 --hashes " + hashes,
+                      &out, tree()),
+                  3)
+            << out;
+        EXPECT_NE(out.find(" ticks 40 "), std::string::npos) << pacing << ": " << out;
+        const std::string stream = readFile(hashes);
+        ASSERT_EQ(stream.size(), 40 * kRecord) << pacing;
+        EXPECT_EQ(static_cast<unsigned char>(stream[39 * kRecord + 12]), 40);
+        EXPECT_EQ(FinalHash(out), RecordHash(stream, 39)) << pacing;
+    }
+}
+
+// A hash stream that cannot be opened fails the run, yet the final hash
+// printed is the match's own, as a run without a stream prints it.
+TEST_F(Headless, AStreamThatCannotBeOpenedStillPrintsTheRealFinalHash) {
+    const std::string args = "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 30";
+    std::string plain, broken;
+    EXPECT_EQ(Run(args, &plain, tree()), 3) << plain;
+    EXPECT_EQ(Run(args + " --hashes " + (dir / "none/h.bin"), &broken, tree()), 1) << broken;
+    EXPECT_NE(broken.find("could not be written"), std::string::npos) << broken;
+    ASSERT_EQ(FinalHash(plain).size(), 16u) << plain;
+    EXPECT_NE(FinalHash(plain), "0000000000000000");
+    EXPECT_EQ(FinalHash(broken), FinalHash(plain)) << broken;
+}
+
+// --hashes must not take the set-up file (by any name) or a file that is
+// not regular: a FIFO without a reader would block the run for ever.
+TEST_F(Headless, HashesThatWouldReplaceTheSetupOrBlockAreRefused) {
+    const std::string link = dir / "link.gd";
+    ASSERT_EQ(::link(setup().c_str(), link.c_str()), 0);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = readFile(setup());
+    const struct {
+        std::string hashes;
+        const char* message;
+    } cases[] = {
+        {setup(), "--hashes: names the set-up file"},
+        {link, "--hashes: names the set-up file"},
+        {fifo, "--hashes: not a regular file"},
+        {"/dev/null", "--hashes: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() +
+                          " --seed 1 --max-ticks 5 --hashes " + c.hashes,
+                      &out, tree()),
+                  2)
+            << c.hashes << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.hashes << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.hashes;
+    }
+    EXPECT_EQ(readFile(setup()), before);
 }
 
 } // namespace

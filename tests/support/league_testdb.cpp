@@ -3,6 +3,7 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/db_/dbname.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguereaderwritermixin.h"
@@ -65,4 +66,8 @@ std::uint16_t LeagueTestDb::Rows(const char* tag) {
     std::uint16_t rows = 0;
     VRDB_gettableinfo(DB_MASTERKEY, LEAGUE_TagCode(tag), nullptr, &rows);
     return rows;
+}
+
+void LeagueTestDb::OpenSeason() {
+    ASSERT_NE(LEAGUE_GetHolder()->CreateLeague(LEAGUE_SEASON), nullptr);
 }

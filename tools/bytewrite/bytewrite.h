@@ -83,6 +83,12 @@ void PutLE(std::uint8_t* p, std::uint64_t value, int width);
 // The low `width` bytes (1..8) of `value`, most significant first.
 void PutBE(std::uint8_t* p, std::uint64_t value, int width);
 
+// Appends the low `width` bytes (1..8) of `value`, most significant first.
+inline void AppendBE(Bytes& out, std::uint64_t value, int width) {
+    out.resize(out.size() + std::size_t(width));
+    PutBE(out.data() + out.size() - std::size_t(width), value, width);
+}
+
 // Zeros (or `fill`) up to the next multiple of `alignment`.
 inline void Align(Bytes& out, std::size_t alignment, std::uint8_t fill = 0) {
     if (alignment > 1)

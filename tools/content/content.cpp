@@ -592,7 +592,8 @@ struct Manifest {
         for (const auto& [path, bytes] : tree) {
             out += std::string(first ? "" : ",\n") + "  {\"path\": " + Quote(path) +
                    ", \"size\": " + std::to_string(bytes.size()) +
-                   ", \"reader\": " + Quote(ReaderOf(path)) + "}";
+                   ", \"reader\": " + Quote(ReaderOf(path)) +
+                   ", \"headless\": " + (HeadlessNeeds(path) ? "true" : "false") + "}";
             first = false;
         }
         out += "\n ],\n";
@@ -607,6 +608,16 @@ struct Manifest {
         list("templates", templates, false);
         list("coverage", coverage, true);
         return out + "}\n";
+    }
+    // Whether a headless match needs the file: without it such a run ends
+    // with status 2. The others are read only by what a headless match does
+    // not start (the database manager, the render layer's first mode, the
+    // loading bar, the scripts' face bindings).
+    static bool HeadlessNeeds(const std::string& path) {
+        static const std::set<std::string> unneeded = {"db/db.viv",         "db/tuning.viv",
+                                                       "fe/loadbar.fsh",    "gamedata/faceanim.map",
+                                                       "gamedata/zqglrm.o", kManifest};
+        return unneeded.count(path) == 0;
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {

@@ -117,6 +117,8 @@ tdbw::Table ratings(const char* name, const char* const (&list)[N],
     return t;
 }
 
+tdbw::Table catalogued(const char* tag, std::uint16_t rows);
+
 tdbw::Table schedule(int games) {
     tdbw::Table t(name4("HCSL"),
                   {{U, name4("XDNI"), 16},
@@ -167,16 +169,10 @@ GameDbWriter::GameDbWriter() {
         t.set(s, name4("XDNI"), 10 + i);
         t.set(s, name4("ELBT"), 1);
     }
-    std::vector<FieldSpec> roster = {{U, name4("MAET"), 32},
-                                     {U, name4("XDNI"), 32},
-                                     {U, name4("SREJ"), 32},
-                                     {U, name4("SERD"), 32},
-                                     {U, name4("TPAC"), 32}};
-    for (int i = 0; i < 71; ++i) {
-        const char n[5] = {'S', char('0' + i / 10), char('0' + i % 10), 'T', 0};
-        roster.push_back({U, code(n), 8});
-    }
-    master.tables.push_back(tdbw::Table(name4("TSOR"), roster, 16));
+    // The rosters and general managers carry the league's columns: the
+    // league reads and writes these tables as they are.
+    master.tables.push_back(catalogued("ROST", 16));
+    master.tables.push_back(catalogued("GMDA", 4));
     master.tables.push_back(tdbw::Table(name4("EERF"), {{U, name4("XDNI"), 16}}, 16));
     master.tables.push_back(
         tdbw::Table(name4("ELUR"), {{U, name4("EVEL"), 32}, {T, name4("ELUR"), 128}}, 1));
@@ -184,13 +180,6 @@ GameDbWriter::GameDbWriter() {
     master.tables.push_back(
         tdbw::Table(name4("SKWT"), {{U, name4("EVEL"), 32}, {T, name4("ELUR"), 256}}, 4));
     master.tables.back().add();
-    std::vector<FieldSpec> gm;
-    for (const char* n :
-         {"XDNI", "STPE", "STPU", "STPP", "EVER", "EPXE", "GPUS", "GPUM", "GPUC", "GPUK",
-          "GPUL", "GPUE", "GPUT", "GPUW", "GPUP", "GPUR", "ISVT", "ELVT", "MAVT", "ESPT",
-          "LPPT", "PNOC", "RNOC", "NURP", "AROM", "UDNE", "RTTA", "ETTA", "_NIW", "FORP"})
-        gm.push_back({S, code(n), 32});
-    master.tables.push_back(tdbw::Table(name4("ADMG"), gm, 4));
     master.tables.push_back(tdbw::Table(name4("FHMG"),
                                         {{U, name4("XDNI"), 32},
                                          {T, name4("MANL"), 240},

@@ -17,6 +17,7 @@ module below it, never one above; modules on one line share a layer):
   lib/cmn/feng            the front-end engine
   lib/sound
   lib/net
+  lib/behaviour           the behaviour-script engine (needs only the platform)
   cmn/shell (services)    controller queue, timers, queues, settings, saves, checks
   cmn/db_                 the game database manager (posts to the application queue)
   cmn/gameinterface       set-up block, executors
@@ -49,6 +50,7 @@ LAYERS = [
     ("lib/cmn/feng", ["lib/cmn/feng/"]),
     ("lib/sound", ["lib/sound/"]),
     ("lib/net", ["lib/net/"]),
+    ("lib/behaviour", ["lib/behaviour/"]),
     # The player skeleton and pose cache: gameplay and collision call it.
     ("cmn/render_zqgl/skeleton", ["cmn/render_zqgl/skeleton/"]),
     # The render actors: presentation records that the simulation reads.

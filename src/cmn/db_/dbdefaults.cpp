@@ -82,16 +82,16 @@ std::uint32_t code(const std::string& s) {
            (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
 
-std::string slotname(int slot) {
-    const char n[5] = {'S', char('0' + slot / 10 % 10), char('0' + slot % 10), 'T', 0};
-    return n;
+// A reading-order tag as statements write it.
+std::string reversed(const char* tag) {
+    return std::string{tag[3], tag[2], tag[1], tag[0]};
 }
 
-// The 76 roster fields in fetch and insert order.
+// The roster fields in fetch and insert order.
 std::vector<std::string> rosterfields() {
     std::vector<std::string> f = {"MAET", "XDNI", "SREJ", "SERD"};
-    for (int i = 0; i < 71; ++i)
-        f.push_back(slotname(i));
+    for (const char* column : DB_lineslotcolumns)
+        f.push_back(reversed(column));
     f.push_back("TPAC");
     return f;
 }
@@ -102,8 +102,18 @@ bool wide(std::size_t i) {
 
 } // namespace
 
+const char* const DB_lineslotcolumns[DB_LINESLOTS] = {
+    "L1LW", "L1C_", "L1RW", "L2LW", "L2C_", "L2RW", "L3LW", "L3C_", "L3RW", "L4LW", "L4C_",
+    "L4RW", "L1LD", "L1RD", "L2LD", "L2RD", "L3LD", "L3RD", "P1LW", "P1C_", "P1RW", "P1LD",
+    "P1RD", "P2LW", "P2C_", "P2RW", "P2LD", "P2RD", "41LW", "41C_", "41LD", "41RD", "42LW",
+    "42C_", "42LD", "42RD", "K1LW", "K1C_", "K1LD", "K1RD", "K2LW", "K2C_", "K2LD", "K2RD",
+    "31C_", "31LD", "31RD", "32C_", "32LD", "32RD", "X1__", "X2__", "G1__", "G2__", "S1__",
+    "S2__", "S3__", "S4__", "S5__", "H1__", "H2__", "H3__", "H4__", "H5__"};
+
 std::uint32_t DB_rosterslot(int slot) {
-    return code(slotname(slot));
+    if (slot < 0 || slot >= DB_LINESLOTS)
+        return 0;
+    return code(reversed(DB_lineslotcolumns[slot]));
 }
 
 dbDefaults::~dbDefaults() {

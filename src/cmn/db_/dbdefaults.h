@@ -12,10 +12,17 @@ constexpr int DB_RULES = 13;
 constexpr int DB_TWEAKS = 31;
 constexpr int DB_LEVELS = 4;
 constexpr int DB_CLUBS = 30;
-constexpr int DB_ROSTERFIELDS = 76;
+constexpr int DB_LINESLOTS = 64;
+// 'TSOR' (and the league's copy 'SORL'): 'MAET', 'XDNI', 'SREJ', 'SERD', the
+// line slots, 'TPAC'.
+constexpr int DB_ROSTERFIELDS = 4 + DB_LINESLOTS + 1;
 constexpr int DB_CALENDARDAYS = 365;
 
-// Roster slot fields of 'TSOR' after 'MAET', 'XDNI', 'SREJ' and 'SERD': 'S00T' .. 'S70T'.
+// The line-slot columns of the rosters in column order, each tag in reading
+// order (L1LW; statements write it reversed, 'WL1L'). The league reads and
+// writes the same columns.
+extern const char* const DB_lineslotcolumns[DB_LINESLOTS];
+// The name code of a line-slot column as statements write it.
 std::uint32_t DB_rosterslot(int slot);
 
 class dbDefaults : public MemObject {

@@ -8,6 +8,7 @@
 #include "lib/platform/input/window.h"
 #include "lib/platform/math/euler.h"
 #include "lib/platform/threads/synctask.h"
+#include "lib/zqgl/tar.h"
 
 #include <new>
 #include <numbers>
@@ -66,27 +67,25 @@ void LOADBAR_StripQuad(float scrollOffset, RenderPoint points[4], RenderTexCoord
 }
 
 CLoadBarTextures::CLoadBarTextures(const char* fileName, std::uint8_t mode) : mode_(mode) {
-    file_ = new (std::nothrow) CTextureFile;
-    if (file_ == nullptr || !file_->Load(fileName, 0) || file_->GetCount() == 0)
+    file_ = new CTextureFile(fileName, 0);
+    if (file_ == nullptr || file_->GetShapeCount() == 0)
         return;
     if (mode_ == 1) {
-        if (file_->CreateTextures(1))
-            count_ = file_->GetCount();
+        count_ = std::uint32_t(file_->CreateTextures(true));
         return;
     }
-    const std::uint32_t count = file_->GetCount();
+    const std::uint32_t count = std::uint32_t(file_->GetShapeCount());
     textures_ = new (std::nothrow) CTexture*[count]();
     if (textures_ == nullptr)
         return;
     count_ = count;
     for (std::uint32_t i = 0; i < count_; ++i) {
-        textures_[i] = new (std::nothrow) CTexture;
-        if (textures_[i] != nullptr && !file_->InitTexture(i, textures_[i])) {
+        textures_[i] = new CTexture;
+        if (textures_[i] != nullptr && !file_->InitTextureByIndex(int(i), textures_[i])) {
             delete textures_[i];
             textures_[i] = nullptr;
         }
     }
-    file_->SetTextures(textures_);
 }
 
 CLoadBarTextures::~CLoadBarTextures() {
@@ -100,13 +99,14 @@ CLoadBarTextures::~CLoadBarTextures() {
 CTexture* CLoadBarTextures::Get(int index) const {
     if (index < 0 || std::uint32_t(index) >= count_)
         return nullptr;
-    return mode_ == 0 ? textures_[index] : file_->GetTexture(std::uint32_t(index));
+    return mode_ == 0 ? textures_[index] : file_->GetTexture(index);
 }
 
 void CLoadBarTextures::SetAddressMode(int index, bool repeat) {
     if (CTexture* texture = Get(index)) {
-        ZQGL::TAR* tar = texture->GetTAR();
-        tar->clampMode = tar->clampU = tar->clampV = tar->clampW = repeat ? 2 : 1;
+        // The access record's address modes: 1 wraps, 3 clamps.
+        if (ZQGL::TAR* tar = texture->GetTAR())
+            tar->clampMode = tar->clampU = tar->clampV = tar->clampW = repeat ? 1 : 3;
     }
 }
 
@@ -134,8 +134,10 @@ void CLoadBarWidget::GetSize(float* width, float* height) const {
 
 CLoadBarStrip::CLoadBarStrip() {
     textures_ = new (std::nothrow) CLoadBarTextures("fe/loadbar", 0);
+    // Only the strip repeats; the access records wrap unless told.
     if (textures_ != nullptr)
-        textures_->SetAddressMode(kStripTexture, true);
+        for (std::uint32_t i = 0; i < textures_->Count(); ++i)
+            textures_->SetAddressMode(int(i), i == kStripTexture);
     scrollSpeed_ = CLoadBarCircle::kScrollSpeed;
     SetPlacement(&kLoadBarDefaultPlacement);
 }

@@ -76,7 +76,7 @@ bool CWindowSnapshot::MakeTexture(int slot, const void* pixels, int width, int h
             }
         }
     }
-    CTexture* texture = new (std::nothrow) CTexture;
+    CTexture* texture = new CTexture;
     if (texture == nullptr) {
         SHAPE_free(image);
         return false;
@@ -121,7 +121,7 @@ bool CWindowSnapshot::RequestFinish() {
 
 const SHAPE* CWindowSnapshot::Picture(int slot) const {
     CTexture* texture = PictureTexture(slot);
-    return texture != nullptr ? texture->GetImage() : nullptr;
+    return texture != nullptr ? texture->GetShape() : nullptr;
 }
 CTexture* CWindowSnapshot::PictureTexture(int slot) const {
     return slot == 0 || slot == 1 ? picture_[slot] : nullptr;

@@ -1,6 +1,5 @@
 #include "cmn/league/leaguearenareader.h"
 
-#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "lib/tdb/query_language.h"
 
@@ -20,10 +19,4 @@ LeagueArenaSource CLeagueArenaReader::GetArenaId(std::int32_t arenaIndex) {
     if (r.status != 0 || r.rows == 0)
         source = LeagueArenaSource{};
     return source;
-}
-
-// The arena record reader is built with the team and arena readers.
-bool CLeagueArenaReader::ReadArena(std::int32_t, CLeagueArenaRecord*) {
-    LEAGUE_SetError("CLeagueArenaReader::ReadArena - the arena record reader is not built");
-    return false;
 }

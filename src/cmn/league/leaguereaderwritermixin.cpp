@@ -189,8 +189,12 @@ std::int32_t LEAGUE_NextRowIndex(LeagueNumberedTable table) {
         "'ERAC'.'XDNI' desc\n",
         "declare %c fastcursor for select 'ERAL'.'XDNI' into %d4 from 'ERAL' order by "
         "'ERAL'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'AETL'.'XDNI' into %d4 from 'AETL' order by "
+        "'AETL'.'XDNI' desc\n",
+        "declare %c fastcursor for select 'HCSL'.'XDNI' into %d4 from 'HCSL' order by "
+        "'HCSL'.'XDNI' desc\n",
     };
-    if (table < LNUM_LPLA || table > LNUM_LARE)
+    if (table < LNUM_LPLA || table > LNUM_LSCH)
         return -1;
     dbQueryGuard guard;
     std::int32_t highest = -1;

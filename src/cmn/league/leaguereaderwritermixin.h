@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cmn/db_/dbsession.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerecords.h"
 
 #include <cstdint>
@@ -61,15 +62,10 @@ enum LeagueNumberedTable : int {
     LNUM_CTEA,
     LNUM_CARE,
     LNUM_LARE,
+    LNUM_LTEA,
+    LNUM_LSCH,
 };
 // The index a new row takes: one above the highest INDX in use (0 for an
 // empty table). The row count would collide with a kept row once an
 // earlier row was deleted.
 std::int32_t LEAGUE_NextRowIndex(LeagueNumberedTable table);
-
-class CLeaguePlayerInfoReader : public dbQueryGuard {
-public:
-    // The LPLA row of a player: morale negated, salary times 10. No row:
-    // source -1 and the rest 0.
-    CLeaguePlayerState ReadPlayerState(std::int32_t playerIndex);
-};

@@ -231,8 +231,23 @@ struct CLeaguePlayerStats {
     std::int32_t goalsAgainst, shotsAgainst, wins, losses, ties, shutouts;
 
     void Clear();
+    // Adds every counter from games played to shutouts (not kind, player or year).
+    void Add(const CLeaguePlayerStats& other);
+    // Goals per shot; with no shots 1 when there are goals, else 0.
+    float GetShootingPercentage() const;
+    float GetF003PerF002() const;
+    // Goals against per hour of goalie time.
+    float GetGoalsAgainstAverage() const;
+    float GetSavePercentage() const;
 };
 static_assert(sizeof(CLeaguePlayerStats) == 27 * 4);
+
+// A league player's contract (LPLA MONE and YEAR; SZRV for stock contracts).
+struct CLeagueContract {
+    std::int32_t salary = 0; // whole currency units
+    std::int32_t years = 0;
+    std::int32_t player = 0; // player index
+};
 
 // One general manager (a GMDA row).
 struct CLeagueGMRecord {

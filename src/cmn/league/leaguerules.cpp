@@ -148,3 +148,13 @@ bool CLeagueSettingsReader::GetFirstGameDate(std::uint16_t* day) const {
     DATE_fromymd(day, year, game.month, game.day);
     return true;
 }
+
+bool CLeagueSettingsWriter::SetSetting(int key, std::int32_t value) {
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "delete from 'ATSL' where 'ATSL'.'EPYT' = %d1\n", key, VRDB_ENDMARK);
+    VRDB_query(&r,
+               "insert into 'ATSL' set 'ATSL'.'_LAV' = %d4 and 'ATSL'.'EPYT' = %d1 and "
+               "'ATSL'.'XDNI' = %d1\n",
+               value, key, 0, VRDB_ENDMARK);
+    return found(r);
+}

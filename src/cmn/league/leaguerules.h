@@ -58,6 +58,14 @@ public:
 
 // League setting keys used here.
 constexpr int LEAGUE_SETTING_STARTYEAR = 19;
+constexpr int LEAGUE_SETTING_MAXSALARY = 22;
+constexpr int LEAGUE_SETTING_NEXTPLAYER = 32;
+
+class CLeagueSettingsWriter : public dbQueryGuard {
+public:
+    // Replaces the key's row; true when the new row went in.
+    bool SetSetting(int key, std::int32_t value);
+};
 
 class CLeagueSettingsReader {
 public:

@@ -1,5 +1,7 @@
 #include "cmn/league/leaguetables.h"
 
+#include "cmn/db_/dbdefaults.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -165,13 +167,7 @@ bool parsetype(const char* p, std::size_t n, LeagueFieldType* type, std::uint16_
 
 } // namespace
 
-const char* const LEAGUE_lineslotcolumns[64] = {
-    "L1LW", "L1C_", "L1RW", "L2LW", "L2C_", "L2RW", "L3LW", "L3C_", "L3RW", "L4LW", "L4C_",
-    "L4RW", "L1LD", "L1RD", "L2LD", "L2RD", "L3LD", "L3RD", "P1LW", "P1C_", "P1RW", "P1LD",
-    "P1RD", "P2LW", "P2C_", "P2RW", "P2LD", "P2RD", "41LW", "41C_", "41LD", "41RD", "42LW",
-    "42C_", "42LD", "42RD", "K1LW", "K1C_", "K1LD", "K1RD", "K2LW", "K2C_", "K2LD", "K2RD",
-    "31C_", "31LD", "31RD", "32C_", "32LD", "32RD", "X1__", "X2__", "G1__", "G2__", "S1__",
-    "S2__", "S3__", "S4__", "S5__", "H1__", "H2__", "H3__", "H4__", "H5__"};
+const char* const (&LEAGUE_lineslotcolumns)[64] = DB_lineslotcolumns;
 
 const LeagueTable* LEAGUE_Tables(std::size_t* count) {
     *count = std::size(kTables);

@@ -34,4 +34,4 @@ std::size_t LEAGUE_TableFields(const char* tag, LeagueField* out, std::size_t ro
 // The engine's code of a reading-order tag (the reversed tag as statements write it).
 std::uint32_t LEAGUE_TagCode(const char* tag);
 // The 64 line-slot columns of ROST and LROS in column order.
-extern const char* const LEAGUE_lineslotcolumns[64];
+extern const char* const (&LEAGUE_lineslotcolumns)[64];

@@ -8,6 +8,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/zqgl/anim/bank.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -189,6 +190,10 @@ bool Bind(Binding<Set>& b, std::uint8_t* object, std::int32_t objectSize, char* 
     return true;
 }
 
+template <class Set> const void* const* Entry(const Binding<Set>& b, int index) {
+    return b.set ? b.set->GetEntry(index) : nullptr;
+}
+
 template <class Set>
 bool LoadFiles(Binding<Set>& b, const char* who, const char* object, const char* nameList,
                int wanted) {
@@ -204,18 +209,45 @@ bool LoadFiles(Binding<Set>& b, const char* who, const char* object, const char*
         HEAP_free(image);
         return false;
     }
+    // A name map holds whole 24-byte names, no more than the game reads.
+    const std::uint32_t entry = CAnimNameMap::kNameBytes;
+    if (namesSize == 0 || namesSize % entry != 0 || namesSize / entry > std::uint32_t(wanted)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%u bytes, not 1 to %d names of %u bytes", namesSize,
+                      wanted, entry);
+        FILELOC_damaged(nameList, what);
+        HEAP_free(image);
+        HEAP_free(names);
+        return false;
+    }
     if (!Bind(b, image, -1, names, namesSize, wanted)) {
-        PRINT(PRINT_ALERT, "%s - \"%s\" holds no animation bank\n", who, object);
+        FILELOC_damaged(object, "not an animation bank the name map can be bound to");
         HEAP_free(image);
         HEAP_free(names);
         return false;
     }
     b.ownsNames = b.ownsObject = true;
+    // Every name of the map is an animation of the bank.
+    for (int i = 0; i < int(namesSize / entry); ++i) {
+        if (names[std::size_t(i) * entry] == '\0' || (Entry(b, i) && Entry(b, i)[0]))
+            continue;
+        char what[96];
+        std::snprintf(what, sizeof what, "name %d (\"%.23s\") is not an animation of \"%s\"", i,
+                      names + std::size_t(i) * entry, object);
+        Unbind(b);
+        FILELOC_damaged(nameList, what);
+        return false;
+    }
+    // A map cut at a name's end leaves the last ids without an animation: a
+    // match waits for ever on what they should play (the referee's drop at
+    // the opening face-off among them). Reported; the ids it names still play.
+    if (namesSize / entry < std::uint32_t(wanted)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "names %u of the %d animations the game plays",
+                      namesSize / entry, wanted);
+        FILELOC_damaged(nameList, what);
+    }
     return true;
-}
-
-template <class Set> const void* const* Entry(const Binding<Set>& b, int index) {
-    return b.set ? b.set->GetEntry(index) : nullptr;
 }
 
 void HandFlagCode() {

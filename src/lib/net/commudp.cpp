@@ -32,6 +32,9 @@ constexpr int kLongPacket = 250;
 constexpr int kRedundantBytes = 64;
 constexpr std::uint32_t kThresholdStart = 0x20000000;
 constexpr std::uint32_t kPeriodMs = 100;
+// Silence, or data waiting without an acknowledgement that moves it on,
+// this long ends an online link.
+constexpr std::int32_t kInactivityMs = 120000;
 
 // A ring slot: these words, then the data.
 struct Slot {
@@ -98,6 +101,7 @@ public:
     int outwrite = 0, oldest = 0, tosend = 0;
     std::uint32_t sendsequence = kFirstSequence;
     std::uint32_t lastsend = 0, lastreceive = 0, lastnotice = 0;
+    std::uint32_t lastprogress = 0; // the oldest unacknowledged packet last moved on
     int callbackdepth = 0;
     int flags = 0;
     CommCallback callback = nullptr;
@@ -161,6 +165,7 @@ public:
         sendsequence = expected = ackedexpected = kFirstSequence;
         bytessinceack = 0;
         lastsend = lastreceive = now - 5000;
+        lastprogress = now;
     }
     int waiting() const { return out.count(oldest, outwrite); }
     bool hasunsent() const { return tosend != outwrite; }
@@ -179,10 +184,18 @@ public:
         identity = 0;
         state = kClosed;
     }
+    // Data has waited the inactivity limit without any acknowledged: the
+    // acknowledgements no longer reach it (a spoofed datagram can push the
+    // peer's sequence past ours for good), though keep-alives still arrive.
+    // The peer is told, and the link reports failure.
+    void stalled(std::uint32_t now) {
+        disconnect(now);
+        state = kFailed;
+    }
     void releasesocket();
     int take(void* buffer, int size, std::uint32_t* arrival, bool consume);
     void control(std::uint32_t a, std::uint32_t b, std::uint32_t now);
-    void acknowledge(std::uint32_t ack);
+    void acknowledge(std::uint32_t ack, std::uint32_t now);
     int deliver(std::uint32_t sequence, const std::uint8_t* data, int length, std::uint32_t now);
     void sendstep(std::uint32_t now);
     void flush(std::uint32_t now);
@@ -340,6 +353,8 @@ int UdpModule::send(const void* data, int length, int) {
     if (length == 0)
         return waiting() + 1;
     std::uint32_t now = NET_tick();
+    if (!hasunacked())
+        lastprogress = now; // the wait starts with this packet
     Slot* slot = out.at(outwrite);
     slot->length = std::uint32_t(length);
     slot->tick = now;
@@ -393,7 +408,7 @@ void UdpModule::control(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
     }
 }
 
-void UdpModule::acknowledge(std::uint32_t ack) {
+void UdpModule::acknowledge(std::uint32_t ack, std::uint32_t now) {
     // Nothing at or beyond the next sequence number was ever sent: such an
     // acknowledgement would drop unsent packets and stall the link for good.
     if (ack >= sendsequence)
@@ -402,6 +417,7 @@ void UdpModule::acknowledge(std::uint32_t ack) {
         if (tosend == oldest)
             tosend = out.next(tosend);
         oldest = out.next(oldest);
+        lastprogress = now;
     }
 }
 
@@ -515,8 +531,10 @@ void UdpModule::timers(std::uint32_t now) {
     }
     if (state == kOnline && hasunsent())
         sendstep(now);
-    if (state == kOnline && since(now, lastreceive) > 120000 && since(now, lastsend) < 2000)
+    if (state == kOnline && since(now, lastreceive) > kInactivityMs && since(now, lastsend) < 2000)
         disconnect(now);
+    if (state == kOnline && hasunacked() && since(now, lastprogress) > kInactivityMs)
+        stalled(now);
     if (state == kListening && peer.sin_family == AF_INET && since(now, lastsend) > 1000)
         senddatagram(UDPWIRE_POKE, 0, now);
     if (flags == 0 && since(now, lastnotice) > 250) {
@@ -549,7 +567,7 @@ void UdpModule::handle(const UdpDatagram& d, std::uint32_t arrival, std::uint32_
         return;
     if (d.a == UDPWIRE_GAP) {
         lastreceive = arrival;
-        acknowledge(d.b - 1);
+        acknowledge(d.b - 1, now);
         tosend = oldest;
         sendstep(now);
         return;
@@ -560,7 +578,7 @@ void UdpModule::handle(const UdpDatagram& d, std::uint32_t arrival, std::uint32_
         return; // malformed: dropped whole
     lastreceive = arrival;
     for (int i = 0; i < count; ++i) {
-        acknowledge(d.b);
+        acknowledge(d.b, now);
         if (deliver(packets[i].sequence, packets[i].data, packets[i].length, now) < 0)
             break;
     }
@@ -619,8 +637,10 @@ int COMMUDP_process(std::uint32_t now) {
     bool consumed = !valid;
     UdpModule* listener = nullptr;
     for (UdpModule* m = g_list; m; m = m->link) {
+        // A listener given its peer answers that address alone (on any port).
         if (!consumed && !listener && m->state == kListening && m->socket == from &&
-            d.a == UDPWIRE_CONNECT && d.b != 0 && d.length == 0)
+            d.a == UDPWIRE_CONNECT && d.b != 0 && d.length == 0 &&
+            (m->peer.sin_family != AF_INET || sameaddress(m->peer, source)))
             listener = m;
         if (!consumed && m->state != kListening && m->state != kClosed && m->socket == from &&
             NETADDR_compare(&m->peer, &source) == 0) {

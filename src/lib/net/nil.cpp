@@ -71,6 +71,20 @@ void NIL_Shutdown() {
     g_timer = nullptr;
 }
 
+NILLock::NILLock() : m_mutex(g_mutex) {
+    if (m_mutex)
+        m_mutex->Enter();
+}
+
+NILLock::~NILLock() {
+    if (m_mutex)
+        m_mutex->Leave();
+}
+
+std::uint32_t NIL_Now() {
+    return g_timer ? g_timer->GetTick() : 0;
+}
+
 bool NIL_IsStarted() {
     return g_config != nullptr;
 }
@@ -151,13 +165,7 @@ bool NILIdleTask::Contains(const NILIdleTaskItem* item) const {
 void NILIdleTask::AddTask(NILIdleTaskItem* item) {
     std::uint32_t now = g_timer ? g_timer->GetTick() : 0;
     item->m_due = now + std::uint32_t(item->m_period);
-    item->m_newer = nullptr;
-    item->m_older = m_newest;
-    if (m_newest)
-        m_newest->m_newer = item;
-    else
-        m_oldest = item;
-    m_newest = item;
+    NIL_LinkNewest(item, m_newest, m_oldest);
     ++m_count;
 }
 
@@ -168,15 +176,7 @@ void NILIdleTask::RemoveTask(NILIdleTaskItem* item) {
         m_next = item->m_newer;
     if (m_current == item)
         m_current = nullptr;
-    if (item->m_older)
-        item->m_older->m_newer = item->m_newer;
-    else
-        m_oldest = item->m_newer;
-    if (item->m_newer)
-        item->m_newer->m_older = item->m_older;
-    else
-        m_newest = item->m_older;
-    item->m_newer = item->m_older = nullptr;
+    NIL_Unlink(item, m_newest, m_oldest);
     --m_count;
 }
 
@@ -200,14 +200,6 @@ EventNode* NILEventManager::PostEvent(std::uint16_t type, bool immediate) {
     if (type > 12)
         return nullptr;
     return EventManager::PostEvent(type, immediate);
-}
-
-NILTransport* NILNetConfig::MakeListener(const std::uint32_t*, int) {
-    return nullptr;
-}
-
-NILTransport* NILNetConfig::MakeConnection() {
-    return nullptr;
 }
 
 int NILNetConfig::AddTransport(NILTransport* transport) {

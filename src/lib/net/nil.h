@@ -59,6 +59,34 @@ public:
     std::uint32_t m_due = 0;   // next due tick
 };
 
+// An idle-task item that runs a member function of its owner.
+template <class Owner, void (Owner::*Step)()> struct NILIdleTaskMember final : NILIdleTaskItem {
+    Owner* self = nullptr;
+    void Run() override { (self->*Step)(); }
+};
+
+// The layer's doubly linked lists (items with m_newer and m_older links).
+template <class T> void NIL_LinkNewest(T* item, T*& newest, T*& oldest) {
+    item->m_newer = nullptr;
+    item->m_older = newest;
+    if (newest)
+        newest->m_newer = item;
+    else
+        oldest = item;
+    newest = item;
+}
+template <class T> void NIL_Unlink(T* item, T*& newest, T*& oldest) {
+    if (item->m_older)
+        item->m_older->m_newer = item->m_newer;
+    else if (oldest == item)
+        oldest = item->m_newer;
+    if (item->m_newer)
+        item->m_newer->m_older = item->m_older;
+    else if (newest == item)
+        newest = item->m_older;
+    item->m_newer = item->m_older = nullptr;
+}
+
 class NILIdleTask : public NetObject {
 public:
     static NILIdleTask* Create();
@@ -90,6 +118,21 @@ public:
 };
 
 class NILTransport;
+class NILConnection;
+class NILListener;
+
+// What a joining connection sends as its login and what the accepting side
+// checks it against (the online session installs one).
+class NILGameDescription {
+public:
+    virtual ~NILGameDescription() = default;
+    // True when accepted; the reply (may be empty) is sent back by the host.
+    virtual bool CheckLogin(const void* data, int length, const void** reply, int* replylength) = 0;
+    virtual const void* GetRecord() const = 0;
+    virtual int GetRecordSize() const = 0;
+    // The result code of the last check (0 accepted, 1-6 refusals).
+    virtual int GetLastResult() const = 0;
+};
 
 // The transport factory: 30 slots of live connections and listeners.
 class NILNetConfig : public NetObject {
@@ -99,9 +142,10 @@ public:
     virtual std::uint32_t GetLocalAddress() const = 0;
     // Copies the local address text with its NUL; the position after it.
     virtual char* CopyLocalAddressText(char* destination) const = 0;
-    // Connections and listeners over the SDK are not built yet: none is made.
-    virtual NILTransport* MakeListener(const std::uint32_t* addresses, int count);
-    virtual NILTransport* MakeConnection();
+    // A listener on the listed local addresses (none: one on every address).
+    virtual NILListener* MakeListener(const std::uint32_t* addresses, int count);
+    // A closed connection, or null when memory runs out.
+    virtual NILConnection* MakeConnection();
 
     // The slot index, or -1 when all 30 are in use (the caller closes it).
     int AddTransport(NILTransport* transport);
@@ -110,7 +154,7 @@ public:
     NILTransport* Slot(int i) const { return m_slots[i]; }
 
     std::int32_t m_linktimeout = 30; // seconds
-    const void* m_gamedescription = nullptr;
+    NILGameDescription* m_gamedescription = nullptr;
 
 protected:
     NILTransport* m_slots[kSlots] = {};
@@ -134,6 +178,21 @@ private:
     char m_text[17] = {};
     std::uint32_t m_address = 0;
 };
+
+// Holds the layer's lock for a scope (nothing while the layer is down).
+class NILLock {
+public:
+    NILLock();
+    ~NILLock();
+    NILLock(const NILLock&) = delete;
+    NILLock& operator=(const NILLock&) = delete;
+
+private:
+    NILMutex* m_mutex;
+};
+
+// NIL ticks now (0 while the layer is down).
+std::uint32_t NIL_Now();
 
 // The layer's globals; null while it is down (or when an allocation failed).
 NILTimer* NIL_Timer();

@@ -33,3 +33,18 @@ void SND_pollhwvoices() {
 void SND_feedhwstreams() {
     // No hardware stream is ever started yet.
 }
+
+int SND_loadhwsamples(const SndRegion*, SndRef) {
+    // No output path with hardware samples exists on these devices.
+    return 8;
+}
+
+void SND_freehwsamples(const SndRegion*) {}
+
+int SND_findkey(SndRef) {
+    return SND_ERR_NOSLOT;
+}
+
+int HWVOICE_create(int) {
+    return 0;
+}

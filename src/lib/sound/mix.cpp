@@ -105,6 +105,7 @@ bool MIX_init(std::uint32_t rate, int voices, int channels, int interleave,
     gMix.accumulate = MIXK_accumulate(gMix.mask);
     gMix.convert = MIXK_convert(gMix.mask);
     gMix.stride = gMix.interleave ? std::uint32_t(channels) * 512 : 512;
+    DEC_inittable();
     return true;
 }
 
@@ -226,14 +227,30 @@ SndMixVoice* MIX_voice(int voice) {
 }
 
 int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t table_bytes,
-                   std::int32_t stream, int sub) {
+                   std::int32_t stream, int sub, const SndDecoderSetup* setup) {
     SndMixVoice* v = MIX_voice(voice);
     if (!v)
         return SND_ERR_HANDLE;
     SNDCHAIN_free(&v->chain);
     *v = SndMixVoice{};
-    // No decoder is installed for any codec yet: such a voice has no source and plays nothing.
-    (void)codec;
+    // A codec without a decoder leaves the voice without a source: it plays nothing.
+    if (setup && DEC_row(codec) >= 0) {
+        const SndDecodeMode mode = setup->frames == 0    ? DEC_STREAMED
+                                   : setup->loop_end < 1 ? DEC_ONESHOT
+                                                         : DEC_LOOPING;
+        SndDecoderSetup s = *setup;
+        s.mask = gMix.mask;
+        s.is16 = codec == 9 ? 0 : 1;
+        SndPositionFn position = nullptr;
+        SndChainNode* node = DEC_create(codec, mode, s, &position);
+        if (!node)
+            return SND_ERR_NOSLOT;
+        node->order = SNDKEY_SOURCE;
+        node->flag = std::uint8_t(sub);
+        SNDCHAIN_insert(&v->chain, node);
+        v->source = SNDHEAP_ref(node);
+        v->position = position;
+    }
     if (stretch_table != SNDREF_NULL) {
         auto* node = static_cast<SndStretch*>(SNDHEAP_alloc(sizeof(SndStretch)));
         if (!node)
@@ -281,6 +298,14 @@ int MIX_insertnode(int voice, SndChainNode* node) {
     if (node->order == SNDKEY_SOURCE)
         v->source = SNDHEAP_ref(node);
     return SND_OK;
+}
+
+int MIX_position(int voice) {
+    SndMixVoice* v = MIX_voice(voice);
+    auto* source = v ? SNDHEAP_get<SndChainNode>(v->source) : nullptr;
+    if (!source || !v->position)
+        return -1;
+    return v->position(source);
 }
 
 void MIX_startvoice(int voice) {

@@ -5,6 +5,7 @@
 // samples that are interleaved in the layout's speaker order.
 #pragma once
 
+#include "lib/sound/decode.h"
 #include "lib/sound/mixkernel.h"
 #include "lib/sound/sndchain.h"
 
@@ -22,8 +23,9 @@ struct SndMixVoice {
     float target[MIX_MAXSPEAKERS];
     float send;
     float send_target;
-    float last;   // the last sample the voice produced
-    SndRef chain; // the node the mixer pulls from
+    float last;             // the last sample the voice produced
+    SndRef chain;           // the node the mixer pulls from
+    SndPositionFn position; // the source's play position, from its decoder
     SndRef source;
     SndRef stretch;
     SndRef resampler;
@@ -72,9 +74,12 @@ void MIX_mixblock(std::int16_t* const* planes, int frames);
 
 SndMixVoice* MIX_voice(int voice);
 // Prepares a voice: its stretch node when a table is given (a SndRef of its
-// bytes); the source node comes from the decoder of the codec, when there is one.
+// bytes); the source node comes from the decoder of the codec, when there is
+// one and a decoder set-up is given (mode by frame count and loop end).
 int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t table_bytes,
-                   std::int32_t stream, int sub);
+                   std::int32_t stream, int sub, const SndDecoderSetup* setup = nullptr);
+// The voice's source position, or -1 without a source.
+int MIX_position(int voice);
 // A caller-defined processing node: its size, initialiser and chain place.
 struct SndNodeDesc {
     std::uint32_t size; // bytes, at least sizeof(SndChainNode)

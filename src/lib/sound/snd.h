@@ -95,6 +95,16 @@ enum SndShutdownHook { SND_HOOK_BANKS, SND_HOOK_STREAMER, SND_HOOK_STREAMS, SND_
 using SndShutdownFn = void (*)(int argument);
 void SND_setshutdownhook(SndShutdownHook which, SndShutdownFn fn);
 
+// The bank slots (their count from the configuration): a registered image
+// (a reference to offset 0 of its segment), its size and the busy flag.
+struct SndBankSlot {
+    SndRef image;
+    std::uint32_t busy;
+    std::uint32_t size;
+};
+SndBankSlot* SND_bankslot(int slot);
+int SND_bankslotcount();
+
 int SND_setmastervolume(int volume);
 int SND_mastervolume();
 // Service ticks counted by the output side.

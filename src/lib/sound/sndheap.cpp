@@ -126,3 +126,71 @@ void* SNDHEAP_ptr(SndRef ref) {
         return nullptr;
     return gBlock + ref;
 }
+
+namespace {
+
+struct Segment {
+    const std::uint8_t* base;
+    std::uint32_t size;
+};
+Segment gSegments[SNDSEG_COUNT];
+
+} // namespace
+
+int SNDSEG_add(const void* base, std::uint32_t size) {
+    if (!base || size > SNDREF_OFFSET_MASK)
+        return 0;
+    for (int s = 1; s < SNDSEG_COUNT; ++s)
+        if (!gSegments[s].base) {
+            gSegments[s] = Segment{static_cast<const std::uint8_t*>(base), size};
+            return s;
+        }
+    return 0;
+}
+
+void SNDSEG_move(int segment, const void* base) {
+    if (segment > 0 && segment < SNDSEG_COUNT && gSegments[segment].base)
+        gSegments[segment].base = static_cast<const std::uint8_t*>(base);
+}
+
+void SNDSEG_remove(int segment) {
+    if (segment > 0 && segment < SNDSEG_COUNT)
+        gSegments[segment] = Segment{};
+}
+
+void SNDSEG_clear() {
+    for (Segment& s : gSegments)
+        s = Segment{};
+}
+
+SndRef SNDSEG_ref(int segment, std::uint32_t offset) {
+    if (segment <= 0 || segment >= SNDSEG_COUNT || offset > SNDREF_OFFSET_MASK)
+        return SNDREF_NULL;
+    return (SndRef(segment) << SNDREF_SEGMENT_SHIFT) | offset;
+}
+
+const std::uint8_t* SNDREF_bytes(SndRef ref, std::uint32_t bytes) {
+    const int segment = int(ref >> SNDREF_SEGMENT_SHIFT);
+    const std::uint32_t offset = ref & SNDREF_OFFSET_MASK;
+    if (ref == SNDREF_NULL)
+        return nullptr;
+    if (segment == 0) {
+        if (!gBlock || offset >= header()->size || bytes > header()->size - offset)
+            return nullptr;
+        return gBlock + offset;
+    }
+    const Segment& s = gSegments[segment];
+    if (!s.base || offset > s.size || bytes > s.size - offset)
+        return nullptr;
+    return s.base + offset;
+}
+
+std::uint32_t SNDREF_left(SndRef ref) {
+    const int segment = int(ref >> SNDREF_SEGMENT_SHIFT);
+    const std::uint32_t offset = ref & SNDREF_OFFSET_MASK;
+    const std::uint32_t size =
+        segment == 0 ? (gBlock ? header()->size : 0) : gSegments[segment].size;
+    if (ref == SNDREF_NULL || (segment != 0 && !gSegments[segment].base) || offset > size)
+        return 0;
+    return size - offset;
+}

@@ -36,3 +36,17 @@ void* SNDHEAP_ptr(SndRef ref);
 template <class T> T* SNDHEAP_get(SndRef ref) {
     return static_cast<T*>(SNDHEAP_ptr(ref));
 }
+
+// Further segments: byte ranges outside the block (registered banks) that
+// references may point into. Segment 0 is the block.
+constexpr int SNDSEG_COUNT = 16;
+// The segment now naming base (1..15), or 0 when every segment is taken.
+int SNDSEG_add(const void* base, std::uint32_t size);
+void SNDSEG_move(int segment, const void* base);
+void SNDSEG_remove(int segment);
+void SNDSEG_clear();
+SndRef SNDSEG_ref(int segment, std::uint32_t offset);
+// The address of bytes bytes at ref, or null when they do not lie inside its segment.
+const std::uint8_t* SNDREF_bytes(SndRef ref, std::uint32_t bytes);
+// Bytes from ref to its segment's end (0 for null or an empty segment).
+std::uint32_t SNDREF_left(SndRef ref);

@@ -18,11 +18,6 @@
 
 namespace {
 
-struct BankSlot {
-    SndRef image;
-    std::uint32_t busy;
-};
-
 struct LockHooks {
     void (*enter)();
     void (*leave)();
@@ -59,7 +54,7 @@ struct State {
     int periodic_count = 0;
     SndRef listeners = SNDREF_NULL;
     SndShutdownFn shutdown_hooks[4] = {};
-    BankSlot* bank_slots = nullptr;
+    SndBankSlot* bank_slots = nullptr;
     void* block = nullptr;
     std::uint32_t block_size = 0;
     int mode = 1;
@@ -87,10 +82,7 @@ int SND_stoplibrary() {
         if (gState.shutdown_hooks[h])
             gState.shutdown_hooks[h](0);
     PAN_freetables();
-    SND_lock();
-    for (int i = 0; i < CHAN_count(); ++i)
-        CHAN_table()[i] = SndChannel{0, -1, 0};
-    SND_unlock();
+    CHAN_stopall();
     if (gState.shutdown_hooks[SND_HOOK_BANKSLOTS])
         gState.shutdown_hooks[SND_HOOK_BANKSLOTS](-1);
     SND_stopoutput();
@@ -152,6 +144,7 @@ int SND_init(void* block, std::uint32_t size, std::uint32_t) {
         return SND_OK;
     if (!SNDHEAP_init(block, size))
         return SND_ERR_NOSLOT;
+    SNDSEG_clear();
     if (SND_runconfig().channel_count == 0) {
         SndConfig c{};
         if (int r = SND_defaultconfig(&c); r < 0) {
@@ -165,8 +158,8 @@ int SND_init(void* block, std::uint32_t size, std::uint32_t) {
     gState.started = 1;
     SND_lock();
     CHAN_createtable(run.channel_count);
-    gState.bank_slots = static_cast<BankSlot*>(SNDHEAP_alloc(
-        std::uint32_t(sizeof(BankSlot)) * std::max<std::uint32_t>(1, run.c.bank_slots)));
+    gState.bank_slots = static_cast<SndBankSlot*>(SNDHEAP_alloc(
+        std::uint32_t(sizeof(SndBankSlot)) * std::max<std::uint32_t>(1, run.c.bank_slots)));
     SND_unlock();
     gState.service_ticks = 0;
     gState.master_volume = 127;
@@ -348,13 +341,25 @@ void SND_setshutdownhook(SndShutdownHook which, SndShutdownFn fn) {
         gState.shutdown_hooks[which] = fn;
 }
 
+SndBankSlot* SND_bankslot(int slot) {
+    if (!gState.started || !gState.bank_slots || slot < 0 || slot >= SND_bankslotcount())
+        return nullptr;
+    return &gState.bank_slots[slot];
+}
+
+int SND_bankslotcount() {
+    return gState.bank_slots ? std::max<int>(1, SND_runconfig().c.bank_slots) : 0;
+}
+
 int SND_setmastervolume(int volume) {
     if (!gState.started)
         return SND_ERR_NOTSTARTED;
     SND_lock();
     gState.master_volume = std::uint8_t(std::clamp(volume, 0, 127));
-    for (int i = 0; i < CHAN_count(); ++i)
+    for (int i = 0; i < CHAN_count(); ++i) {
+        SND_channelvolume(i);
         SND_applyvolume(i);
+    }
     SND_unlock();
     return SND_OK;
 }

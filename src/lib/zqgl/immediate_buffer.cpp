@@ -88,6 +88,11 @@ void ImmediateBuffer::SetPrimitiveType(int32_t type) {
     state.primitiveType = type;
 }
 
+void ImmediateBuffer::SetTransform(const CFMatrix4& transform) {
+    Flush();
+    world = transform;
+}
+
 void ImmediateBuffer::Store(float x, float y, float z, uint32_t colour, float u, float v) {
     if (!vertices || count >= kImmediateVertices)
         return; // a full store with no rule for its type was flushed before this

@@ -29,6 +29,9 @@ public:
     void Shutdown();
     void SetState(const GeoPrimState& state);
     void SetPrimitiveType(int32_t type);
+    // The matrix the vertices are drawn through (flushes what it holds).
+    void SetTransform(const CFMatrix4& transform);
+    const CFMatrix4& GetTransform() const { return world; }
     void AddVertex(float x, float y, float z, float w, uint32_t colour);
     void End();
     // The draw's result; 0 with nothing to draw.

@@ -149,6 +149,7 @@ void ResetStateCache() {
     ClearStreamCache();
     ClearIndexCache();
     gPixelShader = 0;
+    gVertexShader = 0; // a new or reset device has none set
     gTextureFactor = 0xFFFFFFFF;
     if (sys::GfxDevice* device = GetD3DDevice()) {
         device->SetRenderState(RS_TEXTUREFACTOR, 0xFFFFFFFF);

@@ -185,7 +185,7 @@ TEST_F(DbFixture, StockRostersKeepOtherClubsAndFreeTheRest) {
         const std::uint16_t s = league.add();
         league.set(s, DB_name("XDNI"), p);
         league.set(s, DB_name("MAET"), p == 12 ? 7 : 2);
-        league.set(s, DB_name("S05T"), 42);
+        league.set(s, DB_rosterslot(5), 42);
     }
     Start();
     ASSERT_TRUE(manager->LoadMaster());
@@ -195,7 +195,7 @@ TEST_F(DbFixture, StockRostersKeepOtherClubsAndFreeTheRest) {
     EXPECT_EQ(number(club, 10), 0);
     EXPECT_EQ(number(club, 12), 7);
     EXPECT_EQ(number(club, 13), -1); // gone with the stock rosters
-    EXPECT_EQ(number("select 'TSOR'.'S05T' into %d4 from 'TSOR' where 'TSOR'.'XDNI' = %d4\n", 12),
+    EXPECT_EQ(number("select 'TSOR'.'WR2L' into %d4 from 'TSOR' where 'TSOR'.'XDNI' = %d4\n", 12),
               42);
     // Players 12 .. 15 have no stock club.
     EXPECT_EQ(Rows(DB_name("EERF")), 4);

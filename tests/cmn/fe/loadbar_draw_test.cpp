@@ -2,6 +2,7 @@
 #include "cmn/fe/snapshot.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/zqgl/tar.h"
 #include "render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,8 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetViewport 0 0 800 600 0 1",
         "SetRenderState 23 4",
         "SetRenderState 27 0",
-        "SetTexture 0 texture#1",
-        "DrawPrimitiveUP 5 2 28",
+        "SetTexture 0 texture#8",
+        "DrawPrimitiveUP 5 2 24", // textured: position, colour, coordinates
         // Back to the perspective mode, then the bar's screen-space mode.
         "EndScene",
         "BeginScene",
@@ -65,18 +66,18 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetViewport 0 0 800 600 0 1",
         // The bar: depth write off, depth test always, alpha blending.
         "SetRenderState 14 0",
+        "SetTexture 0 null", // the untextured state unbinds the stages
         "SetRenderState 23 8",
         "SetRenderState 27 1",
         "SetTexture 0 null",
-        "DrawPrimitiveUP 5 2 28", // frame
+        "DrawPrimitiveUP 5 2 16", // frame: position and colour
+        "DrawPrimitiveUP 5 2 16", // field
+        "SetTexture 0 texture#6",
+        "DrawPrimitiveUP 5 2 24", // strip
         "SetTexture 0 null",
-        "DrawPrimitiveUP 5 2 28", // field
-        "SetTexture 0 texture#2",
-        "DrawPrimitiveUP 5 2 28", // strip
         "SetTexture 0 null",
-        "DrawPrimitiveUP 5 2 28", // left fade
-        "SetTexture 0 null",
-        "DrawPrimitiveUP 5 2 28", // right fade
+        "DrawPrimitiveUP 5 2 16", // left fade
+        "DrawPrimitiveUP 5 2 16", // right fade
         "SetRenderState 14 1",    // popped back
         // The mode popped back to perspective, the view port ended.
         "EndScene",
@@ -97,9 +98,9 @@ TEST_F(LoadBarDrawTest, StripTextureRepeatsAndOtherTexturesDoNot) {
     CLoadBarCircle::Init();
     CLoadBarTextures* set = CLoadBarCircle::Get()->Strip()->Textures();
     ASSERT_EQ(set->Count(), 4u);
-    EXPECT_EQ(set->Get(2)->GetTAR()->clampU, 2u);
-    EXPECT_EQ(set->Get(2)->GetTAR()->clampV, 2u);
-    EXPECT_EQ(set->Get(1)->GetTAR()->clampU, 1u);
+    EXPECT_EQ(set->Get(2)->GetTAR()->clampU, 1u) << "wraps";
+    EXPECT_EQ(set->Get(2)->GetTAR()->clampV, 1u);
+    EXPECT_EQ(set->Get(1)->GetTAR()->clampU, 3u) << "clamps";
     EXPECT_STREQ(set->Get(2)->GetName(), "bar2");
     set->SetAddressMode(7, true); // outside the set: ignored
     EXPECT_EQ(set->Get(7), nullptr);
@@ -118,7 +119,7 @@ TEST_F(LoadBarDrawTest, WithoutItsImageFileTheBarDrawsAllButTheStrip) {
     for (const std::string& line : calls)
         draws += line.rfind("DrawPrimitiveUP", 0) == 0;
     EXPECT_EQ(draws, 4) << "frame, field and the two fades";
-    EXPECT_EQ(gfx->Find("SetTexture 0 texture#1"), -1);
+    EXPECT_EQ(gfx->Find("DrawPrimitiveUP 5 2 24"), -1) << "nothing textured";
 }
 
 TEST_F(LoadBarDrawTest, NoMainWindowNoDrawing) {
@@ -126,6 +127,7 @@ TEST_F(LoadBarDrawTest, NoMainWindowNoDrawing) {
     OpenRender(800, 600, false);
     CLoadBarCircle::Init();
     CLoadBarCircle::Start(&kLoadBarStartPlacement);
+    gfx->log.clear(); // the set made its device textures as it loaded
     EXPECT_EQ(CLoadBarCircle::DrawTask(0, 0), 1) << "the task stays registered";
     EXPECT_TRUE(gfx->log.empty());
     EXPECT_EQ(CLoadBarCircle::Get()->Frames(), 0u);

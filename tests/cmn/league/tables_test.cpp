@@ -65,9 +65,11 @@ TEST_F(Catalogue, TheInstallHoldsEveryCataloguedTableWithItsFields) {
         std::uint16_t capacity = 0;
         EXPECT_EQ(VRDB_getcapacity(DB_MASTERKEY, LEAGUE_TagCode(tables[i].tag), &capacity),
                   VRDB_OK);
-        // Tables in the manager's own layout are checked by its tests.
-        if (tables[i].tag[0] != 'L' || !std::strcmp(tables[i].tag, "LDP_") ||
-            !std::strcmp(tables[i].tag, "LPRA"))
+        // Tables in the manager's own layout are checked by its tests; the
+        // rosters and general managers carry the league's columns.
+        const bool shared = tag == "ROST" || tag == "GMDA";
+        if (!shared && (tables[i].tag[0] != 'L' || !std::strcmp(tables[i].tag, "LDP_") ||
+                        !std::strcmp(tables[i].tag, "LPRA")))
             continue;
         const std::size_t n = LEAGUE_TableFields(tables[i].tag, fields, std::size(fields));
         std::uint32_t have = 0;

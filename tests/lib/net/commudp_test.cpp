@@ -175,6 +175,53 @@ TEST_F(UdpTest, ConnectRequestWithANewIdentityClosesTheOnlineModule) {
     l->destroy();
 }
 
+// A listener given its peer answers no stranger's connect request, and the
+// peer still comes online.
+TEST_F(UdpTest, AListenerGivenItsPeerAnswersNoStranger) {
+    CommModule* l = Listen(kMachineA, "10.0.0.2:3658:3659");
+    net.logging = true;
+    std::uint8_t request[8];
+    UDPWIRE_header(request, UDPWIRE_CONNECT, 0x12345678);
+    net.inject(Address(kMachineC, 3659), Address(kMachineA, 3658), request, sizeof request);
+    Step(200);
+    EXPECT_EQ(l->status(), COMM_PENDING);
+    for (const auto& r : net.log)
+        EXPECT_NE(ntohl(r.to.sin_addr.s_addr), kMachineC);
+    CommModule* c = Connect(kMachineB, "10.0.0.1:3658");
+    EXPECT_TRUE(
+        RunUntil([&] { return l->status() == COMM_ONLINE && c->status() == COMM_ONLINE; }, 5000));
+    c->destroy();
+    l->destroy();
+}
+
+// Spoofed data in the connector's name runs the listener's sequence past
+// anything the connector's ring can reach: its packets are dropped as
+// repeats and the acknowledgements lie beyond them, while keep-alives keep
+// both silence timers quiet. Waiting data that makes no progress for the
+// inactivity limit fails the link, and the peer is told.
+TEST_F(UdpTest, ALinkWedgedBySpoofedDataFailsAfterTheInactivityLimit) {
+    CommModule *l, *c;
+    Pair(l, c);
+    for (std::uint32_t sequence = 101; sequence < 141; ++sequence) {
+        std::uint8_t data[9];
+        UDPWIRE_header(data, sequence, 100);
+        data[8] = 'x';
+        net.inject(Address(kMachineB, 3659), Address(kMachineA, 3658), data, sizeof data);
+        Step(1);
+        while (l->recv(nullptr, 0, nullptr) > 0) {
+        }
+    }
+    ASSERT_EQ(c->send("real", 4, 0), 1);
+    RunUntil([] { return false; }, 110000, 50);
+    EXPECT_EQ(l->recv(nullptr, 0, nullptr), COMM_ENOPACKET);
+    EXPECT_EQ(c->status(), COMM_ONLINE);
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    EXPECT_TRUE(RunUntil([&] { return c->status() == COMM_FAILED; }, 15000, 50));
+    EXPECT_TRUE(RunUntil([&] { return l->status() != COMM_ONLINE; }, 1000));
+    c->destroy();
+    l->destroy();
+}
+
 TEST_F(UdpTest, SharedListeningSocketRoutesBySourceAddress) {
     CommModule* l1 = Listen(kMachineA, ":3658");
     int sockets = net.openSockets();

@@ -1,6 +1,7 @@
 #include "lib/net/commudp.h"
 #include "lib/net/gamelink.h"
 #include "lib/net/netlib.h"
+#include "lib/net/nilchat.h"
 #include "lib/net/socket.h"
 #include "lib/platform/core/lebytes.h"
 
@@ -9,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -77,6 +80,73 @@ TEST(Loopback, GameLinksOverRealSockets) {
     EXPECT_TRUE(waitfor([&] { return l->status() == COMM_IDLE; })) << "destroy tells the peer";
     GAMELINK_destroy(a);
     SOCKET_destroy();
+}
+
+// A server and two clients of the network layer in one process over real
+// loopback sockets: the SDK's idle thread services the sockets and a second
+// thread runs the layer's idle task, while the test acts under the layer's lock.
+TEST(Loopback, TerminalsConnectAndChat) {
+    NIL_Startup();
+    std::uint16_t port = FreePort();
+    const std::uint32_t loopback[1] = {0x7F000001};
+    auto server = std::make_unique<NILXTerminalManagerServer>("host", port, 4, 4, loopback, 1);
+    auto hostchat = std::make_unique<NILXUtilChat>(server->GetStreamManager(), 1, 0, 32, 8);
+    std::unique_ptr<NILXTerminalManagerClient> clients[2];
+    std::unique_ptr<NILXUtilChat> chats[2];
+    for (int i = 0; i < 2; ++i) {
+        NILLock lock;
+        clients[i] =
+            std::make_unique<NILXTerminalManagerClient>("guest", "127.0.0.1", port, port, 4, 4);
+        chats[i] = std::make_unique<NILXUtilChat>(clients[i]->GetStreamManager(), 1, 0, 32, 8);
+    }
+    std::atomic<bool> running{true};
+    std::thread service([&] {
+        while (running) {
+            NIL_ServiceOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto waitfor = [&](auto done) {
+        for (;;) {
+            {
+                NILLock lock;
+                if (done())
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    EXPECT_TRUE(waitfor([&] {
+        return server->ConnectedCount() == 3 && clients[0]->ConnectedCount() == 3 &&
+               clients[1]->ConnectedCount() == 3;
+    }));
+    {
+        NILLock lock;
+        EXPECT_TRUE(chats[0]->SendText(NILX_ALL, "over loopback", 0));
+    }
+    EXPECT_TRUE(waitfor([&] {
+        return hostchat->LineCount() == 1 && chats[0]->LineCount() == 1 &&
+               chats[1]->LineCount() == 1;
+    }));
+    {
+        NILLock lock;
+        if (chats[1]->LineCount() == 1) {
+            EXPECT_STREQ(chats[1]->GetLine(0)->line, "over loopback");
+        }
+        chats[0].reset();
+        clients[0].reset();
+    }
+    EXPECT_TRUE(waitfor([&] { return server->ConnectedCount() == 2; }));
+    running = false;
+    service.join();
+    chats[1].reset();
+    clients[1].reset();
+    hostchat.reset();
+    server.reset();
+    NIL_Shutdown();
 }
 
 } // namespace

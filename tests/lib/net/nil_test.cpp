@@ -1,5 +1,7 @@
 #include "lib/net/nil.h"
 
+#include "lib/net/nilconnection.h"
+
 #include "lib/net/netlib.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
@@ -134,7 +136,11 @@ TEST_F(NilTest, TransportSlotsAreRefusedWhenFull) {
     config->CloseAll();
     EXPECT_EQ(deleted, 30);
     EXPECT_EQ(config->Slot(0), nullptr);
-    EXPECT_EQ(config->MakeConnection(), nullptr);
+    NILConnection* made = config->MakeConnection();
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(config->Slot(0), made) << "a connection takes a transport slot";
+    delete made;
+    EXPECT_EQ(config->Slot(0), nullptr);
 }
 
 TEST_F(NilTest, EventTypesAboveTwelveAreRefused) {

@@ -118,7 +118,11 @@ TEST_F(MixTest, AStoppedVoiceFadesItsLastSampleOver16Frames) {
 
 TEST_F(MixTest, ASourceThatEndsStopsItsVoiceAndReportsIt) {
     ASSERT_TRUE(start(0));
-    CHAN_table()[3] = SndChannel{1, 5, 127};
+    SndChannel& channel = CHAN_table()[3];
+    channel.state = 1;
+    channel.handle = 3 | 0x500;
+    channel.channels = 1;
+    channel.sub[0] = 3;
     TestSoundSource* src = test_source_constant(300.0f, 100);
     play(3, &src->head, {1.0f});
     const std::vector<std::int16_t> out = render(512);
@@ -126,7 +130,7 @@ TEST_F(MixTest, ASourceThatEndsStopsItsVoiceAndReportsIt) {
     EXPECT_EQ(out[100], 0) << "the rest of the pull is silence";
     EXPECT_EQ(MIX_voice(3)->state, 0);
     EXPECT_EQ(CHAN_table()[3].state, 0) << "the channel layer heard of it";
-    EXPECT_EQ(CHAN_table()[3].sound, -1);
+    EXPECT_LT(CHAN_validate(3 | 0x500), 0);
 }
 
 TEST_F(MixTest, PlanesAreInterleavedInTheLayoutsSpeakerOrder) {

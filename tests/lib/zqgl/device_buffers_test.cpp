@@ -80,7 +80,6 @@ TEST_F(BufferTest, LossAndResetRebuildFromRetainedDataAndResetTheCaches) {
         ZQGL::CreateFilledVertexBuffer(96, 24, USAGE_WRITEONLY, 0, vertices.data(), 0);
     ZQGL::IndexBuffer* ib = ZQGL::CreateFilledIndexBuffer(12, indices.data(), USAGE_WRITEONLY, 0);
     ASSERT_TRUE(vb && ib);
-    sys::GfxVertexBuffer* oldVertices = vb->deviceBuffer;
     uint32_t vs[] = {0xFFFE0101, 0x0000FFFF};
     uint32_t decl[] = {0x20000000, 0xFFFFFFFF};
     ZQGL::VertexShader* shader = ZQGL::VertexShader::Create(decl, vs, 2);
@@ -102,10 +101,12 @@ TEST_F(BufferTest, LossAndResetRebuildFromRetainedDataAndResetTheCaches) {
     EXPECT_LT(FindPrefix("Release vb#"), reset);
     EXPECT_LT(FindPrefix("Release ib#"), reset);
     EXPECT_LT(gfx->Find("DeleteVertexShader " + std::to_string(oldShader)), reset);
-    EXPECT_GT(FindPrefix("CreateVertexBuffer 96 usage=0x8", reset), reset);
+    const int remade = FindPrefix("CreateVertexBuffer 96 usage=0x8", reset);
+    ASSERT_GT(remade, reset);
+    // Observed by name: a freed buffer's address may come back.
+    const std::string name = gfx->log[remade].substr(gfx->log[remade].rfind(' ') + 1);
     EXPECT_GT(FindPrefix("CreateIndexBuffer 12 usage=0x8 format=101", reset), reset);
     ASSERT_NE(vb->deviceBuffer, nullptr);
-    EXPECT_NE(vb->deviceBuffer, oldVertices);
     EXPECT_EQ(Contents(vb, 0, 96), vertices);
     std::vector<uint8_t> indexBytes(12);
     std::memcpy(indexBytes.data(), indices.data(), 12);
@@ -122,6 +123,7 @@ TEST_F(BufferTest, LossAndResetRebuildFromRetainedDataAndResetTheCaches) {
 
     shader->Release();
     ZQGL::ReleaseVertexBuffer(vb, 0);
+    EXPECT_GE(gfx->Find("Release " + name), 0); // the buffer in use was the remade one
     ZQGL::DestroyIndexBuffer(ib);
     EXPECT_EQ(ib, nullptr);
 }

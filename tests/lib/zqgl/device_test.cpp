@@ -189,7 +189,7 @@ TEST_F(DeviceTest, LostDeviceReleasesResetsAndRestoresInOrder) {
     // A texture render context holding a target surface across the loss.
     ZQGL::TAR* tar = ZQGL::TAR::CreateRenderTarget(64, 32, 32);
     ASSERT_NE(tar, nullptr);
-    sys::GfxTexture* texture = tar->GetTexture();
+    ASSERT_NE(tar->GetTexture(), nullptr);
     ZQGL::TextureRenderContext* target = record->CreateTextureRenderContext();
     target->SetTarget(tar, nullptr);
     sys::GfxSurface* level0 = target->colourSurface;
@@ -221,12 +221,20 @@ TEST_F(DeviceTest, LostDeviceReleasesResetsAndRestoresInOrder) {
     EXPECT_EQ(gfx->Count("resetFailed"), 0);
     EXPECT_EQ(ZQGL::GetFrameCounter(), 1u); // 0 after the reset, then this frame's end
 
-    // The target texture was given up before the reset and made again after,
-    // and the context draws into the new one.
-    EXPECT_LT(FindPrefix("Release texture#"), reset);
+    // The target texture was given up before the reset and made again after
+    // it, as the device's record shows (a freed address may come back), and
+    // the context draws into the new one.
+    const int released = FindPrefix("Release texture#");
+    ASSERT_GE(released, 0);
+    EXPECT_LT(released, reset);
+    std::string given = gfx->log[released].substr(8);
+    given = given.substr(0, given.find('.')); // a level names its texture
+    const int created = FindPrefix("CreateTexture 64x32", reset);
+    ASSERT_GT(created, reset);
+    const std::string name = gfx->log[created].substr(gfx->log[created].rfind(' ') + 1);
+    EXPECT_NE(name, given);
     sys::GfxTexture* remade = tar->GetTexture();
     ASSERT_NE(remade, nullptr);
-    EXPECT_NE(remade, texture);
     sys::GfxSurface* level = nullptr;
     ASSERT_EQ(remade->GetSurfaceLevel(0, &level), OK);
     EXPECT_EQ(target->colourSurface, level);
@@ -234,6 +242,8 @@ TEST_F(DeviceTest, LostDeviceReleasesResetsAndRestoresInOrder) {
     level->Release();
     record->DeleteTextureRenderContext(target);
     delete tar;
+    // The texture the context drew into was the one made after the reset.
+    EXPECT_GT(gfx->Find("Release " + name), created);
 }
 
 TEST_F(DeviceTest, ResetThatFailsTwiceCallsTheResetFailedCallback) {

@@ -140,6 +140,8 @@ TEST_F(StateCacheTest, ShadersAndTextureFactorDropRepeats) {
     EXPECT_EQ(CountPrefix("SetRenderState 60"), 1);
     ZQGL::ResetStateCache();
     EXPECT_EQ(gfx->Count("SetRenderState 60 4294967295"), 1);
+    ZQGL::StateSetVertexShader(0x10001);
+    EXPECT_EQ(gfx->Count("SetVertexShader 65537"), 2) << "a reset device has no shader set";
 
     // Constants pass straight through.
     float c[4] = {};

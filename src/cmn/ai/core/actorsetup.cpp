@@ -25,6 +25,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,19 +41,38 @@ constexpr const char* kFiles[kCollisionTemplates] = {
 void* g_archive = nullptr;
 GEOMLIB::CGeomShape* g_templates[kCollisionTemplates] = {};
 
+// What the shape reader reported about the template it was reading.
+char g_fault[256];
+
+void CaptureFault(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_fault, sizeof g_fault, format, args);
+    va_end(args);
+}
+
+void Damaged(const char* format, const char* file, const char* detail = "") {
+    char what[400];
+    std::snprintf(what, sizeof what, format, file, detail);
+    FILELOC_damaged(kCollisionArchive, what);
+}
+
 GEOMLIB::CGeomShape* LoadTemplate(const char* file, std::uint32_t archiveSize) {
     std::uint32_t offset = 0, size = 0;
     if (!VIV_findentry(g_archive, archiveSize, file, 0, &offset, &size) || size == 0 ||
         offset > archiveSize || size > archiveSize - offset) {
-        PRINT(PRINT_ALERT, "Actor_InitCollision - \"%s\" holds no \"%s\"\n", kCollisionArchive,
-              file);
+        Damaged("holds no \"%s\"%s", file);
         return nullptr;
     }
+    // A damaged template is the file's fault, not the program's: the
+    // reader's report names it instead of stopping the program.
+    g_fault[0] = '\0';
+    const ReportFn before = REPORT_setroutine(CaptureFault);
     GEOMLIB::CGeomShape* shape = GEOMLIB::GeomLib()->LoadShapes(
         static_cast<const std::uint8_t*>(g_archive) + offset, size, 1, BODYCOLL_ResolveName);
+    REPORT_setroutine(before);
     if (!shape)
-        PRINT(PRINT_ALERT, "Actor_InitCollision - \"%s\" in \"%s\" is not a usable shape\n", file,
-              kCollisionArchive);
+        Damaged("\"%s\" is not a usable shape: %s", file, g_fault[0] ? g_fault : "unreadable");
     return shape;
 }
 
@@ -67,6 +87,11 @@ bool Actor_InitCollision() {
               "Actor_InitCollision - cannot load \"%s\"; the players have no body "
               "collision\n",
               kCollisionArchive);
+        return false;
+    }
+    if (const char* problem = VIV_problem(g_archive, size, size)) {
+        FILELOC_damaged(kCollisionArchive, problem);
+        ACTOR_ReleaseCollision();
         return false;
     }
     bool whole = true;
@@ -87,10 +112,7 @@ bool Actor_InitCollision() {
     t.net = g_templates[8];
     BODYCOLL_SetTemplates(t);
     if (!BODYCOLL_CreatePool(SKELETON_Get())) {
-        PRINT(PRINT_ALERT,
-              "Actor_InitCollision - the templates of \"%s\" do not fit the player "
-              "skeleton\n",
-              kCollisionArchive);
+        FILELOC_damaged(kCollisionArchive, "the templates do not fit the player skeleton");
         ACTOR_ReleaseCollision();
         return false;
     }

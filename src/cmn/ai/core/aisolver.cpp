@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -113,6 +114,9 @@ public:
 PlayerBank s_playerBank;
 ISolverBank* s_bank = &s_playerBank;
 
+// More records than any table could use: a damaged count.
+constexpr std::size_t kMostRecords = 4096;
+
 std::vector<std::unique_ptr<tISolverAnimData>> s_store;
 std::vector<tISolverAnimData*> s_oneTimers;
 std::vector<tISolverAnimData*> s_pickups;
@@ -189,13 +193,51 @@ void* LoadFile(int id, std::uint32_t* size) {
     return FILELOC_isready() ? FILELOC_loadbyid(id, 0x100, size) : nullptr;
 }
 
-template <typename Reader> void ReadFile(int id, Reader read) {
+// A file whose records do not pass check is reported and read as absent.
+template <typename Reader>
+void ReadFile(int id, std::size_t words, const AIDataCheck& check, Reader read) {
     std::uint32_t size = 0;
     void* data = LoadFile(id, &size);
     if (!data)
         return;
-    read(static_cast<const std::uint8_t*>(data), size);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (AIDATA_Sound(AIDATA_NameOf(id).c_str(), bytes, size, words, kMostRecords, check))
+        read(bytes, size);
     HEAP_free(data);
+}
+
+// The four files' records and the ranges of their values.
+std::string Frames(const AIDataRecords& r, std::size_t i, std::initializer_list<std::size_t> at) {
+    for (const std::size_t w : at)
+        if (r.Word(i, w) < 0)
+            return "frame word " + std::to_string(w) + " is negative";
+    return {};
+}
+
+std::string OneTimerFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Animation("animation", r.Word(i, 0));
+    if (f.empty())
+        f = AIDATA_Range("condition", r.Word(i, 6), 0, 3);
+    return f.empty() ? Frames(r, i, {1, 2, 3, 5}) : f;
+}
+
+std::string PickupFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Animation("animation", r.Word(i, 0));
+    if (f.empty())
+        f = AIDATA_Range("contact bone", r.Word(i, 1), 0, 10);
+    return f.empty() ? Frames(r, i, {2}) : f;
+}
+
+std::string PickupGridFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Range("row", r.Word(i, 0), 1, 8);
+    return f.empty() ? AIDATA_Animation("animation", r.Word(i, 1)) : f;
+}
+
+std::string OneTimerGridFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Range("octant", r.Word(i, 0), 0, 7);
+    if (f.empty())
+        f = AIDATA_Range("shot target", r.Word(i, 1), 0, 7);
+    return f.empty() ? AIDATA_Animation("animation", r.Word(i, 2)) : f;
 }
 
 CFVector3 Velocity(const CAIObject* actor) {
@@ -400,14 +442,14 @@ std::int32_t AISOLVER_ReadOneTimerGrid(const std::uint8_t* data, std::size_t siz
 
 void AISOLVER_Init() {
     AISOLVER_Clear();
-    ReadFile(AISOLVER_FILE_ONETIMERS, AISOLVER_ReadOneTimers);
-    ReadFile(AISOLVER_FILE_PICKUPS, AISOLVER_ReadPickups);
+    ReadFile(AISOLVER_FILE_ONETIMERS, 7, OneTimerFault, AISOLVER_ReadOneTimers);
+    ReadFile(AISOLVER_FILE_PICKUPS, 4, PickupFault, AISOLVER_ReadPickups);
     for (tISolverAnimData* d : s_oneTimers)
         SampleContact(d);
     for (tISolverAnimData* d : s_pickups)
         SampleContact(d);
-    ReadFile(AISOLVER_FILE_PICKUPGRID, AISOLVER_ReadPickupGrid);
-    ReadFile(AISOLVER_FILE_ONETIMERGRID, AISOLVER_ReadOneTimerGrid);
+    ReadFile(AISOLVER_FILE_PICKUPGRID, 3, PickupGridFault, AISOLVER_ReadPickupGrid);
+    ReadFile(AISOLVER_FILE_ONETIMERGRID, 3, OneTimerGridFault, AISOLVER_ReadOneTimerGrid);
 }
 
 void AISOLVER_Clear() {

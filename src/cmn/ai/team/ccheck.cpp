@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
@@ -34,6 +35,8 @@
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
+
+#include <limits>
 
 namespace {
 
@@ -938,9 +941,33 @@ void CCHECK_Stop(CAIObject* actor, std::int32_t kind) {
 
 namespace {
 
+// The rows' and reactions' values in the ranges the check tables allow.
+std::string RowFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Animation("check animation", r.Word(i, 1));
+    if (f.empty())
+        f = AIDATA_Range("contact frame", r.Word(i, 2), 0,
+                         std::numeric_limits<std::int32_t>::max());
+    if (f.empty())
+        f = AIDATA_Range("minimum speed", r.Word(i, 3), 0,
+                         std::numeric_limits<std::int32_t>::max());
+    return f;
+}
+
+std::string ReactionFault(const AIDataRecords& r, std::size_t i) {
+    std::string f = AIDATA_Range("reaction class", r.Word(i, 0), 0, CCHECK_CLASSES - 1);
+    if (f.empty())
+        f = AIDATA_Range("octant", r.Word(i, 1), 0, 7);
+    for (std::size_t a = 0; a < 3 && f.empty(); ++a)
+        f = AIDATA_Animation("alternative animation", r.Word(i, 2 + 3 * a));
+    return f;
+}
+
 // One file by its table id through the locator (which asks for the disc);
-// false when it cannot be had.
-template <typename Reader> bool LoadFile(int id, const char* name, Reader read) {
+// false when it cannot be had or is damaged (then reported, and read as
+// absent).
+template <typename Reader>
+bool LoadFile(int id, const char* name, std::size_t words, std::size_t most,
+              const AIDataCheck& check, Reader read) {
     std::uint32_t size = 0;
     void* block = FILELOC_loadbyid(id, MP_SYSTEM, &size);
     if (!block) {
@@ -948,17 +975,20 @@ template <typename Reader> bool LoadFile(int id, const char* name, Reader read) 
         read(nullptr, 0);
         return false;
     }
-    read(static_cast<const std::uint8_t*>(block), size);
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
+    const bool sound = AIDATA_Sound(AIDATA_NameOf(id).c_str(), bytes, size, words, most, check);
+    read(sound ? bytes : nullptr, sound ? size : 0);
     HEAP_free(block);
-    return true;
+    return sound;
 }
 
 } // namespace
 
 void CCHECK_LoadData() {
     TWOPLAYER_Init();
-    LoadFile(CCHECK_FILE_ROWS, "chkiddat.bin", CCHECK_ReadRows);
-    LoadFile(CCHECK_FILE_REACTIONS, "chkreact.bin", CCHECK_ReadReactions);
+    LoadFile(CCHECK_FILE_ROWS, "chkiddat.bin", kRowWords, CCHECK_ROWS, RowFault, CCHECK_ReadRows);
+    LoadFile(CCHECK_FILE_REACTIONS, "chkreact.bin", kReactionWords, CCHECK_CLASSES * CCHECK_BUCKET,
+             ReactionFault, CCHECK_ReadReactions);
 }
 
 void CCHECK_ReleaseData() {

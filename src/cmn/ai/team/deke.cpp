@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aistate.h"
@@ -157,6 +158,10 @@ DekeState& DEKE_State() {
     return AIBOOK_At<DekeState, AIBOOK_DEKE, AIBOOK_TENSION - AIBOOK_DEKE>();
 }
 
+namespace {
+constexpr const char* kDekeFile = "gamedata/dekes.atr";
+} // namespace
+
 bool DEKETREE_Read(const std::uint8_t* data, std::size_t size) {
     DEKETREE_Free();
     if (!data || size < 4)
@@ -171,17 +176,48 @@ bool DEKETREE_Read(const std::uint8_t* data, std::size_t size) {
     return AIANIMTREE_Load(&s_tree, &pos, data + size) == 1;
 }
 
+std::string DEKETREE_Fault(const std::uint8_t* data, std::size_t size) {
+    if (!DEKETREE_Read(data, size)) {
+        DEKETREE_Free();
+        return "the ids or the tree run past the end of the file";
+    }
+    const AnimTree& t = s_tree;
+    const std::int64_t ids = static_cast<std::int32_t>(LE_load32(data));
+    const std::int64_t used = 4 + 8 * ids + 12 + 36 * std::int64_t{t.nodeCount} +
+                              8 * std::int64_t{t.linkCount} + 32 * std::int64_t{t.recordCount};
+    std::string f = AIDATA_Range("id count", static_cast<std::int32_t>(ids), 0, DEKE_MAX_IDS);
+    if (f.empty() && used != static_cast<std::int64_t>(size))
+        f = std::to_string(size) + " bytes where the ids and the tree take " + std::to_string(used);
+    for (std::int32_t i = 0; f.empty() && i < t.nodeCount; ++i) {
+        f = AIDATA_Animation("node animation", t.nodes[i].key);
+        if (f.empty() && t.nodes[i].resultA > 0)
+            f = AIDATA_Animation("node's next animation", t.nodes[i].resultA);
+    }
+    for (std::int32_t i = 0; f.empty() && i < t.linkCount; ++i) {
+        f = AIDATA_Animation("link animation", t.links[i].key);
+        if (f.empty())
+            f = AIDATA_Animation("link's next animation", t.links[i].value);
+    }
+    for (std::int32_t i = 0; f.empty() && i < t.recordCount; ++i)
+        f = AIDATA_Animation("record animation", t.records[i].key);
+    if (!f.empty())
+        DEKETREE_Free();
+    return f;
+}
+
 bool DEKETREE_Load() {
     DEKETREE_Free();
     if (!FILELOC_isready())
         return false;
     std::uint32_t size = 0;
-    void* data = FILELOC_load("gamedata/dekes.atr", 0x100, &size);
+    void* data = FILELOC_load(kDekeFile, 0x100, &size);
     if (!data)
         return false;
-    const bool ok = DEKETREE_Read(static_cast<const std::uint8_t*>(data), size);
+    const std::string fault = DEKETREE_Fault(static_cast<const std::uint8_t*>(data), size);
     HEAP_free(data);
-    return ok;
+    if (!fault.empty())
+        FILELOC_damaged(kDekeFile, fault.c_str());
+    return fault.empty();
 }
 
 void DEKETREE_Free() {

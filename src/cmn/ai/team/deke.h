@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CAIObject;
 class CAnimCtrl;
@@ -61,6 +62,10 @@ bool DEKETREE_Load();
 // From the file's bytes: at most 10 ids, then the tree; a tree refused by
 // the loader, or ids the bytes cannot hold, leave the tree empty. False then.
 bool DEKETREE_Read(const std::uint8_t* data, std::size_t size);
+// Reads as above and checks the file whole: at most 10 ids, nothing after
+// the tree, every animation a player bank id. Empty when sound; otherwise
+// what is wrong, and the tree is left empty.
+std::string DEKETREE_Fault(const std::uint8_t* data, std::size_t size);
 void DEKETREE_Free();
 const AnimTree& DEKETREE_Get();
 std::int32_t DEKETREE_IdCount();

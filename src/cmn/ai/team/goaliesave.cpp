@@ -24,6 +24,8 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
+#include <cstdio>
+
 namespace {
 using C = GoalieSaveCandidate;
 struct Cell {
@@ -238,8 +240,10 @@ void GOALIE_ClearCoverage() {
             step = GoalieCoverageStep();
 }
 
-int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size) {
+int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size, std::size_t* used) {
     GOALIE_ClearCoverage();
+    if (used)
+        *used = 0;
     if (!bytes || size < 4)
         return 0;
     const std::uint32_t count = LE_load32(bytes);
@@ -261,6 +265,8 @@ int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size) {
             if (!parseStep(bytes + at, length, depthIndex, depthList, &s_coverage[rec][s]))
                 good = false;
             at += length;
+            if (used)
+                *used = at;
         }
         if (good)
             ++whole;
@@ -548,12 +554,18 @@ int GOALIE_LoadCoverageFile(const char* name) {
         s_reported = true;
         return 0;
     }
-    const int whole = GOALIE_LoadCoverage(static_cast<const std::uint8_t*>(block), size);
+    std::size_t used = 0;
+    const int whole = GOALIE_LoadCoverage(static_cast<const std::uint8_t*>(block), size, &used);
     HEAP_free(block);
-    if (whole < GOALIE_COVERAGE_RECORDS && !s_reported) {
-        PRINT(PRINT_ALERT, "GOALIE_LoadCoverageFile - \"%s\" is damaged: %d of %d records read\n",
-              name, whole, GOALIE_COVERAGE_RECORDS);
-        s_reported = true;
+    // Every record whole and nothing after them, or the file is damaged: the
+    // goalies then schedule no saves (a headless run ends).
+    if (whole < GOALIE_COVERAGE_RECORDS || used != size) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d of %d records whole, %zu of %u bytes read", whole,
+                      GOALIE_COVERAGE_RECORDS, used, size);
+        FILELOC_damaged(name, what);
+        GOALIE_ClearCoverage();
+        return 0;
     }
     return whole;
 }

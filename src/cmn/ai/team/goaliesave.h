@@ -55,7 +55,8 @@ constexpr int GOALIE_COVERAGE_STEPS = 10;
 // (16-bit length, depth-index offset, depth-list offset) and the step's
 // bytes. Damaged steps are left empty; a bad count or a missing bank leaves
 // every record empty. Returns the records read whole.
-int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size);
+// used: the bytes up to the end of the last step read.
+int GOALIE_LoadCoverage(const std::uint8_t* bytes, std::size_t size, std::size_t* used = nullptr);
 void GOALIE_ClearCoverage();
 // Null outside 0..60 and 0..9.
 const GoalieCoverageStep* GOALIE_GetCoverageStep(std::int32_t record, std::int32_t step);
@@ -90,8 +91,9 @@ bool GOALIE_ChooseSave(std::int32_t pass, const GoalieSaveRequest& request,
                        std::int32_t goalieState, CFVector3* point);
 
 // Reads the coverage bank from the named file at gameplay start. A missing
-// or damaged file leaves the coverage empty (logged once): quick reactions
-// still work, scheduled saves never fit. Returns the records read whole.
+// file (logged once) or a damaged one (a record not whole, bytes after the
+// last; reported through FILELOC_damaged) leaves the coverage empty: quick
+// reactions still work, scheduled saves never fit. Returns the records read.
 int GOALIE_LoadCoverageFile(const char* name);
 
 // The per-tick save step: the desperation move, the quick reactions, the

@@ -128,7 +128,7 @@ bool InitZRVSkeletons(const char* file) {
     }
     auto* skeleton = new CSkeleton;
     if (!skeleton->Load(static_cast<std::uint8_t*>(image), -1)) {
-        PRINT(PRINT_ALERT, "InitZRVSkeletons - \"%s\" holds no usable skeleton\n", name);
+        FILELOC_damaged(name, "holds no usable skeleton");
         delete skeleton;
         HEAP_free(image);
         return false;

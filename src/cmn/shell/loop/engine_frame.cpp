@@ -129,7 +129,7 @@ void countdownUnpause() {
 
 void localTicks() {
     while (gSource->PacketDue(CTRL_CurrentPacket())) {
-        if (pendingWork())
+        if (pendingWork() || HEADLESS_TickLimitReached())
             break;
         applyCommands();
         if (CTRL_IsPauseRequested()) {

@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,23 @@ void closeStream() {
     if (gStream && std::fclose(gStream) != 0)
         gResult.streamFault = true;
     gStream = nullptr;
+}
+
+// A regular file only, opened without blocking: a FIFO without a reader
+// would hold the open for ever.
+std::FILE* openStream(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 // Goals from the coaches, shots from the teams' statistics records.
@@ -95,6 +114,16 @@ bool HEADLESS_PromptForDisc(const char* path) {
     _exit(2);
 }
 
+void HEADLESS_ContentDamaged(const char* path, const char* what) {
+    std::fprintf(stderr, "HEADLESS_ContentDamaged - \"%s\" is damaged: %s\n", path ? path : "",
+                 what ? what : "");
+    std::fprintf(stderr, "hockey - the content tree holds a damaged file the match needs\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
+}
+
 void HEADLESS_BeforeStart() {
     if (!gRun)
         return;
@@ -111,7 +140,7 @@ void HEADLESS_BeforeStart() {
     CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
     CTRL_SetMenus(&gMenus);
     if (!gRun->hashPath.empty()) {
-        gStream = std::fopen(gRun->hashPath.c_str(), "wb");
+        gStream = openStream(gRun->hashPath.c_str());
         if (!gStream) {
             gResult.streamFault = true;
             PRINT(PRINT_ALERT, "HEADLESS_BeforeStart - cannot write %s\n", gRun->hashPath.c_str());
@@ -156,6 +185,10 @@ void HEADLESS_AfterTick() {
     }
 }
 
+bool HEADLESS_TickLimitReached() {
+    return gRun && gResult.capped;
+}
+
 void HEADLESS_AfterFrame() {
     if (!gRun || !gRun->displayPoses)
         return;
@@ -185,7 +218,8 @@ void HEADLESS_EndMatch() {
     if (!gRun)
         return;
     readScore();
-    if (gRun->hashPath.empty())
+    // Without a whole stream the last record is not the final state.
+    if (!gStream)
         gResult.finalHash = HEADLESS_StateHash();
     gResult.matchSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gStarted).count();

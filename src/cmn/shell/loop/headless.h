@@ -53,6 +53,9 @@ std::uint64_t HEADLESS_StateHash();
 // file missing from the tree ends the run at once, naming the file (exit
 // status 2, as for any other bad input).
 bool HEADLESS_PromptForDisc(const char* path);
+// A damaged content file ends the run the same way, naming the file and
+// what is wrong with it.
+void HEADLESS_ContentDamaged(const char* path, const char* what);
 
 // The match's hooks: before the start sequence, after it, after every tick,
 // after every frame, after the last frame and after the end sequence.
@@ -60,5 +63,8 @@ void HEADLESS_BeforeStart();
 void HEADLESS_AfterStart();
 void HEADLESS_AfterTick();
 void HEADLESS_AfterFrame();
+// The run has played its --max-ticks: the frame that ends the match runs no
+// further tick, paced or not.
+bool HEADLESS_TickLimitReached();
 void HEADLESS_EndMatch();
 void HEADLESS_AfterEnd();

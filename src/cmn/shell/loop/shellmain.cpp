@@ -121,6 +121,7 @@ void shutdown() {
     settings->languageId = std::uint32_t(WORDAPI_getlanguage());
     SHELL_WriteSettings(settings);
     FILELOC_setprompt(nullptr);
+    FILELOC_setdamaged(nullptr);
     if (gLoader)
         gLoader->CancelAll();
     if (CFrontEndHost* host = FEHOST_GetHost())
@@ -214,6 +215,7 @@ int SHELL_Main(int, char**) {
     // prompt names the file and gives the load up at once, and a headless
     // match run ends there.
     FILELOC_setprompt(SHELL_GetHeadlessRun() ? HEADLESS_PromptForDisc : SHELL_PromptForDisc);
+    FILELOC_setdamaged(SHELL_GetHeadlessRun() ? HEADLESS_ContentDamaged : nullptr);
 
     std::uint32_t freeKB = gProbes.freeSpaceKB('C');
     std::uint32_t seed = freeKB + 100;

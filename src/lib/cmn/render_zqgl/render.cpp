@@ -1,7 +1,6 @@
 #include "lib/cmn/render_zqgl/render.h"
 
 #include "lib/cmn/render_zqgl/render_allocator.h"
-#include "lib/cmn/render_zqgl/render_quads.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
 #include "lib/platform/images/raster.h"
 #include "lib/platform/memory/mem.h"
@@ -141,7 +140,6 @@ bool CRender::InitMode(float width, float height, sys::WindowId window, bool fla
         gContext->SetWindowMode(flag ? 0 : 1);
     }
     gFrameOpen = false;
-    RENDER_ForgetSentStates();
     gScreenWidth = width;
     gScreenHeight = height;
     gScreenWidthInt = int(width);
@@ -231,7 +229,6 @@ void CRender::Shutdown() {
     }
     gRecord = nullptr;
     gMethodsLoaded = false;
-    RENDER_ForgetSentStates();
     gFrameOpen = false;
     gCurrentViewPort = nullptr;
     gViewPortIsTexture = false;
@@ -303,7 +300,6 @@ void CRender::BeginFrame(bool callDevice) {
     gFrameOpen = true;
     // A reset between frames (the library's or a lost device's) puts the
     // device's stage states back behind the quads' backs.
-    RENDER_ForgetSentStates();
     if (callDevice && gContext != nullptr)
         gContext->BeginFrame();
     ResetRenderStates();
@@ -395,7 +391,6 @@ void CRender::OnDeviceLostWait() {
 }
 
 void CRender::OnDeviceRestored() {
-    RENDER_ForgetSentStates();
     ++gRestoreCount;
     gCanRender = true;
 }

@@ -13,6 +13,7 @@
 struct CFMatrix4;
 struct CFVector3;
 struct CFVector4;
+struct SHAPE;
 class CTexture;
 class CRenderViewPort;
 class DynamicLoader;
@@ -26,7 +27,9 @@ class GfxDevice;
 namespace ZQGL {
 class DeviceRecord;
 class Device;
+class ImmediateBuffer;
 struct GeoPrimState;
+struct TAR;
 } // namespace ZQGL
 
 // A corner of an immediate quad: x, y, z in the space the matrix maps to
@@ -200,13 +203,56 @@ public:
     // --- modules that come with the drawing ---------------------------------
     static void InitImmediate();
     static void ShutdownImmediate();
+    // The built-in font converted, the font back end installed and the
+    // default font made (once); the shut-down gives all of it back.
     static void InitFonts();
     static void ShutdownFonts();
+    // A 16-bit copy of the font's glyph image, its height padded to a power
+    // of two with cleared rows (firstImage: the font's own image).
+    static SHAPE* ConvertFontImage(const void* fontData, const SHAPE** firstImage);
     static void CreateFastModelPool();
 
+    // --- pixel operations on textures' images ------------------------------
+    // Pixel bytes with every mip level.
+    static std::int64_t GetShapeDataSize(const SHAPE* shape);
+    // Transparent pixels (4-bit: the palette's most transparent entry).
+    static void ClearTexture(CTexture* texture);
+    // src's levels into dst's at pixel (x, y), clipped to both.
+    static void CopyShapeInto(CTexture* dst, CTexture* src, int x, int y);
+    static void CopyPalette(CTexture* src, CTexture* dst);
+    // Block-compressed copies at block (x / 4, y / 4); a merge keeps the
+    // destination under fully transparent source blocks.
+    static void CopyBlocks(CTexture* dst, CTexture* src, int x, int y);
+    static void MergeBlocks(CTexture* dst, CTexture* src, int x, int y);
+    // Mode 1 blends, 2 keys, others copy; false when nothing can be drawn.
+    static bool BlitTexture(CTexture* dst, CTexture* src, float x, float y, int mode);
+    // New textures owning new images, under the source's name.
+    static CTexture* CloneTextureAs(CTexture* src, int format);
+    // src itself when already block-compressed.
+    static CTexture* CompressTexture(CTexture* src, int kind);
+    // levels -1: as many as the smaller side allows.
+    static CTexture* CreateMipTexture(CTexture* src, int levels);
+    static CTexture* CreateBlankTexture(const char* name, int width, int height, CTexture* like,
+                                        int pool);
+    // "TEMP": the rectangle of src's top level, without mip levels.
+    static CTexture* CropTexture(CTexture* src, int x, int y, int width, int height);
+
     // --- immediate drawing, inside a frame only ---------------------------
-    // Colours are 0xAARRGGBB; the matrix maps the points to screen pixels,
-    // none means they are pixels.
+    // Each call flushes what it adds; nothing is drawn while the layer
+    // cannot render. Colours are 0xAARRGGBB; the matrix maps the points into
+    // the current view port's space (none: the identity). Quads take their
+    // corners in order around the edge.
+    static void DrawLine(const CFVector3& p0, const CFVector3& p1, std::uint32_t c0,
+                         std::uint32_t c1, const CFMatrix4* matrix);
+    // count triangles of three indexes each into positions and colours
+    // (numPositions of each); a triangle with an index outside is left out.
+    static void DrawTriangles(int count, const int* indices, const CFVector3* positions,
+                              int numPositions, const std::uint32_t* colours,
+                              const CFMatrix4* matrix);
+    // count quads of four indexes, each drawn as (a, b, c) and (a, c, d).
+    static void DrawQuadList(int count, const int* quads, const CFVector3* positions,
+                             int numPositions, const std::uint32_t* colours,
+                             const CFMatrix4* matrix);
     static void DrawQuad(const RenderPoint points[4], const std::uint32_t colours[4],
                          const CFMatrix4* matrix);
     static void DrawRect(float x, float y, float width, float height, float z, std::uint32_t colour,
@@ -214,4 +260,17 @@ public:
     static void DrawTexturedQuad(const RenderPoint points[4], const RenderTexCoord uvs[4],
                                  const std::uint32_t colours[4], CTexture* texture,
                                  const CFMatrix4* matrix);
+    // The texture's own rectangle of its image over the corners.
+    static void DrawTexturedQuadFit(const CFVector4 corners[4], std::uint32_t colour,
+                                    CTexture* texture, const CFMatrix4* matrix);
+    static void DrawTARQuad(const CFVector4 corners[4], const CFVector4 uvs[4], ZQGL::TAR* tar,
+                            std::uint32_t colour);
+    static void DrawTexturedRect(const CFVector3* topLeft, const float bottomRight[2],
+                                 CTexture* texture, std::uint32_t colour);
+    static void DrawTextureScaled(const CFVector3* topLeft, float scaleX, float scaleY,
+                                  CTexture* texture, std::uint32_t colour);
+    static void DrawTexture(const CFVector3* topLeft, float scale, CTexture* texture,
+                            std::uint32_t colour);
+    // The buffers the calls draw through (null outside a mode; for tests).
+    static ZQGL::ImmediateBuffer* GetImmediateBuffer(bool textured);
 };

@@ -1,13 +1,4 @@
-// The layer's modules that come with the drawing: immediate buffers, fonts
-// and the fast-model pool start and stop here once they exist.
+// The fast-model pool starts here once it exists.
 #include "lib/cmn/render_zqgl/render.h"
-
-void CRender::InitImmediate() {}
-
-void CRender::ShutdownImmediate() {}
-
-void CRender::InitFonts() {}
-
-void CRender::ShutdownFonts() {}
 
 void CRender::CreateFastModelPool() {}

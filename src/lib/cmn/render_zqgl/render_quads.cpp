@@ -1,134 +1,240 @@
-#include "lib/cmn/render_zqgl/render_quads.h"
-
+// Immediate drawing: each call loads the shared immediate state and its
+// matrix (or the identity) into one of the library's two immediate buffers,
+// adds its vertices and flushes them at once.
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/geo_prim_state.h"
-#include "sys/gfx_device.h"
+#include "lib/zqgl/immediate_buffer.h"
+#include "lib/zqgl/tar.h"
+
+#include <new>
 
 namespace {
 
-// Screen-space vertices: position with reciprocal w, colour, one texture
-// coordinate pair.
-constexpr std::uint32_t kFvfXyzrhw = 0x004;
-constexpr std::uint32_t kFvfDiffuse = 0x040;
-constexpr std::uint32_t kFvfTex1 = 0x100;
-struct ScreenVertex {
-    float x, y, z, rhw;
-    std::uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
+constexpr int kLineList = 2, kTriangleList = 4, kTriangleStrip = 5;
+const CFMatrix4 kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
-// What the quads last sent, so that each primitive sends only the states
-// that changed.
-struct SentState {
-    bool valid = false;
-    std::uint32_t depthFunc = 0, srcBlend = 0, destBlend = 0;
-    bool blend = false, alphaTest = false, textured = false;
-    std::uint32_t alphaRef = 0, addressU = 0, addressV = 0;
-    std::uint32_t cullMode = 0;
-};
-SentState gSent;
+ZQGL::ImmediateBuffer* gPlain = nullptr;
+ZQGL::ImmediateTexBuffer* gTextured = nullptr;
 
-void sendIf(sys::GfxDevice* device, bool force, std::uint32_t& last, std::uint32_t state,
-            std::uint32_t value) {
-    if (force || last != value)
-        device->SetRenderState(state, value);
-    last = value;
+// Corners given in order around the quad, drawn as a strip without a twist.
+constexpr int kStripOrder[4] = {0, 1, 3, 2};
+
+bool canDraw() {
+    return gPlain != nullptr && gTextured != nullptr && CRender::CanRender() &&
+           CRender::IsInFrame();
 }
 
-void sendIf(sys::GfxDevice* device, bool force, bool& last, std::uint32_t state, bool value) {
-    if (force || last != value)
-        device->SetRenderState(state, value ? 1 : 0);
-    last = value;
+void startPlain(bool strip, int type, const CFMatrix4* matrix) {
+    gPlain->SetState(*CRender::GetImmediateState(strip, false));
+    gPlain->SetTransform(matrix != nullptr ? *matrix : kIdentity);
+    gPlain->SetPrimitiveType(type);
 }
 
-void applyImmediate(sys::GfxDevice* device, CTexture* texture, sys::GfxTexture* deviceTexture) {
-    const ZQGL::GeoPrimState& s = *CRender::GetImmediateState(true, deviceTexture != nullptr);
-    const bool force = !gSent.valid;
-    sendIf(device, force, gSent.depthFunc, sys::gfx::RS_ZFUNC, s.depthTestMethod);
-    sendIf(device, force, gSent.blend, sys::gfx::RS_ALPHABLENDENABLE, s.transparencyMethod != 0);
-    sendIf(device, force, gSent.srcBlend, sys::gfx::RS_SRCBLEND, s.sourceBlend);
-    sendIf(device, force, gSent.destBlend, sys::gfx::RS_DESTBLEND, s.destinationBlend);
-    sendIf(device, force, gSent.alphaTest, sys::gfx::RS_ALPHATESTENABLE, s.alphaTestEnable != 0);
-    sendIf(device, force, gSent.alphaRef, sys::gfx::RS_ALPHAREF, s.alphaCompareValue);
-    // The quads cull as the shared state says, whatever the device's own
-    // cull mode (render state 9) is: none (1), clockwise (2) or the other.
-    const std::uint32_t cull = s.cullEnable == 0 ? 1u : s.cullDirection == 0 ? 2u : 3u;
-    sendIf(device, force, gSent.cullMode, sys::gfx::RS_CULLMODE, cull);
-    if (force || gSent.textured != (deviceTexture != nullptr))
-        device->SetTextureStageState(0, sys::gfx::TSS_COLOROP,
-                                     deviceTexture != nullptr ? sys::gfx::TOP_MODULATE
-                                                              : sys::gfx::TOP_SELECTARG2);
-    gSent.textured = deviceTexture != nullptr;
-    gSent.valid = true;
-    device->SetTexture(0, deviceTexture);
-    if (deviceTexture != nullptr) {
-        // The access record's address mode: 2 repeats, anything else clamps.
-        const ZQGL::TAR* tar = texture->GetTAR();
-        constexpr std::uint32_t kWrap = 1, kClamp = 3;
-        if (gSent.addressU != tar->clampU)
-            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSU,
-                                         tar->clampU == 2 ? kWrap : kClamp);
-        if (gSent.addressV != tar->clampV)
-            device->SetTextureStageState(0, sys::gfx::TSS_ADDRESSV,
-                                         tar->clampV == 2 ? kWrap : kClamp);
-        gSent.addressU = tar->clampU;
-        gSent.addressV = tar->clampV;
+void startTextured(ZQGL::TAR* tar, const CFMatrix4* matrix) {
+    gTextured->SetState(*CRender::GetImmediateState(true, true));
+    gTextured->SetTexture(tar);
+    gTextured->SetTransform(matrix != nullptr ? *matrix : kIdentity);
+    gTextured->SetPrimitiveType(kTriangleStrip);
+}
+
+void finish(ZQGL::ImmediateBuffer* buffer) {
+    buffer->End();
+    buffer->Flush();
+}
+
+template <class T> T* make(const char* tag) {
+    void* memory = CRender::GetAllocator()->Alloc(tag, sizeof(T), 0);
+    if (memory == nullptr)
+        return nullptr;
+    T* buffer = new (memory) T;
+    if (!buffer->Init()) {
+        buffer->~T();
+        CRender::GetAllocator()->Free(memory);
+        return nullptr;
     }
+    return buffer;
 }
 
-void drawQuad(const RenderPoint points[4], const RenderTexCoord* uvs,
-              const std::uint32_t colours[4], CTexture* texture, const CFMatrix4* matrix) {
-    sys::GfxDevice* device = CRender::GetGfxDevice();
-    if (device == nullptr || !CRender::IsInFrame() || !CRender::CanRender() || points == nullptr ||
-        colours == nullptr)
+template <class T> void destroy(T*& buffer) {
+    if (buffer == nullptr)
         return;
-    sys::GfxTexture* deviceTexture = texture != nullptr ? texture->DeviceTexture(device) : nullptr;
-    // Corners in order: 0 and 1 along the first edge, 2 and 3 back along
-    // the opposite one, drawn as a strip 0, 1, 3, 2.
-    static constexpr int kStrip[4] = {0, 1, 3, 2};
-    ScreenVertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        const int c = kStrip[i];
-        CFVector3 p{points[c].x, points[c].y, points[c].z};
-        if (matrix != nullptr)
-            p = matrix->TransformVector3(p);
-        vertices[i] = {p.x,
-                       p.y,
-                       0.0f,
-                       1.0f,
-                       colours[c],
-                       uvs != nullptr ? uvs[c].u : 0.0f,
-                       uvs != nullptr ? uvs[c].v : 0.0f};
-    }
-    applyImmediate(device, texture, deviceTexture);
-    device->SetVertexShader(kFvfXyzrhw | kFvfDiffuse | kFvfTex1);
-    device->DrawPrimitiveUP(sys::gfx::PT_TRIANGLESTRIP, 2, vertices, sizeof(ScreenVertex));
+    buffer->Shutdown();
+    buffer->~T();
+    CRender::GetAllocator()->Free(buffer);
+    buffer = nullptr;
+}
+
+// A textured strip over four corners (in order around the quad).
+void texturedQuad(const float corners[4][3], const float uvs[4][2], const std::uint32_t colours[4],
+                  ZQGL::TAR* tar, const CFMatrix4* matrix) {
+    startTextured(tar, matrix);
+    for (int i : kStripOrder)
+        gTextured->AddVertex(corners[i][0], corners[i][1], corners[i][2], 1.0f, uvs[i][0],
+                             uvs[i][1], 1.0f, colours[i]);
+    finish(gTextured);
 }
 
 } // namespace
 
-void RENDER_ForgetSentStates() {
-    gSent = {};
+void CRender::InitImmediate() {
+    if (gPlain == nullptr)
+        gPlain = make<ZQGL::ImmediateBuffer>("ZQGL::ImmediateBuffer");
+    if (gTextured == nullptr)
+        gTextured = make<ZQGL::ImmediateTexBuffer>("ZQGL::ImmediateTexBuffer");
+}
+
+void CRender::ShutdownImmediate() {
+    destroy(gPlain);
+    destroy(gTextured);
+}
+
+ZQGL::ImmediateBuffer* CRender::GetImmediateBuffer(bool textured) {
+    return textured ? gTextured : gPlain;
+}
+
+void CRender::DrawLine(const CFVector3& p0, const CFVector3& p1, std::uint32_t c0, std::uint32_t c1,
+                       const CFMatrix4* matrix) {
+    if (!canDraw())
+        return;
+    startPlain(false, kLineList, matrix);
+    gPlain->AddVertex(p0.x, p0.y, p0.z, 1.0f, c0);
+    gPlain->AddVertex(p1.x, p1.y, p1.z, 1.0f, c1);
+    finish(gPlain);
+}
+
+void CRender::DrawTriangles(int count, const int* indices, const CFVector3* positions,
+                            int numPositions, const std::uint32_t* colours,
+                            const CFMatrix4* matrix) {
+    if (!canDraw() || count <= 0 || indices == nullptr || positions == nullptr ||
+        colours == nullptr)
+        return;
+    startPlain(false, kTriangleList, matrix);
+    for (int t = 0; t < count; ++t) {
+        const int* tri = indices + 3 * t;
+        // A triangle naming a point the caller does not have is left out.
+        if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= numPositions ||
+            tri[1] >= numPositions || tri[2] >= numPositions)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const CFVector3& p = positions[tri[k]];
+            gPlain->AddVertex(p.x, p.y, p.z, 1.0f, colours[tri[k]]);
+        }
+    }
+    finish(gPlain);
+}
+
+void CRender::DrawQuadList(int count, const int* quads, const CFVector3* positions,
+                           int numPositions, const std::uint32_t* colours,
+                           const CFMatrix4* matrix) {
+    if (!canDraw() || count <= 0 || quads == nullptr || positions == nullptr || colours == nullptr)
+        return;
+    startPlain(false, kTriangleList, matrix);
+    static constexpr int kSplit[6] = {0, 1, 2, 0, 2, 3};
+    for (int q = 0; q < count; ++q) {
+        const int* quad = quads + 4 * q;
+        bool inside = true;
+        for (int k = 0; k < 4; ++k)
+            inside = inside && quad[k] >= 0 && quad[k] < numPositions;
+        if (!inside)
+            continue;
+        for (int k : kSplit) {
+            const CFVector3& p = positions[quad[k]];
+            gPlain->AddVertex(p.x, p.y, p.z, 1.0f, colours[quad[k]]);
+        }
+    }
+    finish(gPlain);
 }
 
 void CRender::DrawQuad(const RenderPoint points[4], const std::uint32_t colours[4],
                        const CFMatrix4* matrix) {
-    drawQuad(points, nullptr, colours, nullptr, matrix);
+    if (!canDraw() || points == nullptr || colours == nullptr)
+        return;
+    startPlain(true, kTriangleStrip, matrix);
+    for (int i : kStripOrder)
+        gPlain->AddVertex(points[i].x, points[i].y, points[i].z, 1.0f, colours[i]);
+    finish(gPlain);
 }
 
 void CRender::DrawRect(float x, float y, float width, float height, float z, std::uint32_t colour,
                        const CFMatrix4* matrix) {
-    const RenderPoint points[4] = {
-        {x, y, z}, {x + width, y, z}, {x + width, y + height, z}, {x, y + height, z}};
-    const std::uint32_t colours[4] = {colour, colour, colour, colour};
-    drawQuad(points, nullptr, colours, nullptr, matrix);
+    if (!canDraw())
+        return;
+    startPlain(true, kTriangleStrip, matrix);
+    gPlain->AddVertex(x, y, z, 1.0f, colour);
+    gPlain->AddVertex(x + width, y, z, 1.0f, colour);
+    gPlain->AddVertex(x, y + height, z, 1.0f, colour);
+    gPlain->AddVertex(x + width, y + height, z, 1.0f, colour);
+    finish(gPlain);
 }
 
 void CRender::DrawTexturedQuad(const RenderPoint points[4], const RenderTexCoord uvs[4],
                                const std::uint32_t colours[4], CTexture* texture,
                                const CFMatrix4* matrix) {
-    drawQuad(points, uvs, colours, texture, matrix);
+    if (!canDraw() || points == nullptr || uvs == nullptr || colours == nullptr ||
+        texture == nullptr)
+        return;
+    float c[4][3], t[4][2];
+    for (int i = 0; i < 4; ++i) {
+        c[i][0] = points[i].x, c[i][1] = points[i].y, c[i][2] = points[i].z;
+        t[i][0] = uvs[i].u, t[i][1] = uvs[i].v;
+    }
+    texturedQuad(c, t, colours, texture->GetTAR(), matrix);
+}
+
+void CRender::DrawTexturedQuadFit(const CFVector4 corners[4], std::uint32_t colour,
+                                  CTexture* texture, const CFMatrix4* matrix) {
+    if (!canDraw() || corners == nullptr || texture == nullptr)
+        return;
+    float u0, v0, u1, v1, w, h;
+    texture->GetUVRect(&u0, &v0, &u1, &v1, &w, &h);
+    float c[4][3];
+    for (int i = 0; i < 4; ++i)
+        c[i][0] = corners[i].x, c[i][1] = corners[i].y, c[i][2] = corners[i].z;
+    const float t[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const std::uint32_t colours[4] = {colour, colour, colour, colour};
+    texturedQuad(c, t, colours, texture->GetTAR(), matrix);
+}
+
+void CRender::DrawTARQuad(const CFVector4 corners[4], const CFVector4 uvs[4], ZQGL::TAR* tar,
+                          std::uint32_t colour) {
+    if (!canDraw() || corners == nullptr || uvs == nullptr)
+        return;
+    float c[4][3], t[4][2];
+    for (int i = 0; i < 4; ++i) {
+        c[i][0] = corners[i].x, c[i][1] = corners[i].y, c[i][2] = corners[i].z;
+        t[i][0] = uvs[i].x, t[i][1] = uvs[i].y;
+    }
+    const std::uint32_t colours[4] = {colour, colour, colour, colour};
+    texturedQuad(c, t, colours, tar, nullptr);
+}
+
+void CRender::DrawTexturedRect(const CFVector3* topLeft, const float bottomRight[2],
+                               CTexture* texture, std::uint32_t colour) {
+    if (!canDraw() || topLeft == nullptr || bottomRight == nullptr || texture == nullptr)
+        return;
+    float u0, v0, u1, v1, w, h;
+    texture->GetUVRect(&u0, &v0, &u1, &v1, &w, &h);
+    const float x = topLeft->x, y = topLeft->y, z = topLeft->z;
+    const float x1 = bottomRight[0], y1 = bottomRight[1];
+    const float c[4][3] = {{x, y, z}, {x1, y, z}, {x1, y1, z}, {x, y1, z}};
+    const float t[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const std::uint32_t colours[4] = {colour, colour, colour, colour};
+    texturedQuad(c, t, colours, texture->GetTAR(), nullptr);
+}
+
+void CRender::DrawTextureScaled(const CFVector3* topLeft, float scaleX, float scaleY,
+                                CTexture* texture, std::uint32_t colour) {
+    if (topLeft == nullptr || texture == nullptr)
+        return;
+    const float bottomRight[2] = {topLeft->x + float(texture->GetWidth()) * scaleX,
+                                  topLeft->y + float(texture->GetHeight()) * scaleY};
+    DrawTexturedRect(topLeft, bottomRight, texture, colour);
+}
+
+void CRender::DrawTexture(const CFVector3* topLeft, float scale, CTexture* texture,
+                          std::uint32_t colour) {
+    DrawTextureScaled(topLeft, scale, scale, texture, colour);
 }

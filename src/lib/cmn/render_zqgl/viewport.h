@@ -114,6 +114,9 @@ public:
     bool GetCullEnable() const { return cullEnable_ != 0; }
     const CFMatrix4& GetViewMatrix() const { return view_; }
     const CFMatrix4& GetProjectionMatrix() const { return projection_; }
+    // Screen-space drawing's matrix (the screen camera's view and scale).
+    const CFMatrix4& GetScreenViewMatrix() const { return screenView_; }
+    const RenderVPHelper* GetHelper() const { return helper_; }
     // The device view ports (0 perspective, 1 screen space); null without a
     // device context.
     ZQGL::ViewPort* GetDeviceViewPort(int index) const { return device_[index & 1]; }

@@ -1,5 +1,6 @@
 #include "lib/platform/files/fileloc.h"
 
+#include "lib/platform/core/print.h"
 #include "lib/platform/files/asyncfile.h"
 #include "lib/platform/files/bigfile.h"
 #include "lib/platform/files/file.h"
@@ -33,6 +34,7 @@ const char* const DITTYFOLDERS[] = {
 
 struct Locator {
     FileLocPromptFn prompt = nullptr;
+    FileLocDamagedFn damaged = nullptr;
     std::string installroot;
     std::string discroot;
     std::string userroot;
@@ -265,6 +267,21 @@ IFileLocObserver* FILELOC_setobserver(IFileLocObserver* observer) {
     IFileLocObserver* old = g_observer == &g_silent ? nullptr : g_observer;
     g_observer = observer ? observer : &g_silent;
     return old;
+}
+
+FileLocDamagedFn FILELOC_setdamaged(FileLocDamagedFn fn) {
+    const FileLocDamagedFn old = g.damaged;
+    g.damaged = fn;
+    return old;
+}
+
+void FILELOC_damaged(const char* path, const char* what) {
+    path = path ? path : "";
+    what = what ? what : "";
+    if (g.damaged)
+        g.damaged(path, what);
+    else
+        PRINT(PRINT_ALERT, "FILELOC_damaged - \"%s\" is damaged: %s\n", path, what);
 }
 
 FileLocPromptFn FILELOC_setprompt(FileLocPromptFn fn) {

@@ -14,6 +14,15 @@
 using FileLocPromptFn = bool (*)(const char* path);
 FileLocPromptFn FILELOC_setprompt(FileLocPromptFn prompt);
 
+// A content file that loaded but does not hold what its reader needs: the
+// reader names it and what is wrong (path as the reader asked for it) and
+// goes on as without the file. The handler may end the process (a headless
+// run treats a damaged file as a missing one); with none installed an alert
+// is printed. Returns the handler before.
+using FileLocDamagedFn = void (*)(const char* path, const char* what);
+FileLocDamagedFn FILELOC_setdamaged(FileLocDamagedFn damaged);
+void FILELOC_damaged(const char* path, const char* what);
+
 // Roots as the start-up finds them; each ends in a separator (one is added
 // when missing). A null disc root means the install root.
 void FILELOC_setroots(const char* installroot, const char* discroot);

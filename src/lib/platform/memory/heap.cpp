@@ -367,6 +367,7 @@ HEAP_INTERNAL bool release(HeapRecord* r, void* p) {
     Addr32 start = b;
     Addr32 prev = bh->prev;
     Addr32 next = bh->next;
+    const Addr32 end = next; // the freed block's own bytes end here
     bh->mark = kMarkOff;
 
     Addr32 reuse = 0; // the merged neighbour whose index entry the block takes
@@ -407,7 +408,10 @@ HEAP_INTERNAL bool release(HeapRecord* r, void* p) {
     if (drop)
         freeof(r).erase(drop);
     insertfree(r, start, reuse);
-    HEAP_POISON(ARENA_base() + start, next - start);
+    // Only the user bytes were ever unpoisoned: the merged neighbours and the
+    // gaps stay poisoned, so poisoning the whole merged run (megabytes in a
+    // mostly free heap) on every free would only cost time.
+    HEAP_POISON(ARENA_base() + b, end - b);
     if (g_crosscheck)
         crosscheck(r, freeof(r).fit(1, false), 1, 0);
     return true;

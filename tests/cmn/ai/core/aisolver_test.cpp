@@ -388,6 +388,23 @@ TEST_F(Solver, InitReadsTheFilesAndAMissingFileLeavesItsPartEmpty) {
         EXPECT_EQ(Ids(AISOLVER_StandingCell(0, o)), std::set<std::int32_t>{10});
     for (int o = 0; o < 8; ++o)
         EXPECT_TRUE(AISOLVER_OneTimerCell(0, o, 0)->entries.empty());
+
+    // A damaged file is reported by name and read as absent; the others are read.
+    static std::string s_damaged;
+    s_damaged.clear();
+    FILELOC_setdamaged([](const char* path, const char* what) {
+        s_damaged += std::string(path) + ": " + what + ";";
+    });
+    put("pickups.bin", solverwrite::Pickups({{10, 11, 4, 0}})); // bone 11 of 0..10
+    FILELOC_shutdown();
+    ASSERT_TRUE(FILELOC_init());
+    AISOLVER_Init();
+    FILELOC_setdamaged(nullptr);
+    EXPECT_NE(s_damaged.find("pickups.bin: record 0: contact bone 11 outside 0..10;"),
+              std::string::npos)
+        << s_damaged;
+    EXPECT_EQ(AISOLVER_OneTimers().size(), 1u);
+    EXPECT_TRUE(AISOLVER_Pickups().empty());
     FILELOC_shutdown();
 }
 

@@ -649,7 +649,7 @@ TEST_F(Reactions, ZoneWatch) {
     // Team 0 attacks +z; a team-0 carrier deep in that zone.
     Puck(0, 0, 2000, 0);
     PUCK_Get()->owner = 3;
-    int cheers = 0, lines = 0;
+    int lines = 0;
     for (int call = 0; call <= 200; ++call) {
         // The call that finds a new zone only stores it; later calls count.
         const int n = call - 1;
@@ -661,7 +661,6 @@ TEST_F(Reactions, ZoneWatch) {
             expected.push_back("sound 31");
         if (draws && r[1] % 134 == 0)
             expected.push_back("speech 4048000 0 0");
-        cheers += !expected.empty();
         lines += draws;
         EXPECT_EQ(got, expected) << call;
     }

@@ -28,7 +28,7 @@ protected:
     }
 
     // Active slots by mask, with the preferred-position flag on some.
-    void Setup(std::uint32_t mask, std::initializer_list<int> preferring = {}) {
+    void UseSlots(std::uint32_t mask, std::initializer_list<int> preferring = {}) {
         g_GameData.activeControllers = mask;
         std::memset(g_GameData.slotFlags, 0, sizeof g_GameData.slotFlags);
         for (int s : preferring)
@@ -64,7 +64,7 @@ TEST_F(CtrlAssignTest, InitRegistersTheProviderAndClearsEverySlot) {
 
 TEST_F(CtrlAssignTest, TheSetupMaskGivesTeamsAndPreferredPositions) {
     g_GameData.slotFlags[0] = 0x01; // not the preference bit
-    Setup(0xF0000000u | 0x0823u, {1, 5, 11});
+    UseSlots(0xF0000000u | 0x0823u, {1, 5, 11});
     struct Case {
         int slot, team, position;
     } cases[] = {{0, 0, -1}, {1, 0, 3}, {2, -1, -1}, {5, 0, 0}, {6, -1, -1}, {11, 1, 0}};
@@ -75,7 +75,7 @@ TEST_F(CtrlAssignTest, TheSetupMaskGivesTeamsAndPreferredPositions) {
 }
 
 TEST_F(CtrlAssignTest, AFixedPositionThatIsEmptyKeepsNoPlayer) {
-    Setup(0x3, {1}); // slot 1 prefers line position 3
+    UseSlots(0x3, {1}); // slot 1 prefers line position 3
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(1), 2); // position 3 is line word 5
     COACH_Get(0)->line[5] = -1;
@@ -86,7 +86,7 @@ TEST_F(CtrlAssignTest, AFixedPositionThatIsEmptyKeepsNoPlayer) {
 }
 
 TEST_F(CtrlAssignTest, SwitchingAssignmentOffReleasesEveryoneAtOnce) {
-    Setup(0x41, {0});
+    UseSlots(0x41, {0});
     g_CtrlAssign.slot[6].flags = CTRLASSIGN_TAKESRECEIVER;
     CTRLASSIGN_Update();
     ASSERT_GE(Player(0), 0);
@@ -115,7 +115,7 @@ TEST_F(CtrlAssignTest, TwoControllersOfATeamTakeTurnsAtTheDraw) {
     } cases[] = {{1, 1, 0}, {2, 0, 1}, {3, 1, 0}};
     for (const Case& c : cases) {
         g_GameFlow.faceoffcount = c.count;
-        Setup(0x43);
+        UseSlots(0x43);
         for (int tick = 0; tick < 3; ++tick)
             CTRLASSIGN_Update(); // stays put while the face-off lasts
         EXPECT_EQ(Player(c.centre), 3) << c.count;
@@ -133,7 +133,7 @@ TEST_F(CtrlAssignTest, ShooterAndGoalieRotateThroughAShootOut) {
     for (const Case& c : cases) {
         SHOOTOUT_SetAttemptCount(c.attempts);
         GAME_SetShooter(c.shooter);
-        Setup(0x43);
+        UseSlots(0x43);
         CTRLASSIGN_Update();
         EXPECT_EQ(Player(c.slot), c.shooter) << c.attempts;
         EXPECT_EQ(Player(c.idle), -1) << c.attempts;
@@ -143,14 +143,14 @@ TEST_F(CtrlAssignTest, ShooterAndGoalieRotateThroughAShootOut) {
     CTRLASSIGN_SetDesignated(1, 0);
     SHOOTOUT_SetAttemptCount(0);
     GAME_SetShooter(4);
-    Setup(0x43);
+    UseSlots(0x43);
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(1), 4);
     EXPECT_EQ(Player(0), -1);
 }
 
 TEST_F(CtrlAssignTest, DuringAFightNoSlotControlsANonFighter) {
-    Setup(0x47, {1});
+    UseSlots(0x47, {1});
     CTRLASSIGN_Update();
     SKATER_Get(Player(2))->busy = 1; // even a busy player is let go
     Fight(4, 24);
@@ -174,7 +174,7 @@ TEST_F(CtrlAssignTest, DuringAFightNoSlotControlsANonFighter) {
 }
 
 TEST_F(CtrlAssignTest, SetPlayerAndRelease) {
-    Setup(0x3);
+    UseSlots(0x3);
     // A skater loaded for a shot goes to recovery; the goalie has no machine.
     CShootMachine& skater = AIOBJ_Get(1)->shoot;
     skater.current = SHOOTMACHINE_Load();
@@ -196,7 +196,7 @@ TEST_F(CtrlAssignTest, SetPlayerAndRelease) {
 }
 
 TEST_F(CtrlAssignTest, SwitchPlayerSkipsBusyPlayersAndTheLastTwo) {
-    Setup(0x1);
+    UseSlots(0x1);
     CTRLASSIGN_SetPlayer(0, 0);
     SKATER_Get(1)->behaviourstate = 9;
     std::vector<std::int32_t> got;
@@ -210,7 +210,7 @@ TEST_F(CtrlAssignTest, SwitchPlayerSkipsBusyPlayersAndTheLastTwo) {
 }
 
 TEST_F(CtrlAssignTest, InPlayAControllerKeepsHisPlayerOrTakesTheNextFree) {
-    Setup(0x3);
+    UseSlots(0x3);
     CTRLASSIGN_Update();
     EXPECT_EQ(Player(0), 0);
     EXPECT_EQ(Player(1), 1);
@@ -227,7 +227,7 @@ TEST_F(CtrlAssignTest, InPlayAControllerKeepsHisPlayerOrTakesTheNextFree) {
 
 TEST_F(CtrlAssignTest, APassReceiverGoesToTheFlaggedOrTheFarthestController) {
     FAKE_SetControllers(3, 0);
-    Setup(0x7);
+    UseSlots(0x7);
     CTRLASSIGN_SetPlayer(0, 0);
     CTRLASSIGN_SetPlayer(1, 1);
     CTRLASSIGN_SetPlayer(2, 2);
@@ -245,7 +245,7 @@ TEST_F(CtrlAssignTest, APassReceiverGoesToTheFlaggedOrTheFarthestController) {
 }
 
 TEST_F(CtrlAssignTest, APenaltyShotDesignatesTheSlotsOfItsPlayers) {
-    Setup(0x43);
+    UseSlots(0x43);
     CTRLASSIGN_SetPlayer(1, 1);
     CTRLASSIGN_SetAttemptControllers(1, 21); // the checker has no controller
     EXPECT_EQ(g_CtrlAssign.designated[0], 1);
@@ -266,7 +266,7 @@ TEST_F(CtrlAssignTest, HumanCentreIsTheMeanOfControlledPlayersElseThePuck) {
     CTRLASSIGN_HumanCentre(x, z);
     EXPECT_FLOAT_EQ(x, 7);
     EXPECT_FLOAT_EQ(z, -9);
-    Setup(0x3);
+    UseSlots(0x3);
     CTRLASSIGN_SetPlayer(0, 0); // (100, -200)
     CTRLASSIGN_SetPlayer(2, 1); // (300, -600)
     CTRLASSIGN_HumanCentre(x, z);
@@ -275,7 +275,7 @@ TEST_F(CtrlAssignTest, HumanCentreIsTheMeanOfControlledPlayersElseThePuck) {
 }
 
 TEST_F(CtrlAssignTest, IndicatorsAreRecordedAndAppliedFromTheList) {
-    Setup(0x1);
+    UseSlots(0x1);
     CTRLASSIGN_SetPlayer(0, 0);
     SKATER_Get(0)->gauge = 0.5f;
     g_PuckPossession.carrier = 3;

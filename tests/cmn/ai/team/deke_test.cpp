@@ -138,6 +138,39 @@ TEST_F(Deke, TheFileKeepsTenIdsAndARefusedTreeIsEmpty) {
     EXPECT_FALSE(DEKETREE_Load()); // no file system here: nothing read
 }
 
+// The loader's check of the whole file: what the reader tolerates (ids
+// beyond ten, bytes after the tree, animations no bank holds) is a fault,
+// and a faulty file leaves the tree empty.
+TEST_F(Deke, TheLoadersCheckFindsWhatTheReaderTolerates) {
+    bytewrite::Bytes trailing = File({1}, tree);
+    trailing.resize(trailing.size() + 4);
+    animtreewrite::Tree unknown = tree;
+    unknown.links = {{74, 700}};
+    bytewrite::Bytes cut = File({1}, tree);
+    cut.resize(cut.size() - 4);
+    const struct {
+        bytewrite::Bytes bytes;
+        const char* fault; // empty: sound
+    } cases[] = {
+        {File({1, 2}, tree), ""},
+        {File(std::vector<std::int32_t>(12, 1), tree), "id count 12 outside 0..10"},
+        {trailing, "bytes where the ids and the tree take"},
+        {File({1}, unknown), "link's next animation 700 outside 0..646"},
+        {cut, "the ids or the tree run past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        const std::string fault = DEKETREE_Fault(c.bytes.data(), c.bytes.size());
+        if (*c.fault == '\0') {
+            EXPECT_EQ(fault, "");
+            EXPECT_EQ(DEKETREE_Get().nodeCount, 3);
+            continue;
+        }
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        EXPECT_EQ(DEKETREE_Get().nodeCount, 0) << c.fault;
+        EXPECT_EQ(DEKETREE_IdCount(), 0) << c.fault;
+    }
+}
+
 TEST_F(Deke, AComputerDekeStartsWithOneOfItsSidesAnimations) {
     std::set<std::int32_t> seen;
     for (int i = 0; i < 60; ++i) {

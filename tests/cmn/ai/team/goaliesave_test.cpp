@@ -414,6 +414,25 @@ TEST_F(Coverage, FileLoadsThroughTheLocatorOrLeavesCoverageEmpty) {
     EXPECT_EQ(s_asked, "gamedata/goalcov.bin;");
     EXPECT_TRUE(Empty(17, 0));
     EXPECT_EQ(GOALIE_LoadCoverageFile(nullptr), 0);
+    // Damaged (bytes after the last record, or a record cut short): reported
+    // by name, and nothing of it is used.
+    static std::string s_damaged;
+    FILELOC_setdamaged([](const char* asked, const char* what) {
+        s_damaged += std::string(asked) + ": " + what + ";";
+    });
+    for (const std::size_t length : {bytes.size() + 4, bytes.size() / 2}) {
+        std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+        damaged.resize(length);
+        f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(damaged.data(), 1, damaged.size(), f), damaged.size());
+        std::fclose(f);
+        s_damaged.clear();
+        EXPECT_EQ(GOALIE_LoadCoverageFile("gamedata/goalcov.bin"), 0) << length;
+        EXPECT_EQ(s_damaged.rfind("gamedata/goalcov.bin: ", 0), 0u) << s_damaged;
+        EXPECT_TRUE(Empty(17, 0)) << length;
+    }
+    FILELOC_setdamaged(nullptr);
     FILELOC_shutdown();
 }
 

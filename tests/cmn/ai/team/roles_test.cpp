@@ -31,9 +31,9 @@ bool PlayerTest(RoleSlot*, std::uint32_t flags, std::int32_t) {
 
 class Roles : public ::testing::Test {
 protected:
-    void SetUp() override { Setup(ROLES_INSTANCES, ROLES_SLOTS); }
+    void SetUp() override { Start(ROLES_INSTANCES, ROLES_SLOTS); }
     void TearDown() override { ROLES_Shutdown(); }
-    void Setup(int instances, int slots) {
+    void Start(int instances, int slots) {
         s_log.clear();
         s_situation = 0;
         s_playerFlags = 0;
@@ -153,7 +153,7 @@ TEST_F(Roles, ExitsRemoveTheRoleAndEverythingAbove) {
 }
 
 TEST_F(Roles, ExhaustedPoolsRefuseThePush) {
-    Setup(3, 2);
+    Start(3, 2);
     RoleSlot* a = ROLES_CreateSlot(nullptr, 10);
     RoleSlot* b = ROLES_CreateSlot(nullptr, 10);
     ASSERT_NE(a, nullptr);

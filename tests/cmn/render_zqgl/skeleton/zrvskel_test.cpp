@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,28 @@ protected:
 };
 
 } // namespace
+
+// A skeleton file that holds nothing, or whose bone count disagrees with its
+// record, is damaged: reported by name, and no skeleton is installed.
+TEST_F(PlayerSkeleton, AnUnusableSkeletonFileIsReportedAsDamaged) {
+    animwrite::SkeletonSpec spec = animwrite::PlayerSkeleton();
+    spec.countField = 60;
+    static std::string s_damaged;
+    FILELOC_setdamaged([](const char* path, const char* what) {
+        s_damaged += std::string(path) + ": " + what + ";";
+    });
+    for (const std::vector<std::uint8_t>& bytes :
+         {animwrite::WriteSkeleton(spec), std::vector<std::uint8_t>()}) {
+        std::ofstream(dir / "gamedata/skel.o", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        s_damaged.clear();
+        EXPECT_FALSE(InitZRVSkeletons(nullptr)) << bytes.size();
+        EXPECT_EQ(s_damaged, "gamedata/skel.o: holds no usable skeleton;");
+        EXPECT_EQ(SKELETON_Get(), nullptr);
+        EXPECT_EQ(ANIM_GetPlayerSkeleton(), nullptr);
+    }
+    FILELOC_setdamaged(nullptr);
+}
 
 TEST_F(PlayerSkeleton, LoadBuildsProbesAndRegistersThePlayerSkeleton) {
     EXPECT_FALSE(InitZRVSkeletons("gamedata/none.o"));

@@ -1,15 +1,24 @@
+#include "fontwrite/font_writer.h"
+#include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/images/shape.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
+#include "shapewrite/shape_writer.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace sys::gfx;
 
@@ -105,6 +114,7 @@ TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
 
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
     CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2); // screen space: points are pixels
     viewPort.Begin();
     viewPort.Clear();       // target, depth and stencil
     RENDERSTATE_Push(1, 0); // depth test always
@@ -120,6 +130,7 @@ TEST_F(RenderOnOpenGL, AdditiveQuadsInsideAStencilMarkDrawTheirOverlapOnce) {
     CRender::DrawRect(450, 150, 100, 100, 0, dim, nullptr);
     RENDERSTATE_Pop(2);
     RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
     viewPort.End();
     CRender::EndFrame(true);
 
@@ -143,10 +154,14 @@ TEST_F(RenderOnOpenGL, ATextureViewPortRendersIntoItsTextureWhichSamplesUpright)
 
     CRender::BeginFrame(true);
     // Into the texture: blue, with a green band over its top half.
+    RENDERSTATE_Push(4, 2); // screen space: points are pixels
+    RENDERSTATE_Push(1, 0); // depth test always
     target.Begin();
     target.Clear();
     CRender::DrawRect(0, 0, 64, 32, 0, 0xFF00FF00, nullptr);
     target.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
     // The texture on the screen at (100, 100), its first row at the top.
     screen.Begin();
     screen.Clear();
@@ -189,10 +204,14 @@ TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
     CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
     for (const Case& c : cases) {
         CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2); // screen space: points are pixels
+        RENDERSTATE_Push(1, 0); // depth test always
         viewPort.Begin();
         viewPort.Clear();
         CRender::DrawRect(c.x, c.y, c.width, c.height, 0, c.colour, nullptr);
         viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
         CRender::EndFrame(true);
         const int left = int(c.x), top = int(c.y), right = int(c.x + c.width) - 1,
                   bottom = int(c.y + c.height) - 1;
@@ -213,6 +232,178 @@ TEST_F(RenderOnOpenGL, DrawRectCoversExactlyItsPixelRectangle) {
             EXPECT_NE(Pixel(right, bottom + 1), rgb) << "below " << c.y;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// An image of one colour, in the arena as the access records need it.
+// 8-bit images index a palette whose entry 1 is red and entry 2 green.
+SHAPE* Solid(int bits, int side, std::uint32_t pixel) {
+    SHAPE* s = SHAPE_create(side, side, bits, bits == 8 ? 32 : 0, 0, 0, 0, 0);
+    if (s == nullptr)
+        return nullptr;
+    if (SHAPE* palette = SHAPE_findpalette(s)) {
+        std::memset(SHAPE_pixels(palette), 0, std::size_t(SHAPE_width(palette)) * 4);
+        LE_store32(SHAPE_pixels(palette) + 4, 0xFFFF0000);
+        LE_store32(SHAPE_pixels(palette) + 8, 0xFF00FF00);
+    }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = SHAPE_pixeladdress(s, x, y, 0);
+            if (bits == 32)
+                LE_store32(p, pixel);
+            else if (bits == 16)
+                LE_store16(p, pixel);
+            else
+                *p = std::uint8_t(pixel);
+        }
+    return s;
+}
+
+TEST_F(RenderOnOpenGL, ABlitAfterTheFirstDrawShowsInTheNextFrame) {
+    ASSERT_TRUE(opened) << Printed();
+    struct Case {
+        int bits;
+        std::uint32_t red, green;
+    } cases[] = {{32, 0xFFFF0000, 0xFF00FF00}, {16, 0xF800, 0x07E0}, {8, 1, 2}};
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        CTexture dst, src;
+        dst.InitFromShape(Solid(c.bits, 8, c.red), "DST", true);
+        src.InitFromShape(Solid(c.bits, 4, c.green), "SRC", true);
+        ASSERT_NE(dst.GetShape(), nullptr);
+        ASSERT_NE(dst.GetTAR()->GetTexture(), nullptr) << c.bits;
+        ASSERT_EQ(dst.GetTAR()->GetShape(), dst.GetShape()) << c.bits;
+        const RenderPoint points[4] = {{0, 0, 0}, {80, 0, 0}, {80, 80, 0}, {0, 80, 0}};
+        const RenderTexCoord uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1) {
+                ASSERT_TRUE(CRender::BlitTexture(&dst, &src, 0, 0, 3));
+            }
+            CRender::BeginFrame(true);
+            RENDERSTATE_Push(4, 2);
+            viewPort.Begin();
+            viewPort.Clear();
+            CRender::DrawTexturedQuad(points, uvs, white, &dst, nullptr);
+            viewPort.End();
+            RENDERSTATE_Pop(4);
+            CRender::EndFrame(true);
+            EXPECT_EQ(Pixel(10, 10), frame == 0 ? 0xFF0000u : 0x00FF00u)
+                << c.bits << " bits, frame " << frame;
+            EXPECT_EQ(Pixel(70, 70), 0xFF0000u) << c.bits << " bits, frame " << frame;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, TextShowsItsGlyphPixelsWhereItIsDrawn) {
+    ASSERT_TRUE(opened) << Printed();
+    // Glyph 'A': the sheet's left 8 x 8 pixels (entry 1, white), the rest clear.
+    std::vector<std::uint8_t> sheet(8 * 8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            sheet[std::size_t(y) * 8 + x] = 0x11;
+    ArenaBytes data(fontwrite::FontWriter()
+                        .glyph({'A', 8, 8, 0, 0, 9, 0, 0})
+                        .glyph({'B', 8, 8, 8, 0, 9, 0, 0})
+                        .sheet(16, 8)
+                        .sheetpixels(sheet)
+                        .palette({0x00000000, 0xFFFFFFFF})
+                        .build());
+    CRenderFont font(data.data(), data.size(), false);
+    ASSERT_NE(font.GetFont(), nullptr);
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    CRender::BeginFrame(true);
+    viewPort.Begin();
+    viewPort.Clear();
+    font.DrawText(100, 50, "AB");
+    viewPort.End();
+    CRender::EndFrame(true);
+    // Edges lie on pixel centres, so only the glyphs' insides are exact.
+    for (int y = 51; y < 57; ++y)
+        for (int x = 102; x < 107; ++x)
+            EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(Pixel(98, 53), 0u);
+    EXPECT_EQ(Pixel(104, 48), 0u);
+    EXPECT_EQ(Pixel(104, 60), 0u);
+    for (int x = 111; x < 117; ++x)
+        EXPECT_EQ(Pixel(x, 53), 0u) << "'B' is clear in the sheet: " << x;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, QuadsGivenAroundTheirEdgeDrawWithoutATwist) {
+    ASSERT_TRUE(opened) << Printed();
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    const RenderPoint points[4] = {{100, 100, 0}, {300, 120, 0}, {280, 300, 0}, {120, 280, 0}};
+    const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    RENDERSTATE_Push(1, 0);
+    viewPort.Begin();
+    viewPort.Clear();
+    CRender::DrawQuad(points, white, nullptr);
+    viewPort.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    // Inside near each edge's middle and at the centre: a twisted strip
+    // leaves two of these out.
+    for (auto [x, y] : {std::pair{200, 115}, {285, 210}, {200, 285}, {115, 190}, {200, 200}})
+        EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(Pixel(99, 99), 0u);
+}
+
+TEST_F(RenderOnOpenGL, AFittedSplitTextureSamplesOnlyItsOwnRectangle) {
+    ASSERT_TRUE(opened) << Printed();
+    // 16 x 16: the left half red, the right half green.
+    shapewrite::ShapeImage image;
+    image.width = image.height = 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint32_t c = x < 8 ? 0xFFFF0000 : 0xFF00FF00;
+            for (int b = 0; b < 4; ++b)
+                image.pixels.push_back(std::uint8_t(c >> (8 * b)));
+        }
+    const std::string text = "ICON,LEFT,RGHT";
+    image.hascomment = true;
+    image.comment.assign(text.begin(), text.end() + 1);
+    image.hasentries = true;
+    for (int v : {0, 0, 8, 16, 8, 0, 8, 16})
+        for (int b = 0; b < 4; ++b)
+            image.entrylist.push_back(std::uint8_t(std::uint32_t(v) >> (8 * b)));
+    ArenaBytes archive(shapewrite::ShapeArchiveWriter().add("SPLT", image).build());
+    CTextureFile file(archive.data(), archive.size(), false);
+    ASSERT_EQ(file.CreateTextures(true), 2);
+    CTexture* right = file.FindTexture("RGHT");
+    ASSERT_NE(right, nullptr);
+
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    const CFVector4 corners[4] = {
+        {100, 100, 0, 1}, {164, 100, 0, 1}, {164, 164, 0, 1}, {100, 164, 0, 1}};
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    RENDERSTATE_Push(1, 0);
+    viewPort.Begin();
+    viewPort.Clear();
+    CRender::DrawTexturedQuadFit(corners, 0xFFFFFFFF, right, nullptr);
+    viewPort.End();
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    for (int y = 101; y < 163; y += 6)
+        for (int x = 101; x < 163; x += 6)
+            EXPECT_EQ(Pixel(x, y), 0x00FF00u) << x << "," << y;
+    EXPECT_EQ(Pixel(101, 130), 0x00FF00u) << "no red bleeds in at the left edge";
+    file.ReleaseTextures(); // before the memory goes
 }
 
 } // namespace

@@ -209,7 +209,9 @@ TEST_F(RenderLayerTest, EmptyStacksAndNearNamesAreReportedUnresolved) {
 
 TEST_F(RenderLayerTest, StencilReferencesRunOneTo255AndMarksSetTheDeviceStates) {
     Open();
-    EXPECT_EQ(CRender::NextStencilReference(), 1) << "no stencil bits: unchanged";
+    // The reference lives as long as the process; earlier tests may have moved it.
+    const std::uint8_t start = CRender::NextStencilReference();
+    EXPECT_EQ(CRender::NextStencilReference(), start) << "no stencil bits: unchanged";
     CRender::GetContext()->stencilBits = 8;
     int wraps = 0;
     for (int i = 0; i < 255; ++i) {
@@ -217,17 +219,18 @@ TEST_F(RenderLayerTest, StencilReferencesRunOneTo255AndMarksSetTheDeviceStates) 
         EXPECT_NE(ref, 0);
         wraps += ref == 1;
     }
-    EXPECT_EQ(CRender::NextStencilReference(), 2) << "255 calls from 1 came back to 1";
     EXPECT_EQ(wraps, 1);
+    const std::uint8_t next = start == 255 ? 1 : std::uint8_t(start + 1);
+    EXPECT_EQ(CRender::NextStencilReference(), next) << "255 calls came back to the start";
 
     CRender::BeginFrame(true);
     gfx->log.clear();
     CRender::BeginStencilMarkIfAvailable();
     EXPECT_EQ(RENDERSTATE_Get(0), 0) << "no depth writes inside a mark";
     for (const char* line : {"SetRenderState 52 1", "SetRenderState 56 6", "SetRenderState 53 1",
-                             "SetRenderState 54 1", "SetRenderState 55 3", "SetRenderState 57 2",
-                             "SetRenderState 58 255"})
+                             "SetRenderState 54 1", "SetRenderState 55 3", "SetRenderState 58 255"})
         EXPECT_GE(gfx->Find(line), 0) << line;
+    EXPECT_GE(gfx->Find("SetRenderState 57 " + std::to_string(next)), 0) << "the reference";
     CRender::EndStencilMarkIfAvailable();
     EXPECT_GE(gfx->Find("SetRenderState 52 0"), 0);
     EXPECT_EQ(RENDERSTATE_Depth(0), 1);

@@ -283,6 +283,14 @@ TEST_F(HeapTest, PoisonsEverythingButTheCallersBytes) {
     HEAP_free(p);
     EXPECT_TRUE(__asan_address_is_poisoned(p));
     EXPECT_EQ(__asan_region_is_poisoned(q, 24), nullptr);
+    // Freed between free neighbours, the merged run is poisoned whole, and a
+    // block taken from it again has only its own bytes open.
+    HEAP_free(q);
+    for (Bytes b = p; b < q + 24; ++b)
+        ASSERT_TRUE(__asan_address_is_poisoned(b)) << b - p;
+    Bytes r = alloc(64);
+    EXPECT_EQ(__asan_region_is_poisoned(r, 64), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(r + 64));
     HEAP_destroy(kId);
     EXPECT_EQ(__asan_region_is_poisoned(base, kSize), nullptr);
 }

@@ -1,0 +1,261 @@
+#include "sndwrite/sndwrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace sndwrite {
+
+using bytewrite::AppendBE;
+
+TagList& TagList::Int(std::uint8_t tag, std::int64_t value, int width) {
+    bytes.push_back(tag);
+    bytes.push_back(std::uint8_t(width));
+    AppendBE(bytes, std::uint64_t(value), width);
+    return *this;
+}
+
+TagList& TagList::Payload(std::uint8_t tag, const Bytes& payload, bool long_form) {
+    bytes.push_back(tag);
+    if (long_form || payload.size() >= 0xFF) {
+        bytes.push_back(0xFF);
+        AppendBE(bytes, payload.size(), 4);
+    } else {
+        bytes.push_back(std::uint8_t(payload.size()));
+    }
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return *this;
+}
+
+TagList& TagList::Pointer(std::uint8_t tag, int blob) {
+    bytes.push_back(tag);
+    bytes.push_back(4);
+    fixups.push_back(Fixup{bytes.size(), blob});
+    AppendBE(bytes, 0, 4);
+    return *this;
+}
+
+TagList& TagList::Filler() {
+    bytes.push_back(0xFC);
+    return *this;
+}
+
+TagList& TagList::Alone(std::uint8_t tag) {
+    bytes.push_back(tag);
+    return *this;
+}
+
+TagList& TagList::End() {
+    bytes.push_back(0xFF);
+    return *this;
+}
+
+TagList& TagList::Raw(const Bytes& raw) {
+    bytes.insert(bytes.end(), raw.begin(), raw.end());
+    return *this;
+}
+
+std::uint8_t DataTag(int channel) {
+    static constexpr std::uint8_t kTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
+    if (channel < 1 || channel > 6)
+        throw std::out_of_range("DataTag - channel 1..6");
+    return kTags[channel - 1];
+}
+
+Bytes WriteBank(const Bank& bank, BankLayout* layout) {
+    Bytes out(20 + 4 * bank.programs.size(), 0);
+    bytewrite::Put16(out, 0, std::uint32_t(bank.programs.size()));
+    struct Pending {
+        std::size_t at;
+        int blob;
+    };
+    std::vector<Pending> pending;
+    BankLayout l;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        const std::size_t entry = 20 + 4 * p;
+        bytewrite::Put32(out, entry, std::uint32_t(out.size() - entry));
+        out.insert(out.end(), 4, 0);
+        l.programs.push_back(std::uint32_t(out.size()));
+        const auto& regions = bank.programs[p];
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            const std::size_t at = out.size();
+            out.insert(out.end(), regions[r].bytes.begin(), regions[r].bytes.end());
+            for (const TagList::Fixup& f : regions[r].fixups)
+                pending.push_back(Pending{at + f.payload, f.blob});
+            out.push_back(r + 1 < regions.size() ? 0xFE : 0xFF);
+        }
+        if (regions.empty())
+            out.push_back(0xFF);
+    }
+    std::vector<std::size_t> blobs;
+    for (const Bytes& b : bank.blobs) {
+        bytewrite::Align(out, 4);
+        blobs.push_back(out.size());
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    for (const Pending& p : pending) {
+        const std::int64_t rel = std::int64_t(blobs.at(std::size_t(p.blob))) - std::int64_t(p.at);
+        bytewrite::PutBE(bytewrite::At(out, p.at, 4), std::uint64_t(rel), 4);
+    }
+    bytewrite::Align(out, 4);
+    l.header_size = std::uint32_t(out.size());
+    bytewrite::Put32(out, 4, l.header_size);
+    bytewrite::Put32(out, 8, std::uint32_t(bank.data.size()));
+    out.insert(out.end(), bank.data.begin(), bank.data.end());
+    if (layout)
+        *layout = l;
+    return out;
+}
+
+std::uint32_t AddData(Bank& bank, const Bytes& bytes) {
+    bytewrite::Align(bank.data, 2);
+    const std::uint32_t at = std::uint32_t(bank.data.size());
+    bank.data.insert(bank.data.end(), bytes.begin(), bytes.end());
+    return at;
+}
+
+Bytes Pcm16(const std::vector<std::int16_t>& samples) {
+    Bytes out;
+    for (std::int16_t s : samples)
+        bytewrite::Append16(out, std::uint16_t(s));
+    return out;
+}
+
+Bytes Pcm8(const std::vector<std::int8_t>& samples) {
+    Bytes out;
+    for (std::int8_t s : samples)
+        out.push_back(std::uint8_t(s));
+    return out;
+}
+
+Bytes XaFrame(int filter, int shift, const std::vector<int>& nibbles) {
+    if (nibbles.size() != 28 || filter < 0 || filter > 3 || shift < 0 || shift > 15)
+        throw std::invalid_argument("XaFrame - 28 nibbles, filter 0..3, shift 0..15");
+    Bytes out(15, 0);
+    out[0] = std::uint8_t(filter << 4 | shift);
+    for (int k = 0; k < 28; ++k) {
+        const int n = nibbles[std::size_t(k)] & 15;
+        out[std::size_t(1 + k / 2)] |= std::uint8_t((k & 1) ? n : n << 4);
+    }
+    return out;
+}
+
+Bytes XaRaw(std::int16_t s1, std::int16_t s2, const std::vector<std::int16_t>& samples) {
+    if (samples.size() != 28)
+        throw std::invalid_argument("XaRaw - 28 samples");
+    Bytes out{0xEE};
+    AppendBE(out, std::uint16_t(s1), 2);
+    AppendBE(out, std::uint16_t(s2), 2);
+    for (std::int16_t s : samples)
+        AppendBE(out, std::uint16_t(s), 2);
+    return out;
+}
+
+void XaDecodeFrame(const std::uint8_t* frame, float* out, float* s1, float* s2) {
+    static constexpr float kK0[4] = {0.0f, 0.9375f, 1.796875f, 1.53125f};
+    static constexpr float kK1[4] = {0.0f, 0.0f, -0.8125f, -0.859375f};
+    const int f = (frame[0] >> 4) & 3, s = frame[0] & 15;
+    float a = *s1, b = *s2;
+    for (int k = 0; k < 28; ++k) {
+        const std::uint8_t byte = frame[1 + k / 2];
+        int n = (k & 1) ? (byte & 15) : (byte >> 4);
+        if (n >= 8)
+            n -= 16;
+        const float t = s <= 12 ? float(n * (1 << (12 - s))) : 0.0f;
+        const float y = t + kK0[f] * a + kK1[f] * b;
+        out[k] = y;
+        b = a;
+        a = y;
+    }
+    *s1 = a;
+    *s2 = b;
+}
+
+Bytes XaEncode(const std::vector<std::int16_t>& samples) {
+    static constexpr float kK0[4] = {0.0f, 0.9375f, 1.796875f, 1.53125f};
+    static constexpr float kK1[4] = {0.0f, 0.0f, -0.8125f, -0.859375f};
+    Bytes out;
+    float s1 = 0.0f, s2 = 0.0f;
+    const std::size_t frames = (samples.size() + 27) / 28;
+    for (std::size_t fr = 0; fr < frames; ++fr) {
+        float want[28];
+        for (int k = 0; k < 28; ++k) {
+            const std::size_t i = fr * 28 + std::size_t(k);
+            want[k] = i < samples.size() ? float(samples[i]) : 0.0f;
+        }
+        double best = std::numeric_limits<double>::max();
+        Bytes bestFrame;
+        for (int f = 0; f < 4; ++f)
+            for (int s = 0; s <= 12; ++s) {
+                std::vector<int> nib(28);
+                float a = s1, b = s2;
+                double err = 0.0;
+                const float step = float(1 << (12 - s));
+                for (int k = 0; k < 28; ++k) {
+                    const float pred = kK0[f] * a + kK1[f] * b;
+                    const int n = std::clamp(int(std::lround((want[k] - pred) / step)), -8, 7);
+                    nib[std::size_t(k)] = n;
+                    const float y = float(n) * step + pred;
+                    err += double(y - want[k]) * double(y - want[k]);
+                    b = a;
+                    a = y;
+                }
+                if (err < best) {
+                    best = err;
+                    bestFrame = XaFrame(f, s, nib);
+                }
+            }
+        float decoded[28];
+        XaDecodeFrame(bestFrame.data(), decoded, &s1, &s2);
+        out.insert(out.end(), bestFrame.begin(), bestFrame.end());
+    }
+    return out;
+}
+
+void BitWriter::Put(std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i) {
+        acc_ |= ((value >> i) & 1u) << bits_;
+        if (++bits_ == 8)
+            Flush();
+    }
+}
+
+void BitWriter::Code(const char* bits) {
+    for (const char* c = bits; *c; ++c)
+        Put(*c == '1' ? 1 : 0, 1);
+}
+
+void BitWriter::Flush() {
+    out_.push_back(std::uint8_t(acc_));
+    acc_ = 0;
+    bits_ = 0;
+}
+
+Bytes BitWriter::Finish() {
+    if (bits_ > 0)
+        Flush();
+    return out_;
+}
+
+void BitWriter::Bytes_(const Bytes& bytes) {
+    if (bits_ > 0)
+        Flush();
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
+void PutSpeechHeader(BitWriter& w, const SpeechHeader& h) {
+    w.Put(std::uint32_t(h.reduced), 1);
+    w.Put(std::uint32_t(h.t), 4);
+    w.Put(std::uint32_t(h.b), 4);
+    w.Put(std::uint32_t(h.g), 6);
+}
+
+void PutReflection(BitWriter& w, const int index[12]) {
+    for (int i = 0; i < 4; ++i)
+        w.Put(std::uint32_t(index[i]), 6);
+    for (int i = 4; i < 12; ++i)
+        w.Put(std::uint32_t(index[i] - 16), 5);
+}
+
+} // namespace sndwrite

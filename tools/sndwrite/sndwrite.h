@@ -1,0 +1,114 @@
+// Writers of the sound library's data formats.
+//
+// Tag lists: big-endian tags with a length byte (0xFF: a u32 length follows),
+// 0xFC filler, 0xFD/0xFE standing alone, 0xFF at the end.
+// Sample banks: a little-endian header (program count, header and data sizes,
+// a self-relative offset per program from offset 20), the programs' region
+// tag lists and the blobs they point at, then the sample data.
+// XA ADPCM: 15-byte frames of 28 nibbles with a filter and shift, 61-byte raw
+// blocks, and an encoder that picks filter and shift per frame.
+// Speech codec: an LSB-first bit writer.
+#pragma once
+
+#include "bytewrite/bytewrite.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sndwrite {
+
+using bytewrite::Bytes;
+
+// --- tag lists ---------------------------------------------------------------
+
+class TagList {
+public:
+    // A tag whose payload is the value in `width` big-endian bytes (1..4).
+    TagList& Int(std::uint8_t tag, std::int64_t value, int width = 4);
+    // A tag with the given payload; long forces the 0xFF length form.
+    TagList& Payload(std::uint8_t tag, const Bytes& payload, bool long_form = false);
+    // A self-relative pointer (4-byte payload) to blob `blob` of the bank writer.
+    TagList& Pointer(std::uint8_t tag, int blob);
+    TagList& Filler();
+    TagList& Alone(std::uint8_t tag); // 0xFD or 0xFE
+    TagList& End();
+    // Raw bytes (damaged lists).
+    TagList& Raw(const Bytes& bytes);
+
+    struct Fixup {
+        std::size_t payload; // offset of the pointer's payload in bytes
+        int blob;
+    };
+    Bytes bytes;
+    std::vector<Fixup> fixups;
+};
+
+// The tags of a sample channel's data and loop-body offsets (channels 1..6).
+std::uint8_t DataTag(int channel);
+
+// --- sample banks ------------------------------------------------------------
+
+struct Bank {
+    // Each program: its regions' tag lists joined with 0xFE and ended with 0xFF.
+    std::vector<std::vector<TagList>> programs;
+    std::vector<Bytes> blobs; // pointed at by Pointer tags
+    Bytes data;               // the sample data (offsets in tags count from here)
+};
+
+struct BankLayout {
+    std::uint32_t header_size;           // data base offset
+    std::vector<std::uint32_t> programs; // offset of each program's first tag
+};
+
+Bytes WriteBank(const Bank& bank, BankLayout* layout = nullptr);
+// Appends bytes to a bank's data, aligned to 2; returns their offset.
+std::uint32_t AddData(Bank& bank, const Bytes& bytes);
+
+// --- PCM -----------------------------------------------------------------------
+
+Bytes Pcm16(const std::vector<std::int16_t>& samples);
+Bytes Pcm8(const std::vector<std::int8_t>& samples);
+
+// --- XA ADPCM ------------------------------------------------------------------
+
+// One frame: filter 0..3, shift 0..15, 28 nibbles -8..7.
+Bytes XaFrame(int filter, int shift, const std::vector<int>& nibbles);
+// A raw block: the history after it and its 28 samples.
+Bytes XaRaw(std::int16_t s1, std::int16_t s2, const std::vector<std::int16_t>& samples);
+// Encodes samples (padded with zeros to whole frames), choosing per frame the
+// filter and shift of least squared error against the decoder's own output.
+Bytes XaEncode(const std::vector<std::int16_t>& samples);
+// The decoder's arithmetic for one frame (what the encoder simulates).
+void XaDecodeFrame(const std::uint8_t* frame, float* out, float* s1, float* s2);
+
+// --- speech codec -----------------------------------------------------------------
+
+class BitWriter {
+public:
+    // n bits of value, least significant first.
+    void Put(std::uint32_t value, int n);
+    // Bits given in reading order ("1101").
+    void Code(const char* bits);
+    // Pads to a whole byte and returns the bytes.
+    Bytes Finish();
+    // Pads to a whole byte and appends raw bytes (markers, raw blocks).
+    void Bytes_(const Bytes& bytes);
+
+private:
+    Bytes out_;
+    std::uint32_t acc_ = 0;
+    int bits_ = 0;
+    void Flush();
+};
+
+struct SpeechHeader {
+    int reduced = 0;
+    int t = 0; // threshold = 32 - t
+    int b = 0; // base gain (b + 1) x 8
+    int g = 0; // gain step 1.04 + g x 0.001
+};
+void PutSpeechHeader(BitWriter& w, const SpeechHeader& h);
+// Reflection indexes: 0..3 six bits, 4..11 five bits (index - 16).
+void PutReflection(BitWriter& w, const int index[12]);
+
+} // namespace sndwrite
