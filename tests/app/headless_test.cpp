@@ -94,7 +94,8 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     // Records are numbered from tick 1.
     EXPECT_EQ(static_cast<unsigned char>(a[12]), 1);
     EXPECT_EQ(Stream("b.bin", "5"), a);
-    // Posing the figures on the display clock changes nothing simulated.
+    // Posing the figures on the display clock and reading every bone of
+    // every figure between ticks changes nothing simulated.
     EXPECT_EQ(Stream("c.bin", "5", "--display-poses"), a);
     const std::string other = Stream("d.bin", "6");
     ASSERT_EQ(other.size(), a.size());

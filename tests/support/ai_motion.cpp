@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
@@ -65,6 +66,7 @@ void AIMotionFixture::PutPuck(float x, float z) {
     p->position[0] = x;
     p->position[1] = 0;
     p->position[2] = z;
+    AI_TakeRecordPlacement(AI_GetPuck()); // as the match flow's placement
 }
 
 void AIMotionFixture::GiveCarrier(int handle) {

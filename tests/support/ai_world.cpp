@@ -2,6 +2,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
@@ -262,8 +264,7 @@ void FakeAIWorld::DressLineups() {
 
 void FakeAIWorld::Place(int handle, float x, float z) {
     Skater* s = SKATER_Get(handle);
-    s->position[0] = x;
-    s->position[2] = z;
+    AI_PlaceActor(handle, x, z, s->heading, s->speed);
     for (float* skate : s->skate) {
         skate[0] = x;
         skate[1] = 0;
@@ -276,6 +277,7 @@ void FakeAIWorld::PlacePuck(float x, float z, float y) {
     p->position[0] = x;
     p->position[1] = y;
     p->position[2] = z;
+    AI_TakeRecordPlacement(AI_GetPuck()); // as the match flow's placement
 }
 
 void FakeAIWorld::TouchPuck(int handle) {

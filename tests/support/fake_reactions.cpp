@@ -32,7 +32,6 @@ public:
         return value * 1000 + letter;
     }
     std::int32_t CrowdExcitement() override { return s_fake->excitement; }
-    bool ChantRunning() override { return s_fake->chanting; }
 };
 Answers s_answers;
 

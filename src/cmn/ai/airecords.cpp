@@ -9,6 +9,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/cshoot.h"
@@ -302,9 +303,9 @@ void AI_ResetWorld() {
     }
     PUCK_Create(true);
     s_nets[0] = tNet();
-    s_nets[0].position[2] = -4176.0f;
+    s_nets[0].position[2] = -RINK_GOALLINE;
     s_nets[1] = tNet();
-    s_nets[1].position[2] = 4176.0f;
+    s_nets[1].position[2] = RINK_GOALLINE;
     s_goaliehold = GoalieHold();
     SHOT_ResetRecords();
     PENALTY_GetList() = PenaltyList();

@@ -37,7 +37,7 @@ public:
     }
     // Game audio and the crowd: a position's pan and distance volume (left
     // as they are without audio), an impact's volume 0..1000 for a value
-    // and a sound letter, the crowd's excitement and whether a chant runs.
+    // and a sound letter, and the crowd's excitement.
     virtual void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
         (void)position, (void)pan, (void)volume;
     }
@@ -46,7 +46,6 @@ public:
         return 0;
     }
     virtual std::int32_t CrowdExcitement() { return 0; }
-    virtual bool ChantRunning() { return false; }
     // The replay's data providers: a named provider registered (its handle,
     // 0 none), whether the match is recorded now, and one tick's record of a
     // provider handed to the recorder.

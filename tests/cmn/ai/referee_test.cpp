@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -325,7 +326,10 @@ TEST_F(Referee, CallsWhilePlayIsStopped) {
 
 class PenaltyShot : public Referee {
 protected:
-    void Facing(float radians) { AIOBJ_Get(victim->handle)->facing = radians; }
+    void Facing(float radians) {
+        AIOBJ_Get(victim->handle)->facing = radians;
+        AI_TakeRecordPlacement(AIOBJ_Get(victim->handle)); // the records lead
+    }
     PenaltyShot() {
         SetPenalties(3);
         contact.kind = 4;
@@ -390,6 +394,7 @@ TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {
         contact.behind = 1;
         contact.checker = 3;
         c.change();
+        AI_TakeRecordPlacement(AIOBJ_Get(victim->handle));
         Skater* ch = SKATER_Get(contact.checker);
         EXPECT_FALSE(FOUL_AwardPenaltyShot(ch, victim, contact)) << c.what;
     }

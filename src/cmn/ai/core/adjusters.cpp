@@ -18,8 +18,6 @@
 namespace {
 
 constexpr float kDetourStep = 1440.0f;
-constexpr float kGoalLine = 4176.0f;
-constexpr float kBlueLine = 1316.0f;
 constexpr float kBoundsMargin = 1107.6924f;
 constexpr float kFeet20 = 20.0f * 48.0f; // the fixed 20-feet tuning distances
 constexpr float k120 = 120.0f * kAngleDegree;
@@ -172,7 +170,7 @@ AIPoint AIOBJ_Detour(const CAIObject* actor, const float P[3]) {
 AIPoint AIREF_KeepClear(const CAIObject* referee) {
     const AIPoint T = TargetOf(referee);
     const float* E = Pos(referee);
-    if (Abs(E[2]) < kGoalLine || FACEOFF_GetTicksSinceDrop() < 90)
+    if (Abs(E[2]) < RINK_GOALLINE || FACEOFF_GetTicksSinceDrop() < 90)
         return T;
     const float radius = TargetChanged(referee) ? 384.0f : 288.0f;
     Candidate def[7], att[7];
@@ -205,7 +203,7 @@ float AIOBJ_LaneWeight(const CAIObject* actor) {
         return 0;
     const CPlayerRole* role = actor->kind <= 1 ? ROLE_Get(actor->handle) : nullptr;
     const float depth = role ? role->posZ : 0.0f;
-    if ((depth > kBlueLine) != (DEFENCE_PuckDepth() > kBlueLine))
+    if ((depth > RINK_BLUELINE) != (DEFENCE_PuckDepth() > RINK_BLUELINE))
         return 0;
     const CTactician* t = AI_GetTactician(actor->handle);
     switch (t ? t->arriveMode : 1) {
@@ -244,7 +242,7 @@ AIPoint AIOBJ_LaneAwayFrom(const CAIObject* actor, const CAIObject* player) {
     const CAngle c = Diff(a, ref) <= Diff(b, ref) ? a : b;
     AIPoint r = Along(E, c, kDetourStep);
     if (Abs(r.x) > AIARENA_Get().halfwidth + 720.0f ||
-        (Abs(puck[2]) > kGoalLine && Abs(T.z) <= kGoalLine))
+        (Abs(puck[2]) > RINK_GOALLINE && Abs(T.z) <= RINK_GOALLINE))
         r = Along(E, c + CAngle(kAnglePi), kDetourStep);
     return r;
 }
@@ -291,7 +289,7 @@ AIPoint AIOBJ_SupportCarrier(const CAIObject* actor) {
     const CAngle toT = Dir(E, Tv);
     const CAngle a = f + CAngle(kAnglePi / 2), b = f - CAngle(kAnglePi / 2);
     AIPoint r = Along(E, Diff(a, toT) <= Diff(b, toT) ? a : b, 960.0f);
-    const float lim = kGoalLine - 240.0f;
+    const float lim = RINK_GOALLINE - 240.0f;
     r.z = r.z > lim ? lim : r.z < -lim ? -lim : r.z;
     return r;
 }
@@ -369,7 +367,7 @@ void AIOBJ_RouteRoundNet(CAIObject* actor, bool isSkater) {
     if (!t)
         return;
     const float* E = Pos(actor);
-    if (!(Abs(E[2]) >= kGoalLine - 720.0f && Abs(E[0]) <= 960.0f))
+    if (!(Abs(E[2]) >= RINK_GOALLINE - 720.0f && Abs(E[0]) <= 960.0f))
         return;
     const int end = E[2] > 0 ? 1 : -1;
     AINetOutline outline = AIARENA_NetOutline(end);
@@ -473,9 +471,9 @@ int AIOBJ_MoveGuarded(CAIObject* actor, float x, float z, int arriveMode, CAIObj
     const int code = role ? role->position : 0;
     const auto* biped = dynamic_cast<const tThinkingBiped*>(actor);
     const bool positive = biped && biped->attacksPositive;
-    if ((code == 1 || code == 2) && (positive ? E[2] > -kBlueLine : E[2] < kBlueLine))
+    if ((code == 1 || code == 2) && (positive ? E[2] > -RINK_BLUELINE : E[2] < RINK_BLUELINE))
         cls = 3;
-    if (Abs(E[2]) > kGoalLine) {
+    if (Abs(E[2]) > RINK_GOALLINE) {
         arriveMode = 2;
     } else if (arriveMode == 1 && !forceSprint) {
         const bool nearNet = net && Dist(E, Pos(net)) <= 1200.0f &&

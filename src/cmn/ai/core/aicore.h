@@ -1,6 +1,6 @@
-// The gameplay AI's operations that the match flow calls. The gameplay AI is
-// not built yet: each operation does the least its callers need and grows
-// here when the AI is built.
+// The gameplay AI's answers that the match flow asks for. The AI keeps no
+// penalty queue, goalie position check, first choice or shoot-out order:
+// those answer "none", as the comments below say.
 #pragma once
 
 #include <cstdint>

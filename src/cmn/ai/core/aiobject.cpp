@@ -710,8 +710,8 @@ void tPuckActor::Init() {
     if (trajectory) {
         trajectory->Init();
         takePuckPhysics(trajectory);
+        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(trajectory));
     }
-    PUCK_ForgetRecordMirror();
     zoneLatch = 0;
     airTicks = 0;
     visible = 1;
@@ -731,8 +731,9 @@ void tPuckActor::Reinit() {
         trajectory->Init();
         takePuckPhysics(trajectory);
         trajectory->SetPosition3(FACEOFF_GetSpotX(), 0.0f, FACEOFF_GetSpotZ());
+        // The restored record leads.
+        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(trajectory));
     }
-    PUCK_ForgetRecordMirror();
     zoneLatch = 0;
     skater = nullptr;
     visible = 1;
@@ -863,10 +864,8 @@ bool AI_InitObjects() {
     s_nets[0] = static_cast<tNetActor*>(made[44]);
     s_nets[1] = static_cast<tNetActor*>(made[45]);
     s_puck = static_cast<tPuckActor*>(made[AI_HANDLE_PUCK]);
-    // The new trajectories hold nothing yet: the records lead at the first
-    // read, whatever an earlier set of actors last mirrored.
-    AI_ForgetRecordMirrors();
-    PUCK_ForgetRecordMirror();
+    // The new trajectories hold nothing yet: the records lead.
+    AI_TakeRecordPlacements();
     AI_BindStateMachines(true);
     DEFENCE_Create();
     return AI_CreateTacticians();
@@ -937,7 +936,7 @@ void AI_ResetAndInitObjects() {
         if (a)
             a->Init();
     // The new game's records place the players.
-    AI_ForgetRecordMirrors();
+    AI_TakeRecordPlacements();
 }
 
 void AI_ReinitAllObjects() {
@@ -945,7 +944,7 @@ void AI_ReinitAllObjects() {
         if (a)
             a->Reinit();
     // The restored records place the players.
-    AI_ForgetRecordMirrors();
+    AI_TakeRecordPlacements();
     // The energy codes' memory is not in the snapshot: a restored match
     // compares afresh, as a new one does.
     SECONDEVENTS_Reset();

@@ -46,8 +46,9 @@ struct CAnimPlay {
     AnimRequest request{-1, 0, 0, 0, 0};
 };
 
-// What the match flow keeps on an actor until the AI Parts that own these
-// values are built; reset as one block by AIOBJ_ResetAll.
+// What the match flow and the player AI keep on an actor between ticks: its
+// controller, reception, facing, animation play and shot machine; reset as
+// one block by AIOBJ_ResetAll.
 struct AIObjectPlay {
     std::int32_t controller = -1;                 // human controller index, -1 computer
     bool receiving = false;                       // a reception of the puck runs
@@ -55,8 +56,7 @@ struct AIObjectPlay {
     const tISolverAnimData* solverNode = nullptr; // running reception, none when null
     CAnimPlay anim;
     CShootMachine shoot;
-    // The last orders given to his solver and shot; the solver and the shot
-    // code take them when they are built.
+    // The last orders given to his reception and his shot, as given.
     struct {
         std::int32_t kind = 0, filter = 0;
     } reception;

@@ -12,6 +12,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/shot.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -594,8 +595,8 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     } else {
         const CPlayerRole* role = ROLE_Get(actor->handle);
         const float z = role ? role->posZ : 0.0f;
-        std::int32_t o = person || z > -240.0f || z < -4176.0f ? SHOT_ChooseDumpTarget(actor)
-                                                               : SHOT_ChooseZoneTarget(actor);
+        std::int32_t o = person || z > -240.0f || z < -RINK_GOALLINE ? SHOT_ChooseDumpTarget(actor)
+                                                                     : SHOT_ChooseZoneTarget(actor);
         index = o;
         const Skater* rec = SKATER_Get(actor->handle);
         if (rec && rec->hand == 1)
@@ -630,7 +631,7 @@ bool AISOLVER_StartPickup(CAIObject* actor) {
                     return false;
             } else {
                 const CPlayerRole* role = ROLE_Get(actor->handle);
-                if (role && role->posZ < 1316.0f && q.octantNow == o && o >= 3 && o <= 5)
+                if (role && role->posZ < RINK_BLUELINE && q.octantNow == o && o >= 3 && o <= 5)
                     return false;
             }
         }

@@ -35,10 +35,8 @@ bool LeftHanded(const CAIObject* actor) {
 CFVector3 AIOBJ_GetPosition(const CAIObject* actor) {
     if (!actor)
         return {0, 0, 0};
-    if (actor->trajectory) {
-        AI_TakeRecordPlacement(actor);
+    if (actor->trajectory)
         return actor->trajectory->position;
-    }
     const float* p = nullptr;
     if (const Skater* s = SKATER_Get(actor->handle))
         p = s->position;
@@ -52,8 +50,6 @@ CFVector3 AIOBJ_GetPosition(const CAIObject* actor) {
 CAngle AIOBJ_GetFacing(const CAIObject* actor) {
     if (!actor)
         return CAngle(0.0f);
-    if (actor->trajectory)
-        AI_TakeRecordPlacement(actor);
     return actor->trajectory ? actor->trajectory->facing : CAngle(actor->facing);
 }
 

@@ -7,11 +7,10 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
-constexpr float kGoalLine = 4176.0f;
-constexpr float kBlueLine = 1316.0f;
 
 const float* posOf(const CAIObject* a) {
     return AI_Traj(a).position;
@@ -131,11 +130,12 @@ int tSkater::EvaluatePosition() {
     if (!hasPuck && role.marks[0] && t) {
         const float* me = posOf(this);
         const bool positive = attacksPositive != 0;
-        if (!positive && t->target[2] > kGoalLine)
+        if (!positive && t->target[2] > RINK_GOALLINE)
             return 0;
-        if (me[2] > kGoalLine || (positive && t->target[2] < -kGoalLine) || me[2] < -kGoalLine)
+        if (me[2] > RINK_GOALLINE || (positive && t->target[2] < -RINK_GOALLINE) ||
+            me[2] < -RINK_GOALLINE)
             return 0;
-        if (role.posZ > kGoalLine - 1440)
+        if (role.posZ > RINK_GOALLINE - 1440)
             return 0;
         bool marked = false;
         for (const Skater* mk : role.marks)
@@ -155,16 +155,16 @@ int tSkater::EvaluatePosition() {
                 return 1;
             }
         } else if (!marked) {
-            if (frameZ <= 288 - kBlueLine)
+            if (frameZ <= 288 - RINK_BLUELINE)
                 return 0;
-            if (!defender && (frameZ <= kBlueLine || AngleTest_PuckAhead(this) == 0))
+            if (!defender && (frameZ <= RINK_BLUELINE || AngleTest_PuckAhead(this) == 0))
                 return 0;
             const CAIObject* follow = t->targetActor;
             if (follow && between(dirTo(this, t->target), dirTo(this, posOf(follow))) < 90.0f)
                 return 0;
             return nearNetAnswer(this);
         }
-        if (!defender && frameZ <= kBlueLine)
+        if (!defender && frameZ <= RINK_BLUELINE)
             return 0;
         return AngleTest_PuckAhead(this) != 0 ? nearNetAnswer(this) : 0;
     }

@@ -1,8 +1,8 @@
 // The gameplay AI's part of the game-state machine: the calls the match flow
-// makes at its named points. The gameplay AI is not built yet, so each does
-// the least its callers need: it only reports its name (and argument, -1
-// when it has none) to the AI trace sink, off by default, so tests see which
-// calls the match flow made.
+// makes at its named points. Each reports its name (and argument, -1 when it
+// has none) to the AI trace sink, off by default; those where the AI has work
+// at that point (the face-off set-up, the penalty box, the new game's
+// line-ups, the whistle, the referee) do it, the others have none.
 #pragma once
 
 #include "cmn/ai/core/restart.h"
@@ -29,15 +29,15 @@ void AI_PenaltyShotSetup();
 void AI_ResetStoppage();  // both coaches' stoppage state
 void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
 
-// Line changes: whether one is still pending (none is without the team AI),
-// the team's next line (the first) and putting a line on the ice.
+// Whether a line change is still pending: always false, like
+// LINECHG_IsChanging.
 bool LINECHG_IsChangePending();
 
 // Reports a least form's call to the AI trace sink, if any.
 void AI_Trace(const char* call, std::int32_t arg = -1);
 
 // The AI's parts of the stoppage summary of event 25 (positions, the
-// tracked point); nothing is tracked yet, so the record keeps the match
+// tracked point); the AI tracks no point, so the record keeps the match
 // flow's values.
 struct StoppageSummary;
 void AI_FillStoppageSummary(StoppageSummary* record);

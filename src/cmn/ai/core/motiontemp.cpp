@@ -15,49 +15,34 @@ struct Loose {
 };
 Loose s_loose[AI_HANDLES + 1];
 
-// What the last mirror left in a player's record: a record that differs was
-// written by the match flow since, and moves the trajectory.
-struct Mirror {
-    float position[3];
-    float heading, speed, facing;
-    bool valid = false;
-};
-Mirror s_mirror[AI_HANDLE_REFEREE + 1];
-
-bool SameAsMirror(const Mirror& m, const Skater& s, float facing) {
-    return m.valid && m.position[0] == s.position[0] && m.position[1] == s.position[1] &&
-           m.position[2] == s.position[2] && m.heading == s.heading && m.speed == s.speed &&
-           m.facing == facing;
-}
-
-void Remember(Mirror& m, const Skater& s, float facing) {
-    for (int i = 0; i < 3; ++i)
-        m.position[i] = s.position[i];
-    m.heading = s.heading;
-    m.speed = s.speed;
-    m.facing = facing;
-    m.valid = true;
-}
 } // namespace
 
 void AI_TakeRecordPlacement(const CAIObject* actor) {
     CAITrajectory* t = actor ? actor->trajectory : nullptr;
     const int h = actor ? actor->handle : -1;
-    // The puck record is bridged as the players' are: a placement the match
-    // flow wrote is what the next reader sees, not only the next puck step.
     if (h == AI_HANDLE_PUCK) {
         PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(t));
         return;
     }
-    Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;
-    if (!s || SameAsMirror(s_mirror[h], *s, actor->facing))
+    const Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;
+    if (!s)
         return;
     t->position = CFVector3(s->position[0], s->position[1], s->position[2]);
     t->heading = CAngle(s->heading);
     t->speed = s->speed;
     t->facing = CAngle(actor->facing);
     t->UpdateVelocity();
-    Remember(s_mirror[h], *s, actor->facing);
+}
+
+void AI_PlaceActor(int handle, float x, float z, float heading, float speed) {
+    Skater* s = handle <= AI_HANDLE_REFEREE ? SKATER_Get(handle) : nullptr;
+    if (!s)
+        return;
+    s->position[0] = x;
+    s->position[2] = z;
+    s->heading = heading;
+    s->speed = speed;
+    AI_TakeRecordPlacement(AI_GetObject(handle));
 }
 
 void AI_MirrorToRecord(CAIObject* actor) {
@@ -71,7 +56,6 @@ void AI_MirrorToRecord(CAIObject* actor) {
     s->heading = t->heading.value;
     s->speed = t->speed;
     actor->facing = t->facing.value;
-    Remember(s_mirror[h], *s, actor->facing);
 }
 
 void AI_MirrorAllToRecords() {
@@ -79,9 +63,10 @@ void AI_MirrorAllToRecords() {
         AI_MirrorToRecord(AI_GetObject(h));
 }
 
-void AI_ForgetRecordMirrors() {
-    for (Mirror& m : s_mirror)
-        m.valid = false;
+void AI_TakeRecordPlacements() {
+    for (int h = 0; h <= AI_HANDLE_REFEREE; ++h)
+        AI_TakeRecordPlacement(AI_GetObject(h));
+    AI_TakeRecordPlacement(AI_GetObject(AI_HANDLE_PUCK));
 }
 
 void AITrajView::Step() {
@@ -101,10 +86,8 @@ AITrajView AI_Traj(const CAIObject* actor) {
     Loose& l = s_loose[h < AI_HANDLES ? h : AI_HANDLES];
     static float scratchFacing = 0;
     float* facing = a ? &a->facing : &scratchFacing;
-    if (CAITrajectory* t = a ? a->trajectory : nullptr) {
-        AI_TakeRecordPlacement(a);
+    if (CAITrajectory* t = a ? a->trajectory : nullptr)
         return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
-    }
     if (Skater* s = actor ? SKATER_Get(h) : nullptr)
         return {s->position, &s->heading, facing, &s->speed};
     if (tPuck* p = h == AI_HANDLE_PUCK ? PUCK_Get() : nullptr)

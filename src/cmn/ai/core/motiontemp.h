@@ -33,15 +33,22 @@ struct AITrajView {
 // The actor's view; null actor gives a view of scratch values.
 AITrajView AI_Traj(const CAIObject* actor);
 
-// The bridge between a player's trajectory and the position, heading and
-// speed of his Skater record (and the actor's facing) that the match flow
-// reads and writes: a record written since the last mirror moves the
-// trajectory when the actor is next read; the mirror copies the trajectory
-// into the record (after the motion step, and after a placement).
+// A player's trajectory owns his position, heading, speed and facing; his
+// Skater record (and the actor's facing) is its copy for the match flow's
+// readers and the snapshot, written after the motion step and after a
+// placement (the mirror). Nothing reads a record back into a trajectory but
+// a placement and the points where the records lead: a new set of actors, a
+// new game and a restore (AI_TakeRecordPlacements). No read moves anything.
+// The actor's trajectory (the puck's for the puck) takes his record now.
 void AI_TakeRecordPlacement(const CAIObject* actor);
+// The match flow's one call that puts a player or the referee somewhere: his
+// Skater record takes the place (x, z), heading (radians) and speed, and his
+// trajectory takes them at once.
+void AI_PlaceActor(int handle, float x, float z, float heading, float speed);
 void AI_MirrorToRecord(CAIObject* actor);
-void AI_MirrorAllToRecords();  // handles 0..40
-void AI_ForgetRecordMirrors(); // the records lead at the next read
+void AI_MirrorAllToRecords(); // handles 0..40
+// Every player's, the referee's and the puck's trajectory take their records.
+void AI_TakeRecordPlacements();
 
 // The Skater record's energy, 0..4096.
 std::int32_t AI_GetEnergy(const CAIObject* actor);

@@ -16,7 +16,6 @@
 namespace {
 std::int32_t s_suspended = 0;
 
-constexpr float kZoneLine = 1316.0f;
 constexpr int kOctantX[8] = {0, 70, 100, 70, 0, -70, -100, -70};
 constexpr int kOctantZ[8] = {100, 70, 0, -70, -100, -70, 0, 70};
 
@@ -70,7 +69,7 @@ int AIOBJ_MoveTo(CAIObject* actor, float x, float z, int speedClass, int arriveM
         return 0;
     if (AI_HasPuck(actor)) {
         const float pz = AI_Traj(actor).position[2];
-        if ((pz < 0 ? -pz : pz) > kZoneLine + 1200.0f)
+        if ((pz < 0 ? -pz : pz) > RINK_BLUELINE + 1200.0f)
             if (const auto* b = dynamic_cast<const tThinkingBiped*>(actor))
                 targetActor = b->GetAttackNet();
     }
@@ -186,7 +185,7 @@ void AIOBJ_KeepOnside(CAIObject* actor, const float point[3]) {
     // Beyond the zone line with the puck in the zone he stays in; with the
     // puck outside it he comes back out, so he is never offside.
     const float me = AI_Traj(actor).position[2];
-    const float L = kZoneLine;
+    const float L = RINK_BLUELINE;
     const float pz = puck->position[2];
     float z = point[2];
     if (attackSide(actor)) {

@@ -140,47 +140,15 @@ bool RENDER_GlassImpact(const CFVector3& point) {
     return s_glass->Impact(point);
 }
 
-namespace {
-// The match flow keeps a puck record of its own (position, velocity, speed)
-// that its face-off and rules code write and read. A placement it made since
-// the last tick moves the trajectory; the flown tick is copied back.
-struct RecordMirror {
-    float position[3];
-    float velocity[3];
-    bool valid = false;
-};
-RecordMirror s_mirror;
-
-bool sameAsMirror(const tPuck& record) {
-    if (!s_mirror.valid)
-        return false;
-    for (int i = 0; i < 3; ++i)
-        if (record.position[i] != s_mirror.position[i] ||
-            record.velocity[i] != s_mirror.velocity[i])
-            return false;
-    return true;
-}
-} // namespace
-
-void PUCK_ForgetRecordMirror() {
-    s_mirror.valid = false;
-}
-
 void PUCK_TakeRecordPlacement(CPuckTrajectory* traj) {
     const tPuck* record = PUCK_Get();
-    if (!record || !traj || sameAsMirror(*record))
+    if (!record || !traj)
         return;
     const float* p = record->position;
     const float* v = record->velocity;
     traj->SetPosition3(p[0], p[1], p[2]);
     traj->previousPosition = traj->position;
     traj->SetVelocity(CFVector3(v[0], v[1], v[2]));
-    // Taken once: a later move of the trajectory is not undone by the next read.
-    for (int i = 0; i < 3; ++i) {
-        s_mirror.position[i] = p[i];
-        s_mirror.velocity[i] = v[i];
-    }
-    s_mirror.valid = true;
 }
 
 void PUCK_MirrorToRecord(const CPuckTrajectory* traj) {
@@ -188,11 +156,22 @@ void PUCK_MirrorToRecord(const CPuckTrajectory* traj) {
     if (!record || !traj)
         return;
     for (int i = 0; i < 3; ++i) {
-        record->position[i] = s_mirror.position[i] = (&traj->position.x)[i];
-        record->velocity[i] = s_mirror.velocity[i] = (&traj->velocity.x)[i];
+        record->position[i] = (&traj->position.x)[i];
+        record->velocity[i] = (&traj->velocity.x)[i];
     }
     record->speed = traj->speed;
-    s_mirror.valid = true;
+}
+
+void PUCK_Place(const float position[3], const float velocity[3]) {
+    tPuck* record = PUCK_Get();
+    if (!record)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        record->position[i] = position[i];
+        record->velocity[i] = velocity[i];
+    }
+    const tPuckActor* puck = AI_GetPuck();
+    PUCK_TakeRecordPlacement(puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr);
 }
 
 void PUCK_Update() {
@@ -200,7 +179,6 @@ void PUCK_Update() {
     auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
     if (!traj)
         return;
-    PUCK_TakeRecordPlacement(traj);
     PUCK_Step(puck, traj);
     PUCK_MirrorToRecord(traj);
 }
@@ -980,25 +958,12 @@ CFVector3 PUCK_KickRebound(const CFVector3& bodyVelocity, bool goalLinePositive,
     return CFVector3(dir.x * s, dir.y * s, dir.z * s);
 }
 
-namespace {
-// A launch writes the live puck's trajectory directly: a placement the match
-// flow made since the last mirror is taken first, or the next read would
-// take it over the launch and stop the puck.
-void TakePendingPlacement(CPuckTrajectory* traj) {
-    const tPuckActor* puck = AI_GetPuck();
-    if (puck && puck->trajectory == traj)
-        PUCK_TakeRecordPlacement(traj);
-}
-} // namespace
-
 void PUCK_SetMotion(CPuckTrajectory* traj, float heading, float speed, float verticalSpeed) {
-    TakePendingPlacement(traj);
     traj->SetHeadingAndSpeed(speed, CAngle(heading));
     traj->velocity.y = verticalSpeed;
 }
 
 void PUCK_LaunchToward(CPuckTrajectory* traj, const CFVector3& target, float speed) {
-    TakePendingPlacement(traj);
     if (tPuckActor* puck = AI_GetPuck())
         puck->bodyTouchedGoalie = 0;
     if (speed == 0)

@@ -25,13 +25,16 @@ void PUCK_GiveTo(Skater* s);
 // The puck step of the motion step. It moves the puck actor once that
 // carries its puck trajectory.
 void PUCK_Update();
-// The bridge to the match flow's puck record: a placement written into the
-// record since the last mirror moves the trajectory; the mirror copies the
-// trajectory's position, velocity and speed into the record.
+// The puck's trajectory owns its position and velocity; the match flow's puck
+// record is its copy (the mirror: position, velocity and speed after each
+// puck step). The trajectory takes the record only at a placement and where
+// the records lead (a new set of actors, a new game, a restore).
 void PUCK_TakeRecordPlacement(CPuckTrajectory* traj);
 void PUCK_MirrorToRecord(const CPuckTrajectory* traj);
-// The next puck step takes the record as it stands (a new game, a restore).
-void PUCK_ForgetRecordMirror();
+// The match flow's one call that puts the puck somewhere: the puck record
+// takes the position and velocity, and the live puck's trajectory takes them
+// at once.
+void PUCK_Place(const float position[3], const float velocity[3]);
 // The tick on a given puck and its trajectory.
 void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj);
 

@@ -23,7 +23,6 @@
 
 namespace {
 constexpr float kOpeningGoalieZ = 4024.03f;
-constexpr float kBlueLine = 1316.0f;
 constexpr float kCoachHeight = 65.237f;
 constexpr float kCoachZ = 252.0f;
 constexpr float kRefereeFromBoards = 480.0f;
@@ -177,7 +176,7 @@ void AI_PlaceNewGameLineups() {
             Stand(AIOBJ_Get(l->slot[0]->handle), 0, 0, side * kOpeningGoalieZ, pi);
         for (int i = 1; i <= 5; ++i)
             if (l->slot[i])
-                Stand(AIOBJ_Get(l->slot[i]->handle), 600.0f * float(i - 3), 0, side * kBlueLine,
+                Stand(AIOBJ_Get(l->slot[i]->handle), 600.0f * float(i - 3), 0, side * RINK_BLUELINE,
                       pi);
     }
     Stand(AI_GetObject(AI_HANDLE_REFEREE), AIARENA_Get().halfwidth - kRefereeFromBoards, 0, 0, pi);

@@ -1,6 +1,7 @@
-// The gameplay AI's part of a snapshot restore and of a restart. The AI is
-// not built yet: each step does the least a restore needs (its records come
-// back with the snapshot) and reports its name to the AI trace sink.
+// The gameplay AI's part of a snapshot restore and of a restart. Each step
+// reports its name to the AI trace sink; the AI objects, the rules' restore
+// block and the physics pairs are rebuilt from the restored records, and the
+// steps with no AI state behind them have nothing to do.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/restart.h"
 #include "cmn/ai/matchstate.h"
@@ -25,18 +26,15 @@ void PlayAnim(CAIObject* a, std::int32_t anim) {
     a->PlayAnim(anim, 0x10, 1.0f, 0.0f, -1.0f, nullptr, nullptr);
 }
 
-// Puts the player at (x, z) facing the seat angle.
+// Puts the player at (x, z), still and heading along the seat angle; his
+// facing is left as it was.
 void PlaceAt(Skater* s, float x, float z, CAngle angle) {
-    s->position[0] = x;
-    s->position[2] = z;
-    s->speed = 0;
-    s->heading = angle.value;
     CAIObject* a = AIOBJ_Get(s->handle);
+    AI_PlaceActor(s->handle, x, z, angle.value, 0);
+    // Seated: no motion carried over from before the placement.
     if (CAITrajectory* t = a ? a->trajectory : nullptr) {
         t->SetPosition(x, z);
-        t->SetSpeed(0);
-        t->facing = t->previousFacing = angle;
-        t->SetHeading(angle);
+        t->previousFacing = angle;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/shell/settings.h"
@@ -66,7 +67,6 @@ SecondStatusBlock SECONDEVENTS_Status(std::int32_t colourCommentary) {
 }
 
 namespace {
-constexpr float kBlueLine = 1316.0f;
 constexpr float kHalfLength = 4800.0f;
 // A team list holds at most a team's players; a walk never goes further.
 constexpr int kListBound = 20;
@@ -101,7 +101,7 @@ void CarrierStep(Skater* carrier) {
     if (!role)
         return;
     const float z = role->posZ;
-    if (z < kBlueLine + 288.0f) {
+    if (z < RINK_BLUELINE + 288.0f) {
         int left = kListBound;
         for (Skater* s = TEAMLIST_First(other, TEAMLIST_DEPTH); s && left-- > 0;
              s = TEAMLIST_Next(s, TEAMLIST_DEPTH)) {

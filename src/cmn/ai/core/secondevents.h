@@ -36,8 +36,9 @@ SecondStatusBlock SECONDEVENTS_Status(std::int32_t colourCommentary);
 // defender against him (4, 6, 8).
 void AI_BroadcastSecondEvents();
 
-// The data of the situation events: the Part's bytes first, the rest zero, so
-// a listener reading the four argument words of a broadcast stays inside it.
+// The data of the situation events: the event's own bytes first, the rest
+// zero, so a listener reading the four argument words of a broadcast stays
+// inside it.
 struct SituationRecord {
     std::uint8_t bytes[16];
 };

@@ -10,6 +10,7 @@
 #include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/rink.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/math/trig.h"
 
@@ -27,7 +28,7 @@ bool inAttackZone(const CAIObject* a) {
     if (!b || !ROLE_Get(a->handle))
         return false;
     const float z = AIOBJ_GetPosition(a).z;
-    return (b->attacksPositive ? z : -z) > 1316.0f;
+    return (b->attacksPositive ? z : -z) > RINK_BLUELINE;
 }
 
 } // namespace

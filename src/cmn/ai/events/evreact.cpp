@@ -18,6 +18,7 @@
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
@@ -34,7 +35,6 @@
 using namespace evreact;
 
 namespace {
-constexpr float kBlueLine = 1316.0f;
 
 // The sound events (presentation's sound table) the reactions play. Where
 // an impact's volume letter is the sound's own number, the letter stays the
@@ -78,10 +78,14 @@ constexpr std::int32_t kSoundHomeWin = 1110;
 
 // The counters of the reactions.
 struct ReactionState {
-    std::int32_t zone = 0;          // the puck's last zone: 1, -1 or 0
-    std::int32_t zonecalls = 0;     // zone-watch calls since it changed
-    std::int32_t chantstart = 0;    // game-timer time the chant timer last restarted
-    std::int32_t chantlength = 0;   // seconds
+    std::int32_t zone = 0;        // the puck's last zone: 1, -1 or 0
+    std::int32_t zonecalls = 0;   // zone-watch calls since it changed
+    std::int32_t chantstart = 0;  // game-timer time the chant timer last restarted
+    std::int32_t chantlength = 0; // seconds
+    // A chant this code started and has not stopped since. The match keeps
+    // it itself: asking audio whether a chant plays would make the draws
+    // below differ between peers with different audio.
+    bool chanting = false;
     bool checked = false;           // a check sound was played
     std::int32_t lastcheck = 0;     // its game-timer time
     std::int32_t announcevalue = 0; // of the one-shot announcement
@@ -175,6 +179,7 @@ void Mood(std::int32_t mood) {
     CUE_Post(CUE_CROWD_MOOD, mood);
 }
 void StopChant() {
+    s_state.chanting = false;
     CUE_Post(CUE_CHANT_STOP);
 }
 void Cue(std::int32_t cue) {
@@ -250,7 +255,7 @@ void OnShotSaved(const MatchEvent* e) { // 21
     if (Read<std::uint8_t>(e, kSaveFlag) || team != 0)
         return;
     const float z = SKATER_Get(shooter)->position[2];
-    if ((AttackDirection(team) ? z : -z) > kBlueLine)
+    if ((AttackDirection(team) ? z : -z) > RINK_BLUELINE)
         CrowdOh(1, Draw() % 1000, 10);
 }
 
@@ -415,8 +420,7 @@ void OnChant(const MatchEvent* e) { // 39
         return;
     const std::int32_t now = e->time;
     const std::int32_t second = CGameTimer::kUnitsPerSecond;
-    const bool running = P().ChantRunning();
-    if (running && now - s_state.chantstart > s_state.chantlength * second) {
+    if (s_state.chanting && now - s_state.chantstart > s_state.chantlength * second) {
         StopChant();
         s_state.chantstart = now;
     }
@@ -439,9 +443,9 @@ void OnChant(const MatchEvent* e) { // 39
     if ((gametype == 3 || (value2 >= 44 && value2 <= 55)) && Draw() % 100 > 5)
         kind = 81 + Draw() % 3;
     const std::int32_t wait = gamemode >= 5 ? 30 : 40;
-    const bool chanting = P().ChantRunning();
-    if ((urge || luck) && !chanting && now - s_state.chantstart > wait * second) {
+    if ((urge || luck) && !s_state.chanting && now - s_state.chantstart > wait * second) {
         s_state.chantstart = now;
+        s_state.chanting = true;
         s_state.chantlength = 10 + Draw() % 5;
         Mood(32);
         std::int32_t chant;
@@ -678,7 +682,7 @@ void OnSecond(const MatchEvent* e) { // 81
 
 void OnZoneWatch(const MatchEvent*) { // 82
     const float z = PuckPosition()[2];
-    const std::int32_t zone = z > kBlueLine ? 1 : z < -kBlueLine ? -1 : 0;
+    const std::int32_t zone = z > RINK_BLUELINE ? 1 : z < -RINK_BLUELINE ? -1 : 0;
     if (zone != s_state.zone) {
         s_state.zone = zone;
         s_state.zonecalls = 0;

@@ -3,21 +3,20 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kBlueLine = 1316.0f;
-constexpr float kGoalLine = 4176.0f;
 
 // Formation offsets (x, z) from the spot for a team attacking positive z.
 constexpr float kOffset[18][2] = {
@@ -167,10 +166,9 @@ void FACEOFF_PlacePuck() {
         return;
     AI_ClearPuckCarrier();
     PUCK_SetOwnerHandle(-1);
-    puck->position[0] = FACEOFF_GetSpotX();
-    puck->position[1] = 0.0f;
-    puck->position[2] = FACEOFF_GetSpotZ();
-    puck->velocity[0] = puck->velocity[1] = puck->velocity[2] = 0.0f;
+    const float spot[3] = {FACEOFF_GetSpotX(), 0.0f, FACEOFF_GetSpotZ()};
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    PUCK_Place(spot, still);
     puck->visible = 0;
     MATCH().refereeplaced = 1;
     if (!MATCH().clockstopped)
@@ -184,10 +182,8 @@ void FACEOFF_RefereeDrop() {
     tPuck* puck = PUCK_Get();
     if (puck) {
         PUCK_SetOwnerHandle(-1);
-        for (int i = 0; i < 3; ++i)
-            puck->position[i] = ref.hand[i];
-        puck->velocity[0] = puck->velocity[2] = 0.0f;
-        puck->velocity[1] = -static_cast<float>(5 + AIUTIL_Random(8));
+        const float drop[3] = {0.0f, -static_cast<float>(5 + AIUTIL_Random(8)), 0.0f};
+        PUCK_Place(ref.hand, drop);
         puck->visible = 1;
         puck->outofplay = 0;
     }
@@ -215,7 +211,7 @@ void FACEOFF_Complete() {
 int FACEOFF_GetZoneForTeam(const Coach* c) {
     const float x = FACEOFF_GetSpotX();
     const float z = FACEOFF_GetSpotZ();
-    if (z > kBlueLine || z < -kBlueLine) {
+    if (z > RINK_BLUELINE || z < -RINK_BLUELINE) {
         const bool attacked = (z > 0) == (Coach::AttackDirection(c) == 1);
         return attacked ? 0 : 3;
     }
@@ -268,7 +264,7 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
     int slot = LineSlot(c, s);
     if (slot == 0 || (slot < 0 && AI_IsGoalie(s))) {
         // The goalie stands 144 out from his net toward the spot.
-        const float netz = s->attackdirection ? -kGoalLine : kGoalLine;
+        const float netz = s->attackdirection ? -RINK_GOALLINE : RINK_GOALLINE;
         const float dx = sx, dz = sz - netz;
         const float len = std::sqrt(dx * dx + dz * dz);
         *x = dx / len * 144.0f;

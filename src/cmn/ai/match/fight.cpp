@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
@@ -331,9 +332,7 @@ void KeepOnSpot() {
         Skater* s = SKATER_Get(r.actor);
         if (!s)
             continue;
-        s->position[0] = r.x;
-        s->position[2] = r.z;
-        s->heading = r.heading;
+        AI_PlaceActor(r.actor, r.x, r.z, r.heading, s->speed);
     }
 }
 

@@ -10,14 +10,13 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr float kGoalLine = 4176.0f;
 
 int PenaltiesLevel() {
     return static_cast<int>(GAMEOPT_Field(GAMEOPT_GetWord(), 6, 3));
@@ -144,7 +143,7 @@ bool FOUL_IsPenaltyShotSpot(const Skater* checker, const Skater* victim) {
     if (!checker || !victim)
         return false;
     const float z = FrameZ(victim, victim->attackdirection);
-    if (!(z > 1316.0f + 360.0f && z < kGoalLine - 960.0f))
+    if (!(z > RINK_BLUELINE + 360.0f && z < RINK_GOALLINE - 960.0f))
         return false;
     const BreakawayCounts& counts = TEAMAI_GetBreakawayCounts();
     if (counts.attackers != 0 || counts.defenders != 0)
@@ -152,7 +151,7 @@ bool FOUL_IsPenaltyShotSpot(const Skater* checker, const Skater* victim) {
     const float x = victim->position[0];
     if (!(x < 576.0f && x > -576.0f))
         return false;
-    const float netz = victim->attackdirection ? kGoalLine : -kGoalLine;
+    const float netz = victim->attackdirection ? RINK_GOALLINE : -RINK_GOALLINE;
     const float net[3] = {0.0f, 0.0f, netz};
     return CAIObject::GetOctantTo(AIOBJ_Get(victim->handle), net) == 0;
 }

@@ -19,8 +19,6 @@
 namespace {
 std::uint32_t s_announcebit = 0;
 
-constexpr float kBlueLine = 1316;
-constexpr float kGoalLine = 4176;
 constexpr float kPi = 3.14159265358979f;
 
 RuleEventBlock& R() {
@@ -82,11 +80,11 @@ int ColumnByX(float x) {
     return x < 0 ? 0 : 2;
 }
 int RowByZ(float z) {
-    if (z < -kBlueLine)
+    if (z < -RINK_BLUELINE)
         return 0;
     if (z < 0)
         return 1;
-    if (z < kBlueLine)
+    if (z < RINK_BLUELINE)
         return 3;
     return 4;
 }
@@ -95,11 +93,11 @@ int RowByZ(float z) {
 // neutral-zone spot.
 FaceoffSpot SpotByPlayer(float x, float z, int attackdirection) {
     FaceoffSpot s{ColumnByX(x), 0};
-    if (z > kBlueLine)
+    if (z > RINK_BLUELINE)
         s.row = attackdirection == 0 ? 4 : 3;
     else if (z > 0)
         s.row = 3;
-    else if (z > -kBlueLine)
+    else if (z > -RINK_BLUELINE)
         s.row = 1;
     else
         s.row = attackdirection == 0 ? 1 : 0;
@@ -205,7 +203,7 @@ void CheckOffside() {
     ClearOffside();
     for (int n = 0; n < 8 && attackers; ++n) {
         const Skater* p = SKATER_Get(attackers->line[2 + n]);
-        if (p && p->handle != Owner() && RULES_IsPlayerOverLine(p, kBlueLine, true)) {
+        if (p && p->handle != Owner() && RULES_IsPlayerOverLine(p, RINK_BLUELINE, true)) {
             r.offside = 1;
             r.offsideplayer = p->handle;
             break;
@@ -237,7 +235,7 @@ FaceoffSpot RULES_GetFaceoffSpot() {
 bool RULES_IsPuckInAttackZone() {
     const float z = Puck()->position[2];
     // The two ends are judged with different margins.
-    return z > 0 ? z > kBlueLine - 6 : -z > kBlueLine - 21;
+    return z > 0 ? z > RINK_BLUELINE - 6 : -z > RINK_BLUELINE - 21;
 }
 
 bool RULES_IsPlayerOverLine(const Skater* p, float line, bool far) {
@@ -269,9 +267,9 @@ std::int32_t RULES_GetPlayerZone(const Skater* p, int team) {
         ownframe = team != p->team;
     float x, z;
     SKATER_FramePosition(p, ownframe, &x, &z);
-    const float d = kBlueLine + (4800 - kBlueLine) * 0.5f - 96;
+    const float d = RINK_BLUELINE + (4800 - RINK_BLUELINE) * 0.5f - 96;
     const float e = AIARENA_Get().width * 0.25f - 96;
-    if (z < kBlueLine)
+    if (z < RINK_BLUELINE)
         return 8;
     if (z >= d) {
         if (x >= -e && x <= 0)
@@ -280,7 +278,7 @@ std::int32_t RULES_GetPlayerZone(const Skater* p, int team) {
             return 3;
         return x < -e ? 1 : 4;
     }
-    if (z > kBlueLine) {
+    if (z > RINK_BLUELINE) {
         if (std::fabs(x) <= e)
             return 6;
         return x < -e ? 5 : 7;
@@ -369,7 +367,7 @@ void RULES_OnPuckTouched(Skater* p) {
         if (own && other && own->skatersAllowed >= other->skatersAllowed)
             r.icing = 1;
     }
-    if (z <= -(kBlueLine + 48) - 21) {
+    if (z <= -(RINK_BLUELINE + 48) - 21) {
         r.twoline = 1;
         r.touchzone[p->team] = 2;
     }
@@ -385,12 +383,12 @@ void RULES_IcingWaveOff() {
     for (int h = 44; h <= 45; ++h) {
         const tNet* net = NET_Get(h);
         const bool sameend = (net->position[2] < 0) == (pp[2] < 0);
-        if (sameend && AIUTIL_DistSq(pp, net->position) < 147456.0f && absz < kGoalLine + 48) {
+        if (sameend && AIUTIL_DistSq(pp, net->position) < 147456.0f && absz < RINK_GOALLINE + 48) {
             r.icing = 0;
             return;
         }
     }
-    if (absz >= kGoalLine - 48 && absz <= kGoalLine + 48 && puck->speed < 24) {
+    if (absz >= RINK_GOALLINE - 48 && absz <= RINK_GOALLINE + 48 && puck->speed < 24) {
         r.icing = 0;
         return;
     }
@@ -428,7 +426,7 @@ void RULES_CheckIcing() {
         if (r.icing == 1 && r.puckframe >= 0) {
             float x, z;
             PuckInPair(r.puckframe, &x, &z);
-            if (z > kGoalLine + 40)
+            if (z > RINK_GOALLINE + 40)
                 r.icing = 2;
         }
     }
@@ -495,13 +493,13 @@ void RULES_CheckAttemptEnd() {
             float x, z;
             SKATER_FramePosition(shooter, true, &x, &z);
             const float h = shooter->heading;
-            if (z >= kBlueLine && z <= kGoalLine && !(shooter->behaviourflags & 0x400)) {
+            if (z >= RINK_BLUELINE && z <= RINK_GOALLINE && !(shooter->behaviourflags & 0x400)) {
                 // Turned away from the net he attacks.
                 const bool away = SKATER_AttackDirection(shooter) == 0
                                       ? h < kPi / 3 || h > 1.75f * kPi
                                       : h > 0.75f * kPi && h < 1.25f * kPi;
                 end = end || away;
-            } else if (z > kGoalLine) {
+            } else if (z > RINK_GOALLINE) {
                 end = true;
             }
         }

@@ -43,10 +43,7 @@ int TeamOf(const Skater* s) {
 }
 
 void HoldAt(Skater* s, float x, float z, CAngle heading) {
-    s->position[0] = x;
-    s->position[2] = z;
-    s->speed = 0;
-    s->heading = heading.value;
+    AI_PlaceActor(s->handle, x, z, heading.value, 0);
 }
 
 bool AddEntry(const std::uint8_t (&bytes)[8]) {
@@ -161,12 +158,12 @@ void BENCH_Update() {
             if (s->position[0] == -x && s->position[2] == z)
                 continue;
             const float d = z - s->position[2];
+            float to = s->position[2];
             if (d > -1440.0f && d < 1440.0f) {
                 const float step = 12.0f + static_cast<float>(AIUTIL_Random(4));
-                s->position[2] += d > step ? step : (d < -step ? -step : d);
+                to += d > step ? step : (d < -step ? -step : d);
             }
-            s->position[0] = -x;
-            s->heading = AIARENA_GetPenaltyBoxAngle().value;
+            AI_PlaceActor(s->handle, -x, to, AIARENA_GetPenaltyBoxAngle().value, s->speed);
         }
     }
 }

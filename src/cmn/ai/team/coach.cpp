@@ -25,7 +25,6 @@
 #include <cstring>
 
 namespace {
-constexpr float kBlueLine = 1316.0f;
 constexpr float kReturnDistanceSq = 1440.0f * 1440.0f;
 constexpr float kGoalieFarSq = 720.0f * 720.0f;
 constexpr std::int16_t kShiftTicks = 600;
@@ -65,7 +64,7 @@ void ReturnPulledGoalie(Coach* c, bool human) {
     Skater* g = c->goalie;
     if (human || c->goalieInNet || !g || g->place != 0)
         return;
-    if (!(PuckFrameZ() > -kBlueLine) || !(DistanceSqToOwnNet(c, g) < kReturnDistanceSq))
+    if (!(PuckFrameZ() > -RINK_BLUELINE) || !(DistanceSqToOwnNet(c, g) < kReturnDistanceSq))
         return;
     c->goalieInNet = g;
     c->pullRequestPending = 0;
@@ -173,7 +172,7 @@ bool Coach::WantsLineChange() const {
     if (!IsTeam(team) || !lineup)
         return false;
     return lineup->shiftTicks >= kShiftTicks && LINECHG_GetLineEnergy(team, 5) <= kTiredLine &&
-           PENALTY_GetList().teampenalties[team] <= 0 && PuckFrameZ() <= kBlueLine &&
+           PENALTY_GetList().teampenalties[team] <= 0 && PuckFrameZ() <= RINK_BLUELINE &&
            MATCH().secondsleft >= kLastMinute;
 }
 

@@ -307,7 +307,7 @@ bool PASS_ToPlayer(CAIObject* passer, CAIObject* receiver) {
         !((rr->nearOctants | rr->farOctants) & PCAI_FRONT)) {
         const float* frame = AI_GetAttackFrame();
         const float pz = frame ? frame[1] : 0.0f;
-        if (pz > 0 && pz < 4176.0f - 1440.0f && AIUTIL_DistSq(passer, receiver) < 589824.0f &&
+        if (pz > 0 && pz < RINK_GOALLINE - 1440.0f && AIUTIL_DistSq(passer, receiver) < 589824.0f &&
             FacesPasser(receiver, passer)) {
             PASS_Start(passer, AIOBJ_GetFacing(passer) - g_AnglePi, 0, PASS_DROP, nullptr);
             return true;

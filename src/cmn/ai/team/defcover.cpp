@@ -225,7 +225,7 @@ int DEFENCE_LeadTicks(const Skater* d, const CoverTarget& t) {
 
 float DEFENCE_HoldGap(const Skater* d, const CoverTarget& t, float gap, const float point[2]) {
     const float* E = Pos(d);
-    if (IsDefenceman(d) && NetDepth(d, E[2]) < kBlueLine)
+    if (IsDefenceman(d) && NetDepth(d, E[2]) < RINK_BLUELINE)
         return gap;
     const float* net = NetPos(d);
     const float cover[3] = {t.x, 0, t.z};
@@ -239,7 +239,7 @@ float DEFENCE_HoldGap(const Skater* d, const CoverTarget& t, float gap, const fl
         return gap;
     if (IsDefenceman(d)) {
         const float cp = AITUNE_GetTeamValueE(TeamOfSkater(d)) * 48.0f;
-        q *= MATH_sqrt(Clamp((kGoalLine - (Dist(E, net) - cp)) / kGoalLine, 0.0f, 1.0f));
+        q *= MATH_sqrt(Clamp((RINK_GOALLINE - (Dist(E, net) - cp)) / RINK_GOALLINE, 0.0f, 1.0f));
     }
     const float Q = MATH_sqrt(q);
     if (f <= gap)
@@ -268,7 +268,7 @@ float DEFENCE_CoverGap(const Skater* d, const CoverTarget& t, const float point[
     const float L = F * M < R ? F * M : R;
     float gap = R * AITUNE_GetTeamValueD(team) * F / (P + 0.5f);
     if (!t.dangerous) {
-        if (P > 0.5f || DEFENCE_PuckDepth() > kBlueLine)
+        if (P > 0.5f || DEFENCE_PuckDepth() > RINK_BLUELINE)
             gap *= 1.25f;
         if (IsDefenceman(d))
             gap *= 1.33f;
@@ -360,8 +360,8 @@ void DEFENCE_BoxClamp(float point[2], const Skater* d) {
         o1 = member < 2 ? h : 2 * h;
     }
     point[0] = Clamp(point[0], x0, x1);
-    const float out = Clamp(kGoalLine - NetDepth(d, point[1]), o0, o1);
-    const float nd = kGoalLine - out;
+    const float out = Clamp(RINK_GOALLINE - NetDepth(d, point[1]), o0, o1);
+    const float nd = RINK_GOALLINE - out;
     point[1] = AttacksPositive(d) ? -nd : nd;
 }
 
@@ -400,21 +400,21 @@ void DEFENCE_PositionForCover(Skater* d, CoverTarget& t, float out[2]) {
     }
     float p[2] = {t.x, t.z};
     Along(p, t.heading, Finite(step * static_cast<float>(DEFENCE_LeadTicks(d, t)), 0.0f));
-    p[1] = Clamp(p[1], -kGoalLine, kGoalLine);
+    p[1] = Clamp(p[1], -RINK_GOALLINE, RINK_GOALLINE);
     p[0] = Clamp(p[0], -hw, hw);
     DEFENCE_DefendPoint(d, t, p);
     // Sprint when he stands off the line from the cover point to his net.
     bool sprint = Diff(aNet, Dir(cover, E)) > 75.0f * kAngleDegree;
-    if (Dist(E, net) <= 960.0f && Abs(E[0]) <= 480.0f && Abs(E[2]) < kGoalLine && !t.dangerous)
+    if (Dist(E, net) <= 960.0f && Abs(E[0]) <= 480.0f && Abs(E[2]) < RINK_GOALLINE && !t.dangerous)
         sprint = false;
     if (Dist(E, cover) <= 720.0f && t.speed < 20.0f)
         sprint = false;
     // Goal-line band.
     const float pt[3] = {p[0], 0, p[1]};
     if (Dist(E, pt) <= 2400.0f) {
-        const float G = E[2] >= 0 ? kGoalLine : -kGoalLine;
+        const float G = E[2] >= 0 ? RINK_GOALLINE : -RINK_GOALLINE;
         const float sg = G > 0 ? 1.0f : -1.0f;
-        if (Abs(E[2]) <= kGoalLine) {
+        if (Abs(E[2]) <= RINK_GOALLINE) {
             float m = 144.0f * (hw - Abs(p[0])) / hw;
             if (Abs(p[0]) < 240.0f && m < 240.0f)
                 m = 240.0f;
@@ -427,8 +427,8 @@ void DEFENCE_PositionForCover(Skater* d, CoverTarget& t, float out[2]) {
         }
     }
     const float puckNd = NetDepth(d, PuckPos()[2]);
-    if (puckNd >= kBlueLine)
-        AtLeastNetDepth(d, p[1], kBlueLine);
+    if (puckNd >= RINK_BLUELINE)
+        AtLeastNetDepth(d, p[1], RINK_BLUELINE);
     if (IsDefenceman(d)) {
         if (NetDepth(d, p[1]) < 1796.0f) {
             const float mine = NetDepth(d, E[2]);
@@ -441,7 +441,7 @@ void DEFENCE_PositionForCover(Skater* d, CoverTarget& t, float out[2]) {
             }
         }
         const bool second = d->role && d->role->marks[1] >= 0;
-        if ((!t.dangerous || second) && DEFENCE_PuckDepth() > kBlueLine)
+        if ((!t.dangerous || second) && DEFENCE_PuckDepth() > RINK_BLUELINE)
             p[0] = Clamp(p[0], -816.0f, 816.0f);
         if (!t.dangerous) {
             const int team = TeamOfSkater(d);
@@ -454,7 +454,7 @@ void DEFENCE_PositionForCover(Skater* d, CoverTarget& t, float out[2]) {
             }
         }
     }
-    AtLeastNetDepth(d, p[1], puckNd >= kBlueLine ? kBlueLine : puckNd);
+    AtLeastNetDepth(d, p[1], puckNd >= RINK_BLUELINE ? RINK_BLUELINE : puckNd);
     // Holding ground against a fast attacker coming at him.
     const float pt2[3] = {p[0], 0, p[1]};
     if (Dist(E, pt2) <= 336.0f && t.speed > 40.0f &&
@@ -465,7 +465,7 @@ void DEFENCE_PositionForCover(Skater* d, CoverTarget& t, float out[2]) {
     }
     const int pos = d->role ? d->role->position : 0;
     if (AITUNE_GetSkillLevel() == 0 && ComputerTeam(TeamOfSkater(d)) && !t.dangerous &&
-        Abs(p[1]) < kGoalLine) {
+        Abs(p[1]) < RINK_GOALLINE) {
         const float lim = pos >= 3 && pos <= 6 ? 1680.0f : 1200.0f;
         const float pt3[3] = {p[0], 0, p[1]};
         const float dn = Dist(net, pt3);

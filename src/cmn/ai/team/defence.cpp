@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/defhelpers.h"
 #include "cmn/ai/team/nd_defense.h"
 #include "lib/platform/math/angle.h"
@@ -231,7 +232,7 @@ bool DEFENCE_MarkHolds(const Skater* d) {
     if (d == DeepestOf(TeamOfSkater(d)) && chaser && Dist(Pos(chaser), pk) + 480.0f < Dist(pd, pk))
         return true;
     const CAIObject* net = DefendNet(d);
-    return IsDefenceman(d) && net && Dist(pd, Pos(net)) <= 960.0f && Abs(pd[2]) < kGoalLine &&
+    return IsDefenceman(d) && net && Dist(pd, Pos(net)) <= 960.0f && Abs(pd[2]) < RINK_GOALLINE &&
            Dist(pd, Pos(m)) <= 480.0f;
 }
 
@@ -240,7 +241,7 @@ bool DEFENCE_MayChase(const Skater* d) {
         return true;
     const float *pd = Pos(d), *pk = PuckPos();
     const Skater* chaser = d->otherLineup ? d->otherLineup->puckChaser : nullptr;
-    if (d == DeepestOf(TeamOfSkater(d)) && OwnDepth(d) > 1920.0f - kGoalLine && chaser) {
+    if (d == DeepestOf(TeamOfSkater(d)) && OwnDepth(d) > 1920.0f - RINK_GOALLINE && chaser) {
         // The puck deeper than he stands, in the attacking team's frame.
         const float hisAttackingDepth = -OwnDepth(d);
         const float margin = DEFENCE_PuckDepth() > hisAttackingDepth ? 336.0f : 0.0f;

@@ -6,13 +6,12 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/rink.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 
 namespace defence {
 
-constexpr float kBlueLine = 1316.0f;
-constexpr float kGoalLine = 4176.0f;
 constexpr int kListLimit = 24; // a team list never holds more; a damaged one stops here
 
 inline const float* Pos(const CAIObject* a) {

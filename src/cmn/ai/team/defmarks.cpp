@@ -77,7 +77,7 @@ bool DEFENCE_InOffensiveHalf(const Skater* s) {
 }
 
 bool DEFENCE_IsDeep(const Skater* s) {
-    return s && OwnDepth(s) > kGoalLine;
+    return s && OwnDepth(s) > RINK_GOALLINE;
 }
 
 bool DEFENCE_IsMarkedBy(const Skater* defender, const Skater* attacker) {
@@ -174,7 +174,7 @@ bool DEFENCE_ChaserPressure(int slot) {
 bool DEFENCE_CarrierOnlyRule(int slot, const std::int32_t* list) {
     const Skater* d = Def(slot);
     const int c = DEFENCE_CarrierSlot();
-    if (!d || c < 1 || DistToOwnNet(d) > kGoalLine || DEFENCE_ChaserPressure(slot))
+    if (!d || c < 1 || DistToOwnNet(d) > RINK_GOALLINE || DEFENCE_ChaserPressure(slot))
         return false;
     return list[0] == c &&
            DEFENCE_Census(DEFENCE_DEFENDING)[5] - 1 >= DEFENCE_Census(DEFENCE_ATTACKING)[4];
@@ -200,9 +200,9 @@ int DEFENCE_BoxRegion(const Skater* attacker, int mode, bool withMember3) {
         return -1;
     const bool puckSide = PuckSide(x);
     int region = -1;
-    if (depth > kGoalLine - h && depth < 4800.0f)
+    if (depth > RINK_GOALLINE - h && depth < 4800.0f)
         region = puckSide ? 0 : 1;
-    else if (depth > kBlueLine && depth < kGoalLine - h)
+    else if (depth > RINK_BLUELINE && depth < RINK_GOALLINE - h)
         region = puckSide ? 2 : 3;
     if (region == 3 && !withMember3)
         region = 2;
@@ -218,11 +218,11 @@ int DEFENCE_DiamondRegion(const Skater* attacker) {
     if (!(Abs(x) < hw))
         return 0;
     int bits = 0;
-    if (depth > kGoalLine - 1080.0f && depth < 4800.0f)
+    if (depth > RINK_GOALLINE - 1080.0f && depth < 4800.0f)
         bits |= 1;
-    if (depth > kBlueLine && depth < 3456.0f && x != 0)
+    if (depth > RINK_BLUELINE && depth < 3456.0f && x != 0)
         bits |= PuckSide(x) ? 2 : 8;
-    if (depth > kBlueLine && depth < 2736.0f)
+    if (depth > RINK_BLUELINE && depth < 2736.0f)
         bits |= 4;
     return bits;
 }
@@ -344,7 +344,7 @@ void CTeamDefence::AssignDefenceman(int i, int j) {
         SetMarks(D, Wi);
         return;
     }
-    if (DEFENCE_PuckDepth() < -kBlueLine && DEFENCE_NotNearer(i, j, refSlot)) {
+    if (DEFENCE_PuckDepth() < -RINK_BLUELINE && DEFENCE_NotNearer(i, j, refSlot)) {
         SetMark(D, refSlot);
         return;
     }

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/ccheck.h"
 #include "cmn/ai/team/cstickcheck.h"
 #include "cmn/ai/team/defcover.h"
@@ -142,8 +143,8 @@ bool LastManFewAttackers(const Skater* d) {
 bool ShouldSweepBeaten(const Skater* d, const Skater* c) {
     const float *pd = Pos(d), *pc = Pos(c), *net = NetPos(d);
     const CAIObject* attackNet = AttackNet(c);
-    if (Speed(c) < 35.0f || OwnDepth(d) > -kBlueLine || Abs(pc[2]) > kGoalLine || !attackNet ||
-        Dist(pc, Pos(attackNet)) > 1440.0f)
+    if (Speed(c) < 35.0f || OwnDepth(d) > -RINK_BLUELINE || Abs(pc[2]) > RINK_GOALLINE ||
+        !attackNet || Dist(pc, Pos(attackNet)) > 1440.0f)
         return false;
     const float dist = Dist(pd, pc);
     if (dist < 240.0f || dist > 960.0f)
@@ -156,7 +157,8 @@ bool ShouldSweepBeaten(const Skater* d, const Skater* c) {
 
 bool IsGoalSide(const Skater* d, const Skater* c) {
     const float *pd = Pos(d), *pc = Pos(c), *net = NetPos(d);
-    if (Abs(pd[2]) > kGoalLine || DEFENCE_PuckDepth() <= kBlueLine || DEFENCE_IsMarkedBy(d, c))
+    if (Abs(pd[2]) > RINK_GOALLINE || DEFENCE_PuckDepth() <= RINK_BLUELINE ||
+        DEFENCE_IsMarkedBy(d, c))
         return false;
     if (Diff(Dir(pc, pd), Dir(pc, net)) >= kGoalSideAngle + 15.0f * kAngleDegree)
         return false;
@@ -172,7 +174,7 @@ bool NearNetSweep(const Skater* d, const Skater* c) {
         return false;
     const CAIObject* attackNet = AttackNet(c);
     if (Abs(pd[0]) >= 240.0f || !attackNet || Dist(pc, Pos(attackNet)) > 576.0f ||
-        Dist(pd, net) > 768.0f || Abs(pc[2]) > kGoalLine)
+        Dist(pd, net) > 768.0f || Abs(pc[2]) > RINK_GOALLINE)
         return false;
     const bool second = d->role && d->role->marks[1] >= 0;
     return second || AIUTIL_Random(100) <= 49;
@@ -215,7 +217,7 @@ void DEFENCE_ClearPlays() {
 
 float DEFENCE_PursuitScore(const Skater* d, const Skater* r) {
     const float *pd = Pos(d), *pr = Pos(r);
-    if (IsDefenceman(d) && NetDepth(d, pd[2]) < kBlueLine)
+    if (IsDefenceman(d) && NetDepth(d, pd[2]) < RINK_BLUELINE)
         return 0;
     const float b = DEFENCE_PressureLevel(d) + 0.4f;
     const float k = static_cast<float>(d->current[10]) / 75.0f;
@@ -259,7 +261,7 @@ bool DEFENCE_ShouldPursue(const Skater* d, const Skater* r) {
             const float t = Speed(carrier) > 0 ? c : c * 0.6667f;
             if (static_cast<float>(g_PuckPossession.frameswithpuck) > t ||
                 static_cast<float>(g_PuckPossession.runframes) > 2 * t) {
-                if (Speed(carrier) <= 20.0f || OwnDepth(d) > kBlueLine ||
+                if (Speed(carrier) <= 20.0f || OwnDepth(d) > RINK_BLUELINE ||
                     static_cast<float>(TEAMAI_GetBreakawayCounts().defenders) > 4 * t || late)
                     return true;
             }
@@ -381,7 +383,7 @@ void DEFENCE_PressureCarrier(CPlayerRole* role) {
         const float* pm = Pos(m);
         const bool inSlot = attackNet &&
                             Dist(pm, Pos(attackNet)) <= Feet(AITUNE_GetTeamValueH(team)) &&
-                            Abs(pm[0]) < 720.0f && Abs(pm[2]) < kGoalLine;
+                            Abs(pm[0]) < 720.0f && Abs(pm[2]) < RINK_GOALLINE;
         if (inSlot && Dist(Pos(d), pm) <= Feet(AITUNE_GetTeamValueG(team)) && Speed(d) <= 18.0f &&
             Speed(m) <= 18.0f) {
             Make(d, DEFENCE_PLAY_STICK_LIFT, m);

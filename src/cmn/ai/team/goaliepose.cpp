@@ -21,6 +21,7 @@
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/statevisitor.h"
 #include "cmn/ai/team/cpass.h"
 #include "cmn/ai/team/cshoot.h"
@@ -236,7 +237,7 @@ bool GOALIE_IsPuckInCrease(const tGoalie* goalie) {
     // The goalie team's frame: own goal line at +4176.
     const float nz = netZ(goalie);
     const float z = nz < 0 ? -puck->position[2] : puck->position[2];
-    return z > 3456.0f && z < 4176.0f && absf(puck->position[0]) < 288.0f;
+    return z > 3456.0f && z < RINK_GOALLINE && absf(puck->position[0]) < 288.0f;
 }
 
 bool GOALIE_CanActAlone(const tGoalie* goalie) {
@@ -442,13 +443,13 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
         tz = at.z;
     } else if (!GAME_IsPlayLive()) {
         tx = 0;
-        tz = (4176.0f - 96.0f) * sign;
+        tz = (RINK_GOALLINE - 96.0f) * sign;
     } else if (AI_HasPuck(goalie)) {
         tx = at.x;
         tz = at.z;
     } else if (goalie->goalieState == 7 || goalie->goalieState == 8) {
         tx = goalie->goalieState == 7 ? 144.0f - 4.0f * 9.3f : 4.0f * 11.366689f - 144.0f;
-        tz = (4176.0f - 4.0f * 3.7f) * sign;
+        tz = (RINK_GOALLINE - 4.0f * 3.7f) * sign;
     } else {
         CFVector3 h;
         const float vx = puck->velocity[0], vz = puck->velocity[2];
@@ -463,7 +464,7 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
             const float k = carrierExists() ? 0.75f : 1.0f;
             const bool slide = goalie->goalieState == 4 || goalie->goalieState == 5;
             const float f = slide ? 1.0f / 6.0f : 0.25f;
-            const float dz = (pz - 4176.0f < 0 ? pz - 4176.0f : 0.0f) * k;
+            const float dz = (pz - RINK_GOALLINE < 0 ? pz - RINK_GOALLINE : 0.0f) * k;
             const float r = MATH_sqrt(px * px + dz * dz);
             float ux = 0, uz = 0;
             if (r > 0) {
@@ -476,8 +477,8 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
                 tx = 100.0f;
             if (tx < -100.0f)
                 tx = -100.0f;
-            float fz = 4176.0f + uz * s;
-            const float cap = 4176.0f - 44.0f * absf(ux);
+            float fz = RINK_GOALLINE + uz * s;
+            const float cap = RINK_GOALLINE - 44.0f * absf(ux);
             if (fz > cap)
                 fz = cap;
             tz = fz * sign;
@@ -666,7 +667,7 @@ void GOALIE_Face(tGoalie* goalie, const CAIObject* target, float limitDegrees) {
     if (!goalie || !target)
         return;
     const CFVector3 at = AIOBJ_GetPosition(goalie), to = AIOBJ_GetPosition(target);
-    if (goalie->controller >= 0 && teamZ(goalie, at.z) > 4176.0f)
+    if (goalie->controller >= 0 && teamZ(goalie, at.z) > RINK_GOALLINE)
         limitDegrees = 179.0f;
     if (at.x == to.x && at.z == to.z)
         return;
@@ -698,7 +699,7 @@ void GOALIE_StepSkate(CAIObject* actor) {
         return;
     const tPuck* puck = PUCK_Get();
     const CAIObject* face = puckActor();
-    if (carries(g) || (puck && teamZ(g, puck->position[2]) >= 4176.0f + 48.0f))
+    if (carries(g) || (puck && teamZ(g, puck->position[2]) >= RINK_GOALLINE + 48.0f))
         face = g->GetAttackNet();
     GOALIE_Face(g, face, 70.0f);
     moveTowards(g, g->goalieAI->targetX, g->goalieAI->targetZ, 10.0f);
@@ -745,7 +746,7 @@ void GOALIE_StepDownDrift(CAIObject* actor) {
     if (!carries(g))
         GOALIE_Face(g, puckActor(), 4.79f);
     const CFVector3 at = AIOBJ_GetPosition(g);
-    if ((g->goalieState == 1 || g->goalieState == 2) && teamZ(g, at.z) >= 4176.0f - 28.0f) {
+    if ((g->goalieState == 1 || g->goalieState == 2) && teamZ(g, at.z) >= RINK_GOALLINE - 28.0f) {
         AITrajView tr = AI_Traj(g);
         tr.SetHeading(CAngle(g->attacksPositive ? 0.0f : kPi));
         tr.SetSpeed(2.0f);
@@ -817,7 +818,7 @@ void GOALIE_StepDesperation(CAIObject* actor) {
     if (g->attacksPositive)
         sign = -sign;
     const float x = sign * 4.0f * -1.0f;
-    const float z = toRinkZ(g, 4176.0f - 28.0f);
+    const float z = toRinkZ(g, RINK_GOALLINE - 28.0f);
     const int rating = CAIObject::GetRating(g, 0, 0);
     float speed = rating >= 91 ? 10.0f : rating >= 81 ? 9.0f : rating >= 71 ? 8.0f : 7.0f;
     const float d = distTo(g, x, z);
@@ -905,12 +906,12 @@ bool GOALIE_FreezeCheck(const tGoalie* goalie) {
         wasLastCarrier(goalie))
         return false;
     const float pz = teamZ(goalie, puck->position[2]);
-    if (pz <= 4176.0f && absf(puck->position[0]) < 480.0f)
+    if (pz <= RINK_GOALLINE && absf(puck->position[0]) < 480.0f)
         return false;
-    if (pz < 4176.0f - 480.0f)
+    if (pz < RINK_GOALLINE - 480.0f)
         return false;
     const CFVector3 ahead = CPuckPath::GetPosition(3, false);
-    if (!(teamZ(goalie, ahead.z) > 4176.0f))
+    if (!(teamZ(goalie, ahead.z) > RINK_GOALLINE))
         return false;
     const Skater* mine = TEAMLIST_First(goalie->team, TEAMLIST_PUCK);
     while (mine && mine->actor == goalie)
@@ -928,7 +929,7 @@ bool GOALIE_OpponentCheck(const tGoalie* goalie) {
         puckDist(goalie) > 4800.0f)
         return false;
     const float pz = teamZ(goalie, puck->position[2]);
-    if (pz <= 4176.0f && pz > 4176.0f - 1200.0f && absf(puck->position[0]) < 480.0f)
+    if (pz <= RINK_GOALLINE && pz > RINK_GOALLINE - 1200.0f && absf(puck->position[0]) < 480.0f)
         return false;
     const Skater* mine = TEAMLIST_First(goalie->team, TEAMLIST_PUCK);
     if (mine && puckDistOf(mine) <= 1200.0f)
@@ -1011,7 +1012,7 @@ std::int32_t GOALIE_GetUpDecision(const tGoalie* goalie) {
     if (!puck || carries(goalie) || !GAME_IsPlayLive() || teamMateCarries(goalie))
         return 2;
     const float pz = teamZ(goalie, puck->position[2]);
-    if (pz <= 4176.0f && (!GOALIE_IsPuckInCrease(goalie) || puck->owner >= 0)) {
+    if (pz <= RINK_GOALLINE && (!GOALIE_IsPuckInCrease(goalie) || puck->owner >= 0)) {
         const float d = puckDist(goalie);
         if (d > 1200.0f)
             return 2;
@@ -1265,9 +1266,9 @@ bool GOALIE_CanReachPoint(const tGoalie* goalie, const CFVector3& p, std::int32_
         return true;
     if (absf(p.x) > 1200.0f)
         return false;
-    if (!(absf(p.z) > (out ? 3456.0f : 4176.0f)))
+    if (!(absf(p.z) > (out ? 3456.0f : RINK_GOALLINE)))
         return false;
-    if (absf(puck->position[2]) <= 4176.0f)
+    if (absf(puck->position[2]) <= RINK_GOALLINE)
         return puck->position[1] < 8.0f && absf(puck->velocity[1]) < 1.0f;
     return true;
 }
@@ -1297,7 +1298,8 @@ void GOALIE_ReturnToNet(tGoalie* goalie) {
         leaveNet(goalie);
     }
     const CFVector3 at = AIOBJ_GetPosition(goalie);
-    const float depth = absf(at.z) >= 4176.0f ? 4176.0f - 480.0f : 4176.0f - 144.0f;
+    const float depth =
+        absf(at.z) >= RINK_GOALLINE ? RINK_GOALLINE - 480.0f : RINK_GOALLINE - 144.0f;
     AIOBJ_MoveTo(goalie, 0.0f, toRinkZ(goalie, depth), 2, 0, 1, goalie->GetAttackNet(), 1.0f);
 }
 

@@ -12,6 +12,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/evreact.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goalieshot.h"
@@ -332,7 +333,7 @@ bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t
     save.SetFromPointNormal(q, n);
     float ends[2];
     GOALIE_ShotWindow(cls, zone, &ends[0], &ends[1]);
-    float lineZ = 4176.0f;
+    float lineZ = RINK_GOALLINE;
     if (goalie->attacksPositive) {
         ends[0] = -ends[0];
         ends[1] = -ends[1];
@@ -461,9 +462,9 @@ bool GOALIE_FitSaveCandidate(std::int32_t pass, const GoalieSaveRequest& rq,
             b = b < 0 ? 0 : (b > 9 ? 9 : b);
             CFPlane line;
             if (rq.goalie->attacksPositive)
-                line.SetFromPointNormal(CFVector3(0, 0, -4176.0f), CFVector3(0, 0, 1));
+                line.SetFromPointNormal(CFVector3(0, 0, -RINK_GOALLINE), CFVector3(0, 0, 1));
             else
-                line.SetFromPointNormal(CFVector3(0, 0, 4176.0f), CFVector3(0, 0, -1));
+                line.SetFromPointNormal(CFVector3(0, 0, RINK_GOALLINE), CFVector3(0, 0, -1));
             const std::int32_t from0 = pass == 0 ? 1 : (b == 9 ? 9 : b + 1);
             const std::int32_t to = pass == 0 ? b : 1;
             const std::int32_t dk = pass == 0 ? 1 : -1;
@@ -661,7 +662,7 @@ bool GOALIE_TryQuickReaction(tGoalie* goalie) {
         return false;
     const float tf = puckDistance(goalie) / puck->speed;
     const float* frame = AI_GetAttackFrame();
-    if (SHOT_IsActive() && frame && frame[1] > 1316.0f && tf <= 10.0f) {
+    if (SHOT_IsActive() && frame && frame[1] > RINK_BLUELINE && tf <= 10.0f) {
         GOALIE_QuickSave(goalie);
         return true;
     }
@@ -685,7 +686,7 @@ bool GOALIE_TrySmother(tGoalie* goalie) {
     if ((carrier && carrier->team == goalie->team) ||
         (goalie->goalieFlags &
          (GOALIE_SAVE_RUNNING | GOALIE_STANCE_RUNNING | GOALIE_SAVE_SCHEDULED)) ||
-        GAME_GetLastTouchHandle() == goalie->handle || absf(puck->position[2]) > 4176.0f ||
+        GAME_GetLastTouchHandle() == goalie->handle || absf(puck->position[2]) > RINK_GOALLINE ||
         puck->position[1] > 24.0f || SHOT_IsActive() || goalie->goalieState < 3 ||
         goalie->goalieState > 6)
         return false;

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/lineartable.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/goaliesave.h"
@@ -232,7 +233,7 @@ void GOALIESHOT_PickOpenZone(const tGoalie* goalie) {
         shot.targetZone = 8;
         return;
     }
-    const float gz = goalie->attacksPositive ? -4176.0f : 4176.0f;
+    const float gz = goalie->attacksPositive ? -RINK_GOALLINE : RINK_GOALLINE;
     const CFVector3 from = puckPosition();
     float dist[2] = {0, 0};
     const float posts[2] = {-144.0f, 144.0f};
@@ -261,9 +262,9 @@ void GOALIESHOT_PickOpenZone(const tGoalie* goalie) {
 
 CFVector3 GOALIESHOT_AimPoint(const CAIObject* shooter, std::int32_t zone, std::int32_t cls) {
     const bool positive = attacksPositive(shooter);
-    const float z = positive ? 4176.0f : -4176.0f;
+    const float z = positive ? RINK_GOALLINE : -RINK_GOALLINE;
     const CFVector3 at = AIOBJ_GetPosition(shooter);
-    if (absf(at.z) > 4176.0f)
+    if (absf(at.z) > RINK_GOALLINE)
         return CFVector3(0, 96, z > 0 ? z + 48.0f : z - 48.0f);
     if (zone < 0 || zone > 8)
         zone = 8;
@@ -367,9 +368,9 @@ void GOALIESHOT_ChooseZone(std::int32_t outcome, bool openZone, const tGoalie* g
     GoalieSaveModel* m = s_model;
     if (m && m->lowShotTable) {
         const CFVector3 p = puckPosition();
-        const float gz = attacksPositive(shooter) ? 4176.0f : -4176.0f;
+        const float gz = attacksPositive(shooter) ? RINK_GOALLINE : -RINK_GOALLINE;
         const float d = MATH_sqrt(p.x * p.x + (p.z - gz) * (p.z - gz));
-        if (shotSpeed * 0.42553192f < m->lowShotTable->Evaluate(4176.0f - d))
+        if (shotSpeed * 0.42553192f < m->lowShotTable->Evaluate(RINK_GOALLINE - d))
             z = GOALIESHOT_LowZone(z, outcome);
     }
     if (zone)
@@ -395,7 +396,7 @@ void GOALIESHOT_Decide(tGoalie* goalie, CFVector3* aim, float shotSpeed, const C
     bool save = false;
     if (goalie && (outcome == GSHOT_ON_TARGET || outcome == GSHOT_NEIGHBOUR))
         save = GOALIESHOT_SaveSucceeds(tableZone, goalie);
-    CFVector3 point(0, 0, attacksPositive(shooter) ? 4176.0f : -4176.0f);
+    CFVector3 point(0, 0, attacksPositive(shooter) ? RINK_GOALLINE : -RINK_GOALLINE);
     if (goalie && GOALIE_CanActAlone(goalie)) {
         goalie->saveSucceeds = save ? 1 : 0;
         GoalieSaveRequest rq;

@@ -13,6 +13,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 
@@ -396,7 +397,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
         CUE_Post(CUE_OVERLAY, team ? 19 : 18, 0, 0);
     if (GAME_IsPlayLive()) {
         const Skater* g = coach->goalieInNet;
-        if (g && g->role && !(g->role->posZ < -(1316.0f + 960.0f))) {
+        if (g && g->role && !(g->role->posZ < -(RINK_BLUELINE + 960.0f))) {
             coach->pullRequestPending = 1;
             return;
         }

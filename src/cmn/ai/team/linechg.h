@@ -1,6 +1,7 @@
-// The team AI's line changes, as far as the match flow reads them. The team
-// AI is not built yet: each operation does the least its callers need and
-// grows here when it is built.
+// The team AI's line changes: the line tables and the choice of the next
+// line, the goalie choice, energy and ice time, and the shoot-out shooters.
+// The line table is where the lines are kept: the four-line and off-ice lists
+// below answer empty and no change is reported under way.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,16 @@
 // named shooters. -1 when nobody qualifies.
 std::int32_t LINECHG_GetAvailableSkater(int team, int slot);
 
-// The team's four lines of seven handles (-1 empty); no lines are kept yet.
+// The team's four lines of seven handles: all -1 (the lines live in the line
+// table).
 void LINECHG_GetLines(int team, std::int32_t* out28);
 
-// The team's players by off-ice place and position, 22 handles (-1 empty);
-// no one is listed yet.
+// The team's players by off-ice place and position, 22 handles: all -1, no
+// off-ice list is kept.
 void LINECHG_GetOffIceLists(int team, std::int32_t* out22);
 
 // A line change is under way (the on-ice slots differ from their saved
-// copies); none is without the team AI.
+// copies): always false, the slots keep no saved copies.
 bool LINECHG_IsChanging();
 
 struct Skater;

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/cshoot.h"
 #include "cmn/ai/team/defcover.h"
 #include "cmn/ai/team/defhelpers.h"
@@ -183,7 +184,7 @@ float DEFENCE_PressureLevel(const Skater* s) {
         return 0.2f;
     const std::uint32_t word = StrategyWord(s->ownCoach);
     const CAIObject* net = AttackNet(s);
-    const float netz = net ? Pos(net)[2] : (AttacksPositive(s) ? kGoalLine : -kGoalLine);
+    const float netz = net ? Pos(net)[2] : (AttacksPositive(s) ? RINK_GOALLINE : -RINK_GOALLINE);
     const bool offensive = Pos(AI_GetPuck())[2] * netz > 0;
     const std::uint32_t field = (word >> (offensive ? 27 : 24)) & 7;
     return static_cast<float>(field + 1) * 0.2f;
@@ -216,7 +217,7 @@ bool AssignSlots(Coach* team, bool attacking) {
     const int dir = Coach::AttackDirection(team);
     const CAIObject* net = NetAt(attacking ? dir : !dir);
     const float* np = Pos(net);
-    const bool deepPuck = attacking && DEFENCE_PuckDepth() > kBlueLine;
+    const bool deepPuck = attacking && DEFENCE_PuckDepth() > RINK_BLUELINE;
     const Skater* carrier = AI_GetPuckCarrier();
     Keyed keyed[6];
     int n = 0;
@@ -230,7 +231,7 @@ bool AssignSlots(Coach* team, bool attacking) {
         const float* p = Pos(s);
         const float d = Dist(p, np);
         float key = d;
-        if (d < kGoalLine)
+        if (d < RINK_GOALLINE)
             key = d / (Abs(p[2]) + 48.0f);
         if (deepPuck && (s == carrier || s == l->puckChaser))
             key *= 0.7692308f;
@@ -280,7 +281,7 @@ void DEFENCE_TakeCensus(int side) {
             continue;
         }
         const float d = OwnDepth(s);
-        ++c[d < -kBlueLine ? 1 : d > kBlueLine ? 3 : 2];
+        ++c[d < -RINK_BLUELINE ? 1 : d > RINK_BLUELINE ? 3 : 2];
         ++c[d < 0 ? 5 : 4];
     }
 }
@@ -294,7 +295,7 @@ void DEFENCE_SetupBox(Coach* defending) {
         b = nullptr;
     Coach* attacking = Opponent(defending);
     if (!attacking || defending->skatersAllowed >= attacking->skatersAllowed ||
-        DEFENCE_PuckDepth() < kBlueLine || s_state.manpower == 119)
+        DEFENCE_PuckDepth() < RINK_BLUELINE || s_state.manpower == 119)
         return;
     Keyed k[4];
     int n = 0;
@@ -379,9 +380,9 @@ int DEFENCE_UpdateOffencePhase(Coach* coach) {
     int phase;
     if (const Skater* carrier = AI_GetPuckCarrier()) {
         const float d = OwnDepth(carrier);
-        phase = d < -(kBlueLine + 96.0f)                             ? 3
-                : d < kBlueLine - 96.0f || RULES().ruleevent.offside ? 2
-                                                                     : 1;
+        phase = d < -(RINK_BLUELINE + 96.0f)                             ? 3
+                : d < RINK_BLUELINE - 96.0f || RULES().ruleevent.offside ? 2
+                                                                         : 1;
     } else {
         const Skater* near = TEAMLIST_First(coach->team, 1);
         const float z = Pos(AI_GetPuck())[2];
@@ -390,7 +391,7 @@ int DEFENCE_UpdateOffencePhase(Coach* coach) {
             e = (OwnDepth(near) + (AttacksPositive(near) ? z : -z)) / 2;
         else
             e = Coach::AttackDirection(coach) ? z : -z;
-        phase = e < -kBlueLine ? 3 : e < kBlueLine ? 2 : 1;
+        phase = e < -RINK_BLUELINE ? 3 : e < RINK_BLUELINE ? 2 : 1;
     }
     coach->offencePhase = phase;
     return phase;
@@ -607,10 +608,10 @@ void CTeamDefence::ResolveSwaps() {
     const Skater* d1 = DEFENCE_Slot(DEFENCE_DEFENDING, 1);
     const Skater* d2 = DEFENCE_Slot(DEFENCE_DEFENDING, 2);
     const Skater* d3 = DEFENCE_Slot(DEFENCE_DEFENDING, 3);
-    if (DEFENCE_PuckDepth() <= kBlueLine || !d1 || !d2 || !d3)
+    if (DEFENCE_PuckDepth() <= RINK_BLUELINE || !d1 || !d2 || !d3)
         return;
     const float z1 = OwnDepth(d1), z2 = OwnDepth(d2), z3 = OwnDepth(d3);
-    if (!(z1 < -kBlueLine && z2 < -kBlueLine && z3 < -kBlueLine))
+    if (!(z1 < -RINK_BLUELINE && z2 < -RINK_BLUELINE && z3 < -RINK_BLUELINE))
         return;
     int h = 0;
     if (z1 > z2 && z1 > z3)

@@ -16,6 +16,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -156,7 +157,6 @@ void SHOOTOUT_RecordMiss(std::int32_t attempt) {
 // Event handlers ----------------------------------------------------------
 
 namespace {
-constexpr float kBlueLine = 1316.0f;
 constexpr std::uint32_t kGoaliePulledBit = 1u << 11;
 
 TeamStatsRecord* TeamRecord(int team) {
@@ -227,7 +227,7 @@ void OnShot(const MatchEvent* e) {
         return;
     float x = 0, z = 0;
     SKATER_FramePosition(shooter, true, &x, &z);
-    OFFCOACH_CountShot(shooter->team, z > kBlueLine);
+    OFFCOACH_CountShot(shooter->team, z > RINK_BLUELINE);
     for (int team = 0; team < 2; ++team) {
         if (const Coach* c = COACH_Get(team))
             SetWord16(c->goalieInNet, PSTAT_GOALIE_SHOT_WORD, 0);
@@ -330,7 +330,7 @@ void OnZoneSecond(const MatchEvent*) { // 79
         return;
     float x = 0, z = 0;
     SKATER_FramePosition(carrier, true, &x, &z);
-    if (z > kBlueLine)
+    if (z > RINK_BLUELINE)
         OFFCOACH_ZoneSecond(carrier->team);
 }
 
@@ -536,7 +536,7 @@ int ZoneByte() {
         return 0;
     float x = 0, z = 0;
     SKATER_FramePosition(carrier, true, &x, &z);
-    return z > kBlueLine ? (carrier->team == 0 ? 3 : 2) : 0;
+    return z > RINK_BLUELINE ? (carrier->team == 0 ? 3 : 2) : 0;
 }
 
 float OwnPuckZ(const Coach* c) {
@@ -560,7 +560,7 @@ bool COACH_ShouldPullGoalie(Coach* c) {
     if (MATCH().secondsleft > 45 + AIUTIL_Random(30))
         return false;
     if (RULES().possessionTeam == c->team) {
-        const float depth = kBlueLine + (AI_GetPuckCarrier() ? 480.0f : 720.0f);
+        const float depth = RINK_BLUELINE + (AI_GetPuckCarrier() ? 480.0f : 720.0f);
         if (OwnPuckZ(c) < depth)
             return false;
     }

@@ -25,8 +25,6 @@
 namespace {
 
 constexpr float kNone = -99999.0f;
-constexpr float kBlue = 1316.0f;
-constexpr float kGoalLine = 4176.0f;
 
 // Zone flags in lookup order, and the table rows in their listed order.
 constexpr std::uint32_t kLookup[16] = {2,   4,      8,      32,    16,    64,    0x8000, 1,
@@ -227,7 +225,7 @@ float ShotZoneValue(const Skater* s, const CPlayerRole* r, std::int32_t play) {
     if (PenaltyShot())
         return r->zoneFlags & 2 ? 500.0f : 50.0f;
     const tPuckActor* puck = AI_GetPuck();
-    if (r->posZ > 0 && puck && std::fabs(Pos(puck).z) > kGoalLine + 32.0f)
+    if (r->posZ > 0 && puck && std::fabs(Pos(puck).z) > RINK_GOALLINE + 32.0f)
         return 0;
     (void)s;
     return PCAI_ZoneValue(PCAI_TABLE_SHOT, r->zoneFlags & ~0x200u, play);
@@ -283,7 +281,7 @@ float RateReceiver(std::int32_t play, const CAIObject* c, const CAIObject* r) {
     const float L = PCAI_PassLaneBlock(c, r);
     const float D = PCAI_PassDistanceCost(c, r);
     if (play <= 5) {
-        if (rr->posZ < kBlue)
+        if (rr->posZ < RINK_BLUELINE)
             return kNone;
         return W + 0.25f * R + O - L - 0.75f * D - PCAI_Pressure(rr);
     }
@@ -304,7 +302,7 @@ bool CanDekeOnRush(const CAIObject* a, const CPlayerRole* r, const BreakawayCoun
     if (AIOBJ_IsNearBoardsWithin(a, 384.0f))
         return false;
     const float z = std::fabs(Pos(a).z);
-    return (z < kBlue && c.attackers == 0) || (z >= kBlue && c.attackers < 3);
+    return (z < RINK_BLUELINE && c.attackers == 0) || (z >= RINK_BLUELINE && c.attackers < 3);
 }
 
 bool CanDekeInZone(const CAIObject* a, const CPlayerRole* r) {
@@ -314,8 +312,8 @@ bool CanDekeInZone(const CAIObject* a, const CPlayerRole* r) {
         threshold -= 10.0f;
     if (!(Rating(SkaterOf(a), 8) > threshold || !IsComputer(a)))
         return false;
-    const float lo = kGoalLine - (special ? 1920.0f : 1728.0f);
-    if (!(r->posZ > lo && r->posZ < kGoalLine - 480.0f))
+    const float lo = RINK_GOALLINE - (special ? 1920.0f : 1728.0f);
+    if (!(r->posZ > lo && r->posZ < RINK_GOALLINE - 480.0f))
         return false;
     return std::fabs(r->posX) < 720.0f && NetOctant(a) == 0;
 }
@@ -412,7 +410,8 @@ float PCAI_ReceiverOpenness(const CAIObject* c, const CAIObject* r) {
     const std::int32_t o2 = OctantTo(r, c) & 7;
     float v = kFrom[o1] + kBack[o2];
     const CPlayerRole* cr = RoleOf(c);
-    if (cr && cr->posZ < kBlue && AIOBJ_FacesBoards(c) && AIOBJ_IsNearBoardsWithin(c, 720.0f))
+    if (cr && cr->posZ < RINK_BLUELINE && AIOBJ_FacesBoards(c) &&
+        AIOBJ_IsNearBoardsWithin(c, 720.0f))
         v -= 55.0f;
     const float D = PCAI_PassDistanceCost(c, r);
     if (o1 == 4)
@@ -530,7 +529,7 @@ float ShotValueFor(std::int32_t play, Skater* s, CAIObject* actor) {
 float DumpValueFor(std::int32_t play, Skater* s, CAIObject* actor) {
     const CPlayerRole* r = RoleOf(actor);
     float v = PCAI_ZoneValue(PCAI_TABLE_DUMP, r->zoneFlags, play) + PCAI_Pressure(r);
-    if (r->posZ < kBlue) {
+    if (r->posZ < RINK_BLUELINE) {
         v -= ManpowerValue(s);
         v += ClockBonus();
         v += NetAngleValue(actor);
@@ -554,7 +553,7 @@ float KeepValueFor(std::int32_t play, Skater* s, CAIObject* actor) {
     const CPlayerRole* r = RoleOf(actor);
     float v = PCAI_ZoneValue(PCAI_TABLE_KEEP, r->zoneFlags, play) + SkillSum(s) +
               SpaceAheadValue(actor, r);
-    if (r->posZ <= kBlue) {
+    if (r->posZ <= RINK_BLUELINE) {
         v += ManpowerValue(s);
     } else {
         const std::uint8_t b = PCAI_OctantBit(NetOctant(actor));
@@ -634,8 +633,8 @@ bool PCAI_TryDeke(CAIObject* actor) {
     std::int32_t k = 1;
     bool want = false;
     const BreakawayCounts& c = TEAMAI_GetBreakawayCounts();
-    if (r->posZ < kBlue) {
-        if (std::fabs(Pos(actor).z) < kBlue && c.defenders > 0)
+    if (r->posZ < RINK_BLUELINE) {
+        if (std::fabs(Pos(actor).z) < RINK_BLUELINE && c.defenders > 0)
             want = CanDekeOnRush(actor, r, c);
     } else if (c.defenders == 0) {
         want = CanDekeInZone(actor, r);
@@ -678,13 +677,13 @@ std::int32_t PCAI_Decide(std::int32_t play, CPlayerRole* role, Skater* skater, C
         const float depth = role->posZ;
         if (depth < -240.0f) {
             SHOOTMACHINE_Release(actor);
-        } else if (depth < kBlue - 240.0f) {
+        } else if (depth < RINK_BLUELINE - 240.0f) {
             PASS_Clear(actor);
         } else {
             const CFVector3 p = Pos(actor);
             const auto* b = dynamic_cast<const tThinkingBiped*>(actor);
             const float hw = AIARENA_Get().halfwidth;
-            const float z0 = depth >= kGoalLine - 1200.0f ? 4800.0f : 4800.0f - 480.0f;
+            const float z0 = depth >= RINK_GOALLINE - 1200.0f ? 4800.0f : 4800.0f - 480.0f;
             const float at[3] = {p.x < 0 ? -hw : hw, 0.0f, b && b->attacksPositive ? z0 : -z0};
             std::int32_t o = CAIObject::GetOctantTo(actor, at);
             if (skater->hand == 1)

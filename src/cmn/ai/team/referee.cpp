@@ -30,8 +30,6 @@ namespace {
 
 constexpr float kSideX = 1824.0f;
 constexpr float kCentreX = 720.0f;
-constexpr float kGoalLine = 4176.0f;
-constexpr float kBlueLine = 1316.0f;
 constexpr float kEndBoards = 4800.0f;
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kThreeHalfPi = 4.712389f;
@@ -81,7 +79,7 @@ void putAt(tCanSkate* a, float x, float z, float facing) {
     v.SetSpeed(0.0f);
     v.SetFacing(CAngle(facing));
     v.SetHeading(CAngle(facing));
-    AI_MirrorToRecord(a); // the record and facing follow, or the next read takes them back
+    AI_MirrorToRecord(a); // the record and facing follow
 }
 
 void placeAtDrop(tCanSkate* a) {
@@ -143,15 +141,16 @@ void followPlay(tCanSkate* a) {
     const bool sameSide = (r.x < 0.0f) == (p.x < 0.0f);
     float z;
     if (d)
-        z = (r.z > gz || r.z > kGoalLine || (r.z > p.z && sameSide)) ? p.z + 3840.0f
-                                                                     : p.z - 3840.0f;
+        z = (r.z > gz || r.z > RINK_GOALLINE || (r.z > p.z && sameSide)) ? p.z + 3840.0f
+                                                                         : p.z - 3840.0f;
     else
-        z = (r.z < gz || r.z < -kGoalLine || (r.z < p.z && sameSide)) ? p.z - 3840.0f
-                                                                      : p.z + 3840.0f;
+        z = (r.z < gz || r.z < -RINK_GOALLINE || (r.z < p.z && sameSide)) ? p.z - 3840.0f
+                                                                          : p.z + 3840.0f;
     float refx = p.x;
     const float* attackFrame = AI_GetAttackFrame();
-    const bool pastBlue = d ? r.z > kBlueLine : r.z < -kBlueLine;
-    if (attackFrame && attackFrame[1] > kBlueLine && std::fabs(r.z) <= kGoalLine && pastBlue)
+    const bool pastBlue = d ? r.z > RINK_BLUELINE : r.z < -RINK_BLUELINE;
+    if (attackFrame && attackFrame[1] > RINK_BLUELINE && std::fabs(r.z) <= RINK_GOALLINE &&
+        pastBlue)
         refx = 0.0f;
     float x = refx <= r.x ? halfWidth - 240.0f : 240.0f - halfWidth;
     if (z > kEndBoards - 240.0f || z < -(kEndBoards - 240.0f)) {

@@ -11,6 +11,7 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence.h"
 #include "cmn/ai/team/goaliepose.h"
 #include "cmn/ai/team/referee.h"
@@ -39,8 +40,6 @@ int s_liveSlots = 0;
 const RoleSlot* s_running = nullptr; // the slot whose roles run now
 RoleSituationFn s_situation = ROLES_GetSituation;
 RoleExitTestFn s_test = ROLES_TestExit;
-
-constexpr float kBlueLine = 1316.0f;
 
 int clampCount(int n, int cap) {
     return n < 0 ? 0 : n > cap ? cap : n;
@@ -222,7 +221,7 @@ void Role107(RoleSlot* slot) {
         s_freeReached[s->handle] = t && t->HasArrived();
         return;
     }
-    AIOBJ_MoveTo(a, 1680.0f * dir, -(kBlueLine + 1920.0f) * dir, 1, 1, 1, AI_GetPuck(), 1.0f);
+    AIOBJ_MoveTo(a, 1680.0f * dir, -(RINK_BLUELINE + 1920.0f) * dir, 1, 1, 1, AI_GetPuck(), 1.0f);
 }
 
 void Role108(RoleSlot*) {}
@@ -578,13 +577,13 @@ std::uint32_t ROLES_GetSituation() {
     const float* frame = which == 0 || which == 1 ? AI_GetFrame(which) : nullptr;
     if (frame) {
         const float z = frame[1];
-        if (z >= -kBlueLine)
+        if (z >= -RINK_BLUELINE)
             w |= ROLEX_PUCK_PAST_OWN_BLUE;
-        if (z < kBlueLine)
+        if (z < RINK_BLUELINE)
             w |= ROLEX_PUCK_SHORT_OF_BLUE;
     }
     if (const float* p = puckPosition())
-        if (std::fabs(p[2]) > kBlueLine)
+        if (std::fabs(p[2]) > RINK_BLUELINE)
             w |= ROLEX_PUCK_OUT_OF_NEUTRAL;
     if (AI_GetPuckCarrier())
         w |= ROLEX_SOMEONE_HAS_PUCK;

@@ -12,6 +12,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/goaliesave.h"
 #include "cmn/ai/team/goalieshot.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -21,8 +22,6 @@
 #include <cmath>
 
 namespace {
-constexpr float kAttackLine = 1316.0f;
-constexpr float kGoalLine = 4176.0f;
 constexpr float kGoalieCatch = 128.0f;
 constexpr float kClassTwoLift = 13.5f;
 
@@ -79,7 +78,7 @@ CFVector3 AimAtNet(const CAIObject* shooter) {
     const CAIObject* net = biped ? biped->GetAttackNet() : nullptr;
     if (net)
         return AIOBJ_GetPosition(net);
-    return CFVector3(0, 0, AttacksPositive(shooter) ? kGoalLine : -kGoalLine);
+    return CFVector3(0, 0, AttacksPositive(shooter) ? RINK_GOALLINE : -RINK_GOALLINE);
 }
 
 tGoalie* OpposingGoalie(const CAIObject* shooter) {
@@ -98,11 +97,11 @@ std::int32_t SHOT_AbsoluteOctant(CAngle a) {
 
 std::int32_t SHOT_ClassifyPosition(const CAIObject* actor) {
     const float z = PosZ(actor);
-    if (z > kAttackLine - 240.0f)
+    if (z > RINK_BLUELINE - 240.0f)
         return SHOT_KIND_NET;
     if (z >= -240.0f)
         return SHOT_KIND_DUMP;
-    if (z > -kGoalLine)
+    if (z > -RINK_GOALLINE)
         return SHOT_KIND_CLEAR;
     return SHOT_KIND_DUMP;
 }
@@ -110,10 +109,10 @@ std::int32_t SHOT_ClassifyPosition(const CAIObject* actor) {
 std::int32_t SHOT_ChooseDumpTarget(const CAIObject* actor) {
     AIUTIL_Random(1); // keeps the sequence in step; the value has no use
     const CFVector3 at = AIOBJ_GetPosition(actor);
-    if (at.x < 336.0f && PosZ(actor) < -kGoalLine)
+    if (at.x < 336.0f && PosZ(actor) < -RINK_GOALLINE)
         return 0;
     const float point[3] = {at.x >= 0 ? 336.0f : -336.0f, 0,
-                            AttacksPositive(actor) ? kGoalLine : -kGoalLine};
+                            AttacksPositive(actor) ? RINK_GOALLINE : -RINK_GOALLINE};
     return CAIObject::GetOctantTo(actor, point);
 }
 
@@ -232,7 +231,7 @@ void SHOT_Release(std::int32_t kind, CAIObject* shooter, std::int32_t powerclass
             GOALIE_UpdateSave(g);
         return;
     }
-    if (PosZ(shooter) > -(kGoalLine - 480.0f))
+    if (PosZ(shooter) > -(RINK_GOALLINE - 480.0f))
         shot.direction = SHOT_AdjustDumpAngle(shooter, shot.direction);
     ReleasePuck(shooter, 0);
     if (traj) {
@@ -262,7 +261,7 @@ std::int16_t SHOT_ComputeLift(std::int32_t powerclass, std::int32_t kind) {
     }
     lift *= 0.8f + 0.2f * g_PuckPossession.GetControl();
     const float z = shooter ? PosZ(shooter) : 0.0f;
-    if (z > -(kAttackLine + 1440.0f) && z < 0 && dir.value > kAnglePi / 6 &&
+    if (z > -(RINK_BLUELINE + 1440.0f) && z < 0 && dir.value > kAnglePi / 6 &&
         dir.value < kAnglePi - kAnglePi / 6) {
         lift *= 0.3f;
         if (lift > 6.0f)

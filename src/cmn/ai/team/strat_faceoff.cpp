@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr float kBlue = 1316.0f;
-constexpr float kGoal = 4176.0f;
 constexpr float kPi = 3.14159265f;
 
 // The face-off position each participant's role computed when it began.
@@ -158,7 +156,7 @@ void placeAtSpot(Skater* s, tCanSkate* a) {
     }
     v.SetFacing(CAngle(facing));
     v.SetHeading(CAngle(facing));
-    AI_MirrorToRecord(a); // the record and facing follow, or the next read takes them back
+    AI_MirrorToRecord(a); // the record and facing follow
 }
 
 } // namespace
@@ -435,10 +433,10 @@ void STRAT_RoleBreakoutDefence(RoleSlot* slot) {
     float x, z;
     int cls;
     float scale = 0.75f;
-    if (std::fabs(pk[2]) <= kGoal - 192.0f) {
+    if (std::fabs(pk[2]) <= RINK_GOALLINE - 192.0f) {
         if (taker) {
             x = 0.0f;
-            z = -(kGoal - 1920.0f);
+            z = -(RINK_GOALLINE - 1920.0f);
             cls = 1;
         } else {
             x = -side * (W - 240.0f);
@@ -449,13 +447,13 @@ void STRAT_RoleBreakoutDefence(RoleSlot* slot) {
         }
     } else if (taker) {
         x = 0.0f;
-        z = -(kGoal - 720.0f);
+        z = -(RINK_GOALLINE - 720.0f);
         cls = 1;
     } else {
         x = -side * W;
         if (std::fabs(x - pk[0]) < 720.0f)
             x -= side * 720.0f;
-        z = -(kGoal - (480.0f + 120.0f * static_cast<float>(pressureOf(s))));
+        z = -(RINK_GOALLINE - (480.0f + 120.0f * static_cast<float>(pressureOf(s))));
         cls = 2;
     }
     AIOBJ_MoveTo(a, x, z * dir, cls, taker ? 0 : 3, 4, puckActor(), scale);
@@ -495,7 +493,7 @@ void STRAT_RoleBehindNet(RoleSlot* slot) {
         ROLES_Finish(slot);
         return;
     }
-    AIOBJ_CircleAroundNet(a, 2, 0.0f, -kGoal * dirOf(a), 960.0f, 960.0f, 1);
+    AIOBJ_CircleAroundNet(a, 2, 0.0f, -RINK_GOALLINE * dirOf(a), 960.0f, 960.0f, 1);
 }
 
 void STRAT_RoleBreakoutWinger(RoleSlot* slot) {
@@ -512,8 +510,8 @@ void STRAT_RoleBreakoutWinger(RoleSlot* slot) {
     const Skater* leader = STRAT_GetRushLeader();
     const float leaderZ = leader && leader->role ? leader->role->posZ : 0.0f;
     const float leaderX = leader && leader->actor ? AIOBJ_GetPosition(leader->actor).x : 0.0f;
-    if (leaderZ < -(kGoal - 192.0f)) {
-        const float z = 1296.0f - kGoal + 432.0f * static_cast<float>(pressureOf(s));
+    if (leaderZ < -(RINK_GOALLINE - 192.0f)) {
+        const float z = 1296.0f - RINK_GOALLINE + 432.0f * static_cast<float>(pressureOf(s));
         AIOBJ_CircleAround(a, 1, AIOBJ_GetPosition(a).x, z * dir, 432.0f, 432.0f, 1);
         return;
     }
@@ -545,7 +543,7 @@ void STRAT_RoleStretch(RoleSlot* slot) {
     if (x > -(W - 432.0f))
         x = -(W - 432.0f);
     const Skater* leader = STRAT_GetRushLeader();
-    const bool deep = leader && leader->role && leader->role->posZ < -(kGoal + 144.0f);
+    const bool deep = leader && leader->role && leader->role->posZ < -(RINK_GOALLINE + 144.0f);
     const float z =
         pred.z * dir + 240.0f * static_cast<float>(pressureOf(s)) + (deep ? 1104.0f : 1440.0f);
     const bool far = AIUTIL_DistSqToPoint(a, x, z * dir) > 1327104.0f;
@@ -574,18 +572,18 @@ void STRAT_RoleNeutralForward(RoleSlot* slot) {
     const CFVector3 p = AIOBJ_GetPosition(a);
     const bool hold = RULES().ruleevent.offside != 0;
     if (isCarrier(s) && !hold) {
-        AIOBJ_MoveTo(a, p.x, (kBlue + 480.0f) * dir, 3, 3, 4, puckActor(), 0.75f);
+        AIOBJ_MoveTo(a, p.x, (RINK_BLUELINE + 480.0f) * dir, 3, 3, 4, puckActor(), 0.75f);
         PCAI_Decide(7, s->role, s, a);
         return;
     }
     const float posZ = s->role->posZ;
-    if (posZ < kBlue - 768.0f && !isCarrier(s)) {
+    if (posZ < RINK_BLUELINE - 768.0f && !isCarrier(s)) {
         s->role->strategyKey = 28;
         ROLES_Push(slot, 28);
         return;
     }
     float x = p.x;
-    float z = posZ > kBlue ? kBlue - 384.0f : kBlue - 336.0f;
+    float z = posZ > RINK_BLUELINE ? RINK_BLUELINE - 384.0f : RINK_BLUELINE - 336.0f;
     const float* pk = puckPos();
     if (!isCarrier(s) && std::fabs(x - pk[0]) < 768.0f)
         x += x < pk[0] ? -768.0f : 768.0f;
@@ -593,10 +591,10 @@ void STRAT_RoleNeutralForward(RoleSlot* slot) {
     const float puckZ = frame ? frame[1] : 0.0f;
     int cls = 2;
     float scale = 0.85f;
-    if (posZ > kBlue) {
+    if (posZ > RINK_BLUELINE) {
         cls = 3;
         scale = 0.35f;
-        z = kBlue - 576.0f;
+        z = RINK_BLUELINE - 576.0f;
     } else if (posZ - puckZ > 480.0f) {
         cls = 1;
         scale = 0.75f;
@@ -623,15 +621,15 @@ void STRAT_RoleBoardWinger(RoleSlot* slot) {
     const float W = halfWidth();
     const float dir = dirOf(a);
     float x = top->key == 29 ? -(W - 480.0f) : W - 480.0f;
-    float z = kBlue;
+    float z = RINK_BLUELINE;
     int cls = 3;
     const float depth = std::fabs(AIOBJ_GetPosition(a).z);
-    if (depth > kBlue) {
+    if (depth > RINK_BLUELINE) {
         x = AIOBJ_GetPosition(a).x;
-        z = kBlue - 480.0f;
+        z = RINK_BLUELINE - 480.0f;
         cls = 3;
-    } else if (depth > kBlue - 576.0f) {
-        z = kBlue - 288.0f;
+    } else if (depth > RINK_BLUELINE - 576.0f) {
+        z = RINK_BLUELINE - 288.0f;
         cls = 2;
     }
     AIOBJ_MoveTo(a, x, z * dir, cls, 0, 4, puckActor(), 0.5f);

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr float G = 4176.0f;
-constexpr float B = 1316.0f;
-
 std::int32_t s_coverage = 0;
 
 struct Spot {
@@ -150,7 +147,7 @@ float depthOf(const Skater* s) {
     const float z = posZOf(d);
     if (!d)
         return 0.0f;
-    return z > 0.0f ? 720.0f : z > -(B - 480.0f) ? 384.0f : 0.0f;
+    return z > 0.0f ? 720.0f : z > -(RINK_BLUELINE - 480.0f) ? 384.0f : 0.0f;
 }
 
 struct Move {
@@ -183,23 +180,24 @@ bool rushSpot(std::int32_t key, Skater* s, const CAIObject* a, Move* m) {
     const bool hold = zoneHold();
     switch (key) {
     case 33:
-        *m = mv(-side * 336.0f, G - 480.0f, 1, 3, 1, 0.5f, 1200.0f);
+        *m = mv(-side * 336.0f, RINK_GOALLINE - 480.0f, 1, 3, 1, 0.5f, 1200.0f);
         return true;
     case 34:
-        *m =
-            mv(0.0f, g_TeamAIStrategyCode == 2 ? G - 1344.0f : G - 864.0f, 1, 3, 1, 0.75f, 1200.0f);
+        *m = mv(0.0f, g_TeamAIStrategyCode == 2 ? RINK_GOALLINE - 1344.0f : RINK_GOALLINE - 864.0f,
+                1, 3, 1, 0.75f, 1200.0f);
         return true;
     case 35: {
         const float x = std::fabs(lx) > w - 480.0f ? side * (w - 480.0f) : lx;
-        *m = mv(x, std::fmin(lz - 384.0f, G - 1200.0f), 2, 3, 4, 0.5f, 864.0f);
+        *m = mv(x, std::fmin(lz - 384.0f, RINK_GOALLINE - 1200.0f), 2, 3, 4, 0.5f, 864.0f);
         return true;
     }
     case 36:
-        *m = mv((posZOf(s) >= G - 1920.0f ? -side : side) * 624.0f, 4800.0f, 2, 0, 1, 0.5f, 960.0f);
+        *m = mv((posZOf(s) >= RINK_GOALLINE - 1920.0f ? -side : side) * 624.0f, 4800.0f, 2, 0, 1,
+                0.5f, 960.0f);
         return true;
     case 37:
-        *m = mv(-side * (1440.0f - (std::fabs(predictedZ()) - 1296.0f) * 2.0f / 3.0f), G - 1440.0f,
-                1, 3, 4, 0.85f, 960.0f);
+        *m = mv(-side * (1440.0f - (std::fabs(predictedZ()) - 1296.0f) * 2.0f / 3.0f),
+                RINK_GOALLINE - 1440.0f, 1, 3, 4, 0.85f, 960.0f);
         return true;
     case 38:
         *m = mv(lx + sgn(lx) * 576.0f, lz + sgn(lz) * 192.0f, 2, 3, 4, 0.75f, 912.0f);
@@ -210,14 +208,14 @@ bool rushSpot(std::int32_t key, Skater* s, const CAIObject* a, Move* m) {
         const float near = key == 39 ? 480.0f : 720.0f;
         if (std::fabs(x - px) < near)
             x += x < px ? -480.0f : 480.0f;
-        *m = mv(x, B + (key == 39 ? 240.0f : 480.0f), 1, 0, 1, 0.85f, 1728.0f);
+        *m = mv(x, RINK_BLUELINE + (key == 39 ? 240.0f : 480.0f), 1, 0, 1, 0.85f, 1728.0f);
         return true;
     }
     case 41: {
         float x = lx - sgn(lx) * 960.0f;
         if (sgn(x) != sgn(lx))
             x = 0.0f;
-        *m = mv(x, std::fmin(lz + 144.0f, G - 384.0f), 2, 3, 4, 0.75f, 864.0f);
+        *m = mv(x, std::fmin(lz + 144.0f, RINK_GOALLINE - 384.0f), 2, 3, 4, 0.75f, 864.0f);
         return true;
     }
     case 42:
@@ -227,18 +225,19 @@ bool rushSpot(std::int32_t key, Skater* s, const CAIObject* a, Move* m) {
             return false;
         }
         if (key == 42)
-            *m = mv(side * (w - 288.0f), hold ? 0.0f : G - 960.0f, 2, 3, 1, 0.85f, 960.0f);
+            *m = mv(side * (w - 288.0f), hold ? 0.0f : RINK_GOALLINE - 960.0f, 2, 3, 1, 0.85f,
+                    960.0f);
         else
-            *m = mv(mySide * 960.0f, hold ? 0.0f : G - 384.0f, 2, 3, 4, 0.85f, 720.0f);
+            *m = mv(mySide * 960.0f, hold ? 0.0f : RINK_GOALLINE - 384.0f, 2, 3, 4, 0.85f, 720.0f);
         return true;
     case 43:
-        *m = mv(0.0f, hold ? 0.0f : G - 384.0f, 2, 3, 4, 0.85f, 720.0f);
+        *m = mv(0.0f, hold ? 0.0f : RINK_GOALLINE - 384.0f, 2, 3, 4, 0.85f, 720.0f);
         return true;
     case 45:
-        *m = mv(mySide * 720.0f, G - 1200.0f, 2, 3, 4, 0.85f, 1056.0f);
+        *m = mv(mySide * 720.0f, RINK_GOALLINE - 1200.0f, 2, 3, 4, 0.85f, 1056.0f);
         return true;
     case 46:
-        *m = mv(mySide * 384.0f, hold ? 0.0f : G - 384.0f, 2, 3, 4, 0.85f, 720.0f);
+        *m = mv(mySide * 384.0f, hold ? 0.0f : RINK_GOALLINE - 384.0f, 2, 3, 4, 0.85f, 720.0f);
         return true;
     default:
         return false;
@@ -262,110 +261,115 @@ bool setPlaySpot(std::int32_t key, const Skater* s, Move* m) {
         const Skater* c = AI_GetPuckCarrier();
         const float cz = posZOf(c);
         const float cx = c && c->actor ? AIOBJ_GetPosition(c->actor).x : 0.0f;
-        const float x = c && cz > G - 1632.0f && cz < G - 384.0f && std::fabs(cx) < 864.0f
+        const float x = c && cz > RINK_GOALLINE - 1632.0f && cz < RINK_GOALLINE - 384.0f &&
+                                std::fabs(cx) < 864.0f
                             ? -sgn(cx) * 432.0f
                             : 0.0f;
-        const float z = pp ? (cyc ? G - 960.0f : G - 384.0f) : G - 720.0f;
+        const float z =
+            pp ? (cyc ? RINK_GOALLINE - 960.0f : RINK_GOALLINE - 384.0f) : RINK_GOALLINE - 720.0f;
         *m = mv(x, z, 1, 3, 1, 0.5f, 1056.0f);
         return true;
     }
     case 49:
-        *m = mv(side * (w - 240.0f), G - 1200.0f, 1, 0, 1, 0.85f, 1344.0f);
+        *m = mv(side * (w - 240.0f), RINK_GOALLINE - 1200.0f, 1, 0, 1, 0.85f, 1344.0f);
         return true;
     case 50:
-        *m = mv(side * (w - 720.0f), G + 240.0f, 1, 0, 1, 0.85f, 1344.0f);
+        *m = mv(side * (w - 720.0f), RINK_GOALLINE + 240.0f, 1, 0, 1, 0.85f, 1344.0f);
         return true;
     case 51:
-        *m = mv(side * 576.0f, G - 624.0f, 1, 0, 1, 0.75f, 1056.0f);
+        *m = mv(side * 576.0f, RINK_GOALLINE - 624.0f, 1, 0, 1, 0.75f, 1056.0f);
         return true;
     case 52:
-        *m = mv(side * (w - 240.0f), B + 480.0f, 1, 0, 1, 0.75f, 1440.0f);
+        *m = mv(side * (w - 240.0f), RINK_BLUELINE + 480.0f, 1, 0, 1, 0.75f, 1440.0f);
         return true;
     case 53:
-        *m = mv(side * (w - 960.0f), B + 192.0f, 1, 0, 1, 0.75f, 1440.0f);
+        *m = mv(side * (w - 960.0f), RINK_BLUELINE + 192.0f, 1, 0, 1, 0.75f, 1440.0f);
         return true;
     case 54:
-        *m = mv(mid, B + 192.0f - depthOf(s), 1, 0, 1, 0.75f, 1296.0f);
+        *m = mv(mid, RINK_BLUELINE + 192.0f - depthOf(s), 1, 0, 1, 0.75f, 1296.0f);
         return true;
     case 55:
-        *m = mv(0.0f, B + 576.0f, 1, 0, 1, 0.75f, 1344.0f);
+        *m = mv(0.0f, RINK_BLUELINE + 576.0f, 1, 0, 1, 0.75f, 1344.0f);
         return true;
     case 68:
-        *m = mv(side * (w - 288.0f), G - 1200.0f, 1, 0, 1, 0.85f, 1344.0f);
+        *m = mv(side * (w - 288.0f), RINK_GOALLINE - 1200.0f, 1, 0, 1, 0.85f, 1344.0f);
         return true;
     case 69:
-        *m = pp ? mv(side * 336.0f, G - 528.0f, 1, 3, 1, 0.5f, 480.0f)
-                : mv(-side * (w - 960.0f), G - 1200.0f, 1, 3, 1, 0.5f, 1056.0f);
+        *m = pp ? mv(side * 336.0f, RINK_GOALLINE - 528.0f, 1, 3, 1, 0.5f, 480.0f)
+                : mv(-side * (w - 960.0f), RINK_GOALLINE - 1200.0f, 1, 3, 1, 0.5f, 1056.0f);
         return true;
     case 70:
-        *m = pp ? mv(-side * 336.0f, G - 240.0f, 1, 3, 1, 0.5f, 480.0f)
-                : mv(-side * 384.0f, G - 384.0f, 1, 3, 1, 0.5f, 1056.0f);
+        *m = pp ? mv(-side * 336.0f, RINK_GOALLINE - 240.0f, 1, 3, 1, 0.5f, 480.0f)
+                : mv(-side * 384.0f, RINK_GOALLINE - 384.0f, 1, 3, 1, 0.5f, 1056.0f);
         return true;
     case 71:
-        *m = mv(side * (w - 240.0f), B + 240.0f, 1, 0, 1, 0.75f, 1344.0f);
+        *m = mv(side * (w - 240.0f), RINK_BLUELINE + 240.0f, 1, 0, 1, 0.75f, 1344.0f);
         return true;
     case 72:
-        *m = pp ? mv(-side * 1440.0f, B + 1056.0f, 1, 0, 1, 0.75f, 1344.0f)
-                : mv(side * (w - 768.0f), B + 192.0f, 1, 0, 1, 0.75f, 1344.0f);
+        *m = pp ? mv(-side * 1440.0f, RINK_BLUELINE + 1056.0f, 1, 0, 1, 0.75f, 1344.0f)
+                : mv(side * (w - 768.0f), RINK_BLUELINE + 192.0f, 1, 0, 1, 0.75f, 1344.0f);
         return true;
     case 73:
-        *m = pp ? mv(0.0f, B + 144.0f, 1, 0, 1, 0.75f, 1344.0f)
-                : mv(mid, B + 48.0f - depthOf(s), 1, 0, 1, 0.75f, 1344.0f);
+        *m = pp ? mv(0.0f, RINK_BLUELINE + 144.0f, 1, 0, 1, 0.75f, 1344.0f)
+                : mv(mid, RINK_BLUELINE + 48.0f - depthOf(s), 1, 0, 1, 0.75f, 1344.0f);
         return true;
     case 74:
-        *m = pp ? mv(side * 1440.0f, B + 1056.0f, 1, 0, 1, 0.85f, 960.0f)
-                : mv(-side * 960.0f, B + 960.0f, 1, 0, 1, 0.85f, 960.0f);
+        *m = pp ? mv(side * 1440.0f, RINK_BLUELINE + 1056.0f, 1, 0, 1, 0.85f, 960.0f)
+                : mv(-side * 960.0f, RINK_BLUELINE + 960.0f, 1, 0, 1, 0.85f, 960.0f);
         return true;
     case 75:
-        *m = pp ? mv(side * 336.0f, cyc ? G - 240.0f : G - 96.0f, 1, 3, 1, 0.5f, 1056.0f)
-                : mv(144.0f, G - 768.0f, 1, 3, 1, 0.5f, 1056.0f);
+        *m = pp ? mv(side * 336.0f, cyc ? RINK_GOALLINE - 240.0f : RINK_GOALLINE - 96.0f, 1, 3, 1,
+                     0.5f, 1056.0f)
+                : mv(144.0f, RINK_GOALLINE - 768.0f, 1, 3, 1, 0.5f, 1056.0f);
         return true;
     case 86:
     case 94:
-        *m = pp ? mv(-side * 192.0f, cyc ? G - 384.0f : G - 192.0f, 1, 0, 1, 0.75f, 1056.0f)
-                : mv(-side * 192.0f, G - 720.0f, 1, 0, 1, 0.75f, 1056.0f);
+        *m = pp ? mv(-side * 192.0f, cyc ? RINK_GOALLINE - 384.0f : RINK_GOALLINE - 192.0f, 1, 0, 1,
+                     0.75f, 1056.0f)
+                : mv(-side * 192.0f, RINK_GOALLINE - 720.0f, 1, 0, 1, 0.75f, 1056.0f);
         return true;
     case 87:
         if (pp)
-            *m = cyc ? mv(-side * 1104.0f, G - 1104.0f, 1, 0, 1, 0.85f, 1344.0f)
-                     : mv(-side * 480.0f, G - 480.0f, 1, 0, 1, 0.85f, 1344.0f);
+            *m = cyc ? mv(-side * 1104.0f, RINK_GOALLINE - 1104.0f, 1, 0, 1, 0.85f, 1344.0f)
+                     : mv(-side * 480.0f, RINK_GOALLINE - 480.0f, 1, 0, 1, 0.85f, 1344.0f);
         else
-            *m = mv(side * (w - 240.0f), G - 288.0f, 1, 0, 1, 0.85f, 1344.0f);
+            *m = mv(side * (w - 240.0f), RINK_GOALLINE - 288.0f, 1, 0, 1, 0.85f, 1344.0f);
         return true;
     case 88:
-        *m = pp ? mv(-side * 336.0f, G - 336.0f, 1, 0, 1, 0.75f, 1248.0f)
-                : mv(side * 192.0f, G + 336.0f, 1, 0, 1, 0.75f, 1248.0f);
+        *m = pp ? mv(-side * 336.0f, RINK_GOALLINE - 336.0f, 1, 0, 1, 0.75f, 1248.0f)
+                : mv(side * 192.0f, RINK_GOALLINE + 336.0f, 1, 0, 1, 0.75f, 1248.0f);
         return true;
     case 89: {
         if (pp) {
-            *m = mv(side * 336.0f, G - 336.0f, 1, 3, 1, 0.5f, 384.0f);
+            *m = mv(side * 336.0f, RINK_GOALLINE - 336.0f, 1, 3, 1, 0.5f, 384.0f);
             return true;
         }
         float x = -side * 672.0f;
         const Skater* c = AI_GetPuckCarrier();
         if (c && c->actor && std::fabs(AIOBJ_GetPosition(c->actor).x - x) < 192.0f)
             x -= side * 192.0f;
-        *m = mv(x, G - 192.0f, 1, 3, 1, 0.5f, 960.0f);
+        *m = mv(x, RINK_GOALLINE - 192.0f, 1, 3, 1, 0.5f, 960.0f);
         return true;
     }
     case 90:
         if (pp)
-            *m = cyc ? mv(side * 1104.0f, G - 1104.0f, 1, 0, 1, 1.0f, 1440.0f)
-                     : mv(side * 480.0f, G - 480.0f, 1, 0, 1, 1.0f, 1440.0f);
+            *m = cyc ? mv(side * 1104.0f, RINK_GOALLINE - 1104.0f, 1, 0, 1, 1.0f, 1440.0f)
+                     : mv(side * 480.0f, RINK_GOALLINE - 480.0f, 1, 0, 1, 1.0f, 1440.0f);
         else
-            *m = mv(side * (w - 240.0f), B + 960.0f, 1, 0, 1, 1.0f, 1440.0f);
+            *m = mv(side * (w - 240.0f), RINK_BLUELINE + 960.0f, 1, 0, 1, 1.0f, 1440.0f);
         return true;
     case 91:
-        *m = pp ? mv(side * 1152.0f, B + 672.0f, 1, 0, 1, 1.0f, 1440.0f)
-                : mv(side * (w - 384.0f), B + 192.0f, 1, 0, 1, 1.0f, 1440.0f);
+        *m = pp ? mv(side * 1152.0f, RINK_BLUELINE + 672.0f, 1, 0, 1, 1.0f, 1440.0f)
+                : mv(side * (w - 384.0f), RINK_BLUELINE + 192.0f, 1, 0, 1, 1.0f, 1440.0f);
         return true;
     case 92:
-        *m = pp ? mv(lz < G - 1392.0f ? -side * 240.0f : 0.0f, B + 480.0f, 1, 0, 1, 0.5f, 1440.0f)
-                : mv(mid, B - depthOf(s), 1, 0, 1, 0.5f, 1440.0f);
+        *m = pp ? mv(lz < RINK_GOALLINE - 1392.0f ? -side * 240.0f : 0.0f, RINK_BLUELINE + 480.0f,
+                     1, 0, 1, 0.5f, 1440.0f)
+                : mv(mid, RINK_BLUELINE - depthOf(s), 1, 0, 1, 0.5f, 1440.0f);
         return true;
     case 93:
-        *m = pp ? mv(-side * 1152.0f, B + 672.0f, 1, 0, 1, 0.5f, 1296.0f)
-                : mv(-side * 960.0f, B + 576.0f, 1, 0, 1, 0.5f, 1296.0f);
+        *m = pp ? mv(-side * 1152.0f, RINK_BLUELINE + 672.0f, 1, 0, 1, 0.5f, 1296.0f)
+                : mv(-side * 960.0f, RINK_BLUELINE + 576.0f, 1, 0, 1, 0.5f, 1296.0f);
         return true;
     default:
         return false;
@@ -374,7 +378,7 @@ bool setPlaySpot(std::int32_t key, const Skater* s, Move* m) {
 
 void assignA(Coach* c, float d, float lx, bool pp, bool cyc) {
     STRAT_Assign(c, 3, 48);
-    if (d > G - 384.0f) {
+    if (d > RINK_GOALLINE - 384.0f) {
         STRAT_Assign(c, 2, 49);
         STRAT_Assign(c, 5, 54);
         STRAT_Assign(c, 4, 52);
@@ -386,7 +390,7 @@ void assignA(Coach* c, float d, float lx, bool pp, bool cyc) {
     } else {
         STRAT_Assign(c, 2, 50);
         STRAT_Assign(c, 5, 54);
-        if (d > G - 1632.0f) {
+        if (d > RINK_GOALLINE - 1632.0f) {
             STRAT_Assign(c, 4, 53);
         } else {
             STRAT_Assign(c, 4, 49);
@@ -403,13 +407,13 @@ void assignA(Coach* c, float d, float lx, bool pp, bool cyc) {
 
 void assignB(Coach* c, float d, float lx, bool pp, bool cyc) {
     if (pp) {
-        if (d > G - 720.0f) {
+        if (d > RINK_GOALLINE - 720.0f) {
             STRAT_Assign(c, 3, 74);
             STRAT_Assign(c, 2, 69);
             STRAT_Assign(c, 5, 72);
             STRAT_Assign(c, 4, 73);
             STRAT_Assign(c, 6, 70);
-        } else if (d > G - 2160.0f) {
+        } else if (d > RINK_GOALLINE - 2160.0f) {
             STRAT_Assign(c, 5, lx < 0.0f ? 74 : 72);
             STRAT_Assign(c, 4, 73);
             STRAT_Assign(c, 3, 69);
@@ -431,13 +435,13 @@ void assignB(Coach* c, float d, float lx, bool pp, bool cyc) {
         return;
     }
     STRAT_Assign(c, 3, 69);
-    if (d > G - 384.0f) {
+    if (d > RINK_GOALLINE - 384.0f) {
         STRAT_Assign(c, 2, 68);
         STRAT_Assign(c, 5, 73);
         STRAT_Assign(c, 4, 71);
         if (std::fabs(lx) < 576.0f)
             STRAT_Assign(c, 2, 67);
-    } else if (d > G - 1632.0f) {
+    } else if (d > RINK_GOALLINE - 1632.0f) {
         STRAT_Assign(c, 2, 67);
         STRAT_Assign(c, 5, 73);
         STRAT_Assign(c, 4, 72);
@@ -459,7 +463,7 @@ void assignC(Coach* c, float d, float lx, bool pp, bool cyc) {
     if (pp) {
         const Skater* p3 = positionPlayer(c, 3);
         const Skater* p5 = positionPlayer(c, 5);
-        if (d > G - 624.0f) {
+        if (d > RINK_GOALLINE - 624.0f) {
             STRAT_Assign(c, 2, 89);
             if (p3) {
                 const bool one = p3->hand == 1;
@@ -470,7 +474,7 @@ void assignC(Coach* c, float d, float lx, bool pp, bool cyc) {
             }
             STRAT_Assign(c, 4, 92);
             STRAT_Assign(c, 6, 89);
-        } else if (d > G - 1392.0f) {
+        } else if (d > RINK_GOALLINE - 1392.0f) {
             STRAT_Assign(c, 3, 89);
             STRAT_Assign(c, 2, 88);
             STRAT_Assign(c, 5, lx > 0.0f ? 93 : 91);
@@ -495,7 +499,7 @@ void assignC(Coach* c, float d, float lx, bool pp, bool cyc) {
         return;
     }
     STRAT_Assign(c, 3, 86);
-    if (d > G - 384.0f) {
+    if (d > RINK_GOALLINE - 384.0f) {
         STRAT_Assign(c, 2, 88);
         STRAT_Assign(c, 5, 92);
         STRAT_Assign(c, 4, 90);
@@ -503,7 +507,7 @@ void assignC(Coach* c, float d, float lx, bool pp, bool cyc) {
             STRAT_Assign(c, 4, 91);
         if (std::fabs(lx) < 1680.0f)
             STRAT_Assign(c, 2, 87);
-    } else if (d > G - 1632.0f) {
+    } else if (d > RINK_GOALLINE - 1632.0f) {
         STRAT_Assign(c, 2, 88);
         STRAT_Assign(c, 5, 92);
         STRAT_Assign(c, 4, 91);
@@ -648,7 +652,7 @@ void STRAT_StartRush(Coach* coach) {
         STRAT_Assign(coach, 5, 40);
         STRAT_Assign(coach, 4, 39);
         STRAT_Assign(coach, 6, 36);
-        if (s_coverage < 2 && p3 && posZOf(p3) < G - 1440.0f)
+        if (s_coverage < 2 && p3 && posZOf(p3) < RINK_GOALLINE - 1440.0f)
             STRAT_Assign(coach, 3, 41);
         if (p2 && p3 && posZOf(p2) > posZOf(p3) + 96.0f && posZOf(leader) > posZOf(p3)) {
             STRAT_Assign(coach, 2, 34);
@@ -657,7 +661,7 @@ void STRAT_StartRush(Coach* coach) {
         float leaderSpeed = 0.0f;
         if (leader && leader->actor)
             leaderSpeed = *AI_Traj(leader->actor).speed;
-        if (leader && ((posZOf(leader) < G - 1920.0f && leaderSpeed < 20.0f) ||
+        if (leader && ((posZOf(leader) < RINK_GOALLINE - 1920.0f && leaderSpeed < 20.0f) ||
                        (p2 && posZOf(leader) < posZOf(p2))))
             STRAT_Assign(coach, 2, 34);
     } else if (family == 1) {
@@ -697,8 +701,8 @@ void STRAT_MoveToSpot(CAIObject* actor, int speedClass, float x, float z, int mo
         scale -= 0.35f;
     }
     const float ownZ = AIOBJ_GetPosition(actor).z * dir;
-    if (ownZ < B && speedClass != 3)
-        z = (B + 192.0f) * dir; // he first enters the zone
+    if (ownZ < RINK_BLUELINE && speedClass != 3)
+        z = (RINK_BLUELINE + 192.0f) * dir; // he first enters the zone
     AIOBJ_MoveTo(actor, x, z, speedClass, mode, flag, AI_GetPuck(), scale);
 }
 
@@ -749,9 +753,9 @@ void STRAT_RolePuckChaser(RoleSlot* slot) {
                 cls = 1;
         }
         if (meet.ticks > 5) {
-            const bool meInNeutral = s->role->posZ < -B;
-            const bool puckInside = std::fabs(pk.z) < B;
-            const bool outside = std::fabs(target.z) >= B;
+            const bool meInNeutral = s->role->posZ < -RINK_BLUELINE;
+            const bool puckInside = std::fabs(pk.z) < RINK_BLUELINE;
+            const bool outside = std::fabs(target.z) >= RINK_BLUELINE;
             if ((meInNeutral && puckInside && outside) ||
                 (!meInNeutral && !puckInside && !outside)) {
                 int t = meet.ticks;
@@ -759,7 +763,7 @@ void STRAT_RolePuckChaser(RoleSlot* slot) {
                     t -= step;
                     const CFVector3 q = CPuckPath::GetPosition(t < 0 ? 0 : t, false);
                     target = q;
-                    if ((std::fabs(q.z) < B) == meInNeutral)
+                    if ((std::fabs(q.z) < RINK_BLUELINE) == meInNeutral)
                         break;
                 }
             }

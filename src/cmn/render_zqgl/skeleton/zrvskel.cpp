@@ -68,8 +68,12 @@ int gCached = 0;
 PoseRecord* gRecords[kPoseActors] = {};
 int gLive = 0;
 int gPeak = 0;
+// Open from the tick's start (FEACTOR_EndTick) to its fill: the reads made
+// then are the simulation's own.
+bool gTickOpen = false;
 
 void ResetCache() {
+    gTickOpen = false;
     for (int i = 0; i < kMaxCachedBones; ++i)
         gList[i] = gMap[i] = -1;
     for (PoseRecord*& r : gRecords)
@@ -93,12 +97,15 @@ void Fill(PoseRecord* r, const CFMatrix4* pose, int bones) {
     r->filled = 1;
 }
 
+// Never fills the cache: a read inside the tick only asks for the actor's
+// pose at the fill, so what the cache holds is the simulation's decision and
+// no read between ticks (scene, camera, replay, test) can change it.
 CFMatrix4* Evaluate(int actor) {
     if (!gSkeleton)
         return nullptr;
     CFMatrix4* pose = gSkeleton->GetPose(actor, 1, 0);
-    if (pose && actor >= 0 && actor < kPoseActors)
-        Fill(gRecords[actor], pose, gSkeleton->GetBoneCount());
+    if (pose && gTickOpen && actor >= 0 && actor < kPoseActors && gRecords[actor])
+        gRecords[actor]->wanted = 1;
     return pose;
 }
 
@@ -181,7 +188,7 @@ PoseRecord* FEACTOR_CreatePose(int actor) {
         return nullptr;
     const std::size_t bytes = std::size_t(gCached > 0 ? gCached : 1) * sizeof(CFMatrix4);
     r->actor = actor;
-    r->valid = r->filled = 0;
+    r->valid = r->filled = r->wanted = 0;
     r->readable = static_cast<CFMatrix4*>(MEM_alloc("PoseBuffer", bytes, 0));
     r->write = static_cast<CFMatrix4*>(MEM_alloc("PoseBuffer", bytes, 0));
     if (++gLive > gPeak)
@@ -281,12 +288,22 @@ void FEACTOR_EndTick() {
         r->readable = r->write;
         r->write = t;
         r->valid = r->filled;
-        r->filled = 0;
+        r->filled = r->wanted = 0;
     }
+    gTickOpen = true;
+}
+
+void FEACTOR_FillPoses() {
+    gTickOpen = false;
+    if (!gSkeleton)
+        return;
+    for (PoseRecord* r : gRecords)
+        if (r && r->wanted)
+            Fill(r, gSkeleton->GetPose(r->actor, 1, 0), gSkeleton->GetBoneCount());
 }
 
 void FEACTOR_ResetPoses() {
     for (PoseRecord* r : gRecords)
         if (r)
-            r->valid = r->filled = 0;
+            r->valid = r->filled = r->wanted = 0;
 }

@@ -1,6 +1,11 @@
 // The skeleton every player of a match shares, a fixed table of bone probes
 // (a bone per side and an optional offset) and a cache that keeps three bones
 // of each actor's pose from one tick to answer the next tick's queries.
+//
+// The cache is filled at one fixed point of the tick (FEACTOR_FillPoses), for
+// the actors whose pose the simulation asked for during the tick, never by a
+// read itself: a scene, camera, replay or test that reads bones between ticks
+// gets the tick's pose and changes nothing the next tick reads.
 #pragma once
 
 #include "lib/platform/math/matrix.h"
@@ -24,6 +29,7 @@ struct PoseRecord {
     std::int32_t actor;
     std::uint8_t valid;  // the readable buffer holds last tick's pose
     std::uint8_t filled; // the write buffer was filled this tick
+    std::uint8_t wanted; // the simulation asked for this pose during the tick
     CFMatrix4* readable;
     CFMatrix4* write;
 };
@@ -48,5 +54,10 @@ CFMatrix4* FEACTOR_GetKeyBoneMatrix(int column, int actor, int row);
 // without a skeleton, a pose or such a bone.
 const CFMatrix4* FEACTOR_GetBoneMatrix(int actor, int bone);
 void FEACTOR_RoundVec3(CFVector4* v);
+// Takes this tick's pose of each actor the simulation asked for into the
+// cache and ends the tick's reads (once a tick; a second call keeps the
+// first). The tick's end calls it.
+void FEACTOR_FillPoses();
+// Makes the poses taken last tick readable and opens this tick's reads.
 void FEACTOR_EndTick();
 void FEACTOR_ResetPoses();

@@ -50,8 +50,8 @@ EngineStepSink gSink = nullptr;
 EngineTickSource gQueueSource;
 EngineTickSource* gSource = &gQueueSource;
 
-// A step whose subsystem is not built yet has only its name here; the issue
-// that builds it puts the call beside the name.
+// Every step is named to the step sink (the tests' record of the tick); a
+// step with nothing to run in this program has only its name.
 void step(const char* name) {
     ENGINE_Step(name);
 }
@@ -81,8 +81,8 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// Automatic replays and the camera are not built yet: no replay plays and no
-// camera cut finishes.
+// This program has no automatic replay and no camera cuts: no replay plays
+// and no cut finishes.
 bool menuActive() {
     return GMENU_IsMenuActive();
 }
@@ -413,4 +413,8 @@ void ENGINE_PostTick() {
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");
     trajectoryPass(3);
+    // The tick's poses for the next tick's queries, taken here and nowhere
+    // else: reads between ticks must not decide what the match sees.
+    step("PoseCacheFill");
+    FEACTOR_FillPoses();
 }

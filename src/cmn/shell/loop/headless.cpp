@@ -7,8 +7,10 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
@@ -149,9 +151,6 @@ void HEADLESS_BeforeStart() {
 void HEADLESS_AfterStart() {
     if (!gRun)
         return;
-    // Game over ends the program's match instead of showing its menus.
-    if (Coach* coach = COACH_Get(0))
-        coach->matchend = 1;
     AIUTIL_ClearRandomCalls();
     gStarted = std::chrono::steady_clock::now();
 }
@@ -160,11 +159,13 @@ void HEADLESS_AfterTick() {
     if (!gRun)
         return;
     ++gResult.ticks;
-    // A snapshot restored at a face-off may predate the word.
-    if (Coach* coach = COACH_Get(0); coach && coach->matchend == 0)
-        coach->matchend = 1;
-    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER)
+    // The runner only observes the match: at game over it leaves as a person
+    // would, through the in-game quit, and writes no match state.
+    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {
         gResult.gameOver = true;
+        if (GAMEFLOW_GetQuit() == 0)
+            GAMEFLOW_SetQuit(2);
+    }
     if (gStream) {
         gResult.finalHash = HEADLESS_StateHash();
         std::uint8_t record[HEADLESS_RECORDSIZE];
@@ -191,10 +192,26 @@ bool HEADLESS_TickLimitReached() {
 void HEADLESS_AfterFrame() {
     if (!gRun || !gRun->displayPoses)
         return;
-    // As the scene will: every figure at the display clock.
+    // As the scene will: every figure at the display clock...
     if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts())
         for (int i = 0; i < parts->GetCount(); ++i)
             parts->GetPose(i, 1, 1);
+    // ...and, as a camera or a replay may, every bone of every figure.
+    const CSkeleton* skeleton = SKELETON_Get();
+    if (!skeleton)
+        return;
+    int probes[kBoneProbes];
+    for (int p = 0; p < kBoneProbes; ++p)
+        probes[p] = p;
+    CFVector4 out[kBoneProbes];
+    for (int actor = 0; actor < kPoseActors; ++actor) {
+        for (int side = 0; side < 2; ++side)
+            FEACTOR_GetBonePositions(out, probes, kBoneProbes, actor, side);
+        for (int bone = 0; bone < skeleton->GetBoneCount(); ++bone)
+            FEACTOR_GetBoneMatrix(actor, bone);
+        for (int column = 0; column < 4; ++column)
+            FEACTOR_GetKeyBoneMatrix(column, actor, 0);
+    }
 }
 
 void HEADLESS_EndMatch() {

@@ -1,6 +1,7 @@
 // A headless run of one match from a set-up block: optionally unpaced (one
 // tick per frame, as fast as it computes), with a per-tick hash stream of the
-// match state and the figures posed on the display clock once per frame.
+// match state and, on request, the figures posed on the display clock and
+// every bone of every figure read once per frame, as a scene would.
 #pragma once
 
 #include "cmn/gameinterface/gamedata.h"

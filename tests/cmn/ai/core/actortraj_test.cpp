@@ -1,5 +1,5 @@
 // The actors' own trajectories: the kinds their classes create, where a new
-// game puts them, the bridge to the match flow's records, and the puck flying
+// game puts them, their copies in the match flow's records, and the puck flying
 // on the program's tick with the match flow's puck record following it.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -63,13 +63,14 @@ TEST(ActorTrajectories, TheBipedsMoveByTheirSkeletonTrajectoriesAndTheRecordsFol
         ASSERT_NE(dynamic_cast<CSkelTrajectory*>(a->trajectory), nullptr) << h;
         EXPECT_EQ(a->ownTrajectory, a->trajectory) << h;
     }
-    // The match flow writes a player's record: the next read moves the trajectory.
+    // A record written without the placement call moves nothing: reads see
+    // the trajectory, which owns the place.
     CAIObject* a = AI_GetObject(7);
     Skater* s = SKATER_Get(7);
-    s->position[0] = 300;
-    s->position[2] = -900;
-    s->heading = 1.0f;
-    s->speed = 12;
+    s->position[0] = 123;
+    EXPECT_EQ(AIOBJ_GetPosition(a).x, 0.0f);
+    EXPECT_EQ(AI_Traj(a).position[0], 0.0f);
+    AI_PlaceActor(7, 300, -900, 1.0f, 12);
     EXPECT_EQ(AIOBJ_GetPosition(a).x, 300.0f);
     EXPECT_EQ(a->trajectory->position.z, -900.0f);
     EXPECT_EQ(a->trajectory->heading.value, 1.0f);
@@ -82,33 +83,25 @@ TEST(ActorTrajectories, TheBipedsMoveByTheirSkeletonTrajectoriesAndTheRecordsFol
     AI_MirrorToRecord(a);
     EXPECT_EQ(s->position[2], -800.0f);
     EXPECT_EQ(s->speed, 5.0f);
-    // A record left as mirrored does not move the trajectory back.
+    // A move of the trajectory stands.
     AI_Traj(a).position[0] = 350;
     EXPECT_EQ(AIOBJ_GetPosition(a).x, 350.0f);
 }
 
-TEST(ActorTrajectories, ThePuckRecordLeadsAtTheNextReadAndNewActorsTakeTheRecords) {
+TEST(ActorTrajectories, ThePuckPlacementStandsAndNewActorsTakeTheRecords) {
     FakeAIWorld world;
     ASSERT_TRUE(AI_InitObjects());
     AI_ResetAndInitObjects();
-    // A placement written into the puck record is what the next reader sees,
-    // before the puck's own step.
-    tPuck* record = PUCK_Get();
-    record->position[0] = 250;
-    record->position[2] = -700;
+    const float at[3] = {250, 0, -700}, still[3] = {0, 0, 0};
+    PUCK_Place(at, still);
     CAIObject* puck = AI_GetPuck();
     EXPECT_EQ(AIOBJ_GetPosition(puck).x, 250.0f);
     EXPECT_EQ(AI_Traj(puck).position[2], -700.0f);
-    // Taken once: a later move of the trajectory stands.
+    // A later move of the trajectory stands.
     AI_Traj(puck).position[0] = 260;
     EXPECT_EQ(AIOBJ_GetPosition(puck).x, 260.0f);
-    // A new set of actors starts from the records, even those an earlier set
-    // left exactly as mirrored.
-    Skater* s = SKATER_Get(7);
-    s->position[0] = 300;
-    s->position[2] = -900;
-    AIOBJ_GetPosition(AI_GetObject(7));
-    AI_MirrorToRecord(AI_GetObject(7));
+    // A new set of actors starts from the records as the last one mirrored them.
+    AI_PlaceActor(7, 300, -900, 0, 0);
     PUCK_MirrorToRecord(static_cast<const CPuckTrajectory*>(puck->trajectory));
     AI_DestroyObjects();
     ASSERT_TRUE(AI_InitObjects());
@@ -117,17 +110,42 @@ TEST(ActorTrajectories, ThePuckRecordLeadsAtTheNextReadAndNewActorsTakeTheRecord
     EXPECT_EQ(AIOBJ_GetPosition(AI_GetPuck()).x, 260.0f);
 }
 
+// The match flow's placements reach the trajectory at the call, with no read
+// in between: the trajectory, not the record, is what the motion steps from.
+TEST(ActorTrajectories, APlacementMovesRecordAndTrajectoryAtOnce) {
+    FakeAIWorld world;
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    CAIObject* a = AI_GetObject(7);
+    ASSERT_NE(a->trajectory, nullptr);
+    a->facing = 0.5f;
+    AI_PlaceActor(7, 300, -900, 1.25f, 6);
+    EXPECT_EQ(SKATER_Get(7)->position[0], 300.0f);
+    EXPECT_EQ(a->trajectory->position.x, 300.0f);
+    EXPECT_EQ(a->trajectory->position.z, -900.0f);
+    EXPECT_EQ(a->trajectory->heading.value, 1.25f);
+    EXPECT_EQ(a->trajectory->speed, 6.0f);
+    EXPECT_EQ(a->trajectory->facing.value, 0.5f);
+    EXPECT_NE(a->trajectory->velocity.x, 0.0f); // moving along the heading
+    AI_PlaceActor(99, 1, 1, 0, 0);              // no such skater: nothing happens
+
+    const float at[3] = {250, 12, -700}, still[3] = {0, -5, 0};
+    PUCK_Place(at, still);
+    const auto* pt = static_cast<const CPuckTrajectory*>(AI_GetPuck()->trajectory);
+    EXPECT_EQ(PUCK_Get()->position[2], -700.0f);
+    EXPECT_EQ(pt->position.x, 250.0f);
+    EXPECT_EQ(pt->position.y, 12.0f);
+    EXPECT_EQ(pt->velocity.y, -5.0f);
+}
+
 TEST(ActorTrajectories, ADroppedPuckFallsToTheIceAndTheRecordFollows) {
     FakeAIWorld world;
     ProgramTick program(world);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
-    // Dropped from the hand, as the referee's drop writes the record.
-    tPuck* record = PUCK_Get();
-    record->position[0] = 100;
-    record->position[1] = 60;
-    record->position[2] = -200;
-    record->velocity[0] = record->velocity[2] = 0;
-    record->velocity[1] = -5;
+    // Dropped from the hand, as the referee's drop places it.
+    const tPuck* record = PUCK_Get();
+    const float hand[3] = {100, 60, -200}, drop[3] = {0, -5, 0};
+    PUCK_Place(hand, drop);
     program.Tick();
     const auto* pt = static_cast<const CPuckTrajectory*>(AI_GetPuck()->trajectory);
     EXPECT_LT(pt->position.y, 60.0f);

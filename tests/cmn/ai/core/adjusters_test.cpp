@@ -68,8 +68,8 @@ TEST_F(TargetAdjusters, AnObstacleBehindLeavesTheTarget) {
 
 TEST_F(TargetAdjusters, TheRefereeTurnsRoundADetourAtANetThatHeadsForTheOtherNet) {
     CAIObject* ref = AIOBJ_Get(AI_HANDLE_REFEREE);
-    world.Place(AI_HANDLE_REFEREE, 500, 3000);
     ref->facing = kAnglePi;
+    world.Place(AI_HANDLE_REFEREE, 500, 3000);
     Aim(AI_HANDLE_REFEREE, 500, 4600);
     const float* net = AI_Traj(AIOBJ_Get(AI_HANDLE_NET_POS)).position;
     const float beside[3] = {net[0] + 0.5f, net[1], net[2]};

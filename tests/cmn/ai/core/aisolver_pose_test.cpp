@@ -139,7 +139,9 @@ TEST_F(SolverOnBank, InitLeavesHandleZeroAsFound) {
     clockA.m_raw += 330;
     clockB.m_raw = clockA.m_raw;
     Play(40, 3.0f, 4.0f);
+    FEACTOR_EndTick();
     PoseProbe(0);
+    FEACTOR_FillPoses();
     FEACTOR_EndTick();
     clockA.m_raw += 330;
     clockB.m_raw = clockA.m_raw;

@@ -2,8 +2,10 @@
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
@@ -114,11 +116,10 @@ protected:
         GAMEDATA_Reset(&g_GameData);
     }
     static CAIObject* Place(int handle, float x, float z, float facing = 0) {
-        Skater* s = SKATER_Get(handle);
-        s->position[0] = x;
-        s->position[2] = z;
         CAIObject* a = AIOBJ_Get(handle);
         a->facing = facing;
+        const Skater* s = SKATER_Get(handle);
+        AI_PlaceActor(handle, x, z, s->heading, s->speed);
         return a;
     }
 };
@@ -129,7 +130,7 @@ TEST_F(AIActors, OctantToAPointTurnsWithTheFacingAndMirrorsForTheHand) {
     const float ahead[3] = {100, 0, 400};
     EXPECT_EQ(CAIObject::GetOctantTo(a, ahead), 0);
     EXPECT_EQ(CAIObject::GetOctantTo(a, right), 2);
-    a->facing = kAnglePi / 2; // now facing +x
+    AI_Traj(a).SetFacing(CAngle(kAnglePi / 2)); // now facing +x
     EXPECT_EQ(CAIObject::GetOctantTo(a, right), 0);
     EXPECT_EQ(CAIObject::GetOctantTo(a, ahead), 6);
     SKATER_Get(3)->hand = 1;
@@ -275,7 +276,7 @@ TEST_F(AIActors, ZonesCornersAndBoards) {
     EXPECT_TRUE(AIOBJ_FacesBoards(a));
     EXPECT_TRUE(AIOBJ_IsNearBoardsWithin(a, 141));
     EXPECT_FALSE(AIOBJ_IsNearBoardsWithin(a, 140));
-    a->facing = 3 * kAnglePi / 2;
+    AI_Traj(a).SetFacing(CAngle(3 * kAnglePi / 2));
     EXPECT_FALSE(AIOBJ_FacesBoards(a));
 }
 

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/locomotion.h"
+#include "cmn/ai/core/motiontemp.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -174,8 +175,7 @@ TEST(LocoArena, NearBoardsReportsTheSideBeforeTheEnd) {
     };
     CAIObject* a = AIOBJ_Get(5);
     for (const Case& c : cases) {
-        SKATER_Get(5)->position[0] = c.x;
-        SKATER_Get(5)->position[2] = c.z;
+        AI_PlaceActor(5, c.x, c.z, 0, 0);
         EXPECT_EQ(c.near, AIARENA_GetNearBoards(a, 100)) << c.x << " " << c.z;
     }
     AI_DestroyObjects();

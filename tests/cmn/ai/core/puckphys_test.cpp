@@ -80,6 +80,14 @@ struct PuckStep : ::testing::Test {
         PUCK_SetGlass(&glass);
         world.recorder.Clear();
     }
+    // The match flow's puck record where the trajectory is, as the puck
+    // step's mirror leaves it (the trajectory is not moved).
+    static void RecordAt(float x, float z, float y) {
+        tPuck* p = PUCK_Get();
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+    }
     void TearDown() override {
         PUCK_SetGlass(nullptr);
         puck->trajectory = nullptr;
@@ -497,7 +505,7 @@ struct PuckPickups : PuckStep {
     void Slide(float x, float z, float speed) {
         Throw(x, 6, z, speed, 0);
         traj.previousPosition = CFVector3(x, 6, z - speed);
-        world.PlacePuck(x, z, 6);
+        RecordAt(x, z, 6);
         for (int team = 0; team < 2; ++team)
             TEAMLIST_Rebuild(COACH_Get(team));
     }
@@ -689,7 +697,7 @@ struct PuckBodies : PuckPickups {
         Throw(x1, 20, z, 0, 0);
         traj.previousPosition = CFVector3(x0, 20, z);
         traj.SetVelocity(CFVector3(x1 - x0, 0, 0));
-        world.PlacePuck(x1, z, 20);
+        RecordAt(x1, z, 20);
     }
     HeapAllocator heap;
     std::vector<CBodyCollision*> sets;
@@ -704,7 +712,7 @@ TEST_F(PuckBodies, AnOpposingGoalieTakesACarriedPuckHisBodyTouches) {
         Put(goalieHandle, 0, 30, 3010);
         Throw(60, 6, 3000, 0, 0); // carried just beyond him
         PUCK_SetOwnerHandle(3);
-        world.PlacePuck(60, 3000, 6);
+        RecordAt(60, 3000, 6);
         for (int team = 0; team < 2; ++team)
             TEAMLIST_Rebuild(COACH_Get(team));
         PUCK_CheckCarriedContacts(puck, traj);
@@ -813,7 +821,7 @@ TEST_F(PuckBodies, TheSaveModelDecidesWhetherTheGoalieControlsTheRebound) {
         const float vx = speed / 3.0f;
         Throw(-vx, 30, 2980 - speed, 0, 0);
         traj.SetVelocity(CFVector3(vx, 0, speed));
-        world.PlacePuck(0, 2980, 30);
+        RecordAt(0, 2980, 30);
         for (int team = 0; team < 2; ++team)
             TEAMLIST_Rebuild(COACH_Get(team));
         puck->SetOwnerHandle(-1);
@@ -978,7 +986,7 @@ TEST_F(PuckBodies, ASeatedPlayerIsNotTouched) {
         AI_GetObject(23)->touchedThisTick = 0;
         Throw(-100, 20, 0, 0, 0);
         traj.SetVelocity(CFVector3(200, 0, 0));
-        world.PlacePuck(100, 0, 20);
+        RecordAt(100, 0, 20);
         PUCK_Step(puck, &traj);
         EXPECT_EQ(AI_GetObject(23)->touchedThisTick, mode == 1 ? 0 : 1) << mode;
         EXPECT_EQ(traj.position.x > 50.0f, mode == 1) << mode;

@@ -205,11 +205,11 @@ TEST_F(SecondBroadcast, ThePersonControlledDefender) {
             Put(h, 1800, 3000);
             AI_GetPlayer(h)->controller = -1;
         }
+        AI_GetPlayer(20)->facing = c.facing;
         Put(20, c.x, c.z);
         Put(21, c.farX, c.farZ);
         if (c.controlled >= 0)
             AI_GetPlayer(c.controlled)->controller = 0;
-        AI_GetPlayer(20)->facing = c.facing;
         Broadcast();
         for (std::int32_t id : {4, 6, 8}) {
             const bool sent = !world.recorder.Of(id).empty();

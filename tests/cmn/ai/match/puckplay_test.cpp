@@ -2,6 +2,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
@@ -234,6 +235,7 @@ TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {
         SKATER_Get(h)->position[0] = x;
         SKATER_Get(h)->position[2] = z;
         AIOBJ_Get(h)->facing = facing;
+        AI_TakeRecordPlacement(AIOBJ_Get(h)); // the records lead, as after a restore
     };
     const float pi = 3.14159265f;
     place(4, 0, 0, 0);

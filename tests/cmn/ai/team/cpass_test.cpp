@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
@@ -210,6 +211,7 @@ TEST_F(Passes, ADropPassGoesBackwardsToAMateFacingThePasser) {
     // Slow, he passes to him.
     Free(passer);
     SKATER_Get(3)->speed = 20;
+    AI_TakeRecordPlacement(AIOBJ_Get(3)); // the records lead
     ASSERT_TRUE(PASS_ToPlayer(passer, AIOBJ_Get(1)));
     EXPECT_NE(PASS_GetCurrent().kind, PASS_DROP);
 }

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
@@ -169,6 +170,7 @@ TEST_F(DefenderCover, AtSkillZeroThePlayOnTheCarrierNeedsADrawOfNinety) {
     world.Place(1, 0, 3700);
     world.Place(21, 0, 3600);
     AIOBJ_Get(1)->facing = kAnglePi;
+    AI_TakeRecordPlacement(AIOBJ_Get(1));
     g_GameData.team[0].wordD = 7u << 27 | 7u << 24; // full pressure
     for (bool lucky : {false, true}) {
         SeedMatchWhere([lucky] {

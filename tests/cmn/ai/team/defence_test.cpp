@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/angle.h"
 
@@ -22,11 +23,10 @@ protected:
         GAMEDATA_Reset(&g_GameData);
     }
     static CAIObject* Place(int handle, float x, float z, float facing = 0) {
-        Skater* s = SKATER_Get(handle);
-        s->position[0] = x;
-        s->position[2] = z;
         CAIObject* a = AIOBJ_Get(handle);
         a->facing = facing;
+        const Skater* s = SKATER_Get(handle);
+        AI_PlaceActor(handle, x, z, s->heading, s->speed);
         return a;
     }
 };
@@ -49,8 +49,8 @@ TEST_F(DefenceFacing, TheOtherActorMustLieWithinAnEighthTurnOfTheFacing) {
     };
     CAIObject* b = Place(1, 0, 0);
     for (const Case& c : cases) {
-        b->facing = c.facing;
         CAIObject* a = Place(2, c.x, c.z);
+        Place(1, 0, 0, c.facing);
         EXPECT_EQ(c.in, DEFENCE_IsInFacing(a, b)) << c.x << " " << c.z << " " << c.facing;
     }
     EXPECT_FALSE(DEFENCE_IsInFacing(nullptr, b));

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/statevisitor.h"
@@ -38,14 +39,17 @@ protected:
         g->controller = -1; // the computer's goalie
     }
     void TearDown() override { AI_DestroyObjects(); }
+    // The records lead, as the match flow's placements.
     void Place(float x, float z) {
         Skater* s = SKATER_Get(g->handle);
         s->position[0] = x;
         s->position[2] = z;
+        AI_TakeRecordPlacement(g);
     }
     void PlacePuck(float x, float z) {
         PUCK_Get()->position[0] = x;
         PUCK_Get()->position[2] = z;
+        AI_TakeRecordPlacement(AI_GetPuck());
     }
     tGoalie* g = nullptr;
 };
@@ -359,6 +363,7 @@ protected:
         p->position[2] = z;
         p->velocity[0] = p->velocity[1] = p->velocity[2] = 0;
         p->speed = 0;
+        AI_TakeRecordPlacement(AI_GetPuck());
         CPuckPath::Update(p->position, p->velocity, 61.0f);
     }
     void Carry(int handle) {
@@ -510,6 +515,7 @@ TEST_F(GoalieStance, FacingTurnsByTheStateLimits) {
     for (const Case& c : cases) {
         g->goalieState = c.state;
         g->facing = 3.14159265f;
+        AI_TakeRecordPlacement(g);
         const float a = 3.14159265f + c.puckDeg * 3.14159265f / 180.0f;
         const CFVector3 at = AIOBJ_GetPosition(g);
         Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
@@ -520,6 +526,7 @@ TEST_F(GoalieStance, FacingTurnsByTheStateLimits) {
     // The limit holds the wanted facing: a puck 80 degrees off is faced at 70.
     g->goalieState = 3;
     g->facing = 3.14159265f + 69.0f * 3.14159265f / 180.0f;
+    AI_TakeRecordPlacement(g);
     const float a = 3.14159265f + 80.0f * 3.14159265f / 180.0f;
     const CFVector3 at = AIOBJ_GetPosition(g);
     Loose(at.x + 1000.0f * MATH_sin(a), 6, at.z + 1000.0f * MATH_cos(a));
@@ -789,6 +796,7 @@ protected:
             Skater* s = SKATER_Get(h);
             s->position[0] = x;
             s->position[2] = z;
+            AI_TakeRecordPlacement(AIOBJ_Get(h));
             s->status = 2;
             s->outOfGame = 0;
             AIOBJ_Get(h)->shown = 1;

@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tick.h"
@@ -245,9 +246,8 @@ TEST_F(TeamDefence, RushCountsAndThePenaltyShotSpot) {
     Skater* victim = SKATER_Get(25);
     Skater* checker = SKATER_Get(3);
     victim->attackdirection = 1;
-    victim->position[0] = 100;
-    victim->position[2] = 2500;
     AIOBJ_Get(25)->facing = 0;
+    AI_PlaceActor(25, 100, 2500, victim->heading, victim->speed);
     ContactRecord contact{};
     contact.checker = 3;
     contact.victim = 25;

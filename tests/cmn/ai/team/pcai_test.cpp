@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/evaluate.h"
+#include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
@@ -151,10 +152,10 @@ TEST(PcaiTables, TheChoiceAndItsTies) {
 TEST_F(CarrierDecisions, OpponentMasksBySkaterAndGoalieRadii) {
     // Team 0's skater 3 in the neutral zone, team 1 around him.
     Put(3, 0, 0);
-    Put(20, 0, 400);   // ahead within 10 feet: near
-    Put(21, 900, 0);   // beside within 22 feet: far
-    Put(22, 0, -1000); // behind him and facing away: skating away
+    Put(20, 0, 400); // ahead within 10 feet: near
+    Put(21, 900, 0); // beside within 22 feet: far
     AIOBJ_Get(22)->facing = sign > 0 ? kAnglePi : 0.0f;
+    Put(22, 0, -1000);   // behind him and facing away: skating away
     Put(23, -1056, 0);   // exactly 22 feet: nothing
     Put(38, -200, -200); // a goalie never counts
     SKATER_Get(3)->hand = 0;
@@ -170,6 +171,7 @@ TEST_F(CarrierDecisions, OpponentMasksBySkaterAndGoalieRadii) {
     EXPECT_EQ(r->farOctants, 0x04); // on his right
     // Facing him, the one behind counts.
     AIOBJ_Get(22)->facing = AIOBJ_Get(3)->facing;
+    AI_TakeRecordPlacement(AIOBJ_Get(22));
     PCAI_UpdateOpponentMasks();
     EXPECT_EQ(r->farOctants, 0x04 | 0x10);
     EXPECT_EQ(ROLE_Get(18)->nearOctants, 0x01);

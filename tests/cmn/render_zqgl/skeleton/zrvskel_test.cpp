@@ -104,29 +104,40 @@ TEST_F(PlayerSkeleton, LoadBuildsProbesAndRegistersThePlayerSkeleton) {
     EXPECT_EQ(ANIM_GetPlayerSkeleton(), nullptr);
 }
 
-TEST_F(PlayerSkeleton, TheCacheAnswersTheTickAfterTheFirstQuery) {
+// The tick: EndTick opens it, the simulation reads, FillPoses closes it.
+TEST_F(PlayerSkeleton, TheCacheHoldsWhatTheTickAskedForFromItsFillOn) {
     Load();
     FEACTOR_CreatePose(3);
+    FEACTOR_CreatePose(4);
     CFVector4 v;
-    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
     const int probes[] = {5, 19};
     CFVector4 out[2];
+    FEACTOR_EndTick();
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
     ASSERT_EQ(FEACTOR_GetBonePositions(out, probes, 2, 3, 0), 2);
     EXPECT_FLOAT_EQ(out[0].x, 22.35f); // 1.004 + 21.35, cut to hundredths
     EXPECT_FLOAT_EQ(out[0].z, -3.0f);
-    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0)); // not before the next tick
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0)); // not before the fill
+    FEACTOR_FillPoses();
+    // Reads between ticks answer and fill nothing: actor 4 stays uncached.
+    CFVector4 between[2];
+    ASSERT_EQ(FEACTOR_GetBonePositions(between, probes, 2, 4, 0), 2);
+    EXPECT_FLOAT_EQ(between[0].x, out[0].x);
+    FEACTOR_FillPoses();
     FEACTOR_EndTick();
     ASSERT_TRUE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
     EXPECT_FLOAT_EQ(v.x, out[0].x);
     EXPECT_FLOAT_EQ(v.y, out[0].y);
     EXPECT_FLOAT_EQ(v.z, out[0].z);
+    EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 4, 0));
     EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 19, 3, 0)); // the head is never cached
     EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 40, 0));
     FEACTOR_ResetPoses();
     EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
-    // A tick with no query leaves the next tick without a cache.
-    FEACTOR_GetBonePositions(out, probes, 1, 3, 0);
+    // A tick with no read leaves the next tick without a cache.
+    FEACTOR_FillPoses();
     FEACTOR_EndTick();
+    FEACTOR_FillPoses();
     FEACTOR_EndTick();
     EXPECT_FALSE(FEACTOR_GetBonePosition(&v, 5, 3, 0));
     // Actors past the records still answer, uncached.

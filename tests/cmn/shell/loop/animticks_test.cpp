@@ -7,6 +7,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/anim_events.h"
@@ -130,8 +131,8 @@ int Now() {
     return g_ZRVTimer.m_sim.GetRaw() / CGameTimer::kUnitsPerTick;
 }
 
-// What gameplay does with the figures in a tick: chooses each one's animation
-// from the tick, advances it as its sender, and reads it.
+// What gameplay does with the figures in a tick (at its think step): chooses
+// each one's animation from the tick, advances it as its sender, and reads it.
 struct Script {
     bool restores = false;
     int restoresDone = 0;
@@ -242,7 +243,10 @@ protected:
         Script script;
         script.restores = restores;
         gScript = &script;
-        world.pertick = PlayAndRead;
+        ENGINE_SetStepSink([](const char* step) {
+            if (std::strcmp(step, "AIThink") == 0)
+                PlayAndRead();
+        });
         {
             ProgramTick program(world);
             static const int kOffsets[] = {660, -330, 1320, 0};
@@ -258,6 +262,7 @@ protected:
                 }
             }
         }
+        ENGINE_SetStepSink(nullptr);
         EXPECT_EQ(script.restoresDone, restores ? kRestores : 0);
         gScript = nullptr;
         for (int i = 0; i < kFigures; ++i)
