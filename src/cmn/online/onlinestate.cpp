@@ -6,6 +6,7 @@
 #include "lib/platform/core/print.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 

@@ -88,3 +88,68 @@ private:
     std::uint8_t m_reply[ZRVLOGIN_SIZE] = {};
     int m_result = 0;
 };
+
+// The online-service component the reporter hands its texts to. The platform
+// has none, so the installed default drops them.
+class ZRVOnlineService {
+public:
+    virtual ~ZRVOnlineService() = default;
+    virtual void ReportGame(const char* report, const char* text) = 0;
+    virtual void UpdateScore(const char* own, int ownscore, const char* opponent, int opponentscore,
+                             int period) = 0;
+};
+// Null restores the default.
+void ZRVONLINE_SetService(ZRVOnlineService* service);
+ZRVOnlineService& ZRVONLINE_Service();
+
+// Reports the running score during an online match and the end-of-game result.
+class ZRVGameReporter final : public NILIdleTaskItem {
+public:
+    static constexpr int kIdMax = 62, kReportSize = 500, kDigestSize = 33;
+    // Added to rule value 1 before it is digested (the same on every terminal).
+    static constexpr std::int32_t kDigestRuleOffset = 7;
+
+    static void* operator new(std::size_t size) noexcept {
+        return NET_AllocCounted("ZRVGameReporter", size);
+    }
+    static void operator delete(void* p) { NET_FreeCounted(p); }
+
+    // False when a reporter exists.
+    static bool Init();
+    static void Delete();
+    static ZRVGameReporter* Get();
+
+    // Refuse (false, nothing changed) a text above 62 characters or with a quote.
+    bool SetMyPlayerId(const char* id);
+    bool SetOpponentId(const char* id);
+    const char* GetMyPlayerId() const { return m_own; }
+    const char* GetOpponentId() const { return m_opponent; }
+    void SetIsGameHost(bool host) { m_host = host ? 1 : 0; }
+    bool IsGameHost() const { return m_host != 0; }
+    void SetCheaterSide(std::int32_t side) { m_cheater = side; }
+    std::int32_t GetCheaterSide() const { return m_cheater; }
+
+    void Register();
+    void Unregister();
+    bool IsRegistered() const { return m_registered; }
+    void Run() override { SendScoreUpdate(); }
+    // Match events 14 (a period starts), 22 and 110 update the score while registered.
+    void OnMatchEvent(int event);
+    bool SendScoreUpdate();
+    // False (nothing sent) when a finished match has no result to report.
+    bool SendReport(bool aborted);
+    // The report text, as SendReport hands it on.
+    bool BuildReport(bool aborted, char* out) const;
+    // 32 hexadecimal digits over the active executor's teams, rules and options.
+    static void ComputeDigest(char* out);
+
+private:
+    ZRVGameReporter();
+    ~ZRVGameReporter() override;
+
+    char m_own[kIdMax + 1] = {};
+    char m_opponent[kIdMax + 1] = {};
+    std::uint8_t m_host = 0;
+    std::int32_t m_cheater = -1;
+    bool m_registered = false;
+};
