@@ -1,0 +1,148 @@
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/gamesetup.h"
+#include "lib/platform/core/lebytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorder final : OnlineSetupEvents {
+    std::vector<std::string> names;
+    void Fire(const char* name) override { names.push_back(name); }
+};
+
+class OfflineSetupTest : public ::testing::Test {
+public:
+    OfflineSetupTest() {
+        data = std::make_unique<GameData>();
+        std::memset(data.get(), 0, sizeof(GameData));
+        r = reinterpret_cast<std::uint8_t*>(data.get());
+        r[GAMESETUP_LOCALTERMINAL] = 1;
+        std::memset(r + GAMESETUP_CONTROLS + 28, 6, 12);
+        GAMESETUP_SetEvents(&events);
+        COnlineGameSetup::Destroy();
+        EXPECT_TRUE(COnlineGameSetup::Create(0, data.get(), {}));
+        setup = COnlineGameSetup::Get();
+    }
+    ~OfflineSetupTest() override {
+        COnlineGameSetup::Destroy();
+        GAMESETUP_SetEvents(nullptr);
+    }
+    std::uint32_t Word(int at) const { return LE_load32(r + at); }
+
+    std::unique_ptr<GameData> data;
+    std::uint8_t* r = nullptr;
+    Recorder events;
+    COnlineGameSetup* setup = nullptr;
+};
+
+TEST_F(OfflineSetupTest, EachChangeKindWritesItsFieldAndFiresItsEvents) {
+    EXPECT_FALSE(COnlineGameSetup::Create(0, data.get(), {})) << "one at a time";
+    struct Case {
+        OnlineSetupChange change;
+        int at;                 // the word that changes
+        std::uint32_t expected; // its value afterwards
+        std::vector<std::string> fired;
+    };
+    const Case cases[] = {
+        {{3, 2, 0, 0}, GAMESETUP_RULES, 2, {"AIOptionsChanged", "LevelChanged"}},
+        {{4, 0, 15, 0}, GAMESETUP_RULES, 2 | 15u << 2, {"ClockSpeedChanged"}},
+        {{4, 13, 3, 0}, GAMESETUP_RULES, 2 | 15u << 2 | 3u << 13, {"UseHeroChanged"}},
+        {{4, 7, 2, 0}, GAMESETUP_RULES, 2 | 15u << 2 | 3u << 13 | 2u << 25, {"RefTypeChanged"}},
+        {{5, 1, 1, 9}, GAMESETUP_TEAMRULES + 4, 9u << 12, {"AwayJerseyChanged"}},
+        {{5, 0, 0, 5}, GAMESETUP_TEAMRULES, 5u << 17, {"HomeStartLineChanged"}},
+        {{5, 2, -3, 0}, GAMESETUP_TEAMRULES + 4, 9u << 12 | 10u, {"PlayerBiasChanged"}},
+        {{6, 26, 12, 0},
+         GAMESETUP_AIOPTIONS + 12,
+         12u << 8,
+         {"GlassBreakageChanged", "GlassBreakChanged"}},
+        {{6, 10, 4, 0},
+         GAMESETUP_AIOPTIONS + 4,
+         4u << 8,
+         {"HitStickEffectChanged", "HitstickEffectChanged"}},
+        {{6, 7, 1, 0},
+         GAMESETUP_AIOPTIONS,
+         1u << 28,
+         {"PlayerAccelerationChanged", "AccelerationChanged"}},
+        {{6, 21, 5, 0}, GAMESETUP_AIOPTIONS + 8, 5u << 28, {"SoftDumpHeightChanged"}},
+        {{12, 0, 0, 0},
+         GAMESETUP_RULES,
+         2 | 15u << 2 | 3u << 13 | 2u << 25,
+         {"StartGame", "ExecuteGame"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.kind * 100 + c.change.a);
+        events.names.clear();
+        EXPECT_TRUE(setup->ChangeSetting(c.change.kind, c.change));
+        EXPECT_EQ(Word(c.at), c.expected);
+        EXPECT_EQ(events.names, c.fired);
+    }
+    EXPECT_EQ(LE_load32(r + GAMESETUP_TEAMRULES) & 15, 7u) << "home 7, away 10: home - away = -3";
+    EXPECT_EQ(GAMESETUP_GetAIOption(r, 26), 12);
+}
+
+TEST_F(OfflineSetupTest, OutOfRangeChangesChangeNothing) {
+    std::vector<std::uint8_t> before(r, r + GAMESETUP_RECORDSIZE);
+    const OnlineSetupChange bad[] = {
+        {3, 4, 0, 0},  {4, 14, 1, 0},  {4, 3, 2, 0},  {4, -1, 0, 0}, {5, 1, 2, 3},
+        {5, 0, 0, 8},  {5, 2, 16, 0},  {5, 6, 0, 0},  {6, 31, 1, 0}, {6, 0, 16, 0},
+        {6, 0, -1, 0}, {9, 2, 0, 0},   {9, 0, 6, 0},  {9, 0, 0, 6},  {10, -1, 0, 0},
+        {11, 0, 2, 0}, {0, 255, 0, 0}, {14, 0, 0, 0}, {-1, 0, 0, 0},
+    };
+    for (const OnlineSetupChange& c : bad) {
+        SCOPED_TRACE(c.kind * 100 + c.a);
+        EXPECT_FALSE(GAMESETUP_IsValidChange(c));
+        EXPECT_TRUE(setup->ChangeSetting(c.kind, c)) << "taken, so no caller loops on it";
+    }
+    EXPECT_EQ(std::memcmp(before.data(), r, GAMESETUP_RECORDSIZE), 0);
+    EXPECT_TRUE(events.names.empty());
+}
+
+TEST_F(OfflineSetupTest, ControllerSlotsAreTakenMovedFlaggedAndReleasedByTheirHolder) {
+    const std::uint8_t* c = r + GAMESETUP_CONTROLS;
+    auto word = [&] { return LE_load32(c + 24); };
+    GAMESETUP_TakeSlot(r, 0, 2, 5, 1);
+    EXPECT_EQ(c[5], 3);
+    EXPECT_EQ(c[12 + 5], 1);
+    EXPECT_EQ(c[28 + 5], 2);
+    EXPECT_EQ(word(), 1u << 21) << "slot 5 takes the option flag";
+    GAMESETUP_TakeSlot(r, 0, 0, 5, 3); // taken: the first free slot of the side
+    EXPECT_EQ(c[12 + 0], 3);
+    GAMESETUP_TakeSlot(r, 1, 2, 0, 1); // the same controller moves to the other side
+    EXPECT_EQ(c[5], 0);
+    EXPECT_EQ(c[28 + 5], 6);
+    EXPECT_EQ(c[6], 3);
+    EXPECT_EQ(word(), 0u);
+
+    GAMESETUP_SetSlotFlag(r, 1, 1, 0, 3); // not its slot
+    EXPECT_EQ(word(), 0u);
+    GAMESETUP_SetSlotFlag(r, 1, 1, 0, 1);
+    EXPECT_EQ(word(), 1u << 22);
+    GAMESETUP_ReleaseSlot(r, 1, 2, 0, 3); // not its slot
+    EXPECT_EQ(c[6], 3);
+
+    EXPECT_FALSE(GAMESETUP_SetReady(r, 4, 1)) << "holds no slot";
+    EXPECT_TRUE(GAMESETUP_SetReady(r, 3, 1));
+    EXPECT_TRUE(GAMESETUP_IsReady(r, 3));
+    EXPECT_FALSE(GAMESETUP_SetReady(r, 16, 1));
+    EXPECT_TRUE(GAMESETUP_ReleaseTerminalSlots(r, 3));
+    EXPECT_FALSE(GAMESETUP_IsReady(r, 3));
+    EXPECT_EQ(c[12 + 0], 0);
+    EXPECT_FALSE(GAMESETUP_ReleaseTerminalSlots(r, 3));
+
+    // Through the set-up, for the record's local terminal.
+    events.names.clear();
+    r[GAMESETUP_LOCALTERMINAL] = 2;
+    ASSERT_TRUE(setup->ChangeSetting(9, {9, 0, 4, 1}));
+    EXPECT_EQ(c[12 + 1], 2);
+    ASSERT_TRUE(setup->ChangeSetting(10, {10, 0, 4, 1}));
+    EXPECT_EQ(c[1], 0);
+    EXPECT_EQ(events.names, (std::vector<std::string>{"ControlsChanged", "ControlsChanged"}));
+}
+
+} // namespace
