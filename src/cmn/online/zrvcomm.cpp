@@ -68,12 +68,13 @@ bool CZRVComm::HostGame(const char* user, const char* localuser, int minplayers,
         DEBUG_fatal("CZRVComm::HostGame - mode %d is set", m_mode);
     m_mode = kHostPlaying;
     NILNetConfigLarkwirePC* config = LarkwireConfig();
+    // An address list limits the listener; this machine is added so that its
+    // own client gets in. Without one the listener takes every address.
     std::uint32_t* list = nullptr;
     int listcount = 0;
     if (addresses && count > 0) {
-        // The allowed peers and this machine (whose own client must get in).
-        list = static_cast<std::uint32_t*>(NET_AllocCounted("CZRVComm::HostGame() addresses",
-                                                            sizeof(std::uint32_t) * (count + 1)));
+        list = static_cast<std::uint32_t*>(NET_AllocCounted(
+            "CZRVComm::HostGame() addresses", sizeof(std::uint32_t) * std::size_t(count + 1)));
         if (list) {
             std::memcpy(list, addresses, sizeof(std::uint32_t) * std::size_t(count));
             list[count] = config ? config->GetLocalAddress() : 0;
@@ -256,6 +257,38 @@ void CZRVComm::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
         if (CTRL_GetPauseLevel() < 1)
             CTRL_SetPauseLevel(1);
     }
+}
+
+int ONLINE_FinishJoin(bool cancelled) {
+    CZRVComm* session = CZRVComm::Get();
+    NILXTerminalManagerClient* client = session ? session->GetClientManager() : nullptr;
+    int error = 6;
+    if (cancelled) {
+        error = 2;
+    } else if (client && client->GetState() == NILXTerminalManagerClient::kConnected) {
+        return 0;
+    } else if (client && client->GetState() == NILXTerminalManagerClient::kRefused) {
+        switch (client->GetFailureReason()) {
+        case 3:
+            error = 3;
+            break;
+        case 2:
+            error = 9;
+            break;
+        case 1:
+        case 4:
+        case 5:
+            error = 4;
+            break;
+        default:
+            error = 6;
+        }
+    }
+    if (session) {
+        session->Disconnect();
+        CZRVComm::Destroy();
+    }
+    return error;
 }
 
 void ONLINE_SetInputPeer(CInputPeer* peer) {

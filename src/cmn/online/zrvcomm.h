@@ -51,6 +51,7 @@ public:
     NILXUtilSyncClient* GetSynchroniser() const { return m_sync; }
     ZRVGameDescription* GetGameDescription() const { return m_description; }
     ZRVHeartbeat* GetHeartbeat() const { return m_heartbeat; }
+    NILXTerminalManagerClient* GetClientManager() const { return m_client; }
     int MinPlayers() const { return m_minplayers; }
     int MaxPlayers() const { return m_maxplayers; }
     int LockedSides() const { return m_lockedsides; }
@@ -78,6 +79,12 @@ private:
     bool m_listening = false;
     ZRVHeartbeat* m_heartbeat = nullptr;
 };
+
+// The end of a join once the client manager stopped connecting: 0 when it
+// is connected (the session stays); otherwise the session is disconnected and
+// destroyed and the join error is returned: 2 cancelled, 3 protocol version,
+// 9 password, 4 name, kind or reserved word, 6 anything else.
+int ONLINE_FinishJoin(bool cancelled);
 
 // The in-game remote input source (owned by the online game).
 class CInputPeer;

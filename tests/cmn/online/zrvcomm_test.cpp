@@ -27,17 +27,19 @@ std::int32_t NetIdle(std::int32_t, std::int32_t) {
 // joiner's record and the check of the reply to the joiner's description,
 // the check of the login to the host's.
 struct TwoMachineLogin final : NILGameDescription {
-    ZRVGameDescription host, joiner;
-    bool CheckLogin(const void* data, int length, const void** reply, int* replylength) override {
-        bool login = length == ZRVLOGIN_SIZE && std::memcmp(data, joiner.GetRecord(), 44) == 0 &&
-                     !checkedbyhost;
-        checkedbyhost = checkedbyhost || login;
-        return (login ? host : joiner).CheckLogin(data, length, reply, replylength);
-    }
-    const void* GetRecord() const override { return joiner.GetRecord(); }
-    int GetRecordSize() const override { return ZRVLOGIN_SIZE; }
-    int GetLastResult() const override { return joiner.GetLastResult(); }
+    ZRVGameDescription* host;
+    ZRVGameDescription* joiner;
     bool checkedbyhost = false;
+    TwoMachineLogin(ZRVGameDescription* h, ZRVGameDescription* j) : host(h), joiner(j) {}
+    bool CheckLogin(const void* data, int length, const void** reply, int* replylength) override {
+        bool login = !checkedbyhost && length == ZRVLOGIN_SIZE &&
+                     std::memcmp(data, joiner->GetRecord(), ZRVLOGIN_SIZE) == 0;
+        checkedbyhost = checkedbyhost || login;
+        return (login ? host : joiner)->CheckLogin(data, length, reply, replylength);
+    }
+    const void* GetRecord() const override { return joiner->GetRecord(); }
+    int GetRecordSize() const override { return ZRVLOGIN_SIZE; }
+    int GetLastResult() const override { return joiner->GetLastResult(); }
 };
 
 class SessionTest : public ::testing::Test {
@@ -141,24 +143,53 @@ TEST_F(SessionTest, HostPlaysThroughItsOwnClientAndAJoinerIsListed) {
     EXPECT_EQ(ZRVOnlineState::Get(), nullptr);
 }
 
-TEST_F(SessionTest, WrongPasswordIsRefusedWithoutTheHostsPassword) {
-    ASSERT_TRUE(CZRVComm::Create());
-    CZRVComm* s = CZRVComm::Get();
-    TwoMachineLogin login;
-    for (ZRVGameDescription* d : {&login.host, &login.joiner})
-        ASSERT_TRUE(d->SetName(ZRVLOGIN_FIXEDNAME));
-    ASSERT_TRUE(login.host.SetPassword("right"));
-    ASSERT_TRUE(login.joiner.SetPassword("wrong"));
-    // The host's own client must still get in: it presents the host's record.
-    NIL_Config()->m_gamedescription = &login.host;
-    ASSERT_TRUE(s->HostGame("host", "hostplayer", 1, 2, 0, nullptr, 0));
-    NIL_Config()->m_gamedescription = &login;
-    Join("guest");
-    ASSERT_TRUE(RunUntil([&] { return JoinerDone(); }));
-    EXPECT_EQ(joiner->GetState(), NILXTerminalManagerClient::kRefused);
-    EXPECT_EQ(joiner->GetFailureReason(), 2);
-    EXPECT_EQ(s->GetSessionManager()->ConnectedCount(), 2);
-    NIL_Config()->m_gamedescription = s->GetGameDescription();
+TEST_F(SessionTest, AJoinEndsConnectedOrWithTheReasonAndNoSession) {
+    struct Case {
+        const char* name;
+        const char* password;
+        std::int32_t kind;
+        bool cancel;
+        int error;
+    };
+    const Case cases[] = {
+        {ZRVLOGIN_FIXEDNAME, "right", 0, false, 0}, {ZRVLOGIN_FIXEDNAME, "wrong", 0, false, 9},
+        {ZRVLOGIN_FIXEDNAME, nullptr, 0, false, 9}, {"League12", "right", 0, false, 4},
+        {ZRVLOGIN_FIXEDNAME, "right", 2, false, 4}, {ZRVLOGIN_FIXEDNAME, "right", 0, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + (c.password ? c.password : "none"));
+        server =
+            std::make_unique<NILXTerminalManagerServer>("host", CZRVComm::kPort, 14, 9, nullptr, 0);
+        ZRVGameDescription host;
+        ASSERT_TRUE(host.SetName(ZRVLOGIN_FIXEDNAME));
+        ASSERT_TRUE(host.SetPassword("right"));
+        ASSERT_TRUE(CZRVComm::Create());
+        ZRVGameDescription* mine = CZRVComm::Get()->GetGameDescription();
+        ASSERT_TRUE(mine->SetName(c.name));
+        ASSERT_TRUE(mine->SetPassword(c.password));
+        mine->SetKind(c.kind);
+        TwoMachineLogin login(&host, mine);
+        NIL_Config()->m_gamedescription = &login;
+        net.setMachine(kJoiner);
+        ASSERT_TRUE(CZRVComm::Get()->JoinGame("guest", "10.0.0.1"));
+        net.setMachine(kHost);
+        NILXTerminalManagerNode* client = CZRVComm::Get()->GetSessionManager();
+        ASSERT_TRUE(RunUntil([&] { return c.cancel || !client->IsConnecting(); }));
+        EXPECT_EQ(server->ConnectedCount(), c.error == 0 ? 2 : 1);
+        // A failed join closes every transport of the process, the other
+        // machine's listener too: that machine goes first (its part is done).
+        if (c.error != 0)
+            server.reset();
+        EXPECT_EQ(ONLINE_FinishJoin(c.cancel), c.error);
+        EXPECT_EQ(CZRVComm::Get() != nullptr, c.error == 0) << "a failed join leaves no session";
+        server.reset();
+        if (CZRVComm* s = CZRVComm::Get()) {
+            s->Disconnect();
+            CZRVComm::Destroy();
+        }
+        NIL_Config()->m_gamedescription = nullptr;
+        RunUntil([] { return false; }, 20);
+    }
 }
 
 TEST_F(SessionTest, AJoinedClientChatsSynchronisesAndNotesTheLostServer) {
