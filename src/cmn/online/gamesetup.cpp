@@ -4,7 +4,9 @@
 #include "cmn/shell/fehost.h"
 #include "lib/platform/core/lebytes.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -269,6 +271,38 @@ bool GAMESETUP_IsValidChange(const OnlineSetupChange& c) {
     default:
         return c.kind >= 0 && c.kind <= 13;
     }
+}
+
+bool GAMESETUP_ValidateRecord(const std::uint8_t* record) {
+    auto terminated = [&](int at, int size) {
+        return std::memchr(record + at, 0, std::size_t(size)) != nullptr;
+    };
+    for (int side = 0; side < 2; ++side) {
+        const int t = side * int(sizeof(GameTeamRecord));
+        for (int at = 100; at < 154; ++at)
+            if (record[t + at] >= 20)
+                return false;
+        if (!terminated(t + 20, 28) || !terminated(t + 48, 8) || !terminated(t + 56, 22) ||
+            !terminated(t + 78, 20))
+            return false;
+        for (int p = 0; p < 20; ++p)
+            if (!terminated(t + 168 + 76 * p + 16, 16) || !terminated(t + 168 + 76 * p + 32, 16))
+                return false;
+        int team = record[GAMESETUP_TEAMINDEX + side];
+        if (team > 53 && team != 255)
+            return false;
+    }
+    int local = record[GAMESETUP_LOCALTERMINAL];
+    int peer = record[GAMESETUP_PEERKIND];
+    if (local < 1 || local > 13 || peer < 1 || peer > 4)
+        return false;
+    const std::uint8_t* c = record + GAMESETUP_CONTROLS;
+    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
+        if (c[kCtlPlusOne + s] > 7 || c[kCtlTerminal + s] > 13 || c[kCtlController + s] > 6)
+            return false;
+    return terminated(int(offsetof(GameData, saveText)), 40) &&
+           terminated(int(offsetof(GameData, matchText0)), 34) &&
+           terminated(int(offsetof(GameData, matchText1)), 20);
 }
 
 void GAMESETUP_SetEvents(OnlineSetupEvents* events) {

@@ -68,6 +68,11 @@ bool GAMESETUP_SetTeamRule(std::uint8_t* record, int rule, int side, int value);
 bool GAMESETUP_SetAIOption(std::uint8_t* record, int option, int value);
 int GAMESETUP_GetAIOption(const std::uint8_t* record, int option);
 
+// Whether a record received from a peer may be used: line-up bytes name
+// players 0-19, team indices 0-53 or 255, controllers at most 6, local
+// terminal 1-13, input-peer kind 1-4 and every text terminated.
+bool GAMESETUP_ValidateRecord(const std::uint8_t* record);
+
 // Whether a change's values are in range (side, slot, controller, field width).
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& change);
 

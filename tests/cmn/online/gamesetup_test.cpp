@@ -146,3 +146,46 @@ TEST_F(OfflineSetupTest, ControllerSlotsAreTakenMovedFlaggedAndReleasedByTheirHo
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReceivedRecord, IsRefusedWhenAnythingWouldIndexOrReadPastItsField) {
+    auto data = std::make_unique<GameData>();
+    auto* r = reinterpret_cast<std::uint8_t*>(data.get());
+    std::memset(r, 0, sizeof(GameData));
+    r[GAMESETUP_LOCALTERMINAL] = 2;
+    r[GAMESETUP_PEERKIND] = 4;
+    r[GAMESETUP_TEAMINDEX] = 53;
+    r[GAMESETUP_TEAMINDEX + 1] = 255;
+    std::memset(r + GAMESETUP_CONTROLS + 28, 6, 12);
+    ASSERT_TRUE(GAMESETUP_ValidateRecord(r));
+    struct Case {
+        const char* what;
+        int at, size;
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {"line-up byte", 1704 + 153, 1, 20},
+        {"team text", 20, 28, 'x'},
+        {"away short text", 1704 + 48, 8, 'x'},
+        {"player name", 1704 + 168 + 76 * 19 + 32, 16, 'x'},
+        {"team index", GAMESETUP_TEAMINDEX, 1, 54},
+        {"local terminal 0", GAMESETUP_LOCALTERMINAL, 1, 0},
+        {"local terminal 14", GAMESETUP_LOCALTERMINAL, 1, 14},
+        {"input-peer kind 0", GAMESETUP_PEERKIND, 1, 0},
+        {"input-peer kind 5", GAMESETUP_PEERKIND, 1, 5},
+        {"controller", GAMESETUP_CONTROLS + 39, 1, 7},
+        {"slot terminal", GAMESETUP_CONTROLS + 23, 1, 14},
+        {"arena text", 3580, 34, 'x'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> saved(r + c.at, r + c.at + c.size);
+        std::memset(r + c.at, c.value, std::size_t(c.size));
+        EXPECT_FALSE(GAMESETUP_ValidateRecord(r));
+        std::memcpy(r + c.at, saved.data(), saved.size());
+        EXPECT_TRUE(GAMESETUP_ValidateRecord(r));
+    }
+}
+
+} // namespace
