@@ -1,5 +1,7 @@
-// The offline match set-up fed arbitrary change records: each 17 bytes are a
-// local terminal byte and one 16-byte change (kind, A, B, C, little-endian).
+// The match set-up fed arbitrary change records: each 17 bytes are a terminal
+// byte and one 16-byte change (kind, A, B, C, little-endian). With the top
+// bit set the host applies it for the terminal in the low bits; otherwise the
+// offline set-up applies it for the record's local terminal.
 // Only the AI-option words, the rule words and the controls block may change,
 // and the controls block must stay consistent.
 #include "cmn/gameinterface/gamedata.h"
@@ -47,8 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         change.a = std::int32_t(LE_load32(data + at + 5));
         change.b = std::int32_t(LE_load32(data + at + 9));
         change.c = std::int32_t(LE_load32(data + at + 13));
-        if (!COnlineGameSetup::Get()->ChangeSetting(change.kind, change))
+        if (data[at] & 0x80) {
+            OnlineNotice notices[2];
+            int n = GAMESETUP_ApplyRemoteChange(r, data[at] & 0x7F, change, notices);
+            if (n < 0 || n > 2)
+                std::abort();
+            for (int i = 0; i < n; ++i)
+                if (notices[i].type < 0 || notices[i].length < 0 ||
+                    notices[i].length > GAMESETUP_CONTROLSSIZE)
+                    std::abort();
+        } else if (!COnlineGameSetup::Get()->ChangeSetting(change.kind, change)) {
             std::abort();
+        }
     }
     r[GAMESETUP_LOCALTERMINAL] = before[GAMESETUP_LOCALTERMINAL];
     for (std::size_t i = 0; i < sizeof(GameData); ++i)

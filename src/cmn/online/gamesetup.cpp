@@ -305,6 +305,78 @@ bool GAMESETUP_ValidateRecord(const std::uint8_t* record) {
            terminated(int(offsetof(GameData, matchText1)), 20);
 }
 
+namespace {
+
+void Notice(OnlineNotice& n, int type, const std::uint8_t* from, int length, int to = -1) {
+    n.type = type;
+    n.to = to;
+    n.length = length;
+    std::memcpy(n.payload, from, std::size_t(length));
+}
+
+void Change4(OnlineNotice& n, int type, std::int32_t a, std::int32_t b, std::int32_t c,
+             std::int32_t d, int to = -1) {
+    std::uint8_t bytes[16];
+    LE_store32(bytes, std::uint32_t(a));
+    LE_store32(bytes + 4, std::uint32_t(b));
+    LE_store32(bytes + 8, std::uint32_t(c));
+    LE_store32(bytes + 12, std::uint32_t(d));
+    Notice(n, type, bytes, 16, to);
+}
+
+} // namespace
+
+int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetupChange& c,
+                                OnlineNotice out[2]) {
+    out[0] = OnlineNotice{};
+    out[1] = OnlineNotice{};
+    if (from < 1 || from > 13 || !GAMESETUP_IsValidChange(c))
+        return 0;
+    switch (c.kind) {
+    case 0:
+    case 1:
+        // The asker supplies the team it asked for; nobody asks for another.
+        if (c.b != from)
+            return 0;
+        Change4(out[0], 10 + c.kind, c.kind, c.a, from, 0, from);
+        return 1;
+    case 3:
+        GAMESETUP_SetLevel(record, c.a);
+        Change4(out[0], 0, 3, c.a, 0, 0);
+        Notice(out[1], 7, record + GAMESETUP_AIOPTIONS, 16);
+        return 2;
+    case 4:
+        GAMESETUP_SetRule(record, c.a, c.b);
+        Notice(out[0], 8, record + GAMESETUP_RULES, 4);
+        return 1;
+    case 5:
+        GAMESETUP_SetTeamRule(record, c.a, c.b, c.c);
+        Notice(out[0], 9, record + GAMESETUP_TEAMRULES, 8);
+        return 1;
+    case 6:
+        GAMESETUP_SetAIOption(record, c.a, c.b);
+        Notice(out[0], 7, record + GAMESETUP_AIOPTIONS, 16);
+        return 1;
+    case 9:
+        GAMESETUP_TakeSlot(record, c.a, c.b, c.c, from);
+        break;
+    case 10:
+        GAMESETUP_ReleaseSlot(record, c.a, c.b, c.c, from);
+        break;
+    case 11:
+        GAMESETUP_SetSlotFlag(record, c.a, c.b, c.c, from);
+        break;
+    case 12:
+    case 13:
+        GAMESETUP_SetReady(record, from, c.kind == 12);
+        break;
+    default:
+        return 0;
+    }
+    Notice(out[0], 3, record + GAMESETUP_CONTROLS, GAMESETUP_CONTROLSSIZE);
+    return 1;
+}
+
 void GAMESETUP_SetEvents(OnlineSetupEvents* events) {
     s_events = events ? events : &s_hostevents;
 }

@@ -76,6 +76,24 @@ bool GAMESETUP_ValidateRecord(const std::uint8_t* record);
 // Whether a change's values are in range (side, slot, controller, field width).
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& change);
 
+// A notice the host sends: its type and payload (integers little-endian).
+struct OnlineNotice {
+    int type = -1; // -1 none
+    int to = -1;   // -1 every terminal, else that terminal only
+    int length = 0;
+    std::uint8_t payload[GAMESETUP_CONTROLSSIZE] = {};
+};
+
+// The host applies a change that terminal `from` asked for to its master
+// record and gives the notices that tell the terminals (at most two). Who
+// asked is the sending terminal, never a payload value: a team asked for on
+// behalf of another terminal is refused, as is anything out of range; a
+// refused change gives no notice and changes nothing. Teams are fetched from
+// the terminal that asked (notice 10 or 11); loading teams on the host, the
+// swap and the league defaults (kinds 2, 7, 8) are not handled here yet.
+int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetupChange& change,
+                                OnlineNotice out[2]);
+
 // Where page events go; the default fires them through the front-end host.
 class OnlineSetupEvents {
 public:

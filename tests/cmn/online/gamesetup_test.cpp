@@ -189,3 +189,59 @@ TEST(ReceivedRecord, IsRefusedWhenAnythingWouldIndexOrReadPastItsField) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostChange, TheSendingTerminalDecidesWhoseSlotAndTeamItIs) {
+    auto data = std::make_unique<GameData>();
+    auto* r = reinterpret_cast<std::uint8_t*>(data.get());
+    std::memset(r, 0, sizeof(GameData));
+    std::memset(r + GAMESETUP_CONTROLS + 28, 6, 12);
+    const std::uint8_t* c = r + GAMESETUP_CONTROLS;
+    OnlineNotice n[2];
+
+    // Terminal 3 takes a slot: it is 3's, whatever else the change says.
+    ASSERT_EQ(GAMESETUP_ApplyRemoteChange(r, 3, {9, 1, 2, 4}, n), 1);
+    EXPECT_EQ(c[12 + 10], 3);
+    EXPECT_EQ(n[0].type, 3);
+    EXPECT_EQ(n[0].to, -1);
+    EXPECT_EQ(std::memcmp(n[0].payload, c, 40), 0);
+    // Terminal 2 can neither free nor flag it, nor become ready through it.
+    GAMESETUP_ApplyRemoteChange(r, 2, {10, 1, 2, 4}, n);
+    GAMESETUP_ApplyRemoteChange(r, 2, {11, 1, 1, 4}, n);
+    GAMESETUP_ApplyRemoteChange(r, 2, {12, 0, 0, 0}, n);
+    EXPECT_EQ(c[12 + 10], 3);
+    EXPECT_EQ(LE_load32(c + 24), 0u);
+    ASSERT_EQ(GAMESETUP_ApplyRemoteChange(r, 3, {12, 0, 0, 0}, n), 1);
+    EXPECT_TRUE(GAMESETUP_IsReady(r, 3));
+
+    // A team asked for on behalf of another terminal is refused; one asked for
+    // by its own terminal is fetched from it alone.
+    EXPECT_EQ(GAMESETUP_ApplyRemoteChange(r, 2, {0, 7, 3, 0}, n), 0);
+    ASSERT_EQ(GAMESETUP_ApplyRemoteChange(r, 2, {1, 7, 2, 0}, n), 1);
+    EXPECT_EQ(n[0].type, 11);
+    EXPECT_EQ(n[0].to, 2);
+    EXPECT_EQ(LE_load32(n[0].payload + 4), 7u);
+
+    // A level goes out as itself and as the AI-option words.
+    ASSERT_EQ(GAMESETUP_ApplyRemoteChange(r, 2, {3, 3, 0, 0}, n), 2);
+    EXPECT_EQ(n[0].type, 0);
+    EXPECT_EQ(LE_load32(n[0].payload + 4), 3u);
+    EXPECT_EQ(n[1].type, 7);
+    EXPECT_EQ(n[1].length, 16);
+
+    // Refused: out of range, no such terminal, a kind not handled here.
+    std::vector<std::uint8_t> before(r, r + GAMESETUP_RECORDSIZE);
+    const std::pair<int, OnlineSetupChange> refused[] = {
+        {2, {4, 0, 16, 0}}, {2, {9, 2, 0, 0}}, {2, {6, 31, 0, 0}}, {0, {9, 0, 0, 0}},
+        {14, {9, 0, 0, 0}}, {2, {2, 0, 0, 0}}, {2, {7, 0, 0, 0}},  {2, {99, 0, 0, 0}},
+    };
+    for (const auto& [from, change] : refused) {
+        SCOPED_TRACE(change.kind);
+        EXPECT_EQ(GAMESETUP_ApplyRemoteChange(r, from, change, n), 0);
+        EXPECT_EQ(n[0].type, -1);
+    }
+    EXPECT_EQ(std::memcmp(before.data(), r, GAMESETUP_RECORDSIZE), 0);
+}
+
+} // namespace
