@@ -25,6 +25,22 @@ private:
     std::uint8_t team_[2][kTeamCodes] = {};
 };
 
+// A played match's outcome as the end-of-game report reads it.
+class IExecutorMatchResult {
+public:
+    // 1 when the opponent left.
+    virtual std::int32_t GetEndReason() const = 0;
+    // which 3: 1 when extra time was played.
+    virtual std::int32_t GetResultFlag(int which) const = 0;
+    // Statistic of side 0 or 1: 0 goals, 5-9 power-play and shot counts, 25 penalty seconds.
+    virtual std::int32_t GetStatistic(int side, int index) const = 0;
+    // The period being played, from 0.
+    virtual std::int32_t GetPeriodIndex() const = 0;
+
+protected:
+    ~IExecutorMatchResult() = default;
+};
+
 class CGameExecutor {
 public:
     explicit CGameExecutor(GameData* data);
@@ -83,6 +99,10 @@ public:
     virtual bool SetLineupByte(int table, int side, int index, std::int32_t value);
     virtual void MarkDuplicateNames(int side);
 
+    // Null until the match on the ice hands over its outcome.
+    const IExecutorMatchResult* GetMatchResult() const { return result_; }
+    void SetMatchResult(const IExecutorMatchResult* result) { result_ = result; }
+
     CLeagueContext& GetContext() { return context_; }
     const CLeagueContext& GetContext() const { return context_; }
     // The executor's own word (team value code 10); 1 tells a new game not to
@@ -94,6 +114,7 @@ protected:
     std::uint8_t ready_ = 1;
     std::int32_t word_ = 0;
     CLeagueContext context_;
+    const IExecutorMatchResult* result_ = nullptr;
 };
 
 // The match played on the ice: tells the pages of its changes through the

@@ -1,0 +1,125 @@
+// One match's set-up: every change the pages make goes through
+// COnlineGameSetup as an OnlineSetupChange, and the GAMESETUP routines write
+// the match set-up record (the first 3712 bytes of GameData, which travel
+// whole to online peers, so every offset below is part of the protocol).
+//
+// Readings of bytes that other modules name differently:
+// - 3412-3427 are the four AI-option words; the words at 3408 (set-up flags)
+//   and 3428 (saved-file kind) beside them are never written here.
+// - 3483 is the game type (0..5) to the match; the online set-up reads the
+//   same byte as "keep this machine's sides" (non-zero). Nothing here writes it.
+// - Option word (3568) bits 13-14 are one 2-bit field: written here as rule 13,
+//   read by the match as its extra-attacker setting and by the settings page
+//   as a spinner. One field, one value 0..3, three names.
+// - The 4-byte payload that a controller command carries for a menu request
+//   is the reply of ONLINE_OnMenuRequestReply; slot changes use the word of
+//   ONLINE_ApplySlotChange. Which command number carries which is the
+//   lockstep link's business and is not fixed here.
+#pragma once
+
+#include <cstdint>
+
+struct GameData;
+
+// Kinds 0-13 (see COnlineGameSetup::ApplyLocal); values A, B, C by kind.
+struct OnlineSetupChange {
+    std::int32_t kind = 0, a = 0, b = 0, c = 0;
+};
+static_assert(sizeof(OnlineSetupChange) == 16);
+
+// Home and away team index as found in the record, then whether each side is
+// played on this machine.
+struct OnlineSetupDescriptor {
+    std::uint8_t home = 255, away = 255, homehere = 0, awayhere = 0;
+};
+static_assert(sizeof(OnlineSetupDescriptor) == 4);
+
+enum : int {
+    GAMESETUP_AIOPTIONS = 3412,
+    GAMESETUP_LOCALTERMINAL = 3482,
+    GAMESETUP_KEEPSIDES = 3483,
+    GAMESETUP_GAMEKIND = 3484,
+    GAMESETUP_PEERKIND = 3500,
+    GAMESETUP_TEAMINDEX = 3503,
+    GAMESETUP_PLAYEDHERE = 3556,
+    GAMESETUP_RULES = 3568,
+    GAMESETUP_TEAMRULES = 3572,
+    GAMESETUP_CONTROLS = 3668,
+    GAMESETUP_CONTROLSSIZE = 40,
+    GAMESETUP_RECORDSIZE = 3712,
+};
+
+// Controls block: bytes 0-11 controller + 1 per slot (0 free), 12-23 the
+// holding terminal, a word of ready bits (0-15, by terminal) and option flags
+// (16-27, by slot), then 12 bytes of controller (6 free). Slot = side * 6 + index.
+constexpr int GAMESETUP_SLOTS = 12;
+void GAMESETUP_TakeSlot(std::uint8_t* record, int side, int controller, int index, int terminal);
+void GAMESETUP_ReleaseSlot(std::uint8_t* record, int side, int controller, int index, int terminal);
+void GAMESETUP_SetSlotFlag(std::uint8_t* record, int side, int flag, int index, int terminal);
+bool GAMESETUP_SetReady(std::uint8_t* record, int terminal, int ready);
+bool GAMESETUP_ReleaseTerminalSlots(std::uint8_t* record, int terminal);
+bool GAMESETUP_IsReady(const std::uint8_t* record, int terminal);
+
+void GAMESETUP_SetLevel(std::uint8_t* record, int level);
+// Write one field; false (nothing written) for an unknown number or a value
+// that does not fit the field.
+bool GAMESETUP_SetRule(std::uint8_t* record, int rule, int value);
+bool GAMESETUP_SetTeamRule(std::uint8_t* record, int rule, int side, int value);
+bool GAMESETUP_SetAIOption(std::uint8_t* record, int option, int value);
+int GAMESETUP_GetAIOption(const std::uint8_t* record, int option);
+
+// Whether a record received from a peer may be used: line-up bytes name
+// players 0-19, team indices 0-53 or 255, controllers at most 6, local
+// terminal 1-13, input-peer kind 1-4 and every text terminated.
+bool GAMESETUP_ValidateRecord(const std::uint8_t* record);
+
+// Whether a change's values are in range (side, slot, controller, field width).
+bool GAMESETUP_IsValidChange(const OnlineSetupChange& change);
+
+// A notice the host sends: its type and payload (integers little-endian).
+struct OnlineNotice {
+    int type = -1; // -1 none
+    int to = -1;   // -1 every terminal, else that terminal only
+    int length = 0;
+    std::uint8_t payload[GAMESETUP_CONTROLSSIZE] = {};
+};
+
+// The host applies a change that terminal `from` asked for to its master
+// record and gives the notices that tell the terminals (at most two). Who
+// asked is the sending terminal, never a payload value: a team asked for on
+// behalf of another terminal is refused, as is anything out of range; a
+// refused change gives no notice and changes nothing. Teams are fetched from
+// the terminal that asked (notice 10 or 11); loading teams on the host, the
+// swap and the league defaults (kinds 2, 7, 8) are not handled here yet.
+int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetupChange& change,
+                                OnlineNotice out[2]);
+
+// Where page events go; the default fires them through the front-end host.
+class OnlineSetupEvents {
+public:
+    virtual ~OnlineSetupEvents() = default;
+    virtual void Fire(const char* name) = 0;
+};
+void GAMESETUP_SetEvents(OnlineSetupEvents* events); // null restores the default
+
+class COnlineGameSetup {
+public:
+    // False when one exists. Only role 0 (offline) is offered yet.
+    static bool Create(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
+    static COnlineGameSetup* Get();
+    static void Destroy();
+
+    // Role 0 applies at once and answers true.
+    bool ChangeSetting(int kind, const OnlineSetupChange& change);
+    bool ApplyLocal(int kind, const OnlineSetupChange& change);
+
+    int Role() const { return m_role; }
+    std::uint8_t* Record() const { return m_record; }
+
+private:
+    COnlineGameSetup(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
+
+    int m_role;
+    std::uint8_t* m_record;
+    OnlineSetupDescriptor m_descriptor;
+};
