@@ -48,3 +48,13 @@ bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
                     m_type);
     return false;
 }
+
+bool CLeagueSeason::SimulateGame(int game) {
+    LEAGUE_SetError("CLeagueSeason::SimulateGame - the quick simulation is not built (game %d)",
+                    game);
+    return false;
+}
+
+bool CLeagueSeason::RunCalendarTask(int) {
+    return false; // the season types' own tasks come with them
+}

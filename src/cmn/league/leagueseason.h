@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cmn/league/league.h"
+#include "cmn/league/leaguecalendar.h"
 
 // The franchise's, the commissioner's and the joined client's own data; they
 // grow with the franchise and online league parts.
@@ -12,7 +13,7 @@ struct CLeagueFranchiseData {};
 struct CLeagueCommissionerData {};
 struct CLeagueOnlineClientData {};
 
-class CLeagueSeason : public CLeague {
+class CLeagueSeason : public CLeague, public CLeagueDateInterface {
 public:
     CLeagueSeason(int type, int imageNumber) : m_type(type), m_imageNumber(imageNumber) {}
 
@@ -34,6 +35,14 @@ public:
     virtual CLeagueCommissionerData* GetCommissionerData() { return nullptr; }
     virtual bool IsOnlineClientLeague() const { return false; }
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
+
+    // Plays the game by quick simulation and records its result.
+    virtual bool SimulateGame(int game);
+    // Each season type acts on its own subset of the calendar's tasks.
+    virtual bool RunCalendarTask(int type);
+    void QueueDayJobs(const std::uint16_t* day, CJobList* list) override {
+        QueueCommonDayJobs(this, *day, list);
+    }
 
     // The number this type hands to the table image store.
     int ImageNumber() const { return m_imageNumber; }
