@@ -34,8 +34,6 @@ enum LeagueEvent : std::uint32_t {
 
 constexpr int LEAGUE_FIRSTTASK = 1;
 constexpr int LEAGUE_LASTTASK = 22;
-constexpr int LEAGUE_SETTING_CURRENTDAY = 0;
-constexpr int LEAGUE_SETTING_USERTEAM = 4;
 
 class CLeagueTaskCalendarReader : public dbQueryGuard {
 public:

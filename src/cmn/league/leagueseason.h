@@ -6,6 +6,11 @@
 
 #include "cmn/league/league.h"
 #include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leaguenews.h"
+#include "cmn/league/leaguerecords.h"
+
+#include <cstdint>
+#include <memory>
 
 // The franchise's, the commissioner's and the joined client's own data; they
 // grow with the franchise and online league parts.
@@ -13,9 +18,19 @@ struct CLeagueFranchiseData {};
 struct CLeagueCommissionerData {};
 struct CLeagueOnlineClientData {};
 
+// The league's teams and who controls them: during creation database team
+// ids, inside a league the indexes 0..count-1.
+struct CLeagueTeamList {
+    std::int32_t count;
+    std::int32_t teams[LEAGUE_MAXTEAMS];
+    std::int32_t cpu[LEAGUE_MAXTEAMS]; // 1 computer, 0 a person
+};
+static_assert(sizeof(CLeagueTeamList) == 4 + 2 * 4 * LEAGUE_MAXTEAMS);
+
 class CLeagueSeason : public CLeague, public CLeagueDateInterface {
 public:
-    CLeagueSeason(int type, int imageNumber) : m_type(type), m_imageNumber(imageNumber) {}
+    CLeagueSeason(int type, int imageNumber);
+    ~CLeagueSeason() override;
 
     bool Create(const char* path, const CLeagueCreateSettings* settings) override;
     int GetLeagueType() const override { return m_type; }
@@ -36,6 +51,36 @@ public:
     virtual bool IsOnlineClientLeague() const { return false; }
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
 
+    bool IsCpuTeam(int team) const override { return !IsHumanTeam(team); }
+    // Settings 0, 19 (dates), 23 (team count), 3 (people's teams), 1 and 2.
+    virtual bool SaveSettings();
+    virtual bool LoadSettings();
+    virtual bool AfterLoad() { return true; }
+    virtual bool BeforeSave() { return true; }
+    // The type's saved table set under the league's name.
+    virtual bool LoadTables(const char* path);
+    virtual bool SaveTables(const char* path);
+    // Playoff round 0: both 0; rounds 1..4: both 1; otherwise untouched.
+    virtual void GetPlayoffFlags(int* a, int* b) const;
+    virtual bool UsesContracts() const { return false; }
+    void SaveUserTeams(const CLeagueTeamList& list);
+    void LoadUserTeams(CLeagueTeamList* list);
+
+    int GetNumHumanTeams() const;
+    bool IsHumanTeam(int team) const;
+    // The team of the n-th entry a person controls; -1 when there is none.
+    int GetHumanTeam(int n) const;
+    // False when the game cannot be read or already has a box score.
+    bool SimulateGameIfUnplayed(int game);
+    static void ClearStatValues(std::int32_t* block);
+
+    std::int32_t Phase() const { return m_phase; }
+    std::int32_t PlayoffRound() const { return m_playoffRound; }
+    void SetPhase(std::int32_t phase) { m_phase = phase; }
+    void SetPlayoffRound(std::int32_t round) { m_playoffRound = round; }
+    CLeagueTeamList& Teams() { return m_teams; }
+    CLeagueNews* News() { return m_news.get(); }
+
     // Plays the game by quick simulation and records its result.
     virtual bool SimulateGame(int game);
     // Each season type acts on its own subset of the calendar's tasks.
@@ -50,7 +95,15 @@ public:
 private:
     int m_type;
     int m_imageNumber;
+    std::int32_t m_phase = 0;
+    std::int32_t m_playoffRound = -1;
+    std::unique_ptr<CLeagueNews> m_news;
+    CLeagueTeamList m_teams = {};
 };
+
+// The current league's name, one for the process: set by Create and
+// LoadFromFile, used by SaveToFile.
+const char* LEAGUE_GetCurrentPath();
 
 class LeagueZRVPlayoffs : public CLeagueSeason {
 public:
