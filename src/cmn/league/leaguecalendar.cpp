@@ -5,6 +5,7 @@
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguelist.h"
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
@@ -21,6 +22,12 @@ constexpr const char kInsertTask[] = "insert into 'KSTL' set 'KSTL'.'TRTS' = %d2
 
 constexpr std::int32_t kDayJobs = 10;
 constexpr std::int32_t kStartJobs = 8;
+
+std::uint16_t Day(int year, int month, int day) {
+    std::uint16_t n = 0;
+    DATE_fromymd(&n, year, month, day);
+    return n;
+}
 
 int YearOf(std::uint16_t day) {
     int year = 0;
@@ -238,4 +245,74 @@ bool CLeagueDateInterface::GetFirstGameDay(std::uint16_t* day) {
         return false;
     DATE_fromymd(day, game.month < 8 ? m_year + 1 : m_year, game.month, game.day);
     return true;
+}
+
+void LEAGUESEASON_ClearPlayoffGames(std::uint16_t first) {
+    if (YearOf(first) == LEAGUE_LEAGUEYEARBASE)
+        return;
+    CLeagueGameReader reader;
+    reader.ReadAllGames();
+    CLeagueScheduleWriter schedule;
+    CLeagueGameStatWriter stats;
+    CLeagueGameRecord game;
+    for (std::int32_t i = 0; reader.GetGame(i, &game); ++i)
+        if (game.round > 0) {
+            schedule.DeleteGame(game);
+            stats.Delete(game.game);
+        }
+}
+
+std::uint16_t LEAGUESEASON_GetDayAfterLastGame(std::uint16_t first) {
+    const std::int32_t last = LEAGUE_NextRowIndex(LNUM_LSCH) - 1;
+    CLeagueGameRecord game;
+    CLeagueGameReader reader;
+    if (last < 0 || !reader.ReadGame(last, &game))
+        return first;
+    const int year = YearOf(first);
+    std::uint16_t day = Day(year, game.month, game.day);
+    if (day < first)
+        day = Day(year + 1, game.month, game.day);
+    return std::uint16_t(day + 1);
+}
+
+void LEAGUESEASON_BuildCalendar(std::uint16_t first, std::uint16_t end, std::int32_t year) {
+    LEAGUESEASON_ClearPlayoffGames(first);
+    const std::uint16_t afterLast = LEAGUESEASON_GetDayAfterLastGame(first);
+    const int y = year + 1;
+    const std::uint16_t march22 = Day(y, 2, 21);
+    struct Window {
+        int type;
+        std::uint16_t first, last;
+    } const windows[] = {
+        {11, Day(y, 2, 20), Day(y, 2, 20)},
+        {9, march22, march22},
+        {21, first, march22},
+        {1, first, march22},
+        {15, Day(y, 8, 29), Day(y, 8, 29)},
+        {3, Day(y, 5, 7), Day(y, 5, 7)},
+        {16, Day(y, 5, 10), Day(y, 5, 10)},
+        {2, Day(y, 5, 29), Day(y, 5, 29)},
+        {20, Day(y, 5, 28), Day(y, 5, 28)},
+        {4, Day(y, 5, 9), Day(y, 5, 9)},
+        {8, afterLast, afterLast},
+        {13, Day(y, 6, 29), Day(y, 6, 29)},
+        {12, Day(y, 6, 0), Day(y, 6, 0)},
+        {14, first, end},
+        {18, std::uint16_t(end - 1), std::uint16_t(end - 1)},
+        {19, std::uint16_t(end - 2), std::uint16_t(end - 2)},
+    };
+    CLeagueTaskCalendarWriter writer;
+    for (const Window& w : windows)
+        LEAGUE_ScheduleTask(w.first, w.last, w.type);
+}
+
+void LEAGUESEASON_BuildShortCalendar(std::uint16_t first) {
+    const std::uint16_t afterLast = LEAGUESEASON_GetDayAfterLastGame(first);
+    const std::uint16_t jan31 = Day(2004, 0, 30);
+    CLeagueTaskCalendarWriter writer;
+    LEAGUE_ScheduleTask(Day(2004, 0, 29), Day(2004, 0, 29), 11);
+    LEAGUE_ScheduleTask(jan31, jan31, 9);
+    LEAGUE_ScheduleTask(first, jan31, 21);
+    LEAGUE_ScheduleTask(afterLast, afterLast, 8);
+    LEAGUE_ScheduleTask(first, afterLast, 14);
 }

@@ -168,3 +168,14 @@ protected:
 
 // Pushes a job, or an empty slot when there is none; the list skips empty slots.
 void LEAGUE_PushJob(CJobList* list, CJob* job);
+
+// Removes the playoff games (round above 0) and their box scores, except in
+// a league whose first day lies in 2003.
+void LEAGUESEASON_ClearPlayoffGames(std::uint16_t first);
+// The day after the schedule's last game (the highest index), its date
+// placed on or after the first day; the first day when there are no games.
+std::uint16_t LEAGUESEASON_GetDayAfterLastGame(std::uint16_t first);
+// A full season's task calendar; its fixed dates lie in year + 1.
+void LEAGUESEASON_BuildCalendar(std::uint16_t first, std::uint16_t end, std::int32_t year);
+// The European types' calendar; its fixed dates lie in 2004 whatever the year.
+void LEAGUESEASON_BuildShortCalendar(std::uint16_t first);

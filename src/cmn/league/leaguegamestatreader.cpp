@@ -83,3 +83,9 @@ void CLeaguePlayerGameStatReader::ReadPlayerGameStats(std::int32_t player, std::
     stats->player = player;
     stats->game = game;
 }
+
+bool CLeagueGameStatWriter::Delete(std::int32_t game) {
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "delete from 'TSGL' where 'TSGL'.'XDNI' = %d4\n", game, VRDB_ENDMARK);
+    return LEAGUE_Found(r);
+}

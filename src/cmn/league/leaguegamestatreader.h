@@ -42,3 +42,11 @@ public:
     void ReadPlayerGameStats(std::int32_t player, std::int32_t game, CLeaguePlayerGameStats* stats,
                              std::int32_t kind);
 };
+
+// Box scores are written by the result recording; removing one is all the
+// calendar needs of it.
+class CLeagueGameStatWriter : public dbQueryGuard {
+public:
+    // True when the game had a box score.
+    bool Delete(std::int32_t game);
+};

@@ -307,3 +307,67 @@ TEST_F(Calendar, PostEventsJobHoldsFourEvents) {
     EXPECT_EQ(Ids(), (std::vector<std::uint32_t>{55, 56, 57, 58}));
     EXPECT_EQ(g_events[2].a, 57);
 }
+
+TEST_F(Calendar, FullSeasonCalendarWindows) {
+    AddGame(9, 9, 0, 1);  // 0: 10 October 2003
+    AddGame(2, 24, 1, 2); // 1: 25 March, the last regular game
+    const std::uint16_t first = Day(2003, 9, 9), end = Day(2004, 9, 5);
+    LEAGUESEASON_BuildCalendar(first, end, 2003);
+    struct Case {
+        int type, first, last;
+    } cases[] = {
+        {11, Day(2004, 2, 20), Day(2004, 2, 20)},
+        {9, Day(2004, 2, 21), Day(2004, 2, 21)},
+        {21, first, Day(2004, 2, 21)},
+        {1, first, Day(2004, 2, 21)},
+        {15, Day(2004, 8, 29), Day(2004, 8, 29)},
+        {4, Day(2004, 5, 9), Day(2004, 5, 9)},
+        {8, Day(2004, 2, 25), Day(2004, 2, 25)},
+        {12, Day(2004, 6, 0), Day(2004, 6, 0)},
+        {14, first, end},
+        {18, end - 1, end - 1},
+        {19, end - 2, end - 2},
+    };
+    CLeagueTaskCalendarReader reader;
+    for (const Case& c : cases) {
+        std::uint16_t f = 0, l = 0;
+        ASSERT_TRUE(reader.GetTask(c.type, &f, &l)) << c.type;
+        EXPECT_EQ(f, c.first) << c.type;
+        EXPECT_EQ(l, c.last) << c.type;
+    }
+    EXPECT_FALSE(reader.GetTask(5, nullptr, nullptr)) << "the franchise's own";
+}
+
+TEST_F(Calendar, NewSeasonsDropLastSeasonsPlayoffGames) {
+    AddGame(9, 9, 0, 1);
+    AddGame(3, 2, 1, 2);
+    AddGame(3, 4, 2, 1);
+    ASSERT_EQ(Sql("update 'HCSL' set 'HCSL'.'NUOR' = %d4 where 'HCSL'.'XDNI' >= %d4\n", 2, 1), 0u);
+    for (int g : {0, 1})
+        ASSERT_EQ(Insert("LGST", {{"INDX", g}, {"HSCO", 1}}), 0u);
+    LEAGUESEASON_ClearPlayoffGames(Day(2003, 9, 9));
+    EXPECT_EQ(Rows("LSCH"), 3) << "the first season keeps them";
+    LEAGUESEASON_ClearPlayoffGames(Day(2004, 9, 9));
+    CLeagueGameReader games;
+    EXPECT_EQ(games.CountGames(), 1);
+    EXPECT_EQ(Rows("LGST"), 1) << "game 0's box score stays";
+    EXPECT_EQ(LEAGUESEASON_GetDayAfterLastGame(Day(2004, 9, 9)), Day(2004, 9, 10));
+    EXPECT_EQ(LEAGUESEASON_GetDayAfterLastGame(Day(2004, 9, 11)), Day(2005, 9, 10))
+        << "10 October lies before the first day, so in the next year";
+}
+
+TEST_F(Calendar, ShortCalendarStaysIn2004) {
+    AddGame(9, 9, 0, 1);
+    AddGame(1, 27, 1, 0); // 28 February
+    const std::uint16_t first = Day(2007, 9, 9);
+    LEAGUESEASON_BuildShortCalendar(first);
+    CLeagueTaskCalendarReader reader;
+    std::uint16_t f = 0, l = 0;
+    ASSERT_TRUE(reader.GetTask(11, &f, &l));
+    EXPECT_EQ(f, Day(2004, 0, 29));
+    ASSERT_TRUE(reader.GetTask(21, &f, &l));
+    EXPECT_EQ(f, first);
+    EXPECT_EQ(l, Day(2004, 0, 30));
+    ASSERT_TRUE(reader.GetTask(14, &f, &l));
+    EXPECT_EQ(l, Day(2008, 1, 28));
+}
