@@ -112,7 +112,7 @@ bool CLeagueSeason::LoadSettings() {
     return true;
 }
 
-void CLeagueSeason::SaveUserTeams(const CLeagueTeamList& list) {
+void CLeagueSeason::SaveUserTeams(const LeagueTeamList& list) {
     std::uint32_t mask = 0;
     for (int i = 0; i < std::clamp(list.count, 0, LEAGUE_MAXTEAMS); ++i)
         if (list.cpu[i] == 0)
@@ -121,7 +121,7 @@ void CLeagueSeason::SaveUserTeams(const CLeagueTeamList& list) {
     writer.SetSetting(LEAGUE_SETTING_USERTEAMS, std::int32_t(mask));
 }
 
-void CLeagueSeason::LoadUserTeams(CLeagueTeamList* list) {
+void CLeagueSeason::LoadUserTeams(LeagueTeamList* list) {
     std::int32_t mask = 0;
     if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_USERTEAMS, &mask))
         mask = 0;

@@ -8,6 +8,7 @@
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguenews.h"
 #include "cmn/league/leaguerecords.h"
+#include "cmn/league/leagueteamstructure.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,15 +18,6 @@
 struct CLeagueFranchiseData {};
 struct CLeagueCommissionerData {};
 struct CLeagueOnlineClientData {};
-
-// The league's teams and who controls them: during creation database team
-// ids, inside a league the indexes 0..count-1.
-struct CLeagueTeamList {
-    std::int32_t count;
-    std::int32_t teams[LEAGUE_MAXTEAMS];
-    std::int32_t cpu[LEAGUE_MAXTEAMS]; // 1 computer, 0 a person
-};
-static_assert(sizeof(CLeagueTeamList) == 4 + 2 * 4 * LEAGUE_MAXTEAMS);
 
 class CLeagueSeason : public CLeague, public CLeagueDateInterface {
 public:
@@ -63,8 +55,8 @@ public:
     // Playoff round 0: both 0; rounds 1..4: both 1; otherwise untouched.
     virtual void GetPlayoffFlags(int* a, int* b) const;
     virtual bool UsesContracts() const { return false; }
-    void SaveUserTeams(const CLeagueTeamList& list);
-    void LoadUserTeams(CLeagueTeamList* list);
+    void SaveUserTeams(const LeagueTeamList& list);
+    void LoadUserTeams(LeagueTeamList* list);
 
     int GetNumHumanTeams() const;
     bool IsHumanTeam(int team) const;
@@ -78,7 +70,8 @@ public:
     std::int32_t PlayoffRound() const { return m_playoffRound; }
     void SetPhase(std::int32_t phase) { m_phase = phase; }
     void SetPlayoffRound(std::int32_t round) { m_playoffRound = round; }
-    CLeagueTeamList& Teams() { return m_teams; }
+    // Inside a league the entries are the league team indexes 0..count-1.
+    LeagueTeamList& Teams() { return m_teams; }
     CLeagueNews* News() { return m_news.get(); }
 
     // Plays the game by quick simulation and records its result.
@@ -98,7 +91,7 @@ private:
     std::int32_t m_phase = 0;
     std::int32_t m_playoffRound = -1;
     std::unique_ptr<CLeagueNews> m_news;
-    CLeagueTeamList m_teams = {};
+    LeagueTeamList m_teams;
 };
 
 // The current league's name, one for the process: set by Create and

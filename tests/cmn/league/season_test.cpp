@@ -41,7 +41,7 @@ public:
 } // namespace
 
 TEST_F(SeasonBase, SettingsKeepTheTeamListPhaseRoundAndDate) {
-    CLeagueTeamList& list = season->Teams();
+    LeagueTeamList& list = season->Teams();
     list.count = 5;
     const int cpu[] = {1, 0, 1, 0, 1};
     for (int i = 0; i < 5; ++i) {
