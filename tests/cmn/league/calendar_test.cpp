@@ -262,6 +262,7 @@ TEST_F(Calendar, SeasonBoundaryChangesTheYearAndPostsItsEvents) {
             ASSERT_TRUE(settings.SetSetting(LEAGUE_SETTING_USERTEAM, 3));
             ASSERT_TRUE(settings.SetSetting(LEAGUE_SETTING_CURRENTDAY, Day(c.year + 1, 9, 4)));
         }
+        ASSERT_EQ(Insert("LGST", {{"INDX", 0}, {"HSCO", 1}}), 0u);
         TestSeason season;
         season.limit = c.limit;
         season.LoadDates();
@@ -281,8 +282,10 @@ TEST_F(Calendar, SeasonBoundaryChangesTheYearAndPostsItsEvents) {
                 << "no new-year work and no day end";
             EXPECT_EQ(season.EndDay(), Day(c.year + 1, 9, 5));
             EXPECT_FALSE(season.AdvanceDay()) << "the league is over";
+            EXPECT_EQ(Rows("LGST"), 1);
             continue;
         }
+        EXPECT_EQ(Rows("LGST"), 0) << "the new season's games have no box scores";
         EXPECT_EQ(g_events[0].a, c.leap);
         EXPECT_EQ(g_events[0].b, 0);
         EXPECT_EQ(g_events[1].a, 3);
