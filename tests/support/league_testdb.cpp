@@ -20,6 +20,7 @@
 #include "lib/tdb/tableops.h"
 
 #include <string>
+#include <vector>
 
 void LeagueTestDb::SetUp() {
     MEM_reset();
@@ -81,6 +82,26 @@ std::string Reversed(const char* tag) {
     return {tag[3], tag[2], tag[1], tag[0]};
 }
 } // namespace
+
+std::uint32_t LeagueTestDb::Insert(const char* table,
+                                   std::initializer_list<std::pair<const char*, int>> fields) {
+    const std::string t = Reversed(table);
+    std::string text = "insert into '" + t + "' set ";
+    std::vector<VRDB_Arg> args;
+    for (const auto& [tag, value] : fields) {
+        if (!args.empty())
+            text += " and ";
+        text += "'" + t + "'.'" + Reversed(tag) + "' = %d4";
+        args.push_back(vrdb_detail::arg(value));
+    }
+    text += "\n";
+    dbQueryGuard session;
+    VRDB_QueryResult r{};
+    const std::uint32_t status =
+        VRDB_queryargs(&r, text.c_str(), args.data(), std::uint32_t(args.size()));
+    lastRows = r.rows;
+    return status;
+}
 
 void LeagueTestDb::MakeCreatedPlayer(int id, int position, int rating, const char* tag, int value) {
     ASSERT_EQ(

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ protected:
         lastRows = r.rows;
         return status;
     }
+    // Inserts one row of 4-byte integers: fields by their tags ("INDX").
+    static std::uint32_t Insert(const char* table,
+                                std::initializer_list<std::pair<const char*, int>> fields);
     // A season league (type 3) becomes the current league.
     static void OpenSeason();
 

@@ -1018,10 +1018,10 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
-// The game's database and tuning archives, as a small league fills them.
+// The game's database and tuning archives, from the writer the league tests use.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
-    db.leaguetables({});
+    db.leaguetables(gamedbwrite::LeagueInstallSize());
     db.archives(&(*tree)["db/db.viv"], &(*tree)["db/tuning.viv"]);
 }
 

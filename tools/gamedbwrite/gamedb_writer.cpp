@@ -331,7 +331,8 @@ tdbw::Table leagueschedule(const LeagueDbSize& z) {
         setfield(t, s, "INDX", std::uint32_t(i));
         setfield(t, s, "HOME", std::uint32_t(i % z.teams));
         setfield(t, s, "AWAY", std::uint32_t((i + 1) % z.teams));
-        setfield(t, s, "MON_", std::uint32_t(9 + (i / 28) % 3));
+        const int months = z.scheduleMonths > 0 ? z.scheduleMonths : 1;
+        setfield(t, s, "MON_", std::uint32_t((9 + (i / 28) % months) % 12));
         setfield(t, s, "DAY_", std::uint32_t(i % 28));
     }
     return t;

@@ -19,7 +19,19 @@ struct LeagueDbSize {
     int customPlayers = 2;  // created players after them (PLAY source 1, CPBT rows)
     int scheduleGames = 40; // rows of every schedule file
     int playoffRoom = 105;  // schedule capacity kept for playoff games (15 series of 7)
+    int scheduleMonths = 3; // games fill 28 days a month from October on, over this many months
 };
+
+// The install's own database: every team with a full roster's worth of
+// players and a regular season from October to the end of March, so that the
+// day after its last game lies after 22 March.
+inline LeagueDbSize LeagueInstallSize() {
+    LeagueDbSize z;
+    z.playersPerTeam = 20;
+    z.scheduleMonths = 6;
+    z.scheduleGames = 28 * z.scheduleMonths;
+    return z;
+}
 
 struct GameDbWriter {
     GameDbWriter();

@@ -56,9 +56,15 @@ public:
     bool WriteTweaks(int level, const std::int32_t* tweaks);
 };
 
-// League setting keys used here.
+// League setting keys (LSTA).
+constexpr int LEAGUE_SETTING_CURRENTDAY = 0;
+constexpr int LEAGUE_SETTING_PLAYOFFROUND = 1;
+constexpr int LEAGUE_SETTING_PHASE = 2;
+constexpr int LEAGUE_SETTING_USERTEAMS = 3; // bit i: team list entry i is a person's
+constexpr int LEAGUE_SETTING_USERTEAM = 4;  // the franchise user's team
 constexpr int LEAGUE_SETTING_STARTYEAR = 19;
 constexpr int LEAGUE_SETTING_MAXSALARY = 22;
+constexpr int LEAGUE_SETTING_TEAMCOUNT = 23;
 constexpr int LEAGUE_SETTING_NEXTPLAYER = 32;
 
 class CLeagueSettingsWriter : public dbQueryGuard {

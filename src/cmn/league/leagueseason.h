@@ -5,6 +5,13 @@
 #pragma once
 
 #include "cmn/league/league.h"
+#include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leaguenews.h"
+#include "cmn/league/leaguerecords.h"
+#include "cmn/league/leagueteamstructure.h"
+
+#include <cstdint>
+#include <memory>
 
 // The franchise's, the commissioner's and the joined client's own data; they
 // grow with the franchise and online league parts.
@@ -12,9 +19,10 @@ struct CLeagueFranchiseData {};
 struct CLeagueCommissionerData {};
 struct CLeagueOnlineClientData {};
 
-class CLeagueSeason : public CLeague {
+class CLeagueSeason : public CLeague, public CLeagueDateInterface {
 public:
-    CLeagueSeason(int type, int imageNumber) : m_type(type), m_imageNumber(imageNumber) {}
+    CLeagueSeason(int type, int imageNumber);
+    ~CLeagueSeason() override;
 
     bool Create(const char* path, const CLeagueCreateSettings* settings) override;
     int GetLeagueType() const override { return m_type; }
@@ -35,13 +43,60 @@ public:
     virtual bool IsOnlineClientLeague() const { return false; }
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
 
+    bool IsCpuTeam(int team) const override { return !IsHumanTeam(team); }
+    // Settings 0, 19 (dates), 23 (team count), 3 (people's teams), 1 and 2.
+    virtual bool SaveSettings();
+    virtual bool LoadSettings();
+    virtual bool AfterLoad() { return true; }
+    virtual bool BeforeSave() { return true; }
+    // The type's saved table set under the league's name.
+    virtual bool LoadTables(const char* path);
+    virtual bool SaveTables(const char* path);
+    // Playoff round 0: both 0; rounds 1..4: both 1; otherwise untouched.
+    virtual void GetPlayoffFlags(int* a, int* b) const;
+    virtual bool UsesContracts() const { return false; }
+    void SaveUserTeams(const LeagueTeamList& list);
+    void LoadUserTeams(LeagueTeamList* list);
+
+    int GetNumHumanTeams() const;
+    bool IsHumanTeam(int team) const;
+    // The team of the n-th entry a person controls; -1 when there is none.
+    int GetHumanTeam(int n) const;
+    // False when the game cannot be read or already has a box score.
+    bool SimulateGameIfUnplayed(int game);
+    static void ClearStatValues(std::int32_t* block);
+
+    std::int32_t Phase() const { return m_phase; }
+    std::int32_t PlayoffRound() const { return m_playoffRound; }
+    void SetPhase(std::int32_t phase) { m_phase = phase; }
+    void SetPlayoffRound(std::int32_t round) { m_playoffRound = round; }
+    // Inside a league the entries are the league team indexes 0..count-1.
+    LeagueTeamList& Teams() { return m_teams; }
+    CLeagueNews* News() { return m_news.get(); }
+
+    // Plays the game by quick simulation and records its result.
+    virtual bool SimulateGame(int game);
+    // Each season type acts on its own subset of the calendar's tasks.
+    virtual bool RunCalendarTask(int type);
+    void QueueDayJobs(const std::uint16_t* day, CJobList* list) override {
+        QueueCommonDayJobs(this, *day, list);
+    }
+
     // The number this type hands to the table image store.
     int ImageNumber() const { return m_imageNumber; }
 
 private:
     int m_type;
     int m_imageNumber;
+    std::int32_t m_phase = 0;
+    std::int32_t m_playoffRound = -1;
+    std::unique_ptr<CLeagueNews> m_news;
+    LeagueTeamList m_teams;
 };
+
+// The current league's name, one for the process: set by Create and
+// LoadFromFile, used by SaveToFile.
+const char* LEAGUE_GetCurrentPath();
 
 class LeagueZRVPlayoffs : public CLeagueSeason {
 public:

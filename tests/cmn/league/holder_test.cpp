@@ -117,7 +117,7 @@ TEST_F(Holder, ExhibitionIsNoSeasonAndHasNoViews) {
     EXPECT_FALSE(league->IsCpuTeam(3));
 }
 
-TEST_F(Holder, SeasonOperationsNotYetBuiltFailWithAClearErrorAndHoldNothing) {
+TEST_F(Holder, SeasonCreationNotYetBuiltAndMissingSeasonsFailWithAClearErrorAndHoldNothing) {
     Start();
     CLeagueHolder* holder = LEAGUE_GetHolder();
     for (int type = 2; type <= 20; ++type) {
@@ -126,8 +126,9 @@ TEST_F(Holder, SeasonOperationsNotYetBuiltFailWithAClearErrorAndHoldNothing) {
         EXPECT_FALSE(holder->NewLeague(type, "Season", nullptr));
         EXPECT_TRUE(startsWith(LEAGUE_LastError(), "CLeagueSeason::Create - "));
         EXPECT_EQ(holder->GetLeague(), nullptr);
-        EXPECT_FALSE(holder->LoadLeague(type, "Season"));
-        EXPECT_TRUE(startsWith(LEAGUE_LastError(), "CLeagueSeason::LoadFromFile - "));
+        LEAGUE_ClearError();
+        EXPECT_FALSE(holder->LoadLeague(type, "Season")) << "never saved";
+        EXPECT_STRNE(LEAGUE_LastError(), "");
         EXPECT_EQ(holder->GetLeague(), nullptr);
     }
     EXPECT_FALSE(holder->NewLeague(LEAGUE_EXHIBITION, "Exhibition", nullptr));

@@ -157,3 +157,21 @@ TEST_F(Schedule, PracticeTextAndTheNextSeasonStart) {
     DATE_fromymd(&want, 2005, 9, 5);
     EXPECT_EQ(LEAGUE_GetNextYearStartDate(day), want);
 }
+
+namespace {
+class InstallDb : public LeagueTestDb {};
+} // namespace
+
+TEST_F(InstallDb, SeasonRunsPastTheTwentySecondOfMarchWithFullRosters) {
+    Start(gamedbwrite::LeagueInstallSize());
+    CLeagueGameReader reader;
+    const int games = reader.CountGames();
+    ASSERT_GT(games, 0);
+    CLeagueGameRecord last;
+    ASSERT_TRUE(reader.ReadGame(games - 1, &last));
+    ASSERT_LT(last.month, 8) << "the season ends in the spring";
+    const int dayAfterLast = DATE_fromymd(nullptr, 2004, last.month, last.day) + 1;
+    EXPECT_GT(dayAfterLast, DATE_fromymd(nullptr, 2004, 2, 21)) << "after 22 March";
+    EXPECT_GE(Rows("PLAY"), 16 * 20);
+    EXPECT_GE(Rows("STEA"), 16);
+}
