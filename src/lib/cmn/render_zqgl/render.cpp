@@ -1,4 +1,5 @@
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
 
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
@@ -217,6 +218,7 @@ void CRender::Shutdown() {
         gRenderMethods = nullptr;
     }
     gArtRelease->ReleaseAll();
+    RENDER_ReleaseFastModelPool();
     if (gContext != nullptr && gRecord != nullptr)
         gRecord->DestroyDevice(gContext);
     gContext = nullptr;
