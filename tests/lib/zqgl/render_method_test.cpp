@@ -986,6 +986,150 @@ TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
     EXPECT_TRUE(Drawn().empty());
 }
 
+// Answers frames and resets as a test sets them.
+struct TestHost : ZQGL::IInstanceHost {
+    bool inFrame = true;
+    uint32_t resets = 0;
+    bool IsInFrame() override { return inFrame; }
+    uint32_t GetResetCount() override { return resets; }
+};
+
+class InstanceArrayTest : public ModelTest {
+protected:
+    TestHost host;
+    ZQGL::Model* crowd = nullptr;
+    uint32_t counts[16] = {};
+
+    void SetUp() override {
+        ModelTest::SetUp();
+        ZQGL::SetInstanceHost(&host);
+        ZQGL::InstancePool::users = 0;
+        ASSERT_TRUE(ZQGL::InstancePool::Init(16));
+        // The variable feeds the primitive count: each instance draws its index + 1.
+        const uint32_t header = object.AddWords({0, 3, 1, 0});
+        const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 3}};
+        spec.variables = {{"count", 4, header + 8}};
+        object.AddModel("crowd", spec);
+        crowd = LinkModel("crowd");
+        ASSERT_NE(crowd, nullptr) << Printed();
+        for (uint32_t i = 0; i < 16; ++i)
+            counts[i] = i + 1;
+    }
+    void TearDown() override {
+        while (ZQGL::InstancePool::users > 0)
+            ZQGL::InstancePool::Release();
+        ZQGL::InstancePool::Release();
+        ZQGL::InstancePool::Init(0);
+        ZQGL::SetInstanceHost(nullptr);
+        ModelTest::TearDown();
+    }
+    void Group(int index) {
+        ZQGL::InstanceGroup* g = ZQGL::InstancePool::CreateGroup(index, crowd, 5);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->value, 5u);
+        g->SetVariable("count", counts, 0);
+    }
+};
+
+TEST_F(InstanceArrayTest, ObjectsReserveRangesAndSetTheirInstances) {
+    ZQGL::InstanceArrayObject a, b, c;
+    ASSERT_TRUE(a.Reserve(10));
+    ASSERT_TRUE(b.Reserve(5));
+    EXPECT_EQ(a.first, 0);
+    EXPECT_EQ(b.first, 10);
+    EXPECT_FALSE(c.Reserve(2)) << "only one instance is left";
+    EXPECT_EQ(ZQGL::InstancePool::users, 2);
+
+    b.SetTransform(1, 3, 4, 5, 3.14159265f / 2, 0.5f, 2);
+    const CFMatrix4& m = ZQGL::InstancePool::matrices[11];
+    EXPECT_NEAR(m.m[0][0], 0, 1e-6);
+    EXPECT_NEAR(m.m[0][2], 0.5f, 1e-6);
+    EXPECT_NEAR(m.m[1][1], 0.5f, 1e-6);
+    EXPECT_NEAR(m.m[2][0], -0.5f, 1e-6);
+    EXPECT_FLOAT_EQ(m.m[3][0], 3);
+    EXPECT_FLOAT_EQ(m.m[3][1], 5); // (1 - 0.5) x 2 + 4
+    EXPECT_FLOAT_EQ(m.m[3][2], 5);
+    b.SetTextureOffset(0, 0.25f, 0.75f);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::uv[10].x, 0.25f);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::textureMatrices[10].m[2][1], 0.75f);
+    ZQGL::InstancePool::colours[14] = CFVector4(0, 0, 0, 0);
+    b.ResetColour(4);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::colours[14].w, 1);
+    // Instances outside the object's range are left alone.
+    b.SetTransform(5, 9, 9, 9, 0, 1, 0);
+    b.SetTextureOffset(-1, 9, 9);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::matrices[15].m[3][0], 0);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::uv[9].x, 0);
+}
+
+TEST_F(InstanceArrayTest, ObjectsDrawTheirRangeOfTheirGroup) {
+    Group(0);
+    ZQGL::InstanceArrayObject a, b;
+    a.Reserve(3);
+    b.Reserve(4);
+    ZQGL::InstancePool::states[4].visible = 0;
+    gfx->log.clear();
+    b.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{4, 6, 7})); // instance 4 hidden
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 3);
+
+    struct Case {
+        const char* what;
+        int group;
+        bool inFrame, visible;
+    };
+    const Case silent[] = {{"group 3", 3, true, true},
+                           {"group 1 absent", 1, true, true},
+                           {"outside a frame", 0, false, true},
+                           {"invisible", 0, true, false}};
+    for (const Case& c : silent) {
+        a.groupIndex = c.group;
+        host.inFrame = c.inFrame;
+        a.visible = c.visible;
+        gfx->log.clear();
+        a.Render();
+        EXPECT_TRUE(Drawn().empty()) << c.what;
+    }
+    host.inFrame = true;
+    a.visible = true;
+    a.groupIndex = 0;
+    gfx->log.clear();
+    a.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(InstanceArrayTest, ReleasingOneObjectKeepsTheArraysButDropsTheGroups) {
+    Group(0);
+    Group(2);
+    auto* a = new ZQGL::InstanceArrayObject;
+    ZQGL::InstanceArrayObject b;
+    a->Reserve(2);
+    b.Reserve(2);
+    delete a;
+    EXPECT_NE(ZQGL::InstancePool::matrices, nullptr);
+    EXPECT_EQ(ZQGL::InstancePool::groups[0], nullptr);
+    EXPECT_EQ(ZQGL::InstancePool::groups[2], nullptr);
+    gfx->log.clear();
+    b.Render();
+    EXPECT_TRUE(Drawn().empty());
+    Group(0);
+    b.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{3, 4}));
+}
+
+TEST_F(InstanceArrayTest, MaximumInstancesStayBelowThePrimitiveLimit) {
+    ZQGL::InstanceGroup group;
+    const uint32_t limit = ZQGL::Device::GetCaps()->caps.MaxPrimitiveCount;
+    ASSERT_GT(limit, 2u);
+    EXPECT_TRUE(group.SetMaxInstances(int32_t(limit - 1)));
+    EXPECT_EQ(group.maxInstances, int32_t(limit - 1));
+    EXPECT_FALSE(group.SetMaxInstances(int32_t(limit)));
+    EXPECT_FALSE(group.SetMaxInstances(0));
+    EXPECT_EQ(group.maxInstances, int32_t(limit - 1));
+}
+
 TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
     // Two TAR records for slot "abcd" and one for "none".
     std::vector<uint8_t> tar(48, 0);

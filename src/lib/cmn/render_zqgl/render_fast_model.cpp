@@ -9,6 +9,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/model.h"
 #include "lib/zqgl/tar.h"
 
@@ -306,17 +307,8 @@ void CRenderObjFastModel::Render() {
     if (!CRender::CanRender())
         return;
     if (restoreCount != CRender::GetRestoreCount()) {
-        for (int p = 0; p < partCount; ++p) {
-            ZQGL::Model* part = arrays->instances[p];
-            for (int s = 0; s < part->GetTextureSlotCount(); ++s) {
-                const char* name = nullptr;
-                int count = 0;
-                ZQGL::TAR* const* tars = nullptr;
-                if (part->GetTextureSlot(s, &name, &count, &tars))
-                    for (int k = 0; k < count; ++k)
-                        tars[k]->Reload();
-            }
-        }
+        for (int p = 0; p < partCount; ++p)
+            ZQGL::ReloadModelTextures(arrays->instances[p]);
         restoreCount = CRender::GetRestoreCount();
     }
     for (int p = 0; p < partCount; ++p) {
