@@ -520,3 +520,13 @@ int CRenderObjFastModel::FindTextureSlot(const char* name, int* count, ZQGL::TAR
 void* CRenderObjFastModel::FindPartSymbol(const char* name) {
     return partCount > 0 ? partSymbol(arrays->instances[0], name) : nullptr;
 }
+
+void CTextureLibrary::ApplyFileToModel(void* model, CTextureFile* file) {
+    if (model != nullptr)
+        static_cast<CRenderObjFastModel*>(model)->ApplyTextureFile(file);
+}
+
+void CTextureLibrary::ApplyTextureToModel(void* model, CTexture* texture) {
+    if (model != nullptr)
+        static_cast<CRenderObjFastModel*>(model)->ApplyTexture(texture);
+}

@@ -1,12 +1,17 @@
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_layer_fixture.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/model.h"
+#include "lib/zqgl/tar.h"
 #include "rmwrite/rmwrite.h"
+#include "shapewrite/shape_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +246,41 @@ TEST_F(FastModelTest, SceneUpdateDrawsItsModels) {
     EXPECT_EQ(Drawn(scene), std::vector<int>{4});
 }
 
+TEST_F(FastModelTest, DrawModelPlacesTheSlotsObjectAndLeavesStatesAsTheyWere) {
+    object.AddModel("m", Spec(6));
+    auto model = Load("m");
+    CRenderObjFastModel o(model.get());
+    CRender::SetModelSlot(3, &o);
+    const int cull = RENDERSTATE_Get(5);
+    const std::uint32_t material = CRender::GetColour(0);
+    const CFVector3 at(1, 2, 3);
+    gfx->log.clear();
+    CRender::DrawModel(3, &at, 2, 0xFF00FF00, nullptr);
+    EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 6"), 1);
+    EXPECT_FLOAT_EQ(o.transform.m[0][0], 2);
+    EXPECT_FLOAT_EQ(o.transform.m[2][2], 2);
+    EXPECT_FLOAT_EQ(o.transform.m[3][1], 2);
+    EXPECT_FLOAT_EQ(o.transform.m[3][3], 1);
+    EXPECT_EQ(RENDERSTATE_Get(5), cull);
+    EXPECT_EQ(RENDERSTATE_Depth(5), 1);
+    EXPECT_EQ(CRender::GetColour(0), material);
+
+    // A turned object keeps its turn, scaled, at the new place.
+    const CFMatrix4 turn{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 7, 7, 7, 1};
+    CRender::DrawModel(3, &at, 3, 0xFFFFFFFF, &turn);
+    EXPECT_FLOAT_EQ(o.transform.m[0][1], 3);
+    EXPECT_FLOAT_EQ(o.transform.m[1][0], -3);
+    EXPECT_FLOAT_EQ(o.transform.m[3][0], 1);
+
+    // Empty and outside slots draw nothing.
+    gfx->log.clear();
+    CRender::DrawModel(4, &at, 1, 0xFFFFFFFF, nullptr);
+    CRender::DrawModel(11, &at, 1, 0xFFFFFFFF, nullptr);
+    CRender::DrawModel(-1, &at, 1, 0xFFFFFFFF, nullptr);
+    EXPECT_EQ(CountPrefix("DrawPrimitive"), 0);
+    CRender::SetModelSlot(3, nullptr);
+}
+
 TEST_F(FastModelTest, AnExhaustedPoolGivesObjectsWithoutParts) {
     object.AddModel("m", Spec(1));
     auto model = Load("m");
@@ -254,6 +294,118 @@ TEST_F(FastModelTest, AnExhaustedPoolGivesObjectsWithoutParts) {
     EXPECT_EQ(o.FindPartSymbol("Light"), nullptr);
     for (FastModelPartArrays* block : taken)
         RENDER_GiveFastModelBlock(block);
+}
+
+} // namespace
+
+namespace {
+
+class FastModelTextureTest : public FastModelTest {
+protected:
+    std::vector<ZQGL::TAR*> records; // slot "abcd": 0 and 1; slot "wxyz": 2
+    std::unique_ptr<CRenderFastModel> model;
+
+    void SetUp() override {
+        FastModelTest::SetUp();
+        std::vector<uint8_t> tar(48, 0);
+        std::memcpy(&tar[4], "fail", 4);
+        uint32_t tars[3];
+        for (int i = 0; i < 3; ++i) {
+            tars[i] = object.AddData(tar.data(), tar.size());
+            object.AddTyped("ZQGL::TAR", "tar" + std::to_string(i), tars[i], 48);
+        }
+        rmwrite::ModelSpec spec = Spec(1);
+        spec.parts = {{"net_frame", true, {Item(1)}}, {"net_mesh", true, {Item(2)}}};
+        spec.textureSlots = {{"abcd", {tars[0], tars[1]}}, {"wxyz", {tars[2]}}};
+        object.AddModel("net", spec);
+        model = Load("net");
+        ASSERT_EQ(model->GetPartCount(), 1) << Printed();
+        // The loader has let go of its tables: find the records by their slots.
+        CRenderObjFastModel probe(model.get());
+        ZQGL::TAR* const* found = nullptr;
+        int count = 0;
+        ASSERT_EQ(probe.FindTextureSlot("abcd", &count, &found), 0);
+        ASSERT_EQ(count, 2);
+        records = {found[0], found[1]};
+        ASSERT_EQ(probe.FindTextureSlot("wxyz", &count, &found), 0);
+        records.push_back(found[0]);
+        model->nextVariation = 0;
+    }
+    void TearDown() override {
+        model.reset();
+        FastModelTest::TearDown();
+    }
+    static std::vector<uint8_t> Archive(const char* name) {
+        shapewrite::ShapeImage image;
+        image.code = 0x7D;
+        image.width = image.height = 2;
+        image.pixels.assign(16, 0xFF);
+        image.name = name;
+        shapewrite::ShapeArchiveWriter writer;
+        writer.add(name, image);
+        return writer.build();
+    }
+};
+
+TEST_F(FastModelTextureTest, ALibraryBindsTheSlotsNamedLikeItsTextures) {
+    CRenderObjFastModel o(model.get());
+    int count = 0;
+    ZQGL::TAR* const* tars = nullptr;
+    EXPECT_EQ(o.FindTextureSlot("none", &count, &tars), -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(tars, nullptr);
+
+    ArenaBytes archive(Archive("abcd"));
+    const SHAPE* image = ZQGL::FindShapeInFile(archive.data(), archive.size(), "abcd");
+    ASSERT_NE(image, nullptr);
+    const SHAPE* before = records[2]->GetShape();
+    CTextureLibrary library(1, 0);
+    library.SetTextureFile(0, new CTextureFile(archive.data(), archive.size(), false), true);
+    library.ForEach(&o, CTextureLibrary::ApplyTextureToModel, CTextureLibrary::ApplyFileToModel);
+    EXPECT_EQ(records[0]->GetShape(), image);
+    EXPECT_EQ(records[1]->GetShape(), image);
+    EXPECT_EQ(records[2]->GetShape(), before);
+
+    o.BindAllTextures(records[0]);
+    EXPECT_EQ(records[2]->GetShape(), image);
+
+    // Samplers clamp only for parts whose names hold the text.
+    for (ZQGL::TAR* tar : records)
+        tar->clampU = tar->clampV = 1;
+    o.SetPartSamplers("goal");
+    EXPECT_NE(records[0]->clampU, 3u);
+    o.SetPartSamplers("_mesh");
+    EXPECT_EQ(records[0]->clampU, 3u);
+    EXPECT_EQ(records[2]->clampV, 3u);
+}
+
+TEST_F(FastModelTextureTest, ARestoreReloadsTheTexturesOnce) {
+    ArenaBytes archive(Archive("abcd"));
+    CRenderObjFastModel o(model.get());
+    CTextureFile file(archive.data(), archive.size(), false);
+    o.ApplyTextureFile(&file);
+    sys::GfxTexture* texture = records[0]->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    // The device texture's first byte: scribbled over, then refilled by a reload.
+    auto firstByte = [&](const uint8_t* write) {
+        sys::GfxLockedRect locked{};
+        EXPECT_GE(texture->LockRect(0, &locked, nullptr, 0), 0);
+        const uint8_t value = *static_cast<uint8_t*>(locked.pBits);
+        if (write != nullptr)
+            *static_cast<uint8_t*>(locked.pBits) = *write;
+        texture->UnlockRect(0);
+        return value;
+    };
+    const uint8_t zero = 0;
+    EXPECT_EQ(firstByte(&zero), 0xFF);
+    o.Render();
+    EXPECT_EQ(firstByte(nullptr), 0) << "no reload without a restore";
+    CRender::OnDeviceLostWait();
+    CRender::OnDeviceRestored();
+    o.Render();
+    EXPECT_EQ(firstByte(&zero), 0xFF) << "reloaded after the restore";
+    o.Render();
+    EXPECT_EQ(firstByte(nullptr), 0) << "only once";
 }
 
 } // namespace
