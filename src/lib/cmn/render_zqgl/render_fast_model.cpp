@@ -1,5 +1,6 @@
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/render_states.h"
@@ -529,4 +530,22 @@ void CTextureLibrary::ApplyFileToModel(void* model, CTextureFile* file) {
 void CTextureLibrary::ApplyTextureToModel(void* model, CTexture* texture) {
     if (model != nullptr)
         static_cast<CRenderObjFastModel*>(model)->ApplyTexture(texture);
+}
+
+RenderSkin::RenderSkin(CRenderFastModel* model, CSkeleton* skeleton, int figure)
+    : CRenderObjFastModel(model), skin(skeleton), instance(figure) {}
+
+void RenderSkin::UpdatePose() {
+    if (skin == nullptr)
+        return;
+    if (poseMode3)
+        skin->GetPose(instance, 3, 0);
+    skin->GetPose(instance, 0, 1);
+    if (poseMode4)
+        skin->GetPose(instance, 4, 1);
+}
+
+void RenderSkin::Render() {
+    UpdatePose();
+    CRenderObjFastModel::Render();
 }

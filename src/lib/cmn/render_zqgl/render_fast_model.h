@@ -128,3 +128,20 @@ public:
 private:
     void ShowMatching(const char* text, bool show);
 };
+
+class CSkeleton;
+
+// A fast model posed each frame by its skin (a skeleton's figure) before it
+// draws; the pose comes through the skeleton's display path only.
+class RenderSkin : public CRenderObjFastModel {
+public:
+    RenderSkin(CRenderFastModel* fastModel, CSkeleton* skin, int instance);
+
+    void Render() override;
+    virtual void UpdatePose();
+
+    CSkeleton* skin = nullptr;
+    int instance = 0;
+    bool poseMode4 = false;
+    bool poseMode3 = false;
+};

@@ -1,3 +1,4 @@
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_layer_fixture.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
@@ -406,6 +407,49 @@ TEST_F(FastModelTextureTest, ARestoreReloadsTheTexturesOnce) {
     EXPECT_EQ(firstByte(&zero), 0xFF) << "reloaded after the restore";
     o.Render();
     EXPECT_EQ(firstByte(nullptr), 0) << "only once";
+}
+
+} // namespace
+
+namespace {
+
+// Records the pose requests a skeleton passes on.
+struct PoseLog : ISkeletonClient {
+    std::vector<std::string> asked;
+    CFMatrix4 matrices[4] = {};
+    CFMatrix4* GetPose(int part, int type, int argument) override {
+        asked.push_back(std::to_string(part) + ":" + std::to_string(type) + ":" +
+                        std::to_string(argument));
+        return matrices;
+    }
+    int GetPartProperty(int, int) override { return 0; }
+    void SetPartProperty(int, int, int) override {}
+};
+
+TEST_F(FastModelTest, SkinsAskForTheirPoseOncePerRenderInTheFlagsOrder) {
+    object.AddModel("skater", Spec(1));
+    auto model = Load("skater");
+    CSkeleton skeleton;
+    PoseLog log;
+    skeleton.SetCallbacks(&log);
+    RenderSkin skin(model.get(), &skeleton, 7);
+    EXPECT_TRUE(skin.IsModel());
+    struct Case {
+        bool mode3, mode4;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {{false, false, {"7:0:1"}},
+                          {true, false, {"7:3:0", "7:0:1"}},
+                          {true, true, {"7:3:0", "7:0:1", "7:4:1"}},
+                          {false, true, {"7:0:1", "7:4:1"}}};
+    for (const Case& c : cases) {
+        skin.poseMode3 = c.mode3;
+        skin.poseMode4 = c.mode4;
+        log.asked.clear();
+        EXPECT_EQ(Drawn(skin), std::vector<int>{1});
+        EXPECT_EQ(log.asked, c.asked) << c.mode3 << c.mode4;
+    }
+    skeleton.SetCallbacks(nullptr);
 }
 
 } // namespace
