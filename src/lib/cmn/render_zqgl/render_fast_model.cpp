@@ -39,26 +39,10 @@ int variationOf(const char* name) {
     return at == nullptr ? 0 : std::atoi(at + std::strlen(".variation"));
 }
 
-void* partSymbol(ZQGL::Model* model, const char* prefix) {
+// The target of the first variable whose name begins with prefix; a
+// variable smaller than the bytes written through it counts as absent.
+void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0) {
     if (model == nullptr || prefix == nullptr)
-        return nullptr;
-    const std::size_t length = std::strlen(prefix);
-    const int count = model->GetVariableCount();
-    for (int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        std::uint32_t size = 0;
-        std::uint8_t* target = nullptr;
-        if (model->GetVariable(i, &name, &size, &target) && name != nullptr &&
-            std::strncmp(name, prefix, length) == 0)
-            return target;
-    }
-    return nullptr;
-}
-
-// A variable that is too small for what the object writes through it is
-// treated as absent.
-void* sizedPartSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes) {
-    if (model == nullptr)
         return nullptr;
     const std::size_t length = std::strlen(prefix);
     for (int i = 0; i < model->GetVariableCount(); ++i) {
@@ -70,6 +54,20 @@ void* sizedPartSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t byte
             return size >= bytes ? target : nullptr;
     }
     return nullptr;
+}
+
+// Calls fn(tar) for this instance's TAR of every array of the slots named
+// name (every slot when name is null).
+template <typename Fn> void forEachSlotTAR(ZQGL::Model* part, const char* name, Fn fn) {
+    for (int s = 0; s < part->GetTextureSlotCount(); ++s) {
+        const char* slot = nullptr;
+        int count = 0;
+        ZQGL::TAR* const* tars = nullptr;
+        if (part->GetTextureSlot(s, &slot, &count, &tars) &&
+            (name == nullptr || std::strcmp(slot, name) == 0))
+            for (int k = 0; k < count; ++k)
+                fn(tars[k]);
+    }
 }
 
 // The fixed block pool for the per-part arrays.
@@ -284,9 +282,9 @@ CRenderObjFastModel::CRenderObjFastModel(CRenderFastModel* model)
     for (int p = 0; p < partCount; ++p) {
         ZQGL::Model* part = arrays->instances[p];
         arrays->states[p] = static_cast<ZQGL::GeoPrimState*>(
-            sizedPartSymbol(part, "GeoPrimState", sizeof(ZQGL::GeoPrimState)));
+            partSymbol(part, "GeoPrimState", sizeof(ZQGL::GeoPrimState)));
         arrays->lights[p] =
-            static_cast<float*>(sizedPartSymbol(part, "Light", sizeof(float) * kLightFloats));
+            static_cast<float*>(partSymbol(part, "Light", sizeof(float) * kLightFloats));
         arrays->irradiance[p] = partSymbol(part, "IrradLight");
         CRender::ApplyDefaultStates(arrays->states[p]);
         CRender::CopyLights(arrays->lights[p]);
@@ -349,34 +347,16 @@ void CRenderObjFastModel::ApplyTexture(CTexture* texture) {
 void CRenderObjFastModel::ApplyTAR(const char* name, ZQGL::TAR* tar) {
     if (name == nullptr || tar == nullptr)
         return;
-    for (int p = 0; p < partCount; ++p) {
-        ZQGL::Model* part = arrays->instances[p];
-        for (int s = 0; s < part->GetTextureSlotCount(); ++s) {
-            const char* slot = nullptr;
-            int count = 0;
-            ZQGL::TAR* const* tars = nullptr;
-            if (part->GetTextureSlot(s, &slot, &count, &tars) && std::strcmp(slot, name) == 0)
-                for (int k = 0; k < count; ++k)
-                    tars[k]->ShareTexture(tar);
-        }
-    }
+    for (int p = 0; p < partCount; ++p)
+        forEachSlotTAR(arrays->instances[p], name, [&](ZQGL::TAR* t) { t->ShareTexture(tar); });
 }
 
 void CRenderObjFastModel::BindAllTextures(ZQGL::TAR* tar) {
     if (tar == nullptr)
         return;
     const SHAPE* image = tar->GetShape();
-    for (int p = 0; p < partCount; ++p) {
-        ZQGL::Model* part = arrays->instances[p];
-        for (int s = 0; s < part->GetTextureSlotCount(); ++s) {
-            const char* slot = nullptr;
-            int count = 0;
-            ZQGL::TAR* const* tars = nullptr;
-            if (part->GetTextureSlot(s, &slot, &count, &tars))
-                for (int k = 0; k < count; ++k)
-                    tars[k]->Bind(image);
-        }
-    }
+    for (int p = 0; p < partCount; ++p)
+        forEachSlotTAR(arrays->instances[p], nullptr, [&](ZQGL::TAR* t) { t->Bind(image); });
 }
 
 void CRenderObjFastModel::SetRenderState(int type, int value) {
@@ -464,14 +444,7 @@ void CRenderObjFastModel::SetPartSamplers(const char* text) {
         }
         if (!matches)
             continue;
-        for (int s = 0; s < part->GetTextureSlotCount(); ++s) {
-            const char* slot = nullptr;
-            int count = 0;
-            ZQGL::TAR* const* tars = nullptr;
-            if (part->GetTextureSlot(s, &slot, &count, &tars))
-                for (int k = 0; k < count; ++k)
-                    tars[k]->clampU = tars[k]->clampV = 3;
-        }
+        forEachSlotTAR(part, nullptr, [](ZQGL::TAR* t) { t->clampU = t->clampV = 3; });
     }
 }
 
