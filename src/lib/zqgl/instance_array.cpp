@@ -14,6 +14,7 @@ namespace ZQGL {
 namespace {
 
 constexpr const char* kVariablesTag = "[ZQGL] InstanceVariable Array";
+constexpr const char* kMergedTag = "InstanceArray::MergedVertexBuffer";
 
 } // namespace
 
@@ -118,6 +119,9 @@ IInstanceHost* GetInstanceHost() {
 bool InstanceGroup::Setup(Model* m, uint32_t newValue) {
     value = newValue;
     SetupVariables(m);
+    // Instances then differ only in their base vertex.
+    if (m != nullptr && maxInstances > 0)
+        mergedBuffers = m->MergeStreamCopies(uint32_t(maxInstances), kMergedTag);
     return true;
 }
 

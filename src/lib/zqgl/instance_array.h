@@ -41,7 +41,8 @@ public:
 
     // One variable per variable of the model (data not set yet).
     void SetupVariables(Model* model);
-    // The model and the value (only kept), states cleared, the variables made.
+    // The model and the value (only kept), states cleared, the variables
+    // made, then every item's stream copies merged into shared buffers.
     bool Setup(Model* model, uint32_t value);
     // Accepted only below the device's primitive limit (and above 0).
     bool SetMaxInstances(int32_t n);
@@ -59,6 +60,7 @@ public:
     InstanceVariable* variables = nullptr;
     int32_t drawnCount = 0;
     int32_t maxInstances = 10000;
+    int32_t mergedBuffers = 0; // made by the last set-up
 };
 
 // What instance drawing asks of the layer that owns the frame: whether a

@@ -423,6 +423,18 @@ uint8_t* Model::FindPart(const char* name) {
     return nullptr;
 }
 
+int Model::MergeStreamCopies(uint32_t maxInstances, const char* tag) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end())
+        return 0;
+    int made = 0;
+    for (const std::vector<Item>& items : it->second.parts)
+        for (const Item& item : items)
+            if (item.method)
+                made += item.method->MergeStreamCopies(item.block, item.entries, maxInstances, tag);
+    return made;
+}
+
 int Model::GetPartCount() {
     auto it = gModels.find(ARENA_toaddr(this));
     return it == gModels.end() ? 0 : int(it->second.partNames.size());

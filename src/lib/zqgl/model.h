@@ -64,6 +64,9 @@ struct Model {
     bool GetVariable(int index, const char** name, uint32_t* size, uint8_t** target);
     // The part's 4-byte record (enable flag at offset 2), or null.
     uint8_t* FindPart(const char* name);
+    // Every draw item's stream copies merged into shared buffers
+    // (RenderMethod::MergeStreamCopies); the buffers made.
+    int MergeStreamCopies(uint32_t maxInstances, const char* tag);
     // Parts by index over the checked names: name and 4-byte record.
     int GetPartCount();
     bool GetPart(int index, const char** name, uint8_t** record);

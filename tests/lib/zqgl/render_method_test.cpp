@@ -1130,6 +1130,86 @@ TEST_F(InstanceArrayTest, MaximumInstancesStayBelowThePrimitiveLimit) {
     EXPECT_EQ(group.maxInstances, int32_t(limit - 1));
 }
 
+TEST_F(ModelTest, InstanceGroupsMergeStreamCopiesIntoSharedBuffers) {
+    // Three copies of a four-vertex stream; copy i's first x is 10 i.
+    std::vector<uint32_t> vertices(3 * 4 * 4, 0);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const float x = 10.0f * float(i);
+        std::memcpy(&vertices[16 * i], &x, 4);
+    }
+    const uint32_t data = object.AddWords(vertices);
+    const uint16_t indexes[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indexData = object.AddData(indexes, sizeof indexes);
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    const uint32_t stream = p.Add(4, {0, 16, 0x42, 0, 0, 0, 4, 3, 0});
+    p.Point(stream + 6, data);
+    const uint32_t index = p.Add(7, {6, 0, 0, 0, 2});
+    p.Point(index + 4, indexData);
+    p.Draw(17);
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    const uint32_t copies = object.AddMethod("copies", &p, rmwrite::Serialise(effect), options);
+    const uint32_t header = object.AddWords({6, 4, 2, 0});
+    const uint32_t item =
+        object.AddItem(copies, {{1, header}, {0, -1}, {0, -1}, {0, -1}}, ++version);
+
+    struct Case {
+        int32_t maxInstances;
+        int buffers;
+        std::vector<uint32_t> bases; // per copy
+        std::vector<int> sameBufferAsCopy0;
+    };
+    const Case cases[] = {{10000, 1, {0, 4, 8}, {1, 1, 1}}, {8, 2, {0, 4, 0}, {1, 1, 0}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 4}};
+        spec.copyCount = 3;
+        const std::string name = "crowd" + std::to_string(n++);
+        object.AddModel(name, spec);
+        ZQGL::Model* m = LinkModel(name.c_str());
+        ASSERT_NE(m, nullptr) << Printed();
+        const uint32_t before = ZQGL::BufferManager::VertexBufferCount();
+        ZQGL::InstanceGroup group;
+        group.maxInstances = c.maxInstances;
+        ASSERT_TRUE(group.Setup(m, 0));
+        EXPECT_EQ(group.mergedBuffers, c.buffers) << c.maxInstances;
+        EXPECT_EQ(ZQGL::BufferManager::VertexBufferCount(), before - 3 + uint32_t(c.buffers));
+
+        const ZQGL::InstanceState states[3] = {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}};
+        CFMatrix4 matrices[3] = {identity, identity, identity};
+        group.SetVariable("InstanceStates", states, 0);
+        group.SetVariable("InstanceMatrices", matrices, 0);
+        ZQGL::VertexBuffer* first = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            gfx->log.clear();
+            group.Draw(i, 1);
+            const int sent = FindPrefix("SetIndices ");
+            ASSERT_GE(sent, 0) << c.maxInstances << " copy " << i;
+            const uint32_t base =
+                uint32_t(std::stoul(gfx->log[sent].substr(gfx->log[sent].rfind(' '))));
+            EXPECT_EQ(base, c.bases[size_t(i)]) << c.maxInstances << " copy " << i;
+            ZQGL::VertexBuffer* source = ZQGL::GetStreamSource(0);
+            ASSERT_NE(source, nullptr);
+            if (i == 0)
+                first = source;
+            EXPECT_EQ(source == first, c.sameBufferAsCopy0[size_t(i)] != 0) << i;
+            uint8_t* bytes = nullptr;
+            ASSERT_EQ(source->deviceBuffer->Lock(base * 16, 16, &bytes, 0), OK);
+            float x = 0;
+            std::memcpy(&x, bytes, 4);
+            source->deviceBuffer->Unlock();
+            EXPECT_EQ(x, 10.0f * float(i)) << c.maxInstances << " copy " << i;
+        }
+        objects.clear();
+    }
+}
+
 TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
     // Two TAR records for slot "abcd" and one for "none".
     std::vector<uint8_t> tar(48, 0);
