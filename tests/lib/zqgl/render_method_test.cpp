@@ -1119,6 +1119,54 @@ TEST_F(InstanceArrayTest, ReleasingOneObjectKeepsTheArraysButDropsTheGroups) {
     EXPECT_EQ(Drawn(), (std::vector<int>{3, 4}));
 }
 
+TEST_F(InstanceArrayTest, TheFirstRenderAfterAResetReloadsGroupZerosTexturesOnce) {
+    std::vector<uint8_t> record(48, 0);
+    std::memcpy(&record[4], "fail", 4);
+    const uint32_t tar = object.AddData(record.data(), record.size());
+    object.AddTyped("ZQGL::TAR", "skin", tar, 48);
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.textureSlots = {{"abcd", {tar}}};
+    object.AddModel("faces", spec);
+    ZQGL::Model* faces = LinkModel("faces");
+    ASSERT_NE(faces, nullptr) << Printed();
+    shapewrite::ShapeImage image;
+    image.code = 0x7D;
+    image.width = image.height = 2;
+    image.pixels.assign(16, 0xFF);
+    image.name = "abcd";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("abcd", image);
+    ArenaBytes archive(writer.build());
+    faces->BindFromShapeFile(archive.data(), archive.size());
+    const char* name = nullptr;
+    int count = 0;
+    ZQGL::TAR* const* tars = nullptr;
+    ASSERT_TRUE(faces->GetTextureSlot(0, &name, &count, &tars));
+    sys::GfxTexture* texture = tars[0]->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    auto firstByte = [&](bool scribble) {
+        sys::GfxLockedRect locked{};
+        EXPECT_GE(texture->LockRect(0, &locked, nullptr, 0), 0);
+        const uint8_t value = *static_cast<uint8_t*>(locked.pBits);
+        if (scribble)
+            *static_cast<uint8_t*>(locked.pBits) = 0;
+        texture->UnlockRect(0);
+        return value;
+    };
+    ASSERT_NE(ZQGL::InstancePool::CreateGroup(0, faces, 0), nullptr);
+    ZQGL::InstanceArrayObject a;
+    a.Reserve(1);
+    EXPECT_EQ(firstByte(true), 0xFF);
+    a.Render();
+    EXPECT_EQ(firstByte(false), 0) << "no reload without a reset";
+    host.resets = 1;
+    a.Render();
+    EXPECT_EQ(firstByte(true), 0xFF) << "reloaded after the reset";
+    a.Render();
+    EXPECT_EQ(firstByte(false), 0) << "only once";
+}
+
 TEST_F(InstanceArrayTest, MaximumInstancesStayBelowThePrimitiveLimit) {
     ZQGL::InstanceGroup group;
     const uint32_t limit = ZQGL::Device::GetCaps()->caps.MaxPrimitiveCount;
