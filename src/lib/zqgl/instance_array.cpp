@@ -147,6 +147,12 @@ bool InstancePool::Init(int32_t newCapacity) {
     freeArrays();
     nextFree = 0;
     capacity = 0;
+    // Groups set up before read the arrays of now; never the freed ones.
+    for (InstanceGroup* group : groups)
+        if (group != nullptr) {
+            group->states = nullptr;
+            group->matrices = nullptr;
+        }
     if (newCapacity <= 0)
         return false;
     matrices = allocArray<CFMatrix4>(newCapacity, "InstanceArray_MATRIX");
@@ -167,6 +173,11 @@ bool InstancePool::Init(int32_t newCapacity) {
         colours[i] = CFVector4(1, 1, 1, 1);
         textureMatrices[i] = g_IdentityMatrix;
     }
+    for (InstanceGroup* group : groups)
+        if (group != nullptr) {
+            group->SetVariable("InstanceStates", states, 0);
+            group->SetVariable("InstanceMatrices", matrices, 0);
+        }
     return true;
 }
 

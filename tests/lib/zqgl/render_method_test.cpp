@@ -1117,6 +1117,10 @@ TEST_F(InstanceArrayTest, ReleasingOneObjectKeepsTheArraysButDropsTheGroups) {
     Group(0);
     b.Render();
     EXPECT_EQ(Drawn(), (std::vector<int>{3, 4}));
+    // A new start of the pool: the group reads the new arrays.
+    ASSERT_TRUE(ZQGL::InstancePool::Init(8));
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->states, ZQGL::InstancePool::states);
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->matrices, ZQGL::InstancePool::matrices);
 }
 
 TEST_F(InstanceArrayTest, TheFirstRenderAfterAResetReloadsGroupZerosTexturesOnce) {

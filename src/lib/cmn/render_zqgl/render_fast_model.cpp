@@ -145,6 +145,7 @@ CRenderFastModel::CRenderFastModel(const char* name, std::uint8_t* buffer, std::
 void CRenderFastModel::LoadModelData(DynamicLoader* loader, bool ownsBuffer) {
     nextVariation = 0;
     IRenderAllocator* allocator = CRender::GetAllocator();
+    ReleaseData();
     void* memory = allocator->Alloc("CRenderModelZqglData", sizeof(CRenderModelZqglData), 0);
     if (memory == nullptr) {
         CRender::ReleaseObject(loader, ownsBuffer);
@@ -259,14 +260,19 @@ void CRenderFastModel::ReleaseExtra() {
     extra = nullptr;
 }
 
-CRenderFastModel::~CRenderFastModel() {
+void CRenderFastModel::ReleaseData() {
+    if (data_ == nullptr)
+        return;
     IRenderAllocator* allocator = CRender::GetAllocator();
-    if (data_ != nullptr) {
-        CRender::ReleaseObject(data_->loader, data_->ownsBuffer);
-        allocator->Free(data_->models);
-        data_->~CRenderModelZqglData();
-        allocator->Free(data_);
-    }
+    CRender::ReleaseObject(data_->loader, data_->ownsBuffer);
+    allocator->Free(data_->models);
+    data_->~CRenderModelZqglData();
+    allocator->Free(data_);
+    data_ = nullptr;
+}
+
+CRenderFastModel::~CRenderFastModel() {
+    ReleaseData();
     ReleaseExtra();
 }
 

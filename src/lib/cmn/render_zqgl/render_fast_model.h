@@ -63,6 +63,9 @@ public:
     void* extra = nullptr;
 
 private:
+    // The loader (its buffer too when owned), the table and the record.
+    void ReleaseData();
+
     char name_[kNameSize + 1] = {};
 };
 
