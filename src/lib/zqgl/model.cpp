@@ -423,6 +423,48 @@ uint8_t* Model::FindPart(const char* name) {
     return nullptr;
 }
 
+int Model::MergeStreamCopies(uint32_t maxInstances, const char* tag) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end())
+        return 0;
+    int made = 0;
+    for (const std::vector<Item>& items : it->second.parts)
+        for (const Item& item : items)
+            if (item.method)
+                made += item.method->MergeStreamCopies(item.block, item.entries, maxInstances, tag);
+    return made;
+}
+
+int Model::GetPartCount() {
+    auto it = gModels.find(ARENA_toaddr(this));
+    return it == gModels.end() ? 0 : int(it->second.partNames.size());
+}
+
+bool Model::GetPart(int index, const char** name, uint8_t** record) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end() || index < 0 || index >= int(it->second.partNames.size()))
+        return false;
+    *name = it->second.partNames[std::size_t(index)];
+    *record = it->second.partRecords[std::size_t(index)];
+    return true;
+}
+
+int Model::GetTextureSlotCount() {
+    auto it = gModels.find(ARENA_toaddr(this));
+    return it == gModels.end() ? 0 : int(it->second.slots.size());
+}
+
+bool Model::GetTextureSlot(int index, const char** name, int* count, TAR* const** tars) {
+    auto it = gModels.find(ARENA_toaddr(this));
+    if (it == gModels.end() || index < 0 || index >= int(it->second.slots.size()))
+        return false;
+    const Slot& slot = it->second.slots[std::size_t(index)];
+    *name = slot.name;
+    *count = int(slot.tars.size());
+    *tars = slot.tars.data();
+    return true;
+}
+
 int Model::FindTextureSlot(const char* name, int* count) {
     *count = 0;
     auto it = gModels.find(ARENA_toaddr(this));

@@ -64,6 +64,15 @@ struct Model {
     bool GetVariable(int index, const char** name, uint32_t* size, uint8_t** target);
     // The part's 4-byte record (enable flag at offset 2), or null.
     uint8_t* FindPart(const char* name);
+    // Every draw item's stream copies merged into shared buffers
+    // (RenderMethod::MergeStreamCopies); the buffers made.
+    int MergeStreamCopies(uint32_t maxInstances, const char* tag);
+    // Parts by index over the checked names: name and 4-byte record.
+    int GetPartCount();
+    bool GetPart(int index, const char** name, uint8_t** record);
+    // Slots by index: name and this instance's TARs, one per array.
+    int GetTextureSlotCount();
+    bool GetTextureSlot(int index, const char** name, int* count, TAR* const** tars);
     // The TAR arrays of a slot: instance number and count, or -1 and 0.
     int FindTextureSlot(const char* name, int* count);
     bool BindSlotByName(const char* name, const SHAPE* image);

@@ -178,6 +178,8 @@ struct Live {
     int32_t slotArgument = -1;
     bool shared = false;
     std::unordered_map<const uint32_t*, CommandState> commands;
+    // System copies behind merged stream buffers (their retained data).
+    std::vector<std::pair<void*, uint32_t>> mergedBlocks;
 };
 
 std::unordered_map<Addr32, Live> gLive;
@@ -490,6 +492,9 @@ void FreeLive(RenderMethod* m, Live& live) {
     for (auto& [c, st] : live.commands)
         ReleaseState(st);
     live.commands.clear();
+    for (auto& [block, bytes] : live.mergedBlocks)
+        Free(block, bytes);
+    live.mergedBlocks.clear();
     if (live.table)
         Free(live.table, SectionsBytes(live.table->slotCount));
     live.table = nullptr;
@@ -1261,6 +1266,127 @@ void RenderMethod::DestroyBuiltIns() {
                                   std::strlen(At<char>(m->name)) + 1;
         Free(m, bytes);
     }
+}
+
+namespace {
+
+// The first opcode-4 command of stream 0 in a section, looking inside groups
+// (64 and 65) too; null when there is none.
+uint32_t* FindStaticStream0(uint32_t* c, uint32_t words) {
+    for (uint32_t at = 0; at < words && c[at] != 0;) {
+        const uint32_t opcode = Opcode(c[at]), length = Length(c[at]);
+        if (opcode >= PCode::kOpcodeCount || length == 0 || length > words - at)
+            return nullptr;
+        if (opcode == 4 && length >= 10 && c[at + 1] == 0)
+            return c + at;
+        if (opcode == 64 || opcode == 65)
+            if (uint32_t* inner = FindStaticStream0(c + at + 1, length - 1))
+                return inner;
+        if (PCode::IsDraw(opcode))
+            return nullptr;
+        at += length;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int RenderMethod::MergeStreamCopies(const uint32_t* block, uint32_t entries, uint32_t maxInstances,
+                                    const char* tag) {
+    Live* live = FindLive(this);
+    if (!live || !block || entries == 0 || gCurrent)
+        return 0;
+    int slot = 0;
+    if (live->slotArgument >= 0) {
+        gExec.block = block;
+        gExec.entries = entries;
+        const auto* value =
+            static_cast<const uint16_t*>(EntryData(uint32_t(live->slotArgument), 2));
+        slot = value ? *value : -1;
+        gExec.block = nullptr;
+        gExec.entries = 0;
+    }
+    const uint32_t* section = GetSection(slot);
+    if (!section)
+        return 0;
+    uint32_t* c = FindStaticStream0(const_cast<uint32_t*>(section), SectionWords(*live, section));
+    auto found = c ? live->commands.find(c) : live->commands.end();
+    if (found == live->commands.end() || !found->second.table || found->second.copies == 0)
+        return 0;
+    CommandState& st = found->second;
+    uint32_t* table = st.table;
+    VertexBuffer* first = At<VertexBuffer>(table[1]);
+    if (!first || first->stride == 0)
+        return 0;
+    // Every copy a buffer of its own with the first one's layout, already
+    // starting at vertex 0 (a table merged before is left alone).
+    for (uint32_t i = 0; i < st.copies; ++i) {
+        VertexBuffer* b = At<VertexBuffer>(table[2 * i + 1]);
+        if (!b || b->stride != first->stride || b->format != first->format || table[2 * i] != 0 ||
+            b->length % first->stride != 0 || (i > 0 && table[2 * i + 1] == table[2 * i - 1]))
+            return 0;
+    }
+    const uint32_t stride = first->stride, format = first->format, usage = first->usage;
+    const uint32_t selector = first->selector;
+    const uint64_t blockBytes =
+        std::min<uint64_t>(std::min<uint64_t>(uint64_t(maxInstances) * stride, 0x40000000u),
+                           uint64_t(st.copies) * first->length);
+    if (blockBytes < first->length)
+        return 0;
+
+    int made = 0;
+    uint8_t* system = nullptr;
+    uint32_t position = 0;
+    std::vector<uint32_t> pending; // copies waiting for the buffer of this block
+    auto flush = [&]() -> bool {
+        if (!system || position == 0)
+            return true;
+        VertexBuffer* merged =
+            CreateFilledVertexBuffer(position, stride, usage, format, system, selector);
+        if (!merged || !ARENA_contains(merged)) {
+            if (merged)
+                ReleaseVertexBuffer(merged, 0xFFFFFFFF);
+            return false;
+        }
+        merged->refCount = int32_t(pending.size());
+        for (uint32_t i : pending)
+            table[2 * i + 1] = ARENA_toaddr(merged);
+        pending.clear();
+        ++made;
+        return true;
+    };
+    for (uint32_t i = 0; i < st.copies; ++i) {
+        VertexBuffer* own = At<VertexBuffer>(table[2 * i + 1]);
+        const uint32_t bytes = own->length;
+        if (!system || position + uint64_t(bytes) > blockBytes) {
+            if (!flush())
+                return made;
+            system = static_cast<uint8_t*>(Alloc(std::size_t(blockBytes), tag));
+            if (!system)
+                return made;
+            live->mergedBlocks.push_back({system, uint32_t(blockBytes)});
+            position = 0;
+        }
+        if (bytes > blockBytes)
+            return made;
+        if (own->retained) {
+            std::memcpy(system + position, own->retained, bytes);
+        } else {
+            uint8_t* data = nullptr;
+            if (own->Lock(0, bytes, &data, 0x10) < 0 || !data) // read only
+                std::memset(system + position, 0, bytes);
+            else
+                std::memcpy(system + position, data, bytes);
+            own->Unlock();
+        }
+        ReleaseVertexBuffer(own, 0xFFFFFFFF);
+        table[2 * i + 1] = 0;
+        table[2 * i] = position / stride;
+        pending.push_back(i);
+        position += bytes;
+    }
+    flush();
+    return made;
 }
 
 void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {

@@ -57,6 +57,15 @@ struct RenderMethod {
     // (the method), then `entries` pairs (count, Addr32 data).
     void Execute(const uint32_t* block, uint32_t entries);
 
+    // Merges the stream copies of the first static stream of stream 0
+    // (opcode 4, also inside groups) in the section the block selects into
+    // shared buffers of at most maxInstances x stride bytes (and no more
+    // than all copies need) each, system blocks tagged tag
+    // behind them: each copy's entry then names a shared buffer and its base
+    // vertex. The number of buffers made; 0 when there is nothing to merge.
+    int MergeStreamCopies(const uint32_t* block, uint32_t entries, uint32_t maxInstances,
+                          const char* tag);
+
     // Whether an argument block gives every command of every section the
     // data it reads, word-aligned and inside the loader's image (for blocks
     // that come from files).

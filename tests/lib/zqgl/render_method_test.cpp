@@ -986,6 +986,282 @@ TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
     EXPECT_TRUE(Drawn().empty());
 }
 
+// Answers frames and resets as a test sets them.
+struct TestHost : ZQGL::IInstanceHost {
+    bool inFrame = true;
+    uint32_t resets = 0;
+    bool IsInFrame() override { return inFrame; }
+    uint32_t GetResetCount() override { return resets; }
+};
+
+class InstanceArrayTest : public ModelTest {
+protected:
+    TestHost host;
+    ZQGL::Model* crowd = nullptr;
+    uint32_t counts[16] = {};
+
+    void SetUp() override {
+        ModelTest::SetUp();
+        ZQGL::SetInstanceHost(&host);
+        ZQGL::InstancePool::users = 0;
+        ASSERT_TRUE(ZQGL::InstancePool::Init(16));
+        // The variable feeds the primitive count: each instance draws its index + 1.
+        const uint32_t header = object.AddWords({0, 3, 1, 0});
+        const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 3}};
+        spec.variables = {{"count", 4, header + 8}};
+        object.AddModel("crowd", spec);
+        crowd = LinkModel("crowd");
+        ASSERT_NE(crowd, nullptr) << Printed();
+        for (uint32_t i = 0; i < 16; ++i)
+            counts[i] = i + 1;
+    }
+    void TearDown() override {
+        while (ZQGL::InstancePool::users > 0)
+            ZQGL::InstancePool::Release();
+        ZQGL::InstancePool::Release();
+        ZQGL::InstancePool::Init(0);
+        ZQGL::SetInstanceHost(nullptr);
+        ModelTest::TearDown();
+    }
+    void Group(int index) {
+        ZQGL::InstanceGroup* g = ZQGL::InstancePool::CreateGroup(index, crowd, 5);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->value, 5u);
+        g->SetVariable("count", counts, 0);
+    }
+};
+
+TEST_F(InstanceArrayTest, ObjectsReserveRangesAndSetTheirInstances) {
+    ZQGL::InstanceArrayObject a, b, c;
+    ASSERT_TRUE(a.Reserve(10));
+    ASSERT_TRUE(b.Reserve(5));
+    EXPECT_EQ(a.first, 0);
+    EXPECT_EQ(b.first, 10);
+    EXPECT_FALSE(c.Reserve(2)) << "only one instance is left";
+    EXPECT_EQ(ZQGL::InstancePool::users, 2);
+
+    b.SetTransform(1, 3, 4, 5, 3.14159265f / 2, 0.5f, 2);
+    const CFMatrix4& m = ZQGL::InstancePool::matrices[11];
+    EXPECT_NEAR(m.m[0][0], 0, 1e-6);
+    EXPECT_NEAR(m.m[0][2], 0.5f, 1e-6);
+    EXPECT_NEAR(m.m[1][1], 0.5f, 1e-6);
+    EXPECT_NEAR(m.m[2][0], -0.5f, 1e-6);
+    EXPECT_FLOAT_EQ(m.m[3][0], 3);
+    EXPECT_FLOAT_EQ(m.m[3][1], 5); // (1 - 0.5) x 2 + 4
+    EXPECT_FLOAT_EQ(m.m[3][2], 5);
+    b.SetTextureOffset(0, 0.25f, 0.75f);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::uv[10].x, 0.25f);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::textureMatrices[10].m[2][1], 0.75f);
+    ZQGL::InstancePool::colours[14] = CFVector4(0, 0, 0, 0);
+    b.ResetColour(4);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::colours[14].w, 1);
+    // Instances outside the object's range are left alone.
+    b.SetTransform(5, 9, 9, 9, 0, 1, 0);
+    b.SetTextureOffset(-1, 9, 9);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::matrices[15].m[3][0], 0);
+    EXPECT_FLOAT_EQ(ZQGL::InstancePool::uv[9].x, 0);
+}
+
+TEST_F(InstanceArrayTest, ObjectsDrawTheirRangeOfTheirGroup) {
+    Group(0);
+    ZQGL::InstanceArrayObject a, b;
+    a.Reserve(3);
+    b.Reserve(4);
+    ZQGL::InstancePool::states[4].visible = 0;
+    gfx->log.clear();
+    b.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{4, 6, 7})); // instance 4 hidden
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 3);
+
+    struct Case {
+        const char* what;
+        int group;
+        bool inFrame, visible;
+    };
+    const Case silent[] = {{"group 3", 3, true, true},
+                           {"group 1 absent", 1, true, true},
+                           {"outside a frame", 0, false, true},
+                           {"invisible", 0, true, false}};
+    for (const Case& c : silent) {
+        a.groupIndex = c.group;
+        host.inFrame = c.inFrame;
+        a.visible = c.visible;
+        gfx->log.clear();
+        a.Render();
+        EXPECT_TRUE(Drawn().empty()) << c.what;
+    }
+    host.inFrame = true;
+    a.visible = true;
+    a.groupIndex = 0;
+    gfx->log.clear();
+    a.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(InstanceArrayTest, ReleasingOneObjectKeepsTheArraysButDropsTheGroups) {
+    Group(0);
+    Group(2);
+    auto* a = new ZQGL::InstanceArrayObject;
+    ZQGL::InstanceArrayObject b;
+    a->Reserve(2);
+    b.Reserve(2);
+    delete a;
+    EXPECT_NE(ZQGL::InstancePool::matrices, nullptr);
+    EXPECT_EQ(ZQGL::InstancePool::groups[0], nullptr);
+    EXPECT_EQ(ZQGL::InstancePool::groups[2], nullptr);
+    gfx->log.clear();
+    b.Render();
+    EXPECT_TRUE(Drawn().empty());
+    Group(0);
+    b.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{3, 4}));
+    // A new start of the pool: the group reads the new arrays.
+    ASSERT_TRUE(ZQGL::InstancePool::Init(8));
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->states, ZQGL::InstancePool::states);
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->matrices, ZQGL::InstancePool::matrices);
+}
+
+TEST_F(InstanceArrayTest, TheFirstRenderAfterAResetReloadsGroupZerosTexturesOnce) {
+    std::vector<uint8_t> record(48, 0);
+    std::memcpy(&record[4], "fail", 4);
+    const uint32_t tar = object.AddData(record.data(), record.size());
+    object.AddTyped("ZQGL::TAR", "skin", tar, 48);
+    rmwrite::ModelSpec spec;
+    spec.items = {Item(1)};
+    spec.textureSlots = {{"abcd", {tar}}};
+    object.AddModel("faces", spec);
+    ZQGL::Model* faces = LinkModel("faces");
+    ASSERT_NE(faces, nullptr) << Printed();
+    shapewrite::ShapeImage image;
+    image.code = 0x7D;
+    image.width = image.height = 2;
+    image.pixels.assign(16, 0xFF);
+    image.name = "abcd";
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("abcd", image);
+    ArenaBytes archive(writer.build());
+    faces->BindFromShapeFile(archive.data(), archive.size());
+    const char* name = nullptr;
+    int count = 0;
+    ZQGL::TAR* const* tars = nullptr;
+    ASSERT_TRUE(faces->GetTextureSlot(0, &name, &count, &tars));
+    sys::GfxTexture* texture = tars[0]->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    auto firstByte = [&](bool scribble) {
+        sys::GfxLockedRect locked{};
+        EXPECT_GE(texture->LockRect(0, &locked, nullptr, 0), 0);
+        const uint8_t value = *static_cast<uint8_t*>(locked.pBits);
+        if (scribble)
+            *static_cast<uint8_t*>(locked.pBits) = 0;
+        texture->UnlockRect(0);
+        return value;
+    };
+    ASSERT_NE(ZQGL::InstancePool::CreateGroup(0, faces, 0), nullptr);
+    ZQGL::InstanceArrayObject a;
+    a.Reserve(1);
+    EXPECT_EQ(firstByte(true), 0xFF);
+    a.Render();
+    EXPECT_EQ(firstByte(false), 0) << "no reload without a reset";
+    host.resets = 1;
+    a.Render();
+    EXPECT_EQ(firstByte(true), 0xFF) << "reloaded after the reset";
+    a.Render();
+    EXPECT_EQ(firstByte(false), 0) << "only once";
+}
+
+TEST_F(InstanceArrayTest, MaximumInstancesStayBelowThePrimitiveLimit) {
+    ZQGL::InstanceGroup group;
+    const uint32_t limit = ZQGL::Device::GetCaps()->caps.MaxPrimitiveCount;
+    ASSERT_GT(limit, 2u);
+    EXPECT_TRUE(group.SetMaxInstances(int32_t(limit - 1)));
+    EXPECT_EQ(group.maxInstances, int32_t(limit - 1));
+    EXPECT_FALSE(group.SetMaxInstances(int32_t(limit)));
+    EXPECT_FALSE(group.SetMaxInstances(0));
+    EXPECT_EQ(group.maxInstances, int32_t(limit - 1));
+}
+
+TEST_F(ModelTest, InstanceGroupsMergeStreamCopiesIntoSharedBuffers) {
+    // Three copies of a four-vertex stream; copy i's first x is 10 i.
+    std::vector<uint32_t> vertices(3 * 4 * 4, 0);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const float x = 10.0f * float(i);
+        std::memcpy(&vertices[16 * i], &x, 4);
+    }
+    const uint32_t data = object.AddWords(vertices);
+    const uint16_t indexes[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indexData = object.AddData(indexes, sizeof indexes);
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    const uint32_t stream = p.Add(4, {0, 16, 0x42, 0, 0, 0, 4, 3, 0});
+    p.Point(stream + 6, data);
+    const uint32_t index = p.Add(7, {6, 0, 0, 0, 2});
+    p.Point(index + 4, indexData);
+    p.Draw(17);
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    const uint32_t copies = object.AddMethod("copies", &p, rmwrite::Serialise(effect), options);
+    const uint32_t header = object.AddWords({6, 4, 2, 0});
+    const uint32_t item =
+        object.AddItem(copies, {{1, header}, {0, -1}, {0, -1}, {0, -1}}, ++version);
+
+    struct Case {
+        int32_t maxInstances;
+        int buffers;
+        std::vector<uint32_t> bases; // per copy
+        std::vector<int> sameBufferAsCopy0;
+    };
+    const Case cases[] = {{10000, 1, {0, 4, 8}, {1, 1, 1}}, {8, 2, {0, 4, 0}, {1, 1, 0}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 4}};
+        spec.copyCount = 3;
+        const std::string name = "crowd" + std::to_string(n++);
+        object.AddModel(name, spec);
+        ZQGL::Model* m = LinkModel(name.c_str());
+        ASSERT_NE(m, nullptr) << Printed();
+        const uint32_t before = ZQGL::BufferManager::VertexBufferCount();
+        ZQGL::InstanceGroup group;
+        group.maxInstances = c.maxInstances;
+        ASSERT_TRUE(group.Setup(m, 0));
+        EXPECT_EQ(group.mergedBuffers, c.buffers) << c.maxInstances;
+        EXPECT_EQ(ZQGL::BufferManager::VertexBufferCount(), before - 3 + uint32_t(c.buffers));
+
+        const ZQGL::InstanceState states[3] = {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}};
+        CFMatrix4 matrices[3] = {identity, identity, identity};
+        group.SetVariable("InstanceStates", states, 0);
+        group.SetVariable("InstanceMatrices", matrices, 0);
+        ZQGL::VertexBuffer* first = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            gfx->log.clear();
+            group.Draw(i, 1);
+            const int sent = FindPrefix("SetIndices ");
+            ASSERT_GE(sent, 0) << c.maxInstances << " copy " << i;
+            const uint32_t base =
+                uint32_t(std::stoul(gfx->log[sent].substr(gfx->log[sent].rfind(' '))));
+            EXPECT_EQ(base, c.bases[size_t(i)]) << c.maxInstances << " copy " << i;
+            ZQGL::VertexBuffer* source = ZQGL::GetStreamSource(0);
+            ASSERT_NE(source, nullptr);
+            if (i == 0)
+                first = source;
+            EXPECT_EQ(source == first, c.sameBufferAsCopy0[size_t(i)] != 0) << i;
+            uint8_t* bytes = nullptr;
+            ASSERT_EQ(source->deviceBuffer->Lock(base * 16, 16, &bytes, 0), OK);
+            float x = 0;
+            std::memcpy(&x, bytes, 4);
+            source->deviceBuffer->Unlock();
+            EXPECT_EQ(x, 10.0f * float(i)) << c.maxInstances << " copy " << i;
+        }
+        objects.clear();
+    }
+}
+
 TEST_F(ModelTest, BindsTextureSlotsFromAShapeFile) {
     // Two TAR records for slot "abcd" and one for "none".
     std::vector<uint8_t> tar(48, 0);

@@ -1,4 +1,5 @@
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
 
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
@@ -12,6 +13,7 @@
 #include "lib/zqgl/dynamic_loader.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/texture_stage_cache.h"
@@ -20,6 +22,14 @@
 #include <new>
 
 namespace {
+
+// Instance drawing follows the layer's frames and device resets.
+class LayerInstanceHost final : public ZQGL::IInstanceHost {
+public:
+    bool IsInFrame() override { return CRender::IsInFrame(); }
+    std::uint32_t GetResetCount() override { return CRender::GetRestoreCount(); }
+};
+LayerInstanceHost gInstanceHost;
 
 // The layer's memory pools, used with the large-alignment flag added.
 constexpr std::int32_t kPoolLayer = 3;
@@ -115,6 +125,7 @@ bool CRender::Init(bool flag) {
     gCanRender = true;
     const bool started = ZQGL::InitDevice();
     CreateFastModelPool();
+    ZQGL::SetInstanceHost(&gInstanceHost);
     return started;
 }
 
@@ -217,6 +228,8 @@ void CRender::Shutdown() {
         gRenderMethods = nullptr;
     }
     gArtRelease->ReleaseAll();
+    RENDER_ReleaseFastModelPool();
+    ZQGL::SetInstanceHost(nullptr);
     if (gContext != nullptr && gRecord != nullptr)
         gRecord->DestroyDevice(gContext);
     gContext = nullptr;

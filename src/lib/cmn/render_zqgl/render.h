@@ -16,6 +16,7 @@ struct CFVector4;
 struct SHAPE;
 class CTexture;
 class CRenderViewPort;
+class CRenderObjFastModel;
 class DynamicLoader;
 class IRenderAllocator;
 
@@ -271,6 +272,14 @@ public:
                                   CTexture* texture, std::uint32_t colour);
     static void DrawTexture(const CFVector3* topLeft, float scale, CTexture* texture,
                             std::uint32_t colour);
+    // The fast-model object in marker slot slot (0-10), placed at position,
+    // scaled, turned by orientation (none: unturned) and drawn in colour;
+    // render state 5 and colour 0 are left as they were.
+    static void DrawModel(int slot, const CFVector3* position, float scale, std::uint32_t colour,
+                          const CFMatrix4* orientation);
+    // The marker slots DrawModel draws (cleared by InitImmediate; others fill them).
+    static void SetModelSlot(int slot, CRenderObjFastModel* object);
+    static CRenderObjFastModel* GetModelSlot(int slot);
     // The buffers the calls draw through (null outside a mode; for tests).
     static ZQGL::ImmediateBuffer* GetImmediateBuffer(bool textured);
 };

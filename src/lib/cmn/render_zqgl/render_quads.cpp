@@ -3,6 +3,8 @@
 // adds its vertices and flushes them at once.
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/geo_prim_state.h"
@@ -21,6 +23,9 @@ ZQGL::ImmediateTexBuffer* gTextured = nullptr;
 
 // Corners given in order around the quad, drawn as a strip without a twist.
 constexpr int kStripOrder[4] = {0, 1, 3, 2};
+
+constexpr int kModelSlots = 11;
+CRenderObjFastModel* gModelSlots[kModelSlots] = {};
 
 bool canDraw() {
     return gPlain != nullptr && gTextured != nullptr && CRender::CanRender() &&
@@ -80,6 +85,8 @@ void texturedQuad(const float corners[4][3], const float uvs[4][2], const std::u
 } // namespace
 
 void CRender::InitImmediate() {
+    for (CRenderObjFastModel*& object : gModelSlots)
+        object = nullptr;
     if (gPlain == nullptr)
         gPlain = make<ZQGL::ImmediateBuffer>("ZQGL::ImmediateBuffer");
     if (gTextured == nullptr)
@@ -237,4 +244,37 @@ void CRender::DrawTextureScaled(const CFVector3* topLeft, float scaleX, float sc
 void CRender::DrawTexture(const CFVector3* topLeft, float scale, CTexture* texture,
                           std::uint32_t colour) {
     DrawTextureScaled(topLeft, scale, scale, texture, colour);
+}
+
+void CRender::SetModelSlot(int slot, CRenderObjFastModel* object) {
+    if (slot >= 0 && slot < kModelSlots)
+        gModelSlots[slot] = object;
+}
+
+CRenderObjFastModel* CRender::GetModelSlot(int slot) {
+    return slot >= 0 && slot < kModelSlots ? gModelSlots[slot] : nullptr;
+}
+
+void CRender::DrawModel(int slot, const CFVector3* position, float scale, std::uint32_t colour,
+                        const CFMatrix4* orientation) {
+    CRenderObjFastModel* object = GetModelSlot(slot);
+    if (!CanRender() || object == nullptr)
+        return;
+    CFMatrix4 m = orientation != nullptr ? *orientation : g_IdentityMatrix;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m.m[row][column] *= scale;
+    if (position != nullptr) {
+        m.m[3][0] = position->x;
+        m.m[3][1] = position->y;
+        m.m[3][2] = position->z;
+    }
+    m.m[0][3] = m.m[1][3] = m.m[2][3] = 0;
+    m.m[3][3] = 1;
+    object->transform = m;
+    RENDERSTATE_Push(5, 0);
+    PushColour(0, colour);
+    object->Render();
+    PopColour(0);
+    RENDERSTATE_Pop(5);
 }

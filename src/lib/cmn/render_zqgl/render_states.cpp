@@ -80,6 +80,31 @@ std::uint32_t blendMode(int value) {
 
 } // namespace
 
+bool RENDERSTATE_ApplyTo(ZQGL::GeoPrimState* state, int type, int value) {
+    if (state == nullptr)
+        return false;
+    switch (type) {
+    case 1:
+        state->SetDepthTestMethod(depthTestMethod(value));
+        return true;
+    case 2:
+        state->SetAlphaBlendMode(blendMode(value));
+        state->SetTransparencyMethod(value != 0 ? 1 : 0);
+        return true;
+    case 6:
+        state->SetAlphaTestEnable(value == 1);
+        return true;
+    case 7:
+        state->SetAlphaCompareValue(std::uint32_t(value));
+        return true;
+    case 8:
+        state->SetCullEnable(value != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CRender::SetRenderState(int type, int value) {
     ZQGL::Device* context = GetContext();
     switch (type) {
@@ -88,11 +113,11 @@ void CRender::SetRenderState(int type, int value) {
             context->SetZWriteEnable(value != 0);
         break;
     case 1:
-        gImmediate.SetDepthTestMethod(depthTestMethod(value));
-        break;
     case 2:
-        gImmediate.SetAlphaBlendMode(blendMode(value));
-        gImmediate.SetTransparencyMethod(value != 0 ? 1 : 0);
+    case 6:
+    case 7:
+    case 8:
+        RENDERSTATE_ApplyTo(&gImmediate, type, value);
         break;
     case 4:
         if (CRenderViewPort* viewPort = GetCurrentViewPort())
@@ -101,15 +126,6 @@ void CRender::SetRenderState(int type, int value) {
     case 5:
         if (CRenderViewPort* viewPort = GetCurrentViewPort())
             viewPort->SetCullEnable(value);
-        break;
-    case 6:
-        gImmediate.SetAlphaTestEnable(value == 1);
-        break;
-    case 7:
-        gImmediate.SetAlphaCompareValue(std::uint32_t(value));
-        break;
-    case 8:
-        gImmediate.SetCullEnable(value != 0);
         break;
     case 9:
         if (context != nullptr)

@@ -5,6 +5,14 @@
 constexpr int kRenderStateCount = 11;
 constexpr int kRenderStateDepth = 4;
 
+namespace ZQGL {
+struct GeoPrimState;
+}
+
+// What render-state types 1, 2, 6, 7 and 8 set in a primitive state; false
+// (state untouched) for the other types.
+bool RENDERSTATE_ApplyTo(ZQGL::GeoPrimState* state, int type, int value);
+
 // Sets the state only when value differs from its current one, then stores
 // it on the state's stack. A full stack is refused with a message; a bad
 // type changes nothing.

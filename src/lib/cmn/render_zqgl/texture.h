@@ -131,6 +131,10 @@ public:
     // fileCallback for every file, then textureCallback for every single
     // texture; empty slots are skipped.
     void ForEach(void* context, TextureCallback textureCallback, FileCallback fileCallback);
+    // Adapters for ForEach with a fast-model render object as the context:
+    // ForEach(model, ApplyTextureToModel, ApplyFileToModel) binds the library.
+    static void ApplyFileToModel(void* model, CTextureFile* file);
+    static void ApplyTextureToModel(void* model, CTexture* texture);
     void RegisterSymbols();
     void UnregisterSymbols();
     int GetNumFiles() const { return numFiles_; }

@@ -203,8 +203,15 @@ TEST_F(RenderLayerTest, TheLayerAllocatesThroughTheInstalledAllocator) {
     EXPECT_EQ(counting.pools[0], 3 | 0x400);
     EXPECT_GT(counting.tags.size(), 1u) << "the library's hooks allocate through it too";
     CRender::Shutdown();
-    // The library's own blocks go back through its free hook.
-    EXPECT_EQ(counting.freed, std::vector<void*>{counting.blocks[0]}) << "the record";
+    // The library's own blocks go back through its free hook; the layer's
+    // own (the fast-model pool's) and the record through Free.
+    std::vector<void*> expected;
+    for (std::size_t i = 0; i < counting.tags.size(); ++i)
+        if (counting.tags[i] == "RenderObjFastModelPool")
+            expected.push_back(counting.blocks[i]);
+    EXPECT_EQ(expected.size(), 2u);
+    expected.push_back(counting.blocks[0]);
+    EXPECT_EQ(counting.freed, expected) << "the pool, then the record";
     RENDER_InstallAllocator(nullptr);
 }
 

@@ -1,4 +1,0 @@
-// The fast-model pool starts here once it exists.
-#include "lib/cmn/render_zqgl/render.h"
-
-void CRender::CreateFastModelPool() {}
