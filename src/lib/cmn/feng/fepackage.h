@@ -113,4 +113,5 @@ public:
     char* resourceNames = nullptr;
     std::uint32_t resourceNameSize = 0;
     FEList ownedBlocks;
+    bool renderOverflowReported = false;
 };
