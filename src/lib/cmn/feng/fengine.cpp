@@ -48,6 +48,8 @@ void FEngine::ReleasePackages() {
 void FEngine::Shutdown() {
     ReleasePackages();
     types.DeleteAll();
+    ClearInput();
+    controllerCount = 0;
     nameCount = 0;
     focusNext = 0;
     std::memset(focus, 0, sizeof focus);
@@ -72,6 +74,10 @@ void FEngine::SetEnabled(bool on) {
 void FEngine::Restart() {
     for (FENode* n = loaded.head; n; n = n->next)
         static_cast<FEPackage*>(n)->ResetScripts();
+    for (FEController& c : controllers)
+        c.Clear();
+    if (pointerOn)
+        pointer.Clear();
 }
 
 FEPackage* FEngine::LoadPackageFromMemory(const std::uint8_t* image, std::uint32_t size,
@@ -782,5 +788,3 @@ std::uint32_t FEngine::StoredFocus(const FEPackage* package) const {
             return e.objectId;
     return 0;
 }
-
-void FEngine::UpdateInput(std::int32_t) {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/cmn/feng/fegame.h"
+#include "lib/cmn/feng/feinput.h"
 #include "lib/cmn/feng/fepackage.h"
 
 #include <cstdint>
@@ -105,6 +106,10 @@ public:
     void QueueReplace(const char* name, FEPackage* package);
     void QueueHandOver(FEPackage* package, bool toChild, std::uint32_t mask);
 
+    // Input (while `inputOn`).
+    void HandleControllers(FEPackage* package);
+    void HandlePointer(FEPackage* package);
+
     void ProcessCommands();
     // Ticks of 1/1200 s, run in steps of at most kMaxStep.
     void Update(std::int32_t ticks);
@@ -127,6 +132,16 @@ public:
     std::uint8_t pointerOn = 0;
     std::uint8_t keepNames = 1;
     std::uint8_t keepScriptNames = 1;
+    static constexpr std::uint32_t kMaxControllers = 8;
+    FEController controllers[kMaxControllers];
+    FEPointerState pointer;
+    std::uint32_t repeatPrevious = 0; // one bit per direction entry
+    std::uint32_t repeatCurrent = 0;
+    std::uint32_t subtractMask = 0;
+    std::uint32_t subtractAmount[FEB_Count] = {};
+    FEObject* pressedOn[FEB_Count] = {};
+    std::uint32_t navigationWrap = 0;  // bit 0 horizontal, bit 1 vertical
+    std::uint32_t controllerCount = 0; // at most kMaxControllers
     std::uint16_t groupCounter = 0;
     FEList loaded;
     FEList cache;
@@ -153,6 +168,13 @@ private:
     void RenderChildren(const FEList& objects, const float matrix[16], std::uint16_t groupNumber);
     // Controllers and pointer, before the steps of an update.
     void UpdateInput(std::int32_t ticks);
+    void ClearInput();
+    bool SendToObject(std::uint32_t message, FEObject* object, FEPackage* package,
+                      std::uint32_t mask);
+    bool SendToPackage(std::uint32_t message, FEPackage* package, std::uint32_t mask);
+    // Forgets every pressed-on object, telling the focused one.
+    void ForgetPressed(FEPackage* package, std::uint32_t mask);
+    void HandleDirections(FEPackage* package);
     void DropCommandsAndMessagesOf(const FEPackage* package, bool messagesToo);
     bool LibraryInUse(const FEPackage* library) const;
     void DeliverToPackage(FEPackage* package, std::uint32_t message, std::uint32_t mask,
