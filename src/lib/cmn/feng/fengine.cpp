@@ -1,5 +1,6 @@
 #include "lib/cmn/feng/fengine.h"
 
+#include "lib/cmn/feng/felistbox.h"
 #include "lib/cmn/feng/fereader.h"
 #include "lib/platform/core/print.h"
 
@@ -305,7 +306,12 @@ void FEngine::DeliverToPackage(FEPackage* package, std::uint32_t message, std::u
 
 void FEngine::DeliverToObject(FEObject* object, FEPackage* package, std::uint32_t message,
                               std::uint32_t mask) {
-    // List-box scrolling comes first once list boxes are built.
+    // List boxes take their scroll messages before any response.
+    if (object->type == FE_List && static_cast<FEListBox*>(object)->HandleScrollMessage(message))
+        return;
+    if (object->type == FE_CodeList &&
+        static_cast<FECodeListBox*>(object)->HandleCodeScrollMessage(message))
+        return;
     if (const FEMessageResponse* r = object->FindResponse(message))
         ExecuteResponse(r, object, package, mask);
 }
