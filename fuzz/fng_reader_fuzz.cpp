@@ -69,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t mode = data[0];
     engine->keepNames = engine->keepScriptNames = (mode & 2) ? 0 : 1;
+    // Served for this input only: a package command may push it again.
+    game.input = data + 1;
+    game.inputSize = std::uint32_t(size - 1);
     FEPackage* p = nullptr;
     if (mode & 1) {
         p = engine->LoadPackageFromMemory(data + 1, std::uint32_t(size - 1), true);
         engine->AddLibrary(p);
     } else {
-        game.input = data + 1;
-        game.inputSize = std::uint32_t(size - 1);
         p = engine->PushPackage("input.fng", 0, 0xFF);
     }
     if (p) {
@@ -102,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort(); // a refusal always says why
     }
     engine->ReleasePackages();
+    game.input = nullptr;
+    game.inputSize = 0;
     return 0;
 }
