@@ -1,6 +1,7 @@
 #include "cmn/feng_support/fepackager.h"
 
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
 #include "lib/platform/files/pack.h"
 #include "lib/platform/files/viv.h"
 #include "lib/platform/memory/heap.h"
@@ -24,17 +25,20 @@ bool same_name(const std::string& a, const char* b) {
 } // namespace
 
 void* FEPACKAGER_Unpack(const void* packed, std::uint32_t size, const char* tag,
-                        std::uint32_t* unpackedSize) {
+                        std::uint32_t* unpackedSize, bool fileMemory) {
     if (unpackedSize)
         *unpackedSize = 0;
     const std::uint32_t n = packed ? PACK_unpackedsize(packed, size) : 0;
     if (n == 0)
         return nullptr;
-    void* out = MEM_alloc(tag, n, 0);
+    void* out = fileMemory ? FILESYS_alloc(tag, n, 0) : MEM_alloc(tag, n, 0);
     if (!out)
         return nullptr;
     if (PACK_unpack(packed, size, out, n) != n) {
-        MEM_freebuffer(out);
+        if (fileMemory)
+            FILESYS_free(out);
+        else
+            MEM_freebuffer(out);
         return nullptr;
     }
     if (unpackedSize)

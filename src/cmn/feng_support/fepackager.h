@@ -60,7 +60,8 @@ void FEPACKAGER_Create();
 CFEPackager* FEPACKAGER_Get();
 void FEPACKAGER_Destroy();
 
-// Unpacks a packed block into a new MEM buffer with the tag; null when the
-// block is not a sound packed stream.
+// Unpacks a packed block into a new buffer with the tag (MEM, or the file
+// system's memory that texture files own); null when the block is not a
+// sound packed stream.
 void* FEPACKAGER_Unpack(const void* packed, std::uint32_t size, const char* tag,
-                        std::uint32_t* unpackedSize);
+                        std::uint32_t* unpackedSize, bool fileMemory = false);
