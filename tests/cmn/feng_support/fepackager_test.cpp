@@ -1,3 +1,4 @@
+#include "../../lib/cmn/render_zqgl/render_layer_fixture.h"
 #include "cmn/feng_support/fepackager.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
@@ -21,21 +22,12 @@ std::vector<std::uint8_t> Packed(const std::string& text) {
     return out;
 }
 
-class FEPackagerTest : public ::testing::Test {
+// The program's memory and file system over a temporary root (the render
+// layer is not started).
+class FEPackagerTest : public RenderLayerTest {
 protected:
     void SetUp() override {
-        MEM_reset();
-        ASSERT_TRUE(MEM_init());
-        MEM_setuppools(0);
-        // Loaded files live in the heaps, as the program's file system has them.
-        FILESYS_setmemfuncs(
-            [](const char* tag, std::uint32_t size, std::uint32_t flags) {
-                return HEAP_alloc(tag, std::int32_t(size), flags);
-            },
-            [](void* block) { HEAP_free(block); });
-        ASSERT_TRUE(FILESYS_init(16, 0, 64));
-        const std::string root = dir.path() + "/";
-        FILELOC_setroots(root.c_str(), root.c_str());
+        RenderLayerTest::SetUp();
         std::filesystem::create_directories(dir.path() + "/fe");
         vivwrite::ArchiveWriter feng;
         feng.add("menu.fng", Packed("menu from FEng")).add("raw.fng", std::string("not packed"));
@@ -46,8 +38,7 @@ protected:
     }
     void TearDown() override {
         FEPACKAGER_Destroy();
-        FILESYS_shutdown();
-        FILESYS_setmemfuncs(nullptr, nullptr);
+        RenderLayerTest::TearDown();
     }
     static std::string Take(void* data, std::uint32_t size) {
         if (!data)
@@ -61,7 +52,6 @@ protected:
         void* data = FEPACKAGER_Get()->LoadPackage(name, &size);
         return Take(data, size);
     }
-    testsupport::TempDir dir;
 };
 
 TEST_F(FEPackagerTest, OpenArchivesComeFirstThenTheFEngArchive) {

@@ -301,23 +301,18 @@ void FEListBox::Update(std::int32_t ticks) {
         FinishScroll();
 }
 
+bool FEScrollDelta(std::uint32_t message, std::int32_t* dx, std::int32_t* dy) {
+    *dx = message == FEM_ColumnForward ? 1 : message == FEM_ColumnBack ? -1 : 0;
+    *dy = message == FEM_RowForward ? 1 : message == FEM_RowBack ? -1 : 0;
+    return *dx != 0 || *dy != 0;
+}
+
 bool FEListBox::HandleScrollMessage(std::uint32_t message) {
-    switch (message) {
-    case FEM_ColumnForward:
-        Scroll(1, 0);
-        return true;
-    case FEM_RowForward:
-        Scroll(0, 1);
-        return true;
-    case FEM_ColumnBack:
-        Scroll(-1, 0);
-        return true;
-    case FEM_RowBack:
-        Scroll(0, -1);
-        return true;
-    default:
+    std::int32_t dx, dy;
+    if (!FEScrollDelta(message, &dx, &dy))
         return false;
-    }
+    Scroll(dx, dy);
+    return true;
 }
 
 FECodeListBox::FECodeListBox() : FEListBox(FE_CodeList), colorCallback(default_highlight) {}
@@ -528,20 +523,9 @@ void FECodeListBox::UpdateCode(std::int32_t ticks) {
 }
 
 bool FECodeListBox::HandleCodeScrollMessage(std::uint32_t message) {
-    switch (message) {
-    case FEM_ColumnForward:
-        Move(1, 0);
-        return true;
-    case FEM_RowForward:
-        Move(0, 1);
-        return true;
-    case FEM_ColumnBack:
-        Move(-1, 0);
-        return true;
-    case FEM_RowBack:
-        Move(0, -1);
-        return true;
-    default:
+    std::int32_t dx, dy;
+    if (!FEScrollDelta(message, &dx, &dy))
         return false;
-    }
+    Move(dx, dy);
+    return true;
 }

@@ -17,6 +17,9 @@ enum : std::uint32_t {
     FEM_RowBack = 0xFB814F13,
 };
 
+// The move of a scroll message; false for any other message.
+bool FEScrollDelta(std::uint32_t message, std::int32_t* dx, std::int32_t* dy);
+
 // a wrapped into [0, n); 0 when n < 2.
 std::int32_t FEWrapIndex(std::int32_t a, std::int32_t n);
 

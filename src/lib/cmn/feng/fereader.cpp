@@ -86,6 +86,20 @@ struct Fields {
     }
 };
 
+// An owned copy (FENG_Free) of the 16-bit text at the start of the span;
+// null when its terminator is not inside.
+char16_t* WideText(Span v) {
+    std::uint32_t n = 0;
+    while (2 * n + 1 < v.n && v.u16(2 * n) != 0)
+        ++n;
+    if (2 * n + 1 >= v.n)
+        return nullptr;
+    auto* text = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
+    for (std::uint32_t i = 0; i <= n; ++i)
+        text[i] = char16_t(v.u16(2 * i));
+    return text;
+}
+
 struct TypeSize {
     std::uint32_t type;
     std::uint32_t size;
@@ -539,14 +553,9 @@ bool Reader::ObjectData(Span d) {
             break;
         case tag2("St"):
             if (str) {
-                std::uint32_t n = 0;
-                while (2 * n + 1 < v.n && v.u16(2 * n) != 0)
-                    ++n;
-                if (2 * n + 1 >= v.n)
+                char16_t* text = WideText(v);
+                if (!text)
                     return Fail("St without terminator");
-                auto* text = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
-                for (std::uint32_t i = 0; i <= n; ++i)
-                    text[i] = char16_t(v.u16(2 * i));
                 str->text.Assign(text);
                 FENG_Free(text);
             }
@@ -703,14 +712,9 @@ bool Reader::BoxField(FEListBox* box, std::uint16_t tag, Span v) {
         break;
     }
     case tag2("Ct"): {
-        std::uint32_t n = 0;
-        while (2 * n + 1 < v.n && v.u16(2 * n) != 0)
-            ++n;
-        if (2 * n + 1 >= v.n)
+        char16_t* text = WideText(v);
+        if (!text)
             return Fail("Ct without terminator");
-        auto* text = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
-        for (std::uint32_t i = 0; i <= n; ++i)
-            text[i] = char16_t(v.u16(2 * i));
         box->SetCellText(text);
         FENG_Free(text);
         break;
