@@ -12,14 +12,22 @@
 
 namespace {
 
-// Serves one small library under the name the seeds use.
+// Serves the input as "input.fng" and one small library under the name the
+// seeds use.
 class Game : public FEGameInterface {
 public:
+    const std::uint8_t* input = nullptr;
+    std::uint32_t inputSize = 0;
+
     const std::uint8_t* LoadFile(const char* name, void** buffer, bool* freeAfterUse,
                                  std::uint32_t* size) override {
         *buffer = nullptr;
         *freeAfterUse = false;
         *size = 0;
+        if (name && std::strcmp(name, "input.fng") == 0) {
+            *size = inputSize;
+            return input;
+        }
         if (!name || std::strcmp(name, "lib.fng") != 0)
             return nullptr;
         static const fngwrite::Bytes image = [] {
@@ -61,10 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t mode = data[0];
     engine->keepNames = engine->keepScriptNames = (mode & 2) ? 0 : 1;
-    FEPackage* p = engine->LoadPackageFromMemory(data + 1, std::uint32_t(size - 1), mode & 1);
+    // Served for this input only: a package command may push it again.
+    game.input = data + 1;
+    game.inputSize = std::uint32_t(size - 1);
+    FEPackage* p = nullptr;
+    if (mode & 1) {
+        p = engine->LoadPackageFromMemory(data + 1, std::uint32_t(size - 1), true);
+        engine->AddLibrary(p);
+    } else {
+        p = engine->PushPackage("input.fng", 0, 0xFF);
+    }
     if (p) {
-        p->flags |= FEPK_Active;
-        engine->InsertLoaded(p);
         for (std::int32_t dt : {0, 7, 50, 1000, 20})
             p->Update(engine, dt);
         Exercise visit;
@@ -81,9 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MEM_freebuffer(names);
         p->Update(engine, 33);
         engine->DeliverMessage();
+        engine->Update(45);
+        engine->Render();
+        engine->UnloadPackage(p);
     } else if (FEPackageReader::LastProblem()[0] == 0) {
         std::abort(); // a refusal always says why
     }
     engine->ReleasePackages();
+    game.input = nullptr;
+    game.inputSize = 0;
     return 0;
 }

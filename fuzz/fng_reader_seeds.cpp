@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     for (std::uint8_t mode = 0; mode < 4; ++mode)
         write(dir + "/seed_sample_" + std::to_string(mode), mode, sample);
 
+    write(dir + "/seed_lists", 0, ListPackage().Build());
+
     PackageWriter w = SamplePackage();
     w.libraries = {"lib.fng"};
     w.libraryRefs = {{5, Hash("lib.fng"), 40}};

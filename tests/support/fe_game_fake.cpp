@@ -3,6 +3,7 @@
 #include "lib/cmn/feng/fepackage.h"
 #include "lib/platform/memory/mem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace testsupport {
@@ -56,6 +57,56 @@ void FakeFEGame::OnMessageQueued(std::uint32_t message, FEObject*, FEPackage*, s
 void FakeFEGame::OnMessageDelivered(std::uint32_t message, std::int32_t target,
                                     FEObject* targetObject, FEObject*, FEPackage*, std::uint32_t) {
     notices.push_back({"delivered", message, target, targetObject});
+}
+
+void FakeFEGame::UnloadResources(FEPackage* package, std::uint32_t, FEResource*) {
+    resourcesFreed.push_back(package);
+}
+
+bool FakeFEGame::PackageUnloading(FEPackage* package) {
+    unloading.push_back(package);
+    return unloadingAnswer;
+}
+
+bool FakeFEGame::CanReleaseLibrary(FEPackage*) {
+    return releaseLibraries;
+}
+
+void FakeFEGame::BeginPackageRender(FEPackage* package) {
+    renderCalls.push_back(std::string("begin ") + (package->name ? package->name : ""));
+}
+
+void FakeFEGame::EndPackageRender(FEPackage* package) {
+    renderCalls.push_back(std::string("end ") + (package->name ? package->name : ""));
+}
+
+void FakeFEGame::BeginGroup(std::uint16_t number, FEGroup*) {
+    renderCalls.push_back("group " + std::to_string(number));
+}
+
+bool FakeFEGame::GetGroupMatrix(std::uint16_t number, float matrix[16]) {
+    auto it = groupMatrices.find(number);
+    if (it == groupMatrices.end() || it->second.size() != 16)
+        return false;
+    std::copy(it->second.begin(), it->second.end(), matrix);
+    return true;
+}
+
+void FakeFEGame::RenderObjects(const FERenderItem* items, std::uint32_t count) {
+    drawn.emplace_back(items, items + count);
+}
+
+std::uint32_t FakeFEGame::GetControllerButtons(std::uint32_t controller, std::int32_t ticks) {
+    buttonTicks.push_back(ticks);
+    return controller < buttons.size() ? buttons[controller] : 0;
+}
+
+void FakeFEGame::GetPointerState(FEPointerSample* sample) {
+    *sample = pointer;
+}
+
+int FakeFEGame::IsPointInObject(float, float, FEObject* object) {
+    return std::find(pointIn.begin(), pointIn.end(), object) != pointIn.end() ? 1 : 0;
 }
 
 std::vector<std::uint32_t> FakeFEGame::GameHashes() const {

@@ -38,6 +38,24 @@ public:
     std::vector<Message> toGame;
     std::vector<Message> toScreens;
     std::vector<Notice> notices;
+    std::vector<FEPackage*> unloading;      // PackageUnloading
+    std::vector<FEPackage*> resourcesFreed; // UnloadResources
+    bool unloadingAnswer = true;
+    bool releaseLibraries = true;
+    // Render calls in order: "begin <name>", "group <n>", "end <name>".
+    std::vector<std::string> renderCalls;
+    // Each RenderObjects call's items.
+    std::vector<std::vector<FERenderItem>> drawn;
+    int updatesBegun = 0;
+    int updatesEnded = 0;
+    // Buttons per controller answered by GetControllerButtons; ticks asked.
+    std::vector<std::uint32_t> buttons;
+    std::vector<std::int32_t> buttonTicks;
+    FEPointerSample pointer{};
+    // Group matrices answered by GetGroupMatrix (row vectors, 16 floats).
+    std::map<std::uint16_t, std::vector<float>> groupMatrices;
+    // IsPointInObject: inside when the object is listed.
+    std::vector<const FEObject*> pointIn;
 
     const std::uint8_t* LoadFile(const char* name, void** buffer, bool* freeAfterUse,
                                  std::uint32_t* size) override;
@@ -51,6 +69,20 @@ public:
                          std::int32_t target, FEObject* targetObject, std::uint32_t mask) override;
     void OnMessageDelivered(std::uint32_t message, std::int32_t target, FEObject* targetObject,
                             FEObject* object, FEPackage* package, std::uint32_t mask) override;
+
+    void UnloadResources(FEPackage* package, std::uint32_t count, FEResource* records) override;
+    bool PackageUnloading(FEPackage* package) override;
+    bool CanReleaseLibrary(FEPackage* library) override;
+    void BeginPackageRender(FEPackage* package) override;
+    void EndPackageRender(FEPackage* package) override;
+    void BeginGroup(std::uint16_t number, FEGroup* group) override;
+    bool GetGroupMatrix(std::uint16_t number, float matrix[16]) override;
+    void RenderObjects(const FERenderItem* items, std::uint32_t count) override;
+    std::uint32_t GetControllerButtons(std::uint32_t controller, std::int32_t ticks) override;
+    void GetPointerState(FEPointerSample* sample) override;
+    int IsPointInObject(float x, float y, FEObject* object) override;
+    void OnUpdateBegin() override { ++updatesBegun; }
+    void OnUpdateEnd() override { ++updatesEnded; }
 
     std::vector<std::uint32_t> GameHashes() const;
     std::vector<std::uint32_t> ScreenHashes() const;

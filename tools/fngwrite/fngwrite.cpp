@@ -161,6 +161,109 @@ Bytes ResponseData(const std::vector<Response>& responses) {
     return out;
 }
 
+namespace {
+
+Bytes pair_field(const char* tag, std::pair<float, float> v) {
+    return Field(tag, ByteWriter().f32(v.first).f32(v.second).bytes());
+}
+
+} // namespace
+
+Bytes ListFields(const ListBox& l) {
+    Bytes d = Field("Ld", ByteWriter().u32(l.columnCount).u32(l.rowCount).bytes());
+    for (const ListLine& c : l.columns)
+        append(d, Field("Lc", ByteWriter().f32(c.size).u32(c.extra).bytes()));
+    for (const ListLine& r : l.rows)
+        append(d, Field("Lr", ByteWriter().f32(r.size).u32(r.extra).bytes()));
+    if (l.speed)
+        append(d, pair_field("Ls", *l.speed));
+    if (l.visible)
+        append(d, pair_field("Lv", *l.visible));
+    if (l.wrap)
+        append(d, FieldU32("Lw", *l.wrap));
+    for (const ListCell& c : l.cells) {
+        append(d, FieldU32("Cc", c.color));
+        append(d, FieldU32("CT", c.kind));
+        if (c.scale)
+            append(d, pair_field("Cs", *c.scale));
+        if (c.rect) {
+            ByteWriter w;
+            for (float f : *c.rect)
+                w.f32(f);
+            append(d, Field("Ci", w.bytes()));
+        }
+        if (c.resource)
+            append(d, FieldU32("Cr", std::uint32_t(*c.resource)));
+        if (c.text)
+            append(d, Field("Ct", ByteWriter().wide(*c.text).bytes()));
+    }
+    return d;
+}
+
+Bytes CodeListFields(const CodeList& l) {
+    Bytes d = Field("LD", ByteWriter().u32(l.columns).u32(l.rows).bytes());
+    if (l.pool)
+        append(d, Field("SI", ByteWriter().u32(l.pool->first).u32(l.pool->second).bytes()));
+    if (l.color)
+        append(d, FieldU32("Cc", *l.color));
+    if (l.layout)
+        append(d, FieldU32("Lj", *l.layout));
+    if (l.scale)
+        append(d, pair_field("Cs", *l.scale));
+    if (l.flags)
+        append(d, FieldU32("Lt", *l.flags));
+    append(d, pair_field("Lv", l.basis));
+    return d;
+}
+
+ListBox SampleList(std::uint32_t columns, std::uint32_t rows) {
+    ListBox l;
+    l.columnCount = columns;
+    l.rowCount = rows;
+    for (std::uint32_t i = 0; i < columns; ++i)
+        l.columns.push_back({10.0f * float(i + 1), i});
+    for (std::uint32_t i = 0; i < rows; ++i)
+        l.rows.push_back({20, 100 + i});
+    l.speed = {2, 3};
+    l.visible = {30, 40};
+    for (std::uint32_t i = 0; i < columns * rows; ++i) {
+        ListCell c;
+        c.color = 0xFF000000u | i;
+        c.kind = i % 3;
+        if (c.kind == 1) {
+            c.rect = std::vector<float>{0.5f, 0.25f, 1, 0.75f};
+            c.resource = i % 2 ? -1 : 0;
+        } else if (c.kind == 2) {
+            c.text = u"cell " + std::u16string(1, char16_t(u'0' + i % 10));
+            c.scale = {2, 0.5f};
+        }
+        l.cells.push_back(c);
+    }
+    return l;
+}
+
+PackageWriter ListPackage() {
+    PackageWriter p;
+    p.name = "Lists";
+    p.fileName = "lists.fng";
+    p.resources = {{7, "cells.tga", {1, 2, 0, 0}}};
+    Object list = SimpleObject(4, 1, "Table");
+    list.list = SampleList(3, 2);
+    Object code = SimpleObject(6, 2, "Pick");
+    CodeList c;
+    c.columns = 2;
+    c.rows = 5;
+    c.pool = {10, 16};
+    c.color = 0x80FFFFFF;
+    c.layout = 3;
+    c.scale = {1.5f, 1.5f};
+    c.flags = 0x3;
+    c.basis = {200, 100};
+    code.codeList = c;
+    p.objects = {list, code};
+    return p;
+}
+
 Bytes ObjectData(const Object& o) {
     Bytes d;
     append(d, FieldU32("Ot", o.type));
@@ -197,6 +300,10 @@ Bytes ObjectData(const Object& o) {
         append(d, FieldU32("Sl", *o.lineGap));
     if (o.maxWidth)
         append(d, FieldU32("Sw", *o.maxWidth));
+    if (o.list)
+        append(d, ListFields(*o.list));
+    if (o.codeList)
+        append(d, CodeListFields(*o.codeList));
     append(d, o.extraFields);
     Bytes body = Chunk(Tag4("ObjD"), d);
     if (!o.responses.empty())
@@ -358,6 +465,37 @@ std::vector<Variant> MalformedVariants() {
     const Bytes image = good.Build();
 
     add("empty", {});
+    {
+        const PackageWriter lists = ListPackage();
+        auto list = [&](const std::string& name, auto change) {
+            PackageWriter p = lists;
+            change(p.objects[0].list.value(), p.objects[1].codeList.value());
+            add(name, p.Build());
+        };
+        list("Ld too many cells", [](ListBox& l, CodeList&) {
+            l.columnCount = 0x10000;
+            l.rowCount = 0x10000;
+        });
+        list("more Lc than counted", [](ListBox& l, CodeList&) { l.columns.push_back({5, 0}); });
+        list("more Lr than counted", [](ListBox& l, CodeList&) { l.rows.push_back({5, 0}); });
+        list("Cr past the resources", [](ListBox& l, CodeList&) { l.cells[1].resource = 1; });
+        list("Cr below -1", [](ListBox& l, CodeList&) { l.cells[1].resource = -2; });
+        list("Cc without cells", [](ListBox& l, CodeList&) {
+            l.columnCount = 0;
+            l.columns.clear();
+        });
+        list("LD grid too large", [](ListBox&, CodeList& c) { c.columns = 257; });
+        list("SI text pool too large", [](ListBox&, CodeList& c) { c.pool = {0x10000, 0x100}; });
+        PackageWriter p = lists;
+        p.objects[0].extraFields = Field("Ct", ByteWriter().u16('a').u16('b').bytes());
+        add("Ct without terminator", p.Build());
+        p = lists;
+        p.objects[0].extraFields = Field("Lc", ByteWriter().u32(1).bytes());
+        add("Lc too short", p.Build());
+        p = lists;
+        p.objects[1].extraFields = Field("Cs", ByteWriter().u32(1).bytes());
+        add("code list Cs too short", p.Build());
+    }
     add("short header", Bytes(image.begin(), image.begin() + 6));
     {
         Bytes b = image;

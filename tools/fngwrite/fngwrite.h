@@ -95,6 +95,40 @@ struct Response {
     std::vector<Command> commands;
 };
 
+// List-box cells and lines ("List" objects).
+struct ListCell {
+    std::uint32_t kind = 0;
+    std::uint32_t color = 0xFFFFFFFF; // Cc, which also moves to the next cell
+    std::optional<std::pair<float, float>> scale;
+    std::optional<std::vector<float>> rect; // four floats
+    std::optional<std::int32_t> resource;
+    std::optional<std::u16string> text;
+};
+struct ListLine {
+    float size = 0;
+    std::uint32_t extra = 0;
+};
+struct ListBox {
+    // Ld counts; the records and cells written may differ (malformed variants).
+    std::uint32_t columnCount = 0, rowCount = 0;
+    std::vector<ListLine> columns, rows;
+    std::vector<ListCell> cells;
+    std::optional<std::pair<float, float>> speed, visible;
+    std::optional<std::uint32_t> wrap;
+};
+// Fields of a "Code List" object.
+struct CodeList {
+    std::uint32_t columns = 0, rows = 0;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pool; // count, length
+    std::optional<std::uint32_t> color, layout, flags;
+    std::optional<std::pair<float, float>> scale;
+    std::pair<float, float> basis{0, 0};
+};
+Bytes ListFields(const ListBox& list);
+Bytes CodeListFields(const CodeList& list);
+// A list box of columns x rows with every cell field.
+ListBox SampleList(std::uint32_t columns, std::uint32_t rows);
+
 struct Object {
     std::uint32_t type = 3;
     std::uint32_t id = 0;
@@ -110,6 +144,8 @@ struct Object {
     std::optional<std::uint32_t> reserve;
     std::optional<std::u16string> text;
     std::optional<std::uint32_t> justification, lineGap, maxWidth;
+    std::optional<ListBox> list;
+    std::optional<CodeList> codeList;
     Bytes extraFields; // appended to ObjD as they are
     std::vector<Response> responses;
     std::vector<Script> scripts;
@@ -165,6 +201,8 @@ Bytes ResponseData(const std::vector<Response>& responses);
 Object SimpleObject(std::uint32_t type, std::uint32_t id, const std::string& name);
 // A package that uses every chunk and field kind but the list fields.
 PackageWriter SamplePackage();
+// A package with a "List" (id 1) and a "Code List" (id 2) and one resource.
+PackageWriter ListPackage();
 
 struct Variant {
     std::string name;

@@ -1,8 +1,11 @@
 #include "lib/cmn/feng/fengine.h"
 
+#include "lib/cmn/feng/felistbox.h"
 #include "lib/cmn/feng/fereader.h"
+#include "lib/platform/core/print.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -46,6 +49,8 @@ void FEngine::ReleasePackages() {
 void FEngine::Shutdown() {
     ReleasePackages();
     types.DeleteAll();
+    ClearInput();
+    controllerCount = 0;
     nameCount = 0;
     focusNext = 0;
     std::memset(focus, 0, sizeof focus);
@@ -70,11 +75,137 @@ void FEngine::SetEnabled(bool on) {
 void FEngine::Restart() {
     for (FENode* n = loaded.head; n; n = n->next)
         static_cast<FEPackage*>(n)->ResetScripts();
+    for (FEController& c : controllers)
+        c.Clear();
+    if (pointerOn)
+        pointer.Clear();
 }
 
 FEPackage* FEngine::LoadPackageFromMemory(const std::uint8_t* image, std::uint32_t size,
                                           bool isLibrary) {
     return FEPackageReader::Read(image, size, *game_, this, keepNames, keepScriptNames, isLibrary);
+}
+
+FEPackage* FEngine::PushPackage(const char* name, std::uint8_t level, std::uint32_t mask) {
+    if (!name)
+        return nullptr;
+    FEPackage* p = FindCached(name);
+    if (!p) {
+        const char* base = name;
+        for (const char* c = name; *c; ++c)
+            if (*c == '/' || *c == '\\')
+                base = c + 1;
+        if (base != name)
+            p = FindCached(base);
+    }
+    if (p) {
+        p->ResetScripts();
+        p->flags |= FEPK_Cached;
+        RemoveFromCache(p);
+    } else {
+        void* buffer = nullptr;
+        bool freeAfter = false;
+        std::uint32_t size = 0;
+        const std::uint8_t* image = game_->LoadFile(name, &buffer, &freeAfter, &size);
+        if (image)
+            p = LoadPackageFromMemory(image, size, false);
+        if (freeAfter)
+            FENG_Free(buffer);
+        if (!p)
+            return nullptr;
+    }
+    p->controllerMask = mask;
+    p->level = level;
+    p->flags = std::uint8_t((p->flags & ~FEPK_Active) | (enabled ? FEPK_Active : 0));
+    game_->PackageLoaded(p);
+    InsertLoaded(p);
+    return p;
+}
+
+void FEngine::DropCommandsAndMessagesOf(const FEPackage* package, bool messagesToo) {
+    for (FENode* n = commands.head; n;) {
+        FENode* next = n->next;
+        if (static_cast<FEPackageCommand*>(n)->package == package)
+            commands.Remove(n)->Release();
+        n = next;
+    }
+    // Messages of a deleted package would name freed objects.
+    for (FENode* n = messagesToo ? messages.head : nullptr; n;) {
+        FENode* next = n->next;
+        if (static_cast<FEMessage*>(n)->package == package)
+            messages.Remove(n)->Release();
+        n = next;
+    }
+}
+
+bool FEngine::UnloadPackage(FEPackage* package) {
+    if (!package || !loaded.Contains(package))
+        return false;
+    const bool mayDelete = game_->PackageUnloading(package);
+    loaded.Remove(package);
+    DropCommandsAndMessagesOf(package, mayDelete && !(package->flags & FEPK_Cached));
+    if (package->flags & FEPK_Cached) {
+        cache.AddTail(package);
+        return true;
+    }
+    // Libraries go after the package: it borrows their keys.
+    FEPackage* release[32];
+    std::uint32_t releaseCount = 0;
+    for (FENode* n = package->libraries.head; n; n = n->next) {
+        FEPackage* lib = FindLibrary(static_cast<FENamedNode*>(n)->nameHash);
+        if (!lib)
+            continue;
+        if (lib->level > 0)
+            --lib->level;
+        if (lib->level == 0 && releaseCount < 32)
+            release[releaseCount++] = lib;
+    }
+    game_->UnloadResources(package, package->resourceCount, package->resources);
+    if (mayDelete)
+        package->Release();
+    for (std::uint32_t i = 0; i < releaseCount; ++i)
+        ReleaseLibrary(release[i]);
+    return true;
+}
+
+bool FEngine::LibraryInUse(const FEPackage* library) const {
+    for (const FEList* list : {&loaded, &cache})
+        for (FENode* n = list->head; n; n = n->next)
+            for (FENode* l = static_cast<FEPackage*>(n)->libraries.head; l; l = l->next)
+                if (FindLibrary(static_cast<FENamedNode*>(l)->nameHash) == library)
+                    return true;
+    return false;
+}
+
+void FEngine::ReleaseLibrary(FEPackage* library) {
+    if (!library || !libraries.Contains(library) || !game_->CanReleaseLibrary(library))
+        return;
+    // Use counts are not raised, so a library still named by a package stays.
+    if (LibraryInUse(library))
+        return;
+    libraries.Remove(library);
+    const bool mayDelete = game_->PackageUnloading(library);
+    game_->UnloadResources(library, library->resourceCount, library->resources);
+    if (mayDelete)
+        library->Release();
+}
+
+FEPackage* FEngine::FindCached(const char* name) const {
+    return name ? static_cast<FEPackage*>(cache.FindByName(name)) : nullptr;
+}
+
+void FEngine::AddToCache(FEPackage* package) {
+    if (!package)
+        return;
+    // A node lives in one list: a loaded package joins the cache when unloaded.
+    if (loaded.Contains(package))
+        package->flags |= FEPK_Cached;
+    else if (!cache.Contains(package) && !libraries.Contains(package))
+        cache.AddTail(package);
+}
+
+void FEngine::RemoveFromCache(FEPackage* package) {
+    cache.RemoveIfPresent(package);
 }
 
 void FEngine::InsertLoaded(FEPackage* package) {
@@ -175,7 +306,12 @@ void FEngine::DeliverToPackage(FEPackage* package, std::uint32_t message, std::u
 
 void FEngine::DeliverToObject(FEObject* object, FEPackage* package, std::uint32_t message,
                               std::uint32_t mask) {
-    // List-box scrolling comes first once list boxes are built.
+    // List boxes take their scroll messages before any response.
+    if (object->type == FE_List && static_cast<FEListBox*>(object)->HandleScrollMessage(message))
+        return;
+    if (object->type == FE_CodeList &&
+        static_cast<FECodeListBox*>(object)->HandleCodeScrollMessage(message))
+        return;
     if (const FEMessageResponse* r = object->FindResponse(message))
         ExecuteResponse(r, object, package, mask);
 }
@@ -376,6 +512,254 @@ void FEngine::QueueReplace(const char* name, FEPackage* package) {
 void FEngine::QueueHandOver(FEPackage* package, bool toChild, std::uint32_t mask) {
     QueueCommand(toChild ? FEPC_ToChild : FEPC_ToParent, nullptr, package,
                  package ? mask & package->controllerMask : 0);
+}
+
+void FEngine::ProcessCommands() {
+    while (auto* c = static_cast<FEPackageCommand*>(commands.PopHead())) {
+        FEPackage* p = c->package;
+        std::int32_t n = p ? std::int32_t(p->level) : -1;
+        const bool replace = (c->kind & FEPC_Replace) == FEPC_Replace;
+        FEPackage* replaced = nullptr; // compared only: it may be freed
+        FEPackage* replacedParent = nullptr;
+        if ((c->kind & FEPC_Pop) && n >= 0) {
+            if (replace) {
+                replaced = p;
+                replacedParent = p->parent;
+            } else {
+                for (FENode* o = loaded.head; o; o = o->next)
+                    if (static_cast<FEPackage*>(o)->parent == p)
+                        static_cast<FEPackage*>(o)->parent = p->parent;
+            }
+            if (p->parent)
+                p->parent->controllerMask |= c->mask;
+            UnloadPackage(p);
+            p = nullptr;
+            --n;
+        }
+        if (c->kind & FEPC_Push) {
+            FEPackage* pushed = PushPackage(c->name, std::uint8_t(n + 1), c->mask);
+            if (replace && replaced) {
+                // A failed replace hands the children to the old parent.
+                FEPackage* heir = pushed ? pushed : replacedParent;
+                if (pushed)
+                    pushed->parent = replacedParent;
+                for (FENode* o = loaded.head; o; o = o->next)
+                    if (o != pushed && static_cast<FEPackage*>(o)->parent == replaced)
+                        static_cast<FEPackage*>(o)->parent = heir;
+            } else if (pushed && p) {
+                pushed->parent = p;
+                p->controllerMask &= ~c->mask;
+            }
+        }
+        if ((c->kind & (FEPC_ToParent | FEPC_ToChild)) && p) {
+            FEPackage* to = nullptr;
+            if (c->kind & FEPC_ToParent) {
+                to = p->parent;
+            } else {
+                for (FENode* o = loaded.head; o && !to; o = o->next)
+                    if (static_cast<FEPackage*>(o)->parent == p)
+                        to = static_cast<FEPackage*>(o);
+            }
+            if (to) {
+                const std::uint32_t bits = c->mask & p->controllerMask;
+                p->controllerMask &= ~bits;
+                to->controllerMask |= bits;
+                QueueMessage(FEM_ControllersHandedOver, nullptr, to, FET_OwnPackage, c->mask);
+            }
+        }
+        c->Release();
+    }
+}
+
+void FEngine::Update(std::int32_t ticks) {
+    if (noticesOn)
+        game_->OnUpdateBegin();
+    if (!enabled) {
+        for (FENode* n = loaded.head; n;) {
+            FENode* next = n->next;
+            static_cast<FEPackage*>(n)->Update(this, ticks);
+            n = next;
+        }
+        if (noticesOn)
+            game_->OnUpdateEnd();
+        return;
+    }
+    if (inputOn)
+        UpdateInput(ticks);
+    std::int32_t remaining = ticks > 0 ? ticks : 0;
+    do {
+        const std::int32_t step = remaining < kMaxStep ? remaining : kMaxStep;
+        remaining -= step;
+        for (FENode* n = loaded.head; n;) {
+            FENode* next = n->next;
+            auto* p = static_cast<FEPackage*>(n);
+            if (!(p->flags & (FEPK_Dormant | FEPK_Paused)))
+                p->Update(this, step);
+            n = next;
+        }
+        DeliverMessage();
+        ProcessCommands();
+        if (messages.count)
+            DeliverMessage();
+        renderedSinceUpdate = 0;
+    } while (remaining > 0);
+    if (noticesOn)
+        game_->OnUpdateEnd();
+}
+
+namespace {
+
+struct Matrix {
+    float m[16];
+};
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Row vectors: a then b.
+Matrix multiply(const float* a, const float* b) {
+    Matrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r.m[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+    return r;
+}
+
+void vector_property(const FEObject* o, std::uint32_t id, float out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    if (const void* p = o->Property(id, 12))
+        std::memcpy(out, p, 12);
+}
+
+Matrix local_matrix(const FEObject* g) {
+    float pivot[3], pos[3];
+    float q[4] = {0, 0, 0, 1};
+    vector_property(g, FEP_Pivot, pivot);
+    vector_property(g, FEP_Position, pos);
+    if (const void* p = g->Property(FEP_Rotation, 16))
+        std::memcpy(q, p, 16);
+    Matrix r{};
+    std::memcpy(r.m, kIdentity, sizeof r.m);
+    if (q[3] == 1.0f && pivot[0] == 0 && pivot[1] == 0 && pivot[2] == 0) {
+        r.m[12] = pos[0];
+        r.m[13] = pos[1];
+        r.m[14] = pos[2];
+        return r;
+    }
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    // Rotation for row vectors (v' = v * m).
+    r.m[0] = 1 - 2 * (y * y + z * z);
+    r.m[1] = 2 * (x * y + w * z);
+    r.m[2] = 2 * (x * z - w * y);
+    r.m[4] = 2 * (x * y - w * z);
+    r.m[5] = 1 - 2 * (x * x + z * z);
+    r.m[6] = 2 * (y * z + w * x);
+    r.m[8] = 2 * (x * z + w * y);
+    r.m[9] = 2 * (y * z - w * x);
+    r.m[10] = 1 - 2 * (x * x + y * y);
+    // Turn about the pivot.
+    for (int j = 0; j < 3; ++j) {
+        const float turned = pivot[0] * r.m[j] + pivot[1] * r.m[4 + j] + pivot[2] * r.m[8 + j];
+        r.m[12 + j] = pos[j] + pivot[j] - turned;
+    }
+    return r;
+}
+
+} // namespace
+
+void FEngine::AddRenderItem(FEObject* object, const float matrix[16], std::uint16_t group) {
+    if (object->Color().a == 0)
+        return;
+    object->groupIndex = group;
+    float pivot[3], pos[3];
+    vector_property(object, FEP_Pivot, pivot);
+    vector_property(object, FEP_Position, pos);
+    const float x = pivot[0] + pos[0], y = pivot[1] + pos[1], z = pivot[2] + pos[2];
+    const float depth = x * matrix[2] + y * matrix[6] + z * matrix[10] + matrix[14];
+    if (!(depth > 0))
+        return;
+    if (renderCount < kRenderMax) {
+        renderList[renderCount++] = FERenderItem{object, depth};
+        return;
+    }
+    FEPackage* p = static_cast<FEPackage*>(renderPackage_);
+    if (p && !p->renderOverflowReported) {
+        p->renderOverflowReported = true;
+        ++renderOverflows;
+        PRINT(PRINT_GRAPHICS, "FEngine::Render - package %s draws more than %u objects\n",
+              p->name ? p->name : "?", kRenderMax);
+    }
+}
+
+void FEngine::RenderGroup(FEGroup* group, const float parent[16], std::uint16_t groupNumber) {
+    if (group->Color().a == 0)
+        return;
+    const Matrix local = local_matrix(group);
+    const Matrix world = multiply(local.m, parent);
+    const std::uint16_t number = ++groupCounter;
+    group->groupIndex = groupNumber;
+    game_->BeginGroup(number, group);
+    RenderChildren(group->children, world.m, number);
+}
+
+void FEngine::RenderChildren(const FEList& objects, const float matrix[16],
+                             std::uint16_t groupNumber) {
+    for (FENode* n = objects.head; n; n = n->next) {
+        auto* o = static_cast<FEObject*>(n);
+        if (o->type == FE_Group)
+            RenderGroup(static_cast<FEGroup*>(o), matrix, groupNumber);
+        else
+            AddRenderItem(o, matrix, groupNumber);
+    }
+}
+
+void FEngine::SortRenderList() {
+    std::uint32_t counts[256];
+    FERenderItem* from = renderList;
+    FERenderItem* to = renderSorted;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int shift = pass * 8;
+        std::memset(counts, 0, sizeof counts);
+        for (std::uint32_t i = 0; i < renderCount; ++i) {
+            std::uint32_t key;
+            std::memcpy(&key, &from[i].depth, 4);
+            ++counts[(key >> shift) & 0xFF];
+        }
+        std::uint32_t total = 0;
+        for (std::uint32_t& c : counts) {
+            const std::uint32_t here = c;
+            c = total;
+            total += here;
+        }
+        for (std::uint32_t i = 0; i < renderCount; ++i) {
+            std::uint32_t key;
+            std::memcpy(&key, &from[i].depth, 4);
+            to[counts[(key >> shift) & 0xFF]++] = from[i];
+        }
+        FERenderItem* t = from;
+        from = to;
+        to = t;
+    }
+}
+
+void FEngine::Render() {
+    for (FENode* n = loaded.head; n; n = n->next) {
+        auto* p = static_cast<FEPackage*>(n);
+        if (p->flags & FEPK_Dormant)
+            continue;
+        groupCounter = 0;
+        game_->BeginPackageRender(p);
+        renderCount = 0;
+        renderPackage_ = p;
+        RenderChildren(p->objects, kIdentity, 0);
+        renderPackage_ = nullptr;
+        if (renderCount) {
+            SortRenderList();
+            game_->RenderObjects(renderList, renderCount);
+        }
+        game_->EndPackageRender(p);
+    }
+    renderedSinceUpdate = enabled;
 }
 
 bool FEngine::PushName(const char* name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/cmn/feng/fegame.h"
+#include "lib/cmn/feng/feinput.h"
 #include "lib/cmn/feng/fepackage.h"
 
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     static constexpr std::uint32_t kNameStackSize = 16;
     static constexpr std::uint32_t kNameLength = 256;
     static constexpr std::uint32_t kFocusSlots = 32;
+    static constexpr std::uint32_t kRenderMax = 1024;
+    static constexpr std::int32_t kMaxStep = 20;
 
     struct FocusEntry {
         std::uint32_t packageHash;
@@ -70,8 +73,15 @@ public:
     void Restart();
 
     FEPackage* LoadPackageFromMemory(const std::uint8_t* image, std::uint32_t size, bool isLibrary);
-    // Takes a package into `loaded` after the last one whose level is not greater.
-    void InsertLoaded(FEPackage* package);
+    // A cached package of that name (or of the name without its folder
+    // part), else the file through the game; null when it cannot be read.
+    FEPackage* PushPackage(const char* name, std::uint8_t level, std::uint32_t mask);
+    // False when the package is not loaded.
+    bool UnloadPackage(FEPackage* package);
+    void ReleaseLibrary(FEPackage* library);
+    FEPackage* FindCached(const char* name) const;
+    void AddToCache(FEPackage* package);
+    void RemoveFromCache(FEPackage* package);
     FEPackage* FindLibrary(std::uint32_t hash) const;
     void AddLibrary(FEPackage* library);
     FEObject* FindObject(std::uint32_t hash, const char* packageName) const;
@@ -96,6 +106,17 @@ public:
     void QueueReplace(const char* name, FEPackage* package);
     void QueueHandOver(FEPackage* package, bool toChild, std::uint32_t mask);
 
+    // Input (while `inputOn`).
+    void HandleControllers(FEPackage* package);
+    void HandlePointer(FEPackage* package);
+
+    void ProcessCommands();
+    // Ticks of 1/1200 s, run in steps of at most kMaxStep.
+    void Update(std::int32_t ticks);
+    void Render();
+    void AddRenderItem(FEObject* object, const float matrix[16], std::uint16_t group);
+    void RenderGroup(FEGroup* group, const float parent[16], std::uint16_t groupNumber);
+
     // Name stack and focus memory.
     bool PushName(const char* name);
     // Copies the top name into `out` (kNameLength bytes) and pops it.
@@ -111,6 +132,16 @@ public:
     std::uint8_t pointerOn = 0;
     std::uint8_t keepNames = 1;
     std::uint8_t keepScriptNames = 1;
+    static constexpr std::uint32_t kMaxControllers = 8;
+    FEController controllers[kMaxControllers];
+    FEPointerState pointer;
+    std::uint32_t repeatPrevious = 0; // one bit per direction entry
+    std::uint32_t repeatCurrent = 0;
+    std::uint32_t subtractMask = 0;
+    std::uint32_t subtractAmount[FEB_Count] = {};
+    FEObject* pressedOn[FEB_Count] = {};
+    std::uint32_t navigationWrap = 0;  // bit 0 horizontal, bit 1 vertical
+    std::uint32_t controllerCount = 0; // at most kMaxControllers
     std::uint16_t groupCounter = 0;
     FEList loaded;
     FEList cache;
@@ -121,13 +152,34 @@ public:
     char names[kNameStackSize][kNameLength] = {};
     std::uint32_t focusNext = 0;
     FocusEntry focus[kFocusSlots] = {};
+    std::uint32_t renderCount = 0;
+    FERenderItem renderList[kRenderMax] = {};
+    FERenderItem renderSorted[kRenderMax] = {};
+    // Packages whose render list overflowed (each reported once).
+    std::uint32_t renderOverflows = 0;
     std::uint8_t renderedSinceUpdate = 0;
     std::uint8_t noticesOn = 0;
     FEList commands;
 
 private:
+    // Takes a package into `loaded` after the last one whose level is not greater.
+    void InsertLoaded(FEPackage* package);
+    void SortRenderList();
+    void RenderChildren(const FEList& objects, const float matrix[16], std::uint16_t groupNumber);
+    // Controllers and pointer, before the steps of an update.
+    void UpdateInput(std::int32_t ticks);
+    void ClearInput();
+    bool SendToObject(std::uint32_t message, FEObject* object, FEPackage* package,
+                      std::uint32_t mask);
+    bool SendToPackage(std::uint32_t message, FEPackage* package, std::uint32_t mask);
+    // Forgets every pressed-on object, telling the focused one.
+    void ForgetPressed(FEPackage* package, std::uint32_t mask);
+    void HandleDirections(FEPackage* package);
+    void DropCommandsAndMessagesOf(const FEPackage* package, bool messagesToo);
+    bool LibraryInUse(const FEPackage* library) const;
     void DeliverToPackage(FEPackage* package, std::uint32_t message, std::uint32_t mask,
                           bool withTargets);
     void QueueCommand(std::uint32_t kind, const char* name, FEPackage* package, std::uint32_t mask);
     FEGameInterface* game_;
+    FEPackage* renderPackage_ = nullptr;
 };

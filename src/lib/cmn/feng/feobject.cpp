@@ -1,5 +1,7 @@
 #include "lib/cmn/feng/feobject.h"
 
+#include "lib/cmn/feng/felistbox.h"
+
 #include <cmath>
 #include <cstring>
 

@@ -131,17 +131,6 @@ public:
     std::uint32_t movieTime = 0;
 };
 
-// List boxes keep only the common object part until their fields are built.
-class FEListBox : public FEObject {
-public:
-    explicit FEListBox(std::uint32_t type = FE_List) : FEObject(type) {}
-};
-
-class FECodeListBox : public FEListBox {
-public:
-    FECodeListBox() : FEListBox(FE_CodeList) {}
-};
-
 // The object of the class for a type id (any unknown id: a plain FEObject).
 FEObject* FENG_CreateObject(std::uint32_t type);
 

@@ -1,5 +1,6 @@
 #include "lib/cmn/feng/fepackage.h"
 
+#include "lib/cmn/feng/felistbox.h"
 #include "lib/cmn/feng/fengine.h"
 
 #include <cstring>
@@ -111,6 +112,8 @@ void FEPackage::ResetScripts() {
 bool FEPackage::BindResources(FEGameInterface& game) {
     const bool answer = game.LoadResources(this, resourceCount, resources);
     walk_with(objects, [&](FEObject* o) {
+        if (o->type == FE_List)
+            static_cast<FEListBox*>(o)->RefreshHandles(resources, resourceCount);
         // List cells and groups have no resource of their own here.
         if (o->type == FE_List || o->type == FE_Group || o->type == FE_CodeList)
             return true;
@@ -388,6 +391,12 @@ void FEPackage::UpdateObject(FEObject* o, std::int32_t dt) {
             static_cast<FEObject*>(n)->flags |= o->flags & FEO_StickyBits;
         break;
     }
+    case FE_List:
+        static_cast<FEListBox*>(o)->Update(dt);
+        break;
+    case FE_CodeList:
+        static_cast<FECodeListBox*>(o)->UpdateCode(dt);
+        break;
     case FE_Movie:
         if (!active)
             return;

@@ -33,6 +33,16 @@ struct FELibraryRef {
 };
 
 struct FEButtonMap {
+    struct Point {
+        float x, y;
+    };
+    // The position, through the group's matrix inside a group.
+    static Point ObjectPosition(const FEObject* object, FEGameInterface& game);
+    // The best object in the direction (0 up .. 7 up-left, clockwise); null
+    // when none scores.
+    FEObject* FindNearest(const FEObject* from, std::uint32_t direction, FEGameInterface& game,
+                          std::uint32_t wrap) const;
+
     FEObject** objects = nullptr;
     std::uint32_t count = 0;
 };
@@ -113,4 +123,5 @@ public:
     char* resourceNames = nullptr;
     std::uint32_t resourceNameSize = 0;
     FEList ownedBlocks;
+    bool renderOverflowReported = false;
 };

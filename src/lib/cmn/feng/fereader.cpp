@@ -1,5 +1,6 @@
 #include "lib/cmn/feng/fereader.h"
 
+#include "lib/cmn/feng/felistbox.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
@@ -85,6 +86,20 @@ struct Fields {
     }
 };
 
+// An owned copy (FENG_Free) of the 16-bit text at the start of the span;
+// null when its terminator is not inside.
+char16_t* WideText(Span v) {
+    std::uint32_t n = 0;
+    while (2 * n + 1 < v.n && v.u16(2 * n) != 0)
+        ++n;
+    if (2 * n + 1 >= v.n)
+        return nullptr;
+    auto* text = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
+    for (std::uint32_t i = 0; i <= n; ++i)
+        text[i] = char16_t(v.u16(2 * i));
+    return text;
+}
+
 struct TypeSize {
     std::uint32_t type;
     std::uint32_t size;
@@ -123,6 +138,15 @@ private:
     bool ObjectData(Span data);
     bool MakeInstance();
     bool Responses(Span data, FEList& into, bool reuse);
+    // Fields of list and code list objects; other objects skip them.
+    bool ListField(std::uint16_t tag, Span v);
+    bool BoxField(FEListBox* box, std::uint16_t tag, Span v);
+    static constexpr std::uint32_t kMaxListCells = 1u << 16;
+    static constexpr std::uint32_t kMaxGridSide = 256;
+    static constexpr std::uint32_t kMaxPoolChars = 1u << 20;
+    std::uint32_t nextColumn_ = 0;
+    std::uint32_t nextRow_ = 0;
+    bool firstCell_ = true;
     bool Script(Span data);
     bool Targets(Span data);
     bool Finish();
@@ -529,14 +553,9 @@ bool Reader::ObjectData(Span d) {
             break;
         case tag2("St"):
             if (str) {
-                std::uint32_t n = 0;
-                while (2 * n + 1 < v.n && v.u16(2 * n) != 0)
-                    ++n;
-                if (2 * n + 1 >= v.n)
+                char16_t* text = WideText(v);
+                if (!text)
                     return Fail("St without terminator");
-                auto* text = static_cast<char16_t*>(FENG_ALLOC(2 * std::size_t(n) + 2));
-                for (std::uint32_t i = 0; i <= n; ++i)
-                    text[i] = char16_t(v.u16(2 * i));
                 str->text.Assign(text);
                 FENG_Free(text);
             }
@@ -553,13 +572,171 @@ bool Reader::ObjectData(Span d) {
             }
             break;
         default:
+            if (!ListField(tag, v))
+                return false;
             break;
         }
     }
     if (f.bad)
         return Fail("ObjD fields do not tile");
+    if (object_->type == FE_List) {
+        static_cast<FEListBox*>(object_)->ComputePositions();
+    } else if (object_->type == FE_CodeList) {
+        auto* code = static_cast<FECodeListBox*>(object_);
+        code->game = &game_;
+        code->RefreshAll();
+    }
     if (object_->flags & FEO_LibraryInstance)
         return MakeInstance();
+    return true;
+}
+
+bool Reader::ListField(std::uint16_t tag, Span v) {
+    if (object_->type == FE_List)
+        return BoxField(static_cast<FEListBox*>(object_), tag, v);
+    if (object_->type != FE_CodeList)
+        return true;
+    auto* code = static_cast<FECodeListBox*>(object_);
+    const std::uint32_t cells = code->visibleColumns * code->visibleRows;
+    switch (tag) {
+    case tag2("LD"):
+        if (v.n < 8)
+            return Fail("LD too short");
+        if (v.u32(0) > kMaxGridSide || v.u32(4) > kMaxGridSide)
+            return Fail("LD grid too large");
+        code->SetGridSize(v.u32(0), v.u32(4));
+        break;
+    case tag2("SI"):
+        if (v.n < 8)
+            return Fail("SI too short");
+        if (std::uint64_t(v.u32(0)) * (std::uint64_t(v.u32(4)) + 1) > kMaxPoolChars)
+            return Fail("SI text pool too large");
+        code->SetTextPool(v.u32(0), v.u32(4));
+        break;
+    case tag2("Cc"):
+    case tag2("Lj"):
+        if (v.n < 4)
+            return Fail("code list cell word too short");
+        for (std::uint32_t i = 0; i < cells; ++i)
+            (tag == tag2("Cc") ? code->grid[i].color : code->grid[i].layout) = v.u32(0);
+        break;
+    case tag2("Cs"):
+        if (v.n < 8)
+            return Fail("Cs too short");
+        for (std::uint32_t i = 0; i < cells; ++i) {
+            std::memcpy(&code->grid[i].scaleX, v.p, 4);
+            std::memcpy(&code->grid[i].scaleY, v.p + 4, 4);
+        }
+        break;
+    case tag2("Lt"):
+        if (v.n < 4)
+            return Fail("Lt too short");
+        code->codeFlags =
+            (v.u32(0) & ~FECL_CellsAllocated) | (code->codeFlags & FECL_CellsAllocated);
+        break;
+    case tag2("Lv"):
+        if (v.n < 8)
+            return Fail("Lv too short");
+        std::memcpy(&code->widthBasis, v.p, 4);
+        std::memcpy(&code->heightBasis, v.p + 4, 4);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Reader::BoxField(FEListBox* box, std::uint16_t tag, Span v) {
+    box->listFlags |= FELF_OwnsArrays;
+    switch (tag) {
+    case tag2("Ld"):
+        if (v.n < 8)
+            return Fail("Ld too short");
+        if (std::uint64_t(v.u32(0)) * v.u32(4) > kMaxListCells || v.u32(0) > kMaxListCells ||
+            v.u32(4) > kMaxListCells)
+            return Fail("Ld too many cells");
+        box->SetColumnCount(0);
+        box->SetRowCount(v.u32(4));
+        box->SetColumnCount(v.u32(0));
+        box->currentColumn = box->currentRow = 0;
+        nextColumn_ = nextRow_ = 0;
+        firstCell_ = true;
+        break;
+    case tag2("Lc"):
+    case tag2("Lr"): {
+        if (v.n < 8)
+            return Fail("list line record too short");
+        const bool column = tag == tag2("Lc");
+        std::uint32_t& next = column ? nextColumn_ : nextRow_;
+        if (next >= (column ? box->columnCount : box->rowCount))
+            return Fail("more list line records than counted");
+        FEListLine& line = (column ? box->columns : box->rows)[next++];
+        std::memcpy(&line.size, v.p, 4);
+        line.extra = v.u32(4);
+        break;
+    }
+    case tag2("CT"):
+        if (v.n < 4)
+            return Fail("CT too short");
+        box->SetCellKind(v.u32(0));
+        break;
+    case tag2("Cc"):
+        if (v.n < 4)
+            return Fail("Cc too short");
+        if (!box->CursorCell())
+            return Fail("Cc without cells");
+        if (!firstCell_)
+            box->NextCell();
+        firstCell_ = false;
+        box->CursorCell()->color = v.u32(0);
+        break;
+    case tag2("Cs"):
+        if (v.n < 8)
+            return Fail("Cs too short");
+        box->SetCellScale(v.u32(0), v.u32(4));
+        break;
+    case tag2("Ci"): {
+        if (v.n < 16)
+            return Fail("Ci too short");
+        const std::uint32_t words[4] = {v.u32(0), v.u32(4), v.u32(8), v.u32(12)};
+        box->SetCellRect(words);
+        break;
+    }
+    case tag2("Cr"): {
+        if (v.n < 4)
+            return Fail("Cr too short");
+        const auto index = std::int32_t(v.u32(0));
+        if (index < -1 || (index >= 0 && std::uint32_t(index) >= package_->resourceCount))
+            return Fail("Cr resource index past the resources");
+        box->SetCellResource(index);
+        break;
+    }
+    case tag2("Ct"): {
+        char16_t* text = WideText(v);
+        if (!text)
+            return Fail("Ct without terminator");
+        box->SetCellText(text);
+        FENG_Free(text);
+        break;
+    }
+    case tag2("Ls"):
+    case tag2("Lv"):
+        if (v.n < 8)
+            return Fail("list pair too short");
+        std::memcpy(tag == tag2("Ls") ? &box->speedX : &box->visibleWidth, v.p, 4);
+        std::memcpy(tag == tag2("Ls") ? &box->speedY : &box->visibleHeight, v.p + 4, 4);
+        break;
+    case tag2("Lw"):
+        if (v.n < 4)
+            return Fail("Lw too short");
+        if (v.u32(0))
+            box->listFlags &= ~FELF_Clamp;
+        else
+            box->listFlags |= FELF_Clamp;
+        break;
+    default:
+        break;
+    }
     return true;
 }
 

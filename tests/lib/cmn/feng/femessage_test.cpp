@@ -26,10 +26,9 @@ protected:
         }
         w.objects = {one, SimpleObject(3, 2, "two")};
         w.packageResponses = own;
-        FEPackage* p = Read(w);
+        game.files[name + ".fng"] = w.Build();
+        FEPackage* p = engine->PushPackage((name + ".fng").c_str(), 0, 0xFF);
         EXPECT_NE(p, nullptr) << FEPackageReader::LastProblem();
-        p->flags |= FEPK_Active;
-        engine->InsertLoaded(p);
         return p;
     }
     static FEMessageResponse* MakeResponse(std::vector<FECommand> commands) {
@@ -308,34 +307,6 @@ TEST_F(FEMessageTest, ScriptEventsRouteByTarget) {
     EXPECT_EQ(routes[5].first, -5);
 }
 
-TEST_F(FEMessageTest, InsertLoadedKeepsLevelsInOrderOfArrival) {
-    FEPackage* a = LoadStage("a");
-    a->level = 2;
-    engine->loaded.Remove(a);
-    engine->InsertLoaded(a);
-    auto make = [&](const char* name, std::uint32_t level) {
-        auto* p = new FEPackage;
-        p->SetName(name);
-        p->level = level;
-        engine->InsertLoaded(p);
-        return p;
-    };
-    FEPackage* b = make("b", 3);
-    FEPackage* c = make("c", 2);
-    FEPackage* d = make("d", 0);
-    EXPECT_EQ(engine->loaded.GetAt(0), d);
-    EXPECT_EQ(engine->loaded.GetAt(1), a);
-    EXPECT_EQ(engine->loaded.GetAt(2), c);
-    EXPECT_EQ(engine->loaded.GetAt(3), b);
-    EXPECT_EQ(engine->FindObject(Hash("two"), "A"), a->FindObjectById(2));
-    EXPECT_EQ(engine->FindObject(Hash("two"), "b"), nullptr);
-    EXPECT_EQ(engine->FindObject(Hash("two"), nullptr), a->FindObjectById(2));
-    engine->SetEnabled(false);
-    EXPECT_FALSE(a->flags & FEPK_Active);
-    engine->SetEnabled(true);
-    EXPECT_TRUE(b->flags & FEPK_Active);
-}
-
 class FENGReleaseTest : public FengTest {
 protected:
     void TearDown() override {
@@ -359,9 +330,10 @@ TEST_F(FENGReleaseTest, ReleasePackagesEmptiesTheProgramEngine) {
     const Bytes image = w.Build();
     FEPackage* p = e.LoadPackageFromMemory(image.data(), std::uint32_t(image.size()), false);
     ASSERT_NE(p, nullptr);
-    e.InsertLoaded(p);
+    e.AddToCache(p);
+    ASSERT_EQ(e.PushPackage(p->name, 0, 0xFF), p); // from the cache
     FEPackage* q = e.LoadPackageFromMemory(image.data(), std::uint32_t(image.size()), false);
-    e.cache.AddTail(q);
+    e.AddToCache(q);
     e.QueueMessage(M1, nullptr, p, 0, 0);
     e.QueuePop(p);
     EXPECT_EQ(FENG_LoadedPackageCount(), 3);
