@@ -1202,20 +1202,6 @@ void GOALIE_UpdatePosition(tGoalie* goalie) {
 
 namespace {
 // How fast the goalie and the puck close on each other, per tick.
-float closingSpeed(const tGoalie* g) {
-    const tPuck* puck = PUCK_Get();
-    if (!puck)
-        return 0;
-    const AITrajView tr = AI_Traj(g);
-    const float gx = *tr.speed * MATH_sin(*tr.heading), gz = *tr.speed * MATH_cos(*tr.heading);
-    const float dx = puck->position[0] - tr.position[0], dz = puck->position[2] - tr.position[2];
-    const float d = MATH_sqrt(dx * dx + dz * dz);
-    if (!(d > 0))
-        return 0;
-    const float vx = puck->velocity[0] - gx, vz = puck->velocity[2] - gz;
-    return -(dx * vx + dz * vz) / d;
-}
-
 // Carried ticks before a goalie out of his net clears, by skill level.
 std::int32_t passThreshold() {
     static const std::int32_t kTicks[4] = {15, 11, 8, 7};
@@ -1397,7 +1383,7 @@ void GOALIE_Think(tGoalie* goalie) {
     if (GOALIE_ShouldPlayPuck(goalie)) {
         std::int32_t n = 6;
         if (d > 96.0f) {
-            const float c = closingSpeed(goalie);
+            const float c = AIUTIL_ClosingSpeed(goalie, puckActor());
             if (c > 2.0f) {
                 const std::int32_t t = MATH_roundtoint(d / c);
                 n = t < 30 ? t : 30;
