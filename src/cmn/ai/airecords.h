@@ -232,11 +232,13 @@ struct Skater {
     std::uint8_t busy = 0;               // in an action that must not be interrupted
     std::int32_t humangoalie = 0;        // a goalie's human-goalie word
     std::int32_t behaviourstate = 0;
-    float gauge = 0;              // the indicator gauge, 0..1
-    float puckcontrol = 0;        // the puck-control meter of a carrier
-    std::uint32_t classflags = 0; // bit 12 doubles the rating's part of puck control
-    float skate[2][3] = {};       // world positions of the skate bones 5 and 6
-    float heading = 0;            // radians in [0, 2pi)
+    float gauge = 0;       // the indicator gauge, 0..1
+    float puckcontrol = 0; // the puck-control meter of a carrier
+    // Not read by the reception: the doubling bit of its meter is the role's
+    // zone flag 0x1000 (CPlayerRole::zoneFlags).
+    std::uint32_t classflags = 0;
+    float skate[2][3] = {}; // world positions of the skate bones 5 and 6
+    float heading = 0;      // radians in [0, 2pi)
     std::uint32_t behaviourflags = 0;
     std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
     std::int32_t animrequest = 0; // a value of the current animation request
@@ -461,14 +463,31 @@ struct AITuning {
     float teamvalueh[2] = {};
     std::uint32_t w308[16] = {};
     float defendNetFeet = 0; // 324
-    std::uint32_t w325[22] = {};
-    float stoppageEndTime = 0; // 347: frames
+    std::uint32_t w325[21] = {};
+    // The puck-control meter's values (346, 353..358, 361..369) are part of
+    // the default record: the meter reads them in every match.
+    std::int32_t lostPickupDelay = 7; // 346: ticks before a player who lost the puck may take it
+    float stoppageEndTime = 0;        // 347: frames
     std::uint32_t w348[3] = {};
-    float skill351[2] = {}; // 351, 352: skill values
-    std::uint32_t w353[6] = {};
-    float puckcontrol2 = 0; // 359: PuckControl slider
-    float skill360 = 0;     // 360: skill value
-    std::uint32_t w361[11] = {};
+    float skill351[2] = {};      // 351, 352: skill values
+    float hitAmount4 = 1.1f;     // 353: meter taken by hit kind 4
+    float hitAmount5 = 0.3f;     // 354: meter taken by hit kinds 5..9
+    float hitAmount6 = 0.92f;    // 355
+    float hitAmount7 = 0.15f;    // 356
+    float hitAmount8 = 0.95f;    // 357
+    float hitAmount9 = 0.15f;    // 358
+    float puckcontrol2 = 0;      // 359: PuckControl slider
+    float skill360 = 0;          // 360: skill value
+    float hitAmount3 = 0.8f;     // 361: meter taken by hit kind 3
+    float hitAmount2 = 0.48f;    // 362: meter taken by hit kind 2
+    float hitAmount10 = 0.1f;    // 363: meter taken by hit kind 10
+    float receptionBase = 0.3f;  // 364: meter on receiving the puck
+    float fullMeter = 1.0f;      // 365
+    float pressureOuter = 17.0f; // 366: feet; opponents inside drain the meter
+    float pressureInner = 1.0f;  // 367: feet; full drain inside
+    float pressureDrain = 0.03f; // 368: per tick at full pressure
+    float meterRefill = 0.023f;  // 369: per tick, times the handling rating
+    std::uint32_t w370[2] = {};
     float GoalieStealRadius = 0; // 372
     std::uint32_t w373[2] = {};
     float stoppageDriveMargin = 0; // 375

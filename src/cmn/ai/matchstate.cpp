@@ -151,13 +151,6 @@ std::int32_t GAME_GetPuckOwner() {
 }
 
 namespace {
-// Meter values by their tuning position; a slot the tuning set-up leaves
-// empty (it does not fill these yet) gives the default.
-float MeterValue(int position, float fallback) {
-    const float v = AI_GetTuning().F(position);
-    return v != 0.0f ? v : fallback;
-}
-constexpr std::int32_t kLostPickupDelay = 7; // ticks
 
 bool IsGoalie(const Skater* s) {
     const CAIObject* a = AIOBJ_Get(s->handle);
@@ -178,7 +171,7 @@ void ReleaseCarriedPuck(Skater* s) {
 void LosePuck(Skater* s) {
     s->puckcontrol = 0.0f;
     if (CAIObject* a = AIOBJ_Get(s->handle))
-        a->pickupDelay = kLostPickupDelay;
+        a->pickupDelay = AI_GetTuning().lostPickupDelay;
     ReleaseCarriedPuck(s);
 }
 } // namespace
@@ -191,7 +184,7 @@ void CPuckPossession::OnReceived(Skater* skater) {
     frameswithpuck = 0;
     if (!previous || previous->ownCoach != skater->ownCoach)
         runframes = 0;
-    const float base = MeterValue(364, 0.3f);
+    const float base = AI_GetTuning().receptionBase;
     const float r = Skater::GetRatingScaled(skater, 8, 0);
     const bool flagged = skater->role && (skater->role->zoneFlags & 0x1000u) != 0;
     skater->puckcontrol = base + base * r + (flagged ? base * r : 0.0f);
@@ -206,20 +199,20 @@ void CPuckPossession::Update() {
         return;
     ++frameswithpuck;
     ++runframes;
-    const float full = MeterValue(365, 1.0f);
+    const float full = AI_GetTuning().fullMeter;
     if (IsGoalie(s)) {
         s->puckcontrol = full;
         return;
     }
     const SAIControl* control = AI_GetControl(s->handle);
     if (!control || control->actionKind != 7) {
-        s->puckcontrol += Skater::GetRatingScaled(s, 8, 0) * MeterValue(369, 0.023f);
+        s->puckcontrol += Skater::GetRatingScaled(s, 8, 0) * AI_GetTuning().meterRefill;
         if (s->puckcontrol > full)
             s->puckcontrol = full;
     }
-    const float outer = MeterValue(366, 17.0f) * 48.0f;
-    const float inner = MeterValue(367, 1.0f) * 48.0f;
-    const float drain = MeterValue(368, 0.03f);
+    const float outer = AI_GetTuning().pressureOuter * 48.0f;
+    const float inner = AI_GetTuning().pressureInner * 48.0f;
+    const float drain = AI_GetTuning().pressureDrain;
     const int other = s->team == 1 ? 0 : 1;
     for (Skater* o = TEAMLIST_First(other, TEAMLIST_PUCK); o; o = TEAMLIST_Next(o, TEAMLIST_PUCK)) {
         const float d = TEAMLIST_Distance(o, TEAMLIST_PUCK);
@@ -269,31 +262,31 @@ void CPuckPossession::ApplyHit(int kind) {
         amount = t.F(360) * base;
         break;
     case 4:
-        ReduceControl(MeterValue(353, 1.1f));
+        ReduceControl(t.hitAmount4);
         return;
     case 2:
-        amount = MeterValue(362, 0.48f);
+        amount = t.hitAmount2;
         break;
     case 3:
-        amount = MeterValue(361, 0.8f);
+        amount = t.hitAmount3;
         break;
     case 5:
-        amount = MeterValue(354, 0.3f);
+        amount = t.hitAmount5;
         break;
     case 6:
-        amount = MeterValue(355, 0.92f);
+        amount = t.hitAmount6;
         break;
     case 7:
-        amount = MeterValue(356, 0.15f);
+        amount = t.hitAmount7;
         break;
     case 8:
-        amount = MeterValue(357, 0.95f);
+        amount = t.hitAmount8;
         break;
     case 9:
-        amount = MeterValue(358, 0.15f);
+        amount = t.hitAmount9;
         break;
     case 10:
-        amount = MeterValue(363, 0.1f);
+        amount = t.hitAmount10;
         break;
     default:
         break;

@@ -46,6 +46,8 @@ public:
         return 0;
     }
     virtual std::int32_t CrowdExcitement() { return 0; }
+    // An in-game menu is open: a pulled goalie's announcement waits for it.
+    virtual bool MenuActive() { return false; }
     // The replay's data providers: a named provider registered (its handle,
     // 0 none), whether the match is recorded now, and one tick's record of a
     // provider handed to the recorder.

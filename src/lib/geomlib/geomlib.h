@@ -59,6 +59,9 @@ public:
     // image is malformed. The image is only read; the shapes keep pointers
     // to its name texts, so it must outlive them.
     CGeomShape* LoadShapes(const void* image, std::uint32_t size, int share, NameResolver resolver);
+    // The shape of the chunk at a byte position of such an image and its
+    // children, named through the library's resolver; null when malformed.
+    CGeomShape* BuildShape(const void* image, std::uint32_t size, std::uint32_t chunk, int share);
 
     int PoolSize() const { return poolSize_; }
     int Used() const { return used_; }

@@ -21,15 +21,16 @@ public:
     Builder(const std::uint8_t* image, std::uint32_t size, int share, NameResolver resolve)
         : img_(image), size_(size), share_(share), resolve_(resolve) {}
 
-    CGeomShape* Root() {
-        std::uint32_t root;
+    // The shape of the chunk at a byte position; only the header's root
+    // chunk may be a skeleton.
+    CGeomShape* Shape(std::uint32_t chunk) {
         if (size_ < kGldHeaderSize)
             return Fail("image of %u bytes is shorter than its header", size_);
         strings_ = LE_load32(img_ + 8);
-        root = LE_load32(img_ + 12);
+        const std::uint32_t root = LE_load32(img_ + 12);
         if (strings_ >= size_)
             return Fail("string table at %u lies outside the image", strings_);
-        return Build(root, 0, true);
+        return Build(chunk, 0, chunk == root);
     }
 
     bool failed() const { return failed_; }
@@ -466,10 +467,17 @@ CGeomShape* Builder::SphereMesh(std::uint32_t chunk, int depth) {
 CGeomShape* CGeomLib::LoadShapes(const void* image, std::uint32_t size, int share,
                                  NameResolver resolver) {
     resolver_ = resolver;
+    const auto* bytes = static_cast<const std::uint8_t*>(image);
+    const std::uint32_t root = bytes && size >= kGldHeaderSize ? LE_load32(bytes + 12) : 0;
+    return BuildShape(image, size, root, share);
+}
+
+CGeomShape* CGeomLib::BuildShape(const void* image, std::uint32_t size, std::uint32_t chunk,
+                                 int share) {
     if (!image)
-        return Builder(nullptr, 0, share, resolver).Root();
-    Builder builder(static_cast<const std::uint8_t*>(image), size, share, resolver);
-    CGeomShape* shape = builder.Root();
+        return Builder(nullptr, 0, share, resolver_).Shape(chunk);
+    Builder builder(static_cast<const std::uint8_t*>(image), size, share, resolver_);
+    CGeomShape* shape = builder.Shape(chunk);
     if (builder.failed() && shape) {
         delete shape;
         shape = nullptr;

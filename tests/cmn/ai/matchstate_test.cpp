@@ -113,13 +113,20 @@ TEST(PuckPossession, ReceptionSetsTheCarrierAndItsControlMeter) {
     FakeAIWorld world;
     Skater* s = SKATER_Get(7);
     s->current[8] = 40; // r = 0.4; base 0.3
+    // The doubling bit is the role's zone flag 0x1000, not the player's class flags.
     struct Case {
         std::uint32_t zoneflags;
+        std::uint32_t classflags;
         std::int32_t phase;
         float meter;
-    } cases[] = {{0, 0, 0.42f}, {1u << 12, 0, 0.54f}, {1u << 11, 4, 0.42f}, {1u << 12, 6, 1.0f}};
+    } cases[] = {{0, 0, 0, 0.42f},
+                 {1u << 12, 0, 0, 0.54f},
+                 {0, 1u << 12, 0, 0.42f},
+                 {1u << 11, 0, 4, 0.42f},
+                 {1u << 12, 0, 6, 1.0f}};
     for (const Case& c : cases) {
         s->role->zoneFlags = c.zoneflags;
+        s->classflags = c.classflags;
         MATCH().faceoff.phase = c.phase;
         g_PuckPossession.OnReceived(s);
         EXPECT_EQ(g_PuckPossession.carrier, 7);

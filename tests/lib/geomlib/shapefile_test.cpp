@@ -292,6 +292,37 @@ TEST_F(MalformedTest, DamagedFieldsAreRefused) {
     EXPECT_NE(reports.texts()[0].find("0x58585858"), std::string::npos);
 }
 
+// One chunk of an image builds alone, with the resolver the library keeps; a
+// skeleton builds only as the root and a chunk outside the image not at all.
+TEST_F(MalformedTest, OneChunkBuildsAloneWithTheKeptResolver) {
+    Layout layout;
+    const Bytes image = Build(Sample(), &layout);
+    ASSERT_NE(Load(image), nullptr);
+    const auto size = std::uint32_t(image.size());
+    struct Case {
+        std::uint32_t chunk;
+        std::uint8_t type;
+        const char* name;
+    } cases[] = {{layout.chunks[1], GEOM_CONE, "_cage"}, {layout.chunks[2], GEOM_MESH, "m"}};
+    for (const Case& c : cases) {
+        CGeomShape* shape = GeomLib()->BuildShape(image.data(), size, c.chunk, 1);
+        ASSERT_NE(shape, nullptr) << c.name;
+        Own(shape);
+        EXPECT_EQ(shape->type, c.type);
+        EXPECT_STREQ(shape->name, c.name);
+        EXPECT_EQ(shape->parent, nullptr);
+        EXPECT_STREQ(shape->material->name, c.type == GEOM_CONE ? "Cage" : "Ice");
+    }
+    const Bytes skeleton = Build(
+        Group("g", {Skeleton("k", {"head"}, {Spheres("s", "Ice", {{0, 0, 0, 1}})})}), &layout);
+    ReportCapture reports;
+    EXPECT_EQ(
+        GeomLib()->BuildShape(skeleton.data(), std::uint32_t(skeleton.size()), layout.chunks[1], 1),
+        nullptr);
+    EXPECT_EQ(GeomLib()->BuildShape(image.data(), size, size, 1), nullptr);
+    EXPECT_EQ(reports.texts().size(), 2u);
+}
+
 TEST_F(MalformedTest, IndicesAndTextsOutOfRange) {
     Mesh badVertex = CubeMesh(1, 1, 1);
     badVertex.faces[3].vertices[2] = 8;

@@ -54,6 +54,8 @@ public:
     // At a team's reset: the first float cleared and the team's frame.
     void ResetForTeam(int team);
     void ClearFloat() { floats[0] = 0; }
+    // Runs the pending action once, then clears its started flag.
+    void RunPendingAction();
     void SetMarks(std::int32_t a, std::int32_t b, std::int32_t c);
     void SetMark(std::int32_t a) { SetMarks(a, -1, -1); }
     bool IsMarking(const Skater* s) const;

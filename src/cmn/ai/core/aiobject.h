@@ -122,6 +122,10 @@ public:
     virtual int EvaluatePosition() { return 0; }
 
     static std::int32_t GetOctantTo(const CAIObject* actor, const float point[3]);
+    // Distance to a point on the ice plane (height not counted).
+    float DistanceTo(const CFVector3& point) const;
+    // Where straight motion takes him in t ticks, never below the ice.
+    CFVector3 PredictPosition(float t) const;
     // The rating of the actor's record: current, or base with useBase.
     static int GetRating(const CAIObject* actor, int index, int useBase);
     // Plays an animation through the actor's state machine, which changes to

@@ -259,7 +259,7 @@ float DistSq(const CFVector3& a, const CFVector3& b) {
 bool Prepare(CAIObject* actor, SolverQuery* q) {
     const float slack = AI_GetTuning().ReceptionSlack;
     q->skater = actor;
-    q->player = AISOLVER_PredictPosition(actor, slack);
+    q->player = actor->PredictPosition(slack);
     q->puck = AISOLVER_PredictPuck(slack);
     const CFVector3 now = PuckNow();
     const float nowPoint[3] = {now.x, now.y, now.z};
@@ -497,21 +497,12 @@ const SolverCell* AISOLVER_OneTimerCell(std::int32_t now, std::int32_t predicted
     return &s_oneTimerGrid[now][predicted][target];
 }
 
-CFVector3 AISOLVER_PredictPosition(const CAIObject* actor, float t) {
-    const CFVector3 p = AIOBJ_GetPosition(actor);
-    const CFVector3 v = Velocity(actor);
-    CFVector3 out(p.x + t * v.x, p.y + t * v.y, p.z + t * v.z);
-    if (out.y < 0)
-        out.y = 0;
-    return out;
-}
-
 CFVector3 AISOLVER_PredictPuck(float t) {
     const tPuck* p = PUCK_Get();
     const CAIObject* carrier = p && p->owner >= 0 ? AI_GetObject(p->owner) : nullptr;
     if (carrier) {
         const CFVector3 at = AIOBJ_GetPosition(carrier);
-        const CFVector3 ahead = AISOLVER_PredictPosition(carrier, t);
+        const CFVector3 ahead = carrier->PredictPosition(t);
         const CFVector3 puck = PuckNow();
         return CFVector3(ahead.x + puck.x - at.x, ahead.y + puck.y - at.y, ahead.z + puck.z - at.z);
     }

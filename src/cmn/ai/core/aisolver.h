@@ -96,7 +96,6 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
 bool AISOLVER_StartPickup(CAIObject* actor);
 // A one-timer that reaches its end frame within frames.
 bool AISOLVER_IsReceptionEnding(const CAIObject* actor, float frames);
-CFVector3 AISOLVER_PredictPosition(const CAIObject* actor, float t);
 CFVector3 AISOLVER_PredictPuck(float t);
 const tISolverAnimData* AISOLVER_FindBest(const SolverCell* cell, const SolverQuery& query,
                                           std::int32_t filter);

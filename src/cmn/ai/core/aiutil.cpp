@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -191,6 +192,26 @@ std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]
         return 4;
     return AIOBJ_OctantFromTo(actor, AIOBJ_GetPosition(actor),
                               CFVector3(point[0], point[1], point[2]));
+}
+float CAIObject::DistanceTo(const CFVector3& point) const {
+    return MATH_sqrt(AIUTIL_DistSqToVec(this, point));
+}
+CFVector3 CAIObject::PredictPosition(float t) const {
+    const CFVector3 p = AIOBJ_GetPosition(this);
+    const CFVector3 v = trajectory ? trajectory->velocity : CFVector3(0, 0, 0);
+    CFVector3 out(p.x + t * v.x, p.y + t * v.y, p.z + t * v.z);
+    if (out.y < 0)
+        out.y = 0;
+    return out;
+}
+float AIUTIL_ClosingSpeed(const CAIObject* a, const CAIObject* b) {
+    const CFVector3 pa = AIOBJ_GetPosition(a), pb = AIOBJ_GetPosition(b);
+    const float dx = pb.x - pa.x, dz = pb.z - pa.z;
+    const float d = MATH_sqrt(dx * dx + dz * dz);
+    if (d <= 0)
+        return 0;
+    const CFVector3 va = TWOPLAYER_Velocity(a), vb = TWOPLAYER_Velocity(b);
+    return ((va.x - vb.x) * dx + (va.z - vb.z) * dz) / d;
 }
 std::int32_t AIOBJ_MirroredOctantTo(const CAIObject* actor, const CFVector3& point) {
     const CFVector3 p = AIOBJ_GetPosition(actor);

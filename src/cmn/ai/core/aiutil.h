@@ -43,6 +43,9 @@ float AIUTIL_DistSq2D(float x1, float z1, float x2, float z2);
 float AIUTIL_ApproxDist(float x1, float z1, float x2, float z2); // max + min / 2
 float AIUTIL_DistOutsideRect(float x, float z, const AIRect& r); // 0 inside or on the edge
 float AIOBJ_DistanceToPuckOrCarrier(const CAIObject* actor);
+// How fast a closes on b along the line between them (positive while they
+// approach): their velocities' difference projected on that line.
+float AIUTIL_ClosingSpeed(const CAIObject* a, const CAIObject* b);
 
 bool AIUTIL_PointInRect(float x, float z, const AIRect& r, float margin);
 void AIUTIL_ClampPoint(AIPoint* out, float x, float z, float minx, float maxx, float minz,

@@ -38,6 +38,7 @@ GameFlowState g_GameFlow;
 namespace {
 GameFlowSnapshots s_milestones;
 GameFlowSnapshots* s_snapshots = &s_milestones;
+GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 
 // The calls of the states: the AI's and the online session's directly, the
@@ -563,8 +564,17 @@ std::int32_t MATCH_GetCounter() {
     return F.hitcounter;
 }
 
+GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
+    return s_goalieMenu;
+}
+
+void GAMEFLOW_ClearGoalieMenuRecord() {
+    s_goalieMenu = GoalieMenuRecord();
+}
+
 void GAMEFLOW_NewGame() {
     PRACTICE_Get().Reset();
+    GAMEFLOW_ClearGoalieMenuRecord();
     F.pendingpause = 0;
     MATCH().period = -1;
     MATCH().periodsplayed = -1;

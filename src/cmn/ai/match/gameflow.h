@@ -118,6 +118,16 @@ public:
 };
 void GAMEFLOW_SetSnapshots(GameFlowSnapshots* snapshots); // nullptr restores the default
 
+// A goalie pulled while an in-game menu was open: his announcement (event
+// 44) waits for the menu to close, whose resume broadcasts it and clears the
+// record. Restoring the goalie clears it too. Handle and team -1: none.
+struct GoalieMenuRecord {
+    std::int32_t handle = -1;
+    std::int32_t team = -1;
+};
+GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord();
+void GAMEFLOW_ClearGoalieMenuRecord();
+
 // Payload records raised by the match flow.
 struct StoppageSummary {
     std::uint8_t netflag;

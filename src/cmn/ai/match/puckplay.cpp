@@ -26,6 +26,18 @@ void StartReception(CAIObject* actor) {
 }
 } // namespace
 
+void PUCKPLAY_StepActions() {
+    for (int team = 0; team < 2; ++team) {
+        int guard = 0;
+        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s && guard < AI_SKATER_HANDLES;
+             s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
+            CAIObject* actor = AIOBJ_Get(s->handle);
+            if (actor && actor->kind == 0)
+                actor->shoot.Step();
+        }
+    }
+}
+
 void PUCKPLAY_LoosePuck() {
     const tPuck* puck = PUCK_Get();
     if (!puck || puck->outofplay > 0)
@@ -76,7 +88,7 @@ void PUCKPLAY_Carrier() {
 }
 
 void PUCKPLAY_Dispatch() {
-    SHOOTMACHINE_StepAll();
+    PUCKPLAY_StepActions();
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0)
         PUCKPLAY_Carrier();

@@ -10,6 +10,9 @@ class CAIObject;
 
 // Per tick, after the AI's post step (the match's engine services call it).
 void PUCKPLAY_Dispatch();
+// Steps the shoot machine of every skater (actor kind 0) in list 1 of team
+// 0's order lists, then team 1's: pending state changes, then the update.
+void PUCKPLAY_StepActions();
 void PUCKPLAY_LoosePuck();
 void PUCKPLAY_Carrier();
 

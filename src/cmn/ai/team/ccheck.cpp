@@ -200,17 +200,6 @@ CAIObject* Partner(const CAIObject* a) {
     return AI_GetObject(c->link >> 1);
 }
 
-// The closing speed of a on b: their relative velocity along the line a->b.
-float ClosingSpeed(const CAIObject* a, const CAIObject* b) {
-    const CFVector3 pa = AIOBJ_GetPosition(a), pb = AIOBJ_GetPosition(b);
-    const float dx = pb.x - pa.x, dz = pb.z - pa.z;
-    const float d = MATH_sqrt(dx * dx + dz * dz);
-    if (d <= 0)
-        return 0;
-    const CFVector3 va = TWOPLAYER_Velocity(a), vb = TWOPLAYER_Velocity(b);
-    return ((va.x - vb.x) * dx + (va.z - vb.z) * dz) / d;
-}
-
 const CTwoPlayerMove* LockedMove(const CAIObject* a) {
     const SAIControl* c = Ctl(a);
     return c && AI_IsInLockedMove(a) ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
@@ -351,7 +340,7 @@ void ApproachGlide(CAIObject* a) {
     const float distance = 0.6f * MATH_sqrt(dx * dx + dz * dz);
     const CAngle theta(MATH_atan2(dx, dz));
     float speed = distance / n;
-    const float closing = ClosingSpeed(a, b);
+    const float closing = AIUTIL_ClosingSpeed(a, b);
     if (closing > 1.0f && closing < 10.0f)
         c->check.misses = 999;
     if (speed > top) {
@@ -394,7 +383,7 @@ std::int32_t CCHECK_Strength(float charge, const CAIObject* attacker, const CAIO
         t = r + (1.0f - r) * charge / 9900.0f;
         u = slider * charge / 9900.0f;
     }
-    const float v = ClosingSpeed(attacker, target) * t;
+    const float v = AIUTIL_ClosingSpeed(attacker, target) * t;
     const float size = AIUTIL_BodySize(attacker) + u;
     const float factor = size > 355 ? 1.2f : size > 290 ? 1.1f : size > 260 ? 1.0f : 0.85f;
     const float f = factor * v;

@@ -1,6 +1,7 @@
 // Pressure on the puck carrier: pursuit, body and stick plays.
 #include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/clock.h"
@@ -47,15 +48,7 @@ void Velocity(const Skater* s, float v[2]) {
 
 // How fast the two close on each other (positive while approaching).
 float ClosingSpeed(const Skater* d, const Skater* t) {
-    const float *pd = Pos(d), *pt = Pos(t);
-    const float dist = Dist(pd, pt);
-    if (!(dist > 0))
-        return 0;
-    float vd[2], vt[2];
-    Velocity(d, vd);
-    Velocity(t, vt);
-    const float ux = (pt[0] - pd[0]) / dist, uz = (pt[2] - pd[2]) / dist;
-    return (vd[0] - vt[0]) * ux + (vd[1] - vt[1]) * uz;
+    return d && t ? AIUTIL_ClosingSpeed(d->actor, t->actor) : 0.0f;
 }
 
 CAngle HeadingOf(const Skater* s) {

@@ -639,11 +639,6 @@ void moveTowards(tGoalie* g, float x, float z, float speed) {
     tr.Step();
 }
 
-float distTo(const tGoalie* g, float x, float z) {
-    const CFVector3 p = AIOBJ_GetPosition(g);
-    return MATH_sqrt(AIUTIL_DistSq2D(p.x, p.z, x, z));
-}
-
 // The goalie's team-frame depth of a rink z: his goal line at +4176.
 float teamZ(const tGoalie* g, float z) {
     return z * frameSign(g);
@@ -735,7 +730,7 @@ void GOALIE_StepShuffle(CAIObject* actor) {
     const bool minusOnly = anim == 135 || anim == 143 || anim == 165 || anim == 167;
     if ((plusOnly && sign < 0) || (minusOnly && sign > 0))
         return;
-    const float d = distTo(g, x, z);
+    const float d = g->DistanceTo(CFVector3(x, 0, z));
     moveTowards(g, x, z, d < 20.0f ? d : 20.0f);
 }
 
@@ -768,7 +763,7 @@ void GOALIE_StepComeOut(CAIObject* actor) {
         out = 480.0f;
     const float x = len > 0 ? n.x + dx / len * out : n.x;
     const float z = len > 0 ? n.z + dz / len * out : n.z;
-    const float d = distTo(g, x, z);
+    const float d = g->DistanceTo(CFVector3(x, 0, z));
     moveTowards(g, x, z, d / 8.0f < 20.0f ? d / 8.0f : 20.0f);
     GOALIE_Face(g, puckActor(), 70.0f);
 }
@@ -821,7 +816,7 @@ void GOALIE_StepDesperation(CAIObject* actor) {
     const float z = toRinkZ(g, RINK_GOALLINE - 28.0f);
     const int rating = CAIObject::GetRating(g, 0, 0);
     float speed = rating >= 91 ? 10.0f : rating >= 81 ? 9.0f : rating >= 71 ? 8.0f : 7.0f;
-    const float d = distTo(g, x, z);
+    const float d = g->DistanceTo(CFVector3(x, 0, z));
     if (speed > d)
         speed = d;
     moveTowards(g, x, z, speed);
@@ -842,7 +837,7 @@ bool wasLastCarrier(const tGoalie* g) {
 
 float puckDist(const tGoalie* g) {
     const tPuck* puck = PUCK_Get();
-    return puck ? distTo(g, puck->position[0], puck->position[2]) : 0.0f;
+    return puck ? g->DistanceTo(CFVector3(puck->position[0], 0, puck->position[2])) : 0.0f;
 }
 
 float puckDistOf(const Skater* s) {
@@ -1207,20 +1202,6 @@ void GOALIE_UpdatePosition(tGoalie* goalie) {
 
 namespace {
 // How fast the goalie and the puck close on each other, per tick.
-float closingSpeed(const tGoalie* g) {
-    const tPuck* puck = PUCK_Get();
-    if (!puck)
-        return 0;
-    const AITrajView tr = AI_Traj(g);
-    const float gx = *tr.speed * MATH_sin(*tr.heading), gz = *tr.speed * MATH_cos(*tr.heading);
-    const float dx = puck->position[0] - tr.position[0], dz = puck->position[2] - tr.position[2];
-    const float d = MATH_sqrt(dx * dx + dz * dz);
-    if (!(d > 0))
-        return 0;
-    const float vx = puck->velocity[0] - gx, vz = puck->velocity[2] - gz;
-    return -(dx * vx + dz * vz) / d;
-}
-
 // Carried ticks before a goalie out of his net clears, by skill level.
 std::int32_t passThreshold() {
     static const std::int32_t kTicks[4] = {15, 11, 8, 7};
@@ -1402,7 +1383,7 @@ void GOALIE_Think(tGoalie* goalie) {
     if (GOALIE_ShouldPlayPuck(goalie)) {
         std::int32_t n = 6;
         if (d > 96.0f) {
-            const float c = closingSpeed(goalie);
+            const float c = AIUTIL_ClosingSpeed(goalie, puckActor());
             if (c > 2.0f) {
                 const std::int32_t t = MATH_roundtoint(d / c);
                 n = t < 30 ? t : 30;

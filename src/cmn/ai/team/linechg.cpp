@@ -13,6 +13,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -417,8 +418,13 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
         coach->goalieInNet = SKATER_Get(HandleOf(team, 52));
     }
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
-    if (leaving >= 0)
+    if (leaving < 0) {
+        GAMEFLOW_ClearGoalieMenuRecord();
+    } else if (MATCH_Presentation().MenuActive()) {
+        GAMEFLOW_GoalieMenuRecord() = {leaving, team};
+    } else {
         ZRVBC_BroadcastEvent(44, leaving);
+    }
 }
 
 const Skater* LINECHG_GetOpposingGoalie(int side) {

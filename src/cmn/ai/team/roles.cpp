@@ -629,12 +629,12 @@ RoleSlot* ROLES_SlotOf(int handle) {
     return r ? r->strategy : nullptr;
 }
 
-void ROLES_RunPendingAction(CPlayerRole* role) {
-    if (!role || role->pending.action == 0)
+void CPlayerRole::RunPendingAction() {
+    if (pending.action == 0)
         return;
-    Skater* s = role->skater;
-    tCanSkate* a = role->actor;
-    switch (role->pending.action) {
+    Skater* s = skater;
+    tCanSkate* a = actor;
+    switch (pending.action) {
     case 3: // hold position
         if (a) {
             const CFVector3 p = AIOBJ_GetPosition(a);
@@ -651,7 +651,7 @@ void ROLES_RunPendingAction(CPlayerRole* role) {
         AIARENA_GetDoorPoint(s->team, &gx, &gz);
         AIOBJ_MoveTo(a, gx, gz, 3, 1, 1, nullptr, 1.0f);
         if (AIUTIL_DistSqToPoint(a, gx, gz) <= 147456.0f) {
-            role->pending.action = 0;
+            pending.action = 0;
             if (s->ownCoach)
                 s->ownCoach->UndressPlayer(s);
             a->actionActive = 0;
@@ -662,7 +662,7 @@ void ROLES_RunPendingAction(CPlayerRole* role) {
     default:
         break;
     }
-    role->pending.started = 0;
+    pending.started = 0;
 }
 
 bool AI_IsSpecialRole(std::int32_t) {

@@ -396,18 +396,6 @@ ShotRating SHOOTMACHINE_RateShot(const CAIObject* skater) {
     return out;
 }
 
-void SHOOTMACHINE_StepAll() {
-    for (int team = 0; team < 2; ++team) {
-        int guard = 0;
-        for (Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s && guard < AI_SKATER_HANDLES;
-             s = TEAMLIST_Next(s, TEAMLIST_PUCK), ++guard) {
-            CAIObject* actor = AIOBJ_Get(s->handle);
-            if (actor && actor->kind == 0)
-                actor->shoot.Step();
-        }
-    }
-}
-
 void SHOOTMACHINE_Release(CAIObject* skater) {
     if (!skater)
         return;

@@ -73,9 +73,6 @@ CShootState* SHOOTMACHINE_Recover();
 
 // Creates the four shared states once.
 void SHOOTMACHINE_InitTables();
-// Once per tick: every skater (actor kind 0) in list 1 of team 0's order
-// lists, then team 1's.
-void SHOOTMACHINE_StepAll();
 // Frees the idle hold: at once for the puck's owner, otherwise once 1980
 // game-timer units have passed since the first call. Only while idle.
 void SHOOTMACHINE_Release(CAIObject* skater);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // Settings words with one field set.
@@ -129,6 +131,23 @@ TEST_F(Tuning, FixedValuesSitAtTheirPositions) {
     AI_GetTuning().counters[2] = 7;
     AITUNE_ClearCounters();
     EXPECT_EQ(AI_GetTuning().counters[2], 0);
+}
+
+// The puck-control meter's values, read by position: a reader of the record
+// by position sees them whatever the record held before.
+TEST_F(Tuning, PuckControlMeterValuesSitAtTheirPositions) {
+    std::memset(&AI_GetTuning(), 0xFF, sizeof(AITuning));
+    Init(0);
+    const AITuning& t = AI_GetTuning();
+    EXPECT_EQ(t.I(346), 7);
+    const struct {
+        int position;
+        float value;
+    } cases[] = {{353, 1.1f},  {354, 0.3f},  {355, 0.92f}, {356, 0.15f}, {357, 0.95f},
+                 {358, 0.15f}, {361, 0.8f},  {362, 0.48f}, {363, 0.1f},  {364, 0.3f},
+                 {365, 1.0f},  {366, 17.0f}, {367, 1.0f},  {368, 0.03f}, {369, 0.023f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(t.F(c.position), c.value) << c.position;
 }
 
 TEST_F(Tuning, SkillLevelSelectsTheSkillValues) {

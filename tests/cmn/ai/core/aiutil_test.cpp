@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/streamhold.h"
@@ -167,6 +168,41 @@ TEST_F(AIActors, DistancesAndDirections) {
     EXPECT_FLOAT_EQ(AIOBJ_DistanceToPuckOrCarrier(b), MATH_sqrt(30 * 30 + 30 * 30));
     AI_GetPuck()->SetOwnerHandle(1);
     EXPECT_FLOAT_EQ(AIOBJ_DistanceToPuckOrCarrier(b), 50.0f);
+}
+
+// Closing speed along the line between two skaters, the straight-line
+// prediction (never below the ice) and the distance on the ice plane.
+TEST_F(AIActors, ClosingSpeedPredictionAndDistance) {
+    struct Case {
+        float headingA, speedA, headingB, speedB, closing;
+    } cases[] = {
+        {0, 10, kAnglePi, 5, 15},        // head on
+        {0, 10, 0, 20, -10},             // b runs away faster
+        {kAnglePi / 2, 10, 0, 0, 0},     // a crosses the line
+        {kAnglePi, 10, kAnglePi, 10, 0}, // same velocity
+    };
+    for (const Case& c : cases) {
+        AI_PlaceActor(1, 0, 0, c.headingA, c.speedA);
+        AI_PlaceActor(2, 0, 100, c.headingB, c.speedB);
+        const CAIObject* a = AIOBJ_Get(1);
+        const CAIObject* b = AIOBJ_Get(2);
+        EXPECT_NEAR(AIUTIL_ClosingSpeed(a, b), c.closing, 1e-4f) << c.headingA << " " << c.speedB;
+        EXPECT_NEAR(AIUTIL_ClosingSpeed(b, a), c.closing, 1e-4f);
+    }
+    AI_PlaceActor(2, 0, 0, 0, 30);
+    EXPECT_EQ(AIUTIL_ClosingSpeed(AIOBJ_Get(1), AIOBJ_Get(2)), 0.0f); // same spot
+
+    AI_PlaceActor(1, 10, 20, 0, 10);
+    CAIObject* a = AIOBJ_Get(1);
+    a->trajectory->position.y = 2;
+    a->trajectory->velocity.y = -4;
+    const CFVector3 soon = a->PredictPosition(0.25f);
+    const CFVector3 later = a->PredictPosition(3);
+    EXPECT_NEAR(soon.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(later.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(later.z, 50.0f, 1e-4f);
+    EXPECT_EQ(later.y, 0.0f);
+    EXPECT_FLOAT_EQ(a->DistanceTo(CFVector3(40, 500, 60)), 50.0f);
 }
 
 TEST_F(AIActors, RectanglesAndPoints) {

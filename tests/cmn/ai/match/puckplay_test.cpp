@@ -94,7 +94,7 @@ TEST_F(PuckPlay, StepActionsTakesPendingChangesThenUpdatesSkatersOnly) {
     AIOBJ_Get(18)->shoot.next = &a;
     AIOBJ_Get(25)->shoot.current = &a;
     AIOBJ_Get(25)->shoot.next = nullptr;
-    SHOOTMACHINE_StepAll();
+    PUCKPLAY_StepActions();
     EXPECT_EQ(log, (Calls{"a exit", "b enter", "b exit", "c enter", "c update 3", "a update 25"}));
     EXPECT_EQ(AIOBJ_Get(3)->shoot.current, &c);
     EXPECT_EQ(AIOBJ_Get(3)->shoot.next, nullptr);

@@ -6,7 +6,9 @@
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "support/ai_world.h"
 
 #include "cmn/gameinterface/gamedata.h"
@@ -318,6 +320,31 @@ TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
     LINECHG_ToggleGoaliePulled(0, 0); // back in net
     EXPECT_EQ(c->goalieInNet, g);
     EXPECT_EQ(AI_GetPendingEntry(0), g);
+}
+
+// With an in-game menu open the pulled goalie is held for the menu instead
+// of announced; putting him back clears the record.
+TEST_F(Lines, AGoaliePulledUnderAMenuIsHeldNotAnnounced) {
+    struct MenuOpen final : MatchPresentation {
+        bool MenuActive() override { return true; }
+    } menu;
+    struct Installed {
+        explicit Installed(MatchPresentation* p) { MATCH_SetPresentation(p); }
+        ~Installed() { MATCH_SetPresentation(nullptr); }
+    } installed(&menu);
+    GAMEFLOW_ClearGoalieMenuRecord();
+    MATCH().stoppage = 1; // stopped: the pull is not deferred
+    Skater* g = SKATER_Get(38);
+    COACH_Get(1)->goalieInNet = g;
+    TEAMLINEUP_Get(1)->slot[0] = g;
+    LINECHG_ToggleGoaliePulled(1, 1);
+    EXPECT_EQ(COACH_Get(1)->goalieInNet, nullptr);
+    EXPECT_TRUE(world.recorder.Of(44).empty());
+    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, 38);
+    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().team, 1);
+    LINECHG_ToggleGoaliePulled(1, 0);
+    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, -1);
+    EXPECT_TRUE(world.recorder.Of(44).empty());
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "cmn/ai/team/roles.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/tactician.h"
+#include "support/ai_motion.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -189,6 +194,39 @@ TEST_F(Roles, TheIndexFindsEveryKeyAndTheTableRegistersAllRoles) {
     EXPECT_EQ(ROLES_Find(104)->exitFlags, 0xAu);
     EXPECT_EQ(ROLES_Find(2)->alwaysRun, 1);
     EXPECT_FALSE(ROLES_Register(noUpdate)); // the pool is full
+}
+
+} // namespace
+
+namespace {
+
+// The pending action: hold position orders a stop where he stands; the
+// others leave the order alone; every action but none clears the started flag.
+class PendingActions : public AIMotionFixture {};
+
+TEST_F(PendingActions, HoldPositionOrdersAStopWhereHeStands) {
+    Put(3, 100, 200);
+    CPlayerRole* role = ROLE_Get(3);
+    ASSERT_NE(role, nullptr);
+    const struct {
+        std::int32_t action;
+        bool moves;
+        std::uint8_t started;
+    } cases[] = {{0, false, 1}, {2, false, 0}, {3, true, 0}};
+    for (const auto& c : cases) {
+        Order(3).target[0] = -999.0f;
+        Order(3).speedClass = 2;
+        role->pending = {c.action, 1};
+        role->RunPendingAction();
+        EXPECT_EQ(role->pending.started, c.started) << c.action;
+        if (c.moves) {
+            EXPECT_FLOAT_EQ(Order(3).target[0], 100.0f);
+            EXPECT_FLOAT_EQ(Order(3).target[2], 200.0f);
+            EXPECT_EQ(Order(3).speedClass, 0);
+        } else {
+            EXPECT_EQ(Order(3).target[0], -999.0f) << c.action;
+        }
+    }
 }
 
 } // namespace

@@ -296,7 +296,7 @@ TEST_F(ShootMachine, StepAllStepsEachSkaterOnceAndARestoreLeavesThemIdle) {
     m().current = SHOOTMACHINE_Recover();
     m().next = nullptr;
     a->anim.playing = false;
-    SHOOTMACHINE_StepAll(); // recovery without an animation leaves
+    PUCKPLAY_StepActions(); // recovery without an animation leaves
     EXPECT_EQ(m().next, SHOOTMACHINE_Idle());
 
     m().armed = 0;
