@@ -258,4 +258,21 @@ void PutReflection(BitWriter& w, const int index[12]) {
         w.Put(std::uint32_t(index[i] - 16), 5);
 }
 
+std::uint32_t ChunkTag(const char (&tag)[5]) {
+    return std::uint32_t(std::uint8_t(tag[0])) | std::uint32_t(std::uint8_t(tag[1])) << 8 |
+           std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
+}
+
+Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload) {
+    Bytes out;
+    bytewrite::Append32(out, ChunkTag(tag));
+    bytewrite::Append32(out, size);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes Chunk(const char (&tag)[5], const Bytes& payload) {
+    return ChunkWithSize(tag, std::uint32_t(payload.size() + 8), payload);
+}
+
 } // namespace sndwrite

@@ -111,4 +111,14 @@ void PutSpeechHeader(BitWriter& w, const SpeechHeader& h);
 // Reflection indexes: 0..3 six bits, 4..11 five bits (index - 16).
 void PutReflection(BitWriter& w, const int index[12]);
 
+// --- stream files --------------------------------------------------------------
+// Chunks: {four-character tag, u32 little-endian size including these 8 bytes,
+// payload}; a request is a header chunk, data chunks and an end chunk.
+
+// The tag of four characters as the little-endian word read from a file.
+std::uint32_t ChunkTag(const char (&tag)[5]);
+Bytes Chunk(const char (&tag)[5], const Bytes& payload);
+// A chunk whose size field holds `size` regardless of the payload (damaged data).
+Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload);
+
 } // namespace sndwrite
