@@ -275,4 +275,46 @@ Bytes Chunk(const char (&tag)[5], const Bytes& payload) {
     return ChunkWithSize(tag, std::uint32_t(payload.size() + 8), payload);
 }
 
+Bytes PtHeader(const TagList& tags) {
+    Bytes payload{'P', 'T', 0, 0};
+    payload.insert(payload.end(), tags.bytes.begin(), tags.bytes.end());
+    return Chunk("SCHl", payload);
+}
+
+Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels) {
+    Bytes payload;
+    bytewrite::Append32(payload, samples);
+    std::uint32_t at = 0;
+    for (const Bytes& c : channels) {
+        bytewrite::Append32(payload, at);
+        at += std::uint32_t(c.size());
+    }
+    for (const Bytes& c : channels)
+        payload.insert(payload.end(), c.begin(), c.end());
+    return Chunk("SCDl", payload);
+}
+
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk) {
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    TagList tags;
+    tags.Int(0x82, std::int64_t(channels.size()), 1)
+        .Int(0x84, rate, 2)
+        .Int(0xA0, 8, 1)
+        .Int(0x85, std::int64_t(frames), 4)
+        .End();
+    Bytes out = PtHeader(tags);
+    for (std::size_t at = 0; at < frames; at += std::size_t(per_chunk)) {
+        const std::size_t n = std::min(frames - at, std::size_t(per_chunk));
+        std::vector<Bytes> data;
+        for (const auto& c : channels)
+            data.push_back(Pcm16(std::vector<std::int16_t>(c.begin() + std::ptrdiff_t(at),
+                                                           c.begin() + std::ptrdiff_t(at + n))));
+        const Bytes chunk = DataChunk(std::uint32_t(n), data);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes end = Chunk("SCEl", {});
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
 } // namespace sndwrite

@@ -120,5 +120,13 @@ std::uint32_t ChunkTag(const char (&tag)[5]);
 Bytes Chunk(const char (&tag)[5], const Bytes& payload);
 // A chunk whose size field holds `size` regardless of the payload (damaged data).
 Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload);
+// A "SCHl" chunk of a "PT" header: "PT", two zero bytes, then the tag list.
+Bytes PtHeader(const TagList& tags);
+// A "SCDl" chunk: the sample count, an offset per channel (from the end of
+// the offset table), then the channels' data one after another.
+Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
+// A whole request of 16-bit PCM (codec 8), one sample vector per channel:
+// header, data chunks of at most `per_chunk` samples, end chunk.
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk);
 
 } // namespace sndwrite
