@@ -612,7 +612,7 @@ int SND_queuestream(int player, int prebuffer, const void* source, std::uint32_t
     }
     const std::uint32_t id =
         kind == 0 ? STRM_queuefile(p->ring, static_cast<const char*>(source), offset, kEnd)
-                  : STRM_queuememory(p->ring, source, 0, kEnd);
+                  : STRM_queuememory(p->ring, source, offset, kEnd);
     if (!id) {
         SND_unlock();
         return SND_ERR_OPEN;

@@ -29,7 +29,8 @@ int SND_createstream(const SndPlayParams& params, int requests, int blocks, void
 int SND_createstreamex(const SndPlayParams& params, int requests, int blocks, void* memory,
                        std::uint32_t size, StrmConsumer* ring, bool external);
 int SND_playstream(int player, int prebuffer, const char* file, std::uint32_t offset);
-// kind 0: source is a file name and offset its start; kind 1: a memory image.
+// kind 0: source is a file name and offset its start; kind 1: a memory image
+// and offset its length (0: measured up to its end chunk, for trusted images).
 int SND_queuestream(int player, int prebuffer, const void* source, std::uint32_t offset, int kind);
 int SND_stopstream(int player);
 int SND_destroystream(int player);
