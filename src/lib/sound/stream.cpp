@@ -281,7 +281,7 @@ void startSound(Player* p) {
     ch.mix = p->params.volume;
     ch.send = p->params.send;
     ch.mod = p->params.mod;
-    ch.pan = std::uint16_t(p->params.pan);
+    ch.pan = std::uint16_t(std::uint16_t(p->params.pan) + ch.region_pan);
     ch.elevation = p->params.elevation;
     ch.pitch_factor = p->params.pitch;
     const int lowpass = p->params.lowpass == -1 ? 0 : p->params.lowpass;
@@ -767,6 +767,71 @@ int SND_fadestream(int player, int time, int volume) {
     }
     SND_unlock();
     return p ? SND_OK : SND_ERR_HANDLE;
+}
+
+namespace {
+
+// Stores a parameter in the player and applies it to the playing sound.
+template <class Store, class Apply> int setParameter(int player, Store store, Apply apply) {
+    if (!SND_started())
+        return SND_ERR_NOTSTARTED;
+    SND_lock();
+    Player* p = playerOf(player);
+    if (p) {
+        store(p->params);
+        if (p->sound >= 0)
+            apply(p->sound, p->params);
+    }
+    SND_unlock();
+    return p ? SND_OK : SND_ERR_HANDLE;
+}
+
+} // namespace
+
+int SND_setstreampitch(int player, int factor) {
+    return setParameter(
+        player, [&](SndPlayParams& q) { q.pitch = std::uint16_t(std::clamp(factor, 0, 0x4000)); },
+        [](std::int32_t s, const SndPlayParams& q) { SND_setsoundpitch(s, q.pitch); });
+}
+
+int SND_setstreampan(int player, int angle, int elevation) {
+    return setParameter(
+        player,
+        [&](SndPlayParams& q) {
+            q.pan = std::int16_t(std::uint16_t(angle));
+            q.elevation = std::int16_t(std::clamp(elevation, -0x4000, 0x3FFF));
+        },
+        [](std::int32_t s, const SndPlayParams& q) {
+            CHAN_setpan(s, std::uint16_t(q.pan), q.elevation);
+        });
+}
+
+int SND_setstreamstretch(int player, int factor) {
+    return setParameter(
+        player, [&](SndPlayParams& q) { q.stretch = std::uint16_t(factor); },
+        [](std::int32_t s, const SndPlayParams& q) { CHAN_setstretch(s, q.stretch); });
+}
+
+int SND_setstreamsend(int player, int index, int level) {
+    return setParameter(
+        player,
+        [&](SndPlayParams& q) {
+            if (index == 0)
+                q.send = std::uint8_t(std::clamp(level, 0, 127));
+        },
+        [&](std::int32_t s, const SndPlayParams&) { CHAN_setsend(s, index, level); });
+}
+
+int SND_setstreamlowpass(int player, int hz) {
+    return setParameter(
+        player, [&](SndPlayParams& q) { q.lowpass = std::int16_t(hz); },
+        [&](std::int32_t s, const SndPlayParams&) { CHAN_setlowpass(s, hz); });
+}
+
+int SND_setstreamhighpass(int player, int hz) {
+    return setParameter(
+        player, [&](SndPlayParams& q) { q.highpass = std::int16_t(hz); },
+        [&](std::int32_t s, const SndPlayParams&) { CHAN_sethighpass(s, hz); });
 }
 
 int SND_setstreamthreshold(int player, std::uint32_t bytes) {

@@ -39,6 +39,12 @@ int SND_requeststatus(std::int32_t request, SndRequestStatus* out);
 int SND_setstreamvolume(int player, int level);
 int SND_setstreammix(int player, int volume);
 int SND_fadestream(int player, int time, int volume);
+int SND_setstreampitch(int player, int factor); // 4.12, at most 0x4000
+int SND_setstreampan(int player, int angle, int elevation);
+int SND_setstreamstretch(int player, int factor);
+int SND_setstreamsend(int player, int index, int level);
+int SND_setstreamlowpass(int player, int hz);
+int SND_setstreamhighpass(int player, int hz);
 int SND_setstreamthreshold(int player, std::uint32_t bytes);
 // The player's ring (tests settle it before a service tick).
 StrmConsumer* SND_streamring(int player);

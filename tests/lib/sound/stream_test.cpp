@@ -1,6 +1,7 @@
 #include "lib/sound/stream.h"
 
 #include "lib/platform/files/filesys.h"
+#include "lib/sound/chan.h"
 #include "lib/sound/sndconfig.h"
 #include "sndwrite/sndwrite.h"
 #include "support/sound_fixture.h"
@@ -176,6 +177,52 @@ TEST_F(StreamPlayerTest, FadeReachesItsVolumeAndAFormatSwitchDrainsFirst) {
         longest = std::max(longest, run);
     }
     EXPECT_GE(longest, std::size_t(rate / 2 - 10)) << "the two-channel file played whole";
+}
+
+// The leading channel of the playing stream sound, or null.
+const SndChannel* StreamChannel() {
+    for (int i = 0; i < CHAN_count(); ++i) {
+        const SndChannel& c = CHAN_table()[i];
+        if (c.state == 1 && c.bank == -1 && c.handle >= 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+TEST_F(StreamPlayerTest, ParametersApplyNowAndToTheNextSound) {
+    ASSERT_EQ(SND_setstreampitch(player, 0x5000), 0);
+    ASSERT_EQ(SND_setstreampan(player, 0x4000, 0x7000), 0);
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate)}, 400));
+    SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 3; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pitch_factor, 0x4000) << "clamped";
+    EXPECT_EQ(c->elevation, 0x3FFF) << "clamped";
+    const std::uint16_t pan = c->pan;
+    ASSERT_EQ(SND_setstreampan(player, 0x5000, 0), 0);
+    EXPECT_EQ(std::uint16_t(c->pan - pan), 0x1000);
+    ASSERT_EQ(SND_setstreamvolume(player, 50), 0);
+    EXPECT_EQ(c->level, 50 << 16);
+
+    using Setter = int (*)(int);
+    const Setter setters[] = {
+        [](int p) { return SND_setstreamvolume(p, 1); },
+        [](int p) { return SND_setstreammix(p, 1); },
+        [](int p) { return SND_setstreampitch(p, 1); },
+        [](int p) { return SND_setstreampan(p, 1, 1); },
+        [](int p) { return SND_setstreamstretch(p, 4096); },
+        [](int p) { return SND_setstreamsend(p, 0, 1); },
+        [](int p) { return SND_setstreamlowpass(p, 1000); },
+        [](int p) { return SND_setstreamhighpass(p, 0); },
+        [](int p) { return SND_fadestream(p, 100, 0); },
+        [](int p) { return SND_setstreamthreshold(p, 1); },
+    };
+    for (const Setter set : setters) {
+        EXPECT_EQ(set(player + 1), SND_ERR_HANDLE);
+        EXPECT_EQ(set(-1), SND_ERR_HANDLE);
+    }
 }
 
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
