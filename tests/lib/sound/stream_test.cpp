@@ -2,13 +2,16 @@
 
 #include "lib/platform/files/filesys.h"
 #include "lib/sound/chan.h"
+#include "lib/sound/mix.h"
 #include "lib/sound/sndconfig.h"
+#include "lib/sound/sndheap.h"
 #include "sndwrite/sndwrite.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -223,6 +226,65 @@ TEST_F(StreamPlayerTest, ParametersApplyNowAndToTheNextSound) {
         EXPECT_EQ(set(player + 1), SND_ERR_HANDLE);
         EXPECT_EQ(set(-1), SND_ERR_HANDLE);
     }
+}
+
+// Order keys of the nodes in a mixer voice's chain, mixer end first.
+std::vector<int> ChainKeys(int voice) {
+    std::vector<int> keys;
+    for (SndRef at = MIX_voice(voice)->chain; at != SNDREF_NULL;) {
+        const auto* n = SNDHEAP_get<SndChainNode>(at);
+        keys.push_back(n->order);
+        at = n->upstream;
+    }
+    return keys;
+}
+
+int Count(const std::vector<int>& keys, int key) {
+    return int(std::count(keys.begin(), keys.end(), key));
+}
+
+TEST_F(StreamPlayerTest, VoiceFiltersInsertAndRemoveTheirNodes) {
+    const std::vector<std::int16_t> ones(std::size_t(rate), 4000);
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {ones, ones}, 400));
+    SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 3; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    const int subs[] = {c->sub[0], c->sub[1]};
+    for (const int sub : subs)
+        EXPECT_EQ(Count(ChainKeys(sub), SNDKEY_LOWPASS), 0);
+
+    const struct {
+        int (*set)(int, int);
+        int hz;
+        std::uint16_t key;
+        int nodes;
+    } steps[] = {
+        {SND_setstreamlowpass, 1000, SNDKEY_LOWPASS, 1},
+        {SND_setstreamlowpass, 2000, SNDKEY_LOWPASS, 1}, // retuned in place
+        {SND_setstreamlowpass, 0xFFFF, SNDKEY_LOWPASS, 0},
+        {SND_setstreamlowpass, 1000, SNDKEY_LOWPASS, 1},
+        {SND_setstreamlowpass, 30000, SNDKEY_LOWPASS, 0}, // above half the rate
+        {SND_setstreamhighpass, 500, SNDKEY_HIGHPASS, 1},
+        {SND_setstreamhighpass, 0, SNDKEY_HIGHPASS, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.hz);
+        ASSERT_EQ(s.set(player, s.hz), 0);
+        for (const int sub : subs) {
+            const std::vector<int> keys = ChainKeys(sub);
+            EXPECT_EQ(Count(keys, s.key), s.nodes);
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        }
+    }
+    // A low-passed constant still plays at its level: the node passes DC.
+    ASSERT_EQ(SND_setstreamlowpass(player, 4000), 0);
+    for (int f = 0; f < 30; ++f)
+        Frame();
+    const std::vector<std::int16_t> out = Left();
+    ASSERT_GT(out.size(), 100u);
+    EXPECT_GT(out.back(), 0);
 }
 
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
