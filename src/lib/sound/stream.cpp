@@ -418,6 +418,16 @@ void processEnd(Player* p, std::uint8_t* chunk) {
 }
 
 void servicePlayer(Player* p) {
+    if (p->sound >= 0 && CHAN_validate(p->sound) < 0) {
+        // The sound was taken away (stolen or stopped): what it had queued
+        // counts as played so that no request waits on it.
+        played(p, p->voice->queuedSamples());
+        stopVoice(p);
+        if (p->state == 2) {
+            p->current = p->pending;
+            p->state = 1;
+        }
+    }
     if (p->state == 2) {
         if (p->voice->queuedSamples() > 0)
             return;

@@ -287,6 +287,24 @@ TEST_F(StreamPlayerTest, VoiceFiltersInsertAndRemoveTheirNodes) {
     EXPECT_GT(out.back(), 0);
 }
 
+TEST_F(StreamPlayerTest, ASoundTakenAwayDoesNotStallThePlayer) {
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate)}, 400));
+    const std::int32_t ra = SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(SND_stopsound(c->handle), 0);
+    for (int f = 0; f < 150; ++f)
+        Frame();
+    EXPECT_EQ(State(ra), 3);
+    const std::int32_t rb = SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    EXPECT_EQ(State(rb), 2) << "a new request starts a new sound";
+    EXPECT_NE(StreamChannel(), nullptr);
+}
+
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
     EXPECT_EQ(SND_playstream(31, 0, "x", 0), SND_ERR_HANDLE);
     EXPECT_EQ(SND_stopstream(-1), SND_ERR_HANDLE);
