@@ -42,13 +42,7 @@ struct StreamPlayerTest : SoundLibraryTest {
         SoundLibraryTest::TearDown();
     }
 
-    std::string File(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir / name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
-    }
+    std::string File(const std::string& name, const Bytes& bytes) { return dir.put(name, bytes); }
 
     // One frame of the game: settled reads, the stream service, 10 ms of output.
     void Frame() {

@@ -64,13 +64,7 @@ struct StrmTest : ::testing::Test {
         return ring;
     }
 
-    std::string File(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir / name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
-    }
+    std::string File(const std::string& name, const Bytes& bytes) { return dir.put(name, bytes); }
 
     Got Take(std::uint8_t* chunk) {
         std::uint32_t tag, size;
