@@ -317,4 +317,47 @@ Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels
     return out;
 }
 
+Bytes FxUnitRecord(int kind, int routing, const std::vector<std::pair<int, int>>& params) {
+    static const int sizes[10] = {4, 8, 4, 4, 8, 8, 4, 8, 4, 4};
+    Bytes r(std::size_t(kind >= 0 && kind < 10 ? sizes[kind] : 4), 0);
+    r[0] = std::uint8_t(kind);
+    r[1] = std::uint8_t(routing);
+    for (const auto& [at, value] : params) {
+        if (std::size_t(at) + 2 > r.size())
+            r.resize(std::size_t(at) + 2, 0);
+        r[std::size_t(at)] = std::uint8_t(value >> 8);
+        r[std::size_t(at) + 1] = std::uint8_t(value);
+    }
+    return r;
+}
+
+Bytes FxFile(int version, const std::vector<FxLayout>& layouts) {
+    auto be32 = [](Bytes& out, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(std::uint8_t(v >> s));
+    };
+    Bytes out;
+    be32(out, std::uint32_t(version) << 8);
+    be32(out, 0);
+    for (int l = 0; l < 6; ++l)
+        be32(out,
+             l < int(layouts.size()) ? std::uint32_t(layouts[std::size_t(l)].units.size()) : 0);
+    for (int l = 0; l < 6; ++l)
+        be32(out,
+             l < int(layouts.size()) ? std::uint32_t(layouts[std::size_t(l)].links.size()) : 0);
+    for (const FxLayout& layout : layouts) {
+        for (const Bytes& u : layout.units)
+            out.insert(out.end(), u.begin(), u.end());
+        for (const FxLink& k : layout.links) {
+            be32(out, k.source);
+            be32(out, k.target);
+            out.push_back(k.link);
+            out.push_back(k.input);
+            out.push_back(0);
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
 } // namespace sndwrite
