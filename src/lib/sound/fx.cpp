@@ -475,9 +475,16 @@ bool FX_on() {
 }
 
 int SND_seteffectdata(std::uint32_t mask, int level, int type, const void* data, int size) {
-    if (!SND_started())
-        return SND_ERR_NOTSTARTED;
+    // Before start (a match that runs silent) the records are only kept: a
+    // refusal here would stop the match from starting.
     const bool both = (mask & 0x1F8) == 0;
+    if (!SND_started()) {
+        if (both || (mask & 0x10))
+            gSoftware = Record{data, size, type, type == 0 ? 0 : std::clamp(level, 0, 127)};
+        if (both || (mask & 0x80))
+            gHardware = Record{data, size, type, type == 0 ? 0 : std::clamp(level, 0, 127)};
+        return SND_OK;
+    }
     int result = SND_OK;
     SND_lock();
     if (both || (mask & 0x10)) {

@@ -8,8 +8,8 @@
 
 // Installs effect data: mask 0x10 the software record, 0x80 the hardware
 // one, neither of 0x1F8 both; type 1 with data builds the graph, any other
-// type removes it. -10 before start; -5 when the data is refused (effects
-// stay off). size -1 takes the size the header gives.
+// type removes it. -5 when the data is refused (effects stay off); before
+// start the records are only kept (0). size -1 takes the size the header gives.
 int SND_seteffectdata(std::uint32_t mask, int level, int type, const void* data, int size);
 int SND_seteffectlevel(std::uint32_t mask, int level);
 const void* SND_effectdata();
