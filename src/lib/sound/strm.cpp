@@ -172,7 +172,10 @@ void classify(StrmRing* r) {
         if (end)
             size = align64(r->scan + size) - r->scan;
         int consumer = 0;
-        for (int i = 0; i < r->filtercount; ++i) {
+        // Data tags equal to the ring's own markers would be read as markers:
+        // such chunks are discarded.
+        const bool marker = tag == STRM_WRAP || tag == STRM_FREE;
+        for (int i = 0; i < r->filtercount && !marker; ++i) {
             const StrmFilter& f = r->filters[i];
             if ((tag & f.mask) == f.value) {
                 consumer = f.consumer;
@@ -725,7 +728,8 @@ void STRM_stop(StrmConsumer* handle) {
         i = n;
     }
     // Chunks handed out are freed too: their later release is ignored.
-    for (std::uint32_t pos = r->reader; pos != r->scan;) {
+    std::uint32_t pos = r->reader;
+    for (int guard = 0; pos != r->scan && guard < 1 << 20; ++guard) {
         const std::uint32_t next = stepChunk(r, pos);
         if (get32(r, pos) != STRM_WRAP) {
             put32(r, pos + 4, next - pos);

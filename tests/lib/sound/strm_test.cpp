@@ -215,6 +215,21 @@ TEST_F(StrmTest, BadSizesMissingAndShortFilesEndTheRequest) {
         ring = nullptr;
     }
 
+    // Chunks tagged like the ring's own markers are dropped, not followed.
+    ASSERT_NE(Make(6144), nullptr);
+    Bytes marked = Chunk("SCDl", a);
+    Append(marked, sndwrite::ChunkWithSize("SCDl", 10, {0, 0}));
+    Append(marked, Chunk("SCDl", b));
+    Append(marked, Chunk("SCEl", {}));
+    for (const std::uint32_t tag : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        std::memcpy(marked.data() + 58, &tag, 4);
+        STRM_queuememory(ring, marked.data(), 0, kEnd);
+        EXPECT_EQ(Payloads(Drain()), (std::vector<Bytes>{a, b})) << tag;
+        EXPECT_EQ(STRM_filled(ring), 0u);
+    }
+    STRM_destroy(ring);
+    ring = nullptr;
+
     // A missing file and a file cut inside its second chunk each end with an
     // end chunk, and the ring goes on with the next request.
     Bytes cut = Chunk("SCDl", a);
