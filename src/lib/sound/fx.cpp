@@ -314,6 +314,49 @@ int fanOut(int L, int C, FanOut* out) {
     return n;
 }
 
+int unitIndex(SndRef ref) {
+    const auto* node = SNDHEAP_get<SndChainNode>(ref);
+    for (int i = 0; node && i < gGraph.count; ++i)
+        if (gGraph.units[i] == node)
+            return i;
+    return -1;
+}
+
+// Units pull their inputs recursively: a loop among the connections would
+// never end, so such data is refused.
+bool hasCycle() {
+    std::uint8_t state[kMaxUnits] = {}; // 0 new, 1 on the path, 2 done
+    struct Frame {
+        int unit, input;
+    };
+    Frame stack[kMaxUnits + 1];
+    for (int start = 0; start < gGraph.count; ++start) {
+        if (state[start])
+            continue;
+        int depth = 0;
+        stack[depth++] = Frame{start, 0};
+        state[start] = 1;
+        while (depth > 0) {
+            Frame& f = stack[depth - 1];
+            if (f.input == 2) {
+                state[f.unit] = 2;
+                --depth;
+                continue;
+            }
+            const SndChainNode* node = gGraph.units[f.unit];
+            const int next = unitIndex(f.input == 0 ? node->upstream : node->second);
+            ++f.input;
+            if (next < 0 || state[next] == 2)
+                continue;
+            if (state[next] == 1)
+                return true;
+            state[next] = 1;
+            stack[depth++] = Frame{next, 0};
+        }
+    }
+    return false;
+}
+
 void applySoftware() {
     if (gSoftware.type == 1 && gSoftware.data) {
         if (FX_build(MIX_state().rate, static_cast<const std::uint8_t*>(gSoftware.data),
@@ -405,6 +448,7 @@ int FX_build(std::uint32_t rate, const std::uint8_t* data, std::int64_t size) {
         if (ok) // a taken input is skipped
             SNDCHAIN_connect(gGraph.units[source], gGraph.units[target], r[8], r[9]);
     }
+    ok = ok && !hasCycle();
     if (!ok) {
         FX_destroy();
         return SND_ERR_BADARG;

@@ -115,6 +115,9 @@ TEST_F(FxTest, RefusedDataBuildsNothing) {
     FxLayout hugeDelay;
     hugeDelay.units = {FxUnitRecord(0, 0), FxUnitRecord(7, 1, {{2, 10}, {4, 65535}})};
     hugeDelay.links = {{0, 1, 1, 1}};
+    FxLayout loop = ok; // gain -> mixer -> gain
+    loop.units.push_back(FxUnitRecord(8, 0));
+    loop.links = {{0, 2, 1, 1}, {2, 1, 1, 1}, {1, 2, 1, 2}};
     Bytes cut = FxFile(11, {ok});
     cut.resize(cut.size() - 1);
     const struct {
@@ -126,6 +129,7 @@ TEST_F(FxTest, RefusedDataBuildsNothing) {
                  {"link 3", FxFile(11, {badLink})},
                  {"routing", FxFile(11, {badRoute})},
                  {"huge delay", FxFile(11, {hugeDelay})},
+                 {"loop", FxFile(11, {loop})},
                  {"cut", cut}};
     const Bytes good = FxFile(11, {ok});
     for (const auto& c : cases) {
