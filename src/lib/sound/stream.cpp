@@ -78,6 +78,7 @@ struct Player {
     std::int32_t serial;
     int state; // 0 stopped, 1 playing, 2 format change pending
     SndStreamFormat current, pending;
+    std::uint8_t send, pendingSend; // effect send of the header (tag 0x13)
     bool hasCurrent;
     SndPlayParams params;
     Request* requests;
@@ -280,6 +281,7 @@ void startSound(Player* p) {
     ch.level = std::int32_t(p->params.level) << 16;
     ch.mix = p->params.volume;
     ch.send = p->params.send;
+    ch.region_send = p->send;
     ch.mod = p->params.mod;
     ch.pan = std::uint16_t(std::uint16_t(p->params.pan) + ch.region_pan);
     ch.elevation = p->params.elevation;
@@ -309,6 +311,7 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
     const std::uint32_t n = size - 8;
     SndStreamFormat f{22050, 1, 10};
     std::int32_t frames = 0;
+    std::uint8_t send = 0;
     bool swapped = false;
     bool bad = false;
     if (n >= 4 && std::memcmp(h, "GSTR", 4) == 0) {
@@ -327,6 +330,8 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
                 f.codec = std::uint8_t(t.value);
             } else if (t.tag == 0x85) {
                 frames = t.value;
+            } else if (t.tag == 0x13) {
+                send = std::uint8_t(std::clamp(t.value, 0, 127));
             } else if (t.tag == 0x14 && t.length) {
                 SND_sendevent(SndEvent{3, t.payload, std::int32_t(t.length),
                                        i >= 0 ? p->requests[i].handle : -1});
@@ -345,9 +350,11 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
     r.rate = f.rate;
     r.bps = bytesPerSecond(f);
     p->pending = f;
+    p->pendingSend = send;
     if (r.mute)
         return;
-    const bool same = p->hasCurrent && std::memcmp(&f, &p->current, sizeof f) == 0;
+    const bool same =
+        p->hasCurrent && std::memcmp(&f, &p->current, sizeof f) == 0 && send == p->send;
     if (same) {
         if (p->sound < 0)
             startSound(p);
@@ -355,6 +362,7 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
         p->state = 2;
     } else {
         p->current = f;
+        p->send = send;
         p->hasCurrent = true;
         startSound(p);
     }
@@ -425,6 +433,7 @@ void servicePlayer(Player* p) {
         stopVoice(p);
         if (p->state == 2) {
             p->current = p->pending;
+            p->send = p->pendingSend;
             p->state = 1;
         }
     }
@@ -433,6 +442,7 @@ void servicePlayer(Player* p) {
             return;
         stopVoice(p);
         p->current = p->pending;
+        p->send = p->pendingSend;
         startSound(p);
     }
     const int d = p->decoding >= 0 ? p->decoding : p->active;
