@@ -2,7 +2,9 @@
 // object goes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,6 +18,8 @@ public:
     const std::string& path() const { return path_; }
     // path() + "/" + name
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file of these bytes in the folder; its path.
+    std::string put(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
 private:
     std::string path_;

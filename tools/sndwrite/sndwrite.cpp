@@ -258,4 +258,106 @@ void PutReflection(BitWriter& w, const int index[12]) {
         w.Put(std::uint32_t(index[i] - 16), 5);
 }
 
+std::uint32_t ChunkTag(const char (&tag)[5]) {
+    return std::uint32_t(std::uint8_t(tag[0])) | std::uint32_t(std::uint8_t(tag[1])) << 8 |
+           std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
+}
+
+Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload) {
+    Bytes out;
+    bytewrite::Append32(out, ChunkTag(tag));
+    bytewrite::Append32(out, size);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes Chunk(const char (&tag)[5], const Bytes& payload) {
+    return ChunkWithSize(tag, std::uint32_t(payload.size() + 8), payload);
+}
+
+Bytes PtHeader(const TagList& tags) {
+    Bytes payload{'P', 'T', 0, 0};
+    payload.insert(payload.end(), tags.bytes.begin(), tags.bytes.end());
+    return Chunk("SCHl", payload);
+}
+
+Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels) {
+    Bytes payload;
+    bytewrite::Append32(payload, samples);
+    std::uint32_t at = 0;
+    for (const Bytes& c : channels) {
+        bytewrite::Append32(payload, at);
+        at += std::uint32_t(c.size());
+    }
+    for (const Bytes& c : channels)
+        payload.insert(payload.end(), c.begin(), c.end());
+    return Chunk("SCDl", payload);
+}
+
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk) {
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    TagList tags;
+    tags.Int(0x82, std::int64_t(channels.size()), 1)
+        .Int(0x84, rate, 2)
+        .Int(0xA0, 8, 1)
+        .Int(0x85, std::int64_t(frames), 4)
+        .End();
+    Bytes out = PtHeader(tags);
+    for (std::size_t at = 0; at < frames; at += std::size_t(per_chunk)) {
+        const std::size_t n = std::min(frames - at, std::size_t(per_chunk));
+        std::vector<Bytes> data;
+        for (const auto& c : channels)
+            data.push_back(Pcm16(std::vector<std::int16_t>(c.begin() + std::ptrdiff_t(at),
+                                                           c.begin() + std::ptrdiff_t(at + n))));
+        const Bytes chunk = DataChunk(std::uint32_t(n), data);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes end = Chunk("SCEl", {});
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
+Bytes FxUnitRecord(int kind, int routing, const std::vector<std::pair<int, int>>& params) {
+    static const int sizes[10] = {4, 8, 4, 4, 8, 8, 4, 8, 4, 4};
+    Bytes r(std::size_t(kind >= 0 && kind < 10 ? sizes[kind] : 4), 0);
+    r[0] = std::uint8_t(kind);
+    r[1] = std::uint8_t(routing);
+    for (const auto& [at, value] : params) {
+        if (std::size_t(at) + 2 > r.size())
+            r.resize(std::size_t(at) + 2, 0);
+        r[std::size_t(at)] = std::uint8_t(value >> 8);
+        r[std::size_t(at) + 1] = std::uint8_t(value);
+    }
+    return r;
+}
+
+Bytes FxFile(int version, const std::vector<FxLayout>& layouts) {
+    auto be32 = [](Bytes& out, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(std::uint8_t(v >> s));
+    };
+    Bytes out;
+    be32(out, std::uint32_t(version) << 8);
+    be32(out, 0);
+    for (int l = 0; l < 6; ++l)
+        be32(out,
+             l < int(layouts.size()) ? std::uint32_t(layouts[std::size_t(l)].units.size()) : 0);
+    for (int l = 0; l < 6; ++l)
+        be32(out,
+             l < int(layouts.size()) ? std::uint32_t(layouts[std::size_t(l)].links.size()) : 0);
+    for (const FxLayout& layout : layouts) {
+        for (const Bytes& u : layout.units)
+            out.insert(out.end(), u.begin(), u.end());
+        for (const FxLink& k : layout.links) {
+            be32(out, k.source);
+            be32(out, k.target);
+            out.push_back(k.link);
+            out.push_back(k.input);
+            out.push_back(0);
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
 } // namespace sndwrite

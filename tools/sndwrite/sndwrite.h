@@ -13,6 +13,7 @@
 #include "bytewrite/bytewrite.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace sndwrite {
@@ -110,5 +111,42 @@ struct SpeechHeader {
 void PutSpeechHeader(BitWriter& w, const SpeechHeader& h);
 // Reflection indexes: 0..3 six bits, 4..11 five bits (index - 16).
 void PutReflection(BitWriter& w, const int index[12]);
+
+// --- stream files --------------------------------------------------------------
+// Chunks: {four-character tag, u32 little-endian size including these 8 bytes,
+// payload}; a request is a header chunk, data chunks and an end chunk.
+
+// The tag of four characters as the little-endian word read from a file.
+std::uint32_t ChunkTag(const char (&tag)[5]);
+Bytes Chunk(const char (&tag)[5], const Bytes& payload);
+// A chunk whose size field holds `size` regardless of the payload (damaged data).
+Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload);
+// A "SCHl" chunk of a "PT" header: "PT", two zero bytes, then the tag list.
+Bytes PtHeader(const TagList& tags);
+// A "SCDl" chunk: the sample count, an offset per channel (from the end of
+// the offset table), then the channels' data one after another.
+Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
+// A whole request of 16-bit PCM (codec 8), one sample vector per channel:
+// header, data chunks of at most `per_chunk` samples, end chunk.
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk);
+
+// --- effect data (.FX) ----------------------------------------------------------
+// Big-endian: a 56-byte header (version in byte 2, six unit counts from offset
+// 8, six connection counts from offset 32), then per speaker layout 1..6 its
+// unit records and 12-byte connection records.
+
+// A unit record of `kind` (0..9, sized by kind) with its routing byte and
+// big-endian u16 parameters at the given record offsets.
+Bytes FxUnitRecord(int kind, int routing, const std::vector<std::pair<int, int>>& params = {});
+struct FxLink {
+    std::uint32_t source, target;
+    std::uint8_t link, input;
+};
+struct FxLayout {
+    std::vector<Bytes> units;
+    std::vector<FxLink> links;
+};
+// layouts[0] is the one-channel layout; missing layouts have no units.
+Bytes FxFile(int version, const std::vector<FxLayout>& layouts);
 
 } // namespace sndwrite

@@ -110,6 +110,7 @@ bool MIX_init(std::uint32_t rate, int voices, int channels, int interleave,
 }
 
 void MIX_free() {
+    MIX_seteffecthook(nullptr);
     for (int v = 0; gMix.voice && v < gMix.voices; ++v)
         SNDCHAIN_free(&gMix.voice[v].chain);
     SNDHEAP_free(gMix.voice);
@@ -121,6 +122,21 @@ void MIX_free() {
     for (SndOnePole* f : gMix.filter)
         SNDHEAP_free(f);
     gMix = SndMixer{};
+}
+
+namespace {
+SndEffectHookFn gEffectHook = nullptr;
+}
+
+void MIX_seteffecthook(SndEffectHookFn hook) {
+    gEffectHook = hook;
+    gMix.effects_on = hook && gMix.send ? 1 : 0;
+    if (gMix.send)
+        std::fill(gMix.send, gMix.send + MIX_BLOCK, 0.0f);
+}
+
+std::uint32_t& MIX_effectidle() {
+    return gMix.effect_idle;
 }
 
 const SndMixer& MIX_state() {
@@ -210,6 +226,8 @@ void MIX_mixblock(std::int16_t* const* planes, int a) {
             gMix.effect_idle = 0;
         }
     }
+    if (gMix.effects_on && gEffectHook)
+        gEffectHook(a);
     for (int s = 0; s < gMix.channels; ++s) {
         if (gMix.filter[s]) {
             onePole(gMix.filter[s], gMix.mix[s], gMix.work[0], a);

@@ -102,5 +102,11 @@ void MIX_setsend(int voice, float gain);
 int MIX_setratio(int voice, std::uint32_t ratio);
 // The voice's stretch factor (4.12), only with a stretch node.
 void MIX_setstretch(int voice, std::int32_t value);
+// The effect hook: run once per mixer block after the voices, with the block's
+// frame count; installing one turns the send buffer on, null turns it off.
+using SndEffectHookFn = void (*)(int frames);
+void MIX_seteffecthook(SndEffectHookFn hook);
+// Blocks since a voice last sent into the send buffer (the hook counts them).
+std::uint32_t& MIX_effectidle();
 // Per-speaker one-pole low-pass on the output; a ratio of 1 or more removes it.
 void MIX_setoutputlowpass(float ratio);

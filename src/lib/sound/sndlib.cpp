@@ -380,6 +380,7 @@ void SND_reset() {
     if (gState.started)
         return;
     SND_resetconfig();
+    FX_reset();
     gState.hooks = kDefaultHooks;
     gState.hooks_installed = false;
     gState.mode = 1;

@@ -1,4 +1,5 @@
 #include "lib/sound/sndout.h"
+#include "lib/sound/stream.h"
 
 #include "lib/platform/core/exitfunc.h"
 #include "lib/sound/chan.h"
@@ -441,6 +442,7 @@ void SND_render(void* destination, std::int32_t frames) {
         MIX_render(d, m);
         d += std::size_t(m) * std::size_t(channels) * 2;
     }
+    SND_flushstreams();
 }
 
 std::uint32_t SND_detectcpu() {

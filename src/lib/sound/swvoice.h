@@ -30,3 +30,8 @@ void SWVOICE_updategains(int channel);
 // from 6 bytes per sub-voice (0..127; more clamps); -7 for a hardware
 // channel, -8 for a channel that is not playing.
 int MIX_setspeakerlevels(int channel, const std::uint8_t* levels);
+// Per-voice filters of a software channel's sound: a one-pole low-pass (off
+// at 0, 0xFFFF or half the output rate and above) and a 9-tap high-pass (off
+// at 0 Hz). Setting again retunes the node in place.
+int SWVOICE_setlowpass(int channel, int hz);
+int SWVOICE_sethighpass(int channel, int hz);

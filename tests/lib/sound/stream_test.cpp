@@ -1,0 +1,320 @@
+#include "lib/sound/stream.h"
+
+#include "lib/platform/files/filesys.h"
+#include "lib/sound/chan.h"
+#include "lib/sound/mix.h"
+#include "lib/sound/sndconfig.h"
+#include "lib/sound/sndheap.h"
+#include "sndwrite/sndwrite.h"
+#include "support/sound_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sndwrite::Bytes;
+
+struct StreamPlayerTest : SoundLibraryTest {
+    void SetUp() override {
+        SoundLibraryTest::SetUp();
+        ASSERT_TRUE(FILESYS_init(16, 0, 64));
+        ASSERT_TRUE(start(1));
+        rate = int(SND_runconfig().c.rate);
+        channels = SND_runconfig().output_channels ? SND_runconfig().output_channels : 1;
+        memory.assign(SND_streambuffersize(4, 16) + 16384, 0);
+        SndPlayParams params{};
+        ASSERT_EQ(SND_defaultstreamconfig(&params), 0);
+        player = SND_createstream(params, 4, 16, memory.data(), std::uint32_t(memory.size()));
+        ASSERT_GE(player, 0);
+    }
+    void TearDown() override {
+        SND_shutdown(); // destroys the players and their rings
+        FILESYS_shutdown();
+        SoundLibraryTest::TearDown();
+    }
+
+    std::string File(const std::string& name, const Bytes& bytes) { return dir.put(name, bytes); }
+
+    // One frame of the game: settled reads, the stream service, 10 ms of output.
+    void Frame() {
+        STRM_settle(SND_streamring(player));
+        SND_periodic();
+        tick(std::uint32_t(rate / 100));
+    }
+
+    int State(std::int32_t request) {
+        SndRequestStatus s{};
+        EXPECT_EQ(SND_requeststatus(request, &s), 0);
+        return s.state;
+    }
+
+    // The first output channel of everything captured so far.
+    std::vector<std::int16_t> Left() {
+        const std::vector<std::int16_t> all = null_.captured_samples();
+        std::vector<std::int16_t> out;
+        for (std::size_t i = 0; i < all.size(); i += std::size_t(channels))
+            out.push_back(all[i]);
+        return out;
+    }
+
+    int rate = 0;
+    int channels = 1;
+    int player = -1;
+    std::vector<std::uint8_t> memory;
+    testsupport::TempDir dir;
+};
+
+std::vector<std::int16_t> Cosine(int from, int n) {
+    std::vector<std::int16_t> s;
+    for (int k = from; k < from + n; ++k)
+        s.push_back(std::int16_t(std::lround(8000.0 * std::cos(2.0 * M_PI * k / 100.0))));
+    return s;
+}
+
+TEST_F(StreamPlayerTest, TwoRequestsPlayBackToBackWithoutAGap) {
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, 2000)}, 300));
+    const std::string b = File("b.str", sndwrite::PcmStream(rate, {Cosine(2000, 2000)}, 300));
+    const std::int32_t ra = SND_playstream(player, 0, a.c_str(), 0);
+    const std::int32_t rb = SND_playstream(player, 0, b.c_str(), 0);
+    ASSERT_GE(ra, 0);
+    ASSERT_GE(rb, 0);
+    for (int f = 0; f < 4000 * 100 / rate + 20; ++f)
+        Frame();
+    EXPECT_EQ(State(ra), 3);
+    EXPECT_EQ(State(rb), 3);
+
+    const std::vector<std::int16_t> out = Left();
+    std::size_t s = 0;
+    while (s < out.size() && out[s] == 0)
+        ++s;
+    ASSERT_LT(s + 4000, out.size());
+    const std::vector<std::int16_t> want = Cosine(0, 4000);
+    const double gain = out[s + 1000] / 8000.0;
+    ASSERT_GT(gain, 0.05);
+    // The resampler keeps the last few frames until more data comes, so the
+    // check stops short of the end.
+    int worst = 0;
+    for (std::size_t k = 100; k < 3990; ++k)
+        worst = std::max(worst, std::abs(out[s + k] - int(std::lround(want[k] * gain))));
+    EXPECT_LE(worst, 3) << "the second file continues the first's phase";
+}
+
+TEST_F(StreamPlayerTest, MissingAndTruncatedFilesRetireAndTheNextPlays) {
+    Bytes cut = sndwrite::PcmStream(rate, {Cosine(0, 1200)}, 300);
+    cut.resize(cut.size() / 2);
+    const std::string missing = dir / "none.str";
+    const std::string truncated = File("cut.str", cut);
+    const std::string good = File("good.str", sndwrite::PcmStream(rate, {Cosine(0, 1000)}, 300));
+    const std::int32_t r1 = SND_playstream(player, 0, missing.c_str(), 0);
+    const std::int32_t r2 = SND_playstream(player, 0, truncated.c_str(), 0);
+    const std::int32_t r3 = SND_playstream(player, 0, good.c_str(), 0);
+    for (int f = 0; f < 2200 * 100 / rate + 20; ++f)
+        Frame();
+    for (const std::int32_t r : {r1, r2, r3})
+        EXPECT_EQ(State(r), 3) << r;
+    SndStreamStatus st{};
+    ASSERT_EQ(SND_streamstatus(player, &st), 0);
+    EXPECT_EQ(st.active, 0);
+    const std::vector<std::int16_t> out = Left();
+    int nonzero = 0;
+    for (const std::int16_t v : out)
+        nonzero += v != 0;
+    // The cut falls inside the truncated file's second chunk: its first 300
+    // samples and the good file's 1000 play (less a few zero crossings).
+    EXPECT_GT(nonzero, 1200);
+    EXPECT_LE(nonzero, 1300);
+}
+
+TEST_F(StreamPlayerTest, FadeReachesItsVolumeAndAFormatSwitchDrainsFirst) {
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, 2 * rate)}, 400));
+    const std::vector<std::int16_t> ones(std::size_t(rate / 2), 4000);
+    const std::string b = File("b.str", sndwrite::PcmStream(rate, {ones, ones}, 400));
+    const std::int32_t ra = SND_playstream(player, 0, a.c_str(), 0);
+    const std::int32_t rb = SND_playstream(player, 0, b.c_str(), 0);
+    for (int f = 0; f < 10; ++f)
+        Frame();
+    EXPECT_EQ(State(ra), 2);
+    EXPECT_EQ(State(rb), 0);
+    ASSERT_EQ(SND_fadestream(player, 300, 0), 0); // 30 control ticks
+    for (int f = 0; f < 60; ++f)
+        Frame();
+    // The capture trails the renderer by its latency: look at the last 10 ms.
+    std::vector<std::int16_t> out = Left();
+    ASSERT_GT(out.size(), std::size_t(rate / 100));
+    for (std::size_t k = out.size() - std::size_t(rate / 100); k < out.size(); ++k)
+        ASSERT_EQ(out[k], 0) << "silent once the fade has reached 0";
+    EXPECT_EQ(State(ra), 2) << "the faded request still plays";
+
+    ASSERT_EQ(SND_setstreamvolume(player, 127), 0);
+    ASSERT_EQ(SND_stopstream(player), 0);
+    EXPECT_EQ(State(ra), 3);
+    EXPECT_EQ(State(rb), 3);
+    // After a stop: a short mono file, then the two-channel one, which starts
+    // once the first has drained.
+    const std::string m = File("m.str", sndwrite::PcmStream(rate, {Cosine(0, rate / 5)}, 400));
+    const std::int32_t rm = SND_playstream(player, 0, m.c_str(), 0);
+    const std::int32_t rc = SND_playstream(player, 0, b.c_str(), 0);
+    for (int f = 0; f < 100; ++f)
+        Frame();
+    EXPECT_EQ(State(rm), 3);
+    EXPECT_EQ(State(rc), 3);
+    out = Left();
+    std::size_t run = 0, longest = 0;
+    for (std::size_t k = 1; k < out.size(); ++k) {
+        run = out[k] > 0 && out[k] == out[k - 1] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, std::size_t(rate / 2 - 10)) << "the two-channel file played whole";
+}
+
+// The leading channel of the playing stream sound, or null.
+const SndChannel* StreamChannel() {
+    for (int i = 0; i < CHAN_count(); ++i) {
+        const SndChannel& c = CHAN_table()[i];
+        if (c.state == 1 && c.bank == -1 && c.handle >= 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+TEST_F(StreamPlayerTest, ParametersApplyNowAndToTheNextSound) {
+    ASSERT_EQ(SND_setstreampitch(player, 0x5000), 0);
+    ASSERT_EQ(SND_setstreampan(player, 0x4000, 0x7000), 0);
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate)}, 400));
+    SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 3; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pitch_factor, 0x4000) << "clamped";
+    EXPECT_EQ(c->elevation, 0x3FFF) << "clamped";
+    const std::uint16_t pan = c->pan;
+    ASSERT_EQ(SND_setstreampan(player, 0x5000, 0), 0);
+    EXPECT_EQ(std::uint16_t(c->pan - pan), 0x1000);
+    ASSERT_EQ(SND_setstreamvolume(player, 50), 0);
+    EXPECT_EQ(c->level, 50 << 16);
+
+    using Setter = int (*)(int);
+    const Setter setters[] = {
+        [](int p) { return SND_setstreamvolume(p, 1); },
+        [](int p) { return SND_setstreammix(p, 1); },
+        [](int p) { return SND_setstreampitch(p, 1); },
+        [](int p) { return SND_setstreampan(p, 1, 1); },
+        [](int p) { return SND_setstreamstretch(p, 4096); },
+        [](int p) { return SND_setstreamsend(p, 0, 1); },
+        [](int p) { return SND_setstreamlowpass(p, 1000); },
+        [](int p) { return SND_setstreamhighpass(p, 0); },
+        [](int p) { return SND_fadestream(p, 100, 0); },
+        [](int p) { return SND_setstreamthreshold(p, 1); },
+    };
+    for (const Setter set : setters) {
+        EXPECT_EQ(set(player + 1), SND_ERR_HANDLE);
+        EXPECT_EQ(set(-1), SND_ERR_HANDLE);
+    }
+}
+
+// Order keys of the nodes in a mixer voice's chain, mixer end first.
+std::vector<int> ChainKeys(int voice) {
+    std::vector<int> keys;
+    for (SndRef at = MIX_voice(voice)->chain; at != SNDREF_NULL;) {
+        const auto* n = SNDHEAP_get<SndChainNode>(at);
+        keys.push_back(n->order);
+        at = n->upstream;
+    }
+    return keys;
+}
+
+int Count(const std::vector<int>& keys, int key) {
+    return int(std::count(keys.begin(), keys.end(), key));
+}
+
+TEST_F(StreamPlayerTest, VoiceFiltersInsertAndRemoveTheirNodes) {
+    const std::vector<std::int16_t> ones(std::size_t(rate), 4000);
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {ones, ones}, 400));
+    SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 3; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    const int subs[] = {c->sub[0], c->sub[1]};
+    for (const int sub : subs)
+        EXPECT_EQ(Count(ChainKeys(sub), SNDKEY_LOWPASS), 0);
+
+    const struct {
+        int (*set)(int, int);
+        int hz;
+        std::uint16_t key;
+        int nodes;
+    } steps[] = {
+        {SND_setstreamlowpass, 1000, SNDKEY_LOWPASS, 1},
+        {SND_setstreamlowpass, 2000, SNDKEY_LOWPASS, 1}, // retuned in place
+        {SND_setstreamlowpass, 0xFFFF, SNDKEY_LOWPASS, 0},
+        {SND_setstreamlowpass, 1000, SNDKEY_LOWPASS, 1},
+        {SND_setstreamlowpass, 30000, SNDKEY_LOWPASS, 0}, // above half the rate
+        {SND_setstreamhighpass, 500, SNDKEY_HIGHPASS, 1},
+        {SND_setstreamhighpass, 0, SNDKEY_HIGHPASS, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.hz);
+        ASSERT_EQ(s.set(player, s.hz), 0);
+        for (const int sub : subs) {
+            const std::vector<int> keys = ChainKeys(sub);
+            EXPECT_EQ(Count(keys, s.key), s.nodes);
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        }
+    }
+    // A low-passed constant still plays at its level: the node passes DC.
+    ASSERT_EQ(SND_setstreamlowpass(player, 4000), 0);
+    for (int f = 0; f < 30; ++f)
+        Frame();
+    const std::vector<std::int16_t> out = Left();
+    ASSERT_GT(out.size(), 100u);
+    EXPECT_GT(out.back(), 0);
+}
+
+TEST_F(StreamPlayerTest, ASoundTakenAwayDoesNotStallThePlayer) {
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate)}, 400));
+    const std::int32_t ra = SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(SND_stopsound(c->handle), 0);
+    for (int f = 0; f < 150; ++f)
+        Frame();
+    EXPECT_EQ(State(ra), 3);
+    const std::int32_t rb = SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    EXPECT_EQ(State(rb), 2) << "a new request starts a new sound";
+    EXPECT_NE(StreamChannel(), nullptr);
+}
+
+TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
+    EXPECT_EQ(SND_playstream(31, 0, "x", 0), SND_ERR_HANDLE);
+    EXPECT_EQ(SND_stopstream(-1), SND_ERR_HANDLE);
+    SndRequestStatus s{};
+    EXPECT_EQ(SND_requeststatus(0x7FFFFF00, &s), 0);
+    EXPECT_EQ(s.state, 3);
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, 100)}, 100));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GE(SND_playstream(player, -1, a.c_str(), 0), 0);
+    EXPECT_EQ(SND_playstream(player, 0, a.c_str(), 0), SND_ERR_FULL);
+    EXPECT_EQ(SND_destroystream(player), 0);
+    EXPECT_EQ(SND_destroystream(player), SND_ERR_HANDLE);
+    // The slot and the memory can be used again.
+    SndPlayParams params{};
+    SND_defaultstreamconfig(&params);
+    EXPECT_EQ(SND_createstream(params, 4, 16, memory.data(), std::uint32_t(memory.size())), player);
+}
+
+} // namespace
