@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,6 +22,9 @@ constexpr std::size_t kStreamMin = 8 * 1024 * 1024;
 // Below this the vector variants' longer alignment head costs more than
 // their main loop saves.
 constexpr std::size_t kVectorMin = 64;
+// From here a cached copy uses the string move instruction (measured against
+// 32-byte rounds).
+constexpr std::size_t kStringMin = 8192;
 
 template <class T> inline T load(const u8* p) {
     T v;
@@ -191,9 +194,173 @@ struct SseSet : PlainSet {
 };
 #endif
 
-void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
+#if defined(__SSE2__)
+using v128 = __m128i;
+inline v128 vload(const u8* p) {
+    return _mm_loadu_si128(reinterpret_cast<const v128*>(p));
+}
+inline void vstore(u8* p, v128 v) {
+    _mm_storeu_si128(reinterpret_cast<v128*>(p), v);
+}
+
+// Up to 128 bytes as pieces from both ends that may overlap in the middle;
+// every load comes before the first store.
+inline void copy_short(u8* d, const u8* s, std::size_t n) {
+    if (n <= 16) {
+        if (n >= 8) {
+            u64 a = load<u64>(s), b = load<u64>(s + n - 8);
+            store(d, a);
+            store(d + n - 8, b);
+        } else if (n >= 4) {
+            u32 a = load<u32>(s), b = load<u32>(s + n - 4);
+            store(d, a);
+            store(d + n - 4, b);
+        } else if (n >= 2) {
+            u16 a = load<u16>(s), b = load<u16>(s + n - 2);
+            store(d, a);
+            store(d + n - 2, b);
+        } else if (n == 1) {
+            d[0] = s[0];
+        }
+        return;
+    }
+    if (n <= 32) {
+        v128 a = vload(s), b = vload(s + n - 16);
+        vstore(d, a);
+        vstore(d + n - 16, b);
+        return;
+    }
+    if (n <= 64) {
+        v128 a = vload(s), b = vload(s + 16), c = vload(s + n - 32), e = vload(s + n - 16);
+        vstore(d, a);
+        vstore(d + 16, b);
+        vstore(d + n - 32, c);
+        vstore(d + n - 16, e);
+        return;
+    }
+    v128 a = vload(s), b = vload(s + 16), c = vload(s + 32), e = vload(s + 48);
+    v128 f = vload(s + n - 64), g = vload(s + n - 48), h = vload(s + n - 32), k = vload(s + n - 16);
+    vstore(d, a);
+    vstore(d + 16, b);
+    vstore(d + 32, c);
+    vstore(d + 48, e);
+    vstore(d + n - 64, f);
+    vstore(d + n - 48, g);
+    vstore(d + n - 32, h);
+    vstore(d + n - 16, k);
+}
+
+// Rounds of 128 bytes to a 16-byte aligned destination, then the last 128
+// bytes from the end (the blocks do not overlap, so pieces may repeat).
+template <bool Stream> void copy_rounds(u8* d, const u8* s, std::size_t n) {
+    std::size_t i = 16 - (reinterpret_cast<std::uintptr_t>(d) & 15);
+    vstore(d, vload(s));
+    for (; n - i > 128; i += 128) {
+        v128 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = vload(s + i + 16 * k);
+        for (int k = 0; k < 8; ++k) {
+            if (Stream)
+                _mm_stream_si128(reinterpret_cast<v128*>(d + i + 16 * k), r[k]);
+            else
+                _mm_store_si128(reinterpret_cast<v128*>(d + i + 16 * k), r[k]);
+        }
+    }
+    if (Stream)
+        _mm_sfence();
+    copy_short(d + n - 128, s + n - 128, 128);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same rounds with 32-byte registers, on processors that have them.
+__attribute__((target("avx2"))) void copy_rounds_wide(u8* d, const u8* s, std::size_t n) {
+    using v256 = __m256i;
+#define ld(p) _mm256_loadu_si256(reinterpret_cast<const v256*>(p))
+#define st(p, v) _mm256_storeu_si256(reinterpret_cast<v256*>(p), v)
+    v256 h = ld(s);
+    v256 t0 = ld(s + n - 128), t1 = ld(s + n - 96), t2 = ld(s + n - 64), t3 = ld(s + n - 32);
+    st(d, h);
+    // Stores split across cache lines cost twice: align the destination.
+    std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(d) & 31);
+    for (; n - i > 128; i += 128) {
+        v256 a = ld(s + i), b = ld(s + i + 32), c = ld(s + i + 64), e = ld(s + i + 96);
+        st(d + i, a);
+        st(d + i + 32, b);
+        st(d + i + 64, c);
+        st(d + i + 96, e);
+    }
+    st(d + n - 128, t0);
+    st(d + n - 96, t1);
+    st(d + n - 64, t2);
+    st(d + n - 32, t3);
+    _mm256_zeroupper();
+#undef ld
+#undef st
+}
+
+const bool g_wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+bool has_wide() {
+    return g_wide;
+}
+
+// 33 to 128 bytes, loaded whole before the first store.
+__attribute__((target("avx2"))) void copy_short_wide(u8* d, const u8* s, std::size_t n) {
+    using v256 = __m256i;
+#define ld(p) _mm256_loadu_si256(reinterpret_cast<const v256*>(p))
+#define st(p, v) _mm256_storeu_si256(reinterpret_cast<v256*>(p), v)
+    if (n <= 64) {
+        v256 a = ld(s), b = ld(s + n - 32);
+        st(d, a);
+        st(d + n - 32, b);
+    } else {
+        v256 a = ld(s), b = ld(s + 32), c = ld(s + n - 64), e = ld(s + n - 32);
+        st(d, a);
+        st(d + 32, b);
+        st(d + n - 64, c);
+        st(d + n - 32, e);
+    }
+    _mm256_zeroupper();
+#undef ld
+#undef st
+}
+#endif
+
+// Cached copies of blocks that do not overlap. Past a few pages the
+// processor's string move runs whole cache lines at a time and wins.
+inline void copy_cached(u8* d, const u8* s, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= kStringMin) {
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        return;
+    }
+    if (has_wide()) {
+        copy_rounds_wide(d, s, n);
+        return;
+    }
+#endif
+    copy_rounds<false>(d, s, n);
+}
+#endif
+
+// Apart from the short copies so that those need no stack frame.
+[[gnu::noinline]] void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
 #if defined(__SSE2__)
     bool stream = n >= kStreamMin;
+    // A destination just below an overlapping source takes the upward
+    // pieces below, which FASTMEM_move relies on.
+    auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
+    bool overlap = da < sa + n && sa < da + n;
+    if (!overlap && n > 128 && (v == FASTMEM_SSE || v == FASTMEM_MOVNT)) {
+        if (stream)
+            copy_rounds<true>(d, s, n);
+        else
+            copy_cached(d, s, n);
+        return;
+    }
     if (n < kVectorMin)
         v = FASTMEM_PLAIN;
     if (v == FASTMEM_SSE) {
@@ -255,6 +422,19 @@ FastmemVariant FASTMEM_variant(FastmemRoutine routine, const CpuFlags& f) {
 }
 
 void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
+#if defined(__SSE2__)
+    // Loaded whole before the first store, so safe for overlapping blocks too.
+    if (count <= 128) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (count > 32 && g_wide) {
+            copy_short_wide(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+            return;
+        }
+#endif
+        copy_short(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        return;
+    }
+#endif
     copy_with(FASTMEM_variant(FASTMEM_COPY, CPU_flags()), static_cast<u8*>(destination),
               static_cast<const u8*>(source), count);
 }

@@ -97,14 +97,18 @@ TEST_P(Fastmem, CopiesEveryAlignmentAndLength) {
             }
 }
 
-TEST_P(Fastmem, CopiesALargeBlock) {
-    std::vector<std::uint8_t> src(kLarge + 16), dst(kLarge + 16, 0xEE);
-    for (std::size_t i = 0; i < src.size(); ++i)
-        src[i] = noise(i);
-    FASTMEM_copy(dst.data() + 3, src.data() + 5, kLarge);
-    EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 5, kLarge), 0);
-    EXPECT_EQ(dst[2], 0xEE);
-    EXPECT_EQ(dst[kLarge + 3], 0xEE);
+// Sizes either side of where the cached, string and streaming copies take over.
+TEST_P(Fastmem, CopiesLargeBlocks) {
+    for (std::size_t n : {std::size_t{4097}, std::size_t{8191}, std::size_t{8192 + 77},
+                          std::size_t{300000}, kLarge}) {
+        std::vector<std::uint8_t> src(n + 16), dst(n + 16, 0xEE);
+        for (std::size_t i = 0; i < src.size(); ++i)
+            src[i] = noise(i);
+        FASTMEM_copy(dst.data() + 3, src.data() + 5, n);
+        EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 5, n), 0) << n;
+        EXPECT_EQ(dst[2], 0xEE) << n;
+        EXPECT_EQ(dst[n + 3], 0xEE) << n;
+    }
 }
 
 TEST_P(Fastmem, FillsWithThePatternAndItsLowPartsAtTheEnds) {
