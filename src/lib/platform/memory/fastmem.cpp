@@ -237,20 +237,22 @@ using v128 = __m128i;
 
 // Up to 128 bytes.
 [[gnu::always_inline]] inline void copy_short(u8* d, const u8* s, std::size_t n) {
-    if (n >= 8 && n <= 16)
-        HOCKEY_COPY_ENDS2(load<u64>, store, 8);
-    else if (n >= 4 && n < 8)
-        HOCKEY_COPY_ENDS2(load<u32>, store, 4);
-    else if (n >= 2 && n < 4)
-        HOCKEY_COPY_ENDS2(load<u16>, store, 2);
-    else if (n == 1)
-        d[0] = s[0];
-    else if (n > 16 && n <= 32)
+    if (n <= 16) {
+        if (n >= 8)
+            HOCKEY_COPY_ENDS2(load<u64>, store, 8);
+        else if (n >= 4)
+            HOCKEY_COPY_ENDS2(load<u32>, store, 4);
+        else if (n >= 2)
+            HOCKEY_COPY_ENDS2(load<u16>, store, 2);
+        else if (n == 1)
+            d[0] = s[0];
+    } else if (n <= 32) {
         HOCKEY_COPY_ENDS2(vload, vstore, 16);
-    else if (n > 32 && n <= 64)
+    } else if (n <= 64) {
         HOCKEY_COPY_ENDS4(vload, vstore, 16);
-    else if (n > 64)
+    } else {
         HOCKEY_COPY_ENDS8(vload, vstore, 16);
+    }
 }
 
 // Rounds of four registers to a destination aligned to one; the first and
@@ -369,14 +371,10 @@ WIDEST void copy_widest(u8* d, const u8* s, std::size_t n) {
         HOCKEY_COPY_ENDS4(zload, zstore, 64);
 }
 
-// The whole copy for these processors. Up to 256 bytes every load comes
+// Copies past 64 bytes on these processors. Up to 256 bytes every load comes
 // before the first store, so overlapping blocks are safe there too.
 WIDE void copy_wide(u8* d, const u8* s, std::size_t n) {
-    if (n <= 32)
-        copy_short(d, s, n);
-    else if (n <= 64)
-        HOCKEY_COPY_ENDS2(wload, wstore, 32);
-    else if (n <= 256 && g_wide == 2)
+    if (n <= 256 && g_wide == 2)
         copy_widest(d, s, n);
     else if (n <= 128)
         HOCKEY_COPY_ENDS4(wload, wstore, 32);
@@ -493,6 +491,12 @@ namespace {
 
 void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
 #if defined(HOCKEY_FASTMEM_WIDE)
+    // Up to 64 bytes every processor here copies alike, loading the whole
+    // block before the first store (safe for overlapping blocks too).
+    if (count <= 64) {
+        copy_short(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        return;
+    }
     if (g_wide) {
         copy_wide(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
         return;
