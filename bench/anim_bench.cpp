@@ -166,8 +166,9 @@ void SampleForwards(benchmark::State& state) {
     ZQGLAnim::GetMemoryManager()->DestroyChannel(c);
 }
 
-// Forty match figures on the player skeleton, each asked once for its
-// corrected pose in a tick, as gameplay and the pose cache do.
+// Forty match figures on the player skeleton, each asked once in a tick for
+// its global matrices. The figures carry no animations and no look-at, so this
+// measures building the matrices only: no sampling, blending or head turning.
 struct Players {
     Players() {
         MATH_init();
@@ -184,7 +185,7 @@ struct Players {
     CSkeleton skeleton;
 };
 
-void PosePlayersInATick(benchmark::State& state) {
+void BuildPlayerMatricesInATick(benchmark::State& state) {
     static Players players;
     CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
     float tick = 0;
@@ -206,5 +207,5 @@ BENCHMARK(PoseFigure)->Arg(1)->Arg(0);
 // By kind: full poses, delta streams, block rotations (four components, one
 // axis), block vectors, key tables.
 BENCHMARK(SampleForwards)->Arg(0)->Arg(11)->Arg(18)->Arg(19)->Arg(20)->Arg(22);
-BENCHMARK(PosePlayersInATick);
+BENCHMARK(BuildPlayerMatricesInATick);
 BENCHMARK_MAIN();

@@ -56,8 +56,19 @@ void sizes(benchmark::internal::Benchmark* b) {
             b->Args({v, n});
 }
 
+// Copies at the sizes where short-copy and cache effects change, the C
+// library next to the variant this processor picks.
+void copy_sizes(benchmark::internal::Benchmark* b) {
+    CPU_detect();
+    for (int n :
+         {3, 7, 15, 24, 48, 100, 200, 1000, 4096, 32 << 10, 256 << 10, 2 << 20, 6 << 20, 16 << 20})
+        for (int v : {-1, int{FASTMEM_variant(FASTMEM_COPY, CPU_flags())}})
+            b->Args({v, n});
+}
+
 } // namespace
 
 BENCHMARK(BM_copy)->Apply(sizes);
+BENCHMARK(BM_copy)->Name("BM_copy_by_size")->Apply(copy_sizes);
 BENCHMARK(BM_set)->Apply(sizes);
 BENCHMARK_MAIN();

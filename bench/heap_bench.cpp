@@ -135,13 +135,18 @@ Burst burst(bool random) {
 }
 
 // Leaves 3,000 holes: allocates 6,000 small blocks and frees every other one.
-// The heap keeps the rest until the process ends.
-void fragment(void* (*alloc)(std::int32_t), void (*release)(void*)) {
-    std::vector<void*> blocks;
+// Returns the blocks it keeps, for the caller to free after its run.
+std::vector<void*> fragment(void* (*alloc)(std::int32_t), void (*release)(void*)) {
+    std::vector<void*> blocks, kept;
     for (int i = 0; i < 6000; ++i)
         blocks.push_back(alloc(24 + (i * 37) % 200));
-    for (std::size_t i = 0; i < blocks.size(); i += 2)
-        release(blocks[i]);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % 2 == 0)
+            release(blocks[i]);
+        else
+            kept.push_back(blocks[i]);
+    }
+    return kept;
 }
 
 void runburst(benchmark::State& state, const Burst& b, void* (*alloc)(std::int32_t),
@@ -170,26 +175,27 @@ void* cmalloc(std::int32_t size) {
     return std::malloc(static_cast<std::size_t>(size));
 }
 
-// Arguments: random order (0/1), fragmented (0/1). Heap cases run after the
-// clean ones, so fragmenting is done once, on the first fragmented run.
+// A burst on a clean heap or on one left with holes; the holes' blocks are
+// freed after the run, so every case leaves the heap as it found it and the
+// cases may run in any order.
+void burstcase(benchmark::State& state, void* (*alloc)(std::int32_t), void (*release)(void*)) {
+    std::vector<void*> kept;
+    if (state.range(1))
+        kept = fragment(alloc, release);
+    runburst(state, burst(state.range(0)), alloc, release);
+    for (void* p : kept)
+        release(p);
+}
+
+// Arguments: random order (0/1), fragmented (0/1).
 void BM_HeapBurst(benchmark::State& state) {
     setup();
-    static bool fragmented = false;
-    if (state.range(1) && !fragmented) {
-        fragment(heapalloc, heapfree);
-        fragmented = true;
-    }
-    runburst(state, burst(state.range(0)), heapalloc, heapfree);
+    burstcase(state, heapalloc, heapfree);
 }
 BENCHMARK(BM_HeapBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 void BM_MallocBurst(benchmark::State& state) {
-    static bool fragmented = false;
-    if (state.range(1) && !fragmented) {
-        fragment(cmalloc, std::free);
-        fragmented = true;
-    }
-    runburst(state, burst(state.range(0)), cmalloc, std::free);
+    burstcase(state, cmalloc, std::free);
 }
 BENCHMARK(BM_MallocBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 

@@ -1,6 +1,7 @@
 // One headless match, unpaced, in this process and from a written content
-// tree: the simulated ticks per second from the first frame to game over
-// (start-up excluded) and the whole run's time.
+// tree: the simulated ticks per second of processor time from the first frame
+// to game over (start-up excluded; other work on the machine does not change
+// it) and the whole run's time.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/shellmain.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,25 +61,28 @@ void BM_HeadlessMatch(benchmark::State& state) {
         SHELL_SetHeadlessRun(&run);
         sys::set_browser_host(&host);
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t startCpu = std::clock();
         char* none[1] = {nullptr};
         SHELL_Main(0, none);
         const double total =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double totalCpu = static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
         sys::set_browser_host(nullptr);
         SHELL_SetHeadlessRun(nullptr);
         const HeadlessResult& r = SHELL_HeadlessResult();
-        state.SetIterationTime(total);
         state.counters["ticks"] = r.ticks;
-        state.counters["ticks_per_s"] = r.matchSeconds > 0 ? r.ticks / r.matchSeconds : 0;
-        state.counters["match_s"] = r.matchSeconds;
-        state.counters["total_s"] = total;
+        state.counters["ticks_per_s"] = r.matchCpuSeconds > 0 ? r.ticks / r.matchCpuSeconds : 0;
+        state.counters["match_cpu_s"] = r.matchCpuSeconds;
+        state.counters["match_wall_s"] = r.matchSeconds;
+        state.counters["total_cpu_s"] = totalCpu;
+        state.counters["total_wall_s"] = total;
         state.counters["game_over"] = r.gameOver ? 1 : 0;
     }
     std::error_code ignored;
     std::filesystem::current_path(home, ignored);
     std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_HeadlessMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HeadlessMatch)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -4,7 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -82,19 +86,33 @@ void BM_PackThoroughPlain(benchmark::State& state) {
     state.counters["ratio"] = double(n) / double(data.size());
 }
 
-// Text: words and line breaks, many short matches.
+// Text: a megabyte of real writing, the project's own notes and sources in a
+// fixed order. Returns fewer bytes when the source tree cannot be read.
 const std::vector<std::uint8_t>& text() {
     static const std::vector<std::uint8_t> data = [] {
-        static const char* words[] = {"the ",    "puck ",  "crosses ",   "blue ",  "line, ",
-                                      "goalie ", "saves ", "period\r\n", "Laine ", "shoots "};
-        std::mt19937 rng(11);
-        std::uniform_int_distribution<int> w(0, 9);
-        std::vector<std::uint8_t> out;
-        while (out.size() < (1u << 20)) {
-            const char* word = words[w(rng)];
-            out.insert(out.end(), word, word + std::strlen(word));
+        namespace fs = std::filesystem;
+        const fs::path root = HOCKEY_SOURCE_DIR;
+        std::vector<fs::path> files = {root / "README.md", root / "docs" / "content-format.md"};
+        std::vector<fs::path> sources;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root / "src", error), end; !error && it != end;
+             it.increment(error)) {
+            const auto ext = it->path().extension();
+            if (ext == ".cpp" || ext == ".h")
+                sources.push_back(it->path());
         }
-        out.resize(1u << 20);
+        std::sort(sources.begin(), sources.end());
+        files.insert(files.end(), sources.begin(), sources.end());
+        std::vector<std::uint8_t> out;
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            out.insert(out.end(), std::istreambuf_iterator<char>(in),
+                       std::istreambuf_iterator<char>());
+            if (out.size() >= (1u << 20))
+                break;
+        }
+        if (out.size() > (1u << 20))
+            out.resize(1u << 20);
         return out;
     }();
     return data;
@@ -102,6 +120,10 @@ const std::vector<std::uint8_t>& text() {
 
 void BM_UnpackText(benchmark::State& state) {
     const auto& data = text();
+    if (data.size() < (1u << 20)) {
+        state.SkipWithError("the source tree's text could not be read");
+        return;
+    }
     std::vector<std::uint8_t> packed(PACK_maxpackedsize(data.size()));
     packed.resize(PACK_packto(data.data(), std::uint32_t(data.size()), packed.data(), true));
     std::vector<std::uint8_t> out(data.size());

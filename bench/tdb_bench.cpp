@@ -489,14 +489,15 @@ SHAPE(Updates, Lite::kBestUpdates);
 SHAPE(ReadTable, Lite::kBestReads);
 
 namespace {
-// Keeps each run's time per iteration for the ratios.
+// Keeps each run's processor time per iteration for the ratios (wall time
+// would count what other work on the machine takes).
 class Times : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+                ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

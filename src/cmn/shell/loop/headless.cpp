@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ std::FILE* gStream = nullptr;
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
 std::chrono::steady_clock::time_point gStarted;
+std::clock_t gStartedCpu = 0;
 
 void closeStream() {
     if (gStream && std::fclose(gStream) != 0)
@@ -153,6 +155,7 @@ void HEADLESS_AfterStart() {
         return;
     AIUTIL_ClearRandomCalls();
     gStarted = std::chrono::steady_clock::now();
+    gStartedCpu = std::clock();
 }
 
 void HEADLESS_AfterTick() {
@@ -223,6 +226,7 @@ void HEADLESS_EndMatch() {
         gResult.finalHash = HEADLESS_StateHash();
     gResult.matchSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gStarted).count();
+    gResult.matchCpuSeconds = static_cast<double>(std::clock() - gStartedCpu) / CLOCKS_PER_SEC;
     const MatchState& m = MATCH();
     gResult.state = GAMESTATE_Get();
     gResult.period = m.period;

@@ -34,8 +34,9 @@ struct HeadlessResult {
     std::int32_t state = -1; // where the match stood at its end
     std::int32_t period = 0;
     std::int32_t secondsLeft = 0;
-    double matchSeconds = 0;  // wall time from the first frame to the end, start-up excluded
-    bool streamFault = false; // the hash stream could not be written whole
+    double matchSeconds = 0;    // wall time from the first frame to the end, start-up excluded
+    double matchCpuSeconds = 0; // the process's processor time over the same span
+    bool streamFault = false;   // the hash stream could not be written whole
 };
 
 // The run the program makes; none (null) by default. The block is copied.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,13 +22,16 @@ constexpr std::size_t kStreamMin = 8 * 1024 * 1024;
 // Below this the vector variants' longer alignment head costs more than
 // their main loop saves.
 constexpr std::size_t kVectorMin = 64;
+// From here a cached copy uses the string move instruction (measured against
+// 32-byte rounds).
+constexpr std::size_t kStringMin = 8192;
 
-template <class T> inline T load(const u8* p) {
+template <class T> [[gnu::always_inline]] inline T load(const u8* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-template <class T> inline void store(u8* p, T v) {
+template <class T> [[gnu::always_inline]] inline void store(u8* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -191,9 +194,226 @@ struct SseSet : PlainSet {
 };
 #endif
 
-void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
+#if defined(__SSE2__)
+using v128 = __m128i;
+[[gnu::always_inline]] inline v128 vload(const u8* p) {
+    return _mm_loadu_si128(reinterpret_cast<const v128*>(p));
+}
+[[gnu::always_inline]] inline void vstore(u8* p, v128 v) {
+    _mm_storeu_si128(reinterpret_cast<v128*>(p), v);
+}
+
+// Copies of 2, 4 or 8 registers of W bytes, half from each end of the block
+// (they may overlap in the middle); every load comes before the first store.
+#define HOCKEY_COPY_ENDS2(LOAD, STORE, W)                                                          \
+    do {                                                                                           \
+        auto a_ = LOAD(s), z_ = LOAD(s + n - (W));                                                 \
+        STORE(d, a_);                                                                              \
+        STORE(d + n - (W), z_);                                                                    \
+    } while (0)
+#define HOCKEY_COPY_ENDS4(LOAD, STORE, W)                                                          \
+    do {                                                                                           \
+        auto a_ = LOAD(s), b_ = LOAD(s + (W));                                                     \
+        auto y_ = LOAD(s + n - 2 * (W)), z_ = LOAD(s + n - (W));                                   \
+        STORE(d, a_);                                                                              \
+        STORE(d + (W), b_);                                                                        \
+        STORE(d + n - 2 * (W), y_);                                                                \
+        STORE(d + n - (W), z_);                                                                    \
+    } while (0)
+#define HOCKEY_COPY_ENDS8(LOAD, STORE, W)                                                          \
+    do {                                                                                           \
+        auto a_ = LOAD(s), b_ = LOAD(s + (W)), c_ = LOAD(s + 2 * (W)), e_ = LOAD(s + 3 * (W));     \
+        auto w_ = LOAD(s + n - 4 * (W)), x_ = LOAD(s + n - 3 * (W));                               \
+        auto y_ = LOAD(s + n - 2 * (W)), z_ = LOAD(s + n - (W));                                   \
+        STORE(d, a_);                                                                              \
+        STORE(d + (W), b_);                                                                        \
+        STORE(d + 2 * (W), c_);                                                                    \
+        STORE(d + 3 * (W), e_);                                                                    \
+        STORE(d + n - 4 * (W), w_);                                                                \
+        STORE(d + n - 3 * (W), x_);                                                                \
+        STORE(d + n - 2 * (W), y_);                                                                \
+        STORE(d + n - (W), z_);                                                                    \
+    } while (0)
+
+// Up to 128 bytes.
+[[gnu::always_inline]] inline void copy_short(u8* d, const u8* s, std::size_t n) {
+    if (n <= 16) {
+        if (n >= 8)
+            HOCKEY_COPY_ENDS2(load<u64>, store, 8);
+        else if (n >= 4)
+            HOCKEY_COPY_ENDS2(load<u32>, store, 4);
+        else if (n >= 2)
+            HOCKEY_COPY_ENDS2(load<u16>, store, 2);
+        else if (n == 1)
+            d[0] = s[0];
+    } else if (n <= 32) {
+        HOCKEY_COPY_ENDS2(vload, vstore, 16);
+    } else if (n <= 64) {
+        HOCKEY_COPY_ENDS4(vload, vstore, 16);
+    } else {
+        HOCKEY_COPY_ENDS8(vload, vstore, 16);
+    }
+}
+
+// Rounds of four registers to a destination aligned to one; the first and
+// the last four registers' worth are loaded beforehand and stored unaligned
+// (the blocks do not overlap, so pieces may repeat).
+#define HOCKEY_FASTMEM_ROUNDS(V, LOAD, STORE, STORE_ALIGNED, STREAM)                               \
+    constexpr std::size_t w = sizeof(V);                                                           \
+    V h = LOAD(s);                                                                                 \
+    V t0 = LOAD(s + n - 4 * w), t1 = LOAD(s + n - 3 * w), t2 = LOAD(s + n - 2 * w),                \
+      t3 = LOAD(s + n - w);                                                                        \
+    STORE(d, h);                                                                                   \
+    /* Stores split across cache lines cost twice: align the destination. */                       \
+    std::size_t i = w - (reinterpret_cast<std::uintptr_t>(d) & (w - 1));                           \
+    for (; n - i > 4 * w; i += 4 * w) {                                                            \
+        V a = LOAD(s + i), b = LOAD(s + i + w), c = LOAD(s + i + 2 * w), e = LOAD(s + i + 3 * w);  \
+        if (Stream) {                                                                              \
+            STREAM(reinterpret_cast<V*>(d + i), a);                                                \
+            STREAM(reinterpret_cast<V*>(d + i + w), b);                                            \
+            STREAM(reinterpret_cast<V*>(d + i + 2 * w), c);                                        \
+            STREAM(reinterpret_cast<V*>(d + i + 3 * w), e);                                        \
+        } else {                                                                                   \
+            STORE_ALIGNED(reinterpret_cast<V*>(d + i), a);                                         \
+            STORE_ALIGNED(reinterpret_cast<V*>(d + i + w), b);                                     \
+            STORE_ALIGNED(reinterpret_cast<V*>(d + i + 2 * w), c);                                 \
+            STORE_ALIGNED(reinterpret_cast<V*>(d + i + 3 * w), e);                                 \
+        }                                                                                          \
+    }                                                                                              \
+    if (Stream)                                                                                    \
+        _mm_sfence();                                                                              \
+    STORE(d + n - 4 * w, t0);                                                                      \
+    STORE(d + n - 3 * w, t1);                                                                      \
+    STORE(d + n - 2 * w, t2);                                                                      \
+    STORE(d + n - w, t3);
+
+template <bool Stream> void copy_rounds(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_ROUNDS(v128, vload, vstore, _mm_store_si128, _mm_stream_si128)
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HOCKEY_FASTMEM_WIDE 1
+// Processors with 32-byte registers take the copies below instead.
+// 0: 16-byte registers only; 1: 32-byte; 2: 64-byte.
+const int g_wide_found = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}();
+int g_wide = g_wide_found;
+
+using v256 = __m256i;
+#define WIDE __attribute__((target("avx2,tune=haswell")))
+WIDE inline v256 wload(const u8* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const v256*>(p));
+}
+WIDE inline void wstore(u8* p, v256 v) {
+    _mm256_storeu_si256(reinterpret_cast<v256*>(p), v);
+}
+
+#define WIDEST __attribute__((target("avx512f,avx2,tune=skylake-avx512")))
+using v512 = __m512i;
+WIDEST inline v512 zload(const u8* p) {
+    return _mm512_loadu_si512(p);
+}
+WIDEST inline void zstore(u8* p, v512 v) {
+    _mm512_storeu_si512(p, v);
+}
+
+template <bool Stream> WIDE void copy_rounds_wide(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_ROUNDS(v256, wload, wstore, _mm256_store_si256, _mm256_stream_si256)
+}
+
+template <bool Stream> WIDEST void copy_rounds_widest(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_ROUNDS(v512, zload, zstore, _mm512_store_si512, _mm512_stream_si512)
+}
+#undef HOCKEY_FASTMEM_ROUNDS
+
+void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n);
+
+// Past 256 bytes, by the variant.
+[[gnu::noinline]] WIDE void copy_wide_long(u8* d, const u8* s, std::size_t n) {
+    const CpuFlags& f = CPU_flags();
+    auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
+    bool overlap = da < sa + n && sa < da + n;
+    // The SSE and non-temporal variants; the others go by their own rounds.
+    if (overlap || !(f.movnt || f.sse)) {
+        copy_with(FASTMEM_variant(FASTMEM_COPY, f), d, s, n);
+    } else if (n >= kStreamMin) {
+        if (g_wide == 2)
+            copy_rounds_widest<true>(d, s, n);
+        else
+            copy_rounds_wide<true>(d, s, n);
+    } else if (n >= kStringMin) {
+        // Past a few pages the processor's string move runs whole cache
+        // lines at a time and wins, most with an aligned destination.
+        v256 a = wload(s), b = wload(s + 32);
+        wstore(d, a);
+        wstore(d + 32, b);
+        std::size_t skip = 64 - (da & 63);
+        d += skip;
+        s += skip;
+        n -= skip;
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+    } else if (g_wide == 2) {
+        copy_rounds_widest<false>(d, s, n);
+    } else {
+        copy_rounds_wide<false>(d, s, n);
+    }
+}
+
+// 65 to 256 bytes with 64-byte registers.
+WIDEST void copy_widest(u8* d, const u8* s, std::size_t n) {
+    if (n <= 128)
+        HOCKEY_COPY_ENDS2(zload, zstore, 64);
+    else
+        HOCKEY_COPY_ENDS4(zload, zstore, 64);
+}
+
+// Copies past 64 bytes on these processors. Up to 256 bytes every load comes
+// before the first store, so overlapping blocks are safe there too.
+WIDE void copy_wide(u8* d, const u8* s, std::size_t n) {
+    if (n <= 256 && g_wide == 2)
+        copy_widest(d, s, n);
+    else if (n <= 128)
+        HOCKEY_COPY_ENDS4(wload, wstore, 32);
+    else if (n <= 256)
+        HOCKEY_COPY_ENDS8(wload, wstore, 32);
+    else
+        copy_wide_long(d, s, n);
+}
+#undef WIDE
+#undef WIDEST
+#endif
+
+// Cached copies of blocks that do not overlap.
+inline void copy_cached(u8* d, const u8* s, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= kStringMin) {
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        return;
+    }
+#endif
+    copy_rounds<false>(d, s, n);
+}
+#endif
+
+// Apart from the short copies so that those need no stack frame.
+[[gnu::noinline]] void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n) {
 #if defined(__SSE2__)
     bool stream = n >= kStreamMin;
+    // A destination just below an overlapping source takes the upward
+    // pieces below, which FASTMEM_move relies on.
+    auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
+    bool overlap = da < sa + n && sa < da + n;
+    if (!overlap && n > 128 && (v == FASTMEM_SSE || v == FASTMEM_MOVNT)) {
+        if (stream)
+            copy_rounds<true>(d, s, n);
+        else
+            copy_cached(d, s, n);
+        return;
+    }
     if (n < kVectorMin)
         v = FASTMEM_PLAIN;
     if (v == FASTMEM_SSE) {
@@ -254,9 +474,47 @@ FastmemVariant FASTMEM_variant(FastmemRoutine routine, const CpuFlags& f) {
     return f.mmx ? FASTMEM_MMX : FASTMEM_PLAIN;
 }
 
-void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
+namespace {
+[[gnu::noinline]] void copy_narrow(void* destination, const void* source, std::size_t count) {
+#if defined(__SSE2__)
+    // Loaded whole before the first store, so safe for overlapping blocks too.
+    if (count <= 128) {
+        copy_short(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        return;
+    }
+#endif
     copy_with(FASTMEM_variant(FASTMEM_COPY, CPU_flags()), static_cast<u8*>(destination),
               static_cast<const u8*>(source), count);
+}
+
+} // namespace
+
+void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
+#if defined(HOCKEY_FASTMEM_WIDE)
+    // Up to 64 bytes every processor here copies alike, loading the whole
+    // block before the first store (safe for overlapping blocks too).
+    if (count <= 64) {
+        copy_short(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        return;
+    }
+    if (g_wide) {
+        copy_wide(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        return;
+    }
+#endif
+    copy_narrow(destination, source, count);
+}
+
+int FASTMEM_limitwidth(int bytes) {
+#if defined(HOCKEY_FASTMEM_WIDE)
+    int before = 16 << g_wide;
+    int want = bytes >= 64 ? 2 : bytes >= 32 ? 1 : 0;
+    g_wide = want < g_wide_found ? want : g_wide_found;
+    return before;
+#else
+    (void)bytes;
+    return 16;
+#endif
 }
 
 void FASTMEM_move(void* destination, const void* source, std::size_t count) {

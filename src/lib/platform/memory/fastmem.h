@@ -20,5 +20,10 @@ void FASTMEM_clear(void* destination, std::size_t count);
 enum FastmemRoutine { FASTMEM_COPY, FASTMEM_SET, FASTMEM_CLEAR };
 enum FastmemVariant { FASTMEM_PLAIN, FASTMEM_MMX, FASTMEM_SSE, FASTMEM_MOVNT };
 
+// Copies use the widest vector registers the processor has, up to this many
+// bytes (16, 32 or 64; tests narrow it to reach every path). Returns the
+// width in use before.
+int FASTMEM_limitwidth(int bytes);
+
 // The variant that routine runs with these flags.
 FastmemVariant FASTMEM_variant(FastmemRoutine routine, const CpuFlags& flags);

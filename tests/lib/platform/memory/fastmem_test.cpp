@@ -33,9 +33,16 @@ protected:
         CPU_setflags(f);
         ASSERT_EQ(FASTMEM_variant(FASTMEM_COPY, f), GetParam());
     }
-    void TearDown() override { CPU_setflags(saved_); }
+    void TearDown() override {
+        CPU_setflags(saved_);
+        FASTMEM_limitwidth(64);
+    }
     CpuFlags saved_{};
 };
+
+// Copies take other paths with narrower vector registers; the processor's
+// own width is the last one run.
+constexpr int kWidths[] = {16, 32, 64};
 
 std::uint8_t noise(std::size_t i) {
     return static_cast<std::uint8_t>(i * 131 + (i >> 8) + 7);
@@ -82,29 +89,40 @@ TEST_P(Fastmem, CopiesEveryAlignmentAndLength) {
     std::vector<std::uint8_t> src(300), dst(300);
     for (std::size_t i = 0; i < src.size(); ++i)
         src[i] = noise(i);
-    for (std::size_t so = 0; so < 16; ++so)
-        for (std::size_t doff = 0; doff < 16; ++doff)
-            for (std::size_t n = 0; n < 260; n += (n < 70 ? 1 : 13)) {
-                std::fill(dst.begin(), dst.end(), 0xEE);
-                FASTMEM_copy(dst.data() + doff, src.data() + so, n);
-                ASSERT_EQ(std::memcmp(dst.data() + doff, src.data() + so, n), 0)
-                    << so << " " << doff << " " << n;
-                for (std::size_t i = 0; i < dst.size(); ++i) {
-                    if (i < doff || i >= doff + n) {
-                        ASSERT_EQ(dst[i], 0xEE) << "wrote outside at " << i;
+    for (int width : kWidths) {
+        SCOPED_TRACE(width);
+        FASTMEM_limitwidth(width);
+        for (std::size_t so = 0; so < 16; ++so)
+            for (std::size_t doff = 0; doff < 16; ++doff)
+                for (std::size_t n = 0; n < 260; n += (n < 70 ? 1 : 13)) {
+                    std::fill(dst.begin(), dst.end(), 0xEE);
+                    FASTMEM_copy(dst.data() + doff, src.data() + so, n);
+                    ASSERT_EQ(std::memcmp(dst.data() + doff, src.data() + so, n), 0)
+                        << so << " " << doff << " " << n;
+                    for (std::size_t i = 0; i < dst.size(); ++i) {
+                        if (i < doff || i >= doff + n) {
+                            ASSERT_EQ(dst[i], 0xEE) << "wrote outside at " << i;
+                        }
                     }
                 }
-            }
+    }
 }
 
-TEST_P(Fastmem, CopiesALargeBlock) {
-    std::vector<std::uint8_t> src(kLarge + 16), dst(kLarge + 16, 0xEE);
-    for (std::size_t i = 0; i < src.size(); ++i)
-        src[i] = noise(i);
-    FASTMEM_copy(dst.data() + 3, src.data() + 5, kLarge);
-    EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 5, kLarge), 0);
-    EXPECT_EQ(dst[2], 0xEE);
-    EXPECT_EQ(dst[kLarge + 3], 0xEE);
+// Sizes either side of where the cached, string and streaming copies take over.
+TEST_P(Fastmem, CopiesLargeBlocks) {
+    for (int width : kWidths)
+        for (std::size_t n : {std::size_t{4097}, std::size_t{8191}, std::size_t{8192 + 77},
+                              std::size_t{300000}, kLarge}) {
+            SCOPED_TRACE(width);
+            FASTMEM_limitwidth(width);
+            std::vector<std::uint8_t> src(n + 16), dst(n + 16, 0xEE);
+            for (std::size_t i = 0; i < src.size(); ++i)
+                src[i] = noise(i);
+            FASTMEM_copy(dst.data() + 3, src.data() + 5, n);
+            EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 5, n), 0) << n;
+            EXPECT_EQ(dst[2], 0xEE) << n;
+            EXPECT_EQ(dst[n + 3], 0xEE) << n;
+        }
 }
 
 TEST_P(Fastmem, FillsWithThePatternAndItsLowPartsAtTheEnds) {
@@ -147,18 +165,25 @@ TEST_P(Fastmem, FillsThirteenBytesFromAnOddAddress) {
 }
 
 TEST_P(Fastmem, MovesOverlappingBlocksBothWays) {
-    for (std::size_t n : {std::size_t{1}, std::size_t{37}, std::size_t{300}, kLarge}) {
-        for (std::ptrdiff_t shift : {1, 5, 32, -1, -7, -32}) {
-            std::vector<std::uint8_t> buf(n + 64), want;
-            for (std::size_t i = 0; i < buf.size(); ++i)
-                buf[i] = noise(i);
-            want = buf;
-            std::size_t from = 32, to = static_cast<std::size_t>(32 + shift);
-            std::memmove(want.data() + to, want.data() + from, n);
-            FASTMEM_move(buf.data() + to, buf.data() + from, n);
-            ASSERT_TRUE(buf == want) << "count " << n << " shift " << shift;
+    for (int width : kWidths)
+        for (std::size_t n : {std::size_t{1}, std::size_t{37}, std::size_t{100}, std::size_t{200},
+                              std::size_t{300}, kLarge}) {
+            // Overlapping blocks past the short copies take one path at any width.
+            if (n > 256 && width != 64)
+                continue;
+            SCOPED_TRACE(width);
+            FASTMEM_limitwidth(width);
+            for (std::ptrdiff_t shift : {1, 5, 32, -1, -7, -32}) {
+                std::vector<std::uint8_t> buf(n + 64), want;
+                for (std::size_t i = 0; i < buf.size(); ++i)
+                    buf[i] = noise(i);
+                want = buf;
+                std::size_t from = 32, to = static_cast<std::size_t>(32 + shift);
+                std::memmove(want.data() + to, want.data() + from, n);
+                FASTMEM_move(buf.data() + to, buf.data() + from, n);
+                ASSERT_TRUE(buf == want) << "count " << n << " shift " << shift;
+            }
         }
-    }
 }
 
 namespace {
