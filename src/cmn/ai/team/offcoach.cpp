@@ -411,7 +411,7 @@ void OnGoalBooked(const MatchEvent* e) { // 22
         return;
     if (g.shootout) {
         const ShootoutGoalEvent so{MATCH().attempts, g_ZRVTimer.m_sim.GetRaw()};
-        ZRVBC_DispatchPayload(84, &so);
+        ZRVBC_DispatchPayload(EV_SHOOTOUT_GOAL, &so);
         STATS_CountGoal(COACH_GetStatIndex(scorer));
         return;
     }
@@ -476,19 +476,19 @@ void OnGoalBooked(const MatchEvent* e) { // 22
 const OffCoachSubscription kHandlers[] = {
     {EV_SHOT_SAVED, OnShot},
     {EV_GOAL, OnGoalBooked},
-    {28, OnQuickShot},
-    {29, OnPassReceived},
-    {56, OnPass},
-    {58, OnEvent58},
-    {72, OnPenaltyLog},
-    {77, OnAdvantage},
+    {EV_QUICK_SHOT, OnQuickShot},
+    {EV_PASS_RECEIVED, OnPassReceived},
+    {EV_PASS, OnPass},
+    {EV_SHOT_FLAGGED, OnEvent58},
+    {EV_PENALTY_LOG, OnPenaltyLog},
+    {EV_ADVANTAGE_CHANGE, OnAdvantage},
     {EV_CLOCK_SECOND_END, OnClockSecond},
-    {79, OnZoneSecond},
-    {80, OnPowerPlaySecond},
-    {84, OnShootoutGoal},
-    {85, OnShootoutMiss},
+    {EV_LIVE_SECOND, OnZoneSecond},
+    {EV_DECISION_STEP, OnPowerPlaySecond},
+    {EV_SHOOTOUT_GOAL, OnShootoutGoal},
+    {EV_SHOOTOUT_MISS, OnShootoutMiss},
     {EV_HIT, OnHitCount},
-    {94, OnZoneEntry},
+    {EV_ZONE_ENTRY, OnZoneEntry},
 };
 } // namespace
 
@@ -614,7 +614,7 @@ void COACH_PullGoalieInPlay(Coach* c) {
         return;
     if (COACH_ShouldPullGoalie(c) && COACH_CanPullNow(c)) {
         LINECHG_ToggleGoaliePulled(c->team, 0);
-        ZRVBC_BroadcastEvent(43, c->team);
+        ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, c->team);
         g_GameData.sideSettings[c->team] |= kGoaliePulledBit;
     }
 }
