@@ -14,6 +14,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -217,6 +218,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     CTRL_SetMenus(&s_menus);
     CUE_Clear();
     ZRVBC_RegisterSubscribers();
+    OFFCOACH_Subscribe();
     recorder.Attach();
 }
 

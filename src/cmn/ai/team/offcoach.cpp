@@ -473,6 +473,10 @@ void OnGoalBooked(const MatchEvent* e) { // 22
     }
 }
 
+struct OffCoachSubscription {
+    MatchEventId id;
+    MatchEventCallback callback;
+};
 const OffCoachSubscription kHandlers[] = {
     {EV_SHOT_SAVED, OnShot},
     {EV_GOAL, OnGoalBooked},
@@ -492,9 +496,9 @@ const OffCoachSubscription kHandlers[] = {
 };
 } // namespace
 
-const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count) {
-    *count = static_cast<std::int32_t>(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+void OFFCOACH_Subscribe() {
+    for (const OffCoachSubscription& h : kHandlers)
+        ZRVBC_Subscribe(h.id, h.callback);
 }
 
 namespace {

@@ -93,14 +93,12 @@ struct ShootoutGoalEvent {
     std::int32_t time;
 };
 
-// The offence coach's handlers join the broadcaster's subscriptions (value
-// -1) through this table. Their ids are this system's: the shot handler
-// listens to the shot-on-goal statistic (21).
-struct OffCoachSubscription {
-    std::int32_t id;
-    void (*callback)(const MatchEvent* e);
-};
-const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count);
+// The offence coach's statistics handlers join the match's broadcaster
+// (priority -1, after the events module's own subscribers). The match start
+// calls it once, right after it creates the broadcaster; without one it
+// subscribes nothing. The shot handler listens to the shot-on-goal
+// statistic (21).
+void OFFCOACH_Subscribe();
 
 // Goalie pulls of the team brain.
 struct Coach;
