@@ -59,10 +59,12 @@ std::int32_t COACH_GetStatIndex(const Skater* s);
 
 // The counters of the team's events (the actor's team).
 void OFFCOACH_CountShot(int team, bool insideZone);
-void OFFCOACH_CountEvent(int team, int id); // 28, 29, 56, 58, 90, 94
-void OFFCOACH_CountAdvantage(int team);     // the team gains a skater advantage
-void OFFCOACH_ZoneSecond(int team);         // a second with its carrier in the zone
-void OFFCOACH_PowerPlaySecond();            // for the team with more skaters allowed
+// id: EV_QUICK_SHOT, EV_PASS_RECEIVED, EV_PASS, EV_SHOT_FLAGGED, EV_HIT or
+// EV_ZONE_ENTRY; any other counts nothing.
+void OFFCOACH_CountEvent(int team, int id);
+void OFFCOACH_CountAdvantage(int team); // the team gains a skater advantage
+void OFFCOACH_ZoneSecond(int team);     // a second with its carrier in the zone
+void OFFCOACH_PowerPlaySecond();        // for the team with more skaters allowed
 
 // The player statistics record's places as the team AI writes them (the
 // record is GamePlayerStats; skaters and goalies share its 20 bytes).
