@@ -203,7 +203,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
     CLOCK_Init();
-    CLOCK_SetProgressHook(nullptr);
     g_ZRVTimer.m_sim.SetTime(0);
     MATCH().randomstate = seed;
     RAND_Seed(seed); // the presentation draws, from the program-wide generator
