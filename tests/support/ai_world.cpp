@@ -14,6 +14,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -202,7 +203,6 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
     CLOCK_Init();
-    CLOCK_SetProgressHook(nullptr);
     g_ZRVTimer.m_sim.SetTime(0);
     MATCH().randomstate = seed;
     RAND_Seed(seed); // the presentation draws, from the program-wide generator
@@ -217,6 +217,7 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     CTRL_SetMenus(&s_menus);
     CUE_Clear();
     ZRVBC_RegisterSubscribers();
+    OFFCOACH_Subscribe();
     recorder.Attach();
 }
 

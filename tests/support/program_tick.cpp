@@ -11,6 +11,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
@@ -26,6 +27,7 @@ ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
     // The match's subscriptions are gameplay start's first step: made here,
     // the recorder hears the rest of the start too.
     ZRVBC_RegisterSubscribers();
+    OFFCOACH_Subscribe();
     world.recorder.Attach();
     // The director's step: the tuning record from the set-up's settings,
     // then gameplay start.

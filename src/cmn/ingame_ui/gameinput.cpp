@@ -3,8 +3,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/fight.h"
-#include "cmn/ai/matchstate.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/inputdevices.h"
@@ -22,6 +22,14 @@
 #include <mutex>
 
 namespace {
+// The queue's packet thread fills its packets from this layer's input.
+class InputFill final : public CtrlFill {
+public:
+    void FillPacket(std::uint8_t* packet, std::int32_t flag) override {
+        GMENU_FillInputPacket(packet, flag);
+    }
+};
+InputFill g_inputfill;
 
 // Rings whose indexes wrap at the capacity; full when write + 1 == read.
 template <typename T, int N> struct Ring {
@@ -449,7 +457,7 @@ void GMENU_InitInput() {
         s.ring = CTRL_CreateRing(GMENU_LOCALRING);
     if (!s.ring)
         PRINT(PRINT_ALERT, "GMENU_InitInput - no memory for the local command ring\n");
-    CTRL_SetFillCallback(GMENU_FillInputPacket);
+    CTRL_SetFill(&g_inputfill);
     GMENU_LoadProfiles();
     GMENU_AssignControllers();
     GMENU_InstallKeyHandlers();
@@ -463,7 +471,7 @@ void GMENU_ShutdownInput() {
     for (KeyHandlerEntry& e : g_handlers)
         e = {1, nullptr};
     GMENU_ResetInput();
-    CTRL_SetFillCallback(nullptr);
+    CTRL_SetFill(nullptr);
     {
         // The packet thread may be in the fill routine.
         std::lock_guard lock(s.lockB);

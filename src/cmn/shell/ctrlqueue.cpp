@@ -51,7 +51,8 @@ std::int32_t g_delivered = 0;
 std::atomic<std::int32_t> g_packettime{0};
 std::int32_t g_packettimecopy = 0;
 std::uint8_t g_current[CTRL_PACKETSIZE];
-std::atomic<CtrlFillFn> g_fill{nullptr};
+CtrlFill g_nofill;
+std::atomic<CtrlFill*> g_fill{&g_nofill};
 
 // Pause state.
 std::int32_t g_pauselevel = 0;
@@ -211,8 +212,8 @@ std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t 
     return length;
 }
 
-void CTRL_SetFillCallback(CtrlFillFn fill) {
-    g_fill.store(fill);
+void CTRL_SetFill(CtrlFill* fill) {
+    g_fill.store(fill ? fill : &g_nofill);
 }
 
 void CTRL_ProducePacket() {
@@ -225,8 +226,7 @@ void CTRL_ProducePacket() {
         std::uint8_t* packet = g_packets[candidate];
         if (running)
             std::memset(packet, 0, CTRL_PACKETSIZE);
-        if (CtrlFillFn fill = g_fill.load())
-            fill(packet, 1);
+        g_fill.load()->FillPacket(packet, 1);
         if (running) {
             g_packettime.store(g_ZRVTimer.m_ms.Now());
             g_produced.store(true);
@@ -269,8 +269,7 @@ public:
         }
         std::uint8_t* packet = current ? current : g_current;
         std::memset(packet, 0, CTRL_PACKETSIZE);
-        if (CtrlFillFn fill = g_fill.load())
-            fill(packet, 1);
+        g_fill.load()->FillPacket(packet, 1);
         g_packettimecopy = g_ZRVTimer.m_ms.Now();
         ++g_delivered;
         delivered_ = true;

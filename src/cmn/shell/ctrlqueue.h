@@ -52,11 +52,17 @@ std::int32_t CTRL_PostMessage(CtrlRing* ring, const std::uint8_t* chain, std::in
 std::int32_t CTRL_PopMessage(CtrlRing* ring, std::uint8_t* buffer, std::int32_t limit,
                              bool consume);
 
-// The input layer's packet fill: (packet, 1) writes the state message at byte
-// 0 and moves at most one posted chain to byte 104 (setting bit 7 of the first
-// message when it did).
-using CtrlFillFn = void (*)(std::uint8_t* packet, std::int32_t flag);
-void CTRL_SetFillCallback(CtrlFillFn fill);
+// The packet thread's fill of each packet it produces, under the queue's
+// lock. The input layer installs its own at start-up: (packet, 1) writes the
+// state message at byte 0 and moves at most one posted chain to byte 104
+// (setting bit 7 of the first message when it did). The default leaves the
+// packet as the thread prepared it (zeroed while the game runs).
+class CtrlFill {
+public:
+    virtual ~CtrlFill() = default;
+    virtual void FillPacket(std::uint8_t* packet, std::int32_t flag) { (void)packet, (void)flag; }
+};
+void CTRL_SetFill(CtrlFill* fill); // nullptr restores the default
 
 // Where the frame loop's packets come from. The default is the packet thread,
 // paced by the platform timer; a free-running source fills one packet in the

@@ -342,6 +342,11 @@ void fill(std::uint8_t* packet, std::int32_t) {
     packet[2] = 1;
     std::memcpy(packet + 4, &g_sequence, 4);
 }
+class SequenceFill final : public CtrlFill {
+public:
+    void FillPacket(std::uint8_t* packet, std::int32_t flag) override { fill(packet, flag); }
+};
+SequenceFill g_sequencefill;
 std::uint32_t sequenceof(const std::uint8_t* packet) {
     std::uint32_t s;
     std::memcpy(&s, packet + 4, 4);
@@ -353,12 +358,12 @@ protected:
     void SetUp() override {
         g_sequence = 0;
         g_fillempty = false;
-        CTRL_SetFillCallback(fill);
+        CTRL_SetFill(&g_sequencefill);
     }
     void TearDown() override {
         CTRL_StopGame();
         CTRL_Reset();
-        CTRL_SetFillCallback(nullptr);
+        CTRL_SetFill(nullptr);
         CTRL_SetProducerSpeed(1.0f);
     }
     // Frames of 1 ms until `ms` have passed: every due packet is taken, with
@@ -470,6 +475,11 @@ void holdingfill(std::uint8_t* packet, std::int32_t) {
         intact = intact && packet[i] == 0x5A;
     g_intact.store(intact);
 }
+class HoldingFill final : public CtrlFill {
+public:
+    void FillPacket(std::uint8_t* packet, std::int32_t flag) override { holdingfill(packet, flag); }
+};
+HoldingFill g_holdingfill;
 } // namespace
 
 // The fill runs under the queue's lock while the queue is stopped too; a
@@ -480,7 +490,7 @@ TEST_F(CtrlPackets, StartingZeroesTheRingOnlyBetweenFills) {
     CTRL_StopGame();
     g_infill.store(false);
     g_intact.store(false);
-    CTRL_SetFillCallback(holdingfill);
+    CTRL_SetFill(&g_holdingfill);
     std::thread producer([] { CTRL_ProducePacket(); });
     for (int i = 0; i < 5000 && !g_infill.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -510,6 +520,13 @@ TEST_F(CtrlPackets, FreeRunningSourceGivesOnePacketPerFrame) {
     // The packet is whole: the fill's state message and nothing stale.
     EXPECT_EQ(CTRL_CurrentPacket()[0], CTRL_STATESIZE);
     EXPECT_EQ(CTRL_CurrentPacket()[CTRL_STATESIZE], 0);
+    // Back on the default fill the packets come empty, with nothing stale.
+    CTRL_SetFill(nullptr);
+    const std::uint32_t filled = g_sequence;
+    ASSERT_NE(CTRL_NextPacketDue(CTRL_CurrentPacket()), 0);
+    EXPECT_EQ(g_sequence, filled);
+    for (std::int32_t i = 0; i < CTRL_PACKETSIZE; ++i)
+        ASSERT_EQ(CTRL_CurrentPacket()[i], 0) << i;
     CTRL_StopGame();
     EXPECT_EQ(CTRL_IsIdle(), 1);
     EXPECT_EQ(CTRL_NextPacketDue(CTRL_CurrentPacket()), 0);

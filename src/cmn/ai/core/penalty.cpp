@@ -317,7 +317,7 @@ void PENALTY_Assess() {
         const std::int32_t before = Allowed(team);
         PENALTY_Add(minor, seconds, team, player, true, code);
         if (Allowed(team) < before && Allowed(team) < Allowed(1 - team))
-            ZRVBC_BroadcastEvent(77, 1 - team);
+            ZRVBC_BroadcastEvent(EV_ADVANTAGE_CHANGE, 1 - team);
     };
     // Majors: the difference counts; the matching ones come later.
     bool entered[PenaltyList::kCapacity] = {};
@@ -481,7 +481,7 @@ void SendLog(const PenaltyLogEntry* entries, int n) {
     e.period = MATCH().period;
     for (int i = 0; i < n && i < 5; ++i)
         e.entries[i] = entries[i];
-    ZRVBC_DispatchPayload(72, &e);
+    ZRVBC_DispatchPayload(EV_PENALTY_LOG, &e);
 }
 } // namespace
 
@@ -517,15 +517,15 @@ void PENALTY_Tick() {
             Skater* s = SKATER_Get(team * 20 + i);
             --p.secondsLeft;
             if ((p.minor && p.secondsLeft < 60) || (p.counts && !p.minor))
-                ZRVBC_BroadcastEvent(51, team * 20 + i, p.secondsLeft);
+                ZRVBC_BroadcastEvent(EV_PENALTY_SECOND, team * 20 + i, p.secondsLeft);
             if (p.secondsLeft == 3 && p.counts && !slots[1].active && b.stack[team] == 0) {
                 DOOR_OpenForActor(s, 1);
-                ZRVBC_BroadcastEvent(60, team);
+                ZRVBC_BroadcastEvent(EV_BOX_DOOR_OPEN, team);
             }
             if (p.secondsLeft != 0)
                 continue;
             if (Allowed(1 - team) > Allowed(team))
-                ZRVBC_BroadcastEvent(77, 1 - team);
+                ZRVBC_BroadcastEvent(EV_ADVANTAGE_CHANGE, 1 - team);
             if (!p.counts) {
                 if (slots[1].active)
                     ShiftDown(slots);
@@ -577,9 +577,9 @@ void PENALTY_PowerPlayGoal(int scoringTeam) {
     }
     if (minor < 0) {
         if (major >= 0) {
-            ZRVBC_BroadcastEvent(73, shortTeam * 20 + major);
+            ZRVBC_BroadcastEvent(EV_MAJOR_CONTINUES, shortTeam * 20 + major);
             if (Allowed(shortTeam) < Allowed(scoringTeam))
-                ZRVBC_BroadcastEvent(77, scoringTeam);
+                ZRVBC_BroadcastEvent(EV_ADVANTAGE_CHANGE, scoringTeam);
         }
         PENALTY_CancelMinor(scoringTeam);
         return;
@@ -588,13 +588,13 @@ void PENALTY_PowerPlayGoal(int scoringTeam) {
     Skater* s = SKATER_Get(shortTeam * 20 + minor);
     if (slots[1].active) {
         ShiftDown(slots);
-        ZRVBC_BroadcastEvent(74, shortTeam * 20 + minor);
+        ZRVBC_BroadcastEvent(EV_NEXT_PENALTY, shortTeam * 20 + minor);
         if (Allowed(scoringTeam) > Allowed(shortTeam))
-            ZRVBC_BroadcastEvent(77, scoringTeam);
+            ZRVBC_BroadcastEvent(EV_ADVANTAGE_CHANGE, scoringTeam);
         PENALTY_CancelMinor(scoringTeam);
         return;
     }
-    ZRVBC_BroadcastEvent(77, scoringTeam);
+    ZRVBC_BroadcastEvent(EV_ADVANTAGE_CHANGE, scoringTeam);
     slots[0] = PenaltySlot{};
     if (b.stack[shortTeam] > 0) {
         PENALTY_MarkServerReleased(s);
@@ -602,7 +602,7 @@ void PENALTY_PowerPlayGoal(int scoringTeam) {
     } else {
         PENALTY_IncSkatersAllowed(shortTeam);
         AI_ReturnFromBox(s);
-        ZRVBC_BroadcastEvent(75, shortTeam * 20 + minor);
+        ZRVBC_BroadcastEvent(EV_PENALTY_RETURN, shortTeam * 20 + minor);
     }
     RecountRunning(shortTeam);
 }

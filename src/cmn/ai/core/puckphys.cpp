@@ -47,7 +47,6 @@ constexpr float kMissWide = 384.0f;
 constexpr float kMissNear = 180.0f;
 constexpr float kMouthHalfWidth = 144.0f;
 constexpr float kMouthHeight = 192.0f;
-constexpr std::int32_t kLongLooseEvent = 38;
 constexpr float kNetProximity = 480.0f;
 constexpr float kPostEventSpeedSq = 225.0f;
 constexpr float kNetTopNormal = 0.875f;
@@ -63,7 +62,6 @@ constexpr float kNudgeSpeed = 4.0f, kNudgeOut = 4.0f, kNudgeSide = 2.0f;
 constexpr std::int32_t kFaceoffGrace = 30;
 constexpr float kBlueLineWindow = 720.0f;
 constexpr float kZoneEntryNear = 240.0f, kZoneEntryFar = 720.0f;
-constexpr std::int32_t kZoneEntryEvent = 94, kQuickShotEvent = 58;
 constexpr std::int32_t kReceiveCue = 48;
 constexpr std::int32_t kPartPost = 35, kPartCrossbar = 36, kPartInside = 37, kPartOutside = 38;
 
@@ -550,7 +548,7 @@ void PUCK_CheckZoneEntry(tPuckActor* puck) {
     if (!(depth > blue + kZoneEntryNear && depth < blue + kZoneEntryFar))
         return;
     puck->zoneLatch = 1;
-    ZRVBC_BroadcastEvent(kZoneEntryEvent, carrier->team, 0);
+    ZRVBC_BroadcastEvent(EV_ZONE_ENTRY, carrier->team, 0);
 }
 
 void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra) {
@@ -576,7 +574,7 @@ void PUCK_CreditShotAtNet(bool force, tPuck* puck, std::int32_t extra) {
     e.shotBy = idByte(shooter ? shooter->handle : -1);
     ZRVBC_DispatchPayload(EV_SHOT_SAVED, &e);
     if (shooter && (SHOT_GetCurrent().flags & SHOT_FLAG_QUICK))
-        ZRVBC_BroadcastEvent(kQuickShotEvent, shooter->handle);
+        ZRVBC_BroadcastEvent(EV_SHOT_FLAGGED, shooter->handle);
 }
 
 void PUCK_RecordSave(const CAIObject* goalie, const CPuckTrajectory& traj, bool loose) {
@@ -701,7 +699,7 @@ void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
         ZRVBC_BroadcastEvent(EV_EVENT97);
     if (--puck->possessionCounter == kLooseTicksForEvent) {
         const Skater* last = SKATER_Get(lastToucher());
-        ZRVBC_BroadcastEvent(kLongLooseEvent, last ? last->team : -1);
+        ZRVBC_BroadcastEvent(EV_LONG_LOOSE_PUCK, last ? last->team : -1);
         return;
     }
     const CAIObject* shooter = SHOT_GetShooter();

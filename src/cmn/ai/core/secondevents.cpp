@@ -158,7 +158,8 @@ void SituationStep() {
         reference = PASS_GetReceiver();
     const float z = reference ? AIOBJ_GetPosition(reference).z : PuckAt().z;
     const bool inside = z < 3312.0f && z > -3312.0f;
-    SendRecord(3, inside ? 1 : 0, carrier ? static_cast<std::uint8_t>(carrier->team) : 255,
+    SendRecord(EV_ACTOR_MOVE, inside ? 1 : 0,
+               carrier ? static_cast<std::uint8_t>(carrier->team) : 255,
                carrier ? static_cast<std::uint8_t>(carrier->handle) : 255);
     if (!carrier || (carrier->team != 0 && carrier->team != 1)) // none, or a damaged restore
         return;
@@ -173,13 +174,13 @@ void AI_BroadcastSecondEvents() {
         return;
     const std::int32_t shootout = GAME_IsShootout() ? 1 : 0;
     if (const Skater* carrier = AI_GetPuckCarrier())
-        ZRVBC_BroadcastEvent(18, carrier->handle, shootout);
+        ZRVBC_BroadcastEvent(EV_LIVE_SECOND_RULES, carrier->handle, shootout);
     ZRVBC_DispatchPayload(EV_ZONE_WATCH, nullptr);
     const ShellSettings* settings = SHELL_Settings();
     const SecondStatusBlock block =
         SECONDEVENTS_Status(settings ? static_cast<std::int32_t>(settings->colour) : 0);
     ZRVBC_DispatchPayload(EV_EVENT83, &block);
     ZRVBC_BroadcastEvent(EV_SECOND, m.period, m.secondsleft);
-    ZRVBC_BroadcastEvent(79);
+    ZRVBC_BroadcastEvent(EV_LIVE_SECOND);
     SituationStep();
 }

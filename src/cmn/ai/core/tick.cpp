@@ -57,7 +57,7 @@ void AI_UpdateCollisionVolumes() {
 void AI_Think() {
     const MatchState& m = MATCH();
     if (m.ticksleft == 0 && GAME_IsPlayLive())
-        ZRVBC_BroadcastEvent(80);
+        ZRVBC_BroadcastEvent(EV_DECISION_STEP);
     PENALTY_Tick();
     AI_SyncOnIceTable();
     if (AI_OnIceFlags().changed)

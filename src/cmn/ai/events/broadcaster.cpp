@@ -1,6 +1,5 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/storydraw.h"
-#include "cmn/ai/team/offcoach.h"
 
 #include "cmn/ai/events/evreact.h"
 
@@ -144,7 +143,7 @@ template <std::uint8_t* Copy, std::size_t Size> void CachePayload(const MatchEve
 
 // The subscriptions of a match, made in this order with priority -1, after
 // the match's own reactions (which come before the caches wherever an id has
-// both). The other subscribers add their entries as they are built.
+// both). The other owners subscribe from their own start steps, after these.
 struct Subscription {
     std::int32_t id;
     MatchEventCallback callback;
@@ -175,9 +174,6 @@ bool ZRVBC_RegisterSubscribers() {
         s_broadcaster->Subscribe(reactions[i].id, reactions[i].callback, -1);
     for (const Subscription& s : kSubscriptions)
         s_broadcaster->Subscribe(s.id, s.callback, -1);
-    const OffCoachSubscription* coach = OFFCOACH_Subscriptions(&count);
-    for (std::int32_t i = 0; i < count; ++i)
-        s_broadcaster->Subscribe(coach[i].id, coach[i].callback, -1);
     return true;
 }
 

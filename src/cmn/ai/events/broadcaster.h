@@ -43,6 +43,9 @@ private:
 
 // The one broadcaster of a match, null outside gameplay.
 EventBroadcaster* ZRVBC_Get();
+// Creates the match's broadcaster with the events module's own subscriptions
+// (false: it exists already). Every other owner subscribes from its own start
+// step through ZRVBC_Subscribe, so the broadcaster knows none of them.
 bool ZRVBC_RegisterSubscribers();
 void ZRVBC_Destroy();
 // Unused arguments are -1; all four -1 delivers no arguments.

@@ -45,6 +45,9 @@ enum PresentationCueKind : std::int32_t {
     CUE_PUCK_VISIBLE, // 1 shown, 0 hidden: the puck model in the scene
     // x, y, z, speed: a player thrown into the boards
     CUE_BOARDS_IMPACT,
+    // seconds played, period length, 1 for a new period's start: the scene's
+    // period progress is played / length
+    CUE_PERIOD_PROGRESS,
 };
 
 struct PresentationCue {

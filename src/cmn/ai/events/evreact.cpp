@@ -874,7 +874,7 @@ const ReactionSubscription kReactions[] = {
     {EV_GAME_DECIDED, OnGameDecided},
     {EV_PUCK_CONTACT, PuckImpact},
     {EV_EVENT59, OnEvent59},
-    {EV_EVENT60, OnEvent60},
+    {EV_BOX_DOOR_OPEN, OnEvent60},
     {EV_OFFSIDE_RAISED, OnOffsideRaised},
     {EV_OFFSIDE_CLEARED, OnDelayedCleared},
     {EV_ICING_PENDING, OnIcingPending},
@@ -896,7 +896,7 @@ const ReactionSubscription kReactions[] = {
     {EV_MINUTE, OnMinute},
     {EV_EVENT97, OnEvent97},
     {EV_EVENT98, OnEvent98},
-    {EV_EVENT99, OnEvent99},
+    {EV_BENCH_DOOR, OnEvent99},
     {EV_STORY_PERMITTED, OnStoryPermitted},
 };
 } // namespace

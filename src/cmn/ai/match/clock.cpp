@@ -2,14 +2,13 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 
 #include <cstring>
 
 namespace {
-void (*s_progresshook)(float, bool) = nullptr;
-
 std::int32_t PeriodLengthFor(std::int32_t period) {
     const int mode = GAMEOPT_GetOvertimeMode();
     return period == 3 && mode >= 2 && mode <= 4 ? 300 : 1200;
@@ -24,10 +23,6 @@ bool ShortHanded() {
     return false;
 }
 } // namespace
-
-void CLOCK_SetProgressHook(void (*hook)(float, bool)) {
-    s_progresshook = hook;
-}
 
 void CLOCK_Init() {
     std::memset(&g_MatchSide.replay, 0, sizeof g_MatchSide.replay);
@@ -109,11 +104,10 @@ void CLOCK_SetPeriodProgress(int flag) {
     if (length <= 0)
         return;
     const MatchState& m = MATCH();
-    float fraction = static_cast<float>(length - m.secondsleft) / static_cast<float>(length);
-    if (flag == 1 && m.secondsleft == 0 && m.ticksleft == 0)
-        fraction = 0.0f;
-    if (s_progresshook)
-        s_progresshook(fraction, flag != 0);
+    // A new period's start on a run-out clock shows an empty bar.
+    const std::int32_t played =
+        flag == 1 && m.secondsleft == 0 && m.ticksleft == 0 ? 0 : length - m.secondsleft;
+    CUE_Post(CUE_PERIOD_PROGRESS, played, length, flag != 0 ? 1 : 0);
 }
 
 bool CLOCK_IsStopped() {

@@ -20,6 +20,7 @@ std::int32_t CLOCK_GetDisplaySeconds();
 bool CLOCK_IsLastMinute();
 bool CLOCK_IsSlowClock();
 bool CLOCK_HasPeriodStarted();
+// Tells the scene the period's progress (a CUE_PERIOD_PROGRESS cue).
 void CLOCK_SetPeriodProgress(int flag);
 bool CLOCK_IsStopped();
 std::int32_t CLOCK_GetReplayMinutes();
@@ -27,6 +28,3 @@ std::int32_t CLOCK_GetReplayDisplaySeconds();
 std::int32_t CLOCK_GetReplayTickPercent();
 void CLOCK_RecordReplay();
 void CLOCK_PlaybackReplay(const void* record);
-
-// The scene's period-progress hook (fraction, flag); null skips it.
-void CLOCK_SetProgressHook(void (*hook)(float fraction, bool flag));

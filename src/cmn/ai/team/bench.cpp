@@ -21,7 +21,6 @@
 #include <cstring>
 
 namespace {
-constexpr std::int32_t kDoorEvent = 99;
 constexpr std::int32_t kDoorOpenTicks = 150;
 constexpr int kDoors = 6;
 constexpr int kDoorSwingFrames = 30;
@@ -98,7 +97,7 @@ void DOOR_Open(DoorRecord& door, const Skater* s) {
     if (s)
         door.doorId = RENDER_FindDoorAt(CFVector3(s->position[0], s->position[1], s->position[2]));
     RENDER_SetDoor(door.doorId, 1, kDoorSwingFrames);
-    ZRVBC_BroadcastEvent(kDoorEvent, 1);
+    ZRVBC_BroadcastEvent(EV_BENCH_DOOR, 1);
 }
 
 void DOOR_OpenForActor(const Skater* s, int kind) {
@@ -115,7 +114,7 @@ void DOORS_Update() {
                 d.state = 0;
                 d.closeTick = -1;
                 RENDER_SetDoor(d.doorId, 0, kDoorSwingFrames);
-                ZRVBC_BroadcastEvent(kDoorEvent, 0);
+                ZRVBC_BroadcastEvent(EV_BENCH_DOOR, 0);
             }
 }
 

@@ -316,7 +316,7 @@ void COACH_RestartForTeam(int team) {
     if (!IsTeam(team))
         return;
     LINECHG_RestoreAllEnergy();
-    ZRVBC_BroadcastEvent(70, team);
+    ZRVBC_BroadcastEvent(EV_TEAM_RESTART, team);
 }
 
 void Coach::UpdateSides() {

@@ -385,8 +385,9 @@ void LINECHG_SetLine(int team, std::int32_t line, int announce) {
     }
     if (announce) {
         const MatchState& m = MATCH();
-        ZRVBC_BroadcastEvent(27, team, line, m.period, m.secondsleft);
-        ZRVBC_BroadcastEvent(26, team, line, GAME_IsShootout() ? 1 : 0, GAME_IsPlayLive() ? 1 : 0);
+        ZRVBC_BroadcastEvent(EV_LINE_CHANGE, team, line, m.period, m.secondsleft);
+        ZRVBC_BroadcastEvent(EV_LINE_SET, team, line, GAME_IsShootout() ? 1 : 0,
+                             GAME_IsPlayLive() ? 1 : 0);
     }
 }
 
@@ -423,7 +424,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     } else if (MATCH_Presentation().MenuActive()) {
         GAMEFLOW_GoalieMenuRecord() = {leaving, team};
     } else {
-        ZRVBC_BroadcastEvent(44, leaving);
+        ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);
     }
 }
 

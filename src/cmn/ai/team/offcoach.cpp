@@ -74,24 +74,24 @@ void OFFCOACH_CountShot(int team, bool insideZone) {
 
 void OFFCOACH_CountEvent(int team, int id) {
     switch (id) {
-    case 28:
+    case EV_QUICK_SHOT:
         Add(team, offsetof(TeamStatsRecord, count28));
         break;
-    case 29:
+    case EV_PASS_RECEIVED:
         Add(team, offsetof(TeamStatsRecord, count29));
         break;
-    case 56:
+    case EV_PASS:
         Add(team, offsetof(TeamStatsRecord, count56));
         break;
-    case 58:
+    case EV_SHOT_FLAGGED:
         if (Get(team, offsetof(TeamStatsRecord, count58)) <
             Get(team, offsetof(TeamStatsRecord, count28)))
             Add(team, offsetof(TeamStatsRecord, count58));
         break;
-    case 90:
+    case EV_HIT:
         Add(team, offsetof(TeamStatsRecord, count90));
         break;
-    case 94:
+    case EV_ZONE_ENTRY:
         Add(team, offsetof(TeamStatsRecord, count94));
         break;
     default:
@@ -241,23 +241,23 @@ void CountFor(int team, int id) {
         OFFCOACH_CountEvent(team, id);
 }
 void OnQuickShot(const MatchEvent* e) { // 28: the shooter
-    CountFor(TeamOfHandle(Arg(e, 0)), 28);
+    CountFor(TeamOfHandle(Arg(e, 0)), EV_QUICK_SHOT);
 }
 void OnPassReceived(const MatchEvent* e) { // 29: the passer's team at byte 2
-    CountFor(Field<std::uint8_t>(e, 2), 29);
+    CountFor(Field<std::uint8_t>(e, 2), EV_PASS_RECEIVED);
 }
 void OnPass(const MatchEvent* e) { // 56: the passer's handle first
-    CountFor(TeamOfHandle(Field<std::uint16_t>(e, 0)), 56);
+    CountFor(TeamOfHandle(Field<std::uint16_t>(e, 0)), EV_PASS);
 }
 void OnEvent58(const MatchEvent* e) { // the shooter
-    CountFor(TeamOfHandle(Arg(e, 0)), 58);
+    CountFor(TeamOfHandle(Arg(e, 0)), EV_SHOT_FLAGGED);
 }
 void OnHitCount(const MatchEvent* e) { // 90: the hitter
-    CountFor(TeamOfHandle(Field<std::int32_t>(e, offsetof(HitRecord, hitter))), 90);
+    CountFor(TeamOfHandle(Field<std::int32_t>(e, offsetof(HitRecord, hitter))), EV_HIT);
 }
 void OnZoneEntry(const MatchEvent* e) { // 94: the carrier's team, a match byte
     if (Arg(e, 1) == 0)
-        CountFor(Arg(e, 0), 94);
+        CountFor(Arg(e, 0), EV_ZONE_ENTRY);
 }
 
 void OnPenaltyLog(const MatchEvent* e) { // 72
@@ -411,7 +411,7 @@ void OnGoalBooked(const MatchEvent* e) { // 22
         return;
     if (g.shootout) {
         const ShootoutGoalEvent so{MATCH().attempts, g_ZRVTimer.m_sim.GetRaw()};
-        ZRVBC_DispatchPayload(84, &so);
+        ZRVBC_DispatchPayload(EV_SHOOTOUT_GOAL, &so);
         STATS_CountGoal(COACH_GetStatIndex(scorer));
         return;
     }
@@ -473,28 +473,32 @@ void OnGoalBooked(const MatchEvent* e) { // 22
     }
 }
 
+struct OffCoachSubscription {
+    MatchEventId id;
+    MatchEventCallback callback;
+};
 const OffCoachSubscription kHandlers[] = {
     {EV_SHOT_SAVED, OnShot},
     {EV_GOAL, OnGoalBooked},
-    {28, OnQuickShot},
-    {29, OnPassReceived},
-    {56, OnPass},
-    {58, OnEvent58},
-    {72, OnPenaltyLog},
-    {77, OnAdvantage},
+    {EV_QUICK_SHOT, OnQuickShot},
+    {EV_PASS_RECEIVED, OnPassReceived},
+    {EV_PASS, OnPass},
+    {EV_SHOT_FLAGGED, OnEvent58},
+    {EV_PENALTY_LOG, OnPenaltyLog},
+    {EV_ADVANTAGE_CHANGE, OnAdvantage},
     {EV_CLOCK_SECOND_END, OnClockSecond},
-    {79, OnZoneSecond},
-    {80, OnPowerPlaySecond},
-    {84, OnShootoutGoal},
-    {85, OnShootoutMiss},
+    {EV_LIVE_SECOND, OnZoneSecond},
+    {EV_DECISION_STEP, OnPowerPlaySecond},
+    {EV_SHOOTOUT_GOAL, OnShootoutGoal},
+    {EV_SHOOTOUT_MISS, OnShootoutMiss},
     {EV_HIT, OnHitCount},
-    {94, OnZoneEntry},
+    {EV_ZONE_ENTRY, OnZoneEntry},
 };
 } // namespace
 
-const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count) {
-    *count = static_cast<std::int32_t>(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+void OFFCOACH_Subscribe() {
+    for (const OffCoachSubscription& h : kHandlers)
+        ZRVBC_Subscribe(h.id, h.callback);
 }
 
 namespace {
@@ -614,7 +618,7 @@ void COACH_PullGoalieInPlay(Coach* c) {
         return;
     if (COACH_ShouldPullGoalie(c) && COACH_CanPullNow(c)) {
         LINECHG_ToggleGoaliePulled(c->team, 0);
-        ZRVBC_BroadcastEvent(43, c->team);
+        ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, c->team);
         g_GameData.sideSettings[c->team] |= kGoaliePulledBit;
     }
 }

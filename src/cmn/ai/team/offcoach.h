@@ -59,10 +59,12 @@ std::int32_t COACH_GetStatIndex(const Skater* s);
 
 // The counters of the team's events (the actor's team).
 void OFFCOACH_CountShot(int team, bool insideZone);
-void OFFCOACH_CountEvent(int team, int id); // 28, 29, 56, 58, 90, 94
-void OFFCOACH_CountAdvantage(int team);     // the team gains a skater advantage
-void OFFCOACH_ZoneSecond(int team);         // a second with its carrier in the zone
-void OFFCOACH_PowerPlaySecond();            // for the team with more skaters allowed
+// id: EV_QUICK_SHOT, EV_PASS_RECEIVED, EV_PASS, EV_SHOT_FLAGGED, EV_HIT or
+// EV_ZONE_ENTRY; any other counts nothing.
+void OFFCOACH_CountEvent(int team, int id);
+void OFFCOACH_CountAdvantage(int team); // the team gains a skater advantage
+void OFFCOACH_ZoneSecond(int team);     // a second with its carrier in the zone
+void OFFCOACH_PowerPlaySecond();        // for the team with more skaters allowed
 
 // The player statistics record's places as the team AI writes them (the
 // record is GamePlayerStats; skaters and goalies share its 20 bytes).
@@ -93,14 +95,12 @@ struct ShootoutGoalEvent {
     std::int32_t time;
 };
 
-// The offence coach's handlers join the broadcaster's subscriptions (value
-// -1) through this table. Their ids are this system's: the shot handler
-// listens to the shot-on-goal statistic (21).
-struct OffCoachSubscription {
-    std::int32_t id;
-    void (*callback)(const MatchEvent* e);
-};
-const OffCoachSubscription* OFFCOACH_Subscriptions(std::int32_t* count);
+// The offence coach's statistics handlers join the match's broadcaster
+// (priority -1, after the events module's own subscribers). The match start
+// calls it once, right after it creates the broadcaster; without one it
+// subscribes nothing. The shot handler listens to the shot-on-goal
+// statistic (21).
+void OFFCOACH_Subscribe();
 
 // Goalie pulls of the team brain.
 struct Coach;

@@ -390,7 +390,10 @@ void ENGINE_InitGameplay() {
 }
 
 void ENGINE_StartGameplay() {
-    ZRVBC_RegisterSubscribers();
+    // The owners' subscriptions follow the broadcaster's own, in this order
+    // (it is the dispatch order); a broadcaster made earlier has them already.
+    if (ZRVBC_RegisterSubscribers())
+        OFFCOACH_Subscribe();
     MATCHSTATE_Reset();
     // The first period is played with the ends switched; each period start
     // toggles them from here.

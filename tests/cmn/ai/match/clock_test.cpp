@@ -1,10 +1,13 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -77,21 +80,35 @@ TEST(Clock, MinuteBoundaryAndLastTwoMinutes) {
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{96, 23}));
 }
 
-TEST(Clock, StoppedClockAndFractionHook) {
+// The progress cues' (played, length, flag), in order.
+std::vector<std::vector<std::int32_t>> ProgressCues() {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const PresentationCue& c : CUE_Pending())
+        if (c.kind == CUE_PERIOD_PROGRESS)
+            out.push_back({c.args[0], c.args[1], c.args[2]});
+    return out;
+}
+
+TEST(Clock, StoppedClockAndProgressCue) {
     FakeAIWorld world;
-    static float fraction = -1;
-    CLOCK_SetProgressHook([](float f, bool) { fraction = f; });
     SetClock(0, 601, 0);
     MATCH().clockstopped = 1;
     Ticks(10);
     EXPECT_EQ(CLOCK_GetSecondsLeft(), 601);
     EXPECT_TRUE(world.recorder.events.empty());
+    EXPECT_TRUE(ProgressCues().empty());
     MATCH().clockstopped = 0;
     Ticks(1);
-    EXPECT_FLOAT_EQ(fraction, 0.5f);
+    using Cues = std::vector<std::vector<std::int32_t>>;
+    EXPECT_EQ(ProgressCues(), (Cues{{600, 1200, 0}}));
+    // A period start shows an empty bar only on a run-out clock.
+    CUE_Clear();
+    SetClock(0, 300, 2);
+    CLOCK_SetPeriodProgress(1);
     SetClock(0, 0, 0);
     CLOCK_SetPeriodProgress(1);
-    EXPECT_FLOAT_EQ(fraction, 0.0f);
+    CLOCK_SetPeriodProgress(0);
+    EXPECT_EQ(ProgressCues(), (Cues{{900, 1200, 1}, {0, 1200, 1}, {1200, 1200, 0}}));
 }
 
 TEST(Clock, RegulationPeriodAtTopSpeedLastsItsTicks) {

@@ -2,12 +2,15 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/tick.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/effectobj.h"
+#include "cmn/ai/team/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/replay/replay.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +163,22 @@ TEST(ShellHooks, GameplayStartKeepsTheSeedAndTheFirstTickSkipsTheClock) {
     ENGINE_StopGameplay();
     EXPECT_EQ(TWOPLAYER_GetCheckSet(0), nullptr);
     EXPECT_EQ(EFFECTOBJ_Get(0), nullptr);
+    SHELL_DisconnectMatch();
+}
+
+// The coach's counters are subscribed once per broadcaster: by the gameplay
+// start that makes it, and not again by one that finds it made (the world's).
+TEST(ShellHooks, GameplayStartSubscribesTheCoachOnce) {
+    FakeAIWorld world;
+    SHELL_ConnectMatch();
+    const int place = static_cast<int>(offsetof(TeamStatsRecord, count94));
+    for (const char* start : {"broadcaster made before", "broadcaster made by the start"}) {
+        ENGINE_StartGameplay();
+        const std::int32_t before = STATS_GetTeamWord(1, place);
+        ZRVBC_BroadcastEvent(EV_ZONE_ENTRY, 1, 0);
+        EXPECT_EQ(STATS_GetTeamWord(1, place), before + 1) << start;
+        ENGINE_StopGameplay(); // destroys the broadcaster
+    }
     SHELL_DisconnectMatch();
 }
 
