@@ -116,36 +116,27 @@ public:
 };
 
 int SrpModule::listen(const char* text) {
-    std::uint32_t address = 0, port = 0, second = 0;
-    int parsed = NETADDR_parse(text, &address, &port, &second);
-    if (!(parsed & NETADDR_HASPORT))
+    const NetPorts ports = NETADDR_parseports(text);
+    if (!(ports.parsed & NETADDR_HASPORT))
         return COMM_EADDRESS;
+    const std::uint32_t port = ports.port;
     NetCritHold hold(&lock);
     if (state != kIdle || socket)
         return COMM_ESTATE;
     reset();
     if (int r = opensocket(port); r < 0)
         return r;
-    std::memset(&peer, 0, sizeof peer);
-    if (parsed & NETADDR_HASADDRESS) {
-        peer.sin_family = AF_INET;
-        peer.sin_addr.s_addr = htonl(address);
-        peer.sin_port = htons(std::uint16_t((parsed & NETADDR_HASPORT2) ? second : port + 1));
-    }
+    peer = ports.listenpeer();
     state = kListening;
     return 0;
 }
 
 int SrpModule::connect(const char* text) {
-    std::uint32_t address = 0, port = 0, second = 0;
-    int parsed = NETADDR_parse(text, &address, &port, &second);
-    if ((parsed & (NETADDR_HASADDRESS | NETADDR_HASPORT)) != (NETADDR_HASADDRESS | NETADDR_HASPORT))
+    const NetPorts ports = NETADDR_parseports(text);
+    if (!ports.connectable())
         return COMM_EADDRESS;
-    std::uint32_t localport = port + 1, remoteport = port;
-    if (parsed & NETADDR_HASPORT2) {
-        localport = port;
-        remoteport = second;
-    }
+    const std::uint32_t address = ports.address, localport = ports.localport(),
+                        remoteport = ports.remoteport();
     NetCritHold hold(&lock);
     if (state != kIdle || socket)
         return COMM_ESTATE;

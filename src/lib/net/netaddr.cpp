@@ -108,3 +108,19 @@ int NETADDR_compare(const sockaddr_in* a, const sockaddr_in* b) {
         return a->sin_port != b->sin_port || a->sin_addr.s_addr != b->sin_addr.s_addr;
     return std::memcmp(a, b, sizeof *a) != 0;
 }
+
+NetPorts NETADDR_parseports(const char* text) {
+    NetPorts p;
+    p.parsed = NETADDR_parse(text, &p.address, &p.port, &p.second);
+    return p;
+}
+
+sockaddr_in NetPorts::listenpeer() const {
+    sockaddr_in peer{};
+    if (parsed & NETADDR_HASADDRESS) {
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = htonl(address);
+        peer.sin_port = htons(std::uint16_t((parsed & NETADDR_HASPORT2) ? second : port + 1));
+    }
+    return peer;
+}

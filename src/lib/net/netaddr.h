@@ -22,3 +22,24 @@ int NETADDR_from_text(std::uint8_t out[4], const char* text);
 char* NETADDR_format(const sockaddr_in* address, char* buffer, int size);
 // 0 when family, port and address are equal.
 int NETADDR_compare(const sockaddr_in* a, const sockaddr_in* b);
+
+// An address text as the datagram transports read it for listen and connect.
+struct NetPorts {
+    int parsed = 0; // NETADDR_* flags of what was present
+    std::uint32_t address = 0;
+    std::uint32_t port = 0;
+    std::uint32_t second = 0;
+
+    // connect needs an address and a port: the peer's port, and ours one
+    // above it; with a second port, ours is the first and the peer's the second.
+    bool connectable() const {
+        return (parsed & (NETADDR_HASADDRESS | NETADDR_HASPORT)) ==
+               (NETADDR_HASADDRESS | NETADDR_HASPORT);
+    }
+    std::uint32_t remoteport() const { return (parsed & NETADDR_HASPORT2) ? second : port; }
+    std::uint32_t localport() const { return (parsed & NETADDR_HASPORT2) ? port : port + 1; }
+    // The peer a listener given an address pokes: the second port, else one
+    // above its own; all zero without an address.
+    sockaddr_in listenpeer() const;
+};
+NetPorts NETADDR_parseports(const char* text);
