@@ -78,3 +78,30 @@ inline void FuzzNetStart(FuzzClock& clock, FuzzBackend& backend) {
     NETLIB_setidlethread(false);
     SOCKET_create();
 }
+
+// Queues the next input record's datagram {source byte, clock step byte,
+// length byte, bytes}: from 10.0.0.2 or .3 (source bit 0), at port + 1 or
+// port + 2 (bit 1), its length the byte times scale, cut to what is left.
+// Moves the clock by the step; returns the datagram's length, or -1 when no
+// record is left. `at` moves past the record.
+inline long FuzzQueueDatagram(FuzzBackend& backend, FuzzClock& clock, const std::uint8_t* data,
+                              std::size_t size, std::size_t& at, unsigned scale, std::uint16_t port,
+                              std::uint8_t* source) {
+    if (at + 3 > size)
+        return -1;
+    *source = data[at];
+    const std::uint8_t step = data[at + 1];
+    std::size_t length = data[at + 2] * std::size_t(scale);
+    at += 3;
+    if (length > size - at)
+        length = size - at;
+    FuzzBackend::Datagram d{};
+    d.from.sin_family = AF_INET;
+    d.from.sin_addr.s_addr = htonl(0x0A000002u + (*source & 1));
+    d.from.sin_port = htons(std::uint16_t(port + 1 + (*source >> 1 & 1)));
+    d.bytes.assign(data + at, data + at + length);
+    at += length;
+    backend.incoming.push_back(std::move(d));
+    clock.ms += step * 8;
+    return long(length);
+}

@@ -18,20 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m->listen(":5000");
     std::size_t at = 0;
     std::uint8_t buffer[300];
-    while (at + 3 <= size) {
-        std::uint8_t source = data[at], step = data[at + 1];
-        std::size_t length = data[at + 2] * 2u; // up to 510: past a slot's 260 bytes
-        at += 3;
-        if (length > size - at)
-            length = size - at;
-        FuzzBackend::Datagram d{};
-        d.from.sin_family = AF_INET;
-        d.from.sin_addr.s_addr = htonl(0x0A000002u + (source & 1));
-        d.from.sin_port = htons(std::uint16_t(5001 + (source >> 1 & 1)));
-        d.bytes.assign(data + at, data + at + length);
-        at += length;
-        backend.incoming.push_back(std::move(d));
-        clock.ms += step * 8;
+    std::uint8_t source = 0;
+    for (long length;
+         (length = FuzzQueueDatagram(backend, clock, data, size, at, 2, 5000, &source)) >= 0;) {
+        // Lengths up to 510: past a slot's 260 bytes.
         NETIDLE_call();
         if (source & 4)
             m->send(data + at - length, int(length % 300), (source >> 4) & 1);
