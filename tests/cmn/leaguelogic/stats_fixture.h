@@ -48,6 +48,9 @@ protected:
         const std::vector<int> league = OpenSeasonWith(global, type);
         for (std::size_t k = 0; k < league.size(); ++k)
             EXPECT_EQ(league[k], int(k));
+        // Created players join a league as rookies; the tests choose theirs.
+        for (std::size_t k = 0; k < league.size(); ++k)
+            Rookie(int(k), 0);
         CLeagueSeason* season = LEAGUE_GetHolder()->GetSeason();
         EXPECT_NE(season, nullptr);
         for (int t = 0; t < 30; ++t)
@@ -100,9 +103,9 @@ protected:
                                  {"F017", g.f017}}),
                   0u);
     }
-    static void Rookie(int player) {
+    static void Rookie(int player, int flag = 1) {
         ASSERT_EQ(
-            Sql("update 'ALPL' set 'ALPL'.'KOOR' = %d4 where 'ALPL'.'XDNI' = %d4\n", 1, player),
+            Sql("update 'ALPL' set 'ALPL'.'KOOR' = %d4 where 'ALPL'.'XDNI' = %d4\n", flag, player),
             0u);
     }
 
