@@ -65,8 +65,11 @@ constexpr int LEAGUE_SETTING_USERTEAM = 4;  // the franchise user's team
 constexpr int LEAGUE_SETTING_STARTYEAR = 19;
 constexpr int LEAGUE_SETTING_MAXSALARY = 22;
 constexpr int LEAGUE_SETTING_TEAMCOUNT = 23;
-constexpr int LEAGUE_SETTING_SEASONGAMES = 24;   // regular-season games per team
-constexpr int LEAGUE_SETTING_PLAYOFFFORMAT = 25; // 0..3: series of 1, 3, 5, 7 games
+constexpr int LEAGUE_SETTING_GAMESPERTEAM = 24;
+constexpr int LEAGUE_SETTING_PLAYOFFFORMAT = 25;
+constexpr int LEAGUE_SETTING_PLAYOFFTIEBREAK = 26;
+constexpr int LEAGUE_SETTING_CPUTRADING = 27;
+constexpr int LEAGUE_SETTING_OTLOSSPOINTS = 30;
 constexpr int LEAGUE_SETTING_NEXTPLAYER = 32;
 
 class CLeagueSettingsWriter : public dbQueryGuard {

@@ -3,7 +3,6 @@
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/league/leaguedbimagestore.h"
-#include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 namespace {
 char g_currentPath[CLeagueExhibition::kNameSize] = "";
@@ -204,26 +202,6 @@ bool CLeagueSeason::SimulateGame(int game) {
     LEAGUE_SetError("CLeagueSeason::SimulateGame - the quick simulation is not built (game %d)",
                     game);
     return false;
-}
-
-std::int32_t CLeagueSeason::GetGamesInSeries(int) {
-    static constexpr std::int32_t kGames[] = {1, 3, 5, 7};
-    std::int32_t format = -1;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, &format) || format < 0 ||
-        format > 3)
-        return 0;
-    return kGames[format];
-}
-
-CLeagueTeamStructure* CLeagueSeason::GetStructureNode(int level) {
-    if (level != 0)
-        return nullptr;
-    if (!m_structure) {
-        m_structure.reset(new (std::nothrow) CLeagueTeamStructure);
-        if (m_structure)
-            LEAGUE_BuildTeamStructure(m_type, m_teams.count, m_structure.get(), nullptr);
-    }
-    return m_structure.get();
 }
 
 bool CLeagueSeason::RunCalendarTask(int) {

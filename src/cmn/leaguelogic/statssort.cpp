@@ -521,7 +521,7 @@ void CStatsBrain::ComputeStandingsMarks() {
         (twoConferences && season->Phase() >= 3))
         return;
     std::int32_t games = 0;
-    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_SEASONGAMES, &games);
+    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_GAMESPERTEAM, &games);
 
     const std::size_t n = std::min<std::size_t>(m_teamRows.size(), LEAGUE_MAXTEAMS);
     std::vector<StatsTeamRow> saved = m_teamRows;

@@ -120,7 +120,7 @@ TEST_F(StatsTables, MarksClinchEliminateAndLeaveTheTableAsItWas) {
     Season(LEAGUE_ELITE); // one table of 12, eight go to the playoffs
     {
         CLeagueSettingsWriter settings;
-        ASSERT_TRUE(settings.SetSetting(LEAGUE_SETTING_SEASONGAMES, 10));
+        ASSERT_TRUE(settings.SetSetting(LEAGUE_SETTING_GAMESPERTEAM, 10));
     }
     const int wins[12] = {9, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 0};
     const int losses[12] = {0, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 9};
