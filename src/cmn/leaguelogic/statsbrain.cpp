@@ -12,6 +12,7 @@
 #include "cmn/league/leaguestatsreader.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/statscolumns.h"
 #include "lib/platform/core/calendar.h"
 
 #include <algorithm>
@@ -641,122 +642,17 @@ bool CStatsBrain::GetRow(std::int32_t row, std::int32_t column, StatsCell* cell)
 
 namespace {
 
-// Rating elements by column: skater element, goalie element (-1: the column
-// has no value for that group).
-struct RatingColumn {
-    std::int32_t column;
-    int skater;
-    int goalie;
-};
-constexpr RatingColumn kRatingColumns[] = {
-    {10, 0, 0},  {11, 1, 1},   {12, 3, 2},   {13, 16, 15}, {14, 20, 3},  {15, 21, 16}, {19, 2, -1},
-    {20, 4, -1}, {21, 5, -1},  {22, 6, -1},  {23, 9, -1},  {24, 18, -1}, {25, 10, -1}, {26, 10, -1},
-    {27, 8, 12}, {28, 14, -1}, {29, 15, -1}, {30, 17, -1}, {33, -1, 10}, {34, -1, 5},  {35, -1, 6},
-    {36, -1, 8}, {37, -1, 9},  {38, -1, 11}, {39, -1, 20}, {40, -1, 4},  {41, -1, 14},
-};
-
-const RatingColumn* FindRatingColumn(std::int32_t column) {
-    for (const RatingColumn& c : kRatingColumns)
-        if (c.column == column)
-            return &c;
-    return nullptr;
-}
-
 // The element a rating column reads for the player; -1 when none.
 int RatingElement(std::int32_t column, const CLeaguePlayerRecord& p) {
-    const RatingColumn* c = FindRatingColumn(column);
+    const StatsRatingColumn* c = STATSCOL_FindRating(column);
     if (!c)
         return -1;
     return p.position == kGoalie ? c->goalie : c->skater;
 }
 
-std::int32_t SecondsPlayed(const CLeaguePlayerRecord& p, const CLeaguePlayerStats& s) {
-    return p.position == kGoalie ? s.goalieTime : s.timeOnIce;
-}
-
-// Integer statistics by column; false for a column that is not one.
-bool StatInt(std::int32_t column, const CLeaguePlayerRecord& p, const CLeaguePlayerStats& s,
-             std::int32_t* out) {
-    switch (column) {
-    case 46:
-        *out = s.games;
-        return true;
-    case 47:
-        *out = s.goals;
-        return true;
-    case 48:
-        *out = s.assists;
-        return true;
-    case 49:
-        *out = s.goals + s.assists;
-        return true;
-    case 50:
-        *out = s.penaltyMinutes;
-        return true;
-    case 51:
-        *out = s.f017;
-        return true;
-    case 52:
-        *out = SecondsPlayed(p, s);
-        return true;
-    case 53:
-        *out = s.f008;
-        return true;
-    case 54:
-        *out = s.plusMinus;
-        return true;
-    case 55:
-        *out = s.shots;
-        return true;
-    case 56:
-        *out = s.ppGoals;
-        return true;
-    case 59:
-        *out = s.shGoals;
-        return true;
-    case 62:
-        *out = s.gwGoals;
-        return true;
-    case 63:
-        *out = s.gtGoals;
-        return true;
-    case 64:
-        *out = s.f002;
-        return true;
-    case 65:
-        *out = s.f003;
-        return true;
-    case 66:
-        *out = s.f009;
-        return true;
-    case 67:
-        *out = s.f010;
-        return true;
-    case 70:
-        *out = s.goalsAgainst;
-        return true;
-    case 71:
-        *out = s.shotsAgainst;
-        return true;
-    case 72:
-        *out = s.wins;
-        return true;
-    case 73:
-        *out = s.losses;
-        return true;
-    case 74:
-        *out = s.ties;
-        return true;
-    case 75:
-        *out = s.shutouts;
-        return true;
-    default:
-        return false;
-    }
-}
-
 float MinutesPerGame(const CLeaguePlayerRecord& p, const CLeaguePlayerStats& s) {
-    return s.games > 0 ? float(SecondsPlayed(p, s)) * (1.0f / 60.0f) / float(s.games) : 0.0f;
+    return s.games > 0 ? float(STATSCOL_SecondsPlayed(p, s)) * (1.0f / 60.0f) / float(s.games)
+                       : 0.0f;
 }
 
 bool StatFloat(std::int32_t column, const CLeaguePlayerRecord& p, const CLeaguePlayerStats& s,
@@ -776,57 +672,6 @@ bool StatFloat(std::int32_t column, const CLeaguePlayerRecord& p, const CLeagueP
         return true;
     case 79:
         *out = MinutesPerGame(p, s);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Bio values by column; false for a column that is not one.
-bool BioInt(std::int32_t column, const StatsPlayerRow& row, std::int32_t* out) {
-    const CLeaguePlayerRecord& p = *row.player;
-    switch (column) {
-    case 3:
-        *out = p.jersey;
-        return true;
-    case 5:
-        *out = p.position;
-        return true;
-    case 6:
-        *out = p.height;
-        return true;
-    case 7:
-        *out = p.weight;
-        return true;
-    case 8:
-        *out = p.hand;
-        return true;
-    case 9:
-        *out = row.team;
-        return true;
-    case 16:
-        *out = row.salary;
-        return true;
-    case 17:
-        *out = row.contractYears;
-        return true;
-    case 18:
-        *out = row.status;
-        return true;
-    case 42:
-        *out = std::int8_t(p.ratings[LRAT_MORALE]);
-        return true;
-    case 43:
-        *out = p.playerIndex;
-        return true;
-    case 44:
-        *out = p.artId;
-        return true;
-    case 45:
-        *out = row.rosterSlot;
-        return true;
-    case 80:
-        *out = p.sourceTable;
         return true;
     default:
         return false;
@@ -865,7 +710,7 @@ void CStatsBrain::GetPlayerCell(const StatsPlayerRow& row, std::int32_t column,
     default:
         break;
     }
-    if (BioInt(column, row, &value)) {
+    if (STATSCOL_BioValue(column, row, &value)) {
         SetInt(cell, value);
         return;
     }
@@ -876,7 +721,7 @@ void CStatsBrain::GetPlayerCell(const StatsPlayerRow& row, std::int32_t column,
     }
     if (!row.stats)
         return;
-    if (StatInt(column, p, *row.stats, &value))
+    if (STATSCOL_StatValue(column, p, *row.stats, &value))
         SetInt(cell, value);
     else if (StatFloat(column, p, *row.stats, &f))
         SetFloat(cell, f);
@@ -892,14 +737,14 @@ void CStatsBrain::GetDraftCell(const StatsPlayerRow& row, bool skaters, std::int
         return;
     }
     // The draft lists read each group's own elements whatever the position.
-    static constexpr RatingColumn kDraft[] = {
+    static constexpr StatsRatingColumn kDraft[] = {
         {12, 3, 2},   {13, 16, 15}, {14, 20, 3},  {15, 21, 16}, {19, 2, -1},  {20, 4, -1},
         {21, 5, -1},  {22, 6, -1},  {23, 9, -1},  {24, 18, -1}, {25, 10, -1}, {27, 8, 12},
         {28, 14, -1}, {29, 15, -1}, {30, 17, -1}, {31, 19, -1}, {32, 11, -1}, {33, -1, 10},
         {34, -1, 5},  {35, -1, 6},  {36, -1, 8},  {37, -1, 9},  {38, -1, 11}, {39, -1, 20},
         {40, -1, 4},  {41, -1, 14},
     };
-    for (const RatingColumn& c : kDraft)
+    for (const StatsRatingColumn& c : kDraft)
         if (c.column == column) {
             const int element = skaters ? c.skater : c.goalie;
             if (element >= 0)
@@ -1099,5 +944,111 @@ void CStatsBrain::GetGMCell(const CLeagueGMRecord& gm, std::int32_t column, Stat
         return;
     default:
         return;
+    }
+}
+
+// Columns shared with the sorter.
+
+namespace {
+
+using S = CLeaguePlayerStats;
+struct StatMember {
+    std::int32_t column;
+    std::int32_t S::*member;
+};
+constexpr StatMember kStatMembers[] = {
+    {46, &S::games},        {47, &S::goals},        {48, &S::assists},   {50, &S::penaltyMinutes},
+    {51, &S::f017},         {53, &S::f008},         {54, &S::plusMinus}, {55, &S::shots},
+    {56, &S::ppGoals},      {59, &S::shGoals},      {62, &S::gwGoals},   {63, &S::gtGoals},
+    {64, &S::f002},         {65, &S::f003},         {66, &S::f009},      {67, &S::f010},
+    {70, &S::goalsAgainst}, {71, &S::shotsAgainst}, {72, &S::wins},      {73, &S::losses},
+    {74, &S::ties},         {75, &S::shutouts},
+};
+
+constexpr StatsRatingColumn kRatingColumns[] = {
+    {10, 0, 0},  {11, 1, 1},   {12, 3, 2},   {13, 16, 15}, {14, 20, 3},  {15, 21, 16}, {19, 2, -1},
+    {20, 4, -1}, {21, 5, -1},  {22, 6, -1},  {23, 9, -1},  {24, 18, -1}, {25, 10, -1}, {26, 10, -1},
+    {27, 8, 12}, {28, 14, -1}, {29, 15, -1}, {30, 17, -1}, {33, -1, 10}, {34, -1, 5},  {35, -1, 6},
+    {36, -1, 8}, {37, -1, 9},  {38, -1, 11}, {39, -1, 20}, {40, -1, 4},  {41, -1, 14},
+};
+
+} // namespace
+
+const StatsRatingColumn* STATSCOL_FindRating(std::int32_t column) {
+    for (const StatsRatingColumn& c : kRatingColumns)
+        if (c.column == column)
+            return &c;
+    return nullptr;
+}
+
+std::int32_t STATSCOL_SecondsPlayed(const CLeaguePlayerRecord& p, const CLeaguePlayerStats& s) {
+    return p.position == LEAGUE_GOALIEPOSITION ? s.goalieTime : s.timeOnIce;
+}
+
+bool STATSCOL_StatValue(std::int32_t column, const CLeaguePlayerRecord& p,
+                        const CLeaguePlayerStats& s, std::int32_t* out) {
+    if (column == 49) {
+        *out = s.goals + s.assists;
+        return true;
+    }
+    if (column == 52) {
+        *out = STATSCOL_SecondsPlayed(p, s);
+        return true;
+    }
+    for (const StatMember& m : kStatMembers)
+        if (m.column == column) {
+            *out = s.*m.member;
+            return true;
+        }
+    return false;
+}
+
+bool STATSCOL_BioValue(std::int32_t column, const StatsPlayerRow& row, std::int32_t* out) {
+    const CLeaguePlayerRecord& p = *row.player;
+    switch (column) {
+    case 3:
+        *out = p.jersey;
+        return true;
+    case 5:
+        *out = p.position;
+        return true;
+    case 6:
+        *out = p.height;
+        return true;
+    case 7:
+        *out = p.weight;
+        return true;
+    case 8:
+        *out = p.hand;
+        return true;
+    case 9:
+        *out = row.team;
+        return true;
+    case 16:
+        *out = row.salary;
+        return true;
+    case 17:
+        *out = row.contractYears;
+        return true;
+    case 18:
+        *out = row.status;
+        return true;
+    case 42:
+        *out = std::int8_t(p.ratings[LRAT_MORALE]);
+        return true;
+    case 43:
+        *out = p.playerIndex;
+        return true;
+    case 44:
+        *out = p.artId;
+        return true;
+    case 45:
+        *out = row.rosterSlot;
+        return true;
+    case 80:
+        *out = p.sourceTable;
+        return true;
+    default:
+        return false;
     }
 }

@@ -1,6 +1,7 @@
 // Sorting a statistics table by a column, the conference standings order and
 // the clinch and elimination marks of the standings.
 #include "cmn/leaguelogic/statsbrain.h"
+#include "cmn/leaguelogic/statscolumns.h"
 
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
@@ -50,128 +51,36 @@ int CompareNames(std::int32_t column, const CLeaguePlayerRecord& a, const CLeagu
                        firstFirst ? b.lastName : b.firstName);
 }
 
-// Skater element, goalie element; -1 counts as 0 for that group.
-struct RatingSort {
-    std::int32_t column;
-    int skater;
-    int goalie;
-};
-constexpr RatingSort kRatingSorts[] = {
-    {10, 0, 0},   {11, 1, 1},   {12, 3, 2},   {13, 16, 15}, {14, 20, 3},  {15, 21, 16}, {19, 2, -1},
-    {20, 4, -1},  {21, 5, -1},  {22, 6, -1},  {23, 9, -1},  {24, 18, -1}, {25, 10, -1}, {27, 8, 12},
-    {28, 14, -1}, {29, 15, -1}, {30, 17, -1}, {33, -1, 10}, {34, -1, 5},  {35, -1, 6},  {36, -1, 8},
-    {37, -1, 9},  {38, -1, 11}, {39, -1, 20}, {40, -1, 4},  {41, -1, 14},
-};
-
-const RatingSort* FindRatingSort(std::int32_t column) {
-    for (const RatingSort& r : kRatingSorts)
-        if (r.column == column)
-            return &r;
-    return nullptr;
+// Column 26 repeats column 25 without a sort.
+const StatsRatingColumn* FindRatingSort(std::int32_t column) {
+    return column == 26 ? nullptr : STATSCOL_FindRating(column);
 }
 
-int RatingKey(const RatingSort& r, const CLeaguePlayerRecord& p) {
+int RatingKey(const StatsRatingColumn& r, const CLeaguePlayerRecord& p) {
     const int element = p.position == kGoalie ? r.goalie : r.skater;
     if (element < 0)
-        return 0;
+        return 0; // the other group's column counts as 0
     const int value = p.ratings[element];
     return value == 255 ? 0 : value;
 }
 
 std::int32_t Seconds(const StatsPlayerRow& row) {
-    if (!row.stats)
-        return 0;
-    return row.player->position == kGoalie ? row.stats->goalieTime : row.stats->timeOnIce;
+    return row.stats ? STATSCOL_SecondsPlayed(*row.player, *row.stats) : 0;
 }
 
-// Integer sort keys of the statistics columns; false for a column without one.
+// Integer sort keys of the statistics columns; a row without statistics
+// counts 0. Columns 57, 58 and 60, 61 sort as 56 and 59.
 bool StatKey(std::int32_t column, const StatsPlayerRow& row, std::int32_t* out) {
     static const CLeaguePlayerStats kNone = [] {
         CLeaguePlayerStats s;
         s.Clear();
         return s;
     }();
-    const CLeaguePlayerStats& s = row.stats ? *row.stats : kNone;
-    switch (column) {
-    case 46:
-        *out = s.games;
-        return true;
-    case 47:
-        *out = s.goals;
-        return true;
-    case 48:
-        *out = s.assists;
-        return true;
-    case 49:
-        *out = s.goals + s.assists;
-        return true;
-    case 50:
-        *out = s.penaltyMinutes;
-        return true;
-    case 51:
-        *out = s.f017;
-        return true;
-    case 52:
-        *out = Seconds(row);
-        return true;
-    case 53:
-        *out = s.f008;
-        return true;
-    case 54:
-        *out = s.plusMinus;
-        return true;
-    case 55:
-        *out = s.shots;
-        return true;
-    case 56:
-    case 57:
-    case 58:
-        *out = s.ppGoals;
-        return true;
-    case 59:
-    case 60:
-    case 61:
-        *out = s.shGoals;
-        return true;
-    case 62:
-        *out = s.gwGoals;
-        return true;
-    case 63:
-        *out = s.gtGoals;
-        return true;
-    case 64:
-        *out = s.f002;
-        return true;
-    case 65:
-        *out = s.f003;
-        return true;
-    case 66:
-        *out = s.f009;
-        return true;
-    case 67:
-        *out = s.f010;
-        return true;
-    case 70:
-        *out = s.goalsAgainst;
-        return true;
-    case 71:
-        *out = s.shotsAgainst;
-        return true;
-    case 72:
-        *out = s.wins;
-        return true;
-    case 73:
-        *out = s.losses;
-        return true;
-    case 74:
-        *out = s.ties;
-        return true;
-    case 75:
-        *out = s.shutouts;
-        return true;
-    default:
-        return false;
-    }
+    if (column == 57 || column == 58)
+        column = 56;
+    else if (column == 60 || column == 61)
+        column = 59;
+    return STATSCOL_StatValue(column, *row.player, row.stats ? *row.stats : kNone, out);
 }
 
 bool FloatKey(std::int32_t column, const StatsPlayerRow& row, float* out) {
@@ -203,41 +112,14 @@ bool FloatKey(std::int32_t column, const StatsPlayerRow& row, float* out) {
 }
 
 bool BioKey(std::int32_t column, const StatsPlayerRow& row, std::int32_t* out) {
-    const CLeaguePlayerRecord& p = *row.player;
-    switch (column) {
-    case 3:
-        *out = p.jersey;
-        return true;
-    case 4:
+    if (column == 4) {
         *out = row.age;
         return true;
-    case 5:
-        *out = p.position;
-        return true;
-    case 6:
-        *out = p.height;
-        return true;
-    case 7:
-        *out = p.weight;
-        return true;
-    case 8:
-        *out = p.hand;
-        return true;
-    case 16:
-        *out = row.salary;
-        return true;
-    case 17:
-        *out = row.contractYears;
-        return true;
-    case 18:
-        *out = row.status;
-        return true;
-    case 42:
-        *out = std::int8_t(p.ratings[LRAT_MORALE]);
-        return true;
-    default:
-        return false;
     }
+    // Team, index, art, slot and source do not sort.
+    if (column == 9 || column == 43 || column == 44 || column == 45 || column == 80)
+        return false;
+    return STATSCOL_BioValue(column, row, out);
 }
 
 bool HasPlayerSort(std::int32_t column) {
@@ -302,7 +184,7 @@ int STATSSORT_ComparePlayers(std::int32_t column, const StatsPlayerRow& a,
         return CompareNames(column, *a.player, *b.player);
     if (column == 85)
         return CompareText(a.abbreviation, b.abbreviation);
-    if (const RatingSort* r = FindRatingSort(column))
+    if (const StatsRatingColumn* r = FindRatingSort(column))
         return Larger(RatingKey(*r, *a.player), RatingKey(*r, *b.player));
     std::int32_t x = 0, y = 0;
     if (BioKey(column, a, &x) && BioKey(column, b, &y))
