@@ -220,3 +220,33 @@ TEST_F(StatsTables, DraftAndStockKindsCountTheirOwnWay) {
     for (int r = 0; r < goalies; ++r)
         EXPECT_EQ(IntCell(stock, r, 5), LEAGUE_GOALIEPOSITION);
 }
+
+TEST_F(StatsTables, PlayoffStatisticsOnRequestAndInTournaments) {
+    Season(LEAGUE_SEASON, {0});
+    WriteRoster(0, {0}, {1});
+    SkaterStats(0, {.games = 5, .goals = 3});
+    SkaterStats(0, {.games = 5, .goals = 8}, "LPPS");
+    CStatsBrain brain;
+    for (int playoffs : {0, 1}) {
+        brain.InitForTeam(STATS_ROSTER, 2003, playoffs, 0);
+        // Without a playoff bracket the playoff structure holds no team.
+        brain.ClearFilter(STATSFILTER_STRUCTURE);
+        ASSERT_EQ(brain.GetRowCount(), 1);
+        EXPECT_EQ(IntCell(brain, 0, 47), playoffs ? 8 : 3);
+    }
+    brain.Free();
+    brain.Free(); // a freed brain frees again
+    EXPECT_EQ(brain.GetRowCount(), 0);
+}
+
+TEST_F(StatsTables, TournamentsReadPlayoffStatisticsForTheSeason) {
+    Season(LEAGUE_TOURNAMENT, {0});
+    WriteRoster(0, {0}, {1});
+    SkaterStats(0, {.games = 5, .goals = 3});
+    SkaterStats(0, {.games = 5, .goals = 8}, "LPPS");
+    CStatsBrain brain;
+    brain.InitForTeam(STATS_ROSTER, 2003, 0, 0);
+    EXPECT_EQ(brain.GetFilter(STATSFILTER_PLAYOFFSTATS), 1);
+    ASSERT_EQ(brain.GetRowCount(), 1);
+    EXPECT_EQ(IntCell(brain, 0, 47), 8);
+}
