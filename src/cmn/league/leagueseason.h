@@ -55,6 +55,12 @@ public:
     // Playoff round 0: both 0; rounds 1..4: both 1; otherwise untouched.
     virtual void GetPlayoffFlags(int* a, int* b) const;
     virtual bool UsesContracts() const { return false; }
+    // Games of a playoff series: 1, 3, 5 or 7 by the playoff format (league
+    // setting 25); 0 without one.
+    virtual std::int32_t GetGamesInSeries(int round);
+    // Level 0 the league's team structure (the type's own until the season
+    // keeps one); 1..4 the playoff bracket's levels, null until a bracket exists.
+    virtual CLeagueTeamStructure* GetStructureNode(int level);
     void SaveUserTeams(const LeagueTeamList& list);
     void LoadUserTeams(LeagueTeamList* list);
 
@@ -92,6 +98,7 @@ private:
     std::int32_t m_playoffRound = -1;
     std::unique_ptr<CLeagueNews> m_news;
     LeagueTeamList m_teams;
+    std::unique_ptr<CLeagueTeamStructure> m_structure; // made on first use
 };
 
 // The current league's name, one for the process: set by Create and
