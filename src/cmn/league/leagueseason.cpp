@@ -2,14 +2,26 @@
 
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbmanager.h"
+#include "cmn/league/leaguearenareader.h"
+#include "cmn/league/leaguecontracts.h"
+#include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueteaminforeader.h"
+#include "lib/platform/math/random.h"
+#include "lib/tdb/kvlist.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace {
 char g_currentPath[CLeagueExhibition::kNameSize] = "";
@@ -24,12 +36,196 @@ CLeagueSeason::CLeagueSeason(int type, int imageNumber)
 
 CLeagueSeason::~CLeagueSeason() = default;
 
-// Creating a league, setting up and recording its games need the parts that
-// fill a league and play a game: until then each says so instead of pretending.
+bool CLeagueSeason::Create(const char* path, const CLeagueCreateSettings* settings) {
+    if (!settings) {
+        LEAGUE_SetError("CLeagueSeason::Create - no creation settings");
+        return false;
+    }
+    if (path && path != g_currentPath)
+        std::snprintf(g_currentPath, sizeof g_currentPath, "%s", path);
+    {
+        CKeyValueList keys;
+        FillDatabaseKeys(settings, &keys);
+        dbManager* manager = dbManager::Get();
+        if (!manager || !manager->LoadAux(keys)) {
+            LEAGUE_SetError("CLeagueSeason::Create - the league database cannot be loaded");
+            return false;
+        }
+    }
+    const std::int32_t* options = settings->options;
+    {
+        CLeagueSettingsWriter writer;
+        writer.SetSetting(LEAGUE_SETTING_PLAYOFFTIEBREAK, options[LOPT_PLAYOFFTIEBREAK]);
+        writer.SetSetting(LEAGUE_SETTING_CPUTRADING, options[LOPT_CPUTRADING]);
+        writer.SetSetting(LEAGUE_SETTING_OTLOSSPOINTS, options[LOPT_OTLOSS]);
+    }
+    const bool contracts = UsesContracts();
+    if (contracts)
+        LEAGUE_LoadStockContracts();
+    LEAGUE_BuildPlayerIdCache(true);
+    bool ok;
+    if (options[LOPT_ROSTERS] == 2) {
+        ok = FillFromFantasyDraft(settings);
+    } else {
+        // The alternative roster set is laid over the stock rosters while the
+        // league copies them, then the stock rosters come back.
+        if (options[LOPT_ROSTERS] == 1) {
+            DB_postjob(DBJOB_SAVEROSTERS, nullptr, 0, true);
+            DB_postjob(DBJOB_STOCKROSTERS, nullptr, 0, true);
+        }
+        ok = FillFromTeams(settings);
+        if (options[LOPT_ROSTERS] == 1)
+            DB_postjob(DBJOB_RESTOREROSTERS, nullptr, 0, true);
+    }
+    if (ok)
+        ok = ApplyCreateSettings(settings);
+    if (ok) {
+        CLeagueRulesWriter rules;
+        rules.WriteRules(settings->rules);
+        for (int level = 0; level < 4; ++level) {
+            std::int32_t tweaks[LEAGUE_TWEAKWORDS] = {};
+            CLeagueTweaksReader reader;
+            if (reader.ReadDefaultTweaks(level, tweaks))
+                CLeagueTweaksWriter().WriteTweaks(level, tweaks);
+        }
+        StartCalendar();
+    }
+    LEAGUE_FreePlayerIdCache();
+    if (contracts)
+        LEAGUE_FreeStockContracts();
+    // A new league is written to its files and read back as a loaded one is.
+    return ok && Save() && Load(g_currentPath);
+}
 
-bool CLeagueSeason::Create(const char*, const CLeagueCreateSettings*) {
-    LEAGUE_SetError("CLeagueSeason::Create - season leagues of type %d are not built", m_type);
+void CLeagueSeason::FillDatabaseKeys(const CLeagueCreateSettings*, CKeyValueList* keys) {
+    // The database manager's league mode of each season kind; the online
+    // types 9..20 come in pairs of the kinds full season, playoffs,
+    // tournament, ELITE, SM_LIIGA and DEL.
+    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
+                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
+    const int kind = m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
+    int mode = 0;
+    switch (kind) {
+    case LEAGUE_SEASON:
+        mode = 1;
+        break;
+    case LEAGUE_PLAYOFFS:
+        mode = 6;
+        break;
+    case LEAGUE_TOURNAMENT:
+        mode = 7;
+        break;
+    case LEAGUE_ELITE:
+        mode = 4;
+        break;
+    case LEAGUE_SMLIIGA:
+        mode = 3;
+        break;
+    case LEAGUE_DEL:
+        mode = 5;
+        break;
+    default:
+        return;
+    }
+    keys->SetInt("MODE", mode);
+}
+
+void LeagueZRVSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) {
+    keys->SetInt("MODE", 1);
+    keys->SetInt("SCHEDULE LENGTH", LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
+}
+
+bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings) {
+    CLeagueSettingsWriter writer;
+    return writer.SetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, settings->options[LOPT_PLAYOFFFORMAT]) &&
+           writer.SetSetting(LEAGUE_SETTING_GAMESPERTEAM,
+                             LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
+}
+
+void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
+                                                CKeyValueList* keys) {
+    keys->SetInt("MODE", 2);
+    keys->SetInt("SCHEDULE LENGTH", 82);
+    const LeagueTeamList& list = settings->teams;
+    for (int i = 0; i < std::clamp(list.count, 0, LEAGUE_MAXTEAMS); ++i)
+        if (list.cpu[i] == 0) {
+            keys->SetInt("USER TEAM", i);
+            break;
+        }
+}
+
+bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
+    const LeagueTeamList& list = settings->teams;
+    if (list.count < 0 || list.count > LEAGUE_MAXTEAMS) {
+        LEAGUE_SetError("CLeagueSeason::FillFromTeams - %d teams", list.count);
+        return false;
+    }
+    CLeagueTeamInfoReader teams;
+    CLeagueTeamWriter teamWriter;
+    CLeagueArenaReader arenas;
+    CLeagueArenaWriter arenaWriter;
+    CLeagueRosterInfoReader rosters;
+    CLeagueRosterWriter rosterWriter;
+    CLeaguePlayerInfoReader players;
+    CLeaguePlayerWriter playerWriter;
+    for (int i = 0; i < list.count; ++i) {
+        const std::int32_t id = list.teams[i];
+        CLeagueTeamRecord team{};
+        teams.ReadStockOrCustomTeam(id, &team);
+        const std::int32_t index = teamWriter.AddTeamToLeague(team);
+        if (index < 0)
+            return false;
+        CLeagueArenaRecord arena{};
+        if (arenas.ReadStockOrCustomArena(id, &arena))
+            arenaWriter.AddArena(index, arena);
+        auto roster = std::make_unique<CLeagueRosterRecord>();
+        *roster = CLeagueRosterRecord{};
+        roster->state = 2;
+        rosters.ReadStockTeamRoster(id, roster.get());
+        int kept = 0;
+        for (int p = 0; p < std::clamp<int>(roster->playerCount, 0, LEAGUE_ROSTERPLAYERS); ++p) {
+            CLeaguePlayerRecord player{};
+            if (!players.ReadGlobalPlayer(roster->players[p], &player))
+                continue; // a roster row without a player is left out of the league
+            if (UsesContracts())
+                AssignContract(&player, list.cpu[i] == 0);
+            if (!playerWriter.CopyPlayer(&player))
+                return false;
+            roster->players[kept] = std::uint16_t(player.playerIndex);
+            roster->dressed[kept] = roster->dressed[p];
+            roster->jerseys[kept] = roster->jerseys[p];
+            roster->captaincy[kept] = roster->captaincy[p];
+            std::copy(std::begin(roster->lineSlots[p]), std::end(roster->lineSlots[p]),
+                      roster->lineSlots[kept]);
+            ++kept;
+        }
+        roster->playerCount = std::int8_t(kept);
+        if (!rosterWriter.InsertTeamRoster(index, *roster))
+            return false;
+    }
+    m_teams = list;
+    for (int i = 0; i < list.count; ++i)
+        m_teams.teams[i] = i;
+    return true;
+}
+
+bool CLeagueSeason::FillFromFantasyDraft(const CLeagueCreateSettings*) {
+    LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - the fantasy draft is not built");
     return false;
+}
+
+void CLeagueSeason::AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam) {
+    const std::int32_t standard = LEAGUE_GetPlayerSalaryValue(player);
+    CLeagueContract stock;
+    if (!LEAGUE_GetStockContract(player->playerIndex, &stock)) {
+        player->salary = standard;
+        player->contractYears = std::uint8_t(RAND_Next() % 3 + 1);
+        return;
+    }
+    player->salary = stock.salary;
+    player->contractYears = std::uint8_t(stock.years);
+    if (peoplesTeam && 2 * std::int64_t(stock.salary) < standard)
+        player->contractYears = 0;
 }
 
 bool CLeagueSeason::LoadFromFile(const char* path) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+class CKeyValueList;
+
 // The franchise's, the commissioner's and the joined client's own data; they
 // grow with the franchise and online league parts.
 struct CLeagueFranchiseData {};
@@ -44,6 +46,17 @@ public:
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
 
     bool IsCpuTeam(int team) const override { return !IsHumanTeam(team); }
+    // A new league's own keys for the database manager's league database.
+    virtual void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys);
+    // The type's own settings of a new league.
+    virtual bool ApplyCreateSettings(const CLeagueCreateSettings*) { return true; }
+    // Copies the chosen teams, their arenas and players into the new league;
+    // false (the league error says why) when a team cannot be added.
+    virtual bool FillFromTeams(const CLeagueCreateSettings* settings);
+    // The league's players come from a fantasy draft.
+    virtual bool FillFromFantasyDraft(const CLeagueCreateSettings* settings);
+    // The contract a player takes into a new league (salary and years).
+    static void AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam);
     // Settings 0, 19 (dates), 23 (team count), 3 (people's teams), 1 and 2.
     virtual bool SaveSettings();
     virtual bool LoadSettings();
@@ -106,6 +119,8 @@ public:
 class LeagueZRVSeason : public CLeagueSeason {
 public:
     LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {}
+    void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
 };
 
 class LeagueZRVFranchiseSeason : public CLeagueSeason {
@@ -113,6 +128,8 @@ public:
     LeagueZRVFranchiseSeason() : CLeagueSeason(LEAGUE_FRANCHISE, 3) {}
     bool IsFranchise() const override { return true; }
     CLeagueFranchiseData* GetFranchise() override { return &m_franchise; }
+    bool UsesContracts() const override { return true; }
+    void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
 
 private:
     CLeagueFranchiseData m_franchise;
