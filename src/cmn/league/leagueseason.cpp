@@ -2,12 +2,14 @@
 
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbmanager.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/leaguearenareader.h"
 #include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
@@ -15,7 +17,9 @@
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/league/quicksim.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/threads/timer.h"
 #include "lib/tdb/kvlist.h"
 
 #include <algorithm>
@@ -373,19 +377,54 @@ void CLeagueSeason::ClearStatValues(std::int32_t* block) {
         std::fill(block, block + 10, 0);
 }
 
-void CLeagueSeason::GetGameSetup(int, LeagueGameSetup*) {
-    LEAGUE_SetError("CLeagueSeason::GetGameSetup - season leagues of type %d are not built",
-                    m_type);
+void CLeagueSeason::GetGameSetup(int game, LeagueGameSetup* out) {
+    if (!out)
+        return;
+    CLeagueGameRecord g{};
+    CLeagueGameReader().ReadGame(game, &g);
+    out->home = g.home;
+    out->away = g.away;
+    out->seed = std::int32_t(TIMER_getcount());
+    // Team value 10 and game value 2 of each season kind.
+    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
+                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
+    const int kind = m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
+    switch (kind) {
+    case LEAGUE_TOURNAMENT:
+        out->teamValue10 = 0, out->gameValue2 = 3;
+        break;
+    case LEAGUE_ELITE:
+        out->teamValue10 = 1, out->gameValue2 = 4;
+        break;
+    case LEAGUE_SMLIIGA:
+        out->teamValue10 = 1, out->gameValue2 = 5;
+        break;
+    case LEAGUE_DEL:
+        out->teamValue10 = 0, out->gameValue2 = 6;
+        break;
+    default:
+        out->teamValue10 = 1, out->gameValue2 = 2;
+        break;
+    }
+    if (m_phase == 1 || m_phase == 2)
+        out->gameValue3 = 5;
+    else if (m_phase == 3)
+        out->gameValue3 = m_playoffRound >= 1 && m_playoffRound <= 4 ? 5 + m_playoffRound : 0;
 }
 
-void CLeagueSeason::GetArenaSetup(CGameExecutor*, LeagueArenaSetup*) {
-    LEAGUE_SetError("CLeagueSeason::GetArenaSetup - season leagues of type %d are not built",
-                    m_type);
-}
-
-void CLeagueSeason::RecordGameResult(CGameExecutor*) {
-    LEAGUE_SetError("CLeagueSeason::RecordGameResult - season leagues of type %d are not built",
-                    m_type);
+void CLeagueSeason::GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) {
+    if (!executor || !out)
+        return;
+    out->arenaTeam = executor->GetTeamValue(0, 0);
+    CLeagueArenaRecord arena{};
+    if (CLeagueArenaReader().ReadArena(out->arenaTeam, &arena))
+        out->kind = out->kind2 = arena.type;
+    out->tieBreak = executor->GetOption(10);
+    std::int32_t tieBreak = 0;
+    if (m_playoffRound != 0 &&
+        CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_PLAYOFFTIEBREAK, &tieBreak))
+        out->tieBreak = tieBreak;
+    out->value = 1.0f;
 }
 
 bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
@@ -395,11 +434,66 @@ bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
 }
 
 bool CLeagueSeason::SimulateGame(int game) {
-    LEAGUE_SetError("CLeagueSeason::SimulateGame - the quick simulation is not built (game %d)",
-                    game);
-    return false;
+    CGameExecutorManager* manager = GAMEEXEC_GetManager();
+    if (!manager)
+        return false;
+    manager->CreateExecutor(1);
+    CGameExecutor* executor = manager->GetActiveExecutor();
+    if (!executor) {
+        manager->ReleaseExecutor();
+        LEAGUE_SetError("CLeagueSeason::SimulateGame - no executor for game %d", game);
+        return false;
+    }
+    CLeagueGameRecord g{};
+    if (!CLeagueGameReader().ReadGame(game, &g) || !TeamInLeague(g.home) || !TeamInLeague(g.away)) {
+        // A schedule row of teams this league does not hold is not a game of it.
+        manager->ReleaseExecutor();
+        LEAGUE_SetError("CLeagueSeason::SimulateGame - game %d is not one of the league", game);
+        return false;
+    }
+    SetUpGame(executor, game);
+    // The tie-break and the arena's options apply before the game is played,
+    // so that a playoff game cannot end tied.
+    LeagueArenaSetup arena{};
+    GetArenaSetup(executor, &arena);
+    ApplyArenaOptions(executor, arena);
+    QUICKSIM_PlayGame(executor);
+    LEAGUE_SetSimulatedResult(executor);
+    SetUpTeamsAndArena(executor, false);
+    OnGameFinished(executor);
+    manager->ReleaseExecutor();
+    return true;
+}
+
+bool CLeagueSeason::TeamInLeague(std::int32_t team) const {
+    return team >= 0 && team < std::clamp(m_teams.count, 0, LEAGUE_MAXTEAMS);
 }
 
 bool CLeagueSeason::RunCalendarTask(int) {
     return false; // the season types' own tasks come with them
+}
+
+void CLeagueSeason::PostInjuryNews(std::uint16_t day, std::int32_t team, std::int32_t player,
+                                   std::int32_t kind, std::int32_t days) {
+    if (!m_news)
+        return;
+    if (kind >= 0 && kind <= 6) {
+        m_news->SetFilter(LNEWS_ALL, 0, 0, 0, 0);
+        CLeagueNewsItem item{};
+        for (std::int32_t i = 0; m_news->GetItem(i, &item); ++i)
+            if (item.type == 2 && item.params[2] == player) {
+                m_news->RemoveItem(i);
+                break;
+            }
+        return;
+    }
+    CLeagueNewsItem item{};
+    item.type = 2;
+    item.date = day;
+    item.params[0] = std::int16_t(team);
+    item.params[2] = std::int16_t(player);
+    item.params[3] = std::int16_t(kind);
+    item.params[4] = std::int16_t(days);
+    item.params[5] = std::int16_t(RAND_Next());
+    m_news->AddItem(item);
 }

@@ -77,6 +77,12 @@ public:
     int GetHumanTeam(int n) const;
     // False when the game cannot be read or already has a box score.
     bool SimulateGameIfUnplayed(int game);
+    // A condition that lasts `days` is news; one of kind 0..6 ends the
+    // player's injury news instead.
+    void PostInjuryNews(std::uint16_t day, std::int32_t team, std::int32_t player,
+                        std::int32_t kind, std::int32_t days);
+    // The type's playoff bookkeeping after a recorded game.
+    virtual void OnPlayoffGameRecorded(CGameExecutor*) {}
     static void ClearStatValues(std::int32_t* block);
 
     std::int32_t Phase() const { return m_phase; }
@@ -87,8 +93,11 @@ public:
     LeagueTeamList& Teams() { return m_teams; }
     CLeagueNews* News() { return m_news.get(); }
 
-    // Plays the game by quick simulation and records its result.
+    // Plays the game by quick simulation and records its result; false
+    // (nothing recorded) without an executor or for a game whose teams the
+    // league does not hold.
     virtual bool SimulateGame(int game);
+    bool TeamInLeague(std::int32_t team) const;
     // Each season type acts on its own subset of the calendar's tasks.
     virtual bool RunCalendarTask(int type);
     void QueueDayJobs(const std::uint16_t* day, CJobList* list) override {
