@@ -274,6 +274,9 @@ std::uint16_t capacity(const std::string& tag, const LeagueDbSize& z) {
     const int games = z.scheduleGames + z.playoffRoom;
     if (tag == "LPLA" || tag == "LROS" || tag == "PLAY" || tag == "LFRE")
         return std::uint16_t(players + 64);
+    if (tag == "CPBT" || tag == "CPAI" || tag == "CGAI" || tag == "LCPT" || tag == "LPAI" ||
+        tag == "LGAI")
+        return std::uint16_t(std::max(64, z.customPlayers + 16));
     if (tag == "LSCH" || tag == "LGST")
         return std::uint16_t(games);
     if (tag == "LGPS")
@@ -366,6 +369,12 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
             tables.push_back(fresh);
     }
     auto fill = [&](const char* tag) -> tdbw::Table& { return table(LEAGUE_TagCode(tag)); };
+    // Room for a roster row of every player (the manager's own table, sized here).
+    tdbw::Table& rosters = fill("ROST");
+    const std::uint16_t rosterRoom =
+        std::uint16_t(z.teams * z.playersPerTeam + z.customPlayers + 16);
+    if (rosters.capacity < rosterRoom && rosters.slotsinuse == 0)
+        rosters = catalogued("ROST", rosterRoom);
 
     tdbw::Table& teams = fill("STEA");
     tdbw::Table& teammap = fill("TEAM");

@@ -4,6 +4,7 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/leaguearenareader.h"
+#include "cmn/league/leaguecondition.h"
 #include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedbimagestore.h"
@@ -144,6 +145,12 @@ bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings)
     return writer.SetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, settings->options[LOPT_PLAYOFFFORMAT]) &&
            writer.SetSetting(LEAGUE_SETTING_GAMESPERTEAM,
                              LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
+}
+
+void LeagueZRVSeason::OnNewYear(std::int32_t, CJobList*) {
+    SetPhase(1);
+    SetPlayoffRound(0);
+    LEAGUESEASON_BuildCalendar(m_currentDay, m_endDay, m_year);
 }
 
 void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
@@ -469,8 +476,13 @@ bool CLeagueSeason::TeamInLeague(std::int32_t team) const {
     return team >= 0 && team < std::clamp(m_teams.count, 0, LEAGUE_MAXTEAMS);
 }
 
-bool CLeagueSeason::RunCalendarTask(int) {
-    return false; // the season types' own tasks come with them
+bool CLeagueSeason::RunCalendarTask(int type) {
+    // The day's end of conditions is every season's; the types add their own tasks.
+    if (type == 14 && !IsOnlineClientLeague()) {
+        LEAGUE_UpdateInjuries(CurrentDay());
+        return true;
+    }
+    return false;
 }
 
 void CLeagueSeason::PostInjuryNews(std::uint16_t day, std::int32_t team, std::int32_t player,

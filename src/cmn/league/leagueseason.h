@@ -130,6 +130,8 @@ public:
     LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {}
     void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
     bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    // A new season: the regular season's phase and round, and its calendar.
+    void OnNewYear(std::int32_t year, CJobList* list) override;
 };
 
 class LeagueZRVFranchiseSeason : public CLeagueSeason {
