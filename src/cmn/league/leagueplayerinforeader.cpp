@@ -475,7 +475,7 @@ bool CLeaguePlayerInfoReader::GetInjury(std::int32_t i, std::int32_t* player, st
     if (type)
         *type = e->type;
     if (length)
-        *length = e->length;
+        *length = e->length & 0xFFFF; // a day number stored through a 16-bit value
     return true;
 }
 
