@@ -37,6 +37,7 @@ protected:
         gamedbwrite::LeagueDbSize z;
         z.teams = 6;
         z.scheduleGames = 8;
+        z.playersPerTeam = 1; // created player k is player index 6 + k
         z.customPlayers = 6;
         Start(z);
         for (int id = 0; id < 6; ++id)
