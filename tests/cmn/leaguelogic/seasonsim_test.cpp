@@ -1,6 +1,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguecreatesettings.h"
+#include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
@@ -168,4 +169,44 @@ TEST_F(SeasonSimulation, ARegularSeasonSimulatesDayByDayWithConsistentRecords) {
     ASSERT_TRUE(CLeagueGameReader().ReadGame(0, &game));
     EXPECT_FALSE(season->SimulateGameIfUnplayed(0)) << "a recorded game is not played again";
     EXPECT_EQ(Image("LTSS"), standings);
+}
+
+namespace {
+class InstallSeason : public LeagueTestDb {
+protected:
+    void TearDown() override {
+        JOBQUEUE_shutdown();
+        LEAGUE_SetLinePreparer(nullptr);
+        LeagueTestDb::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(InstallSeason, TheShippedTeamsMakeASeasonThatPlays) {
+    Start(gamedbwrite::LeagueInstallSize());
+    LINEBUILDER_InstallLeaguePreparer();
+    CLeagueCreateSettings settings;
+    LEAGUE_BuildTeamStructure(LEAGUE_PLAYOFFS, 0, &settings.structure, &settings.teams);
+    ASSERT_EQ(settings.teams.count, 16) << "two conferences of eight";
+    LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+    LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+    ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Shipped", &settings))
+        << LEAGUE_LastError();
+    EXPECT_EQ(Rows("LPLA"), 16 * 20);
+    EXPECT_EQ(Rows("LROS"), 16 * 20);
+    CLeagueSeason* season = LEAGUE_GetHolder()->GetSeason();
+    // The shipped schedule pairs team ids the league may not hold: those games
+    // are skipped; the league's own are played.
+    int played = 0;
+    CLeagueGameReader games;
+    games.ReadAllGames();
+    for (int i = 0; i < games.Count() && played < 3; ++i) {
+        CLeagueGameRecord g{};
+        games.GetGame(i, &g);
+        const bool ours = season->TeamInLeague(g.home) && season->TeamInLeague(g.away);
+        EXPECT_EQ(season->SimulateGameIfUnplayed(g.game), ours) << g.game;
+        played += ours;
+    }
+    EXPECT_EQ(played, 3);
+    EXPECT_EQ(Rows("LGST"), 3u);
 }
