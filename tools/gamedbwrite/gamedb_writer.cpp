@@ -119,6 +119,17 @@ tdbw::Table ratings(const char* name, const char* const (&list)[N],
 
 tdbw::Table catalogued(const char* tag, std::uint16_t rows);
 
+// The stock arenas (the database manager's layout), empty.
+tdbw::Table arenas(std::uint16_t capacity) {
+    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
+                                    {T, name4("EMAN"), 320},
+                                    {T, name4("YTIC"), 248},
+                                    {U, name4("AXAM"), 16}};
+    for (const char* b : kArenaBytes)
+        arena.push_back({S, code(b), 8});
+    return tdbw::Table(name4("ERAS"), arena, capacity);
+}
+
 tdbw::Table schedule(int games) {
     tdbw::Table t(name4("HCSL"),
                   {{U, name4("XDNI"), 16},
@@ -219,13 +230,7 @@ GameDbWriter::GameDbWriter() {
     master.tables.push_back(ratings("IAGS", kGoalieRatings, {10, 11}));
     master.tables.push_back(ratings("IAGD", kGoalieRatings, {101}));
 
-    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
-                                    {T, name4("EMAN"), 320},
-                                    {T, name4("YTIC"), 248},
-                                    {U, name4("AXAM"), 16}};
-    for (const char* b : kArenaBytes)
-        arena.push_back({S, code(b), 8});
-    tdbw::Table eras(name4("ERAS"), arena, 8);
+    tdbw::Table eras = arenas(8);
     for (std::uint32_t i = 0; i < kArenas; ++i) {
         const std::uint16_t s = eras.add();
         eras.set(s, name4("XDNI"), 5 + i);
@@ -469,13 +474,7 @@ void GameDbWriter::stockrosters(const LeagueDbSize& z) {
     replace(rated("IAPS", kSkaterRatings, skaters));
     replace(rated("IAGS", kGoalieRatings, goalies));
 
-    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
-                                    {T, name4("EMAN"), 320},
-                                    {T, name4("YTIC"), 248},
-                                    {U, name4("AXAM"), 16}};
-    for (const char* b : kArenaBytes)
-        arena.push_back({S, code(b), 8});
-    tdbw::Table eras(name4("ERAS"), arena, std::uint16_t(z.teams + 8));
+    tdbw::Table eras = arenas(std::uint16_t(z.teams + 8));
     for (int t = 0; t < z.teams; ++t) {
         const std::uint16_t s = eras.add();
         eras.set(s, name4("XDNI"), std::uint32_t(t));

@@ -103,14 +103,9 @@ bool CLeagueSeason::Create(const char* path, const CLeagueCreateSettings* settin
 }
 
 void CLeagueSeason::FillDatabaseKeys(const CLeagueCreateSettings*, CKeyValueList* keys) {
-    // The database manager's league mode of each season kind; the online
-    // types 9..20 come in pairs of the kinds full season, playoffs,
-    // tournament, ELITE, SM_LIIGA and DEL.
-    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
-                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
-    const int kind = m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
+    // The database manager's league mode of each season kind.
     int mode = 0;
-    switch (kind) {
+    switch (Kind()) {
     case LEAGUE_SEASON:
         mode = 1;
         break;
@@ -393,10 +388,7 @@ void CLeagueSeason::GetGameSetup(int game, LeagueGameSetup* out) {
     out->away = g.away;
     out->seed = std::int32_t(TIMER_getcount());
     // Team value 10 and game value 2 of each season kind.
-    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
-                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
-    const int kind = m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
-    switch (kind) {
+    switch (Kind()) {
     case LEAGUE_TOURNAMENT:
         out->teamValue10 = 0, out->gameValue2 = 3;
         break;
@@ -470,6 +462,14 @@ bool CLeagueSeason::SimulateGame(int game) {
     OnGameFinished(executor);
     manager->ReleaseExecutor();
     return true;
+}
+
+int CLeagueSeason::Kind() const {
+    // The online types 9..20 come in pairs of the kinds full season,
+    // playoffs, tournament, ELITE, SM_LIIGA and DEL.
+    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
+                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
+    return m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
 }
 
 bool CLeagueSeason::TeamInLeague(std::int32_t team) const {

@@ -98,6 +98,8 @@ public:
     // league does not hold.
     virtual bool SimulateGame(int game);
     bool TeamInLeague(std::int32_t team) const;
+    // The local kind of the type (an online type's kind is its local one's).
+    int Kind() const;
     // Each season type acts on its own subset of the calendar's tasks.
     virtual bool RunCalendarTask(int type);
     void QueueDayJobs(const std::uint16_t* day, CJobList* list) override {
