@@ -128,10 +128,12 @@ TEST_F(QuickSim, BoxScoresSumUpOverManyGames) {
             overtimes += g_GameData.overtimePlayed;
             EXPECT_EQ(QUICKSIM_GetTeamWord(g_GameData, 0, QSTAT_GOALSAGAINST), Goals(1));
             EXPECT_EQ(QUICKSIM_GetTeamWord(g_GameData, 1, QSTAT_GOALSAGAINST), Goals(0));
-            if (tieBreak == 0 || tieBreak == 1 || tieBreak == 2 || so)
+            if (tieBreak == 0 || tieBreak == 1 || tieBreak == 2 || so) {
                 EXPECT_NE(Goals(0), Goals(1)) << "this rule leaves no tie";
-            if (tieBreak == 5 || tieBreak == 1)
+            }
+            if (tieBreak == 5 || tieBreak == 1) {
                 EXPECT_EQ(g_GameData.overtimePlayed, 0);
+            }
 
             int eventGoals[2] = {}, shootoutGoals[2] = {};
             for (const GameLogEntry& e : Events()) {
@@ -312,9 +314,10 @@ TEST_F(QuickSim, APulledGoalieSharesTimeShotsAndGoalsWithHisReplacement) {
         EXPECT_EQ(QUICKSIM_GetGoalieShotsAgainst(g_GameData, 1, starter) +
                       QUICKSIM_GetGoalieShotsAgainst(g_GameData, 1, relief),
                   QUICKSIM_GetTeamWord(g_GameData, 0, QSTAT_SHOTS));
-        if (Goals(1) >= Goals(0))
+        if (Goals(1) >= Goals(0)) {
             EXPECT_EQ(QUICKSIM_GetGoalieByte(g_GameData, 1, relief, QGOALIE_DECISION), 1)
                 << "the finishing goalie of the winner";
+        }
         EXPECT_EQ(QUICKSIM_GetGoalieByte(g_GameData, 0, 18, QGOALIE_CHANGED) +
                       QUICKSIM_GetGoalieByte(g_GameData, 0, 19, QGOALIE_CHANGED),
                   0);
