@@ -7,6 +7,7 @@
 #include "lib/platform/math/random.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -791,11 +792,11 @@ void Sim::Shootout() {
     for (int i = 0; i < 5 && going; ++i) {
         const int left = 5 - i;
         bool shot0 = false, shot1 = false;
-        if (scored[1] - scored[0] <= left) {
+        if (std::abs(scored[0] - scored[1]) <= left) {
             shot(0, i);
             shot0 = true;
         }
-        if (scored[0] - scored[1] <= left) {
+        if (std::abs(scored[0] - scored[1]) <= left) {
             shot(1, i);
             shot1 = true;
         }

@@ -136,9 +136,13 @@ TEST_F(QuickSim, BoxScoresSumUpOverManyGames) {
             }
 
             int eventGoals[2] = {}, shootoutGoals[2] = {};
+            bool inShootout = false;
             for (const GameLogEntry& e : Events()) {
                 if (!(e.bytes[3] & QSEV_GOAL))
                     continue;
+                EXPECT_TRUE(!inShootout || e.bytes[2] == QUICKSIM_SHOOTOUT)
+                    << "shoot-out goals come after every other event";
+                inShootout = e.bytes[2] == QUICKSIM_SHOOTOUT;
                 ASSERT_LT(e.bytes[4], 2);
                 (e.bytes[2] == QUICKSIM_SHOOTOUT ? shootoutGoals : eventGoals)[e.bytes[4]]++;
                 specials += e.bytes[3] != QSEV_GOAL;
