@@ -219,9 +219,12 @@ bool CLeague::SetUpRosters(CGameExecutor* executor, int side, int team) {
         }
     }
     SetUpLines(executor, side, *roster, slotMap);
-    for (int i = 0; i < 2; ++i)
-        executor->SetLineupByte(0, side, i,
-                                SlotOf(slotMap, n, LinePlayer(*roster, ROSTER_LINE_GOALIES, i)));
+    for (int i = 0; i < 2; ++i) {
+        // The match needs both goalie places to name a goalie record: without
+        // a stored goalie line the dressed goalies take them in roster order.
+        const int slot = SlotOf(slotMap, n, LinePlayer(*roster, ROSTER_LINE_GOALIES, i));
+        executor->SetLineupByte(0, side, i, slot == kEmptySlot ? 18 + i : slot);
+    }
     if (!found)
         LEAGUE_SetError("CLeague::SetUpRosters - team %d cannot be read", team);
     return found;

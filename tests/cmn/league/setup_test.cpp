@@ -120,6 +120,8 @@ TEST_F(MatchSetup, PlayersLinesAndTeamValuesGoIntoTheirSlots) {
     EXPECT_STREQ(exec.GetTeamText(0, 0), "Team 0");
 
     EXPECT_TRUE(season->SetUpTeamsAndArena(&exec, true));
+    EXPECT_EQ(GAMEDATA_SetupFault(g_GameData), nullptr) << "the match takes the block as it is";
+    EXPECT_EQ(exec.GetLineupByte(0, 1, 0), 18) << "a team without goalie lines";
     EXPECT_EQ(exec.GetOption(9), 1) << "RinkType 2 takes the arena's kind";
     EXPECT_EQ(exec.GetOption(10), 3) << "a regular-season game keeps the rules' tie-break";
     EXPECT_STREQ(exec.GetMatchText(0), "Rink");
