@@ -61,8 +61,14 @@ std::int32_t LEAGUE_GetTeamStat(const CGameExecutor& e, int side, int code) {
         return QUICKSIM_GetTeamWord(d, side, QSTAT_PPGOALS);
     case 7:
         return QUICKSIM_GetTeamWord(d, side, QSTAT_SHGOALS);
+    case 8:
+        return QUICKSIM_GetTeamWord(d, side, QSTAT_EMPTYNETGOALS);
     case 9:
         return QUICKSIM_GetTeamWord(d, side, QSTAT_SHOTS);
+    case 24:
+        return QUICKSIM_GetTeamWord(d, side, QSTAT_PENALTIES);
+    case 25:
+        return QUICKSIM_GetTeamWord(d, side, QSTAT_PENALTYSECONDS) / 60;
     default:
         return 0;
     }

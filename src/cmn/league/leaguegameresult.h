@@ -14,8 +14,8 @@ std::int32_t LEAGUE_HasNoResult(const CGameExecutor& executor);
 // Values 0..2 the stars (slots 0..39), 3 overtime played, 4 shoot-out.
 std::int32_t LEAGUE_GetResultValue(const CGameExecutor& executor, int key);
 // Team codes: 0 score, 5 power-play chances, 6 power-play goals, 7
-// short-handed goals, 9 shots; the block keeps no empty-net goals, penalties
-// or penalty minutes (8, 24, 25), which read 0 like every other code.
+// short-handed goals, 8 empty-net goals, 9 shots, 24 penalties, 25 penalty
+// minutes; every other code reads 0.
 std::int32_t LEAGUE_GetTeamStat(const CGameExecutor& executor, int side, int code);
 // Skater codes 0..18 and goalie codes 0..6 of the match's result.
 std::int32_t LEAGUE_GetSkaterStat(const CGameExecutor& executor, int side, int slot, int code);

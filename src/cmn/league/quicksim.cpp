@@ -156,6 +156,9 @@ private:
     GameData& m_d;
     Team m_t[2];
     bool m_overtime = false, m_shootout = false;
+    // Shots by period 1..3 and overtime: the team record keeps goals by
+    // period only, so these live with the game.
+    int m_periodShots[2][4] = {};
     int m_gameLength = 3600;
 };
 
@@ -341,12 +344,12 @@ void Sim::DrawPlayerCounts() {
             z = teamShots / 2 - 1;
         z = std::max(z, 0); // fewer than two shots: none in overtime
         for (int i = 0; i < teamShots - z; ++i)
-            AddTeamByte(k, QSTAT_SHOTSBYPERIOD + D(3), 1);
+            ++m_periodShots[k][D(3)];
         if (m_overtime && m_t[k].goals > m_t[1 - k].goals) {
             ++z;
             ++teamShots;
         }
-        AddTeamByte(k, QSTAT_SHOTSBYPERIOD + 3, z);
+        m_periodShots[k][3] += z;
         AddTeamWord(k, QSTAT_SHOTS, teamShots);
     }
 }
@@ -395,7 +398,7 @@ void Sim::DrawGoals() {
             r.goals = std::uint8_t(r.goals + 1);
             AddShotField(k, scorer, kShots, 1);
             AddTeamWord(k, QSTAT_SHOTS, 1);
-            AddTeamByte(k, QSTAT_SHOTSBYPERIOD + e.period, 1);
+            ++m_periodShots[k][e.period];
             AddTeamByte(k, QSTAT_GOALSBYPERIOD + e.period, 1);
 
             int pp = 0, pk = 0; // the last unit (1 or 2) holding the scorer
@@ -573,7 +576,7 @@ void Sim::GoalieStats() {
     int shots[2][4], goals[2][4] = {};
     for (int k = 0; k < 2; ++k)
         for (int p = 0; p < 4; ++p)
-            shots[k][p] = Block(k)[QSTAT_SHOTSBYPERIOD + p];
+            shots[k][p] = m_periodShots[k][p];
     for (int i = 0; i < m_d.logCount; ++i) {
         const Event e = EventAt(i);
         if (e.kind == QSEV_GOAL && e.team < 2 && e.period < 4)
@@ -661,7 +664,6 @@ void Sim::DrawFaceoffs() {
     const int n = clockSpeed * 24 / 5;
     const int a = n > 0 ? (D(2 * n) + D(2 * n) + D(2 * n)) / 3 : 0;
     constexpr int kShare[4] = {35, 30, 20, 15};
-    int won[2] = {};
     for (int u = 0; u < 4; ++u) {
         const int t = a * kShare[u] / 100;
         const int c0 = Line(0, 0, u, 1), c1 = Line(0, 1, u, 1);
@@ -678,11 +680,9 @@ void Sim::DrawFaceoffs() {
             Put(&fw, kFaceoffsTaken, t);
             Put(&fw, kFaceoffsWon, wins[k]);
             SetFaceoffWord(k, centres[k], fw);
-            won[k] += wins[k];
         }
     }
-    for (int k = 0; k < 2; ++k)
-        Store16(Block(k) + QSTAT_FACEOFFSWON, won[k]);
+    // The team record keeps no faceoffs won: the centres' lines hold them.
 }
 
 void Sim::DrawInjuries() {
@@ -825,7 +825,7 @@ void QUICKSIM_PlayGame(CGameExecutor* executor) {
 }
 
 std::int32_t QUICKSIM_GetTeamWord(const GameData& data, int side, int offset) {
-    if (side < 0 || side > 1 || offset < 0 || offset > QSTAT_PPGOALSAGAINST)
+    if (side < 0 || side > 1 || offset < 0 || offset + 2 > int(sizeof data.teamStats[0]))
         return 0;
     return Load16(data.teamStats[side] + offset);
 }

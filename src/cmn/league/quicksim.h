@@ -28,21 +28,23 @@ constexpr std::uint8_t QUICKSIM_SHOOTOUT = 255;
 // it clears first).
 void QUICKSIM_PlayGame(CGameExecutor* executor);
 
-// The team result block of a side in the set-up block.
+// The 16-bit words of a side's team statistics record in the set-up block,
+// where the match keeps them too (little-endian byte offsets).
 enum QuickSimTeamStat : int {
-    QSTAT_SHOTS = 0,
     QSTAT_GOALSFOR = 2,
     QSTAT_GOALSAGAINST = 4,
-    QSTAT_SHGOALS = 6,
-    QSTAT_SHGOALSAGAINST = 8,
-    QSTAT_FACEOFFSWON = 10,
-    QSTAT_PPOPPORTUNITIES = 12,
-    QSTAT_PPGOALS = 14,
-    QSTAT_PPGOALSAGAINST = 16,
-    QSTAT_SHOTSBYPERIOD = 18, // four bytes: periods 1..3 and overtime
-    QSTAT_GOALSBYPERIOD = 22, // likewise
+    QSTAT_SHGOALS = 8,
+    QSTAT_SHGOALSAGAINST = 10,
+    QSTAT_EMPTYNETGOALS = 12, // the quick simulation scores none
+    QSTAT_SHOTS = 16,
+    QSTAT_PPOPPORTUNITIES = 20,
+    QSTAT_PPGOALS = 22,
+    QSTAT_PPGOALSAGAINST = 24,
+    QSTAT_PENALTIES = 28,      // the match's; the quick simulation writes none
+    QSTAT_PENALTYSECONDS = 30, // likewise
+    QSTAT_GOALSBYPERIOD = 58,  // four bytes: periods 1..3 and overtime
 };
-// A 16-bit field of the block (offsets 0..16).
+// A 16-bit word of the record; 0 for an offset outside it.
 std::int32_t QUICKSIM_GetTeamWord(const GameData& data, int side, int offset);
 
 // The fields of a skater's game record that share packed words.
