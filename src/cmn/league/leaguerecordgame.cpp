@@ -10,6 +10,7 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leagueresultwriters.h"
+#include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -28,6 +30,26 @@ std::int32_t SlotPlayer(const CGameExecutor& e, int side, int slot) {
 }
 std::int32_t SlotPosition(const CGameExecutor& e, int side, int slot) {
     return e.GetPlayerValue(side, 1, slot);
+}
+
+// The team's dressed skaters: its roster may dress more than the 18 skater
+// slots of a match. The dressed goalies are the ones the set-up holds.
+int DressedSkaters(const CGameExecutor& e, int side, std::int32_t team) {
+    int goalies = 0, skaters = 0;
+    for (int slot = 0; slot < 20; ++slot) {
+        const int pos = SlotPosition(e, side, slot);
+        goalies += pos == kGoaliePosition;
+        skaters += pos >= 1 && pos < kGoaliePosition;
+    }
+    auto roster = std::make_unique<CLeagueRosterRecord>();
+    *roster = CLeagueRosterRecord{};
+    roster->state = 2;
+    if (!CLeagueRosterInfoReader().ReadTeamRoster(team, roster.get()))
+        return skaters;
+    int dressed = 0;
+    for (int i = 0; i < std::clamp<int>(roster->playerCount, 0, LEAGUE_ROSTERPLAYERS); ++i)
+        dressed += roster->dressed[i] == 1;
+    return std::max(skaters, dressed - goalies);
 }
 
 // The medical upgrade of a franchise team's general manager; 0 elsewhere.
@@ -85,12 +107,7 @@ void CLeagueSeason::RecordGameResult(CGameExecutor* executor) {
     for (int s = 0; s < 2; ++s) {
         const int o = 1 - s;
         const std::int32_t team = teams[s];
-        // The dressed skaters are the side's filled skater slots.
-        int dressed = 0;
-        for (int slot = 0; slot < 18; ++slot) {
-            const int pos = SlotPosition(e, s, slot);
-            dressed += pos >= 1 && pos <= 4;
-        }
+        int dressed = DressedSkaters(e, s, team);
         CLeagueStandings st{};
         st.Clear();
         CLeagueStandingsReader().ReadStandings(team, Year(), standingsKind, &st);

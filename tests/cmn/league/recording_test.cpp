@@ -242,3 +242,26 @@ TEST_F(Recording, ConditionsEndOnTheirDay) {
     EXPECT_EQ(state(1).injuryLength, 0);
     EXPECT_EQ(state(2).injuryType, 8);
 }
+
+TEST_F(Recording, AGameInjuryIsLongOnlyForATeamWithMoreThanTwentyDressedSkaters) {
+    // Team 0 dresses 22 skaters, team 1 dresses 19: the same injury (kind 2,
+    // class 3) is a real one for the first, a day-to-day knock for the second.
+    std::vector<int> many, few;
+    for (int i = 0; i < 22; ++i)
+        many.push_back(i);
+    for (int i = 0; i < 19; ++i)
+        few.push_back(i);
+    WriteRoster(0, many, std::vector<int>(22, 1));
+    WriteRoster(1, few, std::vector<int>(19, 1));
+    exec.SetMatchValue(0, 0);
+    Slot(0, 0, 0, 1);
+    Slot(1, 0, 1, 1);
+    const std::uint32_t injured = (2u << 20) | (3u << 25);
+    for (int side = 0; side < 2; ++side)
+        std::memcpy(&g_GameData.playerStats[side][0].flags, &injured, 4);
+    LEAGUE_SetSimulatedResult(&exec);
+    season->RecordGameResult(&exec);
+    CLeaguePlayerInfoReader reader;
+    EXPECT_EQ(reader.ReadPlayerState(0).injuryType, 8);
+    EXPECT_EQ(reader.ReadPlayerState(1).injuryType, LCOND_DAYTODAY);
+}
