@@ -328,3 +328,29 @@ TEST_F(QuickSim, APulledGoalieSharesTimeShotsAndGoalsWithHisReplacement) {
     }
     EXPECT_GT(changes, 0);
 }
+
+TEST_F(QuickSim, ATeamWithoutLinesStillPlaysAndNamesNobodyOutsideItsSlots) {
+    // The away team's line table is empty and its goalie places name records
+    // out of range: no weight to divide by, no index past the records.
+    for (int table = 0; table < 6; ++table)
+        for (int unit = 0; unit < 4; ++unit)
+            for (int pos = 0; pos < 5; ++pos)
+                exec.SetLineup(table, 1, unit, pos, 255);
+    exec.SetLineupByte(0, 1, 0, 255);
+    exec.SetLineupByte(0, 1, 1, 255);
+    for (int i = 0; i < 5; ++i)
+        exec.SetLineupByte(3, 1, i, 255);
+    Rules(2, 15, 2, 1);
+    for (int game = 0; game < 100; ++game) {
+        Play(game, 21);
+        ASSERT_LE(g_GameData.logCount, 256);
+        for (const GameLogEntry& e : Events()) {
+            if (e.bytes[3] & QSEV_GOAL) {
+                EXPECT_LT(e.bytes[5], 21) << "a scorer among the records or nobody";
+            }
+        }
+        EXPECT_EQ(QUICKSIM_GetGoalieByte(g_GameData, 1, 18, QGOALIE_STARTED) +
+                      QUICKSIM_GetGoalieByte(g_GameData, 1, 19, QGOALIE_STARTED),
+                  1);
+    }
+}
