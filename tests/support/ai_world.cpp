@@ -8,6 +8,7 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
@@ -24,7 +25,6 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"

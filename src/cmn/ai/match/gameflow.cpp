@@ -1,10 +1,12 @@
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/core/aisolver.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"

@@ -6,7 +6,6 @@
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/statemachine.h"
-#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
@@ -16,8 +15,6 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
-AITraceSink gSink = nullptr;
-
 void note(const char* call, std::int32_t arg = -1) {
     AI_Trace(call, arg);
 }
@@ -30,15 +27,6 @@ void SetShiftFlags(std::uint8_t value) {
             a->offIce = a->offIce2 = value;
 }
 } // namespace
-
-void AI_Trace(const char* call, std::int32_t arg) {
-    if (gSink)
-        gSink(call, arg);
-}
-
-void AI_SetTraceSink(AITraceSink sink) {
-    gSink = sink;
-}
 
 void AI_FaceoffPrepare() {
     note("AI_FaceoffPrepare");
@@ -117,13 +105,6 @@ void AI_NewGameReset() {
 void AI_ResetNets() {
     note("AI_ResetNets");
     ENGINE_ResetNets();
-}
-void PUCK_SetVisible(bool visible) {
-    if (tPuck* puck = PUCK_Get())
-        puck->visible = visible ? 1 : 0;
-    if (tPuckActor* puck = AI_GetPuck())
-        puck->visible = visible ? 1 : 0;
-    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
 }
 void RULES_SetChecking(bool on) {
     note("RULES_SetChecking", on ? 1 : 0);

@@ -1,6 +1,8 @@
 #include "cmn/ai/team/linechg.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
@@ -8,9 +10,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/pcld.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -14,7 +15,6 @@
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/proximity.h"

@@ -4,6 +4,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/proximity.h"
 #include "cmn/ai/physics/puckbody.h"

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/defence/ccheck.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aidatafile.h"
@@ -16,7 +17,6 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/injury.h"

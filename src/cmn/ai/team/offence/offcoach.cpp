@@ -1,6 +1,7 @@
 #include "cmn/ai/team/offence/offcoach.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -10,7 +11,6 @@
 #include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/rules.h"
