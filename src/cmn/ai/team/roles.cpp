@@ -9,7 +9,7 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/defence.h"
