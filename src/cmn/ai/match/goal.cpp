@@ -2,14 +2,14 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
-#include "cmn/ai/core/matchsw.h"
-#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/matchsw.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
@@ -36,19 +36,6 @@ std::int32_t HandleOf(const Skater* s) {
     return s ? s->handle : -1;
 }
 } // namespace
-
-Skater* GoalRecord::Scorer() const {
-    return SKATER_Get(scorer);
-}
-Skater* GoalRecord::FirstAssist() const {
-    return SKATER_Get(assist1);
-}
-Skater* GoalRecord::SecondAssist() const {
-    return SKATER_Get(assist2);
-}
-Skater* GoalRecord::Goalie() const {
-    return SKATER_Get(goalie);
-}
 
 void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce,
                      std::int32_t kind) {

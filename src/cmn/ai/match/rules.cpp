@@ -2,11 +2,11 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/referee.h"
@@ -224,10 +224,6 @@ std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason) {
     static constexpr std::uint32_t kBits[12] = {0x2,  0x200, 0x100, 0x4,      0x40, 0x1000,
                                                 0x80, 0x20,  0x8,   0x200000, 0x1,  0x10};
     return reason >= 21 && reason <= 32 ? kBits[reason - 21] : 0;
-}
-
-FaceoffSpot RULES_GetFaceoffSpot() {
-    return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
 }
 
 // Geometry ------------------------------------------------------------------
