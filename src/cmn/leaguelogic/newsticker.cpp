@@ -43,10 +43,11 @@ const char* FindText(const char* name) {
 void PlayerLastName(std::int32_t player, char* out, std::size_t size) {
     CLeaguePlayerRecord p{};
     CLeaguePlayerInfoReader reader;
-    if (reader.ReadPlayer(player, &p))
-        std::snprintf(out, size, "%s", p.lastName);
-    else if (size > 0)
-        out[0] = 0;
+    // A name longer than the buffer is cut.
+    if (!reader.ReadPlayer(player, &p) || std::snprintf(out, size, "%s", p.lastName) < 0) {
+        if (size > 0)
+            out[0] = 0;
+    }
 }
 
 struct InjuryName {

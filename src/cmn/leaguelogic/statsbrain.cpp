@@ -695,7 +695,9 @@ void CStatsBrain::GetPlayerCell(const StatsPlayerRow& row, std::int32_t column,
         SetText(cell, p.firstName);
         return;
     case 2:
-        std::snprintf(cell->text, sizeof cell->text, "%c. %s", p.firstName[0], p.lastName);
+        // A name longer than the cell is cut.
+        if (std::snprintf(cell->text, sizeof cell->text, "%c. %s", p.firstName[0], p.lastName) < 0)
+            cell->text[0] = 0;
         cell->type = STATSCELL_TEXT;
         return;
     case 4:
