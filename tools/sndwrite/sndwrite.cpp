@@ -265,6 +265,7 @@ std::uint32_t ChunkTag(const char (&tag)[5]) {
 
 Bytes ChunkWithSize(const char (&tag)[5], std::uint32_t size, const Bytes& payload) {
     Bytes out;
+    out.reserve(8 + payload.size());
     bytewrite::Append32(out, ChunkTag(tag));
     bytewrite::Append32(out, size);
     out.insert(out.end(), payload.begin(), payload.end());
