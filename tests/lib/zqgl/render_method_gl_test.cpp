@@ -508,4 +508,37 @@ TEST_F(MethodOnOpenGL, ImmediateTexturedQuadBlendsByItsAlpha) {
     buffer.Shutdown();
 }
 
+TEST_F(MethodOnOpenGL, AFixedFunctionTechniqueWithoutShaderTokensDrawsItsDeclaredStreams) {
+    // Positions in one stream, colours in another: only a declaration can say
+    // so, and the technique hands it to the fixed pipeline.
+    rmwrite::Technique fixed;
+    fixed.passes.push_back({{rmwrite::VertexShader({}), rmwrite::PixelShader({})}});
+    rmwrite::Effect effect;
+    effect.declaration = {0x20000000, 0x40020000, 0x20000001, 0x40040005, 0xFFFFFFFF};
+    effect.techniques = {fixed};
+    rmwrite::Program p;
+    p.Add(69, {1});
+    p.Add(5, {0, 12, 0, 0, 0});
+    p.Add(5, {1, 4, 0, 0, 0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    object.AddMethod("split", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Method(Link(object), "split");
+    ASSERT_NE(m, nullptr) << Printed();
+    ASSERT_EQ(m->GetEffect()->GetSelectedIndex(0), 0);
+    const float triangle[9] = {-0.5f, -0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    std::vector<uint32_t> positions(9);
+    std::memcpy(positions.data(), triangle, sizeof triangle);
+    const std::vector<uint32_t> pixels = Frame([&] {
+        m->Execute(
+            Block({{0, {0, 3, 1, 0}}, {3, positions}, {3, {0xFFFF8000, 0xFFFF8000, 0xFFFF8000}}}),
+            3);
+    });
+    EXPECT_TRUE(Near(At(pixels, 32, 36), 0xFF8000)) << std::hex << At(pixels, 32, 36);
+    EXPECT_EQ(At(pixels, 4, 4), 0u);
+}
+
 } // namespace

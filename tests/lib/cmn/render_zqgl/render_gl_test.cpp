@@ -1,5 +1,6 @@
 #include "fontwrite/font_writer.h"
 #include "lib/cmn/render_zqgl/render_font.h"
+#include "lib/cmn/render_zqgl/render_quad.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
@@ -404,6 +405,59 @@ TEST_F(RenderOnOpenGL, AFittedSplitTextureSamplesOnlyItsOwnRectangle) {
             EXPECT_EQ(Pixel(x, y), 0x00FF00u) << x << "," << y;
     EXPECT_EQ(Pixel(101, 130), 0x00FF00u) << "no red bleeds in at the left edge";
     file.ReleaseTextures(); // before the memory goes
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, AQuadObjectCoversExactlyItsPixelRectangleInItsTexture) {
+    ASSERT_TRUE(opened) << Printed();
+    shapewrite::ShapeImage image;
+    image.width = image.height = 8;
+    for (int i = 0; i < 64; ++i)
+        for (int b = 0; b < 4; ++b)
+            image.pixels.push_back(std::uint8_t(0xFF30C060u >> (8 * b)));
+    ArenaBytes archive(shapewrite::ShapeArchiveWriter().add("TILE", image).build());
+    CTextureFile file(archive.data(), archive.size(), false);
+    ASSERT_EQ(file.CreateTextures(true), 1);
+    CTexture* tile = file.FindTexture("TILE");
+    ASSERT_NE(tile, nullptr);
+
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        float x, y, width, height;
+    } cases[] = {{10, 12, 20, 7}, {700, 530, -1, -1}, {0, 0, 1, 1}};
+    for (const Case& c : cases) {
+        CRenderObjQuad quad;
+        // The screen projection keeps depths 0 to -1 (right-handed).
+        quad.Setup({c.x, c.y, -0.5f, c.width, c.height, tile});
+        CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2); // screen space: points are pixels
+        RENDERSTATE_Push(1, 0);
+        viewPort.Begin();
+        viewPort.Clear();
+        quad.Render();
+        viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
+        CRender::EndFrame(true);
+        const float w = c.width < 0 ? 8 : c.width, h = c.height < 0 ? 8 : c.height;
+        const int left = int(c.x), top = int(c.y), right = int(c.x + w) - 1,
+                  bottom = int(c.y + h) - 1;
+        const std::uint32_t rgb = 0x30C060;
+        EXPECT_EQ(Pixel(left, top), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel(right, bottom), rgb) << c.x << "," << c.y;
+        if (left > 0) {
+            EXPECT_EQ(Pixel(left - 1, top), 0u) << "left of " << c.x;
+        }
+        if (top > 0) {
+            EXPECT_EQ(Pixel(left, top - 1), 0u) << "above " << c.y;
+        }
+        EXPECT_EQ(Pixel(right + 1, bottom), 0u) << "right of " << c.x;
+        EXPECT_EQ(Pixel(right, bottom + 1), 0u) << "below " << c.y;
+    }
+    file.ReleaseTextures();
 }
 
 } // namespace
