@@ -20,6 +20,7 @@
 #include "support/linked_object.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace sys::gfx;
 using ZQGL::RenderMethod;
@@ -984,6 +985,31 @@ TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
     gfx->log.clear();
     EXPECT_FALSE(m->DrawInstances(&group, 0, 4));
     EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(ModelTest, AnInstanceArrayOfSmallerRecordsFeedsALargerVariableWithoutOverreading) {
+    // The variable covers the primitive count and the word after it; the
+    // array gives each instance only the count, 4 bytes apart.
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+    rmwrite::ModelSpec spec;
+    spec.items = {{item, 3}};
+    spec.variables = {{"pair", 8, header + 8}};
+    object.AddModel("pairs", spec);
+    ZQGL::Model* m = LinkModel("pairs");
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    const CFMatrix4 matrices[3] = {identity, identity, identity};
+    // Exactly three records on the heap: a read past them is caught.
+    auto counts = std::make_unique<uint32_t[]>(3);
+    for (uint32_t i = 0; i < 3; ++i)
+        counts[i] = 7 + i;
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("pair", counts.get(), 0, 4);
+    gfx->log.clear();
+    group.Draw(0, 3);
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 8, 9}));
 }
 
 // Answers frames and resets as a test sets them.
