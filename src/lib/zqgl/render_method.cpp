@@ -1542,7 +1542,8 @@ bool RenderMethod::CheckArguments(const uint32_t* block, uint32_t entries,
             return true; // a missing entry reads nothing
         const Addr32 data = block[2 + 2 * entry];
         return data != 0 && !(data & 3) && bytes <= 0x40000000u &&
-               loader.Contains(data, uint32_t(bytes));
+               (loader.Contains(data, uint32_t(bytes)) ||
+                PublishedBlocks::Contains(data, uint32_t(bytes)));
     };
     if (!check(0, sizeof(DrawHeader)))
         return fail("draw header outside the image");

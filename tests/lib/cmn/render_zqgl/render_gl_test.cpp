@@ -1,4 +1,5 @@
 #include "fontwrite/font_writer.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/render_quad.h"
 #include "lib/cmn/render_zqgl/render_states.h"
@@ -9,6 +10,7 @@
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
+#include "rmwrite/rmwrite.h"
 #include "shapewrite/shape_writer.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
@@ -458,6 +460,117 @@ TEST_F(RenderOnOpenGL, AQuadObjectCoversExactlyItsPixelRectangleInItsTexture) {
         EXPECT_EQ(Pixel(right, bottom + 1), 0u) << "below " << c.y;
     }
     file.ReleaseTextures();
+}
+
+} // namespace
+
+namespace {
+
+// A model object of two variations over one textured unit square: each
+// variation's item samples its own texture slot record.
+std::vector<std::uint8_t> TwoVariationSquare() {
+    rmwrite::MethodObject object;
+    // Two triangles over (0, 0) .. (1, 1): position, texture coordinates.
+    const float square[6][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1},
+                                {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+    const std::uint32_t vertices = object.AddData(square, sizeof square);
+    rmwrite::Technique glsl;
+    glsl.assignments = {rmwrite::TextureBind(0, 0)};
+    const std::string vertex =
+        "void main() {\n"
+        "    vec4 p = vec4(v0.xyz, 1.0);\n"
+        "    oPos = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), dot(p, c[3]));\n"
+        "    oT0 = v7;\n"
+        "}\n";
+    auto tokens = [](std::uint32_t version, const std::string& text) {
+        std::string payload = std::string("GLSL330", 8) + text;
+        payload.resize((payload.size() + 1 + 3) / 4 * 4, '\0');
+        std::vector<std::uint32_t> t = {version, 0xFFFEu | std::uint32_t(payload.size() / 4) << 16};
+        const std::size_t at = t.size();
+        t.resize(at + payload.size() / 4);
+        std::memcpy(&t[at], payload.data(), payload.size());
+        t.push_back(0x0000FFFFu);
+        return t;
+    };
+    glsl.passes.push_back({{rmwrite::VertexShader(tokens(0xFFFE0101u, vertex)),
+                            rmwrite::PixelShader(tokens(
+                                0xFFFF0101u, "void main() { oC0 = texture(s0, oT0.xy); }\n"))}});
+    rmwrite::Effect effect;
+    effect.declaration = {0x20000000, 0x40020000, 0x40010007, 0xFFFFFFFF};
+    effect.techniques = {glsl};
+    // Entries: 0 header, 1 version, 2 stream, 3 texture slot record, 4 matrix.
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    const std::uint32_t stream = p.Add(4, {0, 20, 0x102, 0, 0, 0, 6, 1, 0});
+    p.Point(stream + 6, vertices);
+    p.Add(9, {0, 0});
+    p.Add(12, {0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    const std::uint32_t method =
+        object.AddMethod("square", &p, rmwrite::Serialise(effect), options);
+    const std::uint32_t header = object.AddWords({0, 6, 2, 0});
+    std::vector<std::uint8_t> tar(48, 0);
+    std::memcpy(&tar[4], "fail", 4);
+    const std::vector<std::uint8_t> zeros(112, 0);
+    for (int v = 0; v < 2; ++v) {
+        const std::string suffix = v == 0 ? "" : ".variation1";
+        const std::uint32_t record = object.AddData(tar.data(), tar.size());
+        object.AddTyped("ZQGL::TAR", "skin" + std::to_string(v), record, 48);
+        const std::uint32_t item = object.AddItem(
+            method, {{1, header}, {0, -1}, {0, -1}, {1, record}, {1, -1}}, 200 + std::uint32_t(v));
+        // Entry 4's data word (after the method word and four pairs) is the
+        // published matrix itself.
+        object.RelocateTo(item + 4 + 4 * 8 + 4, "ZQGL::ViewPort::gpModelViewProjectionMatrix");
+        rmwrite::ModelSpec spec;
+        spec.sphere[0] = spec.sphere[1] = 0.5f;
+        spec.radius = 2;
+        spec.parts = {{"square", true, {{item, 5}}}};
+        spec.textureSlots = {{"skin", {record}}};
+        spec.variables = {{"GeoPrimState.square", 68, object.AddData(zeros.data(), 68)},
+                          {"Light.square", 112, object.AddData(zeros.data(), 112)}};
+        object.AddModel("square" + suffix, spec);
+    }
+    return object.Write();
+}
+
+TEST_F(RenderOnOpenGL, TwoVariationsDrawnByTwoObjectsShowTheirOwnTextures) {
+    ASSERT_TRUE(opened) << Printed();
+    // The images outlive the records bound to them.
+    CTexture red, green;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    green.InitFromShape(Solid(32, 8, 0xFF00FF00), "SKIN", true);
+    ArenaBytes image(TwoVariationSquare());
+    CRenderFastModel model("square", image.data(), int(image.size()), false);
+    ASSERT_EQ(model.GetData() != nullptr ? model.GetData()->variations : 0, 2) << Printed();
+    CRenderObjFastModel left(&model), right(&model);
+    ASSERT_EQ(left.variation, 0);
+    ASSERT_EQ(right.variation, 1);
+    left.BindAllTextures(red.GetTAR());
+    right.BindAllTextures(green.GetTAR());
+    // 40-pixel squares at (100, 100) and (300, 100), in the screen's depth range.
+    for (CRenderObjFastModel* o : {&left, &right}) {
+        o->transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 1, 0, o == &left ? 100.0f : 300.0f,
+                                 100, -0.5f, 1);
+        o->SetRenderState(1, 0); // depth test always
+    }
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    viewPort.Begin();
+    viewPort.Clear();
+    left.Render();
+    right.Render();
+    viewPort.End();
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    EXPECT_EQ(Pixel(120, 120), 0xFF0000u);
+    EXPECT_EQ(Pixel(320, 120), 0x00FF00u);
+    EXPECT_EQ(Pixel(200, 120), 0u);
+    EXPECT_EQ(Pixel(120, 150), 0u);
 }
 
 } // namespace
