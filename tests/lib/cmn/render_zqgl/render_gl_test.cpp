@@ -8,6 +8,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/images/shape.h"
 #include "lib/zqgl/device.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
 #include "rmwrite/rmwrite.h"
@@ -571,6 +572,52 @@ TEST_F(RenderOnOpenGL, TwoVariationsDrawnByTwoObjectsShowTheirOwnTextures) {
     EXPECT_EQ(Pixel(320, 120), 0x00FF00u);
     EXPECT_EQ(Pixel(200, 120), 0u);
     EXPECT_EQ(Pixel(120, 150), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, FiftyInstancesOfAGroupDrawAtTheirPlaces) {
+    ASSERT_TRUE(opened) << Printed();
+    CTexture red;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    ArenaBytes image(TwoVariationSquare());
+    CRenderFastModel model("square", image.data(), int(image.size()), false);
+    ASSERT_NE(model.GetFirstModel(), nullptr) << Printed();
+    {
+        CRenderObjFastModel binder(&model);
+        binder.BindAllTextures(red.GetTAR());
+    }
+    ZQGL::InstancePool::users = 0;
+    ASSERT_TRUE(ZQGL::InstancePool::Init(50));
+    ASSERT_NE(ZQGL::InstancePool::CreateGroup(0, model.GetFirstModel(), 0), nullptr);
+    {
+        ZQGL::InstanceArrayObject crowd;
+        ASSERT_TRUE(crowd.Reserve(50));
+        // Ten columns and five rows of 10-pixel squares, 60 pixels apart.
+        for (int i = 0; i < 50; ++i)
+            crowd.SetTransform(i, 20.0f + 60 * (i % 10), 20.0f + 60 * (i / 10), -0.5f, 0, 10, 0);
+        CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+        CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2);
+        RENDERSTATE_Push(1, 0);
+        viewPort.Begin();
+        viewPort.Clear();
+        crowd.Render();
+        viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
+        CRender::EndFrame(true);
+        EXPECT_EQ(ZQGL::InstancePool::GetGroup(0)->drawnCount, 50);
+        for (int i = 0; i < 50; ++i) {
+            const int x = 20 + 60 * (i % 10), y = 20 + 60 * (i / 10);
+            EXPECT_EQ(Pixel(x + 5, y + 5), 0xFF0000u) << "instance " << i;
+            EXPECT_EQ(Pixel(x + 30, y + 5), 0u) << "right of instance " << i;
+        }
+    }
+    ZQGL::InstancePool::Release(); // the groups
+    ZQGL::InstancePool::Init(0);
 }
 
 } // namespace
