@@ -149,11 +149,19 @@ std::vector<Definition> Definitions() {
     return d;
 }
 
+// One technique's section; entry 2 is a dynamic stream, or the static
+// vertices at `staticVertices` (a data offset) when that is not negative.
 void AddSection(Program& p, bool shader, std::uint32_t stride,
-                const std::vector<std::vector<std::uint32_t>>& extras) {
+                const std::vector<std::vector<std::uint32_t>>& extras, std::int64_t staticVertices,
+                std::uint32_t vertexCount) {
     p.Add(69, {shader ? 0u : 1u});
     p.Add(1);
-    p.Add(5, {0, stride, 0, 0, 0});
+    if (staticVertices >= 0) {
+        const std::uint32_t at = p.Add(4, {0, stride, 0, 0, 0, 0, vertexCount, 1, 0});
+        p.Point(at + 6, std::uint32_t(staticVertices));
+    } else {
+        p.Add(5, {0, stride, 0, 0, 0});
+    }
     p.Add(9, {0, 0});
     p.Add(10);
     if (shader)
@@ -167,6 +175,22 @@ void AddSection(Program& p, bool shader, std::uint32_t stride,
     for (const std::vector<std::uint32_t>& c : extras)
         p.Add(c[0], std::vector<std::uint32_t>(c.begin() + 1, c.end()));
     p.Draw(16);
+}
+
+std::vector<std::uint32_t> EffectOf(const Definition& d) {
+    Technique shader;
+    shader.assignments = {TextureBind(0, 0)};
+    if (d.secondTexture)
+        shader.assignments.push_back(TextureBind(1, 1));
+    shader.passes.push_back({{VertexShader(GlslTokens(0xFFFE0101u, kCommon + d.vertex)),
+                              PixelShader(GlslTokens(0xFFFF0101u, d.pixel))}});
+    Technique fixed;
+    fixed.assignments = {TextureBind(0, 0)};
+    fixed.passes.push_back({{FixedFunction(d.fixedFormat), PixelShader({})}});
+    Effect effect;
+    effect.declaration = d.declaration;
+    effect.techniques = {shader, fixed};
+    return Serialise(effect);
 }
 
 } // namespace
@@ -200,26 +224,27 @@ const SetMethod* FindSetMethod(const std::string& name) {
     return nullptr;
 }
 
+bool SetMethodParts(const std::string& name, std::int64_t staticVertices, std::uint32_t vertexCount,
+                    Program* program, std::vector<std::uint32_t>* effect) {
+    for (const Definition& d : Definitions()) {
+        if (d.method.name != name)
+            continue;
+        AddSection(*program, true, d.method.stride, d.shaderExtras, staticVertices, vertexCount);
+        AddSection(*program, false, d.method.stride, d.fixedExtras, staticVertices, vertexCount);
+        program->End();
+        *effect = EffectOf(d);
+        return true;
+    }
+    return false;
+}
+
 MethodObject BuildRenderMethodSet() {
     MethodObject object;
-    for (const Definition& d : Definitions()) {
-        Technique shader;
-        shader.assignments = {TextureBind(0, 0)};
-        if (d.secondTexture)
-            shader.assignments.push_back(TextureBind(1, 1));
-        shader.passes.push_back({{VertexShader(GlslTokens(0xFFFE0101u, kCommon + d.vertex)),
-                                  PixelShader(GlslTokens(0xFFFF0101u, d.pixel))}});
-        Technique fixed;
-        fixed.assignments = {TextureBind(0, 0)};
-        fixed.passes.push_back({{FixedFunction(d.fixedFormat), PixelShader({})}});
-        Effect effect;
-        effect.declaration = d.declaration;
-        effect.techniques = {shader, fixed};
+    for (const SetMethod& m : RenderMethodSet()) {
         Program p;
-        AddSection(p, true, d.method.stride, d.shaderExtras);
-        AddSection(p, false, d.method.stride, d.fixedExtras);
-        p.End();
-        object.AddMethod(d.method.name, &p, Serialise(effect));
+        std::vector<std::uint32_t> effect;
+        SetMethodParts(m.name, -1, 0, &p, &effect);
+        object.AddMethod(m.name, &p, effect);
     }
     // Words naming the layer's shader constants, which the layer binds to
     // its registers when it links the set.
