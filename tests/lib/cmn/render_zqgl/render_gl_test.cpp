@@ -11,6 +11,7 @@
 #include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
+#include "rmwrite/modelwrite.h"
 #include "rmwrite/rmwrite.h"
 #include "shapewrite/shape_writer.h"
 #include "support/gl_driver.h"
@@ -618,6 +619,39 @@ TEST_F(RenderOnOpenGL, FiftyInstancesOfAGroupDrawAtTheirPlaces) {
     }
     ZQGL::InstancePool::Release(); // the groups
     ZQGL::InstancePool::Init(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, AWrittenBoxDrawsItsTextureInItsMaterialColour) {
+    ASSERT_TRUE(opened) << Printed();
+    CTexture red;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddPart("body", rmwrite::Box(1, 1, 1), "Unlit", "skin"));
+    ArenaBytes image(writer.Write("crate"));
+    CRenderFastModel model("crate", image.data(), int(image.size()), false);
+    CRenderObjFastModel crate(&model);
+    ASSERT_EQ(crate.partCount, 1) << Printed();
+    crate.BindAllTextures(red.GetTAR());
+    crate.SetColour(0, 0xFFFFFFFF);
+    crate.SetRenderState(1, 0);
+    // 40 pixels wide at (500, 300), flat enough for the screen's depth range.
+    crate.transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0.01f, 0, 500, 300, -0.5f, 1);
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    CRender::BeginFrame(true);
+    RENDERSTATE_Push(4, 2);
+    viewPort.Begin();
+    viewPort.Clear();
+    crate.Render();
+    viewPort.End();
+    RENDERSTATE_Pop(4);
+    CRender::EndFrame(true);
+    EXPECT_EQ(Pixel(500, 300), 0xFF0000u);
+    EXPECT_EQ(Pixel(485, 315), 0xFF0000u);
+    EXPECT_EQ(Pixel(530, 300), 0u);
 }
 
 } // namespace
