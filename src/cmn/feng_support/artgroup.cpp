@@ -406,27 +406,11 @@ bool ARTGROUP_Create(CArtGroupTable* table, int row) {
             table->groups[row] = new CArtGroupFromCD(row, entry.name, slot, slotSize);
         return true;
     }
-    if (entry.kind == 3) {
-        if (!slot) {
-            slot = FILELOC_loadnoprompt(entry.name, kLoadFlags, &slotSize);
-            if (slot && VIV_problem(slot, slotSize, slotSize)) {
-                HEAP_free(slot);
-                slot = nullptr;
-            }
-            if (!slot)
-                return false;
-        }
-        table->groups[row] = new CArtGroupSharedPack(row, slot, slotSize);
-        HEAP_free(slot);
-        slot = nullptr;
-        slotSize = 0;
-        return true;
-    }
     if (entry.kind == 4) {
         table->groups[row] = new CArtGroupNonViv(row, table->memberNames[row].c_str());
         return true;
     }
-    // Kinds 0 and 1: the whole archive, kept in its slot.
+    // Kinds 0, 1 and 3 read the whole archive into its slot.
     if (!slot) {
         slot = FILELOC_loadnoprompt(entry.name, kLoadFlags, &slotSize);
         if (slot && VIV_problem(slot, slotSize, slotSize)) {
@@ -436,6 +420,14 @@ bool ARTGROUP_Create(CArtGroupTable* table, int row) {
         if (!slot)
             return false;
     }
+    if (entry.kind == 3) {
+        table->groups[row] = new CArtGroupSharedPack(row, slot, slotSize);
+        HEAP_free(slot);
+        slot = nullptr;
+        slotSize = 0;
+        return true;
+    }
+    // Kinds 0 and 1 keep it there.
     const char* member = table->memberNames[row].c_str();
     if (entry.kind == 0)
         table->groups[row] = new CArtGroupPermanent(row, slot, slotSize, member);

@@ -17,9 +17,7 @@ class ModelWriterTest : public RenderLayerTest {
 protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
-        WriteFile("gamedata/zqglrm.o", rmwrite::BuildRenderMethodSet().Write());
-        ASSERT_TRUE(CRender::Init(false));
-        ASSERT_TRUE(CRender::InitMode(800, 600, kShellWindow, false, 0));
+        OpenWith(rmwrite::BuildRenderMethodSet().Write());
         ClearPrinted();
     }
     std::vector<int> Drawn(CRenderObj& o) {

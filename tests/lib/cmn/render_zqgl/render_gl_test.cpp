@@ -86,6 +86,22 @@ protected:
         return value;
     }
 
+    // One frame of a full-screen view port in screen space (points are
+    // pixels, depths 0 to -1), depth test always.
+    template <class Draw> void ScreenFrame(Draw draw) {
+        CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+        CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2);
+        RENDERSTATE_Push(1, 0);
+        viewPort.Begin();
+        viewPort.Clear();
+        draw();
+        viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
+        CRender::EndFrame(true);
+    }
+
     sys::WindowId window = 0;
     bool opened = false;
 };
@@ -428,24 +444,13 @@ TEST_F(RenderOnOpenGL, AQuadObjectCoversExactlyItsPixelRectangleInItsTexture) {
     CTexture* tile = file.FindTexture("TILE");
     ASSERT_NE(tile, nullptr);
 
-    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
     struct Case {
         float x, y, width, height;
     } cases[] = {{10, 12, 20, 7}, {700, 530, -1, -1}, {0, 0, 1, 1}};
     for (const Case& c : cases) {
         CRenderObjQuad quad;
-        // The screen projection keeps depths 0 to -1 (right-handed).
         quad.Setup({c.x, c.y, -0.5f, c.width, c.height, tile});
-        CRender::BeginFrame(true);
-        RENDERSTATE_Push(4, 2); // screen space: points are pixels
-        RENDERSTATE_Push(1, 0);
-        viewPort.Begin();
-        viewPort.Clear();
-        quad.Render();
-        viewPort.End();
-        RENDERSTATE_Pop(1);
-        RENDERSTATE_Pop(4);
-        CRender::EndFrame(true);
+        ScreenFrame([&] { quad.Render(); });
         const float w = c.width < 0 ? 8 : c.width, h = c.height < 0 ? 8 : c.height;
         const int left = int(c.x), top = int(c.y), right = int(c.x + w) - 1,
                   bottom = int(c.y + h) - 1;
@@ -557,18 +562,11 @@ TEST_F(RenderOnOpenGL, TwoVariationsDrawnByTwoObjectsShowTheirOwnTextures) {
     for (CRenderObjFastModel* o : {&left, &right}) {
         o->transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 1, 0, o == &left ? 100.0f : 300.0f,
                                  100, -0.5f, 1);
-        o->SetRenderState(1, 0); // depth test always
     }
-    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
-    CRender::BeginFrame(true);
-    RENDERSTATE_Push(4, 2);
-    viewPort.Begin();
-    viewPort.Clear();
-    left.Render();
-    right.Render();
-    viewPort.End();
-    RENDERSTATE_Pop(4);
-    CRender::EndFrame(true);
+    ScreenFrame([&] {
+        left.Render();
+        right.Render();
+    });
     EXPECT_EQ(Pixel(120, 120), 0xFF0000u);
     EXPECT_EQ(Pixel(320, 120), 0x00FF00u);
     EXPECT_EQ(Pixel(200, 120), 0u);
@@ -599,17 +597,7 @@ TEST_F(RenderOnOpenGL, FiftyInstancesOfAGroupDrawAtTheirPlaces) {
         // Ten columns and five rows of 10-pixel squares, 60 pixels apart.
         for (int i = 0; i < 50; ++i)
             crowd.SetTransform(i, 20.0f + 60 * (i % 10), 20.0f + 60 * (i / 10), -0.5f, 0, 10, 0);
-        CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
-        CRender::BeginFrame(true);
-        RENDERSTATE_Push(4, 2);
-        RENDERSTATE_Push(1, 0);
-        viewPort.Begin();
-        viewPort.Clear();
-        crowd.Render();
-        viewPort.End();
-        RENDERSTATE_Pop(1);
-        RENDERSTATE_Pop(4);
-        CRender::EndFrame(true);
+        ScreenFrame([&] { crowd.Render(); });
         EXPECT_EQ(ZQGL::InstancePool::GetGroup(0)->drawnCount, 50);
         for (int i = 0; i < 50; ++i) {
             const int x = 20 + 60 * (i % 10), y = 20 + 60 * (i / 10);
@@ -637,18 +625,9 @@ TEST_F(RenderOnOpenGL, AWrittenBoxDrawsItsTextureInItsMaterialColour) {
     ASSERT_EQ(crate.partCount, 1) << Printed();
     crate.BindAllTextures(red.GetTAR());
     crate.SetColour(0, 0xFFFFFFFF);
-    crate.SetRenderState(1, 0);
     // 40 pixels wide at (500, 300), flat enough for the screen's depth range.
     crate.transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0.01f, 0, 500, 300, -0.5f, 1);
-    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
-    CRender::BeginFrame(true);
-    RENDERSTATE_Push(4, 2);
-    viewPort.Begin();
-    viewPort.Clear();
-    crate.Render();
-    viewPort.End();
-    RENDERSTATE_Pop(4);
-    CRender::EndFrame(true);
+    ScreenFrame([&] { crate.Render(); });
     EXPECT_EQ(Pixel(500, 300), 0xFF0000u);
     EXPECT_EQ(Pixel(485, 315), 0xFF0000u);
     EXPECT_EQ(Pixel(530, 300), 0u);

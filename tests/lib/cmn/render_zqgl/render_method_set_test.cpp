@@ -22,9 +22,7 @@ class MethodSetTest : public RenderLayerTest {
 protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
-        WriteFile("gamedata/zqglrm.o", rmwrite::BuildRenderMethodSet().Write());
-        ASSERT_TRUE(CRender::Init(false));
-        ASSERT_TRUE(CRender::InitMode(800, 600, kShellWindow, false, 0));
+        OpenWith(rmwrite::BuildRenderMethodSet().Write());
     }
     void TearDown() override {
         for (auto& [p, n] : blocks)
