@@ -621,6 +621,36 @@ bool ParseDeclaration(const uint32_t* tokens, std::vector<VertexElement>* out) {
     return false;
 }
 
+// The vertex format whose generated program reads the same inputs as a
+// declaration processed without a function: registers 0 position (3 or 4
+// floats, w taken as 1), 3 normal (3 floats), 5 diffuse and 6 specular
+// (colours), 7 onward texture coordinates (2 floats, from the first set on,
+// none skipped). 0 for a declaration outside that.
+uint32_t FixedFormatOf(const std::vector<VertexElement>& elements) {
+    uint32_t format = 0, textures = 0, seen = 0;
+    for (const VertexElement& e : elements) {
+        if (seen & (1u << e.reg))
+            return 0;
+        seen |= 1u << e.reg;
+        if (e.reg == 0 && (e.type == 2 || e.type == 3))
+            format |= 0x002;
+        else if (e.reg == 3 && e.type == 2)
+            format |= 0x010;
+        else if (e.reg == 5 && e.type == 4)
+            format |= 0x040;
+        else if (e.reg == 6 && e.type == 4)
+            format |= 0x080;
+        else if (e.reg >= 7 && e.reg <= 14 && e.type == 1)
+            ++textures;
+        else
+            return 0;
+    }
+    const uint32_t textureRegisters = (seen >> 7) & 0xFF;
+    if (!(format & 0x002) || textureRegisters != (1u << textures) - 1)
+        return 0;
+    return format | textures << 8;
+}
+
 // The GLSL text inside shader function tokens: version token, one comment
 // token holding "GLSL330\0" and the source, end token.
 bool ShaderSource(const uint32_t* tokens, uint32_t versionMask, std::string* source) {
@@ -870,8 +900,11 @@ private:
     GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
     // The generated programs for the current states; null (0) for a vertex
     // format this backend does not take.
-    const VertexProgram* FixedVertexProgram();
+    const VertexProgram* FixedVertexProgram(uint32_t format);
     GLuint FixedPixelShader();
+    // The vertex format the generated programs process: the bound format, or
+    // the stand-in format of a declaration without a function; 0 otherwise.
+    uint32_t FixedFormat() const;
     void SendFixedVertexUniforms(GLuint program, const VertexProgram& vs);
     void SendPixelUniforms(GLuint program);
     GfxMatrix Transform(uint32_t state) const;
@@ -920,7 +953,11 @@ private:
         std::vector<VertexElement> elements;
         GLuint shader;
         uint32_t blendMatrices = 0; // world matrices a blending program takes
+        // A declaration without a function: the generated programs process it
+        // as this vertex format, reading its inputs from the declared streams.
+        uint32_t fixedFormat = 0;
     };
+    VertexProgram declared_; // the generated program over the bound declaration
     std::map<uint32_t, VertexProgram> vertexShaders_;
     std::map<uint32_t, GLuint> pixelShaders_;
     std::map<std::string, VertexProgram> fixedVertex_; // by the bytes of their state keys
@@ -1585,9 +1622,19 @@ GfxResult GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32
                                        uint32_t* handle, uint32_t) {
     if (!handle || !declaration)
         return ERR_INVALIDCALL;
-    if (!function)
-        return E_NOTIMPL; // fixed-function processing of a declaration
     VertexProgram program;
+    if (!function) {
+        // Fixed-function processing of a declaration.
+        if (!ParseDeclaration(declaration, &program.elements))
+            return ERR_INVALIDCALL;
+        program.fixedFormat = FixedFormatOf(program.elements);
+        if (!program.fixedFormat)
+            return E_NOTIMPL;
+        program.shader = 0;
+        *handle = ++nextVertexShader_;
+        vertexShaders_[*handle] = std::move(program);
+        return OK;
+    }
     std::string source;
     if (!ParseDeclaration(declaration, &program.elements) ||
         !ShaderSource(function, 0xFFFE0000u, &source))
@@ -1610,7 +1657,8 @@ GfxResult GlDevice::DeleteVertexShader(uint32_t handle) {
             gl_.DeleteProgram(p->second), p = programs_.erase(p);
         else
             ++p;
-    gl_.DeleteShader(it->second.shader);
+    if (it->second.shader)
+        gl_.DeleteShader(it->second.shader);
     vertexShaders_.erase(it);
     if (vertexShader_ == handle)
         vertexShader_ = 0;
@@ -1828,10 +1876,20 @@ void GlDevice::ApplyStates() {
 
 GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     const VertexProgram* vs = nullptr;
+    const uint32_t fixedFormat = FixedFormat();
     if (vertexShader_ < 0x10000) {
-        vs = FixedVertexProgram();
+        vs = FixedVertexProgram(fixedFormat);
     } else if (auto it = vertexShaders_.find(vertexShader_); it != vertexShaders_.end()) {
         vs = &it->second;
+        if (fixedFormat) {
+            // The generated program, fed from the declared streams.
+            const VertexProgram* generated = FixedVertexProgram(fixedFormat);
+            if (!generated)
+                return E_NOTIMPL;
+            declared_ = *generated;
+            declared_.elements = it->second.elements;
+            vs = &declared_;
+        }
     }
     if (!vs)
         return E_NOTIMPL;
@@ -1847,7 +1905,7 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "c"), 96, &vertexConstants_[0][0]);
     gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
     gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
-    if (vertexShader_ < 0x10000)
+    if (fixedFormat)
         SendFixedVertexUniforms(program, *vs);
     SendPixelUniforms(program);
     for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
@@ -1959,8 +2017,14 @@ void ColourOf(uint32_t argb, float out[4]) {
 // pre-transformed ones are pixels whose centres lie on whole numbers, and depth
 // 0..1; blended ones through several world matrices. Lit by the enabled lights
 // and the material.
-const GlDevice::VertexProgram* GlDevice::FixedVertexProgram() {
-    const uint32_t format = vertexShader_;
+uint32_t GlDevice::FixedFormat() const {
+    if (vertexShader_ < 0x10000)
+        return vertexShader_;
+    auto it = vertexShaders_.find(vertexShader_);
+    return it == vertexShaders_.end() ? 0 : it->second.fixedFormat;
+}
+
+const GlDevice::VertexProgram* GlDevice::FixedVertexProgram(uint32_t format) {
     if (!glfixed::TakesFormat(format))
         return nullptr;
     const uint32_t* rs = renderStates_;
@@ -2043,7 +2107,7 @@ GLuint GlDevice::FixedPixelShader() {
         stage.resultArg = st[TSS_RESULTARG] == 5 ? 5 : 1;
         stage.textured = textures_[s] != nullptr;
         const uint32_t flags = st[TSS_TEXTURETRANSFORMFLAGS];
-        stage.projected = vertexShader_ < 0x10000 && (flags & 0x100) ? flags & 0xFF : 0;
+        stage.projected = FixedFormat() != 0 && (flags & 0x100) ? flags & 0xFF : 0;
         key.stages = s + 1;
     }
     key.specularAdd = renderStates_[RS_SPECULARENABLE] != 0;

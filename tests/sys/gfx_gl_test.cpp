@@ -160,6 +160,54 @@ TEST_F(GlDeviceTest, TransformedFormatGoesThroughWorldViewProjection) {
     EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), E_NOTIMPL);
 }
 
+TEST_F(GlDeviceTest, ADeclarationWithoutAFunctionFeedsTheFixedPipelineFromSeveralStreams) {
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    GfxMatrix world{};
+    for (int i = 0; i < 4; ++i)
+        world.m[i][i] = 1;
+    world.m[3][0] = 0.5f; // moved right by a quarter of the screen
+    ASSERT_EQ(device->SetTransform(TS_WORLD, &world), OK);
+    // Positions (4 floats) in stream 0, colours in stream 1.
+    const float positions[3][4] = {
+        {-0.25f, -0.25f, 0.5f, 1}, {0.25f, -0.25f, 0.5f, 1}, {0.0f, 0.25f, 0.5f, 1}};
+    const uint32_t colours[3] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+    GfxVertexBuffer *a = nullptr, *b = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof positions, USAGE_WRITEONLY, 0, POOL_MANAGED, &a),
+              OK);
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof colours, USAGE_WRITEONLY, 0, POOL_MANAGED, &b), OK);
+    uint8_t* at = nullptr;
+    ASSERT_EQ(a->Lock(0, 0, &at, 0), OK);
+    std::memcpy(at, positions, sizeof positions);
+    a->Unlock();
+    ASSERT_EQ(b->Lock(0, 0, &at, 0), OK);
+    std::memcpy(at, colours, sizeof colours);
+    b->Unlock();
+    const uint32_t declaration[] = {0x20000000, 0x40030000, 0x20000001, 0x40040005, 0xFFFFFFFF};
+    uint32_t handle = 0;
+    ASSERT_EQ(device->CreateVertexShader(declaration, nullptr, &handle, 0), OK);
+    ASSERT_EQ(device->SetVertexShader(handle), OK);
+    device->SetStreamSource(0, a, 16);
+    device->SetStreamSource(1, b, 4);
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 0, 1), OK) << system->LastError();
+    std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+    EXPECT_EQ(pixels[300 * 800 + 600] & 0xFFFFFF, 0x00FF00u); // through the world transform
+    EXPECT_EQ(pixels[300 * 800 + 400] & 0xFFFFFF, 0u);
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetStreamSource(1, nullptr, 0);
+    EXPECT_EQ(device->DeleteVertexShader(handle), OK);
+    a->Release();
+    b->Release();
+
+    // Inputs the fixed pipeline has no place for are refused.
+    const uint32_t blend[] = {0x20000000, 0x40020000, 0x40000001, 0xFFFFFFFF};
+    const uint32_t gap[] = {0x20000000, 0x40020000, 0x40010008, 0xFFFFFFFF}; // second set alone
+    const uint32_t noPosition[] = {0x20000000, 0x40040005, 0xFFFFFFFF};
+    for (const uint32_t* refused : {blend, gap, noPosition})
+        EXPECT_EQ(device->CreateVertexShader(refused, nullptr, &handle, 0), E_NOTIMPL);
+}
+
 // Fixed-function processing: a quad over the pixels (8, 8) to (24, 24), and
 // the colour at its centre.
 struct FixedFunctionTest : GlDeviceTest {

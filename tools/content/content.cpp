@@ -2,12 +2,12 @@
 
 #include "content/aidata.h"
 #include "content/json.h"
-#include "elfwrite/elfwrite.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
+#include "rmwrite/rmset.h"
 #include "shapewrite/shape_writer.h"
 #include "vivwrite/archive_writer.h"
 
@@ -988,19 +988,11 @@ goalcovwrite::Step Rasterise(const std::vector<V3>& points) {
     return step;
 }
 
-// What the render layer reads at its first mode: the render-methods object
-// (no model of this tree asks for a method, so it holds the layer's shader
-// constants only), and the loading bar's four images, the third being the
+// What the render layer reads at its first mode: the render-method set that
+// models draw with, and the loading bar's four images, the third being the
 // strip that scrolls.
 void BuildRenderFiles(Tree* tree) {
-    elfwrite::ObjectWriter methods;
-    const std::uint16_t data = methods.AddSection(".data");
-    methods.AddSymbol("words", data, 0, 8);
-    for (const char* name : {"ColourScaleFactor", "gShadowColour"}) {
-        const std::uint32_t offset = methods.AppendWord(data, 0);
-        methods.AddRelocation(data, offset, methods.AddUndefined(name));
-    }
-    (*tree)["gamedata/zqglrm.o"] = methods.Write();
+    (*tree)["gamedata/zqglrm.o"] = rmwrite::BuildRenderMethodSet().Write();
 
     shapewrite::ShapeArchiveWriter bar;
     for (int i = 0; i < 4; ++i) {

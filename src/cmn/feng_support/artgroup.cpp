@@ -2,10 +2,12 @@
 
 #include "cmn/feng_support/fepackager.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/files/viv.h"
+#include "lib/platform/images/shapearchive.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/text/fehash.h"
 
@@ -47,6 +49,28 @@ CTextureLibrary* make_library(void* buffer, std::uint32_t size) {
     return library;
 }
 
+// The member of an archive in memory, unpacked into a new buffer; null when
+// it is missing or does not unpack.
+void* unpack_member(const void* archive, std::uint32_t size, const char* member, const char* tag,
+                    std::uint32_t* unpackedSize) {
+    std::uint32_t offset = 0, length = 0;
+    if (!archive || !member || !VIV_findentry(archive, size, member, -1, &offset, &length) ||
+        offset > size || length > size - offset)
+        return nullptr;
+    return FEPACKAGER_Unpack(static_cast<const std::uint8_t*>(archive) + offset, length, tag,
+                             unpackedSize, true);
+}
+
+// Whether a member name of the archive hashes to the value.
+bool archive_has_name(const void* archive, std::uint32_t size, std::uint32_t hash) {
+    const int count = int(VIV_entrycount(archive, size));
+    char member[256];
+    for (int i = 0; i < count; ++i)
+        if (VIV_entryname(archive, size, i, member, sizeof member) && FEHashUpper(member) == hash)
+            return true;
+    return false;
+}
+
 void free_library(CTextureLibrary*& library) {
     delete library;
     library = nullptr;
@@ -76,6 +100,121 @@ const char* ARTGROUP_ArchiveName(int index) {
 
 int ARTGROUP_ArchiveKind(int index) {
     return index >= 0 && index < CArtGroupTable::kArchives ? kArchiveTable[index].kind : -1;
+}
+
+std::uint32_t BANK_GetEntryCount(const CTextureLibrary* library) {
+    if (!library)
+        return 0;
+    std::uint32_t count = std::uint32_t(library->GetNumTextures());
+    for (int i = library->GetNumTextures(); library->GetTexture(i) != nullptr; ++i)
+        ++count;
+    return count;
+}
+
+CArtGroupPermanent::CArtGroupPermanent(int row, const void* archive, std::uint32_t size,
+                                       const char* member)
+    : CArtGroup(row) {
+    std::uint32_t unpackedSize = 0;
+    if (void* unpacked = unpack_member(archive, size, member, "Art Group Perm", &unpackedSize))
+        library_ = make_library(unpacked, unpackedSize);
+}
+
+CArtGroupPermanent::~CArtGroupPermanent() {
+    Shutdown();
+}
+
+CTexture* CArtGroupPermanent::GetTexture(int index) {
+    return library_ ? library_->GetTexture(index) : nullptr;
+}
+
+bool CArtGroupPermanent::ContainsName(std::uint32_t) {
+    return BANK_GetEntryCount(library_) != 0;
+}
+
+void CArtGroupPermanent::Shutdown() {
+    free_library(library_);
+}
+
+CArtGroupFromRam::CArtGroupFromRam(int row, const void* archive, std::uint32_t size,
+                                   const char* member)
+    : CArtGroup(row), archive_(archive), size_(size), member_(member ? member : "") {}
+
+CArtGroupFromRam::~CArtGroupFromRam() {
+    ReleaseTextures();
+}
+
+CTexture* CArtGroupFromRam::GetTexture(int index) {
+    if (!library_) {
+        std::uint32_t unpackedSize = 0;
+        void* unpacked =
+            unpack_member(archive_, size_, member_.c_str(), "tempShape", &unpackedSize);
+        ++loads_;
+        library_ = unpacked ? make_library(unpacked, unpackedSize) : nullptr;
+    }
+    return library_ ? library_->GetTexture(index) : nullptr;
+}
+
+bool CArtGroupFromRam::ContainsName(std::uint32_t hash) {
+    return archive_has_name(archive_, size_, hash);
+}
+
+void CArtGroupFromRam::ReleaseTextures() {
+    free_library(library_);
+}
+
+CArtGroupNonViv::CArtGroupNonViv(int row, const char* fileName)
+    : CArtGroup(row), fileName_(fileName ? fileName : "") {
+    CRender::GetAllocator()->PushPool(kLoadFlags);
+    file_ = new CTextureFile(fileName_.c_str(), 0);
+    CRender::GetAllocator()->PopPool();
+}
+
+CArtGroupNonViv::~CArtGroupNonViv() {
+    Shutdown();
+}
+
+bool CArtGroupNonViv::Loaded() const {
+    return file_ && file_->GetArchive();
+}
+
+CTexture* CArtGroupNonViv::GetTexture(int index) {
+    if (!Loaded())
+        return nullptr;
+    if (!library_) {
+        CRender::GetAllocator()->PushPool(kLoadFlags);
+        library_ = new CTextureLibrary(1, 0);
+        if (library_) {
+            library_->SetTextureFile(0, file_, false);
+            library_->CreateTextures();
+        }
+        CRender::GetAllocator()->PopPool();
+    }
+    return library_ ? library_->GetTexture(index) : nullptr;
+}
+
+bool CArtGroupNonViv::ContainsName(std::uint32_t hash) {
+    if (!Loaded())
+        return false;
+    const std::uint32_t count = SHAPE_archivecount(file_->GetArchive(), file_->GetArchiveSize());
+    char name[8];
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (SHAPE_entryname(file_->GetArchive(), file_->GetArchiveSize(), i, name) &&
+            FEHashUpper(name) == hash)
+            return true;
+    return false;
+}
+
+void CArtGroupNonViv::ReleaseTextures() {
+    free_library(library_);
+    if (file_)
+        file_->ReleaseTextures();
+}
+
+void CArtGroupNonViv::Shutdown() {
+    ReleaseTextures();
+    if (file_)
+        delete file_;
+    file_ = nullptr;
 }
 
 CArtGroupFromCD::CArtGroupFromCD(int row, const char* archive, const void* directory,
@@ -267,21 +406,32 @@ bool ARTGROUP_Create(CArtGroupTable* table, int row) {
             table->groups[row] = new CArtGroupFromCD(row, entry.name, slot, slotSize);
         return true;
     }
-    if (entry.kind == 3) {
-        if (!slot) {
-            slot = FILELOC_loadnoprompt(entry.name, kLoadFlags, &slotSize);
-            if (slot && VIV_problem(slot, slotSize, slotSize)) {
-                HEAP_free(slot);
-                slot = nullptr;
-            }
-            if (!slot)
-                return false;
+    if (entry.kind == 4) {
+        table->groups[row] = new CArtGroupNonViv(row, table->memberNames[row].c_str());
+        return true;
+    }
+    // Kinds 0, 1 and 3 read the whole archive into its slot.
+    if (!slot) {
+        slot = FILELOC_loadnoprompt(entry.name, kLoadFlags, &slotSize);
+        if (slot && VIV_problem(slot, slotSize, slotSize)) {
+            HEAP_free(slot);
+            slot = nullptr;
         }
+        if (!slot)
+            return false;
+    }
+    if (entry.kind == 3) {
         table->groups[row] = new CArtGroupSharedPack(row, slot, slotSize);
         HEAP_free(slot);
         slot = nullptr;
         slotSize = 0;
         return true;
     }
-    return false; // kinds 0, 1 and 4 are named by no row
+    // Kinds 0 and 1 keep it there.
+    const char* member = table->memberNames[row].c_str();
+    if (entry.kind == 0)
+        table->groups[row] = new CArtGroupPermanent(row, slot, slotSize, member);
+    else
+        table->groups[row] = new CArtGroupFromRam(row, slot, slotSize, member);
+    return true;
 }

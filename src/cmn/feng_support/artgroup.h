@@ -28,6 +28,68 @@ public:
     int row;
 };
 
+// Kind 0: one member of an archive made into a library at construction; its
+// textures stay until the group shuts down.
+class CArtGroupPermanent : public CArtGroup {
+public:
+    // The archive stays the table's (the member is unpacked into a buffer of
+    // the group's own).
+    CArtGroupPermanent(int row, const void* archive, std::uint32_t size, const char* member);
+    ~CArtGroupPermanent() override;
+
+    CTexture* GetTexture(int index) override;
+    // Whether the library holds any texture (its entry count).
+    bool ContainsName(std::uint32_t hash) override;
+    void Shutdown() override;
+
+private:
+    CTextureLibrary* library_ = nullptr;
+};
+
+// Kind 1: an archive image in memory whose member becomes a library on the
+// first request and again after a release.
+class CArtGroupFromRam : public CArtGroup {
+public:
+    CArtGroupFromRam(int row, const void* archive, std::uint32_t size, const char* member);
+    ~CArtGroupFromRam() override;
+
+    CTexture* GetTexture(int index) override;
+    bool ContainsName(std::uint32_t hash) override;
+    void ReleaseTextures() override;
+    void Shutdown() override { ReleaseTextures(); }
+
+    // Members unpacked so far.
+    int Loads() const { return loads_; }
+
+private:
+    const void* archive_;
+    std::uint32_t size_;
+    std::string member_;
+    CTextureLibrary* library_ = nullptr;
+    int loads_ = 0;
+};
+
+// Kind 4: an image archive file of its own (not in a big file), loaded at
+// construction; its textures are made on the first request.
+class CArtGroupNonViv : public CArtGroup {
+public:
+    CArtGroupNonViv(int row, const char* fileName);
+    ~CArtGroupNonViv() override;
+
+    CTexture* GetTexture(int index) override;
+    // Whether any image of the file is named so that it hashes to the value.
+    bool ContainsName(std::uint32_t hash) override;
+    void ReleaseTextures() override;
+    void Shutdown() override;
+
+    bool Loaded() const;
+
+private:
+    std::string fileName_;
+    CTextureFile* file_ = nullptr;
+    CTextureLibrary* library_ = nullptr;
+};
+
 // Kind 2: one member of a disc archive at a time, read through its directory.
 class CArtGroupFromCD : public CArtGroup {
 public:
@@ -108,6 +170,10 @@ public:
     std::uint32_t archiveSizes[kArchives] = {};
     bool releasedSources = false;
 };
+
+// The entry count of a loaded bank: for a texture library, the textures it
+// holds. 0 for none.
+std::uint32_t BANK_GetEntryCount(const CTextureLibrary* library);
 
 // Archive index, archive file and kind of a row and of an archive index.
 int ARTGROUP_RowArchive(int row);

@@ -486,7 +486,8 @@ bool SameFunction(const VertexShader* v, const uint32_t* function, uint32_t coun
 
 uint32_t CreateDeviceVertexShader(const VertexShader* v) {
     sys::GfxDevice* device = GetD3DDevice();
-    if (!device || !v->function)
+    // A declaration without a function is processed by the fixed pipeline.
+    if (!device || (!v->function && !v->declaration))
         return 0;
     bool software = !Device::HasHardwareVertexShaders();
     if (Device* current = GetCurrentDevice())
@@ -621,7 +622,7 @@ void ReleaseVertexShaders() {
 
 void RestoreVertexShaders() {
     for (VertexShader* v = gVertexShaders; v; v = v->next) {
-        if (v->isFormat || !v->function || v->handle)
+        if (v->isFormat || (!v->function && !v->declaration) || v->handle)
             continue;
         uint32_t old = LostHandleOf(gLostVertex, v);
         v->handle = CreateDeviceVertexShader(v);

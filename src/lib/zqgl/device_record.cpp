@@ -1,12 +1,13 @@
 #include "lib/zqgl/device_record.h"
 
 #include "lib/platform/core/cpu.h"
+#include "lib/zqgl/builtin_methods.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
-#include "lib/zqgl/render_context.h"
 #include "lib/zqgl/model.h"
+#include "lib/zqgl/render_context.h"
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/render_method_constants.h"
 #include "lib/zqgl/symbol_pool.h"
@@ -125,6 +126,7 @@ bool InitDevice() {
     ViewPortMatrices::RegisterMatrixSymbols();
     CreateFailShape();
     RegisterTARTypes();
+    CreateBuiltInMethods();
     // The loader constructs render methods before everything else.
     ObjectTypeRegistry& objects = GetObjectTypeRegistry();
     if (!objects.FindConstructor("RenderMethod"))

@@ -253,6 +253,9 @@ bool ETTObject::ReadAssignment(ETTStateAssignment& out) {
         if (out.kind == 6) {
             if (c > 0)
                 out.vertexShader = VertexShader::Create(declaration_.data(), tokens, uint32_t(c));
+            else if (c == 0 && !declaration_.empty())
+                // The fixed pipeline over the effect's declaration (several streams).
+                out.vertexShader = VertexShader::Create(declaration_.data(), nullptr, 0);
             return true;
         }
         const sys::GfxCaps* caps = Caps();

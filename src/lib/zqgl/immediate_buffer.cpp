@@ -4,6 +4,7 @@
 #include "lib/zqgl/device_buffers.h"
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
@@ -216,6 +217,7 @@ int32_t ImmediateBuffer::Flush() {
         if (const CFMatrix4* projection = ViewPortMatrices::Get(ViewPortMatrices::Projection))
             d3d->SetTransform(sys::gfx::TS_PROJECTION,
                               reinterpret_cast<const sys::GfxMatrix*>(projection));
+        ForgetProgramTransforms();
     }
     const int32_t result = DrawPrimitiveUP(uint32_t(count), vertices, stride);
     count = 0;

@@ -47,7 +47,8 @@ void InstanceGroup::SetupVariables(Model* m) {
     variableCount = count;
 }
 
-void InstanceGroup::SetVariable(const char* name, const void* data, uint32_t newValue) {
+void InstanceGroup::SetVariable(const char* name, const void* data, uint32_t newValue,
+                                uint32_t stride) {
     if (!name)
         return;
     if (std::strcmp(name, "InstanceStates") == 0) {
@@ -62,6 +63,7 @@ void InstanceGroup::SetVariable(const char* name, const void* data, uint32_t new
         if (variables[i].name && std::strcmp(variables[i].name, name) == 0) {
             variables[i].data = static_cast<const uint8_t*>(data);
             variables[i].value = uint16_t(newValue);
+            variables[i].stride = stride != 0 ? stride : variables[i].size;
             return;
         }
 }

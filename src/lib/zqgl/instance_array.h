@@ -22,14 +22,16 @@ struct InstanceState {
 };
 static_assert(sizeof(InstanceState) == 4);
 
-// A model variable with the per-instance data that feeds it: `size` bytes an
-// instance, instance a's at data + a x size, copied to the target before it draws.
+// A model variable with the per-instance data that feeds it: instance a's
+// record at data + a x stride, of which the first min(size, stride) bytes are
+// copied to the target before it draws (the rest of the target keeps its bytes).
 struct InstanceVariable {
     uint16_t value;
     uint16_t size;
     const uint8_t* data; // null until set
     uint8_t* target;
     const char* name;
+    uint32_t stride; // bytes from one instance's data to the next
 };
 
 class InstanceGroup : public HookAllocated {
@@ -47,8 +49,10 @@ public:
     // Accepted only below the device's primitive limit (and above 0).
     bool SetMaxInstances(int32_t n);
     // "InstanceStates" and "InstanceMatrices" set those arrays; another name
-    // gives its first variable the data and the value.
-    void SetVariable(const char* name, const void* data, uint32_t value);
+    // gives its first variable the data and the value. `stride` is the bytes
+    // of one instance's record in data (0: the variable's size), so that an
+    // array of smaller records is never read past its end.
+    void SetVariable(const char* name, const void* data, uint32_t value, uint32_t stride = 0);
     // Counts afresh and draws the model for instances first .. first + count - 1.
     bool Draw(int32_t first, int32_t count);
 

@@ -374,8 +374,8 @@ bool Model::DrawInstances(InstanceGroup* group, int32_t first, int32_t count) {
         for (int32_t v = 0; v < group->variableCount; ++v) {
             const InstanceVariable& variable = group->variables[v];
             if (variable.data && variable.target)
-                std::memcpy(variable.target, variable.data + std::size_t(a) * variable.size,
-                            variable.size);
+                std::memcpy(variable.target, variable.data + std::size_t(a) * variable.stride,
+                            std::min<std::size_t>(variable.size, variable.stride));
         }
         PublishModelMatrix(matrix);
         ExecuteItems(it->second);

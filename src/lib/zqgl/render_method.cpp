@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ZQGL {
@@ -42,6 +43,9 @@ constexpr uint32_t kMaxPalette = 20;
 
 Addr32 gBuiltIns = 0;
 Addr32 gPending = 0;
+// Every copy not destroyed yet, so that an owner that outlives the library's
+// shut-down does not free its copy twice.
+std::unordered_set<Addr32> gCopies;
 uint32_t gCopyIndex = 0;
 
 struct DrawHeader {
@@ -1140,6 +1144,19 @@ RenderMethod* RenderMethod::CreateBuiltIn(const uint32_t* pcode, uint32_t pcodeW
     return m;
 }
 
+RenderMethod* RenderMethod::FindBuiltIn(const char* name) {
+    for (Addr32 a = gBuiltIns; a && name; a = At<RenderMethod>(a)->next) {
+        RenderMethod* m = At<RenderMethod>(a);
+        if (std::strcmp(At<char>(m->name), name) == 0)
+            return m;
+    }
+    return nullptr;
+}
+
+void ForgetProgramTransforms() {
+    gExec.viewProjectionReset = false;
+}
+
 RenderMethod* RenderMethod::CreateCopy(RenderMethod* parent) {
     if (!parent || !ARENA_contains(parent))
         return nullptr;
@@ -1156,6 +1173,7 @@ RenderMethod* RenderMethod::CreateCopy(RenderMethod* parent) {
     m->slotArgument = -1;
     m->next = gPending;
     gPending = ARENA_toaddr(m);
+    gCopies.insert(gPending);
     if (parent->GetEffect())
         CompletePending();
     return m;
@@ -1236,11 +1254,19 @@ void RenderMethod::ReleaseCopy() {
     pcode = 0;
 }
 
+void RenderMethod::DestroyCopy(RenderMethod* copy) {
+    if (!copy || gCopies.erase(ARENA_toaddr(copy)) == 0)
+        return;
+    copy->ReleaseCopy();
+    Free(copy, sizeof *copy);
+}
+
 void RenderMethod::DestroyBuiltIns() {
     while (gPending) {
         RenderMethod* m = At<RenderMethod>(gPending);
         gPending = m->next;
         m->ReleaseCopy();
+        gCopies.erase(ARENA_toaddr(m));
         Free(m, sizeof *m);
     }
     // Live copies are no longer in the pending list: release them too.
@@ -1249,6 +1275,7 @@ void RenderMethod::DestroyBuiltIns() {
         if (m->copyFlag && it->second.ownedProgram != nullptr) {
             FreeLive(m, it->second);
             it = gLive.erase(it);
+            gCopies.erase(ARENA_toaddr(m));
             Free(m, sizeof *m);
         } else {
             ++it;
@@ -1515,7 +1542,8 @@ bool RenderMethod::CheckArguments(const uint32_t* block, uint32_t entries,
             return true; // a missing entry reads nothing
         const Addr32 data = block[2 + 2 * entry];
         return data != 0 && !(data & 3) && bytes <= 0x40000000u &&
-               loader.Contains(data, uint32_t(bytes));
+               (loader.Contains(data, uint32_t(bytes)) ||
+                PublishedBlocks::Contains(data, uint32_t(bytes)));
     };
     if (!check(0, sizeof(DrawHeader)))
         return fail("draw header outside the image");

@@ -42,6 +42,8 @@ struct RenderMethod {
     static RenderMethod* CreateBuiltIn(const uint32_t* pcode, uint32_t pcodeWords,
                                        const uint32_t* effect, uint32_t effectWords,
                                        bool sharedStreams, const char* name);
+    // The built-in method of that name, null when there is none.
+    static RenderMethod* FindBuiltIn(const char* name);
     // A copy of a parent: made at once when the parent's effect exists, else
     // waiting in the pending list.
     static RenderMethod* CreateCopy(RenderMethod* parent);
@@ -52,6 +54,9 @@ struct RenderMethod {
     // Destroys every built-in method and copy (library shut-down).
     static void DestroyBuiltIns();
     void ReleaseCopy();
+    // Releases and frees a copy made by CreateCopy; nothing when the
+    // library's shut-down destroyed it already.
+    static void DestroyCopy(RenderMethod* copy);
 
     // Runs the section of the selected slot over an argument block: one word
     // (the method), then `entries` pairs (count, Addr32 data).
@@ -103,6 +108,10 @@ bool StripRepeatedSetup(uint32_t* holder, int instance);
 void* DuplicateCoordinates(int copies, uint32_t flags, uint32_t stride, uint32_t bytes,
                            const void* source, uint32_t* blockBytes);
 } // namespace PCode
+
+// Opcode 62 resets view and projection once after a program sets them; code
+// that sets them on the device itself calls this so the next 62 resets again.
+void ForgetProgramTransforms();
 
 // Which copy of multi-copy streams the next executions use.
 void SetStreamCopyIndex(uint32_t index);

@@ -60,6 +60,7 @@ bool Publish() {
     Addr32 base = ARENA_toaddr(gBlock);
     for (const Symbol& s : kSymbols)
         GetSymbolPool().Add(s.name, base + Addr32(s.offset));
+    PublishedBlocks::Add(base, sizeof(Block));
     return true;
 }
 
@@ -68,6 +69,7 @@ void Withdraw() {
         return;
     for (const Symbol& s : kSymbols)
         GetSymbolPool().Remove(s.name);
+    PublishedBlocks::Remove(ARENA_toaddr(gBlock));
     Free(gBlock, sizeof(Block));
     gBlock = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include "lib/zqgl/hooks.h"
 
+#include <vector>
+
 namespace ZQGL {
 
 namespace {
@@ -12,6 +14,35 @@ const char kTableTag[] = "ZQGL::SymbolPool::mpSymbolTable";
 std::uint32_t gDefaultCapacity = 256;
 
 } // namespace
+
+namespace PublishedBlocks {
+
+namespace {
+struct Block {
+    Addr32 start;
+    std::uint32_t bytes;
+};
+std::vector<Block> gBlocks;
+} // namespace
+
+void Add(Addr32 start, std::uint32_t bytes) {
+    Remove(start);
+    if (start != 0 && bytes != 0)
+        gBlocks.push_back({start, bytes});
+}
+
+void Remove(Addr32 start) {
+    std::erase_if(gBlocks, [&](const Block& b) { return b.start == start; });
+}
+
+bool Contains(Addr32 address, std::uint32_t bytes) {
+    for (const Block& b : gBlocks)
+        if (address >= b.start && uint64_t(address) + bytes <= uint64_t(b.start) + b.bytes)
+            return true;
+    return false;
+}
+
+} // namespace PublishedBlocks
 
 std::uint32_t GetDefaultSymbolCapacity() {
     return gDefaultCapacity;

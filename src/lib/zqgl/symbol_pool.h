@@ -37,6 +37,16 @@ private:
 // The global pool (lives for the program; Destroy empties it for tests).
 SymbolPool& GetSymbolPool();
 
+// The blocks behind published names (view-port matrices, method constants,
+// the render layer's registers): draw items of loaded objects may read them
+// as well as their own image. Withdrawn before the block goes.
+namespace PublishedBlocks {
+void Add(Addr32 start, std::uint32_t bytes);
+void Remove(Addr32 start);
+// Whether [address, address + bytes) lies inside one published block.
+bool Contains(Addr32 address, std::uint32_t bytes);
+} // namespace PublishedBlocks
+
 // Turns the record at `address`, laid out by the tools, into a live object in
 // place. `size` is the byte size of the record as its symbol gives it; a
 // constructor refuses a record that does not cover its type's record (see

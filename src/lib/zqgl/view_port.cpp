@@ -47,6 +47,7 @@ bool RegisterMatrixSymbols() {
         new (&gMatrices[i]) CFMatrix4(kIdentity);
         GetSymbolPool().Add(kMatrixSymbols[i], ARENA_toaddr(&gMatrices[i]));
     }
+    PublishedBlocks::Add(ARENA_toaddr(gMatrices), std::uint32_t(bytes));
     return true;
 }
 
@@ -55,6 +56,7 @@ void Withdraw() {
         return;
     for (const char* name : kMatrixSymbols)
         GetSymbolPool().Remove(name);
+    PublishedBlocks::Remove(ARENA_toaddr(gMatrices));
     Free(gMatrices, sizeof(CFMatrix4) * Count);
     gMatrices = nullptr;
 }

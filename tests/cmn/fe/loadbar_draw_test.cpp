@@ -39,7 +39,16 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
     std::vector<std::uint8_t> pixels(4 * 4 * 4, 0x80);
     ASSERT_TRUE(CWindowSnapshot::Get()->MakeTexture(0, pixels.data(), 4, 4, 32));
     CLoadBarCircle::Start(&kLoadBarStartPlacement);
-
+    // Texture names count up from the first one made since the layer opened
+    // (the layer itself makes some first): the strip is the third after it,
+    // the snapshot's, made at its first draw, the fifth.
+    int first = -1;
+    for (const std::string& line : gfx->log)
+        if (first < 0 && line.rfind("CreateTexture", 0) == 0)
+            first = std::stoi(line.substr(line.rfind('#') + 1));
+    ASSERT_GE(first, 0);
+    const std::string strip = "SetTexture 0 texture#" + std::to_string(first + 2),
+                      snapshot = "SetTexture 0 texture#" + std::to_string(first + 4);
     const std::vector<std::string> expected = {
         // The view port's first begin sets its device view ports up, then
         // begins the perspective one and clears it.
@@ -55,7 +64,7 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetViewport 0 0 800 600 0 1",
         "SetRenderState 23 4",
         "SetRenderState 27 0",
-        "SetTexture 0 texture#8",
+        snapshot,
         "DrawPrimitiveUP 5 2 24", // textured: position, colour, coordinates
         // Back to the perspective mode, then the bar's screen-space mode.
         "EndScene",
@@ -72,7 +81,7 @@ TEST_F(LoadBarDrawTest, OneFrameDrawsSnapshotThenBarInsideTheScene) {
         "SetTexture 0 null",
         "DrawPrimitiveUP 5 2 16", // frame: position and colour
         "DrawPrimitiveUP 5 2 16", // field
-        "SetTexture 0 texture#6",
+        strip,
         "DrawPrimitiveUP 5 2 24", // strip
         "SetTexture 0 null",
         "SetTexture 0 null",

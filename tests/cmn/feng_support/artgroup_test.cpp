@@ -94,6 +94,55 @@ TEST_F(ArtGroupTest, SharedPacksMakeEveryMemberAndFreeTheArchive) {
     EXPECT_FALSE(ARTGROUP_Create(table, 3)); // "fe/FE_Art.viv" is not there
 }
 
+TEST_F(ArtGroupTest, ArchivesInMemoryMakeTheirMemberAtOnceOrOnFirstUse) {
+    vivwrite::ArchiveWriter w;
+    w.add("one.fsh", PackedShapes("oneA")).add("two.fsh", PackedShapes("twoB"));
+    ArenaBytes image(w.build());
+    const auto size = std::uint32_t(image.size());
+
+    // Kind 0: made at construction, kept through releases.
+    CArtGroupPermanent permanent(4, image.data(), size, "TWO.FSH");
+    ASSERT_NE(permanent.GetTexture(0), nullptr);
+    EXPECT_STREQ(permanent.GetTexture(0)->GetName(), "twoB");
+    EXPECT_TRUE(permanent.ContainsName(0)); // its library holds textures
+    permanent.ReleaseTextures();
+    EXPECT_NE(permanent.GetTexture(0), nullptr);
+    CArtGroupPermanent missing(4, image.data(), size, "three.fsh");
+    EXPECT_EQ(missing.GetTexture(0), nullptr);
+    EXPECT_FALSE(missing.ContainsName(0));
+
+    // Kind 1: made on the first request, again after a release.
+    CArtGroupFromRam ram(5, image.data(), size, "one.fsh");
+    EXPECT_EQ(ram.Loads(), 0);
+    EXPECT_STREQ(ram.GetTexture(0)->GetName(), "oneA");
+    EXPECT_EQ(ram.GetTexture(1), nullptr);
+    EXPECT_EQ(ram.Loads(), 1);
+    EXPECT_TRUE(ram.ContainsName(FEHashUpper("two.fsh")));
+    EXPECT_FALSE(ram.ContainsName(FEHashUpper("oneA")));
+    ram.ReleaseTextures();
+    EXPECT_STREQ(ram.GetTexture(0)->GetName(), "oneA");
+    EXPECT_EQ(ram.Loads(), 2);
+}
+
+TEST_F(ArtGroupTest, AnImageFileOfItsOwnMakesItsTexturesOnFirstUse) {
+    shapewrite::ShapeImage picture;
+    picture.width = picture.height = 4;
+    picture.pixels.assign(64, 0x40);
+    WriteFile("fe/logo.fsh", shapewrite::ShapeArchiveWriter().add("LOGO", picture).build());
+    CArtGroupNonViv group(6, "fe/logo");
+    ASSERT_TRUE(group.Loaded());
+    EXPECT_TRUE(group.ContainsName(FEHashUpper("logo")));
+    EXPECT_FALSE(group.ContainsName(FEHashUpper("logo.fsh")));
+    CTexture* t = group.GetTexture(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetName(), "LOGO");
+    group.ReleaseTextures();
+    EXPECT_NE(group.GetTexture(0), nullptr) << "made again from the loaded file";
+    CArtGroupNonViv absent(6, "fe/none");
+    EXPECT_FALSE(absent.Loaded());
+    EXPECT_EQ(absent.GetTexture(0), nullptr);
+}
+
 TEST_F(ArtGroupTest, TheRenderShutDownReleasesTheLoadedGroups) {
     ASSERT_TRUE(ARTGROUP_Create(table, 0));
     auto* disc = static_cast<CArtGroupFromCD*>(table->groups[0]);

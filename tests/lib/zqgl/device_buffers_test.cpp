@@ -182,6 +182,7 @@ TEST_F(BufferTest, ABufferWithoutDeviceBufferLocksAsNothing) {
 
 TEST_F(BufferTest, SharedVertexShaderDiesAfterBothRelease) {
     ModeSet();
+    const uint32_t before = ZQGL::VertexShaderCount(); // the built-in methods' own
     uint32_t decl[] = {0x20000000, 0x40020000, 0xFFFFFFFF};
     uint32_t sameDecl[] = {0x20000000, 0x40020000, 0xFFFFFFFF, 0x1234}; // after the end: ignored
     uint32_t tokens[] = {0xFFFE0101, 0xFFFE0002, 0x4C534C47, 0x00303333, 0x0000FFFF};
@@ -198,7 +199,7 @@ TEST_F(BufferTest, SharedVertexShaderDiesAfterBothRelease) {
     b->Release();
     EXPECT_EQ(gfx->Count(del), 1);
     c->Release();
-    EXPECT_EQ(ZQGL::VertexShaderCount(), 0u);
+    EXPECT_EQ(ZQGL::VertexShaderCount(), before);
 
     ZQGL::VertexShader* format = ZQGL::VertexShader::CreateFormat(0x142);
     EXPECT_EQ(format->handle, 0x142u);

@@ -3,12 +3,14 @@
 #include "gl_device_fixture.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/effect.h"
+#include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/immediate_buffer.h"
 #include "lib/zqgl/render_method.h"
 #include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/tar.h"
 #include "lib/zqgl/view_port.h"
+#include "rmwrite/rmset.h"
 #include "rmwrite/rmwrite.h"
 #include "shapewrite/shape_writer.h"
 #include "support/linked_object.h"
@@ -506,6 +508,87 @@ TEST_F(MethodOnOpenGL, ImmediateTexturedQuadBlendsByItsAlpha) {
     EXPECT_TRUE(Near(At(pixels, 32, 40), 0x00407F)) << std::hex << At(pixels, 32, 40);
     EXPECT_EQ(At(pixels, 8, 8), 0x0000FFu);
     buffer.Shutdown();
+}
+
+TEST_F(MethodOnOpenGL, AFixedFunctionTechniqueWithoutShaderTokensDrawsItsDeclaredStreams) {
+    // Positions in one stream, colours in another: only a declaration can say
+    // so, and the technique hands it to the fixed pipeline.
+    rmwrite::Technique fixed;
+    fixed.passes.push_back({{rmwrite::VertexShader({}), rmwrite::PixelShader({})}});
+    rmwrite::Effect effect;
+    effect.declaration = {0x20000000, 0x40020000, 0x20000001, 0x40040005, 0xFFFFFFFF};
+    effect.techniques = {fixed};
+    rmwrite::Program p;
+    p.Add(69, {1});
+    p.Add(5, {0, 12, 0, 0, 0});
+    p.Add(5, {1, 4, 0, 0, 0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    object.AddMethod("split", &p, rmwrite::Serialise(effect), options);
+    RenderMethod* m = Method(Link(object), "split");
+    ASSERT_NE(m, nullptr) << Printed();
+    ASSERT_EQ(m->GetEffect()->GetSelectedIndex(0), 0);
+    const float triangle[9] = {-0.5f, -0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    std::vector<uint32_t> positions(9);
+    std::memcpy(positions.data(), triangle, sizeof triangle);
+    const std::vector<uint32_t> pixels = Frame([&] {
+        m->Execute(
+            Block({{0, {0, 3, 1, 0}}, {3, positions}, {3, {0xFFFF8000, 0xFFFF8000, 0xFFFF8000}}}),
+            3);
+    });
+    EXPECT_TRUE(Near(At(pixels, 32, 36), 0xFF8000)) << std::hex << At(pixels, 32, 36);
+    EXPECT_EQ(At(pixels, 4, 4), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MethodOnOpenGL, TheContentMethodSetCompilesItsShadersAndDrawsUnlitTexture) {
+    LinkedObject& linked = Link(rmwrite::BuildRenderMethodSet());
+    for (const rmwrite::SetMethod& info : rmwrite::RenderMethodSet()) {
+        RenderMethod* m = Method(linked, info.name.c_str());
+        ASSERT_NE(m, nullptr) << info.name << Printed();
+        EXPECT_TRUE(m->GetEffect()->IsTechniqueValid(0)) << info.name << Printed();
+        EXPECT_TRUE(m->GetEffect()->IsTechniqueValid(1)) << info.name << Printed();
+    }
+    RenderMethod* unlit = Method(linked, "Unlit");
+    ASSERT_NE(unlit, nullptr);
+    images.push_back(TwoColourImage(0xFFFF0000, 0xFFFF0000));
+    // In the arena, as the method takes it by address.
+    std::unique_ptr<ZQGL::TAR> picture(
+        new ZQGL::TAR(reinterpret_cast<const SHAPE*>(images.back()->data())));
+    picture->filterMode = 1, picture->mipMode = 0;
+    // A triangle: position, normal, texture coordinates.
+    const float triangle[3][8] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 1},
+                                  {0.0f, 0.8f, 0.5f, 0, 0, -1, 0.5f, 0},
+                                  {0.8f, -0.8f, 0.5f, 0, 0, -1, 1, 1}};
+    std::vector<uint32_t> vertices(24), identity(16, 0), light(28, 0);
+    std::memcpy(vertices.data(), triangle, sizeof triangle);
+    for (int i = 0; i < 4; ++i)
+        identity[5 * i] = Bits(1.0f);
+    for (int i = 24; i < 28; ++i)
+        light[i] = Bits(1.0f); // white material
+    ZQGL::GeoPrimState state;
+    state.alphaTestEnable = 0;
+    state.cullEnable = 0;
+    std::vector<uint32_t> stateWords(sizeof state / 4);
+    std::memcpy(stateWords.data(), &state, sizeof state);
+    const std::vector<uint32_t> pixels = Frame([&] {
+        unlit->Execute(Block({{0, {0, 3, 1, 0}},
+                              {0, {}},
+                              {3, vertices},
+                              {0, {}, ARENA_toaddr(picture.get())},
+                              {1, stateWords},
+                              {1, identity},
+                              {1, light}}),
+                       7);
+    });
+    EXPECT_TRUE(Near(At(pixels, 32, 40), 0xFF0000)) << std::hex << At(pixels, 32, 40);
+    EXPECT_EQ(At(pixels, 4, 4), 0u);
 }
 
 } // namespace

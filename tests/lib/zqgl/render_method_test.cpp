@@ -20,6 +20,7 @@
 #include "support/linked_object.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace sys::gfx;
 using ZQGL::RenderMethod;
@@ -931,6 +932,40 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
     EXPECT_NE(LinkModel("fine"), nullptr) << Printed();
 }
 
+TEST_F(ModelTest, ItemsMayReadPublishedBlocksButNotPastTheirEnd) {
+    // A method loading the matrix of entry 2 into constants.
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(12, {0});
+    p.Draw(16);
+    p.End();
+    const uint32_t matrixMethod = object.AddMethod("matrix", &p, rmwrite::Serialise(effect));
+    // The model-view-projection matrix is the last of the published block:
+    // 32 bytes into it, a matrix runs past the block's end.
+    const struct {
+        const char* name;
+        uint32_t addend;
+        bool accepted;
+    } cases[] = {{"inside", 0, true}, {"past", 32, false}};
+    for (const auto& c : cases) {
+        const uint32_t header = object.AddWords({0, 3, 1, 0});
+        const uint32_t item = object.AddItem(matrixMethod, {{1, header}, {0, -1}, {1, -1}}, 7);
+        const uint32_t word = item + 4 + 2 * 8 + 4; // entry 2's data word
+        std::memcpy(&object.Data()[word], &c.addend, 4);
+        object.RelocateTo(word, "ZQGL::ViewPort::gpModelViewProjectionMatrix");
+        rmwrite::ModelSpec spec;
+        spec.items = {{item, 3}};
+        object.AddModel(c.name, spec);
+    }
+    ClearPrinted();
+    EXPECT_NE(LinkModel("inside"), nullptr) << Printed();
+    EXPECT_EQ(LinkModel("past"), nullptr);
+    EXPECT_NE(Printed().find("past"), std::string::npos) << Printed();
+}
+
 TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
     // The variable feeds the item's primitive count, so each instance's draw
     // shows the value it copied.
@@ -984,6 +1019,31 @@ TEST_F(ModelTest, InstancesDrawWithTheirOwnStateMatrixAndVariables) {
     gfx->log.clear();
     EXPECT_FALSE(m->DrawInstances(&group, 0, 4));
     EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(ModelTest, AnInstanceArrayOfSmallerRecordsFeedsALargerVariableWithoutOverreading) {
+    // The variable covers the primitive count and the word after it; the
+    // array gives each instance only the count, 4 bytes apart.
+    const uint32_t header = object.AddWords({0, 3, 1, 0});
+    const uint32_t item = object.AddItem(method, {{1, header}, {0, -1}, {0, -1}}, 1);
+    rmwrite::ModelSpec spec;
+    spec.items = {{item, 3}};
+    spec.variables = {{"pair", 8, header + 8}};
+    object.AddModel("pairs", spec);
+    ZQGL::Model* m = LinkModel("pairs");
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    const CFMatrix4 matrices[3] = {identity, identity, identity};
+    // Exactly three records on the heap: a read past them is caught.
+    auto counts = std::make_unique<uint32_t[]>(3);
+    for (uint32_t i = 0; i < 3; ++i)
+        counts[i] = 7 + i;
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("pair", counts.get(), 0, 4);
+    gfx->log.clear();
+    group.Draw(0, 3);
+    EXPECT_EQ(Drawn(), (std::vector<int>{7, 8, 9}));
 }
 
 // Answers frames and resets as a test sets them.

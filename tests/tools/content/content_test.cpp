@@ -30,11 +30,13 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
+#include "rmwrite/rmset.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -117,6 +119,17 @@ testsupport::TempDir* ContentTree::dir = nullptr;
 content::Json* ContentTree::manifest = nullptr;
 
 } // namespace
+
+TEST_F(ContentTree, TheRenderMethodsFileHoldsTheMethodSet) {
+    const auto& methods = (*tree)["gamedata/zqglrm.o"];
+    EXPECT_EQ(methods, rmwrite::BuildRenderMethodSet().Write());
+    for (const rmwrite::SetMethod& m : rmwrite::RenderMethodSet()) {
+        const std::string symbol = m.name;
+        EXPECT_NE(std::search(methods.begin(), methods.end(), symbol.begin(), symbol.end()),
+                  methods.end())
+            << m.name;
+    }
+}
 
 TEST_F(ContentTree, EveryLookedUpBoneBindsInThePlayerSkeleton) {
     CSkeleton* skel = SKELETON_Get();

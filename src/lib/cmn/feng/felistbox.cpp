@@ -76,6 +76,40 @@ FEListBox::~FEListBox() {
     FENG_Free(rows);
 }
 
+void FEListBox::CopyListInto(FEListBox* copy) const {
+    copy->listFlags = listFlags | FELF_OwnsArrays;
+    copy->visibleWidth = visibleWidth;
+    copy->visibleHeight = visibleHeight;
+    copy->scrollX = scrollX;
+    copy->scrollY = scrollY;
+    copy->speedX = speedX;
+    copy->speedY = speedY;
+    copy->targetX = targetX;
+    copy->targetY = targetY;
+    copy->directionX = directionX;
+    copy->directionY = directionY;
+    copy->blinkPhase = blinkPhase;
+    copy->blinkSpeed = blinkSpeed;
+    copy->Resize(columnCount, rowCount);
+    for (std::uint32_t i = 0; i < columnCount; ++i)
+        copy->columns[i] = columns[i];
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+        copy->rows[i] = rows[i];
+    for (std::uint32_t i = 0; cells && i < columnCount * rowCount; ++i) {
+        copy->cells[i] = cells[i];
+        copy->cells[i].text = copy_text(cells[i].text);
+    }
+    copy->currentColumn = currentColumn;
+    copy->currentRow = currentRow;
+}
+
+FEObject* FEListBox::Clone(bool shareKeys, bool) const {
+    auto* copy = new FEListBox(type);
+    CopyInto(copy, shareKeys);
+    CopyListInto(copy);
+    return copy;
+}
+
 void FEListBox::Resize(std::uint32_t newColumns, std::uint32_t newRows) {
     FEListCell* fresh = new_cells(std::size_t(newColumns) * newRows);
     for (std::uint32_t r = 0; r < rowCount; ++r)
@@ -320,6 +354,44 @@ FECodeListBox::FECodeListBox() : FEListBox(FE_CodeList), colorCallback(default_h
 FECodeListBox::~FECodeListBox() {
     FENG_Free(grid);
     FENG_Free(poolBuffer);
+}
+
+FEObject* FECodeListBox::Clone(bool shareKeys, bool) const {
+    auto* copy = new FECodeListBox;
+    CopyInto(copy, shareKeys);
+    CopyListInto(copy);
+    copy->game = game;
+    copy->codeFlags = codeFlags;
+    copy->totalColumns = totalColumns;
+    copy->totalRows = totalRows;
+    copy->firstColumn = firstColumn;
+    copy->firstRow = firstRow;
+    copy->cursorColumn = cursorColumn;
+    copy->cursorRow = cursorRow;
+    copy->widthBasis = widthBasis;
+    copy->heightBasis = heightBasis;
+    copy->highlight = highlight;
+    copy->colorCallback = colorCallback;
+    copy->cellCallback = cellCallback;
+    copy->cellUser = cellUser;
+    copy->SetTextPool(poolCount, poolLength);
+    copy->poolUsed = poolUsed;
+    const std::size_t poolChars = std::size_t(poolCount) * (std::size_t(poolLength) + 1);
+    if (poolBuffer && copy->poolBuffer)
+        std::memcpy(copy->poolBuffer, poolBuffer, 2 * poolChars);
+    if (grid) {
+        const std::uint32_t flags = codeFlags;
+        copy->SetGridSize(visibleColumns, visibleRows);
+        copy->codeFlags = flags;
+        for (std::size_t i = 0; i < std::size_t(visibleColumns) * visibleRows; ++i) {
+            copy->grid[i] = grid[i];
+            // Grid texts are the pool's (or the game's): a pool text moves to the copy's pool.
+            const char16_t* t = grid[i].text;
+            if (t && poolBuffer && t >= poolBuffer && t < poolBuffer + poolChars)
+                copy->grid[i].text = copy->poolBuffer + (t - poolBuffer);
+        }
+    }
+    return copy;
 }
 
 void FECodeListBox::SetGridSize(std::uint32_t columns, std::uint32_t rows) {

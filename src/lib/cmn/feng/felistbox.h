@@ -61,6 +61,8 @@ class FEListBox : public FEObject {
 public:
     explicit FEListBox(std::uint32_t type = FE_List) : FEObject(type) {}
     ~FEListBox() override;
+    // A copy keeps the columns, rows and cells (texts copied), owned by it.
+    FEObject* Clone(bool shareKeys, bool withChildren = true) const override;
 
     void SetColumnCount(std::uint32_t n);
     void SetRowCount(std::uint32_t n);
@@ -99,6 +101,8 @@ public:
     float blinkSpeed = -1.0f / 720;
 
 protected:
+    // This box's list fields and arrays into a copy.
+    void CopyListInto(FEListBox* copy) const;
     void Resize(std::uint32_t newColumns, std::uint32_t newRows);
     void ScrollAxis(std::int32_t delta, bool horizontal);
     void FinishScroll();
@@ -120,6 +124,9 @@ public:
 
     FECodeListBox();
     ~FECodeListBox() override;
+    // A copy keeps the grid of visible cells and its own text pool (cells
+    // showing pool texts show the copy's).
+    FEObject* Clone(bool shareKeys, bool withChildren = true) const override;
 
     void SetGridSize(std::uint32_t columns, std::uint32_t rows);
     void SetTextPool(std::uint32_t count, std::uint32_t length);

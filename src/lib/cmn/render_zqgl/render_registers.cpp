@@ -6,6 +6,7 @@
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/platform/math/vector.h"
 #include "lib/zqgl/irradiance.h"
+#include "lib/zqgl/symbol_pool.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -132,6 +133,8 @@ void CRender::InitRenderStates() {
         return;
     }
     std::memset(gRegs, 0, sizeof(Registers));
+    // Draw items of loaded models read the registers by their addresses.
+    ZQGL::PublishedBlocks::Add(ARENA_toaddr(gRegs), std::uint32_t(sizeof(Registers)));
     gRegs->lights[0] = gRegs->lights[5] = gRegs->lights[10] = 1.0f;
 
     const float scale[4] = {1, 1, 1, 1};
@@ -183,6 +186,8 @@ void CRender::ShutdownRenderStates() {
     for (LightStack& s : gLights)
         s.directionCount = s.colourCount = 0;
     RENDER_ResetImmediateState();
+    if (gRegs != nullptr)
+        ZQGL::PublishedBlocks::Remove(ARENA_toaddr(gRegs));
     GetAllocator()->Free(gRegs);
     gRegs = nullptr;
 }

@@ -81,6 +81,43 @@ TEST_F(FEListBoxTest, ListsReadBackWholeAndBindTheirCells) {
     EXPECT_TRUE(NothingLeaked()); // the boxes free their arrays
 }
 
+TEST_F(FEListBoxTest, CopiesKeepTheirCellsAndFreeThemWithThemselves) {
+    FEPackage* p = LoadLists();
+    ASSERT_NE(p, nullptr);
+    auto* list = static_cast<FEListBox*>(p->FindObjectById(1));
+    auto* copy = static_cast<FEListBox*>(list->Clone(false));
+    ASSERT_EQ(copy->type, FE_List);
+    ASSERT_EQ(copy->columnCount, 3u);
+    ASSERT_EQ(copy->rowCount, 2u);
+    EXPECT_NE(copy->cells, list->cells);
+    EXPECT_FLOAT_EQ(copy->columns[2].position, 30);
+    EXPECT_FLOAT_EQ(copy->speedY, 3);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const FEListCell *a = list->Cell(i % 3, i / 3), *b = copy->Cell(i % 3, i / 3);
+        EXPECT_EQ(b->color, a->color) << i;
+        EXPECT_EQ(b->handle, a->handle) << i;
+        EXPECT_EQ(Text(b), Text(a)) << i;
+        if (a->text) {
+            EXPECT_NE(b->text, a->text) << "each box owns its texts";
+        }
+    }
+
+    auto* code = static_cast<FECodeListBox*>(p->FindObjectById(2));
+    code->grid[3].text = code->PoolText(4);
+    code->PoolText(4)[0] = u'x';
+    auto* codeCopy = static_cast<FECodeListBox*>(code->Clone(false));
+    ASSERT_EQ(codeCopy->type, FE_CodeList);
+    EXPECT_EQ(codeCopy->visibleRows, 5u);
+    EXPECT_EQ(codeCopy->codeFlags, code->codeFlags);
+    EXPECT_EQ(codeCopy->grid[9].color, 0x80FFFFFFu);
+    EXPECT_EQ(codeCopy->grid[3].text, codeCopy->PoolText(4)) << "its own pool's text";
+    EXPECT_EQ(codeCopy->grid[3].text[0], u'x');
+    delete copy;
+    delete codeCopy;
+    engine->UnloadPackage(p);
+    EXPECT_TRUE(NothingLeaked());
+}
+
 TEST_F(FEListBoxTest, CellSettersActAtTheCursorAndGrowKeepsCells) {
     FEListBox box;
     box.listFlags |= FELF_OwnsArrays;

@@ -1,13 +1,18 @@
 #include "fontwrite/font_writer.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_font.h"
+#include "lib/cmn/render_zqgl/render_quad.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/images/shape.h"
 #include "lib/zqgl/device.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/tar.h"
 #include "render_layer_fixture.h"
+#include "rmwrite/modelwrite.h"
+#include "rmwrite/rmwrite.h"
 #include "shapewrite/shape_writer.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
@@ -79,6 +84,22 @@ protected:
         }
         back->Release();
         return value;
+    }
+
+    // One frame of a full-screen view port in screen space (points are
+    // pixels, depths 0 to -1), depth test always.
+    template <class Draw> void ScreenFrame(Draw draw) {
+        CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000, nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+        CRender::BeginFrame(true);
+        RENDERSTATE_Push(4, 2);
+        RENDERSTATE_Push(1, 0);
+        viewPort.Begin();
+        viewPort.Clear();
+        draw();
+        viewPort.End();
+        RENDERSTATE_Pop(1);
+        RENDERSTATE_Pop(4);
+        CRender::EndFrame(true);
     }
 
     sys::WindowId window = 0;
@@ -404,6 +425,212 @@ TEST_F(RenderOnOpenGL, AFittedSplitTextureSamplesOnlyItsOwnRectangle) {
             EXPECT_EQ(Pixel(x, y), 0x00FF00u) << x << "," << y;
     EXPECT_EQ(Pixel(101, 130), 0x00FF00u) << "no red bleeds in at the left edge";
     file.ReleaseTextures(); // before the memory goes
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, AQuadObjectCoversExactlyItsPixelRectangleInItsTexture) {
+    ASSERT_TRUE(opened) << Printed();
+    shapewrite::ShapeImage image;
+    image.width = image.height = 8;
+    for (int i = 0; i < 64; ++i)
+        for (int b = 0; b < 4; ++b)
+            image.pixels.push_back(std::uint8_t(0xFF30C060u >> (8 * b)));
+    ArenaBytes archive(shapewrite::ShapeArchiveWriter().add("TILE", image).build());
+    CTextureFile file(archive.data(), archive.size(), false);
+    ASSERT_EQ(file.CreateTextures(true), 1);
+    CTexture* tile = file.FindTexture("TILE");
+    ASSERT_NE(tile, nullptr);
+
+    struct Case {
+        float x, y, width, height;
+    } cases[] = {{10, 12, 20, 7}, {700, 530, -1, -1}, {0, 0, 1, 1}};
+    for (const Case& c : cases) {
+        CRenderObjQuad quad;
+        quad.Setup({c.x, c.y, -0.5f, c.width, c.height, tile});
+        ScreenFrame([&] { quad.Render(); });
+        const float w = c.width < 0 ? 8 : c.width, h = c.height < 0 ? 8 : c.height;
+        const int left = int(c.x), top = int(c.y), right = int(c.x + w) - 1,
+                  bottom = int(c.y + h) - 1;
+        const std::uint32_t rgb = 0x30C060;
+        EXPECT_EQ(Pixel(left, top), rgb) << c.x << "," << c.y;
+        EXPECT_EQ(Pixel(right, bottom), rgb) << c.x << "," << c.y;
+        if (left > 0) {
+            EXPECT_EQ(Pixel(left - 1, top), 0u) << "left of " << c.x;
+        }
+        if (top > 0) {
+            EXPECT_EQ(Pixel(left, top - 1), 0u) << "above " << c.y;
+        }
+        EXPECT_EQ(Pixel(right + 1, bottom), 0u) << "right of " << c.x;
+        EXPECT_EQ(Pixel(right, bottom + 1), 0u) << "below " << c.y;
+    }
+    file.ReleaseTextures();
+}
+
+} // namespace
+
+namespace {
+
+// A model object of two variations over one textured unit square: each
+// variation's item samples its own texture slot record.
+std::vector<std::uint8_t> TwoVariationSquare() {
+    rmwrite::MethodObject object;
+    // Two triangles over (0, 0) .. (1, 1): position, texture coordinates.
+    const float square[6][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1},
+                                {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+    const std::uint32_t vertices = object.AddData(square, sizeof square);
+    rmwrite::Technique glsl;
+    glsl.assignments = {rmwrite::TextureBind(0, 0)};
+    const std::string vertex =
+        "void main() {\n"
+        "    vec4 p = vec4(v0.xyz, 1.0);\n"
+        "    oPos = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), dot(p, c[3]));\n"
+        "    oT0 = v7;\n"
+        "}\n";
+    auto tokens = [](std::uint32_t version, const std::string& text) {
+        std::string payload = std::string("GLSL330", 8) + text;
+        payload.resize((payload.size() + 1 + 3) / 4 * 4, '\0');
+        std::vector<std::uint32_t> t = {version, 0xFFFEu | std::uint32_t(payload.size() / 4) << 16};
+        const std::size_t at = t.size();
+        t.resize(at + payload.size() / 4);
+        std::memcpy(&t[at], payload.data(), payload.size());
+        t.push_back(0x0000FFFFu);
+        return t;
+    };
+    glsl.passes.push_back({{rmwrite::VertexShader(tokens(0xFFFE0101u, vertex)),
+                            rmwrite::PixelShader(tokens(
+                                0xFFFF0101u, "void main() { oC0 = texture(s0, oT0.xy); }\n"))}});
+    rmwrite::Effect effect;
+    effect.declaration = {0x20000000, 0x40020000, 0x40010007, 0xFFFFFFFF};
+    effect.techniques = {glsl};
+    // Entries: 0 header, 1 version, 2 stream, 3 texture slot record, 4 matrix.
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    const std::uint32_t stream = p.Add(4, {0, 20, 0x102, 0, 0, 0, 6, 1, 0});
+    p.Point(stream + 6, vertices);
+    p.Add(9, {0, 0});
+    p.Add(12, {0});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodOptions options;
+    options.streams = true;
+    const std::uint32_t method =
+        object.AddMethod("square", &p, rmwrite::Serialise(effect), options);
+    const std::uint32_t header = object.AddWords({0, 6, 2, 0});
+    std::vector<std::uint8_t> tar(48, 0);
+    std::memcpy(&tar[4], "fail", 4);
+    const std::vector<std::uint8_t> zeros(112, 0);
+    for (int v = 0; v < 2; ++v) {
+        const std::string suffix = v == 0 ? "" : ".variation1";
+        const std::uint32_t record = object.AddData(tar.data(), tar.size());
+        object.AddTyped("ZQGL::TAR", "skin" + std::to_string(v), record, 48);
+        const std::uint32_t item = object.AddItem(
+            method, {{1, header}, {0, -1}, {0, -1}, {1, record}, {1, -1}}, 200 + std::uint32_t(v));
+        // Entry 4's data word (after the method word and four pairs) is the
+        // published matrix itself.
+        object.RelocateTo(item + 4 + 4 * 8 + 4, "ZQGL::ViewPort::gpModelViewProjectionMatrix");
+        rmwrite::ModelSpec spec;
+        spec.sphere[0] = spec.sphere[1] = 0.5f;
+        spec.radius = 2;
+        spec.parts = {{"square", true, {{item, 5}}}};
+        spec.textureSlots = {{"skin", {record}}};
+        spec.variables = {{"GeoPrimState.square", 68, object.AddData(zeros.data(), 68)},
+                          {"Light.square", 112, object.AddData(zeros.data(), 112)}};
+        object.AddModel("square" + suffix, spec);
+    }
+    return object.Write();
+}
+
+TEST_F(RenderOnOpenGL, TwoVariationsDrawnByTwoObjectsShowTheirOwnTextures) {
+    ASSERT_TRUE(opened) << Printed();
+    // The images outlive the records bound to them.
+    CTexture red, green;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    green.InitFromShape(Solid(32, 8, 0xFF00FF00), "SKIN", true);
+    ArenaBytes image(TwoVariationSquare());
+    CRenderFastModel model("square", image.data(), int(image.size()), false);
+    ASSERT_EQ(model.GetData() != nullptr ? model.GetData()->variations : 0, 2) << Printed();
+    CRenderObjFastModel left(&model), right(&model);
+    ASSERT_EQ(left.variation, 0);
+    ASSERT_EQ(right.variation, 1);
+    left.BindAllTextures(red.GetTAR());
+    right.BindAllTextures(green.GetTAR());
+    // 40-pixel squares at (100, 100) and (300, 100), in the screen's depth range.
+    for (CRenderObjFastModel* o : {&left, &right}) {
+        o->transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 1, 0, o == &left ? 100.0f : 300.0f,
+                                 100, -0.5f, 1);
+    }
+    ScreenFrame([&] {
+        left.Render();
+        right.Render();
+    });
+    EXPECT_EQ(Pixel(120, 120), 0xFF0000u);
+    EXPECT_EQ(Pixel(320, 120), 0x00FF00u);
+    EXPECT_EQ(Pixel(200, 120), 0u);
+    EXPECT_EQ(Pixel(120, 150), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, FiftyInstancesOfAGroupDrawAtTheirPlaces) {
+    ASSERT_TRUE(opened) << Printed();
+    CTexture red;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    ArenaBytes image(TwoVariationSquare());
+    CRenderFastModel model("square", image.data(), int(image.size()), false);
+    ASSERT_NE(model.GetFirstModel(), nullptr) << Printed();
+    {
+        CRenderObjFastModel binder(&model);
+        binder.BindAllTextures(red.GetTAR());
+    }
+    ZQGL::InstancePool::users = 0;
+    ASSERT_TRUE(ZQGL::InstancePool::Init(50));
+    ASSERT_NE(ZQGL::InstancePool::CreateGroup(0, model.GetFirstModel(), 0), nullptr);
+    {
+        ZQGL::InstanceArrayObject crowd;
+        ASSERT_TRUE(crowd.Reserve(50));
+        // Ten columns and five rows of 10-pixel squares, 60 pixels apart.
+        for (int i = 0; i < 50; ++i)
+            crowd.SetTransform(i, 20.0f + 60 * (i % 10), 20.0f + 60 * (i / 10), -0.5f, 0, 10, 0);
+        ScreenFrame([&] { crowd.Render(); });
+        EXPECT_EQ(ZQGL::InstancePool::GetGroup(0)->drawnCount, 50);
+        for (int i = 0; i < 50; ++i) {
+            const int x = 20 + 60 * (i % 10), y = 20 + 60 * (i / 10);
+            EXPECT_EQ(Pixel(x + 5, y + 5), 0xFF0000u) << "instance " << i;
+            EXPECT_EQ(Pixel(x + 30, y + 5), 0u) << "right of instance " << i;
+        }
+    }
+    ZQGL::InstancePool::Release(); // the groups
+    ZQGL::InstancePool::Init(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, AWrittenBoxDrawsItsTextureInItsMaterialColour) {
+    ASSERT_TRUE(opened) << Printed();
+    CTexture red;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddPart("body", rmwrite::Box(1, 1, 1), "Unlit", "skin"));
+    ArenaBytes image(writer.Write("crate"));
+    CRenderFastModel model("crate", image.data(), int(image.size()), false);
+    CRenderObjFastModel crate(&model);
+    ASSERT_EQ(crate.partCount, 1) << Printed();
+    crate.BindAllTextures(red.GetTAR());
+    crate.SetColour(0, 0xFFFFFFFF);
+    // 40 pixels wide at (500, 300), flat enough for the screen's depth range.
+    crate.transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0.01f, 0, 500, 300, -0.5f, 1);
+    ScreenFrame([&] { crate.Render(); });
+    EXPECT_EQ(Pixel(500, 300), 0xFF0000u);
+    EXPECT_EQ(Pixel(485, 315), 0xFF0000u);
+    EXPECT_EQ(Pixel(530, 300), 0u);
 }
 
 } // namespace

@@ -87,6 +87,12 @@ protected:
         ASSERT_TRUE(CRender::InitMode(width, height, kShellWindow, false, 0));
         gfx->log.clear();
     }
+    // Init and the first mode with the given render-methods object.
+    void OpenWith(const std::vector<std::uint8_t>& methods) {
+        WriteFile("gamedata/zqglrm.o", methods);
+        ASSERT_TRUE(CRender::Init(false));
+        ASSERT_TRUE(CRender::InitMode(800, 600, kShellWindow, false, 0));
+    }
     int CountPrefix(const std::string& prefix) const {
         int n = 0;
         for (const std::string& line : gfx->log)
