@@ -165,6 +165,11 @@ void CMilestone::VisitAll(CStateVisitor* visitor) {
     const SnapshotRecord* walk = MILESTONE_Walk(&count);
     for (int r = 0; r < count; ++r)
         for (int i = 0; i < walk[r].count; ++i) {
+            if (walk[r].describe) {
+                if (void* object = walk[r].object(i))
+                    walk[r].describe(object, visitor);
+                continue;
+            }
             visitor->PushObject(walk[r].name, walk[r].object(i));
             visitor->Visit(Registration(r, i));
             visitor->PopObject();
@@ -249,6 +254,17 @@ void CMilestone::Restore(CStateVisitor* visitor) {
         SHOOTOUT_SetupAttempt(m.attempts);
     }
     Reinit();
+}
+
+void CMilestone::SaveWhole(CStateVisitor* visitor) {
+    Save(visitor);
+    visitor->SetTime(g_ZRVTimer.m_sim.GetRaw());
+}
+
+void CMilestone::RestoreInPlay(CStateVisitor* visitor) {
+    g_ZRVTimer.SetSimTime(visitor->Time());
+    visitor->Begin(CStateVisitor::LOAD);
+    VisitAll(visitor);
 }
 
 void CMilestone::Reinit() {

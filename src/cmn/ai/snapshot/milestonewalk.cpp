@@ -3,8 +3,13 @@
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/penalty.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/cshoot.h"
@@ -16,6 +21,9 @@
 namespace {
 
 constexpr std::uint32_t kMask = 3; // saved by visitors of values 0 and 1
+// Saved by the whole-state visitor only (MILESTONE_WHOLE): state a face-off
+// restore and the in-game save leave as it is.
+constexpr std::uint32_t kWholeOnly = 1;
 
 // Bytes of T before member m, and from the end of m to the end of T.
 #define FIELD_UPTO(T, m)                                                                           \
@@ -245,6 +253,25 @@ void* StrategyObject(int) {
 
 // Records of the AI core kept whole (they hold no handles).
 template <typename T> constexpr FieldDesc kWhole[] = {{FIELD_BLOCK, kMask, 0, sizeof(T)}};
+template <typename T> constexpr FieldDesc kWholeState[] = {{FIELD_BLOCK, kWholeOnly, 0, sizeof(T)}};
+
+void* TrajectoryObject(int handle) {
+    const CAIObject* actor = AI_GetObject(handle);
+    return actor ? actor->trajectory : nullptr;
+}
+void DescribeTrajectory(void* object, CStateVisitor* visitor) {
+    static_cast<CAITrajectory*>(object)->Describe(visitor);
+}
+
+void* GameFlowObject(int) {
+    return &g_GameFlow;
+}
+void* ControlObject(int) {
+    return AI_ControlRecords();
+}
+void* ReactionObject(int) {
+    return EVREACT_State();
+}
 
 const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
@@ -266,6 +293,11 @@ const SnapshotRecord kWalk[] = {
     {"Net", 2, NetObject, FIELD_TABLE(kNetFields)},
     {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
     {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},
+    // The whole state's records beyond the snapshot's.
+    {"GameFlow", 1, GameFlowObject, FIELD_TABLE(kWholeState<GameFlowState>)},
+    {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
+    {"Reactions", 1, ReactionObject, FIELD_TABLE(kWholeState<ReactionState>)},
+    {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
     // Further match records: one line each, here.
 };
 

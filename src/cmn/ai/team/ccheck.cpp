@@ -202,7 +202,7 @@ CAIObject* Partner(const CAIObject* a) {
 
 const CTwoPlayerMove* LockedMove(const CAIObject* a) {
     const SAIControl* c = Ctl(a);
-    return c && AI_IsInLockedMove(a) ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
+    return c && AI_IsInLockedMove(a) ? AI_LockedMove(c) : nullptr;
 }
 
 const CBoardMove* LockedBoardMove(const CAIObject* a) {

@@ -389,7 +389,7 @@ void CSTICK_LiftContact(CAIObject* checker, CAIObject* victim) {
     SAIControl* cv = Ctl(victim);
     if (!c || !cv)
         return;
-    const auto* move = static_cast<const CTwoPlayerMove*>(c->lockedMove);
+    const auto* move = AI_LockedMove(c);
     if (!AI_IsInLockedMove(checker) || !move) {
         *AI_Traj(victim).speed *= 0.93f;
         return;

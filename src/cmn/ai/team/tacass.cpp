@@ -202,7 +202,7 @@ void TACASS_FollowUpdate(CAIObject* actor) {
         AIACTION_EndNormallyFor(actor);
         return;
     }
-    const auto* move = c ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
+    const auto* move = AI_LockedMove(c);
     AnimFrame f{};
     if (!move || !AI_IsInLockedMove(actor) || !AI_IsInLockedMove(partner) ||
         !actor->GetCurrentAnim(&f)) {

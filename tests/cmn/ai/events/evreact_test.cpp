@@ -43,14 +43,14 @@ protected:
     void SetUp() override { GAMEDATA_Reset(&g_GameData); }
     void TearDown() override { SYNCTASK_remove(EVREACT_RuleAnnounceTask); }
 
-    // The next n draws of the program-wide generator, which then restarts
+    // The next n draws of the reactions' generator, which then restarts
     // where it was.
     static std::vector<int> Draws(int n, std::uint32_t seed = 4242) {
-        RAND_Seed(seed);
+        std::uint32_t state = seed;
         std::vector<int> r;
         for (int i = 0; i < n; ++i)
-            r.push_back(RAND_Next());
-        RAND_Seed(seed);
+            r.push_back(RAND_NextFrom(&state));
+        EVREACT_State()->random = seed;
         return r;
     }
     Calls Raise(std::int32_t id, std::int32_t a = -1, std::int32_t b = -1, std::int32_t c = -1,

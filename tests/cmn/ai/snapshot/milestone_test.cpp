@@ -1,4 +1,7 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/penalty.h"
@@ -6,6 +9,7 @@
 #include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
@@ -525,6 +529,66 @@ TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
     EXPECT_EQ(19, g_GameData.team[1].goalies[0]);
     EXPECT_EQ(18, g_GameData.team[1].goalies[1]);
     EXPECT_EQ(18, g_GameData.team[0].goalies[0]);
+}
+
+// The whole state holds what the match carries from tick to tick beyond the
+// snapshot's records (control records, the reactions' counters and
+// generator, the trajectories, the match flow); its restore in live play
+// brings them back and calls no stoppage.
+TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) {
+    MATCH().stoppage = 0;
+    CAIObject* actor = AI_GetObject(3);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->trajectory, nullptr);
+    struct Moved {
+        std::uint32_t flags;
+        std::int32_t move;
+        std::int32_t chantlength;
+        std::uint32_t random;
+        float x, vz;
+        std::int32_t frames;
+        bool operator==(const Moved&) const = default;
+    };
+    auto read = [&] {
+        return Moved{AI_GetControlRecord(7)->flags,
+                     AI_GetControlRecord(7)->lockedMove,
+                     EVREACT_State()->chantlength,
+                     EVREACT_State()->random,
+                     actor->trajectory->position.x,
+                     actor->trajectory->velocity.z,
+                     g_GameFlow.frames};
+    };
+    auto write = [&](const Moved& m) {
+        AI_GetControlRecord(7)->flags = m.flags;
+        AI_GetControlRecord(7)->lockedMove = m.move;
+        EVREACT_State()->chantlength = m.chantlength;
+        EVREACT_State()->random = m.random;
+        actor->trajectory->position.x = m.x;
+        actor->trajectory->velocity.z = m.vz;
+        g_GameFlow.frames = m.frames;
+    };
+    const Moved saved{AICTL_BODY_CHECK, 12, 13, 0xC0FFEEu, 250.5f, -3.25f, 17};
+    const Moved later{AICTL_DEKE, -1, 10, 99u, -80.0f, 7.0f, 40};
+
+    write(saved);
+    g_ZRVTimer.m_sim.SetTime(4950);
+    CStateVisitor whole(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    milestone->SaveWhole(&whole);
+    EXPECT_FALSE(whole.Overflowed());
+    EXPECT_EQ(whole.Time(), 4950);
+
+    const std::int32_t state = GAMESTATE_Get();
+
+    write(later);
+    g_GameFlow.state = GAME_STATE_FACEOFF;
+    g_ZRVTimer.m_sim.SetTime(9900);
+    world.recorder.Clear();
+    milestone->RestoreInPlay(&whole);
+    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), 4950);
+    EXPECT_TRUE(world.recorder.Of(86).empty());
+    EXPECT_EQ(MATCH().stoppage, 0);
+    EXPECT_EQ(GAMESTATE_Get(), state);
 }
 
 TEST_F(MilestoneTest, RequestsAreServedBeforeTheTick) {
