@@ -14,7 +14,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
-#include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/ctrlqueue.h"

@@ -11,7 +11,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"

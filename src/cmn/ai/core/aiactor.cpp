@@ -6,7 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/referee.h"
 #include "lib/platform/math/vector.h"
 

@@ -4,8 +4,8 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/match/gamestate.h"
 #include "lib/anim/anim_request.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/aituning.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 

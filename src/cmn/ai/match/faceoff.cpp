@@ -2,12 +2,12 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"

@@ -3,7 +3,7 @@
 // carried by the in-game save file (.GAM).
 #pragma once
 
-#include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/statevisitor.h"
 
 #include <cstdint>
 #include <memory>

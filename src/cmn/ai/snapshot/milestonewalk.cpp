@@ -6,14 +6,14 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
-#include "cmn/ai/core/penalty.h"
-#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/match/gamestate.h"
 
 void CONTROL_FrameInput() {}
 

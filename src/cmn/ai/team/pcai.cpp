@@ -14,10 +14,10 @@
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/cpass.h"
-#include "cmn/ai/team/deke.h"
-#include "cmn/ai/team/nd_defense.h"
-#include "cmn/ai/team/shoot_machine.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cpass.h"
+#include "cmn/ai/team/offence/deke.h"
+#include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>

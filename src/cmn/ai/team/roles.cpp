@@ -12,11 +12,11 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/defence.h"
-#include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/defence/defence.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
-#include "cmn/ai/team/stratoff_rush.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/proximity.h"
 #include "cmn/ai/physics/puckbody.h"
-#include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "gldwrite/gldwrite.h"
 #include "lib/anim/anim_part_array.h"
