@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aisolver.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -666,4 +667,8 @@ void AISOLVER_ReceptionStep(CAIObject* actor) {
     if (contact >= 0 && actor->GetCurrentAnim(&f) && f.frame - 1.0f >= contact)
         actor->StopAction();
     AIMOTION_AnimDriven(actor);
+}
+
+StateBlock AISOLVER_ContactState(int index) {
+    return index == 0 ? StateBlock{&s_contactFrame, sizeof s_contactFrame} : StateBlock{};
 }

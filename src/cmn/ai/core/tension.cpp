@@ -1,4 +1,5 @@
 #include "cmn/ai/core/tension.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aibook.h"
@@ -111,4 +112,8 @@ void TENSION_ResetBoth() {
 }
 std::int32_t TENSION_LastKind(int team) {
     return IsTeam(team) ? s_lastkind[team] : -1;
+}
+
+StateBlock TENSION_State(int index) {
+    return index == 0 ? StateBlock{&s_lastkind, sizeof s_lastkind} : StateBlock{};
 }

@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include <cstring>
 
@@ -268,4 +269,8 @@ int TFACE_GetSideControllerCount(int side) {
             ++n;
     }
     return n;
+}
+
+StateBlock FACEOFFDRAW_State(int index) {
+    return index == 0 ? StateBlock{&s_judged, sizeof s_judged} : StateBlock{};
 }

@@ -1,4 +1,5 @@
 #include "cmn/ai/match/gameflow.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/core/aisolver.h"
 
@@ -921,4 +922,8 @@ void GAMEFLOW_DisarmPendingPause() {
 void GAMEFLOW_ArmPendingPause() {
     if (F.pendingpause)
         F.pendingarmed = 1;
+}
+
+StateBlock GAMEFLOW_GoalieMenuState(int index) {
+    return index == 0 ? StateBlock{&s_goalieMenu, sizeof s_goalieMenu} : StateBlock{};
 }

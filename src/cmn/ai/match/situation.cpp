@@ -1,4 +1,5 @@
 #include "cmn/ai/match/situation.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
@@ -390,4 +391,9 @@ void SITUATION_SetOutOfPlayPlayer(std::int32_t handle) {
 void SITUATION_SetStoryVictim(std::int32_t handle) {
     s_params.word[8] = handle;
     s_slots[56] = handle;
+}
+
+StateBlock SITUATION_State(int index) {
+    const StateBlock blocks[] = {{&s_slots, sizeof s_slots}, {&s_params, sizeof s_params}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
 }

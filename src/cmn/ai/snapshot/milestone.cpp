@@ -135,8 +135,15 @@ CMilestone::CMilestone()
     m_regs.resize(std::size_t(count));
     for (int r = 0; r < count; ++r) {
         m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
-        for (FieldTableReg& reg : m_regs[std::size_t(r)])
-            FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+        for (int i = 0; i < walk[r].count; ++i) {
+            FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
+            if (walk[r].block) {
+                const FieldDesc whole{FIELD_BLOCK, 1u << MILESTONE_WHOLE, 0, walk[r].block(i).size};
+                FIELDTABLE_Register(&reg, &whole, 1);
+            } else {
+                FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+            }
+        }
     }
 }
 
@@ -170,7 +177,8 @@ void CMilestone::VisitAll(CStateVisitor* visitor) {
                     walk[r].describe(object, visitor);
                 continue;
             }
-            visitor->PushObject(walk[r].name, walk[r].object(i));
+            visitor->PushObject(walk[r].name,
+                                walk[r].block ? walk[r].block(i).data : walk[r].object(i));
             visitor->Visit(Registration(r, i));
             visitor->PopObject();
         }

@@ -43,6 +43,9 @@ struct SnapshotRecord {
     // Objects that register their own tables (their class decides which)
     // describe themselves instead; the table is then empty.
     void (*describe)(void* object, CStateVisitor* visitor) = nullptr;
+    // A file's own state: count blocks, each kept whole by the whole-state
+    // walk only; object and table are then unused.
+    StateBlock (*block)(int index) = nullptr;
 };
 const SnapshotRecord* MILESTONE_Walk(int* count);
 // The walk's record of the match statistics ("GameDynamicStats").

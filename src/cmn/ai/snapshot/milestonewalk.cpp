@@ -5,15 +5,37 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/locomotion.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/core/tension.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/evreact.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/situation.h"
+#include "cmn/ai/match/storydraw.h"
+#include "cmn/ai/match/tick.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/team/defence/cstickcheck.h"
+#include "cmn/ai/team/defence/defcover.h"
 #include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <array>
@@ -266,6 +288,15 @@ void DescribeTrajectory(void* object, CStateVisitor* visitor) {
 void* GameFlowObject(int) {
     return &g_GameFlow;
 }
+const FieldDesc kDefencePlayFields[] = {
+    FIELD(DefencePlay, kind, FIELD_INT, kWholeOnly),
+    FIELD(DefencePlay, target, FIELD_AIOBJECT, kWholeOnly),
+    FIELD(DefencePlay, reachSq, FIELD_FLOAT, kWholeOnly),
+};
+void* DefencePlayObject(int handle) {
+    return DEFENCE_GetPlay(handle);
+}
+
 void* ControlObject(int) {
     return AI_ControlRecords();
 }
@@ -298,6 +329,31 @@ const SnapshotRecord kWalk[] = {
     {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
     {"Reactions", 1, ReactionObject, FIELD_TABLE(kWholeState<ReactionState>)},
     {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
+    {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
+    // The files' own state.
+    {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
+    {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
+    {"Sweeps", 1, nullptr, {}, nullptr, AIUTIL_SweepState},
+    {"MoveSuspension", 1, nullptr, {}, nullptr, MOVEDISPATCH_State},
+    {"ContactFrames", 1, nullptr, {}, nullptr, AISOLVER_ContactState},
+    {"Tension", 1, nullptr, {}, nullptr, TENSION_State},
+    {"MotionDone", 1, nullptr, {}, nullptr, MOTIONSTEP_State},
+    {"RuleAnnouncements", 1, nullptr, {}, nullptr, RULES_AnnounceState},
+    {"Situation", 2, nullptr, {}, nullptr, SITUATION_State},
+    {"FaceoffJudged", 1, nullptr, {}, nullptr, FACEOFFDRAW_State},
+    {"SecondEvents", 2, nullptr, {}, nullptr, SECONDEVENTS_State},
+    {"StoryDraw", 1, nullptr, {}, nullptr, STORYDRAW_State},
+    {"PenaltyLog", 1, nullptr, {}, nullptr, PENALTY_LogState},
+    {"GoalieMenu", 1, nullptr, {}, nullptr, GAMEFLOW_GoalieMenuState},
+    {"RushCoverage", 1, nullptr, {}, nullptr, RUSH_State},
+    {"ShootoutRounds", 1, nullptr, {}, nullptr, OFFCOACH_ShootoutState},
+    {"Doors", 2, nullptr, {}, nullptr, DOORS_State},
+    {"FaceoffSpots", 1, nullptr, {}, nullptr, FACEOFFSTRAT_State},
+    {"StickFollowUps", 1, nullptr, {}, nullptr, STICKCHECK_State},
+    {"Falls", 1, nullptr, {}, nullptr, CCHECK_FallState},
+    {"Lines", 1, nullptr, {}, nullptr, LINECHG_State},
+    {"RoleFreePoints", 2, nullptr, {}, nullptr, ROLES_FreeState},
+    {"EventPayloads", 4, nullptr, {}, nullptr, ZRVBC_PayloadState},
     // Further match records: one line each, here.
 };
 

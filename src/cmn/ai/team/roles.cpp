@@ -1,4 +1,5 @@
 #include "cmn/ai/team/roles.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -19,6 +20,7 @@
 #include "cmn/ai/team/strat_faceoff.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -685,4 +687,10 @@ std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test) {
     default:
         return 0;
     }
+}
+
+StateBlock ROLES_FreeState(int index) {
+    const StateBlock blocks[] = {{&s_freePoint, sizeof s_freePoint},
+                                 {&s_freeReached, sizeof s_freeReached}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
 }

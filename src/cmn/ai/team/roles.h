@@ -118,3 +118,8 @@ struct PendingAction {
 // and the better of ratings 4 and 5 (0 neither, 1 or 2); 0 for a goalie.
 bool AI_IsSpecialRole(std::int32_t handle);
 std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test);
+
+// The file's state carried from tick to tick (the free points and whether reached), 2 blocks for
+// the whole-state walk.
+struct StateBlock;
+StateBlock ROLES_FreeState(int index);

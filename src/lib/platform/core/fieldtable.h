@@ -97,6 +97,13 @@ private:
     std::vector<FieldDesc> m_entries;
 };
 
+// A file's own state, pointer-free bytes kept whole by a walk that takes it;
+// {nullptr, 0}: no such block.
+struct StateBlock {
+    void* data = nullptr;
+    std::uint32_t size = 0;
+};
+
 // A table as handed to the registration.
 struct FieldTable {
     const FieldDesc* entries;

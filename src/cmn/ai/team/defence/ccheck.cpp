@@ -1,4 +1,5 @@
 #include "cmn/ai/team/defence/ccheck.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -984,4 +985,8 @@ void CCHECK_ReleaseData() {
     TWOPLAYER_Shutdown();
     ClearRows();
     ReleaseBuckets();
+}
+
+StateBlock CCHECK_FallState(int index) {
+    return index == 0 ? StateBlock{&s_falls, sizeof s_falls} : StateBlock{};
 }

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/defence/cstickcheck.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
@@ -427,4 +428,8 @@ void CSTICK_Step(CAIObject* actor) {
     const float reach = AI_GetTuning().pokeeffect[0];
     if (AIUTIL_DistSqToPoint(partner, stick.x, stick.z) <= reach * reach)
         CSTICK_LiftContact(actor, partner);
+}
+
+StateBlock STICKCHECK_State(int index) {
+    return index == 0 ? StateBlock{&s_followUp, sizeof s_followUp} : StateBlock{};
 }

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/offcoach.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -621,4 +622,8 @@ void COACH_PullGoalieInPlay(Coach* c) {
         ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, c->team);
         g_GameData.sideSettings[c->team] |= kGoaliePulledBit;
     }
+}
+
+StateBlock OFFCOACH_ShootoutState(int index) {
+    return index == 0 ? StateBlock{&s_shootout, sizeof s_shootout} : StateBlock{};
 }
