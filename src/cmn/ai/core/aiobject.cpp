@@ -977,9 +977,7 @@ void AIOBJ_ShotFollowUp(CAIObject* actor) {
     AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
 }
 
-void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
-    AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
-}
+void AIOBJ_SetHumanControl(std::int32_t, bool) {}
 
 void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                          void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {

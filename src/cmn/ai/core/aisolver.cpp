@@ -562,7 +562,6 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     if (actor->solverNode && actor->solverNode->kind == 0)
         return true;
     actor->reception = {kind, filter};
-    AI_Trace("AISOLVER_StartPuckReception", actor->handle);
     auto* skater = dynamic_cast<tSkater*>(actor);
     if (kind != 1 || !skater)
         return false;

@@ -187,7 +187,6 @@ void AI_DestroyTacticians() {
 }
 
 void AI_ResetTacticians() {
-    AI_Trace("AI_ResetTacticians");
     if (!s_tacticians)
         return;
     for (int h = 0; h < AI_HANDLES; ++h) {
