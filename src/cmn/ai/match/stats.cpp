@@ -130,7 +130,6 @@ void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2) {
 
 void STATS_CountPenaltyShot(int team) {
     STATS_AddTeamWord(team, TEAMSTAT_PENALTY_SHOTS, 1);
-    AI_Trace("STATS_CountPenaltyShot", team);
 }
 
 void STATS_RecordGoalieSave(std::int32_t handle) {
