@@ -69,7 +69,6 @@ void TENSION_OnEvent(std::int32_t kind, int team) {
     if (!IsTeam(team) || kind < 0 || kind >= TENSION_KINDS)
         return;
     s_lastkind[team] = kind;
-    AI_Trace("TENSION_OnEvent", team);
     if (GAME_IsShootout())
         return;
     if (!GAME_IsPlayLive() && kind != 15 && kind != 16 && kind != 17)
