@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// Visitor values of the match's walks: 0 the whole state (every fact the
+// match carries from one tick to the next), 1 the match snapshot (the
+// face-off restores, the in-game save), 2 the objects' declared fields.
+constexpr std::int32_t FIELDVALUE_WHOLE = 0;
+// The mask of a field that the whole-state walk alone saves.
+constexpr std::uint32_t FIELD_WHOLE_ONLY = 1u << FIELDVALUE_WHOLE;
+
 // Installs the handle kinds of the match (the team objects, the actor and
 // skater records, the line-ups and the AI objects) and the
 // AI's handle resolver.

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
@@ -36,7 +37,7 @@ void CAITrajectory::CreateFieldTable() {
     // The whole state (class 0) and the declared walk (2): a live restore
     // takes it, the match snapshot (1) skips it, as a face-off restore
     // places the actors from their records.
-    constexpr std::uint32_t kMask = 1u | 1u << 2;
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
     d.Add(&position, FIELD_VECTOR3, kMask);
     d.Add(&previousPosition, FIELD_VECTOR3, kMask);
     d.Add(&velocity, FIELD_VECTOR3, kMask);

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
@@ -65,7 +66,7 @@ void CPuckTrajectory::CreateFieldTable() {
         return;
     FieldTableBuilder d(this);
     // Walked as the base trajectory's fields are.
-    constexpr std::uint32_t kMask = 1u | 1u << 2;
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
     d.Add(&gravity, FIELD_FLOAT, kMask);
     d.Add(&iceFriction, FIELD_FLOAT, kMask);
     d.Add(&iceDrag, FIELD_FLOAT, kMask);

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "cmn/ai/core/aiobject.h"
 
@@ -42,7 +43,7 @@ void CSkelTrajectory::CreateFieldTable() {
         return;
     FieldTableBuilder d(this);
     // Walked as the base trajectory's fields are.
-    constexpr std::uint32_t kMask = 1u | 1u << 2;
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
     d.Add(&driveTurn, FIELD_ANGLE, kMask);
     d.Add(&driveSecondAngle, FIELD_ANGLE, kMask);
     d.Add(&driveHeadingOffset, FIELD_ANGLE, kMask);

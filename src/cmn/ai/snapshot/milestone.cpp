@@ -138,7 +138,7 @@ CMilestone::CMilestone()
         for (int i = 0; i < walk[r].count; ++i) {
             FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
             if (walk[r].block) {
-                const FieldDesc whole{FIELD_BLOCK, 1u << MILESTONE_WHOLE, 0, walk[r].block(i).size};
+                const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, walk[r].block(i).size};
                 FIELDTABLE_Register(&reg, &whole, 1);
             } else {
                 FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);

@@ -17,7 +17,7 @@ constexpr std::int32_t MILESTONE_VALUE = 1; // the visitor value of every match 
 // restore of it in live play (a replay's rewind, a lockstep resync) lets the
 // match play on as if never interrupted; the per-tick hash covers it. The
 // face-off restores and the in-game save keep to the snapshot's fields.
-constexpr std::int32_t MILESTONE_WHOLE = 0;
+constexpr std::int32_t MILESTONE_WHOLE = FIELDVALUE_WHOLE;
 constexpr std::uint32_t MILESTONE_WHOLESIZE = 1u << 17;
 
 // The in-game save file: header, the match settings block, the snapshot

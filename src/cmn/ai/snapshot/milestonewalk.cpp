@@ -43,9 +43,9 @@
 namespace {
 
 constexpr std::uint32_t kMask = 3; // saved by visitors of values 0 and 1
-// Saved by the whole-state visitor only (MILESTONE_WHOLE): state a face-off
-// restore and the in-game save leave as it is.
-constexpr std::uint32_t kWholeOnly = 1;
+// Saved by the whole-state visitor only: state a face-off restore and the
+// in-game save leave as it is.
+constexpr std::uint32_t kWholeOnly = FIELD_WHOLE_ONLY;
 
 // Bytes of T before member m, and from the end of m to the end of T.
 #define FIELD_UPTO(T, m)                                                                           \
@@ -293,6 +293,17 @@ const FieldDesc kDefencePlayFields[] = {
     FIELD(DefencePlay, target, FIELD_AIOBJECT, kWholeOnly),
     FIELD(DefencePlay, reachSq, FIELD_FLOAT, kWholeOnly),
 };
+// A record that walks itself: any non-null object.
+void* WalkItself(int) {
+    static int self;
+    return &self;
+}
+void DescribeRoles(void*, CStateVisitor* visitor) {
+    ROLES_DescribeState(visitor);
+}
+void* TeamDefenceObject(int) {
+    return TEAMAI_DefenceState();
+}
 void* DefencePlayObject(int handle) {
     return DEFENCE_GetPlay(handle);
 }
@@ -330,6 +341,8 @@ const SnapshotRecord kWalk[] = {
     {"Reactions", 1, ReactionObject, FIELD_TABLE(kWholeState<ReactionState>)},
     {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
     {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
+    {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
+    {"Roles", 1, WalkItself, {}, DescribeRoles},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},

@@ -123,3 +123,9 @@ std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test);
 // the whole-state walk.
 struct StateBlock;
 StateBlock ROLES_FreeState(int index);
+
+// The role pools and the players' role records, pointers as indices and
+// handles, through the whole-state walk: saved into the visitor, or loaded
+// from it and put back in place.
+class CStateVisitor;
+void ROLES_DescribeState(CStateVisitor* visitor);

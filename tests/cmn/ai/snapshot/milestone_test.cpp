@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -533,7 +534,7 @@ TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
 
 // The whole state holds what the match carries from tick to tick beyond the
 // snapshot's records (control records, the reactions' counters and
-// generator, the trajectories, the match flow); its restore in live play
+// generator, the trajectories, the match flow, the role records); its restore in live play
 // brings them back and calls no stoppage.
 TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) {
     MATCH().stoppage = 0;
@@ -547,6 +548,8 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
         std::uint32_t random;
         float x, vz;
         std::int32_t frames;
+        const CPlayerRole* checkTarget; // pointers come back through handles
+        const Skater* marked;
         bool operator==(const Moved&) const = default;
     };
     auto read = [&] {
@@ -556,7 +559,9 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
                      EVREACT_State()->random,
                      actor->trajectory->position.x,
                      actor->trajectory->velocity.z,
-                     g_GameFlow.frames};
+                     g_GameFlow.frames,
+                     ROLE_Get(5)->checkTarget,
+                     ROLE_Get(5)->markActors[1]};
     };
     auto write = [&](const Moved& m) {
         AI_GetControlRecord(7)->flags = m.flags;
@@ -566,9 +571,12 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
         actor->trajectory->position.x = m.x;
         actor->trajectory->velocity.z = m.vz;
         g_GameFlow.frames = m.frames;
+        ROLE_Get(5)->checkTarget = const_cast<CPlayerRole*>(m.checkTarget);
+        ROLE_Get(5)->markActors[1] = const_cast<Skater*>(m.marked);
     };
-    const Moved saved{AICTL_BODY_CHECK, 12, 13, 0xC0FFEEu, 250.5f, -3.25f, 17};
-    const Moved later{AICTL_DEKE, -1, 10, 99u, -80.0f, 7.0f, 40};
+    const Moved saved{AICTL_BODY_CHECK, 12, 13,           0xC0FFEEu,     250.5f,
+                      -3.25f,           17, ROLE_Get(22), SKATER_Get(30)};
+    const Moved later{AICTL_DEKE, -1, 10, 99u, -80.0f, 7.0f, 40, nullptr, SKATER_Get(2)};
 
     write(saved);
     g_ZRVTimer.m_sim.SetTime(4950);
