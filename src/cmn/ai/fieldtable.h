@@ -13,11 +13,6 @@ constexpr std::int32_t FIELDVALUE_WHOLE = 0;
 // The mask of a field that the whole-state walk alone saves.
 constexpr std::uint32_t FIELD_WHOLE_ONLY = 1u << FIELDVALUE_WHOLE;
 
-// Installs the handle kinds of the match (the team objects, the actor and
-// skater records, the line-ups and the AI objects) and the
-// AI's handle resolver.
-void FIELDTABLE_InstallHandleKinds();
-
 struct Skater;
 // 0..40 gives that skater, -1 null; any other value is reported and gives null.
 Skater* HandleToSkaterPtr(std::int32_t handle);

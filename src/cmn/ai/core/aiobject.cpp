@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
@@ -21,11 +22,9 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/faceoffstate.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/faceoff.h"
-#include "cmn/ai/match/gameflow.h"
-#include "cmn/ai/match/gamestate.h"
-#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/statevisitor.h"
@@ -929,9 +928,6 @@ void AI_ReinitAllObjects() {
             a->Reinit();
     // The restored records place the players.
     AI_TakeRecordPlacements();
-    // The energy codes' memory is not in the snapshot: a restored match
-    // compares afresh, as a new one does.
-    SECONDEVENTS_Reset();
 }
 
 // The match flow's calls on an actor

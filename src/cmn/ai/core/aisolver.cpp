@@ -2,6 +2,7 @@
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"
@@ -12,7 +13,6 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/offence/shot.h"

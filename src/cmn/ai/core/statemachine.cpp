@@ -3,9 +3,9 @@
 #include <new>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/match/gamestate.h"
 #include "lib/anim/anim_request.h"
 
 namespace {

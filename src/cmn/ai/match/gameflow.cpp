@@ -1,4 +1,5 @@
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/core/aisolver.h"
@@ -6,6 +7,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -34,12 +36,9 @@
 
 #include <cstring>
 
-GameFlowState g_GameFlow;
-
 namespace {
 GameFlowSnapshots s_milestones;
 GameFlowSnapshots* s_snapshots = &s_milestones;
-GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 
 // The calls of the states: the AI's and the online session's directly, the
@@ -537,42 +536,6 @@ void GAMESTATE_Update() {
     ++F.frames;
 }
 
-std::int32_t GAMESTATE_Get() {
-    return F.state;
-}
-bool GAMESTATE_IsFaceoff() {
-    return F.state == GAME_STATE_FACEOFF;
-}
-bool GAMESTATE_IsStoppage() {
-    return F.state == GAME_STATE_STOPPAGE;
-}
-bool GAMESTATE_IsOutsidePlay() {
-    return F.state < 3 || F.state > 5;
-}
-bool GAMESTATE_IsFightOrStoppage() {
-    return F.state == 5 || F.state == 6 || F.state == 8;
-}
-std::int32_t GAMESTATE_GetStoppageReason() {
-    return F.reason;
-}
-
-void MATCH_BumpCounter() {
-    if (F.state < GAME_STATE_FACEOFF || F.state > GAME_STATE_STOPPAGE)
-        return;
-    F.hitcounter = F.hitcounter >= 20 ? 30 : F.hitcounter + 10;
-}
-std::int32_t MATCH_GetCounter() {
-    return F.hitcounter;
-}
-
-GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
-    return s_goalieMenu;
-}
-
-void GAMEFLOW_ClearGoalieMenuRecord() {
-    s_goalieMenu = GoalieMenuRecord();
-}
-
 void GAMEFLOW_NewGame() {
     PRACTICE_Get().Reset();
     GAMEFLOW_ClearGoalieMenuRecord();
@@ -925,5 +888,6 @@ void GAMEFLOW_ArmPendingPause() {
 }
 
 StateBlock GAMEFLOW_GoalieMenuState(int index) {
-    return index == 0 ? StateBlock{&s_goalieMenu, sizeof s_goalieMenu} : StateBlock{};
+    return index == 0 ? StateBlock{&GAMEFLOW_GoalieMenuRecord(), sizeof(GoalieMenuRecord)}
+                      : StateBlock{};
 }

@@ -6,7 +6,6 @@
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/statemachine.h"
-#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
@@ -16,8 +15,6 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
-AITraceSink gSink = nullptr;
-
 void note(const char* call, std::int32_t arg = -1) {
     AI_Trace(call, arg);
 }
@@ -31,38 +28,38 @@ void SetShiftFlags(std::uint8_t value) {
 }
 } // namespace
 
-void AI_Trace(const char* call, std::int32_t arg) {
-    if (gSink)
-        gSink(call, arg);
+void AI_FaceoffPrepare() {
 }
-
-void AI_SetTraceSink(AITraceSink sink) {
-    gSink = sink;
-}
-
-void AI_FaceoffPrepare() {}
 void AI_FaceoffSetup() {
     ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
-void AI_ResumeAfterWhistle() {}
-void AI_ReleaseShooter() {}
-void AI_ShooterClean() {}
-void AI_FightClean() {}
-void AI_OvertimePrepare(int) {}
+void AI_ResumeAfterWhistle() {
+}
+void AI_ReleaseShooter() {
+}
+void AI_ShooterClean() {
+}
+void AI_FightClean() {
+}
+void AI_OvertimePrepare(int) {
+}
 void AI_PenaltyBox() {
     PENALTY_Assess();
 }
 void AI_NewGameSetup() {
     AI_PlaceNewGameLineups();
 }
-void AI_ShootoutSetup() {}
+void AI_ShootoutSetup() {
+}
 void AI_ResetShootoutLineups() {
     note("AI_ResetShootoutLineups");
 }
-void AI_PenaltyShotSetup() {}
-void AI_ResetStoppage() {}
+void AI_PenaltyShotSetup() {
+}
+void AI_ResetStoppage() {
+}
 void AI_HideCrowdActor() {
     AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     CRenderActorList* list = RENDER_GetActorList();
@@ -93,14 +90,8 @@ void AI_NewGameReset() {
 void AI_ResetNets() {
     ENGINE_ResetNets();
 }
-void PUCK_SetVisible(bool visible) {
-    if (tPuck* puck = PUCK_Get())
-        puck->visible = visible ? 1 : 0;
-    if (tPuckActor* puck = AI_GetPuck())
-        puck->visible = visible ? 1 : 0;
-    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
+void RULES_SetChecking(bool) {
 }
-void RULES_SetChecking(bool) {}
 
 // With the line-ups placed, each team's face-off references start again
 // from its taker's slot.

@@ -5,14 +5,12 @@
 // line-ups, the whistle, the referee) do it, the others have none.
 #pragma once
 
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/match/restart.h"
 
 #include <cstdint>
 
 struct Skater;
-
-using AITraceSink = void (*)(const char* call, std::int32_t arg);
-void AI_SetTraceSink(AITraceSink sink); // nullptr: off
 
 void AI_FaceoffPrepare();
 void AI_FaceoffSetup();
@@ -33,9 +31,6 @@ void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
 // LINECHG_IsChanging.
 bool LINECHG_IsChangePending();
 
-// Reports a least form's call to the AI trace sink, if any.
-void AI_Trace(const char* call, std::int32_t arg = -1);
-
 // The AI's parts of the stoppage summary of event 25 (positions, the
 // tracked point); the AI tracks no point, so the record keeps the match
 // flow's values.
@@ -49,8 +44,6 @@ void AI_Whistle();
 void AI_StoppageReset();
 void AI_NewGameReset();
 void AI_ResetNets();
-// Shows or hides the puck model (a presentation cue) and records it.
-void PUCK_SetVisible(bool visible);
 // The rules' checking switched on or off at the game-state machine's points.
 void RULES_SetChecking(bool on);
 

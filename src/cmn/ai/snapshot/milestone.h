@@ -48,6 +48,9 @@ struct SnapshotRecord {
     StateBlock (*block)(int index) = nullptr;
 };
 const SnapshotRecord* MILESTONE_Walk(int* count);
+// Writes only the player's energy into the visitor's snapshot, at its place
+// in the player's part; false without a snapshot of the records.
+bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor);
 // The walk's record of the match statistics ("GameDynamicStats").
 constexpr int MILESTONE_STATS_RECORD = 1;
 
@@ -76,6 +79,8 @@ enum MilestoneCall : std::int32_t {
     MSC_STORY_PLAYSTART,
     MSC_ONLINE_SERVICE, // the online session's own snapshot step
 };
+
+struct Skater;
 
 class CMilestone {
 public:

@@ -377,3 +377,16 @@ const SnapshotRecord* MILESTONE_Walk(int* count) {
         *count = int(sizeof kWalk / sizeof kWalk[0]);
     return kWalk;
 }
+
+bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor) {
+    CMilestone* milestone = CMilestone::Get();
+    if (!s || !visitor || !milestone)
+        return false;
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        if (walk[r].table.entries == SKATER_FieldTable().entries)
+            return visitor->VisitField(milestone->Registration(r, s->handle),
+                                       std::uint32_t(offsetof(Skater, energy)), &s->energy);
+    return false;
+}

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/coach.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
@@ -10,9 +11,8 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/match/clock.h"
-#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/penaltyrecords.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/defence.h"
 #include "cmn/ai/team/linechg.h"

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"

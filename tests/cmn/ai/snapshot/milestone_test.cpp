@@ -392,13 +392,13 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
 
 TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
     Skater* s = SKATER_Get(23);
-    EXPECT_FALSE(s->VisitEnergy(milestone->Current())); // nothing taken yet
+    EXPECT_FALSE(MILESTONE_VisitSkaterEnergy(s, milestone->Current())); // nothing taken yet
     s->energy = 1000;
     s->shiftTicks = 5;
     milestone->Take();
     s->energy = 4096;
     s->shiftTicks = 77;
-    EXPECT_TRUE(s->VisitEnergy(milestone->Current()));
+    EXPECT_TRUE(MILESTONE_VisitSkaterEnergy(s, milestone->Current()));
     milestone->RestoreLatest();
     EXPECT_EQ(s->energy, 4096);
     EXPECT_EQ(s->shiftTicks, 5);

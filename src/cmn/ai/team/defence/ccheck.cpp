@@ -2,6 +2,7 @@
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aidatafile.h"
@@ -17,9 +18,8 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/match/clock.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/foul.h"
-#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"

@@ -2,13 +2,13 @@
 // attackers and the defender's net.
 #include "cmn/ai/team/defence/defcover.h"
 
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/defence.h"
 #include "cmn/ai/team/defence/defhelpers.h"

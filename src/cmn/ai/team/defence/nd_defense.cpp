@@ -1,5 +1,6 @@
 #include "cmn/ai/team/defence/nd_defense.h"
 
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/onice.h"
@@ -7,7 +8,6 @@
 #include "cmn/ai/core/stratpos.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/fieldtable.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/defcover.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
@@ -17,7 +18,6 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"

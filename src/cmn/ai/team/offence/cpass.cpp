@@ -12,7 +12,6 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/ctrlplayer.h"

@@ -4,7 +4,6 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/goalie/goalieshot.h"

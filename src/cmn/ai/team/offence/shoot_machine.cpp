@@ -8,7 +8,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/trig.h"

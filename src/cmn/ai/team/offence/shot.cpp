@@ -1,6 +1,7 @@
 #include "cmn/ai/team/offence/shot.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
@@ -10,7 +11,6 @@
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/shotevent.h"
-#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/goalie/goaliesave.h"

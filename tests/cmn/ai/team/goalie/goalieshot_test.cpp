@@ -1,3 +1,4 @@
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/team/goalie/goalieshot.h"
 
 #include "cmn/ai/airecords.h"

@@ -1,5 +1,5 @@
 // The AI's moving-sphere and box-separation tests on pair-cache records.
-#include "cmn/ai/physics/proximity.h"
+#include "cmn/ai/core/proximity.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/platform/memory/mem.h"
 #include "support/fresh_heap.h"

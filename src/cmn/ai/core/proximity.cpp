@@ -1,4 +1,4 @@
-#include "cmn/ai/physics/proximity.h"
+#include "cmn/ai/core/proximity.h"
 
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
