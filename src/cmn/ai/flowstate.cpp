@@ -1,4 +1,5 @@
 #include "cmn/ai/flowstate.h"
+#include "lib/platform/core/fieldtable.h"
 
 GameFlowState g_GameFlow;
 
@@ -41,4 +42,8 @@ GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
 
 void GAMEFLOW_ClearGoalieMenuRecord() {
     s_goalieMenu = GoalieMenuRecord();
+}
+
+StateBlock GAMEFLOW_GoalieMenuState(int index) {
+    return index == 0 ? StateBlock{&s_goalieMenu, sizeof s_goalieMenu} : StateBlock{};
 }

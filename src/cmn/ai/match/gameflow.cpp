@@ -1,6 +1,5 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchworld.h"
-#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/core/aisolver.h"
 
@@ -885,9 +884,4 @@ void GAMEFLOW_DisarmPendingPause() {
 void GAMEFLOW_ArmPendingPause() {
     if (F.pendingpause)
         F.pendingarmed = 1;
-}
-
-StateBlock GAMEFLOW_GoalieMenuState(int index) {
-    return index == 0 ? StateBlock{&GAMEFLOW_GoalieMenuRecord(), sizeof(GoalieMenuRecord)}
-                      : StateBlock{};
 }

@@ -151,8 +151,3 @@ std::int32_t GAMEFLOW_GetPendingPause();
 void GAMEFLOW_ApplyPendingPause();
 void GAMEFLOW_DisarmPendingPause();
 void GAMEFLOW_ArmPendingPause();
-
-// The file's state carried from tick to tick (the goalie-menu record), one block for the
-// whole-state walk.
-struct StateBlock;
-StateBlock GAMEFLOW_GoalieMenuState(int index);

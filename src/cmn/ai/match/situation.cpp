@@ -393,7 +393,8 @@ void SITUATION_SetStoryVictim(std::int32_t handle) {
     s_slots[56] = handle;
 }
 
+// The incidents only: the summary itself is presentation's answer, made when
+// a script asks, and no part of the match.
 StateBlock SITUATION_State(int index) {
-    const StateBlock blocks[] = {{&s_slots, sizeof s_slots}, {&s_params, sizeof s_params}};
-    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
+    return index == 0 ? StateBlock{&s_params, sizeof s_params} : StateBlock{};
 }

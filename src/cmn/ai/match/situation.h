@@ -31,7 +31,7 @@ void SITUATION_SetFoulPair(std::int32_t checker, std::int32_t victim);
 void SITUATION_SetOutOfPlayPlayer(std::int32_t handle);
 void SITUATION_SetStoryVictim(std::int32_t handle);
 
-// The file's state carried from tick to tick (the summary and the incidents recorded since), 2
-// blocks for the whole-state walk.
+// The incidents recorded between evaluations, one block for the whole-state
+// walk.
 struct StateBlock;
 StateBlock SITUATION_State(int index);

@@ -352,7 +352,7 @@ const SnapshotRecord kWalk[] = {
     {"Tension", 1, nullptr, {}, nullptr, TENSION_State},
     {"MotionDone", 1, nullptr, {}, nullptr, MOTIONSTEP_State},
     {"RuleAnnouncements", 1, nullptr, {}, nullptr, RULES_AnnounceState},
-    {"Situation", 2, nullptr, {}, nullptr, SITUATION_State},
+    {"Situation", 1, nullptr, {}, nullptr, SITUATION_State},
     {"FaceoffJudged", 1, nullptr, {}, nullptr, FACEOFFDRAW_State},
     {"SecondEvents", 2, nullptr, {}, nullptr, SECONDEVENTS_State},
     {"StoryDraw", 1, nullptr, {}, nullptr, STORYDRAW_State},
