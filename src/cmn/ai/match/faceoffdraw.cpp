@@ -2,6 +2,7 @@
 // a centre chooses, and the race to the puck-take mark that decides the winner.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -274,3 +275,9 @@ int TFACE_GetSideControllerCount(int side) {
 StateBlock FACEOFFDRAW_State(int index) {
     return index == 0 ? StateBlock{&s_judged, sizeof s_judged} : StateBlock{};
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(TFACE_OnDrawFrame);
+AIMOVE_NAMED(TFACE_OnStanceFrame);
+} // namespace

@@ -11,6 +11,7 @@
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -298,6 +299,9 @@ void* WalkItself(int) {
     static int self;
     return &self;
 }
+void DescribeStateMachines(void*, CStateVisitor* visitor) {
+    AI_DescribeStateMachines(visitor);
+}
 void DescribeRoles(void*, CStateVisitor* visitor) {
     ROLES_DescribeState(visitor);
 }
@@ -343,6 +347,7 @@ const SnapshotRecord kWalk[] = {
     {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
     {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
     {"Roles", 1, WalkItself, {}, DescribeRoles},
+    {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},

@@ -333,3 +333,8 @@ StateBlock DOORS_State(int index) {
                                  {&s_checksumArmed, sizeof s_checksumArmed}};
     return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(BENCH_JumpMotion);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/tacass.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -255,3 +256,8 @@ void TACASS_FollowEnd(CAnimCtrl* event) {
     if (std::isfinite(end) && std::isfinite(now) && end < 1e6f && now > -1e6f && now < 1e6f)
         a->pickupDelay = MATH_roundtoint(end) - static_cast<std::int32_t>(now);
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(TACASS_FollowUpdate);
+} // namespace

@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -534,13 +535,19 @@ TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
 
 // The whole state holds what the match carries from tick to tick beyond the
 // snapshot's records (control records, the reactions' counters and
-// generator, the trajectories, the match flow, the role records); its restore in live play
+// generator, the trajectories, the match flow, the role records, the state
+// machines); its restore in live play
 // brings them back and calls no stoppage.
 TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) {
     MATCH().stoppage = 0;
     CAIObject* actor = AI_GetObject(3);
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(actor->trajectory, nullptr);
+    struct Machines {
+        Machines() { AI_CreateStateMachines(); }
+        ~Machines() { AI_DestroyStateMachines(); }
+    } machines;
+    ASSERT_NE(AI_GetStateMachine(9), nullptr);
     struct Moved {
         std::uint32_t flags;
         std::int32_t move;
@@ -550,6 +557,8 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
         std::int32_t frames;
         const CPlayerRole* checkTarget; // pointers come back through handles
         const Skater* marked;
+        const CAIState* state; // states and move callbacks come back by number
+        AIMoveCallback moveCallback;
         bool operator==(const Moved&) const = default;
     };
     auto read = [&] {
@@ -561,7 +570,9 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
                      actor->trajectory->velocity.z,
                      g_GameFlow.frames,
                      ROLE_Get(5)->checkTarget,
-                     ROLE_Get(5)->markActors[1]};
+                     ROLE_Get(5)->markActors[1],
+                     AI_GetStateMachine(9)->current,
+                     AI_GetStateMachine(9)->moveCallback};
     };
     auto write = [&](const Moved& m) {
         AI_GetControlRecord(7)->flags = m.flags;
@@ -573,10 +584,31 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
         g_GameFlow.frames = m.frames;
         ROLE_Get(5)->checkTarget = const_cast<CPlayerRole*>(m.checkTarget);
         ROLE_Get(5)->markActors[1] = const_cast<Skater*>(m.marked);
+        AI_GetStateMachine(9)->current = const_cast<CAIState*>(m.state);
+        AI_GetStateMachine(9)->moveCallback = m.moveCallback;
     };
-    const Moved saved{AICTL_BODY_CHECK, 12, 13,           0xC0FFEEu,     250.5f,
-                      -3.25f,           17, ROLE_Get(22), SKATER_Get(30)};
-    const Moved later{AICTL_DEKE, -1, 10, 99u, -80.0f, 7.0f, 40, nullptr, SKATER_Get(2)};
+    const Moved saved{AICTL_BODY_CHECK,
+                      12,
+                      13,
+                      0xC0FFEEu,
+                      250.5f,
+                      -3.25f,
+                      17,
+                      ROLE_Get(22),
+                      SKATER_Get(30),
+                      CPivotState::Get(),
+                      AIACTION_StoppageMotion};
+    const Moved later{AICTL_DEKE,
+                      -1,
+                      10,
+                      99u,
+                      -80.0f,
+                      7.0f,
+                      40,
+                      nullptr,
+                      SKATER_Get(2),
+                      CGlideState::Get(),
+                      AIMOTION_AnimDriven};
 
     write(saved);
     g_ZRVTimer.m_sim.SetTime(4950);

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/core/aistate.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -990,3 +991,10 @@ void CCHECK_ReleaseData() {
 StateBlock CCHECK_FallState(int index) {
     return index == 0 ? StateBlock{&s_falls, sizeof s_falls} : StateBlock{};
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(ApproachGlide);
+AIMOVE_NAMED(SlowGlide);
+AIMOVE_NAMED(FallGlide);
+} // namespace

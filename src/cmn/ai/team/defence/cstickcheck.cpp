@@ -1,4 +1,5 @@
 #include "cmn/ai/team/defence/cstickcheck.h"
+#include "cmn/ai/core/aistate.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -433,3 +434,9 @@ void CSTICK_Step(CAIObject* actor) {
 StateBlock STICKCHECK_State(int index) {
     return index == 0 ? StateBlock{&s_followUp, sizeof s_followUp} : StateBlock{};
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(SweepGlide);
+AIMOVE_NAMED(PokeGlide);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/core/aistate.h"
 
 #include <cstddef>
 #include <cstring>
@@ -1477,3 +1478,14 @@ void PCAI_GoalieClear(tGoalie* goalie, Skater* skater) {
         PASS_ToPlayer(goalie, target);
     }
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(GOALIE_StepComeOut);
+AIMOVE_NAMED(GOALIE_StepDesperation);
+AIMOVE_NAMED(GOALIE_StepDownDrift);
+AIMOVE_NAMED(GOALIE_StepPost);
+AIMOVE_NAMED(GOALIE_StepSkate);
+AIMOVE_NAMED(GOALIE_StepToTarget);
+AIMOVE_NAMED(GOALIE_StepShuffle);
+} // namespace
