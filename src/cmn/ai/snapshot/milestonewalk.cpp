@@ -12,6 +12,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -299,6 +300,19 @@ void* WalkItself(int) {
     static int self;
     return &self;
 }
+void* TacticianObject(int handle) {
+    return AI_GetTactician(handle);
+}
+// The tacticians' own table also names fields for the objects' declared walk
+// (value 1): the match snapshot leaves them out.
+void DescribeTactician(void* object, CStateVisitor* visitor) {
+    if (visitor->Value() != MILESTONE_WHOLE)
+        return;
+    auto* t = static_cast<CTactician*>(object);
+    visitor->PushObject("Tactician", t);
+    visitor->Visit(&t->fieldTable);
+    visitor->PopObject();
+}
 void DescribeStateMachines(void*, CStateVisitor* visitor) {
     AI_DescribeStateMachines(visitor);
 }
@@ -348,6 +362,7 @@ const SnapshotRecord kWalk[] = {
     {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
     {"Roles", 1, WalkItself, {}, DescribeRoles},
     {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
+    {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
