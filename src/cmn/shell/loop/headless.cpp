@@ -106,6 +106,10 @@ std::uint64_t HEADLESS_StateHash() {
         gSide = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
     gSide->Begin(CStateVisitor::SAVE);
     milestone->VisitAll(gSide.get());
+    // A walk cut short would hash part of the match without saying so.
+    if (gSide->Overflowed())
+        PRINT(PRINT_ALERT, "HEADLESS_StateHash - the whole state outgrew %u bytes\n",
+              MILESTONE_WHOLESIZE);
     return HEADLESS_Hash(gSide->Buffer(), gSide->Position());
 }
 
