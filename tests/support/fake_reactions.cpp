@@ -1,6 +1,5 @@
 #include "support/fake_reactions.h"
 
-#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/presentation.h"
@@ -102,12 +101,10 @@ void OnCue(const PresentationCue& cue) {
     }
 }
 
-void OnAICall(const char* call, std::int32_t arg) {
+void OnAICall(const char* call, std::int32_t) {
     if (!s_fake)
         return;
-    if (!std::strcmp(call, "TENSION_OnEvent"))
-        Note(Str("emotion %d %d", TENSION_LastKind(arg), arg));
-    else if (!std::strcmp(call, "STATS_MinuteUpdate"))
+    if (!std::strcmp(call, "STATS_MinuteUpdate"))
         Note("minute");
 }
 } // namespace

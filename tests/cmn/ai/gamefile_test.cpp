@@ -184,12 +184,15 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     ASSERT_STREQ("Coach", walk[6].name);
     int records = 0;
     MILESTONE_Walk(&records);
-    ASSERT_STREQ("TeamLineup", walk[records - 1].name);
+    int lineup = 0;
+    while (lineup < records && std::strcmp(walk[lineup].name, "TeamLineup") != 0)
+        ++lineup;
+    ASSERT_LT(lineup, records);
     // The first saved fields: a player's chain link, a team's opponent and
     // line-up, a line-up's puck chaser.
     const std::uint32_t chain = std::uint32_t(milestone->Registration(5, 7)->offsets[1]);
     const std::uint32_t coach = std::uint32_t(milestone->Registration(6, 1)->offsets[1]);
-    const std::uint32_t group = std::uint32_t(milestone->Registration(records - 1, 0)->offsets[1]);
+    const std::uint32_t group = std::uint32_t(milestone->Registration(lineup, 0)->offsets[1]);
     const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
     ASSERT_STREQ("ACTOR_GLOB", walk[3].name);
     const std::uint32_t onice = std::uint32_t(milestone->Registration(3, 0)->offsets[1]) + 4 * 20;

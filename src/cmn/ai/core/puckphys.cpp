@@ -94,7 +94,6 @@ void endPass() {
 } // namespace
 
 void PUCK_GiveTo(Skater* s) {
-    AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
     if (s)
         PUCK_GiveTo(AI_GetObject(s->handle));
 }

@@ -76,20 +76,6 @@ constexpr std::int32_t kSoundCheerHigh = 166;
 constexpr std::int32_t kSoundStoppage = 1006;
 constexpr std::int32_t kSoundHomeWin = 1110;
 
-// The counters of the reactions.
-struct ReactionState {
-    std::int32_t zone = 0;        // the puck's last zone: 1, -1 or 0
-    std::int32_t zonecalls = 0;   // zone-watch calls since it changed
-    std::int32_t chantstart = 0;  // game-timer time the chant timer last restarted
-    std::int32_t chantlength = 0; // seconds
-    // A chant this code started and has not stopped since. The match keeps
-    // it itself: asking audio whether a chant plays would make the draws
-    // below differ between peers with different audio.
-    bool chanting = false;
-    bool checked = false;           // a check sound was played
-    std::int32_t lastcheck = 0;     // its game-timer time
-    std::int32_t announcevalue = 0; // of the one-shot announcement
-};
 ReactionState s_state;
 
 MatchPresentation& P() {
@@ -130,7 +116,7 @@ int AttackDirection(int team) {
 }
 
 int Draw() {
-    return RAND_Next();
+    return RAND_NextFrom(&s_state.random);
 }
 
 // A sound cue: the id, the count of its arguments and up to four of them.
@@ -903,6 +889,7 @@ const ReactionSubscription kReactions[] = {
 
 void EVREACT_Reset() {
     s_state = ReactionState();
+    s_state.random = g_GameData.seed;
 }
 
 const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count) {
@@ -943,4 +930,8 @@ void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {
     PBP_RuleSpeech(line, value);
+}
+
+ReactionState* EVREACT_State() {
+    return &s_state;
 }

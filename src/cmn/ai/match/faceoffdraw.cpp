@@ -2,6 +2,7 @@
 // a centre chooses, and the race to the puck-take mark that decides the winner.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -11,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include <cstring>
 
@@ -198,7 +200,7 @@ void TFACE_DecideWinner(Skater* s) {
         if (!centre)
             continue;
         CountFaceoff(centre, centre == s);
-        STATS_CountSideA(STATS_SlotOf(centre));
+        STATS_CountFaceoffTaken(STATS_SlotOf(centre));
         if (centre != s)
             centre->aifield = 10;
     }
@@ -269,3 +271,13 @@ int TFACE_GetSideControllerCount(int side) {
     }
     return n;
 }
+
+StateBlock FACEOFFDRAW_State(int index) {
+    return index == 0 ? StateBlock{&s_judged, sizeof s_judged} : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(TFACE_OnDrawFrame);
+AIMOVE_NAMED(TFACE_OnStanceFrame);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -908,3 +909,8 @@ void RINK_FlipForTeam(std::int32_t player, float& first, float& second, int side
 void RINK_MirrorForSide(float& value) {
     value = -value;
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(FIGHT_RealignCallback);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/match/situation.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
@@ -390,4 +391,10 @@ void SITUATION_SetOutOfPlayPlayer(std::int32_t handle) {
 void SITUATION_SetStoryVictim(std::int32_t handle) {
     s_params.word[8] = handle;
     s_slots[56] = handle;
+}
+
+// The incidents only: the summary itself is presentation's answer, made when
+// a script asks, and no part of the match.
+StateBlock SITUATION_State(int index) {
+    return index == 0 ? StateBlock{&s_params, sizeof s_params} : StateBlock{};
 }

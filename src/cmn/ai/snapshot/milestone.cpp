@@ -137,8 +137,15 @@ CMilestone::CMilestone()
     m_regs.resize(std::size_t(count));
     for (int r = 0; r < count; ++r) {
         m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
-        for (FieldTableReg& reg : m_regs[std::size_t(r)])
-            FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+        for (int i = 0; i < walk[r].count; ++i) {
+            FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
+            if (walk[r].block) {
+                const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, walk[r].block(i).size};
+                FIELDTABLE_Register(&reg, &whole, 1);
+            } else {
+                FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+            }
+        }
     }
 }
 
@@ -167,7 +174,13 @@ void CMilestone::VisitAll(CStateVisitor* visitor) {
     const SnapshotRecord* walk = MILESTONE_Walk(&count);
     for (int r = 0; r < count; ++r)
         for (int i = 0; i < walk[r].count; ++i) {
-            visitor->PushObject(walk[r].name, walk[r].object(i));
+            if (walk[r].describe) {
+                if (void* object = walk[r].object(i))
+                    walk[r].describe(object, visitor);
+                continue;
+            }
+            visitor->PushObject(walk[r].name,
+                                walk[r].block ? walk[r].block(i).data : walk[r].object(i));
             visitor->Visit(Registration(r, i));
             visitor->PopObject();
         }
@@ -251,6 +264,17 @@ void CMilestone::Restore(CStateVisitor* visitor) {
         SHOOTOUT_SetupAttempt(m.attempts);
     }
     Reinit();
+}
+
+void CMilestone::SaveWhole(CStateVisitor* visitor) {
+    Save(visitor);
+    visitor->SetTime(g_ZRVTimer.m_sim.GetRaw());
+}
+
+void CMilestone::RestoreInPlay(CStateVisitor* visitor) {
+    g_ZRVTimer.SetSimTime(visitor->Time());
+    visitor->Begin(CStateVisitor::LOAD);
+    VisitAll(visitor);
 }
 
 void CMilestone::Reinit() {

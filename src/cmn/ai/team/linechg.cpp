@@ -1,4 +1,5 @@
 #include "cmn/ai/team/linechg.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -520,4 +521,8 @@ void LINECHG_RestoreAllEnergy() {
     for (int h = 0; h < 40; ++h)
         if (Skater* s = SKATER_Get(h))
             s->SetEnergy(kFullEnergy);
+}
+
+StateBlock LINECHG_State(int index) {
+    return index == 0 ? StateBlock{&s_lines, sizeof s_lines} : StateBlock{};
 }

@@ -1,4 +1,6 @@
 #include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/core/aistate.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
@@ -202,7 +204,7 @@ CAIObject* Partner(const CAIObject* a) {
 
 const CTwoPlayerMove* LockedMove(const CAIObject* a) {
     const SAIControl* c = Ctl(a);
-    return c && AI_IsInLockedMove(a) ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
+    return c && AI_IsInLockedMove(a) ? AI_LockedMove(c) : nullptr;
 }
 
 const CBoardMove* LockedBoardMove(const CAIObject* a) {
@@ -985,3 +987,14 @@ void CCHECK_ReleaseData() {
     ClearRows();
     ReleaseBuckets();
 }
+
+StateBlock CCHECK_FallState(int index) {
+    return index == 0 ? StateBlock{&s_falls, sizeof s_falls} : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(ApproachGlide);
+AIMOVE_NAMED(SlowGlide);
+AIMOVE_NAMED(FallGlide);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/cpass.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -524,3 +525,8 @@ void PASS_OnPuckEvent(std::int32_t cause, CAIObject* actor) {
     }
     CloseRecord();
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(PassMotion);
+} // namespace

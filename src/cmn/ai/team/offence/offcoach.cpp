@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/offcoach.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -304,8 +305,8 @@ void OnAdvantage(const MatchEvent* e) { // 77: the team gaining it
     if (!IsTeam(team))
         return;
     OFFCOACH_CountAdvantage(team);
-    STATS_CountSideC(team);
-    STATS_CountSideD(1 - team);
+    STATS_CountPowerPlay(team);
+    STATS_CountShortHanded(1 - team);
     g_GameData.statsByte = 1;
 }
 
@@ -620,4 +621,8 @@ void COACH_PullGoalieInPlay(Coach* c) {
         ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, c->team);
         g_GameData.sideSettings[c->team] |= kGoaliePulledBit;
     }
+}
+
+StateBlock OFFCOACH_ShootoutState(int index) {
+    return index == 0 ? StateBlock{&s_shootout, sizeof s_shootout} : StateBlock{};
 }
