@@ -200,7 +200,7 @@ void TFACE_DecideWinner(Skater* s) {
         if (!centre)
             continue;
         CountFaceoff(centre, centre == s);
-        STATS_CountFaceoffTaken(STATS_SlotOf(centre));
+        STATS_CountSideA(STATS_SlotOf(centre));
         if (centre != s)
             centre->aifield = 10;
     }

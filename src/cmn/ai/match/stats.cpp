@@ -76,10 +76,10 @@ void STATS_CountShot(std::int32_t slot) {
 void STATS_CountGoalKind(std::int32_t slot) {
     CountSlot(slot, STATS_GOALKIND, STATS_SIDE_GOALKIND);
 }
-void STATS_CountFaceoffTaken(std::int32_t slot) {
+void STATS_CountSideA(std::int32_t slot) {
     AddSide(SideOfSlot(slot), STATS_SIDE_FACEOFFS, 1);
 }
-void STATS_CountFaceoffWon(std::int32_t slot) {
+void STATS_CountSideB(std::int32_t slot) {
     AddSide(SideOfSlot(slot), STATS_SIDE_FACEOFFS_WON, 1);
 }
 void STATS_AddSideValue(int side, std::int32_t value) {
@@ -97,10 +97,10 @@ void STATS_CountShortHandedGoal(std::int32_t slot) {
 void STATS_CountShortHandedGoalAgainst(int side) {
     AddSide(side, STATS_SIDE_SHGOALS_AGAINST, 1);
 }
-void STATS_CountPowerPlay(int side) {
+void STATS_CountSideC(int side) {
     AddSide(side, STATS_SIDE_POWERPLAYS, 1);
 }
-void STATS_CountShortHanded(int side) {
+void STATS_CountSideD(int side) {
     AddSide(side, STATS_SIDE_SHORTHANDED, 1);
 }
 void STATS_CountShotFaced(std::int32_t slot) {

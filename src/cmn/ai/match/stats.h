@@ -72,16 +72,16 @@ void STATS_CountGoal(std::int32_t slot);
 void STATS_CountSideAssist(int side);
 void STATS_CountShot(std::int32_t slot);
 void STATS_CountGoalKind(std::int32_t slot);
-void STATS_CountFaceoffTaken(std::int32_t slot); // side of the slot: its centre took a draw
-void STATS_CountFaceoffWon(std::int32_t slot);   // side of the slot: its centre won it
+void STATS_CountSideA(std::int32_t slot); // side of the slot: its centre took a draw
+void STATS_CountSideB(std::int32_t slot); // side of the slot: its centre won it
 void STATS_AddSideValue(int side, std::int32_t value);
 void STATS_CountPowerPlayGoal(std::int32_t slot);
 void STATS_CountPowerPlayGoalAgainst(int side);
 void STATS_CountShortHandedGoal(std::int32_t slot);
 void STATS_CountShortHandedGoalAgainst(int side);
-// A side gains a skater advantage; the other is short-handed.
-void STATS_CountPowerPlay(int side);
-void STATS_CountShortHanded(int side);
+// A side gains a skater advantage (C); the other is short-handed (D).
+void STATS_CountSideC(int side);
+void STATS_CountSideD(int side);
 void STATS_CountShotFaced(std::int32_t slot); // the shot reaction's inline count
 void STATS_CountSave(std::int32_t slot);
 

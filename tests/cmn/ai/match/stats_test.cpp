@@ -78,18 +78,18 @@ TEST_F(Stats, SideOperations) {
     e.Side(1, 27);
     STATS_CountShortHandedGoalAgainst(0);
     e.Side(0, 30);
-    STATS_CountPowerPlay(1);
+    STATS_CountSideC(1);
     e.Side(1, 31);
-    STATS_CountShortHanded(0);
+    STATS_CountSideD(0);
     e.Side(0, 32);
     // The slot-taking side operations use the slot's side only.
-    STATS_CountFaceoffTaken(7);
+    STATS_CountSideA(7);
     e.Side(1, 19);
-    STATS_CountFaceoffTaken(-1);
+    STATS_CountSideA(-1);
     e.Side(0, 19);
-    STATS_CountFaceoffWon(-2);
+    STATS_CountSideB(-2);
     e.Side(1, 20);
-    STATS_CountFaceoffWon(5);
+    STATS_CountSideB(5);
     e.Side(0, 20);
     Check(e);
 }
@@ -99,7 +99,7 @@ TEST_F(Stats, ArgumentsOutsideTheirRangeCountNothing) {
     STATS_CountGoal(-3);
     STATS_CountSideAssist(2);
     STATS_AddSideValue(-1, 9);
-    STATS_CountFaceoffTaken(40);
+    STATS_CountSideA(40);
     Check(Expected());
 }
 

@@ -305,8 +305,8 @@ void OnAdvantage(const MatchEvent* e) { // 77: the team gaining it
     if (!IsTeam(team))
         return;
     OFFCOACH_CountAdvantage(team);
-    STATS_CountPowerPlay(team);
-    STATS_CountShortHanded(1 - team);
+    STATS_CountSideC(team);
+    STATS_CountSideD(1 - team);
     g_GameData.statsByte = 1;
 }
 
