@@ -17,7 +17,6 @@ struct HostEvents final : OnlineSetupEvents {
 };
 HostEvents s_hostevents;
 OnlineSetupEvents* s_events = &s_hostevents;
-COnlineGameSetup* s_setup = nullptr;
 
 constexpr int kCtlPlusOne = 0, kCtlTerminal = 12, kCtlWord = 24, kCtlController = 28;
 constexpr std::uint8_t kFree = 6;
@@ -106,11 +105,11 @@ constexpr Field kTeamRules[] = {
     {4, 4, "GoalieBiasChanged"},   {8, 2, "%sLineChangesChanged"}, {10, 1, "%sShotAimChanged"},
 };
 
-void Fire(const char* name) {
+} // namespace
+
+void GAMESETUP_FireEvent(const char* name) {
     s_events->Fire(name);
 }
-
-} // namespace
 
 void GAMESETUP_TakeSlot(std::uint8_t* record, int side, int controller, int index, int terminal) {
     std::uint8_t* c = Controls(record);
@@ -379,30 +378,6 @@ int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetu
 
 void GAMESETUP_SetEvents(OnlineSetupEvents* events) {
     s_events = events ? events : &s_hostevents;
-}
-
-COnlineGameSetup::COnlineGameSetup(int role, GameData* record,
-                                   const OnlineSetupDescriptor& descriptor)
-    : m_role(role), m_record(reinterpret_cast<std::uint8_t*>(record)), m_descriptor(descriptor) {}
-
-bool COnlineGameSetup::Create(int role, GameData* record, const OnlineSetupDescriptor& descriptor) {
-    if (s_setup || !record || role != 0)
-        return false;
-    s_setup = new (std::nothrow) COnlineGameSetup(role, record, descriptor);
-    return s_setup != nullptr;
-}
-
-COnlineGameSetup* COnlineGameSetup::Get() {
-    return s_setup;
-}
-
-void COnlineGameSetup::Destroy() {
-    delete s_setup;
-    s_setup = nullptr;
-}
-
-bool COnlineGameSetup::ChangeSetting(int kind, const OnlineSetupChange& change) {
-    return ApplyLocal(kind, change);
 }
 
 bool COnlineGameSetup::ApplyLocal(int kind, const OnlineSetupChange& change) {

@@ -17,6 +17,9 @@
 //   lockstep link's business and is not fixed here.
 #pragma once
 
+#include "cmn/online/setupinbox.h"
+#include "lib/net/nilterminal.h"
+
 #include <cstdint>
 
 struct GameData;
@@ -101,25 +104,91 @@ public:
     virtual void Fire(const char* name) = 0;
 };
 void GAMESETUP_SetEvents(OnlineSetupEvents* events); // null restores the default
+void GAMESETUP_FireEvent(const char* name);
 
-class COnlineGameSetup {
+class CZRVComm;
+class NILXStreamWriter;
+class NILXTerminalManagerNode;
+struct OnlineTeamBlock;
+
+// Role 0 applies every change at once to the record. Role 1 is one terminal's
+// end of the online exchange with the host's COnlineGameData: changes go to
+// the host as requests and only the host's notices change the record.
+class COnlineGameSetup final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
-    // False when one exists. Only role 0 (offline) is offered yet.
+    // False when one exists or it cannot be made. Role 1 needs an active session.
     static bool Create(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
     static COnlineGameSetup* Get();
     static void Destroy();
+    // The periodic step of the singleton (every 6 ticks).
+    static std::int32_t Poll(std::int32_t argument, std::int32_t lateness);
 
-    // Role 0 applies at once and answers true.
+    // A role-1 end on any terminal manager (the singleton uses the session's);
+    // hosting: this machine runs the server.
+    COnlineGameSetup(int role, GameData* record, const OnlineSetupDescriptor& descriptor,
+                     NILXTerminalManagerNode* manager, bool hosting);
+    ~COnlineGameSetup() override;
+
+    // Role 1 sends the change (false while the exchange cannot take one yet;
+    // true once sent or when the set-up has ended); role 0 applies at once.
     bool ChangeSetting(int kind, const OnlineSetupChange& change);
     bool ApplyLocal(int kind, const OnlineSetupChange& change);
+    bool SendChange(int kind, const OnlineSetupChange& change);
+    void Update();
+
+    int OnData(NILXStreamReader* reader) override;
+    void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
     int Role() const { return m_role; }
+    int State() const { return m_state; }
+    int Request() const { return m_request; }
+    int LocalTerminal() const { return m_local; }
+    int SuspectTerminal() const { return m_suspect; }
     std::uint8_t* Record() const { return m_record; }
+    // Page events of this end; null restores the shared default.
+    void SetEvents(OnlineSetupEvents* events);
 
 private:
-    COnlineGameSetup(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
+    struct Slot {
+        bool busy = false;
+        int type = 16, length = 0;
+        std::uint8_t* data = nullptr;
+    };
+
+    void SetState(int state);
+    bool Send(const void* data, int length, int type);
+    void RunState();
+    bool OnReply(int type, const std::uint8_t* data, int length);
+    bool OnNotice(Slot& slot);
+    void QueueNotice(int type, const std::uint8_t* data, int length);
+    void Fire(const char* name);
+    bool SupplyTeam(int side);
+    OnlineTeamBlock* OwnBlock(int side);
+    bool LinkAlive();
 
     int m_role;
+    int m_request = 0;
+    int m_state = 0, m_step = 0, m_savedstate = 0, m_savedstep = 0;
+    bool m_sendpending = false;
+    std::uint8_t* m_sendbuffer = nullptr;
+    int m_sendtype = 13, m_sendlength = 0;
     std::uint8_t* m_record;
+    int m_local = 1;
     OnlineSetupDescriptor m_descriptor;
+    SetupInbox m_replies;
+    Slot m_notices[16];
+    OnlineSetupEvents* m_events = nullptr;
+    OnlineTeamBlock* m_blocks = nullptr; // home, away
+    int m_requestedteam[2] = {-1, -1};
+    int m_ownteam[2] = {-1, -1};
+    bool m_verified = true;
+    int m_terminal[2] = {1, 1}; // owners of home and away
+    bool m_busy = false;
+    CZRVComm* m_session = nullptr;
+    NILXTerminalManagerNode* m_manager = nullptr;
+    bool m_hosting = false;
+    NILXStreamWriter* m_stream2 = nullptr;
+    NILXStreamWriter* m_stream3 = nullptr;
+    bool m_listening = false;
+    int m_suspect = -1;
 };
