@@ -333,6 +333,7 @@ void COnlineGameData::StepPhase(int active, int gathering, int waiting) {
         for (int t = 1; t < kTerminals; ++t)
             if (m_terms[t].active && !m_terms[t].startack)
                 return;
+        GAMESETUP_ApplyTeamsToMatch(m_record);
         m_phase = 2;
     } else if (m_phase == 2 && active > 0 && waiting == active) {
         m_terminalcount = waiting;

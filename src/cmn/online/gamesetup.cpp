@@ -356,6 +356,14 @@ int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetu
         GAMESETUP_SetAIOption(record, c.a, c.b);
         Notice(out[0], 7, record + GAMESETUP_AIOPTIONS, 16);
         return 1;
+    case 7:
+        GAMESETUP_ResetRules(record);
+        Notice(out[0], 8, record + GAMESETUP_RULES, 4);
+        return 1;
+    case 8:
+        GAMESETUP_ResetAIOptions(record);
+        Notice(out[0], 7, record + GAMESETUP_AIOPTIONS, 16);
+        return 1;
     case 9:
         GAMESETUP_TakeSlot(record, c.a, c.b, c.c, from);
         break;
@@ -423,13 +431,21 @@ bool COnlineGameSetup::ApplyLocal(int kind, const OnlineSetupChange& change) {
         GAMESETUP_SetSlotFlag(r, c.a, c.b, c.c, local);
         Fire("ControlsChanged");
         break;
+    case 7:
+        GAMESETUP_ResetRules(r);
+        Fire("GameRulesChanged");
+        break;
+    case 8:
+        GAMESETUP_ResetAIOptions(r);
+        Fire("AIOptionsChanged");
+        break;
     case 12:
         Fire("StartGame");
         Fire("ExecuteGame");
         break;
     default:
-        // Teams (0-2) and the league defaults (7, 8) need the league's team
-        // and tweak readers, which this set-up does not reach yet.
+        // Teams (0-2) are loaded through the league's roster set-up, which
+        // does not fill a team block yet.
         break;
     }
     return true;

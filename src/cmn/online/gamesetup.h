@@ -64,6 +64,18 @@ bool GAMESETUP_ReleaseTerminalSlots(std::uint8_t* record, int terminal);
 bool GAMESETUP_IsReady(const std::uint8_t* record, int terminal);
 
 void GAMESETUP_SetLevel(std::uint8_t* record, int level);
+// The current league's default rules into the rules word (nothing without a league).
+void GAMESETUP_ResetRules(std::uint8_t* record);
+// The default (Reset) or stored (Load) sliders of the record's level into the
+// AI-option words; unchanged when they cannot be read.
+void GAMESETUP_ResetAIOptions(std::uint8_t* record);
+void GAMESETUP_LoadAIOptions(std::uint8_t* record);
+// Prepares a match set-up from the league's game (0 exhibitions, 1 match, 2
+// elite teams, else a league game): a front-end executor is made when none is
+// active; without a league set-up the default sliders of the level are used.
+void GAMESETUP_PackRules(std::uint8_t* record, int game);
+// The agreed set-up goes to the active executor and the league's teams and arena.
+void GAMESETUP_ApplyTeamsToMatch(std::uint8_t* record);
 // Write one field; false (nothing written) for an unknown number or a value
 // that does not fit the field.
 bool GAMESETUP_SetRule(std::uint8_t* record, int rule, int value);
@@ -92,8 +104,8 @@ struct OnlineNotice {
 // asked is the sending terminal, never a payload value: a team asked for on
 // behalf of another terminal is refused, as is anything out of range; a
 // refused change gives no notice and changes nothing. Teams are fetched from
-// the terminal that asked (notice 10 or 11); loading teams on the host, the
-// swap and the league defaults (kinds 2, 7, 8) are not handled here yet.
+// the terminal that asked (notice 10 or 11), the host's own client included;
+// the swap (kind 2) moves team blocks and is the game-data server's.
 int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetupChange& change,
                                 OnlineNotice out[2]);
 
