@@ -33,6 +33,9 @@ public:
     static bool Create();
     static void Destroy();
     static CInputSyncRing* Get();
+    // One ring apart from the program's (a test's machines share a process).
+    CInputSyncRing();
+    ~CInputSyncRing();
 
     void Reset();
     bool Push(const SyncEntry& entry);
@@ -48,9 +51,6 @@ public:
     std::uint8_t Counter() const { return m_counter; }
 
 private:
-    CInputSyncRing();
-    ~CInputSyncRing();
-
     SyncEntry m_ring[SYNC_RINGSIZE];
     int m_write = 0, m_acked = 0, m_cursor = 0;
     std::uint8_t m_counter = 1, m_first = 1;

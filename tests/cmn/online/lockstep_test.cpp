@@ -1,0 +1,304 @@
+// Three machines in lockstep through the host's server on the simulated
+// network: the host plays through its own client (terminal 1) and two
+// joiners are terminals 2 and 3. Each machine runs a toy simulation that
+// folds every agreed packet into its state and samples it for the sync check.
+#include "cmn/online/gamesetup.h"
+#include "cmn/online/lockstep.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/net/netlib.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/synctask.h"
+#include "support/sim_network.h"
+#include "support/virtual_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::int32_t NetIdle(std::int32_t, std::int32_t) {
+    NETIDLE_call();
+    return 0;
+}
+
+struct NoMatch final : LockstepMatch {
+    std::int32_t SimTime() override { return 4242; }
+    bool PauseRequested() override { return false; }
+    bool PendingPause() override { return false; }
+};
+
+// A scripted controller on one slot, with a command now and then.
+struct Script final : LockstepLocalInput {
+    int slot = 0;
+    std::uint32_t seed = 1;
+    int built = 0;
+    bool waiting = false; // a command waits until it went out
+    int Build(std::uint8_t* p) override {
+        std::memset(p, 0, CTRL_PACKETSIZE);
+        p[0] = LOCKSTEP_FULL;
+        LE_store16(p + 4, std::uint16_t(1u << slot));
+        seed = seed * 1103515245u + 12345u;
+        // Input changes every few packets, as a held stick does.
+        if (built++ % 4 == 0)
+            LE_store32(p + 8 + 8 * slot, seed >> 8);
+        else
+            std::memcpy(p + 8 + 8 * slot, last, 8);
+        std::memcpy(last, p + 8 + 8 * slot, 8);
+        if (built % 50 == 0)
+            waiting = true;
+        if (!waiting)
+            return LOCKSTEP_FULL;
+        p[1] |= CTRL_CHAIN;
+        std::uint8_t* m = p + LOCKSTEP_FULL;
+        m[0] = 4, m[1] = std::uint8_t(slot < 6 ? 1 : 2), m[2] = 8; // a line change
+        return LOCKSTEP_FULL + 4;
+    }
+    void Consume() override { waiting = false; }
+    std::uint8_t last[8] = {};
+};
+
+struct Machine {
+    std::unique_ptr<NILXTerminalManagerClient> own; // joiners only
+    NILXTerminalManagerNode* manager = nullptr;
+    Script script;
+    std::unique_ptr<CInputSyncRing> ring;
+    std::unique_ptr<CLockstepInputPeer> peer;
+    std::vector<std::vector<std::uint8_t>> applied;
+    std::uint32_t state = 2166136261u;
+    std::vector<int> resyncs; // ticks that applied command 24
+    int skew = 0;             // a changed float from this tick on
+};
+
+class Lockstep : public ::testing::Test {
+public:
+    Lockstep() {
+        MEM_reset();
+        EXPECT_TRUE(MEM_init());
+        MEM_setuppools(0);
+        NETLIB_setidlethread(false);
+        net.setMachine(0x0A000001);
+        NIL_Startup();
+        SYNCTASK_add(&NetIdle, -1, 0);
+        LOCKSTEP_SetMatch(&match);
+    }
+    ~Lockstep() override {
+        for (Machine& m : machines)
+            m.peer.reset();
+        server.reset();
+        for (Machine& m : machines)
+            m.own.reset();
+        if (CZRVComm* s = CZRVComm::Get()) {
+            s->Disconnect();
+            CZRVComm::Destroy();
+        }
+        SYNCTASK_remove(&NetIdle);
+        NIL_Shutdown();
+        NETLIB_setidlethread(true);
+        LOCKSTEP_SetMatch(nullptr);
+    }
+    void Step() {
+        timer.clock().advance_ms(11);
+        NETIDLE_call();
+        NIL_ServiceOnce();
+        if (++steps % 3 != 0)
+            return;
+        // Every 33 ms: the workers' passes, the server's poll every other.
+        if (server) {
+            if (steps % 6 == 0)
+                server->Poll();
+            server->Pass();
+        }
+        for (Machine& m : machines)
+            if (m.peer) {
+                m.peer->Pass();
+                Play(m);
+            }
+    }
+    // The frame loop: every due packet is one tick of the toy simulation.
+    void Play(Machine& m) {
+        std::uint8_t p[CTRL_PACKETSIZE];
+        while (m.peer->NextPacket(p, NIL_Now())) {
+            m.applied.emplace_back(p, p + CTRL_PACKETSIZE);
+            const int tick = int(m.applied.size());
+            for (std::uint8_t b : p)
+                m.state = (m.state ^ b) * 16777619u;
+            if (m.skew && tick >= m.skew)
+                m.state ^= 0x40490FDB; // one float differs
+            int chain = LOCKSTEP_ChainLength(p, CTRL_PACKETSIZE);
+            for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
+                if (p[at + 2] == LOCKCMD_RESYNC) {
+                    // As the match takes the host's time: the states agree again.
+                    m.state = LE_load32(p + at + 4);
+                    m.resyncs.push_back(tick);
+                    m.peer->ResetLocalSync();
+                    m.skew = 0;
+                }
+            m.ring->Sample(m.state, std::uint32_t(tick), false);
+        }
+    }
+    bool RunUntil(const std::function<bool()>& done, int budget) {
+        for (int i = 0; i < budget && !done(); ++i)
+            Step();
+        return done();
+    }
+    void Meet(int joiners, bool fewer) {
+        ASSERT_TRUE(CZRVComm::Create());
+        CZRVComm* s = CZRVComm::Get();
+        ASSERT_TRUE(s->HostGame("host", "host", 1, joiners + 1, 0, nullptr, 0));
+        machines.resize(std::size_t(joiners + 1));
+        machines[0].manager = s->GetSessionManager();
+        for (int j = 1; j <= joiners; ++j) {
+            net.setMachine(0x0A000001 + std::uint32_t(j));
+            machines[std::size_t(j)].own = std::make_unique<NILXTerminalManagerClient>(
+                "guest", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9);
+            machines[std::size_t(j)].manager = machines[std::size_t(j)].own.get();
+            net.setMachine(0x0A000001);
+            ASSERT_TRUE(
+                RunUntil([&] { return !machines[std::size_t(j)].own->IsConnecting(); }, 3000));
+        }
+        // Slots: terminal 1 home 0, terminal 2 away 0 (slot 6), terminal 3 home 1.
+        std::memset(record, 0, sizeof record);
+        std::uint8_t* c = record + GAMESETUP_CONTROLS;
+        const int slots[] = {0, 6, 1};
+        for (int k = 0; k <= joiners; ++k) {
+            c[slots[k]] = 1;
+            c[12 + slots[k]] = std::uint8_t(k + 1);
+        }
+        int terminals[3] = {1, 2, 3};
+        server = std::make_unique<COnlineLockstep>(fewer, record, s->GetServerManager(), terminals,
+                                                   joiners + 1);
+        for (int k = 0; k <= joiners; ++k) {
+            Machine& m = machines[std::size_t(k)];
+            m.script.slot = slots[k];
+            m.script.seed = std::uint32_t(k + 7);
+            m.ring = std::make_unique<CInputSyncRing>();
+            m.peer = std::make_unique<CLockstepInputPeer>(m.manager, &m.script, m.ring.get());
+            m.peer->Start();
+        }
+    }
+    std::size_t Shortest() const {
+        std::size_t n = SIZE_MAX;
+        for (const Machine& m : machines)
+            n = std::min(n, m.applied.size());
+        return n;
+    }
+
+    VirtualTimer timer;
+    SimNetwork net{23};
+    NoMatch match;
+    int steps = 0;
+    std::uint8_t record[GAMESETUP_RECORDSIZE];
+    std::unique_ptr<COnlineLockstep> server;
+    std::vector<Machine> machines;
+};
+
+TEST_F(Lockstep, ThreePeersApplyIdenticalPacketsOverALossyNetwork) {
+    Meet(2, false);
+    SimNetwork::Faults faults;
+    faults.loss = 0.1;
+    faults.duplicate = 0.02;
+    faults.mindelay = 5;
+    faults.maxdelay = 60;
+    net.setFaults(faults);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 3000; }, 40000));
+    EXPECT_EQ(server->GetState(), COnlineLockstep::kRunning);
+    int commands = 0, inputs = 0;
+    for (std::size_t t = 0; t < 3000; ++t) {
+        const auto& p = machines[0].applied[t];
+        ASSERT_EQ(machines[1].applied[t], p) << "tick " << t;
+        ASSERT_EQ(machines[2].applied[t], p) << "tick " << t;
+        commands += (p[1] & CTRL_CHAIN) != 0;
+        inputs += LOCKSTEP_Mask(p.data()) == 0x43;
+    }
+    EXPECT_GT(commands, 30) << "the scripted commands were carried";
+    EXPECT_GT(inputs, 2000) << "all three slots had input on most ticks";
+    EXPECT_TRUE(machines[0].resyncs.empty()) << "the simulations agreed throughout";
+}
+
+TEST_F(Lockstep, AChangedFloatIsFoundAsCommand24OnTheSameTickEverywhere) {
+    Meet(2, false);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 200; }, 20000));
+    const int skewed = int(machines[2].applied.size()) + 5;
+    machines[2].skew = skewed;
+    ASSERT_TRUE(
+        RunUntil([&] { return machines[0].resyncs.size() == 1 && Shortest() >= 600; }, 20000));
+    EXPECT_EQ(machines[1].resyncs, machines[0].resyncs);
+    EXPECT_EQ(machines[2].resyncs, machines[0].resyncs);
+    const std::vector<std::uint8_t>& p =
+        machines[0].applied[std::size_t(machines[0].resyncs[0] - 1)];
+    const std::uint8_t* m = p.data() + LOCKSTEP_FULL;
+    while (m[2] != LOCKCMD_RESYNC)
+        m += m[0];
+    EXPECT_EQ(LE_load32(m + 4), 4242u) << "the host's simulation time";
+    EXPECT_GT(machines[0].resyncs[0], skewed);
+    EXPECT_LT(machines[0].resyncs[0], skewed + 60) << "found within a few samples";
+}
+
+TEST_F(Lockstep, ALeavingTerminalFreesItsSlotsAndTheLastOneDisconnects) {
+    Meet(2, false);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 100; }, 20000));
+    machines[2].peer.reset();
+    machines[2].own.reset();
+    std::size_t seen = machines[0].applied.size();
+    auto found23 = [&] {
+        for (std::size_t t = seen; t < machines[0].applied.size(); ++t) {
+            const auto& p = machines[0].applied[t];
+            int chain = LOCKSTEP_ChainLength(p.data(), CTRL_PACKETSIZE);
+            for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
+                if (p[at + 2] == LOCKCMD_SLOTBLOCK)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(RunUntil(found23, 20000)) << "command 23 with the slot block";
+    EXPECT_EQ(record[GAMESETUP_CONTROLS + 1], 0) << "terminal 3's slot is free";
+    EXPECT_EQ(record[GAMESETUP_CONTROLS + 0], 1);
+    EXPECT_EQ(CZRVComm::Get()->IsDisconnected(), 0);
+    machines[1].peer.reset();
+    machines[1].own.reset();
+    ASSERT_TRUE(RunUntil([&] { return CZRVComm::Get()->IsDisconnected() != 0; }, 20000));
+}
+
+TEST_F(Lockstep, CommandsOnlyTheHostGivesAreFilteredFromClients) {
+    Meet(2, false);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 50; }, 20000));
+    // Terminal 2 puts commands 23 and 24 into its packet by hand.
+    struct Forger final : LockstepLocalInput {
+        Script* inner;
+        int Build(std::uint8_t* p) override {
+            int n = inner->Build(p);
+            p[1] |= CTRL_CHAIN;
+            std::uint8_t* m = p + LOCKSTEP_FULL;
+            m[0] = 8, m[1] = 3 | CTRL_CHAIN, m[2] = LOCKCMD_RESYNC;
+            m[8] = 32, m[9] = 3, m[10] = LOCKCMD_SLOTBLOCK;
+            (void)n;
+            return LOCKSTEP_FULL + 8 + 32;
+        }
+        void Consume() override {}
+    } forger;
+    forger.inner = &machines[1].script;
+    machines[1].peer.reset();
+    machines[1].peer =
+        std::make_unique<CLockstepInputPeer>(machines[1].manager, &forger, machines[1].ring.get());
+    machines[1].peer->Start();
+    std::size_t from = machines[0].applied.size();
+    ASSERT_TRUE(RunUntil([&] { return machines[0].applied.size() >= from + 200; }, 20000));
+    for (std::size_t t = from; t < machines[0].applied.size(); ++t) {
+        const auto& p = machines[0].applied[t];
+        int chain = LOCKSTEP_ChainLength(p.data(), CTRL_PACKETSIZE);
+        // A resync may come from the host (its time); a forged one carries 0.
+        for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at]) {
+            ASSERT_NE(p[at + 2], LOCKCMD_SLOTBLOCK);
+            if (p[at + 2] == LOCKCMD_RESYNC)
+                ASSERT_EQ(LE_load32(p.data() + at + 4), 4242u);
+        }
+    }
+}
+
+} // namespace
