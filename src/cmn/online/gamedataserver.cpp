@@ -1,5 +1,6 @@
 #include "cmn/online/gamedataserver.h"
 
+#include "cmn/online/lockstep.h"
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/netalloc.h"
 #include "lib/platform/core/lebytes.h"
@@ -25,8 +26,9 @@ bool COnlineGameData::Create(int, GameData* record) {
     CZRVComm* session = CZRVComm::Get();
     if (s_server || !record || !session || !session->GetServerManager())
         return false;
-    // Two players alone play as a direct pair; more go through the lockstep server.
-    int peerkind = session->MaxPlayers() == 1 ? 1 : 4;
+    // Every match goes through the lockstep server: the direct pair (kinds 1
+    // and 2) is not built, so two players play through it too.
+    int peerkind = 4;
     s_server =
         new (std::nothrow) COnlineGameData(record, session->GetServerManager(),
                                            session->MinPlayers(), session->MaxPlayers(), peerkind);
@@ -290,6 +292,13 @@ void COnlineGameData::Update() {
                     SendTo(t, nullptr, 0, 6);
                     SetTerminalState(t, 8);
                 }
+            }
+            break;
+        case 8:
+            if (!m_lockstepmade && m_record[GAMESETUP_PEERKIND] == 4) {
+                m_lockstepmade = true;
+                if (!COnlineLockstep::Get())
+                    COnlineLockstep::Create(m_terminalcount < 3, m_record);
             }
             break;
         default:

@@ -72,6 +72,7 @@ private:
     Terminal m_terms[kTerminals];
     std::uint8_t* m_record;
     int m_terminalcount = 0;
+    bool m_lockstepmade = false;
     bool m_busy = false;
     OnlineTeamBlock* m_blocks = nullptr; // home, away
     int m_asked[2] = {-1, -1};           // terminal asked to supply each side

@@ -330,7 +330,9 @@ int COnlineLockstep::Build(std::uint8_t* out) {
 }
 
 void COnlineLockstep::Pass() {
-    if (m_state != kWaiting && m_state != kRunning)
+    // Nothing is played until every terminal is ready: a packet one machine
+    // played while another still loaded would part their matches.
+    if (m_state != kRunning)
         return;
     if (++m_pass % m_interval == 0) {
         std::uint8_t packet[CTRL_PACKETSIZE];
@@ -503,7 +505,7 @@ CLockstepInputPeer::CLockstepInputPeer(NILXTerminalManagerNode* manager, Lockste
                                        CInputSyncRing* ring)
     : m_manager(manager), m_input(input ? input : &s_defaultinput), m_ring(ring) {
     if (!m_ring) {
-        CInputSyncRing::Create();
+        m_ownring = CInputSyncRing::Create();
         m_ring = CInputSyncRing::Get();
     }
     if (m_ring)
@@ -518,10 +520,19 @@ CLockstepInputPeer::CLockstepInputPeer(NILXTerminalManagerNode* manager, Lockste
 }
 
 CLockstepInputPeer::~CLockstepInputPeer() {
+    SYNCTASK_remove(&CLockstepInputPeer::PassTask);
     NILXStreamManager* streams = m_manager->GetStreamManager();
     streams->ReleaseStream(m_stream6);
     streams->ReleaseStream(m_stream7);
     streams->ReleaseStream(m_stream8);
+    if (m_ownring)
+        CInputSyncRing::Destroy();
+}
+
+std::int32_t CLockstepInputPeer::PassTask(std::int32_t, std::int32_t) {
+    if (auto* peer = dynamic_cast<CLockstepInputPeer*>(ONLINE_GetInputPeer()))
+        peer->Pass();
+    return 0;
 }
 
 void CLockstepInputPeer::ResetLocalSync() {
@@ -533,6 +544,9 @@ void CLockstepInputPeer::Start() {
     m_state = kRunning;
     // Retried by the passes until the server has it.
     m_stream7->Write(0, LOCKMSG_READY, nullptr, 0);
+    // The worker: a pass every 33 ms (4 ticks of the 120 Hz timer).
+    if (ONLINE_GetInputPeer() == this)
+        SYNCTASK_add(&CLockstepInputPeer::PassTask, 4, 0);
 }
 
 void CLockstepInputPeer::Queue(const std::uint8_t* packet, std::uint32_t due) {

@@ -132,8 +132,9 @@ public:
     void Start() override;
     void ResetLocalSync() override;
     void GoLocal() override { m_state = kLocal; }
-    // The worker's pass (every 33 ms).
+    // The worker's pass (every 33 ms); the task runs the program's peer.
     void Pass();
+    static std::int32_t PassTask(std::int32_t argument, std::int32_t lateness);
     int OnData(NILXStreamReader* reader) override;
     // The first agreed packet due by now (ms) into out; false when none is.
     bool NextPacket(std::uint8_t* out, std::uint32_t now);
@@ -148,6 +149,7 @@ private:
     NILXTerminalManagerNode* m_manager;
     LockstepLocalInput* m_input;
     CInputSyncRing* m_ring;
+    bool m_ownring = false;
     CUpdateQueue m_agreed{16, 1};
     int m_state = kCreated;
     bool m_force = true;

@@ -2,6 +2,7 @@
 // machine that joins, follows the host's notices, supplies and fetches team
 // blocks and walks through the start to "ExecuteGame".
 #include "cmn/online/gamesetup.h"
+#include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
@@ -295,8 +296,14 @@ void COnlineGameSetup::RunState() {
             SetState(9);
         break;
     case 9:
-        // The in-game input peer is made here once it exists; the page
-        // handler of "ExecuteGame" takes it again on every poll.
+        // The match's input peer, once; the page handler of "ExecuteGame"
+        // takes the event again on every poll.
+        if (!ONLINE_GetInputPeer() && m_manager && m_session) {
+            int kind = m_record[GAMESETUP_PEERKIND];
+            if (kind == 3 || kind == 4)
+                ONLINE_SetInputPeer(new (std::nothrow)
+                                        CLockstepInputPeer(m_manager, nullptr, nullptr));
+        }
         Fire("ExecuteGame");
         break;
     case 10:

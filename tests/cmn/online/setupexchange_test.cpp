@@ -4,6 +4,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
+#include "cmn/online/lockstep.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/netlib.h"
@@ -72,6 +73,9 @@ public:
         GAMESETUP_SetEvents(&hostevents);
     }
     ~SetupExchange() override {
+        delete ONLINE_GetInputPeer();
+        ONLINE_SetInputPeer(nullptr);
+        COnlineLockstep::Destroy();
         guest.reset();
         COnlineGameSetup::Destroy();
         COnlineGameData::Destroy();
@@ -184,8 +188,10 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     std::uint8_t* b = Bytes(guestrecord.get());
     EXPECT_EQ(a[GAMESETUP_LOCALTERMINAL], 1);
     EXPECT_EQ(b[GAMESETUP_LOCALTERMINAL], 2);
-    EXPECT_EQ(a[GAMESETUP_PEERKIND], 1) << "the host's own client keeps the server end";
-    EXPECT_EQ(b[GAMESETUP_PEERKIND], 2);
+    EXPECT_EQ(a[GAMESETUP_PEERKIND], 4) << "the host's own client keeps the server end";
+    EXPECT_EQ(b[GAMESETUP_PEERKIND], 3);
+    EXPECT_NE(ONLINE_GetInputPeer(), nullptr) << "the host's own client made its input peer";
+    EXPECT_NE(COnlineLockstep::Get(), nullptr) << "the host made the lockstep server";
     EXPECT_EQ(a[GAMESETUP_PLAYEDHERE], 1);
     EXPECT_EQ(a[GAMESETUP_PLAYEDHERE + 1], 0);
     EXPECT_EQ(b[GAMESETUP_PLAYEDHERE], 0);
