@@ -49,6 +49,8 @@ public:
     // The entries of the last Fill were sent.
     bool Ack();
     std::uint8_t Counter() const { return m_counter; }
+    // Whether the next Sample stores its values.
+    bool Due() const { return m_counter % 10 == 0; }
 
 private:
     SyncEntry m_ring[SYNC_RINGSIZE];

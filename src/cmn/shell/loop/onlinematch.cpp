@@ -1,0 +1,157 @@
+#include "cmn/shell/loop/onlinematch.h"
+
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/gamesetup.h"
+#include "cmn/online/lockstep.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/online/zrvcomm.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/headless.h"
+#include "lib/net/nil.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/thread.h"
+
+#include <cstring>
+
+namespace {
+
+// The lockstep peer's agreed packets, each when its due time has come.
+class LockstepTicks final : public EngineTickSource {
+public:
+    CLockstepInputPeer* peer = nullptr;
+    bool PacketDue(std::uint8_t* current) override {
+        return peer && peer->NextPacket(current, NIL_Now());
+    }
+    std::int32_t PostTickTime() override { return peer ? std::int32_t(peer->DueTime()) : 0; }
+};
+LockstepTicks gTicks;
+
+} // namespace
+
+void ENGINE_InitComms() {
+    if (!CZRVComm::IsSessionActive())
+        return;
+    if (CInputPeer* peer = ONLINE_GetInputPeer()) {
+        peer->Start();
+        if (auto* lockstep = dynamic_cast<CLockstepInputPeer*>(peer)) {
+            gTicks.peer = lockstep;
+            ENGINE_SetTickSource(&gTicks);
+        }
+    }
+    if (ZRVGameReporter* reporter = ZRVGameReporter::Get();
+        reporter && reporter->IsGameHost() && !reporter->IsRegistered())
+        reporter->Register();
+}
+
+void ENGINE_OnlineSample() {
+    CInputSyncRing* ring = CInputSyncRing::Get();
+    if (!ring || !ONLINE_GetInputPeer())
+        return;
+    ENGINE_Step("OnlineSyncSample");
+    std::uint32_t a = 0, b = 0;
+    if (ring->Due()) {
+        const std::uint64_t hash = HEADLESS_StateHash();
+        a = std::uint32_t(hash) ^ std::uint32_t(hash >> 32);
+        b = AIUTIL_GetRandomCalls();
+    }
+    ring->Sample(a, b, CTRL_IsPauseRequested());
+}
+
+namespace {
+
+bool JoinersLeft() {
+    CZRVComm* s = CZRVComm::Get();
+    return !s || !s->GetServerManager() || s->GetServerManager()->ConnectedCount() < 3;
+}
+
+bool WaitFor(bool (*done)(), std::uint32_t waitms) {
+    const std::uint32_t start = NIL_Now();
+    while (!done()) {
+        if (NIL_Now() - start > waitms)
+            return false;
+        SYNCTASK_service(0);
+        NIL_ServiceOnce();
+        THREAD_sleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+void ENGINE_EndComms() {
+    CZRVComm* session = CZRVComm::Get();
+    if (!session || !session->IsActive())
+        return;
+    // The host's server keeps sending until the others have played their
+    // last packets and gone.
+    if (COnlineLockstep::Get())
+        WaitFor(JoinersLeft, 10000);
+    if (ZRVGameReporter* reporter = ZRVGameReporter::Get()) {
+        if (reporter->IsGameHost() && reporter->IsRegistered())
+            reporter->Unregister();
+        reporter->SendReport(false);
+        ZRVGameReporter::Delete();
+    }
+    delete ONLINE_GetInputPeer();
+    ONLINE_SetInputPeer(nullptr);
+    gTicks.peer = nullptr;
+    ENGINE_SetTickSource(nullptr);
+    COnlineLockstep::Destroy();
+    session->SetDisconnected(0);
+    session->Disconnect();
+    CZRVComm::Destroy();
+}
+
+namespace {
+
+// The server has the joiner, and the host's own client has heard of it.
+bool TwoConnected() {
+    CZRVComm* s = CZRVComm::Get();
+    return s && s->GetServerManager() && s->GetServerManager()->ConnectedCount() >= 3 &&
+           s->GetSessionManager() && s->GetSessionManager()->ConnectedCount() >= 3;
+}
+
+bool ClientSettled() {
+    CZRVComm* s = CZRVComm::Get();
+    return !s || !s->GetSessionManager() || !s->GetSessionManager()->IsConnecting();
+}
+
+} // namespace
+
+bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms) {
+    CZRVComm::SetPort(port);
+    if (!CZRVComm::Create())
+        return false;
+    CZRVComm* session = CZRVComm::Get();
+    session->GetGameDescription()->SetName(ZRVLOGIN_FIXEDNAME);
+    session->GetGameDescription()->SetPassword(nullptr);
+    bool met = false;
+    if (host) {
+        met =
+            session->HostGame("host", "host", 1, 1, 0, nullptr, 0) && WaitFor(TwoConnected, waitms);
+    } else {
+        session->JoinGame("guest", address);
+        met = WaitFor(ClientSettled, waitms) && ONLINE_FinishJoin(false) == 0;
+        session = CZRVComm::Get();
+    }
+    if (!met) {
+        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the other side did not come\n");
+        if (CZRVComm* s = CZRVComm::Get()) {
+            s->Disconnect();
+            CZRVComm::Destroy();
+        }
+        return false;
+    }
+    // The two sides play through the host's lockstep server; nobody holds a
+    // controller slot, so the packets carry the time and the commands.
+    g_GameData.connectionMode = host ? 4 : 3;
+    if (host) {
+        g_GameData.connectionMode = 4;
+        COnlineLockstep::Create(true, reinterpret_cast<std::uint8_t*>(&g_GameData));
+    }
+    ONLINE_SetInputPeer(new CLockstepInputPeer(session->GetSessionManager(), nullptr, nullptr));
+    return true;
+}
