@@ -26,9 +26,10 @@ bool COnlineGameData::Create(int, GameData* record) {
     CZRVComm* session = CZRVComm::Get();
     if (s_server || !record || !session || !session->GetServerManager())
         return false;
-    // Every match goes through the lockstep server: the direct pair (kinds 1
-    // and 2) is not built, so two players play through it too.
-    int peerkind = 4;
+    // Two players alone play as a direct pair; more go through the lockstep
+    // server. (The comm object's connection type 1 would also choose the
+    // server; no page sets it yet.)
+    int peerkind = session->MaxPlayers() == 1 ? 1 : 4;
     s_server =
         new (std::nothrow) COnlineGameData(record, session->GetServerManager(),
                                            session->MinPlayers(), session->MaxPlayers(), peerkind);

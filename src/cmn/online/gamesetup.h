@@ -202,5 +202,6 @@ private:
     NILXStreamWriter* m_stream2 = nullptr;
     NILXStreamWriter* m_stream3 = nullptr;
     bool m_listening = false;
+    bool m_directpeer = false; // this host plays the direct pair as the server
     int m_suspect = -1;
 };

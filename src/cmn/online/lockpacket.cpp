@@ -277,6 +277,30 @@ int LOCKSTEP_AppendCommands(CCommandQueue* queue, std::uint8_t* packet, int leng
     return length;
 }
 
+int LOCKSTEP_AppendMessages(std::uint8_t* packet, int length, const std::uint8_t* messages,
+                            int bytes) {
+    if (bytes <= 0 || length + bytes > CTRL_PACKETSIZE)
+        return length;
+    // The last message of what is there links on.
+    std::uint8_t* last = packet;
+    int chain = LOCKSTEP_ChainLength(packet, length);
+    if (chain < 0)
+        return length;
+    for (int at = packet[0]; chain > 0 && at < packet[0] + chain; at += packet[at])
+        last = packet + at;
+    last[1] |= CTRL_CHAIN;
+    std::memcpy(packet + length, messages, std::size_t(bytes));
+    for (int at = length; at < length + bytes; at += packet[at]) {
+        if (packet[at] < 4)
+            break;
+        if (at + packet[at] < length + bytes)
+            packet[at + 1] |= CTRL_CHAIN;
+        else
+            packet[at + 1] &= std::uint8_t(~CTRL_CHAIN);
+    }
+    return length + bytes;
+}
+
 CUpdateQueue::CUpdateQueue(int slots, int readers)
     : m_size(slots + 1), m_readers(std::clamp(readers, 1, kMaxReaders)) {
     m_slots =

@@ -81,6 +81,11 @@ private:
 // they fit the packet's command room; the packet's new length.
 int LOCKSTEP_AppendCommands(CCommandQueue* queue, std::uint8_t* packet, int length);
 
+// Appends unchained messages (bytes in all) behind a full packet's command
+// chain, chained; the packet's new length (unchanged when they do not fit).
+int LOCKSTEP_AppendMessages(std::uint8_t* packet, int length, const std::uint8_t* messages,
+                            int bytes);
+
 // A ring of packets with a value each (a lag byte or a due time) and one
 // read position per reader; a slot is free once every reader has passed it.
 class CUpdateQueue {

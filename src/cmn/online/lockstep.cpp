@@ -56,6 +56,10 @@ bool LockstepMatch::PendingPause() {
     return GAMEFLOW_GetPendingPause() != 0;
 }
 
+void LockstepMatch::RequestPause() {
+    GMENU_RequestPause(1);
+}
+
 LockstepMatch& LOCKSTEP_Match() {
     return *s_match;
 }

@@ -35,6 +35,8 @@ public:
     virtual std::int32_t SimTime();
     virtual bool PauseRequested();
     virtual bool PendingPause();
+    // A pause seen before the start is asked for again once the match runs.
+    virtual void RequestPause();
 };
 LockstepMatch& LOCKSTEP_Match();
 void LOCKSTEP_SetMatch(LockstepMatch* match); // null restores the default

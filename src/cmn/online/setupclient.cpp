@@ -1,6 +1,7 @@
 // One terminal's end of the online set-up exchange (role 1): the state
 // machine that joins, follows the host's notices, supplies and fetches team
 // blocks and walks through the start to "ExecuteGame".
+#include "cmn/online/directpeer.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
@@ -125,6 +126,9 @@ COnlineGameSetup::~COnlineGameSetup() {
         m_manager->GetStreamManager()->ReleaseStream(m_stream2);
         m_manager->GetStreamManager()->ReleaseStream(m_stream3);
     }
+    // The direct pair's host plays as the server alone from now on.
+    if (m_directpeer && m_session && m_session->GetMode() == CZRVComm::kHostPlaying)
+        m_session->StopPlayingHost();
     if (m_session && m_session->GetChat())
         m_session->GetChat()->ClearUnread();
 }
@@ -300,9 +304,26 @@ void COnlineGameSetup::RunState() {
         // takes the event again on every poll.
         if (!ONLINE_GetInputPeer() && m_manager && m_session) {
             int kind = m_record[GAMESETUP_PEERKIND];
-            if (kind == 3 || kind == 4)
+            NILXTerminalManagerNode* server = m_session->GetServerManager();
+            if (kind == 3 || kind == 4) {
                 ONLINE_SetInputPeer(new (std::nothrow)
                                         CLockstepInputPeer(m_manager, nullptr, nullptr));
+            } else if (kind == 1 && server) {
+                // The host plays as the server terminal against the one joiner;
+                // its own client goes when the set-up ends.
+                m_directpeer = true;
+                int other = -1;
+                for (int t = 1; t < server->TerminalCount() && other < 0; ++t)
+                    if (t != m_local && server->GetTerminal(t) &&
+                        server->Record(t)->m_state == NILXTerminalRecord::kConnected)
+                        other = t;
+                if (other > 0)
+                    ONLINE_SetInputPeer(
+                        new (std::nothrow) CRemoteInputPeer(server, true, other, nullptr, nullptr));
+            } else if (kind == 2) {
+                ONLINE_SetInputPeer(new (std::nothrow)
+                                        CRemoteInputPeer(m_manager, false, 0, nullptr, nullptr));
+            }
         }
         Fire("ExecuteGame");
         break;

@@ -2,6 +2,7 @@
 // through its own client (terminal 1) and a joiner is terminal 2; each end
 // has its own record, and only the host's notices change them.
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/directpeer.h"
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/lockstep.h"
@@ -188,10 +189,11 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     std::uint8_t* b = Bytes(guestrecord.get());
     EXPECT_EQ(a[GAMESETUP_LOCALTERMINAL], 1);
     EXPECT_EQ(b[GAMESETUP_LOCALTERMINAL], 2);
-    EXPECT_EQ(a[GAMESETUP_PEERKIND], 4) << "the host's own client keeps the server end";
-    EXPECT_EQ(b[GAMESETUP_PEERKIND], 3);
-    EXPECT_NE(ONLINE_GetInputPeer(), nullptr) << "the host's own client made its input peer";
-    EXPECT_NE(COnlineLockstep::Get(), nullptr) << "the host made the lockstep server";
+    EXPECT_EQ(a[GAMESETUP_PEERKIND], 1) << "the host's own client keeps the server end";
+    EXPECT_EQ(b[GAMESETUP_PEERKIND], 2);
+    EXPECT_NE(dynamic_cast<CRemoteInputPeer*>(ONLINE_GetInputPeer()), nullptr)
+        << "two players: the host made its direct peer";
+    EXPECT_EQ(COnlineLockstep::Get(), nullptr) << "and no lockstep server";
     EXPECT_EQ(a[GAMESETUP_PLAYEDHERE], 1);
     EXPECT_EQ(a[GAMESETUP_PLAYEDHERE + 1], 0);
     EXPECT_EQ(b[GAMESETUP_PLAYEDHERE], 0);

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/directpeer.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
@@ -29,6 +30,39 @@ public:
 };
 LockstepTicks gTicks;
 
+// The direct pair: the tick clock says how many of the merged packets this
+// frame plays (ENGINE_OnlineFrame) and when the frame is drawn.
+class DirectTicks final : public EngineTickSource {
+public:
+    CRemoteInputPeer* peer = nullptr;
+    bool PacketDue(std::uint8_t* current) override {
+        if (!peer || !peer->Clock() || !peer->Clock()->PopAgreed(current))
+            return false;
+        // Bytes 2-3 are the link's; the state message's side bits stay clear.
+        current[1] &= std::uint8_t(~0x23);
+        current[2] = current[3] = 0;
+        return true;
+    }
+    std::int32_t PostTickTime() override { return std::int32_t(NIL_Now()); }
+    bool OnlinePacing() override { return true; }
+    void NetTimerUpdate() override {
+        if (peer && peer->Clock()) {
+            peer->Clock()->Advance(NIL_Now());
+            peer->Clock()->RunNewTicks();
+        }
+    }
+    std::int32_t NetTicksDue() override {
+        CZRVComm* session = CZRVComm::Get();
+        if (!peer || !peer->Clock() || (session && session->IsDisconnected()))
+            return 0;
+        return peer->Clock()->TicksToRun();
+    }
+    std::int32_t NetTime() override {
+        return peer && peer->Clock() ? peer->Clock()->RenderTime() : 0;
+    }
+};
+DirectTicks gDirect;
+
 } // namespace
 
 void ENGINE_InitComms() {
@@ -39,6 +73,9 @@ void ENGINE_InitComms() {
         if (auto* lockstep = dynamic_cast<CLockstepInputPeer*>(peer)) {
             gTicks.peer = lockstep;
             ENGINE_SetTickSource(&gTicks);
+        } else if (auto* direct = dynamic_cast<CRemoteInputPeer*>(peer)) {
+            gDirect.peer = direct;
+            ENGINE_SetTickSource(&gDirect);
         }
     }
     if (ZRVGameReporter* reporter = ZRVGameReporter::Get();
@@ -98,6 +135,7 @@ void ENGINE_EndComms() {
     delete ONLINE_GetInputPeer();
     ONLINE_SetInputPeer(nullptr);
     gTicks.peer = nullptr;
+    gDirect.peer = nullptr;
     ENGINE_SetTickSource(nullptr);
     COnlineLockstep::Destroy();
     session->SetDisconnected(0);

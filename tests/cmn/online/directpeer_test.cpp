@@ -1,0 +1,227 @@
+// Two machines in the direct arrangement on the simulated network: the host
+// (terminal 0 of its server) and one joiner each send their own packets and
+// merge both streams into the same agreed packets.
+#include "cmn/online/directpeer.h"
+#include "cmn/online/gamesetup.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/net/netlib.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/synctask.h"
+#include "support/sim_network.h"
+#include "support/virtual_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::int32_t NetIdle(std::int32_t, std::int32_t) {
+    NETIDLE_call();
+    return 0;
+}
+
+struct NoMatch final : LockstepMatch {
+    std::int32_t SimTime() override { return 777; }
+    bool PauseRequested() override { return false; }
+    bool PendingPause() override { return false; }
+    void RequestPause() override {}
+};
+
+// A scripted controller on one slot with a command every 40 packets.
+struct Script final : LockstepLocalInput {
+    int slot = 0, built = 0;
+    std::uint32_t seed = 1;
+    bool waiting = false;
+    std::uint8_t last[8] = {};
+    int Build(std::uint8_t* p) override {
+        std::memset(p, 0, CTRL_PACKETSIZE);
+        p[0] = LOCKSTEP_FULL;
+        LE_store16(p + 4, std::uint16_t(1u << slot));
+        seed = seed * 1103515245u + 12345u;
+        if (built++ % 3 == 0)
+            LE_store32(last, seed >> 8);
+        std::memcpy(p + 8 + 8 * slot, last, 8);
+        if (built % 40 == 0)
+            waiting = true;
+        if (!waiting)
+            return LOCKSTEP_FULL;
+        p[1] |= CTRL_CHAIN;
+        std::uint8_t* m = p + LOCKSTEP_FULL;
+        m[0] = 4, m[1] = std::uint8_t(slot < 6 ? 1 : 2), m[2] = 9;
+        return LOCKSTEP_FULL + 4;
+    }
+    void Consume() override { waiting = false; }
+};
+
+struct Side {
+    Script script;
+    std::unique_ptr<CInputSyncRing> ring = std::make_unique<CInputSyncRing>();
+    std::unique_ptr<CRemoteInputPeer> peer;
+    std::vector<std::vector<std::uint8_t>> applied; // after the game began
+    std::uint32_t state = 2166136261u;
+    std::vector<int> resyncs;
+    int skew = 0;
+};
+
+class DirectPeers : public ::testing::Test {
+public:
+    DirectPeers() {
+        MEM_reset();
+        EXPECT_TRUE(MEM_init());
+        MEM_setuppools(0);
+        NETLIB_setidlethread(false);
+        net.setMachine(0x0A000001);
+        NIL_Startup();
+        SYNCTASK_add(&NetIdle, -1, 0);
+        LOCKSTEP_SetMatch(&match);
+    }
+    ~DirectPeers() override {
+        host.peer.reset();
+        guest.peer.reset();
+        joiner.reset();
+        server.reset();
+        SYNCTASK_remove(&NetIdle);
+        NIL_Shutdown();
+        NETLIB_setidlethread(true);
+        LOCKSTEP_SetMatch(nullptr);
+    }
+    void Meet() {
+        server =
+            std::make_unique<NILXTerminalManagerServer>("host", CZRVComm::kPort, 14, 9, nullptr, 0);
+        net.setMachine(0x0A000002);
+        joiner = std::make_unique<NILXTerminalManagerClient>("guest", "10.0.0.1", CZRVComm::kPort,
+                                                             CZRVComm::kPort, 14, 9);
+        net.setMachine(0x0A000001);
+        ASSERT_TRUE(RunUntil([&] { return !joiner->IsConnecting(); }, 3000));
+        ASSERT_EQ(joiner->GetState(), NILXTerminalManagerClient::kConnected);
+        host.script.slot = 0;
+        guest.script.slot = 6;
+        guest.script.seed = 99;
+        host.peer = std::make_unique<CRemoteInputPeer>(server.get(), true, 1, &host.script,
+                                                       host.ring.get());
+        guest.peer = std::make_unique<CRemoteInputPeer>(joiner.get(), false, 0, &guest.script,
+                                                        guest.ring.get());
+        host.peer->Start();
+        guest.peer->Start();
+    }
+    // The frame loop of one machine: the clock, then the ticks it allows.
+    void Frame(Side& s) {
+        if (!s.peer)
+            return;
+        CNetTickClock* clock = s.peer->Clock();
+        clock->Advance(NIL_Now());
+        clock->RunNewTicks();
+        for (int n = clock->TicksToRun(); n > 0; --n) {
+            std::uint8_t p[CTRL_PACKETSIZE];
+            if (!clock->PopAgreed(p))
+                break;
+            if (s.peer->GetState() != CRemoteInputPeer::kRunning)
+                continue; // local play before the start
+            s.applied.emplace_back(p, p + CTRL_PACKETSIZE);
+            const int tick = int(s.applied.size());
+            for (std::uint8_t b : p)
+                s.state = (s.state ^ b) * 16777619u;
+            if (s.skew && tick >= s.skew)
+                s.state ^= 0x3F800000; // one float differs
+            int chain = LOCKSTEP_ChainLength(p, CTRL_PACKETSIZE);
+            for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
+                if (p[at + 2] == LOCKCMD_RESYNC) {
+                    s.state = LE_load32(p + at + 4);
+                    s.resyncs.push_back(tick);
+                    s.peer->ResetLocalSync();
+                    s.skew = 0;
+                }
+            s.ring->Sample(s.state, std::uint32_t(tick), false);
+        }
+        clock->RenderTime();
+    }
+    void Step() {
+        timer.clock().advance_ms(11);
+        NETIDLE_call();
+        NIL_ServiceOnce();
+        Frame(host);
+        Frame(guest);
+    }
+    bool RunUntil(const std::function<bool()>& done, int budget) {
+        for (int i = 0; i < budget && !done(); ++i)
+            Step();
+        return done();
+    }
+    std::size_t Shortest() const { return std::min(host.applied.size(), guest.applied.size()); }
+
+    VirtualTimer timer;
+    SimNetwork net{31};
+    NoMatch match;
+    std::unique_ptr<NILXTerminalManagerServer> server;
+    std::unique_ptr<NILXTerminalManagerClient> joiner;
+    Side host, guest;
+};
+
+TEST_F(DirectPeers, BothMergeIdenticalPacketsOverALossyNetwork) {
+    Meet();
+    SimNetwork::Faults faults;
+    faults.loss = 0.1;
+    faults.duplicate = 0.02;
+    faults.mindelay = 5;
+    faults.maxdelay = 60;
+    net.setFaults(faults);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 3000; }, 60000));
+    int both = 0, commands = 0;
+    for (std::size_t t = 0; t < 3000; ++t) {
+        ASSERT_EQ(guest.applied[t], host.applied[t]) << "tick " << t;
+        both += LOCKSTEP_Mask(host.applied[t].data()) == 0x41;
+        commands += (host.applied[t][1] & CTRL_CHAIN) != 0;
+    }
+    EXPECT_GT(both, 2500) << "both slots' input on almost every tick";
+    EXPECT_GT(commands, 20);
+    EXPECT_TRUE(host.resyncs.empty());
+}
+
+TEST_F(DirectPeers, AChangedFloatIsFoundAsCommand24OnTheSameTickOnBoth) {
+    Meet();
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 200; }, 20000));
+    const int skewed = int(guest.applied.size()) + 5;
+    guest.skew = skewed;
+    ASSERT_TRUE(RunUntil([&] { return !host.resyncs.empty() && Shortest() >= 500; }, 20000));
+    EXPECT_EQ(guest.resyncs, host.resyncs);
+    EXPECT_GT(host.resyncs[0], skewed);
+    EXPECT_LT(host.resyncs[0], skewed + 60);
+}
+
+TEST_F(DirectPeers, ALostPeerDisconnectsTheSession) {
+    ASSERT_TRUE(CZRVComm::Create());
+    Meet();
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 50; }, 20000));
+    guest.peer.reset();
+    joiner.reset();
+    ASSERT_TRUE(RunUntil([&] { return CZRVComm::Get()->IsDisconnected() != 0; }, 20000));
+    host.peer.reset();
+    CZRVComm::Destroy();
+}
+
+TEST(NetTickClock, RunsThirtyTicksASecondAndAtMostFourPerFrame) {
+    struct Count final : CNetTickClock::Callback {
+        int ticks = 0;
+        void OnTicks(int n) override { ticks += n; }
+    } count;
+    CNetTickClock clock(&count, 1000);
+    clock.Advance(1000 + 1000);
+    clock.RunNewTicks();
+    EXPECT_EQ(count.ticks, 30);
+    std::uint8_t p[CTRL_PACKETSIZE] = {LOCKSTEP_FULL};
+    const int expected[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    for (int q = 0; q < 10; ++q) {
+        clock.ResetQueues();
+        for (int i = 0; i < q; ++i)
+            clock.PushAgreed(p);
+        EXPECT_EQ(clock.TicksToRun(), expected[q]) << q;
+    }
+}
+
+} // namespace
