@@ -12,15 +12,6 @@
 
 namespace {
 
-bool HasCommand(const std::uint8_t* packet, int length, int command) {
-    int chain = LOCKSTEP_ChainLength(packet, length);
-    const std::uint8_t* m = packet + packet[0];
-    for (int at = 0; chain > 0 && at < chain; at += m[at])
-        if (m[at + 2] == command && (m[at + 1] & 3))
-            return true;
-    return false;
-}
-
 // Clears the side bits of the messages a client may not give.
 void FilterChain(std::uint8_t* chain, int length) {
     for (int at = 0; at < length; at += chain[at])
@@ -117,13 +108,7 @@ CRemoteInputPeer::CRemoteInputPeer(NILXTerminalManagerNode* manager, bool hostin
         m_ring->Reset();
     m_terms[0] = m_own;
     m_terms[1] = m_other;
-    NILXStreamManager* streams = manager->GetStreamManager();
-    m_stream6 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMIDLE, 1, 0,
-                                                          nullptr, 5, 1);
-    m_stream7 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMCONTROL, 1,
-                                                          CTRL_PACKETSIZE, this, 5, 5);
-    m_stream8 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMPACKETS, 1,
-                                                          CTRL_PACKETSIZE, this, 21, 21);
+    m_link.Open(manager->GetStreamManager(), this, this, 5, 21);
     manager->AddListener(this);
     if (hosting) {
         CPeerSyncRings::Destroy();
@@ -133,10 +118,7 @@ CRemoteInputPeer::CRemoteInputPeer(NILXTerminalManagerNode* manager, bool hostin
 
 CRemoteInputPeer::~CRemoteInputPeer() {
     m_manager->RemoveListener(this);
-    NILXStreamManager* streams = m_manager->GetStreamManager();
-    streams->ReleaseStream(m_stream6);
-    streams->ReleaseStream(m_stream7);
-    streams->ReleaseStream(m_stream8);
+    m_link.Close();
     delete m_clock;
     if (m_hosting)
         CPeerSyncRings::Destroy();
@@ -195,9 +177,9 @@ void CRemoteInputPeer::Tick() {
         if (!m_hosting) {
             std::uint8_t delivered[4];
             LE_store32(delivered, std::uint32_t(m_clock->Delivered()));
-            m_stream7->Write(m_other, LOCKMSG_DIRECTREADY, delivered, 4);
+            m_link.control->Write(m_other, LOCKMSG_DIRECTREADY, delivered, 4);
         }
-        if (HasCommand(local, length, LOCKCMD_PAUSE))
+        if (LOCKSTEP_HasCommand(local, length, LOCKCMD_PAUSE))
             m_pauseseen = true;
         // Until the game starts the match runs on local input alone.
         std::uint8_t agreed[CTRL_PACKETSIZE] = {};
@@ -271,7 +253,7 @@ void CRemoteInputPeer::Send(std::uint8_t* local, int length) {
         }
         const std::uint8_t lag = std::uint8_t(m_clock->LagAverage() % 255);
         out[n++] = lag;
-        written = m_stream8->Write(m_other, 0, out, n) == NILXWRITE_DONE;
+        written = m_link.packets->Write(m_other, 0, out, n) == NILXWRITE_DONE;
         if (written) {
             m_local.Push(local, std::max(length, int(LOCKSTEP_FULL)), lag);
             m_tick = std::uint8_t(m_tick + repeat);
@@ -353,10 +335,10 @@ void CRemoteInputPeer::Merge() {
         std::uint8_t merged[CTRL_PACKETSIZE];
         if (LOCKSTEP_MergePackets(host, other, merged)) {
             int length = LOCKSTEP_AppendCommands(&m_commands, merged, LOCKSTEP_FULL);
-            if (HasCommand(merged, length, LOCKCMD_PAUSE))
+            if (LOCKSTEP_HasCommand(merged, length, LOCKCMD_PAUSE))
                 m_paused = true;
-            if (HasCommand(merged, length, LOCKCMD_RESUMEA) ||
-                HasCommand(merged, length, LOCKCMD_RESUMEB))
+            if (LOCKSTEP_HasCommand(merged, length, LOCKCMD_RESUMEA) ||
+                LOCKSTEP_HasCommand(merged, length, LOCKCMD_RESUMEB))
                 m_paused = false;
             if (m_paused && !(merged[1] & CTRL_CHAIN) && !LOCKSTEP_Match().PendingPause())
                 m_clock->SkipTick();
@@ -431,7 +413,7 @@ void CRemoteInputPeer::Requests() {
     // The host decides its own at once; the other side asks the host.
     if (m_hosting)
         Apply(message, word, length, 0);
-    else if (m_stream7->Write(m_other, message, word, length) != NILXWRITE_DONE)
+    else if (m_link.control->Write(m_other, message, word, length) != NILXWRITE_DONE)
         return;
     ClearRequest(message);
 }
@@ -484,7 +466,7 @@ int CRemoteInputPeer::OnData(NILXStreamReader* reader) {
     if (slot == LOCKSTEP_STREAMCONTROL) {
         if (m_hosting && reader->Type() == LOCKMSG_DIRECTREADY) {
             if (m_state == kStarted && length == 4 &&
-                m_stream7->Write(m_other, LOCKMSG_DIRECTSTART, data, 4) == NILXWRITE_DONE)
+                m_link.control->Write(m_other, LOCKMSG_DIRECTSTART, data, 4) == NILXWRITE_DONE)
                 BeginGame();
         } else if (!m_hosting && reader->Type() == LOCKMSG_DIRECTSTART) {
             if (m_state == kStarted)

@@ -119,7 +119,5 @@ private:
     LockstepSendStats m_stats;
     OnlineSlotTable m_slots{};
     CNetTickClock* m_clock = nullptr;
-    NILXStreamWriter* m_stream6 = nullptr;
-    NILXStreamWriter* m_stream7 = nullptr;
-    NILXStreamWriter* m_stream8 = nullptr;
+    LockstepStreams m_link;
 };

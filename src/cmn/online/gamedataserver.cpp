@@ -171,6 +171,14 @@ bool COnlineGameData::SendReply(int raw, int t, const void* data, int length) {
     return true;
 }
 
+bool COnlineGameData::SendRecord(int t) {
+    // The record as the terminal is to keep it: with its own number.
+    std::uint8_t copy[GAMESETUP_RECORDSIZE];
+    std::memcpy(copy, m_record, sizeof copy);
+    copy[GAMESETUP_LOCALTERMINAL] = std::uint8_t(t);
+    return SendReply(0, t, copy, GAMESETUP_RECORDSIZE);
+}
+
 void COnlineGameData::FlushNotices(int t) {
     SetupInbox& queue = m_terms[t].notices;
     while (const SetupInbox::Message* m = queue.Front()) {
@@ -241,10 +249,7 @@ void COnlineGameData::Update() {
         switch (r.state) {
         case 1:
             if (r.step == 1) {
-                std::uint8_t copy[GAMESETUP_RECORDSIZE];
-                std::memcpy(copy, m_record, sizeof copy);
-                copy[GAMESETUP_LOCALTERMINAL] = std::uint8_t(t);
-                SendReply(0, t, copy, GAMESETUP_RECORDSIZE);
+                SendRecord(t);
             } else if (r.step == 3) {
                 SetTerminalState(t, 2);
                 BroadcastTeam(0, t);
@@ -281,10 +286,7 @@ void COnlineGameData::Update() {
             break;
         case 7:
             if (r.step == 1) {
-                std::uint8_t copy[GAMESETUP_RECORDSIZE];
-                std::memcpy(copy, m_record, sizeof copy);
-                copy[GAMESETUP_LOCALTERMINAL] = std::uint8_t(t);
-                SendReply(0, t, copy, GAMESETUP_RECORDSIZE);
+                SendRecord(t);
             } else if (r.step == 3 || r.step == 5) {
                 SendReply(1, t, nullptr, 0);
             } else if (r.step == 6) {

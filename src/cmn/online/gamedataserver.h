@@ -58,6 +58,7 @@ private:
 
     void SetTerminalState(int t, int state);
     bool SendReply(int raw, int t, const void* data, int length);
+    bool SendRecord(int t);
     void SendTo(int t, const void* data, int length, int type);
     void Broadcast(const void* data, int length, int type);
     void FlushNotices(int t);

@@ -34,6 +34,15 @@ int LOCKSTEP_ChainLength(const std::uint8_t* packet, int length) {
     return n == 0 ? -1 : n;
 }
 
+bool LOCKSTEP_HasCommand(const std::uint8_t* packet, int length, int command) {
+    int chain = LOCKSTEP_ChainLength(packet, length);
+    const std::uint8_t* m = packet + packet[0];
+    for (int at = 0; chain > 0 && at < chain; at += m[at])
+        if (m[at + 2] == command && (m[at + 1] & 3))
+            return true;
+    return false;
+}
+
 int LOCKSTEP_CompactPacket(const std::uint8_t* full, int length, std::uint8_t* out,
                            std::uint8_t* previous, bool force) {
     std::memcpy(out + 1, full + 1, 5);

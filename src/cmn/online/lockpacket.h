@@ -25,6 +25,9 @@ std::uint16_t LOCKSTEP_Mask(const std::uint8_t* packet);
 // bytes (0 when none); -1 when the flag says there is one and it is malformed.
 int LOCKSTEP_ChainLength(const std::uint8_t* packet, int length);
 
+// Whether the packet's command chain holds the command for a side.
+bool LOCKSTEP_HasCommand(const std::uint8_t* packet, int length, int command);
+
 // Compacts a full packet against the previous one sent (which then becomes
 // this one's input); every slot is included when forced or new. The length.
 int LOCKSTEP_CompactPacket(const std::uint8_t* full, int length, std::uint8_t* out,

@@ -26,18 +26,6 @@ struct Hold {
     CritSec& lock;
 };
 
-// Whether a packet's command chain holds the command for a side.
-bool HasCommand(const std::uint8_t* packet, int length, int command) {
-    int chain = LOCKSTEP_ChainLength(packet, length);
-    if (chain <= 0)
-        return false;
-    const std::uint8_t* m = packet + packet[0];
-    for (int at = 0; at < chain; at += m[at])
-        if (m[at + 2] == command && (m[at + 1] & 3))
-            return true;
-    return false;
-}
-
 bool Before(std::uint32_t a, std::uint32_t b) {
     return std::int32_t(a - b) <= 0;
 }
@@ -79,6 +67,27 @@ void LockstepLocalInput::Consume() {
     std::uint8_t chain[CTRL_PACKETSIZE];
     if (CtrlRing* ring = GMENU_LocalRing())
         CTRL_PopMessage(ring, chain, 0, true);
+}
+
+void LockstepStreams::Open(NILXStreamManager* streams, NILXStreamReceiver* controlreceiver,
+                           NILXStreamReceiver* packetreceiver, int idlequeue, int packetqueue) {
+    manager = streams;
+    idle = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMIDLE, 1, 0, nullptr,
+                                                     idlequeue, 1);
+    control = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMCONTROL, 1,
+                                                        CTRL_PACKETSIZE, controlreceiver, 5, 5);
+    packets = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMPACKETS, 1,
+                                                        CTRL_PACKETSIZE + 1, packetreceiver,
+                                                        packetqueue, packetqueue);
+}
+
+void LockstepStreams::Close() {
+    if (!manager)
+        return;
+    manager->ReleaseStream(idle);
+    manager->ReleaseStream(control);
+    manager->ReleaseStream(packets);
+    manager = nullptr;
 }
 
 bool LOCKSTEP_IsClientCommand(int command) {
@@ -183,13 +192,7 @@ COnlineLockstep::COnlineLockstep(bool fewerthan3, std::uint8_t* record,
         m_list[i] = i < m_count ? terminals[i] : -1;
         m_terms[i].number = m_list[i];
     }
-    NILXStreamManager* streams = server->GetStreamManager();
-    m_stream6 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMIDLE, 1, 0,
-                                                          nullptr, 8, 1);
-    m_stream7 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMCONTROL, 1,
-                                                          CTRL_PACKETSIZE, this, 5, 5);
-    m_stream8 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMPACKETS, 1,
-                                                          CTRL_PACKETSIZE, this, 8, 8);
+    m_link.Open(server->GetStreamManager(), this, this, 8, 8);
     server->AddListener(this);
     CPeerSyncRings::Destroy();
     CPeerSyncRings::Create();
@@ -197,10 +200,7 @@ COnlineLockstep::COnlineLockstep(bool fewerthan3, std::uint8_t* record,
 
 COnlineLockstep::~COnlineLockstep() {
     m_server->RemoveListener(this);
-    NILXStreamManager* streams = m_server->GetStreamManager();
-    streams->ReleaseStream(m_stream6);
-    streams->ReleaseStream(m_stream7);
-    streams->ReleaseStream(m_stream8);
+    m_link.Close();
     CPeerSyncRings::Destroy();
     CRITSEC_delete(&m_lock);
 }
@@ -357,7 +357,7 @@ void COnlineLockstep::Pass() {
                 m_updates.Advance(i);
                 continue;
             }
-            bool written = m_stream8->Write(m_list[i], 0, p, length) == NILXWRITE_DONE;
+            bool written = m_link.packets->Write(m_list[i], 0, p, length) == NILXWRITE_DONE;
             t.stats.Count(written);
             if (written) {
                 m_updates.Advance(i);
@@ -507,28 +507,19 @@ void COnlineLockstep::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
 
 CLockstepInputPeer::CLockstepInputPeer(NILXTerminalManagerNode* manager, LockstepLocalInput* input,
                                        CInputSyncRing* ring)
-    : m_manager(manager), m_input(input ? input : &s_defaultinput), m_ring(ring) {
+    : m_input(input ? input : &s_defaultinput), m_ring(ring) {
     if (!m_ring) {
         m_ownring = CInputSyncRing::Create();
         m_ring = CInputSyncRing::Get();
     }
     if (m_ring)
         m_ring->Reset();
-    NILXStreamManager* streams = manager->GetStreamManager();
-    m_stream6 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMIDLE, 1, 0,
-                                                          nullptr, 8, 1);
-    m_stream7 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMCONTROL, 1,
-                                                          CTRL_PACKETSIZE, nullptr, 5, 5);
-    m_stream8 = NILXUtilBufferedStreamCreator::OpenStream(streams, LOCKSTEP_STREAMPACKETS, 1,
-                                                          CTRL_PACKETSIZE, this, 8, 8);
+    m_link.Open(manager->GetStreamManager(), nullptr, this, 8, 8);
 }
 
 CLockstepInputPeer::~CLockstepInputPeer() {
     SYNCTASK_remove(&CLockstepInputPeer::PassTask);
-    NILXStreamManager* streams = m_manager->GetStreamManager();
-    streams->ReleaseStream(m_stream6);
-    streams->ReleaseStream(m_stream7);
-    streams->ReleaseStream(m_stream8);
+    m_link.Close();
     if (m_ownring)
         CInputSyncRing::Destroy();
 }
@@ -547,7 +538,7 @@ void CLockstepInputPeer::ResetLocalSync() {
 void CLockstepInputPeer::Start() {
     m_state = kRunning;
     // Retried by the passes until the server has it.
-    m_stream7->Write(0, LOCKMSG_READY, nullptr, 0);
+    m_link.control->Write(0, LOCKMSG_READY, nullptr, 0);
     // The worker: a pass every 33 ms (4 ticks of the 120 Hz timer).
     if (ONLINE_GetInputPeer() == this)
         SYNCTASK_add(&CLockstepInputPeer::PassTask, 4, 0);
@@ -575,7 +566,7 @@ void CLockstepInputPeer::Pass() {
     if (request >= 0) {
         std::uint8_t word[4];
         LE_store32(word, value);
-        if (m_stream7->Write(0, request, word, request == LOCKMSG_SLOTCHANGE ? 4 : 0) ==
+        if (m_link.control->Write(0, request, word, request == LOCKMSG_SLOTCHANGE ? 4 : 0) ==
             NILXWRITE_DONE)
             ClearRequest(request);
     }
@@ -589,7 +580,7 @@ void CLockstepInputPeer::Pass() {
     int n = LOCKSTEP_CompactPacket(local, length, out, m_sentbase, m_force);
     if (m_ring)
         n = m_ring->Fill(out, n);
-    bool written = m_stream8->Write(0, 0, out, n) == NILXWRITE_DONE;
+    bool written = m_link.packets->Write(0, 0, out, n) == NILXWRITE_DONE;
     m_stats.Count(written);
     if (written) {
         if (m_ring)
@@ -607,7 +598,7 @@ void CLockstepInputPeer::Pass() {
     }
     // The server must hear this peer is ready; repeated until it plays.
     if (m_agreed.Count(0) == 0 && m_lastdue == 0)
-        m_stream7->Write(0, LOCKMSG_READY, nullptr, 0);
+        m_link.control->Write(0, LOCKMSG_READY, nullptr, 0);
 }
 
 int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
@@ -619,9 +610,10 @@ int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
     std::uint8_t packet[CTRL_PACKETSIZE] = {};
     std::memcpy(packet, reader->Data(), std::size_t(length));
     const bool commands = LOCKSTEP_ChainLength(packet, length) > 0;
-    if (HasCommand(packet, length, LOCKCMD_PAUSE))
+    if (LOCKSTEP_HasCommand(packet, length, LOCKCMD_PAUSE))
         m_paused = true;
-    if (HasCommand(packet, length, LOCKCMD_RESUMEA) || HasCommand(packet, length, LOCKCMD_RESUMEB))
+    if (LOCKSTEP_HasCommand(packet, length, LOCKCMD_RESUMEA) ||
+        LOCKSTEP_HasCommand(packet, length, LOCKCMD_RESUMEB))
         m_paused = false;
     int repeat = packet[3] ? packet[3] : 1;
     if (!(m_paused && !commands && !LOCKSTEP_Match().PendingPause()) && !m_agreed.HasRoom(repeat))

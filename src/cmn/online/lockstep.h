@@ -28,6 +28,18 @@
 
 #include <cstdint>
 
+// The link's three streams on a terminal manager: 6 (opened, nothing is
+// written to it), 7 control messages, 8 packets; queue lengths as given.
+struct LockstepStreams {
+    NILXStreamManager* manager = nullptr;
+    NILXStreamWriter* idle = nullptr;
+    NILXStreamWriter* control = nullptr;
+    NILXStreamWriter* packets = nullptr;
+    void Open(NILXStreamManager* streams, NILXStreamReceiver* controlreceiver,
+              NILXStreamReceiver* packetreceiver, int idlequeue, int packetqueue);
+    void Close();
+};
+
 // What the link asks of the match; the default reads the program's.
 class LockstepMatch {
 public:
@@ -116,9 +128,7 @@ private:
     int m_releases[14];
     int m_releasecount = 0;
     OnlineSlotTable m_slots{};
-    NILXStreamWriter* m_stream6 = nullptr;
-    NILXStreamWriter* m_stream7 = nullptr;
-    NILXStreamWriter* m_stream8 = nullptr;
+    LockstepStreams m_link;
     CritSec m_lock;
 };
 
@@ -148,7 +158,6 @@ public:
 private:
     void Queue(const std::uint8_t* packet, std::uint32_t due);
 
-    NILXTerminalManagerNode* m_manager;
     LockstepLocalInput* m_input;
     CInputSyncRing* m_ring;
     bool m_ownring = false;
@@ -163,7 +172,5 @@ private:
     std::uint8_t m_sentbase[104] = {};
     std::uint8_t m_receivebase[104] = {};
     LockstepSendStats m_stats;
-    NILXStreamWriter* m_stream6 = nullptr;
-    NILXStreamWriter* m_stream7 = nullptr;
-    NILXStreamWriter* m_stream8 = nullptr;
+    LockstepStreams m_link;
 };

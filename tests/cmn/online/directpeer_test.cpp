@@ -9,6 +9,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
+#include "link_fixture.h"
 #include "support/sim_network.h"
 #include "support/virtual_timer.h"
 
@@ -21,52 +22,11 @@
 
 namespace {
 
-std::int32_t NetIdle(std::int32_t, std::int32_t) {
-    NETIDLE_call();
-    return 0;
-}
-
-struct NoMatch final : LockstepMatch {
-    std::int32_t SimTime() override { return 777; }
-    bool PauseRequested() override { return false; }
-    bool PendingPause() override { return false; }
-    void RequestPause() override {}
-};
-
-// A scripted controller on one slot with a command every 40 packets.
-struct Script final : LockstepLocalInput {
-    int slot = 0, built = 0;
-    std::uint32_t seed = 1;
-    bool waiting = false;
-    std::uint8_t last[8] = {};
-    int Build(std::uint8_t* p) override {
-        std::memset(p, 0, CTRL_PACKETSIZE);
-        p[0] = LOCKSTEP_FULL;
-        LE_store16(p + 4, std::uint16_t(1u << slot));
-        seed = seed * 1103515245u + 12345u;
-        if (built++ % 3 == 0)
-            LE_store32(last, seed >> 8);
-        std::memcpy(p + 8 + 8 * slot, last, 8);
-        if (built % 40 == 0)
-            waiting = true;
-        if (!waiting)
-            return LOCKSTEP_FULL;
-        p[1] |= CTRL_CHAIN;
-        std::uint8_t* m = p + LOCKSTEP_FULL;
-        m[0] = 4, m[1] = std::uint8_t(slot < 6 ? 1 : 2), m[2] = 9;
-        return LOCKSTEP_FULL + 4;
-    }
-    void Consume() override { waiting = false; }
-};
-
-struct Side {
-    Script script;
+// One machine; it applies only the ticks after the game began.
+struct Side : LinkSim {
+    LinkScript script;
     std::unique_ptr<CInputSyncRing> ring = std::make_unique<CInputSyncRing>();
     std::unique_ptr<CRemoteInputPeer> peer;
-    std::vector<std::vector<std::uint8_t>> applied; // after the game began
-    std::uint32_t state = 2166136261u;
-    std::vector<int> resyncs;
-    int skew = 0;
 };
 
 class DirectPeers : public ::testing::Test {
@@ -78,7 +38,7 @@ public:
         NETLIB_setidlethread(false);
         net.setMachine(0x0A000001);
         NIL_Startup();
-        SYNCTASK_add(&NetIdle, -1, 0);
+        SYNCTASK_add(&LinkNetIdle, -1, 0);
         LOCKSTEP_SetMatch(&match);
     }
     ~DirectPeers() override {
@@ -86,7 +46,7 @@ public:
         guest.peer.reset();
         joiner.reset();
         server.reset();
-        SYNCTASK_remove(&NetIdle);
+        SYNCTASK_remove(&LinkNetIdle);
         NIL_Shutdown();
         NETLIB_setidlethread(true);
         LOCKSTEP_SetMatch(nullptr);
@@ -101,6 +61,8 @@ public:
         ASSERT_TRUE(RunUntil([&] { return !joiner->IsConnecting(); }, 3000));
         ASSERT_EQ(joiner->GetState(), NILXTerminalManagerClient::kConnected);
         host.script.slot = 0;
+        host.script.every = 40;
+        guest.script.every = 40;
         guest.script.slot = 6;
         guest.script.seed = 99;
         host.peer = std::make_unique<CRemoteInputPeer>(server.get(), true, 1, &host.script,
@@ -123,21 +85,7 @@ public:
                 break;
             if (s.peer->GetState() != CRemoteInputPeer::kRunning)
                 continue; // local play before the start
-            s.applied.emplace_back(p, p + CTRL_PACKETSIZE);
-            const int tick = int(s.applied.size());
-            for (std::uint8_t b : p)
-                s.state = (s.state ^ b) * 16777619u;
-            if (s.skew && tick >= s.skew)
-                s.state ^= 0x3F800000; // one float differs
-            int chain = LOCKSTEP_ChainLength(p, CTRL_PACKETSIZE);
-            for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
-                if (p[at + 2] == LOCKCMD_RESYNC) {
-                    s.state = LE_load32(p + at + 4);
-                    s.resyncs.push_back(tick);
-                    s.peer->ResetLocalSync();
-                    s.skew = 0;
-                }
-            s.ring->Sample(s.state, std::uint32_t(tick), false);
+            s.Apply(p, s.peer.get(), s.ring.get());
         }
         clock->RenderTime();
     }
@@ -157,7 +105,7 @@ public:
 
     VirtualTimer timer;
     SimNetwork net{31};
-    NoMatch match;
+    LinkMatch match;
     std::unique_ptr<NILXTerminalManagerServer> server;
     std::unique_ptr<NILXTerminalManagerClient> joiner;
     Side host, guest;

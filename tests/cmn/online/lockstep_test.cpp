@@ -10,6 +10,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
+#include "link_fixture.h"
 #include "support/sim_network.h"
 #include "support/virtual_timer.h"
 
@@ -22,57 +23,12 @@
 
 namespace {
 
-std::int32_t NetIdle(std::int32_t, std::int32_t) {
-    NETIDLE_call();
-    return 0;
-}
-
-struct NoMatch final : LockstepMatch {
-    std::int32_t SimTime() override { return 4242; }
-    bool PauseRequested() override { return false; }
-    bool PendingPause() override { return false; }
-};
-
-// A scripted controller on one slot, with a command now and then.
-struct Script final : LockstepLocalInput {
-    int slot = 0;
-    std::uint32_t seed = 1;
-    int built = 0;
-    bool waiting = false; // a command waits until it went out
-    int Build(std::uint8_t* p) override {
-        std::memset(p, 0, CTRL_PACKETSIZE);
-        p[0] = LOCKSTEP_FULL;
-        LE_store16(p + 4, std::uint16_t(1u << slot));
-        seed = seed * 1103515245u + 12345u;
-        // Input changes every few packets, as a held stick does.
-        if (built++ % 4 == 0)
-            LE_store32(p + 8 + 8 * slot, seed >> 8);
-        else
-            std::memcpy(p + 8 + 8 * slot, last, 8);
-        std::memcpy(last, p + 8 + 8 * slot, 8);
-        if (built % 50 == 0)
-            waiting = true;
-        if (!waiting)
-            return LOCKSTEP_FULL;
-        p[1] |= CTRL_CHAIN;
-        std::uint8_t* m = p + LOCKSTEP_FULL;
-        m[0] = 4, m[1] = std::uint8_t(slot < 6 ? 1 : 2), m[2] = 8; // a line change
-        return LOCKSTEP_FULL + 4;
-    }
-    void Consume() override { waiting = false; }
-    std::uint8_t last[8] = {};
-};
-
-struct Machine {
+struct Machine : LinkSim {
     std::unique_ptr<NILXTerminalManagerClient> own; // joiners only
     NILXTerminalManagerNode* manager = nullptr;
-    Script script;
+    LinkScript script;
     std::unique_ptr<CInputSyncRing> ring;
     std::unique_ptr<CLockstepInputPeer> peer;
-    std::vector<std::vector<std::uint8_t>> applied;
-    std::uint32_t state = 2166136261u;
-    std::vector<int> resyncs; // ticks that applied command 24
-    int skew = 0;             // a changed float from this tick on
 };
 
 class Lockstep : public ::testing::Test {
@@ -84,7 +40,7 @@ public:
         NETLIB_setidlethread(false);
         net.setMachine(0x0A000001);
         NIL_Startup();
-        SYNCTASK_add(&NetIdle, -1, 0);
+        SYNCTASK_add(&LinkNetIdle, -1, 0);
         LOCKSTEP_SetMatch(&match);
     }
     ~Lockstep() override {
@@ -97,7 +53,7 @@ public:
             s->Disconnect();
             CZRVComm::Destroy();
         }
-        SYNCTASK_remove(&NetIdle);
+        SYNCTASK_remove(&LinkNetIdle);
         NIL_Shutdown();
         NETLIB_setidlethread(true);
         LOCKSTEP_SetMatch(nullptr);
@@ -123,24 +79,8 @@ public:
     // The frame loop: every due packet is one tick of the toy simulation.
     void Play(Machine& m) {
         std::uint8_t p[CTRL_PACKETSIZE];
-        while (m.peer->NextPacket(p, NIL_Now())) {
-            m.applied.emplace_back(p, p + CTRL_PACKETSIZE);
-            const int tick = int(m.applied.size());
-            for (std::uint8_t b : p)
-                m.state = (m.state ^ b) * 16777619u;
-            if (m.skew && tick >= m.skew)
-                m.state ^= 0x40490FDB; // one float differs
-            int chain = LOCKSTEP_ChainLength(p, CTRL_PACKETSIZE);
-            for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
-                if (p[at + 2] == LOCKCMD_RESYNC) {
-                    // As the match takes the host's time: the states agree again.
-                    m.state = LE_load32(p + at + 4);
-                    m.resyncs.push_back(tick);
-                    m.peer->ResetLocalSync();
-                    m.skew = 0;
-                }
-            m.ring->Sample(m.state, std::uint32_t(tick), false);
-        }
+        while (m.peer->NextPacket(p, NIL_Now()))
+            m.Apply(p, m.peer.get(), m.ring.get());
     }
     bool RunUntil(const std::function<bool()>& done, int budget) {
         for (int i = 0; i < budget && !done(); ++i)
@@ -191,7 +131,7 @@ public:
 
     VirtualTimer timer;
     SimNetwork net{23};
-    NoMatch match;
+    LinkMatch match;
     int steps = 0;
     std::uint8_t record[GAMESETUP_RECORDSIZE];
     std::unique_ptr<COnlineLockstep> server;
@@ -270,7 +210,7 @@ TEST_F(Lockstep, CommandsOnlyTheHostGivesAreFilteredFromClients) {
     ASSERT_TRUE(RunUntil([&] { return Shortest() >= 50; }, 20000));
     // Terminal 2 puts commands 23 and 24 into its packet by hand.
     struct Forger final : LockstepLocalInput {
-        Script* inner;
+        LinkScript* inner;
         int Build(std::uint8_t* p) override {
             int n = inner->Build(p);
             p[1] |= CTRL_CHAIN;
