@@ -29,26 +29,14 @@ struct Side : LinkSim {
     std::unique_ptr<CRemoteInputPeer> peer;
 };
 
-class DirectPeers : public ::testing::Test {
+class DirectPeers : public LinkNetworkTest {
 public:
-    DirectPeers() {
-        MEM_reset();
-        EXPECT_TRUE(MEM_init());
-        MEM_setuppools(0);
-        NETLIB_setidlethread(false);
-        net.setMachine(0x0A000001);
-        NIL_Startup();
-        SYNCTASK_add(&LinkNetIdle, -1, 0);
-        LOCKSTEP_SetMatch(&match);
-    }
+    DirectPeers() : LinkNetworkTest(31) { LOCKSTEP_SetMatch(&match); }
     ~DirectPeers() override {
         host.peer.reset();
         guest.peer.reset();
         joiner.reset();
         server.reset();
-        SYNCTASK_remove(&LinkNetIdle);
-        NIL_Shutdown();
-        NETLIB_setidlethread(true);
         LOCKSTEP_SetMatch(nullptr);
     }
     void Meet() {
@@ -103,8 +91,6 @@ public:
     }
     std::size_t Shortest() const { return std::min(host.applied.size(), guest.applied.size()); }
 
-    VirtualTimer timer;
-    SimNetwork net{31};
     LinkMatch match;
     std::unique_ptr<NILXTerminalManagerServer> server;
     std::unique_ptr<NILXTerminalManagerClient> joiner;

@@ -9,6 +9,12 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/net/netlib.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/synctask.h"
+#include "support/sim_network.h"
+#include "support/virtual_timer.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
@@ -17,6 +23,30 @@ inline std::int32_t LinkNetIdle(std::int32_t, std::int32_t) {
     NETIDLE_call();
     return 0;
 }
+
+// The network layer up on the simulated network (10.0.0.1 the current
+// machine) with the clock virtual. A test frees its network objects in its
+// own destructor, before this one takes the layer down.
+class LinkNetworkTest : public ::testing::Test {
+protected:
+    explicit LinkNetworkTest(std::uint64_t seed) : net(seed) {
+        MEM_reset();
+        EXPECT_TRUE(MEM_init());
+        MEM_setuppools(0);
+        NETLIB_setidlethread(false);
+        net.setMachine(0x0A000001);
+        NIL_Startup();
+        SYNCTASK_add(&LinkNetIdle, -1, 0);
+    }
+    ~LinkNetworkTest() override {
+        SYNCTASK_remove(&LinkNetIdle);
+        NIL_Shutdown();
+        NETLIB_setidlethread(true);
+    }
+
+    VirtualTimer timer; // paces the cooperative tasks the network waits on
+    SimNetwork net;
+};
 
 struct LinkMatch final : LockstepMatch {
     std::int32_t time = 4242;

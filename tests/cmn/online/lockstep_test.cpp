@@ -31,18 +31,9 @@ struct Machine : LinkSim {
     std::unique_ptr<CLockstepInputPeer> peer;
 };
 
-class Lockstep : public ::testing::Test {
+class Lockstep : public LinkNetworkTest {
 public:
-    Lockstep() {
-        MEM_reset();
-        EXPECT_TRUE(MEM_init());
-        MEM_setuppools(0);
-        NETLIB_setidlethread(false);
-        net.setMachine(0x0A000001);
-        NIL_Startup();
-        SYNCTASK_add(&LinkNetIdle, -1, 0);
-        LOCKSTEP_SetMatch(&match);
-    }
+    Lockstep() : LinkNetworkTest(23) { LOCKSTEP_SetMatch(&match); }
     ~Lockstep() override {
         for (Machine& m : machines)
             m.peer.reset();
@@ -53,9 +44,6 @@ public:
             s->Disconnect();
             CZRVComm::Destroy();
         }
-        SYNCTASK_remove(&LinkNetIdle);
-        NIL_Shutdown();
-        NETLIB_setidlethread(true);
         LOCKSTEP_SetMatch(nullptr);
     }
     void Step() {
@@ -129,8 +117,6 @@ public:
         return n;
     }
 
-    VirtualTimer timer;
-    SimNetwork net{23};
     LinkMatch match;
     int steps = 0;
     std::uint8_t record[GAMESETUP_RECORDSIZE];

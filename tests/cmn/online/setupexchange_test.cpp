@@ -12,6 +12,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
+#include "link_fixture.h"
 #include "support/sim_network.h"
 #include "support/virtual_timer.h"
 
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr std::uint32_t kJoiner = 0x0A000002;
-
-std::int32_t NetIdle(std::int32_t, std::int32_t) {
-    NETIDLE_call();
-    return 0;
-}
 
 struct Recorder final : OnlineSetupEvents {
     std::vector<std::string> names;
@@ -61,18 +57,9 @@ std::uint8_t* Bytes(GameData* g) {
     return reinterpret_cast<std::uint8_t*>(g);
 }
 
-class SetupExchange : public ::testing::Test {
+class SetupExchange : public LinkNetworkTest {
 public:
-    SetupExchange() {
-        MEM_reset();
-        EXPECT_TRUE(MEM_init());
-        MEM_setuppools(0);
-        NETLIB_setidlethread(false);
-        net.setMachine(0x0A000001);
-        NIL_Startup();
-        SYNCTASK_add(&NetIdle, -1, 0);
-        GAMESETUP_SetEvents(&hostevents);
-    }
+    SetupExchange() : LinkNetworkTest(11) { GAMESETUP_SetEvents(&hostevents); }
     ~SetupExchange() override {
         delete ONLINE_GetInputPeer();
         ONLINE_SetInputPeer(nullptr);
@@ -85,9 +72,6 @@ public:
             s->Disconnect();
             CZRVComm::Destroy();
         }
-        SYNCTASK_remove(&NetIdle);
-        NIL_Shutdown();
-        NETLIB_setidlethread(true);
         GAMESETUP_SetEvents(nullptr);
     }
     void Step() {
@@ -138,8 +122,6 @@ public:
         return RunUntil([&] { return end->ChangeSetting(kind, change); }, 200);
     }
 
-    VirtualTimer timer;
-    SimNetwork net{11};
     Recorder hostevents, guestevents;
     std::unique_ptr<GameData> master = MakeRecord(), hostrecord = MakeRecord(),
                               guestrecord = MakeRecord();
