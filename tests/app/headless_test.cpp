@@ -369,8 +369,9 @@ TEST_F(Headless, HashesThatWouldReplaceTheSetupOrBlockAreRefused) {
 namespace {
 
 // Two processes on loopback play one match in lockstep through the host's
-// server: both print the same end line, write the same hash stream, and it
-// is the stream of the same match played alone.
+// server, the joiner's side driven by its controller script: both print the
+// same end line and write the same hash stream, which starts as the match
+// played alone and leaves it once the script's commands take effect.
 TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     const std::string ticks = "150";
     const std::string common =
@@ -399,7 +400,9 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     const std::string hostStream = readFile(host);
     ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
     EXPECT_EQ(readFile(join), hostStream);
-    EXPECT_EQ(alone.substr(0, hostStream.size()), hostStream);
+    EXPECT_EQ(alone.substr(0, 20 * kRecord), hostStream.substr(0, 20 * kRecord))
+        << "the same match before the first command";
+    EXPECT_NE(alone.substr(0, hostStream.size()), hostStream) << "the joiner's input counted";
 }
 
 TEST_F(Headless, OnlineArgumentsAreChecked) {

@@ -141,8 +141,8 @@ void HEADLESS_BeforeStart() {
         g_GameData.statsTableHandle = stats;
     }
     g_GameData.seed = gRun->seed;
-    if (gRun->online != 0 &&
-        !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(), gRun->port, 60000)) {
+    if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
+                                                     gRun->port, 60000, gRun->seed)) {
         std::fprintf(stderr, "hockey - the online match could not be set up\n");
         std::fflush(stdout);
         std::fflush(stderr);

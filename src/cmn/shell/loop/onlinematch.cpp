@@ -63,6 +63,38 @@ public:
 };
 DirectTicks gDirect;
 
+// The joiner's scripted controller in a headless match: every two seconds a
+// new team-options byte for the away side (command 21, the low byte of its
+// control word, chosen by the run's seed), each waiting until a packet
+// carried it, so the lockstep carries input that changes the match.
+class ScriptedCoach final : public LockstepLocalInput {
+public:
+    std::uint32_t seed = 1;
+    int Build(std::uint8_t* packet) override {
+        std::memset(packet, 0, CTRL_PACKETSIZE);
+        packet[0] = LOCKSTEP_FULL;
+        if (++m_built % 60 == 30 && !m_waiting) {
+            seed = seed * 214013u + 2531011u;
+            m_options = std::uint8_t(seed >> 16);
+            m_waiting = true;
+        }
+        if (!m_waiting)
+            return LOCKSTEP_FULL;
+        packet[1] = CTRL_CHAIN;
+        std::uint8_t* m = packet + LOCKSTEP_FULL;
+        m[0] = 8, m[1] = CTRL_SIDE1, m[2] = 21;
+        m[4] = m_options;
+        return LOCKSTEP_FULL + 8;
+    }
+    void Consume() override { m_waiting = false; }
+
+private:
+    int m_built = 0;
+    bool m_waiting = false;
+    std::uint8_t m_options = 0;
+};
+ScriptedCoach gScript;
+
 } // namespace
 
 void ENGINE_InitComms() {
@@ -159,7 +191,8 @@ bool ClientSettled() {
 
 } // namespace
 
-bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms) {
+bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms,
+                            std::uint32_t seed) {
     CZRVComm::SetPort(port);
     if (!CZRVComm::Create())
         return false;
@@ -184,12 +217,15 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
         return false;
     }
     // The two sides play through the host's lockstep server; nobody holds a
-    // controller slot, so the packets carry the time and the commands.
+    // controller slot: the packets carry the ticks and the joiner's commands.
     g_GameData.connectionMode = host ? 4 : 3;
     if (host) {
         g_GameData.connectionMode = 4;
         COnlineLockstep::Create(true, reinterpret_cast<std::uint8_t*>(&g_GameData));
     }
-    ONLINE_SetInputPeer(new CLockstepInputPeer(session->GetSessionManager(), nullptr, nullptr));
+    gScript = ScriptedCoach{};
+    gScript.seed = seed;
+    ONLINE_SetInputPeer(
+        new CLockstepInputPeer(session->GetSessionManager(), host ? nullptr : &gScript, nullptr));
     return true;
 }

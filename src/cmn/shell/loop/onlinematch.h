@@ -15,6 +15,8 @@ void ENGINE_OnlineSample();
 void ENGINE_EndComms();
 
 // A headless run's side of an online match: the host waits for one joiner,
-// the joiner connects; both then play through the host's lockstep server.
-// False (with a message) when the two could not meet.
-bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms);
+// the joiner connects; both then play through the host's lockstep server, the
+// joiner's side driven by a controller script from the seed. False (with a
+// message) when the two could not meet.
+bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms,
+                            std::uint32_t seed);
