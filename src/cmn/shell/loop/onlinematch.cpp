@@ -24,7 +24,13 @@ class LockstepTicks final : public EngineTickSource {
 public:
     CLockstepInputPeer* peer = nullptr;
     bool PacketDue(std::uint8_t* current) override {
-        return peer && peer->NextPacket(current, NIL_Now());
+        if (peer && peer->NextPacket(current, NIL_Now()))
+            return true;
+        // A headless run draws nothing between ticks: it waits instead of
+        // spinning through empty frames.
+        if (SHELL_GetHeadlessRun())
+            THREAD_sleep(1);
+        return false;
     }
     std::int32_t PostTickTime() override { return peer ? std::int32_t(peer->DueTime()) : 0; }
 };
