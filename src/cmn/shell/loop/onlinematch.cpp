@@ -3,6 +3,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/online/directpeer.h"
+#include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
@@ -197,6 +198,30 @@ bool ClientSettled() {
 
 } // namespace
 
+namespace {
+
+// The headless sides' page events: only the start matters.
+struct QuietPages final : OnlineSetupEvents {
+    bool executed = false;
+    void Fire(const char* name) override {
+        executed = executed || std::strcmp(name, "ExecuteGame") == 0;
+    }
+};
+QuietPages gPages;
+GameData gSetupRecord;
+
+bool SetupReady() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || setup->State() == 3 || setup->State() == 4;
+}
+
+bool SetupExecuted() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || gPages.executed || setup->State() == 4;
+}
+
+} // namespace
+
 bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms,
                             std::uint32_t seed) {
     CZRVComm::SetPort(port);
@@ -205,33 +230,61 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
     CZRVComm* session = CZRVComm::Get();
     session->GetGameDescription()->SetName(ZRVLOGIN_FIXEDNAME);
     session->GetGameDescription()->SetPassword(nullptr);
+    // The match is agreed through the set-up exchange, as the pages would:
+    // the host's set-up server runs on the match's record before anyone
+    // joins; each side takes the first controller slot of its own side and
+    // says it is ready.
+    gPages = QuietPages{};
+    gSetupRecord = g_GameData;
+    const std::uint8_t home = g_GameData.teamIndex[0], away = g_GameData.teamIndex[1];
+    const OnlineSetupDescriptor mine{home, away, std::uint8_t(host ? 1 : 0),
+                                     std::uint8_t(host ? 0 : 1)};
     bool met = false;
     if (host) {
-        met =
-            session->HostGame("host", "host", 1, 1, 0, nullptr, 0) && WaitFor(TwoConnected, waitms);
+        met = session->HostGame("host", "host", 1, 2, 0, nullptr, 0) &&
+              COnlineGameData::Create(0, &g_GameData) &&
+              COnlineGameSetup::Create(1, &gSetupRecord, mine) && WaitFor(TwoConnected, waitms);
     } else {
         session->JoinGame("guest", address);
-        met = WaitFor(ClientSettled, waitms) && ONLINE_FinishJoin(false) == 0;
+        met = WaitFor(ClientSettled, waitms) && ONLINE_FinishJoin(false) == 0 &&
+              COnlineGameSetup::Create(1, &gSetupRecord, mine);
         session = CZRVComm::Get();
     }
+    if (met) {
+        COnlineGameSetup* setup = COnlineGameSetup::Get();
+        setup->SetEvents(&gPages);
+        met = WaitFor(SetupReady, waitms) && setup->State() == 3;
+        const OnlineSetupChange slot{9, host ? 0 : 1, 0, 0}, ready{12, 0, 0, 0};
+        met = met && setup->ChangeSetting(9, slot) && setup->ChangeSetting(12, ready) &&
+              WaitFor(SetupExecuted, waitms) && gPages.executed;
+    }
+    if (met) {
+        // The agreed record is the match's; the set-up objects are done.
+        std::memcpy(&g_GameData, &gSetupRecord, GAMESETUP_RECORDSIZE);
+        COnlineGameSetup::Destroy();
+        COnlineGameData::Destroy();
+        // The joiner's side is driven by its controller script.
+        if (!host) {
+            delete ONLINE_GetInputPeer();
+            gScript = ScriptedCoach{};
+            gScript.seed = seed;
+            ONLINE_SetInputPeer(
+                new CLockstepInputPeer(session->GetSessionManager(), &gScript, nullptr));
+        }
+        met = ONLINE_GetInputPeer() != nullptr;
+    }
     if (!met) {
-        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the other side did not come\n");
+        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the two sides did not agree a match\n");
+        delete ONLINE_GetInputPeer();
+        ONLINE_SetInputPeer(nullptr);
+        COnlineGameSetup::Destroy();
+        COnlineGameData::Destroy();
+        COnlineLockstep::Destroy();
         if (CZRVComm* s = CZRVComm::Get()) {
             s->Disconnect();
             CZRVComm::Destroy();
         }
         return false;
     }
-    // The two sides play through the host's lockstep server; nobody holds a
-    // controller slot: the packets carry the ticks and the joiner's commands.
-    g_GameData.connectionMode = host ? 4 : 3;
-    if (host) {
-        g_GameData.connectionMode = 4;
-        COnlineLockstep::Create(true, reinterpret_cast<std::uint8_t*>(&g_GameData));
-    }
-    gScript = ScriptedCoach{};
-    gScript.seed = seed;
-    ONLINE_SetInputPeer(
-        new CLockstepInputPeer(session->GetSessionManager(), host ? nullptr : &gScript, nullptr));
     return true;
 }
