@@ -2,11 +2,14 @@
 #include "cmn/online/syncring.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/platform/core/lebytes.h"
+#include "link_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,100 @@ TEST(NetEvent, MessagesAreBuiltToTheByteAndMalformedOnesAreRefused) {
     for (auto [bytes, size] : {std::pair{tenargs, sizeof tenargs}, std::pair{open, sizeof open},
                                std::pair{shortwide, sizeof shortwide}, std::pair{cut, sizeof cut}})
         EXPECT_EQ(NETEVENT_Parse(bytes, int(size), e, 4), -1) << int(bytes[1]);
+}
+
+} // namespace
+
+namespace {
+
+// The event stream between a server and one client on the simulated network.
+struct Events final : CNetEventStream {
+    using CNetEventStream::CNetEventStream;
+    struct Got {
+        int event, count;
+        std::int32_t last;
+        std::string text;
+    };
+    std::vector<Got> got;
+    int messages = 0;
+    int OnData(NILXStreamReader* reader) override {
+        ++messages;
+        return CNetEventStream::OnData(reader);
+    }
+    void HandleEvent(int event, int count, const std::int32_t* args, int textcount,
+                     const char* const* texts) override {
+        got.push_back({event, count, count ? args[count - 1] : 0, textcount ? texts[0] : ""});
+    }
+};
+
+class EventStream : public LinkNetworkTest {
+public:
+    EventStream() : LinkNetworkTest(41) {}
+    ~EventStream() override {
+        mine.reset();
+        theirs.reset();
+        joiner.reset();
+        server.reset();
+    }
+    void Step() {
+        timer.clock().advance_ms(10);
+        NETIDLE_call();
+        NIL_ServiceOnce();
+    }
+
+    std::unique_ptr<NILXTerminalManagerServer> server;
+    std::unique_ptr<NILXTerminalManagerClient> joiner;
+    std::unique_ptr<Events> mine, theirs;
+};
+
+TEST_F(EventStream, BatchesStayUnderFiftyBytesAndEveryEventArrives) {
+    server = std::make_unique<NILXTerminalManagerServer>("host", 3658, 14, 9, nullptr, 0);
+    net.setMachine(0x0A000002);
+    joiner = std::make_unique<NILXTerminalManagerClient>("guest", "10.0.0.1", 3658, 3658, 14, 9);
+    net.setMachine(0x0A000001);
+    for (int i = 0; i < 2000 && joiner->IsConnecting(); ++i)
+        Step();
+    ASSERT_EQ(joiner->GetState(), NILXTerminalManagerClient::kConnected);
+    mine = std::make_unique<Events>(server->GetStreamManager());
+    theirs = std::make_unique<Events>(joiner->GetStreamManager());
+    for (int i = 0; i < 50; ++i)
+        Step();
+    // 8 x 5-byte events make a 40-byte batch; a 10-byte one flushes it first,
+    // a 9-byte one joins it (49 bytes).
+    const std::int32_t wide[] = {1, 2, 70000};  // 2 + 2 + 4 + 1 = 9 bytes
+    const std::int32_t wider[] = {1, 2, 70000}; // with a 1-byte text: 10 bytes
+    const char* text[] = {""};
+    for (bool flush : {true, false}) {
+        theirs->got.clear();
+        theirs->messages = 0;
+        mine->BeginBatch();
+        for (int i = 0; i < 8; ++i) {
+            const std::int32_t two[] = {i, 0}; // 2 + 2 + 1 = 5 bytes
+            ASSERT_TRUE(mine->Post(10 + i, 2, two, 0, nullptr));
+        }
+        if (flush)
+            ASSERT_TRUE(mine->Post(30, 3, wider, 1, text));
+        else
+            ASSERT_TRUE(mine->Post(31, 3, wide, 0, nullptr));
+        ASSERT_TRUE(mine->EndBatch());
+        for (int i = 0; i < 100 && theirs->got.size() < 9; ++i)
+            Step();
+        ASSERT_EQ(theirs->got.size(), 9u);
+        EXPECT_EQ(theirs->messages, flush ? 2 : 1);
+        EXPECT_EQ(theirs->got.back().last, 70000);
+        EXPECT_EQ(theirs->got[7].event, 17);
+    }
+    // A peer's malformed message is dropped, and the next one still arrives.
+    const std::uint8_t bad[] = {1, 10, 0, 0, 0};
+    NILXStreamWriter* w = joiner->GetStreamManager()->StreamAt(NETEVENT_STREAM)->Writer();
+    ASSERT_EQ(w->Write(NILX_ALL, 0, bad, sizeof bad), NILXWRITE_DONE);
+    ASSERT_TRUE(theirs->Post(5, 0, nullptr, 0, nullptr));
+    mine->got.clear();
+    for (int i = 0; i < 100 && mine->got.empty(); ++i)
+        Step();
+    ASSERT_EQ(mine->got.size(), 1u);
+    EXPECT_EQ(mine->got[0].event, 5);
+    EXPECT_EQ(mine->Dropped(), 1);
 }
 
 } // namespace
