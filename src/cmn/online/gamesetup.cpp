@@ -295,10 +295,8 @@ bool GAMESETUP_ValidateRecord(const std::uint8_t* record) {
     int peer = record[GAMESETUP_PEERKIND];
     if (local < 1 || local > 13 || peer < 1 || peer > 4)
         return false;
-    const std::uint8_t* c = record + GAMESETUP_CONTROLS;
-    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
-        if (c[kCtlPlusOne + s] > 7 || c[kCtlTerminal + s] > 13 || c[kCtlController + s] > 6)
-            return false;
+    if (!GAMESETUP_ValidateControls(record + GAMESETUP_CONTROLS))
+        return false;
     return terminated(int(offsetof(GameData, saveText)), 40) &&
            terminated(int(offsetof(GameData, matchText0)), 34) &&
            terminated(int(offsetof(GameData, matchText1)), 20);
@@ -382,6 +380,13 @@ int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetu
     }
     Notice(out[0], 3, record + GAMESETUP_CONTROLS, GAMESETUP_CONTROLSSIZE);
     return 1;
+}
+
+bool GAMESETUP_ValidateControls(const std::uint8_t* c) {
+    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
+        if (c[kCtlPlusOne + s] > 7 || c[kCtlTerminal + s] > 13 || c[kCtlController + s] > 6)
+            return false;
+    return true;
 }
 
 void GAMESETUP_SetEvents(OnlineSetupEvents* events) {

@@ -87,6 +87,8 @@ int GAMESETUP_GetAIOption(const std::uint8_t* record, int option);
 // players 0-19, team indices 0-53 or 255, controllers at most 6, local
 // terminal 1-13, input-peer kind 1-4 and every text terminated.
 bool GAMESETUP_ValidateRecord(const std::uint8_t* record);
+// Whether the 40-byte controls block from a peer may be copied into a record.
+bool GAMESETUP_ValidateControls(const std::uint8_t* controls);
 
 // Whether a change's values are in range (side, slot, controller, field width).
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& change);
@@ -141,8 +143,9 @@ public:
                      NILXTerminalManagerNode* manager, bool hosting);
     ~COnlineGameSetup() override;
 
-    // Role 1 sends the change (false while the exchange cannot take one yet;
-    // true once sent or when the set-up has ended); role 0 applies at once.
+    // Role 1 sends the change: false while the exchange cannot take one yet
+    // (joining, a team on its way), true once sent or when it never will
+    // (the start asked for or past, the set-up ended); role 0 applies at once.
     bool ChangeSetting(int kind, const OnlineSetupChange& change);
     bool ApplyLocal(int kind, const OnlineSetupChange& change);
     bool SendChange(int kind, const OnlineSetupChange& change);

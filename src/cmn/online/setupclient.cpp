@@ -176,9 +176,12 @@ bool COnlineGameSetup::Send(const void* data, int length, int type) {
 bool COnlineGameSetup::SendChange(int kind, const OnlineSetupChange& change) {
     if (m_role != 1)
         return ApplyLocal(kind, change);
-    if (Ended(m_state))
+    // Past the start (or once it is asked for) no change can be taken any
+    // more: the change is dropped, so that a caller waiting on it goes on.
+    if (Ended(m_state) || m_request != 0 || m_state == 7 || m_state == 8 || m_state == 9)
         return true;
-    if (m_request != 0 || m_state != 3)
+    // Joining, or fetching or supplying a team: the caller tries again.
+    if (m_state != 3)
         return false;
     std::uint8_t bytes[16];
     Store4(bytes, kind, change.a, change.b, change.c);

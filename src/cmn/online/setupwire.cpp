@@ -171,10 +171,3 @@ void GAMESETUP_FixTeamNames(std::uint8_t* record) {
         }
     }
 }
-
-bool GAMESETUP_ValidateControls(const std::uint8_t* c) {
-    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
-        if (c[s] > 7 || c[12 + s] > 13 || c[28 + s] > 6)
-            return false;
-    return true;
-}

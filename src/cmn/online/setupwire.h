@@ -61,5 +61,3 @@ bool GAMESETUP_StoreTeam(std::uint8_t* record, int side, const OnlineTeamBlock& 
 bool GAMESETUP_ValidateTeamBlock(const OnlineTeamBlock& block);
 // When both teams carry the same name, each gets its side's suffix.
 void GAMESETUP_FixTeamNames(std::uint8_t* record);
-// Whether the 40-byte controls block from a peer may be copied into a record.
-bool GAMESETUP_ValidateControls(const std::uint8_t* controls);

@@ -165,6 +165,10 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     int before = guestevents.Count("ExecuteGame");
     Step();
     EXPECT_EQ(guestevents.Count("ExecuteGame"), before + 1) << "fired on every poll in state 9";
+    const std::uint32_t rules = LE_load32(Bytes(guestrecord.get()) + GAMESETUP_RULES);
+    EXPECT_TRUE(guest->ChangeSetting(4, {4, 0, 1, 0})) << "past the start a change is dropped";
+    Step();
+    EXPECT_EQ(LE_load32(Bytes(guestrecord.get()) + GAMESETUP_RULES), rules);
 
     // Equal records but the bytes each end keeps for itself.
     std::uint8_t* a = Bytes(hostrecord.get());
