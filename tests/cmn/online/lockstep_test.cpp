@@ -228,3 +228,39 @@ TEST_F(Lockstep, CommandsOnlyTheHostGivesAreFilteredFromClients) {
 }
 
 } // namespace
+
+namespace {
+
+int CountCommand(const std::vector<std::vector<std::uint8_t>>& applied, std::size_t from,
+                 int command) {
+    int n = 0;
+    for (std::size_t t = from; t < applied.size(); ++t) {
+        const std::uint8_t* p = applied[t].data();
+        int chain = LOCKSTEP_ChainLength(p, CTRL_PACKETSIZE);
+        for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at])
+            n += p[at + 2] == command;
+    }
+    return n;
+}
+
+TEST_F(Lockstep, ACommandVotedByEveryTerminalIsPostedOnceAndASlotChangeNamesItsSender) {
+    Meet(2, false);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 50; }, 20000));
+    const std::size_t from = machines[0].applied.size();
+    machines[0].peer->VoteCommand15();
+    machines[1].peer->VoteCommand15();
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= from + 150; }, 20000));
+    EXPECT_EQ(CountCommand(machines[0].applied, from, LOCKCMD_RESUMEA), 0) << "two of three";
+    machines[2].peer->VoteCommand15();
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= from + 300; }, 20000));
+    EXPECT_EQ(CountCommand(machines[0].applied, from, LOCKCMD_RESUMEA), 1);
+    EXPECT_EQ(CountCommand(machines[2].applied, from, LOCKCMD_RESUMEA), 1);
+
+    // Terminal 3 asks to take slot 1 of side 0 in the name of terminal 2.
+    ASSERT_TRUE(machines[2].peer->RequestSlotChange(ONLINE_SlotWord(1, true, 0, 2)));
+    ASSERT_TRUE(RunUntil(
+        [&] { return CountCommand(machines[0].applied, from, LOCKCMD_SLOTCHANGE) == 1; }, 20000));
+    EXPECT_EQ(server->SlotTable().bytes[1], 3) << "the slot went to the sender";
+}
+
+} // namespace
