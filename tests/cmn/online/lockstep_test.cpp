@@ -264,3 +264,26 @@ TEST_F(Lockstep, ACommandVotedByEveryTerminalIsPostedOnceAndASlotChangeNamesItsS
 }
 
 } // namespace
+
+namespace {
+
+// Two machines through the server: the inputs move on only while both have a
+// tick of input left, and both still play the same packets.
+TEST_F(Lockstep, TwoPeersThroughTheServerStayInStepOverALossyNetwork) {
+    Meet(1, true);
+    SimNetwork::Faults faults;
+    faults.loss = 0.15;
+    faults.mindelay = 5;
+    faults.maxdelay = 80;
+    net.setFaults(faults);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 1500; }, 40000));
+    int both = 0;
+    for (std::size_t t = 0; t < 1500; ++t) {
+        ASSERT_EQ(machines[1].applied[t], machines[0].applied[t]) << "tick " << t;
+        both += LOCKSTEP_Mask(machines[0].applied[t].data()) == 0x41;
+    }
+    EXPECT_GT(both, 1000);
+    EXPECT_TRUE(machines[0].resyncs.empty());
+}
+
+} // namespace
