@@ -221,8 +221,9 @@ TEST_F(Lockstep, CommandsOnlyTheHostGivesAreFilteredFromClients) {
         // A resync may come from the host (its time); a forged one carries 0.
         for (int at = LOCKSTEP_FULL; chain > 0 && at < LOCKSTEP_FULL + chain; at += p[at]) {
             ASSERT_NE(p[at + 2], LOCKCMD_SLOTBLOCK);
-            if (p[at + 2] == LOCKCMD_RESYNC)
+            if (p[at + 2] == LOCKCMD_RESYNC) {
                 ASSERT_EQ(LE_load32(p.data() + at + 4), 4242u);
+            }
         }
     }
 }
