@@ -11,10 +11,13 @@
 // - Option word (3568) bits 13-14 are one 2-bit field: written here as rule 13,
 //   read by the match as its extra-attacker setting and by the settings page
 //   as a spinner. One field, one value 0..3, three names.
-// - The 4-byte payload that a controller command carries for a menu request
-//   is the reply of ONLINE_OnMenuRequestReply; slot changes use the word of
-//   ONLINE_ApplySlotChange. Which command number carries which is the
-//   lockstep link's business and is not fixed here.
+// - Command 18 is one thing to every reader: the host's answer to a
+//   terminal's slot request. The link applies the slot-change word
+//   (ONLINE_ApplySlotChange, the terminal forced to the sender) and posts its
+//   4-byte change record {taken, slot, terminal, side bit}; the controller
+//   queue hands the same 4 bytes to the menus as the menu reply {result,
+//   kind, terminal, side bit} (ONLINE_OnMenuRequestReply), kind being the
+//   slot 0..2.
 #pragma once
 
 #include "cmn/online/setupinbox.h"
