@@ -299,3 +299,28 @@ TEST(TeamBlock, EqualTeamNamesGetTheSideSuffixes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupExchange, TheLastAllowedJoinerClosesTheDoorAndItsLeavingOpensIt) {
+    Meet();
+    auto knock = [&](std::uint32_t machine) {
+        net.setMachine(machine);
+        auto other = std::make_unique<NILXTerminalManagerClient>(
+            "late", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9);
+        net.setMachine(0x0A000001);
+        RunUntil([&] { return !other->IsConnecting(); }, 5000);
+        return other;
+    };
+    EXPECT_NE(knock(0x0A000003)->GetState(), NILXTerminalManagerClient::kConnected)
+        << "one joiner was allowed";
+    guest.reset();
+    joiner.reset();
+    ASSERT_TRUE(RunUntil([&] { return COnlineGameData::Get()->TerminalState(2) == 0; }, 5000));
+    auto again = knock(0x0A000004);
+    EXPECT_EQ(again->GetState(), NILXTerminalManagerClient::kConnected);
+    again.reset();
+    RunUntil([] { return false; }, 50);
+}
+
+} // namespace
