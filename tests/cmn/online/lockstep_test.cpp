@@ -288,3 +288,49 @@ TEST_F(Lockstep, TwoPeersThroughTheServerStayInStepOverALossyNetwork) {
 }
 
 } // namespace
+
+namespace {
+
+// A pause asked for by one player: the packets without commands stop coming
+// in on every machine, until every terminal votes the match on again.
+TEST_F(Lockstep, APauseHoldsEveryMachineUntilEveryoneVotesToGoOn) {
+    Meet(2, false);
+    for (Machine& m : machines)
+        m.script.every = 1000000; // no line changes: only the pause has commands
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 60; }, 20000));
+    struct Pauser final : LockstepLocalInput {
+        LinkScript* inner;
+        bool sent = false;
+        int Build(std::uint8_t* p) override {
+            int n = inner->Build(p);
+            if (sent)
+                return n;
+            p[1] |= CTRL_CHAIN;
+            std::uint8_t* m = p + LOCKSTEP_FULL;
+            m[0] = 8, m[1] = 1, m[2] = LOCKCMD_PAUSE, m[4] = 1;
+            return LOCKSTEP_FULL + 8;
+        }
+        void Consume() override { sent = true; }
+    } pauser;
+    pauser.inner = &machines[0].script;
+    machines[0].peer.reset();
+    machines[0].peer =
+        std::make_unique<CLockstepInputPeer>(machines[0].manager, &pauser, machines[0].ring.get());
+    machines[0].peer->Start();
+    ASSERT_TRUE(RunUntil([&] { return pauser.sent; }, 2000));
+    for (int i = 0; i < 300; ++i)
+        Step();
+    const std::size_t held = machines[1].applied.size();
+    for (int i = 0; i < 300; ++i)
+        Step();
+    EXPECT_EQ(machines[1].applied.size(), held) << "no tick while paused";
+    EXPECT_EQ(machines[2].applied.size(), held);
+    for (Machine& m : machines)
+        m.peer->VoteCommand15();
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= held + 100; }, 20000));
+    const std::size_t n = Shortest();
+    for (std::size_t t = 0; t < n; ++t)
+        ASSERT_EQ(machines[1].applied[t], machines[2].applied[t]) << "tick " << t;
+}
+
+} // namespace
