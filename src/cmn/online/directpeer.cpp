@@ -442,16 +442,9 @@ void CRemoteInputPeer::Apply(int type, const std::uint8_t* data, int length, int
             votes &= std::uint8_t(~(kVote15 | kVote17));
         break;
     }
-    case LOCKMSG_SLOTCHANGE: {
-        if (length != 4)
-            break;
-        // The change is always the asker's own.
-        std::uint32_t word = (LE_load32(data) & ~(0xFFu << 10)) | std::uint32_t(terminal) << 10;
-        OnlineSlotChange change;
-        if (ONLINE_ApplySlotChange(&m_slots, word, &change))
-            m_posted.PostCommand(LOCKCMD_SLOTCHANGE, change.bytes, 4);
+    case LOCKMSG_SLOTCHANGE:
+        LOCKSTEP_SlotChange(&m_slots, data, length, terminal, &m_posted);
         break;
-    }
     default:
         break;
     }

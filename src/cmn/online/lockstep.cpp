@@ -90,6 +90,17 @@ void LockstepStreams::Close() {
     manager = nullptr;
 }
 
+void LOCKSTEP_SlotChange(OnlineSlotTable* slots, const std::uint8_t* data, int length, int terminal,
+                         CCommandQueue* queue) {
+    if (length != 4)
+        return;
+    const std::uint32_t word = (LE_load32(data) & ~(0xFFu << 10)) | std::uint32_t(terminal & 0xFF)
+                                                                        << 10;
+    OnlineSlotChange change;
+    if (ONLINE_ApplySlotChange(slots, word, &change))
+        queue->PostCommand(LOCKCMD_SLOTCHANGE, change.bytes, 4);
+}
+
 bool LOCKSTEP_IsClientCommand(int command) {
     return !(command >= LOCKCMD_RESUMEA && command <= LOCKCMD_SLOTCHANGE) &&
            command != LOCKCMD_SLOTBLOCK && command != LOCKCMD_RESYNC;
@@ -409,16 +420,9 @@ void COnlineLockstep::OnControl(int i, int type, const std::uint8_t* data, int l
     case LOCKMSG_VOTE17:
         t.flags |= kVote17;
         break;
-    case LOCKMSG_SLOTCHANGE: {
-        if (length != 4)
-            break;
-        // The change is always the sender's own.
-        std::uint32_t word = (LE_load32(data) & ~(0xFFu << 10)) | std::uint32_t(t.number) << 10;
-        OnlineSlotChange change;
-        if (ONLINE_ApplySlotChange(&m_slots, word, &change))
-            m_commands.PostCommand(LOCKCMD_SLOTCHANGE, change.bytes, 4);
+    case LOCKMSG_SLOTCHANGE:
+        LOCKSTEP_SlotChange(&m_slots, data, length, t.number, &m_commands);
         break;
-    }
     default:
         break;
     }

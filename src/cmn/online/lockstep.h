@@ -64,6 +64,12 @@ public:
     virtual void Consume();
 };
 
+// A terminal's slot-change word (4 bytes) applied to the slot table in that
+// terminal's name, whatever the word says; when it changed anything, command
+// 18 with the change record goes into the queue.
+void LOCKSTEP_SlotChange(OnlineSlotTable* slots, const std::uint8_t* data, int length, int terminal,
+                         CCommandQueue* queue);
+
 class COnlineLockstep final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
     enum State { kWaiting = 0, kRunning = 1, kDisconnected = 2 };

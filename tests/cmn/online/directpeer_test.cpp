@@ -99,12 +99,7 @@ public:
 
 TEST_F(DirectPeers, BothMergeIdenticalPacketsOverALossyNetwork) {
     Meet();
-    SimNetwork::Faults faults;
-    faults.loss = 0.1;
-    faults.duplicate = 0.02;
-    faults.mindelay = 5;
-    faults.maxdelay = 60;
-    net.setFaults(faults);
+    net.setFaults(LinkFaults(0.1, 60));
     ASSERT_TRUE(RunUntil([&] { return Shortest() >= 3000; }, 60000));
     int both = 0, commands = 0;
     for (std::size_t t = 0; t < 3000; ++t) {

@@ -48,6 +48,16 @@ protected:
     SimNetwork net;
 };
 
+// Loss, duplicates and delays that reorder datagrams.
+inline SimNetwork::Faults LinkFaults(double loss, std::uint32_t maxdelay) {
+    SimNetwork::Faults f;
+    f.loss = loss;
+    f.duplicate = 0.02;
+    f.mindelay = 5;
+    f.maxdelay = maxdelay;
+    return f;
+}
+
 struct LinkMatch final : LockstepMatch {
     std::int32_t time = 4242;
     std::int32_t SimTime() override { return time; }

@@ -126,12 +126,7 @@ public:
 
 TEST_F(Lockstep, ThreePeersApplyIdenticalPacketsOverALossyNetwork) {
     Meet(2, false);
-    SimNetwork::Faults faults;
-    faults.loss = 0.1;
-    faults.duplicate = 0.02;
-    faults.mindelay = 5;
-    faults.maxdelay = 60;
-    net.setFaults(faults);
+    net.setFaults(LinkFaults(0.1, 60));
     ASSERT_TRUE(RunUntil([&] { return Shortest() >= 3000; }, 40000));
     EXPECT_EQ(server->GetState(), COnlineLockstep::kRunning);
     int commands = 0, inputs = 0;
@@ -272,11 +267,7 @@ namespace {
 // tick of input left, and both still play the same packets.
 TEST_F(Lockstep, TwoPeersThroughTheServerStayInStepOverALossyNetwork) {
     Meet(1, true);
-    SimNetwork::Faults faults;
-    faults.loss = 0.15;
-    faults.mindelay = 5;
-    faults.maxdelay = 80;
-    net.setFaults(faults);
+    net.setFaults(LinkFaults(0.15, 80));
     ASSERT_TRUE(RunUntil([&] { return Shortest() >= 1500; }, 40000));
     int both = 0;
     for (std::size_t t = 0; t < 1500; ++t) {
