@@ -33,6 +33,7 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/onlinematch.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
@@ -301,6 +302,7 @@ void ENGINE_SimTick() {
     CUE_Clear();
     ENGINE_PreTick();
     ENGINE_PostTick();
+    ENGINE_OnlineSample();
     HEADLESS_AfterTick();
 }
 

@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorsetup.h"
@@ -370,7 +371,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"gReplay.Ready", notBuilt},
     {"CM_GameplayCoverage", notBuilt},
     {"TasmorCameraSystem", notBuilt},
-    {"_InitLoop_Comms", notBuilt},
+    {"_InitLoop_Comms", ENGINE_InitComms},
 };
 
 // The profile records are packed 284-byte records, so the block's bytes can
@@ -560,6 +561,7 @@ void ENGINE_StartGame() {
 }
 
 void ENGINE_Shutdown() {
+    ENGINE_EndComms();
     if (resumeKind() == 0)
         ENGINE_SaveUserRecords();
     CTRL_ResetPause();

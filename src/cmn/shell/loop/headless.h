@@ -21,6 +21,11 @@ struct HeadlessRun {
     // the ticks after that replay the span. 0: never.
     std::uint32_t rewindAt = 0;
     std::uint32_t rewindSpan = 0;
+    // One side of an online match in lockstep: 0 alone, 1 host (waits for one
+    // joiner on port), 2 join (host is the address of the host).
+    int online = 0;
+    std::string host;
+    int port = 0;
     std::shared_ptr<const GameData> setup;
 };
 
