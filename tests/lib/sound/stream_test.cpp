@@ -100,10 +100,9 @@ TEST_F(StreamPlayerTest, TwoRequestsPlayBackToBackWithoutAGap) {
     const std::vector<std::int16_t> want = Cosine(0, 4000);
     const double gain = out[s + 1000] / 8000.0;
     ASSERT_GT(gain, 0.05);
-    // The resampler keeps the last few frames until more data comes, so the
-    // check stops short of the end.
+    // Up to the last frame: the resampler plays out what it held when the data ran out.
     int worst = 0;
-    for (std::size_t k = 100; k < 3990; ++k)
+    for (std::size_t k = 100; k < 4000; ++k)
         worst = std::max(worst, std::abs(out[s + k] - int(std::lround(want[k] * gain))));
     EXPECT_LE(worst, 3) << "the second file continues the first's phase";
 }
