@@ -294,13 +294,15 @@ Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels) {
     return Chunk("SCDl", payload);
 }
 
-Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk) {
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+                const TagList& extra) {
     const std::size_t frames = channels.empty() ? 0 : channels[0].size();
     TagList tags;
     tags.Int(0x82, std::int64_t(channels.size()), 1)
         .Int(0x84, rate, 2)
         .Int(0xA0, 8, 1)
         .Int(0x85, std::int64_t(frames), 4)
+        .Raw(extra.bytes)
         .End();
     Bytes out = PtHeader(tags);
     for (std::size_t at = 0; at < frames; at += std::size_t(per_chunk)) {

@@ -127,8 +127,10 @@ Bytes PtHeader(const TagList& tags);
 // the offset table), then the channels' data one after another.
 Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
 // A whole request of 16-bit PCM (codec 8), one sample vector per channel:
-// header, data chunks of at most `per_chunk` samples, end chunk.
-Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk);
+// header, data chunks of at most `per_chunk` samples, end chunk. `extra`
+// holds further header tags (without the end tag).
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+                const TagList& extra = {});
 
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset

@@ -461,7 +461,7 @@ int STREAMHDR_parse(const std::uint8_t* header, std::uint32_t bytes, SndStreamFo
     return f.channels;
 }
 
-int STREAMVOICE_start(int channel, int stretch, int lowpass, int highpass, int stream) {
+int STREAMVOICE_start(int channel, int stretch, const SndVoiceSource& source) {
     if (!SND_started())
         return SND_ERR_NOTSTARTED;
     if (channel < 0 || channel >= CHAN_count())
@@ -470,11 +470,7 @@ int STREAMVOICE_start(int channel, int stretch, int lowpass, int highpass, int s
     c.stretch = std::uint16_t(stretch);
     c.frames = 0;
     c.flags |= SNDCH_STREAMED;
-    SndVoiceSource src{};
-    src.stream = stream;
-    src.lowpass = std::int16_t(lowpass);
-    src.highpass = std::int16_t(highpass);
-    return SND_startvoice(channel, src);
+    return SND_startvoice(channel, source);
 }
 
 SndPlayParams SND_defaultplayparams() {

@@ -459,7 +459,9 @@ TEST_F(PlayTest, AStreamPlayersChannelPlaysItsBlocks) {
     Blocks blocks;
     blocks.blocks = {sndwrite::Pcm16({1000, 2000}), sndwrite::Pcm16({3000})};
     DEC_setblocksource(3, &blocks);
-    EXPECT_EQ(STREAMVOICE_start(c, 4096, 0, 0, 3), 0);
+    SndVoiceSource source{};
+    source.stream = 3;
+    EXPECT_EQ(STREAMVOICE_start(c, 4096, source), 0);
     SND_unlock();
     const std::vector<std::int16_t> out = capture(8);
     const float gain = float(127 * 127) * 127.0f * 4.881899e-7f * 181.0f / 255.0f;
