@@ -677,7 +677,7 @@ int BANK_register(int* slot, const void* image, std::uint32_t bytes) {
     *bank = SndBankSlot{SNDSEG_ref(segment, 0), 1, im.header + im.data};
     const SndRef base = SNDSEG_ref(segment, im.header);
     eachRegion(im, [&](int, const SndRegion& r) {
-        SND_loadhwsamples(&r, base);
+        SND_loadhwsamples(&r, refOf(s, im, r.start), base);
         REGION_notify(r, 0);
         return true;
     });
@@ -709,7 +709,7 @@ int BANK_unregister(int slot) {
     Image im{};
     if (imageOf(slot, &im))
         eachRegion(im, [&](int, const SndRegion& r) {
-            SND_freehwsamples(&r);
+            SND_unloadhwsample(refOf(slot, im, r.start));
             REGION_notify(r, 2);
             return true;
         });

@@ -4,6 +4,7 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/sound/chan.h"
 #include "lib/sound/fx.h"
+#include "lib/sound/hwvoice.h"
 #include "lib/sound/pan.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/sndconfig.h"
@@ -381,6 +382,7 @@ void SND_reset() {
         return;
     SND_resetconfig();
     FX_reset();
+    SND_resethardware();
     gState.hooks = kDefaultHooks;
     gState.hooks_installed = false;
     gState.mode = 1;

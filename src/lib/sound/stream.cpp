@@ -304,7 +304,22 @@ void startSound(Player* p) {
         return; // played as silence
     std::int32_t handle = -1;
     const StreamDesc& d = p->desc;
-    const int c = CHAN_alloc(f.channels, d.priority, &handle, 0, CHAN_count());
+    // The first output-mode descriptor with room: the mixer, or hardware
+    // voices fed as streams (one channel of audio only).
+    const SndRunConfig& run = SND_runconfig();
+    const int sw = run.c.sw_channels;
+    int c = SND_ERR_NOSLOT;
+    std::uint16_t flags = SNDCH_SOFTWARE;
+    for (int m = 0; m < run.c.mode_count && c < 0; ++m) {
+        const std::uint16_t mode = run.c.modes[m];
+        const bool hardware = (mode & SNDMODE_HARDWARE) != 0;
+        if (hardware ? f.channels != 1 || (mode & SNDMODE_HWSAMPLES) || !(mode & SNDMODE_HWSTREAMS)
+                     : !(mode & SNDMODE_SOFTWARE))
+            continue;
+        c = CHAN_alloc(f.channels, d.priority, &handle, hardware ? sw : 0,
+                       hardware ? sw + run.c.hw_channels : sw);
+        flags = hardware ? mode : SNDCH_SOFTWARE;
+    }
     if (c < 0) {
         p->sound = c;
         return;
@@ -324,7 +339,7 @@ void startSound(Player* p) {
         ch.angle[i] = std::int16_t(
             angles && i < f.channels ? std::uint16_t(angles[i] + (plain ? 0 : d.offset[i])) : 0);
     ch.depth1 = d.depth;
-    ch.flags = SNDCH_SOFTWARE;
+    ch.flags = flags;
     ch.level = std::int32_t(p->params.level) << 16;
     ch.mix = p->params.volume;
     ch.send = p->params.send;
