@@ -1,5 +1,7 @@
 #include "sndwrite/sndwrite.h"
 
+#include "lib/sound/plin.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -358,6 +360,41 @@ Bytes FxFile(int version, const std::vector<FxLayout>& layouts) {
             out.push_back(0);
             out.push_back(0);
         }
+    }
+    return out;
+}
+
+} // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WritePln(const PlnModule& m) {
+    const std::size_t a = m.actions.size(), e = m.events.size(), p = m.params.size();
+    Bytes out(40 + 12 * (a + e) + 16 * p, 0);
+    out[0] = 'P';
+    out[1] = 'L';
+    out[2] = 'N';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(a));
+    bytewrite::Put16(out, 12, std::uint32_t(e));
+    bytewrite::Put16(out, 14, std::uint32_t(p));
+    bytewrite::Put16(out, 16, PLIN_hash(m.name.c_str()));
+    auto name = [&](std::size_t field, std::size_t hash, const std::string& text) {
+        bytewrite::Put32(out, field, std::uint32_t(out.size()));
+        bytewrite::Put16(out, hash, PLIN_hash(text.c_str()));
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    };
+    std::size_t at = 40;
+    for (const auto* list : {&m.actions, &m.events})
+        for (const std::string& n : *list) {
+            name(at + 4, at + 8, n);
+            at += 12;
+        }
+    for (const auto& [n, value] : m.params) {
+        bytewrite::Put32(out, at + 4, std::uint32_t(value));
+        name(at + 8, at + 12, n);
+        at += 16;
     }
     return out;
 }

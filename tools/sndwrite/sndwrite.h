@@ -13,6 +13,7 @@
 #include "bytewrite/bytewrite.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,20 @@ Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
 // holds further header tags (without the end tag).
 Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
                 const TagList& extra = {});
+
+// --- interface modules (.PLN) ---------------------------------------------------
+// Little-endian: a 40-byte header ("PLN1", counts of actions, events and
+// parameters at 10, 12 and 14, the module hash at 16), the action and event
+// tables (12 bytes: subscriber head 0, name offset, name hash, serial 0), the
+// parameter table (16 bytes: head 0, initial value, name offset, hash,
+// serial 0), then the names. Hashes are the registry's PLIN_hash.
+
+struct PlnModule {
+    std::string name; // hashed into the module hash
+    std::vector<std::string> actions, events;
+    std::vector<std::pair<std::string, std::int32_t>> params;
+};
+Bytes WritePln(const PlnModule& module);
 
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset

@@ -145,7 +145,8 @@ int SND_init(void* block, std::uint32_t size, std::uint32_t) {
         return SND_OK;
     if (!SNDHEAP_init(block, size))
         return SND_ERR_NOSLOT;
-    SNDSEG_clear();
+    // Segments outlive a start: the registry's modules and lent ranges are
+    // the registry's; the sample banks' go when the shutdown unregisters them.
     if (SND_runconfig().channel_count == 0) {
         SndConfig c{};
         if (int r = SND_defaultconfig(&c); r < 0) {
@@ -383,6 +384,8 @@ void SND_reset() {
     SND_resetconfig();
     FX_reset();
     SND_resethardware();
+    PLIN_reset();
+    SNDSEG_clear();
     gState.hooks = kDefaultHooks;
     gState.hooks_installed = false;
     gState.mode = 1;
