@@ -400,3 +400,35 @@ Bytes WritePln(const PlnModule& m) {
 }
 
 } // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries) {
+    Bytes out(16 + 84 * entries.size(), 0);
+    out[0] = 'A';
+    out[1] = '1';
+    out[2] = 'C';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(entries.size()));
+    const std::uint16_t moduleHash = PLIN_hash(module.c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t e = 16 + 84 * i;
+        const std::string* names[4] = {&entries[i].event, &entries[i].start, &entries[i].payload,
+                                       &entries[i].release};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (k > 0)
+                out[e + 48 + k - 1] = names[k]->empty() ? 0 : 1;
+            if (k > 0 && names[k]->empty())
+                continue;
+            const std::size_t d = e + 52 + 8 * k;
+            bytewrite::Put32(out, d, std::uint32_t(out.size()));
+            bytewrite::Put16(out, d + 4, moduleHash);
+            bytewrite::Put16(out, d + 6, PLIN_hash(names[k]->c_str()));
+            out.insert(out.end(), names[k]->begin(), names[k]->end());
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
+} // namespace sndwrite

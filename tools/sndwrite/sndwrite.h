@@ -147,6 +147,16 @@ struct PlnModule {
 };
 Bytes WritePln(const PlnModule& module);
 
+// --- audio programs (.A1C) -----------------------------------------------------
+// Little-endian: 10 bytes ("A1C1" and zeros), u16 entry count, u32 0, then
+// 84-byte entries (handles and node zeroed, three present bytes, four name
+// descriptors {u32 name offset, u16 module hash, u16 name hash}), then the
+// names. An empty action name leaves the action absent.
+struct A1cEntry {
+    std::string event, start, payload, release;
+};
+Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries);
+
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset
 // 8, six connection counts from offset 32), then per speaker layout 1..6 its

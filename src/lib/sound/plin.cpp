@@ -3,6 +3,7 @@
 #include "lib/sound/sndheap.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 namespace {

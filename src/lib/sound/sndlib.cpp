@@ -7,6 +7,7 @@
 #include "lib/sound/hwvoice.h"
 #include "lib/sound/pan.h"
 #include "lib/sound/plin.h"
+#include "lib/sound/program.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndheap.h"
 #include "lib/sound/sndout.h"
@@ -384,6 +385,7 @@ void SND_reset() {
     SND_resetconfig();
     FX_reset();
     SND_resethardware();
+    PROGRAM_reset();
     PLIN_reset();
     SNDSEG_clear();
     gState.hooks = kDefaultHooks;
