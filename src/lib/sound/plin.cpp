@@ -13,6 +13,10 @@ SndRef gModules = SNDREF_NULL; // the most recently linked module first
 std::uint16_t gSerial = 0;     // never reset
 std::uint64_t gLinked = 0;     // bit per segment holding a linked module
 
+constexpr int kInstances = 1024;
+PlinInstance* gInstances[kInstances] = {};
+std::uint16_t gGenerations[kInstances] = {};
+
 constexpr int kCallbacks = 64;
 PlinCallbackFn gCallbacks[kCallbacks] = {}; // index 0 names none
 constexpr int kGuard = 1 << 16;             // list walks end even on damaged links
@@ -196,8 +200,22 @@ int subscribeTo(PlinHandle* handle, PlinListener* listener, Kind k, bool add) {
 }
 
 void freeInstance(PlinInstance* instance) {
+    const std::uint32_t slot = (instance->ref & 0xFFFF) - 1;
+    if (slot < kInstances && gInstances[slot] == instance)
+        gInstances[slot] = nullptr;
     if (gAllocator)
         gAllocator->release(instance);
+}
+
+// A table slot for a new instance: its reference, or 0 when the table is full.
+std::uint32_t enter(PlinInstance* instance) {
+    for (std::uint32_t i = 0; i < kInstances; ++i)
+        if (!gInstances[i]) {
+            gInstances[i] = instance;
+            gGenerations[i] = std::uint16_t(gGenerations[i] + 1);
+            return (i + 1) | std::uint32_t(gGenerations[i]) << 16;
+        }
+    return 0;
 }
 
 } // namespace
@@ -363,7 +381,12 @@ int PLIN_startevent_unlocked(PlinHandle* handle, const void* payload, PlinInstan
     auto* instance = static_cast<PlinInstance*>(gAllocator->allocate(sizeof(PlinInstance)));
     if (!instance)
         return PLIN_ERR_MEMORY;
-    *instance = PlinInstance{exp, 1, SNDREF_NULL, SNDREF_NULL};
+    *instance = PlinInstance{exp, 1, SNDREF_NULL, SNDREF_NULL, 0};
+    instance->ref = enter(instance);
+    if (instance->ref == 0) {
+        gAllocator->release(instance);
+        return PLIN_ERR_MEMORY;
+    }
     callAll(word(exp, 0), instance, payload, false);
     callAll(instance->update_head, nullptr, payload, false);
     if (out)
@@ -538,4 +561,16 @@ int PLIN_getrefcount(PlinInstance* instance, std::int32_t* count) {
     if (count)
         *count = instance ? instance->count : 0;
     return PLIN_OK;
+}
+
+std::uint32_t PLIN_instanceref(const PlinInstance* instance) {
+    return instance ? instance->ref : 0;
+}
+
+PlinInstance* PLIN_instancefromref(std::uint32_t ref) {
+    const std::uint32_t slot = (ref & 0xFFFF) - 1;
+    if (ref == 0 || slot >= kInstances || !gInstances[slot] ||
+        gGenerations[slot] != std::uint16_t(ref >> 16))
+        return nullptr;
+    return gInstances[slot];
 }

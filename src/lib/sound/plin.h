@@ -70,6 +70,7 @@ struct PlinInstance {
     std::int32_t count;
     SndRef update_head;
     SndRef release_head;
+    std::uint32_t ref; // its 32-bit reference (slot + 1, generation above)
 };
 
 // The 15-bit name hash of module files and descriptor tables (FNV-1a folded).
@@ -147,3 +148,7 @@ int PLIN_removereleaselistener(PlinInstance* instance, PlinListener* listener);
 int PLIN_retaininstance(PlinInstance* instance);
 int PLIN_dropinstance(PlinInstance* instance);
 int PLIN_getrefcount(PlinInstance* instance, std::int32_t* count);
+// Instances by 32-bit reference (what instance slots in bank memory hold):
+// 0 for none; a reference to a freed instance gives null.
+std::uint32_t PLIN_instanceref(const PlinInstance* instance);
+PlinInstance* PLIN_instancefromref(std::uint32_t ref);
