@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -573,4 +574,17 @@ PlinInstance* PLIN_instancefromref(std::uint32_t ref) {
         gGenerations[slot] != std::uint16_t(ref >> 16))
         return nullptr;
     return gInstances[slot];
+}
+
+void* PlinHeapAllocator::allocate(std::uint32_t size) {
+    void* p = ::operator new(size ? size : 1, std::nothrow);
+    if (p)
+        ++live_;
+    return p;
+}
+
+void PlinHeapAllocator::release(void* block) {
+    if (block)
+        --live_;
+    ::operator delete(block);
 }

@@ -34,6 +34,18 @@ public:
     virtual void release(void* block) = 0;
 };
 
+// An allocator on the C++ heap that counts its live blocks (tools, tests and
+// headless runs without the game's pools).
+class PlinHeapAllocator final : public PlinAllocator {
+public:
+    void* allocate(std::uint32_t size) override;
+    void release(void* block) override;
+    int live() const { return live_; }
+
+private:
+    int live_ = 0;
+};
+
 // A caller-owned binding: the export (null while unbound) and its validation
 // word as copied at resolution (-3 until resolved or once stale).
 struct PlinHandle {

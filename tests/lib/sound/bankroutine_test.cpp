@@ -239,17 +239,7 @@ TEST(BankRoutine, AccessesPastTheInstanceFaultTheCall) {
 }
 
 TEST(BankRoutine, RegistryOutputsSetParametersAndRunSubEvents) {
-    struct Heap final : PlinAllocator {
-        int live = 0;
-        void* allocate(std::uint32_t size) override {
-            ++live;
-            return ::operator new(size);
-        }
-        void release(void* block) override {
-            --live;
-            ::operator delete(block);
-        }
-    } heap;
+    PlinHeapAllocator heap;
     PLIN_reset();
     PLIN_init();
     PLIN_setallocator(&heap);
@@ -277,11 +267,11 @@ TEST(BankRoutine, RegistryOutputsSetParametersAndRunSubEvents) {
     EXPECT_NE(PLIN_instancefromref(std::uint32_t(slot)), nullptr);
     EXPECT_EQ(in.call(38, 100), 1) << "a running instance is left alone";
     EXPECT_EQ(in.word(108), slot);
-    EXPECT_EQ(heap.live, 1);
+    EXPECT_EQ(heap.live(), 1);
     in.words(116, {0, 1});
     EXPECT_EQ(in.call(38, 100), 0);
     EXPECT_EQ(in.word(108), 0);
-    EXPECT_EQ(heap.live, 0) << "released";
+    EXPECT_EQ(heap.live(), 0) << "released";
     EXPECT_EQ(PLIN_instancefromref(std::uint32_t(slot)), nullptr);
     EXPECT_FALSE(in.context.fault);
     PLIN_reset();

@@ -17,19 +17,6 @@ using sndwrite::A1cEntry;
 using sndwrite::Bytes;
 using sndwrite::PlnModule;
 
-class Heap final : public PlinAllocator {
-public:
-    int live = 0;
-    void* allocate(std::uint32_t size) override {
-        ++live;
-        return ::operator new(size);
-    }
-    void release(void* block) override {
-        --live;
-        ::operator delete(block);
-    }
-};
-
 std::vector<std::string> gFired;
 
 PlinNameDescriptor Name(const char* name) {
@@ -84,7 +71,7 @@ struct ProgramTest : SoundLibraryTest {
         return instance;
     }
 
-    Heap heap;
+    PlinHeapAllocator heap;
     Bytes module, program;
     std::vector<PlinListener> nodes;
     int range = 0;
@@ -103,7 +90,7 @@ TEST_F(ProgramTest, AnEventFiresItsActionsThroughItsInstance) {
     EXPECT_EQ(count, 1) << "the program's listeners keep no reference";
     PLIN_releaseinstance(goal);
     EXPECT_EQ(gFired.back(), "End:-1");
-    EXPECT_EQ(heap.live, 0) << "the instance was freed";
+    EXPECT_EQ(heap.live(), 0) << "the instance was freed";
     PLIN_updateinstance(nullptr, &update);
     EXPECT_EQ(gFired.size(), 5u);
 }
@@ -119,7 +106,7 @@ TEST_F(ProgramTest, AReleaseOnlyEntryFiresOnceAtTheRelease) {
     // An event of the module that no entry maps plays nothing.
     PLIN_releaseinstance(Start("Quiet", 3));
     EXPECT_EQ(gFired.size(), 1u);
-    EXPECT_EQ(heap.live, 0);
+    EXPECT_EQ(heap.live(), 0);
 }
 
 TEST_F(ProgramTest, UnbindingStopsTheMappingAndBadImagesAreRefused) {
