@@ -1,5 +1,8 @@
 #include "lib/sound/bankroutine.h"
 
+#include "lib/sound/bankmem.h"
+#include "lib/sound/target.h"
+
 #include "lib/sound/chan.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/sndconfig.h"
@@ -13,69 +16,7 @@
 
 namespace {
 
-// Bounds-checked access to the instance: an access outside faults the call
-// and reads 0.
-struct Mem {
-    SndRoutineContext* c;
-
-    bool in(std::uint32_t at, std::uint32_t bytes) {
-        if (std::uint64_t(at) + bytes <= c->size)
-            return true;
-        c->fault = true;
-        return false;
-    }
-    std::int32_t i32(std::uint32_t at) {
-        if (!in(at, 4))
-            return 0;
-        std::uint32_t v;
-        std::memcpy(&v, c->memory + at, 4);
-        return std::int32_t(v);
-    }
-    void i32(std::uint32_t at, std::int32_t v) {
-        if (in(at, 4))
-            std::memcpy(c->memory + at, &v, 4);
-    }
-    float f32(std::uint32_t at) {
-        if (!in(at, 4))
-            return 0.0f;
-        float v;
-        std::memcpy(&v, c->memory + at, 4);
-        return v;
-    }
-    void f32(std::uint32_t at, float v) {
-        if (in(at, 4))
-            std::memcpy(c->memory + at, &v, 4);
-    }
-    std::uint8_t u8(std::uint32_t at) { return in(at, 1) ? c->memory[at] : 0; }
-    void u8(std::uint32_t at, std::uint8_t v) {
-        if (in(at, 1))
-            c->memory[at] = v;
-    }
-    std::uint16_t u16(std::uint32_t at) {
-        if (!in(at, 2))
-            return 0;
-        std::uint16_t v;
-        std::memcpy(&v, c->memory + at, 2);
-        return v;
-    }
-    void u16(std::uint32_t at, std::uint16_t v) {
-        if (in(at, 2))
-            std::memcpy(c->memory + at, &v, 2);
-    }
-    PlinHandle handle(std::uint32_t at) {
-        PlinHandle h = PLIN_UNBOUND;
-        if (in(at, 8))
-            std::memcpy(&h, c->memory + at, 8);
-        return h;
-    }
-    void handle(std::uint32_t at, const PlinHandle& h) {
-        if (in(at, 8))
-            std::memcpy(c->memory + at, &h, 8);
-    }
-    void* at(std::uint32_t at, std::uint32_t bytes) {
-        return in(at, bytes) ? c->memory + at : nullptr;
-    }
-};
+using Mem = SndBankMem;
 
 // Rounded to the nearest integer, held inside the int range (NaN gives 0).
 std::int32_t toInt(double v) {
@@ -585,9 +526,8 @@ std::int32_t SNDROUTINE_call(int routine, SndRoutineContext* c, std::uint32_t n)
             return b == 0 ? 0 : (routine == 25 ? INT_MIN : 0);
         return routine == 25 ? a / b : a % b;
     }
-    case 27: // sound targets run in the bank layer
-        c->fault = true;
-        return 0;
+    case 27:
+        return TARGET_run(c, n);
     case 28:
         return oscillator(m, n, p);
     case 29:

@@ -20,11 +20,26 @@ struct SndRoutineContext {
     bool fault;   // set by an access outside the instance (or a bad table)
     bool end;     // routine 4 asked to end the instance
     float period; // P, the service period in ms
+    // The bank's: the slot of its sample bank A (-1 none), its stream file
+    // and the offset its streams count from.
+    int samples;
+    const char* path;
+    std::uint32_t base;
 };
 
 // Calls routine `routine` on the node at offset `node` of the instance; its
-// result. Routines 27 (sound target) and 4 (end) act through the bank layer:
-// here 4 only records the request and 27 faults.
+// result. Routine 4 (end) only records the request: the bank layer ends the
+// instance after the tick.
+//
+// A sound target (routine 27) node, in bytes from the node: u32 bank
+// reference; u32 candidate count C; C records {u8 kind (0 program of sample
+// bank A, 1 one-shot stream, 2 looping stream), u8 priority, 2 bytes, u32
+// program number or stream offset, u32 loop-body offset}; then at h = 8 +
+// 12 C: i32 playing handle, i8 state, i8 previous state, u8 parameter-entry
+// count K, u8 report flag, i8 active kind and 3 bytes, candidate-index input,
+// state input, K entries {u8 parameter number, 3 bytes, last applied, input},
+// and with the report flag two words {remaining ms, elapsed ms}. A template
+// starts a target stopped: state 0, active kind -1, handle -1.
 std::int32_t SNDROUTINE_call(int routine, SndRoutineContext* context, std::uint32_t node);
 // The service period of the running configuration (20 ms before one applies).
 float SNDROUTINE_period();
