@@ -432,3 +432,20 @@ Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries) 
 }
 
 } // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes Insn(int op, int a, int b, int c, std::int32_t imm) {
+    Bytes out{std::uint8_t(op), std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), 0, 0, 0, 0};
+    bytewrite::Put32(out, 4, std::uint32_t(imm));
+    return out;
+}
+
+Bytes Code(const std::vector<Bytes>& instructions) {
+    Bytes out;
+    for (const Bytes& i : instructions)
+        out.insert(out.end(), i.begin(), i.end());
+    return out;
+}
+
+} // namespace sndwrite

@@ -157,6 +157,13 @@ struct A1cEntry {
 };
 Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries);
 
+// --- sound-bank logic -------------------------------------------------------------
+// One 8-byte instruction {opcode, a, b, c, i32 immediate} of the bank bytecode
+// (lib/sound/bankcode.h).
+Bytes Insn(int op, int a = 0, int b = 0, int c = 0, std::int32_t imm = 0);
+// Instructions joined into one function.
+Bytes Code(const std::vector<Bytes>& instructions);
+
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset
 // 8, six connection counts from offset 32), then per speaker layout 1..6 its
