@@ -449,3 +449,115 @@ Bytes Code(const std::vector<Bytes>& instructions) {
 }
 
 } // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout) {
+    AbkLayout l;
+    Bytes out(88, 0);
+    out[0] = 'A';
+    out[1] = 'B';
+    out[2] = 'K';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(bank.entries.size()));
+    bytewrite::Put32(out, 28, 88);
+    for (const AbkEntry& e : bank.entries) {
+        l.entries.push_back(std::uint32_t(out.size()));
+        out.resize(out.size() + 60 + 4 * (e.targets.size() + e.subs.size()), 0);
+    }
+    for (const AbkEntry& e : bank.entries) {
+        bytewrite::Align(out, 8);
+        l.templates.push_back(std::uint32_t(out.size()));
+        out.insert(out.end(), e.templ.begin(), e.templ.end());
+    }
+    for (const AbkEntry& e : bank.entries) {
+        bytewrite::Align(out, 8);
+        l.code.push_back(std::uint32_t(out.size()));
+        out.insert(out.end(), e.code.begin(), e.code.end());
+    }
+    bytewrite::Align(out, 8);
+    l.size = std::uint32_t(out.size());
+    for (std::size_t i = 0; i < bank.entries.size(); ++i) {
+        const AbkEntry& e = bank.entries[i];
+        const std::size_t at = l.entries[i];
+        bytewrite::Put16(out, at + 30, e.limit);
+        bytewrite::Put16(out, at + 32, e.params);
+        bytewrite::Put16(out, at + 34, e.actions);
+        out[at + 36] = std::uint8_t(e.targets.size());
+        out[at + 37] = e.watch;
+        out[at + 38] = e.copy;
+        out[at + 39] = std::uint8_t(e.subs.size());
+        bytewrite::Put32(out, at + 40, l.code[i]);
+        bytewrite::Put32(out, at + 44, l.templates[i]);
+        bytewrite::Put32(out, at + 48, std::uint32_t(e.templ.size()));
+        bytewrite::Put32(out, at + 52, e.bookkeeping);
+        std::size_t k = at + 60;
+        for (std::uint32_t t : e.targets)
+            bytewrite::Put32(out, (k += 4) - 4, t);
+        for (std::uint32_t s : e.subs)
+            bytewrite::Put32(out, (k += 4) - 4, s);
+    }
+    bytewrite::Put32(out, 24, l.size);
+    for (const Bytes* samples : {&bank.samples_a, &bank.samples_b}) {
+        const std::size_t field = samples == &bank.samples_a ? 32 : 40;
+        if (samples->empty())
+            continue;
+        bytewrite::Align(out, 4);
+        bytewrite::Put32(out, field, std::uint32_t(out.size()));
+        bytewrite::Put32(out, field + 4, std::uint32_t(samples->size()));
+        out.insert(out.end(), samples->begin(), samples->end());
+    }
+    bytewrite::Align(out, 4);
+    // The code table: every CALL instruction of the tick functions.
+    l.code_table = std::uint32_t(out.size());
+    bytewrite::Put32(out, 48, l.code_table);
+    std::vector<std::uint32_t> sites;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i)
+        for (std::size_t at = 0; at + 8 <= bank.entries[i].code.size(); at += 8)
+            if (bank.entries[i].code[at] == 36)
+                sites.push_back(std::uint32_t(l.code[i] + at));
+    bytewrite::Append32(out, std::uint32_t(sites.size()));
+    for (std::uint32_t s : sites)
+        bytewrite::Append32(out, s);
+    bytewrite::Put32(out, 52, std::uint32_t(out.size()));
+    std::vector<std::uint32_t> pointers;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i)
+        for (std::uint32_t p : bank.entries[i].pointers)
+            pointers.push_back(l.templates[i] + p);
+    bytewrite::Append32(out, std::uint32_t(pointers.size()));
+    for (std::uint32_t p : pointers)
+        bytewrite::Append32(out, p);
+    // Bindings: each entry's own handle, then the handles in its template.
+    struct Pending {
+        std::uint32_t handle;
+        int kind;
+        std::string name;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i) {
+        const AbkEntry& e = bank.entries[i];
+        pending.push_back({l.entries[i] + 4, e.kind, e.reacts});
+        for (const AbkBinding& b : e.bindings)
+            pending.push_back({l.templates[i] + b.at, b.kind, b.name});
+    }
+    bytewrite::Put32(out, 56, std::uint32_t(out.size()));
+    bytewrite::Append32(out, std::uint32_t(pending.size()));
+    const std::size_t records = out.size();
+    out.resize(out.size() + 12 * pending.size(), 0);
+    const std::uint16_t module = PLIN_hash(bank.module.c_str());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const std::size_t r = records + 12 * i;
+        bytewrite::Put32(out, r, pending[i].handle);
+        bytewrite::Put32(out, r + 4, std::uint32_t(out.size()));
+        out[r + 8] = std::uint8_t(pending[i].kind);
+        bytewrite::Append16(out, module);
+        bytewrite::Append16(out, PLIN_hash(pending[i].name.c_str()));
+        out.insert(out.end(), pending[i].name.begin(), pending[i].name.end());
+        out.push_back(0);
+    }
+    if (layout)
+        *layout = l;
+    return out;
+}
+
+} // namespace sndwrite

@@ -164,6 +164,41 @@ Bytes Insn(int op, int a = 0, int b = 0, int c = 0, std::int32_t imm = 0);
 // Instructions joined into one function.
 Bytes Code(const std::vector<Bytes>& instructions);
 
+// --- sound banks (.ABK) ----------------------------------------------------------
+// A whole bank image: header, entries, templates, tick functions (the bank
+// proper), sample banks A and B, then the code table (every CALL of the tick
+// functions), the pointer table and the interface-binding table with its
+// descriptors. See lib/sound/bank.h and docs/content-format.md.
+struct AbkBinding {
+    std::uint32_t at; // offset of the 8-byte handle in the entry's template
+    int kind;         // 0 parameter, 1 event, 2 action
+    std::string name;
+};
+struct AbkEntry {
+    std::string reacts; // the action (or event) that starts an instance
+    int kind = 2;       // 1 event, 2 action
+    std::uint16_t limit = 1;
+    std::uint16_t params = 0, actions = 0; // listener-area records
+    std::uint8_t watch = 0, copy = 0;
+    Bytes templ;                              // the instance memory's first state
+    Bytes code;                               // the tick function
+    std::vector<std::uint32_t> targets, subs; // node offsets in the instance
+    std::uint32_t bookkeeping = 0;
+    std::vector<AbkBinding> bindings;
+    std::vector<std::uint32_t> pointers; // template offsets of words holding bank offsets
+};
+struct AbkBank {
+    std::string module; // hashed into every descriptor
+    std::vector<AbkEntry> entries;
+    Bytes samples_a, samples_b;
+};
+struct AbkLayout {
+    std::vector<std::uint32_t> entries, templates, code;
+    std::uint32_t size = 0; // the bank proper
+    std::uint32_t code_table = 0;
+};
+Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout = nullptr);
+
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset
 // 8, six connection counts from offset 32), then per speaker layout 1..6 its

@@ -14,7 +14,7 @@ struct SndBankMem {
     SndRoutineContext* c;
 
     bool in(std::uint32_t at, std::uint32_t bytes) {
-        if (std::uint64_t(at) + bytes <= c->size)
+        if (at >= c->floor && std::uint64_t(at) + bytes <= c->size)
             return true;
         c->fault = true;
         return false;

@@ -387,6 +387,8 @@ std::int32_t subEvent(Mem& m, std::uint32_t node) {
     const std::uint32_t words = node + 16 + (clamp ? 8 * n : 0);
     const std::uint32_t values = words + 8;
     PlinInstance* running = PLIN_instancefromref(std::uint32_t(m.i32(node + 8)));
+    if (running && running->owner != m.c->owner)
+        running = nullptr; // a slot names only what its own logic started
     if (m.c->fault)
         return 0;
     if (m.i32(words + 4) != 0) {
@@ -404,6 +406,8 @@ std::int32_t subEvent(Mem& m, std::uint32_t node) {
         PlinHandle h = m.handle(node);
         PlinInstance* started = nullptr;
         PLIN_startevent_unlocked(&h, payload, &started);
+        if (started)
+            started->owner = m.c->owner;
         m.handle(node, h);
         m.i32(node + 8, std::int32_t(PLIN_instanceref(started)));
         running = started;

@@ -25,6 +25,11 @@ struct SndRoutineContext {
     int samples;
     const char* path;
     std::uint32_t base;
+    // Bytes below floor are the library's: any access there faults.
+    std::uint32_t floor;
+    // Who owns the sub-event instances the routines start (0 none): slots
+    // only ever release instances of their own owner.
+    std::uint32_t owner;
 };
 
 // Calls routine `routine` on the node at offset `node` of the instance; its

@@ -382,7 +382,7 @@ int PLIN_startevent_unlocked(PlinHandle* handle, const void* payload, PlinInstan
     auto* instance = static_cast<PlinInstance*>(gAllocator->allocate(sizeof(PlinInstance)));
     if (!instance)
         return PLIN_ERR_MEMORY;
-    *instance = PlinInstance{exp, 1, SNDREF_NULL, SNDREF_NULL, 0};
+    *instance = PlinInstance{exp, 1, SNDREF_NULL, SNDREF_NULL, 0, 0};
     instance->ref = enter(instance);
     if (instance->ref == 0) {
         gAllocator->release(instance);

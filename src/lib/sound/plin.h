@@ -82,7 +82,8 @@ struct PlinInstance {
     std::int32_t count;
     SndRef update_head;
     SndRef release_head;
-    std::uint32_t ref; // its 32-bit reference (slot + 1, generation above)
+    std::uint32_t ref;   // its 32-bit reference (slot + 1, generation above)
+    std::uint32_t owner; // who started it on behalf of bank logic (0 the game)
 };
 
 // The 15-bit name hash of module files and descriptor tables (FNV-1a folded).

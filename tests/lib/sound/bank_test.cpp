@@ -1,0 +1,218 @@
+#include "lib/sound/bank.h"
+
+#include "lib/sound/bankcode.h"
+#include "lib/sound/chan.h"
+#include "lib/sound/plin.h"
+#include "lib/sound/program.h"
+#include "lib/sound/snd.h"
+#include "sndwrite/sndwrite.h"
+#include "support/sound_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using sndwrite::AbkBank;
+using sndwrite::AbkEntry;
+using sndwrite::Bytes;
+using sndwrite::Code;
+using sndwrite::Insn;
+
+// A target node at `at` with one program candidate; its state input lies at
+// at + 36 (a one-candidate node: head at at + 20).
+void putTarget(Bytes& t, std::uint32_t at) {
+    bytewrite::Put32(t, at + 4, 1);
+    t[at + 8] = 0;  // a program
+    t[at + 9] = 50; // priority
+    bytewrite::Put32(t, at + 12, 0);
+    bytewrite::Put32(t, at + 20, 0xFFFFFFFFu); // handle
+    t[at + 28] = 0xFF;                         // no kind active
+}
+
+Bytes Samples() {
+    sndwrite::Bank b;
+    b.data = sndwrite::Pcm16(std::vector<std::int16_t>(4000, 2500));
+    sndwrite::TagList r;
+    r.Int(0xA0, 8, 1).Int(0x84, 22050, 2).Int(0x85, 4000, 4).Int(0x88, 0, 4);
+    r.Int(0x86, 0, 4).Int(0x87, 3999, 4);
+    b.programs = {{r}};
+    return sndwrite::WriteBank(b);
+}
+
+// Reacts to the action "Play": its tick sets the target playing.
+AbkEntry Player() {
+    AbkEntry e;
+    e.reacts = "Play";
+    e.limit = 2;
+    e.templ = Bytes(80, 0);
+    putTarget(e.templ, 24);
+    e.targets = {24};
+    e.bookkeeping = 64;
+    e.code = Code({Insn(BC_LDI, 1, 0, 0, 1), Insn(BC_ST32, 1, 0, 0, 36), Insn(BC_CALL, 3, 0, 0, 27),
+                   Insn(BC_END)});
+    return e;
+}
+
+// Reacts to the event "Goal" and watches its release: plays until then,
+// then stops and ends itself.
+AbkEntry Watcher() {
+    AbkEntry e;
+    e.reacts = "Goal";
+    e.kind = 1;
+    e.watch = 1;
+    e.templ = Bytes(100, 0);
+    putTarget(e.templ, 44);
+    e.targets = {44};
+    e.bookkeeping = 84;
+    e.code = Code({
+        Insn(BC_CALL, 1, 0, 0, 0),  // r1 = released
+        Insn(BC_LDI, 2, 0, 0, 1),   //
+        Insn(BC_SUB, 5, 2, 1),      // state = 1 - released
+        Insn(BC_ST32, 5, 0, 0, 56), // the target's state input (44 + 36)
+        Insn(BC_ST32, 1, 0, 0, 72), // the end request (84 + 12)
+        Insn(BC_ADDI, 3, 0, 0, 20), // the target node
+        Insn(BC_CALL, 4, 3, 0, 27), //
+        Insn(BC_CALL, 4, 0, 0, 4),  // ends the instance once requested
+        Insn(BC_END),
+    });
+    return e;
+}
+
+struct SoundBankTest : SoundLibraryTest {
+    void SetUp() override {
+        SoundLibraryTest::SetUp();
+        ASSERT_TRUE(start());
+        PLIN_init();
+        PLIN_setallocator(&heap);
+        module = sndwrite::WritePln(sndwrite::PlnModule{"game", {"Play"}, {"Goal"}, {}});
+        ASSERT_EQ(PLIN_linkmodule(module.data(), std::uint32_t(module.size())), 0);
+        program = sndwrite::WriteA1c("game", {{"Goal", "Play", "", ""}});
+        ASSERT_EQ(SND_bindprogram(program.data(), std::uint32_t(program.size())), 0);
+    }
+    void TearDown() override {
+        SND_shutdown();
+        SoundLibraryTest::TearDown();
+    }
+    int Load(const AbkBank& b) {
+        images.push_back(sndwrite::WriteAbk(b));
+        return SND_loadbank(images.back().data(), std::uint32_t(images.back().size()), nullptr, 0,
+                            nullptr);
+    }
+    PlinInstance* Goal() {
+        PlinHandle h = PLIN_UNBOUND;
+        EXPECT_EQ(PLIN_resolveevent(&h, {"Goal", PLIN_hash("game"), PLIN_hash("Goal")}), 0);
+        PlinInstance* instance = nullptr;
+        EXPECT_EQ(PLIN_startevent(&h, nullptr, &instance), 0);
+        return instance;
+    }
+    void Tick() {
+        SND_lock();
+        SND_banktick();
+        SND_unlock();
+    }
+    int Playing() {
+        int n = 0;
+        for (int i = 0; i < CHAN_count(); ++i)
+            n += CHAN_table()[i].state == 1 && CHAN_table()[i].handle >= 0 ? 1 : 0;
+        return n;
+    }
+
+    PlinHeapAllocator heap;
+    Bytes module, program;
+    std::vector<Bytes> images;
+};
+
+TEST_F(SoundBankTest, AnEventRunsProgramActionsIntoBankLogicThatPlays) {
+    const int key = Load(AbkBank{"game", {Player()}, Samples(), {}});
+    ASSERT_GT(key, 0);
+    PlinInstance* goal = Goal();
+    EXPECT_EQ(SND_bankinstances(), 1) << "the program's start action made an instance";
+    EXPECT_EQ(Playing(), 0);
+    Tick();
+    EXPECT_EQ(Playing(), 1) << "the logic started its target";
+    for (int i = 0; i < 20; ++i)
+        tick(441);
+    const std::vector<std::int16_t> out = null_.captured_samples();
+    bool sound = false;
+    for (std::int16_t s : out)
+        sound = sound || s != 0;
+    EXPECT_TRUE(sound);
+    PLIN_releaseinstance(goal);
+    Goal(); // a second start: the limit is 2
+    Goal();
+    EXPECT_EQ(SND_bankinstances(), 2);
+    EXPECT_EQ(SND_unloadbank(key), 0);
+    EXPECT_EQ(SND_bankinstances(), 0);
+    EXPECT_EQ(Playing(), 0) << "unloading stopped the targets";
+    EXPECT_EQ(SND_unloadbank(key), SND_ERR_HANDLE);
+}
+
+TEST_F(SoundBankTest, AWatchedReleaseEndsTheInstanceAndItsSound) {
+    ASSERT_GT(Load(AbkBank{"game", {Watcher()}, Samples(), {}}), 0);
+    PlinInstance* goal = Goal();
+    ASSERT_EQ(SND_bankinstances(), 1);
+    std::int32_t count = 0;
+    PLIN_getrefcount(goal, &count);
+    EXPECT_EQ(count, 2) << "the watching instance holds a reference";
+    Tick();
+    Tick();
+    EXPECT_EQ(Playing(), 1);
+    PLIN_releaseinstance(goal);
+    EXPECT_EQ(SND_bankinstances(), 1) << "ends at its next tick";
+    Tick();
+    EXPECT_EQ(SND_bankinstances(), 0);
+    EXPECT_EQ(Playing(), 0);
+    EXPECT_EQ(heap.live(), 0) << "the registry instance went with the last reference";
+}
+
+TEST_F(SoundBankTest, ABadBankIsRefusedWholeAndAFaultEndsOnlyItsInstance) {
+    auto with = [](auto change) {
+        AbkBank b{"game", {Player()}, Samples(), {}};
+        change(b.entries[0]);
+        return b;
+    };
+    const AbkBank bad[] = {
+        with([](AbkEntry& e) {
+            e.code = Code({Insn(BC_LDI, 1), Insn(BC_JMP, 0, 0, 0, -16), Insn(BC_END)});
+        }),
+        with([](AbkEntry& e) {
+            e.code = Code({Insn(BC_CALL, 1, 0, 0, 40), Insn(BC_END)});
+        }),
+        with([](AbkEntry& e) {
+            e.code = Code({Insn(BC_ADD, 1, 2, 17), Insn(BC_END)});
+        }),
+        with([](AbkEntry& e) { e.targets = {76}; }),   // the node runs past the instance
+        with([](AbkEntry& e) { e.bookkeeping = 70; }), // so does the bookkeeping record
+        with([](AbkEntry& e) { e.targets = {8}; }),    // inside the library's head
+        with([](AbkEntry& e) {
+            e.pointers = {76};
+            bytewrite::Put32(e.templ, 76, 0x00FFFFFF); // a pointer word naming outside
+        }),
+    };
+    for (std::size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_EQ(Load(bad[i]), SND_ERR_HANDLE) << i;
+    // A code table missing its call site.
+    AbkBank b{"game", {Player()}, Samples(), {}};
+    sndwrite::AbkLayout layout;
+    Bytes image = sndwrite::WriteAbk(b, &layout);
+    bytewrite::Put32(image, layout.code_table, 0);
+    EXPECT_EQ(SND_loadbank(image.data(), std::uint32_t(image.size()), nullptr, 0, nullptr),
+              SND_ERR_HANDLE);
+    Goal();
+    EXPECT_EQ(SND_bankinstances(), 0) << "nothing of the refused banks was linked";
+
+    // Two entries on one action: one stores past its instance.
+    AbkEntry faulty = Player();
+    faulty.code = Code({Insn(BC_LDI, 1, 0, 0, 1), Insn(BC_ST32, 1, 0, 0, 1000), Insn(BC_END)});
+    ASSERT_GT(Load(AbkBank{"game", {faulty, Player()}, Samples(), {}}), 0);
+    Goal();
+    ASSERT_EQ(SND_bankinstances(), 2);
+    Tick();
+    EXPECT_EQ(SND_bankinstances(), 1) << "only the faulting instance ended";
+    EXPECT_EQ(Playing(), 1);
+}
+
+} // namespace
