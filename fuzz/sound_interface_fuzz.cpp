@@ -1,9 +1,12 @@
-// The sound library's interface images from bytes, on the null device. First
-// byte even: the rest is an interface module, linked, its exports resolved
-// by their names and used (events started and released, parameters set,
-// actions fired), then unlinked, after which its handles are stale. Odd: the
-// rest is an audio program bound against a fixed module; every event of that
-// module is started, updated and released, then the program is unbound.
+// The sound library's interface images from bytes, on the null device. The
+// first byte's low two bits choose: 0 an interface module, linked, its
+// exports resolved by their names and used (events started and released,
+// parameters set, actions fired), then unlinked, after which its handles are
+// stale; 1 an audio program bound against a fixed module, every event of
+// that module started, updated and released, then unbound; 2 or 3 a sound
+// bank loaded against the fixed module, every action fired and event started,
+// 100 bank ticks, the events released, then unloaded: nothing may stay live.
+#include "lib/sound/bank.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/program.h"
 #include "lib/sound/snd.h"
@@ -19,6 +22,11 @@
 namespace {
 
 const char* const kEvents[] = {"Goal", "Save", "Hit"};
+const char* const kActions[] = {"Start", "Pay", "End"};
+
+PlinNameDescriptor Name(const char* name) {
+    return PlinNameDescriptor{name, PLIN_hash("game"), PLIN_hash(name)};
+}
 
 struct Library {
     sys::sound::NullDeviceFactory null;
@@ -111,6 +119,37 @@ void program(std::vector<std::uint8_t>& image, const Library& library) {
         std::abort();
 }
 
+void bank(std::vector<std::uint8_t>& image, const Library& library) {
+    const int key = SND_loadbank(image.data(), std::uint32_t(image.size()), nullptr, 0, nullptr);
+    if (key < 0)
+        return;
+    const std::int32_t words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const PlinPayload payload{words, 8};
+    for (const char* name : kActions) {
+        PlinHandle h = PLIN_UNBOUND;
+        PLIN_resolveaction(&h, Name(name));
+        PLIN_fireaction(&h, &payload);
+    }
+    PlinInstance* started[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        PlinHandle h = PLIN_UNBOUND;
+        PLIN_resolveevent(&h, Name(kEvents[i]));
+        PLIN_startevent(&h, &payload, &started[i]);
+    }
+    for (int tick = 0; tick < 100; ++tick) {
+        SND_lock();
+        SND_banktick();
+        SND_unlock();
+        if (tick == 50)
+            for (PlinInstance*& i : started) {
+                PLIN_releaseinstance(i);
+                i = nullptr;
+            }
+    }
+    if (SND_unloadbank(key) != 0 || SND_bankinstances() != 0 || library.heap.live() != 0)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || size > (1u << 20))
         return 0;
     std::vector<std::uint8_t> image(data + 1, data + size);
-    if (data[0] & 1)
+    if (data[0] & 2)
+        bank(image, library);
+    else if (data[0] & 1)
         program(image, library);
     else
         module(image, library);

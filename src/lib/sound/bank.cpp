@@ -164,23 +164,67 @@ bool tableFits(std::uint32_t file, std::uint32_t at) {
     return std::uint64_t(at) + 4 <= file;
 }
 
-bool checkTables(const std::uint8_t* f, std::uint32_t file, std::uint32_t size) {
+// What linking must not write into: the header, the entries and the tick
+// functions (all checked before the link writes).
+struct Protected {
+    std::uint32_t entries_end;
+    const std::uint32_t* functions;
+    const std::uint32_t* lengths;
+    std::uint32_t count;
+
+    bool overlaps(std::uint64_t at, std::uint64_t n) const {
+        if (at < entries_end)
+            return true;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (at < std::uint64_t(functions[i]) + lengths[i] && functions[i] < at + n)
+                return true;
+        return false;
+    }
+};
+
+bool checkTables(const std::uint8_t* f, std::uint32_t file, std::uint32_t size,
+                 const Protected& guard) {
+    // The targets' first words get the bank's reference at link.
+    std::uint32_t at = rd32(f + 28);
+    for (std::uint32_t i = 0; i < guard.count; ++i) {
+        const Entry e = readEntry(f, at);
+        for (std::uint32_t t = 0; t < e.targets; ++t)
+            if (guard.overlaps(std::uint64_t(e.templ) + rd32(f + at + SND_BANKENTRY + 4 * t), 4))
+                return false;
+        at += e.bytes();
+    }
     const std::uint32_t pointers = rd32(f + 52), bindings = rd32(f + 56);
-    if (!tableFits(file, pointers) || !tableFits(file, bindings))
+    // The link tables and their names lie after the bank proper, which
+    // linking writes; so they read the same before and after.
+    if (!tableFits(file, pointers) || !tableFits(file, bindings) || pointers < size ||
+        bindings < size || rd32(f + 48) < size)
         return false;
     const std::uint64_t np = rd32(f + pointers), nb = rd32(f + bindings);
     if (pointers + 4 + 4 * np > file || bindings + 4 + 12 * nb > file)
         return false;
     for (std::uint64_t i = 0; i < np; ++i) {
         const std::uint32_t word = rd32(f + pointers + 4 + 4 * i);
-        if (std::uint64_t(word) + 4 > size || rd32(f + word) >= size)
+        if (std::uint64_t(word) + 4 > size || rd32(f + word) >= size || guard.overlaps(word, 4))
             return false;
+        // Each word once: a second relocation would add the reference twice.
+        for (std::uint64_t j = 0; j < i; ++j)
+            if (rd32(f + pointers + 4 + 4 * j) == word)
+                return false;
     }
     for (std::uint64_t i = 0; i < nb; ++i) {
         const std::uint8_t* r = f + bindings + 4 + 12 * i;
         const std::uint32_t handle = rd32(r), name = rd32(r + 4);
-        if (std::uint64_t(handle) + 8 > size || r[8] > 2 || std::uint64_t(name) + 4 >= file ||
-            !std::memchr(f + name + 4, 0, file - name - 4))
+        if (std::uint64_t(handle) + 8 > size || r[8] > 2 || name < size ||
+            std::uint64_t(name) + 4 >= file || !std::memchr(f + name + 4, 0, file - name - 4))
+            return false;
+        // An entry's own handle, or a handle outside what linking keeps intact.
+        bool own = false;
+        std::uint32_t e = rd32(f + 28);
+        for (std::uint32_t k = 0; k < guard.count && !own; ++k) {
+            own = handle == e + 4;
+            e += readEntry(f, e).bytes();
+        }
+        if (!own && guard.overlaps(handle, 8))
             return false;
     }
     return true;
@@ -227,10 +271,19 @@ void onRelease(void*, const void*, std::uint32_t user) {
         wr32(v, 1);
 }
 
+// Copies a payload's words into a record's n words; what it lacks reads 0.
+void copyPayload(std::uint8_t* to, std::uint32_t n, const void* payload) {
+    const auto* p = static_cast<const PlinPayload*>(payload);
+    const std::uint32_t have = p && p->words ? std::min(p->count, n) : 0;
+    if (have)
+        std::memcpy(to, p->words, 4u * have);
+    std::memset(to + 4u * have, 0, 4u * (n - have));
+}
+
 void onUpdate(void*, const void* payload, std::uint32_t user) {
     const auto* r = SNDHEAP_get<Shadow>(user);
     if (std::uint8_t* v = recordBytes(user, 20); v && payload)
-        std::memcpy(v, payload, 4u * r->words);
+        copyPayload(v, r->words, payload);
 }
 
 void onAction(void*, const void* payload, std::uint32_t user) {
@@ -239,7 +292,7 @@ void onAction(void*, const void* payload, std::uint32_t user) {
     if (!v)
         return;
     if (payload)
-        std::memcpy(v + 28, payload, 4u * r->words);
+        copyPayload(v + 28, r->words, payload);
     v[25] = 1;
 }
 
@@ -427,9 +480,10 @@ int SND_loadbank(void* image, std::uint32_t file, const char* path, std::uint32_
     const std::uint32_t count = rd16(f + 10), size = rd32(f + 24), first = rd32(f + 28);
     const std::uint32_t offA = rd32(f + 32), sizeA = rd32(f + 36);
     const std::uint32_t offB = rd32(f + 40), sizeB = rd32(f + 44);
+    // The sample banks follow the bank proper, which linking writes.
     if (size < SND_BANKHEADER || size > file || first < SND_BANKHEADER ||
-        (offA && std::uint64_t(offA) + sizeA > file) ||
-        (offB && std::uint64_t(offB) + sizeB > file))
+        (offA && (offA < size || std::uint64_t(offA) + sizeA > file)) ||
+        (offB && (offB < size || std::uint64_t(offB) + sizeB > file)))
         return SND_ERR_HANDLE;
     SND_lock();
     int free = -1;
@@ -440,9 +494,14 @@ int SND_loadbank(void* image, std::uint32_t file, const char* path, std::uint32_
         static_cast<std::uint32_t*>(SNDHEAP_alloc(8 * std::max<std::uint32_t>(count, 1)));
     std::uint32_t* lengths = functions ? functions + std::max<std::uint32_t>(count, 1) : nullptr;
     // Everything is checked before anything is linked.
-    bool ok = free >= 0 && functions && checkEntries(f, size, first, count, functions, lengths) &&
-              checkTables(f, file, size) &&
-              BANKCODE_checksites(f, file, size, rd32(f + 48), functions, lengths, count) == SND_OK;
+    bool ok = free >= 0 && functions && checkEntries(f, size, first, count, functions, lengths);
+    if (ok) {
+        std::uint32_t end = first;
+        for (std::uint32_t i = 0; i < count; ++i)
+            end += readEntry(f, end).bytes();
+        ok = checkTables(f, file, size, Protected{end, functions, lengths, count}) &&
+             BANKCODE_checksites(f, file, size, rd32(f + 48), functions, lengths, count) == SND_OK;
+    }
     SNDHEAP_free(functions);
     if (!ok) {
         SND_unlock();

@@ -56,7 +56,9 @@ std::int32_t fireAction(Mem& m, std::uint32_t node) {
         clampValues(m, node + 12, values, n);
     if (m.i32(trigger) != 0 && !m.c->fault) {
         PlinHandle h = m.handle(node);
-        PLIN_fireaction_unlocked(&h, n ? m.at(values, 4 * n) : nullptr);
+        const PlinPayload payload{static_cast<const std::int32_t*>(m.at(values, 4 * n)), n};
+        if (!m.c->fault)
+            PLIN_fireaction_unlocked(&h, &payload);
         m.handle(node, h);
     }
     return 0;
@@ -399,7 +401,8 @@ std::int32_t subEvent(Mem& m, std::uint32_t node) {
     }
     if (clamp)
         clampValues(m, node + 16, values, n);
-    const void* payload = n ? m.at(values, 4 * n) : nullptr;
+    const PlinPayload sent{static_cast<const std::int32_t*>(m.at(values, 4 * n)), n};
+    const void* payload = &sent;
     if (m.c->fault)
         return 0;
     if (m.i32(words) != 0 && !running) {

@@ -168,14 +168,27 @@ int resolve(PlinHandle* handle, const PlinNameDescriptor& d, Kind k) {
 }
 
 // The export of a valid handle, or a code (the handle reset when stale).
-int validate(PlinHandle* handle, Kind k, SndRef* exp) {
+// Whether ref names an export of kind k in a linked module's table. Handles
+// travel in images, so a word that merely matches is not enough.
+bool isExport(SndRef ref, Kind k) {
+    const int segment = int(ref >> SNDREF_SEGMENT_SHIFT);
+    if (segment <= 0 || segment >= SNDSEG_COUNT || !(gLinked & (std::uint64_t(1) << segment)))
+        return false;
+    const Table t = tableOf(SNDSEG_ref(segment, 0), k);
+    const std::uint32_t at = ref & SNDREF_OFFSET_MASK;
+    return at >= t.at && at - t.at < t.count * t.stride && (at - t.at) % t.stride == 0;
+}
+
+// k's table, or for subscriptions (events and actions share their layout) either.
+int validate(PlinHandle* handle, Kind k, SndRef* exp, bool either = false) {
     if (!handle)
         return PLIN_ERR_UNBOUND;
     if (handle->word < 0)
         return handle->word;
     if (handle->exp == SNDREF_NULL)
         return PLIN_ERR_UNBOUND;
-    const std::uint8_t* p = SNDREF_bytes(handle->exp + checkAt(k), 4);
+    const bool known = isExport(handle->exp, k) || (either && isExport(handle->exp, KIND_ACTION));
+    const std::uint8_t* p = known ? SNDREF_bytes(handle->exp + checkAt(k), 4) : nullptr;
     if (!p || rd32(p) != std::uint32_t(handle->word)) {
         *handle = PLIN_UNBOUND;
         return PLIN_ERR_STALE;
@@ -186,7 +199,7 @@ int validate(PlinHandle* handle, Kind k, SndRef* exp) {
 
 int subscribeTo(PlinHandle* handle, PlinListener* listener, Kind k, bool add) {
     SndRef exp = SNDREF_NULL;
-    if (int r = validate(handle, k, &exp); r != PLIN_OK)
+    if (int r = validate(handle, k, &exp, k == KIND_EVENT); r != PLIN_OK)
         return r;
     const SndRef node = nodeRef(listener);
     if (node == SNDREF_NULL)

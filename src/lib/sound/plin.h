@@ -72,6 +72,15 @@ struct PlinListener {
 };
 static_assert(sizeof(PlinListener) == 16);
 
+// Payloads pass through the registry untouched. The library's own readers
+// (the listeners of bank instances) take them as PlinPayload records, so a
+// copy never reads past what the sender gave; the library's senders (bank
+// routines 5 and 38) send them so, and so must the game.
+struct PlinPayload {
+    const std::int32_t* words;
+    std::uint32_t count;
+};
+
 // subject: the instance (event subscribers, release listeners), the
 // parameter's stored value (parameter subscribers) or null (action
 // subscribers, update listeners). Payloads pass untouched.

@@ -197,6 +197,16 @@ TEST_F(PlinTest, ActionsNeedSubscribersAndKnownCallbacks) {
     EXPECT_EQ(gCalls, (std::vector<std::string>{"2:42", "1:42"})) << "head first";
     PlinHandle unbound{SNDREF_NULL, 5};
     EXPECT_EQ(PLIN_fireaction(&unbound, &payload), PLIN_ERR_UNBOUND);
+    // A handle from an image that names memory outside the export tables is
+    // stale even when the word there matches: nothing is written through it.
+    const std::vector<PlinListener> before = nodes;
+    PlinHandle forged{SNDREF_of(&nodes[5]), 0};
+    const std::int32_t value = 77;
+    EXPECT_EQ(PLIN_setparam(&forged, &value), PLIN_ERR_STALE);
+    forged = PlinHandle{SNDREF_of(&nodes[5]), 0};
+    EXPECT_EQ(PLIN_subscribe(&forged, Node(6, 3)), PLIN_ERR_STALE);
+    nodes[6] = before[6];
+    EXPECT_EQ(std::memcmp(nodes.data(), before.data(), nodes.size() * sizeof(PlinListener)), 0);
 }
 
 // An event subscriber that attaches update and release listeners, as the
