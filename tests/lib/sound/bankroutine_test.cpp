@@ -161,8 +161,9 @@ TEST(BankRoutine, ADeckDrawsEveryEntryOncePerPassWithoutARepeatAcrossPasses) {
         std::set<int> seen;
         for (int k = 0; k < 5; ++k) {
             const int v = in.call(8) - 1000;
-            if (k == 0)
+            if (k == 0) {
                 EXPECT_NE(v, last) << "pass " << pass;
+            }
             seen.insert(v);
             last = v;
         }
