@@ -5,6 +5,7 @@
 #include "lib/sound/plin.h"
 #include "lib/sound/program.h"
 #include "lib/sound/snd.h"
+#include "sndasm/sndasm.h"
 #include "sndwrite/sndwrite.h"
 #include "support/sound_fixture.h"
 
@@ -213,6 +214,63 @@ TEST_F(SoundBankTest, ABadBankIsRefusedWholeAndAFaultEndsOnlyItsInstance) {
     Tick();
     EXPECT_EQ(SND_bankinstances(), 1) << "only the faulting instance ended";
     EXPECT_EQ(Playing(), 1);
+}
+
+TEST_F(SoundBankTest, AssembledSourceLoadsAndTicks) {
+    const char* source = R"(
+module game
+entry event Goal          # plays until the event is released
+  size 100
+  watch
+  bookkeeping 84
+  target 44
+  word 48 1               # one candidate: program 0
+  word 64 -1              # no handle yet
+  byte 72 255             # no kind active
+  code
+    call r1, r0, 0        # released?
+    ldi r2, 1
+    sub r5, r2, r1
+    st32 r5, [r0 + 56]    # the target's state input
+    st32 r1, [r0 + 72]    # the end request
+    jz r1, play
+    ldi r6, 0
+  play:
+    addi r3, r0, 20
+    call r4, r3, 27
+    call r4, r0, 4
+    end
+endentry
+)";
+    std::string error;
+    // The image lives as long as the bank: the fixture keeps it.
+    Bytes& image = images.emplace_back(sndasm::Assemble(source, Samples(), {}, &error));
+    ASSERT_FALSE(image.empty()) << error;
+    ASSERT_GT(SND_loadbank(image.data(), std::uint32_t(image.size()), nullptr, 0, nullptr), 0);
+    PlinInstance* goal = Goal();
+    Tick();
+    EXPECT_EQ(Playing(), 1);
+    PLIN_releaseinstance(goal);
+    Tick();
+    EXPECT_EQ(SND_bankinstances(), 0);
+    EXPECT_EQ(Playing(), 0);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"module game\nentry action Play\n size 40\n code\n back:\n jmp back\n end\nendentry",
+         "6: jumps go forward only: back"},
+        {"entry action Play\n size 40\n code\n fly r1\n", "4: no instruction fly"},
+        {"entry action Play\n size 40\n code\n ldi r16, 1\n", "4: no register r16"},
+        {"entry action Play\n size 40\n target 36\n", "3: offset outside the template: 36"},
+        {"entry action Play\n size 40\n code\n end\n", "4: the last entry is not closed"},
+        {"target 4\n", "1: outside an entry: target"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_TRUE(sndasm::Assemble(b.text, {}, {}, &error).empty()) << b.text;
+        EXPECT_EQ(error, b.error);
+    }
 }
 
 } // namespace
