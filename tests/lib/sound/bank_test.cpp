@@ -4,6 +4,7 @@
 #include "lib/sound/chan.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/program.h"
+#include "lib/sound/region.h"
 #include "lib/sound/snd.h"
 #include "sndasm/sndasm.h"
 #include "sndwrite/sndwrite.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +92,7 @@ struct SoundBankTest : SoundLibraryTest {
         PLIN_setallocator(&heap);
         module = sndwrite::WritePln(sndwrite::PlnModule{"game", {"Play"}, {"Goal"}, {}});
         ASSERT_EQ(PLIN_linkmodule(module.data(), std::uint32_t(module.size())), 0);
+        images.reserve(16); // references to the images stay good
         program = sndwrite::WriteA1c("game", {{"Goal", "Play", "", ""}});
         ASSERT_EQ(SND_bindprogram(program.data(), std::uint32_t(program.size())), 0);
     }
@@ -214,6 +217,38 @@ TEST_F(SoundBankTest, ABadBankIsRefusedWholeAndAFaultEndsOnlyItsInstance) {
     Tick();
     EXPECT_EQ(SND_bankinstances(), 1) << "only the faulting instance ended";
     EXPECT_EQ(Playing(), 1);
+}
+
+std::vector<std::uint8_t> gPlace;
+
+TEST_F(SoundBankTest, APlacedBankRunsFromItsNewBlockAndKeysCountUp) {
+    const AbkBank b{"game", {Player()}, Samples(), {}};
+    images.push_back(sndwrite::WriteAbk(b));
+    Bytes& image = images.back();
+    gPlace.assign(image.size() + 64, 0);
+    const int key = SND_loadbank(image.data(), std::uint32_t(image.size()), nullptr, 0,
+                                 [](void*, std::uint32_t bytes, std::uint32_t) -> void* {
+                                     return bytes <= gPlace.size() ? gPlace.data() : nullptr;
+                                 });
+    ASSERT_GT(key, 0);
+    std::fill(image.begin(), image.end(), 0xEE); // the old place is gone
+    Goal();
+    Tick();
+    EXPECT_EQ(Playing(), 1) << "logic and samples run from the new block";
+    const int next = Load(b);
+    EXPECT_EQ(next, key + 1);
+    EXPECT_EQ(SND_unloadbank(key), 0);
+    EXPECT_EQ(SND_unloadbank(next), 0);
+    EXPECT_EQ(SND_loadbank(image.data(), std::uint32_t(image.size()), nullptr, 0,
+                           [](void*, std::uint32_t, std::uint32_t) -> void* { return nullptr; }),
+              SND_ERR_HANDLE)
+        << "the spoiled image is refused before placement";
+    images.push_back(sndwrite::WriteAbk(b));
+    EXPECT_EQ(SND_loadbank(images.back().data(), std::uint32_t(images.back().size()), nullptr, 0,
+                           [](void*, std::uint32_t, std::uint32_t) -> void* { return nullptr; }),
+              SND_ERR_NOVOICE)
+        << "no place: -6, and nothing stays registered";
+    EXPECT_EQ(BANK_freeslot(), 0);
 }
 
 TEST_F(SoundBankTest, AssembledSourceLoadsAndTicks) {
