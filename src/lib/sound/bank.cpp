@@ -475,7 +475,8 @@ int SND_loadbank(void* image, std::uint32_t file, const char* path, std::uint32_
     if (!SND_started())
         return SND_ERR_NOTSTARTED;
     auto* f = static_cast<std::uint8_t*>(image);
-    if (!f || file < SND_BANKHEADER)
+    // An image the library already knows (loaded, or lent) would be linked twice.
+    if (!f || file < SND_BANKHEADER || SNDREF_of(f) != SNDREF_NULL)
         return SND_ERR_HANDLE;
     const std::uint32_t count = rd16(f + 10), size = rd32(f + 24), first = rd32(f + 28);
     const std::uint32_t offA = rd32(f + 32), sizeA = rd32(f + 36);

@@ -132,6 +132,10 @@ struct SoundBankTest : SoundLibraryTest {
 TEST_F(SoundBankTest, AnEventRunsProgramActionsIntoBankLogicThatPlays) {
     const int key = Load(AbkBank{"game", {Player()}, Samples(), {}});
     ASSERT_GT(key, 0);
+    EXPECT_EQ(SND_loadbank(images.back().data(), std::uint32_t(images.back().size()), nullptr, 0,
+                           nullptr),
+              SND_ERR_HANDLE)
+        << "an image is loaded once";
     PlinInstance* goal = Goal();
     EXPECT_EQ(SND_bankinstances(), 1) << "the program's start action made an instance";
     EXPECT_EQ(Playing(), 0);
