@@ -166,4 +166,41 @@ TEST_F(TargetTest, AStreamCandidatePlaysOnTheStreamer) {
     FILESYS_shutdown();
 }
 
+TEST_F(TargetTest, ALoopingStreamCandidateKeepsPlayingItsBody) {
+    ASSERT_TRUE(FILESYS_init(16, 0, 64));
+    testsupport::TempDir dir;
+    const int rate = int(SND_runconfig().c.rate);
+    const Bytes first =
+        sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 1500)}, 400);
+    const Bytes body = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 900)}, 400);
+    Bytes all = first;
+    all.insert(all.end(), body.begin(), body.end());
+    const std::string path = dir.put("loop.dat", all);
+    std::vector<std::uint8_t> memory(512000);
+    ASSERT_GT(SND_setstreambuffer(memory.data(), 512000, 3), 0);
+    Target t({{2, 0}}, slot, path.c_str());
+    t.put(8 + 8, std::int32_t(first.size())); // the loop body's offset
+    ASSERT_EQ(t.run(1), 1);
+    const std::int32_t id = t.handle();
+    std::vector<std::int16_t> heard;
+    for (int f = 0; f < 80; ++f) {
+        STRM_settle(SND_streamring(STREAMER_player(id)));
+        SND_periodic();
+        tick(std::uint32_t(rate / 100));
+        ASSERT_EQ(t.run(1), 1) << "a looping stream never ends, frame " << f;
+    }
+    EXPECT_EQ(t.handle(), id);
+    for (const std::int16_t v : null_.captured_samples())
+        if (v != 0)
+            heard.push_back(v);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), heard[heard.size() / 2]) << "the body goes on";
+    EXPECT_NE(heard.front(), heard.back()) << "after the first part";
+    EXPECT_EQ(t.run(2), 2) << "held";
+    EXPECT_EQ(t.run(0), 0);
+    EXPECT_EQ(STREAMER_player(id), SND_ERR_HANDLE) << "stopped: the node is free";
+    SND_shutdown();
+    FILESYS_shutdown();
+}
+
 } // namespace
