@@ -50,25 +50,6 @@ bool parseSeed(const char* text, std::uint32_t* seed) {
     return true;
 }
 
-// The set-up block of a headless match: the whole file, the checks a saved
-// game's set-up passes, and a new local match (no save or highlight to
-// resume, no online peer).
-bool readSetup(const char* path, GameData* data) {
-    struct stat st {};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("--setup: no such file: ", path);
-    if (st.st_size != off_t(sizeof(GameData)))
-        return fail("--setup: not a set-up block (wrong size): ", path);
-    GAMEDATA_Reset(data);
-    if (!GAMEDATA_Read(data, path))
-        return fail("--setup: cannot read ", path);
-    if (const char* fault = GAMEDATA_SettingsFault(*data))
-        return fail("--setup: damaged set-up: ", fault);
-    if (data->savedGameMode != 0 || data->connectionMode != 0)
-        return fail("--setup: not a new local match: ", path);
-    return true;
-}
-
 // The hash stream goes to a new or regular file that is not the set-up
 // block: a FIFO or device would block or swallow it, and the set-up file
 // would be replaced by the stream.
@@ -122,8 +103,9 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     if (!run->hashPath.empty() && !hashesWritable(run->hashPath.c_str(), setup))
         return false;
     auto data = std::make_shared<GameData>();
-    if (!readSetup(setup, data.get()))
-        return false;
+    std::string why;
+    if (!HEADLESS_ReadSetup(setup, data.get(), &why))
+        return fail(why.c_str());
     run->setup = std::move(data);
     return true;
 }
@@ -133,18 +115,7 @@ int runHeadless(int argc, char** argv) {
     if (!parseHeadless(argc, argv, &run))
         return 2;
     // No window, audio or GPU.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("HOCKEY_GFX", "null", 1);
-    setenv("HOCKEY_AUDIO", "null", 1);
-    sys::ScriptedBrowserHost host(
-        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
-    SHELL_SetHeadlessRun(&run);
-    sys::set_browser_host(&host);
-    char* none[1] = {nullptr};
-    SHELL_Main(0, none);
-    sys::set_browser_host(nullptr);
-    SHELL_SetHeadlessRun(nullptr);
-    const HeadlessResult& r = SHELL_HeadlessResult();
+    const HeadlessResult& r = SHELL_PlayHeadless(run);
     std::printf("score %d-%d shots %d-%d ticks %u final %016" PRIx64
                 " state %d period %d clock %d\n",
                 r.goals[0], r.goals[1], r.shots[0], r.shots[1], r.ticks, r.finalHash, r.state,

@@ -42,7 +42,7 @@ void rows(tdbw::Table& t, int n, std::uint32_t seed) {
     }
 }
 
-tdbw::Table players(const char* name, bool stock) {
+tdbw::Table players(const char* name, bool stock, std::uint16_t capacity = 16) {
     std::vector<FieldSpec> f = {
         {T, name4("EMNF"), 128}, {T, name4("EMNL"), 128}, {T, name4("YTIC"), 160},
         {U, name4("TATS"), 8},   {U, name4("DAEY"), 16},  {U, name4("DSOP"), 16},
@@ -56,7 +56,7 @@ tdbw::Table players(const char* name, bool stock) {
         f.push_back({U, name4("KOOR"), 8});
         f.push_back({U, name4("TROP"), 8});
     }
-    return tdbw::Table(code(name), f, 16);
+    return tdbw::Table(code(name), f, capacity);
 }
 
 void player(tdbw::Table& t, std::uint32_t index, const char* first, bool stock) {
@@ -118,6 +118,17 @@ tdbw::Table ratings(const char* name, const char* const (&list)[N],
 }
 
 tdbw::Table catalogued(const char* tag, std::uint16_t rows);
+
+// The stock arenas (the database manager's layout), empty.
+tdbw::Table arenas(std::uint16_t capacity) {
+    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
+                                    {T, name4("EMAN"), 320},
+                                    {T, name4("YTIC"), 248},
+                                    {U, name4("AXAM"), 16}};
+    for (const char* b : kArenaBytes)
+        arena.push_back({S, code(b), 8});
+    return tdbw::Table(name4("ERAS"), arena, capacity);
+}
 
 tdbw::Table schedule(int games) {
     tdbw::Table t(name4("HCSL"),
@@ -219,13 +230,7 @@ GameDbWriter::GameDbWriter() {
     master.tables.push_back(ratings("IAGS", kGoalieRatings, {10, 11}));
     master.tables.push_back(ratings("IAGD", kGoalieRatings, {101}));
 
-    std::vector<FieldSpec> arena = {{U, name4("XDNI"), 8},
-                                    {T, name4("EMAN"), 320},
-                                    {T, name4("YTIC"), 248},
-                                    {U, name4("AXAM"), 16}};
-    for (const char* b : kArenaBytes)
-        arena.push_back({S, code(b), 8});
-    tdbw::Table eras(name4("ERAS"), arena, 8);
+    tdbw::Table eras = arenas(8);
     for (std::uint32_t i = 0; i < kArenas; ++i) {
         const std::uint16_t s = eras.add();
         eras.set(s, name4("XDNI"), 5 + i);
@@ -274,6 +279,9 @@ std::uint16_t capacity(const std::string& tag, const LeagueDbSize& z) {
     const int games = z.scheduleGames + z.playoffRoom;
     if (tag == "LPLA" || tag == "LROS" || tag == "PLAY" || tag == "LFRE")
         return std::uint16_t(players + 64);
+    if (tag == "CPBT" || tag == "CPAI" || tag == "CGAI" || tag == "LCPT" || tag == "LPAI" ||
+        tag == "LGAI")
+        return std::uint16_t(std::max(64, z.customPlayers + 16));
     if (tag == "LSCH" || tag == "LGST")
         return std::uint16_t(games);
     if (tag == "LGPS")
@@ -366,6 +374,12 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
             tables.push_back(fresh);
     }
     auto fill = [&](const char* tag) -> tdbw::Table& { return table(LEAGUE_TagCode(tag)); };
+    // Room for a roster row of every player (the manager's own table, sized here).
+    tdbw::Table& rosters = fill("ROST");
+    const std::uint16_t rosterRoom =
+        std::uint16_t(z.teams * z.playersPerTeam + z.customPlayers + 16);
+    if (rosters.capacity < rosterRoom && rosters.slotsinuse == 0)
+        rosters = catalogued("ROST", rosterRoom);
 
     tdbw::Table& teams = fill("STEA");
     tdbw::Table& teammap = fill("TEAM");
@@ -403,11 +417,72 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
         created.setbytes(s, LEAGUE_TagCode("FNME"), "Created");
         created.setbytes(s, LEAGUE_TagCode("LNME"), "Player" + std::to_string(i));
     }
+    if (z.stockRosters)
+        stockrosters(z);
     for (auto& [file, content] : aux)
         if (file.rfind("zrvsch", 0) == 0 || file.rfind("zrv_", 0) == 0) {
             content.tables.clear();
             content.tables.push_back(leagueschedule(z));
         }
+}
+
+void GameDbWriter::stockrosters(const LeagueDbSize& z) {
+    const int count = z.teams * z.playersPerTeam;
+    const auto replace = [&](tdbw::Table fresh) {
+        for (tdbw::Table& t : master.tables)
+            if (t.name == fresh.name) {
+                t = std::move(fresh);
+                return;
+            }
+        master.tables.push_back(std::move(fresh));
+    };
+    tdbw::Table bios = players("TBPS", true, std::uint16_t(count + 16));
+    std::vector<std::uint32_t> skaters, goalies;
+    tdbw::Table& rosters = table(LEAGUE_TagCode("ROST"));
+    for (int i = 0; i < count; ++i) {
+        const int k = i % z.playersPerTeam, place = k % 20;
+        const int position = place < 12 ? place % 3 : place < 18 ? 3 : 4;
+        char first[16];
+        std::snprintf(first, sizeof first, "P%d", i);
+        player(bios, std::uint32_t(i), first, true);
+        const std::uint16_t s = std::uint16_t(bios.slotsinuse - 1);
+        bios.set(s, name4("_SOP"), std::uint32_t(position));
+        bios.set(s, name4("SREJ"), std::uint32_t(k + 1));
+        (position == 4 ? goalies : skaters).push_back(std::uint32_t(i));
+        const std::uint16_t r = rosters.add();
+        setfield(rosters, r, "TEAM", std::uint32_t(i / z.playersPerTeam));
+        setfield(rosters, r, "INDX", std::uint32_t(i));
+        setfield(rosters, r, "JERS", std::uint32_t(k + 1));
+        setfield(rosters, r, "DRES", 1);
+    }
+    replace(std::move(bios));
+    // Ratings 15..44 spread over players and attributes.
+    const auto rated = [](const char* name, const auto& list,
+                          const std::vector<std::uint32_t>& ids) {
+        std::vector<FieldSpec> f = {{U, name4("XDNI"), 16}};
+        for (const char* r : list)
+            f.push_back({S, code(r), 8});
+        tdbw::Table t(code(name), f, std::uint16_t(ids.size() + 16));
+        for (std::uint32_t id : ids) {
+            const std::uint16_t s = t.add();
+            t.set(s, name4("XDNI"), id);
+            for (std::size_t a = 0; a < std::size(list); ++a)
+                t.set(s, code(list[a]), 15 + (id * 7 + std::uint32_t(a) * 11) % 30);
+        }
+        return t;
+    };
+    replace(rated("IAPS", kSkaterRatings, skaters));
+    replace(rated("IAGS", kGoalieRatings, goalies));
+
+    tdbw::Table eras = arenas(std::uint16_t(z.teams + 8));
+    for (int t = 0; t < z.teams; ++t) {
+        const std::uint16_t s = eras.add();
+        eras.set(s, name4("XDNI"), std::uint32_t(t));
+        eras.setbytes(s, name4("EMAN"), "Arena " + std::to_string(t));
+        eras.setbytes(s, name4("YTIC"), "City " + std::to_string(t));
+        eras.set(s, name4("AXAM"), 15000 + std::uint32_t(t));
+    }
+    replace(std::move(eras));
 }
 
 tdbw::Table& GameDbWriter::table(std::uint32_t name) {

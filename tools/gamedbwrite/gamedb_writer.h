@@ -20,6 +20,11 @@ struct LeagueDbSize {
     int scheduleGames = 40; // rows of every schedule file
     int playoffRoom = 105;  // schedule capacity kept for playoff games (15 series of 7)
     int scheduleMonths = 3; // games fill 28 days a month from October on, over this many months
+    // Every stock team gets a roster of its stock players (biographies,
+    // ratings and positions of a playing roster: 4 centres, 4 left and 4
+    // right wings, 6 defencemen and 2 goalies in each 20) and an arena of
+    // its own id; otherwise the stock tables keep their few fixed rows.
+    bool stockRosters = false;
 };
 
 // The install's own database: every team with a full roster's worth of
@@ -30,6 +35,7 @@ inline LeagueDbSize LeagueInstallSize() {
     z.playersPerTeam = 20;
     z.scheduleMonths = 6;
     z.scheduleGames = 28 * z.scheduleMonths;
+    z.stockRosters = true;
     return z;
 }
 
@@ -48,6 +54,8 @@ struct GameDbWriter {
     // ratings, stock arenas, rosters, rules, tweaks, general managers, draft
     // picks, practice, free agents) keep the manager's layout.
     void leaguetables(const LeagueDbSize& size);
+    // The stock players, ratings, rosters and arenas of stockRosters.
+    void stockrosters(const LeagueDbSize& size);
 
     // Writes db/db.viv and db/tuning.viv under root; false when it cannot.
     bool write(const std::string& root) const;

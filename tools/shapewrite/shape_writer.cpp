@@ -33,7 +33,9 @@ Bytes build_shape(const ShapeImage& image, ShapeLayout* layout) {
                                   packed.data(), true));
         out.insert(out.end(), packed.begin(), packed.end());
     } else {
-        out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+        const std::size_t at = out.size();
+        out.resize(at + image.pixels.size());
+        std::copy(image.pixels.begin(), image.pixels.end(), out.begin() + std::ptrdiff_t(at));
     }
     std::vector<std::uint32_t> records{0};
     auto record = [&](const Bytes& r) {

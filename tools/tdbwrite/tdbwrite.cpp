@@ -262,8 +262,10 @@ std::vector<std::uint8_t> write(const File& file) {
     std::vector<std::uint8_t> out;
     out.push_back(file.signature[0]);
     out.push_back(file.signature[1]);
-    out.insert(out.end(), file.version, file.version + 3);
-    out.insert(out.end(), file.spare, file.spare + 3);
+    for (int i = 0; i < 3; ++i)
+        out.push_back(file.version[i]);
+    for (int i = 0; i < 3; ++i)
+        out.push_back(file.spare[i]);
     Append32(out, file.word8);
     Append32(out, file.word12);
     Append32(out, std::uint32_t(file.tables.size()));

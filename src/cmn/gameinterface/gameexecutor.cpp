@@ -162,6 +162,70 @@ void post(std::uint32_t id) {
 
 void CLeagueContext::Clear() {
     std::memset(team_, 0, sizeof team_);
+    std::memset(record_, 0, sizeof record_);
+    std::memset(extra_, 0, sizeof extra_);
+    std::memset(skater_, 0, sizeof skater_);
+    std::memset(goalie_, 0, sizeof goalie_);
+}
+
+namespace {
+bool InRange(int value, int count) {
+    return value >= 0 && value < count;
+}
+} // namespace
+
+bool CLeagueContext::SetTeamRecordContext(int side, int group, int code, std::int32_t value) {
+    if (!InRange(side, 2) || !InRange(group, kRecordGroups) || !InRange(code, kRecordCodes))
+        return false;
+    record_[side][group][code] = value;
+    return true;
+}
+
+std::int32_t CLeagueContext::GetTeamRecordContext(int side, int group, int code) const {
+    if (!InRange(side, 2) || !InRange(group, kRecordGroups) || !InRange(code, kRecordCodes))
+        return 0;
+    return record_[side][group][code];
+}
+
+bool CLeagueContext::SetTeamExtraContext(int side, int code, std::int32_t value) {
+    if (!InRange(side, 2) || !InRange(code, kExtraCodes))
+        return false;
+    extra_[side][code] = value;
+    return true;
+}
+
+std::int32_t CLeagueContext::GetTeamExtraContext(int side, int code) const {
+    return InRange(side, 2) && InRange(code, kExtraCodes) ? extra_[side][code] : 0;
+}
+
+namespace {
+bool PlayerSlot(int side, int slot, int group, int code) {
+    return InRange(side, 2) && InRange(slot, CLeagueContext::kSlots) &&
+           InRange(group, CLeagueContext::kPlayerGroups) &&
+           InRange(code, CLeagueContext::kPlayerCodes);
+}
+} // namespace
+
+bool CLeagueContext::SetSkaterContext(int side, int slot, int group, int code, std::int32_t value) {
+    if (!PlayerSlot(side, slot, group, code))
+        return false;
+    skater_[side][slot][group][code] = value;
+    return true;
+}
+
+std::int32_t CLeagueContext::GetSkaterContext(int side, int slot, int group, int code) const {
+    return PlayerSlot(side, slot, group, code) ? skater_[side][slot][group][code] : 0;
+}
+
+bool CLeagueContext::SetGoalieContext(int side, int slot, int group, int code, std::int32_t value) {
+    if (!PlayerSlot(side, slot, group, code))
+        return false;
+    goalie_[side][slot][group][code] = value;
+    return true;
+}
+
+std::int32_t CLeagueContext::GetGoalieContext(int side, int slot, int group, int code) const {
+    return PlayerSlot(side, slot, group, code) ? goalie_[side][slot][group][code] : 0;
 }
 
 bool CLeagueContext::SetTeamContext(int side, int code, std::int32_t value) {

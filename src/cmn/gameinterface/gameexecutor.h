@@ -13,16 +13,40 @@
 struct GameData;
 
 // The league's per-side values a match shows and the end-of-game tests read:
-// one byte per team context code 0..13. Sides other than 0 and 1 are refused.
+// one byte per team context code 0..13; the team's record of this season
+// (group 0) and the last (group 1) with its ranks; extra team values; and
+// per player slot the statistics of the season (group 0) and the career
+// (group 1), and marks (group 3). Sides other than 0 and 1, and codes, slots
+// or groups outside their ranges are refused (a get answers 0).
 class CLeagueContext {
 public:
     static constexpr int kTeamCodes = 14;
+    static constexpr int kRecordGroups = 2;
+    static constexpr int kRecordCodes = 23;
+    static constexpr int kExtraCodes = 7;
+    static constexpr int kSlots = 20;
+    static constexpr int kPlayerGroups = 4;
+    static constexpr int kPlayerCodes = 16;
+
     void Clear();
     bool SetTeamContext(int side, int code, std::int32_t value);
     std::int32_t GetTeamContext(int side, int code) const;
+    bool SetTeamRecordContext(int side, int group, int code, std::int32_t value);
+    std::int32_t GetTeamRecordContext(int side, int group, int code) const;
+    bool SetTeamExtraContext(int side, int code, std::int32_t value);
+    std::int32_t GetTeamExtraContext(int side, int code) const;
+    bool SetSkaterContext(int side, int slot, int group, int code, std::int32_t value);
+    std::int32_t GetSkaterContext(int side, int slot, int group, int code) const;
+    bool SetGoalieContext(int side, int slot, int group, int code, std::int32_t value);
+    std::int32_t GetGoalieContext(int side, int slot, int group, int code) const;
 
 private:
+    using PlayerValues = std::int32_t[2][kSlots][kPlayerGroups][kPlayerCodes];
     std::uint8_t team_[2][kTeamCodes] = {};
+    std::int32_t record_[2][kRecordGroups][kRecordCodes] = {};
+    std::int32_t extra_[2][kExtraCodes] = {};
+    PlayerValues skater_ = {};
+    PlayerValues goalie_ = {};
 };
 
 // A played match's outcome as the end-of-game report reads it.

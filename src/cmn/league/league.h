@@ -64,6 +64,9 @@ public:
     virtual bool SetUpRosters(CGameExecutor* executor, int side, int teamId);
     virtual bool SetRulesAndTweaks(CGameExecutor* executor);
     virtual bool SetUpTeamsAndArena(CGameExecutor* executor, bool withArena);
+    // The arena's rink and referee kinds where the rules leave them to the
+    // arena (2), and the tie-break rule of the game.
+    void ApplyArenaOptions(CGameExecutor* executor, const LeagueArenaSetup& arena);
     virtual void OnGameFinished(CGameExecutor* executor) { RecordGameResult(executor); }
     virtual void Idle() {}
     virtual bool LoadFromFile(const char* /*path*/) { return true; }

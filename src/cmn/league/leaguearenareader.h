@@ -19,4 +19,21 @@ public:
     // The arena record of an index; false (record unchanged) when it cannot
     // be read.
     bool ReadArena(std::int32_t arenaIndex, CLeagueArenaRecord* out);
+    // Through the global map (AREN) even while a season is open: a new
+    // league reads the arenas of the teams it is made from this way.
+    bool ReadStockOrCustomArena(std::int32_t arenaIndex, CLeagueArenaRecord* out);
+    // The map row of the league (LARE) or the global map (AREN).
+    LeagueArenaSource GetArenaIdAs(bool season, std::int32_t arenaIndex);
+
+private:
+    bool ReadArenaAs(bool season, std::int32_t arenaIndex, CLeagueArenaRecord* out);
+};
+
+class CLeagueArenaWriter : public dbQueryGuard {
+public:
+    // While a season is open: a custom arena is copied into LCAT and mapped
+    // (LARE) under the index, a stock arena only mapped. Otherwise a new
+    // custom arena (CARE) mapped in AREN. False, with nothing mapped, when
+    // the arena row cannot be written or the index is taken.
+    bool AddArena(std::int32_t arenaIndex, const CLeagueArenaRecord& arena);
 };

@@ -1,7 +1,11 @@
 #include "cmn/league/leaguegamereader.h"
 
+#include "cmn/league/holder.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
@@ -64,6 +68,8 @@ void CLeagueGameReader::List(const char* text, const std::int32_t* values, std::
                 break;
         }
         m_games.SetCount(i);
+    } else {
+        m_games.SetCount(0); // an empty listing lists nothing, never the last one's games
     }
     VRDB_freecursor(Cursor());
 }
@@ -147,6 +153,44 @@ std::uint16_t LEAGUE_GetNextYearStartDate(std::uint16_t day) {
     std::uint16_t start = 0;
     DATE_fromymd(&start, year + 1, 9, 5);
     return start;
+}
+
+std::int32_t LEAGUE_FindLastGameOfTeam(CLeagueGameReader* reader, std::int32_t team) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (!reader || !season)
+        return -1;
+    int month = 0, today = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, &month, &today, nullptr);
+    int stopMonth = month;
+    std::uint16_t first = 0;
+    if (CLeagueSettingsReader().GetFirstGameDate(&first))
+        DATE_toymd(first, nullptr, &stopMonth, nullptr, nullptr);
+
+    std::int32_t result = -1;
+    bool found = false;
+    CLeagueGameStatReader stats;
+    // Twelve months at most: a stop month that is never reached ends the walk too.
+    for (int visited = 0; visited < 12; ++visited) {
+        reader->ReadTeamGamesOfMonth(team, month, false);
+        bool foundHere = false;
+        for (std::int32_t i = 0; i < reader->Count(); ++i) {
+            CLeagueGameRecord game;
+            reader->GetGame(i, &game);
+            CLeagueBoxScore box;
+            if (stats.ReadGameStats(game.game, &box)) {
+                if (!found || game.game >= result)
+                    result = game.game;
+                found = foundHere = true;
+            } else if (visited == 0 && game.day == today && !foundHere) {
+                result = game.game;
+            }
+        }
+        if (foundHere || month == stopMonth)
+            break;
+        month = month == 0 ? 11 : month - 1;
+    }
+    return result;
 }
 
 bool CLeagueScheduleWriter::InsertGame(const CLeagueGameRecord& game) {

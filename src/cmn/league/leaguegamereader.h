@@ -12,7 +12,7 @@
 
 class CLeagueGameReader : public dbQueryGuard {
 public:
-    // Listings replace the list; one without rows keeps the old one.
+    // Listings replace the list; one without rows leaves it empty.
     void ReadAllGames();
     void ReadGamesOfDay(std::int32_t day, std::int32_t month);
     void ReadUnplayedGamesOfDay(std::int32_t day, std::int32_t month);
@@ -40,6 +40,11 @@ private:
 
 // 6 October of the year after the day's year.
 std::uint16_t LEAGUE_GetNextYearStartDate(std::uint16_t day);
+
+// The team's highest played game of the latest month (from the current
+// season's month back to its first game's month) that holds one; when the
+// team has played nothing, its game today; -1 without either or a season.
+std::int32_t LEAGUE_FindLastGameOfTeam(CLeagueGameReader* reader, std::int32_t team);
 
 class CLeagueScheduleWriter : public dbQueryGuard {
 public:

@@ -1,5 +1,7 @@
 #include "cmn/league/leaguegamestatreader.h"
 
+#include "cmn/league/leagueerror.h"
+
 #include "lib/tdb/query_language.h"
 
 namespace {
@@ -82,6 +84,29 @@ void CLeaguePlayerGameStatReader::ReadPlayerGameStats(std::int32_t player, std::
                    &stats->plusMinus, player, game, VRDB_ENDMARK);
     stats->player = player;
     stats->game = game;
+}
+
+bool CLeagueGameStatWriter::Insert(const CLeagueBoxScore& b) {
+    VRDB_QueryResult r{};
+    VRDB_query(&r,
+               "insert into 'TSGL' set 'TSGL'.'CPPA' = %d4 and 'TSGL'.'CPPH' = %d4 and "
+               "'TSGL'.'GHSA' = %d4 and 'TSGL'.'GHSH' = %d4 and 'TSGL'.'GNEA' = %d4 and "
+               "'TSGL'.'GNEH' = %d4 and 'TSGL'.'GPPA' = %d4 and 'TSGL'.'GPPH' = %d4 and "
+               "'TSGL'.'MIPA' = %d4 and 'TSGL'.'MIPH' = %d4 and 'TSGL'.'NEPA' = %d4 and "
+               "'TSGL'.'NEPH' = %d4 and 'TSGL'.'OCSA' = %d4 and 'TSGL'.'OCSH' = %d4 and "
+               "'TSGL'.'THSA' = %d4 and 'TSGL'.'THSH' = %d4 and 'TSGL'.'TUOS' = %d1 and "
+               "'TSGL'.'__TO' = %d1 and 'TSGL'.'XDNI' = %d4\n",
+               b.away.ppChances, b.home.ppChances, b.away.shGoals, b.home.shGoals, b.away.emptyNet,
+               b.home.emptyNet, b.away.ppGoals, b.home.ppGoals, b.away.penaltyMinutes,
+               b.home.penaltyMinutes, b.away.penalties, b.home.penalties, b.away.score,
+               b.home.score, b.away.shots, b.home.shots, std::int32_t(b.shootout),
+               std::int32_t(b.overtime), b.game, VRDB_ENDMARK);
+    if (!LEAGUE_Found(r)) {
+        LEAGUE_SetError("CLeagueGameStatWriter::Insert - game %d cannot be written (%u)", b.game,
+                        r.status);
+        return false;
+    }
+    return true;
 }
 
 bool CLeagueGameStatWriter::Delete(std::int32_t game) {

@@ -43,10 +43,11 @@ public:
                              std::int32_t kind);
 };
 
-// Box scores are written by the result recording; removing one is all the
-// calendar needs of it.
+// Box scores are written by the result recording and removed by the calendar.
 class CLeagueGameStatWriter : public dbQueryGuard {
 public:
+    // The game's box score; false when the row did not go in.
+    bool Insert(const CLeagueBoxScore& box);
     // True when the game had a box score.
     bool Delete(std::int32_t game);
 };

@@ -3,10 +3,12 @@
 #include "cmn/db_/dbcachedtable.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/league/leaguereaderwritermixin.h"
+#include "cmn/league/playermodifiereffect.h"
 #include "lib/tdb/query_language.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -473,7 +475,7 @@ bool CLeaguePlayerInfoReader::GetInjury(std::int32_t i, std::int32_t* player, st
     if (type)
         *type = e->type;
     if (length)
-        *length = e->length;
+        *length = e->length & 0xFFFF; // a day number stored through a 16-bit value
     return true;
 }
 
@@ -565,6 +567,14 @@ std::int32_t LEAGUE_GetPlayerOverall(const CLeaguePlayerRecord* p) {
 
 std::int32_t LEAGUE_GetPlayerBaseRating(const CLeaguePlayerRecord* p) {
     return p->ratings[LRAT_OVERALL];
+}
+
+std::int32_t LEAGUE_GetPlayerAdjustedRating(const CLeaguePlayerRecord* p) {
+    const std::uint8_t* m = p->ratings + LRAT_MOD1;
+    const int r = p->ratings[LRAT_OVERALL] +
+                  PLAYER_GetModifierEffect(p->position, 0, std::int8_t(m[0]), std::int8_t(m[1]),
+                                           std::int8_t(m[2]), std::int8_t(m[3]));
+    return std::clamp(r, 0, 49);
 }
 
 std::int32_t LEAGUE_GetPlayerSalaryValue(const CLeaguePlayerRecord* p) {

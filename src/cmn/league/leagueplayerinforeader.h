@@ -91,6 +91,8 @@ private:
 // 0..49 from the ratings (goalies by position 4).
 std::int32_t LEAGUE_GetPlayerOverall(const CLeaguePlayerRecord* player);
 std::int32_t LEAGUE_GetPlayerBaseRating(const CLeaguePlayerRecord* player);
+// The stored overall plus what the four modifiers add to it, within 0..49.
+std::int32_t LEAGUE_GetPlayerAdjustedRating(const CLeaguePlayerRecord* player);
 // The salary a rating is worth: 300,000 at 0, 1,200,000 at 30, 12,000,000 at 49.
 std::int32_t LEAGUE_GetPlayerSalaryValue(const CLeaguePlayerRecord* player);
 // Birth and draft years, height and weight to (or from) their stored form.

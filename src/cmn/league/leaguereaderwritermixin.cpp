@@ -75,6 +75,8 @@ CLeaguePlayerState CLeaguePlayerInfoReader::ReadPlayerState(std::int32_t playerI
         return CLeaguePlayerState{};
     s.morale = -s.morale;
     s.salary *= 10;
+    // ILEN is a day number stored through a 16-bit value: read it unsigned.
+    s.injuryLength &= 0xFFFF;
     return s;
 }
 

@@ -65,6 +65,11 @@ constexpr int LEAGUE_SETTING_USERTEAM = 4;  // the franchise user's team
 constexpr int LEAGUE_SETTING_STARTYEAR = 19;
 constexpr int LEAGUE_SETTING_MAXSALARY = 22;
 constexpr int LEAGUE_SETTING_TEAMCOUNT = 23;
+constexpr int LEAGUE_SETTING_GAMESPERTEAM = 24;
+constexpr int LEAGUE_SETTING_PLAYOFFFORMAT = 25;
+constexpr int LEAGUE_SETTING_PLAYOFFTIEBREAK = 26;
+constexpr int LEAGUE_SETTING_CPUTRADING = 27;
+constexpr int LEAGUE_SETTING_OTLOSSPOINTS = 30;
 constexpr int LEAGUE_SETTING_NEXTPLAYER = 32;
 
 class CLeagueSettingsWriter : public dbQueryGuard {

@@ -2,14 +2,31 @@
 
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbmanager.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/league/leaguearenareader.h"
+#include "cmn/league/leaguecondition.h"
+#include "cmn/league/leaguecontracts.h"
+#include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueteaminforeader.h"
+#include "cmn/league/quicksim.h"
+#include "lib/platform/math/random.h"
+#include "lib/platform/threads/timer.h"
+#include "lib/tdb/kvlist.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace {
 char g_currentPath[CLeagueExhibition::kNameSize] = "";
@@ -24,12 +41,197 @@ CLeagueSeason::CLeagueSeason(int type, int imageNumber)
 
 CLeagueSeason::~CLeagueSeason() = default;
 
-// Creating a league, setting up and recording its games need the parts that
-// fill a league and play a game: until then each says so instead of pretending.
+bool CLeagueSeason::Create(const char* path, const CLeagueCreateSettings* settings) {
+    if (!settings) {
+        LEAGUE_SetError("CLeagueSeason::Create - no creation settings");
+        return false;
+    }
+    if (path && path != g_currentPath)
+        std::snprintf(g_currentPath, sizeof g_currentPath, "%s", path);
+    {
+        CKeyValueList keys;
+        FillDatabaseKeys(settings, &keys);
+        dbManager* manager = dbManager::Get();
+        if (!manager || !manager->LoadAux(keys)) {
+            LEAGUE_SetError("CLeagueSeason::Create - the league database cannot be loaded");
+            return false;
+        }
+    }
+    const std::int32_t* options = settings->options;
+    {
+        CLeagueSettingsWriter writer;
+        writer.SetSetting(LEAGUE_SETTING_PLAYOFFTIEBREAK, options[LOPT_PLAYOFFTIEBREAK]);
+        writer.SetSetting(LEAGUE_SETTING_CPUTRADING, options[LOPT_CPUTRADING]);
+        writer.SetSetting(LEAGUE_SETTING_OTLOSSPOINTS, options[LOPT_OTLOSS]);
+    }
+    const bool contracts = UsesContracts();
+    if (contracts)
+        LEAGUE_LoadStockContracts();
+    LEAGUE_BuildPlayerIdCache(true);
+    bool ok;
+    if (options[LOPT_ROSTERS] == 2) {
+        ok = FillFromFantasyDraft(settings);
+    } else {
+        // The alternative roster set is laid over the stock rosters while the
+        // league copies them, then the stock rosters come back.
+        if (options[LOPT_ROSTERS] == 1) {
+            DB_postjob(DBJOB_SAVEROSTERS, nullptr, 0, true);
+            DB_postjob(DBJOB_STOCKROSTERS, nullptr, 0, true);
+        }
+        ok = FillFromTeams(settings);
+        if (options[LOPT_ROSTERS] == 1)
+            DB_postjob(DBJOB_RESTOREROSTERS, nullptr, 0, true);
+    }
+    if (ok)
+        ok = ApplyCreateSettings(settings);
+    if (ok) {
+        CLeagueRulesWriter rules;
+        rules.WriteRules(settings->rules);
+        for (int level = 0; level < 4; ++level) {
+            std::int32_t tweaks[LEAGUE_TWEAKWORDS] = {};
+            CLeagueTweaksReader reader;
+            if (reader.ReadDefaultTweaks(level, tweaks))
+                CLeagueTweaksWriter().WriteTweaks(level, tweaks);
+        }
+        StartCalendar();
+    }
+    LEAGUE_FreePlayerIdCache();
+    if (contracts)
+        LEAGUE_FreeStockContracts();
+    // A new league is written to its files and read back as a loaded one is.
+    return ok && Save() && Load(g_currentPath);
+}
 
-bool CLeagueSeason::Create(const char*, const CLeagueCreateSettings*) {
-    LEAGUE_SetError("CLeagueSeason::Create - season leagues of type %d are not built", m_type);
+void CLeagueSeason::FillDatabaseKeys(const CLeagueCreateSettings*, CKeyValueList* keys) {
+    // The database manager's league mode of each season kind.
+    int mode = 0;
+    switch (Kind()) {
+    case LEAGUE_SEASON:
+        mode = 1;
+        break;
+    case LEAGUE_PLAYOFFS:
+        mode = 6;
+        break;
+    case LEAGUE_TOURNAMENT:
+        mode = 7;
+        break;
+    case LEAGUE_ELITE:
+        mode = 4;
+        break;
+    case LEAGUE_SMLIIGA:
+        mode = 3;
+        break;
+    case LEAGUE_DEL:
+        mode = 5;
+        break;
+    default:
+        return;
+    }
+    keys->SetInt("MODE", mode);
+}
+
+void LeagueZRVSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) {
+    keys->SetInt("MODE", 1);
+    keys->SetInt("SCHEDULE LENGTH", LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
+}
+
+bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings) {
+    CLeagueSettingsWriter writer;
+    return writer.SetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, settings->options[LOPT_PLAYOFFFORMAT]) &&
+           writer.SetSetting(LEAGUE_SETTING_GAMESPERTEAM,
+                             LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
+}
+
+void LeagueZRVSeason::OnNewYear(std::int32_t, CJobList*) {
+    SetPhase(1);
+    SetPlayoffRound(0);
+    LEAGUESEASON_BuildCalendar(m_currentDay, m_endDay, m_year);
+}
+
+void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
+                                                CKeyValueList* keys) {
+    keys->SetInt("MODE", 2);
+    keys->SetInt("SCHEDULE LENGTH", 82);
+    const LeagueTeamList& list = settings->teams;
+    for (int i = 0; i < std::clamp(list.count, 0, LEAGUE_MAXTEAMS); ++i)
+        if (list.cpu[i] == 0) {
+            keys->SetInt("USER TEAM", i);
+            break;
+        }
+}
+
+bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
+    const LeagueTeamList& list = settings->teams;
+    if (list.count < 0 || list.count > LEAGUE_MAXTEAMS) {
+        LEAGUE_SetError("CLeagueSeason::FillFromTeams - %d teams", list.count);
+        return false;
+    }
+    CLeagueTeamInfoReader teams;
+    CLeagueTeamWriter teamWriter;
+    CLeagueArenaReader arenas;
+    CLeagueArenaWriter arenaWriter;
+    CLeagueRosterInfoReader rosters;
+    CLeagueRosterWriter rosterWriter;
+    CLeaguePlayerInfoReader players;
+    CLeaguePlayerWriter playerWriter;
+    for (int i = 0; i < list.count; ++i) {
+        const std::int32_t id = list.teams[i];
+        CLeagueTeamRecord team{};
+        teams.ReadStockOrCustomTeam(id, &team);
+        const std::int32_t index = teamWriter.AddTeamToLeague(team);
+        if (index < 0)
+            return false;
+        CLeagueArenaRecord arena{};
+        if (arenas.ReadStockOrCustomArena(id, &arena))
+            arenaWriter.AddArena(index, arena);
+        auto roster = std::make_unique<CLeagueRosterRecord>();
+        *roster = CLeagueRosterRecord{};
+        roster->state = 2;
+        rosters.ReadStockTeamRoster(id, roster.get());
+        int kept = 0;
+        for (int p = 0; p < std::clamp<int>(roster->playerCount, 0, LEAGUE_ROSTERPLAYERS); ++p) {
+            CLeaguePlayerRecord player{};
+            if (!players.ReadGlobalPlayer(roster->players[p], &player))
+                continue; // a roster row without a player is left out of the league
+            if (UsesContracts())
+                AssignContract(&player, list.cpu[i] == 0);
+            if (!playerWriter.CopyPlayer(&player))
+                return false;
+            roster->players[kept] = std::uint16_t(player.playerIndex);
+            roster->dressed[kept] = roster->dressed[p];
+            roster->jerseys[kept] = roster->jerseys[p];
+            roster->captaincy[kept] = roster->captaincy[p];
+            std::copy(std::begin(roster->lineSlots[p]), std::end(roster->lineSlots[p]),
+                      roster->lineSlots[kept]);
+            ++kept;
+        }
+        roster->playerCount = std::int8_t(kept);
+        if (!rosterWriter.InsertTeamRoster(index, *roster))
+            return false;
+    }
+    m_teams = list;
+    for (int i = 0; i < list.count; ++i)
+        m_teams.teams[i] = i;
+    return true;
+}
+
+bool CLeagueSeason::FillFromFantasyDraft(const CLeagueCreateSettings*) {
+    LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - the fantasy draft is not built");
     return false;
+}
+
+void CLeagueSeason::AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam) {
+    const std::int32_t standard = LEAGUE_GetPlayerSalaryValue(player);
+    CLeagueContract stock;
+    if (!LEAGUE_GetStockContract(player->playerIndex, &stock)) {
+        player->salary = standard;
+        player->contractYears = std::uint8_t(RAND_Next() % 3 + 1);
+        return;
+    }
+    player->salary = stock.salary;
+    player->contractYears = std::uint8_t(stock.years);
+    if (peoplesTeam && 2 * std::int64_t(stock.salary) < standard)
+        player->contractYears = 0;
 }
 
 bool CLeagueSeason::LoadFromFile(const char* path) {
@@ -177,19 +379,51 @@ void CLeagueSeason::ClearStatValues(std::int32_t* block) {
         std::fill(block, block + 10, 0);
 }
 
-void CLeagueSeason::GetGameSetup(int, LeagueGameSetup*) {
-    LEAGUE_SetError("CLeagueSeason::GetGameSetup - season leagues of type %d are not built",
-                    m_type);
+void CLeagueSeason::GetGameSetup(int game, LeagueGameSetup* out) {
+    if (!out)
+        return;
+    CLeagueGameRecord g{};
+    CLeagueGameReader().ReadGame(game, &g);
+    out->home = g.home;
+    out->away = g.away;
+    out->seed = std::int32_t(TIMER_getcount());
+    // Team value 10 and game value 2 of each season kind.
+    switch (Kind()) {
+    case LEAGUE_TOURNAMENT:
+        out->teamValue10 = 0, out->gameValue2 = 3;
+        break;
+    case LEAGUE_ELITE:
+        out->teamValue10 = 1, out->gameValue2 = 4;
+        break;
+    case LEAGUE_SMLIIGA:
+        out->teamValue10 = 1, out->gameValue2 = 5;
+        break;
+    case LEAGUE_DEL:
+        out->teamValue10 = 0, out->gameValue2 = 6;
+        break;
+    default:
+        out->teamValue10 = 1, out->gameValue2 = 2;
+        break;
+    }
+    if (m_phase == 1 || m_phase == 2)
+        out->gameValue3 = 5;
+    else if (m_phase == 3)
+        out->gameValue3 = m_playoffRound >= 1 && m_playoffRound <= 4 ? 5 + m_playoffRound : 0;
 }
 
-void CLeagueSeason::GetArenaSetup(CGameExecutor*, LeagueArenaSetup*) {
-    LEAGUE_SetError("CLeagueSeason::GetArenaSetup - season leagues of type %d are not built",
-                    m_type);
-}
-
-void CLeagueSeason::RecordGameResult(CGameExecutor*) {
-    LEAGUE_SetError("CLeagueSeason::RecordGameResult - season leagues of type %d are not built",
-                    m_type);
+void CLeagueSeason::GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) {
+    if (!executor || !out)
+        return;
+    out->arenaTeam = executor->GetTeamValue(0, 0);
+    CLeagueArenaRecord arena{};
+    if (CLeagueArenaReader().ReadArena(out->arenaTeam, &arena))
+        out->kind = out->kind2 = arena.type;
+    out->tieBreak = executor->GetOption(10);
+    std::int32_t tieBreak = 0;
+    if (m_playoffRound != 0 &&
+        CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_PLAYOFFTIEBREAK, &tieBreak))
+        out->tieBreak = tieBreak;
+    out->value = 1.0f;
 }
 
 bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
@@ -199,11 +433,79 @@ bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
 }
 
 bool CLeagueSeason::SimulateGame(int game) {
-    LEAGUE_SetError("CLeagueSeason::SimulateGame - the quick simulation is not built (game %d)",
-                    game);
+    CGameExecutorManager* manager = GAMEEXEC_GetManager();
+    if (!manager)
+        return false;
+    manager->CreateExecutor(1);
+    CGameExecutor* executor = manager->GetActiveExecutor();
+    if (!executor) {
+        manager->ReleaseExecutor();
+        LEAGUE_SetError("CLeagueSeason::SimulateGame - no executor for game %d", game);
+        return false;
+    }
+    CLeagueGameRecord g{};
+    if (!CLeagueGameReader().ReadGame(game, &g) || !TeamInLeague(g.home) || !TeamInLeague(g.away)) {
+        // A schedule row of teams this league does not hold is not a game of it.
+        manager->ReleaseExecutor();
+        LEAGUE_SetError("CLeagueSeason::SimulateGame - game %d is not one of the league", game);
+        return false;
+    }
+    SetUpGame(executor, game);
+    // The tie-break and the arena's options apply before the game is played,
+    // so that a playoff game cannot end tied.
+    LeagueArenaSetup arena{};
+    GetArenaSetup(executor, &arena);
+    ApplyArenaOptions(executor, arena);
+    QUICKSIM_PlayGame(executor);
+    LEAGUE_SetSimulatedResult(executor);
+    SetUpTeamsAndArena(executor, false);
+    OnGameFinished(executor);
+    manager->ReleaseExecutor();
+    return true;
+}
+
+int CLeagueSeason::Kind() const {
+    // The online types 9..20 come in pairs of the kinds full season,
+    // playoffs, tournament, ELITE, SM_LIIGA and DEL.
+    static constexpr int kKinds[6] = {LEAGUE_SEASON, LEAGUE_PLAYOFFS, LEAGUE_TOURNAMENT,
+                                      LEAGUE_ELITE,  LEAGUE_SMLIIGA,  LEAGUE_DEL};
+    return m_type >= 9 && m_type <= 20 ? kKinds[(m_type - 9) / 2] : m_type;
+}
+
+bool CLeagueSeason::TeamInLeague(std::int32_t team) const {
+    return team >= 0 && team < std::clamp(m_teams.count, 0, LEAGUE_MAXTEAMS);
+}
+
+bool CLeagueSeason::RunCalendarTask(int type) {
+    // The day's end of conditions is every season's; the types add their own tasks.
+    if (type == 14 && !IsOnlineClientLeague()) {
+        LEAGUE_UpdateInjuries(CurrentDay());
+        return true;
+    }
     return false;
 }
 
-bool CLeagueSeason::RunCalendarTask(int) {
-    return false; // the season types' own tasks come with them
+void CLeagueSeason::PostInjuryNews(std::uint16_t day, std::int32_t team, std::int32_t player,
+                                   std::int32_t kind, std::int32_t days) {
+    if (!m_news)
+        return;
+    if (kind >= 0 && kind <= 6) {
+        m_news->SetFilter(LNEWS_ALL, 0, 0, 0, 0);
+        CLeagueNewsItem item{};
+        for (std::int32_t i = 0; m_news->GetItem(i, &item); ++i)
+            if (item.type == 2 && item.params[2] == player) {
+                m_news->RemoveItem(i);
+                break;
+            }
+        return;
+    }
+    CLeagueNewsItem item{};
+    item.type = 2;
+    item.date = day;
+    item.params[0] = std::int16_t(team);
+    item.params[2] = std::int16_t(player);
+    item.params[3] = std::int16_t(kind);
+    item.params[4] = std::int16_t(days);
+    item.params[5] = std::int16_t(RAND_Next());
+    m_news->AddItem(item);
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+class CKeyValueList;
+
 // The franchise's, the commissioner's and the joined client's own data; they
 // grow with the franchise and online league parts.
 struct CLeagueFranchiseData {};
@@ -44,6 +46,17 @@ public:
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
 
     bool IsCpuTeam(int team) const override { return !IsHumanTeam(team); }
+    // A new league's own keys for the database manager's league database.
+    virtual void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys);
+    // The type's own settings of a new league.
+    virtual bool ApplyCreateSettings(const CLeagueCreateSettings*) { return true; }
+    // Copies the chosen teams, their arenas and players into the new league;
+    // false (the league error says why) when a team cannot be added.
+    virtual bool FillFromTeams(const CLeagueCreateSettings* settings);
+    // The league's players come from a fantasy draft.
+    virtual bool FillFromFantasyDraft(const CLeagueCreateSettings* settings);
+    // The contract a player takes into a new league (salary and years).
+    static void AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam);
     // Settings 0, 19 (dates), 23 (team count), 3 (people's teams), 1 and 2.
     virtual bool SaveSettings();
     virtual bool LoadSettings();
@@ -55,6 +68,12 @@ public:
     // Playoff round 0: both 0; rounds 1..4: both 1; otherwise untouched.
     virtual void GetPlayoffFlags(int* a, int* b) const;
     virtual bool UsesContracts() const { return false; }
+    // Games of a playoff series: 1, 3, 5 or 7 by the playoff format (league
+    // setting 25); 0 without one.
+    virtual std::int32_t GetGamesInSeries(int round);
+    // Level 0 the league's team structure (the type's own until the season
+    // keeps one); 1..4 the playoff bracket's levels, null until a bracket exists.
+    virtual CLeagueTeamStructure* GetStructureNode(int level);
     void SaveUserTeams(const LeagueTeamList& list);
     void LoadUserTeams(LeagueTeamList* list);
 
@@ -64,6 +83,12 @@ public:
     int GetHumanTeam(int n) const;
     // False when the game cannot be read or already has a box score.
     bool SimulateGameIfUnplayed(int game);
+    // A condition that lasts `days` is news; one of kind 0..6 ends the
+    // player's injury news instead.
+    void PostInjuryNews(std::uint16_t day, std::int32_t team, std::int32_t player,
+                        std::int32_t kind, std::int32_t days);
+    // The type's playoff bookkeeping after a recorded game.
+    virtual void OnPlayoffGameRecorded(CGameExecutor*) {}
     static void ClearStatValues(std::int32_t* block);
 
     std::int32_t Phase() const { return m_phase; }
@@ -74,8 +99,13 @@ public:
     LeagueTeamList& Teams() { return m_teams; }
     CLeagueNews* News() { return m_news.get(); }
 
-    // Plays the game by quick simulation and records its result.
+    // Plays the game by quick simulation and records its result; false
+    // (nothing recorded) without an executor or for a game whose teams the
+    // league does not hold.
     virtual bool SimulateGame(int game);
+    bool TeamInLeague(std::int32_t team) const;
+    // The local kind of the type (an online type's kind is its local one's).
+    int Kind() const;
     // Each season type acts on its own subset of the calendar's tasks.
     virtual bool RunCalendarTask(int type);
     void QueueDayJobs(const std::uint16_t* day, CJobList* list) override {
@@ -92,6 +122,7 @@ private:
     std::int32_t m_playoffRound = -1;
     std::unique_ptr<CLeagueNews> m_news;
     LeagueTeamList m_teams;
+    std::unique_ptr<CLeagueTeamStructure> m_structure; // made on first use
 };
 
 // The current league's name, one for the process: set by Create and
@@ -106,6 +137,10 @@ public:
 class LeagueZRVSeason : public CLeagueSeason {
 public:
     LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {}
+    void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    // A new season: the regular season's phase and round, and its calendar.
+    void OnNewYear(std::int32_t year, CJobList* list) override;
 };
 
 class LeagueZRVFranchiseSeason : public CLeagueSeason {
@@ -113,6 +148,8 @@ public:
     LeagueZRVFranchiseSeason() : CLeagueSeason(LEAGUE_FRANCHISE, 3) {}
     bool IsFranchise() const override { return true; }
     CLeagueFranchiseData* GetFranchise() override { return &m_franchise; }
+    bool UsesContracts() const override { return true; }
+    void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
 
 private:
     CLeagueFranchiseData m_franchise;

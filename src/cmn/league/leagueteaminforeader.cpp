@@ -157,7 +157,7 @@ const ArenaByte kArenaBytes[] = {
 
 } // namespace
 
-bool CLeagueTeamInfoReader::ReadNames(std::int32_t sourceTable, std::int32_t sourceId,
+bool CLeagueTeamInfoReader::ReadNames(bool season, std::int32_t sourceTable, std::int32_t sourceId,
                                       CLeagueTeamRecord* out) {
     VRDB_QueryResult r{};
     if (sourceTable == 0) {
@@ -172,9 +172,9 @@ bool CLeagueTeamInfoReader::ReadNames(std::int32_t sourceTable, std::int32_t sou
         return true;
     }
     if (sourceTable == 1) {
-        VRDB_query(&r, LEAGUE_IsSeasonActive() ? kLeagueCustomTeam : kCustomTeam, out->fullName,
-                   out->abbreviation, out->shortName, &out->league, &out->artId, &out->homeJersey,
-                   &out->awayJersey, &out->audioId, sourceId, VRDB_ENDMARK);
+        VRDB_query(&r, season ? kLeagueCustomTeam : kCustomTeam, out->fullName, out->abbreviation,
+                   out->shortName, &out->league, &out->artId, &out->homeJersey, &out->awayJersey,
+                   &out->audioId, sourceId, VRDB_ENDMARK);
         if (!LEAGUE_Found(r))
             return false;
         customadjust(out);
@@ -184,17 +184,27 @@ bool CLeagueTeamInfoReader::ReadNames(std::int32_t sourceTable, std::int32_t sou
 }
 
 std::uint32_t CLeagueTeamInfoReader::ReadTeam(std::int32_t teamIndex, CLeagueTeamRecord* out) {
+    return ReadTeamAs(LEAGUE_IsSeasonActive(), teamIndex, out);
+}
+
+std::uint32_t CLeagueTeamInfoReader::ReadStockOrCustomTeam(std::int32_t teamIndex,
+                                                           CLeagueTeamRecord* out) {
+    return ReadTeamAs(false, teamIndex, out);
+}
+
+std::uint32_t CLeagueTeamInfoReader::ReadTeamAs(bool season, std::int32_t teamIndex,
+                                                CLeagueTeamRecord* out) {
     if (!out)
         return VRDB_EARG;
     if (teamIndex < 0 || teamIndex > kMaxTeamIndex) {
         LEAGUE_SetError("CLeagueTeamInfoReader::ReadTeam - team index %d out of range", teamIndex);
         return VRDB_EARG;
     }
-    const bool season = LEAGUE_IsSeasonActive();
-    const LeagueTeamSource source = LEAGUE_GetTeamSource(teamIndex);
+    const LeagueTeamSource source =
+        season ? LEAGUE_GetTeamSource(teamIndex) : globalteam(teamIndex);
     out->teamIndex = std::uint8_t(teamIndex);
     out->playoffStatus = season ? source.playoffStatus : 0;
-    ReadNames(source.sourceTable, source.sourceId, out);
+    ReadNames(season, source.sourceTable, source.sourceId, out);
     std::int32_t* s = out->strategies;
     VRDB_QueryResult r{};
     VRDB_query(&r, season ? kLeagueStrategies : kStrategies, &s[0], &s[1], &s[2], &s[3], &s[4],
@@ -255,7 +265,7 @@ void CLeagueTeamInfoReader::ReadAllTeams(std::int32_t leagueFilter, bool noCusto
         t->playoffStatus = source.playoffStatus;
         bool named = false;
         if (custom) {
-            named = ReadNames(1, source.sourceId, t);
+            named = ReadNames(LEAGUE_IsSeasonActive(), 1, source.sourceId, t);
         } else if (source.sourceTable == 0 && leagueFilter != 5 && leagueFilter >= 0 &&
                    leagueFilter <= 7) {
             if (leagueFilter >= 6)
@@ -369,9 +379,18 @@ std::int32_t CLeagueTeamWriter::CopyCustomTeamToLeague(std::int32_t sourceId,
 }
 
 bool CLeagueArenaReader::ReadArena(std::int32_t arenaIndex, CLeagueArenaRecord* out) {
+    return ReadArenaAs(LEAGUE_IsSeasonActive(), arenaIndex, out);
+}
+
+bool CLeagueArenaReader::ReadStockOrCustomArena(std::int32_t arenaIndex, CLeagueArenaRecord* out) {
+    return ReadArenaAs(false, arenaIndex, out);
+}
+
+bool CLeagueArenaReader::ReadArenaAs(bool season, std::int32_t arenaIndex,
+                                     CLeagueArenaRecord* out) {
     if (!out)
         return false;
-    const LeagueArenaSource source = GetArenaId(arenaIndex);
+    const LeagueArenaSource source = GetArenaIdAs(season, arenaIndex);
     if (source.sourceTable == 0) {
         dbManager* m = dbManager::Get();
         std::uint8_t row[DB_ARENARECORD];
@@ -395,11 +414,10 @@ bool CLeagueArenaReader::ReadArena(std::int32_t arenaIndex, CLeagueArenaRecord* 
         return false;
     CLeagueArenaRecord a{};
     VRDB_QueryResult r{};
-    VRDB_query(&r, LEAGUE_IsSeasonActive() ? kLeagueCustomArena : kCustomArena, a.name, a.city,
-               &a.capacity, &a.avga, &a.puck, &a.trim, &a.badd, &a.line, &a.logo, &a.door, &a.ad1,
-               &a.ad2, &a.ad3, &a.low, &a.med, &a.high, &a.step, &a.roof, &a.tron, &a.type, &a.wall,
-               &a.rail, &a.periodHorn, &a.goalHorn, &a.acid, &a.aaid, &a.caid, source.sourceId,
-               VRDB_ENDMARK);
+    VRDB_query(&r, season ? kLeagueCustomArena : kCustomArena, a.name, a.city, &a.capacity, &a.avga,
+               &a.puck, &a.trim, &a.badd, &a.line, &a.logo, &a.door, &a.ad1, &a.ad2, &a.ad3, &a.low,
+               &a.med, &a.high, &a.step, &a.roof, &a.tron, &a.type, &a.wall, &a.rail, &a.periodHorn,
+               &a.goalHorn, &a.acid, &a.aaid, &a.caid, source.sourceId, VRDB_ENDMARK);
     if (!LEAGUE_Found(r)) {
         *out = CLeagueArenaRecord{};
         return false;

@@ -16,6 +16,9 @@ public:
     // The status of the strategies statement (0 when the team has them);
     // names and numbers as far as the map row allows.
     std::uint32_t ReadTeam(std::int32_t teamIndex, CLeagueTeamRecord* out);
+    // The global form (TEAM, the stock or custom tables) even while a season
+    // is open: a new league reads the teams it is made from this way.
+    std::uint32_t ReadStockOrCustomTeam(std::int32_t teamIndex, CLeagueTeamRecord* out);
     // False when the team has no abbreviation row.
     bool ReadAbbreviation(std::int32_t teamIndex, char* text, std::size_t size);
     std::int32_t GetTeamStatus(std::int32_t teamIndex);
@@ -27,7 +30,9 @@ public:
     void GetTeam(std::int32_t i, CLeagueTeamRecord* out) const;
 
 private:
-    bool ReadNames(std::int32_t sourceTable, std::int32_t sourceId, CLeagueTeamRecord* out);
+    std::uint32_t ReadTeamAs(bool season, std::int32_t teamIndex, CLeagueTeamRecord* out);
+    bool ReadNames(bool season, std::int32_t sourceTable, std::int32_t sourceId,
+                   CLeagueTeamRecord* out);
     CLeagueList<CLeagueTeamRecord> m_teams;
 };
 

@@ -33,3 +33,9 @@ extern TuneMoraleModel TUNE_moraleModel;
 
 // Every table back to 0.
 void TUNE_ResetTables();
+
+// Whether a command word of a tuning file names the key: letters compared
+// without case, and a trailing colon on either side ignored, since some files
+// write keys such as "TeamPointsThresholds" or the name files' region words
+// without the colon the readers' keys carry.
+bool TUNE_KeyMatches(const char* word, const char* key);

@@ -1,5 +1,7 @@
 #include "cmn/leaguelogic/linebuilder.h"
 
+#include "cmn/league/leaguelinepreparer.h"
+
 #include "cmn/league/league.h"
 #include "cmn/leaguelogic/playermodifiers.h"
 
@@ -671,4 +673,30 @@ void CLineBuilder::EnsureBestGoalieStarts() {
         m_slots[ROSTER_LINE_GOALIES][s] = kEmpty;
     }
     AutoFillLines();
+}
+
+namespace {
+class BuilderLines : public ILeagueLinePreparer {
+public:
+    void PrepareLines(std::int32_t team, bool cpuTeam) override {
+        CLineBuilder builder;
+        builder.Init(team);
+        if (builder.CheckLines() == ROSTER_STATUS_READY) {
+            if (cpuTeam)
+                builder.EnsureBestGoalieStarts();
+            builder.MarkHeroCandidates();
+        } else {
+            builder.ClearLines(true);
+            builder.AutoFillLines();
+        }
+        if (CRoster* roster = builder.Roster())
+            roster->Refresh(); // the set-up reads the stored roster
+        builder.Release();
+    }
+};
+BuilderLines g_builderLines;
+} // namespace
+
+void LINEBUILDER_InstallLeaguePreparer() {
+    LEAGUE_SetLinePreparer(&g_builderLines);
 }

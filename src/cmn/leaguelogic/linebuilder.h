@@ -89,3 +89,8 @@ private:
     std::int32_t m_leagueType = 1;
     CLineBuilderEntry m_entries[LEAGUE_ROSTERPLAYERS] = {};
 };
+
+// Makes a league game's set-up run each team's lines through a line builder
+// first (ready lines keep their places, others are rebuilt and stored);
+// installed once at start-up.
+void LINEBUILDER_InstallLeaguePreparer();

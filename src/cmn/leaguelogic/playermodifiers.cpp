@@ -18,9 +18,6 @@ constexpr std::uint8_t kSkaterElement[19] = {0, 1, 3, 16, 21, 8,  20, 14, 2, 4,
 constexpr std::uint8_t kGoalieElement[19] = {0, 1, 2, 15, 16, 12, 3, 4, 10, 5,
                                              6, 8, 9, 11, 14, 20, 0, 0, 0};
 
-constexpr int kGrowth[PLAYER_MODLEVELS] = {-9, -6, -3, 0, 4, 9, 14, 20};    // MOD1..MOD3
-constexpr int kWear[PLAYER_MODLEVELS] = {0, -2, -4, -6, -8, -10, -11, -13}; // MOD4
-
 // Modifier change by years past 19 (0..29).
 constexpr int kAgeCurve[4][30] = {{-1, 1, 2,  2,  3,  3,  3,  3,  3,  2,  2,  2,  1,  1,  1,
                                    0,  0, -1, -1, -1, -2, -2, -2, -2, -2, -3, -3, -3, -3, -3},
@@ -31,41 +28,12 @@ constexpr int kAgeCurve[4][30] = {{-1, 1, 2,  2,  3,  3,  3,  3,  3,  2,  2,  2,
                                   {-2, -2, -2, -2, -1, -1, 0, 0, 1, 1, 1, 1, 1, 1, 1,
                                    1,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1}};
 
-// The purposes each modifier drives, per column; 0-terminated after the first.
-constexpr int kSkaterGroup[4][5] = {{1, 2, 8, 9, 10}, {5, 11, 12, 13, 14}, {3, 4, 7, 15, 16}, {18}};
-constexpr int kGoalieGroup[4][5] = {{1, 2, 7, 8}, {5, 9, 10, 11, 12}, {3, 4, 14}, {13}};
-constexpr int kSkaterGroupSize[4] = {5, 5, 5, 1};
-constexpr int kGoalieGroupSize[4] = {4, 5, 3, 1};
-
-int Level(int level) {
-    return std::clamp(level, 0, PLAYER_MODLEVELS - 1);
-}
-
-bool InGroup(const int* group, int size, int purpose) {
-    return std::find(group, group + size, purpose) != group + size;
-}
-
 } // namespace
 
 int PLAYER_GetRatingElement(bool goalie, int purpose) {
     if (purpose < 0 || purpose > 18)
         return 0;
     return goalie ? kGoalieElement[purpose] : kSkaterElement[purpose];
-}
-
-int PLAYER_GetModifierEffect(int position, int purpose, int mod1, int mod2, int mod3, int mod4) {
-    const int g1 = kGrowth[Level(mod1)], g2 = kGrowth[Level(mod2)], g3 = kGrowth[Level(mod3)];
-    const int w4 = kWear[Level(mod4)];
-    const bool goalie = position == PLAYER_GOALIE;
-    if (purpose == 0)
-        return goalie ? (5 * g2 + 4 * g1 + 3 * g3 + w4) / 13 : (5 * g1 + 6 * g2 + 2 * g3 + w4) / 14;
-    const int(*groups)[5] = goalie ? kGoalieGroup : kSkaterGroup;
-    const int* sizes = goalie ? kGoalieGroupSize : kSkaterGroupSize;
-    const int effects[4] = {g1, g2, g3, w4};
-    for (int k = 0; k < 4; ++k)
-        if (InGroup(groups[k], sizes[k], purpose))
-            return effects[k];
-    return 0;
 }
 
 int PLAYER_GetMoraleEffect(int morale) {
@@ -196,8 +164,8 @@ void CPlayerDevelopment::DevelopPlayer(std::int32_t i) {
         const bool open = y == 0 || RAND_Next() % (y + 1) >= y - 1;
         int change = d;
         if (p >= 80 || open) {
-            const int* group = goalie ? kGoalieGroup[k] : kSkaterGroup[k];
-            const int size = goalie ? kGoalieGroupSize[k] : kSkaterGroupSize[k];
+            int size = 0;
+            const int* group = PLAYER_GetModifierGroup(goalie, k, &size);
             int sum = 0;
             for (int q = 0; q < size; ++q)
                 sum += m_roster->GetRating(i, group[q], 0, 1);

@@ -4,19 +4,16 @@
 #pragma once
 
 #include "cmn/league/leaguerecords.h"
+#include "cmn/league/playermodifiereffect.h"
 
 #include <cstdint>
 
 class CRoster;
 
-constexpr int PLAYER_GOALIE = 4;    // position code of a goalie; 0..3 are skaters
 constexpr int PLAYER_PURPOSES = 23; // rating purposes 0..22 (others read the overall)
-constexpr int PLAYER_MODLEVELS = 8; // modifier levels 0..7
 
 // The ratings element that a purpose selects (the goalie column for goalies).
 int PLAYER_GetRatingElement(bool goalie, int purpose);
-// The change that the four modifier levels make to a rating of the purpose.
-int PLAYER_GetModifierEffect(int position, int purpose, int mod1, int mod2, int mod3, int mod4);
 // The rating change of the first morale threshold that the value reaches; 0 below all.
 int PLAYER_GetMoraleEffect(int morale);
 // Morale change for an overall rating (0..99) and the minutes played per game.

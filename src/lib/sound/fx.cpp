@@ -429,9 +429,9 @@ int FX_build(std::uint32_t rate, const std::uint8_t* data, std::int64_t size) {
         const int routing = r[1];
         if (routing) {
             const bool both = r[0] == 9 && version > 10 && routing > 0x0F;
-            for (const int byte : both ? std::initializer_list<int>{routing & 0x0F, routing >> 4}
-                                       : std::initializer_list<int>{routing}) {
-                const int speaker = route(L, C, byte);
+            const int bytes[2] = {both ? routing & 0x0F : routing, routing >> 4};
+            for (int i = 0; i < (both ? 2 : 1); ++i) {
+                const int speaker = route(L, C, bytes[i]);
                 ok = ok && speaker >= 1 && speaker <= C;
                 if (ok)
                     gGraph.output[speaker - 1] = node;

@@ -41,6 +41,27 @@ TEST(PlayerFunctions, OverallAndSalaryAtTheirLimits) {
     }
 }
 
+TEST(PlayerFunctions, AdjustedRatingAddsTheModifiersWithinTheScale) {
+    // Skater (7,7,7,7) adds 17, (0,0,0,7) takes 8; a goalie (0,0,0,7) takes 9.
+    const struct {
+        std::uint8_t position, overall;
+        std::int8_t mods[4];
+        std::int32_t want;
+    } cases[] = {
+        {0, 20, {3, 3, 3, 0}, 20}, {0, 20, {7, 7, 7, 7}, 37}, {0, 40, {7, 7, 7, 7}, 49},
+        {0, 5, {0, 0, 0, 7}, 0},   {4, 20, {0, 0, 0, 7}, 11}, {2, 20, {-3, 3, 3, 0}, 17},
+    };
+    for (const auto& c : cases) {
+        CLeaguePlayerRecord p{};
+        p.position = c.position;
+        p.ratings[LRAT_OVERALL] = c.overall;
+        for (int k = 0; k < 4; ++k)
+            p.ratings[LRAT_MOD1 + k] = std::uint8_t(c.mods[k]);
+        EXPECT_EQ(LEAGUE_GetPlayerAdjustedRating(&p), c.want)
+            << int(c.position) << " " << int(c.overall) << " " << int(c.mods[0]);
+    }
+}
+
 TEST(PlayerFunctions, StoredFormsAndBirthplaces) {
     CLeaguePlayerRecord p{};
     p.birthYear = 1959;

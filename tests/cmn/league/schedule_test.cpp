@@ -1,5 +1,8 @@
+#include "cmn/league/holder.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
 #include "lib/platform/core/calendar.h"
 
 #include "support/league_testdb.h"
@@ -129,13 +132,15 @@ TEST_F(Schedule, ListingsOfDaysMonthsSpansAndRounds) {
     }
 
     reader.ReadTeamGamesOfMonth(1, 9, false);
-    reader.ReadGamesOfDay(3, 3); // nothing: the list stays
     EXPECT_EQ(reader.Count(), 2);
     CLeagueGameRecord g;
     EXPECT_FALSE(reader.GetGame(2, &g));
     EXPECT_FALSE(reader.GetGame(0, nullptr));
     ASSERT_TRUE(reader.GetGame(0, &g));
     EXPECT_EQ(g.month, 9);
+    reader.ReadGamesOfDay(3, 3); // nothing: no game of the last listing is served
+    EXPECT_EQ(reader.Count(), 0);
+    EXPECT_FALSE(reader.GetGame(0, &g));
 }
 
 TEST_F(Schedule, PracticeTextAndTheNextSeasonStart) {
@@ -156,6 +161,40 @@ TEST_F(Schedule, PracticeTextAndTheNextSeasonStart) {
     DATE_fromymd(&day, 2004, 0, 0);
     DATE_fromymd(&want, 2005, 9, 5);
     EXPECT_EQ(LEAGUE_GetNextYearStartDate(day), want);
+}
+
+TEST_F(Schedule, LastGameOfATeamIsItsLatestPlayedOrTodays) {
+    Season();
+    Add(8, 20, 1, 2, LGAME_TOPLAY, 0); // 7: September, before the first game's month
+    OpenSeason();
+    CLeagueSeason* season = LEAGUE_GetHolder()->GetSeason();
+    ASSERT_NE(season, nullptr);
+    const auto today = [&](int year, int month, int day) {
+        CLeagueSettingsWriter writer;
+        ASSERT_TRUE(
+            writer.SetSetting(LEAGUE_SETTING_CURRENTDAY, DATE_fromymd(nullptr, year, month, day)));
+        season->LoadDates();
+    };
+    const auto played = [](int game) { ASSERT_EQ(Insert("LGST", {{"INDX", game}}), 0u); };
+    CLeagueGameReader reader;
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), -1) << "no date: nothing today";
+
+    today(2003, 10, 1);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), 5) << "nothing played: today's game";
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 0), -1);
+    played(0);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), 0) << "a played game beats today's";
+    played(3);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), 3) << "the latest month wins";
+    played(1);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), 3);
+
+    // January walks back through December and November to October and stops.
+    today(2004, 0, 4);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 1), 3);
+    played(7);
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(&reader, 2), 0) << "September lies before the first game";
+    EXPECT_EQ(LEAGUE_FindLastGameOfTeam(nullptr, 1), -1);
 }
 
 namespace {

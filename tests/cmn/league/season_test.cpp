@@ -1,14 +1,22 @@
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguearenareader.h"
+#include "cmn/league/leaguecontracts.h"
+#include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "lib/platform/core/calendar.h"
+#include "lib/platform/math/random.h"
 
 #include "support/league_testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -117,4 +125,149 @@ TEST_F(SeasonBase, OnlyUnplayedGamesAreSimulatedOnRequest) {
     EXPECT_FALSE(counting.SimulateGameIfUnplayed(1)) << "has a box score";
     EXPECT_FALSE(counting.SimulateGameIfUnplayed(500)) << "no such game";
     EXPECT_EQ(counting.simulated, std::vector<int>{0});
+}
+
+namespace {
+
+// Stock teams 0..5 whose rosters (ROST) hold created players: a new league is
+// made from two of them.
+class NewSeason : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        gamedbwrite::LeagueDbSize z;
+        z.teams = 6;
+        z.playersPerTeam = 1;
+        z.customPlayers = 6;
+        z.scheduleGames = 8;
+        Start(z);
+        for (int id = 0; id < 6; ++id)
+            MakeCreatedPlayer(id, id == 2 ? LEAGUE_GOALIEPOSITION : 0, 10 + id);
+        // Created player id k has player index 6 + k.
+        WriteRoster(3, {6, 7, 8}, {1, 1, 0});
+        WriteRoster(1, {9, 10}, {1, 1});
+        // Team 3 plays in stock arena 5; team 1's arena is a custom one.
+        ASSERT_EQ(Sql("update 'NERA' set 'NERA'.'__DI' = %d4 where 'NERA'.'XDNI' = %d4\n", 5, 3),
+                  0u);
+        ASSERT_EQ(Sql("insert into 'ERAC' set 'ERAC'.'EMAN' = %s and 'ERAC'.'AXAM' = %d2 and "
+                      "'ERAC'.'EPYT' = %u1 and 'ERAC'.'XDNI' = %d4\n",
+                      "Barn", 900, 2, 0),
+                  0u);
+        ASSERT_EQ(Sql("update 'NERA' set 'NERA'.'__DI' = %d4 and 'NERA'.'ELBT' = %d4 where "
+                      "'NERA'.'XDNI' = %d4\n",
+                      0, 1, 1),
+                  0u);
+        settings.teams.count = 2;
+        settings.teams.teams[0] = 3;
+        settings.teams.teams[1] = 1;
+        settings.teams.cpu[0] = 1;
+        settings.teams.cpu[1] = 0;
+        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+        settings.options[LOPT_SEASONLENGTH] = 0;
+        settings.options[LOPT_PLAYOFFTIEBREAK] = 4;
+        settings.options[LOPT_OTLOSS] = 1;
+    }
+    static std::int32_t Setting(int key) {
+        std::int32_t v = -99;
+        CLeagueSettingsReader().GetSetting(key, &v);
+        return v;
+    }
+    CLeagueCreateSettings settings;
+};
+
+} // namespace
+
+TEST_F(NewSeason, TeamsArenasAndPlayersAreCopiedSavedAndReadBack) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    ASSERT_TRUE(holder->NewLeague(LEAGUE_SEASON, "Fresh", &settings)) << LEAGUE_LastError();
+    CLeagueSeason* season = holder->GetSeason();
+    ASSERT_NE(season, nullptr);
+    EXPECT_EQ(season->Teams().count, 2);
+    EXPECT_EQ(season->Teams().teams[1], 1);
+    EXPECT_EQ(season->GetHumanTeam(0), 1) << "the second entry is a person's";
+    EXPECT_EQ(Rows("LTEA"), 2);
+    EXPECT_EQ(Rows("LTST"), 2);
+    EXPECT_EQ(Rows("LARE"), 2);
+    EXPECT_EQ(Rows("LPLA"), 5);
+
+    CLeagueTeamRecord team{};
+    CLeagueTeamInfoReader teams;
+    teams.ReadTeam(0, &team);
+    EXPECT_STREQ(team.fullName, "Team 3");
+    CLeagueArenaRecord arena{};
+    ASSERT_TRUE(CLeagueArenaReader().ReadArena(0, &arena));
+    EXPECT_EQ(arena.custom, 0);
+    EXPECT_EQ(arena.artIndex, 5);
+    ASSERT_TRUE(CLeagueArenaReader().ReadArena(1, &arena));
+    EXPECT_STREQ(arena.name, "Barn") << "copied into the league's own arenas";
+    EXPECT_EQ(arena.capacity, 900);
+    EXPECT_EQ(arena.type, 2);
+    EXPECT_EQ(Rows("LCAT"), 1);
+    for (const auto& [index, players] :
+         {std::pair{0, std::vector<int>{0, 1, 2}}, std::pair{1, std::vector<int>{3, 4}}}) {
+        CLeagueRosterRecord roster{};
+        roster.state = 2;
+        ASSERT_TRUE(CLeagueRosterInfoReader().ReadLeagueTeamRoster(index, &roster));
+        std::vector<int> got(roster.players, roster.players + roster.playerCount);
+        EXPECT_EQ(got, players) << "team " << index;
+    }
+
+    EXPECT_EQ(Setting(LEAGUE_SETTING_PLAYOFFTIEBREAK), 4);
+    EXPECT_EQ(Setting(LEAGUE_SETTING_OTLOSSPOINTS), 1);
+    EXPECT_EQ(Setting(LEAGUE_SETTING_GAMESPERTEAM), 29);
+    EXPECT_EQ(Setting(LEAGUE_SETTING_TEAMCOUNT), 2);
+    EXPECT_GT(season->CurrentDay(), 0) << "the calendar started";
+
+    const std::vector<std::uint8_t> players = Image("LPLA");
+    ASSERT_TRUE(holder->CloseLeague());
+    ASSERT_TRUE(holder->LoadLeague(LEAGUE_SEASON, "Fresh")) << LEAGUE_LastError();
+    EXPECT_EQ(Image("LPLA"), players);
+    EXPECT_EQ(holder->GetSeason()->GetHumanTeam(0), 1);
+}
+
+TEST_F(NewSeason, AFantasyDraftLeagueOrATeamWithoutAMapRowIsNotMade) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    settings.options[LOPT_ROSTERS] = 2;
+    EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Draft", &settings));
+    EXPECT_EQ(holder->GetLeague(), nullptr);
+    settings.options[LOPT_ROSTERS] = 0;
+    settings.teams.teams[1] = 40;
+    EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Gap", &settings));
+    EXPECT_EQ(holder->GetLeague(), nullptr);
+    EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "None", nullptr));
+}
+
+TEST_F(NewSeason, ContractsComeFromTheStockOrTheRatingsWorth) {
+    for (const auto& [id, salary, years] : {std::tuple{0, 500000, 4}, std::tuple{1, 700000, 3}})
+        ASSERT_EQ(Sql("insert into 'VRZS' set 'VRZS'.'XDNI' = %d4 and 'VRZS'.'ENOM' = %d4 and "
+                      "'VRZS'.'RAEY' = %d4\n",
+                      id, salary, years),
+                  0u);
+    LEAGUE_LoadStockContracts();
+    RAND_Seed(7);
+    const struct {
+        int player;
+        bool peoples;
+        std::int32_t salary;
+        int years; // -1: one draw 1..3
+    } cases[] = {
+        {0, true, 500000, 0}, // twice 500000 is below the 1200000 that rating 30 is worth
+        {1, true, 700000, 3},    {0, false, 500000, 4},
+        {2, false, 1200000, -1}, {2, true, 1200000, -1},
+    };
+    for (const auto& c : cases) {
+        CLeaguePlayerRecord p{};
+        p.ratings[LRAT_OVERALL] = 30;
+        p.playerIndex = c.player;
+        CLeagueSeason::AssignContract(&p, c.peoples);
+        EXPECT_EQ(p.salary, c.salary) << c.player;
+        if (c.years >= 0) {
+            EXPECT_EQ(p.contractYears, c.years) << c.player;
+        } else {
+            EXPECT_GE(p.contractYears, 1);
+            EXPECT_LE(p.contractYears, 3);
+        }
+    }
+    LEAGUE_FreeStockContracts();
 }

@@ -246,7 +246,10 @@ void ENGINE_Frame() {
     PLAYERANIM_InvalidateSkinCache();
     if (isLive) {
         step("AnimationLive");
-        PLAYERANIM_FrameLive();
+        // A headless run shows nothing: it poses for display only when asked.
+        const HeadlessRun* headless = SHELL_GetHeadlessRun();
+        if (!headless || headless->displayPoses)
+            PLAYERANIM_FrameLive();
     } else {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();

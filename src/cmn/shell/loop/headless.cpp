@@ -9,14 +9,17 @@
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/shellmain.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "sys/browser_host.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,10 +78,17 @@ public:
 };
 HeadlessMenus gMenus;
 
+HeadlessObserver gNoObserver;
+HeadlessObserver* gObserver = &gNoObserver;
+
 } // namespace
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {
     gRun = run ? std::make_unique<HeadlessRun>(*run) : nullptr;
+}
+
+void SHELL_SetHeadlessObserver(HeadlessObserver* observer) {
+    gObserver = observer ? observer : &gNoObserver;
 }
 
 const HeadlessRun* SHELL_GetHeadlessRun() {
@@ -86,6 +96,41 @@ const HeadlessRun* SHELL_GetHeadlessRun() {
 }
 
 const HeadlessResult& SHELL_HeadlessResult() {
+    return gResult;
+}
+
+bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why) {
+    const auto fail = [why](const char* text, const char* detail) {
+        *why = std::string(text) + detail;
+        return false;
+    };
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("--setup: no such file: ", path);
+    if (st.st_size != off_t(sizeof(GameData)))
+        return fail("--setup: not a set-up block (wrong size): ", path);
+    GAMEDATA_Reset(data);
+    if (!GAMEDATA_Read(data, path))
+        return fail("--setup: cannot read ", path);
+    if (const char* fault = GAMEDATA_SettingsFault(*data))
+        return fail("--setup: damaged set-up: ", fault);
+    if (data->savedGameMode != 0 || data->connectionMode != 0)
+        return fail("--setup: not a new local match: ", path);
+    return true;
+}
+
+const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOCKEY_GFX", "null", 1);
+    setenv("HOCKEY_AUDIO", "null", 1);
+    sys::ScriptedBrowserHost host(
+        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+    SHELL_SetHeadlessRun(&run);
+    sys::set_browser_host(&host);
+    char* none[1] = {nullptr};
+    SHELL_Main(0, none);
+    sys::set_browser_host(nullptr);
+    SHELL_SetHeadlessRun(nullptr);
     return gResult;
 }
 
@@ -156,6 +201,7 @@ void HEADLESS_AfterStart() {
     AIUTIL_ClearRandomCalls();
     gStarted = std::chrono::steady_clock::now();
     gStartedCpu = std::clock();
+    gObserver->MatchStarted();
 }
 
 void HEADLESS_AfterTick() {
@@ -181,6 +227,7 @@ void HEADLESS_AfterTick() {
             closeStream();
         }
     }
+    gObserver->TickDone(gResult.ticks);
     // A match that cannot reach its end still ends the run.
     if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
         gResult.capped = true;
@@ -236,6 +283,7 @@ void HEADLESS_EndMatch() {
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
     closeStream();
+    gObserver->MatchEnded();
 }
 
 void HEADLESS_AfterEnd() {

@@ -41,6 +41,29 @@ struct HeadlessResult {
 
 // The run the program makes; none (null) by default. The block is copied.
 void SHELL_SetHeadlessRun(const HeadlessRun* run);
+
+// What a tool watching a headless match is told: after the start sequence
+// (the match's broadcaster exists), after every tick and at the match's end.
+// It may only read the match; the default watches nothing.
+class HeadlessObserver {
+public:
+    virtual ~HeadlessObserver() = default;
+    virtual void MatchStarted() {}
+    virtual void TickDone(std::uint32_t /*tick*/) {}
+    virtual void MatchEnded() {}
+};
+// Null installs the default.
+void SHELL_SetHeadlessObserver(HeadlessObserver* observer);
+
+// Reads the set-up block of a headless match: the whole file, the checks a
+// saved game's set-up passes, and a new local match (no save or highlight to
+// resume, no online peer). False with the reason (prefix and detail) else.
+bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why);
+
+// Plays one headless match of the run in this process (no window, audio or
+// GPU) and returns its result; the program's main routine runs once more for
+// every call.
+const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run);
 const HeadlessRun* SHELL_GetHeadlessRun();
 const HeadlessResult& SHELL_HeadlessResult();
 

@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+FreeIndex::~FreeIndex() {
+    clear();
+    for (Run* r : spare_)
+        delete r;
+}
+
 void FreeIndex::clear() {
+    for (Run* r : runs_)
+        delete r;
     runs_.clear();
     first_.clear();
     max_.clear();
@@ -11,57 +19,91 @@ void FreeIndex::clear() {
     bytes_ = 0;
 }
 
+FreeIndex::Run* FreeIndex::newrun() {
+    if (spare_.empty())
+        return new Run;
+    Run* r = spare_.back();
+    spare_.pop_back();
+    r->count = 0;
+    return r;
+}
+
+void FreeIndex::droprun(std::size_t run) {
+    const auto off = static_cast<std::ptrdiff_t>(run);
+    spare_.push_back(runs_[run]);
+    runs_.erase(runs_.begin() + off);
+    first_.erase(first_.begin() + off);
+    max_.erase(max_.begin() + off);
+}
+
+// Both searches are branch-free: the heap's frees come in no order a branch
+// predictor could learn, and each mispredicted halving costs more than it saves.
 std::size_t FreeIndex::runof(std::uint32_t addr) const {
-    const auto it = std::upper_bound(first_.begin(), first_.end(), addr);
-    return it == first_.begin() ? 0 : static_cast<std::size_t>(it - first_.begin() - 1);
+    // The last run whose first address is at most addr (run 0 when none is).
+    const std::uint32_t* base = first_.data();
+    std::size_t n = first_.size();
+    if (n == 0)
+        return 0;
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= addr ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - first_.data());
 }
 
 int FreeIndex::place(const Run& r, std::uint32_t addr) {
-    int lo = 0, hi = r.count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (r.e[mid].addr < addr)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // The first entry at or above addr (count when none is).
+    int lo = 0;
+    int n = r.count;
+    while (n > 0) {
+        const int half = n / 2;
+        const bool below = r.addr[lo + half] < addr;
+        lo = below ? lo + half + 1 : lo;
+        n = below ? n - half - 1 : half;
     }
     return lo;
 }
 
 void FreeIndex::remax(std::size_t run) {
-    const Run& r = runs_[run];
+    const Run& r = *runs_[run];
     std::int32_t m = 0;
     for (int i = 0; i < r.count; ++i)
-        m = std::max(m, r.e[i].size);
+        m = std::max(m, r.size[i]);
     max_[run] = m;
 }
 
 void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
     if (runs_.empty()) {
-        runs_.emplace_back();
+        runs_.push_back(newrun());
         first_.push_back(addr);
         max_.push_back(0);
     }
     std::size_t c = runof(addr);
-    if (runs_[c].count == kRun) {
+    if (runs_[c]->count == kRun) {
         // Split the full run in halves.
-        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(c) + 1, Run{});
-        Run& a = runs_[c];
-        Run& b = runs_[c + 1];
-        b.count = kRun / 2;
-        a.count = kRun - b.count;
-        std::memcpy(b.e, a.e + a.count, sizeof(Entry) * static_cast<std::size_t>(b.count));
-        first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b.e[0].addr);
+        Run* b = newrun();
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b);
+        Run& a = *runs_[c];
+        b->count = kRun / 2;
+        a.count = kRun - b->count;
+        const auto moved = static_cast<std::size_t>(b->count);
+        std::memcpy(b->addr, a.addr + a.count, sizeof(std::uint32_t) * moved);
+        std::memcpy(b->size, a.size + a.count, sizeof(std::int32_t) * moved);
+        first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b->addr[0]);
         max_.insert(max_.begin() + static_cast<std::ptrdiff_t>(c) + 1, 0);
         remax(c);
         remax(c + 1);
         if (addr >= first_[c + 1])
             ++c;
     }
-    Run& r = runs_[c];
+    Run& r = *runs_[c];
     const int at = place(r, addr);
-    std::memmove(r.e + at + 1, r.e + at, sizeof(Entry) * static_cast<std::size_t>(r.count - at));
-    r.e[at] = {addr, size};
+    const auto tail = static_cast<std::size_t>(r.count - at);
+    std::memmove(r.addr + at + 1, r.addr + at, sizeof(std::uint32_t) * tail);
+    std::memmove(r.size + at + 1, r.size + at, sizeof(std::int32_t) * tail);
+    r.addr[at] = addr;
+    r.size[at] = size;
     ++r.count;
     if (at == 0)
         first_[c] = addr;
@@ -72,33 +114,32 @@ void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
 
 void FreeIndex::erase(std::uint32_t addr) {
     const std::size_t c = runof(addr);
-    Run& r = runs_[c];
+    Run& r = *runs_[c];
     const int at = place(r, addr);
-    const std::int32_t size = r.e[at].size;
-    std::memmove(r.e + at, r.e + at + 1,
-                 sizeof(Entry) * static_cast<std::size_t>(r.count - at - 1));
+    const std::int32_t size = r.size[at];
+    const auto tail = static_cast<std::size_t>(r.count - at - 1);
+    std::memmove(r.addr + at, r.addr + at + 1, sizeof(std::uint32_t) * tail);
+    std::memmove(r.size + at, r.size + at + 1, sizeof(std::int32_t) * tail);
     --r.count;
     --count_;
     bytes_ -= size;
     if (r.count == 0) {
-        const auto off = static_cast<std::ptrdiff_t>(c);
-        runs_.erase(runs_.begin() + off);
-        first_.erase(first_.begin() + off);
-        max_.erase(max_.begin() + off);
+        droprun(c);
         return;
     }
     if (at == 0)
-        first_[c] = r.e[0].addr;
+        first_[c] = r.addr[0];
     if (size == max_[c])
         remax(c);
 }
 
 void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size) {
     const std::size_t c = runof(addr);
-    Run& r = runs_[c];
+    Run& r = *runs_[c];
     const int at = place(r, addr);
-    const std::int32_t old = r.e[at].size;
-    r.e[at] = {newaddr, size};
+    const std::int32_t old = r.size[at];
+    r.addr[at] = newaddr;
+    r.size[at] = size;
     bytes_ += std::int64_t{size} - old;
     if (at == 0)
         first_[c] = newaddr;
@@ -108,18 +149,56 @@ void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t s
         remax(c);
 }
 
+namespace {
+// Whether any of the eight maxima from m on reaches size: a loop without
+// branches, which the compiler turns into a few vector compares.
+inline bool anyfits(const std::int32_t* m, std::int32_t size) {
+    int hit = 0;
+    for (int i = 0; i < 8; ++i)
+        hit |= m[i] >= size;
+    return hit != 0;
+}
+} // namespace
+
 std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
     const std::size_t n = max_.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t c = fromtop ? n - 1 - k : k;
-        if (max_[c] < size)
-            continue;
-        const Run& r = runs_[c];
-        for (int j = 0; j < r.count; ++j) {
-            const Entry& e = r.e[fromtop ? r.count - 1 - j : j];
-            if (e.size >= size)
-                return e.addr;
+    if (size > 0x7FFFFFFF)
+        return 0;
+    const auto want = static_cast<std::int32_t>(size);
+    const std::int32_t* m = max_.data();
+    const auto search = [&](std::size_t c) -> std::uint32_t {
+        const Run& r = *runs_[c];
+        if (fromtop) {
+            for (int j = r.count - 1; j >= 0; --j)
+                if (r.size[j] >= want)
+                    return r.addr[j];
+            return 0;
         }
+        int j = 0;
+        while (j + 8 <= r.count && !anyfits(r.size + j, want))
+            j += 8;
+        for (; j < r.count; ++j)
+            if (r.size[j] >= want)
+                return r.addr[j];
+        return 0;
+    };
+    if (!fromtop) {
+        std::size_t c = 0;
+        // Eight runs at a time until a block of them holds a fit.
+        while (c + 8 <= n && !anyfits(m + c, want))
+            c += 8;
+        for (; c < n; ++c)
+            if (m[c] >= want)
+                return search(c);
+        return 0;
+    }
+    std::size_t c = n;
+    while (c >= 8 && !anyfits(m + c - 8, want))
+        c -= 8;
+    while (c > 0) {
+        --c;
+        if (m[c] >= want)
+            return search(c);
     }
     return 0;
 }
@@ -139,18 +218,18 @@ bool FreeIndex::valid() const {
     bool any = false;
     std::uint32_t last = 0;
     for (std::size_t c = 0; c < runs_.size(); ++c) {
-        const Run& r = runs_[c];
-        if (r.count <= 0 || r.count > kRun || first_[c] != r.e[0].addr)
+        const Run& r = *runs_[c];
+        if (r.count <= 0 || r.count > kRun || first_[c] != r.addr[0])
             return false;
         std::int32_t m = 0;
         for (int i = 0; i < r.count; ++i) {
-            if (any && r.e[i].addr <= last)
+            if (any && r.addr[i] <= last)
                 return false;
             any = true;
-            last = r.e[i].addr;
-            m = std::max(m, r.e[i].size);
+            last = r.addr[i];
+            m = std::max(m, r.size[i]);
             ++n;
-            b += r.e[i].size;
+            b += r.size[i];
         }
         if (m != max_[c])
             return false;

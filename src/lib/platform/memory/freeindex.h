@@ -10,6 +10,10 @@
 
 class FreeIndex {
 public:
+    FreeIndex() = default;
+    FreeIndex(const FreeIndex&) = delete;
+    FreeIndex& operator=(const FreeIndex&) = delete;
+    ~FreeIndex();
     void clear();
     void insert(std::uint32_t addr, std::int32_t size);
     void erase(std::uint32_t addr);
@@ -31,15 +35,16 @@ public:
 
 private:
     static constexpr int kRun = 64;
-    struct Entry {
-        std::uint32_t addr;
-        std::int32_t size;
-    };
+    // Addresses and sizes apart, so that a search reads sizes only.
     struct Run {
         int count = 0;
-        Entry e[kRun];
+        std::uint32_t addr[kRun];
+        std::int32_t size[kRun];
     };
-    std::vector<Run> runs_;
+    // Runs by address; splitting or dropping one moves pointers only. Runs
+    // no longer in use wait in spare_ for the next split.
+    std::vector<Run*> runs_;
+    std::vector<Run*> spare_;
     // Per run, kept apart so that searches read only them.
     std::vector<std::uint32_t> first_; // lowest address
     std::vector<std::int32_t> max_;    // largest size
@@ -50,4 +55,6 @@ private:
     std::size_t runof(std::uint32_t addr) const;
     static int place(const Run& r, std::uint32_t addr);
     void remax(std::size_t run);
+    Run* newrun();
+    void droprun(std::size_t run);
 };

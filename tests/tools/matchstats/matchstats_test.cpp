@@ -1,0 +1,89 @@
+#include "setupgen/setupgen.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MatchStats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        setenv("HOME", dir.path().c_str(), 1);
+        const std::string command =
+            std::string(HOCKEY_CONTENT) + " " + (dir / "tree") + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        SetupGenOptions options;
+        options.seed = 11;
+        options.onePeriod = true;
+        ASSERT_TRUE(SETUPGEN_Write((dir / "setup.gd").c_str(), options));
+    }
+    // Runs a program inside the content tree; its exit status, its output.
+    int Run(const std::string& program, const std::string& args, std::string* out) {
+        const std::string log = dir / "log.txt";
+        const std::string command = "cd " + (dir / "tree") + " && timeout 300 " + program + " " +
+                                    args + " >" + log + " 2>&1";
+        const int status = std::system(command.c_str());
+        *out = readFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    testsupport::TempDir dir;
+};
+
+// Watching a match never changes it: each seed's final state hash is the
+// game's own for the same ticks; the matches that the tick cap stops are
+// reported as broken invariants, with seed and tick.
+TEST_F(MatchStats, WatchedMatchesHashAsTheGameAndCappedOnesAreReported) {
+    std::string out;
+    EXPECT_EQ(Run(MATCHSTATS_BINARY,
+                  "--setup " + (dir / "setup.gd") + " --count 2 --first 5 --jobs 2 --max-ticks 500",
+                  &out),
+              1)
+        << out;
+    for (const char* seed : {"5", "6"}) {
+        std::smatch m;
+        const std::regex row(std::string("\\n +") + seed + " +0 .* ticks 500 hash ([0-9a-f]{16})");
+        ASSERT_TRUE(std::regex_search(out, m, row)) << out;
+        std::string game;
+        EXPECT_EQ(Run(HOCKEY_BINARY,
+                      std::string("--headless --unpaced --setup ") + (dir / "setup.gd") +
+                          " --seed " + seed + " --max-ticks 500",
+                      &game),
+                  3)
+            << game;
+        EXPECT_NE(game.find(" final " + m[1].str()), std::string::npos) << game << out;
+        EXPECT_NE(out.find(std::string("seed ") + seed + " tick 500: match without game over"),
+                  std::string::npos)
+            << out;
+    }
+    EXPECT_NE(out.find("2 matches played"), std::string::npos) << out;
+    EXPECT_NE(out.find("match without game over 2"), std::string::npos) << out;
+}
+
+TEST_F(MatchStats, BadArgumentsAreRefusedBeforeAnyMatch) {
+    const std::string setup = dir / "setup.gd";
+    for (const std::string& args :
+         {std::string(""), "--setup " + setup + " --count 0", "--setup " + setup + " --jobs x",
+          "--setup " + setup + " --what 1", "--setup " + (dir / "missing.gd"),
+          "--setup " + setup + " --count"}) {
+        std::string out;
+        EXPECT_EQ(Run(MATCHSTATS_BINARY, args, &out), 2) << args << ": " << out;
+        EXPECT_NE(out.find("matchstats - "), std::string::npos) << args << ": " << out;
+        EXPECT_EQ(out.find("matches played"), std::string::npos) << args << ": " << out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// matchstats --setup F [--count N] [--first S] [--jobs J] [--max-ticks T]
+// Plays N headless matches (seeds S, S+1, ...) from one set-up, J at a time,
+// each in its own process, and prints per team per game the statistics of
+// each match, their totals and rates, and every broken invariant with seed
+// and tick. Run it from inside the content tree, as the game is.
+#include "matchstats/watch.h"
+
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/loop/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kInvariantNames[INV_KINDS] = {"non-finite position or velocity",
+                                                "skater outside the boards", "loose puck still",
+                                                "match without game over", "shoot-out without end"};
+
+bool number(const char* text, std::uint32_t* out) {
+    if (!*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 9)
+        return false;
+    *out = std::uint32_t(std::strtoul(text, nullptr, 10));
+    return true;
+}
+
+// The child: one match, its figures written whole to the pipe.
+[[noreturn]] void playOne(int fd, const std::shared_ptr<const GameData>& setup, std::uint32_t seed,
+                          std::uint32_t maxTicks) {
+    // The game's own output stays out of the report.
+    if (std::FILE* quiet = std::freopen("/dev/null", "w", stdout))
+        (void)quiet;
+    MatchWatch watch(seed);
+    SHELL_SetHeadlessObserver(&watch);
+    HeadlessRun run;
+    run.unpaced = true;
+    run.seed = seed;
+    run.maxTicks = maxTicks;
+    run.setup = setup;
+    const HeadlessResult& r = SHELL_PlayHeadless(run);
+    SHELL_SetHeadlessObserver(nullptr);
+    MatchFigures& f = watch.Figures();
+    f.ticks = r.ticks;
+    f.finalHash = r.finalHash;
+    f.gameOver = r.gameOver;
+    if (!r.gameOver)
+        watch.Breached(INV_NOEND, r.ticks, -1, 0);
+    const char* p = reinterpret_cast<const char*>(&f);
+    std::size_t left = sizeof f;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n <= 0)
+            _exit(1);
+        p += n;
+        left -= std::size_t(n);
+    }
+    _exit(0);
+}
+
+struct Child {
+    pid_t pid;
+    int fd;
+    std::uint32_t seed;
+};
+
+bool collect(const Child& c, MatchFigures* out) {
+    char* p = reinterpret_cast<char*>(out);
+    std::size_t got = 0;
+    while (got < sizeof *out) {
+        const ssize_t n = read(c.fd, p + got, sizeof *out - got);
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    close(c.fd);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    return got == sizeof *out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
+
+void printMatch(const MatchFigures& f) {
+    char end[48];
+    std::snprintf(end, sizeof end, "%s ticks %u hash %016llx",
+                  f.shootout   ? "SO"
+                  : f.overtime ? "OT"
+                               : "--",
+                  f.ticks, static_cast<unsigned long long>(f.finalHash));
+    for (int t = 0; t < 2; ++t) {
+        const TeamFigures& m = f.team[t];
+        const TeamFigures& o = f.team[1 - t];
+        std::printf("%6u %4d %5d %5d %5d %6.3f %5.1f%% %3d/%-3d %4d %4d %4d %3d %4d/%-3d %4d/%-3d "
+                    "%4d/%-4d %s\n",
+                    f.seed, t, m.goals, m.shots, m.saves, ratio(m.saves, m.saves + o.goals),
+                    100 * ratio(m.goals, m.shots), m.faceoffsWon, f.faceoffs, m.hits, m.bodyChecks,
+                    m.penalties, m.powerPlays, m.icingsWhistled, f.icingsRaised, m.offsidesWhistled,
+                    f.offsidesRaised, m.passesReceived, m.passes, t == 0 ? end : "");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* setupPath = nullptr;
+    std::uint32_t count = 1, first = 1, jobs = 1, maxTicks = 100000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "matchstats - missing value after %s\n", argv[i]);
+            return 2;
+        }
+        const char* v = argv[++i];
+        bool ok = true;
+        if (a == "--setup")
+            setupPath = v;
+        else if (a == "--count")
+            ok = number(v, &count) && count > 0;
+        else if (a == "--first")
+            ok = number(v, &first);
+        else if (a == "--jobs")
+            ok = number(v, &jobs) && jobs > 0;
+        else if (a == "--max-ticks")
+            ok = number(v, &maxTicks) && maxTicks > 0;
+        else {
+            std::fprintf(stderr, "matchstats - unknown argument: %s\n", a.c_str());
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "matchstats - %s: not a number in range: %s\n", a.c_str(), v);
+            return 2;
+        }
+    }
+    if (!setupPath) {
+        std::fprintf(stderr, "matchstats - --setup F is needed\n");
+        return 2;
+    }
+    auto setup = std::make_shared<GameData>();
+    std::string why;
+    if (!HEADLESS_ReadSetup(setupPath, setup.get(), &why)) {
+        std::fprintf(stderr, "matchstats - %s\n", why.c_str());
+        return 2;
+    }
+
+    std::map<std::uint32_t, MatchFigures> done;
+    std::vector<std::uint32_t> failed;
+    std::vector<Child> running;
+    std::uint32_t next = 0;
+    while (next < count || !running.empty()) {
+        while (next < count && running.size() < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) {
+                std::perror("matchstats - pipe");
+                return 1;
+            }
+            std::fflush(stdout);
+            const std::uint32_t seed = first + next++;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                playOne(fds[1], setup, seed, maxTicks);
+            }
+            close(fds[1]);
+            if (pid < 0) {
+                std::perror("matchstats - fork");
+                return 1;
+            }
+            running.push_back({pid, fds[0], seed});
+        }
+        // The oldest first: seeds finish roughly in order.
+        const Child c = running.front();
+        running.erase(running.begin());
+        MatchFigures f;
+        if (collect(c, &f))
+            done[c.seed] = f;
+        else
+            failed.push_back(c.seed);
+    }
+
+    std::printf("  seed team goals shots saves  sv%%   sh%%   fo-won  hits chks pen  pp "
+                "icing(wh/raised) offside(wh/raised) passes(recv/made) end\n");
+    TeamFigures total[2];
+    MatchFigures all;
+    std::uint64_t ticks = 0, live = 0;
+    int overtime = 0, shootout = 0;
+    for (const auto& [seed, f] : done) {
+        printMatch(f);
+        ticks += f.ticks;
+        live += f.liveTicks;
+        overtime += f.overtime;
+        shootout += f.shootout;
+        all.faceoffs += f.faceoffs;
+        all.icingsRaised += f.icingsRaised;
+        all.offsidesRaised += f.offsidesRaised;
+        for (int k = 0; k < INV_KINDS; ++k)
+            all.breaches[k] += f.breaches[k];
+        for (int t = 0; t < 2; ++t) {
+            const TeamFigures& m = f.team[t];
+            TeamFigures& s = total[t];
+            s.goals += m.goals, s.shots += m.shots, s.saves += m.saves;
+            s.faceoffsWon += m.faceoffsWon, s.hits += m.hits, s.bodyChecks += m.bodyChecks;
+            s.penalties += m.penalties, s.powerPlays += m.powerPlays;
+            s.passes += m.passes, s.passesReceived += m.passesReceived;
+            s.icingsWhistled += m.icingsWhistled, s.offsidesWhistled += m.offsidesWhistled;
+        }
+    }
+    const double games = done.empty() ? 1 : double(done.size());
+    std::printf("\n%zu matches played", done.size());
+    if (!failed.empty()) {
+        std::printf(", %zu failed to report (seeds", failed.size());
+        for (std::uint32_t s : failed)
+            std::printf(" %u", s);
+        std::printf(")");
+    }
+    std::printf("\nper team per game:\n");
+    for (int t = 0; t < 2; ++t) {
+        const TeamFigures& s = total[t];
+        const TeamFigures& o = total[1 - t];
+        std::printf("  team %d: goals %.2f  shots %.2f  saves %.2f  save %% %.3f  shooting %% "
+                    "%.1f  face-offs won %.2f of %.2f  hits %.2f  body checks %.2f  penalties "
+                    "%.2f  power plays %.2f  icings whistled %.2f  offsides whistled %.2f  passes "
+                    "%.2f (%.0f%% received)\n",
+                    t, s.goals / games, s.shots / games, s.saves / games,
+                    ratio(s.saves, s.saves + o.goals), 100 * ratio(s.goals, s.shots),
+                    s.faceoffsWon / games, all.faceoffs / games, s.hits / games,
+                    s.bodyChecks / games, s.penalties / games, s.powerPlays / games,
+                    s.icingsWhistled / games, s.offsidesWhistled / games, s.passes / games,
+                    100 * ratio(s.passesReceived, s.passes));
+    }
+    std::printf("per game: icings raised %.2f  offsides raised %.2f  ticks %.0f (live %.0f%%)\n",
+                all.icingsRaised / games, all.offsidesRaised / games, double(ticks) / games,
+                100 * ratio(double(live), double(ticks)));
+    std::printf("overtime %.1f%%  shoot-out %.1f%%\n", 100 * overtime / games,
+                100 * shootout / games);
+    std::printf("\ninvariants broken (episodes):");
+    int broken = 0;
+    for (int k = 0; k < INV_KINDS; ++k) {
+        std::printf("%s %s %d", k ? "," : "", kInvariantNames[k], all.breaches[k]);
+        broken += all.breaches[k];
+    }
+    std::printf("\n");
+    for (const auto& [seed, f] : done)
+        for (int i = 0; i < f.kept; ++i) {
+            const Breach& b = f.first[i];
+            std::printf("  seed %u tick %u: %s", seed, b.tick, kInvariantNames[b.kind]);
+            if (b.handle >= 0)
+                std::printf(" (player %d)", b.handle);
+            if (b.kind == INV_OUTSIDE)
+                std::printf(", %.0f units outside at (%.0f, %.0f)", b.value, b.x, b.z);
+            if (b.kind == INV_DEADPUCK)
+                std::printf(" at (%.0f, %.0f)", b.x, b.z);
+            std::printf("\n");
+        }
+    return broken || !failed.empty() ? 1 : 0;
+}

@@ -1,0 +1,224 @@
+#include "matchstats/watch.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/secondevents.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/evreact.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/foul.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
+#include "cmn/ai/team/cpass.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/lebytes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Event callbacks are plain functions: the one watch of this process.
+MatchWatch* gWatch = nullptr;
+
+int TeamOf(std::int32_t handle) {
+    const Skater* s = SKATER_Get(handle);
+    return s && (s->team == 0 || s->team == 1) ? s->team : -1;
+}
+
+template <class T> T Payload(const MatchEvent* e) {
+    T t{};
+    if (e->args)
+        std::memcpy(&t, e->args, sizeof t);
+    return t;
+}
+
+std::int32_t Arg(const MatchEvent* e, int i) {
+    if (!e->args)
+        return -1;
+    std::int32_t v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(e->args) + 4 * i, 4);
+    return v;
+}
+
+// How far a point lies outside the boards (negative inside): a rectangle of
+// the rink's size with rounded corners.
+float OutsideBoards(float x, float z) {
+    const RinkDimensions& r = AIARENA_Get();
+    const float qx = std::fabs(x) - (r.halfwidth - RINK_CORNER_RADIUS);
+    const float qz = std::fabs(z) - (r.halflength - RINK_CORNER_RADIUS);
+    if (qx > 0 && qz > 0)
+        return std::sqrt(qx * qx + qz * qz) - RINK_CORNER_RADIUS;
+    return std::fmax(std::fabs(x) - r.halfwidth, std::fabs(z) - r.halflength);
+}
+
+bool Finite3(const float* v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+const std::int32_t kEvents[] = {
+    EV_SAVE,          EV_FACEOFF_COMPLETE, EV_DRAW_WON,     EV_HIT,
+    EV_ACTOR_CHECK,   EV_PENALTY,          EV_PASS,         EV_PASS_RECEIVED,
+    EV_ICING_PENDING, EV_OFFSIDE_RAISED,   EV_STOPPAGE_CALL};
+
+} // namespace
+
+MatchWatch::MatchWatch(std::uint32_t seed) {
+    figures_.seed = seed;
+    gWatch = this;
+}
+
+MatchWatch::~MatchWatch() {
+    if (gWatch == this)
+        gWatch = nullptr;
+}
+
+void MatchWatch::OnEvent(const MatchEvent* e) {
+    if (!gWatch)
+        return;
+    MatchFigures& f = gWatch->figures_;
+    const auto count = [&f](int team, std::int32_t TeamFigures::*field) {
+        if (team == 0 || team == 1)
+            ++(f.team[team].*field);
+    };
+    switch (e->id) {
+    case EV_SAVE:
+        count(TeamOf(Payload<SaveEvent>(e).goalie), &TeamFigures::saves);
+        break;
+    case EV_FACEOFF_COMPLETE:
+        ++f.faceoffs;
+        break;
+    case EV_DRAW_WON:
+        count(TeamOf(Payload<FaceoffWonEvent>(e).handle), &TeamFigures::faceoffsWon);
+        break;
+    case EV_HIT:
+        count(TeamOf(Payload<HitRecord>(e).hitter), &TeamFigures::hits);
+        break;
+    case EV_ACTOR_CHECK:
+        count(TeamOf(Payload<SituationRecord>(e).bytes[0]), &TeamFigures::bodyChecks);
+        break;
+    case EV_PENALTY:
+        count(Payload<InfractionRecord>(e).team, &TeamFigures::penalties);
+        break;
+    case EV_PASS:
+        count(TeamOf(Payload<PassEvent>(e).passer), &TeamFigures::passes);
+        break;
+    case EV_PASS_RECEIVED:
+        count(Payload<PassReceivedEvent>(e).team, &TeamFigures::passesReceived);
+        break;
+    case EV_ICING_PENDING:
+        ++f.icingsRaised;
+        break;
+    case EV_OFFSIDE_RAISED:
+        ++f.offsidesRaised;
+        break;
+    case EV_STOPPAGE_CALL:
+        if (Arg(e, 1) == RULE_ICING)
+            count(TeamOf(Arg(e, 0)), &TeamFigures::icingsWhistled);
+        else if (Arg(e, 1) == RULE_OFFSIDE)
+            count(TeamOf(Arg(e, 0)), &TeamFigures::offsidesWhistled);
+        break;
+    default:
+        break;
+    }
+}
+
+void MatchWatch::MatchStarted() {
+    for (std::int32_t id : kEvents)
+        ZRVBC_Subscribe(id, &MatchWatch::OnEvent);
+}
+
+void MatchWatch::Breached(std::int32_t kind, std::uint32_t tick, std::int32_t handle, float value,
+                          float x, float z) {
+    ++figures_.breaches[kind];
+    if (figures_.kept < MatchFigures::kKept)
+        figures_.first[figures_.kept++] = Breach{kind, tick, handle, value, x, z};
+}
+
+void MatchWatch::CheckSkaters(std::uint32_t tick) {
+    bool seen[40] = {};
+    const OnIceTables& table = AI_OnIce();
+    for (int slot = 0; slot < 12; ++slot) {
+        const std::int32_t h = table.current[slot];
+        const Skater* s = h >= 0 && h < 40 ? SKATER_Get(h) : nullptr;
+        if (!s)
+            continue;
+        if (!Finite3(s->position) || !std::isfinite(s->speed)) {
+            Breached(INV_NONFINITE, tick, h, 0);
+            continue;
+        }
+        // Players leaving the play go off through the doors.
+        if (s->place != 0 || s->leaveState != 0)
+            continue;
+        seen[h] = true;
+        const float out = OutsideBoards(s->position[0], s->position[2]);
+        const bool outside = out > MATCHWATCH_SKATER_RADIUS;
+        if (outside && !outside_[h])
+            Breached(INV_OUTSIDE, tick, h, out, s->position[0], s->position[2]);
+        outside_[h] = outside;
+    }
+    for (int h = 0; h < 40; ++h)
+        if (!seen[h])
+            outside_[h] = false;
+}
+
+void MatchWatch::CheckPuck(std::uint32_t tick, bool live) {
+    const tPuck* p = PUCK_Get();
+    if (!p)
+        return;
+    if (!Finite3(p->position) || !Finite3(p->velocity)) {
+        Breached(INV_NONFINITE, tick, -1, 0);
+        return;
+    }
+    const float dx = p->position[0] - lastPuck_[0];
+    const float dy = p->position[1] - lastPuck_[1];
+    const float dz = p->position[2] - lastPuck_[2];
+    std::memcpy(lastPuck_, p->position, sizeof lastPuck_);
+    if (!live || p->owner >= 0 || dx * dx + dy * dy + dz * dz > 0.25f) {
+        stillTicks_ = 0;
+        return;
+    }
+    if (++stillTicks_ == MATCHWATCH_DEAD_PUCK + 1)
+        Breached(INV_DEADPUCK, tick - MATCHWATCH_DEAD_PUCK, -1, 0, p->position[0], p->position[2]);
+}
+
+void MatchWatch::TickDone(std::uint32_t tick) {
+    tick_ = tick;
+    const std::int32_t state = GAMESTATE_Get();
+    const bool live = state == GAME_STATE_LIVE;
+    figures_.liveTicks += live;
+    const MatchState& m = MATCH();
+    if (m.period == 3)
+        figures_.overtime = 1;
+    if (m.period == 255) {
+        figures_.shootout = 1;
+        if (++shootoutTicks_ > MATCHWATCH_SHOOTOUT_CAP && !shootoutReported_) {
+            shootoutReported_ = true;
+            Breached(INV_SHOOTOUT, tick, -1, float(shootoutTicks_));
+        }
+    }
+    CheckSkaters(tick);
+    CheckPuck(tick, live);
+    // A power play starts when a side skates with more players than the other.
+    const Coach* c[2] = {COACH_Get(0), COACH_Get(1)};
+    if (c[0] && c[1])
+        for (int side = 0; side < 2; ++side) {
+            const bool more = c[side]->skatersonice > c[1 - side]->skatersonice;
+            if (more && !powerPlay_[side])
+                ++figures_.team[side].powerPlays;
+            powerPlay_[side] = more;
+        }
+}
+
+void MatchWatch::MatchEnded() {
+    for (int side = 0; side < 2; ++side) {
+        if (const Coach* c = COACH_Get(side))
+            figures_.team[side].goals = c->goals;
+        figures_.team[side].shots = LE_load16(g_GameData.teamStats[side] + 16);
+    }
+    for (std::int32_t id : kEvents)
+        ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);
+}
