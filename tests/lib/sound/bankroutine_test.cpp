@@ -279,4 +279,74 @@ TEST(BankRoutine, RegistryOutputsSetParametersAndRunSubEvents) {
     SNDSEG_clear();
 }
 
+std::vector<std::int32_t> gFiredWords;
+
+TEST(BankRoutine, FireActionClampsItsValuesIntoThePayload) {
+    PlinHeapAllocator heap;
+    PLIN_reset();
+    PLIN_init();
+    PLIN_setallocator(&heap);
+    sndwrite::Bytes module = sndwrite::WritePln(sndwrite::PlnModule{"game", {"Hit"}, {}, {}});
+    ASSERT_EQ(PLIN_linkmodule(module.data(), std::uint32_t(module.size())), 0);
+    PlinHandle action = PLIN_UNBOUND;
+    ASSERT_EQ(PLIN_resolveaction(&action, {"Hit", PLIN_hash("game"), PLIN_hash("Hit")}), 0);
+    std::vector<PlinListener> node(1);
+    const int range = PLIN_addrange(node.data(), sizeof(PlinListener));
+    const int cb = PLIN_registercallback([](void*, const void* payload, std::uint32_t) {
+        const auto* p = static_cast<const PlinPayload*>(payload);
+        gFiredWords.assign(p->words, p->words + p->count);
+    });
+    node[0] = PlinListener{0, 0, std::uint32_t(cb), 0};
+    ASSERT_EQ(PLIN_subscribe(&action, &node[0]), 0);
+    gFiredWords.clear();
+
+    Instance in; // {handle, clamp 1, count 2, pairs {0,10} {-5,5}, trigger, values}
+    std::memcpy(&in.memory[0], &action, 8);
+    in.u8(8, 1);
+    in.u8(9, 2);
+    in.words(12, {0, 10, -5, 5, 0, 50, -50});
+    EXPECT_EQ(in.call(5), 0);
+    EXPECT_TRUE(gFiredWords.empty()) << "no trigger, no fire";
+    EXPECT_EQ(in.word(32), 10) << "the values are clamped in place all the same";
+    in.words(28, {1});
+    EXPECT_EQ(in.call(5), 0);
+    EXPECT_EQ(gFiredWords, (std::vector<std::int32_t>{10, -5}));
+    EXPECT_FALSE(in.context.fault);
+    PLIN_removerange(range);
+    PLIN_reset();
+    SNDSEG_clear();
+}
+
+TEST(BankRoutine, ALookupTableInterpolatesAndCachesItsInput) {
+    // A table of 16-bit entries {0, 100, 400} over inputs 10..30, half an entry a unit.
+    std::vector<std::uint8_t> table(22, 0);
+    table[0] = 2;
+    table[2] = 3;
+    const std::int32_t lo = 10, hi = 30;
+    const float scale = 0.1f;
+    std::memcpy(&table[4], &lo, 4);
+    std::memcpy(&table[8], &hi, 4);
+    std::memcpy(&table[12], &scale, 4);
+    const std::int16_t entries[3] = {0, 100, 400};
+    std::memcpy(&table[16], entries, 6);
+    const int segment = SNDSEG_add(table.data(), std::uint32_t(table.size()));
+    ASSERT_GT(segment, 0);
+    Instance in; // {table ref, last input, value, input}
+    in.words(0, {std::int32_t(SNDSEG_ref(segment, 0)), -1, 0, 0});
+    const struct {
+        std::int32_t input, value;
+    } cases[] = {{10, 0}, {15, 50}, {20, 100}, {25, 250}, {30, 400}, {99, 400}, {-7, 0}};
+    for (const auto& c : cases) {
+        in.words(12, {c.input});
+        EXPECT_EQ(in.call(15), c.value) << c.input;
+    }
+    table[16] = 0x7F; // the cache answers an unchanged input without the table
+    EXPECT_EQ(in.call(15), 0);
+    in.words(0, {0x7FFFFFF});
+    in.words(12, {11});
+    EXPECT_EQ(in.call(15), 0);
+    EXPECT_TRUE(in.context.fault) << "a reference to nowhere";
+    SNDSEG_remove(segment);
+}
+
 } // namespace
