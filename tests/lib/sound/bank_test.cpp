@@ -1,19 +1,25 @@
 #include "lib/sound/bank.h"
 
+#include "lib/platform/files/filesys.h"
 #include "lib/sound/bankcode.h"
 #include "lib/sound/chan.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/program.h"
 #include "lib/sound/region.h"
 #include "lib/sound/snd.h"
+#include "lib/sound/sndconfig.h"
+#include "lib/sound/stream.h"
+#include "lib/sound/streamer.h"
 #include "sndasm/sndasm.h"
 #include "sndwrite/sndwrite.h"
 #include "support/sound_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,6 +227,47 @@ TEST_F(SoundBankTest, ABadBankIsRefusedWholeAndAFaultEndsOnlyItsInstance) {
     Tick();
     EXPECT_EQ(SND_bankinstances(), 1) << "only the faulting instance ended";
     EXPECT_EQ(Playing(), 1);
+}
+
+TEST_F(SoundBankTest, BankLogicPlaysALoopingStreamFromTheBanksStreamFile) {
+    ASSERT_TRUE(FILESYS_init(16, 0, 64));
+    testsupport::TempDir dir;
+    const int rate = int(SND_runconfig().c.rate);
+    // The bank's stream file: 100 bytes of something else, then the first
+    // part and the loop body (offsets count from the base, 100).
+    Bytes file(100, 0);
+    const Bytes first =
+        sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 1200)}, 400);
+    const Bytes body = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 700)}, 400);
+    file.insert(file.end(), first.begin(), first.end());
+    file.insert(file.end(), body.begin(), body.end());
+    const std::string path = dir.put("bank.str", file);
+    std::vector<std::uint8_t> memory(512000);
+    ASSERT_GT(SND_setstreambuffer(memory.data(), 512000, 3), 0);
+    AbkEntry e = Player();
+    e.templ[24 + 8] = 2;                                             // a looping stream
+    bytewrite::Put32(e.templ, 24 + 12, 0);                           // its first part
+    bytewrite::Put32(e.templ, 24 + 16, std::uint32_t(first.size())); // its loop body
+    images.push_back(sndwrite::WriteAbk(AbkBank{"game", {e}, {}, {}}));
+    ASSERT_GT(SND_loadbank(images.back().data(), std::uint32_t(images.back().size()), path.c_str(),
+                           100, nullptr),
+              0);
+    Goal();
+    for (int f = 0; f < 60; ++f) {
+        for (int p = 0; p < 3; ++p)
+            STRM_settle(SND_streamring(p));
+        SND_periodic();
+        tick(std::uint32_t(rate / 100));
+    }
+    std::vector<std::int16_t> heard;
+    for (const std::int16_t v : null_.captured_samples())
+        if (v != 0)
+            heard.push_back(v);
+    ASSERT_GT(heard.size(), std::size_t(rate / 5)) << "the first part and a loop body played";
+    EXPECT_NE(heard.front(), heard.back());
+    EXPECT_EQ(SND_bankinstances(), 1);
+    SND_shutdown();
+    FILESYS_shutdown();
 }
 
 std::vector<std::uint8_t> gPlace;

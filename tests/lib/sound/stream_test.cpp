@@ -358,6 +358,25 @@ TEST_F(StreamPlayerTest, ASoundTakenAwayDoesNotStallThePlayer) {
     EXPECT_NE(StreamChannel(), nullptr);
 }
 
+TEST_F(StreamPlayerTest, AFileIsReadFromItsStartOffsetWhenFirstOpened) {
+    Bytes file(100, 0xAB); // not a chunk: read from 0 it would end the request
+    const Bytes a = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 1200)}, 400);
+    file.insert(file.end(), a.begin(), a.end());
+    const std::string f = File("o.str", file);
+    for (int round = 0; round < 2; ++round) { // a fresh open, then the file reused
+        ASSERT_EQ(SND_stopstream(player), 0);
+        const std::size_t before = Left().size();
+        ASSERT_GE(SND_playstream(player, 0, f.c_str(), 100), 0);
+        for (int k = 0; k < 30; ++k)
+            Frame();
+        const std::vector<std::int16_t> out = Left();
+        int heard = 0;
+        for (std::size_t k = before; k < out.size(); ++k)
+            heard += out[k] != 0;
+        EXPECT_EQ(heard, rate / 10) << "round " << round;
+    }
+}
+
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
     EXPECT_EQ(SND_playstream(31, 0, "x", 0), SND_ERR_HANDLE);
     EXPECT_EQ(SND_stopstream(-1), SND_ERR_HANDLE);
