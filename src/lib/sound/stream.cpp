@@ -427,7 +427,8 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
             } else if (t.tag == 0x06) {
                 desc.priority = std::uint8_t(std::clamp(t.value, 0, 255));
             } else if (t.tag == 0x0A) {
-                desc.depth = std::int16_t(std::clamp(t.value * 100, -32768, 32767));
+                desc.depth = std::int16_t(
+                    std::clamp<std::int64_t>(std::int64_t(t.value) * 100, -32768, 32767));
             } else if (t.tag == 0x80) {
                 desc.parameter = t.value;
             } else if (const int k = channelOf(kOffsetTags, t.tag); k >= 0) {

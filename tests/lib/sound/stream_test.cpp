@@ -293,6 +293,8 @@ TEST_F(StreamPlayerTest, HeaderTagsSetTheSoundsDescriptor) {
         {1, {}, 101, 0, mono[0], 0},
         {1, sndwrite::TagList{}.Int(0x06, 40, 1).Int(0x0A, 3, 1).Int(0x9C, 0x1000, 2), 40, 300,
          std::uint16_t(mono[0] + 0x1000), 0},
+        // A depth past the 16-bit cents is held to it.
+        {1, sndwrite::TagList{}.Int(0x0A, -2063505047, 4), 101, -32768, mono[0], 0},
         // Two front speakers: a stereo stream keeps its angles.
         {2, sndwrite::TagList{}.Int(0x9C, 0x1000, 2).Int(0x9D, 0x2000, 2), 101, 0, stereo[0],
          stereo[1]},
