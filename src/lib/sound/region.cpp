@@ -572,7 +572,8 @@ int NOTE_start(int slot, int program, SndRef data_base, const SndPlayParams& par
         ch.base_pitch = std::int16_t(
             std::clamp(g.pitch + (key - g.root) * 100 + shared + SND_randomoffset(g.pitch_range),
                        -32768, 32767));
-        ch.depth1 = std::int16_t(g.depth_semitones * 100);
+        ch.depth1 = std::int16_t(
+            std::clamp<std::int64_t>(std::int64_t(g.depth_semitones) * 100, -32768, 32767));
         ch.mod = params.mod;
         ch.pitch_factor = params.pitch;
         ch.cached = 0;
