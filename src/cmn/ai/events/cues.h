@@ -10,7 +10,15 @@
 enum PresentationCueKind : std::int32_t {
     CUE_INJURY_SCENE,  // victim, location, checker, severity code
     CUE_INJURY_REPORT, // team, player index in the team, location, injury result
-    CUE_FLOW,          // the game-state machine's presentation call (GameFlowCall), its argument
+    CUE_STORY_CALL,    // StoryCall
+    CUE_DIRECTOR,      // DirectorCall
+    CUE_REPLAY,        // ReplayCall
+    CUE_CAMERA,        // CameraCall
+    CUE_AUDIO,         // AudioCall
+    CUE_SCENE,         // SceneCall
+    CUE_OVERLAY_ITEM,  // item k of the stoppage information
+    CUE_LINE_WINDOW,   // side: its line-change window event
+    CUE_LINE_SCREEN,   // side: its manual line-change screen opens
     CUE_SNAPSHOT,      // a restore's or restart's presentation reset (MilestoneCall), its argument
     CUE_SOUND_EVENT,   // sound event id, at the player's handle (pan and volume from there)
     CUE_STORY,         // a storyteller cue
@@ -48,6 +56,48 @@ enum PresentationCueKind : std::int32_t {
     // seconds played, period length, 1 for a new period's start: the scene's
     // period progress is played / length
     CUE_PERIOD_PROGRESS,
+};
+
+// The match flow's calls of presentation, by owner.
+enum class StoryCall : std::int32_t {
+    BeginPlay,
+    EndPlay,
+    FaceoffIntro,
+    PlayStart,
+    Stop,
+    PresentStep,
+    FinishPresentation,
+};
+enum class DirectorCall : std::int32_t {
+    NewPlay,       // the new-play hook
+    Stoppage,      // the stoppage hook
+    Fight,         // the fight shot on the two fighters
+    ClearGameplay, // the gameplay-called flag cleared
+    StopScript,
+};
+enum class ReplayCall : std::int32_t {
+    DirectorReset, // the replay director's script and camera slots
+    Stoppage,      // the automatic-replay manager's stoppage hook
+    EndReplay,     // the playing automatic replay ends
+    Restart,       // the replay resets of an in-match restart
+};
+enum class CameraCall : std::int32_t {
+    GameplayCoverage,
+    Stoppage,
+};
+enum class AudioCall : std::int32_t {
+    MasterVolume100,
+    ShootoutEnd,
+    PendingCue,   // the audio cue a pause held back
+    SpeechSlices, // each speech bank's slice for this game, after a restart
+};
+enum class SceneCall : std::int32_t {
+    ResetActors, // every actor's scene state and director trigger
+    PeriodStart,
+    PeriodReset, // at the end of an intermission
+    ClearIndicators,
+    CloseDoors,
+    FightOver,
 };
 
 struct PresentationCue {

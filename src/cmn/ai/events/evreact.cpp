@@ -397,11 +397,11 @@ void OnIcingTouch(const MatchEvent* e) { // 35
         Sound(kSoundCrowdBoo);
 }
 
-void OnEvent36(const MatchEvent*) {
+void PlaySound32(const MatchEvent*) { // 36
     Sound(kSoundEvent36);
 }
 
-void OnEvent37(const MatchEvent* e) {
+void CrowdOhOrCheer(const MatchEvent* e) { // 37
     if (!(Arg(e, 1) < Arg(e, 0)))
         return;
     if (Arg(e, 2)) {
@@ -463,7 +463,7 @@ void OnChant(const MatchEvent* e) { // 39
         PBP_AnnounceRuleEvent(0x8007, 0);
 }
 
-void OnEvent40(const MatchEvent*) {
+void OnShotBlocked(const MatchEvent*) { // 40
     SoundAt(kSoundContact, PuckPosition(), {Impact(EVREACT_PuckMph(), 'u')});
 }
 
@@ -620,12 +620,12 @@ void OnGameDecided(const MatchEvent*) { // 55
     }
 }
 
-void OnEvent59(const MatchEvent*) {
+void OnPostHit(const MatchEvent*) { // 59
     CrowdOh(1, 1000, 0);
     SoundAt(kSoundPuckEvent59, PuckPosition(), {Impact(EVREACT_PuckMph(), '[')}, 200);
 }
 
-void OnEvent60(const MatchEvent*) {
+void OnBoxDoorOpen(const MatchEvent*) { // 60
     const float origin[3] = {0, 0, 0};
     SoundAt(kSoundEvent60, origin);
 }
@@ -661,7 +661,7 @@ void OnFightResultEmotion(const MatchEvent* e) { // 69
         Emotion(16, result == 2 ? 0 : 1);
 }
 
-void OnEvent71(const MatchEvent* e) {
+void BooOrCheerOverlayValue(const MatchEvent* e) { // 71
     if (Arg(e, 1) >= 20)
         Sound(Draw() % 2 ? kSoundCrowdBoo : kSoundCrowdGroan);
     else
@@ -706,7 +706,7 @@ void OnZoneWatch(const MatchEvent*) { // 82
     ++s_state.zonecalls;
 }
 
-void OnEvent83(const MatchEvent* e) {
+void ShowLineEnergy(const MatchEvent* e) { // 83
     if (MATCH().clockstopped)
         return;
     for (int side = 0; side < 2; ++side)
@@ -803,7 +803,7 @@ void OnHit(const MatchEvent* e) { // 90
     Emotion(l.emotion, TeamOf(hitter));
 }
 
-void OnEvent93(const MatchEvent*) {
+void OnPuckOffBoards(const MatchEvent*) { // 93
     const float height = PuckPosition()[1];
     const std::int32_t mph = EVREACT_PuckMph();
     if (height > 168)
@@ -812,7 +812,7 @@ void OnEvent93(const MatchEvent*) {
         Sound(kSoundPuckLow, {Impact(mph, '`'), height < 44 ? 1 : 0});
 }
 
-void OnEvent95(const MatchEvent* e) {
+void OhAtNearMiss(const MatchEvent* e) { // 95
     if (Arg(e, 1) > 0)
         return;
     CrowdOh(EVREACT_PuckMph() > 22 ? 1 : 0, Draw() % 1000, 25);
@@ -822,17 +822,17 @@ void OnMinute(const MatchEvent*) { // 96
     STATS_MinuteUpdate();
 }
 
-void OnEvent97(const MatchEvent*) {
+void OnLoosePuckBounce(const MatchEvent*) { // 97
     SoundAt(kSoundPuckEvent97, PuckPosition(), {Impact(EVREACT_PuckMph(), '^')});
 }
 
-void OnEvent98(const MatchEvent*) {
+void OnPuckInNetMesh(const MatchEvent*) { // 98
     const std::int32_t mph = EVREACT_PuckMph();
     if (mph >= 5)
         SoundAt(kSoundPuckMoving, PuckPosition(), {Impact(mph, ']')});
 }
 
-void OnEvent99(const MatchEvent* e) {
+void OnBenchDoor(const MatchEvent* e) { // 99
     Sound(kSoundEvent99, {Arg(e, 0)});
 }
 
@@ -856,10 +856,10 @@ const ReactionSubscription kReactions[] = {
     {EV_PERIOD_FACEOFF, OnPeriodFaceoffEmotion},
     {EV_PLAYER_SOUND, OnPlayerSound34},
     {EV_ICING_TOUCH, OnIcingTouch},
-    {EV_EVENT36, OnEvent36},
-    {EV_EVENT37, OnEvent37},
+    {EV_EVENT36, PlaySound32},
+    {EV_EVENT37, CrowdOhOrCheer},
     {EV_CHANT, OnChant},
-    {EV_EVENT40, OnEvent40},
+    {EV_EVENT40, OnShotBlocked},
     {EV_PUCK_HIT, PuckImpact},
     {EV_PUCK_HIT, OnPuckHitStrength},
     {EV_PUCK_IMPACT, PuckImpact},
@@ -873,8 +873,8 @@ const ReactionSubscription kReactions[] = {
     {EV_GAME_TIED, OnGameTied},
     {EV_GAME_DECIDED, OnGameDecided},
     {EV_PUCK_CONTACT, PuckImpact},
-    {EV_EVENT59, OnEvent59},
-    {EV_BOX_DOOR_OPEN, OnEvent60},
+    {EV_EVENT59, OnPostHit},
+    {EV_BOX_DOOR_OPEN, OnBoxDoorOpen},
     {EV_OFFSIDE_RAISED, OnOffsideRaised},
     {EV_OFFSIDE_CLEARED, OnDelayedCleared},
     {EV_ICING_PENDING, OnIcingPending},
@@ -882,21 +882,21 @@ const ReactionSubscription kReactions[] = {
     {EV_FIGHT_STARTED, OnFightStarted},
     {EV_FIGHT_RESULT, OnFightResult},
     {EV_FIGHT_RESULT, OnFightResultEmotion},
-    {EV_EVENT71, OnEvent71},
+    {EV_EVENT71, BooOrCheerOverlayValue},
     {EV_SECOND, OnSecond},
     {EV_ZONE_WATCH, OnZoneWatch},
-    {EV_EVENT83, OnEvent83},
+    {EV_EVENT83, ShowLineEnergy},
     {EV_STOPPAGE_STATE, OnStoppageState},
     {EV_PLAY_LIVE, OnPlayLive},
     {EV_SAVE, OnSave},
     {EV_HIT, OnCheck},
     {EV_HIT, OnHit},
-    {EV_EVENT93, OnEvent93},
-    {EV_EVENT95, OnEvent95},
+    {EV_EVENT93, OnPuckOffBoards},
+    {EV_EVENT95, OhAtNearMiss},
     {EV_MINUTE, OnMinute},
-    {EV_EVENT97, OnEvent97},
-    {EV_EVENT98, OnEvent98},
-    {EV_BENCH_DOOR, OnEvent99},
+    {EV_EVENT97, OnLoosePuckBounce},
+    {EV_EVENT98, OnPuckInNetMesh},
+    {EV_BENCH_DOOR, OnBenchDoor},
     {EV_STORY_PERMITTED, OnStoryPermitted},
 };
 } // namespace

@@ -41,41 +41,30 @@ GameFlowSnapshots* s_snapshots = &s_milestones;
 GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 
-// The calls of the states: the AI's and the online session's directly, the
-// rest are presentation's cues.
-void Call(GameFlowCall what, std::int32_t arg = 0) {
-    switch (what) {
-    case GFC_AI_WHISTLE:
-        AI_Whistle();
-        break;
-    case GFC_AI_STOPPAGE_RESET:
-        AI_StoppageReset();
-        break;
-    case GFC_AI_NEWGAME_RESET:
-        AI_NewGameReset();
-        break;
-    case GFC_COACH_CLEARBOTH:
-        COACH_ClearBoth();
-        break;
-    case GFC_NETS_BACK:
-        AI_ResetNets();
-        break;
-    case GFC_HIDE_PUCK:
-        PUCK_SetVisible(false);
-        break;
-    case GFC_RULE_CHECKING:
-        RULES_SetChecking(arg != 0);
-        break;
-    case GFC_ONLINE_NOTIFY:
-        MATCH_Online().NotifyPeer();
-        break;
-    case GFC_EXECUTOR_NETWORK:
-        MATCH_Online().NotifyDecided();
-        break;
-    default:
-        CUE_Post(CUE_FLOW, what, arg);
-        break;
-    }
+// The states' calls of presentation are cues, named by owner.
+void Post(StoryCall call) {
+    CUE_Post(CUE_STORY_CALL, static_cast<std::int32_t>(call));
+}
+void Post(DirectorCall call) {
+    CUE_Post(CUE_DIRECTOR, static_cast<std::int32_t>(call));
+}
+void Post(ReplayCall call) {
+    CUE_Post(CUE_REPLAY, static_cast<std::int32_t>(call));
+}
+void Post(CameraCall call) {
+    CUE_Post(CUE_CAMERA, static_cast<std::int32_t>(call));
+}
+void Post(AudioCall call) {
+    CUE_Post(CUE_AUDIO, static_cast<std::int32_t>(call));
+}
+void Post(SceneCall call) {
+    CUE_Post(CUE_SCENE, static_cast<std::int32_t>(call));
+}
+void QueueOverlay(std::int32_t event) {
+    CUE_Post(CUE_OVERLAY, event, 0, 0);
+}
+void WindowEvent(int side) {
+    CUE_Post(CUE_LINE_WINDOW, side);
 }
 bool Idle() {
     return MATCH_Presentation().StoryIdle();
@@ -115,8 +104,8 @@ void RequestSnapshot() {
     s_snapshots->RequestSnapshot();
 }
 void BothWindowEvents() {
-    Call(GFC_WINDOW_EVENT, 1);
-    Call(GFC_WINDOW_EVENT, 0);
+    WindowEvent(1);
+    WindowEvent(0);
 }
 void SetNextLine(int side) {
     LINECHG_SetLine(side, LINECHG_ChooseNextLine(side));
@@ -199,70 +188,70 @@ void ShootoutAttemptSetup() {
     SHOOTOUT_SetupAttempt(MATCH().attempts);
 }
 
-void Enter0() {
+void EnterNewGame() {
     if (GAME_IsShootout())
         ShootoutAttemptSetup();
-    Call(GFC_DIRECTOR_NEWPLAY);
+    Post(DirectorCall::NewPlay);
 }
-void Update0() {
-    Call(GFC_ACTOR_SCENE_RESET);
+void UpdateNewGame() {
+    Post(SceneCall::ResetActors);
     if (F.frames > 1) {
-        Call(GFC_STORY_BEGINPLAY);
+        Post(StoryCall::BeginPlay);
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
 }
-void Exit0() {
+void ExitNewGame() {
     if (GAME_IsShootout()) {
-        Call(GFC_AUDIO_VOLUME100);
+        Post(AudioCall::MasterVolume100);
         ShootoutAttemptSetup();
     }
 }
 
-void Enter1() {
-    Call(GFC_OVERLAY_EVENT, 2);
+void EnterFaceoffSetup() {
+    QueueOverlay(2);
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
     AI_FaceoffPrepare();
     BothWindowEvents();
-    Call(GFC_STORY_FACEOFF_INTRO);
+    Post(StoryCall::FaceoffIntro);
 }
-void Update1() {
+void UpdateFaceoffSetup() {
     if (Idle())
         GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
 }
-void Exit1() {
-    Call(GFC_STORY_ENDPLAY);
+void ExitFaceoffSetup() {
+    Post(StoryCall::EndPlay);
     ++F.faceoffcount;
     ++F.playcount;
 }
 
-void Enter2() {
+void EnterFaceoffWait() {
     if (Online())
-        Call(GFC_ONLINE_NOTIFY);
+        MATCH_Online().NotifyPeer();
 }
-void Update2() {
+void UpdateFaceoffWait() {
     if (!Online()) {
         GAMEFLOW_ToFaceoff();
         return;
     }
-    Call(GFC_STORY_PRESENT_STEP);
+    Post(StoryCall::PresentStep);
     if (!PauseRequested())
-        Call(GFC_OVERLAY_EVENT, 47);
+        QueueOverlay(47);
 }
 
-void Enter3() {
+void EnterFaceoff() {
     const MatchState& m = MATCH();
-    Call(GFC_REPLAY_DIRECTOR_RESET);
+    Post(ReplayCall::DirectorReset);
     if (!GAME_IsShootout() && F.reason == 3)
         ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
         ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
     AI_FaceoffSetup();
-    Call(GFC_RULE_CHECKING, 1);
+    RULES_SetChecking(true);
     s_snapshots->RequestRestore();
 }
-void Update3() {
+void UpdateFaceoff() {
     if (F.frames == 0)
-        Call(GFC_CAMERA_GAMEPLAY);
+        Post(CameraCall::GameplayCoverage);
     if (s_snapshots->RestorePending())
         return;
     // A penalty shot or shoot-out attempt has no line-up step, where the
@@ -273,8 +262,8 @@ void Update3() {
     FACEOFF_Update();
 }
 
-void Enter4() {
-    Call(GFC_STORY_PLAYSTART);
+void EnterLive() {
+    Post(StoryCall::PlayStart);
     GAME_ClearStoppage();
     if (CLOCK_IsStopped())
         AI_ReleaseShooter();
@@ -287,18 +276,18 @@ void Enter4() {
     g_MatchSide.injurystoppage = 0;
     ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
     F.flags &= ~GF_PLAYHELD;
-    Call(GFC_DIRECTOR_CLEAR_GAMEPLAY);
+    Post(DirectorCall::ClearGameplay);
 }
-void Update4() {
+void UpdateLive() {
     if (F.pendingpause)
         GAMEFLOW_ArmPendingPause();
 }
 
-void Enter5() {
-    Call(GFC_DIRECTOR_STOPPAGE);
+void EnterStoppage() {
+    Post(DirectorCall::Stoppage);
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
-    Call(GFC_AUTOREPLAY_STOPPAGE);
-    Call(GFC_CAMERA_STOPPAGE);
+    Post(ReplayCall::Stoppage);
+    Post(CameraCall::Stoppage);
     if (!MATCH_Presentation().StorySuppressesStoppageEvent())
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
@@ -311,7 +300,7 @@ void Enter5() {
     if (g_MatchSide.injurystoppage > 1)
         F.flags |= GF_PLAYHELD;
 }
-void Update5() {
+void UpdateStoppage() {
     const AITuning& t = AI_GetTuning();
     std::memcpy(F.stoppageposition, t.stoppageposition, sizeof F.stoppageposition);
     const std::int32_t delay = F.reason == 9 ? t.goaldelay : F.reason == 17 ? 30 : t.stoppagedelay;
@@ -327,51 +316,51 @@ void Update5() {
         GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Exit5() {
+void ExitStoppage() {
     F.overlaystep = -1;
-    Call(GFC_CLEAR_INDICATORS);
+    Post(SceneCall::ClearIndicators);
     ResetStoppageAI();
     if (Decided())
-        Call(GFC_ACTOR_SCENE_RESET);
+        Post(SceneCall::ResetActors);
     if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero()) {
         AI_OvertimePrepare(0);
         AI_OvertimePrepare(1);
     }
-    Call(GFC_RULE_CHECKING, 0);
+    RULES_SetChecking(false);
     if (CLOCK_IsStopped())
         AI_ShooterClean();
-    Call(GFC_CLOSE_DOORS);
-    Call(GFC_HIDE_PUCK);
+    Post(SceneCall::CloseDoors);
+    PUCK_SetVisible(false);
 }
 
-void Enter6() {
-    Call(GFC_RULE_CHECKING, 0);
-    Call(GFC_HIDE_PUCK);
+void EnterFightStart() {
+    RULES_SetChecking(false);
+    PUCK_SetVisible(false);
     BothWindowEvents();
-    Call(GFC_STORY_STOP);
+    Post(StoryCall::Stop);
 }
-void Update6() {
+void UpdateFightStart() {
     if (Idle())
         GAMESTATE_Set(GAME_STATE_FIGHT);
 }
 
-void Enter7() {
+void EnterFight() {
     FIGHT_SetUp();
     if (FIGHT_IsInProgress()) {
-        Call(GFC_RULE_CHECKING, 1);
-        Call(GFC_FIGHT_SHOT);
+        RULES_SetChecking(true);
+        Post(DirectorCall::Fight);
     }
-    Call(GFC_STORY_ENDPLAY);
+    Post(StoryCall::EndPlay);
 }
-void Exit7() {
-    Call(GFC_RULE_CHECKING, 1);
+void ExitFight() {
+    RULES_SetChecking(true);
 }
 
-void Enter8() {
-    Call(GFC_REPLAY_DIRECTOR_RESET);
-    Call(GFC_STORY_BEGINPLAY);
+void EnterFightOver() {
+    Post(ReplayCall::DirectorReset);
+    Post(StoryCall::BeginPlay);
     AI_FightClean();
-    Call(GFC_FIGHT_STATE8);
+    Post(SceneCall::FightOver);
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
     // The stoppage that began the fight left its calls waiting: the fight's
@@ -381,15 +370,15 @@ void Enter8() {
     GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Update8() {
+void UpdateFightOver() {
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Exit8() {
+void ExitFightOver() {
     F.overlaystep = -1;
     ResetStoppageAI();
 }
 
-void Enter9() {
+void EnterGameOver() {
     if (GAMEFLOW_LeagueEndTestB())
         ZRVBC_BroadcastEvent(EV_LEAGUE_END);
     if (COACH_Get(0)->matchend != 0) {
@@ -401,45 +390,45 @@ void Enter9() {
         CTRL_Menus().RequestPause(3);
 }
 
-void Enter10() {
+void EnterWhistle() {
     F.goaliechoice[0] = 0;
-    Call(GFC_STORY_STOP);
+    Post(StoryCall::Stop);
 }
-void Update10() {
+void UpdateWhistle() {
     if (F.intermissionwait)
         return;
     const bool goeson = GAMEFLOW_CheckPeriodEnd(0) != 0;
     if (goeson)
         GAMEFLOW_WhistleOverlays();
     if (F.goalieann[0] == F.goaliechoice[0] && goeson) {
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        Post(ReplayCall::DirectorReset);
         F.goaliechoice[0] = 0;
     }
     if (!(F.flags & GF_PERIODENDWHISTLE) && ClockAtZero()) {
         AI_StartPeriod();
-        Call(GFC_SCENE_PERIOD_START);
+        Post(SceneCall::PeriodStart);
     }
     GAMEFLOW_UpdateLineChanges();
     if (GAME_IsShootout() && MATCH().attempts == 0 && F.frames == 10) {
         if (F.shootoutoverlays != 0)
-            Call(GFC_OVERLAY_EVENT, 30);
+            QueueOverlay(30);
         ++F.shootoutoverlays;
     }
     if (!Idle())
         return;
     if (WindowOpen()) {
-        Call(GFC_STORY_PRESENT_STEP);
+        Post(StoryCall::PresentStep);
         return;
     }
-    Call(GFC_STORY_FINISH_PRESENT);
+    Post(StoryCall::FinishPresentation);
     if (Decided()) {
         if (!(F.flags & GF_GAMEEND) && !GAMEFLOW_LeagueEndTestA() && !GAMEFLOW_LeagueEndTestB() &&
             !GAMEFLOW_LeagueEndTestC()) {
             GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
             F.flags |= GF_GAMEEND;
-            Call(GFC_STORY_ENDPLAY);
+            Post(StoryCall::EndPlay);
             RaiseStars();
-            Call(GFC_STORY_BEGINPLAY);
+            Post(StoryCall::BeginPlay);
             GAMESTATE_Set(GAME_STATE_WHISTLE);
         } else {
             F.flags |= GF_GAMEEND;
@@ -474,10 +463,10 @@ void Update10() {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     }
 }
-void Exit10() {
+void ExitWhistle() {
     if (F.pendingpause)
         GAMEFLOW_ArmPendingPause();
-    Call(GFC_NETS_BACK);
+    AI_ResetNets();
 }
 
 void Nothing() {}
@@ -487,21 +476,30 @@ struct StateOps {
     void (*update)();
     void (*exit)();
 };
+// Indexed by GAME_STATE_*.
 const StateOps kStates[12] = {
-    {Enter0, Update0, Exit0},   {Enter1, Update1, Exit1},    {Enter2, Update2, Nothing},
-    {Enter3, Update3, Nothing}, {Enter4, Update4, Nothing},  {Enter5, Update5, Exit5},
-    {Enter6, Update6, Nothing}, {Enter7, Nothing, Exit7},    {Enter8, Update8, Exit8},
-    {Enter9, Nothing, Nothing}, {Enter10, Update10, Exit10}, {Nothing, Nothing, Nothing},
+    {EnterNewGame, UpdateNewGame, ExitNewGame},
+    {EnterFaceoffSetup, UpdateFaceoffSetup, ExitFaceoffSetup},
+    {EnterFaceoffWait, UpdateFaceoffWait, Nothing},
+    {EnterFaceoff, UpdateFaceoff, Nothing},
+    {EnterLive, UpdateLive, Nothing},
+    {EnterStoppage, UpdateStoppage, ExitStoppage},
+    {EnterFightStart, UpdateFightStart, Nothing},
+    {EnterFight, Nothing, ExitFight},
+    {EnterFightOver, UpdateFightOver, ExitFightOver},
+    {EnterGameOver, Nothing, Nothing},
+    {EnterWhistle, UpdateWhistle, ExitWhistle},
+    {Nothing, Nothing, Nothing},
 };
 bool Valid(std::int32_t s) {
     return s >= 0 && s < 12;
 }
 
 void EndPlayAndGoToWhistle(bool notifyonline) {
-    Call(GFC_STORY_ENDPLAY);
-    Call(GFC_REPLAY_DIRECTOR_RESET);
+    Post(StoryCall::EndPlay);
+    Post(ReplayCall::DirectorReset);
     if (notifyonline && Online())
-        Call(GFC_ONLINE_NOTIFY);
+        MATCH_Online().NotifyPeer();
 }
 } // namespace
 
@@ -578,7 +576,7 @@ void GAMEFLOW_NewGame() {
     F.pendingpause = 0;
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
-    Call(GFC_AI_NEWGAME_RESET);
+    AI_NewGameReset();
     TENSION_ResetBoth();
     MATCHSW_Clear();
     PENALTY_ClearBook();
@@ -644,21 +642,21 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     if (reason != 3 && reason != 4 && reason != 9 && reason != 33)
         LESSONMGR_PickHint();
     GAME_SetStoppage();
-    Call(GFC_AI_STOPPAGE_RESET);
+    AI_StoppageReset();
     FACEOFF_Setup(true); // the rules chose the spot
-    Call(GFC_COACH_CLEARBOTH);
+    COACH_ClearBoth();
     F.flags &= ~(GF_PLAYHELD | GF_STORYDEFERRED);
     CloseWindows();
     F.reason = reason;
-    Call(GFC_STORY_BEGINPLAY);
+    Post(StoryCall::BeginPlay);
     if (reason == 20) {
         GAMESTATE_Set(GAME_STATE_FIGHT_START);
     } else {
         if (GAMEFLOW_CheckPeriodEnd(1) == 0) {
             if (Online())
-                Call(GFC_EXECUTOR_NETWORK);
+                MATCH_Online().NotifyDecided();
             if (GAME_IsShootout())
-                Call(GFC_AUDIO_SHOOTOUT_END);
+                Post(AudioCall::ShootoutEnd);
             if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
                 GAMEFLOW_LeagueEndTestC()) {
                 AI_HideCrowdActor();
@@ -682,28 +680,28 @@ void GAMEFLOW_ToLivePlay() {
 }
 
 void GAMEFLOW_EndFight() {
-    Call(GFC_OVERLAY_HIDE_ALL);
+    CUE_Post(CUE_HIDE_OVERLAYS);
     GAMESTATE_Set(GAME_STATE_FIGHT_OVER);
     GAMEFLOW_OpenLineChanges();
 }
 
 void GAMEFLOW_Resume(std::int32_t reason) {
     if (reason == 2) {
-        Call(GFC_SCENE_PERIOD_RESET);
+        Post(SceneCall::PeriodReset);
         if (!GAME_IsShootout()) {
             SetNextLine(0);
             SetNextLine(1);
         }
-        Call(GFC_STORY_ENDPLAY);
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        Post(StoryCall::EndPlay);
+        Post(ReplayCall::DirectorReset);
         ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 82);
-        Call(GFC_STORY_BEGINPLAY);
+        Post(StoryCall::BeginPlay);
         F.intermission = 2;
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     } else if (WindowOpen()) {
         F.window[0] = F.window[1] = 1;
-        Call(GFC_STORY_ENDPLAY);
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        Post(StoryCall::EndPlay);
+        Post(ReplayCall::DirectorReset);
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
     F.intermissionwait = 0;
@@ -713,7 +711,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
         F.goalieann[2] = 0;
     }
     if (F.flags & GF_AUDIOCUE) {
-        Call(GFC_AUDIO_CUE);
+        Post(AudioCall::PendingCue);
         F.flags &= ~GF_AUDIOCUE;
     }
     if (F.flags & GF_REOPENLINES) {
@@ -733,7 +731,7 @@ bool GAMEFLOW_TryStartStory() {
         return false;
     }
     if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
-        Call(GFC_STOP_AUTOREPLAY);
+        Post(ReplayCall::EndReplay);
     ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
     return true;
@@ -743,10 +741,10 @@ static void ApplyWhistle(bool aihook) {
     BothWindowEvents();
     F.flags |= GF_PLAYHELD;
     CloseWindows();
-    Call(GFC_STOP_DIRECTOR_SCRIPT);
+    Post(DirectorCall::StopScript);
     if (F.state != GAME_STATE_STOPPAGE) {
         if (aihook)
-            Call(GFC_AI_WHISTLE);
+            AI_Whistle();
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
 }
@@ -772,7 +770,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
     EndPlayAndGoToWhistle(true);
     ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 86, cue);
     F.flags |= GF_REOPENLINES;
-    Call(GFC_STORY_BEGINPLAY);
+    Post(StoryCall::BeginPlay);
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
 
@@ -780,7 +778,7 @@ void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     EndPlayAndGoToWhistle(true);
     const GoalieChangeRecord r{handle / 20, handle, value};
     ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
-    Call(GFC_STORY_BEGINPLAY);
+    Post(StoryCall::BeginPlay);
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     SetNextLine(handle / 20 ? 1 : 0);
@@ -801,9 +799,9 @@ void GAMEFLOW_ResetForRestart() {
     GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
     MATCHSTATE_Reset();
     PRACTICE_Get().Reset();
-    Call(GFC_REPLAY_RESETS);
+    Post(ReplayCall::Restart);
     ++F.restartserial;
-    Call(GFC_SPEECH_SLICES);
+    Post(AudioCall::SpeechSlices);
 }
 
 void GAMEFLOW_OpenLineChanges() {
@@ -816,9 +814,9 @@ void GAMEFLOW_OpenLineChanges() {
         F.window[1] = 0;
     }
     if (manual0)
-        Call(GFC_LINECHANGE_SCREEN, 0);
+        CUE_Post(CUE_LINE_SCREEN, 0);
     if (manual1)
-        Call(GFC_LINECHANGE_SCREEN, 1);
+        CUE_Post(CUE_LINE_SCREEN, 1);
     if (!manual0 && !manual1)
         SetNextLine(0);
     F.windowstamp = Now();
@@ -834,14 +832,14 @@ void GAMEFLOW_UpdateLineChanges() {
         if (elapsed <= 30000)
             return;
         F.window[1] = 0;
-        Call(GFC_WINDOW_EVENT, 1);
+        WindowEvent(1);
     }
     if (F.window[0]) {
         if (!Manual(0))
             SetNextLine(0);
         if (elapsed > 50000) {
             F.window[0] = 0;
-            Call(GFC_WINDOW_EVENT, 0);
+            WindowEvent(0);
         }
     }
 }
@@ -849,7 +847,7 @@ void GAMEFLOW_UpdateLineChanges() {
 void GAMEFLOW_WhistleOverlays() {
     const std::int32_t items = AI_GetTuning().stoppageitems;
     if (Decided()) {
-        Call(GFC_OVERLAY_HIDE_ALL);
+        CUE_Post(CUE_HIDE_OVERLAYS);
         F.overlaystep = items;
         return;
     }
@@ -858,8 +856,8 @@ void GAMEFLOW_WhistleOverlays() {
         return;
     F.overlaystep = k;
     if (k < items && F.reason != 9) {
-        Call(GFC_OVERLAY_SHOW_ITEM, k);
-        Call(GFC_OVERLAY_EVENT, 31);
+        CUE_Post(CUE_OVERLAY_ITEM, k);
+        QueueOverlay(31);
     }
 }
 

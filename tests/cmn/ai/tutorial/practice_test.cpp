@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
@@ -103,8 +104,8 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersAllowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    const std::vector<std::int32_t> calls = world.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    const std::vector<std::int32_t> calls = world.CueArgs(CUE_DIRECTOR);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::int32_t(DirectorCall::StopScript)), 7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);
