@@ -4,8 +4,6 @@
 // by the program's own tick (support/program_tick.h).
 #pragma once
 
-#include "cmn/ai/events/cues.h"
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,8 +55,6 @@ public:
     // From now on the match takes and restores real snapshots: a snapshot
     // manager is created, whose requests the program's tick serves.
     void UseMilestones();
-    // The first argument of each pending cue of a kind, in order.
-    std::vector<std::int32_t> CueArgs(PresentationCueKind kind) const;
 
     // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
     // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,

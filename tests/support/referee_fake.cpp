@@ -49,11 +49,3 @@ void RefereeFake::Clear() {
     CUE_Clear();
     sentoff.clear();
 }
-
-std::vector<std::array<std::int32_t, 4>> RefereeFake::Cues(std::int32_t kind) const {
-    std::vector<std::array<std::int32_t, 4>> out;
-    for (const PresentationCue& c : CUE_Pending())
-        if (c.kind == kind)
-            out.push_back({c.args[0], c.args[1], c.args[2], c.args[3]});
-    return out;
-}

@@ -1,6 +1,6 @@
 // Records the referee's, the foul code's and the injury code's calls to the
-// AI's least forms (through the AI trace sink), their cues to presentation
-// and the penalties the rules record (event 47).
+// AI's least forms (through the AI trace sink) and the penalties the rules
+// record (event 47); their cues are the pending ones (CUE_Current).
 #pragma once
 
 #include <array>
@@ -19,7 +19,4 @@ public:
     std::vector<int> penaltyshots;                    // team
     std::vector<std::int32_t> substituted;
     std::vector<std::int32_t> sentoff;
-    // The pending presentation cues of a kind: injury scenes (victim,
-    // location, checker, severity) and reports (team, index, location, result).
-    std::vector<std::array<std::int32_t, 4>> Cues(std::int32_t kind) const;
 };

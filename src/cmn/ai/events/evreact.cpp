@@ -138,7 +138,7 @@ void PostSound(std::int32_t id, const std::int32_t* args, std::size_t count) {
     std::int32_t a[4] = {-1, -1, -1, -1};
     for (std::size_t i = 0; i < count && i < 4; ++i)
         a[i] = args[i];
-    CUE_Post(CUE_SOUND, id, static_cast<std::int32_t>(count), a[0], a[1], a[2], a[3]);
+    CUE_Post(CueSound{id, static_cast<std::int32_t>(count), {a[0], a[1], a[2], a[3]}});
 }
 
 void Sound(std::int32_t id, std::initializer_list<std::int32_t> args = {}) {
@@ -173,27 +173,27 @@ const float* PuckPosition() {
 }
 
 void CrowdOh(std::int32_t kind, std::int32_t intensity, std::int32_t value) {
-    CUE_Post(CUE_CROWD_OH, kind, intensity, value);
+    CUE_Post(CueCrowdOh{kind, intensity, value});
 }
 void Mood(std::int32_t mood) {
-    CUE_Post(CUE_CROWD_MOOD, mood);
+    CUE_Post(CueCrowdMood{mood});
 }
 void StopChant() {
     s_state.chanting = false;
-    CUE_Post(CUE_CHANT_STOP);
+    CUE_Post(CueChantStop{});
 }
 void Cue(std::int32_t cue) {
-    CUE_Post(CUE_MUSIC, cue);
+    CUE_Post(CueMusic{cue});
 }
 void Overlay(std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0) {
-    CUE_Post(CUE_OVERLAY, kind, a, b);
+    CUE_Post(CueOverlay{kind, a, b});
 }
 void Emotion(std::int32_t code, int team) {
     if (team == 0 || team == 1)
         TENSION_OnEvent(code, team);
 }
 void Focus(std::int32_t mode, std::int32_t side) {
-    CUE_Post(CUE_FOCUS, mode, side);
+    CUE_Post(CueFocus{mode, side});
 }
 
 void AppendLog(const std::uint8_t entry[8]) {
@@ -232,7 +232,7 @@ void OnFaceoffComplete(const MatchEvent* e) { // 1
     const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
                            Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
     SoundAt(kSoundFaceoffDrop, puck);
-    CUE_Post(CUE_CROWD_LEVEL, 0, 0);
+    CUE_Post(CueCrowdLevel{0, 0});
 }
 
 void OnDrawWon(const MatchEvent* e) { // 2
@@ -308,12 +308,12 @@ void OnGoalCount(const MatchEvent* e) { // 22
 
 void OnGoal(const MatchEvent* e) { // 22
     StopChant();
-    CUE_Post(CUE_SHAKE, 9);
+    CUE_Post(CueShake{9});
     const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     const std::int32_t d = Score(1) - Score(0);
     if (team == 1) {
         Sound(kSoundCrowdBoo);
-        CUE_Post(CUE_CROWD_LEVEL, d < 0 ? 100 : (d % 10) * 100, 1);
+        CUE_Post(CueCrowdLevel{d < 0 ? 100 : (d % 10) * 100, 1});
         Mood(d == -1 ? 12 : d < -1 ? 8 : d == 0 ? 13 : d == 1 ? 9 : d == 2 ? 11 : 8);
     } else {
         Sound(kSoundHomeGoal);
@@ -348,7 +348,7 @@ void OnGoal(const MatchEvent* e) { // 22
         AppendLog(entry);
     }
     Focus(1, Read<float>(e, offsetof(GoalRecord, puck) + 8) < 0 ? -1 : 1);
-    CUE_Post(CUE_SHAKE, 4);
+    CUE_Post(CueShake{4});
 }
 
 void OnStoppageSummary(const MatchEvent*) { // 25
@@ -373,7 +373,7 @@ void OnImpact29(const MatchEvent* e) { // 29: the pass received
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
     LogPeriod(Arg(e, 1), 0);
     CLOCK_SetPeriodProgress(1);
-    CUE_Post(CUE_PRESENTATION_RESET);
+    CUE_Post(CueScene{SceneCall::PresentationReset});
 }
 
 void OnPeriodFaceoffEmotion(const MatchEvent* e) { // 32
@@ -456,7 +456,7 @@ void OnChant(const MatchEvent* e) { // 39
             chant = 95;
         else
             chant = urge ? value2 : kind;
-        CUE_Post(CUE_CHANT_START, chant);
+        CUE_Post(CueChantStart{chant});
     }
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0 && Draw() % 800 == 1)
@@ -502,7 +502,7 @@ void OnInjury(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     CrowdOh(0, 1000, 0);
     if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && TeamOf(victim) >= 0)
-        CUE_Post(CUE_INJURY_OVERLAY, TeamOf(victim), victim % 20);
+        CUE_Post(CueInjuryOverlay{TeamOf(victim), victim % 20});
     if (TeamOf(victim) == 0)
         Sound(kSoundCrowdGroan);
     Overlay(31);
@@ -577,7 +577,7 @@ void OnPenaltyCalled(const MatchEvent* e) { // 50
 void OnPeriodExpired(const MatchEvent* e) { // 53
     const bool flag = Read<std::uint8_t>(e, 0) != 0;
     LogPeriod(Read<std::uint8_t>(e, 1), 1);
-    CUE_Post(CUE_HIDE_OVERLAYS);
+    CUE_Post(CueHideOverlays{});
     StopChant();
     const std::int32_t s0 = Score(0), s1 = Score(1);
     if (flag || s1 >= s0) {
@@ -643,7 +643,7 @@ void OnIcingPending(const MatchEvent*) { // 64
 void OnFightStarted(const MatchEvent*) { // 67
     Mood(31);
     for (int channel = 1; channel <= 3; ++channel)
-        CUE_Post(CUE_STREAM_STOP, channel);
+        CUE_Post(CueStreamStop{channel});
     Cue(15);
 }
 
@@ -753,7 +753,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
 }
 
 void OnPlayLive(const MatchEvent*) { // 87
-    CUE_Post(CUE_MUSIC_FADE, 500);
+    CUE_Post(CueMusicFade{500});
 }
 
 void OnCheck(const MatchEvent* e) { // 90
@@ -837,7 +837,7 @@ void OnBenchDoor(const MatchEvent* e) { // 99
 }
 
 void OnStoryPermitted(const MatchEvent*) { // 100
-    CUE_Post(CUE_AUDIO_RESET);
+    CUE_Post(CueAudio{AudioCall::Reset});
     Sound(kSoundStoryStart);
     EVPost(42, nullptr, 12, 0, 0);
 }
@@ -936,9 +936,9 @@ void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
         return;
     // Lines 1, 3, 5, 6 and 8 speak a value.
     const bool hasvalue = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
-    CUE_Post(CUE_SPEECH,
-             static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
-             hasvalue ? 1 : 0, hasvalue ? value : 0);
+    CUE_Post(
+        CueSpeech{static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
+                  hasvalue ? 1 : 0, hasvalue ? value : 0});
 }
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {

@@ -174,7 +174,7 @@ bool IsFighter(std::int32_t handle) {
 
 // One indicator handed to the renderer.
 void PostIndicator(const CtrlIndicator& e, std::uint8_t flags) {
-    CUE_Post(CUE_INDICATOR, e.slot, e.handle, e.possession | e.gauge << 8, flags);
+    CUE_Post(CueIndicator{e.slot, e.handle, e.possession, e.gauge, flags});
 }
 } // namespace
 

@@ -41,31 +41,6 @@ GameFlowSnapshots* s_snapshots = &s_milestones;
 GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 
-// The states' calls of presentation are cues, named by owner.
-void Post(StoryCall call) {
-    CUE_Post(CUE_STORY_CALL, static_cast<std::int32_t>(call));
-}
-void Post(DirectorCall call) {
-    CUE_Post(CUE_DIRECTOR, static_cast<std::int32_t>(call));
-}
-void Post(ReplayCall call) {
-    CUE_Post(CUE_REPLAY, static_cast<std::int32_t>(call));
-}
-void Post(CameraCall call) {
-    CUE_Post(CUE_CAMERA, static_cast<std::int32_t>(call));
-}
-void Post(AudioCall call) {
-    CUE_Post(CUE_AUDIO, static_cast<std::int32_t>(call));
-}
-void Post(SceneCall call) {
-    CUE_Post(CUE_SCENE, static_cast<std::int32_t>(call));
-}
-void QueueOverlay(std::int32_t event) {
-    CUE_Post(CUE_OVERLAY, event, 0, 0);
-}
-void WindowEvent(int side) {
-    CUE_Post(CUE_LINE_WINDOW, side);
-}
 bool Idle() {
     return MATCH_Presentation().StoryIdle();
 }
@@ -104,8 +79,8 @@ void RequestSnapshot() {
     s_snapshots->RequestSnapshot();
 }
 void BothWindowEvents() {
-    WindowEvent(1);
-    WindowEvent(0);
+    CUE_Post(CueLineWindow{1, F.window[1]});
+    CUE_Post(CueLineWindow{0, F.window[0]});
 }
 void SetNextLine(int side) {
     LINECHG_SetLine(side, LINECHG_ChooseNextLine(side));
@@ -191,35 +166,35 @@ void ShootoutAttemptSetup() {
 void EnterNewGame() {
     if (GAME_IsShootout())
         ShootoutAttemptSetup();
-    Post(DirectorCall::NewPlay);
+    CUE_Post(CueDirector{DirectorCall::NewPlay});
 }
 void UpdateNewGame() {
-    Post(SceneCall::ResetActors);
+    CUE_Post(CueScene{SceneCall::ResetActors});
     if (F.frames > 1) {
-        Post(StoryCall::BeginPlay);
+        CUE_Post(CueStoryCall{StoryCall::BeginPlay});
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
 }
 void ExitNewGame() {
     if (GAME_IsShootout()) {
-        Post(AudioCall::MasterVolume100);
+        CUE_Post(CueAudio{AudioCall::MasterVolume100});
         ShootoutAttemptSetup();
     }
 }
 
 void EnterFaceoffSetup() {
-    QueueOverlay(2);
+    CUE_Post(CueOverlay{2, 0, 0});
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
     AI_FaceoffPrepare();
     BothWindowEvents();
-    Post(StoryCall::FaceoffIntro);
+    CUE_Post(CueStoryCall{StoryCall::FaceoffIntro});
 }
 void UpdateFaceoffSetup() {
     if (Idle())
         GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
 }
 void ExitFaceoffSetup() {
-    Post(StoryCall::EndPlay);
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
     ++F.faceoffcount;
     ++F.playcount;
 }
@@ -233,14 +208,14 @@ void UpdateFaceoffWait() {
         GAMEFLOW_ToFaceoff();
         return;
     }
-    Post(StoryCall::PresentStep);
+    CUE_Post(CueStoryCall{StoryCall::PresentStep});
     if (!PauseRequested())
-        QueueOverlay(47);
+        CUE_Post(CueOverlay{47, 0, 0});
 }
 
 void EnterFaceoff() {
     const MatchState& m = MATCH();
-    Post(ReplayCall::DirectorReset);
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
     if (!GAME_IsShootout() && F.reason == 3)
         ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
@@ -251,7 +226,7 @@ void EnterFaceoff() {
 }
 void UpdateFaceoff() {
     if (F.frames == 0)
-        Post(CameraCall::GameplayCoverage);
+        CUE_Post(CueCamera{CameraCall::GameplayCoverage});
     if (s_snapshots->RestorePending())
         return;
     // A penalty shot or shoot-out attempt has no line-up step, where the
@@ -263,7 +238,7 @@ void UpdateFaceoff() {
 }
 
 void EnterLive() {
-    Post(StoryCall::PlayStart);
+    CUE_Post(CueStoryCall{StoryCall::PlayStart});
     GAME_ClearStoppage();
     if (CLOCK_IsStopped())
         AI_ReleaseShooter();
@@ -276,7 +251,7 @@ void EnterLive() {
     g_MatchSide.injurystoppage = 0;
     ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
     F.flags &= ~GF_PLAYHELD;
-    Post(DirectorCall::ClearGameplay);
+    CUE_Post(CueDirector{DirectorCall::ClearGameplay});
 }
 void UpdateLive() {
     if (F.pendingpause)
@@ -284,10 +259,10 @@ void UpdateLive() {
 }
 
 void EnterStoppage() {
-    Post(DirectorCall::Stoppage);
+    CUE_Post(CueDirector{DirectorCall::Stoppage});
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
-    Post(ReplayCall::Stoppage);
-    Post(CameraCall::Stoppage);
+    CUE_Post(CueReplay{ReplayCall::Stoppage});
+    CUE_Post(CueCamera{CameraCall::Stoppage});
     if (!MATCH_Presentation().StorySuppressesStoppageEvent())
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
@@ -318,10 +293,10 @@ void UpdateStoppage() {
 }
 void ExitStoppage() {
     F.overlaystep = -1;
-    Post(SceneCall::ClearIndicators);
+    CUE_Post(CueScene{SceneCall::ClearIndicators});
     ResetStoppageAI();
     if (Decided())
-        Post(SceneCall::ResetActors);
+        CUE_Post(CueScene{SceneCall::ResetActors});
     if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero()) {
         AI_OvertimePrepare(0);
         AI_OvertimePrepare(1);
@@ -329,7 +304,7 @@ void ExitStoppage() {
     RULES_SetChecking(false);
     if (CLOCK_IsStopped())
         AI_ShooterClean();
-    Post(SceneCall::CloseDoors);
+    CUE_Post(CueScene{SceneCall::CloseDoors});
     PUCK_SetVisible(false);
 }
 
@@ -337,7 +312,7 @@ void EnterFightStart() {
     RULES_SetChecking(false);
     PUCK_SetVisible(false);
     BothWindowEvents();
-    Post(StoryCall::Stop);
+    CUE_Post(CueStoryCall{StoryCall::Stop});
 }
 void UpdateFightStart() {
     if (Idle())
@@ -348,19 +323,19 @@ void EnterFight() {
     FIGHT_SetUp();
     if (FIGHT_IsInProgress()) {
         RULES_SetChecking(true);
-        Post(DirectorCall::Fight);
+        CUE_Post(CueDirector{DirectorCall::Fight});
     }
-    Post(StoryCall::EndPlay);
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
 }
 void ExitFight() {
     RULES_SetChecking(true);
 }
 
 void EnterFightOver() {
-    Post(ReplayCall::DirectorReset);
-    Post(StoryCall::BeginPlay);
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     AI_FightClean();
-    Post(SceneCall::FightOver);
+    CUE_Post(CueScene{SceneCall::FightOver});
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
     // The stoppage that began the fight left its calls waiting: the fight's
@@ -392,7 +367,7 @@ void EnterGameOver() {
 
 void EnterWhistle() {
     F.goaliechoice[0] = 0;
-    Post(StoryCall::Stop);
+    CUE_Post(CueStoryCall{StoryCall::Stop});
 }
 void UpdateWhistle() {
     if (F.intermissionwait)
@@ -401,34 +376,34 @@ void UpdateWhistle() {
     if (goeson)
         GAMEFLOW_WhistleOverlays();
     if (F.goalieann[0] == F.goaliechoice[0] && goeson) {
-        Post(ReplayCall::DirectorReset);
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         F.goaliechoice[0] = 0;
     }
     if (!(F.flags & GF_PERIODENDWHISTLE) && ClockAtZero()) {
         AI_StartPeriod();
-        Post(SceneCall::PeriodStart);
+        CUE_Post(CueScene{SceneCall::PeriodStart});
     }
     GAMEFLOW_UpdateLineChanges();
     if (GAME_IsShootout() && MATCH().attempts == 0 && F.frames == 10) {
         if (F.shootoutoverlays != 0)
-            QueueOverlay(30);
+            CUE_Post(CueOverlay{30, 0, 0});
         ++F.shootoutoverlays;
     }
     if (!Idle())
         return;
     if (WindowOpen()) {
-        Post(StoryCall::PresentStep);
+        CUE_Post(CueStoryCall{StoryCall::PresentStep});
         return;
     }
-    Post(StoryCall::FinishPresentation);
+    CUE_Post(CueStoryCall{StoryCall::FinishPresentation});
     if (Decided()) {
         if (!(F.flags & GF_GAMEEND) && !GAMEFLOW_LeagueEndTestA() && !GAMEFLOW_LeagueEndTestB() &&
             !GAMEFLOW_LeagueEndTestC()) {
             GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
             F.flags |= GF_GAMEEND;
-            Post(StoryCall::EndPlay);
+            CUE_Post(CueStoryCall{StoryCall::EndPlay});
             RaiseStars();
-            Post(StoryCall::BeginPlay);
+            CUE_Post(CueStoryCall{StoryCall::BeginPlay});
             GAMESTATE_Set(GAME_STATE_WHISTLE);
         } else {
             F.flags |= GF_GAMEEND;
@@ -496,8 +471,8 @@ bool Valid(std::int32_t s) {
 }
 
 void EndPlayAndGoToWhistle(bool notifyonline) {
-    Post(StoryCall::EndPlay);
-    Post(ReplayCall::DirectorReset);
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
     if (notifyonline && Online())
         MATCH_Online().NotifyPeer();
 }
@@ -648,7 +623,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     F.flags &= ~(GF_PLAYHELD | GF_STORYDEFERRED);
     CloseWindows();
     F.reason = reason;
-    Post(StoryCall::BeginPlay);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     if (reason == 20) {
         GAMESTATE_Set(GAME_STATE_FIGHT_START);
     } else {
@@ -656,7 +631,7 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
             if (Online())
                 MATCH_Online().NotifyDecided();
             if (GAME_IsShootout())
-                Post(AudioCall::ShootoutEnd);
+                CUE_Post(CueAudio{AudioCall::ShootoutEnd});
             if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
                 GAMEFLOW_LeagueEndTestC()) {
                 AI_HideCrowdActor();
@@ -680,28 +655,28 @@ void GAMEFLOW_ToLivePlay() {
 }
 
 void GAMEFLOW_EndFight() {
-    CUE_Post(CUE_HIDE_OVERLAYS);
+    CUE_Post(CueHideOverlays{});
     GAMESTATE_Set(GAME_STATE_FIGHT_OVER);
     GAMEFLOW_OpenLineChanges();
 }
 
 void GAMEFLOW_Resume(std::int32_t reason) {
     if (reason == 2) {
-        Post(SceneCall::PeriodReset);
+        CUE_Post(CueScene{SceneCall::PeriodReset});
         if (!GAME_IsShootout()) {
             SetNextLine(0);
             SetNextLine(1);
         }
-        Post(StoryCall::EndPlay);
-        Post(ReplayCall::DirectorReset);
+        CUE_Post(CueStoryCall{StoryCall::EndPlay});
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 82);
-        Post(StoryCall::BeginPlay);
+        CUE_Post(CueStoryCall{StoryCall::BeginPlay});
         F.intermission = 2;
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     } else if (WindowOpen()) {
         F.window[0] = F.window[1] = 1;
-        Post(StoryCall::EndPlay);
-        Post(ReplayCall::DirectorReset);
+        CUE_Post(CueStoryCall{StoryCall::EndPlay});
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
     F.intermissionwait = 0;
@@ -711,7 +686,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
         F.goalieann[2] = 0;
     }
     if (F.flags & GF_AUDIOCUE) {
-        Post(AudioCall::PendingCue);
+        CUE_Post(CueAudio{AudioCall::PendingCue});
         F.flags &= ~GF_AUDIOCUE;
     }
     if (F.flags & GF_REOPENLINES) {
@@ -731,7 +706,7 @@ bool GAMEFLOW_TryStartStory() {
         return false;
     }
     if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
-        Post(ReplayCall::EndReplay);
+        CUE_Post(CueReplay{ReplayCall::EndReplay});
     ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
     return true;
@@ -741,7 +716,7 @@ static void ApplyWhistle(bool aihook) {
     BothWindowEvents();
     F.flags |= GF_PLAYHELD;
     CloseWindows();
-    Post(DirectorCall::StopScript);
+    CUE_Post(CueDirector{DirectorCall::StopScript});
     if (F.state != GAME_STATE_STOPPAGE) {
         if (aihook)
             AI_Whistle();
@@ -770,7 +745,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
     EndPlayAndGoToWhistle(true);
     ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 86, cue);
     F.flags |= GF_REOPENLINES;
-    Post(StoryCall::BeginPlay);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
 
@@ -778,7 +753,7 @@ void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     EndPlayAndGoToWhistle(true);
     const GoalieChangeRecord r{handle / 20, handle, value};
     ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
-    Post(StoryCall::BeginPlay);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     SetNextLine(handle / 20 ? 1 : 0);
@@ -799,9 +774,9 @@ void GAMEFLOW_ResetForRestart() {
     GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
     MATCHSTATE_Reset();
     PRACTICE_Get().Reset();
-    Post(ReplayCall::Restart);
+    CUE_Post(CueReplay{ReplayCall::Restart});
     ++F.restartserial;
-    Post(AudioCall::SpeechSlices);
+    CUE_Post(CueAudio{AudioCall::SpeechSlices});
 }
 
 void GAMEFLOW_OpenLineChanges() {
@@ -814,9 +789,9 @@ void GAMEFLOW_OpenLineChanges() {
         F.window[1] = 0;
     }
     if (manual0)
-        CUE_Post(CUE_LINE_SCREEN, 0);
+        CUE_Post(CueLineScreen{0});
     if (manual1)
-        CUE_Post(CUE_LINE_SCREEN, 1);
+        CUE_Post(CueLineScreen{1});
     if (!manual0 && !manual1)
         SetNextLine(0);
     F.windowstamp = Now();
@@ -832,14 +807,14 @@ void GAMEFLOW_UpdateLineChanges() {
         if (elapsed <= 30000)
             return;
         F.window[1] = 0;
-        WindowEvent(1);
+        CUE_Post(CueLineWindow{1, F.window[1]});
     }
     if (F.window[0]) {
         if (!Manual(0))
             SetNextLine(0);
         if (elapsed > 50000) {
             F.window[0] = 0;
-            WindowEvent(0);
+            CUE_Post(CueLineWindow{0, F.window[0]});
         }
     }
 }
@@ -847,7 +822,7 @@ void GAMEFLOW_UpdateLineChanges() {
 void GAMEFLOW_WhistleOverlays() {
     const std::int32_t items = AI_GetTuning().stoppageitems;
     if (Decided()) {
-        CUE_Post(CUE_HIDE_OVERLAYS);
+        CUE_Post(CueHideOverlays{});
         F.overlaystep = items;
         return;
     }
@@ -856,8 +831,8 @@ void GAMEFLOW_WhistleOverlays() {
         return;
     F.overlaystep = k;
     if (k < items && F.reason != 9) {
-        CUE_Post(CUE_OVERLAY_ITEM, k);
-        QueueOverlay(31);
+        CUE_Post(CueOverlayItem{k});
+        CUE_Post(CueOverlay{31, 0, 0});
     }
 }
 

@@ -80,7 +80,7 @@ void Call(MilestoneCall what, std::int32_t arg = 0) {
         MATCH_Online().ServiceSession();
         break;
     default:
-        CUE_Post(CUE_SNAPSHOT, what, arg);
+        CUE_Post(CueSnapshot{what, arg});
         break;
     }
 }

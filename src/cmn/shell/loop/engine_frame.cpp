@@ -26,9 +26,14 @@
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/matchcues.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/menucues.h"
+#include "cmn/overlays/overlaymgr.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/replay/camera.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
@@ -49,6 +54,8 @@ EngineFrameState gState{};
 EngineStepSink gSink = nullptr;
 EngineTickSource gQueueSource;
 EngineTickSource* gSource = &gQueueSource;
+EngineCueReaders gOwners;
+EngineCueReaders* gReaders = &gOwners;
 
 // Every step is named to the step sink (the tests' record of the tick); a
 // step with nothing to run in this program has only its name.
@@ -294,11 +301,28 @@ void ENGINE_OnlineFrame() {
 }
 
 void ENGINE_SimTick() {
-    // Presentation has read the last tick's cues.
-    CUE_Clear();
     ENGINE_PreTick();
     ENGINE_PostTick();
+    step("PresentationCues");
+    ENGINE_DrainCues();
     HEADLESS_AfterTick();
+}
+
+void EngineCueReaders::Take(const TickCues& cues) {
+    RENDER_TakeCues(cues);
+    CM_TakeCues(cues);
+    OVERLAY_TakeCues(cues);
+    GMENU_TakeCues(cues);
+    AUDIO_TakeCues(cues);
+}
+
+void ENGINE_SetCueReaders(EngineCueReaders* readers) {
+    gReaders = readers ? readers : &gOwners;
+}
+
+void ENGINE_DrainCues() {
+    gReaders->Take(CUE_Current());
+    CUE_Clear();
 }
 
 void ENGINE_PreTick() {

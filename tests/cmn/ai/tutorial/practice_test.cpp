@@ -104,8 +104,11 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersAllowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    const std::vector<std::int32_t> calls = world.CueArgs(CUE_DIRECTOR);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::int32_t(DirectorCall::StopScript)), 7);
+    const std::vector<CueDirector>& calls = CUE_Current().Of<CueDirector>();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const CueDirector& c) { return c.call == DirectorCall::StopScript; }),
+        7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);

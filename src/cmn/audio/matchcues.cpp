@@ -1,0 +1,61 @@
+#include "cmn/audio/matchcues.h"
+
+#include "cmn/ai/events/cues.h"
+
+namespace {
+AudioMatchState gAudio;
+}
+
+void AUDIO_SetMasterVolume(std::int32_t percent) {
+    gAudio.mastervolume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
+
+void CROWD_SetLevel(std::int32_t level, std::int32_t team) {
+    gAudio.crowdlevel = level;
+    gAudio.crowdteam = team;
+}
+
+void CROWD_StartChant(std::int32_t kind) {
+    gAudio.chant = kind;
+}
+
+void CROWD_StopChant() {
+    gAudio.chant = -1;
+}
+
+void AUDIO_TakeCues(const TickCues& cues) {
+    // In posting order: a chant stopped and started in one tick ends running.
+    for (const CueRef& ref : cues.Order()) {
+        if (const CueChantStart* c = cues.At<CueChantStart>(ref))
+            CROWD_StartChant(c->kind);
+        else if (cues.At<CueChantStop>(ref))
+            CROWD_StopChant();
+    }
+    for (const CueCrowdLevel& c : cues.Of<CueCrowdLevel>())
+        CROWD_SetLevel(c.level, c.team);
+    for (const CueCrowdMood& c : cues.Of<CueCrowdMood>())
+        gAudio.crowdmood = c.mood;
+    for (const CueFightAudio& c : cues.Of<CueFightAudio>())
+        gAudio.fightaudio = c.on;
+    for (const CueMusic& c : cues.Of<CueMusic>())
+        gAudio.musiccue = c.cue;
+    for (const CueMusicFade& c : cues.Of<CueMusicFade>())
+        gAudio.musicfade = c.time;
+    for (const CueStreamStop& c : cues.Of<CueStreamStop>())
+        if (c.channel >= 0 && c.channel < 32)
+            gAudio.streamsstopped |= 1u << c.channel;
+    for (const CueAudio& c : cues.Of<CueAudio>())
+        if (c.call == AudioCall::MasterVolume100)
+            AUDIO_SetMasterVolume(100);
+    gAudio.sounds +=
+        static_cast<std::int32_t>(cues.Of<CueSound>().size() + cues.Of<CueSoundEvent>().size());
+    gAudio.lines += static_cast<std::int32_t>(cues.Of<CueSpeech>().size());
+}
+
+const AudioMatchState& AUDIO_MatchState() {
+    return gAudio;
+}
+
+void AUDIO_ResetMatchState() {
+    gAudio = AudioMatchState();
+}
