@@ -52,6 +52,16 @@ void AUDIO_TakeCues(const TickCues& cues) {
     gAudio.lines += static_cast<std::int32_t>(cues.Of<CueSpeech>().size());
 }
 
+void AUDIO_InitMatch() {
+    gAudio = AudioMatchState();
+}
+
+void KORT_CrowdInit() {
+    gAudio.crowdlevel = gAudio.crowdteam = 0;
+    gAudio.crowdmood = -1;
+    gAudio.chant = -1;
+}
+
 const AudioMatchState& AUDIO_MatchState() {
     return gAudio;
 }

@@ -28,5 +28,9 @@ void AUDIO_SetMasterVolume(std::int32_t percent);
 void CROWD_SetLevel(std::int32_t level, std::int32_t team);
 void CROWD_StartChant(std::int32_t kind);
 void CROWD_StopChant();
+// The init steps: the match's audio afresh (the music fades in to full
+// volume), and the crowd's ambience afresh (no level, mood or chant).
+void AUDIO_InitMatch();
+void KORT_CrowdInit();
 const AudioMatchState& AUDIO_MatchState();
 void AUDIO_ResetMatchState();

@@ -19,3 +19,14 @@ void GMENU_TakeCues(const TickCues& cues) {
         if (c.side == 0 || c.side == 1)
             GMENU_AddFrameTask(c.side, GMENU_OpenLineMenu, c.side, 1, 0, c.side);
 }
+
+void UGIMAN_Init() {
+    GMENU_SetMenuActive(false);
+    GMENU_CloseLineMenu(0);
+    GMENU_CloseLineMenu(1);
+    GMENU_ClearUiEvents();
+}
+
+void GMInitMENU() {
+    GMENU_ClearFrameTasks();
+}

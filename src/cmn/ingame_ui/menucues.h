@@ -12,3 +12,9 @@ void GMENU_TakeCues(const TickCues& cues);
 // side 1) unless its line-change window was still pending; other sides do
 // nothing.
 void GMENU_PostSideEvent(std::int32_t side, bool pending = false);
+
+// The init steps: the in-game menu state cleared (no menu open, no line-change
+// screen, no UI event waiting), and the menus' own set-up. Their screens are
+// not built, so the controller queue keeps the pause callbacks it has.
+void UGIMAN_Init();
+void GMInitMENU();

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/matchview.h"
 
 #include "cmn/ai/events/cues.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/threads/msgchannel.h"
 
 namespace {
@@ -45,6 +46,35 @@ void RENDER_TakeCues(const TickCues& cues) {
         else if (c.call == SceneCall::PresentationReset)
             gView.focusmode = gView.focusside = 0;
     }
+}
+
+void RENDER_SetPuckTraj(std::int32_t handle) {
+    gView.puckactor = handle;
+}
+
+void RENDER_SetNetTraj(int net, std::int32_t handle) {
+    if (net == 0 || net == 1)
+        gView.netactor[net] = handle;
+}
+
+void ICInit() {
+    gView.indicators = 0;
+}
+
+void CrowdControl::Init() {
+    gView.crowdticks = 0;
+}
+
+void RENDER_CrowdTick() {
+    ++gView.crowdticks;
+}
+
+void RENDER_Frame() {
+    if (!CRender::IsOpen())
+        return;
+    CRender::BeginFrame(true);
+    CRender::EndFrame(true);
+    ++gView.frames;
 }
 
 const RenderMatchView& RENDER_MatchView() {

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-
 struct StoppageSummary; // event 25
 
 // How the game-state machine takes and restores snapshots: by default the

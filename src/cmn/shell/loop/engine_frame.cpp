@@ -33,7 +33,9 @@
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camera.h"
+#include "cmn/replay/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
@@ -88,16 +90,14 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// This program has no automatic replay and no camera cuts: no replay plays
-// and no cut finishes.
 bool menuActive() {
     return GMENU_IsMenuActive();
 }
 bool autoReplayPlaying() {
-    return false;
+    return CAutoReplayManager::Get().playing != 0;
 }
 bool cameraCutDone() {
-    return false;
+    return CM_CutDone();
 }
 
 // The commentary's stream hold and speech, and the music's ducking under it.
@@ -231,7 +231,9 @@ void ENGINE_Frame() {
     else
         localTicks();
     step("OverlayUpdate");
+    COverlayManager::Get().Update();
     step("AutoReplayFrame");
+    CAutoReplayManager::Get().FrameUpdate();
     step("TimerFrameEnd");
     g_ZRVTimer.FrameEnd(-1);
     const bool isLive = live();
@@ -240,6 +242,7 @@ void ENGINE_Frame() {
         for (int pass = 1; pass <= 3; ++pass)
             trajectoryPass(pass);
         step("ReplayRecorderFrame");
+        REPLAY_RecorderFrame();
     }
     if (cameraCutDone() && !CTRL_IsPauseRequested() && isLive)
         gState.renderPending = 0;
@@ -259,11 +262,15 @@ void ENGINE_Frame() {
         PLAYERANIM_FramePlayback();
     }
     step("CameraUpdate");
+    CM_Update();
     step("CameraSecondStep");
+    CM_SecondStep();
     step("DirectorFrame");
+    DIR_Frame();
     if (WINDOW_exists() && CRender::IsOpen()) {
         gState.focusLatch = 0;
         step("RenderFrame");
+        RENDER_Frame();
         syncTasks();
         return;
     }
@@ -331,6 +338,7 @@ void ENGINE_PreTick() {
     step("MilestoneRequests");
     MILESTONE_HandleRequests();
     step("ReplayPreTick");
+    REPLAY_PreTick();
     if (gState.gameplayReset) {
         // Only the first tick after gameplay start.
         step("TrajectoryPass1");
@@ -351,6 +359,7 @@ void ENGINE_PreTick() {
         GAME_Frame();
     } else {
         step("ReplayPlayerStep");
+        REPLAY_PlayerStep();
         step("ControlFrameInput");
         CONTROL_FrameInput();
     }
@@ -364,7 +373,6 @@ void GAME_Frame() {
         CPuckPath::Update(puck->position, puck->velocity, 61.0f);
     step("ControlFrameInput");
     CONTROL_FrameInput();
-    step("RuleCheck");
     step("RuleCheck");
     if (GAME_IsPlayLive() && !gState.clockHold) {
         step("ClockTick");
@@ -400,6 +408,7 @@ void GAME_Frame() {
     step("PuckPlayDispatch");
     PUCKPLAY_Dispatch();
     step("CrowdTick");
+    RENDER_CrowdTick();
 }
 
 // The active actors are the AI's per-tick list of dressed players.
@@ -427,12 +436,19 @@ void ENGINE_PostTick() {
     RULES_CheckAttemptEnd();
     step("StorytellerTick");
     step("DirectorTick");
+    DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");
     trajectoryPass(2);
     if (!outOfPlayOrFight())
         step("ReplayRecordTick");
-    step(GAME_IsPlayStopped() ? "AutoReplayCancel" : "AutoReplayTick");
+    if (GAME_IsPlayStopped()) {
+        step("AutoReplayCancel");
+        CAutoReplayManager::Get().Cancel();
+    } else {
+        step("AutoReplayTick");
+        CAutoReplayManager::Get().Tick();
+    }
     step("TimerAdvance");
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");

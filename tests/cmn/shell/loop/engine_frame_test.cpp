@@ -40,15 +40,14 @@ Seq tick(bool first) {
     Seq s = {"MilestoneRequests", "ReplayPreTick"};
     if (first)
         s.push_back("TrajectoryPass1");
-    append(s, {"ResetContacts",     "PoseCacheEndTick", "MatchTickCount",  "PuckPathUpdate",
-               "ControlFrameInput", "RuleCheck",        "RuleCheck",       "AIObjectsStep",
-               "LessonUpdate",      "PuckClockDisplay", "FightStep",       "CollisionVolumes",
-               "PhysicsStep",       "AIThink",          "LineChangeStep",  "RuleCheck",
-               "GameStateUpdate",   "RuleUpdate",       "AIPostStep",      "PuckPlayDispatch",
-               "CrowdTick",         "MotionStep",       "CoachTick",       "AttemptEndCheck",
-               "StorytellerTick",   "DirectorTick",     "GameFlowPost",    "TrajectoryPass2",
-               "AutoReplayCancel",  "TimerAdvance",     "TrajectoryPass3", "PoseCacheFill",
-               "PresentationCues"});
+    append(s, {"ResetContacts",     "PoseCacheEndTick", "MatchTickCount",   "PuckPathUpdate",
+               "ControlFrameInput", "RuleCheck",        "AIObjectsStep",    "LessonUpdate",
+               "PuckClockDisplay",  "FightStep",        "CollisionVolumes", "PhysicsStep",
+               "AIThink",           "LineChangeStep",   "RuleCheck",        "GameStateUpdate",
+               "RuleUpdate",        "AIPostStep",       "PuckPlayDispatch", "CrowdTick",
+               "MotionStep",        "CoachTick",        "AttemptEndCheck",  "StorytellerTick",
+               "DirectorTick",      "GameFlowPost",     "TrajectoryPass2",  "AutoReplayCancel",
+               "TimerAdvance",      "TrajectoryPass3",  "PoseCacheFill",    "PresentationCues"});
     return s;
 }
 
