@@ -20,10 +20,15 @@ std::string Str(const char* format, int a = 0, int b = 0, int c = 0) {
     return line;
 }
 
-class Answers final : public MatchPresentation {
+class Story final : public MatchStory {
+public:
+    bool Presenting() override { return s_fake->presenting; }
+};
+Story s_story;
+
+class Answers final : public MatchAudio {
 public:
     bool StreamPlaying(int channel) override { return s_fake->streamsplaying.count(channel) != 0; }
-    bool StoryPresenting() override { return s_fake->presenting; }
     void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) override {
         *pan = static_cast<std::int32_t>(position[0]);
         *volume = static_cast<std::int32_t>(position[2]);
@@ -98,13 +103,15 @@ void OnAICall(const char* call, std::int32_t arg) {
 
 FakeReactions::FakeReactions() {
     s_fake = this;
-    MATCH_SetPresentation(&s_answers);
+    MATCH_SetAudio(&s_answers);
+    MATCH_SetStory(&s_story);
     CUE_SetWatcher(&s_cuelog);
     AI_SetTraceSink(OnAICall);
 }
 
 FakeReactions::~FakeReactions() {
-    MATCH_SetPresentation(nullptr);
+    MATCH_SetAudio(nullptr);
+    MATCH_SetStory(nullptr);
     CUE_SetWatcher(nullptr);
     AI_SetTraceSink(nullptr);
     if (s_fake == this)

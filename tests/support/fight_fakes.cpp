@@ -9,7 +9,6 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
@@ -19,20 +18,6 @@
 namespace {
 FightFakes* s_fakes = nullptr;
 std::int32_t s_controllers[2] = {0, 0};
-
-// The replay recorder as the assignment sees it.
-class Replay final : public MatchPresentation {
-public:
-    std::int32_t AddReplayProvider(const char* name) override {
-        s_fakes->providers.push_back(name);
-        return static_cast<std::int32_t>(s_fakes->providers.size());
-    }
-    bool ReplayRecording() override { return s_fakes->recording; }
-    void SubmitReplayData(const std::uint8_t* data, std::int32_t size) override {
-        s_fakes->submitted.assign(data, data + size);
-    }
-};
-Replay s_replay;
 
 std::string Str(const char* text, std::int32_t a) {
     return text + std::to_string(a);
@@ -116,7 +101,6 @@ Controllers s_ctrlmatch;
 
 FightFakes::FightFakes() {
     s_fakes = this;
-    MATCH_SetPresentation(&s_replay);
     CUE_SetWatcher(&s_cuelog);
     AI_SetTraceSink(OnAICall);
     m_settings[0] = SHELL_Settings()->indicatorDisplay;
@@ -127,7 +111,6 @@ FightFakes::FightFakes() {
 }
 
 FightFakes::~FightFakes() {
-    MATCH_SetPresentation(nullptr);
     CUE_SetWatcher(nullptr);
     AI_SetTraceSink(nullptr);
     SHELL_Settings()->indicatorDisplay = m_settings[0];

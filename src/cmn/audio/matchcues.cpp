@@ -1,10 +1,20 @@
 #include "cmn/audio/matchcues.h"
 
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/presentation.h"
+#include "cmn/audio/commentary.h"
 
 namespace {
 AudioMatchState gAudio;
-}
+
+// No listener and no crowd model yet: positions keep the pan and volume they
+// had, impacts and the crowd are silent.
+class AudioAnswers final : public MatchAudio {
+public:
+    bool StreamPlaying(int channel) override { return AUDIO_IsStreamPlaying(channel); }
+};
+AudioAnswers gAnswers;
+} // namespace
 
 void AUDIO_SetMasterVolume(std::int32_t percent) {
     gAudio.mastervolume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
@@ -54,6 +64,11 @@ void AUDIO_TakeCues(const TickCues& cues) {
 
 void AUDIO_InitMatch() {
     gAudio = AudioMatchState();
+    MATCH_SetAudio(&gAnswers);
+}
+
+void AUDIO_EndMatch() {
+    MATCH_SetAudio(nullptr);
 }
 
 void KORT_CrowdInit() {

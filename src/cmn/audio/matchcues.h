@@ -30,7 +30,8 @@ void CROWD_StartChant(std::int32_t kind);
 void CROWD_StopChant();
 // The init steps: the match's audio afresh (the music fades in to full
 // volume), and the crowd's ambience afresh (no level, mood or chant).
-void AUDIO_InitMatch();
+void AUDIO_InitMatch(); // installs its answers to the match
+void AUDIO_EndMatch();  // the default answers again
 void KORT_CrowdInit();
 const AudioMatchState& AUDIO_MatchState();
 void AUDIO_ResetMatchState();

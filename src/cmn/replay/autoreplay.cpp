@@ -1,8 +1,16 @@
 #include "cmn/replay/autoreplay.h"
 
+#include "cmn/ai/presentation.h"
+
 namespace {
 CAutoReplayManager gManager;
 CAutoReplayDirector gDirector;
+
+class ReplayAnswers final : public MatchReplays {
+public:
+    bool AutoReplayStoppable() override { return gManager.playing != 0; }
+};
+ReplayAnswers gAnswers;
 } // namespace
 
 CAutoReplayManager& CAutoReplayManager::Get() {
@@ -11,9 +19,11 @@ CAutoReplayManager& CAutoReplayManager::Get() {
 
 void CAutoReplayManager::Init() {
     gManager = CAutoReplayManager();
+    MATCH_SetReplays(&gAnswers);
 }
 
 void CAutoReplayManager::Release() {
+    MATCH_SetReplays(nullptr);
     gManager = CAutoReplayManager();
 }
 

@@ -14,7 +14,7 @@ public:
     std::int32_t started = 0;   // the match's bookkeeping started
 
     static CAutoReplayManager& Get();
-    static void Init();    // the init step: a fresh manager
+    static void Init();    // the init step: a fresh manager, answering the match
     static void Release(); // at teardown
     void StartMatch();     // the match's bookkeeping, after the initialisation
     void Stoppage();       // the stoppage hook

@@ -12,7 +12,8 @@ public:
     static void Shutdown();
 };
 
-// Starts the replay system for a match in live play (mode 1).
+// Starts the replay system for a match in live play (mode 1) with its data
+// providers.
 void REPLAY_InitForMatch();
 
 // Replay readiness and the replay layer's steps in the tick and the frame.

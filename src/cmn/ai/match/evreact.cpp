@@ -92,8 +92,8 @@ struct ReactionState {
 };
 ReactionState s_state;
 
-MatchPresentation& P() {
-    return MATCH_Presentation();
+MatchAudio& P() {
+    return MATCH_Audio();
 }
 
 std::int32_t Arg(const MatchEvent* e, int i) {
@@ -720,7 +720,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
     if (reason == -1 || GAMEFLOW_CheckPeriodEnd(1) == 0)
         return;
     if (reason == 9) {
-        const bool presenting = P().StoryPresenting();
+        const bool presenting = MATCH_Story().Presenting();
         if (!presenting && TeamOf(GAME_GetRulePlayer()) == 1)
             Cue(17);
         return;

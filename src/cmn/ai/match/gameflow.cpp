@@ -41,7 +41,7 @@ GameFlowSnapshots* s_snapshots = &s_milestones;
 GameFlowState& F = g_GameFlow;
 
 bool Idle() {
-    return MATCH_Presentation().StoryIdle();
+    return MATCH_Story().Idle();
 }
 bool Online() {
     return MATCH_Online().SessionActive();
@@ -262,7 +262,7 @@ void EnterStoppage() {
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
     CUE_Post(CueReplay{ReplayCall::Stoppage});
     CUE_Post(CueCamera{CameraCall::Stoppage});
-    if (!MATCH_Presentation().StorySuppressesStoppageEvent())
+    if (!MATCH_Story().SuppressesStoppageEvent())
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
         AI_PenaltyShotSetup();
@@ -659,7 +659,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
 }
 
 bool GAMEFLOW_TryStartStory() {
-    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Presentation().StoryPresenting())
+    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Story().Presenting())
         return false;
     if (!(F.flags & GF_STORYDEFERRED) || WindowOpen()) {
         if (F.replayrequest == 1)
@@ -668,7 +668,7 @@ bool GAMEFLOW_TryStartStory() {
             F.flags |= GF_STORYDEFERRED;
         return false;
     }
-    if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
+    if (MATCH_Replays().AutoReplayStoppable() || GAME_IsPlayStopped())
         CUE_Post(CueReplay{ReplayCall::EndReplay});
     ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;

@@ -36,10 +36,12 @@
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camera.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/recorder.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/storyteller2/storyteller.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
@@ -321,6 +323,7 @@ void EngineCueReaders::Take(const TickCues& cues) {
     OVERLAY_TakeCues(cues);
     GMENU_TakeCues(cues);
     AUDIO_TakeCues(cues);
+    STORY_TakeCues(cues);
 }
 
 void ENGINE_SetCueReaders(EngineCueReaders* readers) {
@@ -435,13 +438,16 @@ void ENGINE_PostTick() {
     step("AttemptEndCheck");
     RULES_CheckAttemptEnd();
     step("StorytellerTick");
+    CStoryteller::Get().Tick();
     step("DirectorTick");
     DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");
     trajectoryPass(2);
-    if (!outOfPlayOrFight())
+    if (!outOfPlayOrFight()) {
         step("ReplayRecordTick");
+        REPLAY_RecordTick();
+    }
     if (GAME_IsPlayStopped()) {
         step("AutoReplayCancel");
         CAutoReplayManager::Get().Cancel();

@@ -24,6 +24,7 @@
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
@@ -60,6 +61,7 @@
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
+#include "cmn/storyteller2/storyteller.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/body_parts.h"
 #include "lib/anim/player_banks.h"
@@ -448,6 +450,7 @@ void ENGINE_ResetGameplay() {
     AI_PlaceLineupsOnIce();
     SHOOTOUT_Reset();
     SECONDEVENTS_Reset();
+    CStoryteller::Create();
     GAMEFLOW_NewGame();
 }
 
@@ -614,6 +617,9 @@ void ENGINE_Shutdown() {
     CReplay::Shutdown();
     CM_Reset();
     DIR_Reset();
+    CStoryteller::Destroy();
+    AUDIO_EndMatch();
+    MATCH_SetMenus(nullptr);
     COverlayManager::Release();
     CAutoReplayManager::Release();
     CRender::Shutdown();
