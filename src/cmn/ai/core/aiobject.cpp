@@ -16,6 +16,7 @@
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
@@ -25,12 +26,10 @@
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/statevisitor.h"
 #include "cmn/ai/team/defence/nd_defense.h"
-#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/angle.h"
@@ -945,9 +944,6 @@ void AI_ReinitAllObjects() {
             a->Reinit();
     // The restored records place the players.
     AI_TakeRecordPlacements();
-    // The energy codes' memory is not in the snapshot: a restored match
-    // compares afresh, as a new one does.
-    SECONDEVENTS_Reset();
 }
 
 // The match flow's calls on an actor
