@@ -6,6 +6,8 @@
 
 namespace {
 AudioMatchState gAudio;
+std::int32_t gSongMode = 0;
+bool gSongShown = false; // a song-title instance exists
 
 // No listener and no crowd model yet: positions keep the pan and volume they
 // had, impacts and the crowd are silent.
@@ -75,6 +77,20 @@ void KORT_CrowdInit() {
     gAudio.crowdlevel = gAudio.crowdteam = 0;
     gAudio.crowdmood = -1;
     gAudio.chant = -1;
+}
+
+void CSongInfo::SetSongMode(std::int32_t mode) {
+    if (gSongMode == 1 && mode == 0 && gSongShown)
+        gSongShown = false; // hidden
+    gSongMode = mode;
+}
+
+std::int32_t CSongInfo::GetSongMode() {
+    return gSongMode;
+}
+
+bool CSongInfo::HasInstance() {
+    return gSongShown;
 }
 
 const AudioMatchState& AUDIO_MatchState() {

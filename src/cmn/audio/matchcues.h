@@ -33,5 +33,13 @@ void CROWD_StopChant();
 void AUDIO_InitMatch(); // installs its answers to the match
 void AUDIO_EndMatch();  // the default answers again
 void KORT_CrowdInit();
+// The song-title display: mode 1 in a match, 0 outside; no title is shown
+// until the song rotation is built, so no instance exists to hide.
+class CSongInfo {
+public:
+    static void SetSongMode(std::int32_t mode);
+    static std::int32_t GetSongMode();
+    static bool HasInstance();
+};
 const AudioMatchState& AUDIO_MatchState();
 void AUDIO_ResetMatchState();

@@ -57,6 +57,12 @@ void RENDER_SetNetTraj(int net, std::int32_t handle) {
         gView.netactor[net] = handle;
 }
 
+std::int32_t RENDER_Mode(std::int32_t flag) {
+    gView.arenareflection = 1;
+    gView.sceneflag = flag ? 0 : 1;
+    return gView.sceneflag;
+}
+
 void ICInit() {
     gView.indicators = 0;
 }

@@ -20,8 +20,10 @@ struct RenderMatchView {
     std::int32_t fightappearance[46] = {}; // 1 while the actor shows his fight appearance
     std::int32_t puckactor = -1;           // the actor whose trajectory the puck model follows
     std::int32_t netactor[2] = {-1, -1};
-    std::int32_t crowdticks = 0; // crowd updates since the crowd model started
-    std::int32_t frames = 0;     // frames drawn
+    std::int32_t crowdticks = 0;      // crowd updates since the crowd model started
+    std::int32_t frames = 0;          // frames drawn
+    std::int32_t sceneflag = 1;       // the scene switch RENDER_Mode sets
+    std::int32_t arenareflection = 0; // the arena-reflection detail word
 };
 
 // The scene's reader of each tick's cues.
@@ -33,6 +35,9 @@ void RENDER_SetDoor(std::int32_t door, std::int32_t flag);
 void RENDER_SetPuckTraj(std::int32_t handle);
 void RENDER_SetNetTraj(int net, std::int32_t handle);
 void ICInit();
+// The render mode switches (0 gameplay, 2 replay): arena reflections on and
+// the scene flag to !flag, which it returns.
+std::int32_t RENDER_Mode(std::int32_t flag);
 // The crowd excitement model.
 class CrowdControl {
 public:

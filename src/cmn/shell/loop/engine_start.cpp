@@ -364,11 +364,11 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"ICInit", ICInit},
     {"_InitLoop_AddtoTuner", nothing},
     {"CM_SetCamSettings", CM_SetCamSettings},
-    {"RENDER_Mode", notBuilt},
+    {"RENDER_Mode", [] { RENDER_Mode(0); }},
     {"_InitLoop_SavedGames", ENGINE_InitSavedGames},
     {"DIR_Init", initDirector},
     {"_InitLoop_FinalLoading", nothing},
-    {"CSongInfo::SetSongMode", notBuilt},
+    {"CSongInfo::SetSongMode", [] { CSongInfo::SetSongMode(1); }},
     {"InitDevices2", nothing},
     {"DIR_Init2", DIR_Init2},
     {"FILELOC_purgepreload", FILELOC_purgepreload},
@@ -619,6 +619,7 @@ void ENGINE_Shutdown() {
     DIR_Reset();
     CStoryteller::Destroy();
     AUDIO_EndMatch();
+    CSongInfo::SetSongMode(0);
     MATCH_SetMenus(nullptr);
     COverlayManager::Release();
     CAutoReplayManager::Release();
