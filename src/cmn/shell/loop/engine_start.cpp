@@ -13,6 +13,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -618,6 +619,8 @@ void ENGINE_Shutdown() {
     CM_Reset();
     DIR_Reset();
     CStoryteller::Destroy();
+    // Cues of a match no tick drained do not reach the next one.
+    CUE_Clear();
     AUDIO_EndMatch();
     CSongInfo::SetSongMode(0);
     MATCH_SetMenus(nullptr);
