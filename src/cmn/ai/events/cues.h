@@ -293,14 +293,16 @@ public:
 };
 void CUE_SetWatcher(CueWatcher* watcher); // nullptr restores the default
 
+// The tick's gathering and its watcher, for CUE_Post only.
 TickCues& CUE_Gathering();
 CueWatcher& CUE_Watcher();
 
+// Adds a record to the tick's cues; nothing else changes.
 template <class T> void CUE_Post(const T& cue) {
     TickCues& cues = CUE_Gathering();
     cues.Add(cue);
     CUE_Watcher().Posted(cues, cues.Order().back());
 }
-// The cues posted since the last drain.
+// The cues posted since the last drain (tests read them here).
 const TickCues& CUE_Current();
-void CUE_Clear();
+void CUE_Clear(); // the drain's, after the readers took them
