@@ -6,7 +6,7 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/faceoffstate.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/core/restart.h"
+#include "cmn/ai/match/restart.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"

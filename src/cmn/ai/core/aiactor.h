@@ -111,3 +111,7 @@ void COACH_ClearBoth();
 // to actor 40, the goalies' ratings and everybody's loaded, possession
 // cleared.
 void AIACTOR_ResetForGame();
+
+// The player record of handle h linked among the records and to its actor
+// and role, both ways.
+void AI_BindSkaterLinks(int h);

@@ -9,7 +9,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "lib/anim/player_request.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/storydraw.h"
+#include "cmn/ai/match/storydraw.h"
 
-#include "cmn/ai/events/evreact.h"
+#include "cmn/ai/match/evreact.h"
 
 #include "cmn/shell/gametimer.h"
 

@@ -6,10 +6,10 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/coach.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
 #include "cmn/ai/team/roles.h"
-#include "cmn/ai/team/stratoff_rush.h"
 #include "cmn/shell/ctrlqueue.h"
 
 namespace {

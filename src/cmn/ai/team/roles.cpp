@@ -9,14 +9,14 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/defence.h"
-#include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/defence/defence.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
-#include "cmn/ai/team/stratoff_rush.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/files/fileloc.h"
 #include "solverwrite/solverwrite.h"

@@ -1,7 +1,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/storydraw.h"
+#include "cmn/ai/match/storydraw.h"
 #include "cmn/shell/gametimer.h"
 #include "support/ai_world.h"
 
