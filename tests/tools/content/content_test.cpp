@@ -642,6 +642,32 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
     }
 }
 
+// A standing chaser stops short of a still puck ahead of him (a puck path
+// point within 216 of him). The standing pickups must take a puck anywhere
+// round him on the ice out to 140 (175 straight along an octant).
+TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
+    struct Restore {
+        AITuning kept = AI_GetTuning();
+        ~Restore() { AI_GetTuning() = kept; }
+    } restore;
+    const std::uint32_t sliders[4] = {};
+    AITUNE_Init(sliders);
+    AISOLVER_Init();
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = 40; r <= 140; r += 20) {
+            const float a = float(degrees) * 3.14159265f / 180.0f;
+            const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+            bool reached = false;
+            for (const tISolverAnimData* d : AISOLVER_Pickups()) {
+                const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                            dz = puck.z - d->contactOffset.z;
+                reached = reached || (d->secondFlags == 0 &&
+                                      dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f));
+            }
+            EXPECT_TRUE(reached) << degrees << " degrees, " << r << " out";
+        }
+}
+
 // Check rows 0..30 and a reaction for every class and octant.
 TEST_F(AiData, CheckFilesLoadWhole) {
     CCHECK_LoadData();
