@@ -11,6 +11,7 @@
 #include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"

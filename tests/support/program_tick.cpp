@@ -10,6 +10,7 @@
 #include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/offence/offcoach.h"

@@ -6,11 +6,6 @@
 
 #include <cstdint>
 
-// Installs the handle kinds of the match (the team objects, the actor and
-// skater records, the line-ups and the AI objects) and the
-// AI's handle resolver.
-void FIELDTABLE_InstallHandleKinds();
-
 struct Skater;
 // 0..40 gives that skater, -1 null; any other value is reported and gives null.
 Skater* HandleToSkaterPtr(std::int32_t handle);

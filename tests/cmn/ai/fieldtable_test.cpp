@@ -1,6 +1,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/fieldtable.h"
 #include "cmn/ai/match/matchworld.h"
+#include "cmn/ai/snapshot/handlekinds.h"
 #include "cmn/ai/statevisitor.h"
 
 #include <gtest/gtest.h>

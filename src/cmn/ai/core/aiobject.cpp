@@ -25,7 +25,6 @@
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/statevisitor.h"
@@ -945,9 +944,6 @@ void AI_ReinitAllObjects() {
             a->Reinit();
     // The restored records place the players.
     AI_TakeRecordPlacements();
-    // The energy codes' memory is not in the snapshot: a restored match
-    // compares afresh, as a new one does.
-    SECONDEVENTS_Reset();
 }
 
 // The match flow's calls on an actor

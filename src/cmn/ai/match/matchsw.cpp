@@ -1,8 +1,8 @@
 #include "cmn/ai/match/matchsw.h"
 
+#include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
-#include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/match/gameflow.h"

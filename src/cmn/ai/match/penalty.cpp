@@ -1,7 +1,7 @@
 #include "cmn/ai/match/penalty.h"
 
+#include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -12,38 +12,6 @@
 #include "cmn/ai/team/linechg.h"
 
 #include <cstring>
-
-int PenaltyList::Add(std::int32_t team, std::int32_t player, std::int32_t reason,
-                     std::int32_t flags) {
-    if (count >= kCapacity || (team != 0 && team != 1) || player < 0 || player >= 20)
-        return -1;
-    int earlier = -1;
-    for (int i = 0; i < count && earlier < 0; ++i)
-        if (records[i].team == team && records[i].player == player)
-            earlier = i;
-    records[count++] = {static_cast<std::uint8_t>(team), static_cast<std::uint8_t>(player),
-                        static_cast<std::uint8_t>(reason), PENALTY_MapSeverity(flags)};
-    if (earlier < 0)
-        ++teampenalties[team];
-    return earlier;
-}
-
-PenaltyList& PENALTY_GetList() {
-    return PENALTY_Book().infractions;
-}
-
-std::uint8_t PENALTY_MapSeverity(std::int32_t severity) {
-    if (severity == 0)
-        return 0;
-    for (std::int32_t bit : {16, 8, 4, 2})
-        if (severity & bit)
-            return static_cast<std::uint8_t>(bit);
-    return 2;
-}
-
-PenaltyBook& PENALTY_Book() {
-    return AIBOOK_At<PenaltyBook, AIBOOK_PENALTY, AIBOOK_DEKE - AIBOOK_PENALTY>();
-}
 
 namespace {
 // The assessment's log: filled and flushed within one whistle, so snapshots

@@ -122,12 +122,6 @@ void ENGINE_ResetNets() {
     }
 }
 
-void AI_SetAnimMode(int handle, int mode) {
-    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
-    if (CPlayerAnimPart* part = parts ? parts->GetPlayer(handle) : nullptr)
-        part->SetMode(mode);
-}
-
 void AI_SetFixedAnimModes() {
     AI_SetAnimMode(AI_HANDLE_REFEREE, 2);
     AI_SetAnimMode(AI_HANDLE_COACH0, 2);

@@ -4,6 +4,8 @@
 // goalies.
 #pragma once
 
+#include "cmn/ai/core/actorsetup.h"
+
 struct Skater;
 
 // Every player leaves the ice (to his bench seat, the penalty box or out of
@@ -28,9 +30,6 @@ void AI_EnableControlSlots();
 // Both nets back on their goal lines.
 void ENGINE_ResetNets();
 
-// A figure's animation-part mode: 0 hidden, 1 seated, 2 playing. A handle
-// without a figure is left alone.
-void AI_SetAnimMode(int handle, int mode);
 // After a restart the referee's and coaches' figures play, the nets', the
 // puck's and the crowd actor's are hidden.
 void AI_SetFixedAnimModes();

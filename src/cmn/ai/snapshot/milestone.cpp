@@ -1,5 +1,6 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/match/matchworld.h"
+#include "cmn/ai/snapshot/handlekinds.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"

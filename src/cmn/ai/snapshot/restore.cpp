@@ -7,6 +7,7 @@
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/restart.h"
 #include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/secondevents.h"
 #include "lib/geomlib/physics.h"
 
 void AI_PeriodBookkeeping(std::int32_t periodsplayed) {
@@ -18,6 +19,9 @@ void AI_ReinitScene() {
 void AI_ReinitObjects() {
     AI_Trace("AI_ReinitObjects");
     AI_ReinitAllObjects();
+    // The energy codes' memory is not in the snapshot: a restored match
+    // compares afresh, as a new one does.
+    SECONDEVENTS_Reset();
     for (int team = 0; team < 2; ++team)
         TEAMLINEUP_Get(team)->ReinitAfterRestore();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)

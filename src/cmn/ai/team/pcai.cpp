@@ -11,13 +11,13 @@
 #include "cmn/ai/core/evaluate.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/team/offence/deke.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
+#include "cmn/ai/team/puckplay.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>

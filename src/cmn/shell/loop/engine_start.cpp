@@ -22,6 +22,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/restart.h"
 #include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"

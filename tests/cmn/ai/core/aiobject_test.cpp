@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/match/matchworld.h"
+#include "cmn/ai/snapshot/handlekinds.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorrec.h"

@@ -1,7 +1,7 @@
 #include "cmn/ai/team/offence/deke.h"
 
+#include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/aibook.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"

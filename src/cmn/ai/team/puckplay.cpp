@@ -1,4 +1,4 @@
-#include "cmn/ai/match/puckplay.h"
+#include "cmn/ai/team/puckplay.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
