@@ -30,7 +30,8 @@ void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
 }
 
 bool LINECHG_IsChanging() {
-    return false;
+    // Under way while the on-ice slots differ from where they are going.
+    return !AI_OnIceTablesEqual();
 }
 
 namespace {
