@@ -197,6 +197,13 @@ TEST_F(Situation, NeighboursAnswers) {
     EXPECT_EQ(V(198), -1);
     EXPECT_EQ(V(215), -1);
     EXPECT_EQ(Range(261, 270), std::vector<std::int32_t>(10, -1));
+    // In a shoot-out 215 names the attempt's shooter.
+    MATCH().period = 255;
+    GAME_SetShooter(27);
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(215), 27);
+    MATCH().period = 0;
+    GAME_SetShooter(-1);
     // The story pick (10) stays off the bench list.
     EXPECT_EQ(Range(17, 22), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 9}));
     EXPECT_EQ(Range(23, 24), (std::vector<std::int32_t>{11, 12}));
