@@ -9,6 +9,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/referee.h"
+#include "cmn/ai/team/roles.h"
 #include "lib/platform/math/vector.h"
 
 namespace {

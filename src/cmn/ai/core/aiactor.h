@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-#include "cmn/ai/team/roles.h"
-
 struct Coach;
 struct FieldTable;
+struct RoleSlot;
 struct Skater;
 class tCanSkate;
+
+// The player's pending action (CPlayerRole::RunPendingAction): 0 none, 1
+// change the player, 2 nothing, 3 hold position.
+struct PendingAction {
+    std::int32_t action = 0;
+    std::uint8_t started = 0;
+};
 
 // One shot line: slope and intercept, then two words.
 struct ShotLine {

@@ -8,7 +8,6 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/fieldtable.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
-#include "cmn/ai/team/roles.h"
 
 class CAIObject;
 class CAnimCtrl;

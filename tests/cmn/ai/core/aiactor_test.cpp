@@ -5,6 +5,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/roles.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <gtest/gtest.h>

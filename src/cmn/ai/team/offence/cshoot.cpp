@@ -13,8 +13,6 @@
 #include <new>
 
 namespace {
-ShotRecord s_shot;
-ShotRecord s_pass;
 char s_speedText[12] = {};
 CFVector3* s_refPoints[SHOT_REF_POINTS] = {};
 
@@ -23,60 +21,7 @@ float puckSpeed() {
     return p && p->trajectory ? p->trajectory->speed : 0.0f;
 }
 
-std::int32_t puckOwner() {
-    const tPuckActor* p = AI_GetPuck();
-    return p ? p->ownerHandle : -1;
-}
 } // namespace
-
-ShotRecord& SHOT_GetCurrent() {
-    return s_shot;
-}
-
-ShotRecord& PASS_GetCurrent() {
-    return s_pass;
-}
-
-void SHOT_ResetRecords() {
-    s_shot = ShotRecord();
-    s_pass = ShotRecord();
-}
-
-void SHOT_Clear() {
-    s_shot.flags = 0;
-    s_shot.actor = -1;
-}
-
-bool SHOT_IsActive() {
-    return (s_shot.flags & SHOT_FLAG_ACTIVE) != 0;
-}
-
-CAIObject* SHOT_GetShooter() {
-    return SHOT_IsActive() ? AI_GetObject(s_shot.actor) : nullptr;
-}
-
-bool SHOT_IsQuickShot() {
-    return SHOT_IsActive() && (s_shot.flags & SHOT_FLAG_QUICK) != 0;
-}
-
-void SHOT_UpdateBookkeeping() {
-    const std::int32_t owner = puckOwner();
-    if ((s_shot.flags & SHOT_FLAG_ACTIVE) && (s_shot.flags & SHOT_FLAG_RELEASED)) {
-        if (owner >= 0)
-            SHOT_Clear();
-        return;
-    }
-    if (s_shot.actor >= 0 && owner != s_shot.actor)
-        SHOT_Clear();
-}
-
-bool PASS_HasReceiver() {
-    return s_pass.receiver >= 0;
-}
-
-tPlayer* PASS_GetReceiver() {
-    return s_pass.receiver >= 0 ? AI_GetPlayer(s_pass.receiver) : nullptr;
-}
 
 std::int32_t SHOT_PuckSpeedMph() {
     return static_cast<std::int32_t>(puckSpeed() * SHOT_MPH_PER_UNIT);
@@ -103,7 +48,8 @@ const char* SHOT_GetSpeedText() {
 }
 
 void SHOT_FormatSpeed(std::int32_t kind, float charge, std::int32_t powerclass) {
-    const CAIObject* shooter = AI_GetObject(s_shot.actor);
+    ShotRecord& shot = SHOT_GetCurrent();
+    const CAIObject* shooter = AI_GetObject(shot.actor);
     const CPlayerRole* role = shooter ? ROLE_Get(shooter->handle) : nullptr;
     if (!role)
         return;
@@ -114,16 +60,17 @@ void SHOT_FormatSpeed(std::int32_t kind, float charge, std::int32_t powerclass) 
     else if (kind == 3)
         mph *= t.softdumpspeed;
     // A one-timer is struck at full power, whatever the meter.
-    const bool owns = puckOwner() == shooter->handle;
+    const tPuckActor* puck = AI_GetPuck();
+    const bool owns = (puck ? puck->ownerHandle : -1) == shooter->handle;
     const bool oneTimer =
         AIOBJ_IsReceivingPuck(shooter) && (!owns || g_PuckPossession.frameswithpuck <= 5);
     if (!oneTimer)
         mph *= 0.8f + 0.2f * g_PuckPossession.GetControl();
     // Held to what the speed word carries.
     const float speed = mph != mph ? 0.0f : mph / SHOT_MPH_PER_UNIT;
-    s_shot.speed = static_cast<std::int16_t>(speed > 32767.0f    ? 32767.0f
-                                             : speed < -32768.0f ? -32768.0f
-                                                                 : speed);
+    shot.speed = static_cast<std::int16_t>(speed > 32767.0f    ? 32767.0f
+                                           : speed < -32768.0f ? -32768.0f
+                                                               : speed);
     SHOT_WriteSpeedText(mph, WORDAPI_getlanguage());
 }
 
