@@ -17,7 +17,8 @@ constexpr int kOneTimerFirst = 85; // 85..93: each power class's three 135 degre
 constexpr int kOneTimers = 9;
 constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
 constexpr int kReachTurns = 8;
-constexpr int kCheckFirst = 282; // rows 0..30: 282..312
+constexpr int kFarPickupFirst = 61; // 61..68 standing, the blade 125.5 out
+constexpr int kCheckFirst = 282;    // rows 0..30: 282..312
 constexpr int kCheckRows = 31;
 constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
 constexpr int kFallFirst = 413;     // second alternative by octant
@@ -73,6 +74,14 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
                 return false;
             pickups.push_back({id, 4, 8, moving});
         }
+    // A far ring of standing pickups, the stick swung out flat: a chaser
+    // stops short of a loose puck ahead of him and takes it from there.
+    for (int k = 0; k < kReachTurns; ++k) {
+        const int id = kFarPickupFirst + k;
+        if (!fit.Has(id, 8, "pickup"))
+            return false;
+        pickups.push_back({id, 4, 8, 0});
+    }
     for (int row = 1; row <= 8; ++row)
         for (const solverwrite::Pickup& p : pickups)
             pickupGrid.push_back({row, p[0], p[3]});

@@ -587,7 +587,18 @@ std::int32_t StatedCount(const std::vector<std::uint8_t>& bytes, std::size_t at)
 
 class AiData : public Drive {
 protected:
+    // The solver as a match start reads it: the reaches come from the tuning
+    // filled before the files are read. The tuning is put back at the end.
+    void InitSolver() {
+        tuningKept = AI_GetTuning();
+        tuningTaken = true;
+        const std::uint32_t sliders[4] = {};
+        AITUNE_Init(sliders);
+        AISOLVER_Init();
+    }
     void TearDown() override {
+        if (tuningTaken)
+            AI_GetTuning() = tuningKept;
         AISOLVER_Clear();
         CCHECK_ReleaseData();
         DEKETREE_Free();
@@ -602,6 +613,8 @@ protected:
         const bool first = r.first[0] != 255 && column >= r.first[0] && column <= r.last[0];
         return first || (r.two && column >= r.first[1] && column <= r.last[1]);
     }
+    AITuning tuningKept;
+    bool tuningTaken = false;
 };
 
 } // namespace
@@ -610,15 +623,7 @@ protected:
 // cut short, and the grids hold a pickup for every row, octant and motion and
 // a one-timer of every power class for every direction pair.
 TEST_F(AiData, ReceptionFilesLoadWhole) {
-    // The reaches come from the tuning a match start fills before it reads
-    // the files.
-    struct Restore {
-        AITuning kept = AI_GetTuning();
-        ~Restore() { AI_GetTuning() = kept; }
-    } restore;
-    const std::uint32_t sliders[4] = {};
-    AITUNE_Init(sliders);
-    AISOLVER_Init();
+    InitSolver();
     std::set<int> filters;
     for (const tISolverAnimData* d : AISOLVER_OneTimers())
         filters.insert(d->filterid);
@@ -653,6 +658,26 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
         const auto& bytes = File(f.file);
         EXPECT_EQ(f.read(bytes.data(), bytes.size()), StatedCount(bytes, 8)) << f.file;
     }
+}
+
+// A standing chaser stops short of a still puck ahead of him (a puck path
+// point within 216 of him). The standing pickups must take a puck anywhere
+// round him on the ice out to 140 (175 straight along an octant).
+TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
+    InitSolver();
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = 40; r <= 140; r += 20) {
+            const float a = float(degrees) * 3.14159265f / 180.0f;
+            const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+            bool reached = false;
+            for (const tISolverAnimData* d : AISOLVER_Pickups()) {
+                const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                            dz = puck.z - d->contactOffset.z;
+                reached = reached || (d->secondFlags == 0 &&
+                                      dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f));
+            }
+            EXPECT_TRUE(reached) << degrees << " degrees, " << r << " out";
+        }
 }
 
 // Check rows 0..30 and a reaction for every class and octant.

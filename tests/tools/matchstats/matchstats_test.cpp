@@ -73,6 +73,25 @@ TEST_F(MatchStats, WatchedMatchesHashAsTheGameAndCappedOnesAreReported) {
     EXPECT_NE(out.find("match without game over 2"), std::string::npos) << out;
 }
 
+// A handful of seeded periods played whole break no invariant: every
+// position finite, no skater outside the boards, no loose puck left dead,
+// every match (and shoot-out) over within its cap.
+TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
+    std::string out;
+    EXPECT_EQ(
+        Run(MATCHSTATS_BINARY,
+            "--setup " + (dir / "setup.gd") + " --count 4 --first 1 --jobs 2 --max-ticks 30000",
+            &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("4 matches played"), std::string::npos) << out;
+    EXPECT_NE(out.find("invariants broken (episodes): non-finite position or velocity 0, skater "
+                       "outside the boards 0, loose puck still 0, match without game over 0, "
+                       "shoot-out without end 0"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(MatchStats, BadArgumentsAreRefusedBeforeAnyMatch) {
     const std::string setup = dir / "setup.gd";
     for (const std::string& args :

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/referee.h"
@@ -312,6 +313,7 @@ void AIACTOR_ResetForGame() {
     r.possessionCoach = -1;
     for (int team = 0; team < 2; ++team)
         COACH_Get(team)->Reset(team);
+    PUCK_SetVisible(true); // a goalie may have held it hidden when the last game ended
 }
 
 void AI_BindSkaterLinks(int h) {

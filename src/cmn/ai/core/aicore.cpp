@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/matchstate.h"
 
 void AI_AdvancePenaltyQueue(int) {}
 
@@ -26,5 +27,7 @@ std::int32_t AI_GetPositionRole(int team, int role) {
 }
 
 std::int32_t AI_GetShootoutSkater() {
-    return -1;
+    // The attempt's set-up took the shooter from the order slot (or his
+    // stand-in) and remembered him.
+    return GAME_IsShootout() ? GAME_GetShooter() : -1;
 }

@@ -265,9 +265,8 @@ bool Prepare(CAIObject* actor, SolverQuery* q) {
     const CFVector3 now = PuckNow();
     const float nowPoint[3] = {now.x, now.y, now.z};
     q->octantNow = CAIObject::GetOctantTo(actor, nowPoint);
-    const CAngle facing = AIOBJ_GetFacing(actor);
-    const CAngle toward = AIUTIL_AngleToPoint(q->player, q->puck);
-    q->octantPredicted = AIUTIL_AngleToOctant(toward - facing);
+    // Both octants by the same test, mirrored by hand as the grid expects.
+    q->octantPredicted = AIOBJ_OctantFromTo(actor, q->player, q->puck);
     return !(DistSq(now, q->puck) < 256.0f && now.y > 32.0f);
 }
 

@@ -179,6 +179,9 @@ void PUCK_Update() {
         return;
     PUCK_Step(puck, traj);
     PUCK_MirrorToRecord(traj);
+    // The match's time limits and goal rules read the phase from the record.
+    if (tPuck* record = PUCK_Get())
+        record->tickcounter = puck->possessionCounter;
 }
 
 void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj) {

@@ -71,7 +71,24 @@ bool LINECHG_IsChangePending() {
     return false;
 }
 
-void AI_FillStoppageSummary(StoppageSummary*) {}
+void AI_FillStoppageSummary(StoppageSummary* r) {
+    if (!r)
+        return;
+    const tPuck* puck = PUCK_Get();
+    if (puck)
+        for (int i = 0; i < 3; ++i)
+            r->puck[i] = puck->position[i];
+    const Skater* inNet[2] = {COACH_Get(0)->goalieInNet, COACH_Get(1)->goalieInNet};
+    if (!inNet[0] && !inNet[1]) {
+        r->netflag = 0;
+    } else if (!inNet[0] || !inNet[1]) {
+        // Only one net kept: nothing to show when the puck lies at the other end.
+        const Skater* g = inNet[0] ? inNet[0] : inNet[1];
+        r->netflag = puck && (g->position[2] > 0) != (puck->position[2] > 0) ? 0 : 1;
+    } else {
+        r->netflag = 1;
+    }
+}
 
 void AI_Whistle() {
     note("AI_Whistle");

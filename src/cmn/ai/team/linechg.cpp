@@ -21,8 +21,14 @@
 #include <algorithm>
 #include <cstring>
 
-void LINECHG_GetLines(int, std::int32_t* out28) {
+void LINECHG_GetLines(int team, std::int32_t* out28) {
     std::fill(out28, out28 + 28, -1);
+    const Coach* coach = team == 0 || team == 1 ? COACH_Get(team) : nullptr;
+    if (!coach)
+        return;
+    // The first four lines of seven as the last line set built them.
+    for (int line = 0; line < 4; ++line)
+        std::copy(coach->lineTable[line], coach->lineTable[line] + 7, out28 + 7 * line);
 }
 
 void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
@@ -30,7 +36,8 @@ void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
 }
 
 bool LINECHG_IsChanging() {
-    return false;
+    // Under way while the on-ice slots differ from where they are going.
+    return !AI_OnIceTablesEqual();
 }
 
 namespace {

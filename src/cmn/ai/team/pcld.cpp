@@ -12,6 +12,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -53,6 +54,13 @@ void SetVelocity(CAIObject* a, const CFVector3& v) {
     *t.speed = MATH_length2d(v.x, v.z);
     if (*t.speed > 0)
         t.SetHeading(CAngle(MATH_atan2(v.x, v.z)));
+}
+
+// Roots the actor's pose at where he is now: the bones the collisions read
+// are otherwise where he was last drawn or tested.
+void BringPoseUpToDate(const CAIObject* a) {
+    if (const auto* skel = dynamic_cast<const CSkelTrajectory*>(a->trajectory))
+        skel->ApplyPose(skel->position, skel->facing);
 }
 
 // Moves the actor by d, snapped to 0.01, and his body box with him.
@@ -121,6 +129,7 @@ void PCLD_PrepareActor(tCanSkate* a) {
         return;
     float r[3][3];
     float origin[3];
+    BringPoseUpToDate(a);
     if (const CFMatrix4* m = FEACTOR_GetBoneMatrix(a->handle, 1)) {
         for (int i = 0; i < 3; ++i) {
             origin[i] = m->m[3][i];
@@ -244,10 +253,9 @@ bool PCLD_CollideBoards(tCanSkate* a) {
     static constexpr int kProbes[7] = {3, 0, 1, 8, 10, 11, 19};
     CFVector4 points[7];
     const int side = TWOPLAYER_Hand(a);
-    CFVector4 probe;
-    // Without a pose in the cache the zeros it would give mean nothing.
-    const bool posed =
-        a->handle < kPoseActors && FEACTOR_GetBonePosition(&probe, 3, a->handle, side);
+    BringPoseUpToDate(a);
+    // Without a pose the zeros it would give mean nothing.
+    const bool posed = a->handle < kPoseActors && FEACTOR_GetBoneMatrix(a->handle, 1);
     int count = posed ? FEACTOR_GetBonePositions(points, kProbes, 7, a->handle, side) : 0;
     int first = a->kind == 5 ? 1 : 0; // the referee has no stick
     if (count < 7) {

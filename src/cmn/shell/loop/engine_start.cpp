@@ -443,6 +443,10 @@ void ENGINE_StartGameplay() {
 }
 
 void ENGINE_ResetGameplay() {
+    // A restore the last game asked for has nothing left to restore.
+    const std::int32_t request = MILESTONE_GetRequestState();
+    if (request == 1 || request == 5)
+        MILESTONE_SetRequestState(0);
     AI_ResetAndInitObjects();
     GOALIE_CreateBodyVolumes();
     AIACTOR_ResetForGame();

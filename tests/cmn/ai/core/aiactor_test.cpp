@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/airecords.h"
@@ -203,7 +204,9 @@ TEST_F(PlayerRecords, ANewGameRebuildsEveryRecord) {
     Put(0, 2, 5, 18, 1, 1);
     SKATER_Get(2)->energy = 12;
     SKATER_Get(2)->place = 3;
+    PUCK_SetVisible(false); // a goalie covered it as the last game ended
     AIACTOR_ResetForGame();
+    EXPECT_EQ(PUCK_Get()->visible, 1);
     const Skater* s = SKATER_Get(2);
     EXPECT_EQ(s->energy, 4096);
     EXPECT_EQ(s->place, 0);

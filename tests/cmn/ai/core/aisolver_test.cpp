@@ -253,6 +253,23 @@ TEST_F(Reception, PickupChoiceTable) {
     EXPECT_EQ(skater->solverNode, nullptr);
 }
 
+// The grid files a contact by its mirrored direction and a skater of either
+// hand asks with both octants of the puck by hand: a still puck on his stick
+// side is taken whichever his hand.
+TEST_F(Reception, AStillPuckOnTheStickSideIsTakenByEitherHand) {
+    bank.contacts = {{10, {120, 0, 0}}}; // a blade (hand reach) beyond its reach
+    std::vector<Assignment> rows;
+    for (int row = 1; row <= 8; ++row)
+        rows.push_back({row, 10, 0});
+    Pickups({{10, 4, 4, 0}}, rows);
+    for (const int hand : {0, 1}) {
+        SKATER_Get(skater->handle)->hand = hand;
+        skater->solverNode = nullptr;
+        Puck({hand == 1 ? 120.0f : -120.0f, 0, 0}, {0, 0, 0});
+        EXPECT_TRUE(AISOLVER_StartPickup(skater)) << hand;
+    }
+}
+
 TEST_F(Reception, OneTimerFiltersConditionsAndTheRunningReception) {
     bank.contacts = {{20, {0, 0, 58}}, {21, {0, 0, 62}}, {22, {0, 0, 60}}};
     // 20 class 1; 21 class 3; 22 only while a shot is recorded (condition 3)

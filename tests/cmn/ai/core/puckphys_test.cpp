@@ -219,6 +219,25 @@ TEST_F(PuckStep, ALoosePuckFliesAndReportsTheLongLooseSpellOnce) {
     EXPECT_FALSE(SHOT_IsActive());
 }
 
+// The match's attempt time limit and goal rules read the puck phase from the
+// puck record; the tick must keep it there.
+TEST_F(PuckStep, TheTickKeepsThePhaseCounterInThePuckRecord) {
+    Throw(0, 4, 0, 5, 0);
+    for (int i = 0; i < 601; ++i)
+        PUCK_Update();
+    EXPECT_EQ(PUCK_Get()->tickcounter, -601); // an attempt's limit is past
+
+    ASSERT_TRUE(PUCK_GiveTo(AI_GetObject(3)));
+    for (int i = 0; i < 46; ++i)
+        PUCK_Update();
+    EXPECT_EQ(PUCK_Get()->tickcounter, 46); // carried longer than a one-timer
+
+    GAME_SetStoppage();
+    PUCK_Update();
+    EXPECT_EQ(PUCK_Get()->tickcounter, 0);
+    GAME_ClearStoppage();
+}
+
 TEST_F(PuckStep, NetContactsReportPostsAndStopPlayOnTheFrame) {
     const struct {
         float px, vx, vz;

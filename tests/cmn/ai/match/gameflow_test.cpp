@@ -86,6 +86,48 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
     EXPECT_EQ(last.context[1], 3);
 }
 
+// The stoppage summary carries where the puck lay and whether a goalie
+// keeps the net at its end.
+TEST(GameFlow, TheStoppageSummaryTellsThePuckAndTheNets) {
+    FakeAIWorld world;
+    world.plays.push_back({5, 5, -1});
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 2000));
+    ASSERT_FALSE(world.recorder.Of(25).empty());
+    StoppageSummary r;
+    std::memcpy(&r, world.recorder.Of(25).back()->payload.data(), sizeof r);
+    EXPECT_EQ(r.reason, 5);
+    EXPECT_EQ(r.netflag, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(r.puck[i], PUCK_Get()->position[i]) << i;
+
+    // One goalie in net, at the far end from the puck, or neither.
+    Skater* home = COACH_Get(0)->goalieInNet;
+    ASSERT_NE(home, nullptr);
+    const struct {
+        bool homeInNet, awayInNet;
+        float homeZ, puckZ;
+        std::uint8_t netflag;
+    } cases[] = {
+        {true, false, -4000, -3000, 1},
+        {true, false, -4000, 3000, 0},
+        {false, false, -4000, -3000, 0},
+    };
+    Skater* away = COACH_Get(1)->goalieInNet;
+    for (const auto& c : cases) {
+        COACH_Get(0)->goalieInNet = c.homeInNet ? home : nullptr;
+        COACH_Get(1)->goalieInNet = c.awayInNet ? away : nullptr;
+        home->position[2] = c.homeZ;
+        PUCK_Get()->position[2] = c.puckZ;
+        StoppageSummary s{};
+        AI_FillStoppageSummary(&s);
+        EXPECT_EQ(s.netflag, c.netflag) << c.homeInNet << c.awayInNet << " " << c.puckZ;
+        EXPECT_EQ(s.puck[2], c.puckZ);
+    }
+    COACH_Get(0)->goalieInNet = home;
+    COACH_Get(1)->goalieInNet = away;
+}
+
 TEST(GameFlow, NewGameSnapshotUnlessTheExecutorSuppressesIt) {
     for (const std::int32_t word : {0, 1, 2}) {
         FakeAIWorld world;

@@ -85,6 +85,12 @@ TEST_F(Injury, RollRefusals) {
     GAME_SetInjuryStoppage(2);
     EXPECT_EQ(INJURY_Roll(victim, 60), 0);
     g_MatchSide.injurystoppage = 0;
+    // Nor while a line change is under way: a player waits to come on.
+    OnIceTables& table = AI_OnIce();
+    const OnIceTables kept = table;
+    table.pending[3] = table.current[3] == 12 ? 13 : 12;
+    EXPECT_EQ(INJURY_Roll(victim, 60), 0) << "a line change is under way";
+    table = kept;
     EXPECT_EQ(MATCH().randomstate, seed) << "refusals draw nothing";
     EXPECT_NE(INJURY_Roll(victim, 60), 0);
 }

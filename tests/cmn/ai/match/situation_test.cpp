@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -89,6 +90,32 @@ TEST_F(Situation, EveryRoleOfAPlainEvaluation) {
         EXPECT_EQ(V(i), -1) << i;
     EXPECT_EQ(V(-1), -1);
     EXPECT_EQ(V(271), -1);
+}
+
+// With nobody left on the ice to stand in, a replacement comes from the
+// team's first four lines.
+TEST_F(Situation, ReplacementsComeFromTheLinesWhenTheIceRunsOut) {
+    Coach* c = COACH_Get(0);
+    std::fill(c->onice, c->onice + 8, -1);
+    for (int line = 0; line < 5; ++line)
+        for (int j = 0; j < 7; ++j)
+            c->lineTable[line][j] = -1;
+    c->lineTable[0][0] = 18; // a goalie and the touchers are named already
+    c->lineTable[1][3] = 3;
+    c->lineTable[2][4] = 9;
+    c->lineTable[3][5] = 11;
+    c->lineTable[4][1] = 15; // the fifth line is not walked
+    c->touchers[1] = c->touchers[2] = 18;
+    SITUATION_Evaluate(0, -1, 0);
+    // In line order, skipping whoever slots 0-5 named.
+    const std::vector<std::int32_t> named = Range(0, 5);
+    std::vector<std::int32_t> left;
+    for (std::int32_t h : {18, 3, 9, 11})
+        if (std::find(named.begin(), named.end(), h) == named.end())
+            left.push_back(h);
+    ASSERT_GE(left.size(), 2u);
+    EXPECT_EQ(V(6), left[0]);
+    EXPECT_EQ(V(7), left[1]);
 }
 
 TEST_F(Situation, TeamSideIsMirrored) {
@@ -197,6 +224,13 @@ TEST_F(Situation, NeighboursAnswers) {
     EXPECT_EQ(V(198), -1);
     EXPECT_EQ(V(215), -1);
     EXPECT_EQ(Range(261, 270), std::vector<std::int32_t>(10, -1));
+    // In a shoot-out 215 names the attempt's shooter.
+    MATCH().period = 255;
+    GAME_SetShooter(27);
+    SITUATION_Evaluate(0, 4, 0);
+    EXPECT_EQ(V(215), 27);
+    MATCH().period = 0;
+    GAME_SetShooter(-1);
     // The story pick (10) stays off the bench list.
     EXPECT_EQ(Range(17, 22), (std::vector<std::int32_t>{19, 5, 6, 7, 8, 9}));
     EXPECT_EQ(Range(23, 24), (std::vector<std::int32_t>{11, 12}));
