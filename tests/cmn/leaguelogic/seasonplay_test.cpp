@@ -1,0 +1,259 @@
+#include "cmn/league/holder.h"
+#include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leaguecreatesettings.h"
+#include "cmn/league/leaguedefaults.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leaguelinepreparer.h"
+#include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/leaguelogicinstall.h"
+#include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/math/random.h"
+#include "lib/platform/threads/joblist.h"
+
+#include "support/league_testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool g_dayDone = false;
+std::vector<std::uint32_t> g_events;
+void OnEvent(EventNode* node) {
+    const std::uint32_t id = APP_MessageId(node);
+    g_events.push_back(id);
+    if (id == LEVENT_JOBSDONE)
+        g_dayDone = true;
+}
+
+struct Outcome {
+    std::int32_t champion = -1;
+    std::uint64_t tables = 0;
+    int days = 0;
+};
+
+// The install's 30 teams and its October-to-March schedule; the league logic
+// and the line builder installed as at start-up.
+class SeasonPlay : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        Start(gamedbwrite::LeagueInstallSize());
+        LINEBUILDER_InstallLeaguePreparer();
+        LEAGUELOGIC_Install();
+        JOBQUEUE_init();
+        APP_GetMessageQueue()->AddHandler(OnEvent, 1);
+        g_events.clear();
+    }
+    void TearDown() override {
+        JOBQUEUE_shutdown();
+        LEAGUE_SetLinePreparer(nullptr);
+        LEAGUE_SetLogic(nullptr);
+        LeagueTestDb::TearDown();
+    }
+
+    CLeagueSeason* Create(int type, int playoffFormat, const char* name = "Play") {
+        CLeagueCreateSettings settings;
+        LEAGUE_BuildTeamStructure(type, 0, &settings.structure, &settings.teams);
+        // The install ships 30 teams: a European league takes the first ones.
+        if (type >= LEAGUE_ELITE && type <= LEAGUE_DEL)
+            for (int i = 0; i < settings.teams.count; ++i)
+                settings.teams.teams[i] = i;
+        LEAGUE_GetDefaultRules(type, settings.rules);
+        LEAGUE_GetDefaultOptions(type, settings.options);
+        settings.options[LOPT_PLAYOFFFORMAT] = playoffFormat;
+        settings.options[LOPT_SEASONLENGTH] = 2;
+        RAND_Seed(7);
+        EXPECT_TRUE(LEAGUE_GetHolder()->NewLeague(type, name, &settings)) << LEAGUE_LastError();
+        return LEAGUE_GetHolder()->GetSeason();
+    }
+    static bool Day(CLeagueSeason* season) {
+        if (!season->AdvanceDay())
+            return false;
+        g_dayDone = false;
+        for (int frame = 0; frame < 2000 && !g_dayDone; ++frame) {
+            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
+            APP_GetMessageQueue()->Update();
+        }
+        return g_dayDone;
+    }
+    // Days until the phase is reached (or the season ends); the days taken.
+    static int PlayUntil(CLeagueSeason* season, int phase, int round = -1) {
+        int days = 0;
+        while (season->Phase() != phase || (round >= 0 && season->PlayoffRound() != round)) {
+            if (days > 420 || !Day(season))
+                break;
+            ++days;
+        }
+        return days;
+    }
+    static std::int32_t Setting(int key) {
+        std::int32_t value = -1;
+        CLeagueSettingsReader().GetSetting(key, &value);
+        return value;
+    }
+    // FNV-1a over the schedule, box scores, standings, team statuses and awards.
+    static std::uint64_t TablesHash() {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const char* tag : {"LSCH", "LGST", "LTSS", "LTPS", "LTEA", "LAWA", "LPSS"})
+            for (std::uint8_t b : Image(tag))
+                h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+    static int Count(std::uint32_t event) {
+        int n = 0;
+        for (std::uint32_t e : g_events)
+            n += e == event;
+        return n;
+    }
+    // Every playoff series of the round is decided and its unneeded games unplayed.
+    static void ExpectRoundsDecided(int firstRound) {
+        CLeagueGameReader games;
+        games.ReadAllGames();
+        CLeagueGameStatReader boxes;
+        int playoffGames = 0;
+        for (int i = 0; i < games.Count(); ++i) {
+            CLeagueGameRecord g{};
+            games.GetGame(i, &g);
+            if (g.round < firstRound)
+                continue;
+            ++playoffGames;
+            CLeagueBoxScore box{};
+            const bool played = boxes.ReadGameStats(g.game, &box);
+            EXPECT_EQ(played, g.status != LGAME_UNNEEDED) << "game " << g.game;
+            if (played)
+                EXPECT_NE(box.home.score, box.away.score) << "a playoff game cannot end tied";
+        }
+        EXPECT_GT(playoffGames, 0);
+    }
+};
+
+TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
+    CLeagueSeason* season = Create(LEAGUE_SEASON, 1); // best of three
+    ASSERT_NE(season, nullptr);
+    EXPECT_EQ(season->Phase(), 1);
+    EXPECT_EQ(season->PlayoffRound(), 0);
+    PlayUntil(season, 3, 1);
+    ASSERT_EQ(season->PlayoffRound(), 1) << "the playoffs start the day after the last game";
+    EXPECT_EQ(Count(LEVENT_PLAYOFFSDETERMINED), 1);
+    EXPECT_EQ(season->GetStructureNode(1)->ChildCount(), 2);
+    EXPECT_EQ(season->GetStructureNode(1)->CountTeams(), 16);
+    PlayUntil(season, 7);
+    ASSERT_EQ(season->Phase(), 7) << LEAGUE_LastError();
+    EXPECT_EQ(Count(LEVENT_PLAYOFFSWIN), 1);
+    ExpectRoundsDecided(1);
+
+    const std::int32_t champion = Setting(28);
+    CLeagueTeamRecord team{};
+    CLeagueTeamInfoReader().ReadTeam(champion, &team);
+    EXPECT_EQ(team.playoffStatus, 10) << "the champion won the round-4 series";
+    const CLeagueTeamStructure* final = season->GetStructureNode(4);
+    ASSERT_NE(final, nullptr);
+    EXPECT_TRUE(final->GetTeam(0) == champion || final->GetTeam(1) == champion);
+    EXPECT_GT(Rows("LAWA"), 10u) << "season and playoff awards are given";
+
+    const std::uint64_t before = TablesHash();
+    ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
+    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Play")) << LEAGUE_LastError();
+    season = LEAGUE_GetHolder()->GetSeason();
+    EXPECT_EQ(season->Phase(), 7);
+    EXPECT_EQ(Setting(28), champion);
+    EXPECT_EQ(TablesHash(), before);
+    EXPECT_EQ(season->GetStructureNode(4)->CountTeams(), 2);
+}
+
+TEST_F(SeasonPlay, TheBracketSurvivesASaveInTheMiddleOfThePlayoffs) {
+    CLeagueSeason* season = Create(LEAGUE_SEASON, 0);
+    ASSERT_NE(season, nullptr);
+    PlayUntil(season, 3, 2);
+    ASSERT_EQ(season->PlayoffRound(), 2);
+    std::vector<std::int32_t> levels[4];
+    for (int l = 1; l <= 4; ++l)
+        for (int i = 0; i < season->GetStructureNode(l)->CountTeams(); ++i)
+            levels[l - 1].push_back(season->GetStructureNode(l)->GetTeam(i));
+    const std::string conference = season->GetStructureNode(2)->Child(1)->Name();
+    ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
+    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Play")) << LEAGUE_LastError();
+    season = LEAGUE_GetHolder()->GetSeason();
+    ASSERT_EQ(season->PlayoffRound(), 2);
+    for (int l = 1; l <= 4; ++l) {
+        std::vector<std::int32_t> teams;
+        for (int i = 0; i < season->GetStructureNode(l)->CountTeams(); ++i)
+            teams.push_back(season->GetStructureNode(l)->GetTeam(i));
+        EXPECT_EQ(teams, levels[l - 1]) << "level " << l;
+    }
+    EXPECT_EQ(season->GetStructureNode(2)->Child(1)->Name(), conference);
+    PlayUntil(season, 7);
+    EXPECT_EQ(season->Phase(), 7);
+    ExpectRoundsDecided(1);
+}
+
+TEST_F(SeasonPlay, TheSameSeedGivesTheSameChampionAndTables) {
+    Outcome runs[2];
+    for (Outcome& run : runs) {
+        CLeagueSeason* season = Create(LEAGUE_SEASON, 0);
+        ASSERT_NE(season, nullptr);
+        run.days = PlayUntil(season, 7);
+        ASSERT_EQ(season->Phase(), 7);
+        run.champion = Setting(28);
+        run.tables = TablesHash();
+        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    }
+    EXPECT_EQ(runs[0].champion, runs[1].champion);
+    EXPECT_EQ(runs[0].tables, runs[1].tables);
+    EXPECT_EQ(runs[0].days, runs[1].days);
+}
+
+TEST_F(SeasonPlay, ThePlayoffsOnlyLeaguePlaysItsFourRounds) {
+    CLeagueSeason* season = Create(LEAGUE_PLAYOFFS, 2); // best of five
+    ASSERT_NE(season, nullptr);
+    EXPECT_EQ(season->Phase(), 3);
+    EXPECT_EQ(season->PlayoffRound(), 1);
+    PlayUntil(season, 7);
+    ASSERT_EQ(season->Phase(), 7) << LEAGUE_LastError();
+    ExpectRoundsDecided(1);
+    CLeagueTeamRecord team{};
+    CLeagueTeamInfoReader().ReadTeam(Setting(28), &team);
+    EXPECT_EQ(team.playoffStatus, 10);
+    EXPECT_GE(Rows("LAWA"), 4u) << "the playoff awards";
+}
+
+TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
+    struct Case {
+        int type;
+        int teams;
+        int lengths[3];
+    };
+    for (const Case& c : {Case{LEAGUE_ELITE, 12, {7, 7, 7}}, Case{LEAGUE_SMLIIGA, 13, {7, 5, 5}},
+                          Case{LEAGUE_DEL, 14, {7, 5, 5}}}) {
+        SCOPED_TRACE(c.type);
+        CLeagueSeason* season = Create(c.type, 0);
+        ASSERT_NE(season, nullptr);
+        EXPECT_EQ(season->Teams().count, c.teams);
+        PlayUntil(season, 3, 2);
+        ASSERT_EQ(season->PlayoffRound(), 2) << LEAGUE_LastError();
+        for (int round = 2; round <= 4; ++round)
+            EXPECT_EQ(season->GetGamesInSeries(round), c.lengths[round - 2]);
+        EXPECT_EQ(season->GetStructureNode(1)->CountTeams(), 8);
+        PlayUntil(season, 7);
+        ASSERT_EQ(season->Phase(), 7) << LEAGUE_LastError();
+        ExpectRoundsDecided(2);
+        CLeagueTeamRecord team{};
+        CLeagueTeamInfoReader().ReadTeam(Setting(28), &team);
+        EXPECT_EQ(team.playoffStatus, 10);
+        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    }
+}
+
+} // namespace
