@@ -187,9 +187,34 @@ private:
     CLeagueFranchiseData m_franchise;
 };
 
+// Type 5: two pools play a round robin, then a knockout of single games
+// (rounds up to 4, the final; a third-place game beside it).
 class LeagueTournament : public CLeagueSeason {
 public:
-    LeagueTournament() : CLeagueSeason(LEAGUE_TOURNAMENT, 4) {}
+    LeagueTournament();
+    std::int32_t GetGamesInSeries(int) override { return 1; }
+    // Level 0 the tournament, levels from the knockout's first round up to 4
+    // its rounds; null below the first round.
+    CLeagueTeamStructure* GetStructureNode(int level) override;
+    void GetPlayoffFlags(int* a, int* b) const override { *a = *b = 1; }
+    void GetGameSetup(int game, LeagueGameSetup* out) override;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void OnNewYear(std::int32_t year, CJobList* list) override;
+    // Writes the pools' round robin into the schedule; the last match day.
+    void GenerateSchedule(const CLeagueCreateSettings* settings, std::uint16_t* lastDay);
+    void StartKnockout();
+    void OnKnockoutRound();
+    // 3 for four teams, 2 for eight or sixteen, else 0.
+    int StartLevel();
+
+private:
+    void BuildLevels(int count);
+
+    CLeagueTeamStructure m_levels[5];
 };
 
 // Types 6, 7 and 8: a regular season of one group, then three playoff rounds

@@ -13,6 +13,7 @@
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/joblist.h"
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,17 +63,18 @@ protected:
         LeagueTestDb::TearDown();
     }
 
-    CLeagueSeason* Create(int type, int playoffFormat, const char* name = "Play") {
+    CLeagueSeason* Create(int type, int playoffFormat, const char* name = "Play", int count = 0) {
         CLeagueCreateSettings settings;
-        LEAGUE_BuildTeamStructure(type, 0, &settings.structure, &settings.teams);
-        // The install ships 30 teams: a European league takes the first ones.
-        if (type >= LEAGUE_ELITE && type <= LEAGUE_DEL)
+        LEAGUE_BuildTeamStructure(type, count, &settings.structure, &settings.teams);
+        // The install ships 30 teams: a tournament or a European league takes the first ones.
+        if (type >= LEAGUE_TOURNAMENT && type <= LEAGUE_DEL)
             for (int i = 0; i < settings.teams.count; ++i)
                 settings.teams.teams[i] = i;
         LEAGUE_GetDefaultRules(type, settings.rules);
         LEAGUE_GetDefaultOptions(type, settings.options);
         settings.options[LOPT_PLAYOFFFORMAT] = playoffFormat;
         settings.options[LOPT_SEASONLENGTH] = 2;
+        settings.options[LOPT_ROUNDROBINLENGTH] = 1;
         RAND_Seed(7);
         EXPECT_TRUE(LEAGUE_GetHolder()->NewLeague(type, name, &settings)) << LEAGUE_LastError();
         return LEAGUE_GetHolder()->GetSeason();
@@ -254,6 +257,72 @@ TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
         EXPECT_EQ(team.playoffStatus, 10);
         ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     }
+}
+
+TEST_F(SeasonPlay, ATournamentPlaysItsPoolsThenItsKnockout) {
+    CLeagueSeason* season = Create(LEAGUE_TOURNAMENT, 0);
+    ASSERT_NE(season, nullptr);
+    ASSERT_EQ(season->Teams().count, 16);
+    // 2 x 28 pool games, eight a match day, seven match days two days apart.
+    CLeagueGameReader games;
+    games.ReadAllGames();
+    ASSERT_EQ(games.Count(), 56);
+    std::vector<int> perDay(31);
+    for (int i = 0; i < games.Count(); ++i) {
+        CLeagueGameRecord g{};
+        games.GetGame(i, &g);
+        ASSERT_EQ(g.month, 9) << "October";
+        ASSERT_LT(g.day, 31);
+        ++perDay[std::size_t(g.day)];
+    }
+    for (int day = 8; day <= 20; day += 2)
+        EXPECT_EQ(perDay[std::size_t(day)], 8) << "9 October and every second day after";
+    std::uint16_t first = 0, last = 0, knockout = 0;
+    ASSERT_TRUE(CLeagueTaskCalendarReader().GetTask(8, &first, &last));
+    DATE_fromymd(&knockout, 2003, 9, 20);
+    EXPECT_EQ(first, knockout) << "the knockout is seeded on the seventh match day";
+    EXPECT_EQ(season->GetStructureNode(1), nullptr) << "sixteen teams start at level 2";
+
+    PlayUntil(season, 3, 2);
+    ASSERT_EQ(season->PlayoffRound(), 2);
+    const CLeagueTeamStructure* eight = season->GetStructureNode(2);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(eight->CountTeams(), 8);
+    PlayUntil(season, 7);
+    ASSERT_EQ(season->Phase(), 7) << LEAGUE_LastError();
+    ExpectRoundsDecided(2);
+    EXPECT_EQ(Count(LEVENT_PLAYOFFSWIN), 1);
+    std::vector<int> statuses;
+    for (int t = 0; t < 16; ++t) {
+        CLeagueTeamRecord team{};
+        CLeagueTeamInfoReader().ReadTeam(t, &team);
+        statuses.push_back(team.playoffStatus);
+    }
+    for (int status : {10, 14, 15, 16})
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), status), 1)
+            << "champion, finalist and the third-place game's two: " << status;
+
+    const std::uint64_t before = TablesHash();
+    ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
+    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_TOURNAMENT, "Play")) << LEAGUE_LastError();
+    season = LEAGUE_GetHolder()->GetSeason();
+    EXPECT_EQ(TablesHash(), before);
+    ASSERT_NE(season->GetStructureNode(4), nullptr);
+    EXPECT_EQ(season->GetStructureNode(4)->CountTeams(), 2);
+}
+
+TEST_F(SeasonPlay, AFourTeamTournamentStartsItsKnockoutAtTheSemiFinals) {
+    CLeagueSeason* season = Create(LEAGUE_TOURNAMENT, 0, "Four", 4);
+    ASSERT_NE(season, nullptr);
+    ASSERT_EQ(season->Teams().count, 4);
+    EXPECT_EQ(season->GetStructureNode(1), nullptr);
+    EXPECT_EQ(season->GetStructureNode(2), nullptr);
+    ASSERT_NE(season->GetStructureNode(3), nullptr);
+    PlayUntil(season, 3);
+    EXPECT_EQ(season->PlayoffRound(), 3);
+    PlayUntil(season, 7);
+    EXPECT_EQ(season->Phase(), 7) << LEAGUE_LastError();
 }
 
 } // namespace
