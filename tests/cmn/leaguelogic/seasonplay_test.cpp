@@ -17,6 +17,7 @@
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/joblist.h"
 
+#include "seasonrun/seasonrun.h"
 #include "support/league_testdb.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,9 @@
 
 namespace {
 
-bool g_dayDone = false;
 std::vector<std::uint32_t> g_events;
 void OnEvent(EventNode* node) {
-    const std::uint32_t id = APP_MessageId(node);
-    g_events.push_back(id);
-    if (id == LEVENT_JOBSDONE)
-        g_dayDone = true;
+    g_events.push_back(APP_MessageId(node));
 }
 
 struct Outcome {
@@ -53,6 +50,7 @@ protected:
         LINEBUILDER_InstallLeaguePreparer();
         LEAGUELOGIC_Install();
         JOBQUEUE_init();
+        SEASONRUN_Listen();
         APP_GetMessageQueue()->AddHandler(OnEvent, 1);
         g_events.clear();
     }
@@ -63,55 +61,22 @@ protected:
         LeagueTestDb::TearDown();
     }
 
-    CLeagueSeason* Create(int type, int playoffFormat, const char* name = "Play", int count = 0) {
-        CLeagueCreateSettings settings;
-        LEAGUE_BuildTeamStructure(type, count, &settings.structure, &settings.teams);
-        // The install ships 30 teams: a tournament or a European league takes the first ones.
-        if (type >= LEAGUE_TOURNAMENT && type <= LEAGUE_DEL)
-            for (int i = 0; i < settings.teams.count; ++i)
-                settings.teams.teams[i] = i;
-        LEAGUE_GetDefaultRules(type, settings.rules);
-        LEAGUE_GetDefaultOptions(type, settings.options);
-        settings.options[LOPT_PLAYOFFFORMAT] = playoffFormat;
-        settings.options[LOPT_SEASONLENGTH] = 2;
-        settings.options[LOPT_ROUNDROBINLENGTH] = 1;
+    static CLeagueSeason* Create(int type, int playoffFormat, const char* name = "Play",
+                                 int count = 0) {
         RAND_Seed(7);
-        EXPECT_TRUE(LEAGUE_GetHolder()->NewLeague(type, name, &settings)) << LEAGUE_LastError();
-        return LEAGUE_GetHolder()->GetSeason();
+        CLeagueSeason* season = SEASONRUN_Create(type, name, playoffFormat, count);
+        EXPECT_NE(season, nullptr) << LEAGUE_LastError();
+        return season;
     }
-    static bool Day(CLeagueSeason* season) {
-        if (!season->AdvanceDay())
-            return false;
-        g_dayDone = false;
-        for (int frame = 0; frame < 2000 && !g_dayDone; ++frame) {
-            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
-            APP_GetMessageQueue()->Update();
-        }
-        return g_dayDone;
-    }
-    // Days until the phase is reached (or the season ends); the days taken.
     static int PlayUntil(CLeagueSeason* season, int phase, int round = -1) {
-        int days = 0;
-        while (season->Phase() != phase || (round >= 0 && season->PlayoffRound() != round)) {
-            if (days > 420 || !Day(season))
-                break;
-            ++days;
-        }
-        return days;
+        return SEASONRUN_PlayUntil(season, phase, round);
     }
     static std::int32_t Setting(int key) {
         std::int32_t value = -1;
         CLeagueSettingsReader().GetSetting(key, &value);
         return value;
     }
-    // FNV-1a over the schedule, box scores, standings, team statuses and awards.
-    static std::uint64_t TablesHash() {
-        std::uint64_t h = 1469598103934665603ull;
-        for (const char* tag : {"LSCH", "LGST", "LTSS", "LTPS", "LTEA", "LAWA", "LPSS"})
-            for (std::uint8_t b : Image(tag))
-                h = (h ^ b) * 1099511628211ull;
-        return h;
-    }
+    static std::uint64_t TablesHash() { return SEASONRUN_TablesHash(); }
     static int Count(std::uint32_t event) {
         int n = 0;
         for (std::uint32_t e : g_events)
@@ -205,7 +170,7 @@ TEST_F(SeasonPlay, TheBracketSurvivesASaveInTheMiddleOfThePlayoffs) {
 TEST_F(SeasonPlay, TheSameSeedGivesTheSameChampionAndTables) {
     Outcome runs[2];
     for (Outcome& run : runs) {
-        CLeagueSeason* season = Create(LEAGUE_SEASON, 0);
+        CLeagueSeason* season = Create(LEAGUE_ELITE, 0); // a group season and its playoffs
         ASSERT_NE(season, nullptr);
         run.days = PlayUntil(season, 7);
         ASSERT_EQ(season->Phase(), 7);
