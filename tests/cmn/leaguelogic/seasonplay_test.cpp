@@ -1,4 +1,7 @@
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leagueawards.h"
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedefaults.h"
@@ -11,7 +14,9 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
+#include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/newsticker.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/math/random.h"
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +83,34 @@ protected:
         return value;
     }
     static std::uint64_t TablesHash() { return SEASONRUN_TablesHash(); }
+    // The context a game of the two teams gets from the season.
+    struct Context {
+        std::unique_ptr<GameData> data = std::make_unique<GameData>();
+        std::unique_ptr<CSimGameExecutor> executor;
+        Context(CLeagueSeason* season, std::int32_t home, std::int32_t away, bool* built) {
+            GAMEDATA_Reset(data.get());
+            executor = std::make_unique<CSimGameExecutor>(data.get());
+            executor->SetTeamValue(0, 0, home);
+            executor->SetTeamValue(1, 0, away);
+            *built = season->BuildGameContext(executor.get());
+        }
+        std::int32_t Team(int side, int code) const {
+            return executor->GetContext().GetTeamContext(side, code);
+        }
+    };
+    static int GamesPlayedBy(std::int32_t team) {
+        CLeagueGameReader games;
+        games.ReadAllGames();
+        CLeagueGameStatReader boxes;
+        int n = 0;
+        for (int i = 0; i < games.Count(); ++i) {
+            CLeagueGameRecord g{};
+            CLeagueBoxScore box{};
+            games.GetGame(i, &g);
+            n += (g.home == team || g.away == team) && boxes.ReadGameStats(g.game, &box);
+        }
+        return n;
+    }
     static int Count(std::uint32_t event) {
         int n = 0;
         for (std::uint32_t e : g_events)
@@ -110,8 +144,28 @@ TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
     ASSERT_NE(season, nullptr);
     EXPECT_EQ(season->Phase(), 1);
     EXPECT_EQ(season->PlayoffRound(), 0);
+    for (int day = 0; day < 40; ++day)
+        ASSERT_TRUE(SEASONRUN_Day(season));
+    {
+        bool built = false;
+        const Context regular(season, 3, 17, &built);
+        ASSERT_TRUE(built) << LEAGUE_LastError();
+        EXPECT_GT(GamesPlayedBy(3), 0);
+        EXPECT_EQ(regular.Team(0, 10), 82 - GamesPlayedBy(3)) << "games still to play";
+        EXPECT_EQ(regular.Team(1, 10), 82 - GamesPlayedBy(17));
+    }
     PlayUntil(season, 3, 1);
     ASSERT_EQ(season->PlayoffRound(), 1) << "the playoffs start the day after the last game";
+    {
+        const CLeagueTeamStructure* level = season->GetStructureNode(1);
+        bool built = false;
+        const Context playoff(season, level->Child(1)->GetTeam(0), level->Child(0)->GetTeam(7),
+                              &built);
+        ASSERT_TRUE(built);
+        EXPECT_EQ(playoff.Team(0, 12), 2) << "the second conference of the bracket";
+        EXPECT_EQ(playoff.Team(1, 12), 1);
+        EXPECT_EQ(playoff.Team(0, 13), 3) << "best of three";
+    }
     EXPECT_EQ(Count(LEVENT_PLAYOFFSDETERMINED), 1);
     EXPECT_EQ(season->GetStructureNode(1)->ChildCount(), 2);
     EXPECT_EQ(season->GetStructureNode(1)->CountTeams(), 16);
@@ -128,6 +182,12 @@ TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
     ASSERT_NE(final, nullptr);
     EXPECT_TRUE(final->GetTeam(0) == champion || final->GetTeam(1) == champion);
     EXPECT_GT(Rows("LAWA"), 10u) << "season and playoff awards are given";
+    {
+        CLeagueAwardReader awards(false);
+        CLeagueAwardRecord cup;
+        ASSERT_TRUE(awards.ReadTeamAwards(0, 2003, &cup));
+        EXPECT_EQ(cup.team, champion) << "the cup goes to the bracket's champion";
+    }
 
     const std::uint64_t before = TablesHash();
     ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
@@ -150,6 +210,21 @@ TEST_F(SeasonPlay, TheBracketSurvivesASaveInTheMiddleOfThePlayoffs) {
         for (int i = 0; i < season->GetStructureNode(l)->CountTeams(); ++i)
             levels[l - 1].push_back(season->GetStructureNode(l)->GetTeam(i));
     const std::string conference = season->GetStructureNode(2)->Child(1)->Name();
+    {
+        // The ticker's playoff item pairs each conference's first and last.
+        char text[CNewsTicker::kTextSize];
+        CNewsTicker ticker;
+        ASSERT_TRUE(ticker.BuildItem(TICKER_PLAYOFFS, text));
+        const CLeagueTeamStructure* level = season->GetStructureNode(2);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 2; ++i) {
+                char a[64], b[64], sentence[512];
+                TICKER_TeamName(level->Child(c)->GetTeam(i), a, sizeof a);
+                TICKER_TeamName(level->Child(c)->GetTeam(3 - i), b, sizeof b);
+                TEXT_FormatSeriesSentence(sentence, sizeof sentence, a, 0, b, 0, false);
+                EXPECT_NE(std::string(text).find(sentence), std::string::npos) << sentence;
+            }
+    }
     ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
     ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Play")) << LEAGUE_LastError();
