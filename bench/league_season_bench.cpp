@@ -55,3 +55,5 @@ void BM_FullSeasonWithPlayoffs(benchmark::State& state) {
 BENCHMARK(BM_FullSeasonWithPlayoffs)->Unit(benchmark::kSecond)->Iterations(2);
 
 } // namespace
+
+BENCHMARK_MAIN();

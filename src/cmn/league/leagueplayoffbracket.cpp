@@ -16,6 +16,14 @@ constexpr int kPlayoffTask = 10;
 constexpr int kKeysPerLevel[4] = {10, 14, 16, 17};
 constexpr int kPerConference[4] = {8, 4, 2, 1};
 
+// A round's series from the day, and the round check (task 10) on that day.
+void ScheduleRound(std::uint16_t day, int games, const CLeagueTeamStructure& node, int round) {
+    std::int32_t pattern[7] = {};
+    LEAGUE_SeriesHomePattern(pattern, games);
+    LEAGUE_Logic().ScheduleGroup(day, games, pattern, node, round, nullptr);
+    LEAGUE_ScheduleTask(day, day, kPlayoffTask);
+}
+
 void PostDetermined() {
     DB_postjob(LEVENT_PLAYOFFSDETERMINED, nullptr, 0, false);
 }
@@ -169,11 +177,7 @@ bool CLeaguePlayoffBracket::StartPlayoffs(std::uint16_t day, const CLeagueTeamSt
         return false;
     }
     m_levels[0] = seeded;
-    const int n = SeriesLength();
-    std::int32_t pattern[7] = {};
-    LEAGUE_SeriesHomePattern(pattern, n);
-    LEAGUE_Logic().ScheduleGroup(std::uint16_t(day + 1), n, pattern, seeded, 1, nullptr);
-    LEAGUE_ScheduleTask(std::uint16_t(day + 1), std::uint16_t(day + 1), kPlayoffTask);
+    ScheduleRound(std::uint16_t(day + 1), SeriesLength(), seeded, 1);
     PostDetermined();
     return true;
 }
@@ -192,11 +196,7 @@ bool CLeaguePlayoffBracket::AdvanceRound(std::uint16_t day, int round) {
             return false;
         LEAGUE_Logic().SortBySeed(m_levels[0], &winners);
         m_levels[round] = winners;
-        std::int32_t pattern[7] = {};
-        LEAGUE_SeriesHomePattern(pattern, n);
-        LEAGUE_Logic().ScheduleGroup(std::uint16_t(day + 2), n, pattern, m_levels[round], round + 1,
-                                     nullptr);
-        LEAGUE_ScheduleTask(std::uint16_t(day + 2), std::uint16_t(day + 2), kPlayoffTask);
+        ScheduleRound(std::uint16_t(day + 2), n, m_levels[round], round + 1);
         return true;
     }
     case 2:
@@ -274,11 +274,7 @@ bool CEuroPlayoffBracket::StartPlayoffs(std::uint16_t day, std::int32_t year,
     m_levels[0].Free();
     m_levels[0].SetName(name.Name());
     m_levels[0].SetTeams(8, teams);
-    std::int32_t pattern[7] = {};
-    LEAGUE_SeriesHomePattern(pattern, m_lengths[0]);
-    LEAGUE_Logic().ScheduleGroup(std::uint16_t(day + 1), m_lengths[0], pattern, m_levels[0], 2,
-                                 nullptr);
-    LEAGUE_ScheduleTask(std::uint16_t(day + 1), std::uint16_t(day + 1), kPlayoffTask);
+    ScheduleRound(std::uint16_t(day + 1), m_lengths[0], m_levels[0], 2);
     PostDetermined();
     return true;
 }
@@ -295,11 +291,7 @@ bool CEuroPlayoffBracket::AdvanceRound(std::uint16_t day, int round) {
             return false;
         LEAGUE_Logic().SortBySeed(m_levels[0], &winners);
         m_levels[k + 1] = winners;
-        std::int32_t pattern[7] = {};
-        LEAGUE_SeriesHomePattern(pattern, m_lengths[k + 1]);
-        LEAGUE_Logic().ScheduleGroup(std::uint16_t(day + 2), m_lengths[k + 1], pattern,
-                                     m_levels[k + 1], round + 1, nullptr);
-        LEAGUE_ScheduleTask(std::uint16_t(day + 2), std::uint16_t(day + 2), kPlayoffTask);
+        ScheduleRound(std::uint16_t(day + 2), m_lengths[k + 1], m_levels[k + 1], round + 1);
         return true;
     }
     case 2:

@@ -53,8 +53,14 @@ void PostPlayoffsWin(std::int32_t result) {
     DB_postjob(LEVENT_PLAYOFFSWIN, &result, sizeof result, false);
 }
 
-void PostTradeDeadline() {
-    DB_postjob(LEVENT_TRADEDEADLINE, nullptr, 0, true);
+// The trade deadline (11) and the computer general managers' moves (21) of
+// the seasons that trade; false for any other task.
+bool RunTradeTask(const CLeagueSeason& season, int type) {
+    if (type == 11)
+        DB_postjob(LEVENT_TRADEDEADLINE, nullptr, 0, true);
+    else if (type == 21 && !season.IsOnlineClientLeague())
+        LEAGUE_RunCpuGMMoves();
+    return type == 11 || type == 21;
 }
 
 } // namespace
@@ -110,15 +116,8 @@ bool LeagueZRVSeason::RunCalendarTask(int type) {
     case 10:
         OnPlayoffRoundFinished();
         return true;
-    case 11:
-        PostTradeDeadline();
-        return true;
-    case 21:
-        if (!IsOnlineClientLeague())
-            LEAGUE_RunCpuGMMoves();
-        return true;
     default:
-        return CLeagueSeason::RunCalendarTask(type);
+        return RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
     }
 }
 
@@ -328,15 +327,8 @@ bool CLeagueEuroSeason::RunCalendarTask(int type) {
     case 10:
         OnEuropeanRoundFinished();
         return true;
-    case 11:
-        PostTradeDeadline();
-        return true;
-    case 21:
-        if (!IsOnlineClientLeague())
-            LEAGUE_RunCpuGMMoves();
-        return true;
     default:
-        return CLeagueSeason::RunCalendarTask(type);
+        return RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
     }
 }
 
