@@ -3,10 +3,13 @@
 #include "cmn/db_/dbjob.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
 
 #include <algorithm>
 
@@ -327,6 +330,23 @@ void CLeagueSeasonCommon::SetStructure(const CLeagueTeamStructure& node) {
     m_structure.reset(node.Clone());
     if (!m_structure)
         m_structure.reset(new CLeagueTeamStructure);
+}
+
+void LEAGUE_FillFreeAgentsFromStockList(bool createdOnly, bool withContracts) {
+    CLeagueFreeAgentsReader list;
+    list.ReadStockFreeAgents();
+    CLeaguePlayerWriter players;
+    CLeagueFreeAgentWriter agents;
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        CLeaguePlayerRecord player{};
+        list.GetPlayer(i, &player);
+        if (createdOnly && player.sourceTable == 0)
+            continue;
+        if (withContracts)
+            CLeagueSeason::AssignContract(&player, false);
+        if (players.CopyPlayer(&player))
+            agents.Add(player.playerIndex);
+    }
 }
 
 void LEAGUE_RunCpuGMMoves() {

@@ -90,6 +90,13 @@ public:
     std::unique_ptr<CLeagueTeamStructure> structure;
 };
 
+// A new league's free agents from the global free-agent list, copied into
+// the league: created players only or every player; with contracts, the
+// shipped contract or 1 to 3 years at the player's salary value. A player
+// that cannot be copied is left out. The fantasy draft's pool
+// (LEAGUE_BuildFreeAgentPool) waits for the fantasy draft.
+void LEAGUE_FillFreeAgentsFromStockList(bool createdOnly, bool withContracts);
+
 void LEAGUE_RunCpuGMMoves();
 // One computer trade when league setting 27 (computer trading) is on.
 void LEAGUE_RunCpuTrades();

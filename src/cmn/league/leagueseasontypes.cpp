@@ -90,6 +90,10 @@ bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings)
     // A creation record without a grouping keeps the type's own.
     if (settings->structure.CountTeams() > 0)
         m_common.SetStructure(settings->structure);
+    // A fantasy draft's leftover pool waits for the fantasy draft, which
+    // refuses such a league before this runs.
+    if (settings->options[LOPT_ROSTERS] != 2)
+        LEAGUE_FillFreeAgentsFromStockList(false, false);
     CLeagueSettingsWriter writer;
     const bool ok =
         writer.SetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, settings->options[LOPT_PLAYOFFFORMAT]) &&
@@ -306,6 +310,7 @@ bool CLeagueEuroSeason::ApplyCreateSettings(const CLeagueCreateSettings* setting
     const bool ok = writer.SetSetting(LEAGUE_SETTING_GAMESPERTEAM, m_constants.gamesPerTeam);
     if (settings->structure.CountTeams() > 0)
         m_common.SetStructure(settings->structure);
+    LEAGUE_FillFreeAgentsFromStockList(true, false);
     m_bracket.Save();
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/leagueawards.h"
 #include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
@@ -363,6 +364,39 @@ TEST_F(SeasonPlay, AFourTeamTournamentStartsItsKnockoutAtTheSemiFinals) {
     EXPECT_EQ(season->PlayoffRound(), 3);
     PlayUntil(season, 7);
     EXPECT_EQ(season->Phase(), 7) << LEAGUE_LastError();
+}
+
+TEST_F(SeasonPlay, NewLeaguesTakeTheirFreeAgentsFromTheGlobalList) {
+    ASSERT_EQ(Insert("FREE", {{"INDX", 599}}), 0u) << "a stock player";
+    ASSERT_EQ(Insert("FREE", {{"INDX", 600}}), 0u) << "a created player";
+    int all = 0, created = 0;
+    {
+        CLeagueFreeAgentsReader list;
+        list.ReadStockFreeAgents();
+        all = list.Count();
+        for (int i = 0; i < all; ++i) {
+            CLeaguePlayerRecord p{};
+            list.GetPlayer(i, &p);
+            created += p.sourceTable != 0;
+        }
+    }
+    ASSERT_GT(all, created);
+    ASSERT_EQ(created, 1);
+    struct Case {
+        int type, agents;
+    };
+    for (const Case& c : {Case{LEAGUE_SEASON, all}, Case{LEAGUE_ELITE, created}}) {
+        SCOPED_TRACE(c.type);
+        ASSERT_NE(Create(c.type, 0), nullptr);
+        EXPECT_EQ(Rows("LFRE"), c.agents);
+        CLeagueFreeAgentsReader league;
+        league.ReadAll();
+        ASSERT_EQ(league.Count(), c.agents);
+        CLeaguePlayerRecord p{};
+        league.GetPlayer(0, &p);
+        EXPECT_EQ(p.contractYears, 0) << "no contract in these leagues";
+        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    }
 }
 
 } // namespace
