@@ -112,6 +112,25 @@ protected:
         }
         return n;
     }
+    // Saves, closes and loads the current league; its tables, phase and
+    // champion come back equal. The reloaded season, null when it did not load.
+    static CLeagueSeason* Reload(int type, const char* name = "Play") {
+        const std::uint64_t before = TablesHash();
+        const std::int32_t champion = Setting(28);
+        CLeagueSeason* season = LEAGUE_GetHolder()->GetSeason();
+        const std::int32_t phase = season->Phase();
+        EXPECT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
+        EXPECT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+        if (!LEAGUE_GetHolder()->LoadLeague(type, name)) {
+            ADD_FAILURE() << LEAGUE_LastError();
+            return nullptr;
+        }
+        season = LEAGUE_GetHolder()->GetSeason();
+        EXPECT_EQ(season->Phase(), phase);
+        EXPECT_EQ(Setting(28), champion);
+        EXPECT_EQ(TablesHash(), before);
+        return season;
+    }
     static int Count(std::uint32_t event) {
         int n = 0;
         for (std::uint32_t e : g_events)
@@ -190,14 +209,8 @@ TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
         EXPECT_EQ(cup.team, champion) << "the cup goes to the bracket's champion";
     }
 
-    const std::uint64_t before = TablesHash();
-    ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
-    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
-    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Play")) << LEAGUE_LastError();
-    season = LEAGUE_GetHolder()->GetSeason();
-    EXPECT_EQ(season->Phase(), 7);
-    EXPECT_EQ(Setting(28), champion);
-    EXPECT_EQ(TablesHash(), before);
+    season = Reload(LEAGUE_SEASON);
+    ASSERT_NE(season, nullptr);
     EXPECT_EQ(season->GetStructureNode(4)->CountTeams(), 2);
 }
 
@@ -271,6 +284,7 @@ TEST_F(SeasonPlay, ThePlayoffsOnlyLeaguePlaysItsFourRounds) {
     CLeagueTeamInfoReader().ReadTeam(Setting(28), &team);
     EXPECT_EQ(team.playoffStatus, 10);
     EXPECT_GE(Rows("LAWA"), 4u) << "the playoff awards";
+    EXPECT_NE(Reload(LEAGUE_PLAYOFFS), nullptr);
 }
 
 TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
@@ -296,6 +310,7 @@ TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
         CLeagueTeamRecord team{};
         CLeagueTeamInfoReader().ReadTeam(Setting(28), &team);
         EXPECT_EQ(team.playoffStatus, 10);
+        ASSERT_NE(Reload(c.type), nullptr);
         ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     }
 }
@@ -343,12 +358,8 @@ TEST_F(SeasonPlay, ATournamentPlaysItsPoolsThenItsKnockout) {
         EXPECT_EQ(std::count(statuses.begin(), statuses.end(), status), 1)
             << "champion, finalist and the third-place game's two: " << status;
 
-    const std::uint64_t before = TablesHash();
-    ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
-    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
-    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_TOURNAMENT, "Play")) << LEAGUE_LastError();
-    season = LEAGUE_GetHolder()->GetSeason();
-    EXPECT_EQ(TablesHash(), before);
+    season = Reload(LEAGUE_TOURNAMENT);
+    ASSERT_NE(season, nullptr);
     ASSERT_NE(season->GetStructureNode(4), nullptr);
     EXPECT_EQ(season->GetStructureNode(4)->CountTeams(), 2);
 }
