@@ -230,6 +230,7 @@ public:
     };
     CLeagueEuroSeason(int type, int imageNumber, const Constants& constants);
     std::int32_t GetGamesInSeries(int round) override;
+    // Level 0 the group; levels 2..4 the bracket's nodes of those rounds.
     CLeagueTeamStructure* GetStructureNode(int level) override;
     bool AfterLoad() override;
     bool BeforeSave() override;

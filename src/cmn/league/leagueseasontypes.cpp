@@ -289,7 +289,9 @@ std::int32_t CLeagueEuroSeason::GetGamesInSeries(int round) {
 }
 
 CLeagueTeamStructure* CLeagueEuroSeason::GetStructureNode(int level) {
-    return level == 0 ? m_common.Structure() : m_bracket.GetLevel(level);
+    // Callers ask by playoff round (the ticker, the playoff standings): round
+    // r is played on the bracket's level r - 1, and there is no round 1.
+    return level == 0 ? m_common.Structure() : m_bracket.GetLevel(level - 1);
 }
 
 bool CLeagueEuroSeason::AfterLoad() {

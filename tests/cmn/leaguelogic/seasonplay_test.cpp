@@ -131,6 +131,28 @@ protected:
         EXPECT_EQ(TablesHash(), before);
         return season;
     }
+    // Before a round's first game the ticker's playoff item shows each series
+    // of the round's node (per conference: first against last) at 0 - 0.
+    static void ExpectTickerSeries(const CLeagueTeamStructure& level) {
+        char text[CNewsTicker::kTextSize];
+        CNewsTicker ticker;
+        ASSERT_TRUE(ticker.BuildItem(TICKER_PLAYOFFS, text));
+        std::vector<const CLeagueTeamStructure*> groups;
+        for (int c = 0; c < level.ChildCount(); ++c)
+            groups.push_back(level.Child(c));
+        if (groups.empty())
+            groups.push_back(&level);
+        for (const CLeagueTeamStructure* group : groups) {
+            const int n = group->CountTeams();
+            for (int i = 0; i < n / 2; ++i) {
+                char a[64], b[64], sentence[512];
+                TICKER_TeamName(group->GetTeam(i), a, sizeof a);
+                TICKER_TeamName(group->GetTeam(n - 1 - i), b, sizeof b);
+                TEXT_FormatSeriesSentence(sentence, sizeof sentence, a, 0, b, 0, false);
+                EXPECT_NE(std::string(text).find(sentence), std::string::npos) << sentence;
+            }
+        }
+    }
     static int Count(std::uint32_t event) {
         int n = 0;
         for (std::uint32_t e : g_events)
@@ -224,21 +246,7 @@ TEST_F(SeasonPlay, TheBracketSurvivesASaveInTheMiddleOfThePlayoffs) {
         for (int i = 0; i < season->GetStructureNode(l)->CountTeams(); ++i)
             levels[l - 1].push_back(season->GetStructureNode(l)->GetTeam(i));
     const std::string conference = season->GetStructureNode(2)->Child(1)->Name();
-    {
-        // The ticker's playoff item pairs each conference's first and last.
-        char text[CNewsTicker::kTextSize];
-        CNewsTicker ticker;
-        ASSERT_TRUE(ticker.BuildItem(TICKER_PLAYOFFS, text));
-        const CLeagueTeamStructure* level = season->GetStructureNode(2);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 2; ++i) {
-                char a[64], b[64], sentence[512];
-                TICKER_TeamName(level->Child(c)->GetTeam(i), a, sizeof a);
-                TICKER_TeamName(level->Child(c)->GetTeam(3 - i), b, sizeof b);
-                TEXT_FormatSeriesSentence(sentence, sizeof sentence, a, 0, b, 0, false);
-                EXPECT_NE(std::string(text).find(sentence), std::string::npos) << sentence;
-            }
-    }
+    ExpectTickerSeries(*season->GetStructureNode(2));
     ASSERT_TRUE(LEAGUE_GetHolder()->GetLeague()->Save());
     ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Play")) << LEAGUE_LastError();
@@ -303,7 +311,10 @@ TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
         ASSERT_EQ(season->PlayoffRound(), 2) << LEAGUE_LastError();
         for (int round = 2; round <= 4; ++round)
             EXPECT_EQ(season->GetGamesInSeries(round), c.lengths[round - 2]);
-        EXPECT_EQ(season->GetStructureNode(1)->CountTeams(), 8);
+        EXPECT_EQ(season->GetStructureNode(1), nullptr) << "no first round";
+        ASSERT_NE(season->GetStructureNode(2), nullptr);
+        EXPECT_EQ(season->GetStructureNode(2)->CountTeams(), 8);
+        ExpectTickerSeries(*season->GetStructureNode(2));
         PlayUntil(season, 7);
         ASSERT_EQ(season->Phase(), 7) << LEAGUE_LastError();
         ExpectRoundsDecided(2);
