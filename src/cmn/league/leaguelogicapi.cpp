@@ -26,8 +26,8 @@ public:
         return 0;
     }
     void SortBySeed(const CLeagueTeamStructure&, CLeagueTeamStructure*) override {}
-    bool BuildGameContext(CGameExecutor*, std::int32_t, std::int32_t) override {
-        LEAGUE_SetError("CLeagueSeason::BuildGameContext - no league logic is installed");
+    bool BuildGameContext(CGameExecutor*, std::int32_t, std::int32_t, bool) override {
+        LEAGUE_SetError("CLeague::BuildGameContext - no league logic is installed");
         return false;
     }
     void GiveSeasonAwards(std::int32_t) override {}

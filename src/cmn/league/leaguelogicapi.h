@@ -30,9 +30,11 @@ public:
                              int games, int round, CLeagueTeamStructure* losers) = 0;
     virtual void SortBySeed(const CLeagueTeamStructure& reference,
                             CLeagueTeamStructure* target) = 0;
-    // The league game context of a season game; false when it cannot be built.
+    // The league game context of a game: records, ranks and statistics of
+    // the year, with the previous season's records when asked (seasons, not
+    // the exhibition); false when it cannot be built.
     virtual bool BuildGameContext(CGameExecutor* executor, std::int32_t year,
-                                  std::int32_t playoffFlag) = 0;
+                                  std::int32_t playoffFlag, bool previousSeason) = 0;
     virtual void GiveSeasonAwards(std::int32_t year) = 0;
     virtual void GivePlayoffAwards(std::int32_t year) = 0;
     // One computer trade attempt.

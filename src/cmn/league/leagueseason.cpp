@@ -418,7 +418,7 @@ bool CLeagueSeason::BuildGameContext(CGameExecutor* executor) {
     const std::int32_t flag = m_playoffRound == 0                          ? 0
                               : m_playoffRound >= 1 && m_playoffRound <= 4 ? 1
                                                                            : 2;
-    if (!LEAGUE_Logic().BuildGameContext(executor, m_year, flag))
+    if (!LEAGUE_Logic().BuildGameContext(executor, m_year, flag, true))
         return false;
     AdjustGameContext(executor);
     return true;

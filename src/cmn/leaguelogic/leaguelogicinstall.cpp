@@ -35,13 +35,14 @@ public:
     void SortBySeed(const CLeagueTeamStructure& reference, CLeagueTeamStructure* target) override {
         SCHEDULE_SortBySeed(reference, target);
     }
-    bool BuildGameContext(CGameExecutor* executor, std::int32_t year,
-                          std::int32_t playoffFlag) override {
+    bool BuildGameContext(CGameExecutor* executor, std::int32_t year, std::int32_t playoffFlag,
+                          bool previousSeason) override {
         if (!executor)
             return false;
         CLeagueContextCreator creator(executor, year, playoffFlag, playoffFlag);
         creator.WriteTeamContext();
-        creator.WritePreviousSeasonContext();
+        if (previousSeason)
+            creator.WritePreviousSeasonContext();
         creator.WritePlayerStatsContext();
         creator.WriteCareerStatsContext();
         return true;
