@@ -136,6 +136,9 @@ const char* LEAGUE_GetCurrentPath();
 class LeagueZRVPlayoffs : public CLeagueSeason {
 public:
     LeagueZRVPlayoffs();
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
     CLeagueTeamStructure* GetStructureNode(int level) override;
     bool AfterLoad() override;
     bool BeforeSave() override;
@@ -192,6 +195,9 @@ private:
 class LeagueTournament : public CLeagueSeason {
 public:
     LeagueTournament();
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
     std::int32_t GetGamesInSeries(int) override { return 1; }
     // Level 0 the tournament, levels from the knockout's first round up to 4
     // its rounds; null below the first round.
@@ -229,6 +235,9 @@ public:
         bool pointsAtConstruction;
     };
     CLeagueEuroSeason(int type, int imageNumber, const Constants& constants);
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
     std::int32_t GetGamesInSeries(int round) override;
     // Level 0 the group; levels 2..4 the bracket's nodes of those rounds.
     CLeagueTeamStructure* GetStructureNode(int level) override;

@@ -292,7 +292,15 @@ TEST_F(SeasonPlay, ThePlayoffsOnlyLeaguePlaysItsFourRounds) {
     CLeagueTeamInfoReader().ReadTeam(Setting(28), &team);
     EXPECT_EQ(team.playoffStatus, 10);
     EXPECT_GE(Rows("LAWA"), 4u) << "the playoff awards";
-    EXPECT_NE(Reload(LEAGUE_PLAYOFFS), nullptr);
+    season = Reload(LEAGUE_PLAYOFFS);
+    ASSERT_NE(season, nullptr);
+    // The season boundary ends the league: no second season, no new schedule.
+    const std::uint16_t games = Rows("LSCH");
+    PlayUntil(season, -1);
+    EXPECT_FALSE(season->AdvanceDay());
+    EXPECT_EQ(Count(LEVENT_COMPLETED), 1);
+    EXPECT_EQ(season->Phase(), 7);
+    EXPECT_EQ(Rows("LSCH"), games);
 }
 
 TEST_F(SeasonPlay, TheEuropeanLeaguesPlayTheirGroupThenThreeRounds) {
