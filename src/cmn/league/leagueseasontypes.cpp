@@ -103,10 +103,30 @@ bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings)
     return ok;
 }
 
-void LeagueZRVSeason::OnNewYear(std::int32_t, CJobList*) {
+namespace {
+// Writes the full season's calendar when it runs: after the date change, so
+// that a new season's calendar lies in its own year (the date, the year and
+// the reloaded schedule are the new season's by then).
+class CSeasonCalendarJob : public CLeagueJob {
+public:
+    explicit CSeasonCalendarJob(const CLeagueDateInterface* dates) : m_dates(dates) {}
+    void Step(float) override {
+        LEAGUESEASON_BuildCalendar(m_dates->CurrentDay(), m_dates->EndDay(), m_dates->Year());
+    }
+    float GetProgress() override { return 1.0f; }
+
+private:
+    const CLeagueDateInterface* m_dates;
+};
+} // namespace
+
+void LeagueZRVSeason::OnNewYear(std::int32_t, CJobList* list) {
     SetPhase(1);
     SetPlayoffRound(0);
-    LEAGUESEASON_BuildCalendar(m_currentDay, m_endDay, m_year);
+    if (list)
+        LEAGUE_PushJob(list, new CSeasonCalendarJob(this));
+    else
+        LEAGUESEASON_BuildCalendar(m_currentDay, m_endDay, m_year);
 }
 
 bool LeagueZRVSeason::RunCalendarTask(int type) {

@@ -181,7 +181,7 @@ protected:
     }
 };
 
-TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
+TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsSurvivesAReloadAndStartsTheNext) {
     CLeagueSeason* season = Create(LEAGUE_SEASON, 1); // best of three
     ASSERT_NE(season, nullptr);
     EXPECT_EQ(season->Phase(), 1);
@@ -234,6 +234,19 @@ TEST_F(SeasonPlay, AFullSeasonPlaysThroughItsPlayoffsAndSurvivesAReload) {
     season = Reload(LEAGUE_SEASON);
     ASSERT_NE(season, nullptr);
     EXPECT_EQ(season->GetStructureNode(4)->CountTeams(), 2);
+
+    // At the boundary the next season starts with a calendar in its own year.
+    PlayUntil(season, 1);
+    ASSERT_EQ(season->Phase(), 1);
+    EXPECT_EQ(season->Year(), 2004);
+    EXPECT_EQ(season->PlayoffRound(), 0);
+    EXPECT_EQ(Rows("LGST"), 0u) << "the new season's games are unplayed";
+    std::uint16_t first = 0, last = 0, deadline = 0;
+    ASSERT_TRUE(CLeagueTaskCalendarReader().GetTask(9, &first, &last));
+    DATE_fromymd(&deadline, 2005, 2, 21);
+    EXPECT_EQ(first, deadline) << "22 March of the new season";
+    ASSERT_TRUE(CLeagueTaskCalendarReader().GetTask(8, &first, &last));
+    EXPECT_GT(first, season->CurrentDay()) << "the playoffs are seeded after the new games";
 }
 
 TEST_F(SeasonPlay, TheBracketSurvivesASaveInTheMiddleOfThePlayoffs) {
