@@ -132,16 +132,26 @@ private:
 // LoadFromFile, used by SaveToFile.
 const char* LEAGUE_GetCurrentPath();
 
+// The seasons of the four-round bracket (types 2 and 3): it is kept in
+// league settings 10-17 across a save; a win and an overtime win are worth 2.
+class CLeagueFourRoundSeason : public CLeagueSeason {
+public:
+    using CLeagueSeason::CLeagueSeason;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+
+protected:
+    CLeaguePlayoffBracket m_bracket;
+};
+
 // Type 2: only the four-round playoffs of 16 teams, from 13 April 2004.
-class LeagueZRVPlayoffs : public CLeagueSeason {
+class LeagueZRVPlayoffs : public CLeagueFourRoundSeason {
 public:
     LeagueZRVPlayoffs();
     // The year-end reload brings the 30-team schedule, not one of this
     // league's: the league ends at its first season boundary.
     std::int32_t GetSeasonLimit() override { return 0; }
     CLeagueTeamStructure* GetStructureNode(int level) override;
-    bool AfterLoad() override;
-    bool BeforeSave() override;
     bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
     bool RunCalendarTask(int type) override;
     void GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) override;
@@ -151,17 +161,14 @@ public:
     void OnPlayoffRoundFinished();
 
 private:
-    CLeaguePlayoffBracket m_bracket;
     CLeagueTeamStructure m_league;
 };
 
 // Type 3: the full season of two conferences and its four-round playoffs.
-class LeagueZRVSeason : public CLeagueSeason {
+class LeagueZRVSeason : public CLeagueFourRoundSeason {
 public:
     LeagueZRVSeason();
     CLeagueTeamStructure* GetStructureNode(int level) override;
-    bool AfterLoad() override;
-    bool BeforeSave() override;
     void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
     bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
     bool RunCalendarTask(int type) override;
@@ -174,7 +181,6 @@ public:
     void OnPlayoffRoundFinished();
 
 private:
-    CLeaguePlayoffBracket m_bracket;
     CLeagueSeasonCommon m_common;
 };
 

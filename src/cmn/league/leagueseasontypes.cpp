@@ -65,25 +65,27 @@ bool RunTradeTask(const CLeagueSeason& season, int type) {
 
 } // namespace
 
+// ---- the four-round bracket's seasons ----------------------------------
+
+bool CLeagueFourRoundSeason::AfterLoad() {
+    LEAGUE_SetPointValues(2, Setting(LEAGUE_SETTING_OTLOSSPOINTS), 2, 1);
+    m_bracket.Load(*GetStructureNode(0));
+    return true;
+}
+
+bool CLeagueFourRoundSeason::BeforeSave() {
+    m_bracket.Save();
+    return true;
+}
+
 // ---- type 3 -------------------------------------------------------------
 
-LeagueZRVSeason::LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {
+LeagueZRVSeason::LeagueZRVSeason() : CLeagueFourRoundSeason(LEAGUE_SEASON, 2) {
     LEAGUE_SetPointValues(2, 1, 2, 1);
 }
 
 CLeagueTeamStructure* LeagueZRVSeason::GetStructureNode(int level) {
     return level == 0 ? m_common.Structure() : m_bracket.GetLevel(level);
-}
-
-bool LeagueZRVSeason::AfterLoad() {
-    LEAGUE_SetPointValues(2, Setting(LEAGUE_SETTING_OTLOSSPOINTS), 2, 1);
-    m_bracket.Load(*m_common.Structure());
-    return true;
-}
-
-bool LeagueZRVSeason::BeforeSave() {
-    m_bracket.Save();
-    return true;
 }
 
 bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings) {
@@ -203,7 +205,7 @@ void LeagueZRVSeason::AdjustGameContext(CGameExecutor* executor) {
 
 // ---- type 2 -------------------------------------------------------------
 
-LeagueZRVPlayoffs::LeagueZRVPlayoffs() : CLeagueSeason(LEAGUE_PLAYOFFS, 1) {
+LeagueZRVPlayoffs::LeagueZRVPlayoffs() : CLeagueFourRoundSeason(LEAGUE_PLAYOFFS, 1) {
     LEAGUE_SetPointValues(2, 1, 2, 1);
     LEAGUE_BuildTeamStructure(LEAGUE_PLAYOFFS, 0, &m_league, nullptr);
 }
@@ -211,17 +213,6 @@ LeagueZRVPlayoffs::LeagueZRVPlayoffs() : CLeagueSeason(LEAGUE_PLAYOFFS, 1) {
 CLeagueTeamStructure* LeagueZRVPlayoffs::GetStructureNode(int level) {
     CLeagueTeamStructure* node = m_bracket.GetLevel(level);
     return node ? node : &m_league;
-}
-
-bool LeagueZRVPlayoffs::AfterLoad() {
-    LEAGUE_SetPointValues(2, Setting(LEAGUE_SETTING_OTLOSSPOINTS), 2, 1);
-    m_bracket.Load(m_league);
-    return true;
-}
-
-bool LeagueZRVPlayoffs::BeforeSave() {
-    m_bracket.Save();
-    return true;
 }
 
 bool LeagueZRVPlayoffs::ApplyCreateSettings(const CLeagueCreateSettings* settings) {
