@@ -6,6 +6,7 @@
 #include "cmn/fe/snapshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
+#include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/render_zqgl/rensys_allocator.h"
@@ -251,6 +252,7 @@ int SHELL_Main(int, char**) {
     dbManager::Init();
     LEAGUE_CreateHolder();
     LINEBUILDER_InstallLeaguePreparer();
+    LEAGUELOGIC_Install();
     gScheduler = new CTaskScheduler(1);
     FEHOST_CreateHost();
     g_ZRVTimer.Init();
