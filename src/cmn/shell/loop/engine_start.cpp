@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/statemachine.h"
@@ -43,8 +44,10 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
-#include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -59,6 +62,7 @@
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
@@ -214,7 +218,7 @@ void announceGameStart() {
 // settings.
 void gamePrefs() {
     ENGINE_GetGamePrefs();
-    if (RenderOptionHolder* holder = RENDER_OptionHolder()) {
+    if (CTuningRegistry* holder = TUNING_Get()) {
         const ShellSettings* settings = SHELL_Settings();
         const std::uint32_t details[RENDER_DETAIL_COUNT] = {
             settings->reflectionsEnable, settings->iceTexture,    settings->puckShadow,
@@ -277,10 +281,25 @@ void initStateMachines() {
         s_stepfailed = true;
 }
 
-// The render actors exist in every run, headless too.
+// The render-system state and the render actors exist in every run,
+// headless too.
 void preInitRender() {
-    if (!RENDER_PreInit())
+    if (!RENDER_PreInitState() || !RENDER_PreInit())
         s_stepfailed = true;
+}
+
+// The scene's start-up in its pieces; the overlay manager's creation comes
+// between them when the overlays are built.
+void initRender() {
+    waitForWindow();
+    RENDER_InitViews(ENGINE_GamePrefs());
+    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
+}
+
+// The trajectory an actor moves by, null before the actors exist.
+CTrajectory* actorTrajectory(int handle) {
+    const CAIObject* o = AIOBJ_Get(handle);
+    return o && o->trajectory ? o->trajectory->trajectory : nullptr;
 }
 
 struct InitStep {
@@ -324,10 +343,10 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_PreInit", preInitRender},
     {"OverlayManager", notBuilt},
     {"UGIMAN_Init", notBuilt},
-    {"RENDER_Init", waitForWindow},
-    {"RENDER_SetPuckTraj", notBuilt},
-    {"RENDER_SetNetTraj", notBuilt},
-    {"RENDER_SetNetTraj", notBuilt},
+    {"RENDER_Init", initRender},
+    {"RENDER_SetPuckTraj", [] { RENDER_SetPuckTraj(actorTrajectory(AI_HANDLE_PUCK)); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(actorTrajectory(AI_HANDLE_NET_NEG), 0); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(actorTrajectory(AI_HANDLE_NET_POS), 1); }},
     {"_InitLoop_Loading", notBuilt},
     {"_InitLoop_BigHead", ACTOR_InitBigHead},
     {"ACTOR_Initialise", ACTOR_Initialise},
@@ -344,10 +363,11 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
      [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", waitForWindow},
     {"_InitLoop_Loading", switchLoadingPage},
-    {"ICInit", notBuilt},
+    // The in-game menus' interface font comes with their screens.
+    {"ICInit", [] { ICInit(nullptr); }},
     {"_InitLoop_AddtoTuner", notBuilt},
     {"CM_SetCamSettings", notBuilt},
-    {"RENDER_Mode", notBuilt},
+    {"RENDER_Mode", [] { RENDER_Mode(1); }},
     {"_InitLoop_SavedGames", ENGINE_InitSavedGames},
     {"DIR_Init", initDirector},
     {"_InitLoop_FinalLoading", notBuilt},
@@ -575,7 +595,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
     ACTOR_ReleaseCollision();
-    RENDER_ReleaseActorList();
+    RENDER_Shutdown();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
     BODYPART_ReleaseAnimParts();
