@@ -58,9 +58,7 @@ CHRScene::~CHRScene() {
     for (CRenderObjNamedGroup*& g : groups_) {
         if (!g)
             continue;
-        // Whatever is still hung in the group stays its owner's.
-        while (g->first)
-            g->Remove(g->first);
+        // Whatever still hangs in the group is its owner's to unlink.
         Remove(g);
         g->~CRenderObjNamedGroup();
         CRender::GetAllocator()->Free(g);

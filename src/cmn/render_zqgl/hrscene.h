@@ -32,7 +32,8 @@ public:
 
     // Makes the eight groups (a failed one stays null) and appends them.
     CHRScene();
-    // Unlinks and deletes the groups; their children are their owners'.
+    // Unlinks and deletes the groups; their children are their owners',
+    // unlinked before the scene goes.
     ~CHRScene() override;
 
     CRenderObjNamedGroup* GetGroup(int index) const {
