@@ -1,4 +1,3 @@
-#include "animwrite/animwrite.h"
 #include "cmn/render_zqgl/actors/actorevents.h"
 #include "cmn/render_zqgl/actors/playerslots.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -9,24 +8,17 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/msgchannel.h"
+#include "support/player_skeleton_files.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace {
 
-int Bone(const char* name) {
-    const auto& names = animwrite::PlayerBoneNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return int(i);
-    return -1;
-}
+using testsupport::PlayerBone;
 
 // Records what the events ask of the scene.
 struct SceneLog final : IRenderActorScene {
@@ -50,15 +42,7 @@ protected:
         MEM_init();
         MEM_setuppools(0);
         CSkeleton::InitMaxBones(50);
-        const auto bytes = animwrite::WriteSkeleton(animwrite::PlayerSkeleton());
-        std::filesystem::create_directories(dir / "gamedata");
-        std::ofstream(dir / "gamedata/skel.o", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
+        ASSERT_TRUE(testsupport::InstallPlayerSkeleton(dir.path()));
         ASSERT_TRUE(InitZRVSkeletons(nullptr));
         ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 41));
         EVInit();
@@ -96,13 +80,13 @@ TEST_F(ActorEvents, AMirroredActorSwapsHandsAndSlotOneHangsAtTheStick) {
     EXPECT_EQ(Actor(5)->held[1], 1);
     const RenderPlayerSlot* s = RENDER_GetPlayerSlot(1);
     EXPECT_EQ(s->actor, 5);
-    EXPECT_EQ(s->bone, Bone("stick_rot"));
+    EXPECT_EQ(s->bone, PlayerBone("stick_rot"));
     // Slot 1's offsets: none in the hands, matrix 0 at any other bone.
     EXPECT_EQ(s->offset, RENDER_GetAttachMatrix(0));
 
     Send(6, 18, 4); // unmirrored: the left hand holds slot 3 at "lHand"
     EXPECT_EQ(Actor(6)->held[0], 3);
-    EXPECT_EQ(RENDER_GetPlayerSlot(3)->bone, Bone("lHand"));
+    EXPECT_EQ(RENDER_GetPlayerSlot(3)->bone, PlayerBone("lHand"));
     Send(6, 19, 6); // slot 5 in the right hand takes its second column (18)
     EXPECT_EQ(RENDER_GetPlayerSlot(5)->offset, RENDER_GetAttachMatrix(18));
     Send(6, 18, 0); // value 0 drops the prop
@@ -165,7 +149,7 @@ TEST_F(ActorEvents, TheHeadAttachmentIsMadeOnceAndFreedOnLeavingModeTwo) {
     Send(23, 8, 2);
     Send(23, 8, 2);
     EXPECT_EQ(RENDER_GetPlayerSlot(slot)->actor, 23);
-    EXPECT_EQ(RENDER_GetPlayerSlot(slot)->bone, Bone("head"));
+    EXPECT_EQ(RENDER_GetPlayerSlot(slot)->bone, PlayerBone("head"));
     // Slots 18-37 take matrix 13 at any bone but the hands.
     EXPECT_EQ(RENDER_GetPlayerSlot(slot)->offset, RENDER_GetAttachMatrix(13));
     Send(23, 8, 1);
