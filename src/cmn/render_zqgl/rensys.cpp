@@ -1,5 +1,7 @@
 #include "cmn/render_zqgl/rensys.h"
 
+#include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/lighteffects.h"
 #include "lib/platform/memory/mem.h"
@@ -186,6 +188,37 @@ void RENDER_SetCutsceneMode(std::uint8_t flag) {
         // The rings are among the indicators it clears.
         RENDER_ClearIndicators();
     }
+}
+
+void RENDER_HidePuck() {
+    if (CHRInterface* hr = CHRInterface::Get())
+        hr->SetPuckShown(false);
+}
+
+void RENDER_ShowPuck() {
+    if (CHRInterface* hr = CHRInterface::Get())
+        hr->SetPuckShown(true);
+}
+
+bool RENDER_IsPuckShown() {
+    const CHRInterface* hr = CHRInterface::Get();
+    return !hr || hr->IsPuckShown();
+}
+
+void RENDER_SetActorIndicator(int actor, const RenderIndicatorRecord& r) {
+    CRenderActorList* list = RENDER_GetActorList();
+    CRenderActor* a = list ? list->Get(actor) : nullptr;
+    if (!a)
+        return;
+    const bool named = r.light >= 0 && r.light < CHRIndicators::kCount;
+    const std::uint32_t light = named ? std::uint32_t(r.light) : 12u;
+    a->drawFlags = (a->drawFlags & ~0xF0u) | light << 4;
+    a->flags = std::uint8_t((a->flags & ~1u) | (r.flag & 1u));
+    CHRInterface* hr = CHRInterface::Get();
+    if (!hr || !named)
+        return;
+    hr->SetIndicatorLightOn(r.light, 1);
+    hr->SetIndicatorLight(r.light, &r, actor, r.bars, r.barMode, r.bar1, r.bar2);
 }
 
 void RENDER_SetTextSlot(int index, const char* text) {

@@ -77,6 +77,23 @@ void RENDER_ClearIndicators();
 void RENDER_ShowCutsceneRings();
 void RENDER_HideAllIndicatorLights();
 
+// The puck model through the render interface (shown without one).
+void RENDER_HidePuck();
+void RENDER_ShowPuck();
+bool RENDER_IsPuckShown();
+
+// What an actor's indicator light shows.
+struct RenderIndicatorRecord {
+    std::int32_t light = -1; // indicator light 0..12, -1 none
+    std::uint8_t flag = 0;
+    std::int32_t bars = 0, barMode = 0;
+    float bar1 = 0, bar2 = 0;
+};
+// Stores the light (-1 as 12, none) in the actor's draw flags and the
+// record's flag in bit 0 of its flags, and sets the light up for the actor.
+// An actor outside the list changes nothing.
+void RENDER_SetActorIndicator(int actor, const RenderIndicatorRecord& record);
+
 void RENDER_SetTextSlot(int index, const char* text);
 const char* RENDER_GetTextSlot(int index);
 

@@ -7,6 +7,7 @@
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/screencam.h"
@@ -85,6 +86,33 @@ TEST_F(RenderStartUp, TheStepsBuildTheSceneAndTheShutdownGivesEverythingBack) {
     EXPECT_EQ(HEAP_totalfree(0), heapFree);
     RENDER_SetDoor(4, 0, 0); // no scene: the default, nothing swings
     RENDER_ResetLensSettings();
+}
+
+TEST_F(RenderStartUp, AnActorsIndicatorGoesToItsDrawFlagsAndItsLight) {
+    GamePrefs prefs{};
+    Run(prefs);
+    CHRIndicators::Reset();
+    RenderIndicatorRecord record;
+    record.light = 3;
+    record.flag = 1;
+    record.bar1 = 0.5f;
+    RENDER_SetActorIndicator(5, record);
+    const CRenderActor* a = RENDER_GetActorList()->Get(5);
+    EXPECT_EQ((a->drawFlags >> 4) & 0xFu, 3u);
+    EXPECT_EQ(a->flags & 1, 1);
+    EXPECT_EQ(CHRIndicators::Get().entries[3].enabled, 1);
+    EXPECT_EQ(CHRIndicators::Get().entries[3].actor, 5);
+    EXPECT_FLOAT_EQ(CHRIndicators::Get().entries[3].bar1, 0.5f);
+    record.light = -1; // none: 12, and no light
+    record.flag = 0;
+    RENDER_SetActorIndicator(6, record);
+    EXPECT_EQ((RENDER_GetActorList()->Get(6)->drawFlags >> 4) & 0xFu, 12u);
+    EXPECT_EQ(CHRIndicators::Get().entries[12].enabled, 0);
+    RENDER_SetActorIndicator(65, record); // no such actor
+    RENDER_HidePuck();
+    EXPECT_FALSE(RENDER_IsPuckShown());
+    RENDER_Shutdown();
+    EXPECT_TRUE(RENDER_IsPuckShown()); // no interface, no hidden puck
 }
 
 TEST_F(RenderStartUp, AWideRinkWidensTheRenderValuesAndTheAIExtent) {
