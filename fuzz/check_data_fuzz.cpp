@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to both check-file readers; what they keep must stay
 // inside the tables' ranges.
-#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/defence/ccheck.h"
 
 #include <cstdlib>
 #include <vector>

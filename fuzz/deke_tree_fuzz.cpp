@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the deke tree reader, copied into a block of
 // exactly their size so that a read past the end is caught. At most ten ids
 // are kept, and a refused file leaves no tree behind.
-#include "cmn/ai/team/deke.h"
+#include "cmn/ai/team/offence/deke.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/memory/mem.h"
 

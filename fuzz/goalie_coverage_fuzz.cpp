@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the goalie coverage reader; every step it keeps
 // must hold spans inside the grid.
-#include "cmn/ai/team/goaliesave.h"
+#include "cmn/ai/team/goalie/goaliesave.h"
 
 #include <cstdlib>
 #include <vector>

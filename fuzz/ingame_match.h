@@ -9,6 +9,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/render_zqgl/actors/renderactor.h"

@@ -2,8 +2,8 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
-#include "cmn/ai/core/gamestate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/match/gamestate.h"
+#include "cmn/ai/team/offence/cshoot.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "support/fake_reactions.h"
 
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/presentation.h"
 
 #include <cstdio>

@@ -2,15 +2,15 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/presentation.h"
-#include "cmn/ai/team/shoot_machine.h"
+#include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
 

@@ -1,9 +1,9 @@
 #include "support/referee_fake.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/gamestate.h"
 
 #include <cstring>
 

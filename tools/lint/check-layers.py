@@ -21,7 +21,13 @@ module below it, never one above; modules on one line share a layer):
   cmn/shell (services)    controller queue, timers, queues, settings, saves, checks
   cmn/db_                 the game database manager (posts to the application queue)
   cmn/gameinterface       set-up block, executors
-  cmn/ai                  match state, match flow, events, snapshots, tutorial, AI
+  cmn/ai                  the AI, on floors of its own, lowest first:
+    cmn/ai/*                the base records (files directly in cmn/ai/)
+    cmn/ai/events           the event channel: ids, broadcaster, cues
+    cmn/ai/physics          body sets, the puck's body
+    cmn/ai/core             actors, locomotion, the puck's flight and possession
+    cmn/ai/team             player and team AI (goalie/, defence/, offence/)
+    cmn/ai match flow       match, snapshot, tutorial
   cmn presentation        render_zqgl, game, fe, replay, feng_support, overlays,
                           ingame_ui, audio, storyteller2
   cmn/league, cmn/leaguelogic, cmn/automation, cmn/online
@@ -36,7 +42,8 @@ import re
 import sys
 
 # (layer name, path prefixes below src/). Longer prefixes win, so a subfolder
-# or single file can sit in another layer than its folder.
+# or single file can sit in another layer than its folder. A prefix ending in
+# "/*" holds only the files directly in that folder, not its subfolders.
 LAYERS = [
     ("sys", ["sys/"]),
     ("lib/platform", ["lib/platform/"]),
@@ -58,9 +65,14 @@ LAYERS = [
     ("cmn/shell services", ["cmn/shell/"]),
     ("cmn/db_", ["cmn/db_/"]),
     ("cmn/gameinterface", ["cmn/gameinterface/"]),
-    # The game-side collision and physics read the actors and the AI calls
-    # them: one layer (and one library) with the rest of the AI.
-    ("cmn/ai", ["cmn/ai/", "cmn/ai/physics/"]),
+    # The AI builds one library but keeps floors: a lower floor that needs an
+    # upper answer reads the per-tick records or asks a typed interface.
+    ("cmn/ai/*", ["cmn/ai/*"]),
+    ("cmn/ai/events", ["cmn/ai/events/"]),
+    ("cmn/ai/physics", ["cmn/ai/physics/"]),
+    ("cmn/ai/core", ["cmn/ai/core/"]),
+    ("cmn/ai/team", ["cmn/ai/team/"]),
+    ("cmn/ai match flow", ["cmn/ai/match/", "cmn/ai/snapshot/", "cmn/ai/tutorial/"]),
     ("cmn presentation", ["cmn/render_zqgl/", "cmn/game/", "cmn/fe/", "cmn/fesystem/",
                           "cmn/replay/", "cmn/feng_support/", "cmn/overlays/",
                           "cmn/ingame_ui/", "cmn/audio/", "cmn/storyteller2/"]),
@@ -80,12 +92,20 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 RAND_CALL = re.compile(r'(?<![\w.>:])(?:::|std::)?\b(s?rand)\s*\(')
 
 
+def matches(path, prefix):
+    if prefix.endswith("/*"):
+        folder = prefix[:-1]
+        return path.startswith(folder) and "/" not in path[len(folder):]
+    return path.startswith(prefix)
+
+
 def layer_of(path):
     best, rank = None, None
     for index, (_, prefixes) in enumerate(LAYERS):
         for prefix in prefixes:
-            if path.startswith(prefix) and (best is None or len(prefix) > len(best)):
-                best, rank = prefix, index
+            size = len(prefix.rstrip("*"))
+            if matches(path, prefix) and (best is None or size > best):
+                best, rank = size, index
     return rank
 
 

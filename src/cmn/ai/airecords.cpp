@@ -1,19 +1,9 @@
 #include "cmn/ai/airecords.h"
 
-#include "cmn/ai/core/aiactor.h"
-#include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/aiutil.h"
-#include "cmn/ai/core/penalty.h"
-#include "cmn/ai/core/streamhold.h"
-#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/snapshot/statevisitor.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/statevisitor.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
 
@@ -224,19 +214,10 @@ CPracticeState& PRACTICE_Get() {
     return s_practice;
 }
 
-void Skater::BindLinks(int h) {
+void Skater::BindRecordLinks(int h) {
     handle = h;
     team = h / AI_SKATERS_PER_TEAM;
-    actor = AI_GetSkating(h);
-    role = ROLE_Get(h);
     fieldTable = &SKATER_FieldTable();
-    // The actor and the role know their record.
-    if (actor)
-        actor->skater = this;
-    if (role) {
-        role->skater = this;
-        role->actor = actor;
-    }
     if (h < 0 || h >= 2 * AI_SKATERS_PER_TEAM) {
         ownCoach = otherCoach = nullptr;
         ownLineup = otherLineup = nullptr;
@@ -252,7 +233,7 @@ void Skater::BindLinks(int h) {
 
 void Skater::Init(int h) {
     *this = Skater();
-    BindLinks(h);
+    BindRecordLinks(h);
     energy = 4096;
     drainPhase = shiftTicks = shiftSeconds = 0;
     targetChanged = false;
@@ -274,20 +255,7 @@ void Skater::Init(int h) {
     }
 }
 
-bool Skater::VisitEnergy(CStateVisitor* visitor) const {
-    CMilestone* milestone = CMilestone::Get();
-    if (!visitor || !milestone)
-        return false;
-    int count = 0;
-    const SnapshotRecord* walk = MILESTONE_Walk(&count);
-    for (int r = 0; r < count; ++r)
-        if (walk[r].table.entries == SKATER_FieldTable().entries)
-            return visitor->VisitField(milestone->Registration(r, handle),
-                                       std::uint32_t(offsetof(Skater, energy)), &energy);
-    return false;
-}
-
-void AI_ResetWorld() {
+void AI_ResetRecords() {
     for (int side = 0; side < 2; ++side) {
         s_coaches[side] = Coach();
         s_coaches[side].team = static_cast<std::uint8_t>(side);
@@ -299,7 +267,7 @@ void AI_ResetWorld() {
     }
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         s_skaters[h] = Skater();
-        s_skaters[h].BindLinks(h);
+        s_skaters[h].BindRecordLinks(h);
     }
     PUCK_Create(true);
     s_nets[0] = tNet();
@@ -307,18 +275,9 @@ void AI_ResetWorld() {
     s_nets[1] = tNet();
     s_nets[1].position[2] = RINK_GOALLINE;
     s_goaliehold = GoalieHold();
-    SHOT_ResetRecords();
-    PENALTY_GetList() = PenaltyList();
     s_tuning = AITuning();
     s_practice = CPracticeState();
-    STREAMHOLD_Destroy();
-    DEFENCE_Reset();
     s_referee = tReferee();
-    AIOBJ_ResetAll();
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
-        *ROLE_Get(h) = CPlayerRole();
-        s_skaters[h].BindLinks(h);
-    }
 }
 
 bool AI_IsEvenStrength() {
@@ -333,57 +292,9 @@ float AIUTIL_DistSq(const Skater* a, const Skater* b) {
     return dx * dx + dz * dz;
 }
 
-namespace {
-std::uint32_t s_randomcalls = 0; // not part of the match's saved state
-} // namespace
-
-std::uint32_t AIUTIL_GetRandomCalls() {
-    return s_randomcalls;
-}
-void AIUTIL_ClearRandomCalls() {
-    s_randomcalls = 0;
-}
-
-std::int32_t AIUTIL_Random(std::int32_t n) {
-    ++s_randomcalls;
-    MatchState& m = MATCH();
-    m.randomstate = m.randomstate * 3141592621u + 1u;
-    const std::int32_t r = static_cast<std::int32_t>((m.randomstate >> 8) & 0xFFFF);
-    return (r * static_cast<std::int16_t>(n)) >> 16;
-}
-
-void AI_StartPeriod() {
-    MatchState& m = MATCH();
-    if (m.period < 3)
-        ++m.period;
-    ++m.periodsplayed;
-    const int mode = GAMEOPT_GetOvertimeMode();
-    const bool short_ot = m.period == 3 && mode >= 2 && mode <= 4;
-    m.secondsleft = short_ot ? 300 : 1200;
-    m.ticksleft = 0;
-    m.clockstopped = 0;
-    // Regulation periods and a full-length overtime switch ends.
-    if (m.period == 1 || m.period == 2 || (m.period == 3 && !short_ot))
-        m.endsflag ^= 1;
-    if (m.period == 3)
-        g_GameData.overtimePlayed = 1;
-    AI_RefreshAttackDirections();
-    AI_AssignSides();
-    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
-        if (CPlayerRole* r = ROLE_Get(h)) {
-            r->assignment = 0;
-            r->assignmentFresh = 1;
-        }
-    ZRVBC_BroadcastEvent(EV_PERIOD_START, m.period, m.periodsplayed);
-}
-
 void AI_RefreshAttackDirections() {
     for (Skater& s : s_skaters)
         s.attackdirection = static_cast<std::uint8_t>(Coach::AttackDirection(COACH_Get(s.team)));
-}
-
-void AIUTIL_SeedRandom() {
-    MATCH().randomstate = g_GameData.seed;
 }
 
 // Field tables. Handle fields name their object by kind; the rest are values.

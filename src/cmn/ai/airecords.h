@@ -3,6 +3,8 @@
 // fields it uses.
 #pragma once
 
+#include "cmn/ai/gamerandom.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -243,16 +245,13 @@ struct Skater {
     std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
     std::int32_t animrequest = 0; // a value of the current animation request
 
-    // A new game's record for handle h: cleared, linked to its actor, teams
-    // and statistics, fresh (energy 4096), status 1, hand and size from the
-    // set-up.
+    // A new game's record for handle h: cleared, linked to its teams and
+    // statistics, fresh (energy 4096), status 1, hand and size from the
+    // set-up. The actor and role links are the AI's (AI_BindSkaterLinks).
     void Init(int h);
-    // Links only: actor and role (both ways), coaches, line-ups, statistics,
-    // field table.
-    void BindLinks(int h);
-    // Writes only energy into the visitor's snapshot, at its place in this
-    // record's part; false without a snapshot of the records.
-    bool VisitEnergy(CStateVisitor* visitor) const;
+    // The links among the records only: handle, team, coaches, line-ups,
+    // statistics, field table.
+    void BindRecordLinks(int h);
 
     // The current rating (the base one with useBase), and times 0.01.
     void SetEnergy(std::int32_t v) { energy = v < 0 ? 0 : v > 4096 ? 4096 : v; }
@@ -564,7 +563,9 @@ tPuck* PUCK_Get();              // null when no puck exists
 void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();
-void AI_ResetWorld(); // every record above back to its initial value
+// The records above back to their initial values (the whole match world is
+// reset by AI_ResetWorld, cmn/ai/match/matchworld.h).
+void AI_ResetRecords();
 
 // Squared distance on the ice plane (x and z); 0 for the same record.
 float AIUTIL_DistSq(const Skater* a, const Skater* b);
@@ -573,17 +574,3 @@ inline bool SKATER_IsGoalie(std::int32_t handle) {
 }
 // Both teams may dress the same number of skaters.
 bool AI_IsEvenStrength();
-
-// Integer in [0, n) from the match's own generator (state in the match
-// state); n is read as a signed 16-bit value.
-// No simulation draw, from this generator or from RAND_Next, depends on an
-// answer of presentation (audio, crowd, display) or a local setting: whether
-// and how often the match draws is decided from match state alone, so peers
-// with different audio or displays draw alike.
-std::int32_t AIUTIL_Random(std::int32_t n);
-// Copies the set-up's seed word into the match's generator.
-void AIUTIL_SeedRandom();
-
-// The AI's period start: next period (capped at 3), periods played + 1, the
-// clock reloaded, the ends switched where the overtime mode says, event 14.
-void AI_StartPeriod();

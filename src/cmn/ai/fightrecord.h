@@ -5,6 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
+enum FightState : std::uint8_t {
+    FIGHT_STATE_NONE = 0,
+    FIGHT_STATE_START = 1,
+    FIGHT_STATE_WAIT = 2, // waiting for the game state
+    FIGHT_STATE_SETUP = 3,
+    FIGHT_STATE_FIGHTING = 4,
+    FIGHT_STATE_DOWN = 5, // one fighter down
+    FIGHT_STATE_END = 6,
+    FIGHT_STATE_ENDED = 7,
+    FIGHT_STATE_RELEASE = 8,
+};
+
+// Whether a fight runs, by the record: states 1..6, state 4, states 1..4.
+bool FIGHT_IsActive();
+bool FIGHT_IsFighting();
+bool FIGHT_IsInProgress();
+
 // One fighter (52 bytes).
 struct FighterRecord {
     std::int32_t actor;    // skater handle, -1 none

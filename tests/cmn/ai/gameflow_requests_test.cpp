@@ -1,7 +1,7 @@
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"

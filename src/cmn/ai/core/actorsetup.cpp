@@ -2,7 +2,6 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/core/restart.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -294,4 +293,10 @@ void ACTOR_Initialise() {
     AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     AI_ClearOnIceTables();
     FILELOC_openviv(nullptr);
+}
+
+void AI_SetAnimMode(int handle, int mode) {
+    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (CPlayerAnimPart* part = parts ? parts->GetPlayer(handle) : nullptr)
+        part->SetMode(mode);
 }

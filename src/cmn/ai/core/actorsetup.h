@@ -45,3 +45,7 @@ void ACTOR_PlayerName(const GamePlayerRecord& p, char out[20]);
 // puck's and crowd actor's figures start hidden, the referee's and coaches'
 // playing.
 void ACTOR_Initialise();
+
+// A figure's animation-part mode: 0 hidden, 1 seated, 2 playing. A handle
+// without a figure is left alone.
+void AI_SetAnimMode(int handle, int mode);

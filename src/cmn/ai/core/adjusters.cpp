@@ -9,10 +9,10 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/goaliepose.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
 #include "lib/platform/math/trig.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/referee.h"
+#include "cmn/ai/team/roles.h"
 #include "lib/platform/math/vector.h"
 
 namespace {
@@ -290,6 +291,7 @@ void AIACTOR_ResetForGame() {
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         Skater* s = SKATER_Get(h);
         s->Init(h);
+        AI_BindSkaterLinks(h);
         s->role->Reset();
         s->role->strategy = nullptr;
     }
@@ -310,4 +312,20 @@ void AIACTOR_ResetForGame() {
     r.possessionCoach = -1;
     for (int team = 0; team < 2; ++team)
         COACH_Get(team)->Reset(team);
+}
+
+void AI_BindSkaterLinks(int h) {
+    Skater* s = SKATER_Get(h);
+    if (!s)
+        return;
+    s->BindRecordLinks(h);
+    s->actor = AI_GetSkating(h);
+    s->role = ROLE_Get(h);
+    // The actor and the role know their record.
+    if (s->actor)
+        s->actor->skater = s;
+    if (s->role) {
+        s->role->skater = s;
+        s->role->actor = s->actor;
+    }
 }

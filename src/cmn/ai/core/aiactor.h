@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-#include "cmn/ai/team/roles.h"
-
 struct Coach;
 struct FieldTable;
+struct RoleSlot;
 struct Skater;
 class tCanSkate;
+
+// The player's pending action (CPlayerRole::RunPendingAction): 0 none, 1
+// change the player, 2 nothing, 3 hold position.
+struct PendingAction {
+    std::int32_t action = 0;
+    std::uint8_t started = 0;
+};
 
 // One shot line: slope and intercept, then two words.
 struct ShotLine {
@@ -111,3 +117,7 @@ void COACH_ClearBoth();
 // to actor 40, the goalies' ratings and everybody's loaded, possession
 // cleared.
 void AIACTOR_ResetForGame();
+
+// The player record of handle h linked among the records and to its actor
+// and role, both ways.
+void AI_BindSkaterLinks(int h);

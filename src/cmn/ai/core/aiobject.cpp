@@ -11,26 +11,25 @@
 #include <vector>
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
-#include "cmn/ai/core/secondevents.h"
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/core/twoplayeranim.h"
+#include "cmn/ai/faceoffstate.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/faceoff.h"
-#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
-#include "cmn/ai/snapshot/statevisitor.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/statevisitor.h"
+#include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/angle.h"
@@ -945,9 +944,6 @@ void AI_ReinitAllObjects() {
             a->Reinit();
     // The restored records place the players.
     AI_TakeRecordPlacements();
-    // The energy codes' memory is not in the snapshot: a restored match
-    // compares afresh, as a new one does.
-    SECONDEVENTS_Reset();
 }
 
 // The match flow's calls on an actor

@@ -6,9 +6,8 @@
 
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aisolver.h"
-#include "cmn/ai/snapshot/fieldtable.h"
-#include "cmn/ai/team/roles.h"
-#include "cmn/ai/team/shoot_machine.h"
+#include "cmn/ai/fieldtable.h"
+#include "cmn/ai/team/offence/shoot_machine.h"
 
 class CAIObject;
 class CAnimCtrl;

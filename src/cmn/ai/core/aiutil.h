@@ -1,21 +1,18 @@
 // The small shared services of the AI: the call counter of its random
 // sequence, ice-plane distances, directions and octants, geometric solvers,
 // player selection and the automatic pressure of a computer-coached team.
-// The random sequence and the two-record distance are in cmn/ai/airecords.h.
+// The random sequence is in cmn/ai/gamerandom.h, the two-record distance in
+// cmn/ai/airecords.h.
 #pragma once
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/gamerandom.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
 
 class CAIObject;
-
-// Calls of AIUTIL_Random since the counter was cleared; not saved with the
-// match, for per-tick hashes.
-std::uint32_t AIUTIL_GetRandomCalls();
-void AIUTIL_ClearRandomCalls();
 
 // An ice-plane point.
 struct AIPoint {

@@ -5,11 +5,11 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
 #include "lib/anim/player_request.h"
 
 namespace {

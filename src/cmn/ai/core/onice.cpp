@@ -9,7 +9,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
-#include "cmn/ai/team/defence.h"
+#include "cmn/ai/team/defence/defence.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>

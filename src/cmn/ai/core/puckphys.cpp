@@ -1,35 +1,36 @@
 #include "cmn/ai/core/puckphys.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/lineartable.h"
 #include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/proximity.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/rinkshape.h"
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/events/evreact.h"
-#include "cmn/ai/match/faceoff.h"
-#include "cmn/ai/match/fight.h"
-#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/faceoffstate.h"
+#include "cmn/ai/fightrecord.h"
+#include "cmn/ai/flowstate.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
-#include "cmn/ai/physics/proximity.h"
 #include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/cpass.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/goaliepose.h"
-#include "cmn/ai/team/goalieshot.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/goalie/goalieshot.h"
+#include "cmn/ai/team/offence/cpass.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_part.h"
 #include "lib/platform/math/random.h"
@@ -1016,4 +1017,12 @@ bool PUCK_IsHeadingIntoNet(const CPuckTrajectory& traj, int side) {
     const float x = p.x + v.x * t;
     const float y = p.y + v.y * t;
     return absf(x) < kMouthHalfWidth && y < kMouthHeight;
+}
+
+void PUCK_SetVisible(bool visible) {
+    if (tPuck* puck = PUCK_Get())
+        puck->visible = visible ? 1 : 0;
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->visible = visible ? 1 : 0;
+    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
 }

@@ -14,6 +14,9 @@ class CPuckBody;
 class CAIObject;
 class CPuckTrajectory;
 
+// Shows or hides the puck model (a presentation cue) and records it.
+void PUCK_SetVisible(bool visible);
+
 constexpr float PUCK_REST_HEIGHT = 6.0f;
 constexpr float PUCK_RADIUS = 12.0f;
 

@@ -1,13 +1,13 @@
 #include "cmn/ai/core/seats.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
+#include "cmn/ai/core/actorsetup.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/core/restart.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/bench.h"
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "lib/anim/anim_request.h"
 

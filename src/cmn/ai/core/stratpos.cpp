@@ -1,10 +1,10 @@
 #include "cmn/ai/core/stratpos.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/match/clock.h"
 
 #include <cmath>
 #include <utility>

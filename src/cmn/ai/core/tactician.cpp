@@ -3,14 +3,14 @@
 #include <new>
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aituning.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/statevisitor.h"
 #include "lib/platform/math/trig.h"
 
 namespace {

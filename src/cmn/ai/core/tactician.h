@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cmn/ai/snapshot/fieldtable.h"
+#include "cmn/ai/fieldtable.h"
 
 class CAIObject;
 class CStateVisitor;

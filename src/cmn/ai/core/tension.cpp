@@ -1,9 +1,9 @@
 #include "cmn/ai/core/tension.h"
 
+#include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/aibook.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aituning.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"

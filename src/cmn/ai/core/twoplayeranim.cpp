@@ -1,10 +1,10 @@
 #include "cmn/ai/core/twoplayeranim.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/tactician.h"

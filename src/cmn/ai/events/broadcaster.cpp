@@ -1,7 +1,4 @@
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/storydraw.h"
-
-#include "cmn/ai/events/evreact.h"
 
 #include "cmn/shell/gametimer.h"
 
@@ -141,9 +138,9 @@ template <std::uint8_t* Copy, std::size_t Size> void CachePayload(const MatchEve
         std::memcpy(Copy, e->args, Size);
 }
 
-// The subscriptions of a match, made in this order with priority -1, after
-// the match's own reactions (which come before the caches wherever an id has
-// both). The other owners subscribe from their own start steps, after these.
+// The payload caches, subscribed in this order with priority -1, after the
+// match's own reactions (which come before the caches wherever an id has
+// both).
 struct Subscription {
     std::int32_t id;
     MatchEventCallback callback;
@@ -153,7 +150,6 @@ const Subscription kSubscriptions[] = {
     {EV_PENALTY, CachePayload<s_last49, sizeof s_last49>},
     {EV_PUCK_CONTACT, CachePayload<s_last57, sizeof s_last57>},
     {EV_HIT, CachePayload<s_last90, sizeof s_last90>},
-    {EV_SAVE, STORYDRAW_OnSave},
 };
 } // namespace
 
@@ -161,20 +157,19 @@ EventBroadcaster* ZRVBC_Get() {
     return s_broadcaster.get();
 }
 
-bool ZRVBC_RegisterSubscribers() {
+bool ZRVBC_Create() {
     if (s_broadcaster)
         return false;
     s_broadcaster = std::make_unique<EventBroadcaster>();
     s_broadcaster->Init(ZRVBC_EVENTCOUNT, ZRVBC_CAPACITY);
-    EVREACT_Reset();
-    STORYDRAW_Reset();
-    std::int32_t count = 0;
-    const ReactionSubscription* reactions = EVREACT_Subscriptions(&count);
-    for (std::int32_t i = 0; i < count; ++i)
-        s_broadcaster->Subscribe(reactions[i].id, reactions[i].callback, -1);
+    return true;
+}
+
+void ZRVBC_SubscribeCaches() {
+    if (!s_broadcaster)
+        return;
     for (const Subscription& s : kSubscriptions)
         s_broadcaster->Subscribe(s.id, s.callback, -1);
-    return true;
 }
 
 void ZRVBC_Destroy() {

@@ -43,10 +43,13 @@ private:
 
 // The one broadcaster of a match, null outside gameplay.
 EventBroadcaster* ZRVBC_Get();
-// Creates the match's broadcaster with the events module's own subscriptions
-// (false: it exists already). Every other owner subscribes from its own start
-// step through ZRVBC_Subscribe, so the broadcaster knows none of them.
-bool ZRVBC_RegisterSubscribers();
+// Creates the match's broadcaster, empty (false: it exists already). The
+// match flow makes the match's subscriptions (ZRVBC_RegisterSubscribers,
+// cmn/ai/match/subscriptions.h); every other owner subscribes from its own
+// start step through ZRVBC_Subscribe, so the broadcaster knows none of them.
+bool ZRVBC_Create();
+// The payload caches of the last goal, penalty, puck contact and hit.
+void ZRVBC_SubscribeCaches();
 void ZRVBC_Destroy();
 // Unused arguments are -1; all four -1 delivers no arguments.
 void ZRVBC_BroadcastEvent(std::int32_t id, std::int32_t a = -1, std::int32_t b = -1,

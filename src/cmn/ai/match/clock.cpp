@@ -13,48 +13,17 @@ std::int32_t PeriodLengthFor(std::int32_t period) {
     const int mode = GAMEOPT_GetOvertimeMode();
     return period == 3 && mode >= 2 && mode <= 4 ? 300 : 1200;
 }
-
-bool ShortHanded() {
-    for (int side = 0; side < 2; ++side) {
-        const Coach* c = COACH_Get(side);
-        if (c->skatercount < c->normalskatercount)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 void CLOCK_Init() {
     std::memset(&g_MatchSide.replay, 0, sizeof g_MatchSide.replay);
 }
 
-std::int32_t CLOCK_GetSecondsLeft() {
-    return MATCH().secondsleft;
-}
-std::int32_t CLOCK_GetTicks() {
-    return MATCH().ticksleft;
-}
-std::int32_t CLOCK_GetPeriod() {
-    return MATCH().period;
-}
 std::int32_t CLOCK_GetReplayPeriod() {
     return MATCH().period;
 }
 std::int32_t CLOCK_GetPeriodLength() {
     return PeriodLengthFor(MATCH().period);
-}
-
-std::int32_t CLOCK_GetTicksPerSecond() {
-    const MatchState& m = MATCH();
-    if (PRACTICE_Get().clockhold)
-        return 1650;
-    if (m.period >= 2 && m.secondsleft < 60)
-        return 29;
-    if (m.period == 3)
-        return 21;
-    if (ShortHanded())
-        return 21;
-    return 5 + GAMEOPT_GetClockSpeed();
 }
 
 std::int32_t CLOCK_GetTenths() {
@@ -108,10 +77,6 @@ void CLOCK_SetPeriodProgress(int flag) {
     const std::int32_t played =
         flag == 1 && m.secondsleft == 0 && m.ticksleft == 0 ? 0 : length - m.secondsleft;
     CUE_Post(CUE_PERIOD_PROGRESS, played, length, flag != 0 ? 1 : 0);
-}
-
-bool CLOCK_IsStopped() {
-    return MATCH().clockstopped != 0;
 }
 
 void CLOCK_Tick() {

@@ -2,16 +2,14 @@
 // of simulation ticks per clock second.
 #pragma once
 
+#include "cmn/ai/clockstate.h"
+
 #include <cstdint>
 
 void CLOCK_Init();
 void CLOCK_Tick();
-std::int32_t CLOCK_GetSecondsLeft();
-std::int32_t CLOCK_GetTicks();
-std::int32_t CLOCK_GetPeriod();
 std::int32_t CLOCK_GetReplayPeriod();
 std::int32_t CLOCK_GetPeriodLength();
-std::int32_t CLOCK_GetTicksPerSecond();
 std::int32_t CLOCK_GetTenths();
 std::int32_t CLOCK_GetTickPercent();
 bool CLOCK_IsElapsedDisplay();
@@ -22,7 +20,6 @@ bool CLOCK_IsSlowClock();
 bool CLOCK_HasPeriodStarted();
 // Tells the scene the period's progress (a CUE_PERIOD_PROGRESS cue).
 void CLOCK_SetPeriodProgress(int flag);
-bool CLOCK_IsStopped();
 std::int32_t CLOCK_GetReplayMinutes();
 std::int32_t CLOCK_GetReplayDisplaySeconds();
 std::int32_t CLOCK_GetReplayTickPercent();

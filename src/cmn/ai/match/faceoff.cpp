@@ -2,12 +2,12 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -288,22 +288,4 @@ bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z) {
 void FACEOFF_SetRefereeReady() {
     if (R().phase == 2)
         R().phase = 3;
-}
-
-bool FACEOFF_IsWaitingForDrop() {
-    return R().phase >= 1 && R().phase <= 4;
-}
-std::int32_t FACEOFF_GetTicksSinceDrop() {
-    return MATCH().framecounter - R().droptick;
-}
-std::int32_t FACEOFF_GetSpotKind() {
-    return R().phase;
-}
-float FACEOFF_GetSpotX() {
-    const std::int32_t col = R().column;
-    return col >= 0 && col < 3 ? FACEOFF_SPOT_X[col] : 0.0f;
-}
-float FACEOFF_GetSpotZ() {
-    const std::int32_t row = R().row;
-    return row >= 0 && row < 5 ? FACEOFF_SPOT_Z[row] : 0.0f;
 }

@@ -4,18 +4,14 @@
 #pragma once
 
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/faceoffstate.h"
 
 #include <cstdint>
 
 struct Coach;
 struct Skater;
 
-constexpr std::uint8_t FACEOFF_BUSY = 0x40; // Skater::faceoffflags: face-off animation running
 constexpr std::uint8_t DRAW_UNDECIDED = 0xFF;
-
-// Spot coordinates by column and row.
-constexpr float FACEOFF_SPOT_X[3] = {-1056.0f, 0.0f, 1056.0f};
-constexpr float FACEOFF_SPOT_Z[5] = {-3220.0f, -1056.0f, 0.0f, 1056.0f, 3220.0f};
 
 // At a stoppage and after a restore: unless keepspot, the centre spot; the
 // teams line up again and the draw record is reset.
@@ -32,14 +28,9 @@ void FACEOFF_ChooseFormation(Coach* c);
 int FACEOFF_GetZoneForTeam(const Coach* c); // 0 attacking, 1 centre, 2 neutral, 3 defending
 bool FACEOFF_IsStrongSide(const Coach* c);
 
-bool FACEOFF_IsWaitingForDrop();
 // The referee stands at the spot: a set line-up (phase 2) moves on to the
 // drop (phase 3).
 void FACEOFF_SetRefereeReady();
-std::int32_t FACEOFF_GetTicksSinceDrop();
-std::int32_t FACEOFF_GetSpotKind(); // the phase
-float FACEOFF_GetSpotX();
-float FACEOFF_GetSpotZ();
 
 // Players a line record asks for at the face-off: the skaters in line-up
 // slots 0..6 (the goalie is not counted).

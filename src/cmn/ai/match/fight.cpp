@@ -652,15 +652,6 @@ void FIGHT_SetState(std::int32_t state) {
 std::int32_t FIGHT_GetState() {
     return R().state;
 }
-bool FIGHT_IsActive() {
-    return R().state >= FIGHT_STATE_START && R().state <= FIGHT_STATE_END;
-}
-bool FIGHT_IsFighting() {
-    return R().state == FIGHT_STATE_FIGHTING;
-}
-bool FIGHT_IsInProgress() {
-    return R().state >= FIGHT_STATE_START && R().state <= FIGHT_STATE_FIGHTING;
-}
 std::int32_t FIGHT_ResultCode() {
     return R().result;
 }

@@ -3,24 +3,14 @@
 // penalties that follow. Chances come from the match's own generator.
 #pragma once
 
+#include "cmn/ai/fightrecord.h"
+
 #include <cstdint>
 
 class CAIObject;
 
 struct FightRecord;
 struct FighterRecord;
-
-enum FightState : std::uint8_t {
-    FIGHT_STATE_NONE = 0,
-    FIGHT_STATE_START = 1,
-    FIGHT_STATE_WAIT = 2, // waiting for the game state
-    FIGHT_STATE_SETUP = 3,
-    FIGHT_STATE_FIGHTING = 4,
-    FIGHT_STATE_DOWN = 5, // one fighter down
-    FIGHT_STATE_END = 6,
-    FIGHT_STATE_ENDED = 7,
-    FIGHT_STATE_RELEASE = 8,
-};
 
 constexpr std::int32_t FIGHT_INPUT_ANIMEND = 4096;
 constexpr std::int32_t FIGHT_TIMELIMIT = 900; // ticks
@@ -47,9 +37,6 @@ void FIGHT_Start();
 void FIGHT_SetUp();
 void FIGHT_SetState(std::int32_t state);
 std::int32_t FIGHT_GetState();
-bool FIGHT_IsActive();     // states 1..6
-bool FIGHT_IsFighting();   // state 4
-bool FIGHT_IsInProgress(); // states 1..4
 std::int32_t FIGHT_ResultCode();
 FighterRecord* FIGHT_GetFighterRecord(std::int32_t team);
 FighterRecord* FIGHT_GetFighterRecordOf(std::int32_t actor);

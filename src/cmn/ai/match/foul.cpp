@@ -11,7 +11,7 @@
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>

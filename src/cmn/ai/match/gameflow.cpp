@@ -1,13 +1,12 @@
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/core/aisolver.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aisolver.h"
-#include "cmn/ai/core/gamestate.h"
-#include "cmn/ai/core/matchsw.h"
-#include "cmn/ai/core/penalty.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -16,7 +15,10 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/matchsw.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
@@ -24,7 +26,7 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/linechg.h"
-#include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -33,12 +35,9 @@
 
 #include <cstring>
 
-GameFlowState g_GameFlow;
-
 namespace {
 GameFlowSnapshots s_milestones;
 GameFlowSnapshots* s_snapshots = &s_milestones;
-GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 
 // The calls of the states: the AI's and the online session's directly, the
@@ -534,42 +533,6 @@ void GAMESTATE_Update() {
     if (Valid(F.state))
         kStates[F.state].update();
     ++F.frames;
-}
-
-std::int32_t GAMESTATE_Get() {
-    return F.state;
-}
-bool GAMESTATE_IsFaceoff() {
-    return F.state == GAME_STATE_FACEOFF;
-}
-bool GAMESTATE_IsStoppage() {
-    return F.state == GAME_STATE_STOPPAGE;
-}
-bool GAMESTATE_IsOutsidePlay() {
-    return F.state < 3 || F.state > 5;
-}
-bool GAMESTATE_IsFightOrStoppage() {
-    return F.state == 5 || F.state == 6 || F.state == 8;
-}
-std::int32_t GAMESTATE_GetStoppageReason() {
-    return F.reason;
-}
-
-void MATCH_BumpCounter() {
-    if (F.state < GAME_STATE_FACEOFF || F.state > GAME_STATE_STOPPAGE)
-        return;
-    F.hitcounter = F.hitcounter >= 20 ? 30 : F.hitcounter + 10;
-}
-std::int32_t MATCH_GetCounter() {
-    return F.hitcounter;
-}
-
-GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
-    return s_goalieMenu;
-}
-
-void GAMEFLOW_ClearGoalieMenuRecord() {
-    s_goalieMenu = GoalieMenuRecord();
 }
 
 void GAMEFLOW_NewGame() {

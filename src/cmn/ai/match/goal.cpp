@@ -2,14 +2,14 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
-#include "cmn/ai/core/matchsw.h"
-#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/matchsw.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "cmn/ai/match/injury.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/match/rules.h"

@@ -1,9 +1,9 @@
 #include "cmn/ai/match/matchend.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
-#include "cmn/ai/core/matchsw.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gamestate.h"
+#include "cmn/ai/match/matchsw.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"

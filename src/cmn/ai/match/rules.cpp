@@ -2,11 +2,11 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/evreact.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/referee.h"

@@ -3,7 +3,7 @@
 // carried by the in-game save file (.GAM).
 #pragma once
 
-#include "cmn/ai/snapshot/statevisitor.h"
+#include "cmn/ai/statevisitor.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +34,9 @@ struct SnapshotRecord {
     FieldTable table;
 };
 const SnapshotRecord* MILESTONE_Walk(int* count);
+// Writes only the player's energy into the visitor's snapshot, at its place
+// in the player's part; false without a snapshot of the records.
+bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor);
 // The walk's record of the match statistics ("GameDynamicStats").
 constexpr int MILESTONE_STATS_RECORD = 1;
 
@@ -62,6 +65,8 @@ enum MilestoneCall : std::int32_t {
     MSC_STORY_PLAYSTART,
     MSC_ONLINE_SERVICE, // the online session's own snapshot step
 };
+
+struct Skater;
 
 class CMilestone {
 public:

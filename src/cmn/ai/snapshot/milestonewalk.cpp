@@ -3,12 +3,12 @@
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/penalty.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <array>
@@ -275,4 +275,17 @@ const SnapshotRecord* MILESTONE_Walk(int* count) {
     if (count)
         *count = int(sizeof kWalk / sizeof kWalk[0]);
     return kWalk;
+}
+
+bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor) {
+    CMilestone* milestone = CMilestone::Get();
+    if (!s || !visitor || !milestone)
+        return false;
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = 0; r < count; ++r)
+        if (walk[r].table.entries == SKATER_FieldTable().entries)
+            return visitor->VisitField(milestone->Registration(r, s->handle),
+                                       std::uint32_t(offsetof(Skater, energy)), &s->energy);
+    return false;
 }

@@ -11,7 +11,7 @@
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"

@@ -1,8 +1,8 @@
 #include "cmn/ai/team/control.h"
 
+#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/gamestate.h"
 
 void CONTROL_FrameInput() {}
 

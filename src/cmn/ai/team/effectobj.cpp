@@ -7,7 +7,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/twoplayeranim.h"
-#include "cmn/ai/match/fight.h"
+#include "cmn/ai/fightrecord.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/platform/math/trig.h"

@@ -1,6 +1,7 @@
 #include "cmn/ai/team/pcai.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
@@ -10,14 +11,13 @@
 #include "cmn/ai/core/evaluate.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/clock.h"
-#include "cmn/ai/match/puckplay.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/cpass.h"
-#include "cmn/ai/team/deke.h"
-#include "cmn/ai/team/nd_defense.h"
-#include "cmn/ai/team/shoot_machine.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cpass.h"
+#include "cmn/ai/team/offence/deke.h"
+#include "cmn/ai/team/offence/shoot_machine.h"
+#include "cmn/ai/team/puckplay.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>

@@ -9,14 +9,14 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/defence.h"
-#include "cmn/ai/team/goaliepose.h"
+#include "cmn/ai/team/defence/defence.h"
+#include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
-#include "cmn/ai/team/stratoff_rush.h"
 
 #include <cmath>
 
@@ -96,20 +96,20 @@ Skater* own(RoleSlot* slot) {
 }
 
 // Role 0: in play when dressed for the shift, else off the ice.
-void Role0(RoleSlot* slot) {
+void RoleShift(RoleSlot* slot) {
     const Skater* s = own(slot);
     ROLES_Push(slot, s && s->status == 2 ? 2 : 1);
 }
 
 // Role 1: off the ice until he is placed on it.
-void Role1(RoleSlot* slot) {
+void RoleOffIce(RoleSlot* slot) {
     const Skater* s = own(slot);
     if (!s || s->place == 0)
         ROLES_Finish(slot);
 }
 
 // Role 2: in play.
-void Role2(RoleSlot* slot) {
+void RoleInPlay(RoleSlot* slot) {
     Skater* s = own(slot);
     const SAIControl* c = s ? AI_GetControlRecord(s->handle) : nullptr;
     if (!s || s->place != 0 || (c && (c->flags & AICTL_ON_PATH))) {
@@ -135,13 +135,13 @@ void Role2(RoleSlot* slot) {
 }
 
 // Role 4: the fighter, or the others skating to the stoppage point.
-void Role4(RoleSlot* slot) {
+void RoleFightOrStoppage(RoleSlot* slot) {
     const auto* p = dynamic_cast<const tPlayer*>(ROLES_ActorOf(slot));
     ROLES_Push(slot, p && p->fightFlag ? 5 : 6);
 }
 
 // Role 5: the fighter faces the puck where it lies.
-void Role5(RoleSlot* slot) {
+void RoleFighterFacesPuck(RoleSlot* slot) {
     tCanSkate* a = ROLES_ActorOf(slot);
     const float* p = puckPosition();
     if (a && p)
@@ -149,19 +149,19 @@ void Role5(RoleSlot* slot) {
 }
 
 // Role 6: to the stoppage point.
-void Role6(RoleSlot* slot) {
+void RoleToStoppagePoint(RoleSlot* slot) {
     if (tCanSkate* a = ROLES_ActorOf(slot))
         AIOBJ_MoveTo(a, g_GameFlow.stoppageposition[0], g_GameFlow.stoppageposition[2], 1, 1, 1,
                      AI_GetPuck(), 1.0f);
 }
 
 // Role 17: the team defence's role.
-void Role17(RoleSlot* slot) {
+void RoleTeamDefence(RoleSlot* slot) {
     DEFENCE_RunDefenderTactic(slot ? slot->owner : nullptr);
 }
 
 // Role 18: the offence selector by the team's phase.
-void Role18(RoleSlot* slot) {
+void RoleOffenceByPhase(RoleSlot* slot) {
     const Skater* s = own(slot);
     const Coach* c = s ? s->ownCoach : nullptr;
     if (!c)
@@ -182,12 +182,12 @@ void Role18(RoleSlot* slot) {
 }
 
 // Role 104: the strategy play selector.
-void Role104(RoleSlot* slot) {
+void RoleStrategyPlay(RoleSlot* slot) {
     ROLES_Push(slot, STRAT_FamilyRoleKey());
 }
 
 // Role 105: the goalie's play.
-void Role105(RoleSlot* slot) {
+void RoleGoaliePlay(RoleSlot* slot) {
     const Skater* s = own(slot);
     if (!s || s->leaveState != 0) {
         ROLES_Finish(slot);
@@ -202,7 +202,7 @@ void Role105(RoleSlot* slot) {
 float s_freePoint[AI_SKATER_HANDLES][2];
 bool s_freeReached[AI_SKATER_HANDLES];
 
-void Role107(RoleSlot* slot) {
+void RoleFreeSkate(RoleSlot* slot) {
     Skater* s = own(slot);
     tCanSkate* a = ROLES_ActorOf(slot);
     if (!s || !a || s->handle < 0 || s->handle >= AI_SKATER_HANDLES)
@@ -224,7 +224,8 @@ void Role107(RoleSlot* slot) {
     AIOBJ_MoveTo(a, 1680.0f * dir, -(RINK_BLUELINE + 1920.0f) * dir, 1, 1, 1, AI_GetPuck(), 1.0f);
 }
 
-void Role108(RoleSlot*) {}
+// Role 108: nothing to do.
+void RoleNone(RoleSlot*) {}
 
 struct Row {
     std::int32_t key;
@@ -236,13 +237,13 @@ struct Row {
 
 // The role table, in key order.
 const Row kTable[ROLES_DEFINITIONS] = {
-    {0, 0, Role0, nullptr, 1},
-    {1, 0, Role1, nullptr, 0},
-    {2, 0, Role2, nullptr, 1},
+    {0, 0, RoleShift, nullptr, 1},
+    {1, 0, RoleOffIce, nullptr, 0},
+    {2, 0, RoleInPlay, nullptr, 1},
     {3, 0x10000, STRAT_RoleStoppage, nullptr, 1},
-    {4, 0, Role4, nullptr, 0},
-    {5, 0, Role5, nullptr, 0},
-    {6, 0, Role6, nullptr, 0},
+    {4, 0, RoleFightOrStoppage, nullptr, 0},
+    {5, 0, RoleFighterFacesPuck, nullptr, 0},
+    {6, 0, RoleToStoppagePoint, nullptr, 0},
     {7, 0, STRAT_RoleGoalieStoppage, nullptr, 0},
     {8, 0, STRAT_RoleGoalReaction, nullptr, 0},
     {9, 0, STRAT_RoleCelebrate, nullptr, 0},
@@ -253,8 +254,8 @@ const Row kTable[ROLES_DEFINITIONS] = {
     {14, 0x10000, STRAT_RoleFaceoff, STRAT_EnterFaceoff, 0},
     {15, 0, STRAT_RoleShootoutShooter, nullptr, 0},
     {16, 0x2000, STRAT_RolePuckChaser, nullptr, 0},
-    {17, 0x202, Role17, nullptr, 1},
-    {18, 0x3, Role18, nullptr, 1},
+    {17, 0x202, RoleTeamDefence, nullptr, 1},
+    {18, 0x3, RoleOffenceByPhase, nullptr, 1},
     {19, 0x10, STRAT_RoleBreakout, nullptr, 0},
     {20, 0x1000, STRAT_RoleBreakoutSupport, nullptr, 0},
     {21, 0x4400, STRAT_RoleBreakoutDefence, nullptr, 0},
@@ -340,11 +341,11 @@ const Row kTable[ROLES_DEFINITIONS] = {
     {101, 0x20000, STRAT_RoleTableSpot, nullptr, 0},
     {102, 0x20000, STRAT_RoleTableSpot, nullptr, 0},
     {103, 0x20000, STRAT_RoleTableSpot, nullptr, 0},
-    {104, 0xA, Role104, nullptr, 0},
-    {105, 0, Role105, nullptr, 0},
+    {104, 0xA, RoleStrategyPlay, nullptr, 0},
+    {105, 0, RoleGoaliePlay, nullptr, 0},
     {106, 0, REFEREE_RoleUpdate, nullptr, 0},
-    {107, 0, Role107, nullptr, 0},
-    {108, 0, Role108, nullptr, 0},
+    {107, 0, RoleFreeSkate, nullptr, 0},
+    {108, 0, RoleNone, nullptr, 0},
 };
 
 } // namespace

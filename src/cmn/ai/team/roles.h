@@ -3,6 +3,8 @@
 // role questions the controller indicators ask.
 #pragma once
 
+#include "cmn/ai/core/aiactor.h"
+
 #include <cstdint>
 
 class CPlayerRole;
@@ -105,13 +107,6 @@ class tCanSkate;
 Skater* ROLES_SkaterOf(const RoleSlot* slot);
 tCanSkate* ROLES_ActorOf(const RoleSlot* slot);
 RoleSlot* ROLES_SlotOf(int handle); // the role record's slot, null none
-
-// The player's pending action (CPlayerRole::RunPendingAction): 0 none, 1
-// change the player, 2 nothing, 3 hold position.
-struct PendingAction {
-    std::int32_t action = 0;
-    std::uint8_t started = 0;
-};
 
 // The indicator's role questions: a special role (none is given yet) and
 // the rating tests 0..2: a high rating 11, a high rating 0 (each 0 or 1),

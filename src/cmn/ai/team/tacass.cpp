@@ -15,7 +15,7 @@
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
-#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/defence/ccheck.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/numeric.h"

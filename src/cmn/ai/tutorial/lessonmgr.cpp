@@ -1,13 +1,13 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/platform/math/random.h"
 

@@ -1,12 +1,12 @@
 #include "cmn/ai/tutorial/lessons.h"
-#include "cmn/ai/team/cpass.h"
+#include "cmn/ai/team/offence/cpass.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/ai/tutorial/streamhold.h"
 
 #include <cstring>
 #include <new>

@@ -6,10 +6,10 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/team/shoot_machine.h"
+#include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/math/trig.h"
 
-#include "../team/defence_scene.h"
+#include "../team/defence/defence_scene.h"
 
 #include <gtest/gtest.h>
 

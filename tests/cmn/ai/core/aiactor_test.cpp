@@ -1,8 +1,10 @@
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/roles.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +125,7 @@ TEST_F(PlayerRecords, EliteByFourBaseRatings) {
     for (const Case& c : cases) {
         Skater* s = SKATER_Get(c.handle);
         *s = Skater();
-        s->BindLinks(c.handle);
+        AI_BindSkaterLinks(c.handle);
         const bool goalie = c.handle % 20 >= 18;
         const int idx[4] = {goalie ? 0 : 2, goalie ? 2 : 5, goalie ? 3 : 7, 12};
         const int val[4] = {c.a, c.b, c.c, c.d};

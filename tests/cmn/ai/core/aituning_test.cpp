@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/gameopt.h"

@@ -4,7 +4,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "support/ai_motion.h"
 #include "support/anim_request_double.h"
 

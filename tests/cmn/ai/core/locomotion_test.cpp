@@ -1,5 +1,6 @@
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/match/matchworld.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"

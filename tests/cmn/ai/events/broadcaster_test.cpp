@@ -1,7 +1,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/events/broadcaster.h"
-#include "cmn/ai/events/storydraw.h"
+#include "cmn/ai/match/storydraw.h"
 #include "cmn/shell/gametimer.h"
 #include "support/ai_world.h"
 
@@ -99,7 +99,7 @@ void SelfRemoving(const MatchEvent*) {
 TEST(BroadcasterEvents, ArgumentsTimeNestingAndRefusal) {
     FakeAIWorld world;
     s_log.clear();
-    EXPECT_FALSE(ZRVBC_RegisterSubscribers()); // exists already
+    EXPECT_FALSE(ZRVBC_Create()); // exists already
     EXPECT_FALSE(ZRVBC_Subscribe(111, Mark<'z'>));
     EXPECT_FALSE(ZRVBC_Subscribe(-1, Mark<'z'>));
     ASSERT_TRUE(ZRVBC_Subscribe(7, Nested, 0));

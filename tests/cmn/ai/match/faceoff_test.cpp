@@ -2,7 +2,6 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -10,6 +9,7 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
@@ -19,7 +19,7 @@
 #include "support/program_tick.h"
 
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/cshoot.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 

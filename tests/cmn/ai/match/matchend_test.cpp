@@ -1,6 +1,6 @@
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"

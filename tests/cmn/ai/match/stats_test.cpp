@@ -2,6 +2,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"

@@ -1,19 +1,19 @@
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/gamestate.h"
 #include "cmn/ai/core/onice.h"
-#include "cmn/ai/core/penalty.h"
-#include "cmn/ai/core/restart.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/gamestate.h"
+#include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/restart.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/ai/team/cshoot.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
+#include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/geomlib/geomlib.h"
@@ -387,13 +387,13 @@ TEST_F(MilestoneTest, TakeAndRestoreReproduceTheMatchByteForByte) {
 
 TEST_F(MilestoneTest, APlayersEnergyAloneIsWrittenIntoTheSnapshot) {
     Skater* s = SKATER_Get(23);
-    EXPECT_FALSE(s->VisitEnergy(milestone->Current())); // nothing taken yet
+    EXPECT_FALSE(MILESTONE_VisitSkaterEnergy(s, milestone->Current())); // nothing taken yet
     s->energy = 1000;
     s->shiftTicks = 5;
     milestone->Take();
     s->energy = 4096;
     s->shiftTicks = 77;
-    EXPECT_TRUE(s->VisitEnergy(milestone->Current()));
+    EXPECT_TRUE(MILESTONE_VisitSkaterEnergy(s, milestone->Current()));
     milestone->RestoreLatest();
     EXPECT_EQ(s->energy, 4096);
     EXPECT_EQ(s->shiftTicks, 5);

@@ -6,12 +6,12 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/evaluate.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/restart.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/restart.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/coach.h"
-#include "cmn/ai/team/nd_defense.h"
+#include "cmn/ai/team/defence/nd_defense.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/twoplayeranim.h"
-#include "cmn/ai/team/ccheck.h"
+#include "cmn/ai/team/defence/ccheck.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/trig.h"

@@ -1,5 +1,4 @@
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -8,6 +7,7 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/engine_start.h"

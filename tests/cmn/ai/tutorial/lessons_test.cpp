@@ -1,5 +1,4 @@
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/streamhold.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -8,13 +7,14 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/lessons.h"
+#include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
 #include "support/fight_fakes.h"
 #include "support/program_tick.h"
 
-#include "cmn/ai/team/cpass.h"
+#include "cmn/ai/team/offence/cpass.h"
 
 #include <gtest/gtest.h>
 

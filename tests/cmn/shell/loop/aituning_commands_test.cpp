@@ -2,6 +2,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aituning.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/gameplay.h"

@@ -8,6 +8,7 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"

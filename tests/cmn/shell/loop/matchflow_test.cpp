@@ -3,7 +3,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
-#include "cmn/ai/team/offcoach.h"
+#include "cmn/ai/team/offence/offcoach.h"
 #include "matchdriver.h"
 #include "support/user_folder.h"
 

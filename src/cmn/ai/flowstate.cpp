@@ -1,0 +1,44 @@
+#include "cmn/ai/flowstate.h"
+
+GameFlowState g_GameFlow;
+
+namespace {
+GoalieMenuRecord s_goalieMenu;
+GameFlowState& F = g_GameFlow;
+} // namespace
+
+std::int32_t GAMESTATE_Get() {
+    return F.state;
+}
+bool GAMESTATE_IsFaceoff() {
+    return F.state == GAME_STATE_FACEOFF;
+}
+bool GAMESTATE_IsStoppage() {
+    return F.state == GAME_STATE_STOPPAGE;
+}
+bool GAMESTATE_IsOutsidePlay() {
+    return F.state < 3 || F.state > 5;
+}
+bool GAMESTATE_IsFightOrStoppage() {
+    return F.state == 5 || F.state == 6 || F.state == 8;
+}
+std::int32_t GAMESTATE_GetStoppageReason() {
+    return F.reason;
+}
+
+void MATCH_BumpCounter() {
+    if (F.state < GAME_STATE_FACEOFF || F.state > GAME_STATE_STOPPAGE)
+        return;
+    F.hitcounter = F.hitcounter >= 20 ? 30 : F.hitcounter + 10;
+}
+std::int32_t MATCH_GetCounter() {
+    return F.hitcounter;
+}
+
+GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
+    return s_goalieMenu;
+}
+
+void GAMEFLOW_ClearGoalieMenuRecord() {
+    s_goalieMenu = GoalieMenuRecord();
+}

@@ -1,0 +1,173 @@
+#include "cmn/ai/match/gamestate.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/penalty.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/coach.h"
+#include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/ai/team/referee.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
+
+namespace {
+void note(const char* call, std::int32_t arg = -1) {
+    AI_Trace(call, arg);
+}
+
+// The face-off flag bytes of every player of the shift.
+void SetShiftFlags(std::uint8_t value) {
+    const AIActorList& list = AI_GetActorList();
+    for (int i = 0; i < list.count && i < 14; ++i)
+        if (CAIObject* a = list.actors[i])
+            a->offIce = a->offIce2 = value;
+}
+} // namespace
+
+void AI_FaceoffPrepare() {
+    note("AI_FaceoffPrepare");
+}
+void AI_FaceoffSetup() {
+    note("AI_FaceoffSetup");
+    ENGINE_SetFaceoffFlags();
+    COACH_PullGoalieAtFaceoff(COACH_Get(0));
+    COACH_PullGoalieAtFaceoff(COACH_Get(1));
+}
+void AI_ResumeAfterWhistle() {
+    note("AI_ResumeAfterWhistle");
+}
+void AI_ReleaseShooter() {
+    note("AI_ReleaseShooter");
+}
+void AI_ShooterClean() {
+    note("AI_ShooterClean");
+}
+void AI_FightClean() {
+    note("AI_FightClean");
+}
+void AI_OvertimePrepare(int side) {
+    note("AI_OvertimePrepare", side);
+}
+void AI_PenaltyBox() {
+    note("AI_PenaltyBox");
+    PENALTY_Assess();
+}
+void AI_NewGameSetup() {
+    note("AI_NewGameSetup");
+    AI_PlaceNewGameLineups();
+}
+void AI_ShootoutSetup() {
+    note("AI_ShootoutSetup");
+}
+void AI_ResetShootoutLineups() {
+    note("AI_ResetShootoutLineups");
+}
+void AI_PenaltyShotSetup() {
+    note("AI_PenaltyShotSetup");
+}
+void AI_ResetStoppage() {
+    note("AI_ResetStoppage");
+}
+void AI_HideCrowdActor() {
+    note("AI_HideCrowdActor");
+    AI_SetAnimMode(AI_HANDLE_CROWD, 0);
+    CRenderActorList* list = RENDER_GetActorList();
+    if (CRenderActor* crowd = list ? list->Get(AI_HANDLE_CROWD) : nullptr)
+        crowd->flags &= std::uint8_t(~2u); // the shown flag
+}
+
+bool LINECHG_IsChangePending() {
+    return false;
+}
+
+void AI_FillStoppageSummary(StoppageSummary*) {}
+
+void AI_Whistle() {
+    note("AI_Whistle");
+    COACH_ReplaceBeatenGoalie();
+}
+void AI_StoppageReset() {
+    note("AI_StoppageReset");
+    // A stoppage the rules did not call (a period's end, a restore, a
+    // scripted one) still tells the referee; one they called already did.
+    const std::uint8_t ref = REFEREE_GetState();
+    if (ref != REF_TO_SPOT && ref != REF_TO_CENTRE)
+        REFEREE_OnStoppage(GAMESTATE_GetStoppageReason());
+}
+void AI_NewGameReset() {
+    note("AI_NewGameReset");
+    REFEREE_OnStoppage(2);
+}
+void AI_ResetNets() {
+    note("AI_ResetNets");
+    ENGINE_ResetNets();
+}
+void RULES_SetChecking(bool on) {
+    note("RULES_SetChecking", on ? 1 : 0);
+}
+
+// With the line-ups placed, each team's face-off references start again
+// from its taker's slot.
+void AI_ResetFaceoffHelpers() {
+    note("AI_ResetFaceoffHelpers");
+    for (int team = 0; team < 2; ++team) {
+        if (Coach* c = COACH_Get(team)) {
+            c->ClearFaceoffState();
+            c->LatchSlotFour();
+        }
+    }
+}
+
+void AI_RefereeDropPuck() {
+    note("AI_RefereeDropPuck");
+    REFEREE_DropForFaceoff(AI_GetReferee());
+}
+
+// The players of the shift take no part in play from the face-off set-up to
+// the drop: player collisions and the puck's contact pass leave them out.
+void ENGINE_SetFaceoffFlags() {
+    note("ENGINE_SetFaceoffFlags");
+    SetShiftFlags(1);
+}
+
+void ENGINE_ClearFaceoffFlags() {
+    note("ENGINE_ClearFaceoffFlags");
+    SetShiftFlags(0);
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->offIce = 0;
+}
+
+// With the draw decided play goes on: both teams leave the neutral freeze of
+// a new game and the chaser hold of a restore, and the winner's team attacks.
+void COACH_FinishFaceoff() {
+    note("COACH_FinishFaceoff");
+    for (int team = 0; team < 2; ++team) {
+        if (Coach* c = COACH_Get(team))
+            c->ClearFaceoffState();
+        if (TeamLineup* l = TEAMLINEUP_Get(team))
+            l->flags &= static_cast<std::uint8_t>(~(8u | 16u));
+    }
+    const Skater* winner = SKATER_Get(MATCH().draw.winner);
+    if (Coach* c = winner ? COACH_Get(winner->team) : nullptr)
+        AI_SetTeamInPossession(c);
+    AI_ReleaseHeldGlides();
+}
+
+// The restart placement leaves each skater gliding on a looping request, which
+// never ends by itself; at the drop they skate off where their roles send them.
+void AI_ReleaseHeldGlides() {
+    for (int h = 0; h < AI_HANDLE_REFEREE; ++h) {
+        CAIObject* a = AI_GetObject(h);
+        CAIStateMachine* m = AI_GetStateMachine(h);
+        if (!a || a->kind != 0 || !a->skater || !AI_IsOnIce(a->skater) || !m ||
+            m->current != CPlayAnimState::Get())
+            continue;
+        const AICurrentAnim cur = AI_GetCurrentAnim(a);
+        if (cur.has && (cur.nodeFlags & 0x10u))
+            m->ChangeToIdle();
+    }
+}

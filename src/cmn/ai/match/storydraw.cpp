@@ -1,0 +1,19 @@
+#include "cmn/ai/match/storydraw.h"
+
+#include "cmn/ai/airecords.h"
+
+namespace {
+std::int32_t s_lastdraw = -1;
+} // namespace
+
+void STORYDRAW_OnSave(const MatchEvent*) {
+    s_lastdraw = AIUTIL_Random(100);
+}
+
+std::int32_t STORYDRAW_LastSaveDraw() {
+    return s_lastdraw;
+}
+
+void STORYDRAW_Reset() {
+    s_lastdraw = -1;
+}
