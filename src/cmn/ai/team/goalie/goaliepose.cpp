@@ -17,7 +17,9 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
@@ -438,9 +440,14 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
     const float sign = goalie ? frameSign(goalie) : 1.0f;
     const CFVector3 at = AIOBJ_GetPosition(goalie);
     const tPuck* puck = PUCK_Get();
+    const CTactician* order = goalie ? AI_GetTactician(goalie->handle) : nullptr;
     if (!goalie || !puck) {
         tx = at.x;
         tz = at.z;
+    } else if (goalie->controller >= 0 && FACEOFF_GetSpotKind() == 0 && goalie->goalieState == 0) {
+        // A person moves him: his movement order's point, else where he is.
+        tx = order && order->owner ? order->target[0] : at.x;
+        tz = order && order->owner ? order->target[2] : at.z;
     } else if (!GAME_IsPlayLive()) {
         tx = 0;
         tz = (RINK_GOALLINE - 96.0f) * sign;
@@ -459,8 +466,17 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
             tx = h.x - 96.0f * vx / vlen;
             tz = h.z - 96.0f * vz / vlen;
         } else {
-            const float px = puck->position[0];
-            const float pz = puck->position[2] * sign;
+            float px = puck->position[0];
+            float pz = puck->position[2] * sign;
+            // A carrier in the wide move (267, 268) is played where the move takes him.
+            const CAIObject* carrier = carrierExists() ? AIOBJ_Get(puck->owner) : nullptr;
+            AnimFrame frame{};
+            if (carrier && carrier->GetCurrentAnim(&frame) &&
+                (frame.anim == 267 || frame.anim == 268)) {
+                const float t = AIOBJ_GetFacing(carrier).value;
+                px += 288.0f * MATH_sin(t);
+                pz += 96.0f * MATH_cos(t) * sign;
+            }
             const float k = carrierExists() ? 0.75f : 1.0f;
             const bool slide = goalie->goalieState == 4 || goalie->goalieState == 5;
             const float f = slide ? 1.0f / 6.0f : 0.25f;
@@ -1232,7 +1248,7 @@ bool GOALIE_ShouldPlayPuck(const tGoalie* goalie) {
                         : d < 720.0f                              ? 1536.0f
                                                                   : 1344.0f;
     const Skater* me = SKATER_Get(goalie->handle);
-    const float f = (1.01f - Skater::GetRatingScaled(me, 10, 0) * 0.01f) * limit + d;
+    const float f = (1.01f - Skater::GetRatingScaled(me, 10, 0)) * limit + d;
     const Skater* theirs = TEAMLIST_First(goalie->team == 0 ? 1 : 0, TEAMLIST_PUCK);
     const Skater* second = TEAMLIST_Next(mine, TEAMLIST_PUCK);
     return puckDistOf(theirs) > f && second && puckDistOf(second) > f;

@@ -27,6 +27,7 @@ protected:
         AI_DestroyObjects();
         AI_ResetWorld();
         MATCH().endsflag = 0;
+        MATCH().faceoff.phase = 0;
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
         NET_Get(44)->position[2] = -4166;
@@ -256,6 +257,7 @@ TEST_F(GoalieTargets, QuarterOutOnTheLineToThePuckWithinLimits) {
     // The other team's goalie works in his own frame at the negative end.
     g = AI_GetGoalie(1, 0);
     g->trajectory = nullptr;
+    g->controller = -1;
     PlacePuck(0, -3000);
     Target(&x, &z);
     EXPECT_FLOAT_EQ(z, -(4176 - 144));
@@ -329,6 +331,7 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/rules.h"
@@ -714,6 +717,72 @@ TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
     g->goalieFlags = 0;
     g->controller = 0;
     EXPECT_FALSE(GOALIE_FreezeCheck(g));
+}
+
+TEST_F(GoalieStance, LeavesHisNetForALoosePuckByRatingAndDistances) {
+    // His team-mate and their nearest skater stand at given distances from a
+    // loose puck 500 in front of him. Rating 80, 1536 within 720: the others
+    // must be farther than (1.01 - 0.80) x 1536 + 500 = 822.56.
+    for (int team = 0; team < 2; ++team) {
+        TeamLineup* l = TEAMLINEUP_Get(team);
+        for (Skater*& slot : l->slot)
+            slot = nullptr;
+        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
+        l->slot[1] = SKATER_Get(team * 20);
+        l->occupied = 1;
+    }
+    g->skater->current[10] = 80;
+    Idle();
+    struct Case {
+        float mate, his; // distances to the puck
+        bool plays;
+    };
+    const Case cases[] = {
+        {823, 823, true}, {822, 823, false}, {823, 822, false}, {2100, 2100, true}};
+    for (const Case& c : cases) {
+        Loose(0, 0, 3600);
+        SKATER_Get(0)->position[0] = c.mate;
+        SKATER_Get(0)->position[2] = 3600;
+        SKATER_Get(20)->position[0] = -c.his;
+        SKATER_Get(20)->position[2] = 3600;
+        TEAMLIST_Rebuild(COACH_Get(0));
+        TEAMLIST_Rebuild(COACH_Get(1));
+        ASSERT_EQ(TEAMLIST_First(0, TEAMLIST_PUCK), g->skater);
+        EXPECT_EQ(GOALIE_ShouldPlayPuck(g), c.plays) << c.mate << " " << c.his;
+    }
+}
+
+TEST_F(GoalieStance, TargetFollowsTheCarriersWideMoveAndAPersonsOrder) {
+    // Skater 25 carries the puck 800 in front of the goal line facing +x.
+    Loose(0, 6, 3376);
+    Carry(25);
+    CAIObject* carrier = AIOBJ_Get(25);
+    carrier->facing = 3.14159265f / 2;
+    AI_TakeRecordPlacement(carrier);
+    carrier->anim.playing = true;
+    carrier->anim.frame = 0;
+    carrier->anim.endframe = 30;
+    float x = 0, z = 0;
+    for (int anim : {267, 268}) {
+        carrier->anim.id = anim;
+        GOALIE_ComputeTarget(g, &x, &z);
+        EXPECT_NEAR(x, 62.31f, 0.01) << anim;
+        EXPECT_NEAR(z, 4046.18f, 0.01) << anim;
+    }
+    carrier->anim.id = 260; // any other move: straight out at the puck
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4032);
+    carrier->anim.playing = false;
+    // A person's goalie standing goes where his movement order says.
+    g->controller = 0;
+    AI_GetTactician(g->handle)->SetTarget(-120, 0, 3950);
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(x, -120);
+    EXPECT_FLOAT_EQ(z, 3950);
+    g->goalieState = 3; // down, he plays the puck like the computer's goalie
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(z, 4032);
 }
 
 TEST_F(GoalieStance, StoppagePoseByState) {
