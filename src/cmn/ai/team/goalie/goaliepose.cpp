@@ -30,6 +30,7 @@
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/pcai.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
@@ -405,13 +406,21 @@ void GOALIE_OnAnimEnd(tGoalie* goalie, float current, float end) {
     }
 }
 
+namespace {
+// An animation ends on its last frame, where the controller holds or
+// finishes it: one frame before its frame count.
+float endFrame(const CAnimCtrl* ctrl) {
+    return ctrl->lastFrame;
+}
+} // namespace
+
 void GOALIE_OnAnimEndCallback(CAnimCtrl* ctrl) {
     if (!ctrl || !ctrl->request)
         return;
     CAIObject* a = AI_GetObject(ctrl->request->index);
     if (!a || a->kind != 1)
         return;
-    GOALIE_OnAnimEnd(static_cast<tGoalie*>(a), ctrl->currentFrame, ctrl->frameCount);
+    GOALIE_OnAnimEnd(static_cast<tGoalie*>(a), ctrl->currentFrame, endFrame(ctrl));
 }
 
 void GOALIE_OnMatchEvent60() {
@@ -603,12 +612,12 @@ void GOALIE_OnStanceAnimEnd(tGoalie* goalie, float current, float end) {
 
 void GOALIE_OnStanceAnimEndCallback(CAnimCtrl* ctrl) {
     if (tGoalie* g = goalieOf(ctrl))
-        GOALIE_OnStanceAnimEnd(g, ctrl->currentFrame, ctrl->frameCount);
+        GOALIE_OnStanceAnimEnd(g, ctrl->currentFrame, endFrame(ctrl));
 }
 
 void GOALIE_OnPoseAnimEndCallback(CAnimCtrl* ctrl) {
     tGoalie* g = goalieOf(ctrl);
-    if (g && animDone(ctrl->currentFrame, ctrl->frameCount, GOALIE_ANIM_END_THRESHOLD)) {
+    if (g && animDone(ctrl->currentFrame, endFrame(ctrl), GOALIE_ANIM_END_THRESHOLD)) {
         g->goalieFlags &= ~GOALIE_STANCE_RUNNING;
         clearBusy(g);
     }
@@ -616,7 +625,7 @@ void GOALIE_OnPoseAnimEndCallback(CAnimCtrl* ctrl) {
 
 void GOALIE_OnCoverAnimEndCallback(CAnimCtrl* ctrl) {
     tGoalie* g = goalieOf(ctrl);
-    if (g && animDone(ctrl->currentFrame, ctrl->frameCount, 0.0f))
+    if (g && animDone(ctrl->currentFrame, endFrame(ctrl), 0.0f))
         g->goalieFlags &= ~GOALIE_STANCE_RUNNING;
 }
 
@@ -1414,6 +1423,13 @@ void GOALIE_Think(tGoalie* goalie) {
         }
     }
     if (GOALIE_IsInNet(goalie)) {
+        // Back in his crease with the puck in front of his goal line, he has
+        // returned to his position: he plays as in his net again (the puck
+        // meets his saves, not a skater's body). A puck behind the line may
+        // still draw him out, so he stays out for it.
+        if (puck && GOALIE_IsInNetBox(goalie, 0.0f, 0.0f) &&
+            teamZ(goalie, puck->position[2]) < RINK_GOALLINE)
+            goalie->goalieFlags &= ~GOALIE_OUT_OF_NET;
         if (GAME_IsPlayLive())
             GOALIE_UpdateSave(goalie);
         GOALIE_UpdatePosition(goalie);

@@ -11,6 +11,8 @@
 #include "cmn/ai/statevisitor.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_request.h"
 #include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,36 @@ TEST_F(Goalies, AnimEndPlaysTheStanceOfTheStateAfterTheSave) {
     GOALIE_OnAnimEnd(g, 20, 20);
     EXPECT_EQ(g->goalieState, 0);
     EXPECT_EQ(g->anim.request.anim, -1);
+}
+
+// The animation controller ends an animation of n frames on frame n - 1 and
+// calls the end handler there: the cover, stance and pose ends free the
+// goalie then (a goalie who stays busy never takes another stance or save).
+TEST_F(Goalies, EndHandlersFreeHimOnTheLastFrame) {
+    CAnimRequest request;
+    request.index = g->handle;
+    const auto at = [&](void (*handler)(CAnimCtrl*), float frame) {
+        g->goalieFlags = GOALIE_STANCE_RUNNING;
+        g->goalieState = 0;
+        CAnimCtrl ctrl;
+        ctrl.request = &request;
+        ctrl.frameCount = 30;
+        ctrl.lastFrame = 29;
+        ctrl.currentFrame = frame;
+        if (frame >= ctrl.lastFrame)
+            ctrl.flags |= ANIM_DONE;
+        handler(&ctrl);
+        ctrl.request = nullptr;
+        return (g->goalieFlags & GOALIE_STANCE_RUNNING) == 0;
+    };
+    for (auto* handler : {GOALIE_OnCoverAnimEndCallback, GOALIE_OnStanceAnimEndCallback,
+                          GOALIE_OnPoseAnimEndCallback}) {
+        EXPECT_FALSE(at(handler, 20));
+        EXPECT_TRUE(at(handler, 29));
+    }
+    // The pose ends within three frames of the last.
+    EXPECT_TRUE(at(GOALIE_OnPoseAnimEndCallback, 26));
+    EXPECT_FALSE(at(GOALIE_OnPoseAnimEndCallback, 25.5f));
 }
 
 TEST_F(Goalies, Event60MarksAllFour) {
@@ -578,6 +610,30 @@ TEST_F(GoalieStance, LoosePuckNearHimOutsideTheBoxIsPlayedThenHeReturns) {
     Carry(g->handle);
     GOALIE_Think(g);
     EXPECT_FALSE(g->goalieFlags & GOALIE_OUT_OF_NET);
+}
+
+// Once back in his crease with the puck out in front, he has returned to his
+// position and meets the puck as the goalie in net again.
+TEST_F(GoalieStance, BackInHisCreaseHeIsInNetAgain) {
+    struct Case {
+        float x, z;  // where he stands
+        float puckZ; // the loose puck, on the ice
+        bool stillOut;
+    };
+    const Case cases[] = {
+        {0, 4100, 2000, false},
+        {150, 3950, 2000, false},
+        {0, 3800, 2000, true}, // in the net's wider box only: still coming back
+        {0, 4100, 4300, true}, // the puck behind his line may still draw him out
+    };
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieFlags = GOALIE_OUT_OF_NET;
+        Place(c.x, c.z);
+        Loose(600, 6, c.puckZ);
+        GOALIE_Think(g);
+        EXPECT_EQ((g->goalieFlags & GOALIE_OUT_OF_NET) != 0, c.stillOut) << c.z << " " << c.puckZ;
+    }
 }
 
 TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
