@@ -22,7 +22,7 @@ module below it, never one above; modules on one line share a layer):
   cmn/db_                 the game database manager (posts to the application queue)
   cmn/gameinterface       set-up block, executors
   cmn/ai                  the AI, on floors of its own, lowest first:
-    cmn/ai/*                the base records (files directly in cmn/ai/)
+    cmn/ai base records     match state, skaters, coaches, puck, tuning (cmn/ai/*.h)
     cmn/ai/events           the event channel: ids, broadcaster, cues
     cmn/ai/physics          body sets, the puck's body
     cmn/ai/core             actors, locomotion, the puck's flight and possession
@@ -67,7 +67,7 @@ LAYERS = [
     ("cmn/gameinterface", ["cmn/gameinterface/"]),
     # The AI builds one library but keeps floors: a lower floor that needs an
     # upper answer reads the per-tick records or asks a typed interface.
-    ("cmn/ai/*", ["cmn/ai/*"]),
+    ("cmn/ai base records", ["cmn/ai/*"]),
     ("cmn/ai/events", ["cmn/ai/events/"]),
     ("cmn/ai/physics", ["cmn/ai/physics/"]),
     ("cmn/ai/core", ["cmn/ai/core/"]),
@@ -84,8 +84,54 @@ LAYERS = [
 ]
 
 # Includes that run upward today and are being mended elsewhere:
-# (including file, included file), both below src/.
+# (including file, included file), both below src/. Inside cmn/ai each is a
+# call that waits for its typed interface or its per-tick record.
 ALLOWED = {
+    # The match-state reset also empties the on-ice tables and the per-tick
+    # actor list, which the actors' floor owns.
+    ("cmn/ai/matchstate.cpp", "cmn/ai/core/onice.h"),
+    # The actor object carries the shoot machine's state by value.
+    ("cmn/ai/core/aiobject.h", "cmn/ai/team/offence/shoot_machine.h"),
+    # The actors call the player and team AI: the role stacks, the defence's
+    # questions, the goalie's stance, the bench, the line change's energy.
+    ("cmn/ai/core/adjusters.cpp", "cmn/ai/team/defence/nd_defense.h"),
+    ("cmn/ai/core/adjusters.cpp", "cmn/ai/team/goalie/goaliepose.h"),
+    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/defence/nd_defense.h"),
+    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/referee.h"),
+    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/roles.h"),
+    ("cmn/ai/core/aiobject.cpp", "cmn/ai/team/defence/nd_defense.h"),
+    ("cmn/ai/core/aiobject.cpp", "cmn/ai/team/linechg.h"),
+    ("cmn/ai/core/aisolver.cpp", "cmn/ai/team/offence/shot.h"),
+    ("cmn/ai/core/aistate.cpp", "cmn/ai/team/tacass.h"),
+    ("cmn/ai/core/glidestate.cpp", "cmn/ai/team/defence/defence.h"),
+    ("cmn/ai/core/onice.cpp", "cmn/ai/team/bench.h"),
+    ("cmn/ai/core/onice.cpp", "cmn/ai/team/defence/defence.h"),
+    ("cmn/ai/core/seats.cpp", "cmn/ai/team/bench.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goaliepose.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goalieshot.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/offence/cpass.h"),
+    # The actors and the puck tell the match flow: control to the carrier, the
+    # puck in a net, touched or out of play, the save pair.
+    ("cmn/ai/core/aiobject.cpp", "cmn/ai/match/ctrlassign.h"),
+    ("cmn/ai/core/aisolver.cpp", "cmn/ai/match/ctrlassign.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/goal.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/rules.h"),
+    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/situation.h"),
+    # The player AI tells the officials and the match flow: fouls, injuries and
+    # infractions of a contact, the counted statistics, the referee's drop and
+    # period end, the centres' draws, a save's sound.
+    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/foul.h"),
+    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/injury.h"),
+    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/rules.h"),
+    ("cmn/ai/team/defence/cstickcheck.cpp", "cmn/ai/match/foul.h"),
+    ("cmn/ai/team/pcld.cpp", "cmn/ai/match/rules.h"),
+    ("cmn/ai/team/offence/offcoach.cpp", "cmn/ai/match/stats.h"),
+    ("cmn/ai/team/referee.cpp", "cmn/ai/match/faceoff.h"),
+    ("cmn/ai/team/referee.cpp", "cmn/ai/match/matchend.h"),
+    ("cmn/ai/team/strat_faceoff.cpp", "cmn/ai/match/faceoff.h"),
+    ("cmn/ai/team/strat_faceoff.cpp", "cmn/ai/match/matchend.h"),
+    ("cmn/ai/team/goalie/goaliepose.cpp", "cmn/ai/match/faceoff.h"),
+    ("cmn/ai/team/goalie/goaliesave.cpp", "cmn/ai/match/evreact.h"),
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
@@ -135,7 +181,9 @@ def strip_comments_and_strings(text):
     return "".join(out)
 
 
-def check(src):
+def check(src, allowed_seen=None):
+    """The problems of the tree; allowed_seen, if given, collects the ALLOWED
+    pairs that were met."""
     problems = []
     for root, _, files in os.walk(src):
         for name in sorted(files):
@@ -162,6 +210,8 @@ def check(src):
                 if own is None or theirs <= own:
                     continue
                 if (rel, target) in ALLOWED:
+                    if allowed_seen is not None:
+                        allowed_seen.add((rel, target))
                     continue
                 problems.append(f"src/{rel}:{line}: includes {target} ({LAYERS[theirs][0]}) "
                                 f"from below it ({LAYERS[own][0]})")
@@ -173,10 +223,17 @@ def check(src):
     return problems
 
 
+def stale_allowed(seen):
+    """The list only shrinks: an ALLOWED pair whose include is gone must go."""
+    return [f"src/{rel}: no longer includes {target} upward; remove the pair from "
+            f"ALLOWED in tools/lint/check-layers.py" for rel, target in sorted(ALLOWED - seen)]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src")
-    problems = check(os.path.normpath(src))
+    seen = set()
+    problems = check(os.path.normpath(src), seen) + stale_allowed(seen)
     for p in problems:
         print(p)
     if problems:

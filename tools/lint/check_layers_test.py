@@ -14,7 +14,7 @@ spec.loader.exec_module(check_layers)
 
 
 class CheckLayersTest(unittest.TestCase):
-    def tree(self, files):
+    def root_with(self, files):
         root = tempfile.TemporaryDirectory()
         self.addCleanup(root.cleanup)
         for path, text in files.items():
@@ -22,7 +22,10 @@ class CheckLayersTest(unittest.TestCase):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w") as f:
                 f.write(text)
-        return check_layers.check(root.name)
+        return root.name
+
+    def tree(self, files):
+        return check_layers.check(self.root_with(files))
 
     def test_includes_downward_and_within_a_layer_pass(self):
         self.assertEqual(self.tree({
@@ -47,7 +50,7 @@ class CheckLayersTest(unittest.TestCase):
             "src/cmn/shell/settings.cpp:1: includes cmn/shell/loop/engine.h (cmn/shell loop) "
             "from below it (cmn/shell services)",
             "src/cmn/ai/c.cpp:1: includes cmn/render_zqgl/options.h (cmn presentation) "
-            "from below it (cmn/ai)",
+            "from below it (cmn/ai base records)",
         ]))
 
     def test_includes_from_outside_src_fail(self):
@@ -81,6 +84,56 @@ class CheckLayersTest(unittest.TestCase):
             "src/lib/platform/r.cpp:3: calls the C library's rand(); use the platform's generators",
             "src/lib/platform/r.cpp:4: calls the C library's rand(); use the platform's generators",
         ])
+
+    def test_the_ai_floors_pass_downward_and_sideways(self):
+        self.assertEqual(self.tree({
+            "cmn/ai/match/a.cpp": '#include "cmn/ai/team/goalie/b.h"\n#include "cmn/ai/snapshot/c.h"\n'
+                                  '#include "cmn/ai/tutorial/d.h"\n',
+            "cmn/ai/team/defence/e.cpp": '#include "cmn/ai/team/offence/f.h"\n'
+                                         '#include "cmn/ai/core/g.h"\n',
+            "cmn/ai/core/h.cpp": '#include "cmn/ai/physics/i.h"\n#include "cmn/ai/events/j.h"\n',
+            "cmn/ai/physics/k.cpp": '#include "cmn/ai/events/l.h"\n#include "cmn/ai/rink.h"\n',
+            "cmn/ai/events/m.cpp": '#include "cmn/ai/airecords.h"\n',
+            "cmn/ai/n.cpp": '#include "cmn/ai/o.h"\n#include "cmn/gameinterface/gamedata.h"\n',
+        }), [])
+
+    def test_an_upward_include_between_ai_floors_fails(self):
+        problems = self.tree({
+            "cmn/ai/a.cpp": '#include "cmn/ai/events/cues.h"\n',
+            "cmn/ai/events/b.cpp": '#include "cmn/ai/physics/c.h"\n',
+            "cmn/ai/physics/d.cpp": '#include "cmn/ai/core/e.h"\n',
+            "cmn/ai/core/f.h": '#include "cmn/ai/team/goalie/g.h"\n',
+            "cmn/ai/team/h.cpp": '#include "cmn/ai/snapshot/i.h"\n',
+        })
+        self.assertEqual(sorted(problems), sorted([
+            "src/cmn/ai/a.cpp:1: includes cmn/ai/events/cues.h (cmn/ai/events) from below it "
+            "(cmn/ai base records)",
+            "src/cmn/ai/events/b.cpp:1: includes cmn/ai/physics/c.h (cmn/ai/physics) from below "
+            "it (cmn/ai/events)",
+            "src/cmn/ai/physics/d.cpp:1: includes cmn/ai/core/e.h (cmn/ai/core) from below it "
+            "(cmn/ai/physics)",
+            "src/cmn/ai/core/f.h:1: includes cmn/ai/team/goalie/g.h (cmn/ai/team) from below it "
+            "(cmn/ai/core)",
+            "src/cmn/ai/team/h.cpp:1: includes cmn/ai/snapshot/i.h (cmn/ai match flow) from "
+            "below it (cmn/ai/team)",
+        ]))
+
+    def test_a_new_ai_subfolder_needs_a_floor(self):
+        # The base records' floor holds the files directly in cmn/ai only.
+        self.assertEqual(self.tree({"cmn/ai/newfloor/a.cpp": '#include "cmn/ai/rink.h"\n'}), [
+            "src/cmn/ai/newfloor/a.cpp: its folder has no place in the layer order "
+            "(add it to LAYERS in tools/lint/check-layers.py)",
+        ])
+
+    def test_allowed_pairs_that_are_gone_are_reported(self):
+        rel, target = sorted(check_layers.ALLOWED)[0]
+        seen = set()
+        self.assertEqual(check_layers.check(self.root_with({rel: f'#include "{target}"\n'}),
+                                            seen), [])
+        self.assertEqual(seen, {(rel, target)})
+        stale = check_layers.stale_allowed(seen)
+        self.assertEqual(len(stale), len(check_layers.ALLOWED) - 1)
+        self.assertFalse(any(s.startswith(f"src/{rel}:") and target in s for s in stale))
 
     def test_the_allow_list_lets_a_known_include_pass(self):
         self.assertEqual(self.tree({

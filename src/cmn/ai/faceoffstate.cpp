@@ -25,3 +25,7 @@ float FACEOFF_GetSpotZ() {
     const std::int32_t row = R().row;
     return row >= 0 && row < 5 ? FACEOFF_SPOT_Z[row] : 0.0f;
 }
+
+FaceoffSpot RULES_GetFaceoffSpot() {
+    return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
+}

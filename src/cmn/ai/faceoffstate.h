@@ -17,3 +17,13 @@ std::int32_t FACEOFF_GetTicksSinceDrop();
 std::int32_t FACEOFF_GetSpotKind(); // the phase
 float FACEOFF_GetSpotX();
 float FACEOFF_GetSpotZ();
+
+// A face-off spot: column 0..2 (0 for x < 0, 1 centre, 2 for x >= 0), row
+// 0..4 (0 the end zone at negative z ... 2 centre ice ... 4 the end zone at
+// positive z).
+struct FaceoffSpot {
+    std::int32_t column;
+    std::int32_t row;
+};
+// The spot kept in the face-off record of the match state.
+FaceoffSpot RULES_GetFaceoffSpot();

@@ -1,5 +1,8 @@
 #include "cmn/ai/flowstate.h"
 
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/matchstate.h"
+
 GameFlowState g_GameFlow;
 
 namespace {
@@ -41,4 +44,19 @@ GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord() {
 
 void GAMEFLOW_ClearGoalieMenuRecord() {
     s_goalieMenu = GoalieMenuRecord();
+}
+
+std::int32_t GAMEFLOW_Lead(int side) {
+    return COACH_Get(side)->score - COACH_Get(1 - side)->score;
+}
+
+bool GAMEFLOW_IsLateInGame() {
+    const MatchState& m = MATCH();
+    return (m.period == 2 && m.secondsleft < 600) || m.period == 3;
+}
+
+bool GAMEFLOW_IsPullGoalieTime(int side) {
+    if (side != 0 && side != 1)
+        return false;
+    return COACH_Get(side)->extraattacker && GAMEFLOW_Lead(side) <= 0 && GAMEFLOW_IsLateInGame();
 }

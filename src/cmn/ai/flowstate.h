@@ -76,3 +76,11 @@ struct GoalieMenuRecord {
 };
 GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord();
 void GAMEFLOW_ClearGoalieMenuRecord();
+
+// The side's lead in goals, negative when behind.
+std::int32_t GAMEFLOW_Lead(int side);
+// The last ten minutes of the third period, or overtime.
+bool GAMEFLOW_IsLateInGame();
+// The side's coach may pull his goalie now: an extra attacker is allowed, the
+// side does not lead and the game is late.
+bool GAMEFLOW_IsPullGoalieTime(int side);

@@ -5,6 +5,8 @@
 // never from the match's own.
 #pragma once
 
+#include "cmn/ai/events/shotevent.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -43,35 +45,3 @@ constexpr std::uint32_t SPEECH_makeid(std::uint32_t bank, std::uint32_t index,
 // the lines that speak one.
 void PBP_RuleSpeech(std::int32_t line, std::int32_t value);
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value);
-
-// Event 21, a shot on goal, raised by the puck code; handles as bytes (255
-// none).
-struct ShotOnGoalEvent {
-    std::uint8_t shooter; // the attacking team's last toucher
-    std::uint8_t goalie;  // the defending team's goalie in net
-    std::uint8_t period;
-    std::uint8_t shootout;
-    std::uint8_t forced; // a goal's credit: the crowd stays quiet, no shot faced
-    std::uint8_t extra;
-    std::uint8_t shotBy; // the current shot's shooter
-    std::uint8_t pad;
-};
-static_assert(sizeof(ShotOnGoalEvent) == 8);
-
-// Event 88, a save, raised by the puck code.
-struct SaveEvent {
-    std::int32_t goalie;
-    float position[3];    // the puck
-    std::uint8_t loose;   // the puck stayed loose
-    std::uint8_t shooter; // the current shot's shooter, 255 none
-    std::uint8_t style;   // 4, 2, 1 or 8
-    std::uint8_t period;
-};
-static_assert(sizeof(SaveEvent) == 20);
-
-namespace evreact {
-constexpr int kSaveShooter = offsetof(ShotOnGoalEvent, shooter);
-constexpr int kSaveGoalie = offsetof(ShotOnGoalEvent, goalie);
-constexpr int kSaveFlag = offsetof(ShotOnGoalEvent, forced);
-static_assert(kSaveShooter == 0 && kSaveGoalie == 1 && kSaveFlag == 4);
-} // namespace evreact

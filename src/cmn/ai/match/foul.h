@@ -3,6 +3,8 @@
 // scoring chance.
 #pragma once
 
+#include "cmn/ai/events/eventrecords.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,26 +19,6 @@ struct ContactRecord {
     std::int32_t behind = 0;       // non-zero: the contact came from behind
     std::uint8_t analysis[8] = {}; // contact analysis; byte 5 marks a possible injury
 };
-
-// The record of the current hit (event 90), 40 bytes; the broadcaster keeps the
-// latest one.
-struct HitRecord {
-    std::int32_t hitter; // actor handle
-    std::int32_t hit;    // actor handle
-    std::int32_t counter;
-    std::int32_t time;
-    float position[3];     // quarter inches
-    std::int32_t strength; // 17 and above can injure
-    std::uint8_t flaga;    // the contact code's flags, read by the penalty choice
-    std::uint8_t flagb;
-    std::uint8_t flagc;
-    std::uint8_t type; // 0..7
-    std::uint8_t pad[4];
-};
-static_assert(sizeof(HitRecord) == 40);
-static_assert(offsetof(HitRecord, flaga) == 32);
-static_assert(offsetof(HitRecord, flagb) == 33);
-static_assert(offsetof(HitRecord, flagc) == 34);
 
 HitRecord FOUL_GetLastHit(); // zero until a hit is dispatched
 

@@ -37,19 +37,6 @@ std::int32_t HandleOf(const Skater* s) {
 }
 } // namespace
 
-Skater* GoalRecord::Scorer() const {
-    return SKATER_Get(scorer);
-}
-Skater* GoalRecord::FirstAssist() const {
-    return SKATER_Get(assist1);
-}
-Skater* GoalRecord::SecondAssist() const {
-    return SKATER_Get(assist2);
-}
-Skater* GoalRecord::Goalie() const {
-    return SKATER_Get(goalie);
-}
-
 void GOAL_FillRecord(GoalRecord* g, Skater* scorer, Skater* goalie, int announce,
                      std::int32_t kind) {
     std::memset(g, 0, sizeof *g);

@@ -15,9 +15,6 @@ namespace {
 std::int32_t Score(int side) {
     return COACH_Get(side)->score;
 }
-std::int32_t Lead(int side) {
-    return Score(side) - Score(1 - side);
-}
 // A goal while the switches armed the sudden end ends the period as if the
 // clock had run out.
 bool ClockAtZero() {
@@ -26,14 +23,9 @@ bool ClockAtZero() {
     return MATCH().secondsleft == 0 && MATCH().ticksleft == 0;
 }
 
-bool LateInGame() {
-    const MatchState& m = MATCH();
-    return (m.period == 2 && m.secondsleft < 600) || m.period == 3;
-}
-
 bool ContextSideLeads(std::uint8_t value) {
     for (int side = 0; side < 2; ++side)
-        if (GAMEFLOW_LeagueContext(side) == value && Lead(side) > 0)
+        if (GAMEFLOW_LeagueContext(side) == value && GAMEFLOW_Lead(side) > 0)
             return true;
     return false;
 }
@@ -158,19 +150,14 @@ void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32
         *third = entries[2].index;
 }
 
-bool GAMEFLOW_IsPullGoalieTime(int side) {
-    if (side != 0 && side != 1)
-        return false;
-    return COACH_Get(side)->extraattacker && Lead(side) <= 0 && LateInGame();
-}
-
 void GAMEFLOW_UpdateExtraAttacker() {
     const std::uint8_t gamemode = g_GameData.gameMode;
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
         const bool before = c->extraattacker != 0;
-        const bool after = GAMEOPT_ExtraAttackerRule() &&
-                           ((gamemode >= 5 && gamemode <= 8) || (Lead(side) <= 0 && LateInGame()));
+        const bool after =
+            GAMEOPT_ExtraAttackerRule() && ((gamemode >= 5 && gamemode <= 8) ||
+                                            (GAMEFLOW_Lead(side) <= 0 && GAMEFLOW_IsLateInGame()));
         c->extraattacker = after ? 1 : 0;
         if (before == after)
             continue;

@@ -2,6 +2,8 @@
 // league end-of-game tests and the three stars.
 #pragma once
 
+#include "cmn/ai/flowstate.h"
+
 #include <cstdint>
 
 struct Skater;
@@ -11,7 +13,6 @@ struct Skater;
 int GAMEFLOW_CheckPeriodEnd(int extra);
 void GAMEFLOW_DecideShootout(int side);
 void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32_t* third);
-bool GAMEFLOW_IsPullGoalieTime(int side);
 void GAMEFLOW_UpdateExtraAttacker();
 bool GAMEFLOW_IsMarkedAttacker(const Skater* actor);
 bool GAMEFLOW_LeagueEndTestA(); // sets the after-whistle byte when it holds

@@ -226,10 +226,6 @@ std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason) {
     return reason >= 21 && reason <= 32 ? kBits[reason - 21] : 0;
 }
 
-FaceoffSpot RULES_GetFaceoffSpot() {
-    return FaceoffSpot{MATCH().faceoff.column, MATCH().faceoff.row};
-}
-
 // Geometry ------------------------------------------------------------------
 
 bool RULES_IsPuckInAttackZone() {

@@ -4,6 +4,8 @@
 // the whistle blown.
 #pragma once
 
+#include "cmn/ai/faceoffstate.h"
+
 #include <cstdint>
 
 struct Coach;
@@ -35,16 +37,6 @@ enum RuleReason : std::int32_t {
 
 // Announcement bit of a penalty kind 21..32, 0 for any other reason.
 std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason);
-
-// A face-off spot: column 0..2 (0 for x < 0, 1 centre, 2 for x >= 0), row
-// 0..4 (0 the end zone at negative z ... 2 centre ice ... 4 the end zone at
-// positive z).
-struct FaceoffSpot {
-    std::int32_t column;
-    std::int32_t row;
-};
-// The spot kept in the face-off record of the match state.
-FaceoffSpot RULES_GetFaceoffSpot();
 
 // Event 49's record.
 struct InfractionRecord {

@@ -11,7 +11,6 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
