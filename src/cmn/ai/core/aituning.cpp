@@ -169,7 +169,10 @@ struct Chosen {
         {110.0f, 1.0f, 75.0f, 9.0f}, {95.0f, 1.0f, 65.0f, 9.0f}, {80.0f, 1.0f, 55.0f, 9.0f}};
     // The match flow's values.
     std::int32_t goaldelay = 90, stoppagedelay = 60, stoppageitems = 0;
-    float foulstep = 0.1f, foulbase = 0.2f, stanceleadtime = 3.0f;
+    // The referee calls a contact when its call chance (0.23..0.28, plus or
+    // minus the noise of 0.04) reaches 1 - level x step - base: level 1
+    // calls the odd hardest contact, 2 about a quarter, 7 every one.
+    float foulstep = 0.02f, foulbase = 0.69f, stanceleadtime = 3.0f;
     std::int32_t goaliefightchance = 10, instigatorchance = 50, instigatorticks = 30;
     std::int32_t punchguard = 3;
     float pursuitfeet = 22.0f;

@@ -406,6 +406,17 @@ protected:
         PUCK_Get()->owner = handle;
         g_PuckPossession.carrier = handle;
     }
+    // One skater a side beside him: team 0's skater 0 and team 1's skater 20.
+    void OneSkaterASide() {
+        for (int team = 0; team < 2; ++team) {
+            TeamLineup* l = TEAMLINEUP_Get(team);
+            for (Skater*& slot : l->slot)
+                slot = nullptr;
+            l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
+            l->slot[1] = SKATER_Get(team * 20);
+            l->occupied = 1;
+        }
+    }
     void Idle() {
         g->goalieFlags = 0;
         g->anim.request.anim = -1;
@@ -728,15 +739,7 @@ TEST_F(GoalieStance, MovementStepsByTheirLimits) {
 }
 
 TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
-    // One skater a side: team 0's skater 0 and team 1's skater 20.
-    for (int team = 0; team < 2; ++team) {
-        TeamLineup* l = TEAMLINEUP_Get(team);
-        for (Skater*& slot : l->slot)
-            slot = nullptr;
-        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
-        l->slot[1] = SKATER_Get(team * 20);
-        l->occupied = 1;
-    }
+    OneSkaterASide();
     struct Case {
         float px, pz;    // the puck, at rest
         float mine, his; // their distances to the puck, straight out in front
@@ -779,14 +782,7 @@ TEST_F(GoalieStance, LeavesHisNetForALoosePuckByRatingAndDistances) {
     // His team-mate and their nearest skater stand at given distances from a
     // loose puck 500 in front of him. Rating 80, 1536 within 720: the others
     // must be farther than (1.01 - 0.80) x 1536 + 500 = 822.56.
-    for (int team = 0; team < 2; ++team) {
-        TeamLineup* l = TEAMLINEUP_Get(team);
-        for (Skater*& slot : l->slot)
-            slot = nullptr;
-        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
-        l->slot[1] = SKATER_Get(team * 20);
-        l->occupied = 1;
-    }
+    OneSkaterASide();
     g->skater->current[10] = 80;
     Idle();
     struct Case {
