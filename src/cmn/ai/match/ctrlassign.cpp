@@ -298,6 +298,11 @@ void CTRLASSIGN_ReleaseAll() {
 }
 
 void CTRLASSIGN_Update() {
+    // A snapshot restore hands every actor back to the computer (Reinit);
+    // the restored slots take their players again.
+    for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s)
+        if (const CAIObject* a = AIOBJ_Get(A.slot[s].player); a && a->controller != s)
+            AIOBJ_SetHumanControl(A.slot[s].player, true);
     if (!MATCH().ctrlassign) {
         for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s)
             Clear(s);

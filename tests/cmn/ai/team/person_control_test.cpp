@@ -133,6 +133,12 @@ TEST_F(PersonControl, TheControllerDrivesATeamPlayer) {
     program->Tick();
     EXPECT_EQ(CONTROL_Get().pads.connected, 1);
     EXPECT_EQ(CONTROL_Get().pads.words[0][0] & 0xFF, 0x40u);
+    // A snapshot restore hands the actors back to the computer; the slot
+    // takes its player again at the next tick.
+    AI_ReinitAllObjects();
+    ASSERT_EQ(AIOBJ_Get(h)->controller, -1);
+    program->Tick();
+    EXPECT_EQ(AIOBJ_Get(h)->controller, 0);
 }
 
 // The test world has no animation banks, so the skating itself stands
