@@ -10,6 +10,7 @@ void AIARENA_SetRinkSize() {
     s_rink = RinkDimensions();
     if (GAMEDATA_IsWideRink(g_GameData)) {
         s_rink.width = 4800;
+        s_rink.extent = 2560;
         s_rink.widerink = 1;
     }
     s_rink.halfwidth = s_rink.width * 0.5f;

@@ -13,6 +13,7 @@ struct RinkDimensions {
     float length = 9600;
     float width = 4080;     // 4800 on the wide rinks
     float halfwidth = 2040; // side boards
+    float extent = 2200;    // beyond the side boards: the bench figures' line; 2560 wide
     int widerink = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelineslots.h"
+#include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerosterinforeader.h"
@@ -360,7 +361,7 @@ void CLeagueExhibition::GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup*
     out->value = 1.0f;
 }
 
-bool CLeagueExhibition::BuildGameContext(CGameExecutor*) {
-    LEAGUE_SetError("CLeagueExhibition::BuildGameContext - the league game context is not built");
-    return false;
+bool CLeagueExhibition::BuildGameContext(CGameExecutor* executor) {
+    // An exhibition reads the shipped 2002 records, without the season before.
+    return LEAGUE_Logic().BuildGameContext(executor, 2002, 0, false);
 }

@@ -12,6 +12,7 @@
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerosterinforeader.h"
@@ -133,19 +134,6 @@ void CLeagueSeason::FillDatabaseKeys(const CLeagueCreateSettings*, CKeyValueList
 void LeagueZRVSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) {
     keys->SetInt("MODE", 1);
     keys->SetInt("SCHEDULE LENGTH", LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
-}
-
-bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings) {
-    CLeagueSettingsWriter writer;
-    return writer.SetSetting(LEAGUE_SETTING_PLAYOFFFORMAT, settings->options[LOPT_PLAYOFFFORMAT]) &&
-           writer.SetSetting(LEAGUE_SETTING_GAMESPERTEAM,
-                             LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
-}
-
-void LeagueZRVSeason::OnNewYear(std::int32_t, CJobList*) {
-    SetPhase(1);
-    SetPlayoffRound(0);
-    LEAGUESEASON_BuildCalendar(m_currentDay, m_endDay, m_year);
 }
 
 void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
@@ -426,10 +414,14 @@ void CLeagueSeason::GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out
     out->value = 1.0f;
 }
 
-bool CLeagueSeason::BuildGameContext(CGameExecutor*) {
-    LEAGUE_SetError("CLeagueSeason::BuildGameContext - season leagues of type %d are not built",
-                    m_type);
-    return false;
+bool CLeagueSeason::BuildGameContext(CGameExecutor* executor) {
+    const std::int32_t flag = m_playoffRound == 0                          ? 0
+                              : m_playoffRound >= 1 && m_playoffRound <= 4 ? 1
+                                                                           : 2;
+    if (!LEAGUE_Logic().BuildGameContext(executor, m_year, flag, true))
+        return false;
+    AdjustGameContext(executor);
+    return true;
 }
 
 bool CLeagueSeason::SimulateGame(int game) {

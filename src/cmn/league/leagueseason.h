@@ -7,6 +7,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguenews.h"
+#include "cmn/league/leagueplayoffbracket.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leagueteamstructure.h"
 
@@ -89,6 +90,8 @@ public:
                         std::int32_t kind, std::int32_t days);
     // The type's playoff bookkeeping after a recorded game.
     virtual void OnPlayoffGameRecorded(CGameExecutor*) {}
+    // The type's own values of a game's context, after the common ones.
+    virtual void AdjustGameContext(CGameExecutor*) {}
     static void ClearStatValues(std::int32_t* block);
 
     std::int32_t Phase() const { return m_phase; }
@@ -129,18 +132,56 @@ private:
 // LoadFromFile, used by SaveToFile.
 const char* LEAGUE_GetCurrentPath();
 
-class LeagueZRVPlayoffs : public CLeagueSeason {
+// The seasons of the four-round bracket (types 2 and 3): it is kept in
+// league settings 10-17 across a save; a win and an overtime win are worth 2.
+class CLeagueFourRoundSeason : public CLeagueSeason {
 public:
-    LeagueZRVPlayoffs() : CLeagueSeason(LEAGUE_PLAYOFFS, 1) {}
+    using CLeagueSeason::CLeagueSeason;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+
+protected:
+    CLeaguePlayoffBracket m_bracket;
 };
 
-class LeagueZRVSeason : public CLeagueSeason {
+// Type 2: only the four-round playoffs of 16 teams, from 13 April 2004.
+class LeagueZRVPlayoffs : public CLeagueFourRoundSeason {
 public:
-    LeagueZRVSeason() : CLeagueSeason(LEAGUE_SEASON, 2) {}
+    LeagueZRVPlayoffs();
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
+    CLeagueTeamStructure* GetStructureNode(int level) override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void AdjustGameContext(CGameExecutor* executor) override;
+    void OnNewYear(std::int32_t year, CJobList* list) override;
+    void OnPlayoffRoundFinished();
+
+private:
+    CLeagueTeamStructure m_league;
+};
+
+// Type 3: the full season of two conferences and its four-round playoffs.
+class LeagueZRVSeason : public CLeagueFourRoundSeason {
+public:
+    LeagueZRVSeason();
+    CLeagueTeamStructure* GetStructureNode(int level) override;
     void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
     bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void AdjustGameContext(CGameExecutor* executor) override;
     // A new season: the regular season's phase and round, and its calendar.
     void OnNewYear(std::int32_t year, CJobList* list) override;
+    void StartPlayoffs();
+    void AdvancePeriod();
+    void OnPlayoffRoundFinished();
+
+private:
+    CLeagueSeasonCommon m_common;
 };
 
 class LeagueZRVFranchiseSeason : public CLeagueSeason {
@@ -155,24 +196,86 @@ private:
     CLeagueFranchiseData m_franchise;
 };
 
+// Type 5: two pools play a round robin, then a knockout of single games
+// (rounds up to 4, the final; a third-place game beside it).
 class LeagueTournament : public CLeagueSeason {
 public:
-    LeagueTournament() : CLeagueSeason(LEAGUE_TOURNAMENT, 4) {}
+    LeagueTournament();
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
+    std::int32_t GetGamesInSeries(int) override { return 1; }
+    // Level 0 the tournament, levels from the knockout's first round up to 4
+    // its rounds; null below the first round.
+    CLeagueTeamStructure* GetStructureNode(int level) override;
+    void GetPlayoffFlags(int* a, int* b) const override { *a = *b = 1; }
+    void GetGameSetup(int game, LeagueGameSetup* out) override;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void OnNewYear(std::int32_t year, CJobList* list) override;
+    // Writes the pools' round robin into the schedule; the last match day.
+    void GenerateSchedule(const CLeagueCreateSettings* settings, std::uint16_t* lastDay);
+    void StartKnockout();
+    void OnKnockoutRound();
+    // 3 for four teams, 2 for eight or sixteen, else 0.
+    int StartLevel();
+
+private:
+    void BuildLevels(int count);
+
+    CLeagueTeamStructure m_levels[5];
 };
 
-class LeagueEliteSeason : public CLeagueSeason {
+// Types 6, 7 and 8: a regular season of one group, then three playoff rounds
+// (2 to 4) of its best eight.
+class CLeagueEuroSeason : public CLeagueSeason {
 public:
-    LeagueEliteSeason() : CLeagueSeason(LEAGUE_ELITE, 5) {}
+    struct Constants {
+        const char* name;
+        std::int32_t gamesPerTeam; // league setting 24
+        int lengths[3];            // series of rounds 2, 3, 4
+        int winPoints;             // 3, or 2 in the SM_LIIGA league
+        bool pointsAtConstruction;
+    };
+    CLeagueEuroSeason(int type, int imageNumber, const Constants& constants);
+    // The year-end reload brings the 30-team schedule, not one of this
+    // league's: the league ends at its first season boundary.
+    std::int32_t GetSeasonLimit() override { return 0; }
+    std::int32_t GetGamesInSeries(int round) override;
+    // Level 0 the group; levels 2..4 the bracket's nodes of those rounds.
+    CLeagueTeamStructure* GetStructureNode(int level) override;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void AdjustGameContext(CGameExecutor* executor) override;
+    void OnNewYear(std::int32_t year, CJobList* list) override;
+    void StartEuropeanPlayoffs();
+    void OnEuropeanRoundFinished();
+
+private:
+    Constants m_constants;
+    CEuroPlayoffBracket m_bracket;
+    CLeagueSeasonCommon m_common;
 };
 
-class LeagueSMLiigaSeason : public CLeagueSeason {
+class LeagueEliteSeason : public CLeagueEuroSeason {
 public:
-    LeagueSMLiigaSeason() : CLeagueSeason(LEAGUE_SMLIIGA, 6) {}
+    LeagueEliteSeason();
 };
 
-class LeagueSingleGroupSeason : public CLeagueSeason {
+class LeagueSMLiigaSeason : public CLeagueEuroSeason {
 public:
-    LeagueSingleGroupSeason() : CLeagueSeason(LEAGUE_DEL, 7) {}
+    LeagueSMLiigaSeason();
+};
+
+class LeagueSingleGroupSeason : public CLeagueEuroSeason {
+public:
+    LeagueSingleGroupSeason();
 };
 
 // Joined online leagues: types 9, 11, .., 19; their image number is the type.

@@ -1,6 +1,9 @@
 #include "cmn/render_zqgl/matchview.h"
 
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/team/bench.h"
+#include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/indicators.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/threads/msgchannel.h"
 
@@ -12,14 +15,14 @@ bool ValidActor(std::int32_t handle) {
 }
 } // namespace
 
-void RENDER_SetDoor(std::int32_t door, std::int32_t flag) {
-    if (door >= 0 && door < 6)
-        gView.doorsopen[door] = flag ? 1 : 0;
-}
-
 void RENDER_TakeCues(const TickCues& cues) {
-    for (const CueShake& c : cues.Of<CueShake>())
+    // Made by the render start-up; a run whose interface failed keeps the rest.
+    CHRInterface* hr = CHRInterface::Get();
+    for (const CueShake& c : cues.Of<CueShake>()) {
         gView.shake = c.hundredths;
+        if (hr)
+            hr->SetCrowdFlashRate(float(c.hundredths) / 100.0f);
+    }
     for (const CueFocus& c : cues.Of<CueFocus>()) {
         gView.focusmode = c.mode;
         gView.focusside = c.side;
@@ -29,42 +32,38 @@ void RENDER_TakeCues(const TickCues& cues) {
         gView.periodstart = c.start;
     }
     for (const CuePuckVisible& c : cues.Of<CuePuckVisible>())
-        gView.puckvisible = c.visible;
-    gView.indicators += static_cast<std::int32_t>(cues.Of<CueIndicator>().size());
+        if (hr)
+            hr->SetPuckShown(c.visible != 0);
+    // A controller slot's indicator light follows its player.
+    for (const CueIndicator& c : cues.Of<CueIndicator>()) {
+        ++gView.indicators;
+        if (hr && ValidActor(c.handle) && c.slot >= 0 && c.slot < CHRIndicators::kCount) {
+            hr->SetIndicatorLight(c.slot, nullptr, c.handle, c.possession, c.flags, float(c.gauge),
+                                  0.0f);
+            hr->SetIndicatorLightOn(c.slot, 1);
+        }
+    }
     for (const CueFightRender& c : cues.Of<CueFightRender>())
         if (ValidActor(c.handle))
             gView.fightappearance[c.handle] = c.on;
+    for (const CueHelmetOff& c : cues.Of<CueHelmetOff>())
+        if (ValidActor(c.handle))
+            gView.helmetoff[c.handle] = 1;
+    gView.contacts += static_cast<std::int32_t>(cues.Of<CueContact>().size());
     // The fighters' render objects hear of their appearance on event channel 1.
     for (const CueChannelMessage& c : cues.Of<CueChannelMessage>())
         EVPost(c.message, nullptr, 1, c.argument, 0);
     for (const CueScene& c : cues.Of<CueScene>()) {
-        if (c.call == SceneCall::ClearIndicators)
+        if (c.call == SceneCall::ClearIndicators) {
             gView.indicators = 0;
-        else if (c.call == SceneCall::CloseDoors)
+            for (int i = 0; hr && i < CHRIndicators::kCount; ++i)
+                hr->SetIndicatorLightOn(i, 0);
+        } else if (c.call == SceneCall::CloseDoors) {
             for (int door = 0; door < 6; ++door)
-                RENDER_SetDoor(door, 0);
-        else if (c.call == SceneCall::PresentationReset)
+                RENDER_SetDoor(door, 0, 0);
+        } else if (c.call == SceneCall::PresentationReset)
             gView.focusmode = gView.focusside = 0;
     }
-}
-
-void RENDER_SetPuckTraj(std::int32_t handle) {
-    gView.puckactor = handle;
-}
-
-void RENDER_SetNetTraj(int net, std::int32_t handle) {
-    if (net == 0 || net == 1)
-        gView.netactor[net] = handle;
-}
-
-std::int32_t RENDER_Mode(std::int32_t flag) {
-    gView.arenareflection = 1;
-    gView.sceneflag = flag ? 0 : 1;
-    return gView.sceneflag;
-}
-
-void ICInit() {
-    gView.indicators = 0;
 }
 
 void CrowdControl::Init() {

@@ -1,6 +1,9 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/leaguelogicapi.h"
 #include "cmn/leaguelogic/leaguecontextcreator.h"
+#include "cmn/leaguelogic/leaguelogicinstall.h"
 
 #include "stats_fixture.h"
 
@@ -93,4 +96,20 @@ TEST_F(GameContext, PlayerValuesAndTheTopScorer) {
 
     creator.WriteCareerStatsContext();
     EXPECT_EQ(c.GetSkaterContext(0, 2, 1, 4), 30) << "career assists";
+}
+
+TEST_F(GameContext, AnExhibitionAsksTheInstalledLogicWithoutThePreviousSeason) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    ASSERT_TRUE(holder->CloseLeague());
+    ASSERT_NE(holder->CreateLeague(LEAGUE_EXHIBITION), nullptr);
+    CLeagueContext& c = executor->GetContext();
+    c.SetTeamContext(0, 11, 9);
+    c.SetTeamRecordContext(0, 1, 0, 77);
+    EXPECT_FALSE(holder->GetLeague()->BuildGameContext(executor.get())) << "nothing installed";
+    EXPECT_EQ(c.GetTeamContext(0, 11), 9);
+    LEAGUELOGIC_Install();
+    EXPECT_TRUE(holder->GetLeague()->BuildGameContext(executor.get()));
+    LEAGUE_SetLogic(nullptr);
+    EXPECT_EQ(c.GetTeamContext(0, 11), 0) << "the team values are cleared first";
+    EXPECT_EQ(c.GetTeamRecordContext(0, 1, 0), 77) << "no previous season is read";
 }

@@ -102,10 +102,10 @@ TEST_F(StatsTables, ConferenceOrderPutsDivisionLeadersFirst) {
 }
 
 TEST_F(StatsTables, PointsTiesBreakOnWinsThenGoals) {
-    Season(LEAGUE_ELITE);
-    Standing(0, {.w = 10, .t = 0, .gf = 5});          // 20 points, 10 wins
-    Standing(1, {.w = 9, .t = 2, .gf = 90});          // 20 points, 9 wins
-    Standing(2, {.w = 9, .t = 1, .otw = 1, .gf = 9}); // 20 points, 10 wins, more goals
+    Season(LEAGUE_ELITE);                    // three points a win, two an overtime win, one a tie
+    Standing(0, {.w = 10, .t = 0, .gf = 5}); // 30 points, 10 wins
+    Standing(1, {.w = 9, .t = 3, .gf = 90}); // 30 points, 9 wins
+    Standing(2, {.w = 9, .t = 1, .otw = 1, .gf = 9}); // 30 points, 10 wins, more goals
     Standing(3, {.w = 11});
     CStatsBrain brain;
     brain.Init(STATS_TEAMS, 2003, 0);
@@ -113,7 +113,7 @@ TEST_F(StatsTables, PointsTiesBreakOnWinsThenGoals) {
     const std::vector<int> order = TeamColumn(brain);
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), (std::vector<int>{3, 2, 0, 1}));
-    EXPECT_EQ(IntCell(brain, 0, STATSCOL_POINTS), 22);
+    EXPECT_EQ(IntCell(brain, 0, STATSCOL_POINTS), 33);
 }
 
 TEST_F(StatsTables, MarksClinchEliminateAndLeaveTheTableAsItWas) {

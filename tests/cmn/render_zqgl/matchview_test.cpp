@@ -1,49 +1,94 @@
 #include "cmn/ai/events/cues.h"
+#include "cmn/render_zqgl/crowdbulbs.h"
+#include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/matchview.h"
+#include "lib/platform/memory/mem.h"
+#include "support/fresh_heap.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(MatchView, TheScenesCuesSetWhatItsHooksWouldSet) {
-    RENDER_ResetMatchView();
-    CUE_Clear();
-    RENDER_SetDoor(2, 1);
-    RENDER_SetDoor(6, 1); // no such door
+class SceneCues : public testsupport::FreshHeap {
+protected:
+    void SetUp() override {
+        FreshHeap::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+        RENDER_ResetMatchView();
+        CHRIndicators::Reset();
+        CHRCrowdBulbs::SetFlashRate(0);
+        CUE_Clear();
+        CHRInterface::Create();
+        ASSERT_NE(CHRInterface::Get(), nullptr);
+    }
+    void TearDown() override {
+        CUE_Clear();
+        CHRInterface::Destroy();
+        RENDER_ResetMatchView();
+        FreshHeap::TearDown();
+    }
+    // One tick's cues through the reader, as the drain hands them over.
+    static void Tick() {
+        RENDER_TakeCues(CUE_Current());
+        CUE_Clear();
+    }
+};
+
+TEST_F(SceneCues, ATicksCuesLeaveTheInterfaceInTheMatchingState) {
+    const CHRInterface& hr = *CHRInterface::Get();
+    CUE_Post(CuePuckVisible{0});
     CUE_Post(CueShake{9});
+    CUE_Post(CueIndicator{2, 3, 1, 127, 1});
+    CUE_Post(CueIndicator{20, 3, 1, 127, 1}); // no such light
+    CUE_Post(CueIndicator{4, 99, 1, 127, 1}); // no such actor
     CUE_Post(CueFocus{1, -1});
     CUE_Post(CuePeriodProgress{300, 1200, 1});
-    CUE_Post(CuePuckVisible{0});
     CUE_Post(CueFightRender{24, 1});
     CUE_Post(CueFightRender{99, 1}); // no such actor: ignored
-    CUE_Post(CueIndicator{0, 3, 1, 127, 1});
-    CUE_Post(CueShake{4}); // the later value stands
-    RENDER_TakeCues(CUE_Current());
+    CUE_Post(CueHelmetOff{7});
+    Tick();
+    EXPECT_FALSE(hr.IsPuckShown());
+    EXPECT_FLOAT_EQ(CHRCrowdBulbs::GetFlashRate(), 0.09f);
+    const CHRIndicator& light = CHRIndicators::Get().entries[2];
+    EXPECT_EQ(light.enabled, 1);
+    EXPECT_EQ(light.actor, 3);
+    EXPECT_EQ(CHRIndicators::Get().entries[4].enabled, 0);
     const RenderMatchView& v = RENDER_MatchView();
-    EXPECT_EQ(v.shake, 4);
     EXPECT_EQ(v.focusmode, 1);
     EXPECT_EQ(v.focusside, -1);
     EXPECT_FLOAT_EQ(v.periodprogress, 0.25f);
-    EXPECT_EQ(v.periodstart, 1);
-    EXPECT_EQ(v.puckvisible, 0);
     EXPECT_EQ(v.fightappearance[24], 1);
-    EXPECT_EQ(v.indicators, 1);
-    EXPECT_EQ(v.doorsopen[2], 1);
-    CUE_Clear();
-    CUE_Post(CueScene{SceneCall::CloseDoors});
+    EXPECT_EQ(v.helmetoff[7], 1);
+
+    // Two ticks before the next frame: both reach the scene, in order.
+    CUE_Post(CueShake{4});
+    Tick();
+    CUE_Post(CuePuckVisible{1});
+    Tick();
+    EXPECT_FLOAT_EQ(CHRCrowdBulbs::GetFlashRate(), 0.04f);
+    EXPECT_TRUE(hr.IsPuckShown());
+
     CUE_Post(CueScene{SceneCall::ClearIndicators});
     CUE_Post(CueScene{SceneCall::PresentationReset});
     CUE_Post(CuePeriodProgress{10, 0, 0}); // no length: no progress
-    RENDER_TakeCues(CUE_Current());
-    EXPECT_EQ(v.doorsopen[2], 0);
+    Tick();
+    EXPECT_EQ(light.enabled, 0);
     EXPECT_EQ(v.indicators, 0);
     EXPECT_EQ(v.focusmode, 0);
     EXPECT_FLOAT_EQ(v.periodprogress, 0.0f);
-    EXPECT_EQ(RENDER_Mode(2), 0);
-    EXPECT_EQ(v.arenareflection, 1);
-    EXPECT_EQ(RENDER_Mode(0), 1);
-    CUE_Clear();
-    RENDER_ResetMatchView();
+}
+
+TEST_F(SceneCues, WithoutTheInterfaceTheReaderKeepsTheRest) {
+    CHRInterface::Destroy();
+    CUE_Post(CuePuckVisible{0});
+    CUE_Post(CueShake{9});
+    CUE_Post(CueFocus{2, 0});
+    Tick();
+    EXPECT_EQ(RENDER_MatchView().focusmode, 2);
+    EXPECT_EQ(RENDER_MatchView().shake, 9);
+    EXPECT_FLOAT_EQ(CHRCrowdBulbs::GetFlashRate(), 0.0f);
 }
 
 } // namespace

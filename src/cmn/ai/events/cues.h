@@ -103,7 +103,7 @@ struct CueFocus {
     std::int32_t side; // -1 or 1 in mode 1
 };
 struct CueShake {
-    std::int32_t hundredths; // the camera-effect strength
+    std::int32_t hundredths; // the crowd camera flashes' rate (9: 0.09)
 };
 struct CueScene {
     SceneCall call;

@@ -1,5 +1,9 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 
+#include "cmn/render_zqgl/actors/actorevents.h"
+#include "cmn/render_zqgl/actors/playerslots.h"
+#include "lib/platform/threads/msgchannel.h"
+
 #include <new>
 
 namespace {
@@ -9,8 +13,6 @@ CRenderActorList* s_list = nullptr;
 // ring stay.
 char Fold(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-        return static_cast<char>(u - 'a' + 'A');
     if (u < 0xC0)
         return c;
     switch (u) {
@@ -80,7 +82,47 @@ char Fold(char c) {
         return c;
     }
 }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 } // namespace
+
+void RENDER_FoldAccents(char* text) {
+    for (; text && *text; ++text)
+        *text = Fold(*text);
+}
+
+CRenderActor::~CRenderActor() {
+    RENDER_ActorScene().NotifyLamp(handle, 1, 0);
+    RENDER_ActorScene().NotifyLamp(handle, 0, 0);
+}
+
+void CRenderActor::SetAttachMode(int mode) {
+    if (mode < 0 || mode > 3 || mode == attachMode)
+        return;
+    const int slot = handle % 20 + 18;
+    if (attachMode == 2)
+        RENDER_DetachSlot(slot);
+    attachMode = static_cast<std::uint8_t>(mode) & 3;
+    if (mode == 2)
+        RENDER_AttachToActor(slot, handle, "head");
+}
+
+void CRenderActor::SetHeldProp(int hand, int slot) {
+    if (hand < 0 || hand > 1 || slot < 0 || slot >= RENDER_PLAYER_SLOTS || slot == 2)
+        return;
+    DropHeldProp(hand);
+    RENDER_AttachToActor(slot, handle, slot == 1 ? "stick_rot" : hand == 0 ? "lHand" : "rHand");
+    held[hand] = slot;
+}
+
+void CRenderActor::DropHeldProp(int hand) {
+    if (hand < 0 || hand > 1 || held[hand] < 0)
+        return;
+    const int slot = held[hand];
+    held[hand] = -1;
+    RENDER_DetachSlot(slot);
+}
 
 void CRenderActor::Setup(const CRenderActorDesc& d) {
     kindWord = d.kindWord;
@@ -89,11 +131,10 @@ void CRenderActor::Setup(const CRenderActorDesc& d) {
     for (int i = 0; i < 3; ++i)
         values[i] = d.values[i];
     for (int i = 0; i < 19; ++i)
-        name[i] = Fold(d.name[i]);
+        name[i] = Upper(Fold(d.name[i]));
     name[19] = 0;
     appearance = d.values[1] == 2 ? static_cast<std::uint8_t>(d.values[2] & 7) : 0;
-    if (attachMode != 1)
-        attachMode = 1;
+    SetAttachMode(1);
     sizeA = d.sizeA;
     sizeB = list && list->doubleSize ? 2 * d.sizeB : d.sizeB;
     group = static_cast<std::int32_t>((kindWord >> 4) & 0xF);
@@ -132,6 +173,8 @@ void CRenderActorList::Setup(int, std::int32_t prefs1, std::int32_t prefs2, int 
     lodStep = 0.1f;
     doubleSize = doublesize != 0;
     groupCounter[0] = groupCounter[1] = 0;
+    EVAddChannelHandler(1, RENDER_ActorEventHandler);
+    EVAddHandler(1002, 15, RENDER_LampEventHandler);
     for (int i = 0; i < count; ++i) {
         CRenderActor& a = actors[i];
         a.handle = i;
@@ -155,6 +198,8 @@ void CRenderActorList::Release() {
 }
 
 bool RENDER_PreInit() {
+    RENDER_InitPlayerSlots();
+    RENDER_SetEffectsEnabled(1);
     if (!s_list)
         s_list = new (std::nothrow) CRenderActorList();
     return s_list && (s_list->count == RENDER_ACTORS || s_list->Init(RENDER_ACTORS, 0));
@@ -167,4 +212,5 @@ CRenderActorList* RENDER_GetActorList() {
 void RENDER_ReleaseActorList() {
     delete s_list;
     s_list = nullptr;
+    RENDER_ReleasePlayerSlots();
 }

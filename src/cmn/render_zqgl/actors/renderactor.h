@@ -47,6 +47,19 @@ public:
     // pair 0 sets draw pair A to (on != 0), pair 1 draw pair B.
     void SetDrawFlags(int pair, int on);
     void SetSizeA(float value);
+    // Mode 0..3 (others change nothing); leaving mode 2 frees the head slot
+    // (handle mod 20) + 18, entering it hangs that slot on the "head" bone.
+    void SetAttachMode(int mode);
+    // Hand 0 left, 1 right; slot 0..37 but 2, which is never held. Slot 1
+    // hangs at "stick_rot", the others at the hand's bone.
+    void SetHeldProp(int hand, int slot);
+    void DropHeldProp(int hand);
+
+    CRenderActor() = default;
+    // Two lamp notices for the handle: flag 1, then flag 0.
+    ~CRenderActor();
+    CRenderActor(const CRenderActor&) = delete;
+    CRenderActor& operator=(const CRenderActor&) = delete;
 };
 
 class CRenderActorList {
@@ -68,6 +81,8 @@ public:
 
     // Makes count actors; false (and no array) when they cannot be allocated.
     bool Init(int count, int value);
+    // Numbers the actors and subscribes the actor events (channel 1) and
+    // the lamp notices (channel 15, key 1002).
     void Setup(int count, std::int32_t prefs1, std::int32_t prefs2, int doublesize);
     // The actor of a handle; null outside the list.
     CRenderActor* Get(int handle);
@@ -76,7 +91,8 @@ public:
 
 constexpr int RENDER_ACTORS = 65;
 
-// The match's list, made by the render pre-initialisation in every run.
+// The match's list and the player render slots, made by the render
+// pre-initialisation in every run.
 bool RENDER_PreInit();
 CRenderActorList* RENDER_GetActorList(); // null before RENDER_PreInit
 void RENDER_ReleaseActorList();

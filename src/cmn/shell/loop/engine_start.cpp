@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/statemachine.h"
@@ -49,8 +50,10 @@
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/matchview.h"
-#include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camera.h"
 #include "cmn/replay/director.h"
@@ -69,6 +72,7 @@
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/geomlib/allocator.h"
 #include "lib/geomlib/geomlib.h"
@@ -229,7 +233,7 @@ void announceGameStart() {
 // settings.
 void gamePrefs() {
     ENGINE_GetGamePrefs();
-    if (RenderOptionHolder* holder = RENDER_OptionHolder()) {
+    if (CTuningRegistry* holder = TUNING_Get()) {
         const ShellSettings* settings = SHELL_Settings();
         const std::uint32_t details[RENDER_DETAIL_COUNT] = {
             settings->reflectionsEnable, settings->iceTexture,    settings->puckShadow,
@@ -292,10 +296,25 @@ void initStateMachines() {
         s_stepfailed = true;
 }
 
-// The render actors exist in every run, headless too.
+// The render-system state and the render actors exist in every run,
+// headless too.
 void preInitRender() {
-    if (!RENDER_PreInit())
+    if (!RENDER_PreInitState() || !RENDER_PreInit())
         s_stepfailed = true;
+}
+
+// The scene's start-up in its pieces; the overlay manager's creation comes
+// between them when the overlays are built.
+void initRender() {
+    waitForWindow();
+    RENDER_InitViews(ENGINE_GamePrefs());
+    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
+}
+
+// The trajectory an actor moves by, null before the actors exist.
+CTrajectory* actorTrajectory(int handle) {
+    const CAIObject* o = AIOBJ_Get(handle);
+    return o && o->trajectory ? o->trajectory->trajectory : nullptr;
 }
 
 // A name the sequence logs twice is told apart in the step trace by its
@@ -342,10 +361,11 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"RENDER_PreInit", preInitRender},
     {"OverlayManager", COverlayManager::Init},
     {"UGIMAN_Init", UGIMAN_Init},
-    {"RENDER_Init", waitForWindow},
-    {"RENDER_SetPuckTraj", [] { RENDER_SetPuckTraj(AI_HANDLE_PUCK); }},
-    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(0, AI_HANDLE_NET_NEG); }},
-    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(1, AI_HANDLE_NET_POS); }, "RENDER_SetNetTraj#2"},
+    {"RENDER_Init", initRender},
+    {"RENDER_SetPuckTraj", [] { RENDER_SetPuckTraj(actorTrajectory(AI_HANDLE_PUCK)); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(actorTrajectory(AI_HANDLE_NET_NEG), 0); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(actorTrajectory(AI_HANDLE_NET_POS), 1); },
+     "RENDER_SetNetTraj#2"},
     {"_InitLoop_Loading", nothing},
     {"_InitLoop_BigHead", ACTOR_InitBigHead},
     {"ACTOR_Initialise", ACTOR_Initialise},
@@ -362,7 +382,8 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
      [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", waitForWindow},
     {"_InitLoop_Loading", switchLoadingPage, "_InitLoop_Loading#2"},
-    {"ICInit", ICInit},
+    // The in-game menus' interface font comes with their screens.
+    {"ICInit", [] { ICInit(nullptr); }},
     {"_InitLoop_AddtoTuner", nothing},
     {"CM_SetCamSettings", CM_SetCamSettings},
     {"RENDER_Mode", [] { RENDER_Mode(0); }},
@@ -605,7 +626,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
     ACTOR_ReleaseCollision();
-    RENDER_ReleaseActorList();
+    RENDER_Shutdown();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
     BODYPART_ReleaseAnimParts();

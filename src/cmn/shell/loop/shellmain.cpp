@@ -6,9 +6,10 @@
 #include "cmn/fe/snapshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/league/holder.h"
+#include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
-#include "cmn/render_zqgl/options.h"
 #include "cmn/render_zqgl/rensys_allocator.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"
@@ -114,7 +115,7 @@ void runMatch() {
 
 void shutdown() {
     NIL_Shutdown();
-    RENDER_DestroyOptionHolder();
+    TUNING_Destroy();
     post(kGameActive);
     FILELOC_shutdown();
     ShellSettings* settings = SHELL_Settings();
@@ -247,10 +248,11 @@ int SHELL_Main(int, char**) {
     gFaces += "faces";
     SHELL_RegisterWindowHandlers();
     APP_CreateMessageQueue();
-    RENDER_CreateOptionHolder(14);
+    TUNING_Create();
     dbManager::Init();
     LEAGUE_CreateHolder();
     LINEBUILDER_InstallLeaguePreparer();
+    LEAGUELOGIC_Install();
     gScheduler = new CTaskScheduler(1);
     FEHOST_CreateHost();
     g_ZRVTimer.Init();

@@ -31,8 +31,7 @@ bool CRenderObjGroup::Holds(const CRenderObj* child) const {
 
 bool CRenderObjGroup::Append(CRenderObj* child) {
     // A linked object (or this group itself) would corrupt the sibling chain.
-    if (child == nullptr || child == this || child->next != nullptr || child->previous != nullptr ||
-        child == first)
+    if (!Unlinked(child))
         return false;
     child->previous = last;
     child->next = nullptr;
@@ -41,6 +40,44 @@ bool CRenderObjGroup::Append(CRenderObj* child) {
     else
         first = child;
     last = child;
+    ++childCount;
+    return true;
+}
+
+bool CRenderObjGroup::Unlinked(const CRenderObj* child) const {
+    return child != nullptr && child != this && child->next == nullptr &&
+           child->previous == nullptr && child != first;
+}
+
+bool CRenderObjGroup::Prepend(CRenderObj* child) {
+    if (first == nullptr)
+        return Append(child);
+    return InsertBefore(child, first);
+}
+
+bool CRenderObjGroup::InsertBefore(CRenderObj* child, CRenderObj* node) {
+    if (!Unlinked(child) || node == nullptr || !Holds(node))
+        return false;
+    child->next = node;
+    child->previous = node->previous;
+    if (node->previous != nullptr)
+        node->previous->next = child;
+    else
+        first = child;
+    node->previous = child;
+    ++childCount;
+    return true;
+}
+
+bool CRenderObjGroup::InsertAfter(CRenderObj* child, CRenderObj* node) {
+    if (!Unlinked(child) || node == nullptr || !Holds(node))
+        return false;
+    if (node == last)
+        return Append(child);
+    child->previous = node;
+    child->next = node->next;
+    node->next->previous = child;
+    node->next = child;
     ++childCount;
     return true;
 }

@@ -20,6 +20,12 @@ public:
 
     // Appends a child that belongs to no group; false otherwise.
     bool Append(CRenderObj* child);
+    // Puts a child that belongs to no group first; false otherwise.
+    bool Prepend(CRenderObj* child);
+    // Links a child that belongs to no group just before or just after a
+    // child of this group; false when either does not qualify.
+    bool InsertBefore(CRenderObj* child, CRenderObj* node);
+    bool InsertAfter(CRenderObj* child, CRenderObj* node);
     // Unlinks a child of this group; false when it is not one.
     bool Remove(CRenderObj* child);
 
@@ -35,6 +41,7 @@ public:
 
 private:
     bool Holds(const CRenderObj* child) const;
+    bool Unlinked(const CRenderObj* child) const;
 };
 
 class CRenderScene : public CRenderObjGroup {

@@ -5,6 +5,7 @@
 #include "lib/anim/skeleton.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
+#include "support/player_skeleton_files.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
 
@@ -19,13 +20,7 @@
 
 namespace {
 
-int Bone(const char* name) {
-    const auto& names = animwrite::PlayerBoneNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return int(i);
-    return -1;
-}
+using testsupport::PlayerBone;
 
 class PlayerSkeleton : public ZqglFixture {
 protected:
@@ -35,19 +30,11 @@ protected:
         MEM_setuppools(0);
         CSkeleton::InitMaxBones(50);
         animwrite::SkeletonSpec spec = animwrite::PlayerSkeleton();
-        auto& foot = spec.bones[std::size_t(Bone("rFoot"))].translation;
+        auto& foot = spec.bones[std::size_t(PlayerBone("rFoot"))].translation;
         foot[0] = 1.004f;
         foot[1] = 2;
         foot[2] = -3.009f;
-        const auto bytes = animwrite::WriteSkeleton(spec);
-        std::filesystem::create_directories(dir / "gamedata");
-        std::ofstream(dir / "gamedata/skel.o", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
+        ASSERT_TRUE(testsupport::InstallPlayerSkeleton(dir.path(), spec));
     }
     void TearDown() override {
         for (int a = 0; a < kPoseActors; ++a)
@@ -95,8 +82,8 @@ TEST_F(PlayerSkeleton, LoadBuildsProbesAndRegistersThePlayerSkeleton) {
     Load();
     EXPECT_EQ(ANIM_GetPlayerSkeleton(), SKELETON_Get());
     EXPECT_EQ(SKELETON_GetCachedBoneCount(), 3);
-    EXPECT_EQ(SKELETON_GetProbe(0)->bone[0], Bone("rHand"));
-    EXPECT_EQ(SKELETON_GetProbe(0)->bone[1], Bone("lHand"));
+    EXPECT_EQ(SKELETON_GetProbe(0)->bone[0], PlayerBone("rHand"));
+    EXPECT_EQ(SKELETON_GetProbe(0)->bone[1], PlayerBone("lHand"));
     EXPECT_EQ(SKELETON_GetProbe(5)->hasOffset, 1);
     EXPECT_EQ(SKELETON_GetProbe(34), nullptr);
     PLAYERANIM_ReleaseParts(); // the parts go before their skeleton

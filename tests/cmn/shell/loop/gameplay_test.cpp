@@ -13,7 +13,7 @@
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
-#include "cmn/render_zqgl/options.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/engine.h"
@@ -283,19 +283,19 @@ TEST(ShellHooks, TheMatchsInitialisationSteps) {
 
 TEST(ShellHooks, ThePreferencesStepCopiesTheDetailSwitchesToTheRenderLayer) {
     GAMEDATA_Reset(&g_GameData);
-    ASSERT_TRUE(RENDER_CreateOptionHolder(14));
+    ASSERT_TRUE(TUNING_Create());
     ShellSettings* settings = SHELL_Settings();
     settings->reflectionsEnable = 1;
     settings->offplayArena = 200;
     settings->lightingEnable = 0;
     ENGINE_RunInitStep(InitStepNamed("ENGINE_GetGamePrefs"));
     EXPECT_EQ(settings->viewWord, 3u); // the match's preferences were taken
-    const RenderOptionHolder* holder = RENDER_OptionHolder();
+    const CTuningRegistry* holder = TUNING_Get();
     EXPECT_EQ(holder->detail[RENDER_DETAIL_REFLECTIONS], 1u);
     EXPECT_EQ(holder->detail[RENDER_DETAIL_OFFPLAYARENA], 200u);
     EXPECT_EQ(holder->detail[RENDER_DETAIL_LIGHTING], 0u);
     // no holder is no harm
-    RENDER_DestroyOptionHolder();
+    TUNING_Destroy();
     ENGINE_RunInitStep(InitStepNamed("ENGINE_GetGamePrefs"));
 }
 

@@ -1,0 +1,62 @@
+#include "cmn/leaguelogic/leaguelogicinstall.h"
+
+#include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leagueteamstructure.h"
+#include "cmn/leaguelogic/awardgiving.h"
+#include "cmn/leaguelogic/leaguecontextcreator.h"
+#include "cmn/leaguelogic/schedulebrain.h"
+#include "cmn/leaguelogic/statsbrain.h"
+
+namespace {
+
+class LeagueLogic : public ILeagueLogic {
+public:
+    bool SeedFromStandings(std::int32_t year, std::int32_t playoffs,
+                           const CLeagueTeamStructure& source, CLeagueTeamStructure* dest,
+                           int n) override {
+        CStatsBrain standings;
+        SCHEDULE_InitStandingsTable(&standings, year, playoffs);
+        SCHEDULE_SeedFromStandings(&standings, source, dest, n);
+        return true;
+    }
+    void ScheduleGroup(std::uint16_t day, int games, const std::int32_t* pattern,
+                       const CLeagueTeamStructure& node, int round,
+                       const CLeagueTeamStructure* extra) override {
+        SCHEDULE_ScheduleGroup(day, games, pattern, node, round, extra);
+    }
+    bool UpdatePlayoffSeries(std::int32_t a, std::int32_t b, int round, int games,
+                             std::int32_t* winner, std::int32_t* loser) override {
+        return SCHEDULE_UpdatePlayoffSeries(a, b, round, games, winner, loser);
+    }
+    int AdvanceRound(const CLeagueTeamStructure& node, CLeagueTeamStructure* winners, int games,
+                     int round, CLeagueTeamStructure* losers) override {
+        return SCHEDULE_AdvanceRound(node, winners, games, round, losers);
+    }
+    void SortBySeed(const CLeagueTeamStructure& reference, CLeagueTeamStructure* target) override {
+        SCHEDULE_SortBySeed(reference, target);
+    }
+    bool BuildGameContext(CGameExecutor* executor, std::int32_t year, std::int32_t playoffFlag,
+                          bool previousSeason) override {
+        if (!executor)
+            return false;
+        CLeagueContextCreator creator(executor, year, playoffFlag, playoffFlag);
+        creator.WriteTeamContext();
+        if (previousSeason)
+            creator.WritePreviousSeasonContext();
+        creator.WritePlayerStatsContext();
+        creator.WriteCareerStatsContext();
+        return true;
+    }
+    void GiveSeasonAwards(std::int32_t year) override { LEAGUE_GiveSeasonAwards(year); }
+    void GivePlayoffAwards(std::int32_t year) override { LEAGUE_GivePlayoffAwards(year); }
+    // The trade manager is not part of the league logic yet: no trade is tried.
+    void TryCpuTrade() override {}
+};
+
+LeagueLogic g_logic;
+
+} // namespace
+
+void LEAGUELOGIC_Install() {
+    LEAGUE_SetLogic(&g_logic);
+}

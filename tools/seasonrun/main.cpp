@@ -1,0 +1,51 @@
+// seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT]: plays a league of the type
+// (2, 3, 5, 6, 7 or 8) from the install tree to its end, reloads it and
+// prints its champion and the hash of its tables.
+#include "seasonrun/seasonrun.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n");
+    return 2;
+}
+
+bool number(const char* text, long low, long high, long* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long type = 0, format = 1;
+    if (argc < 4 || argc > 5 || !number(argv[3], 2, 8, &type) || type == 4 ||
+        (argc == 5 && !number(argv[4], 0, 3, &format)))
+        return usage();
+    std::string error;
+    if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
+        std::fprintf(stderr, "seasonrun - cannot start: %s\n", error.c_str());
+        SEASONRUN_Stop();
+        return 1;
+    }
+    const SeasonRunResult r = SEASONRUN_Run(int(type), int(format));
+    SEASONRUN_Stop();
+    if (!r.ok) {
+        std::fprintf(stderr, "seasonrun - the season stopped in phase %d after %d days: %s\n",
+                     r.phase, r.days, r.error.c_str());
+        return 1;
+    }
+    std::printf("type %ld: %d days, champion %d, tables %016" PRIx64 "\n", type, r.days, r.champion,
+                r.tables);
+    return 0;
+}

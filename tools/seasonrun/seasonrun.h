@@ -1,0 +1,40 @@
+// Runs whole league seasons outside the front end: the install tree's
+// database is loaded, a league of a type is created with the type's own
+// teams (the European leagues and the tournament take the install's first
+// teams, as the install ships the 30 of the full season), and its days are
+// advanced through the job scheduler as the season page does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CLeagueSeason;
+
+struct SeasonRunResult {
+    bool ok = false;
+    std::string error;
+    int days = 0;
+    std::int32_t phase = 0;
+    std::int32_t champion = -1; // league setting 28
+    std::uint64_t tables = 0;   // SEASONRUN_TablesHash after the reload
+};
+
+// Starts the database manager on the install tree and the league holder,
+// with the league logic and the line builder installed; false with a reason.
+bool SEASONRUN_Start(const std::string& install, const std::string& user, std::string* error);
+void SEASONRUN_Stop();
+// Listens for the end of a day's jobs on the current message queue (done by
+// SEASONRUN_Start; a caller that starts the install itself calls it).
+void SEASONRUN_Listen();
+// A new league of the type (current in the holder); null with the league error.
+CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams = 0);
+// One day: queued and stepped frame by frame until its jobs are done.
+bool SEASONRUN_Day(CLeagueSeason* season);
+// Days until the phase (and the round, when not -1) is reached or the season
+// cannot go on; the days taken.
+int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t round = -1);
+// FNV-1a over the schedule, box scores, standings, team statuses, awards and
+// player statistics of the open league.
+std::uint64_t SEASONRUN_TablesHash();
+// Creates, plays to phase 7, saves, closes and reloads the league.
+SeasonRunResult SEASONRUN_Run(int type, int playoffFormat);
