@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
@@ -33,6 +34,7 @@ constexpr float kPassChargeUnits = 6600.0f;
 constexpr float kCheckChargeUnits = 9900.0f;
 constexpr std::int32_t kTick = CGameTimer::kUnitsPerTick;
 constexpr std::int32_t kGoalieClear = 4950;
+constexpr std::int32_t kGoalieCarryTicks = 80;
 
 // The sector bounds of the deke moves, in degrees (354 and 355 stand where a
 // regular eighth would put 270 and 315).
@@ -335,6 +337,23 @@ void GoalieWithPuck(tGoalie* g, ControllerRecord& r) {
             r.pressTime = Now();
         }
         r.latchedPresses &= ~m.pass;
+        if (r.ctlFlags & CTLF_PASS_CHARGE)
+            return;
+        // Held too long without a pass being charged, he covers it.
+        if (g_PuckPossession.frameswithpuck > kGoalieCarryTicks - 30 &&
+            !(g->goalieFlags & (GOALIE_STANCE_RUNNING | GOALIE_PUCK_ANIM))) {
+            if (SAIControl* c = AI_GetControlRecord(g->handle))
+                c->flags &= ~static_cast<std::uint32_t>(AICTL_BUSY);
+            g->goalieState = 9;
+            g->goalieFlags |= GOALIE_STANCE_RUNNING;
+            r.ctlFlags = 0;
+            PassCharge(g) = 0;
+            const AICurrentAnim cur = AI_GetCurrentAnim(g);
+            if (cur.has && cur.id == 220)
+                g->PlayAnim(221, 0x11, 1.0f, 0.0f, 3.0f, GOALIE_OnCoverAnimEndCallback, nullptr);
+            else
+                g->PlayAnim(220, 1, 1.0f, 0.0f, 3.0f, GOALIE_OnCoverAnimEndCallback, nullptr);
+        }
         return;
     }
     const std::int32_t e = Now() - r.pressTime;

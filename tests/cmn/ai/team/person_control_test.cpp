@@ -258,6 +258,26 @@ TEST_F(PersonControl, ASwitchGoesToTheFreeMateNearestThePuck) {
     EXPECT_EQ(CONTROL_Get().rec[0].controlledHandle, nearest);
 }
 
+TEST_F(PersonControl, APersonsGoalieCoversAPuckHeldTooLong) {
+    // Held 60 ticks: with a pass button down he charges a pass instead.
+    for (const bool charging : {true, false}) {
+        ASSERT_TRUE(CTRLASSIGN_SetPlayer(18, 0));
+        auto* g = static_cast<tGoalie*>(AIOBJ_Get(18));
+        g->goalieState = 0;
+        g->goalieFlags = 0;
+        GivePuck(18);
+        g_PuckPossession.frameswithpuck = 60;
+        g_pad.buttons = charging ? kPass : 0;
+        program->Tick();
+        ASSERT_EQ(Driven(), 18);
+        EXPECT_EQ(g->goalieState == 9, !charging) << charging;
+        EXPECT_EQ((g->goalieFlags & 0x04) != 0, !charging) << charging;
+        EXPECT_EQ(CONTROL_Get().rec[0].ctlFlags & CTLF_PASS_CHARGE, charging ? 1u : 0u);
+        g_pad.buttons = 0;
+        CTRLASSIGN_ReleaseSlot(0);
+    }
+}
+
 TEST_F(PersonControl, TheComputerTakesOverAReleasedSkater) {
     const std::int32_t h = Driven();
     ASSERT_GE(h, 0);
