@@ -10,7 +10,11 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/shotrecord.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/control.h"
@@ -23,6 +27,8 @@
 #include "cmn/ai/team/offence/shot.h"
 #include "cmn/ai/team/pcai.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_request.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>
@@ -35,6 +41,7 @@ constexpr float kCheckChargeUnits = 9900.0f;
 constexpr std::int32_t kTick = CGameTimer::kUnitsPerTick;
 constexpr std::int32_t kGoalieClear = 4950;
 constexpr std::int32_t kGoalieCarryTicks = 80;
+constexpr float kAnimEndFrames = 3.0f; // frames before the end at which the beat move ends
 
 // The sector bounds of the deke moves, in degrees (354 and 355 stand where a
 // regular eighth would put 270 and 315).
@@ -163,6 +170,12 @@ void CarrierButtons(CAIObject* a, ControllerRecord& r) {
                 PLAYERCTL_PassByStick(a, e, Released(m.pass) ? 0 : 1);
             }
         }
+    }
+    if (Held(m.modifier) && Pressed(m.beatMove)) {
+        const CFVector3 at = AIOBJ_GetPosition(a);
+        const std::int32_t side = at.x >= 0 ? 1 : 0;
+        if (PLAYERCTL_StartBeatMove(a, side))
+            CONTROL_DispatchBeatEvent(a->handle, side);
     }
     if (!AI_HasPuck(a))
         return;
@@ -620,6 +633,81 @@ void PLAYERCTL_StickCheck(CAIObject* actor) {
 
 void PLAYERCTL_StickCheckOn(CAIObject* actor, const float* direction) {
     CSTICK_TryStickCheck(actor, nullptr, 1, direction);
+}
+
+void CONTROL_DispatchBeatEvent(std::int32_t handle, std::int32_t side) {
+    // Broadcast form, as the tutorial lessons read it: the direction first,
+    // then the player.
+    ZRVBC_BroadcastEvent(EV_PLAYER_SPIN, side == 0 ? 1 : 0, handle);
+}
+
+void PLAYERCTL_DispatchMoveEvent(CAIObject* actor, std::int32_t value) {
+    DekeEventRecord r{};
+    r.deker = actor->handle;
+    r.beaten = 255;
+    r.person = actor->controller >= 0 ? 1 : 0;
+    r.team = actor->team;
+    r.value = value;
+    const AICurrentAnim cur = AI_GetCurrentAnim(actor);
+    r.animation = cur.has ? cur.id : -1;
+    r.minusOne = -1.0f;
+    ZRVBC_DispatchPayload(EV_PLAYER_DEKE, &r);
+}
+
+void PLAYERCTL_BeatMoveCallback(CAnimCtrl* node) {
+    const CAnimRequest* request = node ? node->request : nullptr;
+    CAIObject* actor = request ? AI_GetObject(request->index) : nullptr;
+    if (!actor)
+        return;
+    DekeState& d = DEKE_State();
+    if (const CAIObject* defender =
+            d.beatenDefender >= 0 ? AI_GetObject(d.beatenDefender) : nullptr) {
+        const CFVector3 a = AIOBJ_GetPosition(actor);
+        const CFVector3 b = AIOBJ_GetPosition(defender);
+        const CAngle to(MATH_atan2(b.x - a.x, b.z - a.z));
+        const std::int32_t o = AIUTIL_MirrorOctant(AIUTIL_AngleToOctant(to - d.startFacing));
+        if (o >= 3 && o <= 5) {
+            // The defender is behind him now.
+            ZRVBC_BroadcastEvent(EV_DEFENDER_BEATEN, actor->handle, defender->handle, 2, 0);
+            d.beatenDefender = -1;
+        }
+    }
+    if (node->frameCount - node->currentFrame <= kAnimEndFrames) {
+        PLAYERCTL_DispatchMoveEvent(actor, 2);
+        AIACTION_EndOnTime(node);
+    }
+}
+
+bool PLAYERCTL_StartBeatMove(CAIObject* actor, std::int32_t side) {
+    auto* s = dynamic_cast<tThinkingBiped*>(actor);
+    const auto* skating = dynamic_cast<const tCanSkate*>(actor);
+    if (!s || !skating || IsGoalie(actor) || !AI_HasPuck(actor))
+        return false;
+    if (skating->actionMask & (actor->controller < 0 ? 2 : 1))
+        return false;
+    SAIControl* c = AI_GetControlRecord(actor->handle);
+    if (!c || (c->flags & AICTL_BUSY))
+        return false;
+    g_PuckPossession.ApplyHit(1);
+    DekeState& d = DEKE_State();
+    if (actor->team <= 1) {
+        const Skater* head = TEAMLIST_First(1 - actor->team, TEAMLIST_PUCK);
+        const CAIObject* front = head ? AI_GetObject(head->handle) : nullptr;
+        if (!front || front->kind != 0) {
+            d.beatenDefender = -1;
+        } else {
+            const CFVector3 p = AIOBJ_GetPosition(front);
+            const float point[3] = {p.x, p.y, p.z};
+            const std::int32_t o = CAIObject::GetOctantTo(actor, point);
+            if (o == 0 || o == 1 || o == 7)
+                d.beatenDefender = front->handle;
+        }
+    }
+    d.startFacing = CAngle(actor->facing);
+    const std::int32_t anim = 372 + ((s->StickSide() ^ (side == 0 ? 1 : 0)) & 1);
+    actor->PlayAnim(anim, 1, 1.0f, 0.0f, 6.0f, PLAYERCTL_BeatMoveCallback, DEKE_Motion);
+    c->flags |= AICTL_BUSY | AICTL_DEKE;
+    return true;
 }
 
 void CONTROL_UpdatePlayer(CAIObject* actor) {

@@ -47,6 +47,17 @@ void PLAYERCTL_ChoosePassTarget(const CAIObject* actor, PassTarget& out);
 void PLAYERCTL_PassByStick(CAIObject* actor, std::int32_t strength, std::int32_t kind);
 void PLAYERCTL_DekePassInput(CAIObject* actor);
 
+// The carrier skates round the defender in front of him (side 1: he is on
+// the x >= 0 half); false when refused. The callback reports the defender
+// once he is behind and the move's end.
+bool PLAYERCTL_StartBeatMove(CAIObject* actor, std::int32_t side);
+class CAnimCtrl;
+void PLAYERCTL_BeatMoveCallback(CAnimCtrl* node);
+// Event 16 with the deke record: the actor, none beaten, the value.
+void PLAYERCTL_DispatchMoveEvent(CAIObject* actor, std::int32_t value);
+// Event 10 with (1 when side is 0, else 0; the handle).
+void CONTROL_DispatchBeatEvent(std::int32_t handle, std::int32_t side);
+
 bool PLAYERCTL_CheckByStick(CAIObject* actor);
 bool PLAYERCTL_CheckByRightStick(CAIObject* actor, float charge);
 void PLAYERCTL_StickCheck(CAIObject* actor);

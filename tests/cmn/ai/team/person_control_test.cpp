@@ -14,6 +14,7 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/control.h"
 #include "cmn/ai/team/ctrlplayer.h"
+#include "cmn/ai/team/offence/deke.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -256,6 +257,32 @@ TEST_F(PersonControl, ASwitchGoesToTheFreeMateNearestThePuck) {
     EXPECT_EQ(AIOBJ_Get(h)->controller, -1);
     EXPECT_EQ(AIOBJ_Get(nearest)->controller, 0);
     EXPECT_EQ(CONTROL_Get().rec[0].controlledHandle, nearest);
+}
+
+TEST_F(PersonControl, TheModifierAndDekeButtonsBeatTheDefenderInFront) {
+    const std::int32_t h = Driven();
+    ASSERT_GE(h, 0);
+    world.Place(h, 500, 0);
+    AIOBJ_Get(h)->facing = 0;
+    world.Place(20, 500, 300); // straight ahead, nearest the puck of his team
+    for (int m : {21, 22, 23, 24})
+        world.Place(m, -1500, -2000 - 100.0f * float(m));
+    GivePuck(h);
+    g_pad.buttons = 0x800; // the modifier alone does nothing
+    program->Tick();
+    world.recorder.Clear();
+    g_pad.buttons = 0x800 | 0x10;
+    program->Tick();
+    const auto spins = world.recorder.Of(10);
+    ASSERT_EQ(spins.size(), 1u);
+    ASSERT_EQ(spins[0]->args.size(), 4u);
+    EXPECT_EQ(spins[0]->args[0], 0); // on the x >= 0 side
+    EXPECT_EQ(spins[0]->args[1], h);
+    EXPECT_EQ(DEKE_State().beatenDefender, 20);
+    // Held on, the press is not repeated.
+    world.recorder.Clear();
+    program->Tick();
+    EXPECT_TRUE(world.recorder.Of(10).empty());
 }
 
 TEST_F(PersonControl, APersonsGoalieCoversAPuckHeldTooLong) {
