@@ -72,26 +72,34 @@ void DeliverPacket() {
     CTRL_ApplyCommands();
 }
 
+// The queue fed by the scripted pad; controller 0 plays for team 0 without
+// a fixed position.
+void ConnectPad(FakeAIWorld& world) {
+    g_pad = ScriptedPad();
+    CTRL_SetFill(&g_pad);
+    CTRL_SetPacketSource(&CTRL_FreeRunningSource());
+    CTRL_FreeRunningSource().Start();
+    g_GameData.activeControllers = 1;
+    std::memset(g_GameData.slotFlags, 0, sizeof g_GameData.slotFlags);
+    world.pertick = DeliverPacket;
+}
+void DisconnectPad() {
+    CTRL_FreeRunningSource().Stop();
+    CTRL_SetPacketSource(nullptr);
+    CTRL_SetFill(nullptr);
+    g_GameData.activeControllers = 0;
+}
+
 class PersonControl : public ::testing::Test {
 protected:
     PersonControl() : world(4242) {
-        g_pad = ScriptedPad();
-        CTRL_SetFill(&g_pad);
-        CTRL_SetPacketSource(&CTRL_FreeRunningSource());
-        CTRL_FreeRunningSource().Start();
-        // Controller 0 plays for team 0 without a fixed position.
-        g_GameData.activeControllers = 1;
-        std::memset(g_GameData.slotFlags, 0, sizeof g_GameData.slotFlags);
-        world.pertick = DeliverPacket;
+        ConnectPad(world);
         program = std::make_unique<ProgramTick>(world);
         program->faceoffticks = 3;
     }
     ~PersonControl() override {
         program.reset();
-        CTRL_FreeRunningSource().Stop();
-        CTRL_SetPacketSource(nullptr);
-        CTRL_SetFill(nullptr);
-        g_GameData.activeControllers = 0;
+        DisconnectPad();
     }
     void SetUp() override {
         ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
@@ -324,39 +332,32 @@ TEST_F(PersonControl, TheComputerTakesOverAReleasedSkater) {
 
 } // namespace
 
-// The same packets give the same hash stream twice.
+// The same packets give the same hash stream twice, other packets another.
 TEST(PersonControlStream, TheSamePacketsGiveTheSameHashStream) {
-    auto run = []() {
+    auto run = [](int turn) {
         std::vector<std::uint64_t> hashes;
         FakeAIWorld world(99);
         world.UseMilestones();
-        g_pad = ScriptedPad();
-        CTRL_SetFill(&g_pad);
-        CTRL_SetPacketSource(&CTRL_FreeRunningSource());
-        CTRL_FreeRunningSource().Start();
-        g_GameData.activeControllers = 1;
-        std::memset(g_GameData.slotFlags, 0, sizeof g_GameData.slotFlags);
-        world.pertick = DeliverPacket;
+        ConnectPad(world);
         {
             ProgramTick program(world);
             ShowPlayers();
             for (int t = 0; t < 240; ++t) {
                 g_pad.level = (t / 30) % 4;
-                g_pad.dir = static_cast<std::uint8_t>(t * 7);
+                g_pad.dir = static_cast<std::uint8_t>(t * turn);
                 g_pad.buttons = (t % 23 < 3 ? kPass : 0) | (t % 37 < 5 ? kShoot : 0);
                 program.Tick();
                 hashes.push_back(HEADLESS_StateHash());
             }
         }
-        CTRL_FreeRunningSource().Stop();
-        CTRL_SetPacketSource(nullptr);
-        CTRL_SetFill(nullptr);
-        g_GameData.activeControllers = 0;
+        DisconnectPad();
         return hashes;
     };
-    const std::vector<std::uint64_t> a = run();
-    const std::vector<std::uint64_t> b = run();
+    const std::vector<std::uint64_t> a = run(7);
+    const std::vector<std::uint64_t> b = run(7);
     ASSERT_EQ(a.size(), 240u);
     EXPECT_NE(a.front(), 0u);
     EXPECT_EQ(a, b);
+    // Other packets steer him elsewhere: the stream follows the packets.
+    EXPECT_NE(a, run(3));
 }
