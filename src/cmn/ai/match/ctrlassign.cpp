@@ -178,6 +178,10 @@ public:
     void ShortSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
     void LongSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
     void LockedSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
+    void FaceoffAction(CAIObject* taker, int octant) override {
+        if (taker)
+            TFACE_ChooseDraw(SKATER_Get(taker->handle), octant);
+    }
     void FightInput(CAIObject* fighter, int action) override {
         if (fighter)
             FIGHT_SetInput(fighter->handle, action);

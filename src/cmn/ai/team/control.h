@@ -93,7 +93,9 @@ public:
     virtual void LongSwitch(int controller) { (void)controller; }
     virtual void LockedSwitch(int controller) { (void)controller; }
     virtual void TeamCall(int team) { (void)team; }
-    virtual void FaceoffAction(CAIObject* taker) { (void)taker; }
+    // The taker's draw towards the rink octant 0..7 (his plain draw: the
+    // octant he attacks along).
+    virtual void FaceoffAction(CAIObject* taker, int octant) { (void)taker, (void)octant; }
     virtual void FightInput(CAIObject* fighter, int action) { (void)fighter, (void)action; }
     virtual bool InFight(const CAIObject* player) {
         (void)player;

@@ -392,8 +392,13 @@ void GoalieNoPuck(tGoalie* g, ControllerRecord& r, int controller) {
 
 void FaceoffButtons(CAIObject* a, ControllerRecord& r) {
     const ControlMasks& m = CONTROL_Masks();
-    if (Pressed(m.faceoff))
-        CONTROL_MatchIf().FaceoffAction(a);
+    if (Pressed(m.faceoff)) {
+        const ControlPad& p = CONTROL_Pad();
+        const Skater* s = SKATER_Get(a->handle);
+        const int straight = s && s->attackdirection ? 4 : 0; // his plain draw
+        CONTROL_MatchIf().FaceoffAction(a,
+                                        p.stickLevel ? PLAYERCTL_DirOctant(p.stickDir2) : straight);
+    }
     if (Pressed(m.charge) || Held(m.charge)) {
         float charge = 0;
         if (!(r.ctlFlags & CTLF_CHARGE)) {

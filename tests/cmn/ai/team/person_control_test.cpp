@@ -293,6 +293,34 @@ TEST_F(PersonControl, TheModifierAndDekeButtonsBeatTheDefenderInFront) {
     EXPECT_TRUE(world.recorder.Of(10).empty());
 }
 
+TEST_F(PersonControl, AtTheDrawOnlyTheCentreTakesTheFaceoffButton) {
+    const std::int32_t h = Driven();
+    ASSERT_GE(h, 0);
+    Skater* s = SKATER_Get(h);
+    ASSERT_NE(s->role, nullptr);
+    const struct {
+        std::uint8_t strategyPosition;
+        std::uint32_t level;
+        std::uint8_t dir;
+        int direction;                               // the draw record's direction, -1 untouched
+    } cases[] = {{3, 2, 0x40, -1}, {4, 2, 0x40, 2}}; // a wing's press is not a draw
+    for (const auto& c : cases) {
+        MATCH().draw.direction[0] = 99;
+        s->lock = 0;
+        MATCH().faceoff.phase = 3;
+        s->role->strategyPosition = c.strategyPosition;
+        g_pad.level = c.level;
+        g_pad.dir = c.dir;
+        g_pad.buttons = kPass; // the face-off button shares the pass bit
+        program->Tick();
+        const int got = MATCH().draw.direction[0];
+        g_pad.buttons = 0;
+        program->Tick();
+        const int want = c.direction == -1 ? 99 : c.direction;
+        EXPECT_EQ(got, want) << int(c.strategyPosition);
+    }
+}
+
 TEST_F(PersonControl, APersonsGoalieCoversAPuckHeldTooLong) {
     // Held 60 ticks: with a pass button down he charges a pass instead.
     for (const bool charging : {true, false}) {
