@@ -117,7 +117,7 @@ bool AUDIO_StartupGame() {
     std::uint32_t size = 0;
     gEffects =
         FILELOC_loadbyid(s->audioQuality ? kRinkEffects : kMonoRinkEffects, kMatchPool, &size);
-    if (SND_seteffectdata(16, 70, 1, gEffects, -1) < 0)
+    if (SND_seteffectdata(16, 70, 1, gEffects, std::int32_t(size)) < 0)
         return false;
     DUCK_Enable();
     return true;
