@@ -15,10 +15,10 @@
 namespace {
 
 AudioFixture* gFixture = nullptr;
-std::vector<AudioCall>* gCalls = nullptr;
+std::vector<RecordedCall>* gCalls = nullptr;
 
 void record(void* subject, const void* payload, std::uint32_t user) {
-    AudioCall call{int(user), {}};
+    RecordedCall call{int(user), {}};
     if (int(user) < AUDIO_EVENTCOUNT) {
         if (const auto* p = static_cast<const PlinPayload*>(payload))
             call.args.assign(p->words, p->words + p->count);
@@ -118,10 +118,10 @@ void AudioFixture::Listen() {
     calls.clear();
 }
 
-std::vector<AudioCall> AudioFixture::Starts(const char* name) const {
+std::vector<RecordedCall> AudioFixture::Starts(const char* name) const {
     const int index = AUDIO_NameIndex(name);
-    std::vector<AudioCall> out;
-    for (const AudioCall& c : calls)
+    std::vector<RecordedCall> out;
+    for (const RecordedCall& c : calls)
         if (c.name == index)
             out.push_back(c);
     return out;
@@ -130,7 +130,7 @@ std::vector<AudioCall> AudioFixture::Starts(const char* name) const {
 std::int32_t AudioFixture::LastValue(const char* name) const {
     const int index = AUDIO_NameIndex(name);
     std::int32_t v = -1;
-    for (const AudioCall& c : calls)
+    for (const RecordedCall& c : calls)
         if (c.name == index && !c.args.empty())
             v = c.args[0];
     return v;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct AudioCall {
+struct RecordedCall {
     int name;                       // index into the game's names
     std::vector<std::int32_t> args; // event arguments, or the parameter's value
 };
@@ -32,11 +32,11 @@ protected:
     void Listen();
     void Forget() { calls.clear(); }
     // The recorded starts of one event (by name).
-    std::vector<AudioCall> Starts(const char* name) const;
+    std::vector<RecordedCall> Starts(const char* name) const;
     // The last value set on a parameter; -1 when never set.
     std::int32_t LastValue(const char* name) const;
 
-    std::vector<AudioCall> calls;
+    std::vector<RecordedCall> calls;
     sys::sound::NullDeviceFactory& null() { return null_; }
 
 private:

@@ -45,7 +45,7 @@ protected:
     }
     int EventStarts() const {
         int n = 0;
-        for (const AudioCall& c : calls)
+        for (const RecordedCall& c : calls)
             n += c.name < AUDIO_EVENTCOUNT;
         return n;
     }
