@@ -171,7 +171,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 6); // the manifest itself among them
+    EXPECT_EQ(unneeded, 14); // the manifest itself and the eight audio files among them
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

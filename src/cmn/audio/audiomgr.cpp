@@ -148,6 +148,14 @@ std::int32_t plainMusicBase() {
     return MATH_roundtoint(float(std::int32_t(settings().musicVolume) * 32767 / 100));
 }
 
+// A missing audio file leaves the game silent instead of asking for the disc.
+void* loadRow(int row, std::uint32_t flags, std::uint32_t* size) {
+    std::string path;
+    if (!FILELOC_buildpath(path, row) && !FILELOC_exists(path.c_str()))
+        return nullptr;
+    return FILELOC_loadbyid(row, flags, size);
+}
+
 void freeBlock(void*& block) {
     if (block)
         HEAP_free(block);
@@ -163,7 +171,7 @@ bool loadBanks(const ModeFiles& files) {
     for (int i = 0; i < files.bankCount; ++i) {
         const BankRow& row = files.banks[i];
         std::uint32_t size = 0;
-        gM.banks[i] = FILELOC_loadbyid(row.bank, files.loadFlags, &size);
+        gM.banks[i] = loadRow(row.bank, files.loadFlags, &size);
         FILELOC_openviv(nullptr);
         std::string path;
         if (row.stream != -1)
@@ -204,6 +212,10 @@ void waitTicks(std::int32_t ticks) {
 
 } // namespace
 
+void* AUDIO_LoadRow(int row, std::uint32_t flags, std::uint32_t* size) {
+    return loadRow(row, flags, size);
+}
+
 std::int32_t AUDIO_Now() {
     return TIMER_getcount();
 }
@@ -224,8 +236,8 @@ bool AUDIO_InitManager(int mode) {
         SND_setstreambuffer(gM.streamBuffer, AUDIO_STREAMERBUFFER, AUDIO_STREAMERCOUNT) < 0)
         return false;
     std::uint32_t programSize = 0;
-    gM.module = FILELOC_loadbyid(kModuleRow, files.loadFlags, &gM.moduleSize);
-    gM.program = FILELOC_loadbyid(kProgramRow, files.loadFlags, &programSize);
+    gM.module = loadRow(kModuleRow, files.loadFlags, &gM.moduleSize);
+    gM.program = loadRow(kProgramRow, files.loadFlags, &programSize);
     if (!gM.module || !gM.program)
         return false;
     if (PLIN_linkmodule(gM.module, gM.moduleSize) < 0)

@@ -83,5 +83,7 @@ AudioEventInstance*& AUDIO_Slot(AudioSlot slot);
 
 // The music cues' played flags (43 and 31), reset at every manager start.
 bool& AUDIO_MusicCuePlayed(int cue);
+// Loads an audio file by its row; null (no disc prompt) when it is missing.
+void* AUDIO_LoadRow(int row, std::uint32_t flags, std::uint32_t* size);
 // The platform tick count the audio code measures with.
 std::int32_t AUDIO_Now();
