@@ -220,6 +220,10 @@ bool AUDIO_IsStreamDone(int channel) {
     }
 }
 
+int AUDIO_StreamPlayer(int channel) {
+    return valid(channel) ? gChannels[channel].player : -1;
+}
+
 void AUDIO_HoldStreams() {
     setAllPitch(0);
 }

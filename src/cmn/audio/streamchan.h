@@ -42,6 +42,8 @@ int AUDIO_GetStreamStatus(int channel, SndStreamStatus* out);
 bool AUDIO_IsStreamPlaying(int channel);
 // No request left, or the last one finished or within 500 ms of its end.
 bool AUDIO_IsStreamDone(int channel);
+// The channel's stream player, -1 when none.
+int AUDIO_StreamPlayer(int channel);
 void AUDIO_HoldStreams();
 void AUDIO_ReleaseStreams();
 
