@@ -91,8 +91,8 @@ void AUDIO_TakeCues(const TickCues& cues) {
 
 void AUDIO_InitMatch() {
     gAudio = AudioMatchState();
-    AUDIO_StartGameAudio();
-    MATCH_SetAudio(&gAnswers);
+    // A silent match keeps the default answers.
+    MATCH_SetAudio(AUDIO_StartGameAudio() || AUDIO_IsStarted() ? &gAnswers : nullptr);
 }
 
 void AUDIO_EndMatch() {
