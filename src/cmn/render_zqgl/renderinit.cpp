@@ -119,7 +119,7 @@ void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock) {
         s_scene = renderNew<HockeyRenderScene>("HockeyRenderScene", s_viewPort, s_root);
     if (CHRSystemState* state = CHRSystemState::Get())
         state->clock = simClock;
-    R2D_Init(s_viewPort);
+    R2D_Init(nullptr);
     SYNCTASK_service(0);
 
     EVAddHandler(3270, 10, RENDER_FlashHandler);
