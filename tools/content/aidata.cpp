@@ -13,7 +13,7 @@ namespace {
 // Player ids the data names (30 frames each). The reception animations hold
 // their blade turned round the skater (the bank's reach poses), since the game
 // places each by where the blade lies when it samples the pose.
-constexpr int kOneTimerFirst = 85; // 85..93: each power class's three 135 degrees apart
+constexpr int kOneTimerFirst = 85; // 85..93: each power class's (1..3) three 135 degrees apart
 constexpr int kOneTimers = 9;
 constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
 constexpr int kReachTurns = 8;
@@ -52,7 +52,7 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
         const int id = kOneTimerFirst + i;
         if (!fit.Has(id, 14, "one-timer"))
             return false;
-        oneTimers.push_back({id, 2, 8, 15, i % 3, 9, 0});
+        oneTimers.push_back({id, 2, 8, 15, 1 + i % 3, 9, 0}); // power classes 1..3
     }
     // Every (puck now, target) pair takes every one-timer.
     std::vector<solverwrite::Assignment> oneTimerGrid;

@@ -1,5 +1,6 @@
-// setupgen FILE [--seed N] [--one-period] [--clock-speed N]: writes a
-// generated match set-up block.
+// setupgen FILE [--seed N] [--one-period] [--clock-speed N] [--no-rules]:
+// writes a generated match set-up block (the default rules on unless
+// --no-rules).
 #include "setupgen/setupgen.h"
 
 #include <cstdio>
@@ -19,7 +20,9 @@ bool number(const char* text, long max, long* out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: setupgen FILE [--seed N] [--one-period] [--clock-speed 0..15]\n");
+    std::fprintf(
+        stderr,
+        "usage: setupgen FILE [--seed N] [--one-period] [--clock-speed 0..15] [--no-rules]\n");
     return 2;
 }
 
@@ -33,6 +36,8 @@ int main(int argc, char** argv) {
         long v = 0;
         if (arg == "--one-period") {
             options.onePeriod = true;
+        } else if (arg == "--no-rules") {
+            options.rules = false;
         } else if (arg == "--seed" && i + 1 < argc) {
             if (!number(argv[++i], 0xFFFFFFFFL, &v))
                 return usage();

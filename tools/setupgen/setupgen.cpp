@@ -12,6 +12,10 @@ constexpr int kPlayers = 20;
 constexpr int kSkaters = 18;
 // Option codes and values.
 constexpr int kOptionClockSpeed = 1;
+constexpr int kOptionPenalties = 2;
+constexpr int kOptionOffsides = 4;
+constexpr int kOptionIcing = 5;
+constexpr int kDefaultPenalties = 2; // every league's default penalty level
 constexpr int kOptionOvertime = 10;
 constexpr int kOvertimeThenShootout = 2;
 // Rating-layout codes of the 6-bit ratings: R1..R3 and R5's first through
@@ -109,6 +113,9 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     ok &= e.SetMatchValue(kMatchMode, (options.onePeriod ? kOnePeriodMode : 0) + 1);
     ok &= e.SetOption(kOptionClockSpeed, options.clockSpeed);
     ok &= e.SetOption(kOptionOvertime, kOvertimeThenShootout);
+    ok &= e.SetOption(kOptionPenalties, options.rules ? kDefaultPenalties : 0);
+    ok &= e.SetOption(kOptionOffsides, options.rules ? 1 : 0);
+    ok &= e.SetOption(kOptionIcing, options.rules ? 1 : 0);
     for (int slider = 0; slider < kSliders; ++slider)
         ok &= e.SetSlider(slider, 4 + spread.Next(8));
     for (int side = 0; side < 2; ++side) {

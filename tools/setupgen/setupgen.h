@@ -1,7 +1,8 @@
 // A generated match set-up: two teams of 20 players (18 skaters with spread
 // ratings and both shooting hands, two goalies a side), every line and unit
 // filled with the team's own players, strategies, sliders, an option word
-// whose ties end in a shoot-out after overtime, and the seed word. Everything
+// with the default rules (penalties at level 2, offside and icing on) whose
+// ties end in a shoot-out after overtime, and the seed word. Everything
 // is set through the game executor's coded set-up operations, so the block is
 // one the pages could have made.
 #pragma once
@@ -14,6 +15,7 @@ struct SetupGenOptions {
     std::uint32_t seed = 1;      // the seed word, and the spread of the ratings
     bool onePeriod = false;      // the match ends at the first period's end
     std::int32_t clockSpeed = 0; // option field 1 (0..15): 5 + it clock ticks a second
+    bool rules = true;           // penalties, offside and icing; false: none of them
 };
 
 // False when the executor refused a value (nothing then is to be trusted).

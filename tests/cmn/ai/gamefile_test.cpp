@@ -1,4 +1,8 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -146,6 +150,35 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     // Positions are placed anew by the restore; the record itself comes back.
     EXPECT_EQ(1234, SKATER_Get(12)->energy);
     EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
+}
+
+// A save carries the settings block as of the save, with the position
+// counters of what happened after the last stoppage; resumed, the match goes
+// back to that stoppage and plays it again: the counters go back with it, so
+// nothing is counted twice. The profile's own fields stay as saved.
+TEST_F(GameFileTest, AResumedSaveCountsThePlayAfterTheSnapshotOnce) {
+    SKATER_Get(38)->controllerslot = 8;
+    const auto saveBy = [](int goalie) {
+        SaveEvent e{};
+        e.goalie = goalie;
+        ZRVBC_DispatchPayload(EV_SAVE, &e);
+    };
+    std::memcpy(g_GameData.controllerProfiles[8], "PLAYER", 7);
+    saveBy(38);
+    PlaySome(); // the stoppage's snapshot: one save
+    ASSERT_EQ(STATS_Get(8, STATS_SAVE), 1);
+    saveBy(38); // two more before the save
+    saveBy(38);
+    ASSERT_TRUE(milestone->SaveGame(Path(108).c_str()));
+    ASSERT_TRUE(milestone->LoadGame(Path(108).c_str()));
+    EXPECT_EQ(STATS_Get(8, STATS_SAVE), 3); // the settings as saved
+    milestone->RestoreLatest();             // the next face-off
+    EXPECT_EQ(STATS_Get(8, STATS_SAVE), 1);
+    EXPECT_EQ(STATS_Get(6, STATS_SIDE_SAVES), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(g_GameData.controllerProfiles[8]), "PLAYER");
+    saveBy(38); // played again: counted once
+    saveBy(38);
+    EXPECT_EQ(STATS_Get(8, STATS_SAVE), 3);
 }
 
 TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {

@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -168,6 +170,37 @@ TEST_F(Referee, JudgeThresholdAndNoise) {
     EXPECT_EQ(FOUL_Judge(checker, contact, 0), 1);
     AI_GetTuning().foulbase = 0.8f - chance - 0.05f; // above any noise
     EXPECT_EQ(FOUL_Judge(checker, contact, 0), 0);
+}
+
+// With the tuning's own foul values the Penalties level decides how many of
+// the contacts the referee calls: at 1 a few, at 2 more but not all, at 7
+// every one (ratings 60..100, every kind and weight of contact).
+TEST_F(Referee, TheTuningsFoulValuesCallMoreContactsAtHigherLevels) {
+    const std::uint32_t sliders[4] = {};
+    AITUNE_Init(sliders);
+    const auto calls = [&](int level) {
+        SetPenalties(level);
+        int called = 0, offered = 0;
+        for (int rating : {60, 80, 100})
+            for (int kind : {1, 4, 5, 6})
+                for (int subkind : {0, 2, 5})
+                    for (int draw = 0; draw < 8; ++draw) {
+                        checker->current[14] = static_cast<std::uint8_t>(rating);
+                        contact.kind = kind;
+                        contact.subkind = subkind;
+                        called += FOUL_Judge(checker, contact, 0);
+                        ++offered;
+                        checker->penaltycount = 0;
+                        RULES().ruleevent.playstate = 0;
+                    }
+        return std::make_pair(called, offered);
+    };
+    const auto one = calls(1), two = calls(2), seven = calls(7);
+    EXPECT_LT(one.first, two.first);
+    EXPECT_GT(two.first, two.second / 10);
+    EXPECT_LT(two.first, two.second / 2);
+    EXPECT_EQ(seven.first, seven.second);
+    EXPECT_EQ(calls(0).first, 0);
 }
 
 TEST_F(Referee, PenaltyKindByContact) {

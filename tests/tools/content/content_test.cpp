@@ -621,13 +621,14 @@ protected:
 
 // Every record of the four reception files is kept: none refused, skipped or
 // cut short, and the grids hold a pickup for every row, octant and motion and
-// a one-timer of every power class for every direction pair.
+// a one-timer of every power class for every direction pair. The filter id
+// is the shot's power class: 1..3 have a shot speed, 0 none.
 TEST_F(AiData, ReceptionFilesLoadWhole) {
     InitSolver();
     std::set<int> filters;
     for (const tISolverAnimData* d : AISOLVER_OneTimers())
         filters.insert(d->filterid);
-    EXPECT_EQ(filters, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(filters, (std::set<int>{1, 2, 3}));
     EXPECT_EQ(std::int32_t(AISOLVER_OneTimers().size()),
               StatedCount(File(content::kOneTimersFile), 8));
     EXPECT_EQ(std::int32_t(AISOLVER_Pickups().size()), StatedCount(File(content::kPickupsFile), 8));
@@ -640,7 +641,7 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
                 std::set<int> classes;
                 for (const tISolverAnimData* d : AISOLVER_OneTimerCell(now, o, target)->entries)
                     classes.insert(d->filterid);
-                ASSERT_EQ(classes, (std::set<int>{0, 1, 2})) << now << " " << o << " " << target;
+                ASSERT_EQ(classes, (std::set<int>{1, 2, 3})) << now << " " << o << " " << target;
             }
         }
 

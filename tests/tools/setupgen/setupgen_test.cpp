@@ -28,6 +28,12 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     EXPECT_EQ(g_GameData.gameMode, 0);
     EXPECT_EQ(GAMEOPT_GetClockSpeed(), 3);
     EXPECT_EQ(GAMEOPT_GetOvertimeMode(), 2); // overtime, then a shoot-out
+    // The default rules: penalty level 2, offside and icing on, nothing else.
+    const std::uint32_t word = GAMEOPT_GetWord();
+    EXPECT_EQ(GAMEOPT_Field(word, 6, 3), 2u);
+    EXPECT_EQ(GAMEOPT_Field(word, 9, 1), 1u);
+    EXPECT_EQ(GAMEOPT_Field(word, 10, 1), 1u);
+    EXPECT_EQ(GAMEOPT_Field(word, 11, 2), 0u); // two-line pass, injuries
     for (int team = 0; team < 2; ++team) {
         const GameTeamRecord& t = g_GameData.team[team];
         EXPECT_EQ(t.goalies[0], 18);
@@ -70,6 +76,13 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     ASSERT_TRUE(SETUPGEN_Fill(&b, options));
     EXPECT_EQ(b.gameMode, 9);
     b.gameMode = a.gameMode;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    // Without the rules only those three fields differ.
+    options.onePeriod = false;
+    options.rules = false;
+    ASSERT_TRUE(SETUPGEN_Fill(&b, options));
+    EXPECT_EQ(b.optionWord, a.optionWord & ~((7u << 6) | (3u << 9)));
+    b.optionWord = a.optionWord;
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     options.clockSpeed = 16;
     EXPECT_FALSE(SETUPGEN_Fill(&b, options));

@@ -159,15 +159,20 @@ struct Chosen {
     std::int32_t cpulinechanges = 1;
     std::int32_t fatigue = 1;
     std::int32_t goalieholdlimit = 80;
-    // Slap shot, wrist shot, backhand: (speed, factor, reference, divisor); a
-    // rating-75 shooter (g 0.75) reaches speed x factor x g at full charge:
-    // 210 (about 90 mph) and 165 (about 70 mph).
-    float shotlines[3][4] = {{280.0f, 1.0f, 160.0f, 30.0f},
-                             {220.0f, 1.0f, 140.0f, 20.0f},
-                             {180.0f, 1.0f, 120.0f, 20.0f}};
+    // Power curves of the power classes 1..3 in miles per hour: (speed,
+    // factor, reference, divisor). A shooter of rating g (0.6..1.0) shoots
+    // reference x g without charge and speed x factor x g at a charge of the
+    // divisor (9, a full wind-up): at g 0.8, 60..88, 52..76 and 44..64 mph.
+    // The shoot machine's arming draws (ranges 100 and 110) are measured
+    // against these values.
+    float shotlines[3][4] = {
+        {110.0f, 1.0f, 75.0f, 9.0f}, {95.0f, 1.0f, 65.0f, 9.0f}, {80.0f, 1.0f, 55.0f, 9.0f}};
     // The match flow's values.
     std::int32_t goaldelay = 90, stoppagedelay = 60, stoppageitems = 0;
-    float foulstep = 0.1f, foulbase = 0.2f, stanceleadtime = 3.0f;
+    // The referee calls a contact when its call chance (0.23..0.28, plus or
+    // minus the noise of 0.04) reaches 1 - level x step - base: level 1
+    // calls the odd hardest contact, 2 about a quarter, 7 every one.
+    float foulstep = 0.02f, foulbase = 0.69f, stanceleadtime = 3.0f;
     std::int32_t goaliefightchance = 10, instigatorchance = 50, instigatorticks = 30;
     std::int32_t punchguard = 3;
     float pursuitfeet = 22.0f;

@@ -67,6 +67,21 @@ const FieldDesc kGameDataFields[] = {
      4},
 };
 
+// The statistics counters that a match adds to in the 12 controller slots'
+// profile records (4-byte indexes 10-14, 17-20, 23-32 and 40-43): a restore,
+// and so a resumed save, must not count again what happened after the
+// snapshot. The records' other fields are the profile's.
+constexpr std::uint32_t kProfileBytes = sizeof(GameData::controllerProfiles[0]);
+constexpr FieldDesc ProfileWords(std::uint32_t slot, std::uint32_t first, std::uint32_t last) {
+    return {FIELD_BLOCK, kMask,
+            std::uint32_t(offsetof(GameData, controllerProfiles)) + slot * kProfileBytes +
+                first * 4,
+            (last - first + 1) * 4};
+}
+#define PROFILE_COUNTERS(slot)                                                                     \
+    ProfileWords(slot, 10, 14), ProfileWords(slot, 17, 20), ProfileWords(slot, 23, 32),            \
+        ProfileWords(slot, 40, 43)
+
 const FieldDesc kStatsFields[] = {
     FIELD(GameData, teamStats, FIELD_BLOCK, kMask),
     FIELD(GameData, playerStats, FIELD_BLOCK, kMask),
@@ -76,7 +91,20 @@ const FieldDesc kStatsFields[] = {
     FIELD(GameData, shootout, FIELD_CHAR, kMask),
     FIELD(GameData, logCount, FIELD_SHORT, kMask),
     FIELD(GameData, log, FIELD_BLOCK, kMask),
+    PROFILE_COUNTERS(0),
+    PROFILE_COUNTERS(1),
+    PROFILE_COUNTERS(2),
+    PROFILE_COUNTERS(3),
+    PROFILE_COUNTERS(4),
+    PROFILE_COUNTERS(5),
+    PROFILE_COUNTERS(6),
+    PROFILE_COUNTERS(7),
+    PROFILE_COUNTERS(8),
+    PROFILE_COUNTERS(9),
+    PROFILE_COUNTERS(10),
+    PROFILE_COUNTERS(11),
 };
+#undef PROFILE_COUNTERS
 
 // The AI bookkeeping area in its three blocks.
 const FieldDesc kMatchStateFields[] = {

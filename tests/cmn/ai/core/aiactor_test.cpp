@@ -4,6 +4,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -159,6 +160,31 @@ TEST_F(PlayerRecords, ShotLinesRunFromTheReferenceToTheFullSpeed) {
     EXPECT_EQ(role->GetShotLine(0), nullptr);
     EXPECT_EQ(role->GetShotLine(4), nullptr);
     EXPECT_EQ(role->EvalShotLine(10, 4), 0);
+}
+
+// The tuning's power curves are miles per hour: shots of 30..115 mph from no
+// charge to a full wind-up (charge 9) for ratings 60..100, the curves the
+// shoot machine arms by below its draws (ranges 100 and 110).
+TEST_F(PlayerRecords, TheTuningsPowerCurvesShootInMilesPerHour) {
+    struct Restore {
+        AITuning kept = AI_GetTuning();
+        ~Restore() { AI_GetTuning() = kept; }
+    } restore;
+    const std::uint32_t sliders[4] = {};
+    AITUNE_Init(sliders);
+    Skater* s = SKATER_Get(12);
+    CPlayerRole* role = ROLE_Get(12);
+    for (int rating : {60, 80, 100}) {
+        s->current[4] = s->current[5] = static_cast<std::uint8_t>(rating);
+        role->UpdateShotLines();
+        for (int kind = 1; kind <= 3; ++kind) {
+            const float none = role->EvalShotLine(0, kind), full = role->EvalShotLine(9, kind);
+            EXPECT_GE(none, 30.0f) << rating << " " << kind;
+            EXPECT_GT(full, none) << rating << " " << kind;
+            EXPECT_LE(full, 115.0f) << rating << " " << kind;
+        }
+        EXPECT_LT(role->EvalShotLine(9, 2), 110.0f) << rating;
+    }
 }
 
 TEST_F(PlayerRecords, ZonesInTheAttackFrameFirstRuleWins) {

@@ -18,7 +18,9 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
@@ -29,6 +31,7 @@
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/pcai.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
@@ -397,13 +400,21 @@ void GOALIE_OnAnimEnd(tGoalie* goalie, float current, float end) {
     }
 }
 
+namespace {
+// An animation ends on its last frame, where the controller holds or
+// finishes it: one frame before its frame count.
+float endFrame(const CAnimCtrl* ctrl) {
+    return ctrl->lastFrame;
+}
+} // namespace
+
 void GOALIE_OnAnimEndCallback(CAnimCtrl* ctrl) {
     if (!ctrl || !ctrl->request)
         return;
     CAIObject* a = AI_GetObject(ctrl->request->index);
     if (!a || a->kind != 1)
         return;
-    GOALIE_OnAnimEnd(static_cast<tGoalie*>(a), ctrl->currentFrame, ctrl->frameCount);
+    GOALIE_OnAnimEnd(static_cast<tGoalie*>(a), ctrl->currentFrame, endFrame(ctrl));
 }
 
 void GOALIE_OnMatchEvent60() {
@@ -432,9 +443,14 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
     const float sign = goalie ? frameSign(goalie) : 1.0f;
     const CFVector3 at = AIOBJ_GetPosition(goalie);
     const tPuck* puck = PUCK_Get();
+    const CTactician* order = goalie ? AI_GetTactician(goalie->handle) : nullptr;
     if (!goalie || !puck) {
         tx = at.x;
         tz = at.z;
+    } else if (goalie->controller >= 0 && FACEOFF_GetSpotKind() == 0 && goalie->goalieState == 0) {
+        // A person moves him: his movement order's point, else where he is.
+        tx = order && order->owner ? order->target[0] : at.x;
+        tz = order && order->owner ? order->target[2] : at.z;
     } else if (!GAME_IsPlayLive()) {
         tx = 0;
         tz = (RINK_GOALLINE - 96.0f) * sign;
@@ -453,8 +469,17 @@ void GOALIE_ComputeTarget(const tGoalie* goalie, float* x, float* z) {
             tx = h.x - 96.0f * vx / vlen;
             tz = h.z - 96.0f * vz / vlen;
         } else {
-            const float px = puck->position[0];
-            const float pz = puck->position[2] * sign;
+            float px = puck->position[0];
+            float pz = puck->position[2] * sign;
+            // A carrier in the wide move (267, 268) is played where the move takes him.
+            const CAIObject* carrier = carrierExists() ? AIOBJ_Get(puck->owner) : nullptr;
+            AnimFrame frame{};
+            if (carrier && carrier->GetCurrentAnim(&frame) &&
+                (frame.anim == 267 || frame.anim == 268)) {
+                const float t = AIOBJ_GetFacing(carrier).value;
+                px += 288.0f * MATH_sin(t);
+                pz += 96.0f * MATH_cos(t) * sign;
+            }
             const float k = carrierExists() ? 0.75f : 1.0f;
             const bool slide = goalie->goalieState == 4 || goalie->goalieState == 5;
             const float f = slide ? 1.0f / 6.0f : 0.25f;
@@ -581,12 +606,12 @@ void GOALIE_OnStanceAnimEnd(tGoalie* goalie, float current, float end) {
 
 void GOALIE_OnStanceAnimEndCallback(CAnimCtrl* ctrl) {
     if (tGoalie* g = goalieOf(ctrl))
-        GOALIE_OnStanceAnimEnd(g, ctrl->currentFrame, ctrl->frameCount);
+        GOALIE_OnStanceAnimEnd(g, ctrl->currentFrame, endFrame(ctrl));
 }
 
 void GOALIE_OnPoseAnimEndCallback(CAnimCtrl* ctrl) {
     tGoalie* g = goalieOf(ctrl);
-    if (g && animDone(ctrl->currentFrame, ctrl->frameCount, GOALIE_ANIM_END_THRESHOLD)) {
+    if (g && animDone(ctrl->currentFrame, endFrame(ctrl), GOALIE_ANIM_END_THRESHOLD)) {
         g->goalieFlags &= ~GOALIE_STANCE_RUNNING;
         clearBusy(g);
     }
@@ -594,7 +619,7 @@ void GOALIE_OnPoseAnimEndCallback(CAnimCtrl* ctrl) {
 
 void GOALIE_OnCoverAnimEndCallback(CAnimCtrl* ctrl) {
     tGoalie* g = goalieOf(ctrl);
-    if (g && animDone(ctrl->currentFrame, ctrl->frameCount, 0.0f))
+    if (g && animDone(ctrl->currentFrame, endFrame(ctrl), 0.0f))
         g->goalieFlags &= ~GOALIE_STANCE_RUNNING;
 }
 
@@ -1226,7 +1251,7 @@ bool GOALIE_ShouldPlayPuck(const tGoalie* goalie) {
                         : d < 720.0f                              ? 1536.0f
                                                                   : 1344.0f;
     const Skater* me = SKATER_Get(goalie->handle);
-    const float f = (1.01f - Skater::GetRatingScaled(me, 10, 0) * 0.01f) * limit + d;
+    const float f = (1.01f - Skater::GetRatingScaled(me, 10, 0)) * limit + d;
     const Skater* theirs = TEAMLIST_First(goalie->team == 0 ? 1 : 0, TEAMLIST_PUCK);
     const Skater* second = TEAMLIST_Next(mine, TEAMLIST_PUCK);
     return puckDistOf(theirs) > f && second && puckDistOf(second) > f;
@@ -1392,6 +1417,13 @@ void GOALIE_Think(tGoalie* goalie) {
         }
     }
     if (GOALIE_IsInNet(goalie)) {
+        // Back in his crease with the puck in front of his goal line, he has
+        // returned to his position: he plays as in his net again (the puck
+        // meets his saves, not a skater's body). A puck behind the line may
+        // still draw him out, so he stays out for it.
+        if (puck && GOALIE_IsInNetBox(goalie, 0.0f, 0.0f) &&
+            teamZ(goalie, puck->position[2]) < RINK_GOALLINE)
+            goalie->goalieFlags &= ~GOALIE_OUT_OF_NET;
         if (GAME_IsPlayLive())
             GOALIE_UpdateSave(goalie);
         GOALIE_UpdatePosition(goalie);

@@ -11,6 +11,8 @@
 #include "cmn/ai/statevisitor.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_request.h"
 #include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ protected:
         AI_DestroyObjects();
         AI_ResetWorld();
         MATCH().endsflag = 0;
+        MATCH().faceoff.phase = 0;
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
         NET_Get(44)->position[2] = -4166;
@@ -193,6 +196,36 @@ TEST_F(Goalies, AnimEndPlaysTheStanceOfTheStateAfterTheSave) {
     EXPECT_EQ(g->anim.request.anim, -1);
 }
 
+// The animation controller ends an animation of n frames on frame n - 1 and
+// calls the end handler there: the cover, stance and pose ends free the
+// goalie then (a goalie who stays busy never takes another stance or save).
+TEST_F(Goalies, EndHandlersFreeHimOnTheLastFrame) {
+    CAnimRequest request;
+    request.index = g->handle;
+    const auto at = [&](void (*handler)(CAnimCtrl*), float frame) {
+        g->goalieFlags = GOALIE_STANCE_RUNNING;
+        g->goalieState = 0;
+        CAnimCtrl ctrl;
+        ctrl.request = &request;
+        ctrl.frameCount = 30;
+        ctrl.lastFrame = 29;
+        ctrl.currentFrame = frame;
+        if (frame >= ctrl.lastFrame)
+            ctrl.flags |= ANIM_DONE;
+        handler(&ctrl);
+        ctrl.request = nullptr;
+        return (g->goalieFlags & GOALIE_STANCE_RUNNING) == 0;
+    };
+    for (auto* handler : {GOALIE_OnCoverAnimEndCallback, GOALIE_OnStanceAnimEndCallback,
+                          GOALIE_OnPoseAnimEndCallback}) {
+        EXPECT_FALSE(at(handler, 20));
+        EXPECT_TRUE(at(handler, 29));
+    }
+    // The pose ends within three frames of the last.
+    EXPECT_TRUE(at(GOALIE_OnPoseAnimEndCallback, 26));
+    EXPECT_FALSE(at(GOALIE_OnPoseAnimEndCallback, 25.5f));
+}
+
 TEST_F(Goalies, Event60MarksAllFour) {
     GOALIE_OnMatchEvent60();
     for (int h : {18, 19, 38, 39})
@@ -256,6 +289,7 @@ TEST_F(GoalieTargets, QuarterOutOnTheLineToThePuckWithinLimits) {
     // The other team's goalie works in his own frame at the negative end.
     g = AI_GetGoalie(1, 0);
     g->trajectory = nullptr;
+    g->controller = -1;
     PlacePuck(0, -3000);
     Target(&x, &z);
     EXPECT_FLOAT_EQ(z, -(4176 - 144));
@@ -329,6 +363,7 @@ TEST_F(GoalieTargets, LowStateBySideAndHand) {
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/rules.h"
@@ -370,6 +405,17 @@ protected:
     void Carry(int handle) {
         PUCK_Get()->owner = handle;
         g_PuckPossession.carrier = handle;
+    }
+    // One skater a side beside him: team 0's skater 0 and team 1's skater 20.
+    void OneSkaterASide() {
+        for (int team = 0; team < 2; ++team) {
+            TeamLineup* l = TEAMLINEUP_Get(team);
+            for (Skater*& slot : l->slot)
+                slot = nullptr;
+            l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
+            l->slot[1] = SKATER_Get(team * 20);
+            l->occupied = 1;
+        }
     }
     void Idle() {
         g->goalieFlags = 0;
@@ -577,6 +623,30 @@ TEST_F(GoalieStance, LoosePuckNearHimOutsideTheBoxIsPlayedThenHeReturns) {
     EXPECT_FALSE(g->goalieFlags & GOALIE_OUT_OF_NET);
 }
 
+// Once back in his crease with the puck out in front, he has returned to his
+// position and meets the puck as the goalie in net again.
+TEST_F(GoalieStance, BackInHisCreaseHeIsInNetAgain) {
+    struct Case {
+        float x, z;  // where he stands
+        float puckZ; // the loose puck, on the ice
+        bool stillOut;
+    };
+    const Case cases[] = {
+        {0, 4100, 2000, false},
+        {150, 3950, 2000, false},
+        {0, 3800, 2000, true}, // in the net's wider box only: still coming back
+        {0, 4100, 4300, true}, // the puck behind his line may still draw him out
+    };
+    for (const Case& c : cases) {
+        Idle();
+        g->goalieFlags = GOALIE_OUT_OF_NET;
+        Place(c.x, c.z);
+        Loose(600, 6, c.puckZ);
+        GOALIE_Think(g);
+        EXPECT_EQ((g->goalieFlags & GOALIE_OUT_OF_NET) != 0, c.stillOut) << c.z << " " << c.puckZ;
+    }
+}
+
 TEST_F(GoalieStance, HeldPuckIsCoveredBeforeTheRulesWhistle) {
     GoalieHold& hold = GOALIEHOLD_Get();
     hold.limit = 80;
@@ -669,15 +739,7 @@ TEST_F(GoalieStance, MovementStepsByTheirLimits) {
 }
 
 TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
-    // One skater a side: team 0's skater 0 and team 1's skater 20.
-    for (int team = 0; team < 2; ++team) {
-        TeamLineup* l = TEAMLINEUP_Get(team);
-        for (Skater*& slot : l->slot)
-            slot = nullptr;
-        l->slot[0] = team == 0 ? SKATER_Get(g->handle) : nullptr;
-        l->slot[1] = SKATER_Get(team * 20);
-        l->occupied = 1;
-    }
+    OneSkaterASide();
     struct Case {
         float px, pz;    // the puck, at rest
         float mine, his; // their distances to the puck, straight out in front
@@ -714,6 +776,65 @@ TEST_F(GoalieStance, FreezeAPuckBehindTheLineOnlyWithHelpNearer) {
     g->goalieFlags = 0;
     g->controller = 0;
     EXPECT_FALSE(GOALIE_FreezeCheck(g));
+}
+
+TEST_F(GoalieStance, LeavesHisNetForALoosePuckByRatingAndDistances) {
+    // His team-mate and their nearest skater stand at given distances from a
+    // loose puck 500 in front of him. Rating 80, 1536 within 720: the others
+    // must be farther than (1.01 - 0.80) x 1536 + 500 = 822.56.
+    OneSkaterASide();
+    g->skater->current[10] = 80;
+    Idle();
+    struct Case {
+        float mate, his; // distances to the puck
+        bool plays;
+    };
+    const Case cases[] = {
+        {823, 823, true}, {822, 823, false}, {823, 822, false}, {2100, 2100, true}};
+    for (const Case& c : cases) {
+        Loose(0, 0, 3600);
+        SKATER_Get(0)->position[0] = c.mate;
+        SKATER_Get(0)->position[2] = 3600;
+        SKATER_Get(20)->position[0] = -c.his;
+        SKATER_Get(20)->position[2] = 3600;
+        TEAMLIST_Rebuild(COACH_Get(0));
+        TEAMLIST_Rebuild(COACH_Get(1));
+        ASSERT_EQ(TEAMLIST_First(0, TEAMLIST_PUCK), g->skater);
+        EXPECT_EQ(GOALIE_ShouldPlayPuck(g), c.plays) << c.mate << " " << c.his;
+    }
+}
+
+TEST_F(GoalieStance, TargetFollowsTheCarriersWideMoveAndAPersonsOrder) {
+    // Skater 25 carries the puck 800 in front of the goal line facing +x.
+    Loose(0, 6, 3376);
+    Carry(25);
+    CAIObject* carrier = AIOBJ_Get(25);
+    carrier->facing = 3.14159265f / 2;
+    AI_TakeRecordPlacement(carrier);
+    carrier->anim.playing = true;
+    carrier->anim.frame = 0;
+    carrier->anim.endframe = 30;
+    float x = 0, z = 0;
+    for (int anim : {267, 268}) {
+        carrier->anim.id = anim;
+        GOALIE_ComputeTarget(g, &x, &z);
+        EXPECT_NEAR(x, 62.31f, 0.01) << anim;
+        EXPECT_NEAR(z, 4046.18f, 0.01) << anim;
+    }
+    carrier->anim.id = 260; // any other move: straight out at the puck
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(z, 4032);
+    carrier->anim.playing = false;
+    // A person's goalie standing goes where his movement order says.
+    g->controller = 0;
+    AI_GetTactician(g->handle)->SetTarget(-120, 0, 3950);
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(x, -120);
+    EXPECT_FLOAT_EQ(z, 3950);
+    g->goalieState = 3; // down, he plays the puck like the computer's goalie
+    GOALIE_ComputeTarget(g, &x, &z);
+    EXPECT_FLOAT_EQ(z, 4032);
 }
 
 TEST_F(GoalieStance, StoppagePoseByState) {
