@@ -2,6 +2,7 @@
 
 #include "cmn/render_zqgl/modelman.h"
 #include "cmn/render_zqgl/screencam.h"
+#include "cmn/replay/replay.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/render_font.h"
@@ -10,6 +11,7 @@
 #include "lib/cmn/render_zqgl/texture_manager.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/images/font.h"
+#include "lib/zqgl/view_port.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -105,8 +107,14 @@ void R2D_Shutdown() {
 }
 
 void R2D_Draw() {
-    if (s_viewPort)
+    if (s_viewPort) {
         s_viewPort->Begin();
+        // Over a played-back replay the 2D items must lie above its scene.
+        const std::int32_t mode = CReplay::GetMode();
+        ZQGL::ViewPort* device = s_viewPort->GetDeviceViewPort(s_viewPort->GetActive());
+        if (mode != 0 && mode != 1 && device && CRender::CanRender())
+            device->Clear(2);
+    }
     if (CRotatingLights* lights = CRotatingLights::Find())
         lights->Update();
     RENDERSTATE_Push(5, 0);

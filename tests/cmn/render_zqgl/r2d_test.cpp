@@ -1,5 +1,6 @@
 #include "cmn/render_zqgl/modelman.h"
 #include "cmn/render_zqgl/r2d.h"
+#include "cmn/replay/replay.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_layer_fixture.h"
 #include "lib/platform/memory/heap.h"
@@ -218,6 +219,26 @@ TEST(RotatingLights, TurnBackToTheStartInAbout209Updates) {
     EXPECT_EQ(at, 209);
     EXPECT_LT(closest, 0.02f);
     EXPECT_LE(std::fabs(lights.angle), 6.2831853f + 0.03f); // wrapped once
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoDLayer, APlayedBackReplayClearsTheDepthUnderThe2DItems) {
+    struct Case {
+        std::int32_t mode;
+        int clears;
+    } cases[] = {{1, 0}, {0, 0}, {2, 1}};
+    for (const Case& c : cases) {
+        CReplay::SetMode(c.mode);
+        CRender::BeginFrame(true);
+        gfx->log.clear();
+        R2D_Draw();
+        EXPECT_EQ(CountPrefix("Clear"), c.clears) << c.mode;
+        CRender::EndFrame(true);
+    }
+    CReplay::SetMode(0);
 }
 
 } // namespace
