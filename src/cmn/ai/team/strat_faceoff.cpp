@@ -31,6 +31,7 @@
 #include "lib/platform/math/angle.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -654,6 +655,10 @@ void STRAT_RoleNeutralDefence(RoleSlot* slot) {
         z = predictedPuck().z * dir - (1680.0f - 240.0f * static_cast<float>(pressureOf(s)));
     const bool far = AIUTIL_DistSqToPoint(a, x, z * dir) > 1440000.0f;
     AIOBJ_MoveTo(a, x, z * dir, far ? 3 : 2, 1, 1, puckActor(), far ? 0.75f : 0.85f);
+}
+
+void FACEOFFSTRAT_Reset() {
+    std::memset(s_spot, 0, sizeof s_spot);
 }
 
 StateBlock FACEOFFSTRAT_State(int index) {
