@@ -3,6 +3,7 @@
 // another part.
 #pragma once
 
+#include "lib/platform/core/classcast.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/platform/math/quaternion.h"
 #include "lib/zqgl/anim/pose.h"
@@ -39,6 +40,10 @@ public:
 
 class CAnimPart {
 public:
+    // The part kinds, for CLASS_cast.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
     static CAnimPart* Create();

@@ -41,6 +41,8 @@ struct PlayerFootRecord {
 
 class CPlayerAnimPart : public CAnimPart {
 public:
+    static constexpr std::uint8_t kClass = kPlayer;
+    CPlayerAnimPart() { classes = kClass; }
     static CPlayerAnimPart* Create();
 
     CFMatrix4* GetMatrices(int type, int argument) override;

@@ -99,6 +99,7 @@ void Destroy(ZQGLAnim::Channel*& channel) {
 } // namespace
 
 CPlayerAnimCtrl::CPlayerAnimCtrl() {
+    classes = kClass;
     const auto at = [this](const void* field) {
         return std::uint32_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(this));
     };
@@ -440,7 +441,7 @@ void CPlayerRequestManager::PoseHandler(int index, int type, int argument) {
     auto* request = static_cast<CPlayerAnimRequest*>(GetRequest(index));
     if (!request)
         return;
-    auto* part = dynamic_cast<CPlayerAnimPart*>(request->part);
+    auto* part = CLASS_cast<CPlayerAnimPart*>(request->part);
     if (type == 0 && part && part->IsSkinCacheValid())
         return;
     CAnimRequestManager::PoseHandler(index, type, argument);
