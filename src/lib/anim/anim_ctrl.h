@@ -3,6 +3,7 @@
 // controller array and chained newest first by the request that plays them.
 #pragma once
 
+#include "lib/platform/core/classcast.h"
 #include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/anim/pose.h"
 
@@ -37,6 +38,11 @@ float ANIM_TicksPerFrame(CTimeSource* clock, float rate);
 
 class CAnimCtrl {
 public:
+    // The controller kinds, for CLASS_cast: the match reads a player
+    // controller's root motion many times a tick.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     CAnimCtrl() { Reset(); }
     virtual ~CAnimCtrl();
     CAnimCtrl(const CAnimCtrl&) = delete;

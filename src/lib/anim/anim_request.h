@@ -16,6 +16,10 @@ struct FieldTableReg;
 
 class CAnimRequest {
 public:
+    // The request kinds, for CLASS_cast.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     CAnimRequest() = default;
     virtual ~CAnimRequest();
     CAnimRequest(const CAnimRequest&) = delete;

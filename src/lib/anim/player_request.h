@@ -23,6 +23,7 @@ enum : std::uint32_t {
 
 class CPlayerAnimCtrl : public CAnimCtrl {
 public:
+    static constexpr std::uint8_t kClass = kPlayer;
     CPlayerAnimCtrl();
     ~CPlayerAnimCtrl() override;
     CPlayerAnimCtrl(const CPlayerAnimCtrl&) = delete;
@@ -97,6 +98,8 @@ public:
 
 class CPlayerAnimRequest : public CBlendAnimRequest {
 public:
+    static constexpr std::uint8_t kClass = kPlayer;
+    CPlayerAnimRequest() { classes = kClass; }
     void Init(int index, CAnimCtrlArray* pool, CAnimPart* part) override;
     int Activate() override;
 

@@ -62,7 +62,7 @@ template <class T> void unmake() {
 // The current animation
 
 CAnimRequest* AI_GetAnimRequest(const CAIObject* actor) {
-    if (const auto* b = dynamic_cast<const tThinkingBiped*>(actor); b && b->animRequest)
+    if (const auto* b = CLASS_cast<const tThinkingBiped*>(actor); b && b->animRequest)
         return static_cast<CAnimRequest*>(b->animRequest);
     if (!actor || actor->handle >= kPlayerRequests || !PLAYERANIM_GetManager())
         return nullptr;
@@ -81,7 +81,7 @@ AICurrentAnim AI_GetCurrentAnim(const CAIObject* actor) {
     c.length = n->frameCount;
     c.done = n->IsDone();
     c.nodeFlags = n->flags;
-    if (const auto* p = dynamic_cast<const CPlayerAnimCtrl*>(n)) {
+    if (const auto* p = CLASS_cast<const CPlayerAnimCtrl*>(n)) {
         c.driveSpeed = p->speed;
         c.driveTurn = p->facingChange;
         c.driveDirection = p->relativeDirection;
@@ -111,7 +111,7 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
     if (!end)
         end = AIACTION_EndOnTime;
     flags |= 0x2;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(owner);
     if (biped && biped->StickSide() == 1)
         flags |= 0x8;
     else
@@ -131,7 +131,7 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
     // A played request only takes its controller when started.
     request->Activate();
     request->Update();
-    if (auto* part = dynamic_cast<CPlayerAnimPart*>(request->part))
+    if (auto* part = CLASS_cast<CPlayerAnimPart*>(request->part))
         part->SetFlags2(0, 0);
 }
 
@@ -218,7 +218,7 @@ void CAISkateState::StartAnim(CAIStateMachine& m, std::int32_t id, float start, 
     case 602:
     case 642:
         if (CAnimRequest* r = AI_GetAnimRequest(m.owner))
-            if (auto* part = dynamic_cast<CPlayerAnimPart*>(r->part))
+            if (auto* part = CLASS_cast<CPlayerAnimPart*>(r->part))
                 part->SetFlags2(1, 0);
         break;
     default:
@@ -288,7 +288,7 @@ CAngle CAISkateState::PivotFacingStep(CAIStateMachine& m) const {
     CAIObject* owner = m.owner;
     const CTactician* t = orderOf(m);
     AITrajView tr = AI_Traj(owner);
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(owner);
     const CAIObject* net = AI_GetNet(biped && biped->attacksPositive ? 44 : 45);
     const float* to = t && t->targetActor ? AI_Traj(t->targetActor).position : puckOrCarrier();
     if (!to)
@@ -454,7 +454,7 @@ void CPivotState::Update(CAIStateMachine& m) {
         m.RequestState(CSlowSkateState::Get());
         return;
     }
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(m.owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(m.owner);
     const CAngle k =
         biped && biped->attacksPositive ? m.desiredHeading : m.desiredHeading + CAngle(kAnglePi);
     const float mag = CAngle::Magnitude(k - tr.Heading());
@@ -644,7 +644,7 @@ void AI_DestroyBehaviourStates() {
 // The action step
 
 void AI_RunAction(CAIObject* actor) {
-    auto* s = dynamic_cast<tCanSkate*>(actor);
+    auto* s = CLASS_cast<tCanSkate*>(actor);
     if (!s)
         return;
     const bool may = s->controller < 0 ? (s->actionMask & 2) != 0 : (s->actionMask & 1) != 0;

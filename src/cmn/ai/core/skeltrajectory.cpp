@@ -26,6 +26,7 @@ CFQuaternion rootRotation(CAngle facing) {
 } // namespace
 
 CSkelTrajectory::CSkelTrajectory(int h, CTimeSource* c, float sc) : CAITrajectory(h, c), scale(sc) {
+    classes = kClass;
     SetName("SKELTRJ");
     Reset();
     CreateFieldTable();
@@ -100,7 +101,7 @@ bool CSkelTrajectory::HasCurrentAnim() const {
 }
 
 bool CSkelTrajectory::CaptureAnimMotion() {
-    const auto* ctrl = animPart ? dynamic_cast<const CPlayerAnimCtrl*>(animPart->active) : nullptr;
+    const auto* ctrl = animPart ? CLASS_cast<const CPlayerAnimCtrl*>(animPart->active) : nullptr;
     if (!ctrl)
         return false;
     driveTurn = CAngle(ctrl->facingChange);
@@ -218,7 +219,7 @@ void CSkelTrajectory::ResetPoseTimes() {
 void AI_ResetPoseTimes() {
     for (int h = 0; h <= AI_HANDLE_REFEREE; ++h) {
         const CAIObject* a = AI_GetObject(h);
-        if (auto* skel = a ? dynamic_cast<CSkelTrajectory*>(a->ownTrajectory) : nullptr)
+        if (auto* skel = a ? CLASS_cast<CSkelTrajectory*>(a->ownTrajectory) : nullptr)
             skel->ResetPoseTimes();
     }
 }

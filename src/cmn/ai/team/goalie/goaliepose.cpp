@@ -81,6 +81,7 @@ void SGoalieAI::Reset() {
 // tGoalie
 
 tGoalie::tGoalie(std::uint8_t h) : tPlayer(h) {
+    classes = kClass;
     kind = 1;
     void* block = MEM_alloc("SGoalieAI", sizeof(SGoalieAI), 0);
     goalieAI = block ? new (block) SGoalieAI() : nullptr;
