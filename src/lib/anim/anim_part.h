@@ -39,6 +39,7 @@ public:
 
 class CAnimPart {
 public:
+    friend struct PlayerAnimState; // the whole-state walk
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
     static CAnimPart* Create();

@@ -16,6 +16,7 @@ struct FieldTableReg;
 
 class CAnimRequest {
 public:
+    friend struct PlayerAnimState; // the whole-state walk
     CAnimRequest() = default;
     virtual ~CAnimRequest();
     CAnimRequest(const CAnimRequest&) = delete;
@@ -77,6 +78,7 @@ protected:
 
 class CBlendAnimRequest : public CAnimRequest {
 public:
+    friend struct PlayerAnimState;
     CBlendAnimRequest();
     ~CBlendAnimRequest() override;
 

@@ -41,6 +41,7 @@ struct PlayerFootRecord {
 
 class CPlayerAnimPart : public CAnimPart {
 public:
+    friend struct PlayerAnimState;
     static CPlayerAnimPart* Create();
 
     CFMatrix4* GetMatrices(int type, int argument) override;

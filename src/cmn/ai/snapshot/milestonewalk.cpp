@@ -26,6 +26,7 @@
 #include "cmn/ai/match/storydraw.h"
 #include "cmn/ai/match/tick.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/actorstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/defence/ccheck.h"
@@ -39,6 +40,7 @@
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/anim/player_request.h"
 
 #include <array>
 
@@ -316,6 +318,16 @@ void DescribeTactician(void* object, CStateVisitor* visitor) {
 void DescribeStateMachines(void*, CStateVisitor* visitor) {
     AI_DescribeStateMachines(visitor);
 }
+// The figures' animation: what the actors play decides their motion, their
+// callbacks and the poses the collisions read.
+void DescribeAnimation(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        PLAYERANIM_DescribeState(visitor, kWholeOnly);
+}
+void DescribeActors(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        ACTORSTATE_Describe(visitor, kWholeOnly);
+}
 void DescribeRoles(void*, CStateVisitor* visitor) {
     ROLES_DescribeState(visitor);
 }
@@ -363,6 +375,8 @@ const SnapshotRecord kWalk[] = {
     {"Roles", 1, WalkItself, {}, DescribeRoles},
     {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
     {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},
+    {"Animation", 1, WalkItself, {}, DescribeAnimation},
+    {"ActorPlay", 1, WalkItself, {}, DescribeActors},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
