@@ -8,6 +8,7 @@
 #include "lib/anim/anim_part.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
+#include "lib/anim/trajectory.h"
 #include "lib/platform/core/fieldtable.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/core/statevisitor.h"
@@ -93,6 +94,15 @@ struct PartImage {
     std::uint8_t footBytes[2], pad2[2];
     PlayerFootRecord feet[2];
 };
+
+// A figure's display trajectory from its position to its flags: the
+// simulation poses through it (its rotation and output matrix).
+std::uint8_t* TrajectoryBytes(CTrajectory* t) {
+    return reinterpret_cast<std::uint8_t*>(&t->p);
+}
+std::size_t TrajectorySize(CTrajectory* t) {
+    return std::size_t(reinterpret_cast<std::uint8_t*>(&t->changed) + 1 - TrajectoryBytes(t));
+}
 
 } // namespace
 
@@ -346,6 +356,12 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
         boneBytes +=
             std::size_t(part->GetBoneCount()) * (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
     }
+    std::vector<CTrajectory*> paths;
+    for (int i = 0; i < manager->count; ++i)
+        if (CTrajectory* t = PLAYERANIM_GetTrajectory(i)) {
+            paths.push_back(t);
+            boneBytes += TrajectorySize(t);
+        }
     const std::size_t size = sizeof(PoolImage) + 4 + std::size_t(pool->count) * sizeof(CtrlImage) +
                              std::size_t(manager->count) * sizeof(RequestImage) +
                              figures.size() * sizeof(PartImage) + boneBytes;
@@ -395,6 +411,10 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
             b += std::size_t(figures[i]->GetBoneCount()) *
                  (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
         }
+        for (CTrajectory* t : paths) {
+            std::memcpy(b, TrajectoryBytes(t), TrajectorySize(t));
+            b += TrajectorySize(t);
+        }
     }
     visitor->PushObject("PlayerAnimation", image.data());
     visitor->Visit(&reg);
@@ -419,5 +439,9 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
     for (std::size_t i = 0; i < figures.size(); ++i) {
         PlayerAnimState::Load(*figures[i], partImages[i], b);
         b += std::size_t(figures[i]->GetBoneCount()) * (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
+    }
+    for (CTrajectory* t : paths) {
+        std::memcpy(TrajectoryBytes(t), b, TrajectorySize(t));
+        b += TrajectorySize(t);
     }
 }

@@ -47,6 +47,17 @@ public:
         if (m_load && m_at)
             field = back(n);
     }
+    // Raw bytes of a member of no pointers.
+    void Bytes(void* data, std::uint32_t size) {
+        if (m_at) {
+            if (m_load)
+                std::memcpy(data, m_at, size);
+            else
+                std::memcpy(m_at, data, size);
+            m_at += size;
+        }
+        m_size += size;
+    }
     std::size_t Size() const { return m_size; }
     bool Loading() const { return m_load && m_at; }
 
@@ -276,8 +287,15 @@ void PackWorkingState(Packer& p) {
     }
 }
 
+void PackBytes(void* context, void* data, std::uint32_t size) {
+    static_cast<Packer*>(context)->Bytes(data, size);
+}
+
 void PackAll(std::uint8_t* image, bool load, Packer* out) {
     Packer p(image, load);
+    // The behaviour states' per-actor words (turn rates, countdowns).
+    for (std::int32_t n = 0; CAIState* state = AISTATE_OfNumber(n); ++n)
+        state->VisitActorData(PackBytes, &p);
     for (int h = 0; h < AI_HANDLES; ++h)
         if (CAIObject* a = AI_GetObject(h))
             PackActor(*a, p);

@@ -117,6 +117,10 @@ public:
     bool FirstTaken() const { return m_firsttaken; }
     bool Present() const { return m_present; }
     bool Swapped() const { return m_swapped; }
+    // The match's own snapshots and requests as one block of the whole
+    // state: the latest and the previous snapshot (the face-offs restore
+    // them), their counts and flags, the take and restore requests.
+    void DescribeSlots(CStateVisitor* visitor);
     // The registration of walk record `record`, object `index`.
     FieldTableReg* Registration(int record, int index);
 

@@ -40,6 +40,7 @@
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_request.h"
 
 #include <array>
@@ -324,6 +325,16 @@ void DescribeAnimation(void*, CStateVisitor* visitor) {
     if (visitor->Value() == MILESTONE_WHOLE)
         PLAYERANIM_DescribeState(visitor, kWholeOnly);
 }
+// After the figures: the pose cache's load takes the tick's poses from them.
+void DescribePoseCache(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        FEACTOR_DescribePoseState(visitor, kWholeOnly);
+}
+void DescribeMilestoneSlots(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        if (CMilestone* milestone = CMilestone::Get())
+            milestone->DescribeSlots(visitor);
+}
 void DescribeActors(void*, CStateVisitor* visitor) {
     if (visitor->Value() == MILESTONE_WHOLE)
         ACTORSTATE_Describe(visitor, kWholeOnly);
@@ -376,7 +387,9 @@ const SnapshotRecord kWalk[] = {
     {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
     {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},
     {"Animation", 1, WalkItself, {}, DescribeAnimation},
+    {"PoseCache", 1, WalkItself, {}, DescribePoseCache},
     {"ActorPlay", 1, WalkItself, {}, DescribeActors},
+    {"MilestoneSlots", 1, WalkItself, {}, DescribeMilestoneSlots},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
