@@ -4,8 +4,6 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 
-#include <cstring>
-
 namespace {
 RefereeFake* s_fake = nullptr;
 
@@ -14,7 +12,6 @@ void OnInfraction(const MatchEvent* e) {
     if (s_fake && a)
         s_fake->signals.push_back({a[0], a[1], a[2]});
 }
-
 } // namespace
 
 RefereeFake::RefereeFake() {
@@ -32,12 +29,4 @@ RefereeFake::~RefereeFake() {
 void RefereeFake::Clear() {
     signals.clear();
     CUE_Clear();
-}
-
-std::vector<std::array<std::int32_t, 4>> RefereeFake::Cues(std::int32_t kind) const {
-    std::vector<std::array<std::int32_t, 4>> out;
-    for (const PresentationCue& c : CUE_Pending())
-        if (c.kind == kind)
-            out.push_back({c.args[0], c.args[1], c.args[2], c.args[3]});
-    return out;
 }

@@ -1023,5 +1023,5 @@ void PUCK_SetVisible(bool visible) {
         puck->visible = visible ? 1 : 0;
     if (tPuckActor* puck = AI_GetPuck())
         puck->visible = visible ? 1 : 0;
-    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
+    CUE_Post(CuePuckVisible{visible ? 1 : 0});
 }

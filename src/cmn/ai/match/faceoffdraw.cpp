@@ -189,7 +189,7 @@ void TFACE_StartDraw(int octant, Skater* s) {
             return;
         anim = kDraws[choice].anim;
     }
-    CUE_Post(CUE_SOUND_EVENT, kSoundEventStick, s->handle);
+    CUE_Post(CueSoundEvent{kSoundEventStick, s->handle, -1, -1});
     Play(s, anim, 1, 0.0f, 4.0f, TFACE_OnDrawFrame);
 }
 

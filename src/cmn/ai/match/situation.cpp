@@ -243,7 +243,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(14, LineWord(T, 3));
     Put(15, LineWord(T, 4));
     Put(16, 42 + T);
-    Put(30, MATCH_Presentation().StoryPick(T));
+    Put(30, MATCH_Story().Pick(T));
     ListOffIce(T, 17, previous56);
     PenaltyBox(T, 27);
 
@@ -259,7 +259,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(41, 42 + O);
     ListOffIce(O, 42, previous56);
     PenaltyBox(O, 52);
-    Put(55, MATCH_Presentation().StoryPick(T));
+    Put(55, MATCH_Story().Pick(T));
     Put(56, s_params.word[8]);
 
     // The fixed teams.
@@ -348,7 +348,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
         const std::int32_t offside = RULES().ruleevent.offsideplayer;
         const std::int32_t carrier = RULES().carrier;
         if (offside >= 0) {
-            if (MATCH_Presentation().OffsideLinked(offside, carrier))
+            if (MATCH_Story().OffsideLinked(offside, carrier))
                 s_slots[171] = carrier;
             else if (offside != s_slots[171])
                 s_slots[171] = offside;

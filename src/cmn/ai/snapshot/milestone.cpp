@@ -11,7 +11,6 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/restore.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -82,7 +81,7 @@ void Call(MilestoneCall what, std::int32_t arg = 0) {
         MATCH_Online().ServiceSession();
         break;
     default:
-        CUE_Post(CUE_SNAPSHOT, what, arg);
+        CUE_Post(CueSnapshot{what, arg});
         break;
     }
 }
@@ -372,7 +371,7 @@ bool CMilestone::RestartMatch() {
     return true;
 }
 
-bool CMilestone::SaveGame(const char* path) {
+bool CMilestone::SaveGame(const char* path, const std::uint8_t* story) {
     if (!m_present || !path)
         return false;
     std::vector<std::uint8_t> file(GAMEFILE_SIZE, 0);
@@ -387,7 +386,8 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_SETTINGS, &settings, sizeof settings);
     std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
-    MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
+    if (story)
+        std::memcpy(file.data() + GAMEFILE_STORY, story, GAMEFILE_STORYSIZE);
     // A slot that already holds a save is replaced.
     const bool ok = FILE_replace(path, file.data(), std::uint32_t(file.size()));
     if (!ok)
@@ -395,7 +395,7 @@ bool CMilestone::SaveGame(const char* path) {
     return ok;
 }
 
-bool CMilestone::LoadGame(const char* path) {
+bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
     std::vector<std::uint8_t> file;
     const char* fault = nullptr;
     if (!path || !ReadWhole(path, file)) {
@@ -446,7 +446,8 @@ bool CMilestone::LoadGame(const char* path) {
     m_present = true;
     m_current->SetTime(0);
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
-    MATCH_Presentation().LoadStory(file.data() + GAMEFILE_STORY);
+    if (story)
+        std::memcpy(story, file.data() + GAMEFILE_STORY, GAMEFILE_STORYSIZE);
     return true;
 }
 

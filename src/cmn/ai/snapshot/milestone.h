@@ -103,11 +103,14 @@ public:
     void VisitAll(CStateVisitor* visitor);
     // False while the match was resumed from an in-game save.
     bool RestartMatch();
-    bool SaveGame(const char* path);
+    // Writes an in-game save; the caller (the in-game save screen) hands the
+    // storyteller's 602 bytes, or none (left zero).
+    bool SaveGame(const char* path, const std::uint8_t* story = nullptr);
     // Reads an in-game save: the settings block, the snapshot (as the current
-    // one, restored at the next face-off), the practice and storyteller
-    // states. A file that is not whole and sound is refused, nothing changed.
-    bool LoadGame(const char* path);
+    // one, restored at the next face-off), the practice state, and the
+    // storyteller's 602 bytes into story when given. A file that is not whole
+    // and sound is refused, nothing changed.
+    bool LoadGame(const char* path, std::uint8_t* story = nullptr);
 
     CStateVisitor* Current() { return m_current.get(); }
     CStateVisitor* Previous() { return m_previous.get(); }

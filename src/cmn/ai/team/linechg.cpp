@@ -396,7 +396,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
         return;
     Coach* coach = COACH_Get(team);
     if (announce)
-        CUE_Post(CUE_OVERLAY, team ? 19 : 18, 0, 0);
+        CUE_Post(CueOverlay{team ? 19 : 18, 0, 0});
     if (GAME_IsPlayLive()) {
         const Skater* g = coach->goalieInNet;
         if (g && g->role && !(g->role->posZ < -(RINK_BLUELINE + 960.0f))) {
@@ -421,7 +421,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
     if (leaving < 0) {
         GAMEFLOW_ClearGoalieMenuRecord();
-    } else if (MATCH_Presentation().MenuActive()) {
+    } else if (MATCH_Menus().MenuActive()) {
         GAMEFLOW_GoalieMenuRecord() = {leaving, team};
     } else {
         ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);

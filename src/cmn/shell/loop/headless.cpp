@@ -1,5 +1,7 @@
 #include "cmn/shell/loop/headless.h"
 
+#include "cmn/shell/loop/onlinematch.h"
+
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/match/gameflow.h"
@@ -188,6 +190,14 @@ void HEADLESS_BeforeStart() {
         g_GameData.statsTableHandle = stats;
     }
     g_GameData.seed = gRun->seed;
+    if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
+                                                     gRun->port, 60000, gRun->seed)) {
+        std::fprintf(stderr, "hockey - the online match could not be set up\n");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        EXITFUNC_runall();
+        _exit(2);
+    }
     CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
     CTRL_SetMenus(&gMenus);
     if (!gRun->hashPath.empty()) {

@@ -16,6 +16,11 @@ struct HeadlessRun {
     std::uint32_t seed = 0;
     std::string hashPath;       // empty: no stream is written
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
+    // One side of an online match in lockstep: 0 alone, 1 host (waits for one
+    // joiner on port), 2 join (host is the address of the host).
+    int online = 0;
+    std::string host;
+    int port = 0;
     std::shared_ptr<const GameData> setup;
 };
 

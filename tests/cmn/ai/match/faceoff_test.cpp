@@ -66,16 +66,26 @@ void OnAICall(const char* call, std::int32_t arg) {
         s_rec->stopped.push_back(arg);
 }
 
-void OnCue(const PresentationCue& cue) {
-    // The draw play's quick pass sounds (104) as it leaves the winner.
-    if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 104)
-        s_rec->plays.push_back(
-            {cue.args[1], MATCH().draw.direction[SKATER_Get(cue.args[1])->team]});
-    if (cue.kind == CUE_STORY)
-        s_rec->calls.push_back("cue" + std::to_string(cue.args[0]));
-    else if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 128)
-        s_rec->sounds.push_back(cue.args[1]);
-}
+class CueRecorder final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        if (const CueStory* story = cues.At<CueStory>(ref)) {
+            s_rec->calls.push_back("cue" + std::to_string(story->cue));
+            return;
+        }
+        const CueSoundEvent* sound = cues.At<CueSoundEvent>(ref);
+        if (!sound)
+            return;
+        const CueSoundEvent& cue = *sound;
+        // The draw play's quick pass sounds (104) as it leaves the winner.
+        if (cue.event == 104)
+            s_rec->plays.push_back(
+                {cue.handle, MATCH().draw.direction[SKATER_Get(cue.handle)->team]});
+        else if (cue.event == 128)
+            s_rec->sounds.push_back(cue.handle);
+    }
+};
+CueRecorder s_cues;
 
 std::uint32_t FaceoffWord(int handle) {
     std::uint32_t w;
@@ -88,7 +98,7 @@ protected:
     Faceoff() : world(31337) {
         s_rec = &rec;
         AI_SetTraceSink(OnAICall);
-        CUE_SetSink(OnCue);
+        CUE_SetWatcher(&s_cues);
         // Full line-ups: goalie, then skaters 0..5, centre in slot 4.
         for (int side = 0; side < 2; ++side) {
             Coach* c = COACH_Get(side);
@@ -106,7 +116,7 @@ protected:
     }
     ~Faceoff() override {
         AI_SetTraceSink(nullptr);
-        CUE_SetSink(nullptr);
+        CUE_SetWatcher(nullptr);
         TFACE_SetDrawBlock(false);
         s_rec = nullptr;
     }

@@ -198,9 +198,11 @@ TEST_F(Injury, OutcomesAndTheEvent) {
             EXPECT_EQ(GAME_IsPlayLive(), c.outcome == 2);
             EXPECT_EQ(victim->rolestate, 3);
             EXPECT_EQ(victim->rolepending, 1);
-            const auto scenes = fake.Cues(CUE_INJURY_SCENE);
+            const auto& scenes = CUE_Current().Of<CueInjuryScene>();
             ASSERT_EQ(scenes.size(), 1u);
-            EXPECT_EQ(scenes[0], (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
+            const CueInjuryScene& s = scenes[0];
+            EXPECT_EQ((std::array<std::int32_t, 4>{s.victim, s.location, s.checker, s.severity}),
+                      (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
         }
     }
 }
@@ -241,8 +243,11 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 1);
     EXPECT_EQ(practice->injurytimer, 0);
-    ASSERT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 1u);
-    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT)[0], (std::array<std::int32_t, 4>{0, 4, 0, 1}));
+    const auto& reports = CUE_Current().Of<CueInjuryReport>();
+    ASSERT_EQ(reports.size(), 1u);
+    const CueInjuryReport& r = reports[0];
+    EXPECT_EQ((std::array<std::int32_t, 4>{r.team, r.player, r.location, r.result}),
+              (std::array<std::int32_t, 4>{0, 4, 0, 1}));
     // The practice injury is over; a rolled one lasts the match.
     EXPECT_EQ(practice->injuryresult, 0);
     EXPECT_EQ(practice->injuryoutcome, 0);
@@ -256,7 +261,7 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 0);
     EXPECT_EQ(victim->injuryresult, 2);
-    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 2u);
+    EXPECT_EQ(CUE_Current().Of<CueInjuryReport>().size(), 2u);
     EXPECT_EQ(AIOBJ_Get(27)->offIce, 0); // a rolled injury is not sent off here
 }
 

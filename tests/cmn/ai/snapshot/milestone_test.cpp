@@ -239,10 +239,14 @@ private:
 // The restore's calls in order: presentation's cues and the AI's least forms
 // (by the names they report).
 std::vector<MilestoneCall> s_calls;
-void RecordCue(const PresentationCue& cue) {
-    if (cue.kind == CUE_SNAPSHOT)
-        s_calls.push_back(static_cast<MilestoneCall>(cue.args[0]));
-}
+class CueLog final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        if (const CueSnapshot* c = cues.At<CueSnapshot>(ref))
+            s_calls.push_back(c->call);
+    }
+};
+CueLog s_cuelog;
 void RecordAICall(const char* call, std::int32_t) {
     static const std::pair<const char*, MilestoneCall> kNames[] = {
         {"AI_PeriodBookkeeping", MSC_AI_PERIOD_BOOKKEEPING},
@@ -262,7 +266,7 @@ void RecordAICall(const char* call, std::int32_t) {
             s_calls.push_back(what);
 }
 void RecordCalls(bool on) {
-    CUE_SetSink(on ? RecordCue : nullptr);
+    CUE_SetWatcher(on ? &s_cuelog : nullptr);
     AI_SetTraceSink(on ? RecordAICall : nullptr);
 }
 
@@ -680,10 +684,15 @@ TEST_F(MilestoneTest, RestartIsRefusedForAResumedSave) {
 // restore fell in the event list.
 std::size_t s_firstrestore = 0;
 FakeAIWorld* s_world = nullptr;
-void MarkRestore(const PresentationCue& cue) {
-    if (cue.kind == CUE_SNAPSHOT && cue.args[0] == MSC_REPLAY_REWIND && s_firstrestore == 0)
-        s_firstrestore = s_world->recorder.events.size();
-}
+class RestoreMark final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        const CueSnapshot* c = cues.At<CueSnapshot>(ref);
+        if (c && c->call == MSC_REPLAY_REWIND && s_firstrestore == 0)
+            s_firstrestore = s_world->recorder.events.size();
+    }
+};
+RestoreMark s_restoremark;
 
 void Script(FakeAIWorld& w) {
     w.plays.clear();
@@ -728,7 +737,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     FakeAIWorld w(777);
     s_world = &w;
     w.UseMilestones();
-    CUE_SetSink(MarkRestore);
+    CUE_SetWatcher(&s_restoremark);
     w.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     Script(w);
@@ -751,7 +760,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    CUE_SetSink(nullptr);
+    CUE_SetWatcher(nullptr);
     s_world = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
@@ -104,8 +105,11 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersAllowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    const std::vector<std::int32_t> calls = world.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    const std::vector<CueDirector>& calls = CUE_Current().Of<CueDirector>();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const CueDirector& c) { return c.call == DirectorCall::StopScript; }),
+        7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);

@@ -652,8 +652,8 @@ void CCHECK_OnFallEvent(CAIObject* b) {
             RULES_SignalInfraction(SKATER_Get(b->handle), kGlassBroken, 0);
             ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, b->handle, kGlassBrokenCall);
         } else {
-            CUE_Post(CUE_BOARDS_IMPACT, MATH_roundtoint(p.x), MATH_roundtoint(p.y),
-                     MATH_roundtoint(p.z), MATH_roundtoint(SpeedOf(b) + 50.0f));
+            CUE_Post(CueBoardsImpact{MATH_roundtoint(p.x), MATH_roundtoint(p.y),
+                                     MATH_roundtoint(p.z), MATH_roundtoint(SpeedOf(b) + 50.0f)});
         }
     }
     if (f.length - f.frame > CCHECK_FALL_END_MARGIN && !f.last)
@@ -806,7 +806,7 @@ std::int32_t CCHECK_Report(const CheckRecord& r, const CheckSummary& sum) {
             coach->bigHits = coach->bigHits < 0x7FFFFFFF ? coach->bigHits + 1 : coach->bigHits;
             const Skater* s = SKATER_Get(r.attacker->handle);
             if (coach->bigHits >= 3 && s && s->role && s->role->position != 0)
-                CUE_Post(CUE_OVERLAY, 0x16 + r.attacker->team, r.attacker->handle, coach->bigHits);
+                CUE_Post(CueOverlay{0x16 + r.attacker->team, r.attacker->handle, coach->bigHits});
         }
     }
     HitRecord h{};

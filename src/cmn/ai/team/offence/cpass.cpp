@@ -443,10 +443,10 @@ void PASS_ReleasePuck(CAIObject* passer) {
     }
     const std::int32_t mph = SHOT_PuckSpeedMph();
     if (tGoalie* g = GoalieOf(passer)) {
-        CUE_Post(CUE_SOUND_EVENT, 82, passer->handle, mph, 1);
+        CUE_Post(CueSoundEvent{82, passer->handle, mph, 1});
         g->goalieFlags &= ~kGoalieHandling;
     } else {
-        CUE_Post(CUE_SOUND_EVENT, 104, passer->handle, mph);
+        CUE_Post(CueSoundEvent{104, passer->handle, mph, -1});
     }
     GAME_SetPuckOwner(5);
     ShotRecord& rec = PASS_GetCurrent();

@@ -249,7 +249,7 @@ void OnPassReceived(const MatchEvent* e) { // 29: the passer's team at byte 2
 void OnPass(const MatchEvent* e) { // 56: the passer's handle first
     CountFor(TeamOfHandle(Field<std::uint16_t>(e, 0)), EV_PASS);
 }
-void OnEvent58(const MatchEvent* e) { // the shooter
+void OnShotFlagged(const MatchEvent* e) { // the shooter
     CountFor(TeamOfHandle(Arg(e, 0)), EV_SHOT_FLAGGED);
 }
 void OnHitCount(const MatchEvent* e) { // 90: the hitter
@@ -483,7 +483,7 @@ const OffCoachSubscription kHandlers[] = {
     {EV_QUICK_SHOT, OnQuickShot},
     {EV_PASS_RECEIVED, OnPassReceived},
     {EV_PASS, OnPass},
-    {EV_SHOT_FLAGGED, OnEvent58},
+    {EV_SHOT_FLAGGED, OnShotFlagged},
     {EV_PENALTY_LOG, OnPenaltyLog},
     {EV_ADVANTAGE_CHANGE, OnAdvantage},
     {EV_CLOCK_SECOND_END, OnClockSecond},
