@@ -1,8 +1,14 @@
 // The main request set's live state for the whole-state walk: the controller
 // pool (chains, free list, clocks and the animations each one plays), the
-// requests with their heads, and the figures' poses and matrices. Pointers
-// are written as indices and numbers; a load makes each controller's
-// animation instances again from the player bank row it plays.
+// requests' tick state, and of the figures what the ticks alone write (the
+// root, the counter, the pose of a figure that plays nothing). Pointers are
+// written as indices and numbers; a load makes each controller's animation
+// instances again from the player bank row it plays. What a display pose
+// between ticks writes (a playing figure's pose and matrices, the heads, the
+// corrections, and the pose counter with the last tick pose it counts from,
+// which a bone read between ticks also advances) is left out, so reading
+// never changes the state: a load marks the pose stale and the next tick
+// samples it again from the controllers.
 #include "lib/anim/player_request.h"
 
 #include "lib/anim/anim_part.h"
@@ -71,37 +77,34 @@ struct CtrlImage {
     float facing, direction, speed, facingChange, directionChange, relativeDirection, previousTime;
 };
 
-struct LookImage {
-    float localPoint[4], rotation[4], target[3];
-    std::int32_t headBone, neckBone, mode, hasPart;
-    float yaw, pitch, dt, lastTime, headScale, weight;
-    std::uint8_t bigHead, reset, snap, pad;
-};
-
 struct RequestImage {
-    std::uint32_t unused, tag, tag2, flags, lastPoseHash, bufferHash, playSerial, lastTickSerial;
+    std::uint32_t unused, tag, tag2, flags, playSerial;
     std::int32_t row, count, callback, clockA, clockB, active;
-    float startFrame, rate, partScale, blendFrames, lastTickFrame;
-    std::uint8_t reported, haveTickFrame, bufferValid, tickValid;
-    LookImage look;
+    float startFrame, rate, partScale, blendFrames;
+    std::uint8_t reported, pad[3];
 };
 
 struct PartImage {
-    float uniformScale, rowScale, sampleTime, matrixTime;
-    std::int32_t poseCounter, mode;
+    float uniformScale, rowScale;
+    std::int32_t mode;
     std::uint32_t flags;
-    std::uint8_t gripEnable, gripLatch, corrected, pad;
-    std::uint8_t footBytes[2], pad2[2];
-    PlayerFootRecord feet[2];
+    float rootRotation[4], rootTranslation[3];
+    std::uint8_t gripEnable, idle, pad[2];
 };
 
-// A figure's display trajectory from its position to its flags: the
-// simulation poses through it (its rotation and output matrix).
+// A figure's display trajectory: the simulation poses through its rotation.
 std::uint8_t* TrajectoryBytes(CTrajectory* t) {
-    return reinterpret_cast<std::uint8_t*>(&t->p);
+    return reinterpret_cast<std::uint8_t*>(&t->q);
 }
-std::size_t TrajectorySize(CTrajectory* t) {
-    return std::size_t(reinterpret_cast<std::uint8_t*>(&t->changed) + 1 - TrajectoryBytes(t));
+std::size_t TrajectorySize(CTrajectory*) {
+    return sizeof(CFQuaternion);
+}
+
+// A figure whose request has never played (or was flushed) keeps the pose
+// it was last given, and nothing evaluates it again; a finished play is
+// sampled again at its last frame by the next evaluation.
+bool Idle(const CAnimRequest* r) {
+    return !r || !r->active;
 }
 
 } // namespace
@@ -113,11 +116,18 @@ struct PlayerAnimState {
                      CPlayerRequestManager& manager);
     static void Save(const CPlayerAnimRequest& r, const CAnimCtrlArray& pool, RequestImage& i);
     static void Load(CPlayerAnimRequest& r, const CAnimCtrlArray& pool, const RequestImage& i);
-    static void Save(const CPlayerAnimPart& p, PartImage& i, std::uint8_t* bones);
+    static void Save(const CPlayerAnimPart& p, bool idle, PartImage& i, std::uint8_t* bones);
     static void Load(CPlayerAnimPart& p, const PartImage& i, const std::uint8_t* bones);
 };
 
 void PlayerAnimState::Save(const CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, CtrlImage& i) {
+    // A free controller is only its place in the free list: what it played
+    // last is reset when it is taken.
+    i.next = IndexOf(&pool, c.next);
+    i.prev = IndexOf(&pool, c.prev);
+    i.inUse = c.inUse;
+    if (!c.inUse)
+        return;
     i.unused = c.unused;
     i.flags = c.flags;
     i.tag = c.tag;
@@ -159,6 +169,13 @@ void PlayerAnimState::Load(CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, const
     // The instances of the abandoned timeline go; the saved ones are made
     // again from the rows they played.
     c.Release();
+    if (!i.inUse) {
+        c.Reset();
+        c.flags = ANIM_DONE;
+        c.next = CtrlOf(&pool, i.next);
+        c.prev = CtrlOf(&pool, i.prev);
+        return;
+    }
     c.unused = i.unused;
     c.flags = i.flags;
     c.tag = i.tag;
@@ -208,10 +225,7 @@ void PlayerAnimState::Save(const CPlayerAnimRequest& r, const CAnimCtrlArray& po
     i.tag = r.tag;
     i.tag2 = r.tag2;
     i.flags = r.flags;
-    i.lastPoseHash = r.lastPoseHash;
-    i.bufferHash = r.bufferHash_;
     i.playSerial = r.playSerial_;
-    i.lastTickSerial = r.lastTickSerial_;
     i.row = RowCode(r.list, &r.single);
     i.count = r.count;
     i.callback = ANIM_CallbackNumber(r.callback);
@@ -222,32 +236,7 @@ void PlayerAnimState::Save(const CPlayerAnimRequest& r, const CAnimCtrlArray& po
     i.rate = r.rate;
     i.partScale = r.partScale;
     i.blendFrames = r.blendFrames;
-    i.lastTickFrame = r.lastTickFrame_;
     i.reported = r.reported_;
-    i.haveTickFrame = r.haveTickFrame_;
-    i.bufferValid = r.bufferValid_;
-    i.tickValid = r.tickValid_;
-    const CPlayerLookAt& l = r.lookAt;
-    LookImage& o = i.look;
-    std::memcpy(o.localPoint, l.localPoint, sizeof o.localPoint);
-    o.rotation[0] = l.rotation.x;
-    o.rotation[1] = l.rotation.y;
-    o.rotation[2] = l.rotation.z;
-    o.rotation[3] = l.rotation.w;
-    std::memcpy(o.target, l.target, sizeof o.target);
-    o.headBone = l.headBone;
-    o.neckBone = l.neckBone;
-    o.mode = l.mode;
-    o.hasPart = l.part != nullptr;
-    o.yaw = l.yaw;
-    o.pitch = l.pitch;
-    o.dt = l.dt;
-    o.lastTime = l.lastTime;
-    o.headScale = l.headScale;
-    o.weight = l.weight;
-    o.bigHead = l.bigHead;
-    o.reset = l.reset;
-    o.snap = l.snap;
 }
 
 void PlayerAnimState::Load(CPlayerAnimRequest& r, const CAnimCtrlArray& pool,
@@ -256,10 +245,7 @@ void PlayerAnimState::Load(CPlayerAnimRequest& r, const CAnimCtrlArray& pool,
     r.tag = i.tag;
     r.tag2 = i.tag2;
     r.flags = i.flags;
-    r.lastPoseHash = i.lastPoseHash;
-    r.bufferHash_ = i.bufferHash;
     r.playSerial_ = i.playSerial;
-    r.lastTickSerial_ = i.lastTickSerial;
     r.single = nullptr;
     r.list = i.row >= 0 ? PLAYERBANK_GetAnimVector(i.row) : &r.single;
     if (!r.list)
@@ -273,66 +259,43 @@ void PlayerAnimState::Load(CPlayerAnimRequest& r, const CAnimCtrlArray& pool,
     r.rate = i.rate;
     r.partScale = i.partScale;
     r.blendFrames = i.blendFrames;
-    r.lastTickFrame_ = i.lastTickFrame;
     r.reported_ = i.reported != 0;
-    r.haveTickFrame_ = i.haveTickFrame != 0;
-    r.bufferValid_ = i.bufferValid != 0;
-    r.tickValid_ = i.tickValid != 0;
-    CPlayerLookAt& l = r.lookAt;
-    const LookImage& o = i.look;
-    std::memcpy(l.localPoint, o.localPoint, sizeof o.localPoint);
-    l.rotation = CFQuaternion{o.rotation[0], o.rotation[1], o.rotation[2], o.rotation[3]};
-    std::memcpy(l.target, o.target, sizeof o.target);
-    l.headBone = o.headBone;
-    l.neckBone = o.neckBone;
-    l.mode = o.mode;
-    l.part = o.hasPart ? dynamic_cast<CPlayerAnimPart*>(r.part) : nullptr;
-    l.matrices = l.part ? l.part->GetGlobalMatrices() : nullptr;
-    l.yaw = o.yaw;
-    l.pitch = o.pitch;
-    l.dt = o.dt;
-    l.lastTime = o.lastTime;
-    l.headScale = o.headScale;
-    l.weight = o.weight;
-    l.bigHead = o.bigHead;
-    l.reset = o.reset;
-    l.snap = o.snap;
+    // What the figure's buffer holds is sampled again at the next tick.
+    r.bufferValid_ = false;
 }
 
-void PlayerAnimState::Save(const CPlayerAnimPart& p, PartImage& i, std::uint8_t* bones) {
+void PlayerAnimState::Save(const CPlayerAnimPart& p, bool idle, PartImage& i, std::uint8_t* bones) {
     i.uniformScale = p.uniformScale;
     i.rowScale = p.rowScale;
-    i.sampleTime = p.sampleTime_;
-    i.matrixTime = p.matrixTime_;
-    i.poseCounter = p.poseCounter_;
     i.mode = p.mode_;
     i.flags = p.flags_;
+    const ZQGLAnim::SQT& root = p.pose_[0];
+    i.rootRotation[0] = root.rotation.x;
+    i.rootRotation[1] = root.rotation.y;
+    i.rootRotation[2] = root.rotation.z;
+    i.rootRotation[3] = root.rotation.w;
+    std::memcpy(i.rootTranslation, root.translation, sizeof i.rootTranslation);
     i.gripEnable = p.gripEnable_;
-    i.gripLatch = p.gripLatch_;
-    i.corrected = p.corrected_;
-    std::memcpy(i.footBytes, p.footBytes, sizeof i.footBytes);
-    std::memcpy(i.feet, p.feet, sizeof i.feet);
-    const std::size_t n = std::size_t(p.boneCount_);
-    std::memcpy(bones, p.pose_, n * sizeof(ZQGLAnim::SQT));
-    std::memcpy(bones + n * sizeof(ZQGLAnim::SQT), p.global_, n * sizeof(CFMatrix4));
+    i.idle = idle;
+    if (idle)
+        std::memcpy(bones, p.pose_, std::size_t(p.boneCount_) * sizeof(ZQGLAnim::SQT));
 }
 
 void PlayerAnimState::Load(CPlayerAnimPart& p, const PartImage& i, const std::uint8_t* bones) {
     p.uniformScale = i.uniformScale;
     p.rowScale = i.rowScale;
-    p.sampleTime_ = i.sampleTime;
-    p.matrixTime_ = i.matrixTime;
-    p.poseCounter_ = i.poseCounter;
     p.mode_ = i.mode;
     p.flags_ = i.flags;
     p.gripEnable_ = i.gripEnable;
-    p.gripLatch_ = i.gripLatch;
-    p.corrected_ = i.corrected;
-    std::memcpy(p.footBytes, i.footBytes, sizeof i.footBytes);
-    std::memcpy(p.feet, i.feet, sizeof i.feet);
-    const std::size_t n = std::size_t(p.boneCount_);
-    std::memcpy(p.pose_, bones, n * sizeof(ZQGLAnim::SQT));
-    std::memcpy(p.global_, bones + n * sizeof(ZQGLAnim::SQT), n * sizeof(CFMatrix4));
+    if (i.idle)
+        std::memcpy(p.pose_, bones, std::size_t(p.boneCount_) * sizeof(ZQGLAnim::SQT));
+    ZQGLAnim::SQT& root = p.pose_[0];
+    root.rotation =
+        CFQuaternion{i.rootRotation[0], i.rootRotation[1], i.rootRotation[2], i.rootRotation[3]};
+    std::memcpy(root.translation, i.rootTranslation, sizeof i.rootTranslation);
+    // Sampled and built again by the next tick's evaluation.
+    p.sampleTime_ = -1.0f;
+    p.matrixTime_ = -2.0f;
     // The skin cache serves the display only: it fills again.
     if (PlayerCacheEntry* entry = p.GetCacheSlot())
         entry->stamp = -3.0f;
@@ -346,6 +309,7 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
     // The figures the requests drive (the spare figures behind them play
     // nothing of the match).
     std::vector<CPlayerAnimPart*> figures;
+    std::vector<bool> idle;
     std::size_t boneBytes = 0;
     for (int i = 0; i < manager->count; ++i) {
         CAnimRequest* request = manager->requests[i];
@@ -353,8 +317,8 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
         if (!part || !part->GetPose() || !part->GetGlobalMatrices())
             continue;
         figures.push_back(part);
-        boneBytes +=
-            std::size_t(part->GetBoneCount()) * (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
+        idle.push_back(Idle(request));
+        boneBytes += std::size_t(part->GetBoneCount()) * sizeof(ZQGLAnim::SQT);
     }
     std::vector<CTrajectory*> paths;
     for (int i = 0; i < manager->count; ++i)
@@ -407,9 +371,8 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
                                   requests[i]);
         std::uint8_t* b = bones;
         for (std::size_t i = 0; i < figures.size(); ++i) {
-            PlayerAnimState::Save(*figures[i], partImages[i], b);
-            b += std::size_t(figures[i]->GetBoneCount()) *
-                 (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
+            PlayerAnimState::Save(*figures[i], idle[i], partImages[i], b);
+            b += std::size_t(figures[i]->GetBoneCount()) * sizeof(ZQGLAnim::SQT);
         }
         for (CTrajectory* t : paths) {
             std::memcpy(b, TrajectoryBytes(t), TrajectorySize(t));
@@ -438,7 +401,7 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
     std::uint8_t* b = bones;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         PlayerAnimState::Load(*figures[i], partImages[i], b);
-        b += std::size_t(figures[i]->GetBoneCount()) * (sizeof(ZQGLAnim::SQT) + sizeof(CFMatrix4));
+        b += std::size_t(figures[i]->GetBoneCount()) * sizeof(ZQGLAnim::SQT);
     }
     for (CTrajectory* t : paths) {
         std::memcpy(TrajectoryBytes(t), b, TrajectorySize(t));
