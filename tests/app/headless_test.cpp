@@ -298,9 +298,6 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
         {"--setup " + setup(), "needs --seed"},
         {"--seed 1", "needs --setup"},
         {"--setup " + setup() + " --seed 1 --frobnicate", "unknown argument"},
-        {"--setup " + setup() + " --seed 1 --rewind 300", "--rewind: not two positive"},
-        {"--setup " + setup() + " --seed 1 --rewind 0,5", "--rewind: not two positive"},
-        {"--setup " + setup() + " --seed 1 --rewind 4294967295,1", "--rewind: not two positive"},
     };
     for (const auto& c : cases) {
         std::string out;

@@ -19,6 +19,16 @@ class CStateVisitor;
 
 using AnimCallback = void (*)(CAnimCtrl* ctrl);
 
+// The callbacks by number, for the whole-state walk: by the names their
+// owners give them (ANIMCALLBACK_NAMED beside each one), in name order. -1
+// for null and for a callback of no name.
+std::int32_t ANIM_CallbackNumber(AnimCallback callback);
+AnimCallback ANIM_CallbackOfNumber(std::int32_t number);
+struct AnimCallbackName {
+    AnimCallbackName(const char* name, AnimCallback callback);
+};
+#define ANIMCALLBACK_NAMED(fn) const AnimCallbackName kAnimCallbackName_##fn(#fn, fn)
+
 // Controller and request flag bits.
 enum : std::uint32_t {
     ANIM_CALLBACK_FRAME = 0x1,
@@ -86,6 +96,10 @@ public:
     std::int32_t blendStart = -1;
     std::int32_t blendEnd = -1;
     float blendLength = 0;
+    // The request's animation list at Start (what the instances play), kept
+    // so that a restored state can make them again.
+    const void* const* playedList = nullptr;
+    int playedCount = 0;
 
 private:
     CAnimPart* Part() const;

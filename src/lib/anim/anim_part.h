@@ -40,6 +40,7 @@ public:
 
 class CAnimPart {
 public:
+    friend struct PlayerAnimState; // the whole-state walk
     // The part kinds, for CLASS_cast.
     enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
     std::uint8_t classes = 0; // one bit per class built, set by the constructors

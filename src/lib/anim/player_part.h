@@ -41,6 +41,7 @@ struct PlayerFootRecord {
 
 class CPlayerAnimPart : public CAnimPart {
 public:
+    friend struct PlayerAnimState;
     static constexpr std::uint8_t kClass = kPlayer;
     CPlayerAnimPart() { classes = kClass; }
     static CPlayerAnimPart* Create();

@@ -536,6 +536,10 @@ void PLAYERANIM_SetLookAtEnable(bool on) {
     gLookAtEnable = on;
 }
 
+bool PLAYERANIM_GetLookAtEnable() {
+    return gLookAtEnable;
+}
+
 void PLAYERANIM_SetFlagCode(std::uint16_t code) {
     gFlagCode = code;
     gFlagKnown = true;

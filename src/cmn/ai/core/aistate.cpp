@@ -16,6 +16,7 @@
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
+#include "lib/platform/core/namedfunctions.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/math/trig.h"
 #include <algorithm>
@@ -569,26 +570,6 @@ CAIState* StateOf(std::int32_t n) {
 }
 constexpr std::int32_t kStates = 17;
 
-struct NamedMove {
-    const char* name;
-    AIMoveCallback move;
-};
-// Sorted by name once every file's names are in (the first lookup).
-std::vector<NamedMove>& Moves() {
-    static std::vector<NamedMove> moves;
-    return moves;
-}
-bool s_movesSorted = false;
-const std::vector<NamedMove>& SortedMoves() {
-    std::vector<NamedMove>& moves = Moves();
-    if (!s_movesSorted) {
-        std::sort(moves.begin(), moves.end(), [](const NamedMove& a, const NamedMove& b) {
-            return std::strcmp(a.name, b.name) < 0;
-        });
-        s_movesSorted = true;
-    }
-    return moves;
-}
 } // namespace
 
 std::int32_t AISTATE_Number(const CAIState* state) {
@@ -602,23 +583,13 @@ CAIState* AISTATE_OfNumber(std::int32_t number) {
 }
 
 AIMoveName::AIMoveName(const char* name, AIMoveCallback move) {
-    Moves().push_back({name, move});
-    s_movesSorted = false;
+    CNamedFunctions<AIMoveCallback>::Add(name, move);
 }
 std::int32_t AIMOVE_Number(AIMoveCallback move) {
-    if (!move)
-        return -1;
-    const std::vector<NamedMove>& moves = SortedMoves();
-    for (std::size_t i = 0; i < moves.size(); ++i)
-        if (moves[i].move == move)
-            return std::int32_t(i);
-    PRINT(PRINT_ALERT, "AIMOVE_Number - a move callback without a name\n");
-    return -1;
+    return CNamedFunctions<AIMoveCallback>::Number(move, "AIMOVE_Number");
 }
 AIMoveCallback AIMOVE_OfNumber(std::int32_t number) {
-    const std::vector<NamedMove>& moves = SortedMoves();
-    return number >= 0 && std::size_t(number) < moves.size() ? moves[std::size_t(number)].move
-                                                             : nullptr;
+    return CNamedFunctions<AIMoveCallback>::OfNumber(number);
 }
 
 void AI_DestroyBehaviourStates() {

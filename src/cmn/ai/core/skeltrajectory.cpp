@@ -50,6 +50,10 @@ void CSkelTrajectory::CreateFieldTable() {
     d.Add(&driveHeadingOffset, FIELD_ANGLE, kMask);
     d.Add(&driveSpeed, FIELD_FLOAT, kMask);
     d.Add(&driveCaptured, FIELD_INT, kMask);
+    // Where the figure was last posed: a pose taken at the same spot is not
+    // taken again, and that decides the figure's pose counter.
+    d.Add(&posedPosition, FIELD_VECTOR3, FIELD_WHOLE_ONLY);
+    d.Add(&posedFacing, FIELD_ANGLE, FIELD_WHOLE_ONLY);
     FIELDTABLE_Register(skelFieldTable, d);
 }
 

@@ -364,3 +364,8 @@ void REFEREE_OnPuckDrop() {
     if (tRefereeActor* a = refActor())
         endAction(a);
 }
+
+// The animation callbacks' names for the whole-state walk.
+namespace {
+ANIMCALLBACK_NAMED(REFEREE_DropHandler);
+} // namespace

@@ -260,4 +260,5 @@ void TACASS_FollowEnd(CAnimCtrl* event) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(TACASS_FollowUpdate);
+ANIMCALLBACK_NAMED(TACASS_FollowEnd);
 } // namespace

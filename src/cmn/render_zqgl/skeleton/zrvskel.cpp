@@ -2,7 +2,9 @@
 
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/fieldtable.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -334,6 +336,49 @@ void FEACTOR_FillPoses() {
     for (PoseRecord* r : gRecords)
         if (r && r->wanted)
             Fill(r);
+}
+
+void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask) {
+    // Per actor: valid, filled, wanted and a spare byte; then the tick's
+    // reads being open.
+    static std::uint8_t image[kPoseActors * 4 + 4];
+    static FieldTableReg reg;
+    static std::uint32_t regMask = 0;
+    if (reg.full.empty() || regMask != mask) {
+        if (!reg.full.empty())
+            FIELDTABLE_Unregister(&reg);
+        const FieldDesc whole{FIELD_BLOCK, mask, 0, sizeof image};
+        FIELDTABLE_Register(&reg, &whole, 1);
+        regMask = mask;
+    }
+    if (visitor->Mode() == CStateVisitor::SAVE) {
+        std::memset(image, 0, sizeof image);
+        for (int a = 0; a < kPoseActors; ++a)
+            if (const PoseRecord* r = gRecords[a]) {
+                image[4 * a] = r->valid;
+                image[4 * a + 1] = r->filled;
+                image[4 * a + 2] = r->wanted;
+                image[4 * a + 3] = 1;
+            }
+        image[kPoseActors * 4] = gTickOpen ? 1 : 0;
+    }
+    visitor->PushObject("PoseCache", image);
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() != CStateVisitor::LOAD || visitor->Overflowed())
+        return;
+    gTickOpen = image[kPoseActors * 4] != 0;
+    for (int a = 0; a < kPoseActors; ++a) {
+        PoseRecord* r = gRecords[a];
+        if (!r)
+            continue;
+        r->valid = image[4 * a];
+        r->wanted = image[4 * a + 2];
+        r->filled = 0;
+        // What the next tick will read: the pose the figures held at the save.
+        if (image[4 * a + 1] && gSkeleton)
+            Fill(r, gSkeleton->GetPose(r->actor, 1, 0), gSkeleton->GetBoneCount());
+    }
 }
 
 void FEACTOR_ResetPoses() {

@@ -34,8 +34,6 @@ HeadlessResult gResult;
 std::FILE* gStream = nullptr;
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
-// The state saved for the rewind check.
-std::unique_ptr<CStateVisitor> gRewind;
 std::chrono::steady_clock::time_point gStarted;
 std::clock_t gStartedCpu = 0;
 
@@ -244,17 +242,6 @@ void HEADLESS_AfterTick() {
         }
     }
     gObserver->TickDone(gResult.ticks);
-    // The rewind check is the one write: a restore through the snapshot, as a
-    // replay or a lockstep resync will make it.
-    if (CMilestone* milestone = CMilestone::Get(); milestone && gRun->rewindAt > 0) {
-        if (gResult.ticks == gRun->rewindAt) {
-            gRewind = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
-            milestone->SaveWhole(gRewind.get());
-        } else if (gRewind && gResult.ticks == gRun->rewindAt + gRun->rewindSpan) {
-            milestone->RestoreInPlay(gRewind.get());
-            gRewind.reset();
-        }
-    }
     // A match that cannot reach its end still ends the run.
     if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
         gResult.capped = true;
@@ -314,7 +301,6 @@ void HEADLESS_EndMatch() {
 }
 
 void HEADLESS_AfterEnd() {
-    gRewind.reset();
     // The match's end stopped the source it started with.
     if (gRun) {
         CTRL_SetPacketSource(nullptr);

@@ -16,11 +16,6 @@ struct HeadlessRun {
     std::uint32_t seed = 0;
     std::string hashPath;       // empty: no stream is written
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
-    // A check of the live restore: after tick rewindAt the whole match state
-    // is saved, and after tick rewindAt + rewindSpan it is restored, once;
-    // the ticks after that replay the span. 0: never.
-    std::uint32_t rewindAt = 0;
-    std::uint32_t rewindSpan = 0;
     // One side of an online match in lockstep: 0 alone, 1 host (waits for one
     // joiner on port), 2 join (host is the address of the host).
     int online = 0;

@@ -997,4 +997,7 @@ namespace {
 AIMOVE_NAMED(ApproachGlide);
 AIMOVE_NAMED(SlowGlide);
 AIMOVE_NAMED(FallGlide);
+ANIMCALLBACK_NAMED(OnCheckEnd);
+ANIMCALLBACK_NAMED(OnReactionEnd);
+ANIMCALLBACK_NAMED(OnStopEnd);
 } // namespace

@@ -439,4 +439,6 @@ StateBlock STICKCHECK_State(int index) {
 namespace {
 AIMOVE_NAMED(SweepGlide);
 AIMOVE_NAMED(PokeGlide);
+ANIMCALLBACK_NAMED(OnSweepEnd);
+ANIMCALLBACK_NAMED(OnStickEnd);
 } // namespace

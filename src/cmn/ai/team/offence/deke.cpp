@@ -543,4 +543,5 @@ void DEKE_Motion(CAIObject* actor) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(DEKE_Motion);
+ANIMCALLBACK_NAMED(DEKE_OnAnimEvent);
 } // namespace
