@@ -377,7 +377,7 @@ void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask) {
         r->filled = 0;
         // What the next tick will read: the pose the figures held at the save.
         if (image[4 * a + 1] && gSkeleton)
-            Fill(r, gSkeleton->GetPose(r->actor, 1, 0), gSkeleton->GetBoneCount());
+            Fill(r);
     }
 }
 
