@@ -167,7 +167,7 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     }
     const bool league = !run->leagueName.empty();
     if (league == (setup != nullptr))
-        return fail("--headless needs one of --setup F and --league T:NAME");
+        return fail("--headless needs --setup F or --league T:NAME, one of them");
     if (league != (run->leagueGame >= 0))
         return fail("--game N goes with --league, and --league needs it");
     if (run->onePeriod && !league)
