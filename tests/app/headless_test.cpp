@@ -82,6 +82,24 @@ protected:
         return readFile(path);
     }
 
+    // The two sides of a lockstep run (host.* and join.* in dir: end line,
+    // exit status, hash stream) both stopped at the tick limit, alike.
+    void ExpectSameCappedRun(const std::string& ticks) {
+        const std::string hostOut = readFile(dir / "host.txt");
+        const std::string joinOut = readFile(dir / "join.txt");
+        EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
+        EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
+        const std::regex end("score [^\n]*");
+        std::smatch a, b;
+        ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
+        ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+        EXPECT_EQ(a.str(), b.str());
+        EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
+        const std::string hostStream = readFile(dir / "host.bin");
+        ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
+        EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+    }
+
     static testsupport::TempDir* content;
     testsupport::TempDir dir;
 };
@@ -391,18 +409,7 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
         " --join 127.0.0.1:" + std::to_string(port) + " >" + (dir / "join.txt") +
         " 2>&1; echo $? >" + (dir / "join.rc") + "; wait";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string hostOut = readFile(dir / "host.txt"), joinOut = readFile(dir / "join.txt");
-    EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
-    EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
-    const std::regex end("score [^\n]*");
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
-    EXPECT_EQ(a.str(), b.str());
-    EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
-    const std::string hostStream = readFile(host);
-    ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
-    EXPECT_EQ(readFile(join), hostStream);
+    ExpectSameCappedRun(ticks);
 }
 
 TEST_F(Headless, OnlineArgumentsAreChecked) {
@@ -483,17 +490,7 @@ TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
         "(" + side(host, "host", "--host " + std::to_string(port)) + ") & sleep 1; " +
         side(join, "join", "--join 127.0.0.1:" + std::to_string(port)) + "; wait";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string hostOut = readFile(dir / "host.txt"), joinOut = readFile(dir / "join.txt");
-    EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
-    EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
-    const std::regex end("score [^\n]*");
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
-    EXPECT_EQ(a.str(), b.str());
-    const std::string hostStream = readFile(dir / "host.bin");
-    ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
-    EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+    ExpectSameCappedRun(ticks);
     EXPECT_EQ(Tables(host), Tables(join));
 }
 
