@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/matchresult.h"
 #include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/airecords.h"
@@ -613,6 +614,9 @@ void ENGINE_StartGame() {
 }
 
 void ENGINE_Shutdown() {
+    // The result first: the online reporter reads it as the session ends.
+    if (resumeKind() == 0)
+        ENGINE_RecordMatchResult();
     ENGINE_EndComms();
     if (resumeKind() == 0)
         ENGINE_SaveUserRecords();
