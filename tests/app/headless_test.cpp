@@ -102,6 +102,28 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
 }
 
+// Audio only reads the match: with the in-game audio running on the tree's
+// silent audio files and answering the match, or unable to start without them
+// (the default answers), the stream is the same.
+TEST_F(Headless, TheStreamIsTheSameWithAudioRunningOrSilent) {
+    setenv("HOCKEY_AUDIO", "null", 1); // a device everywhere, so the audio does start
+    const std::string running = Stream("audio.bin", "5");
+    const std::string copy = dir / "silent";
+    ASSERT_EQ(
+        std::system(
+            ("cp -r " + tree() + " " + copy + " && rm -r " + copy + "/REQUIRED/AUDMISC").c_str()),
+        0);
+    const std::string path = dir / "silent.bin";
+    std::string out;
+    const int status = Run("--headless --unpaced --setup " + setup() + " --seed 5 --hashes " +
+                               path + " --max-ticks " + kTicks,
+                           &out, copy);
+    unsetenv("HOCKEY_AUDIO");
+    EXPECT_TRUE(status == 0 || status == 3) << out;
+    ASSERT_FALSE(running.empty());
+    EXPECT_EQ(readFile(path), running);
+}
+
 // A full-length match: three 20-minute periods, each intermission's menu
 // continued through the command queue, to game over. Shots are taken, the
 // goalies save some of them and goals are scored.
@@ -171,7 +193,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 6); // the manifest itself among them
+    EXPECT_EQ(unneeded, 14); // the manifest itself and the eight audio files among them
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

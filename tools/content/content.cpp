@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
 #include "gamedbwrite/gamedb_writer.h"
@@ -9,6 +10,7 @@
 #include "lib/platform/math/trig.h"
 #include "rmwrite/rmset.h"
 #include "shapewrite/shape_writer.h"
+#include "sndwrite/sndwrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -686,12 +688,13 @@ struct Manifest {
     // Whether a headless match needs the file: without it such a run ends
     // with status 2. The others are read only by what a headless match does
     // not start (the database manager, the render layer's first mode, the
-    // loading bar, the scripts' face bindings).
+    // loading bar, the scripts' face bindings); without an audio file the
+    // match plays silent.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {"db/db.viv",         "db/tuning.viv",
                                                        "fe/loadbar.fsh",    "gamedata/faceanim.map",
                                                        "gamedata/zqglrm.o", kManifest};
-        return unneeded.count(path) == 0;
+        return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -719,6 +722,9 @@ struct Manifest {
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
+        if (path.rfind(kAudioFolder, 0) == 0)
+            return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
+                                                         : "AUDIO_InitManager";
         const auto it = readers.find(path);
         return it == readers.end() ? "" : it->second;
     }
@@ -1244,6 +1250,29 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
     (*tree)[Text(table, j, "archive")] = viv.build();
 }
 
+// Silent but valid audio for a match and the front end: the interface
+// module with every name the game binds, a program and banks without
+// entries, and reverb files without units.
+void BuildAudioFiles(Tree* tree) {
+    sndwrite::PlnModule module;
+    module.name = "KORTGAME";
+    for (int i = 0; i < AUDIO_NAMECOUNT; ++i) {
+        const std::string name(audionames_detail::kNames[i]);
+        if (i < AUDIO_EVENTCOUNT)
+            module.events.push_back(name);
+        else
+            module.params.emplace_back(name, 0);
+    }
+    const std::string folder = kAudioFolder;
+    (*tree)[folder + "KORTGAME.PLN"] = sndwrite::WritePln(module);
+    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, {});
+    const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
+    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
+        (*tree)[folder + name] = bank;
+    for (const char* name : {"RINK.FX", "MONORINK.FX"})
+        (*tree)[folder + name] = sndwrite::FxFile(11, {});
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -1287,6 +1316,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildAudioFiles(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());

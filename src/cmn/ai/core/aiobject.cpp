@@ -973,7 +973,12 @@ void AIOBJ_ShotFollowUp(CAIObject* actor) {
     AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
 }
 
-void AIOBJ_SetHumanControl(std::int32_t, bool) {}
+void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
+    // The controller index is the player's controller slot.
+    const Skater* s = SKATER_Get(handle);
+    if (tCanSkate* a = AI_GetSkating(handle))
+        a->controller = on && s ? s->controllerslot : -1;
+}
 
 void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                          void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {

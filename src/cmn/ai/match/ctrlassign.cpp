@@ -10,6 +10,7 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/control.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -171,6 +172,30 @@ bool IsFighter(std::int32_t handle) {
     return FIGHT_GetFighterRecordOf(handle) != nullptr;
 }
 
+// The switches, calls, face-off and fight input a person's buttons ask for.
+class AssignControlMatch final : public ControlMatch {
+public:
+    void ShortSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
+    void LongSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
+    void LockedSwitch(int controller) override { CTRLASSIGN_SwitchPlayer(controller); }
+    void FaceoffAction(CAIObject* taker, int octant) override {
+        if (taker)
+            TFACE_ChooseDraw(SKATER_Get(taker->handle), octant);
+    }
+    void FightInput(CAIObject* fighter, int action) override {
+        if (fighter)
+            FIGHT_SetInput(fighter->handle, action);
+    }
+    bool InFight(const CAIObject* player) override {
+        return player && FIGHT_IsActive() && IsFighter(player->handle);
+    }
+};
+AssignControlMatch s_controlmatch;
+
+bool Locked(std::int32_t slot) {
+    return A.slot[slot].position >= 0;
+}
+
 // One indicator handed to the renderer.
 void PostIndicator(const CtrlIndicator& e, std::uint8_t flags) {
     CUE_Post(CueIndicator{e.slot, e.handle, e.possession, e.gauge, flags});
@@ -201,6 +226,12 @@ void CTRLASSIGN_Init() {
     for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h)
         if (Skater* p = SKATER_Get(h))
             p->controllerslot = -1;
+}
+
+void CTRLASSIGN_ConnectControl() {
+    CONTROL_ResetState();
+    CONTROL_InitButtonMap();
+    CONTROL_SetMatch(&s_controlmatch);
 }
 
 void CTRLASSIGN_LoadFromSetup() {
@@ -238,6 +269,7 @@ bool CTRLASSIGN_SetPlayer(std::int32_t player, std::int32_t slot) {
     p->humancontrol = 1;
     p->switched = 1;
     AIOBJ_SetHumanControl(player, true);
+    CONTROL_Bind(slot, s.team, player, Locked(slot));
     CAIObject* actor = AIOBJ_Get(player);
     if (!SKATER_IsGoalie(player) && actor && !actor->solverNode)
         actor->shoot.OnPuckReleased();
@@ -256,6 +288,7 @@ void CTRLASSIGN_ReleaseSlot(std::int32_t slot) {
         AIOBJ_SetHumanControl(p->handle, false);
     }
     s.player = -1;
+    CONTROL_Bind(slot, s.team, -1, false);
 }
 
 void CTRLASSIGN_ReleasePlayer(std::int32_t player) {
@@ -269,6 +302,11 @@ void CTRLASSIGN_ReleaseAll() {
 }
 
 void CTRLASSIGN_Update() {
+    // A snapshot restore hands every actor back to the computer (Reinit);
+    // the restored slots take their players again.
+    for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s)
+        if (const CAIObject* a = AIOBJ_Get(A.slot[s].player); a && a->controller != s)
+            AIOBJ_SetHumanControl(A.slot[s].player, true);
     if (!MATCH().ctrlassign) {
         for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s)
             Clear(s);

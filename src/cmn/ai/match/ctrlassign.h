@@ -50,6 +50,9 @@ enum CtrlIndicatorName : std::int32_t { CTRL_NAME_NONE, CTRL_NAME_PLAYER, CTRL_N
 CtrlIndicatorName CTRLASSIGN_IndicatorName(std::int32_t slot);
 
 void CTRLASSIGN_Init();
+// At match set-up: the person-control records start afresh, the command
+// masks are filled and the commands' switches reach this assignment.
+void CTRLASSIGN_ConnectControl();
 void CTRLASSIGN_LoadFromSetup();
 void CTRLASSIGN_SetActive(bool on);
 void CTRLASSIGN_Update();

@@ -245,6 +245,7 @@ void LINECHG_ApplyGoalieChoice() {
 }
 
 void AI_EnableControlSlots() {
+    CTRLASSIGN_ConnectControl();
     CTRLASSIGN_LoadFromSetup();
     CTRLASSIGN_SetActive(true);
 }

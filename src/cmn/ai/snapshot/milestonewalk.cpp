@@ -28,6 +28,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/control.h"
 #include "cmn/ai/team/defence/ccheck.h"
 #include "cmn/ai/team/defence/cstickcheck.h"
 #include "cmn/ai/team/defence/defcover.h"
@@ -415,6 +416,7 @@ const SnapshotRecord kWalk[] = {
     {"Lines", 1, nullptr, {}, nullptr, LINECHG_State},
     {"RoleFreePoints", 2, nullptr, {}, nullptr, ROLES_FreeState},
     {"EventPayloads", 4, nullptr, {}, nullptr, ZRVBC_PayloadState},
+    {"PersonControl", 1, nullptr, {}, nullptr, CONTROL_State},
     // Further match records: one line each, here.
 };
 

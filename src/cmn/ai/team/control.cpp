@@ -1,14 +1,110 @@
 #include "cmn/ai/team/control.h"
 
-#include "cmn/ai/aitrace.h"
-#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/team/ctrlplayer.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/core/lebytes.h"
 
-void CONTROL_FrameInput() {}
+#include <cstring>
+
+namespace {
+ControlState s_state;
+ControlPad s_pad;
+ControlMasks s_masks{};
+ControlMatch s_defaultmatch;
+ControlMatch* s_match = &s_defaultmatch;
+} // namespace
+
+ControlState& CONTROL_Get() {
+    return s_state;
+}
+
+void CONTROL_ResetState() {
+    s_state = ControlState();
+    s_pad = ControlPad();
+}
+
+StateBlock CONTROL_State(int) {
+    return {&s_state, sizeof s_state};
+}
+
+ControlPad& CONTROL_Pad() {
+    return s_pad;
+}
+
+const ControlMasks& CONTROL_Masks() {
+    return s_masks;
+}
+
+void CONTROL_InitButtonMap() {
+    ControlMasks& m = s_masks;
+    m.pass = 0x2;
+    m.saucerPass = 0x4;
+    m.shoot = 0x8;
+    m.shootAlt = 0x2000;
+    m.deke = 0x10;
+    m.hit = 0x10;
+    m.pokeCheck = 0x4;
+    m.stickCheck = 0x80;
+    m.switchPlayer = 0x2;
+    m.callPass = 0x6;
+    m.faceoff = 0x2;
+    m.modifier = 0x800;
+    m.speedBurst = 0x400;
+    m.teamCall = 0x40;
+    m.charge = 0x2000;
+    m.beatMove = 0x10;
+    m.sweepCheck = 0x10;
+    m.stop = 0x4;
+    m.longSwitch = 0x2;
+    m.padGroup = 0x2;
+    m.goalieAssist = 0x8;
+    m.fightA = 0x4;
+    m.fightB = 0x2;
+    m.fightC = 0x10;
+    m.fightD = 0x8;
+    PLAYERCTL_InitDekeSectors();
+}
+
+ControlMatch& CONTROL_MatchIf() {
+    return *s_match;
+}
+
+void CONTROL_SetMatch(ControlMatch* match) {
+    s_match = match ? match : &s_defaultmatch;
+}
+
+void CONTROL_Bind(int controller, int team, int handle, bool locked) {
+    if (controller < 0 || controller >= CONTROL_CONTROLLERS)
+        return;
+    ControllerRecord& r = s_state.rec[controller];
+    if (r.controlledHandle != handle) {
+        // A new player starts with nothing charged or pending.
+        r.ctlFlags = 0;
+        r.chargeStart = r.pressTime = r.releaseTime = 0;
+    }
+    r.team = static_cast<std::int8_t>(team);
+    r.controlledHandle = static_cast<std::int8_t>(handle);
+    r.lockedHandle = static_cast<std::int8_t>(locked ? handle : -1);
+}
+
+void CONTROL_FrameInput() {
+    // The state message opens a well-formed packet; without one no pad is
+    // connected this tick.
+    PadInput& in = s_state.pads;
+    in = PadInput();
+    const std::uint8_t* p = CTRL_CurrentPacket();
+    if (!p || p[0] != CTRL_STATESIZE || !CTRL_CheckChain(p, CTRL_PACKETSIZE))
+        return;
+    in.connected = LE_load16(p + 4) & 0xFFF;
+    for (int c = 0; c < CONTROL_CONTROLLERS; ++c) {
+        in.words[c][0] = LE_load32(p + 8 + 8 * c);
+        in.words[c][1] = LE_load32(p + 12 + 8 * c);
+    }
+}
 
 void CONTROL_ClearDekeControl(CAIObject* actor) {
-    if (!actor)
+    if (!actor || actor->controller < 0 || actor->controller >= CONTROL_CONTROLLERS)
         return;
-    if (SAIControl* c = AI_GetControlRecord(actor->handle))
-        c->flags &= ~static_cast<std::uint32_t>(AICTL_DEKE);
+    s_state.rec[actor->controller].ctlFlags &= ~CTLF_DEKE;
 }

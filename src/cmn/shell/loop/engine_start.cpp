@@ -40,6 +40,7 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/audiomgr.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
@@ -394,7 +395,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"InitDevices2", nothing},
     {"DIR_Init2", DIR_Init2},
     {"FILELOC_purgepreload", FILELOC_purgepreload},
-    {"AUDIO_RegisterSynctasks", notBuilt},
+    {"AUDIO_RegisterSynctasks", AUDIO_RegisterSynctasks},
     {"KORT_CrowdInit", KORT_CrowdInit},
     {"ZRVBC_BroadcastEvent", announceGameStart},
     {"_InitLoop_TauntStrings", nothing},

@@ -155,8 +155,11 @@ TEST_F(Injury, OutcomesAndTheEvent) {
     } cases[] = {{false, 0, 2}, {false, 3, 1}, {true, 2, 2}, {true, 3, 3}};
     for (const Case& c : cases) {
         fake.Clear();
-        // On the ice in a team-1 entry, the next player of his team on the bench.
+        // On the ice in a team-1 entry (no line change under way: both tables
+        // agree), the next player of his team on the bench.
         AI_SetOnIcePlayer(9, victim, 3);
+        AI_OnIce().current[9] = AI_OnIce().pending[9];
+        AI_OnIce().currentCode[9] = AI_OnIce().pendingCode[9];
         ASSERT_TRUE(AI_IsPending(victim));
         SKATER_Get(28)->place = 1;
         victim->injuryresult = 0;
@@ -190,8 +193,9 @@ TEST_F(Injury, OutcomesAndTheEvent) {
         EXPECT_EQ(e.hit.flagb, 1);
 
         if (c.outcome == 1) {
-            // The mate from the bench takes his place on the ice.
-            EXPECT_FALSE(AI_IsOnIce(victim) || AI_IsPending(victim));
+            // The mate from the bench takes his place on the ice (in the
+            // pending table, which the next think applies).
+            EXPECT_FALSE(AI_IsPending(victim));
             EXPECT_TRUE(AI_IsPending(SKATER_Get(28)));
             EXPECT_EQ(RULES().ruleevent.playstate, 0) << "play goes on";
             EXPECT_EQ(victim->rolestate, 0);
