@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +62,9 @@ protected:
             for (const CFileAudit::Entry& e : audit.Entries()) {
                 ++files;
                 std::string path = e.path.substr(0, e.path.find('|'));
+                // The game spells some folders with its own separator; the
+                // file layer opens them as '/'.
+                std::replace(path.begin(), path.end(), '\\', '/');
                 if (path.empty()) // a member of an open archive, listed with it
                     path = root;
                 if (path.compare(0, user.path().size(), user.path()) == 0)
