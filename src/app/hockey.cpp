@@ -8,6 +8,7 @@
 #include "sys/browser_host.h"
 #include "sys/stopsignal.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -65,33 +66,37 @@ bool hashesWritable(const char* path, const char* setup) {
     return true;
 }
 
-// "T,M", both above 0 and their sum without overflow.
-bool parseRewind(const char* text, HeadlessRun* run) {
+// A league of type 1-20 and its name: "T:NAME", the name a league file's
+// (letters, digits, blanks, '-' and '_', at most 31).
+bool parseLeague(const char* text, HeadlessRun* run) {
     const std::string value = text;
-    const std::size_t comma = value.find(',');
-    if (comma == std::string::npos)
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos)
         return false;
-    const std::string at = value.substr(0, comma), span = value.substr(comma + 1);
-    std::uint32_t t = 0, m = 0;
-    if (!parseSeed(at.c_str(), &t) || !parseSeed(span.c_str(), &m) || t == 0 || m == 0 ||
-        t > UINT32_MAX - m)
+    std::uint32_t type = 0;
+    const std::string name = value.substr(colon + 1);
+    if (!parseSeed(value.substr(0, colon).c_str(), &type) || type < 1 || type > 20 ||
+        name.empty() || name.size() > 31)
         return false;
-    run->rewindAt = t;
-    run->rewindSpan = m;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_')
+            return false;
+    run->leagueType = int(type);
+    run->leagueName = name;
     return true;
 }
 
-// hockey --headless [--unpaced] --setup F --seed S [--hashes H]
-// [--display-poses] [--max-ticks N] [--rewind T,M] [--host PORT | --join
-// HOST:PORT]; false (with a message) on anything else.
+// hockey --headless [--unpaced] (--setup F | --league T:NAME --game N
+// [--one-period]) --seed S [--hashes H] [--display-poses] [--max-ticks N]
+// [--host PORT | --join HOST:PORT]; false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
     const char* seed = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool valued = arg == "--setup" || arg == "--seed" || arg == "--hashes" ||
-                            arg == "--max-ticks" || arg == "--rewind" || arg == "--host" ||
-                            arg == "--join";
+                            arg == "--max-ticks" || arg == "--host" || arg == "--join" ||
+                            arg == "--league" || arg == "--game";
         if (valued && i + 1 >= argc)
             return fail("missing value after ", argv[i]);
         if (arg == "--headless")
@@ -100,7 +105,17 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
             run->unpaced = true;
         else if (arg == "--display-poses")
             run->displayPoses = true;
-        else if (arg == "--setup")
+        else if (arg == "--one-period")
+            run->onePeriod = true;
+        else if (arg == "--league") {
+            if (!parseLeague(argv[++i], run))
+                return fail("--league: not a league type 1-20 and name T:NAME: ", argv[i]);
+        } else if (arg == "--game") {
+            std::uint32_t game = 0;
+            if (!parseSeed(argv[++i], &game) || game > 100000)
+                return fail("--game: not a game number: ", argv[i]);
+            run->leagueGame = int(game);
+        } else if (arg == "--setup")
             setup = argv[++i];
         else if (arg == "--seed")
             seed = argv[++i];
@@ -109,9 +124,6 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         else if (arg == "--max-ticks") {
             if (!parseSeed(argv[++i], &run->maxTicks))
                 return fail("--max-ticks: not a number: ", argv[i]);
-        } else if (arg == "--rewind") {
-            if (!parseRewind(argv[++i], run))
-                return fail("--rewind: not two positive tick counts T,M: ", argv[i]);
         } else if (arg == "--host" || arg == "--join") {
             if (run->online != 0)
                 return fail("only one of --host and --join: ", argv[i]);
@@ -133,14 +145,21 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         } else
             return fail("unknown argument: ", argv[i]);
     }
-    if (!setup)
-        return fail("--headless needs --setup F");
+    const bool league = !run->leagueName.empty();
+    if (league == (setup != nullptr))
+        return fail("--headless needs --setup F or --league T:NAME, one of them");
+    if (league != (run->leagueGame >= 0))
+        return fail("--game N goes with --league, and --league needs it");
+    if (run->onePeriod && !league)
+        return fail("--one-period goes with --league");
     if (!seed)
         return fail("--headless needs --seed S");
     if (!parseSeed(seed, &run->seed))
         return fail("--seed: not a number from 0 to 4294967295: ", seed);
-    if (!run->hashPath.empty() && !hashesWritable(run->hashPath.c_str(), setup))
+    if (!run->hashPath.empty() && !hashesWritable(run->hashPath.c_str(), setup ? setup : ""))
         return false;
+    if (league)
+        return true;
     auto data = std::make_shared<GameData>();
     std::string why;
     if (!HEADLESS_ReadSetup(setup, data.get(), &why))
@@ -159,6 +178,8 @@ int runHeadless(int argc, char** argv) {
                 " state %d period %d clock %d\n",
                 r.goals[0], r.goals[1], r.shots[0], r.shots[1], r.ticks, r.finalHash, r.state,
                 r.period, r.secondsLeft);
+    if (!run.leagueName.empty())
+        std::printf("league %s\n", r.recorded ? "recorded" : "not recorded");
     if (r.streamFault) {
         std::fprintf(stderr, "hockey - --hashes: the hash stream could not be written\n");
         return 1;

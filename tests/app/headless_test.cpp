@@ -82,6 +82,24 @@ protected:
         return readFile(path);
     }
 
+    // The two sides of a lockstep run (host.* and join.* in dir: end line,
+    // exit status, hash stream) both stopped at the tick limit, alike.
+    void ExpectSameCappedRun(const std::string& ticks) {
+        const std::string hostOut = readFile(dir / "host.txt");
+        const std::string joinOut = readFile(dir / "join.txt");
+        EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
+        EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
+        const std::regex end("score [^\n]*");
+        std::smatch a, b;
+        ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
+        ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+        EXPECT_EQ(a.str(), b.str());
+        EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
+        const std::string hostStream = readFile(dir / "host.bin");
+        ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
+        EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+    }
+
     static testsupport::TempDir* content;
     testsupport::TempDir dir;
 };
@@ -100,6 +118,28 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     const std::string other = Stream("d.bin", "6");
     ASSERT_EQ(other.size(), a.size());
     EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
+}
+
+// Audio only reads the match: with the in-game audio running on the tree's
+// silent audio files and answering the match, or unable to start without them
+// (the default answers), the stream is the same.
+TEST_F(Headless, TheStreamIsTheSameWithAudioRunningOrSilent) {
+    setenv("HOCKEY_AUDIO", "null", 1); // a device everywhere, so the audio does start
+    const std::string running = Stream("audio.bin", "5");
+    const std::string copy = dir / "silent";
+    ASSERT_EQ(
+        std::system(
+            ("cp -r " + tree() + " " + copy + " && rm -r " + copy + "/REQUIRED/AUDMISC").c_str()),
+        0);
+    const std::string path = dir / "silent.bin";
+    std::string out;
+    const int status = Run("--headless --unpaced --setup " + setup() + " --seed 5 --hashes " +
+                               path + " --max-ticks " + kTicks,
+                           &out, copy);
+    unsetenv("HOCKEY_AUDIO");
+    EXPECT_TRUE(status == 0 || status == 3) << out;
+    ASSERT_FALSE(running.empty());
+    EXPECT_EQ(readFile(path), running);
 }
 
 // A full-length match: three 20-minute periods, each intermission's menu
@@ -171,7 +211,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 6); // the manifest itself among them
+    EXPECT_EQ(unneeded, 14); // the manifest itself and the eight audio files among them
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
@@ -276,9 +316,6 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
         {"--setup " + setup(), "needs --seed"},
         {"--seed 1", "needs --setup"},
         {"--setup " + setup() + " --seed 1 --frobnicate", "unknown argument"},
-        {"--setup " + setup() + " --seed 1 --rewind 300", "--rewind: not two positive"},
-        {"--setup " + setup() + " --seed 1 --rewind 0,5", "--rewind: not two positive"},
-        {"--setup " + setup() + " --seed 1 --rewind 4294967295,1", "--rewind: not two positive"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -391,18 +428,7 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
         " --join 127.0.0.1:" + std::to_string(port) + " >" + (dir / "join.txt") +
         " 2>&1; echo $? >" + (dir / "join.rc") + "; wait";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string hostOut = readFile(dir / "host.txt"), joinOut = readFile(dir / "join.txt");
-    EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
-    EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
-    const std::regex end("score [^\n]*");
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
-    EXPECT_EQ(a.str(), b.str());
-    EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
-    const std::string hostStream = readFile(host);
-    ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
-    EXPECT_EQ(readFile(join), hostStream);
+    ExpectSameCappedRun(ticks);
 }
 
 TEST_F(Headless, OnlineArgumentsAreChecked) {
@@ -411,6 +437,90 @@ TEST_F(Headless, OnlineArgumentsAreChecked) {
         std::string out;
         EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1 " + args, &out), 2)
             << args;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A league saved in a user folder by the season runner, and its tables.
+class LeagueGame : public Headless {
+protected:
+    // The runner's line for the league in the user folder: "type 3: played
+    // N, phase P, tables H".
+    std::string Tables(const std::string& user) {
+        const std::string out = dir / "tables.txt";
+        const std::string command = std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + user +
+                                    " tables 3 Ice >" + out + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << readFile(out);
+        return readFile(out);
+    }
+    void Create(const std::string& user) {
+        const std::string command =
+            std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + user + " create 3 Ice >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static constexpr const char* kGame = "--headless --unpaced --league 3:Ice --game 0 --seed 3 ";
+};
+
+// The match is set up from the league's game through the league, played to
+// the end of its one period, recorded and the league saved: the league read
+// back holds the game as played.
+TEST_F(LeagueGame, AFinishedLeagueGameIsRecordedAndTheLeagueSaved) {
+    const std::string user = dir / "data";
+    Create(user);
+    const std::string before = Tables(user);
+    ASSERT_NE(before.find("played 0,"), std::string::npos) << before;
+    std::string out;
+    ASSERT_EQ(Run(std::string(kGame) + "--one-period --max-ticks 40000", &out, tree()), 0) << out;
+    EXPECT_NE(out.find("league recorded"), std::string::npos) << out;
+    const std::string after = Tables(user);
+    EXPECT_NE(after.find("played 1,"), std::string::npos) << after;
+    // A match cut short by its tick limit leaves the league as it was.
+    ASSERT_EQ(Run(std::string("--headless --unpaced --league 3:Ice --game 1 --seed 3 ") +
+                      "--one-period --max-ticks 100",
+                  &out, tree()),
+              3)
+        << out;
+    EXPECT_NE(out.find("league not recorded"), std::string::npos) << out;
+    EXPECT_EQ(Tables(user), after);
+}
+
+// Two processes, each with its own copy of the league, set the same league
+// game up through the set-up exchange and play it in lockstep: the same end
+// line and hash stream on both, and both leagues still equal (the tick limit
+// ends the match before its period does, so neither records it).
+TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
+    const std::string host = dir / "host", join = dir / "join";
+    Create(host);
+    Create(join);
+    const std::string ticks = "150";
+    const std::string common = std::string(kGame) + "--max-ticks " + ticks + " --hashes ";
+    const int port = 20000 + int((getpid() + 7) % 20000);
+    const std::string binary = std::string(HOCKEY_BINARY);
+    const auto side = [&](const std::string& user, const std::string& name,
+                          const std::string& args) {
+        return "cd " + tree() + " && XDG_DATA_HOME=" + user + " timeout 300 " + binary + " " +
+               common + (dir / (name + ".bin")) + " " + args + " >" + (dir / (name + ".txt")) +
+               " 2>&1; echo $? >" + (dir / (name + ".rc"));
+    };
+    const std::string command =
+        "(" + side(host, "host", "--host " + std::to_string(port)) + ") & sleep 1; " +
+        side(join, "join", "--join 127.0.0.1:" + std::to_string(port)) + "; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ExpectSameCappedRun(ticks);
+    EXPECT_EQ(Tables(host), Tables(join));
+}
+
+TEST_F(LeagueGame, LeagueArgumentsAreChecked) {
+    for (const char* args :
+         {"--league 3:Ice", "--game 0", "--league 3 --game 0", "--league 0:Ice --game 0",
+          "--league 3:../x --game 0", "--league 3:Ice --game x", "--one-period",
+          "--league 3:Ice --game 0 --setup /nonexistent", "--league 3:Nobody --game 0"}) {
+        std::string out;
+        EXPECT_EQ(Run(std::string("--headless --unpaced --seed 1 ") + args, &out, tree()), 2)
+            << args << ": " << out;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
 #include "gamedbwrite/gamedb_writer.h"
@@ -9,6 +10,7 @@
 #include "lib/platform/math/trig.h"
 #include "rmwrite/rmset.h"
 #include "shapewrite/shape_writer.h"
+#include "sndwrite/sndwrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -148,6 +150,10 @@ struct Bone {
     Q turn;     // model orientation at rest
     V3 local;   // translation in the parent's frame
     Q rotation; // rotation against the parent
+    // A bone held by a side bone (the stick in the top hand) but hung from a
+    // centre-line parent, so that a mirrored pose carries it to the other
+    // side whole: its swings follow the holder, its record the parent.
+    int holder = -1;
 };
 
 struct Skeleton {
@@ -231,6 +237,19 @@ Skeleton ReadSkeleton(const std::string& table, const Json& row) {
             bone.local = Rotate(Conj(p.turn), bone.at - p.at);
         }
         bone.rotation = Mul(Conj(p.turn), bone.turn);
+        const std::string holder = Text(table, b, "held by", false);
+        if (!holder.empty()) {
+            bone.holder = s.Find(holder);
+            int up = bone.holder;
+            while (up >= 0 && up != bone.parent)
+                up = s.bones[std::size_t(up)].parent;
+            if (bone.holder < 0 || up < 0)
+                Fail(table, b,
+                     "bone '" + bone.name + "': its holder '" + holder +
+                         "' must hang below its parent");
+            if (MirrorName(bone.name) != bone.name || MirrorName(parent) != parent)
+                Fail(table, b, "a held bone and its parent lie on the centre line");
+        }
         s.bones.push_back(bone);
     }
     if (s.model) {
@@ -460,26 +479,83 @@ std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
     return swings;
 }
 
-// Records of a pose: a signature record of the swung bones' rotations.
+// The model frame of every bone with a recipe's swings at frame f (no
+// recipe: the rest pose). Root motion stays out: the coverage grid moves
+// with the goalie.
+void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
+    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
+    at->assign(s.bones.size(), V3{});
+    turn->assign(s.bones.size(), Q{});
+    for (std::size_t b = 0; b < s.bones.size(); ++b) {
+        const Bone& bone = s.bones[b];
+        if (bone.parent < 0) {
+            (*at)[b] = bone.at;
+            (*turn)[b] = bone.turn;
+            continue;
+        }
+        // a held bone keeps its rest place in the holder's frame
+        const std::size_t p = std::size_t(bone.holder >= 0 ? bone.holder : bone.parent);
+        const Bone& hand = s.bones[p];
+        Q q = bone.holder >= 0 ? Mul(Conj(hand.turn), bone.turn) : bone.rotation;
+        const V3 local = bone.holder >= 0 ? Rotate(Conj(hand.turn), bone.at - hand.at) : bone.local;
+        for (const Swing& w : swings)
+            if (w.bone == int(b))
+                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
+        (*turn)[b] = Mul((*turn)[p], q);
+        (*at)[b] = (*at)[p] + Rotate((*turn)[p], local);
+    }
+}
+
+// Records of a pose: a signature record of the swung bones' rotations, and
+// of the held bones' places.
 animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
     const std::vector<Swing> swings = PoseSwings(r, s);
     std::vector<int> bones;
     for (const Swing& w : swings)
         if (std::find(bones.begin(), bones.end(), w.bone) == bones.end())
             bones.push_back(w.bone);
+    // a held bone moves whenever its holder's chain or the bone itself swings
+    std::vector<int> held;
+    for (std::size_t h = 0; h < s.bones.size(); ++h) {
+        const Bone& bone = s.bones[h];
+        if (bone.holder < 0)
+            continue;
+        bool moves = std::find(bones.begin(), bones.end(), int(h)) != bones.end();
+        for (int c = bone.holder; c != bone.parent; c = s.bones[std::size_t(c)].parent)
+            moves = moves || std::find(bones.begin(), bones.end(), c) != bones.end();
+        if (moves)
+            held.push_back(int(h));
+    }
+    for (int h : held)
+        if (std::find(bones.begin(), bones.end(), h) == bones.end())
+            bones.push_back(h);
     std::sort(bones.begin(), bones.end());
     std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
     for (int b : bones)
         codes[std::size_t(b)] = {0};
+    for (int h : held)
+        codes[std::size_t(h)] = {0, 2};
     std::vector<std::vector<float>> frames;
+    std::vector<V3> at;
+    std::vector<Q> turn;
     for (int f = 0; f < r.frames; ++f) {
+        if (!held.empty())
+            PoseAt(s, &r, f, &at, &turn);
         std::vector<float> row;
         for (int b : bones) {
-            Q q = s.bones[std::size_t(b)].rotation;
-            for (const Swing& w : swings)
-                if (w.bone == b)
-                    q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
-            row.insert(row.end(), {q.x, q.y, q.z, q.w});
+            const Bone& bone = s.bones[std::size_t(b)];
+            if (bone.holder < 0) {
+                Q q = bone.rotation;
+                for (const Swing& w : swings)
+                    if (w.bone == b)
+                        q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
+                row.insert(row.end(), {q.x, q.y, q.z, q.w});
+                continue;
+            }
+            const std::size_t p = std::size_t(bone.parent);
+            const Q q = Mul(Conj(turn[p]), turn[std::size_t(b)]);
+            const V3 t = Rotate(Conj(turn[p]), at[std::size_t(b)] - at[p]);
+            row.insert(row.end(), {q.x, q.y, q.z, q.w, t.x, t.y, t.z});
         }
         frames.push_back(row);
     }
@@ -612,12 +688,13 @@ struct Manifest {
     // Whether a headless match needs the file: without it such a run ends
     // with status 2. The others are read only by what a headless match does
     // not start (the database manager, the render layer's first mode, the
-    // loading bar, the scripts' face bindings).
+    // loading bar, the scripts' face bindings); without an audio file the
+    // match plays silent.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {"db/db.viv",         "db/tuning.viv",
                                                        "fe/loadbar.fsh",    "gamedata/faceanim.map",
                                                        "gamedata/zqglrm.o", kManifest};
-        return unneeded.count(path) == 0;
+        return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -645,6 +722,9 @@ struct Manifest {
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
+        if (path.rfind(kAudioFolder, 0) == 0)
+            return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
+                                                         : "AUDIO_InitManager";
         const auto it = readers.find(path);
         return it == readers.end() ? "" : it->second;
     }
@@ -911,30 +991,6 @@ void SampleBall(V3 centre, float r, std::vector<V3>* out) {
             }
 }
 
-// The model frame of every bone with a recipe's swings at frame f (no
-// recipe: the rest pose). Root motion stays out: the coverage grid moves
-// with the goalie.
-void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
-    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
-    at->assign(s.bones.size(), V3{});
-    turn->assign(s.bones.size(), Q{});
-    for (std::size_t b = 0; b < s.bones.size(); ++b) {
-        const Bone& bone = s.bones[b];
-        if (bone.parent < 0) {
-            (*at)[b] = bone.at;
-            (*turn)[b] = bone.turn;
-            continue;
-        }
-        Q q = bone.rotation;
-        for (const Swing& w : swings)
-            if (w.bone == int(b))
-                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
-        const std::size_t p = std::size_t(bone.parent);
-        (*turn)[b] = Mul((*turn)[p], q);
-        (*at)[b] = (*at)[p] + Rotate((*turn)[p], bone.local);
-    }
-}
-
 // One step of the grid: rows 12 high from 240 down, columns 12 wide from
 // x = -240 (the goalie's side normal points to -x at facing 0), depth in
 // steps of 4 behind the goalie (negative in front, toward +z).
@@ -1194,6 +1250,29 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
     (*tree)[Text(table, j, "archive")] = viv.build();
 }
 
+// Silent but valid audio for a match and the front end: the interface
+// module with every name the game binds, a program and banks without
+// entries, and reverb files without units.
+void BuildAudioFiles(Tree* tree) {
+    sndwrite::PlnModule module;
+    module.name = "KORTGAME";
+    for (int i = 0; i < AUDIO_NAMECOUNT; ++i) {
+        const std::string name(audionames_detail::kNames[i]);
+        if (i < AUDIO_EVENTCOUNT)
+            module.events.push_back(name);
+        else
+            module.params.emplace_back(name, 0);
+    }
+    const std::string folder = kAudioFolder;
+    (*tree)[folder + "KORTGAME.PLN"] = sndwrite::WritePln(module);
+    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, {});
+    const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
+    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
+        (*tree)[folder + name] = bank;
+    for (const char* name : {"RINK.FX", "MONORINK.FX"})
+        (*tree)[folder + name] = sndwrite::FxFile(11, {});
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -1237,6 +1316,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildAudioFiles(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());

@@ -35,5 +35,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
 
 // The manifest's path in the tree.
 inline constexpr const char* kManifest = "content-manifest.json";
+// The folder of the audio files (interface module, program, banks, reverb).
+inline constexpr const char* kAudioFolder = "REQUIRED/AUDMISC/";
 
 } // namespace content

@@ -1,6 +1,9 @@
 // seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT]: plays a league of the type
 // (2, 3, 5, 6, 7 or 8) from the install tree to its end, reloads it and
 // prints its champion and the hash of its tables.
+// seasonrun INSTALL USER create TYPE NAME: creates and saves a new league.
+// seasonrun INSTALL USER tables TYPE NAME: loads a saved league and prints
+// the hash of its tables and its played games.
 #include "seasonrun/seasonrun.h"
 
 #include <cinttypes>
@@ -12,7 +15,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n");
+    std::fprintf(stderr, "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
+                         "       seasonrun INSTALL USER create|tables TYPE NAME\n");
     return 2;
 }
 
@@ -25,9 +29,35 @@ bool number(const char* text, long low, long high, long* out) {
     return true;
 }
 
+// The league modes: a new league saved, or a saved league's tables.
+int leagueMode(char** argv) {
+    long type = 0;
+    const bool create = std::strcmp(argv[3], "create") == 0;
+    if (!number(argv[4], 2, 8, &type) || type == 4)
+        return usage();
+    std::string error;
+    if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
+        std::fprintf(stderr, "seasonrun - cannot start: %s\n", error.c_str());
+        SEASONRUN_Stop();
+        return 1;
+    }
+    const SeasonRunResult r = create ? SEASONRUN_CreateLeague(int(type), argv[5])
+                                     : SEASONRUN_ReadLeague(int(type), argv[5]);
+    SEASONRUN_Stop();
+    if (!r.ok) {
+        std::fprintf(stderr, "seasonrun - %s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("type %ld: played %d, phase %d, tables %016" PRIx64 "\n", type, r.played, r.phase,
+                r.tables);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))
+        return leagueMode(argv);
     long type = 0, format = 1;
     if (argc < 4 || argc > 5 || !number(argv[3], 2, 8, &type) || type == 4 ||
         (argc == 5 && !number(argv[4], 0, 3, &format)))

@@ -21,6 +21,7 @@
 #include "lib/tdb/errors.h"
 #include "lib/tdb/image.h"
 #include "lib/tdb/memory.h"
+#include "lib/tdb/tableops.h"
 
 #include <vector>
 
@@ -133,6 +134,36 @@ std::uint64_t SEASONRUN_TablesHash() {
             h = (h ^ b) * 1099511628211ull;
     }
     return h;
+}
+
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name) {
+    SeasonRunResult result;
+    CLeagueSeason* season = SEASONRUN_Create(type, name, 1);
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!season || !holder->GetLeague()->Save()) {
+        result.error = LEAGUE_LastError();
+        return result;
+    }
+    result.phase = season->Phase();
+    result.tables = SEASONRUN_TablesHash();
+    result.ok = holder->CloseLeague();
+    return result;
+}
+
+SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name) {
+    SeasonRunResult result;
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!holder || !holder->LoadLeague(type, name)) {
+        result.error = LEAGUE_LastError();
+        return result;
+    }
+    result.phase = holder->GetSeason() ? holder->GetSeason()->Phase() : 0;
+    std::uint16_t rows = 0;
+    VRDB_gettableinfo(DB_MASTERKEY, LEAGUE_TagCode("LGST"), nullptr, &rows);
+    result.played = rows;
+    result.tables = SEASONRUN_TablesHash();
+    result.ok = holder->CloseLeague();
+    return result;
 }
 
 SeasonRunResult SEASONRUN_Run(int type, int playoffFormat) {

@@ -17,6 +17,7 @@ struct SeasonRunResult {
     std::int32_t phase = 0;
     std::int32_t champion = -1; // league setting 28
     std::uint64_t tables = 0;   // SEASONRUN_TablesHash after the reload
+    int played = 0;             // box scores in the league
 };
 
 // Starts the database manager on the install tree and the league holder,
@@ -36,5 +37,9 @@ int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t 
 // FNV-1a over the schedule, box scores, standings, team statuses, awards and
 // player statistics of the open league.
 std::uint64_t SEASONRUN_TablesHash();
+// A new league of the type (its default rules and options), saved and closed.
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name);
+// Loads a saved league: its phase, played games and tables hash.
+SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name);
 // Creates, plays to phase 7, saves, closes and reloads the league.
 SeasonRunResult SEASONRUN_Run(int type, int playoffFormat);

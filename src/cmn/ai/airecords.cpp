@@ -1,5 +1,6 @@
 #include "cmn/ai/airecords.h"
 
+#include "cmn/ai/fieldtable.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -7,6 +8,8 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -395,18 +398,36 @@ static_assert(sizeof(Coach::line) == 56 && sizeof(Coach::touchers) == 12 &&
               sizeof(Coach::onice) == 32);
 static_assert(offsetof(Coach, faceoffSpotCode) == offsetof(Coach, faceoffWord) + 2);
 
-constexpr std::uint32_t kLineupMask = 2;
-constexpr FieldDesc kLineupFields[] = {
-    FIELD(TeamLineup, puckChaser, FIELD_SKATER, kLineupMask),
-    FIELD(TeamLineup, shiftTicks, FIELD_SHORT, kLineupMask),
-    FIELD(TeamLineup, flags, FIELD_CHAR, kLineupMask),
-    FIELD(TeamLineup, occupied, FIELD_CHAR, kLineupMask),
-    FIELD(TeamLineup, goalieFar, FIELD_CHAR, kLineupMask),
-};
+// The match snapshot (value 1) takes the lineup's words; the whole state
+// takes them too, with the on-ice slots, strategy positions, chain and
+// order lists that the tick works from.
+constexpr std::uint32_t kLineupMask = 2 | FIELD_WHOLE_ONLY;
+constexpr std::uint32_t kSkaterPointer =
+    FIELD_SKATER | std::uint32_t(sizeof(Skater*)) << 8 | FIELD_POINTER;
+constexpr std::array<FieldDesc, 21> LineupFields() {
+    std::array<FieldDesc, 21> t{};
+    t[0] = FIELD(TeamLineup, puckChaser, FIELD_SKATER, kLineupMask);
+    t[1] = FIELD(TeamLineup, shiftTicks, FIELD_SHORT, kLineupMask);
+    t[2] = FIELD(TeamLineup, flags, FIELD_CHAR, kLineupMask);
+    t[3] = FIELD(TeamLineup, occupied, FIELD_CHAR, kLineupMask);
+    t[4] = FIELD(TeamLineup, goalieFar, FIELD_CHAR, kLineupMask);
+    for (std::uint32_t i = 0; i < 7; ++i) {
+        t[5 + i] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+                    std::uint32_t(offsetof(TeamLineup, slot) + i * sizeof(Skater*)), 4};
+        t[12 + i] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+                     std::uint32_t(offsetof(TeamLineup, strategyPositions) + i * sizeof(Skater*)),
+                     4};
+    }
+    t[19] = {kSkaterPointer, FIELD_WHOLE_ONLY, std::uint32_t(offsetof(TeamLineup, onIceChain)), 4};
+    t[20] = {FIELD_BLOCK, FIELD_WHOLE_ONLY, std::uint32_t(offsetof(TeamLineup, lists)),
+             std::uint32_t(sizeof(TeamLineup::lists))};
+    return t;
+}
+constexpr auto kLineupFields = LineupFields();
 
 constexpr FieldTable kSkaterTable = FIELD_TABLE(kSkaterFields);
 constexpr FieldTable kCoachTable = FIELD_TABLE(kCoachFields);
-constexpr FieldTable kLineupTable = FIELD_TABLE(kLineupFields);
+constexpr FieldTable kLineupTable{kLineupFields.data(), int(kLineupFields.size())};
 
 } // namespace
 

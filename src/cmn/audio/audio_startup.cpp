@@ -115,9 +115,9 @@ bool AUDIO_StartupGame() {
     if (gEffects)
         HEAP_free(gEffects);
     std::uint32_t size = 0;
-    gEffects =
-        FILELOC_loadbyid(s->audioQuality ? kRinkEffects : kMonoRinkEffects, kMatchPool, &size);
-    if (SND_seteffectdata(16, 70, 1, gEffects, -1) < 0)
+    gEffects = AUDIO_LoadRow(s->audioQuality ? kRinkEffects : kMonoRinkEffects, kMatchPool, &size);
+    // Without the rink's file the match only loses its reverb.
+    if (gEffects && SND_seteffectdata(16, 70, 1, gEffects, std::int32_t(size)) < 0)
         return false;
     DUCK_Enable();
     return true;

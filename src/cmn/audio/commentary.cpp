@@ -19,7 +19,3 @@ void PBP_StartNextSpeech() {}
 void PBP_DuckForSpeech() {}
 
 void PBP_UnduckAfterSpeech() {}
-
-bool AUDIO_IsStreamPlaying(int) {
-    return false;
-}

@@ -3,6 +3,8 @@
 // the least its callers need until it is built here.
 #pragma once
 
+#include "cmn/audio/streamchan.h" // AUDIO_IsStreamPlaying for the frame
+
 bool PBP_IsCommentaryOn();
 bool PBP_IsSpeechStarted();
 bool PBP_IsSpeechStreamIdle();
@@ -10,5 +12,3 @@ void PBP_ServiceSpeech();
 void PBP_StartNextSpeech();
 void PBP_DuckForSpeech();
 void PBP_UnduckAfterSpeech();
-// A stream channel (0 the commentary) is playing.
-bool AUDIO_IsStreamPlaying(int channel);

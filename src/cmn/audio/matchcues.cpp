@@ -2,25 +2,49 @@
 
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
-#include "cmn/audio/commentary.h"
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/audiopan.h"
+#include "cmn/audio/ditty.h"
+#include "cmn/audio/soundevent.h"
+#include "cmn/audio/streamchan.h"
 
 namespace {
 AudioMatchState gAudio;
-std::int32_t gSongMode = 0;
-bool gSongShown = false; // a song-title instance exists
 
-// No listener and no crowd model yet: positions keep the pan and volume they
-// had, impacts and the crowd are silent.
+// The crowd model comes with the crowd ambience: until then it is calm.
 class AudioAnswers final : public MatchAudio {
 public:
     bool StreamPlaying(int channel) override { return AUDIO_IsStreamPlaying(channel); }
+    void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) override {
+        int distance = 0;
+        int angle = 0;
+        AUDIO_Calc3DPan(position[0], position[1], position[2], &distance, &angle);
+        *pan = angle;
+        *volume = distance;
+    }
+    std::int32_t ImpactVolume(std::int32_t value, std::int32_t letter) override {
+        return AUDIO_ImpactVolume(value, char(letter));
+    }
 };
 AudioAnswers gAnswers;
-} // namespace
 
-void AUDIO_SetMasterVolume(std::int32_t percent) {
-    gAudio.mastervolume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+void playCue(const TickCues& cues, CueRef ref) {
+    if (const CueSound* c = cues.At<CueSound>(ref))
+        AUDIO_PlaySoundEvent(std::uint32_t(c->id), c->count, c->args);
+    else if (const CueCrowdOh* c = cues.At<CueCrowdOh>(ref))
+        AUDIO_PlayCrowdOh(c->kind, c->intensity, c->value);
+    else if (const CueMusic* c = cues.At<CueMusic>(ref))
+        AUDIO_PlayMusicCue(c->cue);
+    else if (const CueMusicFade* c = cues.At<CueMusicFade>(ref))
+        AUDIO_FadeOutMusic(c->time);
+    else if (const CueStreamStop* c = cues.At<CueStreamStop>(ref))
+        AUDIO_StopStream(c->channel);
+    else if (const CueAudio* c = cues.At<CueAudio>(ref)) {
+        if (c->call == AudioCall::MasterVolume100)
+            AUDIO_SetMasterVolume(100);
+    }
 }
+} // namespace
 
 void CROWD_SetLevel(std::int32_t level, std::int32_t team) {
     gAudio.crowdlevel = level;
@@ -38,6 +62,7 @@ void CROWD_StopChant() {
 void AUDIO_TakeCues(const TickCues& cues) {
     // In posting order: a chant stopped and started in one tick ends running.
     for (const CueRef& ref : cues.Order()) {
+        playCue(cues, ref);
         if (const CueChantStart* c = cues.At<CueChantStart>(ref))
             CROWD_StartChant(c->kind);
         else if (cues.At<CueChantStop>(ref))
@@ -58,7 +83,7 @@ void AUDIO_TakeCues(const TickCues& cues) {
             gAudio.streamsstopped |= 1u << c.channel;
     for (const CueAudio& c : cues.Of<CueAudio>())
         if (c.call == AudioCall::MasterVolume100)
-            AUDIO_SetMasterVolume(100);
+            gAudio.mastervolume = 100;
     gAudio.sounds +=
         static_cast<std::int32_t>(cues.Of<CueSound>().size() + cues.Of<CueSoundEvent>().size());
     gAudio.lines += static_cast<std::int32_t>(cues.Of<CueSpeech>().size());
@@ -66,31 +91,19 @@ void AUDIO_TakeCues(const TickCues& cues) {
 
 void AUDIO_InitMatch() {
     gAudio = AudioMatchState();
-    MATCH_SetAudio(&gAnswers);
+    // A silent match keeps the default answers.
+    MATCH_SetAudio(AUDIO_StartGameAudio() || AUDIO_IsStarted() ? &gAnswers : nullptr);
 }
 
 void AUDIO_EndMatch() {
     MATCH_SetAudio(nullptr);
+    AUDIO_Stop();
 }
 
 void KORT_CrowdInit() {
     gAudio.crowdlevel = gAudio.crowdteam = 0;
     gAudio.crowdmood = -1;
     gAudio.chant = -1;
-}
-
-void CSongInfo::SetSongMode(std::int32_t mode) {
-    if (gSongMode == 1 && mode == 0 && gSongShown)
-        gSongShown = false; // hidden
-    gSongMode = mode;
-}
-
-std::int32_t CSongInfo::GetSongMode() {
-    return gSongMode;
-}
-
-bool CSongInfo::HasInstance() {
-    return gSongShown;
 }
 
 const AudioMatchState& AUDIO_MatchState() {

@@ -1,9 +1,12 @@
-// What the game audio keeps of the match's cues until its match sounds are
-// built: the master volume, the crowd's level, mood and chant, the fight
-// audio, the music cue and fade, the streams told to stop, and a count of
-// the sounds and lines asked for. The loop's drain step hands it every
-// tick's cues.
+// The game audio's reader of the match's cues: the sounds go to the
+// sound-event dispatcher, the crowd "oh" to the crowd reactions, music cues,
+// fades and stream stops to the music, in the order the match raised them.
+// It also keeps what the crowd ambience and commentary (built later) will
+// read: the crowd's level, mood and chant, the fight audio and counts of the
+// sounds and lines asked for. The loop's drain step hands it every tick's cues.
 #pragma once
+
+#include "cmn/audio/songinfo.h" // the init steps set the song mode
 
 #include <cstdint>
 
@@ -24,22 +27,14 @@ struct AudioMatchState {
 
 // The game audio's reader of each tick's cues.
 void AUDIO_TakeCues(const TickCues& cues);
-void AUDIO_SetMasterVolume(std::int32_t percent);
 void CROWD_SetLevel(std::int32_t level, std::int32_t team);
 void CROWD_StartChant(std::int32_t kind);
 void CROWD_StopChant();
-// The init steps: the match's audio afresh (the music fades in to full
-// volume), and the crowd's ambience afresh (no level, mood or chant).
+// The init steps: the match's audio afresh (the in-game audio started, the
+// music fading in to full volume), and the crowd's ambience afresh (no
+// level, mood or chant). A failed start leaves the match silent.
 void AUDIO_InitMatch(); // installs its answers to the match
-void AUDIO_EndMatch();  // the default answers again
+void AUDIO_EndMatch();  // the default answers again; in-game audio stops
 void KORT_CrowdInit();
-// The song-title display: mode 1 in a match, 0 outside; no title is shown
-// until the song rotation is built, so no instance exists to hide.
-class CSongInfo {
-public:
-    static void SetSongMode(std::int32_t mode);
-    static std::int32_t GetSongMode();
-    static bool HasInstance();
-};
 const AudioMatchState& AUDIO_MatchState();
 void AUDIO_ResetMatchState();

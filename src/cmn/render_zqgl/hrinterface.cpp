@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/render_zqgl/actors/playerslots.h"
+#include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/crowdbulbs.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/lighteffects.h"
@@ -186,4 +187,11 @@ int CHRInterface::NotifyLamp(int id, int flag, int value) {
     if (!noticeHook)
         return 0;
     return noticeHook(LampNotice{id, static_cast<std::uint8_t>(flag), value});
+}
+
+CFVector4 CHRInterface::GetSweepLightAim(int i) const {
+    const std::int32_t now = renderClock ? renderClock->GetRaw() : 0;
+    const CHRSystemState* state = CHRSystemState::Get();
+    const std::int32_t start = state ? state->cutsceneStart : 0;
+    return SWEEP_Aim(i, static_cast<float>(now - start) * 0.00125f);
 }

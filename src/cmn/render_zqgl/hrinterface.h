@@ -70,6 +70,10 @@ public:
     static void Destroy();
     static CHRInterface* Get();
 
+    // Cone light i's swept aim: the render clock minus the cut-scene start,
+    // through the sweep-light table; (0, 0, 0, 1) outside 0..11.
+    CFVector4 GetSweepLightAim(int i) const;
+
     // The pieces that read the flags by position use these.
     std::uint8_t GetRenderModeFlag() const { return renderMode; }
     std::uint8_t GetMenuOpenFlag() const { return menuOpen; }

@@ -8,6 +8,7 @@
 #include "cmn/render_zqgl/actors/actorevents.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/arenaeffects.h"
+#include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/delayedprim.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
@@ -88,6 +89,7 @@ bool RENDER_PreInitState() {
 }
 
 void RENDER_InitViews(const GamePrefs& prefs) {
+    ArenaLightSets::Init(); // the scene's tuning reapply then takes the switches
     const bool wide = prefs.words[8] != 0;
     s_rink = RenderRinkGeometry();
     const float more = wide ? 360.0f : 0.0f;
@@ -119,7 +121,7 @@ void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock) {
         s_scene = renderNew<HockeyRenderScene>("HockeyRenderScene", s_viewPort, s_root);
     if (CHRSystemState* state = CHRSystemState::Get())
         state->clock = simClock;
-    R2D_Init(s_viewPort);
+    R2D_Init(nullptr);
     SYNCTASK_service(0);
 
     EVAddHandler(3270, 10, RENDER_FlashHandler);

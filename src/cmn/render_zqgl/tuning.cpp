@@ -1,5 +1,7 @@
 #include "cmn/render_zqgl/tuning.h"
 
+#include "cmn/render_zqgl/arenalights.h"
+
 #include <cstring>
 #include <new>
 
@@ -15,7 +17,9 @@ void applyGlassReflections(int, int, int) {}
 void applyShadows(int, int, int) {}
 void applyIrradiance(int, int, int) {}
 void applyLight(int, int, int) {}
-void applyArenaLight(int, int, int) {}
+void applyArenaLight(int, int, int) {
+    ArenaLightSets::ApplySwitches();
+}
 void applyBillboards(int, int, int) {}
 void applyCrowd(int, int, int) {}
 void applyPlayer(int, int, int) {}

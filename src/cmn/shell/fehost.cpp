@@ -39,6 +39,7 @@ FrontEndControlMaker gMaker = nullptr;
 FrontEndSetupReader gSetupReader = nullptr;
 FrontEndCapture gNoCapture;
 FrontEndCapture* gCapture = &gNoCapture;
+bool gUnpaced = false;
 char gPendingPage[1024] = "";
 CTask* gEventTask = nullptr;
 
@@ -100,6 +101,10 @@ void endFrontEndSession() {
     if (CTaskScheduler* scheduler = CTaskScheduler::Get(); scheduler && gEventTask)
         scheduler->RemoveTask(gEventTask);
     gEventTask = nullptr;
+    if (gUnpaced) {
+        SYNCTASK_service(0);
+        return;
+    }
     const std::int32_t start = TIMER_getcount();
     while (TIMER_getcount() - start < kSessionEndTicks) {
         SYNCTASK_service(0);
@@ -215,13 +220,18 @@ void FEHOST_SetCapture(FrontEndCapture* capture) {
     gCapture = capture ? capture : &gNoCapture;
 }
 
+void FEHOST_SetUnpaced(bool on) {
+    gUnpaced = on;
+}
+
 void CFrontEndHost::CaptureLoadingPages() {
-    gCapture->Begin();
+    FrontEndCapture* capture = gUnpaced ? &gNoCapture : gCapture;
+    capture->Begin();
     LoadingPages pages = loadingPages();
     if (gComponent == nullptr || pages.count == 0)
         return;
-    gCapture->CaptureWindow(0, gComponent->GetBrowserWindow(kLoad1Browser));
-    gCapture->CaptureWindow(
+    capture->CaptureWindow(0, gComponent->GetBrowserWindow(kLoad1Browser));
+    capture->CaptureWindow(
         1, gComponent->GetBrowserWindow(pages.count == 1 ? kLoad1Browser : kLoad2Browser));
     gComponent->DestroyBrowser(kLoad1Browser);
     if (pages.count == 2)
@@ -244,7 +254,8 @@ void CFrontEndHost::waitStep() {
     SYNCTASK_service(0);
     if (gComponent != nullptr)
         gComponent->Pump();
-    THREAD_sleep(1);
+    if (!gUnpaced)
+        THREAD_sleep(1);
 }
 
 std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
@@ -265,7 +276,8 @@ std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
         if (gComponent != nullptr)
             gComponent->Pump();
         driveCursor(-1);
-        THREAD_sleep(1);
+        if (!gUnpaced)
+            THREAD_sleep(1);
         forwardFocus();
     }
     driveCursor(0);

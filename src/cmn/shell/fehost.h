@@ -38,6 +38,12 @@ public:
 };
 void FEHOST_SetCapture(FrontEndCapture* capture); // nullptr restores the default
 
+// A headless run that nobody watches and no clock paces (the shell loop says
+// so): the host skips what only serves a person's eyes or the wall clock, the
+// loading pages' picture, the sleeps of its waiting loops and the time the
+// end of a session gives the cooperative tasks (they are serviced once).
+void FEHOST_SetUnpaced(bool on);
+
 // The two set-up bytes that choose the loading pages: the league's game type
 // (byte 3483 of the set-up block, 0..5) and the game mode (byte 3484, 0..9; 9
 // is the one-page tutorial load). The executors' layer installs the reader;

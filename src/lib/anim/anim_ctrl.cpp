@@ -3,6 +3,7 @@
 #include "lib/anim/anim_part.h"
 #include "lib/anim/anim_request.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/namedfunctions.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/anim/record_check.h"
@@ -62,6 +63,8 @@ void CAnimCtrl::Reset() {
     inUse = 0;
     blendStart = blendEnd = -1;
     blendLength = 0;
+    playedList = nullptr;
+    playedCount = 0;
 }
 
 void CAnimCtrl::Release() {
@@ -87,6 +90,8 @@ void CAnimCtrl::Start(CAnimRequest* req) {
         part->uniformScale = req->partScale;
     const void* animation = req->list && req->count > 0 ? req->list[0] : nullptr;
     request = req;
+    playedList = req->list;
+    playedCount = req->count;
     flags = req->flags;
     callback = req->callback;
     tag = req->tag;
@@ -386,4 +391,14 @@ CAnimCtrl* CAnimCtrlArray::Give(CAnimCtrl* c) {
 
 CAnimCtrl* CAnimCtrlArray::GetItem(int index) const {
     return index >= 0 && index < count ? items[index] : nullptr;
+}
+
+AnimCallbackName::AnimCallbackName(const char* name, AnimCallback callback) {
+    CNamedFunctions<AnimCallback>::Add(name, callback);
+}
+std::int32_t ANIM_CallbackNumber(AnimCallback callback) {
+    return CNamedFunctions<AnimCallback>::Number(callback, "ANIM_CallbackNumber");
+}
+AnimCallback ANIM_CallbackOfNumber(std::int32_t number) {
+    return CNamedFunctions<AnimCallback>::OfNumber(number);
 }

@@ -3,6 +3,7 @@
 // controller array and chained newest first by the request that plays them.
 #pragma once
 
+#include "lib/platform/core/classcast.h"
 #include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/anim/pose.h"
 
@@ -17,6 +18,16 @@ class CAnimCtrl;
 class CStateVisitor;
 
 using AnimCallback = void (*)(CAnimCtrl* ctrl);
+
+// The callbacks by number, for the whole-state walk: by the names their
+// owners give them (ANIMCALLBACK_NAMED beside each one), in name order. -1
+// for null and for a callback of no name.
+std::int32_t ANIM_CallbackNumber(AnimCallback callback);
+AnimCallback ANIM_CallbackOfNumber(std::int32_t number);
+struct AnimCallbackName {
+    AnimCallbackName(const char* name, AnimCallback callback);
+};
+#define ANIMCALLBACK_NAMED(fn) const AnimCallbackName kAnimCallbackName_##fn(#fn, fn)
 
 // Controller and request flag bits.
 enum : std::uint32_t {
@@ -37,6 +48,11 @@ float ANIM_TicksPerFrame(CTimeSource* clock, float rate);
 
 class CAnimCtrl {
 public:
+    // The controller kinds, for CLASS_cast: the match reads a player
+    // controller's root motion many times a tick.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     CAnimCtrl() { Reset(); }
     virtual ~CAnimCtrl();
     CAnimCtrl(const CAnimCtrl&) = delete;
@@ -80,6 +96,10 @@ public:
     std::int32_t blendStart = -1;
     std::int32_t blendEnd = -1;
     float blendLength = 0;
+    // The request's animation list at Start (what the instances play), kept
+    // so that a restored state can make them again.
+    const void* const* playedList = nullptr;
+    int playedCount = 0;
 
 private:
     CAnimPart* Part() const;

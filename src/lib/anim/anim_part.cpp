@@ -84,6 +84,7 @@ void CAnimPart::FreeBuffers() {
 void CAnimPart::Changed() {
     ++poseCounter_;
     matrixTime_ = -2.0f;
+    chainBuilt_ = 0;
 }
 
 bool CAnimPart::Bind(CSkeleton* skeleton, CAnimPartArray* array, int index) {
@@ -92,6 +93,7 @@ bool CAnimPart::Bind(CSkeleton* skeleton, CAnimPartArray* array, int index) {
     array_ = array;
     index_ = index;
     poseCounter_ = -1;
+    chainBuilt_ = 0;
     attachment_ = nullptr;
     flags_ &= ~std::uint32_t(kFlagProperty0 | kFlagProperty1 | kFlagMirrored);
     matrixTime_ = -2.0f;
@@ -137,7 +139,7 @@ void CAnimPart::SetProperty(int property, int value) {
     const std::uint32_t before = flags_;
     flags_ = value ? flags_ | bit : flags_ & ~bit;
     if (property == 2 && flags_ != before)
-        sampleTime_ = -1.0f; // the pose must be sampled again, mirrored or not
+        SetSampleTime(-1.0f); // the pose must be sampled again, mirrored or not
 }
 
 void CAnimPart::ResetPose(ZQGLAnim::SQT* pose) {
@@ -245,6 +247,40 @@ void CAnimPart::BuildMatrices() {
         }
     }
     matrixTime_ = sampleTime_;
+    chainBuilt_ = 0;
+}
+
+bool CAnimPart::BuildChain(int bone) {
+    const ZQGLAnim::SkeletonRecord* record = skeleton_->GetRecord();
+    const float factor = ANIM_GetPlayerScale() && !attachment_ ? 1.0f : rowScale;
+    if (attachment_ || factor != 1.0f || boneCount_ > 64 || bone < 0 || bone >= boneCount_)
+        return false;
+    int chain[64];
+    int n = 0;
+    for (int b = bone; b >= 0 && !(chainBuilt_ >> b & 1);) {
+        const int parent = record->Bone(b).parent;
+        // The whole build reads such a parent before making it: only it is right.
+        if (parent >= b || n == 64)
+            return false;
+        chain[n++] = b;
+        b = parent;
+    }
+    while (n > 0) {
+        const int b = chain[--n];
+        ZQGLAnim::SQT_BuildMatrix(pose_[b], global_[b]);
+        const int parent = record->Bone(b).parent;
+        if (parent >= 0)
+            ZQGLAnim::gpMatrixMultiply(&global_[b], &global_[parent], &global_[b]);
+        chainBuilt_ |= std::uint64_t(1) << b;
+    }
+    return true;
+}
+
+const CFMatrix4* CAnimPart::GetBoneMatrix(int bone) {
+    if (bone < 0 || bone >= boneCount_)
+        return nullptr;
+    CFMatrix4* m = GetMatrices(1, 0);
+    return m ? &m[bone] : nullptr;
 }
 
 int CAnimPart::ParentSkinCount(CFMatrix4* skin, int capacity) {

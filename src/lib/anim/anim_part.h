@@ -3,6 +3,7 @@
 // another part.
 #pragma once
 
+#include "lib/platform/core/classcast.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/platform/math/quaternion.h"
 #include "lib/zqgl/anim/pose.h"
@@ -39,6 +40,11 @@ public:
 
 class CAnimPart {
 public:
+    friend struct PlayerAnimState; // the whole-state walk
+    // The part kinds, for CLASS_cast.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
     static CAnimPart* Create();
@@ -53,6 +59,9 @@ public:
     // bone's global matrix; null for any other type.
     virtual CFMatrix4* GetMatrices(int type, int argument);
     virtual int GetProperty(int property);
+    // One bone's global matrix as GetMatrices(1, 0) has it; null for a bone
+    // outside the part. Parts that can build it along its chain alone do.
+    virtual const CFMatrix4* GetBoneMatrix(int bone);
     virtual void SetProperty(int property, int value);
 
     void ResetPose(ZQGLAnim::SQT* pose);
@@ -75,13 +84,17 @@ public:
     CAnimAttachment* GetAttachment() const { return attachment_; }
     int GetPoseCounter() const { return poseCounter_; }
     float GetSampleTime() const { return sampleTime_; }
-    void SetSampleTime(float t) { sampleTime_ = t; }
+    void SetSampleTime(float t) {
+        sampleTime_ = t;
+        chainBuilt_ = 0;
+    }
     // A new pose is in the buffer: the matrices are stale; `counted` moves
     // the pose-change counter too.
     void MarkPoseChanged(bool counted) {
         if (counted)
             ++poseCounter_;
         matrixTime_ = -2.0f;
+        chainBuilt_ = 0;
     }
     float GetMatrixTime() const { return matrixTime_; }
     std::uint32_t GetFlags() const { return flags_; }
@@ -101,6 +114,12 @@ protected:
     void FreeBuffers();
     void Changed();
     int ParentSkinCount(CFMatrix4* skin, int capacity);
+    // Builds the global matrices of `bone` and of those of its ancestors not
+    // built since the pose changed, with BuildMatrices' arithmetic, so each is
+    // bit for bit what the whole build makes. False, with nothing marked, for
+    // a part whose matrices only the whole build makes right (attached, rows
+    // scaled, more than 64 bones, a parent after its child).
+    bool BuildChain(int bone);
 
     CSkeleton* skeleton_ = nullptr;
     CAnimPartArray* array_ = nullptr;
@@ -114,4 +133,7 @@ protected:
     float sampleTime_ = -1.0f; // -1: not sampled
     float matrixTime_ = -2.0f; // -2: stale
     std::uint32_t flags_ = kFlagProperty0 | kFlagProperty1 | kFlagRootScale;
+    // Bones whose global matrix BuildChain made for the present pose, while
+    // the matrices as a whole are stale; cleared with every pose change.
+    std::uint64_t chainBuilt_ = 0;
 };

@@ -65,6 +65,17 @@ CFMatrix4* CAnimPartArray::GetPose(int part, int type, int argument) {
     return item->GetMatrices(type, argument);
 }
 
+bool CAnimPartArray::GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out) {
+    CallPoseHandler(part, 1, 0);
+    CAnimPart* item = GetItem(part);
+    if (!item)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!(out[i] = item->GetBoneMatrix(bones[i])))
+            return false;
+    return true;
+}
+
 int CAnimPartArray::GetPartProperty(int part, int property) {
     CAnimPart* item = GetItem(part);
     return item ? item->GetProperty(property) : -1;

@@ -35,6 +35,8 @@ public:
     void Release();
 
     CFMatrix4* GetPose(int part, int type, int argument) override;
+    // The pose handler once, then each bone from the part (GetBoneMatrix).
+    bool GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out) override;
     int GetPartProperty(int part, int property) override;
     void SetPartProperty(int part, int property, int value) override;
 

@@ -16,6 +16,11 @@ struct FieldTableReg;
 
 class CAnimRequest {
 public:
+    friend struct PlayerAnimState; // the whole-state walk
+    // The request kinds, for CLASS_cast.
+    enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     CAnimRequest() = default;
     virtual ~CAnimRequest();
     CAnimRequest(const CAnimRequest&) = delete;
@@ -77,6 +82,7 @@ protected:
 
 class CBlendAnimRequest : public CAnimRequest {
 public:
+    friend struct PlayerAnimState;
     CBlendAnimRequest();
     ~CBlendAnimRequest() override;
 

@@ -298,6 +298,16 @@ const void* const* PLAYERBANK_GetAnimVector(int index) {
     return Entry(gPlayer, index);
 }
 
+int PLAYERBANK_IndexOfVector(const void* const* row) {
+    const void* const* first = PLAYERBANK_GetAnimVector(0);
+    if (!row || !first || row < first)
+        return -1;
+    const std::ptrdiff_t at = row - first;
+    if (at % 3 != 0 || at / 3 >= gPlayer.count || PLAYERBANK_GetAnimVector(int(at / 3)) != row)
+        return -1;
+    return int(at / 3);
+}
+
 const void* PLAYERBANK_GetAnim(int index) {
     const void* const* row = PLAYERBANK_GetAnimVector(index);
     return row ? row[0] : nullptr;

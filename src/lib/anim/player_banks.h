@@ -71,6 +71,8 @@ CPlayerAnimBankSet* PLAYERBANK_GetSet();
 int PLAYERBANK_GetCount();
 // The three entries of name `index`; null without a bank or outside the list.
 const void* const* PLAYERBANK_GetAnimVector(int index);
+// The index of a row that PLAYERBANK_GetAnimVector gave; -1 for any other pointer.
+int PLAYERBANK_IndexOfVector(const void* const* row);
 const void* PLAYERBANK_GetAnim(int index);
 constexpr int kPlayerBankNames = 647;
 

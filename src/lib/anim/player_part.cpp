@@ -206,6 +206,21 @@ CFMatrix4* CPlayerAnimPart::GetMatrices(int type, int argument) {
     }
 }
 
+const CFMatrix4* CPlayerAnimPart::GetBoneMatrix(int bone) {
+    if (!skeleton_ || bone < 0 || bone >= boneCount_)
+        return nullptr;
+    if (sampleTime_ == matrixTime_ && !corrected_)
+        return &global_[bone];
+    if (!corrected_) {
+        // What GetMatrices(1, 0) does first, then one chain instead of all.
+        UpdateRoot(0);
+        if (sampleTime_ == matrixTime_ || BuildChain(bone))
+            return &global_[bone];
+    }
+    CFMatrix4* m = GetMatrices(1, 0);
+    return m ? &m[bone] : nullptr;
+}
+
 CFMatrix4* CScenePlayerAnimPart::GetMatrices(int type, int argument) {
     if (!skeleton_ || boneCount_ == 0)
         return nullptr;

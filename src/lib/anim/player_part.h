@@ -41,9 +41,14 @@ struct PlayerFootRecord {
 
 class CPlayerAnimPart : public CAnimPart {
 public:
+    friend struct PlayerAnimState;
+    static constexpr std::uint8_t kClass = kPlayer;
+    CPlayerAnimPart() { classes = kClass; }
     static CPlayerAnimPart* Create();
 
     CFMatrix4* GetMatrices(int type, int argument) override;
+    // Built along the bone's chain alone while the matrices are stale.
+    const CFMatrix4* GetBoneMatrix(int bone) override;
     int GetProperty(int property) override;
     void SetProperty(int property, int value) override;
 

@@ -99,6 +99,7 @@ void Destroy(ZQGLAnim::Channel*& channel) {
 } // namespace
 
 CPlayerAnimCtrl::CPlayerAnimCtrl() {
+    classes = kClass;
     const auto at = [this](const void* field) {
         return std::uint32_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(this));
     };
@@ -181,12 +182,22 @@ bool CPlayerAnimCtrl::MotionAt(float frame, float* position, CFQuaternion* orien
     if (!motion || !part || part->GetBoneCount() < 2 || !part->GetSkeleton()->GetRecord())
         return false;
     ZQGLAnim::SQT* buffer = part->GetPose();
+    // Only bone 1 of the scratch pose is read: the other bones are neither
+    // reset nor sampled (each bone samples apart from the others).
+    const ZQGLAnim::BoneMask* mask = nullptr;
     if (!(flags & ANIM_MOTION_IN_PART)) {
+        static const ZQGLAnim::BoneMask kMotionBone = [] {
+            ZQGLAnim::BoneMask m;
+            m.SetAll(false);
+            m.Set(1, true);
+            return m;
+        }();
+        mask = &kMotionBone;
         gMotionScratch.resize(std::size_t(part->GetBoneCount()));
         buffer = gMotionScratch.data();
-        ZQGLAnim::FillDefaultPose(part->GetSkeleton()->GetRecord(), buffer, nullptr);
+        ZQGLAnim::FillDefaultPose(part->GetSkeleton()->GetRecord(), buffer, mask);
     }
-    motion->SampleMasked(frame, buffer, nullptr);
+    motion->SampleMasked(frame, buffer, mask);
     std::memcpy(position, buffer[1].translation, 3 * sizeof(float));
     *orientation = buffer[1].rotation;
     return true;
@@ -440,7 +451,7 @@ void CPlayerRequestManager::PoseHandler(int index, int type, int argument) {
     auto* request = static_cast<CPlayerAnimRequest*>(GetRequest(index));
     if (!request)
         return;
-    auto* part = dynamic_cast<CPlayerAnimPart*>(request->part);
+    auto* part = CLASS_cast<CPlayerAnimPart*>(request->part);
     if (type == 0 && part && part->IsSkinCacheValid())
         return;
     CAnimRequestManager::PoseHandler(index, type, argument);
@@ -523,6 +534,10 @@ bool PLAYERANIM_GetFrameFlag() {
 
 void PLAYERANIM_SetLookAtEnable(bool on) {
     gLookAtEnable = on;
+}
+
+bool PLAYERANIM_GetLookAtEnable() {
+    return gLookAtEnable;
 }
 
 void PLAYERANIM_SetFlagCode(std::uint16_t code) {

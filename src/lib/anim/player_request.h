@@ -23,6 +23,7 @@ enum : std::uint32_t {
 
 class CPlayerAnimCtrl : public CAnimCtrl {
 public:
+    static constexpr std::uint8_t kClass = kPlayer;
     CPlayerAnimCtrl();
     ~CPlayerAnimCtrl() override;
     CPlayerAnimCtrl(const CPlayerAnimCtrl&) = delete;
@@ -97,6 +98,8 @@ public:
 
 class CPlayerAnimRequest : public CBlendAnimRequest {
 public:
+    static constexpr std::uint8_t kClass = kPlayer;
+    CPlayerAnimRequest() { classes = kClass; }
     void Init(int index, CAnimCtrlArray* pool, CAnimPart* part) override;
     int Activate() override;
 
@@ -127,6 +130,7 @@ void PLAYERANIM_SetFrameFlag(bool on);
 bool PLAYERANIM_GetFrameFlag();
 // The look-at enable switch (on at start); off forces every look-at into mode 2.
 void PLAYERANIM_SetLookAtEnable(bool on);
+bool PLAYERANIM_GetLookAtEnable();
 
 // The bank's flag code: known from the player banks' load on, even when 0.
 void PLAYERANIM_SetFlagCode(std::uint16_t code);
@@ -150,3 +154,10 @@ void PLAYERANIM_FramePlayback();
 // is back at its default, so the ticks that follow depend on the restored
 // state alone and not on the timeline that was abandoned.
 void PLAYERANIM_FlushAll();
+
+// The main set's live state (controller pool, requests and heads, the
+// figures' poses and matrices, the two switches) as one block of the given
+// visitor mask, pointer-free: a load makes every playing controller's
+// animation instances again, so the ticks after it go on as from the save.
+class CStateVisitor;
+void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask);

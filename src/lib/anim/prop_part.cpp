@@ -39,7 +39,7 @@ bool CPropAnimPart::Bind(CSkeleton* skeleton, CAnimPartArray* array, int index) 
     index_ = index;
     boneCount_ = 1;
     global_ = propMatrix_;
-    sampleTime_ = 0;
+    SetSampleTime(0);
     attachment_ = &embedded_;
     return true;
 }

@@ -232,6 +232,19 @@ int CSkeleton::FindBone(const char* name) const {
     return int(value);
 }
 
+bool ISkeletonClient::GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out) {
+    CFMatrix4* pose = GetPose(part, 1, 0);
+    if (!pose)
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = &pose[bones[i]];
+    return true;
+}
+
+bool CSkeleton::GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out) {
+    return client_ && client_->GetBonePoses(part, bones, count, out);
+}
+
 CFMatrix4* CSkeleton::GetPose(int part, int type, int argument) {
     if (client_)
         return client_->GetPose(part, type, argument);

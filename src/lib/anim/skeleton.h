@@ -14,6 +14,10 @@ class ISkeletonClient {
 public:
     virtual ~ISkeletonClient() = default;
     virtual CFMatrix4* GetPose(int part, int type, int argument) = 0;
+    // Model-space matrices of the listed bones (checked by the caller) of one
+    // figure, as GetPose(part, 1, 0) gives them; false without a pose. A
+    // client may build only the chains that lead to them.
+    virtual bool GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out);
     virtual int GetPartProperty(int part, int property) = 0;
     virtual void SetPartProperty(int part, int property, int value) = 0;
 };
@@ -39,6 +43,8 @@ public:
     void SetCallbacks(ISkeletonClient* client) { client_ = client; }
     ISkeletonClient* GetCallbacks() const { return client_; }
     CFMatrix4* GetPose(int part, int type, int argument);
+    // Through the client; false without one.
+    bool GetBonePoses(int part, const int* bones, int count, const CFMatrix4** out);
     DynamicLoader* GetLoader() const { return loader_; }
     void Unload();
 

@@ -1,5 +1,7 @@
 #include "cmn/audio/audio_startup.h"
 
+#include "audio_fixture.h"
+
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/pbpspeech.h"
@@ -11,24 +13,16 @@
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndheap.h"
 #include "lib/sound/sndout.h"
-#include "support/user_folder.h"
-#include "sys/sound_null.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AudioStartupTest : public ::testing::Test {
+class AudioStartupTest : public AudioFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        MEM_setuppools(1); // the front end's pool 15
-        MEM_setuppools(2); // the match's pool 14
-        SND_shutdown();
-        SND_reset();
-        previous_ = sys::sound::set_device_factory(&null_);
-        null_.state().follow_clock = false;
-        SND_setservicethread(false);
+        AudioFixture::SetUp();
+        WriteFiles();
         saved_ = *SHELL_Settings();
         SHELL_Settings()->speakerMode = 0;
         SHELL_Settings()->audioQuality = 1;
@@ -37,16 +31,9 @@ protected:
         SHELL_Settings()->musicVolume = 150;
     }
     void TearDown() override {
-        AUDIO_ShutdownGame();
+        AudioFixture::TearDown();
         *SHELL_Settings() = saved_;
-        SND_reset();
-        SND_setservicethread(true);
-        sys::sound::set_device_factory(previous_);
     }
-    // Memory and a file system without the effect files.
-    testsupport::UserFolder folder_;
-    sys::sound::NullDeviceFactory null_;
-    sys::sound::DeviceFactory* previous_ = nullptr;
     ShellSettings saved_{};
 };
 
@@ -77,30 +64,34 @@ TEST_F(AudioStartupTest, TheSpeakersSettingAsksForFourSpeakers) {
     AUDIO_ShutdownFrontEnd();
     // A device without four channels keeps the stereo mode.
     SND_reset();
-    null_.state().max_channels = 2;
+    null().state().max_channels = 2;
     ASSERT_TRUE(AUDIO_StartupFrontEnd());
     EXPECT_EQ(SND_runconfig().c.speaker_layout, 2);
     AUDIO_ShutdownFrontEnd();
     // Without stereo the front end falls back to one speaker.
     SHELL_Settings()->speakerMode = 0;
     SND_reset();
-    null_.state().max_channels = 1;
+    null().state().max_channels = 1;
     ASSERT_TRUE(AUDIO_StartupFrontEnd());
     EXPECT_EQ(SND_runconfig().c.speaker_layout, 1);
     AUDIO_ShutdownFrontEnd();
 }
 
 TEST_F(AudioStartupTest, WithoutADriverTheFrontEndFailsAndTheMatchGoesOnSilent) {
-    null_.state().create_result = sys::sound::ERR_NODRIVER;
+    null().state().create_result = sys::sound::ERR_NODRIVER;
     EXPECT_FALSE(AUDIO_StartupFrontEnd());
     EXPECT_FALSE(SND_started());
     AUDIO_ShutdownFrontEnd();
     EXPECT_EQ(AUDIO_SoundHeap(), nullptr);
-    ASSERT_TRUE(AUDIO_StartupGame());
+    // The match's manager cannot start without the library: it stays silent
+    // and every audio call is refused rather than failing later.
+    EXPECT_FALSE(AUDIO_StartupGame());
     EXPECT_FALSE(SND_started());
     EXPECT_EQ(SND_setmastervolume(100), SND_ERR_NOTSTARTED);
-    EXPECT_EQ(AUDIO_GetMode(), 0);
-    EXPECT_TRUE(DUCK_IsEnabled());
+    EXPECT_EQ(AUDIO_GetMode(), -1);
+    EXPECT_FALSE(AUDIO_SetMasterVolume(50));
+    AUDIO_ShutdownGame();
+    EXPECT_EQ(AUDIO_SoundHeap(), nullptr);
 }
 
 TEST_F(AudioStartupTest, TheMatchStartsEveryLayerAndTheShutdownUndoesThem) {

@@ -1,11 +1,33 @@
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/audio/matchcues.h"
+
+#include "audio_fixture.h"
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/audiopan.h"
+#include "cmn/audio/ditty.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(AudioMatchCues, ChantsFollowThePostingOrderWithinATick) {
+using Args = std::vector<std::int32_t>;
+
+class AudioMatchCues : public AudioFixture {
+protected:
+    void SetUp() override {
+        AudioFixture::SetUp();
+        WriteFiles();
+        CUE_Clear();
+    }
+    void TearDown() override {
+        CUE_Clear();
+        AUDIO_EndMatch();
+        AudioFixture::TearDown();
+    }
+};
+
+TEST_F(AudioMatchCues, ChantsFollowThePostingOrderWithinATick) {
     AUDIO_InitMatch();
     struct Case {
         const char* what;
@@ -37,8 +59,43 @@ TEST(AudioMatchCues, ChantsFollowThePostingOrderWithinATick) {
     KORT_CrowdInit();
     EXPECT_EQ(AUDIO_MatchState().crowdlevel, 0);
     EXPECT_EQ(AUDIO_MatchState().chant, -1);
+}
+
+TEST_F(AudioMatchCues, EveryTicksCuesReachTheDispatcherInPostingOrder) {
+    AUDIO_InitMatch();
+    ASSERT_EQ(AUDIO_GetMode(), 0);
+    Listen();
+    // Two ticks drained within one frame: both reach the sounds.
+    CUE_Post(CueSound{84, 3, {10, 20, 200, -1}});
+    CUE_Post(CueCrowdOh{1, 500, 0});
+    AUDIO_TakeCues(CUE_Current());
     CUE_Clear();
+    CUE_Post(CueSound{84, 3, {30, 40, 50, -1}});
+    CUE_Post(CueSound{4, 0, {}}); // no entry: ignored
+    CUE_Post(CueMusic{43});
+    AUDIO_TakeCues(CUE_Current());
+    const auto stops = Starts("Sfx_SkateStops");
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0].args, (Args{10, 20, 127}));
+    EXPECT_EQ(stops[1].args, (Args{30, 40, 50}));
+    ASSERT_EQ(Starts("C_OHhigh_event").size(), 1u);
+    EXPECT_EQ(Starts("C_OHhigh_event")[0].args, Args{500});
+    EXPECT_EQ(AUDIO_LastMusicCue(), 43);
+}
+
+TEST_F(AudioMatchCues, TheMatchAsksTheInstalledAnswers) {
+    AUDIO_InitMatch();
+    ASSERT_EQ(AUDIO_GetMode(), 0);
+    const float at[3] = {0, 0, 5000};
+    std::int32_t pan = -1;
+    std::int32_t volume = -1;
+    MATCH_Audio().CalcPan(at, &pan, &volume);
+    EXPECT_EQ(volume, 1000);
+    EXPECT_EQ(pan, 32768);
+    EXPECT_EQ(MATCH_Audio().ImpactVolume(21, 'M'), 488);
     AUDIO_EndMatch();
+    EXPECT_EQ(AUDIO_GetMode(), -1);
+    EXPECT_EQ(MATCH_Audio().ImpactVolume(21, 'M'), 0) << "the default again";
 }
 
 } // namespace

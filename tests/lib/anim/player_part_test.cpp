@@ -276,3 +276,38 @@ TEST_F(PlayerParts, SceneFiguresRunTheHookButNeitherCorrectionNorCache) {
     part->GetMatrices(1, 1);
     EXPECT_GT(Y(kLFoot), 1);
 }
+
+// A bone read alone is built along its chain with the whole build's
+// arithmetic: bit for bit what the whole build gives, again after the pose
+// changes, and without the display's corrections.
+TEST_F(PlayerParts, OneBoneReadsMatchTheWholeBuildBitForBit) {
+    Create(1);
+    const CFQuaternion turned{0.1f, 0.7f, -0.2f, 0.67f};
+    part->SetBoneRotation(turned, kHips);
+    part->SetBoneRotation(CFQuaternion{0.3f, -0.1f, 0.2f, 0.92f}, kRHand);
+    part->SetBoneTranslationXYZ(3.5f, -1.25f, 7.0f, kStickRot);
+    const int bones[] = {kStickHeel, kLFoot, kRFoot, kHips};
+    for (int round = 0; round < 2; ++round) {
+        CFMatrix4 alone[4];
+        for (int i = 0; i < 4; ++i) {
+            const CFMatrix4* m = part->GetBoneMatrix(bones[i]);
+            ASSERT_NE(m, nullptr);
+            alone[i] = *m;
+        }
+        EXPECT_NE(part->GetMatrixTime(), part->GetSampleTime()); // still stale as a whole
+        const CFMatrix4* whole = part->GetMatrices(1, 0);
+        ASSERT_NE(whole, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(std::memcmp(&alone[i], &whole[bones[i]], sizeof(CFMatrix4)), 0)
+                << round << " bone " << bones[i];
+        // The next pose must not be answered from the chains of the last.
+        part->SetBoneRotation(CFQuaternion{-0.2f, 0.1f, 0.4f, 0.89f}, kHips);
+    }
+    EXPECT_EQ(part->GetBoneMatrix(-1), nullptr);
+    EXPECT_EQ(part->GetBoneMatrix(part->GetBoneCount()), nullptr);
+    // Over corrected display matrices a bone read gets the uncorrected ones.
+    part->GetMatrices(1, 1);
+    const CFMatrix4 read = *part->GetBoneMatrix(kLFoot);
+    EXPECT_EQ(std::memcmp(&read, &part->GetMatrices(1, 0)[kLFoot], sizeof read), 0);
+    EXPECT_FALSE(part->MatricesCorrected());
+}

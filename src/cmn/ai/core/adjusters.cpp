@@ -61,11 +61,11 @@ bool TargetChanged(const CAIObject* a) {
 const CAIObject* DefendNetOf(const CAIObject* a) {
     if (!a || a->kind == 5)
         return nullptr;
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b ? b->GetDefendNet() : nullptr;
 }
 const CAIObject* AttackNetOf(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b ? b->GetAttackNet() : nullptr;
 }
 bool IsCarrier(const CAIObject* a) {
@@ -346,7 +346,7 @@ const tGoalie* GoalieDefending(int end) {
     for (int team = 0; team < 2; ++team) {
         const Coach* c = COACH_Get(team);
         const std::int32_t h = c ? COACH_GoalieInNetHandle(c) : -1;
-        const auto* g = h >= 0 ? dynamic_cast<const tGoalie*>(AI_GetObject(h)) : nullptr;
+        const auto* g = h >= 0 ? CLASS_cast<const tGoalie*>(AI_GetObject(h)) : nullptr;
         if (g && (g->attacksPositive != 0) == (end < 0))
             return g;
     }
@@ -405,7 +405,7 @@ void AIOBJ_RouteRoundNet(CAIObject* actor, bool isSkater) {
 int AIOBJ_MoveGuarded(CAIObject* actor, float x, float z, int arriveMode, CAIObject* targetActor,
                       bool forceSprint, float speed, bool hold) {
     CTactician* t = actor ? AI_GetTactician(actor->handle) : nullptr;
-    auto* skating = dynamic_cast<tCanSkate*>(actor);
+    auto* skating = CLASS_cast<tCanSkate*>(actor);
     if (!t || !skating || AI_GetSuspended() ||
         (skating->actionMask & (skating->controller < 0 ? 2 : 1)))
         return 0;
@@ -469,7 +469,7 @@ int AIOBJ_MoveGuarded(CAIObject* actor, float x, float z, int arriveMode, CAIObj
     }
     const CPlayerRole* role = ROLE_Get(actor->handle);
     const int code = role ? role->position : 0;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(actor);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(actor);
     const bool positive = biped && biped->attacksPositive;
     if ((code == 1 || code == 2) && (positive ? E[2] > -RINK_BLUELINE : E[2] < RINK_BLUELINE))
         cls = 3;

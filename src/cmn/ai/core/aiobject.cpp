@@ -182,6 +182,7 @@ void CAIObject::Reinit() {
 // tThinkingBiped
 
 tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
+    classes = kClass;
     Own(new CSkelTrajectory(h, &g_ZRVTimer.m_sim, 1.0f));
     AttachAnimRequest();
     Table(this, bipedFieldTable, [](FieldTableBuilder& b, const tThinkingBiped* o) {
@@ -192,7 +193,7 @@ tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
 // The trajectory reads bones and the motion drive from the handle's request;
 // its Init forgets it, so the owner hands it over again.
 void tThinkingBiped::AttachAnimRequest() {
-    if (auto* skel = dynamic_cast<CSkelTrajectory*>(ownTrajectory))
+    if (auto* skel = CLASS_cast<CSkelTrajectory*>(ownTrajectory))
         skel->animPart = AI_GetAnimRequest(this);
 }
 
@@ -290,6 +291,7 @@ void AI_ReachFromFacing(const float position[3], float facing, ReachVertex zone[
 }
 
 tCanSkate::tCanSkate(std::uint8_t h) : tThinkingBiped(h) {
+    classes = kClass;
     // The controller is kept as a whole word (-1 computer).
     Table(this, canSkateFieldTable, [](FieldTableBuilder& b, const tCanSkate* o) {
         b.Add(&o->checkScale, FIELD_FLOAT, 2);
@@ -385,6 +387,7 @@ float tCanSkate::GetPuckDistance() const {
 // tPlayer
 
 tPlayer::tPlayer(std::uint8_t h) : tCanSkate(h) {
+    classes = kClass;
     Table(this, playerFieldTable,
           [](FieldTableBuilder& b, const tPlayer* o) { b.Add(&o->fightFlag, FIELD_CHAR, 2); });
 }
@@ -448,6 +451,7 @@ bool tPlayer::CanReachPuck() const {
 // tSkater
 
 tSkater::tSkater(std::uint8_t h) : tPlayer(h) {
+    classes = kClass;
     kind = 0;
     shoot.owner = this;
     Table(this, skaterFieldTable,
@@ -545,6 +549,7 @@ int tSkater::GetBestRating4or5() const {
 // tCoach, tCrowdGuy, tRefereeActor
 
 tCoach::tCoach(std::uint8_t h) : tThinkingBiped(h) {
+    classes = kClass;
     kind = 2;
     Table(this, coachFieldTable, [](FieldTableBuilder& b, const tCoach* o) {
         b.Handle(&o->attackNet, FIELD_AIOBJECT, 1);
@@ -577,6 +582,7 @@ void tCrowdGuy::Reinit() {
 }
 
 tRefereeActor::tRefereeActor(std::uint8_t h) : tCanSkate(h) {
+    classes = kClass;
     kind = 5;
     Table(this, refereeFieldTable, [](FieldTableBuilder& b, const tRefereeActor* o) {
         b.Add(&o->whistleFlag, FIELD_BOOL, 2);
@@ -614,6 +620,7 @@ void tRefereeActor::UpdateReach() {
 // tPuckActor, tNetActor
 
 tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
+    classes = kClass;
     kind = 3;
     Own(new CPuckTrajectory(h, &g_ZRVTimer.m_sim));
     Table(this, puckFieldTable, [](FieldTableBuilder& b, const tPuckActor* o) {
@@ -636,6 +643,7 @@ void tPuckActor::Describe(CStateVisitor* v) {
 }
 
 tNetActor::tNetActor(std::uint8_t h) : CAIObject(h) {
+    classes = kClass;
     kind = 4;
     Own(new CNetTrajectory(h, &g_ZRVTimer.m_sim));
 }
@@ -663,7 +671,7 @@ namespace {
 // The puck's own physics constants come from the tuning record at every
 // initialisation: the fall rate as a negative gravity.
 void takePuckPhysics(CAITrajectory* t) {
-    auto* puck = dynamic_cast<CPuckTrajectory*>(t);
+    auto* puck = CLASS_cast<CPuckTrajectory*>(t);
     if (!puck)
         return;
     const AITuning& tune = AI_GetTuning();
@@ -675,7 +683,7 @@ void takePuckPhysics(CAITrajectory* t) {
 // On its goal line. A new game also puts the match flow's net record there;
 // after a restore the record keeps the snapshot's value until the net steps.
 void placeNet(CAIObject* net, bool record) {
-    auto* t = dynamic_cast<CNetTrajectory*>(net->trajectory);
+    auto* t = CLASS_cast<CNetTrajectory*>(net->trajectory);
     if (!t)
         return;
     t->Init();
@@ -693,7 +701,7 @@ void tPuckActor::Init() {
     if (trajectory) {
         trajectory->Init();
         takePuckPhysics(trajectory);
-        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(trajectory));
+        PUCK_TakeRecordPlacement(CLASS_cast<CPuckTrajectory*>(trajectory));
     }
     zoneLatch = 0;
     airTicks = 0;
@@ -715,7 +723,7 @@ void tPuckActor::Reinit() {
         takePuckPhysics(trajectory);
         trajectory->SetPosition3(FACEOFF_GetSpotX(), 0.0f, FACEOFF_GetSpotZ());
         // The restored record leads.
-        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(trajectory));
+        PUCK_TakeRecordPlacement(CLASS_cast<CPuckTrajectory*>(trajectory));
     }
     zoneLatch = 0;
     skater = nullptr;

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/fieldtable.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
+#include "lib/platform/core/classcast.h"
 
 class CAIObject;
 class CAnimCtrl;
@@ -75,6 +76,21 @@ class CStateVisitor;
 // Every participant the AI moves, animates or tests (handles 0..46).
 class CAIObject : public AIObjectPlay {
 public:
+    // The class bits of the tree below, for CLASS_cast.
+    enum : std::uint16_t {
+        kClass = 0,
+        kBiped = 0x1,
+        kCanSkate = 0x2,
+        kPlayer = 0x4,
+        kSkater = 0x8,
+        kGoalie = 0x10,
+        kCoach = 0x20,
+        kCrowd = 0x40,
+        kReferee = 0x80,
+        kPuck = 0x100,
+        kNet = 0x200,
+    };
+    std::uint16_t classes = 0; // one bit per class built, set by the constructors
     Skater* skater = nullptr;
     CTactician* tactician = nullptr;
     CRenderActor* renderActor = nullptr;
@@ -165,6 +181,7 @@ constexpr int AI_HANDLE_PUCK = 46;
 
 class tThinkingBiped : public CAIObject {
 public:
+    static constexpr std::uint16_t kClass = kBiped;
     FieldTableReg bipedFieldTable;
     void* animRequest = nullptr;
     std::uint8_t attacksPositive = 0;
@@ -198,6 +215,7 @@ void AI_ReachFromFacing(const float position[3], float facing, ReachVertex zone[
 
 class tCanSkate : public tThinkingBiped {
 public:
+    static constexpr std::uint16_t kClass = kCanSkate | tThinkingBiped::kClass;
     float bodyCentre[4] = {0, 0, 0, 1};
     float bodyExtents[4] = {0, 0, 0, 0};
     float bodyAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -238,6 +256,7 @@ protected:
 
 class tPlayer : public tCanSkate {
 public:
+    static constexpr std::uint16_t kClass = kPlayer | tCanSkate::kClass;
     FieldTableReg playerFieldTable;
     std::int32_t word2 = 0;
     std::uint8_t fightFlag = 0;
@@ -263,6 +282,7 @@ public:
 
 class tSkater : public tPlayer {
 public:
+    static constexpr std::uint16_t kClass = kSkater | tPlayer::kClass;
     std::int32_t words2[2] = {0, 0};
     std::uint32_t skaterFlags = 2;
     std::int32_t effectSlot = -1;
@@ -295,6 +315,7 @@ struct SGoalieAI;
 // The goalies (handles 18, 19, 38, 39); operations in cmn/ai/team/goaliepose.
 class tGoalie : public tPlayer {
 public:
+    static constexpr std::uint16_t kClass = kGoalie | tPlayer::kClass;
     SGoalieAI* goalieAI = nullptr; // owned
     FieldTableReg goalieFieldTable;
     std::int32_t netMode = 0; // human goalie: 0 none, 1 out of the net, 2 in it
@@ -325,6 +346,7 @@ public:
 
 class tCoach : public tThinkingBiped {
 public:
+    static constexpr std::uint16_t kClass = kCoach | tThinkingBiped::kClass;
     FieldTableReg coachFieldTable;
     CAIObject* attackNet = nullptr;
     CAIObject* defendNet = nullptr;
@@ -338,14 +360,19 @@ public:
 
 class tCrowdGuy : public tThinkingBiped {
 public:
+    static constexpr std::uint16_t kClass = kCrowd | tThinkingBiped::kClass;
     void* crowdFieldTable = nullptr; // none
-    explicit tCrowdGuy(std::uint8_t h) : tThinkingBiped(h) { kind = 6; }
+    explicit tCrowdGuy(std::uint8_t h) : tThinkingBiped(h) {
+        classes = kClass;
+        kind = 6;
+    }
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
 };
 
 class tRefereeActor : public tCanSkate {
 public:
+    static constexpr std::uint16_t kClass = kReferee | tCanSkate::kClass;
     FieldTableReg refereeFieldTable;
     std::uint8_t whistleFlag = 0;
 
@@ -361,6 +388,7 @@ public:
 
 class tPuckActor : public CAIObject {
 public:
+    static constexpr std::uint16_t kClass = kPuck;
     float stagePositions[8][3] = {};
     FieldTableReg puckFieldTable;
     std::int32_t zoneLatch = 0;
@@ -388,6 +416,7 @@ public:
 
 class tNetActor : public CAIObject {
 public:
+    static constexpr std::uint16_t kClass = kNet;
     explicit tNetActor(std::uint8_t h);
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;

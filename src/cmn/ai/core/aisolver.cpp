@@ -282,7 +282,7 @@ bool PassFromOtherTeam(const CAIObject* actor) {
 }
 
 float ReachScale(const CAIObject* actor) {
-    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    const auto* s = CLASS_cast<const tCanSkate*>(actor);
     return s ? s->reachScale : 1.0f;
 }
 
@@ -301,7 +301,7 @@ struct Conditions {
             return 1;
         if (index == 3)
             return SHOT_IsActive() ? 1 : 2;
-        const auto* biped = dynamic_cast<const tThinkingBiped*>(actor);
+        const auto* biped = CLASS_cast<const tThinkingBiped*>(actor);
         const CAIObject* net = biped ? biped->GetAttackNet() : nullptr;
         const bool near = net && DistSq(PuckNow(), AIOBJ_GetPosition(net)) < kNearNetSq;
         return (index == 1) == near ? 1 : 2;
@@ -329,7 +329,7 @@ void Start(CAIObject* actor, const tISolverAnimData* d, float blend) {
     // The stick grip follows the reception (every one-timer, flagged pickups).
     if (d->kind == 0 || d->secondFlags) {
         CAnimRequest* r = AI_GetAnimRequest(actor);
-        if (auto* part = r ? dynamic_cast<CPlayerAnimPart*>(r->part) : nullptr)
+        if (auto* part = r ? CLASS_cast<CPlayerAnimPart*>(r->part) : nullptr)
             part->SetFlags2(1, 0);
     }
 }
@@ -561,7 +561,7 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     if (actor->solverNode && actor->solverNode->kind == 0)
         return true;
     actor->reception = {kind, filter};
-    auto* skater = dynamic_cast<tSkater*>(actor);
+    auto* skater = CLASS_cast<tSkater*>(actor);
     if (kind != 1 || !skater)
         return false;
     SolverQuery q;
@@ -574,7 +574,7 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     std::int32_t index = 0;
     if (shot == SHOT_KIND_NET) {
         const tPuck* p = PUCK_Get();
-        const auto* biped = dynamic_cast<const tThinkingBiped*>(actor);
+        const auto* biped = CLASS_cast<const tThinkingBiped*>(actor);
         const CAIObject* net = biped ? biped->GetAttackNet() : nullptr;
         const CFVector3 from =
             p && p->owner == actor->handle ? PuckNow() : AIOBJ_GetPosition(actor);

@@ -16,6 +16,7 @@
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
+#include "lib/platform/core/namedfunctions.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/math/trig.h"
 #include <algorithm>
@@ -62,7 +63,7 @@ template <class T> void unmake() {
 // The current animation
 
 CAnimRequest* AI_GetAnimRequest(const CAIObject* actor) {
-    if (const auto* b = dynamic_cast<const tThinkingBiped*>(actor); b && b->animRequest)
+    if (const auto* b = CLASS_cast<const tThinkingBiped*>(actor); b && b->animRequest)
         return static_cast<CAnimRequest*>(b->animRequest);
     if (!actor || actor->handle >= kPlayerRequests || !PLAYERANIM_GetManager())
         return nullptr;
@@ -81,7 +82,7 @@ AICurrentAnim AI_GetCurrentAnim(const CAIObject* actor) {
     c.length = n->frameCount;
     c.done = n->IsDone();
     c.nodeFlags = n->flags;
-    if (const auto* p = dynamic_cast<const CPlayerAnimCtrl*>(n)) {
+    if (const auto* p = CLASS_cast<const CPlayerAnimCtrl*>(n)) {
         c.driveSpeed = p->speed;
         c.driveTurn = p->facingChange;
         c.driveDirection = p->relativeDirection;
@@ -111,7 +112,7 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
     if (!end)
         end = AIACTION_EndOnTime;
     flags |= 0x2;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(owner);
     if (biped && biped->StickSide() == 1)
         flags |= 0x8;
     else
@@ -131,7 +132,7 @@ void CAIState::IssueRequest(CAIStateMachine& m, std::int32_t id, std::uint32_t f
     // A played request only takes its controller when started.
     request->Activate();
     request->Update();
-    if (auto* part = dynamic_cast<CPlayerAnimPart*>(request->part))
+    if (auto* part = CLASS_cast<CPlayerAnimPart*>(request->part))
         part->SetFlags2(0, 0);
 }
 
@@ -218,7 +219,7 @@ void CAISkateState::StartAnim(CAIStateMachine& m, std::int32_t id, float start, 
     case 602:
     case 642:
         if (CAnimRequest* r = AI_GetAnimRequest(m.owner))
-            if (auto* part = dynamic_cast<CPlayerAnimPart*>(r->part))
+            if (auto* part = CLASS_cast<CPlayerAnimPart*>(r->part))
                 part->SetFlags2(1, 0);
         break;
     default:
@@ -288,7 +289,7 @@ CAngle CAISkateState::PivotFacingStep(CAIStateMachine& m) const {
     CAIObject* owner = m.owner;
     const CTactician* t = orderOf(m);
     AITrajView tr = AI_Traj(owner);
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(owner);
     const CAIObject* net = AI_GetNet(biped && biped->attacksPositive ? 44 : 45);
     const float* to = t && t->targetActor ? AI_Traj(t->targetActor).position : puckOrCarrier();
     if (!to)
@@ -454,7 +455,7 @@ void CPivotState::Update(CAIStateMachine& m) {
         m.RequestState(CSlowSkateState::Get());
         return;
     }
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(m.owner);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(m.owner);
     const CAngle k =
         biped && biped->attacksPositive ? m.desiredHeading : m.desiredHeading + CAngle(kAnglePi);
     const float mag = CAngle::Magnitude(k - tr.Heading());
@@ -569,26 +570,6 @@ CAIState* StateOf(std::int32_t n) {
 }
 constexpr std::int32_t kStates = 17;
 
-struct NamedMove {
-    const char* name;
-    AIMoveCallback move;
-};
-// Sorted by name once every file's names are in (the first lookup).
-std::vector<NamedMove>& Moves() {
-    static std::vector<NamedMove> moves;
-    return moves;
-}
-bool s_movesSorted = false;
-const std::vector<NamedMove>& SortedMoves() {
-    std::vector<NamedMove>& moves = Moves();
-    if (!s_movesSorted) {
-        std::sort(moves.begin(), moves.end(), [](const NamedMove& a, const NamedMove& b) {
-            return std::strcmp(a.name, b.name) < 0;
-        });
-        s_movesSorted = true;
-    }
-    return moves;
-}
 } // namespace
 
 std::int32_t AISTATE_Number(const CAIState* state) {
@@ -602,23 +583,13 @@ CAIState* AISTATE_OfNumber(std::int32_t number) {
 }
 
 AIMoveName::AIMoveName(const char* name, AIMoveCallback move) {
-    Moves().push_back({name, move});
-    s_movesSorted = false;
+    CNamedFunctions<AIMoveCallback>::Add(name, move);
 }
 std::int32_t AIMOVE_Number(AIMoveCallback move) {
-    if (!move)
-        return -1;
-    const std::vector<NamedMove>& moves = SortedMoves();
-    for (std::size_t i = 0; i < moves.size(); ++i)
-        if (moves[i].move == move)
-            return std::int32_t(i);
-    PRINT(PRINT_ALERT, "AIMOVE_Number - a move callback without a name\n");
-    return -1;
+    return CNamedFunctions<AIMoveCallback>::Number(move, "AIMOVE_Number");
 }
 AIMoveCallback AIMOVE_OfNumber(std::int32_t number) {
-    const std::vector<NamedMove>& moves = SortedMoves();
-    return number >= 0 && std::size_t(number) < moves.size() ? moves[std::size_t(number)].move
-                                                             : nullptr;
+    return CNamedFunctions<AIMoveCallback>::OfNumber(number);
 }
 
 void AI_DestroyBehaviourStates() {
@@ -644,7 +615,7 @@ void AI_DestroyBehaviourStates() {
 // The action step
 
 void AI_RunAction(CAIObject* actor) {
-    auto* s = dynamic_cast<tCanSkate*>(actor);
+    auto* s = CLASS_cast<tCanSkate*>(actor);
     if (!s)
         return;
     const bool may = s->controller < 0 ? (s->actionMask & 2) != 0 : (s->actionMask & 1) != 0;

@@ -70,6 +70,10 @@ public:
     virtual bool Refresh(CAIStateMachine& m) = 0;
     virtual std::uint8_t IsLocomotion() const { return locomotion; }
     virtual void StartAnim(CAIStateMachine& m, std::int32_t id, float start, float blend);
+    // What the state keeps per actor between ticks, each member handed to
+    // visit (the whole-state walk); none in most states.
+    using DataVisit = void (*)(void* context, void* data, std::uint32_t size);
+    virtual void VisitActorData(DataVisit, void*) {}
 
     // Plays the request on the owner's animation request. An id the bank
     // lacks plays nothing and is reported once.
@@ -198,6 +202,10 @@ public:
     std::int32_t ChooseAnim(CAIStateMachine& m) override;
     CAngle StoredHeading(int handle) const;
 
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_storedHeading, sizeof m_storedHeading);
+    }
+
 private:
     CAngle m_storedHeading[47];
 };
@@ -214,6 +222,10 @@ public:
     static bool CanStop(CAIStateMachine& m);
     float Rate(int handle) const;
 
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_rate, sizeof m_rate);
+    }
+
 private:
     float m_rate[47];
 };
@@ -229,6 +241,11 @@ public:
     std::int32_t ChooseAnim(CAIStateMachine& m) override;
     CAngle FacingStep(int handle) const;
     CAngle TurnRate(int handle) const;
+
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_facingStep, sizeof m_facingStep);
+        visit(context, m_turnRate, sizeof m_turnRate);
+    }
 
 private:
     CAngle m_facingStep[47];
@@ -271,6 +288,10 @@ public:
     static bool IsStraightAnim(std::int32_t id);
     CAngle StoredHeading(int handle) const;
 
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_storedHeading, sizeof m_storedHeading);
+    }
+
 private:
     CAngle m_storedHeading[47];
 };
@@ -311,6 +332,10 @@ public:
     static bool IsLongStop(CAIStateMachine& m);
     float Rate(int handle) const; // the stop animation's rate
 
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_rate, sizeof m_rate);
+    }
+
 private:
     float m_rate[47];
 };
@@ -328,6 +353,12 @@ public:
     static bool ShouldTurn(const CAIStateMachine& m);
     void SetupTurn(CAIStateMachine& m);
     float Direction(int handle) const;
+
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_direction, sizeof m_direction);
+        visit(context, m_facingTurn, sizeof m_facingTurn);
+        visit(context, m_turnRate, sizeof m_turnRate);
+    }
 
 private:
     static float StartFrameOf(const CAIStateMachine& m);
@@ -359,6 +390,12 @@ public:
     void UpdateSlowing(CAIObject* actor);
     std::int32_t FastTicks(int handle) const;
     bool IsSlowing(int handle) const;
+
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_fastTicks, sizeof m_fastTicks);
+        visit(context, m_previousTop, sizeof m_previousTop);
+        visit(context, m_slowing, sizeof m_slowing);
+    }
 
 private:
     static float StartFrameOf(const CAIStateMachine& m);
@@ -395,6 +432,11 @@ public:
     float GetStartFrame(CAIStateMachine&) override { return 0; }
     float Rate(int handle) const;
     std::int32_t Countdown(int handle) const;
+
+    void VisitActorData(DataVisit visit, void* context) override {
+        visit(context, m_rate, sizeof m_rate);
+        visit(context, m_countdown, sizeof m_countdown);
+    }
 
 private:
     float m_rate[47];

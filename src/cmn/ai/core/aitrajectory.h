@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/anim/trajectory.h"
+#include "lib/platform/core/classcast.h"
 #include "lib/platform/core/fieldtable.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/vector.h"
@@ -17,6 +18,10 @@ constexpr std::int32_t AITRAJ_TICK_UNITS = 330;
 
 class CAITrajectory : public CTrajectoryController {
 public:
+    // The class bits of the kinds below, for CLASS_cast.
+    enum : std::uint8_t { kClass = 0, kSkel = 0x1, kPuck = 0x2, kNet = 0x4 };
+    std::uint8_t classes = 0; // one bit per class built, set by the constructors
+
     CAITrajectory(std::int32_t handle, CTimeSource* clock);
     ~CAITrajectory() override;
 

@@ -87,7 +87,7 @@ float AIOBJ_DistanceToPuckOrCarrier(const CAIObject* actor) {
     const tPuckActor* puck = AI_GetPuck();
     if (puck && puck->ownerHandle >= 0)
         return MATH_sqrt(AIUTIL_DistSq(actor, AIOBJ_Get(puck->ownerHandle)));
-    if (const auto* skating = dynamic_cast<const tCanSkate*>(actor))
+    if (const auto* skating = CLASS_cast<const tCanSkate*>(actor))
         return skating->GetPuckDistance();
     const tPuck* p = PUCK_Get();
     return p ? MATH_sqrt(AIUTIL_DistSqToPoint(actor, p->position[0], p->position[2])) : 0.0f;

@@ -38,14 +38,14 @@ const float* puckPos() {
 }
 
 const float* netPos(const CAIObject* a, bool attack) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     const CAIObject* net = b ? (attack ? b->GetAttackNet() : b->GetDefendNet()) : nullptr;
     static const float none[3] = {0, 0, 0};
     return net ? posOf(net) : none;
 }
 
 bool attacksPositive(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive;
 }
 

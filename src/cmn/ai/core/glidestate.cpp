@@ -102,7 +102,7 @@ std::int32_t CGlideState::ChooseAnim(CAIStateMachine& m) {
     if (AIOBJ_FacesBoards(a) &&
         (AIUTIL_IsNearBoards(a, -1, -1) || AIARENA_IsDeepInCorner(p, 720.0f)))
         return carries ? 569 : 380;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(a);
     CAIObject* attack = biped ? biped->GetAttackNet() : nullptr;
     CAIObject* defend = biped ? biped->GetDefendNet() : nullptr;
     CAIObject* net = p.x <= 0 || (attack && AIOBJ_GetPosition(attack).x <= 0) ? defend : attack;

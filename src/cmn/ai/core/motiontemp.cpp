@@ -22,7 +22,7 @@ void AI_TakeRecordPlacement(const CAIObject* actor) {
     CAITrajectory* t = actor ? actor->trajectory : nullptr;
     const int h = actor ? actor->handle : -1;
     if (h == AI_HANDLE_PUCK) {
-        PUCK_TakeRecordPlacement(dynamic_cast<CPuckTrajectory*>(t));
+        PUCK_TakeRecordPlacement(CLASS_cast<CPuckTrajectory*>(t));
         return;
     }
     const Skater* s = t && h <= AI_HANDLE_REFEREE ? SKATER_Get(h) : nullptr;

@@ -23,7 +23,7 @@ constexpr int kOctantZ[8] = {100, 70, 0, -70, -100, -70, 0, 70};
 bool acceptsOrders(const CAIObject* actor) {
     if (s_suspended)
         return false;
-    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    const auto* s = CLASS_cast<const tCanSkate*>(actor);
     if (!s)
         return true;
     return !(s->actionMask & (s->controller < 0 ? 2 : 1));
@@ -46,7 +46,7 @@ bool SkipsAdjusters(const CAIObject* a) {
 }
 
 int attackSide(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive ? 1 : 0;
 }
 } // namespace
@@ -60,7 +60,7 @@ std::int32_t AI_GetSuspended() {
 }
 
 float AIOBJ_GetMoveSpeedFactor(const CAIObject* actor) {
-    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    const auto* s = CLASS_cast<const tCanSkate*>(actor);
     return s ? s->speedFactor : 0.0f;
 }
 
@@ -71,7 +71,7 @@ int AIOBJ_MoveTo(CAIObject* actor, float x, float z, int speedClass, int arriveM
     if (AI_HasPuck(actor)) {
         const float pz = AI_Traj(actor).position[2];
         if ((pz < 0 ? -pz : pz) > RINK_BLUELINE + 1200.0f)
-            if (const auto* b = dynamic_cast<const tThinkingBiped*>(actor))
+            if (const auto* b = CLASS_cast<const tThinkingBiped*>(actor))
                 targetActor = b->GetAttackNet();
     }
     AIMoveOrder order;
@@ -121,7 +121,7 @@ int AIOBJ_Dispatch(CAIObject* actor, const AIMoveOrder& order) {
     CTactician* t = actor ? AI_GetTactician(actor->handle) : nullptr;
     if (!t)
         return 1;
-    if (auto* s = dynamic_cast<tCanSkate*>(actor))
+    if (auto* s = CLASS_cast<tCanSkate*>(actor))
         s->speedFactor = order.speedFactor;
     t->speedClass = order.speedClass;
     if (t->speedClass == 3 && (GAMEOPT_GetWord() & 3) == 0 && computerControlled(actor))

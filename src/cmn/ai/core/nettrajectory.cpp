@@ -31,6 +31,7 @@ bool AIUTIL_SegmentsCross(const CFVector3& a, const CFVector3& b, const CFVector
 }
 
 CNetTrajectory::CNetTrajectory(std::int32_t h, CTimeSource* c) : CAITrajectory(h, c) {
+    classes = kClass;
     SetName("NETTRAJ");
 }
 

@@ -10,6 +10,7 @@
 
 class CNetTrajectory : public CAITrajectory {
 public:
+    static constexpr std::uint8_t kClass = kNet;
     CNetTrajectory(std::int32_t handle, CTimeSource* clock);
     ~CNetTrajectory() override;
 

@@ -407,6 +407,10 @@ const AIActorList& AI_GetActorList() {
     return s_list;
 }
 
+AIActorList* AI_ActorListState() {
+    return &s_list;
+}
+
 // Line-up slots and the coach's dressing.
 
 // The match flow reads the line-up as handles in its coach's line record

@@ -67,6 +67,8 @@ struct AIActorList {
 // Empties the per-tick list (before its actors are destroyed).
 void AI_ClearActorList();
 const AIActorList& AI_GetActorList();
+// The list itself, for the whole-state walk.
+AIActorList* AI_ActorListState();
 
 // The rush leader (the strategy positions are in stratpos.h).
 Skater* STRAT_GetRushLeader();

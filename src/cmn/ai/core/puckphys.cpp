@@ -112,7 +112,7 @@ bool PUCK_GiveTo(CAIObject* actor) {
         GAME_SetPuckOwner(4);
     if (goalie && GAME_GetLastTouchHandle() != actor->handle)
         SITUATION_SetSavePair(actor->handle, GAME_GetLastTouchHandle(), 0);
-    if (auto* traj = dynamic_cast<CPuckTrajectory*>(puck->trajectory)) {
+    if (auto* traj = CLASS_cast<CPuckTrajectory*>(puck->trajectory)) {
         const CFVector3 v = traj->velocity;
         traj->SetVelocity(CFVector3(v.x, 0, v.z));
         traj->LayFlat();
@@ -169,12 +169,12 @@ void PUCK_Place(const float position[3], const float velocity[3]) {
         record->velocity[i] = velocity[i];
     }
     const tPuckActor* puck = AI_GetPuck();
-    PUCK_TakeRecordPlacement(puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr);
+    PUCK_TakeRecordPlacement(puck ? CLASS_cast<CPuckTrajectory*>(puck->trajectory) : nullptr);
 }
 
 void PUCK_Update() {
     tPuckActor* puck = AI_GetPuck();
-    auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+    auto* traj = puck ? CLASS_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
     if (!traj)
         return;
     PUCK_Step(puck, traj);
@@ -206,7 +206,7 @@ bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj) {
 
 namespace {
 float reachScaleOf(const CAIObject* actor) {
-    const auto* s = dynamic_cast<const tCanSkate*>(actor);
+    const auto* s = CLASS_cast<const tCanSkate*>(actor);
     return s ? s->reachScale : 1.0f;
 }
 
@@ -227,7 +227,7 @@ CFVector3 bladePoint(const CSkelTrajectory& skel) {
 // he is this tick (a drawn frame may have posed it between ticks).
 CBodyCollision* PosedVolumes(CAIObject* player) {
     auto* set = player ? static_cast<CBodyCollision*>(player->collision) : nullptr;
-    if (const auto* skel = set ? dynamic_cast<const CSkelTrajectory*>(player->trajectory) : nullptr)
+    if (const auto* skel = set ? CLASS_cast<const CSkelTrajectory*>(player->trajectory) : nullptr)
         skel->ApplyPose(skel->position, skel->facing);
     return set;
 }
@@ -243,7 +243,7 @@ std::uint8_t idByte(std::int32_t h) {
 } // namespace
 
 bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool allowHands) {
-    auto* skel = actor ? dynamic_cast<CSkelTrajectory*>(actor->trajectory) : nullptr;
+    auto* skel = actor ? CLASS_cast<CSkelTrajectory*>(actor->trajectory) : nullptr;
     if (!skel)
         return false;
     const AITuning& t = AI_GetTuning();
@@ -361,7 +361,7 @@ bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj) {
             CAIObject* actor = AI_GetObject(s->handle);
             if (!actor || actor->handle >= AI_HANDLE_REFEREE || !actor->CanReachPuck())
                 continue;
-            auto* goalie = actor->kind == 1 ? dynamic_cast<tGoalie*>(actor) : nullptr;
+            auto* goalie = actor->kind == 1 ? CLASS_cast<tGoalie*>(actor) : nullptr;
             const bool took = goalie ? PUCK_GoalieTryPickup(goalie, traj)
                                      : actor->kind == 0 && PUCK_SkaterTryPickup(actor, traj);
             if (took && puck->ownerHandle < 0) {
@@ -450,7 +450,7 @@ void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, 
     CFVector3 v(s.velocity.x, s.velocity.y, s.velocity.z);
     const float h = MATH_sqrt(v.x * v.x + v.z * v.z);
     if (!driven && goalie->reboundControl == 1 && !PUCK_GoalieControlsRebound(goalie, speedIn)) {
-        const auto* biped = dynamic_cast<const tThinkingBiped*>(goalie);
+        const auto* biped = CLASS_cast<const tThinkingBiped*>(goalie);
         const bool ownLinePositive = biped && !biped->attacksPositive;
         v = PUCK_KickRebound(v, ownLinePositive, GAME_GetLastTouchHandle() >= 0);
     }
@@ -488,7 +488,7 @@ void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, 
 
 void PUCK_PlayerHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* player, CPuckBody* body) {
     player->touchedThisTick = 1;
-    auto* goalie = player->kind == 1 ? dynamic_cast<tGoalie*>(player) : nullptr;
+    auto* goalie = player->kind == 1 ? CLASS_cast<tGoalie*>(player) : nullptr;
     if (goalie && !(goalie->goalieFlags & kGoalieOutOfNet)) {
         if (lastToucher() != player->handle || player->puckLockout == 0) {
             player->puckLockout = 0;
@@ -524,7 +524,7 @@ void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
             continue;
         player->touchedThisTick = 0;
         auto* set = static_cast<CBodyCollision*>(player->collision);
-        const auto* skater = dynamic_cast<const tCanSkate*>(player);
+        const auto* skater = CLASS_cast<const tCanSkate*>(player);
         if (player->offIce || !set || !skater || !(skater->GetPuckDistance() < kNetProximity))
             continue;
         CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
@@ -542,7 +542,7 @@ void PUCK_CheckPlayerContacts(tPuckActor* puck, CPuckTrajectory* traj) {
 }
 
 void PUCK_CheckZoneEntry(tPuckActor* puck) {
-    const auto* carrier = dynamic_cast<const tThinkingBiped*>(AI_GetObject(puck->ownerHandle));
+    const auto* carrier = CLASS_cast<const tThinkingBiped*>(AI_GetObject(puck->ownerHandle));
     const auto* traj = carrier ? carrier->trajectory : nullptr;
     if (!traj || carrier->team > 1 || puck->zoneLatch)
         return;
@@ -604,7 +604,7 @@ void PUCK_FollowCarrier(tPuckActor* puck, CPuckTrajectory* traj) {
         return;
     }
     const CAIObject* carrier = AI_GetObject(puck->ownerHandle);
-    auto* skel = carrier ? dynamic_cast<CSkelTrajectory*>(carrier->trajectory) : nullptr;
+    auto* skel = carrier ? CLASS_cast<CSkelTrajectory*>(carrier->trajectory) : nullptr;
     if (!skel)
         return;
     CFVector3 p;
@@ -708,7 +708,7 @@ void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
     const CAIObject* shooter = SHOT_GetShooter();
     if (!shooter)
         return;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(shooter);
     const float sign = biped && !biped->attacksPositive ? -1.0f : 1.0f;
     const float before = traj.previousPosition.z * sign, now = traj.position.z * sign;
     const float goalLine = AIARENA_Get().goalline;
@@ -724,7 +724,7 @@ void PUCK_TickEvents(tPuckActor* puck, const CPuckTrajectory& traj) {
 tNetActor* AIUTIL_GetNetNear(const CFVector3& point, float dist) {
     for (const std::int32_t h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
         tNetActor* net = AI_GetNet(h);
-        const auto* t = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+        const auto* t = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
         if (!t)
             continue;
         const float dx = t->position.x - point.x, dz = t->position.z - point.z;
@@ -790,7 +790,7 @@ void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t 
     traj->SetVelocity(v);
     if (puck->ownerHandle >= 0) {
         CAIObject* owner = AI_GetObject(puck->ownerHandle);
-        const auto* carrier = dynamic_cast<const tCanSkate*>(owner);
+        const auto* carrier = CLASS_cast<const tCanSkate*>(owner);
         const float reach = (carrier ? carrier->reachScale : 1.0f) * AI_GetTuning().StickReach;
         const CFVector3 moved(p.x - before.x, p.y - before.y, p.z - before.z);
         if (moved.Length() > reach) {

@@ -36,6 +36,7 @@ CAngle wrapRate(float v) {
 } // namespace
 
 CPuckTrajectory::CPuckTrajectory(std::int32_t h, CTimeSource* c) : CAITrajectory(h, c) {
+    classes = kClass;
     SetName("PUCKTRJ");
     BuildTables();
     Reset();

@@ -11,6 +11,7 @@
 
 class CPuckTrajectory : public CAITrajectory {
 public:
+    static constexpr std::uint8_t kClass = kPuck;
     // The tilt and spin of the puck: the drawn orientation is the base
     // orientation turned by a wobble about a horizontal axis.
     struct Orientation {

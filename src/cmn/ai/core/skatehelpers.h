@@ -25,7 +25,7 @@ inline bool puckNear(const CAIObject* a) {
 }
 
 inline int stickSide(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b ? b->StickSide() : 0;
 }
 

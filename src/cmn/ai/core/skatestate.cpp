@@ -24,7 +24,7 @@ bool isReversalStride(std::int32_t id) {
 
 // A skater beyond his attacking zone line.
 bool inAttackZone(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     if (!b || !ROLE_Get(a->handle))
         return false;
     const float z = AIOBJ_GetPosition(a).z;
@@ -165,7 +165,7 @@ void CSkateState::Update(CAIStateMachine& m) {
         }
         return;
     }
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     const CAngle reversed =
         b && b->attacksPositive ? tr.Heading() : tr.Heading() + CAngle(kAnglePi);
     if (CAngle::Magnitude(reversed) >= 60.0f * kDegree)
@@ -212,7 +212,7 @@ bool CBrakeState::IsFacingTarget(CAIStateMachine& m, CAngle* out) {
         return false;
     const CTactician* t = orderOf(m);
     CFVector3 to;
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     if (AI_HasPuck(a) && b && b->GetAttackNet())
         to = AIOBJ_GetPosition(b->GetAttackNet());
     else if (t && t->targetActor)

@@ -26,6 +26,7 @@ CFQuaternion rootRotation(CAngle facing) {
 } // namespace
 
 CSkelTrajectory::CSkelTrajectory(int h, CTimeSource* c, float sc) : CAITrajectory(h, c), scale(sc) {
+    classes = kClass;
     SetName("SKELTRJ");
     Reset();
     CreateFieldTable();
@@ -49,6 +50,10 @@ void CSkelTrajectory::CreateFieldTable() {
     d.Add(&driveHeadingOffset, FIELD_ANGLE, kMask);
     d.Add(&driveSpeed, FIELD_FLOAT, kMask);
     d.Add(&driveCaptured, FIELD_INT, kMask);
+    // Where the figure was last posed: a pose taken at the same spot is not
+    // taken again, and that decides the figure's pose counter.
+    d.Add(&posedPosition, FIELD_VECTOR3, FIELD_WHOLE_ONLY);
+    d.Add(&posedFacing, FIELD_ANGLE, FIELD_WHOLE_ONLY);
     FIELDTABLE_Register(skelFieldTable, d);
 }
 
@@ -100,7 +105,7 @@ bool CSkelTrajectory::HasCurrentAnim() const {
 }
 
 bool CSkelTrajectory::CaptureAnimMotion() {
-    const auto* ctrl = animPart ? dynamic_cast<const CPlayerAnimCtrl*>(animPart->active) : nullptr;
+    const auto* ctrl = animPart ? CLASS_cast<const CPlayerAnimCtrl*>(animPart->active) : nullptr;
     if (!ctrl)
         return false;
     driveTurn = CAngle(ctrl->facingChange);
@@ -218,7 +223,7 @@ void CSkelTrajectory::ResetPoseTimes() {
 void AI_ResetPoseTimes() {
     for (int h = 0; h <= AI_HANDLE_REFEREE; ++h) {
         const CAIObject* a = AI_GetObject(h);
-        if (auto* skel = a ? dynamic_cast<CSkelTrajectory*>(a->ownTrajectory) : nullptr)
+        if (auto* skel = a ? CLASS_cast<CSkelTrajectory*>(a->ownTrajectory) : nullptr)
             skel->ResetPoseTimes();
     }
 }

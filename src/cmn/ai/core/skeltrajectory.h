@@ -12,6 +12,7 @@ class CAnimRequest;
 
 class CSkelTrajectory : public CAITrajectory {
 public:
+    static constexpr std::uint8_t kClass = kSkel;
     explicit CSkelTrajectory(int handle, CTimeSource* clock = nullptr, float scale = 1.0f);
     ~CSkelTrajectory() override;
 

@@ -339,4 +339,8 @@ void AI_DescribeStateMachines(CStateVisitor* visitor) {
 namespace {
 AIMOVE_NAMED(AIMOTION_AnimDriven);
 AIMOVE_NAMED(AIACTION_StoppageMotion);
+ANIMCALLBACK_NAMED(AIACTION_EndNormally);
+ANIMCALLBACK_NAMED(AIACTION_EndOnFlag);
+ANIMCALLBACK_NAMED(AIACTION_EndOnTime);
+ANIMCALLBACK_NAMED(AIACTION_StoppageEnd);
 } // namespace

@@ -34,7 +34,7 @@ bool isPivotTurn(std::int32_t id) {
 }
 // The body's size scales the motion its animations drive.
 float driveScale(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->renderActor && b->renderActor->sizeA > 0 ? b->renderActor->sizeA : 1.0f;
 }
 bool isStraightSlow(std::int32_t id) {
@@ -356,7 +356,7 @@ void CSlowSkateState::Update(CAIStateMachine& m) {
                                   : static_cast<CAIState*>(CSkateState::Get()));
             return;
         }
-        const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+        const auto* b = CLASS_cast<const tThinkingBiped*>(a);
         const CAngle reversed =
             b && b->attacksPositive ? tr.Heading() : tr.Heading() + CAngle(kAnglePi);
         if (*tr.speed < LOCO_MOVING_SPEED || CAngle::Magnitude(reversed) >= 60.0f * kDegree)

@@ -8,6 +8,7 @@
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -20,6 +21,7 @@ void AI_ResetWorld() {
     PENALTY_GetList() = PenaltyList();
     STREAMHOLD_Destroy();
     DEFENCE_Reset();
+    FACEOFFSTRAT_Reset();
     AIOBJ_ResetAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         *ROLE_Get(h) = CPlayerRole();

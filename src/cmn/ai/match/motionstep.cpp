@@ -38,7 +38,7 @@ void prepare(tCanSkate* a, bool fight) {
     EVSetTarget(a->handle, AI_Traj(a).position);
     CAnimRequest* request = AI_GetAnimRequest(a);
     if (!fight) {
-        if (auto* pr = dynamic_cast<CPlayerAnimRequest*>(request)) {
+        if (auto* pr = CLASS_cast<CPlayerAnimRequest*>(request)) {
             const AICurrentAnim cur = AI_GetCurrentAnim(a);
             const tPuck* puck = PUCK_Get();
             if (!AI_HasPuck(a) && cur.has && !cur.done && (cur.nodeFlags & 0x1000) && puck)
@@ -119,7 +119,7 @@ void AI_MotionStep() {
     // The second net first.
     for (int h : {AI_HANDLE_NET_POS, AI_HANDLE_NET_NEG})
         if (CAIObject* net = AI_GetObject(h))
-            if (auto* t = dynamic_cast<CNetTrajectory*>(net->trajectory)) {
+            if (auto* t = CLASS_cast<CNetTrajectory*>(net->trajectory)) {
                 t->Update();
                 if (tNet* record = NET_Get(h))
                     for (int i = 0; i < 3; ++i)

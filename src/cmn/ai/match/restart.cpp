@@ -112,7 +112,7 @@ bool OnBench(const Skater* s) {
 void ENGINE_ResetNets() {
     for (int h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
         CAIObject* net = AI_GetObject(h);
-        auto* t = net ? dynamic_cast<CNetTrajectory*>(net->trajectory) : nullptr;
+        auto* t = net ? CLASS_cast<CNetTrajectory*>(net->trajectory) : nullptr;
         if (!t)
             continue;
         t->ResetToGoalLine(h == AI_HANDLE_NET_POS);

@@ -208,7 +208,6 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     const int O = 1 - T;
     const std::int32_t previous56 = s_slots[56];
     s_slots.fill(kUnset);
-    s_params.sticky = 0;
     const Coach* ct = COACH_Get(T);
     const Coach* co = COACH_Get(O);
     const int words[5] = {6, 5, 7, 3, 4};
@@ -360,6 +359,9 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
             v = -1;
 }
 
+// A sticky pair holds until another sticky pair or a reset replaces it: the
+// presentation's evaluations only read the pair, so whether a later save is
+// recorded never depends on what a display evaluated.
 void SITUATION_SetSavePair(std::int32_t goalie, std::int32_t shooter, std::int32_t sticky) {
     if (!sticky && s_params.sticky)
         return;

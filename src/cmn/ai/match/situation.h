@@ -12,6 +12,7 @@ struct SituationParams {
     std::int32_t word[10]; // 4, 5 the last save's goalie and shooter; 6 the contact player;
                            // 7, 8 the foul pair; 9 who put the puck out of play
     std::int32_t sticky;   // the save pair may only be replaced by another sticky one
+                           // (an evaluation leaves it: reading never changes the match)
     std::int32_t lastinjured;
     std::int32_t selector; // -1 at rest
     std::int32_t rotate;

@@ -185,6 +185,49 @@ void CMilestone::VisitAll(CStateVisitor* visitor) {
         }
 }
 
+namespace {
+struct SlotWords {
+    std::int32_t restores, requestState, currentTime, previousTime;
+    std::uint8_t takeRequest, firstTaken, present, swapped;
+};
+} // namespace
+
+void CMilestone::DescribeSlots(CStateVisitor* visitor) {
+    constexpr std::uint32_t kSlots = MILESTONE_BUFFERSIZE;
+    static std::vector<std::uint8_t> image(sizeof(SlotWords) + 2 * kSlots);
+    static FieldTableReg reg;
+    if (reg.full.empty()) {
+        const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, std::uint32_t(image.size())};
+        FIELDTABLE_Register(&reg, &whole, 1);
+    }
+    std::uint8_t* current = image.data() + sizeof(SlotWords);
+    std::uint8_t* previous = current + kSlots;
+    if (visitor->Mode() == CStateVisitor::SAVE) {
+        const SlotWords w{m_restores,    s_requeststate, m_current->Time(), m_previous->Time(),
+                          s_takerequest, m_firsttaken,   m_present,         m_swapped};
+        std::memcpy(image.data(), &w, sizeof w);
+        std::memcpy(current, m_current->Buffer(), kSlots);
+        std::memcpy(previous, m_previous->Buffer(), kSlots);
+    }
+    visitor->PushObject("MilestoneSlots", image.data());
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() != CStateVisitor::LOAD || visitor->Overflowed())
+        return;
+    SlotWords w;
+    std::memcpy(&w, image.data(), sizeof w);
+    m_restores = w.restores;
+    s_requeststate = w.requestState;
+    s_takerequest = w.takeRequest;
+    m_firsttaken = w.firstTaken != 0;
+    m_present = w.present != 0;
+    m_swapped = w.swapped != 0;
+    std::memcpy(m_current->Buffer(), current, kSlots);
+    std::memcpy(m_previous->Buffer(), previous, kSlots);
+    m_current->SetTime(w.currentTime);
+    m_previous->SetTime(w.previousTime);
+}
+
 void CMilestone::Save(CStateVisitor* visitor) {
     visitor->Begin(CStateVisitor::SAVE);
     VisitAll(visitor);

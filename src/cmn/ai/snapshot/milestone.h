@@ -13,12 +13,13 @@ constexpr std::uint32_t MILESTONE_BUFFERSIZE = 22000;
 constexpr std::int32_t MILESTONE_VALUE = 1; // the visitor value of every match snapshot
 // The whole match state: the snapshot's fields and everything else the match
 // carries from one tick to the next (the actors' control records, the
-// reactions' counters and generator, the file-level state of the AI). A
+// reactions' counters and generator, the file-level state of the AI, the
+// actors' play state and the figures' animation with their poses). A
 // restore of it in live play (a replay's rewind, a lockstep resync) lets the
 // match play on as if never interrupted; the per-tick hash covers it. The
 // face-off restores and the in-game save keep to the snapshot's fields.
 constexpr std::int32_t MILESTONE_WHOLE = FIELDVALUE_WHOLE;
-constexpr std::uint32_t MILESTONE_WHOLESIZE = 1u << 17;
+constexpr std::uint32_t MILESTONE_WHOLESIZE = 1u << 19;
 
 // The in-game save file: header, the match settings block, the snapshot
 // buffer at its full capacity, the practice state and the storyteller's state.
@@ -119,6 +120,10 @@ public:
     bool FirstTaken() const { return m_firsttaken; }
     bool Present() const { return m_present; }
     bool Swapped() const { return m_swapped; }
+    // The match's own snapshots and requests as one block of the whole
+    // state: the latest and the previous snapshot (the face-offs restore
+    // them), their counts and flags, the take and restore requests.
+    void DescribeSlots(CStateVisitor* visitor);
     // The registration of walk record `record`, object `index`.
     FieldTableReg* Registration(int record, int index);
 

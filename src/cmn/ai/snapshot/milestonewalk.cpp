@@ -26,6 +26,7 @@
 #include "cmn/ai/match/storydraw.h"
 #include "cmn/ai/match/tick.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/actorstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/control.h"
@@ -40,6 +41,8 @@
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/player_request.h"
 
 #include <array>
 
@@ -345,6 +348,26 @@ void DescribeTactician(void* object, CStateVisitor* visitor) {
 void DescribeStateMachines(void*, CStateVisitor* visitor) {
     AI_DescribeStateMachines(visitor);
 }
+// The figures' animation: what the actors play decides their motion, their
+// callbacks and the poses the collisions read.
+void DescribeAnimation(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        PLAYERANIM_DescribeState(visitor, kWholeOnly);
+}
+// After the figures: the pose cache's load takes the tick's poses from them.
+void DescribePoseCache(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        FEACTOR_DescribePoseState(visitor, kWholeOnly);
+}
+void DescribeMilestoneSlots(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        if (CMilestone* milestone = CMilestone::Get())
+            milestone->DescribeSlots(visitor);
+}
+void DescribeActors(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        ACTORSTATE_Describe(visitor, kWholeOnly);
+}
 void DescribeRoles(void*, CStateVisitor* visitor) {
     ROLES_DescribeState(visitor);
 }
@@ -392,6 +415,10 @@ const SnapshotRecord kWalk[] = {
     {"Roles", 1, WalkItself, {}, DescribeRoles},
     {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
     {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},
+    {"Animation", 1, WalkItself, {}, DescribeAnimation},
+    {"PoseCache", 1, WalkItself, {}, DescribePoseCache},
+    {"ActorPlay", 1, WalkItself, {}, DescribeActors},
+    {"MilestoneSlots", 1, WalkItself, {}, DescribeMilestoneSlots},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},

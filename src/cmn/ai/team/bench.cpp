@@ -337,4 +337,6 @@ StateBlock DOORS_State(int index) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(BENCH_JumpMotion);
+ANIMCALLBACK_NAMED(BENCH_JumpEnd);
+ANIMCALLBACK_NAMED(BENCH_WalkEnd);
 } // namespace

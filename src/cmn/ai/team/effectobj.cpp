@@ -175,7 +175,7 @@ void EffectObject::CollideNets() {
     State& s = states[current];
     const CFVector3 at(s.position[0], s.position[1], s.position[2]);
     tNetActor* net = AIUTIL_GetNetNear(at, EFFECTOBJ_NET_SEARCH);
-    const auto* traj = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+    const auto* traj = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
     if (!traj || s.position[1] - EFFECTOBJ_RADIUS > EFFECTOBJ_NET_HEIGHT)
         return;
     NetOutline outline;

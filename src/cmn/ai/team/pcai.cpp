@@ -151,7 +151,7 @@ std::int32_t OctantTo(const CAIObject* from, const CAIObject* to) {
 }
 
 const CAIObject* AttackNet(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b ? b->GetAttackNet() : nullptr;
 }
 
@@ -437,7 +437,7 @@ float PCAI_PassLaneBlock(const CAIObject* c, const CAIObject* r) {
         v += 75.0f;
     if (cr->farOctants & n)
         v += 30.0f;
-    const auto* rs = dynamic_cast<const tCanSkate*>(r);
+    const auto* rs = CLASS_cast<const tCanSkate*>(r);
     const float pd = rs ? rs->GetPuckDistance() : 0.0f;
     if (pd >= 22.0f) {
         const std::int32_t o2 = OctantTo(r, c);
@@ -681,7 +681,7 @@ std::int32_t PCAI_Decide(std::int32_t play, CPlayerRole* role, Skater* skater, C
             PASS_Clear(actor);
         } else {
             const CFVector3 p = Pos(actor);
-            const auto* b = dynamic_cast<const tThinkingBiped*>(actor);
+            const auto* b = CLASS_cast<const tThinkingBiped*>(actor);
             const float hw = AIARENA_Get().halfwidth;
             const float z0 = depth >= RINK_GOALLINE - 1200.0f ? 4800.0f : 4800.0f - 480.0f;
             const float at[3] = {p.x < 0 ? -hw : hw, 0.0f, b && b->attacksPositive ? z0 : -z0};

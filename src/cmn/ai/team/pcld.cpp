@@ -59,7 +59,7 @@ void SetVelocity(CAIObject* a, const CFVector3& v) {
 // Roots the actor's pose at where he is now: the bones the collisions read
 // are otherwise where he was last drawn or tested.
 void BringPoseUpToDate(const CAIObject* a) {
-    if (const auto* skel = dynamic_cast<const CSkelTrajectory*>(a->trajectory))
+    if (const auto* skel = CLASS_cast<const CSkelTrajectory*>(a->trajectory))
         skel->ApplyPose(skel->position, skel->facing);
 }
 
@@ -325,7 +325,7 @@ PCLD_Edge Stored(const tCanSkate* a) {
 
 // A computer goalie in his crease during play keeps his place in the net.
 bool KeepsNet(const tCanSkate* a) {
-    const auto* g = dynamic_cast<const tGoalie*>(a);
+    const auto* g = CLASS_cast<const tGoalie*>(a);
     return g && GAME_IsPlayLive() && a->controller < 0 && !(g->goalieFlags & 0x10);
 }
 
@@ -393,7 +393,7 @@ void PCLD_KnockNetOff(tCanSkate* a, CAIObject*, float speed) {
 }
 
 bool PCLD_CollideNet(tCanSkate* a, CAIObject* net) {
-    const auto* traj = net ? dynamic_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+    const auto* traj = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
     if (!a || !traj)
         return false;
     PCLD_Edge N[PCLD_NET_EDGES];
@@ -459,7 +459,7 @@ bool PCLD_CollideNet(tCanSkate* a, CAIObject* net) {
         // The stick end of his reach (vertex 1) in the back of the net he
         // attacks: the puck he carries goes up over the net.
         tPuckActor* puck = AI_GetPuck();
-        auto* pt = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+        auto* pt = puck ? CLASS_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
         if (deepest == 1 && pt && AI_HasPuck(a) && a->GetAttackNet() == net) {
             a->ReleasePuck(0);
             const float dx = traj->position.x - pt->position.x;

@@ -134,7 +134,7 @@ void followPlay(tCanSkate* a) {
     const Coach* att = AI_GetPossessionCoach();
     const TeamLineup* lineup = att ? att->lineup : nullptr;
     const Skater* g = lineup ? SKATER_Get(lineup->lists[2].first) : nullptr;
-    const auto* gb = g ? dynamic_cast<const tThinkingBiped*>(g->actor) : nullptr;
+    const auto* gb = g ? CLASS_cast<const tThinkingBiped*>(g->actor) : nullptr;
     const bool d = gb ? gb->attacksPositive != 0 : true;
     const float gz = g && g->actor ? AIOBJ_GetPosition(g->actor).z : 0.0f;
     const bool sameSide = (r.x < 0.0f) == (p.x < 0.0f);
@@ -307,12 +307,12 @@ void REFEREE_OnStoppage(std::int32_t kind) {
 }
 
 void REFEREE_RaiseWhistleFlag(tCanSkate* referee) {
-    if (auto* a = dynamic_cast<tRefereeActor*>(referee); a && !a->whistleFlag)
+    if (auto* a = CLASS_cast<tRefereeActor*>(referee); a && !a->whistleFlag)
         a->whistleFlag = 1;
 }
 
 void REFEREE_ClearWhistleFlag(tCanSkate* referee) {
-    if (auto* a = dynamic_cast<tRefereeActor*>(referee); a && a->whistleFlag)
+    if (auto* a = CLASS_cast<tRefereeActor*>(referee); a && a->whistleFlag)
         a->whistleFlag = 0;
 }
 
@@ -364,3 +364,8 @@ void REFEREE_OnPuckDrop() {
     if (tRefereeActor* a = refActor())
         endAction(a);
 }
+
+// The animation callbacks' names for the whole-state walk.
+namespace {
+ANIMCALLBACK_NAMED(REFEREE_DropHandler);
+} // namespace

@@ -140,7 +140,7 @@ void RoleInPlay(RoleSlot* slot) {
 
 // Role 4: the fighter, or the others skating to the stoppage point.
 void RoleFightOrStoppage(RoleSlot* slot) {
-    const auto* p = dynamic_cast<const tPlayer*>(ROLES_ActorOf(slot));
+    const auto* p = CLASS_cast<const tPlayer*>(ROLES_ActorOf(slot));
     ROLES_Push(slot, p && p->fightFlag ? 5 : 6);
 }
 
@@ -197,7 +197,7 @@ void RoleGoaliePlay(RoleSlot* slot) {
         ROLES_Finish(slot);
         return;
     }
-    if (auto* g = dynamic_cast<tGoalie*>(ROLES_ActorOf(slot)))
+    if (auto* g = CLASS_cast<tGoalie*>(ROLES_ActorOf(slot)))
         GOALIE_Think(g);
 }
 

@@ -31,6 +31,7 @@
 #include "lib/platform/math/angle.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -44,7 +45,7 @@ bool validHandle(const Skater* s) {
 }
 
 float dirOf(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive ? 1.0f : -1.0f;
 }
 
@@ -128,7 +129,7 @@ void faceoffApproach(Skater* s, tCanSkate* a, CPlayerRole* r) {
     const float dir = dirOf(a);
     const float dist = std::sqrt((p.x - px) * (p.x - px) + (p.z - pz) * (p.z - pz));
     const float toLine = std::fabs(p.z - pz);
-    auto* biped = dynamic_cast<tThinkingBiped*>(a);
+    auto* biped = CLASS_cast<tThinkingBiped*>(a);
     int arrived = 0;
     if (dist > 2.0f * toLine && std::fabs(p.x - px) > 48.0f) {
         // Round to his own side of the spot first, facing his own net.
@@ -207,11 +208,11 @@ void STRAT_RoleStoppage(RoleSlot* slot) {
     const Skater* sc = scorer();
     if (AI_IsGoalie(s) || (s->role && s->role->position == 0)) {
         if (goalStoppage() && sc && sc->team != s->team) {
-            if (auto* g = dynamic_cast<tGoalie*>(a))
+            if (auto* g = CLASS_cast<tGoalie*>(a))
                 GOALIE_StoppagePose(g);
             return;
         }
-        const auto* p = dynamic_cast<const tPlayer*>(a);
+        const auto* p = CLASS_cast<const tPlayer*>(a);
         ROLES_Push(slot, p && p->fightFlag ? 5 : 7);
         return;
     }
@@ -231,7 +232,7 @@ void STRAT_RoleStoppage(RoleSlot* slot) {
 }
 
 void STRAT_RoleGoalieStoppage(RoleSlot* slot) {
-    auto* g = dynamic_cast<tGoalie*>(ROLES_ActorOf(slot));
+    auto* g = CLASS_cast<tGoalie*>(ROLES_ActorOf(slot));
     if (g && !GOALIE_IsInSaveState(g))
         GOALIE_UpdatePosition(g);
 }
@@ -330,7 +331,7 @@ void STRAT_RoleFaceoff(RoleSlot* slot) {
         break;
     case 3: {
         const int team = s->team == 1 ? 1 : 0;
-        const auto* biped = dynamic_cast<const tThinkingBiped*>(a);
+        const auto* biped = CLASS_cast<const tThinkingBiped*>(a);
         const bool positive = biped && biped->attacksPositive;
         const FaceoffRecord& f = MATCH().faceoff;
         if (step == 5 && MATCH().faceofftiming[team] >= f.timer) {
@@ -654,6 +655,10 @@ void STRAT_RoleNeutralDefence(RoleSlot* slot) {
         z = predictedPuck().z * dir - (1680.0f - 240.0f * static_cast<float>(pressureOf(s)));
     const bool far = AIUTIL_DistSqToPoint(a, x, z * dir) > 1440000.0f;
     AIOBJ_MoveTo(a, x, z * dir, far ? 3 : 2, 1, 1, puckActor(), far ? 0.75f : 0.85f);
+}
+
+void FACEOFFSTRAT_Reset() {
+    std::memset(s_spot, 0, sizeof s_spot);
 }
 
 StateBlock FACEOFFSTRAT_State(int index) {

@@ -52,3 +52,5 @@ void STRAT_RoleNeutralDefence(RoleSlot* slot);  // 31
 // whole-state walk.
 struct StateBlock;
 StateBlock FACEOFFSTRAT_State(int index);
+// A new game's spots: none chosen yet (a match never sees the last one's).
+void FACEOFFSTRAT_Reset();

@@ -33,7 +33,7 @@ void endAction(tCanSkate* a) {
 
 // x of a point given in the actor's own frame (see CPlayerRole's frames).
 float frameX(const CAIObject* a, float x) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive ? -x : x;
 }
 
@@ -79,7 +79,7 @@ void setVelocity(CAIObject* a, float vx, float vz) {
 } // namespace
 
 void TACASS_ComeOnIce(CAIObject* actor) {
-    auto* a = dynamic_cast<tCanSkate*>(actor);
+    auto* a = CLASS_cast<tCanSkate*>(actor);
     if (!a)
         return;
     const std::uint8_t mask = a->actionMask;
@@ -88,7 +88,7 @@ void TACASS_ComeOnIce(CAIObject* actor) {
 }
 
 void TACASS_LeaveIce(CAIObject* actor) {
-    auto* a = dynamic_cast<tCanSkate*>(actor);
+    auto* a = CLASS_cast<tCanSkate*>(actor);
     const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
     if (!a || !s)
         return;
@@ -115,7 +115,7 @@ void TACASS_LeaveIce(CAIObject* actor) {
 }
 
 void TACASS_PursueCheckTarget(CAIObject* actor) {
-    auto* a = dynamic_cast<tCanSkate*>(actor);
+    auto* a = CLASS_cast<tCanSkate*>(actor);
     CPlayerRole* r = actor ? ROLE_Get(actor->handle) : nullptr;
     if (!a)
         return;
@@ -224,7 +224,7 @@ void TACASS_FollowUpdate(CAIObject* actor) {
         if (t < 1 && partner->handle < 40)
             partner->solverNode = nullptr;
     } else {
-        if (auto* skel = dynamic_cast<CSkelTrajectory*>(actor->trajectory))
+        if (auto* skel = CLASS_cast<CSkelTrajectory*>(actor->trajectory))
             if (skel->CaptureAnimMotion())
                 skel->ApplyAnimMotion();
         const CFVector3 d = move->GetPositionCorrection(1, partner);
@@ -260,4 +260,5 @@ void TACASS_FollowEnd(CAnimCtrl* event) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(TACASS_FollowUpdate);
+ANIMCALLBACK_NAMED(TACASS_FollowEnd);
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
+#include "lib/platform/core/fieldtable.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -88,12 +90,21 @@ void CacheBone(int bone) {
     gList[gCached++] = bone;
 }
 
-void Fill(PoseRecord* r, const CFMatrix4* pose, int bones) {
-    if (!r || r->filled || !r->write || !pose)
+void Fill(PoseRecord* r) {
+    if (!r || r->filled || !r->write)
         return;
+    const int bones = gSkeleton->GetBoneCount();
+    int list[kMaxCachedBones] = {}, slot[kMaxCachedBones] = {}, n = 0;
     for (int i = 0; i < gCached; ++i)
-        if (gList[i] < bones)
-            r->write[i] = pose[gList[i]];
+        if (gList[i] < bones) {
+            list[n] = gList[i];
+            slot[n++] = i;
+        }
+    const CFMatrix4* m[kMaxCachedBones];
+    if (!gSkeleton->GetBonePoses(r->actor, list, n, m))
+        return;
+    for (int i = 0; i < n; ++i)
+        r->write[slot[i]] = *m[i];
     r->filled = 1;
 }
 
@@ -107,6 +118,16 @@ CFMatrix4* Evaluate(int actor) {
     if (pose && gTickOpen && actor >= 0 && actor < kPoseActors && gRecords[actor])
         gRecords[actor]->wanted = 1;
     return pose;
+}
+
+// The same for the listed bones (checked against the skeleton) alone, which
+// the figure may build along their chains only.
+bool EvaluateBones(int actor, const int* bones, int count, const CFMatrix4** out) {
+    if (!gSkeleton || !gSkeleton->GetBonePoses(actor, bones, count, out))
+        return false;
+    if (gTickOpen && actor >= 0 && actor < kPoseActors && gRecords[actor])
+        gRecords[actor]->wanted = 1;
+    return true;
 }
 
 CFVector4 Probe(const BoneProbe& p, const CFMatrix4& m) {
@@ -218,17 +239,32 @@ int FEACTOR_GetPeakPoses() {
 }
 
 int FEACTOR_GetBonePositions(CFVector4* out, const int* probes, int count, int actor, int side) {
-    const CFMatrix4* pose = Evaluate(actor);
     const int bones = gSkeleton ? gSkeleton->GetBoneCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        out[i] = CFVector4(0, 0, 0, 1);
-        const int p = probes[i];
-        if (!pose || p < 0 || p >= kBoneProbes || side < 0 || side > 1)
-            continue;
-        const int bone = gTable[p].bone[side];
-        if (bone >= 0 && bone < bones)
-            out[i] = Probe(gTable[p], pose[bone]);
-        FEACTOR_RoundVec3(&out[i]);
+    // In batches: each probe's place in the batch's bone list (-1 none); the
+    // pose is asked for those bones alone.
+    constexpr int kBatch = 64;
+    for (int first = 0; first < count; first += kBatch) {
+        const int end = count - first < kBatch ? count : first + kBatch;
+        int at[kBatch], list[kBatch], n = 0;
+        for (int i = first; i < end; ++i) {
+            const int p = probes[i];
+            const int bone =
+                p >= 0 && p < kBoneProbes && side >= 0 && side <= 1 ? gTable[p].bone[side] : -1;
+            at[i - first] = bone >= 0 && bone < bones ? n : -1;
+            if (at[i - first] >= 0)
+                list[n++] = bone;
+        }
+        // With no bone to read the figure is still evaluated, as a reader of
+        // its pose always evaluates it.
+        const CFMatrix4* m[kBatch];
+        const bool posed = n == 0 ? Evaluate(actor) != nullptr : EvaluateBones(actor, list, n, m);
+        for (int i = first; i < end; ++i) {
+            out[i] = CFVector4(0, 0, 0, 1);
+            if (posed && at[i - first] >= 0) {
+                out[i] = Probe(gTable[probes[i]], *m[at[i - first]]);
+                FEACTOR_RoundVec3(&out[i]);
+            }
+        }
     }
     return count;
 }
@@ -262,8 +298,8 @@ const CFMatrix4* FEACTOR_GetBoneMatrix(int actor, int bone) {
     if (actor < 0 || actor >= kPoseActors || !gSkeleton || bone < 0 ||
         bone >= gSkeleton->GetBoneCount())
         return nullptr;
-    const CFMatrix4* pose = Evaluate(actor);
-    return pose ? &pose[bone] : nullptr;
+    const CFMatrix4* m = nullptr;
+    return EvaluateBones(actor, &bone, 1, &m) ? m : nullptr;
 }
 
 namespace {
@@ -299,7 +335,50 @@ void FEACTOR_FillPoses() {
         return;
     for (PoseRecord* r : gRecords)
         if (r && r->wanted)
-            Fill(r, gSkeleton->GetPose(r->actor, 1, 0), gSkeleton->GetBoneCount());
+            Fill(r);
+}
+
+void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask) {
+    // Per actor: valid, filled, wanted and a spare byte; then the tick's
+    // reads being open.
+    static std::uint8_t image[kPoseActors * 4 + 4];
+    static FieldTableReg reg;
+    static std::uint32_t regMask = 0;
+    if (reg.full.empty() || regMask != mask) {
+        if (!reg.full.empty())
+            FIELDTABLE_Unregister(&reg);
+        const FieldDesc whole{FIELD_BLOCK, mask, 0, sizeof image};
+        FIELDTABLE_Register(&reg, &whole, 1);
+        regMask = mask;
+    }
+    if (visitor->Mode() == CStateVisitor::SAVE) {
+        std::memset(image, 0, sizeof image);
+        for (int a = 0; a < kPoseActors; ++a)
+            if (const PoseRecord* r = gRecords[a]) {
+                image[4 * a] = r->valid;
+                image[4 * a + 1] = r->filled;
+                image[4 * a + 2] = r->wanted;
+                image[4 * a + 3] = 1;
+            }
+        image[kPoseActors * 4] = gTickOpen ? 1 : 0;
+    }
+    visitor->PushObject("PoseCache", image);
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() != CStateVisitor::LOAD || visitor->Overflowed())
+        return;
+    gTickOpen = image[kPoseActors * 4] != 0;
+    for (int a = 0; a < kPoseActors; ++a) {
+        PoseRecord* r = gRecords[a];
+        if (!r)
+            continue;
+        r->valid = image[4 * a];
+        r->wanted = image[4 * a + 2];
+        r->filled = 0;
+        // What the next tick will read: the pose the figures held at the save.
+        if (image[4 * a + 1] && gSkeleton)
+            Fill(r);
+    }
 }
 
 void FEACTOR_ResetPoses() {

@@ -58,6 +58,11 @@ void FEACTOR_RoundVec3(CFVector4* v);
 // cache and ends the tick's reads (once a tick; a second call keeps the
 // first). The tick's end calls it.
 void FEACTOR_FillPoses();
+// The cache's tick state for the whole-state walk (a block of the visitor
+// mask): which poses were asked for, taken and readable. A load takes the
+// asked poses again from the restored figures, which give what they gave.
+class CStateVisitor;
+void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask);
 // Makes the poses taken last tick readable and opens this tick's reads.
 void FEACTOR_EndTick();
 void FEACTOR_ResetPoses();

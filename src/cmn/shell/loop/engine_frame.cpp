@@ -424,7 +424,7 @@ void ENGINE_UpdateActors() {
     const AIActorList& list = AI_GetActorList();
     const bool running = GAME_IsPlayLive();
     for (int i = 0; i < list.count; ++i)
-        if (auto* a = dynamic_cast<tCanSkate*>(list.actors[i])) {
+        if (auto* a = CLASS_cast<tCanSkate*>(list.actors[i])) {
             if (running)
                 LINECHG_AdvanceTickPhase(SKATER_Get(a->handle));
             a->UpdateEnergy();

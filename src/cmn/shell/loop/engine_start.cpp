@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/matchresult.h"
 #include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/airecords.h"
@@ -40,6 +41,7 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/audiomgr.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
@@ -394,7 +396,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"InitDevices2", nothing},
     {"DIR_Init2", DIR_Init2},
     {"FILELOC_purgepreload", FILELOC_purgepreload},
-    {"AUDIO_RegisterSynctasks", notBuilt},
+    {"AUDIO_RegisterSynctasks", AUDIO_RegisterSynctasks},
     {"KORT_CrowdInit", KORT_CrowdInit},
     {"ZRVBC_BroadcastEvent", announceGameStart},
     {"_InitLoop_TauntStrings", nothing},
@@ -612,6 +614,9 @@ void ENGINE_StartGame() {
 }
 
 void ENGINE_Shutdown() {
+    // The result first: the online reporter reads it as the session ends.
+    if (resumeKind() == 0)
+        ENGINE_RecordMatchResult();
     ENGINE_EndComms();
     if (resumeKind() == 0)
         ENGINE_SaveUserRecords();

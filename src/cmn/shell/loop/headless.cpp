@@ -8,7 +8,13 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/automation/managerbase.h"
+#include "cmn/db_/dbmanager.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/league.h"
+#include "cmn/league/leagueerror.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/shellmain.h"
@@ -34,8 +40,6 @@ HeadlessResult gResult;
 std::FILE* gStream = nullptr;
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
-// The state saved for the rewind check.
-std::unique_ptr<CStateVisitor> gRewind;
 std::chrono::steady_clock::time_point gStarted;
 std::clock_t gStartedCpu = 0;
 
@@ -179,11 +183,48 @@ void HEADLESS_ContentDamaged(const char* path, const char* what) {
     _exit(2);
 }
 
+namespace {
+
+[[noreturn]] void refuse(const char* text, const char* detail) {
+    std::fprintf(stderr, "hockey - %s%s\n", text, detail);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
+}
+
+// The league game's set-up as the season's game page makes it: the league
+// fills the front-end match executor for the game, then its teams and arena.
+void setUpLeagueGame(const HeadlessRun& run) {
+    dbManager* db = dbManager::Get();
+    if (!db || (!db->Loaded() && (!db->Create() || !db->LoadMaster())))
+        refuse("--league: the master database cannot be loaded", "");
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!holder || !holder->LoadLeague(run.leagueType, run.leagueName.c_str()))
+        refuse("--league: cannot load the league: ", LEAGUE_LastError());
+    GAMEDATA_Reset(&g_GameData);
+    CGameExecutor* executor = GAMEEXEC_GetManager()->CreateExecutor(2);
+    CLeague* league = holder->GetLeague();
+    if (!executor || !league->SetUpGame(executor, run.leagueGame) ||
+        !league->SetUpTeamsAndArena(executor, true))
+        refuse("--game: the league cannot set this game up: ", LEAGUE_LastError());
+    if (run.onePeriod)
+        g_GameData.gameMode = 9;
+}
+
+} // namespace
+
 void HEADLESS_BeforeStart() {
     if (!gRun)
         return;
     gResult = HeadlessResult{};
-    if (gRun->setup) {
+    if (!gRun->leagueName.empty()) {
+        const std::uint32_t fields = g_GameData.fieldTableHandle;
+        const std::uint32_t stats = g_GameData.statsTableHandle;
+        setUpLeagueGame(*gRun);
+        g_GameData.fieldTableHandle = fields;
+        g_GameData.statsTableHandle = stats;
+    } else if (gRun->setup) {
         // The run-time handles stay this process's own.
         const std::uint32_t fields = g_GameData.fieldTableHandle;
         const std::uint32_t stats = g_GameData.statsTableHandle;
@@ -244,17 +285,6 @@ void HEADLESS_AfterTick() {
         }
     }
     gObserver->TickDone(gResult.ticks);
-    // The rewind check is the one write: a restore through the snapshot, as a
-    // replay or a lockstep resync will make it.
-    if (CMilestone* milestone = CMilestone::Get(); milestone && gRun->rewindAt > 0) {
-        if (gResult.ticks == gRun->rewindAt) {
-            gRewind = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
-            milestone->SaveWhole(gRewind.get());
-        } else if (gRewind && gResult.ticks == gRun->rewindAt + gRun->rewindSpan) {
-            milestone->RestoreInPlay(gRewind.get());
-            gRewind.reset();
-        }
-    }
     // A match that cannot reach its end still ends the run.
     if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
         gResult.capped = true;
@@ -314,7 +344,25 @@ void HEADLESS_EndMatch() {
 }
 
 void HEADLESS_AfterEnd() {
-    gRewind.reset();
+    // As the pages do when a league's match returns: a finished match is
+    // recorded and the league saved; one cut short leaves the league as it was.
+    if (gRun && !gRun->leagueName.empty()) {
+        if (gResult.gameOver && !gResult.capped) {
+            // The match packed the database away; the front end's return
+            // brings it back, with the league's tables, before the pages
+            // report the game.
+            if (dbManager* db = dbManager::Get(); db && !db->Loaded())
+                db->LoadMaster();
+            CZRVManagerBase manager;
+            gResult.recorded = manager.ReportGame(nullptr) == sys::S_OK;
+            if (!gResult.recorded)
+                std::fprintf(stderr, "hockey - the league was not saved: %s\n", LEAGUE_LastError());
+        } else {
+            GAMEEXEC_GetManager()->ReleaseExecutor();
+        }
+        if (CLeagueHolder* holder = LEAGUE_GetHolder())
+            holder->CloseLeague();
+    }
     // The match's end stopped the source it started with.
     if (gRun) {
         CTRL_SetPacketSource(nullptr);

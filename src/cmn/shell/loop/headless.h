@@ -16,17 +16,20 @@ struct HeadlessRun {
     std::uint32_t seed = 0;
     std::string hashPath;       // empty: no stream is written
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
-    // A check of the live restore: after tick rewindAt the whole match state
-    // is saved, and after tick rewindAt + rewindSpan it is restored, once;
-    // the ticks after that replay the span. 0: never.
-    std::uint32_t rewindAt = 0;
-    std::uint32_t rewindSpan = 0;
     // One side of an online match in lockstep: 0 alone, 1 host (waits for one
     // joiner on port), 2 join (host is the address of the host).
     int online = 0;
     std::string host;
     int port = 0;
     std::shared_ptr<const GameData> setup;
+    // A league game instead of a set-up block: the saved league of that type
+    // and name (in the user's folder) sets game leagueGame up through the
+    // league's own set-up; at the match's end the league records the result
+    // and is saved. onePeriod ends the match with its first period.
+    int leagueType = 0;
+    std::string leagueName;
+    int leagueGame = -1;
+    bool onePeriod = false;
 };
 
 // One record of the hash stream, written little-endian after every tick:
@@ -47,6 +50,7 @@ struct HeadlessResult {
     double matchSeconds = 0;    // wall time from the first frame to the end, start-up excluded
     double matchCpuSeconds = 0; // the process's processor time over the same span
     bool streamFault = false;   // the hash stream could not be written whole
+    bool recorded = false;      // the league recorded the match and was saved
 };
 
 // The run the program makes; none (null) by default. The block is copied.

@@ -200,6 +200,7 @@ int SHELL_Main(int, char**) {
     FEHOST_SetControlMaker(CZRVControlObject::Create);
     FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
     FEHOST_SetCapture(&CWindowSnapshot::LoadingPagesCapture());
+    FEHOST_SetUnpaced(SHELL_GetHeadlessRun() && SHELL_GetHeadlessRun()->unpaced);
     SHELL_ConnectMatch();
     std::time_t now = std::time(nullptr);
     CPU_detect();

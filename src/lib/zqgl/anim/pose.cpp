@@ -40,10 +40,6 @@ void BoneMask::Set(int bone, bool on) {
         words[bone >> 5] &= ~bit;
 }
 
-bool BoneMask::Test(int bone) const {
-    return bone >= 0 && bone < kMaxBones && (words[bone >> 5] >> (bone & 31) & 1) != 0;
-}
-
 void SQT_BuildMatrix(const SQT& pose, CFMatrix4& out) {
     const float x = pose.rotation.x, y = pose.rotation.y, z = pose.rotation.z, w = pose.rotation.w;
     const float a = pose.scale[0], b = pose.scale[1], c = pose.scale[2];

@@ -32,7 +32,13 @@ struct BoneMask {
 };
 static_assert(sizeof(BoneMask) == 32);
 
-constexpr int kMaxBones = 256;    // the mask's width
+constexpr int kMaxBones = 256; // the mask's width
+
+// In the header: the samplers test it for every bone they walk.
+inline bool BoneMask::Test(int bone) const {
+    return bone >= 0 && bone < kMaxBones && (words[bone >> 5] >> (bone & 31) & 1) != 0;
+}
+
 constexpr int kMaxBoneChain = 20; // bones from a bone up to its root
 
 // A bone of a skeleton record, 112 bytes of the object file.

@@ -6,6 +6,9 @@
 #include "cmn/ai/core/actorrec.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/statevisitor.h"
@@ -70,6 +73,40 @@ TEST_F(AIObjects, EveryHandleMapsToAnActorOfItsKindInEveryTable) {
     EXPECT_EQ(static_cast<CAIObject*>(AI_GetNet(44)), AIOBJ_Get(44));
     EXPECT_EQ(static_cast<CAIObject*>(AI_GetNet(45)), AIOBJ_Get(45));
     EXPECT_EQ(AI_GetNet(46), nullptr);
+}
+
+// The stored class bits must answer what the type information answers, for
+// every actor and its trajectory: a missed bit would silently skip an actor.
+template <class T, class B> void ExpectCastsAgree(B* object, int h) {
+    EXPECT_EQ(CLASS_cast<T*>(object), dynamic_cast<T*>(object)) << h;
+    EXPECT_EQ(CLASS_cast<const T*>(static_cast<const B*>(object)), dynamic_cast<const T*>(object))
+        << h;
+}
+
+TEST_F(AIObjects, StoredClassCastsAnswerAsTheTypeInformationDoes) {
+    int trajectories = 0;
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIObject* a = AIOBJ_Get(h);
+        ASSERT_NE(a, nullptr) << h;
+        ExpectCastsAgree<tThinkingBiped>(a, h);
+        ExpectCastsAgree<tCanSkate>(a, h);
+        ExpectCastsAgree<tPlayer>(a, h);
+        ExpectCastsAgree<tSkater>(a, h);
+        ExpectCastsAgree<tGoalie>(a, h);
+        ExpectCastsAgree<tCoach>(a, h);
+        ExpectCastsAgree<tCrowdGuy>(a, h);
+        ExpectCastsAgree<tRefereeActor>(a, h);
+        ExpectCastsAgree<tPuckActor>(a, h);
+        ExpectCastsAgree<tNetActor>(a, h);
+        if (CAITrajectory* t = a->ownTrajectory) {
+            ++trajectories;
+            ExpectCastsAgree<CSkelTrajectory>(t, h);
+            ExpectCastsAgree<CPuckTrajectory>(t, h);
+            ExpectCastsAgree<CNetTrajectory>(t, h);
+        }
+    }
+    EXPECT_GT(trajectories, 40);
+    EXPECT_EQ(CLASS_cast<tSkater*>(static_cast<CAIObject*>(nullptr)), nullptr);
 }
 
 TEST_F(AIObjects, DestroyEmptiesEveryTableAndAFailedCreationLeavesNone) {

@@ -174,10 +174,16 @@ TEST_F(Situation, RecordedParticipants) {
     EXPECT_EQ(V(242), 6);
     // The previous story victim and the injured player stay off the bench list.
     EXPECT_EQ(Range(17, 25), (std::vector<std::int32_t>{19, 5, 7, 9, 10, 11, 12, 13, 14}));
-    // The evaluation cleared the sticky flag: a plain pair replaces it now,
-    // and a pair with a missing player changes nothing.
+    // Evaluating only reads the incidents: the sticky pair still holds, a
+    // plain pair or one with a missing player changes nothing, and only a
+    // new sticky pair replaces it.
     SITUATION_SetSavePair(39, 4, 0);
-    SITUATION_SetSavePair(-1, 4, 0);
+    SITUATION_SetSavePair(-1, 4, 1);
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(200), 38);
+    EXPECT_EQ(V(201), 3);
+    EXPECT_EQ(SITUATION_GetParams().sticky, 1);
+    SITUATION_SetSavePair(39, 4, 1);
     SITUATION_Evaluate(0, -1, 0);
     EXPECT_EQ(V(200), 39);
     EXPECT_EQ(V(201), 4);

@@ -567,7 +567,7 @@ void CCHECK_VictimReaction(CheckRecord* r) {
     if (b->kind == 1)
         return;
     if (r->power >= 74 && AIUTIL_Random(10) == 0 && !AIUTIL_GetNetNear(AIOBJ_GetPosition(b), 720)) {
-        if (auto* s = dynamic_cast<tSkater*>(b))
+        if (auto* s = CLASS_cast<tSkater*>(b))
             s->AcquireEffectSlot();
     }
     SAIControl* cb = Ctl(b);
@@ -997,4 +997,7 @@ namespace {
 AIMOVE_NAMED(ApproachGlide);
 AIMOVE_NAMED(SlowGlide);
 AIMOVE_NAMED(FallGlide);
+ANIMCALLBACK_NAMED(OnCheckEnd);
+ANIMCALLBACK_NAMED(OnReactionEnd);
+ANIMCALLBACK_NAMED(OnStopEnd);
 } // namespace

@@ -47,7 +47,7 @@ bool Moving(const CAIObject* a) {
 }
 
 bool OrderLocked(const CAIObject* a) {
-    const auto* s = dynamic_cast<const tCanSkate*>(a);
+    const auto* s = CLASS_cast<const tCanSkate*>(a);
     return s && (s->actionMask & (s->controller < 0 ? 2 : 1));
 }
 
@@ -75,7 +75,7 @@ void EndAction(CAIObject* a) {
 // The blade's sweep this tick: from where the pose cache drew it last to
 // where the pose has it now. False without a skeleton trajectory.
 bool Blade(const CAIObject* a, BODYCOLL_Capsule* out, float radius) {
-    const auto* t = a ? dynamic_cast<const CSkelTrajectory*>(a->trajectory) : nullptr;
+    const auto* t = a ? CLASS_cast<const CSkelTrajectory*>(a->trajectory) : nullptr;
     if (!t)
         return false;
     BODYCOLL_MakeCapsule(out, radius, t, nullptr, nullptr);
@@ -100,8 +100,8 @@ CAIObject* BladeTouchesBody(CAIObject* a) {
     const CFVector3 at = AIOBJ_GetPosition(a);
     CAIObject* o =
         AIUTIL_FindNearestPlayer(a, at, 1 - a->team, kSearchReachSq, 0, CAngle(0.0f), false, -1.0f);
-    const auto* mine = dynamic_cast<const CSkelTrajectory*>(a->trajectory);
-    const auto* theirs = o ? dynamic_cast<const CSkelTrajectory*>(o->trajectory) : nullptr;
+    const auto* mine = CLASS_cast<const CSkelTrajectory*>(a->trajectory);
+    const auto* theirs = o ? CLASS_cast<const CSkelTrajectory*>(o->trajectory) : nullptr;
     if (!mine || !theirs)
         return nullptr;
     return BODYCOLL_CapsuleContact(mine, theirs, AI_GetTuning().pokeeffect[1], nullptr, nullptr)
@@ -204,7 +204,7 @@ void OnStickEnd(CAnimCtrl* ctrl) {
 
 void LiftGlide(CAIObject* a) {
     AITrajView t = AI_Traj(a);
-    auto* skel = dynamic_cast<CSkelTrajectory*>(a->trajectory);
+    auto* skel = CLASS_cast<CSkelTrajectory*>(a->trajectory);
     const float drive = skel ? skel->GetDriveSpeed() : 0.0f;
     const float diff = *t.speed - drive;
     if (skel && CAngle::Magnitude(t.Heading() - t.Facing()) < 10.0f * kDegree && diff < 3.0f &&
@@ -313,7 +313,7 @@ std::int32_t CSTICK_StartStickLift(CAIObject* target, CAIObject* checker) {
     c->flags &= ~AICTL_STICK_CHECK;
     if (!target) {
         CFVector4 stick{0, 0, 0, 1};
-        if (auto* t = dynamic_cast<CSkelTrajectory*>(a->trajectory))
+        if (auto* t = CLASS_cast<CSkelTrajectory*>(a->trajectory))
             t->GetBonePosition(kProbeBlade, &stick, t->side);
         else
             stick = {AIOBJ_GetPosition(a).x, 0, AIOBJ_GetPosition(a).z, 1};
@@ -372,7 +372,7 @@ bool CSTICK_Resolve(std::int32_t kind, CAIObject* victim, CAIObject* checker) {
 
 void CSTICK_KnockPuck(CAIObject* checker) {
     tPuckActor* puck = AI_GetPuck();
-    auto* traj = puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+    auto* traj = puck ? CLASS_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
     if (!checker || !traj)
         return;
     PUCK_RecordTouch(checker, false);
@@ -422,7 +422,7 @@ void CSTICK_Step(CAIObject* actor) {
     }
     // Outside a move: the stick point within the puck reach of his partner.
     CFVector4 stick{0, 0, 0, 1};
-    auto* t = dynamic_cast<CSkelTrajectory*>(actor->trajectory);
+    auto* t = CLASS_cast<CSkelTrajectory*>(actor->trajectory);
     if (!t)
         return;
     t->GetBonePosition(kProbeBlade, &stick, t->side);
@@ -439,4 +439,6 @@ StateBlock STICKCHECK_State(int index) {
 namespace {
 AIMOVE_NAMED(SweepGlide);
 AIMOVE_NAMED(PokeGlide);
+ANIMCALLBACK_NAMED(OnSweepEnd);
+ANIMCALLBACK_NAMED(OnStickEnd);
 } // namespace

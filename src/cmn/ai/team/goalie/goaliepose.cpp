@@ -81,6 +81,7 @@ void SGoalieAI::Reset() {
 // tGoalie
 
 tGoalie::tGoalie(std::uint8_t h) : tPlayer(h) {
+    classes = kClass;
     kind = 1;
     void* block = MEM_alloc("SGoalieAI", sizeof(SGoalieAI), 0);
     goalieAI = block ? new (block) SGoalieAI() : nullptr;
@@ -1520,4 +1521,9 @@ AIMOVE_NAMED(GOALIE_StepPost);
 AIMOVE_NAMED(GOALIE_StepSkate);
 AIMOVE_NAMED(GOALIE_StepToTarget);
 AIMOVE_NAMED(GOALIE_StepShuffle);
+ANIMCALLBACK_NAMED(GOALIE_OnAnimEndCallback);
+ANIMCALLBACK_NAMED(GOALIE_OnPokeAnimEndCallback);
+ANIMCALLBACK_NAMED(GOALIE_OnStanceAnimEndCallback);
+ANIMCALLBACK_NAMED(GOALIE_OnPoseAnimEndCallback);
+ANIMCALLBACK_NAMED(GOALIE_OnCoverAnimEndCallback);
 } // namespace

@@ -370,7 +370,7 @@ bool GOALIE_FitCoverageRow(const tGoalie* goalie, std::int32_t cls, std::int32_t
 namespace {
 const CPuckTrajectory* puckTrajectory() {
     tPuckActor* actor = AI_GetPuck();
-    return actor ? dynamic_cast<const CPuckTrajectory*>(actor->trajectory) : nullptr;
+    return actor ? CLASS_cast<const CPuckTrajectory*>(actor->trajectory) : nullptr;
 }
 
 // One step of a candidate; -1 frames when the whole candidate is abandoned.

@@ -55,7 +55,7 @@ float absf(float v) {
 }
 
 bool attacksPositive(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive;
 }
 
@@ -299,7 +299,7 @@ float SHOTQUALITY_Evaluate(const CAIObject* shooter) {
     const float speed = float(SHOT_GetCurrent().speed);
     m->speedScore = m->speedTable->Evaluate(speed * 108000.0f / 253440.0f);
     const CAIObject* net = nullptr;
-    if (const auto* b = dynamic_cast<const tThinkingBiped*>(shooter))
+    if (const auto* b = CLASS_cast<const tThinkingBiped*>(shooter))
         net = b->GetAttackNet();
     m->distanceScore =
         m->distanceTable->Evaluate(net ? MATH_sqrt(AIUTIL_DistSq(shooter, net)) : 0.0f);

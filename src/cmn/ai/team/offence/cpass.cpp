@@ -58,7 +58,7 @@ std::int32_t Nearest(float x) {
 }
 
 tGoalie* GoalieOf(CAIObject* a) {
-    return dynamic_cast<tGoalie*>(a);
+    return CLASS_cast<tGoalie*>(a);
 }
 
 bool IsGoalie(const CAIObject* a) {
@@ -76,7 +76,7 @@ bool OwnsPuck(const CAIObject* a) {
 
 CPuckTrajectory* PuckTrajectory() {
     tPuckActor* p = AI_GetPuck();
-    return p ? dynamic_cast<CPuckTrajectory*>(p->trajectory) : nullptr;
+    return p ? CLASS_cast<CPuckTrajectory*>(p->trajectory) : nullptr;
 }
 
 CFVector3 PuckPos() {
@@ -249,7 +249,7 @@ bool PASS_Start(CAIObject* passer, CAngle direction, std::int32_t strength, std:
 }
 
 CAngle PASS_LeadAngle(float u, CAngle fallback, const CAIObject* receiver, bool noDecay) {
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(receiver);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(receiver);
     if (!biped)
         return fallback;
     const CAIObject* net = biped->GetAttackNet();
@@ -340,7 +340,7 @@ bool PASS_ToPlayer(CAIObject* passer, CAIObject* receiver) {
 }
 
 void PASS_Rim(CAIObject* actor) {
-    const auto* c = dynamic_cast<const tCanSkate*>(actor);
+    const auto* c = CLASS_cast<const tCanSkate*>(actor);
     if (!c || !OwnsPuck(actor) || SHOT_IsActive())
         return;
     if (c->actionMask & (c->controller < 0 ? 0x2 : 0x1))
@@ -411,7 +411,7 @@ void PASS_LaunchPuck(CAIObject* passer) {
     PUCK_SetMotion(traj, D.value, S, vy);
     if (rec.kind == PASS_CLEAR)
         traj->UpdateTumble(false);
-    const auto* g = dynamic_cast<const tGoalie*>(passer);
+    const auto* g = CLASS_cast<const tGoalie*>(passer);
     if (!g)
         return;
     // A goalie's pass never crosses the mouth of his own net.

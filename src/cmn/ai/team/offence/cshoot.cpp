@@ -77,7 +77,7 @@ void SHOT_FormatSpeed(std::int32_t kind, float charge, std::int32_t powerclass) 
 std::int32_t SHOT_MirrorZone(const CAIObject* shooter, std::int32_t zone) {
     if (zone == -1 || zone == 8 || zone < 0 || zone > 8)
         return zone;
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(shooter);
     if (biped && biped->attacksPositive)
         return (8 - zone) % 8;
     return zone;

@@ -317,7 +317,7 @@ bool DEKE_StartComputer(CAIObject* actor, std::int32_t side) {
     // but not start anything.
     if (AI_GetSuspended())
         return false;
-    const auto* skating = dynamic_cast<const tCanSkate*>(actor);
+    const auto* skating = CLASS_cast<const tCanSkate*>(actor);
     if (!skating || !OwnsPuck(actor) || skating->actionMask || (Flags(actor) & AICTL_BUSY))
         return false;
     const std::int32_t start = kStarts[side == 0 ? 0 : 1][AIUTIL_Random(4) & 3];
@@ -390,7 +390,7 @@ void DEKE_OnAnimEvent(CAnimCtrl* node) {
         AIANIMTREE_FindRecord(&s_tree, &q);
         if (q.found && q.variant) {
             if (q.recordTag == 1 || q.recordTag == 3) {
-                const auto* s = dynamic_cast<const tSkater*>(actor);
+                const auto* s = CLASS_cast<const tSkater*>(actor);
                 SHOT_TakeFromDeke(actor, s && IsPersonWithZones(actor) ? s->shotTarget : -1);
             } else if (q.recordTag == 2) {
                 PASS_Quick(actor, st.passDirection, 2);
@@ -543,4 +543,5 @@ void DEKE_Motion(CAIObject* actor) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(DEKE_Motion);
+ANIMCALLBACK_NAMED(DEKE_OnAnimEvent);
 } // namespace

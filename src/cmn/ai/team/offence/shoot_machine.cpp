@@ -65,7 +65,7 @@ std::int32_t OctantToPuck(const CAIObject* a) {
 }
 
 const CAIObject* AttackNet(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b ? b->GetAttackNet() : nullptr;
 }
 
@@ -411,7 +411,7 @@ void SHOOTMACHINE_Release(CAIObject* skater) {
 }
 
 void SHOOTMACHINE_ReleaseIfFree(CAIObject* skater) {
-    const auto* c = dynamic_cast<const tCanSkate*>(skater);
+    const auto* c = CLASS_cast<const tCanSkate*>(skater);
     if (!c)
         return;
     const std::uint8_t bit = c->controller < 0 ? 0x2 : 0x1;

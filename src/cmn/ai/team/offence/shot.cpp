@@ -31,7 +31,7 @@ float PosZ(const CAIObject* actor) {
 }
 
 bool AttacksPositive(const CAIObject* actor) {
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(actor);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(actor);
     return biped && biped->attacksPositive;
 }
 
@@ -48,7 +48,7 @@ bool ChoosesZones(const CAIObject* actor) {
 }
 
 tSkater* AsSkater(CAIObject* actor) {
-    return dynamic_cast<tSkater*>(actor);
+    return CLASS_cast<tSkater*>(actor);
 }
 
 // The puck leaves the shooter (mode 1: the shot stays current).
@@ -68,13 +68,13 @@ void ReleasePuck(CAIObject* actor, int mode) {
 
 CPuckTrajectory* PuckTrajectory() {
     tPuckActor* puck = AI_GetPuck();
-    return puck ? dynamic_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
+    return puck ? CLASS_cast<CPuckTrajectory*>(puck->trajectory) : nullptr;
 }
 
 // Where a shot on net goes unless the goalie's decision moves the aim point:
 // the middle of the attacked net's goal line.
 CFVector3 AimAtNet(const CAIObject* shooter) {
-    const auto* biped = dynamic_cast<const tThinkingBiped*>(shooter);
+    const auto* biped = CLASS_cast<const tThinkingBiped*>(shooter);
     const CAIObject* net = biped ? biped->GetAttackNet() : nullptr;
     if (net)
         return AIOBJ_GetPosition(net);
@@ -86,7 +86,7 @@ tGoalie* OpposingGoalie(const CAIObject* shooter) {
         return nullptr;
     const Coach* other = COACH_Get(1 - shooter->team);
     const std::int32_t h = other ? COACH_GoalieInNetHandle(other) : -1;
-    return h >= 0 ? dynamic_cast<tGoalie*>(AI_GetObject(h)) : nullptr;
+    return h >= 0 ? CLASS_cast<tGoalie*>(AI_GetObject(h)) : nullptr;
 }
 } // namespace
 
@@ -168,7 +168,7 @@ void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
 }
 
 void SHOT_Start(CAIObject* shooter, std::int32_t kind, std::int32_t powerclass, float charge) {
-    if (auto* g = dynamic_cast<tGoalie*>(shooter))
+    if (auto* g = CLASS_cast<tGoalie*>(shooter))
         g->goalieFlags &= ~(0x10u | 0x02u);
     ShotRecord& shot = SHOT_GetCurrent();
     bool quick = false;
@@ -204,7 +204,7 @@ void SHOT_Release(std::int32_t kind, CAIObject* shooter, std::int32_t powerclass
         if (g)
             GOALIESHOT_ForceSave(g);
         std::int32_t zone = -1;
-        if (const tSkater* s = dynamic_cast<const tSkater*>(shooter); s && ChoosesZones(shooter))
+        if (const tSkater* s = CLASS_cast<const tSkater*>(shooter); s && ChoosesZones(shooter))
             zone = s->shotTarget;
         shot.targetZone = SHOT_MirrorZone(shooter, zone);
         if (g && g->CanReachPuck() && g->GetPuckDistance() < kGoalieCatch) {

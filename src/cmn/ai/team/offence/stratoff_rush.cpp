@@ -71,7 +71,7 @@ float sgn(float v) {
 }
 
 float dirOf(const CAIObject* a) {
-    const auto* b = dynamic_cast<const tThinkingBiped*>(a);
+    const auto* b = CLASS_cast<const tThinkingBiped*>(a);
     return b && b->attacksPositive ? 1.0f : -1.0f;
 }
 

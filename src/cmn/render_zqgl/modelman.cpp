@@ -1,0 +1,364 @@
+#include "cmn/render_zqgl/modelman.h"
+
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_allocator.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/viv.h"
+#include "lib/platform/math/matrix.h"
+#include "lib/platform/math/trig.h"
+#include "lib/platform/memory/heap.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+
+struct Row {
+    CRenderFastModel* model = nullptr;
+    std::uint8_t* modelData = nullptr;
+    std::uint8_t* orlData = nullptr;
+    bool ownsModel = false;
+    CRenderObjFastModel** parts = nullptr;
+    std::uint32_t flags = 0;
+    std::int32_t count = 0;
+};
+
+struct Manager {
+    void* loader = nullptr;
+    std::int32_t rows = 0;
+    ModelManRowDesc* table = nullptr;
+    CTexture* envTexture = nullptr;
+    CTexture* envTexture2 = nullptr;
+    Row row[MODELMAN_MAX_ROWS];
+    void* preloaded = nullptr;
+    std::uint32_t preloadedSize = 0;
+    std::int32_t set = -1;
+};
+
+Manager s_man;
+CRotatingLights* s_lights = nullptr;
+
+// The match's set: one row, reserved for the camera code.
+ModelManRowDesc s_set1[] = {
+    {"", "", "", "", "", 0, MODELMAN_RESERVED, 0},
+    {"", "", "", "", "", 0, MODELMAN_END, 0},
+};
+
+struct SetDesc {
+    ModelManRowDesc* rows;
+    int count;
+};
+const SetDesc kSets[] = {{s_set1, 1}};
+
+std::uint32_t NameHash(const char* name) {
+    std::uint32_t h = 2166136261u;
+    for (; name && *name; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+bool RowIndexOk(int row) {
+    return row >= 0 && row < MODELMAN_MAX_ROWS;
+}
+
+void* Load(const char* format, const char* base, std::uint32_t memFlags, std::uint32_t* size) {
+    char name[160];
+    std::snprintf(name, sizeof name, format, base ? base : "");
+    std::uint32_t got = 0;
+    void* data = FILELOC_loadpack(name, memFlags, &got);
+    if (data && size)
+        *size = static_cast<std::uint32_t>(HEAP_blocksize(data));
+    return data;
+}
+
+void Free(void* block) {
+    if (block)
+        HEAP_free(block);
+}
+
+} // namespace
+
+// --- rotating lights ---------------------------------------------------------
+
+CRotatingLights* CRotatingLights::Get() {
+    if (!s_lights) {
+        void* block = CRender::GetAllocator()->Alloc("CRotatingLights", sizeof(CRotatingLights), 0);
+        s_lights = block ? ::new (block) CRotatingLights() : nullptr;
+    }
+    return s_lights;
+}
+
+CRotatingLights* CRotatingLights::Find() {
+    return s_lights;
+}
+
+void CRotatingLights::Destroy() {
+    if (s_lights) {
+        s_lights->~CRotatingLights();
+        CRender::GetAllocator()->Free(s_lights);
+        s_lights = nullptr;
+    }
+}
+
+void CRotatingLights::Update() {
+    if (std::fabs(angle) > kTwoPi)
+        angle += angle > 0 ? -kTwoPi : kTwoPi;
+    angle += step;
+    const float s = MATH_sin(angle);
+    const float c = MATH_cos(angle);
+    switch (mode) {
+    case 0:
+        light[0] = offset, light[1] = c * radius, light[2] = s * radius;
+        break;
+    case 1:
+        light[0] = c * radius, light[1] = offset, light[2] = s * radius;
+        break;
+    default:
+        light[0] = c * radius, light[1] = s * radius, light[2] = offset;
+        break;
+    }
+    const float len = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+    if (len > 0.0f)
+        for (float& v : light)
+            v /= len;
+}
+
+void CRotatingLights::Apply(CRenderObjFastModel* part) const {
+    if (!part)
+        return;
+    const CFVector3 direction{light[0], light[1], light[2]};
+    part->SetLight(0, direction, 0xffffffffu);
+    part->SetLight(1, direction, 0xffffffffu);
+}
+
+// --- manager -----------------------------------------------------------------
+
+void MODELMAN_Clear() {
+    for (Row& row : s_man.row)
+        row = Row();
+    s_man.set = -1;
+    s_man.preloaded = nullptr;
+    s_man.preloadedSize = 0;
+}
+
+void MODELMAN_SetPreloaded(void* archive, std::uint32_t size) {
+    if (s_man.preloaded && s_man.preloaded != archive)
+        Free(s_man.preloaded);
+    s_man.preloaded = archive;
+    s_man.preloadedSize = archive ? size : 0;
+}
+
+CRotatingLights* MODELMAN_LoadSet(int set, CTexture* envTexture, CTexture* envTexture2,
+                                  void* loader) {
+    if (set == s_man.set)
+        return CRotatingLights::Get();
+    if (set < 1 || set > static_cast<int>(sizeof kSets / sizeof kSets[0])) {
+        PRINT(PRINT_ALERT, "MODELMAN_LoadSet - no set %d\n", set);
+        return CRotatingLights::Get();
+    }
+    if (s_man.set >= 0)
+        MODELMAN_UnloadAll();
+    const SetDesc& desc = kSets[set - 1];
+    s_man.set = set;
+    s_man.table = desc.rows;
+    s_man.rows = desc.count;
+    s_man.loader = loader;
+    s_man.envTexture = envTexture;
+    s_man.envTexture2 = envTexture2;
+
+    // Rows load in order until the end row; everything after is cleared.
+    for (int i = 0; i < MODELMAN_MAX_ROWS; ++i)
+        s_man.row[i] = Row();
+    for (int i = 0; i < desc.count && !(desc.rows[i].flags & MODELMAN_END); ++i) {
+        ModelManRowDesc& rd = desc.rows[i];
+        rd.hash = NameHash(rd.name);
+        if (!(rd.flags & MODELMAN_RESERVED))
+            MODELMAN_LoadRowFiles(i, rd.model, rd.anim, rd.skeleton, rd.map, rd.count, rd.flags);
+    }
+    if (set == 1) {
+        for (int i = 0; i < desc.count; ++i) {
+            const Row& row = s_man.row[i];
+            for (int p = 0; row.parts && p < row.count; ++p) {
+                if (!row.parts[p])
+                    continue;
+                row.parts[p]->SetRenderState(2, 1);
+                if (row.flags & MODELMAN_ROTLIT)
+                    row.parts[p]->SetColour(3, 0xffdcdcdcu);
+            }
+        }
+    }
+    return CRotatingLights::Get();
+}
+
+bool MODELMAN_LoadRowFiles(int row, const char* model, const char* anim, const char* skeleton,
+                           const char* map, int count, std::uint32_t flags) {
+    if (!RowIndexOk(row))
+        return false;
+    std::uint8_t* modelData = nullptr;
+    std::uint8_t* orlData = nullptr;
+    std::uint32_t modelSize = 0, orlSize = 0, animSize = 0, skelSize = 0, mapSize = 0;
+    void* animData = nullptr;
+    void* skelData = nullptr;
+    void* mapData = nullptr;
+    if (flags & MODELMAN_PRELOADED) {
+        if (!s_man.preloaded)
+            return false;
+        char name[160];
+        std::uint32_t offset = 0;
+        std::snprintf(name, sizeof name, "%s.o", model ? model : "");
+        VIV_find(s_man.preloaded, s_man.preloadedSize, name, 0, &offset, &modelSize);
+        modelData = static_cast<std::uint8_t*>(
+            const_cast<void*>(VIV_memberdata(s_man.preloaded, s_man.preloadedSize, name)));
+        if (!modelData)
+            return false;
+        return MODELMAN_BuildRow(row, modelData, modelSize, nullptr, 0, nullptr, 0, nullptr, 0,
+                                 nullptr, count, flags, false);
+    }
+    if (flags & MODELMAN_ANIMATED) {
+        skelData = Load("%s.o", skeleton, 1025, &skelSize);
+        animData = Load("%s.o", anim, 1025, &animSize);
+        if (flags & MODELMAN_BONEMAP)
+            mapData = Load("%s.map", map, 1, &mapSize);
+    }
+    if (flags & MODELMAN_ORD) {
+        modelData = static_cast<std::uint8_t*>(Load("%s.ord", model, 1028, &modelSize));
+        orlData = static_cast<std::uint8_t*>(Load("%s.orl", model, 1284, &orlSize));
+    } else {
+        modelData = static_cast<std::uint8_t*>(Load("%s.o", model, 1028, &modelSize));
+    }
+    bool ok = modelData && (!(flags & MODELMAN_ORD) || orlData);
+    if (ok)
+        ok = MODELMAN_BuildRow(row, modelData, modelSize, orlData, orlSize, animData, animSize,
+                               skelData, skelSize, mapData, count, flags, true);
+    else {
+        PRINT(PRINT_ALERT, "MODELMAN_LoadRowFiles - model %s missing\n", model ? model : "");
+        Free(modelData);
+        Free(orlData);
+    }
+    // Nothing keeps the animation files until the animation objects exist.
+    Free(animData);
+    Free(skelData);
+    Free(mapData);
+    return ok;
+}
+
+bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize,
+                       std::uint8_t* orlData, std::uint32_t orlSize, const void*, std::uint32_t,
+                       const void*, std::uint32_t, const void*, int count, std::uint32_t flags,
+                       bool ownsModel) {
+    if (!RowIndexOk(row) || !modelData || count < 0)
+        return false;
+    MODELMAN_Unload(row);
+    Row& r = s_man.row[row];
+    r.flags = flags;
+    r.count = count;
+    r.modelData = modelData;
+    r.orlData = orlData;
+    r.ownsModel = ownsModel;
+    char name[32];
+    std::snprintf(name, sizeof name, "MODELMAN: %d", row);
+    IRenderAllocator* allocator = CRender::GetAllocator();
+    void* block = allocator->Alloc("CRenderFastModel", sizeof(CRenderFastModel), 0);
+    if (!block)
+        return false;
+    r.model =
+        (flags & MODELMAN_ORD) && orlData
+            ? ::new (block) CRenderFastModel(name, modelData, modelSize, orlData, orlSize, false)
+            : ::new (block) CRenderFastModel(name, modelData, static_cast<int>(modelSize), false);
+    if (count > 0) {
+        void* list = allocator->Alloc("MODELMAN parts", sizeof(CRenderObjFastModel*) * count, 0);
+        r.parts = static_cast<CRenderObjFastModel**>(list);
+        for (int p = 0; r.parts && p < count; ++p) {
+            void* obj = allocator->Alloc("CRenderObjFastModel", sizeof(CRenderObjFastModel), 0);
+            r.parts[p] = obj ? ::new (obj) CRenderObjFastModel(r.model) : nullptr;
+        }
+    }
+    return true;
+}
+
+int MODELMAN_FindRow(const char* name) {
+    if (!name || !s_man.table)
+        return -1;
+    const std::uint32_t hash = NameHash(name);
+    for (int i = 0; i < s_man.rows; ++i)
+        if (s_man.row[i].model && s_man.table[i].hash == hash)
+            return i;
+    return -1;
+}
+
+CRenderObjFastModel* MODELMAN_GetPart(int row, int part) {
+    if (!RowIndexOk(row))
+        return nullptr;
+    const Row& r = s_man.row[row];
+    return r.parts && part >= 0 && part < r.count ? r.parts[part] : nullptr;
+}
+
+void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix) {
+    CRenderObjFastModel* obj = MODELMAN_GetPart(row, part);
+    if (!obj)
+        return;
+    obj->transform = matrix ? *matrix : g_IdentityMatrix;
+    const std::uint32_t flags = s_man.row[row].flags;
+    CRender::PushColour(1, (flags & (MODELMAN_GREY | MODELMAN_GREY2)) ? 0x80808080u : 0u);
+    if ((flags & MODELMAN_ROTLIT) && s_lights)
+        s_lights->Apply(obj);
+    obj->Render();
+    CRender::PopColour(1);
+}
+
+void MODELMAN_Unload(int row) {
+    if (!RowIndexOk(row))
+        return;
+    Row& r = s_man.row[row];
+    IRenderAllocator* allocator = CRender::GetAllocator();
+    for (int p = 0; r.parts && p < r.count; ++p) {
+        if (!r.parts[p])
+            continue;
+        r.parts[p]->~CRenderObjFastModel();
+        allocator->Free(r.parts[p]);
+    }
+    if (r.parts)
+        allocator->Free(r.parts);
+    if (r.model) {
+        r.model->~CRenderFastModel();
+        allocator->Free(r.model);
+    }
+    if (r.ownsModel) {
+        Free(r.modelData);
+        Free(r.orlData);
+    }
+    r = Row();
+}
+
+void MODELMAN_UnloadAll() {
+    CRotatingLights::Destroy();
+    for (int i = 0; i < MODELMAN_MAX_ROWS; ++i)
+        MODELMAN_Unload(i);
+    MODELMAN_SetPreloaded(nullptr, 0);
+    s_man.envTexture = nullptr;
+    s_man.envTexture2 = nullptr;
+    s_man.table = nullptr;
+    s_man.rows = 0;
+    s_man.set = -1;
+}
+
+int MODELMAN_CurrentSet() {
+    return s_man.set;
+}
+
+int MODELMAN_RowCount() {
+    return s_man.rows;
+}
+
+std::uint32_t MODELMAN_RowFlags(int row) {
+    return RowIndexOk(row) ? s_man.row[row].flags : 0u;
+}

@@ -1,0 +1,87 @@
+// The model manager: a small table of stand-alone models (camera shots,
+// menus, previews) that are neither arena nor characters, each row a model
+// with a number of drawable copies. The match loads a one-row set whose row
+// is reserved for the camera code. CRotatingLights turns a pair of lights
+// around the rows that ask for it.
+#pragma once
+
+#include <cstdint>
+
+struct CFMatrix4;
+class CRenderFastModel;
+class CRenderObjFastModel;
+class CTexture;
+
+constexpr int MODELMAN_MAX_ROWS = 260;
+
+enum ModelManFlags : std::uint32_t {
+    MODELMAN_GREY = 0x1,
+    MODELMAN_ANIMATED = 0x2,
+    MODELMAN_OWN_CONTROLLERS = 0x4,
+    MODELMAN_ORD = 0x8,
+    MODELMAN_PARTS_ALT1 = 0x10,
+    MODELMAN_RESERVED = 0x20,
+    MODELMAN_BONEMAP = 0x40,
+    MODELMAN_ALT_REQUESTS = 0x80,
+    MODELMAN_ROTLIT = 0x100,
+    MODELMAN_GREY2 = 0x200,
+    MODELMAN_PARTS_ALT2 = 0x400,
+    MODELMAN_KEEP_MAP = 0x800,
+    MODELMAN_PRELOADED = 0x1000,
+    MODELMAN_END = 0x2000,
+};
+
+struct ModelManRowDesc {
+    const char* name;
+    const char* model;
+    const char* anim;
+    const char* skeleton;
+    const char* map;
+    std::int32_t count;
+    std::uint32_t flags;
+    std::uint32_t hash; // filled when the row loads
+};
+
+class CRotatingLights {
+public:
+    static CRotatingLights* Get();  // created when absent
+    static CRotatingLights* Find(); // null when absent
+    static void Destroy();
+    void Update();
+    void Apply(CRenderObjFastModel* part) const;
+
+    std::int32_t mode = 2;
+    float step = -0.03f;
+    float angle = 0.0f;
+    float offset = 15.0f;
+    float radius = 200.0f;
+    float light[3] = {0.0f, 0.0f, 0.0f};
+    float w = 1.0f;
+};
+
+void MODELMAN_Clear();
+// Sets are numbered from 1; set 1 is the match's single reserved row.
+// envTexture2 and loader are kept for the rows that want them.
+CRotatingLights* MODELMAN_LoadSet(int set, CTexture* envTexture, CTexture* envTexture2,
+                                  void* loader);
+// Set the preloaded archive rows with 0x1000 read from (null: none). The
+// manager frees it on MODELMAN_UnloadAll.
+void MODELMAN_SetPreloaded(void* archive, std::uint32_t size);
+// false when a file is missing or the row is out of range.
+bool MODELMAN_LoadRowFiles(int row, const char* model, const char* anim, const char* skeleton,
+                           const char* map, int count, std::uint32_t flags);
+// ownsModel: the model buffers are heap blocks freed by MODELMAN_Unload.
+// Animated rows (0x2) are not built yet: their model and parts are, the
+// animation objects stay absent. The other data stays the caller's.
+bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize,
+                       std::uint8_t* orlData, std::uint32_t orlSize, const void* animData,
+                       std::uint32_t animSize, const void* skelData, std::uint32_t skelSize,
+                       const void* mapData, int count, std::uint32_t flags, bool ownsModel = true);
+int MODELMAN_FindRow(const char* name);
+CRenderObjFastModel* MODELMAN_GetPart(int row, int part);
+void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix);
+void MODELMAN_Unload(int row);
+void MODELMAN_UnloadAll();
+int MODELMAN_CurrentSet();
+int MODELMAN_RowCount();
+std::uint32_t MODELMAN_RowFlags(int row);

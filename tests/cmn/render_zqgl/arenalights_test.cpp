@@ -1,0 +1,90 @@
+#include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/lighteffects.h"
+#include "cmn/render_zqgl/tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class LightSets : public ::testing::Test {
+protected:
+    void SetUp() override { ArenaLightSets::Init(); }
+    void TearDown() override { ArenaLightSets::Init(); }
+};
+
+TEST_F(LightSets, ScaledSetsFollowTheHouseLightAndTheAdsDoNot) {
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(3).scaled[0], 0.55f);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    ArenaLightSets::Set(0, half, true);
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(3).scaled[0], 0.275f); // boards darken at once
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(2).scaled[1], 0.33f);
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(1).scaled[0], 0.55f); // ads keep their colour
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(6).scaled[3], 0.25f);
+
+    // A set switched off its scaling keeps its own colour.
+    const float blue[4] = {0, 0, 1, 1};
+    ArenaLightSets::Set(4, blue, false);
+    ArenaLightSets::Update();
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(4).scaled[2], 1.0f);
+    ArenaLightSets::Set(4, blue, true);
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(4).scaled[2], 0.5f);
+}
+
+TEST_F(LightSets, TheSwitchesFeedTheSets) {
+    ASSERT_TRUE(TUNING_Create()); // applies every item, the arena light's among them
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(1).colour[0], 1.0f); // the switch's default
+    EXPECT_FLOAT_EQ(ArenaLightSets::Get(6).colour[3], 0.25f);
+    EXPECT_FLOAT_EQ(ArenaLightSets::GoalLightScale(), 1.0f);
+    TUNING_Destroy();
+}
+
+TEST(GoalLampLights, OnlyALitLampWithinReachLightsAPoint) {
+    CHRGoalLampLights lamps;
+    LampLight out;
+    out.present = true;
+    const CFVector3 nearLamp{-90, 520, -4850 + 1000};
+    EXPECT_FALSE(lamps.AnyLampLit());
+    EXPECT_FALSE(lamps.FindLampLight(nearLamp, &out));
+    EXPECT_FALSE(out.present);
+
+    lamps.SetLit(0, true);
+    ASSERT_TRUE(lamps.FindLampLight(nearLamp, &out));
+    EXPECT_TRUE(out.present);
+    EXPECT_NEAR(out.direction.z, -1.0f, 1e-6f);
+    // Red, scaled by 1 - 1000 / 3250; alpha kept.
+    EXPECT_EQ(out.colour[2], std::uint8_t(255.0f * (1.0f - 1000.0f / 3250.0f)));
+    EXPECT_EQ(out.colour[1], 0);
+    EXPECT_EQ(out.colour[3], 255);
+
+    const CFVector3 atReach{-90, 520, -4850 + 3250};
+    EXPECT_FALSE(lamps.FindLampLight(atReach, &out));
+    const CFVector3 onLamp{-90, 520, -4850};
+    ASSERT_TRUE(lamps.FindLampLight(onLamp, &out));
+    EXPECT_FLOAT_EQ(out.direction.x, 1.0f);
+    lamps.SetLit(7, true); // outside: nothing
+    EXPECT_TRUE(lamps.AnyLampLit());
+}
+
+TEST(LightEffects, LivePlayHidesTheGroupAndOtherwiseConesSweep) {
+    CHRLightEffectsGroup group;
+    group.cone[4].shown = 1;
+    group.gel[1].shown = 1;
+    group.gel[1].spin = 2.0f;
+    EXPECT_FALSE(LIGHTFX_Update(&group, true, 100.0f, 0.5f));
+    EXPECT_FLOAT_EQ(group.cone[4].direction.x, 0.0f);
+    EXPECT_FLOAT_EQ(group.gel[1].angle, 0.0f);
+
+    EXPECT_TRUE(LIGHTFX_Update(&group, false, 100.0f, 0.5f));
+    const CFVector4& d = group.cone[4].direction;
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), g_SweepLights[4].reach, 0.5f);
+    EXPECT_FLOAT_EQ(d.w, 1.0f);
+    EXPECT_FLOAT_EQ(group.cone[5].direction.x, 0.0f); // hidden cones stay
+    EXPECT_FLOAT_EQ(group.gel[1].angle, 1.0f);
+    // The sweep moves with time.
+    const CFVector4 later = SWEEP_Aim(4, 200.0f);
+    EXPECT_GT(std::fabs(later.x - d.x) + std::fabs(later.z - d.z), 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The whole match state saved and restored in live play, through the program's
+// own tick in this process: after the restore the match plays the same ticks
+// again, hash for hash and draw for draw, in open play, at a stoppage and at a
+// face-off, for several seeds.
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/flowstate.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/loop/headless.h"
+#include "content/content.h"
+#include "setupgen/setupgen.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSpan = 90; // ticks played after the save, then again
+
+// Where a save is made: the first tick at or after `from` in one of the
+// states.
+struct Moment {
+    const char* name;
+    std::uint32_t from;
+    std::vector<std::int32_t> states;
+};
+
+// At each moment in turn: saves the whole state, records the next kSpan
+// ticks' state hashes and gameplay draws, restores the save and records the
+// replayed ticks. The restore is the one write, as a replay's rewind or a
+// lockstep resync will make it.
+class RoundTrip final : public HeadlessObserver {
+public:
+    explicit RoundTrip(std::vector<Moment> moments) : m_moments(std::move(moments)) {}
+
+    void TickDone(std::uint32_t) override {
+        ++m_ticks;
+        CMilestone* milestone = CMilestone::Get();
+        if (!milestone || m_next >= m_moments.size())
+            return;
+        const std::uint32_t draws = AIUTIL_GetRandomCalls();
+        const std::uint32_t drawn = draws - m_lastDraws;
+        m_lastDraws = draws;
+        const Moment& at = m_moments[m_next];
+        switch (m_phase) {
+        case Phase::Waiting:
+            if (m_ticks >= at.from && IsOneOf(GAMESTATE_Get(), at.states)) {
+                m_saved = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+                milestone->SaveWhole(m_saved.get());
+                m_first.clear();
+                m_phase = Phase::Recording;
+            }
+            break;
+        case Phase::Recording:
+            m_first.push_back({HEADLESS_StateHash(), drawn});
+            if (m_first.size() == kSpan) {
+                milestone->RestoreInPlay(m_saved.get());
+                m_replayed.clear();
+                m_phase = Phase::Replaying;
+            }
+            break;
+        case Phase::Replaying:
+            m_replayed.push_back({HEADLESS_StateHash(), drawn});
+            if (m_replayed.size() == kSpan) {
+                Result r{at.name, m_first.size(), kSpan};
+                for (std::size_t i = 0; i < kSpan; ++i)
+                    if (m_first[i].hash != m_replayed[i].hash ||
+                        m_first[i].draws != m_replayed[i].draws) {
+                        r.firstDifference = i;
+                        break;
+                    }
+                r.overflowed = m_saved->Overflowed();
+                m_results.push_back(r);
+                m_phase = Phase::Waiting;
+                ++m_next;
+                m_saved.reset();
+            }
+            break;
+        }
+    }
+
+    struct Result {
+        const char* name;
+        std::size_t recorded;
+        std::size_t firstDifference; // kSpan when the streams agree
+        bool overflowed = false;
+    };
+    const std::vector<Result>& Results() const { return m_results; }
+
+private:
+    enum class Phase { Waiting, Recording, Replaying };
+    struct Tick {
+        std::uint64_t hash;
+        std::uint32_t draws;
+    };
+    static bool IsOneOf(std::int32_t state, const std::vector<std::int32_t>& states) {
+        for (std::int32_t s : states)
+            if (s == state)
+                return true;
+        return false;
+    }
+
+    std::vector<Moment> m_moments;
+    std::size_t m_next = 0;
+    Phase m_phase = Phase::Waiting;
+    std::uint32_t m_ticks = 0;
+    std::uint32_t m_lastDraws = 0;
+    std::unique_ptr<CStateVisitor> m_saved;
+    std::vector<Tick> m_first, m_replayed;
+    std::vector<Result> m_results;
+};
+
+class SnapshotRoundTrip : public ::testing::TestWithParam<std::uint32_t> {
+protected:
+    // The content tree the program plays from, written once.
+    static void SetUpTestSuite() {
+        content = new testsupport::TempDir;
+        ::content::Tree tree;
+        std::string error;
+        ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
+        ASSERT_TRUE(::content::WriteTree(tree, *content / "tree", &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete content;
+        content = nullptr;
+    }
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
+    }
+    void TearDown() override {
+        SHELL_SetHeadlessObserver(nullptr);
+        std::error_code ignored;
+        std::filesystem::current_path(home, ignored);
+    }
+
+    static testsupport::TempDir* content;
+    testsupport::TempDir user;
+    std::filesystem::path home = std::filesystem::current_path();
+};
+testsupport::TempDir* SnapshotRoundTrip::content = nullptr;
+
+TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
+    auto setup = std::make_shared<GameData>();
+    SetupGenOptions options;
+    options.seed = 11;
+    options.onePeriod = true;
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    RoundTrip check({
+        {"open play", 400, {GAME_STATE_LIVE}},
+        {"a stoppage", 0, {GAME_STATE_WHISTLE, GAME_STATE_STOPPAGE}},
+        {"a face-off", 0, {GAME_STATE_FACEOFF_SETUP, GAME_STATE_FACEOFF_WAIT, GAME_STATE_FACEOFF}},
+        {"open play again", 0, {GAME_STATE_LIVE}},
+    });
+    SHELL_SetHeadlessObserver(&check);
+    std::filesystem::current_path(*content / "tree");
+    HeadlessRun run;
+    run.unpaced = true;
+    run.seed = GetParam();
+    run.maxTicks = 6000;
+    run.setup = setup;
+    SHELL_PlayHeadless(run);
+    std::filesystem::current_path(home);
+
+    ASSERT_EQ(check.Results().size(), 4u) << "the match did not reach every moment";
+    for (const RoundTrip::Result& r : check.Results()) {
+        EXPECT_FALSE(r.overflowed) << r.name;
+        EXPECT_EQ(r.firstDifference, kSpan) << r.name << ": the replay parts from the first run "
+                                            << r.firstDifference + 1 << " ticks after the save";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip, ::testing::Values(1u, 4u, 9u));
+
+} // namespace
