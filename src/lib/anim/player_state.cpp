@@ -109,6 +109,48 @@ bool Idle(const CAnimRequest* r) {
 
 } // namespace
 
+// The fields a controller and its image share by name, copied either way.
+template <class To, class From> void CopyCtrlFields(To& t, const From& f) {
+    t.unused = f.unused;
+    t.flags = f.flags;
+    t.tag = f.tag;
+    t.tag2 = f.tag2;
+    t.startTick = f.startTick;
+    t.blendStart = f.blendStart;
+    t.blendEnd = f.blendEnd;
+    t.inUse = f.inUse;
+    t.currentFrame = f.currentFrame;
+    t.lastFrame = f.lastFrame;
+    t.rate = f.rate;
+    t.frameCount = f.frameCount;
+    t.outputFrame = f.outputFrame;
+    t.blendLength = f.blendLength;
+    static_assert(sizeof t.lastMotion == sizeof f.lastMotion &&
+                  sizeof t.velocity == sizeof f.velocity);
+    std::memcpy(t.lastMotion, f.lastMotion, sizeof t.lastMotion);
+    std::memcpy(t.velocity, f.velocity, sizeof t.velocity);
+    t.facing = f.facing;
+    t.direction = f.direction;
+    t.speed = f.speed;
+    t.facingChange = f.facingChange;
+    t.directionChange = f.directionChange;
+    t.relativeDirection = f.relativeDirection;
+    t.previousTime = f.previousTime;
+}
+
+// The same for a request and its image.
+template <class To, class From> void CopyRequestFields(To& t, const From& f) {
+    t.unused = f.unused;
+    t.tag = f.tag;
+    t.tag2 = f.tag2;
+    t.flags = f.flags;
+    t.count = f.count;
+    t.startFrame = f.startFrame;
+    t.rate = f.rate;
+    t.partScale = f.partScale;
+    t.blendFrames = f.blendFrames;
+}
+
 // Reads and writes the private state of the classes it walks.
 struct PlayerAnimState {
     static void Save(const CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, CtrlImage& i);
@@ -128,10 +170,6 @@ void PlayerAnimState::Save(const CPlayerAnimCtrl& c, const CAnimCtrlArray& pool,
     i.inUse = c.inUse;
     if (!c.inUse)
         return;
-    i.unused = c.unused;
-    i.flags = c.flags;
-    i.tag = c.tag;
-    i.tag2 = c.tag2;
     i.callback = ANIM_CallbackNumber(c.callback);
     i.next = IndexOf(&pool, c.next);
     i.prev = IndexOf(&pool, c.prev);
@@ -140,28 +178,10 @@ void PlayerAnimState::Save(const CPlayerAnimCtrl& c, const CAnimCtrlArray& pool,
     i.count = c.playedCount;
     i.clockA = ClockCode(&pool, c.clockA);
     i.clockB = ClockCode(&pool, c.clockB);
-    i.startTick = c.startTick;
-    i.blendStart = c.blendStart;
-    i.blendEnd = c.blendEnd;
-    i.inUse = c.inUse;
     i.instance = c.instance != nullptr;
     i.motion = c.motion != nullptr;
     i.events = c.events != nullptr;
-    i.currentFrame = c.currentFrame;
-    i.lastFrame = c.lastFrame;
-    i.rate = c.rate;
-    i.frameCount = c.frameCount;
-    i.outputFrame = c.outputFrame;
-    i.blendLength = c.blendLength;
-    std::memcpy(i.lastMotion, c.lastMotion, sizeof i.lastMotion);
-    std::memcpy(i.velocity, c.velocity, sizeof i.velocity);
-    i.facing = c.facing;
-    i.direction = c.direction;
-    i.speed = c.speed;
-    i.facingChange = c.facingChange;
-    i.directionChange = c.directionChange;
-    i.relativeDirection = c.relativeDirection;
-    i.previousTime = c.previousTime;
+    CopyCtrlFields(i, c);
 }
 
 void PlayerAnimState::Load(CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, const CtrlImage& i,
@@ -176,10 +196,6 @@ void PlayerAnimState::Load(CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, const
         c.prev = CtrlOf(&pool, i.prev);
         return;
     }
-    c.unused = i.unused;
-    c.flags = i.flags;
-    c.tag = i.tag;
-    c.tag2 = i.tag2;
     c.callback = ANIM_CallbackOfNumber(i.callback);
     c.next = CtrlOf(&pool, i.next);
     c.prev = CtrlOf(&pool, i.prev);
@@ -188,25 +204,7 @@ void PlayerAnimState::Load(CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, const
     c.playedCount = i.count;
     c.clockA = ClockOf(&pool, i.clockA);
     c.clockB = ClockOf(&pool, i.clockB);
-    c.startTick = i.startTick;
-    c.blendStart = i.blendStart;
-    c.blendEnd = i.blendEnd;
-    c.inUse = i.inUse;
-    c.currentFrame = i.currentFrame;
-    c.lastFrame = i.lastFrame;
-    c.rate = i.rate;
-    c.frameCount = i.frameCount;
-    c.outputFrame = i.outputFrame;
-    c.blendLength = i.blendLength;
-    std::memcpy(c.lastMotion, i.lastMotion, sizeof i.lastMotion);
-    std::memcpy(c.velocity, i.velocity, sizeof i.velocity);
-    c.facing = i.facing;
-    c.direction = i.direction;
-    c.speed = i.speed;
-    c.facingChange = i.facingChange;
-    c.directionChange = i.directionChange;
-    c.relativeDirection = i.relativeDirection;
-    c.previousTime = i.previousTime;
+    CopyCtrlFields(c, i);
     ZQGLAnim::MemoryManager* channels = ZQGLAnim::GetMemoryManager();
     const void* const* list = c.playedList;
     const auto make = [&](bool wanted, int slot) -> ZQGLAnim::Channel* {
@@ -221,44 +219,28 @@ void PlayerAnimState::Load(CPlayerAnimCtrl& c, const CAnimCtrlArray& pool, const
 
 void PlayerAnimState::Save(const CPlayerAnimRequest& r, const CAnimCtrlArray& pool,
                            RequestImage& i) {
-    i.unused = r.unused;
-    i.tag = r.tag;
-    i.tag2 = r.tag2;
-    i.flags = r.flags;
+    CopyRequestFields(i, r);
     i.playSerial = r.playSerial_;
     i.row = RowCode(r.list, &r.single);
-    i.count = r.count;
     i.callback = ANIM_CallbackNumber(r.callback);
     i.clockA = ClockCode(&pool, r.clockA);
     i.clockB = ClockCode(&pool, r.clockB);
     i.active = IndexOf(&pool, r.active);
-    i.startFrame = r.startFrame;
-    i.rate = r.rate;
-    i.partScale = r.partScale;
-    i.blendFrames = r.blendFrames;
     i.reported = r.reported_;
 }
 
 void PlayerAnimState::Load(CPlayerAnimRequest& r, const CAnimCtrlArray& pool,
                            const RequestImage& i) {
-    r.unused = i.unused;
-    r.tag = i.tag;
-    r.tag2 = i.tag2;
-    r.flags = i.flags;
+    CopyRequestFields(r, i);
     r.playSerial_ = i.playSerial;
     r.single = nullptr;
     r.list = i.row >= 0 ? PLAYERBANK_GetAnimVector(i.row) : &r.single;
     if (!r.list)
         r.list = &r.single;
-    r.count = i.count;
     r.callback = ANIM_CallbackOfNumber(i.callback);
     r.clockA = ClockOf(&pool, i.clockA);
     r.clockB = ClockOf(&pool, i.clockB);
     r.active = CtrlOf(&pool, i.active);
-    r.startFrame = i.startFrame;
-    r.rate = i.rate;
-    r.partScale = i.partScale;
-    r.blendFrames = i.blendFrames;
     r.reported_ = i.reported != 0;
     // What the figure's buffer holds is sampled again at the next tick.
     r.bufferValid_ = false;
