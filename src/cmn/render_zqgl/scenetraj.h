@@ -1,13 +1,98 @@
-// The scene's script-driven transforms that the frame loop's trajectory
-// passes reach: the scripted lights' records, each with the object the
-// light hands back to when a script lets go of it.
+// The scene's script-driven transforms: the puck's and the nets' scene
+// trajectories, the four actor transforms, the 38 player render slots, and
+// the colour records of the scripted lights, light effects and fireworks.
+// The frame loop's trajectory passes reach the records that a controller
+// holds; the animation scripts drive them. Everything here is presentation:
+// nothing in it is read by the simulation.
 #pragma once
 
-class CTrajectory;
+#include "lib/anim/trajectory.h"
+#include "lib/platform/math/vector.h"
+
+#include <cstdint>
 
 constexpr int RENDER_SCRIPTED_LIGHTS = 5;
+constexpr int RENDER_LIGHT_EFFECTS = 4;
+constexpr int RENDER_FIREWORKS = 6;
+constexpr int RENDER_ACTOR_TRAJS = 4;
+constexpr int RENDER_PLAYER_SLOTS = 38;
+
+// A light's, light effect's or firework's record: a trajectory with the
+// colour a script writes (red, green, blue, alpha in 0..1; alpha 1) and up
+// to three scalars with their rates. Lights use no scalar, fireworks two,
+// light effects three. Reset (a script letting go) drops the scripted byte.
+class CSceneColourRecord : public CTrajectory {
+public:
+    void Reset() override;
+
+    CFVector4 baseColour{0, 0, 0, 1}; // added to the script's colour while it runs
+    CFVector4 colour{0, 0, 0, 1};     // written by the script
+    CFVector4 rateColour{0, 0, 0, 1}; // per frame; alpha 1
+    float values[3] = {};             // written scalars
+    float rates[3] = {};
+    std::uint8_t scripted = 0;        // lights: a script holds the record
+    std::uint8_t mode = 0;            // light effects: 1 for subtype 1
+    CFVector4 drawColour{0, 0, 0, 1}; // what the scene draws with
+    float drawValues[3] = {};
+};
+
+// The scene's controller of a colour record: the display-time Update copies
+// the written colour and scalars into the fields the scene draws with.
+class CSceneColourController : public virtual CTrajectoryController {
+public:
+    void Update() override;
+};
 
 // The record of scripted light i (0-4), null outside.
-CTrajectory* RENDER_GetGroupTrajA(int i);
+CSceneColourRecord* RENDER_GetGroupTrajA(int i);
 // Its hand-back object, null outside.
 CTrajectory* RENDER_GetGroupTrajB(int i);
+// Light effect i (0-3) and firework i (0-5); null outside.
+CSceneColourRecord* RENDER_GetOfficialTraj(int i);
+CSceneColourRecord* RENDER_GetExtraTraj(int i);
+
+CTrajectory* RENDER_GetPuckTraj();
+CTrajectory* RENDER_GetNetTraj(int i);    // 0, 1
+CTrajectory* RENDER_GetActorTraj(int i);  // 0-3
+CTrajectory* RENDER_GetPlayerTraj(int i); // 0-37
+
+// Net 0 at z = 4176 turned round, net 1 at z = -4176.
+void RENDER_PlaceNets();
+
+// Player render slot i's render actor (-1 free); a negative i detaches all.
+void RENDER_AttachSlot(int slot, int actor);
+int RENDER_SlotActor(int slot);
+void RENDER_DetachSlot(int slot);
+
+// Lens settings: focus, two shape values, field of view, a blend, and the
+// focus actor (-1 none).
+struct RenderLensSettings {
+    float focus = 50.0f, b = 2.0f, fov = 90.0f, d = 0.0f, e = 1.0f;
+    std::int32_t focusActor = -1;
+};
+RenderLensSettings& RENDER_LensSettings();
+void RENDER_ResetLensSettings();
+
+// The scene set-up's rink: wide (non-zero) or not, and the half-width limit
+// past which a scripted camera's origin counts as beside the rink.
+struct RenderRinkSetup {
+    std::int32_t wide = 0;
+    float halfWidthLimit = 2040.0f;
+};
+RenderRinkSetup& RENDER_RinkSetup();
+
+// Where camera entity 0 placed the scene: code 0-3 and the mirror flag.
+void RENDER_ReportScenePlacement(int code, int mirrored);
+int RENDER_ScenePlacementCode();
+int RENDER_ScenePlacementMirrored();
+
+// Rebuilds an actor's model after its side bit changed: counted here.
+void RENDER_RefreshActor(int handle);
+int RENDER_RefreshCount(int handle);
+
+// Back to the start of a match: records, slots, lens and placement.
+void RENDER_ResetSceneTrajs();
+
+// The frame loop's trajectory pass (1 Commit, 2 StepKeys, 3 Step) over every
+// scene record that a controller holds.
+void RENDER_TrajectoryPass(int pass);

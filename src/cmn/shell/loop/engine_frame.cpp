@@ -29,6 +29,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/replay/cameras.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
@@ -56,11 +57,11 @@ void step(const char* name) {
     ENGINE_Step(name);
 }
 
-// One hook pass over the controllers of the script-driven groups built so
-// far: the scripted lights.
+// One hook pass over the controllers of the script-driven scene records and
+// the script cameras.
 void trajectoryPass(int pass) {
-    for (int i = 0; i < RENDER_SCRIPTED_LIGHTS; ++i)
-        TRAJECTORY_RunPass(RENDER_GetGroupTrajA(i), pass);
+    RENDER_TrajectoryPass(pass);
+    CM_TrajectoryPass(pass);
 }
 
 void syncTasks() {
