@@ -241,9 +241,10 @@ void CScriptsArchive::Pump() {
         if (s.state == 1) {
             StartLoading(i);
         } else if (s.state == 2) {
+            // A member already taken (the script record, by ScriptRecord) has arrived.
             auto arrived = [&](int m) {
-                return !s.present[m] || (s.loads[m] && (s.loads[m]->state == ASYNCLOAD_LOADED ||
-                                                        s.loads[m]->state == ASYNCLOAD_FAILED));
+                return !s.present[m] || !s.loads[m] || s.loads[m]->state == ASYNCLOAD_LOADED ||
+                       s.loads[m]->state == ASYNCLOAD_FAILED;
             };
             const bool objectOrMapAbsent =
                 !s.present[SCRIPTBANK_OBJECT] || !s.present[SCRIPTBANK_MAP];
