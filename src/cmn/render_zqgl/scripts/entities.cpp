@@ -3,6 +3,10 @@
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/replay/cameras.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/body_parts.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/math/euler.h"
 #include "lib/platform/threads/msgchannel.h"
@@ -42,6 +46,58 @@ template <class T> T* FirstFree(T* const* pool, int first, int last) {
         if (pool[i] && !pool[i]->Playing())
             return pool[i];
     return nullptr;
+}
+
+CPlayerAnimPart* PlayerPart(CAnimRequest* r) {
+    return r ? dynamic_cast<CPlayerAnimPart*>(r->part) : nullptr;
+}
+
+// Takes the figures from the gameplay requests to the scripts' requests.
+void TakeFigures() {
+    ANIM_SetPlayerScale(false);
+    CPlayerRequestManager* game = PLAYERANIM_GetManager();
+    CPlayerRequestManager* alt = PLAYERANIM_GetAltManager();
+    if (!alt)
+        return;
+    if (alt->parts)
+        alt->InstallAsPoseHandler(alt->parts);
+    for (int i = 0; game && i < game->count; ++i) {
+        CPlayerAnimRequest* g = PLAYERANIM_GetRequest(i);
+        CPlayerAnimRequest* a = PLAYERANIM_GetAltRequest(i);
+        if (g && a)
+            a->lookAt.mode = g->lookAt.mode;
+        if (g)
+            g->Flush();
+    }
+    for (int i = 0; i < alt->count; ++i)
+        if (CAnimRequest* a = alt->GetRequest(i)) {
+            a->Flush();
+            if (CPlayerAnimPart* part = PlayerPart(a)) {
+                part->SetMode(0);
+                part->SetFlags2(0, 1);
+            }
+        }
+}
+
+// Hands the figures back to the gameplay requests.
+void ReturnFigures() {
+    ANIM_SetPlayerScale(false);
+    CPlayerRequestManager* game = PLAYERANIM_GetManager();
+    if (game && game->parts)
+        game->InstallAsPoseHandler(game->parts);
+    if (CPlayerRequestManager* alt = PLAYERANIM_GetAltManager())
+        for (int i = 0; i < alt->count; ++i)
+            if (CAnimRequest* a = alt->GetRequest(i)) {
+                a->Flush();
+                if (CPlayerAnimPart* part = PlayerPart(a))
+                    part->SetMode(0);
+            }
+    for (int figure = 0; figure < 65; ++figure)
+        if (CAnimRequest* face = BODYPART_GetFaceRequest(figure)) {
+            face->Flush();
+            if (face->part)
+                face->part->ResetPose(nullptr);
+        }
 }
 
 template <class T> T* Free(T* p) {
@@ -214,6 +270,7 @@ void CZRVAnimScriptPlayer::ReadExtraData(ANIMSCRIPT_CURSOR& cursor) {
 
 void CZRVAnimScriptPlayer::ScriptStarted(ANIMSCRIPT_HEADER* script) {
     current_ = script;
+    TakeFigures();
     const std::uint32_t bundle = Read32(animscript::Bytes(script) + animscript::kScriptBundle);
     for (int i = 0, n = EntityCount(); i < n; ++i)
         if (auto* s = dynamic_cast<CAnimScriptSkeletonPlayer*>(EntityPlayer(i)))
@@ -231,6 +288,7 @@ void CZRVAnimScriptPlayer::FrameDone() {
 void CZRVAnimScriptPlayer::Stopping() {
     RENDER_ResetLensSettings();
     CM_LensOverride() = 0;
+    ReturnFigures();
     RENDER_DetachSlot(-1);
     for (int door = 0; door < 6; ++door)
         RENDER_SetDoor(door, 0, 0);
@@ -422,6 +480,9 @@ bool SCRIPTS_SceneActive() {
 }
 int SCRIPTS_RoleOneActor() {
     return gRoleOne;
+}
+void SCRIPTS_SetRoleOneActor(int handle) {
+    gRoleOne = handle;
 }
 
 void SCRIPTS_Tick() {

@@ -140,6 +140,8 @@ using SCRIPTS_PlacementHook = std::function<void(ANIMSCRIPT_HEADER*, float*, std
                                                  std::uint32_t, CAnimScriptEntityPlayer**)>;
 using SCRIPTS_TrackHook = std::function<int(const std::uint8_t* entity)>;
 
+// Scene start takes the match figures from the gameplay requests (a
+// simulated fact: the figures' poses) and scene stop hands them back.
 class CZRVAnimScriptPlayer final : public CAnimScriptPlayer {
 public:
     CZRVAnimScriptPlayer();
@@ -233,6 +235,7 @@ private:
 bool SCRIPTS_SceneActive();
 // The game-wide scripted role-1 actor (-1 none).
 int SCRIPTS_RoleOneActor();
+void SCRIPTS_SetRoleOneActor(int handle);
 
 // One tick of the scripted scenes: the directed player, then the two
 // animation players (when no directed script drives them).

@@ -1,7 +1,12 @@
 #include "cmn/render_zqgl/scripts/segments.h"
 
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/scripts/entities.h"
+#include "cmn/render_zqgl/scripts/scriptbank.h"
 #include "cmn/replay/cameras.h"
+#include "lib/anim/anim_part.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/player_request.h"
 #include "lib/animscript/script_format.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/math/euler.h"
@@ -516,6 +521,28 @@ void CControlSegmentAnimPlayer::SetEventTarget() {
     EVSetTarget(skeleton->Actor(), trajectory ? &trajectory->p : nullptr);
 }
 
+namespace {
+
+CRenderActor* RenderActor(int handle) {
+    CRenderActorList* list = RENDER_GetActorList();
+    return list ? list->Get(handle) : nullptr;
+}
+
+CPlayerAnimPart* PartOf(CAnimRequest* r) {
+    return r ? dynamic_cast<CPlayerAnimPart*>(r->part) : nullptr;
+}
+
+} // namespace
+
+void CControlSegmentAnimPlayer::SetSide(int bit) {
+    auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
+    CRenderActor* a = RenderActor(skeleton->Actor());
+    if (!a || (a->flags & 1) == (bit & 1))
+        return;
+    a->flags = std::uint8_t((a->flags & ~1u) | (bit & 1));
+    RENDER_RefreshActor(skeleton->Actor());
+}
+
 bool CControlSegmentAnimPlayer::ReadKindData(ANIMSCRIPT_CURSOR& cursor) {
     if (cursor.Left() < 16)
         return false;
@@ -528,9 +555,75 @@ bool CControlSegmentAnimPlayer::ReadKindData(ANIMSCRIPT_CURSOR& cursor) {
     if (!(duration_ > 0))
         duration_ = 1; // a rate of 1 / 0 plays nothing sensible
     cursor.at += 16;
-    noRootMotion_ = (flags_ & 2) ? 1 : 0;
+
     auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
+    const int actor = skeleton->Actor();
+    const bool mirror = Mirrored();
+    CRenderActor* ra = RenderActor(actor);
+    roleOne_ = ra && (ra->kindWord & 15) == 1 ? 1 : 0;
+    if (roleOne_)
+        SCRIPTS_SetRoleOneActor(actor);
+    savedSide_ = ra ? (ra->flags & 1) : 0;
+    int side = roleOne_ && mirror ? 0 : 1;
+    if (skeleton->ExtraWord() & 2)
+        side = savedSide_;
+    SetSide(side);
+
+    CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(actor);
+    if (CPlayerAnimPart* part = PartOf(request))
+        part->SetMode(2);
+    std::uint32_t flags = (flags_ & 1) ? 19 : 3;
+    if (mirror)
+        flags |= 0x400;
+    anims_[0] = anims_[1] = anims_[2] = nullptr;
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
+    if (CScriptsArchive* archive = db ? db->Archive() : nullptr) {
+        char name[12];
+        SCRIPT_BundleName(name, bundle_);
+        if (const CScriptAnimEntry* e = archive->FindAnimEntry(name, animationId_)) {
+            anims_[0] = e->First();
+            anims_[1] = e->Second();
+            anims_[2] = e->Third();
+        }
+    }
+    if (request) {
+        request->clockA = clock1;
+        request->clockB = clock2;
+        request->Play(anims_, 3, animationId_, flags, 1.0f / duration_, float(startFrame_),
+                      float(blendFrames_), nullptr);
+        if (mirror)
+            request->flags |= 8;
+        request->Activate();
+    }
+    noRootMotion_ = (flags_ & 2) ? 1 : 0;
     skeleton->Touch();
-    CM_MarkScriptedActor(skeleton->Actor(), 1.0f);
+    CM_MarkScriptedActor(actor, 1.0f);
     return true;
+}
+
+void CControlSegmentAnimPlayer::KindAfterStep() {
+    SetEventTarget();
+    auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
+    if (CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(skeleton->Actor()))
+        request->Update();
+}
+
+void CControlSegmentAnimPlayer::KindStopping() {
+    auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
+    CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(skeleton->Actor());
+    if (request)
+        request->flags &= ~8u;
+    SetSide(savedSide_);
+    if (CPlayerAnimPart* part = PartOf(request))
+        part->SetMode(0);
+}
+
+void CControlSegmentAnimPlayer::Update() {
+    CTrajectoryController::Update();
+    auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
+    if (!trajectory)
+        return;
+    if (CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(skeleton->Actor()))
+        if (request->part)
+            request->part->SetRootFromMatrix(trajectory->output);
 }

@@ -160,8 +160,11 @@ public:
     explicit CControlSegmentAnimPlayer(CZRVEntityPlayer* owner);
 
     void Activate() override;
+    void Update() override;
     void Event(std::uint8_t a, std::uint8_t b, std::int16_t c) override;
     void SetBundle(std::uint32_t id) { bundle_ = id; }
+    // The animations the record named (null when the bundle lacks them).
+    const void* Animation(int i) const { return i >= 0 && i < 3 ? anims_[i] : nullptr; }
 
     // The 16-byte animation record of the current command.
     std::uint32_t AnimationId() const { return animationId_; }
@@ -174,8 +177,15 @@ public:
 protected:
     bool ReadKindData(ANIMSCRIPT_CURSOR& cursor) override;
     void SetEventTarget() override;
+    void KindAfterStep() override;
+    void KindStopping() override;
 
 private:
+    void SetSide(int bit);
+
+    const void* anims_[3] = {};
+    std::uint8_t savedSide_ = 0;
+    std::uint8_t roleOne_ = 0;
     std::uint32_t bundle_ = 0;
     std::uint32_t animationId_ = 0;
     std::uint16_t startFrame_ = 0, blendFrames_ = 0;
