@@ -166,6 +166,23 @@ void CScriptsArchive::Take(ScriptBundleSlot& s, int m) {
     s.loads[m] = nullptr;
 }
 
+void CScriptsArchive::Adopt(int slot, const char* name, std::uint8_t* const images[3],
+                            const std::uint32_t sizes[3]) {
+    if (slot < 0 || slot >= SCRIPTBANK_SLOTS || !name)
+        return;
+    ScriptBundleSlot& s = slots_[slot];
+    ReleaseSlot(s);
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    for (int m = 0; m < 3; ++m) {
+        s.images[m] = images[m];
+        s.loaded[m] = images[m] ? sizes[m] : 0;
+        s.sizes[m] = s.loaded[m];
+        s.present[m] = images[m] != nullptr;
+    }
+    s.state = 2;
+    Finish(slot);
+}
+
 void CScriptsArchive::Finish(int slot) {
     ScriptBundleSlot& s = slots_[slot];
     if (s.state != 2)

@@ -106,6 +106,11 @@ public:
     const CScriptAnimEntry* FindAnimEntry(const char* name, std::uint32_t id);
     const void* const* FacialEntry(const char* name, int index);
     bool ExactlyTwoHeld() const;
+    // Gives the slot member images already in memory (object, script
+    // record, map; null where absent), which become the slot's: it is
+    // bound at once. Images come from MEM_alloc or the file loader.
+    void Adopt(int slot, const char* name, std::uint8_t* const images[3],
+               const std::uint32_t sizes[3]);
 
     const ScriptBundleSlot& Slot(int i) const { return slots_[i]; }
 

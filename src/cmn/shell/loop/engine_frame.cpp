@@ -30,6 +30,7 @@
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/cameras.h"
+#include "cmn/replay/director/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
@@ -407,6 +408,7 @@ void ENGINE_PostTick() {
     RULES_CheckAttemptEnd();
     step("StorytellerTick");
     step("DirectorTick");
+    DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");
     trajectoryPass(2);

@@ -44,6 +44,7 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/replay/director/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -352,7 +353,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"_InitLoop_FinalLoading", notBuilt},
     {"CSongInfo::SetSongMode", notBuilt},
     {"InitDevices2", notBuilt},
-    {"DIR_Init2", notBuilt},
+    {"DIR_Init2", DIR_Init2},
     {"FILELOC_purgepreload", FILELOC_purgepreload},
     {"AUDIO_RegisterSynctasks", notBuilt},
     {"KORT_CrowdInit", notBuilt},
@@ -573,6 +574,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
     ACTOR_ReleaseCollision();
+    DIR_Shutdown();
     RENDER_ReleaseActorList();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
