@@ -11,6 +11,7 @@
 #include "cmn/replay/cameras.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/asyncload.h"
+#include "lib/platform/files/filesys.h"
 #include "lib/platform/math/mathproc.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/memory_manager.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     MATH_init();
     MEM_init();
     MEM_setuppools(0);
+    FILESYS_init(16, 0, 64); // the archive looks for its file, which is not there
     ZQGLAnim::Init(256 * 1024, 0);
     RENDER_PreInit();
     gLoader = new CAsyncFileLoader; // no slots: nothing loads from disk

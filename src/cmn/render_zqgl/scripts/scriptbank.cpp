@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/scripts/scriptbank.h"
 
 #include "cmn/replay/cameras.h"
+#include "lib/animscript/script_format.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/asyncload.h"
 #include "lib/platform/files/fileloc.h"
@@ -8,6 +9,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/bank.h"
 #include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,25 @@ void BaseName(const ScriptMapEntry& entry, char (&base)[40]) {
     if (n >= 2 && base[n - 2] == '_' &&
         (base[n - 1] == 't' || base[n - 1] == 'r' || base[n - 1] == 'e'))
         base[n - 2] = 0;
+}
+
+// A bundle's animation must lie inside the bundle's object, and a group
+// animation's property table whole inside it too (the bank's record checks
+// leave that to the reader); anything else makes the animation unusable.
+const void* Usable(const void* animation, const DynamicLoader* loader) {
+    if (!animation || !loader || !loader->Contains(ARENA_toaddr(animation), 8))
+        return nullptr;
+    if (LE_load16(animation) != kGroupKind)
+        return animation;
+    const Addr32 table = LE_load32(static_cast<const std::uint8_t*>(animation) + 4);
+    if (!table)
+        return animation;
+    if (table % 4 != 0 || !loader->Contains(table, 4))
+        return nullptr;
+    const std::int32_t count = std::int32_t(LE_load32(ARENA_toptr(table)));
+    if (count < 0 || count > (1 << 24) || !loader->Contains(table, 4 + 8 * std::uint32_t(count)))
+        return nullptr;
+    return animation;
 }
 
 std::int32_t FlagsOf(const void* animation, std::uint16_t key) {
@@ -183,13 +204,31 @@ void CScriptsArchive::Adopt(int slot, const char* name, std::uint8_t* const imag
     Finish(slot);
 }
 
+// The script record must hold together within its member: the players walk
+// it by its own sizes. A record that does not is refused (left absent).
+void CScriptsArchive::CheckScript(ScriptBundleSlot& s) {
+    std::uint8_t*& image = s.images[SCRIPTBANK_SCRIPT];
+    s.script = image;
+    if (!image)
+        return;
+    const char* why = "";
+    if (animscript::CheckScript(image, s.loaded[SCRIPTBANK_SCRIPT], &why) != 0)
+        return;
+    ZQGL::Printf(0, "CScriptsArchive::CheckScript - script record of %s refused: %s\n", s.name,
+                 why);
+    MEM_freebuffer(image);
+    image = nullptr;
+    s.script = nullptr;
+    s.loaded[SCRIPTBANK_SCRIPT] = 0;
+}
+
 void CScriptsArchive::Finish(int slot) {
     ScriptBundleSlot& s = slots_[slot];
     if (s.state != 2)
         return;
     for (int m = 0; m < 3; ++m)
         Take(s, m);
-    s.script = s.images[SCRIPTBANK_SCRIPT];
+    CheckScript(s);
     s.object = s.images[SCRIPTBANK_OBJECT];
     if (const std::uint8_t* map = s.images[SCRIPTBANK_MAP]) {
         const std::uint32_t size = s.loaded[SCRIPTBANK_MAP];
@@ -223,7 +262,7 @@ void CScriptsArchive::Bind(ScriptBundleSlot& s) {
             for (int k = 0; k < 3; ++k) {
                 char name[48];
                 std::snprintf(name, sizeof name, kForms[k], base);
-                anims[k] = s.lookup->GetAnim(name);
+                anims[k] = Usable(s.lookup->GetAnim(name), s.loader);
             }
             s.entries[i].Set(s.flagKey, anims, base, int(i));
         }
@@ -319,7 +358,7 @@ std::uint8_t* CScriptsArchive::ScriptRecord(const char* name, std::uint32_t* siz
         StartLoading(i);
     if (s.state == 2 && s.loads[SCRIPTBANK_SCRIPT]) {
         Take(s, SCRIPTBANK_SCRIPT);
-        s.script = s.images[SCRIPTBANK_SCRIPT];
+        CheckScript(s);
     }
     if (size)
         *size = s.script ? s.loaded[SCRIPTBANK_SCRIPT] : 0;

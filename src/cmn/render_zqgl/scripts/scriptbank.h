@@ -118,6 +118,7 @@ private:
     void ReleaseSlot(ScriptBundleSlot& s);
     void Bind(ScriptBundleSlot& s);
     void Take(ScriptBundleSlot& s, int member);
+    void CheckScript(ScriptBundleSlot& s);
 
     const CAsyncFileLoader& fileLoader_;
     ArchiveHeader* header_ = nullptr;

@@ -186,6 +186,8 @@ TEST_F(ScriptsArchive, DamagedOrMissingMembersLeaveTheBundleWithoutThem) {
     scriptwrite::BundleSpec b;
     b.id = 5;
     b.object = Bytes(64, 0xEE); // not an object
+    b.script = Script(5);
+    b.script->resize(b.script->size() - 8); // a record longer than its member
     b.map = scriptwrite::WriteBundleMap({{1, "glide_r"}, {2, "spin"}});
     b.map->resize(b.map->size() - 10); // the second entry cut short
     (*b.map)[0] = 200;                 // and a count past the member
@@ -194,8 +196,9 @@ TEST_F(ScriptsArchive, DamagedOrMissingMembersLeaveTheBundleWithoutThem) {
     CScriptsArchive a(loader);
     ASSERT_TRUE(a.Load("00000005", true));
     Ready(a, "00000005");
-    EXPECT_EQ(a.ScriptRecord("00000005"), nullptr); // no script member
-    EXPECT_EQ(a.Slot(0).mapCount, 1u);              // whole entries only
+    EXPECT_EQ(a.ScriptRecord("00000005"), nullptr); // refused, never played
+    EXPECT_NE(Printed().find("script record of 00000005 refused"), std::string::npos);
+    EXPECT_EQ(a.Slot(0).mapCount, 1u); // whole entries only
     const CScriptAnimEntry* e = a.FindAnimEntry("00000005", 1);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->First(), nullptr);
