@@ -304,6 +304,9 @@ void CZRVAnimScriptPlayer::BindEntity(CAnimScriptEntityPlayer* player,
                                       const ANIMSCRIPT_ENTITY_REQUEST&) {
     if (auto* p = dynamic_cast<CZRVEntityPlayer*>(player))
         p->ControlSegment()->SetClocks(&clockA_, &clockB_);
+    // A camera sets the window of the player that plays it.
+    if (auto* camera = dynamic_cast<CAnimScriptCameraPlayer*>(player))
+        camera->SetOwner(this);
 }
 
 int CZRVAnimScriptPlayer::ChooseTrack(const std::uint8_t* entity) {

@@ -85,6 +85,7 @@ public:
     void Started(const ANIMSCRIPT_ENTITY_REQUEST& request, int track) override;
     void Stopping() override;
     int Slot() const { return slot_; }
+    void SetOwner(CZRVAnimScriptPlayer* owner) { owner_ = owner; }
 
 private:
     CControlSegmentCameraPlayer camera_;

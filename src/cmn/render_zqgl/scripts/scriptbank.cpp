@@ -140,12 +140,20 @@ CScriptsArchive::~CScriptsArchive() {
         HEAP_free(faceFile_);
 }
 
-void CScriptsArchive::LoadScript(int slot, const char* name) {
+ScriptBundleSlot* CScriptsArchive::Rename(int slot, const char* name) {
     if (slot < 0 || slot >= SCRIPTBANK_SLOTS || !name)
-        return;
+        return nullptr;
     ScriptBundleSlot& s = slots_[slot];
     ReleaseSlot(s);
     std::snprintf(s.name, sizeof s.name, "%s", name);
+    return &s;
+}
+
+void CScriptsArchive::LoadScript(int slot, const char* name) {
+    ScriptBundleSlot* named = Rename(slot, name);
+    if (!named)
+        return;
+    ScriptBundleSlot& s = *named;
     for (int m = 0; m < 3; ++m) {
         char member[32];
         std::snprintf(member, sizeof member, kMembers[m], s.name);
@@ -189,11 +197,10 @@ void CScriptsArchive::Take(ScriptBundleSlot& s, int m) {
 
 void CScriptsArchive::Adopt(int slot, const char* name, std::uint8_t* const images[3],
                             const std::uint32_t sizes[3]) {
-    if (slot < 0 || slot >= SCRIPTBANK_SLOTS || !name)
+    ScriptBundleSlot* named = Rename(slot, name);
+    if (!named)
         return;
-    ScriptBundleSlot& s = slots_[slot];
-    ReleaseSlot(s);
-    std::snprintf(s.name, sizeof s.name, "%s", name);
+    ScriptBundleSlot& s = *named;
     for (int m = 0; m < 3; ++m) {
         s.images[m] = images[m];
         s.loaded[m] = images[m] ? sizes[m] : 0;

@@ -116,6 +116,8 @@ public:
 
 private:
     void ReleaseSlot(ScriptBundleSlot& s);
+    // The slot emptied and named; null for a slot or name out of range.
+    ScriptBundleSlot* Rename(int slot, const char* name);
     void Bind(ScriptBundleSlot& s);
     void Take(ScriptBundleSlot& s, int member);
     void CheckScript(ScriptBundleSlot& s);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <list>
+#include <tuple>
 #include <vector>
 
 using scriptwrite::CommandSpec;
@@ -262,4 +263,92 @@ TEST_F(Scenes, ACommandTooShortForItsAnimationRecordEndsTheEntity) {
     Tick();
     EXPECT_FALSE(db->Skeleton(5)->Playing());
     EXPECT_FLOAT_EQ(actor.p.x, 0); // never moved
+}
+
+TEST_F(Scenes, AnEndedLightIsWrittenWithoutItsBaseThenLetGo) {
+    CSceneColourRecord* record = RENDER_GetGroupTrajA(0);
+    record->baseColour = {0.1f, 0.1f, 0.1f, 1};
+    ScriptSpec s;
+    s.lastFrame = 20;
+    s.entities.push_back(Entity(2, 0, Constants(11, {{7, 50}, {10, 1}}, 2)));
+    s.extra = {0, 0, 0, 0};
+    ASSERT_GT(Play(scriptwrite::WriteScript(s), 20), 0);
+    Tick();
+    EXPECT_FLOAT_EQ(record->colour.x, 0.6f); // the base added while the command runs
+    EXPECT_FLOAT_EQ(record->colour.y, 0.1f);
+    Tick();
+    Tick();
+    EXPECT_FLOAT_EQ(record->colour.x, 0.6f);
+    EXPECT_NE(record->controller, nullptr);
+    Tick(); // frame 3 (length + 1) ends the command
+    EXPECT_FLOAT_EQ(record->colour.x, 0.5f);
+    EXPECT_FLOAT_EQ(record->colour.y, 0.0f);
+    EXPECT_EQ(record->controller, nullptr);
+    EXPECT_EQ(record->scripted, 0);
+}
+
+TEST_F(Scenes, CamerasTakeTheirSlotByTheRequestsExtraWord) {
+    const scriptwrite::Bytes setting = {0x34, 0x12, 0, 0};
+    ScriptSpec s;
+    EntitySpec camera = Entity(1, 0, Constants(12, {{0, 10}}, 8, setting));
+    camera.tracks[0].first = 2;
+    camera.tracks[0].last = 12;
+    s.entities.push_back(camera);
+    s.extra = {0, 0, 0, 0};
+    auto bytes = scriptwrite::WriteScript(s);
+    ASSERT_GT(Play(bytes), 0);
+    EXPECT_EQ(db->AnimPlayer(0)->EntityPlayer(0), db->Camera(0));
+    EXPECT_TRUE(CM_IsSlot0Scripted());
+    Tick(); // frames 0-2: the window starts at the track's first frame
+    EXPECT_EQ(db->AnimPlayer(0)->Frame(), 3);
+    EXPECT_EQ(CM_GetScriptRecord(0)->setting, 0x1234u);
+    db->AnimPlayer(0)->Stop();
+    EXPECT_FALSE(CM_IsSlot0Scripted());
+
+    std::vector<std::uint8_t>& image = images.emplace_back(bytes);
+    ANIMSCRIPT_REQUEST request;
+    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
+    request.last = 30;
+    request.extra = 2;
+    ASSERT_GT(db->AnimPlayer(1)->Play(request), 0);
+    EXPECT_EQ(db->AnimPlayer(1)->EntityPlayer(0), db->Camera(1));
+    EXPECT_EQ(CM_GetScriptedCamera(), 2);
+    db->AnimPlayer(1)->Stop();
+}
+
+TEST_F(Scenes, OnTheWideRinkFlaggedScenesMoveOutward) {
+    RENDER_RinkSetup().wide = 1;
+    for (auto [flags, x, placed] : std::vector<std::tuple<std::uint8_t, float, float>>{
+             {1, 100, 460}, {1, -100, -460}, {0, 100, 100}}) {
+        ScriptSpec s;
+        s.origin[0] = x;
+        s.entities.push_back(Entity(3, 0, Constants(6, {{0, 0}})));
+        s.extra = {flags, 0, 0, 0};
+        ASSERT_GT(Play(scriptwrite::WriteScript(s)), 0);
+        Tick();
+        EXPECT_FLOAT_EQ(RENDER_GetPuckTraj()->p.x, placed) << x;
+        db->AnimPlayer(0)->Stop();
+    }
+    RENDER_RinkSetup().wide = 0;
+}
+
+TEST_F(Scenes, AScriptedActorTakesItsSideBitAndGetsItBackAtTheStop) {
+    for (auto [extra, during, refreshes] : std::vector<std::tuple<std::uint8_t, int, int>>{
+             {0, 1, 2}, {2, 0, 0}}) { // extra word bit 1 keeps the actor's own bit
+        RENDER_ResetSceneTrajs();
+        RENDER_GetActorList()->actors[5].flags = 0;
+        ScriptSpec s;
+        s.lastFrame = 6;
+        EntitySpec skater = Entity(0, 5, Constants(6, {{0, 1}}, 3, AnimRecord(1, 0)));
+        skater.extra = {extra, 0, 0, 0};
+        s.entities.push_back(skater);
+        s.extra = {0, 0, 0, 0};
+        ASSERT_EQ(Play(scriptwrite::WriteScript(s), 6), 6);
+        Tick();
+        EXPECT_EQ(RENDER_GetActorList()->actors[5].flags & 1, during) << int(extra);
+        for (int i = 0; i < 10 && db->AnimPlayer(0)->Script(); ++i)
+            Tick();
+        EXPECT_EQ(RENDER_GetActorList()->actors[5].flags & 1, 0) << int(extra);
+        EXPECT_EQ(RENDER_RefreshCount(5), refreshes) << int(extra);
+    }
 }
