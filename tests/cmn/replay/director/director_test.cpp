@@ -10,6 +10,7 @@
 #include "lib/platform/files/asyncload.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/msgchannel.h"
 #include "scriptwrite/bundlewrite.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,23 +95,24 @@ protected:
 } // namespace
 
 // The director's bank keeps its scripts in the archive's bundles: a directed
-// script's shot loads bundle 00000001 on demand and plays it through the
+// script's shot loads bundle 00000000 on demand (the category's only script:
+// the director cycles through a category from a random start) and plays it through the
 // tick, and the bundle is let go again when the shot is over.
 TEST_F(Director, ADirectedSceneLoadsItsScriptFromTheArchiveAndPlaysThroughTheTick) {
     scriptwrite::BankSpec bank;
     bank.kind = 1;
-    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(2));
+    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(1));
     scriptwrite::DirCategorySpec cat;
     cat.sequences.push_back({"only", 0, {"v"}});
     scriptwrite::ShotSpec shot;
     shot.category = 0;
-    shot.index = 1;
+    shot.index = 0;
     cat.scripts.push_back({"scene", {{{shot}}}});
     bank.dirCategories.push_back(cat);
     vivwrite::ArchiveWriter archive;
     archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
     scriptwrite::BundleSpec bundle;
-    bundle.id = 1;
+    bundle.id = 0;
     bundle.script = scriptwrite::WriteScript(LightScene(5));
     scriptwrite::AddBundle(archive, bundle);
     Install(archive);
@@ -123,7 +127,7 @@ TEST_F(Director, ADirectedSceneLoadsItsScriptFromTheArchiveAndPlaysThroughTheTic
 
     db->DirPlayer()->Play(DIR_GetBank()->DirScriptAt(0, 0), nullptr, nullptr);
     Tick();
-    EXPECT_GE(DIR_GetArchive()->FindSlot("00000001"), 0);
+    EXPECT_GE(DIR_GetArchive()->FindSlot("00000000"), 0);
     Tick();
     const CSceneColourRecord* light = RENDER_GetGroupTrajA(0);
     EXPECT_EQ(light->scripted, 1);
@@ -133,6 +137,61 @@ TEST_F(Director, ADirectedSceneLoadsItsScriptFromTheArchiveAndPlaysThroughTheTic
         Tick();
     EXPECT_EQ(db->DirPlayer()->Script(), nullptr);
     EXPECT_EQ(light->controller, nullptr);
-    EXPECT_EQ(DIR_GetArchive()->FindSlot("00000001"), -1); // released after the shot
+    EXPECT_EQ(DIR_GetArchive()->FindSlot("00000000"), -1); // released after the shot
     EXPECT_GE(DIR_GetArchive()->FindSlot("00000096"), 0);  // never released
+}
+
+namespace {
+
+std::vector<std::array<int, 3>> gMessages; // channel, first, second
+
+template <int Channel> void Record(std::int32_t, void*, std::int32_t first, std::int32_t second) {
+    gMessages.push_back({Channel, first, second});
+}
+
+} // namespace
+
+// A shot's cue goes to the camera system and its end is announced on
+// channel 14; its events reach their channels; the scene's stop channel 16.
+TEST_F(Director, ShotsRaiseTheirCuesAndEvents) {
+    EVInit();
+    EVSetChannelCount(20);
+    EVEnable();
+    gMessages.clear();
+    EVAddHandler(1, 3, Record<3>);
+    EVAddHandler(1, 14, Record<14>);
+    EVAddHandler(1, 16, Record<16>);
+
+    scriptwrite::BankSpec bank;
+    bank.kind = 1;
+    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(1));
+    scriptwrite::DirCategorySpec cat;
+    cat.sequences.push_back({"only", 0, {"v"}});
+    scriptwrite::ShotSpec shot;
+    shot.category = 0;
+    shot.index = 0;
+    shot.cue = 5;
+    shot.events = {{0, 3, 7, 9}};
+    cat.scripts.push_back({"scene", {{{shot}}}});
+    bank.dirCategories.push_back(cat);
+    vivwrite::ArchiveWriter archive;
+    archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
+    scriptwrite::BundleSpec bundle;
+    bundle.id = 0;
+    bundle.script = scriptwrite::WriteScript(LightScene(4));
+    scriptwrite::AddBundle(archive, bundle);
+    Install(archive);
+    DIR_LoadScripts();
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
+    ASSERT_NE(db, nullptr);
+    db->DirPlayer()->Play(DIR_GetBank()->DirScriptAt(0, 0), nullptr, nullptr);
+    Tick();
+    EXPECT_EQ(CM_GetCue(), 5);
+    EXPECT_TRUE(CZRVDirScriptPlayer::CueActive());
+    for (int i = 0; i < 20 && db->DirPlayer()->Script(); ++i)
+        Tick();
+    const std::vector<std::array<int, 3>> expected = {
+        {3, 7, 9}, {14, 1, 0}, {14, 5, 0}, {16, 1, 0}};
+    EXPECT_EQ(gMessages, expected);
+    EVShutdown();
 }
