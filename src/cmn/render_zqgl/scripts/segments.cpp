@@ -596,16 +596,34 @@ bool CControlSegmentAnimPlayer::ReadKindData(ANIMSCRIPT_CURSOR& cursor) {
         request->Activate();
     }
     noRootMotion_ = (flags_ & 2) ? 1 : 0;
+    heading_ = 0;
     skeleton->Touch();
     CM_MarkScriptedActor(actor, 1.0f);
     return true;
 }
 
-void CControlSegmentAnimPlayer::KindAfterStep() {
+void CControlSegmentAnimPlayer::AfterStep(bool silent) {
     SetEventTarget();
     auto* skeleton = static_cast<CAnimScriptSkeletonPlayer*>(entity_);
-    if (CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(skeleton->Actor()))
+    if (CPlayerAnimRequest* request = PLAYERANIM_GetAltRequest(skeleton->Actor())) {
         request->Update();
+        auto* ctrl = dynamic_cast<CPlayerAnimCtrl*>(request->active);
+        if (ctrl && !request->IsDone() && !noRootMotion_) {
+            heading_ += ctrl->facingChange;
+            const float direction = heading_ + ctrl->relativeDirection;
+            const CFVector4 step{ctrl->speed * MATH_sin(direction), 0,
+                                 ctrl->speed * MATH_cos(direction), 1};
+            const float* base = BaseTransform();
+            CFMatrix4 turn;
+            CEulerAngles{base[3] * kDegrees, base[4] * kDegrees, base[5] * kDegrees, 0}.ToMatrix(
+                turn);
+            const CFVector4 moved = NormalTimes(step, turn);
+            Channel(0)->AddDelta(moved.x);
+            Channel(2)->AddDelta(moved.z);
+            Channel(4)->AddDelta(ctrl->facingChange / kDegrees);
+        }
+    }
+    CControlSegmentTrajectoryPlayer::AfterStep(silent);
 }
 
 void CControlSegmentAnimPlayer::KindStopping() {

@@ -177,11 +177,15 @@ public:
 protected:
     bool ReadKindData(ANIMSCRIPT_CURSOR& cursor) override;
     void SetEventTarget() override;
-    void KindAfterStep() override;
+    // The animation steps first, its root motion added to the position and
+    // heading channels, then the transform part reads them.
+    void AfterStep(bool silent) override;
     void KindStopping() override;
 
 private:
     void SetSide(int bit);
+
+    float heading_ = 0; // root-motion heading, radians
 
     const void* anims_[3] = {};
     std::uint8_t savedSide_ = 0;

@@ -46,6 +46,33 @@ std::uint8_t* Arena(const std::vector<std::uint8_t>& bytes) {
     return p;
 }
 
+// A scene whose actor (role 3: actor 1) plays animation 7 of bundle 42
+// with the record's flags.
+scriptwrite::ScriptSpec Skater(std::uint8_t flags) {
+    scriptwrite::ScriptSpec s;
+    s.bundle = 42;
+    s.lastFrame = 6;
+    scriptwrite::CommandSpec c;
+    c.channels = 6;
+    c.length = 3;
+    c.keyed.assign(6, false);
+    c.streams.assign(6, {});
+    std::vector<std::uint8_t> record(16, 0);
+    record[0] = 7;
+    record[10] = flags;
+    const float duration = 1;
+    std::memcpy(record.data() + 12, &duration, 4);
+    c.extra.insert(c.extra.end(), record.begin(), record.end());
+    scriptwrite::EntitySpec skater;
+    skater.kind = 0;
+    skater.subtype = 5;
+    skater.tracks.push_back({0, 0, {c}});
+    skater.extra = {0, 0, 0, 0};
+    s.entities.push_back(skater);
+    s.extra = {0, 0, 0, 0};
+    return s;
+}
+
 // The match's figures under the scripts: gameplay requests over three
 // figures, the scripts' second requests over the same parts, and a bundle
 // (adopted from memory) whose animation 7 the scene's actor plays.
@@ -134,26 +161,7 @@ TEST_F(ScriptedFigures, AScenePlaysItsBundlesAnimationOnTheActorsSecondRequestAn
     game->Activate();
     ASSERT_NE(game->active, nullptr);
 
-    scriptwrite::ScriptSpec s;
-    s.bundle = 42;
-    s.lastFrame = 6;
-    scriptwrite::CommandSpec c;
-    c.channels = 6;
-    c.length = 3;
-    c.keyed.assign(6, false);
-    c.streams.assign(6, {});
-    std::vector<std::uint8_t> record(16, 0);
-    record[0] = 7; // animation 7, no flags
-    const float duration = 1;
-    std::memcpy(record.data() + 12, &duration, 4);
-    c.extra.insert(c.extra.end(), record.begin(), record.end());
-    scriptwrite::EntitySpec skater;
-    skater.kind = 0;
-    skater.subtype = 5; // role 3: actor 1
-    skater.tracks.push_back({0, 0, {c}});
-    skater.extra = {0, 0, 0, 0};
-    s.entities.push_back(skater);
-    s.extra = {0, 0, 0, 0};
+    const scriptwrite::ScriptSpec s = Skater(0);
     ASSERT_EQ(Play(s, 6), 6);
     EXPECT_EQ(db->AnimPlayer(0)->EntityPlayer(0), db->Skeleton(1));
     EXPECT_EQ(game->active, nullptr); // scene start took the figure from gameplay
@@ -174,4 +182,20 @@ TEST_F(ScriptedFigures, AScenePlaysItsBundlesAnimationOnTheActorsSecondRequestAn
     ASSERT_EQ(db->AnimPlayer(0)->Script(), nullptr);
     EXPECT_EQ(part->GetMode(), 0);
     EXPECT_EQ(alt->active, nullptr); // the scripts' request is flushed at the stop
+}
+
+// The animation's root motion moves the actor unless its record says no
+// root motion: then only the position channels (none here) would.
+TEST_F(ScriptedFigures, RootMotionMovesTheActorUnlessTheRecordTurnsItOff) {
+    for (auto [flags, moves] : std::vector<std::pair<std::uint8_t, bool>>{{0, true}, {2, false}}) {
+        actor.Reset();
+        ASSERT_EQ(Play(Skater(flags), 6), 6);
+        for (int i = 0; i < 3; ++i) {
+            SCRIPTS_Tick();
+            TRAJECTORY_RunPass(&actor, 2);
+            TRAJECTORY_RunPass(&actor, 3);
+        }
+        EXPECT_EQ(actor.p.x != 0 || actor.p.z != 0, moves) << int(flags) << " " << actor.p.z;
+        db->AnimPlayer(0)->Stop();
+    }
 }
