@@ -8,7 +8,7 @@
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/asyncload.h"
 #include "lib/platform/files/filesys.h"
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     std::uint32_t(lengths[1])};
 
     RENDER_ResetSceneTrajs();
-    CM_Reset();
+    CM_ResetScriptCameras();
     CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Create(nullptr);
     auto* archive = new CScriptsArchive(*gLoader);
     db->SetArchive(archive);

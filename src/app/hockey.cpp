@@ -65,15 +65,33 @@ bool hashesWritable(const char* path, const char* setup) {
     return true;
 }
 
+// "T,M", both above 0 and their sum without overflow.
+bool parseRewind(const char* text, HeadlessRun* run) {
+    const std::string value = text;
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const std::string at = value.substr(0, comma), span = value.substr(comma + 1);
+    std::uint32_t t = 0, m = 0;
+    if (!parseSeed(at.c_str(), &t) || !parseSeed(span.c_str(), &m) || t == 0 || m == 0 ||
+        t > UINT32_MAX - m)
+        return false;
+    run->rewindAt = t;
+    run->rewindSpan = m;
+    return true;
+}
+
 // hockey --headless [--unpaced] --setup F --seed S [--hashes H]
-// [--display-poses] [--max-ticks N]; false (with a message) on anything else.
+// [--display-poses] [--max-ticks N] [--rewind T,M] [--host PORT | --join
+// HOST:PORT]; false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
     const char* seed = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool valued =
-            arg == "--setup" || arg == "--seed" || arg == "--hashes" || arg == "--max-ticks";
+        const bool valued = arg == "--setup" || arg == "--seed" || arg == "--hashes" ||
+                            arg == "--max-ticks" || arg == "--rewind" || arg == "--host" ||
+                            arg == "--join";
         if (valued && i + 1 >= argc)
             return fail("missing value after ", argv[i]);
         if (arg == "--headless")
@@ -91,6 +109,27 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         else if (arg == "--max-ticks") {
             if (!parseSeed(argv[++i], &run->maxTicks))
                 return fail("--max-ticks: not a number: ", argv[i]);
+        } else if (arg == "--rewind") {
+            if (!parseRewind(argv[++i], run))
+                return fail("--rewind: not two positive tick counts T,M: ", argv[i]);
+        } else if (arg == "--host" || arg == "--join") {
+            if (run->online != 0)
+                return fail("only one of --host and --join: ", argv[i]);
+            std::string value = argv[++i];
+            std::size_t colon = value.rfind(':');
+            std::string port = arg == "--host"              ? value
+                               : colon == std::string::npos ? std::string()
+                                                            : value.substr(colon + 1);
+            std::uint32_t number = 0;
+            if (!parseSeed(port.c_str(), &number) || number == 0 || number > 65535)
+                return fail("not a port from 1 to 65535: ", argv[i]);
+            run->online = arg == "--host" ? 1 : 2;
+            run->port = int(number);
+            if (arg == "--join") {
+                run->host = value.substr(0, colon);
+                if (run->host.empty() || run->host.size() > 15)
+                    return fail("--join: not an address: ", argv[i]);
+            }
         } else
             return fail("unknown argument: ", argv[i]);
     }

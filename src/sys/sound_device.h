@@ -41,10 +41,13 @@ struct WaveFormat {
 
 // Buffer description flags.
 constexpr std::uint32_t BUF_PRIMARY = 0x1;
+constexpr std::uint32_t BUF_LOCHARDWARE = 0x4;
 constexpr std::uint32_t BUF_CTRL3D = 0x10;
+constexpr std::uint32_t BUF_CTRLFREQUENCY = 0x20;
+constexpr std::uint32_t BUF_CTRLVOLUME = 0x80;
 constexpr std::uint32_t BUF_GLOBALFOCUS = 0x8000;
 constexpr std::uint32_t BUF_GETCURRENTPOSITION2 = 0x10000;
-constexpr std::uint32_t BUF_LOCHARDWARE = 0x4;
+constexpr std::uint32_t BUF_LOCDEFER = 0x40000;
 
 // Status bits.
 constexpr std::uint32_t STATUS_PLAYING = 0x1;
@@ -52,6 +55,7 @@ constexpr std::uint32_t STATUS_BUFFERLOST = 0x2;
 constexpr std::uint32_t STATUS_LOOPING = 0x4;
 
 constexpr std::uint32_t PLAY_LOOPING = 0x1;
+constexpr std::uint32_t PLAY_LOCHARDWARE = 0x2;
 
 struct BufferDesc {
     std::uint32_t flags = 0;
@@ -65,6 +69,14 @@ struct Caps {
     std::uint32_t max_secondary_rate = 0; // 0 when the device does not say
     std::uint32_t max_hw3d_buffers = 0;   // hardware 3D voices
 };
+
+// The EAX 1.0 property sets of hardware buffers, named by their first GUID
+// word: the listener's reverb (ids 0 all, 1 environment, 2 volume, 3 decay
+// time, 4 damping) and a buffer's (id 1 reverb mix).
+constexpr std::uint32_t PROPSET_EAX_LISTENER = 0x4A4E6FC1;
+constexpr std::uint32_t PROPSET_EAX_BUFFER = 0x4A4E6FC0;
+constexpr std::uint32_t PROPSUPPORT_GET = 0x1;
+constexpr std::uint32_t PROPSUPPORT_SET = 0x2;
 
 // The EAX-style property set of a hardware buffer.
 class PropertySet {
@@ -106,6 +118,14 @@ public:
     virtual int set_cooperative_level(int level) = 0;
     // The caller owns the buffer and deletes it before the device.
     virtual int create_buffer(const BufferDesc& desc, Buffer** out) = 0;
+    // A second buffer playing the same memory as original (hardware samples);
+    // devices without hardware buffers have none.
+    virtual int duplicate_buffer(Buffer* original, Buffer** out) {
+        (void)original;
+        if (out)
+            *out = nullptr;
+        return ERR_UNSUPPORTED;
+    }
 };
 
 // Makes devices: the backend chosen by HOCKEY_AUDIO unless a test installed its own.

@@ -290,6 +290,9 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
         {"--setup " + setup(), "needs --seed"},
         {"--seed 1", "needs --setup"},
         {"--setup " + setup() + " --seed 1 --frobnicate", "unknown argument"},
+        {"--setup " + setup() + " --seed 1 --rewind 300", "--rewind: not two positive"},
+        {"--setup " + setup() + " --seed 1 --rewind 0,5", "--rewind: not two positive"},
+        {"--setup " + setup() + " --seed 1 --rewind 4294967295,1", "--rewind: not two positive"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -376,6 +379,53 @@ TEST_F(Headless, HashesThatWouldReplaceTheSetupOrBlockAreRefused) {
         EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.hashes;
     }
     EXPECT_EQ(readFile(setup()), before);
+}
+
+} // namespace
+
+namespace {
+
+// Two processes on loopback agree one match through the set-up exchange
+// (each takes a controller slot of its side and is ready) and play it in
+// lockstep through the host's server, the joiner's side driven by its
+// controller script: both print the same end line and write the same hash
+// stream.
+TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
+    const std::string ticks = "150";
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks " + ticks + " --hashes ";
+    // A port of this run's own, so that parallel runs do not meet.
+    const int port = 20000 + int(getpid() % 20000);
+    const std::string host = dir / "host.bin", join = dir / "join.bin";
+    const std::string binary = std::string(HOCKEY_BINARY);
+    const std::string command =
+        "cd " + tree() + " && (timeout 300 " + binary + " " + common + host + " --host " +
+        std::to_string(port) + " >" + (dir / "host.txt") + " 2>&1; echo $? >" + (dir / "host.rc") +
+        ") & sleep 1; cd " + tree() + " && timeout 300 " + binary + " " + common + join +
+        " --join 127.0.0.1:" + std::to_string(port) + " >" + (dir / "join.txt") +
+        " 2>&1; echo $? >" + (dir / "join.rc") + "; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string hostOut = readFile(dir / "host.txt"), joinOut = readFile(dir / "join.txt");
+    EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
+    EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
+    const std::regex end("score [^\n]*");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
+    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
+    const std::string hostStream = readFile(host);
+    ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
+    EXPECT_EQ(readFile(join), hostStream);
+}
+
+TEST_F(Headless, OnlineArgumentsAreChecked) {
+    for (const char* args : {"--host 0", "--host 70000", "--join 127.0.0.1", "--join :5000",
+                             "--host 5000 --join 127.0.0.1:5000"}) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1 " + args, &out), 2)
+            << args;
+    }
 }
 
 } // namespace

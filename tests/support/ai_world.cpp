@@ -312,11 +312,3 @@ void SeedMatchWhere(const std::function<bool()>& test) {
     }
     ADD_FAILURE() << "no seed found";
 }
-
-std::vector<std::int32_t> FakeAIWorld::Calls() const {
-    std::vector<std::int32_t> out;
-    for (const PresentationCue& c : CUE_Pending())
-        if (c.kind == CUE_FLOW)
-            out.push_back(c.args[0]);
-    return out;
-}

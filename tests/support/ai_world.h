@@ -55,9 +55,6 @@ public:
     // From now on the match takes and restores real snapshots: a snapshot
     // manager is created, whose requests the program's tick serves.
     void UseMilestones();
-    // The game-state machine's presentation calls (GameFlowCall values) since
-    // the world was made, in order.
-    std::vector<std::int32_t> Calls() const;
 
     // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
     // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,

@@ -1,6 +1,5 @@
 #include "support/fake_reactions.h"
 
-#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/presentation.h"
@@ -20,10 +19,15 @@ std::string Str(const char* format, int a = 0, int b = 0, int c = 0) {
     return line;
 }
 
-class Answers final : public MatchPresentation {
+class Story final : public MatchStory {
+public:
+    bool Presenting() override { return s_fake->presenting; }
+};
+Story s_story;
+
+class Answers final : public MatchAudio {
 public:
     bool StreamPlaying(int channel) override { return s_fake->streamsplaying.count(channel) != 0; }
-    bool StoryPresenting() override { return s_fake->presenting; }
     void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) override {
         *pan = static_cast<std::int32_t>(position[0]);
         *volume = static_cast<std::int32_t>(position[2]);
@@ -35,93 +39,77 @@ public:
 };
 Answers s_answers;
 
-void OnCue(const PresentationCue& cue) {
-    if (!s_fake)
-        return;
-    const std::int32_t* a = cue.args;
-    switch (cue.kind) {
-    case CUE_SOUND: {
-        std::string line = Str("sound %d", a[0]);
-        for (std::int32_t i = 0; i < a[1] && i < 4; ++i)
-            line += (i ? "," : " ") + std::to_string(a[2 + i]);
-        Note(line);
-        break;
+class CueLog final : public CueWatcher {
+public:
+    void Posted(const TickCues& q, CueRef ref) override {
+        if (!s_fake)
+            return;
+        if (const CueSound* c = q.At<CueSound>(ref)) {
+            std::string line = Str("sound %d", c->id);
+            for (std::int32_t i = 0; i < c->count && i < 4; ++i)
+                line += (i ? "," : " ") + std::to_string(c->args[i]);
+            Note(line);
+        } else if (const CueCrowdOh* c = q.At<CueCrowdOh>(ref)) {
+            Note(Str("oh %d %d %d", c->kind, c->intensity, c->value));
+        } else if (const CueCrowdLevel* c = q.At<CueCrowdLevel>(ref)) {
+            Note(Str("level %d %d", c->level, c->team));
+        } else if (const CueCrowdMood* c = q.At<CueCrowdMood>(ref)) {
+            Note(Str("mood %d", c->mood));
+        } else if (const CueChantStart* c = q.At<CueChantStart>(ref)) {
+            s_fake->chanting = true;
+            Note(Str("chant %d", c->kind));
+        } else if (q.At<CueChantStop>(ref)) {
+            s_fake->chanting = false;
+            Note("stopchant");
+        } else if (const CueMusic* c = q.At<CueMusic>(ref)) {
+            Note(Str("cue %d", c->cue));
+        } else if (const CueMusicFade* c = q.At<CueMusicFade>(ref)) {
+            Note(Str("fade %d", c->time));
+        } else if (const CueStreamStop* c = q.At<CueStreamStop>(ref)) {
+            Note(Str("stopstream %d", c->channel));
+        } else if (const CueAudio* c = q.At<CueAudio>(ref)) {
+            if (c->call == AudioCall::Reset)
+                Note("audioreset");
+        } else if (const CueSpeech* c = q.At<CueSpeech>(ref)) {
+            Note(Str("speech %x %d %d", c->line, c->hasvalue, c->value));
+        } else if (const CueOverlay* c = q.At<CueOverlay>(ref)) {
+            Note(Str("overlay %d %d %d", c->event, c->a, c->b));
+        } else if (q.At<CueHideOverlays>(ref)) {
+            Note("hideall");
+        } else if (const CueInjuryOverlay* c = q.At<CueInjuryOverlay>(ref)) {
+            Note(Str("injury %d %d", c->team, c->player));
+        } else if (const CueFocus* c = q.At<CueFocus>(ref)) {
+            Note(Str("focus %d %d", c->mode, c->side));
+        } else if (const CueScene* c = q.At<CueScene>(ref)) {
+            if (c->call == SceneCall::PresentationReset)
+                Note("presreset");
+        } else if (const CueShake* c = q.At<CueShake>(ref)) {
+            Note(Str("shake %d", c->hundredths));
+        }
     }
-    case CUE_CROWD_OH:
-        Note(Str("oh %d %d %d", a[0], a[1], a[2]));
-        break;
-    case CUE_CROWD_LEVEL:
-        Note(Str("level %d %d", a[0], a[1]));
-        break;
-    case CUE_CROWD_MOOD:
-        Note(Str("mood %d", a[0]));
-        break;
-    case CUE_CHANT_START:
-        s_fake->chanting = true;
-        Note(Str("chant %d", a[0]));
-        break;
-    case CUE_CHANT_STOP:
-        s_fake->chanting = false;
-        Note("stopchant");
-        break;
-    case CUE_MUSIC:
-        Note(Str("cue %d", a[0]));
-        break;
-    case CUE_MUSIC_FADE:
-        Note(Str("fade %d", a[0]));
-        break;
-    case CUE_STREAM_STOP:
-        Note(Str("stopstream %d", a[0]));
-        break;
-    case CUE_AUDIO_RESET:
-        Note("audioreset");
-        break;
-    case CUE_SPEECH:
-        Note(Str("speech %x %d %d", a[0], a[1], a[2]));
-        break;
-    case CUE_OVERLAY:
-        Note(Str("overlay %d %d %d", a[0], a[1], a[2]));
-        break;
-    case CUE_HIDE_OVERLAYS:
-        Note("hideall");
-        break;
-    case CUE_INJURY_OVERLAY:
-        Note(Str("injury %d %d", a[0], a[1]));
-        break;
-    case CUE_FOCUS:
-        Note(Str("focus %d %d", a[0], a[1]));
-        break;
-    case CUE_PRESENTATION_RESET:
-        Note("presreset");
-        break;
-    case CUE_SHAKE:
-        Note(Str("shake %d", a[0]));
-        break;
-    default:
-        break;
-    }
-}
+};
+CueLog s_cuelog;
 
-void OnAICall(const char* call, std::int32_t arg) {
+void OnAICall(const char* call, std::int32_t) {
     if (!s_fake)
         return;
-    if (!std::strcmp(call, "TENSION_OnEvent"))
-        Note(Str("emotion %d %d", TENSION_LastKind(arg), arg));
-    else if (!std::strcmp(call, "STATS_MinuteUpdate"))
+    if (!std::strcmp(call, "STATS_MinuteUpdate"))
         Note("minute");
 }
 } // namespace
 
 FakeReactions::FakeReactions() {
     s_fake = this;
-    MATCH_SetPresentation(&s_answers);
-    CUE_SetSink(OnCue);
+    MATCH_SetAudio(&s_answers);
+    MATCH_SetStory(&s_story);
+    CUE_SetWatcher(&s_cuelog);
     AI_SetTraceSink(OnAICall);
 }
 
 FakeReactions::~FakeReactions() {
-    MATCH_SetPresentation(nullptr);
-    CUE_SetSink(nullptr);
+    MATCH_SetAudio(nullptr);
+    MATCH_SetStory(nullptr);
+    CUE_SetWatcher(nullptr);
     AI_SetTraceSink(nullptr);
     if (s_fake == this)
         s_fake = nullptr;

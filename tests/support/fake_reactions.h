@@ -1,6 +1,6 @@
 // Records what the match-event reactions tell audio, the crowd, overlays and
-// the scene (their cues), the AI's team emotions and the per-minute
-// statistics call, one line each in order; answers presentation's questions
+// the scene (their cues) and the per-minute statistics call (a least form),
+// one line each in order; answers presentation's questions
 // as the match's presentation interface. A positional sound's pan and
 // distance volume are the position's x and z; an impact volume is value x
 // 1000 + letter.

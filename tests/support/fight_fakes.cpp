@@ -9,7 +9,6 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
@@ -20,78 +19,52 @@ namespace {
 FightFakes* s_fakes = nullptr;
 std::int32_t s_controllers[2] = {0, 0};
 
-// The replay recorder as the assignment sees it.
-class Replay final : public MatchPresentation {
-public:
-    std::int32_t AddReplayProvider(const char* name) override {
-        s_fakes->providers.push_back(name);
-        return static_cast<std::int32_t>(s_fakes->providers.size());
-    }
-    bool ReplayRecording() override { return s_fakes->recording; }
-    void SubmitReplayData(const std::uint8_t* data, std::int32_t size) override {
-        s_fakes->submitted.assign(data, data + size);
-    }
-};
-Replay s_replay;
-
 std::string Str(const char* text, std::int32_t a) {
     return text + std::to_string(a);
 }
 
 // Presentation's side: what the fight and the assignment tell it.
-void OnCue(const PresentationCue& cue) {
-    if (!s_fakes)
-        return;
-    const std::int32_t* a = cue.args;
-    std::vector<std::string>& calls = s_fakes->calls;
-    std::vector<std::string>& effects = s_fakes->effects;
-    switch (cue.kind) {
-    case CUE_INDICATOR: {
-        static const char* const kNames[] = {"", "player", "profile"};
-        s_fakes->indicators.push_back(
-            {a[0], a[1], a[2] & 0xFF, a[2] >> 8, a[3], kNames[CTRLASSIGN_IndicatorName(a[0])]});
-        break;
+class CueLog final : public CueWatcher {
+public:
+    void Posted(const TickCues& q, CueRef ref) override {
+        if (!s_fakes)
+            return;
+        std::vector<std::string>& calls = s_fakes->calls;
+        std::vector<std::string>& effects = s_fakes->effects;
+        if (const CueIndicator* c = q.At<CueIndicator>(ref)) {
+            static const char* const kNames[] = {"", "player", "profile"};
+            s_fakes->indicators.push_back({c->slot, c->handle, c->possession, c->gauge, c->flags,
+                                           kNames[CTRLASSIGN_IndicatorName(c->slot)]});
+        } else if (const CueFightPrompt* c = q.At<CueFightPrompt>(ref)) {
+            s_fakes->prompts.push_back({c->team, c->candidate, c->accepted});
+        } else if (const CueSound* c = q.At<CueSound>(ref)) {
+            s_fakes->sounds.push_back(c->id);
+        } else if (const CueSoundEvent* c = q.At<CueSoundEvent>(ref)) {
+            s_fakes->soundevents.push_back(c->event);
+        } else if (const CueFightAudio* c = q.At<CueFightAudio>(ref)) {
+            calls.push_back(c->on ? "audio on" : "audio off");
+        } else if (const CueFightRender* c = q.At<CueFightRender>(ref)) {
+            calls.push_back(Str(c->on ? "render on " : "render off ", c->handle));
+        } else if (const CueGoalieFightSwitch* c = q.At<CueGoalieFightSwitch>(ref)) {
+            calls.push_back(Str("goalie switch ", c->handle));
+        } else if (const CueChannelMessage* c = q.At<CueChannelMessage>(ref)) {
+            calls.push_back(Str("message ", c->message) + " " + std::to_string(c->argument));
+        } else if (q.At<CueHideOverlays>(ref)) {
+            calls.push_back("hide overlays");
+        } else if (const CueCamera* c = q.At<CueCamera>(ref)) {
+            // The face-off's own coverage is the match flow's, not the fight's.
+            if (c->call == CameraCall::GameplayCoverage && !GAMESTATE_IsFaceoff())
+                calls.push_back("coverage");
+        } else if (const CueVoice* c = q.At<CueVoice>(ref)) {
+            effects.push_back(Str("voice ", c->handle) + " " + std::to_string(c->kind));
+        } else if (const CueContact* c = q.At<CueContact>(ref)) {
+            effects.push_back(Str("contact ", c->handle));
+        } else if (const CueHelmetOff* c = q.At<CueHelmetOff>(ref)) {
+            effects.push_back(Str("helmet ", c->handle));
+        }
     }
-    case CUE_FIGHT_PROMPT:
-        s_fakes->prompts.push_back({a[0], a[1], a[2]});
-        break;
-    case CUE_SOUND:
-        s_fakes->sounds.push_back(a[0]);
-        break;
-    case CUE_SOUND_EVENT:
-        s_fakes->soundevents.push_back(a[0]);
-        break;
-    case CUE_FIGHT_AUDIO:
-        calls.push_back(a[0] ? "audio on" : "audio off");
-        break;
-    case CUE_FIGHT_RENDER:
-        calls.push_back(Str(a[1] ? "render on " : "render off ", a[0]));
-        break;
-    case CUE_GOALIE_FIGHT_SWITCH:
-        calls.push_back(Str("goalie switch ", a[0]));
-        break;
-    case CUE_CHANNEL_MESSAGE:
-        calls.push_back(Str("message ", a[0]) + " " + std::to_string(a[1]));
-        break;
-    case CUE_HIDE_OVERLAYS:
-        calls.push_back("hide overlays");
-        break;
-    case CUE_GAMEPLAY_COVERAGE:
-        calls.push_back("coverage");
-        break;
-    case CUE_VOICE:
-        effects.push_back(Str("voice ", a[0]) + " " + std::to_string(a[1]));
-        break;
-    case CUE_CONTACT:
-        effects.push_back(Str("contact ", a[0]));
-        break;
-    case CUE_HELMET_OFF:
-        effects.push_back(Str("helmet ", a[0]));
-        break;
-    default:
-        break;
-    }
-}
+};
+CueLog s_cuelog;
 
 // The AI's least forms, and the animation code: a played request starts on
 // the actor's record at its start frame with the fake's length.
@@ -128,8 +101,7 @@ Controllers s_ctrlmatch;
 
 FightFakes::FightFakes() {
     s_fakes = this;
-    MATCH_SetPresentation(&s_replay);
-    CUE_SetSink(OnCue);
+    CUE_SetWatcher(&s_cuelog);
     AI_SetTraceSink(OnAICall);
     m_settings[0] = SHELL_Settings()->indicatorDisplay;
     m_settings[1] = SHELL_Settings()->names;
@@ -139,8 +111,7 @@ FightFakes::FightFakes() {
 }
 
 FightFakes::~FightFakes() {
-    MATCH_SetPresentation(nullptr);
-    CUE_SetSink(nullptr);
+    CUE_SetWatcher(nullptr);
     AI_SetTraceSink(nullptr);
     SHELL_Settings()->indicatorDisplay = m_settings[0];
     SHELL_Settings()->names = m_settings[1];

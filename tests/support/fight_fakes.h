@@ -39,14 +39,11 @@ public:
     std::vector<std::vector<std::int32_t>> locks;   // handle, locked
     std::map<std::int32_t, std::int32_t> aiupdates; // per-tick AI updates by handle
     std::vector<std::vector<std::int32_t>> plays;   // handle, anim, start, blend, realign
-    // The controller assignment: the replay recorder's answers and what it
-    // was given, the indicator cues (the name by CTRLASSIGN_IndicatorName)
-    // and the shoot machines told the puck was released. The "Indicator
-    // Display" and "Names" settings start at 0 and come back afterwards.
-    bool recording = true;
+    // The controller assignment: the indicator cues (the name by
+    // CTRLASSIGN_IndicatorName) and the shoot machines told the puck was
+    // released. The "Indicator Display" and "Names" settings start at 0 and
+    // come back afterwards.
     std::vector<RecordedIndicator> indicators;
-    std::vector<std::uint8_t> submitted;
-    std::vector<std::string> providers;
 
 private:
     std::uint32_t m_settings[2] = {};

@@ -24,8 +24,19 @@ public:
             *support = log_->eax ? 3 : 0;
         return ds::OK;
     }
-    int set(std::uint32_t set, std::uint32_t id, const void*, std::uint32_t bytes) override {
-        log_->calls.push_back(format("Set(%08x, %u, %u bytes)", set, id, bytes));
+    int set(std::uint32_t set, std::uint32_t id, const void* data, std::uint32_t bytes) override {
+        std::uint32_t word = 0;
+        if (data && bytes == 4)
+            std::memcpy(&word, data, 4);
+        if (data && bytes == 4 && word < 0x10000) { // a small integer (an environment number)
+            log_->calls.push_back(format("Set(%08x, %u, #%u)", set, id, word));
+        } else if (data && bytes == 4) {
+            float value;
+            std::memcpy(&value, data, 4);
+            log_->calls.push_back(format("Set(%08x, %u, %g)", set, id, double(value)));
+        } else {
+            log_->calls.push_back(format("Set(%08x, %u, %u bytes)", set, id, bytes));
+        }
         return ds::OK;
     }
     int get(std::uint32_t set, std::uint32_t id, void* data, std::uint32_t bytes,
@@ -44,34 +55,39 @@ private:
 
 class RecordingBuffer final : public ds::Buffer {
 public:
-    RecordingBuffer(std::shared_ptr<RecordingSoundFactory::Log> log, const ds::BufferDesc& d)
-        : log_(std::move(log)), ring_(d.bytes), props_(log_) {}
+    RecordingBuffer(std::shared_ptr<RecordingSoundFactory::Log> log,
+                    std::shared_ptr<std::vector<std::uint8_t>> ring)
+        : log_(std::move(log)), ring_(std::move(ring)), props_(log_) {
+        log_->memory.push_back(ring_);
+    }
+    std::shared_ptr<std::vector<std::uint8_t>> ring() const { return ring_; }
     ~RecordingBuffer() override { log_->calls.push_back("Release"); }
     int get_status(std::uint32_t* status) override {
         log_->calls.push_back("GetStatus");
+        const bool ended = log_->one_shots_end && !looping_;
         if (status)
-            *status = playing_ ? ds::STATUS_PLAYING | ds::STATUS_LOOPING : 0;
+            *status = playing_ && !ended ? ds::STATUS_PLAYING | ds::STATUS_LOOPING : 0;
         return ds::OK;
     }
     int get_current_position(std::uint32_t* play, std::uint32_t* write) override {
         log_->calls.push_back("GetCurrentPosition");
         if (play)
-            *play = 0;
+            *play = log_->write_cursor;
         if (write)
-            *write = 0;
+            *write = log_->write_cursor;
         return ds::OK;
     }
     int lock(std::uint32_t offset, std::uint32_t bytes, void** p1, std::uint32_t* n1, void** p2,
              std::uint32_t* n2) override {
         log_->calls.push_back(format("Lock(%u, %u)", offset, bytes));
-        const std::uint32_t size = std::uint32_t(ring_.size());
+        const std::uint32_t size = std::uint32_t(ring_->size());
         if (!p1 || !n1 || offset >= size || bytes > size || bytes == 0)
             return ds::ERR_INVALIDPARAM;
         const std::uint32_t first = std::min(bytes, size - offset);
-        *p1 = ring_.data() + offset;
+        *p1 = ring_->data() + offset;
         *n1 = first;
         if (p2)
-            *p2 = first < bytes ? ring_.data() : nullptr;
+            *p2 = first < bytes ? ring_->data() : nullptr;
         if (n2)
             *n2 = bytes - first;
         return ds::OK;
@@ -82,7 +98,12 @@ public:
     }
     int play(std::uint32_t flags) override {
         log_->calls.push_back(format("Play(%u)", flags));
+        if (log_->fail_play > 0) {
+            --log_->fail_play;
+            return ds::ERR_GENERIC;
+        }
         playing_ = true;
+        looping_ = (flags & ds::PLAY_LOOPING) != 0;
         return ds::OK;
     }
     int stop() override {
@@ -115,9 +136,10 @@ public:
 
 private:
     std::shared_ptr<RecordingSoundFactory::Log> log_;
-    std::vector<std::uint8_t> ring_;
+    std::shared_ptr<std::vector<std::uint8_t>> ring_;
     RecordingProperties props_;
     bool playing_ = false;
+    bool looping_ = false;
 };
 
 class RecordingDevice final : public ds::Device {
@@ -140,7 +162,15 @@ public:
             format("CreateSoundBuffer(flags %x, %u bytes)", desc.flags, desc.bytes));
         if (!out)
             return ds::ERR_INVALIDPARAM;
-        *out = new RecordingBuffer(log_, desc);
+        *out = new RecordingBuffer(log_, std::make_shared<std::vector<std::uint8_t>>(desc.bytes));
+        return ds::OK;
+    }
+    int duplicate_buffer(ds::Buffer* original, ds::Buffer** out) override {
+        log_->calls.push_back("DuplicateSoundBuffer");
+        auto* from = dynamic_cast<RecordingBuffer*>(original);
+        if (!out || !from)
+            return ds::ERR_INVALIDPARAM;
+        *out = new RecordingBuffer(log_, from->ring());
         return ds::OK;
     }
 

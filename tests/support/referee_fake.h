@@ -1,6 +1,5 @@
-// Records the referee's, the foul code's and the injury code's calls to the
-// AI's least forms (through the AI trace sink), their cues to presentation
-// and the penalties the rules record (event 47).
+// Records the penalties the rules record (event 47); the referee's, the foul
+// code's and the injury code's cues are the pending ones (CUE_Current).
 #pragma once
 
 #include <array>
@@ -13,13 +12,7 @@ public:
     ~RefereeFake();
     RefereeFake(const RefereeFake&) = delete;
     RefereeFake& operator=(const RefereeFake&) = delete;
-    void Clear(); // forgets every recorded call
+    void Clear(); // forgets what was recorded
 
     std::vector<std::array<std::int32_t, 3>> signals; // event 47: handle, reason, flags
-    std::vector<int> penaltyshots;                    // team
-    std::vector<std::int32_t> substituted;
-    std::vector<std::int32_t> sentoff;
-    // The pending presentation cues of a kind: injury scenes (victim,
-    // location, checker, severity) and reports (team, index, location, result).
-    std::vector<std::array<std::int32_t, 4>> Cues(std::int32_t kind) const;
 };

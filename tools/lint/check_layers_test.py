@@ -53,6 +53,20 @@ class CheckLayersTest(unittest.TestCase):
             "from below it (cmn/ai base records)",
         ]))
 
+    def test_the_simulation_includes_no_presentation_but_the_two_libraries_that_feed_it(self):
+        presentation = ["render_zqgl/options.h", "game/a.h", "fe/loadbar.h", "fesystem/b.h",
+                        "replay/replay.h", "feng_support/c.h", "overlays/overlaymgr.h",
+                        "ingame_ui/menustate.h", "audio/matchcues.h", "storyteller2/d.h"]
+        files = {"cmn/ai/match/m%d.cpp" % i: '#include "cmn/%s"\n' % target
+                 for i, target in enumerate(presentation)}
+        files["cmn/ai/core/feeds.cpp"] = ('#include "cmn/render_zqgl/skeleton/zrvskel.h"\n'
+                                          '#include "cmn/render_zqgl/actors/renderactor.h"\n')
+        problems = self.tree(files)
+        self.assertEqual(len(problems), len(presentation), problems)
+        for i, target in enumerate(presentation):
+            self.assertTrue(any(p.startswith("src/cmn/ai/match/m%d.cpp:1: includes cmn/%s "
+                                             % (i, target)) for p in problems), target)
+
     def test_includes_from_outside_src_fail(self):
         self.assertEqual(self.tree({
             "lib/platform/a.cpp": '#include "vivwrite/archive_writer.h"\n#include "a.h"\n',

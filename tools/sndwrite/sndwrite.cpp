@@ -1,5 +1,7 @@
 #include "sndwrite/sndwrite.h"
 
+#include "lib/sound/plin.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -295,13 +297,15 @@ Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels) {
     return Chunk("SCDl", payload);
 }
 
-Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk) {
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+                const TagList& extra) {
     const std::size_t frames = channels.empty() ? 0 : channels[0].size();
     TagList tags;
     tags.Int(0x82, std::int64_t(channels.size()), 1)
         .Int(0x84, rate, 2)
         .Int(0xA0, 8, 1)
         .Int(0x85, std::int64_t(frames), 4)
+        .Raw(extra.bytes)
         .End();
     Bytes out = PtHeader(tags);
     for (std::size_t at = 0; at < frames; at += std::size_t(per_chunk)) {
@@ -358,6 +362,202 @@ Bytes FxFile(int version, const std::vector<FxLayout>& layouts) {
             out.push_back(0);
         }
     }
+    return out;
+}
+
+} // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WritePln(const PlnModule& m) {
+    const std::size_t a = m.actions.size(), e = m.events.size(), p = m.params.size();
+    Bytes out(40 + 12 * (a + e) + 16 * p, 0);
+    out[0] = 'P';
+    out[1] = 'L';
+    out[2] = 'N';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(a));
+    bytewrite::Put16(out, 12, std::uint32_t(e));
+    bytewrite::Put16(out, 14, std::uint32_t(p));
+    bytewrite::Put16(out, 16, PLIN_hash(m.name.c_str()));
+    auto name = [&](std::size_t field, std::size_t hash, const std::string& text) {
+        bytewrite::Put32(out, field, std::uint32_t(out.size()));
+        bytewrite::Put16(out, hash, PLIN_hash(text.c_str()));
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    };
+    std::size_t at = 40;
+    for (const auto* list : {&m.actions, &m.events})
+        for (const std::string& n : *list) {
+            name(at + 4, at + 8, n);
+            at += 12;
+        }
+    for (const auto& [n, value] : m.params) {
+        bytewrite::Put32(out, at + 4, std::uint32_t(value));
+        name(at + 8, at + 12, n);
+        at += 16;
+    }
+    return out;
+}
+
+} // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries) {
+    Bytes out(16 + 84 * entries.size(), 0);
+    out[0] = 'A';
+    out[1] = '1';
+    out[2] = 'C';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(entries.size()));
+    const std::uint16_t moduleHash = PLIN_hash(module.c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t e = 16 + 84 * i;
+        const std::string* names[4] = {&entries[i].event, &entries[i].start, &entries[i].payload,
+                                       &entries[i].release};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (k > 0)
+                out[e + 48 + k - 1] = names[k]->empty() ? 0 : 1;
+            if (k > 0 && names[k]->empty())
+                continue;
+            const std::size_t d = e + 52 + 8 * k;
+            bytewrite::Put32(out, d, std::uint32_t(out.size()));
+            bytewrite::Put16(out, d + 4, moduleHash);
+            bytewrite::Put16(out, d + 6, PLIN_hash(names[k]->c_str()));
+            out.insert(out.end(), names[k]->begin(), names[k]->end());
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
+} // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes Insn(int op, int a, int b, int c, std::int32_t imm) {
+    Bytes out{std::uint8_t(op), std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), 0, 0, 0, 0};
+    bytewrite::Put32(out, 4, std::uint32_t(imm));
+    return out;
+}
+
+Bytes Code(const std::vector<Bytes>& instructions) {
+    Bytes out;
+    for (const Bytes& i : instructions)
+        out.insert(out.end(), i.begin(), i.end());
+    return out;
+}
+
+} // namespace sndwrite
+
+namespace sndwrite {
+
+Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout) {
+    AbkLayout l;
+    Bytes out(88, 0);
+    out[0] = 'A';
+    out[1] = 'B';
+    out[2] = 'K';
+    out[3] = '1';
+    bytewrite::Put16(out, 10, std::uint32_t(bank.entries.size()));
+    bytewrite::Put32(out, 28, 88);
+    for (const AbkEntry& e : bank.entries) {
+        l.entries.push_back(std::uint32_t(out.size()));
+        out.resize(out.size() + 60 + 4 * (e.targets.size() + e.subs.size()), 0);
+    }
+    for (const AbkEntry& e : bank.entries) {
+        bytewrite::Align(out, 8);
+        l.templates.push_back(std::uint32_t(out.size()));
+        out.insert(out.end(), e.templ.begin(), e.templ.end());
+    }
+    for (const AbkEntry& e : bank.entries) {
+        bytewrite::Align(out, 8);
+        l.code.push_back(std::uint32_t(out.size()));
+        out.insert(out.end(), e.code.begin(), e.code.end());
+    }
+    bytewrite::Align(out, 8);
+    l.size = std::uint32_t(out.size());
+    for (std::size_t i = 0; i < bank.entries.size(); ++i) {
+        const AbkEntry& e = bank.entries[i];
+        const std::size_t at = l.entries[i];
+        bytewrite::Put16(out, at + 30, e.limit);
+        bytewrite::Put16(out, at + 32, e.params);
+        bytewrite::Put16(out, at + 34, e.actions);
+        out[at + 36] = std::uint8_t(e.targets.size());
+        out[at + 37] = e.watch;
+        out[at + 38] = e.copy;
+        out[at + 39] = std::uint8_t(e.subs.size());
+        bytewrite::Put32(out, at + 40, l.code[i]);
+        bytewrite::Put32(out, at + 44, l.templates[i]);
+        bytewrite::Put32(out, at + 48, std::uint32_t(e.templ.size()));
+        bytewrite::Put32(out, at + 52, e.bookkeeping);
+        std::size_t k = at + 60;
+        for (std::uint32_t t : e.targets)
+            bytewrite::Put32(out, (k += 4) - 4, t);
+        for (std::uint32_t s : e.subs)
+            bytewrite::Put32(out, (k += 4) - 4, s);
+    }
+    bytewrite::Put32(out, 24, l.size);
+    for (const Bytes* samples : {&bank.samples_a, &bank.samples_b}) {
+        const std::size_t field = samples == &bank.samples_a ? 32 : 40;
+        if (samples->empty())
+            continue;
+        bytewrite::Align(out, 4);
+        bytewrite::Put32(out, field, std::uint32_t(out.size()));
+        bytewrite::Put32(out, field + 4, std::uint32_t(samples->size()));
+        out.insert(out.end(), samples->begin(), samples->end());
+    }
+    bytewrite::Align(out, 4);
+    // The code table: every CALL instruction of the tick functions.
+    l.code_table = std::uint32_t(out.size());
+    bytewrite::Put32(out, 48, l.code_table);
+    std::vector<std::uint32_t> sites;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i)
+        for (std::size_t at = 0; at + 8 <= bank.entries[i].code.size(); at += 8)
+            if (bank.entries[i].code[at] == 36)
+                sites.push_back(std::uint32_t(l.code[i] + at));
+    bytewrite::Append32(out, std::uint32_t(sites.size()));
+    for (std::uint32_t s : sites)
+        bytewrite::Append32(out, s);
+    bytewrite::Put32(out, 52, std::uint32_t(out.size()));
+    std::vector<std::uint32_t> pointers;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i)
+        for (std::uint32_t p : bank.entries[i].pointers)
+            pointers.push_back(l.templates[i] + p);
+    bytewrite::Append32(out, std::uint32_t(pointers.size()));
+    for (std::uint32_t p : pointers)
+        bytewrite::Append32(out, p);
+    // Bindings: each entry's own handle, then the handles in its template.
+    struct Pending {
+        std::uint32_t handle;
+        int kind;
+        std::string name;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = 0; i < bank.entries.size(); ++i) {
+        const AbkEntry& e = bank.entries[i];
+        pending.push_back({l.entries[i] + 4, e.kind, e.reacts});
+        for (const AbkBinding& b : e.bindings)
+            pending.push_back({l.templates[i] + b.at, b.kind, b.name});
+    }
+    bytewrite::Put32(out, 56, std::uint32_t(out.size()));
+    bytewrite::Append32(out, std::uint32_t(pending.size()));
+    const std::size_t records = out.size();
+    out.resize(out.size() + 12 * pending.size(), 0);
+    const std::uint16_t module = PLIN_hash(bank.module.c_str());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const std::size_t r = records + 12 * i;
+        bytewrite::Put32(out, r, pending[i].handle);
+        bytewrite::Put32(out, r + 4, std::uint32_t(out.size()));
+        out[r + 8] = std::uint8_t(pending[i].kind);
+        bytewrite::Append16(out, module);
+        bytewrite::Append16(out, PLIN_hash(pending[i].name.c_str()));
+        out.insert(out.end(), pending[i].name.begin(), pending[i].name.end());
+        out.push_back(0);
+    }
+    if (layout)
+        *layout = l;
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "bytewrite/bytewrite.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -127,8 +128,76 @@ Bytes PtHeader(const TagList& tags);
 // the offset table), then the channels' data one after another.
 Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
 // A whole request of 16-bit PCM (codec 8), one sample vector per channel:
-// header, data chunks of at most `per_chunk` samples, end chunk.
-Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk);
+// header, data chunks of at most `per_chunk` samples, end chunk. `extra`
+// holds further header tags (without the end tag).
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+                const TagList& extra = {});
+
+// --- interface modules (.PLN) ---------------------------------------------------
+// Little-endian: a 40-byte header ("PLN1", counts of actions, events and
+// parameters at 10, 12 and 14, the module hash at 16), the action and event
+// tables (12 bytes: subscriber head 0, name offset, name hash, serial 0), the
+// parameter table (16 bytes: head 0, initial value, name offset, hash,
+// serial 0), then the names. Hashes are the registry's PLIN_hash.
+
+struct PlnModule {
+    std::string name; // hashed into the module hash
+    std::vector<std::string> actions, events;
+    std::vector<std::pair<std::string, std::int32_t>> params;
+};
+Bytes WritePln(const PlnModule& module);
+
+// --- audio programs (.A1C) -----------------------------------------------------
+// Little-endian: 10 bytes ("A1C1" and zeros), u16 entry count, u32 0, then
+// 84-byte entries (handles and node zeroed, three present bytes, four name
+// descriptors {u32 name offset, u16 module hash, u16 name hash}), then the
+// names. An empty action name leaves the action absent.
+struct A1cEntry {
+    std::string event, start, payload, release;
+};
+Bytes WriteA1c(const std::string& module, const std::vector<A1cEntry>& entries);
+
+// --- sound-bank logic -------------------------------------------------------------
+// One 8-byte instruction {opcode, a, b, c, i32 immediate} of the bank bytecode
+// (lib/sound/bankcode.h).
+Bytes Insn(int op, int a = 0, int b = 0, int c = 0, std::int32_t imm = 0);
+// Instructions joined into one function.
+Bytes Code(const std::vector<Bytes>& instructions);
+
+// --- sound banks (.ABK) ----------------------------------------------------------
+// A whole bank image: header, entries, templates, tick functions (the bank
+// proper), sample banks A and B, then the code table (every CALL of the tick
+// functions), the pointer table and the interface-binding table with its
+// descriptors. See lib/sound/bank.h and docs/content-format.md.
+struct AbkBinding {
+    std::uint32_t at; // offset of the 8-byte handle in the entry's template
+    int kind;         // 0 parameter, 1 event, 2 action
+    std::string name;
+};
+struct AbkEntry {
+    std::string reacts; // the action (or event) that starts an instance
+    int kind = 2;       // 1 event, 2 action
+    std::uint16_t limit = 1;
+    std::uint16_t params = 0, actions = 0; // listener-area records
+    std::uint8_t watch = 0, copy = 0;
+    Bytes templ;                              // the instance memory's first state
+    Bytes code;                               // the tick function
+    std::vector<std::uint32_t> targets, subs; // node offsets in the instance
+    std::uint32_t bookkeeping = 0;
+    std::vector<AbkBinding> bindings;
+    std::vector<std::uint32_t> pointers; // template offsets of words holding bank offsets
+};
+struct AbkBank {
+    std::string module; // hashed into every descriptor
+    std::vector<AbkEntry> entries;
+    Bytes samples_a, samples_b;
+};
+struct AbkLayout {
+    std::vector<std::uint32_t> entries, templates, code;
+    std::uint32_t size = 0; // the bank proper
+    std::uint32_t code_table = 0;
+};
+Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout = nullptr);
 
 // --- effect data (.FX) ----------------------------------------------------------
 // Big-endian: a 56-byte header (version in byte 2, six unit counts from offset

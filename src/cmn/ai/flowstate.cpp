@@ -1,4 +1,5 @@
 #include "cmn/ai/flowstate.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
@@ -59,4 +60,8 @@ bool GAMEFLOW_IsPullGoalieTime(int side) {
     if (side != 0 && side != 1)
         return false;
     return COACH_Get(side)->extraattacker && GAMEFLOW_Lead(side) <= 0 && GAMEFLOW_IsLateInGame();
+}
+
+StateBlock GAMEFLOW_GoalieMenuState(int index) {
+    return index == 0 ? StateBlock{&s_goalieMenu, sizeof s_goalieMenu} : StateBlock{};
 }

@@ -75,6 +75,9 @@ struct GoalieMenuRecord {
     std::int32_t team = -1;
 };
 GoalieMenuRecord& GAMEFLOW_GoalieMenuRecord();
+// The record as one block of the whole-state walk.
+struct StateBlock;
+StateBlock GAMEFLOW_GoalieMenuState(int index);
 void GAMEFLOW_ClearGoalieMenuRecord();
 
 // The side's lead in goals, negative when behind.

@@ -1,14 +1,47 @@
 #include "cmn/ai/presentation.h"
 
 namespace {
-MatchPresentation gDefault;
-MatchPresentation* gPresentation = &gDefault;
+// One installed answer per owner, the default when none is.
+template <class T> class Slot {
+public:
+    T& Get() { return *current_; }
+    void Set(T* answers) { current_ = answers ? answers : &default_; }
+
+private:
+    T default_;
+    T* current_ = &default_;
+};
+
+Slot<MatchStory> gStory;
+Slot<MatchReplays> gReplays;
+Slot<MatchAudio> gAudio;
+Slot<MatchMenus> gMenus;
 } // namespace
 
-MatchPresentation& MATCH_Presentation() {
-    return *gPresentation;
+MatchStory& MATCH_Story() {
+    return gStory.Get();
+}
+void MATCH_SetStory(MatchStory* story) {
+    gStory.Set(story);
 }
 
-void MATCH_SetPresentation(MatchPresentation* presentation) {
-    gPresentation = presentation ? presentation : &gDefault;
+MatchReplays& MATCH_Replays() {
+    return gReplays.Get();
+}
+void MATCH_SetReplays(MatchReplays* replays) {
+    gReplays.Set(replays);
+}
+
+MatchAudio& MATCH_Audio() {
+    return gAudio.Get();
+}
+void MATCH_SetAudio(MatchAudio* audio) {
+    gAudio.Set(audio);
+}
+
+MatchMenus& MATCH_Menus() {
+    return gMenus.Get();
+}
+void MATCH_SetMenus(MatchMenus* menus) {
+    gMenus.Set(menus);
 }

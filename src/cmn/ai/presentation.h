@@ -1,43 +1,55 @@
-// The questions the match asks of presentation, which sits above it. The
-// default answers as when nothing is presenting; presentation installs its
-// own at start-up. Nothing the match computes from them may differ between
-// the peers of an online match.
+// The questions the match asks of presentation, which sits above it, one
+// typed interface per owner: the storyteller, the automatic replays, the game
+// audio with the crowd, and the in-game menus. Each default answers as when
+// nothing presents; each owner installs its own from its init step. Nothing
+// the match computes from them may differ between the peers of an online
+// match. The match writes nothing into presentation through them: it posts
+// cues, and the replay recorder reads its records after the tick.
 #pragma once
 
 #include <cstdint>
 
-class MatchPresentation {
+// The storyteller: idle (no story runs), presenting, whether it keeps the
+// stoppage event 86 to itself, its pick of a team's player (-1 none), and
+// whether it links the offside player to the puck carrier.
+class MatchStory {
 public:
-    virtual ~MatchPresentation() = default;
-    // A stream channel (0 commentary and tutorial speech) is playing.
-    virtual bool StreamPlaying(int channel) {
-        (void)channel;
-        return false;
-    }
-    // The storyteller: idle (no story runs), presenting, and whether it keeps
-    // the stoppage event 86 to itself.
-    virtual bool StoryIdle() { return true; }
-    virtual bool StoryPresenting() { return false; }
-    virtual bool StorySuppressesStoppageEvent() { return false; }
-    // An automatic replay runs that the match flow may stop.
-    virtual bool AutoReplayStoppable() { return false; }
-    // The storyteller's 602 bytes of a saved game: written into the file
-    // (left as they are without a storyteller) and taken back at a load.
-    virtual void SaveStory(std::uint8_t* state) { (void)state; }
-    virtual void LoadStory(const std::uint8_t* state) { (void)state; }
-    // The storyteller's pick of a team's player, -1 none.
-    virtual std::int32_t StoryPick(int team) {
+    virtual ~MatchStory() = default;
+    virtual bool Idle() { return true; }
+    virtual bool Presenting() { return false; }
+    virtual bool SuppressesStoppageEvent() { return false; }
+    virtual std::int32_t Pick(int team) {
         (void)team;
         return -1;
     }
-    // The storyteller links the offside player to the puck carrier.
     virtual bool OffsideLinked(std::int32_t offside, std::int32_t carrier) {
         (void)offside, (void)carrier;
         return false;
     }
-    // Game audio and the crowd: a position's pan and distance volume (left
-    // as they are without audio), an impact's volume 0..1000 for a value
-    // and a sound letter, and the crowd's excitement.
+};
+MatchStory& MATCH_Story();
+void MATCH_SetStory(MatchStory* story); // nullptr restores the default
+
+// The automatic replays: one runs that the match flow may stop.
+class MatchReplays {
+public:
+    virtual ~MatchReplays() = default;
+    virtual bool AutoReplayStoppable() { return false; }
+};
+MatchReplays& MATCH_Replays();
+void MATCH_SetReplays(MatchReplays* replays); // nullptr restores the default
+
+// Game audio and the crowd: a stream channel (0 commentary and tutorial
+// speech) is playing; a position's pan and distance volume (left as they are
+// without audio); an impact's volume 0..1000 for a value and a sound letter;
+// the crowd's excitement.
+class MatchAudio {
+public:
+    virtual ~MatchAudio() = default;
+    virtual bool StreamPlaying(int channel) {
+        (void)channel;
+        return false;
+    }
     virtual void CalcPan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
         (void)position, (void)pan, (void)volume;
     }
@@ -46,20 +58,15 @@ public:
         return 0;
     }
     virtual std::int32_t CrowdExcitement() { return 0; }
-    // An in-game menu is open: a pulled goalie's announcement waits for it.
-    virtual bool MenuActive() { return false; }
-    // The replay's data providers: a named provider registered (its handle,
-    // 0 none), whether the match is recorded now, and one tick's record of a
-    // provider handed to the recorder.
-    virtual std::int32_t AddReplayProvider(const char* name) {
-        (void)name;
-        return 0;
-    }
-    virtual bool ReplayRecording() { return true; }
-    virtual void SubmitReplayData(const std::uint8_t* data, std::int32_t size) {
-        (void)data, (void)size;
-    }
 };
+MatchAudio& MATCH_Audio();
+void MATCH_SetAudio(MatchAudio* audio); // nullptr restores the default
 
-MatchPresentation& MATCH_Presentation();
-void MATCH_SetPresentation(MatchPresentation* presentation); // nullptr restores the default
+// The in-game menus: one is open (a pulled goalie's announcement waits for it).
+class MatchMenus {
+public:
+    virtual ~MatchMenus() = default;
+    virtual bool MenuActive() { return false; }
+};
+MatchMenus& MATCH_Menus();
+void MATCH_SetMenus(MatchMenus* menus); // nullptr restores the default

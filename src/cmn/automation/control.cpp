@@ -1,5 +1,7 @@
 #include "cmn/automation/control.h"
 
+#include "cmn/automation/commobject.h"
+
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/executorserver.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -299,7 +301,8 @@ IFrontEndControl* CZRVControlObject::Create() {
     if (control == nullptr)
         return nullptr;
     control->executorServer_ = CZRVExecutorServerObject::Create();
-    if (control->executorServer_ == nullptr) {
+    control->comm_ = CZRVCommObject::Create(control);
+    if (control->executorServer_ == nullptr || control->comm_ == nullptr) {
         control->Release();
         return nullptr;
     }
@@ -309,6 +312,8 @@ IFrontEndControl* CZRVControlObject::Create() {
 CZRVControlObject::~CZRVControlObject() {
     if (executorServer_)
         executorServer_->Release();
+    if (comm_)
+        comm_->Release();
     setTable(&globalTable_, nullptr, true);
     setTable(&localTable_, nullptr, true);
 }
@@ -503,6 +508,12 @@ sys::HRESULT CZRVControlObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::E_POINTER;
         executorServer_->AddRef();
         *result = sys::Variant::Object(executorServer_);
+        return sys::S_OK;
+    case kCommInterface:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        comm_->AddRef();
+        *result = sys::Variant::Object(comm_);
         return sys::S_OK;
     case kSetGlobalEventTable:
     case kSetLocalEventTable:

@@ -2,8 +2,8 @@
 // out the system-service objects, keeps the pages' two event tables through
 // which the program fires page events, and takes the pages' loading reports
 // that move the front-end host on, and answers the pages' questions for
-// texts. The service objects not built yet (audio, league server, device,
-// comm) answer E_NOTIMPL.
+// texts. The service objects not built yet (audio, league server, device)
+// answer E_NOTIMPL.
 #pragma once
 
 #include "cmn/shell/fehost.h"
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class CZRVCommObject;
 class CZRVExecutorServerObject;
 
 // Largest file GetTextFile hands a page.
@@ -73,6 +74,7 @@ private:
 
     std::int32_t refs_ = 1;
     CZRVExecutorServerObject* executorServer_ = nullptr;
+    CZRVCommObject* comm_ = nullptr;
     sys::IDispatch* globalTable_ = nullptr;
     sys::IDispatch* localTable_ = nullptr;
     bool mainLoaded_ = false;

@@ -17,7 +17,6 @@ struct HostEvents final : OnlineSetupEvents {
 };
 HostEvents s_hostevents;
 OnlineSetupEvents* s_events = &s_hostevents;
-COnlineGameSetup* s_setup = nullptr;
 
 constexpr int kCtlPlusOne = 0, kCtlTerminal = 12, kCtlWord = 24, kCtlController = 28;
 constexpr std::uint8_t kFree = 6;
@@ -106,11 +105,11 @@ constexpr Field kTeamRules[] = {
     {4, 4, "GoalieBiasChanged"},   {8, 2, "%sLineChangesChanged"}, {10, 1, "%sShotAimChanged"},
 };
 
-void Fire(const char* name) {
+} // namespace
+
+void GAMESETUP_FireEvent(const char* name) {
     s_events->Fire(name);
 }
-
-} // namespace
 
 void GAMESETUP_TakeSlot(std::uint8_t* record, int side, int controller, int index, int terminal) {
     std::uint8_t* c = Controls(record);
@@ -296,10 +295,8 @@ bool GAMESETUP_ValidateRecord(const std::uint8_t* record) {
     int peer = record[GAMESETUP_PEERKIND];
     if (local < 1 || local > 13 || peer < 1 || peer > 4)
         return false;
-    const std::uint8_t* c = record + GAMESETUP_CONTROLS;
-    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
-        if (c[kCtlPlusOne + s] > 7 || c[kCtlTerminal + s] > 13 || c[kCtlController + s] > 6)
-            return false;
+    if (!GAMESETUP_ValidateControls(record + GAMESETUP_CONTROLS))
+        return false;
     return terminated(int(offsetof(GameData, saveText)), 40) &&
            terminated(int(offsetof(GameData, matchText0)), 34) &&
            terminated(int(offsetof(GameData, matchText1)), 20);
@@ -357,6 +354,14 @@ int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetu
         GAMESETUP_SetAIOption(record, c.a, c.b);
         Notice(out[0], 7, record + GAMESETUP_AIOPTIONS, 16);
         return 1;
+    case 7:
+        GAMESETUP_ResetRules(record);
+        Notice(out[0], 8, record + GAMESETUP_RULES, 4);
+        return 1;
+    case 8:
+        GAMESETUP_ResetAIOptions(record);
+        Notice(out[0], 7, record + GAMESETUP_AIOPTIONS, 16);
+        return 1;
     case 9:
         GAMESETUP_TakeSlot(record, c.a, c.b, c.c, from);
         break;
@@ -377,32 +382,15 @@ int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetu
     return 1;
 }
 
+bool GAMESETUP_ValidateControls(const std::uint8_t* c) {
+    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
+        if (c[kCtlPlusOne + s] > 7 || c[kCtlTerminal + s] > 13 || c[kCtlController + s] > 6)
+            return false;
+    return true;
+}
+
 void GAMESETUP_SetEvents(OnlineSetupEvents* events) {
     s_events = events ? events : &s_hostevents;
-}
-
-COnlineGameSetup::COnlineGameSetup(int role, GameData* record,
-                                   const OnlineSetupDescriptor& descriptor)
-    : m_role(role), m_record(reinterpret_cast<std::uint8_t*>(record)), m_descriptor(descriptor) {}
-
-bool COnlineGameSetup::Create(int role, GameData* record, const OnlineSetupDescriptor& descriptor) {
-    if (s_setup || !record || role != 0)
-        return false;
-    s_setup = new (std::nothrow) COnlineGameSetup(role, record, descriptor);
-    return s_setup != nullptr;
-}
-
-COnlineGameSetup* COnlineGameSetup::Get() {
-    return s_setup;
-}
-
-void COnlineGameSetup::Destroy() {
-    delete s_setup;
-    s_setup = nullptr;
-}
-
-bool COnlineGameSetup::ChangeSetting(int kind, const OnlineSetupChange& change) {
-    return ApplyLocal(kind, change);
 }
 
 bool COnlineGameSetup::ApplyLocal(int kind, const OnlineSetupChange& change) {
@@ -448,13 +436,21 @@ bool COnlineGameSetup::ApplyLocal(int kind, const OnlineSetupChange& change) {
         GAMESETUP_SetSlotFlag(r, c.a, c.b, c.c, local);
         Fire("ControlsChanged");
         break;
+    case 7:
+        GAMESETUP_ResetRules(r);
+        Fire("GameRulesChanged");
+        break;
+    case 8:
+        GAMESETUP_ResetAIOptions(r);
+        Fire("AIOptionsChanged");
+        break;
     case 12:
         Fire("StartGame");
         Fire("ExecuteGame");
         break;
     default:
-        // Teams (0-2) and the league defaults (7, 8) need the league's team
-        // and tweak readers, which this set-up does not reach yet.
+        // Teams (0-2) are loaded through the league's roster set-up, which
+        // does not fill a team block yet.
         break;
     }
     return true;

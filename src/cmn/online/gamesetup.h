@@ -11,11 +11,17 @@
 // - Option word (3568) bits 13-14 are one 2-bit field: written here as rule 13,
 //   read by the match as its extra-attacker setting and by the settings page
 //   as a spinner. One field, one value 0..3, three names.
-// - The 4-byte payload that a controller command carries for a menu request
-//   is the reply of ONLINE_OnMenuRequestReply; slot changes use the word of
-//   ONLINE_ApplySlotChange. Which command number carries which is the
-//   lockstep link's business and is not fixed here.
+// - Command 18 is one thing to every reader: the host's answer to a
+//   terminal's slot request. The link applies the slot-change word
+//   (ONLINE_ApplySlotChange, the terminal forced to the sender) and posts its
+//   4-byte change record {taken, slot, terminal, side bit}; the controller
+//   queue hands the same 4 bytes to the menus as the menu reply {result,
+//   kind, terminal, side bit} (ONLINE_OnMenuRequestReply), kind being the
+//   slot 0..2.
 #pragma once
+
+#include "cmn/online/setupinbox.h"
+#include "lib/net/nilterminal.h"
 
 #include <cstdint>
 
@@ -61,6 +67,18 @@ bool GAMESETUP_ReleaseTerminalSlots(std::uint8_t* record, int terminal);
 bool GAMESETUP_IsReady(const std::uint8_t* record, int terminal);
 
 void GAMESETUP_SetLevel(std::uint8_t* record, int level);
+// The current league's default rules into the rules word (nothing without a league).
+void GAMESETUP_ResetRules(std::uint8_t* record);
+// The default (Reset) or stored (Load) sliders of the record's level into the
+// AI-option words; unchanged when they cannot be read.
+void GAMESETUP_ResetAIOptions(std::uint8_t* record);
+void GAMESETUP_LoadAIOptions(std::uint8_t* record);
+// Prepares a match set-up from the league's game (0 exhibitions, 1 match, 2
+// elite teams, else a league game): a front-end executor is made when none is
+// active; without a league set-up the default sliders of the level are used.
+void GAMESETUP_PackRules(std::uint8_t* record, int game);
+// The agreed set-up goes to the active executor and the league's teams and arena.
+void GAMESETUP_ApplyTeamsToMatch(std::uint8_t* record);
 // Write one field; false (nothing written) for an unknown number or a value
 // that does not fit the field.
 bool GAMESETUP_SetRule(std::uint8_t* record, int rule, int value);
@@ -72,6 +90,8 @@ int GAMESETUP_GetAIOption(const std::uint8_t* record, int option);
 // players 0-19, team indices 0-53 or 255, controllers at most 6, local
 // terminal 1-13, input-peer kind 1-4 and every text terminated.
 bool GAMESETUP_ValidateRecord(const std::uint8_t* record);
+// Whether the 40-byte controls block from a peer may be copied into a record.
+bool GAMESETUP_ValidateControls(const std::uint8_t* controls);
 
 // Whether a change's values are in range (side, slot, controller, field width).
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& change);
@@ -89,8 +109,8 @@ struct OnlineNotice {
 // asked is the sending terminal, never a payload value: a team asked for on
 // behalf of another terminal is refused, as is anything out of range; a
 // refused change gives no notice and changes nothing. Teams are fetched from
-// the terminal that asked (notice 10 or 11); loading teams on the host, the
-// swap and the league defaults (kinds 2, 7, 8) are not handled here yet.
+// the terminal that asked (notice 10 or 11), the host's own client included;
+// the swap (kind 2) moves team blocks and is the game-data server's.
 int GAMESETUP_ApplyRemoteChange(std::uint8_t* record, int from, const OnlineSetupChange& change,
                                 OnlineNotice out[2]);
 
@@ -101,25 +121,93 @@ public:
     virtual void Fire(const char* name) = 0;
 };
 void GAMESETUP_SetEvents(OnlineSetupEvents* events); // null restores the default
+void GAMESETUP_FireEvent(const char* name);
 
-class COnlineGameSetup {
+class CZRVComm;
+class NILXStreamWriter;
+class NILXTerminalManagerNode;
+struct OnlineTeamBlock;
+
+// Role 0 applies every change at once to the record. Role 1 is one terminal's
+// end of the online exchange with the host's COnlineGameData: changes go to
+// the host as requests and only the host's notices change the record.
+class COnlineGameSetup final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
-    // False when one exists. Only role 0 (offline) is offered yet.
+    // False when one exists or it cannot be made. Role 1 needs an active session.
     static bool Create(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
     static COnlineGameSetup* Get();
     static void Destroy();
+    // The periodic step of the singleton (every 6 ticks).
+    static std::int32_t Poll(std::int32_t argument, std::int32_t lateness);
 
-    // Role 0 applies at once and answers true.
+    // A role-1 end on any terminal manager (the singleton uses the session's);
+    // hosting: this machine runs the server.
+    COnlineGameSetup(int role, GameData* record, const OnlineSetupDescriptor& descriptor,
+                     NILXTerminalManagerNode* manager, bool hosting);
+    ~COnlineGameSetup() override;
+
+    // Role 1 sends the change: false while the exchange cannot take one yet
+    // (joining, a team on its way), true once sent or when it never will
+    // (the start asked for or past, the set-up ended); role 0 applies at once.
     bool ChangeSetting(int kind, const OnlineSetupChange& change);
     bool ApplyLocal(int kind, const OnlineSetupChange& change);
+    bool SendChange(int kind, const OnlineSetupChange& change);
+    void Update();
+
+    int OnData(NILXStreamReader* reader) override;
+    void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
     int Role() const { return m_role; }
+    int State() const { return m_state; }
+    int Request() const { return m_request; }
+    int LocalTerminal() const { return m_local; }
+    int SuspectTerminal() const { return m_suspect; }
     std::uint8_t* Record() const { return m_record; }
+    // Page events of this end; null restores the shared default.
+    void SetEvents(OnlineSetupEvents* events);
 
 private:
-    COnlineGameSetup(int role, GameData* record, const OnlineSetupDescriptor& descriptor);
+    struct Slot {
+        bool busy = false;
+        int type = 16, length = 0;
+        std::uint8_t* data = nullptr;
+    };
+
+    void SetState(int state);
+    bool Send(const void* data, int length, int type);
+    void RunState();
+    bool OnReply(int type, const std::uint8_t* data, int length);
+    bool OnNotice(Slot& slot);
+    void QueueNotice(int type, const std::uint8_t* data, int length);
+    void Fire(const char* name);
+    bool SupplyTeam(int side);
+    OnlineTeamBlock* OwnBlock(int side);
+    bool LinkAlive();
 
     int m_role;
+    int m_request = 0;
+    int m_state = 0, m_step = 0, m_savedstate = 0, m_savedstep = 0;
+    bool m_sendpending = false;
+    std::uint8_t* m_sendbuffer = nullptr;
+    int m_sendtype = 13, m_sendlength = 0;
     std::uint8_t* m_record;
+    int m_local = 1;
     OnlineSetupDescriptor m_descriptor;
+    SetupInbox m_replies;
+    Slot m_notices[16];
+    OnlineSetupEvents* m_events = nullptr;
+    OnlineTeamBlock* m_blocks = nullptr; // home, away
+    int m_requestedteam[2] = {-1, -1};
+    int m_ownteam[2] = {-1, -1};
+    bool m_verified = true;
+    int m_terminal[2] = {1, 1}; // owners of home and away
+    bool m_busy = false;
+    CZRVComm* m_session = nullptr;
+    NILXTerminalManagerNode* m_manager = nullptr;
+    bool m_hosting = false;
+    NILXStreamWriter* m_stream2 = nullptr;
+    NILXStreamWriter* m_stream3 = nullptr;
+    bool m_listening = false;
+    bool m_directpeer = false; // this host plays the direct pair as the server
+    int m_suspect = -1;
 };

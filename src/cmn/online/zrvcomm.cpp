@@ -11,6 +11,7 @@ namespace {
 
 CZRVComm* s_session = nullptr;
 CInputPeer* s_inputpeer = nullptr;
+int s_port = CZRVComm::kPort;
 
 NILNetConfigLarkwirePC* LarkwireConfig() {
     return dynamic_cast<NILNetConfigLarkwirePC*>(NIL_Config());
@@ -34,6 +35,14 @@ void CZRVComm::Destroy() {
     NILXUtilPollingReceiverList::Destroy();
     delete s_session;
     s_session = nullptr;
+}
+
+void CZRVComm::SetPort(int port) {
+    s_port = port > 0 && port < 65536 ? port : kPort;
+}
+
+int CZRVComm::Port() {
+    return s_port;
 }
 
 CZRVComm* CZRVComm::Get() {
@@ -105,7 +114,7 @@ bool CZRVComm::HostGame(const char* user, const char* localuser, int minplayers,
 }
 
 void CZRVComm::StartServer(const char* user, const std::uint32_t* addresses, int count) {
-    m_server = new NILXTerminalManagerServer(user, kPort, kTerminals, kSlots, addresses, count);
+    m_server = new NILXTerminalManagerServer(user, s_port, kTerminals, kSlots, addresses, count);
     m_manager = m_server;
     ZRVOnlineState::Set(ZRVONLINE_SERVER);
     m_heartbeat = new ZRVHeartbeat;
@@ -124,7 +133,7 @@ void CZRVComm::StopServer() {
 }
 
 void CZRVComm::StartClient(const char* user, const char* host) {
-    m_client = new NILXTerminalManagerClient(user, host, kPort, kPort, kTerminals, kSlots);
+    m_client = new NILXTerminalManagerClient(user, host, s_port, s_port, kTerminals, kSlots);
     m_manager = m_client;
 }
 

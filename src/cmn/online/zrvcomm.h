@@ -27,6 +27,9 @@ public:
     static void Destroy();
     static CZRVComm* Get();
     static bool IsSessionActive();
+    // The session's port (3658 unless a run names another; 0 restores it).
+    static void SetPort(int port);
+    static int Port();
 
     // False when the local client cannot complete its connection.
     bool HostGame(const char* user, const char* localuser, int minplayers, int maxplayers,

@@ -497,6 +497,8 @@ void SND_applyvolume(int channel) {
         return;
     if (gTable[channel].flags & SNDCH_SOFTWARE)
         SWVOICE_updategains(channel);
+    else if (gTable[channel].flags & SNDCH_HARDWARE)
+        HWVOICE_setvolume(channel, SND_attenuation(gTable[channel].computed));
 }
 
 int SND_attenuation(float volume) {
@@ -600,21 +602,22 @@ int SND_startvoice(int channel, const SndVoiceSource& source) {
     SndChannel& c = gTable[channel];
     if (SndVoiceSlot* slot = SND_voiceslot(channel))
         *slot = SndVoiceSlot{};
-    if (c.flags & SNDCH_HARDWARE) {
+    const bool hardware = (c.flags & SNDCH_HARDWARE) != 0;
+    if (hardware) {
         if (c.channels > 1)
             return SND_ERR_KIND;
         if ((c.flags & SNDCH_HELD) && source.region == SNDREF_NULL)
             return SND_ERR_REGION;
         if ((c.flags & SNDCH_HELD) && SND_findkey(source.region) < 0)
             return SND_ERR_NOSLOT;
-        if (!HWVOICE_create(channel))
-            return SND_ERR_NOSLOT;
-        return SND_ERR_NOSLOT;
+        if (int r = HWVOICE_setup(channel, source); r != SND_OK)
+            return r;
+    } else {
+        if (!(c.flags & SNDCH_SOFTWARE))
+            return SND_ERR_KIND;
+        if (int r = SWVOICE_create(channel, source); r != SND_OK)
+            return r;
     }
-    if (!(c.flags & SNDCH_SOFTWARE))
-        return SND_ERR_KIND;
-    if (int r = SWVOICE_create(channel, source); r != SND_OK)
-        return r;
     SND_channelpitch(channel);
     SND_applypitch(channel);
     SND_channelvolume(channel);
@@ -623,8 +626,13 @@ int SND_startvoice(int channel, const SndVoiceSource& source) {
     SND_applylowpass(channel, source.lowpass);
     SND_applyhighpass(channel, source.highpass);
     SND_applystretch(channel);
-    if (int r = SWVOICE_start(channel); r != SND_OK)
+    if (hardware) {
+        callop(channel, SNDOP_SETLEAD, 100);
+        if (HWVOICE_start(channel) != 0)
+            return SND_ERR_NOSLOT;
+    } else if (int r = SWVOICE_start(channel); r != SND_OK) {
         return r;
+    }
     SND_channelsend(channel, 0);
     SND_applysend(channel, 0);
     return SND_OK;

@@ -2,6 +2,7 @@
 
 #include "lib/sound/chan.h"
 #include "lib/sound/fxunit.h"
+#include "lib/sound/hwvoice.h"
 #include "lib/sound/mix.h"
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
@@ -525,8 +526,10 @@ int SND_seteffectdata(std::uint32_t mask, int level, int type, const void* data,
     if (!SND_started()) {
         if (both || (mask & 0x10))
             gSoftware = Record{data, size, type, type == 0 ? 0 : std::clamp(level, 0, 127)};
-        if (both || (mask & 0x80))
+        if (both || (mask & 0x80)) {
             gHardware = Record{data, size, type, type == 0 ? 0 : std::clamp(level, 0, 127)};
+            SND_setenvironment(type, -1, -1); // kept for the device's open
+        }
         return SND_OK;
     }
     int result = SND_OK;
@@ -537,8 +540,11 @@ int SND_seteffectdata(std::uint32_t mask, int level, int type, const void* data,
         if (type == 1 && data && gSoftware.type != 1)
             result = SND_ERR_BADARG;
     }
-    if (both || (mask & 0x80))
+    if (both || (mask & 0x80)) {
+        // The hardware record's type is the EAX environment code.
         gHardware = Record{data, size, type, type == 0 ? 0 : std::clamp(level, 0, 127)};
+        SND_setenvironment(type, -1, -1);
+    }
     recomputeSends();
     SND_unlock();
     return result;

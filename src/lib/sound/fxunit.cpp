@@ -1,9 +1,35 @@
 #include "lib/sound/fxunit.h"
 
+#include "lib/sound/sndheap.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Removes a chain's filter node (ref names it).
+void dropFilter(SndRef* head, SndRef* ref) {
+    if (auto* node = SNDHEAP_get<SndChainNode>(*ref)) {
+        SNDCHAIN_remove(head, node);
+        SNDHEAP_free(node);
+    }
+    *ref = SNDREF_NULL;
+}
+
+// The filter node named by ref, made (and marked fresh) when missing.
+template <class Unit> Unit* filterNode(SndRef* ref, std::uint16_t key, bool* fresh) {
+    *fresh = false;
+    if (auto* u = SNDHEAP_get<Unit>(*ref))
+        return u;
+    auto* u = static_cast<Unit*>(SNDHEAP_alloc(sizeof(Unit)));
+    if (!u)
+        return nullptr;
+    *u = Unit{};
+    u->node.order = key;
+    *ref = SNDHEAP_ref(u);
+    *fresh = true;
+    return u;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -125,4 +151,34 @@ void FXUNIT_fir(SndFirUnit* u, SndFirKind kind, int hz, int hz2, std::uint32_t r
 void FXUNIT_gain(SndGainUnit* u, int gain) {
     u->node.process = gainProcess;
     u->gain = float(gain) / 256.0f;
+}
+
+int FXUNIT_chainlowpass(SndRef* head, SndRef* node, int hz, std::uint32_t rate) {
+    if (hz <= 0 || hz >= 0xFFFF || std::uint32_t(hz) * 2 >= rate) {
+        dropFilter(head, node);
+        return SND_OK;
+    }
+    bool fresh = false;
+    auto* u = filterNode<SndOnePoleUnit>(node, SNDKEY_LOWPASS, &fresh);
+    if (!u)
+        return SND_ERR_NOSLOT;
+    FXUNIT_onepole(u, hz, 256, rate);
+    if (fresh)
+        SNDCHAIN_insert(head, &u->node);
+    return SND_OK;
+}
+
+int FXUNIT_chainhighpass(SndRef* head, SndRef* node, int hz, std::uint32_t rate) {
+    if (hz <= 0) {
+        dropFilter(head, node);
+        return SND_OK;
+    }
+    bool fresh = false;
+    auto* u = filterNode<SndFirUnit>(node, SNDKEY_HIGHPASS, &fresh);
+    if (!u)
+        return SND_ERR_NOSLOT;
+    FXUNIT_fir(u, FIR_HIGHPASS, hz, 0, rate);
+    if (fresh)
+        SNDCHAIN_insert(head, &u->node);
+    return SND_OK;
 }

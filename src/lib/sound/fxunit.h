@@ -30,6 +30,13 @@ struct SndFirUnit {
 // Designs the taps; hz2 is the band-pass's upper edge.
 void FXUNIT_fir(SndFirUnit* u, SndFirKind kind, int hz, int hz2, std::uint32_t rate);
 
+// A chain's filter nodes (*node names the one in use): hz off removes it,
+// otherwise it is made and inserted at its order key, or retuned in place.
+// The low-pass is off at 0, 0xFFFF or half the rate and above; the high-pass
+// at 0. 0, or -9 when the block is full.
+int FXUNIT_chainlowpass(SndRef* head, SndRef* node, int hz, std::uint32_t rate);
+int FXUNIT_chainhighpass(SndRef* head, SndRef* node, int hz, std::uint32_t rate);
+
 struct SndGainUnit {
     SndChainNode node;
     float gain;

@@ -251,13 +251,29 @@ int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t tabl
         return SND_ERR_HANDLE;
     SNDCHAIN_free(&v->chain);
     *v = SndMixVoice{};
+    SndSourceNodes nodes{};
+    const int r = MIX_buildsource(&v->chain, codec, stretch_table, table_bytes, stream, sub, setup,
+                                  SNDKEY_STRETCH, &nodes);
+    v->source = nodes.source;
+    v->stretch = nodes.stretch;
+    v->position = nodes.position;
+    if (r != SND_OK)
+        return r;
+    v->state = 1;
+    return SND_OK;
+}
+
+int MIX_buildsource(SndRef* head, int codec, SndRef stretch_table, std::int32_t table_bytes,
+                    std::int32_t stream, int sub, const SndDecoderSetup* setup,
+                    std::uint16_t stretch_key, SndSourceNodes* out) {
+    *out = SndSourceNodes{};
     // A codec without a decoder leaves the voice without a source: it plays nothing.
     if (setup && DEC_row(codec) >= 0) {
         const SndDecodeMode mode = setup->frames == 0    ? DEC_STREAMED
                                    : setup->loop_end < 1 ? DEC_ONESHOT
                                                          : DEC_LOOPING;
         SndDecoderSetup s = *setup;
-        s.mask = gMix.mask;
+        s.mask = SND_runconfig().cpu_mask;
         s.is16 = codec == 9 ? 0 : 1;
         SndPositionFn position = nullptr;
         SndChainNode* node = DEC_create(codec, mode, s, &position);
@@ -265,9 +281,9 @@ int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t tabl
             return SND_ERR_NOSLOT;
         node->order = SNDKEY_SOURCE;
         node->flag = std::uint8_t(sub);
-        SNDCHAIN_insert(&v->chain, node);
-        v->source = SNDHEAP_ref(node);
-        v->position = position;
+        SNDCHAIN_insert(head, node);
+        out->source = SNDHEAP_ref(node);
+        out->position = position;
     }
     if (stretch_table != SNDREF_NULL) {
         auto* node = static_cast<SndStretch*>(SNDHEAP_alloc(sizeof(SndStretch)));
@@ -278,10 +294,10 @@ int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t tabl
             return r;
         }
         node->head.flag = std::uint8_t(sub);
-        SNDCHAIN_insert(&v->chain, &node->head);
-        v->stretch = SNDHEAP_ref(node);
+        node->head.order = stretch_key;
+        SNDCHAIN_insert(head, &node->head);
+        out->stretch = SNDHEAP_ref(node);
     }
-    v->state = 1;
     return SND_OK;
 }
 

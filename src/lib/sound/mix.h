@@ -78,6 +78,16 @@ SndMixVoice* MIX_voice(int voice);
 // one and a decoder set-up is given (mode by frame count and loop end).
 int MIX_setupvoice(int voice, int codec, SndRef stretch_table, std::int32_t table_bytes,
                    std::int32_t stream, int sub, const SndDecoderSetup* setup = nullptr);
+// The source and stretch nodes of a voice, inserted into the chain at head
+// (the stretch at stretch_key); on -9 what was made stays in the chain.
+struct SndSourceNodes {
+    SndRef source;
+    SndRef stretch;
+    SndPositionFn position;
+};
+int MIX_buildsource(SndRef* head, int codec, SndRef stretch_table, std::int32_t table_bytes,
+                    std::int32_t stream, int sub, const SndDecoderSetup* setup,
+                    std::uint16_t stretch_key, SndSourceNodes* out);
 // The voice's source position, or -1 without a source.
 int MIX_position(int voice);
 // A caller-defined processing node: its size, initialiser and chain place.

@@ -461,7 +461,7 @@ int STREAMHDR_parse(const std::uint8_t* header, std::uint32_t bytes, SndStreamFo
     return f.channels;
 }
 
-int STREAMVOICE_start(int channel, int stretch, int lowpass, int highpass, int stream) {
+int STREAMVOICE_start(int channel, int stretch, const SndVoiceSource& source) {
     if (!SND_started())
         return SND_ERR_NOTSTARTED;
     if (channel < 0 || channel >= CHAN_count())
@@ -470,11 +470,7 @@ int STREAMVOICE_start(int channel, int stretch, int lowpass, int highpass, int s
     c.stretch = std::uint16_t(stretch);
     c.frames = 0;
     c.flags |= SNDCH_STREAMED;
-    SndVoiceSource src{};
-    src.stream = stream;
-    src.lowpass = std::int16_t(lowpass);
-    src.highpass = std::int16_t(highpass);
-    return SND_startvoice(channel, src);
+    return SND_startvoice(channel, source);
 }
 
 SndPlayParams SND_defaultplayparams() {
@@ -576,7 +572,8 @@ int NOTE_start(int slot, int program, SndRef data_base, const SndPlayParams& par
         ch.base_pitch = std::int16_t(
             std::clamp(g.pitch + (key - g.root) * 100 + shared + SND_randomoffset(g.pitch_range),
                        -32768, 32767));
-        ch.depth1 = std::int16_t(g.depth_semitones * 100);
+        ch.depth1 = std::int16_t(
+            std::clamp<std::int64_t>(std::int64_t(g.depth_semitones) * 100, -32768, 32767));
         ch.mod = params.mod;
         ch.pitch_factor = params.pitch;
         ch.cached = 0;
@@ -681,7 +678,7 @@ int BANK_register(int* slot, const void* image, std::uint32_t bytes) {
     *bank = SndBankSlot{SNDSEG_ref(segment, 0), 1, im.header + im.data};
     const SndRef base = SNDSEG_ref(segment, im.header);
     eachRegion(im, [&](int, const SndRegion& r) {
-        SND_loadhwsamples(&r, base);
+        SND_loadhwsamples(&r, refOf(s, im, r.start), base);
         REGION_notify(r, 0);
         return true;
     });
@@ -713,7 +710,7 @@ int BANK_unregister(int slot) {
     Image im{};
     if (imageOf(slot, &im))
         eachRegion(im, [&](int, const SndRegion& r) {
-            SND_freehwsamples(&r);
+            SND_unloadhwsample(refOf(slot, im, r.start));
             REGION_notify(r, 2);
             return true;
         });

@@ -89,8 +89,9 @@ struct SndStreamFormat {
 // Reads a stream file's header tag list; the channel count.
 int STREAMHDR_parse(const std::uint8_t* header, std::uint32_t bytes, SndStreamFormat* format,
                     SndChannel* channel, std::int32_t* frames);
-// Starts the voice of a stream player's filled channel fed by stream `stream`.
-int STREAMVOICE_start(int channel, int stretch, int lowpass, int highpass, int stream);
+// Starts the voice of a stream player's filled channel; source names the
+// stream that feeds it, its filters, decoder parameter and auxiliary blocks.
+int STREAMVOICE_start(int channel, int stretch, const SndVoiceSource& source);
 
 struct SndPlayParams {
     std::uint8_t level;

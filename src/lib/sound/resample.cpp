@@ -57,6 +57,14 @@ void clearHistory(SndResampler* r) {
     r->primed = 1;
 }
 
+// Whether the history holds input not yet played out.
+bool holding(const SndResampler* r) {
+    for (int i = r->history_offset; i < 4; ++i)
+        if (r->history[i] != 0.0f)
+            return true;
+    return false;
+}
+
 // Pulls count samples into dest; a short delivery is padded with silence.
 int pull(SndResampler* r, int count, float* dest, float* scratch) {
     if (count <= 0)
@@ -83,6 +91,12 @@ int piece(SndResampler* r, int n, float* work, float* out) {
     } else {
         std::fill(work, work + h, 0.0f);
         got = pull(r, count + 4 - h, work + h, out);
+    }
+    if (got == 0 && primed && holding(r)) {
+        // A stream ran dry: play out the samples held for interpolation now,
+        // or they would wait for data that may never come.
+        std::fill(work + 4, work + 4 + count, 0.0f);
+        got = count;
     }
     if (got <= 0) {
         clearHistory(r);

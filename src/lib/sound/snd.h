@@ -3,18 +3,21 @@
 //
 // References kept inside the library block: the block may sit anywhere in a
 // 64-bit address space, but the library's records hold their links in 32-bit
-// words. Such a word is a SndRef: the high 4 bits name a segment, the low 28
+// words. Such a word is a SndRef: the high 6 bits name a segment, the low 26
 // bits an offset inside it. Segment 0 is the library block (offset from the
-// block start; 0 is null because the allocator header sits there). Linked
-// images and banks get further segments when they are registered.
+// block start; 0 is null because the allocator header sits there). Sample
+// banks get further segments when they are registered, and so do the images
+// and records that the interface registry links lists through: interface
+// modules while linked, and any caller's memory holding listener nodes
+// (registered by its owner, see PLIN_addrange).
 #pragma once
 
 #include <cstdint>
 
 using SndRef = std::uint32_t;
 constexpr SndRef SNDREF_NULL = 0;
-constexpr int SNDREF_SEGMENT_SHIFT = 28;
-constexpr std::uint32_t SNDREF_OFFSET_MASK = 0x0FFFFFFF;
+constexpr int SNDREF_SEGMENT_SHIFT = 26;
+constexpr std::uint32_t SNDREF_OFFSET_MASK = 0x03FFFFFF;
 
 // Result codes.
 enum : int {

@@ -194,3 +194,21 @@ std::uint32_t SNDREF_left(SndRef ref) {
         return 0;
     return size - offset;
 }
+
+std::uint8_t* SNDREF_write(SndRef ref, std::uint32_t bytes) {
+    return const_cast<std::uint8_t*>(SNDREF_bytes(ref, bytes));
+}
+
+SndRef SNDREF_of(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    if (!b)
+        return SNDREF_NULL;
+    if (gBlock && b > gBlock && b < gBlock + header()->size)
+        return SndRef(b - gBlock);
+    for (int s = 1; s < SNDSEG_COUNT; ++s) {
+        const Segment& g = gSegments[s];
+        if (g.base && b >= g.base && b < g.base + g.size)
+            return SNDSEG_ref(s, std::uint32_t(b - g.base));
+    }
+    return SNDREF_NULL;
+}

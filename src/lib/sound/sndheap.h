@@ -39,7 +39,7 @@ template <class T> T* SNDHEAP_get(SndRef ref) {
 
 // Further segments: byte ranges outside the block (registered banks) that
 // references may point into. Segment 0 is the block.
-constexpr int SNDSEG_COUNT = 16;
+constexpr int SNDSEG_COUNT = 64;
 // The segment now naming base (1..15), or 0 when every segment is taken.
 int SNDSEG_add(const void* base, std::uint32_t size);
 void SNDSEG_move(int segment, const void* base);
@@ -48,5 +48,9 @@ void SNDSEG_clear();
 SndRef SNDSEG_ref(int segment, std::uint32_t offset);
 // The address of bytes bytes at ref, or null when they do not lie inside its segment.
 const std::uint8_t* SNDREF_bytes(SndRef ref, std::uint32_t bytes);
+// The same bytes for writing (segments name memory their owners lent writable).
+std::uint8_t* SNDREF_write(SndRef ref, std::uint32_t bytes);
+// The reference of an address inside the block or a segment, or null.
+SndRef SNDREF_of(const void* p);
 // Bytes from ref to its segment's end (0 for null or an empty segment).
 std::uint32_t SNDREF_left(SndRef ref);

@@ -4,8 +4,10 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/sound/chan.h"
 #include "lib/sound/fx.h"
+#include "lib/sound/hwvoice.h"
 #include "lib/sound/pan.h"
 #include "lib/sound/plin.h"
+#include "lib/sound/program.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndheap.h"
 #include "lib/sound/sndout.h"
@@ -144,7 +146,8 @@ int SND_init(void* block, std::uint32_t size, std::uint32_t) {
         return SND_OK;
     if (!SNDHEAP_init(block, size))
         return SND_ERR_NOSLOT;
-    SNDSEG_clear();
+    // Segments outlive a start: the registry's modules and lent ranges are
+    // the registry's; the sample banks' go when the shutdown unregisters them.
     if (SND_runconfig().channel_count == 0) {
         SndConfig c{};
         if (int r = SND_defaultconfig(&c); r < 0) {
@@ -381,6 +384,10 @@ void SND_reset() {
         return;
     SND_resetconfig();
     FX_reset();
+    SND_resethardware();
+    PROGRAM_reset();
+    PLIN_reset();
+    SNDSEG_clear();
     gState.hooks = kDefaultHooks;
     gState.hooks_installed = false;
     gState.mode = 1;

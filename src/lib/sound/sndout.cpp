@@ -22,7 +22,7 @@ SndDevice gDev{};
 SndRenderClock gClock{};
 SndVoiceSlot* gSlots = nullptr;
 int gSlotCount = 0;
-void* gKeyTable = nullptr;
+SndHwKey* gKeyTable = nullptr;
 float* gTransfer[2] = {};
 sys::Thread* gThread = nullptr;
 bool gThreadEnabled = true;
@@ -206,7 +206,7 @@ int SND_opendevice() {
               SND_setoutputformat(channels, run.c.rate) == ds::OK;
     if (ok && run.hw_in_use) {
         SND_openlistener(run.c.eax_wanted);
-        SND_setenvironment();
+        SND_applyenvironment();
     }
     if (ok) {
         void *p1 = nullptr, *p2 = nullptr;
@@ -228,7 +228,7 @@ int SND_opendevice() {
 }
 
 int SND_closedevice() {
-    SND_closelistener();
+    SND_releasehardware();
     releaseDevice();
     MIX_free();
     return SND_OK;
@@ -241,7 +241,8 @@ int SND_startoutput() {
     for (int i = 0; i < run.c.mode_count; ++i)
         if ((run.c.modes[i] & SNDMODE_HARDWARE) && (run.c.modes[i] & SNDMODE_HWSAMPLES))
             keys = true;
-    gKeyTable = keys ? SNDHEAP_alloc(256 * 8) : nullptr;
+    gKeyTable =
+        keys ? static_cast<SndHwKey*>(SNDHEAP_alloc(sizeof(SndHwKey) * SND_HWKEYS)) : nullptr;
     gSlotCount = run.channel_count;
     gSlots = static_cast<SndVoiceSlot*>(SNDHEAP_alloc(std::uint32_t(sizeof(SndVoiceSlot)) *
                                                       std::uint32_t(gSlotCount ? gSlotCount : 1)));
@@ -456,6 +457,14 @@ std::uint32_t SND_detectcpu() {
 
 SndDevice& SND_device() {
     return gDev;
+}
+
+SndHwKey* SND_keytable() {
+    return gKeyTable;
+}
+
+float* SND_transferblock(int i) {
+    return i == 0 || i == 1 ? gTransfer[i] : nullptr;
 }
 
 SndRenderClock& SND_renderclock() {

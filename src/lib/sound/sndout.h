@@ -98,6 +98,11 @@ void SND_servicetick();
 void SND_writeahead();
 
 SndDevice& SND_device();
+// The hardware samples' key table (null unless a descriptor has 0x10 with
+// 0x01) and the two 2048-float transfer blocks of the hardware-stream feed.
+struct SndHwKey;
+SndHwKey* SND_keytable();
+float* SND_transferblock(int i);
 SndRenderClock& SND_renderclock();
 SndVoiceSlot* SND_voiceslot(int channel);
 // Whether the service thread is running (tests: false runs ticks by hand only).

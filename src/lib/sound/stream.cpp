@@ -4,6 +4,7 @@
 #include "lib/sound/decode.h"
 #include "lib/sound/pan.h"
 #include "lib/sound/sndconfig.h"
+#include "lib/sound/sndheap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +71,37 @@ public:
     }
 };
 
+// What a header sets beyond the format: the stream's region descriptor.
+struct StreamDesc {
+    std::uint8_t send;       // effect send, tag 0x13
+    std::uint8_t priority;   // channel priority, tag 0x06
+    std::int16_t depth;      // modulation depth 1 in cents, tag 0x0A x 100
+    std::int32_t parameter;  // decoder parameter, tag 0x80
+    std::uint16_t offset[6]; // pan-angle offsets of the audio channels
+    SndRef aux[6];           // copies of the channels' auxiliary blocks (library block)
+    std::uint32_t aux_bytes[6];
+
+    bool copied() const {
+        for (SndRef r : aux)
+            if (r != SNDREF_NULL)
+                return true;
+        return false;
+    }
+    bool same(const StreamDesc& o) const {
+        return send == o.send && priority == o.priority && depth == o.depth &&
+               parameter == o.parameter && std::memcmp(offset, o.offset, sizeof offset) == 0;
+    }
+    void freecopies() {
+        for (int i = 0; i < 6; ++i) {
+            SNDHEAP_free(SNDHEAP_get<std::uint8_t>(aux[i]));
+            aux[i] = SNDREF_NULL;
+            aux_bytes[i] = 0;
+        }
+    }
+};
+
+constexpr StreamDesc kDefaultDesc{0, 101, 0, 0, {}, {}, {}};
+
 struct Player {
     StrmConsumer* ring;
     bool ownring;
@@ -78,7 +110,7 @@ struct Player {
     std::int32_t serial;
     int state; // 0 stopped, 1 playing, 2 format change pending
     SndStreamFormat current, pending;
-    std::uint8_t send, pendingSend; // effect send of the header (tag 0x13)
+    StreamDesc desc, pendingDesc;
     bool hasCurrent;
     SndPlayParams params;
     Request* requests;
@@ -250,6 +282,16 @@ void stopVoice(Player* p) {
     for (int b = v->freedTo; b != v->write; b = (b + 1) % v->capacity)
         STRM_releasechunk(p->ring, v->queue[b].chunk);
     v->reset();
+    p->desc.freecopies();
+}
+
+// The pending format and descriptor become current (their copies move along).
+void adopt(Player* p) {
+    p->desc.freecopies();
+    p->current = p->pending;
+    p->desc = p->pendingDesc;
+    std::fill_n(p->pendingDesc.aux, 6, SNDREF_NULL);
+    std::fill_n(p->pendingDesc.aux_bytes, 6, 0u);
 }
 
 void startSound(Player* p) {
@@ -261,7 +303,23 @@ void startSound(Player* p) {
     if (f.channels < 1 || f.channels > 6 || f.rate == 0 || DEC_row(f.codec) < 0)
         return; // played as silence
     std::int32_t handle = -1;
-    const int c = CHAN_alloc(f.channels, 101, &handle, 0, CHAN_count());
+    const StreamDesc& d = p->desc;
+    // The first output-mode descriptor with room: the mixer, or hardware
+    // voices fed as streams (one channel of audio only).
+    const SndRunConfig& run = SND_runconfig();
+    const int sw = run.c.sw_channels;
+    int c = SND_ERR_NOSLOT;
+    std::uint16_t flags = SNDCH_SOFTWARE;
+    for (int m = 0; m < run.c.mode_count && c < 0; ++m) {
+        const std::uint16_t mode = run.c.modes[m];
+        const bool hardware = (mode & SNDMODE_HARDWARE) != 0;
+        if (hardware ? f.channels != 1 || (mode & SNDMODE_HWSAMPLES) || !(mode & SNDMODE_HWSTREAMS)
+                     : !(mode & SNDMODE_SOFTWARE))
+            continue;
+        c = CHAN_alloc(f.channels, d.priority, &handle, hardware ? sw : 0,
+                       hardware ? sw + run.c.hw_channels : sw);
+        flags = hardware ? mode : SNDCH_SOFTWARE;
+    }
     if (c < 0) {
         p->sound = c;
         return;
@@ -275,19 +333,32 @@ void startSound(Player* p) {
     ch.volume = 127;
     ch.region_pan = PAN_angle(64);
     const std::uint16_t* angles = SND_channelangles(f.channels);
+    // With two front speakers a two-channel stream keeps its plain stereo angles.
+    const bool plain = f.channels == 2 && SND_runconfig().c.speaker_layout == 2;
     for (int i = 0; i < 6; ++i)
-        ch.angle[i] = std::int16_t(angles && i < f.channels ? angles[i] : 0);
-    ch.flags = SNDCH_SOFTWARE;
+        ch.angle[i] = std::int16_t(
+            angles && i < f.channels ? std::uint16_t(angles[i] + (plain ? 0 : d.offset[i])) : 0);
+    ch.depth1 = d.depth;
+    ch.flags = flags;
     ch.level = std::int32_t(p->params.level) << 16;
     ch.mix = p->params.volume;
     ch.send = p->params.send;
-    ch.region_send = p->send;
+    ch.region_send = d.send;
     ch.mod = p->params.mod;
     ch.pan = std::uint16_t(std::uint16_t(p->params.pan) + ch.region_pan);
     ch.elevation = p->params.elevation;
     ch.pitch_factor = p->params.pitch;
     const int lowpass = p->params.lowpass == -1 ? 0 : p->params.lowpass;
-    const int r = STREAMVOICE_start(c, p->params.stretch, lowpass, p->params.highpass, p->slot);
+    SndVoiceSource src{};
+    src.stream = p->slot;
+    src.parameter = d.parameter;
+    src.lowpass = std::int16_t(lowpass);
+    src.highpass = p->params.highpass;
+    for (int i = 0; i < 6; ++i) {
+        src.aux[i] = d.aux[i];
+        src.aux_bytes[i] = d.aux_bytes[i];
+    }
+    const int r = STREAMVOICE_start(c, p->params.stretch, src);
     p->sound = r < 0 ? r : handle;
 }
 
@@ -305,13 +376,34 @@ int owner(Player* p, bool header) {
     return i;
 }
 
+constexpr std::uint8_t kOffsetTags[6] = {0x9C, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7};
+constexpr std::uint8_t kAuxTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
+
+int channelOf(const std::uint8_t (&tags)[6], std::uint8_t tag) {
+    for (int i = 0; i < 6; ++i)
+        if (tags[i] == tag)
+            return i;
+    return -1;
+}
+
+// Copies an auxiliary block of the header (the tag reader keeps payloads
+// inside the header) into the library block; no room leaves it out.
+void copyBlock(StreamDesc* d, int channel, const std::uint8_t* data, std::uint32_t bytes) {
+    SNDHEAP_free(SNDHEAP_get<std::uint8_t>(d->aux[channel]));
+    auto* copy = static_cast<std::uint8_t*>(SNDHEAP_alloc(bytes));
+    d->aux[channel] = copy ? SNDHEAP_ref(copy) : SNDREF_NULL;
+    d->aux_bytes[channel] = copy ? bytes : 0;
+    if (copy)
+        std::memcpy(copy, data, bytes);
+}
+
 void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
     const int i = owner(p, true);
     const std::uint8_t* h = chunk + 8;
     const std::uint32_t n = size - 8;
     SndStreamFormat f{22050, 1, 10};
     std::int32_t frames = 0;
-    std::uint8_t send = 0;
+    StreamDesc desc = kDefaultDesc;
     bool swapped = false;
     bool bad = false;
     if (n >= 4 && std::memcmp(h, "GSTR", 4) == 0) {
@@ -331,7 +423,18 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
             } else if (t.tag == 0x85) {
                 frames = t.value;
             } else if (t.tag == 0x13) {
-                send = std::uint8_t(std::clamp(t.value, 0, 127));
+                desc.send = std::uint8_t(std::clamp(t.value, 0, 127));
+            } else if (t.tag == 0x06) {
+                desc.priority = std::uint8_t(std::clamp(t.value, 0, 255));
+            } else if (t.tag == 0x0A) {
+                desc.depth = std::int16_t(
+                    std::clamp<std::int64_t>(std::int64_t(t.value) * 100, -32768, 32767));
+            } else if (t.tag == 0x80) {
+                desc.parameter = t.value;
+            } else if (const int k = channelOf(kOffsetTags, t.tag); k >= 0) {
+                desc.offset[k] = std::uint16_t(t.value);
+            } else if (const int a = channelOf(kAuxTags, t.tag); a >= 0 && t.length) {
+                copyBlock(&desc, a, t.payload, t.length);
             } else if (t.tag == 0x14 && t.length) {
                 SND_sendevent(SndEvent{3, t.payload, std::int32_t(t.length),
                                        i >= 0 ? p->requests[i].handle : -1});
@@ -350,19 +453,19 @@ void processHeader(Player* p, std::uint8_t* chunk, std::uint32_t size) {
     r.rate = f.rate;
     r.bps = bytesPerSecond(f);
     p->pending = f;
-    p->pendingSend = send;
+    p->pendingDesc.freecopies();
+    p->pendingDesc = desc;
     if (r.mute)
         return;
-    const bool same =
-        p->hasCurrent && std::memcmp(&f, &p->current, sizeof f) == 0 && send == p->send;
+    const bool same = p->hasCurrent && std::memcmp(&f, &p->current, sizeof f) == 0 &&
+                      desc.same(p->desc) && !desc.copied();
     if (same) {
         if (p->sound < 0)
             startSound(p);
     } else if (p->hasCurrent && p->sound >= 0) {
         p->state = 2;
     } else {
-        p->current = f;
-        p->send = send;
+        adopt(p);
         p->hasCurrent = true;
         startSound(p);
     }
@@ -432,8 +535,7 @@ void servicePlayer(Player* p) {
         played(p, p->voice->queuedSamples());
         stopVoice(p);
         if (p->state == 2) {
-            p->current = p->pending;
-            p->send = p->pendingSend;
+            adopt(p);
             p->state = 1;
         }
     }
@@ -441,8 +543,7 @@ void servicePlayer(Player* p) {
         if (p->voice->queuedSamples() > 0)
             return;
         stopVoice(p);
-        p->current = p->pending;
-        p->send = p->pendingSend;
+        adopt(p);
         startSound(p);
     }
     const int d = p->decoding >= 0 ? p->decoding : p->active;
@@ -499,6 +600,8 @@ void stopPlayer(Player* p) {
     p->state = 0;
     p->hasCurrent = false;
     p->current = p->pending = SndStreamFormat{};
+    p->pendingDesc.freecopies();
+    p->desc = p->pendingDesc = kDefaultDesc;
 }
 
 void destroyAll(int) {

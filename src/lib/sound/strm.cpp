@@ -376,6 +376,9 @@ void openDone(std::uint32_t handle, std::int32_t status, FileUserData user) {
         r->pendingop = 0;
         r->file = status == FILEOP_DONE ? static_cast<std::int32_t>(file) : 0;
         opened = r->file != 0;
+        // A fresh open reads from the request's start offset, as a reuse does.
+        if (opened)
+            r->progress = r->requests[r->current].offset;
         cancelled = r->requests[r->current].state == STRMREQ_CANCELLED;
     }
     if (cancelled)

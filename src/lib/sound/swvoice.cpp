@@ -115,28 +115,6 @@ int opHighpass(SndRef context, std::int32_t hz, std::int32_t) {
     return c ? SWVOICE_sethighpass(int(c - CHAN_table()), hz) : SND_ERR_HANDLE;
 }
 
-// Removes a voice's filter node (ref names it) from its chain.
-void dropFilter(SndMixVoice* v, SndRef* ref) {
-    if (auto* node = SNDHEAP_get<SndChainNode>(*ref)) {
-        SNDCHAIN_remove(&v->chain, node);
-        SNDHEAP_free(node);
-    }
-    *ref = SNDREF_NULL;
-}
-
-// The filter node of a voice, made and inserted at its order key when missing.
-template <class Unit> Unit* filterNode(SndRef* ref, std::uint16_t key) {
-    if (auto* u = SNDHEAP_get<Unit>(*ref))
-        return u;
-    auto* u = static_cast<Unit*>(SNDHEAP_alloc(sizeof(Unit)));
-    if (!u)
-        return nullptr;
-    *u = Unit{};
-    u->node.order = key;
-    *ref = SNDHEAP_ref(u);
-    return u;
-}
-
 int opPosition(SndRef context, std::int32_t, std::int32_t) {
     SndChannel* c = leaderOf(context);
     if (!c || c->sub[0] < 0)
@@ -266,28 +244,11 @@ int MIX_setspeakerlevels(int channel, const std::uint8_t* levels) {
 int SWVOICE_setlowpass(int channel, int hz) {
     if (channel < 0 || channel >= CHAN_count())
         return SND_ERR_HANDLE;
-    const std::uint32_t rate = MIX_state().rate;
-    // 0 and 0xFFFF (-1 as stored) leave the sound unfiltered, as does a
-    // cutoff at or above half the output rate.
-    const bool off = hz <= 0 || hz >= 0xFFFF || std::uint32_t(hz) * 2 >= rate;
     int result = SND_OK;
     eachSub(CHAN_table()[channel], [&](int sub, int) {
-        SndMixVoice* v = MIX_voice(sub);
-        if (!v)
-            return;
-        if (off) {
-            dropFilter(v, &v->lowpass);
-            return;
-        }
-        const bool fresh = !SNDHEAP_get<SndOnePoleUnit>(v->lowpass);
-        auto* u = filterNode<SndOnePoleUnit>(&v->lowpass, SNDKEY_LOWPASS);
-        if (!u) {
-            result = SND_ERR_NOSLOT;
-            return;
-        }
-        FXUNIT_onepole(u, hz, 256, rate);
-        if (fresh)
-            SNDCHAIN_insert(&v->chain, &u->node);
+        if (SndMixVoice* v = MIX_voice(sub))
+            if (int r = FXUNIT_chainlowpass(&v->chain, &v->lowpass, hz, MIX_state().rate); r < 0)
+                result = r;
     });
     return result;
 }
@@ -295,25 +256,11 @@ int SWVOICE_setlowpass(int channel, int hz) {
 int SWVOICE_sethighpass(int channel, int hz) {
     if (channel < 0 || channel >= CHAN_count())
         return SND_ERR_HANDLE;
-    const std::uint32_t rate = MIX_state().rate;
     int result = SND_OK;
     eachSub(CHAN_table()[channel], [&](int sub, int) {
-        SndMixVoice* v = MIX_voice(sub);
-        if (!v)
-            return;
-        if (hz <= 0) {
-            dropFilter(v, &v->highpass);
-            return;
-        }
-        const bool fresh = !SNDHEAP_get<SndFirUnit>(v->highpass);
-        auto* u = filterNode<SndFirUnit>(&v->highpass, SNDKEY_HIGHPASS);
-        if (!u) {
-            result = SND_ERR_NOSLOT;
-            return;
-        }
-        FXUNIT_fir(u, FIR_HIGHPASS, hz, 0, rate);
-        if (fresh)
-            SNDCHAIN_insert(&v->chain, &u->node);
+        if (SndMixVoice* v = MIX_voice(sub))
+            if (int r = FXUNIT_chainhighpass(&v->chain, &v->highpass, hz, MIX_state().rate); r < 0)
+                result = r;
     });
     return result;
 }

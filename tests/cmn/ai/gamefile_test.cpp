@@ -1,6 +1,5 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/savegame.h"
@@ -31,31 +30,33 @@ void Spit(const std::string& path, const std::vector<std::uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The storyteller's side of a saved game: the bytes the save screen hands
+// over, and those a load handed back.
 std::vector<std::uint8_t> s_loadedstory;
-// The storyteller's side of a saved game.
-struct Storyteller : MatchPresentation {
-    void SaveStory(std::uint8_t* state) override {
-        for (std::uint32_t i = 0; i < GAMEFILE_STORYSIZE; ++i)
-            state[i] = std::uint8_t(i * 7);
-    }
-    void LoadStory(const std::uint8_t* state) override {
-        s_loadedstory.assign(state, state + GAMEFILE_STORYSIZE);
-    }
-};
-Storyteller s_story;
+bool Save(CMilestone* milestone, const std::string& path) {
+    std::uint8_t story[GAMEFILE_STORYSIZE];
+    for (std::uint32_t i = 0; i < GAMEFILE_STORYSIZE; ++i)
+        story[i] = std::uint8_t(i * 7);
+    return milestone->SaveGame(path.c_str(), story);
+}
+bool Load(CMilestone* milestone, const std::string& path) {
+    std::uint8_t story[GAMEFILE_STORYSIZE];
+    if (!milestone->LoadGame(path.c_str(), story))
+        return false;
+    s_loadedstory.assign(story, story + GAMEFILE_STORYSIZE);
+    return true;
+}
 
 class GameFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(user.ok());
         GAMEDATA_Reset(&g_GameData);
-        MATCH_SetPresentation(&s_story);
         s_loadedstory.clear();
         milestone = CMilestone::Create();
     }
     void TearDown() override {
         CMilestone::Destroy();
-        MATCH_SetPresentation(nullptr);
         SHELL_ClearSavedGameLists();
     }
     // A match worth saving: scores, a shooter, a line-up, a title.
@@ -93,9 +94,9 @@ protected:
 };
 
 TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
-    EXPECT_FALSE(milestone->SaveGame(Path(107).c_str())); // no snapshot yet
+    EXPECT_FALSE(Save(milestone, Path(107))); // no snapshot yet
     PlaySome();
-    ASSERT_TRUE(milestone->SaveGame(Path(107).c_str()));
+    ASSERT_TRUE(Save(milestone, Path(107)));
     const std::vector<std::uint8_t> file = Slurp(Path(107));
     ASSERT_EQ(32834u, file.size());
     EXPECT_EQ(0, std::memcmp(file.data(), "EMAG\x01\x00\x00\x00", 8));
@@ -125,7 +126,7 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     g_GameData.logCount = 0;
     PRACTICE_Get().clockhold = 0;
     milestone->Take();
-    ASSERT_TRUE(milestone->LoadGame(Path(107).c_str()));
+    ASSERT_TRUE(Load(milestone, Path(107)));
     EXPECT_EQ(0x1234567u, g_GameData.team[0].wordD);
     EXPECT_EQ(3, g_GameData.logCount);
     EXPECT_EQ(1, g_GameData.savedGameMode);
@@ -149,11 +150,11 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
 
 TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {
     PlaySome();
-    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    ASSERT_TRUE(Save(milestone, Path(104)));
     COACH_Get(1)->score = 4;
     std::memcpy(g_GameData.saveText, "0001My match two", 17);
     milestone->Take();
-    ASSERT_TRUE(milestone->SaveGame(Path(104).c_str()));
+    ASSERT_TRUE(Save(milestone, Path(104)));
     const std::vector<std::uint8_t> file = Slurp(Path(104));
     ASSERT_EQ(GAMEFILE_SIZE, file.size());
     EXPECT_EQ(0, std::memcmp(file.data() + 8, "0001My match two", 17));
@@ -164,16 +165,16 @@ TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {
     EXPECT_EQ(1, SHELL_GetSavedGames(SAVEGAME_MAGIC_GAME).count);
     for (const auto& e : std::filesystem::directory_iterator(folder))
         EXPECT_NE(0u, e.path().filename().string().rfind(".save", 0)) << e.path();
-    ASSERT_TRUE(milestone->LoadGame(Path(104).c_str()));
+    ASSERT_TRUE(Load(milestone, Path(104)));
     milestone->RestoreLatest();
     EXPECT_EQ(4, COACH_Get(1)->score);
     // A slot in a folder that does not exist fails and says so.
-    EXPECT_FALSE(milestone->SaveGame((folder + "no such folder/x.gam").c_str()));
+    EXPECT_FALSE(Save(milestone, (folder + "no such folder/x.gam")));
 }
 
 TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     PlaySome();
-    ASSERT_TRUE(milestone->SaveGame(Path(101).c_str()));
+    ASSERT_TRUE(Save(milestone, Path(101)));
     const std::vector<std::uint8_t> good = Slurp(Path(101));
     ASSERT_EQ(GAMEFILE_SIZE, good.size());
     const SnapshotRecord* walk = MILESTONE_Walk(nullptr);
@@ -184,12 +185,15 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     ASSERT_STREQ("Coach", walk[6].name);
     int records = 0;
     MILESTONE_Walk(&records);
-    ASSERT_STREQ("TeamLineup", walk[records - 1].name);
+    int lineup = 0;
+    while (lineup < records && std::strcmp(walk[lineup].name, "TeamLineup") != 0)
+        ++lineup;
+    ASSERT_LT(lineup, records);
     // The first saved fields: a player's chain link, a team's opponent and
     // line-up, a line-up's puck chaser.
     const std::uint32_t chain = std::uint32_t(milestone->Registration(5, 7)->offsets[1]);
     const std::uint32_t coach = std::uint32_t(milestone->Registration(6, 1)->offsets[1]);
-    const std::uint32_t group = std::uint32_t(milestone->Registration(records - 1, 0)->offsets[1]);
+    const std::uint32_t group = std::uint32_t(milestone->Registration(lineup, 0)->offsets[1]);
     const std::uint32_t ad = std::uint32_t(milestone->Registration(2, 0)->offsets[1]);
     ASSERT_STREQ("ACTOR_GLOB", walk[3].name);
     const std::uint32_t onice = std::uint32_t(milestone->Registration(3, 0)->offsets[1]) + 4 * 20;
@@ -261,7 +265,7 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
             milestone->Current()->Buffer(), milestone->Current()->Buffer() + MILESTONE_BUFFERSIZE);
         PRACTICE_Get().clockhold = 0;
         s_loadedstory.clear();
-        EXPECT_FALSE(milestone->LoadGame(Path(102).c_str())) << c.what;
+        EXPECT_FALSE(Load(milestone, Path(102))) << c.what;
         EXPECT_EQ(0, std::memcmp(&before, &g_GameData, sizeof before)) << c.what;
         EXPECT_EQ(0, std::memcmp(snapshot.data(), milestone->Current()->Buffer(), snapshot.size()))
             << c.what;
@@ -270,8 +274,8 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     }
     // The good copy still loads, and a missing file is refused.
     Spit(Path(102), good);
-    EXPECT_TRUE(milestone->LoadGame(Path(102).c_str()));
-    EXPECT_FALSE(milestone->LoadGame(Path(103).c_str()));
+    EXPECT_TRUE(Load(milestone, Path(102)));
+    EXPECT_FALSE(Load(milestone, Path(103)));
 }
 
 } // namespace

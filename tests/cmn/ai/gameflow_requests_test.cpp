@@ -86,8 +86,10 @@ TEST(GameFlowRequests, ResumeAnnouncesTheDeferredExtraAttacker) {
     ASSERT_EQ(world.recorder.Of(44).size(), 1u);
     EXPECT_EQ(world.recorder.Of(44)[0]->args[0], 4711);
     EXPECT_EQ(g_GameFlow.goalieann[2], 0);
-    const std::vector<std::int32_t> calls = world.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_AUDIO_CUE), 1);
+    const std::vector<CueAudio>& calls = CUE_Current().Of<CueAudio>();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const CueAudio& c) { return c.call == AudioCall::PendingCue; }),
+              1);
     GAMEFLOW_Resume(1); // once only
     EXPECT_EQ(world.recorder.Of(44).size(), 1u);
 }

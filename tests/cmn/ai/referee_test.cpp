@@ -10,6 +10,7 @@
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
+#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -365,7 +366,8 @@ TEST_F(PenaltyShot, HookFromBehindOnAClearChance) {
     EXPECT_EQ(g_CtrlAssign.designated[1], 7);
     EXPECT_EQ(g_CtrlAssign.designated[0], 0xFF); // the checker has no controller
     EXPECT_EQ(checker->recovery, 50);
-    EXPECT_EQ(fake.penaltyshots, std::vector<int>{1});
+    EXPECT_EQ(STATS_GetTeamWord(1, TEAMSTAT_PENALTY_SHOTS), 1);
+    EXPECT_EQ(STATS_GetTeamWord(0, TEAMSTAT_PENALTY_SHOTS), 0);
 }
 
 TEST_F(PenaltyShot, NoAwardOutsideTheSpot) {

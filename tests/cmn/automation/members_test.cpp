@@ -113,13 +113,19 @@ TEST_F(RootMembers, EveryMemberNameResolvesAndUnbuiltOnesLeaveTheResultEmpty) {
         << "only the interface's own spelling";
 
     for (const char* unbuilt : {"AudioInterface", "LeagueServerInterface", "DeviceInterface",
-                                "CommInterface", "UtilityInterface", "DebugPrint"}) {
+                                "UtilityInterface", "DebugPrint"}) {
         sys::Variant result;
         EXPECT_EQ(call(unbuilt, sys::InvokeKind::PropertyGet, nullptr, 0, &result), sys::E_NOTIMPL)
             << unbuilt;
         EXPECT_EQ(result.type, sys::Variant::Empty) << unbuilt;
     }
     EXPECT_EQ(text("GetVersionNum"), u"version 1.04");
+    sys::Variant comm;
+    ASSERT_EQ(call("CommInterface", sys::InvokeKind::PropertyGet, nullptr, 0, &comm), sys::S_OK);
+    ASSERT_EQ(comm.type, sys::Variant::Dispatch);
+    std::int32_t joinerror = -1;
+    EXPECT_EQ(comm.object->GetIDsOfNames("JoinError", &joinerror), sys::S_OK);
+    sys::variant_clear(&comm);
 }
 
 TEST_F(RootMembers, PageStateTextsOutliveTheObjectAndTheBrowserStateIsCut) {

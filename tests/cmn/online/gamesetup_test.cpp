@@ -234,13 +234,16 @@ TEST(HostChange, TheSendingTerminalDecidesWhoseSlotAndTeamItIs) {
     std::vector<std::uint8_t> before(r, r + GAMESETUP_RECORDSIZE);
     const std::pair<int, OnlineSetupChange> refused[] = {
         {2, {4, 0, 16, 0}}, {2, {9, 2, 0, 0}}, {2, {6, 31, 0, 0}}, {0, {9, 0, 0, 0}},
-        {14, {9, 0, 0, 0}}, {2, {2, 0, 0, 0}}, {2, {7, 0, 0, 0}},  {2, {99, 0, 0, 0}},
+        {14, {9, 0, 0, 0}}, {2, {2, 0, 0, 0}}, {2, {99, 0, 0, 0}},
     };
     for (const auto& [from, change] : refused) {
         SCOPED_TRACE(change.kind);
         EXPECT_EQ(GAMESETUP_ApplyRemoteChange(r, from, change, n), 0);
         EXPECT_EQ(n[0].type, -1);
     }
+    // The league's default rules: without a league the word stays and still goes out.
+    ASSERT_EQ(GAMESETUP_ApplyRemoteChange(r, 2, {7, 0, 0, 0}, n), 1);
+    EXPECT_EQ(n[0].type, 8);
     EXPECT_EQ(std::memcmp(before.data(), r, GAMESETUP_RECORDSIZE), 0);
 }
 

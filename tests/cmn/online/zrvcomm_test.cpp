@@ -6,6 +6,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
 #include "support/sim_network.h"
+#include "support/two_machine_login.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,6 @@ std::int32_t NetIdle(std::int32_t, std::int32_t) {
     NETIDLE_call();
     return 0;
 }
-
-// Two machines share one process and so one login slot: this routes the
-// joiner's record and the check of the reply to the joiner's description,
-// the check of the login to the host's.
-struct TwoMachineLogin final : NILGameDescription {
-    ZRVGameDescription* host;
-    ZRVGameDescription* joiner;
-    bool checkedbyhost = false;
-    TwoMachineLogin(ZRVGameDescription* h, ZRVGameDescription* j) : host(h), joiner(j) {}
-    bool CheckLogin(const void* data, int length, const void** reply, int* replylength) override {
-        bool login = !checkedbyhost && length == ZRVLOGIN_SIZE &&
-                     std::memcmp(data, joiner->GetRecord(), ZRVLOGIN_SIZE) == 0;
-        checkedbyhost = checkedbyhost || login;
-        return (login ? host : joiner)->CheckLogin(data, length, reply, replylength);
-    }
-    const void* GetRecord() const override { return joiner->GetRecord(); }
-    int GetRecordSize() const override { return ZRVLOGIN_SIZE; }
-    int GetLastResult() const override { return joiner->GetLastResult(); }
-};
 
 class SessionTest : public ::testing::Test {
 public:

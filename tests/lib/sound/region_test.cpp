@@ -170,6 +170,18 @@ TEST_F(BankTest, MalformedImagesAreRefused) {
     EXPECT_EQ(BANK_register(&slot, nullptr, 100), SND_ERR_HANDLE);
 }
 
+TEST_F(BankTest, APitchModulationDepthIsHeldTo16BitCents) {
+    ASSERT_TRUE(start());
+    Bank b;
+    b.data = sndwrite::Pcm16(std::vector<std::int16_t>(64, 100));
+    TagList r = sampleRegion(8, 0, 64);
+    r.Int(10, 0x7FFFFFF0, 4);
+    b.programs = {{r}};
+    const std::int32_t h = SND_playprogram(add(b), 0, SND_defaultplayparams());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(CHAN_table()[CHAN_validate(h)].depth1, 32767);
+}
+
 TEST_F(BankTest, SlotsRegisterValidateAndUnregister) {
     Bank b;
     b.programs = {{sampleRegion(8, 0, 0)}};
@@ -459,7 +471,9 @@ TEST_F(PlayTest, AStreamPlayersChannelPlaysItsBlocks) {
     Blocks blocks;
     blocks.blocks = {sndwrite::Pcm16({1000, 2000}), sndwrite::Pcm16({3000})};
     DEC_setblocksource(3, &blocks);
-    EXPECT_EQ(STREAMVOICE_start(c, 4096, 0, 0, 3), 0);
+    SndVoiceSource source{};
+    source.stream = 3;
+    EXPECT_EQ(STREAMVOICE_start(c, 4096, source), 0);
     SND_unlock();
     const std::vector<std::int16_t> out = capture(8);
     const float gain = float(127 * 127) * 127.0f * 4.881899e-7f * 181.0f / 255.0f;

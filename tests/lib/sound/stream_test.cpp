@@ -100,10 +100,9 @@ TEST_F(StreamPlayerTest, TwoRequestsPlayBackToBackWithoutAGap) {
     const std::vector<std::int16_t> want = Cosine(0, 4000);
     const double gain = out[s + 1000] / 8000.0;
     ASSERT_GT(gain, 0.05);
-    // The resampler keeps the last few frames until more data comes, so the
-    // check stops short of the end.
+    // Up to the last frame: the resampler plays out what it held when the data ran out.
     int worst = 0;
-    for (std::size_t k = 100; k < 3990; ++k)
+    for (std::size_t k = 100; k < 4000; ++k)
         worst = std::max(worst, std::abs(out[s + k] - int(std::lround(want[k] * gain))));
     EXPECT_LE(worst, 3) << "the second file continues the first's phase";
 }
@@ -281,6 +280,68 @@ TEST_F(StreamPlayerTest, VoiceFiltersInsertAndRemoveTheirNodes) {
     EXPECT_GT(out.back(), 0);
 }
 
+TEST_F(StreamPlayerTest, HeaderTagsSetTheSoundsDescriptor) {
+    const std::uint16_t* mono = SND_channelangles(1);
+    const std::uint16_t* stereo = SND_channelangles(2);
+    ASSERT_TRUE(mono && stereo);
+    const struct {
+        int channels;
+        sndwrite::TagList tags;
+        int priority, depth;
+        std::uint16_t angle0, angle1;
+    } cases[] = {
+        {1, {}, 101, 0, mono[0], 0},
+        {1, sndwrite::TagList{}.Int(0x06, 40, 1).Int(0x0A, 3, 1).Int(0x9C, 0x1000, 2), 40, 300,
+         std::uint16_t(mono[0] + 0x1000), 0},
+        // A depth past the 16-bit cents is held to it.
+        {1, sndwrite::TagList{}.Int(0x0A, -2063505047, 4), 101, -32768, mono[0], 0},
+        // Two front speakers: a stereo stream keeps its angles.
+        {2, sndwrite::TagList{}.Int(0x9C, 0x1000, 2).Int(0x9D, 0x2000, 2), 101, 0, stereo[0],
+         stereo[1]},
+    };
+    ASSERT_EQ(SND_runconfig().c.speaker_layout, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.priority * 1000 + c.channels);
+        ASSERT_EQ(SND_stopstream(player), 0);
+        const std::vector<std::vector<std::int16_t>> data(std::size_t(c.channels),
+                                                          Cosine(0, rate / 2));
+        const std::string a = File("t.str", sndwrite::PcmStream(rate, data, 400, c.tags));
+        SND_playstream(player, 0, a.c_str(), 0);
+        for (int f = 0; f < 3; ++f)
+            Frame();
+        const SndChannel* ch = StreamChannel();
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(ch->priority, c.priority);
+        EXPECT_EQ(ch->depth1, c.depth);
+        EXPECT_EQ(std::uint16_t(ch->angle[0]), c.angle0);
+        EXPECT_EQ(std::uint16_t(ch->angle[1]), c.angle1);
+    }
+}
+
+TEST_F(StreamPlayerTest, AuxiliaryBlocksAreCopiedRestartTheSoundAndAreFreed) {
+    ASSERT_EQ(SND_stopstream(player), 0);
+    const std::uint32_t before = SNDHEAP_header()->free_bytes;
+    const sndwrite::TagList aux = sndwrite::TagList{}.Payload(0x98, Bytes(100, 7));
+    const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate / 4)}, 400, aux));
+    SND_playstream(player, 0, a.c_str(), 0);
+    SND_playstream(player, 0, a.c_str(), 0);
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    const SndChannel* c = StreamChannel();
+    ASSERT_NE(c, nullptr);
+    const std::int32_t first = c->handle;
+    EXPECT_LT(SNDHEAP_header()->free_bytes, before) << "the block was copied";
+    bool restarted = false;
+    for (int f = 0; f < 60 && !restarted; ++f) {
+        Frame();
+        c = StreamChannel();
+        restarted = c && c->handle != first;
+    }
+    EXPECT_TRUE(restarted) << "a header with copies starts a new sound";
+    ASSERT_EQ(SND_stopstream(player), 0);
+    EXPECT_EQ(SNDHEAP_header()->free_bytes, before) << "every copy is freed at the stop";
+}
+
 TEST_F(StreamPlayerTest, ASoundTakenAwayDoesNotStallThePlayer) {
     const std::string a = File("a.str", sndwrite::PcmStream(rate, {Cosine(0, rate)}, 400));
     const std::int32_t ra = SND_playstream(player, 0, a.c_str(), 0);
@@ -297,6 +358,25 @@ TEST_F(StreamPlayerTest, ASoundTakenAwayDoesNotStallThePlayer) {
         Frame();
     EXPECT_EQ(State(rb), 2) << "a new request starts a new sound";
     EXPECT_NE(StreamChannel(), nullptr);
+}
+
+TEST_F(StreamPlayerTest, AFileIsReadFromItsStartOffsetWhenFirstOpened) {
+    Bytes file(100, 0xAB); // not a chunk: read from 0 it would end the request
+    const Bytes a = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate / 10, 1200)}, 400);
+    file.insert(file.end(), a.begin(), a.end());
+    const std::string f = File("o.str", file);
+    for (int round = 0; round < 2; ++round) { // a fresh open, then the file reused
+        ASSERT_EQ(SND_stopstream(player), 0);
+        const std::size_t before = Left().size();
+        ASSERT_GE(SND_playstream(player, 0, f.c_str(), 100), 0);
+        for (int k = 0; k < 30; ++k)
+            Frame();
+        const std::vector<std::int16_t> out = Left();
+        int heard = 0;
+        for (std::size_t k = before; k < out.size(); ++k)
+            heard += out[k] != 0;
+        EXPECT_EQ(heard, rate / 10) << "round " << round;
+    }
 }
 
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {

@@ -1,9 +1,13 @@
 #include "cmn/ai/core/aicontrol.h"
 
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/twoplayeranim.h"
+
+#include <type_traits>
 
 namespace {
 SAIControl s_control[AI_HANDLES];
+static_assert(std::is_trivially_copyable_v<SAIControl>);
 
 SAIControl* recordOf(const CAIObject* actor) {
     return actor ? AI_GetControlRecord(actor->handle) : nullptr;
@@ -12,6 +16,14 @@ SAIControl* recordOf(const CAIObject* actor) {
 
 SAIControl* AI_GetControlRecord(int handle) {
     return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
+}
+
+SAIControl* AI_ControlRecords() {
+    return s_control;
+}
+
+const CTwoPlayerMove* AI_LockedMove(const SAIControl* c) {
+    return c ? TWOPLAYER_MoveAt(c->lockedMove) : nullptr;
 }
 
 SAIControl* AI_GetControl(int handle) {
@@ -35,7 +47,7 @@ void AI_ResetControlRecords() {
 
 bool AI_IsInLockedMove(const CAIObject* actor) {
     const SAIControl* c = recordOf(actor);
-    return c && ((c->flags & (AICTL_LOCK_INITIATOR | AICTL_LOCK_PARTNER)) || c->lockedMove);
+    return c && ((c->flags & (AICTL_LOCK_INITIATOR | AICTL_LOCK_PARTNER)) || c->lockedMove >= 0);
 }
 
 void AI_SetLink(CAIObject* actor, const CAIObject* partner) {
@@ -50,7 +62,8 @@ void AI_ClearLink(CAIObject* actor) {
         c->link = static_cast<std::uint8_t>(127 << 1);
 }
 
-void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32_t value) {
+void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const CTwoPlayerMove* move,
+                        std::int32_t value) {
     if (!a || !b)
         return;
     const tPuckActor* puck = AI_GetPuck();
@@ -60,7 +73,7 @@ void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32
         SAIControl* c = recordOf(x);
         if (!c)
             continue;
-        c->lockedMove = c->lockedMoveCopy = move;
+        c->lockedMove = c->lockedMoveCopy = TWOPLAYER_MoveIndex(move);
         c->lockedMoveValue = value;
         c->lockCleared0 = c->lockCleared1 = 0;
         c->hasPositionCorrection = c->hasFacingCorrection = 0;
@@ -78,7 +91,7 @@ void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value) {
         SAIControl* c = recordOf(x);
         if (!c)
             continue;
-        c->lockedMove = nullptr;
+        c->lockedMove = -1;
         c->lockedMoveValue = value;
         c->flags &= ~(AICTL_LOCK_INITIATOR | AICTL_LOCK_PARTNER);
         AI_ClearLink(x);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CAIObject;
+class CTwoPlayerMove;
 
 // Control flags.
 enum : std::uint32_t {
@@ -33,8 +34,9 @@ struct SAIControl {
     std::int32_t actionStep = 0;
     std::int32_t actionKind = 0; // 0 none; 6, 7, 10 body checks, 9 stick checks
     std::int32_t actionData = 0;
-    const void* lockedMoveCopy = nullptr; // the two-player move last taken part in
-    const void* lockedMove = nullptr;     // non-null inside a locked move
+    // Two-player moves by their number (TWOPLAYER_MoveAt), -1 none.
+    std::int32_t lockedMoveCopy = -1; // the move last taken part in
+    std::int32_t lockedMove = -1;     // set inside a locked move
     std::int32_t lockedMoveValue = 0;
     std::uint8_t lockCleared0 = 0;
     std::int32_t retireCounter = 0; // 5 after the jump over the boards
@@ -64,5 +66,9 @@ void AI_ResetControlRecords();
 bool AI_IsInLockedMove(const CAIObject* actor);
 void AI_SetLink(CAIObject* actor, const CAIObject* partner);
 void AI_ClearLink(CAIObject* actor);
-void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const void* move, std::int32_t value);
+void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const CTwoPlayerMove* move, std::int32_t value);
+// The locked move the record is inside; null outside one.
+const CTwoPlayerMove* AI_LockedMove(const SAIControl* c);
+// The 47 records, pointer-free, as one block of the snapshot.
+SAIControl* AI_ControlRecords();
 void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value);

@@ -102,29 +102,11 @@ void edgeNormals(ReachVertex zone[3]) {
 // Field tables: each class builds its descriptor once, from the offsets of
 // its members in the first object made, and registers it for every object.
 namespace {
-struct Builder {
-    const void* object;
-    std::vector<FieldDesc> entries;
-    void Add(const void* field, std::uint32_t type, std::uint32_t visit, std::uint32_t size = 0) {
-        const auto offset = std::uint32_t(static_cast<const std::uint8_t*>(field) -
-                                          static_cast<const std::uint8_t*>(object));
-        entries.push_back({type, visit, offset, size});
-    }
-    template <class T> void Add(const T* field, std::uint32_t type, std::uint32_t visit) {
-        Add(static_cast<const void*>(field), type, visit, std::uint32_t(sizeof(T)));
-    }
-    // A pointer member stored as a 4-byte handle of its kind.
-    template <class T> void Handle(T* const* field, std::uint32_t kind, std::uint32_t visit) {
-        Add(static_cast<const void*>(field), kind | std::uint32_t(sizeof(T*)) << 8 | FIELD_POINTER,
-            visit, 4);
-    }
-};
-
 template <class T, class F> void Table(const T* object, FieldTableReg& reg, F fill) {
     static std::vector<FieldDesc> table = [&] {
-        Builder b{static_cast<const CAIObject*>(object), {}};
+        FieldTableBuilder b(static_cast<const CAIObject*>(object));
         fill(b, object);
-        return b.entries;
+        return b.Entries();
     }();
     FIELDTABLE_Register(&reg, table.data(), int(table.size()));
 }
@@ -133,7 +115,7 @@ template <class T, class F> void Table(const T* object, FieldTableReg& reg, F fi
 // CAIObject
 
 CAIObject::CAIObject(std::uint8_t h) : handle(h) {
-    Table(this, fieldTable, [](Builder& b, const CAIObject* o) {
+    Table(this, fieldTable, [](FieldTableBuilder& b, const CAIObject* o) {
         b.Handle(&o->skater, FIELD_SKATER, 2);
         b.Add(&o->radius, FIELD_FLOAT, 2);
         b.Add(&o->pickupDelay, FIELD_INT, 2);
@@ -202,8 +184,9 @@ void CAIObject::Reinit() {
 tThinkingBiped::tThinkingBiped(std::uint8_t h) : CAIObject(h) {
     Own(new CSkelTrajectory(h, &g_ZRVTimer.m_sim, 1.0f));
     AttachAnimRequest();
-    Table(this, bipedFieldTable,
-          [](Builder& b, const tThinkingBiped* o) { b.Add(&o->attacksPositive, FIELD_CHAR, 1); });
+    Table(this, bipedFieldTable, [](FieldTableBuilder& b, const tThinkingBiped* o) {
+        b.Add(&o->attacksPositive, FIELD_CHAR, 1);
+    });
 }
 
 // The trajectory reads bones and the motion drive from the handle's request;
@@ -308,7 +291,7 @@ void AI_ReachFromFacing(const float position[3], float facing, ReachVertex zone[
 
 tCanSkate::tCanSkate(std::uint8_t h) : tThinkingBiped(h) {
     // The controller is kept as a whole word (-1 computer).
-    Table(this, canSkateFieldTable, [](Builder& b, const tCanSkate* o) {
+    Table(this, canSkateFieldTable, [](FieldTableBuilder& b, const tCanSkate* o) {
         b.Add(&o->checkScale, FIELD_FLOAT, 2);
         b.Add(&o->actionTicks, FIELD_INT, 2);
         b.Add(&o->touched, FIELD_BOOL, 2);
@@ -403,7 +386,7 @@ float tCanSkate::GetPuckDistance() const {
 
 tPlayer::tPlayer(std::uint8_t h) : tCanSkate(h) {
     Table(this, playerFieldTable,
-          [](Builder& b, const tPlayer* o) { b.Add(&o->fightFlag, FIELD_CHAR, 2); });
+          [](FieldTableBuilder& b, const tPlayer* o) { b.Add(&o->fightFlag, FIELD_CHAR, 2); });
 }
 
 void tPlayer::Describe(CStateVisitor* v) {
@@ -468,7 +451,7 @@ tSkater::tSkater(std::uint8_t h) : tPlayer(h) {
     kind = 0;
     shoot.owner = this;
     Table(this, skaterFieldTable,
-          [](Builder& b, const tSkater* o) { b.Add(&o->effectSlot, FIELD_INT, 2); });
+          [](FieldTableBuilder& b, const tSkater* o) { b.Add(&o->effectSlot, FIELD_INT, 2); });
 }
 
 tSkater::~tSkater() {
@@ -563,7 +546,7 @@ int tSkater::GetBestRating4or5() const {
 
 tCoach::tCoach(std::uint8_t h) : tThinkingBiped(h) {
     kind = 2;
-    Table(this, coachFieldTable, [](Builder& b, const tCoach* o) {
+    Table(this, coachFieldTable, [](FieldTableBuilder& b, const tCoach* o) {
         b.Handle(&o->attackNet, FIELD_AIOBJECT, 1);
         b.Handle(&o->defendNet, FIELD_AIOBJECT, 1);
     });
@@ -595,8 +578,9 @@ void tCrowdGuy::Reinit() {
 
 tRefereeActor::tRefereeActor(std::uint8_t h) : tCanSkate(h) {
     kind = 5;
-    Table(this, refereeFieldTable,
-          [](Builder& b, const tRefereeActor* o) { b.Add(&o->whistleFlag, FIELD_BOOL, 2); });
+    Table(this, refereeFieldTable, [](FieldTableBuilder& b, const tRefereeActor* o) {
+        b.Add(&o->whistleFlag, FIELD_BOOL, 2);
+    });
 }
 
 void tRefereeActor::Describe(CStateVisitor* v) {
@@ -632,7 +616,7 @@ void tRefereeActor::UpdateReach() {
 tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
     kind = 3;
     Own(new CPuckTrajectory(h, &g_ZRVTimer.m_sim));
-    Table(this, puckFieldTable, [](Builder& b, const tPuckActor* o) {
+    Table(this, puckFieldTable, [](FieldTableBuilder& b, const tPuckActor* o) {
         for (const auto& v : o->stagePositions)
             b.Add(&v, FIELD_VECTOR3, 2);
         b.Add(&o->zoneLatch, FIELD_INT, 2);
@@ -989,9 +973,7 @@ void AIOBJ_ShotFollowUp(CAIObject* actor) {
     AI_Trace("AIOBJ_ShotFollowUp", actor->handle);
 }
 
-void AIOBJ_SetHumanControl(std::int32_t handle, bool on) {
-    AI_Trace(on ? "AIOBJ_SetHumanControl on" : "AIOBJ_SetHumanControl off", handle);
-}
+void AIOBJ_SetHumanControl(std::int32_t, bool) {}
 
 void CAIObject::PlayAnim(std::int32_t id, std::uint32_t flags, float rate, float start, float blend,
                          void (*end)(CAnimCtrl*), void (*move)(CAIObject*)) {

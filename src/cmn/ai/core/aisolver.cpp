@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aisolver.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -561,7 +562,6 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     if (actor->solverNode && actor->solverNode->kind == 0)
         return true;
     actor->reception = {kind, filter};
-    AI_Trace("AISOLVER_StartPuckReception", actor->handle);
     auto* skater = dynamic_cast<tSkater*>(actor);
     if (kind != 1 || !skater)
         return false;
@@ -666,4 +666,8 @@ void AISOLVER_ReceptionStep(CAIObject* actor) {
     if (contact >= 0 && actor->GetCurrentAnim(&f) && f.frame - 1.0f >= contact)
         actor->StopAction();
     AIMOTION_AnimDriven(actor);
+}
+
+StateBlock AISOLVER_ContactState(int index) {
+    return index == 0 ? StateBlock{&s_contactFrame, sizeof s_contactFrame} : StateBlock{};
 }

@@ -105,3 +105,8 @@ void AISOLVER_ReceptionStep(CAIObject* actor);
 // The animation frame on which the actor's running reception plans to touch
 // the puck; -1 without one.
 float AISOLVER_GetContactFrame(const CAIObject* actor);
+
+// The file's state carried from tick to tick (the contact frames), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock AISOLVER_ContactState(int index);

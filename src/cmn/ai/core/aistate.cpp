@@ -18,6 +18,9 @@
 #include "lib/anim/player_request.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/math/trig.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 using namespace skatehelp;
@@ -521,6 +524,101 @@ bool AI_CreateBehaviourStates() {
                     make<CStopTurnState>() && make<CGoalieIdleState>() && make<CGoalieSkateState>();
     s_failafter = 0;
     return ok;
+}
+
+namespace {
+CAIState* StateOf(std::int32_t n) {
+    switch (n) {
+    case 0:
+        return CPlayAnimState::Get();
+    case 1:
+        return CGlideState::Get();
+    case 2:
+        return CSkateState::Get();
+    case 3:
+        return CSlowSkateState::Get();
+    case 4:
+        return CSharpTurnState::Get();
+    case 5:
+        return CBrakeState::Get();
+    case 6:
+        return CBackTransitionState::Get();
+    case 7:
+        return CSkateBackwardState::Get();
+    case 8:
+        return CPivotState::Get();
+    case 9:
+        return CBackStartState::Get();
+    case 10:
+        return CStopState::Get();
+    case 11:
+        return CTurnState::Get();
+    case 12:
+        return CBackTurnState::Get();
+    case 13:
+        return CTurnAroundState::Get();
+    case 14:
+        return CStopTurnState::Get();
+    case 15:
+        return CGoalieIdleState::Get();
+    case 16:
+        return CGoalieSkateState::Get();
+    default:
+        return nullptr;
+    }
+}
+constexpr std::int32_t kStates = 17;
+
+struct NamedMove {
+    const char* name;
+    AIMoveCallback move;
+};
+// Sorted by name once every file's names are in (the first lookup).
+std::vector<NamedMove>& Moves() {
+    static std::vector<NamedMove> moves;
+    return moves;
+}
+bool s_movesSorted = false;
+const std::vector<NamedMove>& SortedMoves() {
+    std::vector<NamedMove>& moves = Moves();
+    if (!s_movesSorted) {
+        std::sort(moves.begin(), moves.end(), [](const NamedMove& a, const NamedMove& b) {
+            return std::strcmp(a.name, b.name) < 0;
+        });
+        s_movesSorted = true;
+    }
+    return moves;
+}
+} // namespace
+
+std::int32_t AISTATE_Number(const CAIState* state) {
+    for (std::int32_t n = 0; state && n < kStates; ++n)
+        if (StateOf(n) == state)
+            return n;
+    return -1;
+}
+CAIState* AISTATE_OfNumber(std::int32_t number) {
+    return StateOf(number);
+}
+
+AIMoveName::AIMoveName(const char* name, AIMoveCallback move) {
+    Moves().push_back({name, move});
+    s_movesSorted = false;
+}
+std::int32_t AIMOVE_Number(AIMoveCallback move) {
+    if (!move)
+        return -1;
+    const std::vector<NamedMove>& moves = SortedMoves();
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        if (moves[i].move == move)
+            return std::int32_t(i);
+    PRINT(PRINT_ALERT, "AIMOVE_Number - a move callback without a name\n");
+    return -1;
+}
+AIMoveCallback AIMOVE_OfNumber(std::int32_t number) {
+    const std::vector<NamedMove>& moves = SortedMoves();
+    return number >= 0 && std::size_t(number) < moves.size() ? moves[std::size_t(number)].move
+                                                             : nullptr;
 }
 
 void AI_DestroyBehaviourStates() {

@@ -16,6 +16,20 @@ struct CAIStateMachine;
 // A function of the owner actor that a played animation runs every tick.
 using AIMoveCallback = void (*)(CAIObject* actor);
 
+// The behaviour states and the move callbacks by number, for the whole-state
+// walk: the states in the order they are made, the callbacks by the names
+// their owners give them (AIMOVE_NAMED beside each one), in name order.
+// -1 for null and for a state or callback of no number.
+class CAIState;
+std::int32_t AISTATE_Number(const CAIState* state);
+CAIState* AISTATE_OfNumber(std::int32_t number);
+std::int32_t AIMOVE_Number(AIMoveCallback move);
+AIMoveCallback AIMOVE_OfNumber(std::int32_t number);
+struct AIMoveName {
+    AIMoveName(const char* name, AIMoveCallback move);
+};
+#define AIMOVE_NAMED(fn) const AIMoveName kMoveName_##fn(#fn, fn)
+
 // The active node of the actor's animation request.
 struct AICurrentAnim {
     bool has = false; // a node with an animation

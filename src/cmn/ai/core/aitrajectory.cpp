@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
@@ -32,27 +33,24 @@ void CAITrajectory::CreateFieldTable() {
     fieldTable = new (std::nothrow) FieldTableReg;
     if (!fieldTable)
         return;
-    const auto* base = reinterpret_cast<const unsigned char*>(this);
-    std::vector<FieldDesc> d;
-    auto add = [&](const void* field, std::uint32_t type, std::uint32_t size) {
-        const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - base);
-        // Visit class 2, declared only: the match snapshots (classes 1 and
-        // 3) skip it, so a restore does not restore a trajectory.
-        d.push_back({type, 1u << 2, offset, size});
-    };
-    add(&position, FIELD_VECTOR3, sizeof position);
-    add(&previousPosition, FIELD_VECTOR3, sizeof previousPosition);
-    add(&velocity, FIELD_VECTOR3, sizeof velocity);
-    add(&previousVelocity, FIELD_VECTOR3, sizeof previousVelocity);
-    add(&stamp, FIELD_INT, sizeof stamp);
-    add(&handle, FIELD_INT, sizeof handle);
-    add(&facing, FIELD_ANGLE, sizeof facing);
-    add(&previousFacing, FIELD_ANGLE, sizeof previousFacing);
-    add(&spareAngle, FIELD_ANGLE, sizeof spareAngle);
-    add(&heading, FIELD_ANGLE, sizeof heading);
-    add(&headingRate, FIELD_ANGLE, sizeof headingRate);
-    add(&speed, FIELD_FLOAT, sizeof speed);
-    FIELDTABLE_Register(fieldTable, d.data(), int(d.size()));
+    FieldTableBuilder d(this);
+    // The whole state (class 0) and the declared walk (2): a live restore
+    // takes it, the match snapshot (1) skips it, as a face-off restore
+    // places the actors from their records.
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
+    d.Add(&position, FIELD_VECTOR3, kMask);
+    d.Add(&previousPosition, FIELD_VECTOR3, kMask);
+    d.Add(&velocity, FIELD_VECTOR3, kMask);
+    d.Add(&previousVelocity, FIELD_VECTOR3, kMask);
+    d.Add(&stamp, FIELD_INT, kMask);
+    d.Add(&handle, FIELD_INT, kMask);
+    d.Add(&facing, FIELD_ANGLE, kMask);
+    d.Add(&previousFacing, FIELD_ANGLE, kMask);
+    d.Add(&spareAngle, FIELD_ANGLE, kMask);
+    d.Add(&heading, FIELD_ANGLE, kMask);
+    d.Add(&headingRate, FIELD_ANGLE, kMask);
+    d.Add(&speed, FIELD_FLOAT, kMask);
+    FIELDTABLE_Register(fieldTable, d);
 }
 
 void CAITrajectory::DestroyFieldTable() {

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aiutil.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
@@ -426,4 +427,8 @@ void COACH_AutoPressure(Coach* coach) {
     in.goalieinnet = coach->goalieInNet != nullptr;
     in.gamemode = static_cast<std::int32_t>(GAMEOPT_GetWord() & 3);
     team.wordD = COACH_WritePressure(team.wordD, COACH_ComputeAutoPressure(in));
+}
+
+StateBlock AIUTIL_SweepState(int index) {
+    return index == 0 ? StateBlock{&s_sweep, sizeof s_sweep} : StateBlock{};
 }

@@ -122,3 +122,8 @@ AIPressure COACH_ComputeAutoPressure(const AutoPressureInput& in);
 std::uint32_t COACH_WritePressure(std::uint32_t strategy, const AIPressure& p);
 // For a team that no controller plays, from its coach's and the match's state.
 void COACH_AutoPressure(Coach* coach);
+
+// The file's state carried from tick to tick (the sweep counters), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock AIUTIL_SweepState(int index);

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/locomotion.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -221,4 +222,8 @@ std::int32_t AIARENA_GetNearBoards(const CAIObject* actor, float distance) {
     if (l - p.z < distance)
         return 1;
     return 0;
+}
+
+StateBlock LOCOMOTION_State(int index) {
+    return index == 0 ? StateBlock{&s_turnMode, sizeof s_turnMode} : StateBlock{};
 }

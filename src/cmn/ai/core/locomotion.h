@@ -94,3 +94,8 @@ std::int32_t LOCO_TurnFrames(float length);
 
 // 2 left side, 4 right side, 3 and 1 the ends, 0 none within the distance.
 std::int32_t AIARENA_GetNearBoards(const CAIObject* actor, float distance);
+
+// The file's state carried from tick to tick (the turn modes), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock LOCOMOTION_State(int index);

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/motiontemp.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -100,4 +101,8 @@ AITrajView AI_Traj(const CAIObject* actor) {
 std::int32_t AI_GetEnergy(const CAIObject* actor) {
     const Skater* s = actor ? SKATER_Get(actor->handle) : nullptr;
     return s ? s->energy : 4096;
+}
+
+StateBlock MOTION_LooseState(int index) {
+    return index == 0 ? StateBlock{&s_loose, sizeof s_loose} : StateBlock{};
 }

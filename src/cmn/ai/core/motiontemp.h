@@ -52,3 +52,8 @@ void AI_TakeRecordPlacements();
 
 // The Skater record's energy, 0..4096.
 std::int32_t AI_GetEnergy(const CAIObject* actor);
+
+// The file's state carried from tick to tick (the kinematic state of actors without a trajectory),
+// one block for the whole-state walk.
+struct StateBlock;
+StateBlock MOTION_LooseState(int index);

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/movedispatch.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/adjusters.h"
@@ -321,4 +322,8 @@ int AIOBJ_CircleAround(CAIObject* actor, int speedClass, float x, float z, float
 int AIOBJ_CircleAroundNet(CAIObject* actor, int speedClass, float x, float z, float scaleX,
                           float scaleZ, int direction) {
     return AIOBJ_CircleAround(actor, speedClass, x, z, scaleX, scaleZ, direction);
+}
+
+StateBlock MOVEDISPATCH_State(int index) {
+    return index == 0 ? StateBlock{&s_suspended, sizeof s_suspended} : StateBlock{};
 }

@@ -48,3 +48,8 @@ void AIOBJ_CircleAvoidNet(CAIObject* actor, bool active);
 // The edge of the rectangle through which the segment enters it: 0 top,
 // 1 right, 2 bottom, 3 left, -1 none.
 int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const AIRect& rect);
+
+// The file's state carried from tick to tick (the suspension word), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock MOVEDISPATCH_State(int index);

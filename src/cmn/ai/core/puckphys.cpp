@@ -94,7 +94,6 @@ void endPass() {
 } // namespace
 
 void PUCK_GiveTo(Skater* s) {
-    AI_Trace("PUCK_GiveTo", s ? s->handle : -1);
     if (s)
         PUCK_GiveTo(AI_GetObject(s->handle));
 }
@@ -1024,5 +1023,5 @@ void PUCK_SetVisible(bool visible) {
         puck->visible = visible ? 1 : 0;
     if (tPuckActor* puck = AI_GetPuck())
         puck->visible = visible ? 1 : 0;
-    CUE_Post(CUE_PUCK_VISIBLE, visible ? 1 : 0);
+    CUE_Post(CuePuckVisible{visible ? 1 : 0});
 }

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
@@ -63,25 +64,21 @@ void CPuckTrajectory::CreateFieldTable() {
     puckFieldTable = new (std::nothrow) FieldTableReg;
     if (!puckFieldTable)
         return;
-    const auto* base = reinterpret_cast<const unsigned char*>(this);
-    std::vector<FieldDesc> d;
-    auto add = [&](const void* field, std::uint32_t type, std::uint32_t size) {
-        const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - base);
-        // Visit class 2 only: a restore leaves the flight state alone.
-        d.push_back({type, 1u << 2, offset, size});
-    };
-    add(&gravity, FIELD_FLOAT, sizeof gravity);
-    add(&iceFriction, FIELD_FLOAT, sizeof iceFriction);
-    add(&iceDrag, FIELD_FLOAT, sizeof iceDrag);
-    add(&iceRestitution, FIELD_FLOAT, sizeof iceRestitution);
-    add(&halfWidth, FIELD_FLOAT, sizeof halfWidth);
-    add(&halfThickness, FIELD_FLOAT, sizeof halfThickness);
-    add(&contactWeight, FIELD_FLOAT, sizeof contactWeight);
-    add(&savedVisibility, FIELD_INT, sizeof savedVisibility);
-    add(&state, FIELD_BLOCK, sizeof state);
-    add(&tablesBuilt, FIELD_CHAR, sizeof tablesBuilt);
-    add(&contactPoint, FIELD_VECTOR3, sizeof contactPoint);
-    FIELDTABLE_Register(puckFieldTable, d.data(), int(d.size()));
+    FieldTableBuilder d(this);
+    // Walked as the base trajectory's fields are.
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
+    d.Add(&gravity, FIELD_FLOAT, kMask);
+    d.Add(&iceFriction, FIELD_FLOAT, kMask);
+    d.Add(&iceDrag, FIELD_FLOAT, kMask);
+    d.Add(&iceRestitution, FIELD_FLOAT, kMask);
+    d.Add(&halfWidth, FIELD_FLOAT, kMask);
+    d.Add(&halfThickness, FIELD_FLOAT, kMask);
+    d.Add(&contactWeight, FIELD_FLOAT, kMask);
+    d.Add(&savedVisibility, FIELD_INT, kMask);
+    d.Add(&state, FIELD_BLOCK, kMask);
+    d.Add(&tablesBuilt, FIELD_CHAR, kMask);
+    d.Add(&contactPoint, FIELD_VECTOR3, kMask);
+    FIELDTABLE_Register(puckFieldTable, d);
 }
 
 void CPuckTrajectory::DestroyFieldTable() {

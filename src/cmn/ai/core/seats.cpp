@@ -136,7 +136,6 @@ void BENCH_MarkOutOfGame(Skater* s) {
 void AIOBJ_SendOffIce(Skater* s, int place) {
     if (!s)
         return;
-    AI_Trace("AIOBJ_SendOffIce", s->handle);
     if (s->leaveState == 3) {
         BENCH_MarkOutOfGame(s);
     } else {

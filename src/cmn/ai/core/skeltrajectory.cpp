@@ -1,4 +1,5 @@
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/fieldtable.h"
 
 #include "cmn/ai/core/aiobject.h"
 
@@ -40,19 +41,15 @@ void CSkelTrajectory::CreateFieldTable() {
     skelFieldTable = new (std::nothrow) FieldTableReg;
     if (!skelFieldTable)
         return;
-    const auto* base = reinterpret_cast<const unsigned char*>(this);
-    std::vector<FieldDesc> d;
-    auto add = [&](const void* field, std::uint32_t type, std::uint32_t size) {
-        const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - base);
-        // Visit class 2 only: a restore leaves the drive alone.
-        d.push_back({type, 1u << 2, offset, size});
-    };
-    add(&driveTurn, FIELD_ANGLE, sizeof driveTurn);
-    add(&driveSecondAngle, FIELD_ANGLE, sizeof driveSecondAngle);
-    add(&driveHeadingOffset, FIELD_ANGLE, sizeof driveHeadingOffset);
-    add(&driveSpeed, FIELD_FLOAT, sizeof driveSpeed);
-    add(&driveCaptured, FIELD_INT, sizeof driveCaptured);
-    FIELDTABLE_Register(skelFieldTable, d.data(), int(d.size()));
+    FieldTableBuilder d(this);
+    // Walked as the base trajectory's fields are.
+    constexpr std::uint32_t kMask = FIELD_WHOLE_ONLY | 1u << 2;
+    d.Add(&driveTurn, FIELD_ANGLE, kMask);
+    d.Add(&driveSecondAngle, FIELD_ANGLE, kMask);
+    d.Add(&driveHeadingOffset, FIELD_ANGLE, kMask);
+    d.Add(&driveSpeed, FIELD_FLOAT, kMask);
+    d.Add(&driveCaptured, FIELD_INT, kMask);
+    FIELDTABLE_Register(skelFieldTable, d);
 }
 
 void CSkelTrajectory::DestroyFieldTable() {

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/aistate.h"
 
 #include <new>
 
@@ -6,7 +7,9 @@
 #include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/fieldtable.h"
 #include "lib/anim/anim_request.h"
+#include "lib/platform/core/statevisitor.h"
 
 namespace {
 CAIStateMachine* s_machines = nullptr;
@@ -267,3 +270,73 @@ AIMotionHost& AI_MotionHost() {
 void AI_SetMotionHost(AIMotionHost* host) {
     s_host = host ? host : &s_defaultHost;
 }
+
+// The whole-state walk's image of the 47 machines: states and move callbacks
+// by number, -1 none; the owners are the actors' bindings and stay.
+namespace {
+struct MachineImage {
+    std::int32_t current, requested, previous;
+    float turnAngle, desiredHeading, facingAtExit, startFrame;
+    std::int32_t word9;
+    float endFrame;
+    std::int32_t word11;
+    float currentBlend, nextBlend;
+    std::int32_t move;
+};
+} // namespace
+
+void AI_DescribeStateMachines(CStateVisitor* visitor) {
+    if (!s_machines)
+        return;
+    static MachineImage image[AI_HANDLES];
+    static FieldTableReg reg;
+    if (reg.full.empty()) {
+        const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, sizeof image};
+        FIELDTABLE_Register(&reg, &whole, 1);
+    }
+    if (visitor->Mode() == CStateVisitor::SAVE)
+        for (int h = 0; h < AI_HANDLES; ++h) {
+            const CAIStateMachine& m = s_machines[h];
+            image[h] = {AISTATE_Number(m.current),
+                        AISTATE_Number(m.requested),
+                        AISTATE_Number(m.previous),
+                        m.turnAngle.value,
+                        m.desiredHeading.value,
+                        m.facingAtExit.value,
+                        m.startFrame,
+                        m.word9,
+                        m.endFrame,
+                        m.word11,
+                        m.currentBlend,
+                        m.nextBlend,
+                        AIMOVE_Number(m.moveCallback)};
+        }
+    visitor->PushObject("StateMachines", image);
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() != CStateVisitor::LOAD)
+        return;
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        CAIStateMachine& m = s_machines[h];
+        const MachineImage& i = image[h];
+        m.current = AISTATE_OfNumber(i.current);
+        m.requested = AISTATE_OfNumber(i.requested);
+        m.previous = AISTATE_OfNumber(i.previous);
+        m.turnAngle.value = i.turnAngle;
+        m.desiredHeading.value = i.desiredHeading;
+        m.facingAtExit.value = i.facingAtExit;
+        m.startFrame = i.startFrame;
+        m.word9 = i.word9;
+        m.endFrame = i.endFrame;
+        m.word11 = i.word11;
+        m.currentBlend = i.currentBlend;
+        m.nextBlend = i.nextBlend;
+        m.moveCallback = AIMOVE_OfNumber(i.move);
+    }
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(AIMOTION_AnimDriven);
+AIMOVE_NAMED(AIACTION_StoppageMotion);
+} // namespace

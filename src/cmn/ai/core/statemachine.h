@@ -40,6 +40,10 @@ struct CAIStateMachine {
 };
 
 CAIStateMachine* AI_GetStateMachine(int handle); // 0..46, null otherwise or before creation
+// The 47 machines through the whole-state walk, states and move callbacks
+// by number: saved into the visitor, or loaded and put back in place.
+class CStateVisitor;
+void AI_DescribeStateMachines(CStateVisitor* visitor);
 // The behaviour states, then the 47 machines; false when either cannot be
 // allocated. True when they exist.
 bool AI_CreateStateMachines();

@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/fieldtable.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/statevisitor.h"
 #include "lib/platform/math/trig.h"
@@ -16,12 +17,20 @@
 namespace {
 CTactician* s_tacticians = nullptr;
 
+// Walked by the objects' declared walk (value 1) and the whole state, the
+// target actor as an actor handle.
+constexpr std::uint32_t kMask = 2 | FIELD_WHOLE_ONLY;
 const FieldDesc kFields[] = {
-    FIELD(CTactician, target, FIELD_VECTOR3, 2), FIELD(CTactician, targetDistance, FIELD_FLOAT, 2),
-    FIELD(CTactician, arriveMode, FIELD_INT, 2), FIELD(CTactician, speedClass, FIELD_INT, 2),
-    FIELD(CTactician, topSpeed, FIELD_FLOAT, 2), FIELD(CTactician, acceleration, FIELD_FLOAT, 2),
-    FIELD(CTactician, facingMode, FIELD_INT, 2), FIELD(CTactician, arrivalLatch, FIELD_BOOL, 2),
-    FIELD(CTactician, freeToMove, FIELD_INT, 2),
+    FIELD(CTactician, target, FIELD_VECTOR3, kMask),
+    FIELD(CTactician, targetDistance, FIELD_FLOAT, kMask),
+    FIELD(CTactician, arriveMode, FIELD_INT, kMask),
+    FIELD(CTactician, targetActor, FIELD_AIOBJECT, FIELD_WHOLE_ONLY),
+    FIELD(CTactician, speedClass, FIELD_INT, kMask),
+    FIELD(CTactician, topSpeed, FIELD_FLOAT, kMask),
+    FIELD(CTactician, acceleration, FIELD_FLOAT, kMask),
+    FIELD(CTactician, facingMode, FIELD_INT, kMask),
+    FIELD(CTactician, arrivalLatch, FIELD_BOOL, kMask),
+    FIELD(CTactician, freeToMove, FIELD_INT, kMask),
 };
 
 // e + (1 - e) x energy / 4096.
@@ -187,7 +196,6 @@ void AI_DestroyTacticians() {
 }
 
 void AI_ResetTacticians() {
-    AI_Trace("AI_ResetTacticians");
     if (!s_tacticians)
         return;
     for (int h = 0; h < AI_HANDLES; ++h) {

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/tension.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
@@ -68,7 +69,6 @@ void TENSION_OnEvent(std::int32_t kind, int team) {
     if (!IsTeam(team) || kind < 0 || kind >= TENSION_KINDS)
         return;
     s_lastkind[team] = kind;
-    AI_Trace("TENSION_OnEvent", team);
     if (GAME_IsShootout())
         return;
     if (!GAME_IsPlayLive() && kind != 15 && kind != 16 && kind != 17)
@@ -111,4 +111,8 @@ void TENSION_ResetBoth() {
 }
 std::int32_t TENSION_LastKind(int team) {
     return IsTeam(team) ? s_lastkind[team] : -1;
+}
+
+StateBlock TENSION_State(int index) {
+    return index == 0 ? StateBlock{&s_lastkind, sizeof s_lastkind} : StateBlock{};
 }

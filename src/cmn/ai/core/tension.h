@@ -25,3 +25,8 @@ std::int32_t TENSION_Scale(std::int32_t n);
 // The kind of the team's latest counted or ignored event, -1 none (for the
 // presentation's reactions and their tests).
 std::int32_t TENSION_LastKind(int team);
+
+// The file's state carried from tick to tick (the last kinds), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock TENSION_State(int index);

@@ -240,6 +240,29 @@ CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row) {
     return nullptr;
 }
 
+std::int32_t TWOPLAYER_MoveIndex(const CTwoPlayerMove* move) {
+    for (int i = 0; i < 36; ++i)
+        if (move == &g_k[i])
+            return i;
+    for (int i = 0; i < 11; ++i)
+        if (move == &g_l[i])
+            return 36 + i;
+    for (int i = 0; i < 12; ++i)
+        if (move == &g_o[i])
+            return 47 + i;
+    return -1;
+}
+
+const CTwoPlayerMove* TWOPLAYER_MoveAt(std::int32_t index) {
+    if (index >= 0 && index < 36)
+        return &g_k[index];
+    if (index >= 36 && index < 47)
+        return &g_l[index - 36];
+    if (index >= 47 && index < 59)
+        return &g_o[index - 47];
+    return nullptr;
+}
+
 namespace {
 
 struct Stretch {

@@ -128,6 +128,11 @@ CTwoPlayerMoveSet* TWOPLAYER_GetLiftSet();
 CTwoPlayerMoveSet* TWOPLAYER_GetOpenIceSet();
 // The static rows by table: 'K' 0..35, 'L' 0..10, 'O' 0..11; null outside.
 CTwoPlayerMove* TWOPLAYER_GetMove(char table, int row);
+// The moves of the three tables numbered in one row (K, then L, then O), so
+// that a control record names its move by a number a snapshot can hold:
+// -1 for null or no table's move, and null for a number of no move.
+std::int32_t TWOPLAYER_MoveIndex(const CTwoPlayerMove* move);
+const CTwoPlayerMove* TWOPLAYER_MoveAt(std::int32_t index);
 // The best-fitting move of the set for the pair (lowest score below 1e8,
 // the earlier on a tie), or null.
 CTwoPlayerMove* TWOPLAYER_FindBestMove(const CTwoPlayerMoveSet* set, const CAIObject* initiator,

@@ -1,8 +1,10 @@
 #include "cmn/ai/events/broadcaster.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/shell/gametimer.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -219,4 +221,12 @@ const void* EVENT_GetLast57() {
 }
 const void* EVENT_GetLast22() {
     return s_last22;
+}
+
+StateBlock ZRVBC_PayloadState(int index) {
+    const StateBlock blocks[] = {{&s_last22, sizeof s_last22},
+                                 {&s_last49, sizeof s_last49},
+                                 {&s_last57, sizeof s_last57},
+                                 {&s_last90, sizeof s_last90}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
 }

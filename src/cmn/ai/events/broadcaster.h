@@ -65,3 +65,8 @@ const void* EVENT_GetLast90();
 const void* EVENT_GetLast49();
 const void* EVENT_GetLast57();
 const void* EVENT_GetLast22();
+
+// The file's state carried from tick to tick (the cached payloads), 4 blocks for the
+// whole-state walk.
+struct StateBlock;
+StateBlock ZRVBC_PayloadState(int index);

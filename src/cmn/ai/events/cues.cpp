@@ -1,25 +1,32 @@
 #include "cmn/ai/events/cues.h"
 
 namespace {
-std::vector<PresentationCue> gCues;
-CueSink gSink = nullptr;
+TickCues gCues;
+CueWatcher gNoWatcher;
+CueWatcher* gWatcher = &gNoWatcher;
 } // namespace
 
-void CUE_SetSink(CueSink sink) {
-    gSink = sink;
+void TickCues::Clear() {
+    std::apply([](auto&... array) { (array.clear(), ...); }, arrays_);
+    order_.clear();
 }
 
-void CUE_Post(PresentationCueKind kind, std::int32_t a, std::int32_t b, std::int32_t c,
-              std::int32_t d, std::int32_t e, std::int32_t f) {
-    gCues.push_back({kind, {a, b, c, d, e, f}});
-    if (gSink)
-        gSink(gCues.back());
+void CUE_SetWatcher(CueWatcher* watcher) {
+    gWatcher = watcher ? watcher : &gNoWatcher;
 }
 
-const std::vector<PresentationCue>& CUE_Pending() {
+TickCues& CUE_Gathering() {
+    return gCues;
+}
+
+CueWatcher& CUE_Watcher() {
+    return *gWatcher;
+}
+
+const TickCues& CUE_Current() {
     return gCues;
 }
 
 void CUE_Clear() {
-    gCues.clear();
+    gCues.Clear();
 }

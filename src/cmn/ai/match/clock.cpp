@@ -76,7 +76,7 @@ void CLOCK_SetPeriodProgress(int flag) {
     // A new period's start on a run-out clock shows an empty bar.
     const std::int32_t played =
         flag == 1 && m.secondsleft == 0 && m.ticksleft == 0 ? 0 : length - m.secondsleft;
-    CUE_Post(CUE_PERIOD_PROGRESS, played, length, flag != 0 ? 1 : 0);
+    CUE_Post(CuePeriodProgress{played, length, flag != 0 ? 1 : 0});
 }
 
 void CLOCK_Tick() {

@@ -18,7 +18,7 @@ std::int32_t CLOCK_GetDisplaySeconds();
 bool CLOCK_IsLastMinute();
 bool CLOCK_IsSlowClock();
 bool CLOCK_HasPeriodStarted();
-// Tells the scene the period's progress (a CUE_PERIOD_PROGRESS cue).
+// Tells the scene the period's progress (a CuePeriodProgress cue).
 void CLOCK_SetPeriodProgress(int flag);
 std::int32_t CLOCK_GetReplayMinutes();
 std::int32_t CLOCK_GetReplayDisplaySeconds();

@@ -10,7 +10,6 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -174,7 +173,7 @@ bool IsFighter(std::int32_t handle) {
 
 // One indicator handed to the renderer.
 void PostIndicator(const CtrlIndicator& e, std::uint8_t flags) {
-    CUE_Post(CUE_INDICATOR, e.slot, e.handle, e.possession | e.gauge << 8, flags);
+    CUE_Post(CueIndicator{e.slot, e.handle, e.possession, e.gauge, flags});
 }
 } // namespace
 
@@ -188,7 +187,6 @@ CtrlIndicatorName CTRLASSIGN_IndicatorName(std::int32_t slot) {
 }
 
 void CTRLASSIGN_Init() {
-    MATCH_Presentation().AddReplayProvider("Userass");
     SHOOTMACHINE_InitTables();
     std::memset(&A, 0, sizeof A);
     for (std::int32_t s = 0; s < CTRLASSIGN_SLOTS; ++s) {
@@ -371,7 +369,7 @@ void CTRLASSIGN_HumanCentre(float& x, float& z) {
 }
 
 std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacity) {
-    if (!out || capacity < 1 || !MATCH_Presentation().ReplayRecording())
+    if (!out || capacity < 1)
         return 0;
     const std::uint32_t setting = SHELL_Settings()->indicatorDisplay;
     std::int32_t count = 0;
@@ -411,9 +409,7 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
         ++count;
     }
     out[0] = static_cast<std::uint8_t>(count);
-    const std::int32_t size = 1 + 4 * count;
-    MATCH_Presentation().SubmitReplayData(out, size);
-    return size;
+    return 1 + 4 * count;
 }
 
 void CTRLASSIGN_ApplyIndicators(const std::uint8_t* list, std::int32_t size) {

@@ -68,5 +68,6 @@ void CTRLASSIGN_SetDesignated(std::int32_t slot, std::int32_t team);
 void CTRLASSIGN_SetAttemptControllers(std::int32_t shooter, std::int32_t checker);
 void CTRLASSIGN_HumanCentre(float& x, float& z);
 // Builds the list (count byte, then the records) into out; returns its size.
+// The replay recorder's provider "Userass" reads it after each recorded tick.
 std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacity);
 void CTRLASSIGN_ApplyIndicators(const std::uint8_t* list, std::int32_t size);

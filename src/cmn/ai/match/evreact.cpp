@@ -76,24 +76,10 @@ constexpr std::int32_t kSoundCheerHigh = 166;
 constexpr std::int32_t kSoundStoppage = 1006;
 constexpr std::int32_t kSoundHomeWin = 1110;
 
-// The counters of the reactions.
-struct ReactionState {
-    std::int32_t zone = 0;        // the puck's last zone: 1, -1 or 0
-    std::int32_t zonecalls = 0;   // zone-watch calls since it changed
-    std::int32_t chantstart = 0;  // game-timer time the chant timer last restarted
-    std::int32_t chantlength = 0; // seconds
-    // A chant this code started and has not stopped since. The match keeps
-    // it itself: asking audio whether a chant plays would make the draws
-    // below differ between peers with different audio.
-    bool chanting = false;
-    bool checked = false;           // a check sound was played
-    std::int32_t lastcheck = 0;     // its game-timer time
-    std::int32_t announcevalue = 0; // of the one-shot announcement
-};
 ReactionState s_state;
 
-MatchPresentation& P() {
-    return MATCH_Presentation();
+MatchAudio& P() {
+    return MATCH_Audio();
 }
 
 std::int32_t Arg(const MatchEvent* e, int i) {
@@ -130,7 +116,7 @@ int AttackDirection(int team) {
 }
 
 int Draw() {
-    return RAND_Next();
+    return RAND_NextFrom(&s_state.random);
 }
 
 // A sound cue: the id, the count of its arguments and up to four of them.
@@ -138,7 +124,7 @@ void PostSound(std::int32_t id, const std::int32_t* args, std::size_t count) {
     std::int32_t a[4] = {-1, -1, -1, -1};
     for (std::size_t i = 0; i < count && i < 4; ++i)
         a[i] = args[i];
-    CUE_Post(CUE_SOUND, id, static_cast<std::int32_t>(count), a[0], a[1], a[2], a[3]);
+    CUE_Post(CueSound{id, static_cast<std::int32_t>(count), {a[0], a[1], a[2], a[3]}});
 }
 
 void Sound(std::int32_t id, std::initializer_list<std::int32_t> args = {}) {
@@ -173,27 +159,27 @@ const float* PuckPosition() {
 }
 
 void CrowdOh(std::int32_t kind, std::int32_t intensity, std::int32_t value) {
-    CUE_Post(CUE_CROWD_OH, kind, intensity, value);
+    CUE_Post(CueCrowdOh{kind, intensity, value});
 }
 void Mood(std::int32_t mood) {
-    CUE_Post(CUE_CROWD_MOOD, mood);
+    CUE_Post(CueCrowdMood{mood});
 }
 void StopChant() {
     s_state.chanting = false;
-    CUE_Post(CUE_CHANT_STOP);
+    CUE_Post(CueChantStop{});
 }
 void Cue(std::int32_t cue) {
-    CUE_Post(CUE_MUSIC, cue);
+    CUE_Post(CueMusic{cue});
 }
 void Overlay(std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0) {
-    CUE_Post(CUE_OVERLAY, kind, a, b);
+    CUE_Post(CueOverlay{kind, a, b});
 }
 void Emotion(std::int32_t code, int team) {
     if (team == 0 || team == 1)
         TENSION_OnEvent(code, team);
 }
 void Focus(std::int32_t mode, std::int32_t side) {
-    CUE_Post(CUE_FOCUS, mode, side);
+    CUE_Post(CueFocus{mode, side});
 }
 
 void AppendLog(const std::uint8_t entry[8]) {
@@ -232,7 +218,7 @@ void OnFaceoffComplete(const MatchEvent* e) { // 1
     const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
                            Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
     SoundAt(kSoundFaceoffDrop, puck);
-    CUE_Post(CUE_CROWD_LEVEL, 0, 0);
+    CUE_Post(CueCrowdLevel{0, 0});
 }
 
 void OnDrawWon(const MatchEvent* e) { // 2
@@ -308,12 +294,12 @@ void OnGoalCount(const MatchEvent* e) { // 22
 
 void OnGoal(const MatchEvent* e) { // 22
     StopChant();
-    CUE_Post(CUE_SHAKE, 9);
+    CUE_Post(CueShake{9});
     const int team = Read<std::uint8_t>(e, offsetof(GoalRecord, team)) & 1;
     const std::int32_t d = Score(1) - Score(0);
     if (team == 1) {
         Sound(kSoundCrowdBoo);
-        CUE_Post(CUE_CROWD_LEVEL, d < 0 ? 100 : (d % 10) * 100, 1);
+        CUE_Post(CueCrowdLevel{d < 0 ? 100 : (d % 10) * 100, 1});
         Mood(d == -1 ? 12 : d < -1 ? 8 : d == 0 ? 13 : d == 1 ? 9 : d == 2 ? 11 : 8);
     } else {
         Sound(kSoundHomeGoal);
@@ -348,7 +334,7 @@ void OnGoal(const MatchEvent* e) { // 22
         AppendLog(entry);
     }
     Focus(1, Read<float>(e, offsetof(GoalRecord, puck) + 8) < 0 ? -1 : 1);
-    CUE_Post(CUE_SHAKE, 4);
+    CUE_Post(CueShake{4});
 }
 
 void OnStoppageSummary(const MatchEvent*) { // 25
@@ -373,7 +359,7 @@ void OnImpact29(const MatchEvent* e) { // 29: the pass received
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
     LogPeriod(Arg(e, 1), 0);
     CLOCK_SetPeriodProgress(1);
-    CUE_Post(CUE_PRESENTATION_RESET);
+    CUE_Post(CueScene{SceneCall::PresentationReset});
 }
 
 void OnPeriodFaceoffEmotion(const MatchEvent* e) { // 32
@@ -397,11 +383,11 @@ void OnIcingTouch(const MatchEvent* e) { // 35
         Sound(kSoundCrowdBoo);
 }
 
-void OnEvent36(const MatchEvent*) {
+void PlaySound32(const MatchEvent*) { // 36
     Sound(kSoundEvent36);
 }
 
-void OnEvent37(const MatchEvent* e) {
+void CrowdOhOrCheer(const MatchEvent* e) { // 37
     if (!(Arg(e, 1) < Arg(e, 0)))
         return;
     if (Arg(e, 2)) {
@@ -456,14 +442,14 @@ void OnChant(const MatchEvent* e) { // 39
             chant = 95;
         else
             chant = urge ? value2 : kind;
-        CUE_Post(CUE_CHANT_START, chant);
+        CUE_Post(CueChantStart{chant});
     }
     const tPuck* puck = PUCK_Get();
     if (puck && puck->owner >= 0 && Draw() % 800 == 1)
         PBP_AnnounceRuleEvent(0x8007, 0);
 }
 
-void OnEvent40(const MatchEvent*) {
+void OnShotBlocked(const MatchEvent*) { // 40
     SoundAt(kSoundContact, PuckPosition(), {Impact(EVREACT_PuckMph(), 'u')});
 }
 
@@ -502,7 +488,7 @@ void OnInjury(const MatchEvent* e) { // 45
     const std::int32_t victim = Read<std::int32_t>(e, offsetof(InjuryEvent, victim));
     CrowdOh(0, 1000, 0);
     if (Read<std::uint8_t>(e, offsetof(InjuryEvent, stopped)) && TeamOf(victim) >= 0)
-        CUE_Post(CUE_INJURY_OVERLAY, TeamOf(victim), victim % 20);
+        CUE_Post(CueInjuryOverlay{TeamOf(victim), victim % 20});
     if (TeamOf(victim) == 0)
         Sound(kSoundCrowdGroan);
     Overlay(31);
@@ -577,7 +563,7 @@ void OnPenaltyCalled(const MatchEvent* e) { // 50
 void OnPeriodExpired(const MatchEvent* e) { // 53
     const bool flag = Read<std::uint8_t>(e, 0) != 0;
     LogPeriod(Read<std::uint8_t>(e, 1), 1);
-    CUE_Post(CUE_HIDE_OVERLAYS);
+    CUE_Post(CueHideOverlays{});
     StopChant();
     const std::int32_t s0 = Score(0), s1 = Score(1);
     if (flag || s1 >= s0) {
@@ -620,12 +606,12 @@ void OnGameDecided(const MatchEvent*) { // 55
     }
 }
 
-void OnEvent59(const MatchEvent*) {
+void OnPostHit(const MatchEvent*) { // 59
     CrowdOh(1, 1000, 0);
     SoundAt(kSoundPuckEvent59, PuckPosition(), {Impact(EVREACT_PuckMph(), '[')}, 200);
 }
 
-void OnEvent60(const MatchEvent*) {
+void OnBoxDoorOpen(const MatchEvent*) { // 60
     const float origin[3] = {0, 0, 0};
     SoundAt(kSoundEvent60, origin);
 }
@@ -643,7 +629,7 @@ void OnIcingPending(const MatchEvent*) { // 64
 void OnFightStarted(const MatchEvent*) { // 67
     Mood(31);
     for (int channel = 1; channel <= 3; ++channel)
-        CUE_Post(CUE_STREAM_STOP, channel);
+        CUE_Post(CueStreamStop{channel});
     Cue(15);
 }
 
@@ -661,7 +647,7 @@ void OnFightResultEmotion(const MatchEvent* e) { // 69
         Emotion(16, result == 2 ? 0 : 1);
 }
 
-void OnEvent71(const MatchEvent* e) {
+void BooOrCheerOverlayValue(const MatchEvent* e) { // 71
     if (Arg(e, 1) >= 20)
         Sound(Draw() % 2 ? kSoundCrowdBoo : kSoundCrowdGroan);
     else
@@ -706,7 +692,7 @@ void OnZoneWatch(const MatchEvent*) { // 82
     ++s_state.zonecalls;
 }
 
-void OnEvent83(const MatchEvent* e) {
+void ShowLineEnergy(const MatchEvent* e) { // 83
     if (MATCH().clockstopped)
         return;
     for (int side = 0; side < 2; ++side)
@@ -720,7 +706,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
     if (reason == -1 || GAMEFLOW_CheckPeriodEnd(1) == 0)
         return;
     if (reason == 9) {
-        const bool presenting = P().StoryPresenting();
+        const bool presenting = MATCH_Story().Presenting();
         if (!presenting && TeamOf(GAME_GetRulePlayer()) == 1)
             Cue(17);
         return;
@@ -753,7 +739,7 @@ void OnStoppageState(const MatchEvent* e) { // 86
 }
 
 void OnPlayLive(const MatchEvent*) { // 87
-    CUE_Post(CUE_MUSIC_FADE, 500);
+    CUE_Post(CueMusicFade{500});
 }
 
 void OnCheck(const MatchEvent* e) { // 90
@@ -803,7 +789,7 @@ void OnHit(const MatchEvent* e) { // 90
     Emotion(l.emotion, TeamOf(hitter));
 }
 
-void OnEvent93(const MatchEvent*) {
+void OnPuckOffBoards(const MatchEvent*) { // 93
     const float height = PuckPosition()[1];
     const std::int32_t mph = EVREACT_PuckMph();
     if (height > 168)
@@ -812,7 +798,7 @@ void OnEvent93(const MatchEvent*) {
         Sound(kSoundPuckLow, {Impact(mph, '`'), height < 44 ? 1 : 0});
 }
 
-void OnEvent95(const MatchEvent* e) {
+void OhAtNearMiss(const MatchEvent* e) { // 95
     if (Arg(e, 1) > 0)
         return;
     CrowdOh(EVREACT_PuckMph() > 22 ? 1 : 0, Draw() % 1000, 25);
@@ -822,22 +808,22 @@ void OnMinute(const MatchEvent*) { // 96
     STATS_MinuteUpdate();
 }
 
-void OnEvent97(const MatchEvent*) {
+void OnLoosePuckBounce(const MatchEvent*) { // 97
     SoundAt(kSoundPuckEvent97, PuckPosition(), {Impact(EVREACT_PuckMph(), '^')});
 }
 
-void OnEvent98(const MatchEvent*) {
+void OnPuckInNetMesh(const MatchEvent*) { // 98
     const std::int32_t mph = EVREACT_PuckMph();
     if (mph >= 5)
         SoundAt(kSoundPuckMoving, PuckPosition(), {Impact(mph, ']')});
 }
 
-void OnEvent99(const MatchEvent* e) {
+void OnBenchDoor(const MatchEvent* e) { // 99
     Sound(kSoundEvent99, {Arg(e, 0)});
 }
 
 void OnStoryPermitted(const MatchEvent*) { // 100
-    CUE_Post(CUE_AUDIO_RESET);
+    CUE_Post(CueAudio{AudioCall::Reset});
     Sound(kSoundStoryStart);
     EVPost(42, nullptr, 12, 0, 0);
 }
@@ -856,10 +842,10 @@ const ReactionSubscription kReactions[] = {
     {EV_PERIOD_FACEOFF, OnPeriodFaceoffEmotion},
     {EV_PLAYER_SOUND, OnPlayerSound34},
     {EV_ICING_TOUCH, OnIcingTouch},
-    {EV_EVENT36, OnEvent36},
-    {EV_EVENT37, OnEvent37},
+    {EV_EVENT36, PlaySound32},
+    {EV_EVENT37, CrowdOhOrCheer},
     {EV_CHANT, OnChant},
-    {EV_EVENT40, OnEvent40},
+    {EV_EVENT40, OnShotBlocked},
     {EV_PUCK_HIT, PuckImpact},
     {EV_PUCK_HIT, OnPuckHitStrength},
     {EV_PUCK_IMPACT, PuckImpact},
@@ -873,8 +859,8 @@ const ReactionSubscription kReactions[] = {
     {EV_GAME_TIED, OnGameTied},
     {EV_GAME_DECIDED, OnGameDecided},
     {EV_PUCK_CONTACT, PuckImpact},
-    {EV_EVENT59, OnEvent59},
-    {EV_BOX_DOOR_OPEN, OnEvent60},
+    {EV_EVENT59, OnPostHit},
+    {EV_BOX_DOOR_OPEN, OnBoxDoorOpen},
     {EV_OFFSIDE_RAISED, OnOffsideRaised},
     {EV_OFFSIDE_CLEARED, OnDelayedCleared},
     {EV_ICING_PENDING, OnIcingPending},
@@ -882,27 +868,28 @@ const ReactionSubscription kReactions[] = {
     {EV_FIGHT_STARTED, OnFightStarted},
     {EV_FIGHT_RESULT, OnFightResult},
     {EV_FIGHT_RESULT, OnFightResultEmotion},
-    {EV_EVENT71, OnEvent71},
+    {EV_EVENT71, BooOrCheerOverlayValue},
     {EV_SECOND, OnSecond},
     {EV_ZONE_WATCH, OnZoneWatch},
-    {EV_EVENT83, OnEvent83},
+    {EV_EVENT83, ShowLineEnergy},
     {EV_STOPPAGE_STATE, OnStoppageState},
     {EV_PLAY_LIVE, OnPlayLive},
     {EV_SAVE, OnSave},
     {EV_HIT, OnCheck},
     {EV_HIT, OnHit},
-    {EV_EVENT93, OnEvent93},
-    {EV_EVENT95, OnEvent95},
+    {EV_EVENT93, OnPuckOffBoards},
+    {EV_EVENT95, OhAtNearMiss},
     {EV_MINUTE, OnMinute},
-    {EV_EVENT97, OnEvent97},
-    {EV_EVENT98, OnEvent98},
-    {EV_BENCH_DOOR, OnEvent99},
+    {EV_EVENT97, OnLoosePuckBounce},
+    {EV_EVENT98, OnPuckInNetMesh},
+    {EV_BENCH_DOOR, OnBenchDoor},
     {EV_STORY_PERMITTED, OnStoryPermitted},
 };
 } // namespace
 
 void EVREACT_Reset() {
     s_state = ReactionState();
+    s_state.random = g_GameData.seed;
 }
 
 const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count) {
@@ -936,11 +923,15 @@ void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
         return;
     // Lines 1, 3, 5, 6 and 8 speak a value.
     const bool hasvalue = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
-    CUE_Post(CUE_SPEECH,
-             static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
-             hasvalue ? 1 : 0, hasvalue ? value : 0);
+    CUE_Post(
+        CueSpeech{static_cast<std::int32_t>(SPEECH_makeid(4, 4, static_cast<std::uint32_t>(line))),
+                  hasvalue ? 1 : 0, hasvalue ? value : 0});
 }
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {
     PBP_RuleSpeech(line, value);
+}
+
+ReactionState* EVREACT_State() {
+    return &s_state;
 }

@@ -1,8 +1,12 @@
 // The match's own reactions to its events: sounds, crowd, music, overlays,
 // announcer lines, team emotions, game-log lines and a few statistics. The
 // handlers are subscribed with the rest of the match's table at gameplay
-// start; presentation draws come from the program-wide generator (RAND_Next),
-// never from the match's own.
+// start. Their draws (chants, crowd, announcements) come from a classic
+// generator of their own, seeded from the match's set-up and held in the
+// snapshot with their counters: never the program-wide one, which the
+// cameras and scripts of one peer's display may draw from, and never the
+// gameplay generator, whose sequence would then depend on what the
+// reactions decide.
 #pragma once
 
 #include "cmn/ai/events/shotevent.h"
@@ -16,8 +20,28 @@ struct MatchEvent;
 // it through the match's presentation interface (cmn/ai/presentation.h) and
 // call the AI's and the statistics' own operations.
 
+// The counters of the reactions.
+struct ReactionState {
+    std::int32_t zone = 0;        // the puck's last zone: 1, -1 or 0
+    std::int32_t zonecalls = 0;   // zone-watch calls since it changed
+    std::int32_t chantstart = 0;  // game-timer time the chant timer last restarted
+    std::int32_t chantlength = 0; // seconds
+    // A chant this code started and has not stopped since. The match keeps
+    // it itself: asking audio whether a chant plays would make the draws
+    // below differ between peers with different audio.
+    bool chanting = false;
+    bool checked = false;           // a check sound was played
+    std::int32_t lastcheck = 0;     // its game-timer time
+    std::int32_t announcevalue = 0; // of the one-shot announcement
+    std::uint32_t random = 1;       // the reactions' generator (RAND_NextFrom)
+};
+// The reactions' counters, a record of the snapshot: the chant timer decides
+// draws that the match's future depends on.
+ReactionState* EVREACT_State();
+
 // The counters the reactions keep (zone watch, chant timer, check throttle)
-// back to their start; done when the match's subscriptions are made.
+// back to their start and their generator seeded from the set-up's seed;
+// done when the match's subscriptions are made.
 void EVREACT_Reset();
 
 // One subscription of the match's table.

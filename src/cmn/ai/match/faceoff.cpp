@@ -205,7 +205,7 @@ void FACEOFF_Complete() {
     ZRVBC_DispatchPayload(EV_FACEOFF_COMPLETE, &e);
     r.waiting = 0;
     ++r.count;
-    CUE_Post(CUE_STORY, 32);
+    CUE_Post(CueStory{32});
 }
 
 int FACEOFF_GetZoneForTeam(const Coach* c) {

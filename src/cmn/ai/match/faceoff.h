@@ -64,3 +64,8 @@ struct FaceoffWonEvent { // event 2
 static_assert(sizeof(FaceoffLinedUpEvent) == 8);
 static_assert(sizeof(FaceoffOutcomeEvent) == 8);
 static_assert(sizeof(FaceoffWonEvent) == 4);
+
+// The file's state carried from tick to tick (the judged draws), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock FACEOFFDRAW_State(int index);

@@ -2,6 +2,7 @@
 // a centre chooses, and the race to the puck-take mark that decides the winner.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -11,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include <cstring>
 
@@ -187,7 +189,7 @@ void TFACE_StartDraw(int octant, Skater* s) {
             return;
         anim = kDraws[choice].anim;
     }
-    CUE_Post(CUE_SOUND_EVENT, kSoundEventStick, s->handle);
+    CUE_Post(CueSoundEvent{kSoundEventStick, s->handle, -1, -1});
     Play(s, anim, 1, 0.0f, 4.0f, TFACE_OnDrawFrame);
 }
 
@@ -269,3 +271,13 @@ int TFACE_GetSideControllerCount(int side) {
     }
     return n;
 }
+
+StateBlock FACEOFFDRAW_State(int index) {
+    return index == 0 ? StateBlock{&s_judged, sizeof s_judged} : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(TFACE_OnDrawFrame);
+AIMOVE_NAMED(TFACE_OnStanceFrame);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -365,24 +366,24 @@ void RunEvents(std::int32_t frame) {
         const std::int32_t handle = Actor(target);
         switch (e.kind) {
         case EV_VOICE:
-            CUE_Post(CUE_VOICE, handle, 2);
+            CUE_Post(CueVoice{handle, 2});
             break;
         case EV_HIT:
             Hit(target, e);
             break;
         case EV_CONTACT:
-            CUE_Post(CUE_CONTACT, handle);
+            CUE_Post(CueContact{handle});
             break;
         case EV_HELMET: {
             const std::uint8_t type = g_GameData.gameType;
             if (f.fighter[target].health < 50 && !SKATER_IsGoalie(handle) &&
                 !(type >= 3 && type <= 5))
-                CUE_Post(CUE_HELMET_OFF, handle);
+                CUE_Post(CueHelmetOff{handle});
             break;
         }
         case EV_CROWD:
             if (f.state == FIGHT_STATE_FIGHTING)
-                CUE_Post(CUE_SOUND, kSoundKnockdownCrowd, 0);
+                CUE_Post(CueSound{kSoundKnockdownCrowd, 0, {-1, -1, -1, -1}});
             break;
         }
     }
@@ -495,24 +496,24 @@ void EnterFighting() {
     f.queuedframe = 999;
     f.eventframe = -1;
     for (const FighterRecord& r : f.fighter)
-        CUE_Post(CUE_FIGHT_RENDER, r.actor, 1);
-    CUE_Post(CUE_CHANNEL_MESSAGE, 19, 39);
-    CUE_Post(CUE_CHANNEL_MESSAGE, 18, 39);
+        CUE_Post(CueFightRender{r.actor, 1});
+    CUE_Post(CueChannelMessage{19, 39});
+    CUE_Post(CueChannelMessage{18, 39});
     CTRLASSIGN_Update();
     f.starttick = NowTick();
     for (const FighterRecord& r : f.fighter)
         if (SKATER_IsGoalie(r.actor))
-            CUE_Post(CUE_GOALIE_FIGHT_SWITCH, r.actor);
-    CUE_Post(CUE_HIDE_OVERLAYS);
+            CUE_Post(CueGoalieFightSwitch{r.actor});
+    CUE_Post(CueHideOverlays{});
     for (const FighterRecord& r : f.fighter)
         if (Skater* s = SKATER_Get(r.actor))
             ++s->fightcount;
-    CUE_Post(CUE_FIGHT_AUDIO, 1);
+    CUE_Post(CueFightAudio{1});
 }
 
 void Fighting() {
     FightRecord& f = R();
-    CUE_Post(CUE_SOUND_EVENT, kSoundEventFightCrowd);
+    CUE_Post(CueSoundEvent{kSoundEventFightCrowd, -1, -1, -1});
     GiveInputs();
     MoveStep();
     if (NowTick() - f.starttick >= FIGHT_TIMELIMIT) {
@@ -527,16 +528,16 @@ void Fighting() {
 
 void End() {
     FightRecord& f = R();
-    CUE_Post(CUE_FIGHT_AUDIO, 0);
+    CUE_Post(CueFightAudio{0});
     f.state = FIGHT_STATE_ENDED;
     FIGHT_AssessPenalties();
-    CUE_Post(CUE_GAMEPLAY_COVERAGE);
+    CUE_Post(CueCamera{CameraCall::GameplayCoverage});
     RaiseResult();
     WriteOutcomes();
     GAMEFLOW_EndFight();
     for (const FighterRecord& r : f.fighter) {
         FIGHT_RestoreFighter(r.actor);
-        CUE_Post(CUE_FIGHT_RENDER, r.actor, 0);
+        CUE_Post(CueFightRender{r.actor, 0});
     }
     CTRLASSIGN_Update();
 }
@@ -576,10 +577,10 @@ void FIGHT_CheckStart() {
         if (!CTRL_SideHasController(team))
             StoreRequest(team);
         const bool accepted = (f.requested & (1u << team)) != 0;
-        CUE_Post(CUE_FIGHT_PROMPT, team, candidate[team], accepted ? 1 : 0);
+        CUE_Post(CueFightPrompt{team, candidate[team], accepted ? 1 : 0});
         if (!accepted && !f.promptsound) {
             f.promptsound = 1;
-            CUE_Post(CUE_SOUND, kSoundFightPrompt, 0);
+            CUE_Post(CueSound{kSoundFightPrompt, 0, {-1, -1, -1, -1}});
         }
     }
     if (f.requested == 3)
@@ -908,3 +909,8 @@ void RINK_FlipForTeam(std::int32_t player, float& first, float& second, int side
 void RINK_MirrorForSide(float& value) {
     value = -value;
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(FIGHT_RealignCallback);
+} // namespace

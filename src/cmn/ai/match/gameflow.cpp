@@ -40,44 +40,8 @@ GameFlowSnapshots s_milestones;
 GameFlowSnapshots* s_snapshots = &s_milestones;
 GameFlowState& F = g_GameFlow;
 
-// The calls of the states: the AI's and the online session's directly, the
-// rest are presentation's cues.
-void Call(GameFlowCall what, std::int32_t arg = 0) {
-    switch (what) {
-    case GFC_AI_WHISTLE:
-        AI_Whistle();
-        break;
-    case GFC_AI_STOPPAGE_RESET:
-        AI_StoppageReset();
-        break;
-    case GFC_AI_NEWGAME_RESET:
-        AI_NewGameReset();
-        break;
-    case GFC_COACH_CLEARBOTH:
-        COACH_ClearBoth();
-        break;
-    case GFC_NETS_BACK:
-        AI_ResetNets();
-        break;
-    case GFC_HIDE_PUCK:
-        PUCK_SetVisible(false);
-        break;
-    case GFC_RULE_CHECKING:
-        RULES_SetChecking(arg != 0);
-        break;
-    case GFC_ONLINE_NOTIFY:
-        MATCH_Online().NotifyPeer();
-        break;
-    case GFC_EXECUTOR_NETWORK:
-        MATCH_Online().NotifyDecided();
-        break;
-    default:
-        CUE_Post(CUE_FLOW, what, arg);
-        break;
-    }
-}
 bool Idle() {
-    return MATCH_Presentation().StoryIdle();
+    return MATCH_Story().Idle();
 }
 bool Online() {
     return MATCH_Online().SessionActive();
@@ -114,8 +78,8 @@ void RequestSnapshot() {
     s_snapshots->RequestSnapshot();
 }
 void BothWindowEvents() {
-    Call(GFC_WINDOW_EVENT, 1);
-    Call(GFC_WINDOW_EVENT, 0);
+    CUE_Post(CueLineWindow{1, F.window[1]});
+    CUE_Post(CueLineWindow{0, F.window[0]});
 }
 void SetNextLine(int side) {
     LINECHG_SetLine(side, LINECHG_ChooseNextLine(side));
@@ -198,70 +162,70 @@ void ShootoutAttemptSetup() {
     SHOOTOUT_SetupAttempt(MATCH().attempts);
 }
 
-void Enter0() {
+void EnterNewGame() {
     if (GAME_IsShootout())
         ShootoutAttemptSetup();
-    Call(GFC_DIRECTOR_NEWPLAY);
+    CUE_Post(CueDirector{DirectorCall::NewPlay});
 }
-void Update0() {
-    Call(GFC_ACTOR_SCENE_RESET);
+void UpdateNewGame() {
+    CUE_Post(CueScene{SceneCall::ResetActors});
     if (F.frames > 1) {
-        Call(GFC_STORY_BEGINPLAY);
+        CUE_Post(CueStoryCall{StoryCall::BeginPlay});
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
 }
-void Exit0() {
+void ExitNewGame() {
     if (GAME_IsShootout()) {
-        Call(GFC_AUDIO_VOLUME100);
+        CUE_Post(CueAudio{AudioCall::MasterVolume100});
         ShootoutAttemptSetup();
     }
 }
 
-void Enter1() {
-    Call(GFC_OVERLAY_EVENT, 2);
+void EnterFaceoffSetup() {
+    CUE_Post(CueOverlay{2, 0, 0});
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
     AI_FaceoffPrepare();
     BothWindowEvents();
-    Call(GFC_STORY_FACEOFF_INTRO);
+    CUE_Post(CueStoryCall{StoryCall::FaceoffIntro});
 }
-void Update1() {
+void UpdateFaceoffSetup() {
     if (Idle())
         GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
 }
-void Exit1() {
-    Call(GFC_STORY_ENDPLAY);
+void ExitFaceoffSetup() {
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
     ++F.faceoffcount;
     ++F.playcount;
 }
 
-void Enter2() {
+void EnterFaceoffWait() {
     if (Online())
-        Call(GFC_ONLINE_NOTIFY);
+        MATCH_Online().NotifyPeer();
 }
-void Update2() {
+void UpdateFaceoffWait() {
     if (!Online()) {
         GAMEFLOW_ToFaceoff();
         return;
     }
-    Call(GFC_STORY_PRESENT_STEP);
+    CUE_Post(CueStoryCall{StoryCall::PresentStep});
     if (!PauseRequested())
-        Call(GFC_OVERLAY_EVENT, 47);
+        CUE_Post(CueOverlay{47, 0, 0});
 }
 
-void Enter3() {
+void EnterFaceoff() {
     const MatchState& m = MATCH();
-    Call(GFC_REPLAY_DIRECTOR_RESET);
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
     if (!GAME_IsShootout() && F.reason == 3)
         ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, m.period, m.periodsplayed);
     if (F.reason == 2)
         ZRVBC_BroadcastEvent(EV_PERIOD_RESUME, m.period, m.periodsplayed);
     AI_FaceoffSetup();
-    Call(GFC_RULE_CHECKING, 1);
+    RULES_SetChecking(true);
     s_snapshots->RequestRestore();
 }
-void Update3() {
+void UpdateFaceoff() {
     if (F.frames == 0)
-        Call(GFC_CAMERA_GAMEPLAY);
+        CUE_Post(CueCamera{CameraCall::GameplayCoverage});
     if (s_snapshots->RestorePending())
         return;
     // A penalty shot or shoot-out attempt has no line-up step, where the
@@ -272,8 +236,8 @@ void Update3() {
     FACEOFF_Update();
 }
 
-void Enter4() {
-    Call(GFC_STORY_PLAYSTART);
+void EnterLive() {
+    CUE_Post(CueStoryCall{StoryCall::PlayStart});
     GAME_ClearStoppage();
     if (CLOCK_IsStopped())
         AI_ReleaseShooter();
@@ -286,19 +250,19 @@ void Enter4() {
     g_MatchSide.injurystoppage = 0;
     ZRVBC_BroadcastEvent(EV_PLAY_LIVE);
     F.flags &= ~GF_PLAYHELD;
-    Call(GFC_DIRECTOR_CLEAR_GAMEPLAY);
+    CUE_Post(CueDirector{DirectorCall::ClearGameplay});
 }
-void Update4() {
+void UpdateLive() {
     if (F.pendingpause)
         GAMEFLOW_ArmPendingPause();
 }
 
-void Enter5() {
-    Call(GFC_DIRECTOR_STOPPAGE);
+void EnterStoppage() {
+    CUE_Post(CueDirector{DirectorCall::Stoppage});
     std::memcpy(F.stoppageposition, AI_GetTuning().stoppageposition, sizeof F.stoppageposition);
-    Call(GFC_AUTOREPLAY_STOPPAGE);
-    Call(GFC_CAMERA_STOPPAGE);
-    if (!MATCH_Presentation().StorySuppressesStoppageEvent())
+    CUE_Post(CueReplay{ReplayCall::Stoppage});
+    CUE_Post(CueCamera{CameraCall::Stoppage});
+    if (!MATCH_Story().SuppressesStoppageEvent())
         ZRVBC_BroadcastEvent(EV_STOPPAGE_STATE, F.reason);
     if (F.reason == 33) {
         AI_PenaltyShotSetup();
@@ -310,7 +274,7 @@ void Enter5() {
     if (g_MatchSide.injurystoppage > 1)
         F.flags |= GF_PLAYHELD;
 }
-void Update5() {
+void UpdateStoppage() {
     const AITuning& t = AI_GetTuning();
     std::memcpy(F.stoppageposition, t.stoppageposition, sizeof F.stoppageposition);
     const std::int32_t delay = F.reason == 9 ? t.goaldelay : F.reason == 17 ? 30 : t.stoppagedelay;
@@ -326,51 +290,51 @@ void Update5() {
         GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Exit5() {
+void ExitStoppage() {
     F.overlaystep = -1;
-    Call(GFC_CLEAR_INDICATORS);
+    CUE_Post(CueScene{SceneCall::ClearIndicators});
     ResetStoppageAI();
     if (Decided())
-        Call(GFC_ACTOR_SCENE_RESET);
+        CUE_Post(CueScene{SceneCall::ResetActors});
     if (GAMEOPT_GetOvertimeMode() == 3 && MATCH().period == 2 && ClockAtZero()) {
         AI_OvertimePrepare(0);
         AI_OvertimePrepare(1);
     }
-    Call(GFC_RULE_CHECKING, 0);
+    RULES_SetChecking(false);
     if (CLOCK_IsStopped())
         AI_ShooterClean();
-    Call(GFC_CLOSE_DOORS);
-    Call(GFC_HIDE_PUCK);
+    CUE_Post(CueScene{SceneCall::CloseDoors});
+    PUCK_SetVisible(false);
 }
 
-void Enter6() {
-    Call(GFC_RULE_CHECKING, 0);
-    Call(GFC_HIDE_PUCK);
+void EnterFightStart() {
+    RULES_SetChecking(false);
+    PUCK_SetVisible(false);
     BothWindowEvents();
-    Call(GFC_STORY_STOP);
+    CUE_Post(CueStoryCall{StoryCall::Stop});
 }
-void Update6() {
+void UpdateFightStart() {
     if (Idle())
         GAMESTATE_Set(GAME_STATE_FIGHT);
 }
 
-void Enter7() {
+void EnterFight() {
     FIGHT_SetUp();
     if (FIGHT_IsInProgress()) {
-        Call(GFC_RULE_CHECKING, 1);
-        Call(GFC_FIGHT_SHOT);
+        RULES_SetChecking(true);
+        CUE_Post(CueDirector{DirectorCall::Fight});
     }
-    Call(GFC_STORY_ENDPLAY);
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
 }
-void Exit7() {
-    Call(GFC_RULE_CHECKING, 1);
+void ExitFight() {
+    RULES_SetChecking(true);
 }
 
-void Enter8() {
-    Call(GFC_REPLAY_DIRECTOR_RESET);
-    Call(GFC_STORY_BEGINPLAY);
+void EnterFightOver() {
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     AI_FightClean();
-    Call(GFC_FIGHT_STATE8);
+    CUE_Post(CueScene{SceneCall::FightOver});
     if (FIGHT_GetState() != FIGHT_STATE_NONE)
         FIGHT_SetState(FIGHT_STATE_RELEASE);
     // The stoppage that began the fight left its calls waiting: the fight's
@@ -380,15 +344,15 @@ void Enter8() {
     GAMEFLOW_OpenLineChanges();
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Update8() {
+void UpdateFightOver() {
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
-void Exit8() {
+void ExitFightOver() {
     F.overlaystep = -1;
     ResetStoppageAI();
 }
 
-void Enter9() {
+void EnterGameOver() {
     if (GAMEFLOW_LeagueEndTestB())
         ZRVBC_BroadcastEvent(EV_LEAGUE_END);
     if (COACH_Get(0)->matchend != 0) {
@@ -400,45 +364,45 @@ void Enter9() {
         CTRL_Menus().RequestPause(3);
 }
 
-void Enter10() {
+void EnterWhistle() {
     F.goaliechoice[0] = 0;
-    Call(GFC_STORY_STOP);
+    CUE_Post(CueStoryCall{StoryCall::Stop});
 }
-void Update10() {
+void UpdateWhistle() {
     if (F.intermissionwait)
         return;
     const bool goeson = GAMEFLOW_CheckPeriodEnd(0) != 0;
     if (goeson)
         GAMEFLOW_WhistleOverlays();
     if (F.goalieann[0] == F.goaliechoice[0] && goeson) {
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         F.goaliechoice[0] = 0;
     }
     if (!(F.flags & GF_PERIODENDWHISTLE) && ClockAtZero()) {
         AI_StartPeriod();
-        Call(GFC_SCENE_PERIOD_START);
+        CUE_Post(CueScene{SceneCall::PeriodStart});
     }
     GAMEFLOW_UpdateLineChanges();
     if (GAME_IsShootout() && MATCH().attempts == 0 && F.frames == 10) {
         if (F.shootoutoverlays != 0)
-            Call(GFC_OVERLAY_EVENT, 30);
+            CUE_Post(CueOverlay{30, 0, 0});
         ++F.shootoutoverlays;
     }
     if (!Idle())
         return;
     if (WindowOpen()) {
-        Call(GFC_STORY_PRESENT_STEP);
+        CUE_Post(CueStoryCall{StoryCall::PresentStep});
         return;
     }
-    Call(GFC_STORY_FINISH_PRESENT);
+    CUE_Post(CueStoryCall{StoryCall::FinishPresentation});
     if (Decided()) {
         if (!(F.flags & GF_GAMEEND) && !GAMEFLOW_LeagueEndTestA() && !GAMEFLOW_LeagueEndTestB() &&
             !GAMEFLOW_LeagueEndTestC()) {
             GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
             F.flags |= GF_GAMEEND;
-            Call(GFC_STORY_ENDPLAY);
+            CUE_Post(CueStoryCall{StoryCall::EndPlay});
             RaiseStars();
-            Call(GFC_STORY_BEGINPLAY);
+            CUE_Post(CueStoryCall{StoryCall::BeginPlay});
             GAMESTATE_Set(GAME_STATE_WHISTLE);
         } else {
             F.flags |= GF_GAMEEND;
@@ -473,10 +437,10 @@ void Update10() {
         GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
     }
 }
-void Exit10() {
+void ExitWhistle() {
     if (F.pendingpause)
         GAMEFLOW_ArmPendingPause();
-    Call(GFC_NETS_BACK);
+    AI_ResetNets();
 }
 
 void Nothing() {}
@@ -486,21 +450,30 @@ struct StateOps {
     void (*update)();
     void (*exit)();
 };
+// Indexed by GAME_STATE_*.
 const StateOps kStates[12] = {
-    {Enter0, Update0, Exit0},   {Enter1, Update1, Exit1},    {Enter2, Update2, Nothing},
-    {Enter3, Update3, Nothing}, {Enter4, Update4, Nothing},  {Enter5, Update5, Exit5},
-    {Enter6, Update6, Nothing}, {Enter7, Nothing, Exit7},    {Enter8, Update8, Exit8},
-    {Enter9, Nothing, Nothing}, {Enter10, Update10, Exit10}, {Nothing, Nothing, Nothing},
+    {EnterNewGame, UpdateNewGame, ExitNewGame},
+    {EnterFaceoffSetup, UpdateFaceoffSetup, ExitFaceoffSetup},
+    {EnterFaceoffWait, UpdateFaceoffWait, Nothing},
+    {EnterFaceoff, UpdateFaceoff, Nothing},
+    {EnterLive, UpdateLive, Nothing},
+    {EnterStoppage, UpdateStoppage, ExitStoppage},
+    {EnterFightStart, UpdateFightStart, Nothing},
+    {EnterFight, Nothing, ExitFight},
+    {EnterFightOver, UpdateFightOver, ExitFightOver},
+    {EnterGameOver, Nothing, Nothing},
+    {EnterWhistle, UpdateWhistle, ExitWhistle},
+    {Nothing, Nothing, Nothing},
 };
 bool Valid(std::int32_t s) {
     return s >= 0 && s < 12;
 }
 
 void EndPlayAndGoToWhistle(bool notifyonline) {
-    Call(GFC_STORY_ENDPLAY);
-    Call(GFC_REPLAY_DIRECTOR_RESET);
+    CUE_Post(CueStoryCall{StoryCall::EndPlay});
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
     if (notifyonline && Online())
-        Call(GFC_ONLINE_NOTIFY);
+        MATCH_Online().NotifyPeer();
 }
 } // namespace
 
@@ -541,7 +514,7 @@ void GAMEFLOW_NewGame() {
     F.pendingpause = 0;
     MATCH().period = -1;
     MATCH().periodsplayed = -1;
-    Call(GFC_AI_NEWGAME_RESET);
+    AI_NewGameReset();
     TENSION_ResetBoth();
     MATCHSW_Clear();
     PENALTY_ClearBook();
@@ -607,21 +580,21 @@ void GAMEFLOW_OnStoppage(std::int32_t reason) {
     if (reason != 3 && reason != 4 && reason != 9 && reason != 33)
         LESSONMGR_PickHint();
     GAME_SetStoppage();
-    Call(GFC_AI_STOPPAGE_RESET);
+    AI_StoppageReset();
     FACEOFF_Setup(true); // the rules chose the spot
-    Call(GFC_COACH_CLEARBOTH);
+    COACH_ClearBoth();
     F.flags &= ~(GF_PLAYHELD | GF_STORYDEFERRED);
     CloseWindows();
     F.reason = reason;
-    Call(GFC_STORY_BEGINPLAY);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     if (reason == 20) {
         GAMESTATE_Set(GAME_STATE_FIGHT_START);
     } else {
         if (GAMEFLOW_CheckPeriodEnd(1) == 0) {
             if (Online())
-                Call(GFC_EXECUTOR_NETWORK);
+                MATCH_Online().NotifyDecided();
             if (GAME_IsShootout())
-                Call(GFC_AUDIO_SHOOTOUT_END);
+                CUE_Post(CueAudio{AudioCall::ShootoutEnd});
             if (GAMEFLOW_LeagueEndTestA() || m.afterwhistle || GAMEFLOW_LeagueEndTestB() ||
                 GAMEFLOW_LeagueEndTestC()) {
                 AI_HideCrowdActor();
@@ -645,28 +618,28 @@ void GAMEFLOW_ToLivePlay() {
 }
 
 void GAMEFLOW_EndFight() {
-    Call(GFC_OVERLAY_HIDE_ALL);
+    CUE_Post(CueHideOverlays{});
     GAMESTATE_Set(GAME_STATE_FIGHT_OVER);
     GAMEFLOW_OpenLineChanges();
 }
 
 void GAMEFLOW_Resume(std::int32_t reason) {
     if (reason == 2) {
-        Call(GFC_SCENE_PERIOD_RESET);
+        CUE_Post(CueScene{SceneCall::PeriodReset});
         if (!GAME_IsShootout()) {
             SetNextLine(0);
             SetNextLine(1);
         }
-        Call(GFC_STORY_ENDPLAY);
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        CUE_Post(CueStoryCall{StoryCall::EndPlay});
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 82);
-        Call(GFC_STORY_BEGINPLAY);
+        CUE_Post(CueStoryCall{StoryCall::BeginPlay});
         F.intermission = 2;
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     } else if (WindowOpen()) {
         F.window[0] = F.window[1] = 1;
-        Call(GFC_STORY_ENDPLAY);
-        Call(GFC_REPLAY_DIRECTOR_RESET);
+        CUE_Post(CueStoryCall{StoryCall::EndPlay});
+        CUE_Post(CueReplay{ReplayCall::DirectorReset});
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
     F.intermissionwait = 0;
@@ -676,7 +649,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
         F.goalieann[2] = 0;
     }
     if (F.flags & GF_AUDIOCUE) {
-        Call(GFC_AUDIO_CUE);
+        CUE_Post(CueAudio{AudioCall::PendingCue});
         F.flags &= ~GF_AUDIOCUE;
     }
     if (F.flags & GF_REOPENLINES) {
@@ -686,7 +659,7 @@ void GAMEFLOW_Resume(std::int32_t reason) {
 }
 
 bool GAMEFLOW_TryStartStory() {
-    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Presentation().StoryPresenting())
+    if ((F.flags & GF_PLAYHELD) || FightActive() || MATCH_Story().Presenting())
         return false;
     if (!(F.flags & GF_STORYDEFERRED) || WindowOpen()) {
         if (F.replayrequest == 1)
@@ -695,8 +668,8 @@ bool GAMEFLOW_TryStartStory() {
             F.flags |= GF_STORYDEFERRED;
         return false;
     }
-    if (MATCH_Presentation().AutoReplayStoppable() || GAME_IsPlayStopped())
-        Call(GFC_STOP_AUTOREPLAY);
+    if (MATCH_Replays().AutoReplayStoppable() || GAME_IsPlayStopped())
+        CUE_Post(CueReplay{ReplayCall::EndReplay});
     ZRVBC_BroadcastEvent(EV_STORY_PERMITTED);
     F.flags &= ~GF_STORYDEFERRED;
     return true;
@@ -706,10 +679,10 @@ static void ApplyWhistle(bool aihook) {
     BothWindowEvents();
     F.flags |= GF_PLAYHELD;
     CloseWindows();
-    Call(GFC_STOP_DIRECTOR_SCRIPT);
+    CUE_Post(CueDirector{DirectorCall::StopScript});
     if (F.state != GAME_STATE_STOPPAGE) {
         if (aihook)
-            Call(GFC_AI_WHISTLE);
+            AI_Whistle();
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     }
 }
@@ -735,7 +708,7 @@ void GAMEFLOW_QuickWhistle(std::int32_t cue) {
     EndPlayAndGoToWhistle(true);
     ZRVBC_BroadcastEvent(EV_STORY_CUE, StoryTeam(), 86, cue);
     F.flags |= GF_REOPENLINES;
-    Call(GFC_STORY_BEGINPLAY);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     GAMESTATE_Set(GAME_STATE_WHISTLE);
 }
 
@@ -743,7 +716,7 @@ void GAMEFLOW_GoalieChangeWhistle(std::int32_t handle, std::int32_t value) {
     EndPlayAndGoToWhistle(true);
     const GoalieChangeRecord r{handle / 20, handle, value};
     ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
-    Call(GFC_STORY_BEGINPLAY);
+    CUE_Post(CueStoryCall{StoryCall::BeginPlay});
     if (F.state != GAME_STATE_STOPPAGE)
         GAMESTATE_Set(GAME_STATE_WHISTLE);
     SetNextLine(handle / 20 ? 1 : 0);
@@ -764,9 +737,9 @@ void GAMEFLOW_ResetForRestart() {
     GAMESTATE_Set(GAME_STATE_FACEOFF_WAIT);
     MATCHSTATE_Reset();
     PRACTICE_Get().Reset();
-    Call(GFC_REPLAY_RESETS);
+    CUE_Post(CueReplay{ReplayCall::Restart});
     ++F.restartserial;
-    Call(GFC_SPEECH_SLICES);
+    CUE_Post(CueAudio{AudioCall::SpeechSlices});
 }
 
 void GAMEFLOW_OpenLineChanges() {
@@ -779,9 +752,9 @@ void GAMEFLOW_OpenLineChanges() {
         F.window[1] = 0;
     }
     if (manual0)
-        Call(GFC_LINECHANGE_SCREEN, 0);
+        CUE_Post(CueLineScreen{0});
     if (manual1)
-        Call(GFC_LINECHANGE_SCREEN, 1);
+        CUE_Post(CueLineScreen{1});
     if (!manual0 && !manual1)
         SetNextLine(0);
     F.windowstamp = Now();
@@ -797,14 +770,14 @@ void GAMEFLOW_UpdateLineChanges() {
         if (elapsed <= 30000)
             return;
         F.window[1] = 0;
-        Call(GFC_WINDOW_EVENT, 1);
+        CUE_Post(CueLineWindow{1, F.window[1]});
     }
     if (F.window[0]) {
         if (!Manual(0))
             SetNextLine(0);
         if (elapsed > 50000) {
             F.window[0] = 0;
-            Call(GFC_WINDOW_EVENT, 0);
+            CUE_Post(CueLineWindow{0, F.window[0]});
         }
     }
 }
@@ -812,7 +785,7 @@ void GAMEFLOW_UpdateLineChanges() {
 void GAMEFLOW_WhistleOverlays() {
     const std::int32_t items = AI_GetTuning().stoppageitems;
     if (Decided()) {
-        Call(GFC_OVERLAY_HIDE_ALL);
+        CUE_Post(CueHideOverlays{});
         F.overlaystep = items;
         return;
     }
@@ -821,8 +794,8 @@ void GAMEFLOW_WhistleOverlays() {
         return;
     F.overlaystep = k;
     if (k < items && F.reason != 9) {
-        Call(GFC_OVERLAY_SHOW_ITEM, k);
-        Call(GFC_OVERLAY_EVENT, 31);
+        CUE_Post(CueOverlayItem{k});
+        CUE_Post(CueOverlay{31, 0, 0});
     }
 }
 

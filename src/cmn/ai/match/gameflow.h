@@ -7,54 +7,6 @@
 
 #include <cstdint>
 
-// Calls to the presentation and other neighbours, by role, in the order the
-// states make them. The argument is a side, an overlay event or a flag.
-enum GameFlowCall : std::int32_t {
-    GFC_DIRECTOR_NEWPLAY,
-    GFC_ACTOR_SCENE_RESET,
-    GFC_STORY_BEGINPLAY,
-    GFC_STORY_ENDPLAY,
-    GFC_STORY_FACEOFF_INTRO,
-    GFC_STORY_PLAYSTART,
-    GFC_STORY_STOP,
-    GFC_STORY_PRESENT_STEP,
-    GFC_STORY_FINISH_PRESENT,
-    GFC_AUDIO_VOLUME100,
-    GFC_AUDIO_SHOOTOUT_END,
-    GFC_AUDIO_CUE,
-    GFC_OVERLAY_EVENT,     // arg: overlay event
-    GFC_OVERLAY_SHOW_ITEM, // arg: item
-    GFC_OVERLAY_HIDE_ALL,
-    GFC_WINDOW_EVENT,      // arg: side
-    GFC_LINECHANGE_SCREEN, // arg: side
-    GFC_REPLAY_DIRECTOR_RESET,
-    GFC_CAMERA_GAMEPLAY,
-    GFC_RULE_CHECKING, // arg: 1 on, 0 off
-    GFC_DIRECTOR_CLEAR_GAMEPLAY,
-    GFC_DIRECTOR_STOPPAGE,
-    GFC_AUTOREPLAY_STOPPAGE,
-    GFC_CAMERA_STOPPAGE,
-    GFC_CLEAR_INDICATORS,
-    GFC_CLOSE_DOORS,
-    GFC_HIDE_PUCK,
-    GFC_FIGHT_SHOT,
-    GFC_FIGHT_STATE8,
-    GFC_NETS_BACK,
-    GFC_SCENE_PERIOD_START,
-    GFC_SCENE_PERIOD_RESET,
-    GFC_STOP_DIRECTOR_SCRIPT,
-    GFC_STOP_AUTOREPLAY,
-    GFC_ONLINE_NOTIFY,
-    GFC_EXECUTOR_NETWORK,
-    GFC_LESSON_HINT,
-    GFC_AI_WHISTLE,
-    GFC_AI_STOPPAGE_RESET, // AI and face-off stoppage resets
-    GFC_COACH_CLEARBOTH,
-    GFC_AI_NEWGAME_RESET, // AI, face-off and coach resets
-    GFC_REPLAY_RESETS,
-    GFC_SPEECH_SLICES,
-};
-
 struct StoppageSummary; // event 25
 
 // How the game-state machine takes and restores snapshots: by default the

@@ -29,51 +29,38 @@ void SetShiftFlags(std::uint8_t value) {
 } // namespace
 
 void AI_FaceoffPrepare() {
-    note("AI_FaceoffPrepare");
 }
 void AI_FaceoffSetup() {
-    note("AI_FaceoffSetup");
     ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
 void AI_ResumeAfterWhistle() {
-    note("AI_ResumeAfterWhistle");
 }
 void AI_ReleaseShooter() {
-    note("AI_ReleaseShooter");
 }
 void AI_ShooterClean() {
-    note("AI_ShooterClean");
 }
 void AI_FightClean() {
-    note("AI_FightClean");
 }
-void AI_OvertimePrepare(int side) {
-    note("AI_OvertimePrepare", side);
+void AI_OvertimePrepare(int) {
 }
 void AI_PenaltyBox() {
-    note("AI_PenaltyBox");
     PENALTY_Assess();
 }
 void AI_NewGameSetup() {
-    note("AI_NewGameSetup");
     AI_PlaceNewGameLineups();
 }
 void AI_ShootoutSetup() {
-    note("AI_ShootoutSetup");
 }
 void AI_ResetShootoutLineups() {
     note("AI_ResetShootoutLineups");
 }
 void AI_PenaltyShotSetup() {
-    note("AI_PenaltyShotSetup");
 }
 void AI_ResetStoppage() {
-    note("AI_ResetStoppage");
 }
 void AI_HideCrowdActor() {
-    note("AI_HideCrowdActor");
     AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     CRenderActorList* list = RENDER_GetActorList();
     if (CRenderActor* crowd = list ? list->Get(AI_HANDLE_CROWD) : nullptr)
@@ -91,7 +78,6 @@ void AI_Whistle() {
     COACH_ReplaceBeatenGoalie();
 }
 void AI_StoppageReset() {
-    note("AI_StoppageReset");
     // A stoppage the rules did not call (a period's end, a restore, a
     // scripted one) still tells the referee; one they called already did.
     const std::uint8_t ref = REFEREE_GetState();
@@ -99,15 +85,12 @@ void AI_StoppageReset() {
         REFEREE_OnStoppage(GAMESTATE_GetStoppageReason());
 }
 void AI_NewGameReset() {
-    note("AI_NewGameReset");
     REFEREE_OnStoppage(2);
 }
 void AI_ResetNets() {
-    note("AI_ResetNets");
     ENGINE_ResetNets();
 }
-void RULES_SetChecking(bool on) {
-    note("RULES_SetChecking", on ? 1 : 0);
+void RULES_SetChecking(bool) {
 }
 
 // With the line-ups placed, each team's face-off references start again
@@ -130,7 +113,6 @@ void AI_RefereeDropPuck() {
 // The players of the shift take no part in play from the face-off set-up to
 // the drop: player collisions and the puck's contact pass leave them out.
 void ENGINE_SetFaceoffFlags() {
-    note("ENGINE_SetFaceoffFlags");
     SetShiftFlags(1);
 }
 

@@ -101,8 +101,8 @@ int INJURY_OnContact(Skater* checker, Skater* victim, const ContactRecord& conta
         // 19: stop when his team touches the puck; 17: stop at once.
         RULES_SignalInfraction(victim, outcome == 2 ? RULE_INJURY_DELAYED : RULE_INJURY, 0);
         AI_MarkLeavePlay(victim);
-        CUE_Post(CUE_INJURY_SCENE, victim->handle, victim->injurylocation, checker->handle,
-                 Severity(r));
+        CUE_Post(
+            CueInjuryScene{victim->handle, victim->injurylocation, checker->handle, Severity(r)});
     }
     victim->injuryoutcome = outcome;
     return 1;
@@ -118,7 +118,7 @@ void INJURY_Tick() {
         Skater* s = SKATER_Get(handle);
         if (s->injurytimer <= 0 || --s->injurytimer != 0)
             continue;
-        CUE_Post(CUE_INJURY_REPORT, s->team, handle % 20, s->injurylocation, s->injuryresult);
+        CUE_Post(CueInjuryReport{s->team, handle % 20, s->injurylocation, s->injuryresult});
         if (s->injuryresult != 1)
             continue;
         INJURY_ReturnPlayer(s);

@@ -15,6 +15,7 @@
 #include "cmn/ai/team/defence/cstickcheck.h"
 #include "cmn/ai/team/pcld.h"
 #include "lib/anim/player_request.h"
+#include "lib/platform/core/fieldtable.h"
 #include "lib/platform/threads/msgchannel.h"
 
 namespace {
@@ -125,4 +126,8 @@ void AI_MotionStep() {
                         record->position[i] = (&t->position.x)[i];
             }
     DOORS_Update();
+}
+
+StateBlock MOTIONSTEP_State(int index) {
+    return index == 0 ? StateBlock{&s_motionDone, sizeof s_motionDone} : StateBlock{};
 }

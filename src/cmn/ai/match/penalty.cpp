@@ -1,4 +1,5 @@
 #include "cmn/ai/match/penalty.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
@@ -655,4 +656,8 @@ void PENALTY_IncSkatersAllowed(int team) {
     Coach* c = COACH_Get(team);
     if (c && c->skatersAllowed < 5)
         ++c->skatersAllowed;
+}
+
+StateBlock PENALTY_LogState(int index) {
+    return index == 0 ? StateBlock{&s_log, sizeof s_log} : StateBlock{};
 }

@@ -50,3 +50,8 @@ void PENALTY_DecSkatersAllowed(int team);
 void PENALTY_DecBothSkatersAllowed();
 // Up to 5.
 void PENALTY_IncSkatersAllowed(int team);
+
+// The file's state carried from tick to tick (the penalty log), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock PENALTY_LogState(int index);

@@ -218,7 +218,6 @@ bool AI_FillSlotFromLine(Skater* s) {
 }
 
 void AI_SubstituteInjured(Skater* s) {
-    AI_Trace("AI_SubstituteInjured", s ? s->handle : -1);
     if (s && (AI_IsOnIce(s) || AI_IsPending(s)))
         AI_FillSlotFromLine(s);
 }

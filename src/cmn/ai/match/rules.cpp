@@ -1,4 +1,5 @@
 #include "cmn/ai/match/rules.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
@@ -652,4 +653,8 @@ void RULES_ResetAfterRestore() {
     r.playstate = r.reason = 0;
     r.pendingteam = -1;
     r.attempttouches = r.attemptloose = 0;
+}
+
+StateBlock RULES_AnnounceState(int index) {
+    return index == 0 ? StateBlock{&s_announcebit, sizeof s_announcebit} : StateBlock{};
 }

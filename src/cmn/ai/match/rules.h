@@ -78,3 +78,8 @@ bool RULES_IsPlayerOverLine(const Skater* p, float line, bool far);
 bool RULES_IsPuckInAttackZone();
 std::int32_t RULES_GetPlayerZone(const Skater* p, int team);
 std::int32_t RULES_CountDefendersAhead(const Skater* p, int team);
+
+// The file's state carried from tick to tick (the announced bits), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock RULES_AnnounceState(int index);

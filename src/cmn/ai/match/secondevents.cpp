@@ -1,4 +1,5 @@
 #include "cmn/ai/match/secondevents.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -15,6 +16,7 @@
 #include "cmn/shell/settings.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr std::int32_t kFull = 4096;
@@ -183,4 +185,9 @@ void AI_BroadcastSecondEvents() {
     ZRVBC_BroadcastEvent(EV_SECOND, m.period, m.secondsleft);
     ZRVBC_BroadcastEvent(EV_LIVE_SECOND);
     SituationStep();
+}
+
+StateBlock SECONDEVENTS_State(int index) {
+    const StateBlock blocks[] = {{&s_energy, sizeof s_energy}, {&s_line, sizeof s_line}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
 }

@@ -42,3 +42,8 @@ void AI_BroadcastSecondEvents();
 struct SituationRecord {
     std::uint8_t bytes[16];
 };
+
+// The file's state carried from tick to tick (the energy and line words), 2 blocks for the
+// whole-state walk.
+struct StateBlock;
+StateBlock SECONDEVENTS_State(int index);

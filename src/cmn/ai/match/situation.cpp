@@ -1,4 +1,5 @@
 #include "cmn/ai/match/situation.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicore.h"
@@ -243,7 +244,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(14, LineWord(T, 3));
     Put(15, LineWord(T, 4));
     Put(16, 42 + T);
-    Put(30, MATCH_Presentation().StoryPick(T));
+    Put(30, MATCH_Story().Pick(T));
     ListOffIce(T, 17, previous56);
     PenaltyBox(T, 27);
 
@@ -259,7 +260,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
     Put(41, 42 + O);
     ListOffIce(O, 42, previous56);
     PenaltyBox(O, 52);
-    Put(55, MATCH_Presentation().StoryPick(T));
+    Put(55, MATCH_Story().Pick(T));
     Put(56, s_params.word[8]);
 
     // The fixed teams.
@@ -348,7 +349,7 @@ void SITUATION_Evaluate(int team, std::int32_t focus, std::int32_t event) {
         const std::int32_t offside = RULES().ruleevent.offsideplayer;
         const std::int32_t carrier = RULES().carrier;
         if (offside >= 0) {
-            if (MATCH_Presentation().OffsideLinked(offside, carrier))
+            if (MATCH_Story().OffsideLinked(offside, carrier))
                 s_slots[171] = carrier;
             else if (offside != s_slots[171])
                 s_slots[171] = offside;
@@ -390,4 +391,10 @@ void SITUATION_SetOutOfPlayPlayer(std::int32_t handle) {
 void SITUATION_SetStoryVictim(std::int32_t handle) {
     s_params.word[8] = handle;
     s_slots[56] = handle;
+}
+
+// The incidents only: the summary itself is presentation's answer, made when
+// a script asks, and no part of the match.
+StateBlock SITUATION_State(int index) {
+    return index == 0 ? StateBlock{&s_params, sizeof s_params} : StateBlock{};
 }

@@ -30,3 +30,8 @@ void SITUATION_RequestRotate();
 void SITUATION_SetFoulPair(std::int32_t checker, std::int32_t victim);
 void SITUATION_SetOutOfPlayPlayer(std::int32_t handle);
 void SITUATION_SetStoryVictim(std::int32_t handle);
+
+// The incidents recorded between evaluations, one block for the whole-state
+// walk.
+struct StateBlock;
+StateBlock SITUATION_State(int index);

@@ -77,10 +77,10 @@ void STATS_CountGoalKind(std::int32_t slot) {
     CountSlot(slot, STATS_GOALKIND, STATS_SIDE_GOALKIND);
 }
 void STATS_CountSideA(std::int32_t slot) {
-    AddSide(SideOfSlot(slot), STATS_SIDE_A, 1);
+    AddSide(SideOfSlot(slot), STATS_SIDE_FACEOFFS, 1);
 }
 void STATS_CountSideB(std::int32_t slot) {
-    AddSide(SideOfSlot(slot), STATS_SIDE_B, 1);
+    AddSide(SideOfSlot(slot), STATS_SIDE_FACEOFFS_WON, 1);
 }
 void STATS_AddSideValue(int side, std::int32_t value) {
     AddSide(side, STATS_SIDE_VALUE, value);
@@ -98,10 +98,10 @@ void STATS_CountShortHandedGoalAgainst(int side) {
     AddSide(side, STATS_SIDE_SHGOALS_AGAINST, 1);
 }
 void STATS_CountSideC(int side) {
-    AddSide(side, STATS_SIDE_C, 1);
+    AddSide(side, STATS_SIDE_POWERPLAYS, 1);
 }
 void STATS_CountSideD(int side) {
-    AddSide(side, STATS_SIDE_D, 1);
+    AddSide(side, STATS_SIDE_SHORTHANDED, 1);
 }
 void STATS_CountShotFaced(std::int32_t slot) {
     CountSlot(slot, STATS_SHOT_FACED, STATS_SIDE_SHOTS_FACED);
@@ -130,7 +130,6 @@ void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2) {
 
 void STATS_CountPenaltyShot(int team) {
     STATS_AddTeamWord(team, TEAMSTAT_PENALTY_SHOTS, 1);
-    AI_Trace("STATS_CountPenaltyShot", team);
 }
 
 void STATS_RecordGoalieSave(std::int32_t handle) {

@@ -18,8 +18,8 @@ enum StatsCounter : int {
     STATS_SIDE_SHOTS = 14,
     STATS_GOALKIND = 17,
     STATS_SIDE_GOALKIND = 18,
-    STATS_SIDE_A = 19,
-    STATS_SIDE_B = 20,
+    STATS_SIDE_FACEOFFS = 19,
+    STATS_SIDE_FACEOFFS_WON = 20,
     STATS_SIDE_VALUE = 23,
     STATS_PPGOAL = 25,
     STATS_SIDE_PPGOALS = 26,
@@ -27,8 +27,8 @@ enum StatsCounter : int {
     STATS_SHGOAL = 28,
     STATS_SIDE_SHGOALS = 29,
     STATS_SIDE_SHGOALS_AGAINST = 30,
-    STATS_SIDE_C = 31,
-    STATS_SIDE_D = 32,
+    STATS_SIDE_POWERPLAYS = 31,
+    STATS_SIDE_SHORTHANDED = 32,
     STATS_SHOT_FACED = 40,
     STATS_SIDE_SHOTS_FACED = 41,
     STATS_SAVE = 42,
@@ -72,13 +72,14 @@ void STATS_CountGoal(std::int32_t slot);
 void STATS_CountSideAssist(int side);
 void STATS_CountShot(std::int32_t slot);
 void STATS_CountGoalKind(std::int32_t slot);
-void STATS_CountSideA(std::int32_t slot); // side of the slot
-void STATS_CountSideB(std::int32_t slot); // side of the slot
+void STATS_CountSideA(std::int32_t slot); // side of the slot: its centre took a draw
+void STATS_CountSideB(std::int32_t slot); // side of the slot: its centre won it
 void STATS_AddSideValue(int side, std::int32_t value);
 void STATS_CountPowerPlayGoal(std::int32_t slot);
 void STATS_CountPowerPlayGoalAgainst(int side);
 void STATS_CountShortHandedGoal(std::int32_t slot);
 void STATS_CountShortHandedGoalAgainst(int side);
+// A side gains a skater advantage (C); the other is short-handed (D).
 void STATS_CountSideC(int side);
 void STATS_CountSideD(int side);
 void STATS_CountShotFaced(std::int32_t slot); // the shot reaction's inline count

@@ -1,4 +1,5 @@
 #include "cmn/ai/match/storydraw.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 
@@ -16,4 +17,8 @@ std::int32_t STORYDRAW_LastSaveDraw() {
 
 void STORYDRAW_Reset() {
     s_lastdraw = -1;
+}
+
+StateBlock STORYDRAW_State(int index) {
+    return index == 0 ? StateBlock{&s_lastdraw, sizeof s_lastdraw} : StateBlock{};
 }

@@ -12,3 +12,8 @@ void STORYDRAW_OnSave(const MatchEvent* event);
 // The last save's draw (0..99), -1 before any since the reset.
 std::int32_t STORYDRAW_LastSaveDraw();
 void STORYDRAW_Reset();
+
+// The file's state carried from tick to tick (the last draw), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock STORYDRAW_State(int index);

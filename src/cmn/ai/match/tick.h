@@ -13,3 +13,8 @@ void AI_PostStep();
 // The roles of a team's 20 players run, in handle order.
 struct Coach;
 void AI_UpdateTeamAssignments(Coach* coach);
+
+// The file's state carried from tick to tick (the motion-done word), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock MOTIONSTEP_State(int index);

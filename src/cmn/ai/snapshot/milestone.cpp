@@ -11,7 +11,6 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/restore.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -82,7 +81,7 @@ void Call(MilestoneCall what, std::int32_t arg = 0) {
         MATCH_Online().ServiceSession();
         break;
     default:
-        CUE_Post(CUE_SNAPSHOT, what, arg);
+        CUE_Post(CueSnapshot{what, arg});
         break;
     }
 }
@@ -137,8 +136,15 @@ CMilestone::CMilestone()
     m_regs.resize(std::size_t(count));
     for (int r = 0; r < count; ++r) {
         m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
-        for (FieldTableReg& reg : m_regs[std::size_t(r)])
-            FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+        for (int i = 0; i < walk[r].count; ++i) {
+            FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
+            if (walk[r].block) {
+                const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, walk[r].block(i).size};
+                FIELDTABLE_Register(&reg, &whole, 1);
+            } else {
+                FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+            }
+        }
     }
 }
 
@@ -167,7 +173,13 @@ void CMilestone::VisitAll(CStateVisitor* visitor) {
     const SnapshotRecord* walk = MILESTONE_Walk(&count);
     for (int r = 0; r < count; ++r)
         for (int i = 0; i < walk[r].count; ++i) {
-            visitor->PushObject(walk[r].name, walk[r].object(i));
+            if (walk[r].describe) {
+                if (void* object = walk[r].object(i))
+                    walk[r].describe(object, visitor);
+                continue;
+            }
+            visitor->PushObject(walk[r].name,
+                                walk[r].block ? walk[r].block(i).data : walk[r].object(i));
             visitor->Visit(Registration(r, i));
             visitor->PopObject();
         }
@@ -253,6 +265,17 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     Reinit();
 }
 
+void CMilestone::SaveWhole(CStateVisitor* visitor) {
+    Save(visitor);
+    visitor->SetTime(g_ZRVTimer.m_sim.GetRaw());
+}
+
+void CMilestone::RestoreInPlay(CStateVisitor* visitor) {
+    g_ZRVTimer.SetSimTime(visitor->Time());
+    visitor->Begin(CStateVisitor::LOAD);
+    VisitAll(visitor);
+}
+
 void CMilestone::Reinit() {
     const MatchState& m = MATCH();
     Call(MSC_AI_SCENE_REINIT);
@@ -305,7 +328,7 @@ bool CMilestone::RestartMatch() {
     return true;
 }
 
-bool CMilestone::SaveGame(const char* path) {
+bool CMilestone::SaveGame(const char* path, const std::uint8_t* story) {
     if (!m_present || !path)
         return false;
     std::vector<std::uint8_t> file(GAMEFILE_SIZE, 0);
@@ -320,7 +343,8 @@ bool CMilestone::SaveGame(const char* path) {
     std::memcpy(file.data() + GAMEFILE_SETTINGS, &settings, sizeof settings);
     std::memcpy(file.data() + GAMEFILE_SNAPSHOT, m_current->Buffer(), MILESTONE_BUFFERSIZE);
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
-    MATCH_Presentation().SaveStory(file.data() + GAMEFILE_STORY);
+    if (story)
+        std::memcpy(file.data() + GAMEFILE_STORY, story, GAMEFILE_STORYSIZE);
     // A slot that already holds a save is replaced.
     const bool ok = FILE_replace(path, file.data(), std::uint32_t(file.size()));
     if (!ok)
@@ -328,7 +352,7 @@ bool CMilestone::SaveGame(const char* path) {
     return ok;
 }
 
-bool CMilestone::LoadGame(const char* path) {
+bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
     std::vector<std::uint8_t> file;
     const char* fault = nullptr;
     if (!path || !ReadWhole(path, file)) {
@@ -379,7 +403,8 @@ bool CMilestone::LoadGame(const char* path) {
     m_present = true;
     m_current->SetTime(0);
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
-    MATCH_Presentation().LoadStory(file.data() + GAMEFILE_STORY);
+    if (story)
+        std::memcpy(story, file.data() + GAMEFILE_STORY, GAMEFILE_STORYSIZE);
     return true;
 }
 

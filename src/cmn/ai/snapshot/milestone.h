@@ -11,6 +11,14 @@
 
 constexpr std::uint32_t MILESTONE_BUFFERSIZE = 22000;
 constexpr std::int32_t MILESTONE_VALUE = 1; // the visitor value of every match snapshot
+// The whole match state: the snapshot's fields and everything else the match
+// carries from one tick to the next (the actors' control records, the
+// reactions' counters and generator, the file-level state of the AI). A
+// restore of it in live play (a replay's rewind, a lockstep resync) lets the
+// match play on as if never interrupted; the per-tick hash covers it. The
+// face-off restores and the in-game save keep to the snapshot's fields.
+constexpr std::int32_t MILESTONE_WHOLE = FIELDVALUE_WHOLE;
+constexpr std::uint32_t MILESTONE_WHOLESIZE = 1u << 17;
 
 // The in-game save file: header, the match settings block, the snapshot
 // buffer at its full capacity, the practice state and the storyteller's state.
@@ -32,6 +40,12 @@ struct SnapshotRecord {
     int count;
     void* (*object)(int index);
     FieldTable table;
+    // Objects that register their own tables (their class decides which)
+    // describe themselves instead; the table is then empty.
+    void (*describe)(void* object, CStateVisitor* visitor) = nullptr;
+    // A file's own state: count blocks, each kept whole by the whole-state
+    // walk only; object and table are then unused.
+    StateBlock (*block)(int index) = nullptr;
 };
 const SnapshotRecord* MILESTONE_Walk(int* count);
 // Writes only the player's energy into the visitor's snapshot, at its place
@@ -79,15 +93,23 @@ public:
     void RestoreLatest();
     void RestoreFirst();
     void Restore(CStateVisitor* visitor);
+    // The whole match state (a visitor of value MILESTONE_WHOLE, its time
+    // the game timer's) and its restore in live play: nothing is re-set-up,
+    // no stoppage is called; the next tick goes on from the saved one.
+    void SaveWhole(CStateVisitor* visitor);
+    void RestoreInPlay(CStateVisitor* visitor);
     void Reinit();
     void VisitAll(CStateVisitor* visitor);
     // False while the match was resumed from an in-game save.
     bool RestartMatch();
-    bool SaveGame(const char* path);
+    // Writes an in-game save; the caller (the in-game save screen) hands the
+    // storyteller's 602 bytes, or none (left zero).
+    bool SaveGame(const char* path, const std::uint8_t* story = nullptr);
     // Reads an in-game save: the settings block, the snapshot (as the current
-    // one, restored at the next face-off), the practice and storyteller
-    // states. A file that is not whole and sound is refused, nothing changed.
-    bool LoadGame(const char* path);
+    // one, restored at the next face-off), the practice state, and the
+    // storyteller's 602 bytes into story when given. A file that is not whole
+    // and sound is refused, nothing changed.
+    bool LoadGame(const char* path, std::uint8_t* story = nullptr);
 
     CStateVisitor* Current() { return m_current.get(); }
     CStateVisitor* Previous() { return m_previous.get(); }

@@ -3,12 +3,41 @@
 // a record of the AI core that has no table of its own yet is kept whole as
 // raw bytes, its handle fields named so that a loaded save can be checked.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/locomotion.h"
+#include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/tactician.h"
+#include "cmn/ai/core/tension.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/evreact.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/rules.h"
+#include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/situation.h"
+#include "cmn/ai/match/storydraw.h"
+#include "cmn/ai/match/tick.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/ai/team/bench.h"
+#include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/team/defence/cstickcheck.h"
+#include "cmn/ai/team/defence/defcover.h"
 #include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/ai/team/offence/stratoff_rush.h"
+#include "cmn/ai/team/roles.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <array>
@@ -16,6 +45,9 @@
 namespace {
 
 constexpr std::uint32_t kMask = 3; // saved by visitors of values 0 and 1
+// Saved by the whole-state visitor only: state a face-off restore and the
+// in-game save leave as it is.
+constexpr std::uint32_t kWholeOnly = FIELD_WHOLE_ONLY;
 
 // Bytes of T before member m, and from the end of m to the end of T.
 #define FIELD_UPTO(T, m)                                                                           \
@@ -245,6 +277,61 @@ void* StrategyObject(int) {
 
 // Records of the AI core kept whole (they hold no handles).
 template <typename T> constexpr FieldDesc kWhole[] = {{FIELD_BLOCK, kMask, 0, sizeof(T)}};
+template <typename T> constexpr FieldDesc kWholeState[] = {{FIELD_BLOCK, kWholeOnly, 0, sizeof(T)}};
+
+void* TrajectoryObject(int handle) {
+    const CAIObject* actor = AI_GetObject(handle);
+    return actor ? actor->trajectory : nullptr;
+}
+void DescribeTrajectory(void* object, CStateVisitor* visitor) {
+    static_cast<CAITrajectory*>(object)->Describe(visitor);
+}
+
+void* GameFlowObject(int) {
+    return &g_GameFlow;
+}
+const FieldDesc kDefencePlayFields[] = {
+    FIELD(DefencePlay, kind, FIELD_INT, kWholeOnly),
+    FIELD(DefencePlay, target, FIELD_AIOBJECT, kWholeOnly),
+    FIELD(DefencePlay, reachSq, FIELD_FLOAT, kWholeOnly),
+};
+// A record that walks itself: any non-null object.
+void* WalkItself(int) {
+    static int self;
+    return &self;
+}
+void* TacticianObject(int handle) {
+    return AI_GetTactician(handle);
+}
+// The tacticians' own table also names fields for the objects' declared walk
+// (value 1): the match snapshot leaves them out.
+void DescribeTactician(void* object, CStateVisitor* visitor) {
+    if (visitor->Value() != MILESTONE_WHOLE)
+        return;
+    auto* t = static_cast<CTactician*>(object);
+    visitor->PushObject("Tactician", t);
+    visitor->Visit(&t->fieldTable);
+    visitor->PopObject();
+}
+void DescribeStateMachines(void*, CStateVisitor* visitor) {
+    AI_DescribeStateMachines(visitor);
+}
+void DescribeRoles(void*, CStateVisitor* visitor) {
+    ROLES_DescribeState(visitor);
+}
+void* TeamDefenceObject(int) {
+    return TEAMAI_DefenceState();
+}
+void* DefencePlayObject(int handle) {
+    return DEFENCE_GetPlay(handle);
+}
+
+void* ControlObject(int) {
+    return AI_ControlRecords();
+}
+void* ReactionObject(int) {
+    return EVREACT_State();
+}
 
 const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
@@ -266,6 +353,40 @@ const SnapshotRecord kWalk[] = {
     {"Net", 2, NetObject, FIELD_TABLE(kNetFields)},
     {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
     {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},
+    // The whole state's records beyond the snapshot's.
+    {"GameFlow", 1, GameFlowObject, FIELD_TABLE(kWholeState<GameFlowState>)},
+    {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
+    {"Reactions", 1, ReactionObject, FIELD_TABLE(kWholeState<ReactionState>)},
+    {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
+    {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
+    {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
+    {"Roles", 1, WalkItself, {}, DescribeRoles},
+    {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
+    {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},
+    // The files' own state.
+    {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
+    {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
+    {"Sweeps", 1, nullptr, {}, nullptr, AIUTIL_SweepState},
+    {"MoveSuspension", 1, nullptr, {}, nullptr, MOVEDISPATCH_State},
+    {"ContactFrames", 1, nullptr, {}, nullptr, AISOLVER_ContactState},
+    {"Tension", 1, nullptr, {}, nullptr, TENSION_State},
+    {"MotionDone", 1, nullptr, {}, nullptr, MOTIONSTEP_State},
+    {"RuleAnnouncements", 1, nullptr, {}, nullptr, RULES_AnnounceState},
+    {"Situation", 1, nullptr, {}, nullptr, SITUATION_State},
+    {"FaceoffJudged", 1, nullptr, {}, nullptr, FACEOFFDRAW_State},
+    {"SecondEvents", 2, nullptr, {}, nullptr, SECONDEVENTS_State},
+    {"StoryDraw", 1, nullptr, {}, nullptr, STORYDRAW_State},
+    {"PenaltyLog", 1, nullptr, {}, nullptr, PENALTY_LogState},
+    {"GoalieMenu", 1, nullptr, {}, nullptr, GAMEFLOW_GoalieMenuState},
+    {"RushCoverage", 1, nullptr, {}, nullptr, RUSH_State},
+    {"ShootoutRounds", 1, nullptr, {}, nullptr, OFFCOACH_ShootoutState},
+    {"Doors", 2, nullptr, {}, nullptr, DOORS_State},
+    {"FaceoffSpots", 1, nullptr, {}, nullptr, FACEOFFSTRAT_State},
+    {"StickFollowUps", 1, nullptr, {}, nullptr, STICKCHECK_State},
+    {"Falls", 1, nullptr, {}, nullptr, CCHECK_FallState},
+    {"Lines", 1, nullptr, {}, nullptr, LINECHG_State},
+    {"RoleFreePoints", 2, nullptr, {}, nullptr, ROLES_FreeState},
+    {"EventPayloads", 4, nullptr, {}, nullptr, ZRVBC_PayloadState},
     // Further match records: one line each, here.
 };
 

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/bench.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiarena.h"
@@ -19,6 +20,7 @@
 #include "lib/anim/anim_request.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr std::int32_t kDoorOpenTicks = 150;
@@ -325,3 +327,14 @@ void BENCH_WalkEnd(CAnimCtrl* event) {
         c->flags &= ~AICTL_BUSY;
     AIACTION_EndNormally(event);
 }
+
+StateBlock DOORS_State(int index) {
+    const StateBlock blocks[] = {{&s_doors, sizeof s_doors},
+                                 {&s_checksumArmed, sizeof s_checksumArmed}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(BENCH_JumpMotion);
+} // namespace

@@ -77,3 +77,8 @@ bool MATCHLOG_AddMarker(int value, std::uint16_t byteValue);
 // a state that counts (3..5).
 void SYNC_ArmPositionChecksum(bool on);
 std::int32_t SYNC_PositionChecksum();
+
+// The file's state carried from tick to tick (the doors and the checksum flag), 2 blocks for the
+// whole-state walk.
+struct StateBlock;
+StateBlock DOORS_State(int index);

@@ -218,7 +218,7 @@ bool MayChase(const Skater* s, const CAIObject* a) {
     if (kind == 1)
         return false;
     if (kind == 6 || kind == 9 || kind == 10) {
-        const auto* move = static_cast<const CTwoPlayerMove*>(ctl->lockedMove);
+        const auto* move = AI_LockedMove(ctl);
         return (ctl->flags & AICTL_LOCK_PARTNER) && move && move->GetSizeClass() == 2;
     }
     return s->place == 0 && (a->pickupDelay <= 0 || kind == 7);

@@ -11,5 +11,4 @@ void CONTROL_ClearDekeControl(CAIObject* actor) {
         return;
     if (SAIControl* c = AI_GetControlRecord(actor->handle))
         c->flags &= ~static_cast<std::uint32_t>(AICTL_DEKE);
-    AI_Trace("CONTROL_ClearDekeControl", actor->handle);
 }

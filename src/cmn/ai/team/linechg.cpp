@@ -1,4 +1,5 @@
 #include "cmn/ai/team/linechg.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -395,7 +396,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
         return;
     Coach* coach = COACH_Get(team);
     if (announce)
-        CUE_Post(CUE_OVERLAY, team ? 19 : 18, 0, 0);
+        CUE_Post(CueOverlay{team ? 19 : 18, 0, 0});
     if (GAME_IsPlayLive()) {
         const Skater* g = coach->goalieInNet;
         if (g && g->role && !(g->role->posZ < -(RINK_BLUELINE + 960.0f))) {
@@ -420,7 +421,7 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
     if (leaving < 0) {
         GAMEFLOW_ClearGoalieMenuRecord();
-    } else if (MATCH_Presentation().MenuActive()) {
+    } else if (MATCH_Menus().MenuActive()) {
         GAMEFLOW_GoalieMenuRecord() = {leaving, team};
     } else {
         ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);
@@ -520,4 +521,8 @@ void LINECHG_RestoreAllEnergy() {
     for (int h = 0; h < 40; ++h)
         if (Skater* s = SKATER_Get(h))
             s->SetEnergy(kFullEnergy);
+}
+
+StateBlock LINECHG_State(int index) {
+    return index == 0 ? StateBlock{&s_lines, sizeof s_lines} : StateBlock{};
 }

@@ -79,3 +79,8 @@ void LINECHG_RestoreAllEnergy();
 std::int32_t LINECHG_GetFatigueChance(const Skater* player);
 // Advances the player's tick phase (1, 2, 3, 0) and ice time.
 void LINECHG_AdvanceTickPhase(Skater* player);
+
+// The file's state carried from tick to tick (the lines), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock LINECHG_State(int index);

@@ -494,7 +494,7 @@ void PCLD_Step() {
     for (int i = 0; i < n; ++i) {
         const SAIControl* c = AI_GetControlRecord(list[i]->handle);
         const AITrajView t = AI_Traj(list[i]);
-        if (c && !c->lockedMove && RINK_Region(t.position[0], t.position[2], 384.0f) != 4 &&
+        if (c && c->lockedMove < 0 && RINK_Region(t.position[0], t.position[2], 384.0f) != 4 &&
             PCLD_CollideBoards(list[i]))
             blocked[i] = true;
     }

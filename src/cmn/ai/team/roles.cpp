@@ -1,4 +1,6 @@
 #include "cmn/ai/team/roles.h"
+#include "lib/platform/core/fieldtable.h"
+#include "lib/platform/core/statevisitor.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -9,6 +11,7 @@
 #include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/fieldtable.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -19,6 +22,7 @@
 #include "cmn/ai/team/strat_faceoff.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -686,4 +690,184 @@ std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test) {
     default:
         return 0;
     }
+}
+
+StateBlock ROLES_FreeState(int index) {
+    const StateBlock blocks[] = {{&s_freePoint, sizeof s_freePoint},
+                                 {&s_freeReached, sizeof s_freeReached}};
+    return index >= 0 && index < int(std::size(blocks)) ? blocks[index] : StateBlock{};
+}
+
+// The whole-state walk's image of the role pools and the players' role
+// records: every pointer as an index into its pool or a handle, -1 none.
+namespace {
+struct RoleInstanceImage {
+    std::int32_t slot, key, definition, inUse, finished, ticks, below, above;
+};
+struct RoleSlotImage {
+    std::int32_t owner, bottom, current, top, inUse;
+};
+struct PlayerRoleImage {
+    std::int32_t frame, strategy, checkTarget, assignment;
+    std::int32_t marks[3], markActors[3], prevMarks[3];
+    float pos[4], floats[2], receiverScore, float10;
+    std::uint32_t zoneFlags;
+    std::int32_t strategyKey;
+    std::uint8_t bytes[8]; // fresh, position, strategy position, face-off state, octants, referee
+    std::uint8_t checkCounter;
+    ShotLine shotLines[3];
+    PendingAction pending;
+};
+struct RolesImage {
+    RoleInstanceImage instances[ROLES_INSTANCES];
+    RoleSlotImage slots[ROLES_SLOTS];
+    PlayerRoleImage players[AI_SKATER_HANDLES];
+    std::int32_t nextInstance, liveSlots;
+};
+
+template <class T> std::int32_t IndexIn(const T* p, const T* pool, int count) {
+    return p && p >= pool && p < pool + count ? std::int32_t(p - pool) : -1;
+}
+template <class T> T* At(std::int32_t i, T* pool, int count) {
+    return i >= 0 && i < count ? pool + i : nullptr;
+}
+std::int32_t RoleIndex(const CPlayerRole* r) {
+    for (int h = 0; r && h < AI_SKATER_HANDLES; ++h)
+        if (ROLE_Get(h) == r)
+            return h;
+    return -1;
+}
+std::int32_t SkaterIndex(const Skater* s) {
+    return s ? s->handle : -1;
+}
+std::int32_t FrameIndex(const float* f) {
+    return f == AI_GetFrame(0) ? 0 : f == AI_GetFrame(1) ? 1 : -1;
+}
+
+void Fill(RolesImage& m) {
+    for (int i = 0; i < ROLES_INSTANCES; ++i) {
+        const RoleInstance& r = s_instances[i];
+        m.instances[i] = {
+            IndexIn(r.slot, s_slots, ROLES_SLOTS),
+            r.key,
+            IndexIn(r.definition, static_cast<const RoleDefinition*>(s_defs), ROLES_DEFINITIONS),
+            r.inUse,
+            r.finished,
+            r.ticks,
+            IndexIn(r.below, s_instances, ROLES_INSTANCES),
+            IndexIn(r.above, s_instances, ROLES_INSTANCES)};
+    }
+    for (int i = 0; i < ROLES_SLOTS; ++i) {
+        const RoleSlot& r = s_slots[i];
+        m.slots[i] = {RoleIndex(r.owner), IndexIn(r.bottom, s_instances, ROLES_INSTANCES),
+                      IndexIn(r.current, s_instances, ROLES_INSTANCES),
+                      IndexIn(r.top, s_instances, ROLES_INSTANCES), r.inUse};
+    }
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        const CPlayerRole& r = *ROLE_Get(h);
+        PlayerRoleImage& p = m.players[h];
+        p.frame = FrameIndex(r.frame);
+        p.strategy = IndexIn(r.strategy, s_slots, ROLES_SLOTS);
+        p.checkTarget = RoleIndex(r.checkTarget);
+        p.assignment = r.assignment;
+        for (int k = 0; k < 3; ++k) {
+            p.marks[k] = r.marks[k];
+            p.markActors[k] = SkaterIndex(r.markActors[k]);
+            p.prevMarks[k] = SkaterIndex(r.prevMarks[k]);
+            p.shotLines[k] = r.shotLines[k];
+        }
+        const float pos[4] = {r.posX, r.posZ, r.oppX, r.oppZ};
+        std::copy(pos, pos + 4, p.pos);
+        std::copy(r.floats, r.floats + 2, p.floats);
+        p.receiverScore = r.receiverScore;
+        p.float10 = r.float10;
+        p.zoneFlags = r.zoneFlags;
+        p.strategyKey = r.strategyKey;
+        const std::uint8_t bytes[8] = {
+            r.assignmentFresh, r.position,   r.strategyPosition, r.faceoffState,
+            r.nearOctants,     r.farOctants, r.refState,         0};
+        std::copy(bytes, bytes + 8, p.bytes);
+        p.checkCounter = r.checkCounter;
+        p.pending = r.pending;
+    }
+    m.nextInstance = s_nextInstance;
+    m.liveSlots = s_liveSlots;
+}
+
+void Apply(const RolesImage& m) {
+    for (int i = 0; i < ROLES_INSTANCES; ++i) {
+        const RoleInstanceImage& r = m.instances[i];
+        RoleInstance& o = s_instances[i];
+        o.slot = At(r.slot, s_slots, ROLES_SLOTS);
+        o.key = r.key;
+        o.definition =
+            At(r.definition, static_cast<const RoleDefinition*>(s_defs), ROLES_DEFINITIONS);
+        o.inUse = r.inUse;
+        o.finished = r.finished;
+        o.ticks = r.ticks;
+        o.below = At(r.below, s_instances, ROLES_INSTANCES);
+        o.above = At(r.above, s_instances, ROLES_INSTANCES);
+    }
+    for (int i = 0; i < ROLES_SLOTS; ++i) {
+        const RoleSlotImage& r = m.slots[i];
+        RoleSlot& o = s_slots[i];
+        o.owner = ROLE_Get(r.owner);
+        o.bottom = At(r.bottom, s_instances, ROLES_INSTANCES);
+        o.current = At(r.current, s_instances, ROLES_INSTANCES);
+        o.top = At(r.top, s_instances, ROLES_INSTANCES);
+        o.inUse = r.inUse;
+    }
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        CPlayerRole& r = *ROLE_Get(h);
+        const PlayerRoleImage& p = m.players[h];
+        r.frame = p.frame >= 0 ? AI_GetFrame(p.frame) : nullptr;
+        r.strategy = At(p.strategy, s_slots, ROLES_SLOTS);
+        r.checkTarget = ROLE_Get(p.checkTarget);
+        r.assignment = p.assignment;
+        for (int k = 0; k < 3; ++k) {
+            r.marks[k] = p.marks[k];
+            r.markActors[k] = HandleToSkaterPtr(p.markActors[k]);
+            r.prevMarks[k] = HandleToSkaterPtr(p.prevMarks[k]);
+            r.shotLines[k] = p.shotLines[k];
+        }
+        r.posX = p.pos[0];
+        r.posZ = p.pos[1];
+        r.oppX = p.pos[2];
+        r.oppZ = p.pos[3];
+        std::copy(p.floats, p.floats + 2, r.floats);
+        r.receiverScore = p.receiverScore;
+        r.float10 = p.float10;
+        r.zoneFlags = p.zoneFlags;
+        r.strategyKey = p.strategyKey;
+        r.assignmentFresh = p.bytes[0];
+        r.position = p.bytes[1];
+        r.strategyPosition = p.bytes[2];
+        r.faceoffState = p.bytes[3];
+        r.nearOctants = p.bytes[4];
+        r.farOctants = p.bytes[5];
+        r.refState = p.bytes[6];
+        r.checkCounter = p.checkCounter;
+        r.pending = p.pending;
+    }
+    s_nextInstance = m.nextInstance;
+    s_liveSlots = m.liveSlots;
+}
+} // namespace
+
+void ROLES_DescribeState(CStateVisitor* visitor) {
+    static RolesImage image;
+    static FieldTableReg reg;
+    if (reg.full.empty()) {
+        const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, sizeof(RolesImage)};
+        FIELDTABLE_Register(&reg, &whole, 1);
+    }
+    if (visitor->Mode() == CStateVisitor::SAVE) {
+        image = RolesImage{};
+        Fill(image);
+    }
+    visitor->PushObject("Roles", &image);
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() == CStateVisitor::LOAD)
+        Apply(image);
 }

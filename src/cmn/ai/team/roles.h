@@ -113,3 +113,14 @@ RoleSlot* ROLES_SlotOf(int handle); // the role record's slot, null none
 // and the better of ratings 4 and 5 (0 neither, 1 or 2); 0 for a goalie.
 bool AI_IsSpecialRole(std::int32_t handle);
 std::int32_t AI_IndicatorRatingTest(std::int32_t handle, std::int32_t test);
+
+// The file's state carried from tick to tick (the free points and whether reached), 2 blocks for
+// the whole-state walk.
+struct StateBlock;
+StateBlock ROLES_FreeState(int index);
+
+// The role pools and the players' role records, pointers as indices and
+// handles, through the whole-state walk: saved into the visitor, or loaded
+// from it and put back in place.
+class CStateVisitor;
+void ROLES_DescribeState(CStateVisitor* visitor);

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/strat_faceoff.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
@@ -653,4 +654,8 @@ void STRAT_RoleNeutralDefence(RoleSlot* slot) {
         z = predictedPuck().z * dir - (1680.0f - 240.0f * static_cast<float>(pressureOf(s)));
     const bool far = AIUTIL_DistSqToPoint(a, x, z * dir) > 1440000.0f;
     AIOBJ_MoveTo(a, x, z * dir, far ? 3 : 2, 1, 1, puckActor(), far ? 0.75f : 0.85f);
+}
+
+StateBlock FACEOFFSTRAT_State(int index) {
+    return index == 0 ? StateBlock{&s_spot, sizeof s_spot} : StateBlock{};
 }

@@ -47,3 +47,8 @@ void STRAT_RoleNeutralForward(RoleSlot* slot);  // 27
 void STRAT_RoleBoardWingerSide(RoleSlot* slot); // 28
 void STRAT_RoleBoardWinger(RoleSlot* slot);     // 29, 30
 void STRAT_RoleNeutralDefence(RoleSlot* slot);  // 31
+
+// The file's state carried from tick to tick (the face-off spots), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock FACEOFFSTRAT_State(int index);

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/tacass.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -202,7 +203,7 @@ void TACASS_FollowUpdate(CAIObject* actor) {
         AIACTION_EndNormallyFor(actor);
         return;
     }
-    const auto* move = c ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
+    const auto* move = AI_LockedMove(c);
     AnimFrame f{};
     if (!move || !AI_IsInLockedMove(actor) || !AI_IsInLockedMove(partner) ||
         !actor->GetCurrentAnim(&f)) {
@@ -255,3 +256,8 @@ void TACASS_FollowEnd(CAnimCtrl* event) {
     if (std::isfinite(end) && std::isfinite(now) && end < 1e6f && now > -1e6f && now < 1e6f)
         a->pickupDelay = MATH_roundtoint(end) - static_cast<std::int32_t>(now);
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(TACASS_FollowUpdate);
+} // namespace

@@ -132,7 +132,7 @@ bool LESSONMGR_OfferTip(CPcldStep* step) {
     const std::int32_t g = LESSONMGR_GetGameSeconds();
     if (g % 1200 > 1140 || FightActive() || m.current || g < m.cooldownend)
         return false;
-    if (MATCH_Presentation().StreamPlaying(0))
+    if (MATCH_Audio().StreamPlaying(0))
         return false;
     Present(m, step, STEP_TIP);
     return true;

@@ -2,7 +2,7 @@
 
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/body_parts.h"
 #include "lib/anim/player_part.h"

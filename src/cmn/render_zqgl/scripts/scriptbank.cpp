@@ -1,6 +1,6 @@
 #include "cmn/render_zqgl/scripts/scriptbank.h"
 
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/asyncload.h"

@@ -3,7 +3,7 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/anim/anim_part.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"

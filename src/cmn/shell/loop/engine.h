@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class TickCues;
+
 void ENGINE_StartGame();
 void ENGINE_DoFrame();
 void ENGINE_Frame();
@@ -56,3 +58,17 @@ public:
 };
 // nullptr restores the controller queue's source.
 void ENGINE_SetTickSource(EngineTickSource* source);
+
+// Presentation's readers of each tick's cues, which the drain step at the end
+// of every tick calls before it clears them: by default each owner's reader
+// (scene, cameras, overlays, in-game menus, game audio, storyteller) in that
+// order.
+class EngineCueReaders {
+public:
+    virtual ~EngineCueReaders() = default;
+    virtual void Take(const TickCues& cues);
+};
+// nullptr restores the owners' readers.
+void ENGINE_SetCueReaders(EngineCueReaders* readers);
+// Hands the cues gathered since the last drain to the readers and clears them.
+void ENGINE_DrainCues();

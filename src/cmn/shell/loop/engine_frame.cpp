@@ -26,15 +26,24 @@
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/matchcues.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/menucues.h"
+#include "cmn/overlays/overlaymgr.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
-#include "cmn/replay/cameras.h"
-#include "cmn/replay/director/director.h"
+#include "cmn/replay/autoreplay.h"
+#include "cmn/replay/camera.h"
+#include "cmn/replay/cameras/scriptcams.h"
+#include "cmn/replay/director.h"
+#include "cmn/replay/recorder.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/onlinematch.h"
+#include "cmn/storyteller2/storyteller.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
@@ -51,6 +60,8 @@ EngineFrameState gState{};
 EngineStepSink gSink = nullptr;
 EngineTickSource gQueueSource;
 EngineTickSource* gSource = &gQueueSource;
+EngineCueReaders gOwners;
+EngineCueReaders* gReaders = &gOwners;
 
 // Every step is named to the step sink (the tests' record of the tick); a
 // step with nothing to run in this program has only its name.
@@ -83,16 +94,14 @@ bool pendingWork() {
     return gSource->OnlinePacing() && gSource->SessionPending() > 0;
 }
 
-// This program has no automatic replay and no camera cuts: no replay plays
-// and no cut finishes.
 bool menuActive() {
     return GMENU_IsMenuActive();
 }
 bool autoReplayPlaying() {
-    return false;
+    return CAutoReplayManager::Get().playing != 0;
 }
 bool cameraCutDone() {
-    return false;
+    return CM_CutDone();
 }
 
 // The commentary's stream hold and speech, and the music's ducking under it.
@@ -226,7 +235,9 @@ void ENGINE_Frame() {
     else
         localTicks();
     step("OverlayUpdate");
+    COverlayManager::Get().Update();
     step("AutoReplayFrame");
+    CAutoReplayManager::Get().FrameUpdate();
     step("TimerFrameEnd");
     g_ZRVTimer.FrameEnd(-1);
     const bool isLive = live();
@@ -235,6 +246,7 @@ void ENGINE_Frame() {
         for (int pass = 1; pass <= 3; ++pass)
             trajectoryPass(pass);
         step("ReplayRecorderFrame");
+        REPLAY_RecorderFrame();
     }
     if (cameraCutDone() && !CTRL_IsPauseRequested() && isLive)
         gState.renderPending = 0;
@@ -257,11 +269,15 @@ void ENGINE_Frame() {
         PLAYERANIM_FramePlayback();
     }
     step("CameraUpdate");
+    CM_Update();
     step("CameraSecondStep");
+    CM_SecondStep();
     step("DirectorFrame");
+    DIR_Frame();
     if (WINDOW_exists() && CRender::IsOpen()) {
         gState.focusLatch = 0;
         step("RenderFrame");
+        RENDER_Frame();
         syncTasks();
         return;
     }
@@ -299,11 +315,30 @@ void ENGINE_OnlineFrame() {
 }
 
 void ENGINE_SimTick() {
-    // Presentation has read the last tick's cues.
-    CUE_Clear();
     ENGINE_PreTick();
     ENGINE_PostTick();
+    ENGINE_OnlineSample();
+    step("PresentationCues");
+    ENGINE_DrainCues();
     HEADLESS_AfterTick();
+}
+
+void EngineCueReaders::Take(const TickCues& cues) {
+    RENDER_TakeCues(cues);
+    CM_TakeCues(cues);
+    OVERLAY_TakeCues(cues);
+    GMENU_TakeCues(cues);
+    AUDIO_TakeCues(cues);
+    STORY_TakeCues(cues);
+}
+
+void ENGINE_SetCueReaders(EngineCueReaders* readers) {
+    gReaders = readers ? readers : &gOwners;
+}
+
+void ENGINE_DrainCues() {
+    gReaders->Take(CUE_Current());
+    CUE_Clear();
 }
 
 void ENGINE_PreTick() {
@@ -312,6 +347,7 @@ void ENGINE_PreTick() {
     step("MilestoneRequests");
     MILESTONE_HandleRequests();
     step("ReplayPreTick");
+    REPLAY_PreTick();
     if (gState.gameplayReset) {
         // Only the first tick after gameplay start.
         step("TrajectoryPass1");
@@ -332,6 +368,7 @@ void ENGINE_PreTick() {
         GAME_Frame();
     } else {
         step("ReplayPlayerStep");
+        REPLAY_PlayerStep();
         step("ControlFrameInput");
         CONTROL_FrameInput();
     }
@@ -345,7 +382,6 @@ void GAME_Frame() {
         CPuckPath::Update(puck->position, puck->velocity, 61.0f);
     step("ControlFrameInput");
     CONTROL_FrameInput();
-    step("RuleCheck");
     step("RuleCheck");
     if (GAME_IsPlayLive() && !gState.clockHold) {
         step("ClockTick");
@@ -381,6 +417,7 @@ void GAME_Frame() {
     step("PuckPlayDispatch");
     PUCKPLAY_Dispatch();
     step("CrowdTick");
+    RENDER_CrowdTick();
 }
 
 // The active actors are the AI's per-tick list of dressed players.
@@ -407,14 +444,23 @@ void ENGINE_PostTick() {
     step("AttemptEndCheck");
     RULES_CheckAttemptEnd();
     step("StorytellerTick");
+    CStoryteller::Get().Tick();
     step("DirectorTick");
     DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");
     trajectoryPass(2);
-    if (!outOfPlayOrFight())
+    if (!outOfPlayOrFight()) {
         step("ReplayRecordTick");
-    step(GAME_IsPlayStopped() ? "AutoReplayCancel" : "AutoReplayTick");
+        REPLAY_RecordTick();
+    }
+    if (GAME_IsPlayStopped()) {
+        step("AutoReplayCancel");
+        CAutoReplayManager::Get().Cancel();
+    } else {
+        step("AutoReplayTick");
+        CAutoReplayManager::Get().Tick();
+    }
     step("TimerAdvance");
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");

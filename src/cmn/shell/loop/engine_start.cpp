@@ -1,6 +1,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorsetup.h"
@@ -13,6 +14,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -24,6 +26,7 @@
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
@@ -36,15 +39,21 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/matchcues.h"
 #include "cmn/fe/loadbar.h"
 #include "cmn/fe/snapshot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
+#include "cmn/ingame_ui/menucues.h"
+#include "cmn/overlays/overlaymgr.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
-#include "cmn/replay/director/director.h"
+#include "cmn/replay/autoreplay.h"
+#include "cmn/replay/camera.h"
+#include "cmn/replay/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -53,6 +62,7 @@
 #include "cmn/shell/settings.h"
 #include "cmn/shell/startup.h"
 #include "cmn/shell/userlog.h"
+#include "cmn/storyteller2/storyteller.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/body_parts.h"
 #include "lib/anim/player_banks.h"
@@ -107,7 +117,11 @@ std::int32_t largestBlock() {
     return HEAP_largestfree(0);
 }
 
-// A step whose subsystem is not built yet only logs.
+// An empty step or a marker: it only logs.
+void nothing() {}
+
+// A step whose subsystem is not built far enough to know what it sets only
+// logs.
 void notBuilt() {}
 
 void initSkeletons() {
@@ -202,6 +216,7 @@ void switchLoadingPage() {
 // The director's set-up fills the AI tuning from the set-up's settings
 // block, then calls back the gameplay start.
 void initDirector() {
+    DIR_Init();
     AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
 }
@@ -283,9 +298,12 @@ void preInitRender() {
         s_stepfailed = true;
 }
 
+// A name the sequence logs twice is told apart in the step trace by its
+// trace name.
 struct InitStep {
     const char* name;
     void (*run)();
+    const char* trace = nullptr;
 };
 
 constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
@@ -294,13 +312,13 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
      [] {
          GEOMLIB::GeomLib()->Init(&GEOMLIB::GamePoolAllocator(), GEOMLIB::CGeomLib::kGameContacts);
      }},
-    {"DIR_ClearGameplayCalled", notBuilt},
+    {"DIR_ClearGameplayCalled", DIR_ClearGameplayCalled},
     {"CRender::Init", openRender},
-    {"CAutoReplayManager::Init", notBuilt},
+    {"CAutoReplayManager::Init", CAutoReplayManager::Init},
     {"EVInit", [] { EVInit(); }},
     {"EVEnable", [] { EVEnable(); }},
-    {"_InitLoop_Audio", notBuilt},
-    {"CRender::Init", openRenderMode},
+    {"_InitLoop_Audio", AUDIO_InitMatch},
+    {"CRender::Init", openRenderMode, "CRender::Init#2"},
     {"_InitLoop_LoadingStart", startLoadingPages},
     {"CLoadBarCircle::Init", [] { CLoadBarCircle::Init(); }},
     {"CLoadBarCircle::Start", startLoadBar},
@@ -320,15 +338,15 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"ENGINE_GetGamePrefs", gamePrefs},
     {"tPhysicsEngine", PHYSICS_Init},
     {"CHOREO_initialize", initStateMachines},
-    {"ANALREPL_Init", notBuilt},
+    {"ANALREPL_Init", nothing},
     {"RENDER_PreInit", preInitRender},
-    {"OverlayManager", notBuilt},
-    {"UGIMAN_Init", notBuilt},
+    {"OverlayManager", COverlayManager::Init},
+    {"UGIMAN_Init", UGIMAN_Init},
     {"RENDER_Init", waitForWindow},
-    {"RENDER_SetPuckTraj", notBuilt},
-    {"RENDER_SetNetTraj", notBuilt},
-    {"RENDER_SetNetTraj", notBuilt},
-    {"_InitLoop_Loading", notBuilt},
+    {"RENDER_SetPuckTraj", [] { RENDER_SetPuckTraj(AI_HANDLE_PUCK); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(0, AI_HANDLE_NET_NEG); }},
+    {"RENDER_SetNetTraj", [] { RENDER_SetNetTraj(1, AI_HANDLE_NET_POS); }, "RENDER_SetNetTraj#2"},
+    {"_InitLoop_Loading", nothing},
     {"_InitLoop_BigHead", ACTOR_InitBigHead},
     {"ACTOR_Initialise", ACTOR_Initialise},
     {"InitBodyPartSkeletons",
@@ -343,35 +361,35 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"LoadHandAnimBanks",
      [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", waitForWindow},
-    {"_InitLoop_Loading", switchLoadingPage},
-    {"ICInit", notBuilt},
-    {"_InitLoop_AddtoTuner", notBuilt},
-    {"CM_SetCamSettings", notBuilt},
-    {"RENDER_Mode", notBuilt},
+    {"_InitLoop_Loading", switchLoadingPage, "_InitLoop_Loading#2"},
+    {"ICInit", ICInit},
+    {"_InitLoop_AddtoTuner", nothing},
+    {"CM_SetCamSettings", CM_SetCamSettings},
+    {"RENDER_Mode", [] { RENDER_Mode(0); }},
     {"_InitLoop_SavedGames", ENGINE_InitSavedGames},
     {"DIR_Init", initDirector},
-    {"_InitLoop_FinalLoading", notBuilt},
-    {"CSongInfo::SetSongMode", notBuilt},
-    {"InitDevices2", notBuilt},
+    {"_InitLoop_FinalLoading", nothing},
+    {"CSongInfo::SetSongMode", [] { CSongInfo::SetSongMode(1); }},
+    {"InitDevices2", nothing},
     {"DIR_Init2", DIR_Init2},
     {"FILELOC_purgepreload", FILELOC_purgepreload},
     {"AUDIO_RegisterSynctasks", notBuilt},
-    {"KORT_CrowdInit", notBuilt},
+    {"KORT_CrowdInit", KORT_CrowdInit},
     {"ZRVBC_BroadcastEvent", announceGameStart},
-    {"_InitLoop_TauntStrings", notBuilt},
+    {"_InitLoop_TauntStrings", nothing},
     {"_InitLoop_PostInit", setSideWords},
     {"_InitLoop_SavedGames2", markHighlight},
-    {"GMInitMENU", notBuilt},
+    {"GMInitMENU", GMInitMENU},
     {"_InitLoop_MiscAudio", notBuilt},
     {"_InitLoop_LoadingComplete", finishLoading},
     {"CTRL_StartGame", startControllerQueue},
-    {"_InitLoop_LoadingDone", notBuilt},
+    {"_InitLoop_LoadingDone", nothing},
     {"_InitLoop_MiscPC", pauseResumedGame},
-    {"CrowdControl::Init()", notBuilt},
-    {"gReplay.Ready", notBuilt},
-    {"CM_GameplayCoverage", notBuilt},
-    {"TasmorCameraSystem", notBuilt},
-    {"_InitLoop_Comms", notBuilt},
+    {"CrowdControl::Init()", CrowdControl::Init},
+    {"gReplay.Ready", REPLAY_Ready},
+    {"CM_GameplayCoverage", [] { CM_GameplayCoverage(0); }},
+    {"TasmorCameraSystem", TasmorCameraSystem},
+    {"_InitLoop_Comms", ENGINE_InitComms},
 };
 
 // The profile records are packed 284-byte records, so the block's bytes can
@@ -433,6 +451,7 @@ void ENGINE_ResetGameplay() {
     AI_PlaceLineupsOnIce();
     SHOOTOUT_Reset();
     SECONDEVENTS_Reset();
+    CStoryteller::Create();
     GAMEFLOW_NewGame();
 }
 
@@ -471,10 +490,16 @@ const char* ENGINE_InitStepName(int index) {
     return index >= 0 && index < ENGINE_INITSTEPS ? kSteps[index].name : "";
 }
 
+const char* ENGINE_InitStepTraceName(int index) {
+    if (index < 0 || index >= ENGINE_INITSTEPS)
+        return "";
+    return kSteps[index].trace ? kSteps[index].trace : kSteps[index].name;
+}
+
 bool ENGINE_RunInitStep(int index) {
     if (index < 0 || index >= ENGINE_INITSTEPS)
         return false;
-    ENGINE_Step(kSteps[index].name);
+    ENGINE_Step(ENGINE_InitStepTraceName(index));
     s_stepfailed = false;
     kSteps[index].run();
     return !s_stepfailed;
@@ -550,6 +575,7 @@ void ENGINE_StartGame() {
         EXITFUNC_exit();
         return;
     }
+    CAutoReplayManager::Get().StartMatch();
     GEOMLIB::GeomLib()->ResetContacts();
     // A resumed saved game is drawn from its first tick; a new match holds
     // rendering for four ticks.
@@ -561,6 +587,7 @@ void ENGINE_StartGame() {
 }
 
 void ENGINE_Shutdown() {
+    ENGINE_EndComms();
     if (resumeKind() == 0)
         ENGINE_SaveUserRecords();
     CTRL_ResetPause();
@@ -591,6 +618,16 @@ void ENGINE_Shutdown() {
     GEOMLIB::CGeomLib::Shutdown();
     FILELOC_purgepreload();
     CReplay::Shutdown();
+    CM_Reset();
+    DIR_Reset();
+    CStoryteller::Destroy();
+    // Cues of a match no tick drained do not reach the next one.
+    CUE_Clear();
+    AUDIO_EndMatch();
+    CSongInfo::SetSongMode(0);
+    MATCH_SetMenus(nullptr);
+    COverlayManager::Release();
+    CAutoReplayManager::Release();
     CRender::Shutdown();
     MEM_releasepools(2);
 }

@@ -13,6 +13,9 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
 
 constexpr int ENGINE_INITSTEPS = 71;
 const char* ENGINE_InitStepName(int index); // 0-based
+// The name the step reports to the step sink: its logged name, with a suffix
+// where the sequence logs that name more than once.
+const char* ENGINE_InitStepTraceName(int index);
 // Runs one step of the sequence (0-based) without its log line.
 bool ENGINE_RunInitStep(int index); // false when the step failed
 

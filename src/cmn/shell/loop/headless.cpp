@@ -1,5 +1,7 @@
 #include "cmn/shell/loop/headless.h"
 
+#include "cmn/shell/loop/onlinematch.h"
+
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/match/gameflow.h"
@@ -32,6 +34,8 @@ HeadlessResult gResult;
 std::FILE* gStream = nullptr;
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
+// The state saved for the rewind check.
+std::unique_ptr<CStateVisitor> gRewind;
 std::chrono::steady_clock::time_point gStarted;
 std::clock_t gStartedCpu = 0;
 
@@ -146,9 +150,13 @@ std::uint64_t HEADLESS_StateHash() {
     if (!milestone)
         return 0;
     if (!gSide)
-        gSide = std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
+        gSide = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
     gSide->Begin(CStateVisitor::SAVE);
     milestone->VisitAll(gSide.get());
+    // A walk cut short would hash part of the match without saying so.
+    if (gSide->Overflowed())
+        PRINT(PRINT_ALERT, "HEADLESS_StateHash - the whole state outgrew %u bytes\n",
+              MILESTONE_WHOLESIZE);
     return HEADLESS_Hash(gSide->Buffer(), gSide->Position());
 }
 
@@ -184,6 +192,14 @@ void HEADLESS_BeforeStart() {
         g_GameData.statsTableHandle = stats;
     }
     g_GameData.seed = gRun->seed;
+    if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
+                                                     gRun->port, 60000, gRun->seed)) {
+        std::fprintf(stderr, "hockey - the online match could not be set up\n");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        EXITFUNC_runall();
+        _exit(2);
+    }
     CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
     CTRL_SetMenus(&gMenus);
     if (!gRun->hashPath.empty()) {
@@ -228,6 +244,17 @@ void HEADLESS_AfterTick() {
         }
     }
     gObserver->TickDone(gResult.ticks);
+    // The rewind check is the one write: a restore through the snapshot, as a
+    // replay or a lockstep resync will make it.
+    if (CMilestone* milestone = CMilestone::Get(); milestone && gRun->rewindAt > 0) {
+        if (gResult.ticks == gRun->rewindAt) {
+            gRewind = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+            milestone->SaveWhole(gRewind.get());
+        } else if (gRewind && gResult.ticks == gRun->rewindAt + gRun->rewindSpan) {
+            milestone->RestoreInPlay(gRewind.get());
+            gRewind.reset();
+        }
+    }
     // A match that cannot reach its end still ends the run.
     if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
         gResult.capped = true;
@@ -287,6 +314,7 @@ void HEADLESS_EndMatch() {
 }
 
 void HEADLESS_AfterEnd() {
+    gRewind.reset();
     // The match's end stopped the source it started with.
     if (gRun) {
         CTRL_SetPacketSource(nullptr);

@@ -16,6 +16,16 @@ struct HeadlessRun {
     std::uint32_t seed = 0;
     std::string hashPath;       // empty: no stream is written
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
+    // A check of the live restore: after tick rewindAt the whole match state
+    // is saved, and after tick rewindAt + rewindSpan it is restored, once;
+    // the ticks after that replay the span. 0: never.
+    std::uint32_t rewindAt = 0;
+    std::uint32_t rewindSpan = 0;
+    // One side of an online match in lockstep: 0 alone, 1 host (waits for one
+    // joiner on port), 2 join (host is the address of the host).
+    int online = 0;
+    std::string host;
+    int port = 0;
     std::shared_ptr<const GameData> setup;
 };
 
@@ -69,7 +79,7 @@ const HeadlessResult& SHELL_HeadlessResult();
 
 // 64-bit FNV-1a.
 std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size);
-// The hash of the match state as a snapshot would hold it, walked into a side
+// The hash of the whole match state (MILESTONE_WHOLE), walked into a side
 // buffer (the snapshot slots are left alone); 0 without a snapshot manager.
 std::uint64_t HEADLESS_StateHash();
 

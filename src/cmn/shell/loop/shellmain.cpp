@@ -9,7 +9,7 @@
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/render_zqgl/options.h"
 #include "cmn/render_zqgl/rensys_allocator.h"
-#include "cmn/replay/director/director.h"
+#include "cmn/replay/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"

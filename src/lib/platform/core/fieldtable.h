@@ -71,6 +71,39 @@ static_assert(sizeof(FieldDesc) == 16);
         FIELD_BLOCK, std::uint32_t(mask), std::uint32_t(offsetof(T, m)), std::uint32_t(size)       \
     }
 
+// Builds a table from the members of one object, each field by its address
+// in that object: classes that are not standard-layout need no offsetof.
+class FieldTableBuilder {
+public:
+    explicit FieldTableBuilder(const void* object)
+        : m_base(static_cast<const unsigned char*>(object)) {}
+    void Add(const void* field, std::uint32_t type, std::uint32_t mask, std::uint32_t size) {
+        const auto offset = std::uint32_t(static_cast<const unsigned char*>(field) - m_base);
+        m_entries.push_back({type, mask, offset, size});
+    }
+    // A member of its own size.
+    template <class T> void Add(const T* field, std::uint32_t type, std::uint32_t mask) {
+        Add(static_cast<const void*>(field), type, mask, std::uint32_t(sizeof(T)));
+    }
+    // A pointer member stored as a 4-byte handle of its kind.
+    template <class T> void Handle(T* const* field, std::uint32_t kind, std::uint32_t mask) {
+        Add(static_cast<const void*>(field), kind | std::uint32_t(sizeof(T*)) << 8 | FIELD_POINTER,
+            mask, 4);
+    }
+    const std::vector<FieldDesc>& Entries() const { return m_entries; }
+
+private:
+    const unsigned char* m_base;
+    std::vector<FieldDesc> m_entries;
+};
+
+// A file's own state, pointer-free bytes kept whole by a walk that takes it;
+// {nullptr, 0}: no such block.
+struct StateBlock {
+    void* data = nullptr;
+    std::uint32_t size = 0;
+};
+
 // A table as handed to the registration.
 struct FieldTable {
     const FieldDesc* entries;
@@ -90,6 +123,9 @@ struct FieldTableReg {
 
 // A null registration or table is skipped.
 void FIELDTABLE_Register(FieldTableReg* reg, const FieldDesc* table, int count);
+inline void FIELDTABLE_Register(FieldTableReg* reg, const FieldTableBuilder& table) {
+    FIELDTABLE_Register(reg, table.Entries().data(), int(table.Entries().size()));
+}
 void FIELDTABLE_Unregister(FieldTableReg* reg);
 
 // Handle kinds. Each kind names a table of objects, count entries long; the

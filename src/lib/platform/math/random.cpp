@@ -49,8 +49,12 @@ void RAND_Seed(std::uint32_t seed) {
 }
 
 int RAND_Next() {
-    g_rand = g_rand * 214013u + 2531011u;
-    return static_cast<int>((g_rand >> 16) & 0x7FFF);
+    return RAND_NextFrom(&g_rand);
+}
+
+int RAND_NextFrom(std::uint32_t* state) {
+    *state = *state * 214013u + 2531011u;
+    return static_cast<int>((*state >> 16) & 0x7FFF);
 }
 
 int MATH_randompick(const void* category) {

@@ -13,6 +13,9 @@ std::uint32_t MATH_random(); // callers reduce it themselves
 
 void RAND_Seed(std::uint32_t seed);
 int RAND_Next(); // 0..32767
+// The same sequence from a state of the caller's own (a generator that must
+// be saved and restored with its owner's records).
+int RAND_NextFrom(std::uint32_t* state); // 0..32767
 
 // RAND_Next modulo the unsigned 16-bit count in the fourth 16-bit field of a
 // category record (the animation-script engine's random callback); 0 for an

@@ -5,6 +5,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "lib/platform/math/trig.h"
@@ -174,7 +175,7 @@ TEST_F(BaseStates, ASkatingStartClearsTheActionAndFillsAnOpenEndFrame) {
     // An id the bank lacks plays nothing.
     EXPECT_TRUE(anim.plays.empty());
     // Inside a locked move the link stays.
-    AI_BeginLockedMove(Actor(3), Actor(4), &c, 2);
+    AI_BeginLockedMove(Actor(3), Actor(4), TWOPLAYER_GetMove('K', 0), 2);
     Glide().StartAnim(m, 380, 0, 6);
     EXPECT_EQ(c.link & 1, 1);
 }

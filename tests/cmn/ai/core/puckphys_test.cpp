@@ -353,9 +353,10 @@ TEST_F(PuckStep, GivingThePuckMakesTheCarrier) {
 
     CUE_Clear();
     EXPECT_TRUE(PUCK_GiveTo(skater));
-    ASSERT_FALSE(CUE_Pending().empty()); // the scene shows the puck again
-    EXPECT_EQ(CUE_Pending().back().kind, CUE_PUCK_VISIBLE);
-    EXPECT_EQ(CUE_Pending().back().args[0], 1);
+    // The scene shows the puck again.
+    ASSERT_FALSE(CUE_Current().Empty());
+    EXPECT_EQ(CUE_Current().Order().back().kind, CueKind<CuePuckVisible>);
+    EXPECT_EQ(CUE_Current().Of<CuePuckVisible>().back().visible, 1);
     EXPECT_EQ(puck->ownerHandle, 3);
     EXPECT_EQ(g_PuckPossession.carrier, 3);
     // He is the carrier every role and decision reads, and his team attacks.

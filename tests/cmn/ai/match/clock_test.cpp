@@ -83,9 +83,8 @@ TEST(Clock, MinuteBoundaryAndLastTwoMinutes) {
 // The progress cues' (played, length, flag), in order.
 std::vector<std::vector<std::int32_t>> ProgressCues() {
     std::vector<std::vector<std::int32_t>> out;
-    for (const PresentationCue& c : CUE_Pending())
-        if (c.kind == CUE_PERIOD_PROGRESS)
-            out.push_back({c.args[0], c.args[1], c.args[2]});
+    for (const CuePeriodProgress& c : CUE_Current().Of<CuePeriodProgress>())
+        out.push_back({c.played, c.length, c.start});
     return out;
 }
 

@@ -48,8 +48,7 @@ protected:
     FightFakes fakes;
 };
 
-TEST_F(CtrlAssignTest, InitRegistersTheProviderAndClearsEverySlot) {
-    EXPECT_EQ(fakes.providers, std::vector<std::string>{"Userass"});
+TEST_F(CtrlAssignTest, InitClearsEverySlot) {
     for (int s = 0; s < CTRLASSIGN_SLOTS; ++s) {
         const CtrlSlot& slot = g_CtrlAssign.slot[s];
         EXPECT_EQ(slot.index, s);
@@ -284,20 +283,20 @@ TEST_F(CtrlAssignTest, IndicatorsAreRecordedAndAppliedFromTheList) {
     std::uint8_t list[1 + 4 * 40];
     const std::int32_t size = CTRLASSIGN_RecordIndicators(list, sizeof list);
     ASSERT_EQ(size, 9);
-    EXPECT_EQ(fakes.submitted, (std::vector<std::uint8_t>{2, 0, 0, 0, 63, 0xFF, 3, 1, 127}));
+    const std::vector<std::uint8_t> recorded(list, list + size);
+    EXPECT_EQ(recorded, (std::vector<std::uint8_t>{2, 0, 0, 0, 63, 0xFF, 3, 1, 127}));
     // no roles or rating tests until the AI rates its players
     EXPECT_EQ(fakes.indicators, (std::vector<RecordedIndicator>{{0, 0, 0, 63, 0, "profile"},
                                                                 {-1, 3, 1, 127, 1, ""}}));
     // on playback the flags carry the possession bit only
     fakes.indicators.clear();
-    CTRLASSIGN_ApplyIndicators(fakes.submitted.data(), size);
+    CTRLASSIGN_ApplyIndicators(recorded.data(), size);
     EXPECT_EQ(fakes.indicators, (std::vector<RecordedIndicator>{{0, 0, 0, 63, 0, "profile"},
                                                                 {-1, 3, 1, 127, 1, ""}}));
     fakes.indicators.clear();
-    CTRLASSIGN_ApplyIndicators(fakes.submitted.data(), size - 1); // cut short: dropped
+    CTRLASSIGN_ApplyIndicators(recorded.data(), size - 1); // cut short: dropped
     EXPECT_TRUE(fakes.indicators.empty());
-    fakes.recording = false;
-    EXPECT_EQ(CTRLASSIGN_RecordIndicators(list, sizeof list), 0);
+    EXPECT_EQ(CTRLASSIGN_RecordIndicators(list, 0), 0); // no room: nothing
 }
 
 TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {

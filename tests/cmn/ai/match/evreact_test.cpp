@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/fight.h"
@@ -43,31 +44,45 @@ protected:
     void SetUp() override { GAMEDATA_Reset(&g_GameData); }
     void TearDown() override { SYNCTASK_remove(EVREACT_RuleAnnounceTask); }
 
-    // The next n draws of the program-wide generator, which then restarts
+    // The next n draws of the reactions' generator, which then restarts
     // where it was.
     static std::vector<int> Draws(int n, std::uint32_t seed = 4242) {
-        RAND_Seed(seed);
+        std::uint32_t state = seed;
         std::vector<int> r;
         for (int i = 0; i < n; ++i)
-            r.push_back(RAND_Next());
-        RAND_Seed(seed);
+            r.push_back(RAND_NextFrom(&state));
+        EVREACT_State()->random = seed;
         return r;
     }
     Calls Raise(std::int32_t id, std::int32_t a = -1, std::int32_t b = -1, std::int32_t c = -1,
                 std::int32_t d = -1) {
-        fake.calls.clear();
+        Forget();
         ZRVBC_BroadcastEvent(id, a, b, c, d);
-        return fake.calls;
+        return Seen();
     }
     template <std::size_t N> Calls Send(std::int32_t id, const Payload<N>& p) {
-        fake.calls.clear();
+        Forget();
         ZRVBC_DispatchPayload(id, p.bytes);
-        return fake.calls;
+        return Seen();
     }
     template <typename Record> Calls SendRecord(std::int32_t id, const Record& r) {
-        fake.calls.clear();
+        Forget();
         ZRVBC_DispatchPayload(id, &r);
-        return fake.calls;
+        return Seen();
+    }
+    void Forget() {
+        fake.calls.clear();
+        TENSION_ResetBoth();
+    }
+    // The cues in order, then each team's emotion as its tension record
+    // shows it: "emotion kind team".
+    Calls Seen() const {
+        Calls out = fake.calls;
+        for (int team = 0; team < 2; ++team)
+            if (TENSION_LastKind(team) >= 0)
+                out.push_back("emotion " + std::to_string(TENSION_LastKind(team)) + " " +
+                              std::to_string(team));
+        return out;
     }
     static void Place(std::int32_t handle, float x, float y, float z) {
         float* p = SKATER_Get(handle)->position;
@@ -220,8 +235,8 @@ TEST_F(Reactions, AwayGoalCountsThenPresents) {
     MATCH().periodsplayed = 1;
     g_GameData.matchBytes[3] = 7;
     EXPECT_EQ(Send(22, Goal(1, 25, 27, -1).Put<std::uint8_t>(3, 1)),
-              (Calls{"emotion 2 1", "stopchant", "shake 9", "sound 36", "level 100 1", "mood 9",
-                     "focus 1 -1", "shake 4"}));
+              (Calls{"stopchant", "shake 9", "sound 36", "level 100 1", "mood 9", "focus 1 -1",
+                     "shake 4", "emotion 2 1"}));
     EXPECT_EQ(COACH_Get(1)->score, 1);
     ASSERT_EQ(g_GameData.logCount, 1);
     const std::uint8_t line[8] = {12, 34, 1, 0x21, 1, 5, 7, 0xFF};
@@ -235,16 +250,16 @@ TEST_F(Reactions, GoalMoodsAndEmotionsByTheScore) {
         Calls expected;
     } const cases[] = {
         // home scores: 2-1 after the goal, leads by one
-        {1, 1, 0, {"emotion 1 0", "sound 33", "sound 109 7", "mood 1", "focus 1 1"}},
-        {2, 0, 0, {"emotion 0 0", "sound 33", "sound 109 7", "mood 0", "focus 1 1"}},
-        {0, 1, 0, {"emotion 6 0", "sound 33", "sound 109 7", "mood 6", "focus 1 1"}},
-        {0, 3, 0, {"emotion 5 0", "sound 33", "sound 109 7", "mood 5", "focus 1 1"}},
+        {1, 1, 0, {"sound 33", "sound 109 7", "mood 1", "focus 1 1", "emotion 1 0"}},
+        {2, 0, 0, {"sound 33", "sound 109 7", "mood 0", "focus 1 1", "emotion 0 0"}},
+        {0, 1, 0, {"sound 33", "sound 109 7", "mood 6", "focus 1 1", "emotion 6 0"}},
+        {0, 3, 0, {"sound 33", "sound 109 7", "mood 5", "focus 1 1", "emotion 5 0"}},
         // away scores, still trailing by two: level 100, mood 8
-        {3, 0, 1, {"emotion 5 1", "sound 36", "level 100 1", "mood 8", "focus 1 -1"}},
-        {1, 2, 1, {"emotion 3 1", "sound 36", "level 200 1", "mood 11", "focus 1 -1"}},
-        {1, 1, 1, {"emotion 1 1", "sound 36", "level 100 1", "mood 9", "focus 1 -1"}},
-        {2, 1, 1, {"emotion 6 1", "sound 36", "level 0 1", "mood 13", "focus 1 -1"}},
-        {1, 12, 1, {"emotion 0 1", "sound 36", "level 200 1", "mood 8", "focus 1 -1"}},
+        {3, 0, 1, {"sound 36", "level 100 1", "mood 8", "focus 1 -1", "emotion 5 1"}},
+        {1, 2, 1, {"sound 36", "level 200 1", "mood 11", "focus 1 -1", "emotion 3 1"}},
+        {1, 1, 1, {"sound 36", "level 100 1", "mood 9", "focus 1 -1", "emotion 1 1"}},
+        {2, 1, 1, {"sound 36", "level 0 1", "mood 13", "focus 1 -1", "emotion 6 1"}},
+        {1, 12, 1, {"sound 36", "level 200 1", "mood 8", "focus 1 -1", "emotion 0 1"}},
     };
     for (const Case& c : cases) {
         Scores(c.home, c.away);
@@ -260,8 +275,8 @@ TEST_F(Reactions, GoalTwoMenDownAndInTheShootout) {
     COACH_Get(0)->skatersAllowed = 3;
     Scores(1, 1);
     Calls got = Send(22, Goal(0, 3, -1, -1));
-    EXPECT_EQ(got[0], "emotion 1 0");
-    EXPECT_EQ(got[1], "emotion 7 0");
+    // The lead's emotion, then the two men down's.
+    EXPECT_EQ(got.back(), "emotion 7 0");
     // In a shoot-out only the shoot-out goals rise; the log line has no kind bits.
     Scores(2, 2);
     Calls so = Send(22, Goal(1, 23, -1, -1).Put<std::uint8_t>(0, 1).Put<std::uint8_t>(4, 1));

@@ -37,7 +37,7 @@ struct Recorded {
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
     std::vector<std::int32_t> refereeAnims;                  // the referee's, kept apart
-    std::vector<std::int32_t> stopped, sounds, given;
+    std::vector<std::int32_t> stopped, sounds;
     std::vector<std::pair<std::int32_t, int>> plays; // winner, direction
 };
 Recorded* s_rec = nullptr;
@@ -64,20 +64,28 @@ void OnAICall(const char* call, std::int32_t arg) {
         s_rec->anims.push_back({arg, AIOBJ_Get(arg)->anim.request});
     else if (name == "CAIObject::StopAction")
         s_rec->stopped.push_back(arg);
-    else if (name == "PUCK_GiveTo")
-        s_rec->given.push_back(arg);
 }
 
-void OnCue(const PresentationCue& cue) {
-    // The draw play's quick pass sounds (104) as it leaves the winner.
-    if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 104)
-        s_rec->plays.push_back(
-            {cue.args[1], MATCH().draw.direction[SKATER_Get(cue.args[1])->team]});
-    if (cue.kind == CUE_STORY)
-        s_rec->calls.push_back("cue" + std::to_string(cue.args[0]));
-    else if (cue.kind == CUE_SOUND_EVENT && cue.args[0] == 128)
-        s_rec->sounds.push_back(cue.args[1]);
-}
+class CueRecorder final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        if (const CueStory* story = cues.At<CueStory>(ref)) {
+            s_rec->calls.push_back("cue" + std::to_string(story->cue));
+            return;
+        }
+        const CueSoundEvent* sound = cues.At<CueSoundEvent>(ref);
+        if (!sound)
+            return;
+        const CueSoundEvent& cue = *sound;
+        // The draw play's quick pass sounds (104) as it leaves the winner.
+        if (cue.event == 104)
+            s_rec->plays.push_back(
+                {cue.handle, MATCH().draw.direction[SKATER_Get(cue.handle)->team]});
+        else if (cue.event == 128)
+            s_rec->sounds.push_back(cue.handle);
+    }
+};
+CueRecorder s_cues;
 
 std::uint32_t FaceoffWord(int handle) {
     std::uint32_t w;
@@ -90,7 +98,7 @@ protected:
     Faceoff() : world(31337) {
         s_rec = &rec;
         AI_SetTraceSink(OnAICall);
-        CUE_SetSink(OnCue);
+        CUE_SetWatcher(&s_cues);
         // Full line-ups: goalie, then skaters 0..5, centre in slot 4.
         for (int side = 0; side < 2; ++side) {
             Coach* c = COACH_Get(side);
@@ -108,7 +116,7 @@ protected:
     }
     ~Faceoff() override {
         AI_SetTraceSink(nullptr);
-        CUE_SetSink(nullptr);
+        CUE_SetWatcher(nullptr);
         TFACE_SetDrawBlock(false);
         s_rec = nullptr;
     }
@@ -339,7 +347,7 @@ TEST_F(Faceoff, NoDrawIsDecidedBeforeThePuckIsDown) {
     for (int frame = 0; frame < 15; ++frame)
         TFACE_OnDrawFrame(home, Frame(235, static_cast<float>(frame)));
     EXPECT_EQ(MATCH().draw.winner, DRAW_UNDECIDED);
-    EXPECT_TRUE(rec.given.empty());
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, -1) << "nobody took the puck";
 }
 
 // Played as a move callback, the draw's frame judge reads the actor's current
@@ -356,7 +364,7 @@ TEST_F(Faceoff, TheDrawsMoveCallbackJudgesTheActorsCurrentFrame) {
     Current(away, Frame(237, 4.5f));
     TFACE_OnDrawFrame(AIOBJ_Get(away->handle));
     EXPECT_EQ(MATCH().draw.winner, 23);
-    EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, 23);
     // Ticks within the same animation frame judge it once: the end mark
     // plays the puck and completes the face-off one time only.
     Current(away, Frame(237, 7.0f));
@@ -391,7 +399,7 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     EXPECT_EQ(STATS_Get(6, 19), 1);
     EXPECT_EQ(FaceoffWord(23), 1u | 1u << 7);
     EXPECT_EQ(FaceoffWord(3), 1u);
-    EXPECT_EQ(rec.given, std::vector<std::int32_t>{23});
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, 23);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NONE) << "not complete before the end mark";
 
     // The loser at his contact mark (9 for 639) goes back to his stance.
@@ -437,8 +445,8 @@ TEST_F(Faceoff, WinnerWithoutAReceiverKeepsTeammatesAndEndsAtTheLastFrame) {
     // The team's order lists are empty: no team-mate is found for the draw.
     TFACE_OnDrawFrame(home, Frame(224, 4.0f));
     ASSERT_EQ(MATCH().draw.winner, 3);
+    EXPECT_EQ(AI_GetPuck()->ownerHandle, 3);
     TFACE_OnDrawFrame(home, Frame(224, 12.0f, true));
-    EXPECT_EQ(rec.given, (std::vector<std::int32_t>{3, 3}));
     EXPECT_EQ(world.recorder.Of(2).size(), 1u);
     for (int h = 0; h < 6; ++h)
         EXPECT_EQ(SKATER_Get(h)->aifield, 0);

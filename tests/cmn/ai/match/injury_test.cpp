@@ -1,4 +1,6 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
@@ -147,6 +149,10 @@ TEST_F(Injury, OutcomesAndTheEvent) {
     } cases[] = {{false, 0, 2}, {false, 3, 1}, {true, 2, 2}, {true, 3, 3}};
     for (const Case& c : cases) {
         fake.Clear();
+        // On the ice in a team-1 entry, the next player of his team on the bench.
+        AI_SetOnIcePlayer(9, victim, 3);
+        ASSERT_TRUE(AI_IsPending(victim));
+        SKATER_Get(28)->place = 1;
         victim->injuryresult = 0;
         victim->rolestate = 0;
         g_MatchSide.injurystoppage = 0;
@@ -178,7 +184,9 @@ TEST_F(Injury, OutcomesAndTheEvent) {
         EXPECT_EQ(e.hit.flagb, 1);
 
         if (c.outcome == 1) {
-            EXPECT_EQ(fake.substituted, std::vector<std::int32_t>{27});
+            // The mate from the bench takes his place on the ice.
+            EXPECT_FALSE(AI_IsOnIce(victim) || AI_IsPending(victim));
+            EXPECT_TRUE(AI_IsPending(SKATER_Get(28)));
             EXPECT_EQ(RULES().ruleevent.playstate, 0) << "play goes on";
             EXPECT_EQ(victim->rolestate, 0);
         } else {
@@ -190,9 +198,11 @@ TEST_F(Injury, OutcomesAndTheEvent) {
             EXPECT_EQ(GAME_IsPlayLive(), c.outcome == 2);
             EXPECT_EQ(victim->rolestate, 3);
             EXPECT_EQ(victim->rolepending, 1);
-            const auto scenes = fake.Cues(CUE_INJURY_SCENE);
+            const auto& scenes = CUE_Current().Of<CueInjuryScene>();
             ASSERT_EQ(scenes.size(), 1u);
-            EXPECT_EQ(scenes[0], (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
+            const CueInjuryScene& s = scenes[0];
+            EXPECT_EQ((std::array<std::int32_t, 4>{s.victim, s.location, s.checker, s.severity}),
+                      (std::array<std::int32_t, 4>{27, location, 5, c.severe ? 4 : 3}));
         }
     }
 }
@@ -233,8 +243,11 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 1);
     EXPECT_EQ(practice->injurytimer, 0);
-    ASSERT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 1u);
-    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT)[0], (std::array<std::int32_t, 4>{0, 4, 0, 1}));
+    const auto& reports = CUE_Current().Of<CueInjuryReport>();
+    ASSERT_EQ(reports.size(), 1u);
+    const CueInjuryReport& r = reports[0];
+    EXPECT_EQ((std::array<std::int32_t, 4>{r.team, r.player, r.location, r.result}),
+              (std::array<std::int32_t, 4>{0, 4, 0, 1}));
     // The practice injury is over; a rolled one lasts the match.
     EXPECT_EQ(practice->injuryresult, 0);
     EXPECT_EQ(practice->injuryoutcome, 0);
@@ -242,14 +255,14 @@ TEST_F(Injury, TimersCountDownEveryTenClockSeconds) {
     EXPECT_EQ(practice->status, 1);
     EXPECT_EQ(practice->rolestate, 0);
     EXPECT_EQ(practice->rolepending, 1);
-    EXPECT_EQ(fake.sentoff, std::vector<std::int32_t>{4});
+    EXPECT_EQ(AIOBJ_Get(4)->offIce, 1); // seated on the bench
 
     MATCH().secondsleft = 590;
     INJURY_Tick();
     EXPECT_EQ(victim->injurytimer, 0);
     EXPECT_EQ(victim->injuryresult, 2);
-    EXPECT_EQ(fake.Cues(CUE_INJURY_REPORT).size(), 2u);
-    EXPECT_EQ(fake.sentoff.size(), 1u);
+    EXPECT_EQ(CUE_Current().Of<CueInjuryReport>().size(), 2u);
+    EXPECT_EQ(AIOBJ_Get(27)->offIce, 0); // a rolled injury is not sent off here
 }
 
 } // namespace

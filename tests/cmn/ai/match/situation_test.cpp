@@ -175,17 +175,17 @@ TEST_F(Situation, RotateShiftsThePenaltyBox) {
 
 // The storyteller's answers; the AI's (first choice, roles, lists) are its
 // least forms until it is built: none.
-struct Storyteller : MatchPresentation {
+struct Storyteller : MatchStory {
     bool linked = false;
-    std::int32_t StoryPick(int team) override { return team * 20 + 10; }
+    std::int32_t Pick(int team) override { return team * 20 + 10; }
     bool OffsideLinked(std::int32_t, std::int32_t) override { return linked; }
 };
 
 TEST_F(Situation, NeighboursAnswers) {
     Storyteller story;
-    MATCH_SetPresentation(&story);
+    MATCH_SetStory(&story);
     struct Reset {
-        ~Reset() { MATCH_SetPresentation(nullptr); }
+        ~Reset() { MATCH_SetStory(nullptr); }
     } reset;
     SITUATION_Evaluate(0, 4, 0);
     EXPECT_EQ(V(10), -1);

@@ -1,9 +1,15 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/penalty.h"
@@ -233,10 +239,14 @@ private:
 // The restore's calls in order: presentation's cues and the AI's least forms
 // (by the names they report).
 std::vector<MilestoneCall> s_calls;
-void RecordCue(const PresentationCue& cue) {
-    if (cue.kind == CUE_SNAPSHOT)
-        s_calls.push_back(static_cast<MilestoneCall>(cue.args[0]));
-}
+class CueLog final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        if (const CueSnapshot* c = cues.At<CueSnapshot>(ref))
+            s_calls.push_back(c->call);
+    }
+};
+CueLog s_cuelog;
 void RecordAICall(const char* call, std::int32_t) {
     static const std::pair<const char*, MilestoneCall> kNames[] = {
         {"AI_PeriodBookkeeping", MSC_AI_PERIOD_BOOKKEEPING},
@@ -256,7 +266,7 @@ void RecordAICall(const char* call, std::int32_t) {
             s_calls.push_back(what);
 }
 void RecordCalls(bool on) {
-    CUE_SetSink(on ? RecordCue : nullptr);
+    CUE_SetWatcher(on ? &s_cuelog : nullptr);
     AI_SetTraceSink(on ? RecordAICall : nullptr);
 }
 
@@ -527,6 +537,104 @@ TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {
     EXPECT_EQ(18, g_GameData.team[0].goalies[0]);
 }
 
+// The whole state holds what the match carries from tick to tick beyond the
+// snapshot's records (control records, the reactions' counters and
+// generator, the trajectories, the match flow, the role records, the state
+// machines); its restore in live play
+// brings them back and calls no stoppage.
+TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) {
+    MATCH().stoppage = 0;
+    CAIObject* actor = AI_GetObject(3);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->trajectory, nullptr);
+    struct Machines {
+        Machines() { AI_CreateStateMachines(); }
+        ~Machines() { AI_DestroyStateMachines(); }
+    } machines;
+    ASSERT_NE(AI_GetStateMachine(9), nullptr);
+    struct Moved {
+        std::uint32_t flags;
+        std::int32_t move;
+        std::int32_t chantlength;
+        std::uint32_t random;
+        float x, vz;
+        std::int32_t frames;
+        const CPlayerRole* checkTarget; // pointers come back through handles
+        const Skater* marked;
+        const CAIState* state; // states and move callbacks come back by number
+        AIMoveCallback moveCallback;
+        bool operator==(const Moved&) const = default;
+    };
+    auto read = [&] {
+        return Moved{AI_GetControlRecord(7)->flags,
+                     AI_GetControlRecord(7)->lockedMove,
+                     EVREACT_State()->chantlength,
+                     EVREACT_State()->random,
+                     actor->trajectory->position.x,
+                     actor->trajectory->velocity.z,
+                     g_GameFlow.frames,
+                     ROLE_Get(5)->checkTarget,
+                     ROLE_Get(5)->markActors[1],
+                     AI_GetStateMachine(9)->current,
+                     AI_GetStateMachine(9)->moveCallback};
+    };
+    auto write = [&](const Moved& m) {
+        AI_GetControlRecord(7)->flags = m.flags;
+        AI_GetControlRecord(7)->lockedMove = m.move;
+        EVREACT_State()->chantlength = m.chantlength;
+        EVREACT_State()->random = m.random;
+        actor->trajectory->position.x = m.x;
+        actor->trajectory->velocity.z = m.vz;
+        g_GameFlow.frames = m.frames;
+        ROLE_Get(5)->checkTarget = const_cast<CPlayerRole*>(m.checkTarget);
+        ROLE_Get(5)->markActors[1] = const_cast<Skater*>(m.marked);
+        AI_GetStateMachine(9)->current = const_cast<CAIState*>(m.state);
+        AI_GetStateMachine(9)->moveCallback = m.moveCallback;
+    };
+    const Moved saved{AICTL_BODY_CHECK,
+                      12,
+                      13,
+                      0xC0FFEEu,
+                      250.5f,
+                      -3.25f,
+                      17,
+                      ROLE_Get(22),
+                      SKATER_Get(30),
+                      CPivotState::Get(),
+                      AIACTION_StoppageMotion};
+    const Moved later{AICTL_DEKE,
+                      -1,
+                      10,
+                      99u,
+                      -80.0f,
+                      7.0f,
+                      40,
+                      nullptr,
+                      SKATER_Get(2),
+                      CGlideState::Get(),
+                      AIMOTION_AnimDriven};
+
+    write(saved);
+    g_ZRVTimer.m_sim.SetTime(4950);
+    CStateVisitor whole(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    milestone->SaveWhole(&whole);
+    EXPECT_FALSE(whole.Overflowed());
+    EXPECT_EQ(whole.Time(), 4950);
+
+    const std::int32_t state = GAMESTATE_Get();
+
+    write(later);
+    g_GameFlow.state = GAME_STATE_FACEOFF;
+    g_ZRVTimer.m_sim.SetTime(9900);
+    world.recorder.Clear();
+    milestone->RestoreInPlay(&whole);
+    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), 4950);
+    EXPECT_TRUE(world.recorder.Of(86).empty());
+    EXPECT_EQ(MATCH().stoppage, 0);
+    EXPECT_EQ(GAMESTATE_Get(), state);
+}
+
 TEST_F(MilestoneTest, RequestsAreServedBeforeTheTick) {
     MATCH().stoppage = 1;
     MATCH().secondsleft = 100;
@@ -576,10 +684,15 @@ TEST_F(MilestoneTest, RestartIsRefusedForAResumedSave) {
 // restore fell in the event list.
 std::size_t s_firstrestore = 0;
 FakeAIWorld* s_world = nullptr;
-void MarkRestore(const PresentationCue& cue) {
-    if (cue.kind == CUE_SNAPSHOT && cue.args[0] == MSC_REPLAY_REWIND && s_firstrestore == 0)
-        s_firstrestore = s_world->recorder.events.size();
-}
+class RestoreMark final : public CueWatcher {
+public:
+    void Posted(const TickCues& cues, CueRef ref) override {
+        const CueSnapshot* c = cues.At<CueSnapshot>(ref);
+        if (c && c->call == MSC_REPLAY_REWIND && s_firstrestore == 0)
+            s_firstrestore = s_world->recorder.events.size();
+    }
+};
+RestoreMark s_restoremark;
 
 void Script(FakeAIWorld& w) {
     w.plays.clear();
@@ -624,7 +737,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     FakeAIWorld w(777);
     s_world = &w;
     w.UseMilestones();
-    CUE_SetSink(MarkRestore);
+    CUE_SetWatcher(&s_restoremark);
     w.periodseconds = 2;
     GAMEOPT_SetWord(1u << 19);
     Script(w);
@@ -647,7 +760,7 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    CUE_SetSink(nullptr);
+    CUE_SetWatcher(nullptr);
     s_world = nullptr;
 }
 

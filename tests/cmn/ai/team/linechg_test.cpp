@@ -325,12 +325,12 @@ TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
 // With an in-game menu open the pulled goalie is held for the menu instead
 // of announced; putting him back clears the record.
 TEST_F(Lines, AGoaliePulledUnderAMenuIsHeldNotAnnounced) {
-    struct MenuOpen final : MatchPresentation {
+    struct MenuOpen final : MatchMenus {
         bool MenuActive() override { return true; }
     } menu;
     struct Installed {
-        explicit Installed(MatchPresentation* p) { MATCH_SetPresentation(p); }
-        ~Installed() { MATCH_SetPresentation(nullptr); }
+        explicit Installed(MatchMenus* p) { MATCH_SetMenus(p); }
+        ~Installed() { MATCH_SetMenus(nullptr); }
     } installed(&menu);
     GAMEFLOW_ClearGoalieMenuRecord();
     MATCH().stoppage = 1; // stopped: the pull is not deferred

@@ -115,7 +115,7 @@ TEST_F(PuckPlay, LoosePuckWalksEachTeamWithinThePursuitRadius) {
     AIOBJ_Get(22)->shoot.next = nullptr;
     PUCKPLAY_LoosePuck();
     // 18 is a goalie; the walk of team 0 ends at 7; 22 is busy with a shot.
-    EXPECT_EQ(ai.calls,
+    EXPECT_EQ(ai.Calls(),
               (Calls{"reception 4 kind 2 filter 0", "reception 6 kind 2 filter 0", "pickup 21"}));
 }
 
@@ -123,17 +123,17 @@ TEST_F(PuckPlay, APuckMarkedOutOfPlayIsNeverChased) {
     List(0, {{4, 10}});
     PUCK_Get()->outofplay = 1000;
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
     PUCK_Get()->outofplay = 0;
     PUCKPLAY_Dispatch();
-    EXPECT_EQ(ai.calls, Calls{"pickup 4"});
+    EXPECT_EQ(ai.Calls(), Calls{"pickup 4"});
 }
 
 TEST_F(PuckPlay, NoChaseWhilePlayIsStopped) {
     List(0, {{4, 10}});
     GAME_SetStoppage();
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
 }
 
 // The carrier's one-timer: start frame 12, charge 7, power class 3.
@@ -160,14 +160,14 @@ protected:
 
 TEST_F(Carrier, PlannedMoveStartsExactlyOnItsFrame) {
     PUCKPLAY_Dispatch();
-    EXPECT_EQ(ai.calls, (Calls{"shot 4 class 3 charge 8.0", "followup 4"}));
+    EXPECT_EQ(ai.Calls(), (Calls{"shot 4 class 3 charge 8.0", "followup 4"}));
     EXPECT_EQ(carrier->pickupDelay, 30 - 12);
 }
 
 TEST_F(Carrier, OneFrameLateItWaitsForTheNextPlan) {
     carrier->anim.frame = 13.0f;
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
     EXPECT_EQ(carrier->solverNode, &plan);
     EXPECT_EQ(carrier->pickupDelay, 0);
 }
@@ -183,14 +183,14 @@ TEST_F(Carrier, ChargeRisesOnlyBelowNineAndWithoutAReception) {
         {7.0f, true, "shot 4 class 3 charge 7.0"},
     };
     for (const Case& c : cases) {
-        ai.calls.clear();
+        ai.Clear();
         PUCK_SetOwnerHandle(4); // the last shot released it
         g_PuckPossession.frameswithpuck = 10;
         carrier->receiving = c.receiving;
         plan.lastframe = c.lastframe;
         PUCKPLAY_Carrier();
-        ASSERT_FALSE(ai.calls.empty());
-        EXPECT_EQ(ai.calls[0], c.shot);
+        ASSERT_FALSE(ai.Calls().empty());
+        EXPECT_EQ(ai.Calls()[0], c.shot);
     }
 }
 
@@ -198,24 +198,24 @@ TEST_F(Carrier, WithoutAnAnimationThePlanIsDropped) {
     carrier->anim.playing = false;
     PUCKPLAY_Dispatch();
     EXPECT_EQ(carrier->solverNode, nullptr);
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
 }
 
 TEST_F(Carrier, WithoutAPlanOnlyAHumanSideAsksForAReception) {
     carrier->solverNode = nullptr;
     COACH_Get(0)->oneTimerRequest = 1;
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
     Humans(0, 1);
     PUCKPLAY_Dispatch();
-    EXPECT_EQ(ai.calls, Calls{"reception 4 kind 1 filter 0"});
+    EXPECT_EQ(ai.Calls(), Calls{"reception 4 kind 1 filter 0"});
     // A pickup has no move of its own to start: the same as no plan.
-    ai.calls.clear();
+    ai.Clear();
     plan.kind = 1;
     carrier->solverNode = &plan;
     COACH_Get(0)->oneTimerRequest = 0;
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
     EXPECT_EQ(carrier->solverNode, &plan);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Carrier, AGoalieCarrierIsLeftToTheGoalieCode) {
     Humans(0, 1);
     COACH_Get(0)->oneTimerRequest = 1;
     PUCKPLAY_Dispatch();
-    EXPECT_TRUE(ai.calls.empty());
+    EXPECT_TRUE(ai.Calls().empty());
 }
 
 TEST_F(PuckPlay, ThreatMasksByOctantAndRadius) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct World : MatchPresentation {
+struct World : MatchAudio {
     bool stream = false;
     bool StreamPlaying(int channel) override { return channel == 0 && stream; }
 };
@@ -28,14 +28,14 @@ World s_w;
 // set-up's controller slots: slot 0 plays for team 0, slot 6 for team 1.
 void Connect(int humans0 = 1, int humans1 = 1) {
     s_w.stream = false;
-    MATCH_SetPresentation(&s_w);
+    MATCH_SetAudio(&s_w);
     FAKE_SetControllers(humans0, humans1);
     g_GameData.activeControllers = (1u << 0) | (1u << 6);
     CTRLASSIGN_LoadFromSetup();
 }
 
 void Disconnect() {
-    MATCH_SetPresentation(nullptr);
+    MATCH_SetAudio(nullptr);
     FAKE_SetControllers(0, 0);
     CTRL_SetMatch(nullptr);
 }

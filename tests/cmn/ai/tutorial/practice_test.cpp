@@ -1,4 +1,6 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
@@ -70,7 +72,7 @@ TEST_F(Practice, InjuredAndBack) {
     EXPECT_EQ(RULES().ruleevent.reason, 0);
     EXPECT_EQ(SKATER_Get(21)->injuryresult, 1);
     SKATER_Get(3)->rolestate = 3;
-    referee.sentoff.clear(); // the restarts seat every player off the table
+    AIOBJ_Get(3)->offIce = 0; // the restarts seated him: seen afresh
     PRACTICE_ApplyCommand(8, 0x8, 0, 0);
     const Skater* p = SKATER_Get(3);
     EXPECT_EQ(p->injuryresult, 0);
@@ -79,7 +81,7 @@ TEST_F(Practice, InjuredAndBack) {
     EXPECT_EQ(p->status, 1);
     EXPECT_EQ(p->rolestate, 0);
     EXPECT_EQ(p->rolepending, 1);
-    EXPECT_EQ(referee.sentoff, (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(AIOBJ_Get(3)->offIce, 1);
 }
 
 TEST_F(Practice, TeamCountersAndShortHanded) {
@@ -103,8 +105,11 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     EXPECT_EQ(s.shorthanded[1], 0);
     EXPECT_EQ(c->skatersAllowed, 5);
     EXPECT_EQ(RULES().ruleevent.reason, 0); // play was stopped: the whistle instead
-    const std::vector<std::int32_t> calls = world.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), GFC_STOP_DIRECTOR_SCRIPT), 7);
+    const std::vector<CueDirector>& calls = CUE_Current().Of<CueDirector>();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const CueDirector& c) { return c.call == DirectorCall::StopScript; }),
+        7);
     GAME_ClearStoppage();
     PRACTICE_ApplyCommand(12, 0x1, 0, 1);
     EXPECT_EQ(RULES().ruleevent.reason, 10);

@@ -3,7 +3,7 @@
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
@@ -93,7 +93,7 @@ protected:
         PLAYERANIM_Init(3, PLAYERANIM_GetParts(), &clockA, &clockB);
         PLAYERANIM_InitAlt(3, PLAYERANIM_GetParts(), &clockA, &clockB);
         RENDER_ResetSceneTrajs();
-        CM_Reset();
+        CM_ResetScriptCameras();
         ASSERT_TRUE(RENDER_PreInit());
         RENDER_GetActorList()->actors[1].kindWord = 3;
         db = CZRVScriptEntityDatabase::Create(nullptr);

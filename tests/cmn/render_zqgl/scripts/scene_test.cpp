@@ -1,7 +1,7 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/animscript/script_alloc.h"
 #include "scriptwrite/scriptwrite.h"
 #include "support/arena_doors.h"
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         ANIMSCRIPT_SeedRandom(1);
         RENDER_ResetSceneTrajs();
-        CM_Reset();
+        CM_ResetScriptCameras();
         ASSERT_TRUE(RENDER_PreInit());
         CRenderActorList* list = RENDER_GetActorList();
         for (int i = 0; i < list->count; ++i)
@@ -89,7 +89,7 @@ protected:
         actor.Detach();
         RENDER_ResetSceneTrajs();
         RENDER_ReleaseActorList();
-        CM_Reset();
+        CM_ResetScriptCameras();
     }
 
     // One simulation tick as the frame loop runs it: the scenes, then the

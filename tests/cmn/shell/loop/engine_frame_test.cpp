@@ -1,3 +1,4 @@
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
@@ -39,14 +40,14 @@ Seq tick(bool first) {
     Seq s = {"MilestoneRequests", "ReplayPreTick"};
     if (first)
         s.push_back("TrajectoryPass1");
-    append(s, {"ResetContacts",     "PoseCacheEndTick", "MatchTickCount",  "PuckPathUpdate",
-               "ControlFrameInput", "RuleCheck",        "RuleCheck",       "AIObjectsStep",
-               "LessonUpdate",      "PuckClockDisplay", "FightStep",       "CollisionVolumes",
-               "PhysicsStep",       "AIThink",          "LineChangeStep",  "RuleCheck",
-               "GameStateUpdate",   "RuleUpdate",       "AIPostStep",      "PuckPlayDispatch",
-               "CrowdTick",         "MotionStep",       "CoachTick",       "AttemptEndCheck",
-               "StorytellerTick",   "DirectorTick",     "GameFlowPost",    "TrajectoryPass2",
-               "AutoReplayCancel",  "TimerAdvance",     "TrajectoryPass3", "PoseCacheFill"});
+    append(s, {"ResetContacts",     "PoseCacheEndTick", "MatchTickCount",   "PuckPathUpdate",
+               "ControlFrameInput", "RuleCheck",        "AIObjectsStep",    "LessonUpdate",
+               "PuckClockDisplay",  "FightStep",        "CollisionVolumes", "PhysicsStep",
+               "AIThink",           "LineChangeStep",   "RuleCheck",        "GameStateUpdate",
+               "RuleUpdate",        "AIPostStep",       "PuckPlayDispatch", "CrowdTick",
+               "MotionStep",        "CoachTick",        "AttemptEndCheck",  "StorytellerTick",
+               "DirectorTick",      "GameFlowPost",     "TrajectoryPass2",  "AutoReplayCancel",
+               "TimerAdvance",      "TrajectoryPass3",  "PoseCacheFill",    "PresentationCues"});
     return s;
 }
 
@@ -246,16 +247,49 @@ TEST_F(EngineFrameTest, PlaybackStepsTheReplayInsteadOfTheMatch) {
     CReplay::SetMode(2);
     source.packets = {1, 0};
     ENGINE_Frame();
-    Seq expected = {"SyncTasks",         "HandleGameKeys",      "PollInput",
-                    "SyncTasks",         "TimerFrameStart",     "ApplyCommands",
-                    "MilestoneRequests", "ReplayPreTick",       "ResetContacts",
-                    "PoseCacheEndTick",  "ReplayPlayerStep",    "ControlFrameInput",
-                    "OverlayUpdate",     "AutoReplayFrame",     "TimerFrameEnd",
-                    "TrajectoryHooks",   "ReplayRecorderFrame", "EventChannelsFrame",
-                    "SyncTasks",         "AnimationPlayback",   "CameraUpdate",
-                    "CameraSecondStep",  "DirectorFrame",       "RenderFrame",
-                    "SyncTasks"};
+    Seq expected = {"SyncTasks",          "HandleGameKeys",   "PollInput",
+                    "SyncTasks",          "TimerFrameStart",  "ApplyCommands",
+                    "MilestoneRequests",  "ReplayPreTick",    "ResetContacts",
+                    "PoseCacheEndTick",   "ReplayPlayerStep", "ControlFrameInput",
+                    "PresentationCues",   "OverlayUpdate",    "AutoReplayFrame",
+                    "TimerFrameEnd",      "TrajectoryHooks",  "ReplayRecorderFrame",
+                    "EventChannelsFrame", "SyncTasks",        "AnimationPlayback",
+                    "CameraUpdate",       "CameraSecondStep", "DirectorFrame",
+                    "RenderFrame",        "SyncTasks"};
     EXPECT_EQ(steps, expected);
+}
+
+// Records the cues each drain hands over.
+class TickReader final : public EngineCueReaders {
+public:
+    void Take(const TickCues& cues) override {
+        std::vector<std::int32_t> shakes;
+        for (const CueShake& c : cues.Of<CueShake>())
+            shakes.push_back(c.hundredths);
+        takes.push_back(shakes);
+    }
+    std::vector<std::vector<std::int32_t>> takes;
+};
+
+TEST_F(EngineFrameTest, AFrameOfThreeTicksDeliversEachTicksCuesInOrder) {
+    TickReader reader;
+    ENGINE_SetCueReaders(&reader);
+    CUE_Clear();
+    // Each tick's match posts two cues, numbered by tick.
+    std::int32_t n = 0;
+    onStep = [&n](const std::string& step) {
+        if (step == "GameStateUpdate") {
+            ++n;
+            CUE_Post(CueShake{10 * n});
+            CUE_Post(CueShake{10 * n + 1});
+        }
+    };
+    source.packets = {1, 1, 1, 0};
+    ENGINE_Frame();
+    ENGINE_SetCueReaders(nullptr);
+    using Takes = std::vector<std::vector<std::int32_t>>;
+    EXPECT_EQ(reader.takes, (Takes{{10, 11}, {20, 21}, {30, 31}}));
+    EXPECT_TRUE(CUE_Current().Empty()); // every drain cleared its tick's cues
 }
 
 TEST_F(EngineFrameTest, TheClockHoldSuppressesOneTickAndTheClockAtZeroEndsThePeriod) {

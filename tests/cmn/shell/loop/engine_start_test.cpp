@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -36,6 +37,19 @@ TEST(InitStepLogTest, SeventyOneStepsFromMemoryToComms) {
     EXPECT_STREQ(ENGINE_InitStepName(63), "CTRL_StartGame");
     EXPECT_STREQ(ENGINE_InitStepName(70), "_InitLoop_Comms");
     EXPECT_STREQ(ENGINE_InitStepName(71), "");
+}
+
+// The log keeps every name as it is; the step trace tells repeated ones apart.
+TEST(InitStepLogTest, EveryStepHasATraceNameOfItsOwn) {
+    std::set<std::string> traces;
+    for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
+        const std::string name = ENGINE_InitStepName(i), trace = ENGINE_InitStepTraceName(i);
+        EXPECT_EQ(trace.compare(0, name.size(), name), 0) << i;
+        EXPECT_TRUE(traces.insert(trace).second) << "step " << i << " traced as " << trace;
+    }
+    EXPECT_STREQ(ENGINE_InitStepTraceName(3), "CRender::Init");
+    EXPECT_STREQ(ENGINE_InitStepTraceName(8), "CRender::Init#2");
+    EXPECT_STREQ(ENGINE_InitStepTraceName(71), "");
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/audio/matchcues.h"
+#include "cmn/overlays/overlaymgr.h"
+#include "cmn/render_zqgl/matchview.h"
+#include "cmn/replay/autoreplay.h"
+#include "cmn/replay/director.h"
 #include "matchdriver.h"
 #include "support/user_folder.h"
 
@@ -118,6 +123,32 @@ void CheckMatch(const MatchPlan& plan, const MatchRun& run) {
 }
 
 // Seeded matches with every overtime rule that ends a match by itself.
+// Every tick's cues reach the owners' readers through the tick's drain.
+TEST(MatchFlow, AMatchsCuesReachEachPresentationOwner) {
+    CAutoReplayManager::Init();
+    COverlayManager::Init();
+    RENDER_ResetMatchView();
+    AUDIO_InitMatch();
+    DIR_Reset();
+    const std::int32_t resets = CAutoReplayDirector::Get().resets;
+    MatchPlan plan;
+    plan.goals = 2;
+    const MatchRun run = PlayMatch(plan);
+    ASSERT_TRUE(run.over);
+    EXPECT_GE(CAutoReplayManager::Get().stoppages, 6); // a stoppage at least per period and goal
+    EXPECT_GT(CAutoReplayDirector::Get().resets, resets);
+    EXPECT_NE(DIR_State().lasthook, -1);
+    EXPECT_GT(COverlayManager::Get().count, 0); // no frame ran to take them
+    EXPECT_EQ(RENDER_MatchView().crowdticks, run.ticks);
+    EXPECT_GT(AUDIO_MatchState().sounds, 0);
+    EXPECT_NE(AUDIO_MatchState().crowdmood, -1);
+    CAutoReplayManager::Release();
+    COverlayManager::Release();
+    RENDER_ResetMatchView();
+    AUDIO_InitMatch();
+    DIR_Reset();
+}
+
 TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
     testsupport::UserFolder user;
     ASSERT_TRUE(user.ok());

@@ -1,4 +1,6 @@
 #include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/core/aistate.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
@@ -202,7 +204,7 @@ CAIObject* Partner(const CAIObject* a) {
 
 const CTwoPlayerMove* LockedMove(const CAIObject* a) {
     const SAIControl* c = Ctl(a);
-    return c && AI_IsInLockedMove(a) ? static_cast<const CTwoPlayerMove*>(c->lockedMove) : nullptr;
+    return c && AI_IsInLockedMove(a) ? AI_LockedMove(c) : nullptr;
 }
 
 const CBoardMove* LockedBoardMove(const CAIObject* a) {
@@ -650,8 +652,8 @@ void CCHECK_OnFallEvent(CAIObject* b) {
             RULES_SignalInfraction(SKATER_Get(b->handle), kGlassBroken, 0);
             ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, b->handle, kGlassBrokenCall);
         } else {
-            CUE_Post(CUE_BOARDS_IMPACT, MATH_roundtoint(p.x), MATH_roundtoint(p.y),
-                     MATH_roundtoint(p.z), MATH_roundtoint(SpeedOf(b) + 50.0f));
+            CUE_Post(CueBoardsImpact{MATH_roundtoint(p.x), MATH_roundtoint(p.y),
+                                     MATH_roundtoint(p.z), MATH_roundtoint(SpeedOf(b) + 50.0f)});
         }
     }
     if (f.length - f.frame > CCHECK_FALL_END_MARGIN && !f.last)
@@ -804,7 +806,7 @@ std::int32_t CCHECK_Report(const CheckRecord& r, const CheckSummary& sum) {
             coach->bigHits = coach->bigHits < 0x7FFFFFFF ? coach->bigHits + 1 : coach->bigHits;
             const Skater* s = SKATER_Get(r.attacker->handle);
             if (coach->bigHits >= 3 && s && s->role && s->role->position != 0)
-                CUE_Post(CUE_OVERLAY, 0x16 + r.attacker->team, r.attacker->handle, coach->bigHits);
+                CUE_Post(CueOverlay{0x16 + r.attacker->team, r.attacker->handle, coach->bigHits});
         }
     }
     HitRecord h{};
@@ -985,3 +987,14 @@ void CCHECK_ReleaseData() {
     ClearRows();
     ReleaseBuckets();
 }
+
+StateBlock CCHECK_FallState(int index) {
+    return index == 0 ? StateBlock{&s_falls, sizeof s_falls} : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(ApproachGlide);
+AIMOVE_NAMED(SlowGlide);
+AIMOVE_NAMED(FallGlide);
+} // namespace

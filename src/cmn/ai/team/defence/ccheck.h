@@ -119,3 +119,8 @@ void CCHECK_Step(CAIObject* actor);
 void CCHECK_LoadData();
 // Its counterpart at teardown, beginning with the move sets.
 void CCHECK_ReleaseData();
+
+// The file's state carried from tick to tick (the fall windows), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock CCHECK_FallState(int index);

@@ -1,4 +1,6 @@
 #include "cmn/ai/team/defence/cstickcheck.h"
+#include "cmn/ai/core/aistate.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aicontrol.h"
@@ -389,7 +391,7 @@ void CSTICK_LiftContact(CAIObject* checker, CAIObject* victim) {
     SAIControl* cv = Ctl(victim);
     if (!c || !cv)
         return;
-    const auto* move = static_cast<const CTwoPlayerMove*>(c->lockedMove);
+    const auto* move = AI_LockedMove(c);
     if (!AI_IsInLockedMove(checker) || !move) {
         *AI_Traj(victim).speed *= 0.93f;
         return;
@@ -428,3 +430,13 @@ void CSTICK_Step(CAIObject* actor) {
     if (AIUTIL_DistSqToPoint(partner, stick.x, stick.z) <= reach * reach)
         CSTICK_LiftContact(actor, partner);
 }
+
+StateBlock STICKCHECK_State(int index) {
+    return index == 0 ? StateBlock{&s_followUp, sizeof s_followUp} : StateBlock{};
+}
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(SweepGlide);
+AIMOVE_NAMED(PokeGlide);
+} // namespace

@@ -37,3 +37,8 @@ void CSTICK_KnockPuck(CAIObject* checker);
 void CSTICK_LiftContact(CAIObject* checker, CAIObject* victim);
 
 void CSTICK_Step(CAIObject* actor);
+
+// The file's state carried from tick to tick (the follow-ups), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock STICKCHECK_State(int index);

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/core/stratpos.h"
 #include "cmn/ai/core/teamlist.h"
+#include "cmn/ai/fieldtable.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/defcover.h"
@@ -14,6 +15,9 @@
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/offence/stratoff_rush.h"
 #include "cmn/gameinterface/gamedata.h"
+
+#include <array>
+#include <cstddef>
 
 using namespace defence;
 
@@ -33,6 +37,23 @@ struct DefenceState {
     BreakawayCounts rush;
 };
 DefenceState s_state;
+constexpr std::uint32_t kSkaterPointer =
+    FIELD_SKATER | std::uint32_t(sizeof(Skater*)) << 8 | FIELD_POINTER;
+constexpr std::array<FieldDesc, 22> kDefenceFields = [] {
+    std::array<FieldDesc, 22> t{};
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < 14; ++i)
+        t[n++] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+                  std::uint32_t(offsetof(DefenceState, slots) + i * sizeof(Skater*)), 4};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        t[n++] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+                  std::uint32_t(offsetof(DefenceState, box) + i * sizeof(Skater*)), 4};
+    t[n++] = FIELD(DefenceState, manpower, FIELD_INT, FIELD_WHOLE_ONLY);
+    t[n++] = FIELD(DefenceState, refresh, FIELD_INT, FIELD_WHOLE_ONLY);
+    t[n++] = FIELD(DefenceState, census, FIELD_BLOCK, FIELD_WHOLE_ONLY);
+    t[n++] = FIELD(DefenceState, rush, FIELD_BLOCK, FIELD_WHOLE_ONLY);
+    return t;
+}();
 CTeamDefence s_defence;
 CTeamDefence* s_current = nullptr;
 
@@ -625,4 +646,11 @@ void CTeamDefence::ResolveSwaps() {
     for (int high : {4, 6, 5})
         if (tryPair(h, high))
             return;
+}
+
+void* TEAMAI_DefenceState() {
+    return &s_state;
+}
+FieldTable TEAMAI_DefenceFieldTable() {
+    return FieldTable{kDefenceFields.data(), int(kDefenceFields.size())};
 }

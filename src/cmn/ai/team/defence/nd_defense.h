@@ -101,3 +101,10 @@ bool DEFENCE_IsDeep(const Skater* s);
 int DEFENCE_BoxRegion(const Skater* attacker, int mode, bool withMember3);
 // Bit r set for each diamond region r the attacker lies in.
 int DEFENCE_DiamondRegion(const Skater* attacker);
+
+// The team defence's state carried from tick to tick (the slot and box
+// players, the manpower word, the census and the rush counts) and its table,
+// players as skater handles, for the whole-state walk.
+struct FieldTable;
+void* TEAMAI_DefenceState();
+FieldTable TEAMAI_DefenceFieldTable();

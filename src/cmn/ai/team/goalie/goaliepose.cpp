@@ -1,4 +1,5 @@
 #include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/core/aistate.h"
 
 #include <cstddef>
 #include <cstring>
@@ -100,25 +101,18 @@ tGoalie::~tGoalie() {
 void tGoalie::CreateFieldTable() {
     // Offsets come from this object: the class is not standard-layout.
     static const std::vector<FieldDesc> table = [this] {
-        std::vector<FieldDesc> t;
-        auto add = [&](const void* field, std::uint32_t type, std::uint32_t mask,
-                       std::uint32_t size) {
-            t.push_back({type, mask,
-                         std::uint32_t(static_cast<const std::uint8_t*>(field) -
-                                       reinterpret_cast<const std::uint8_t*>(this)),
-                         size});
-        };
-        add(&netMode, FIELD_INT, 2, 4);
-        add(&goalieFlags, FIELD_INT, 2, 4);
-        add(&moveMode, FIELD_INT, 2, 4);
-        add(&postSide, FIELD_INT, 2, 4);
-        add(&goalieState, FIELD_INT, 2, 4);
-        add(&stateAfterSave, FIELD_INT, 2, 4);
-        add(&saveSucceeds, FIELD_CHAR, 2, 1);
-        add(&holdAfterContact, FIELD_CHAR, 2, 1);
-        add(&assistHeld, FIELD_CHAR, 2, 1);
-        add(&eventFlag60, FIELD_CHAR, 3, 1);
-        return t;
+        FieldTableBuilder t(this);
+        t.Add(&netMode, FIELD_INT, 2, 4);
+        t.Add(&goalieFlags, FIELD_INT, 2, 4);
+        t.Add(&moveMode, FIELD_INT, 2, 4);
+        t.Add(&postSide, FIELD_INT, 2, 4);
+        t.Add(&goalieState, FIELD_INT, 2, 4);
+        t.Add(&stateAfterSave, FIELD_INT, 2, 4);
+        t.Add(&saveSucceeds, FIELD_CHAR, 2, 1);
+        t.Add(&holdAfterContact, FIELD_CHAR, 2, 1);
+        t.Add(&assistHeld, FIELD_CHAR, 2, 1);
+        t.Add(&eventFlag60, FIELD_CHAR, 3, 1);
+        return t.Entries();
     }();
     FIELDTABLE_Register(&goalieFieldTable, table.data(), int(table.size()));
 }
@@ -1484,3 +1478,14 @@ void PCAI_GoalieClear(tGoalie* goalie, Skater* skater) {
         PASS_ToPlayer(goalie, target);
     }
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(GOALIE_StepComeOut);
+AIMOVE_NAMED(GOALIE_StepDesperation);
+AIMOVE_NAMED(GOALIE_StepDownDrift);
+AIMOVE_NAMED(GOALIE_StepPost);
+AIMOVE_NAMED(GOALIE_StepSkate);
+AIMOVE_NAMED(GOALIE_StepToTarget);
+AIMOVE_NAMED(GOALIE_StepShuffle);
+} // namespace

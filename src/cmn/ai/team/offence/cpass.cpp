@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/cpass.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -442,10 +443,10 @@ void PASS_ReleasePuck(CAIObject* passer) {
     }
     const std::int32_t mph = SHOT_PuckSpeedMph();
     if (tGoalie* g = GoalieOf(passer)) {
-        CUE_Post(CUE_SOUND_EVENT, 82, passer->handle, mph, 1);
+        CUE_Post(CueSoundEvent{82, passer->handle, mph, 1});
         g->goalieFlags &= ~kGoalieHandling;
     } else {
-        CUE_Post(CUE_SOUND_EVENT, 104, passer->handle, mph);
+        CUE_Post(CueSoundEvent{104, passer->handle, mph, -1});
     }
     GAME_SetPuckOwner(5);
     ShotRecord& rec = PASS_GetCurrent();
@@ -524,3 +525,8 @@ void PASS_OnPuckEvent(std::int32_t cause, CAIObject* actor) {
     }
     CloseRecord();
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(PassMotion);
+} // namespace

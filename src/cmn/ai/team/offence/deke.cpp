@@ -539,3 +539,8 @@ void DEKE_Motion(CAIObject* actor) {
     tr.SetSpeed(speed);
     AIMOTION_Step(actor);
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(DEKE_Motion);
+} // namespace

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/offcoach.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -248,7 +249,7 @@ void OnPassReceived(const MatchEvent* e) { // 29: the passer's team at byte 2
 void OnPass(const MatchEvent* e) { // 56: the passer's handle first
     CountFor(TeamOfHandle(Field<std::uint16_t>(e, 0)), EV_PASS);
 }
-void OnEvent58(const MatchEvent* e) { // the shooter
+void OnShotFlagged(const MatchEvent* e) { // the shooter
     CountFor(TeamOfHandle(Arg(e, 0)), EV_SHOT_FLAGGED);
 }
 void OnHitCount(const MatchEvent* e) { // 90: the hitter
@@ -482,7 +483,7 @@ const OffCoachSubscription kHandlers[] = {
     {EV_QUICK_SHOT, OnQuickShot},
     {EV_PASS_RECEIVED, OnPassReceived},
     {EV_PASS, OnPass},
-    {EV_SHOT_FLAGGED, OnEvent58},
+    {EV_SHOT_FLAGGED, OnShotFlagged},
     {EV_PENALTY_LOG, OnPenaltyLog},
     {EV_ADVANTAGE_CHANGE, OnAdvantage},
     {EV_CLOCK_SECOND_END, OnClockSecond},
@@ -620,4 +621,8 @@ void COACH_PullGoalieInPlay(Coach* c) {
         ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, c->team);
         g_GameData.sideSettings[c->team] |= kGoaliePulledBit;
     }
+}
+
+StateBlock OFFCOACH_ShootoutState(int index) {
+    return index == 0 ? StateBlock{&s_shootout, sizeof s_shootout} : StateBlock{};
 }

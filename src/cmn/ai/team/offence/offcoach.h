@@ -128,3 +128,8 @@ void SHOOTOUT_SetupAttempt(std::int32_t attempt);
 // The remembered shooter and the other team's goalie placed again, nobody
 // else; nothing without a remembered shooter.
 void SHOOTOUT_RestoreShooter();
+
+// The file's state carried from tick to tick (the shoot-out rounds), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock OFFCOACH_ShootoutState(int index);

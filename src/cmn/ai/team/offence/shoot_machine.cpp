@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/shoot_machine.h"
+#include "cmn/ai/core/aistate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -447,3 +448,8 @@ void SHOOTMACHINE_Motion(CAIObject* actor) {
     }
     AIMOTION_Step(actor);
 }
+
+// The move callbacks' names for the whole-state walk.
+namespace {
+AIMOVE_NAMED(SHOOTMACHINE_Motion);
+} // namespace

@@ -148,7 +148,6 @@ void SHOT_TakeFromDeke(CAIObject* skater, std::int32_t zone) {
 void SHOT_Take(CAIObject* actor, std::int32_t powerclass, float charge) {
     // The order stays on the actor for the AI's diagnostics.
     actor->shotorder = {powerclass, charge};
-    AI_Trace("SHOT_Take", actor->handle);
     tSkater* s = AsSkater(actor);
     if (!s)
         return;

@@ -1,4 +1,5 @@
 #include "cmn/ai/team/offence/stratoff_rush.h"
+#include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -837,4 +838,8 @@ void STRAT_RoleTableSpot(RoleSlot* slot) {
                     PCAI_Decide(family * 2, s->role, s, a); // kinds 0, 2, 4
                 return;
             }
+}
+
+StateBlock RUSH_State(int index) {
+    return index == 0 ? StateBlock{&s_coverage, sizeof s_coverage} : StateBlock{};
 }

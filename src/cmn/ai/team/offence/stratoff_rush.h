@@ -43,3 +43,8 @@ void STRAT_RoleRush(RoleSlot* slot);           // 33..46
 void STRAT_RoleFamilyDispatch(RoleSlot* slot); // 47, 66, 85
 void STRAT_RoleSetPlay(RoleSlot* slot);        // 48..56, 67..75, 86..94
 void STRAT_RoleTableSpot(RoleSlot* slot);      // 57..65, 76..84, 95..103
+
+// The file's state carried from tick to tick (the coverage count), one block for the
+// whole-state walk.
+struct StateBlock;
+StateBlock RUSH_State(int index);

@@ -418,14 +418,12 @@ TEST_F(BodyChecks, HeavyHitsRaiseTheMatchCounterAndTheThirdBigHitTheOverlay) {
         for (int i = 1; i <= 4; ++i) {
             CUE_Clear();
             CCHECK_Report(r, i == 2 ? CheckSummary{} : big); // the second is no big hit
-            int overlays = 0;
-            for (const PresentationCue& q : CUE_Pending())
-                if (q.kind == CUE_OVERLAY) {
-                    ++overlays;
-                    EXPECT_EQ(q.args[0], 0x16 + team);
-                    EXPECT_EQ(q.args[1], h);
-                }
-            EXPECT_EQ(overlays, i == 4 ? 1 : 0) << team << i;
+            const std::vector<CueOverlay>& overlays = CUE_Current().Of<CueOverlay>();
+            EXPECT_EQ(overlays.size(), i == 4 ? 1u : 0u) << team << i;
+            for (const CueOverlay& q : overlays) {
+                EXPECT_EQ(q.event, 0x16 + team);
+                EXPECT_EQ(q.a, h);
+            }
         }
         EXPECT_EQ(COACH_Get(team)->bigHits, 3) << team;
     }
@@ -435,8 +433,7 @@ TEST_F(BodyChecks, HeavyHitsRaiseTheMatchCounterAndTheThirdBigHitTheOverlay) {
     CUE_Clear();
     CCHECK_Report(r, big);
     EXPECT_EQ(COACH_Get(0)->bigHits, 4);
-    for (const PresentationCue& q : CUE_Pending())
-        EXPECT_NE(q.kind, CUE_OVERLAY);
+    EXPECT_TRUE(CUE_Current().Of<CueOverlay>().empty());
     CUE_Clear();
     g_GameFlow.state = savedState;
     MATCH().stoppage = savedStoppage;
@@ -501,19 +498,17 @@ TEST_F(BodyChecks, AFallMeetsTheBoardsOrBreaksTheGlassOnceAndEnds) {
         // Before the impact frame nothing; at it once.
         anim.frame = c.frame - 0.5f;
         CCHECK_OnFallEvent(AIOBJ_Get(B));
-        EXPECT_TRUE(CUE_Pending().empty() && glass.points.empty()) << c.what;
+        EXPECT_TRUE(CUE_Current().Empty() && glass.points.empty()) << c.what;
         for (const float f : {c.frame, c.frame + 1}) {
             anim.frame = f;
             CCHECK_OnFallEvent(AIOBJ_Get(B));
         }
-        int impacts = 0;
-        for (const PresentationCue& q : CUE_Pending())
-            if (q.kind == CUE_BOARDS_IMPACT) {
-                ++impacts;
-                EXPECT_EQ(q.args[2], 4700) << c.what;
-                EXPECT_EQ(q.args[3], 60) << c.what; // his speed + 50
-            }
-        EXPECT_EQ(impacts, c.broken ? 0 : 1) << c.what;
+        const std::vector<CueBoardsImpact>& impacts = CUE_Current().Of<CueBoardsImpact>();
+        EXPECT_EQ(impacts.size(), c.broken ? 0u : 1u) << c.what;
+        for (const CueBoardsImpact& q : impacts) {
+            EXPECT_EQ(q.z, 4700) << c.what;
+            EXPECT_EQ(q.speed, 60) << c.what; // his speed + 50
+        }
         EXPECT_EQ(RULES().ruleevent.playstate, c.broken ? 1 : 0) << c.what;
         const auto calls = world->recorder.Of(EV_STOPPAGE_CALL);
         ASSERT_EQ(calls.size(), c.broken ? 1u : 0u) << c.what;

@@ -845,7 +845,7 @@ TEST_F(GoaliePuck, HeHoldsPassesOrRimsByHisRatings) {
             Idle(); // the last pass's action is over
             if (SAIControl* c = AI_GetControlRecord(g->handle)) {
                 c->actionKind = 0;
-                c->lockedMove = nullptr;
+                c->lockedMove = -1;
             }
             Carry(g->handle);
             AI_GetPuck()->SetOwnerHandle(g->handle);

@@ -516,8 +516,9 @@ TEST_F(GoalieSaveStep, SmotherWindowByDistanceHeightAndState) {
         CUE_Clear();
         EXPECT_EQ(GOALIE_TrySmother(g), c.smothers) << c.dist << " " << c.height << " " << c.state;
         // The smother sounds at the puck (sound 77), only when he falls on it.
-        const auto& cues = CUE_Pending();
-        EXPECT_EQ(cues.size() == 1 && cues[0].kind == CUE_SOUND && cues[0].args[0] == 77,
+        const TickCues& cues = CUE_Current();
+        EXPECT_EQ(cues.Order().size() == 1 && cues.Of<CueSound>().size() == 1 &&
+                      cues.Of<CueSound>()[0].id == 77,
                   c.smothers);
         if (c.smothers) {
             static const int kAnim[4] = {137, 146, 160, 169};

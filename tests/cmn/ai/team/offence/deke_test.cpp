@@ -30,11 +30,6 @@
 
 namespace {
 
-std::vector<std::string> s_trace;
-void Trace(const char* call, std::int32_t arg) {
-    s_trace.push_back(std::string(call) + " " + std::to_string(arg));
-}
-
 bytewrite::Bytes File(const std::vector<std::int32_t>& ids, const animtreewrite::Tree& tree,
                       std::int32_t count = -1) {
     bytewrite::Bytes out;
@@ -75,11 +70,8 @@ protected:
         AI_GetPuck()->SetOwnerHandle(actor->handle);
         AI_GetControlRecord(actor->handle)->flags = 0;
         world.recorder.Clear();
-        s_trace.clear();
-        AI_SetTraceSink(Trace);
     }
     void TearDown() override {
-        AI_SetTraceSink(nullptr);
         DEKETREE_Free();
         AI_DestroyObjects();
     }

@@ -31,7 +31,7 @@ protected:
         a->controller = -1;
         Anim(1, 0.0f);
         m().Step();
-        ai.calls.clear();
+        ai.Clear();
     }
     CShootMachine& m() { return a->shoot; }
     void Anim(std::int32_t id, float frame) {
@@ -229,7 +229,8 @@ TEST_F(ShootMachine, AComputerCarrierInFrontOfTheNetArmsAndShoots) {
     SHOOTMACHINE_Release(a);
     m().Step(); // idle: the wrist test arms the shot, the solver is asked
     EXPECT_EQ(m().armed, 1);
-    EXPECT_EQ(ai.calls, (Calls{"reception 4 kind 1 filter 1", "reception 4 kind 1 filter 0"}));
+    // Its one-timer filter first, then any move: the last order stands.
+    EXPECT_EQ(ai.Calls(), (Calls{"reception 4 kind 1 filter 0"}));
     EXPECT_TRUE(m().IsIdle());
 
     // The solver's planned one-timer: the machine leaves, the puck play
@@ -247,10 +248,10 @@ TEST_F(ShootMachine, AComputerCarrierInFrontOfTheNetArmsAndShoots) {
     // He has carried the puck for long: no longer a one-timer's reception,
     // the planned frame gains one.
     g_PuckPossession.frameswithpuck = 100;
-    ai.calls.clear();
+    ai.Clear();
     Anim(300, 12.0f);
     PUCKPLAY_Carrier();
-    EXPECT_EQ(ai.calls, (Calls{"shot 4 class 1 charge 6.0", "followup 4"}));
+    EXPECT_EQ(ai.Calls(), (Calls{"shot 4 class 1 charge 6.0", "followup 4"}));
 }
 
 TEST_F(ShootMachine, RatingsOfAShotByPlace) {

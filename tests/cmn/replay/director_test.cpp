@@ -1,11 +1,11 @@
-#include "cmn/replay/director/director.h"
+#include "cmn/replay/director.h"
 
 #include "bytewrite/bytewrite.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "lib/animscript/bank_data.h"
 #include "lib/platform/files/asyncload.h"
 #include "lib/platform/files/fileloc.h"
@@ -55,7 +55,7 @@ protected:
         MEM_setuppools(0);
         MEM_setuppools(2);
         RENDER_ResetSceneTrajs();
-        CM_Reset();
+        CM_ResetScriptCameras();
         ASSERT_TRUE(RENDER_PreInit());
     }
     void TearDown() override {

@@ -1,4 +1,4 @@
-#include "cmn/replay/director/director.h"
+#include "cmn/replay/director.h"
 
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
@@ -10,6 +10,8 @@
 #include <cstring>
 
 namespace {
+
+DirectorState gDirector;
 
 constexpr const char* kBank = "gamedata/scripts.viv|scdata.sbk";
 constexpr const char* kKeptBundle = "00000096";
@@ -39,12 +41,29 @@ void ReleaseAnimFile(const char* name, ANIMSCRIPT_IMAGE) {
 
 } // namespace
 
-void DIR_SetFileLoader(CAsyncFileLoader* loader) {
-    gLoader = loader;
+void DIR_ClearGameplayCalled() {
+    gDirector.gameplaycalled = 0;
+}
+
+void DIR_StopScript() {
+    gDirector.scriptplaying = 0;
+}
+
+void DIR_PlayHooks(std::int32_t hook) {
+    gDirector.lasthook = hook;
+}
+
+void DIR_Init() {
+    gDirector.ready = 1;
 }
 
 void DIR_Init2() {
     DIR_LoadScripts();
+    gDirector.scriptsloaded = 1;
+}
+
+void DIR_SetFileLoader(CAsyncFileLoader* loader) {
+    gLoader = loader;
 }
 
 void DIR_LoadScripts() {
@@ -87,6 +106,9 @@ void DIR_Tick() {
     DIR_Update();
 }
 
+// Nothing of the director's frame is built yet.
+void DIR_Frame() {}
+
 void DIR_Shutdown() {
     if (CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get())
         if (db->DirPlayer())
@@ -107,4 +129,12 @@ CAnimBankData* DIR_GetBank() {
 
 CScriptsArchive* DIR_GetArchive() {
     return gArchive;
+}
+
+const DirectorState& DIR_State() {
+    return gDirector;
+}
+
+void DIR_Reset() {
+    gDirector = DirectorState();
 }

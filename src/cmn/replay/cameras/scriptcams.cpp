@@ -1,4 +1,4 @@
-#include "cmn/replay/cameras.h"
+#include "cmn/replay/cameras/scriptcams.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void CM_TrajectoryPass(int pass) {
         TRAJECTORY_RunPass(&t, pass);
 }
 
-void CM_Reset() {
+void CM_ResetScriptCameras() {
     Cameras& c = cams();
     for (CTrajectory& t : c.objects) {
         t.Detach();

@@ -51,4 +51,4 @@ std::int32_t& CM_DefaultBehaviourId();
 
 // The frame loop's trajectory pass over the two camera objects.
 void CM_TrajectoryPass(int pass);
-void CM_Reset();
+void CM_ResetScriptCameras();

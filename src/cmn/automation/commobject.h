@@ -1,0 +1,73 @@
+// The pages' handle on online play: the chat name, hosting and joining a game
+// through the online session, the outcome of a join as "ClientConnected" or
+// "ClientConnectFailed" with its join error, and the game reporter's ids.
+// It keeps no network state: the session and the reporter are process-wide.
+#pragma once
+
+#include "cmn/shell/fehost.h"
+#include "lib/net/nilterminal.h"
+#include "sys/automation.h"
+
+#include <cstdint>
+#include <string>
+
+class CZRVComm;
+
+// Result codes of the members' success values.
+enum : std::int32_t {
+    COMMOBJ_DONE = 0,
+    COMMOBJ_NOTDONE = 1,
+    COMMOBJ_BADNAME = 2,
+    COMMOBJ_BADPASSWORD = 3,
+    COMMOBJ_BADRANGE = 4,
+    COMMOBJ_HOSTFAILED = 5,
+    COMMOBJ_NOREMOTE = 6,
+};
+
+class CZRVCommObject final : public sys::IDispatch, public NILXTerminalListener {
+public:
+    // events: where page events go (the root object that made this one).
+    static CZRVCommObject* Create(IFrontEndControl* events);
+    // The first comm object made, which the polls serve; null when none.
+    static CZRVCommObject* Current();
+    // The cooperative tasks: the join's connecting poll and its check.
+    static std::int32_t ConnectingPoll(std::int32_t argument, std::int32_t lateness);
+    static std::int32_t ConnectionCheck(std::int32_t argument, std::int32_t lateness);
+
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
+                        sys::Variant* result) override;
+    void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
+
+    // The members by name; the success value is their result.
+    void PutChatName(const char* name);
+    std::string GetChatName() const;
+    std::int32_t CreateGame(const char* game, const char* remote, const char* password,
+                            std::int32_t minplayers, std::int32_t maxplayers,
+                            std::int32_t lockedsides);
+    // S_FALSE (success 4) for a host type outside 0-2.
+    sys::HRESULT JoinServer(const char* remote, const char* password, std::int32_t hosttype,
+                            std::int32_t subtype, std::int32_t* success);
+    void CancelJoinServer();
+    std::int32_t JoinError() const { return joinError_; }
+    std::int32_t RemotePort() const { return remotePort_; }
+
+private:
+    explicit CZRVCommObject(IFrontEndControl* events) : events_(events) {}
+    ~CZRVCommObject() override;
+    void Fire(const char* name);
+    CZRVComm* TakeSession();
+    void EndSession();
+
+    std::int32_t refs_ = 1;
+    IFrontEndControl* events_;
+    bool joinCancelled_ = false;
+    std::int32_t remotePort_ = -1;
+    std::int32_t hostType_ = 0, hostSubType_ = 0;
+    std::int32_t joinError_ = 0;
+    bool usersChanged_ = false;
+    bool listening_ = false;
+    CZRVComm* session_ = nullptr;
+};

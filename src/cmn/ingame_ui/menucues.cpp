@@ -1,0 +1,42 @@
+#include "cmn/ingame_ui/menucues.h"
+
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/presentation.h"
+#include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/menustate.h"
+
+namespace {
+class MenuAnswers final : public MatchMenus {
+public:
+    bool MenuActive() override { return GMENU_IsMenuActive(); }
+};
+MenuAnswers gAnswers;
+} // namespace
+
+void GMENU_PostSideEvent(std::int32_t side, bool pending) {
+    if ((side != 0 && side != 1) || pending)
+        return;
+    GMENU_PostUiEvent(side == 0 ? 13 : 31);
+}
+
+void GMENU_TakeCues(const TickCues& cues) {
+    for (const CueLineWindow& c : cues.Of<CueLineWindow>())
+        GMENU_PostSideEvent(c.side, c.pending != 0);
+    // A manual side's window opens its line-change screen at the next frame
+    // task pass, as the line-change key does.
+    for (const CueLineScreen& c : cues.Of<CueLineScreen>())
+        if (c.side == 0 || c.side == 1)
+            GMENU_AddFrameTask(c.side, GMENU_OpenLineMenu, c.side, 1, 0, c.side);
+}
+
+void UGIMAN_Init() {
+    MATCH_SetMenus(&gAnswers);
+    GMENU_SetMenuActive(false);
+    GMENU_CloseLineMenu(0);
+    GMENU_CloseLineMenu(1);
+    GMENU_ClearUiEvents();
+}
+
+void GMInitMENU() {
+    GMENU_ClearFrameTasks();
+}

@@ -1,0 +1,290 @@
+#include "cmn/shell/loop/onlinematch.h"
+
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/directpeer.h"
+#include "cmn/online/gamedataserver.h"
+#include "cmn/online/gamesetup.h"
+#include "cmn/online/lockstep.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/online/zrvcomm.h"
+#include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/headless.h"
+#include "lib/net/nil.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/thread.h"
+
+#include <cstring>
+
+namespace {
+
+// The lockstep peer's agreed packets, each when its due time has come.
+class LockstepTicks final : public EngineTickSource {
+public:
+    CLockstepInputPeer* peer = nullptr;
+    bool PacketDue(std::uint8_t* current) override {
+        if (peer && peer->NextPacket(current, NIL_Now()))
+            return true;
+        // A headless run draws nothing between ticks: it waits instead of
+        // spinning through empty frames.
+        if (SHELL_GetHeadlessRun())
+            THREAD_sleep(1);
+        return false;
+    }
+    std::int32_t PostTickTime() override { return peer ? std::int32_t(peer->DueTime()) : 0; }
+};
+LockstepTicks gTicks;
+
+// The direct pair: the tick clock says how many of the merged packets this
+// frame plays (ENGINE_OnlineFrame) and when the frame is drawn.
+class DirectTicks final : public EngineTickSource {
+public:
+    CRemoteInputPeer* peer = nullptr;
+    bool PacketDue(std::uint8_t* current) override {
+        if (!peer || !peer->Clock() || !peer->Clock()->PopAgreed(current))
+            return false;
+        // Bytes 2-3 are the link's; the state message's side bits stay clear.
+        current[1] &= std::uint8_t(~0x23);
+        current[2] = current[3] = 0;
+        return true;
+    }
+    std::int32_t PostTickTime() override { return std::int32_t(NIL_Now()); }
+    bool OnlinePacing() override { return true; }
+    void NetTimerUpdate() override {
+        if (peer && peer->Clock()) {
+            peer->Clock()->Advance(NIL_Now());
+            peer->Clock()->RunNewTicks();
+        }
+    }
+    std::int32_t NetTicksDue() override {
+        CZRVComm* session = CZRVComm::Get();
+        if (!peer || !peer->Clock() || (session && session->IsDisconnected()))
+            return 0;
+        return peer->Clock()->TicksToRun();
+    }
+    std::int32_t NetTime() override {
+        return peer && peer->Clock() ? peer->Clock()->RenderTime() : 0;
+    }
+};
+DirectTicks gDirect;
+
+// The joiner's scripted controller in a headless match: every two seconds a
+// new team-options byte for the away side (command 21, the low byte of its
+// control word, chosen by the run's seed), each waiting until a packet
+// carried it, so the lockstep carries input that changes the match.
+class ScriptedCoach final : public LockstepLocalInput {
+public:
+    std::uint32_t seed = 1;
+    int Build(std::uint8_t* packet) override {
+        std::memset(packet, 0, CTRL_PACKETSIZE);
+        packet[0] = LOCKSTEP_FULL;
+        if (++m_built % 60 == 30 && !m_waiting) {
+            seed = seed * 214013u + 2531011u;
+            m_options = std::uint8_t(seed >> 16);
+            m_waiting = true;
+        }
+        if (!m_waiting)
+            return LOCKSTEP_FULL;
+        packet[1] = CTRL_CHAIN;
+        std::uint8_t* m = packet + LOCKSTEP_FULL;
+        m[0] = 8, m[1] = CTRL_SIDE1, m[2] = 21;
+        m[4] = m_options;
+        return LOCKSTEP_FULL + 8;
+    }
+    void Consume() override { m_waiting = false; }
+
+private:
+    int m_built = 0;
+    bool m_waiting = false;
+    std::uint8_t m_options = 0;
+};
+ScriptedCoach gScript;
+
+} // namespace
+
+void ENGINE_InitComms() {
+    if (!CZRVComm::IsSessionActive())
+        return;
+    if (CInputPeer* peer = ONLINE_GetInputPeer()) {
+        peer->Start();
+        if (auto* lockstep = dynamic_cast<CLockstepInputPeer*>(peer)) {
+            gTicks.peer = lockstep;
+            ENGINE_SetTickSource(&gTicks);
+        } else if (auto* direct = dynamic_cast<CRemoteInputPeer*>(peer)) {
+            gDirect.peer = direct;
+            ENGINE_SetTickSource(&gDirect);
+        }
+    }
+    if (ZRVGameReporter* reporter = ZRVGameReporter::Get();
+        reporter && reporter->IsGameHost() && !reporter->IsRegistered())
+        reporter->Register();
+}
+
+void ENGINE_OnlineSample() {
+    CInputSyncRing* ring = CInputSyncRing::Get();
+    if (!ring || !ONLINE_GetInputPeer())
+        return;
+    ENGINE_Step("OnlineSyncSample");
+    std::uint32_t a = 0, b = 0;
+    if (ring->Due()) {
+        const std::uint64_t hash = HEADLESS_StateHash();
+        a = std::uint32_t(hash) ^ std::uint32_t(hash >> 32);
+        b = AIUTIL_GetRandomCalls();
+    }
+    ring->Sample(a, b, CTRL_IsPauseRequested());
+}
+
+namespace {
+
+bool JoinersLeft() {
+    CZRVComm* s = CZRVComm::Get();
+    return !s || !s->GetServerManager() || s->GetServerManager()->ConnectedCount() < 3;
+}
+
+bool WaitFor(bool (*done)(), std::uint32_t waitms) {
+    const std::uint32_t start = NIL_Now();
+    while (!done()) {
+        if (NIL_Now() - start > waitms)
+            return false;
+        SYNCTASK_service(0);
+        NIL_ServiceOnce();
+        THREAD_sleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+void ENGINE_EndComms() {
+    CZRVComm* session = CZRVComm::Get();
+    if (!session || !session->IsActive())
+        return;
+    // The host's server keeps sending until the others have played their
+    // last packets and gone.
+    if (COnlineLockstep::Get())
+        WaitFor(JoinersLeft, 10000);
+    if (ZRVGameReporter* reporter = ZRVGameReporter::Get()) {
+        if (reporter->IsGameHost() && reporter->IsRegistered())
+            reporter->Unregister();
+        reporter->SendReport(false);
+        ZRVGameReporter::Delete();
+    }
+    delete ONLINE_GetInputPeer();
+    ONLINE_SetInputPeer(nullptr);
+    gTicks.peer = nullptr;
+    gDirect.peer = nullptr;
+    ENGINE_SetTickSource(nullptr);
+    COnlineLockstep::Destroy();
+    session->SetDisconnected(0);
+    session->Disconnect();
+    CZRVComm::Destroy();
+}
+
+namespace {
+
+// The server has the joiner, and the host's own client has heard of it.
+bool TwoConnected() {
+    CZRVComm* s = CZRVComm::Get();
+    return s && s->GetServerManager() && s->GetServerManager()->ConnectedCount() >= 3 &&
+           s->GetSessionManager() && s->GetSessionManager()->ConnectedCount() >= 3;
+}
+
+bool ClientSettled() {
+    CZRVComm* s = CZRVComm::Get();
+    return !s || !s->GetSessionManager() || !s->GetSessionManager()->IsConnecting();
+}
+
+} // namespace
+
+namespace {
+
+// The headless sides' page events: only the start matters.
+struct QuietPages final : OnlineSetupEvents {
+    bool executed = false;
+    void Fire(const char* name) override {
+        executed = executed || std::strcmp(name, "ExecuteGame") == 0;
+    }
+};
+QuietPages gPages;
+GameData gSetupRecord;
+
+bool SetupReady() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || setup->State() == 3 || setup->State() == 4;
+}
+
+bool SetupExecuted() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || gPages.executed || setup->State() == 4;
+}
+
+} // namespace
+
+bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms,
+                            std::uint32_t seed) {
+    CZRVComm::SetPort(port);
+    if (!CZRVComm::Create())
+        return false;
+    CZRVComm* session = CZRVComm::Get();
+    session->GetGameDescription()->SetName(ZRVLOGIN_FIXEDNAME);
+    session->GetGameDescription()->SetPassword(nullptr);
+    // The match is agreed through the set-up exchange, as the pages would:
+    // the host's set-up server runs on the match's record before anyone
+    // joins; each side takes the first controller slot of its own side and
+    // says it is ready.
+    gPages = QuietPages{};
+    gSetupRecord = g_GameData;
+    const std::uint8_t home = g_GameData.teamIndex[0], away = g_GameData.teamIndex[1];
+    const OnlineSetupDescriptor mine{home, away, std::uint8_t(host ? 1 : 0),
+                                     std::uint8_t(host ? 0 : 1)};
+    bool met = false;
+    if (host) {
+        met = session->HostGame("host", "host", 1, 2, 0, nullptr, 0) &&
+              COnlineGameData::Create(0, &g_GameData) &&
+              COnlineGameSetup::Create(1, &gSetupRecord, mine) && WaitFor(TwoConnected, waitms);
+    } else {
+        session->JoinGame("guest", address);
+        met = WaitFor(ClientSettled, waitms) && ONLINE_FinishJoin(false) == 0 &&
+              COnlineGameSetup::Create(1, &gSetupRecord, mine);
+        session = CZRVComm::Get();
+    }
+    if (met) {
+        COnlineGameSetup* setup = COnlineGameSetup::Get();
+        setup->SetEvents(&gPages);
+        met = WaitFor(SetupReady, waitms) && setup->State() == 3;
+        const OnlineSetupChange slot{9, host ? 0 : 1, 0, 0}, ready{12, 0, 0, 0};
+        met = met && setup->ChangeSetting(9, slot) && setup->ChangeSetting(12, ready) &&
+              WaitFor(SetupExecuted, waitms) && gPages.executed;
+    }
+    if (met) {
+        // The agreed record is the match's; the set-up objects are done.
+        std::memcpy(&g_GameData, &gSetupRecord, GAMESETUP_RECORDSIZE);
+        COnlineGameSetup::Destroy();
+        COnlineGameData::Destroy();
+        // The joiner's side is driven by its controller script.
+        if (!host) {
+            delete ONLINE_GetInputPeer();
+            gScript = ScriptedCoach{};
+            gScript.seed = seed;
+            ONLINE_SetInputPeer(
+                new CLockstepInputPeer(session->GetSessionManager(), &gScript, nullptr));
+        }
+        met = ONLINE_GetInputPeer() != nullptr;
+    }
+    if (!met) {
+        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the two sides did not agree a match\n");
+        delete ONLINE_GetInputPeer();
+        ONLINE_SetInputPeer(nullptr);
+        COnlineGameSetup::Destroy();
+        COnlineGameData::Destroy();
+        COnlineLockstep::Destroy();
+        if (CZRVComm* s = CZRVComm::Get()) {
+            s->Disconnect();
+            CZRVComm::Destroy();
+        }
+        return false;
+    }
+    return true;
+}
