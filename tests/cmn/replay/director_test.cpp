@@ -47,6 +47,25 @@ scriptwrite::ScriptSpec LightScene(std::uint16_t frames) {
     return s;
 }
 
+// The scripts archive of a bank with one on-demand script (bundle 00000000,
+// a light scene of `frames` frames) and one directed script of one shot.
+vivwrite::ArchiveWriter OneShot(const scriptwrite::ShotSpec& shot, std::uint16_t frames) {
+    scriptwrite::BankSpec bank;
+    bank.kind = 1;
+    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(1));
+    scriptwrite::DirCategorySpec cat;
+    cat.sequences.push_back({"only", 0, {"v"}});
+    cat.scripts.push_back({"scene", {{{shot}}}});
+    bank.dirCategories.push_back(cat);
+    vivwrite::ArchiveWriter archive;
+    archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
+    scriptwrite::BundleSpec bundle;
+    bundle.id = 0;
+    bundle.script = scriptwrite::WriteScript(LightScene(frames));
+    scriptwrite::AddBundle(archive, bundle);
+    return archive;
+}
+
 class Director : public ZqglFixture {
 protected:
     void SetUp() override {
@@ -99,23 +118,10 @@ protected:
 // the director cycles through a category from a random start) and plays it through the
 // tick, and the bundle is let go again when the shot is over.
 TEST_F(Director, ADirectedSceneLoadsItsScriptFromTheArchiveAndPlaysThroughTheTick) {
-    scriptwrite::BankSpec bank;
-    bank.kind = 1;
-    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(1));
-    scriptwrite::DirCategorySpec cat;
-    cat.sequences.push_back({"only", 0, {"v"}});
     scriptwrite::ShotSpec shot;
     shot.category = 0;
     shot.index = 0;
-    cat.scripts.push_back({"scene", {{{shot}}}});
-    bank.dirCategories.push_back(cat);
-    vivwrite::ArchiveWriter archive;
-    archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
-    scriptwrite::BundleSpec bundle;
-    bundle.id = 0;
-    bundle.script = scriptwrite::WriteScript(LightScene(5));
-    scriptwrite::AddBundle(archive, bundle);
-    Install(archive);
+    Install(OneShot(shot, 5));
 
     DIR_LoadScripts();
     ASSERT_NE(DIR_GetBank(), nullptr);
@@ -162,25 +168,12 @@ TEST_F(Director, ShotsRaiseTheirCuesAndEvents) {
     EVAddHandler(1, 14, Record<14>);
     EVAddHandler(1, 16, Record<16>);
 
-    scriptwrite::BankSpec bank;
-    bank.kind = 1;
-    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(1));
-    scriptwrite::DirCategorySpec cat;
-    cat.sequences.push_back({"only", 0, {"v"}});
     scriptwrite::ShotSpec shot;
     shot.category = 0;
     shot.index = 0;
     shot.cue = 5;
     shot.events = {{0, 3, 7, 9}};
-    cat.scripts.push_back({"scene", {{{shot}}}});
-    bank.dirCategories.push_back(cat);
-    vivwrite::ArchiveWriter archive;
-    archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
-    scriptwrite::BundleSpec bundle;
-    bundle.id = 0;
-    bundle.script = scriptwrite::WriteScript(LightScene(4));
-    scriptwrite::AddBundle(archive, bundle);
-    Install(archive);
+    Install(OneShot(shot, 4));
     DIR_LoadScripts();
     CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
     ASSERT_NE(db, nullptr);
