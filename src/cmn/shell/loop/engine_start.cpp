@@ -626,6 +626,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
     ACTOR_ReleaseCollision();
+    DIR_Shutdown();
     RENDER_Shutdown();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
