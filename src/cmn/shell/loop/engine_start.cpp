@@ -654,6 +654,9 @@ void ENGINE_Shutdown() {
     COverlayManager::Release();
     CAutoReplayManager::Release();
     CRender::Shutdown();
+    // The dispatcher is the init sequence's too: the next match's "EVInit"
+    // makes a fresh one instead of finding a block of a heap since reset.
+    EVShutdown();
     MEM_releasepools(2);
 }
 
