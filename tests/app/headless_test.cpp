@@ -142,6 +142,20 @@ TEST_F(Headless, TheStreamIsTheSameWithAudioRunningOrSilent) {
     EXPECT_EQ(readFile(path), running);
 }
 
+// The director loads the scripts archive at the match's start and keeps its
+// bundle 00000096 loaded; that bundle only moves a scripted light, so the
+// match plays the same with the archive as without it.
+TEST_F(Headless, LoadingABundleThatMovesOnlyPresentationLeavesTheStream) {
+    const std::string archive = tree() + "/gamedata/scripts.viv";
+    ASSERT_EQ(access(archive.c_str(), R_OK), 0);
+    const std::string with = Stream("with.bin", "5");
+    ASSERT_GE(with.size(), std::size_t(std::atoi(kTicks)) * kRecord);
+    ASSERT_EQ(std::rename(archive.c_str(), (dir / "aside").c_str()), 0);
+    const std::string without = Stream("without.bin", "5");
+    ASSERT_EQ(std::rename((dir / "aside").c_str(), archive.c_str()), 0);
+    EXPECT_EQ(with, without);
+}
+
 // A full-length match: three 20-minute periods, each intermission's menu
 // continued through the command queue, to game over. Shots are taken, the
 // goalies save some of them and goals are scored.
@@ -211,7 +225,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 14); // the manifest itself and the eight audio files among them
+    EXPECT_EQ(unneeded, 15); // the manifest itself, the eight audio files and the scripts archive among them
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

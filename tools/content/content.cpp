@@ -9,6 +9,7 @@
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
 #include "rmwrite/rmset.h"
+#include "scriptwrite/bundlewrite.h"
 #include "shapewrite/shape_writer.h"
 #include "sndwrite/sndwrite.h"
 #include "vivwrite/archive_writer.h"
@@ -689,11 +690,11 @@ struct Manifest {
     // with status 2. The others are read only by what a headless match does
     // not start (the database manager, the render layer's first mode, the
     // loading bar, the scripts' face bindings); without an audio file the
-    // match plays silent.
+    // match plays silent, without the scripts archive no scripted scene.
     static bool HeadlessNeeds(const std::string& path) {
-        static const std::set<std::string> unneeded = {"db/db.viv",         "db/tuning.viv",
-                                                       "fe/loadbar.fsh",    "gamedata/faceanim.map",
-                                                       "gamedata/zqglrm.o", kManifest};
+        static const std::set<std::string> unneeded = {
+            "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
+            "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
@@ -709,6 +710,7 @@ struct Manifest {
             {"gamedata/handanim.o", "LoadHandAnimBanks"},
             {"gamedata/handanim.map", "LoadHandAnimBanks"},
             {"gamedata/faceanim.map", "scripts archive face bindings"},
+            {"gamedata/scripts.viv", "DIR_Init2"},
             {"geomlib/geomlib.viv", "Actor_InitCollision"},
             {kOneTimersFile, "AISOLVER_Init"},
             {kPickupsFile, "AISOLVER_Init"},
@@ -1066,6 +1068,49 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
+// The scripts archive: the director's bank (its 97 scripts loaded on demand
+// from the bundles) and bundle 00000096, which the director keeps loaded: a
+// scene that only moves presentation objects (scripted light 0 fading in).
+void BuildScripts(Tree* tree) {
+    scriptwrite::BankSpec bank;
+    bank.kind = 1;
+    bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(97));
+    vivwrite::ArchiveWriter archive;
+    archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
+
+    scriptwrite::CommandSpec fade;
+    fade.channels = 11; // position, look-at target, roll, colour, intensity
+    fade.length = 60;
+    fade.keyed.assign(11, false);
+    fade.streams.assign(11, {});
+    auto constant = [&](int channel, float value) {
+        fade.keyed[channel] = true;
+        fade.streams[channel] = {scriptwrite::KeySpec{0, 1, value, {}, 0}};
+    };
+    constant(1, 1200);
+    constant(7, 100);
+    constant(8, 90);
+    constant(9, 70);
+    fade.keyed[10] = true;
+    scriptwrite::KeySpec ramp{0, 2, 0, {0, 0, 1.0f / 60, 0}, 60};
+    fade.streams[10] = {ramp};
+    scriptwrite::EntitySpec light;
+    light.kind = 2;
+    light.tracks.push_back({0, 0, {fade}});
+    scriptwrite::ScriptSpec scene;
+    scene.name = "lightsup";
+    scene.category = "arena";
+    scene.lastFrame = 60;
+    scene.bundle = 96;
+    scene.entities.push_back(light);
+    scene.extra = {0, 0, 0, 0}; // scene flags
+    scriptwrite::BundleSpec bundle;
+    bundle.id = 96;
+    bundle.script = scriptwrite::WriteScript(scene);
+    scriptwrite::AddBundle(archive, bundle);
+    (*tree)["gamedata/scripts.viv"] = archive.build();
+}
+
 // The game's database and tuning archives, from the writer the league tests use.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
@@ -1317,6 +1362,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildDatabase(&out);
         BuildRenderFiles(&out);
         BuildAudioFiles(&out);
+        BuildScripts(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());

@@ -1,8 +1,45 @@
 #include "cmn/replay/director.h"
 
+#include "cmn/render_zqgl/scripts/entities.h"
+#include "cmn/render_zqgl/scripts/scriptbank.h"
+#include "lib/animscript/bank_data.h"
+#include "lib/animscript/script_format.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/heap.h"
+
+#include <cstring>
+
 namespace {
+
 DirectorState gDirector;
+
+constexpr const char* kBank = "gamedata/scripts.viv|scdata.sbk";
+constexpr const char* kKeptBundle = "00000096";
+constexpr std::uint32_t kScriptsPool = 13;
+
+CAsyncFileLoader* gLoader = nullptr;
+CScriptsArchive* gArchive = nullptr;
+CAnimBankData* gBank = nullptr;
+std::uint8_t* gBankImage = nullptr;
+
+// The bundle's script record; the archive waits for it.
+ANIMSCRIPT_IMAGE LoadAnimFile(const char* name) {
+    ANIMSCRIPT_IMAGE image;
+    if (!gArchive)
+        return image;
+    gArchive->Request(name);
+    std::uint32_t size = 0;
+    image.data = gArchive->ScriptRecord(name, &size);
+    image.size = image.data ? size : 0;
+    return image;
 }
+
+void ReleaseAnimFile(const char* name, ANIMSCRIPT_IMAGE) {
+    if (gArchive && std::strcmp(name, kKeptBundle) != 0)
+        gArchive->Release(name);
+}
+
+} // namespace
 
 void DIR_ClearGameplayCalled() {
     gDirector.gameplaycalled = 0;
@@ -21,12 +58,78 @@ void DIR_Init() {
 }
 
 void DIR_Init2() {
+    DIR_LoadScripts();
     gDirector.scriptsloaded = 1;
 }
 
-// No script is ever started yet: the tick and the frame have nothing to play.
-void DIR_Tick() {}
+void DIR_SetFileLoader(CAsyncFileLoader* loader) {
+    gLoader = loader;
+}
+
+void DIR_LoadScripts() {
+    DIR_Shutdown();
+    if (gLoader)
+        gArchive = new CScriptsArchive(*gLoader);
+    std::uint32_t size = 0;
+    gBankImage = static_cast<std::uint8_t*>(FILELOC_loadnoprompt(kBank, kScriptsPool, &size));
+    if (gBankImage) {
+        gBank = new CAnimBankData(gBankImage, size);
+        gBank->SetCallbacks(LoadAnimFile, ReleaseAnimFile);
+    }
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Create(gBank);
+    if (!db)
+        return;
+    db->SetArchive(gArchive);
+    db->SetTrackHook([](const std::uint8_t* entity) {
+        return ANIMSCRIPT_RandomBelow(
+            animscript::Read16(entity + animscript::kEntityTracks,
+                               animscript::Reversed(entity + animscript::kEntityFlag)));
+    });
+    if (CZRVDirScriptPlayer* dir = db->DirPlayer()) {
+        dir->SetRandomVariant(false);
+        dir->SetCycleScripts(true);
+    }
+    if (gArchive)
+        gArchive->Request(kKeptBundle);
+}
+
+void DIR_Update() {
+    SCRIPTS_Tick();
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
+    if (db && db->AnimPlayer(0) && !db->AnimPlayer(0)->Script() && db->AnimPlayer(1))
+        db->AnimPlayer(1)->Stop();
+}
+
+void DIR_Tick() {
+    if (gArchive)
+        gArchive->Pump();
+    DIR_Update();
+}
+
+// Nothing of the director's frame is built yet.
 void DIR_Frame() {}
+
+void DIR_Shutdown() {
+    if (CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get())
+        if (db->DirPlayer())
+            db->DirPlayer()->Stop();
+    CZRVScriptEntityDatabase::Destroy();
+    delete gBank;
+    gBank = nullptr;
+    if (gBankImage)
+        HEAP_free(gBankImage);
+    gBankImage = nullptr;
+    delete gArchive;
+    gArchive = nullptr;
+}
+
+CAnimBankData* DIR_GetBank() {
+    return gBank;
+}
+
+CScriptsArchive* DIR_GetArchive() {
+    return gArchive;
+}
 
 const DirectorState& DIR_State() {
     return gDirector;

@@ -35,6 +35,7 @@
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camera.h"
+#include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/recorder.h"
 #include "cmn/replay/replay.h"
@@ -68,11 +69,11 @@ void step(const char* name) {
     ENGINE_Step(name);
 }
 
-// One hook pass over the controllers of the script-driven groups built so
-// far: the scripted lights.
+// One hook pass over the controllers of the script-driven scene records and
+// the script cameras.
 void trajectoryPass(int pass) {
-    for (int i = 0; i < RENDER_SCRIPTED_LIGHTS; ++i)
-        TRAJECTORY_RunPass(RENDER_GetGroupTrajA(i), pass);
+    RENDER_TrajectoryPass(pass);
+    CM_TrajectoryPass(pass);
 }
 
 void syncTasks() {

@@ -631,6 +631,7 @@ void ENGINE_Shutdown() {
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
     ACTOR_ReleaseCollision();
+    DIR_Shutdown();
     RENDER_Shutdown();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.
@@ -658,6 +659,9 @@ void ENGINE_Shutdown() {
     COverlayManager::Release();
     CAutoReplayManager::Release();
     CRender::Shutdown();
+    // The dispatcher is the init sequence's too: the next match's "EVInit"
+    // makes a fresh one instead of finding a block of a heap since reset.
+    EVShutdown();
     MEM_releasepools(2);
 }
 

@@ -10,6 +10,7 @@
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/render_zqgl/rensys_allocator.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/replay/director.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/display.h"
@@ -138,6 +139,7 @@ void shutdown() {
     MEM_releasepools(1);
     MEM_releasepools(0);
     if (gLoader) {
+        DIR_SetFileLoader(nullptr);
         gLoader->DestroySlots();
         delete gLoader;
         gLoader = nullptr;
@@ -239,6 +241,7 @@ int SHELL_Main(int, char**) {
     EXITFUNC_add(shellExit);
     gLoader = new CAsyncFileLoader;
     gLoader->CreateSlots();
+    DIR_SetFileLoader(gLoader);
     gTimerFrequency = 120;
     RASTER_setscreensize(640, 480);
     probeDisplay();
