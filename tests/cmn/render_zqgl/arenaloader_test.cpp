@@ -1,18 +1,11 @@
 // The arena loader over a generated "gamedata/arena.viv": which archives it
 // opens, what it builds from a component's tables, and in which order the
 // hooks see it.
-#include "cmn/render_zqgl/arenacomponent.h"
-#include "cmn/render_zqgl/arenaloader.h"
+#include "arena_fixture.h"
+#include "arenawrite/arenawrite.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
-#include "lib/cmn/render_zqgl/render_layer_fixture.h"
 #include "lib/cmn/render_zqgl/texture.h"
-#include "lib/platform/core/print.h"
-#include "lib/platform/input/window.h"
-#include "rmwrite/modelwrite.h"
-#include "rmwrite/rmset.h"
-#include "shapewrite/shape_writer.h"
-#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-ArenaSettings Settings(std::initializer_list<std::pair<int, int>> values) {
-    ArenaSettings s{};
-    for (const auto& [index, value] : values)
-        s.s[index] = std::int16_t(value);
-    return s;
-}
 
 std::vector<std::string> Archives(const ArenaSettings& s) {
     char names[8][32];
@@ -147,61 +133,26 @@ public:
     std::string log;
 };
 
-class ArenaLoad : public RenderLayerTest {
+class ArenaLoad : public ArenaFixture {
 protected:
-    void SetUp() override {
-        RenderLayerTest::SetUp();
-        OpenWith(rmwrite::BuildRenderMethodSet().Write());
-        setmainwindow(kShellWindow, 0, 0); // the loads wait for it
-    }
-    void TearDown() override {
-        ArenaComponents::Destroy();
-        WINDOW_reset();
-        RenderLayerTest::TearDown();
-    }
-    static std::vector<std::uint8_t> Texture(const std::string& name, std::uint32_t colour) {
-        shapewrite::ShapeImage image;
-        image.width = image.height = 2;
-        for (int p = 0; p < 4; ++p)
-            for (int b = 0; b < 4; ++b)
-                image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
-        shapewrite::ShapeArchiveWriter w;
-        w.add(name, image);
-        return w.build();
-    }
-    static void AddModel(vivwrite::ArchiveWriter& a, const std::string& name) {
-        rmwrite::ModelWriter w;
-        w.AddPart(name + "Shape", rmwrite::Box(10, 10, 10), "LitStatic", "base");
-        const rmwrite::ModelWriter::Split split = w.WriteSplit(name);
-        a.add(name + ".ord", split.ord);
-        a.add(name + ".orl", split.orl);
+    static void AddModel(arenawrite::ArenaWriter& a, const std::string& archive,
+                         const std::string& name) {
+        a.AddModel(archive, name, arenawrite::StubModel({name + "Shape"}));
     }
     // common.viv holds the fixed names, team_04.viv the numbered ones.
     void WriteArena() {
-        vivwrite::ArchiveWriter common, zrv, team;
-        AddModel(common, "block");
-        common.add("common.fsh", Texture("COMN", 0xFF00FF00));
-        common.add("table.dat", std::string(12, 'x'));
-        AddModel(team, "post_04");
-        team.add("logo_009.fsh", Texture("LOGO", 0xFFFF0000));
-        team.add("temp_04.dat", std::string(5, 'y'));
-        vivwrite::ArchiveWriter arena;
-        arena.add("common.viv", common.build());
-        arena.add("zrvarena.viv", zrv.build());
-        arena.add("team_04.viv", team.build());
-        WriteFile("gamedata/arena.viv", arena.build());
+        arenawrite::ArenaWriter a;
+        AddModel(a, "common.viv", "block");
+        a.Add("common.viv", "common.fsh", arenawrite::SolidTexture("COMN", 0xFF00FF00));
+        a.Add("common.viv", "table.dat", Bytes(std::string(12, 'x')));
+        a.AddArchive("zrvarena.viv");
+        AddModel(a, "team_04.viv", "post_04");
+        a.Add("team_04.viv", "logo_009.fsh", arenawrite::SolidTexture("LOGO", 0xFFFF0000));
+        a.Add("team_04.viv", "temp_04.dat", Bytes(std::string(5, 'y')));
+        WriteFile("gamedata/arena.viv", a.Build());
     }
-    std::string LoadLogged(ArenaFileLoader& loader, const ArenaSettings& s, CHRScene* scene) {
-        const std::string path = dir / "print.log";
-        EXPECT_TRUE(PRINTFILE_open(path.c_str()));
-        PRINT_setchannel(PRINT_FILE, true);
-        loader.Load(s, scene);
-        PRINT_setchannel(PRINT_FILE, false);
-        PRINTFILE_close();
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+    static std::vector<std::uint8_t> Bytes(const std::string& s) {
+        return std::vector<std::uint8_t>(s.begin(), s.end());
     }
 };
 
