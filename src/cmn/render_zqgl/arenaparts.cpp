@@ -172,10 +172,6 @@ bool HasPart(CRenderObjFastModel* o, const char* wanted) {
     return false;
 }
 
-template <class T, std::size_t N> const T* Row(const T (&table)[N], int i) {
-    return i >= 0 && std::size_t(i) < N ? &table[i] : nullptr;
-}
-
 CFMatrix4 Placed(const CFMatrix4& base, const CFVector4& at) {
     CFMatrix4 m = base;
     m.m[3][0] = at.x;
@@ -403,7 +399,49 @@ template <class T, std::size_t N> constexpr int Count(const T (&)[N]) {
     return int(N);
 }
 
+const ArenaTables kIceTables = {
+    kIceModels,   Count(kIceModels),   kIceInstances, Count(kIceInstances),
+    kIceTextures, Count(kIceTextures), nullptr,       0};
+const ArenaTables kBoardTables = {
+    kBoardModels,   Count(kBoardModels),   kBoardInstances, Count(kBoardInstances),
+    kBoardTextures, Count(kBoardTextures), nullptr,         0};
+const ArenaTables kNetTables = {
+    kNetModels,   Count(kNetModels),   kNetInstances, Count(kNetInstances),
+    kNetTextures, Count(kNetTextures), kNetData,      Count(kNetData)};
+const ArenaTables kGlassTables = {
+    kGlassModels,   Count(kGlassModels),   kGlassInstances, Count(kGlassInstances),
+    kGlassTextures, Count(kGlassTextures), kGlassData,      Count(kGlassData)};
+const ArenaTables kStadiumTables = {
+    kStadiumModels,   Count(kStadiumModels),   kStadiumInstances, Count(kStadiumInstances),
+    kStadiumTextures, Count(kStadiumTextures), nullptr,           0};
+const ArenaTables kPuckTables = {
+    kPuckModels,   Count(kPuckModels),   kPuckInstances, Count(kPuckInstances),
+    kPuckTextures, Count(kPuckTextures), nullptr,        0};
+const ArenaTables kCrowdTables = {
+    kCrowdModels,   Count(kCrowdModels),   nullptr,    0,
+    kCrowdTextures, Count(kCrowdTextures), kCrowdData, Count(kCrowdData)};
+const ArenaTables kLightTables = {
+    nullptr, 0, nullptr, 0, kLightTextures, Count(kLightTextures), kLightData, Count(kLightData)};
+const ArenaTables kScoreBoardTables = {
+    kScoreModels,   Count(kScoreModels),   kScoreInstances, Count(kScoreInstances),
+    kScoreTextures, Count(kScoreTextures), kScoreData,      Count(kScoreData)};
+
 } // namespace
+
+ArenaTableComponent::ArenaTableComponent(const ArenaTables& t)
+    : ArenaComponent(t.modelCount, t.instanceCount, t.textureCount, t.dataCount), tables_(t) {}
+const ArenaModelEntry* ArenaTableComponent::GetModelEntry(int i) const {
+    return i >= 0 && i < tables_.modelCount ? &tables_.models[i] : nullptr;
+}
+const ArenaTextureEntry* ArenaTableComponent::GetTextureEntry(int i) const {
+    return i >= 0 && i < tables_.textureCount ? &tables_.textures[i] : nullptr;
+}
+const ArenaInstanceEntry* ArenaTableComponent::GetInstanceEntry(int i) const {
+    return i >= 0 && i < tables_.instanceCount ? &tables_.instances[i] : nullptr;
+}
+const ArenaDataEntry* ArenaTableComponent::GetDataEntry(int i) const {
+    return i >= 0 && i < tables_.dataCount ? &tables_.data[i] : nullptr;
+}
 
 ArenaViewOptions& ARENA_ViewOptions() {
     return s_view;
@@ -414,21 +452,11 @@ ArenaIceSurface& ARENA_IceSurface() {
 }
 
 // --- ice ---------------------------------------------------------------------
-IceComponent::IceComponent()
-    : ArenaComponent(Count(kIceModels), Count(kIceInstances), Count(kIceTextures), 0) {}
+IceComponent::IceComponent() : ArenaTableComponent(kIceTables) {}
 IceComponent::~IceComponent() {
     if (spray_ && scene_)
         if (CRenderObjGroup* g = scene_->GetGroup(CHRScene::kTransparent))
             g->Remove(spray_);
-}
-const ArenaModelEntry* IceComponent::GetModelEntry(int i) const {
-    return Row(kIceModels, i);
-}
-const ArenaTextureEntry* IceComponent::GetTextureEntry(int i) const {
-    return Row(kIceTextures, i);
-}
-const ArenaInstanceEntry* IceComponent::GetInstanceEntry(int i) const {
-    return Row(kIceInstances, i);
 }
 void IceComponent::OnTexturesLoaded(const ArenaSettings&) {
     for (int f = 1; f <= 3; ++f) {
@@ -454,19 +482,9 @@ void IceComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
 }
 
 // --- boards ------------------------------------------------------------------
-BoardComponent::BoardComponent()
-    : ArenaComponent(Count(kBoardModels), Count(kBoardInstances), Count(kBoardTextures), 0) {
+BoardComponent::BoardComponent() : ArenaTableComponent(kBoardTables) {
     for (int d = 0; d < kDoors; ++d)
         doors_[d] = kDoorsStandard[d];
-}
-const ArenaModelEntry* BoardComponent::GetModelEntry(int i) const {
-    return Row(kBoardModels, i);
-}
-const ArenaTextureEntry* BoardComponent::GetTextureEntry(int i) const {
-    return Row(kBoardTextures, i);
-}
-const ArenaInstanceEntry* BoardComponent::GetInstanceEntry(int i) const {
-    return Row(kBoardInstances, i);
 }
 const CFVector4* BoardComponent::DoorSet(int rinkKind) {
     return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
@@ -509,38 +527,10 @@ void BoardComponent::UpdateBackBoards(float x, float z, float w) {
 }
 
 // --- nets ----------------------------------------------------------------------
-NetComponent::NetComponent()
-    : ArenaComponent(Count(kNetModels), Count(kNetInstances), Count(kNetTextures),
-                     Count(kNetData)) {}
-const ArenaModelEntry* NetComponent::GetModelEntry(int i) const {
-    return Row(kNetModels, i);
-}
-const ArenaTextureEntry* NetComponent::GetTextureEntry(int i) const {
-    return Row(kNetTextures, i);
-}
-const ArenaInstanceEntry* NetComponent::GetInstanceEntry(int i) const {
-    return Row(kNetInstances, i);
-}
-const ArenaDataEntry* NetComponent::GetDataEntry(int i) const {
-    return Row(kNetData, i);
-}
+NetComponent::NetComponent() : ArenaTableComponent(kNetTables) {}
 
 // --- glass ---------------------------------------------------------------------
-GlassComponent::GlassComponent()
-    : ArenaComponent(Count(kGlassModels), Count(kGlassInstances), Count(kGlassTextures),
-                     Count(kGlassData)) {}
-const ArenaModelEntry* GlassComponent::GetModelEntry(int i) const {
-    return Row(kGlassModels, i);
-}
-const ArenaTextureEntry* GlassComponent::GetTextureEntry(int i) const {
-    return Row(kGlassTextures, i);
-}
-const ArenaInstanceEntry* GlassComponent::GetInstanceEntry(int i) const {
-    return Row(kGlassInstances, i);
-}
-const ArenaDataEntry* GlassComponent::GetDataEntry(int i) const {
-    return Row(kGlassData, i);
-}
+GlassComponent::GlassComponent() : ArenaTableComponent(kGlassTables) {}
 void GlassComponent::OnTexturesLoaded(const ArenaSettings&) {
     if (CTextureFile* file = GetTextureFile(0))
         file->CreateTextures(false);
@@ -558,17 +548,7 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) 
 }
 
 // --- stadium ---------------------------------------------------------------------
-StadiumComponent::StadiumComponent()
-    : ArenaComponent(Count(kStadiumModels), Count(kStadiumInstances), Count(kStadiumTextures), 0) {}
-const ArenaModelEntry* StadiumComponent::GetModelEntry(int i) const {
-    return Row(kStadiumModels, i);
-}
-const ArenaTextureEntry* StadiumComponent::GetTextureEntry(int i) const {
-    return Row(kStadiumTextures, i);
-}
-const ArenaInstanceEntry* StadiumComponent::GetInstanceEntry(int i) const {
-    return Row(kStadiumInstances, i);
-}
+StadiumComponent::StadiumComponent() : ArenaTableComponent(kStadiumTables) {}
 void StadiumComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
     auto bind = [&](int file, std::initializer_list<int> instances) {
         CTextureFile* f = GetTextureFile(file);
@@ -593,37 +573,11 @@ void StadiumComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
 }
 
 // --- puck, crowd, lights, scoreboard -------------------------------------------
-PuckComponent::PuckComponent()
-    : ArenaComponent(Count(kPuckModels), Count(kPuckInstances), Count(kPuckTextures), 0) {}
-const ArenaModelEntry* PuckComponent::GetModelEntry(int i) const {
-    return Row(kPuckModels, i);
-}
-const ArenaTextureEntry* PuckComponent::GetTextureEntry(int i) const {
-    return Row(kPuckTextures, i);
-}
-const ArenaInstanceEntry* PuckComponent::GetInstanceEntry(int i) const {
-    return Row(kPuckInstances, i);
-}
+PuckComponent::PuckComponent() : ArenaTableComponent(kPuckTables) {}
 
-CrowdComponent::CrowdComponent()
-    : ArenaComponent(Count(kCrowdModels), 0, Count(kCrowdTextures), Count(kCrowdData)) {}
-const ArenaModelEntry* CrowdComponent::GetModelEntry(int i) const {
-    return Row(kCrowdModels, i);
-}
-const ArenaTextureEntry* CrowdComponent::GetTextureEntry(int i) const {
-    return Row(kCrowdTextures, i);
-}
-const ArenaDataEntry* CrowdComponent::GetDataEntry(int i) const {
-    return Row(kCrowdData, i);
-}
+CrowdComponent::CrowdComponent() : ArenaTableComponent(kCrowdTables) {}
 
-LightComponent::LightComponent() : ArenaComponent(0, 0, Count(kLightTextures), Count(kLightData)) {}
-const ArenaTextureEntry* LightComponent::GetTextureEntry(int i) const {
-    return Row(kLightTextures, i);
-}
-const ArenaDataEntry* LightComponent::GetDataEntry(int i) const {
-    return Row(kLightData, i);
-}
+LightComponent::LightComponent() : ArenaTableComponent(kLightTables) {}
 void LightComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
     if (CTextureFile* file = GetTextureFile(0))
         file->CreateTextures(false);
@@ -639,18 +593,4 @@ CTexture* ARENA_FlashTexture() {
     return flash ? flash : file->GetTexture(0);
 }
 
-ScoreBoardComponent::ScoreBoardComponent()
-    : ArenaComponent(Count(kScoreModels), Count(kScoreInstances), Count(kScoreTextures),
-                     Count(kScoreData)) {}
-const ArenaModelEntry* ScoreBoardComponent::GetModelEntry(int i) const {
-    return Row(kScoreModels, i);
-}
-const ArenaTextureEntry* ScoreBoardComponent::GetTextureEntry(int i) const {
-    return Row(kScoreTextures, i);
-}
-const ArenaInstanceEntry* ScoreBoardComponent::GetInstanceEntry(int i) const {
-    return Row(kScoreInstances, i);
-}
-const ArenaDataEntry* ScoreBoardComponent::GetDataEntry(int i) const {
-    return Row(kScoreData, i);
-}
+ScoreBoardComponent::ScoreBoardComponent() : ArenaTableComponent(kScoreBoardTables) {}

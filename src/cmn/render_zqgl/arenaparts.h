@@ -27,12 +27,34 @@ struct ArenaIceSurface {
 };
 ArenaIceSurface& ARENA_IceSurface();
 
-class IceComponent final : public ArenaComponent {
+// A component's four static tables.
+struct ArenaTables {
+    const ArenaModelEntry* models;
+    int modelCount;
+    const ArenaInstanceEntry* instances;
+    int instanceCount;
+    const ArenaTextureEntry* textures;
+    int textureCount;
+    const ArenaDataEntry* data;
+    int dataCount;
+};
+
+// A component answered from its tables (null outside them).
+class ArenaTableComponent : public ArenaComponent {
 public:
-    IceComponent();
+    explicit ArenaTableComponent(const ArenaTables& tables);
     const ArenaModelEntry* GetModelEntry(int i) const override;
     const ArenaTextureEntry* GetTextureEntry(int i) const override;
     const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
+    const ArenaDataEntry* GetDataEntry(int i) const override;
+
+private:
+    const ArenaTables& tables_;
+};
+
+class IceComponent final : public ArenaTableComponent {
+public:
+    IceComponent();
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) override;
     ~IceComponent() override;
@@ -42,13 +64,10 @@ private:
     CHRScene* scene_ = nullptr;
 };
 
-class BoardComponent final : public ArenaComponent {
+class BoardComponent final : public ArenaTableComponent {
 public:
     static constexpr int kDoors = 6;
     BoardComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
 
     // Door 0..5 nearest the point among those nearer than 200000; -1 none.
@@ -65,66 +84,43 @@ private:
     CFVector4 doors_[kDoors] = {};
 };
 
-class NetComponent final : public ArenaComponent {
+class NetComponent final : public ArenaTableComponent {
 public:
     NetComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
-    const ArenaDataEntry* GetDataEntry(int i) const override;
 };
 
-class GlassComponent final : public ArenaComponent {
+class GlassComponent final : public ArenaTableComponent {
 public:
     GlassComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
-    const ArenaDataEntry* GetDataEntry(int i) const override;
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
 };
 
-class StadiumComponent final : public ArenaComponent {
+class StadiumComponent final : public ArenaTableComponent {
 public:
     StadiumComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
     void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
-class PuckComponent final : public ArenaComponent {
+class PuckComponent final : public ArenaTableComponent {
 public:
     PuckComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
 };
 
-class CrowdComponent final : public ArenaComponent {
+class CrowdComponent final : public ArenaTableComponent {
 public:
     CrowdComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaDataEntry* GetDataEntry(int i) const override;
 };
 
-class LightComponent final : public ArenaComponent {
+class LightComponent final : public ArenaTableComponent {
 public:
     LightComponent();
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaDataEntry* GetDataEntry(int i) const override;
     void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
-class ScoreBoardComponent final : public ArenaComponent {
+class ScoreBoardComponent final : public ArenaTableComponent {
 public:
     ScoreBoardComponent();
-    const ArenaModelEntry* GetModelEntry(int i) const override;
-    const ArenaTextureEntry* GetTextureEntry(int i) const override;
-    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
-    const ArenaDataEntry* GetDataEntry(int i) const override;
 };
 
 // The camera-flash texture the billboard file gave ("FLSH", else its first).
