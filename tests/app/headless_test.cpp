@@ -193,7 +193,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 14); // the manifest itself and the eight audio files among them
+    EXPECT_EQ(unneeded, 15); // the manifest itself, the arena and the eight audio files among them
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -5,6 +5,7 @@
 // docs/content-format.md).
 #pragma once
 
+#include "cmn/render_zqgl/arenacomponent.h"
 #include "rmwrite/modelwrite.h"
 
 #include <cstdint>
@@ -40,5 +41,15 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, std::vector<std::pair<std::string, std::vector<std::uint8_t>>>> members_;
 };
+
+// Parts the components' hooks look up by name, per model.
+using PartNames = std::map<std::string, std::vector<std::string>>;
+const PartNames& HookParts();
+
+// One stub member in common.viv for every entry of the nine components'
+// tables under these settings (models with a variation per render object
+// and the hooks' parts; solid textures; four-byte zero data files), the
+// rink's archive and every team archive the settings name, empty.
+void AddStubArena(ArenaWriter& writer, const ArenaSettings& settings);
 
 } // namespace arenawrite

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "arenawrite/arenawrite.h"
 #include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
@@ -617,9 +618,9 @@ struct Manifest {
     // loading bar, the scripts' face bindings); without an audio file the
     // match plays silent.
     static bool HeadlessNeeds(const std::string& path) {
-        static const std::set<std::string> unneeded = {"db/db.viv",         "db/tuning.viv",
-                                                       "fe/loadbar.fsh",    "gamedata/faceanim.map",
-                                                       "gamedata/zqglrm.o", kManifest};
+        static const std::set<std::string> unneeded = {
+            "db/db.viv",         "db/tuning.viv",      "fe/loadbar.fsh", "gamedata/faceanim.map",
+            "gamedata/zqglrm.o", "gamedata/arena.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
@@ -645,6 +646,7 @@ struct Manifest {
             {kDekeTreeFile, "DEKETREE_Load"},
             {kCoverageFile, "GOALIE_LoadCoverageFile"},
             {"gamedata/zqglrm.o", "CRender::InitMode"},
+            {"gamedata/arena.viv", "ArenaFileLoader::Load"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
@@ -1016,6 +1018,14 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
+// The arena's archive: a stub member for every entry of the nine components'
+// tables under the settings a match set-up gives today (all shorts 0).
+void BuildArena(Tree* tree) {
+    arenawrite::ArenaWriter arena;
+    arenawrite::AddStubArena(arena, ArenaSettings{});
+    (*tree)["gamedata/arena.viv"] = arena.Build();
+}
+
 // The game's database and tuning archives, from the writer the league tests use.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
@@ -1266,6 +1276,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildArena(&out);
         BuildAudioFiles(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);

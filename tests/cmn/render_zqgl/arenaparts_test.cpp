@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,15 +51,6 @@ TEST(ArenaTables, EveryComponentsTablesAgreeWithItsCounts) {
     EXPECT_EQ(ARENA_CreateComponent(9), nullptr);
 }
 
-// Parts the hooks look up by name; every other model is a one-part stub.
-const std::map<std::string, std::vector<std::string>> kParts = {
-    {"mbrds_boards_front",
-     {"doorShape2", "doorShape3", "doorShape4", "doorShape5", "doorShape6", "doorShape7"}},
-    {"mbrds_boards_back",
-     {"backPenLeftShape", "backPenRightShape", "backBenchLeftShape", "backBenchRightShape"}},
-    {"high_tunnel", {"logo_hShape", "logo_aShape_LOGO", "logo_aShape"}},
-};
-
 class WholeArena : public ArenaFixture {
 protected:
     void SetUp() override {
@@ -73,45 +63,9 @@ protected:
         scene.reset();
         ArenaFixture::TearDown();
     }
-    // One member per entry of the nine tables under these settings, all in
-    // common.viv; the team archives exist and are empty.
     void WriteArena(const ArenaSettings& s) {
         arenawrite::ArenaWriter a;
-        a.AddArchive("common.viv");
-        char name[64];
-        std::uint32_t colour = 0xFF102030;
-        for (int slot = 0; slot < 9; ++slot) {
-            std::unique_ptr<ArenaComponent> c(ARENA_CreateComponent(slot));
-            for (int i = 0; i < c->ModelCount(); ++i) {
-                const ArenaModelEntry* e = c->GetModelEntry(i);
-                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
-                const auto parts = kParts.find(name);
-                // Each render object of a model takes the next variation.
-                int uses = 0;
-                for (int k = 0; k < c->InstanceCount(); ++k)
-                    uses += c->GetInstanceEntry(k)->model == i;
-                a.AddModel("common.viv", name,
-                           arenawrite::StubModel(parts == kParts.end() ? std::vector<std::string>{}
-                                                                       : parts->second),
-                           uses > 1 ? uses : 1);
-            }
-            for (int i = 0; i < c->TextureCount(); ++i) {
-                const ArenaTextureEntry* e = c->GetTextureEntry(i);
-                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, ".fsh", s);
-                a.Add("common.viv", name,
-                      arenawrite::SolidTexture("T" + std::to_string(i), colour++));
-            }
-            for (int i = 0; i < c->DataCount(); ++i) {
-                const ArenaDataEntry* e = c->GetDataEntry(i);
-                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
-                a.Add("common.viv", name, std::vector<std::uint8_t>(4, 0));
-            }
-        }
-        a.AddArchive(s.s[1] ? "intarena.viv" : "zrvarena.viv");
-        char teams[8][32];
-        const int n = ArenaFileLoader::ArchiveNames(s, teams, 8);
-        for (int i = 2; i < n; ++i)
-            a.AddArchive(teams[i]);
+        arenawrite::AddStubArena(a, s);
         WriteFile("gamedata/arena.viv", a.Build());
     }
     std::string LoadAll(const ArenaSettings& s) {
