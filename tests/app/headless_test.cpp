@@ -225,7 +225,8 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(unneeded, 15); // the manifest itself, the eight audio files and the scripts archive among them
+    // the manifest itself, the arena, the scripts archive and the eight audio files among them
+    EXPECT_EQ(unneeded, 16);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "arenawrite/arenawrite.h"
 #include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
@@ -693,8 +694,10 @@ struct Manifest {
     // match plays silent, without the scripts archive no scripted scene.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {
-            "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
-            "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
+            "db/db.viv",          "db/tuning.viv",
+            "fe/loadbar.fsh",     "gamedata/faceanim.map",
+            "gamedata/zqglrm.o",  "gamedata/scripts.viv",
+            "gamedata/arena.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
@@ -721,6 +724,7 @@ struct Manifest {
             {kDekeTreeFile, "DEKETREE_Load"},
             {kCoverageFile, "GOALIE_LoadCoverageFile"},
             {"gamedata/zqglrm.o", "CRender::InitMode"},
+            {"gamedata/arena.viv", "ArenaFileLoader::Load"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
@@ -1111,6 +1115,14 @@ void BuildScripts(Tree* tree) {
     (*tree)["gamedata/scripts.viv"] = archive.build();
 }
 
+// The arena's archive: a stub member for every entry of the nine components'
+// tables under the settings a match set-up gives today (all shorts 0).
+void BuildArena(Tree* tree) {
+    arenawrite::ArenaWriter arena;
+    arenawrite::AddStubArena(arena, ArenaSettings{});
+    (*tree)["gamedata/arena.viv"] = arena.Build();
+}
+
 // The game's database and tuning archives, from the writer the league tests use.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
@@ -1361,6 +1373,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildArena(&out);
         BuildAudioFiles(&out);
         BuildScripts(&out);
         out[kManifest] = {};

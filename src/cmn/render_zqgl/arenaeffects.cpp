@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/arenaeffects.h"
 
 #include "cmn/ai/team/bench.h"
+#include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "lib/platform/threads/timesource.h"
@@ -46,9 +47,10 @@ const ArenaEffectState& RENDER_ArenaEffects() {
     return s_effects;
 }
 
-int RENDER_NearestDoor(float, float, float) {
-    // The boards answer when the arena components exist; until then door 0.
-    return 0;
+int RENDER_NearestDoor(float x, float y, float z) {
+    ArenaComponents* set = ArenaComponents::Get();
+    auto* boards = set ? dynamic_cast<BoardComponent*>(set->component[1]) : nullptr;
+    return boards ? boards->NearestDoor(CFVector3{x, y, z}) : 0;
 }
 
 void RENDER_LampOn(int lamp) {

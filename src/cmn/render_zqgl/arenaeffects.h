@@ -23,7 +23,8 @@ void RENDER_InitArenaEffects(std::int32_t option1, std::int32_t option2, std::in
 void RENDER_ShutdownArenaEffects();
 const ArenaEffectState& RENDER_ArenaEffects();
 
-// The boards' nearest door to a point; 0 without the arena's boards.
+// The boards' nearest door to a point (-1 when none is near); 0 without
+// the arena's boards.
 int RENDER_NearestDoor(float x, float y, float z);
 void RENDER_LampOn(int lamp);
 void RENDER_LampsOff();

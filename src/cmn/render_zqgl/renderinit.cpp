@@ -7,6 +7,7 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/actors/actorevents.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/delayedprim.h"
@@ -165,6 +166,8 @@ std::int32_t RENDER_GetReflectionDetail() {
 void RENDER_Shutdown() {
     RENDER_ReleaseActorTrajs();
     RENDER_ShutdownArenaEffects();
+    // The arena's objects unlink from the scene and the spray before those go.
+    ArenaComponents::Destroy();
     // The actors' lamp notices on release still reach the interface.
     RENDER_ReleaseActorList();
     RENDER_SetActorScene(nullptr);

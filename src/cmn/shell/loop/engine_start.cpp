@@ -3,6 +3,7 @@
 #include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/matchresult.h"
 #include "cmn/shell/loop/onlinematch.h"
+#include "cmn/shell/mainwindow.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorsetup.h"
@@ -108,13 +109,6 @@ std::int32_t resumeKind() {
     return g_GameData.savedGameMode;
 }
 
-void waitForWindow() {
-    while (!WINDOW_exists()) {
-        SYNCTASK_service(0);
-        THREAD_sleep(10);
-    }
-}
-
 std::int32_t freeBytes() {
     return HEAP_totalfree(0);
 }
@@ -164,13 +158,13 @@ void setupPools() {
 }
 
 void openRender() {
-    waitForWindow();
+    WaitForMainWindow();
     CRender::Init(SHELL_Settings()->displayInAWindow == 0);
 }
 
 // The mode in the shell's own window: the device makes no second one.
 void openRenderMode() {
-    waitForWindow();
+    WaitForMainWindow();
     int width = 0, height = 0;
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
     if (CRender::InitMode(float(width), float(height), WINDOW_getmainwindow(),
@@ -308,7 +302,7 @@ void preInitRender() {
 // The scene's start-up in its pieces; the overlay manager's creation comes
 // between them when the overlays are built.
 void initRender() {
-    waitForWindow();
+    WaitForMainWindow();
     RENDER_InitViews(ENGINE_GamePrefs());
     RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
 }
@@ -382,7 +376,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
      [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
     {"LoadHandAnimBanks",
      [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
-    {"RMLoad", waitForWindow},
+    {"RMLoad", WaitForMainWindow},
     {"_InitLoop_Loading", switchLoadingPage, "_InitLoop_Loading#2"},
     // The in-game menus' interface font comes with their screens.
     {"ICInit", [] { ICInit(nullptr); }},
@@ -581,7 +575,7 @@ bool ENGINE_InitLoop() {
 void ENGINE_StartGame() {
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
-    waitForWindow();
+    WaitForMainWindow();
     bool opened = CRender::Init(SHELL_Settings()->displayInAWindow == 0);
     int width = 0, height = 0;
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);

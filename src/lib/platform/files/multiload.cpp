@@ -99,6 +99,7 @@ void CMultipleFileLoader::Finish(File& f, const void* bytes, std::uint32_t size)
         std::memcpy(data, bytes, length);
     }
     f.data = data;
+    f.size = length;
 }
 
 void CMultipleFileLoader::LoadGroup(int archive, const char* bigfile) {
@@ -184,6 +185,12 @@ void CMultipleFileLoader::Load() {
 }
 
 void* CMultipleFileLoader::GetFile(const char* name) {
+    return GetFile(name, nullptr);
+}
+
+void* CMultipleFileLoader::GetFile(const char* name, std::uint32_t* size) {
+    if (size)
+        *size = 0;
     if (!name || !files_)
         return nullptr;
     const std::size_t n = std::strlen(name);
@@ -197,6 +204,8 @@ void* CMultipleFileLoader::GetFile(const char* name) {
     if (!found)
         return nullptr;
     ++found->uses;
+    if (size && found->data)
+        *size = found->size;
     return found->data;
 }
 

@@ -26,6 +26,8 @@ public:
     // data then belongs to the caller. A file listed twice is handed out once
     // per listing. Null when none matches.
     void* GetFile(const char* name);
+    // The same, with the data's length through size (0 when none matches).
+    void* GetFile(const char* name, std::uint32_t* size);
     // Frees archive images and every file nobody took, with a warning each.
     void Unload();
     void Release() { Unload(); }
@@ -41,6 +43,7 @@ private:
     struct File {
         char name[256];
         void* data;
+        std::uint32_t size;   // bytes of data
         std::int32_t archive; // index, or -1 when in no listed archive
         std::int32_t placement;
         std::int32_t uses;

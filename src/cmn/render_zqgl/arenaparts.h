@@ -1,0 +1,128 @@
+// The nine arena components: their tables (which models, texture files,
+// data files and render objects the arena loader builds for each) and the
+// hooks that finish them once built.
+#pragma once
+
+#include "cmn/render_zqgl/arenacomponent.h"
+#include "lib/platform/math/vector.h"
+
+#include <cstdint>
+
+// The view switches the arena's update callbacks read: the camera's option
+// words (5 roof, 8 and 10 bright back boards, 12 high tunnel) and the arena
+// detail 0..255, one value while live play runs and one otherwise. The
+// camera code and the detail settings write them.
+struct ArenaViewOptions {
+    std::int32_t cameraWord[13] = {};
+    std::uint8_t detailLive = 255;
+    std::uint8_t detailOther = 255;
+};
+ArenaViewOptions& ARENA_ViewOptions();
+
+// The ice-surface bytes the ice's tint callbacks read (the ice replay
+// provider keeps them); 255 is a clear surface.
+struct ArenaIceSurface {
+    std::uint8_t bytes[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    std::uint8_t snow = 255;
+};
+ArenaIceSurface& ARENA_IceSurface();
+
+// A component's four static tables.
+struct ArenaTables {
+    const ArenaModelEntry* models;
+    int modelCount;
+    const ArenaInstanceEntry* instances;
+    int instanceCount;
+    const ArenaTextureEntry* textures;
+    int textureCount;
+    const ArenaDataEntry* data;
+    int dataCount;
+};
+
+// A component answered from its tables (null outside them).
+class ArenaTableComponent : public ArenaComponent {
+public:
+    explicit ArenaTableComponent(const ArenaTables& tables);
+    const ArenaModelEntry* GetModelEntry(int i) const override;
+    const ArenaTextureEntry* GetTextureEntry(int i) const override;
+    const ArenaInstanceEntry* GetInstanceEntry(int i) const override;
+    const ArenaDataEntry* GetDataEntry(int i) const override;
+
+private:
+    const ArenaTables& tables_;
+};
+
+class IceComponent final : public ArenaTableComponent {
+public:
+    IceComponent();
+    void OnTexturesLoaded(const ArenaSettings&) override;
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) override;
+    ~IceComponent() override;
+
+private:
+    CRenderObj* spray_ = nullptr; // appended to the transparent group
+    CHRScene* scene_ = nullptr;
+};
+
+class BoardComponent final : public ArenaTableComponent {
+public:
+    static constexpr int kDoors = 6;
+    BoardComponent();
+    void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+
+    // Door 0..5 nearest the point among those nearer than 200000; -1 none.
+    int NearestDoor(const CFVector3& point) const;
+    // The door positions the load chose (standard or wide rink).
+    const CFVector4& DoorPosition(int door) const {
+        return doors_[door < 0 || door >= kDoors ? 0 : door];
+    }
+    static const CFVector4* DoorSet(int rinkKind);
+    // The back boards for a camera at (x, z) with the rink half-width w.
+    void UpdateBackBoards(float x, float z, float w);
+
+private:
+    CFVector4 doors_[kDoors] = {};
+};
+
+class NetComponent final : public ArenaTableComponent {
+public:
+    NetComponent();
+};
+
+class GlassComponent final : public ArenaTableComponent {
+public:
+    GlassComponent();
+    void OnTexturesLoaded(const ArenaSettings&) override;
+    void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+};
+
+class StadiumComponent final : public ArenaTableComponent {
+public:
+    StadiumComponent();
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
+};
+
+class PuckComponent final : public ArenaTableComponent {
+public:
+    PuckComponent();
+};
+
+class CrowdComponent final : public ArenaTableComponent {
+public:
+    CrowdComponent();
+};
+
+class LightComponent final : public ArenaTableComponent {
+public:
+    LightComponent();
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
+};
+
+class ScoreBoardComponent final : public ArenaTableComponent {
+public:
+    ScoreBoardComponent();
+};
+
+// The camera-flash texture the billboard file gave ("FLSH", else its first).
+class CTexture;
+CTexture* ARENA_FlashTexture();

@@ -1,0 +1,53 @@
+// The render layer on the null device with a main window, ready for arena
+// loads from a generated "gamedata/arena.viv"; the print log of a load.
+#pragma once
+
+#include "cmn/render_zqgl/arenacomponent.h"
+#include "cmn/render_zqgl/arenaloader.h"
+#include "lib/cmn/render_zqgl/render_layer_fixture.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/input/window.h"
+#include "rmwrite/rmset.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+
+// A settings record with these (index, value) shorts, the rest 0.
+inline ArenaSettings Settings(std::initializer_list<std::pair<int, int>> values) {
+    ArenaSettings s{};
+    for (const auto& [index, value] : values)
+        s.s[index] = std::int16_t(value);
+    return s;
+}
+
+class ArenaFixture : public RenderLayerTest {
+protected:
+    void SetUp() override {
+        RenderLayerTest::SetUp();
+        OpenWith(rmwrite::BuildRenderMethodSet().Write());
+        setmainwindow(kShellWindow, 0, 0); // the loads wait for it
+    }
+    void TearDown() override {
+        ArenaComponents::Destroy();
+        WINDOW_reset();
+        RenderLayerTest::TearDown();
+    }
+    // Loads and returns what the load printed on the file channel.
+    std::string LoadLogged(ArenaFileLoader& loader, const ArenaSettings& s, CHRScene* scene) {
+        const std::string path = dir / "print.log";
+        EXPECT_TRUE(PRINTFILE_open(path.c_str()));
+        PRINT_setchannel(PRINT_FILE, true);
+        loader.Load(s, scene);
+        PRINT_setchannel(PRINT_FILE, false);
+        PRINTFILE_close();
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+};

@@ -1,0 +1,232 @@
+// The nine arena components: their tables against their counts, and a whole
+// arena loaded from a generated archive with one stub member per entry.
+#include "arena_fixture.h"
+#include "arenawrite/arenawrite.h"
+#include "cmn/render_zqgl/arenaeffects.h"
+#include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/hrscene.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/cmn/render_zqgl/texture.h"
+#include "lib/zqgl/model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// models, instances, texture files, data files
+constexpr int kCounts[9][4] = {{4, 4, 8, 0},    {10, 10, 4, 0},  {3, 6, 1, 1},
+                               {21, 21, 1, 19}, {21, 32, 13, 0}, {3, 3, 1, 0},
+                               {3, 0, 1, 2},    {0, 0, 1, 1},    {1, 1, 4, 1}};
+
+TEST(ArenaTables, EveryComponentsTablesAgreeWithItsCounts) {
+    for (int slot = 0; slot < 9; ++slot) {
+        std::unique_ptr<ArenaComponent> c(ARENA_CreateComponent(slot));
+        ASSERT_NE(c, nullptr) << slot;
+        EXPECT_EQ(c->ModelCount(), kCounts[slot][0]) << slot;
+        EXPECT_EQ(c->InstanceCount(), kCounts[slot][1]) << slot;
+        EXPECT_EQ(c->TextureCount(), kCounts[slot][2]) << slot;
+        EXPECT_EQ(c->DataCount(), kCounts[slot][3]) << slot;
+        for (int i = 0; i < c->ModelCount(); ++i) {
+            const ArenaModelEntry* e = c->GetModelEntry(i);
+            ASSERT_NE(e, nullptr) << slot << " model " << i;
+            EXPECT_TRUE(e->lightSet >= -1 && e->lightSet < 7) << e->name;
+        }
+        for (int i = 0; i < c->TextureCount(); ++i)
+            EXPECT_NE(c->GetTextureEntry(i), nullptr) << slot << " texture " << i;
+        for (int i = 0; i < c->DataCount(); ++i)
+            EXPECT_NE(c->GetDataEntry(i), nullptr) << slot << " data " << i;
+        for (int i = 0; i < c->InstanceCount(); ++i) {
+            const ArenaInstanceEntry* e = c->GetInstanceEntry(i);
+            ASSERT_NE(e, nullptr) << slot << " instance " << i;
+            EXPECT_TRUE(e->model >= 0 && e->model < c->ModelCount()) << slot << " " << i;
+            EXPECT_TRUE(e->group >= 0 && e->group < CHRScene::kGroups) << slot << " " << i;
+            EXPECT_TRUE(e->placement >= 0 && e->placement <= 3) << slot << " " << i;
+        }
+    }
+    EXPECT_EQ(ARENA_CreateComponent(9), nullptr);
+}
+
+class WholeArena : public ArenaFixture {
+protected:
+    void SetUp() override {
+        ArenaFixture::SetUp();
+        scene = std::make_unique<CHRScene>();
+    }
+    // The components unlink their objects before the scene goes.
+    void TearDown() override {
+        ArenaComponents::Destroy();
+        scene.reset();
+        ArenaFixture::TearDown();
+    }
+    void WriteArena(const ArenaSettings& s) {
+        arenawrite::ArenaWriter a;
+        arenawrite::AddStubArena(a, s);
+        WriteFile("gamedata/arena.viv", a.Build());
+    }
+    std::string LoadAll(const ArenaSettings& s) {
+        WriteArena(s);
+        ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+        loader = std::make_unique<ArenaFileLoader>();
+        for (ArenaComponent* c : set->component)
+            loader->AddComponent(c);
+        return LoadLogged(*loader, s, scene.get());
+    }
+    static bool PartShown(CRenderObjFastModel* o, const char* wanted) {
+        for (int p = 0; p < o->partCount; ++p) {
+            ZQGL::Model* part = o->arrays->instances[p];
+            for (int i = 0; i < part->GetPartCount(); ++i) {
+                const char* name = nullptr;
+                std::uint8_t* record = nullptr;
+                if (part->GetPart(i, &name, &record) && std::strcmp(name, wanted) == 0)
+                    return record[2] != 0;
+            }
+        }
+        ADD_FAILURE() << "no part " << wanted;
+        return false;
+    }
+    // Position of an object among the root's children and the groups' own.
+    int RootIndex(const CRenderObj* o) {
+        int i = 0;
+        for (CRenderObj* c = scene->first; c; c = c->next, ++i)
+            if (c == o)
+                return i;
+        return -1;
+    }
+    bool InGroup(int group, const CRenderObj* o) {
+        for (CRenderObj* c = scene->GetGroup(group)->first; c; c = c->next)
+            if (c == o)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<CHRScene> scene;
+    std::unique_ptr<ArenaFileLoader> loader;
+};
+
+TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
+    // Advertising sets 3, 7 and 9 still give the ice its three fixed names.
+    const std::string printed = LoadAll(Settings({{8, 3}, {9, 7}, {10, 9}, {6, 4}, {16, 2}}));
+    EXPECT_EQ(printed.find("WAS LOADED AND NEVER USED"), std::string::npos) << printed;
+    ArenaComponents* set = ArenaComponents::Get();
+    for (int slot = 0; slot < 9; ++slot) {
+        ArenaComponent* c = set->component[slot];
+        for (int i = 0; i < c->ModelCount(); ++i)
+            EXPECT_TRUE(c->GetModel(i) && c->GetModel(i)->GetData())
+                << slot << " " << c->GetModelEntry(i)->name << Printed();
+        for (int i = 0; i < c->TextureCount(); ++i)
+            EXPECT_NE(c->GetTextureFile(i), nullptr) << slot << " texture " << i;
+        for (int i = 0; i < c->InstanceCount(); ++i) {
+            const ArenaInstanceEntry* e = c->GetInstanceEntry(i);
+            CRenderObjFastModel* o = c->GetInstance(i);
+            ASSERT_NE(o, nullptr) << slot << " " << i;
+            EXPECT_EQ(o->fastModel, c->GetModel(e->model)) << slot << " " << i;
+            const int group = RootIndex(scene->GetGroup(e->group));
+            switch (e->placement) {
+            case kArenaNotPlaced:
+                EXPECT_TRUE(!o->next && !o->previous) << slot << " " << i;
+                break;
+            case kArenaBeforeGroup:
+                EXPECT_TRUE(RootIndex(o) >= 0 && RootIndex(o) < group) << slot << " " << i;
+                break;
+            case kArenaAppendToGroup:
+                EXPECT_TRUE(InGroup(e->group, o)) << slot << " " << i;
+                break;
+            case kArenaAfterGroup:
+                EXPECT_GT(RootIndex(o), group) << slot << " " << i;
+                break;
+            }
+        }
+    }
+    // Each object goes in right after its group: the later one draws first.
+    ArenaComponent* boards = set->component[1];
+    const int iceAbove = RootIndex(scene->GetGroup(CHRScene::kIceAbove));
+    EXPECT_EQ(RootIndex(boards->GetInstance(1)), iceAbove + 1);
+    EXPECT_EQ(RootIndex(boards->GetInstance(0)), iceAbove + 2);
+
+    ArenaComponent* ice = set->component[0];
+    const char* ads[] = {"AD01", "AD00", "AD02"};
+    for (int f = 1; f <= 3; ++f)
+        EXPECT_STREQ(ice->GetTextureFile(f)->GetTexture(0)->GetName(), ads[f - 1]) << f;
+
+    // "logo_hShape" only stands in for a missing "logo_hShape_LOGO".
+    ArenaComponent* stadium = set->component[4];
+    EXPECT_FALSE(PartShown(stadium->GetInstance(2), "logo_hShape"));
+    EXPECT_FALSE(PartShown(stadium->GetInstance(3), "logo_aShape_LOGO"));
+    EXPECT_TRUE(PartShown(stadium->GetInstance(3), "logo_aShape"));
+
+    // The temporary glass files are gone after the build; the bone file stays.
+    ArenaComponent* glass = set->component[3];
+    EXPECT_EQ(glass->GetData(4), nullptr);
+    EXPECT_EQ(glass->GetData(18), nullptr);
+    EXPECT_NE(glass->GetData(17), nullptr);
+    EXPECT_NE(glass->GetData(0), nullptr);
+
+    // Everything unlinks when the set goes before the scene.
+    ArenaComponents::Destroy();
+    for (int g = 0; g < CHRScene::kGroups; ++g)
+        EXPECT_EQ(scene->GetGroup(g)->childCount, 0) << g;
+    EXPECT_EQ(scene->childCount, CHRScene::kGroups);
+}
+
+TEST_F(WholeArena, DoorsStandOnTheRinkKindsBoards) {
+    const struct {
+        int rink;
+        float x;
+    } rinks[] = {{0, 2070.5f}, {1, 2430.5f}, {2, 2430.5f}, {3, 2070.5f}};
+    for (const auto& r : rinks) {
+        LoadAll(Settings({{1, r.rink}, {11, r.rink}}));
+        auto* boards = dynamic_cast<BoardComponent*>(ArenaComponents::Get()->component[1]);
+        ASSERT_NE(boards, nullptr);
+        for (int d = 0; d < 6; ++d) {
+            const float side = d < 2 ? -1.0f : 1.0f;
+            EXPECT_FLOAT_EQ(boards->GetInstance(2 + d)->transform.m[3][0], side * r.x) << r.rink;
+            EXPECT_FLOAT_EQ(boards->GetInstance(2 + d)->transform.m[0][0], -1) << r.rink;
+        }
+        // The door panes of the glass stand at doors 0 and 1.
+        ArenaComponent* glass = ArenaComponents::Get()->component[3];
+        EXPECT_FLOAT_EQ(glass->GetInstance(1)->transform.m[3][0], -r.x);
+        EXPECT_FLOAT_EQ(glass->GetInstance(2)->transform.m[3][2], -553.808f);
+        ArenaComponents::Destroy();
+    }
+}
+
+TEST_F(WholeArena, NearestDoorAndTheBackBoardsFollowThePoint) {
+    EXPECT_EQ(RENDER_NearestDoor(2070, 0, 120), 0) << "no arena: door 0";
+    LoadAll(Settings({}));
+    const struct {
+        float x, y, z;
+        int door;
+    } points[] = {{2070.5f, 0, 120.376f, 4}, {2000, 0, 110, 4},     {-2000, 0, 600, 0},
+                  {0, 0, -4000, 2},          {2070.5f, 0, 1300, 5}, {300000, 0, 0, -1},
+                  {0, 199000, 0, 3}};
+    for (const auto& p : points)
+        EXPECT_EQ(RENDER_NearestDoor(p.x, p.y, p.z), p.door) << p.x << "," << p.y << "," << p.z;
+
+    auto* boards = dynamic_cast<BoardComponent*>(ArenaComponents::Get()->component[1]);
+    CRenderObjFastModel* back = boards->GetInstance(1);
+    const struct {
+        float x, z;
+        bool visible, penLeft, penRight, benchLeft, benchRight;
+    } cameras[] = {
+        {0, 0, false, false, false, false, false},  {2000, 4700, false, false, false, false, false},
+        {-2100, 0, true, true, true, false, false}, {2100, 0, true, false, false, true, true},
+        {0, 4900, true, false, true, true, false},  {0, -4900, true, true, false, false, true},
+    };
+    for (const auto& c : cameras) {
+        boards->UpdateBackBoards(c.x, c.z, 2064);
+        EXPECT_EQ(back->visible, c.visible) << c.x << "," << c.z;
+        if (!c.visible)
+            continue;
+        EXPECT_EQ(PartShown(back, "backPenLeftShape"), c.penLeft) << c.x << "," << c.z;
+        EXPECT_EQ(PartShown(back, "backPenRightShape"), c.penRight) << c.x << "," << c.z;
+        EXPECT_EQ(PartShown(back, "backBenchLeftShape"), c.benchLeft) << c.x << "," << c.z;
+        EXPECT_EQ(PartShown(back, "backBenchRightShape"), c.benchRight) << c.x << "," << c.z;
+    }
+}
+
+} // namespace
