@@ -93,7 +93,9 @@ void AddStubArena(ArenaWriter& a, const ArenaSettings& s) {
         for (int i = 0; i < c->TextureCount(); ++i) {
             const ArenaTextureEntry* e = c->GetTextureEntry(i);
             ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, ".fsh", s);
-            a.Add("common.viv", name, SolidTexture("T" + std::to_string(i), colour++));
+            std::string tag = std::to_string(i);
+            tag.insert(tag.begin(), 'T');
+            a.Add("common.viv", name, SolidTexture(tag, colour++));
         }
         for (int i = 0; i < c->DataCount(); ++i) {
             const ArenaDataEntry* e = c->GetDataEntry(i);
