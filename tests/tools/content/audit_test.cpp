@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,8 @@ protected:
             for (const CFileAudit::Entry& e : audit.Entries()) {
                 ++files;
                 std::string path = e.path.substr(0, e.path.find('|'));
+                // Paths built from the file table keep the game's '\' between folders.
+                std::replace(path.begin(), path.end(), '\\', '/');
                 if (path.empty()) // a member of an open archive, listed with it
                     path = root;
                 if (path.compare(0, user.path().size(), user.path()) == 0)
