@@ -3,6 +3,7 @@
 #include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
+#include "content/rinkfx.h"
 #include "content/songsynth.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
@@ -1205,8 +1206,8 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
 }
 
 // Audio for a match and the front end: the interface module with every name
-// the game binds, a program and banks without entries, reverb files without
-// units (these three still silent), and the ten synthesized songs.
+// the game binds, a program and banks without entries (still silent), the
+// rink's reverb graphs and the ten synthesized songs.
 void BuildAudioFiles(Tree* tree) {
     sndwrite::PlnModule module;
     module.name = "KORTGAME";
@@ -1223,8 +1224,8 @@ void BuildAudioFiles(Tree* tree) {
     const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
     for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
         (*tree)[folder + name] = bank;
-    for (const char* name : {"RINK.FX", "MONORINK.FX"})
-        (*tree)[folder + name] = sndwrite::FxFile(11, {});
+    (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
+    (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
         (*tree)[SongPath(n)] = sndc::SongFile(n);
 }

@@ -24,6 +24,7 @@ constexpr float kRoots[kSongCount] = {130.81f, 146.83f, 164.81f, 174.61f, 196.00
 constexpr float kVoiceLevel = 7000.0f; // three voices stay below full scale
 constexpr int kAttack = kSongRate / 100;
 constexpr int kRelease = kSongRate / 50;
+constexpr int kSongSend = 48; // of 127
 
 } // namespace
 
@@ -58,7 +59,10 @@ std::vector<std::int16_t> SongSamples(int n) {
 }
 
 sndwrite::Bytes SongFile(int n) {
-    return sndwrite::PcmStream(kSongRate, {SongSamples(n)}, 4096);
+    // Effect send (tag 0x13): the arena's speakers ring in the rink's reverb.
+    sndwrite::TagList send;
+    send.Int(0x13, kSongSend, 1);
+    return sndwrite::PcmStream(kSongRate, {SongSamples(n)}, 4096, send);
 }
 
 } // namespace sndc

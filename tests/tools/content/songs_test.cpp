@@ -1,12 +1,14 @@
-// The synthesized songs of the content tree, played through the game's own
-// stream channel on the null device and heard at their roots.
+// The synthesized songs and rink reverb of the content tree, played through
+// the game's own start-up and stream channel on the null device.
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/shell/settings.h"
 #include "content/content.h"
+#include "content/rinkfx.h"
 #include "content/songsynth.h"
 #include "lib/platform/files/fileloc.h"
-#include "lib/platform/math/trig.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/sound/fx.h"
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,15 +61,22 @@ protected:
         FILELOC_setinstalltype(0);
         FILELOC_setprompt(nullptr);
         ASSERT_TRUE(FILELOC_init());
-        ASSERT_TRUE(AUDIO_StartupGame());
-        // The manager fades the master in from silence on its periodic
-        // task, which this test does not run.
-        SND_setmastervolume(127);
+        quality_ = SHELL_Settings()->audioQuality;
     }
     void TearDown() override {
         AUDIO_ShutdownGame();
         FILELOC_shutdown();
+        SHELL_Settings()->audioQuality = quality_;
         SoundLibraryTest::TearDown();
+    }
+
+    // The in-game start-up; quality 1 reads RINK.FX, 0 MONORINK.FX.
+    void Start(std::uint32_t quality) {
+        SHELL_Settings()->audioQuality = quality;
+        ASSERT_TRUE(AUDIO_StartupGame());
+        // The manager fades the master in from silence on its periodic
+        // task, which this test does not run.
+        SND_setmastervolume(127);
     }
 
     // Plays a song row on the music channel until it is done (bounded) and
@@ -101,9 +111,11 @@ protected:
     }
 
     testsupport::TempDir install_, user_;
+    std::uint32_t quality_ = 0;
 };
 
 TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
+    Start(1);
     const int rate = int(null_.state().primary_format.rate);
     ASSERT_GT(rate, 0);
     std::set<float> roots;
@@ -119,6 +131,19 @@ TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
         EXPECT_GT(at, 1e5) << "song " << n << " is too quiet";
     }
     EXPECT_EQ(roots.size(), std::size_t(sndc::kSongCount)) << "two songs share a root";
+}
+
+// Both reverb files are taken by the library through the in-game start-up
+// and built whole (a refused or cut graph would leave the match dry).
+TEST_F(SongContentTest, BothRinkReverbGraphsAreBuiltWhole) {
+    for (const auto& [quality, units] :
+         {std::pair{1u, sndc::kRinkUnits}, {0u, sndc::kMonoRinkUnits}}) {
+        SCOPED_TRACE(quality);
+        Start(quality);
+        EXPECT_TRUE(FX_on());
+        EXPECT_EQ(FX_unitcount(), units);
+        AUDIO_ShutdownGame();
+    }
 }
 
 TEST(SongSynthTest, SongsAreWholeChordsWithinFullScaleAndRepeatable) {
