@@ -121,7 +121,7 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
 }
 
 // Audio only reads the match: with the in-game audio running on the tree's
-// silent audio files and answering the match, or unable to start without them
+// audio files and answering the match, or unable to start without them
 // (the default answers), the stream is the same.
 TEST_F(Headless, TheStreamIsTheSameWithAudioRunningOrSilent) {
     setenv("HOCKEY_AUDIO", "null", 1); // a device everywhere, so the audio does start
@@ -154,6 +154,27 @@ TEST_F(Headless, LoadingABundleThatMovesOnlyPresentationLeavesTheStream) {
     const std::string without = Stream("without.bin", "5");
     ASSERT_EQ(std::rename((dir / "aside").c_str(), archive.c_str()), 0);
     EXPECT_EQ(with, without);
+}
+
+// Through SDL's audio layer on its dummy driver (no sound card): the match
+// plays without errors and its stream is the one of the null device. A
+// driver SDL does not have stops the start, so SDL is what played.
+TEST_F(Headless, AMatchPlaysThroughSdlAudioWithTheSameStream) {
+    setenv("HOCKEY_AUDIO", "null", 1);
+    const std::string null = Stream("null.bin", "5");
+    setenv("HOCKEY_AUDIO", "sdl", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string sdl = Stream("sdl.bin", "5");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::string out;
+    EXPECT_EQ(
+        Run("--headless --unpaced --setup " + setup() + " --seed 5 --max-ticks 30", &out, tree()),
+        1);
+    EXPECT_NE(out.find("audio device"), std::string::npos) << out;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("HOCKEY_AUDIO");
+    ASSERT_FALSE(null.empty());
+    EXPECT_EQ(sdl, null);
 }
 
 // A full-length match: three 20-minute periods, each intermission's menu
@@ -225,8 +246,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    // the manifest itself, the arena, the scripts archive and the eight audio files among them
-    EXPECT_EQ(unneeded, 16);
+    // the manifest itself, the arena, the scripts archive, the eight audio files and ten
+    // songs among them
+    EXPECT_EQ(unneeded, 26);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -4,6 +4,8 @@
 #include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
+#include "content/rinkfx.h"
+#include "content/songsynth.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
@@ -698,7 +700,8 @@ struct Manifest {
             "fe/loadbar.fsh",     "gamedata/faceanim.map",
             "gamedata/zqglrm.o",  "gamedata/scripts.viv",
             "gamedata/arena.viv", kManifest};
-        return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0;
+        return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
+               path.rfind(kSongFolder, 0) != 0;
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -728,6 +731,8 @@ struct Manifest {
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
+        if (path.rfind(kSongFolder, 0) == 0)
+            return "AUDIO_RotateSongs";
         if (path.rfind(kAudioFolder, 0) == 0)
             return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
                                                          : "AUDIO_InitManager";
@@ -1307,9 +1312,9 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
     (*tree)[Text(table, j, "archive")] = viv.build();
 }
 
-// Silent but valid audio for a match and the front end: the interface
-// module with every name the game binds, a program and banks without
-// entries, and reverb files without units.
+// Audio for a match and the front end: the interface module with every name
+// the game binds, a program and banks without entries (still silent), the
+// rink's reverb graphs and the ten synthesized songs.
 void BuildAudioFiles(Tree* tree) {
     sndwrite::PlnModule module;
     module.name = "KORTGAME";
@@ -1326,8 +1331,10 @@ void BuildAudioFiles(Tree* tree) {
     const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
     for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
         (*tree)[folder + name] = bank;
-    for (const char* name : {"RINK.FX", "MONORINK.FX"})
-        (*tree)[folder + name] = sndwrite::FxFile(11, {});
+    (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
+    (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
+    for (int n = 0; n < sndc::kSongCount; ++n)
+        (*tree)[SongPath(n)] = sndc::SongFile(n);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -1412,6 +1419,12 @@ bool WriteTree(const Tree& tree, const std::string& root, std::string* error) {
         }
     }
     return true;
+}
+
+std::string SongPath(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MENU%02d.ASF", n + 1);
+    return std::string(kSongFolder) + name;
 }
 
 } // namespace content

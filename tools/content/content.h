@@ -37,5 +37,9 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
 inline constexpr const char* kManifest = "content-manifest.json";
 // The folder of the audio files (interface module, program, banks, reverb).
 inline constexpr const char* kAudioFolder = "REQUIRED/AUDMISC/";
+// The folder of the songs ("MENU01.ASF".."MENU10.ASF").
+inline constexpr const char* kSongFolder = "FEAUDIO/";
+// The tree path of song n (0..9).
+std::string SongPath(int n);
 
 } // namespace content

@@ -81,7 +81,9 @@ bool AUDIO_StartStreams(int heap) {
         c = Channel{};
         SndPlayParams params{};
         SND_defaultstreamconfig(&params);
-        params.volume = 0;
+        // Silent until the first fade: the level is what SND_fadestream sets;
+        // the mix level stays full, or no stream would ever be heard.
+        params.level = 0;
         params.send = 127;
         const std::uint32_t size = SND_streambuffersize(z.requests, z.blocks) + z.ringBytes;
         c.memory = MEM_alloc("Stream buffer", size, std::uint32_t(heap));

@@ -130,7 +130,9 @@ bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why) {
 const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("HOCKEY_GFX", "null", 1);
-    setenv("HOCKEY_AUDIO", "null", 1);
+    // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
+    // match, or plays it through SDL's dummy driver in CI).
+    setenv("HOCKEY_AUDIO", "null", 0);
     sys::ScriptedBrowserHost host(
         {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     SHELL_SetHeadlessRun(&run);

@@ -74,8 +74,9 @@ void SHELL_SetHeadlessObserver(HeadlessObserver* observer);
 // resume, no online peer). False with the reason (prefix and detail) else.
 bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why);
 
-// Plays one headless match of the run in this process (no window, audio or
-// GPU) and returns its result; the program's main routine runs once more for
+// Plays one headless match of the run in this process (no window or GPU;
+// audio on the null device unless HOCKEY_AUDIO names another) and returns
+// its result; the program's main routine runs once more for
 // every call.
 const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run);
 const HeadlessRun* SHELL_GetHeadlessRun();

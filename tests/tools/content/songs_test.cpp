@@ -1,0 +1,162 @@
+// The synthesized songs and rink reverb of the content tree, played through
+// the game's own start-up and stream channel on the null device.
+#include "cmn/audio/audio_startup.h"
+#include "cmn/audio/streamchan.h"
+#include "cmn/shell/settings.h"
+#include "content/content.h"
+#include "content/rinkfx.h"
+#include "content/songsynth.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/sound/fx.h"
+#include "lib/sound/snd.h"
+#include "lib/sound/sndconfig.h"
+#include "lib/sound/sndout.h"
+#include "lib/sound/stream.h"
+#include "lib/sound/strm.h"
+#include "support/sound_fixture.h"
+#include "support/temp_dir.h"
+#include "sys/sound_null.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Power of one frequency in a mono signal (Goertzel).
+double PowerAt(const std::vector<float>& x, int rate, double hz) {
+    const double w = 2.0 * 3.14159265358979 * hz / rate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (float v : x) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(x.size());
+}
+
+constexpr double kSemitoneUp = 1.0594630943592953;
+
+class SongContentTest : public SoundLibraryTest {
+protected:
+    void SetUp() override {
+        SoundLibraryTest::SetUp();
+        content::Tree tree;
+        std::string error;
+        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
+        ASSERT_TRUE(content::WriteTree(tree, install_.path(), &error)) << error;
+        MEM_reset();
+        ASSERT_TRUE(MEM_init());
+        MEM_setuppools(1);
+        MEM_setuppools(2);
+        FILELOC_setroots(install_.path().c_str(), nullptr);
+        FILELOC_setuserroot(user_.path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+        quality_ = SHELL_Settings()->audioQuality;
+    }
+    void TearDown() override {
+        AUDIO_ShutdownGame();
+        FILELOC_shutdown();
+        SHELL_Settings()->audioQuality = quality_;
+        SoundLibraryTest::TearDown();
+    }
+
+    // The in-game start-up; quality 1 reads RINK.FX, 0 MONORINK.FX.
+    void Start(std::uint32_t quality) {
+        SHELL_Settings()->audioQuality = quality;
+        ASSERT_TRUE(AUDIO_StartupGame());
+        // The manager fades the master in from silence on its periodic
+        // task, which this test does not run.
+        SND_setmastervolume(127);
+    }
+
+    // Plays a song row on the music channel until it is done (bounded) and
+    // returns what was heard, both speakers summed.
+    std::vector<float> Hear(int row) {
+        {
+            std::lock_guard<std::mutex> lock(null_.state().m);
+            null_.state().captured.clear();
+        }
+        EXPECT_EQ(AUDIO_FadeStreamVolume(2, 100, 0), 0);
+        EXPECT_EQ(AUDIO_PlayStreamRow(2, row, 0), 0);
+        const int player = AUDIO_StreamPlayer(2);
+        const int rate = SND_runconfig().c.rate;
+        for (int frame = 0; frame < 1000 && !AUDIO_IsStreamDone(2); ++frame) {
+            STRM_settle(SND_streamring(player));
+            SND_periodic();
+            null_.advance_frames(std::uint32_t(rate / 100));
+            SND_servicetick();
+        }
+        EXPECT_TRUE(AUDIO_IsStreamDone(2)) << "row " << row;
+        const std::vector<std::int16_t> pcm = null_.captured_samples();
+        const int channels = std::max<int>(1, null_.state().primary_format.channels);
+        std::vector<float> mono;
+        for (std::size_t i = 0; i + std::size_t(channels) <= pcm.size();
+             i += std::size_t(channels)) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += pcm[i + std::size_t(c)];
+            mono.push_back(sum);
+        }
+        return mono;
+    }
+
+    testsupport::TempDir install_, user_;
+    std::uint32_t quality_ = 0;
+};
+
+TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
+    Start(1);
+    const int rate = int(null_.state().primary_format.rate);
+    ASSERT_GT(rate, 0);
+    std::set<float> roots;
+    for (int n = 0; n < sndc::kSongCount; ++n) {
+        const float root = sndc::SongRoot(n);
+        roots.insert(root);
+        const std::vector<float> heard = Hear(AUDIO_FIRSTSONGROW + n);
+        // The song lasts two seconds; the capture holds at least most of it.
+        ASSERT_GT(heard.size(), std::size_t(rate)) << "song " << n;
+        const double at = PowerAt(heard, rate, root);
+        const double off = PowerAt(heard, rate, root * kSemitoneUp);
+        EXPECT_GT(at, 20.0 * off) << "song " << n << " root " << root;
+        EXPECT_GT(at, 1e5) << "song " << n << " is too quiet";
+    }
+    EXPECT_EQ(roots.size(), std::size_t(sndc::kSongCount)) << "two songs share a root";
+}
+
+// Both reverb files are taken by the library through the in-game start-up
+// and built whole (a refused or cut graph would leave the match dry).
+TEST_F(SongContentTest, BothRinkReverbGraphsAreBuiltWhole) {
+    for (const auto& [quality, units] :
+         {std::pair{1u, sndc::kRinkUnits}, {0u, sndc::kMonoRinkUnits}}) {
+        SCOPED_TRACE(quality);
+        Start(quality);
+        EXPECT_TRUE(FX_on());
+        EXPECT_EQ(FX_unitcount(), units);
+        AUDIO_ShutdownGame();
+    }
+}
+
+TEST(SongSynthTest, SongsAreWholeChordsWithinFullScaleAndRepeatable) {
+    for (int n = 0; n < sndc::kSongCount; ++n) {
+        const std::vector<std::int16_t> a = sndc::SongSamples(n);
+        ASSERT_EQ(a.size(), std::size_t(sndc::kSongChords * sndc::kChordFrames));
+        EXPECT_EQ(a, sndc::SongSamples(n));
+        // The ramps at the chord edges: no chord starts or ends loud.
+        for (int c = 0; c < sndc::kSongChords; ++c) {
+            EXPECT_EQ(a[std::size_t(c * sndc::kChordFrames)], 0) << n << " chord " << c;
+            EXPECT_LT(std::abs(a[std::size_t((c + 1) * sndc::kChordFrames - 1)]), 64);
+        }
+    }
+}
+
+} // namespace
