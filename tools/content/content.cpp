@@ -1422,9 +1422,8 @@ bool WriteTree(const Tree& tree, const std::string& root, std::string* error) {
 }
 
 std::string SongPath(int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MENU%02d.ASF", n + 1);
-    return std::string(kSongFolder) + name;
+    const std::string number = std::to_string(n + 1);
+    return std::string(kSongFolder) + "MENU" + (n + 1 < 10 ? "0" : "") + number + ".ASF";
 }
 
 } // namespace content
