@@ -338,7 +338,7 @@ TEST_F(BaseStates, TeardownDeletesWhatIsLeftAndClearsEveryPointer) {
 template <class T> std::vector<std::uint8_t> ActorDataBuiltOver(std::uint8_t fill) {
     alignas(T) std::uint8_t memory[sizeof(T)];
     std::memset(memory, fill, sizeof memory);
-    T* state = new (memory) T();
+    T* state = new (memory) T;
     std::vector<std::uint8_t> bytes;
     state->VisitActorData(
         [](void* out, void* data, std::uint32_t size) {
