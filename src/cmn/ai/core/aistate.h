@@ -71,7 +71,8 @@ public:
     virtual std::uint8_t IsLocomotion() const { return locomotion; }
     virtual void StartAnim(CAIStateMachine& m, std::int32_t id, float start, float blend);
     // What the state keeps per actor between ticks, each member handed to
-    // visit (the whole-state walk); none in most states.
+    // visit (the whole-state walk); none in most states. Such members start
+    // zeroed: the walk hashes them before any actor has written them.
     using DataVisit = void (*)(void* context, void* data, std::uint32_t size);
     virtual void VisitActorData(DataVisit, void*) {}
 
@@ -207,7 +208,7 @@ public:
     }
 
 private:
-    CAngle m_storedHeading[47];
+    CAngle m_storedHeading[47] = {};
 };
 
 // A moving skater stops hard and pivots into backward skating.
@@ -227,7 +228,7 @@ public:
     }
 
 private:
-    float m_rate[47];
+    float m_rate[47] = {};
 };
 
 // A moving skater turns its body through the animation into backward skating.
@@ -248,8 +249,8 @@ public:
     }
 
 private:
-    CAngle m_facingStep[47];
-    CAngle m_turnRate[47];
+    CAngle m_facingStep[47] = {};
+    CAngle m_turnRate[47] = {};
 };
 
 // A skater skating backward turns; his facing stays opposite his heading.
@@ -293,7 +294,7 @@ public:
     }
 
 private:
-    CAngle m_storedHeading[47];
+    CAngle m_storedHeading[47] = {};
 };
 
 // A sharp turn at speed: its rate and braking by speed band.
@@ -337,7 +338,7 @@ public:
     }
 
 private:
-    float m_rate[47];
+    float m_rate[47] = {};
 };
 
 // The turn from backward to forward skating, spread over one animation.
@@ -362,9 +363,9 @@ public:
 
 private:
     static float StartFrameOf(const CAIStateMachine& m);
-    float m_direction[47];
-    CAngle m_facingTurn[47];
-    CAngle m_turnRate[47];
+    float m_direction[47] = {};
+    CAngle m_facingTurn[47] = {};
+    CAngle m_turnRate[47] = {};
 };
 
 // A turn-about driven by the animation's own motion.
@@ -399,9 +400,9 @@ public:
 
 private:
     static float StartFrameOf(const CAIStateMachine& m);
-    std::int32_t m_fastTicks[47];
-    float m_previousTop[47];
-    std::uint8_t m_slowing[47];
+    std::int32_t m_fastTicks[47] = {};
+    float m_previousTop[47] = {};
+    std::uint8_t m_slowing[47] = {};
 };
 
 // Braking to a stop, ending in a glide or in slow skating.
@@ -439,8 +440,8 @@ public:
     }
 
 private:
-    float m_rate[47];
-    std::int32_t m_countdown[47];
+    float m_rate[47] = {};
+    std::int32_t m_countdown[47] = {};
 };
 
 // The 17 singletons in their creation order; false when one cannot be

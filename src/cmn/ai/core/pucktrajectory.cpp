@@ -76,7 +76,18 @@ void CPuckTrajectory::CreateFieldTable() {
     d.Add(&halfThickness, FIELD_FLOAT, kMask);
     d.Add(&contactWeight, FIELD_FLOAT, kMask);
     d.Add(&savedVisibility, FIELD_INT, kMask);
-    d.Add(&state, FIELD_BLOCK, kMask);
+    // Member by member: the record's tail padding is not state.
+    d.Add(&state.orientation, FIELD_BLOCK, kMask);
+    d.Add(&state.previous, FIELD_BLOCK, kMask);
+    d.Add(&state.base, FIELD_BLOCK, kMask);
+    d.Add(&state.spin, FIELD_VECTOR3, kMask);
+    d.Add(&state.wobblePhase, FIELD_ANGLE, kMask);
+    d.Add(&state.wobbleRate, FIELD_ANGLE, kMask);
+    d.Add(&state.wobbleTilt, FIELD_ANGLE, kMask);
+    d.Add(&state.extent, FIELD_VECTOR3, kMask);
+    d.Add(&state.previousExtent, FIELD_VECTOR3, kMask);
+    d.Add(&state.onIce, FIELD_CHAR, kMask);
+    d.Add(&state.bounced, FIELD_CHAR, kMask);
     d.Add(&tablesBuilt, FIELD_CHAR, kMask);
     d.Add(&contactPoint, FIELD_VECTOR3, kMask);
     FIELDTABLE_Register(puckFieldTable, d);

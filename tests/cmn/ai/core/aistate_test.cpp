@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
 namespace {
 
 class BaseStates : public AIMotionFixture {
@@ -326,6 +331,46 @@ TEST_F(BaseStates, TeardownDeletesWhatIsLeftAndClearsEveryPointer) {
     EXPECT_EQ(CGlideState::Get(), nullptr);
     EXPECT_TRUE(AI_CreateBehaviourStates());
     EXPECT_NE(CGoalieSkateState::Get(), nullptr);
+}
+
+// Builds T over memory filled with fill and returns the per-actor data that
+// the whole-state walk takes from it.
+template <class T> std::vector<std::uint8_t> ActorDataBuiltOver(std::uint8_t fill) {
+    alignas(T) std::uint8_t memory[sizeof(T)];
+    std::memset(memory, fill, sizeof memory);
+    T* state = new (memory) T;
+    std::vector<std::uint8_t> bytes;
+    state->VisitActorData(
+        [](void* out, void* data, std::uint32_t size) {
+            auto* from = static_cast<const std::uint8_t*>(data);
+            static_cast<std::vector<std::uint8_t>*>(out)->insert(
+                static_cast<std::vector<std::uint8_t>*>(out)->end(), from, from + size);
+        },
+        &bytes);
+    state->~T();
+    return bytes;
+}
+
+template <class... T> void ExpectActorDataIndependentOfMemory() {
+    (
+        [] {
+            SCOPED_TRACE(typeid(T).name());
+            const std::vector<std::uint8_t> clean = ActorDataBuiltOver<T>(0x00);
+            EXPECT_FALSE(clean.empty());
+            EXPECT_EQ(clean, ActorDataBuiltOver<T>(0xA5));
+        }(),
+        ...);
+}
+
+// The per-actor data is hashed every tick: a new state must not carry what
+// its memory held before (heap garbage differs between builds).
+TEST(BehaviourStateMemory, PerActorDataStartsTheSameWhateverTheMemoryHeld) {
+    // Each state is one of a kind: the live ones make way for the probes.
+    AI_DestroyBehaviourStates();
+    ExpectActorDataIndependentOfMemory<CBackStartState, CStopTurnState, CBackTransitionState,
+                                       CSlowSkateState, CStopState, CTurnState, CSkateState,
+                                       CGlideState>();
+    EXPECT_TRUE(AI_CreateBehaviourStates());
 }
 
 } // namespace

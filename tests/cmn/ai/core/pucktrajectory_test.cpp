@@ -2,9 +2,16 @@
 
 #include "cmn/ai/core/lineartable.h"
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/fieldtable.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -197,6 +204,29 @@ TEST(SkelTrajectory, DriveAndPoseWithoutAnimation) {
     EXPECT_EQ(t.posedFacing.value, 0.5f);
     t.InvalidatePose();
     EXPECT_EQ(t.posedPosition.y, -100.0f);
+}
+
+// The puck's walk is hashed every tick: bytes the walk takes must be state,
+// never what the memory held before (padding differs between builds).
+TEST(PuckTrajectory, WholeStateWalkIsTheSameWhateverTheMemoryHeld) {
+    std::vector<std::uint8_t> walks[2];
+    const std::uint8_t fills[2] = {0x00, 0xA5};
+    for (int i = 0; i < 2; ++i) {
+        alignas(Puck) std::uint8_t memory[sizeof(Puck)];
+        std::memset(memory, fills[i], sizeof memory);
+        Puck* p = new (memory) Puck();
+        p->SetPosition3(5, 10, -3);
+        p->SetHeadingAndSpeed(30, CAngle(0.5f));
+        p->state.onIce = 0;
+        p->StepFlight();
+        CStateVisitor visitor(4096, FIELDVALUE_WHOLE);
+        visitor.Begin(CStateVisitor::SAVE);
+        p->Describe(&visitor);
+        walks[i].assign(visitor.Buffer(), visitor.Buffer() + visitor.Position());
+        p->~Puck();
+    }
+    EXPECT_GT(walks[0].size(), 100u);
+    EXPECT_EQ(walks[0], walks[1]);
 }
 
 } // namespace
