@@ -120,6 +120,28 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
     EXPECT_NE(other.substr(0, 8), a.substr(0, 8));
 }
 
+// Reading every bone of every figure between ticks once decided whether the
+// next tick sampled a figure again: this match went apart at tick 3144.
+TEST_F(Headless, BoneReadsBetweenTicksLeaveAFullMatchAlone) {
+    SetupGenOptions options;
+    options.seed = 1;
+    const std::string full = dir / "full.gd";
+    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
+    std::string streams[2];
+    for (int reads = 0; reads < 2; ++reads) {
+        const std::string path = dir / ("reads" + std::to_string(reads) + ".bin");
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + full + " --seed 36 --max-ticks 3200 --hashes " +
+                    path + (reads ? " --display-poses" : ""),
+                &out, tree());
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+        streams[reads] = readFile(path);
+    }
+    ASSERT_EQ(streams[0].size(), 3200 * kRecord);
+    EXPECT_TRUE(streams[0] == streams[1]); // not printed: 51 kB of hashes
+}
+
 // Audio only reads the match: with the in-game audio running on the tree's
 // audio files and answering the match, or unable to start without them
 // (the default answers), the stream is the same.

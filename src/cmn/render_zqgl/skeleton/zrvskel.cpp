@@ -109,12 +109,15 @@ void Fill(PoseRecord* r) {
 }
 
 // Never fills the cache: a read inside the tick only asks for the actor's
-// pose at the fill, so what the cache holds is the simulation's decision and
-// no read between ticks (scene, camera, replay, test) can change it.
+// pose at the fill, so what the cache holds is the simulation's decision.
+// A read between ticks (scene, camera, replay, test) evaluates the figure as
+// the display does, at the display clock: the tick's evaluation keeps its own
+// frame, blend hash and finished-play pose, which such a read would otherwise
+// advance and the next tick would build on.
 CFMatrix4* Evaluate(int actor) {
     if (!gSkeleton)
         return nullptr;
-    CFMatrix4* pose = gSkeleton->GetPose(actor, 1, 0);
+    CFMatrix4* pose = gSkeleton->GetPose(actor, 1, gTickOpen ? 0 : 1);
     if (pose && gTickOpen && actor >= 0 && actor < kPoseActors && gRecords[actor])
         gRecords[actor]->wanted = 1;
     return pose;
@@ -123,9 +126,19 @@ CFMatrix4* Evaluate(int actor) {
 // The same for the listed bones (checked against the skeleton) alone, which
 // the figure may build along their chains only.
 bool EvaluateBones(int actor, const int* bones, int count, const CFMatrix4** out) {
-    if (!gSkeleton || !gSkeleton->GetBonePoses(actor, bones, count, out))
+    if (!gSkeleton)
         return false;
-    if (gTickOpen && actor >= 0 && actor < kPoseActors && gRecords[actor])
+    if (!gTickOpen) {
+        const CFMatrix4* pose = Evaluate(actor);
+        if (!pose)
+            return false;
+        for (int i = 0; i < count; ++i)
+            out[i] = &pose[bones[i]];
+        return true;
+    }
+    if (!gSkeleton->GetBonePoses(actor, bones, count, out))
+        return false;
+    if (actor >= 0 && actor < kPoseActors && gRecords[actor])
         gRecords[actor]->wanted = 1;
     return true;
 }

@@ -1,10 +1,15 @@
 #include "animwrite/animwrite.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_request.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/zqgl/anim/bank.h"
+#include "support/linked_object.h"
 #include "support/player_skeleton_files.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
@@ -12,9 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,4 +170,137 @@ TEST_F(PlayerSkeleton, RoundingCutsTowardsZeroAndThePeakStays) {
     EXPECT_EQ(FEACTOR_GetLivePoses(), 1);
     FEACTOR_FreePose(2);
     EXPECT_EQ(FEACTOR_GetLivePoses(), 0);
+}
+
+namespace {
+
+struct BlendManager : CAnimRequestManager {
+    CAnimRequest* CreateItem() override { return new CBlendAnimRequest; }
+};
+
+// 330 clock units a frame.
+struct FrameClock : CTimeSource {
+    FrameClock() { SetRate(9900, 330); }
+};
+
+// The player's right foot moves along x by one unit a frame from `base`.
+animwrite::RecordSpec MovingFoot(int frames, float base) {
+    const std::size_t bones = animwrite::PlayerSkeleton().bones.size();
+    std::vector<std::vector<std::uint32_t>> codes(bones, std::vector<std::uint32_t>{});
+    codes[std::size_t(PlayerBone("rFoot"))] = {2};
+    std::vector<std::vector<float>> values;
+    for (int f = 0; f < frames; ++f)
+        values.push_back({base + float(f), 0, 0});
+    return animwrite::SignatureRecord(codes, values);
+}
+
+} // namespace
+
+// Two figures play alike; one is also read bone by bone between ticks, as a
+// scene, camera or replay would. What the tick reads and keeps of both must
+// stay alike through plays, a blend, a pause and a play running out.
+TEST_F(PlayerSkeleton, ReadsBetweenTicksNeverChangeWhatTheTickSees) {
+    Load();
+    ANIM_Init();
+    animwrite::BankSpec bank;
+    bank.records = {MovingFoot(20, 0), MovingFoot(12, 100)};
+    for (int i = 0; i < 2; ++i)
+        bank.animations.push_back({"r" + std::to_string(i), i});
+    LinkedObject object(animwrite::WriteBank(bank));
+    const auto* banks =
+        static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(object.First("AnimationBank")));
+    const void* records[2];
+    for (int i = 0; i < 2; ++i)
+        records[i] =
+            banks->records
+                .get()[ZQGLAnim::AnimationBank::FindIndex(banks, ("r" + std::to_string(i)).c_str())]
+                .get();
+    FrameClock clockA, clockB;
+    CAnimCtrlArray pool;
+    pool.Init(8, &clockA, &clockB);
+    BlendManager manager;
+    manager.Init(5, &pool, PLAYERANIM_GetParts());
+    constexpr int kShown = 3, kTwin = 4;
+    FEACTOR_CreatePose(kShown);
+    FEACTOR_CreatePose(kTwin);
+    const auto play = [&](int record, float blend, std::uint32_t tag) {
+        for (int a : {kShown, kTwin}) {
+            CAnimRequest* r = manager.GetRequest(a);
+            r->Play(&records[record], 1, tag, 0, 1.0f, 0, blend, nullptr);
+            r->Activate();
+        }
+    };
+    const auto request = [&](int a) {
+        return static_cast<CBlendAnimRequest*>(manager.GetRequest(a));
+    };
+    play(0, 0, 0);
+    int probes[kBoneProbes];
+    for (int p = 0; p < kBoneProbes; ++p)
+        probes[p] = p;
+    const int bones = SKELETON_Get()->GetBoneCount();
+    for (int tick = 0; tick < 40; ++tick) {
+        SCOPED_TRACE(tick);
+        if (tick == 6)
+            play(1, 4, 1);
+        if (tick == 9 || tick == 12) {
+            request(kShown)->Pause();
+            request(kTwin)->Pause();
+        }
+        if (tick == 11) {
+            request(kShown)->Resume();
+            request(kTwin)->Resume();
+        }
+        if (tick == 14)
+            play(0, 0, 0); // runs out at tick 34
+        FEACTOR_EndTick();
+        CFVector4 kept[2];
+        const bool keptShown = FEACTOR_GetBonePosition(&kept[0], 5, kShown, 0);
+        EXPECT_EQ(keptShown, FEACTOR_GetBonePosition(&kept[1], 5, kTwin, 0));
+        if (keptShown)
+            EXPECT_EQ(std::memcmp(&kept[0], &kept[1], sizeof kept[0]), 0);
+        // The tick stands both where they skate and moves a foot by hand, as
+        // a pose put back or set in the figure would: whether its own
+        // evaluation then samples again must not depend on a reader. It
+        // reads on some ticks only: the others leave nothing wanted.
+        for (int a : {kShown, kTwin}) {
+            CAnimPart* part = PLAYERANIM_GetParts()->GetItem(a);
+            part->SetBoneTranslationXYZ(float(tick * 7), 0, 2, 0);
+            part->SetBoneTranslationXYZ(-50, 0, 0, PlayerBone("rFoot"));
+        }
+        if (tick % 4 != 3) {
+            CFVector4 seen[2][kBoneProbes];
+            CFMatrix4 foot[2];
+            for (int i = 0; i < 2; ++i) {
+                const int a = i ? kTwin : kShown;
+                const CFMatrix4* m = FEACTOR_GetBoneMatrix(a, PlayerBone("rFoot"));
+                ASSERT_NE(m, nullptr);
+                foot[i] = *m;
+                FEACTOR_GetBonePositions(seen[i], probes, kBoneProbes, a, 0);
+            }
+            EXPECT_EQ(std::memcmp(&foot[0], &foot[1], sizeof foot[0]), 0);
+            EXPECT_EQ(std::memcmp(seen[0], seen[1], sizeof seen[0]), 0);
+        }
+        clockA.m_raw += 330;
+        clockB.m_raw = clockA.m_raw;
+        manager.PoseHandler(kShown, 3, 0);
+        manager.PoseHandler(kTwin, 3, 0);
+        FEACTOR_FillPoses();
+        EXPECT_EQ(request(kShown)->lastPoseHash, request(kTwin)->lastPoseHash);
+        // Between ticks: both figures drawn with the display ahead, as the
+        // scene draws every figure, and every bone of the shown one read.
+        clockB.m_raw = clockA.m_raw + 165;
+        for (int a : {kShown, kTwin})
+            PLAYERANIM_GetParts()->GetPose(a, 1, 1);
+        for (int side = 0; side < 2; ++side) {
+            CFVector4 out[kBoneProbes];
+            FEACTOR_GetBonePositions(out, probes, kBoneProbes, kShown, side);
+        }
+        for (int bone = 0; bone < bones; ++bone)
+            FEACTOR_GetBoneMatrix(kShown, bone);
+        for (int column = 0; column < 4; ++column)
+            FEACTOR_GetKeyBoneMatrix(column, kShown, 0);
+    }
+    manager.Release();
+    pool.Clear();
+    ANIM_Shutdown();
 }
