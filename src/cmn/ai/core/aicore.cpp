@@ -3,19 +3,8 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/penaltyrecords.h"
 
-void AI_AdvancePenaltyQueue(int team) {
-    // With three skaters left the first running penalty waits instead.
-    if (team != 0 && team != 1)
-        return;
-    PenaltyBook& b = PENALTY_Book();
-    for (auto& player : b.slot[team])
-        if (player[0].active && player[0].queue == 0) {
-            player[0].queue = ++b.stack[team];
-            return;
-        }
-}
+void AI_AdvancePenaltyQueue(int) {}
 
 bool AI_IsGoalieOutOfPosition(const Skater*) {
     return false;

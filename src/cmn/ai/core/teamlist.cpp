@@ -122,12 +122,6 @@ void TEAMLIST_Rebuild(Coach* coach) {
     }
     for (int k = 0; k < 3; ++k)
         TEAMLIST_Build(coach, k);
-    // The match flow walks the puck list as the coach's on-ice list.
-    std::fill(std::begin(coach->onice), std::end(coach->onice), -1);
-    std::size_t i = 0;
-    for (Skater* s = SKATER_Get(lineup->lists[TEAMLIST_PUCK].first);
-         s && i < std::size(coach->onice); s = SKATER_Get(s->nodes[TEAMLIST_PUCK].next))
-        coach->onice[i++] = s->handle;
 }
 
 void TEAMLIST_Clear() {

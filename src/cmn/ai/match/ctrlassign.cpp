@@ -168,15 +168,6 @@ void Rotate(std::int32_t count) {
     AssignOrClearAll();
 }
 
-// Every player's record and skating actor without a controller.
-void ClearActorSlots() {
-    for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h) {
-        if (Skater* p = SKATER_Get(h))
-            p->controllerslot = -1;
-        AIOBJ_SetHumanControl(h, false);
-    }
-}
-
 bool IsFighter(std::int32_t handle) {
     return FIGHT_GetFighterRecordOf(handle) != nullptr;
 }
@@ -232,7 +223,9 @@ void CTRLASSIGN_Init() {
     }
     A.designated[0] = A.designated[1] = 0xFF;
     std::memset(A.lastswitched, -1, sizeof A.lastswitched);
-    ClearActorSlots();
+    for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h)
+        if (Skater* p = SKATER_Get(h))
+            p->controllerslot = -1;
 }
 
 void CTRLASSIGN_ConnectControl() {
@@ -251,11 +244,6 @@ void CTRLASSIGN_LoadFromSetup() {
         slot.position = static_cast<std::int8_t>(
             active && (g_GameData.slotFlags[s] & 0x02) ? kSetupPositions[s % 6] : -1);
     }
-    // A new game's actor reset leaves every player's controller at 0: a
-    // player no slot holds is the computer's.
-    for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h)
-        if (const Skater* p = SKATER_Get(h); !p || p->controllerslot < 0)
-            AIOBJ_SetHumanControl(h, false);
 }
 
 void CTRLASSIGN_SetActive(bool on) {

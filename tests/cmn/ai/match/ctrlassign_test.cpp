@@ -1,6 +1,5 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -15,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -414,52 +411,6 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
     }
     EXPECT_EQ(shots, (std::vector<std::vector<std::int32_t>>{
                          {0, 0, 38}, {1, 6, 20}, {2, 1, 38}, {3, 6, 21}, {4, 0, 38}, {5, 6, 22}}));
-}
-
-} // namespace
-
-namespace {
-
-// After a new match only the players a slot holds are driven by a person;
-// the coach's on-ice list follows the puck, so a switch finds a free player.
-TEST(CtrlAssignFlow, ANewMatchLeavesTheOthersToTheComputerAndTheSwitchFindsAPlayer) {
-    FakeAIWorld world(5);
-    FightFakes fakes;
-    CTRLASSIGN_Init();
-    FAKE_SetControllers(1, 0);
-    g_GameData.activeControllers = 0x1;
-    world.plays.push_back({400, 10});
-    ProgramTick program(world);
-    FAKE_PlaceLines();
-    program.RunUntilState(GAME_STATE_LIVE, 2000);
-    program.RunTicks(5);
-    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
-    const std::int32_t held = g_CtrlAssign.slot[0].player;
-    ASSERT_GE(held, 0);
-    for (std::int32_t h = 0; h < 40; ++h) {
-        const CAIObject* a = AIOBJ_Get(h);
-        ASSERT_NE(a, nullptr) << h;
-        EXPECT_EQ(a->controller, h == held ? 0 : -1) << "player " << h;
-    }
-
-    for (int team = 0; team < 2; ++team) {
-        const Coach* c = COACH_Get(team);
-        std::vector<float> dist;
-        for (std::int32_t h : c->onice)
-            if (h >= 0) {
-                EXPECT_EQ(h / AI_SKATERS_PER_TEAM, team);
-                dist.push_back(TEAMLIST_Distance(SKATER_Get(h), TEAMLIST_PUCK));
-            }
-        EXPECT_GE(dist.size(), 5u) << "team " << team;
-        EXPECT_TRUE(std::is_sorted(dist.begin(), dist.end())) << "team " << team;
-    }
-
-    CTRLASSIGN_SwitchPlayer(0);
-    const std::int32_t now = g_CtrlAssign.slot[0].player;
-    EXPECT_GE(now, 0);
-    EXPECT_NE(now, held);
-    EXPECT_EQ(AIOBJ_Get(now)->controller, 0);
-    EXPECT_EQ(AIOBJ_Get(held)->controller, -1);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/penaltyrecords.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/gameplay.h"
@@ -97,18 +96,10 @@ TEST_F(Practice, TeamCountersAndShortHanded) {
     RULES().ruleevent.reason = 0;
     Coach* c = COACH_Get(1);
     ASSERT_EQ(c->skatersAllowed, 5);
-    // a running penalty of team 1's player 4
-    PenaltyBook& book = PENALTY_Book();
-    book = PenaltyBook();
-    book.slot[1][4][0].active = 1;
-    book.slot[1][4][0].secondsLeft = 120;
     for (int i = 0; i < 3; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 1);
     EXPECT_EQ(s.shorthanded[1], 1);
     EXPECT_EQ(c->skatersAllowed, 3); // at 3 the penalty queue moves instead
-    EXPECT_EQ(book.slot[1][4][0].queue, 1);
-    EXPECT_EQ(book.stack[1], 1);
-    EXPECT_EQ(book.stack[0], 0);
     for (int i = 0; i < 4; ++i)
         PRACTICE_ApplyCommand(12, 0, 0x1, 0);
     EXPECT_EQ(s.shorthanded[1], 0);
