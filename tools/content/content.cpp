@@ -154,10 +154,6 @@ struct Bone {
     Q turn;     // model orientation at rest
     V3 local;   // translation in the parent's frame
     Q rotation; // rotation against the parent
-    // A bone held by a side bone (the stick in the top hand) but hung from a
-    // centre-line parent, so that a mirrored pose carries it to the other
-    // side whole: its swings follow the holder, its record the parent.
-    int holder = -1;
 };
 
 struct Skeleton {
@@ -241,19 +237,6 @@ Skeleton ReadSkeleton(const std::string& table, const Json& row) {
             bone.local = Rotate(Conj(p.turn), bone.at - p.at);
         }
         bone.rotation = Mul(Conj(p.turn), bone.turn);
-        const std::string holder = Text(table, b, "held by", false);
-        if (!holder.empty()) {
-            bone.holder = s.Find(holder);
-            int up = bone.holder;
-            while (up >= 0 && up != bone.parent)
-                up = s.bones[std::size_t(up)].parent;
-            if (bone.holder < 0 || up < 0)
-                Fail(table, b,
-                     "bone '" + bone.name + "': its holder '" + holder +
-                         "' must hang below its parent");
-            if (MirrorName(bone.name) != bone.name || MirrorName(parent) != parent)
-                Fail(table, b, "a held bone and its parent lie on the centre line");
-        }
         s.bones.push_back(bone);
     }
     if (s.model) {
@@ -483,83 +466,26 @@ std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
     return swings;
 }
 
-// The model frame of every bone with a recipe's swings at frame f (no
-// recipe: the rest pose). Root motion stays out: the coverage grid moves
-// with the goalie.
-void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
-    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
-    at->assign(s.bones.size(), V3{});
-    turn->assign(s.bones.size(), Q{});
-    for (std::size_t b = 0; b < s.bones.size(); ++b) {
-        const Bone& bone = s.bones[b];
-        if (bone.parent < 0) {
-            (*at)[b] = bone.at;
-            (*turn)[b] = bone.turn;
-            continue;
-        }
-        // a held bone keeps its rest place in the holder's frame
-        const std::size_t p = std::size_t(bone.holder >= 0 ? bone.holder : bone.parent);
-        const Bone& hand = s.bones[p];
-        Q q = bone.holder >= 0 ? Mul(Conj(hand.turn), bone.turn) : bone.rotation;
-        const V3 local = bone.holder >= 0 ? Rotate(Conj(hand.turn), bone.at - hand.at) : bone.local;
-        for (const Swing& w : swings)
-            if (w.bone == int(b))
-                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
-        (*turn)[b] = Mul((*turn)[p], q);
-        (*at)[b] = (*at)[p] + Rotate((*turn)[p], local);
-    }
-}
-
-// Records of a pose: a signature record of the swung bones' rotations, and
-// of the held bones' places.
+// Records of a pose: a signature record of the swung bones' rotations.
 animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
     const std::vector<Swing> swings = PoseSwings(r, s);
     std::vector<int> bones;
     for (const Swing& w : swings)
         if (std::find(bones.begin(), bones.end(), w.bone) == bones.end())
             bones.push_back(w.bone);
-    // a held bone moves whenever its holder's chain or the bone itself swings
-    std::vector<int> held;
-    for (std::size_t h = 0; h < s.bones.size(); ++h) {
-        const Bone& bone = s.bones[h];
-        if (bone.holder < 0)
-            continue;
-        bool moves = std::find(bones.begin(), bones.end(), int(h)) != bones.end();
-        for (int c = bone.holder; c != bone.parent; c = s.bones[std::size_t(c)].parent)
-            moves = moves || std::find(bones.begin(), bones.end(), c) != bones.end();
-        if (moves)
-            held.push_back(int(h));
-    }
-    for (int h : held)
-        if (std::find(bones.begin(), bones.end(), h) == bones.end())
-            bones.push_back(h);
     std::sort(bones.begin(), bones.end());
     std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
     for (int b : bones)
         codes[std::size_t(b)] = {0};
-    for (int h : held)
-        codes[std::size_t(h)] = {0, 2};
     std::vector<std::vector<float>> frames;
-    std::vector<V3> at;
-    std::vector<Q> turn;
     for (int f = 0; f < r.frames; ++f) {
-        if (!held.empty())
-            PoseAt(s, &r, f, &at, &turn);
         std::vector<float> row;
         for (int b : bones) {
-            const Bone& bone = s.bones[std::size_t(b)];
-            if (bone.holder < 0) {
-                Q q = bone.rotation;
-                for (const Swing& w : swings)
-                    if (w.bone == b)
-                        q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
-                row.insert(row.end(), {q.x, q.y, q.z, q.w});
-                continue;
-            }
-            const std::size_t p = std::size_t(bone.parent);
-            const Q q = Mul(Conj(turn[p]), turn[std::size_t(b)]);
-            const V3 t = Rotate(Conj(turn[p]), at[std::size_t(b)] - at[p]);
-            row.insert(row.end(), {q.x, q.y, q.z, q.w, t.x, t.y, t.z});
+            Q q = s.bones[std::size_t(b)].rotation;
+            for (const Swing& w : swings)
+                if (w.bone == b)
+                    q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
+            row.insert(row.end(), {q.x, q.y, q.z, q.w});
         }
         frames.push_back(row);
     }
@@ -1000,6 +926,30 @@ void SampleBall(V3 centre, float r, std::vector<V3>* out) {
                 if (p.x * p.x + p.y * p.y + p.z * p.z <= r * r)
                     out->push_back(centre + p);
             }
+}
+
+// The model frame of every bone with a recipe's swings at frame f (no
+// recipe: the rest pose). Root motion stays out: the coverage grid moves
+// with the goalie.
+void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
+    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
+    at->assign(s.bones.size(), V3{});
+    turn->assign(s.bones.size(), Q{});
+    for (std::size_t b = 0; b < s.bones.size(); ++b) {
+        const Bone& bone = s.bones[b];
+        if (bone.parent < 0) {
+            (*at)[b] = bone.at;
+            (*turn)[b] = bone.turn;
+            continue;
+        }
+        Q q = bone.rotation;
+        for (const Swing& w : swings)
+            if (w.bone == int(b))
+                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
+        const std::size_t p = std::size_t(bone.parent);
+        (*turn)[b] = Mul((*turn)[p], q);
+        (*at)[b] = (*at)[p] + Rotate((*turn)[p], bone.local);
+    }
 }
 
 // One step of the grid: rows 12 high from 240 down, columns 12 wide from

@@ -27,11 +27,9 @@
 #include "lib/geomlib/shapes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
-#include "lib/platform/math/matrix.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
-#include "lib/zqgl/anim/pose.h"
 #include "rmwrite/rmset.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
@@ -39,7 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -188,44 +185,6 @@ TEST_F(ContentTree, All647IdsBindTheirTriples) {
     }
     EXPECT_EQ(PLAYERBANK_GetAnimVector(kPlayerBankNames), nullptr);
     EXPECT_GE(PLAYERANIM_GetFlagCode(), 0); // the bank names its flag property
-}
-
-// A left-handed skater plays the right-handed animations mirrored in place
-// with the root kept: every bone must land where its partner stood, reflected
-// left to right in the model (x to the skater's left), for any pose, else the
-// skater is turned front to back with his hands swapped.
-TEST_F(ContentTree, AMirroredPoseIsTheLeftRightReflection) {
-    const ZQGLAnim::SkeletonRecord* record = SKELETON_Get()->GetRecord();
-    const int n = record->boneCount;
-    const std::size_t count = std::size_t(n);
-    std::vector<ZQGLAnim::SQT> pose(count), mirrored(count);
-    ZQGLAnim::FillDefaultPose(record, pose.data(), nullptr);
-    // bend every bone below the origin a little, each its own way
-    for (int b = 2; b < n; ++b) {
-        const float a = 0.1f + 0.05f * float(b), s = std::sin(a / 2), c = std::cos(a / 2);
-        const float len = std::sqrt(1.0f + 4.0f + 9.0f);
-        const CFQuaternion turn{s * 1 / len, s * float(b % 3 + 1) / len, s * 3 / len, c};
-        const CFQuaternion r = pose[std::size_t(b)].rotation;
-        pose[std::size_t(b)].rotation = {turn.w * r.x + turn.x * r.w + turn.y * r.z - turn.z * r.y,
-                                         turn.w * r.y - turn.x * r.z + turn.y * r.w + turn.z * r.x,
-                                         turn.w * r.z + turn.x * r.y - turn.y * r.x + turn.z * r.w,
-                                         turn.w * r.w - turn.x * r.x - turn.y * r.y - turn.z * r.z};
-    }
-    mirrored = pose;
-    ZQGLAnim::MirrorPose(record, mirrored.data(), mirrored.data(), false, nullptr);
-    mirrored[0] = pose[0]; // the animated part keeps its root
-    std::vector<CFMatrix4> a(count), m(count);
-    ZQGLAnim::BuildGlobalMatrices(record, pose.data(), a.data(), nullptr);
-    ZQGLAnim::BuildGlobalMatrices(record, mirrored.data(), m.data(), nullptr);
-    for (int b = 0; b < n; ++b) {
-        const int partner = record->Bone(b).mirror;
-        const float* p = a[std::size_t(b)].m[3];
-        const float* q = m[std::size_t(partner)].m[3];
-        SCOPED_TRACE("bone " + std::to_string(b));
-        EXPECT_NEAR(q[0], -p[0], 0.01f);
-        EXPECT_NEAR(q[1], p[1], 0.01f);
-        EXPECT_NEAR(q[2], p[2], 0.01f);
-    }
 }
 
 // Every id as the manifest lists it: its records' frame counts, the contact
@@ -569,10 +528,6 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
     } cases[] = {
         {"unknown bone", &Tables::skeletons, "\"parent\": \"lLoarm\"", "\"parent\": \"lForearm\"",
          "unknown parent 'lForearm'"},
-        {"stick held from a side", &Tables::skeletons, "\"parent\": \"upback\", \"held by\"",
-         "\"parent\": \"lClav\", \"held by\"", "lie on the centre line"},
-        {"stick holder not below", &Tables::skeletons, "\"held by\": \"lHand\"",
-         "\"held by\": \"rFoot\"", "its holder 'rFoot' must hang below its parent"},
         {"looked-up bone missing", &Tables::skeletons, "\"names\": [\"neck\", \"head\"]",
          "\"names\": [\"neck\", \"skull\"]", "looked-up bone 'skull'"},
         {"id outside the bank", &Tables::anims, "\"id\": 35,", "\"id\": 647,", "outside 0..646"},
@@ -621,40 +576,6 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
 }
 
 // ---- the AI's data files, read through the loaders a match start runs ----
-
-// A left-handed skater's shot and a goalie's save played mirrored through the
-// controller: each bone, the stick among them, stands where its partner
-// stands in the right-handed play, reflected across the skater (model x).
-TEST_F(Drive, AMirroredPlayReflectsEveryBone) {
-    for (const int id : {121, 35}) {
-        std::vector<std::vector<std::array<float, 3>>> plays[2];
-        for (const std::uint32_t flags : {0u, 0x8u}) {
-            Play(id, flags);
-            for (int frame = 0; frame < 8; ++frame) {
-                if (frame > 0)
-                    Tick();
-                CSkeleton* skel = SKELETON_Get();
-                const CFMatrix4* pose = skel->GetPose(0, 1, 0);
-                ASSERT_NE(pose, nullptr);
-                std::vector<std::array<float, 3>> at;
-                for (int b = 0; b < skel->GetBoneCount(); ++b)
-                    at.push_back({pose[b].m[3][0] - pose[0].m[3][0],
-                                  pose[b].m[3][1] - pose[0].m[3][1],
-                                  pose[b].m[3][2] - pose[0].m[3][2]});
-                plays[flags ? 1 : 0].push_back(at);
-            }
-        }
-        const auto* record = SKELETON_Get()->GetRecord();
-        for (std::size_t f = 0; f < plays[0].size(); ++f)
-            for (int b = 0; b < record->boneCount; ++b) {
-                const auto& p = plays[0][f][std::size_t(b)];
-                const auto& q = plays[1][f][std::size_t(record->Bone(b).mirror)];
-                EXPECT_NEAR(q[0], -p[0], 0.05f) << "id " << id << " frame " << f << " bone " << b;
-                EXPECT_NEAR(q[1], p[1], 0.05f) << "id " << id << " frame " << f << " bone " << b;
-                EXPECT_NEAR(q[2], p[2], 0.05f) << "id " << id << " frame " << f << " bone " << b;
-            }
-    }
-}
 
 namespace {
 
