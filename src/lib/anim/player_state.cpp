@@ -89,7 +89,7 @@ struct PartImage {
     std::int32_t mode;
     std::uint32_t flags;
     float rootRotation[4], rootTranslation[3];
-    std::uint8_t gripEnable, idle, pad[2];
+    std::uint8_t gripEnable, idle, gripLatch, pad;
 };
 
 // A figure's display trajectory: the simulation poses through its rotation.
@@ -258,6 +258,7 @@ void PlayerAnimState::Save(const CPlayerAnimPart& p, bool idle, PartImage& i, st
     i.rootRotation[3] = root.rotation.w;
     std::memcpy(i.rootTranslation, root.translation, sizeof i.rootTranslation);
     i.gripEnable = p.gripEnable_;
+    i.gripLatch = p.gripLatch_;
     i.idle = idle;
     if (idle)
         std::memcpy(bones, p.pose_, std::size_t(p.boneCount_) * sizeof(ZQGLAnim::SQT));
@@ -269,15 +270,17 @@ void PlayerAnimState::Load(CPlayerAnimPart& p, const PartImage& i, const std::ui
     p.mode_ = i.mode;
     p.flags_ = i.flags;
     p.gripEnable_ = i.gripEnable;
+    p.gripLatch_ = i.gripLatch;
     if (i.idle)
         std::memcpy(p.pose_, bones, std::size_t(p.boneCount_) * sizeof(ZQGLAnim::SQT));
     ZQGLAnim::SQT& root = p.pose_[0];
     root.rotation =
         CFQuaternion{i.rootRotation[0], i.rootRotation[1], i.rootRotation[2], i.rootRotation[3]};
     std::memcpy(root.translation, i.rootTranslation, sizeof i.rootTranslation);
-    // Sampled and built again by the next tick's evaluation.
-    p.sampleTime_ = -1.0f;
-    p.matrixTime_ = -2.0f;
+    // Sampled and built again by the next tick's evaluation; the bones built
+    // along their chains belong to the pose before the load.
+    p.SetSampleTime(-1.0f);
+    p.MarkPoseChanged(false);
     // The skin cache serves the display only: it fills again.
     if (PlayerCacheEntry* entry = p.GetCacheSlot())
         entry->stamp = -3.0f;
