@@ -55,6 +55,26 @@ const void* Usable(const void* animation, const DynamicLoader* loader) {
     return animation;
 }
 
+// The bank's property-name table, when it and every name it points at lie
+// inside the bundle's object; null otherwise (the names are not looked at).
+const ZQGLAnim::PropertyNames* UsableNames(const ZQGLAnim::PropertyNames* table,
+                                           const DynamicLoader* loader) {
+    if (!table || !loader)
+        return nullptr;
+    const Addr32 at = ARENA_toaddr(table);
+    if (at % 4 != 0 || !loader->Contains(at, 4) || table->count < 0 || table->count > (1 << 20) ||
+        !loader->Contains(at, 4 + 12 * std::uint32_t(table->count)))
+        return nullptr;
+    for (std::int32_t i = 0; i < table->count; ++i) {
+        const Addr32 name = ARENA_toaddr(table->Entries()[i].name.get());
+        const std::int64_t room = name ? loader->BytesFrom(name) : 0;
+        if (!name || !loader->Contains(name, 1) ||
+            !std::memchr(ARENA_toptr(name), 0, std::size_t(room)))
+            return nullptr;
+    }
+    return table;
+}
+
 std::int32_t FlagsOf(const void* animation, std::uint16_t key) {
     std::int32_t flags = 0;
     return SCRIPT_AnimProperty(animation, key, &flags) ? flags : 0;
@@ -260,7 +280,8 @@ void CScriptsArchive::Bind(ScriptBundleSlot& s) {
     }
     if (s.mapCount) {
         s.entries = new CScriptAnimEntry[s.mapCount];
-        ZQGLAnim::PropertyNames::FindKey(s.lookup->GetPropertyTable(), "zrvflags", &s.flagKey);
+        ZQGLAnim::PropertyNames::FindKey(UsableNames(s.lookup->GetPropertyTable(), s.loader),
+                                         "zrvflags", &s.flagKey);
         for (std::uint32_t i = 0; i < s.mapCount; ++i) {
             char base[40];
             BaseName(s.map[i], base);
