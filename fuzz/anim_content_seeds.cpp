@@ -1,21 +1,11 @@
 // Writes seed files for the animation-content fuzz target: the writer's
 // skeleton and bank unpatched (the first byte chooses which), and the bank
 // with a few count fields of its records raised.
+#include "seed_file.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,7 +13,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok = Write(dir + "/seed_skeleton", {0x00}) && Write(dir + "/seed_bank", {0x01}) &&
-              Write(dir + "/seed_bank_patched", {0x01, 0x00, 0x90, 0xFF, 0x01, 0x10, 0x7F});
+    bool ok = SEED_Write(dir + "/seed_skeleton", {0x00}) &&
+              SEED_Write(dir + "/seed_bank", {0x01}) &&
+              SEED_Write(dir + "/seed_bank_patched", {0x01, 0x00, 0x90, 0xFF, 0x01, 0x10, 0x7F});
     return ok ? 0 : 1;
 }

@@ -1,19 +1,12 @@
 // Writes seed files for the deke tree fuzz target: an empty file and a small
 // one with ids, nodes, links and records.
 #include "animtreewrite/animtreewrite.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-bool Write(const std::string& path, const bytewrite::Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 bytewrite::Bytes File(std::uint32_t ids, const animtreewrite::Tree& tree) {
     bytewrite::Bytes out;
@@ -39,8 +32,8 @@ int main(int argc, char** argv) {
     small.nodes = {{69, 0, 20, 0, 5, 0, 74, 0, -1}, {69, 0, 20, 0, 92, 0, 84, 0, 12}};
     small.links = {{74, 79}};
     small.records = {{74, 0, 0, 0, 0, 11, 8, 1}, {79, 0, 0, 0, 0, 12, 4, 2}};
-    const bool ok = Write(dir + "/seed_empty", File(0, animtreewrite::Tree{})) &&
-                    Write(dir + "/seed_small", File(3, small)) &&
-                    Write(dir + "/seed_many_ids", File(12, small));
+    const bool ok = SEED_Write(dir + "/seed_empty", File(0, animtreewrite::Tree{})) &&
+                    SEED_Write(dir + "/seed_small", File(3, small)) &&
+                    SEED_Write(dir + "/seed_many_ids", File(12, small));
     return ok ? 0 : 1;
 }

@@ -1,22 +1,11 @@
 // Writes seed files for the dynamic-loader fuzz target: the sound sample
 // object whole (the raw mode of the target) and with a split marker byte.
 #include "dynamic_loader_sample.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -25,6 +14,6 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     std::vector<std::uint8_t> split = {0x81}; // patch mode over the sample, split in two
-    bool ok = Write(dir + "/seed_object", Sample()) && Write(dir + "/seed_split", split);
+    bool ok = SEED_Write(dir + "/seed_object", Sample()) && SEED_Write(dir + "/seed_split", split);
     return ok ? 0 : 1;
 }

@@ -1,21 +1,10 @@
 // Writes seed files for the package-reader fuzz target: the sample package in
 // each read mode, a package with a library instance, and the malformed variants.
 #include "fngwrite/fngwrite.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void write(const std::string& path, std::uint8_t mode, const fngwrite::Bytes& image) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputc(mode, f);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -24,9 +13,9 @@ int main(int argc, char** argv) {
     using namespace fngwrite;
     const Bytes sample = SamplePackage().Build();
     for (std::uint8_t mode = 0; mode < 4; ++mode)
-        write(dir + "/seed_sample_" + std::to_string(mode), mode, sample);
+        SEED_Write(dir + "/seed_sample_" + std::to_string(mode), sample, mode);
 
-    write(dir + "/seed_lists", 0, ListPackage().Build());
+    SEED_Write(dir + "/seed_lists", ListPackage().Build(), 0);
 
     PackageWriter w = SamplePackage();
     w.libraries = {"lib.fng"};
@@ -39,10 +28,10 @@ int main(int argc, char** argv) {
     select.select = Hash("Init");
     inst.scripts = {select};
     w.objects.push_back(inst);
-    write(dir + "/seed_instance", 0, w.Build());
+    SEED_Write(dir + "/seed_instance", w.Build(), 0);
 
     int i = 0;
     for (const Variant& v : MalformedVariants())
-        write(dir + "/seed_bad_" + std::to_string(i++), 0, v.image);
+        SEED_Write(dir + "/seed_bad_" + std::to_string(i++), v.image, 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 // trailer packets, read them back, update the link and send record buffers.
 #include "lib/net/gamelink.h"
 #include "lib/platform/core/lebytes.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
@@ -58,14 +59,6 @@ Bytes record(std::uint8_t kind, const Bytes& data) {
     return r;
 }
 
-bool write(const std::string& path, const Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && whole;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +82,8 @@ int main(int argc, char** argv) {
     step(closing, 0x10, packet({'x'}, GAMELINK_USER));
     step(closing, 0x00, packet({}, GAMELINK_DISCONNECT));
     step(closing, 0x09, {});
-    return write(folder + "/seed_session", session) && write(folder + "/seed_closing", closing) ? 0
-                                                                                                : 1;
+    return SEED_Write(folder + "/seed_session", session) &&
+                   SEED_Write(folder + "/seed_closing", closing)
+               ? 0
+               : 1;
 }

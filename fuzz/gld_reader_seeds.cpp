@@ -1,21 +1,10 @@
 // Writes seed files for the shape-file fuzz target: the nine sample
 // templates, a file with every chunk kind, and damaged variants.
 #include "gldwrite/gldwrite.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void write(const std::string& path, std::uint8_t share, const gldwrite::Bytes& image) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputc(share, f);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -24,7 +13,7 @@ int main(int argc, char** argv) {
     using namespace gldwrite;
     int n = 0;
     for (const auto& [name, image] : SampleTemplates())
-        write(dir + "/seed_" + name, std::uint8_t(n++ & 1), image);
+        SEED_Write(dir + "/seed_" + name, image, std::uint8_t(n++ & 1));
     Layout layout;
     const Bytes all = Build(
         Skeleton("k", {"pelvis", "head", "l_hand", "r_hand", "tail"},
@@ -36,12 +25,12 @@ int main(int argc, char** argv) {
                              MeshChunk("_trapMesh", "Glove", CubeMesh(1, 1, 1))),
                   Spheres("s", "x", {{0, 0, 0, 1}, {1, 2, 3, 0.5f}})}),
         &layout);
-    write(dir + "/seed_all", 1, all);
-    write(dir + "/seed_all_noshare", 0, all);
+    SEED_Write(dir + "/seed_all", all, 1);
+    SEED_Write(dir + "/seed_all_noshare", all, 0);
     Bytes twice = all;
     bytewrite::Put32(twice, layout.chunks[2] + 24, layout.chunks[1] - layout.chunks[2]);
-    write(dir + "/seed_twice", 1, twice);
+    SEED_Write(dir + "/seed_twice", twice, 1);
     Bytes cut(all.begin(), all.begin() + long(all.size() / 2));
-    write(dir + "/seed_cut", 1, cut);
+    SEED_Write(dir + "/seed_cut", cut, 1);
     return 0;
 }

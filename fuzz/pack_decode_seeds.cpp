@@ -1,22 +1,12 @@
 // Writes seed inputs for the pack decoder fuzz target: blocks made by both
 // compressors from texts, runs and mixed bytes, in both header widths' forms.
 #include "lib/platform/files/pack.h"
+#include "seed_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-void write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -48,11 +38,11 @@ int main(int argc, char** argv) {
     for (const auto& in : inputs) {
         std::vector<std::uint8_t> out(PACK_maxpackedsize(in.size()));
         const std::uint32_t a = PACK_packto(in.data(), std::uint32_t(in.size()), out.data(), true);
-        write(std::string(argv[1]) + "/seed_thorough_" + std::to_string(n),
-              {out.begin(), out.begin() + a});
+        SEED_Write(std::string(argv[1]) + "/seed_thorough_" + std::to_string(n),
+                   {out.begin(), out.begin() + a});
         const std::uint32_t b = PACK_packbuffer(in.data(), std::uint32_t(in.size()), out.data());
-        write(std::string(argv[1]) + "/seed_fast_" + std::to_string(n),
-              {out.begin(), out.begin() + b});
+        SEED_Write(std::string(argv[1]) + "/seed_fast_" + std::to_string(n),
+                   {out.begin(), out.begin() + b});
         ++n;
     }
     return 0;

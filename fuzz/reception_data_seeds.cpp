@@ -1,19 +1,12 @@
 // Writes seed files for the reception data fuzz target: the four files
 // joined behind the lengths of the first three, empty and small.
+#include "seed_file.h"
 #include "solverwrite/solverwrite.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-bool Write(const std::string& path, const bytewrite::Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 bytewrite::Bytes Join(const bytewrite::Bytes (&files)[4]) {
     bytewrite::Bytes out;
@@ -39,7 +32,7 @@ int main(int argc, char** argv) {
         solverwrite::Pickups({{5, 0, 4, 0}, {7, 4, 0, 1}, {40, 6, 9, 0}}),
         solverwrite::Assignments({{1, 5, 0}, {4, 7, 1}, {8, 40, 0}, {2, 5, 1}}),
         solverwrite::Assignments({{0, 0, 3}, {7, 5, 12}, {3, 2, 3}})};
-    const bool ok =
-        Write(dir + "/seed_empty", Join(empty)) && Write(dir + "/seed_small", Join(small));
+    const bool ok = SEED_Write(dir + "/seed_empty", Join(empty)) &&
+                    SEED_Write(dir + "/seed_small", Join(small));
     return ok ? 0 : 1;
 }

@@ -1,22 +1,11 @@
 // Writes seed files for the render-method fuzz target: the sample object whole
 // (the raw mode of the target) and an empty patch list over it.
 #include "render_method_sample.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok =
-        Write(dir + "/seed_object", RenderMethodSample()) && Write(dir + "/seed_patch", {0x00});
+    bool ok = SEED_Write(dir + "/seed_object", RenderMethodSample()) &&
+              SEED_Write(dir + "/seed_patch", {0x00});
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // object, a light and an actor), and the same without its object.
 #include "animwrite/animwrite.h"
 #include "scriptwrite/bundlewrite.h"
+#include "seed_file.h"
 
 #include <cstdio>
 #include <string>
@@ -11,14 +12,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-bool Write(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 Bytes Input(const Bytes& object, const Bytes& map, const Bytes& script) {
     Bytes b = {std::uint8_t(object.size()), std::uint8_t(object.size() >> 8),
@@ -82,9 +75,9 @@ int main(int argc, char** argv) {
         Entity(0, 6, Command(6, {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 128, 63})));
     scene.extra = {1, 0, 0, 0};
     const Bytes script = scriptwrite::WriteScript(scene);
-    const bool ok =
-        Write(dir + "/seed_bundle", Input(object, map, script)) &&
-        Write(dir + "/seed_no_object", Input({}, map, script)) &&
-        Write(dir + "/seed_big_endian", Input(object, map, scriptwrite::WriteScript(scene, true)));
+    const bool ok = SEED_Write(dir + "/seed_bundle", Input(object, map, script)) &&
+                    SEED_Write(dir + "/seed_no_object", Input({}, map, script)) &&
+                    SEED_Write(dir + "/seed_big_endian",
+                               Input(object, map, scriptwrite::WriteScript(scene, true)));
     return ok ? 0 : 1;
 }

@@ -2,34 +2,24 @@
 // (first byte 0) and audio programs for its fixed module (first byte 1),
 // which exports the events Goal, Save and Hit and the actions Start, Pay
 // and End.
+#include "seed_file.h"
 #include "sndwrite/sndwrite.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
-void write(const std::string& path, const sndwrite::Bytes& image, std::uint8_t kind) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputc(kind, f);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     const std::string dir = argv[1];
     using namespace sndwrite;
-    write(dir + "/seed_module", WritePln(PlnModule{"game", {"Boom"}, {"Goal"}, {{"Crowd", 3}}}), 0);
-    write(dir + "/seed_events", WritePln(PlnModule{"fe", {}, {"A", "B", "C", "D"}, {}}), 0);
-    write(dir + "/seed_params", WritePln(PlnModule{"x", {"a"}, {}, {{"p", -1}, {"q", 1 << 30}}}),
-          0);
-    write(dir + "/seed_program", WriteA1c("game", {{"Goal", "Start", "Pay", "End"}}), 1);
+    SEED_Write(dir + "/seed_module",
+               WritePln(PlnModule{"game", {"Boom"}, {"Goal"}, {{"Crowd", 3}}}), 0);
+    SEED_Write(dir + "/seed_events", WritePln(PlnModule{"fe", {}, {"A", "B", "C", "D"}, {}}), 0);
+    SEED_Write(dir + "/seed_params",
+               WritePln(PlnModule{"x", {"a"}, {}, {{"p", -1}, {"q", 1 << 30}}}), 0);
+    SEED_Write(dir + "/seed_program", WriteA1c("game", {{"Goal", "Start", "Pay", "End"}}), 1);
     // Banks: an entry on the action Start whose logic plays a target and sums
     // through routine 36, and one on the event Goal that ends at its release.
     Bank samples;
@@ -57,10 +47,12 @@ int main(int argc, char** argv) {
     watch.templ[44 + 16] = 2; // two payload words
     watch.bookkeeping = 72;
     watch.code = Code({Insn(36, 1, 0, 0, 0), Insn(8, 1, 0, 0, 60), Insn(36, 2, 0, 0, 4), Insn(0)});
-    write(dir + "/seed_bank", WriteAbk(AbkBank{"game", {play, watch}, WriteBank(samples), {}}), 2);
-    write(dir + "/seed_program_mixed",
-          WriteA1c("game",
-                   {{"Save", "", "", "End"}, {"Hit", "Start", "", ""}, {"Nope", "Pay", "", ""}}),
-          1);
+    SEED_Write(dir + "/seed_bank", WriteAbk(AbkBank{"game", {play, watch}, WriteBank(samples), {}}),
+               2);
+    SEED_Write(
+        dir + "/seed_program_mixed",
+        WriteA1c("game",
+                 {{"Save", "", "", "End"}, {"Hit", "Start", "", ""}, {"Nope", "Pay", "", ""}}),
+        1);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Writes seed images for the stream-data fuzz target: whole requests of one
 // and two channels, an XA header, and damaged chunk sizes.
+#include "seed_file.h"
 #include "sndwrite/sndwrite.h"
 
 #include <cstdio>
@@ -9,14 +10,6 @@
 namespace {
 
 // The first byte selects the input kind: 0 stream data, 1 effect data.
-void write(const std::string& path, const sndwrite::Bytes& image, std::uint8_t kind = 0) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputc(kind, f);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -25,8 +18,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     using namespace sndwrite;
     const std::vector<std::int16_t> ramp{0, 1000, 2000, 3000, 2000, 1000, 0, -1000};
-    write(dir + "/seed_mono", PcmStream(22050, {ramp}, 3));
-    write(dir + "/seed_stereo", PcmStream(44100, {ramp, ramp}, 5));
+    SEED_Write(dir + "/seed_mono", PcmStream(22050, {ramp}, 3), 0);
+    SEED_Write(dir + "/seed_stereo", PcmStream(44100, {ramp, ramp}, 5), 0);
     TagList xa;
     xa.Int(0x82, 1, 1).Int(0x84, 22050, 2).Int(0xA0, 10, 1).Int(0x85, 28, 4).End();
     Bytes xaStream = PtHeader(xa);
@@ -35,11 +28,11 @@ int main(int argc, char** argv) {
     xaStream.insert(xaStream.end(), block.begin(), block.end());
     const Bytes end = Chunk("SCEl", {});
     xaStream.insert(xaStream.end(), end.begin(), end.end());
-    write(dir + "/seed_xa", xaStream);
+    SEED_Write(dir + "/seed_xa", xaStream, 0);
     Bytes bad = PcmStream(22050, {ramp}, 4);
     const Bytes huge = ChunkWithSize("SCDl", 1u << 24, {1, 2, 3, 4});
     bad.insert(bad.begin() + 20, huge.begin(), huge.end());
-    write(dir + "/seed_bad_size", bad);
+    SEED_Write(dir + "/seed_bad_size", bad, 0);
 
     // A rink-style reverb on the mono layout, and one with every unit kind.
     FxLayout mono;
@@ -47,7 +40,7 @@ int main(int argc, char** argv) {
                   FxUnitRecord(1, 0, {{4, 4000}, {6, 200}}),
                   FxUnitRecord(7, 1, {{2, 90}, {4, 30}})};
     mono.links = {{0, 1, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}};
-    write(dir + "/seed_fx_rink", FxFile(11, {mono}), 1);
+    SEED_Write(dir + "/seed_fx_rink", FxFile(11, {mono}), 1);
     FxLayout all;
     all.units = {FxUnitRecord(0, 0),
                  FxUnitRecord(9, 0),
@@ -60,6 +53,6 @@ int main(int argc, char** argv) {
                  FxUnitRecord(9, 0x21)};
     all.links = {{0, 1, 1, 1}, {1, 2, 1, 1}, {1, 3, 2, 1}, {2, 4, 1, 1}, {4, 5, 1, 1},
                  {5, 6, 1, 1}, {6, 7, 1, 1}, {3, 7, 1, 2}, {7, 8, 1, 1}};
-    write(dir + "/seed_fx_all", FxFile(11, {FxLayout{}, all}), 1);
+    SEED_Write(dir + "/seed_fx_all", FxFile(11, {FxLayout{}, all}), 1);
     return 0;
 }
