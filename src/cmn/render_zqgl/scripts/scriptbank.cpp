@@ -275,7 +275,10 @@ void CScriptsArchive::Bind(ScriptBundleSlot& s) {
         s.loader = new DynamicLoader(s.object, s.loaded[SCRIPTBANK_OBJECT], Unresolved);
         int at = 0;
         Addr32 bank = 0;
-        if (s.loader->IsLoaded() && s.loader->FindAddressFrom("AnimationBank", at, bank) && bank)
+        // The bank's own fields are read before any of its names: its header
+        // must lie whole and aligned inside the object.
+        if (s.loader->IsLoaded() && s.loader->FindAddressFrom("AnimationBank", at, bank) && bank &&
+            bank % 4 == 0 && s.loader->Contains(bank, sizeof(ZQGLAnim::AnimationBank)))
             s.lookup->SetBank(static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(bank)));
     }
     if (s.mapCount) {

@@ -108,6 +108,31 @@ vivwrite::ArchiveWriter ThreeMembers(std::uint32_t id) {
     return archive;
 }
 
+// Moves the object's "AnimationBank" symbol by `by` bytes (a damaged object
+// whose bank header no longer starts on a word).
+void MoveBankSymbol(Bytes& object, std::uint32_t by) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(object[at] | object[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const std::uint32_t sections = u32(32), entry = u16(46), count = u16(48);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t header = sections + i * entry;
+        if (u32(header + 4) != 2) // the symbol table
+            continue;
+        const std::size_t strings = u32(sections + u32(header + 24) * entry + 16);
+        for (std::size_t sym = u32(header + 16); sym < u32(header + 16) + u32(header + 20);
+             sym += 16) {
+            const char* name = reinterpret_cast<const char*>(&object[strings + u32(sym)]);
+            if (!std::strstr(name, "AnimationBank")) // the typed name holds its type
+                continue;
+            const std::uint32_t value = u32(sym + 4) + by;
+            for (int k = 0; k < 4; ++k)
+                object[sym + 4 + k] = std::uint8_t(value >> (8 * k));
+            return;
+        }
+    }
+    FAIL() << "no AnimationBank symbol";
+}
+
 } // namespace
 
 TEST_F(ScriptsArchive, ABundleWrittenByOurToolsLoadsAndBindsItsAnimationsByName) {
@@ -204,6 +229,25 @@ TEST_F(ScriptsArchive, DamagedOrMissingMembersLeaveTheBundleWithoutThem) {
     EXPECT_EQ(e->First(), nullptr);
     EXPECT_EQ(a.FindAnimEntry("00000005", 2), nullptr);
     EXPECT_EQ(a.FacialEntry("00000005", 0), nullptr); // no face names installed
+}
+
+TEST_F(ScriptsArchive, ABankSymbolOffItsWordBindsNoAnimations) {
+    vivwrite::ArchiveWriter archive;
+    scriptwrite::BundleSpec b;
+    b.id = 6;
+    b.object = BankObject({"glide_r"});
+    MoveBankSymbol(*b.object, 2);
+    b.script = Script(6);
+    b.map = scriptwrite::WriteBundleMap({{1, "glide_r"}});
+    scriptwrite::AddBundle(archive, b);
+    Install(&archive, false);
+    CScriptsArchive a(loader);
+    ASSERT_TRUE(a.Load("00000006", true));
+    Ready(a, "00000006");
+    const CScriptAnimEntry* e = a.FindAnimEntry("00000006", 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->First(), nullptr);
+    EXPECT_EQ(e->FlagTestA(), 0);
 }
 
 TEST_F(ScriptsArchive, WithoutTheArchiveNoBundleHasMembers) {
