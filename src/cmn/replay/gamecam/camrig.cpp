@@ -88,8 +88,8 @@ constexpr ViewTuning kViews[27] = {
 };
 // clang-format on
 constexpr float kStyle8Offset[3] = {0, 600, -1500};
-// The two-actor shot: beside the pair, turned with the line between them.
-constexpr float kShotOffset[3] = {900, 260, 0};
+// The two-actor shot: its depth turns square to the line between the pair.
+constexpr float kShotOffset[3] = {0, 260, 900};
 
 // ---------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/presentcam.h"
 
 #include "cmn/render_zqgl/hockeyscene.h"
 
@@ -40,8 +41,12 @@ TEST(CameraCues, CoverageDirectorAndReplaysFollowTheTicksCues) {
     CUE_Clear();
     CUE_Post(CueCamera{CameraCall::GameplayCoverage});
     CUE_Post(CueSnapshot{MSC_REPLAY_REWIND, 0}); // a restore drops the request
+    CUE_Post(CueFocus{1, -1});
     CM_TakeCues(CUE_Current());
     EXPECT_EQ(CM_State().coverage, 0);
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    EXPECT_EQ(TASMOR_State().focusMode, 1);
+    EXPECT_EQ(TASMOR_State().focusSide, -1);
     EXPECT_EQ(replays.pending, 0);
     CAutoReplayManager::Release();
     EXPECT_FALSE(MATCH_Replays().AutoReplayStoppable());
@@ -53,7 +58,6 @@ TEST(CameraCues, CoverageDirectorAndReplaysFollowTheTicksCues) {
 } // namespace
 
 #include "cmn/render_zqgl/viewcam.h"
-#include "cmn/replay/presentcam.h"
 #include "lib/platform/threads/timesource.h"
 
 #include <string>
@@ -61,14 +65,18 @@ TEST(CameraCues, CoverageDirectorAndReplaysFollowTheTicksCues) {
 
 namespace {
 
-// A puck at centre ice and a camera clock at 10000 per second.
+// A puck at centre ice, two actors (handles 3 and 30) on either side of it
+// along the rink, and a camera clock at 10000 per second.
 class PuckAtCentre final : public IRigWorld {
 public:
     bool TargetPoint(const CamRig&, int type, float out[3]) override {
-        if (type != kTargetPuck)
-            return false;
         out[0] = out[1] = out[2] = 0;
-        return true;
+        if (type == kTargetActorBase + 3 || type == kTargetActorBase + 30) {
+            out[1] = 230;
+            out[2] = type == kTargetActorBase + 3 ? -300.0f : 300.0f;
+            return true;
+        }
+        return type == kTargetPuck;
     }
     float RinkHalfWidth() override { return 2064; }
     bool WideRink() override { return false; }
@@ -224,6 +232,29 @@ TEST_F(RowsTest, FreeCameraRanges) {
     CM_MoveFreeCamera(6, 100000, 0);
     EXPECT_LE(std::fabs(CM_Rig(0).camera[0]), 2064.0f - 200 + 0.01f);
     EXPECT_LE(std::fabs(CM_Rig(0).camera[2]), 4600.0f + 0.01f);
+}
+
+TEST_F(RowsTest, TwoActorShotFramesThePairFromBeside) {
+    CM_GameplayCoverage(0);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    CM_TwoActorShot(0, 3, 30);
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    EXPECT_EQ(TASMOR_State().requested, 6);
+    EXPECT_EQ(TASMOR_State().shotActors[1], 30);
+    for (int i = 0; i < 240; ++i)
+        Frame();
+    const CamRig& rig = CM_Rig(0);
+    // Aimed at the pair's midpoint, from beside the line between them.
+    EXPECT_NEAR(rig.target[2], 0.0f, 1.0f);
+    EXPECT_GT(std::fabs(rig.camera[0]), 600.0f);
+    EXPECT_LT(std::fabs(rig.camera[2]), 200.0f);
+    EXPECT_GE(rig.camera[1], 50.0f);
+    EXPECT_NEAR(std::fabs(rig.yaw), 3.14159f / 2, 0.1f);
+    // Bad handles are refused.
+    CM_TwoActorShot(0, 3, 47);
+    CM_TwoActorShot(0, -1, 3);
+    EXPECT_EQ(CM_Row(0).actors[1], 30);
 }
 
 TEST_F(RowsTest, ScreenEffectAndLensMessages) {
