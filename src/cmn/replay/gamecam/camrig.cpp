@@ -140,11 +140,7 @@ float Clamp(float v, float lo, float hi) {
 }
 
 float WrapNear(float value, float target) {
-    while (value - target > kPi)
-        value -= kTwoPi;
-    while (value - target < -kPi)
-        value += kTwoPi;
-    return value;
+    return RIG_WrapAngle(value, target);
 }
 
 bool FixedType(int type) {
@@ -376,6 +372,14 @@ void AnglesTo(const float from[3], const float to[3], float* pitch, float* yaw) 
 }
 
 } // namespace
+
+float RIG_WrapAngle(float value, float near) {
+    while (value - near > kPi)
+        value -= kTwoPi;
+    while (value - near < -kPi)
+        value += kTwoPi;
+    return value;
+}
 
 float RIG_Curve(int curve, float x) {
     x = Clamp(x, 0, 1);

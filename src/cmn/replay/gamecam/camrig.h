@@ -50,6 +50,9 @@ struct RigChannel {
     void StartHermite(float end, float endSlope, float duration);
 };
 
+// The angle taken to the turn nearest `near` (within pi of it).
+float RIG_WrapAngle(float value, float near);
+
 // Step modes beyond the channel's own: 4 jump, 5 jump keeping a velocity.
 constexpr int kRigSnap = 4;
 constexpr int kRigJumpWithVelocity = 5;

@@ -9,21 +9,12 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kMinFov = 0.013025f, kMaxFov = 0.3887f;
 constexpr float kMinDolly = 300, kMaxDolly = 4000;
 constexpr float kOrbitRate = 1.0f;
 constexpr float kPitchUnit = 0.01f; // radians
 constexpr float kClimbRate = 0.02f; // radians per operation
 constexpr float kPickRadius = 150;  // from the view line, quarter inches
-
-float Wrap(float a) {
-    while (a > kPi)
-        a -= 2 * kPi;
-    while (a < -kPi)
-        a += 2 * kPi;
-    return a;
-}
 
 // The view direction of a pitch (positive down) and a yaw.
 void Direction(float pitch, float yaw, float out[3]) {
@@ -100,7 +91,7 @@ void CM_MoveFreeCamera(std::int32_t operation, std::int32_t amount, std::int32_t
     switch (operation) {
     case 1: {
         const float distance = std::max(Distance(rig.camera, rig.target), 1.0f);
-        const float yaw = Wrap(rig.yaw + a * 0.01f * kOrbitRate);
+        const float yaw = RIG_WrapAngle(rig.yaw + a * 0.01f * kOrbitRate, 0);
         const float top = 80 * kPitchUnit;
         const float pitch = rig.pitch < top ? std::min(rig.pitch + kClimbRate, top)
                                             : std::max(rig.pitch - kClimbRate, top);
@@ -160,7 +151,7 @@ void CM_MoveFreeCamera(std::int32_t operation, std::int32_t amount, std::int32_t
         break;
     }
     default: {
-        const float yaw = Wrap(rig.yaw - a * 0.06f);
+        const float yaw = RIG_WrapAngle(rig.yaw - a * 0.06f, 0);
         SetAngles(rig, rig.pitch, yaw);
         float dir[3];
         Direction(0, yaw, dir);

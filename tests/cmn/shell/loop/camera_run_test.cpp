@@ -4,10 +4,9 @@
 #include "cmn/render_zqgl/viewcam.h"
 #include "cmn/replay/gamecam/camera.h"
 #include "cmn/shell/loop/headless.h"
-#include "content/content.h"
 #include "setupgen/setupgen.h"
 
-#include "support/temp_dir.h"
+#include "headless_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +48,11 @@ private:
     int m_view;
 };
 
-class CameraRun : public ::testing::Test {
+class CameraRun : public HeadlessTreeTest {
 protected:
-    static void SetUpTestSuite() {
-        content = new testsupport::TempDir;
-        ::content::Tree tree;
-        std::string error;
-        ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(::content::WriteTree(tree, *content / "tree", &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-    }
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
+        HeadlessTreeTest::SetUp();
         setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1);
-    }
-    void TearDown() override {
-        SHELL_SetHeadlessObserver(nullptr);
-        std::error_code ignored;
-        std::filesystem::current_path(home, ignored);
     }
     SetupGenOptions Options() const {
         SetupGenOptions options;
@@ -83,7 +65,7 @@ protected:
         auto setup = std::make_shared<GameData>();
         ASSERT_TRUE(SETUPGEN_Fill(setup.get(), Options()));
         SHELL_SetHeadlessObserver(watch);
-        std::filesystem::current_path(*content / "tree");
+        std::filesystem::current_path(Tree());
         HeadlessRun run;
         run.unpaced = true;
         run.seed = 3;
@@ -100,7 +82,7 @@ protected:
         if (!SETUPGEN_Write(setup.c_str(), Options()))
             return -1;
         std::ostringstream c;
-        c << "cd " << (*content / "tree") << " && env XDG_CONFIG_HOME=" << (user / "config")
+        c << "cd " << Tree() << " && env XDG_CONFIG_HOME=" << (user / "config")
           << " XDG_DATA_HOME=" << (user / "data") << " XDG_RUNTIME_DIR=" << user.path()
           << " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null HOCKEY_AUDIO=null " << HOCKEY_BINARY
           << " --headless --unpaced --setup " << setup << " --seed 3 --max-ticks " << kTicks
@@ -114,11 +96,7 @@ protected:
     }
 
     static constexpr std::uint32_t kTicks = 900;
-    static testsupport::TempDir* content;
-    testsupport::TempDir user;
-    std::filesystem::path home = std::filesystem::current_path();
 };
-testsupport::TempDir* CameraRun::content = nullptr;
 
 // The program's run shows the default broadcast view; this one asks for
 // view 13, whose camera draws a random step every frame. The match must not
