@@ -415,8 +415,10 @@ void CM_GetCameraView(std::int32_t index, CameraView* view) {
         return;
     *view = CameraView();
     const CameraRow& row = gRows[index];
-    if (row.kind == kCamObject && row.object) {
-        const CFMatrix4& m = row.object->output;
+    // The scripts may remake their camera objects: ask for the current one.
+    const CTrajectory* object = row.kind == kCamObject ? CM_GetCameraObject(index) : nullptr;
+    if (object) {
+        const CFMatrix4& m = object->output;
         view->transform = m;
         for (int i = 0; i < 3; ++i) {
             view->position[i] = m.m[3][i];

@@ -34,7 +34,7 @@ struct CameraRow {
     std::int32_t clock = 0; // camera clock at the last kind change / update
     std::int32_t kind = kCamOff;
     std::uint8_t actors[2] = {0, 0}; // of a two-actor shot
-    CTrajectory* object = nullptr;   // the scripts' camera object, not owned
+    CTrajectory* object = nullptr;   // the scripts' camera object at set-up, not owned
     std::int32_t highlight = 0;      // none
     std::uint32_t flags = 0;         // bit 0 settle and return to coverage, bit 1 row
     CamRig rig;
