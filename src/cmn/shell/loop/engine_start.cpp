@@ -58,8 +58,9 @@
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/autoreplay.h"
-#include "cmn/replay/camera.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/display.h"
@@ -381,7 +382,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     // The in-game menus' interface font comes with their screens.
     {"ICInit", [] { ICInit(nullptr); }},
     {"_InitLoop_AddtoTuner", nothing},
-    {"CM_SetCamSettings", CM_SetCamSettings},
+    {"CM_SetCamSettings", [] { CM_SetCamSettings(); }},
     {"RENDER_Mode", [] { RENDER_Mode(0); }},
     {"_InitLoop_SavedGames", ENGINE_InitSavedGames},
     {"DIR_Init", initDirector},

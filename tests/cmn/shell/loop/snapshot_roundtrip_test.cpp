@@ -8,8 +8,9 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
-#include "content/content.h"
 #include "setupgen/setupgen.h"
+
+#include "headless_tree.h"
 
 #include "support/temp_dir.h"
 
@@ -118,35 +119,8 @@ private:
     std::vector<Result> m_results;
 };
 
-class SnapshotRoundTrip : public ::testing::TestWithParam<std::uint32_t> {
-protected:
-    // The content tree the program plays from, written once.
-    static void SetUpTestSuite() {
-        content = new testsupport::TempDir;
-        ::content::Tree tree;
-        std::string error;
-        ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(::content::WriteTree(tree, *content / "tree", &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-    }
-    void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
-    }
-    void TearDown() override {
-        SHELL_SetHeadlessObserver(nullptr);
-        std::error_code ignored;
-        std::filesystem::current_path(home, ignored);
-    }
-
-    static testsupport::TempDir* content;
-    testsupport::TempDir user;
-    std::filesystem::path home = std::filesystem::current_path();
-};
-testsupport::TempDir* SnapshotRoundTrip::content = nullptr;
+class SnapshotRoundTrip : public HeadlessTreeTest,
+                          public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
     auto setup = std::make_shared<GameData>();
@@ -161,7 +135,7 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
         {"open play again", 0, {GAME_STATE_LIVE}},
     });
     SHELL_SetHeadlessObserver(&check);
-    std::filesystem::current_path(*content / "tree");
+    std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
     run.seed = GetParam();

@@ -1,0 +1,32 @@
+// The presentation camera system until its behaviours run: it is never
+// active, so the gameplay rig works alone. It keeps what the camera rows
+// hand it (the hold flag, the requested preset, the focus) for the day it
+// drives the camera.
+#pragma once
+
+#include <cstdint>
+
+struct PresentationCamera {
+    std::uint8_t started = 0;                  // the init step ran
+    std::uint8_t hold = 1;                     // 1 at start; set when a row goes off
+    std::int32_t requested = 0, current = 0;   // presets 0..16
+    float blend = 0;                           // seconds before a preset change
+    std::int32_t focusMode = 0, focusSide = 0; // the match's presentation focus
+    std::int32_t shotActors[2] = {-1, -1};     // the presentation block of a shot
+    std::int32_t refreshes = 0;
+};
+
+// "TasmorCameraSystem": current preset 0 and a refresh.
+void TasmorCameraSystem();
+// One update of s seconds; true while a behaviour drives the camera (never).
+bool TASMOR_Update(float s);
+bool TASMOR_IsActive();
+void TASMOR_SetHold(bool on);
+void TASMOR_RefreshPreset();
+void TASMOR_SelectPreset(std::int32_t preset, float blend);
+void TASMOR_SetShot(std::int32_t a, std::int32_t b);
+void TASMOR_SetFocus(std::int32_t mode, std::int32_t side);
+// The presentation's override target point; null without one.
+const float* TASMOR_OverridePoint();
+const PresentationCamera& TASMOR_State();
+void TASMOR_Reset();

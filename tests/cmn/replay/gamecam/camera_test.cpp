@@ -1,0 +1,279 @@
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/presentation.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/replay/autoreplay.h"
+#include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/presentcam.h"
+
+#include "cmn/render_zqgl/hockeyscene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The cameras' reader hands the director's and the replays' calls on.
+TEST(CameraCues, CoverageDirectorAndReplaysFollowTheTicksCues) {
+    CM_Reset();
+    DIR_Reset();
+    CAutoReplayManager::Init();
+    CUE_Clear();
+    CAutoReplayManager& replays = CAutoReplayManager::Get();
+    replays.playing = replays.pending = 1;
+    EXPECT_TRUE(MATCH_Replays().AutoReplayStoppable()); // its answer is installed
+    const std::int32_t resets = CAutoReplayDirector::Get().resets;
+    CUE_Post(CueCamera{CameraCall::Stoppage});
+    CUE_Post(CueDirector{DirectorCall::Stoppage});
+    CUE_Post(CueReplay{ReplayCall::Stoppage});
+    CUE_Post(CueReplay{ReplayCall::DirectorReset});
+    CUE_Post(CueReplay{ReplayCall::EndReplay});
+    CM_TakeCues(CUE_Current());
+    EXPECT_EQ(CM_State().coverage, 1);
+    EXPECT_EQ(DIR_State().lasthook, static_cast<std::int32_t>(DirectorCall::Stoppage));
+    EXPECT_EQ(replays.stoppages, 1);
+    EXPECT_EQ(replays.playing, 0);
+    EXPECT_EQ(replays.pending, 1);
+    EXPECT_EQ(CAutoReplayDirector::Get().resets, resets + 1);
+    EXPECT_FALSE(MATCH_Replays().AutoReplayStoppable());
+    CUE_Clear();
+    CUE_Post(CueCamera{CameraCall::GameplayCoverage});
+    CUE_Post(CueSnapshot{MSC_REPLAY_REWIND, 0}); // a restore drops the request
+    CUE_Post(CueFocus{1, -1});
+    CM_TakeCues(CUE_Current());
+    EXPECT_EQ(CM_State().coverage, 0);
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    EXPECT_EQ(TASMOR_State().focusMode, 1);
+    EXPECT_EQ(TASMOR_State().focusSide, -1);
+    EXPECT_EQ(replays.pending, 0);
+    CAutoReplayManager::Release();
+    EXPECT_FALSE(MATCH_Replays().AutoReplayStoppable());
+    CUE_Clear();
+    CM_Reset();
+    DIR_Reset();
+}
+
+} // namespace
+
+#include "cmn/render_zqgl/viewcam.h"
+#include "lib/platform/threads/timesource.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A puck at centre ice, two actors (handles 3 and 30) on either side of it
+// along the rink, and a camera clock at 10000 per second.
+class PuckAtCentre final : public IRigWorld {
+public:
+    bool TargetPoint(const CamRig&, int type, float out[3]) override {
+        out[0] = out[1] = out[2] = 0;
+        if (type == kTargetActorBase + 3 || type == kTargetActorBase + 30) {
+            out[1] = 230;
+            out[2] = type == kTargetActorBase + 3 ? -300.0f : 300.0f;
+            return true;
+        }
+        return type == kTargetPuck;
+    }
+    float RinkHalfWidth() override { return 2064; }
+    bool WideRink() override { return false; }
+    bool ActorOnIce(int) override { return false; }
+};
+
+std::vector<std::string> gCalls;
+
+class RowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CM_Reset();
+        RENDER_ResetViewCamera();
+        gCalls.clear();
+        clock.SetRate(10000, 1);
+        clock.SetTime(0);
+        RIG_SetWorld(&world);
+        CM_Setup(&clock);
+        RIG_SetWorld(&world); // the set-up leaves the world alone; kept explicit
+        CM_SetCamSettings(&view, &highlight, &forced, &mirror);
+    }
+    void TearDown() override {
+        CM_Reset();
+        RENDER_ResetViewCamera();
+    }
+    void Frame() {
+        clock.AddTime(10000 / 60);
+        CM_Update();
+    }
+    PuckAtCentre world;
+    CTimeSource clock;
+    std::uint32_t view = 4, highlight = 1, forced = 0, mirror = 0;
+};
+
+TEST(CameraViews, StepsWrapBothWays) {
+    EXPECT_EQ(CM_NextView(26), 0);
+    EXPECT_EQ(CM_PreviousView(0), 26);
+    EXPECT_EQ(CM_NextView(CM_PreviousView(0)), 0);
+    EXPECT_EQ(CM_NextView(12), 13);
+    EXPECT_EQ(CM_PreviousView(13), 12);
+}
+
+TEST_F(RowsTest, GameplayCoverageShowsTheChosenViewOnce) {
+    CM_GameplayCoverage(0);
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    EXPECT_EQ(CM_Rig(0).View(), 4);
+    const std::int32_t changes = CM_State().kindChanges;
+    CM_GameplayCoverage(0); // already showing: nothing
+    EXPECT_EQ(CM_State().kindChanges, changes);
+    // A choice of 0 shows 4, forced coverage 5, another choice itself.
+    struct Case {
+        std::uint32_t choice, forced;
+        int view;
+    };
+    for (const Case& c : {Case{0, 0, 4}, Case{2, 1, 5}, Case{11, 0, 11}}) {
+        view = c.choice, forced = c.forced;
+        CM_GameplayCoverage(0);
+        EXPECT_EQ(CM_Rig(0).View(), c.view) << c.choice;
+    }
+}
+
+TEST_F(RowsTest, ViewRequestsWaitForTheNextUpdate) {
+    CM_SetKind(kCamReplay, 0);
+    CM_RequestView(2);
+    Frame();
+    EXPECT_EQ(view, 2u);                   // stored as the user's choice
+    EXPECT_EQ(CM_Row(0).kind, kCamReplay); // but nothing switched
+    CM_GameplayCoverage(0);
+    EXPECT_EQ(CM_Rig(0).View(), 2);
+    CM_RequestView(3);
+    EXPECT_EQ(CM_Rig(0).View(), 2);
+    Frame();
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    EXPECT_EQ(CM_Rig(0).View(), 3);
+    EXPECT_EQ(CM_Row(0).flags & 1, 0u); // the settling update ran
+}
+
+TEST_F(RowsTest, KindChangesRunLeaveEnterThenTheCallbacksInOrder) {
+    CM_GameplayCoverage(0);
+    CM_Rig(0).ch[kChYaw].StartHermite(1, 0, 100);
+    CM_Rig(0).carrierSide = 250;
+    static auto record = [](const char* name) {
+        const CameraRow& row = CM_Row(0);
+        gCalls.push_back(std::string(name) + " kind " + std::to_string(row.kind) + " fov " +
+                         std::to_string(int(row.rig.fov * 1000)) + " hermite " +
+                         std::to_string(row.rig.ch[kChYaw].mode == RigChannel::kHermite) +
+                         " side " + std::to_string(int(row.rig.carrierSide)));
+    };
+    ASSERT_TRUE(CM_RegisterKindCallback([] { record("first"); }));
+    ASSERT_TRUE(CM_RegisterKindCallback([] { record("second"); }));
+    for (int i = 2; i < CM_MAX_KIND_CALLBACKS; ++i)
+        ASSERT_TRUE(CM_RegisterKindCallback([] {}));
+    EXPECT_FALSE(CM_RegisterKindCallback([] { record("sixth"); }));
+    CM_SwitchToReplay(0);
+    // Both callbacks after the enter handler (zoom 50: 0.4237 rad), after the
+    // leave steps ended the Hermite blend and the carrier lead.
+    const std::vector<std::string> want = {"first kind 2 fov 423 hermite 0 side 0",
+                                           "second kind 2 fov 423 hermite 0 side 0"};
+    EXPECT_EQ(gCalls, want);
+    EXPECT_EQ(TASMOR_State().hold, 0); // kind 1 cleared it earlier; kind 2 leaves it
+    CM_SwitchOff(0);
+    EXPECT_EQ(TASMOR_State().hold, 1);
+    EXPECT_EQ(gCalls.size(), 4u);
+    CM_SwitchOff(0); // already off: no change, no callbacks
+    EXPECT_EQ(gCalls.size(), 4u);
+}
+
+TEST_F(RowsTest, UpdateHandsTheViewToTheScene) {
+    CM_GameplayCoverage(0);
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    const RenderViewCamera& scene = RENDER_GetViewCamera();
+    EXPECT_GE(scene.updates, 120);
+    EXPECT_EQ(scene.eye[0], CM_Rig(0).camera[0]);
+    EXPECT_GE(scene.eye[1], 50.0f);
+    EXPECT_NEAR(scene.fov, CM_Rig(0).fov, 1e-6f);
+    // The transform looks from the eye towards the target.
+    const CFMatrix4& m = scene.transform;
+    float dir[3] = {scene.target[0] - scene.eye[0], scene.target[1] - scene.eye[1],
+                    scene.target[2] - scene.eye[2]};
+    const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m.m[2][i], dir[i] / len, 1e-4f) << i;
+        EXPECT_EQ(m.m[3][i], scene.eye[i]);
+    }
+    EXPECT_GT(m.m[1][1], 0.0f); // upright
+}
+
+TEST_F(RowsTest, FreeCameraRanges) {
+    CM_GameplayCoverage(0);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    // Zoom in and out far past the ends.
+    CM_MoveFreeCamera(5, -100000, 0);
+    EXPECT_FLOAT_EQ(CM_Rig(0).fov, 0.3887f);
+    CM_MoveFreeCamera(5, 100000, 0);
+    EXPECT_FLOAT_EQ(CM_Rig(0).fov, 0.013025f);
+    // Dolly to both ends of [300, 4000] from the target.
+    auto distance = [] {
+        const CamRig& r = CM_Rig(0);
+        const float d[3] = {r.camera[0] - r.target[0], r.camera[1] - r.target[1],
+                            r.camera[2] - r.target[2]};
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    CM_MoveFreeCamera(7, 100000, 0);
+    EXPECT_NEAR(distance(), 300.0f, 0.5f);
+    CM_MoveFreeCamera(7, -100000, 0);
+    EXPECT_NEAR(distance(), 4000.0f, 0.5f);
+    // Moving down never takes the camera below 50.
+    CM_MoveFreeCamera(3, 100, -100000);
+    EXPECT_EQ(CM_Rig(0).camera[1], 50.0f);
+    // The pick step backs off and stays inside the rink.
+    CM_MoveFreeCamera(6, 100000, 0);
+    EXPECT_LE(std::fabs(CM_Rig(0).camera[0]), 2064.0f - 200 + 0.01f);
+    EXPECT_LE(std::fabs(CM_Rig(0).camera[2]), 4600.0f + 0.01f);
+}
+
+TEST_F(RowsTest, TwoActorShotFramesThePairFromBeside) {
+    CM_GameplayCoverage(0);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    CM_TwoActorShot(0, 3, 30);
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    EXPECT_EQ(TASMOR_State().requested, 6);
+    EXPECT_EQ(TASMOR_State().shotActors[1], 30);
+    for (int i = 0; i < 240; ++i)
+        Frame();
+    const CamRig& rig = CM_Rig(0);
+    // Aimed at the pair's midpoint, from beside the line between them.
+    EXPECT_NEAR(rig.target[2], 0.0f, 1.0f);
+    EXPECT_GT(std::fabs(rig.camera[0]), 600.0f);
+    EXPECT_LT(std::fabs(rig.camera[2]), 200.0f);
+    EXPECT_GE(rig.camera[1], 50.0f);
+    EXPECT_NEAR(std::fabs(rig.yaw), 3.14159f / 2, 0.1f);
+    // Bad handles are refused.
+    CM_TwoActorShot(0, 3, 47);
+    CM_TwoActorShot(0, -1, 3);
+    EXPECT_EQ(CM_Row(0).actors[1], 30);
+}
+
+TEST_F(RowsTest, ScreenEffectAndLensMessages) {
+    CM_MessageHandler(7, nullptr, 0, 0);
+    EXPECT_EQ(CM_State().effectOn, 1);
+    EXPECT_EQ(CM_State().effectMode, 1);
+    EXPECT_EQ(CM_State().effectColour, 0x01010162u);
+    float aperture = 3.5f;
+    std::int32_t bits;
+    std::memcpy(&bits, &aperture, sizeof bits);
+    CM_MessageHandler(7, nullptr, 7, bits);
+    EXPECT_EQ(RENDER_LensSettings().aperture, 3.5f);
+    CM_MessageHandler(12, nullptr, 10, 0);
+    EXPECT_EQ(RENDER_LensSettings().focusActor, 12);
+    CM_MessageHandler(0, nullptr, 4, 0);
+    EXPECT_EQ(RENDER_LensSettings().aperture, 2.0f);
+    EXPECT_EQ(RENDER_LensSettings().focusActor, -1);
+    CM_MessageHandler(0, nullptr, 1, 0);
+    EXPECT_EQ(CM_State().effectOn, 0);
+}
+
+} // namespace

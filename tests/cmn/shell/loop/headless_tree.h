@@ -1,0 +1,45 @@
+// A suite that plays headless matches in this process from a content tree
+// written once for the suite, with the user's folders in a fresh directory
+// per test and the working folder put back afterwards.
+#pragma once
+
+#include "cmn/shell/loop/headless.h"
+#include "content/content.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class HeadlessTreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        content = new testsupport::TempDir;
+        ::content::Tree tree;
+        std::string error;
+        ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
+        ASSERT_TRUE(::content::WriteTree(tree, *content / "tree", &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete content;
+        content = nullptr;
+    }
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
+    }
+    void TearDown() override {
+        SHELL_SetHeadlessObserver(nullptr);
+        std::error_code ignored;
+        std::filesystem::current_path(home, ignored);
+    }
+    // The written tree the program plays from.
+    static std::filesystem::path Tree() { return *content / "tree"; }
+
+    static inline testsupport::TempDir* content = nullptr;
+    testsupport::TempDir user;
+    std::filesystem::path home = std::filesystem::current_path();
+};
