@@ -12,20 +12,20 @@ namespace {
 
 // The three sources' coefficients (x, y, z per vector; the fourth is 0).
 constexpr float kLower[30] = {
-    1.782539f,  1.746491f,  1.785598f,  -0.05466f,  -0.075688f, -0.090994f, 0.05466f,  0.075688f,
-    0.090994f,  -0.023135f, -0.054626f, -0.074611f, 0.006619f,  0.04555f,   0.020836f, 0.018723f,
+    1.782539f,  1.746491f,  1.785598f,  -0.05466f,  -0.075688f, -0.090994f, 0.05466f,   0.075688f,
+    0.090994f,  -0.023135f, -0.054626f, -0.074611f, 0.006619f,  0.04555f,   0.020836f,  0.018723f,
     0.022279f,  0.023144f,  -0.004848f, 0.001439f,  -0.003261f, -0.0246f,   -0.084556f, -0.042964f,
     -1.788962f, -1.799741f, -1.845271f, -0.030923f, -0.036958f, 0.008223f};
-constexpr float kMiddle[30] = {2.19051f, 2.362315f, 3.123165f, 0,       0,         0,
-                               0,        0,         0,         8e-05f,  -8.6e-05f, -0.000114f,
-                               0,        0,         0,         1e-06f,  1e-06f,    1e-06f,
-                               0,        1e-06f,    1e-06f,    1e-06f,  -1e-06f,   -1e-06f,
-                               1e-06f,   -1e-06f,   -1e-06f,   8.5e-05f, 9.2e-05f, 0.000122f};
+constexpr float kMiddle[30] = {2.19051f, 2.362315f, 3.123165f, 0,        0,         0,
+                               0,        0,         0,         8e-05f,   -8.6e-05f, -0.000114f,
+                               0,        0,         0,         1e-06f,   1e-06f,    1e-06f,
+                               0,        1e-06f,    1e-06f,    1e-06f,   -1e-06f,   -1e-06f,
+                               1e-06f,   -1e-06f,   -1e-06f,   8.5e-05f, 9.2e-05f,  0.000122f};
 constexpr float kUpper[30] = {
-    1.272988f,  1.375131f,  1.026457f,  -0.520137f, -0.553544f, -0.42993f,  0.520137f, 0.553544f,
-    0.42993f,   -0.428617f, -0.466673f, -0.368746f, -0.002319f, 0.002498f,  -0.010364f, 0.000369f,
-    0.015688f,  0.019425f,  -0.026003f, -0.024961f, -0.009767f, -0.003175f, 0.000165f, -0.007718f,
-    1.807415f,  1.946349f,  1.458423f,  -0.013885f, -0.010194f, -0.000541f};
+    1.272988f, 1.375131f,  1.026457f,  -0.520137f, -0.553544f, -0.42993f,  0.520137f,  0.553544f,
+    0.42993f,  -0.428617f, -0.466673f, -0.368746f, -0.002319f, 0.002498f,  -0.010364f, 0.000369f,
+    0.015688f, 0.019425f,  -0.026003f, -0.024961f, -0.009767f, -0.003175f, 0.000165f,  -0.007718f,
+    1.807415f, 1.946349f,  1.458423f,  -0.013885f, -0.010194f, -0.000541f};
 
 struct SourceTable {
     IrradianceSource s[kSources];
@@ -408,10 +408,10 @@ void ShadowObject::Render() {
         const int i = order[k];
         if (strengths[i] <= kShadowThreshold)
             continue;
-        const std::uint32_t colour =
-            std::uint32_t(truncByte(strengths[i])) << 24 |
-            std::uint32_t(truncByte(sShadow.red)) << 16 |
-            std::uint32_t(truncByte(sShadow.green)) << 8 | truncByte(sShadow.blue);
+        const std::uint32_t colour = std::uint32_t(truncByte(strengths[i])) << 24 |
+                                     std::uint32_t(truncByte(sShadow.red)) << 16 |
+                                     std::uint32_t(truncByte(sShadow.green)) << 8 |
+                                     truncByte(sShadow.blue);
         CRender::SetColour(2, colour);
         transform = frontEnd != 0 ? matrices[i].Multiply(own) : matrices[i];
         CRenderObjFastModel::Render();

@@ -46,7 +46,9 @@ class CHRIrradianceAccumulator {
 public:
     void Clear() { ZQGL::SH_Clear(&set); }
     void Scale(float intensity, std::uint32_t argb) { ZQGL::SH_Scale(&set, intensity, argb); }
-    void Add(const CHRIrradianceAccumulator& other) { ZQGL::SH_AddScaled(&set, &other.set, 1, ~0u); }
+    void Add(const CHRIrradianceAccumulator& other) {
+        ZQGL::SH_AddScaled(&set, &other.set, 1, ~0u);
+    }
     // Every light of the rig as a directional light, colour bytes 0-2 / 255.
     void AddRig(const CHRLightRig& rig);
     void CopyTo(ZQGL::IrradianceSet* const* targets, int count) const;

@@ -47,8 +47,8 @@ void TEXTURE_Paste(CTexture* destination, CTexture* source, int x, int y) {
         delete half;
         return;
     }
-    CTexture* region = CRender::CropTexture(destination, x, y, source->GetWidth(),
-                                            source->GetHeight());
+    CTexture* region =
+        CRender::CropTexture(destination, x, y, source->GetWidth(), source->GetHeight());
     CTexture* wide = region != nullptr ? CRender::CloneTextureAs(region, SHAPE_8888) : nullptr;
     drop(region);
     if (wide == nullptr)
