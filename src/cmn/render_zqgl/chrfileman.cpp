@@ -113,6 +113,9 @@ int PlayerFileManager::Load(std::uint32_t mask) {
     }
     if (scalePushed)
         CRender::PopShaderConstant(kConstMultiPass);
+    // Every listed file was fetched; the lists go now.
+    delete loader_;
+    loader_ = nullptr;
     return built;
 }
 
