@@ -2,6 +2,7 @@
 
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
 
@@ -40,7 +41,15 @@ void HRHelmet::Update() {
             head.m[c][r] = matrix->m[r][c];
 }
 
+bool HRHelmet::IsOff() const {
+    const RenderMatchView& view = RENDER_MatchView();
+    return handle >= 0 && handle < std::int32_t(sizeof view.helmetoff) &&
+           view.helmetoff[handle] != 0;
+}
+
 void HRHelmet::Render() {
+    if (IsOff())
+        return; // knocked off in a fight: the head goes bare
     Update();
     CRenderObjFastModel::Render();
 }

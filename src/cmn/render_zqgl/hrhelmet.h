@@ -11,7 +11,9 @@ class HRHelmet : public CRenderObjFastModel {
 public:
     HRHelmet(std::int32_t playerHandle, CRenderFastModel* model);
 
+    // Nothing once the scene's cue reader heard the helmet come off.
     void Render() override;
+    bool IsOff() const;
     // Nothing without a render actor, while its second flag byte is set, or
     // without a head bone.
     void Update() override;

@@ -175,6 +175,19 @@ TEST_F(Faces, ADamagedDefaultLeavesTheSlotsWithoutDataEmptyWithOneReport) {
     EXPECT_NE(gReports[0].find("gamedata/face2004.viv"), std::string::npos) << gReports[0];
 }
 
+TEST_F(Faces, TheContentsArchiveHoldsEveryStockFaceItNames) {
+    WriteFile("gamedata/face2004.viv", charwrite::BuildFaceArchive());
+    const std::vector<int>& stock = charwrite::StockFaces();
+    for (std::size_t i = 0; i < stock.size(); ++i)
+        Actor(int(i), stock[i]);
+    FaceManager m;
+    EXPECT_EQ(m.Load(), FaceManager::kSlots);
+    for (std::size_t i = 0; i < stock.size(); ++i)
+        EXPECT_EQ(m.GetFaceNumber(int(i)), stock[i]);
+    EXPECT_EQ(m.GetMemberReads(), int(stock.size())); // 5004 is among them
+    EXPECT_FALSE(m.UsedSpare());
+}
+
 TEST_F(Faces, WithoutTheArchiveNothingIsBuilt) {
     FaceManager m;
     EXPECT_EQ(m.Load(), 0);

@@ -2,10 +2,12 @@
 #include "character_fixture.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "cmn/render_zqgl/hrhelmet.h"
 #include "cmn/render_zqgl/irradsets.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/texpaste.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
@@ -128,6 +130,7 @@ protected:
         CSkeleton::InitMaxBones(50);
         ASSERT_TRUE(CSkeleton::AllocBuffers(50));
         HRHelmet::ResetHeadBone();
+        RENDER_ResetMatchView();
         ASSERT_TRUE(RENDER_PreInit());
         ASSERT_TRUE(AI_InitObjects());
         WriteFile("gamedata/players.viv", PlayersArchive());
@@ -177,6 +180,20 @@ TEST_F(Helmet, ThePlayersMatrixGoesTransposedIntoTheHeadEntryOnlyWhenItMay) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(buffer[head].m[r][c], placed.m[c][r]) << r << c;
+
+    // Off in a fight: the helmet neither places itself nor draws.
+    CUE_Clear();
+    CUE_Post(CueHelmetOff{3});
+    RENDER_TakeCues(CUE_Current());
+    CUE_Clear();
+    buffer[head] = marker;
+    gfx->log.clear();
+    helmet->Render();
+    EXPECT_EQ(std::memcmp(&buffer[head], &marker, sizeof marker), 0);
+    EXPECT_EQ(CountPrefix("Draw"), 0);
+    RENDER_ResetMatchView();
+    helmet->Render();
+    EXPECT_GT(CountPrefix("Draw"), 0);
 
     // A handle without a render actor leaves the buffer alone.
     HRHelmet* stray = players->CreateHelmet(17, RENDER_ACTORS);
