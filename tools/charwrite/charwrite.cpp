@@ -1,8 +1,9 @@
 #include "charwrite/charwrite.h"
 
+#include "arenawrite/arenawrite.h"
+
 #include "cmn/render_zqgl/chrfileman.h"
 #include "lib/platform/files/pack.h"
-#include "shapewrite/shape_writer.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -92,17 +93,6 @@ rmwrite::ModelWriter FaceModel() {
 
 } // namespace
 
-std::vector<std::uint8_t> SolidTextureFile(const std::string& textureName, std::uint32_t colour) {
-    shapewrite::ShapeImage image;
-    image.width = image.height = 4;
-    for (int p = 0; p < 16; ++p)
-        for (int b = 0; b < 4; ++b)
-            image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
-    shapewrite::ShapeArchiveWriter writer;
-    writer.add(textureName, image);
-    return writer.build();
-}
-
 rmwrite::ModelWriter PlayerModel(int index) {
     const std::string name =
         index >= 0 && index < kPlayerModels ? kPlayerModelTable[index].name : "";
@@ -180,7 +170,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FaceParts(int num
                                std::uint32_t(0x40 + number % 0x40) << 8 | 0x30;
     return {{std::string(base) + ".ord", Packed(split.ord)},
             {std::string(base) + ".orl", Packed(split.orl)},
-            {std::string(base) + ".fsh", Packed(SolidTextureFile("FACE", tone))}};
+            {std::string(base) + ".fsh", Packed(arenawrite::SolidTexture("FACE", tone))}};
 }
 
 std::vector<std::uint8_t>
@@ -207,7 +197,7 @@ std::vector<std::uint8_t> FaceArchiveWriter::Build() const {
     vivwrite::ArchiveWriter archive;
     for (const auto& [name, bytes] : members_)
         archive.add(name, bytes);
-    archive.add("FACECMN.fsh", SolidTextureFile("EYES", 0xFFF0F0F0u));
+    archive.add("FACECMN.fsh", arenawrite::SolidTexture("EYES", 0xFFF0F0F0u));
     return archive.build();
 }
 

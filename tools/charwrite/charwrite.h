@@ -12,10 +12,6 @@
 
 namespace charwrite {
 
-// A texture file of one small texture of one colour (bytes from the lowest:
-// blue, green, red, alpha).
-std::vector<std::uint8_t> SolidTextureFile(const std::string& textureName, std::uint32_t colour);
-
 // Model index of the player-model table: the parts, their texture slots and
 // the figure's proportions (detail 0 most, 2 least tessellated).
 rmwrite::ModelWriter PlayerModel(int index);
