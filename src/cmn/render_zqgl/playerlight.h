@@ -148,6 +148,7 @@ public:
     // with the front-end flag).
     void Update() override;
     void Render() override;
+    int GetKind() override { return kTypeNumber; }
     // The update computation for a given position.
     void UpdateFromPosition(const CFVector4& position);
 

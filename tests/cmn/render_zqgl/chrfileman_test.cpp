@@ -86,11 +86,11 @@ TEST_F(PlayerModels, ShadowSkinsAreNotTrackedAndEveryOtherObjectIs) {
     m.Load(kPlayerGroupSkater);
     RenderSkin* shadow = m.CreateSkin(kPlayerModelShadow, 5, nullptr);
     ASSERT_NE(shadow, nullptr);
-    EXPECT_NE(dynamic_cast<ShadowObject*>(shadow), nullptr);
+    EXPECT_EQ(shadow->GetKind(), ShadowObject::kTypeNumber);
     EXPECT_TRUE(m.tracked.empty());
     RenderSkin* body = m.CreateSkin(2, 5, nullptr);
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(dynamic_cast<ShadowObject*>(body), nullptr);
+    EXPECT_EQ(body->GetKind(), CRenderObj::kKindModel);
     EXPECT_EQ(body->instance, 5);
     CRenderObjFastModel* visor = m.CreateObject(19);
     HRHelmet* helmet = m.CreateHelmet(17, 3);
