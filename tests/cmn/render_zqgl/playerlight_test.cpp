@@ -5,6 +5,7 @@
 #include "cmn/render_zqgl/irradsets.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/zqgl/geo_prim_state.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,45 @@ TEST_F(PlayerLighting, AStoredSetReplacesTheBodyRigWhenTheTuningAsks) {
     for (int k = 0; k < 10; ++k)
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(rigs.sets[0][3].c[k][ch], stored[4 * k + ch] * tint[ch], 1e-5f);
+}
+
+TEST_F(PlayerLighting, PresetsAndTheDefaultRigReachTheObjectsParts) {
+    WriteFile("gamedata/players.viv", PlayersArchive());
+    PlayerFileManager m;
+    m.AddFiles(kPlayerGroupSkater);
+    m.Load(kPlayerGroupSkater);
+    std::unique_ptr<CRenderObjFastModel, void (*)(CRenderObjFastModel*)> glove(
+        m.CreateObject(20), [](CRenderObjFastModel* o) { CHR_Delete(o); });
+    ASSERT_NE(glove, nullptr);
+    const ZQGL::GeoPrimState& state = *glove->arrays->states[0];
+    const ZQGL::GeoPrimState defaults = state;
+    const struct {
+        int preset;
+        std::uint32_t reference, alphaTest, blend, depth;
+    } cases[] = {
+        {kPresetCutOut64, 64, 1, 1, defaults.depthTestMethod},
+        {kPresetCutOut1, 1, 1, 1, defaults.depthTestMethod},
+        {kPresetNoDepthTest, defaults.alphaCompareValue, defaults.alphaTestEnable,
+         defaults.alphaBlendMode, 8},
+        {kPresetOverlay, 1, 1, 1, 8},
+    };
+    for (const auto& c : cases) {
+        CHR_ApplyStatePreset(glove.get(), kPresetOverlay); // what the next one resets
+        CHR_ApplyStatePreset(glove.get(), c.preset);
+        EXPECT_EQ(state.alphaCompareValue, c.reference) << c.preset;
+        EXPECT_EQ(state.alphaTestEnable, c.alphaTest) << c.preset;
+        EXPECT_EQ(state.alphaBlendMode, c.blend) << c.preset;
+        EXPECT_EQ(state.depthTestMethod, c.depth) << c.preset;
+    }
+
+    CHRLightRig::Default().ApplyToModel(glove.get());
+    const float* light = glove->arrays->lights[0];
+    EXPECT_FLOAT_EQ(light[0], -0.772f); // light 0's x, y, z down the first column
+    EXPECT_FLOAT_EQ(light[4], 0.6358f);
+    EXPECT_FLOAT_EQ(light[9], -0.7163f);      // light 1's z
+    EXPECT_FLOAT_EQ(light[12], 154.0f / 255); // light 0's red: the third colour byte
+    EXPECT_FLOAT_EQ(light[14], 145.0f / 255);
+    EXPECT_FLOAT_EQ(light[24], 165.0f / 255); // the ambient as the material colour
 }
 
 TEST_F(PlayerLighting, ShadowStrengthsAndMatricesFollowThePlayersPlaceUnderTheLights) {
