@@ -5,57 +5,18 @@
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaloader.h"
 #include "cmn/render_zqgl/hrscene.h"
-#include "fuzz_folder.h"
-#include "lib/cmn/render_zqgl/render.h"
-#include "lib/platform/core/print.h"
-#include "lib/platform/files/fileloc.h"
-#include "lib/platform/files/filesys.h"
 #include "lib/platform/input/window.h"
-#include "lib/platform/memory/heap.h"
-#include "lib/platform/memory/mem.h"
-#include "rmwrite/rmset.h"
-#include "sys/gfx_null.h"
+#include "null_render_layer.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
-void ignore(const char*, ...) {}
-
-bool Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 std::string Ready() {
-    MEM_init();
-    MEM_setuppools(0);
-    REPORT_setroutine(ignore);
-    FILESYS_setmemfuncs(
-        [](const char* tag, std::uint32_t size, std::uint32_t flags) {
-            return HEAP_alloc(tag, std::int32_t(size), flags);
-        },
-        [](void* block) { HEAP_free(block); });
-    if (!FILESYS_init(16, 0, 64))
-        return {};
-    const std::string root = fuzzfolder::Make("arena-fuzz");
-    if (root.empty() || mkdir((root + "/gamedata").c_str(), 0700) != 0)
-        return {};
-    const auto methods = rmwrite::BuildRenderMethodSet().Write();
-    if (!Put(root + "/gamedata/zqglrm.o", methods.data(), methods.size()))
-        return {};
-    const std::string slash = root + "/";
-    FILELOC_setroots(slash.c_str(), slash.c_str());
-    CRender::InstallSystem(new sys::NullGfxSystem);
-    if (!CRender::Init(false) || !CRender::InitMode(800, 600, 7, false, 0))
-        return {};
-    setmainwindow(7, 0, 0);
+    const std::string root = nullrender::Ready("arena-fuzz");
+    if (!root.empty())
+        setmainwindow(7, 0, 0);
     return root;
 }
 
@@ -65,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string root = Ready();
     if (root.empty())
         std::abort();
-    if (size > (1u << 19) || !Put(root + "/gamedata/arena.viv", data, size))
+    if (size > (1u << 19) || !nullrender::Put(root + "/gamedata/arena.viv", data, size))
         return 0;
     {
         CHRScene scene;

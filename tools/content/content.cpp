@@ -1,7 +1,9 @@
 #include "content/content.h"
 
 #include "arenawrite/arenawrite.h"
+#include "charwrite/charwrite.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
 #include "content/json.h"
 #include "content/rinkfx.h"
@@ -590,7 +592,7 @@ std::string Num(double v) {
 }
 
 struct Manifest {
-    std::vector<std::string> files, bones, animations, templates, coverage;
+    std::vector<std::string> files, bones, animations, templates, coverage, characters;
 
     std::string Text(const Tree& tree) const {
         std::string out = "{\n \"files\": [\n";
@@ -612,7 +614,8 @@ struct Manifest {
         list("bones", bones, false);
         list("animations", animations, false);
         list("templates", templates, false);
-        list("coverage", coverage, true);
+        list("coverage", coverage, false);
+        list("characters", characters, true);
         return out + "}\n";
     }
     // Whether a headless match needs the file: without it such a run ends
@@ -621,11 +624,16 @@ struct Manifest {
     // loading bar, the scripts' face bindings); without an audio file the
     // match plays silent, without the scripts archive no scripted scene.
     static bool HeadlessNeeds(const std::string& path) {
-        static const std::set<std::string> unneeded = {
-            "db/db.viv",          "db/tuning.viv",
-            "fe/loadbar.fsh",     "gamedata/faceanim.map",
-            "gamedata/zqglrm.o",  "gamedata/scripts.viv",
-            "gamedata/arena.viv", kManifest};
+        static const std::set<std::string> unneeded = {"db/db.viv",
+                                                       "db/tuning.viv",
+                                                       "fe/loadbar.fsh",
+                                                       "gamedata/faceanim.map",
+                                                       "gamedata/zqglrm.o",
+                                                       "gamedata/scripts.viv",
+                                                       "gamedata/arena.viv",
+                                                       "gamedata/players.viv",
+                                                       "gamedata/face2004.viv",
+                                                       kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0;
     }
@@ -654,6 +662,8 @@ struct Manifest {
             {kCoverageFile, "GOALIE_LoadCoverageFile"},
             {"gamedata/zqglrm.o", "CRender::InitMode"},
             {"gamedata/arena.viv", "ArenaFileLoader::Load"},
+            {"gamedata/players.viv", "PlayerFileManager::Load"},
+            {"gamedata/face2004.viv", "FaceManager::Load"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
@@ -1027,6 +1037,16 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
+// The character archives: the 41 player models and the stock faces.
+void BuildCharacters(Tree* tree, Manifest* manifest) {
+    for (int i = 0; i < kPlayerModels; ++i)
+        manifest->characters.push_back(
+            "{\"model\": " + Quote(kPlayerModelTable[i].name) +
+            ", \"variations\": " + std::to_string(charwrite::PlayerModelVariations(i)) + "}");
+    (*tree)["gamedata/players.viv"] = charwrite::BuildPlayersArchive();
+    (*tree)["gamedata/face2004.viv"] = charwrite::BuildFaceArchive();
+}
+
 // The scripts archive: the director's bank (its 97 scripts loaded on demand
 // from the bundles) and bundle 00000096, which the director keeps loaded: a
 // scene that only moves presentation objects (scripted light 0 fading in).
@@ -1331,6 +1351,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildDatabase(&out);
         BuildRenderFiles(&out);
         BuildArena(&out);
+        BuildCharacters(&out, &manifest);
         BuildAudioFiles(&out);
         BuildScripts(&out);
         out[kManifest] = {};

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/tuning.h"
 
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/playerlight.h"
 
 #include <cstring>
 #include <new>
@@ -14,8 +15,12 @@ constexpr std::int32_t I = 0; // integer entry
 // until then their callbacks have nothing to hand the values to. The
 // indicators' callback does nothing by design: the indicators read entries.
 void applyGlassReflections(int, int, int) {}
-void applyShadows(int, int, int) {}
-void applyIrradiance(int, int, int) {}
+void applyShadows(int, int, int) {
+    SHADOW_LoadSettings();
+}
+void applyIrradiance(int, int, int) {
+    PLAYERLIGHT_Setup();
+}
 void applyLight(int, int, int) {}
 void applyArenaLight(int, int, int) {
     ArenaLightSets::ApplySwitches();

@@ -2,6 +2,8 @@
 
 #include "lib/platform/math/mathproc.h"
 
+#include <cmath>
+
 void CFMatrix4::Identity() {
     *this = g_IdentityMatrix;
 }
@@ -268,4 +270,26 @@ CFMatrix4* CFMATRIX_Multiply(CFMatrix4* out, const CFMatrix4* a, const CFMatrix4
 CFVector3* CFMATRIX_TransformPoint(CFVector3* out, const CFMatrix4* m, const CFVector3* p) {
     MATH_transformvector3(p, m, out);
     return out;
+}
+
+void CFMatrix4::FromAxisAngle(CFMatrix4& out, float degrees, float x, float y, float z) {
+    out.Identity();
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length <= 0 || degrees == 0)
+        return;
+    x /= length;
+    y /= length;
+    z /= length;
+    const float radians = degrees * 0.017453293f;
+    const float c = std::cos(radians), s = std::sin(radians), t = 1 - c;
+    // Rows are the images of the axes (points are row vectors).
+    out.m[0][0] = t * x * x + c;
+    out.m[0][1] = t * x * y + s * z;
+    out.m[0][2] = t * x * z - s * y;
+    out.m[1][0] = t * x * y - s * z;
+    out.m[1][1] = t * y * y + c;
+    out.m[1][2] = t * y * z + s * x;
+    out.m[2][0] = t * x * z + s * y;
+    out.m[2][1] = t * y * z - s * x;
+    out.m[2][2] = t * z * z + c;
 }

@@ -51,6 +51,9 @@ struct CFMatrix4 {
     int Invert();
     // Rebuilds the 3 x 3 as an orthonormal basis from rows 0 and 1.
     void Orthonormalize();
+    // The turn by degrees about the normalised axis (x, y, z), no translation;
+    // a zero axis or angle gives the identity.
+    static void FromAxisAngle(CFMatrix4& out, float degrees, float x, float y, float z);
 };
 static_assert(sizeof(CFMatrix4) == 64);
 

@@ -128,6 +128,22 @@ TEST(Matrix4, MatrixMultiplyAllowsItsOutputToBeEitherOperand) {
     EXPECT_TRUE(same(hooked, separate));
 }
 
+TEST(Matrix4, FromAxisAngleTurnsByDegreesAboutTheNormalisedAxis) {
+    CFMatrix4 m;
+    CFMatrix4::FromAxisAngle(m, 90, 1, 0, 0);
+    expectNear(m.TransformVector3(CFVector3(0, 1, 0)), CFVector3(0, 0, 1));
+    CFMatrix4::FromAxisAngle(m, 90, 0, 5, 0); // the axis need not be a unit vector
+    expectNear(m.TransformVector3(CFVector3(1, 0, 0)), CFVector3(0, 0, -1));
+    CFMatrix4::FromAxisAngle(m, 120, 1, 1, 1); // the axes go round
+    expectNear(m.TransformVector3(CFVector3(1, 0, 0)), CFVector3(0, 1, 0));
+    EXPECT_EQ(m.m[3][0], 0);
+    EXPECT_EQ(m.m[3][3], 1);
+    CFMatrix4::FromAxisAngle(m, 0, 0, 0, 1);
+    expectNear(m, g_IdentityMatrix);
+    CFMatrix4::FromAxisAngle(m, 45, 0, 0, 0); // no axis
+    expectNear(m, g_IdentityMatrix);
+}
+
 TEST(Matrix4, InvertRefusesNearSingularMatrices) {
     CFMatrix4 m{0.000009f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const CFMatrix4 before = m;
