@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "arenawrite/arenawrite.h"
+#include "arenawrite/characswrite.h"
 #include "cmn/audio/audionames.h"
 #include "content/aidata.h"
 #include "content/json.h"
@@ -622,10 +623,8 @@ struct Manifest {
     // match plays silent, without the scripts archive no scripted scene.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {
-            "db/db.viv",          "db/tuning.viv",
-            "fe/loadbar.fsh",     "gamedata/faceanim.map",
-            "gamedata/zqglrm.o",  "gamedata/scripts.viv",
-            "gamedata/arena.viv", kManifest};
+            "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
+            "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0;
     }
@@ -654,6 +653,7 @@ struct Manifest {
             {kCoverageFile, "GOALIE_LoadCoverageFile"},
             {"gamedata/zqglrm.o", "CRender::InitMode"},
             {"gamedata/arena.viv", "ArenaFileLoader::Load"},
+            {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
@@ -1076,6 +1076,8 @@ void BuildArena(Tree* tree) {
     arenawrite::ArenaWriter arena;
     arenawrite::AddStubArena(arena, ArenaSettings{});
     (*tree)["gamedata/arena.viv"] = arena.Build();
+    // The scene's own models, textures and indicator font, loaded with it.
+    (*tree)["gamedata/characs.viv"] = arenawrite::CharacsArchive();
 }
 
 // The game's database and tuning archives, from the writer the league tests use.

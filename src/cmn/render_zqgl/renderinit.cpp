@@ -15,6 +15,7 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/r2d.h"
+#include "cmn/render_zqgl/rendernew.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
@@ -65,19 +66,6 @@ SceneActorEvents s_actorEvents;
 // Flash records live until the ring delivers them: one per ring entry.
 RenderFlash s_flashes[EV_RING];
 int s_nextFlash = 0;
-
-template <typename T, typename... Args> T* renderNew(const char* tag, Args&&... args) {
-    void* block = CRender::GetAllocator()->Alloc(tag, sizeof(T), 0);
-    return block ? ::new (block) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <typename T> void renderDelete(T*& object) {
-    if (object) {
-        object->~T();
-        CRender::GetAllocator()->Free(object);
-    }
-    object = nullptr;
-}
 
 } // namespace
 

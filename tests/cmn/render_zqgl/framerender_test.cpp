@@ -1,0 +1,228 @@
+// One frame of the loaded scene on the null device: the frame-time clamp,
+// the letterbox bars, the reflection pass before the main pass, the delayed
+// queues, the camera marker and the render-enabled switch.
+#include "scene_fixture.h"
+
+#include "cmn/render_zqgl/delayedprim.h"
+#include "cmn/render_zqgl/hockeyscene.h"
+#include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/scenepasses.h"
+#include "cmn/render_zqgl/widescreen.h"
+#include "cmn/replay/replay.h"
+#include "lib/cmn/render_zqgl/viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The upper passes, recording which pass each main-pass call came in.
+class RecordingPasses final : public ISceneUpperPasses {
+public:
+    void FrontEndBegin() override { calls.push_back("begin"); }
+    void FrontEndEnd() override { calls.push_back("end"); }
+    bool HasOverlayStep() override { return overlays; }
+    void OverlayFrame(float dt) override {
+        calls.push_back("overlays");
+        overlayDt = dt;
+    }
+    void DrawTransition(CRenderViewPort*) override {
+        calls.push_back("transition " + std::to_string(RENDER_GetScene()->pass));
+    }
+    void OverlayFadeCheck(CRenderViewPort*) override {
+        calls.push_back("fade " + std::to_string(RENDER_GetScene()->pass));
+    }
+    std::vector<std::string> calls;
+    bool overlays = true;
+    float overlayDt = 0;
+};
+
+// Records the pass and how far the device log had come each time it is drawn.
+class PassProbe final : public CRenderObj {
+public:
+    explicit PassProbe(const std::vector<std::string>* log) : log_(log) {}
+    void Render() override { seen.push_back({RENDER_GetScene()->pass, log_->size()}); }
+    struct Seen {
+        int pass;
+        std::size_t at;
+    };
+    std::vector<Seen> seen;
+
+private:
+    const std::vector<std::string>* log_;
+};
+
+class FrameRender : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        StartUp();
+        ASSERT_TRUE(RMLoad(prefs)) << Printed();
+        clock.SetRate(1000, 1); // milliseconds
+        RENDER_SetFrameClock(&clock);
+        RENDER_SetUpperPasses(&passes);
+        CReplay::SetMode(1);
+    }
+    void TearDown() override {
+        RENDER_SetUpperPasses(nullptr);
+        CReplay::SetMode(0);
+        SceneFixture::TearDown();
+    }
+    // A frame at time ms; the device calls it made.
+    std::vector<std::string> FrameAt(int ms) {
+        clock.SetTime(ms);
+        gfx->log.clear();
+        RENDER_Frame();
+        return gfx->log;
+    }
+    static int Count(const std::vector<std::string>& log, const std::string& line,
+                     std::size_t from = 0, std::size_t to = ~std::size_t(0)) {
+        int n = 0;
+        for (std::size_t i = from; i < log.size() && i < to; ++i)
+            n += log[i] == line;
+        return n;
+    }
+    CTimeSource clock;
+    RecordingPasses passes;
+};
+
+constexpr const char* kQuad = "DrawPrimitiveUP 5 2 16";
+constexpr const char* kTexturedQuad = "DrawPrimitiveUP 5 2 24";
+
+TEST_F(FrameRender, TheFrameStepIsClampedBetweenAHundredTwentiethAndATenth) {
+    const struct {
+        int ms;
+        float step;
+    } frames[] = {{1000, 1.0f / 120}, // the first frame has no previous one
+                  {1500, 0.1f},       // a stall advances the effects by 0.1 s
+                  {1501, 1.0f / 120}, {1502, 1.0f / 120}, {1532, 0.03f},
+                  {1400, 1.0f / 120}}; // a clock set back never runs time backwards
+    for (const auto& f : frames) {
+        FrameAt(f.ms);
+        // Seconds as floats: a millisecond difference carries their rounding.
+        EXPECT_NEAR(RENDER_FrameTime(), f.step, 1e-6) << f.ms;
+        EXPECT_EQ(passes.overlayDt, RENDER_FrameTime()) << f.ms;
+    }
+    // The bars fade by the clamped step: 0.5 s at 100 per second moves them 10.
+    RENDER_SetWideScreen(60, 100);
+    FrameAt(1900);
+    EXPECT_FLOAT_EQ(CHRSystemState::Get()->fader->current, 10.0f);
+}
+
+TEST_F(FrameRender, LetterboxBarsAreTwoBlackQuadsOnlyWhileTheirHeightIsAboveZero) {
+    FrameAt(0);
+    const int without = Count(FrameAt(100), kQuad);
+    RENDER_SetWideScreen(60, 0); // rate 0: the next update jumps to 60
+    const int with = Count(FrameAt(200), kQuad);
+    EXPECT_EQ(CHRInterface::Get()->GetWideScreenBarHeight(), 60);
+    EXPECT_EQ(with, without + 2);
+}
+
+TEST_F(FrameRender, TheReflectionPassRunsFirstWithoutTintBarsTransitionOrOverlays) {
+    HockeyRenderScene* scene = RENDER_GetScene();
+    CHRScene* root = RENDER_GetRootScene();
+    CRenderViewPort reflection(0, 0, 800, 600, 25, 24000, RENDER_GetCamera(), root);
+    scene->reflection = &reflection;
+    scene->reflectionEnable = 1;
+    PassProbe probe(&gfx->log);
+    root->AppendTo(CHRScene::kTransparent, &probe); // after the tint
+    CHRInterface* hr = CHRInterface::Get();
+    hr->screenEffect = 1;
+    hr->screenEffectMode = 1; // the textured full-screen quad
+    RENDER_SetWideScreen(60, 0);
+    FrameAt(0);
+    gfx->log.clear();
+    probe.seen.clear();
+    passes.calls.clear();
+    RENDER_Frame();
+
+    ASSERT_EQ(probe.seen.size(), 2u);
+    EXPECT_EQ(probe.seen[0].pass, 1);
+    EXPECT_EQ(probe.seen[1].pass, 0);
+    // Before the main pass's probe: one tint (the main pass's); between the
+    // two probes: no bars.
+    EXPECT_EQ(Count(gfx->log, kTexturedQuad, 0, probe.seen[1].at), 1);
+    EXPECT_EQ(Count(gfx->log, kQuad, probe.seen[0].at, probe.seen[1].at), 0);
+    EXPECT_EQ(Count(gfx->log, kQuad, probe.seen[1].at), 2) << "the main pass's bars";
+    EXPECT_EQ(passes.calls,
+              (std::vector<std::string>{"transition 0", "fade 0", "begin", "overlays", "end"}));
+
+    // A reflection view port whose count is 0 is not drawn.
+    scene->reflectionEnable = 0;
+    probe.seen.clear();
+    FrameAt(100);
+    ASSERT_EQ(probe.seen.size(), 1u);
+    EXPECT_EQ(probe.seen[0].pass, 0);
+    root->Unlink(&probe);
+    scene->reflection = nullptr;
+}
+
+TEST_F(FrameRender, RenderEnabledZeroDrawsNothing) {
+    FrameAt(0);
+    CHRSystemState::Get()->renderEnabled = 0;
+    passes.calls.clear();
+    EXPECT_TRUE(FrameAt(100).empty());
+    EXPECT_TRUE(passes.calls.empty());
+    CHRSystemState::Get()->renderEnabled = 1;
+    EXPECT_FALSE(FrameAt(200).empty());
+}
+
+TEST_F(FrameRender, DelayedQueuesHoldSixtyEntriesAndAreEmptyAfterTheFrame) {
+    const float a[4] = {0, 0, 0, 1}, b[4] = {100, 0, 0, 1};
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    for (int i = 0; i < CHRDelayedPrim::kEntries; ++i) {
+        EXPECT_TRUE(CHRDelayedPrim::AddLine(a, b, red, true)) << i;
+        EXPECT_TRUE(CHRDelayedPrim::AddMarker(10, a, 1.0f, 0, red, false)) << i;
+    }
+    EXPECT_FALSE(CHRDelayedPrim::AddLine(a, b, red, true)) << "the 61st line is dropped";
+    EXPECT_FALSE(CHRDelayedPrim::AddMarker(10, a, 1.0f, 0, red, false));
+    const std::string longText(400, 'x');
+    EXPECT_TRUE(CHRDelayedPrim::AddText(a, red, false, longText.c_str()));
+    CHRDelayedPrim* prim = CHRDelayedPrim::Get();
+    EXPECT_EQ(prim->lines, 60);
+    EXPECT_EQ(prim->markers, 60);
+    EXPECT_EQ(std::string(prim->text[0].text), std::string(258, 'x'));
+
+    const std::vector<std::string> log = FrameAt(0);
+    EXPECT_EQ(Count(log, "DrawPrimitiveUP 2 1 16"), 60) << "every line drawn";
+    EXPECT_EQ(prim->lines, 0);
+    EXPECT_EQ(prim->markers, 0);
+    EXPECT_EQ(prim->texts, 0);
+}
+
+TEST_F(FrameRender, TheCameraMarkerIsGreenForPlayViewsAndSkippedBehindTheCamera) {
+    const struct {
+        int view;
+        CFVector3 point;
+        int queued;
+        std::uint8_t green;
+    } cases[] = {{0, {0, 0, 0}, 1, 255},  {2, {100, 0, 300}, 1, 255}, {9, {0, 0, 0}, 1, 255},
+                 {5, {0, 0, 0}, 1, 0},    {56, {0, 0, 0}, 1, 0},      {0, {0, 0, -3000}, 0, 0},
+                 {0, {0, 0, -2960}, 0, 0}};
+    for (const auto& c : cases) {
+        SceneCameraView view = SCENECAM_LookAt({0, 0, -3000}, {0, 0, 0}, 0.5f);
+        view.viewNumber = c.view;
+        RENDER_SetCameraView(view);
+        CHRDelayedPrim::Clear();
+        RENDER_SetCameraMarker(c.point);
+        RENDER_CameraMarker();
+        const CHRDelayedPrim* prim = CHRDelayedPrim::Get();
+        ASSERT_EQ(prim->markers, c.queued) << c.view << " " << c.point.z;
+        if (c.queued) {
+            EXPECT_EQ(prim->marker[0].kind, CHRDelayedPrim::kReplayMarker);
+            EXPECT_EQ(prim->marker[0].colour[1], c.green) << c.view;
+            EXPECT_EQ(prim->marker[0].colour[2], 255 - c.green) << c.view;
+            EXPECT_FLOAT_EQ(prim->marker[0].position[1], 0.1f);
+            EXPECT_FLOAT_EQ(prim->marker[0].scale, 1.5f);
+        }
+    }
+    RENDER_ClearCameraMarker();
+    CHRDelayedPrim::Clear();
+    RENDER_CameraMarker();
+    EXPECT_EQ(CHRDelayedPrim::Get()->markers, 0);
+}
+
+} // namespace
