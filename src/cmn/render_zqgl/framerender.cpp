@@ -86,7 +86,8 @@ void RENDER_CameraMarker() {
         return;
     const SceneCameraView& view = RENDER_GetCameraView();
     const CFVector3 point(s_marker.x, 0.1f, s_marker.z);
-    if (view.transform.InverseTransformPoint(point).z < 50.0f)
+    // The camera looks down its -z: the depth in front of it is -z.
+    if (-view.transform.InverseTransformPoint(point).z < 50.0f)
         return;
     const std::uint8_t green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
     const float at[3] = {point.x, point.y, point.z};

@@ -18,13 +18,14 @@ SceneCameraView SCENECAM_LookAt(const CFVector3& position, const CFVector3& targ
     CFVector3 forward(target.x - position.x, target.y - position.y, target.z - position.z);
     if (forward.Normalize() <= 0)
         forward = CFVector3(0, 0, 1);
-    // Left-handed, as the device's view space: x right, y up, z into the screen.
-    CFVector3 right = cross(CFVector3(0, 1, 0), forward);
+    // The device's view space is right-handed: x right, y up, looking down -z.
+    const CFVector3 back(-forward.x, -forward.y, -forward.z);
+    CFVector3 right = cross(CFVector3(0, 1, 0), back);
     if (right.Normalize() <= 1e-6f)
         right = CFVector3(1, 0, 0);
-    const CFVector3 up = cross(forward, right);
-    v.transform = CFMatrix4(right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, forward.x, forward.y,
-                            forward.z, 0, position.x, position.y, position.z, 1);
+    const CFVector3 up = cross(back, right);
+    v.transform = CFMatrix4(right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, back.x, back.y,
+                            back.z, 0, position.x, position.y, position.z, 1);
     return v;
 }
 
