@@ -13,7 +13,7 @@
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/rmload.h"
-#include "cmn/render_zqgl/scenecamera.h"
+#include "cmn/render_zqgl/viewcam.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/files/fileloc.h"
@@ -94,7 +94,8 @@ public:
         RENDER_InitViews(prefs);
         RENDER_InitScene(prefs, &sim_);
         ok_ = RMLoad(prefs);
-        RENDER_SetCameraView(SCENECAM_LookAt({0, 1400, -3600}, {0, 0, 0}, 0.42f));
+        const float eye[3] = {0, 1400, -3600}, target[3] = {0, 0, 0};
+        RENDER_SetViewCamera(RENDER_LookAt({0, 1400, -3600}, {0, 0, 0}), eye, target, 0.42f, 0);
         clock_.SetRate(1000, 1);
         RENDER_SetFrameClock(&clock_);
     }

@@ -6,9 +6,9 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/rensys.h"
-#include "cmn/render_zqgl/scenecamera.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/render_zqgl/viewcam.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -25,6 +25,7 @@ bool s_havePrevious = false;
 float s_previous = 0;
 float s_step = kMinStep;
 
+int s_viewNumber = 0;
 bool s_markerOn = false;
 CFVector3 s_marker{0, 0, 0};
 
@@ -70,6 +71,32 @@ void RENDER_ResetFrameTime() {
     s_step = kMinStep;
 }
 
+CFMatrix4 RENDER_LookAt(const CFVector3& eye, const CFVector3& target) {
+    CFVector3 f(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+    if (f.Normalize() <= 0)
+        f = CFVector3(0, 0, 1);
+    CFVector3 r(f.z, 0, -f.x); // up x forward
+    if (r.Normalize() <= 1e-6f)
+        r = CFVector3(1, 0, 0);
+    const CFVector3 u(f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x);
+    return CFMatrix4(r.x, r.y, r.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, eye.x, eye.y, eye.z, 1);
+}
+
+CFMatrix4 RENDER_DeviceCameraTransform(const CFMatrix4& camera) {
+    CFMatrix4 m = camera;
+    for (int c = 0; c < 3; ++c)
+        m.m[2][c] = -m.m[2][c];
+    return m;
+}
+
+void RENDER_SetCameraViewNumber(int view) {
+    s_viewNumber = view;
+}
+
+int RENDER_GetCameraViewNumber() {
+    return s_viewNumber;
+}
+
 void RENDER_SetCameraMarker(const CFVector3& point) {
     s_markerOn = true;
     s_marker = point;
@@ -84,14 +111,13 @@ void RENDER_CameraMarker() {
         return;
     if (CReplay::GetMode() != 1 && TUNING_GetInt(TUNING_INDICATORS, 1) == 0)
         return;
-    const SceneCameraView& view = RENDER_GetCameraView();
     const CFVector3 point(s_marker.x, 0.1f, s_marker.z);
-    // The camera looks down its -z: the depth in front of it is -z.
-    if (-view.transform.InverseTransformPoint(point).z < 50.0f)
+    // The depth along the camera's forward row.
+    if (RENDER_GetViewCamera().transform.InverseTransformPoint(point).z < 50.0f)
         return;
     const std::uint8_t green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
     const float at[3] = {point.x, point.y, point.z};
-    CHRDelayedPrim::AddReplayMarker(1.5f, at, 0, followsPlay(view.viewNumber) ? green : blue);
+    CHRDelayedPrim::AddReplayMarker(1.5f, at, 0, followsPlay(s_viewNumber) ? green : blue);
 }
 
 void RENDER_ShowIndicator(int actor, int spot) {

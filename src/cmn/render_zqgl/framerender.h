@@ -5,6 +5,7 @@
 // before it runs; it never asks them.
 #pragma once
 
+#include "lib/platform/math/matrix.h"
 #include "lib/platform/math/vector.h"
 
 class CTimeSource;
@@ -18,6 +19,18 @@ void RENDER_SetFrameClock(CTimeSource* clock);
 float RENDER_FrameTime();
 // Forgets the previous frame's time: the next frame's step starts from 0.
 void RENDER_ResetFrameTime();
+
+// The cameras' camera transform looking from eye at target: rows right, up,
+// forward (left-handed, y up; straight down the right is +x) and the eye.
+CFMatrix4 RENDER_LookAt(const CFVector3& eye, const CFVector3& target);
+// The render camera's transform for such a camera: the device's view looks
+// down its -z, so the forward row is negated; what lies to the camera's right
+// stays on the screen's right.
+CFMatrix4 RENDER_DeviceCameraTransform(const CFMatrix4& camera);
+// The camera's view number 0..26, handed down with the view camera; the
+// replay marker's colour follows it.
+void RENDER_SetCameraViewNumber(int view);
+int RENDER_GetCameraViewNumber();
 
 // The control-mode camera marker: a point on the ice (its height is taken
 // as 0.1) marked each frame while on.

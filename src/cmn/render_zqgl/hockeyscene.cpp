@@ -5,6 +5,7 @@
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/crowdbulbs.h"
 #include "cmn/render_zqgl/delayedprim.h"
+#include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/indicators.h"
@@ -13,10 +14,10 @@
 #include "cmn/render_zqgl/props.h"
 #include "cmn/render_zqgl/rendernew.h"
 #include "cmn/render_zqgl/rmload.h"
-#include "cmn/render_zqgl/scenecamera.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/render_zqgl/screenfx.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/render_zqgl/viewcam.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
@@ -129,10 +130,11 @@ void HockeyRenderScene::Render(int which) {
 }
 
 void HockeyRenderScene::RenderViewPort(CRenderViewPort* vp) {
-    const SceneCameraView& view = RENDER_GetCameraView();
+    const RenderViewCamera& view = RENDER_GetViewCamera();
     if (CRenderCamera* camera = vp->GetCamera())
-        camera->SetTransform(view.transform);
-    const float fov = view.halfFov * 57.29578f * 2;
+        camera->SetTransform(RENDER_DeviceCameraTransform(view.transform));
+    // The cameras' field of view is the half angle.
+    const float fov = view.fov * 57.29578f * 2;
     if (fov != vp->GetFov()) {
         const float aspect = vp->GetHeight() > 0 ? vp->GetWidth() / vp->GetHeight() : 1.0f;
         vp->SetProjection(fov, aspect, vp->GetNear(), vp->GetFar());

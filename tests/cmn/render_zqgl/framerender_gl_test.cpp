@@ -61,7 +61,7 @@ protected:
         arena.Add("common.viv", "icecomn.fsh", arenawrite::SolidTexture("ICEW", kIce));
         arenawrite::AddStubArena(arena, ArenaSettings{});
         WriteFile("gamedata/arena.viv", arena.Build());
-        RENDER_ResetCameraView();
+        RENDER_ResetViewCamera();
         RENDER_ResetFrameTime();
         started = true;
     }
@@ -104,7 +104,7 @@ TEST_F(ArenaOnOpenGL, TheArenaDrawsFromTheGameplayCameraUnderTheLetterbox) {
     StartUp();
     ASSERT_TRUE(RMLoad(prefs)) << Printed();
     // Behind one end, above the glass, looking at centre ice.
-    RENDER_SetCameraView(SCENECAM_LookAt({0, 1400, -3600}, {0, 0, 0}, 0.42f));
+    LookFrom({0, 1400, -3600}, {0, 0, 0}, 0.42f);
     CTimeSource clock;
     clock.SetRate(1000, 1);
     RENDER_SetFrameClock(&clock);

@@ -203,9 +203,8 @@ TEST_F(FrameRender, TheCameraMarkerIsGreenForPlayViewsAndSkippedBehindTheCamera)
                  {5, {0, 0, 0}, 1, 0},    {56, {0, 0, 0}, 1, 0},      {0, {0, 0, -3000}, 0, 0},
                  {0, {0, 0, -2960}, 0, 0}};
     for (const auto& c : cases) {
-        SceneCameraView view = SCENECAM_LookAt({0, 0, -3000}, {0, 0, 0}, 0.5f);
-        view.viewNumber = c.view;
-        RENDER_SetCameraView(view);
+        LookFrom({0, 0, -3000}, {0, 0, 0}, 0.5f);
+        RENDER_SetCameraViewNumber(c.view);
         CHRDelayedPrim::Clear();
         RENDER_SetCameraMarker(c.point);
         RENDER_CameraMarker();

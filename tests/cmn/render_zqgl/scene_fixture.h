@@ -14,7 +14,7 @@
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/rmload.h"
-#include "cmn/render_zqgl/scenecamera.h"
+#include "cmn/render_zqgl/viewcam.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/timesource.h"
@@ -32,7 +32,8 @@ protected:
         arenawrite::ArenaWriter arena;
         arenawrite::AddStubArena(arena, ArenaSettings{});
         WriteFile("gamedata/arena.viv", arena.Build());
-        RENDER_ResetCameraView();
+        RENDER_ResetViewCamera();
+        RENDER_SetCameraViewNumber(0);
         RENDER_ResetFrameTime();
     }
     void TearDown() override {
@@ -62,6 +63,12 @@ protected:
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
+    }
+
+    // The cameras' hand-over of a view from eye to target.
+    static void LookFrom(const CFVector3& eye, const CFVector3& target, float fov) {
+        const float e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z};
+        RENDER_SetViewCamera(RENDER_LookAt(eye, target), e, t, fov, 0);
     }
 
     GamePrefs prefs{};
