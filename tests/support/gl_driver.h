@@ -4,6 +4,15 @@
 // checker looks away while a device lives.
 #pragma once
 
+#include <cstdint>
+
+namespace sys {
+class GfxDevice;
+}
+
 // Uses SDL's offscreen video driver unless the caller chose another.
 void UseHeadlessVideo();
 void IgnoreGlDriverAllocations(bool ignore);
+// Pixel (x, y) of the device's back buffer, counted from the top, as
+// 0x00RRGGBB; 0xDEADBEEF when it cannot be read.
+std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y);

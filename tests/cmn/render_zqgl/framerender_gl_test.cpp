@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace sys::gfx;
 
@@ -46,31 +47,23 @@ protected:
         if (!CRender::InitMode(800, 600, window, false, 0))
             GTEST_SKIP() << "no OpenGL device: " << Printed();
         setmainwindow(window, 0, 0);
-        EVInit();
-        EVEnable();
-        ASSERT_TRUE(TUNING_Create());
-        GAMEDATA_Reset(&g_GameData);
-        AIARENA_SetRinkSize();
-        WriteFile("gamedata/characs.viv", arenawrite::CharacsArchive());
-        // The stub arena with a rink-sized ice sheet in its own colour: the
-        // first member of a name is the one loaded.
+        PrepareMatch();
+        started = true;
+    }
+    // The stub arena with a rink-sized ice sheet in its own colour: the first
+    // member of a name is the one loaded.
+    std::vector<std::uint8_t> ArenaArchive() override {
         arenawrite::ArenaWriter arena;
         rmwrite::ModelWriter ice;
         ice.AddPart("Shape", rmwrite::Box(4080, 2, 9600).Translate(0, -1, 0), "Unlit", "ICEW");
         arena.AddModel("common.viv", "icex", ice);
         arena.Add("common.viv", "icecomn.fsh", arenawrite::SolidTexture("ICEW", kIce));
         arenawrite::AddStubArena(arena, ArenaSettings{});
-        WriteFile("gamedata/arena.viv", arena.Build());
-        RENDER_ResetViewCamera();
-        RENDER_ResetFrameTime();
-        started = true;
+        return arena.Build();
     }
     void TearDown() override {
         if (started) {
-            RENDER_Shutdown();
-            RENDER_SetFrameClock(nullptr);
-            TUNING_Destroy();
-            EVShutdown();
+            FinishMatch();
             ArenaComponents::Destroy();
             WINDOW_reset();
         }
@@ -80,22 +73,7 @@ protected:
         IgnoreGlDriverAllocations(false);
         RenderLayerTest::TearDown();
     }
-    // Pixel (x, y) of the back buffer, counted from the top, 0x00RRGGBB.
-    std::uint32_t Pixel(int x, int y) {
-        sys::GfxSurface* back = nullptr;
-        if (CRender::GetGfxDevice()->GetBackBuffer(0, &back) < 0)
-            return 0xDEADBEEF;
-        sys::GfxLockedRect locked{};
-        std::uint32_t value = 0xDEADBEEF;
-        if (back->LockRect(&locked, nullptr, LOCK_READONLY) == OK) {
-            value = static_cast<const std::uint32_t*>(
-                        locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
-                    0xFFFFFF;
-            back->UnlockRect();
-        }
-        back->Release();
-        return value;
-    }
+    std::uint32_t Pixel(int x, int y) { return BackBufferPixel(CRender::GetGfxDevice(), x, y); }
     sys::WindowId window = 0;
     bool started = false;
 };

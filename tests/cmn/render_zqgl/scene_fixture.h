@@ -14,35 +14,50 @@
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/rmload.h"
-#include "cmn/render_zqgl/viewcam.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/render_zqgl/viewcam.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/timesource.h"
+
+#include <cstdint>
+#include <vector>
 
 class SceneFixture : public ArenaFixture {
 protected:
     void SetUp() override {
         ArenaFixture::SetUp();
+        PrepareMatch();
+    }
+    void TearDown() override {
+        FinishMatch();
+        ArenaFixture::TearDown();
+    }
+    // The stub arena of the content tool.
+    virtual std::vector<std::uint8_t> ArenaArchive() {
+        arenawrite::ArenaWriter arena;
+        arenawrite::AddStubArena(arena, ArenaSettings{});
+        return arena.Build();
+    }
+    // What the match's earlier steps leave for the render start-up, and the
+    // two archives.
+    void PrepareMatch() {
         EVInit();
         EVEnable();
         ASSERT_TRUE(TUNING_Create());
         GAMEDATA_Reset(&g_GameData);
         AIARENA_SetRinkSize();
         WriteFile("gamedata/characs.viv", arenawrite::CharacsArchive());
-        arenawrite::ArenaWriter arena;
-        arenawrite::AddStubArena(arena, ArenaSettings{});
-        WriteFile("gamedata/arena.viv", arena.Build());
+        WriteFile("gamedata/arena.viv", ArenaArchive());
         RENDER_ResetViewCamera();
         RENDER_SetCameraViewNumber(0);
         RENDER_ResetFrameTime();
     }
-    void TearDown() override {
+    void FinishMatch() {
         RENDER_Shutdown();
         RENDER_SetCompetitionCode(0);
         RENDER_SetFrameClock(nullptr);
         TUNING_Destroy();
         EVShutdown();
-        ArenaFixture::TearDown();
     }
     // The start-up steps before "RMLoad".
     void StartUp() {
@@ -51,20 +66,6 @@ protected:
         RENDER_InitViews(prefs);
         RENDER_InitScene(prefs, &simClock);
     }
-    // What f printed on the file channel.
-    template <class F> std::string Logged(F f) {
-        const std::string path = dir / "scene.log";
-        EXPECT_TRUE(PRINTFILE_open(path.c_str()));
-        PRINT_setchannel(PRINT_FILE, true);
-        f();
-        PRINT_setchannel(PRINT_FILE, false);
-        PRINTFILE_close();
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
     // The cameras' hand-over of a view from eye to target.
     static void LookFrom(const CFVector3& eye, const CFVector3& target, float fov) {
         const float e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z};

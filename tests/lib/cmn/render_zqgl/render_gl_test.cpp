@@ -70,21 +70,7 @@ protected:
         RenderLayerTest::TearDown();
     }
     // Pixel (x, y) of the back buffer, counted from the top, 0x00RRGGBB.
-    std::uint32_t Pixel(int x, int y) {
-        sys::GfxSurface* back = nullptr;
-        if (CRender::GetGfxDevice()->GetBackBuffer(0, &back) < 0)
-            return 0xDEADBEEF;
-        sys::GfxLockedRect locked{};
-        std::uint32_t value = 0xDEADBEEF;
-        if (back->LockRect(&locked, nullptr, LOCK_READONLY) == OK) {
-            value = static_cast<const std::uint32_t*>(
-                        locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
-                    0xFFFFFF;
-            back->UnlockRect();
-        }
-        back->Release();
-        return value;
-    }
+    std::uint32_t Pixel(int x, int y) { return BackBufferPixel(CRender::GetGfxDevice(), x, y); }
 
     // One frame of a full-screen view port in screen space (points are
     // pixels, depths 0 to -1), depth test always.
