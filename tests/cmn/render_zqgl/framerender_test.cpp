@@ -3,10 +3,12 @@
 // queues, the camera marker and the render-enabled switch.
 #include "scene_fixture.h"
 
+#include "cmn/ai/flowstate.h"
 #include "cmn/render_zqgl/delayedprim.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/render_zqgl/widescreen.h"
 #include "cmn/replay/replay.h"
@@ -222,6 +224,55 @@ TEST_F(FrameRender, TheCameraMarkerIsGreenForPlayViewsAndSkippedBehindTheCamera)
     CHRDelayedPrim::Clear();
     RENDER_CameraMarker();
     EXPECT_EQ(CHRDelayedPrim::Get()->markers, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameRender, LivePlayHidesTheOffPlayGroupAndAReplayShowsIt) {
+    CRenderObjNamedGroup* offPlay = RENDER_GetRootScene()->GetGroup(CHRScene::kOffPlay);
+    const struct {
+        std::int32_t replayMode, state;
+        bool livePlay, shown;
+    } cases[] = {{1, GAME_STATE_LIVE, true, false},
+                 {5, GAME_STATE_LIVE, false, true}, // an automatic replay in play
+                 {4, GAME_STATE_LIVE, false, true},
+                 {1, GAME_STATE_FACEOFF, true, false},
+                 {1, GAME_STATE_STOPPAGE, true, false},
+                 {1, 6, false, true}}; // outside play
+    const std::int32_t saved = g_GameFlow.state;
+    int ms = 0;
+    for (const auto& c : cases) {
+        CReplay::SetMode(c.replayMode);
+        g_GameFlow.state = c.state;
+        FrameAt(ms += 100);
+        EXPECT_EQ(CHRInterface::Get()->livePlay, c.livePlay) << c.replayMode << " " << c.state;
+        EXPECT_EQ(offPlay->visible, c.shown) << c.replayMode << " " << c.state;
+    }
+    g_GameFlow.state = saved;
+}
+
+TEST_F(FrameRender, IndicatorSpotsTakeTheFirstHiddenSpotLightUntilAllSixteenAreShown) {
+    CHRLightEffectsGroup* group = CHRLightEffectsGroup::Get();
+    for (HRSpotLight& spot : group->spot)
+        spot.shown = 0;
+    group->spot[0].shown = 1; // taken already
+    RENDER_ShowIndicator(-1, 8);
+    EXPECT_EQ(group->spot[1].shown, 1);
+    EXPECT_FLOAT_EQ(group->spot[1].position.x, 350);
+    EXPECT_FLOAT_EQ(group->spot[1].position.z, 1000);
+    EXPECT_FLOAT_EQ(group->spot[1].range, 48) << "no actor: the small light";
+    EXPECT_EQ(group->spot[1].colour, 0x80ffffffu);
+    for (int i = 2; i < 16; ++i)
+        RENDER_ShowIndicator(7, 15);
+    EXPECT_FLOAT_EQ(group->spot[15].range, 192);
+    const HRSpotLight before = group->spot[15];
+    RENDER_ShowIndicator(7, 0); // all sixteen shown: nothing changes
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(group->spot[i].shown, 1) << i;
+    EXPECT_FLOAT_EQ(group->spot[15].position.x, before.position.x);
+    RENDER_ShowIndicator(7, 16); // no such spot
 }
 
 } // namespace
