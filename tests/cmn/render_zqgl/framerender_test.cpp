@@ -4,12 +4,15 @@
 #include "scene_fixture.h"
 
 #include "cmn/ai/flowstate.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/delayedprim.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/lighteffects.h"
+#include "cmn/render_zqgl/lightmanager.h"
 #include "cmn/render_zqgl/scenepasses.h"
+#include "cmn/render_zqgl/screenfx.h"
 #include "cmn/render_zqgl/widescreen.h"
 #include "cmn/replay/replay.h"
 #include "lib/cmn/render_zqgl/viewport.h"
@@ -273,6 +276,53 @@ TEST_F(FrameRender, IndicatorSpotsTakeTheFirstHiddenSpotLightUntilAllSixteenAreS
         EXPECT_EQ(group->spot[i].shown, 1) << i;
     EXPECT_FLOAT_EQ(group->spot[15].position.x, before.position.x);
     RENDER_ShowIndicator(7, 16); // no such spot
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameRender, TheScreenTintDrawsItsRingOrItsQuadOnlyWhileTheEffectIsOn) {
+    CHRInterface* hr = CHRInterface::Get();
+    const struct {
+        std::uint8_t on;
+        std::int32_t mode;
+        int ringTriangles, ringQuads, texturedQuads;
+    } cases[] = {{0, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {1, 0, 1, 1, 0}, {1, 1, 0, 0, 1}};
+    FrameAt(0);
+    int ms = 0;
+    for (const auto& c : cases) {
+        hr->screenEffect = c.on;
+        hr->screenEffectMode = c.mode;
+        const std::vector<std::string> log = FrameAt(ms += 100);
+        // 12 triangles round the centre, 12 quads (24 triangles) to the outer ring.
+        EXPECT_EQ(Count(log, "DrawPrimitiveUP 4 12 16"), c.ringTriangles) << int(c.on) << c.mode;
+        EXPECT_EQ(Count(log, "DrawPrimitiveUP 4 24 16"), c.ringQuads) << int(c.on) << c.mode;
+        EXPECT_EQ(Count(log, kTexturedQuad), c.texturedQuads) << int(c.on) << c.mode;
+    }
+    // Without its "TINT" texture the full-screen tint is not drawn.
+    RENDER_GetScene()->tint->texture = nullptr;
+    EXPECT_EQ(Count(FrameAt(ms += 100), kTexturedQuad), 0);
+    hr->screenEffect = 0;
+}
+
+TEST_F(FrameRender, AGoalLampLightShowsExactlyWhileItsLampIsLit) {
+    const CHRLightManager* lights = RENDER_GetScene()->lights;
+    FrameAt(0);
+    for (int i = 0; i < CHRLightManager::kLamps; ++i)
+        EXPECT_FALSE(lights->lamps[i]->visible) << i;
+    RENDER_LampOn(2);
+    FrameAt(100);
+    for (int i = 0; i < CHRLightManager::kLamps; ++i)
+        EXPECT_EQ(lights->lamps[i]->visible, i == 2) << i;
+    EXPECT_TRUE(lights->AnyLampLit());
+    LampLight near, far;
+    EXPECT_TRUE(lights->FindLampLight(CFVector3(90, 0, -3000), &near)); // lamp 2 at z -4850
+    EXPECT_FALSE(lights->FindLampLight(CFVector3(90, 0, 4000), &far));
+    RENDER_LampsOff();
+    FrameAt(200);
+    EXPECT_FALSE(lights->AnyLampLit());
+    EXPECT_FALSE(lights->lamps[2]->visible);
 }
 
 } // namespace
