@@ -27,6 +27,25 @@ void follow(CHRLightManager::ColourLight& light) {
     light.colour = running(light.trajectory) ? t->colour.Value() : light.defaultColour;
 }
 
+std::uint8_t byteOf(float v) {
+    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    return static_cast<std::uint8_t>(v * 255.0f);
+}
+
+// Blue, green, red, alpha bytes of a red, green, blue, alpha colour.
+void toBytes(const CFVector4& c, std::uint8_t out[4]) {
+    out[0] = byteOf(c.z);
+    out[1] = byteOf(c.y);
+    out[2] = byteOf(c.x);
+    out[3] = byteOf(c.w);
+}
+
+// Unit vector from the point towards the place; (1, 0, 0) when they meet.
+CFVector3 towards(const CFVector3& point, const CFVector4& place) {
+    CFVector3 d(place.x - point.x, place.y - point.y, place.z - point.z);
+    return d.Normalize() > 0.0f ? d : CFVector3(1, 0, 0);
+}
+
 } // namespace
 
 int CHRBillboardLights::Build(const void* data, std::uint32_t size, CTexture* flareTexture) {
@@ -128,15 +147,40 @@ void CHRLightManager::Update() {
     follow(ambient);
     for (DirectionalLight& d : directional) {
         follow(d);
-        d.direction = running(d.trajectory)
-                          ? CFVector4{d.trajectory->output.m[3][0], d.trajectory->output.m[3][1],
-                                      d.trajectory->output.m[3][2], 1}
-                          : CFVector4{0, 0, 0, 1};
+        d.position = running(d.trajectory)
+                         ? CFVector4{d.trajectory->output.m[3][0], d.trajectory->output.m[3][1],
+                                     d.trajectory->output.m[3][2], 1}
+                         : CFVector4{0, 0, 0, 1};
     }
     const ArenaEffectState& effects = RENDER_ArenaEffects();
     for (int i = 0; i < kLamps; ++i) {
         lampRecords.SetLit(i, effects.lampOn[i] != 0);
         if (lamps[i])
             lamps[i]->visible = effects.lampOn[i] != 0;
+    }
+}
+
+void CHRLightManager::GetPlayerLights(const CFVector3& point, PlayerLights* out) const {
+    if (!out)
+        return;
+    *out = PlayerLights();
+    toBytes(ambient.colour, out->ambient);
+    for (int i = 0; i < 2; ++i) {
+        toBytes(directional[i].colour, out->colour[i]);
+        out->direction[i] = towards(point, directional[i].position);
+    }
+    if (!CRender::QueryCapability(8))
+        for (int c = 0; c < 3; ++c) {
+            const int sum = out->ambient[c] + (out->colour[0][c] + out->colour[1][c]) / 3;
+            out->ambient[c] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+        }
+    LampLight lamp;
+    if (FindLampLight(point, &lamp) && lamp.present) {
+        out->direction[2] = lamp.direction;
+        for (int c = 0; c < 4; ++c)
+            out->colour[2][c] = lamp.colour[c];
+    } else {
+        toBytes(directional[2].colour, out->colour[2]);
+        out->direction[2] = towards(point, directional[2].position);
     }
 }

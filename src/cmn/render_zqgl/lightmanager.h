@@ -46,6 +46,15 @@ public:
     CTexture* texture = nullptr; // "FLA2" of the light component
 };
 
+// What a character at a point is lit by: three (direction, colour) pairs,
+// directions unit vectors from the point towards the light, and the ambient
+// colour. Colours are bytes blue, green, red, alpha.
+struct PlayerLights {
+    CFVector3 direction[3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    std::uint8_t colour[3][4] = {};
+    std::uint8_t ambient[4] = {};
+};
+
 class CHRLightManager : public CRenderObj {
 public:
     static constexpr int kLamps = CHRGoalLampLights::kLamps;
@@ -56,7 +65,7 @@ public:
         CTrajectory* trajectory = nullptr;
     };
     struct DirectionalLight : ColourLight {
-        CFVector4 direction{0, 0, 0, 1};
+        CFVector4 position{0, 0, 0, 1}; // its trajectory's place; the origin when none runs
     };
 
     // Not visible: its update runs every frame, it draws nothing itself.
@@ -75,6 +84,10 @@ public:
     bool FindLampLight(const CFVector3& point, LampLight* out) const {
         return lampRecords.FindLampLight(point, out);
     }
+    // The ambient and the first two directional lights, and as the third the
+    // nearby lit goal lamp or else directional light 3. Without render
+    // capability 8 the ambient gains a third of the first two lights.
+    void GetPlayerLights(const CFVector3& point, PlayerLights* out) const;
 
     ColourLight ambient;
     ColourLight house;

@@ -16,6 +16,8 @@
 #include "cmn/render_zqgl/widescreen.h"
 #include "cmn/replay/replay.h"
 #include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/device.h"
+#include "lib/zqgl/device_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,49 @@ TEST_F(FrameRender, AGoalLampLightShowsExactlyWhileItsLampIsLit) {
     FrameAt(200);
     EXPECT_FALSE(lights->AnyLampLit());
     EXPECT_FALSE(lights->lamps[2]->visible);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameRender, ACharacterIsLitByTheNearLampOrElseTheThirdLight) {
+    CHRLightManager* lights = RENDER_GetScene()->lights;
+    lights->ambient.colour = CFVector4{0.2f, 0.2f, 0.2f, 1};
+    const CFVector4 colours[3] = {{0.6f, 0.6f, 0.6f, 1}, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 1, 1}};
+    const CFVector4 places[3] = {{1000, 0, 0, 1}, {0, 0, 0, 1}, {0, 2000, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        lights->directional[i].colour = colours[i];
+        lights->directional[i].position = places[i];
+    }
+    PlayerLights out;
+    lights->GetPlayerLights(CFVector3(0, 0, 0), &out);
+    EXPECT_FLOAT_EQ(out.direction[0].x, 1);
+    EXPECT_FLOAT_EQ(out.direction[1].x, 1) << "a light at the point: (1, 0, 0)";
+    EXPECT_FLOAT_EQ(out.direction[2].y, 1) << "no lamp near: directional light 3";
+    EXPECT_EQ(out.colour[2][0], 255); // blue first
+    EXPECT_EQ(out.colour[2][2], 0);
+    EXPECT_EQ(out.colour[0][2], 153);
+    EXPECT_EQ(out.ambient[2], 51) << "a device with capability 8 keeps the ambient";
+
+    // Without capability 8 (no display mode listed) the ambient gains a third
+    // of the first two lights: 51 + (153 + 76) / 3.
+    ZQGL::DeviceCaps* caps = ZQGL::Device::GetCaps();
+    ASSERT_NE(caps, nullptr);
+    const auto modes = caps->modeCount;
+    caps->modeCount = 0;
+    lights->GetPlayerLights(CFVector3(0, 0, 0), &out);
+    caps->modeCount = modes;
+    EXPECT_EQ(out.ambient[2], 127);
+    EXPECT_EQ(out.ambient[3], 255) << "alpha is not raised";
+
+    // Lamp 0 (red, behind the first net) lit, 1000 units from the point.
+    lights->lampRecords.SetLit(0, true);
+    lights->GetPlayerLights(CFVector3(-90, 520, -3850), &out);
+    EXPECT_FLOAT_EQ(out.direction[2].z, -1);
+    EXPECT_EQ(out.colour[2][2], 176); // 255 x (1 - 1000 / 3250)
+    EXPECT_EQ(out.colour[2][0], 0);
+    lights->lampRecords.SetLit(0, false);
 }
 
 } // namespace
