@@ -11,6 +11,7 @@
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/delayedprim.h"
+#include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
@@ -163,6 +164,9 @@ void RENDER_Shutdown() {
     R2D_Shutdown();
     SPRAY_Destroy();
     renderDelete(s_scene); // the scene teardown takes the interface with it
+    // The next match's first frame starts its own clock and shows no marker.
+    RENDER_ResetFrameTime();
+    RENDER_ClearCameraMarker();
     CHRDelayedPrim::Destroy();
     CHRInterface::Destroy();
     renderDelete(s_viewPort);
