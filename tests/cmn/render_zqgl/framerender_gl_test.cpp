@@ -32,12 +32,10 @@ protected:
         // The scene fixture's null device is replaced by OpenGL in the shell's
         // window before the first mode.
         RenderLayerTest::SetUp();
-        UseHeadlessVideo();
-        IgnoreGlDriverAllocations(true);
-        std::string error;
-        std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+        std::string why;
+        std::unique_ptr<sys::GlGfxSystem> gl = HeadlessGlSystem(&why);
         if (!gl)
-            GTEST_SKIP() << "no SDL video: " << error;
+            GTEST_SKIP() << why;
         gfx = nullptr;
         CRender::InstallSystem(gl.release());
         WriteFile("gamedata/zqglrm.o", rmwrite::BuildRenderMethodSet().Write());

@@ -34,25 +34,10 @@ class RenderOnOpenGL : public RenderLayerTest {
 protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
-        UseHeadlessVideo();
-        IgnoreGlDriverAllocations(true);
-        std::string error;
-        std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+        std::string why;
+        std::unique_ptr<sys::GlGfxSystem> gl = HeadlessGlSystem(&why);
         if (!gl)
-            GTEST_SKIP() << "no SDL video: " << error;
-        gl->Windows().RegisterClass("probe");
-        sys::WindowId w =
-            gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
-        sys::GfxPresentParameters pp{};
-        pp.BackBufferWidth = pp.BackBufferHeight = 8;
-        pp.BackBufferFormat = FMT_X8R8G8B8;
-        pp.Windowed = 1;
-        sys::GfxDevice* probe = nullptr;
-        if (!w || gl->CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &probe) < 0)
-            GTEST_SKIP() << "no OpenGL device: " << gl->LastError();
-        probe->Release();
-        gl->Windows().Destroy(w);
-        gl->Windows().UnregisterClass("probe");
+            GTEST_SKIP() << why;
         gfx = nullptr; // the null system is replaced
         CRender::InstallSystem(gl.release());
         WriteRenderMethods();
