@@ -1,5 +1,9 @@
 #include "gl_driver.h"
 
+#include "sys/gfx_device.h"
+#include "sys/gfx_gl.h"
+
+#include <cstddef>
 #include <cstdlib>
 
 #if defined(HOCKEY_ASAN)
@@ -19,4 +23,47 @@ void IgnoreGlDriverAllocations(bool ignore) {
 #else
     (void)ignore;
 #endif
+}
+
+std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y) {
+    sys::GfxSurface* back = nullptr;
+    if (!device || device->GetBackBuffer(0, &back) < 0)
+        return 0xDEADBEEF;
+    sys::GfxLockedRect locked{};
+    std::uint32_t value = 0xDEADBEEF;
+    if (back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
+        value = static_cast<const std::uint32_t*>(
+                    locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
+                0xFFFFFF;
+        back->UnlockRect();
+    }
+    back->Release();
+    return value;
+}
+
+std::unique_ptr<sys::GlGfxSystem> HeadlessGlSystem(std::string* why) {
+    UseHeadlessVideo();
+    IgnoreGlDriverAllocations(true);
+    std::string error;
+    std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+    if (!gl) {
+        *why = "no SDL video: " + error;
+        return nullptr;
+    }
+    gl->Windows().RegisterClass("probe");
+    const sys::WindowId w =
+        gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
+    sys::GfxPresentParameters pp{};
+    pp.BackBufferWidth = pp.BackBufferHeight = 8;
+    pp.BackBufferFormat = sys::gfx::FMT_X8R8G8B8;
+    pp.Windowed = 1;
+    sys::GfxDevice* probe = nullptr;
+    if (!w || gl->CreateDevice(0, sys::gfx::DEVTYPE_HAL, w, 0, &pp, &probe) < 0) {
+        *why = "no OpenGL device: " + std::string(gl->LastError());
+        return nullptr;
+    }
+    probe->Release();
+    gl->Windows().Destroy(w);
+    gl->Windows().UnregisterClass("probe");
+    return gl;
 }

@@ -4,6 +4,22 @@
 // checker looks away while a device lives.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sys {
+class GfxDevice;
+class GlGfxSystem;
+} // namespace sys
+
 // Uses SDL's offscreen video driver unless the caller chose another.
 void UseHeadlessVideo();
 void IgnoreGlDriverAllocations(bool ignore);
+// Pixel (x, y) of the device's back buffer, counted from the top, as
+// 0x00RRGGBB; 0xDEADBEEF when it cannot be read.
+std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y);
+// The OpenGL system on SDL's offscreen video with the driver's allocations
+// out of the leak checker's sight, once a probe device could be made on it;
+// null with the reason when the machine has none.
+std::unique_ptr<sys::GlGfxSystem> HeadlessGlSystem(std::string* why);

@@ -10,13 +10,21 @@
 namespace arenawrite {
 
 std::vector<std::uint8_t> SolidTexture(const std::string& textureName, std::uint32_t colour) {
-    shapewrite::ShapeImage image;
-    image.width = image.height = 2;
-    for (int p = 0; p < 4; ++p)
-        for (int b = 0; b < 4; ++b)
-            image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
+    return SolidTextures({textureName}, colour);
+}
+
+std::vector<std::uint8_t> SolidTextures(const std::vector<std::string>& names,
+                                        std::uint32_t colour) {
     shapewrite::ShapeArchiveWriter writer;
-    writer.add(textureName, image);
+    for (const std::string& name : names) {
+        shapewrite::ShapeImage image;
+        image.width = image.height = 2;
+        for (int p = 0; p < 4; ++p)
+            for (int b = 0; b < 4; ++b)
+                image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
+        writer.add(name, image);
+        colour += 0x00010101;
+    }
     return writer.build();
 }
 

@@ -18,6 +18,9 @@ namespace arenawrite {
 // A texture file of one 2 x 2 texture of one colour (bytes from the lowest:
 // blue, green, red, alpha).
 std::vector<std::uint8_t> SolidTexture(const std::string& textureName, std::uint32_t colour);
+// One such texture per name, each colour one step (0x010101) from the last.
+std::vector<std::uint8_t> SolidTextures(const std::vector<std::string>& names,
+                                        std::uint32_t colour);
 
 // A stub model: one model object named "Model" whose parts are small boxes
 // named as the hooks look them up (none: one part named "Shape").

@@ -2,6 +2,7 @@
 
 #include "arenawrite/arenawrite.h"
 #include "charwrite/charwrite.h"
+#include "arenawrite/characswrite.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
@@ -630,7 +631,6 @@ struct Manifest {
                                                        "gamedata/faceanim.map",
                                                        "gamedata/zqglrm.o",
                                                        "gamedata/scripts.viv",
-                                                       "gamedata/arena.viv",
                                                        "gamedata/players.viv",
                                                        "gamedata/face2004.viv",
                                                        kManifest};
@@ -664,6 +664,7 @@ struct Manifest {
             {"gamedata/arena.viv", "ArenaFileLoader::Load"},
             {"gamedata/players.viv", "PlayerFileManager::Load"},
             {"gamedata/face2004.viv", "FaceManager::Load"},
+            {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
@@ -1096,6 +1097,8 @@ void BuildArena(Tree* tree) {
     arenawrite::ArenaWriter arena;
     arenawrite::AddStubArena(arena, ArenaSettings{});
     (*tree)["gamedata/arena.viv"] = arena.Build();
+    // The scene's own models, textures and indicator font, loaded with it.
+    (*tree)["gamedata/characs.viv"] = arenawrite::CharacsArchive();
 }
 
 // The game's database and tuning archives, from the writer the league tests use.

@@ -150,7 +150,16 @@ void ArenaFileLoader::Load(const ArenaSettings& settings, CHRScene* scene) {
     const int data = CountData();
 
     std::int32_t handle = 0;
-    const bool opened = FILELOC_openbigfile(kArenaFile, kLoadFlags, kBigFilePriority, &handle);
+    bool opened = FILELOC_openbigfile(kArenaFile, kLoadFlags, kBigFilePriority, &handle);
+    if (!opened) {
+        // Without the archive its members would be asked for by their own
+        // names: the disc prompt names the archive itself (a headless run
+        // ends there), and opens it once it can be read.
+        if (void* image = FILELOC_load(kArenaFile, 0)) {
+            HEAP_free(image);
+            opened = FILELOC_openbigfile(kArenaFile, kLoadFlags, kBigFilePriority, &handle);
+        }
+    }
 
     char archives[2 + 6][32];
     const int archiveCount = ArchiveNames(settings, archives, 2 + 6);

@@ -90,3 +90,8 @@ bool CHRScene::InsertAfter(const char* name, CRenderObj* object) {
 bool CHRScene::PrependToRoot(CRenderObj* object) {
     return Prepend(object);
 }
+
+bool CHRScene::Unlink(CRenderObj* object) {
+    CRenderObjGroup* parent = object ? parentOf(this, object) : nullptr;
+    return parent && parent->Remove(object);
+}

@@ -49,6 +49,8 @@ public:
     // Just after the named group, or last in the root when it is absent.
     bool InsertAfter(const char* name, CRenderObj* object);
     bool PrependToRoot(CRenderObj* object);
+    // Takes the object out of whichever group of the tree holds it.
+    bool Unlink(CRenderObj* object);
 
 private:
     CRenderObjNamedGroup* groups_[kGroups] = {};

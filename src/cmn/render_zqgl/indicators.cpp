@@ -18,5 +18,7 @@ CHRIndicators& CHRIndicators::Get() {
 }
 
 void CHRIndicators::Reset() {
-    s_indicators = CHRIndicators();
+    for (CHRIndicator& e : s_indicators.entries)
+        e = CHRIndicator();
+    s_indicators.textures = nullptr;
 }

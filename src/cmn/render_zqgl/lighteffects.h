@@ -1,9 +1,11 @@
 // The light-effects group's lights as the render interface and the
 // cut-scene switch address them: 4 gel, 12 cone and 16 spot lights, the
-// four cut-scene rings and the cut-scene items. The group's drawing comes
-// with the arena lights; these are the records they draw from.
+// four cut-scene rings and the cut-scene items. The model load hangs the
+// group into the ice-above group; the lights' drawing comes with the light
+// drawing, and these are the records it draws from.
 #pragma once
 
+#include "lib/cmn/render_zqgl/render_scene.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -36,7 +38,7 @@ struct HRRingEffect {
     float value = 0;
 };
 
-class CHRLightEffectsGroup {
+class CHRLightEffectsGroup : public CRenderObjGroup {
 public:
     static constexpr int kGel = 4, kCone = 12, kSpot = 16, kRings = 4, kCutsceneItems = 12;
 
@@ -49,8 +51,12 @@ public:
     // Tells the 12 cut-scene items the flag.
     void SetCutscene(std::uint8_t flag);
 
+    // Each frame: visible only outside live play; then the visible cone
+    // lights follow their sweep and the visible gel lights spin.
+    void Update() override;
+
     // The match's group (null before the model load makes it).
     static CHRLightEffectsGroup* Get();
-    static void Create();
+    static CHRLightEffectsGroup* Create();
     static void Destroy();
 };

@@ -4,7 +4,6 @@
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
-#include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/threads/msgchannel.h"
 
 namespace {
@@ -72,14 +71,6 @@ void CrowdControl::Init() {
 
 void RENDER_CrowdTick() {
     ++gView.crowdticks;
-}
-
-void RENDER_Frame() {
-    if (!CRender::IsOpen())
-        return;
-    CRender::BeginFrame(true);
-    CRender::EndFrame(true);
-    ++gView.frames;
 }
 
 const RenderMatchView& RENDER_MatchView() {

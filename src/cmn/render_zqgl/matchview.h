@@ -20,7 +20,6 @@ struct RenderMatchView {
     std::uint8_t helmetoff[46] = {};       // 1 once the actor's helmet came off
     std::int32_t contacts = 0;             // contact effects asked for
     std::int32_t crowdticks = 0;           // crowd updates since the crowd model started
-    std::int32_t frames = 0;               // frames drawn
 };
 
 // The scene's reader of each tick's cues. It reads the cues and writes only
@@ -33,7 +32,5 @@ public:
 };
 // The crowd's per-tick update, at the end of the match tick.
 void RENDER_CrowdTick();
-// Draws one frame: with no scene objects yet, an empty frame on the device.
-void RENDER_Frame();
 const RenderMatchView& RENDER_MatchView();
 void RENDER_ResetMatchView();

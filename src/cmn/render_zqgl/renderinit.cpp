@@ -11,10 +11,12 @@
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/delayedprim.h"
+#include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/r2d.h"
+#include "cmn/render_zqgl/rendernew.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
@@ -65,19 +67,6 @@ SceneActorEvents s_actorEvents;
 // Flash records live until the ring delivers them: one per ring entry.
 RenderFlash s_flashes[EV_RING];
 int s_nextFlash = 0;
-
-template <typename T, typename... Args> T* renderNew(const char* tag, Args&&... args) {
-    void* block = CRender::GetAllocator()->Alloc(tag, sizeof(T), 0);
-    return block ? ::new (block) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <typename T> void renderDelete(T*& object) {
-    if (object) {
-        object->~T();
-        CRender::GetAllocator()->Free(object);
-    }
-    object = nullptr;
-}
 
 } // namespace
 
@@ -175,6 +164,9 @@ void RENDER_Shutdown() {
     R2D_Shutdown();
     SPRAY_Destroy();
     renderDelete(s_scene); // the scene teardown takes the interface with it
+    // The next match's first frame starts its own clock and shows no marker.
+    RENDER_ResetFrameTime();
+    RENDER_ClearCameraMarker();
     CHRDelayedPrim::Destroy();
     CHRInterface::Destroy();
     renderDelete(s_viewPort);

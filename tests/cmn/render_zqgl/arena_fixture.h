@@ -39,10 +39,14 @@ protected:
     }
     // Loads and returns what the load printed on the file channel.
     std::string LoadLogged(ArenaFileLoader& loader, const ArenaSettings& s, CHRScene* scene) {
+        return Logged([&] { loader.Load(s, scene); });
+    }
+    // What f printed on the file channel.
+    template <class F> std::string Logged(F f) {
         const std::string path = dir / "print.log";
         EXPECT_TRUE(PRINTFILE_open(path.c_str()));
         PRINT_setchannel(PRINT_FILE, true);
-        loader.Load(s, scene);
+        f();
         PRINT_setchannel(PRINT_FILE, false);
         PRINTFILE_close();
         std::ifstream in(path);

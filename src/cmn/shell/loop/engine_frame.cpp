@@ -30,6 +30,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/overlays/overlaymgr.h"
+#include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"

@@ -55,6 +55,7 @@
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/rmload.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/autoreplay.h"
@@ -308,6 +309,14 @@ void initRender() {
     RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
 }
 
+// The scene's models, textures and arena, headless too; a load that cannot
+// make its objects fails the step.
+void loadRenderModels() {
+    WaitForMainWindow();
+    if (!RMLoad(ENGINE_GamePrefs()))
+        s_stepfailed = true;
+}
+
 // The trajectory an actor moves by, null before the actors exist.
 CTrajectory* actorTrajectory(int handle) {
     const CAIObject* o = AIOBJ_Get(handle);
@@ -377,7 +386,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
      [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
     {"LoadHandAnimBanks",
      [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
-    {"RMLoad", WaitForMainWindow},
+    {"RMLoad", loadRenderModels},
     {"_InitLoop_Loading", switchLoadingPage, "_InitLoop_Loading#2"},
     // The in-game menus' interface font comes with their screens.
     {"ICInit", [] { ICInit(nullptr); }},

@@ -9,6 +9,9 @@
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/menustate.h"
+#include "cmn/online/zrvcomm.h"
+#include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/core/lebytes.h"
@@ -70,6 +73,16 @@ public:
 
 MatchCommands s_commands;
 
+// The frame render's passes of the modules above the scene. The front end's
+// drawing and the overlays' step are not there yet: they draw nothing.
+class ScenePasses final : public ISceneUpperPasses {
+public:
+    bool IsMenuOpen() override { return GMENU_IsMenuActive(); }
+    bool IsSessionActive() override { return CZRVComm::IsSessionActive(); }
+};
+
+ScenePasses s_scenePasses;
+
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
     // can be taken as records in place.
@@ -80,6 +93,7 @@ UserRecord* ControllerSlots() {
 
 void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
+    RENDER_SetUpperPasses(&s_scenePasses);
     USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
@@ -87,4 +101,5 @@ void SHELL_ConnectMatch() {
 void SHELL_DisconnectMatch() {
     USERLOG_setslots(nullptr);
     CTRL_SetMatch(nullptr);
+    RENDER_SetUpperPasses(nullptr);
 }

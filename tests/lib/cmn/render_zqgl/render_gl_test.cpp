@@ -34,25 +34,10 @@ class RenderOnOpenGL : public RenderLayerTest {
 protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
-        UseHeadlessVideo();
-        IgnoreGlDriverAllocations(true);
-        std::string error;
-        std::unique_ptr<sys::GlGfxSystem> gl = sys::GlGfxSystem::Create(&error);
+        std::string why;
+        std::unique_ptr<sys::GlGfxSystem> gl = HeadlessGlSystem(&why);
         if (!gl)
-            GTEST_SKIP() << "no SDL video: " << error;
-        gl->Windows().RegisterClass("probe");
-        sys::WindowId w =
-            gl->Windows().Create("probe", "probe", sys::WindowKind::Hidden, 0, 0, 8, 8);
-        sys::GfxPresentParameters pp{};
-        pp.BackBufferWidth = pp.BackBufferHeight = 8;
-        pp.BackBufferFormat = FMT_X8R8G8B8;
-        pp.Windowed = 1;
-        sys::GfxDevice* probe = nullptr;
-        if (!w || gl->CreateDevice(0, DEVTYPE_HAL, w, 0, &pp, &probe) < 0)
-            GTEST_SKIP() << "no OpenGL device: " << gl->LastError();
-        probe->Release();
-        gl->Windows().Destroy(w);
-        gl->Windows().UnregisterClass("probe");
+            GTEST_SKIP() << why;
         gfx = nullptr; // the null system is replaced
         CRender::InstallSystem(gl.release());
         WriteRenderMethods();
@@ -70,21 +55,7 @@ protected:
         RenderLayerTest::TearDown();
     }
     // Pixel (x, y) of the back buffer, counted from the top, 0x00RRGGBB.
-    std::uint32_t Pixel(int x, int y) {
-        sys::GfxSurface* back = nullptr;
-        if (CRender::GetGfxDevice()->GetBackBuffer(0, &back) < 0)
-            return 0xDEADBEEF;
-        sys::GfxLockedRect locked{};
-        std::uint32_t value = 0xDEADBEEF;
-        if (back->LockRect(&locked, nullptr, LOCK_READONLY) == OK) {
-            value = static_cast<const std::uint32_t*>(
-                        locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
-                    0xFFFFFF;
-            back->UnlockRect();
-        }
-        back->Release();
-        return value;
-    }
+    std::uint32_t Pixel(int x, int y) { return BackBufferPixel(CRender::GetGfxDevice(), x, y); }
 
     // One frame of a full-screen view port in screen space (points are
     // pixels, depths 0 to -1), depth test always.
