@@ -11,7 +11,7 @@ struct RenderViewCamera {
     CFMatrix4 transform = g_IdentityMatrix; // rows right, up, forward, position
     float eye[3] = {0, 2000, -3000};
     float target[3] = {0, 0, 0};
-    float fov = 0.5235988f; // vertical, radians
+    float fov = 0.5235988f; // vertical half-angle, radians
     float roll = 0;
     std::int32_t updates = 0; // hand-overs since the last reset
 };

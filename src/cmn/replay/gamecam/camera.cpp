@@ -2,6 +2,7 @@
 
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -441,6 +442,8 @@ void CM_ViewSelector(std::int32_t index, std::int32_t viewType, bool mirror) {
     RIG_SetupView(rig, viewType);
     rig.smoothing = 0;
     gCamera.activeRow = index;
+    if (index == 0)
+        RENDER_SetCameraViewNumber(viewType); // the frame's marker colour follows it
     if (mirror || MirrorPreference()) {
         rig.wordA ^= RigA::kMirrored;
         rig.offset[0] = -rig.offset[0];
