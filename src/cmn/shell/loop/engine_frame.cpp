@@ -37,7 +37,6 @@
 #include "cmn/replay/camera.h"
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
-#include "cmn/replay/recorder.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
