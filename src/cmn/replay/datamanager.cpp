@@ -104,6 +104,13 @@ void DataManager::Release() {
     last_ = scratch_ = REPLAY_NOFRAME;
 }
 
+void DataManager::Forget() {
+    for (DataBuffer& b : buffers_)
+        b.Forget();
+    frames_ = nullptr;
+    Release();
+}
+
 void DataManager::Ready() {
     if (bufferCount_ > 0 || !frames_)
         return;
@@ -237,7 +244,8 @@ bool DataManager::Reserve(ReplayFrame& h) {
             continue;
         }
         bool moved = false;
-        for (std::uint32_t f = lists_[b]; f != REPLAY_NOFRAME; f = frames_[f].Older()) {
+        for (std::uint32_t f = pinned_ ? lists_[b] : REPLAY_NOFRAME; f != REPLAY_NOFRAME;
+             f = frames_[f].Older()) {
             const ReplayFrame& pinned = frames_[f];
             if (pinned.Pins() && Overlaps(offset, size, pinned.Offset(), pinned.Size())) {
                 offset = pinned.Offset() + pinned.Size();
@@ -257,10 +265,15 @@ void DataManager::Commit(std::uint32_t h) {
     ReplayFrame& frame = frames_[h];
     frame.SetValid(true);
     const std::uint32_t b = frame.Buffer();
+    const std::uint32_t a = frame.Offset(), end = a + frame.Size();
+    // The whole list is walked each commit: its words are read directly, as
+    // this is the recorder's one loop that grows with the buffer's frames.
     for (std::uint32_t f = lists_[b]; f != REPLAY_NOFRAME;) {
-        const std::uint32_t older = frames_[f].Older();
-        ReplayFrame& old = frames_[f];
-        if (f != h && Overlaps(frame.Offset(), frame.Size(), old.Offset(), old.Size())) {
+        const std::uint32_t* w = frames_[f].w;
+        const std::uint32_t older = (w[3] >> 11) & 0x7FF;
+        const std::uint32_t offset = w[1] & 0xFFFF, size = w[2] & 0x1FFF;
+        if (f != h && offset < end && a < offset + size) {
+            ReplayFrame& old = frames_[f];
             const std::uint32_t next = old.Next();
             ListRemove(f);
             ChainRemove(f);

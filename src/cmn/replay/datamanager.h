@@ -57,6 +57,7 @@ class DataBuffer {
 public:
     bool Allocate(std::uint32_t pool, std::int32_t capacity);
     void Release();
+    void Forget() { memory_ = nullptr, capacity_ = writeOffset = 0; } // the heap is gone
     // Copies length bytes to memory + offset when length is positive; length.
     std::int32_t Write(std::int32_t offset, const void* source, std::int32_t length);
     bool HasMemory() const { return memory_ != nullptr; }
@@ -78,6 +79,7 @@ public:
     // Builds the descriptor ring in the pool; false when memory ran out.
     bool Create(std::uint32_t pool, std::int32_t hold, std::int32_t requested, float pinLimit);
     void Release(); // every buffer and the ring
+    void Forget();  // the heaps were forgotten: drop every reference, free nothing
     // The data buffers, once a match (nothing when they exist).
     void Ready();
     void Reset();

@@ -79,6 +79,7 @@ public:
     // loaded: the providers come from a highlight file and nothing records.
     bool Create(std::uint32_t pool, DataManager* store, bool loaded);
     void Release();
+    void Forget() { submission_.Forget(), Release(); } // the heaps were forgotten
     bool Exists() const { return store_ != nullptr; }
 
     // The next entry, or null when all 20 are taken. With a loaded highlight

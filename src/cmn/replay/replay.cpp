@@ -32,6 +32,18 @@ CTimeSource* Clock() {
     return gReplay.clock ? gReplay.clock : &g_ZRVTimer.m_ms;
 }
 
+// Tests forget the heaps between runs: the replay memory goes with them.
+class ReplayMemory final : public IMemResetListener {
+public:
+    void OnMemReset() override {
+        gReplay.providers.Forget();
+        gReplay.store.Forget();
+        CReplay::Shutdown();
+    }
+};
+ReplayMemory gMemory;
+bool gListening = false;
+
 void AttachCursors() {
     gReplay.main.Attach(&gReplay.store, &gReplay.providers, Clock());
     gReplay.pins.Attach(&gReplay.store, &gReplay.providers, Clock());
@@ -93,7 +105,17 @@ std::int32_t CReplay::SetMode(std::int32_t mode) {
 }
 
 void CReplay::Init(std::int32_t requested, std::int32_t hold, float pinLimit) {
+    if (!gListening) {
+        MEM_addresetlistener(&gMemory);
+        gListening = true;
+    }
     gReplay.flags = (gReplay.flags & 1u) | (std::uint32_t(MP_REPLAY) << 1);
+    if (!(gReplay.flags & 1u)) {
+        // Only a loaded highlight outlives a match: anything else starts empty.
+        gReplay.pins.ReleaseAll();
+        gReplay.providers.Release();
+        gReplay.store.Release();
+    }
     if (!gReplay.store.Exists())
         gReplay.store.Create(Pool(), hold, requested, pinLimit);
     if (!gReplay.providers.Exists())
