@@ -142,6 +142,28 @@ TEST_F(Headless, BoneReadsBetweenTicksLeaveAFullMatchAlone) {
     EXPECT_TRUE(streams[0] == streams[1]); // not printed: 51 kB of hashes
 }
 
+// The replay recorder reads the match after each tick and writes nothing
+// back: recording (past the ring's 2044 frames) or not, one stream.
+TEST_F(Headless, TheStreamIsTheSameWithTheReplayRecordingOrNot) {
+    SetupGenOptions options;
+    options.seed = 1;
+    const std::string full = dir / "full.gd";
+    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
+    std::string streams[2];
+    for (int recording = 0; recording < 2; ++recording) {
+        const std::string path = dir / ("replay" + std::to_string(recording) + ".bin");
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + full + " --seed 36 --max-ticks 3200 --hashes " +
+                    path + (recording ? "" : " --no-replay"),
+                &out, tree());
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+        streams[recording] = readFile(path);
+    }
+    ASSERT_EQ(streams[1].size(), 3200 * kRecord);
+    EXPECT_TRUE(streams[0] == streams[1]); // not printed: 51 kB of hashes
+}
+
 // Audio only reads the match: with the in-game audio running on the tree's
 // audio files and answering the match, or unable to start without them
 // (the default answers), the stream is the same.
