@@ -1,7 +1,9 @@
 // Mutated in-game saves and highlights: the bytes are written as a save slot
 // and as a highlight slot. A save that loads is restored and played on for a
 // few ticks through the program's tick; its next save must load again. The
-// highlight goes through the header read and the slot scan.
+// highlight goes through the header read, the slot scan and a whole load; a
+// highlight that loads is played from its first frame to its last.
+#include "cmn/replay/replay.h"
 #include "cmn/shell/savegame.h"
 #include "ingame_match.h"
 #include "lib/platform/files/fileloc.h"
@@ -43,6 +45,32 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// A loaded highlight at a match's start: its providers found by name, then
+// played at full speed to its end and back to live.
+void PlayHighlight(int slot) {
+    char name[32];
+    SAVEGAME_MakeName(name, sizeof name, slot, SAVEGAME_MAGIC_HLIT);
+    if (CReplay::LoadHighlight(name)) {
+        static CStoredTimeSource clock;
+        clock.SetRate(1000, 1);
+        CReplay::SetClock(&clock);
+        REPLAY_InitForMatch();
+        REPLAY_Ready();
+        const DataManager& store = CReplay::Store();
+        if (!store.Empty())
+            CReplay::PlayRange(store.Frame(store.Oldest()).Time(), store.Frame(store.Last()).Time(),
+                               100);
+        for (int i = 0; i < 300 && CReplay::GetMode() == 5; ++i) {
+            clock.AddTime(100);
+            CReplay::FrameTick();
+        }
+        CReplay::Main().StepBack(3);
+        CReplay::SetMode(1);
+        CReplay::SetClock(nullptr);
+    }
+    CReplay::Shutdown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SHELL_ScanSavedGames(SAVEGAME_MAGIC_HLIT);
     SHELL_ScanSavedGames(SAVEGAME_MAGIC_GAME);
     SHELL_ClearSavedGameLists();
+    PlayHighlight(1);
 
     INGAME_StartMatch(7);
     INGAME_Ticks(4);

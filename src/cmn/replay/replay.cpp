@@ -192,7 +192,9 @@ PinnedClip* CReplay::PinClip(std::int32_t from, std::int32_t to, ReplayReleaseFn
 void CReplay::FrameTick() {
     if (gReplay.mode < 2 || !gReplay.current)
         return;
-    if (!gReplay.current->Tick(gReplay.mode == 2) && gReplay.mode != 2)
+    // Paused, or a user replay placed but not yet playing: nothing moves.
+    const bool still = gReplay.mode == 2 || gReplay.mode == 3;
+    if (!gReplay.current->Tick(still) && gReplay.mode != 2)
         SetMode(2);
 }
 
@@ -221,6 +223,18 @@ void CReplay::SetRecording(bool on) {
 void CReplay::SetClock(CTimeSource* clock) {
     gReplay.clock = clock;
     AttachCursors();
+}
+
+CTimeSource* CReplay::RealClock() {
+    return Clock();
+}
+
+CReplay::Clip CReplay::ClipSpan(const PinnedClip* clip) {
+    const DataManager& store = gReplay.store;
+    if (!clip || !clip->Active() || !store.Exists() ||
+        clip->start >= std::uint32_t(store.Count()) || clip->end >= std::uint32_t(store.Count()))
+        return {false, 0, 0};
+    return {true, store.Frame(clip->start).Time(), store.Frame(clip->end).Time()};
 }
 
 DataManager& CReplay::Store() {

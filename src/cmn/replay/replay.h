@@ -49,8 +49,16 @@ public:
 
     // A local switch (tests, --no-replay): nothing records while off.
     static void SetRecording(bool on);
-    // The real-time clock the cursors read (null: the game timer's).
+    // The real-time clock the cursors and automatic replays read (null: the
+    // game timer's milliseconds).
     static void SetClock(CTimeSource* clock);
+    static CTimeSource* RealClock();
+    // The replay times of an active clip's first and last frames.
+    struct Clip {
+        bool valid;
+        std::int32_t from, to;
+    };
+    static Clip ClipSpan(const PinnedClip* clip);
 
     static DataManager& Store();
     static DataProviderManager& Providers();

@@ -1,3 +1,4 @@
+#include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/gametimer.h"
 
@@ -54,8 +55,7 @@ protected:
         clock.SetRate(1000, 1);
         clock.SetTime(0);
         g_ZRVTimer.ResetSimTimers();
-        // 16 descriptors, one 7680-byte buffer.
-        CReplay::Init(7680, 0, 0.75f);
+        CReplay::Init(Requested(), 0, 0.75f);
         gPosition = CReplay::Providers().AddProvider(RecordPosition, PlayPosition, NotifyPosition,
                                                      "Position");
         CReplay::Ready();
@@ -69,6 +69,8 @@ protected:
         CReplay::SetClock(nullptr);
         g_ZRVTimer.ResetSimTimers();
     }
+    // 16 descriptors, one 7680-byte buffer.
+    virtual std::int32_t Requested() const { return 7680; }
     // Live ticks: value = tick × 10, the timer advancing as the loop does.
     void Ticks(std::int32_t count) {
         for (std::int32_t i = 0; i < count; ++i) {
@@ -279,6 +281,98 @@ TEST_F(Replay, ARewindDropsTheAbandonedTimeline) {
     g_ZRVTimer.SetSimTime(5 * REPLAY_TICKTIME);
     Ticks(2);
     EXPECT_EQ(CReplay::Store().FrameCount(), 8);
+}
+
+TEST(AutoReplaySpeed, AWindowFitsTheKindsRealTime) {
+    const struct {
+        std::int32_t window;
+        float seconds, speed;
+    } cases[] = {{30000, 5.0f, 60.606f}, {30000, 4.0f, 75.757f}, {0, 5.0f, 0},
+                 {30000, 0.0f, 0},       {-5, 5.0f, 0},          {9900, 1.0f, 100.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(AUTOREPLAY_Speed(c.window, c.seconds), c.speed, 0.01f) << c.window;
+}
+
+class AutoReplay : public Replay {
+protected:
+    std::int32_t Requested() const override { return 480 * 256; } // 256 ticks
+    void SetUp() override {
+        Replay::SetUp();
+        CAutoReplayManager::Init();
+        CAutoReplayManager::Get().StartMatch();
+        Ticks(200);
+        live = g_ZRVTimer.m_sim.GetRaw();
+    }
+    void TearDown() override {
+        CAutoReplayManager::Release();
+        Replay::TearDown();
+    }
+    // Render frames as the loop runs them: the manager, then the cursor.
+    void Render(std::int32_t count, std::int32_t ms) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            clock.AddTime(ms);
+            CAutoReplayManager::Get().FrameUpdate();
+            CReplay::FrameTick();
+        }
+    }
+    std::int32_t live = 0;
+};
+
+// A goal's replay (kind 1): the 30000 units around it in five seconds, then
+// live play again at the time it left.
+TEST_F(AutoReplay, AGoalsReplayPlaysItsWindowInFiveSecondsAndReturnsToLive) {
+    AutoReplayRequest goal(1);
+    goal.eventTime = 150 * REPLAY_TICKTIME;
+    CAutoReplayManager& manager = CAutoReplayManager::Get();
+    manager.Start(&goal);
+    EXPECT_NE(manager.playing, 0);
+    Render(1, 20);
+    EXPECT_EQ(CReplay::GetMode(), 5);
+    EXPECT_NEAR(CReplay::Main().speed, 60.6f, 0.01f);
+    EXPECT_EQ(CReplay::Store().Frame(CReplay::Main().start).Tick(), 90u); // 29500 / 330 rounded up
+    EXPECT_EQ(CReplay::Store().Frame(CReplay::Main().end).Tick(), 180u);
+    Render(245, 20); // 4.9 s more
+    EXPECT_NE(manager.playing, 0);
+    EXPECT_GE(CReplay::Main().Position(), 175);
+    Render(10, 20);
+    EXPECT_EQ(manager.playing, 0);
+    EXPECT_EQ(CReplay::GetMode(), 1);
+    EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), live);
+}
+
+TEST_F(AutoReplay, WindowsPerKindWithAndWithoutAClip) {
+    const std::int32_t last = 199 * REPLAY_TICKTIME;
+    AutoReplayRequest late(2);
+    late.eventTime = last - 1000;
+    EXPECT_EQ(late.ComputeWindow().to, last); // cut at the last recorded frame
+    EXPECT_EQ(late.ComputeWindow().from, last - 1000 - 20000);
+    EXPECT_TRUE(late.CanPlay());
+    AutoReplayRequest early(1);
+    early.eventTime = 1000; // 20000 before lies before the recording
+    EXPECT_FALSE(early.CanPlay());
+    EXPECT_EQ(early.ComputeWindow().to, 11000);
+    PinnedClip* clip =
+        CReplay::PinClip(100 * REPLAY_TICKTIME, 160 * REPLAY_TICKTIME, nullptr, 1, 0);
+    ASSERT_NE(clip, nullptr);
+    early.clip = clip;
+    EXPECT_TRUE(early.CanPlay());
+    EXPECT_EQ(early.ComputeWindow().from, 100 * REPLAY_TICKTIME + 17000);
+    EXPECT_EQ(early.ComputeWindow().to, 160 * REPLAY_TICKTIME);
+    // Kind 5 plays even a clip as a range on the main cursor, in two steps.
+    AutoReplayRequest story(5);
+    story.clip = clip;
+    CAutoReplayManager& manager = CAutoReplayManager::Get();
+    manager.Start(&story);
+    EXPECT_EQ(manager.step, 3);
+    Render(1, 20);
+    EXPECT_EQ(CReplay::Current(), &CReplay::Main());
+    EXPECT_EQ(CReplay::Main().start, clip->start);
+    Render(130, 20); // the second step at 2.5 s
+    EXPECT_EQ(story.state, 1);
+    EXPECT_NE(manager.playing, 0);
+    Render(125, 20);
+    EXPECT_EQ(manager.playing, 0);
+    EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), live);
 }
 
 } // namespace
