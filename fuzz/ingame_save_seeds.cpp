@@ -7,6 +7,7 @@
 #include "ingame_match.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
+#include "lib/platform/files/pack.h"
 #include "lib/platform/memory/mem.h"
 
 #include <cstdio>
@@ -56,6 +57,35 @@ int main(int argc, char** argv) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
+    }
+    // A small ring's highlight as the target's body form: offsets and body.
+    INGAME_StartMatch(21);
+    CReplay::Init(480 * 64, 0, 0.75f);
+    REPLAY_RegisterMatchProviders();
+    CReplay::Ready();
+    INGAME_Ticks(120);
+    char small[32];
+    SAVEGAME_MakeName(small, sizeof small, 9, SAVEGAME_MAGIC_HLIT);
+    if (!CReplay::SaveHighlight(small, "Body"))
+        return 1;
+    INGAME_EndMatch();
+    std::vector<std::uint8_t> file;
+    if (FILE* f = std::fopen((highlights + small).c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            file.insert(file.end(), chunk, chunk + got);
+        std::fclose(f);
+    }
+    const std::uint32_t unpacked =
+        file.size() > 76 ? PACK_unpackedsize(file.data() + 76, file.size() - 76) : 0;
+    std::vector<std::uint8_t> body(12 + unpacked);
+    if (unpacked == 0 ||
+        PACK_unpack(file.data() + 76, file.size() - 76, body.data() + 12, unpacked) != unpacked)
+        return 1;
+    std::memcpy(body.data(), file.data() + 48, 12);
+    if (FILE* f = std::fopen((dir + "/seed_hlt_body").c_str(), "wb")) {
+        std::fwrite(body.data(), 1, body.size(), f);
+        std::fclose(f);
     }
     FILESYS_shutdown();
     std::error_code ignored;
