@@ -1,5 +1,6 @@
 #include "cmn/replay/replay.h"
 
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/memory/mem.h"
@@ -21,6 +22,7 @@ struct ReplayState {
     CTimeSource* clock = nullptr;
     const CMilestone* milestone = nullptr; // whose restores were counted
     std::int32_t restoresSeen = 0;
+    std::int32_t restartSeen = 0; // the match flow's restart serial
 };
 ReplayState gReplay;
 
@@ -127,6 +129,7 @@ void CReplay::Init(std::int32_t requested, std::int32_t hold, float pinLimit) {
     gReplay.current = &gReplay.main;
     gReplay.mode = 0;
     gReplay.timeSaved = false;
+    gReplay.restartSeen = g_GameFlow.restartserial;
 }
 
 void CReplay::Ready() {
@@ -267,6 +270,12 @@ bool REPLAY_IsReady() {
 }
 
 void REPLAY_PreTick() {
+    // The match restarted: play starts afresh with an empty recording.
+    if (g_GameFlow.restartserial != gReplay.restartSeen) {
+        gReplay.restartSeen = g_GameFlow.restartserial;
+        if (gReplay.mode != 0)
+            CReplay::Reset();
+    }
     // A restore served just before this step set the simulation clock back
     // to the snapshot's time: frames and clips from the abandoned timeline go.
     const CMilestone* milestone = CMilestone::Get();

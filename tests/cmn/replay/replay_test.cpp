@@ -1,3 +1,4 @@
+#include "cmn/ai/flowstate.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/gametimer.h"
@@ -281,6 +282,19 @@ TEST_F(Replay, ARewindDropsTheAbandonedTimeline) {
     g_ZRVTimer.SetSimTime(5 * REPLAY_TICKTIME);
     Ticks(2);
     EXPECT_EQ(CReplay::Store().FrameCount(), 8);
+}
+
+TEST_F(Replay, AMatchRestartEmptiesTheRecordingAndEndsAPlayback) {
+    Ticks(10);
+    CReplay::PlayRange(0, 5 * REPLAY_TICKTIME, 100);
+    REPLAY_PreTick();
+    EXPECT_EQ(CReplay::GetMode(), 5); // nothing restarted
+    ++g_GameFlow.restartserial;
+    REPLAY_PreTick();
+    EXPECT_EQ(CReplay::GetMode(), 1);
+    EXPECT_TRUE(CReplay::Store().Empty());
+    Ticks(1);
+    EXPECT_EQ(CReplay::Store().FrameCount(), 2);
 }
 
 TEST(AutoReplaySpeed, AWindowFitsTheKindsRealTime) {
