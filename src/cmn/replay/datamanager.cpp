@@ -578,9 +578,10 @@ bool RecordsFit(const std::uint8_t* data, std::uint32_t size, std::uint32_t reco
 
 } // namespace
 
-bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t offset) {
+DataManager::Image DataManager::Load(const std::uint8_t* image, std::size_t size,
+                                     std::size_t offset) {
     if (!image || offset > size || size - offset < 28)
-        return false;
+        return Image::Damaged;
     const std::uint8_t* p = image + offset;
     std::size_t left = size - offset;
     std::uint32_t fields[6];
@@ -590,26 +591,26 @@ bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t 
     const std::uint32_t head = fields[0], oldest = fields[1], last = fields[2], n = fields[4];
     if (n < 2 || n > std::uint32_t(kMaxDescriptors) || head >= n || oldest >= n ||
         (last >= n && last != REPLAY_NOFRAME) || left / 16 < n || fields[5] > 0x7FFFFFFF)
-        return false;
+        return Image::Damaged;
     const std::uint8_t* descriptors = p;
     p += std::size_t(n) * 16;
     left -= std::size_t(n) * 16;
     if (left < 4)
-        return false;
+        return Image::Damaged;
     const std::uint32_t buffers = Get32(p);
     p += 4, left -= 4;
     if (buffers > std::uint32_t(REPLAY_MAXBUFFERS))
-        return false;
+        return Image::Damaged;
     const std::uint8_t* bufferData[REPLAY_MAXBUFFERS];
     std::uint32_t bufferSize[REPLAY_MAXBUFFERS];
     for (std::uint32_t b = 0; b < buffers; ++b) {
         if (left < 4)
-            return false;
+            return Image::Damaged;
         bufferSize[b] = Get32(p);
         p += 4, left -= 4;
         if (bufferSize[b] == 0 || bufferSize[b] > std::uint32_t(REPLAY_BUFFERLIMIT) ||
             bufferSize[b] > left)
-            return false;
+            return Image::Damaged;
         bufferData[b] = p;
         p += bufferSize[b], left -= bufferSize[b];
     }
@@ -627,34 +628,34 @@ bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t 
         if (f.Buffer() >= buffers || f.Offset() + f.Size() > bufferSize[f.Buffer()] ||
             !link(f.Next()) || !link(f.Prev()) || !link(f.Newer()) || !link(f.Older()) ||
             !RecordsFit(bufferData[f.Buffer()] + f.Offset(), f.Size(), f.Records()))
-            return false;
+            return Image::Damaged;
     }
     // The live chain runs from the oldest to the last frame through valid
     // frames in time order, each linked both ways, and ends at the head.
     if (oldest != head) {
         if (last == REPLAY_NOFRAME || head == oldest)
-            return false;
+            return Image::Damaged;
         std::uint32_t i = oldest, steps = 0;
         for (;; ++steps) {
             const ReplayFrame f = frame(i);
             if (steps >= n || i == head || !f.Valid())
-                return false;
+                return Image::Damaged;
             if (i == last) {
                 if (f.Next() != head && f.Next() != REPLAY_NOFRAME)
-                    return false;
+                    return Image::Damaged;
                 break;
             }
             const std::uint32_t next = f.Next();
             if (next == REPLAY_NOFRAME || next == head || frame(next).Prev() != i ||
                 frame(next).Tick() <= f.Tick())
-                return false;
+                return Image::Damaged;
             i = next;
         }
     } else if (last != REPLAY_NOFRAME && frame(last).Valid()) {
-        return false;
+        return Image::Damaged;
     }
     if (frame(head).Valid())
-        return false;
+        return Image::Damaged;
 
     // Everything holds: the old store goes, the image becomes the store.
     const std::uint32_t pool = pool_;
@@ -664,7 +665,7 @@ bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t 
     pinLimit_ = limit;
     frames_ = static_cast<ReplayFrame*>(PoolAlloc("DataFrames", std::int32_t(n) * 16, pool));
     if (!frames_)
-        return false;
+        return Image::NoMemory;
     count_ = std::int32_t(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         frames_[i] = frame(i);
@@ -673,7 +674,7 @@ bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t 
     for (std::uint32_t b = 0; b < buffers; ++b) {
         if (!buffers_[b].Allocate(pool, std::int32_t(bufferSize[b]))) {
             Release();
-            return false;
+            return Image::NoMemory;
         }
         std::memcpy(buffers_[b].Data(), bufferData[b], bufferSize[b]);
         allocated_ += std::int32_t(bufferSize[b]);
@@ -687,5 +688,5 @@ bool DataManager::Load(const std::uint8_t* image, std::size_t size, std::size_t 
     requested_ = allocated_;
     pinned_ = stored_ = largest_ = total_ = 0;
     average_ = 0;
-    return true;
+    return Image::Loaded;
 }

@@ -100,7 +100,8 @@ public:
     // record against what is there and changes nothing unless all hold.
     std::size_t ImageSize() const;
     std::size_t WriteImage(std::uint8_t* out) const; // ImageSize bytes
-    bool Load(const std::uint8_t* image, std::size_t size, std::size_t offset);
+    enum class Image { Loaded, Damaged, NoMemory };
+    Image Load(const std::uint8_t* image, std::size_t size, std::size_t offset);
 
     bool Exists() const { return frames_ != nullptr; }
     ReplayFrame& Frame(std::uint32_t i) { return frames_[i]; }

@@ -150,7 +150,10 @@ bool CReplay::LoadHighlight(const char* name) {
     HighlightProviderRecord table[DataProviderManager::kCapacity];
     std::memcpy(table, image.data() + head.providers, sizeof table);
     DataManager store;
-    if (!store.Load(image.data(), total, head.image))
+    const DataManager::Image loaded = store.Load(image.data(), total, head.image);
+    if (loaded == DataManager::Image::NoMemory)
+        return Refuse(name, "no replay memory for its data");
+    if (loaded != DataManager::Image::Loaded)
         return Refuse(name, "the replay data is damaged");
 
     g_GameData = *settings;

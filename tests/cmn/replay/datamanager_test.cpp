@@ -166,7 +166,7 @@ TEST_F(FrameStore, ImagesLoadBackAndDamagedImagesAreRefused) {
     std::vector<std::uint8_t> image(store.ImageSize());
     ASSERT_EQ(store.WriteImage(image.data()), image.size());
     DataManager loaded;
-    ASSERT_TRUE(loaded.Load(image.data(), image.size(), 0));
+    ASSERT_EQ(loaded.Load(image.data(), image.size(), 0), DataManager::Image::Loaded);
     ASSERT_EQ(loaded.Count(), store.Count());
     EXPECT_EQ(loaded.Head(), store.Head());
     EXPECT_EQ(loaded.FindFrame(3 * REPLAY_TICKTIME, false),
@@ -204,13 +204,13 @@ TEST_F(FrameStore, ImagesLoadBackAndDamagedImagesAreRefused) {
     for (const auto& c : cases) {
         std::vector<std::uint8_t> bad = image;
         word(bad, c.at, c.value);
-        EXPECT_FALSE(loaded.Load(bad.data(), bad.size(), 0)) << c.what;
+        EXPECT_EQ(loaded.Load(bad.data(), bad.size(), 0), DataManager::Image::Damaged) << c.what;
         EXPECT_EQ(loaded.Count(), store.Count()) << c.what;
         EXPECT_EQ(loaded.Last(), store.Last()) << c.what;
     }
     for (std::size_t cut : {std::size_t(10), std::size_t(200), image.size() - 1})
-        EXPECT_FALSE(loaded.Load(image.data(), cut, 0)) << cut;
-    EXPECT_FALSE(loaded.Load(image.data(), image.size(), image.size()));
+        EXPECT_EQ(loaded.Load(image.data(), cut, 0), DataManager::Image::Damaged) << cut;
+    EXPECT_EQ(loaded.Load(image.data(), image.size(), image.size()), DataManager::Image::Damaged);
     loaded.Release();
 }
 
