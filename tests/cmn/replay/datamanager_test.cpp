@@ -127,12 +127,16 @@ TEST_F(FrameStore, PinnedFramesSurviveTheWrapAndRecordingGoesAround) {
         ASSERT_TRUE(f.Valid());
         EXPECT_EQ(f.Tick(), 2 + k);
         EXPECT_EQ(store.FrameData(pinned[k])[f.Size() - 1], std::uint8_t(2 + k));
-        if (k + 1 < pinned.size())
+        if (k + 1 < pinned.size()) {
             EXPECT_EQ(f.Next(), pinned[k + 1]);
-        for (std::uint32_t i = store.Oldest(); i != store.Head(); i = store.Frame(i).Next())
-            if (!store.Frame(i).Pins())
-                EXPECT_FALSE(f.Offset() < store.Frame(i).Offset() + store.Frame(i).Size() &&
-                             store.Frame(i).Offset() < f.Offset() + f.Size());
+        }
+        for (std::uint32_t i = store.Oldest(); i != store.Head(); i = store.Frame(i).Next()) {
+            const ReplayFrame& live = store.Frame(i);
+            if (!live.Pins()) {
+                EXPECT_FALSE(f.Offset() < live.Offset() + live.Size() &&
+                             live.Offset() < f.Offset() + f.Size());
+            }
+        }
     }
     const std::vector<std::uint32_t> live = LiveTicks();
     ASSERT_FALSE(live.empty());

@@ -38,8 +38,9 @@ TEST(ReplayRecording, AMatchRecordsTheClockAndRestoresRewindTheRing) {
     for (std::uint32_t i = store.Oldest(); i != store.Head(); i = store.Frame(i).Next()) {
         const ReplayFrame& f = store.Frame(i);
         ASSERT_TRUE(f.Valid());
-        if (frames++ > 0)
+        if (frames++ > 0) {
             EXPECT_GT(f.Tick(), previous) << "frame " << frames;
+        }
         previous = f.Tick();
         std::uint32_t header;
         std::memcpy(&header, store.FrameData(i), 4);
