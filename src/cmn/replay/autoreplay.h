@@ -2,7 +2,7 @@
 // actors, perhaps a pinned clip); the manager plays its window of the
 // recording at the speed that fits the window into the kind's real-time
 // length, steps it by real time each render frame and returns to live play.
-// The cameras' part of a replay (rows, presets, cuts) is not built yet: a
+// The cameras' share of a replay (rows, presets, cuts) is not built yet: a
 // replay plays the recording through the providers only.
 #pragma once
 

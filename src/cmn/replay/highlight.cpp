@@ -139,7 +139,7 @@ bool CReplay::LoadHighlight(const char* name) {
         !inside(head.image, 1))
         return Refuse(name, "an offset lies outside the file");
 
-    // The settings' set-up part must pass the checks a peer's set-up passes.
+    // The settings' set-up bytes must pass the checks a peer's set-up passes.
     auto settings = std::make_unique<GameData>(g_GameData);
     GameData received;
     std::memcpy(&received, image.data() + head.settings, sizeof received);
