@@ -69,6 +69,37 @@ TEST(FrameStoreSize, TheMatchStoreHasTwoMegabytesInBuffersOf64k) {
     store.Release();
 }
 
+// Three 64 KiB buffers: frames that no longer fit in one go to the next,
+// whole, and the ring wraps from the last buffer to the first.
+TEST(FrameStoreBuffers, AFrameNeverStraddlesTwoBuffers) {
+    DataManager store;
+    ASSERT_TRUE(store.Create(7, 0, 480 * 300, 0.75f));
+    store.Ready();
+    ASSERT_EQ(store.BufferCount(), 3);
+    std::vector<std::uint8_t> bytes(1500);
+    std::uint32_t buffersSeen = 0;
+    for (std::uint32_t t = 0; t < 400; ++t) {
+        const std::uint32_t header = REPLAY_RecordHeader(1496, 0, true, 0);
+        std::memcpy(bytes.data(), &header, 4);
+        bytes.back() = std::uint8_t(t);
+        ReplayFrame& head = store.Frame(store.Head());
+        head.SetTick(t);
+        head.SetRecords(1);
+        head.SetSize(1500);
+        ASSERT_TRUE(store.StoreFrame(bytes.data()));
+        const ReplayFrame& f = store.Frame(store.Last());
+        ASSERT_LT(f.Offset(), 65536u);
+        ASSERT_LE(f.Offset() + f.Size(), 65536u) << t;
+        buffersSeen |= 1u << f.Buffer();
+    }
+    EXPECT_EQ(buffersSeen, 7u);
+    std::int32_t live = 0;
+    for (std::uint32_t i = store.Oldest(); i != store.Head(); i = store.Frame(i).Next(), ++live)
+        EXPECT_EQ(store.FrameData(i)[1499], std::uint8_t(store.Frame(i).Tick()));
+    EXPECT_EQ(live, 3 * (65536 / 1500)); // every place of every buffer holds a frame
+    store.Release();
+}
+
 TEST_F(FrameStore, SmallFramesKeepTheLastNMinusOneTicks) {
     for (std::uint32_t t = 0; t < 20; ++t)
         Record(t, 16);
