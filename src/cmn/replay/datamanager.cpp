@@ -154,7 +154,8 @@ const std::uint8_t* DataManager::FrameData(std::uint32_t i) const {
     if (!frames_ || i >= std::uint32_t(count_))
         return nullptr;
     const ReplayFrame& f = frames_[i];
-    if (std::int32_t(f.Buffer()) >= bufferCount_ || !buffers_[f.Buffer()].HasMemory())
+    if (std::int32_t(f.Buffer()) >= bufferCount_ || !buffers_[f.Buffer()].HasMemory() ||
+        std::int32_t(f.Offset() + f.Size()) > buffers_[f.Buffer()].Capacity())
         return nullptr;
     return buffers_[f.Buffer()].Data() + f.Offset();
 }

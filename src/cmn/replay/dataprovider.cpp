@@ -130,7 +130,10 @@ void DataProviderManager::Playback(std::uint32_t a, std::uint32_t b, std::int32_
                                    bool newFrame, std::int32_t fraction, bool single) {
     if (!store_ || !store_->Exists() || a >= std::uint32_t(store_->Count()))
         return;
-    if (b >= std::uint32_t(store_->Count()))
+    // Only committed frames are played: a free descriptor's words mean nothing.
+    if (!store_->Frame(a).Valid())
+        return;
+    if (b >= std::uint32_t(store_->Count()) || !store_->Frame(b).Valid())
         b = a;
     const ReplayFrame& fa = store_->Frame(a);
     const ReplayFrame& fb = store_->Frame(b);
