@@ -43,6 +43,7 @@ inline void INGAME_StartMatch(std::uint32_t seed) {
     CLOCK_Init();
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
+    REPLAY_Ready();
     AIUTIL_SeedRandom();
     ENGINE_InitGameplay();
     for (int side = 0; side < 2; ++side) {

@@ -1,17 +1,23 @@
 // Mutated in-game saves and highlights: the bytes are written as a save slot
 // and as a highlight slot. A save that loads is restored and played on for a
 // few ticks through the program's tick; its next save must load again. The
-// highlight goes through the header read and the slot scan.
+// highlight goes through the header read, the slot scan and a whole load,
+// and the bytes once more as a highlight's unpacked body; a highlight that
+// loads is played from its first frame to its last.
+#include "cmn/replay/replay.h"
 #include "cmn/shell/savegame.h"
 #include "ingame_match.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
+#include "lib/platform/files/pack.h"
 #include "lib/platform/memory/mem.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +49,51 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// The bytes as a highlight's unpacked body behind a good head: 12 bytes of
+// body offsets, then the body, packed here so that the checks behind the
+// codec see the fuzzer's bytes.
+void PutBody(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    if (size < 12)
+        return;
+    std::vector<std::uint8_t> file(76 + PACK_maxpackedsize(size - 12));
+    SaveGameHeader head{};
+    head.magic = SAVEGAME_MAGIC_HLIT;
+    head.version = SAVEGAME_VERSION;
+    std::memcpy(file.data(), &head, sizeof head);
+    std::memcpy(file.data() + 48, data, 12);
+    const std::uint32_t packed =
+        PACK_packbuffer(data + 12, std::uint32_t(size - 12), file.data() + 76);
+    if (packed == 0)
+        return;
+    Put(path, file.data(), 76 + packed);
+}
+
+// A loaded highlight at a match's start: its providers found by name, then
+// played at full speed to its end and back to live.
+void PlayHighlight(int slot) {
+    char name[32];
+    SAVEGAME_MakeName(name, sizeof name, slot, SAVEGAME_MAGIC_HLIT);
+    if (CReplay::LoadHighlight(name)) {
+        static CStoredTimeSource clock;
+        clock.SetRate(1000, 1);
+        CReplay::SetClock(&clock);
+        REPLAY_InitForMatch();
+        REPLAY_Ready();
+        const DataManager& store = CReplay::Store();
+        if (!store.Empty())
+            CReplay::PlayRange(store.Frame(store.Oldest()).Time(), store.Frame(store.Last()).Time(),
+                               100);
+        for (int i = 0; i < 300 && CReplay::GetMode() == 5; ++i) {
+            clock.AddTime(100);
+            CReplay::FrameTick();
+        }
+        CReplay::Main().StepBack(3);
+        CReplay::SetMode(1);
+        CReplay::SetClock(nullptr);
+    }
+    CReplay::Shutdown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,12 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string highlight = Slot(1, SAVEGAME_MAGIC_HLIT);
     Put(save, data, size);
     Put(highlight, data, size);
+    PutBody(Slot(2, SAVEGAME_MAGIC_HLIT), data, size);
 
     SaveGameHeader header;
     SAVEGAME_ReadHeader(highlight.c_str(), &header);
     SHELL_ScanSavedGames(SAVEGAME_MAGIC_HLIT);
     SHELL_ScanSavedGames(SAVEGAME_MAGIC_GAME);
     SHELL_ClearSavedGameLists();
+    PlayHighlight(1);
+    PlayHighlight(2);
 
     INGAME_StartMatch(7);
     INGAME_Ticks(4);

@@ -87,7 +87,8 @@ bool parseLeague(const char* text, HeadlessRun* run) {
 }
 
 // hockey --headless [--unpaced] (--setup F | --league T:NAME --game N
-// [--one-period]) --seed S [--hashes H] [--display-poses] [--max-ticks N]
+// [--one-period]) --seed S [--hashes H] [--display-poses] [--no-replay]
+// [--max-ticks N]
 // [--host PORT | --join HOST:PORT]; false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
@@ -105,6 +106,8 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
             run->unpaced = true;
         else if (arg == "--display-poses")
             run->displayPoses = true;
+        else if (arg == "--no-replay")
+            run->replay = false;
         else if (arg == "--one-period")
             run->onePeriod = true;
         else if (arg == "--league") {

@@ -82,6 +82,21 @@ protected:
         return readFile(path);
     }
 
+    // 3200 ticks of seed 36 on a generated full-length set-up.
+    std::string FullMatchStream(const std::string& name, const std::string& extra) {
+        SetupGenOptions options;
+        options.seed = 1;
+        const std::string full = dir / "full.gd";
+        EXPECT_TRUE(SETUPGEN_Write(full.c_str(), options));
+        const std::string path = dir / name;
+        std::string out;
+        const int status = Run("--headless --unpaced --setup " + full +
+                                   " --seed 36 --max-ticks 3200 --hashes " + path + " " + extra,
+                               &out, tree());
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+        return readFile(path);
+    }
+
     // The two sides of a lockstep run (host.* and join.* in dir: end line,
     // exit status, hash stream) both stopped at the tick limit, alike.
     void ExpectSameCappedRun(const std::string& ticks) {
@@ -123,23 +138,17 @@ TEST_F(Headless, SameSetupAndSeedGiveTheSameStreamOtherSeedsAnother) {
 // Reading every bone of every figure between ticks once decided whether the
 // next tick sampled a figure again: this match went apart at tick 3144.
 TEST_F(Headless, BoneReadsBetweenTicksLeaveAFullMatchAlone) {
-    SetupGenOptions options;
-    options.seed = 1;
-    const std::string full = dir / "full.gd";
-    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
-    std::string streams[2];
-    for (int reads = 0; reads < 2; ++reads) {
-        const std::string path = dir / ("reads" + std::to_string(reads) + ".bin");
-        std::string out;
-        const int status =
-            Run("--headless --unpaced --setup " + full + " --seed 36 --max-ticks 3200 --hashes " +
-                    path + (reads ? " --display-poses" : ""),
-                &out, tree());
-        EXPECT_TRUE(status == 0 || status == 3) << out;
-        streams[reads] = readFile(path);
-    }
-    ASSERT_EQ(streams[0].size(), 3200 * kRecord);
-    EXPECT_TRUE(streams[0] == streams[1]); // not printed: 51 kB of hashes
+    const std::string plain = FullMatchStream("plain.bin", "");
+    ASSERT_EQ(plain.size(), 3200 * kRecord);
+    EXPECT_TRUE(FullMatchStream("reads.bin", "--display-poses") == plain); // 51 kB: not printed
+}
+
+// The replay recorder reads the match after each tick and writes nothing
+// back: recording (past the ring's 2044 frames) or not, one stream.
+TEST_F(Headless, TheStreamIsTheSameWithTheReplayRecordingOrNot) {
+    const std::string recorded = FullMatchStream("recorded.bin", "");
+    ASSERT_EQ(recorded.size(), 3200 * kRecord);
+    EXPECT_TRUE(FullMatchStream("unrecorded.bin", "--no-replay") == recorded);
 }
 
 // Audio only reads the match: with the in-game audio running on the tree's

@@ -24,6 +24,7 @@ ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
     ZRVBC_Destroy();
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
+    REPLAY_Ready();
     // The world's seed is the set-up's, which gameplay start seeds the match with.
     g_GameData.seed = MATCH().randomstate;
     // The match's subscriptions are gameplay start's first step: made here,

@@ -1,6 +1,8 @@
 #include "cmn/replay/autoreplay.h"
 
 #include "cmn/ai/presentation.h"
+#include "cmn/replay/replay.h"
+#include "lib/platform/math/random.h"
 
 namespace {
 CAutoReplayManager gManager;
@@ -11,7 +13,135 @@ public:
     bool AutoReplayStoppable() override { return gManager.playing != 0; }
 };
 ReplayAnswers gAnswers;
+
+constexpr std::int32_t kBefore = 20000; // replay-time units before the event
+constexpr std::int32_t kAfter = 10000;
+constexpr std::int32_t kClipLead = 17000; // a clip's first units are not shown
+
+// A window end past the recording ends at its last frame (0 when empty).
+std::int32_t Cut(std::int32_t end) {
+    const DataManager& store = CReplay::Store();
+    if (!store.Exists() || store.Empty())
+        return 0;
+    const std::int32_t last = store.Frame(store.Last()).Time();
+    return end > last ? last : end;
+}
+
+bool Recorded(std::int32_t time) {
+    const DataManager& store = CReplay::Store();
+    return store.Exists() && !store.Empty() && time >= store.Frame(store.Oldest()).Time() &&
+           time <= store.Frame(store.Last()).Time();
+}
+
+std::int32_t Now() {
+    CTimeSource* clock = CReplay::RealClock();
+    return clock->GetRaw();
+}
+
+// Kind 5's first presets by weight, walked with a number 0..99.
+std::int32_t PickPreset(std::int32_t roll) {
+    const std::int32_t presets[][2] = {{8, 30}, {13, 25}, {7, 30}, {14, 10}, {10, 5}};
+    for (const auto& p : presets) {
+        if (roll < p[1])
+            return p[0];
+        roll -= p[1];
+    }
+    return 10;
+}
+
 } // namespace
+
+bool AutoReplayRequest::loopReplays = false;
+
+float AUTOREPLAY_Speed(std::int32_t window, float seconds) {
+    const std::int32_t c = static_cast<std::int32_t>(120.0f * seconds);
+    if (window <= 0 || c <= 0)
+        return 0;
+    return float(window) * 100.0f / 82.5f / float(c);
+}
+
+AutoReplayRequest::Window AutoReplayRequest::ComputeWindow() const {
+    const CReplay::Clip span = CReplay::ClipSpan(clip);
+    switch (kind) {
+    case 1:
+    case 4:
+        if (span.valid)
+            return {span.from + kClipLead, span.to, 5.0f};
+        return {eventTime - kBefore, eventTime + kAfter, 5.0f};
+    case 2:
+    case 3:
+        if (span.valid)
+            return {span.from + kClipLead, span.to, 4.0f};
+        return {eventTime - kBefore, Cut(eventTime + kAfter), 4.0f};
+    default:
+        if (span.valid)
+            return {span.from, span.to, 5.0f};
+        return {startBase - kBefore, Cut(eventTime + 5000), 5.0f};
+    }
+}
+
+std::int32_t AutoReplayRequest::Reset() {
+    state = -1;
+    if (kind == 2 || kind == 5) {
+        word1 = 3;
+        return 3;
+    }
+    return 0;
+}
+
+bool AutoReplayRequest::Advance(float seconds) {
+    if (remaining <= 0 || remaining <= seconds) {
+        remaining = 0;
+        return true;
+    }
+    remaining -= seconds;
+    return false;
+}
+
+bool AutoReplayRequest::CanPlay() const {
+    if (kind == 5) {
+        if (word1 != 4)
+            return true;
+        const std::int32_t from = startBase - 15 * REPLAY_TICKTIME;
+        const std::int32_t to = eventTime + 3 * REPLAY_TICKTIME;
+        const CReplay::Clip span = CReplay::ClipSpan(clip);
+        if (span.valid)
+            return from >= span.from && to <= span.to;
+        return Recorded(from) && Recorded(to);
+    }
+    if (clip && (kind == 1 || kind == 4))
+        return true;
+    return Recorded(eventTime - kBefore);
+}
+
+std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
+    const Window w = ComputeWindow();
+    const float speed = AUTOREPLAY_Speed(w.to - w.from, w.seconds);
+    if (kind != 5) {
+        if (state == 0 && !loopReplays)
+            return -1;
+        if (clip) {
+            clip->speed = speed;
+            clip->hasCurve = false;
+            clip->Seek(w.from);
+            CReplay::PlayCursor(clip);
+        } else {
+            CReplay::PlayRange(w.from, w.to, speed);
+        }
+        remaining = w.seconds;
+        return 1;
+    }
+    const bool first = state == -1 || (loopReplays && state > 0 && state % 2 == 1);
+    const bool second = state == 0 || (loopReplays && state > 0 && state % 2 == 0);
+    if (first) {
+        preset = PickPreset(RAND_Next() % 100);
+        CReplay::PlayRange(w.from, w.to, speed); // a clip too plays as a range
+    } else if (!second) {
+        return -1;
+    }
+    remaining = 2.5f;
+    return 1;
+}
 
 CAutoReplayManager& CAutoReplayManager::Get() {
     return gManager;
@@ -30,24 +160,57 @@ void CAutoReplayManager::Release() {
 void CAutoReplayManager::StartMatch() {
     started = 1;
     pending = playing = 0;
+    request = nullptr;
+    countdown = -1;
+    timerLast = Now();
 }
 
 void CAutoReplayManager::Stoppage() {
     ++stoppages;
 }
 
+void CAutoReplayManager::Start(AutoReplayRequest* r) {
+    if (!r)
+        return;
+    request = r;
+    playing = 1;
+    step = r->Reset();
+    timerLast = Now();
+}
+
 void CAutoReplayManager::Cancel() {
     pending = 0;
+    countdown = -1;
 }
 
 void CAutoReplayManager::EndReplay() {
+    if (request) {
+        if (ReplayCursor* cursor = CReplay::Current())
+            cursor->current = cursor->end;
+        CReplay::SetMode(1);
+    }
+    request = nullptr;
     playing = 0;
 }
 
-// Without replay buffers a request never becomes a replay.
+// Nothing arms a pending request: the director starts its requests at once.
 void CAutoReplayManager::Tick() {}
 
-void CAutoReplayManager::FrameUpdate() {}
+void CAutoReplayManager::FrameUpdate() {
+    if (!request)
+        return;
+    CTimeSource* clock = CReplay::RealClock();
+    const std::int32_t now = clock->GetRaw();
+    const std::int32_t rate = clock->m_unitspersecond > 0 ? clock->m_unitspersecond : 1;
+    const float seconds = float(now - timerLast) / float(rate);
+    timerLast = now;
+    if (!request->Advance(seconds))
+        return;
+    const std::int32_t result = request->PlayStep(step);
+    ++request->state;
+    if (result < 0)
+        EndReplay();
+}
 
 CAutoReplayDirector& CAutoReplayDirector::Get() {
     return gDirector;

@@ -1,27 +1,76 @@
-// The automatic replays until they are built: the manager's record of a
-// pending request and a playing replay, and the replay director's state.
-// Nothing starts a replay yet, so none plays; the match flow's cues still
-// reach them in order.
+// Automatic replays: a request names a moment (kind 1..5, its time, its
+// actors, perhaps a pinned clip); the manager plays its window of the
+// recording at the speed that fits the window into the kind's real-time
+// length, steps it by real time each render frame and returns to live play.
+// The cameras' share of a replay (rows, presets, cuts) is not built yet: a
+// replay plays the recording through the providers only.
 #pragma once
 
 #include <cstdint>
 
+class PinnedClip;
+class CTimeSource;
+
+// The speed (percent) that shows a window of `window` replay-time units in
+// `seconds` of real time; 0 when either is not positive.
+float AUTOREPLAY_Speed(std::int32_t window, float seconds);
+
+class AutoReplayRequest {
+public:
+    explicit AutoReplayRequest(std::int32_t kind) : kind(kind) {}
+
+    // 1 to go on, -1 to end; each step plays or adjusts the replay.
+    std::int32_t PlayStep(std::int32_t step);
+    std::int32_t Reset(); // the step value
+    // True when the step's duration has run out after `seconds` more.
+    bool Advance(float seconds);
+    bool CanPlay() const;
+    std::int32_t EventTime() const { return eventTime; }
+    bool Idle() const { return state < 0; }
+
+    struct Window {
+        std::int32_t from, to; // replay time
+        float seconds;         // real time to show it in
+    };
+    Window ComputeWindow() const;
+
+    std::int32_t kind;          // 1..5
+    std::int32_t word0 = -1;    // set to -1 at construction
+    std::int32_t word1 = -1;    // 3 after a reset of kind 2 or 5
+    std::int32_t state = -1;    // -1 after reset, +1 each play step
+    PinnedClip* clip = nullptr; // the clip to play, or none
+    float remaining = 0;        // seconds left of the current step
+    std::uint32_t flags = 0;    // bit 0: gameplay coverage again at the end
+    // Kinds 1, 3, 4: the event's time; kinds 2, 5: the end time base (kind 2:
+    // the event's time) and the start time base.
+    std::int32_t eventTime = 0;
+    std::int32_t startBase = 0;
+    std::int32_t actors[2] = {-1, -1}; // first and second actor handle, -1 none
+    std::int32_t preset = 0;           // kind 5: the presentation preset picked
+    static bool loopReplays;           // debug: a replay never ends by itself
+};
+
 class CAutoReplayManager {
 public:
-    std::int32_t playing = 0;   // non-zero while an automatic replay plays
-    std::int32_t pending = 0;   // a replay request waits for the stoppage
-    std::int32_t stoppages = 0; // stoppage hooks seen this match
-    std::int32_t started = 0;   // the match's bookkeeping started
+    std::int32_t playing = 0;             // non-zero while an automatic replay plays
+    std::int32_t pending = 0;             // a replay request waits for the stoppage
+    std::int32_t stoppages = 0;           // stoppage hooks seen this match
+    std::int32_t started = 0;             // the match's bookkeeping started
+    AutoReplayRequest* request = nullptr; // the playing request (the director owns it)
+    std::int32_t step = 0;                // the playing request's reset result
+    std::int32_t countdown = -1;          // pending countdown in ticks, -1 idle
+    std::int32_t timerLast = 0;           // on the real-time clock
 
     static CAutoReplayManager& Get();
     static void Init();    // the init step: a fresh manager, answering the match
     static void Release(); // at teardown
     void StartMatch();     // the match's bookkeeping, after the initialisation
     void Stoppage();       // the stoppage hook
-    void Cancel();         // releases the pending request
-    void EndReplay();      // ends the playing replay
-    void Tick();           // the automatic-replay tick
-    void FrameUpdate();    // the per-frame update
+    void Start(AutoReplayRequest* request);
+    void Cancel();      // releases the pending request
+    void EndReplay();   // ends the playing replay
+    void Tick();        // the automatic-replay tick after a live tick
+    void FrameUpdate(); // once a render frame: steps the playing request
 };
 
 class CAutoReplayDirector {

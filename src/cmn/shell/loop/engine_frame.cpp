@@ -38,7 +38,6 @@
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camera.h"
-#include "cmn/replay/recorder.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"

@@ -16,6 +16,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/anim/player_part.h"
@@ -93,6 +94,7 @@ HeadlessObserver* gObserver = &gNoObserver;
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {
     gRun = run ? std::make_unique<HeadlessRun>(*run) : nullptr;
+    CReplay::SetRecording(!run || run->replay);
 }
 
 void SHELL_SetHeadlessObserver(HeadlessObserver* observer) {

@@ -13,6 +13,7 @@
 struct HeadlessRun {
     bool unpaced = false;
     bool displayPoses = false;
+    bool replay = true; // the replay recorder records (a local choice: the stream is the same)
     std::uint32_t seed = 0;
     std::string hashPath;       // empty: no stream is written
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never

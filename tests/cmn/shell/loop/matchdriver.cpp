@@ -81,6 +81,7 @@ void StartMatch(const MatchPlan& plan) {
     CLOCK_Init();
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
+    REPLAY_Ready();
     AIUTIL_SeedRandom();
     ENGINE_InitGameplay();
     // Full line-ups: the goalie, then skaters 0..5.

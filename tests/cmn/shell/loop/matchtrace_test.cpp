@@ -86,6 +86,7 @@ std::string RunScriptedMatch() {
     CLOCK_Init();
     ENGINE_ResetFrameState();
     REPLAY_InitForMatch();
+    REPLAY_Ready();
     AIUTIL_SeedRandom();
     // The director's step fills the tuning record before gameplay starts;
     // the flying puck takes its physics from it.
