@@ -1,7 +1,11 @@
 // One frame of a scene: 40 skinned figures of three skins each and 150
 // static objects, every one a fast-model object drawing one variation of its
-// render model (20 triangles of a static stream) through the scene's update;
-// on the null graphics system and on OpenGL (Mesa, headless) at 800 x 600.
+// render model through the scene's update; on the null graphics system and on
+// OpenGL (Mesa, headless) at 800 x 600. The skins are the model writer's
+// capsules (one bone a capsule, 84 triangles each) drawn with the method
+// set's "Skinned" from bone blocks each skin fills from its figure's 20
+// matrices every frame; the statics draw 20 triangles of a static stream.
+#include "animwrite/animwrite.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
@@ -10,6 +14,7 @@
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
+#include "rmwrite/modelwrite.h"
 #include "rmwrite/rmwrite.h"
 #include "sys/gfx_gl.h"
 #include "sys/gfx_null.h"
@@ -27,9 +32,11 @@
 
 namespace {
 
+constexpr int kBones = 20;
+
 // Skins ask for their pose through this; the pose itself is not measured.
 struct StillFigure : ISkeletonClient {
-    CFMatrix4 matrices[20] = {};
+    CFMatrix4 matrices[kBones] = {};
     CFMatrix4* GetPose(int, int, int) override { return matrices; }
     int GetPartProperty(int, int) override { return 0; }
     void SetPartProperty(int, int, int) override {}
@@ -81,6 +88,37 @@ std::vector<std::uint8_t> ModelObject(const std::string& name, int variations) {
     return object.Write();
 }
 
+// A chain of bones one unit apart, for the skins' figures.
+std::vector<std::uint8_t> SkeletonObject() {
+    animwrite::SkeletonSpec spec;
+    for (int b = 0; b < kBones; ++b) {
+        animwrite::BoneSpec bone;
+        bone.name = std::string("b").append(std::to_string(b));
+        bone.parent = b - 1;
+        bone.translation[1] = b == 0 ? 0.0f : 1.0f;
+        bone.bind[13] = -float(b);
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// A skin of capsules along the chain from bone `first`, `variations` times.
+std::vector<std::uint8_t> SkinObject(const std::string& name, int first, int capsules,
+                                     int variations) {
+    std::vector<rmwrite::CapsuleBone> bones;
+    for (int b = first; b < first + capsules; ++b) {
+        rmwrite::CapsuleBone capsule;
+        capsule.bone = b;
+        capsule.start[1] = float(b);
+        capsule.end[1] = float(b + 1);
+        capsule.radius = 0.2f;
+        bones.push_back(capsule);
+    }
+    rmwrite::ModelWriter writer;
+    writer.AddSkin(name, rmwrite::CapsuleSkin(bones, 6), kBones, "Skinned", "skin");
+    return writer.Write(name, variations);
+}
+
 class Scene {
 public:
     // gl: the OpenGL system in a window of the shell's size, else the null one.
@@ -117,14 +155,18 @@ public:
             CRender::Init(false);
             ok_ = CRender::InitMode(800, 600, 7, false, 0);
         }
+        const std::vector<std::uint8_t> skeleton = SkeletonObject();
+        ok_ = ok_ && skeleton_.Load(Keep(skeleton), std::int32_t(skeleton.size()));
         skeleton_.SetCallbacks(&figure_);
 
-        // Three skins per figure (40 variations each), 150 static objects
-        // over three models of 50 variations.
-        for (const char* name : {"head", "body", "stick"})
-            Load(name, 40);
+        // Three skins per figure (40 variations each: a head of one capsule,
+        // a body of four, a stick of one), 150 static objects over three
+        // models of 50 variations.
+        Load("head", SkinObject("head", 5, 1, 40));
+        Load("body", SkinObject("body", 0, 4, 40));
+        Load("stick", SkinObject("stick", 10, 1, 40));
         for (const char* name : {"board", "seat", "glass"})
-            Load(name, 50);
+            Load(name, ModelObject(name, 50));
         for (int figure = 0; figure < 40; ++figure)
             for (int skin = 0; skin < 3; ++skin)
                 Add(std::make_unique<RenderSkin>(models_[std::size_t(skin)].get(), &skeleton_,
@@ -137,6 +179,8 @@ public:
             scene_.Remove(scene_.first);
         objects_.clear();
         models_.clear();
+        skeleton_.Unload();
+        CSkeleton::ResetSharedBuffers();
         for (std::uint8_t* image : images_)
             MEM_deletearray(image);
         images_.clear();
@@ -147,7 +191,10 @@ public:
         FILESYS_setmemfuncs(nullptr, nullptr);
         std::filesystem::remove_all(root_);
     }
-    bool Ok() const { return ok_ && scene_.childCount == 270; }
+    bool Ok() const {
+        return ok_ && scene_.childCount == 270 && objects_.front()->partCount == 1 &&
+               objects_.back()->partCount == 1;
+    }
     void Frame() {
         CRender::BeginFrame(true);
         scene_.Update();
@@ -166,13 +213,16 @@ public:
     }
 
 private:
-    void Load(const char* name, int variations) {
-        const std::vector<std::uint8_t> bytes = ModelObject(name, variations);
+    // The bytes in an arena block that lives as long as the scene.
+    std::uint8_t* Keep(const std::vector<std::uint8_t>& bytes) {
         auto* image = static_cast<std::uint8_t*>(MEM_alloc("model", bytes.size(), 0));
         std::memcpy(image, bytes.data(), bytes.size());
         images_.push_back(image);
+        return image;
+    }
+    void Load(const char* name, const std::vector<std::uint8_t>& bytes) {
         models_.push_back(
-            std::make_unique<CRenderFastModel>(name, image, int(bytes.size()), false));
+            std::make_unique<CRenderFastModel>(name, Keep(bytes), int(bytes.size()), false));
     }
     void Add(std::unique_ptr<CRenderObjFastModel> object) {
         scene_.Append(object.get());

@@ -3,6 +3,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/hooks.h"
+#include "lib/zqgl/state_cache.h"
 #include "lib/zqgl/symbol_pool.h"
 
 #include <cstring>
@@ -33,6 +34,7 @@ void ZqglFixture::SetUp() {
     MEM_setheapsize(16 << 20);
     ZQGL::SetMessageLevel(0);
     ZQGL::SetPrintCallback(Capture);
+    ZQGL::SetMatrixPaletteUpdate(true); // its start-up value; EndDraw clears it
     gPrinted.clear();
 }
 

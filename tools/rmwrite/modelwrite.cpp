@@ -58,6 +58,10 @@ Extras(MethodObject& object, const SetMethod& method, std::uint32_t record) {
 
 } // namespace
 
+std::uint32_t ModelWriter::VertexCount(const Part& part) {
+    return std::uint32_t(part.bones > 0 ? part.skin.vertices.size() : part.mesh.vertices.size());
+}
+
 Mesh& Mesh::Translate(float x, float y, float z) {
     for (MeshVertex& v : vertices) {
         v.position[0] += x;
@@ -135,26 +139,124 @@ Mesh Extrude(const std::vector<std::pair<float, float>>& outline, float depth) {
     return m;
 }
 
+SkinMesh CapsuleSkin(const std::vector<CapsuleBone>& bones, int segments) {
+    SkinMesh skin;
+    segments = std::max(segments, 3);
+    for (const CapsuleBone& b : bones) {
+        float axis[3] = {b.end[0] - b.start[0], b.end[1] - b.start[1], b.end[2] - b.start[2]};
+        const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        if (b.bone < 0 || !(length > 0) || !(b.radius > 0))
+            return {};
+        Normalise(axis);
+        const auto found = std::find(skin.palette.begin(), skin.palette.end(), b.bone);
+        const std::uint32_t entry = std::uint32_t(found - skin.palette.begin());
+        if (found == skin.palette.end()) {
+            if (skin.palette.size() >= std::size_t(kSkinPaletteEntries))
+                return {};
+            skin.palette.push_back(b.bone);
+        }
+        // The capsule about y from -radius to length + radius, then y turned onto the axis.
+        std::vector<std::pair<float, float>> profile;
+        const int rings = std::max(segments / 2, 2);
+        for (int i = 0; i <= rings; ++i) {
+            const float a = 0.5f * kPi * float(i) / float(rings);
+            profile.push_back({b.radius * std::sin(a), -b.radius * std::cos(a)});
+        }
+        for (int i = 0; i <= rings; ++i) {
+            const float a = 0.5f * kPi * float(i) / float(rings);
+            profile.push_back({b.radius * std::cos(a), length + b.radius * std::sin(a)});
+        }
+        // x and z: any two unit vectors square to the axis and to each other.
+        float x[3] = {1, 0, 0};
+        if (std::fabs(axis[0]) > 0.9f)
+            x[0] = 0, x[1] = 1;
+        const float dot = x[0] * axis[0] + x[1] * axis[1] + x[2] * axis[2];
+        for (int k = 0; k < 3; ++k)
+            x[k] -= dot * axis[k];
+        Normalise(x);
+        const float z[3] = {x[1] * axis[2] - x[2] * axis[1], x[2] * axis[0] - x[0] * axis[2],
+                            x[0] * axis[1] - x[1] * axis[0]};
+        const Mesh capsule = Lathe(profile, segments);
+        for (const MeshVertex& v : capsule.vertices) {
+            SkinVertex out{};
+            for (int k = 0; k < 3; ++k) {
+                out.position[k] = b.start[k] + v.position[0] * x[k] + v.position[1] * axis[k] +
+                                  v.position[2] * z[k];
+                out.normal[k] = v.normal[0] * x[k] + v.normal[1] * axis[k] + v.normal[2] * z[k];
+            }
+            out.palette = entry;
+            skin.vertices.push_back(out);
+            skin.uvs.push_back({v.uv[0], v.uv[1]});
+        }
+    }
+    return skin;
+}
+
 bool ModelWriter::AddPart(const std::string& name, const Mesh& mesh, const std::string& method,
                           const std::string& textureSlot) {
     const SetMethod* m = FindSetMethod(method);
     if (!m || mesh.vertices.empty() || method.rfind("Skinned", 0) == 0)
         return false;
-    parts_.push_back({name, method, textureSlot, mesh});
+    parts_.push_back({name, method, textureSlot, mesh, {}, 0, {}, {}});
     return true;
+}
+
+bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bones,
+                          const std::string& method, const std::string& textureSlot) {
+    if ((method != "Skinned" && method != "SkinnedShadow") || skin.vertices.empty() ||
+        skin.uvs.size() != skin.vertices.size() || skin.palette.empty() ||
+        skin.palette.size() > std::size_t(kSkinPaletteEntries) || bones < 1 ||
+        bones > kSkinMaxBones)
+        return false;
+    for (int bone : skin.palette)
+        if (bone < 0 || bone >= bones)
+            return false;
+    for (const SkinVertex& v : skin.vertices)
+        if ((v.palette & 0xFF) >= skin.palette.size())
+            return false;
+    parts_.push_back({name, method, textureSlot, {}, skin, bones, {}, {}});
+    return true;
+}
+
+bool ModelWriter::AddPatch(const std::string& part, const std::string& variable,
+                           std::uint32_t offset, std::uint32_t value) {
+    const bool state = variable == "GeoPrimState";
+    if ((!state && variable != "Light") || offset % 4 != 0 ||
+        offset + 4 > (state ? sizeof(ZQGL::GeoPrimState) : 112u))
+        return false;
+    for (Part& p : parts_)
+        if (p.name == part) {
+            (state ? p.statePatches : p.lightPatches).push_back({offset, value});
+            return true;
+        }
+    return false;
 }
 
 std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variations) const {
     MethodObject object;
     // One method per part: its static vertices are shared by every variation.
     std::vector<std::uint32_t> methods;
-    for (const Part& part : parts_) {
-        const std::uint32_t vertices =
-            object.AddData(part.mesh.vertices.data(), part.mesh.vertices.size() * 32);
+    // A skin's texture coordinates and palette, shared like its vertices.
+    std::vector<std::uint32_t> uvData(parts_.size()), paletteData(parts_.size());
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const Part& part = parts_[i];
+        const std::uint32_t count = VertexCount(part);
+        const std::uint32_t vertices = part.bones > 0
+                                           ? object.AddData(part.skin.vertices.data(), count * 32)
+                                           : object.AddData(part.mesh.vertices.data(), count * 32);
+        if (part.bones > 0) {
+            std::vector<float> uvs;
+            for (const auto& [u, v] : part.skin.uvs)
+                uvs.insert(uvs.end(), {u, v});
+            uvData[i] = object.AddData(uvs.data(), uvs.size() * sizeof(float));
+            std::vector<std::uint32_t> palette;
+            for (int bone : part.skin.palette)
+                palette.insert(palette.end(), {std::uint32_t(bone), 0, 0, 0});
+            paletteData[i] = object.AddWords(palette);
+        }
         Program p;
         std::vector<std::uint32_t> effect;
-        SetMethodParts(part.method, vertices, std::uint32_t(part.mesh.vertices.size()), &p,
-                       &effect);
+        SetMethodParts(part.method, vertices, count, &p, &effect);
         MethodOptions options;
         options.streams = true;
         methods.push_back(
@@ -171,32 +273,66 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             const Part& part = parts_[i];
             const SetMethod& method = *FindSetMethod(part.method);
-            for (const MeshVertex& vertex : part.mesh.vertices) {
-                const float r = std::sqrt(vertex.position[0] * vertex.position[0] +
-                                          vertex.position[1] * vertex.position[1] +
-                                          vertex.position[2] * vertex.position[2]);
-                spec.radius = std::max(spec.radius, r);
-            }
+            auto grow = [&](const float* p) {
+                spec.radius =
+                    std::max(spec.radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+            };
+            for (const MeshVertex& vertex : part.mesh.vertices)
+                grow(vertex.position);
+            // A posed skin reaches further than its bind pose: twice as far
+            // keeps limbs turned outward inside the culling sphere.
+            for (const SkinVertex& vertex : part.skin.vertices)
+                grow(vertex.position);
+            if (part.bones > 0)
+                spec.radius *= 2;
             const std::uint32_t record = object.AddData(tar.data(), tar.size());
             object.AddTyped("ZQGL::TAR", name + "." + part.slot + "." + std::to_string(v), record,
                             48);
             spec.textureSlots.push_back({part.slot, {record}});
-            const std::uint32_t count = std::uint32_t(part.mesh.vertices.size());
+            const std::uint32_t count = VertexCount(part);
             const std::uint32_t header = object.AddWords({0, count, count / 3, 0});
             const std::uint32_t stateData = object.AddData(&state, sizeof state);
             const std::uint32_t lightData = object.AddData(light.data(), light.size());
             std::vector<std::pair<std::uint32_t, std::int64_t>> entries = {
                 {1, header},    {0, -1}, {0, -1},       {1, record},
                 {1, stateData}, {1, -1}, {1, lightData}};
-            for (const auto& e : Extras(object, method, record))
-                entries.push_back(e);
+            std::uint32_t bones = 0;
+            if (part.bones > 0) {
+                std::vector<float> identity(16 * std::size_t(part.bones), 0.0f);
+                for (int b = 0; b < part.bones; ++b)
+                    for (int k = 0; k < 4; ++k)
+                        identity[16 * std::size_t(b) + 5 * std::size_t(k)] = 1.0f;
+                bones = object.AddData(identity.data(), identity.size() * sizeof(float));
+                entries.push_back({count, uvData[i]});
+                entries.push_back({std::uint32_t(part.bones), bones});
+                entries.push_back({std::uint32_t(part.skin.palette.size()), paletteData[i]});
+                if (part.method == "SkinnedShadow")
+                    entries.insert(entries.end(), {{1, -1}, {1, -1}});
+            } else {
+                for (const auto& e : Extras(object, method, record))
+                    entries.push_back(e);
+            }
             const std::uint32_t item = object.AddItem(methods[i], entries, version++);
-            // Entry 5 reads the published matrix itself.
-            object.RelocateTo(item + 4 + 8 * kEntryMatrix + 4,
+            // Entry 5 reads the published matrix itself, a shadow's two
+            // further entries the method constant and the layer's register.
+            auto entryData = [&](std::uint32_t entry) { return item + 8 + 8 * entry; };
+            object.RelocateTo(entryData(kEntryMatrix),
                               "ZQGL::ViewPort::gpModelViewProjectionMatrix");
+            if (part.bones > 0 && part.method == "SkinnedShadow") {
+                object.RelocateTo(entryData(kEntryFirstOwn + 3),
+                                  "&ZQGL::RenderMethodConstants::gShadowProjectionMatrix");
+                object.RelocateTo(entryData(kEntryFirstOwn + 4), "gShadowColour");
+            }
             spec.parts.push_back({part.name, true, {{item, std::uint32_t(entries.size())}}});
             spec.variables.push_back({"GeoPrimState." + part.name, 68, stateData});
             spec.variables.push_back({"Light." + part.name, 112, lightData});
+            if (part.bones > 0)
+                spec.variables.push_back(
+                    {"BoneMatrices." + part.name, std::uint16_t(64 * part.bones), bones});
+            for (const auto& [offset, value] : part.statePatches)
+                spec.patches.push_back({stateData + offset, value});
+            for (const auto& [offset, value] : part.lightPatches)
+                spec.patches.push_back({lightData + offset, value});
         }
         object.AddModel(v == 0 ? name : name + ".variation" + std::to_string(v), spec);
     }

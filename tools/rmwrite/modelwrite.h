@@ -1,8 +1,9 @@
 // The model writer: meshes built in code (boxes, cylinders, lathes, extruded
-// outlines) written as model objects whose parts draw with the methods of
-// the render-method set, each part textured from a named slot, with its state
-// and light variables, and N variations over shared vertex data; whole, or
-// split into the .ord and .orl regions (section 11 of docs/content-format.md).
+// outlines, capsule-per-bone skins) written as model objects whose parts draw
+// with the methods of the render-method set, each part textured from a named
+// slot, with its state, light (and bone) variables and its patches, and N
+// variations over shared vertex data; whole, or split into the .ord and .orl
+// regions (section 11 of docs/content-format.md).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,38 @@ Mesh Cylinder(float radius, float height, int segments);
 // A convex outline in x and y (anticlockwise) extruded along z from 0 to depth.
 Mesh Extrude(const std::vector<std::pair<float, float>>& outline, float depth);
 
+// A skin: 32-byte vertices (position, palette entry in the low byte, normal,
+// a spare word), their texture coordinates, and the bone of each palette
+// entry (one bone an entry, at most 20 entries).
+struct SkinVertex {
+    float position[3];
+    std::uint32_t palette;
+    float normal[3];
+    std::uint32_t spare;
+};
+static_assert(sizeof(SkinVertex) == 32);
+struct SkinMesh {
+    std::vector<SkinVertex> vertices;
+    std::vector<std::pair<float, float>> uvs; // one pair a vertex
+    std::vector<int> palette;                 // bone index of each entry
+};
+constexpr int kSkinPaletteEntries = 20;
+// Bones a skin's bone block holds at most (a model variable is 4096 bytes).
+constexpr int kSkinMaxBones = 64;
+
+// One capsule of a skin: a cylinder of `radius` between the bone's two ends
+// (bind pose, model space) closed by half spheres.
+struct CapsuleBone {
+    int bone = 0;
+    float start[3] = {0, 0, 0};
+    float end[3] = {0, 1, 0};
+    float radius = 0.1f;
+};
+// A capsule per bone, each on a palette entry of its own (bones sharing an
+// index share the entry); empty with more than 20 distinct bones, a negative
+// bone or a capsule without length.
+SkinMesh CapsuleSkin(const std::vector<CapsuleBone>& bones, int segments);
+
 class ModelWriter {
 public:
     // A part drawn with a static method of the set ("LitStatic", "Unlit",
@@ -43,6 +76,19 @@ public:
     // for another method or an empty mesh.
     bool AddPart(const std::string& name, const Mesh& mesh, const std::string& method,
                  const std::string& textureSlot);
+    // A skinned part ("Skinned" or "SkinnedShadow"): its bone block, the
+    // variable "BoneMatrices.<name>" of `bones` identity matrices (every
+    // variation its own), is what a posed skin writes before it draws. False
+    // for another method, an empty skin, bones outside 1 to 64, or a palette
+    // entry naming a bone outside them.
+    bool AddSkin(const std::string& name, const SkinMesh& skin, int bones,
+                 const std::string& method, const std::string& textureSlot);
+    // A word the part's model writes before every draw: `value` at byte
+    // `offset` (word-aligned) of the part's variable "GeoPrimState" or
+    // "Light" (`variable`). False for another variable, an offset outside it
+    // or an unknown part.
+    bool AddPatch(const std::string& part, const std::string& variable, std::uint32_t offset,
+                  std::uint32_t value);
 
     // The model object: "<name>" and "<name>.variation<k>" for k below
     // `variations`; every variation has its own items and slot records over
@@ -59,7 +105,12 @@ private:
     struct Part {
         std::string name, method, slot;
         Mesh mesh;
+        SkinMesh skin;
+        int bones = 0; // 0: a static part
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> statePatches, lightPatches;
     };
+    static std::uint32_t VertexCount(const Part& part);
+
     std::vector<Part> parts_;
 };
 

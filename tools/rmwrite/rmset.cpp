@@ -15,10 +15,12 @@ const char* const kCommon =
     "    vec3 d = max(n.x * c[4].xyz + n.y * c[5].xyz + n.z * c[6].xyz, vec3(0.0));\n"
     "    return (c[7].rgb * d.x + c[8].rgb * d.y + c[9].rgb * d.z) * c[10].rgb;\n"
     "}\n"
-    // A skin vertex by its palette matrix (transposed rows from c16 on).
+    // A skin vertex by its palette matrix, p x M. The skinning source holds
+    // animation's skin matrices, which come transposed; the palette turns
+    // them back, so c16 on hold M's rows.
     "vec4 S(vec4 p) {\n"
     "    int i = 16 + 4 * int(v2.x);\n"
-    "    return vec4(dot(p, c[i]), dot(p, c[i + 1]), dot(p, c[i + 2]), dot(p, c[i + 3]));\n"
+    "    return p.x * c[i] + p.y * c[i + 1] + p.z * c[i + 2] + p.w * c[i + 3];\n"
     "}\n";
 
 const char* const kTexturedPixel = "void main() { oC0 = texture(s0, oT0.xy) * oD0; }\n";

@@ -808,7 +808,9 @@ void Skinning(uint32_t opcode, const uint32_t* c) {
 }
 
 // Opcode 75: each vertex of the current copy by its palette matrix into the
-// dynamic buffer, bound to the command's stream.
+// dynamic buffer, bound to the command's stream. The palette holds the bone
+// matrices turned back from animation's transposed skin matrices, so a
+// vertex goes through it as every point goes through a matrix here: p x M.
 void SoftwareTransform(uint32_t* c) {
     if (!GetMatrixPaletteUpdate())
         return;
@@ -834,12 +836,12 @@ void SoftwareTransform(uint32_t* c) {
         float in3[3], out3[3];
         std::memcpy(in3, src, 12);
         for (int j = 0; j < 3; ++j)
-            out3[j] = in3[0] * p[j][0] + in3[1] * p[j][1] + in3[2] * p[j][2] + p[j][3];
+            out3[j] = in3[0] * p[0][j] + in3[1] * p[1][j] + in3[2] * p[2][j] + p[3][j];
         std::memcpy(dst, out3, 12);
         if (st.vertexBytes == 32) {
             std::memcpy(in3, src + 16, 12);
             for (int j = 0; j < 3; ++j)
-                out3[j] = in3[0] * p[j][0] + in3[1] * p[j][1] + in3[2] * p[j][2];
+                out3[j] = in3[0] * p[0][j] + in3[1] * p[1][j] + in3[2] * p[2][j];
             std::memcpy(dst + 16, out3, 12);
         }
     }

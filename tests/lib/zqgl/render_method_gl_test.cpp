@@ -313,8 +313,9 @@ TEST_F(MethodOnOpenGL, TwoBoneQuadBendsAlikeThroughShaderConstantsAndTheSoftware
     for (int b = 0; b < 2; ++b)
         for (int i = 0; i < 4; ++i)
             bones[16 * b + 5 * i] = Bits(1.0f);
-    bones[16 + 12] = Bits(0.25f);
-    bones[16 + 13] = Bits(0.5f);
+    // Bone 1's move in column 3: the transposed form of animation's skin matrices.
+    bones[16 + 3] = Bits(0.25f);
+    bones[16 + 7] = Bits(0.5f);
     const std::vector<uint32_t> palette{0, 0, 0, 0, 1, 0, 0, 0};
 
     rmwrite::MethodObject object;
@@ -335,8 +336,8 @@ TEST_F(MethodOnOpenGL, TwoBoneQuadBendsAlikeThroughShaderConstantsAndTheSoftware
                                 "void main() {\n"
                                 "    int r = 16 + 4 * int(v1.x);\n"
                                 "    vec4 p = vec4(v0.xyz, 1.0);\n"
-                                "    oPos = vec4(dot(p, c[r]), dot(p, c[r + 1]), dot(p, c[r + 2]), "
-                                "dot(p, c[r + 3]));\n"
+                                "    oPos = p.x * c[r] + p.y * c[r + 1] + p.z * c[r + 2] + "
+                                "p.w * c[r + 3];\n"
                                 "}\n")),
                             rmwrite::PixelShader(ShaderTokens(
                                 PixelShaderVersion(1, 1), "void main() { oC0 = vec4(1.0); }\n"))}});

@@ -486,15 +486,17 @@ TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     RenderMethod* m = Link(object);
     ASSERT_NE(m, nullptr) << Printed();
 
-    // Bone 1 turns a quarter about z (x -> y) and lifts by 8.
+    // Bone 1 turns a quarter about z (x -> y) and lifts by 8: the matrix
+    // (rows x -> y, y -> -x, z, lift) in the transposed form animation's
+    // skin matrices come in.
     std::vector<uint32_t> bones(32, 0);
     for (int i = 0; i < 4; ++i)
         bones[5 * i] = bits(1.0f);
-    bones[16 + 1] = bits(1.0f);  // row 0: x -> y
-    bones[16 + 4] = bits(-1.0f); // row 1: y -> -x
+    bones[16 + 4] = bits(1.0f);  // column 0 of row 0: x -> y
+    bones[16 + 1] = bits(-1.0f); // y -> -x
     bones[16 + 10] = bits(1.0f);
     bones[16 + 15] = bits(1.0f);
-    bones[16 + 13] = bits(8.0f);
+    bones[16 + 7] = bits(8.0f); // the lift, in column 3
     std::vector<uint32_t> palette{0, 0, 0, 0, 1, 0, 0, 0};
     ZQGL::SetMatrixPaletteUpdate(true);
     gfx->log.clear();

@@ -41,7 +41,8 @@ int variationOf(const char* name) {
 
 // The target of the first variable whose name begins with prefix; a
 // variable smaller than the bytes written through it counts as absent.
-void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0) {
+void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0,
+                 std::uint32_t* found = nullptr) {
     if (model == nullptr || prefix == nullptr)
         return nullptr;
     const std::size_t length = std::strlen(prefix);
@@ -50,8 +51,11 @@ void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0
         std::uint32_t size = 0;
         std::uint8_t* target = nullptr;
         if (model->GetVariable(i, &name, &size, &target) && name != nullptr &&
-            std::strncmp(name, prefix, length) == 0)
+            std::strncmp(name, prefix, length) == 0) {
+            if (found != nullptr)
+                *found = size;
             return size >= bytes ? target : nullptr;
+        }
     }
     return nullptr;
 }
@@ -316,10 +320,10 @@ void CRenderObjFastModel::Render() {
             ZQGL::ReloadModelTextures(arrays->instances[p]);
         restoreCount = CRender::GetRestoreCount();
     }
-    for (int p = 0; p < partCount; ++p) {
+    // No EndDraw: it would leave the palette switch clear for whatever skin
+    // draws next (an owner that redraws with the same palette calls it).
+    for (int p = 0; p < partCount; ++p)
         arrays->instances[p]->Draw(transform);
-        arrays->instances[p]->EndDraw();
-    }
 }
 
 void CRenderObjFastModel::Accept(CRenderObjVisitor* visitor) {
@@ -512,16 +516,35 @@ void CTextureLibrary::ApplyTextureToModel(void* model, CTexture* texture) {
 }
 
 RenderSkin::RenderSkin(CRenderFastModel* model, CSkeleton* skeleton, int figure)
-    : CRenderObjFastModel(model), skin(skeleton), instance(figure) {}
+    : CRenderObjFastModel(model), skin(skeleton), instance(figure) {
+    for (int p = 0; p < partCount; ++p) {
+        std::uint32_t size = 0;
+        bones[p] = static_cast<CFMatrix4*>(
+            partSymbol(arrays->instances[p], "BoneMatrices", sizeof(CFMatrix4), &size));
+        boneCount[p] = bones[p] != nullptr ? int(size / sizeof(CFMatrix4)) : 0;
+    }
+}
 
 void RenderSkin::UpdatePose() {
     if (skin == nullptr)
         return;
     if (poseMode3)
         skin->GetPose(instance, 3, 0);
-    skin->GetPose(instance, 0, 1);
+    const CFMatrix4* pose = skin->GetPose(instance, 0, 1);
     if (poseMode4)
         skin->GetPose(instance, 4, 1);
+    if (pose == nullptr)
+        return;
+    // The shared skinning buffer holds as many matrices as it was made for
+    // (an attached figure's parent bones come first); any other answer, the
+    // skeleton's bones.
+    const int available =
+        pose == CSkeleton::GetSkinBuffer() ? CSkeleton::GetAllocatedBones() : skin->GetBoneCount();
+    for (int p = 0; p < partCount; ++p) {
+        const int n = std::min(boneCount[p], available);
+        if (n > 0)
+            std::memcpy(static_cast<void*>(bones[p]), pose, sizeof(CFMatrix4) * std::size_t(n));
+    }
 }
 
 void RenderSkin::Render() {

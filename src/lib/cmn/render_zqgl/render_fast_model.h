@@ -135,7 +135,10 @@ private:
 class CSkeleton;
 
 // A fast model posed each frame by its skin (a skeleton's figure) before it
-// draws; the pose comes through the skeleton's display path only.
+// draws; the pose comes through the skeleton's display path only (mode 0
+// with flag 1: no pose cache, no animation time, nothing a tick reads). Each
+// part's bone block, its variable "BoneMatrices", takes the figure's skin
+// matrices before the part draws; its skinned items read them from there.
 class RenderSkin : public CRenderObjFastModel {
 public:
     RenderSkin(CRenderFastModel* fastModel, CSkeleton* skin, int instance);
@@ -147,4 +150,9 @@ public:
     int instance = 0;
     bool poseMode4 = false;
     bool poseMode3 = false;
+
+private:
+    // Each part's bone block and the matrices it holds (none: null, 0).
+    CFMatrix4* bones[kFastModelMaxParts] = {};
+    int boneCount[kFastModelMaxParts] = {};
 };

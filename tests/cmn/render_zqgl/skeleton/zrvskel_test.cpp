@@ -291,6 +291,8 @@ TEST_F(PlayerSkeleton, ReadsBetweenTicksNeverChangeWhatTheTickSees) {
         clockB.m_raw = clockA.m_raw + 165;
         for (int a : {kShown, kTwin})
             PLAYERANIM_GetParts()->GetPose(a, 1, 1);
+        // A skinned render object asks for the shown one's skin as well.
+        SKELETON_Get()->GetPose(kShown, 0, 1);
         for (int side = 0; side < 2; ++side) {
             CFVector4 out[kBoneProbes];
             FEACTOR_GetBonePositions(out, probes, kBoneProbes, kShown, side);

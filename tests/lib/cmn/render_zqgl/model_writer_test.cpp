@@ -1,12 +1,17 @@
 // Models from the model writer, linked whole and from their two regions.
 #include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/model.h"
 #include "render_layer_fixture.h"
 #include "rmwrite/modelwrite.h"
 #include "rmwrite/rmset.h"
+#include "skin_figure.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +95,151 @@ TEST_F(ModelWriterTest, PartsAndVariationsLoadWholeAndFromTheirTwoRegions) {
         EXPECT_NE(first.FindPartSymbol("GeoPrimState"), nullptr);
     }
     EXPECT_EQ(Printed().find("unresolved"), std::string::npos) << Printed();
+}
+
+TEST_F(ModelWriterTest, CapsulesLieAroundTheirBonesOnAPaletteEntryEach) {
+    rmwrite::CapsuleBone a, b, c;
+    a.bone = 4;
+    a.end[0] = 2; // along x
+    a.end[1] = 0;
+    a.radius = 0.5f;
+    b.bone = 9;
+    b.start[1] = 1;
+    b.end[2] = 3; // slanted
+    b.radius = 0.25f;
+    c = a; // a second capsule on bone 4 shares its entry
+    c.start[1] = c.end[1] = 5;
+    const rmwrite::SkinMesh skin = rmwrite::CapsuleSkin({a, b, c}, 8);
+    ASSERT_EQ(skin.palette, (std::vector<int>{4, 9}));
+    ASSERT_EQ(skin.uvs.size(), skin.vertices.size());
+    ASSERT_EQ(skin.vertices.size() % 3, 0u);
+    const std::size_t each = skin.vertices.size() / 3;
+    for (std::size_t i = 0; i < skin.vertices.size(); ++i) {
+        const rmwrite::CapsuleBone& bone = i < each ? a : i < 2 * each ? b : c;
+        const rmwrite::SkinVertex& v = skin.vertices[i];
+        EXPECT_EQ(v.palette, i < each || i >= 2 * each ? 0u : 1u) << i;
+        // Distance from the bone's segment: the radius (the facets cut
+        // inside it a little).
+        float d[3], axis[3], t = 0, length2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            axis[k] = bone.end[k] - bone.start[k];
+            d[k] = v.position[k] - bone.start[k];
+            t += d[k] * axis[k];
+            length2 += axis[k] * axis[k];
+        }
+        t = std::fmin(std::fmax(t / length2, 0.0f), 1.0f);
+        float distance2 = 0;
+        for (int k = 0; k < 3; ++k)
+            distance2 += (d[k] - t * axis[k]) * (d[k] - t * axis[k]);
+        EXPECT_NEAR(std::sqrt(distance2), bone.radius, 1e-4f) << i;
+    }
+    // Twenty-one bones do not fit the palette; a capsule needs a length.
+    std::vector<rmwrite::CapsuleBone> many(21, a);
+    for (int i = 0; i < 21; ++i)
+        many[std::size_t(i)].bone = i;
+    EXPECT_TRUE(rmwrite::CapsuleSkin(many, 4).vertices.empty());
+    many.resize(20);
+    EXPECT_EQ(rmwrite::CapsuleSkin(many, 4).palette.size(), 20u);
+    rmwrite::CapsuleBone point = a;
+    point.end[0] = point.start[0];
+    point.end[1] = point.start[1];
+    EXPECT_TRUE(rmwrite::CapsuleSkin({point}, 4).vertices.empty());
+}
+
+TEST_F(ModelWriterTest, SkinsAreRefusedOutsideTheirMethodsAndBoneLimits) {
+    rmwrite::CapsuleBone arm;
+    arm.bone = 3;
+    const rmwrite::SkinMesh skin = rmwrite::CapsuleSkin({arm}, 6);
+    rmwrite::SkinMesh stray = skin;
+    stray.vertices[0].palette = 1; // an entry the palette lacks
+    const struct {
+        const char* what;
+        const rmwrite::SkinMesh& skin;
+        int bones;
+        const char* method;
+        bool added;
+    } cases[] = {
+        {"skinned", skin, 4, "Skinned", true},
+        {"shadow", skin, 64, "SkinnedShadow", true},
+        {"static method", skin, 4, "LitStatic", false},
+        {"bone beyond the block", skin, 3, "Skinned", false},
+        {"65 bones", skin, 65, "Skinned", false},
+        {"no skin", rmwrite::SkinMesh{}, 4, "Skinned", false},
+        {"stray palette entry", stray, 4, "Skinned", false},
+    };
+    for (const auto& c : cases) {
+        rmwrite::ModelWriter writer;
+        EXPECT_EQ(writer.AddSkin("arm", c.skin, c.bones, c.method, "skin"), c.added) << c.what;
+    }
+}
+
+TEST_F(ModelWriterTest, APosedSkinWritesItsFiguresMatricesIntoEachVariationsBones) {
+    SkinFigure figure;
+    ASSERT_TRUE(figure.Start()) << Printed();
+    for (const char* method : {"Skinned", "SkinnedShadow"}) {
+        SCOPED_TRACE(method);
+        rmwrite::ModelWriter writer;
+        rmwrite::CapsuleBone arm;
+        arm.bone = 1;
+        ASSERT_TRUE(writer.AddSkin("body", rmwrite::CapsuleSkin({arm}, 6), 2, method, "skin"));
+        ArenaBytes image(writer.Write("figure", 2));
+        CRenderFastModel model("figure", image.data(), int(image.size()), false);
+        RenderSkin first(&model, &figure.skeleton, 0), second(&model, &figure.skeleton, 0);
+        ASSERT_EQ(first.partCount, 1) << Printed();
+        ASSERT_EQ(second.variation, 1);
+        auto* bones = static_cast<const CFMatrix4*>(first.FindPartSymbol("BoneMatrices"));
+        auto* others = static_cast<const CFMatrix4*>(second.FindPartSymbol("BoneMatrices"));
+        ASSERT_NE(bones, nullptr);
+        ASSERT_NE(others, bones) << "each variation its own block";
+        EXPECT_EQ(bones[1].m[3][1], 0.0f) << "identity before any pose";
+
+        figure.Bend(1.0f);
+        const float counter = float(figure.Part()->GetPoseCounter());
+        const float sampled = figure.Part()->GetSampleTime();
+        // Seven rings of six quads: 84 triangles.
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(Drawn(first), std::vector<int>{84});
+            EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 4"), 1) << "the palette, every frame";
+        }
+        // The skin buffer's matrices for the figure, as the item reads them.
+        const CFMatrix4* skin = CSkeleton::GetSkinBuffer();
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(std::memcmp(bones, skin, 2 * sizeof(CFMatrix4)), 0);
+        EXPECT_NE(bones[1].m[0][1], 0.0f) << "the arm is turned";
+        EXPECT_EQ(others[1].m[0][1], 0.0f) << "the other object was not drawn";
+        // The display path leaves the figure's animation state alone.
+        EXPECT_EQ(float(figure.Part()->GetPoseCounter()), counter);
+        EXPECT_EQ(figure.Part()->GetSampleTime(), sampled);
+        figure.Bend(0.0f);
+    }
+    EXPECT_EQ(Printed().find("unresolved"), std::string::npos) << Printed();
+}
+
+TEST_F(ModelWriterTest, PatchesRewriteTheirWordBeforeEveryDraw) {
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddPart("shell", rmwrite::Box(1, 1, 1), "LitStatic", "shell"));
+    const std::uint32_t cull = offsetof(ZQGL::GeoPrimState, cullEnable);
+    ASSERT_TRUE(writer.AddPatch("shell", "GeoPrimState", cull, 1));
+    ASSERT_TRUE(writer.AddPatch("shell", "Light", 24 * 4, 0x3F000000)); // material red 0.5
+    EXPECT_FALSE(writer.AddPatch("shell", "Light", 112, 0)) << "past the block";
+    EXPECT_FALSE(writer.AddPatch("shell", "Light", 2, 0)) << "not a word";
+    EXPECT_FALSE(writer.AddPatch("shell", "IrradLight", 0, 0));
+    EXPECT_FALSE(writer.AddPatch("lid", "Light", 0, 0));
+    ArenaBytes image(writer.Write("crate"));
+    CRenderFastModel model("crate", image.data(), int(image.size()), false);
+    CRenderObjFastModel crate(&model);
+    ASSERT_EQ(crate.partCount, 1) << Printed();
+    auto* light = static_cast<float*>(crate.FindPartSymbol("Light"));
+    auto* state = static_cast<std::uint8_t*>(crate.FindPartSymbol("GeoPrimState"));
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state[cull], 0);
+    crate.SetColour(0, 0xFFFFFFFF); // what the object set is written over at the draw
+    EXPECT_EQ(light[24], 1.0f);
+    EXPECT_EQ(Drawn(crate), std::vector<int>{12});
+    EXPECT_EQ(light[24], 0.5f);
+    EXPECT_EQ(light[25], 1.0f) << "one word only";
+    EXPECT_EQ(state[cull], 1) << "culling on, whatever the layer's states gave";
 }
 
 } // namespace

@@ -14,12 +14,14 @@
 #include "rmwrite/modelwrite.h"
 #include "rmwrite/rmwrite.h"
 #include "shapewrite/shape_writer.h"
+#include "skin_figure.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -602,6 +604,54 @@ TEST_F(RenderOnOpenGL, AWrittenBoxDrawsItsTextureInItsMaterialColour) {
     EXPECT_EQ(Pixel(500, 300), 0xFF0000u);
     EXPECT_EQ(Pixel(485, 315), 0xFF0000u);
     EXPECT_EQ(Pixel(530, 300), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderOnOpenGL, ASkinnedCapsuleBendsWithItsPosedFigure) {
+    ASSERT_TRUE(opened) << Printed();
+    SkinFigure figure;
+    ASSERT_TRUE(figure.Start()) << Printed();
+    CTexture red;
+    red.InitFromShape(Solid(32, 8, 0xFFFF0000), "SKIN", true);
+    ArenaBytes image(SkinFigure::Model());
+    CRenderFastModel model("figure", image.data(), int(image.size()), false);
+    RenderSkin skin(&model, &figure.skeleton, 0);
+    ASSERT_EQ(skin.partCount, 1) << Printed();
+    skin.BindAllTextures(red.GetTAR());
+    skin.SetColour(0, 0xFFFFFFFF);
+    // Lit from both sides of the screen, so every facet facing it shows.
+    skin.SetLight(0, CFVector3(0, 0, 1), 0xFFFFFFFF);
+    skin.SetLight(1, CFVector3(0, 0, -1), 0xFFFFFFFF);
+    // 40 pixels a unit from (400, 200), flat enough for the screen's depth range.
+    skin.transform = CFMatrix4(40, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0.01f, 0, 400, 200, -0.5f, 1);
+    auto screen = [](const float p[3]) {
+        return std::pair{int(400 + 40 * p[0]), int(200 + 40 * p[1])};
+    };
+    auto lit = [&](std::pair<int, int> at) { return (Pixel(at.first, at.second) >> 16) > 0x20; };
+    for (float bend : {0.0f, 1.5707964f, -0.7853982f}) {
+        SCOPED_TRACE(bend);
+        figure.Bend(bend);
+        ScreenFrame([&] { skin.Render(); });
+        float middle[3], tip[3];
+        figure.ArmPoint(0.5f, middle);
+        figure.ArmPoint(0.9f, tip);
+        EXPECT_TRUE(lit({400, 220})) << "the root's capsule stays";
+        EXPECT_TRUE(lit(screen(middle))) << "the arm where the figure holds it";
+        EXPECT_TRUE(lit(screen(tip)));
+        if (bend != 0.0f) {
+            EXPECT_FALSE(lit({400, 272})) << "nothing where the straight arm was";
+        }
+    }
+    // The straight arm ran down the screen; the quarter turn put it across.
+    figure.Bend(1.5707964f);
+    figure.Part()->GetMatrices(1, 0);
+    float tip[3];
+    figure.ArmPoint(1.0f, tip);
+    EXPECT_NEAR(std::fabs(tip[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(tip[1], 1.0f, 1e-5f);
 }
 
 } // namespace

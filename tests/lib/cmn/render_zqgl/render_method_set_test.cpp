@@ -48,6 +48,32 @@ protected:
     std::vector<std::pair<void*, std::size_t>> blocks;
 };
 
+// Per method: the stream, constant (register, count) and draw calls of one
+// execution over the fixture's block (a one-entry palette, no textures).
+std::vector<std::string> Golden(const std::string& method) {
+    const std::vector<std::string> common = {"SetStreamSource 0", "SetVertexShaderConstant 0 4",
+                                             "SetVertexShaderConstant 4 7"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> own = {
+        {"LitStatic", {}},
+        {"Unlit", {}},
+        {"Ice", {"SetVertexShaderConstant 11 1"}},
+        {"Glass", {"SetVertexShaderConstant 11 1"}},
+        {"Skinned", {"SetStreamSource 1", "SetVertexShaderConstant 16 4"}},
+        {"SkinnedShadow",
+         {"SetStreamSource 1", "SetVertexShaderConstant 16 4", "SetVertexShaderConstant 12 4",
+          "SetVertexShaderConstant 11 1"}},
+        {"Instanced", {"SetVertexShaderConstant 11 1", "SetVertexShaderConstant 12 1"}},
+    };
+    for (const auto& [name, calls] : own)
+        if (name == method) {
+            std::vector<std::string> all = common;
+            all.insert(all.end(), calls.begin(), calls.end());
+            all.push_back("DrawPrimitive 4 0 1");
+            return all;
+        }
+    return {"no golden list for " + method};
+}
+
 TEST_F(MethodSetTest, EveryMethodLinksWithoutUnresolvedNamesAndDrawsItsTriangles) {
     EXPECT_EQ(Printed().find("unresolved"), std::string::npos) << Printed();
     EXPECT_EQ(Printed().find("refused"), std::string::npos) << Printed();
@@ -98,6 +124,14 @@ TEST_F(MethodSetTest, EveryMethodLinksWithoutUnresolvedNamesAndDrawsItsTriangles
         EXPECT_EQ(count("SetVertexShaderConstant 11 1"),
                   int(info.name == "Ice" || info.name == "Glass" || info.name == "SkinnedShadow" ||
                       info.name == "Instanced"));
+        // The calls that carry the method's program, in order (buffer
+        // handles left out).
+        std::vector<std::string> calls;
+        for (const std::string& l : lines)
+            if (l.rfind("SetStreamSource", 0) == 0 || l.rfind("SetVertexShaderConstant", 0) == 0 ||
+                l.rfind("SetTexture ", 0) == 0 || l.rfind("DrawPrimitive", 0) == 0)
+                calls.push_back(l.substr(0, l.find(" vb#")));
+        EXPECT_EQ(calls, Golden(info.name));
     }
 }
 
