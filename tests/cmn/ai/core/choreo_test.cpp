@@ -2,19 +2,12 @@
 // the record of a live match.
 #include "cmn/ai/core/choreo.h"
 
-#include "animwrite/animwrite.h"
 #include "cmn/ai/core/aiobject.h"
-#include "cmn/ai/core/aitrajectory.h"
-#include "cmn/ai/core/pucktrajectory.h"
-#include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
-#include "lib/anim/skeleton.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/angle.h"
-#include "lib/platform/memory/heap.h"
-#include "lib/platform/memory/mem.h"
-#include "lib/platform/threads/timesource.h"
 #include "support/ai_motion.h"
+#include "support/player_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -262,40 +255,19 @@ TEST(ChoreoRecord, DamagedRecordsAreRefused) {
     EXPECT_FALSE(CHOREO_Decode(nullptr, 8, &g));
 }
 
-struct FakeClock : CTimeSource {
-    FakeClock() { SetRate(9900, 330); }
-};
-
 // The record of the live actors: their figures' modes decide their entries,
 // the animation controllers their requests.
 class ChoreoCapture : public AIMotionFixture {
 protected:
     void SetUp() override {
         AIMotionFixture::SetUp();
-        MEM_init();
-        MEM_setuppools(0);
-        CSkeleton::InitMaxBones(50);
-        const std::vector<std::uint8_t> bytes =
-            animwrite::WriteSkeleton(animwrite::PlayerSkeleton());
-        image = static_cast<std::uint8_t*>(HEAP_alloc("skeleton", std::int32_t(bytes.size()), 0));
-        ASSERT_NE(image, nullptr);
-        std::memcpy(image, bytes.data(), bytes.size());
-        ASSERT_TRUE(skeleton.Load(image, -1));
-        ASSERT_TRUE(PLAYERANIM_CreateParts(&skeleton, kPlayerRequests));
-        PLAYERANIM_Init(kPlayerRequests, PLAYERANIM_GetParts(), &clockA, &clockB);
-        for (int h = 0; h < kPlayerRequests; ++h)
-            PLAYERANIM_GetParts()->GetPlayer(h)->SetMode(0);
+        ASSERT_TRUE(figures.Start());
     }
     void TearDown() override {
-        for (int h = 0; h < kPlayerRequests; ++h)
-            PLAYERANIM_GetRequest(h)->active = nullptr;
-        PLAYERANIM_Shutdown();
-        PLAYERANIM_ReleaseParts();
-        skeleton.Unload();
-        CSkeleton::ReleaseBuffers();
+        figures.Stop();
         AIMotionFixture::TearDown();
     }
-    static void Mode(int h, int mode) { PLAYERANIM_GetParts()->GetPlayer(h)->SetMode(mode); }
+    static void Mode(int h, int mode) { PlayerFigures::SetMode(h, mode); }
     ChoreoFrame Record() {
         std::vector<std::uint8_t> r(CHOREO_MAX_RECORD);
         const std::int32_t n = CHOREO_RecordFrame(r.data(), std::int32_t(r.size()));
@@ -303,9 +275,7 @@ protected:
         EXPECT_TRUE(n > 0 && CHOREO_Decode(r.data(), n, &f));
         return f;
     }
-    FakeClock clockA, clockB;
-    CSkeleton skeleton;
-    std::uint8_t* image = nullptr;
+    PlayerFigures figures;
     CAnimCtrl chain[5];
 };
 
@@ -348,7 +318,6 @@ TEST_F(ChoreoCapture, TheFiguresModesDecideTheirEntries) {
 TEST_F(ChoreoCapture, AFigurePlayingFiveRequestsRecordsTheBaseAndFourLayers) {
     Mode(12, 2);
     for (int i = 0; i < 5; ++i) {
-        chain[i].clockA = &clockA;
         chain[i].tag = std::uint32_t(100 + i);
         chain[i].frameCount = float(30 + i);
         chain[i].currentFrame = float(i) + 0.5f;
