@@ -9,6 +9,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/angle.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,8 +26,12 @@ std::uint32_t Fixed(float v, float scale, int width) {
     return Bits(CHOREO_Round(v * scale), width);
 }
 
+// 16.16 fixed point over the whole unsigned word.
 std::uint32_t Speed(const ChoreoRequest& r) {
-    return r.held ? 0 : Bits(CHOREO_Round(r.speed * 65536.0f), 32);
+    const double v = double(r.speed) * 65536.0 + 0.499999;
+    if (r.held || !(v > 0))
+        return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : std::uint32_t(v);
 }
 
 std::int16_t Short(float v) {
@@ -317,6 +322,9 @@ void CaptureFigure(const CAIObject* a, int h, ChoreoEntry* e) {
 } // namespace
 
 std::int32_t CHOREO_Round(float x) {
+    // Beyond the 32-bit range (and for a NaN) the nearest end, or 0.
+    if (!(x > -2147483520.0f && x < 2147483520.0f))
+        return x > 0 ? INT32_MAX : x < 0 ? INT32_MIN : 0;
     return static_cast<std::int32_t>(x < 0 ? x - 0.499999f : x + 0.499999f);
 }
 
