@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -206,7 +208,16 @@ TEST(ChoreoRecord, FacingsAreCodedInTurnsOf1024) {
     const struct {
         float x;
         std::int32_t rounded;
-    } rounding[] = {{2.6f, 3}, {-2.6f, -3}, {-2.4f, -2}, {2.5f, 2}, {-2.5f, -2}, {1000.5f, 1001}};
+    } rounding[] = {{2.6f, 3},
+                    {-2.6f, -3},
+                    {-2.4f, -2},
+                    {2.5f, 2},
+                    {-2.5f, -2},
+                    {1000.5f, 1001},
+                    // Beyond the 32-bit range the nearest end; a NaN is 0.
+                    {3e9f, INT32_MAX},
+                    {-3e9f, INT32_MIN},
+                    {std::nanf(""), 0}};
     for (const auto& c : rounding)
         EXPECT_EQ(CHOREO_Round(c.x), c.rounded) << c.x;
 }
