@@ -27,6 +27,15 @@ std::vector<std::uint8_t> Encode(const ChoreoFrame& f) {
     return out;
 }
 
+ChoreoEntry Entry(ChoreoType type, float x, float z, float facing = 0) {
+    ChoreoEntry e;
+    e.type = type;
+    e.x = x;
+    e.z = z;
+    e.facing = facing;
+    return e;
+}
+
 class ChoreoReplay : public AIMotionFixture {
 protected:
     void SetUp() override {
@@ -75,15 +84,16 @@ TEST_F(ChoreoReplay, AReplayDrivesTheFiguresAndTheMatchGoesOnWhereItStopped) {
     const std::vector<std::uint8_t> before = FiguresState();
 
     ChoreoFrame fa, fb;
-    fa.actor[3] = {.type = CHOREO_ANIMATED, .x = 100, .z = 0, .facing = 0.1f};
-    fb.actor[3] = {.type = CHOREO_ANIMATED, .x = 200, .z = 100, .facing = kAngleTwoPi - 0.1f};
-    fa.actor[5] = {.type = CHOREO_ANIMATED, .x = 60, .z = 60};
-    fb.actor[7] = {.type = CHOREO_ANIMATED, .x = -70, .z = 70};
-    fa.actor[25] = fb.actor[25] = {.type = CHOREO_OFFICE};
-    fa.actor[AI_HANDLE_NET_NEG] = {.type = CHOREO_NET, .x = 0, .z = -4920};
-    fb.actor[AI_HANDLE_NET_NEG] = {.type = CHOREO_NET, .x = 10, .z = -4920};
-    fa.actor[AI_HANDLE_PUCK] = {.type = CHOREO_PUCK, .x = 10, .z = 20, .visible = false};
-    fb.actor[AI_HANDLE_PUCK] = {.type = CHOREO_PUCK, .x = 30, .z = 40, .visible = true};
+    fa.actor[3] = Entry(CHOREO_ANIMATED, 100, 0, 0.1f);
+    fb.actor[3] = Entry(CHOREO_ANIMATED, 200, 100, kAngleTwoPi - 0.1f);
+    fa.actor[5] = Entry(CHOREO_ANIMATED, 60, 60);
+    fb.actor[7] = Entry(CHOREO_ANIMATED, -70, 70);
+    fa.actor[25] = fb.actor[25] = Entry(CHOREO_OFFICE, 0, 0);
+    fa.actor[AI_HANDLE_NET_NEG] = Entry(CHOREO_NET, 0, -4920);
+    fb.actor[AI_HANDLE_NET_NEG] = Entry(CHOREO_NET, 10, -4920);
+    fa.actor[AI_HANDLE_PUCK] = Entry(CHOREO_PUCK, 10, 20);
+    fb.actor[AI_HANDLE_PUCK] = Entry(CHOREO_PUCK, 30, 40);
+    fb.actor[AI_HANDLE_PUCK].visible = true;
     const std::vector<std::uint8_t> a = Encode(fa), b = Encode(fb);
 
     CHOREO_ModeChange(4);
