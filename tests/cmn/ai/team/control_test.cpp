@@ -1,9 +1,14 @@
 // The pad-group poll against a scripted match flow.
 #include "cmn/ai/team/control.h"
 
+#include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/core/lebytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -85,14 +90,28 @@ TEST_F(PadGroupPoll, EveryAskingPadAsks) {
     EXPECT_EQ(flow.resets, 0);
 }
 
-// The tick's input step polls after reading the packet: without a packet no
-// pad is connected and the groups are reset.
-TEST_F(PadGroupPoll, TheFrameInputPollsWithoutAPacket) {
-    Hold(7, CONTROL_Masks().padGroup);
+// The tick's input step polls after reading the tick's packet: a pad the
+// packet connects asks; a packet without a state message connects none and
+// the groups are reset.
+TEST_F(PadGroupPoll, TheFrameInputPollsTheTicksPacket) {
+    std::uint8_t* packet = CTRL_CurrentPacket();
+    ASSERT_NE(packet, nullptr);
+    std::vector<std::uint8_t> kept(packet, packet + CTRL_PACKETSIZE);
+    std::memset(packet, 0, CTRL_PACKETSIZE);
+    packet[0] = CTRL_STATESIZE;
+    packet[1] = CTRL_SIDE0;
+    LE_store16(packet + 4, 1u << 7);
+    LE_store32(packet + 8 + 8 * 7, CONTROL_Masks().padGroup << 18);
+    CONTROL_FrameInput();
+    EXPECT_EQ(CONTROL_Get().pads.connected, 1u << 7);
+    EXPECT_EQ(flow.changes, 1);
+    EXPECT_EQ(flow.resets, 0);
+    packet[0] = 0;
     CONTROL_FrameInput();
     EXPECT_EQ(CONTROL_Get().pads.connected, 0);
-    EXPECT_EQ(flow.changes, 0);
+    EXPECT_EQ(flow.changes, 1);
     EXPECT_EQ(flow.resets, 1);
+    std::memcpy(packet, kept.data(), kept.size());
 }
 
 } // namespace
