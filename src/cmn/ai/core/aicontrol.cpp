@@ -41,7 +41,7 @@ void AI_ClearAllControl() {
 }
 
 void AI_ResetControlRecords() {
-    // The choreography replay records are released with it once they exist.
+    // The shutdown releases the choreography's replay state beside it.
     AI_ClearAllControl();
 }
 

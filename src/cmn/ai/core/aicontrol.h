@@ -60,7 +60,7 @@ SAIControl* AI_GetControlRecord(int handle); // 0..46, null otherwise
 SAIControl* AI_GetControl(int handle);       // the same
 void AI_ClearControl(CAIObject* actor);
 void AI_ClearAllControl();
-// The 47 records cleared, then the choreography released.
+// The 47 records cleared.
 void AI_ResetControlRecords();
 // Flag 0x800 or 0x1000, or inside a locked move.
 bool AI_IsInLockedMove(const CAIObject* actor);

@@ -88,19 +88,43 @@ void CONTROL_Bind(int controller, int team, int handle, bool locked) {
     r.lockedHandle = static_cast<std::int8_t>(locked ? handle : -1);
 }
 
+namespace {
+void ReadPads(const std::uint8_t* p, PadInput& in) {
+    in.connected = LE_load16(p + 4) & 0xFFF;
+    for (int c = 0; c < CONTROL_CONTROLLERS; ++c) {
+        in.words[c][0] = LE_load32(p + 8 + 8 * c);
+        in.words[c][1] = LE_load32(p + 12 + 8 * c);
+    }
+}
+} // namespace
+
 void CONTROL_FrameInput() {
     // The state message opens a well-formed packet; without one no pad is
     // connected this tick.
     PadInput& in = s_state.pads;
     in = PadInput();
     const std::uint8_t* p = CTRL_CurrentPacket();
-    if (!p || p[0] != CTRL_STATESIZE || !CTRL_CheckChain(p, CTRL_PACKETSIZE))
-        return;
-    in.connected = LE_load16(p + 4) & 0xFFF;
-    for (int c = 0; c < CONTROL_CONTROLLERS; ++c) {
-        in.words[c][0] = LE_load32(p + 8 + 8 * c);
-        in.words[c][1] = LE_load32(p + 12 + 8 * c);
+    if (p && p[0] == CTRL_STATESIZE && CTRL_CheckChain(p, CTRL_PACKETSIZE))
+        ReadPads(p, in);
+    CONTROL_PollPads();
+}
+
+void CONTROL_PollPads() {
+    const PadInput& in = s_state.pads;
+    const ControlMatch::PadGroups g = s_match->GetPadGroups();
+    bool asked = false;
+    for (int i = 0; i < CONTROL_CONTROLLERS; ++i) {
+        const std::uint32_t held = in.words[i][0] >> 18;
+        if (!(in.connected & 1u << i) || (held & s_masks.padGroup) != s_masks.padGroup)
+            continue;
+        const bool open = (g.words[0] == 0 && g.words[1] == 0) || g.padByte[i] == g.current;
+        if (open && i / 6 != g.group) {
+            s_match->PadGroupChange(0);
+            asked = true;
+        }
     }
+    if (!asked)
+        s_match->PadGroupReset();
 }
 
 void CONTROL_ClearDekeControl(CAIObject* actor) {

@@ -101,6 +101,18 @@ public:
         (void)player;
         return false;
     }
+    // The pad groups (pads 0..5 and 6..11) as the match flow keeps them.
+    // The default has no group state: both words 0, every pad's byte 0 and
+    // group 0.
+    struct PadGroups {
+        std::uint16_t words[2] = {0, 0};
+        std::uint8_t padByte[CONTROL_CONTROLLERS] = {};
+        std::uint8_t current = 0;
+        std::int32_t group = 0;
+    };
+    virtual PadGroups GetPadGroups() { return PadGroups(); }
+    virtual void PadGroupChange(int value) { (void)value; }
+    virtual void PadGroupReset() {}
 };
 ControlMatch& CONTROL_MatchIf();
 void CONTROL_SetMatch(ControlMatch* match); // nullptr restores the default
@@ -110,8 +122,14 @@ void CONTROL_SetMatch(ControlMatch* match); // nullptr restores the default
 void CONTROL_Bind(int controller, int team, int handle, bool locked);
 
 // Once per tick: the pad words of the tick's controller packet into the pad
-// input block (all zero when the packet carries no state message).
+// input block (all zero when the packet carries no state message), then the
+// pad-group poll.
 void CONTROL_FrameInput();
+// A connected pad holding the pad-group button asks the match flow for a
+// group change when its group of six is not the one the match flow reports
+// and the match flow lets it ask (no group words set, or the pad's byte is
+// the current one); without such a pad the match flow's groups are reset.
+void CONTROL_PollPads();
 
 // The deke's hold on a person's player ends: the deke bits of his
 // controller's record are cleared.

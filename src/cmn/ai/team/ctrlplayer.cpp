@@ -29,6 +29,7 @@
 #include "cmn/shell/gametimer.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/math/trig.h"
 
 #include <cmath>
@@ -99,6 +100,8 @@ void DecodePad(ControllerRecord& r, int controller) {
     const std::uint32_t w1 = in.words[controller][1];
     ControlPad& p = CONTROL_Pad();
     p.stickDir = w0 & 0xFF;
+    if (DEBUGFLAGS_IsSet(9)) // debug feature 9: the stick reads turned about
+        p.stickDir = (p.stickDir + 0x80) & 0xFF;
     p.stickDir2 = (w0 >> 8) & 0xFF;
     p.moveLevel = static_cast<std::int32_t>((w0 >> 16) & 3);
     p.stickLevel = p.moveLevel;

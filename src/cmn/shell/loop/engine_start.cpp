@@ -19,6 +19,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
+#include "cmn/ai/match/choreoplay.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
@@ -634,6 +635,7 @@ void ENGINE_Shutdown() {
     GMENU_ShutdownInput();
     ENGINE_StopGameplay();
     AI_ResetControlRecords();
+    CHOREO_Release();
     ACTOR_ReleaseCollision();
     DIR_Shutdown();
     RENDER_Shutdown();

@@ -19,6 +19,7 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/headless.h"
+#include "lib/platform/core/debugflags.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
@@ -183,6 +184,14 @@ TEST_F(PersonControl, TheSkaterSkatesWhereTheStickPoints) {
     g_pad.level = 0;
     program->Tick();
     EXPECT_EQ(AI_GetTactician(h)->speedClass, 0);
+    // Debug feature flag 9 turns the stick about.
+    DEBUGFLAGS_Set(9, 1);
+    g_pad.buttons = 0;
+    g_pad.level = 3;
+    g_pad.dir = 0x40;
+    program->Tick();
+    DEBUGFLAGS_Reset();
+    EXPECT_NEAR(AI_GetTactician(h)->target[0] - Where(h).x, -576, 1.0f);
 }
 
 TEST_F(PersonControl, APassButtonPassesToTheMateTheStickPointsAt) {
