@@ -606,6 +606,9 @@ void CLockstepInputPeer::Pass() {
 }
 
 int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
+    ++m_deliveries;
+    m_reader = reader;
+    m_waiting = false;
     if (!reader->HasNode() || reader->Consumed() != 0 || reader->From() != 0 || m_state != kRunning)
         return 0;
     int length = reader->TotalLength();
@@ -620,8 +623,10 @@ int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
         LOCKSTEP_HasCommand(packet, length, LOCKCMD_RESUMEB))
         m_paused = false;
     int repeat = packet[3] ? packet[3] : 1;
-    if (!(m_paused && !commands && !LOCKSTEP_Match().PendingPause()) && !m_agreed.HasRoom(repeat))
+    if (!(m_paused && !commands && !LOCKSTEP_Match().PendingPause()) && !m_agreed.HasRoom(repeat)) {
+        m_waiting = true;
         return 1; // waits in the stream for room
+    }
     std::uint8_t full[CTRL_PACKETSIZE];
     if (!LOCKSTEP_ExpandPacket(packet, length, m_receivebase, full))
         return 0;
@@ -662,5 +667,13 @@ bool CLockstepInputPeer::NextPacket(std::uint8_t* out, std::uint32_t now) {
     out[2] = out[3] = 0;
     m_takendue = due;
     m_agreed.Advance(0);
+    // The packets that waited are taken while there is room.
+    for (int k = 0; k < 16 && m_waiting && m_reader && m_reader->HasNode(); ++k) {
+        const std::uint32_t before = m_deliveries;
+        m_reader->Wake(); // OnData says again whether it waits
+        if (m_deliveries == before || m_waiting)
+            break;
+        m_waiting = m_reader->HasNode(); // the next one waited behind it
+    }
     return true;
 }

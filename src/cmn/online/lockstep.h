@@ -179,4 +179,10 @@ private:
     std::uint8_t m_receivebase[104] = {};
     LockstepSendStats m_stats;
     LockstepStreams m_link;
+    // The packet stream's reader, and whether a packet waits in it for
+    // room: it is delivered again as room frees, since a sender that has
+    // finished writes nothing more that would wake it.
+    NILXStreamReader* m_reader = nullptr;
+    bool m_waiting = false;
+    std::uint32_t m_deliveries = 0;
 };

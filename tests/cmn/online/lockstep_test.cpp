@@ -24,6 +24,8 @@
 namespace {
 
 struct Machine : LinkSim {
+    bool frozen = false;   // takes no packets (a starved process)
+    bool finished = false; // its worker and the server stop (the host left the match)
     std::unique_ptr<NILXTerminalManagerClient> own; // joiners only
     NILXTerminalManagerNode* manager = nullptr;
     LinkScript script;
@@ -53,15 +55,16 @@ public:
         if (++steps % 3 != 0)
             return;
         // Every 33 ms: the workers' passes, the server's poll every other.
-        if (server) {
+        if (server && !machines[0].finished) {
             if (steps % 6 == 0)
                 server->Poll();
             server->Pass();
         }
         for (Machine& m : machines)
-            if (m.peer) {
+            if (m.peer && !m.finished) {
                 m.peer->Pass();
-                Play(m);
+                if (!m.frozen)
+                    Play(m);
             }
     }
     // The frame loop: every due packet is one tick of the toy simulation.
@@ -276,6 +279,22 @@ TEST_F(Lockstep, TwoPeersThroughTheServerStayInStepOverALossyNetwork) {
     }
     EXPECT_GT(both, 1000);
     EXPECT_TRUE(machines[0].resyncs.empty());
+}
+
+// A joiner starved of time while the host plays on holds what it cannot
+// take yet; when it plays again it takes every agreed packet, though the
+// host has finished and sends nothing more.
+TEST_F(Lockstep, AJoinerFarBehindAFinishedHostStillPlaysEveryPacket) {
+    Meet(1, true);
+    machines[1].frozen = true;
+    ASSERT_TRUE(RunUntil([&] { return machines[0].applied.size() >= 60; }, 20000));
+    machines[0].finished = true;
+    const std::size_t played = machines[0].applied.size();
+    machines[1].frozen = false;
+    RunUntil([&] { return machines[1].applied.size() >= played; }, 20000);
+    ASSERT_GE(machines[1].applied.size(), played);
+    for (std::size_t t = 0; t < played; ++t)
+        ASSERT_EQ(machines[1].applied[t], machines[0].applied[t]) << "tick " << t;
 }
 
 } // namespace

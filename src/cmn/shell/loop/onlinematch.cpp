@@ -162,9 +162,13 @@ void ENGINE_EndComms() {
     if (!session || !session->IsActive())
         return;
     // The host's server keeps sending until the others have played their
-    // last packets and gone.
+    // last packets and gone. An unpaced host can finish far ahead of a
+    // joiner on a busy machine (the server stamps inputs, it never waits
+    // for them): leaving after a few seconds stranded the joiner mid-match.
+    // A joiner that stopped answering is dropped by the link's own
+    // inactivity limit well before this bound.
     if (COnlineLockstep::Get())
-        WaitFor(JoinersLeft, 10000);
+        WaitFor(JoinersLeft, 120000);
     if (ZRVGameReporter* reporter = ZRVGameReporter::Get()) {
         if (reporter->IsGameHost() && reporter->IsRegistered())
             reporter->Unregister();
