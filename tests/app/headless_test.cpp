@@ -9,9 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <netinet/in.h>
 #include <random>
 #include <regex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,34 @@ namespace {
 constexpr std::size_t kRecord = 16;
 // The stream comparisons stop at a tick limit inside the first period.
 constexpr const char* kTicks = "1500";
+
+// A port whose three neighbours from it (the link's ports) are free on
+// loopback now, for UDP and TCP: a port from the process id met other runs'
+// ports on a busy machine, and a host then played with a stranger's joiner.
+int FreePorts() {
+    auto bindable = [](int type, int port) {
+        const int fd = ::socket(AF_INET, type, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    };
+    std::mt19937 pick(std::random_device{}());
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int port = 20000 + int(pick() % 20000);
+        bool free = true;
+        for (int k = 0; k < 3 && free; ++k)
+            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
+        if (free)
+            return port;
+    }
+    return 20000 + int(getpid() % 20000);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -485,8 +515,7 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     const std::string ticks = "150";
     const std::string common =
         "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks " + ticks + " --hashes ";
-    // A port of this run's own, so that parallel runs do not meet.
-    const int port = 20000 + int(getpid() % 20000);
+    const int port = FreePorts();
     const std::string host = dir / "host.bin", join = dir / "join.bin";
     const std::string binary = std::string(HOCKEY_BINARY);
     const std::string command =
@@ -565,7 +594,7 @@ TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
     Create(join);
     const std::string ticks = "150";
     const std::string common = std::string(kGame) + "--max-ticks " + ticks + " --hashes ";
-    const int port = 20000 + int((getpid() + 7) % 20000);
+    const int port = FreePorts();
     const std::string binary = std::string(HOCKEY_BINARY);
     const auto side = [&](const std::string& user, const std::string& name,
                           const std::string& args) {
