@@ -2,7 +2,9 @@
 // tests can run timers, pacing and stopwatches on virtual time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace sys {
 
@@ -20,6 +22,26 @@ public:
     // may still be running.
     virtual void thread_started() {}
     virtual void thread_ended() {}
+};
+
+// A clock that only the thread that made it (the driver) moves: the driver's
+// own sleeps pass time at once (yields pass none), and it may step time forward.
+// Other threads' sleeps last real time (a millisecond or two at most) and do
+// not move it, so a program driven by this clock reads the same times in
+// every run; nothing waits on it for ever.
+class SteppedClock final : public TimeSource {
+public:
+    explicit SteppedClock(std::int64_t start_ns);
+    std::int64_t now_ns() override;
+    void sleep_until_ns(std::int64_t deadline) override;
+    void yield() override;
+    // Moves time to t; never backwards.
+    void advance_to_ns(std::int64_t t);
+
+private:
+    bool driver() const;
+    std::atomic<std::int64_t> now_;
+    std::thread::id driver_;
 };
 
 // The time source in use: the real monotonic clock unless a test installed another.

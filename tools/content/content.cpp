@@ -6,6 +6,7 @@
 #include "content/json.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
+#include "content/soundbanks.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
@@ -590,7 +591,7 @@ std::string Num(double v) {
 }
 
 struct Manifest {
-    std::vector<std::string> files, bones, animations, templates, coverage;
+    std::vector<std::string> files, bones, animations, templates, coverage, sounds;
 
     std::string Text(const Tree& tree) const {
         std::string out = "{\n \"files\": [\n";
@@ -612,7 +613,8 @@ struct Manifest {
         list("bones", bones, false);
         list("animations", animations, false);
         list("templates", templates, false);
-        list("coverage", coverage, true);
+        list("coverage", coverage, false);
+        list("sounds", sounds, true);
         return out + "}\n";
     }
     // Whether a headless match needs the file: without it such a run ends
@@ -1263,11 +1265,14 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
 }
 
 // Audio for a match and the front end: the interface module with every name
-// the game binds, a program and banks without entries (still silent), the
-// rink's reverb graphs and the ten synthesized songs.
-void BuildAudioFiles(Tree* tree) {
+// the game binds and the actions of the program, the program and banks that
+// play every event the game starts, the rink's reverb graphs and the ten
+// synthesized songs. The manifest lists the families' signature frequencies
+// and which bank serves which event.
+void BuildAudioFiles(Tree* tree, Manifest* manifest) {
     sndwrite::PlnModule module;
     module.name = "KORTGAME";
+    module.actions = sndc::ProgramActions();
     for (int i = 0; i < AUDIO_NAMECOUNT; ++i) {
         const std::string name(audionames_detail::kNames[i]);
         if (i < AUDIO_EVENTCOUNT)
@@ -1275,16 +1280,36 @@ void BuildAudioFiles(Tree* tree) {
         else
             module.params.emplace_back(name, 0);
     }
+    for (const sndc::SoundEvent& e : sndc::SoundEvents())
+        if (AUDIO_NameIndex(e.event) < 0 || AUDIO_NameIndex(e.volume) < AUDIO_EVENTCOUNT)
+            throw Failure{std::string("sound events: ") + e.event + " names an unknown " +
+                          (AUDIO_NameIndex(e.event) < 0 ? "event" : "parameter")};
     const std::string folder = kAudioFolder;
     (*tree)[folder + "KORTGAME.PLN"] = sndwrite::WritePln(module);
-    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, {});
-    const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
-    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
-        (*tree)[folder + name] = bank;
+    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, sndc::ProgramEntries());
+    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"}) {
+        try {
+            (*tree)[folder + name] = sndc::BankFile(name);
+        } catch (const std::runtime_error& e) {
+            throw Failure{e.what()};
+        }
+    }
     (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
     (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
         (*tree)[SongPath(n)] = sndc::SongFile(n);
+    for (const sndc::SoundFamily& f : sndc::SoundFamilies())
+        manifest->sounds.push_back("{\"family\": " + Quote(f.name) +
+                                   ", \"hz\": " + std::to_string(int(f.hz)) + "}");
+    for (int n = 0; n < 10; ++n)
+        manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
+                                   ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
+                                   "}");
+    for (const sndc::SoundEvent& e : sndc::SoundEvents())
+        manifest->sounds.push_back(
+            "{\"event\": " + Quote(e.event) + ", \"bank\": " + Quote(e.bank) +
+            ", \"family\": " + Quote(e.family) + ", \"held\": " + (e.held ? "true" : "false") +
+            ", \"volume\": " + Quote(e.volume) + "}");
 }
 
 std::string ReadFile(const std::string& path) {
@@ -1331,7 +1356,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildDatabase(&out);
         BuildRenderFiles(&out);
         BuildArena(&out);
-        BuildAudioFiles(&out);
+        BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
