@@ -45,29 +45,21 @@ TimeSource* set_time_source(TimeSource* source) {
     return g_source.exchange(source ? source : &g_real.clock, std::memory_order_acq_rel);
 }
 
-SteppedClock::SteppedClock(std::int64_t start_ns)
-    : now_(start_ns), driver_(std::this_thread::get_id()) {}
-
-bool SteppedClock::driver() const {
-    return std::this_thread::get_id() == driver_;
-}
+SteppedClock::SteppedClock(std::int64_t start_ns) : now_(start_ns) {}
 
 std::int64_t SteppedClock::now_ns() {
     return now_.load(std::memory_order_acquire);
 }
 
+// Nobody's sleep moves time: how often a loop sleeps waiting for another
+// thread differs from run to run. The sleep lasts real time, a millisecond
+// at most, so that the thread waited for runs.
 void SteppedClock::sleep_until_ns(std::int64_t deadline) {
-    if (driver()) {
-        advance_to_ns(deadline);
-        return;
-    }
     const std::int64_t wait = deadline - now_ns();
     if (wait > 0)
         g_real.clock.sleep_until_ns(g_real.clock.now_ns() + (wait < 1000000 ? wait : 1000000));
 }
 
-// A yield passes no time: how often a loop yields waiting for another
-// thread differs from run to run.
 void SteppedClock::yield() {
     g_real.clock.yield();
 }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace sys {
 
@@ -24,11 +23,10 @@ public:
     virtual void thread_ended() {}
 };
 
-// A clock that only the thread that made it (the driver) moves: the driver's
-// own sleeps pass time at once (yields pass none), and it may step time forward.
-// Other threads' sleeps last real time (a millisecond or two at most) and do
-// not move it, so a program driven by this clock reads the same times in
-// every run; nothing waits on it for ever.
+// A clock that only its owner moves, by stepping it forward: sleeps and
+// yields last real time (a sleep a millisecond at most) and pass none of its
+// time, so a program driven by this clock reads the same times in every run
+// however often it waits for its threads, and nothing waits on it for ever.
 class SteppedClock final : public TimeSource {
 public:
     explicit SteppedClock(std::int64_t start_ns);
@@ -39,9 +37,7 @@ public:
     void advance_to_ns(std::int64_t t);
 
 private:
-    bool driver() const;
     std::atomic<std::int64_t> now_;
-    std::thread::id driver_;
 };
 
 // The time source in use: the real monotonic clock unless a test installed another.

@@ -1299,8 +1299,9 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
     for (int n = 0; n < sndc::kSongCount; ++n)
         (*tree)[SongPath(n)] = sndc::SongFile(n);
     for (const sndc::SoundFamily& f : sndc::SoundFamilies())
-        manifest->sounds.push_back("{\"family\": " + Quote(f.name) +
-                                   ", \"hz\": " + std::to_string(int(f.hz)) + "}");
+        manifest->sounds.push_back(
+            "{\"family\": " + Quote(f.name) + ", \"hz\": " + std::to_string(int(f.hz)) +
+            ", \"ms\": " + std::to_string(sndc::FamilyMilliseconds(f.name)) + "}");
     for (int n = 0; n < 10; ++n)
         manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
                                    ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +

@@ -178,7 +178,7 @@ struct Voice {
 Voice voiceOf(const std::string& family, int variant) {
     const float longer = 1.0f + 0.25f * float(variant);
     if (family == "crowd")
-        return {2.0f * longer, 0.8f};
+        return {0.7f * longer, 3.0f};
     if (family == "horns" || family == "whistle")
         return {0.8f * longer, 0.5f};
     if (family == "skate" || family == "door")
@@ -291,6 +291,10 @@ std::vector<std::int16_t> samplesOf(const Program& p) {
 
 } // namespace
 
+int FamilyMilliseconds(const std::string& family) {
+    return int(voiceOf(family, kVariants - 1).seconds * 1000.0f + 0.5f);
+}
+
 const std::vector<SoundFamily>& SoundFamilies() {
     return kFamilies;
 }
@@ -377,8 +381,9 @@ std::string BankSource(const std::string& bank) {
             s << "  bind 96 action " << name << ".stop\n";
         s << "  bookkeeping " << B << "\n  target " << T << "\n";
         s << "  word " << R + 4 << " " << count << "\n  word " << R + 12 << " 1\n";
-        s << "  word " << J << " " << 4096 - kPitchJitter << "\n  word " << J + 4 << " "
-          << 2 * kPitchJitter + 1 << "\n  word " << J + 8 << " 4096\n  word " << J + 12 << " 1\n";
+        const int jitter = intro ? 0 : kPitchJitter; // music keeps its tuning
+        s << "  word " << J << " " << 4096 - jitter << "\n  word " << J + 4 << " " << 2 * jitter + 1
+          << "\n  word " << J + 8 << " 4096\n  word " << J + 12 << " 1\n";
         s << "  word " << T + 4 << " " << count << "\n";
         for (int c = 0; c < count; ++c) {
             const std::uint32_t rec = T + 8 + 12 * std::uint32_t(c);

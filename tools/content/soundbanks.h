@@ -29,6 +29,8 @@ struct SoundFamily {
 // The families in their order (puck, stick, skate, save, body, whistle,
 // horns, glass, door, menu, crowd).
 const std::vector<SoundFamily>& SoundFamilies();
+// The longest one-shot sound of a family, in milliseconds.
+int FamilyMilliseconds(const std::string& family);
 // The signature frequency of intro loop n (0..9).
 float IntroLoopRoot(int n);
 

@@ -92,7 +92,7 @@ protected:
     void ReadManifest() {
         std::ifstream in(install->path() + "/" + content::kManifest);
         const std::string text(std::istreambuf_iterator<char>(in), {});
-        const std::regex family(R"re(\{"family": "(\w+)", "hz": (\d+)\})re");
+        const std::regex family(R"re(\{"family": "(\w+)", "hz": (\d+), "ms")re");
         for (std::sregex_iterator i(text.begin(), text.end(), family), e; i != e; ++i)
             hz[(*i)[1]] = std::stod((*i)[2]);
         const std::regex event(

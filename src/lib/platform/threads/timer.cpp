@@ -22,10 +22,11 @@ THREAD g_thread{};
 bool g_stepped = false;
 std::int64_t g_stepbase = 0; // the time source's nanoseconds at TIMER_init
 std::int32_t g_syncbase = 0; // the sync clock's value then
+std::int32_t g_waited = 0;   // ticks passed by TIMER_wait since then
 
 std::int32_t steppedcount() {
     const std::int64_t f = g_frequency.load();
-    return f ? std::int32_t((sys::now_ns() - g_stepbase) * f / 1000000000) : 0;
+    return f ? std::int32_t((sys::now_ns() - g_stepbase) * f / 1000000000) + g_waited : 0;
 }
 
 void timerthread() {
@@ -72,6 +73,7 @@ std::int32_t TIMER_init(std::int32_t frequency) {
         TIMER_shutdown();
         const std::int32_t f = frequency >= 1 && frequency <= 1000 ? frequency : 100;
         g_stepbase = sys::now_ns();
+        g_waited = 0;
         g_frequency.store(f);
         return f;
     }
@@ -136,12 +138,11 @@ std::int32_t TIMER_getsyncclock() {
 
 void TIMER_wait(std::int32_t ticks) {
     std::int32_t start = TIMER_getcount();
-    // Stepped: the wait itself passes the time, a tick at a time.
-    const std::int32_t f = g_frequency.load();
-    if (g_stepped && f > 0) {
+    // Stepped: the wait itself passes the ticks, one at a time.
+    if (g_stepped && g_frequency.load() > 0) {
         while (TIMER_getcount() - start < ticks) {
             SYNCTASK_service(0);
-            sys::sleep_ms(std::uint32_t((1000 + f - 1) / f));
+            ++g_waited;
         }
         return;
     }

@@ -18,7 +18,8 @@ struct TimerPace {
 std::int32_t TIMER_pace(TimerPace& pace, std::uint32_t now);
 
 // Stepped (a run driven tick by tick): no thread; the count is read off the
-// time source (sys::time_source) since TIMER_init. Set before TIMER_init.
+// time source (sys::time_source) since TIMER_init, and TIMER_wait passes
+// its ticks itself. Set before TIMER_init.
 void TIMER_setstepped(bool stepped);
 std::int32_t TIMER_init(std::int32_t frequency);
 std::int32_t TIMER_getcount();
