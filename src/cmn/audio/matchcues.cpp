@@ -1,5 +1,6 @@
 #include "cmn/audio/matchcues.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/audiomgr.h"
@@ -31,6 +32,8 @@ AudioAnswers gAnswers;
 void playCue(const TickCues& cues, CueRef ref) {
     if (const CueSound* c = cues.At<CueSound>(ref))
         AUDIO_PlaySoundEvent(std::uint32_t(c->id), c->count, c->args);
+    else if (const CueSoundEvent* c = cues.At<CueSoundEvent>(ref))
+        AUDIO_PlaySoundEventAt(c->event, c->handle, c->value, c->flag);
     else if (const CueCrowdOh* c = cues.At<CueCrowdOh>(ref))
         AUDIO_PlayCrowdOh(c->kind, c->intensity, c->value);
     else if (const CueMusic* c = cues.At<CueMusic>(ref))
@@ -45,6 +48,24 @@ void playCue(const TickCues& cues, CueRef ref) {
     }
 }
 } // namespace
+
+void AUDIO_PlaySoundEventAt(std::int32_t number, std::int32_t handle, std::int32_t value,
+                            std::int32_t flag) {
+    // Where the player stands, read only; anyone else is heard centred.
+    int distance = 0;
+    int pan = 0;
+    if (const Skater* s = handle >= 0 ? SKATER_Get(handle) : nullptr)
+        AUDIO_Calc3DPan(s->position[0], s->position[1], s->position[2], &distance, &pan);
+    std::int32_t args[4];
+    int n = 0;
+    if (value >= 0)
+        args[n++] = AUDIO_ImpactVolume(value, 'j'); // a speed in mph: 50 and up is full
+    args[n++] = distance;
+    args[n++] = pan;
+    if (flag >= 0)
+        args[n++] = flag;
+    AUDIO_PlaySoundEvent(std::uint32_t(number), n, args);
+}
 
 void CROWD_SetLevel(std::int32_t level, std::int32_t team) {
     gAudio.crowdlevel = level;
