@@ -1280,10 +1280,8 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
         else
             module.params.emplace_back(name, 0);
     }
-    for (const sndc::SoundEvent& e : sndc::SoundEvents())
-        if (AUDIO_NameIndex(e.event) < 0 || AUDIO_NameIndex(e.volume) < AUDIO_EVENTCOUNT)
-            throw Failure{std::string("sound events: ") + e.event + " names an unknown " +
-                          (AUDIO_NameIndex(e.event) < 0 ? "event" : "parameter")};
+    if (const std::string fault = sndc::CheckSoundEvents(sndc::SoundEvents()); !fault.empty())
+        throw Failure{fault};
     const std::string folder = kAudioFolder;
     (*tree)[folder + "KORTGAME.PLN"] = sndwrite::WritePln(module);
     (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, sndc::ProgramEntries());

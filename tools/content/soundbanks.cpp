@@ -1,11 +1,13 @@
 #include "content/soundbanks.h"
 
+#include "cmn/audio/audionames.h"
 #include "lib/platform/math/trig.h"
 #include "lib/sound/streamer.h"
 #include "sndasm/sndasm.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -305,6 +307,33 @@ float IntroLoopRoot(int n) {
 
 const std::vector<SoundEvent>& SoundEvents() {
     return kEvents;
+}
+
+std::string CheckSoundEvents(const std::vector<SoundEvent>& events) {
+    std::set<std::string> seen;
+    for (const SoundEvent& e : events) {
+        const std::string row = std::string("sound event ") + (e.event ? e.event : "(none)");
+        const int index = e.event ? AUDIO_NameIndex(e.event) : -1;
+        if (index < 0 || index >= AUDIO_EVENTCOUNT)
+            return row + ": no such event";
+        if (!seen.insert(e.event).second)
+            return row + ": listed twice";
+        if (!e.volume || AUDIO_NameIndex(e.volume) < AUDIO_EVENTCOUNT)
+            return row + ": the volume is no parameter";
+        const std::string family = e.family ? e.family : "";
+        const bool known = family == "intro" ||
+                           std::any_of(kFamilies.begin(), kFamilies.end(),
+                                       [&](const SoundFamily& f) { return family == f.name; });
+        if (!known)
+            return row + ": no family " + family;
+        const std::string bank = e.bank ? e.bank : "";
+        if (bank != kCore && bank != kCrowds && bank != kShared && bank != kFront)
+            return row + ": no bank " + bank;
+        for (int word : {e.distance, e.pan, e.variant})
+            if (word < -1 || word > 3)
+                return row + ": payload word " + std::to_string(word) + " outside 0..3";
+    }
+    return {};
 }
 
 std::vector<sndwrite::A1cEntry> ProgramEntries() {

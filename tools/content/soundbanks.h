@@ -47,6 +47,11 @@ struct SoundEvent {
     int variant;        // payload word choosing the candidate, -1 random
 };
 const std::vector<SoundEvent>& SoundEvents();
+// Empty when the table is sound, else the first fault naming its row: an
+// event the game does not have or listed twice, a volume that is none of
+// the game's parameters, a family without sounds, a bank the game does not
+// load, payload words outside the four the logic reads.
+std::string CheckSoundEvents(const std::vector<SoundEvent>& events);
 
 // The audio program's entries for every sounding event.
 std::vector<sndwrite::A1cEntry> ProgramEntries();

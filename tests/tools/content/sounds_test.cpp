@@ -234,4 +234,30 @@ TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
         EXPECT_TRUE(listed.family == "intro" || hz.count(listed.family)) << event;
 }
 
+// A wrong row of the sound-event table stops the build, naming the row.
+TEST(SoundEventTable, WrongRowsAreNamed) {
+    EXPECT_EQ(sndc::CheckSoundEvents(sndc::SoundEvents()), "");
+    const sndc::SoundEvent good{
+        "Sfx_Whistle", "CORESFX.ABK", "whistle", false, "WhistleVolume", 1, 2, -1};
+    auto with = [&](auto change) {
+        sndc::SoundEvent e = good;
+        change(e);
+        return std::vector<sndc::SoundEvent>{e};
+    };
+    const struct {
+        std::vector<sndc::SoundEvent> table;
+        const char* fault;
+    } cases[] = {
+        {with([](auto& e) { e.event = "Sfx_Kazoo"; }), "sound event Sfx_Kazoo: no such event"},
+        {with([](auto& e) { e.event = "WhistleVolume"; }), "no such event"},
+        {{good, good}, "sound event Sfx_Whistle: listed twice"},
+        {with([](auto& e) { e.volume = "Sfx_Door"; }), "the volume is no parameter"},
+        {with([](auto& e) { e.family = "kazoo"; }), "no family kazoo"},
+        {with([](auto& e) { e.bank = "MENU01.ASF"; }), "no bank MENU01.ASF"},
+        {with([](auto& e) { e.pan = 4; }), "payload word 4 outside 0..3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(sndc::CheckSoundEvents(c.table).find(c.fault), std::string::npos) << c.fault;
+}
+
 } // namespace
