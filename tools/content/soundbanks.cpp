@@ -24,7 +24,8 @@ constexpr int kPitchJitter = int(kPitchSpread * 4096.0f); // either way
 const std::vector<SoundFamily> kFamilies = {
     {"puck", 1568.0f}, {"stick", 1865.0f},   {"skate", 3136.0f}, {"save", 1047.0f},
     {"body", 440.0f},  {"whistle", 2637.0f}, {"horns", 587.0f},  {"glass", 3951.0f},
-    {"door", 370.0f},  {"menu", 1319.0f},    {"crowd", 800.0f},
+    {"door", 370.0f},  {"menu", 1319.0f},    {"crowd", 800.0f},  {"bed", 660.0f},
+    {"chant", 523.0f},
 };
 
 // Ten roots a semitone apart from G2.
@@ -90,7 +91,10 @@ const std::vector<SoundEvent> kEvents = {
     {"Sfx_GlassBreak", kCore, "glass", false, "GlassVolume", -1, 1, -1},
     {"Sfx_Door", kCore, "door", false, "MiscVolume", -1, -1, -1},
     {"Sfx_StoryUgiStart", kCore, "door", false, "MiscVolume", -1, -1, -1},
-    // The crowd: swells that play out, the goal cheer and anthems held.
+    // The crowd: its bed following the excitement and its chants, held while
+    // the match runs; swells that play out, the goal cheer and anthems held.
+    {"C_CrowdsEvents", kCrowds, "bed", true, "CrowdVolume_ram_", -1, -1, -1, 0},
+    {"C_ChantEvent", kCrowds, "chant", true, "ChantVolume", -1, -1, -1},
     {"C_OHLow_Event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
     {"C_OHhigh_event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
     {"C_GoalEvent", kCrowds, "crowd", true, "GoalVolume", -1, -1, -1},
@@ -269,12 +273,13 @@ std::vector<std::int16_t> samplesOf(const Program& p) {
                 return s.hz;
         throw std::runtime_error("unknown family " + p.family);
     }();
-    if (p.family == "crowd") {
+    if (p.family == "crowd" || p.family == "bed") {
         // Band-limited noise: partials of whole hertz within 10 % of the
         // signature, at levels from a fixed generator, so one second loops.
         std::vector<float> hz, gain;
         std::uint32_t r = 12345u + std::uint32_t(p.variant);
-        for (int k = -8; k <= 8; ++k) {
+        const int half = p.family == "bed" ? 4 : 8;
+        for (int k = -half; k <= half; ++k) {
             r = r * 1664525u + 1013904223u;
             hz.push_back(float(int(f) + k * 10));
             gain.push_back(k == 0 ? 0.35f : 0.03f + float(r >> 24) / 255.0f * 0.05f);
@@ -329,7 +334,7 @@ std::string CheckSoundEvents(const std::vector<SoundEvent>& events) {
         const std::string bank = e.bank ? e.bank : "";
         if (bank != kCore && bank != kCrowds && bank != kShared && bank != kFront)
             return row + ": no bank " + bank;
-        for (int word : {e.distance, e.pan, e.variant})
+        for (int word : {e.distance, e.pan, e.variant, e.loudness})
             if (word < -1 || word > 3)
                 return row + ": payload word " + std::to_string(word) + " outside 0..3";
     }
@@ -440,6 +445,10 @@ std::string BankSource(const std::string& bank) {
         if (e.distance >= 0) {
             s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.distance)) << "\n";
             s << "    ldi r6, 2000\n    sub r5, r6, r5\n    mul r4, r4, r5\n    div r4, r4, r6\n";
+        }
+        if (e.loudness >= 0) {
+            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.loudness)) << "\n";
+            s << "    addi r5, r5, 250\n    mul r4, r4, r5\n    ldi r6, 1250\n    div r4, r4, r6\n";
         }
         s << "    st32 r4, " << at(H + 20 + 8) << "\n";
         if (e.pan >= 0)

@@ -27,7 +27,7 @@ struct SoundFamily {
     float hz; // the signature frequency
 };
 // The families in their order (puck, stick, skate, save, body, whistle,
-// horns, glass, door, menu, crowd).
+// horns, glass, door, menu, crowd swells, the crowd's bed, chants).
 const std::vector<SoundFamily>& SoundFamilies();
 // The longest one-shot sound of a family, in milliseconds.
 int FamilyMilliseconds(const std::string& family);
@@ -45,6 +45,7 @@ struct SoundEvent {
     int distance;       // payload word with the distance 0..1000, -1 none
     int pan;            // payload word with the pan angle, -1 none
     int variant;        // payload word choosing the candidate, -1 random
+    int loudness = -1;  // payload word 0..1000 scaling the level from a fifth up, -1 none
 };
 const std::vector<SoundEvent>& SoundEvents();
 // Empty when the table is sound, else the first fault naming its row: an

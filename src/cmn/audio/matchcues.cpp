@@ -5,6 +5,7 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audiopan.h"
+#include "cmn/audio/crowdamb.h"
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
@@ -70,14 +71,17 @@ void AUDIO_PlaySoundEventAt(std::int32_t number, std::int32_t handle, std::int32
 void CROWD_SetLevel(std::int32_t level, std::int32_t team) {
     gAudio.crowdlevel = level;
     gAudio.crowdteam = team;
+    CROWD_SetReaction(level, team != 0);
 }
 
 void CROWD_StartChant(std::int32_t kind) {
     gAudio.chant = kind;
+    CROWD_StartChantAudio(kind);
 }
 
 void CROWD_StopChant() {
     gAudio.chant = -1;
+    CROWD_StopChantAudio();
 }
 
 void AUDIO_TakeCues(const TickCues& cues) {
@@ -91,8 +95,10 @@ void AUDIO_TakeCues(const TickCues& cues) {
     }
     for (const CueCrowdLevel& c : cues.Of<CueCrowdLevel>())
         CROWD_SetLevel(c.level, c.team);
-    for (const CueCrowdMood& c : cues.Of<CueCrowdMood>())
+    for (const CueCrowdMood& c : cues.Of<CueCrowdMood>()) {
         gAudio.crowdmood = c.mood;
+        CCrowdAudioState::SetState(c.mood);
+    }
     for (const CueFightAudio& c : cues.Of<CueFightAudio>())
         gAudio.fightaudio = c.on;
     for (const CueMusic& c : cues.Of<CueMusic>())
@@ -125,6 +131,7 @@ void KORT_CrowdInit() {
     gAudio.crowdlevel = gAudio.crowdteam = 0;
     gAudio.crowdmood = -1;
     gAudio.chant = -1;
+    CROWD_InitAmbience();
 }
 
 const AudioMatchState& AUDIO_MatchState() {
