@@ -86,7 +86,9 @@ void AUDIOCAPTURE_Tick(std::uint32_t tick) {
         return;
     Capture& c = *gCapture;
     c.tick = tick;
-    c.clock.advance_to_ns(kStart + std::int64_t(tick) * 1000000000 / kTicksPerSecond);
+    // Rounded up: the platform timer's count reaches exactly 4 per tick.
+    c.clock.advance_to_ns(kStart + (std::int64_t(tick) * 1000000000 + kTicksPerSecond - 1) /
+                                       kTicksPerSecond);
     const std::uint32_t rate = c.device.state().primary_format.rate;
     if (rate == 0)
         return; // no device open yet: nothing plays
