@@ -1322,6 +1322,19 @@ std::string ReadFile(const std::string& path) {
 
 } // namespace
 
+bool BuildAudioTree(Tree* tree, std::string* error) {
+    try {
+        Tree out;
+        Manifest manifest;
+        BuildAudioFiles(&out, &manifest);
+        *tree = std::move(out);
+        return true;
+    } catch (const Failure& f) {
+        *error = f.text;
+        return false;
+    }
+}
+
 std::string DefaultDataDir() {
 #ifdef HOCKEY_CONTENT_DATA
     return HOCKEY_CONTENT_DATA;

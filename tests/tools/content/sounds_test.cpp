@@ -223,6 +223,19 @@ TEST_F(SoundContentTest, EveryListedEventSoundsAtItsFamilysFrequency) {
     }
 }
 
+// The audio rows alone are the very bytes of the whole tree's.
+TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
+    content::Tree audio;
+    std::string error;
+    ASSERT_TRUE(content::BuildAudioTree(&audio, &error)) << error;
+    ASSERT_EQ(audio.size(), 18u);
+    for (const auto& [path, bytes] : audio) {
+        std::ifstream in(install->path() + "/" + path, std::ios::binary);
+        const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(written == bytes) << path;
+    }
+}
+
 TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
     std::set<int> all;
     for (const auto& [family, f] : hz)
