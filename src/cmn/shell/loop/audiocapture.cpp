@@ -61,10 +61,6 @@ bool AUDIOCAPTURE_Begin(const std::string& path) {
     return true;
 }
 
-bool AUDIOCAPTURE_Running() {
-    return gCapture != nullptr;
-}
-
 void AUDIOCAPTURE_MatchStarted() {
     if (!gCapture || gCapture->range >= 0)
         return;

@@ -14,7 +14,6 @@
 // Before the program's main routine: the stepped clock and timer, the
 // capturing device. False (nothing changed) when a capture already runs.
 bool AUDIOCAPTURE_Begin(const std::string& path);
-bool AUDIOCAPTURE_Running();
 // The match's audio is up: a recorder listens to every event.
 void AUDIOCAPTURE_MatchStarted();
 // After tick `tick` (from 1).
