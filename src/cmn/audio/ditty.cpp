@@ -3,6 +3,7 @@
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
 #include "lib/platform/threads/synctask.h"
 
@@ -108,8 +109,30 @@ std::int32_t stopMusicTask(std::int32_t, std::int32_t) {
 
 } // namespace
 
+// The now-playing texts of the intro tunes and presentation cues (invented).
+struct Preset {
+    const char* band;
+    const char* song;
+    const char* album;
+};
+constexpr Preset kPresets[DITTY_PRESETS] = {
+    {"The Zamboni Drivers", "Fresh Sheet", "Morning Skate"},
+    {"Blue Line Brass", "Drop the Puck", "Opening Night"},
+    {"Glass Rattlers", "Top Shelf", "Overtime Sessions"},
+    {"The Five Holes", "Wraparound", "Neutral Zone"},
+    {"Penalty Box Choir", "Two for Hooking", "Sin Bin Hymns"},
+    {"Crease Patrol", "Stacked Pads", "Between the Pipes"},
+    {"Frozen Pond Society", "Cup Parade", "Banner Raising"},
+    {"The Icing Calls", "Long Change", "Second Period"},
+    {"Faceoff Circle", "Centre Ice", "Anthem Hour"},
+};
+
 void DITTY_ShowPresetInfo(int index) {
     gPreset = index;
+    if (index < 0 || index >= DITTY_PRESETS)
+        return;
+    const Preset& p = kPresets[index];
+    CSongInfo::ShowSong(p.band, p.song, p.album);
 }
 
 void AUDIO_PlayMusicCue(int cue) {

@@ -19,9 +19,11 @@ int DUCK_Level(int v, int kind, int surround);
 void AUDIO_StartDucker();
 void AUDIO_StopDucker();
 
-// Music cues, the arena check and the ditties' preset texts (least forms
-// until the arena music is built).
+// The nine preset now-playing texts: index 0..8 shows its triple; other
+// indexes show nothing.
+constexpr int DITTY_PRESETS = 9;
 void DITTY_ShowPresetInfo(int index);
+// Music cues and the arena check (least forms until the arena music is built).
 void AUDIO_PlayMusicCue(int cue);
 // Fades the music channel out over ms, then stops it.
 bool AUDIO_FadeOutMusic(int ms);

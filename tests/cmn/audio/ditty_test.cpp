@@ -3,10 +3,14 @@
 #include "audio_fixture.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/songinfo.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -50,6 +54,22 @@ TEST_F(SpeechDuckingTest, AGoalCheerKeepsTheDuckerEventOff) {
     EXPECT_TRUE(DUCK_IsDucked()) << "the music is lowered all the same";
     DUCK_Disable();
     EXPECT_FALSE(DUCK_IsDucked());
+}
+
+// The intro tunes' and presentation cues' texts: nine of them, each shown
+// whole; a tenth shows nothing.
+TEST_F(SpeechDuckingTest, PresetTextsShowOneOfNine) {
+    std::set<std::string> bands;
+    for (int i = 0; i < DITTY_PRESETS; ++i) {
+        DITTY_ShowPresetInfo(i);
+        EXPECT_STRNE(CSongInfo::GetSong(), "") << i;
+        EXPECT_STRNE(CSongInfo::GetAlbum(), "") << i;
+        bands.insert(CSongInfo::GetBand());
+    }
+    EXPECT_EQ(bands.size(), std::size_t(DITTY_PRESETS));
+    const std::string last = CSongInfo::GetBand();
+    DITTY_ShowPresetInfo(DITTY_PRESETS);
+    EXPECT_EQ(CSongInfo::GetBand(), last);
 }
 
 } // namespace
