@@ -51,18 +51,18 @@ bool parseSeed(const char* text, std::uint32_t* seed) {
     return true;
 }
 
-// The hash stream goes to a new or regular file that is not the set-up
-// block: a FIFO or device would block or swallow it, and the set-up file
-// would be replaced by the stream.
-bool hashesWritable(const char* path, const char* setup) {
+// The hash stream and the audio capture go to a new or regular file that is
+// not the set-up block: a FIFO or device would block or swallow it, and the
+// set-up file would be replaced.
+bool outputWritable(const std::string& option, const char* path, const char* setup) {
     struct stat st {};
     if (stat(path, &st) != 0)
         return true; // made by the run; a path that cannot be is reported then
     if (!S_ISREG(st.st_mode))
-        return fail("--hashes: not a regular file: ", path);
+        return fail((option + ": not a regular file: ").c_str(), path);
     struct stat in {};
     if (stat(setup, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
-        return fail("--hashes: names the set-up file: ", path);
+        return fail((option + ": names the set-up file: ").c_str(), path);
     return true;
 }
 
@@ -88,8 +88,8 @@ bool parseLeague(const char* text, HeadlessRun* run) {
 
 // hockey --headless [--unpaced] (--setup F | --league T:NAME --game N
 // [--one-period]) --seed S [--hashes H] [--display-poses] [--no-replay]
-// [--max-ticks N]
-// [--host PORT | --join HOST:PORT]; false (with a message) on anything else.
+// [--max-ticks N] [--host PORT | --join HOST:PORT] [--audio-capture F];
+// false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
     const char* seed = nullptr;
@@ -97,7 +97,7 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         const std::string arg = argv[i];
         const bool valued = arg == "--setup" || arg == "--seed" || arg == "--hashes" ||
                             arg == "--max-ticks" || arg == "--host" || arg == "--join" ||
-                            arg == "--league" || arg == "--game";
+                            arg == "--league" || arg == "--game" || arg == "--audio-capture";
         if (valued && i + 1 >= argc)
             return fail("missing value after ", argv[i]);
         if (arg == "--headless")
@@ -124,6 +124,8 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
             seed = argv[++i];
         else if (arg == "--hashes")
             run->hashPath = argv[++i];
+        else if (arg == "--audio-capture")
+            run->audioCapture = argv[++i];
         else if (arg == "--max-ticks") {
             if (!parseSeed(argv[++i], &run->maxTicks))
                 return fail("--max-ticks: not a number: ", argv[i]);
@@ -159,8 +161,18 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         return fail("--headless needs --seed S");
     if (!parseSeed(seed, &run->seed))
         return fail("--seed: not a number from 0 to 4294967295: ", seed);
-    if (!run->hashPath.empty() && !hashesWritable(run->hashPath.c_str(), setup ? setup : ""))
+    if (!run->hashPath.empty() &&
+        !outputWritable("--hashes", run->hashPath.c_str(), setup ? setup : ""))
         return false;
+    if (!run->audioCapture.empty()) {
+        // Stepped by the match: a paced or online run keeps real time.
+        if (!run->unpaced || run->online != 0)
+            return fail("--audio-capture goes with --unpaced, alone");
+        if (!outputWritable("--audio-capture", run->audioCapture.c_str(), setup ? setup : ""))
+            return false;
+        if (run->audioCapture == run->hashPath)
+            return fail("--audio-capture: names the hash stream: ", run->hashPath.c_str());
+    }
     if (league)
         return true;
     auto data = std::make_shared<GameData>();
@@ -185,6 +197,10 @@ int runHeadless(int argc, char** argv) {
         std::printf("league %s\n", r.recorded ? "recorded" : "not recorded");
     if (r.streamFault) {
         std::fprintf(stderr, "hockey - --hashes: the hash stream could not be written\n");
+        return 1;
+    }
+    if (r.captureFault) {
+        std::fprintf(stderr, "hockey - --audio-capture: the capture could not be written\n");
         return 1;
     }
     if (r.capped) {

@@ -45,6 +45,31 @@ TimeSource* set_time_source(TimeSource* source) {
     return g_source.exchange(source ? source : &g_real.clock, std::memory_order_acq_rel);
 }
 
+SteppedClock::SteppedClock(std::int64_t start_ns) : now_(start_ns) {}
+
+std::int64_t SteppedClock::now_ns() {
+    return now_.load(std::memory_order_acquire);
+}
+
+// Nobody's sleep moves time: how often a loop sleeps waiting for another
+// thread differs from run to run. The sleep lasts real time, a millisecond
+// at most, so that the thread waited for runs.
+void SteppedClock::sleep_until_ns(std::int64_t deadline) {
+    const std::int64_t wait = deadline - now_ns();
+    if (wait > 0)
+        g_real.clock.sleep_until_ns(g_real.clock.now_ns() + (wait < 1000000 ? wait : 1000000));
+}
+
+void SteppedClock::yield() {
+    g_real.clock.yield();
+}
+
+void SteppedClock::advance_to_ns(std::int64_t t) {
+    std::int64_t now = now_.load(std::memory_order_acquire);
+    while (t > now && !now_.compare_exchange_weak(now, t, std::memory_order_acq_rel)) {
+    }
+}
+
 void sleep_ms(std::uint32_t ms) {
     TimeSource& ts = time_source();
     if (ms == 0)

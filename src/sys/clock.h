@@ -2,6 +2,7 @@
 // tests can run timers, pacing and stopwatches on virtual time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace sys {
@@ -20,6 +21,23 @@ public:
     // may still be running.
     virtual void thread_started() {}
     virtual void thread_ended() {}
+};
+
+// A clock that only its owner moves, by stepping it forward: sleeps and
+// yields last real time (a sleep a millisecond at most) and pass none of its
+// time, so a program driven by this clock reads the same times in every run
+// however often it waits for its threads, and nothing waits on it for ever.
+class SteppedClock final : public TimeSource {
+public:
+    explicit SteppedClock(std::int64_t start_ns);
+    std::int64_t now_ns() override;
+    void sleep_until_ns(std::int64_t deadline) override;
+    void yield() override;
+    // Moves time to t; never backwards.
+    void advance_to_ns(std::int64_t t);
+
+private:
+    std::atomic<std::int64_t> now_;
 };
 
 // The time source in use: the real monotonic clock unless a test installed another.

@@ -1,17 +1,21 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "setupgen/setupgen.h"
 #include "support/temp_dir.h"
+#include "support/tone_power.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -236,6 +240,150 @@ TEST_F(Headless, AMatchPlaysThroughSdlAudioWithTheSameStream) {
     unsetenv("HOCKEY_AUDIO");
     ASSERT_FALSE(null.empty());
     EXPECT_EQ(sdl, null);
+}
+
+// A capture's samples summed to one channel, and its rate.
+struct Capture {
+    std::vector<float> mono;
+    int rate = 0;
+};
+Capture ReadCapture(const std::string& bytes) {
+    Capture c;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0)
+        return c;
+    auto u16 = [&](std::size_t at) {
+        return unsigned(static_cast<unsigned char>(bytes[at])) |
+               unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const int channels = int(u16(22));
+    c.rate = int(u16(24) | u16(26) << 16);
+    std::vector<std::int16_t> pcm((bytes.size() - 44) / 2);
+    std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
+    c.mono = testsupport::Mono(pcm, channels);
+    return c;
+}
+
+// Heard in a stepped capture of a short match: each event's family sounds
+// at its signature frequency in the 250 ms after the event was started, well
+// above the 250 ms before; the intro loop plays from the first second. Two
+// captures are the same bytes and the hash stream is the one without.
+TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
+    const std::string ticks = "3600";
+    const std::string plain = dir / "plain.bin";
+    std::string out;
+    auto play = [&](const std::string& hashes, const std::string& extra) {
+        const int status = Run("--headless --unpaced --setup " + setup() + " --seed 2 --hashes " +
+                                   hashes + " --max-ticks " + ticks + " " + extra,
+                               &out, tree());
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+    };
+    play(plain, "");
+    play(dir / "a.bin", "--audio-capture " + (dir / "a.wav"));
+    play(dir / "b.bin", "--audio-capture " + (dir / "b.wav"));
+    const std::string stream = readFile(plain);
+    ASSERT_EQ(stream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
+    EXPECT_TRUE(readFile(dir / "a.bin") == stream) << "the capture changed the match";
+    const std::string wav = readFile(dir / "a.wav");
+    EXPECT_TRUE(readFile(dir / "b.wav") == wav) << "two captures differ";
+    EXPECT_EQ(readFile(dir / "a.wav.events"), readFile(dir / "b.wav.events"));
+    const Capture heard = ReadCapture(wav);
+    ASSERT_GT(heard.rate, 0);
+    ASSERT_GE(heard.mono.size(), std::size_t(heard.rate) * 110) << "two minutes of match";
+
+    // What the content says each event sounds like.
+    const std::string manifest = readFile(tree() + "/content-manifest.json");
+    std::map<std::string, double> hz;
+    std::map<std::string, int> ms; // a family's longest one-shot
+    std::map<std::string, std::string> family;
+    std::vector<double> intro;
+    const std::regex families(R"re(\{"family": "(\w+)", "hz": (\d+), "ms": (\d+)\})re");
+    for (std::sregex_iterator i(manifest.begin(), manifest.end(), families), e; i != e; ++i) {
+        hz[(*i)[1]] = std::stod((*i)[2]);
+        ms[(*i)[1]] = std::stoi((*i)[3]);
+    }
+    const std::regex tunes(R"re(\{"family": "intro", "tune": \d+, "hz": (\d+)\})re");
+    for (std::sregex_iterator i(manifest.begin(), manifest.end(), tunes), e; i != e; ++i)
+        intro.push_back(std::stod((*i)[1]));
+    const std::regex events(R"re(\{"event": "(\w+)", "bank": "[\w.]+", "family": "(\w+)")re");
+    for (std::sregex_iterator i(manifest.begin(), manifest.end(), events), e; i != e; ++i)
+        family[(*i)[1]] = (*i)[2];
+    ASSERT_EQ(intro.size(), 10u);
+
+    // The log: tick and event name.
+    std::vector<std::pair<int, std::string>> log;
+    std::istringstream lines(readFile(dir / "a.wav.events"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos) << line;
+        log.emplace_back(std::atoi(line.c_str()), line.substr(blank + 1));
+        ASSERT_TRUE(family.count(log.back().second)) << line;
+    }
+    const std::size_t window = std::size_t(heard.rate) / 4;
+    auto band = [&](std::size_t from, double f) {
+        if (from + window > heard.mono.size())
+            return 0.0;
+        const std::vector<float> part(heard.mono.begin() + std::ptrdiff_t(from),
+                                      heard.mono.begin() + std::ptrdiff_t(from + window));
+        return testsupport::BandPower(part, heard.rate, f, 0.015);
+    };
+    // Each event of the table, at every start no other sound of its family
+    // may still ring into the window before.
+    for (const char* event :
+         {"Sfx_FaceOffPuckDrop", "Sfx_Whistle", "Sfx_WristShot", "Sfx_SlapShot",
+          "Sfx_PuckHitBoards", "Sfx_StickSave", "Sfx_GoalHorn", "C_GoalEvent", "C_OHhigh_event"}) {
+        const std::string kind = family[event];
+        const double f = hz[kind];
+        const int lookback = (ms[kind] + 250) * 30 / 1000 + 1; // ticks
+        int clean = 0;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            if (log[i].second != event)
+                continue;
+            bool alone = true;
+            for (std::size_t j = 0; j < log.size(); ++j)
+                alone = alone &&
+                        (j == i || family[log[j].second] != kind || log[j].first > log[i].first ||
+                         log[j].first < log[i].first - lookback ||
+                         (log[j].first == log[i].first && j > i));
+            if (!alone)
+                continue;
+            const std::size_t at = std::size_t(log[i].first) * std::size_t(heard.rate) / 30;
+            const double before = band(at - window, f), after = band(at, f);
+            EXPECT_GT(after, 20.0 * std::max(before, 1e3))
+                << event << " at tick " << log[i].first << " (" << f << " Hz)";
+            ++clean;
+        }
+        EXPECT_GT(clean, 0) << event << " was not heard alone in this match";
+    }
+    // The intro loop: one of the ten tunes, steady once the master has faded
+    // in (a second).
+    double best = 0, root = 0;
+    for (double r : intro)
+        if (band(std::size_t(heard.rate), r) > best)
+            best = band(std::size_t(heard.rate), r), root = r;
+    EXPECT_GT(best, 1e6);
+    EXPECT_GT(best, 50.0 * band(std::size_t(heard.rate), root * 1.08)) << root;
+}
+
+// The capture is stepped by the simulation: a paced or online run, or one
+// whose capture would overwrite the hash stream, is refused.
+TEST_F(Headless, TheAudioCaptureGoesWithAnUnpacedRunAlone) {
+    const std::string wav = dir / "c.wav";
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"--audio-capture " + wav, "goes with --unpaced"},
+        {"--unpaced --host 4000 --audio-capture " + wav, "goes with --unpaced"},
+        {"--unpaced --hashes " + wav + " --audio-capture " + wav, "names the hash stream"},
+        {"--unpaced --audio-capture " + setup(), "names the set-up file"},
+        {"--unpaced --audio-capture", "missing value"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --setup " + setup() + " --seed 1 " + c.args, &out), 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_FALSE(std::ifstream(wav).good()) << c.args;
+    }
 }
 
 // A full-length match: three 20-minute periods, each intermission's menu

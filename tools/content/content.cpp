@@ -9,6 +9,7 @@
 #include "content/json.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
+#include "content/soundbanks.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
@@ -593,7 +594,7 @@ std::string Num(double v) {
 }
 
 struct Manifest {
-    std::vector<std::string> files, bones, animations, templates, coverage, characters;
+    std::vector<std::string> files, bones, animations, templates, coverage, characters, sounds;
 
     std::string Text(const Tree& tree) const {
         std::string out = "{\n \"files\": [\n";
@@ -616,7 +617,8 @@ struct Manifest {
         list("animations", animations, false);
         list("templates", templates, false);
         list("coverage", coverage, false);
-        list("characters", characters, true);
+        list("characters", characters, false);
+        list("sounds", sounds, true);
         return out + "}\n";
     }
     // Whether a headless match needs the file: without it such a run ends
@@ -1286,11 +1288,14 @@ void BuildTemplates(const Json& j, const Skeleton& skel, Tree* tree, Manifest* m
 }
 
 // Audio for a match and the front end: the interface module with every name
-// the game binds, a program and banks without entries (still silent), the
-// rink's reverb graphs and the ten synthesized songs.
-void BuildAudioFiles(Tree* tree) {
+// the game binds and the actions of the program, the program and banks that
+// play every event the game starts, the rink's reverb graphs and the ten
+// synthesized songs. The manifest lists the families' signature frequencies
+// and which bank serves which event.
+void BuildAudioFiles(Tree* tree, Manifest* manifest) {
     sndwrite::PlnModule module;
     module.name = "KORTGAME";
+    module.actions = sndc::ProgramActions();
     for (int i = 0; i < AUDIO_NAMECOUNT; ++i) {
         const std::string name(audionames_detail::kNames[i]);
         if (i < AUDIO_EVENTCOUNT)
@@ -1298,16 +1303,35 @@ void BuildAudioFiles(Tree* tree) {
         else
             module.params.emplace_back(name, 0);
     }
+    if (const std::string fault = sndc::CheckSoundEvents(sndc::SoundEvents()); !fault.empty())
+        throw Failure{fault};
     const std::string folder = kAudioFolder;
     (*tree)[folder + "KORTGAME.PLN"] = sndwrite::WritePln(module);
-    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, {});
-    const auto bank = sndwrite::WriteAbk(sndwrite::AbkBank{module.name, {}, {}, {}});
-    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"})
-        (*tree)[folder + name] = bank;
+    (*tree)[folder + "KORTGAME.A1C"] = sndwrite::WriteA1c(module.name, sndc::ProgramEntries());
+    for (const char* name : {"FEBANK_P.ABK", "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"}) {
+        try {
+            (*tree)[folder + name] = sndc::BankFile(name);
+        } catch (const std::runtime_error& e) {
+            throw Failure{e.what()};
+        }
+    }
     (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
     (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
         (*tree)[SongPath(n)] = sndc::SongFile(n);
+    for (const sndc::SoundFamily& f : sndc::SoundFamilies())
+        manifest->sounds.push_back(
+            "{\"family\": " + Quote(f.name) + ", \"hz\": " + std::to_string(int(f.hz)) +
+            ", \"ms\": " + std::to_string(sndc::FamilyMilliseconds(f.name)) + "}");
+    for (int n = 0; n < 10; ++n)
+        manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
+                                   ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
+                                   "}");
+    for (const sndc::SoundEvent& e : sndc::SoundEvents())
+        manifest->sounds.push_back(
+            "{\"event\": " + Quote(e.event) + ", \"bank\": " + Quote(e.bank) +
+            ", \"family\": " + Quote(e.family) + ", \"held\": " + (e.held ? "true" : "false") +
+            ", \"volume\": " + Quote(e.volume) + "}");
 }
 
 std::string ReadFile(const std::string& path) {
@@ -1320,6 +1344,19 @@ std::string ReadFile(const std::string& path) {
 }
 
 } // namespace
+
+bool BuildAudioTree(Tree* tree, std::string* error) {
+    try {
+        Tree out;
+        Manifest manifest;
+        BuildAudioFiles(&out, &manifest);
+        *tree = std::move(out);
+        return true;
+    } catch (const Failure& f) {
+        *error = f.text;
+        return false;
+    }
+}
 
 std::string DefaultDataDir() {
 #ifdef HOCKEY_CONTENT_DATA
@@ -1355,7 +1392,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildRenderFiles(&out);
         BuildArena(&out);
         BuildCharacters(&out, &manifest);
-        BuildAudioFiles(&out);
+        BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);

@@ -25,6 +25,9 @@ std::string DefaultDataDir();
 // Builds every file from the tables in `dataDir`; false with a message that
 // names the table and the row when a table is wrong.
 bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error);
+// Only the audio rows of the tree (module, program, banks, reverb, songs),
+// the same bytes BuildTree writes for them.
+bool BuildAudioTree(Tree* tree, std::string* error);
 // Writes the files under `root`, making folders as needed.
 bool WriteTree(const Tree& tree, const std::string& root, std::string* error);
 

@@ -50,6 +50,12 @@ void AUDIO_SetListener(const float position[3], float heading) {
     gListener = Listener{position[0], position[1], position[2], heading};
 }
 
+void AUDIO_SetListenerFromCamera(const float world[4][4]) {
+    // Pan 0 lies along -z at heading 0: turn that onto the camera's z axis.
+    const float heading = -MATH_atan2(-world[2][0], -world[2][2]);
+    AUDIO_SetListener(world[3], heading);
+}
+
 void AUDIO_SetCameraMode(int mode, bool playLive) {
     gCameraMode = mode;
     gPlayLive = playLive;

@@ -8,6 +8,9 @@
 // The listening point in rink units (quarter inches, y up) and its heading in
 // radians; the origin until the frame sets it.
 void AUDIO_SetListener(const float position[3], float heading);
+// The listener from a camera's world transform (rows: x, y, z axes and the
+// eye; the camera looks along its z axis): sounds straight ahead pan to 0.
+void AUDIO_SetListenerFromCamera(const float world[4][4]);
 // The camera mode that halves distances while play is live (0: none yet).
 void AUDIO_SetCameraMode(int mode, bool playLive);
 

@@ -15,7 +15,3 @@ bool PBP_IsSpeechStreamIdle() {
 void PBP_ServiceSpeech() {}
 
 void PBP_StartNextSpeech() {}
-
-void PBP_DuckForSpeech() {}
-
-void PBP_UnduckAfterSpeech() {}

@@ -10,5 +10,7 @@ bool PBP_IsSpeechStarted();
 bool PBP_IsSpeechStreamIdle();
 void PBP_ServiceSpeech();
 void PBP_StartNextSpeech();
+// The music lowered under speech and restored after it (built with the
+// ducking in ditty.cpp).
 void PBP_DuckForSpeech();
 void PBP_UnduckAfterSpeech();

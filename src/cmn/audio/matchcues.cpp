@@ -1,9 +1,11 @@
 #include "cmn/audio/matchcues.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audiopan.h"
+#include "cmn/audio/crowdamb.h"
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
@@ -31,6 +33,8 @@ AudioAnswers gAnswers;
 void playCue(const TickCues& cues, CueRef ref) {
     if (const CueSound* c = cues.At<CueSound>(ref))
         AUDIO_PlaySoundEvent(std::uint32_t(c->id), c->count, c->args);
+    else if (const CueSoundEvent* c = cues.At<CueSoundEvent>(ref))
+        AUDIO_PlaySoundEventAt(c->event, c->handle, c->value, c->flag);
     else if (const CueCrowdOh* c = cues.At<CueCrowdOh>(ref))
         AUDIO_PlayCrowdOh(c->kind, c->intensity, c->value);
     else if (const CueMusic* c = cues.At<CueMusic>(ref))
@@ -46,17 +50,38 @@ void playCue(const TickCues& cues, CueRef ref) {
 }
 } // namespace
 
+void AUDIO_PlaySoundEventAt(std::int32_t number, std::int32_t handle, std::int32_t value,
+                            std::int32_t flag) {
+    // Where the player stands, read only; anyone else is heard centred.
+    int distance = 0;
+    int pan = 0;
+    if (const Skater* s = handle >= 0 ? SKATER_Get(handle) : nullptr)
+        AUDIO_Calc3DPan(s->position[0], s->position[1], s->position[2], &distance, &pan);
+    std::int32_t args[4];
+    int n = 0;
+    if (value >= 0)
+        args[n++] = AUDIO_ImpactVolume(value, 'j'); // a speed in mph: 50 and up is full
+    args[n++] = distance;
+    args[n++] = pan;
+    if (flag >= 0)
+        args[n++] = flag;
+    AUDIO_PlaySoundEvent(std::uint32_t(number), n, args);
+}
+
 void CROWD_SetLevel(std::int32_t level, std::int32_t team) {
     gAudio.crowdlevel = level;
     gAudio.crowdteam = team;
+    CROWD_SetReaction(level, team != 0);
 }
 
 void CROWD_StartChant(std::int32_t kind) {
     gAudio.chant = kind;
+    CROWD_StartChantAudio(kind);
 }
 
 void CROWD_StopChant() {
     gAudio.chant = -1;
+    CROWD_StopChantAudio();
 }
 
 void AUDIO_TakeCues(const TickCues& cues) {
@@ -70,8 +95,10 @@ void AUDIO_TakeCues(const TickCues& cues) {
     }
     for (const CueCrowdLevel& c : cues.Of<CueCrowdLevel>())
         CROWD_SetLevel(c.level, c.team);
-    for (const CueCrowdMood& c : cues.Of<CueCrowdMood>())
+    for (const CueCrowdMood& c : cues.Of<CueCrowdMood>()) {
         gAudio.crowdmood = c.mood;
+        CCrowdAudioState::SetState(c.mood);
+    }
     for (const CueFightAudio& c : cues.Of<CueFightAudio>())
         gAudio.fightaudio = c.on;
     for (const CueMusic& c : cues.Of<CueMusic>())
@@ -104,6 +131,7 @@ void KORT_CrowdInit() {
     gAudio.crowdlevel = gAudio.crowdteam = 0;
     gAudio.crowdmood = -1;
     gAudio.chant = -1;
+    CROWD_InitAmbience();
 }
 
 const AudioMatchState& AUDIO_MatchState() {

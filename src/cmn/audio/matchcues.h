@@ -27,6 +27,11 @@ struct AudioMatchState {
 
 // The game audio's reader of each tick's cues.
 void AUDIO_TakeCues(const TickCues& cues);
+// A sound event at a player's handle: the player's distance and pan from
+// the listener (a handle that is no skater's plays centred), after the
+// strength of a speed value (-1 none) and before a flag argument (-1 none).
+void AUDIO_PlaySoundEventAt(std::int32_t number, std::int32_t handle, std::int32_t value,
+                            std::int32_t flag);
 void CROWD_SetLevel(std::int32_t level, std::int32_t team);
 void CROWD_StartChant(std::int32_t kind);
 void CROWD_StopChant();

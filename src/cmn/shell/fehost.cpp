@@ -39,6 +39,8 @@ FrontEndControlMaker gMaker = nullptr;
 FrontEndSetupReader gSetupReader = nullptr;
 FrontEndCapture gNoCapture;
 FrontEndCapture* gCapture = &gNoCapture;
+FrontEndAudio gNoAudio;
+FrontEndAudio* gAudio = &gNoAudio;
 bool gUnpaced = false;
 char gPendingPage[1024] = "";
 CTask* gEventTask = nullptr;
@@ -93,6 +95,7 @@ void eventManagerTask(CTask*, float, float) {
 }
 
 void createEventManager() {
+    gAudio->Start();
     if (CTaskScheduler* scheduler = CTaskScheduler::Get())
         gEventTask = scheduler->AddTask(eventManagerTask, "Event Manager", 15, ~0u);
 }
@@ -101,15 +104,17 @@ void endFrontEndSession() {
     if (CTaskScheduler* scheduler = CTaskScheduler::Get(); scheduler && gEventTask)
         scheduler->RemoveTask(gEventTask);
     gEventTask = nullptr;
+    gAudio->RebindGameHandles();
     if (gUnpaced) {
         SYNCTASK_service(0);
-        return;
+    } else {
+        const std::int32_t start = TIMER_getcount();
+        while (TIMER_getcount() - start < kSessionEndTicks) {
+            SYNCTASK_service(0);
+            THREAD_sleep(1);
+        }
     }
-    const std::int32_t start = TIMER_getcount();
-    while (TIMER_getcount() - start < kSessionEndTicks) {
-        SYNCTASK_service(0);
-        THREAD_sleep(1);
-    }
+    gAudio->Stop();
 }
 
 } // namespace
@@ -218,6 +223,10 @@ void CFrontEndHost::ShowLoadingPages() {
 
 void FEHOST_SetCapture(FrontEndCapture* capture) {
     gCapture = capture ? capture : &gNoCapture;
+}
+
+void FEHOST_SetAudio(FrontEndAudio* audio) {
+    gAudio = audio ? audio : &gNoAudio;
 }
 
 void FEHOST_SetUnpaced(bool on) {

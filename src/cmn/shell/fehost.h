@@ -38,6 +38,19 @@ public:
 };
 void FEHOST_SetCapture(FrontEndCapture* capture); // nullptr restores the default
 
+// The front end's audio (it sits above the host): started when the event
+// manager is made (the menu music), the game's handles bound again when the
+// session ends and, after the session's last wait, released. The program
+// installs the game audio's at start-up; the default plays nothing.
+class FrontEndAudio {
+public:
+    virtual ~FrontEndAudio() = default;
+    virtual void Start() {}
+    virtual void RebindGameHandles() {}
+    virtual void Stop() {}
+};
+void FEHOST_SetAudio(FrontEndAudio* audio); // nullptr restores the default
+
 // A headless run that nobody watches and no clock paces (the shell loop says
 // so): the host skips what only serves a person's eyes or the wall clock, the
 // loading pages' picture, the sleeps of its waiting loops and the time the

@@ -1,4 +1,5 @@
 #include "cmn/audio/audiomgr.h"
+#include "cmn/audio/matchcues.h"
 
 #include "audio_fixture.h"
 #include "cmn/audio/audio_startup.h"
@@ -118,6 +119,7 @@ TEST_F(AudioManagerTest, TheMasterFadeClimbsFromSilenceOverAHundredTicks) {
 
 TEST_F(AudioManagerTest, ADelayedCrowdOhFiresAtTheFirstServiceAfterItsDelay) {
     ASSERT_TRUE(AUDIO_StartGameAudio());
+    KORT_CrowdInit(); // the crowd is served once the match made it
     Listen();
     StartTimer();
     AUDIO_PlayCrowdOh(1, 500, 2000);

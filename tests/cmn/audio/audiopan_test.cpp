@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class AudioPanTest : public AudioFixture {
@@ -49,6 +51,27 @@ TEST_F(AudioPanTest, DistanceAndPanAroundTheListener) {
     AUDIO_SetCameraMode(2, false);
     AUDIO_Calc3DPan(100, 0, 1200, &distance, nullptr);
     EXPECT_EQ(distance, 200);
+}
+
+// The camera's eye is the listener and what it looks at sounds ahead.
+TEST_F(AudioPanTest, TheCameraIsTheListener) {
+    const struct {
+        float axis[3]; // where the camera looks
+        float x, z;    // a source 500 units that way from the eye at (100, 200)
+    } cases[] = {{{0, 0, 1}, 100, 700}, {{1, 0, 0}, 600, 200}, {{0, 0, -1}, 100, -300}};
+    for (const auto& c : cases) {
+        const float world[4][4] = {{c.axis[2], 0, -c.axis[0], 0},
+                                   {0, 1, 0, 0},
+                                   {c.axis[0], c.axis[1], c.axis[2], 0},
+                                   {100, 0, 200, 1}};
+        AUDIO_SetListenerFromCamera(world);
+        int distance = -1, pan = -1;
+        AUDIO_Calc3DPan(c.x, 0, c.z, &distance, &pan);
+        EXPECT_EQ(distance, 100) << c.x << "," << c.z;
+        EXPECT_LE(std::min(pan, 65536 - pan), 2) << c.x << "," << c.z << ": ahead";
+        AUDIO_Calc3DPan(2 * 100 - c.x, 0, 2 * 200 - c.z, &distance, &pan); // behind
+        EXPECT_NEAR(pan, 32768, 2) << c.x << "," << c.z;
+    }
 }
 
 TEST_F(AudioPanTest, ImpactStrengthByKindLetter) {

@@ -1,3 +1,4 @@
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/matchcues.h"
@@ -59,6 +60,40 @@ TEST_F(AudioMatchCues, ChantsFollowThePostingOrderWithinATick) {
     KORT_CrowdInit();
     EXPECT_EQ(AUDIO_MatchState().crowdlevel, 0);
     EXPECT_EQ(AUDIO_MatchState().chant, -1);
+}
+
+// A sound at a player's handle: the speed's strength first, then the
+// player's distance and pan from the listener, then the flag; anyone who is
+// no skater is heard centred.
+TEST_F(AudioMatchCues, SoundsAtAPlayersHandleArePlacedAtThePlayer) {
+    AUDIO_InitMatch();
+    Listen();
+    Skater* s = SKATER_Get(3);
+    ASSERT_NE(s, nullptr);
+    const Skater saved = *s;
+    const float listener[3] = {0, 0, 0};
+    AUDIO_SetListener(listener, 0);
+    s->position[0] = 500; // 100 units to one side
+    const struct {
+        CueSoundEvent cue;
+        const char* event;
+        Args args;
+    } cases[] = {
+        {{104, -1, 25, -1}, "Sfx_Pass", {500, 0, 0}},
+        {{82, 3, 60, 1}, "Sfx_SlapShot", {1000, 100, 16384, 1}},
+        {{128, 3, -1, -1}, "Sfx_StickHit", {100, 16384}},
+        {{128, 44, -1, -1}, "Sfx_StickHit", {0, 0}}, // a net's handle
+    };
+    for (const auto& c : cases) {
+        Forget();
+        CUE_Clear();
+        CUE_Post(c.cue);
+        AUDIO_TakeCues(CUE_Current());
+        const auto starts = Starts(c.event);
+        ASSERT_EQ(starts.size(), 1u) << c.event;
+        EXPECT_EQ(starts[0].args, c.args) << c.event << " at " << c.cue.handle;
+    }
+    *s = saved;
 }
 
 TEST_F(AudioMatchCues, EveryTicksCuesReachTheDispatcherInPostingOrder) {

@@ -49,3 +49,26 @@ TEST(FrontEndHost, PendingPageKeepsAtMost1023Characters) {
 }
 
 } // namespace
+
+namespace {
+// Records the front-end audio's calls in order.
+class RecordingAudio final : public FrontEndAudio {
+public:
+    void Start() override { calls += "start "; }
+    void RebindGameHandles() override { calls += "rebind "; }
+    void Stop() override { calls += "stop "; }
+    std::string calls;
+};
+} // namespace
+
+// A session starts the menu audio first and releases it last, after the
+// game's handles are bound again.
+TEST(FrontEndHost, ASessionStartsAndReleasesTheMenuAudio) {
+    RecordingAudio audio;
+    FEHOST_SetAudio(&audio);
+    FEHOST_SetUnpaced(true);
+    SHELL_RunFrontEndSession(true); // no host: the session ends at once
+    FEHOST_SetUnpaced(false);
+    FEHOST_SetAudio(nullptr);
+    EXPECT_EQ(audio.calls, "start rebind stop ");
+}

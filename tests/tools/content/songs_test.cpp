@@ -16,6 +16,7 @@
 #include "lib/sound/strm.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tone_power.h"
 #include "sys/sound_null.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +30,7 @@
 
 namespace {
 
-// Power of one frequency in a mono signal (Goertzel).
-double PowerAt(const std::vector<float>& x, int rate, double hz) {
-    const double w = 2.0 * 3.14159265358979 * hz / rate;
-    const double c = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(x.size());
-}
+using testsupport::PowerAt;
 
 constexpr double kSemitoneUp = 1.0594630943592953;
 
@@ -97,17 +87,8 @@ protected:
             SND_servicetick();
         }
         EXPECT_TRUE(AUDIO_IsStreamDone(2)) << "row " << row;
-        const std::vector<std::int16_t> pcm = null_.captured_samples();
-        const int channels = std::max<int>(1, null_.state().primary_format.channels);
-        std::vector<float> mono;
-        for (std::size_t i = 0; i + std::size_t(channels) <= pcm.size();
-             i += std::size_t(channels)) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += pcm[i + std::size_t(c)];
-            mono.push_back(sum);
-        }
-        return mono;
+        return testsupport::Mono(null_.captured_samples(),
+                                 std::max<int>(1, null_.state().primary_format.channels));
     }
 
     testsupport::TempDir install_, user_;

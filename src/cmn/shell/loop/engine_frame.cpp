@@ -25,6 +25,7 @@
 #include "cmn/ai/team/puckplay.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/audiopan.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -32,6 +33,7 @@
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/matchview.h"
+#include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/autoreplay.h"
@@ -48,6 +50,7 @@
 #include "lib/anim/player_request.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
@@ -270,6 +273,9 @@ void ENGINE_Frame() {
     }
     step("CameraUpdate");
     CM_Update();
+    // The camera that shows the match is where it is heard from.
+    if (const CRenderCamera* camera = RENDER_GetCamera())
+        AUDIO_SetListenerFromCamera(camera->GetTransform().m);
     step("CameraSecondStep");
     CM_SecondStep();
     step("DirectorFrame");

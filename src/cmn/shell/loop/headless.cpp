@@ -1,5 +1,6 @@
 #include "cmn/shell/loop/headless.h"
 
+#include "cmn/shell/loop/audiocapture.h"
 #include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/airecords.h"
@@ -24,6 +25,7 @@
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/math/random.h"
 #include "sys/browser_host.h"
 
 #include <chrono>
@@ -138,11 +140,14 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     sys::ScriptedBrowserHost host(
         {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     SHELL_SetHeadlessRun(&run);
+    const bool capture = !run.audioCapture.empty() && AUDIOCAPTURE_Begin(run.audioCapture);
     sys::set_browser_host(&host);
     char* none[1] = {nullptr};
     SHELL_Main(0, none);
     sys::set_browser_host(nullptr);
     SHELL_SetHeadlessRun(nullptr);
+    if (capture && !AUDIOCAPTURE_End())
+        gResult.captureFault = true;
     return gResult;
 }
 
@@ -237,6 +242,10 @@ void HEADLESS_BeforeStart() {
         g_GameData.statsTableHandle = stats;
     }
     g_GameData.seed = gRun->seed;
+    // The front-end session seeded the presentation's generator from the
+    // wall clock; a headless run repeats what it presents (the intro tune,
+    // an audio capture) from its own seed.
+    MATH_seedrandom(gRun->seed);
     if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
                                                      gRun->port, 60000, gRun->seed)) {
         std::fprintf(stderr, "hockey - the online match could not be set up\n");
@@ -262,6 +271,7 @@ void HEADLESS_AfterStart() {
     AIUTIL_ClearRandomCalls();
     gStarted = std::chrono::steady_clock::now();
     gStartedCpu = std::clock();
+    AUDIOCAPTURE_MatchStarted();
     gObserver->MatchStarted();
 }
 
@@ -269,6 +279,7 @@ void HEADLESS_AfterTick() {
     if (!gRun)
         return;
     ++gResult.ticks;
+    AUDIOCAPTURE_Tick(gResult.ticks);
     // The runner only observes the match: at game over it leaves as a person
     // would, through the in-game quit, and writes no match state.
     if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {

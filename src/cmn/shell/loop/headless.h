@@ -15,7 +15,9 @@ struct HeadlessRun {
     bool displayPoses = false;
     bool replay = true; // the replay recorder records (a local choice: the stream is the same)
     std::uint32_t seed = 0;
-    std::string hashPath;       // empty: no stream is written
+    std::string hashPath; // empty: no stream is written
+    // The stepped audio capture's WAV file (unpaced runs); empty: none.
+    std::string audioCapture;
     std::uint32_t maxTicks = 0; // the run quits after this many ticks; 0 never
     // One side of an online match in lockstep: 0 alone, 1 host (waits for one
     // joiner on port), 2 join (host is the address of the host).
@@ -51,6 +53,7 @@ struct HeadlessResult {
     double matchSeconds = 0;    // wall time from the first frame to the end, start-up excluded
     double matchCpuSeconds = 0; // the process's processor time over the same span
     bool streamFault = false;   // the hash stream could not be written whole
+    bool captureFault = false;  // the audio capture could not be written
     bool recorded = false;      // the league recorded the match and was saved
 };
 

@@ -1,6 +1,9 @@
 #include "cmn/shell/loop/shellmain.h"
 
 #include "cmn/ai/match/quit.h"
+#include "cmn/audio/audio_startup.h"
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/audionames.h"
 #include "cmn/automation/control.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/fe/snapshot.h"
@@ -37,6 +40,7 @@
 #include "lib/platform/math/random.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
+#include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/taskscheduler.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
@@ -194,6 +198,20 @@ void SHELL_InitPlatform() {
     FILELOC_init();
 }
 
+namespace {
+// The menu music and sounds of the front end's sessions.
+class GameFrontEndAudio final : public FrontEndAudio {
+public:
+    void Start() override { AUDIO_Start(); }
+    void RebindGameHandles() override { AUDIO_BindAllHandles(); }
+    void Stop() override {
+        SYNCTASK_remove(AUDIO_Service);
+        AUDIO_ShutdownFrontEnd();
+    }
+};
+GameFrontEndAudio gFrontEndAudio;
+} // namespace
+
 int SHELL_Main(int, char**) {
     // The render layer allocates through the render system's allocator.
     RENDER_InstallSysAllocator();
@@ -202,6 +220,7 @@ int SHELL_Main(int, char**) {
     FEHOST_SetControlMaker(CZRVControlObject::Create);
     FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
     FEHOST_SetCapture(&CWindowSnapshot::LoadingPagesCapture());
+    FEHOST_SetAudio(&gFrontEndAudio);
     FEHOST_SetUnpaced(SHELL_GetHeadlessRun() && SHELL_GetHeadlessRun()->unpaced);
     SHELL_ConnectMatch();
     std::time_t now = std::time(nullptr);

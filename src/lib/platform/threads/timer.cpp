@@ -18,6 +18,16 @@ std::atomic<bool> g_alive{false};
 TimerPace g_pace{};
 std::uint32_t g_deadline = 0; // millisecond-clock time the thread sleeps to
 THREAD g_thread{};
+// Read off the time source instead of counted by a thread.
+bool g_stepped = false;
+std::int64_t g_stepbase = 0; // the time source's nanoseconds at TIMER_init
+std::int32_t g_syncbase = 0; // the sync clock's value then
+std::int32_t g_waited = 0;   // ticks passed by TIMER_wait since then
+
+std::int32_t steppedcount() {
+    const std::int64_t f = g_frequency.load();
+    return f ? std::int32_t((sys::now_ns() - g_stepbase) * f / 1000000000) + g_waited : 0;
+}
 
 void timerthread() {
     g_alive.store(true);
@@ -53,7 +63,20 @@ std::int32_t TIMER_pace(TimerPace& pace, std::uint32_t now) {
     return delay;
 }
 
+void TIMER_setstepped(bool stepped) {
+    TIMER_shutdown();
+    g_stepped = stepped;
+}
+
 std::int32_t TIMER_init(std::int32_t frequency) {
+    if (g_stepped) {
+        TIMER_shutdown();
+        const std::int32_t f = frequency >= 1 && frequency <= 1000 ? frequency : 100;
+        g_stepbase = sys::now_ns();
+        g_waited = 0;
+        g_frequency.store(f);
+        return f;
+    }
     for (int attempt = 0; attempt < 5; ++attempt) {
         TIMER_shutdown();
         std::int32_t f = frequency;
@@ -98,6 +121,8 @@ std::int32_t TIMER_init(std::int32_t frequency) {
 }
 
 std::int32_t TIMER_getcount() {
+    if (g_stepped)
+        return steppedcount();
     return g_count.load(std::memory_order_acquire);
 }
 
@@ -106,11 +131,21 @@ std::int32_t TIMER_getfrequency() {
 }
 
 std::int32_t TIMER_getsyncclock() {
+    if (g_stepped)
+        return g_syncbase + steppedcount();
     return g_syncclock.load(std::memory_order_acquire);
 }
 
 void TIMER_wait(std::int32_t ticks) {
     std::int32_t start = TIMER_getcount();
+    // Stepped: the wait itself passes the ticks, one at a time.
+    if (g_stepped && g_frequency.load() > 0) {
+        while (TIMER_getcount() - start < ticks) {
+            SYNCTASK_service(0);
+            ++g_waited;
+        }
+        return;
+    }
     while (TIMER_getcount() - start < ticks) {
         SYNCTASK_service(0);
         THREAD_sleep(0);
@@ -118,6 +153,12 @@ void TIMER_wait(std::int32_t ticks) {
 }
 
 void TIMER_shutdown() {
+    if (g_stepped) {
+        if (g_frequency.load())
+            g_syncbase += steppedcount();
+        g_frequency.store(0);
+        return;
+    }
     if (g_running.load()) {
         g_frequency.store(0);
         g_running.store(0, std::memory_order_release);

@@ -17,6 +17,10 @@ struct TimerPace {
 // from now instead of catching up in a burst.
 std::int32_t TIMER_pace(TimerPace& pace, std::uint32_t now);
 
+// Stepped (a run driven tick by tick): no thread; the count is read off the
+// time source (sys::time_source) since TIMER_init, and TIMER_wait passes
+// its ticks itself. Set before TIMER_init.
+void TIMER_setstepped(bool stepped);
 std::int32_t TIMER_init(std::int32_t frequency);
 std::int32_t TIMER_getcount();
 // Ticks per second; 0 while the timer is stopped.

@@ -119,3 +119,30 @@ TEST(Timer, RealTimeSmoke) {
     TIMER_shutdown();
     EXPECT_EQ(TIMER_getfrequency(), 0);
 }
+
+// A stepped timer has no thread: its count is read off the time source, and
+// a wait passes its own ticks. The sync clock runs on across a restart.
+TEST(SteppedTimer, CountsFollowTheSteppedClock) {
+    sys::SteppedClock clock(5000000000);
+    sys::TimeSource* previous = sys::set_time_source(&clock);
+    TIMER_setstepped(true);
+    ASSERT_EQ(TIMER_init(120), 120);
+    EXPECT_EQ(TIMER_getcount(), 0);
+    const std::int32_t sync = TIMER_getsyncclock();
+    sys::sleep_ms(500); // sleeping passes no stepped time
+    EXPECT_EQ(TIMER_getcount(), 0);
+    clock.advance_to_ns(5000000000 + 1000000000 / 30 + 1); // one match tick
+    EXPECT_EQ(TIMER_getcount(), 4);
+    clock.advance_to_ns(1); // never backwards
+    EXPECT_EQ(TIMER_getcount(), 4);
+    TIMER_wait(10);
+    EXPECT_EQ(TIMER_getcount(), 14);
+    EXPECT_EQ(TIMER_getsyncclock(), sync + 14);
+    TIMER_shutdown();
+    EXPECT_EQ(TIMER_getfrequency(), 0);
+    ASSERT_EQ(TIMER_init(120), 120);
+    EXPECT_EQ(TIMER_getcount(), 0) << "a new count";
+    EXPECT_EQ(TIMER_getsyncclock(), sync + 14) << "the sync clock goes on";
+    TIMER_setstepped(false);
+    sys::set_time_source(previous);
+}

@@ -1,0 +1,276 @@
+// The content tree's interface module, audio program and sound banks,
+// loaded and played by the game's own start-ups on the null device: every
+// event the game starts has a program entry and a bank entry that sounds at
+// its family's signature frequency, as the manifest lists them.
+#include "cmn/audio/audio_startup.h"
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/audionames.h"
+#include "cmn/audio/soundevent.h"
+#include "cmn/shell/settings.h"
+#include "content/content.h"
+#include "content/soundbanks.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/sound/bank.h"
+#include "lib/sound/plin.h"
+#include "lib/sound/snd.h"
+#include "lib/sound/sndconfig.h"
+#include "lib/sound/sndout.h"
+#include "support/sound_fixture.h"
+#include "support/temp_dir.h"
+#include "support/tone_power.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::set<int>* gStarted = nullptr;
+
+void recordStart(void*, const void*, std::uint32_t user) {
+    if (gStarted)
+        gStarted->insert(int(user));
+}
+
+struct Listed {
+    std::string bank, family;
+    bool held;
+};
+
+class SoundContentTest : public SoundLibraryTest {
+protected:
+    static void SetUpTestSuite() {
+        install = new testsupport::TempDir;
+        content::Tree tree;
+        std::string error;
+        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
+        ASSERT_TRUE(content::WriteTree(tree, install->path(), &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete install;
+        install = nullptr;
+    }
+
+    void SetUp() override {
+        SoundLibraryTest::SetUp();
+        MEM_reset();
+        ASSERT_TRUE(MEM_init());
+        MEM_setuppools(1);
+        MEM_setuppools(2);
+        FILELOC_setroots(install->path().c_str(), nullptr);
+        FILELOC_setuserroot(user_.path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+        saved_ = *SHELL_Settings();
+        SHELL_Settings()->soundVolume = 100;
+        SHELL_Settings()->crowdVolume = 100;
+        SHELL_Settings()->musicVolume = 100;
+        AUDIO_ResetSoundEvents();
+        ReadManifest();
+    }
+    void TearDown() override {
+        gStarted = nullptr;
+        AUDIO_ShutdownGame();
+        AUDIO_ShutdownFrontEnd();
+        if (range_ >= 0)
+            PLIN_removerange(range_);
+        range_ = -1;
+        FILELOC_shutdown();
+        *SHELL_Settings() = saved_;
+        SoundLibraryTest::TearDown();
+    }
+
+    // The families' frequencies and the events as the manifest lists them.
+    void ReadManifest() {
+        std::ifstream in(install->path() + "/" + content::kManifest);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::regex family(R"re(\{"family": "(\w+)", "hz": (\d+), "ms")re");
+        for (std::sregex_iterator i(text.begin(), text.end(), family), e; i != e; ++i)
+            hz[(*i)[1]] = std::stod((*i)[2]);
+        const std::regex event(
+            R"re(\{"event": "(\w+)", "bank": "([\w.]+)", "family": "(\w+)", "held": (\w+))re");
+        for (std::sregex_iterator i(text.begin(), text.end(), event), e; i != e; ++i)
+            events[(*i)[1]] = Listed{(*i)[2], (*i)[3], (*i)[4] == "true"};
+        ASSERT_FALSE(hz.empty());
+        ASSERT_FALSE(events.empty());
+    }
+
+    // The in-game (mode 0) or front-end (mode 1) audio, heard at full master.
+    void Start(int mode) {
+        ASSERT_TRUE(mode == 0 ? AUDIO_StartupGame() : AUDIO_StartupFrontEnd());
+        ASSERT_EQ(AUDIO_GetMode(), mode);
+        SND_setmastervolume(127);
+    }
+
+    // Renders ms of output in the service thread's steps; what it played.
+    std::vector<float> Render(int ms) {
+        {
+            std::lock_guard<std::mutex> lock(null_.state().m);
+            null_.state().captured.clear();
+        }
+        const int rate = SND_runconfig().c.rate;
+        for (int step = 0; step < ms / 10; ++step) {
+            SND_periodic();
+            null_.advance_frames(std::uint32_t(rate / 100));
+            SND_servicetick();
+        }
+        return testsupport::Mono(null_.captured_samples(),
+                                 std::max<int>(1, null_.state().primary_format.channels));
+    }
+    int Rate() const { return int(SND_runconfig().c.rate); }
+    // The power about a frequency, allowing the logic's pitch jitter.
+    double Band(const std::vector<float>& x, double at) const {
+        return testsupport::BandPower(x, Rate(), at, sndc::kPitchSpread);
+    }
+
+    // Renders until nothing sounds at hz (bounded); false when it never stops.
+    bool Quiet(double at) {
+        for (int i = 0; i < 60; ++i)
+            if (Band(Render(100), at) < kQuiet)
+                return true;
+        return false;
+    }
+
+    // Subscribes a recorder to every event of the module.
+    void Listen(std::set<int>* started) {
+        nodes_.assign(AUDIO_EVENTCOUNT, PlinListener{});
+        range_ = PLIN_addrange(nodes_.data(), std::uint32_t(nodes_.size() * sizeof(PlinListener)));
+        ASSERT_GE(range_, 0);
+        const int callback = PLIN_registercallback(recordStart);
+        ASSERT_GT(callback, 0);
+        for (int i = 0; i < AUDIO_EVENTCOUNT; ++i) {
+            nodes_[std::size_t(i)] =
+                PlinListener{SNDREF_NULL, SNDREF_NULL, std::uint32_t(callback), std::uint32_t(i)};
+            ASSERT_EQ(PLIN_subscribe(AUDIO_Handle(i), &nodes_[std::size_t(i)]), 0)
+                << AUDIO_Names[i].name;
+        }
+        gStarted = started;
+    }
+
+    struct Heard {
+        double before, after; // at the family's frequency
+        double aside;         // after, 13 % above it
+    };
+    // Starts the event, listens 250 ms and releases it.
+    Heard Hear(const std::string& event, const std::string& family) {
+        const double at = family == "intro" ? sndc::IntroLoopRoot(3) : hz.at(family);
+        EXPECT_TRUE(Quiet(at)) << event << " starts over a sound that does not end";
+        const double before = Band(Render(250), at);
+        const std::int32_t args[4] = {family == "intro" ? 3 : 0, 0, 0, 0};
+        AudioEventInstance* instance = AUDIO_StartEvent(AUDIO_NameIndex(event), args, 4);
+        const std::vector<float> heard = Render(250);
+        AUDIO_ReleaseSlot(instance);
+        EXPECT_TRUE(Quiet(at)) << event << " sounds on after its release";
+        return {before, Band(heard, at), Band(heard, at * 1.13)};
+    }
+
+    static constexpr double kQuiet = 1e3;
+    static testsupport::TempDir* install;
+    testsupport::TempDir user_;
+    ShellSettings saved_{};
+    std::map<std::string, double> hz;
+    std::map<std::string, Listed> events;
+    std::vector<PlinListener> nodes_;
+    int range_ = -1;
+};
+testsupport::TempDir* SoundContentTest::install = nullptr;
+
+TEST_F(SoundContentTest, TheGameBindsEveryNameAndStartsOnlyListedEvents) {
+    Start(0);
+    EXPECT_GE(AUDIO_BindAllHandles(), 0) << "a name the game binds is missing";
+    std::set<int> started;
+    Listen(&started);
+    // Every sound-event number, with a payload of middling strength.
+    for (std::uint32_t n = 0; n <= 1123; ++n)
+        AUDIO_PlaySoundEvent(n, {500, 300, 0, 0});
+    ASSERT_GT(started.size(), 60u);
+    for (int i : started) {
+        const std::string name = AUDIO_Names[i].name;
+        EXPECT_TRUE(events.count(name)) << name << " is started but has no sound";
+    }
+}
+
+TEST_F(SoundContentTest, EveryListedEventSoundsAtItsFamilysFrequency) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        const std::set<std::string> loaded =
+            mode == 0 ? std::set<std::string>{"CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK"}
+                      : std::set<std::string>{"FEBANK_P.ABK"}; // SHARED heard in a match
+        // The match's intro loop plays from the start; it is held, so its
+        // release ends it.
+        AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_INTROTUNE));
+        int heard = 0;
+        for (const auto& [event, listed] : events) {
+            if (!loaded.count(listed.bank))
+                continue;
+            const Heard h = Hear(event, listed.family);
+            EXPECT_GT(h.after, 50.0 * std::max(h.before, kQuiet)) << event << " in " << listed.bank;
+            EXPECT_GT(h.after, 10.0 * h.aside) << event << " is not its family's sound";
+            ++heard;
+        }
+        EXPECT_GT(heard, 0);
+        EXPECT_EQ(SND_bankinstances(), 0) << "every one-shot ended, every held event stopped";
+        mode == 0 ? AUDIO_ShutdownGame() : AUDIO_ShutdownFrontEnd();
+    }
+}
+
+// The audio rows alone are the very bytes of the whole tree's.
+TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
+    content::Tree audio;
+    std::string error;
+    ASSERT_TRUE(content::BuildAudioTree(&audio, &error)) << error;
+    ASSERT_EQ(audio.size(), 18u);
+    for (const auto& [path, bytes] : audio) {
+        std::ifstream in(install->path() + "/" + path, std::ios::binary);
+        const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(written == bytes) << path;
+    }
+}
+
+TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
+    std::set<int> all;
+    for (const auto& [family, f] : hz)
+        all.insert(int(f));
+    for (int n = 0; n < 10; ++n)
+        all.insert(int(sndc::IntroLoopRoot(n)));
+    EXPECT_EQ(all.size(), hz.size() + 10);
+    for (const auto& [event, listed] : events)
+        EXPECT_TRUE(listed.family == "intro" || hz.count(listed.family)) << event;
+}
+
+// A wrong row of the sound-event table stops the build, naming the row.
+TEST(SoundEventTable, WrongRowsAreNamed) {
+    EXPECT_EQ(sndc::CheckSoundEvents(sndc::SoundEvents()), "");
+    const sndc::SoundEvent good{
+        "Sfx_Whistle", "CORESFX.ABK", "whistle", false, "WhistleVolume", 1, 2, -1};
+    auto with = [&](auto change) {
+        sndc::SoundEvent e = good;
+        change(e);
+        return std::vector<sndc::SoundEvent>{e};
+    };
+    const struct {
+        std::vector<sndc::SoundEvent> table;
+        const char* fault;
+    } cases[] = {
+        {with([](auto& e) { e.event = "Sfx_Kazoo"; }), "sound event Sfx_Kazoo: no such event"},
+        {with([](auto& e) { e.event = "WhistleVolume"; }), "no such event"},
+        {{good, good}, "sound event Sfx_Whistle: listed twice"},
+        {with([](auto& e) { e.volume = "Sfx_Door"; }), "the volume is no parameter"},
+        {with([](auto& e) { e.family = "kazoo"; }), "no family kazoo"},
+        {with([](auto& e) { e.bank = "MENU01.ASF"; }), "no bank MENU01.ASF"},
+        {with([](auto& e) { e.pan = 4; }), "payload word 4 outside 0..3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(sndc::CheckSoundEvents(c.table).find(c.fault), std::string::npos) << c.fault;
+}
+
+} // namespace

@@ -1,0 +1,481 @@
+#include "content/soundbanks.h"
+
+#include "cmn/audio/audionames.h"
+#include "lib/platform/math/trig.h"
+#include "lib/sound/streamer.h"
+#include "sndasm/sndasm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace sndc {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kVariants = 2;                              // candidates per family
+constexpr int kIntroLoops = 10;                           // FESFX_MenuLoops' tunes
+constexpr int kPitchJitter = int(kPitchSpread * 4096.0f); // either way
+
+// Signature frequencies kept apart from each other and from the intro
+// loops' chords (98..247 Hz), so one frequency tells a family.
+const std::vector<SoundFamily> kFamilies = {
+    {"puck", 1568.0f}, {"stick", 1865.0f},   {"skate", 3136.0f}, {"save", 1047.0f},
+    {"body", 440.0f},  {"whistle", 2637.0f}, {"horns", 587.0f},  {"glass", 3951.0f},
+    {"door", 370.0f},  {"menu", 1319.0f},    {"crowd", 800.0f},  {"bed", 660.0f},
+    {"chant", 523.0f},
+};
+
+// Ten roots a semitone apart from G2.
+constexpr float kIntroRoots[kIntroLoops] = {98.0f,   103.83f, 110.0f,  116.54f, 123.47f,
+                                            130.81f, 138.59f, 146.83f, 155.56f, 164.81f};
+
+constexpr const char* kCore = "CORESFX.ABK";
+constexpr const char* kCrowds = "CROWDS.ABK";
+constexpr const char* kShared = "SHARED.ABK";
+constexpr const char* kFront = "FEBANK_P.ABK";
+
+// {event, bank, family, held, volume, distance word, pan word, variant word}
+const std::vector<SoundEvent> kEvents = {
+    // The puck.
+    {"Sfx_PuckHitPost", kCore, "puck", false, "PuckVolume", 1, 2, -1},
+    {"Sfx_PuckHitNet", kCore, "puck", false, "PuckVolume", 1, 2, -1},
+    {"Sfx_PuckHitIce", kCore, "puck", false, "PuckVolume", 1, 2, -1},
+    {"Sfx_PuckHitBoards", kCore, "puck", false, "PuckVolume", 1, 2, -1},
+    {"SFX_PuckHitGolieMask", kCore, "puck", false, "PuckVolume", 1, 2, -1},
+    {"Sfx_FaceOffPuckDrop", kCore, "puck", false, "PuckVolume", -1, 1, -1},
+    // Sticks, passes and shots.
+    {"Sfx_StickSlap", kCore, "stick", false, "PassShotVolume", -1, 1, -1},
+    {"Sfx_StickHitPost", kCore, "stick", false, "PassShotVolume", 1, 2, -1},
+    {"Sfx_StickHitGoaliePad", kCore, "stick", false, "PassShotVolume", -1, 1, -1},
+    {"Sfx_WristShot", kCore, "stick", false, "PassShotVolume", 1, 2, -1},
+    {"Sfx_StickDrop", kCore, "stick", false, "PassShotVolume", -1, 1, -1},
+    {"Sfx_SlapShot", kCore, "stick", false, "PassShotVolume", 1, 2, -1},
+    {"Sfx_Pass", kCore, "stick", false, "PassShotVolume", 1, 2, -1},
+    {"Sfx_PassReceive", kCore, "stick", false, "PassShotVolume", 1, 2, -1},
+    {"Sfx_StickHit", kCore, "stick", false, "PassShotVolume", -1, 1, -1},
+    {"Sfx_GoalieStickSlap", kCore, "stick", false, "PassShotVolume", -1, 0, -1},
+    {"SFX_STICKDROPGOALIE", kCore, "stick", false, "PassShotVolume", -1, 0, -1},
+    // Skates.
+    {"Sfx_SkateStroke", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    {"Sfx_SkateStops", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    {"Sfx_SkateScrape", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    {"Sfx_SkateLand", kCore, "skate", false, "SkatesVolume", -1, 2, -1},
+    {"Sfx_SkateCarvs", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    {"Sfx_GoalieSkateScrape", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    {"Sfx_HeelToeTurn", kCore, "skate", false, "SkatesVolume", -1, 0, -1},
+    {"Sfx_FaceOffJostle", kCore, "skate", false, "SkatesVolume", -1, 1, -1},
+    // Saves.
+    {"Sfx_StickSave", kCore, "save", false, "send_pad_volume", 1, 2, -1},
+    {"Sfx_SkateSave", kCore, "save", false, "send_pad_volume", 1, 2, -1},
+    {"Sfx_PadSave", kCore, "save", false, "send_pad_volume", 1, 2, -1},
+    {"Sfx_GloveSave", kCore, "save", false, "send_glove_volume", 1, 2, -1},
+    {"Sfx_ChestSave", kCore, "save", false, "send_chest_volume", 1, 2, -1},
+    {"Sfx_BlockerSave", kCore, "save", false, "send_blocker_volume", 1, 2, -1},
+    // Bodies and fights.
+    {"sfx_playercollisions", kCore, "body", false, "CollisionVolume", 1, 2, -1},
+    {"sfx_punchthrow", kCore, "body", false, "send_fight_volume", -1, 1, -1},
+    {"sfx_punchimpact", kCore, "body", false, "send_fight_volume", -1, 1, -1},
+    {"sfx_expultions", kCore, "body", false, "send_fight_volume", -1, 1, -1},
+    {"Sfx_DropGloves", kCore, "body", false, "send_fight_volume", -1, -1, -1},
+    {"Sfx_Grunts", kCore, "body", true, "send_fight_volume", -1, -1, -1},
+    // Officials, horns, glass and doors.
+    {"Sfx_Whistle", kCore, "whistle", false, "WhistleVolume", 1, 2, -1},
+    {"Sfx_PeriodlHorn", kCore, "horns", false, "HornVolume", -1, -1, -1},
+    {"Sfx_GoalHorn", kCore, "horns", false, "HornVolume", -1, -1, -1},
+    {"Sfx_EOPComing", kCore, "horns", false, "HornVolume", -1, 2, -1},
+    {"Sfx_Warning", kCore, "horns", false, "MiscVolume", -1, -1, -1},
+    {"Sfx_PuckHitGlass", kCore, "glass", false, "GlassVolume", 1, 2, -1},
+    {"Sfx_GlassBreak", kCore, "glass", false, "GlassVolume", -1, 1, -1},
+    {"Sfx_Door", kCore, "door", false, "MiscVolume", -1, -1, -1},
+    {"Sfx_StoryUgiStart", kCore, "door", false, "MiscVolume", -1, -1, -1},
+    // The crowd: its bed following the excitement and its chants, held while
+    // the match runs; swells that play out, the goal cheer and anthems held.
+    {"C_CrowdsEvents", kCrowds, "bed", true, "CrowdVolume_ram_", -1, -1, -1, 0},
+    {"C_ChantEvent", kCrowds, "chant", true, "ChantVolume", -1, -1, -1},
+    {"C_OHLow_Event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
+    {"C_OHhigh_event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
+    {"C_GoalEvent", kCrowds, "crowd", true, "GoalVolume", -1, -1, -1},
+    {"C_CheerHighEvent", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_CheerMed_Event", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_CheerLowEvent", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_BooEvent", kCrowds, "crowd", false, "BooVolume", -1, -1, -1},
+    {"C_ShootEvent", kCrowds, "crowd", false, "shoot_volume", -1, -1, -1},
+    {"C_breakaway", kCrowds, "crowd", false, "BreakawayVolume", -1, -1, -1},
+    {"C_IntroEvent", kCrowds, "crowd", false, "ApplauseVolume", -1, -1, -1},
+    {"CseAmb_GlobalScriptEnd", kCrowds, "crowd", false, "ApplauseVolume", -1, -1, -1},
+    {"C_FightStart", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_FightWin", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_FightLose", kCrowds, "crowd", false, "BooVolume", -1, -1, -1},
+    {"CAmb_Anthems", kCrowds, "horns", true, "send_anthem_volume", -1, -1, -1},
+    {"CAmb_IntroTune1", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    {"CAmb_IntroTune2", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    {"CAmb_IntroTune3", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    {"CAmb_IntroTune4", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    {"CAmb_IntroTune5", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    {"CAmb_IntroTune6", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
+    // Heard in a match and in the front end.
+    {"FESFX_MenuLoops", kShared, "intro", true, "send_menuloop_volume", -1, -1, 0},
+    {"Sfx_FeSlider", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"Sfx_FeTyping", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"Sfx_MenuSelect", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"Sfx_MenuMove", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Select", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Toggle", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Random", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Switch", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_OK", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Type", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Slider", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Warning", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Play", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_LeftRight", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_Back", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInA", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyOutA", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInB", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyOutB", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInC", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyOutC", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInD", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyOutD", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInE", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyOutE", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInF", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_FlyInG", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_CrashIn", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_SlideInA", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_SlideOutA", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_PopUp", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_SlideInB", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_C_SlideOutB", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_NewLink", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_GridSelect", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_DropListOpen", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_DropListClose", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_ChatMessage", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_MessageWaiting", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_Button", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_DeleteLink", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_JoinGame", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_LogIn", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_TradePlyer", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_SendMessage", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_Tab", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_Lock", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    {"FESFX_PC_DragDrop", kShared, "menu", false, "FESFXVolume", -1, -1, -1},
+    // The front end's own.
+    {"C_Countdown", kFront, "horns", false, "FESFXVolume", -1, -1, -1},
+    {"SFX_MenuChant", kFront, "crowd", false, "FESFXVolume", -1, -1, -1},
+    {"SFX_VelmontCup", kFront, "crowd", false, "FESFXVolume", -1, -1, -1},
+    {"SFX_GoldMedal", kFront, "crowd", false, "FESFXVolume", -1, -1, -1},
+    {"SFX_MenuGoalHorn", kFront, "horns", false, "HornVolume", -1, -1, -1},
+    {"SFX_MenuPeriodHorn", kFront, "horns", false, "HornVolume", -1, -1, -1},
+    {"SFX_Bell", kFront, "horns", false, "FESFXVolume", -1, -1, -1},
+};
+
+// A family's sound: its length in seconds (one-shots) and how it sounds.
+struct Voice {
+    float seconds;
+    float decay; // per second, of the level (0: steady)
+};
+Voice voiceOf(const std::string& family, int variant) {
+    const float longer = 1.0f + 0.25f * float(variant);
+    if (family == "crowd")
+        return {0.7f * longer, 3.0f};
+    if (family == "horns" || family == "whistle")
+        return {0.8f * longer, 0.5f};
+    if (family == "skate" || family == "door")
+        return {0.35f * longer, 6.0f};
+    return {0.3f * longer, 9.0f};
+}
+
+// Phase-continuous sine voices summed; a fixed generator gives the crowd's
+// band its partials so two builds match.
+std::vector<std::int16_t> render(const std::vector<float>& hz, const std::vector<float>& gain,
+                                 int frames, int rate, float decay, bool loop) {
+    std::vector<std::int16_t> out(std::size_t(frames), 0);
+    const int attack = rate / 200;
+    const int release = loop ? 0 : rate / 50;
+    for (int i = 0; i < frames; ++i) {
+        const float t = float(i) / float(rate);
+        float env = 1.0f - std::min(1.0f, decay * t / 6.0f);
+        env = std::max(env, 0.0f);
+        if (!loop)
+            env = std::min({env, float(i) / float(attack), float(frames - 1 - i) / float(release)});
+        float sum = 0;
+        for (std::size_t v = 0; v < hz.size(); ++v) {
+            float phase = 2.0f * kPi * hz[v] * t;
+            // Keeps the argument small: the platform sine is accurate near 0.
+            const float turns = float(int(phase / (2.0f * kPi)));
+            phase -= turns * 2.0f * kPi;
+            if (phase > kPi)
+                phase -= 2.0f * kPi;
+            sum += gain[v] * MATH_sin(phase);
+        }
+        out[std::size_t(i)] = std::int16_t(std::clamp(sum * env * 20000.0f, -32767.0f, 32767.0f));
+    }
+    return out;
+}
+
+struct Program {
+    std::string family;
+    bool loop; // a held event's: the sample loops whole
+    int variant;
+};
+
+bool loops(const SoundEvent& e) {
+    return e.held || std::string(e.family) == "intro";
+}
+
+// The programs a bank's sample bank holds, in order: each family it uses,
+// looped for its held events and plain for the others, with its variants
+// (the intro loops: one per tune).
+std::vector<Program> programsOf(const std::string& bank) {
+    std::vector<Program> out;
+    for (const SoundEvent& e : kEvents) {
+        if (bank != e.bank)
+            continue;
+        const bool loop = loops(e);
+        const bool known = std::any_of(out.begin(), out.end(), [&](const Program& p) {
+            return p.family == e.family && p.loop == loop;
+        });
+        if (known)
+            continue;
+        const int n = std::string(e.family) == "intro" ? kIntroLoops : kVariants;
+        for (int v = 0; v < n; ++v)
+            out.push_back({e.family, loop, v});
+    }
+    return out;
+}
+
+int firstProgram(const std::vector<Program>& programs, const SoundEvent& e) {
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        if (programs[i].family == e.family && programs[i].loop == loops(e))
+            return int(i);
+    throw std::runtime_error(std::string("no program for ") + e.event);
+}
+
+std::vector<std::int16_t> samplesOf(const Program& p) {
+    const bool loop = p.loop;
+    if (p.family == "intro") {
+        // A steady triad of whole cycles in the loop's one second.
+        const float root = kIntroRoots[p.variant];
+        const std::vector<float> hz = {float(int(root + 0.5f)), float(int(root * 1.26f + 0.5f)),
+                                       float(int(root * 1.498f + 0.5f))};
+        return render(hz, {0.4f, 0.3f, 0.3f}, kLoopRate, kLoopRate, 0.0f, true);
+    }
+    const float f = [&] {
+        for (const SoundFamily& s : kFamilies)
+            if (p.family == s.name)
+                return s.hz;
+        throw std::runtime_error("unknown family " + p.family);
+    }();
+    if (p.family == "crowd" || p.family == "bed") {
+        // Band-limited noise: partials of whole hertz within 10 % of the
+        // signature, at levels from a fixed generator, so one second loops.
+        std::vector<float> hz, gain;
+        std::uint32_t r = 12345u + std::uint32_t(p.variant);
+        const int half = p.family == "bed" ? 4 : 8;
+        for (int k = -half; k <= half; ++k) {
+            r = r * 1664525u + 1013904223u;
+            hz.push_back(float(int(f) + k * 10));
+            gain.push_back(k == 0 ? 0.35f : 0.03f + float(r >> 24) / 255.0f * 0.05f);
+        }
+        if (loop)
+            return render(hz, gain, kSampleRate, kSampleRate, 0.0f, true);
+        const Voice v = voiceOf(p.family, p.variant);
+        return render(hz, gain, int(v.seconds * float(kSampleRate)), kSampleRate, v.decay, false);
+    }
+    if (loop)
+        return render({float(int(f))}, {0.8f}, kSampleRate, kSampleRate, 0.0f, true);
+    const Voice v = voiceOf(p.family, p.variant);
+    return render({f, 2.0f * f}, {0.8f, 0.1f}, int(v.seconds * float(kSampleRate)), kSampleRate,
+                  v.decay, false);
+}
+
+} // namespace
+
+int FamilyMilliseconds(const std::string& family) {
+    return int(voiceOf(family, kVariants - 1).seconds * 1000.0f + 0.5f);
+}
+
+const std::vector<SoundFamily>& SoundFamilies() {
+    return kFamilies;
+}
+
+float IntroLoopRoot(int n) {
+    return float(int(kIntroRoots[std::clamp(n, 0, kIntroLoops - 1)] + 0.5f));
+}
+
+const std::vector<SoundEvent>& SoundEvents() {
+    return kEvents;
+}
+
+std::string CheckSoundEvents(const std::vector<SoundEvent>& events) {
+    std::set<std::string> seen;
+    for (const SoundEvent& e : events) {
+        const std::string row = std::string("sound event ") + (e.event ? e.event : "(none)");
+        const int index = e.event ? AUDIO_NameIndex(e.event) : -1;
+        if (index < 0 || index >= AUDIO_EVENTCOUNT)
+            return row + ": no such event";
+        if (!seen.insert(e.event).second)
+            return row + ": listed twice";
+        if (!e.volume || AUDIO_NameIndex(e.volume) < AUDIO_EVENTCOUNT)
+            return row + ": the volume is no parameter";
+        const std::string family = e.family ? e.family : "";
+        const bool known = family == "intro" ||
+                           std::any_of(kFamilies.begin(), kFamilies.end(),
+                                       [&](const SoundFamily& f) { return family == f.name; });
+        if (!known)
+            return row + ": no family " + family;
+        const std::string bank = e.bank ? e.bank : "";
+        if (bank != kCore && bank != kCrowds && bank != kShared && bank != kFront)
+            return row + ": no bank " + bank;
+        for (int word : {e.distance, e.pan, e.variant, e.loudness})
+            if (word < -1 || word > 3)
+                return row + ": payload word " + std::to_string(word) + " outside 0..3";
+    }
+    return {};
+}
+
+std::vector<sndwrite::A1cEntry> ProgramEntries() {
+    std::vector<sndwrite::A1cEntry> out;
+    for (const SoundEvent& e : kEvents) {
+        const std::string name = e.event;
+        out.push_back({name, name + ".start", name + ".args", e.held ? name + ".stop" : ""});
+    }
+    return out;
+}
+
+std::vector<std::string> ProgramActions() {
+    std::vector<std::string> out;
+    for (const SoundEvent& e : kEvents)
+        for (const char* suffix : {".start", ".args", ".stop"})
+            out.push_back(std::string(e.event) + suffix);
+    return out;
+}
+
+std::vector<std::int16_t> FamilySamples(const std::string& family, int variant) {
+    return samplesOf({family, false, variant});
+}
+
+sndwrite::Bytes BankSamples(const std::string& bank) {
+    const std::vector<Program> programs = programsOf(bank);
+    if (programs.empty())
+        return {};
+    sndwrite::Bank b;
+    for (const Program& p : programs) {
+        const int rate = p.family == "intro" ? kLoopRate : kSampleRate;
+        const std::vector<std::int16_t> s = samplesOf(p);
+        const std::uint32_t at = sndwrite::AddData(b, sndwrite::Pcm16(s));
+        sndwrite::TagList r;
+        r.Int(0xA0, 8, 1).Int(0x84, rate, 2).Int(0x85, std::int64_t(s.size()), 4).Int(0x88, at, 4);
+        if (p.loop)
+            r.Int(0x86, 0, 4).Int(0x87, std::int64_t(s.size()) - 1, 4);
+        b.programs.push_back({r});
+    }
+    return sndwrite::WriteBank(b);
+}
+
+// Instance layout (offsets from the instance start; the listener area at 24):
+//   24  volume parameter record {handle, node, value at 48}
+//   52  ".args" action record {handle, node, n = 4 at 76, changed, words at 80}
+//   96  ".stop" action record of a held event {handle, node, n = 0 at 120, changed}
+//   B   bookkeeping {entry, instance, registry, end request at B + 12}
+//   R   candidate draw (routine 7) {lo 0, span C, value, trigger}
+//   J   pitch jitter (routine 7) {lo, span, value, trigger}
+//   T   the sound target: C candidates, then level, pan and pitch entries
+//   F   played flag
+std::string BankSource(const std::string& bank) {
+    const std::vector<Program> programs = programsOf(bank);
+    std::ostringstream s;
+    s << "module KORTGAME\n";
+    for (const SoundEvent& e : kEvents) {
+        if (bank != e.bank)
+            continue;
+        const std::string name = e.event;
+        const std::string family = e.family;
+        const bool intro = family == "intro";
+        const int count = intro ? kIntroLoops : kVariants;
+        const int first = firstProgram(programs, e);
+        const std::uint32_t B = e.held ? 124 : 96;
+        const std::uint32_t R = B + 16, J = R + 16, T = J + 16;
+        const std::uint32_t H = T + 8 + 12 * std::uint32_t(count);
+        const std::uint32_t F = H + 20 + 3 * 12;
+        auto at = [](std::uint32_t offset) { return "[r0 + " + std::to_string(offset - 24) + "]"; };
+        s << "entry action " << name << ".start\n";
+        s << "  size " << F + 4 << "\n  limit 8\n  params 1\n  actions " << (e.held ? 2 : 1)
+          << "\n";
+        s << "  bind 24 param " << e.volume << "\n";
+        s << "  bind 52 action " << name << ".args\n  byte 76 4\n";
+        if (e.held)
+            s << "  bind 96 action " << name << ".stop\n";
+        s << "  bookkeeping " << B << "\n  target " << T << "\n";
+        s << "  word " << R + 4 << " " << count << "\n  word " << R + 12 << " 1\n";
+        const int jitter = intro ? 0 : kPitchJitter; // music keeps its tuning
+        s << "  word " << J << " " << 4096 - jitter << "\n  word " << J + 4 << " " << 2 * jitter + 1
+          << "\n  word " << J + 8 << " 4096\n  word " << J + 12 << " 1\n";
+        s << "  word " << T + 4 << " " << count << "\n";
+        for (int c = 0; c < count; ++c) {
+            const std::uint32_t rec = T + 8 + 12 * std::uint32_t(c);
+            s << "  byte " << rec << " 0\n  byte " << rec + 1 << " 50\n  word " << rec + 4 << " "
+              << first + c << "\n";
+        }
+        s << "  word " << H << " -1\n  byte " << H + 6 << " 3\n  byte " << H + 8 << " 255\n";
+        const int params[3] = {SNDPARAM_LEVEL, SNDPARAM_PAN, SNDPARAM_PITCH};
+        for (int k = 0; k < 3; ++k)
+            s << "  byte " << H + 20 + 12 * std::uint32_t(k) << " " << params[k] << "\n";
+        s << "  code\n";
+        // The candidate: a payload word or a random draw; then the jitter.
+        if (e.variant >= 0) {
+            s << "    ld32 r1, " << at(80 + 4 * std::uint32_t(e.variant)) << "\n";
+        } else {
+            s << "    addi r2, r0, " << R - 24 << "\n    call r1, r2, 7\n";
+        }
+        s << "    st32 r1, " << at(H + 12) << "\n";
+        s << "    addi r2, r0, " << J - 24 << "\n    call r3, r2, 7\n";
+        s << "    st32 r3, " << at(H + 20 + 24 + 8) << "\n";
+        s << "    ldi r3, 0\n    st32 r3, " << at(R + 12) << "\n    st32 r3, " << at(J + 12)
+          << "\n";
+        // Level: the event's volume parameter, halved at the far end.
+        s << "    ld32 r4, " << at(48) << "\n";
+        if (e.distance >= 0) {
+            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.distance)) << "\n";
+            s << "    ldi r6, 2000\n    sub r5, r6, r5\n    mul r4, r4, r5\n    div r4, r4, r6\n";
+        }
+        if (e.loudness >= 0) {
+            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.loudness)) << "\n";
+            s << "    addi r5, r5, 250\n    mul r4, r4, r5\n    ldi r6, 1250\n    div r4, r4, r6\n";
+        }
+        s << "    st32 r4, " << at(H + 20 + 8) << "\n";
+        if (e.pan >= 0)
+            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.pan)) << "\n    st32 r5, "
+              << at(H + 20 + 12 + 8) << "\n";
+        s << "    ldi r5, 1\n    st32 r5, " << at(H + 16) << "\n";
+        s << "    addi r2, r0, " << T - 24 << "\n    call r7, r2, 27\n";
+        if (e.held) {
+            // Ends when the stop action came.
+            s << "    addi r2, r0, 72\n    call r8, r2, 37\n    st32 r8, " << at(B + 12) << "\n";
+        } else {
+            // Ends once the sound that played has ended.
+            s << "    ld32 r8, " << at(F) << "\n    jnz r7, sounding\n    st32 r8, " << at(B + 12)
+              << "\n    jmp done\n  sounding:\n    ldi r8, 1\n    st32 r8, " << at(F)
+              << "\n  done:\n";
+        }
+        s << "    call r9, r0, 4\n    end\nendentry\n";
+    }
+    return s.str();
+}
+
+sndwrite::Bytes BankFile(const std::string& bank) {
+    std::string error;
+    sndwrite::Bytes out = sndasm::Assemble(BankSource(bank), BankSamples(bank), {}, &error);
+    if (out.empty())
+        throw std::runtime_error(bank + ": " + error);
+    return out;
+}
+
+} // namespace sndc

@@ -1,0 +1,72 @@
+// The match's and the front end's sounds: short synthesized samples by
+// family, each family around its own signature frequency, and the banks
+// and audio program that play them. Every event the game starts has a
+// program entry {event, "<event>.start", "<event>.args", "<event>.stop"}
+// and one bank entry reacting to its start action: the logic reads the
+// payload (distance, pan, variant) and the event's volume parameter, sets
+// level, pan and a small pitch jitter on a sound target and starts a
+// candidate drawn at random. One-shots end with their sound; held events
+// loop until the stop action comes (the game releases the event).
+#pragma once
+
+#include "sndwrite/sndwrite.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sndc {
+
+inline constexpr int kSampleRate = 22050;
+inline constexpr int kLoopRate = 11025; // the intro loops
+// The largest pitch jitter the logic applies, as a fraction.
+inline constexpr float kPitchSpread = 0.01f;
+
+struct SoundFamily {
+    const char* name;
+    float hz; // the signature frequency
+};
+// The families in their order (puck, stick, skate, save, body, whistle,
+// horns, glass, door, menu, crowd swells, the crowd's bed, chants).
+const std::vector<SoundFamily>& SoundFamilies();
+// The longest one-shot sound of a family, in milliseconds.
+int FamilyMilliseconds(const std::string& family);
+// The signature frequency of intro loop n (0..9).
+float IntroLoopRoot(int n);
+
+// Which bank row file serves an event, its family, how it plays and what
+// sets its level.
+struct SoundEvent {
+    const char* event;
+    const char* bank;   // "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"
+    const char* family; // a family's name, or "intro" for the intro loops
+    bool held;          // loops until released
+    const char* volume; // the parameter the level follows
+    int distance;       // payload word with the distance 0..1000, -1 none
+    int pan;            // payload word with the pan angle, -1 none
+    int variant;        // payload word choosing the candidate, -1 random
+    int loudness = -1;  // payload word 0..1000 scaling the level from a fifth up, -1 none
+};
+const std::vector<SoundEvent>& SoundEvents();
+// Empty when the table is sound, else the first fault naming its row: an
+// event the game does not have or listed twice, a volume that is none of
+// the game's parameters, a family without sounds, a bank the game does not
+// load, payload words outside the four the logic reads.
+std::string CheckSoundEvents(const std::vector<SoundEvent>& events);
+
+// The audio program's entries for every sounding event.
+std::vector<sndwrite::A1cEntry> ProgramEntries();
+// The actions the program names (three per sounding event), for the module.
+std::vector<std::string> ProgramActions();
+
+// The bank source (sndasm's text) and its sample bank for one bank file.
+std::string BankSource(const std::string& bank);
+sndwrite::Bytes BankSamples(const std::string& bank);
+// The assembled bank; throws std::runtime_error naming the bank and the
+// line when the source does not assemble.
+sndwrite::Bytes BankFile(const std::string& bank);
+
+// One family's first sample (tests listen to it).
+std::vector<std::int16_t> FamilySamples(const std::string& family, int variant);
+
+} // namespace sndc
