@@ -396,6 +396,86 @@ bool VRDB_holds(const VRDB_Node* node, VRDB_Table* const* tables, const std::uin
     return e.value != 0;
 }
 
+namespace {
+// Adds the comparisons of node to f; false when the tree has another shape.
+bool flatten(VRDB_Filter& f, const VRDB_Node* n, VRDB_Table* const* tables) {
+    if (!n)
+        return true;
+    if (n->op == VRDB_OP_AND && truthchild(n->left) && truthchild(n->right))
+        return flatten(f, static_cast<const VRDB_Node*>(n->left.ptr), tables) &&
+               flatten(f, static_cast<const VRDB_Node*>(n->right.ptr), tables);
+    const VRDB_Operand& l = n->left;
+    const VRDB_Operand& r = n->right;
+    const std::uint32_t row = n->op & 0xFFFF;
+    if (!(n->op & VRDB_OP_COMPARISON) || row < 1 || row > 6 || l.kind != VRDB_K_FIELD ||
+        r.kind < VRDB_K_SIGNED || r.kind > VRDB_K_FLOAT || f.count == VRDB_Filter::kMaxTerms)
+        return false;
+    const VRDB_FieldDesc& fd = tables[l.aux]->fields[l.value];
+    if (fd.type < VRDB_FT_SIGNED || fd.type > VRDB_FT_FLOAT || fd.width < 1 || fd.width > 32 ||
+        (fd.offset & 31) + fd.width > 32)
+        return false; // fields across two words keep the general path
+    f.terms[f.count++] = VRDB_FilterTerm{(fd.offset >> 5) * 4,
+                                         r.value,
+                                         static_cast<std::uint8_t>(fd.offset & 31),
+                                         static_cast<std::uint8_t>(fd.width),
+                                         static_cast<std::uint8_t>(fd.type),
+                                         static_cast<std::uint8_t>(row),
+                                         static_cast<std::uint8_t>(l.aux)};
+    return true;
+}
+
+template <class T> bool compare(T x, T y, std::uint32_t row) {
+    switch (row) {
+    case 1:
+        return x < y;
+    case 2:
+        return x <= y;
+    case 4:
+        return x > y;
+    default:
+        return x >= y;
+    }
+}
+
+bool termholds(const VRDB_FilterTerm& t, VRDB_Table* const* tables, const std::uint16_t* slots) {
+    const std::uint16_t slot = slots[t.tpos];
+    std::uint32_t a = 0;
+    if (slot != VRDB_NOSLOT) {
+        std::uint32_t w;
+        std::memcpy(&w, tables[t.tpos]->record(slot) + t.word, 4);
+        if constexpr (std::endian::native != std::endian::little)
+            w = __builtin_bswap32(w);
+        const std::uint32_t up = w << (32 - t.shift - t.width);
+        a = t.type == VRDB_FT_SIGNED
+                ? static_cast<std::uint32_t>(static_cast<std::int32_t>(up) >> (32 - t.width))
+                : up >> (32 - t.width);
+    }
+    if (t.row == 3 || t.row == 6)
+        return (a == t.constant) == (t.row == 3); // floats too: bit patterns
+    if (t.type == VRDB_FT_SIGNED)
+        return compare(static_cast<std::int32_t>(a), static_cast<std::int32_t>(t.constant), t.row);
+    if (t.type == VRDB_FT_UNSIGNED)
+        return compare(a, t.constant, t.row);
+    return compare(std::bit_cast<float>(a), std::bit_cast<float>(t.constant), t.row);
+}
+} // namespace
+
+bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
+                      const std::uint16_t* slots) {
+    if (!f.ready || f.tree != node) {
+        f.tree = node;
+        f.ready = true;
+        f.count = 0;
+        f.flat = flatten(f, node, tables);
+    }
+    if (!f.flat)
+        return VRDB_holds(node, tables, slots);
+    for (std::uint32_t i = 0; i < f.count; ++i)
+        if (!termholds(f.terms[i], tables, slots))
+            return false;
+    return true;
+}
+
 std::uint32_t VRDB_exprcopy(const VRDB_Node* src, VRDB_Node** out) {
     *out = nullptr;
     if (!src)

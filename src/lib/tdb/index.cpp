@@ -7,7 +7,10 @@
 #include "lib/tdb/memory.h"
 #include "lib/tdb/table.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
+#include <vector>
 
 namespace {
 void* ctx(const VRDB_Index* ix) {
@@ -18,7 +21,7 @@ bool holds(const VRDB_Index* ix, std::uint16_t slot) {
     if (!ix->condition)
         return true;
     VRDB_Table* tables[1] = {ix->table};
-    return VRDB_holds(ix->condition, tables, &slot);
+    return VRDB_filterholds(ix->filter, ix->condition, tables, &slot);
 }
 
 VRDB_TreeEntry* findslot(VRDB_Index* ix, std::uint16_t slot) {
@@ -43,6 +46,21 @@ void appendindex(VRDB_Table* t, VRDB_Index* ix) {
         link = &(*link)->next;
     *link = ix;
     ix->next = nullptr;
+}
+
+// Links sorted entries [lo, hi) as a balanced subtree; the nodes of the one
+// incomplete lowest level are red, so every path holds the same blacks.
+VRDB_TreeEntry* link(VRDB_TreeEntry* const* e, std::uint32_t lo, std::uint32_t hi,
+                     std::uint32_t depth, std::uint32_t reddepth, VRDB_TreeEntry* parent) {
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    VRDB_TreeEntry* n = e[mid];
+    n->parent = parent;
+    n->colour = depth == reddepth ? 1 : 0;
+    n->left = link(e, lo, mid, depth + 1, reddepth, n);
+    n->right = link(e, mid + 1, hi, depth + 1, reddepth, n);
+    return n;
 }
 
 void removeentry(VRDB_Index* ix, VRDB_TreeEntry* e) {
@@ -110,14 +128,12 @@ std::uint32_t VRDB_indexprepare(VRDB_Index* ix, std::uint32_t first) {
 
 std::uint32_t VRDB_indexfill(VRDB_Index* ix) {
     const VRDB_Table* t = ix->table;
-    for (std::uint16_t s = 0; s < t->slotsinuse; ++s) {
-        if (VRDB_isdeleted(t, s))
-            continue;
-        const std::uint32_t rc = VRDB_indexinsert(ix, s);
-        if (rc != VRDB_OK)
-            return rc;
-    }
-    return VRDB_OK;
+    std::vector<std::uint16_t> live;
+    live.reserve(t->live());
+    for (std::uint16_t s = 0; s < t->slotsinuse; ++s)
+        if (!VRDB_isdeleted(t, s))
+            live.push_back(s);
+    return VRDB_indexinsertall(ix, live.data(), static_cast<std::uint32_t>(live.size()));
 }
 
 std::uint32_t VRDB_indexbuild(VRDB_Table* table, std::uint32_t key, VRDB_OrderItem* keys,
@@ -194,6 +210,57 @@ std::uint32_t VRDB_indexinsert(VRDB_Index* ix, std::uint16_t slot) {
     }
     ix->changed = 1;
     return VRDB_OK;
+}
+
+std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, std::uint32_t n) {
+    if (ix->tree.root || !ix->duplicates) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (const std::uint32_t rc = VRDB_indexinsert(ix, slots[i]); rc != VRDB_OK)
+                return rc;
+        return VRDB_OK;
+    }
+    std::vector<VRDB_TreeEntry*> entries;
+    entries.reserve(n);
+    std::uint32_t rc = VRDB_OK;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!holds(ix, slots[i]))
+            continue;
+        auto* e = static_cast<VRDB_TreeEntry*>(VRDB_pooltake(&ix->store));
+        if (!e) {
+            rc = VRDB_ENOMEM; // what was taken before stays, as one by one
+            break;
+        }
+        e->slot = slots[i];
+        e->slots = nullptr;
+        VRDB_fillkeys(&ix->tree, e);
+        entries.push_back(e);
+    }
+    if (entries.empty())
+        return rc;
+    VRDB_Tree* t = &ix->tree;
+    const auto before = [t](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
+        return VRDB_keycompare(t, a, b, t->keycount) < 0;
+    };
+    const bool byslot = t->keycount == 1 && t->keys[0].field == VRDB_SLOTKEY;
+    if (byslot) {
+        // Distinct slots: the order of equal keys does not arise.
+        std::sort(
+            entries.begin(), entries.end(),
+            [asc = t->keys[0].ascending != 0](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
+                return asc ? a->slot < b->slot : a->slot > b->slot;
+            });
+    } else if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+        // Equal keys keep their insertion order: each went behind the ones before.
+        std::stable_sort(entries.begin(), entries.end(), before);
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto reddepth = static_cast<std::uint32_t>(std::bit_width(count + 1u) - 1);
+    t->root = link(entries.data(), 0, count, 0, reddepth, nullptr);
+    t->root->colour = 0;
+    t->count = count;
+    t->generation += count;
+    ix->changed = 1;
+    return rc;
 }
 
 std::uint32_t VRDB_indexremove(VRDB_Index* ix, std::uint16_t slot) {
