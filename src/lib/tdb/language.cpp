@@ -154,6 +154,7 @@ std::uint32_t name(VRDB_Statement* s) {
                (std::uint32_t{c[2]} << 8) | c[3];
     } else if (tok(s) == VRDB_T_R4) {
         code = argint(s);
+        s->namearg = true;
     }
     VRDB_shift(s);
     return code;
@@ -393,9 +394,8 @@ VRDB_OrderItem* orderlist(VRDB_Statement* s) {
     return s->norder ? s->order : nullptr;
 }
 
-// The placeholder after "into": the caller's variable.
-void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
-    const int k = tok(s);
+// The placeholder of kind k after "into": the caller's variable.
+void target(VRDB_Statement* s, int k, VRDB_Dest* d) {
     VRDB_Dest out;
     const VRDB_Arg* a = nullptr;
     if (k >= VRDB_T_D1 && k <= VRDB_T_U4) {
@@ -430,6 +430,10 @@ void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
         out.address = const_cast<void*>(a->p);
     if (d)
         *d = out;
+}
+
+void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
+    target(s, tok(s), d);
     VRDB_shift(s);
 }
 
@@ -443,8 +447,13 @@ void columns(VRDB_Statement* s, bool withinto) {
             v->table = table;
             v->field = field;
         }
+        const std::uint32_t at = s->nvalues - 1;
+        if (at < sizeof s->intokinds)
+            s->intokinds[at] = -1;
         if (withinto && tok(s) == VRDB_T_INTO) {
             VRDB_shift(s);
+            if (at < sizeof s->intokinds)
+                s->intokinds[at] = static_cast<std::int8_t>(tok(s));
             intotarget(s, v ? destof(s, v) : nullptr);
         }
         if (tok(s) != VRDB_T_AND)
@@ -901,6 +910,44 @@ void createindex(VRDB_Statement* s, VRDB_QueryResult* r) {
            0);
 }
 
+// Column lists of fetch statements by the text they were parsed from.
+struct CompiledFetch {
+    static constexpr std::uint32_t kMax = 16;
+    std::uint64_t stamp = 0;
+    std::uint32_t count = 0;
+    std::uint32_t table[kMax];
+    std::uint32_t field[kMax];
+    std::int8_t into[kMax];
+};
+CompiledFetch g_fetches[32];
+
+CompiledFetch& fetchslot(std::uint64_t stamp) {
+    return g_fetches[stamp % (sizeof g_fetches / sizeof g_fetches[0])];
+}
+
+const CompiledFetch* compiledfetch(const VRDB_Statement* s) {
+    if (!s->textstamp)
+        return nullptr;
+    const CompiledFetch& f = fetchslot(s->textstamp);
+    return f.stamp == s->textstamp ? &f : nullptr;
+}
+
+// Keeps a column list that its text alone decided: names as written, no error.
+void keepfetch(const VRDB_Statement* s) {
+    const std::uint32_t n = s->nvalues - 1;
+    if (!s->textstamp || s->error || s->namearg || n > CompiledFetch::kMax ||
+        n > sizeof s->intokinds)
+        return;
+    CompiledFetch& f = fetchslot(s->textstamp);
+    f.stamp = s->textstamp;
+    f.count = n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        f.table[i] = s->values[i].table;
+        f.field[i] = s->values[i].field;
+        f.into[i] = s->intokinds[i];
+    }
+}
+
 void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     s->kind = VRDB_S_FETCH;
     VRDB_shift(s); // from
@@ -913,11 +960,26 @@ void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_shift(s);
     VRDB_Statement* fast = cursor ? cursor->statement : nullptr;
     if (!fast) {
-        if (tok(s) != VRDB_T_END)
+        const CompiledFetch* known = compiledfetch(s);
+        if (known) {
+            // The text was parsed before: its column list is taken as it was.
+            for (std::uint32_t i = 0; i < known->count; ++i) {
+                VRDB_Value* v = addvalue(s, true);
+                if (v) {
+                    v->table = known->table[i];
+                    v->field = known->field[i];
+                }
+                if (known->into[i] >= 0)
+                    target(s, known->into[i], v ? destof(s, v) : nullptr);
+            }
+        } else if (tok(s) != VRDB_T_END) {
             columns(s, true);
+        }
         endvalues(s);
         if (!argsok(s))
             return finish(r, s->error, 0);
+        if (!known)
+            keepfetch(s);
     } else if (s->error) {
         return finish(r, s->error, 0);
     }
@@ -1091,7 +1153,7 @@ void resetrecord(VRDB_Statement* s) {
     s->dest = VRDB_UNKNOWNNAME;
     s->cursor = nullptr;
     s->indexname = 0;
-    s->unique = s->star = s->hasdests = false;
+    s->unique = s->star = s->hasdests = s->namearg = false;
     s->nvalues = s->ndests = s->nfrom = s->nnodes = s->norder = 0;
     s->root = nullptr;
     s->error = 0;

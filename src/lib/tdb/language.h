@@ -149,6 +149,12 @@ struct VRDB_Statement {
     std::uint32_t nextreplay = 0;
     const char* base = nullptr; // the text the replayed tokens' offsets refer to
     void* replayslot = nullptr; // where the replayed tokens are kept, held until VRDB_lexend
+    // Names the text whose tokens are replayed, unique over the process's
+    // scans (0: none); a statement compiled from it is found by it.
+    std::uint64_t textstamp = 0;
+    bool namearg = false; // a name was read from an argument
+    // Per value entry: the placeholder kind after "into", -1 for none.
+    std::int8_t intokinds[32];
     char literals[VRDB_LITERALPOOL];
     std::uint32_t litfill = 0;
     // Staging for text and bytes shorter than their fields, and listed fields.

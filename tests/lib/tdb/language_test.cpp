@@ -777,3 +777,41 @@ TEST_F(Language, ATextRunAgainIsReadAsItIsNow) {
         EXPECT_EQ(n, c.count) << c.statement;
     }
 }
+
+TEST_F(Language, AFetchTextParsedOnceStillChecksItsArgumentsAndItsText) {
+    players();
+    VRDB_Cursor c;
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "declare %c cursor for select * from 'YALP' where 'MAET' < 3", &c);
+    ASSERT_EQ(r.rows, 4);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s", "fetch from %c 'XDNI' into %u4 and 'EMAN' into %s");
+    std::uint32_t index = 0;
+    char name[8] = {};
+    // Run twice first, so that the text is known before the faults below.
+    EXPECT_EQ(VRDB_query(&r, text, &c, &index, name), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &c, &index, name), VRDB_OK);
+    EXPECT_EQ(index, 2u);
+    EXPECT_STREQ(name, "Bob");
+    std::uint16_t narrow = 0;
+    const struct {
+        const char* what;
+        std::uint32_t status;
+    } faults[] = {
+        {"a variable of another width", VRDB_query(&r, text, &c, &narrow, name)},
+        {"an argument missing", VRDB_query(&r, text, &c, &index)},
+        {"an argument too many", VRDB_query(&r, text, &c, &index, name, 5)},
+        {"a number for a text", VRDB_query(&r, text, &c, &index, 7)},
+    };
+    for (const auto& f : faults)
+        EXPECT_EQ(f.status, VRDB_EARG) << f.what;
+    EXPECT_EQ(narrow, 0u);
+    // The same buffer with other columns reads those.
+    std::snprintf(text, sizeof text, "%s", "fetch from %c 'EMAN' into %s and 'LAOG' into %d4");
+    std::int32_t goals = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &c, name, &goals), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &c, name, &goals), VRDB_OK);
+    EXPECT_STREQ(name, "Dan");
+    EXPECT_EQ(goals, 0);
+    EXPECT_EQ(VRDB_freecursor(&c), VRDB_OK);
+}
