@@ -7,8 +7,6 @@
 #include "lib/tdb/memory.h"
 #include "lib/tdb/table.h"
 
-#include <algorithm>
-#include <bit>
 #include <new>
 #include <vector>
 
@@ -46,21 +44,6 @@ void appendindex(VRDB_Table* t, VRDB_Index* ix) {
         link = &(*link)->next;
     *link = ix;
     ix->next = nullptr;
-}
-
-// Links sorted entries [lo, hi) as a balanced subtree; the nodes of the one
-// incomplete lowest level are red, so every path holds the same blacks.
-VRDB_TreeEntry* link(VRDB_TreeEntry* const* e, std::uint32_t lo, std::uint32_t hi,
-                     std::uint32_t depth, std::uint32_t reddepth, VRDB_TreeEntry* parent) {
-    if (lo >= hi)
-        return nullptr;
-    const std::uint32_t mid = lo + (hi - lo) / 2;
-    VRDB_TreeEntry* n = e[mid];
-    n->parent = parent;
-    n->colour = depth == reddepth ? 1 : 0;
-    n->left = link(e, lo, mid, depth + 1, reddepth, n);
-    n->right = link(e, mid + 1, hi, depth + 1, reddepth, n);
-    return n;
 }
 
 void removeentry(VRDB_Index* ix, VRDB_TreeEntry* e) {
@@ -237,28 +220,7 @@ std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, st
     }
     if (entries.empty())
         return rc;
-    VRDB_Tree* t = &ix->tree;
-    const auto before = [t](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
-        return VRDB_keycompare(t, a, b, t->keycount) < 0;
-    };
-    const bool byslot = t->keycount == 1 && t->keys[0].field == VRDB_SLOTKEY;
-    if (byslot) {
-        // Distinct slots: the order of equal keys does not arise.
-        std::sort(
-            entries.begin(), entries.end(),
-            [asc = t->keys[0].ascending != 0](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
-                return asc ? a->slot < b->slot : a->slot > b->slot;
-            });
-    } else if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-        // Equal keys keep their insertion order: each went behind the ones before.
-        std::stable_sort(entries.begin(), entries.end(), before);
-    }
-    const auto count = static_cast<std::uint32_t>(entries.size());
-    const auto reddepth = static_cast<std::uint32_t>(std::bit_width(count + 1u) - 1);
-    t->root = link(entries.data(), 0, count, 0, reddepth, nullptr);
-    t->root->colour = 0;
-    t->count = count;
-    t->generation += count;
+    VRDB_treebuild(&ix->tree, entries.data(), static_cast<std::uint32_t>(entries.size()));
     ix->changed = 1;
     return rc;
 }
