@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using tdbw::name4;
@@ -814,4 +815,92 @@ TEST_F(Language, AFetchTextParsedOnceStillChecksItsArgumentsAndItsText) {
     EXPECT_STREQ(name, "Dan");
     EXPECT_EQ(goals, 0);
     EXPECT_EQ(VRDB_freecursor(&c), VRDB_OK);
+}
+
+// Every text below runs several times from one buffer, so that its later runs
+// take the parse kept from the first with new arguments.
+TEST_F(Language, TextsRunAgainTakeNewArgumentsIntoTheirKeptParse) {
+    players();
+    VRDB_QueryResult r{};
+    char text[128];
+    const auto use = [&text](const char* statement) {
+        std::snprintf(text, sizeof text, "%s", statement);
+        return text;
+    };
+    // Selects of one record, each key and every target written anew.
+    use("select 'EMAN' into %s and 'LAOG' into %d2 from 'YALP' where 'XDNI' = %u2 and "
+        "'MAET' < %d4");
+    const struct {
+        int index, below;
+        std::uint32_t status;
+        const char* name;
+        int goals;
+    } lookups[] = {{1, 9, VRDB_OK, "Ann", 5},
+                   {3, 9, VRDB_OK, "Cid", 9},
+                   {3, 2, VRDB_ENOROWS, "", -1},
+                   {6, 10, VRDB_OK, "Fay", 1},
+                   {2, 2, VRDB_OK, "Bob", -2}};
+    for (const auto& l : lookups) {
+        char name[8] = {};
+        std::int16_t goals = -1;
+        EXPECT_EQ(VRDB_query(&r, text, name, &goals, l.index, l.below), l.status) << l.index;
+        EXPECT_STREQ(name, l.name) << l.index;
+        EXPECT_EQ(goals, l.goals) << l.index;
+    }
+    // Arguments are still checked against their placeholders: nothing runs.
+    char name[8] = {};
+    std::int32_t wide = 0;
+    EXPECT_EQ(VRDB_query(&r, text, name, &wide, 1, 9), VRDB_EARG);
+    EXPECT_EQ(VRDB_query(&r, text, name, 1, 9), VRDB_EARG);
+    EXPECT_EQ(VRDB_query(&r, text, "Ann", 1, 9), VRDB_EARG);
+    EXPECT_STREQ(name, "");
+    // Updates and inserts write the values of this run; a text value stays a value.
+    use("update 'YALP' set 'LAOG' = %d2 and 'EMAN' = %s where 'XDNI' = %u2");
+    EXPECT_EQ(VRDB_query(&r, text, 40, "Quote'd", 1), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 41, "x' or 1", 2), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 42, "Dan", 77), VRDB_ENOROWS);
+    EXPECT_EQ(count("where 'LAOG' > 39"), 2u);
+    EXPECT_EQ(count("where 'EMAN' = [x' or 1]"), 1u);
+    use("insert into 'YALP' set 'XDNI' = %u2 and 'EMAN' = %s and 'LAOG' = %d2");
+    EXPECT_EQ(VRDB_query(&r, text, 7, "Gus", 3), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 8, "Hal", 4), VRDB_OK);
+    EXPECT_EQ(count("where 'XDNI' > 6 and 'LAOG' > 2"), 2u);
+    // Aggregates and deletes.
+    use("select sum('LAOG') into %d4 and count(*) into %u4 from 'YALP' where 'MAET' = %u1");
+    for (const auto& [team, sum, rows] : {std::tuple{1, 81, 2u}, {2, 9, 2u}, {7, 0, 0u}}) {
+        std::int32_t s = -1;
+        std::uint32_t n = 99;
+        VRDB_query(&r, text, &s, &n, team);
+        EXPECT_EQ(s, sum) << team;
+        EXPECT_EQ(n, rows) << team;
+    }
+    use("delete from 'YALP' where 'XDNI' = %u2");
+    EXPECT_EQ(VRDB_query(&r, text, 7), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 8), VRDB_OK);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(VRDB_query(&r, text, 8), VRDB_OK);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(count(""), 6u);
+}
+
+TEST_F(Language, AKeptParseMeetsTheTablesAsTheyAreNow) {
+    players();
+    VRDB_QueryResult r{};
+    const char* text = "select 'XDNI' into %u4 from 'LLMS' where 'XDNI' = %u4";
+    std::uint32_t index = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &index, 1), VRDB_ENOTABLE);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 1), VRDB_ENOTABLE);
+    VRDB_Table* t = make(name4("LLMS"), {{3, 0, name4("XDNI"), 16}}, 4);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(VRDB_query(nullptr, "insert into 'LLMS' set 'XDNI' = %u2", 5), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_OK);
+    EXPECT_EQ(index, 5u);
+    // An index made in between is used at once and gives the same rows.
+    EXPECT_EQ(VRDB_query(&r, "create %i unique index on 'LLMS' order by 'XDNI'", name4("XLDI")),
+              VRDB_OK);
+    index = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_OK);
+    EXPECT_EQ(index, 5u);
+    EXPECT_EQ(VRDB_freetable(t), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_ENOTABLE);
 }
