@@ -111,18 +111,25 @@ VRDB_Node* VRDB_nodealloc();
 // Mirrors a comparison for swapped operands.
 std::uint32_t VRDB_mirror(std::uint32_t op);
 
-// A condition made of comparisons of number fields with number constants
-// joined by "and", compiled to a flat list read straight from the records;
+// A condition made of comparisons of number fields with number constants or
+// number fields joined by "and", compiled to a flat list read straight from the records;
 // other conditions are evaluated as trees. Owned beside the condition it
 // was compiled from and compiled again when handed another one.
+// A number field read straight from its record's 32-bit word.
+struct VRDB_FilterField {
+    std::uint32_t word; // byte offset of the field's 32-bit word
+    std::uint8_t shift; // bit offset inside the word
+    std::uint8_t width; // bits
+    std::uint8_t type;  // VRDB_FT_SIGNED, VRDB_FT_UNSIGNED or VRDB_FT_FLOAT
+    std::uint8_t tpos;  // the table's position
+};
+
 struct VRDB_FilterTerm {
-    std::uint32_t word;     // byte offset of the field's first 32-bit word
-    std::uint32_t constant; // the compared value, as the comparison reads it
-    std::uint8_t shift;     // bit offset inside the word
-    std::uint8_t width;     // bits
-    std::uint8_t type;      // VRDB_FT_SIGNED, VRDB_FT_UNSIGNED or VRDB_FT_FLOAT
+    VRDB_FilterField left;
+    VRDB_FilterField right; // when byfield
+    std::uint32_t constant; // otherwise the compared value
     std::uint8_t row;       // comparison row 1..6
-    std::uint8_t tpos;      // the table's position
+    bool byfield;
 };
 
 struct VRDB_Filter {
