@@ -57,7 +57,9 @@ std::uint32_t split(VRDB_Query* q, VRDB_Node* n, VRDB_Node** left) {
 
 VRDB_Query* VRDB_querycreate() {
     void* mem = VRDB_pooltake(&VRDB_engine().queries);
-    return mem ? new (mem) VRDB_Query{} : nullptr;
+    // Default-initialised: the compiled conditions' term lists are written
+    // before they are read, and clearing them would cost more than the query.
+    return mem ? new (mem) VRDB_Query : nullptr;
 }
 
 void VRDB_queryfree(VRDB_Query* q) {

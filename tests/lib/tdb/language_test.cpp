@@ -904,3 +904,23 @@ TEST_F(Language, AKeptParseMeetsTheTablesAsTheyAreNow) {
     EXPECT_EQ(VRDB_freetable(t), VRDB_OK);
     EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_ENOTABLE);
 }
+
+TEST_F(Language, AnUpdateOfOtherFieldsOffersARefusedRecordToItsUniqueIndexAgain) {
+    players();
+    VRDB_QueryResult r{};
+    ASSERT_EQ(VRDB_query(&r, "create %i unique index on 'YALP' order by 'XDNI'", name4("XQDI")),
+              VRDB_OK);
+    const char* declare = "declare %c cursor for select * from 'YALP' order by 'XDNI'";
+    const char* fetch = "fetch from %c 'LAOG' into %u4";
+    // Every record is filed: an update of another field leaves the index whole.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 20 where 'XDNI' = 3"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 6u);
+    // Bob takes Cid's key: the index refuses him and reads without him.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'XDNI' = 3 where 'EMAN' = [Bob]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 5u);
+    EXPECT_EQ(VRDB_query(&r, "delete from 'YALP' where 'EMAN' = [Cid]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 4u);
+    // Any later update of his record offers it again, and now it is taken.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 30 where 'EMAN' = [Bob]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch), (std::vector<std::uint32_t>{5, 30, 0, 7, 1}));
+}
