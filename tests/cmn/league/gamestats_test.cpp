@@ -78,8 +78,13 @@ TEST_F(GameStats, BoxScoreTakesEachColumnToItsSide) {
 
     std::memset(&box, 0x5a, sizeof box);
     EXPECT_FALSE(reader.ReadGameStats(4, &box)) << "not played";
+    // Member by member: the two bytes of padding after the flags hold anything.
     const CLeagueBoxScore zero{};
-    EXPECT_EQ(std::memcmp(&box, &zero, sizeof box), 0);
+    EXPECT_EQ(box.game, 0);
+    EXPECT_EQ(box.overtime, 0);
+    EXPECT_EQ(box.shootout, 0);
+    EXPECT_EQ(std::memcmp(&box.home, &zero.home, sizeof box.home), 0);
+    EXPECT_EQ(std::memcmp(&box.away, &zero.away, sizeof box.away), 0);
 }
 
 TEST_F(GameStats, AllScoresListTheRecordedGamesInOrder) {
