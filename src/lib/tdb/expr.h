@@ -132,12 +132,14 @@ struct VRDB_FilterTerm {
     bool byfield;
 };
 
+// Without member initialisers: a query keeps one per table and creates them
+// unset, and only ready has to be cleared before the first use ({} does it).
 struct VRDB_Filter {
     static constexpr std::uint32_t kMaxTerms = 8;
-    const VRDB_Node* tree = nullptr; // what it was compiled from
-    bool ready = false;
-    bool flat = false; // terms hold the whole condition
-    std::uint8_t count = 0;
+    const VRDB_Node* tree; // what it was compiled from
+    bool ready;
+    bool flat; // terms hold the whole condition
+    std::uint8_t count;
     VRDB_FilterTerm terms[kMaxTerms];
 };
 

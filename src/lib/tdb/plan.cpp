@@ -67,7 +67,7 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
         e = VRDB_treefirst(&via->tree);
     }
     std::vector<std::uint16_t> slots;
-    VRDB_Filter posfilter;
+    VRDB_Filter posfilter{};
     for (; e; e = VRDB_treenext(&via->tree, e)) {
         q->slots[0] = e->slot;
         if (pos && !VRDB_filterholds(posfilter, pos, q->tables, q->slots)) {

@@ -34,22 +34,23 @@ struct VRDB_QueryTable {
     const VRDB_Node* position = nullptr; // positioning comparison inside condition, or none
     VRDB_Node joinpos;                   // a join comparison turned around for positioning
     VRDB_Probe probe;                    // the positioning value of the current range
-    VRDB_Filter filter;                  // condition, compiled
-    VRDB_Filter posfilter;               // position, compiled
     VRDB_TreeEntry* next = nullptr;      // next entry to visit
     std::uint32_t nextslot = 0;          // next slot to visit without an index
     std::uint8_t join = VRDB_JOIN_INNER;
     bool nullrow = false; // the current row is the null row of a left join
     bool started = false;
+    // Last: left unset by creation, cleared as the query is compiled.
+    VRDB_Filter filter;    // condition, compiled
+    VRDB_Filter posfilter; // position, compiled
 };
 
 struct VRDB_Query {
     std::uint32_t count = 0;
     VRDB_Node* residual = nullptr; // tested on every complete row
-    VRDB_Filter residualfilter;
     VRDB_QueryTable t[VRDB_MAXTABLES];
     VRDB_Table* tables[VRDB_MAXTABLES] = {};
     std::uint16_t slots[VRDB_MAXTABLES] = {}; // current slot per table, VRDB_NOSLOT for a null row
+    VRDB_Filter residualfilter;
 };
 
 VRDB_Query* VRDB_querycreate();
