@@ -480,8 +480,15 @@ bool termholds(const VRDB_FilterTerm& t, VRDB_Table* const* tables, const std::u
 bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
                       const std::uint16_t* slots) {
     if (!f.ready || f.tree != node) {
+        // The first row is tested on the tree: a lookup of one row does not
+        // pay for the compilation.
         f.tree = node;
         f.ready = true;
+        f.flat = false;
+        f.count = 0xFF;
+        return VRDB_holds(node, tables, slots);
+    }
+    if (f.count == 0xFF) {
         f.count = 0;
         f.flat = flatten(f, node, tables);
     }

@@ -138,8 +138,8 @@ struct VRDB_Filter {
     static constexpr std::uint32_t kMaxTerms = 8;
     const VRDB_Node* tree; // what it was compiled from
     bool ready;
-    bool flat; // terms hold the whole condition
-    std::uint8_t count;
+    bool flat;          // terms hold the whole condition
+    std::uint8_t count; // 0xFF: tested once, not compiled yet
     VRDB_FilterTerm terms[kMaxTerms];
 };
 
