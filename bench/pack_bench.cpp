@@ -51,13 +51,22 @@ void BM_PackThorough(benchmark::State& state) {
     state.counters["ratio"] = double(n) / double(data.size());
 }
 
-void BM_PackFast(benchmark::State& state) {
-    const auto& data = input();
+// The fast compressor, and its plain walk that defines its output (the
+// yardstick of its long chains), on the records and on text.
+const std::vector<std::uint8_t>& text();
+
+template <std::uint32_t (*Pack)(const void*, std::uint32_t, void*),
+          const std::vector<std::uint8_t>& (*Data)()>
+void BM_PackFastOf(benchmark::State& state) {
+    const auto& data = Data();
+    if (data.size() < (1u << 20)) {
+        state.SkipWithError("the source tree's text could not be read");
+        return;
+    }
     std::vector<std::uint8_t> out(PACK_maxpackedsize(data.size()));
     std::uint32_t n = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            n = PACK_packbuffer(data.data(), std::uint32_t(data.size()), out.data()));
+        benchmark::DoNotOptimize(n = Pack(data.data(), std::uint32_t(data.size()), out.data()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
     state.counters["ratio"] = double(n) / double(data.size());
 }
@@ -148,7 +157,18 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_PackThorough)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackThoroughPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackFastOf<PACK_packbuffer, input>)
+    ->Name("BM_PackFast")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackFastOf<PACK_packbufferplain, input>)
+    ->Name("BM_PackFastPlain")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackFastOf<PACK_packbuffer, text>)
+    ->Name("BM_PackFastText")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackFastOf<PACK_packbufferplain, text>)
+    ->Name("BM_PackFastTextPlain")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);

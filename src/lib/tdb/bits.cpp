@@ -19,20 +19,6 @@ bool crosses(std::uint32_t offset, std::uint32_t width) {
 }
 } // namespace
 
-void VRDB_bitget(const std::uint8_t* record, std::uint32_t offset, std::uint32_t width,
-                 std::uint32_t* value, bool is_signed) {
-    const std::uint8_t* w = record + (offset >> 5) * 4;
-    std::uint64_t window = load32(w);
-    if (crosses(offset, width))
-        window |= static_cast<std::uint64_t>(load32(w + 4)) << 32;
-    const unsigned shift = 64 - (offset & 31) - width;
-    window <<= shift;
-    if (is_signed)
-        *value = static_cast<std::uint32_t>(static_cast<std::int64_t>(window) >> (64 - width));
-    else
-        *value = static_cast<std::uint32_t>(window >> (64 - width));
-}
-
 void VRDB_bitset(std::uint8_t* record, std::uint32_t offset, std::uint32_t width,
                  std::uint32_t value) {
     std::uint8_t* w = record + (offset >> 5) * 4;

@@ -396,6 +396,110 @@ bool VRDB_holds(const VRDB_Node* node, VRDB_Table* const* tables, const std::uin
     return e.value != 0;
 }
 
+namespace {
+// A number field within one 32-bit word, or false.
+bool filterfield(const VRDB_Operand& o, VRDB_Table* const* tables, VRDB_FilterField* out) {
+    if (o.kind != VRDB_K_FIELD)
+        return false;
+    const VRDB_FieldDesc& fd = tables[o.aux]->fields[o.value];
+    if (fd.type < VRDB_FT_SIGNED || fd.type > VRDB_FT_FLOAT || fd.width < 1 || fd.width > 32 ||
+        (fd.offset & 31) + fd.width > 32)
+        return false; // fields across two words keep the general path
+    *out = VRDB_FilterField{(fd.offset >> 5) * 4, static_cast<std::uint8_t>(fd.offset & 31),
+                            static_cast<std::uint8_t>(fd.width), static_cast<std::uint8_t>(fd.type),
+                            static_cast<std::uint8_t>(o.aux)};
+    return true;
+}
+
+// Adds the comparisons of node to f; false when the tree has another shape.
+bool flatten(VRDB_Filter& f, const VRDB_Node* n, VRDB_Table* const* tables) {
+    if (!n)
+        return true;
+    if (n->op == VRDB_OP_AND && truthchild(n->left) && truthchild(n->right))
+        return flatten(f, static_cast<const VRDB_Node*>(n->left.ptr), tables) &&
+               flatten(f, static_cast<const VRDB_Node*>(n->right.ptr), tables);
+    const std::uint32_t row = n->op & 0xFFFF;
+    if (!(n->op & VRDB_OP_COMPARISON) || row < 1 || row > 6 || f.count == VRDB_Filter::kMaxTerms)
+        return false;
+    VRDB_FilterTerm t{};
+    t.row = static_cast<std::uint8_t>(row);
+    if (!filterfield(n->left, tables, &t.left))
+        return false;
+    if (n->right.kind >= VRDB_K_SIGNED && n->right.kind <= VRDB_K_FLOAT)
+        t.constant = n->right.value;
+    else if (filterfield(n->right, tables, &t.right))
+        t.byfield = true; // read as its own type, compared as the left one's
+    else
+        return false;
+    f.terms[f.count++] = t;
+    return true;
+}
+
+// The field's value as the evaluation reads it; a missing row reads 0.
+std::uint32_t readfield(const VRDB_FilterField& f, VRDB_Table* const* tables,
+                        const std::uint16_t* slots) {
+    const std::uint16_t slot = slots[f.tpos];
+    if (slot == VRDB_NOSLOT)
+        return 0;
+    std::uint32_t w;
+    std::memcpy(&w, tables[f.tpos]->record(slot) + f.word, 4);
+    if constexpr (std::endian::native != std::endian::little)
+        w = __builtin_bswap32(w);
+    const std::uint32_t up = w << (32 - f.shift - f.width);
+    return f.type == VRDB_FT_SIGNED
+               ? static_cast<std::uint32_t>(static_cast<std::int32_t>(up) >> (32 - f.width))
+               : up >> (32 - f.width);
+}
+
+template <class T> bool compare(T x, T y, std::uint32_t row) {
+    switch (row) {
+    case 1:
+        return x < y;
+    case 2:
+        return x <= y;
+    case 4:
+        return x > y;
+    default:
+        return x >= y;
+    }
+}
+
+bool termholds(const VRDB_FilterTerm& t, VRDB_Table* const* tables, const std::uint16_t* slots) {
+    const std::uint32_t a = readfield(t.left, tables, slots);
+    const std::uint32_t b = t.byfield ? readfield(t.right, tables, slots) : t.constant;
+    if (t.row == 3 || t.row == 6)
+        return (a == b) == (t.row == 3); // floats too: bit patterns
+    if (t.left.type == VRDB_FT_SIGNED)
+        return compare(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), t.row);
+    if (t.left.type == VRDB_FT_UNSIGNED)
+        return compare(a, b, t.row);
+    return compare(std::bit_cast<float>(a), std::bit_cast<float>(b), t.row);
+}
+} // namespace
+
+bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
+                      const std::uint16_t* slots) {
+    if (!f.ready || f.tree != node) {
+        // The first row is tested on the tree: a lookup of one row does not
+        // pay for the compilation.
+        f.tree = node;
+        f.ready = true;
+        f.flat = false;
+        f.count = 0xFF;
+        return VRDB_holds(node, tables, slots);
+    }
+    if (f.count == 0xFF) {
+        f.count = 0;
+        f.flat = flatten(f, node, tables);
+    }
+    if (!f.flat)
+        return VRDB_holds(node, tables, slots);
+    for (std::uint32_t i = 0; i < f.count; ++i)
+        if (!termholds(f.terms[i], tables, slots))
+            return false;
+    return true;
+}
+
 std::uint32_t VRDB_exprcopy(const VRDB_Node* src, VRDB_Node** out) {
     *out = nullptr;
     if (!src)

@@ -111,6 +111,42 @@ VRDB_Node* VRDB_nodealloc();
 // Mirrors a comparison for swapped operands.
 std::uint32_t VRDB_mirror(std::uint32_t op);
 
+// A condition made of comparisons of number fields with number constants or
+// number fields joined by "and", compiled to a flat list read straight from the records;
+// other conditions are evaluated as trees. Owned beside the condition it
+// was compiled from and compiled again when handed another one.
+// A number field read straight from its record's 32-bit word.
+struct VRDB_FilterField {
+    std::uint32_t word; // byte offset of the field's 32-bit word
+    std::uint8_t shift; // bit offset inside the word
+    std::uint8_t width; // bits
+    std::uint8_t type;  // VRDB_FT_SIGNED, VRDB_FT_UNSIGNED or VRDB_FT_FLOAT
+    std::uint8_t tpos;  // the table's position
+};
+
+struct VRDB_FilterTerm {
+    VRDB_FilterField left;
+    VRDB_FilterField right; // when byfield
+    std::uint32_t constant; // otherwise the compared value
+    std::uint8_t row;       // comparison row 1..6
+    bool byfield;
+};
+
+// Without member initialisers: a query keeps one per table and creates them
+// unset, and only ready has to be cleared before the first use ({} does it).
+struct VRDB_Filter {
+    static constexpr std::uint32_t kMaxTerms = 8;
+    const VRDB_Node* tree; // what it was compiled from
+    bool ready;
+    bool flat;          // terms hold the whole condition
+    std::uint8_t count; // 0xFF: tested once, not compiled yet
+    VRDB_FilterTerm terms[kMaxTerms];
+};
+
+// VRDB_holds(node, ...), through f compiled from node.
+bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
+                      const std::uint16_t* slots);
+
 using VRDB_OperatorFn = void (*)(const VRDB_Eval& left, const VRDB_Eval& right, std::uint32_t limit,
                                  VRDB_Eval& out);
 extern const VRDB_OperatorFn VRDB_operators[VRDB_OP_ROWS][5];

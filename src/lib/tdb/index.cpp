@@ -8,6 +8,7 @@
 #include "lib/tdb/table.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 void* ctx(const VRDB_Index* ix) {
@@ -18,7 +19,7 @@ bool holds(const VRDB_Index* ix, std::uint16_t slot) {
     if (!ix->condition)
         return true;
     VRDB_Table* tables[1] = {ix->table};
-    return VRDB_holds(ix->condition, tables, &slot);
+    return VRDB_filterholds(ix->filter, ix->condition, tables, &slot);
 }
 
 VRDB_TreeEntry* findslot(VRDB_Index* ix, std::uint16_t slot) {
@@ -110,14 +111,12 @@ std::uint32_t VRDB_indexprepare(VRDB_Index* ix, std::uint32_t first) {
 
 std::uint32_t VRDB_indexfill(VRDB_Index* ix) {
     const VRDB_Table* t = ix->table;
-    for (std::uint16_t s = 0; s < t->slotsinuse; ++s) {
-        if (VRDB_isdeleted(t, s))
-            continue;
-        const std::uint32_t rc = VRDB_indexinsert(ix, s);
-        if (rc != VRDB_OK)
-            return rc;
-    }
-    return VRDB_OK;
+    std::vector<std::uint16_t> live;
+    live.reserve(t->live());
+    for (std::uint16_t s = 0; s < t->slotsinuse; ++s)
+        if (!VRDB_isdeleted(t, s))
+            live.push_back(s);
+    return VRDB_indexinsertall(ix, live.data(), static_cast<std::uint32_t>(live.size()));
 }
 
 std::uint32_t VRDB_indexbuild(VRDB_Table* table, std::uint32_t key, VRDB_OrderItem* keys,
@@ -194,6 +193,36 @@ std::uint32_t VRDB_indexinsert(VRDB_Index* ix, std::uint16_t slot) {
     }
     ix->changed = 1;
     return VRDB_OK;
+}
+
+std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, std::uint32_t n) {
+    if (ix->tree.root || !ix->duplicates) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (const std::uint32_t rc = VRDB_indexinsert(ix, slots[i]); rc != VRDB_OK)
+                return rc;
+        return VRDB_OK;
+    }
+    std::vector<VRDB_TreeEntry*> entries;
+    entries.reserve(n);
+    std::uint32_t rc = VRDB_OK;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!holds(ix, slots[i]))
+            continue;
+        auto* e = static_cast<VRDB_TreeEntry*>(VRDB_pooltake(&ix->store));
+        if (!e) {
+            rc = VRDB_ENOMEM; // what was taken before stays, as one by one
+            break;
+        }
+        e->slot = slots[i];
+        e->slots = nullptr;
+        VRDB_fillkeys(&ix->tree, e);
+        entries.push_back(e);
+    }
+    if (entries.empty())
+        return rc;
+    VRDB_treebuild(&ix->tree, entries.data(), static_cast<std::uint32_t>(entries.size()));
+    ix->changed = 1;
+    return rc;
 }
 
 std::uint32_t VRDB_indexremove(VRDB_Index* ix, std::uint16_t slot) {

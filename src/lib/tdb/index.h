@@ -2,6 +2,7 @@
 // optionally limited to the records that satisfy a stored condition.
 #pragma once
 
+#include "lib/tdb/expr.h"
 #include "lib/tdb/pool.h"
 #include "lib/tdb/tree.h"
 
@@ -27,6 +28,7 @@ struct VRDB_Index {
     VRDB_Table* table = nullptr;
     VRDB_Index* next = nullptr;     // indexes of the table in creation order
     VRDB_Node* condition = nullptr; // bound; only records that satisfy it are entries
+    mutable VRDB_Filter filter;     // condition, compiled
     std::uint32_t key = 0;          // identifier; 0 once dropped while in use
     VRDB_Pool store;                // entries
     std::uint8_t flags = 0;
@@ -58,6 +60,9 @@ std::uint32_t VRDB_indexbuild(VRDB_Table* table, std::uint32_t key, VRDB_OrderIt
 std::uint32_t VRDB_tempindex(VRDB_Index** out, VRDB_Table* table, const VRDB_OrderItem* order,
                              const VRDB_Node* condition);
 std::uint32_t VRDB_indexinsert(VRDB_Index* index, std::uint16_t slot);
+// Inserts the slots in this order, as VRDB_indexinsert one by one would; an
+// empty index that takes duplicates is built at once as a balanced tree.
+std::uint32_t VRDB_indexinsertall(VRDB_Index* index, const std::uint16_t* slots, std::uint32_t n);
 std::uint32_t VRDB_indexremove(VRDB_Index* index, std::uint16_t slot);
 VRDB_TreeEntry* VRDB_indexfind(VRDB_Index* index, std::uint16_t slot);
 void VRDB_indexupdate(VRDB_Index* index, VRDB_TreeEntry* found, std::uint16_t slot);

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 VRDB_WorkAreas g_areas;
@@ -154,6 +156,7 @@ std::uint32_t name(VRDB_Statement* s) {
                (std::uint32_t{c[2]} << 8) | c[3];
     } else if (tok(s) == VRDB_T_R4) {
         code = argint(s);
+        s->namearg = true;
     }
     VRDB_shift(s);
     return code;
@@ -171,9 +174,44 @@ void fieldref(VRDB_Statement* s, std::uint32_t* table, std::uint32_t* field) {
     }
 }
 
+// ---- parse sites --------------------------------------------------------
+
+std::uint8_t* areabase(const VRDB_Statement* s, std::uint8_t area) {
+    switch (area) {
+    case VRDB_W_VALUE:
+        return reinterpret_cast<std::uint8_t*>(s->values);
+    case VRDB_W_DEST:
+        return reinterpret_cast<std::uint8_t*>(s->dests);
+    default:
+        return reinterpret_cast<std::uint8_t*>(s->nodes);
+    }
+}
+
+std::uint32_t areabytes(const VRDB_Statement* s, std::uint8_t area) {
+    switch (area) {
+    case VRDB_W_VALUE:
+        return s->nvalues * sizeof(VRDB_Value);
+    case VRDB_W_DEST:
+        return s->ndests * sizeof(VRDB_Dest);
+    default:
+        return s->nnodes * sizeof(VRDB_Node);
+    }
+}
+
+// Notes that the argument read last went to p, of the statement's own entries.
+void note(VRDB_Statement* s, std::uint8_t area, int token, const void* p) {
+    const auto* b = areabase(s, area);
+    const auto* q = static_cast<const std::uint8_t*>(p);
+    if (!p || q < b || q >= b + areabytes(s, area) || s->nsites == VRDB_Statement::kMaxSites) {
+        s->nocache = true;
+        return;
+    }
+    s->sites[s->nsites++] = VRDB_Statement::Site{area, static_cast<std::int8_t>(token),
+                                                 static_cast<std::uint32_t>(q - b)};
+}
+
 // A constant or placeholder value of a condition; false when the token is none.
-bool valueoperand(VRDB_Statement* s, VRDB_Operand* op) {
-    const int k = tok(s);
+bool valueoperandof(VRDB_Statement* s, const int k, VRDB_Operand* op) {
     std::uint32_t v;
     switch (k) {
     case VRDB_T_INTEGER:
@@ -236,9 +274,13 @@ void operand(VRDB_Statement* s, VRDB_Operand* op, bool* unknown) {
         *op = VRDB_Operand{VRDB_K_FIELD, 0, field, table, nullptr};
         *unknown = field == VRDB_UNKNOWNNAME;
     } else {
-        if (!valueoperand(s, op)) {
+        const int k = tok(s);
+        const std::uint32_t before = s->argpos;
+        if (!valueoperandof(s, k, op)) {
             *op = VRDB_Operand{VRDB_K_FIELD, 0, VRDB_UNKNOWNNAME, VRDB_UNKNOWNNAME, nullptr};
             *unknown = true;
+        } else if (s->argpos != before) {
+            note(s, VRDB_W_NODE, k, op);
         }
         VRDB_shift(s);
     }
@@ -284,6 +326,7 @@ VRDB_Node* comparison(VRDB_Statement* s) {
     VRDB_shift(s);
     operand(s, &into->right, &runknown);
     if (lunknown || runknown) {
+        s->nocache = true; // an argument's value may have been dropped
         // Neutral: holds under "and"; "or" makes it false.
         into->op = VRDB_OP_VALUE;
         into->left = VRDB_Operand{VRDB_K_UNSIGNED, 0, 1, 0, nullptr};
@@ -304,6 +347,7 @@ VRDB_Node* condition(VRDB_Statement* s, int depth = 0) {
         a = condition(s, depth + 1);
         VRDB_shift(s); // the closing parenthesis, unchecked
     } else if (tok(s) == VRDB_T_EXPR) {
+        s->nocache = true; // a ready node of the caller's
         const VRDB_Arg* arg = nextarg(s);
         if (arg && arg->kind == VRDB_ArgKind::Node)
             a = const_cast<VRDB_Node*>(static_cast<const VRDB_Node*>(arg->p));
@@ -365,6 +409,7 @@ void sortkeys(VRDB_Statement* s) {
             desc = 1;
             VRDB_shift(s);
         } else if (tok(s) == VRDB_T_SORT) {
+            s->nocache = true;
             desc = argint(s) != 0;
             VRDB_shift(s);
         }
@@ -393,9 +438,8 @@ VRDB_OrderItem* orderlist(VRDB_Statement* s) {
     return s->norder ? s->order : nullptr;
 }
 
-// The placeholder after "into": the caller's variable.
-void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
-    const int k = tok(s);
+// The placeholder of kind k after "into": the caller's variable.
+void target(VRDB_Statement* s, int k, VRDB_Dest* d) {
     VRDB_Dest out;
     const VRDB_Arg* a = nullptr;
     if (k >= VRDB_T_D1 && k <= VRDB_T_U4) {
@@ -430,6 +474,12 @@ void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
         out.address = const_cast<void*>(a->p);
     if (d)
         *d = out;
+    if (a)
+        note(s, VRDB_W_DEST, k, d);
+}
+
+void intotarget(VRDB_Statement* s, VRDB_Dest* d) {
+    target(s, tok(s), d);
     VRDB_shift(s);
 }
 
@@ -443,14 +493,59 @@ void columns(VRDB_Statement* s, bool withinto) {
             v->table = table;
             v->field = field;
         }
+        const std::uint32_t at = s->nvalues - 1;
+        if (at < sizeof s->intokinds)
+            s->intokinds[at] = -1;
         if (withinto && tok(s) == VRDB_T_INTO) {
             VRDB_shift(s);
+            if (at < sizeof s->intokinds)
+                s->intokinds[at] = static_cast<std::int8_t>(tok(s));
             intotarget(s, v ? destof(s, v) : nullptr);
         }
         if (tok(s) != VRDB_T_AND)
             break;
         VRDB_shift(s);
     }
+}
+
+// The value of kind k assigned to table.field, into v and its destination.
+void assignvalue(VRDB_Statement* s, int k, VRDB_Value* v, std::uint32_t table,
+                 std::uint32_t field) {
+    VRDB_Dest d;
+    std::uint32_t value = 0;
+    const void* buffer = nullptr;
+    const std::uint32_t before = s->argpos;
+    switch (k) {
+    case VRDB_T_LITERAL:
+        buffer = s->tok[0].text;
+        d.kind = VRDB_D_TEXT;
+        break;
+    case VRDB_T_S:
+        buffer = argtext(s);
+        d.kind = VRDB_D_TEXT;
+        break;
+    case VRDB_T_B:
+        if (const VRDB_Arg* a = argbytes(s)) {
+            buffer = a->p;
+            d.size = static_cast<std::uint32_t>(a->size);
+        }
+        d.kind = VRDB_D_BYTES;
+        break;
+    default: {
+        VRDB_Operand op;
+        if (valueoperandof(s, k, &op)) {
+            value = op.value;
+            d.kind = op.kind;
+        }
+        break;
+    }
+    }
+    if (v) {
+        *v = VRDB_Value{value, table, field, 0, const_cast<void*>(buffer)};
+        *destof(s, v) = d;
+    }
+    if (s->argpos != before)
+        note(s, VRDB_W_VALUE, k, v);
 }
 
 // F = V {and F = V}
@@ -460,39 +555,7 @@ void assignments(VRDB_Statement* s) {
         fieldref(s, &table, &field);
         VRDB_shift(s); // =
         VRDB_Value* v = addvalue(s, true);
-        VRDB_Dest d;
-        std::uint32_t value = 0;
-        const void* buffer = nullptr;
-        const int k = tok(s);
-        switch (k) {
-        case VRDB_T_LITERAL:
-            buffer = s->tok[0].text;
-            d.kind = VRDB_D_TEXT;
-            break;
-        case VRDB_T_S:
-            buffer = argtext(s);
-            d.kind = VRDB_D_TEXT;
-            break;
-        case VRDB_T_B:
-            if (const VRDB_Arg* a = argbytes(s)) {
-                buffer = a->p;
-                d.size = static_cast<std::uint32_t>(a->size);
-            }
-            d.kind = VRDB_D_BYTES;
-            break;
-        default: {
-            VRDB_Operand op;
-            if (valueoperand(s, &op)) {
-                value = op.value;
-                d.kind = op.kind;
-            }
-            break;
-        }
-        }
-        if (v) {
-            *v = VRDB_Value{value, table, field, 0, const_cast<void*>(buffer)};
-            *destof(s, v) = d;
-        }
+        assignvalue(s, tok(s), v, table, field);
         VRDB_shift(s);
         if (tok(s) != VRDB_T_AND)
             break;
@@ -641,15 +704,160 @@ bool stagebytes(VRDB_Statement* s, std::uint32_t key, std::uint32_t tablename) {
     return true;
 }
 
+// ---- parsed texts --------------------------------------------------------
+
+// A statement text parsed once is kept as its parse with the places its
+// arguments went; run again, the copy takes the new arguments there, read and
+// checked by the same placeholder code, and the text is not parsed again.
+// Names stay names: tables and fields are looked up when the statement runs.
+enum Run : std::uint8_t {
+    RUN_NONE,
+    RUN_SELECTONE,
+    RUN_AGGREGATES,
+    RUN_UPDATE,
+    RUN_REMOVE,
+    RUN_INSERTSET,
+};
+
+struct Parsed {
+    std::uint64_t stamp = 0;
+    Run run = RUN_NONE;
+    std::uint32_t kind = 0, dbkey = 0, destkey = 0, dest = 0;
+    bool star = false, hasdests = false;
+    std::int32_t root = -1; // node index
+    std::vector<VRDB_Value> values;
+    std::vector<VRDB_Dest> dests;
+    std::vector<VRDB_From> froms;
+    std::vector<std::int32_t> fromnodes; // condition per from entry, -1 for none
+    std::vector<VRDB_Node> nodes;
+    std::vector<std::int32_t> children; // per node: left and right child, -1 for none
+    std::vector<VRDB_OrderItem> order;
+    std::vector<VRDB_Statement::Site> sites;
+};
+Parsed g_parsed[32];
+
+Parsed& parsedslot(std::uint64_t stamp) {
+    return g_parsed[stamp % (sizeof g_parsed / sizeof g_parsed[0])];
+}
+
+bool issubkind(std::uint32_t kind) {
+    return kind >= VRDB_K_SUBINT && kind <= VRDB_K_SUBFLOAT;
+}
+
+std::int32_t nodeindex(const VRDB_Statement* s, const void* p, bool* ok) {
+    if (!p)
+        return -1;
+    const auto* n = static_cast<const VRDB_Node*>(p);
+    if (n < s->nodes || n >= s->nodes + s->nnodes) {
+        *ok = false; // a node that is not the statement's own
+        return -1;
+    }
+    return static_cast<std::int32_t>(n - s->nodes);
+}
+
+// Keeps the parse of s, just checked, when its text alone decided it.
+void keep(const VRDB_Statement* s, Run run) {
+    if (!s->textstamp || s->nocache || s->namearg || s->error || s->argpos != s->nsites)
+        return;
+    Parsed p;
+    p.stamp = s->textstamp;
+    p.run = run;
+    p.kind = s->kind;
+    p.dbkey = s->dbkey;
+    p.destkey = s->destkey;
+    p.dest = s->dest;
+    p.star = s->star;
+    p.hasdests = s->hasdests;
+    bool ok = true;
+    p.root = nodeindex(s, s->root, &ok);
+    p.values.assign(s->values, s->values + s->nvalues);
+    p.dests.assign(s->dests, s->dests + s->ndests);
+    p.froms.assign(s->from, s->from + s->nfrom);
+    for (const VRDB_From& f : p.froms)
+        p.fromnodes.push_back(nodeindex(s, f.condition, &ok));
+    p.nodes.assign(s->nodes, s->nodes + s->nnodes);
+    for (const VRDB_Node& n : p.nodes) {
+        for (const VRDB_Operand* o : {&n.left, &n.right})
+            p.children.push_back(issubkind(o->kind) ? nodeindex(s, o->ptr, &ok) : -1);
+    }
+    p.order.assign(s->order, s->order + s->norder);
+    p.sites.assign(s->sites, s->sites + s->nsites);
+    if (ok)
+        parsedslot(s->textstamp) = std::move(p);
+}
+
+// Puts the kept parse of s's text into s with s's arguments; false when the
+// text is not known or the work areas have no room (the text is then parsed).
+bool restore(VRDB_Statement* s, Run* run) {
+    if (!s->textstamp)
+        return false;
+    const Parsed& p = parsedslot(s->textstamp);
+    if (p.stamp != s->textstamp || p.run == RUN_NONE)
+        return false;
+    VRDB_WorkAreas& w = g_areas;
+    const auto room = [](int area, std::size_t n) {
+        return g_areas.used[area] + n <= g_areas.cap[area];
+    };
+    if (!room(VRDB_W_VALUE, p.values.size()) || !room(VRDB_W_DEST, p.dests.size()) ||
+        !room(VRDB_W_FROM, p.froms.size()) || !room(VRDB_W_NODE, p.nodes.size()) ||
+        p.order.size() > VRDB_MAXSORTKEYS)
+        return false;
+    s->kind = p.kind;
+    s->dbkey = p.dbkey;
+    s->destkey = p.destkey;
+    s->dest = p.dest;
+    s->star = p.star;
+    s->hasdests = p.hasdests;
+    s->nvalues = static_cast<std::uint32_t>(p.values.size());
+    s->ndests = static_cast<std::uint32_t>(p.dests.size());
+    s->nfrom = static_cast<std::uint32_t>(p.froms.size());
+    s->nnodes = static_cast<std::uint32_t>(p.nodes.size());
+    s->norder = static_cast<std::uint32_t>(p.order.size());
+    w.used[VRDB_W_VALUE] += s->nvalues;
+    w.used[VRDB_W_DEST] += s->ndests;
+    w.used[VRDB_W_FROM] += s->nfrom;
+    w.used[VRDB_W_NODE] += s->nnodes;
+    const auto at = [s](std::int32_t i) { return i < 0 ? nullptr : s->nodes + i; };
+    // Whatever came from the last call's arguments is cleared; the sites refill it.
+    for (std::uint32_t i = 0; i < s->nvalues; ++i) {
+        s->values[i] = p.values[i];
+        s->values[i].buffer = nullptr;
+    }
+    for (std::uint32_t i = 0; i < s->ndests; ++i) {
+        s->dests[i] = p.dests[i];
+        s->dests[i].address = nullptr;
+    }
+    for (std::uint32_t i = 0; i < s->nfrom; ++i) {
+        s->from[i] = p.froms[i];
+        s->from[i].condition = at(p.fromnodes[i]);
+    }
+    for (std::uint32_t i = 0; i < s->nnodes; ++i) {
+        s->nodes[i] = p.nodes[i];
+        VRDB_Operand* o[2] = {&s->nodes[i].left, &s->nodes[i].right};
+        for (int k = 0; k < 2; ++k)
+            o[k]->ptr = issubkind(o[k]->kind) ? at(p.children[2 * i + k]) : nullptr;
+    }
+    s->root = at(p.root);
+    for (std::uint32_t i = 0; i < s->norder; ++i)
+        s->order[i] = p.order[i];
+    for (const VRDB_Statement::Site& site : p.sites) {
+        std::uint8_t* where = areabase(s, site.area) + site.at;
+        if (site.area == VRDB_W_NODE) {
+            valueoperandof(s, site.token, reinterpret_cast<VRDB_Operand*>(where));
+        } else if (site.area == VRDB_W_VALUE) {
+            auto* v = reinterpret_cast<VRDB_Value*>(where);
+            assignvalue(s, site.token, v, v->table, v->field);
+        } else {
+            target(s, site.token, reinterpret_cast<VRDB_Dest*>(where));
+        }
+    }
+    *run = p.run;
+    return true;
+}
+
 // ---- statements ----------------------------------------------------------
 
-void selectone(VRDB_Statement* s, VRDB_QueryResult* r) {
-    columns(s, true);
-    endvalues(s);
-    VRDB_shift(s); // from
-    fromlist(s);
-    if (!argsok(s))
-        return finish(r, s->error, 0);
+void runselectone(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_Table* tables[VRDB_MAXTABLES];
     const std::uint32_t n = fromtables(s, tables);
     if (!preparetargets(s, s->values, s->dests, tables, n))
@@ -658,6 +866,17 @@ void selectone(VRDB_Statement* s, VRDB_QueryResult* r) {
     if (rc == VRDB_OK)
         VRDB_storevalues(s->values, s->dests);
     finish(r, rc, rc == VRDB_OK ? 1 : 0);
+}
+
+void selectone(VRDB_Statement* s, VRDB_QueryResult* r) {
+    columns(s, true);
+    endvalues(s);
+    VRDB_shift(s); // from
+    fromlist(s);
+    if (!argsok(s))
+        return finish(r, s->error, 0);
+    keep(s, RUN_SELECTONE);
+    runselectone(s, r);
 }
 
 void runaggregates(VRDB_Statement* s, VRDB_QueryResult* r) {
@@ -736,8 +955,10 @@ void selectaggregate(VRDB_Statement* s, VRDB_QueryResult* r, bool run) {
     fromlist(s);
     if (!argsok(s))
         return finish(r, s->error, 0);
-    if (run)
+    if (run) {
+        keep(s, RUN_AGGREGATES);
         runaggregates(s, r);
+    }
 }
 
 // "select into [D.]T (* | F {and F}) from S ... [order by K]", parsed.
@@ -901,6 +1122,44 @@ void createindex(VRDB_Statement* s, VRDB_QueryResult* r) {
            0);
 }
 
+// Column lists of fetch statements by the text they were parsed from.
+struct CompiledFetch {
+    static constexpr std::uint32_t kMax = 16;
+    std::uint64_t stamp = 0;
+    std::uint32_t count = 0;
+    std::uint32_t table[kMax];
+    std::uint32_t field[kMax];
+    std::int8_t into[kMax];
+};
+CompiledFetch g_fetches[32];
+
+CompiledFetch& fetchslot(std::uint64_t stamp) {
+    return g_fetches[stamp % (sizeof g_fetches / sizeof g_fetches[0])];
+}
+
+const CompiledFetch* compiledfetch(const VRDB_Statement* s) {
+    if (!s->textstamp)
+        return nullptr;
+    const CompiledFetch& f = fetchslot(s->textstamp);
+    return f.stamp == s->textstamp ? &f : nullptr;
+}
+
+// Keeps a column list that its text alone decided: names as written, no error.
+void keepfetch(const VRDB_Statement* s) {
+    const std::uint32_t n = s->nvalues - 1;
+    if (!s->textstamp || s->error || s->namearg || n > CompiledFetch::kMax ||
+        n > sizeof s->intokinds)
+        return;
+    CompiledFetch& f = fetchslot(s->textstamp);
+    f.stamp = s->textstamp;
+    f.count = n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        f.table[i] = s->values[i].table;
+        f.field[i] = s->values[i].field;
+        f.into[i] = s->intokinds[i];
+    }
+}
+
 void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     s->kind = VRDB_S_FETCH;
     VRDB_shift(s); // from
@@ -913,11 +1172,26 @@ void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_shift(s);
     VRDB_Statement* fast = cursor ? cursor->statement : nullptr;
     if (!fast) {
-        if (tok(s) != VRDB_T_END)
+        const CompiledFetch* known = compiledfetch(s);
+        if (known) {
+            // The text was parsed before: its column list is taken as it was.
+            for (std::uint32_t i = 0; i < known->count; ++i) {
+                VRDB_Value* v = addvalue(s, true);
+                if (v) {
+                    v->table = known->table[i];
+                    v->field = known->field[i];
+                }
+                if (known->into[i] >= 0)
+                    target(s, known->into[i], v ? destof(s, v) : nullptr);
+            }
+        } else if (tok(s) != VRDB_T_END) {
             columns(s, true);
+        }
         endvalues(s);
         if (!argsok(s))
             return finish(r, s->error, 0);
+        if (!known)
+            keepfetch(s);
     } else if (s->error) {
         return finish(r, s->error, 0);
     }
@@ -947,6 +1221,23 @@ void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     finish(r, rc, rc == VRDB_OK ? 1 : 0);
 }
 
+void runinsertset(VRDB_Statement* s, VRDB_QueryResult* r) {
+    if (!stagebytes(s, s->destkey, s->dest))
+        return finish(r, VRDB_ENOMEM, 0);
+    VRDB_Database* db = nullptr;
+    VRDB_Table* t = nullptr;
+    std::uint32_t rc = VRDB_resolve(s->destkey, s->dest, &db, &t);
+    for (std::uint32_t i = 0; rc == VRDB_OK && s->values[i].field != VRDB_END; ++i) {
+        const std::uint8_t f = VRDB_findfield(t, s->values[i].field);
+        if (f == VRDB_NOFIELD)
+            rc = VRDB_ENOFIELD;
+        s->values[i].position = f;
+    }
+    if (rc == VRDB_OK)
+        rc = VRDB_insertrecord(t, s->values);
+    finish(r, rc, rc == VRDB_OK ? 1 : 0);
+}
+
 void insert(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_shift(s); // into
     const std::uint32_t first = name(s);
@@ -964,20 +1255,8 @@ void insert(VRDB_Statement* s, VRDB_QueryResult* r) {
         endvalues(s);
         if (!argsok(s))
             return finish(r, s->error, 0);
-        if (!stagebytes(s, s->destkey, s->dest))
-            return finish(r, VRDB_ENOMEM, 0);
-        VRDB_Database* db = nullptr;
-        VRDB_Table* t = nullptr;
-        std::uint32_t rc = VRDB_resolve(s->destkey, s->dest, &db, &t);
-        for (std::uint32_t i = 0; rc == VRDB_OK && s->values[i].field != VRDB_END; ++i) {
-            const std::uint8_t f = VRDB_findfield(t, s->values[i].field);
-            if (f == VRDB_NOFIELD)
-                rc = VRDB_ENOFIELD;
-            s->values[i].position = f;
-        }
-        if (rc == VRDB_OK)
-            rc = VRDB_insertrecord(t, s->values);
-        return finish(r, rc, rc == VRDB_OK ? 1 : 0);
+        keep(s, RUN_INSERTSET);
+        return runinsertset(s, r);
     }
     bool whole = false;
     if (tok(s) == VRDB_T_STAR) {
@@ -1023,6 +1302,14 @@ void insert(VRDB_Statement* s, VRDB_QueryResult* r) {
     finish(r, rc, rows);
 }
 
+void runupdate(VRDB_Statement* s, VRDB_QueryResult* r) {
+    if (!stagebytes(s, s->dbkey, s->from[0].table))
+        return finish(r, VRDB_ENOMEM, 0);
+    std::uint32_t rows = 0;
+    const std::uint32_t rc = VRDB_update(s->dbkey, s->from, s->root, s->values, &rows);
+    finish(r, rc, rows);
+}
+
 void update(VRDB_Statement* s, VRDB_QueryResult* r) {
     addfrom(s, name(s), VRDB_JOIN_FIRST, nullptr);
     addfrom(s, VRDB_END, 0, nullptr);
@@ -1035,10 +1322,13 @@ void update(VRDB_Statement* s, VRDB_QueryResult* r) {
     }
     if (!argsok(s))
         return finish(r, s->error, 0);
-    if (!stagebytes(s, s->dbkey, s->from[0].table))
-        return finish(r, VRDB_ENOMEM, 0);
+    keep(s, RUN_UPDATE);
+    runupdate(s, r);
+}
+
+void runremove(VRDB_Statement* s, VRDB_QueryResult* r) {
     std::uint32_t rows = 0;
-    const std::uint32_t rc = VRDB_update(s->dbkey, s->from, s->root, s->values, &rows);
+    const std::uint32_t rc = VRDB_delete(s->dbkey, s->from, s->root, &rows);
     finish(r, rc, rows);
 }
 
@@ -1047,9 +1337,8 @@ void remove(VRDB_Statement* s, VRDB_QueryResult* r) {
     fromlist(s);
     if (!argsok(s))
         return finish(r, s->error, 0);
-    std::uint32_t rows = 0;
-    const std::uint32_t rc = VRDB_delete(s->dbkey, s->from, s->root, &rows);
-    finish(r, rc, rows);
+    keep(s, RUN_REMOVE);
+    runremove(s, r);
 }
 
 void select(VRDB_Statement* s, VRDB_QueryResult* r) {
@@ -1091,7 +1380,8 @@ void resetrecord(VRDB_Statement* s) {
     s->dest = VRDB_UNKNOWNNAME;
     s->cursor = nullptr;
     s->indexname = 0;
-    s->unique = s->star = s->hasdests = false;
+    s->unique = s->star = s->hasdests = s->namearg = s->nocache = false;
+    s->nsites = 0;
     s->nvalues = s->ndests = s->nfrom = s->nnodes = s->norder = 0;
     s->root = nullptr;
     s->error = 0;
@@ -1109,6 +1399,23 @@ VRDB_WorkAreas& VRDB_workareas() {
 }
 
 void VRDB_execute(VRDB_Statement* s, VRDB_QueryResult* r) {
+    Run run = RUN_NONE;
+    if (restore(s, &run)) {
+        if (!argsok(s))
+            return finish(r, s->error, 0);
+        switch (run) {
+        case RUN_SELECTONE:
+            return runselectone(s, r);
+        case RUN_AGGREGATES:
+            return runaggregates(s, r);
+        case RUN_UPDATE:
+            return runupdate(s, r);
+        case RUN_REMOVE:
+            return runremove(s, r);
+        default:
+            return runinsertset(s, r);
+        }
+    }
     if (tok(s) == VRDB_T_USE) {
         VRDB_shift(s);
         s->dbkey = name(s);

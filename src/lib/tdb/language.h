@@ -149,6 +149,23 @@ struct VRDB_Statement {
     std::uint32_t nextreplay = 0;
     const char* base = nullptr; // the text the replayed tokens' offsets refer to
     void* replayslot = nullptr; // where the replayed tokens are kept, held until VRDB_lexend
+    // Names the text whose tokens are replayed, unique over the process's
+    // scans (0: none); a statement compiled from it is found by it.
+    std::uint64_t textstamp = 0;
+    bool namearg = false; // a name was read from an argument
+    // Per value entry: the placeholder kind after "into", -1 for none.
+    std::int8_t intokinds[32];
+    // Where the parse put each argument's value, in the order they were read,
+    // so that a text parsed once takes new arguments into a copy of its parse.
+    struct Site {
+        std::uint8_t area; // VRDB_W_VALUE, VRDB_W_DEST or VRDB_W_NODE
+        std::int8_t token; // the placeholder
+        std::uint32_t at;  // byte offset from the statement's first entry of the area
+    };
+    static constexpr std::uint32_t kMaxSites = 32;
+    Site sites[kMaxSites];
+    std::uint32_t nsites = 0;
+    bool nocache = false; // the parse depended on more than the text
     char literals[VRDB_LITERALPOOL];
     std::uint32_t litfill = 0;
     // Staging for text and bytes shorter than their fields, and listed fields.

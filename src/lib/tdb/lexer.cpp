@@ -294,6 +294,7 @@ struct Scanned {
     std::string text;
     std::vector<VRDB_Token> tokens; // start: offset into the text (as a pointer-sized number)
     bool replayable = false;
+    std::uint64_t stamp = 0; // new with every fill
     std::uint32_t users = 0; // statements replaying the tokens: the slot is not refilled
 };
 constexpr std::size_t kScannedSlots = 64;
@@ -337,6 +338,8 @@ bool record(Scanned& slot, VRDB_Statement* s, const char* text) {
     s->error = error;
     slot.address = text;
     slot.text.assign(text);
+    static std::uint64_t stamps = 0;
+    slot.stamp = ++stamps;
     return slot.replayable;
 }
 } // namespace
@@ -346,6 +349,7 @@ void VRDB_lexstart(VRDB_Statement* s, const char* text) {
     s->litfill = 0;
     s->pos = text ? text : "";
     s->replay = nullptr;
+    s->textstamp = 0;
     if (text) {
         Scanned& slot = slotfor(text);
         const bool known = slot.address == text && slot.text == text;
@@ -355,6 +359,7 @@ void VRDB_lexstart(VRDB_Statement* s, const char* text) {
             s->nextreplay = 0;
             s->base = text;
             s->replayslot = &slot;
+            s->textstamp = slot.stamp;
             ++slot.users;
         }
     }

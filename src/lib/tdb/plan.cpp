@@ -6,6 +6,7 @@
 #include "lib/tdb/table.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kMaxTerms = 64;
@@ -65,20 +66,19 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
     } else {
         e = VRDB_treefirst(&via->tree);
     }
+    std::vector<std::uint16_t> slots;
+    VRDB_Filter posfilter{};
     for (; e; e = VRDB_treenext(&via->tree, e)) {
         q->slots[0] = e->slot;
-        if (pos && !VRDB_holds(pos, q->tables, q->slots)) {
+        if (pos && !VRDB_filterholds(posfilter, pos, q->tables, q->slots)) {
             if (VRDB_withinrange(&via->tree, e, probe, pos->op))
                 continue;
             break;
         }
-        if (VRDB_isdeleted(t, e->slot))
-            continue;
-        const std::uint32_t rc = VRDB_indexinsert(tix, e->slot);
-        if (rc != VRDB_OK)
-            return rc;
+        if (!VRDB_isdeleted(t, e->slot))
+            slots.push_back(e->slot);
     }
-    return VRDB_OK;
+    return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()));
 }
 } // namespace
 

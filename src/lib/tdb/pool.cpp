@@ -12,12 +12,10 @@ bool addblock(VRDB_Pool* pool, std::uint32_t count) {
         return false;
     *reinterpret_cast<void**>(block) = pool->blocks;
     pool->blocks = block;
-    // Thread the objects so that they are handed out in address order.
-    for (std::uint32_t i = count; i-- > 0;) {
-        void* obj = block + kBlockHeader + pool->objsize * i;
-        *static_cast<void**>(obj) = pool->freelist;
-        pool->freelist = obj;
-    }
+    // Handed out in address order as they are needed; a new block comes only
+    // when the last one is used up, so nothing of it is left behind.
+    pool->unused = block + kBlockHeader;
+    pool->unusedend = pool->unused + pool->objsize * count;
     return true;
 }
 } // namespace
@@ -47,10 +45,14 @@ void VRDB_pooldestroy(VRDB_Pool* pool) {
 }
 
 void* VRDB_pooltake(VRDB_Pool* pool) {
-    if (!pool->freelist && (pool->growth == 0 || !addblock(pool, pool->growth)))
+    if (void* obj = pool->freelist) {
+        pool->freelist = *static_cast<void**>(obj);
+        return obj;
+    }
+    if (pool->unused == pool->unusedend && (pool->growth == 0 || !addblock(pool, pool->growth)))
         return nullptr;
-    void* obj = pool->freelist;
-    pool->freelist = *static_cast<void**>(obj);
+    void* obj = pool->unused;
+    pool->unused += pool->objsize;
     return obj;
 }
 

@@ -11,7 +11,11 @@ struct VRDB_Pool {
     std::uint32_t growth = 0;     // objects per further block; 0: no growth
     std::uint32_t firstcount = 0; // objects in the first block
     void* blocks = nullptr;       // chain of blocks, first word links them
-    void* freelist = nullptr;     // free objects, first word links them
+    void* freelist = nullptr;     // given-back objects, first word links them
+    // Objects of the newest block never handed out, taken in address order
+    // after the free list: a large block costs nothing until it is used.
+    std::uint8_t* unused = nullptr;
+    std::uint8_t* unusedend = nullptr;
 };
 
 // Makes the first block (a count below 5 becomes 10). False when memory runs out.

@@ -57,7 +57,9 @@ std::uint32_t split(VRDB_Query* q, VRDB_Node* n, VRDB_Node** left) {
 
 VRDB_Query* VRDB_querycreate() {
     void* mem = VRDB_pooltake(&VRDB_engine().queries);
-    return mem ? new (mem) VRDB_Query{} : nullptr;
+    // Default-initialised: the compiled conditions are set up table by table
+    // as the query is compiled; clearing all would cost more than the query.
+    return mem ? new (mem) VRDB_Query : nullptr;
 }
 
 void VRDB_queryfree(VRDB_Query* q) {
@@ -97,6 +99,7 @@ std::uint32_t VRDB_querycompile(std::uint32_t dbkey, const VRDB_From* from,
     if (!q)
         return VRDB_ENOMEM;
     std::uint32_t rc = VRDB_OK;
+    q->residualfilter.ready = false;
     for (const VRDB_From* f = from; f && f->table != VRDB_END && rc == VRDB_OK; ++f) {
         if (q->count == VRDB_MAXTABLES) {
             rc = VRDB_ETOOMANYTABLES;
@@ -108,6 +111,7 @@ std::uint32_t VRDB_querycompile(std::uint32_t dbkey, const VRDB_From* from,
         if (rc != VRDB_OK)
             break;
         q->t[i].table = q->tables[i];
+        q->t[i].filter.ready = q->t[i].posfilter.ready = false;
         q->t[i].join = i == 0 ? VRDB_JOIN_FIRST : (f->join == 1 ? VRDB_JOIN_LEFT : VRDB_JOIN_INNER);
         q->count = i + 1;
         rc = VRDB_bind(f->condition, &q->t[i].condition, q->tables, i + 1, VRDB_BIND_STATEMENT);

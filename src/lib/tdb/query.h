@@ -39,6 +39,9 @@ struct VRDB_QueryTable {
     std::uint8_t join = VRDB_JOIN_INNER;
     bool nullrow = false; // the current row is the null row of a left join
     bool started = false;
+    // Last: left unset by creation, cleared as the query is compiled.
+    VRDB_Filter filter;    // condition, compiled
+    VRDB_Filter posfilter; // position, compiled
 };
 
 struct VRDB_Query {
@@ -47,6 +50,7 @@ struct VRDB_Query {
     VRDB_QueryTable t[VRDB_MAXTABLES];
     VRDB_Table* tables[VRDB_MAXTABLES] = {};
     std::uint16_t slots[VRDB_MAXTABLES] = {}; // current slot per table, VRDB_NOSLOT for a null row
+    VRDB_Filter residualfilter;
 };
 
 VRDB_Query* VRDB_querycreate();

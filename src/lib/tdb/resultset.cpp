@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 std::uint32_t slotsper(const VRDB_ResultSet* rs) {
@@ -24,6 +25,22 @@ bool makestores(VRDB_ResultSet* rs) {
         return false;
     }
     return true;
+}
+
+// A row of the query's current combined row with its keys, not yet filed.
+VRDB_TreeEntry* takerow(VRDB_ResultSet* rs) {
+    auto* row = static_cast<VRDB_TreeEntry*>(VRDB_pooltake(&rs->rowstore));
+    auto* slots = static_cast<std::uint16_t*>(VRDB_pooltake(&rs->slotstore));
+    if (!row || !slots) {
+        VRDB_poolgive(&rs->rowstore, row);
+        VRDB_poolgive(&rs->slotstore, slots);
+        return nullptr;
+    }
+    std::memcpy(slots, rs->query->slots, rs->query->count * sizeof(std::uint16_t));
+    row->slots = slots;
+    row->slot = slots[0];
+    VRDB_fillkeys(&rs->tree, row);
+    return row;
 }
 } // namespace
 
@@ -80,17 +97,9 @@ std::uint32_t VRDB_resultcreate(VRDB_ResultSet** out, VRDB_Query* q, const VRDB_
 }
 
 std::uint32_t VRDB_resultadd(VRDB_ResultSet* rs) {
-    auto* row = static_cast<VRDB_TreeEntry*>(VRDB_pooltake(&rs->rowstore));
-    auto* slots = static_cast<std::uint16_t*>(VRDB_pooltake(&rs->slotstore));
-    if (!row || !slots) {
-        VRDB_poolgive(&rs->rowstore, row);
-        VRDB_poolgive(&rs->slotstore, slots);
+    VRDB_TreeEntry* row = takerow(rs);
+    if (!row)
         return VRDB_ENOMEM;
-    }
-    std::memcpy(slots, rs->query->slots, rs->query->count * sizeof(std::uint16_t));
-    row->slots = slots;
-    row->slot = slots[0];
-    VRDB_fillkeys(&rs->tree, row);
     VRDB_treeinsert(&rs->tree, row, false);
     ++rs->rows;
     rs->changed = 1;
@@ -98,13 +107,32 @@ std::uint32_t VRDB_resultadd(VRDB_ResultSet* rs) {
 }
 
 std::uint32_t VRDB_resultfill(VRDB_ResultSet* rs) {
+    if (rs->tree.root) {
+        std::uint32_t rc = VRDB_rowfirst(rs->query);
+        while (rc == VRDB_OK) {
+            rc = VRDB_resultadd(rs);
+            if (rc != VRDB_OK)
+                return rc;
+            rc = VRDB_rownext(rs->query);
+        }
+        return rc == VRDB_ENOROWS ? VRDB_OK : rc;
+    }
+    // An empty set takes all its rows first and is then built at once.
+    std::vector<VRDB_TreeEntry*> rows;
     std::uint32_t rc = VRDB_rowfirst(rs->query);
     while (rc == VRDB_OK) {
-        rc = VRDB_resultadd(rs);
-        if (rc != VRDB_OK)
-            return rc;
+        VRDB_TreeEntry* row = takerow(rs);
+        if (!row) {
+            rc = VRDB_ENOMEM;
+            break;
+        }
+        rows.push_back(row);
         rc = VRDB_rownext(rs->query);
     }
+    VRDB_treebuild(&rs->tree, rows.data(), static_cast<std::uint32_t>(rows.size()));
+    rs->rows += static_cast<std::uint32_t>(rows.size());
+    if (!rows.empty())
+        rs->changed = 1;
     return rc == VRDB_ENOROWS ? VRDB_OK : rc;
 }
 

@@ -38,7 +38,7 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
             qt.next = VRDB_treenext(&qt.index->tree, e);
             slot = e->slot;
             q->slots[t] = slot;
-            if (qt.position && !VRDB_holds(qt.position, q->tables, q->slots)) {
+            if (qt.position && !VRDB_filterholds(qt.posfilter, qt.position, q->tables, q->slots)) {
                 if (VRDB_withinrange(&qt.index->tree, e, qt.probe, qt.position->op))
                     continue;
                 qt.next = nullptr; // past the range
@@ -52,7 +52,7 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
         }
         if (VRDB_isdeleted(table, slot))
             continue;
-        if (VRDB_holds(qt.condition, q->tables, q->slots)) {
+        if (VRDB_filterholds(qt.filter, qt.condition, q->tables, q->slots)) {
             qt.started = false; // a real row has been seen
             return true;
         }
@@ -92,7 +92,7 @@ std::uint32_t VRDB_rowfirst(VRDB_Query* q) {
     if (q->count == 0)
         return VRDB_ENOROWS;
     std::uint32_t rc = VRDB_scanfirst(q, 0);
-    while (rc == VRDB_OK && !VRDB_holds(q->residual, q->tables, q->slots))
+    while (rc == VRDB_OK && !VRDB_filterholds(q->residualfilter, q->residual, q->tables, q->slots))
         rc = VRDB_scannext(q, q->count - 1);
     return rc;
 }
@@ -101,6 +101,6 @@ std::uint32_t VRDB_rownext(VRDB_Query* q) {
     std::uint32_t rc;
     do
         rc = VRDB_scannext(q, q->count - 1);
-    while (rc == VRDB_OK && !VRDB_holds(q->residual, q->tables, q->slots));
+    while (rc == VRDB_OK && !VRDB_filterholds(q->residualfilter, q->residual, q->tables, q->slots));
     return rc;
 }

@@ -353,7 +353,10 @@ std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_N
         std::uint32_t k = 0;
         for (std::uint32_t t = 0; t < q->count; ++t) {
             for (VRDB_Index* ix = q->tables[t]->indexes; ix; ix = ix->next, ++k) {
-                bool touched = !ix->duplicates || (ix->flags & VRDB_IX_TEXT);
+                // A unique index of number keys that holds every live record
+                // has the record and, its keys unread, keeps it where it is.
+                const bool whole = !ix->condition && ix->count() == q->tables[t]->live();
+                bool touched = (!ix->duplicates && !whole) || (ix->flags & VRDB_IX_TEXT);
                 for (std::uint32_t i = 0; !touched && values[i].field != VRDB_END; ++i) {
                     if (tpos[i] != t)
                         continue;

@@ -31,18 +31,9 @@ void writelink(std::uint8_t* rec, std::uint16_t link) {
 bool isbytesfield(std::uint32_t type) {
     return type == VRDB_FT_TEXT || type == VRDB_FT_BYTES;
 }
-} // namespace
-
-VRDB_Table* VRDB_findtable(VRDB_Database* db, std::uint32_t name) {
-    for (VRDB_Table* t = db ? db->tables : nullptr; t; t = t->next)
-        if (t->name == name)
-            return t;
-    return nullptr;
-}
-
-std::uint8_t VRDB_findfield(const VRDB_Table* table, std::uint32_t name) {
-    if (name <= 127)
-        return name < table->fieldcount ? static_cast<std::uint8_t>(name) : VRDB_NOFIELD;
+// Binary search by name; the first descriptor is passed over when it is the
+// place holder 0xFFFF.
+std::uint8_t search(const VRDB_Table* table, std::uint32_t name) {
     int lo = 0;
     int hi = table->fieldcount - 1;
     if (hi >= 0 && table->fields[0].name == 0xFFFF)
@@ -58,6 +49,34 @@ std::uint8_t VRDB_findfield(const VRDB_Table* table, std::uint32_t name) {
             hi = mid - 1;
     }
     return VRDB_NOFIELD;
+}
+
+// A name held by no other descriptor: found the same way by any search.
+bool unique(const VRDB_Table* t, std::uint8_t at) {
+    const std::uint32_t name = t->fields[at].name;
+    return (at == 0 || t->fields[at - 1].name != name) &&
+           (at + 1 >= t->fieldcount || t->fields[at + 1].name != name);
+}
+} // namespace
+
+VRDB_Table* VRDB_findtable(VRDB_Database* db, std::uint32_t name) {
+    for (VRDB_Table* t = db ? db->tables : nullptr; t; t = t->next)
+        if (t->name == name)
+            return t;
+    return nullptr;
+}
+
+std::uint8_t VRDB_findfield(const VRDB_Table* table, std::uint32_t name) {
+    if (name <= 127)
+        return name < table->fieldcount ? static_cast<std::uint8_t>(name) : VRDB_NOFIELD;
+    VRDB_Table::FieldMemo& memo = table->fieldmemo[(name ^ name >> 8 ^ name >> 16) & 7];
+    if (memo.name == name && memo.position < table->fieldcount &&
+        table->fields[memo.position].name == name && unique(table, memo.position))
+        return memo.position;
+    const std::uint8_t found = search(table, name);
+    if (found != VRDB_NOFIELD && unique(table, found))
+        memo = VRDB_Table::FieldMemo{name, found};
+    return found;
 }
 
 std::uint32_t VRDB_layoutfields(VRDB_FieldDesc* out, const VRDB_FieldSpec* fields,
@@ -205,12 +224,6 @@ std::uint32_t VRDB_releaserecords(VRDB_Table* table) {
     table->firstfree = VRDB_NOSLOT;
     VRDB_cursorsreleased(table);
     return VRDB_OK;
-}
-
-bool VRDB_isdeleted(const VRDB_Table* table, std::uint16_t slot) {
-    std::uint32_t v = 0;
-    VRDB_bitget(table->record(slot), table->deletedbit, 1, &v, false);
-    return v != 0;
 }
 
 void VRDB_markdeleted(VRDB_Table* table, std::uint16_t slot, bool deleted) {

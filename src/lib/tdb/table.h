@@ -2,6 +2,8 @@
 // bits at a fixed offset, with the slot bookkeeping of inserts and deletes.
 #pragma once
 
+#include "lib/tdb/bits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -82,6 +84,13 @@ struct VRDB_Table {
     std::uint8_t fieldcount = 0;
     std::uint32_t generation = 0;     // changes whenever a slot is taken, given back or deleted
     VRDB_FieldDesc* fields = nullptr; // fieldcount descriptors sorted by name (same block)
+    // Names found lately and their positions: statements look the same few
+    // fields up on every call. Checked against fields on every use.
+    struct FieldMemo {
+        std::uint32_t name = 0;
+        std::uint8_t position = VRDB_NOFIELD;
+    };
+    mutable FieldMemo fieldmemo[8];
 
     std::uint8_t* record(std::uint16_t slot) const {
         return records + static_cast<std::size_t>(slot) * recordsize;
@@ -115,7 +124,11 @@ std::uint32_t VRDB_releaserecords(VRDB_Table* table);
 std::uint32_t VRDB_insertrecord(VRDB_Table* table, VRDB_Value* values,
                                 std::uint16_t* outslot = nullptr);
 void VRDB_deleterecord(VRDB_Table* table, std::uint16_t slot);
-bool VRDB_isdeleted(const VRDB_Table* table, std::uint16_t slot);
+inline bool VRDB_isdeleted(const VRDB_Table* table, std::uint16_t slot) {
+    std::uint32_t v = 0;
+    VRDB_bitget(table->record(slot), table->deletedbit, 1, &v, false);
+    return v != 0;
+}
 std::uint32_t VRDB_nextlive(const VRDB_Table* table, std::uint16_t* slot);
 std::uint32_t VRDB_prevlive(const VRDB_Table* table, std::uint16_t* slot);
 // Numbers into out->value; text, bytes and packed text into out->buffer.

@@ -4,6 +4,7 @@
 #include "lib/tdb/expr.h"
 #include "lib/tdb/table.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -132,6 +133,21 @@ void transplant(VRDB_Tree* t, VRDB_TreeEntry* u, VRDB_TreeEntry* v) {
         u->parent->right = v;
     if (v)
         v->parent = u->parent;
+}
+
+// Links sorted entries [lo, hi) as a balanced subtree; the nodes of the one
+// incomplete lowest level are red, so every path holds the same blacks.
+VRDB_TreeEntry* link(VRDB_TreeEntry* const* e, std::uint32_t lo, std::uint32_t hi,
+                     std::uint32_t depth, std::uint32_t reddepth, VRDB_TreeEntry* parent) {
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    VRDB_TreeEntry* n = e[mid];
+    n->parent = parent;
+    n->colour = depth == reddepth ? 1 : 0;
+    n->left = link(e, lo, mid, depth + 1, reddepth, n);
+    n->right = link(e, mid + 1, hi, depth + 1, reddepth, n);
+    return n;
 }
 
 bool holdsop(int c, std::uint32_t op) {
@@ -268,6 +284,32 @@ bool VRDB_treeinsert(VRDB_Tree* t, VRDB_TreeEntry* z, bool unique) {
     ++t->count;
     ++t->generation;
     return true;
+}
+
+void VRDB_treebuild(VRDB_Tree* t, VRDB_TreeEntry** entries, std::uint32_t n) {
+    if (n == 0)
+        return;
+    const bool byslot = t->keycount == 1 && t->keys[0].field == VRDB_SLOTKEY;
+    if (byslot) {
+        // The slot key without an order of its own among equal slots: stable.
+        const bool asc = t->keys[0].ascending != 0;
+        std::stable_sort(entries, entries + n,
+                         [asc](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
+                             const std::uint32_t x = a->keys()[0], y = b->keys()[0];
+                             return asc ? x < y : x > y;
+                         });
+    } else {
+        const auto before = [t](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
+            return VRDB_keycompare(t, a, b, t->keycount) < 0;
+        };
+        if (!std::is_sorted(entries, entries + n, before))
+            std::stable_sort(entries, entries + n, before);
+    }
+    const auto reddepth = static_cast<std::uint32_t>(std::bit_width(n + 1u) - 1);
+    t->root = link(entries, 0, n, 0, reddepth, nullptr);
+    t->root->colour = 0;
+    t->count = n;
+    t->generation += n;
 }
 
 void VRDB_treeunlink(VRDB_Tree* t, VRDB_TreeEntry* z) {

@@ -57,6 +57,10 @@ void VRDB_fillkeys(const VRDB_Tree* tree, VRDB_TreeEntry* entry);
 
 // Inserts behind equal entries; with unique set refuses an equal key (false).
 bool VRDB_treeinsert(VRDB_Tree* tree, VRDB_TreeEntry* entry, bool unique);
+// Puts entries into the order VRDB_treeinsert one by one would give them
+// (equal keys in their given order) and links them into the empty tree as a
+// balanced tree.
+void VRDB_treebuild(VRDB_Tree* tree, VRDB_TreeEntry** entries, std::uint32_t n);
 void VRDB_treeunlink(VRDB_Tree* tree, VRDB_TreeEntry* entry);
 VRDB_TreeEntry* VRDB_treefirst(const VRDB_Tree* tree);
 VRDB_TreeEntry* VRDB_treelast(const VRDB_Tree* tree);

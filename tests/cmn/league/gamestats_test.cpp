@@ -52,7 +52,7 @@ TEST_F(GameStats, BoxScoreTakesEachColumnToItsSide) {
               0u);
     CLeagueGameStatReader reader;
     CLeagueBoxScore box;
-    std::memset(&box, 0x5a, sizeof box);
+    std::memset(static_cast<void*>(&box), 0x5a, sizeof box);
     ASSERT_TRUE(reader.ReadGameStats(3, &box));
     EXPECT_EQ(box.game, 3);
     EXPECT_EQ(box.overtime, 1) << "any value but 0 is overtime";
@@ -76,10 +76,15 @@ TEST_F(GameStats, BoxScoreTakesEachColumnToItsSide) {
     EXPECT_EQ(a.emptyNet, 0);
     EXPECT_EQ(h.unstored1[0] + h.unstored2[13] + a.unstored1[3] + a.unstored2[0], 0);
 
-    std::memset(&box, 0x5a, sizeof box);
+    std::memset(static_cast<void*>(&box), 0x5a, sizeof box);
     EXPECT_FALSE(reader.ReadGameStats(4, &box)) << "not played";
+    // Member by member: the two bytes of padding after the flags hold anything.
     const CLeagueBoxScore zero{};
-    EXPECT_EQ(std::memcmp(&box, &zero, sizeof box), 0);
+    EXPECT_EQ(box.game, 0);
+    EXPECT_EQ(box.overtime, 0);
+    EXPECT_EQ(box.shootout, 0);
+    EXPECT_EQ(std::memcmp(&box.home, &zero.home, sizeof box.home), 0);
+    EXPECT_EQ(std::memcmp(&box.away, &zero.away, sizeof box.away), 0);
 }
 
 TEST_F(GameStats, AllScoresListTheRecordedGamesInOrder) {

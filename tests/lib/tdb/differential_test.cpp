@@ -685,13 +685,18 @@ private:
             VRDB_query(&r, op.ours.c_str(), op.indexname);
             return change(op, r.status, 0);
         case Kind::Aggregate: {
-            std::uint32_t count = 0, sum = 0;
-            if (op.ours.find("sum(") != std::string::npos)
-                VRDB_query(&r, op.ours.c_str(), &count, &sum);
-            else
-                VRDB_query(&r, op.ours.c_str(), &count);
-            if (r.status != VRDB_OK && r.status != VRDB_ENOROWS)
-                return "status " + std::to_string(r.status);
+            // Run twice: the second run takes the parse kept from the first.
+            std::uint32_t count = 0, sum = 0, again[2] = {1, 1};
+            for (std::uint32_t* out : {again, &count}) {
+                if (op.ours.find("sum(") != std::string::npos)
+                    VRDB_query(&r, op.ours.c_str(), &out[0], out == again ? &again[1] : &sum);
+                else
+                    VRDB_query(&r, op.ours.c_str(), &out[0]);
+                if (r.status != VRDB_OK && r.status != VRDB_ENOROWS)
+                    return "status " + std::to_string(r.status);
+            }
+            if (again[0] != count || (op.ours.find("sum(") != std::string::npos && again[1] != sum))
+                return "aggregate run again gave another answer";
             std::string error;
             const auto theirs = rows(op.sql, &error);
             if (!error.empty())

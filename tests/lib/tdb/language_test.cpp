@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using tdbw::name4;
@@ -776,4 +777,150 @@ TEST_F(Language, ATextRunAgainIsReadAsItIsNow) {
         EXPECT_EQ(VRDB_query(&r, text, &n), VRDB_OK) << c.statement;
         EXPECT_EQ(n, c.count) << c.statement;
     }
+}
+
+TEST_F(Language, AFetchTextParsedOnceStillChecksItsArgumentsAndItsText) {
+    players();
+    VRDB_Cursor c;
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "declare %c cursor for select * from 'YALP' where 'MAET' < 3", &c);
+    ASSERT_EQ(r.rows, 4);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s", "fetch from %c 'XDNI' into %u4 and 'EMAN' into %s");
+    std::uint32_t index = 0;
+    char name[8] = {};
+    // Run twice first, so that the text is known before the faults below.
+    EXPECT_EQ(VRDB_query(&r, text, &c, &index, name), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &c, &index, name), VRDB_OK);
+    EXPECT_EQ(index, 2u);
+    EXPECT_STREQ(name, "Bob");
+    std::uint16_t narrow = 0;
+    const struct {
+        const char* what;
+        std::uint32_t status;
+    } faults[] = {
+        {"a variable of another width", VRDB_query(&r, text, &c, &narrow, name)},
+        {"an argument missing", VRDB_query(&r, text, &c, &index)},
+        {"an argument too many", VRDB_query(&r, text, &c, &index, name, 5)},
+        {"a number for a text", VRDB_query(&r, text, &c, &index, 7)},
+    };
+    for (const auto& f : faults)
+        EXPECT_EQ(f.status, VRDB_EARG) << f.what;
+    EXPECT_EQ(narrow, 0u);
+    // The same buffer with other columns reads those.
+    std::snprintf(text, sizeof text, "%s", "fetch from %c 'EMAN' into %s and 'LAOG' into %d4");
+    std::int32_t goals = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &c, name, &goals), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &c, name, &goals), VRDB_OK);
+    EXPECT_STREQ(name, "Dan");
+    EXPECT_EQ(goals, 0);
+    EXPECT_EQ(VRDB_freecursor(&c), VRDB_OK);
+}
+
+// Every text below runs several times from one buffer, so that its later runs
+// take the parse kept from the first with new arguments.
+TEST_F(Language, TextsRunAgainTakeNewArgumentsIntoTheirKeptParse) {
+    players();
+    VRDB_QueryResult r{};
+    char text[128];
+    const auto use = [&text](const char* statement) {
+        std::snprintf(text, sizeof text, "%s", statement);
+        return text;
+    };
+    // Selects of one record, each key and every target written anew.
+    use("select 'EMAN' into %s and 'LAOG' into %d2 from 'YALP' where 'XDNI' = %u2 and "
+        "'MAET' < %d4");
+    const struct {
+        int index, below;
+        std::uint32_t status;
+        const char* name;
+        int goals;
+    } lookups[] = {{1, 9, VRDB_OK, "Ann", 5},
+                   {3, 9, VRDB_OK, "Cid", 9},
+                   {3, 2, VRDB_ENOROWS, "", -1},
+                   {6, 10, VRDB_OK, "Fay", 1},
+                   {2, 2, VRDB_OK, "Bob", -2}};
+    for (const auto& l : lookups) {
+        char name[8] = {};
+        std::int16_t goals = -1;
+        EXPECT_EQ(VRDB_query(&r, text, name, &goals, l.index, l.below), l.status) << l.index;
+        EXPECT_STREQ(name, l.name) << l.index;
+        EXPECT_EQ(goals, l.goals) << l.index;
+    }
+    // Arguments are still checked against their placeholders: nothing runs.
+    char name[8] = {};
+    std::int32_t wide = 0;
+    EXPECT_EQ(VRDB_query(&r, text, name, &wide, 1, 9), VRDB_EARG);
+    EXPECT_EQ(VRDB_query(&r, text, name, 1, 9), VRDB_EARG);
+    EXPECT_EQ(VRDB_query(&r, text, "Ann", 1, 9), VRDB_EARG);
+    EXPECT_STREQ(name, "");
+    // Updates and inserts write the values of this run; a text value stays a value.
+    use("update 'YALP' set 'LAOG' = %d2 and 'EMAN' = %s where 'XDNI' = %u2");
+    EXPECT_EQ(VRDB_query(&r, text, 40, "Quote'd", 1), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 41, "x' or 1", 2), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 42, "Dan", 77), VRDB_ENOROWS);
+    EXPECT_EQ(count("where 'LAOG' > 39"), 2u);
+    EXPECT_EQ(count("where 'EMAN' = [x' or 1]"), 1u);
+    use("insert into 'YALP' set 'XDNI' = %u2 and 'EMAN' = %s and 'LAOG' = %d2");
+    EXPECT_EQ(VRDB_query(&r, text, 7, "Gus", 3), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 8, "Hal", 4), VRDB_OK);
+    EXPECT_EQ(count("where 'XDNI' > 6 and 'LAOG' > 2"), 2u);
+    // Aggregates and deletes.
+    use("select sum('LAOG') into %d4 and count(*) into %u4 from 'YALP' where 'MAET' = %u1");
+    for (const auto& [team, sum, rows] : {std::tuple{1, 81, 2u}, {2, 9, 2u}, {7, 0, 0u}}) {
+        std::int32_t s = -1;
+        std::uint32_t n = 99;
+        VRDB_query(&r, text, &s, &n, team);
+        EXPECT_EQ(s, sum) << team;
+        EXPECT_EQ(n, rows) << team;
+    }
+    use("delete from 'YALP' where 'XDNI' = %u2");
+    EXPECT_EQ(VRDB_query(&r, text, 7), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, 8), VRDB_OK);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(VRDB_query(&r, text, 8), VRDB_OK);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(count(""), 6u);
+}
+
+TEST_F(Language, AKeptParseMeetsTheTablesAsTheyAreNow) {
+    players();
+    VRDB_QueryResult r{};
+    const char* text = "select 'XDNI' into %u4 from 'LLMS' where 'XDNI' = %u4";
+    std::uint32_t index = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &index, 1), VRDB_ENOTABLE);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 1), VRDB_ENOTABLE);
+    VRDB_Table* t = make(name4("LLMS"), {{3, 0, name4("XDNI"), 16}}, 4);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(VRDB_query(nullptr, "insert into 'LLMS' set 'XDNI' = %u2", 5), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_OK);
+    EXPECT_EQ(index, 5u);
+    // An index made in between is used at once and gives the same rows.
+    EXPECT_EQ(VRDB_query(&r, "create %i unique index on 'LLMS' order by 'XDNI'", name4("XLDI")),
+              VRDB_OK);
+    index = 0;
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_OK);
+    EXPECT_EQ(index, 5u);
+    EXPECT_EQ(VRDB_freetable(t), VRDB_OK);
+    EXPECT_EQ(VRDB_query(&r, text, &index, 5), VRDB_ENOTABLE);
+}
+
+TEST_F(Language, AnUpdateOfOtherFieldsOffersARefusedRecordToItsUniqueIndexAgain) {
+    players();
+    VRDB_QueryResult r{};
+    ASSERT_EQ(VRDB_query(&r, "create %i unique index on 'YALP' order by 'XDNI'", name4("XQDI")),
+              VRDB_OK);
+    const char* declare = "declare %c cursor for select * from 'YALP' order by 'XDNI'";
+    const char* fetch = "fetch from %c 'LAOG' into %u4";
+    // Every record is filed: an update of another field leaves the index whole.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 20 where 'XDNI' = 3"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 6u);
+    // Bob takes Cid's key: the index refuses him and reads without him.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'XDNI' = 3 where 'EMAN' = [Bob]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 5u);
+    EXPECT_EQ(VRDB_query(&r, "delete from 'YALP' where 'EMAN' = [Cid]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch).size(), 4u);
+    // Any later update of his record offers it again, and now it is taken.
+    EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 30 where 'EMAN' = [Bob]"), VRDB_OK);
+    EXPECT_EQ(column(declare, fetch), (std::vector<std::uint32_t>{5, 30, 0, 7, 1}));
 }

@@ -240,6 +240,11 @@ constexpr std::uint32_t MAXMATCH = 1028;
 // the output does not change, and skips the candidates that cannot win.
 constexpr int LEVELS = 4;
 constexpr std::uint32_t LEVELBYTES[LEVELS] = {4, 8, 16, 32};
+// The fast compressor enters far more positions per byte of output: one long
+// chain pays there, more cost more to keep than their walks save.
+constexpr std::uint32_t FASTBYTES[] = {8};
+constexpr int FASTLEVELS = 1;
+constexpr int FASTBITS = 16;
 
 struct Tables {
     std::int32_t* head;
@@ -247,15 +252,17 @@ struct Tables {
     std::int32_t* levelhead[LEVELS] = {};
     std::int32_t* levelchain[LEVELS] = {};
     int levelbits;
-    int levels; // how many of LEVELBYTES this compressor keeps
+    int levels;                 // how many long chains this compressor keeps
+    const std::uint32_t* bytes; // their prefix lengths, multiples of 4, rising
 
     static std::int32_t* alloc(const char* tag, std::int64_t n, std::uint32_t flags) {
         return static_cast<std::int32_t*>(
             MEM_alloc(tag, sizeof(std::int32_t) * static_cast<std::size_t>(n), flags));
     }
-    Tables(std::int32_t hashsize, std::int32_t window, int bits, int count, std::uint32_t flags)
+    Tables(std::int32_t hashsize, std::int32_t window, int bits, int count, std::uint32_t flags,
+           const std::uint32_t* prefixes = LEVELBYTES)
         : head(alloc("Hashtbl", hashsize, flags)), chain(alloc("link", window, flags)),
-          levelbits(bits), levels(count) {
+          levelbits(bits), levels(count), bytes(prefixes) {
         if (head)
             std::fill(head, head + hashsize, -1);
         for (int i = 0; i < levels; ++i) {
@@ -287,8 +294,8 @@ struct Tables {
     void insertlevels(const u8* at, std::int64_t q, std::int64_t avail, std::int32_t mask) {
         std::uint64_t mix = 0;
         std::uint32_t done = 0;
-        for (int i = 0; i < levels && LEVELBYTES[i] <= avail; ++i) {
-            for (; done < LEVELBYTES[i]; done += 4) {
+        for (int i = 0; i < levels && bytes[i] <= avail; ++i) {
+            for (; done < bytes[i]; done += 4) {
                 std::uint32_t w;
                 std::memcpy(&w, at + done, 4);
                 mix = (mix + w) * 0x9E3779B97F4A7C15ull;
@@ -302,7 +309,7 @@ struct Tables {
     // the three-byte chain).
     const std::int32_t* chainfor(std::uint32_t len) const {
         const std::int32_t* links = nullptr;
-        for (int i = 0; i < levels && LEVELBYTES[i] <= len; ++i)
+        for (int i = 0; i < levels && bytes[i] <= len; ++i)
             links = levelchain[i];
         return links;
     }
@@ -393,12 +400,18 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels
 }
 
 // Fast compressor: large window, every position visited, only the first
-// position of a match entered into the tables. Long chains do not pay here:
-// its walks are short already and its tables eight times larger.
-std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
-    constexpr std::int32_t HASHSIZE = 65536;
+// position of a match entered into the tables. The plain walk (quick false)
+// defines its output: its chains are those of a weak hash of three bytes, on
+// which candidates with other first bytes lie between those that can win.
+// Only candidates that share the first three bytes can win, so the quick walk
+// keeps a chain per exact three bytes instead (a strong hash, few collisions),
+// where those candidates lie in the same order, and goes on to the long chains
+// as the best match grows: the same winners, the same output.
+std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     constexpr std::int32_t WINDOW = 131072;
-    Tables t(HASHSIZE, WINDOW, 16, 0, 256);
+    constexpr int EXACTBITS = 17;
+    Tables t(quick ? 1 << EXACTBITS : 65536, WINDOW, FASTBITS, quick ? FASTLEVELS : 0, 256,
+             FASTBYTES);
     if (!t.ok())
         return 0;
     std::int32_t* const head = t.head;
@@ -407,13 +420,18 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out) {
     // The last two positions lack the bytes the hash reads: they count as 0.
     auto at = [src, len](std::int64_t q) -> std::uint32_t { return q < len ? src[q] : 0; };
     auto hash = [&](std::int64_t p) {
+        if (quick) {
+            const std::uint32_t v = at(p) | at(p + 1) << 8 | at(p + 2) << 16;
+            return static_cast<std::int32_t>((v * 0x9E3779B1u) >> (32 - EXACTBITS));
+        }
         return static_cast<std::int32_t>((at(p) << 8 | at(p + 2)) ^ (at(p + 1) << 4));
     };
     auto insert = [&](std::int64_t q) {
         const std::int32_t h = hash(q);
         chain[q & (WINDOW - 1)] = head[h];
         head[h] = static_cast<std::int32_t>(q);
-        t.insertlevels(src + q, q, std::int64_t(len) - q, WINDOW - 1);
+        if (quick)
+            t.insertlevels(src + q, q, std::int64_t(len) - q, WINDOW - 1);
     };
 
     Emitter e{out};
@@ -520,7 +538,8 @@ std::uint32_t PACK_packto(const void* data, std::uint32_t length, void* output, 
     return stream ? 2 + width + stream : 0;
 }
 
-std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* output) {
+namespace {
+std::uint32_t packbuffer(const void* data, std::uint32_t length, void* output, bool quick) {
     if (length >= 0x1000000 || !output)
         return 0;
     u8* out = static_cast<u8*>(output);
@@ -529,8 +548,17 @@ std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* outp
     out[2] = static_cast<u8>(length >> 16);
     out[3] = static_cast<u8>(length >> 8);
     out[4] = static_cast<u8>(length);
-    const std::uint32_t stream = packfast(static_cast<const u8*>(data), length, out + 5);
+    const std::uint32_t stream = packfast(static_cast<const u8*>(data), length, out + 5, quick);
     return stream ? 5 + stream : 0;
+}
+} // namespace
+
+std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* output) {
+    return packbuffer(data, length, output, true);
+}
+
+std::uint32_t PACK_packbufferplain(const void* data, std::uint32_t length, void* output) {
+    return packbuffer(data, length, output, false);
 }
 
 std::uint32_t PACK_rawsize(const void* packed, std::size_t length) {

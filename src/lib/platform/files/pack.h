@@ -57,6 +57,10 @@ std::uint32_t PACK_packplain(const void* data, std::uint32_t length, void* outpu
 // output must hold PACK_maxpackedsize(length) bytes.
 std::uint32_t PACK_packbuffer(const void* data, std::uint32_t length, void* output);
 
+// The fast compressor by the plain walk of its hash chains, which defines its
+// output: PACK_packbuffer must produce the same bytes (cross-checks, benchmarks).
+std::uint32_t PACK_packbufferplain(const void* data, std::uint32_t length, void* output);
+
 // Second decoder, used for records: only 3-byte sizes, the byte after the type
 // is not checked, and bit 0 of the type means three extra header bytes.
 std::uint32_t PACK_rawsize(const void* packed, std::size_t length);

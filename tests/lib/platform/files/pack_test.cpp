@@ -211,6 +211,11 @@ TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
             PACK_packplain(data.data(), std::uint32_t(data.size()), plain.data());
         ASSERT_EQ(n, PACK_pack(data.data(), std::uint32_t(data.size()), quick.data()));
         EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + n, quick.begin()));
+        // So do the fast compressor's exact and long chains.
+        const std::uint32_t m =
+            PACK_packbufferplain(data.data(), std::uint32_t(data.size()), plain.data());
+        ASSERT_EQ(m, PACK_packbuffer(data.data(), std::uint32_t(data.size()), quick.data()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + m, quick.begin()));
     }
 }
 
