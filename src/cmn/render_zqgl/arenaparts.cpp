@@ -14,6 +14,7 @@
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -540,11 +541,103 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) 
     for (int pane = 1; pane <= 2; ++pane)
         if (CRenderObjFastModel* o = GetInstance(pane))
             o->transform = Placed(kR, doors[pane - 1]);
+    ReadSections();
     // The break data, the temporary pane outlines and the settings file are
     // only read while the breakable glass is built.
     FreeData(18);
     for (int d = 4; d <= 16; ++d)
         FreeData(d);
+}
+
+void GlassComponent::ReadSections() {
+    for (int i = 0; i < kSections; ++i) {
+        const ArenaData* d = GetData(4 + i);
+        if (!d || !sections_[i].Read(d->bytes, d->size))
+            sections_[i] = GlassBreakSection();
+    }
+}
+
+int GlassComponent::FindSection(const CFVector3& p) const {
+    for (int i = 0; i < kSections; ++i)
+        if (sections_[i].panes > 0 && sections_[i].Contains(p))
+            return i;
+    return -1;
+}
+
+bool GlassComponent::CanBreakAt(const CFVector3& p) const {
+    const int section = FindSection(p);
+    if (section < 0)
+        return false;
+    const int pane = sections_[section].NearestPane(p);
+    return pane > 0 && pane < sections_[section].panes - 1;
+}
+
+bool GlassBreakSection::Read(const void* bytes, std::uint32_t size) {
+    *this = GlassBreakSection();
+    if (!bytes || size < 4)
+        return false;
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    const std::uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    if (n > kMaxPanes || size < 4 + n * 24)
+        return false;
+    auto f = [p](std::uint32_t at) {
+        const std::uint32_t v =
+            p[at] | p[at + 1] << 8 | p[at + 2] << 16 | std::uint32_t(p[at + 3]) << 24;
+        float x;
+        std::memcpy(&x, &v, 4);
+        return x;
+    };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t at = 4 + i * 24;
+        a[i] = CFVector3(f(at), f(at + 4), f(at + 8));
+        b[i] = CFVector3(f(at + 12), f(at + 16), f(at + 20));
+        for (const CFVector3& c : {a[i], b[i]})
+            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+                *this = GlassBreakSection();
+                return false;
+            }
+    }
+    panes = static_cast<int>(n);
+    if (panes > 0) {
+        boxMin = boxMax = a[0];
+        for (int i = 0; i < panes; ++i)
+            for (const CFVector3& c : {a[i], b[i]}) {
+                boxMin = CFVector3(std::min(boxMin.x, c.x), std::min(boxMin.y, c.y),
+                                   std::min(boxMin.z, c.z));
+                boxMax = CFVector3(std::max(boxMax.x, c.x), std::max(boxMax.y, c.y),
+                                   std::max(boxMax.z, c.z));
+            }
+    }
+    return true;
+}
+
+bool GlassBreakSection::Contains(const CFVector3& p) const {
+    return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y &&
+           p.z >= boxMin.z && p.z <= boxMax.z;
+}
+
+float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p) {
+    const float ex = b.x - a.x, ez = b.z - a.z;
+    const float along = p.x * ex + p.z * ez;
+    const float from = a.x * ex + a.z * ez, to = b.x * ex + b.z * ez;
+    if (along < std::min(from, to) || along > std::max(from, to))
+        return 1e6f;
+    const float len = std::sqrt(ex * ex + ez * ez);
+    if (len <= 0)
+        return 1e6f;
+    const float mx = -ez / len, mz = ex / len;
+    return std::fabs(mx * p.x + mz * p.z - (mx * b.x + mz * b.z));
+}
+
+int GlassBreakSection::NearestPane(const CFVector3& p) const {
+    int best = -1;
+    float bestDistance = 0;
+    for (int i = 0; i < panes; ++i) {
+        const float d = GLASS_PaneDistance(a[i], b[i], p);
+        if (best < 0 || d < bestDistance)
+            best = i, bestDistance = d;
+    }
+    return best >= 0 && bestDistance <= 480 ? best : -1;
 }
 
 // --- stadium ---------------------------------------------------------------------

@@ -89,11 +89,43 @@ public:
     NetComponent();
 };
 
+// A breakable section of the glass: its panes' ground-plane ends and the box
+// around them.
+struct GlassBreakSection {
+    static constexpr int kMaxPanes = 32;
+    CFVector3 a[kMaxPanes];
+    CFVector3 b[kMaxPanes];
+    int panes = 0;
+    CFVector3 boxMin{0, 0, 0};
+    CFVector3 boxMax{0, 0, 0};
+
+    // Pane data: u32 count, then per pane corner A and B (three floats
+    // each). False (no panes) on a short or oversized image.
+    bool Read(const void* bytes, std::uint32_t size);
+    // The nearest pane within 480 of the point (first on ties); -1 none.
+    int NearestPane(const CFVector3& p) const;
+    bool Contains(const CFVector3& p) const;
+};
+// The ground-plane distance from a point to pane i's line; 1e6 beside it.
+float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p);
+
 class GlassComponent final : public ArenaTableComponent {
 public:
+    static constexpr int kSections = 4;
     GlassComponent();
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+
+    // The first section whose box holds the point (bounds included); -1.
+    int FindSection(const CFVector3& p) const;
+    // A pane that may break there: never a section's first or last pane.
+    bool CanBreakAt(const CFVector3& p) const;
+    // The break sections from data 4..7 (kept when the temporary data goes).
+    void ReadSections();
+    const GlassBreakSection& Section(int i) const { return sections_[i]; }
+
+private:
+    GlassBreakSection sections_[kSections];
 };
 
 class StadiumComponent final : public ArenaTableComponent {

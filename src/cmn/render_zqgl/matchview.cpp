@@ -1,7 +1,9 @@
 #include "cmn/render_zqgl/matchview.h"
 
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "lib/platform/threads/msgchannel.h"
@@ -29,7 +31,18 @@ void RENDER_TakeCues(const TickCues& cues) {
     for (const CuePeriodProgress& c : cues.Of<CuePeriodProgress>()) {
         gView.periodprogress = c.length > 0 ? float(c.played) / float(c.length) : 0.0f;
         gView.periodstart = c.start;
+        ICE_SetWear(gView.periodprogress);
     }
+    // A player thrown into the boards sets the glass rippling.
+    for (const CueBoardsImpact& c : cues.Of<CueBoardsImpact>())
+        GLASS_AddRipple(CFVector3(float(c.x), float(c.y), float(c.z)), float(c.speed),
+                        RENDER_Now());
+    // A restart ends the broken pane and the nets' bulges.
+    for (const CueSnapshot& c : cues.Of<CueSnapshot>())
+        if (c.call == MSC_STORY_RESET) {
+            RENDER_ClearGlassBreak();
+            RENDER_ResetNets();
+        }
     for (const CuePuckVisible& c : cues.Of<CuePuckVisible>())
         if (hr)
             hr->SetPuckShown(c.visible != 0);

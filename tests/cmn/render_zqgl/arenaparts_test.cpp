@@ -2,8 +2,10 @@
 // arena loaded from a generated archive with one stub member per entry.
 #include "arena_fixture.h"
 #include "arenawrite/arenawrite.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -230,3 +234,68 @@ TEST_F(WholeArena, NearestDoorAndTheBackBoardsFollowThePoint) {
 }
 
 } // namespace
+
+// The glass answer the simulation asks: from the loaded pane data only.
+TEST_F(WholeArena, AHitOnABreakablePaneAnswersTrueAndLeavesTheBreakRequest) {
+    EXPECT_FALSE(RENDER_GlassPaneTest(CFVector3(0, 150, 4000))) << "no arena: no glass";
+    const ArenaSettings s = Settings({});
+    arenawrite::ArenaWriter a;
+    // Five panes 200 wide along the end boards; the outer two never break.
+    std::vector<std::array<float, 6>> panes;
+    for (int i = 0; i < 5; ++i)
+        panes.push_back({-500.0f + 200 * i, 0, 4000, -300.0f + 200 * i, 300, 4000});
+    std::unique_ptr<ArenaComponent> glass(ARENA_CreateComponent(3));
+    char name[64];
+    ArenaFileLoader::BuildName(name, sizeof name, glass->GetDataEntry(5)->name,
+                               glass->GetDataEntry(5)->settings, "", s);
+    a.Add("common.viv", name, arenawrite::PaneData(panes));
+    a.Add("common.viv", "glass_bench_L.pbb", {1, 0, 0}); // short: no panes
+    arenawrite::AddStubArena(a, s);                      // the first member of a name is loaded
+    WriteFile("gamedata/arena.viv", a.Build());
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, s, scene.get());
+    auto* loaded = dynamic_cast<GlassComponent*>(set->component[3]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Section(0).panes, 0);
+    EXPECT_EQ(loaded->Section(1).panes, 5);
+
+    const struct {
+        float x, y, z;
+        bool breaks;
+    } points[] = {{0, 150, 4000, true},     {-150, 300, 4000, true}, {250, 0, 4000, true},
+                  {-450, 150, 4000, false}, {450, 150, 4000, false}, {0, 150, 4001, false},
+                  {0, 301, 4000, false},    {600, 150, 4000, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(RENDER_GlassPaneTest(CFVector3(p.x, p.y, p.z)), p.breaks)
+            << p.x << "," << p.y << "," << p.z;
+
+    // Installed for the simulation: a hit leaves the break request.
+    RENDER_InitArenaEffects(0, 0, 0);
+    EXPECT_FALSE(RENDER_GlassImpact(CFVector3(600, 150, 4000)));
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().state, -1);
+    EXPECT_TRUE(RENDER_GlassImpact(CFVector3(10, 150, 4000)));
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().state, 0);
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().point.x, 10);
+    RENDER_ShutdownArenaEffects();
+    EXPECT_FALSE(RENDER_GlassImpact(CFVector3(10, 150, 4000))) << "the default hits no pane";
+}
+
+TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
+    const CFVector3 a(0, 0, 0), b(100, 300, 100);
+    EXPECT_NEAR(GLASS_PaneDistance(a, b, CFVector3(50, 0, 50)), 0, 1e-4);
+    EXPECT_NEAR(GLASS_PaneDistance(a, b, CFVector3(100, 0, 0)), std::sqrt(5000.0f), 1e-3);
+    EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, b, CFVector3(150, 0, 150)), 1e6f);
+    EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, a, CFVector3(0, 0, 0)), 1e6f); // no extent
+    GlassBreakSection s;
+    const std::vector<std::uint8_t> huge = arenawrite::PaneData({{0, 0, 0, 1, 1, 1}});
+    std::vector<std::uint8_t> lying = huge;
+    lying[0] = 2; // claims two panes, holds one
+    EXPECT_FALSE(s.Read(lying.data(), std::uint32_t(lying.size())));
+    EXPECT_EQ(s.panes, 0);
+    EXPECT_TRUE(s.Read(huge.data(), std::uint32_t(huge.size())));
+    EXPECT_EQ(s.panes, 1);
+    EXPECT_EQ(s.NearestPane(CFVector3(0.5f, 0, 600)), -1); // beyond 480
+}
