@@ -3,6 +3,7 @@
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
@@ -490,12 +491,32 @@ BoardComponent::BoardComponent() : ArenaTableComponent(kBoardTables) {
 const CFVector4* BoardComponent::DoorSet(int rinkKind) {
     return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
 }
-void BoardComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) {
+BoardComponent::~BoardComponent() {
+    for (CHRBoardsDoor*& d : doorObjects_) {
+        if (d && scene_)
+            scene_->Unlink(d);
+        delete d;
+        d = nullptr;
+    }
+}
+void BoardComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) {
+    static const char* const kDoorParts[kDoors] = {"doorShape2", "doorShape3", "doorShape4",
+                                                   "doorShape5", "doorShape6", "doorShape7"};
     const CFVector4* set = DoorSet(settings.s[1]);
     for (int d = 0; d < kDoors; ++d) {
         doors_[d] = set[d];
-        if (CRenderObjFastModel* door = GetInstance(2 + d))
+        CRenderObjFastModel* door = GetInstance(2 + d);
+        if (door)
             door->transform = Placed(kR, set[d]);
+        if (!scene || doorObjects_[d])
+            continue;
+        auto* object = new CHRBoardsDoor(d, door, GetInstance(0), kDoorParts[d]);
+        if (!scene->AppendTo(CHRScene::kIceAbove, object)) {
+            delete object;
+            continue;
+        }
+        doorObjects_[d] = object;
+        scene_ = scene;
     }
 }
 int BoardComponent::NearestDoor(const CFVector3& p) const {
@@ -529,6 +550,29 @@ void BoardComponent::UpdateBackBoards(float x, float z, float w) {
 
 // --- nets ----------------------------------------------------------------------
 NetComponent::NetComponent() : ArenaTableComponent(kNetTables) {}
+NetComponent::~NetComponent() {
+    for (CHRNet*& n : nets_) {
+        if (n && scene_)
+            scene_->Unlink(n);
+        delete n;
+        n = nullptr;
+    }
+}
+void NetComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
+    CHRInterface* hr = CHRInterface::Get();
+    for (int i = 0; i < 2; ++i) {
+        if (!scene || nets_[i])
+            continue;
+        auto* net = new CHRNet(GetInstance(4 + i), GetInstance(2 + i), GetInstance(i),
+                               hr ? hr->GetNetTrajectory(i) : nullptr);
+        if (!scene->InsertBefore(CHRScene::kGroupNames[CHRScene::kGlass], net)) {
+            delete net;
+            continue;
+        }
+        nets_[i] = net;
+        scene_ = scene;
+    }
+}
 
 // --- glass ---------------------------------------------------------------------
 GlassComponent::GlassComponent() : ArenaTableComponent(kGlassTables) {}
@@ -538,9 +582,14 @@ void GlassComponent::OnTexturesLoaded(const ArenaSettings&) {
 }
 void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) {
     const CFVector4* doors = BoardComponent::DoorSet(settings.s[1]);
+    ArenaComponents* set = ArenaComponents::Get();
+    auto* boards = set ? dynamic_cast<BoardComponent*>(set->component[1]) : nullptr;
     for (int pane = 1; pane <= 2; ++pane)
-        if (CRenderObjFastModel* o = GetInstance(pane))
+        if (CRenderObjFastModel* o = GetInstance(pane)) {
             o->transform = Placed(kR, doors[pane - 1]);
+            if (CHRBoardsDoor* door = boards ? boards->DoorObject(pane - 1) : nullptr)
+                door->SetSecondModel(o);
+        }
     ReadSections();
     // The break data, the temporary pane outlines and the settings file are
     // only read while the breakable glass is built.

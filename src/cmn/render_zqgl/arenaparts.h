@@ -64,11 +64,19 @@ private:
     CHRScene* scene_ = nullptr;
 };
 
+class CHRBoardsDoor;
+class CHRNet;
+
 class BoardComponent final : public ArenaTableComponent {
 public:
     static constexpr int kDoors = 6;
     BoardComponent();
+    ~BoardComponent() override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+    // Door i's render object (null before the load or outside 0..5).
+    CHRBoardsDoor* DoorObject(int door) const {
+        return door >= 0 && door < kDoors ? doorObjects_[door] : nullptr;
+    }
 
     // Door 0..5 nearest the point among those nearer than 200000; -1 none.
     int NearestDoor(const CFVector3& point) const;
@@ -82,11 +90,20 @@ public:
 
 private:
     CFVector4 doors_[kDoors] = {};
+    CHRBoardsDoor* doorObjects_[kDoors] = {};
+    CHRScene* scene_ = nullptr;
 };
 
 class NetComponent final : public ArenaTableComponent {
 public:
     NetComponent();
+    ~NetComponent() override;
+    void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+    CHRNet* Net(int i) const { return i == 0 || i == 1 ? nets_[i] : nullptr; }
+
+private:
+    CHRNet* nets_[2] = {};
+    CHRScene* scene_ = nullptr;
 };
 
 // A breakable section of the glass: its panes' ground-plane ends and the box

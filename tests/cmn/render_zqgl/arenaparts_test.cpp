@@ -3,12 +3,17 @@
 #include "arena_fixture.h"
 #include "arenawrite/arenawrite.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/matchobjects.h"
+#include "cmn/render_zqgl/rensys.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/model.h"
 
 #include <gtest/gtest.h>
@@ -298,4 +303,71 @@ TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
     EXPECT_TRUE(s.Read(huge.data(), std::uint32_t(huge.size())));
     EXPECT_EQ(s.panes, 1);
     EXPECT_EQ(s.NearestPane(CFVector3(0.5f, 0, 600)), -1); // beyond 480
+}
+
+// Doors swing on the render clock; the boards' closed-door part gives way.
+TEST_F(WholeArena, AnOpenDoorShowsItsModelSwungInPlaceOfTheBoardsPart) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTimeSource clock;
+    CHRSystemState::Get()->clock = &clock;
+    RENDER_InitArenaEffects(0, 0, 0);
+    LoadAll(Settings({}));
+    auto* boards = dynamic_cast<BoardComponent*>(ArenaComponents::Get()->component[1]);
+    CHRBoardsDoor* door = boards->DoorObject(4);
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(InGroup(CHRScene::kIceAbove, door));
+    EXPECT_EQ(boards->DoorObject(6), nullptr);
+    // Door 0 carries the glass door pane.
+    auto* glass = dynamic_cast<GlassComponent*>(ArenaComponents::Get()->component[3]);
+    EXPECT_EQ(boards->DoorObject(0)->second, glass->GetInstance(1));
+    EXPECT_EQ(boards->DoorObject(2)->second, nullptr);
+
+    const CFMatrix4 rest = door->model->transform;
+    door->Update();
+    EXPECT_FALSE(door->model->visible);
+    EXPECT_TRUE(PartShown(boards->GetInstance(0), "doorShape6"));
+
+    RENDER_SetDoor(4, 1, 1); // a quarter turn over 100 units
+    clock.AddTime(100);
+    door->Update();
+    EXPECT_TRUE(door->model->visible);
+    EXPECT_FALSE(PartShown(boards->GetInstance(0), "doorShape6"));
+    const CFMatrix4& m = door->model->transform;
+    EXPECT_NEAR(m.m[0][0], 0.0f, 1e-5); // turned to 1.5 pi
+    for (int c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(m.m[3][c], rest.m[3][c]) << c;
+
+    RENDER_SetDoor(4, 0, 0);
+    door->Update();
+    EXPECT_FALSE(door->model->visible);
+    EXPECT_TRUE(PartShown(boards->GetInstance(0), "doorShape6"));
+    EXPECT_EQ(std::memcmp(&door->model->transform, &rest, sizeof rest), 0);
+
+    RENDER_ShutdownArenaEffects();
+    ArenaComponents::Destroy();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
+
+TEST_F(WholeArena, NetsFollowTheirTrajectoriesAndHideTheirReflectionWithThem) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTrajectory traj;
+    traj.output = g_IdentityMatrix;
+    traj.output.m[3][2] = 4176;
+    RENDER_SetNetTraj(&traj, 1);
+    LoadAll(Settings({}));
+    auto* nets = dynamic_cast<NetComponent*>(ArenaComponents::Get()->component[2]);
+    CHRNet* net = nets->Net(1);
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(RootIndex(net) + 1, RootIndex(scene->GetGroup(CHRScene::kGlass)));
+    net->visible = false;
+    net->Update();
+    EXPECT_FLOAT_EQ(net->mesh->transform.m[3][2], 4176);
+    EXPECT_FLOAT_EQ(net->post->transform.m[3][2], 4176);
+    EXPECT_FALSE(net->reflection->visible);
+    ArenaComponents::Destroy();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
 }
