@@ -5,6 +5,7 @@
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -716,6 +717,40 @@ void StadiumComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
 
 // --- puck, crowd, lights, scoreboard -------------------------------------------
 PuckComponent::PuckComponent() : ArenaTableComponent(kPuckTables) {}
+PuckComponent::~PuckComponent() {
+    if (!puck_)
+        return;
+    // The models are the component's: out of the puck before it goes.
+    for (int i = 0; i < InstanceCount(); ++i)
+        if (CRenderObjFastModel* o = GetInstance(i)) {
+            puck_->Remove(o);
+            SetInstanceParent(i, nullptr);
+        }
+    if (scene_)
+        scene_->Unlink(puck_);
+    delete puck_;
+}
+void PuckComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
+    if (!scene || puck_)
+        return;
+    auto* puck = new CHRPuck(RENDER_GetPuckTraj());
+    if (!scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], puck)) {
+        delete puck;
+        return;
+    }
+    puck_ = puck;
+    scene_ = scene;
+    for (int i = 0; i < InstanceCount(); ++i)
+        if (CRenderObjFastModel* o = GetInstance(i))
+            if (puck->Append(o))
+                SetInstanceParent(i, puck);
+}
+void PuckComponent::Show() {
+    RENDER_ShowPuck();
+}
+void PuckComponent::Hide() {
+    RENDER_HidePuck();
+}
 
 CrowdComponent::CrowdComponent() : ArenaTableComponent(kCrowdTables) {}
 

@@ -151,9 +151,19 @@ public:
     void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
+class CHRPuck;
 class PuckComponent final : public ArenaTableComponent {
 public:
     PuckComponent();
+    ~PuckComponent() override;
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) override;
+    void Show() override;
+    void Hide() override;
+    CHRPuck* Puck() const { return puck_; }
+
+private:
+    CHRPuck* puck_ = nullptr;
+    CHRScene* scene_ = nullptr;
 };
 
 class CrowdComponent final : public ArenaTableComponent {

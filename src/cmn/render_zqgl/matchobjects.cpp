@@ -2,9 +2,14 @@
 
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -71,4 +76,51 @@ void CHRNet::Update() {
                 m->transform = trajectory->output;
     if (reflection)
         reflection->visible = visible;
+}
+
+CHRPuck::CHRPuck(CTrajectory* trajectory_) : trajectory(trajectory_) {}
+
+void CHRPuck::SetTransform(const CFMatrix4& m) {
+    transform = m;
+    if (CHRInterface::IsOutsidePlay())
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                transform.m[r][c] *= 0.7f;
+}
+
+int CHRPuck::LevelFor(float distance, int n) {
+    const int top = std::max(n - 1, 0);
+    const float steps = distance * (3.14159265f / 180.0f) * 30.0f / 1000.0f;
+    const int level = top - static_cast<int>(std::clamp(steps, 0.0f, 1e6f));
+    return std::clamp(level, 0, top);
+}
+
+void CHRPuck::Update() {
+    visible = RENDER_IsPuckShown();
+    if (!visible)
+        return;
+    const CHRInterface* hr = CHRInterface::Get();
+    const CFMatrix4* source = nullptr;
+    if (hr && hr->IsPlayerSlotUsed(17))
+        source = hr->GetPlayerSlotTransform(17);
+    if (!source && trajectory)
+        source = &trajectory->output;
+    if (source)
+        SetTransform(*source);
+    const CRenderCamera* camera = RENDER_GetCamera();
+    float distance = 0;
+    if (camera) {
+        const CFVector4 eye = camera->GetPosition();
+        const float dx = transform.m[3][0] - eye.x, dy = transform.m[3][1] - eye.y,
+                    dz = transform.m[3][2] - eye.z;
+        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    level = LevelFor(distance, childCount);
+    int i = 0;
+    for (CRenderObj* c = first; c; c = c->next, ++i) {
+        if (c->IsModel())
+            static_cast<CRenderObjFastModel*>(c)->transform = transform;
+        c->visible = i == level;
+    }
+    CRenderObjGroup::Update();
 }

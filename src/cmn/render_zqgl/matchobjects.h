@@ -51,3 +51,23 @@ public:
     CRenderObjFastModel* post = nullptr;
     CTrajectory* trajectory = nullptr;
 };
+
+// The puck: a group of its level models, of which the one for the camera's
+// distance shows. It follows player slot 17 while that slot is in use (a
+// scene holds the puck), else the puck trajectory.
+class CHRPuck : public CRenderObjGroup {
+public:
+    static constexpr int kType = 1039;
+    explicit CHRPuck(CTrajectory* trajectory);
+    // Stored; outside play its axes are scaled by 0.7 (easier to see).
+    void SetTransform(const CFMatrix4& m);
+    void Update() override;
+    // The level model for a distance from the camera with n models.
+    static int LevelFor(float distance, int n);
+
+    std::int32_t level = 0;
+    std::uint8_t shown = 1;
+    std::uint8_t marker = 1;
+    CFMatrix4 transform = g_IdentityMatrix;
+    CTrajectory* trajectory = nullptr;
+};

@@ -3,6 +3,7 @@
 #include "arena_fixture.h"
 #include "arenawrite/arenawrite.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
@@ -137,7 +138,10 @@ TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
             const int group = RootIndex(scene->GetGroup(e->group));
             switch (e->placement) {
             case kArenaNotPlaced:
-                EXPECT_TRUE(!o->next && !o->previous) << slot << " " << i;
+                if (slot == 5) // the puck's models are its own group's
+                    EXPECT_EQ(o->next == nullptr, i == 2) << i;
+                else
+                    EXPECT_TRUE(!o->next && !o->previous) << slot << " " << i;
                 break;
             case kArenaBeforeGroup:
                 EXPECT_TRUE(RootIndex(o) >= 0 && RootIndex(o) < group) << slot << " " << i;
@@ -154,8 +158,9 @@ TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
     // Each object goes in right after its group: the later one draws first.
     ArenaComponent* boards = set->component[1];
     const int iceAbove = RootIndex(scene->GetGroup(CHRScene::kIceAbove));
-    EXPECT_EQ(RootIndex(boards->GetInstance(1)), iceAbove + 1);
-    EXPECT_EQ(RootIndex(boards->GetInstance(0)), iceAbove + 2);
+    EXPECT_EQ(RootIndex(dynamic_cast<PuckComponent*>(set->component[5])->Puck()), iceAbove + 1);
+    EXPECT_EQ(RootIndex(boards->GetInstance(1)), iceAbove + 2);
+    EXPECT_EQ(RootIndex(boards->GetInstance(0)), iceAbove + 3);
 
     ArenaComponent* ice = set->component[0];
     const char* ads[] = {"AD01", "AD00", "AD02"};
@@ -368,6 +373,59 @@ TEST_F(WholeArena, NetsFollowTheirTrajectoriesAndHideTheirReflectionWithThem) {
     EXPECT_FLOAT_EQ(net->post->transform.m[3][2], 4176);
     EXPECT_FALSE(net->reflection->visible);
     ArenaComponents::Destroy();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
+
+TEST(PuckLevels, TheCamerasDistanceChoosesOneOfThePucksModels) {
+    const struct {
+        float distance;
+        int models, level;
+    } cases[] = {{0, 3, 2},    {1900, 3, 2},  {1920, 3, 1}, {2000, 3, 1}, {3810, 3, 1},
+                 {3830, 3, 0}, {1e12f, 3, 0}, {-5, 3, 2},   {5000, 1, 0}, {100, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CHRPuck::LevelFor(c.distance, c.models), c.level) << c.distance;
+}
+
+TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTrajectory traj;
+    traj.output = g_IdentityMatrix;
+    traj.output.m[3][0] = 100;
+    traj.output.m[3][2] = 200;
+    RENDER_SetPuckTraj(&traj);
+    LoadAll(Settings({}));
+    auto* component = dynamic_cast<PuckComponent*>(ArenaComponents::Get()->component[5]);
+    CHRPuck* puck = component->Puck();
+    ASSERT_NE(puck, nullptr);
+    EXPECT_EQ(RootIndex(puck), RootIndex(scene->GetGroup(CHRScene::kIceAbove)) + 1);
+    ASSERT_EQ(puck->childCount, 3);
+
+    const std::int32_t state = g_GameFlow.state;
+    g_GameFlow.state = GAME_STATE_FACEOFF; // in play
+    puck->Update();
+    int i = 0;
+    for (CRenderObj* c = puck->first; c; c = c->next, ++i) {
+        EXPECT_EQ(c->visible, i == 2) << i; // no camera: the nearest model
+        EXPECT_FLOAT_EQ(static_cast<CRenderObjFastModel*>(c)->transform.m[3][0], 100);
+        EXPECT_FLOAT_EQ(static_cast<CRenderObjFastModel*>(c)->transform.m[0][0], 1);
+    }
+    g_GameFlow.state = 0; // outside play
+    puck->Update();
+    EXPECT_FLOAT_EQ(puck->transform.m[0][0], 0.7f);
+    EXPECT_FLOAT_EQ(puck->transform.m[2][2], 0.7f);
+    EXPECT_FLOAT_EQ(puck->transform.m[3][2], 200);
+    g_GameFlow.state = state;
+
+    component->Hide();
+    puck->Update();
+    EXPECT_FALSE(puck->visible);
+    component->Show();
+    puck->Update();
+    EXPECT_TRUE(puck->visible);
+    ArenaComponents::Destroy();
+    RENDER_SetPuckTraj(nullptr);
     CHRSystemState::Destroy();
     CHRInterface::Destroy();
 }
