@@ -37,12 +37,14 @@ void RENDER_TakeCues(const TickCues& cues) {
     for (const CueBoardsImpact& c : cues.Of<CueBoardsImpact>())
         GLASS_AddRipple(CFVector3(float(c.x), float(c.y), float(c.z)), float(c.speed),
                         RENDER_Now());
-    // A restart ends the broken pane and the nets' bulges.
+    for (const CueNetImpact& c : cues.Of<CueNetImpact>())
+        NET_AddImpact(c.net, CFVector3(c.x, c.y, c.z), CFVector3(c.vx, c.vy, c.vz), c.strength);
+    if (!cues.Of<CueNetsReset>().empty())
+        RENDER_ResetNets();
+    // A restart's or restore's scene reset ends the broken pane.
     for (const CueSnapshot& c : cues.Of<CueSnapshot>())
-        if (c.call == MSC_STORY_RESET) {
+        if (c.call == MSC_RESET_SCENE)
             RENDER_ClearGlassBreak();
-            RENDER_ResetNets();
-        }
     for (const CuePuckVisible& c : cues.Of<CuePuckVisible>())
         if (hr)
             hr->SetPuckShown(c.visible != 0);
