@@ -175,6 +175,16 @@ bool HasPart(CRenderObjFastModel* o, const char* wanted) {
     return false;
 }
 
+// A component's own render objects out of the scene and gone.
+template <class T, std::size_t N> void DropObjects(T* (&objects)[N], CHRScene* scene) {
+    for (T*& o : objects) {
+        if (o && scene)
+            scene->Unlink(o);
+        delete o;
+        o = nullptr;
+    }
+}
+
 CFMatrix4 Placed(const CFMatrix4& base, const CFVector4& at) {
     CFMatrix4 m = base;
     m.m[3][0] = at.x;
@@ -493,12 +503,7 @@ const CFVector4* BoardComponent::DoorSet(int rinkKind) {
     return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
 }
 BoardComponent::~BoardComponent() {
-    for (CHRBoardsDoor*& d : doorObjects_) {
-        if (d && scene_)
-            scene_->Unlink(d);
-        delete d;
-        d = nullptr;
-    }
+    DropObjects(doorObjects_, scene_);
 }
 void BoardComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) {
     static const char* const kDoorParts[kDoors] = {"doorShape2", "doorShape3", "doorShape4",
@@ -552,12 +557,7 @@ void BoardComponent::UpdateBackBoards(float x, float z, float w) {
 // --- nets ----------------------------------------------------------------------
 NetComponent::NetComponent() : ArenaTableComponent(kNetTables) {}
 NetComponent::~NetComponent() {
-    for (CHRNet*& n : nets_) {
-        if (n && scene_)
-            scene_->Unlink(n);
-        delete n;
-        n = nullptr;
-    }
+    DropObjects(nets_, scene_);
 }
 void NetComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
     CHRInterface* hr = CHRInterface::Get();

@@ -52,6 +52,7 @@ protected:
         CReplay::Shutdown();
         g_ZRVTimer.ResetSimTimers();
         ArenaComponents::Destroy();
+        ARENA_IceSurface() = ArenaIceSurface();
         CHRSystemState::Destroy();
         CHRInterface::Destroy();
         FreshHeap::TearDown();
