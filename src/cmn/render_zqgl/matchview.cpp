@@ -41,6 +41,9 @@ void RENDER_TakeCues(const TickCues& cues) {
         NET_AddImpact(c.net, CFVector3(c.x, c.y, c.z), CFVector3(c.vx, c.vy, c.vz), c.strength);
     if (!cues.Of<CueNetsReset>().empty())
         RENDER_ResetNets();
+    // The ripples run on at each tick's end too, so that they come to rest
+    // and free their slots whether frames are drawn or not.
+    GLASS_UpdateRipples(RENDER_Now());
     // A restart's or restore's scene reset ends the broken pane.
     for (const CueSnapshot& c : cues.Of<CueSnapshot>())
         if (c.call == MSC_RESET_SCENE)

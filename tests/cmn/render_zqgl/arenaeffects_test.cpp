@@ -248,6 +248,18 @@ TEST_F(ArenaEffects, RipplesStartCappedDropTheFourthAndWaitForTheirStart) {
     EXPECT_TRUE(Tick("Glass").bytes.empty());
 }
 
+TEST_F(ArenaEffects, AHardRippleComesToRestWithinFiveTicks) {
+    GLASS_AddRipple(CFVector3(0, 0, 0), 1000, 0);
+    const GlassRipple& g = CHRInterface::Get()->ripples[0];
+    for (int tick = 1; tick <= 3; ++tick) {
+        GLASS_UpdateRipples(330 * tick);
+        EXPECT_EQ(g.active, 1) << tick;
+        EXPECT_LT(std::fabs(g.offset), 24.0f) << tick; // its slot may be taken again
+    }
+    GLASS_UpdateRipples(330 * 5);
+    EXPECT_EQ(g.active, 0);
+}
+
 TEST_F(ArenaEffects, AnOscillationLosesThirtyPercentEachHalfAndEnds) {
     float out = 123;
     EXPECT_FALSE(GLASS_Oscillate(100, 2.0f / 330, 0.7f, -1, &out));
