@@ -5,6 +5,7 @@
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace arenawrite {
@@ -35,6 +36,22 @@ rmwrite::ModelWriter StubModel(const std::vector<std::string>& parts) {
     for (const std::string& part : parts)
         writer.AddPart(part, rmwrite::Box(1, 1, 1), "LitStatic", "base");
     return writer;
+}
+
+std::vector<std::uint8_t> PaneData(const std::vector<std::array<float, 6>>& panes) {
+    std::vector<std::uint8_t> out;
+    auto put = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put(std::uint32_t(panes.size()));
+    for (const auto& pane : panes)
+        for (float f : pane) {
+            std::uint32_t v;
+            std::memcpy(&v, &f, 4);
+            put(v);
+        }
+    return out;
 }
 
 ArenaWriter& ArenaWriter::AddArchive(const std::string& archive) {

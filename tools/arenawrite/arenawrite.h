@@ -8,6 +8,7 @@
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "rmwrite/modelwrite.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,6 +26,10 @@ std::vector<std::uint8_t> SolidTextures(const std::vector<std::string>& names,
 // A stub model: one model object named "Model" whose parts are small boxes
 // named as the hooks look them up (none: one part named "Shape").
 rmwrite::ModelWriter StubModel(const std::vector<std::string>& parts = {});
+
+// A glass section's pane data (".pbb" of the breakable and stencil glass):
+// u32 count, then per pane corner A (x, y, z) and corner B (x, y, z).
+std::vector<std::uint8_t> PaneData(const std::vector<std::array<float, 6>>& panes);
 
 class ArenaWriter {
 public:

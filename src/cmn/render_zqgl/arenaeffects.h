@@ -1,32 +1,100 @@
-// The arena effects' state that the render start-up sets up: the arena
-// options, the goal lamps, the doors' open flags and the last glass hit.
+// The arena's reactions to the match: the bench and penalty-box doors, the
+// goal lamps, the glass ripples and break request, the nets' impacts and the
+// ice wear. The render start-up sets them up; each is recorded for replays
+// through its provider and played back from it. Times are render-clock units
+// (the simulation timer: 9900 a second, 330 a tick, following replay time).
 #pragma once
+
+#include "lib/platform/math/vector.h"
 
 #include <cstdint>
 
 constexpr int RENDER_LAMPS = 4;
+constexpr int RENDER_DOORS = 6;
+constexpr int RENDER_NETS = 2;
 
 struct ArenaEffectState {
     std::int32_t options[3] = {};
+    std::int32_t lampState = 0; // 0 off, 1 one goal's lamp, 2 all
+    std::int32_t lampIndex = 0;
+    std::int32_t lampSwitchOn = 0;
     std::uint8_t lampOn[RENDER_LAMPS] = {};
     std::int32_t lampStart[RENDER_LAMPS] = {};
     std::int32_t glassHits = 0;       // glass hit notices this match
     const void* glassEvent = nullptr; // the last one's event record
     float glassValue = 0;
     std::int32_t glassTime = 0;
+    float iceWear = 0; // 0 at a period's start, 1 at its end
 };
 
-// The effects' hooks with the prefs' three arena options: the scene
-// answers the simulation's door questions from here on.
+struct DoorSlot;
+
+// One door's swing; the slot in the render interface shows it.
+struct DoorState {
+    std::uint8_t moving = 0;
+    float closed = 0; // radians
+    float open = 0;
+    std::int32_t index = 0;
+    float current = 0;
+    float target = 0;
+    float speed = 0; // radians a clock unit, signed
+    std::int32_t last = 0;
+    DoorSlot* slot = nullptr;
+};
+
+struct NetImpact {
+    std::uint8_t active = 0;
+    CFVector4 hit{0, 0, 0, 1};
+    CFVector4 velocity{0, 0, 0, 1};
+    std::int32_t strength = 0;
+};
+
+// Sets up every effect and registers the replay providers ("Goal Lamps",
+// "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak" in this order); installs
+// the scene's glass and door answers to the simulation.
 void RENDER_InitArenaEffects(std::int32_t option1, std::int32_t option2, std::int32_t option3);
-// Releases the door and lamp hooks.
+// Removes the answers and forgets the providers.
 void RENDER_ShutdownArenaEffects();
 const ArenaEffectState& RENDER_ArenaEffects();
 
 // The boards' nearest door to a point (-1 when none is near); 0 without
 // the arena's boards.
 int RENDER_NearestDoor(float x, float y, float z);
+// Whether a point lies on a breakable pane of the arena's glass (false
+// without arena components). Reads loaded geometry only: the answer is the
+// same in every run.
+bool RENDER_GlassPaneTest(const CFVector3& point);
 void RENDER_LampOn(int lamp);
 void RENDER_LampsOff();
 // A glass event for the glass effects, with the simulation time.
 void RENDER_GlassHitNotice(const void* event, float value);
+
+void DOOR_Init(DoorState& door, int index, float closed, float open);
+void DOOR_Open(DoorState& door, int duration);
+void DOOR_Close(DoorState& door, int duration);
+// Advances the swing to now; true while the door stands open.
+bool DOOR_Update(DoorState& door, std::int32_t now);
+// Null outside 0..5.
+DoorState* RENDER_GetDoor(int door);
+
+struct GlassBreakRequest;
+// The break request the glass draws from.
+const GlassBreakRequest& RENDER_GetGlassBreak();
+// The break request is cleared (a restart).
+void RENDER_ClearGlassBreak();
+void GLASS_AddRipple(const CFVector3& point, float force, std::int32_t time);
+void GLASS_UpdateRipples(std::int32_t now);
+// A damped oscillation's value at t into out; false once it has died (or
+// before it starts, out untouched).
+bool GLASS_Oscillate(float amplitude, float frequency, float damping, std::int32_t t, float* out);
+
+// Net 0 or 1; a net that still has an impact keeps it.
+void NET_AddImpact(int net, const CFVector3& hit, const CFVector3& velocity, std::int32_t strength);
+void RENDER_ResetNets();
+// Null outside 0..1 or without arena components.
+const NetImpact* RENDER_GetNetImpact(int net);
+
+void ICE_SetWear(float wear);
+
+// The render clock's time now (0 before the render system has one).
+std::int32_t RENDER_Now();

@@ -3,7 +3,9 @@
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -14,6 +16,7 @@
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -170,6 +173,16 @@ bool HasPart(CRenderObjFastModel* o, const char* wanted) {
         }
     }
     return false;
+}
+
+// A component's own render objects out of the scene and gone.
+template <class T, std::size_t N> void DropObjects(T* (&objects)[N], CHRScene* scene) {
+    for (T*& o : objects) {
+        if (o && scene)
+            scene->Unlink(o);
+        delete o;
+        o = nullptr;
+    }
 }
 
 CFMatrix4 Placed(const CFMatrix4& base, const CFVector4& at) {
@@ -489,12 +502,27 @@ BoardComponent::BoardComponent() : ArenaTableComponent(kBoardTables) {
 const CFVector4* BoardComponent::DoorSet(int rinkKind) {
     return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
 }
-void BoardComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) {
+BoardComponent::~BoardComponent() {
+    DropObjects(doorObjects_, scene_);
+}
+void BoardComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) {
+    static const char* const kDoorParts[kDoors] = {"doorShape2", "doorShape3", "doorShape4",
+                                                   "doorShape5", "doorShape6", "doorShape7"};
     const CFVector4* set = DoorSet(settings.s[1]);
     for (int d = 0; d < kDoors; ++d) {
         doors_[d] = set[d];
-        if (CRenderObjFastModel* door = GetInstance(2 + d))
+        CRenderObjFastModel* door = GetInstance(2 + d);
+        if (door)
             door->transform = Placed(kR, set[d]);
+        if (!scene || doorObjects_[d])
+            continue;
+        auto* object = new CHRBoardsDoor(d, door, GetInstance(0), kDoorParts[d]);
+        if (!scene->AppendTo(CHRScene::kIceAbove, object)) {
+            delete object;
+            continue;
+        }
+        doorObjects_[d] = object;
+        scene_ = scene;
     }
 }
 int BoardComponent::NearestDoor(const CFVector3& p) const {
@@ -528,6 +556,24 @@ void BoardComponent::UpdateBackBoards(float x, float z, float w) {
 
 // --- nets ----------------------------------------------------------------------
 NetComponent::NetComponent() : ArenaTableComponent(kNetTables) {}
+NetComponent::~NetComponent() {
+    DropObjects(nets_, scene_);
+}
+void NetComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
+    CHRInterface* hr = CHRInterface::Get();
+    for (int i = 0; i < 2; ++i) {
+        if (!scene || nets_[i])
+            continue;
+        auto* net = new CHRNet(GetInstance(4 + i), GetInstance(2 + i), GetInstance(i),
+                               hr ? hr->GetNetTrajectory(i) : nullptr);
+        if (!scene->InsertBefore(CHRScene::kGroupNames[CHRScene::kGlass], net)) {
+            delete net;
+            continue;
+        }
+        nets_[i] = net;
+        scene_ = scene;
+    }
+}
 
 // --- glass ---------------------------------------------------------------------
 GlassComponent::GlassComponent() : ArenaTableComponent(kGlassTables) {}
@@ -537,14 +583,111 @@ void GlassComponent::OnTexturesLoaded(const ArenaSettings&) {
 }
 void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) {
     const CFVector4* doors = BoardComponent::DoorSet(settings.s[1]);
+    ArenaComponents* set = ArenaComponents::Get();
+    auto* boards = set ? dynamic_cast<BoardComponent*>(set->component[1]) : nullptr;
     for (int pane = 1; pane <= 2; ++pane)
-        if (CRenderObjFastModel* o = GetInstance(pane))
+        if (CRenderObjFastModel* o = GetInstance(pane)) {
             o->transform = Placed(kR, doors[pane - 1]);
+            if (CHRBoardsDoor* door = boards ? boards->DoorObject(pane - 1) : nullptr)
+                door->SetSecondModel(o);
+        }
+    ReadSections();
     // The break data, the temporary pane outlines and the settings file are
     // only read while the breakable glass is built.
     FreeData(18);
     for (int d = 4; d <= 16; ++d)
         FreeData(d);
+}
+
+void GlassComponent::ReadSections() {
+    for (int i = 0; i < kSections; ++i) {
+        const ArenaData* d = GetData(4 + i);
+        if (!d || !sections_[i].Read(d->bytes, d->size))
+            sections_[i] = GlassBreakSection();
+    }
+}
+
+int GlassComponent::FindSection(const CFVector3& p) const {
+    for (int i = 0; i < kSections; ++i)
+        if (sections_[i].panes > 0 && sections_[i].Contains(p))
+            return i;
+    return -1;
+}
+
+bool GlassComponent::CanBreakAt(const CFVector3& p) const {
+    const int section = FindSection(p);
+    if (section < 0)
+        return false;
+    const int pane = sections_[section].NearestPane(p);
+    return pane > 0 && pane < sections_[section].panes - 1;
+}
+
+bool GlassBreakSection::Read(const void* bytes, std::uint32_t size) {
+    *this = GlassBreakSection();
+    if (!bytes || size < 4)
+        return false;
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    const std::uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    if (n > kMaxPanes || size < 4 + n * 24)
+        return false;
+    auto f = [p](std::uint32_t at) {
+        const std::uint32_t v =
+            p[at] | p[at + 1] << 8 | p[at + 2] << 16 | std::uint32_t(p[at + 3]) << 24;
+        float x;
+        std::memcpy(&x, &v, 4);
+        return x;
+    };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t at = 4 + i * 24;
+        a[i] = CFVector3(f(at), f(at + 4), f(at + 8));
+        b[i] = CFVector3(f(at + 12), f(at + 16), f(at + 20));
+        for (const CFVector3& c : {a[i], b[i]})
+            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+                *this = GlassBreakSection();
+                return false;
+            }
+    }
+    panes = static_cast<int>(n);
+    if (panes > 0) {
+        boxMin = boxMax = a[0];
+        for (int i = 0; i < panes; ++i)
+            for (const CFVector3& c : {a[i], b[i]}) {
+                boxMin = CFVector3(std::min(boxMin.x, c.x), std::min(boxMin.y, c.y),
+                                   std::min(boxMin.z, c.z));
+                boxMax = CFVector3(std::max(boxMax.x, c.x), std::max(boxMax.y, c.y),
+                                   std::max(boxMax.z, c.z));
+            }
+    }
+    return true;
+}
+
+bool GlassBreakSection::Contains(const CFVector3& p) const {
+    return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y &&
+           p.z >= boxMin.z && p.z <= boxMax.z;
+}
+
+float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p) {
+    const float ex = b.x - a.x, ez = b.z - a.z;
+    const float along = p.x * ex + p.z * ez;
+    const float from = a.x * ex + a.z * ez, to = b.x * ex + b.z * ez;
+    if (along < std::min(from, to) || along > std::max(from, to))
+        return 1e6f;
+    const float len = std::sqrt(ex * ex + ez * ez);
+    if (len <= 0)
+        return 1e6f;
+    const float mx = -ez / len, mz = ex / len;
+    return std::fabs(mx * p.x + mz * p.z - (mx * b.x + mz * b.z));
+}
+
+int GlassBreakSection::NearestPane(const CFVector3& p) const {
+    int best = -1;
+    float bestDistance = 0;
+    for (int i = 0; i < panes; ++i) {
+        const float d = GLASS_PaneDistance(a[i], b[i], p);
+        if (best < 0 || d < bestDistance)
+            best = i, bestDistance = d;
+    }
+    return best >= 0 && bestDistance <= 480 ? best : -1;
 }
 
 // --- stadium ---------------------------------------------------------------------
@@ -574,6 +717,40 @@ void StadiumComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
 
 // --- puck, crowd, lights, scoreboard -------------------------------------------
 PuckComponent::PuckComponent() : ArenaTableComponent(kPuckTables) {}
+PuckComponent::~PuckComponent() {
+    if (!puck_)
+        return;
+    // The models are the component's: out of the puck before it goes.
+    for (int i = 0; i < InstanceCount(); ++i)
+        if (CRenderObjFastModel* o = GetInstance(i)) {
+            puck_->Remove(o);
+            SetInstanceParent(i, nullptr);
+        }
+    if (scene_)
+        scene_->Unlink(puck_);
+    delete puck_;
+}
+void PuckComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
+    if (!scene || puck_)
+        return;
+    auto* puck = new CHRPuck(RENDER_GetPuckTraj());
+    if (!scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], puck)) {
+        delete puck;
+        return;
+    }
+    puck_ = puck;
+    scene_ = scene;
+    for (int i = 0; i < InstanceCount(); ++i)
+        if (CRenderObjFastModel* o = GetInstance(i))
+            if (puck->Append(o))
+                SetInstanceParent(i, puck);
+}
+void PuckComponent::Show() {
+    RENDER_ShowPuck();
+}
+void PuckComponent::Hide() {
+    RENDER_HidePuck();
+}
 
 CrowdComponent::CrowdComponent() : ArenaTableComponent(kCrowdTables) {}
 

@@ -64,11 +64,19 @@ private:
     CHRScene* scene_ = nullptr;
 };
 
+class CHRBoardsDoor;
+class CHRNet;
+
 class BoardComponent final : public ArenaTableComponent {
 public:
     static constexpr int kDoors = 6;
     BoardComponent();
+    ~BoardComponent() override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+    // Door i's render object (null before the load or outside 0..5).
+    CHRBoardsDoor* DoorObject(int door) const {
+        return door >= 0 && door < kDoors ? doorObjects_[door] : nullptr;
+    }
 
     // Door 0..5 nearest the point among those nearer than 200000; -1 none.
     int NearestDoor(const CFVector3& point) const;
@@ -82,18 +90,59 @@ public:
 
 private:
     CFVector4 doors_[kDoors] = {};
+    CHRBoardsDoor* doorObjects_[kDoors] = {};
+    CHRScene* scene_ = nullptr;
 };
 
 class NetComponent final : public ArenaTableComponent {
 public:
     NetComponent();
+    ~NetComponent() override;
+    void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+    CHRNet* Net(int i) const { return i == 0 || i == 1 ? nets_[i] : nullptr; }
+
+private:
+    CHRNet* nets_[2] = {};
+    CHRScene* scene_ = nullptr;
 };
+
+// A breakable section of the glass: its panes' ground-plane ends and the box
+// around them.
+struct GlassBreakSection {
+    static constexpr int kMaxPanes = 32;
+    CFVector3 a[kMaxPanes];
+    CFVector3 b[kMaxPanes];
+    int panes = 0;
+    CFVector3 boxMin{0, 0, 0};
+    CFVector3 boxMax{0, 0, 0};
+
+    // Pane data: u32 count, then per pane corner A and B (three floats
+    // each). False (no panes) on a short or oversized image.
+    bool Read(const void* bytes, std::uint32_t size);
+    // The nearest pane within 480 of the point (first on ties); -1 none.
+    int NearestPane(const CFVector3& p) const;
+    bool Contains(const CFVector3& p) const;
+};
+// The ground-plane distance from a point to pane i's line; 1e6 beside it.
+float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p);
 
 class GlassComponent final : public ArenaTableComponent {
 public:
+    static constexpr int kSections = 4;
     GlassComponent();
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
+
+    // The first section whose box holds the point (bounds included); -1.
+    int FindSection(const CFVector3& p) const;
+    // A pane that may break there: never a section's first or last pane.
+    bool CanBreakAt(const CFVector3& p) const;
+    // The break sections from data 4..7 (kept when the temporary data goes).
+    void ReadSections();
+    const GlassBreakSection& Section(int i) const { return sections_[i]; }
+
+private:
+    GlassBreakSection sections_[kSections];
 };
 
 class StadiumComponent final : public ArenaTableComponent {
@@ -102,9 +151,19 @@ public:
     void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
+class CHRPuck;
 class PuckComponent final : public ArenaTableComponent {
 public:
     PuckComponent();
+    ~PuckComponent() override;
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) override;
+    void Show() override;
+    void Hide() override;
+    CHRPuck* Puck() const { return puck_; }
+
+private:
+    CHRPuck* puck_ = nullptr;
+    CHRScene* scene_ = nullptr;
 };
 
 class CrowdComponent final : public ArenaTableComponent {

@@ -102,7 +102,7 @@ std::int32_t CHRInterface::GetWideScreenBarHeight() const {
     return s && s->fader ? static_cast<std::int32_t>(s->fader->current) : 0;
 }
 
-DoorState* CHRInterface::GetDoorState(int i) {
+DoorSlot* CHRInterface::GetDoorSlot(int i) {
     return light(doors, i);
 }
 

@@ -16,16 +16,22 @@ class CTimeSource;
 class CTrajectory;
 struct CFMatrix4;
 
-struct DoorState {
+// A door's slot: open while it stands away from its closed angle, and its
+// swing as a rotation.
+struct DoorSlot {
     std::uint8_t open = 0;
     CFMatrix4 matrix = g_IdentityMatrix;
 };
 
 struct GlassRipple {
-    CFVector4 point{0, 0, 0, 0};
-    float start = 0;
-    float strength = 0;
+    std::uint8_t active = 0;
+    float x = 0, y = 0, z = 0; // y always 0
+    float offset = 0;          // the current displacement
+    float amplitude = 0;       // at the start
+    float radius = 0;
+    std::int32_t start = 0; // render time
 };
+static_assert(sizeof(GlassRipple) == 32);
 
 struct GlassBreakRequest {
     CFVector4 point{0, 0, 0, 0};
@@ -56,7 +62,7 @@ public:
     LampNoticeHook noticeHook = nullptr;
     const void* scratchSetting = nullptr; // the "Scratch Texture" detail record
     const void* glassSetting = nullptr;   // the "Glass Texture" detail record
-    DoorState doors[kDoors];
+    DoorSlot doors[kDoors];
     GlassRipple ripples[3];
     GlassBreakRequest glassBreak;
     CTimeSource* renderClock = nullptr;
@@ -91,7 +97,7 @@ public:
     bool IsPlayerSlotUsed(int i) const;
     const CFMatrix4* GetPlayerSlotTransform(int i) const;
     std::int32_t GetWideScreenBarHeight() const;
-    DoorState* GetDoorState(int i);
+    DoorSlot* GetDoorSlot(int i);
 
     void SetGelLightShown(int i, bool on);
     void PlaceGelLight(int i, const CFVector4& position, float angle, float spin);

@@ -1,7 +1,9 @@
 #include "cmn/render_zqgl/matchview.h"
 
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "lib/platform/threads/msgchannel.h"
@@ -29,7 +31,23 @@ void RENDER_TakeCues(const TickCues& cues) {
     for (const CuePeriodProgress& c : cues.Of<CuePeriodProgress>()) {
         gView.periodprogress = c.length > 0 ? float(c.played) / float(c.length) : 0.0f;
         gView.periodstart = c.start;
+        ICE_SetWear(gView.periodprogress);
     }
+    // A player thrown into the boards sets the glass rippling.
+    for (const CueBoardsImpact& c : cues.Of<CueBoardsImpact>())
+        GLASS_AddRipple(CFVector3(float(c.x), float(c.y), float(c.z)), float(c.speed),
+                        RENDER_Now());
+    for (const CueNetImpact& c : cues.Of<CueNetImpact>())
+        NET_AddImpact(c.net, CFVector3(c.x, c.y, c.z), CFVector3(c.vx, c.vy, c.vz), c.strength);
+    if (!cues.Of<CueNetsReset>().empty())
+        RENDER_ResetNets();
+    // The ripples run on at each tick's end too, so that they come to rest
+    // and free their slots whether frames are drawn or not.
+    GLASS_UpdateRipples(RENDER_Now());
+    // A restart's or restore's scene reset ends the broken pane.
+    for (const CueSnapshot& c : cues.Of<CueSnapshot>())
+        if (c.call == MSC_RESET_SCENE)
+            RENDER_ClearGlassBreak();
     for (const CuePuckVisible& c : cues.Of<CuePuckVisible>())
         if (hr)
             hr->SetPuckShown(c.visible != 0);

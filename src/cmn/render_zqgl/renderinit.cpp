@@ -115,6 +115,7 @@ void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock) {
     SYNCTASK_service(0);
 
     EVAddHandler(3270, 10, RENDER_FlashHandler);
+    RENDER_InstallMessageHandler();
     RENDER_InitArenaEffects(prefs.words[3], prefs.words[4], prefs.words[5]);
     RENDER_CreateActorTrajs();
     SYNCTASK_service(0);
@@ -205,4 +206,33 @@ void RENDER_FlashHandler(std::int32_t id, void*, std::int32_t first, std::int32_
     for (int i = 0; i < 16; ++i)
         flash.transform[i] = m->m[i / 4][i % 4];
     EVPost(-1, &flash, 10, 2, 0);
+}
+
+void RENDER_OnRenderMessage(std::int32_t, void*, std::int32_t type, std::int32_t value) {
+    CHRInterface* hr = CHRInterface::Get();
+    switch (type) {
+    case 4:
+        RENDER_SetCutsceneMode(value != 0);
+        break;
+    case 5:
+        if (hr)
+            hr->selectedA = value;
+        break;
+    case 6:
+        if (hr)
+            hr->selectedB = value;
+        break;
+    case 7:
+        if (value != 0)
+            RENDER_ShowPuck();
+        else
+            RENDER_HidePuck();
+        break;
+    default:
+        break;
+    }
+}
+
+void RENDER_InstallMessageHandler() {
+    EVAddChannelHandler(5, RENDER_OnRenderMessage);
 }

@@ -48,6 +48,12 @@ CRenderViewPort* RENDER_GetViewPort();
 // Channel 10, key 3270: a flash request (id an actor handle, first
 // argument 2) posts a flash record at a point above the actor.
 void RENDER_FlashHandler(std::int32_t id, void* context, std::int32_t first, std::int32_t second);
+// Scripted-scene messages on channel 5 (type first, value second): 4 the
+// cut-scene mode, 5 and 6 the interface's two selected players, 7 the
+// puck shown or hidden; other types do nothing.
+void RENDER_OnRenderMessage(std::int32_t id, void* context, std::int32_t first,
+                            std::int32_t second);
+void RENDER_InstallMessageHandler();
 // A posted flash: the point and the actor's transform.
 struct RenderFlash {
     float point[4];

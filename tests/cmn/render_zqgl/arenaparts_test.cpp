@@ -2,15 +2,25 @@
 // arena loaded from a generated archive with one stub member per entry.
 #include "arena_fixture.h"
 #include "arenawrite/arenawrite.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/flowstate.h"
+#include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/matchobjects.h"
+#include "cmn/render_zqgl/rensys.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/model.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -128,7 +138,10 @@ TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
             const int group = RootIndex(scene->GetGroup(e->group));
             switch (e->placement) {
             case kArenaNotPlaced:
-                EXPECT_TRUE(!o->next && !o->previous) << slot << " " << i;
+                if (slot == 5) // the puck's models are its own group's
+                    EXPECT_EQ(o->next == nullptr, i == 2) << i;
+                else
+                    EXPECT_TRUE(!o->next && !o->previous) << slot << " " << i;
                 break;
             case kArenaBeforeGroup:
                 EXPECT_TRUE(RootIndex(o) >= 0 && RootIndex(o) < group) << slot << " " << i;
@@ -145,8 +158,9 @@ TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
     // Each object goes in right after its group: the later one draws first.
     ArenaComponent* boards = set->component[1];
     const int iceAbove = RootIndex(scene->GetGroup(CHRScene::kIceAbove));
-    EXPECT_EQ(RootIndex(boards->GetInstance(1)), iceAbove + 1);
-    EXPECT_EQ(RootIndex(boards->GetInstance(0)), iceAbove + 2);
+    EXPECT_EQ(RootIndex(dynamic_cast<PuckComponent*>(set->component[5])->Puck()), iceAbove + 1);
+    EXPECT_EQ(RootIndex(boards->GetInstance(1)), iceAbove + 2);
+    EXPECT_EQ(RootIndex(boards->GetInstance(0)), iceAbove + 3);
 
     ArenaComponent* ice = set->component[0];
     const char* ads[] = {"AD01", "AD00", "AD02"};
@@ -230,3 +244,188 @@ TEST_F(WholeArena, NearestDoorAndTheBackBoardsFollowThePoint) {
 }
 
 } // namespace
+
+// The glass answer the simulation asks: from the loaded pane data only.
+TEST_F(WholeArena, AHitOnABreakablePaneAnswersTrueAndLeavesTheBreakRequest) {
+    EXPECT_FALSE(RENDER_GlassPaneTest(CFVector3(0, 150, 4000))) << "no arena: no glass";
+    const ArenaSettings s = Settings({});
+    arenawrite::ArenaWriter a;
+    // Five panes 200 wide along the end boards; the outer two never break.
+    std::vector<std::array<float, 6>> panes;
+    for (int i = 0; i < 5; ++i)
+        panes.push_back({-500.0f + 200 * i, 0, 4000, -300.0f + 200 * i, 300, 4000});
+    std::unique_ptr<ArenaComponent> glass(ARENA_CreateComponent(3));
+    char name[64];
+    ArenaFileLoader::BuildName(name, sizeof name, glass->GetDataEntry(5)->name,
+                               glass->GetDataEntry(5)->settings, "", s);
+    a.Add("common.viv", name, arenawrite::PaneData(panes));
+    a.Add("common.viv", "glass_bench_L.pbb", {1, 0, 0}); // short: no panes
+    arenawrite::AddStubArena(a, s);                      // the first member of a name is loaded
+    WriteFile("gamedata/arena.viv", a.Build());
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, s, scene.get());
+    auto* loaded = dynamic_cast<GlassComponent*>(set->component[3]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Section(0).panes, 0);
+    EXPECT_EQ(loaded->Section(1).panes, 5);
+
+    const struct {
+        float x, y, z;
+        bool breaks;
+    } points[] = {{0, 150, 4000, true},     {-150, 300, 4000, true}, {250, 0, 4000, true},
+                  {-450, 150, 4000, false}, {450, 150, 4000, false}, {0, 150, 4001, false},
+                  {0, 301, 4000, false},    {600, 150, 4000, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(RENDER_GlassPaneTest(CFVector3(p.x, p.y, p.z)), p.breaks)
+            << p.x << "," << p.y << "," << p.z;
+
+    // Installed for the simulation: a hit leaves the break request.
+    RENDER_InitArenaEffects(0, 0, 0);
+    EXPECT_FALSE(RENDER_GlassImpact(CFVector3(600, 150, 4000)));
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().state, -1);
+    EXPECT_TRUE(RENDER_GlassImpact(CFVector3(10, 150, 4000)));
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().state, 0);
+    EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().point.x, 10);
+    RENDER_ShutdownArenaEffects();
+    EXPECT_FALSE(RENDER_GlassImpact(CFVector3(10, 150, 4000))) << "the default hits no pane";
+}
+
+TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
+    const CFVector3 a(0, 0, 0), b(100, 300, 100);
+    EXPECT_NEAR(GLASS_PaneDistance(a, b, CFVector3(50, 0, 50)), 0, 1e-4);
+    EXPECT_NEAR(GLASS_PaneDistance(a, b, CFVector3(100, 0, 0)), std::sqrt(5000.0f), 1e-3);
+    EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, b, CFVector3(150, 0, 150)), 1e6f);
+    EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, a, CFVector3(0, 0, 0)), 1e6f); // no extent
+    GlassBreakSection s;
+    const std::vector<std::uint8_t> huge = arenawrite::PaneData({{0, 0, 0, 1, 1, 1}});
+    std::vector<std::uint8_t> lying = huge;
+    lying[0] = 2; // claims two panes, holds one
+    EXPECT_FALSE(s.Read(lying.data(), std::uint32_t(lying.size())));
+    EXPECT_EQ(s.panes, 0);
+    EXPECT_TRUE(s.Read(huge.data(), std::uint32_t(huge.size())));
+    EXPECT_EQ(s.panes, 1);
+    EXPECT_EQ(s.NearestPane(CFVector3(0.5f, 0, 600)), -1); // beyond 480
+}
+
+// Doors swing on the render clock; the boards' closed-door part gives way.
+TEST_F(WholeArena, AnOpenDoorShowsItsModelSwungInPlaceOfTheBoardsPart) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTimeSource clock;
+    CHRSystemState::Get()->clock = &clock;
+    RENDER_InitArenaEffects(0, 0, 0);
+    LoadAll(Settings({}));
+    auto* boards = dynamic_cast<BoardComponent*>(ArenaComponents::Get()->component[1]);
+    CHRBoardsDoor* door = boards->DoorObject(4);
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(InGroup(CHRScene::kIceAbove, door));
+    EXPECT_EQ(boards->DoorObject(6), nullptr);
+    // Door 0 carries the glass door pane.
+    auto* glass = dynamic_cast<GlassComponent*>(ArenaComponents::Get()->component[3]);
+    EXPECT_EQ(boards->DoorObject(0)->second, glass->GetInstance(1));
+    EXPECT_EQ(boards->DoorObject(2)->second, nullptr);
+
+    const CFMatrix4 rest = door->model->transform;
+    door->Update();
+    EXPECT_FALSE(door->model->visible);
+    EXPECT_TRUE(PartShown(boards->GetInstance(0), "doorShape6"));
+
+    RENDER_SetDoor(4, 1, 1); // a quarter turn over 100 units
+    clock.AddTime(100);
+    door->Update();
+    EXPECT_TRUE(door->model->visible);
+    EXPECT_FALSE(PartShown(boards->GetInstance(0), "doorShape6"));
+    const CFMatrix4& m = door->model->transform;
+    EXPECT_NEAR(m.m[0][0], 0.0f, 1e-5); // turned to 1.5 pi
+    for (int c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(m.m[3][c], rest.m[3][c]) << c;
+
+    RENDER_SetDoor(4, 0, 0);
+    door->Update();
+    EXPECT_FALSE(door->model->visible);
+    EXPECT_TRUE(PartShown(boards->GetInstance(0), "doorShape6"));
+    EXPECT_EQ(std::memcmp(&door->model->transform, &rest, sizeof rest), 0);
+
+    RENDER_ShutdownArenaEffects();
+    ArenaComponents::Destroy();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
+
+TEST_F(WholeArena, NetsFollowTheirTrajectoriesAndHideTheirReflectionWithThem) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTrajectory traj;
+    traj.output = g_IdentityMatrix;
+    traj.output.m[3][2] = 4176;
+    RENDER_SetNetTraj(&traj, 1);
+    LoadAll(Settings({}));
+    auto* nets = dynamic_cast<NetComponent*>(ArenaComponents::Get()->component[2]);
+    CHRNet* net = nets->Net(1);
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(RootIndex(net) + 1, RootIndex(scene->GetGroup(CHRScene::kGlass)));
+    net->visible = false;
+    net->Update();
+    EXPECT_FLOAT_EQ(net->mesh->transform.m[3][2], 4176);
+    EXPECT_FLOAT_EQ(net->post->transform.m[3][2], 4176);
+    EXPECT_FALSE(net->reflection->visible);
+    ArenaComponents::Destroy();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
+
+TEST(PuckLevels, TheCamerasDistanceChoosesOneOfThePucksModels) {
+    const struct {
+        float distance;
+        int models, level;
+    } cases[] = {{0, 3, 2},    {1900, 3, 2},  {1920, 3, 1}, {2000, 3, 1}, {3810, 3, 1},
+                 {3830, 3, 0}, {1e12f, 3, 0}, {-5, 3, 2},   {5000, 1, 0}, {100, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CHRPuck::LevelFor(c.distance, c.models), c.level) << c.distance;
+}
+
+TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTrajectory traj;
+    traj.output = g_IdentityMatrix;
+    traj.output.m[3][0] = 100;
+    traj.output.m[3][2] = 200;
+    RENDER_SetPuckTraj(&traj);
+    LoadAll(Settings({}));
+    auto* component = dynamic_cast<PuckComponent*>(ArenaComponents::Get()->component[5]);
+    CHRPuck* puck = component->Puck();
+    ASSERT_NE(puck, nullptr);
+    EXPECT_EQ(RootIndex(puck), RootIndex(scene->GetGroup(CHRScene::kIceAbove)) + 1);
+    ASSERT_EQ(puck->childCount, 3);
+
+    const std::int32_t state = g_GameFlow.state;
+    g_GameFlow.state = GAME_STATE_FACEOFF; // in play
+    puck->Update();
+    int i = 0;
+    for (CRenderObj* c = puck->first; c; c = c->next, ++i) {
+        EXPECT_EQ(c->visible, i == 2) << i; // no camera: the nearest model
+        EXPECT_FLOAT_EQ(static_cast<CRenderObjFastModel*>(c)->transform.m[3][0], 100);
+        EXPECT_FLOAT_EQ(static_cast<CRenderObjFastModel*>(c)->transform.m[0][0], 1);
+    }
+    g_GameFlow.state = 0; // outside play
+    puck->Update();
+    EXPECT_FLOAT_EQ(puck->transform.m[0][0], 0.7f);
+    EXPECT_FLOAT_EQ(puck->transform.m[2][2], 0.7f);
+    EXPECT_FLOAT_EQ(puck->transform.m[3][2], 200);
+    g_GameFlow.state = state;
+
+    component->Hide();
+    puck->Update();
+    EXPECT_FALSE(puck->visible);
+    component->Show();
+    puck->Update();
+    EXPECT_TRUE(puck->visible);
+    ArenaComponents::Destroy();
+    RENDER_SetPuckTraj(nullptr);
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}

@@ -95,8 +95,8 @@ TEST_F(RenderInterface, LampNoticesGoToTheHookAndIndicatorsAreSetUp) {
     EXPECT_EQ(ind.enabled, 1);
     EXPECT_EQ(ind.actor, 7);
     EXPECT_FLOAT_EQ(ind.bar2, 0.25f);
-    EXPECT_EQ(hr->GetDoorState(5)->matrix.m[3][3], 1.0f);
-    EXPECT_EQ(hr->GetDoorState(6), nullptr);
+    EXPECT_EQ(hr->GetDoorSlot(5)->matrix.m[3][3], 1.0f);
+    EXPECT_EQ(hr->GetDoorSlot(6), nullptr);
     EXPECT_FLOAT_EQ(hr->glassBreak.state, -1.0f);
 }
 

@@ -1,4 +1,7 @@
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/snapshot/milestone.h"
+#include "cmn/render_zqgl/arenacomponent.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/crowdbulbs.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
@@ -89,6 +92,40 @@ TEST_F(SceneCues, WithoutTheInterfaceTheReaderKeepsTheRest) {
     EXPECT_EQ(RENDER_MatchView().focusmode, 2);
     EXPECT_EQ(RENDER_MatchView().shake, 9);
     EXPECT_FLOAT_EQ(CHRCrowdBulbs::GetFlashRate(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The simulation's cues drive the arena effects; none of them reads back.
+TEST_F(SceneCues, TheArenaEffectsFollowTheirCues) {
+    RENDER_InitArenaEffects(0, 0, 0);
+    ArenaComponents::Create(ArenaComponents::kNet);
+    CHRInterface& hr = *CHRInterface::Get();
+    hr.glassBreak.state = 4;
+    CUE_Post(CueBoardsImpact{2000, 0, 300, 400});
+    CUE_Post(CuePeriodProgress{300, 1200, 0});
+    CUE_Post(CueNetImpact{1, 10, 20, 4100, 0, 0, 90, 90});
+    CUE_Post(CueNetImpact{7, 0, 0, 0, 0, 0, 0, 1}); // no such net
+    CUE_Post(CueSnapshot{MSC_RESET_SCREENS, 0});    // not the scene's reset
+    Tick();
+    EXPECT_EQ(hr.ripples[0].active, 1);
+    EXPECT_FLOAT_EQ(hr.ripples[0].amplitude, 140);
+    EXPECT_FLOAT_EQ(RENDER_ArenaEffects().iceWear, 0.25f);
+    ASSERT_NE(RENDER_GetNetImpact(1), nullptr);
+    EXPECT_EQ(RENDER_GetNetImpact(1)->active, 1);
+    EXPECT_FLOAT_EQ(RENDER_GetNetImpact(1)->hit.z, 4100);
+    EXPECT_EQ(RENDER_GetNetImpact(0)->active, 0);
+    EXPECT_FLOAT_EQ(hr.glassBreak.state, 4);
+
+    CUE_Post(CueNetsReset{});
+    CUE_Post(CueSnapshot{MSC_RESET_SCENE, 0});
+    Tick();
+    EXPECT_EQ(RENDER_GetNetImpact(1)->active, 0);
+    EXPECT_FLOAT_EQ(hr.glassBreak.state, -1);
+    ArenaComponents::Destroy();
+    RENDER_ShutdownArenaEffects();
 }
 
 } // namespace

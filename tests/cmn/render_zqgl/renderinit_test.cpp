@@ -4,6 +4,7 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/actors/actorevents.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
@@ -71,7 +72,21 @@ TEST_F(RenderStartUp, TheStepsBuildTheSceneAndTheShutdownGivesEverythingBack) {
     EXPECT_EQ(RENDER_GetReflectionDetail(), 1);
     // The scene answers the simulation's door swings from here on.
     RENDER_SetDoor(4, 1, 0);
-    EXPECT_EQ(CHRInterface::Get()->GetDoorState(4)->open, 1);
+    clock.AddTime(330);
+    EXPECT_TRUE(DOOR_Update(*RENDER_GetDoor(4), clock.GetRaw()));
+    EXPECT_EQ(CHRInterface::Get()->GetDoorSlot(4)->open, 1);
+    // Scripted scenes reach the scene on channel 5: (type, value).
+    EVSendCurrent(5, 5, 12);
+    EVSendCurrent(5, 6, 3);
+    EVSendCurrent(5, 7, 0);
+    EVSendCurrent(5, 4, 1);
+    EVSendCurrent(5, 9, 1); // no such type
+    EXPECT_EQ(CHRInterface::Get()->selectedA, 12);
+    EXPECT_EQ(CHRInterface::Get()->selectedB, 3);
+    EXPECT_FALSE(RENDER_IsPuckShown());
+    EXPECT_EQ(CHRSystemState::Get()->cutscene, 1);
+    EVSendCurrent(5, 7, 1);
+    EXPECT_TRUE(RENDER_IsPuckShown());
     // Channel 1 reaches the render actors through the scene's receiver.
     EVSend(9, nullptr, 1, 26, 0);
     EXPECT_EQ(RENDER_LensSettings().focusActor, 9);

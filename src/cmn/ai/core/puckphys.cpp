@@ -36,6 +36,8 @@
 #include "lib/platform/math/random.h"
 #include "lib/platform/math/trig.h"
 
+#include <cmath>
+
 namespace {
 constexpr float kCarriedSpeedCap = 192.0f;
 constexpr float kSlowShotReset = 15.0f;
@@ -760,6 +762,11 @@ void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t 
             GAME_SetRulePlayer(COACH_GoalieInNetHandle(COACH_Get(team)));
             ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, 0, RULE_PUCK_OUT_OF_PLAY);
         }
+    }
+    if (part == kPartInside) {
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        CUE_Post(CueNetImpact{net == AI_HANDLE_NET_POS ? 1 : 0, p.x, p.y, p.z, v.x, v.y, v.z,
+                              static_cast<std::int32_t>(speed)});
     }
     if (part == kPartCrossbar) {
         v.z += p.z > 0 ? -kCrossbarNudge : kCrossbarNudge;

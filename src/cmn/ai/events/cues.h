@@ -93,6 +93,13 @@ struct CueBoardsImpact {  // a player thrown into the boards
     std::int32_t x, y, z; // quarter inches
     std::int32_t speed;
 };
+struct CueNetImpact { // the puck into a net's mesh
+    std::int32_t net; // 0 the negative end's, 1 the positive end's
+    float x, y, z;    // where it met the mesh
+    float vx, vy, vz; // its velocity
+    std::int32_t strength;
+};
+struct CueNetsReset {};    // both nets back on their goal lines
 struct CuePeriodProgress { // the scene's period progress is played / length
     std::int32_t played;   // seconds
     std::int32_t length;   // seconds
@@ -231,7 +238,8 @@ using CueTypes =
                CueHideOverlays, CueInjuryOverlay, CueInjuryReport, CueFightPrompt, CueLineWindow,
                CueLineScreen, CueChannelMessage, CueSoundEvent, CueSound, CueStory, CueStoryCall,
                CueFightAudio, CueVoice, CueCrowdOh, CueCrowdLevel, CueCrowdMood, CueChantStart,
-               CueChantStop, CueMusic, CueMusicFade, CueStreamStop, CueSpeech, CueAudio>;
+               CueChantStop, CueMusic, CueMusicFade, CueStreamStop, CueSpeech, CueAudio,
+               CueNetImpact, CueNetsReset>;
 constexpr std::size_t CUE_KINDS = std::tuple_size_v<CueTypes>;
 
 namespace cue_detail {

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
@@ -110,6 +111,7 @@ bool OnBench(const Skater* s) {
 } // namespace
 
 void ENGINE_ResetNets() {
+    CUE_Post(CueNetsReset{});
     for (int h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
         CAIObject* net = AI_GetObject(h);
         auto* t = net ? CLASS_cast<CNetTrajectory*>(net->trajectory) : nullptr;
