@@ -1,57 +1,212 @@
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
-#include "cmn/overlays/overlaymgr.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/overlays/overlayscreen.h"
+#include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
+#include "lib/cmn/feng/fepackage.h"
+#include "overlay_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class OverlayManager : public ::testing::Test {
+class OverlayManager : public OverlayFixture {
 protected:
     void SetUp() override {
-        COverlayManager::Init();
-        CAutoReplayManager::Init();
-        CUE_Clear();
+        OverlayFixture::SetUp();
+        m = &COverlayManager::Get();
     }
-    void TearDown() override {
-        COverlayManager::Release();
-        CAutoReplayManager::Release();
-        CUE_Clear();
-    }
+    COverlayManager* m = nullptr;
 };
 
-TEST_F(OverlayManager, QueuesAtMostTenAndNoneWhileAReplayPlays) {
-    COverlayManager& m = COverlayManager::Get();
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(m.QueueEvent(i, i + 1, i + 2), i < 10) << i;
-    EXPECT_EQ(m.count, 10);
-    EXPECT_EQ(m.pending[9].kind, 9);
-    EXPECT_EQ(m.pending[9].b, 11);
-    m.Update(); // no screen shows them: the frame takes the queue empty
-    EXPECT_EQ(m.count, 0);
+TEST_F(OverlayManager, TheQueueDropsTheEleventhAndEverythingDuringAReplay) {
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(m->QueueEvent(3 + i % 2, i, 0), i < 10) << i;
+    EXPECT_EQ(m->pendingCount, 10);
+    EXPECT_EQ(m->pending[9].a, 9);
+    EXPECT_FALSE(m->QueueEvent(33, 0, 0)); // full: dropped even though a fight would not stop it
+    Tick();
+    EXPECT_EQ(m->pendingCount, 0);
     CAutoReplayManager::Get().playing = 1;
-    EXPECT_FALSE(m.QueueEvent(2, 0, 0));
-    EXPECT_EQ(m.count, 0);
+    EXPECT_FALSE(m->QueueEvent(0, 0, 0));
+    m->HideAllForFight();
+    EXPECT_EQ(m->pendingCount, 0);
 }
 
-TEST_F(OverlayManager, TheTicksCuesQueueHideAndShowInPostingOrder) {
-    COverlayManager& m = COverlayManager::Get();
-    m.shown[3] = 1;
-    CUE_Post(CueOverlay{31, 0, 0});
-    CUE_Post(CueHideOverlays{});
-    CUE_Post(CueOverlayItem{2});
-    CUE_Post(CueFightPrompt{1, 24, 1});
-    CUE_Post(CueOverlay{47, 5, 6});
+TEST_F(OverlayManager, AFightStopsEventsButTheFightOverlays) {
+    RULES().fight.state = 1;
+    EXPECT_FALSE(m->QueueEvent(0, 0, 0));
+    EXPECT_FALSE(m->QueueEvent(16, 0, 0));
+    EXPECT_TRUE(m->QueueEvent(33, 0, 0));
+    EXPECT_TRUE(m->QueueEvent(34, 0, 0));
+    Tick();
+    EXPECT_EQ(m->slots[0].itemKind, 21);
+    EXPECT_EQ(m->slots[1].itemKind, 22);
+    EXPECT_EQ(m->slots[0].remaining, 0);
+}
+
+TEST_F(OverlayManager, ARepeatedItemKindKeepsItsTimer) {
+    EXPECT_TRUE(m->AddOverlay(3, 13, 600, 13));
+    Tick(250);
+    EXPECT_EQ(m->slots[3].remaining, 600 - 250);
+    EXPECT_FALSE(m->AddOverlay(3, 13, 600, 13));
+    EXPECT_EQ(m->slots[3].remaining, 350);
+    Tick(349);
+    EXPECT_EQ(m->slots[3].itemKind, 13);
+    Tick(1);
+    EXPECT_EQ(m->slots[3].itemKind, -1);
+    EXPECT_EQ(m->slots[3].itemHandle, -1);
+}
+
+TEST_F(OverlayManager, SlotFourClearsTheFirstFourSlotsAndTheClock) {
+    m->QueueEvent(0, 0, 0);
+    m->QueueEvent(16, 0, 0);
+    m->QueueEvent(20, 0, 0);
+    m->QueueEvent(12, 0, 0);
+    Tick();
+    ASSERT_EQ(m->slots[0].itemKind, 0);
+    ASSERT_EQ(m->slots[1].itemKind, 11);
+    ASSERT_EQ(m->slots[3].itemKind, 13);
+    ASSERT_TRUE(CClockScreen::State().shown);
+    ASSERT_TRUE(CClockScreen::State().messageShown);
+    m->QueueEvent(28, 0, 0);
+    Tick();
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(m->slots[slot].itemKind, -1) << slot;
+    EXPECT_EQ(m->slots[4].itemKind, 19);
+    EXPECT_EQ(m->slots[4].remaining, 1500);
+    EXPECT_FALSE(CClockScreen::State().shown);
+    EXPECT_FALSE(CClockScreen::State().messageShown);
+    EXPECT_EQ(Script("ZQ_STICK"), "HIDE");
+    EXPECT_EQ(Script("FACEOFF GROUP"), "HIDE");
+}
+
+TEST_F(OverlayManager, ADisabledSlotFourBlocksEverySlot) {
+    m->DisableSlot(4);
+    for (int slot = 0; slot < COverlayManager::kSlots; ++slot)
+        EXPECT_FALSE(m->AddOverlay(slot, 13, 600, 0)) << slot;
+    m->EnableSlot(4);
+    m->DisableSlot(2);
+    EXPECT_FALSE(m->AddOverlay(2, 13, 600, 0));
+    EXPECT_TRUE(m->AddOverlay(3, 13, 600, 0));
+}
+
+TEST_F(OverlayManager, TheClockDisplaySettingDecidesTheClocksTime) {
+    struct Case {
+        bool on;
+        std::int16_t remaining;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 2000}}) {
+        setting.on = c.on;
+        m->HideAll();
+        m->QueueEvent(0, 0, 0);
+        Tick();
+        EXPECT_EQ(m->slots[0].itemKind, 0) << c.on;
+        EXPECT_EQ(m->slots[0].remaining, c.remaining) << c.on;
+        EXPECT_TRUE(CClockScreen::State().shown) << c.on;
+    }
+    // Off: the slot runs out; on at expiry the clock is asked for again.
+    Tick(2000);
+    EXPECT_EQ(m->slots[0].itemKind, -1);
+    setting.on = true;
+    m->AddOverlay(0, 10, 800, 10);
+    Tick(800);
+    EXPECT_EQ(m->pendingCount, 0);
+    EXPECT_EQ(m->slots[0].itemKind, 0); // the re-queued event 0 joined the same pass
+}
+
+TEST_F(OverlayManager, OutsidePlayOnlyPickerShootoutAndFightEventsAreHandled) {
+    SetGameState(7);
+    for (int k : {0, 3, 16, 18, 2, 33, 34})
+        m->QueueEvent(k, 0, 0);
+    Tick();
+    EXPECT_EQ(m->slots[0].itemKind, 21); // 33 handled; 0 dropped
+    EXPECT_EQ(m->slots[1].itemKind, 22); // 34 handled; 16 and 18 dropped
+    EXPECT_FALSE(CClockScreen::State().messageShown);
+    for (int k : {26, 30})
+        m->QueueEvent(k, 0, 0);
+    Tick();
+    EXPECT_EQ(m->slots[4].itemKind, 20);
+    EXPECT_EQ(m->slots[4].itemHandle >= 0, true);
+}
+
+TEST_F(OverlayManager, MessageEventsShowTheirClockMessages) {
+    const int table[][2] = {{3, 1}, {4, 2}, {5, 1},  {6, 3},  {7, 4},
+                            {8, 2}, {9, 5}, {10, 6}, {11, 8}, {12, 7}};
+    for (const auto& row : table) {
+        m->QueueEvent(row[0], 0, 0);
+        Tick();
+        EXPECT_EQ(CClockScreen::State().message, row[1]) << row[0];
+        EXPECT_TRUE(CClockScreen::State().messageShown) << row[0];
+        EXPECT_EQ(Script("FACEOFF GROUP"), "SHOW") << row[0];
+    }
+    m->QueueEvent(13, 0, 0);
+    Tick();
+    EXPECT_FALSE(CClockScreen::State().messageShown);
+}
+
+TEST_F(OverlayManager, EventThirtyOneWaitsForAnOpenPanelAndTakesItsWidth) {
+    m->QueueEvent(31, 0, 0);
+    Tick();
+    EXPECT_EQ(m->slots[3].itemKind, -1);
+    UGI_SetOpen(true);
+    m->QueueEvent(31, 0, 0);
+    Tick();
+    UGI_SetOpen(false);
+    EXPECT_EQ(m->slots[3].itemKind, 17);
+    EXPECT_EQ(gOverlayItemTable[17].width, 346); // an empty panel: the one-column minimum
+}
+
+TEST_F(OverlayManager, CuesOfTwoTicksInOneFrameBothArrive) {
+    CUE_Clear();
+    CUE_Post(CueOverlay{16, 0, 0});
+    CUE_Post(CueOverlay{99, 0, 0}); // outside the table: ignored
     OVERLAY_TakeCues(CUE_Current());
-    ASSERT_EQ(m.count, 2);
-    EXPECT_EQ(m.pending[0].kind, 31);
-    EXPECT_EQ(m.pending[1].kind, 47);
-    EXPECT_EQ(m.pending[1].a, 5);
-    EXPECT_EQ(m.shown[3], 0);
-    EXPECT_EQ(m.stoppageitem, 2);
-    EXPECT_EQ(m.prompt[1][0], 24);
-    EXPECT_EQ(m.prompt[1][1], 1);
-    EXPECT_EQ(m.prompt[0][0], -1);
+    CUE_Clear();
+    CUE_Post(CueOverlay{20, 0, 0});
+    CUE_Post(CueInjuryReport{5, 1, 2, 3}); // no such team: ignored
+    CUE_Post(CueInjuryReport{1, 4, 2, 3});
+    OVERLAY_TakeCues(CUE_Current());
+    CUE_Clear();
+    EXPECT_EQ(m->pendingCount, 2);
+    EXPECT_EQ(m->injury[0], 1);
+    EXPECT_EQ(m->injury[1], 4);
+    Tick();
+    EXPECT_EQ(m->slots[1].itemKind, 11);
+    EXPECT_EQ(m->slots[3].itemKind, 13);
+}
+
+TEST_F(OverlayManager, TheUpdateCountAdvancesOncePerUpdate) {
+    const std::int32_t before = gOverlayUpdateCount;
+    m->FlushAndHideAll();
+    EXPECT_EQ(gOverlayUpdateCount, before + 2);
+}
+
+// A lazily loaded package is unloaded by the update once asleep, and the
+// next show loads it again.
+TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
+    game.files["SHOOTOUT_LINES.fng"] = game.files["Clock.fng"];
+    LazyScreen& lines = OVERLAY_Lazy(LAZY_SHOOTOUT_LINES);
+    lines.EnsureLoaded();
+    ASSERT_NE(lines.package, nullptr);
+    EXPECT_TRUE(lines.IsAsleep());
+    EXPECT_EQ(lines.package->controllerMask, 0u);
+    EXPECT_NE(CFEScreenManager::Get().FindScreen("SHOOTOUT_LINES.fng"), nullptr);
+    OVERLAY_SetAsleep(lines.package, false); // its screen appeared
+    Tick();
+    EXPECT_NE(lines.package, nullptr);
+    OVERLAY_SetAsleep(lines.package, true); // and left
+    Tick();
+    EXPECT_EQ(lines.package, nullptr);
+    EXPECT_EQ(CFEScreenManager::Get().FindScreen("SHOOTOUT_LINES.fng"), nullptr);
+    // Event 30 loads it again; nothing wakes it yet, so the same update
+    // unloads it.
+    game.loadedFiles.clear();
+    m->QueueEvent(30, 0, 0);
+    Tick();
+    EXPECT_EQ(game.loadedFiles, std::vector<std::string>{"SHOOTOUT_LINES.fng"});
+    EXPECT_EQ(lines.package, nullptr);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/overlays/overlaymgr.h"
+#include "cmn/overlays/overlayscreen.h"
 #include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -238,7 +239,7 @@ void ENGINE_Frame() {
     else
         localTicks();
     step("OverlayUpdate");
-    COverlayManager::Get().Update();
+    OVERLAY_UnloadSongIfAsleep();
     step("AutoReplayFrame");
     CAutoReplayManager::Get().FrameUpdate();
     step("TimerFrameEnd");
@@ -452,6 +453,9 @@ void ENGINE_PostTick() {
     step("StorytellerTick");
     CStoryteller::Get().Tick();
     step("DirectorTick");
+    // The director runs the overlay manager first; it lies below the
+    // overlays, so the tick calls them in its place.
+    COverlayManager::Get().Update();
     DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");

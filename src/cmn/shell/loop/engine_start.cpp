@@ -52,6 +52,7 @@
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/overlays/overlaymgr.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -306,6 +307,7 @@ void preInitRender() {
 // between them when the overlays are built.
 void initRender() {
     WaitForMainWindow();
+    COverlayManager::Create();
     RENDER_InitViews(ENGINE_GamePrefs());
     RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
 }
@@ -366,7 +368,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CHOREO_initialize", initStateMachines},
     {"ANALREPL_Init", nothing},
     {"RENDER_PreInit", preInitRender},
-    {"OverlayManager", COverlayManager::Init},
+    {"OverlayManager", OverlayManager},
     {"UGIMAN_Init", UGIMAN_Init},
     {"RENDER_Init", initRender},
     {"RENDER_SetPuckTraj", [] { RENDER_SetPuckTraj(actorTrajectory(AI_HANDLE_PUCK)); }},
@@ -662,7 +664,8 @@ void ENGINE_Shutdown() {
     AUDIO_EndMatch();
     CSongInfo::SetSongMode(0);
     MATCH_SetMenus(nullptr);
-    COverlayManager::Release();
+    COverlayManager::Destroy();
+    OVERLAY_Shutdown();
     CAutoReplayManager::Release();
     CRender::Shutdown();
     // The dispatcher is the init sequence's too: the next match's "EVInit"

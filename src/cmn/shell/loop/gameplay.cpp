@@ -9,8 +9,12 @@
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/overlaymgr.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
@@ -74,14 +78,27 @@ public:
 MatchCommands s_commands;
 
 // The frame render's passes of the modules above the scene. The front end's
-// drawing and the overlays' step are not there yet: they draw nothing.
+// drawing is not there yet: it draws nothing.
 class ScenePasses final : public ISceneUpperPasses {
 public:
+    bool HasOverlayStep() override { return OVERLAY_GetStep() != nullptr; }
+    void OverlayFrame(float dt) override {
+        OVERLAY_UpdateScreens(dt);
+        OVERLAY_FEFrame(dt);
+    }
+    void OverlayFadeCheck(CRenderViewPort* viewPort) override { CClockScreen::FadeCheck(viewPort); }
     bool IsMenuOpen() override { return GMENU_IsMenuActive(); }
     bool IsSessionActive() override { return CZRVComm::IsSessionActive(); }
 };
 
 ScenePasses s_scenePasses;
+
+// The overlays tell the in-game menus of each side when they hide.
+class OverlayMenus final : public IOverlayMenus {
+public:
+    void PostSideEvent(int side) override { GMENU_PostSideEvent(side); }
+};
+OverlayMenus s_overlayMenus;
 
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
@@ -94,6 +111,7 @@ UserRecord* ControllerSlots() {
 void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
     RENDER_SetUpperPasses(&s_scenePasses);
+    OVERLAY_SetMenus(&s_overlayMenus);
     USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
@@ -102,4 +120,5 @@ void SHELL_DisconnectMatch() {
     USERLOG_setslots(nullptr);
     CTRL_SetMatch(nullptr);
     RENDER_SetUpperPasses(nullptr);
+    OVERLAY_SetMenus(nullptr);
 }

@@ -126,7 +126,8 @@ void CheckMatch(const MatchPlan& plan, const MatchRun& run) {
 // Every tick's cues reach the owners' readers through the tick's drain.
 TEST(MatchFlow, AMatchsCuesReachEachPresentationOwner) {
     CAutoReplayManager::Init();
-    COverlayManager::Init();
+    COverlayManager::Create();
+    const std::int32_t overlayUpdates = gOverlayUpdateCount;
     RENDER_ResetMatchView();
     AUDIO_InitMatch();
     DIR_Reset();
@@ -138,12 +139,13 @@ TEST(MatchFlow, AMatchsCuesReachEachPresentationOwner) {
     EXPECT_GE(CAutoReplayManager::Get().stoppages, 6); // a stoppage at least per period and goal
     EXPECT_GT(CAutoReplayDirector::Get().resets, resets);
     EXPECT_NE(DIR_State().lasthook, -1);
-    EXPECT_GT(COverlayManager::Get().count, 0); // no frame ran to take them
+    // The tick runs the overlay manager beside the director.
+    EXPECT_GT(gOverlayUpdateCount, overlayUpdates);
     EXPECT_EQ(RENDER_MatchView().crowdticks, run.ticks);
     EXPECT_GT(AUDIO_MatchState().sounds, 0);
     EXPECT_NE(AUDIO_MatchState().crowdmood, -1);
     CAutoReplayManager::Release();
-    COverlayManager::Release();
+    COverlayManager::Destroy();
     RENDER_ResetMatchView();
     AUDIO_InitMatch();
     DIR_Reset();

@@ -1,0 +1,220 @@
+#include "cmn/overlays/overlayscreen.h"
+
+#include "cmn/overlays/clockscreen.h"
+#include "lib/cmn/feng/fengine.h"
+#include "lib/cmn/feng/feobject.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/text/fehash.h"
+
+#include <new>
+#include <strings.h>
+
+namespace {
+
+const char* BaseName(const char* name) {
+    const char* base = name;
+    for (const char* c = name; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            base = c + 1;
+    return base;
+}
+
+bool NameMatches(const FEPackage* p, const char* base) {
+    return (p->name && strcasecmp(p->name, base) == 0) ||
+           (p->fileName && strcasecmp(BaseName(p->fileName), base) == 0);
+}
+
+// Under the front end's package-code tag, in heap 0: the pool the
+// registry's own allocation names is not set up during a match.
+template <class Screen> CFEScreen* Make(const char* name) {
+    void* block = MEM_alloc("FE Package Code", sizeof(Screen), 0);
+    return block ? new (block) Screen(name) : nullptr;
+}
+
+struct Factory {
+    const char* name;
+    CFEScreen* (*create)(const char* name);
+};
+
+// One factory per overlay package. The screens of later parts are still
+// their least form: a screen that shows nothing.
+const Factory kFactories[] = {
+    {"Clock.fng", Make<CClockScreen>},
+    {"Master_Overlay.fng", Make<COverlayScreen>},
+    {"Replay_Interface.fng", Make<COverlayScreen>},
+    {"Pause_Menu_Background.fng", Make<COverlayScreen>},
+    {"Fight_InitiationNEW.fng", Make<COverlayScreen>},
+    {"Quick_Plays.fng", Make<COverlayScreen>},
+    {"LINE_CHANGE_HOME_temp.fng", Make<COverlayScreen>},
+    {"LINE_CHANGE_AWAY_temp.fng", Make<COverlayScreen>},
+    {"replay01.fng", Make<COverlayScreen>},
+    {"GAME_STAR.fng", Make<COverlayScreen>},
+    {"BIG_HIT_HOME.fng", Make<COverlayScreen>},
+    {"BIG_HIT_AWAY.fng", Make<COverlayScreen>},
+    {"SHOOTOUT_SCORE.fng", Make<COverlayScreen>},
+    {"SHOOTOUT_LINES.fng", Make<COverlayScreen>},
+    {"TEAM_STAT.fng", Make<COverlayScreen>},
+    {"PLAYER_STAT.fng", Make<COverlayScreen>},
+    {"FATIGUED_HOME.fng", Make<COverlayScreen>},
+    {"FATIGUED_AWAY.fng", Make<COverlayScreen>},
+    {"ZQ_Zumo_Ingame.fng", Make<COverlayScreen>},
+    {"PENALTY_KILL.fng", Make<COverlayScreen>},
+};
+
+LazyScreen gLazy[LAZY_COUNT];
+
+const char* const kLazyNames[LAZY_COUNT] = {
+    "GAME_STAR.fng",      "TEAM_STAT.fng",      "PLAYER_STAT.fng",   "SHOOTOUT_SCORE.fng",
+    "SHOOTOUT_LINES.fng", "ZQ_Zumo_Ingame.fng", "FATIGUED_HOME.fng", "FATIGUED_AWAY.fng",
+    "BIG_HIT_HOME.fng",   "BIG_HIT_AWAY.fng",   "PENALTY_KILL.fng",
+};
+
+void DeleteScreen(CFEScreen* screen) {
+    screen->~CFEScreen();
+    MEM_freebuffer(screen);
+}
+
+} // namespace
+
+COverlayScreen::COverlayScreen(const char* name) : CFEScreen(name) {}
+
+void COverlayScreen::OnOwnPackageMessage(std::uint32_t hash, FEObject*, std::uint32_t,
+                                         FEPackage* package) {
+    if (hash == FEHashUpper("SLEEP_PACKAGE") && package)
+        OVERLAY_SetAsleep(package, true);
+}
+
+FEPackage* COverlayScreen::Package() const {
+    return OVERLAY_FindPackage(name);
+}
+
+FEObject* COverlayScreen::FindObject(const char* objectName) const {
+    return FE_FindObject(name, objectName);
+}
+
+FEPackage* OVERLAY_FindPackage(const char* name) {
+    FEngine* engine = FEngine::Existing();
+    if (!engine || !name)
+        return nullptr;
+    const char* base = BaseName(name);
+    for (FENode* n = engine->loaded.head; n; n = n->next)
+        if (NameMatches(static_cast<FEPackage*>(n), base))
+            return static_cast<FEPackage*>(n);
+    return nullptr;
+}
+
+FEObject* FE_FindObject(const char* packageName, const char* objectName) {
+    FEPackage* p = OVERLAY_FindPackage(packageName);
+    return p && objectName ? p->FindObjectByHash(FEHashUpper(objectName)) : nullptr;
+}
+
+void OVERLAY_RunScript(FEObject* object, const char* script) {
+    if (object)
+        object->SetScript(FEHashUpper(script), false);
+}
+
+void OVERLAY_SetText(FEObject* object, const char* text) {
+    if (!object || object->type != FE_String || !text)
+        return;
+    static_cast<FEString*>(object)->text.Assign(text);
+    object->flags |= FEO_CodeChanged;
+}
+
+bool OVERLAY_IsAsleep(const FEPackage* package) {
+    return package && (package->flags & FEPK_Dormant) != 0;
+}
+
+void OVERLAY_SetAsleep(FEPackage* package, bool asleep) {
+    if (!package)
+        return;
+    package->flags =
+        std::uint8_t(asleep ? package->flags | FEPK_Dormant : package->flags & ~FEPK_Dormant);
+}
+
+CFEScreen* OVERLAY_CreateScreen(const char* name) {
+    if (!name)
+        return nullptr;
+    for (const Factory& f : kFactories)
+        if (strcasecmp(f.name, name) == 0)
+            return f.create(f.name);
+    return nullptr;
+}
+
+void OVERLAY_DeleteScreens() {
+    CFEScreenManager& m = CFEScreenManager::Get();
+    for (const Factory& f : kFactories)
+        while (CFEScreen* s = m.FindScreen(f.name))
+            DeleteScreen(s);
+}
+
+CFEScreen* OVERLAY_CreateScreenHook(const char* name, void*) {
+    return OVERLAY_CreateScreen(name);
+}
+
+void LazyScreen::EnsureLoaded() {
+    if (package || !name)
+        return;
+    package = FEngine::Get().PushPackage(name, 0, 255);
+    if (!package)
+        return;
+    package->controllerMask = 0;
+    OVERLAY_SetAsleep(package, true);
+    if (!CFEScreenManager::Get().FindScreen(name))
+        OVERLAY_CreateScreen(name);
+}
+
+bool LazyScreen::IsAsleep() const {
+    return !package || OVERLAY_IsAsleep(package);
+}
+
+void LazyScreen::UnloadIfAsleep() {
+    if (!package || !OVERLAY_IsAsleep(package))
+        return;
+    if (CFEScreen* s = CFEScreenManager::Get().FindScreen(name))
+        DeleteScreen(s);
+    if (FEngine* engine = FEngine::Existing())
+        engine->UnloadPackage(package);
+    package = nullptr;
+}
+
+LazyScreen& OVERLAY_Lazy(OverlayLazy which) {
+    return gLazy[which];
+}
+
+void OVERLAY_InitLazyScreens() {
+    for (int i = 0; i < LAZY_COUNT; ++i)
+        gLazy[i] = LazyScreen{nullptr, kLazyNames[i]};
+}
+
+void OVERLAY_UnloadAsleepScreens() {
+    static const OverlayLazy order[] = {
+        LAZY_PLAYER_STAT,    LAZY_SHOOTOUT_LINES, LAZY_BIG_HIT_HOME, LAZY_BIG_HIT_AWAY,
+        LAZY_SHOOTOUT_SCORE, LAZY_GAME_STAR,      LAZY_FATIGUE_HOME, LAZY_FATIGUE_AWAY,
+        LAZY_TEAM_STAT,      LAZY_PENALTY_KILL,
+    };
+    for (OverlayLazy which : order)
+        gLazy[which].UnloadIfAsleep();
+}
+
+void OVERLAY_UnloadSongIfAsleep() {
+    gLazy[LAZY_SONG].UnloadIfAsleep();
+}
+
+FEPackage* OVERLAY_GetSongScreen() {
+    LazyScreen& song = gLazy[LAZY_SONG];
+    song.EnsureLoaded();
+    OVERLAY_SetAsleep(song.package, false);
+    return song.package;
+}
+
+// The later screens' show and hide; until they are built nothing shows.
+void OVERLAY_ShowScreen(OverlayScreenId) {}
+void OVERLAY_HideScreen(OverlayScreenId) {}
+
+bool OVERLAY_ScreenUp(OverlayScreenId) {
+    return false;
+}
+
+bool OVERLAY_SongScreenExists() {
+    return CFEScreenManager::Get().FindScreen(kLazyNames[LAZY_SONG]) != nullptr;
+}

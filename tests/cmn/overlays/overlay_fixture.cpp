@@ -1,0 +1,141 @@
+#include "overlay_fixture.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/flowstate.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/overlays/overlaysetup.h"
+#include "cmn/replay/autoreplay.h"
+#include "cmn/replay/replay.h"
+#include "fngwrite/fngwrite.h"
+#include "lib/cmn/feng/fengine.h"
+#include "lib/cmn/feng/feobject.h"
+#include "lib/platform/memory/mem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kObjects[] = {
+    "TEXT",
+    "TIME",
+    "PERIOD",
+    "HOME TEAM",
+    "HOME SCORE",
+    "AWAY TEAM",
+    "AWAY SCORE",
+    "PP",
+    "POWER PLAY",
+    "PP TEXT",
+    "FACEOFF GROUP",
+    "FACEOFF",
+    "FACEOFF POSITIONER",
+    "UNDERLAY",
+    "ZQ_STICK",
+    "MASTER FADE",
+};
+const char* const kScripts[] = {"APPEAR", "LEAVE", "SHOW",     "HIDE",
+                                "POS 1",  "POS 2", "FADE OUT", "FADE IN"};
+
+fngwrite::Bytes ClockPackage() {
+    fngwrite::PackageWriter p;
+    p.name = "Clock";
+    p.fileName = "Clock.fng";
+    std::uint32_t id = 1;
+    for (const char* name : kObjects) {
+        const std::string n = name;
+        const bool text = n != "UNDERLAY" && n != "ZQ_STICK" && n != "MASTER FADE" &&
+                          n != "FACEOFF GROUP" && n != "PP TEXT" && n != "FACEOFF POSITIONER" &&
+                          n != "TEXT";
+        fngwrite::Object o = fngwrite::SimpleObject(text ? 2 : 1, id++, n);
+        if (text)
+            o.text = u"";
+        for (const char* s : kScripts) {
+            fngwrite::Script script;
+            script.name = s;
+            script.hash = fngwrite::Hash(s);
+            script.length = 30;
+            o.scripts.push_back(script);
+        }
+        p.objects.push_back(o);
+    }
+    return p.Build();
+}
+
+} // namespace
+
+void OverlayFixture::SetUp() {
+    MEM_ensureinit();
+    MATCHSTATE_Reset();
+    AI_ResetRecords();
+    CAutoReplayManager::Init();
+    CReplay::SetMode(1);
+    SetGameState(4);
+    SetClock(600);
+    MATCH().period = 0;
+    OVERLAY_SetTimer(&timer);
+    OVERLAY_SetClockDisplaySetting(&setting);
+    game.files["Clock.fng"] = ClockPackage();
+    FEngine::Get().SetGameInterface(&game);
+    OverlayManager();
+    ASSERT_NE(OVERLAY_GetStep(), nullptr);
+    ASSERT_NE(OVERLAY_FindPackage("Clock.fng"), nullptr);
+    ASSERT_NE(CClockScreen::Get(), nullptr);
+    ASSERT_TRUE(COverlayManager::Create());
+}
+
+void OverlayFixture::TearDown() {
+    COverlayManager::Destroy();
+    OVERLAY_Shutdown();
+    EXPECT_EQ(CClockScreen::Get(), nullptr);
+    FEngine::Reset();
+    OVERLAY_SetTimer(nullptr);
+    OVERLAY_SetClockDisplaySetting(nullptr);
+    CAutoReplayManager::Release();
+    CReplay::SetMode(0);
+    gClockBlocked = 0;
+    MATCHSTATE_Reset();
+    AI_ResetRecords();
+}
+
+FEObject* OverlayFixture::Object(const char* name) {
+    return FE_FindObject("Clock.fng", name);
+}
+
+std::string OverlayFixture::Script(const char* name) {
+    const FEObject* o = Object(name);
+    if (!o || !o->currentScript)
+        return "";
+    for (const char* s : kScripts)
+        if (o->currentScript->nameHash == fngwrite::Hash(s))
+            return s;
+    return "Init";
+}
+
+std::string OverlayFixture::Text(const char* name) {
+    const FEObject* o = Object(name);
+    if (!o || o->type != FE_String)
+        return "";
+    std::string out;
+    if (const char16_t* t = static_cast<const FEString*>(o)->text.text)
+        for (; *t; ++t)
+            out += char(*t);
+    return out;
+}
+
+void OverlayFixture::SetClock(int seconds, int ticks) {
+    MATCH().secondsleft = std::int16_t(seconds);
+    MATCH().ticksleft = std::int16_t(ticks);
+}
+
+void OverlayFixture::SetGameState(int state) {
+    g_GameFlow.state = state;
+}
+
+void OverlayFixture::Tick(std::int32_t timerTicks) {
+    timer.now += timerTicks;
+    COverlayManager::Get().Update();
+}
+
+void OverlayFixture::Frame() {
+    OVERLAY_UpdateScreens(1.0f / 30);
+}
