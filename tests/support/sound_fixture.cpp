@@ -2,11 +2,13 @@
 
 #include "lib/sound/mix.h"
 #include "lib/sound/snd.h"
+#include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
 
 void SoundLibraryTest::SetUp() {
     SND_shutdown();
     SND_reset();
+    previousClock_ = sys::set_time_source(&clock_);
     previous_ = sys::sound::set_device_factory(&null_);
     null_.state().follow_clock = false;
     null_.state().capture = true;
@@ -20,6 +22,7 @@ void SoundLibraryTest::TearDown() {
     SND_setservicethread(true);
     SND_settickobserver(nullptr);
     sys::sound::set_device_factory(previous_);
+    sys::set_time_source(previousClock_);
 }
 
 bool SoundLibraryTest::start(int mode) {
@@ -31,6 +34,8 @@ bool SoundLibraryTest::start(int mode) {
 
 void SoundLibraryTest::tick(std::uint32_t frames) {
     null_.advance_frames(frames);
+    const std::int64_t rate = SND_runconfig().c.rate ? SND_runconfig().c.rate : 44100;
+    clock_.advance_to_ns(clock_.now_ns() + std::int64_t(frames) * 1000000000 / rate);
     SND_servicetick();
 }
 

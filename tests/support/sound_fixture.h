@@ -1,8 +1,11 @@
 // A fixture that runs the sound library on the null audio device with a
 // cursor that moves only when the test says, every passed frame captured,
-// and no service thread unless a test starts one.
+// and no service thread unless a test starts one. Time is stepped with the
+// cursor: the library sizes its write-ahead by the time between service
+// ticks, which on the real clock a loaded machine would stretch.
 #pragma once
 
+#include "sys/clock.h"
 #include "sys/sound_null.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +22,8 @@ protected:
 
     // SND_setmemory, SND_setmode and SND_start; true when the library started.
     bool start(int mode = 1);
-    // Moves the device's play cursor by frames, then runs one service tick.
+    // Moves the device's play cursor and the clock by frames, then runs one
+    // service tick.
     void tick(std::uint32_t frames);
     // Plays node on software voice `voice` at the given per-speaker gains.
     void play(int voice, struct SndChainNode* node, std::vector<float> gains);
@@ -29,4 +33,6 @@ protected:
 
 private:
     sys::sound::DeviceFactory* previous_ = nullptr;
+    sys::SteppedClock clock_{0};
+    sys::TimeSource* previousClock_ = nullptr;
 };

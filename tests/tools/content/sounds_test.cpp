@@ -119,8 +119,7 @@ protected:
         const int rate = SND_runconfig().c.rate;
         for (int step = 0; step < ms / 10; ++step) {
             SND_periodic();
-            null_.advance_frames(std::uint32_t(rate / 100));
-            SND_servicetick();
+            tick(std::uint32_t(rate / 100));
         }
         return testsupport::Mono(null_.captured_samples(),
                                  std::max<int>(1, null_.state().primary_format.channels));
