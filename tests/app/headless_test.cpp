@@ -95,8 +95,9 @@ protected:
     // With a folder, the program runs inside it.
     int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "") {
         const std::string log = dir / "log.txt";
-        // Bounded: a run that blocks fails instead of hanging the test.
-        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout 300 " +
+        // Bounded: a run that blocks fails instead of hanging the test; a
+        // full match of the sanitizer build on a busy machine takes minutes.
+        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout 900 " +
                                     std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (out)
@@ -667,9 +668,9 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     const std::string host = dir / "host.bin", join = dir / "join.bin";
     const std::string binary = std::string(HOCKEY_BINARY);
     const std::string command =
-        "cd " + tree() + " && (timeout 300 " + binary + " " + common + host + " --host " +
+        "cd " + tree() + " && (timeout 900 " + binary + " " + common + host + " --host " +
         std::to_string(port) + " >" + (dir / "host.txt") + " 2>&1; echo $? >" + (dir / "host.rc") +
-        ") & sleep 1; cd " + tree() + " && timeout 300 " + binary + " " + common + join +
+        ") & sleep 1; cd " + tree() + " && timeout 900 " + binary + " " + common + join +
         " --join 127.0.0.1:" + std::to_string(port) + " >" + (dir / "join.txt") +
         " 2>&1; echo $? >" + (dir / "join.rc") + "; wait";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -746,7 +747,7 @@ TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
     const std::string binary = std::string(HOCKEY_BINARY);
     const auto side = [&](const std::string& user, const std::string& name,
                           const std::string& args) {
-        return "cd " + tree() + " && XDG_DATA_HOME=" + user + " timeout 300 " + binary + " " +
+        return "cd " + tree() + " && XDG_DATA_HOME=" + user + " timeout 900 " + binary + " " +
                common + (dir / (name + ".bin")) + " " + args + " >" + (dir / (name + ".txt")) +
                " 2>&1; echo $? >" + (dir / (name + ".rc"));
     };
