@@ -38,9 +38,14 @@ ActorsFileManager::~ActorsFileManager() {
         sManager = nullptr;
 }
 
-void ActorsFileManager::PickCoachTextures() {
-    const int a = RAND_Next();
-    const int b = RAND_Next();
+std::uint32_t* ACTORS_PresentationRandom() {
+    static std::uint32_t state = MATH_getseed();
+    return &state;
+}
+
+void ActorsFileManager::PickCoachTextures(std::uint32_t* state) {
+    const int a = RAND_NextFrom(state);
+    const int b = RAND_NextFrom(state);
     std::snprintf(textureNames_[0], sizeof textureNames_[0], "coach%02d", a % 7);
     std::snprintf(textureNames_[1], sizeof textureNames_[1], "coach%02d", (b % 5 + a % 7 + 1) % 7);
 }

@@ -11,6 +11,9 @@
 class CTextureFile;
 class CSkeleton;
 
+// The scene's own state of the program-wide generator's sequence.
+std::uint32_t* ACTORS_PresentationRandom();
+
 class ActorsFileManager : public CHRFileManager {
 public:
     static constexpr const char* kArchive = "gamedata/actor.viv";
@@ -22,9 +25,12 @@ public:
     ActorsFileManager() = default;
     ~ActorsFileManager() override;
 
-    // Picks the coaches' textures (two draws of RAND_Next).
-    void AddFiles() override { PickCoachTextures(); }
-    void PickCoachTextures();
+    // Picks the coaches' textures: two draws of the program-wide generator's
+    // sequence, from a state of the scene's own (seeded once from the
+    // platform generator's seed), so that the match's draws from the
+    // program-wide generator stay where they were.
+    void AddFiles() override { PickCoachTextures(ACTORS_PresentationRandom()); }
+    void PickCoachTextures(std::uint32_t* state);
     int Load() override;
     CTextureFile* GetTextureFile(int i) override {
         return i >= 0 && i < kTextures ? textures_[i] : nullptr;

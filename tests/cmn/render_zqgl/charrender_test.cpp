@@ -309,21 +309,28 @@ TEST(LevelOfDetail, ManagersHoldTheirCapacityAndPartitionCulledRecordsFromTheEnd
 
 TEST(Officials, TheTwoCoachTexturesAlwaysDiffer) {
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-        RAND_Seed(seed);
+        std::uint32_t state = seed;
         ActorsFileManager m;
-        m.PickCoachTextures();
+        m.PickCoachTextures(&state);
         EXPECT_STRNE(m.GetTextureName(0), m.GetTextureName(1)) << seed;
         EXPECT_EQ(std::string(m.GetTextureName(0)).rfind("coach0", 0), 0u);
     }
+    // The program-wide generator's own sequence is left where it was.
+    RAND_Seed(7);
+    const int next = RAND_Next();
+    RAND_Seed(7);
+    ActorsFileManager m;
+    m.AddFiles();
+    EXPECT_EQ(RAND_Next(), next);
 }
 
 class OfficialModels : public CharacterFixture {};
 
 TEST_F(OfficialModels, TheRefereesShadowIsAShadowObjectAndCoachesTakeTheirTextures) {
     WriteFile("gamedata/actor.viv", charwrite::BuildActorArchive());
-    RAND_Seed(4);
+    std::uint32_t state = 4;
     ActorsFileManager m;
-    m.AddFiles();
+    m.PickCoachTextures(&state);
     EXPECT_EQ(m.Load(), ActorsFileManager::kModels);
     for (int t = 0; t < ActorsFileManager::kTextures; ++t)
         EXPECT_NE(m.GetTextureFile(t), nullptr) << t;
