@@ -54,15 +54,8 @@ Bone slotBone(int slot, bool goalie) {
 }
 
 int boneIndex(CSkeleton* skeleton, Bone bone) {
-    static CSkeleton* cachedFor = nullptr;
-    static int cached[kBones] = {};
-    if (skeleton != cachedFor) {
-        static const char* const kNames[kBones] = {"", "head", "lHand", "rHand", "stick_rot"};
-        for (int b = 1; b < kBones; ++b)
-            cached[b] = skeleton->FindBone(kNames[b]);
-        cachedFor = skeleton;
-    }
-    return bone == kNone ? -1 : cached[bone];
+    static const char* const kNames[kBones] = {"", "head", "lHand", "rHand", "stick_rot"};
+    return bone == kNone ? -1 : skeleton->FindBone(kNames[bone]);
 }
 
 // Binds the file's texture XXX<digit> to the skin under the name XXX<n>,
@@ -236,13 +229,15 @@ void PlayerObject::PlaceParts() {
             have[b] = true;
         }
     }
+    // By the slot that names the part (a chosen slot repeats one of them).
     const bool goalie = IsGoalie();
-    forEachUnique(*this, [&](CRenderObj* part, int slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const Bone b = slotBone(slot, goalie);
-        if (CRenderObjFastModel* model = asModel(part); model != nullptr && b != kNone && have[b])
-            if (dynamic_cast<RenderSkin*>(model) == nullptr)
-                model->transform = at[b];
-    });
+        CRenderObjFastModel* model = asModel(full[slot]);
+        if (model != nullptr && b != kNone && have[b] &&
+            dynamic_cast<RenderSkin*>(model) == nullptr)
+            model->transform = at[b];
+    }
 }
 
 bool PlayerObjects::Create(int n, int v) {

@@ -3,6 +3,7 @@
 // render states), the level-of-detail managers (keys, sorting, the on-play
 // and off-play rules, capacities), the officials' file manager, and the
 // per-frame visibility of the shadow and glass-reflection groups.
+#include "animwrite/animwrite.h"
 #include "character_fixture.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/actorsfile.h"
@@ -11,7 +12,9 @@
 #include "cmn/render_zqgl/chrfileman.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/playerobj.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/math/random.h"
 #include "lib/zqgl/device.h"
@@ -173,6 +176,76 @@ TEST_F(PlayerParts, JerseyNumbersBindTheirDigitsAndGeometry) {
     EXPECT_FALSE(shown(t[2], "NumbersDGT1"));
     EXPECT_TRUE(shown(t[2], "NumbersDGT2b"));
     delete uniform;
+}
+
+// A skeleton client that answers one pose for every figure: bone b moved
+// to (b * 10 + shift, 0, 0).
+class FixedPose : public ISkeletonClient {
+public:
+    CFMatrix4* GetPose(int, int type, int) override { return type == 0 ? pose : nullptr; }
+    int GetPartProperty(int, int) override { return 0; }
+    void SetPartProperty(int, int, int) override {}
+    void Shift(float shift) {
+        for (int b = 0; b < 64; ++b) {
+            pose[b] = g_IdentityMatrix;
+            pose[b].m[3][0] = float(b) * 10 + shift;
+        }
+    }
+    CFMatrix4 pose[64];
+};
+
+class PosedPlayer : public PlayerParts {
+protected:
+    void SetUp() override {
+        PlayerParts::SetUp();
+        WriteFile("gamedata/skel.o", animwrite::WriteSkeleton(animwrite::PlayerSkeleton()));
+        ASSERT_TRUE(InitZRVSkeletons(nullptr));
+        SKELETON_Get()->SetCallbacks(&client);
+    }
+    void TearDown() override {
+        // The skins and the skeleton go while their heap is there.
+        objects.Release();
+        SKELETON_Release();
+        PlayerParts::TearDown();
+    }
+    FixedPose client;
+};
+
+TEST_F(PosedPlayer, RigidPartsRideTheirBonesAndSkinsTakeTheDisplayPose) {
+    Actor(0);
+    Build();
+    PlayerObject* o = objects.Get(0);
+    CSkeleton* skeleton = SKELETON_Get();
+    CRenderObjGroup list;
+    for (const float shift : {0.0f, 500.0f}) {
+        client.Shift(shift);
+        o->renderState = 2;
+        objects.CollectDrawn(0, &list);
+        list.Remove(&o->group);
+        const struct {
+            int slot;
+            const char* bone;
+        } cases[] = {{9, "stick_rot"}, {28, "lHand"}, {29, "rHand"}, {4, "head"}, {5, "head"}};
+        for (const auto& c : cases) {
+            const int b = skeleton->FindBone(c.bone);
+            ASSERT_GE(b, 0);
+            const auto* part = static_cast<CRenderObjFastModel*>(o->full[c.slot]);
+            ASSERT_NE(part, nullptr) << c.slot;
+            EXPECT_EQ(part->transform.m[3][0], client.pose[b].m[3][0]) << c.slot << " " << shift;
+        }
+        // The bodies' bone blocks take the pose as they draw.
+        auto* body = static_cast<RenderSkin*>(o->full[2]);
+        body->UpdatePose();
+        const auto* torso =
+            static_cast<const CFMatrix4*>(body->FindPartSymbol("BoneMatrices.Torso"));
+        const auto* panel =
+            static_cast<const CFMatrix4*>(body->FindPartSymbol("BoneMatrices.NumbersDGT1"));
+        ASSERT_NE(torso, nullptr);
+        ASSERT_NE(panel, nullptr);
+        const int neck = skeleton->FindBone("neck");
+        EXPECT_EQ(torso[neck].m[3][0], client.pose[neck].m[3][0]) << shift;
+        EXPECT_EQ(panel[1].m[3][0], client.pose[1].m[3][0]) << shift;
+    }
 }
 
 // --- level of detail ------------------------------------------------------
