@@ -456,9 +456,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    // the manifest itself, the scripts archive, the player and face archives, the eight
+    // the manifest itself, the scripts archive, the eight
     // audio files and ten songs among them
-    EXPECT_EQ(unneeded, 27);
+    EXPECT_EQ(unneeded, 25);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

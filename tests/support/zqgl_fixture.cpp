@@ -31,7 +31,7 @@ void ZqglFixture::SetUp() {
     EmptyGlobals(); // while the heap that holds them is still there
     MEM_reset();
     HEAP_setpassthrough(false);
-    MEM_setheapsize(16 << 20);
+    MEM_setheapsize(HeapSize());
     ZQGL::SetMessageLevel(0);
     ZQGL::SetPrintCallback(Capture);
     ZQGL::SetMatrixPaletteUpdate(true); // its start-up value; EndDraw clears it

@@ -14,6 +14,8 @@ class ZqglFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Heap 0's size for the test (fixtures of whole archives ask for more).
+    virtual std::int32_t HeapSize() const { return 16 << 20; }
 
     // Every message printed by the library since SetUp, in one string.
     static const std::string& Printed();

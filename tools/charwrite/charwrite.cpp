@@ -4,6 +4,7 @@
 
 #include "cmn/render_zqgl/chrfileman.h"
 #include "lib/platform/files/pack.h"
+#include "shapewrite/shape_writer.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -60,8 +61,119 @@ Mesh Figure(float bulk, int segments) {
 }
 
 int Segments(int detail) {
-    static const int kSegments[3] = {12, 8, 5};
+    static const int kSegments[3] = {4, 6, 8};
     return kSegments[std::clamp(detail, 0, 2)];
+}
+
+int BoneOf(const std::vector<SkinBone>& bones, const char* name) {
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == name)
+            return int(i);
+    return -1;
+}
+
+const float* At(const std::vector<SkinBone>& bones, const char* name) {
+    static const float origin[3] = {0, 0, 0};
+    const int b = BoneOf(bones, name);
+    return b >= 0 ? bones[std::size_t(b)].at : origin;
+}
+
+// A rigid mesh as a skin on one bone.
+rmwrite::SkinMesh OnBone(const Mesh& mesh, int bone) {
+    rmwrite::SkinMesh skin;
+    for (const rmwrite::MeshVertex& v : mesh.vertices) {
+        rmwrite::SkinVertex s{};
+        std::copy(v.position, v.position + 3, s.position);
+        std::copy(v.normal, v.normal + 3, s.normal);
+        s.palette = 0;
+        skin.vertices.push_back(s);
+        skin.uvs.push_back({v.uv[0], v.uv[1]});
+    }
+    skin.palette = {bone};
+    return skin;
+}
+
+// The body as capsules over the skeleton's limbs (bulk widens a goalie).
+rmwrite::SkinMesh BodySkin(const std::vector<SkinBone>& bones, float bulk, int segments) {
+    struct Limb {
+        const char *bone, *from, *to;
+        float radius;
+        float reach[3]; // end offset when `to` is null
+    };
+    static const Limb kLimbs[] = {{"hips", "hips", "midback", 30, {}},
+                                  {"midback", "midback", "neck", 36, {}},
+                                  {"neck", "neck", "head", 9, {}},
+                                  {"head", "head", nullptr, 15, {0, 26, 2}},
+                                  {"lClav", "lClav", "lUparm", 12, {}},
+                                  {"lUparm", "lUparm", "lLoarm", 10, {}},
+                                  {"lLoarm", "lLoarm", "lHand", 8, {}},
+                                  {"rClav", "rClav", "rUparm", 12, {}},
+                                  {"rUparm", "rUparm", "rLoarm", 10, {}},
+                                  {"rLoarm", "rLoarm", "rHand", 8, {}},
+                                  {"ltUpleg", "ltUpleg", "lLoleg", 14, {}},
+                                  {"lLoleg", "lLoleg", "lFoot", 11, {}},
+                                  {"lFoot", "lFoot", nullptr, 8, {0, -14, 22}},
+                                  {"rtUpleg", "rtUpleg", "rLoleg", 14, {}},
+                                  {"rLoleg", "rLoleg", "rFoot", 11, {}},
+                                  {"rFoot", "rFoot", nullptr, 8, {0, -14, 22}}};
+    std::vector<rmwrite::CapsuleBone> capsules;
+    for (const Limb& l : kLimbs) {
+        const int bone = BoneOf(bones, l.bone);
+        if (bone < 0)
+            continue;
+        rmwrite::CapsuleBone c;
+        c.bone = bone;
+        const float* from = At(bones, l.from);
+        for (int k = 0; k < 3; ++k) {
+            c.start[k] = from[k];
+            c.end[k] = l.to != nullptr ? At(bones, l.to)[k] : from[k] + l.reach[k];
+        }
+        c.radius = l.radius * (l.bone[0] == 'l' || l.bone[0] == 'r' ? bulk : 1.0f);
+        capsules.push_back(c);
+    }
+    return rmwrite::CapsuleSkin(capsules, segments);
+}
+
+// A flat panel (a number or a sleeve badge) facing along z at `at`.
+Mesh Panel(float width, float height, const float at[3], float dx, float dy, float dz) {
+    return rmwrite::Box(width, height, 2).Translate(at[0] + dx, at[1] + dy, at[2] + dz);
+}
+
+void AddSkinnedBody(rmwrite::ModelWriter& w, const std::vector<SkinBone>& bones, bool goalie,
+                    int segments, const std::string& method) {
+    const int count = int(bones.size());
+    // A panel's bone block holds the bones up to its own.
+    auto upTo = [](int bone) { return bone + 1; };
+    const float bulk = goalie ? 1.4f : 1.0f;
+    w.AddSkin("Torso", BodySkin(bones, bulk, segments), count, method, "TORS");
+    if (method != "Skinned")
+        return;
+    const int upback = BoneOf(bones, "upback");
+    const float* back = At(bones, "upback");
+    if (upback >= 0 && !goalie) {
+        // The number on the back: one digit centred, or two side by side.
+        w.AddSkin("NumbersDGT1", OnBone(Panel(22, 26, back, 0, -10, -38), upback), upTo(upback),
+                  method, "NMA1");
+        w.AddSkin("NumbersDGT2a", OnBone(Panel(18, 26, back, 10, -10, -38), upback), upTo(upback),
+                  method, "NMA0");
+        w.AddSkin("NumbersDGT2b", OnBone(Panel(18, 26, back, -10, -10, -38), upback), upTo(upback),
+                  method, "NMA1");
+    }
+    const int lArm = BoneOf(bones, "lUparm"), rArm = BoneOf(bones, "rUparm");
+    if (lArm >= 0 && rArm >= 0 && !goalie) {
+        w.AddSkin("SleeveARM0", OnBone(Panel(10, 12, At(bones, "lUparm"), 10, -12, 0), lArm),
+                  upTo(lArm), method, "ARM0");
+        w.AddSkin("SleeveARM1", OnBone(Panel(10, 12, At(bones, "rUparm"), -10, -12, 0), rArm),
+                  upTo(rArm), method, "ARM1");
+    }
+    const int head = BoneOf(bones, "head");
+    if (head >= 0 && goalie) {
+        // The mask style or the helmet style is hidden on the reflection.
+        w.AddSkin("MASK", OnBone(Panel(26, 24, At(bones, "head"), 0, 12, 16), head), upTo(head),
+                  method, "MASK");
+        w.AddSkin("HELM", OnBone(Panel(30, 10, At(bones, "head"), 0, 28, 0), head), upTo(head),
+                  method, "HELM");
+    }
 }
 
 // The detail level a model name ends with ("_2" or a digit), 0 without.
@@ -93,45 +205,66 @@ rmwrite::ModelWriter FaceModel() {
 
 } // namespace
 
-rmwrite::ModelWriter PlayerModel(int index) {
+const std::vector<SkinBone>& DefaultPlayerBones() {
+    // As tools/content/data/skeletons.json places them; the content passes
+    // its own table, this serves fixtures.
+    static const std::vector<SkinBone> bones = {
+        {"root", {0, 0, 0}},        {"origin", {0, 0, 0}},        {"hips", {0, 152, 0}},
+        {"loback", {0, 168, -2}},   {"midback", {0, 190, -2}},    {"upback", {0, 214, -1}},
+        {"neck", {0, 242, 2}},      {"head", {0, 258, 4}},        {"lClav", {8, 232, 0}},
+        {"lUparm", {30, 232, -2}},  {"lLoarm", {36, 190, 2}},     {"lHand", {34, 152, 14}},
+        {"rClav", {-8, 232, 0}},    {"rUparm", {-30, 232, -2}},   {"rLoarm", {-36, 190, 2}},
+        {"rHand", {-34, 152, 14}},  {"stick_rot", {34, 152, 14}}, {"stickHeel", {-18, 4, 72}},
+        {"puck", {-35, 4, 74}},     {"lUpleg", {14, 146, 0}},     {"ltUpleg", {14, 146, 0}},
+        {"lLoleg", {15, 86, 4}},    {"lFoot", {16, 26, 0}},       {"rUpleg", {-14, 146, 0}},
+        {"rtUpleg", {-14, 146, 0}}, {"rLoleg", {-15, 86, 4}},     {"rFoot", {-16, 26, 0}}};
+    return bones;
+}
+
+rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) {
     const std::string name =
         index >= 0 && index < kPlayerModels ? kPlayerModelTable[index].name : "";
     const int detail = DetailOf(name);
     const int segments = Segments(detail);
     rmwrite::ModelWriter w;
-    if (StartsWith(name, "player") || StartsWith(name, "goalie")) {
+    const float* head = At(bones, "head");
+    const float* lHand = At(bones, "lHand");
+    const float* rHand = At(bones, "rHand");
+    const float* stick = At(bones, "stick_rot");
+    if (StartsWith(name, "playerBench")) {
+        w.AddPart("Torso", Figure(1.0f, Segments(1)), "LitStatic", "TORS");
+    } else if (StartsWith(name, "player") || StartsWith(name, "goalie")) {
         const bool goalie = StartsWith(name, "goalie");
         // The shadow and reflection bodies reuse the most detailed mesh.
         const char last = name.back();
-        const int bodyDetail = last == 'S' || last == 'R' ? 2 : detail;
-        const int bodySegments =
-            StartsWith(name, "playerBench") ? Segments(1) : Segments(bodyDetail);
-        w.AddPart("Torso", Figure(goalie ? 1.3f : 1.0f, bodySegments), "LitStatic", "TORS");
-        w.AddPart(goalie ? "Mask" : "Numbers",
-                  rmwrite::Box(0.8f * kFoot, 0.6f * kFoot, 0.05f * kFoot)
-                      .Translate(0, 4.2f * kFoot, -0.5f * kFoot * (goalie ? 1.3f : 1.0f)),
-                  "LitStatic", goalie ? "MASK" : "DGT1");
+        const int bodyDetail = last == 'S' || last == 'R' ? 1 : detail;
+        AddSkinnedBody(w, bones, goalie, Segments(bodyDetail),
+                       last == 'S' ? "SkinnedShadow" : "Skinned");
     } else if (StartsWith(name, "phelm") || StartsWith(name, "ghelm")) {
-        w.AddPart("Helmet", Capsule(0.45f * kFoot, 5.3f * kFoot, 6.15f * kFoot, segments),
-                  "LitStatic", StartsWith(name, "g") ? "HELM" : "HEL1");
+        w.AddPart("Helmet",
+                  Capsule(18, head[1] + 2, head[1] + 36, segments).Translate(head[0], 0, head[2]),
+                  "LitStatic", "HELM");
     } else if (StartsWith(name, "visor") || StartsWith(name, "gvisor")) {
-        w.AddPart("Visor",
-                  rmwrite::Box(0.8f * kFoot, 0.25f * kFoot, 0.05f * kFoot)
-                      .Translate(0, 5.7f * kFoot, 0.45f * kFoot),
+        w.AddPart("Visor", rmwrite::Box(30, 8, 2).Translate(head[0], head[1] + 18, head[2] + 18),
                   "Glass", "EMAP");
     } else if (StartsWith(name, "pglove") || StartsWith(name, "gblock") ||
                StartsWith(name, "gtrap")) {
-        const float size = StartsWith(name, "pglove") ? 0.4f : 0.8f;
-        w.AddPart("Glove", rmwrite::Box(size * kFoot, size * kFoot, size * kFoot), "LitStatic",
-                  "HND1");
+        const std::string base = name.substr(0, name.find('_'));
+        const bool left = base.back() == 'l';
+        const float* hand = left ? lHand : rHand;
+        const float size = StartsWith(name, "pglove") ? 10.0f : 22.0f;
+        w.AddPart("Glove", rmwrite::Box(size, size, size).Translate(hand[0], hand[1], hand[2]),
+                  "LitStatic", StartsWith(name, "pglove") ? "GLOV" : "HND1");
     } else if (StartsWith(name, "stick") || StartsWith(name, "gstick")) {
-        Mesh stick =
-            rmwrite::Box(0.1f * kFoot, 5.0f * kFoot, 0.1f * kFoot).Translate(0, 2.5f * kFoot, 0);
-        Append(stick, rmwrite::Box(0.1f * kFoot, 0.3f * kFoot, 1.0f * kFoot)
-                          .Translate(0, 0.15f * kFoot, 0.5f * kFoot));
-        w.AddPart("Stick", stick, "LitStatic", "STCK");
+        // From the hands down to the blade on the ice, ahead of the player.
+        const float top[3] = {stick[0], stick[1], stick[2]};
+        Mesh s = rmwrite::Box(4, top[1], 4).Translate(top[0], top[1] / 2, top[2] + 20);
+        Append(s, rmwrite::Box(4, 10, 40).Translate(top[0], 5, top[2] + 40));
+        w.AddPart("Stick", s, "LitStatic", "STCK");
     } else if (name == "lefthand" || name == "righthand") {
-        w.AddPart("Hand", Capsule(0.15f * kFoot, 0, 0.5f * kFoot, segments), "LitStatic", "HND1");
+        const float* hand = name == "lefthand" ? lHand : rHand;
+        w.AddPart("Hand", Capsule(6, 0, 24, segments).Translate(hand[0], hand[1] - 12, hand[2]),
+                  "LitStatic", "HND1");
     }
     return w;
 }
@@ -147,14 +280,15 @@ int PlayerModelVariations(int index) {
     return 40;
 }
 
-std::vector<std::uint8_t> BuildPlayersArchive(const std::vector<std::string>& leaveOut) {
+std::vector<std::uint8_t> BuildPlayersArchive(const std::vector<std::string>& leaveOut,
+                                              const std::vector<SkinBone>& bones) {
     vivwrite::ArchiveWriter archive;
     for (int i = 0; i < kPlayerModels; ++i) {
         const std::string name = kPlayerModelTable[i].name;
         if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end())
             continue;
         const rmwrite::ModelWriter::Split split =
-            PlayerModel(i).WriteSplit("Model", PlayerModelVariations(i));
+            PlayerModel(i, bones).WriteSplit("Model", PlayerModelVariations(i));
         archive.add(name + ".ord", split.ord);
         archive.add(name + ".orl", split.orl);
     }
@@ -212,6 +346,163 @@ std::vector<std::uint8_t> BuildFaceArchive() {
     for (int number : StockFaces())
         writer.AddFace(number);
     return writer.Build();
+}
+
+} // namespace charwrite
+
+namespace charwrite {
+
+std::vector<std::uint8_t>
+ColourTextures(const std::vector<std::pair<std::string, std::uint32_t>>& textures, int size) {
+    shapewrite::ShapeArchiveWriter writer;
+    for (const auto& [name, colour] : textures) {
+        shapewrite::ShapeImage image;
+        image.width = image.height = size;
+        for (int p = 0; p < size * size; ++p)
+            for (int b = 0; b < 4; ++b)
+                image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
+        writer.add(name, image);
+    }
+    return writer.build();
+}
+
+const std::vector<std::string>& LetterGlyphs() {
+    static const std::vector<std::string> glyphs = [] {
+        std::vector<std::string> g;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            g.push_back(std::string("PNM") + c);
+        for (char c = '1'; c <= '4'; ++c)
+            g.push_back(std::string("PNM") + c);
+        return g;
+    }();
+    return glyphs;
+}
+
+std::uint32_t JerseyColour(int uniform) {
+    // A hue a team from its number; the away variant (odd) is the light one.
+    const std::uint32_t team = std::uint32_t(uniform / 10);
+    const std::uint32_t r = 40 + (team * 97) % 160, g = 40 + (team * 53) % 160,
+                        b = 40 + (team * 151) % 160;
+    if (uniform % 2 == 0)
+        return 0xFF000000u | r << 16 | g << 8 | b;
+    return 0xFF000000u | (r / 4 + 190) << 16 | (g / 4 + 190) << 8 | (b / 4 + 190);
+}
+
+std::vector<std::uint8_t> UniformArchive(int uniform) {
+    char name[32];
+    const std::uint32_t jersey = JerseyColour(uniform);
+    const std::uint32_t trim = JerseyColour(uniform ^ 1);
+    std::vector<std::pair<std::string, std::uint32_t>> kit = {
+        {"TORS", jersey}, {"HEL1", trim}, {"HEL2", trim}, {"HEL3", trim},
+        {"HELM", trim},   {"CAPN", trim}, {"ASSN", trim}};
+    for (int d = 0; d < 10; ++d) {
+        // Each digit its own shade, so that a test can tell them apart.
+        const std::uint32_t shade = (trim & 0xFFFFFF00u) | std::uint32_t(d * 20);
+        kit.push_back({"NMA" + std::to_string(d), shade});
+        kit.push_back({"ARM" + std::to_string(d), shade});
+    }
+    std::vector<std::pair<std::string, std::uint32_t>> letters;
+    std::uint32_t glyph = 0xFF102030u;
+    for (const std::string& g : LetterGlyphs())
+        letters.push_back({g, glyph += 0x00030507u});
+    vivwrite::ArchiveWriter archive;
+    std::snprintf(name, sizeof name, "uni%04d.fsh", uniform);
+    archive.add(name, ColourTextures(kit, 8));
+    std::snprintf(name, sizeof name, "glov%04d.fsh", uniform);
+    archive.add(name, ColourTextures({{"GLOV", trim}}, 8));
+    std::snprintf(name, sizeof name, "letrs%04d.fsh", uniform);
+    archive.add(name, ColourTextures(letters, 16));
+    return archive.build();
+}
+
+std::vector<std::uint8_t> CommonArchive(const std::vector<int>& logos) {
+    std::vector<std::pair<std::string, std::uint32_t>> skates, sticks;
+    for (int i = 0; i < 6; ++i) {
+        // One name a file: the player's pick is by index, the bind by name.
+        skates.push_back({"SKAT", 0xFF202020u + std::uint32_t(i) * 0x101010u});
+        sticks.push_back({"STCK", 0xFF806040u + std::uint32_t(i) * 0x080808u});
+    }
+    vivwrite::ArchiveWriter archive;
+    archive.add("skate.fsh", ColourTextures(skates, 8));
+    archive.add("sticks.fsh", ColourTextures(sticks, 8));
+    archive.add("plyrcomn.fsh", ColourTextures({{"EMAP", 0xFF8090A0u},
+                                                {"GPHM", 0xFF303030u},
+                                                {"HND0", 0xFFE0B090u},
+                                                {"HND1", 0xFFC09070u},
+                                                {"HND2", 0xFFA07050u},
+                                                {"HND3", 0xFF604030u}},
+                                               8));
+    char name[32];
+    for (int logo : logos) {
+        std::snprintf(name, sizeof name, "LOGO_%03d.fsh", logo);
+        archive.add(name, ColourTextures({{"LOGO", 0xFFF0D020u}}, 16));
+    }
+    return archive.build();
+}
+
+std::vector<std::uint8_t> BuildJerseysArchive(const std::vector<int>& uniforms,
+                                              const std::vector<int>& logos) {
+    vivwrite::ArchiveWriter archive;
+    archive.add("common.viv", CommonArchive(logos));
+    char name[32];
+    for (int u : uniforms) {
+        std::snprintf(name, sizeof name, "uni%04d.viv", u);
+        archive.add(name, UniformArchive(u));
+    }
+    return archive.build();
+}
+
+std::vector<std::uint8_t> BuildMasksArchive(const std::vector<int>& arts,
+                                            const std::vector<int>& playerMasks) {
+    std::vector<int> all = arts;
+    all.push_back(0);
+    all.push_back(9999);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    vivwrite::ArchiveWriter archive;
+    char name[32];
+    for (int p : playerMasks) {
+        std::snprintf(name, sizeof name, "PMSK%04d.fsh", p);
+        archive.add(name, ColourTextures({{"HELM", 0xFFD0D0D0u}}, 8));
+    }
+    for (int a : all) {
+        std::snprintf(name, sizeof name, "TMSK%04d.fsh", a);
+        archive.add(name, ColourTextures({{"HELM", JerseyColour(a * 10)}}, 8));
+    }
+    return archive.build();
+}
+
+std::vector<std::uint8_t> BuildActorArchive() {
+    static const char* const kModels[8] = {"coach0",   "coach1",   "referee0", "referee1",
+                                           "refereeR", "refereeS", "trainer1", "coachBench"};
+    // Each model takes a variation for every object the slots make.
+    vivwrite::ArchiveWriter archive;
+    for (const char* model : kModels) {
+        rmwrite::ModelWriter w;
+        const std::string slot = std::string(model).rfind("coach", 0) == 0 ? "COAC"
+                                 : std::string(model) == "trainer1"        ? "TRNR"
+                                                                           : "REFS";
+        w.AddPart("Body", Figure(1.0f, Segments(1)), "LitStatic", slot);
+        const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", 4);
+        archive.add(std::string(model) + ".ord", split.ord);
+        archive.add(std::string(model) + ".orl", split.orl);
+    }
+    char name[32];
+    for (int c = 0; c < 7; ++c) {
+        std::snprintf(name, sizeof name, "coach%02d.fsh", c);
+        archive.add(name,
+                    ColourTextures({{"COAC", 0xFF202020u + std::uint32_t(c) * 0x181008u}}, 8));
+    }
+    // The referee in light grey (his stripes are a texture matter).
+    archive.add("referee.fsh", ColourTextures({{"REFS", 0xFFE8E8E8u}}, 8));
+    archive.add("trainer.fsh", ColourTextures({{"TRNR", 0xFF304080u}}, 8));
+    return archive.build();
+}
+
+std::vector<std::uint8_t> BuildCrowdFigure() {
+    rmwrite::ModelWriter w;
+    w.AddPart("Body", Figure(1.0f, Segments(2)), "LitStatic", "CRWD");
+    return Packed(w.Write("Model", 18));
 }
 
 } // namespace charwrite

@@ -12,15 +12,31 @@
 
 namespace charwrite {
 
+// A bone of the player skeleton at rest: its name and model position
+// (quarter inches; x to the player's left, y up, z forward); a bone's index
+// is its place in the list.
+struct SkinBone {
+    std::string name;
+    float at[3];
+};
+// The player skeleton's bones as the content's skeleton table gives them.
+const std::vector<SkinBone>& DefaultPlayerBones();
+
 // Model index of the player-model table: the parts, their texture slots and
-// the figure's proportions (detail 0 most, 2 least tessellated).
-rmwrite::ModelWriter PlayerModel(int index);
+// the figure's proportions (detail 2 most, 0 least tessellated). The bodies
+// (and their shadow and reflection bodies) are skins over `bones`: a capsule
+// a limb, the torso's number panels ("DGT1", "DGT2") and sleeves on their
+// bones; the rigid parts sit in the rest pose at the bone they ride on.
+rmwrite::ModelWriter PlayerModel(int index,
+                                 const std::vector<SkinBone>& bones = DefaultPlayerBones());
 // How many figures draw the model (each render object takes one variation).
 int PlayerModelVariations(int index);
 
 // The player archive: "<name>.ord" and "<name>.orl" of every model of the
 // table; names listed in `leaveOut` are not written.
-std::vector<std::uint8_t> BuildPlayersArchive(const std::vector<std::string>& leaveOut = {});
+std::vector<std::uint8_t>
+BuildPlayersArchive(const std::vector<std::string>& leaveOut = {},
+                    const std::vector<SkinBone>& bones = DefaultPlayerBones());
 
 // The three members of face `number`, each packed: "FACE%04d.ord",
 // "FACE%04d.orl" and "FACE%04d.fsh".
@@ -45,5 +61,38 @@ private:
 // stock range; every other number falls back.
 const std::vector<int>& StockFaces();
 std::vector<std::uint8_t> BuildFaceArchive();
+
+} // namespace charwrite
+
+namespace charwrite {
+
+// The one player mask the content writes (the default face's number).
+constexpr int kPlayerMask = 5004;
+
+// A texture file of square textures, each one colour (bytes from the
+// lowest: blue, green, red, alpha), `size` pixels a side.
+std::vector<std::uint8_t>
+ColourTextures(const std::vector<std::pair<std::string, std::uint32_t>>& textures, int size);
+// The letter glyphs a letters file holds: "PNMA".."PNMZ", "PNM1".."PNM4".
+const std::vector<std::string>& LetterGlyphs();
+// The jersey colours of a uniform number (two distinct colours a team).
+std::uint32_t JerseyColour(int uniform);
+// "uni%04d.viv": the uniform, gloves and letters files of one uniform.
+std::vector<std::uint8_t> UniformArchive(int uniform);
+// "common.viv": skates, sticks, the common player textures and the logos
+// of the given custom-team numbers.
+std::vector<std::uint8_t> CommonArchive(const std::vector<int>& logos);
+// "gamedata/jerseys.viv": common.viv and the uniform archives.
+std::vector<std::uint8_t> BuildJerseysArchive(const std::vector<int>& uniforms,
+                                              const std::vector<int>& logos);
+// "gamedata/masks.viv": "TMSK%04d" per art number (with 0000 and 9999) and
+// "PMSK%04d" per player mask.
+std::vector<std::uint8_t> BuildMasksArchive(const std::vector<int>& arts,
+                                            const std::vector<int>& playerMasks);
+// "gamedata/actor.viv": the eight officials' models over the player figure
+// and their textures ("coach00".."coach06", "referee", "trainer").
+std::vector<std::uint8_t> BuildActorArchive();
+// "gamedata/NIScrowd.o": the crowd figure, packed.
+std::vector<std::uint8_t> BuildCrowdFigure();
 
 } // namespace charwrite

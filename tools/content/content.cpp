@@ -1,8 +1,8 @@
 #include "content/content.h"
 
 #include "arenawrite/arenawrite.h"
-#include "charwrite/charwrite.h"
 #include "arenawrite/characswrite.h"
+#include "charwrite/charwrite.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
@@ -627,15 +627,9 @@ struct Manifest {
     // loading bar, the scripts' face bindings); without an audio file the
     // match plays silent, without the scripts archive no scripted scene.
     static bool HeadlessNeeds(const std::string& path) {
-        static const std::set<std::string> unneeded = {"db/db.viv",
-                                                       "db/tuning.viv",
-                                                       "fe/loadbar.fsh",
-                                                       "gamedata/faceanim.map",
-                                                       "gamedata/zqglrm.o",
-                                                       "gamedata/scripts.viv",
-                                                       "gamedata/players.viv",
-                                                       "gamedata/face2004.viv",
-                                                       kManifest};
+        static const std::set<std::string> unneeded = {
+            "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
+            "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0;
     }
@@ -666,6 +660,10 @@ struct Manifest {
             {"gamedata/arena.viv", "ArenaFileLoader::Load"},
             {"gamedata/players.viv", "PlayerFileManager::Load"},
             {"gamedata/face2004.viv", "FaceManager::Load"},
+            {"gamedata/jerseys.viv", "PlayerUniformManager::Load"},
+            {"gamedata/masks.viv", "UNIFORM_LoadGoalieMasks"},
+            {"gamedata/actor.viv", "ActorsFileManager::Load"},
+            {"gamedata/NIScrowd.o", "NISCrowdFileManager::Load"},
             {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {"db/db.viv", "dbManager"},
@@ -1040,14 +1038,35 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
-// The character archives: the 41 player models and the stock faces.
-void BuildCharacters(Tree* tree, Manifest* manifest) {
+// The teams of the generated database, and a custom team's number.
+constexpr int kContentTeams = 30;
+constexpr int kCustomTeam = 100;
+
+// The character archives: the 41 player models, the stock faces, the
+// uniforms and masks, the officials and the crowd figure.
+void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     for (int i = 0; i < kPlayerModels; ++i)
         manifest->characters.push_back(
             "{\"model\": " + Quote(kPlayerModelTable[i].name) +
             ", \"variations\": " + std::to_string(charwrite::PlayerModelVariations(i)) + "}");
-    (*tree)["gamedata/players.viv"] = charwrite::BuildPlayersArchive();
+    // The bodies are skinned over the player skeleton as the table has it.
+    std::vector<charwrite::SkinBone> bones;
+    for (const Bone& b : player.bones)
+        bones.push_back({b.name, {b.at.x, b.at.y, b.at.z}});
+    (*tree)["gamedata/players.viv"] = charwrite::BuildPlayersArchive({}, bones);
     (*tree)["gamedata/face2004.viv"] = charwrite::BuildFaceArchive();
+    // Uniforms: home and away of every team id of the generated database
+    // (the set-up generator's teams are id 0), one custom team's logo; the
+    // masks of every art number; the officials; the crowd's figure.
+    std::vector<int> uniforms, arts;
+    for (int team = 0; team < kContentTeams; ++team) {
+        uniforms.insert(uniforms.end(), {team * 10, team * 10 + 1});
+        arts.push_back(team);
+    }
+    (*tree)["gamedata/jerseys.viv"] = charwrite::BuildJerseysArchive(uniforms, {kCustomTeam});
+    (*tree)["gamedata/masks.viv"] = charwrite::BuildMasksArchive(arts, {charwrite::kPlayerMask});
+    (*tree)["gamedata/actor.viv"] = charwrite::BuildActorArchive();
+    (*tree)["gamedata/NIScrowd.o"] = charwrite::BuildCrowdFigure();
 }
 
 // The scripts archive: the director's bank (its 97 scripts loaded on demand
@@ -1391,7 +1410,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildDatabase(&out);
         BuildRenderFiles(&out);
         BuildArena(&out);
-        BuildCharacters(&out, &manifest);
+        BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
         out[kManifest] = {};

@@ -11,4 +11,8 @@ struct GamePrefs {
 };
 
 GamePrefs& ENGINE_GamePrefs();
+// A side's uniform number (its team id, the team's art code, times ten plus
+// the uniform variant of bits 12-15 of the side's settings word, saturating)
+// and its logo number (-1 for team ids below 100, else the art number).
+void SETUP_GetUniformNumbers(int side, std::int32_t* uniform, std::int32_t* logo);
 void ENGINE_GetGamePrefs();

@@ -1,20 +1,272 @@
 #include "cmn/render_zqgl/charrender.h"
 
+#include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/actorsfile.h"
+#include "cmn/render_zqgl/chrfileman.h"
+#include "cmn/render_zqgl/faceman.h"
+#include "cmn/render_zqgl/hockeyscene.h"
+#include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/playerlight.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/render_zqgl/tuning.h"
+#include "cmn/render_zqgl/uniforms.h"
+#include "cmn/shell/mainwindow.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/zqgl/device.h"
+
+namespace {
+
+// The actor handles of the seven slots: both coaches, the referee, the crowd
+// actor, both nets' actors and the puck's actor.
+constexpr int kSlotHandles[CharacterRenderSystem::kActorSlots] = {42, 43, 40, 41, 44, 45, 46};
+
+bool hasStencil() {
+    ZQGL::Device* context = CRender::GetContext();
+    return context != nullptr && context->GetStencilBits() != 0;
+}
+
+void pushNoCull(CRenderObj*) {
+    RENDERSTATE_Push(5, 0);
+}
+void popNoCull(CRenderObj*) {
+    RENDERSTATE_Pop(5);
+}
+// Each shadow pixel is darkened once: the stencil marks what a shadow drew.
+void shadowsBegin(CRenderObj*) {
+    RENDERSTATE_Push(5, 0);
+    SHADOW_ResetDrawCount();
+    CRender::BeginStencilMarkIfAvailable();
+}
+void shadowsEnd(CRenderObj*) {
+    CRender::EndStencilMarkIfAvailable();
+    RENDERSTATE_Pop(5);
+}
+
+void empty(CRenderObjGroup& group) {
+    while (group.first != nullptr)
+        group.Remove(group.first);
+}
+
+int tuning(const char* name) {
+    const TuningEntry* e = TUNING_FindEntry(TUNING_PLAYER, name);
+    return e != nullptr ? e->intValue : 1;
+}
+
+CRenderActor* actorOf(int handle) {
+    CHRInterface* ui = CHRInterface::Get();
+    CRenderActorList* list =
+        ui != nullptr && ui->actorList != nullptr ? ui->actorList : RENDER_GetActorList();
+    return list != nullptr && handle >= 0 && handle < list->count ? list->Get(handle) : nullptr;
+}
+
+void centreOn(LODRecord& record, int handle) {
+    if (const CFMatrix4* m = CHRInterface::GetActorTransform(handle))
+        record.centre = {m->m[3][0], m->m[3][1] + 144.0f, m->m[3][2], 1};
+}
+
+} // namespace
+
 void ReflectionZones::Create(const void* glassObject) {
     glass = glassObject;
     // The sections come with the glass reflections; no glass, no section.
     sections = 0;
 }
 
+CharacterRenderSystem::CharacterRenderSystem() {
+    iceReflections.preRender = pushNoCull;
+    iceReflections.postRender = popNoCull;
+    characters.preRender = pushNoCull;
+    characters.postRender = popNoCull;
+    shadows.preRender = shadowsBegin;
+    shadows.postRender = shadowsEnd;
+}
+
+CharacterRenderSystem::~CharacterRenderSystem() {
+    empty(iceReflections);
+    empty(shadows);
+    empty(characters);
+    empty(glassReflections);
+    HockeyRenderScene* scene = RENDER_GetScene();
+    for (CRenderObjGroup* g : {&iceReflections, &shadows, &characters, &glassReflections})
+        if (scene != nullptr && scene->root != nullptr)
+            scene->root->Unlink(g);
+    // The objects go before the models and textures they point into.
+    players.Release();
+    ReleaseActorSlots();
+    CHRFileManager* managers[5] = {uniforms, playerFiles, faces, crowd, actors};
+    for (CHRFileManager* m : managers)
+        if (m != nullptr) {
+            m->ReleaseModels();
+            m->ReleaseTextures();
+            delete m;
+        }
+}
+
+int CharacterRenderSystem::PlayerDetailLevel(int detail) {
+    return detail > 204 ? 4 : detail > 102 ? 2 : detail > 61 ? 1 : 0;
+}
+
 bool CharacterRenderSystem::Init() {
+    players.Create(kPlayers, 0);
+    for (int i = 0; i < kPlayers; ++i) {
+        playerRecords[i].actor = actorOf(i);
+        onPlayPlayers.Add(&playerRecords[i]);
+        offPlayPlayers.Add(&playerRecords[i]);
+    }
+    for (int s = 0; s < kActorSlots; ++s) {
+        actorSlots[s].handle = kSlotHandles[s];
+        actorSlots[s].record.actor = actorOf(kSlotHandles[s]);
+        onPlayActors.Add(&actorSlots[s].record);
+        offPlayActors.Add(&actorSlots[s].record);
+    }
+    RenderPlayer_ApplySwitches();
+
+    uniforms = new PlayerUniformManager;
+    playerFiles = new PlayerFileManager;
+    faces = new FaceManager;
+    crowd = new NISCrowdFileManager;
+    actors = new ActorsFileManager;
+    ACTORS_SetFileManager(actors);
+    CHRFileManager* managers[5] = {uniforms, playerFiles, faces, crowd, actors};
+    for (CHRFileManager* m : managers) {
+        WaitForMainWindow();
+        m->AddFiles();
+    }
+    for (CHRFileManager* m : managers) {
+        WaitForMainWindow();
+        m->Load();
+    }
+    players.Build(playerFiles, actors);
+    BuildActorSlots();
+    BindTextures();
     initialised = 1;
     return true;
 }
 
+void CharacterRenderSystem::BuildActorSlots() {
+    CSkeleton* skeleton = SKELETON_Get();
+    auto skin = [&](int model, int handle) -> CRenderObjFastModel* {
+        return actors != nullptr ? actors->CreateSkin(model, skeleton, handle) : nullptr;
+    };
+    // Coaches, the referee with his reflection and shadow, then one model
+    // for each further slot that has one.
+    static const int kModels[kActorSlots] = {0, 1, 2, 3, 6, 7, -1};
+    for (int s = 0; s < kActorSlots; ++s) {
+        ActorRenderSlot& slot = actorSlots[s];
+        if (kModels[s] >= 0)
+            slot.models[0] = skin(kModels[s], slot.handle);
+    }
+    ActorRenderSlot& referee = actorSlots[2];
+    if (CRenderObjFastModel* r = skin(ActorsFileManager::kModelReflection, referee.handle)) {
+        referee.models[1] = r;
+        referee.reflection = CHR_New<ReflectionObject>("ReflectionObject", r);
+    }
+    referee.shadow = skin(ActorsFileManager::kModelShadow, referee.handle);
+}
+
+void CharacterRenderSystem::ReleaseActorSlots() {
+    for (ActorRenderSlot& slot : actorSlots) {
+        CHR_Delete(slot.reflection);
+        CHR_Delete(slot.shadow);
+        for (CRenderObjFastModel*& m : slot.models) {
+            CHR_Delete(m);
+            m = nullptr;
+        }
+        slot.reflection = slot.shadow = nullptr;
+    }
+}
+
+void CharacterRenderSystem::BindTextures() {
+    for (int i = 0; i < kPlayers; ++i) {
+        if (faces != nullptr) {
+            players.AddTextureFile(i, faces->GetTextureFile(i));
+            players.SetFace(i, faces->CreateObject(i));
+        }
+        if (CPlayerUniform* u = uniforms != nullptr ? uniforms->GetUniform(i) : nullptr)
+            players.ApplyUniform(i, u->library);
+    }
+    for (int side = 0; side < 2 && uniforms != nullptr; ++side) {
+        players.SetNumbers(side, uniforms->GetTeam(side).uniform);
+        players.SetCaptainLetters(side, uniforms->GetTeam(side).uniform);
+    }
+}
+
+void CharacterRenderSystem::PlaceInScene(CHRScene* scene) {
+    if (scene == nullptr)
+        return;
+    // Both after group 3: the glass reflections render right after it,
+    // then the characters.
+    scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &characters);
+    scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &glassReflections);
+    scene->AppendTo(CHRScene::kIceBelow, &iceReflections);
+    scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceMiddle], &shadows);
+}
+
+void CharacterRenderSystem::Update() {
+    empty(iceReflections);
+    empty(shadows);
+    empty(characters);
+    empty(glassReflections);
+    if (!initialised)
+        return;
+    const CRenderViewPort* view = CRender::GetCurrentViewPort();
+    if (view == nullptr)
+        if (HockeyRenderScene* scene = RENDER_GetScene())
+            view = scene->viewPort;
+    for (int i = 0; i < kPlayers; ++i)
+        centreOn(playerRecords[i], i);
+    for (ActorRenderSlot& slot : actorSlots)
+        centreOn(slot.record, slot.handle);
+    const bool offPlay = CHRInterface::IsOutsidePlay() || CHRInterface::IsReplayActive();
+    LODManager& actorManager = offPlay ? static_cast<LODManager&>(offPlayActors) : onPlayActors;
+    LODManager& playerManager = offPlay ? static_cast<LODManager&>(offPlayPlayers) : onPlayPlayers;
+    actorManager.Classify(view);
+    playerManager.Classify(view);
+    if (offPlay)
+        crowdVisibility.Classify(view);
+    playerDetail = playerManager.detail;
+
+    for (ActorRenderSlot& slot : actorSlots) {
+        if (slot.record.state < 0)
+            continue;
+        for (CRenderObjFastModel* m : slot.models)
+            if (m != nullptr && m != actorSlots[2].models[1])
+                characters.Append(m);
+        if (slot.shadow != nullptr)
+            shadows.Append(slot.shadow);
+        if (slot.reflection != nullptr)
+            iceReflections.Append(slot.reflection);
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        PlayerObject* o = players.Get(i);
+        if (o == nullptr)
+            continue;
+        const std::int32_t state = playerRecords[i].state;
+        o->renderState = state == kLODOutside || state == kLODNotVisible ? -1 : state;
+        players.CollectDrawn(i, &characters);
+        players.CollectShadow(i, &shadows, &iceReflections);
+    }
+
+    const int level = PlayerDetailLevel(playerDetail);
+    glassReflections.visible = tuning("Draw_Player_Glass_Reflections") == 1;
+    iceReflections.visible = playerDetail > 102 && tuning("Draw_Player_Ice_Reflections") == 1;
+    shadows.visible = level > 0 && tuning("Draw_Player_Shadows") == 1;
+    characters.visible = tuning("Draw_Players") == 1;
+    if (!hasStencil() || playerDetail <= 153)
+        shadows.visible = glassReflections.visible = false;
+}
+
 void CharacterRenderSystem::ApplyMiscTextures(CTextureFile* misc) {
-    for (int slot = 0; slot < kActorSlots; ++slot)
-        if (slot != 2) // the referee keeps his own
-            actorTextures[slot] = misc;
+    for (int slot = 0; slot < kActorSlots; ++slot) {
+        if (slot == 2) // the referee keeps his own
+            continue;
+        actorTextures[slot] = misc;
+        for (CRenderObjFastModel* m : actorSlots[slot].models)
+            if (m != nullptr && misc != nullptr)
+                m->ApplyTextureFile(misc);
+    }
 }
 
 void CharacterRenderSystem::SetCrowdTexture(CTextureFile* file) {
@@ -22,4 +274,10 @@ void CharacterRenderSystem::SetCrowdTexture(CTextureFile* file) {
         figure = file;
 }
 
-void CharacterRenderSystem::RefreshPlayerModel(int) {}
+void CharacterRenderSystem::RefreshPlayerModel(int player) {
+    if (uniforms == nullptr)
+        return;
+    players.ApplyHandedness(player);
+    if (CPlayerUniform* u = uniforms->GetUniform(player))
+        players.ApplyUniform(player, u->library);
+}

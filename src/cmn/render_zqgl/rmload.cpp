@@ -133,6 +133,7 @@ bool HockeyRenderScene::LoadModels() {
     if (!characters)
         return failed("CharacterRenderSystem");
     characters->Init();
+    characters->PlaceInScene(scene);
 
     char name[64];
     CMultipleFileLoader files(36, 1, 0);

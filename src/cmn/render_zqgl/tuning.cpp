@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/tuning.h"
 
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/charlod.h"
 #include "cmn/render_zqgl/playerlight.h"
 
 #include <cstring>
@@ -27,7 +28,9 @@ void applyArenaLight(int, int, int) {
 }
 void applyBillboards(int, int, int) {}
 void applyCrowd(int, int, int) {}
-void applyPlayer(int, int, int) {}
+void applyPlayer(int, int, int) {
+    RenderPlayer_ApplySwitches();
+}
 void applyIndicators(int, int, int) {}
 
 void nothing() {}

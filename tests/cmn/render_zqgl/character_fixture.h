@@ -13,6 +13,8 @@
 
 class CharacterFixture : public RenderLayerTest {
 protected:
+    // The player archive is loaded whole beside the models built from it.
+    std::int32_t HeapSize() const override { return 48 << 20; }
     void SetUp() override {
         RenderLayerTest::SetUp();
         OpenWith(rmwrite::BuildRenderMethodSet().Write());

@@ -517,11 +517,19 @@ void CTextureLibrary::ApplyTextureToModel(void* model, CTexture* texture) {
 
 RenderSkin::RenderSkin(CRenderFastModel* model, CSkeleton* skeleton, int figure)
     : CRenderObjFastModel(model), skin(skeleton), instance(figure) {
+    // Every skinned part of a model has a bone block of its own.
     for (int p = 0; p < partCount; ++p) {
-        std::uint32_t size = 0;
-        bones[p] = static_cast<CFMatrix4*>(
-            partSymbol(arrays->instances[p], "BoneMatrices", sizeof(CFMatrix4), &size));
-        boneCount[p] = bones[p] != nullptr ? int(size / sizeof(CFMatrix4)) : 0;
+        ZQGL::Model* part = arrays->instances[p];
+        for (int i = 0; i < part->GetVariableCount() && blockCount < kMaxBoneBlocks; ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (part->GetVariable(i, &name, &size, &target) && name != nullptr &&
+                std::strncmp(name, "BoneMatrices", 12) == 0 && size >= sizeof(CFMatrix4)) {
+                bones[blockCount] = reinterpret_cast<CFMatrix4*>(target);
+                boneCount[blockCount++] = int(size / sizeof(CFMatrix4));
+            }
+        }
     }
 }
 
@@ -540,10 +548,10 @@ void RenderSkin::UpdatePose() {
     // skeleton's bones.
     const int available =
         pose == CSkeleton::GetSkinBuffer() ? CSkeleton::GetAllocatedBones() : skin->GetBoneCount();
-    for (int p = 0; p < partCount; ++p) {
-        const int n = std::min(boneCount[p], available);
+    for (int b = 0; b < blockCount; ++b) {
+        const int n = std::min(boneCount[b], available);
         if (n > 0)
-            std::memcpy(static_cast<void*>(bones[p]), pose, sizeof(CFMatrix4) * std::size_t(n));
+            std::memcpy(static_cast<void*>(bones[b]), pose, sizeof(CFMatrix4) * std::size_t(n));
     }
 }
 

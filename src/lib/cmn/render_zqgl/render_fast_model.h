@@ -137,8 +137,9 @@ class CSkeleton;
 // A fast model posed each frame by its skin (a skeleton's figure) before it
 // draws; the pose comes through the skeleton's display path only (mode 0
 // with flag 1: no pose cache, no animation time, nothing a tick reads). Each
-// part's bone block, its variable "BoneMatrices", takes the figure's skin
-// matrices before the part draws; its skinned items read them from there.
+// skinned part's bone block, a variable "BoneMatrices.<part>", takes the
+// figure's skin matrices before the model draws; its skinned items read them
+// from there.
 class RenderSkin : public CRenderObjFastModel {
 public:
     RenderSkin(CRenderFastModel* fastModel, CSkeleton* skin, int instance);
@@ -151,8 +152,12 @@ public:
     bool poseMode4 = false;
     bool poseMode3 = false;
 
+    // Bone blocks a skin poses at most (a skinned part each).
+    static constexpr int kMaxBoneBlocks = 8;
+
 private:
-    // Each part's bone block and the matrices it holds (none: null, 0).
-    CFMatrix4* bones[kFastModelMaxParts] = {};
-    int boneCount[kFastModelMaxParts] = {};
+    // The skinned parts' bone blocks and the matrices each holds.
+    CFMatrix4* bones[kMaxBoneBlocks] = {};
+    int boneCount[kMaxBoneBlocks] = {};
+    int blockCount = 0;
 };

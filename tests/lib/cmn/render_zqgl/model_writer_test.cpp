@@ -215,6 +215,35 @@ TEST_F(ModelWriterTest, APosedSkinWritesItsFiguresMatricesIntoEachVariationsBone
     EXPECT_EQ(Printed().find("unresolved"), std::string::npos) << Printed();
 }
 
+// A body and a panel on the arm, each a skinned part with its own bone
+// block: a posed skin writes the pose into both before it draws, so that the
+// panel moves with the arm (a body's number panels, a goalie's mask).
+TEST_F(ModelWriterTest, APosedSkinWritesEverySkinnedPartsBoneBlock) {
+    SkinFigure figure;
+    ASSERT_TRUE(figure.Start()) << Printed();
+    rmwrite::ModelWriter writer;
+    rmwrite::CapsuleBone arm;
+    arm.bone = 1;
+    ASSERT_TRUE(writer.AddSkin("body", rmwrite::CapsuleSkin({arm}, 6), 2, "Skinned", "skin"));
+    ASSERT_TRUE(writer.AddSkin("panel", rmwrite::CapsuleSkin({arm}, 4), 2, "Skinned", "panel"));
+    ArenaBytes image(writer.Write("figure", 1));
+    CRenderFastModel model("figure", image.data(), int(image.size()), false);
+    RenderSkin skin(&model, &figure.skeleton, 0);
+    const CFMatrix4* blocks[2] = {
+        static_cast<const CFMatrix4*>(skin.FindPartSymbol("BoneMatrices.body")),
+        static_cast<const CFMatrix4*>(skin.FindPartSymbol("BoneMatrices.panel"))};
+    ASSERT_NE(blocks[0], nullptr);
+    ASSERT_NE(blocks[1], nullptr);
+    ASSERT_NE(blocks[0], blocks[1]);
+    figure.Bend(1.0f);
+    skin.UpdatePose();
+    for (const CFMatrix4* bones : blocks) {
+        EXPECT_NE(bones[1].m[0][1], 0.0f) << "the arm is turned";
+        EXPECT_EQ(std::memcmp(&bones[1], &blocks[0][1], sizeof(CFMatrix4)), 0);
+    }
+    figure.Bend(0.0f);
+}
+
 TEST_F(ModelWriterTest, PatchesRewriteTheirWordBeforeEveryDraw) {
     rmwrite::ModelWriter writer;
     ASSERT_TRUE(writer.AddPart("shell", rmwrite::Box(1, 1, 1), "LitStatic", "shell"));
