@@ -1,4 +1,4 @@
-// setupgen FILE [--seed N] [--one-period] [--clock-speed N] [--no-rules]:
+// setupgen FILE [--seed N] [--one-period] [--clock-speed N] [--no-rules] [--level 0..3]:
 // writes a generated match set-up block (the default rules on unless
 // --no-rules).
 #include "setupgen/setupgen.h"
@@ -20,9 +20,8 @@ bool number(const char* text, long max, long* out) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: setupgen FILE [--seed N] [--one-period] [--clock-speed 0..15] [--no-rules]\n");
+    std::fprintf(stderr, "usage: setupgen FILE [--seed N] [--one-period] [--clock-speed 0..15] "
+                         "[--no-rules] [--level 0..3]\n");
     return 2;
 }
 
@@ -42,6 +41,10 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 0xFFFFFFFFL, &v))
                 return usage();
             options.seed = std::uint32_t(v);
+        } else if (arg == "--level" && i + 1 < argc) {
+            if (!number(argv[++i], 3, &v))
+                return usage();
+            options.level = std::int32_t(v);
         } else if (arg == "--clock-speed" && i + 1 < argc) {
             if (!number(argv[++i], 15, &v))
                 return usage();

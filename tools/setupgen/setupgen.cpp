@@ -11,6 +11,7 @@ namespace {
 constexpr int kPlayers = 20;
 constexpr int kSkaters = 18;
 // Option codes and values.
+constexpr int kOptionLevel = 0;
 constexpr int kOptionClockSpeed = 1;
 constexpr int kOptionPenalties = 2;
 constexpr int kOptionOffsides = 4;
@@ -104,13 +105,15 @@ bool fillLineups(CGameExecutor& e, int side) {
 } // namespace
 
 bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
-    if (!data || options.clockSpeed < 0 || options.clockSpeed > 15)
+    if (!data || options.clockSpeed < 0 || options.clockSpeed > 15 || options.level < 0 ||
+        options.level > 3)
         return false;
     CGameExecutor e(data);
     e.Reset();
     Spread spread{options.seed ^ 0x5EEDu};
     bool ok = e.SetMatchValue(kMatchSeed, std::int32_t(options.seed));
     ok &= e.SetMatchValue(kMatchMode, (options.onePeriod ? kOnePeriodMode : 0) + 1);
+    ok &= e.SetOption(kOptionLevel, options.level);
     ok &= e.SetOption(kOptionClockSpeed, options.clockSpeed);
     ok &= e.SetOption(kOptionOvertime, kOvertimeThenShootout);
     ok &= e.SetOption(kOptionPenalties, options.rules ? kDefaultPenalties : 0);

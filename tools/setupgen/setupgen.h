@@ -16,6 +16,9 @@ struct SetupGenOptions {
     bool onePeriod = false;      // the match ends at the first period's end
     std::int32_t clockSpeed = 0; // option field 1 (0..15): 5 + it clock ticks a second
     bool rules = true;           // penalties, offside and icing; false: none of them
+    // Option field 0, the difficulty (0..3); at 0 the tutorial runs and the
+    // computer plays its weakest (the install database's rules default is 1).
+    std::int32_t level = 0;
 };
 
 // False when the executor refused a value (nothing then is to be trusted).
