@@ -1,12 +1,23 @@
 #include "cmn/replay/autoreplay.h"
 
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/replay/camdetail.h"
+#include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
 #include "lib/platform/math/random.h"
+
+#include <cstring>
 
 namespace {
 CAutoReplayManager gManager;
 CAutoReplayDirector gDirector;
+AutoReplayCameras gNoCameras;
+AutoReplayCameras* gCameras = &gNoCameras;
+bool gPrimed = false;     // the director has read the goal record once this match
+std::int32_t gClipId = 0; // the director's clip ids, 10 bits
 
 class ReplayAnswers final : public MatchReplays {
 public:
@@ -49,7 +60,29 @@ std::int32_t PickPreset(std::int32_t roll) {
     return 10;
 }
 
+// The presentation camera from preset 0 to `preset`, without a blend.
+void SelectPreset(std::int32_t preset) {
+    TASMOR_SelectPreset(0, 0);
+    TASMOR_Update(0.001f);
+    TASMOR_Update(0.001f);
+    TASMOR_SelectPreset(preset, 0);
+}
+
+void ClipReleased(std::int32_t) {
+    gDirector.clip = nullptr;
+    if (gDirector.request)
+        gDirector.request->clip = nullptr;
+}
+
 } // namespace
+
+AutoReplayCameras& AUTOREPLAY_Cameras() {
+    return *gCameras;
+}
+
+void AUTOREPLAY_SetCameras(AutoReplayCameras* cameras) {
+    gCameras = cameras ? cameras : &gNoCameras;
+}
 
 bool AutoReplayRequest::loopReplays = false;
 
@@ -120,6 +153,15 @@ std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
     if (kind != 5) {
         if (state == 0 && !loopReplays)
             return -1;
+        // Kind 2 aims at its second actor; the preset's focus is the second
+        // actor (kind 3: the first when there is none).
+        const std::int32_t view = kind == 2 || kind == 3 ? 17 : 16;
+        const std::int32_t aim = kind == 2 ? actors[1] : actors[0];
+        AUTOREPLAY_Cameras().FilmReplay(view, aim + 9);
+        CM_ClearEmphasis(); // the replay camera's detail word empties the list
+        const std::int32_t focus = kind == 3 && actors[1] < 0 ? actors[0] : actors[1];
+        SelectPreset(kind == 2 ? 16 : 15);
+        TASMOR_SetShot(focus, -1);
         if (clip) {
             clip->speed = speed;
             clip->hasCurve = false;
@@ -133,10 +175,20 @@ std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
     }
     const bool first = state == -1 || (loopReplays && state > 0 && state % 2 == 1);
     const bool second = state == 0 || (loopReplays && state > 0 && state % 2 == 0);
+    if (!loopReplays && state == 0)
+        AUTOREPLAY_Cameras().FilmReplayFree();
+    CM_Emphasise(actors[0], 1.0f);
+    if (actors[1] >= 0)
+        CM_Emphasise(actors[1], 1.0f);
     if (first) {
         preset = PickPreset(RAND_Next() % 100);
+        SelectPreset(preset);
         CReplay::PlayRange(w.from, w.to, speed); // a clip too plays as a range
-    } else if (!second) {
+    } else if (second) {
+        // The cuts read the presentation camera's points, which it does not
+        // keep yet: the preset stays.
+        TASMOR_SelectPreset(preset, 0);
+    } else {
         return -1;
     }
     remaining = 2.5f;
@@ -148,11 +200,13 @@ CAutoReplayManager& CAutoReplayManager::Get() {
 }
 
 void CAutoReplayManager::Init() {
+    gDirector.Release();
     gManager = CAutoReplayManager();
     MATCH_SetReplays(&gAnswers);
 }
 
 void CAutoReplayManager::Release() {
+    gDirector.Release();
     MATCH_SetReplays(nullptr);
     gManager = CAutoReplayManager();
 }
@@ -188,6 +242,8 @@ void CAutoReplayManager::EndReplay() {
         if (ReplayCursor* cursor = CReplay::Current())
             cursor->current = cursor->end;
         CReplay::SetMode(1);
+        AUTOREPLAY_Cameras().EndReplay(request->flags & 1u);
+        request->flags &= ~1u;
     }
     request = nullptr;
     playing = 0;
@@ -218,4 +274,70 @@ CAutoReplayDirector& CAutoReplayDirector::Get() {
 
 void CAutoReplayDirector::Reset() {
     ++resets;
+}
+
+void CAutoReplayDirector::Observe() {
+    // A replay it started is over: its request and clip go.
+    if (request && !(gManager.playing && gManager.request == request.get()))
+        Stop();
+    if (!ZRVBC_Get())
+        return;
+    GoalRecord goal;
+    std::memcpy(&goal, EVENT_GetLast22(), sizeof goal);
+    // The cached record may be an earlier match's: only goals after the
+    // first look count.
+    if (!gPrimed) {
+        gPrimed = true;
+        goalTime = goal.time;
+        return;
+    }
+    if (goal.time <= goalTime)
+        return;
+    goalTime = goal.time;
+    scorer = goal.scorer;
+    goalie = goal.goalie;
+    if (clip && !request)
+        clip->Release();
+    waiting = false;
+    if (g_GameData.connectionMode != 0)
+        return;
+    gClipId = (gClipId + 1) & 0x3FF;
+    clip = CReplay::PinClip(goalTime - kBefore, goalTime + kAfter, ClipReleased, gClipId, kGrowth);
+    waiting = clip != nullptr;
+}
+
+void CAutoReplayDirector::Stoppage() {
+    if (!waiting)
+        return;
+    waiting = false;
+    if (!clip || request || gManager.playing)
+        return;
+    request = std::make_unique<AutoReplayRequest>(5);
+    request->clip = clip;
+    request->eventTime = goalTime;
+    request->startBase = goalTime;
+    request->actors[0] = scorer;
+    request->actors[1] = goalie;
+    request->flags |= 1u; // the gameplay camera's coverage comes back at the end
+    gManager.Start(request.get());
+    ++started;
+}
+
+void CAutoReplayDirector::Stop() {
+    if (request && gManager.playing && gManager.request == request.get())
+        gManager.EndReplay();
+    request.reset();
+    if (clip)
+        clip->Release();
+    clip = nullptr;
+}
+
+void CAutoReplayDirector::Release() {
+    // The clips went with the replay store or go with it: only forgotten.
+    request.reset();
+    clip = nullptr;
+    goalTime = scorer = goalie = -1;
+    waiting = false;
+    started = 0;
+    gPrimed = false;
 }

@@ -2,11 +2,12 @@
 // actors, perhaps a pinned clip); the manager plays its window of the
 // recording at the speed that fits the window into the kind's real-time
 // length, steps it by real time each render frame and returns to live play.
-// The cameras' share of a replay (rows, presets, cuts) is not built yet: a
-// replay plays the recording through the providers only.
+// Row 0 films a replay through the replay camera (AutoReplayCameras, which
+// the camera rows install); the presentation camera takes the kind's preset.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class PinnedClip;
 class CTimeSource;
@@ -50,6 +51,23 @@ public:
     static bool loopReplays;           // debug: a replay never ends by itself
 };
 
+// What a replay asks of the camera rows, which sit above this module: the
+// rows install their answer at their set-up; the default films nothing.
+class AutoReplayCameras {
+public:
+    virtual ~AutoReplayCameras() = default;
+    // Row 0 (row 1 off) shows the replay camera from `view`, aimed at the rig
+    // target `target` (an actor handle + 9), set up as a shot.
+    virtual void FilmReplay(std::int32_t /*view*/, std::int32_t /*target*/) {}
+    // Row 0 shows the replay camera with no look-ahead (kind 5's second step).
+    virtual void FilmReplayFree() {}
+    // The replay ended: row 0 leaves the replay camera; with `coverage` the
+    // gameplay camera's coverage view comes back.
+    virtual void EndReplay(bool /*coverage*/) {}
+};
+AutoReplayCameras& AUTOREPLAY_Cameras();
+void AUTOREPLAY_SetCameras(AutoReplayCameras* cameras); // null: the default
+
 class CAutoReplayManager {
 public:
     std::int32_t playing = 0;             // non-zero while an automatic replay plays
@@ -73,9 +91,32 @@ public:
     void FrameUpdate(); // once a render frame: steps the playing request
 };
 
+// The storyteller's replay director as far as the replays need it: a goal
+// pins its stretch of the recording (25000 replay-time units before it to
+// 5000 after, growing by 30 ticks), and at the stoppage that follows, the
+// goal's replay (kind 5, scorer and goalie) starts at once. The director
+// owns its request and clip and lets both go when the replay is over. No
+// replay starts in an online match, whose peers must consume their ticks in
+// step whatever each one shows.
 class CAutoReplayDirector {
 public:
-    std::int32_t resets = 0; // script state and both replay-camera slots reset
+    static constexpr std::int32_t kBefore = 25000, kAfter = 5000, kGrowth = 30;
+
+    std::int32_t resets = 0;                    // script state and both replay-camera slots reset
+    PinnedClip* clip = nullptr;                 // the last goal's clip, or none
+    std::int32_t goalTime = -1;                 // of the last goal seen, -1 none
+    std::int32_t scorer = -1, goalie = -1;      // its handles
+    bool waiting = false;                       // its replay waits for the stoppage
+    std::unique_ptr<AutoReplayRequest> request; // the replay it started
+    std::int32_t started = 0;                   // replays started this match
+
     static CAutoReplayDirector& Get();
     void Reset();
+    // Each tick's end: a new goal record pins the goal's clip.
+    void Observe();
+    // The match stopped: a waiting goal's replay starts.
+    void Stoppage();
+    // Ends a replay it started and lets its request and clip go.
+    void Stop();
+    void Release(); // at the match's end: everything forgotten
 };

@@ -2,6 +2,7 @@
 
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/replay/actorctrl.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/memory/mem.h"
 
@@ -206,6 +207,7 @@ bool CReplay::HighlightLoaded() {
 }
 
 void CReplay::Shutdown() {
+    REPLAY_ReleaseActorControllers();
     gReplay.pins.ReleaseAll();
     gReplay.providers.Release();
     gReplay.store.Release();

@@ -1,3 +1,5 @@
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
@@ -387,6 +389,62 @@ TEST_F(AutoReplay, WindowsPerKindWithAndWithoutAClip) {
     Render(125, 20);
     EXPECT_EQ(manager.playing, 0);
     EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), live);
+}
+
+// The director pins a goal's stretch of the recording when the goal is
+// scored, replays it (kind 5, scorer and goalie) at the stoppage that follows
+// and lets request and clip go once the replay is over; a stoppage with no
+// new goal starts nothing.
+TEST_F(AutoReplay, AGoalIsPinnedAndReplayedAtTheStoppageThenLetGo) {
+    ASSERT_TRUE(ZRVBC_Create());
+    ZRVBC_SubscribeCaches();
+    CAutoReplayDirector& director = CAutoReplayDirector::Get();
+    CAutoReplayManager& manager = CAutoReplayManager::Get();
+    director.Observe(); // an earlier match's goal record is not a goal
+    EXPECT_EQ(director.clip, nullptr);
+    director.Stoppage();
+    EXPECT_EQ(manager.playing, 0);
+
+    GoalRecord goal{};
+    goal.time = 190 * REPLAY_TICKTIME;
+    goal.scorer = 4;
+    goal.goalie = 38;
+    ZRVBC_DispatchPayload(EV_GOAL, &goal);
+    director.Observe();
+    ASSERT_NE(director.clip, nullptr);
+    EXPECT_TRUE(director.waiting);
+    const CReplay::Clip pinned = CReplay::ClipSpan(director.clip);
+    ASSERT_TRUE(pinned.valid);
+    EXPECT_NEAR(pinned.from, goal.time - CAutoReplayDirector::kBefore, REPLAY_TICKTIME);
+    EXPECT_EQ(pinned.to, 199 * REPLAY_TICKTIME); // the last frame recorded
+    Ticks(40);                                   // the clip grows by 30 ticks only
+    EXPECT_EQ(CReplay::ClipSpan(director.clip).to, 229 * REPLAY_TICKTIME);
+
+    director.Stoppage();
+    ASSERT_NE(director.request, nullptr);
+    EXPECT_FALSE(director.waiting);
+    EXPECT_EQ(manager.request, director.request.get());
+    EXPECT_EQ(director.request->kind, 5);
+    EXPECT_EQ(director.request->actors[0], 4);
+    EXPECT_EQ(director.request->actors[1], 38);
+    const std::int32_t now = g_ZRVTimer.m_sim.GetRaw();
+    Render(1, 20);
+    EXPECT_EQ(CReplay::GetMode(), 5);
+    EXPECT_NEAR(CReplay::Main().speed, AUTOREPLAY_Speed(229 * REPLAY_TICKTIME - pinned.from, 5.0f),
+                0.5f);
+    EXPECT_EQ(CReplay::Store().Frame(CReplay::Main().start).Time(), pinned.from);
+    Render(255, 20);
+    EXPECT_EQ(manager.playing, 0);
+    EXPECT_EQ(CReplay::GetMode(), 1);
+    EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), now);
+
+    director.Observe(); // the next tick's end: the replay is over
+    EXPECT_EQ(director.request, nullptr);
+    EXPECT_EQ(director.clip, nullptr);
+    EXPECT_EQ(CReplay::Store().PinnedBytes(), 0);
+    director.Stoppage();
+    EXPECT_EQ(manager.playing, 0);
+    ZRVBC_Destroy();
 }
 
 } // namespace

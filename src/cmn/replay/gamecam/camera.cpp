@@ -206,6 +206,35 @@ void ApplyScreenEffect() {
     gCamera.effectPending = 0;
 }
 
+// Row 0's share of an automatic replay.
+class ReplayCameras final : public AutoReplayCameras {
+public:
+    void FilmReplay(std::int32_t view, std::int32_t target) override {
+        CM_SwitchToReplay(0);
+        CM_ViewSelector(0, view, false);
+        CamRig& rig = gRows[0].rig;
+        rig.primary = target;
+        rig.SetTargetMode(1);
+        rig.shot = 1;
+        if (rig.Aim() == 0)
+            rig.SetAim(1);
+        rig.wordA |= 1u << 22;
+    }
+    void FilmReplayFree() override {
+        CM_SwitchToReplay(0);
+        CamRig& rig = gRows[0].rig;
+        rig.lookFactor = 0;
+        rig.wordA &= ~(1u << 26);
+    }
+    void EndReplay(bool coverage) override {
+        if (gRows[0].kind == kCamReplay)
+            CM_SwitchOff(0);
+        if (coverage)
+            CM_GameplayCoverage(0);
+    }
+};
+ReplayCameras gReplayCameras;
+
 } // namespace
 
 std::int32_t CM_CameraClock() {
@@ -231,6 +260,7 @@ void CM_Setup(CTimeSource* clock) {
     }
     TRANS_Setup();
     EVAddChannelHandler(16, CM_MessageHandler);
+    AUTOREPLAY_SetCameras(&gReplayCameras);
 }
 
 void CM_SetCamSettings(std::uint32_t* viewChoice, const std::uint32_t* highlight,
@@ -265,6 +295,8 @@ void CM_TakeCues(const TickCues& cues) {
             DIR_PlayHooks(static_cast<std::int32_t>(c.call));
     }
     CAutoReplayManager& replays = CAutoReplayManager::Get();
+    CAutoReplayDirector& director = CAutoReplayDirector::Get();
+    director.Observe();
     for (const CueReplay& c : cues.Of<CueReplay>()) {
         switch (c.call) {
         case ReplayCall::DirectorReset:
@@ -272,6 +304,7 @@ void CM_TakeCues(const TickCues& cues) {
             break;
         case ReplayCall::Stoppage:
             replays.Stoppage();
+            director.Stoppage();
             break;
         case ReplayCall::EndReplay:
             replays.EndReplay();
@@ -561,4 +594,5 @@ void CM_Reset() {
     CM_ResetDetail();
     RIG_SetWorld(nullptr);
     RIG_SetFreeCameraLimits(false);
+    AUTOREPLAY_SetCameras(nullptr);
 }

@@ -322,12 +322,13 @@ void ENGINE_OnlineFrame() {
 }
 
 void ENGINE_SimTick() {
+    const bool simulated = live(); // a replay's tick moves nothing of the match
     ENGINE_PreTick();
     ENGINE_PostTick();
     ENGINE_OnlineSample();
     step("PresentationCues");
     ENGINE_DrainCues();
-    HEADLESS_AfterTick();
+    HEADLESS_AfterTick(simulated);
 }
 
 void EngineCueReaders::Take(const TickCues& cues) {
@@ -365,9 +366,12 @@ void ENGINE_PreTick() {
     step("ResetContacts");
     if (GEOMLIB::CGeomLib* geom = GEOMLIB::GeomLibIfAny())
         geom->ResetContacts();
-    // Last tick's poses become readable before gameplay asks for them.
+    // Last tick's poses become readable before gameplay asks for them. A
+    // replay's tick runs no gameplay and takes no poses: the poses of the
+    // last live tick wait for the next one, as if the replay never ran.
     step("PoseCacheEndTick");
-    FEACTOR_EndTick();
+    if (live())
+        FEACTOR_EndTick();
     ENGINE_SetRenderOnly(1);
     if (gState.renderHold > 0)
         --gState.renderHold;

@@ -89,6 +89,10 @@ public:
 };
 HeadlessMenus gMenus;
 
+// An unpaced run's real-time clock for the replays: a thirtieth of a
+// second a tick.
+CTimeSource gReplayClock;
+
 HeadlessObserver gNoObserver;
 HeadlessObserver* gObserver = &gNoObserver;
 
@@ -256,6 +260,11 @@ void HEADLESS_BeforeStart() {
     }
     CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
     CTRL_SetMenus(&gMenus);
+    if (gRun->unpaced) {
+        gReplayClock = CTimeSource();
+        gReplayClock.SetRate(9900, 330);
+        CReplay::SetClock(&gReplayClock);
+    }
     if (!gRun->hashPath.empty()) {
         gStream = openStream(gRun->hashPath.c_str());
         if (!gStream) {
@@ -275,8 +284,14 @@ void HEADLESS_AfterStart() {
     gObserver->MatchStarted();
 }
 
-void HEADLESS_AfterTick() {
+void HEADLESS_AfterTick(bool simulated) {
     if (!gRun)
+        return;
+    // An unpaced run's replays play on the tick clock: a replay takes as
+    // many ticks whatever the machine's speed.
+    if (gRun->unpaced)
+        gReplayClock.AddTime(gReplayClock.m_unitspersecond / 30);
+    if (!simulated)
         return;
     ++gResult.ticks;
     AUDIOCAPTURE_Tick(gResult.ticks);
@@ -355,6 +370,8 @@ void HEADLESS_EndMatch() {
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
     closeStream();
+    if (gRun->unpaced)
+        CReplay::SetClock(nullptr);
     gObserver->MatchEnded();
 }
 

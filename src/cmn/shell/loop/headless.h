@@ -104,7 +104,9 @@ void HEADLESS_ContentDamaged(const char* path, const char* what);
 // after every frame, after the last frame and after the end sequence.
 void HEADLESS_BeforeStart();
 void HEADLESS_AfterStart();
-void HEADLESS_AfterTick();
+// A tick that ran no match (a replay played) is neither counted nor hashed:
+// the stream is the match's, whatever the replays show.
+void HEADLESS_AfterTick(bool simulated = true);
 void HEADLESS_AfterFrame();
 // The run has played its --max-ticks: the frame that ends the match runs no
 // further tick, paced or not.

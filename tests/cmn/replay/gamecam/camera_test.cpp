@@ -277,3 +277,47 @@ TEST_F(RowsTest, ScreenEffectAndLensMessages) {
 }
 
 } // namespace
+
+namespace {
+
+// An automatic replay films through row 0: the replay camera from the kind's
+// view, aimed at its actor, set up as a shot; at its end the row leaves the
+// replay camera and, as the request asks, the gameplay coverage comes back.
+TEST_F(RowsTest, AnAutomaticReplayFilmsThroughRowZeroAndGivesItBack) {
+    CM_GameplayCoverage(0);
+    CM_SetKind(kCamShot, 1);
+    CAutoReplayManager::Init();
+    CAutoReplayManager& manager = CAutoReplayManager::Get();
+    AutoReplayRequest request(2); // kind 2: view 17 on the second actor
+    request.eventTime = 20000;
+    request.actors[0] = 3;
+    request.actors[1] = 30;
+    request.flags = 1;
+    manager.Start(&request);
+    ASSERT_EQ(request.PlayStep(manager.step), 1);
+    EXPECT_EQ(CM_Row(0).kind, kCamReplay);
+    EXPECT_EQ(CM_Row(1).kind, kCamOff);
+    EXPECT_EQ(CM_Rig(0).View(), 17);
+    EXPECT_EQ(CM_Rig(0).primary, 30 + 9);
+    EXPECT_EQ(CM_Rig(0).TargetMode(), 1);
+    EXPECT_EQ(CM_Rig(0).shot, 1);
+    EXPECT_NE(CM_Rig(0).wordA & (1u << 22), 0u);
+    EXPECT_EQ(TASMOR_State().requested, 16);
+    manager.EndReplay();
+    EXPECT_EQ(manager.playing, 0);
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    EXPECT_EQ(CM_Rig(0).View(), 4);
+    EXPECT_EQ(request.flags & 1u, 0u);
+    // Without the flag the row is only switched off.
+    AutoReplayRequest plain(1);
+    plain.actors[0] = 3;
+    manager.Start(&plain);
+    plain.PlayStep(manager.step);
+    EXPECT_EQ(CM_Rig(0).View(), 16);
+    EXPECT_EQ(CM_Rig(0).primary, 3 + 9);
+    manager.EndReplay();
+    EXPECT_EQ(CM_Row(0).kind, kCamOff);
+    CAutoReplayManager::Release();
+}
+
+} // namespace
