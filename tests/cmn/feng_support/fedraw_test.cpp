@@ -1,5 +1,7 @@
+#include "cmn/fesystem/feplayermanager.h"
 #include "feng_support_fixture.h"
 #include "fontwrite/font_writer.h"
+#include "lib/cmn/feng/felistbox.h"
 #include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/render_states.h"
 
@@ -285,6 +287,68 @@ TEST_F(FEDrawTest, RenderObjectsDrawsFarthestFirstAndOnlyInsideAFrame) {
     game->RenderObjects(items, 7);
     FEDRAW_End();
     EXPECT_EQ(RENDERSTATE_Depth(4), depth);
+}
+
+TEST_F(FEDrawTest, CodeListCellsAlignInsideTheirRectangles) {
+    FECodeListBox list;
+    Prepare(list, 68);
+    list.SetGridSize(3, 1);
+    list.SetTextPool(3, 8);
+    list.SetTotalColumns(3);
+    list.SetTotalRows(1);
+    list.widthBasis = 150; // cells of 50 x 20 from (-75, -10)
+    list.heightBasis = 20;
+    const auto fontHandle = reinterpret_cast<std::uintptr_t>(font);
+    list.grid[0] = FEListCell{};
+    list.grid[0].kind = FELC_Text;
+    list.grid[0].text = list.PoolText(0);
+    list.grid[0].text[0] = u'A';
+    list.grid[0].handle = fontHandle;
+    list.grid[1] = list.grid[0];
+    list.grid[1].text = list.PoolText(1);
+    list.grid[1].text[0] = u'B';
+    list.grid[1].layout = 2; // right
+    list.grid[2].kind = FELC_Image;
+    list.grid[2].handle = reinterpret_cast<std::uintptr_t>(font->GetTexture());
+    list.grid[2].scaleX = 16;
+    list.grid[2].scaleY = 8;
+    list.grid[2].layout = 1 | 8; // centred, bottom
+    context->batch.Flush();
+    context->DrawCodeList(&list);
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_FLOAT_EQ(quads[0].left, 21); // "B": right edge 100 - 5, plus its offset
+    EXPECT_FLOAT_EQ(quads[0].top, -10);
+    EXPECT_FLOAT_EQ(quads[1].left, -75); // "A": one unit down
+    EXPECT_FLOAT_EQ(quads[1].top, -9);
+    EXPECT_FLOAT_EQ(quads[2].left, 42); // the image: 16 wide about x 125, 8 high at the bottom
+    EXPECT_FLOAT_EQ(quads[2].right, 58);
+    EXPECT_FLOAT_EQ(quads[2].top, 2);
+
+    // An image cell without a texture and a text cell without text draw nothing.
+    list.grid[2].handle = 0;
+    list.grid[0].text = nullptr;
+    context->batch.Flush();
+    context->DrawCodeList(&list);
+    EXPECT_EQ(Quads().size(), 1u);
+}
+
+TEST_F(FEDrawTest, ModelsAndThePreviewKeepTheRenderStatesBalanced) {
+    FEObject preview(257), model(FE_Model), movie(FE_Movie);
+    for (FEObject* o : {&preview, &model, &movie})
+        Prepare(*o, 68);
+    const std::uint32_t before = FEPlayerManager::RenderCount();
+    const int z = RENDERSTATE_Depth(0), colour = RENDERSTATE_Depth(4);
+    FEDRAW_Begin();
+    const FERenderItem items[] = {{&preview, 1}, {&model, 2}, {&movie, 3}};
+    context->RenderObjects(items, 3);
+    EXPECT_EQ(FEPlayerManager::RenderCount(), before) << "no preview in the handle";
+    preview.resourceHandle = 0x5000;
+    context->RenderObjects(items, 3);
+    EXPECT_EQ(FEPlayerManager::RenderCount(), before + 1);
+    FEDRAW_End();
+    EXPECT_EQ(RENDERSTATE_Depth(0), z);
+    EXPECT_EQ(RENDERSTATE_Depth(4), colour);
 }
 
 TEST_F(FEDrawTest, ColouredImagesModulateEachCorner) {

@@ -25,7 +25,9 @@ class FEngSupportTest : public RenderLayerTest {
 protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
-        Open(800, 600);
+        StartRender();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         handles().clear();
         CFEGameInterface::Create();
         game = CFEGameInterface::Get();
@@ -36,6 +38,12 @@ protected:
         hook.journal = &journal;
     }
     void TearDown() override {
+        ReleaseFrontEnd();
+        RenderLayerTest::TearDown();
+    }
+    // The null graphics system at 800 x 600.
+    virtual void StartRender() { Open(800, 600); }
+    void ReleaseFrontEnd() {
         CFEScreenManager::Destroy();
         CFEScreenManager::Reset();
         CFEGameInterface::Destroy();
@@ -43,7 +51,6 @@ protected:
         FEngine::Reset();
         FEPACKAGER_Destroy();
         FE_LayoutScales() = FELayoutScales{};
-        RenderLayerTest::TearDown();
     }
 
     static std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& bytes) {

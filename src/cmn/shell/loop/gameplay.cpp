@@ -8,6 +8,7 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
+#include "cmn/feng_support/fedraw.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/online/zrvcomm.h"
@@ -73,10 +74,12 @@ public:
 
 MatchCommands s_commands;
 
-// The frame render's passes of the modules above the scene. The front end's
-// drawing and the overlays' step are not there yet: they draw nothing.
+// The frame render's passes of the modules above the scene: the front end's
+// drawing opens and closes around the overlays' step (which is not there yet).
 class ScenePasses final : public ISceneUpperPasses {
 public:
+    void FrontEndBegin() override { FEDRAW_Begin(); }
+    void FrontEndEnd() override { FEDRAW_End(); }
     bool IsMenuOpen() override { return GMENU_IsMenuActive(); }
     bool IsSessionActive() override { return CZRVComm::IsSessionActive(); }
 };
