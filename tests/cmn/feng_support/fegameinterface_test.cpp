@@ -283,7 +283,26 @@ TEST_F(FEGameInterfaceTest, StringsTakeTheirLocalizedTextAndFollowTheLanguage) {
     registry.Update(0.1f);
     EXPECT_EQ(std::u16string(s->text.text), u"swe-3\u20AC");
     EXPECT_EQ(std::u16string(f->text.text), u"own");
+
+    // Code list text cells with a string id take theirs, cut to the pool's entries.
+    FECodeListBox list;
+    list.SetGridSize(2, 1);
+    list.SetTextPool(2, 3);
+    list.SetTotalColumns(2);
+    list.SetTotalRows(1);
+    for (int i = 0; i < 2; ++i) {
+        list.grid[i].kind = FELC_Text;
+        list.grid[i].text = list.PoolText(std::uint32_t(i));
+        list.grid[i].text[0] = u'-';
+    }
+    list.grid[0].stringId = 7;
+    FE_RefreshObjectText(&list);
+    EXPECT_EQ(std::u16string(list.grid[0].text), u"swe");
+    EXPECT_EQ(std::u16string(list.grid[1].text), u"-") << "no string id";
     WORDAPI_setlanguage(0);
+    list.flags = 1; // keeps its texts
+    FE_RefreshObjectText(&list);
+    EXPECT_EQ(std::u16string(list.grid[0].text), u"swe");
     WORDAPI_destroy();
 }
 
