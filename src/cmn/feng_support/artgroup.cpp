@@ -87,6 +87,7 @@ public:
 };
 
 ArtRelease g_release;
+CArtGroupTable* g_table = nullptr;
 
 } // namespace
 
@@ -358,15 +359,21 @@ void CArtGroupSharedPack::ReleaseTextures() {
 CArtGroupTable::CArtGroupTable() {
     g_release.table = this;
     CRender::SetArtRelease(&g_release);
+    ++instances;
 }
 
 CArtGroupTable::~CArtGroupTable() {
     for (CArtGroup*& g : groups) {
+        if (g && listener)
+            listener->RowReleased(g->row);
         if (g)
             g->Shutdown();
         delete g;
         g = nullptr;
     }
+    --instances;
+    if (g_table == this)
+        g_table = nullptr;
     for (void*& a : archives) {
         if (a)
             HEAP_free(a);
@@ -382,6 +389,45 @@ void CArtGroupTable::ReleaseAllTextures() {
     for (CArtGroup* g : groups)
         if (g)
             g->ReleaseTextures();
+}
+
+void CArtGroupTable::ReleaseTextures() {
+    for (int row = 0; row < kRows; ++row)
+        if (groups[row]) {
+            if (listener)
+                listener->RowReleased(row);
+            groups[row]->ReleaseTextures();
+        }
+}
+
+bool CArtGroupTable::HasGroup(int row) const {
+    return row >= 0 && row < kRows && groups[row] != nullptr;
+}
+
+CTexture* CArtGroupTable::GetTextureByHash(int row, std::uint32_t hash) {
+    return HasGroup(row) ? groups[row]->GetTextureByHash(hash) : nullptr;
+}
+
+void CArtGroupTable::ReleaseSources() {
+    for (int i = 0; i < kArchives; ++i)
+        if (kArchiveTable[i].kind == 0 && archives[i]) {
+            HEAP_free(archives[i]);
+            archives[i] = nullptr;
+            archiveSizes[i] = 0;
+        }
+    releasedSources = true;
+}
+
+CArtGroupTable* ARTGROUPTABLE_Get() {
+    return g_table;
+}
+
+void ARTGROUPTABLE_Set(CArtGroupTable* table) {
+    g_table = table;
+}
+
+const char* ARTGROUP_RowMemberName(const CArtGroupTable* table, int row) {
+    return table && row >= 0 && row < CArtGroupTable::kRows ? table->memberNames[row].c_str() : "";
 }
 
 bool ARTGROUP_Create(CArtGroupTable* table, int row) {

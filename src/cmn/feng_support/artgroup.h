@@ -150,6 +150,14 @@ private:
     int count_ = 0;
 };
 
+// Told the row number before a row's group drops its textures or is deleted
+// (the overlays forget the textures they took from it).
+class IArtGroupListener {
+public:
+    virtual ~IArtGroupListener() = default;
+    virtual void RowReleased(int row) = 0;
+};
+
 // 17 art-group rows and one archive slot per archive index.
 class CArtGroupTable {
 public:
@@ -163,13 +171,31 @@ public:
 
     // Releases the textures of every group (the render layer's shut-down).
     void ReleaseAllTextures();
+    // The same, telling the listener each row first.
+    void ReleaseTextures();
+    bool HasGroup(int row) const;
+    // Null for a row without a group.
+    CTexture* GetTextureByHash(int row, std::uint32_t hash);
+    // Frees the loaded archives of kind 0 (their textures were copied) and
+    // sets the released switch.
+    void ReleaseSources();
+    void ClearReleasedSwitch() { releasedSources = false; }
+    void SetListener(IArtGroupListener* l) { listener = l; }
 
     CArtGroup* groups[kRows] = {};
     std::string memberNames[kRows];
     void* archives[kArchives] = {};
     std::uint32_t archiveSizes[kArchives] = {};
     bool releasedSources = false;
+    IArtGroupListener* listener = nullptr;
+    static inline int instances = 0; // tables alive
 };
+
+// The program's table (set by the overlay set-up); null when none.
+CArtGroupTable* ARTGROUPTABLE_Get();
+void ARTGROUPTABLE_Set(CArtGroupTable* table);
+// The row's member name ("" for a row out of range).
+const char* ARTGROUP_RowMemberName(const CArtGroupTable* table, int row);
 
 // The entry count of a loaded bank: for a texture library, the textures it
 // holds. 0 for none.

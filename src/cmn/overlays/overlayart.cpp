@@ -1,5 +1,6 @@
 #include "cmn/overlays/overlayart.h"
 
+#include "cmn/feng_support/fegameinterface.h"
 #include "lib/platform/memory/mem.h"
 
 #include <cctype>
@@ -199,19 +200,4 @@ int OVERLAYART_ComparePortraits(const PortraitLoadEntry& a, const char* aLast,
     if (b.id == kNoPortrait)
         return strncasecmp(aLast ? aLast : "", "Default", 7);
     return strcasecmp(aLast ? aLast : "", bLast ? bLast : "");
-}
-
-void FE_FoldFileName(char* text) {
-    if (!text)
-        return;
-    static const unsigned char kFrom[26] = {' ',  '.',  '-',  '\'', 0xC5, 0xC4, 0xD6, 0xDC, 0xA7,
-                                            0xE5, 0xE4, 0xE0, 0xE2, 0xEB, 0xE8, 0xE9, 0xEA, 0xEF,
-                                            0xEE, 0xF6, 0xF4, 0xFC, 0xF9, 0xFB, 0xE7, 0x9C};
-    static const char kTo[27] = "____AAOU_aaaaeeeeiioouuuc_";
-    for (char* c = text; *c; ++c)
-        for (int i = 0; i < 26; ++i)
-            if (static_cast<unsigned char>(*c) == kFrom[i]) {
-                *c = kTo[i];
-                break;
-            }
 }

@@ -47,7 +47,3 @@ struct PortraitLoadEntry {
 // by last name, ignoring case.
 int OVERLAYART_ComparePortraits(const PortraitLoadEntry& a, const char* aLast,
                                 const PortraitLoadEntry& b, const char* bLast);
-
-// The front end's file-name folding (spaces and punctuation to '_', accented
-// letters to plain ones), in place.
-void FE_FoldFileName(char* text);

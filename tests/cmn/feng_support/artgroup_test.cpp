@@ -153,4 +153,34 @@ TEST_F(ArtGroupTest, TheRenderShutDownReleasesTheLoadedGroups) {
     EXPECT_EQ(disc->RetiredCount(), 0);
 }
 
+TEST_F(ArtGroupTest, TheTableTellsItsListenerOfEveryRowItReleases) {
+    struct Rows : IArtGroupListener {
+        void RowReleased(int row) override { rows.push_back(row); }
+        std::vector<int> rows;
+    } listener;
+    table->SetListener(&listener);
+    ASSERT_TRUE(ARTGROUP_Create(table, 2));
+    ASSERT_TRUE(ARTGROUP_Create(table, 0));
+    EXPECT_TRUE(table->HasGroup(2));
+    EXPECT_FALSE(table->HasGroup(3));
+    EXPECT_FALSE(table->HasGroup(17));
+    EXPECT_EQ(table->GetTextureByHash(3, 1), nullptr);
+    table->ReleaseTextures();
+    EXPECT_EQ(listener.rows, (std::vector<int>{0, 2}));
+    table->ReleaseSources();
+    EXPECT_TRUE(table->releasedSources);
+    table->ClearReleasedSwitch();
+    EXPECT_FALSE(table->releasedSources);
+    table->memberNames[4] = "logo";
+    EXPECT_STREQ(ARTGROUP_RowMemberName(table, 4), "logo");
+    EXPECT_STREQ(ARTGROUP_RowMemberName(table, 40), "");
+    ARTGROUPTABLE_Set(table);
+    EXPECT_EQ(ARTGROUPTABLE_Get(), table);
+    listener.rows.clear();
+    delete table;
+    table = nullptr;
+    EXPECT_EQ(listener.rows, (std::vector<int>{0, 2}));
+    EXPECT_EQ(ARTGROUPTABLE_Get(), nullptr) << "a deleted table is not left behind";
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include "cmn/feng_support/fescreen.h"
+#include "lib/platform/memory/mem.h"
+#include "support/fresh_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +9,19 @@
 
 namespace {
 
-class FEScreenTest : public ::testing::Test {
+// Screens live in the program's package-code memory.
+class FEScreenTest : public testsupport::FreshHeap {
 protected:
-    void SetUp() override { CFEScreenManager::Reset(); }
-    void TearDown() override { CFEScreenManager::Reset(); }
+    void SetUp() override {
+        FreshHeap::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+        CFEScreenManager::Reset();
+    }
+    void TearDown() override {
+        CFEScreenManager::Reset();
+        FreshHeap::TearDown();
+    }
 };
 
 TEST_F(FEScreenTest, ScreensRegisterInOrderAndLeaveWhenDestroyed) {

@@ -8,6 +8,7 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
+#include "cmn/feng_support/fedraw.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/menustate.h"
@@ -77,10 +78,12 @@ public:
 
 MatchCommands s_commands;
 
-// The frame render's passes of the modules above the scene. The front end's
-// drawing is not there yet: it draws nothing.
+// The frame render's passes of the modules above the scene: the front end's
+// drawing opens and closes around the overlays' step.
 class ScenePasses final : public ISceneUpperPasses {
 public:
+    void FrontEndBegin() override { FEDRAW_Begin(); }
+    void FrontEndEnd() override { FEDRAW_End(); }
     bool HasOverlayStep() override { return OVERLAY_GetStep() != nullptr; }
     void OverlayFrame(float dt) override {
         OVERLAY_UpdateScreens(dt);

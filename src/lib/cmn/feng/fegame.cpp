@@ -39,7 +39,7 @@ bool FEGameInterface::GetGroupMatrix(std::uint16_t, float*) {
 void FEGameInterface::RenderObjects(const FERenderItem*, std::uint32_t) {}
 void FEGameInterface::GameSlot13() {}
 void FEGameInterface::GameSlot14() {}
-void FEGameInterface::GameSlot15() {}
+void FEGameInterface::GameSlot15(float*) {}
 
 std::uint32_t FEGameInterface::GetControllerButtons(std::uint32_t, std::int32_t) {
     return 0;

@@ -45,7 +45,8 @@ public:
     // Slots 13 to 15 and 20 are the game's own; the engine never calls them.
     virtual void GameSlot13();
     virtual void GameSlot14();
-    virtual void GameSlot15();
+    // The game writes an identity matrix here.
+    virtual void GameSlot15(float matrix[16]);
     virtual std::uint32_t GetControllerButtons(std::uint32_t controller, std::int32_t ticks);
     virtual void GetPointerState(FEPointerSample* sample);
     virtual int IsPointInObject(float x, float y, FEObject* object);

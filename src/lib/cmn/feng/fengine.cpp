@@ -190,6 +190,13 @@ void FEngine::ReleaseLibrary(FEPackage* library) {
         library->Release();
 }
 
+void FEngine::Activate(FEPackage* package) {
+    if (!package || loaded.Contains(package) || libraries.Contains(package))
+        return;
+    RemoveFromCache(package);
+    InsertLoaded(package);
+}
+
 FEPackage* FEngine::FindCached(const char* name) const {
     return name ? static_cast<FEPackage*>(cache.FindByName(name)) : nullptr;
 }

@@ -79,6 +79,9 @@ public:
     // False when the package is not loaded.
     bool UnloadPackage(FEPackage* package);
     void ReleaseLibrary(FEPackage* library);
+    // Takes a package that is not loaded (out of the cache when it is there)
+    // into `loaded` by its level; nothing for a loaded or library package.
+    void Activate(FEPackage* package);
     FEPackage* FindCached(const char* name) const;
     void AddToCache(FEPackage* package);
     void RemoveFromCache(FEPackage* package);

@@ -407,6 +407,10 @@ void FEPackage::UpdateObject(FEObject* o, std::int32_t dt) {
     }
     if (active && parkedBefore && parkedAfter && !(o->flags & FEO_CodeChanged))
         clear_sticky(engine, o, FEO_ColorRunning | FEO_CommonRunning);
+    // A change by code has been folded into the changed bit above; once a
+    // render has seen it, it is spent, or the object would be re-laid out
+    // every frame for ever.
+    clear_sticky(engine, o, FEO_CodeChanged);
 }
 
 void FEPackage::ApplyTracks(FEObject* o, FEScript* s) {
