@@ -1,7 +1,11 @@
 #include "cmn/render_zqgl/crowdbulbs.h"
 
+#include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/timesource.h"
 
@@ -114,4 +118,40 @@ void CHRCrowdBulbs::PlaceFlash(Flash& flash) {
     flash.x = static_cast<float>(x);
     flash.y = y;
     flash.z = static_cast<float>(z);
+}
+
+void CHRCrowdBulbs::Render() {
+    CTexture* texture = ARENA_FlashTexture();
+    CRenderViewPort* vp = CRender::GetCurrentViewPort();
+    const RenderVPHelper* helper = vp ? vp->GetVPHelper() : nullptr;
+    if (!visible || !texture || !helper)
+        return;
+    const float scale = vp->GetProjectionMatrix().m[0][0];
+    RENDERSTATE_Push(2, 2);
+    RENDERSTATE_Push(1, 1);
+    RENDERSTATE_Push(0, 0);
+    RENDERSTATE_Push(4, 2);
+    const RenderTexCoord uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::uint32_t grey[4] = {0xFF8C8C8Cu, 0xFF8C8C8Cu, 0xFF8C8C8Cu, 0xFF8C8C8Cu};
+    for (const Flash& f : flashes_) {
+        if (!f.active)
+            continue;
+        const CFVector4 seat{f.x, f.y, f.z, 1};
+        CFVector4 screen{};
+        helper->ProjectPoints(1, &seat, &screen, nullptr, 1, true);
+        const float d = 0.75f * -screen.z; // the view looks down its negative z
+        if (!(d > 0) || d >= vp->GetFar())
+            continue;
+        const float h = scale / d * 750.0f * 600.0f;
+        const float a = h * std::sin(-d), b = h * std::cos(-d);
+        const float z = -helper->DepthToScreen(-d);
+        const float X = screen.x, Y = screen.y;
+        const RenderPoint corners[4] = {
+            {X + b, Y + a, z}, {X + a, Y - b, z}, {X - b, Y - a, z}, {X - a, Y + b, z}};
+        CRender::DrawTexturedQuad(corners, uvs, grey, texture, nullptr);
+    }
+    RENDERSTATE_Pop(4);
+    RENDERSTATE_Pop(0);
+    RENDERSTATE_Pop(1);
+    RENDERSTATE_Pop(2);
 }

@@ -27,6 +27,9 @@ public:
     static void SetFlashRate(float rate);
     static float GetFlashRate();
     void Update() override;
+    // Each lit flash as a grey quad at its seat, turned and sized by its
+    // depth, while the flash texture exists.
+    void Render() override;
     // A random seat of the lower bowl or the upper deck into the record.
     static void PlaceFlash(Flash& flash);
     // The seat generator's state (1 at start-up).

@@ -173,8 +173,8 @@ void CHRInterface::SetIndicatorLightOn(int i, int v) {
         e->enabled = v == 1;
 }
 
-void CHRInterface::SetIndicatorLight(int i, const void* source, int actor, int bars, int barMode,
-                                     float bar1, float bar2) {
+void CHRInterface::SetIndicatorLight(int i, const IndicatorSource* source, int actor, int bars,
+                                     int barMode, float bar1, float bar2) {
     if (CHRIndicator* e = light(CHRIndicators::Get().entries, i))
         e->Set(source, actor, bars, barMode, bar1, bar2);
 }

@@ -15,6 +15,7 @@ class CRenderActorList;
 class CTimeSource;
 class CTrajectory;
 struct CFMatrix4;
+struct IndicatorSource;
 
 // A door's slot: open while it stands away from its closed angle, and its
 // swing as a rotation.
@@ -109,8 +110,8 @@ public:
     void PlaceConeLight(int i, const CFVector4& direction, const CFVector4& position,
                         const std::uint8_t colour[4], float angle, float range, float intensity);
     void SetIndicatorLightOn(int i, int v);
-    void SetIndicatorLight(int i, const void* source, int actor, int bars, int barMode, float bar1,
-                           float bar2);
+    void SetIndicatorLight(int i, const IndicatorSource* source, int actor, int bars, int barMode,
+                           float bar1, float bar2);
     void FlashLight() {}
 
     bool IsPuckShown() const { return puckShown != 0; }

@@ -54,6 +54,9 @@ public:
     // Each frame: visible only outside live play; then the visible cone
     // lights follow their sweep and the visible gel lights spin.
     void Update() override;
+    // The shown gel, spot and cone lights on the ice (lightdraw.h), then
+    // the children.
+    void Render() override;
 
     // The match's group (null before the model load makes it).
     static CHRLightEffectsGroup* Get();

@@ -17,10 +17,10 @@ class CTexture;
 class CTrajectory;
 
 // A light in the scene's tree: the omni light is the base of the light
-// kinds. Their drawing comes with the light drawing; until then they draw
-// nothing and carry their records.
+// kinds; it draws a glow where it shines (lightdraw.h).
 class CRenderObjOmniLight : public CRenderObj {
 public:
+    void Render() override;
     CFVector4 position{0, 0, 0, 1};
     CFVector4 direction{0, -1, 0, 0};
     std::uint8_t colour[4] = {255, 255, 255, 255}; // blue, green, red, alpha
@@ -40,6 +40,9 @@ public:
     // count read, 0 for a damaged or missing file.
     int Build(const void* data, std::uint32_t size, CTexture* texture);
     void SetColour(std::uint32_t colour);
+    // Each flare as a sprite turned by its distance from the screen's
+    // centre and sized by its distance from the camera.
+    void Render() override;
 
     BillboardFlare flares[kMaxFlares];
     std::int32_t count = 0;

@@ -2,10 +2,14 @@
 
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "lib/anim/trajectory.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 
 #include <algorithm>
@@ -123,4 +127,27 @@ void CHRPuck::Update() {
         c->visible = i == level;
     }
     CRenderObjGroup::Update();
+}
+
+void CHRPuck::MarkerCorners(CFVector4 out[4]) const {
+    const float x = transform.m[3][0], y = transform.m[3][1], z = transform.m[3][2];
+    out[0] = {x - 50, y, z - 50, 1};
+    out[1] = {x + 50, y, z - 50, 1};
+    out[2] = {x + 50, y, z + 50, 1};
+    out[3] = {x - 50, y, z + 50, 1};
+}
+
+void CHRPuck::Render() {
+    const CTuningRegistry* tuning = TUNING_Get();
+    CTexture* texture = CHRIndicators::Get().texture[CHRIndicators::kRing1];
+    if (marker && tuning && tuning->detail[RENDER_DETAIL_PUCKSHADOW] != 0 && texture) {
+        CFVector4 corners[4];
+        MarkerCorners(corners);
+        RENDERSTATE_Push(2, 1);
+        RENDERSTATE_Push(0, 0);
+        CRender::DrawTexturedQuadFit(corners, 0x38000000u, texture, nullptr);
+        RENDERSTATE_Pop(0);
+        RENDERSTATE_Pop(2);
+    }
+    CRenderObjGroup::Render();
 }

@@ -62,6 +62,11 @@ public:
     // Stored; outside play its axes are scaled by 0.7 (easier to see).
     void SetTransform(const CFMatrix4& m);
     void Update() override;
+    // The dark marker square under the puck (the puck-shadow setting), then
+    // its models.
+    void Render() override;
+    // The marker's four corners around the puck on the ice, at its height.
+    void MarkerCorners(CFVector4 out[4]) const;
     // The level model for a distance from the camera with n models.
     static int LevelFor(float distance, int n);
 

@@ -1,18 +1,57 @@
 #include "cmn/render_zqgl/matchview.h"
 
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "lib/platform/threads/msgchannel.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 RenderMatchView gView;
 
 bool ValidActor(std::int32_t handle) {
     return handle >= 0 && handle < 46;
+}
+
+// What an indicator cue shows: the name the "Names" setting picks (the
+// player's, or the controller profile's), the state bits and the gauge as
+// the pass meter's level.
+IndicatorSource IndicatorFrom(const CueIndicator& c) {
+    IndicatorSource s;
+    s.flags = static_cast<std::uint8_t>(c.flags);
+    s.passLevel = static_cast<float>(c.gauge) / 127.0f;
+    const char* name = nullptr;
+    std::size_t length = 0;
+    switch (CTRLASSIGN_IndicatorName(c.slot)) {
+    case CTRL_NAME_PLAYER:
+        if (CRenderActorList* list = RENDER_GetActorList())
+            if (const CRenderActor* a = list->Get(c.handle)) {
+                name = a->name;
+                length = sizeof a->name;
+            }
+        break;
+    case CTRL_NAME_PROFILE:
+        // The profile record's name: 13 bytes at offset 8.
+        if (c.slot >= 0 && c.slot < 12) {
+            name = reinterpret_cast<const char*>(g_GameData.controllerProfiles[c.slot] + 8);
+            length = 13;
+        }
+        break;
+    case CTRL_NAME_NONE:
+        break;
+    }
+    if (name)
+        std::memcpy(s.name, name, std::min(length, sizeof s.name - 1));
+    s.name[sizeof s.name - 1] = 0;
+    return s;
 }
 } // namespace
 
@@ -55,8 +94,8 @@ void RENDER_TakeCues(const TickCues& cues) {
     for (const CueIndicator& c : cues.Of<CueIndicator>()) {
         ++gView.indicators;
         if (hr && ValidActor(c.handle) && c.slot >= 0 && c.slot < CHRIndicators::kCount) {
-            hr->SetIndicatorLight(c.slot, nullptr, c.handle, c.possession, c.flags, float(c.gauge),
-                                  0.0f);
+            const IndicatorSource source = IndicatorFrom(c);
+            hr->SetIndicatorLight(c.slot, &source, c.handle, 0, 0, 0.0f, 0.0f);
             hr->SetIndicatorLightOn(c.slot, 1);
         }
     }

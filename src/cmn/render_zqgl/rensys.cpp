@@ -218,7 +218,7 @@ void RENDER_SetActorIndicator(int actor, const RenderIndicatorRecord& r) {
     if (!hr || !named)
         return;
     hr->SetIndicatorLightOn(r.light, 1);
-    hr->SetIndicatorLight(r.light, &r, actor, r.bars, r.barMode, r.bar1, r.bar2);
+    hr->SetIndicatorLight(r.light, nullptr, actor, r.bars, r.barMode, r.bar1, r.bar2);
 }
 
 void RENDER_SetTextSlot(int index, const char* text) {

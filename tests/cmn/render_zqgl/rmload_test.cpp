@@ -19,6 +19,8 @@
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/memory/heap.h"
 
+#include "lib/zqgl/tar.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,7 +85,21 @@ TEST_F(SceneLoad, TheManagersHangInTheRenderTreeInTheirOrder) {
     EXPECT_EQ(RENDER_GetIndicatorFont(), scene->indicatorFont);
     EXPECT_EQ(scene->characters->actorTextures[0], scene->textureFiles[1]);
     EXPECT_EQ(scene->characters->actorTextures[2], nullptr) << "the referee keeps his own";
-    EXPECT_EQ(scene->props->models[10], scene->models[10]);
+    // Props draw their table's model slots; the table's empty rows and
+    // missing models make no model object.
+    for (int prop : {1, 6, 12, 15, 16, 3, 17, 0})
+        EXPECT_EQ(scene->props->props[prop]->model ? scene->props->props[prop]->model->fastModel
+                                                   : nullptr,
+                  CHRPropManager::kTable[prop] >= 0 ? scene->models[CHRPropManager::kTable[prop]]
+                                                    : nullptr)
+            << prop;
+    EXPECT_NE(scene->props->props[12]->model, nullptr);
+    EXPECT_EQ(scene->props->count, CHRPropManager::kProps);
+    // The indicators take their nine textures and the indicator font.
+    EXPECT_EQ(CHRIndicators::Get().font, scene->indicatorFont);
+    EXPECT_EQ(CHRIndicators::Get().texture[CHRIndicators::kArrow],
+              scene->textureFiles[0]->FindTexture("arrw"));
+    EXPECT_EQ(CHRIndicators::Get().texture[CHRIndicators::kPass]->GetTAR()->clampU, 1u);
     for (int slot : {0, 2, 3, 4, 5, 7, 8, 9})
         EXPECT_EQ(scene->models[slot], nullptr) << slot;
     EXPECT_STREQ(scene->models[15]->GetName(), "rep_ind");
