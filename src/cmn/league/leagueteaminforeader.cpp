@@ -132,7 +132,7 @@ bool room(const char* tag, std::int32_t rows) {
     if (!m)
         return false;
     const std::uint32_t code = LEAGUE_TagCode(tag);
-    return std::int32_t(m->GetRecordCount(code)) + rows <= std::int32_t(m->GetCapacity(code));
+    return std::int32_t(m->GetRecordCount(code)) + rows <= std::int32_t(m->GetTableCapacity(code));
 }
 
 // Where the record's arena bytes lie in a cached stock arena row.
