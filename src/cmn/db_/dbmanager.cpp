@@ -157,7 +157,7 @@ std::uint16_t dbManager::GetRecordCount(std::uint32_t table) const {
     return rows;
 }
 
-std::uint16_t dbManager::GetCapacity(std::uint32_t table) const {
+std::uint16_t dbManager::GetTableCapacity(std::uint32_t table) const {
     std::uint16_t capacity = 0;
     VRDB_getcapacity(DB_MASTERKEY, table, &capacity);
     return capacity;

@@ -33,7 +33,7 @@ public:
     std::uint32_t Key() const { return m_key; }
 
     std::uint16_t GetRecordCount(std::uint32_t table) const;
-    std::uint16_t GetCapacity(std::uint32_t table) const;
+    std::uint16_t GetTableCapacity(std::uint32_t table) const;
 
     void ComputeSaveSizes();
     std::uint32_t SaveSize(int kind) const;

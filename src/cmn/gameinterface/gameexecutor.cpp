@@ -248,6 +248,10 @@ void CGameExecutor::Reset() {
     ready_ = 0;
 }
 
+bool CGameExecutor::CheckSetup() const {
+    return GAMEDATA_SetupFault(*data_) == nullptr;
+}
+
 std::int32_t CGameExecutor::GetMatchValue(int code) const {
     switch (code) {
     case 0:

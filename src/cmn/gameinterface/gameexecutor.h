@@ -77,6 +77,9 @@ public:
 
     // Main interface.
     virtual void Reset();
+    // The final check of a written set-up: every line-up place and goalie
+    // names a player record or nobody, and the codes lie in their ranges.
+    bool CheckSetup() const;
     std::int32_t GetMatchValue(int code) const;
     virtual bool SetMatchValue(int code, std::int32_t value);
     virtual void SetReady() { ready_ = 1; }

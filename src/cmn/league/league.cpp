@@ -3,6 +3,7 @@
 #include "cmn/db_/dbjob.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/leaguearenareader.h"
+#include "cmn/league/leaguecodemaps.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelinepreparer.h"
@@ -25,14 +26,7 @@ namespace {
 
 // Set-up codes of the match executor that a league game writes.
 constexpr int kSkaterLayout = 1, kGoalieLayout = 0;
-constexpr int kEmptySlot = 255; // a line place no dressed player holds
-// Player values of the 12 appearance bytes of a player record, in record order.
-constexpr int kAppearanceCodes[12] = {4, 5, 6, 7, 8, 16, 9, 10, 11, 13, 14, 15};
-// Skater codes of ratings 0..23 and goalie codes of ratings 0..20.
-constexpr int kSkaterCodes[24] = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                  14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26};
-constexpr int kGoalieCodes[21] = {2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13,
-                                  14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr int kEmptySlot = 255;    // a line place no dressed player holds
 constexpr int kRuleClockSpeed = 1; // the rules hold the minutes the pages show, 5..20
 
 std::int32_t SlotOf(const std::int32_t* slotMap, int count, int rosterIndex) {
@@ -60,12 +54,12 @@ void SetUpPlayer(CGameExecutor* e, int side, const CLeaguePlayerRecord& p, int s
     e->SetPlayerValue(side, 3, slot, p.artId);
     e->SetPlayerValue(side, 12, slot, p.ratings[LRAT_INJURYTYPE]);
     e->SetPlayerValue(side, 17, slot, 0);
-    e->SetPlayerValue(side, 1, slot, std::clamp<int>(p.position, 0, 4) + 1);
+    e->SetPlayerValue(side, 1, slot, LEAGUE_MapSetupCodeA[std::clamp<int>(p.position, 0, 4)]);
     const std::uint8_t appearance[12] = {p.visor,  p.neckGuard, p.skin,   p.maskVariant,
                                          p.rookie, 0,           p.jersey, 0,
                                          0,        p.stick,     p.hbra,   p.skates};
     for (int i = 0; i < 12; ++i)
-        e->SetPlayerValue(side, kAppearanceCodes[i], slot, appearance[i]);
+        e->SetPlayerValue(side, LEAGUE_MapSetupCodeB[i], slot, appearance[i]);
 }
 
 void SetUpSkater(CGameExecutor* e, int side, const CLeaguePlayerRecord& p, int slot) {
@@ -74,7 +68,7 @@ void SetUpSkater(CGameExecutor* e, int side, const CLeaguePlayerRecord& p, int s
     e->SetPlayerRating(kSkaterLayout, side, 1, slot, p.weight);
     e->SetPlayerRating(kSkaterLayout, side, 21, slot, p.hand);
     for (int i = 0; i < 24; ++i)
-        e->SetPlayerRating(kSkaterLayout, side, kSkaterCodes[i], slot, p.ratings[i]);
+        e->SetPlayerRating(kSkaterLayout, side, LEAGUE_MapSetupCodeC[i], slot, p.ratings[i]);
 }
 
 void SetUpGoalie(CGameExecutor* e, int side, const CLeaguePlayerRecord& p, int slot) {
@@ -85,7 +79,7 @@ void SetUpGoalie(CGameExecutor* e, int side, const CLeaguePlayerRecord& p, int s
     e->SetPlayerRating(kGoalieLayout, side, 25, slot, 0);
     e->SetPlayerRating(kGoalieLayout, side, 24, slot, 0);
     for (int i = 0; i < 21; ++i)
-        e->SetPlayerRating(kGoalieLayout, side, kGoalieCodes[i], slot, p.ratings[i]);
+        e->SetPlayerRating(kGoalieLayout, side, LEAGUE_MapSetupCodeD[i], slot, p.ratings[i]);
 }
 
 void SetUpLines(CGameExecutor* e, int side, const CLeagueRosterRecord& roster,
@@ -160,10 +154,10 @@ bool CLeague::SetRulesAndTweaks(CGameExecutor* executor) {
         std::int32_t v = rules[1 + i];
         if (i == kRuleClockSpeed)
             v = std::clamp(v - 5, 0, 15); // the executor holds ClockSpeed less 5
-        executor->SetOption(i, v);
+        executor->SetOption(LEAGUE_MapRuleCode[i], v);
     }
     for (int i = 0; i < 31; ++i)
-        executor->SetSlider(i, tweaks[1 + i]);
+        executor->SetSlider(LEAGUE_MapTweakCode[i], tweaks[1 + i]);
     return haveRules;
 }
 
@@ -250,7 +244,7 @@ bool CLeague::SetUpTeamsAndArena(CGameExecutor* executor, bool withArena) {
                 arena.ad2,  arena.ad3,  arena.low,        arena.med,      arena.high, arena.step,
                 arena.roof, arena.tron, arena.type,       arena.wall,     arena.rail};
             for (int i = 0; i < 23; ++i)
-                executor->SetMatchByte(i, bytes[i]);
+                executor->SetMatchByte(LEAGUE_MapSetupCodeE[i], bytes[i]);
         }
     }
     ApplyArenaOptions(executor, a);
@@ -268,7 +262,7 @@ bool CLeague::SetUpTeamsAndArena(CGameExecutor* executor, bool withArena) {
                 executor->SetTeamValue(s, 9, executor->GetTeamValue(s, 8));
         }
     }
-    return true;
+    return executor->CheckSetup();
 }
 
 void CLeague::ApplyArenaOptions(CGameExecutor* executor, const LeagueArenaSetup& a) {

@@ -116,7 +116,7 @@ bool CLeagueNews::Save() {
     // Refused before anything is deleted when the items cannot all go in.
     dbManager* m = dbManager::Get();
     const std::uint32_t table = LEAGUE_TagCode("LNWS");
-    if (!m || m->GetRecordCount(table) - rows + m_count > m->GetCapacity(table)) {
+    if (!m || m->GetRecordCount(table) - rows + m_count > m->GetTableCapacity(table)) {
         LEAGUE_SetError("CLeagueNews::Save - LNWS cannot hold %d items", m_count);
         return false;
     }

@@ -25,25 +25,32 @@ bool LEAGUE_IsSeasonActive() {
     return league && league->IsSeason();
 }
 
-LeagueTeamSource LEAGUE_GetTeamSource(std::int32_t teamIndex) {
+LeagueTeamSource LEAGUE_ReadTeamMap(std::int32_t teamIndex) {
     dbQueryGuard guard;
     LeagueTeamSource source;
     VRDB_QueryResult r{};
-    if (LEAGUE_IsSeasonActive()) {
-        VRDB_query(&r,
-                   "select 'AETL'.'__DI' into %d4 and 'AETL'.'ELBT' into %d4 and 'AETL'.'TNOC' "
-                   "into %d4 from 'AETL' where 'AETL'.'XDNI' = %d4\n",
-                   &source.sourceId, &source.sourceTable, &source.playoffStatus, teamIndex,
-                   VRDB_ENDMARK);
-    } else {
-        VRDB_query(&r,
-                   "select 'MAET'.'__DI' into %d4 and 'MAET'.'ELBT' into %d4 from 'MAET' where "
-                   "'MAET'.'XDNI' = %d4\n",
-                   &source.sourceId, &source.sourceTable, teamIndex, VRDB_ENDMARK);
-    }
-    if (!found(r))
-        source = LeagueTeamSource{};
-    return source;
+    VRDB_query(&r,
+               "select 'MAET'.'__DI' into %d4 and 'MAET'.'ELBT' into %d4 from 'MAET' where "
+               "'MAET'.'XDNI' = %d4\n",
+               &source.sourceId, &source.sourceTable, teamIndex, VRDB_ENDMARK);
+    return found(r) ? source : LeagueTeamSource{};
+}
+
+LeagueTeamSource LEAGUE_ReadLeagueTeamMap(std::int32_t teamIndex) {
+    dbQueryGuard guard;
+    LeagueTeamSource source;
+    VRDB_QueryResult r{};
+    VRDB_query(&r,
+               "select 'AETL'.'__DI' into %d4 and 'AETL'.'ELBT' into %d4 and 'AETL'.'TNOC' "
+               "into %d4 from 'AETL' where 'AETL'.'XDNI' = %d4\n",
+               &source.sourceId, &source.sourceTable, &source.playoffStatus, teamIndex,
+               VRDB_ENDMARK);
+    return found(r) ? source : LeagueTeamSource{};
+}
+
+LeagueTeamSource LEAGUE_GetTeamSource(std::int32_t teamIndex) {
+    return LEAGUE_IsSeasonActive() ? LEAGUE_ReadLeagueTeamMap(teamIndex)
+                                   : LEAGUE_ReadTeamMap(teamIndex);
 }
 
 std::int32_t LEAGUE_FindTeamIndexById(std::int32_t sourceId) {

@@ -28,6 +28,10 @@ struct LeagueTeamSource {
     std::int32_t playoffStatus = 0; // LTEA CONT in a season, else 0
 };
 
+// A team index's map row: the global map (TEAM) or the league copy (LTEA,
+// with the playoff status); the league copy in a season, else the global map.
+LeagueTeamSource LEAGUE_ReadTeamMap(std::int32_t teamIndex);
+LeagueTeamSource LEAGUE_ReadLeagueTeamMap(std::int32_t teamIndex);
 LeagueTeamSource LEAGUE_GetTeamSource(std::int32_t teamIndex);
 // The team index whose map row has the id (any source table); -1 when none.
 std::int32_t LEAGUE_FindTeamIndexById(std::int32_t sourceId);

@@ -3,6 +3,7 @@
 // score goes in last: its row marks the game as played, so a game is recorded
 // at most once.
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/league/leaguecodemaps.h"
 #include "cmn/league/leaguecondition.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
@@ -114,7 +115,7 @@ void CLeagueSeason::RecordGameResult(CGameExecutor* executor) {
 
         std::int32_t block[26];
         for (int code = 0; code < 26; ++code)
-            block[code] = LEAGUE_GetTeamStat(e, s, code);
+            block[code] = LEAGUE_GetTeamStat(e, s, LEAGUE_MapTeamStatCode[code]);
         std::memcpy(s == 0 ? &box.home : &box.away, block, sizeof block);
 
         int result;

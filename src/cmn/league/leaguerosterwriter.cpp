@@ -94,7 +94,7 @@ std::int32_t rowcount(const char* tag) {
 
 std::int32_t capacity(const char* tag) {
     dbManager* m = dbManager::Get();
-    return m ? m->GetCapacity(LEAGUE_TagCode(tag)) : 0;
+    return m ? m->GetTableCapacity(LEAGUE_TagCode(tag)) : 0;
 }
 
 bool full(const char* tag) {

@@ -106,18 +106,6 @@ constexpr std::uint8_t kCustomJerseyBase = 100;
 constexpr std::int32_t kMaxTeamIndex = 255; // the record keeps the index in a byte
 
 // The global map row of a team, whatever the season.
-LeagueTeamSource globalteam(std::int32_t teamIndex) {
-    LeagueTeamSource s;
-    VRDB_QueryResult r{};
-    VRDB_query(&r,
-               "select 'MAET'.'__DI' into %d4 and 'MAET'.'ELBT' into %d4 from 'MAET' where "
-               "'MAET'.'XDNI' = %d4\n",
-               &s.sourceId, &s.sourceTable, teamIndex, VRDB_ENDMARK);
-    if (!LEAGUE_Found(r))
-        return LeagueTeamSource{};
-    return s;
-}
-
 void customadjust(CLeagueTeamRecord* out) {
     out->homeJersey = std::uint8_t(out->homeJersey + kCustomJerseyBase);
     out->awayJersey = std::uint8_t(out->awayJersey + kCustomJerseyBase);
@@ -132,7 +120,7 @@ bool room(const char* tag, std::int32_t rows) {
     if (!m)
         return false;
     const std::uint32_t code = LEAGUE_TagCode(tag);
-    return std::int32_t(m->GetRecordCount(code)) + rows <= std::int32_t(m->GetCapacity(code));
+    return std::int32_t(m->GetRecordCount(code)) + rows <= std::int32_t(m->GetTableCapacity(code));
 }
 
 // Where the record's arena bytes lie in a cached stock arena row.
@@ -201,7 +189,7 @@ std::uint32_t CLeagueTeamInfoReader::ReadTeamAs(bool season, std::int32_t teamIn
         return VRDB_EARG;
     }
     const LeagueTeamSource source =
-        season ? LEAGUE_GetTeamSource(teamIndex) : globalteam(teamIndex);
+        season ? LEAGUE_ReadLeagueTeamMap(teamIndex) : LEAGUE_ReadTeamMap(teamIndex);
     out->teamIndex = std::uint8_t(teamIndex);
     out->playoffStatus = season ? source.playoffStatus : 0;
     ReadNames(season, source.sourceTable, source.sourceId, out);
@@ -320,7 +308,7 @@ bool CLeagueTeamWriter::SetTeamStatus(std::int32_t teamIndex, std::int32_t statu
 }
 
 std::int32_t CLeagueTeamWriter::AddTeamToLeague(const CLeagueTeamRecord& team) {
-    const LeagueTeamSource source = globalteam(team.teamIndex);
+    const LeagueTeamSource source = LEAGUE_ReadTeamMap(team.teamIndex);
     if (source.sourceTable < 0) {
         LEAGUE_SetError("CLeagueTeamWriter::AddTeamToLeague - team %d has no map row",
                         team.teamIndex);

@@ -77,6 +77,10 @@ struct Event {
 };
 static_assert(sizeof(Event) == sizeof(GameLogEntry));
 
+bool QUICKSIM_ComparePeriod(const Event& a, const Event& b) {
+    return a.period < b.period;
+}
+
 struct Team {
     int goals = 0;
     int choice = 0; // the starting goalie's slot
@@ -94,22 +98,23 @@ public:
     void Play();
 
 private:
-    void Prepare();
-    void DrawScore();
-    void DrawPenalties();
-    void DrawPlayerCounts();
-    void DrawGoals();
-    void GoalieStats();
-    void DrawFaceoffs();
-    void DrawInjuries();
-    void SplitIceTime();
-    void Stars();
-    void Shootout();
+    // The steps, by the module's names, in the order Play runs them.
+    void QUICKSIM_PrepareTeams();
+    void QUICKSIM_DrawScore();
+    void QUICKSIM_DrawPenalties();
+    void QUICKSIM_DrawPlayerCounts();
+    void QUICKSIM_DrawGoals();
+    void QUICKSIM_GoalieStats();
+    void QUICKSIM_DrawFaceoffs();
+    void QUICKSIM_DrawInjuries();
+    void QUICKSIM_SplitIceTime();
+    void ComputeStars();
+    void QUICKSIM_Shootout();
 
-    void WriteFinalScore();
-    void MarkTyingGoal();
-    void MarkWinningGoal();
-    bool CreditGoalieAssist(int team, int goalie);
+    void QUICKSIM_WriteFinalScore();
+    void QUICKSIM_MarkTyingGoal();
+    int QUICKSIM_FindWinningGoal() const; // the event index, -1 none
+    bool QUICKSIM_CreditGoalieAssist(int team, int goalie);
     int PickPenalized(int team);
     int PickWeighted(int team, const int* candidates, int count, bool byGoals);
 
@@ -163,20 +168,20 @@ private:
 };
 
 void Sim::Play() {
-    Prepare();
-    DrawScore();
-    DrawPenalties();
-    DrawPlayerCounts();
-    DrawGoals();
-    GoalieStats();
-    DrawFaceoffs();
-    DrawInjuries();
-    SplitIceTime();
-    Stars();
-    Shootout();
+    QUICKSIM_PrepareTeams();
+    QUICKSIM_DrawScore();
+    QUICKSIM_DrawPenalties();
+    QUICKSIM_DrawPlayerCounts();
+    QUICKSIM_DrawGoals();
+    QUICKSIM_GoalieStats();
+    QUICKSIM_DrawFaceoffs();
+    QUICKSIM_DrawInjuries();
+    QUICKSIM_SplitIceTime();
+    ComputeStars();
+    QUICKSIM_Shootout();
 }
 
-void Sim::Prepare() {
+void Sim::QUICKSIM_PrepareTeams() {
     std::memset(m_d.teamStats, 0, sizeof m_d.teamStats);
     std::memset(m_d.playerStats, 0, sizeof m_d.playerStats);
     std::memset(m_d.stars, 0, sizeof m_d.stars);
@@ -207,7 +212,7 @@ void Sim::Prepare() {
     }
 }
 
-void Sim::DrawScore() {
+void Sim::QUICKSIM_DrawScore() {
     const int m = m_e.GetOption(kInjuries) ? 100 : 108;
     const int m2 = m_e.GetOption(kTwoLinePass) ? 100 : 108;
     const int m3 = m_e.GetOption(kOffsides) ? 100 : 108;
@@ -265,7 +270,7 @@ int Sim::PickPenalized(int team) {
     return QUICKSIM_SKATERS - 1;
 }
 
-void Sim::DrawPenalties() {
+void Sim::QUICKSIM_DrawPenalties() {
     const int penalties = m_e.GetOption(kPenalties);
     int minutes[2];
     for (int k = 0; k < 2; ++k) {
@@ -320,7 +325,7 @@ void Sim::DrawPenalties() {
     }
 }
 
-void Sim::DrawPlayerCounts() {
+void Sim::QUICKSIM_DrawPlayerCounts() {
     for (int k = 0; k < 2; ++k) {
         int teamShots = 0;
         for (int p = 0; p < QUICKSIM_SKATERS; ++p) {
@@ -370,7 +375,7 @@ int Sim::PickWeighted(int team, const int* candidates, int count, bool byGoals) 
     return count > 0 ? candidates[count - 1] : kNoSlot;
 }
 
-void Sim::DrawGoals() {
+void Sim::QUICKSIM_DrawGoals() {
     const int penalties = m_e.GetOption(kPenalties);
     std::vector<Event> drawn;
     bool overtimeGoal = false;
@@ -492,16 +497,20 @@ void Sim::DrawGoals() {
             drawn.push_back(e);
         }
     }
-    std::stable_sort(drawn.begin(), drawn.end(),
-                     [](const Event& a, const Event& b) { return a.period < b.period; });
+    std::stable_sort(drawn.begin(), drawn.end(), QUICKSIM_ComparePeriod);
     for (const Event& e : drawn)
         AppendEvent(e);
-    MarkTyingGoal();
-    MarkWinningGoal();
-    WriteFinalScore();
+    QUICKSIM_MarkTyingGoal();
+    const int winning = QUICKSIM_FindWinningGoal();
+    if (winning >= 0) {
+        const Event e = EventAt(winning);
+        if (Skater(e.scorer))
+            AddShotField(e.team, e.scorer, kWinning, 1);
+    }
+    QUICKSIM_WriteFinalScore();
 }
 
-void Sim::MarkTyingGoal() {
+void Sim::QUICKSIM_MarkTyingGoal() {
     if (m_t[0].goals != m_t[1].goals || m_t[0].goals == 0)
         return;
     for (int i = m_d.logCount - 1; i >= 0; --i) {
@@ -513,24 +522,22 @@ void Sim::MarkTyingGoal() {
     }
 }
 
-void Sim::MarkWinningGoal() {
+int Sim::QUICKSIM_FindWinningGoal() const {
     const int g0 = m_t[0].goals, g1 = m_t[1].goals;
     if (g0 + g1 == 0 || g0 == g1)
-        return;
+        return -1;
     const int winner = g0 > g1 ? 0 : 1;
     const int number = std::min(g0, g1) + 1;
     int seen = 0;
     for (int i = 0; i < m_d.logCount; ++i) {
         const Event e = EventAt(i);
-        if (e.kind & QSEV_GOAL && e.team == winner && ++seen == number) {
-            if (Skater(e.scorer))
-                AddShotField(winner, e.scorer, kWinning, 1);
-            return;
-        }
+        if (e.kind & QSEV_GOAL && e.team == winner && ++seen == number)
+            return i;
     }
+    return -1;
 }
 
-void Sim::WriteFinalScore() {
+void Sim::QUICKSIM_WriteFinalScore() {
     for (int k = 0; k < 2; ++k) {
         Store16(Block(k) + QSTAT_GOALSFOR, m_t[k].goals);
         Store16(Block(k) + QSTAT_GOALSAGAINST, m_t[1 - k].goals);
@@ -539,7 +546,7 @@ void Sim::WriteFinalScore() {
     m_d.shootout = m_shootout ? 1 : 0;
 }
 
-bool Sim::CreditGoalieAssist(int team, int goalie) {
+bool Sim::QUICKSIM_CreditGoalieAssist(int team, int goalie) {
     for (int i = 0; i < m_d.logCount; ++i) {
         Event e = EventAt(i);
         if (e.kind != QSEV_GOAL || e.team != team)
@@ -556,7 +563,7 @@ bool Sim::CreditGoalieAssist(int team, int goalie) {
     return false;
 }
 
-void Sim::GoalieStats() {
+void Sim::QUICKSIM_GoalieStats() {
     const int mode = m_e.GetOption(kTieBreak);
     const bool level = m_t[0].goals == m_t[1].goals;
     int c = 0;
@@ -613,7 +620,7 @@ void Sim::GoalieStats() {
     const int penalties = m_e.GetOption(kPenalties);
     for (int k = 0; k < 2; ++k) {
         const Team& t = m_t[k];
-        if (t.goals > 2 && D(50) == 0 && CreditGoalieAssist(k, t.starter))
+        if (t.goals > 2 && D(50) == 0 && QUICKSIM_CreditGoalieAssist(k, t.starter))
             Raw(k, t.starter)[QGOALIE_ASSISTS] = 1;
         if (D(30) == 0 && D(6 - penalties) == 0)
             Raw(k, t.starter)[QGOALIE_PENALTYMINUTES] = 2;
@@ -659,7 +666,7 @@ void Sim::GoalieStats() {
     }
 }
 
-void Sim::DrawFaceoffs() {
+void Sim::QUICKSIM_DrawFaceoffs() {
     const int clockSpeed = m_e.GetOption(kClockSpeed) + 5;
     const int n = clockSpeed * 24 / 5;
     const int a = n > 0 ? (D(2 * n) + D(2 * n) + D(2 * n)) / 3 : 0;
@@ -685,7 +692,7 @@ void Sim::DrawFaceoffs() {
     // The team record keeps no faceoffs won: the centres' lines hold them.
 }
 
-void Sim::DrawInjuries() {
+void Sim::QUICKSIM_DrawInjuries() {
     if (!m_e.GetOption(kInjuries))
         return;
     for (int k = 0; k < 2; ++k)
@@ -702,7 +709,7 @@ void Sim::DrawInjuries() {
         }
 }
 
-void Sim::SplitIceTime() {
+void Sim::QUICKSIM_SplitIceTime() {
     for (int k = 0; k < 2; ++k) {
         const int total = m_gameLength;
         int time[QUICKSIM_SKATERS] = {};
@@ -755,21 +762,29 @@ void Sim::SplitIceTime() {
     }
 }
 
-void Sim::Stars() {
-    // The match flow's star choice reads the program's set-up block.
-    if (&m_d == &g_GameData) {
-        GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-        return;
-    }
+void Sim::ComputeStars() {
+    // The match flow's star choice reads the program's set-up block, where a
+    // played game keeps each goalie's saves in the word that holds shots
+    // against here: it ranks a copy that holds saves, so that a simulated
+    // goalie is not credited with the goals he let in.
     GameData* saved = new GameData(g_GameData);
-    g_GameData = m_d;
+    GameData* ranked = new GameData(m_d);
+    for (int k = 0; k < 2; ++k)
+        for (int g = QUICKSIM_SKATERS; g < QUICKSIM_SKATERS + 2; ++g) {
+            std::uint8_t* raw = reinterpret_cast<std::uint8_t*>(&ranked->playerStats[k][g]);
+            Store16(raw + 2, std::max(0, Load16(raw + 2) - raw[QGOALIE_GOALSAGAINST]));
+        }
+    g_GameData = *ranked;
     GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
-    std::memcpy(m_d.stars, g_GameData.stars, sizeof m_d.stars);
+    std::uint8_t stars[sizeof m_d.stars];
+    std::memcpy(stars, g_GameData.stars, sizeof stars);
     g_GameData = *saved;
+    std::memcpy(m_d.stars, stars, sizeof stars);
+    delete ranked;
     delete saved;
 }
 
-void Sim::Shootout() {
+void Sim::QUICKSIM_Shootout() {
     if (!m_shootout)
         return;
     int scored[2] = {};
@@ -812,7 +827,7 @@ void Sim::Shootout() {
     if (scored[0] == scored[1])
         scored[D(2)] += 1; // only reached past the cap
     ++m_t[scored[0] > scored[1] ? 0 : 1].goals;
-    WriteFinalScore();
+    QUICKSIM_WriteFinalScore();
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(DbFixture, TriggersMarkTablesChanged) {
     EXPECT_TRUE(eral->Changed());
     eral->ResetCapacity();
     EXPECT_EQ(Rows(DB_name("ERAL")), 0);
-    EXPECT_EQ(manager->GetCapacity(DB_name("ERAL")), 40);
+    EXPECT_EQ(manager->GetTableCapacity(DB_name("ERAL")), 40);
 
     const std::uint8_t tpol = 1, stpo = 0;
     Job(DBJOB_MARKCHANGED, &tpol, 1);

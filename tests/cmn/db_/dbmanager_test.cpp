@@ -26,8 +26,8 @@ TEST_F(DbFixture, LoadMasterMakesTableObjectsAndFillsDefaults) {
     EXPECT_EQ(Rows(DB_name("FHMG")), 10);
     EXPECT_EQ(Rows(DB_name("SKWT")), 4);
     EXPECT_GT(manager->SaveSize(1), 516u);
-    EXPECT_EQ(manager->GetCapacity(DB_name("SSPL")), 24000);
-    EXPECT_EQ(manager->GetCapacity(DB_name("SPPL")), 12800);
+    EXPECT_EQ(manager->GetTableCapacity(DB_name("SSPL")), 24000);
+    EXPECT_EQ(manager->GetTableCapacity(DB_name("SPPL")), 12800);
 }
 
 TEST_F(DbFixture, MissingMasterIsAFailedLoad) {
@@ -140,7 +140,7 @@ TEST_F(DbFixture, LeagueModesChooseTheirSchedule) {
         EXPECT_EQ(manager->LeagueMode(), std::uint32_t(c.mode));
         EXPECT_EQ(Rows(DB_name("HCSL")), c.games) << c.mode << " " << c.length;
         EXPECT_EQ(Rows(DB_name("ERAL")), 0);
-        EXPECT_EQ(manager->GetCapacity(DB_name("SSPL")), c.sspl);
+        EXPECT_EQ(manager->GetTableCapacity(DB_name("SSPL")), c.sspl);
     }
 }
 

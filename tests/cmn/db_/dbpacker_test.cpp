@@ -45,7 +45,7 @@ TEST_F(DbFixture, AFailedReloadKeepsThePackedLeagueForTheNextLoad) {
     Job(DBJOB_LOADMASTER);
     ASSERT_TRUE(manager->Loaded());
     EXPECT_EQ(Image(DB_name("SSPL")), league);
-    EXPECT_EQ(manager->GetCapacity(DB_name("SSPL")), 1200);
+    EXPECT_EQ(manager->GetTableCapacity(DB_name("SSPL")), 1200);
 }
 
 TEST_F(DbFixture, DamagedAuxiliaryFilesMergeNothing) {

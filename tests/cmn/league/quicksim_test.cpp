@@ -1,3 +1,4 @@
+#include "cmn/ai/match/matchend.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/quicksim.h"
@@ -327,6 +328,44 @@ TEST_F(QuickSim, APulledGoalieSharesTimeShotsAndGoalsWithHisReplacement) {
                   0);
     }
     EXPECT_GT(changes, 0);
+}
+
+// The match's star choice reads a goalie's saves where the simulation keeps
+// his shots against: the simulated stars are those of the saves.
+TEST_F(QuickSim, StarsRankGoaliesByTheirSaves) {
+    const auto starsOf = [](GameData data, bool saves) {
+        for (int side = 0; side < 2; ++side)
+            for (int g = 18; g < 20; ++g) {
+                const int shots = QUICKSIM_GetGoalieShotsAgainst(data, side, g);
+                const int against = QUICKSIM_GetGoalieByte(data, side, g, QGOALIE_GOALSAGAINST);
+                const int word = saves ? shots - against : shots;
+                auto* raw = reinterpret_cast<std::uint8_t*>(&data.playerStats[side][g]);
+                raw[2] = std::uint8_t(word);
+                raw[3] = std::uint8_t(word >> 8);
+            }
+        const GameData kept = g_GameData;
+        g_GameData = data;
+        GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
+        std::vector<int> stars(g_GameData.stars, g_GameData.stars + 3);
+        g_GameData = kept;
+        return stars;
+    };
+    int goalieStars = 0, rankedOtherwise = 0;
+    for (int game = 0; game < 300; ++game) {
+        Play(game, 5);
+        const std::vector<int> made(g_GameData.stars, g_GameData.stars + 3);
+        const GameData result = g_GameData;
+        EXPECT_EQ(made, starsOf(result, true)) << "game " << game;
+        rankedOtherwise += starsOf(result, false) != made;
+        for (int star : made)
+            goalieStars += star % 20 >= 18;
+        // The result itself still holds shots against.
+        EXPECT_EQ(QUICKSIM_GetGoalieShotsAgainst(g_GameData, 0, 18) +
+                      QUICKSIM_GetGoalieShotsAgainst(g_GameData, 0, 19),
+                  QUICKSIM_GetTeamWord(g_GameData, 1, QSTAT_SHOTS));
+    }
+    EXPECT_GT(goalieStars, 0);
+    EXPECT_GT(rankedOtherwise, 0) << "games where shots against would name other stars";
 }
 
 TEST_F(QuickSim, ATeamWithoutLinesStillPlaysAndNamesNobodyOutsideItsSlots) {

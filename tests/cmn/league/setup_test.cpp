@@ -125,6 +125,10 @@ TEST_F(MatchSetup, PlayersLinesAndTeamValuesGoIntoTheirSlots) {
     EXPECT_EQ(exec.GetOption(9), 1) << "RinkType 2 takes the arena's kind";
     EXPECT_EQ(exec.GetOption(10), 3) << "a regular-season game keeps the rules' tie-break";
     EXPECT_STREQ(exec.GetMatchText(0), "Rink");
+
+    // A line place that names no player record fails the final check.
+    exec.SetLineup(0, 1, 0, 0, 30);
+    EXPECT_FALSE(season->SetUpTeamsAndArena(&exec, true));
 }
 
 TEST_F(MatchSetup, PlayoffGamesTakeTheLeaguesTieBreakAndRinkTypeOneStays) {
