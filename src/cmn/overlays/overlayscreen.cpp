@@ -28,7 +28,7 @@ bool NameMatches(const FEPackage* p, const char* base) {
 // registry's own allocation names is not set up during a match.
 template <class Screen> CFEScreen* Make(const char* name) {
     void* block = MEM_alloc("FE Package Code", sizeof(Screen), 0);
-    return block ? new (block) Screen(name) : nullptr;
+    return block ? ::new (block) Screen(name) : nullptr;
 }
 
 struct Factory {
