@@ -103,11 +103,6 @@ FEPackage* OVERLAY_FindPackage(const char* name) {
     return nullptr;
 }
 
-FEObject* FE_FindObject(const char* packageName, const char* objectName) {
-    FEPackage* p = OVERLAY_FindPackage(packageName);
-    return p && objectName ? p->FindObjectByHash(FEHashUpper(objectName)) : nullptr;
-}
-
 void OVERLAY_RunScript(FEObject* object, const char* script) {
     if (object)
         object->SetScript(FEHashUpper(script), false);

@@ -5,6 +5,7 @@
 // every query about them answers as for an absent screen.
 #pragma once
 
+#include "cmn/feng_support/fegameinterface.h"
 #include "cmn/feng_support/fescreen.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ public:
 // The loaded package whose name or file name matches ignoring case (a
 // folder part of `name` is ignored); null when none.
 FEPackage* OVERLAY_FindPackage(const char* name);
-// The object of that name in the named package; null when absent.
-FEObject* FE_FindObject(const char* packageName, const char* objectName);
 // Runs a script on an object (not restarted when current); null objects
 // are skipped.
 void OVERLAY_RunScript(FEObject* object, const char* script);
