@@ -456,8 +456,8 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     }
     EXPECT_GE(files, 20);
     // the manifest itself, the scripts archive, the player and face archives, the eight
-    // audio files and ten songs among them
-    EXPECT_EQ(unneeded, 27);
+    // audio files, ten songs and three ditty files among them
+    EXPECT_EQ(unneeded, 30);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
