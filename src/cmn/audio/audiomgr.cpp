@@ -343,13 +343,15 @@ void AUDIO_RegisterSynctasks() {
 }
 
 void AUDIO_Stop() {
-    AUDIO_ShutdownGame();
-    SYNCTASK_remove(AUDIO_Service);
+    // First: the shutdown's waits run the periodic tasks, and the match's
+    // actors may be gone already.
     if (gM.gameTasks) {
         SYNCTASK_remove(PBP_UpdatePlayContextTask);
         SYNCTASK_remove(PBP_UpdatePaceTask);
         SYNCTASK_remove(AUDIO_RotateSongs);
     }
+    AUDIO_ShutdownGame();
+    SYNCTASK_remove(AUDIO_Service);
     gM.gameTasks = false;
 }
 

@@ -111,12 +111,12 @@ std::int32_t PBP_UpdatePaceTask(std::int32_t, std::int32_t) {
         PBP_SetPace((s >= 61 && s <= 64) || s < 10 ? 2 : 0);
         return 0;
     }
-    const Skater* carrier = puck->owner >= 0 ? SKATER_Get(puck->owner) : nullptr;
-    if (!carrier || !carrier->actor || !carrier->actor->trajectory)
+    // The actor table, not the record's link: null once the actors are gone.
+    const tCanSkate* carrier = puck->owner >= 0 ? AI_GetSkating(puck->owner) : nullptr;
+    if (!carrier || !carrier->trajectory)
         return 0;
     // Towards the goal he attacks: his z grows when he attacks the positive end.
-    const bool forward =
-        (carrier->actor->trajectory->velocity.z > 0) == (carrier->actor->attacksPositive != 0);
+    const bool forward = (carrier->trajectory->velocity.z > 0) == (carrier->attacksPositive != 0);
     PBP_SetPace(forward ? (d < kHurryRange ? 2 : 1) : 0);
     return 0;
 }

@@ -196,15 +196,17 @@ std::int32_t CROWD_GetTension() {
 }
 
 bool CROWD_ReadCarrier(std::int32_t handle, CrowdCarrier* carrier) {
+    // The actor table, not the record's link: null once the actors are gone.
     const Skater* s = handle >= 0 ? SKATER_Get(handle) : nullptr;
+    const tCanSkate* actor = handle >= 0 && handle <= 40 ? AI_GetSkating(handle) : nullptr;
     const SAIControl* control = AI_GetControlRecord(handle);
-    if (!s || !s->actor || !control)
+    if (!s || !actor || !control)
         return false;
     carrier->actionflags = control->flags;
-    carrier->side = s->actor->attacksPositive;
+    carrier->side = actor->attacksPositive;
     carrier->z = s->position[2];
-    const CAIObject* net = s->actor->GetAttackNet();
-    carrier->attackdistance = net ? std::sqrt(AIUTIL_DistSq(s->actor, net)) : kCloseRange;
+    const CAIObject* net = actor->GetAttackNet();
+    carrier->attackdistance = net ? std::sqrt(AIUTIL_DistSq(actor, net)) : kCloseRange;
     return true;
 }
 
