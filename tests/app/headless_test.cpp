@@ -456,9 +456,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    // the manifest itself, the scripts archive, the eight
-    // audio files and ten songs among them
-    EXPECT_EQ(unneeded, 25);
+    // the manifest itself, the scripts archive, the eight audio files, ten
+    // songs and three ditty files among them
+    EXPECT_EQ(unneeded, 28);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -631,7 +631,7 @@ struct Manifest {
             "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
             "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
-               path.rfind(kSongFolder, 0) != 0;
+               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive;
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -670,6 +670,10 @@ struct Manifest {
             {"db/tuning.viv", "dbManager"}};
         if (path.rfind(kSongFolder, 0) == 0)
             return "AUDIO_RotateSongs";
+        if (path == kDittyArchive)
+            return "AUDIO_PlayMusicCue";
+        if (path.find("DITTIES.") != std::string::npos)
+            return "DITTY_Init";
         if (path.rfind(kAudioFolder, 0) == 0)
             return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
                                                          : "AUDIO_InitManager";
@@ -1338,10 +1342,19 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
     (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
         (*tree)[SongPath(n)] = sndc::SongFile(n);
+    const sndc::DittyFiles ditties = sndc::WriteDitties();
+    (*tree)[kDittyArchive] = ditties.archive;
+    (*tree)[folder + "DITTIES.DAT"] = ditties.index;
+    (*tree)[folder + "DITTIES.NFO"] = ditties.info;
     for (const sndc::SoundFamily& f : sndc::SoundFamilies())
         manifest->sounds.push_back(
             "{\"family\": " + Quote(f.name) + ", \"hz\": " + std::to_string(int(f.hz)) +
             ", \"ms\": " + std::to_string(sndc::FamilyMilliseconds(f.name)) + "}");
+    for (int n = 0; n < sndc::kDittyCount; ++n)
+        manifest->sounds.push_back(
+            "{\"family\": \"ditty\", \"tune\": " + std::to_string(n) +
+            ", \"offset\": " + std::to_string(ditties.offsets[std::size_t(n)]) +
+            ", \"hz\": " + std::to_string(int(sndc::DittyRoot(n))) + "}");
     for (int n = 0; n < 10; ++n)
         manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
                                    ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +

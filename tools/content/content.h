@@ -42,6 +42,8 @@ inline constexpr const char* kManifest = "content-manifest.json";
 inline constexpr const char* kAudioFolder = "REQUIRED/AUDMISC/";
 // The folder of the songs ("MENU01.ASF".."MENU10.ASF").
 inline constexpr const char* kSongFolder = "FEAUDIO/";
+// The ditty archive's path (the index and texts lie in kAudioFolder).
+inline constexpr const char* kDittyArchive = "DITTIES/DITTIES.VIV";
 // The tree path of song n (0..9).
 std::string SongPath(int n);
 

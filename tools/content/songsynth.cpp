@@ -65,4 +65,78 @@ sndwrite::Bytes SongFile(int n) {
     return sndwrite::PcmStream(kSongRate, {SongSamples(n)}, 4096, send);
 }
 
+namespace {
+
+// Between the saves' and the menus' frequencies, where no other sound of a
+// match lies, so one frequency tells a ditty.
+constexpr float kDittyRoots[kDittyCount] = {1100.0f, 1130.0f, 1160.0f, 1190.0f, 1220.0f, 1250.0f};
+constexpr int kDittyBeatFrames = kSongRate / 4;
+constexpr int kDittyBeats = 4;
+
+// The categories each tune serves (GENERIC 18 the most).
+const std::vector<int> kDittyCategories[kDittyCount] = {
+    {18}, {18}, {15}, {14, 40}, {19, 33, 10}, {28, 30, 34},
+};
+
+struct DittyText {
+    const char* band;
+    const char* song;
+    const char* album;
+};
+constexpr DittyText kDittyTexts[kDittyCount] = {
+    {"The Organ Loft", "Charge!", "Rink Favourites"},
+    {"The Organ Loft", "Let's Go", "Rink Favourites"},
+    {"Rough Boards", "Drop Them", "Penalty Minutes"},
+    {"Buzzer Beaters", "Last Minute", "Final Frame"},
+    {"Red Light Brass", "Lamp Lit", "Celebrations"},
+    {"Two Minute Minor", "Sit Down", "Box Office"},
+};
+
+} // namespace
+
+float DittyRoot(int n) {
+    return kDittyRoots[std::clamp(n, 0, kDittyCount - 1)];
+}
+
+std::vector<std::int16_t> DittySamples(int n) {
+    const float step = 2.0f * kPi * DittyRoot(n) / float(kSongRate);
+    std::vector<std::int16_t> out;
+    out.reserve(std::size_t(kDittyBeats * kDittyBeatFrames));
+    float phase = 0;
+    for (int beat = 0; beat < kDittyBeats; ++beat)
+        for (int i = 0; i < kDittyBeatFrames; ++i) {
+            const float envelope = std::min({1.0f, float(i) / float(kAttack),
+                                             float(kDittyBeatFrames - 1 - i) / float(kRelease)});
+            out.push_back(std::int16_t(MATH_sin(phase) * 3.0f * kVoiceLevel * envelope));
+            phase += step;
+            if (phase > kPi)
+                phase -= 2.0f * kPi;
+        }
+    return out;
+}
+
+DittyFiles WriteDitties() {
+    DittyFiles f;
+    sndwrite::TagList send;
+    send.Int(0x13, kSongSend, 1);
+    for (int n = 0; n < kDittyCount; ++n) {
+        f.offsets.push_back(std::int32_t(f.archive.size()));
+        const sndwrite::Bytes tune = sndwrite::PcmStream(kSongRate, {DittySamples(n)}, 4096, send);
+        f.archive.insert(f.archive.end(), tune.begin(), tune.end());
+    }
+    std::vector<std::vector<std::int32_t>> categories(45);
+    for (int club = 0; club < kDittyClubs; ++club)
+        categories[1].push_back(f.offsets[std::size_t(club % kDittyCount)]);
+    std::vector<sndwrite::DittyText> texts;
+    for (int n = 0; n < kDittyCount; ++n) {
+        for (int c : kDittyCategories[n])
+            categories[std::size_t(c)].push_back(f.offsets[std::size_t(n)]);
+        const DittyText& t = kDittyTexts[n];
+        texts.push_back({f.offsets[std::size_t(n)], t.band, t.song, t.album});
+    }
+    f.index = sndwrite::WriteDittyIndex(categories);
+    f.info = sndwrite::WriteDittyInfo(texts);
+    return f;
+}
+
 } // namespace sndc

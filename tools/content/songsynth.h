@@ -26,4 +26,21 @@ std::vector<std::int16_t> SongSamples(int n);
 // Song n as the stream file of its row ("MENU01.ASF" for n = 0).
 sndwrite::Bytes SongFile(int n);
 
+// The arena's stock ditties: four beats of one tone each, on roots of
+// their own that no other sound of a match uses. Each serves the
+// categories listed for it; the clubs' goal tunes (category 1) take them in
+// turn, one per club identifier 0..kDittyClubs-1.
+inline constexpr int kDittyCount = 6;
+inline constexpr int kDittyClubs = 54;
+float DittyRoot(int n);
+std::vector<std::int16_t> DittySamples(int n);
+
+struct DittyFiles {
+    sndwrite::Bytes archive;           // the tunes' streams end to end ("DITTIES.VIV")
+    sndwrite::Bytes index;             // "DITTIES.DAT"
+    sndwrite::Bytes info;              // "DITTIES.NFO", invented texts
+    std::vector<std::int32_t> offsets; // of each tune in the archive
+};
+DittyFiles WriteDitties();
+
 } // namespace sndc

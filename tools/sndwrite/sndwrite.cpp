@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -558,6 +559,33 @@ Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout) {
     }
     if (layout)
         *layout = l;
+    return out;
+}
+
+Bytes WriteDittyIndex(const std::vector<std::vector<std::int32_t>>& categories) {
+    Bytes out;
+    bytewrite::Append32(out, 0);
+    bytewrite::Append32(out, std::uint32_t(categories.size()));
+    for (const auto& c : categories)
+        bytewrite::Append32(out, std::uint32_t(c.size()));
+    for (const auto& c : categories)
+        for (std::int32_t v : c)
+            bytewrite::Append32(out, std::uint32_t(v));
+    return out;
+}
+
+Bytes WriteDittyInfo(const std::vector<DittyText>& records) {
+    Bytes out;
+    bytewrite::Append32(out, 0);
+    bytewrite::Append32(out, std::uint32_t(records.size()));
+    for (const DittyText& r : records) {
+        bytewrite::Append32(out, std::uint32_t(r.key));
+        for (const std::string* text : {&r.band, &r.song, &r.album}) {
+            Bytes field(64, 0);
+            std::memcpy(field.data(), text->data(), std::min<std::size_t>(text->size(), 63));
+            out.insert(out.end(), field.begin(), field.end());
+        }
+    }
     return out;
 }
 

@@ -218,4 +218,17 @@ struct FxLayout {
 // layouts[0] is the one-channel layout; missing layouts have no units.
 Bytes FxFile(int version, const std::vector<FxLayout>& layouts);
 
+// --- arena ditties ----------------------------------------------------------------
+// The ditty index: little-endian int32 words {0, category count, a count per
+// category, then every category's entries in order}; an entry is the byte
+// offset of its stream in the ditty archive and the key of its texts.
+Bytes WriteDittyIndex(const std::vector<std::vector<std::int32_t>>& categories);
+// The now-playing texts: {0, record count}, then records of 196 bytes {key,
+// band, song, album (64 bytes each, zero-terminated, cut to 63)}.
+struct DittyText {
+    std::int32_t key;
+    std::string band, song, album;
+};
+Bytes WriteDittyInfo(const std::vector<DittyText>& records);
+
 } // namespace sndwrite

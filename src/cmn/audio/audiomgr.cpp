@@ -3,6 +3,7 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/audiopan.h"
+#include "cmn/audio/commentary.h"
 #include "cmn/audio/crowdamb.h"
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/streamchan.h"
@@ -329,18 +330,28 @@ bool AUDIO_StartGameAudio() {
         return false;
     beginFadeTo127();
     gM.gameTasks = true;
+    PBP_ResetPlayState();
     return true;
 }
 
 void AUDIO_RegisterSynctasks() {
     SYNCTASK_add(AUDIO_Service, AUDIO_SERVICEPERIOD, AUDIO_SERVICEPERIOD);
+    if (gM.gameTasks) {
+        SYNCTASK_add(PBP_UpdatePlayContextTask, PBP_CHECKPERIOD, 0);
+        SYNCTASK_add(PBP_UpdatePaceTask, PBP_CHECKPERIOD, 0);
+    }
 }
 
 void AUDIO_Stop() {
+    // First: the shutdown's waits run the periodic tasks, and the match's
+    // actors may be gone already.
+    if (gM.gameTasks) {
+        SYNCTASK_remove(PBP_UpdatePlayContextTask);
+        SYNCTASK_remove(PBP_UpdatePaceTask);
+        SYNCTASK_remove(AUDIO_RotateSongs);
+    }
     AUDIO_ShutdownGame();
     SYNCTASK_remove(AUDIO_Service);
-    if (gM.gameTasks)
-        SYNCTASK_remove(AUDIO_RotateSongs);
     gM.gameTasks = false;
 }
 
@@ -367,7 +378,7 @@ std::int32_t AUDIO_Service(std::int32_t, std::int32_t) {
     if (now - gM.lastSlow >= AUDIO_SLOWPERIOD) {
         gM.lastSlow = now;
         CROWD_Update();
-        DITTY_CheckArenaMusic();
+        AUDIO_CheckArenaMusic();
     }
     return 1;
 }

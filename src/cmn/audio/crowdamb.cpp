@@ -1,16 +1,23 @@
 #include "cmn/audio/crowdamb.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/audiopan.h"
+#include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/numeric.h"
+#include "lib/platform/math/random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,6 +60,18 @@ struct Crowd {
     std::int32_t chantKind = -1;
 };
 Crowd gCrowd;
+
+constexpr float kCloseRange = 4800.0f;
+constexpr std::int32_t kReactionGapMs = 25;
+
+// The carrier reaction's pacing: when it last may have sounded, the class
+// it last cheered and how long the next cheer waits (ms).
+struct Reaction {
+    std::int32_t last = 0;
+    int lastClass = 0;
+    std::int32_t wait = 0;
+};
+Reaction gReaction;
 
 std::int32_t nowMs() {
     return g_ZRVTimer.m_ms.Now();
@@ -102,6 +121,8 @@ void CCrowdAudioState::Tick(std::int32_t* excitement, std::int32_t* tension,
 void CROWD_InitAmbience() {
     CROWD_ShutdownAmbience();
     gState = StateTimer{};
+    gReaction = Reaction{};
+    gReaction.last = nowMs() - kReactionGapMs; // the first reaction may sound
     if (!AUDIO_IsStarted())
         return;
     AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_PAUSE));
@@ -128,11 +149,16 @@ void CROWD_Update() {
     gCrowd.paceStart = nowMs();
     std::int32_t e = 0, t = 0, r = 0;
     CCrowdAudioState::Tick(&e, &t, &r);
+    std::int32_t carrierTension = 0, carrierExcitement = 0;
+    if (const tPuck* puck = PUCK_Get(); puck && puck->owner >= 0)
+        CROWD_ComputeReaction(puck->owner, &carrierTension, &carrierExcitement);
     const MatchState& m = MATCH();
     if (m.period >= 3) { // overtime and the shoot-out
-        e += 100;
-        t += 100;
+        carrierExcitement += 100;
+        carrierTension += 100;
     }
+    e += carrierExcitement;
+    t += carrierTension;
     if (m.period == 2 && m.secondsleft < 60) {
         const Coach* first = COACH_Get(0);
         const Coach* second = COACH_Get(1);
@@ -159,6 +185,127 @@ void CROWD_SetAmbience(std::int32_t excitement, std::int32_t tension, std::int32
 
 void CROWD_GetAmbience(std::int32_t levels[3]) {
     std::copy(gCrowd.sent, gCrowd.sent + 3, levels);
+}
+
+std::int32_t CROWD_GetExcitement() {
+    return gCrowd.sent[0];
+}
+
+std::int32_t CROWD_GetTension() {
+    return gCrowd.sent[1];
+}
+
+bool CROWD_ReadCarrier(std::int32_t handle, CrowdCarrier* carrier) {
+    // The actor table, not the record's link: null once the actors are gone.
+    const Skater* s = handle >= 0 ? SKATER_Get(handle) : nullptr;
+    const tCanSkate* actor = handle >= 0 && handle <= 40 ? AI_GetSkating(handle) : nullptr;
+    const SAIControl* control = AI_GetControlRecord(handle);
+    if (!s || !actor || !control)
+        return false;
+    carrier->actionflags = control->flags;
+    carrier->side = actor->attacksPositive;
+    carrier->z = s->position[2];
+    const CAIObject* net = actor->GetAttackNet();
+    carrier->attackdistance = net ? std::sqrt(AIUTIL_DistSq(actor, net)) : kCloseRange;
+    return true;
+}
+
+int CROWD_ClassifyPlay(std::uint32_t actionflags) {
+    switch (actionflags) {
+    case 1:
+    case 16:
+    case 32:
+    case 64:
+    case 0x8000:
+        return 2;
+    case 2:
+    case 4:
+    case 8:
+        return 1;
+    case 128:
+    case 0x2000:
+    case 0x4000:
+        return 3;
+    case 256:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+void CROWD_ComputeReaction(const CrowdCarrier& carrier, std::int32_t* tension,
+                           std::int32_t* excitement) {
+    *tension = *excitement = 0;
+    const int c = CROWD_ClassifyPlay(carrier.actionflags);
+    std::int32_t bonus = 0;
+    if (carrier.side == 0) {
+        switch (c) {
+        case 1:
+            bonus = 200;
+            break;
+        case 2:
+            bonus = 500;
+            break;
+        case 3:
+            bonus = 500;
+            gReaction.last = 0;
+            break;
+        case 256:
+            bonus = 350;
+            break;
+        default:
+            break;
+        }
+    }
+    const std::int32_t now = nowMs();
+    const std::int32_t since = now - gReaction.last;
+    const bool allowed = since >= kReactionGapMs;
+    if (allowed)
+        gReaction.last = now;
+    if (!gCrowd.ready)
+        return;
+    const float d = std::min(carrier.attackdistance, kCloseRange);
+    const std::int32_t closeness =
+        MATH_roundtoint((kCloseRange - d) * (1.0f / kCloseRange) * 800.0f);
+    const float p = carrier.z;
+    std::int32_t t = 0, e = 0;
+    if (carrier.side == 1) {
+        if (p > RINK_BLUELINE) {
+            t = closeness;
+            if (allowed && (carrier.actionflags & 0x2E))
+                AUDIO_PlaySoundEvent(30);
+            if (allowed && (carrier.actionflags & 0x06))
+                AUDIO_PlaySoundEvent(37);
+        } else {
+            e = MATH_roundtoint((RINK_BLUELINE - p) / RINK_BLUELINE * 100.0f);
+        }
+    } else if (p > 0) {
+        e = closeness;
+        if (allowed && since >= gReaction.wait) {
+            if (c == 1)
+                AUDIO_PlaySoundEvent(166);
+            else if (c == 2)
+                AUDIO_PlaySoundEvent(165);
+            // A second cheer of the same play waits a while; the next one does not.
+            gReaction.wait = gReaction.lastClass == c && gReaction.wait == 0
+                                 ? std::int32_t(MATH_random() % 300) + 25
+                                 : 0;
+            gReaction.lastClass = c;
+        }
+    } else {
+        t = MATH_roundtoint((RINK_BLUELINE - p) / RINK_BLUELINE * 100.0f);
+    }
+    *tension = std::min(t, 1000);
+    *excitement = std::min(e + bonus, 1000);
+}
+
+void CROWD_ComputeReaction(std::int32_t handle, std::int32_t* tension, std::int32_t* excitement) {
+    CrowdCarrier carrier;
+    if (!CROWD_ReadCarrier(handle, &carrier)) {
+        *tension = *excitement = 0;
+        return;
+    }
+    CROWD_ComputeReaction(carrier, tension, excitement);
 }
 
 void CROWD_SetReaction(std::int32_t reaction, bool hold) {

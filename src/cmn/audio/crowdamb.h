@@ -2,8 +2,7 @@
 // levels (excitement, tension, reaction, 0..1000) follow timed crowd states
 // set by the match, the period and a close score late in the game, decaying
 // between updates; the reaction set by the match (held for 10 s on request);
-// and chants ("C_ChantEvent") on top. The reaction to the puck carrier's play
-// is not built yet: it adds nothing.
+// the reaction to the puck carrier's play; and chants ("C_ChantEvent") on top.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +37,27 @@ void CROWD_SetAmbience(std::int32_t excitement, std::int32_t tension, std::int32
 void CROWD_GetAmbience(std::int32_t levels[3]);
 // The reaction level, held for 10 s (then 0) when hold is set.
 void CROWD_SetReaction(std::int32_t reaction, bool hold);
+// The last excitement and tension sent (the match's question of the crowd).
+std::int32_t CROWD_GetExcitement();
+std::int32_t CROWD_GetTension();
+
+// What the crowd sees of the puck carrier, read from the match.
+struct CrowdCarrier {
+    std::uint32_t actionflags = 0; // the carrier's control flags
+    std::uint8_t side = 0;         // 1: he attacks the positive end
+    float z = 0;                   // rink units
+    float attackdistance = 0;      // to the net he attacks
+};
+// False when the handle is no skater on the ice.
+bool CROWD_ReadCarrier(std::int32_t handle, CrowdCarrier* carrier);
+// The class of the carrier's play from his action flags: 2, 1, 3, 256 or 0.
+int CROWD_ClassifyPlay(std::uint32_t actionflags);
+// The carrier's tension and excitement (0..1000). Every 25 ms at most it may
+// also cheer (sounds 165, 166) or react (37) through the dispatcher.
+void CROWD_ComputeReaction(const CrowdCarrier& carrier, std::int32_t* tension,
+                           std::int32_t* excitement);
+void CROWD_ComputeReaction(std::int32_t handle, std::int32_t* tension, std::int32_t* excitement);
+
 // Chants: kind 0..102; 'L' and a second chant while one runs do nothing.
 void CROWD_StartChantAudio(std::int32_t kind);
 void CROWD_StopChantAudio();

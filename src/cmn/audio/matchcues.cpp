@@ -9,11 +9,11 @@
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/gameinterface/gamedata.h"
 
 namespace {
 AudioMatchState gAudio;
 
-// The crowd model comes with the crowd ambience: until then it is calm.
 class AudioAnswers final : public MatchAudio {
 public:
     bool StreamPlaying(int channel) override { return AUDIO_IsStreamPlaying(channel); }
@@ -27,8 +27,21 @@ public:
     std::int32_t ImpactVolume(std::int32_t value, std::int32_t letter) override {
         return AUDIO_ImpactVolume(value, char(letter));
     }
+    std::int32_t CrowdExcitement() override { return CROWD_GetExcitement(); }
 };
 AudioAnswers gAnswers;
+
+// The anthem's team: the one with more goals in this match, the first on a tie.
+class MatchAnthem final : public IAudioMatchQuery {
+public:
+    int AnthemTeamId() override {
+        const Coach* first = COACH_Get(0);
+        const Coach* second = COACH_Get(1);
+        const int team = first && second && second->goals > first->goals ? 1 : 0;
+        return static_cast<int>(g_GameData.team[team].code2);
+    }
+};
+MatchAnthem gAnthem;
 
 void playCue(const TickCues& cues, CueRef ref) {
     if (const CueSound* c = cues.At<CueSound>(ref))
@@ -120,10 +133,12 @@ void AUDIO_InitMatch() {
     gAudio = AudioMatchState();
     // A silent match keeps the default answers.
     MATCH_SetAudio(AUDIO_StartGameAudio() || AUDIO_IsStarted() ? &gAnswers : nullptr);
+    AUDIO_SetMatchQuery(&gAnthem);
 }
 
 void AUDIO_EndMatch() {
     MATCH_SetAudio(nullptr);
+    AUDIO_SetMatchQuery(nullptr);
     AUDIO_Stop();
 }
 

@@ -362,16 +362,17 @@ void startSound(Player* p) {
     p->sound = r < 0 ? r : handle;
 }
 
-int nextActive(const Player* p, int index) {
-    return index < 0 ? p->active : p->requests[index].next;
-}
-
 // The request a header or end chunk belongs to: the one being decoded
-// unless it already has one, else the next.
+// unless it already has one, else the first after it that has none. With
+// none being decoded the search starts at the head, whose chunks may all
+// have come while it still plays.
 int owner(Player* p, bool header) {
     int i = p->decoding;
-    if (i < 0 || (header ? p->requests[i].header || p->requests[i].ended : p->requests[i].ended))
-        i = nextActive(p, i);
+    if (i < 0)
+        i = p->active;
+    while (i >= 0 &&
+           (header ? p->requests[i].header || p->requests[i].ended : p->requests[i].ended))
+        i = p->requests[i].next;
     p->decoding = i;
     return i;
 }

@@ -97,6 +97,29 @@ void AudioFixture::WriteFiles(const std::string& omit) {
         WriteRow(row, bank);
     for (int row : {284, 285})
         WriteRow(row, sndwrite::FxFile(11, {}));
+    WriteDitties();
+}
+
+void AudioFixture::WriteDitties() {
+    // Two short tunes in the archive; GENERIC holds both, the fights the
+    // second, the clubs' tunes the first for club 0.
+    sndwrite::Bytes archive;
+    std::vector<std::int32_t> offsets;
+    for (std::int16_t level : {std::int16_t(1000), std::int16_t(2000)}) {
+        offsets.push_back(std::int32_t(archive.size()));
+        const auto tune =
+            sndwrite::PcmStream(22050, {std::vector<std::int16_t>(2205, level)}, 1024);
+        archive.insert(archive.end(), tune.begin(), tune.end());
+    }
+    std::vector<std::vector<std::int32_t>> categories(45);
+    categories[1] = {offsets[0]};
+    categories[15] = {offsets[1]};
+    categories[18] = offsets;
+    WriteRow(266, archive);
+    WriteRow(267, sndwrite::WriteDittyIndex(categories));
+    WriteRow(268, sndwrite::WriteDittyInfo({{offsets[0], "Fixture Band", "First Tune", "Tests"},
+                                            {offsets[1], "Fixture Band", "Second Tune", "Tests"}}));
+    dittyOffsets = offsets;
 }
 
 void AudioFixture::Listen() {

@@ -1,6 +1,6 @@
 // A match's and the front end's audio files written by our own writers into
 // a fresh install folder (the 248-name module, an empty program, banks
-// without entries, a reverb file without units), the null sound device and
+// without entries, a reverb file without units, two ditties), the null sound device and
 // recording listeners on every interface name.
 #pragma once
 
@@ -26,6 +26,10 @@ protected:
 
     // Writes the files; `omit` leaves one name out of the module.
     void WriteFiles(const std::string& omit = "");
+    // The ditty archive, index and texts (part of WriteFiles): two tunes at
+    // dittyOffsets; GENERIC has both, FIGHT the second, club 0's tune the first.
+    void WriteDitties();
+    std::vector<std::int32_t> dittyOffsets;
     // Overwrites the file of a row with these bytes.
     void WriteRow(int row, const std::vector<std::uint8_t>& bytes);
     // Subscribes the recorder to every bound name; the calls so far are forgotten.

@@ -2,9 +2,11 @@
 #include "cmn/audio/matchcues.h"
 
 #include "audio_fixture.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/audiopan.h"
+#include "cmn/audio/commentary.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/threads/synctask.h"
@@ -140,6 +142,25 @@ TEST_F(AudioManagerTest, ADelayedCrowdOhFiresAtTheFirstServiceAfterItsDelay) {
     timer_->ticks(240);
     AUDIO_Service(0, 0);
     EXPECT_TRUE(Starts("C_OHLow_Event").empty());
+}
+
+// The commentary's two checks run with the match's audio, from the first
+// service on, and stop with it.
+TEST_F(AudioManagerTest, TheCommentaryChecksComeAndGoWithTheMatchsAudio) {
+    const std::int16_t period = MATCH().period;
+    MATCH().period = 255; // the shoot-out: play context 2
+    ASSERT_TRUE(AUDIO_StartGameAudio());
+    StartTimer();
+    AUDIO_RegisterSynctasks();
+    PBP_SetPlayContext(-1);
+    SYNCTASK_service(0);
+    EXPECT_EQ(PBP_GetPlayContext(), 2);
+    AUDIO_Stop();
+    PBP_SetPlayContext(-1);
+    timer_->ticks(30);
+    SYNCTASK_service(0);
+    EXPECT_EQ(PBP_GetPlayContext(), -1) << "removed at the stop";
+    MATCH().period = period;
 }
 
 TEST_F(AudioManagerTest, PauseHoldsTheStreamsAndResumeRestoresTheirVolumes) {

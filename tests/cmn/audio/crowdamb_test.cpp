@@ -2,6 +2,9 @@
 
 #include "audio_fixture.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/matchcues.h"
@@ -114,6 +117,96 @@ TEST_F(CrowdAmbienceTest, OneChantAtATimeAndNeverL) {
     CROWD_StartChant(200);
     ASSERT_EQ(Starts("C_ChantEvent").size(), 2u);
     EXPECT_EQ(Starts("C_ChantEvent")[1].args[1], 102) << "kinds are clamped";
+}
+
+// The carrier's play as the crowd hears it: closeness to the net he attacks
+// (800 at the net, 0 from 4800 away), the blue line at 1316, and a bonus by
+// the class of his play for the side flag 0.
+TEST_F(CrowdAmbienceTest, TheCarriersPlayGivesTensionAndExcitement) {
+    const struct {
+        std::uint32_t flags;
+        std::uint8_t side;
+        float z, distance;
+        std::int32_t tension, excitement;
+    } cases[] = {
+        {0, 0, 2000, 0, 0, 800},          // at the net: full closeness
+        {2, 0, 2000, 2400, 0, 400 + 200}, // halfway, class 1's bonus
+        {0x8000, 0, 2000, 6000, 0, 500},  // beyond range: the class-2 bonus alone
+        {16, 0, 100, 0, 0, 1000},         // 800 + 500, capped
+        {256, 0, -1316, 0, 200, 350},     // own end: tension from the blue line
+        {0x2000, 0, 2000, 4800, 0, 500},  // class 3
+        {4, 1, 2000, 1200, 600, 0},       // the other side deep: tension, no bonus
+        {0, 1, 658, 0, 0, 50},            // the other side short of the line
+        {0x2002, 0, 2000, 4800, 0, 0},    // mixed flags belong to no class
+    };
+    for (const auto& c : cases) {
+        CrowdCarrier carrier;
+        carrier.actionflags = c.flags;
+        carrier.side = c.side;
+        carrier.z = c.z;
+        carrier.attackdistance = c.distance;
+        std::int32_t t = -1, e = -1;
+        timer_->clock().advance_ms(1000);
+        CROWD_ComputeReaction(carrier, &t, &e);
+        EXPECT_EQ(t, c.tension) << c.flags << " " << int(c.side) << " " << c.z;
+        EXPECT_EQ(e, c.excitement) << c.flags << " " << int(c.side) << " " << c.z;
+    }
+}
+
+// Cheers for the carrier come at most every 25 ms, and the second cheer of
+// one kind of play in a row makes the next wait up to a third of a second.
+TEST_F(CrowdAmbienceTest, TheCarrierIsCheeredAtAPace) {
+    CrowdCarrier carrier;
+    carrier.actionflags = 2; // class 1: the high cheer
+    carrier.z = 2000;
+    std::int32_t t = 0, e = 0;
+    const auto cheers = [&](std::int32_t ms) {
+        timer_->clock().advance_ms(ms);
+        const std::size_t before = Starts("C_CheerHighEvent").size();
+        CROWD_ComputeReaction(carrier, &t, &e);
+        return Starts("C_CheerHighEvent").size() - before;
+    };
+    EXPECT_EQ(cheers(100), 1u);
+    EXPECT_EQ(cheers(10), 0u) << "within 25 ms of the last";
+    EXPECT_EQ(cheers(30), 1u) << "the first of a kind did not wait";
+    EXPECT_EQ(cheers(400), 1u) << "the wait is below 325 ms";
+    carrier.actionflags = 1; // class 2: the medium cheer
+    timer_->clock().advance_ms(400);
+    CROWD_ComputeReaction(carrier, &t, &e);
+    EXPECT_EQ(Starts("C_CheerMed_Event").size(), 1u);
+    carrier.side = 1; // the other side's carrier is never cheered
+    carrier.actionflags = 2;
+    EXPECT_EQ(cheers(400), 0u);
+}
+
+// Through the update: the puck's carrier moves the crowd; without a carrier
+// the levels decay.
+TEST_F(CrowdAmbienceTest, TheUpdateFollowsThePucksCarrier) {
+    ASSERT_TRUE(AI_InitObjects());
+    AI_ResetAndInitObjects();
+    AI_ResetControlRecords();
+    const Skater savedSkater = *SKATER_Get(4);
+    AI_BindSkaterLinks(4);
+    const bool hadPuck = PUCK_Get() != nullptr;
+    if (!hadPuck)
+        PUCK_Create(true);
+    tPuck* puck = PUCK_Get();
+    Skater* s = SKATER_Get(4);
+    ASSERT_TRUE(puck && s && s->actor);
+    const tPuck savedPuck = *puck;
+    s->actor->attacksPositive = 0;
+    s->position[2] = -1316;              // deep in his own end: tension 200
+    AI_GetControlRecord(4)->flags = 256; // class 256: excitement 350
+    puck->owner = 4;
+    EXPECT_EQ(Update(), (Levels{350, 200, 0}));
+    puck->owner = -1;
+    EXPECT_EQ(Update(), (Levels{280, 190, 0}));
+    *puck = savedPuck;
+    *s = savedSkater;
+    if (!hadPuck)
+        PUCK_Create(false);
+    AI_ResetControlRecords();
+    AI_DestroyObjects();
 }
 
 } // namespace

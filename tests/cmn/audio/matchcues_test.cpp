@@ -1,7 +1,10 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/audio/crowdamb.h"
 #include "cmn/audio/matchcues.h"
+#include "cmn/audio/soundevent.h"
+#include "cmn/gameinterface/gamedata.h"
 
 #include "audio_fixture.h"
 #include "cmn/audio/audiomgr.h"
@@ -128,9 +131,44 @@ TEST_F(AudioMatchCues, TheMatchAsksTheInstalledAnswers) {
     EXPECT_EQ(volume, 1000);
     EXPECT_EQ(pan, 32768);
     EXPECT_EQ(MATCH_Audio().ImpactVolume(21, 'M'), 488);
+    KORT_CrowdInit();
+    CROWD_SetAmbience(420, 0, 0);
+    EXPECT_EQ(MATCH_Audio().CrowdExcitement(), 420) << "the last excitement the crowd was sent";
     AUDIO_EndMatch();
     EXPECT_EQ(AUDIO_GetMode(), -1);
     EXPECT_EQ(MATCH_Audio().ImpactVolume(21, 'M'), 0) << "the default again";
+    EXPECT_EQ(MATCH_Audio().CrowdExcitement(), 0);
+}
+
+// The anthem plays for the team with more goals, the first on a tie.
+TEST_F(AudioMatchCues, TheAnthemIsTheLeadingTeams) {
+    Coach* first = COACH_Get(0);
+    Coach* second = COACH_Get(1);
+    ASSERT_TRUE(first && second);
+    const std::int16_t goals[2] = {first->goals, second->goals};
+    const std::uint32_t codes[2] = {g_GameData.team[0].code2, g_GameData.team[1].code2};
+    g_GameData.team[0].code2 = 40;
+    g_GameData.team[1].code2 = 45;
+    AUDIO_InitMatch();
+    Listen();
+    const struct {
+        std::int16_t first, second;
+        std::int32_t anthem;
+    } cases[] = {{0, 0, 6}, {1, 2, 11}, {3, 2, 6}};
+    for (const auto& c : cases) {
+        Forget();
+        first->goals = c.first;
+        second->goals = c.second;
+        AUDIO_PlaySoundEvent(1114);
+        AUDIO_PlaySoundEvent(1113); // released for the next case
+        const auto anthems = Starts("CAmb_Anthems");
+        ASSERT_EQ(anthems.size(), 1u) << c.first << ":" << c.second;
+        EXPECT_EQ(anthems[0].args, Args{c.anthem}) << c.first << ":" << c.second;
+    }
+    first->goals = goals[0];
+    second->goals = goals[1];
+    g_GameData.team[0].code2 = codes[0];
+    g_GameData.team[1].code2 = codes[1];
 }
 
 } // namespace

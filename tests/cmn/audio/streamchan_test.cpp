@@ -112,6 +112,20 @@ TEST_F(StreamChannelTest, MissingSongsNeitherRepeatNorStallTheRotation) {
     EXPECT_GT(rows.size(), 5u);
 }
 
+// A song counts as done while its last half second still plays; a missing
+// file queued then ends at once, and the songs after it keep their own
+// header and end (a stale head took them, and the channel stalled).
+TEST_F(StreamChannelTest, AMissingFileBetweenSongsDoesNotStallTheChannel) {
+    for (int n : {0, 1, 2})
+        WriteSong(n);
+    int step = 0;
+    for (int n : {0, 3, 1, 3, 2, 3, 0}) {
+        ASSERT_EQ(AUDIO_PlayStreamRow(2, AUDIO_FIRSTSONGROW + n, 0), 0);
+        ASSERT_TRUE(PlayOut()) << "step " << step << ", song " << n;
+        ++step;
+    }
+}
+
 TEST_F(StreamChannelTest, TheRotationStopsOutsideAMatch) {
     SYNCTASK_add(AUDIO_RotateSongs, 100, 100);
     CROWD_StartSongDucker();

@@ -1,6 +1,8 @@
 // The synthesized songs and rink reverb of the content tree, played through
 // the game's own start-up and stream channel on the null device.
 #include "cmn/audio/audio_startup.h"
+#include "cmn/audio/ditty.h"
+#include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/shell/settings.h"
 #include "content/content.h"
@@ -71,13 +73,13 @@ protected:
 
     // Plays a song row on the music channel until it is done (bounded) and
     // returns what was heard, both speakers summed.
-    std::vector<float> Hear(int row) {
+    std::vector<float> Hear(int row, std::uint32_t offset = 0) {
         {
             std::lock_guard<std::mutex> lock(null_.state().m);
             null_.state().captured.clear();
         }
         EXPECT_EQ(AUDIO_FadeStreamVolume(2, 100, 0), 0);
-        EXPECT_EQ(AUDIO_PlayStreamRow(2, row, 0), 0);
+        EXPECT_EQ(AUDIO_PlayStreamRow(2, row, offset), 0);
         const int player = AUDIO_StreamPlayer(2);
         const int rate = SND_runconfig().c.rate;
         for (int frame = 0; frame < 1000 && !AUDIO_IsStreamDone(2); ++frame) {
@@ -112,6 +114,32 @@ TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
         EXPECT_GT(at, 1e5) << "song " << n << " is too quiet";
     }
     EXPECT_EQ(roots.size(), std::size_t(sndc::kSongCount)) << "two songs share a root";
+}
+
+// The ditty index and texts load with the game's own code, each category's
+// tune is the one listed for it, and every tune of the archive sounds at its
+// own root from its offset.
+TEST_F(SongContentTest, EveryDittySoundsAtItsRootFromItsOffset) {
+    Start(1);
+    ASSERT_TRUE(DITTY_Ready());
+    const sndc::DittyFiles files = sndc::WriteDitties();
+    EXPECT_EQ(DITTY_PickStock(15), files.offsets[2]) << "the fight's tune";
+    EXPECT_EQ(DITTY_PickStock(34), files.offsets[5]) << "the puck over the glass";
+    const int rate = int(null_.state().primary_format.rate);
+    for (int n = 0; n < sndc::kDittyCount; ++n) {
+        const auto offset = std::uint32_t(files.offsets[std::size_t(n)]);
+        ASSERT_TRUE(DITTY_ShowInfo(files.offsets[std::size_t(n)])) << "tune " << n;
+        EXPECT_STRNE(CSongInfo::GetSong(), "");
+        const std::vector<float> heard = Hear(266, offset);
+        ASSERT_GT(heard.size(), std::size_t(rate / 2)) << "tune " << n;
+        const float root = sndc::DittyRoot(n);
+        const double at = PowerAt(heard, rate, root);
+        EXPECT_GT(at, 20.0 * PowerAt(heard, rate, root * kSemitoneUp)) << "tune " << n;
+        EXPECT_GT(at, 1e5) << "tune " << n << " is too quiet";
+        // The next tune's root is not heard: the request ends with its tune.
+        if (n + 1 < sndc::kDittyCount)
+            EXPECT_GT(at, 20.0 * PowerAt(heard, rate, sndc::DittyRoot(n + 1))) << "tune " << n;
+    }
 }
 
 // Both reverb files are taken by the library through the in-game start-up
