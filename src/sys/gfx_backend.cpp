@@ -20,8 +20,11 @@ GfxBackend GfxBackendFromEnvironment(GfxBackend fallback) {
 }
 
 std::unique_ptr<GfxSystem> CreateGfxSystem(GfxBackend backend, std::string* error) {
-    if (backend == GfxBackend::Null)
-        return std::make_unique<NullGfxSystem>();
+    if (backend == GfxBackend::Null) {
+        auto system = std::make_unique<NullGfxSystem>();
+        system->keepLog = false;
+        return system;
+    }
     return GlGfxSystem::Create(error);
 }
 

@@ -586,6 +586,8 @@ NullGfxSystem::~NullGfxSystem() {
 }
 
 void NullGfxSystem::Note(const char* format, ...) {
+    if (!keepLog)
+        return;
     char line[512];
     va_list args;
     va_start(args, format);

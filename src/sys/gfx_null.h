@@ -48,6 +48,9 @@ public:
 
     NullGfxScript script;
     std::vector<std::string> log;
+    // Tests read the log; a program's headless match would keep every call
+    // of every frame it draws.
+    bool keepLog = true;
     // The vertex-shader constant registers as last set (4 floats each).
     float vertexConstants[256][4] = {};
     // Appends a line to the log (printf-style).

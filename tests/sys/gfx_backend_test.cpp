@@ -21,5 +21,7 @@ TEST(GfxBackend, EnvironmentOverridesTheDefault) {
     std::string error;
     std::unique_ptr<GfxSystem> null = CreateGfxSystem(GfxBackend::Null, &error);
     ASSERT_NE(null, nullptr);
-    EXPECT_NE(dynamic_cast<NullGfxSystem*>(null.get()), nullptr);
+    ASSERT_NE(dynamic_cast<NullGfxSystem*>(null.get()), nullptr);
+    // A program's null system keeps no call log: a whole match would fill memory.
+    EXPECT_FALSE(static_cast<NullGfxSystem*>(null.get())->keepLog);
 }
