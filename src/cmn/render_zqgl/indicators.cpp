@@ -3,6 +3,7 @@
 #include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/lightdraw.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -33,19 +34,6 @@ std::uint32_t withAlpha(std::uint32_t colour, int alpha) {
     return (colour & 0x00FFFFFFu) | std::uint32_t(std::clamp(alpha, 0, 255)) << 24;
 }
 
-// A quad with the texture's own rectangle, or plain without a texture.
-void quad(const CFVector4 corners[4], std::uint32_t colour, CTexture* texture) {
-    if (texture) {
-        CRender::DrawTexturedQuadFit(corners, colour, texture, nullptr);
-        return;
-    }
-    RenderPoint points[4];
-    for (int i = 0; i < 4; ++i)
-        points[i] = {corners[i].x, corners[i].y, corners[i].z};
-    const std::uint32_t colours[4] = {colour, colour, colour, colour};
-    CRender::DrawQuad(points, colours, nullptr);
-}
-
 // A square in the ice plane around (x, y, z), turned by angle, drawn with
 // the texture's own rectangle.
 void groundSquare(float x, float y, float z, float half, float angle, CTexture* texture,
@@ -55,7 +43,7 @@ void groundSquare(float x, float y, float z, float half, float angle, CTexture* 
                                   {x + c + s, y, z + s - c, 1},
                                   {x + c - s, y, z + s + c, 1},
                                   {x - c - s, y, z - s + c, 1}};
-    quad(corners, colour, texture);
+    LIGHT_DrawQuad(corners, colour, texture);
 }
 
 void screenRect(float x, float y, float w, float h, std::uint32_t colour) {
@@ -315,7 +303,7 @@ void CHRIndicators::Draw(CHRIndicator& e) {
     RENDERSTATE_Push(0, 0);
     RENDERSTATE_Push(1, 0);
     RENDERSTATE_Push(4, 2);
-    quad(corners, colour, texture[kArrow]);
+    LIGHT_DrawQuad(corners, colour, texture[kArrow]);
     RENDERSTATE_Pop(4);
     RENDERSTATE_Pop(1);
     RENDERSTATE_Pop(0);

@@ -49,15 +49,7 @@ void groundSquare(const CFVector4& centre, float half, float angle, CTexture* te
                                   {x + c - s, y, z - s - c, 1},
                                   {x + c + s, y, z - s + c, 1},
                                   {x - c + s, y, z + s + c, 1}};
-    if (texture) {
-        CRender::DrawTexturedQuadFit(corners, colour, texture, nullptr);
-        return;
-    }
-    RenderPoint points[4];
-    for (int i = 0; i < 4; ++i)
-        points[i] = {corners[i].x, corners[i].y, corners[i].z};
-    const std::uint32_t colours[4] = {colour, colour, colour, colour};
-    CRender::DrawQuad(points, colours, nullptr);
+    LIGHT_DrawQuad(corners, colour, texture);
 }
 
 CTexture* componentTexture(int slot, const char* name) {
@@ -100,6 +92,18 @@ void drawCone(const HRConeLight& l) {
 }
 
 } // namespace
+
+void LIGHT_DrawQuad(const CFVector4 corners[4], std::uint32_t colour, CTexture* texture) {
+    if (texture) {
+        CRender::DrawTexturedQuadFit(corners, colour, texture, nullptr);
+        return;
+    }
+    RenderPoint points[4];
+    for (int i = 0; i < 4; ++i)
+        points[i] = {corners[i].x, corners[i].y, corners[i].z};
+    const std::uint32_t colours[4] = {colour, colour, colour, colour};
+    CRender::DrawQuad(points, colours, nullptr);
+}
 
 bool LIGHT_Project(const CFVector4& position, LightOnScreen* out) {
     CRenderViewPort* vp = CRender::GetCurrentViewPort();

@@ -11,6 +11,9 @@ class CTexture;
 class CRenderViewPort;
 struct CFVector4;
 
+// A quad with the texture's own rectangle, or plain without a texture.
+void LIGHT_DrawQuad(const CFVector4 corners[4], std::uint32_t colour, CTexture* texture);
+
 // A light seen through a view port: its pixel, its distance in front of the
 // camera (not positive behind it) and the view port's projection scale.
 struct LightOnScreen {
