@@ -7,6 +7,7 @@
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "lib/platform/core/calendar.h"
+#include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
 
 namespace {
@@ -16,6 +17,15 @@ constexpr int kTweaks = 31;
 
 bool found(const VRDB_QueryResult& r) {
     return r.status == 0 && r.rows > 0;
+}
+
+// A write the database refused is reported, not taken for stored; an update
+// outside a season that matched no level stores nothing and is no failure.
+bool stored(const VRDB_QueryResult& r, const char* who) {
+    if (r.status == 0 || r.status == VRDB_ENOROWS)
+        return true;
+    LEAGUE_SetError("%s - the database refused the write (status %u)", who, unsigned(r.status));
+    return false;
 }
 
 dbDefaults* defaults() {
@@ -61,14 +71,14 @@ bool CLeagueRulesWriter::WriteRules(const std::int32_t* rules) {
     if (!LEAGUE_IsSeasonActive()) {
         VRDB_query(&r, "update 'ELUR' set 'ELUR'.'ELUR' = %s where 'ELUR'.'EVEL' = %d4\n", text, 0,
                    VRDB_ENDMARK);
-        return true;
+        return stored(r, "CLeagueRulesWriter::WriteRules");
     }
     VRDB_query(&r, "update 'LURL' set 'LURL'.'ELUR' = %s where 'LURL'.'EVEL' = %d4\n", text, 0,
                VRDB_ENDMARK);
     if (r.rows == 0)
         VRDB_query(&r, "insert into 'LURL' set 'LURL'.'ELUR' = %s and 'LURL'.'EVEL' = %d4\n", text,
                    0, VRDB_ENDMARK);
-    return true;
+    return stored(r, "CLeagueRulesWriter::WriteRules");
 }
 
 bool CLeagueTweaksReader::ReadTweaks(int level, std::int32_t* tweaks) {
@@ -104,14 +114,14 @@ bool CLeagueTweaksWriter::WriteTweaks(int level, const std::int32_t* tweaks) {
     if (!LEAGUE_IsSeasonActive()) {
         VRDB_query(&r, "update 'SKWT' set 'SKWT'.'ELUR' = %s where 'SKWT'.'EVEL' = %d4\n", text,
                    level, VRDB_ENDMARK);
-        return true;
+        return stored(r, "CLeagueTweaksWriter::WriteTweaks");
     }
     VRDB_query(&r, "update 'KWTL' set 'KWTL'.'ELUR' = %s where 'KWTL'.'EVEL' = %d4\n", text, level,
                VRDB_ENDMARK);
     if (r.rows == 0)
         VRDB_query(&r, "insert into 'KWTL' set 'KWTL'.'ELUR' = %s and 'KWTL'.'EVEL' = %d4\n", text,
                    level, VRDB_ENDMARK);
-    return true;
+    return stored(r, "CLeagueTweaksWriter::WriteTweaks");
 }
 
 bool CLeagueSettingsReader::GetSetting(int key, std::int32_t* value) const {

@@ -2,6 +2,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguecreateoptions.h"
+#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguerules.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/tdb/query_language.h"
@@ -142,6 +143,32 @@ TEST_F(Rules, InASeasonTheLeagueCopiesAreWrittenAndRead) {
     ASSERT_TRUE(tweaksReader.ReadTweaks(2, tweaksBack));
     EXPECT_EQ(tweaksBack[31], 62);
     EXPECT_FALSE(tweaksReader.ReadTweaks(1, tweaksBack));
+}
+
+TEST_F(Rules, AWriteTheDatabaseRefusesIsReported) {
+    ASSERT_NE(LEAGUE_GetHolder()->CreateLeague(LEAGUE_SEASON), nullptr);
+    // Fill the season's rules table with other levels so the level-0 insert has no room.
+    int level = 1;
+    while (level < 5000 &&
+           Sql("insert into 'LURL' set 'LURL'.'ELUR' = %s and 'LURL'.'EVEL' = %d4\n", "x", level) ==
+               0)
+        ++level;
+    ASSERT_LT(level, 5000) << "the table never filled";
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    for (int i = 1; i < LEAGUE_RULEWORDS; ++i)
+        rules[i] = i;
+    LEAGUE_ClearError();
+    EXPECT_FALSE(CLeagueRulesWriter().WriteRules(rules));
+    EXPECT_EQ(std::string(LEAGUE_LastError()).rfind("CLeagueRulesWriter::WriteRules - ", 0), 0u)
+        << LEAGUE_LastError();
+    std::int32_t tweaks[LEAGUE_TWEAKWORDS] = {};
+    int tweakLevel = 4;
+    while (tweakLevel < 5000 &&
+           Sql("insert into 'KWTL' set 'KWTL'.'ELUR' = %s and 'KWTL'.'EVEL' = %d4\n", "x",
+               tweakLevel) == 0)
+        ++tweakLevel;
+    ASSERT_LT(tweakLevel, 5000) << "the table never filled";
+    EXPECT_FALSE(CLeagueTweaksWriter().WriteTweaks(2, tweaks));
 }
 
 TEST_F(Rules, OutsideASeasonAMissingTweaksLevelIsNotInserted) {
