@@ -7,6 +7,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/match/flowcalls.h"
 #include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -22,6 +23,7 @@ void AIMotionFixture::Start() {
     AI_DestroyStateMachines();
     AI_DestroyObjects();
     AI_ResetWorld();
+    AI_ConnectMatchFlow();
     MATCHSTATE_Reset();
     g_PuckPossession.Reset();
     AI_ClearAllControl();
@@ -43,6 +45,7 @@ void AIMotionFixture::Start() {
 }
 
 void AIMotionFixture::Stop() {
+    AI_DisconnectMatchFlow();
     AI_SetMotionHost(nullptr);
     AI_DestroyStateMachines();
     AI_DestroyObjects();

@@ -7,6 +7,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/flowcalls.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchworld.h"
 #include "cmn/ai/match/quit.h"
@@ -220,11 +221,13 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     CUE_Clear();
     ZRVBC_RegisterSubscribers();
     OFFCOACH_Subscribe();
+    AI_ConnectMatchFlow();
     recorder.Attach();
 }
 
 FakeAIWorld::~FakeAIWorld() {
     GAMEFLOW_SetQuit(0);
+    AI_DisconnectMatchFlow();
     recorder.Detach();
     ZRVBC_Destroy();
     GAMEFLOW_SetSnapshots(nullptr);

@@ -87,15 +87,10 @@ LAYERS = [
 # (including file, included file), both below src/. Inside cmn/ai each is a
 # call that waits for its typed interface or its per-tick record.
 ALLOWED = {
-    # The match-state reset also empties the on-ice tables and the per-tick
-    # actor list, which the actors' floor owns.
-    ("cmn/ai/matchstate.cpp", "cmn/ai/core/onice.h"),
     # The actor object carries the shoot machine's state by value.
     ("cmn/ai/core/aiobject.h", "cmn/ai/team/offence/shoot_machine.h"),
     # The actors call the player and team AI: the role stacks, the defence's
     # questions, the goalie's stance, the bench, the line change's energy.
-    ("cmn/ai/core/adjusters.cpp", "cmn/ai/team/defence/nd_defense.h"),
-    ("cmn/ai/core/adjusters.cpp", "cmn/ai/team/goalie/goaliepose.h"),
     ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/defence/nd_defense.h"),
     ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/referee.h"),
     ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/roles.h"),
@@ -103,35 +98,12 @@ ALLOWED = {
     ("cmn/ai/core/aiobject.cpp", "cmn/ai/team/linechg.h"),
     ("cmn/ai/core/aisolver.cpp", "cmn/ai/team/offence/shot.h"),
     ("cmn/ai/core/aistate.cpp", "cmn/ai/team/tacass.h"),
-    ("cmn/ai/core/glidestate.cpp", "cmn/ai/team/defence/defence.h"),
     ("cmn/ai/core/onice.cpp", "cmn/ai/team/bench.h"),
     ("cmn/ai/core/onice.cpp", "cmn/ai/team/defence/defence.h"),
     ("cmn/ai/core/seats.cpp", "cmn/ai/team/bench.h"),
     ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goaliepose.h"),
     ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goalieshot.h"),
     ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/offence/cpass.h"),
-    # The actors and the puck tell the match flow: control to the carrier, the
-    # puck in a net, touched or out of play, the save pair.
-    ("cmn/ai/core/aiobject.cpp", "cmn/ai/match/ctrlassign.h"),
-    ("cmn/ai/core/aisolver.cpp", "cmn/ai/match/ctrlassign.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/goal.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/rules.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/match/situation.h"),
-    # The player AI tells the officials and the match flow: fouls, injuries and
-    # infractions of a contact, the counted statistics, the referee's drop and
-    # period end, the centres' draws, a save's sound.
-    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/foul.h"),
-    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/injury.h"),
-    ("cmn/ai/team/defence/ccheck.cpp", "cmn/ai/match/rules.h"),
-    ("cmn/ai/team/defence/cstickcheck.cpp", "cmn/ai/match/foul.h"),
-    ("cmn/ai/team/pcld.cpp", "cmn/ai/match/rules.h"),
-    ("cmn/ai/team/offence/offcoach.cpp", "cmn/ai/match/stats.h"),
-    ("cmn/ai/team/referee.cpp", "cmn/ai/match/faceoff.h"),
-    ("cmn/ai/team/referee.cpp", "cmn/ai/match/matchend.h"),
-    ("cmn/ai/team/strat_faceoff.cpp", "cmn/ai/match/faceoff.h"),
-    ("cmn/ai/team/strat_faceoff.cpp", "cmn/ai/match/matchend.h"),
-    ("cmn/ai/team/goalie/goaliepose.cpp", "cmn/ai/match/faceoff.h"),
-    ("cmn/ai/team/goalie/goaliesave.cpp", "cmn/ai/match/evreact.h"),
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)

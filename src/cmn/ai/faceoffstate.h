@@ -27,3 +27,8 @@ struct FaceoffSpot {
 };
 // The spot kept in the face-off record of the match state.
 FaceoffSpot RULES_GetFaceoffSpot();
+
+// The player's target position (x, z) in his team's formation round the
+// spot; false for a player without a team. A read every floor may ask.
+struct Skater;
+bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z);

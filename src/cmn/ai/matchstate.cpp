@@ -1,7 +1,7 @@
 #include "cmn/ai/matchstate.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/onice.h"
+#include "cmn/ai/onicetables.h"
 
 #include <cstring>
 

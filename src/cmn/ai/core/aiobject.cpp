@@ -1,10 +1,11 @@
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/flowcalls.h"
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aistate.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/suspension.h"
 #include "cmn/ai/team/linechg.h"
 
 #include <new>
@@ -25,7 +26,6 @@
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/flowstate.h"
-#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/statevisitor.h"
@@ -758,7 +758,7 @@ void tPuckActor::Give(CAIObject* player) {
     if (!player || player->kind == 5 || !player->skater)
         return;
     AI_SetPuckCarrier(player->skater);
-    GAME_SwitchControlToCarrier(player->handle);
+    AI_MatchFlow().SwitchControlToCarrier(player->handle);
 }
 
 void PUCK_SetOwnerHandle(std::int32_t h) {

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/flowcalls.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -13,7 +14,6 @@
 #include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/gameopt.h"
-#include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/offence/shot.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -312,7 +312,7 @@ struct Conditions {
 // option's mode bits are set (the tuning record's switch is fixed on).
 void SwitchControl(const CAIObject* actor) {
     if ((GAMEOPT_GetWord() & 3u) == 0)
-        GAME_SwitchControlToCarrier(actor->handle);
+        AI_MatchFlow().SwitchControlToCarrier(actor->handle);
 }
 
 void Start(CAIObject* actor, const tISolverAnimData* d, float blend) {

@@ -108,6 +108,12 @@ CAngle AIUTIL_AngleBetween(const CAIObject* a, const CAIObject* b) {
         return CAngle(0.0f);
     return AIUTIL_AngleToPoint(AIOBJ_GetPosition(a), AIOBJ_GetPosition(b));
 }
+bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
+    if (!a || !b)
+        return false;
+    const CAngle toA = AIUTIL_AngleBetween(b, a);
+    return CAngle::Magnitude(toA - AIOBJ_GetFacing(b)) <= kAnglePi / 4;
+}
 CAngle AIUTIL_AngleToPoint(const CFVector3& from, const CFVector3& to) {
     return Direction(to.x - from.x, to.z - from.z);
 }

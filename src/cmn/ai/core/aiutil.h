@@ -52,6 +52,9 @@ void AIUTIL_ClampPoint(AIPoint* out, float x, float z, float minx, float maxx, f
 CAngle AIUTIL_AngleBetween(const CAIObject* a, const CAIObject* b); // 0 for the same actor
 CAngle AIUTIL_AngleToPoint(const CFVector3& from, const CFVector3& to);
 CAngle AIUTIL_AngleBetweenPoints(float x1, float z1, float x2, float z2);
+// Both actors present and the direction from b to a within 45 degrees of b's
+// facing (the defence's test, which the glide asks too).
+bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b);
 
 void AIUTIL_PointAlongAngleFromActor(const CAIObject* actor, float d, CAngle angle,
                                      CFVector3* out); // y left as it was

@@ -9,7 +9,6 @@
 #include "cmn/ai/core/skatehelpers.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
-#include "cmn/ai/team/defence/defence.h"
 #include "lib/anim/body_parts.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/math/trig.h"

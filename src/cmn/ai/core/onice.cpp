@@ -17,7 +17,6 @@
 
 namespace {
 constexpr std::uint32_t kGoaliePulled = 0x800; // team settings word
-AIActorList s_list;
 Skater* s_rushLeader = nullptr;
 
 Skater* At(const std::int32_t* table, int i) {
@@ -88,26 +87,6 @@ void Enter(int j) {
     Show(s, true);
 }
 } // namespace
-
-OnIceTables& AI_OnIce() {
-    static_assert(sizeof(OnIceTables) == sizeof(MatchState::actorglob));
-    return *reinterpret_cast<OnIceTables*>(MATCH().actorglob);
-}
-
-OnIceFlags& AI_OnIceFlags() {
-    return *reinterpret_cast<OnIceFlags*>(MATCH().aibook);
-}
-
-void AI_ClearOnIceTables() {
-    OnIceTables& t = AI_OnIce();
-    for (int i = 0; i < ONICE_ENTRIES; ++i)
-        t.pending[i] = t.current[i] = -1;
-    std::memset(t.pendingCode, ONICE_NO_CODE, sizeof t.pendingCode);
-    std::memset(t.currentCode, ONICE_NO_CODE, sizeof t.currentCode);
-    t.pad[0] = t.pad[1] = 0;
-    AI_OnIceFlags() = OnIceFlags();
-    s_list = AIActorList();
-}
 
 Skater* AI_GetPendingEntry(int slot) {
     return slot >= 0 && slot < ONICE_ENTRIES ? At(AI_OnIce().pending, slot) : nullptr;
@@ -384,31 +363,20 @@ void AI_ApplyOnIceTable() {
                 l->onIceChain = s;
             }
     }
-    s_list = AIActorList();
+    AIActorList& list = *AI_ActorListState();
+    list = AIActorList();
     for (int team = 1; team >= 0; --team) {
         const TeamLineup* l = LineupOf(COACH_Get(team));
         for (Skater* s : l->slot)
-            if (s && s->status == 2 && s_list.count < 14) {
-                s_list.skaters[s_list.count] = s;
-                s_list.actors[s_list.count++] = AIOBJ_Get(s->handle);
+            if (s && s->status == 2 && list.count < 14) {
+                list.skaters[list.count] = s;
+                list.actors[list.count++] = AIOBJ_Get(s->handle);
             }
     }
     if (CPlayerRole* r = ROLE_Get(AI_HANDLE_REFEREE)) {
         r->skater = SKATER_Get(AI_HANDLE_REFEREE);
         r->actor = r->skater ? r->skater->actor : nullptr;
     }
-}
-
-void AI_ClearActorList() {
-    s_list = AIActorList();
-}
-
-const AIActorList& AI_GetActorList() {
-    return s_list;
-}
-
-AIActorList* AI_ActorListState() {
-    return &s_list;
 }
 
 // Line-up slots and the coach's dressing.

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/flowcalls.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/aitrace.h"
@@ -21,9 +22,6 @@
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/flowstate.h"
-#include "cmn/ai/match/goal.h"
-#include "cmn/ai/match/rules.h"
-#include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/puckbody.h"
@@ -113,7 +111,7 @@ bool PUCK_GiveTo(CAIObject* actor) {
     if (player && !goalie)
         GAME_SetPuckOwner(4);
     if (goalie && GAME_GetLastTouchHandle() != actor->handle)
-        SITUATION_SetSavePair(actor->handle, GAME_GetLastTouchHandle(), 0);
+        AI_MatchFlow().SetSavePair(actor->handle, GAME_GetLastTouchHandle(), 0);
     if (auto* traj = CLASS_cast<CPuckTrajectory*>(puck->trajectory)) {
         const CFVector3 v = traj->velocity;
         traj->SetVelocity(CFVector3(v.x, 0, v.z));
@@ -194,7 +192,7 @@ void PUCK_CountAirTicks(tPuckActor* puck, const CPuckTrajectory& traj) {
         return;
     }
     if (++puck->airTicks > kStuckTicks)
-        RULES_SignalInfraction(nullptr, RULE_ATTEMPT_OVER, 0);
+        AI_MatchFlow().SignalInfraction(nullptr, RULE_ATTEMPT_OVER, 0);
 }
 
 bool PUCK_CanBePickedUp(const tPuckActor* puck, const CPuckTrajectory& traj) {
@@ -481,7 +479,7 @@ void PUCK_GoalieHit(tPuckActor* puck, CPuckTrajectory* traj, CAIObject* goalie, 
         GAME_SetPuckOwner(4);
     } else {
         traj->UpdateTumble(true);
-        RULES_OnPuckTouched(SKATER_Get(goalie->handle));
+        AI_MatchFlow().PuckTouched(SKATER_Get(goalie->handle));
     }
     puck->bodyTouchedGoalie = 1;
     const CFVector3 p = traj->position;
@@ -637,7 +635,7 @@ bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj) {
     if (!RENDER_GlassImpact(CFVector3(x, y, z)))
         return false;
     const std::int32_t who = lastToucher();
-    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_SHOT_OUT, 0);
+    AI_MatchFlow().SignalInfraction(SKATER_Get(who), RULE_PUCK_SHOT_OUT, 0);
     ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_SHOT_OUT);
     traj->SetSpeed(0);
     const CFVector3 out(x, y, z > 0 ? z + kGlassOffset : z - kGlassOffset);
@@ -650,7 +648,7 @@ bool PUCK_TryBreakGlass(tPuckActor* puck, CPuckTrajectory* traj) {
 
 void PUCK_LeaveRink(tPuckActor* puck) {
     const std::int32_t who = lastToucher();
-    RULES_SignalInfraction(SKATER_Get(who), RULE_PUCK_FROZEN, 0);
+    AI_MatchFlow().SignalInfraction(SKATER_Get(who), RULE_PUCK_FROZEN, 0);
     ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, who, RULE_PUCK_FROZEN);
     puck->pickupDelay = kDeadPuckLock;
 }
@@ -758,7 +756,7 @@ void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t 
             // Resting on the frame: the defending goalie is the player of the stoppage.
             const int ends = GAME_GetEndsFlag() != 0 ? 1 : 0;
             const int team = net == AI_HANDLE_NET_NEG ? 1 - ends : ends;
-            RULES_SignalInfraction(nullptr, RULE_PUCK_OUT_OF_PLAY, 0);
+            AI_MatchFlow().SignalInfraction(nullptr, RULE_PUCK_OUT_OF_PLAY, 0);
             GAME_SetRulePlayer(COACH_GoalieInNetHandle(COACH_Get(team)));
             ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, 0, RULE_PUCK_OUT_OF_PLAY);
         }
@@ -848,7 +846,7 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
             NetOutline outline;
             outline.Build(*static_cast<const CNetTrajectory*>(net->trajectory));
             if (outline.PuckCrossedGoalLine(traj->previousPosition, traj->position)) {
-                GOAL_OnPuckInNet(net->handle);
+                AI_MatchFlow().PuckInNet(net->handle);
                 SHOT_Clear();
                 PUCK_TickEvents(puck, *traj);
                 return;
@@ -869,7 +867,7 @@ void PUCK_RecordTouch(CAIObject* actor, bool withPossession) {
         coach->touchers[0] = coach->touchers[1] = coach->touchers[2] = -1;
     // The rules read the previous toucher, so they hear of the touch first.
     if (actor->handle != AI_HANDLE_REFEREE)
-        RULES_OnPuckTouched(SKATER_Get(actor->handle));
+        AI_MatchFlow().PuckTouched(SKATER_Get(actor->handle));
     if (GAME_IsPlayLive() || GAMESTATE_IsFaceoff())
         GAME_RecordLastTouch(SKATER_Get(actor->handle));
     if (!coach || actor->handle == AI_HANDLE_REFEREE || coach->touchers[0] == actor->handle)

@@ -1,5 +1,6 @@
 // Records that match events carry and that more than one floor fills or
-// reads: the goal (event 22) and the hit (event 90).
+// reads: the goal (event 22), the hit (event 90), a resolved contact and the
+// stoppage reasons.
 #pragma once
 
 #include <cstddef>
@@ -95,3 +96,37 @@ static_assert(sizeof(HitRecord) == 40);
 static_assert(offsetof(HitRecord, flaga) == 32);
 static_assert(offsetof(HitRecord, flagb) == 33);
 static_assert(offsetof(HitRecord, flagc) == 34);
+
+// A resolved contact, as the contact code hands it over.
+struct ContactRecord {
+    std::int32_t checker = -1;     // actor handle of the player who made the contact
+    std::int32_t victim = -1;      // actor handle of the player hit
+    std::int32_t kind = 0;         // 1..6; 4 can draw a penalty shot
+    std::int32_t subkind = 0;      // 0..7, selects the base weight
+    std::int32_t behind = 0;       // non-zero: the contact came from behind
+    std::uint8_t analysis[8] = {}; // contact analysis; byte 5 marks a possible injury
+};
+
+// Stoppage reasons and penalty kinds: one numbering for the pending call, the
+// whistle and events 47-50.
+enum RuleReason : std::int32_t {
+    RULE_PERIOD_END = 3,
+    RULE_ATTEMPT_OVER = 5, // also a puck out of reach above the ice
+    RULE_ICING = 6,
+    RULE_OFFSIDE = 7,
+    RULE_TWO_LINE_PASS = 8,
+    RULE_GOAL = 9,
+    RULE_PUCK_FROZEN = 10, // also a substitution that stops play
+    RULE_PUCK_OUT_OF_PLAY = 11,
+    RULE_PUCK_SHOT_OUT = 12,
+    RULE_PUCK_DEFLECTED_OUT = 13,
+    RULE_GOALIE_FREEZE = 14,
+    RULE_END_ZONE_STOPPAGE = 15,
+    RULE_INJURY = 17,
+    RULE_INJURY_DELAYED = 19,
+    RULE_FIGHT_OVER = 20,
+    RULE_PENALTY_FIRST = 21, // 21-32, 34-39 and 45 are penalty kinds
+    RULE_PENALTY_SHOT = 33,
+    RULE_FIGHT_PENALTY_A = 38,
+    RULE_FIGHT_PENALTY_B = 39,
+};

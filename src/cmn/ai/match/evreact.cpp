@@ -6,6 +6,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/events/soundcue.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
@@ -15,10 +16,10 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/match/situation.h"
-#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/math/random.h"
@@ -45,7 +46,6 @@ constexpr std::int32_t kSoundHomeGoal = 33;
 constexpr std::int32_t kSoundCrowdBoo = 36;
 constexpr std::int32_t kSoundCrowdGroan = 37;
 constexpr std::int32_t kSoundStoryStart = 48;
-constexpr std::int32_t kSoundPuck77 = 77;
 constexpr std::int32_t kSoundPuckImpactOther = 80;
 constexpr std::int32_t kSoundPuckImpactLow = 82;
 constexpr std::int32_t kSoundCheckKind21 = 86;
@@ -120,42 +120,9 @@ int Draw() {
 }
 
 // A sound cue: the id, the count of its arguments and up to four of them.
-void PostSound(std::int32_t id, const std::int32_t* args, std::size_t count) {
-    std::int32_t a[4] = {-1, -1, -1, -1};
-    for (std::size_t i = 0; i < count && i < 4; ++i)
-        a[i] = args[i];
-    CUE_Post(CueSound{id, static_cast<std::int32_t>(count), {a[0], a[1], a[2], a[3]}});
-}
 
 void Sound(std::int32_t id, std::initializer_list<std::int32_t> args = {}) {
-    PostSound(id, args.begin(), args.size());
-}
-
-void Pan(const float position[3], std::int32_t* pan, std::int32_t* volume) {
-    *pan = 0;
-    *volume = 0;
-    P().CalcPan(position, pan, volume);
-}
-
-void SoundAt(std::int32_t id, const float position[3],
-             std::initializer_list<std::int32_t> extra = {}, std::int32_t pancap = -1) {
-    std::int32_t pan, volume;
-    Pan(position, &pan, &volume);
-    if (pancap >= 0)
-        pan = std::min(pan, pancap);
-    std::vector<std::int32_t> args{pan, volume};
-    args.insert(args.end(), extra.begin(), extra.end());
-    PostSound(id, args.data(), args.size());
-}
-
-std::int32_t Impact(std::int32_t value, std::int32_t letter) {
-    return P().ImpactVolume(value, letter);
-}
-
-const float* PuckPosition() {
-    static const float origin[3] = {0, 0, 0};
-    const tPuck* puck = PUCK_Get();
-    return puck ? puck->position : origin;
+    SOUNDCUE_Post(id, args.begin(), args.size());
 }
 
 void CrowdOh(std::int32_t kind, std::int32_t intensity, std::int32_t value) {
@@ -217,7 +184,7 @@ void OnFaceoffComplete(const MatchEvent* e) { // 1
     Focus(0, 0);
     const float puck[3] = {Read<float>(e, offsetof(FaceoffOutcomeEvent, x)), 0,
                            Read<float>(e, offsetof(FaceoffOutcomeEvent, z))};
-    SoundAt(kSoundFaceoffDrop, puck);
+    SOUNDCUE_At(kSoundFaceoffDrop, puck);
     CUE_Post(CueCrowdLevel{0, 0});
 }
 
@@ -355,8 +322,8 @@ void OnLineChange(const MatchEvent* e) { // 27
 void OnImpact29(const MatchEvent* e) { // 29: the pass received
     float at[3];
     ReadPosition(e, offsetof(PassReceivedEvent, position), at);
-    SoundAt(kSoundBodyImpact, at,
-            {Impact(Read<std::int32_t>(e, offsetof(PassReceivedEvent, mph)), 'i')});
+    SOUNDCUE_At(kSoundBodyImpact, at,
+                {SOUNDCUE_Impact(Read<std::int32_t>(e, offsetof(PassReceivedEvent, mph)), 'i')});
 }
 
 void OnPeriodFaceoff(const MatchEvent* e) { // 32
@@ -378,7 +345,7 @@ void OnPlayerSound34(const MatchEvent* e) { // 34
     if (!s)
         return;
     const std::int32_t goalie = player < 40 && player % 20 >= 18 ? 1 : 0;
-    SoundAt(kSoundBodyImpact, s->position, {1000, goalie});
+    SOUNDCUE_At(kSoundBodyImpact, s->position, {1000, goalie});
 }
 
 void OnIcingTouch(const MatchEvent* e) { // 35
@@ -453,7 +420,7 @@ void OnChant(const MatchEvent* e) { // 39
 }
 
 void OnShotBlocked(const MatchEvent*) { // 40
-    SoundAt(kSoundContact, PuckPosition(), {Impact(EVREACT_PuckMph(), 'u')});
+    SOUNDCUE_At(kSoundContact, SOUNDCUE_PuckPosition(), {SOUNDCUE_Impact(EVREACT_PuckMph(), 'u')});
 }
 
 void PuckImpact(const MatchEvent* e) { // 41, 42, 57
@@ -465,15 +432,15 @@ void PuckImpact(const MatchEvent* e) { // 41, 42, 57
     ReadPosition(e, offsetof(ShotEventRecord, puckPosition), at);
     const std::int32_t kind = Read<std::uint8_t>(e, offsetof(ShotEventRecord, powerClass));
     if (Read<std::uint8_t>(e, offsetof(ShotEventRecord, goalieShooter))) {
-        SoundAt(kSoundPuckImpactLow, at, {Impact(mph, 'R'), 1});
+        SOUNDCUE_At(kSoundPuckImpactLow, at, {SOUNDCUE_Impact(mph, 'R'), 1});
         return;
     }
     if (kind == 2) {
         const std::int32_t sound = mph < 96 ? kSoundPuckImpactLow : kSoundPuckImpactHard;
-        SoundAt(sound, at, {Impact(mph, sound == kSoundPuckImpactLow ? 'R' : 0), 0});
+        SOUNDCUE_At(sound, at, {SOUNDCUE_Impact(mph, sound == kSoundPuckImpactLow ? 'R' : 0), 0});
     } else {
         const std::int32_t sound = kind == 4 ? kSoundPuckImpactKind4 : kSoundPuckImpactOther;
-        SoundAt(sound, at, {Impact(mph, sound)});
+        SOUNDCUE_At(sound, at, {SOUNDCUE_Impact(mph, sound)});
     }
 }
 
@@ -545,7 +512,7 @@ void OnStoppageCall(const MatchEvent* e) { // 48
     case 12:
     case 13:
         if (const Skater* s = SKATER_Get(Arg(e, 0)))
-            SoundAt(kSoundStoppageAtPlayer, s->position);
+            SOUNDCUE_At(kSoundStoppageAtPlayer, s->position);
         CrowdOh(1, 1000, 0);
         break;
     case 15:
@@ -611,12 +578,13 @@ void OnGameDecided(const MatchEvent*) { // 55
 
 void OnPostHit(const MatchEvent*) { // 59
     CrowdOh(1, 1000, 0);
-    SoundAt(kSoundPuckEvent59, PuckPosition(), {Impact(EVREACT_PuckMph(), '[')}, 200);
+    SOUNDCUE_At(kSoundPuckEvent59, SOUNDCUE_PuckPosition(),
+                {SOUNDCUE_Impact(EVREACT_PuckMph(), '[')}, 200);
 }
 
 void OnBoxDoorOpen(const MatchEvent*) { // 60
     const float origin[3] = {0, 0, 0};
-    SoundAt(kSoundEvent60, origin);
+    SOUNDCUE_At(kSoundEvent60, origin);
 }
 
 void OnOffsideRaised(const MatchEvent*) { // 62
@@ -670,7 +638,7 @@ void OnSecond(const MatchEvent* e) { // 81
 }
 
 void OnZoneWatch(const MatchEvent*) { // 82
-    const float z = PuckPosition()[2];
+    const float z = SOUNDCUE_PuckPosition()[2];
     const std::int32_t zone = z > RINK_BLUELINE ? 1 : z < -RINK_BLUELINE ? -1 : 0;
     if (zone != s_state.zone) {
         s_state.zone = zone;
@@ -760,14 +728,14 @@ void OnCheck(const MatchEvent* e) { // 90
     else if (kind >= 21 && kind <= 24)
         sound = kSoundCheckKind21;
     else if (kind >= 25 && kind <= 27)
-        sound = kSoundPuck77;
+        sound = SOUNDCUE_PUCK77;
     else if (kind >= 28 && kind <= 30)
         sound = kSoundCheckKind28;
     else if (kind >= 31 && kind <= 34)
         sound = kSoundCheckKind31;
     float at[3];
     ReadPosition(e, offsetof(HitRecord, position), at);
-    SoundAt(sound, at, {Impact(EVREACT_PuckMph(), sound)});
+    SOUNDCUE_At(sound, at, {SOUNDCUE_Impact(EVREACT_PuckMph(), sound)});
     if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hitter))) != 1)
         Sound(kSoundCheerHigh);
 }
@@ -783,7 +751,7 @@ void OnHit(const MatchEvent* e) { // 90
     const std::int32_t hitter = Read<std::int32_t>(e, offsetof(HitRecord, hitter));
     std::int32_t pan = 0, volume = 0;
     if (const Skater* s = SKATER_Get(hitter))
-        Pan(s->position, &pan, &volume);
+        SOUNDCUE_Pan(s->position, &pan, &volume);
     Sound(kSoundHit, {l.level, pan, l.flag});
     if (TeamOf(Read<std::int32_t>(e, offsetof(HitRecord, hit))) == 1)
         Sound(l.level > 400 ? kSoundCheerHigh : kSoundCheer);
@@ -793,12 +761,12 @@ void OnHit(const MatchEvent* e) { // 90
 }
 
 void OnPuckOffBoards(const MatchEvent*) { // 93
-    const float height = PuckPosition()[1];
+    const float height = SOUNDCUE_PuckPosition()[1];
     const std::int32_t mph = EVREACT_PuckMph();
     if (height > 168)
-        Sound(kSoundPuckHigh, {Impact(mph, '_')});
+        Sound(kSoundPuckHigh, {SOUNDCUE_Impact(mph, '_')});
     else
-        Sound(kSoundPuckLow, {Impact(mph, '`'), height < 44 ? 1 : 0});
+        Sound(kSoundPuckLow, {SOUNDCUE_Impact(mph, '`'), height < 44 ? 1 : 0});
 }
 
 void OhAtNearMiss(const MatchEvent* e) { // 95
@@ -812,13 +780,14 @@ void OnMinute(const MatchEvent*) { // 96
 }
 
 void OnLoosePuckBounce(const MatchEvent*) { // 97
-    SoundAt(kSoundPuckEvent97, PuckPosition(), {Impact(EVREACT_PuckMph(), '^')});
+    SOUNDCUE_At(kSoundPuckEvent97, SOUNDCUE_PuckPosition(),
+                {SOUNDCUE_Impact(EVREACT_PuckMph(), '^')});
 }
 
 void OnPuckInNetMesh(const MatchEvent*) { // 98
     const std::int32_t mph = EVREACT_PuckMph();
     if (mph >= 5)
-        SoundAt(kSoundPuckMoving, PuckPosition(), {Impact(mph, ']')});
+        SOUNDCUE_At(kSoundPuckMoving, SOUNDCUE_PuckPosition(), {SOUNDCUE_Impact(mph, ']')});
 }
 
 void OnBenchDoor(const MatchEvent* e) { // 99
@@ -898,18 +867,6 @@ void EVREACT_Reset() {
 const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count) {
     *count = static_cast<std::int32_t>(sizeof kReactions / sizeof kReactions[0]);
     return kReactions;
-}
-
-std::int32_t EVREACT_PuckMph() {
-    const tPuck* puck = PUCK_Get();
-    if (!puck)
-        return 0;
-    const float mph = puck->speed * 108000.0f * 3.9457072e-6f;
-    return static_cast<std::int32_t>(mph);
-}
-
-void EVREACT_PlayPuckSound77() {
-    SoundAt(kSoundPuck77, PuckPosition(), {Impact(EVREACT_PuckMph(), 'M')});
 }
 
 std::int32_t EVREACT_RuleAnnounceTask(std::int32_t, std::int32_t) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/events/soundcue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +53,8 @@ struct ReactionSubscription {
 // The reactions in the order the table subscribes them, per id.
 const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count);
 
-// The puck's speed in miles per hour, truncated.
-std::int32_t EVREACT_PuckMph();
-// Sound 77 at the puck; called by the puck code.
-void EVREACT_PlayPuckSound77();
+// EVREACT_PuckMph and EVREACT_PlayPuckSound77 sit with the sound cues
+// (events/soundcue.h): the goalie's save posts one too.
 // The one-shot announcement task: speaks line 0x8008 once both stream
 // channels 1 and 2 are idle, then removes itself.
 std::int32_t EVREACT_RuleAnnounceTask(std::int32_t argument, std::int32_t lateness);

@@ -22,8 +22,6 @@ void FACEOFF_Update();
 void FACEOFF_PlacePuck();
 void FACEOFF_RefereeDrop();
 void FACEOFF_Complete();
-// The player's target position (x, z); false for a player without a team.
-bool FACEOFF_CalcTakerPosition(const Skater* s, float* x, float* z);
 void FACEOFF_ChooseFormation(Coach* c);
 int FACEOFF_GetZoneForTeam(const Coach* c); // 0 attacking, 1 centre, 2 neutral, 3 defending
 bool FACEOFF_IsStrongSide(const Coach* c);

@@ -8,9 +8,9 @@
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
-#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/stats.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/gameinterface/gamedata.h"
 

@@ -10,16 +10,6 @@
 
 struct Skater;
 
-// A resolved contact, as the contact code hands it over.
-struct ContactRecord {
-    std::int32_t checker = -1;     // actor handle of the player who made the contact
-    std::int32_t victim = -1;      // actor handle of the player hit
-    std::int32_t kind = 0;         // 1..6; 4 can draw a penalty shot
-    std::int32_t subkind = 0;      // 0..7, selects the base weight
-    std::int32_t behind = 0;       // non-zero: the contact came from behind
-    std::uint8_t analysis[8] = {}; // contact analysis; byte 5 marks a possible injury
-};
-
 HitRecord FOUL_GetLastHit(); // zero until a hit is dispatched
 
 // Returns 1 when a penalty shot or a penalty was called.

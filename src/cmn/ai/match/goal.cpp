@@ -7,8 +7,8 @@
 #include "cmn/ai/match/matchsw.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/rules.h"
-#include "cmn/ai/match/stats.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/stats.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/shell/gametimer.h"
 

@@ -4,36 +4,13 @@
 // the whistle blown.
 #pragma once
 
+#include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/faceoffstate.h"
 
 #include <cstdint>
 
 struct Coach;
 struct Skater;
-
-// Stoppage reasons and penalty kinds: one numbering for the pending call, the
-// whistle and events 47-50.
-enum RuleReason : std::int32_t {
-    RULE_PERIOD_END = 3,
-    RULE_ATTEMPT_OVER = 5, // also a puck out of reach above the ice
-    RULE_ICING = 6,
-    RULE_OFFSIDE = 7,
-    RULE_TWO_LINE_PASS = 8,
-    RULE_GOAL = 9,
-    RULE_PUCK_FROZEN = 10, // also a substitution that stops play
-    RULE_PUCK_OUT_OF_PLAY = 11,
-    RULE_PUCK_SHOT_OUT = 12,
-    RULE_PUCK_DEFLECTED_OUT = 13,
-    RULE_GOALIE_FREEZE = 14,
-    RULE_END_ZONE_STOPPAGE = 15,
-    RULE_INJURY = 17,
-    RULE_INJURY_DELAYED = 19,
-    RULE_FIGHT_OVER = 20,
-    RULE_PENALTY_FIRST = 21, // 21-32, 34-39 and 45 are penalty kinds
-    RULE_PENALTY_SHOT = 33,
-    RULE_FIGHT_PENALTY_A = 38,
-    RULE_FIGHT_PENALTY_B = 39,
-};
 
 // Announcement bit of a penalty kind 21..32, 0 for any other reason.
 std::uint32_t RULES_PenaltyAnnounceBit(std::int32_t reason);

@@ -10,8 +10,8 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
+#include "cmn/ai/core/suspension.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/tension.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -423,7 +423,7 @@ const SnapshotRecord kWalk[] = {
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},
     {"Sweeps", 1, nullptr, {}, nullptr, AIUTIL_SweepState},
-    {"MoveSuspension", 1, nullptr, {}, nullptr, MOVEDISPATCH_State},
+    {"MoveSuspension", 1, nullptr, {}, nullptr, AI_SuspensionState},
     {"ContactFrames", 1, nullptr, {}, nullptr, AISOLVER_ContactState},
     {"Tension", 1, nullptr, {}, nullptr, TENSION_State},
     {"MotionDone", 1, nullptr, {}, nullptr, MOTIONSTEP_State},

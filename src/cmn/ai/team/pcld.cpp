@@ -1,4 +1,5 @@
 #include "cmn/ai/team/pcld.h"
+#include "cmn/ai/core/flowcalls.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
@@ -17,7 +18,6 @@
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/geomlib/physics.h"
@@ -388,7 +388,7 @@ void PCLD_KnockNetOff(tCanSkate* a, CAIObject*, float speed) {
     tNetActor* net = AI_GetNet(AI_Traj(a).position[2] > 0 ? AI_HANDLE_NET_POS : AI_HANDLE_NET_NEG);
     if (net && net->trajectory)
         net->trajectory->SetSpeed(static_cast<float>(5 + AIUTIL_Random(10)));
-    RULES_SignalInfraction(SKATER_Get(a->handle), RULE_END_ZONE_STOPPAGE, 0);
+    AI_MatchFlow().SignalInfraction(SKATER_Get(a->handle), RULE_END_ZONE_STOPPAGE, 0);
     ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, a->handle, RULE_END_ZONE_STOPPAGE);
 }
 

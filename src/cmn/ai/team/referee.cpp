@@ -1,22 +1,22 @@
 #include "cmn/ai/team/referee.h"
+#include "cmn/ai/core/flowcalls.h"
+#include "cmn/ai/faceoffstate.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/flowstate.h"
-#include "cmn/ai/match/faceoff.h"
-#include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "cmn/ai/team/roles.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/player_banks.h"
@@ -85,7 +85,7 @@ void placeAtDrop(tCanSkate* a) {
     float x = 0, z = 0, f = 0;
     REFEREE_GetDropPosition(&x, &z, &f);
     putAt(a, x, z, f);
-    FACEOFF_SetRefereeReady();
+    AI_MatchFlow().SetRefereeReady();
     endAction(a);
     a->PlayAnim(404, 0x11, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
     AIOBJ_StopFacingPuck(a);
@@ -105,7 +105,7 @@ void placeAtCentre(tCanSkate* a) {
 void skateToCentre(tCanSkate* a) {
     if (AIOBJ_MoveTo(a, kCentreX, 0.0f, 2, 0, 1, puckActor(), 1.0f) == 1) {
         putAt(a, AIOBJ_GetPosition(a).x, AIOBJ_GetPosition(a).z, kThreeHalfPi);
-        FACEOFF_SetRefereeReady();
+        AI_MatchFlow().SetRefereeReady();
         setState(REF_AT_CENTRE);
         seatAtCentre(a);
     }
@@ -326,9 +326,9 @@ void REFEREE_SetLivePlay() {
 }
 
 void REFEREE_CheckPuckPlacement() {
-    if (!GAME_IsPlayStopped() || GAMEFLOW_CheckPeriodEnd(0) == 0)
+    if (!GAME_IsPlayStopped() || AI_MatchFlow().CheckPeriodEnd(0) == 0)
         return;
-    FACEOFF_PlacePuck();
+    AI_MatchFlow().PlaceFaceoffPuck();
     setState(penaltyShotOrShootout() ? REF_TO_CENTRE : REF_AT_SPOT);
 }
 
@@ -359,7 +359,7 @@ void REFEREE_DropHandler(CAnimCtrl* ctrl) {
 }
 
 void REFEREE_OnPuckDrop() {
-    FACEOFF_RefereeDrop();
+    AI_MatchFlow().RefereeDrop();
     REFEREE_SetLivePlay();
     if (tRefereeActor* a = refActor())
         endAction(a);

@@ -1,4 +1,6 @@
 #include "cmn/ai/team/strat_faceoff.h"
+#include "cmn/ai/core/flowcalls.h"
+#include "cmn/ai/faceoffstate.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -10,7 +12,6 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/statemachine.h"
@@ -18,11 +19,10 @@
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/flowstate.h"
-#include "cmn/ai/match/faceoff.h"
-#include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/offence/stratoff_rush.h"
@@ -116,7 +116,7 @@ CFVector3 predictedPuck() {
 
 // The face-off module's ready step for one participant: his stance.
 void readyStep(Skater* s) {
-    TFACE_StartStance(s);
+    AI_MatchFlow().StartFaceoffStance(s);
 }
 
 bool readyFlag(const Skater* s) {
@@ -224,7 +224,7 @@ void STRAT_RoleStoppage(RoleSlot* slot) {
         ROLES_Push(slot, 14);
     else if (FIGHT_IsActive())
         ROLES_Push(slot, 4);
-    else if (GAMEFLOW_CheckPeriodEnd(0) == 0 && s->ownCoach && s->otherCoach &&
+    else if (AI_MatchFlow().CheckPeriodEnd(0) == 0 && s->ownCoach && s->otherCoach &&
              s->ownCoach->goals > s->otherCoach->goals)
         ROLES_Push(slot, 9);
     else
@@ -344,12 +344,12 @@ void STRAT_RoleFaceoff(RoleSlot* slot) {
             const std::int32_t bonus = AIUTIL_Random(10);
             if (roll < own - opp - 5 + bonus) {
                 const bool high = AIUTIL_Random(1000) > 499;
-                TFACE_ChooseDraw(s, high ? (positive ? 5 : 1) : (positive ? 3 : 7));
+                AI_MatchFlow().ChooseFaceoffDraw(s, high ? (positive ? 5 : 1) : (positive ? 3 : 7));
             }
         } else if (step == 6 && (a->controller < 0 || f.timer < -15) && AIUTIL_Random(100) < 12) {
             const std::int16_t hold = MATCH().faceoffhold;
             MATCH().faceoffhold = 0;
-            TFACE_ChooseDraw(s, positive ? 4 : 0);
+            AI_MatchFlow().ChooseFaceoffDraw(s, positive ? 4 : 0);
             MATCH().faceoffhold = hold;
         }
         break;

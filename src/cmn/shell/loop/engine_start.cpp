@@ -23,6 +23,7 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/fight.h"
+#include "cmn/ai/match/flowcalls.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/quit.h"
@@ -281,8 +282,10 @@ void pauseResumedGame() {
         ENGINE_Step("RequestPauseFocus");
 }
 
-// A match needs every actor: a failed creation fails the step.
+// A match needs every actor: a failed creation fails the step. The actors
+// tell the match flow from their first set-up on.
 void initObjects() {
+    AI_ConnectMatchFlow();
     if (!AI_InitObjects()) {
         s_stepfailed = true;
         return;
@@ -444,6 +447,7 @@ void ENGINE_StartGameplay() {
     // (it is the dispatch order); a broadcaster made earlier has them already.
     if (ZRVBC_RegisterSubscribers())
         OFFCOACH_Subscribe();
+    AI_ConnectMatchFlow(); // again for a gameplay start without the loading steps
     MATCHSTATE_Reset();
     // The first period is played with the ends switched; each period start
     // toggles them from here.

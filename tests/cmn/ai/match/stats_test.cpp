@@ -3,7 +3,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchworld.h"
-#include "cmn/ai/match/stats.h"
+#include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"

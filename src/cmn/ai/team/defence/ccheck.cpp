@@ -1,5 +1,6 @@
 #include "cmn/ai/team/defence/ccheck.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/flowcalls.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -20,9 +21,6 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/flowstate.h"
-#include "cmn/ai/match/foul.h"
-#include "cmn/ai/match/injury.h"
-#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/effectobj.h"
@@ -649,7 +647,7 @@ void CCHECK_OnFallEvent(CAIObject* b) {
                                                          : p.z;
         const bool tested = w->kind == 8 || AIUTIL_Random(100) < AI_GetTuning().GlassBreakChance;
         if (tested && RENDER_GlassImpact(CFVector3(x, 288.0f, z))) {
-            RULES_SignalInfraction(SKATER_Get(b->handle), kGlassBroken, 0);
+            AI_MatchFlow().SignalInfraction(SKATER_Get(b->handle), kGlassBroken, 0);
             ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, b->handle, kGlassBrokenCall);
         } else {
             CUE_Post(CueBoardsImpact{MATH_roundtoint(p.x), MATH_roundtoint(p.y),
@@ -869,8 +867,9 @@ void CCHECK_Step(CAIObject* a) {
         contact.analysis[i] = sum.bytes[i];
     Skater* checker = SKATER_Get(a->handle);
     Skater* victim = SKATER_Get(b->handle);
-    const int injury = contact.analysis[5] ? INJURY_OnContact(checker, victim, contact) : 0;
-    FOUL_Judge(checker, contact, injury);
+    const int injury =
+        contact.analysis[5] ? AI_MatchFlow().InjuryOnContact(checker, victim, contact) : 0;
+    AI_MatchFlow().JudgeFoul(checker, contact, injury);
     if (!injury)
         ca->check.lastHit = b->handle;
 }

@@ -1,5 +1,6 @@
 #include "cmn/ai/team/defence/cstickcheck.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/flowcalls.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -15,7 +16,6 @@
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
-#include "cmn/ai/match/foul.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/ccheck.h"
 #include "cmn/ai/team/tacass.h"
@@ -232,7 +232,7 @@ int Judge(CAIObject* checker, CAIObject* victim, std::int32_t octant) {
     contact.victim = victim->handle;
     contact.kind = 6;
     contact.subkind = octant;
-    return FOUL_Judge(SKATER_Get(checker->handle), contact, 0);
+    return AI_MatchFlow().JudgeFoul(SKATER_Get(checker->handle), contact, 0);
 }
 
 } // namespace

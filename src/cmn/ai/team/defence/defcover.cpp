@@ -3,16 +3,16 @@
 #include "cmn/ai/team/defence/defcover.h"
 
 #include "cmn/ai/clockstate.h"
-#include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aituning.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/adjusters.h"
 #include "cmn/ai/team/defence/defence.h"
 #include "cmn/ai/team/defence/defhelpers.h"
 #include "cmn/ai/team/defence/nd_defense.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
 

@@ -63,13 +63,6 @@ int CensusOf(int side, int k) {
 
 } // namespace
 
-bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b) {
-    if (!a || !b)
-        return false;
-    const CAngle toA = AIUTIL_AngleBetween(b, a);
-    return CAngle::Magnitude(toA - AIOBJ_GetFacing(b)) <= kAnglePi / 4;
-}
-
 int DEFENCE_PuckZoneFor(const Skater* s) {
     return AIARENA_GetZone(Vec(PuckPos()), Side(s));
 }

@@ -9,9 +9,8 @@ class CAIObject;
 class CPlayerRole;
 struct Skater;
 
-// Both actors present and the direction from b to a within 45 degrees of b's
-// facing.
-bool DEFENCE_IsInFacing(const CAIObject* a, const CAIObject* b);
+// DEFENCE_IsInFacing sits with the actors' geometry (core/aiutil.h): the
+// glide asks it too.
 
 // Zones 1 defending, 2 neutral, 3 attacking; halves 4 attacking, 5
 // defending; seen from the skater's attack direction.

@@ -1,12 +1,12 @@
 // Pressure on the puck carrier: pursuit, body and stick plays.
 #include "cmn/ai/clockstate.h"
-#include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/adjusters.h"
 #include "cmn/ai/team/defence/ccheck.h"
 #include "cmn/ai/team/defence/cstickcheck.h"
 #include "cmn/ai/team/defence/defcover.h"

@@ -10,7 +10,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/core/teamlist.h"
-#include "cmn/ai/match/evreact.h"
+#include "cmn/ai/events/soundcue.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/goalie/goaliepose.h"

@@ -1,17 +1,17 @@
 #include "cmn/ai/team/defence/defcover.h"
 
-#include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/prediction.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
+#include "cmn/ai/team/adjusters.h"
 #include "cmn/ai/team/defence/defence.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "defence_scene.h"
 
 #include <gtest/gtest.h>

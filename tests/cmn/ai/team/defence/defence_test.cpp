@@ -3,6 +3,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/angle.h"

@@ -1,4 +1,4 @@
-#include "cmn/ai/core/adjusters.h"
+#include "cmn/ai/team/adjusters.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
@@ -6,13 +6,13 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/faceoffstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "lib/platform/math/trig.h"
 
 namespace {

@@ -1,15 +1,15 @@
-#include "cmn/ai/core/adjusters.h"
+#include "cmn/ai/team/adjusters.h"
 
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/rink.h"
 
 #include "cmn/ai/core/motiontemp.h"
-#include "cmn/ai/core/movedispatch.h"
 #include "cmn/ai/core/tactician.h"
+#include "cmn/ai/team/movedispatch.h"
 #include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/math/trig.h"
 
-#include "../team/defence/defence_scene.h"
+#include "defence/defence_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "cmn/ai/match/stats.h"
+#include "cmn/ai/stats.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/match/gamestate.h"
+#include "cmn/ai/aitrace.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/lebytes.h"
 

@@ -1,8 +1,6 @@
-#include "cmn/ai/core/movedispatch.h"
-#include "lib/platform/core/fieldtable.h"
+#include "cmn/ai/team/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/core/adjusters.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiarena.h"
 #include "cmn/ai/core/aiobject.h"
@@ -12,16 +10,15 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/adjusters.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
-std::int32_t s_suspended = 0;
-
 constexpr int kOctantX[8] = {0, 70, 100, 70, 0, -70, -100, -70};
 constexpr int kOctantZ[8] = {100, 70, 0, -70, -100, -70, 0, 70};
 
 bool acceptsOrders(const CAIObject* actor) {
-    if (s_suspended)
+    if (AI_GetSuspended())
         return false;
     const auto* s = CLASS_cast<const tCanSkate*>(actor);
     if (!s)
@@ -50,14 +47,6 @@ int attackSide(const CAIObject* a) {
     return b && b->attacksPositive ? 1 : 0;
 }
 } // namespace
-
-void AI_SetSuspended(std::int32_t word) {
-    s_suspended = word;
-}
-
-std::int32_t AI_GetSuspended() {
-    return s_suspended;
-}
 
 float AIOBJ_GetMoveSpeedFactor(const CAIObject* actor) {
     const auto* s = CLASS_cast<const tCanSkate*>(actor);
@@ -322,8 +311,4 @@ int AIOBJ_CircleAround(CAIObject* actor, int speedClass, float x, float z, float
 int AIOBJ_CircleAroundNet(CAIObject* actor, int speedClass, float x, float z, float scaleX,
                           float scaleZ, int direction) {
     return AIOBJ_CircleAround(actor, speedClass, x, z, scaleX, scaleZ, direction);
-}
-
-StateBlock MOVEDISPATCH_State(int index) {
-    return index == 0 ? StateBlock{&s_suspended, sizeof s_suspended} : StateBlock{};
 }

@@ -1,4 +1,4 @@
-#include "cmn/ai/core/movedispatch.h"
+#include "cmn/ai/team/movedispatch.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/suspension.h"
 
 class CAIObject;
 
@@ -17,11 +18,6 @@ struct AIMoveOrder {
     std::int16_t arriveMode = 1;      // 0..4, anything else 1
     float speedFactor = 1.0f;         // -1 from the direction wrapper
 };
-
-// While non-zero no order is accepted (raised while a person's player gets
-// a new role).
-void AI_SetSuspended(std::int32_t word);
-std::int32_t AI_GetSuspended();
 
 // The actor's move speed factor, set by every dispatched order.
 float AIOBJ_GetMoveSpeedFactor(const CAIObject* actor);
@@ -48,8 +44,3 @@ void AIOBJ_CircleAvoidNet(CAIObject* actor, bool active);
 // The edge of the rectangle through which the segment enters it: 0 top,
 // 1 right, 2 bottom, 3 left, -1 none.
 int AIUTIL_SegmentRectSide(float x1, float z1, float x2, float z2, const AIRect& rect);
-
-// The file's state carried from tick to tick (the suspension word), one block for the
-// whole-state walk.
-struct StateBlock;
-StateBlock MOVEDISPATCH_State(int index);
