@@ -208,11 +208,12 @@ void MatchWatch::TickDone(std::uint32_t tick) {
     }
     CheckSkaters(tick);
     CheckPuck(tick, live);
-    // A power play starts when a side skates with more players than the other.
+    // A power play starts when a side is allowed more skaters than the other
+    // (the penalties' count; the coach's on-ice count is not kept up).
     const Coach* c[2] = {COACH_Get(0), COACH_Get(1)};
     if (c[0] && c[1])
         for (int side = 0; side < 2; ++side) {
-            const bool more = c[side]->skatersonice > c[1 - side]->skatersonice;
+            const bool more = c[side]->skatersAllowed > c[1 - side]->skatersAllowed;
             if (more && !powerPlay_[side])
                 ++figures_.team[side].powerPlays;
             powerPlay_[side] = more;
