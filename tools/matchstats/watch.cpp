@@ -1,6 +1,7 @@
 #include "matchstats/watch.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -150,8 +151,13 @@ void MatchWatch::CheckSkaters(std::uint32_t tick) {
             Breached(INV_NONFINITE, tick, h, 0);
             continue;
         }
-        // Players leaving the play go off through the doors.
+        // Players leaving the play go off through the doors; those coming on
+        // walk in through them (busy on the bench's path until the walk ends).
         if (s->place != 0 || s->leaveState != 0)
+            continue;
+        const SAIControl* c = AI_GetControlRecord(h);
+        constexpr std::uint32_t kDoorWalk = AICTL_BUSY | AICTL_ON_PATH;
+        if (c && (c->flags & kDoorWalk) == kDoorWalk)
             continue;
         seen[h] = true;
         const float out = OutsideBoards(s->position[0], s->position[2]);
@@ -202,11 +208,12 @@ void MatchWatch::TickDone(std::uint32_t tick) {
     }
     CheckSkaters(tick);
     CheckPuck(tick, live);
-    // A power play starts when a side skates with more players than the other.
+    // A power play starts when a side is allowed more skaters than the other
+    // (the penalties' count; the coach's on-ice count is not kept up).
     const Coach* c[2] = {COACH_Get(0), COACH_Get(1)};
     if (c[0] && c[1])
         for (int side = 0; side < 2; ++side) {
-            const bool more = c[side]->skatersonice > c[1 - side]->skatersonice;
+            const bool more = c[side]->skatersAllowed > c[1 - side]->skatersAllowed;
             if (more && !powerPlay_[side])
                 ++figures_.team[side].powerPlays;
             powerPlay_[side] = more;

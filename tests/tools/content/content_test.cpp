@@ -305,6 +305,28 @@ TEST_F(Drive, StridesMeetTheirSpeedsAndKeepTheirFacing) {
     }
 }
 
+// The bench and penalty-box door walks start on the bench line, 194 outside
+// the side boards (either rink), and must leave the player more than his
+// radius (48) inside them, walking straight ahead.
+TEST_F(Drive, DoorWalksCarryAPlayerFromTheBenchLineOntoTheIce) {
+    for (int id : {225, 227}) {
+        SCOPED_TRACE(id);
+        const content::Json* row = Row(id);
+        ASSERT_NE(row, nullptr);
+        CPlayerAnimCtrl* c = Play(id, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->motion, nullptr);
+        float walked = 0;
+        for (int t = 0; t < Int(*row, "frames") - 1; ++t) {
+            Tick();
+            walked += c->speed;
+            EXPECT_NEAR(Wrap(c->facing), 0, 1e-3f);
+            EXPECT_NEAR(Wrap(c->relativeDirection), 0, 1e-3f);
+        }
+        EXPECT_GT(walked, 194.0f + 48.0f);
+    }
+}
+
 TEST_F(Drive, TurnsTurnAndStopsComeToRest) {
     for (int id : {41, 42, 387, 456, 457, 442}) {
         SCOPED_TRACE(id);

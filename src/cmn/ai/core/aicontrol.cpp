@@ -86,7 +86,32 @@ void AI_BeginLockedMove(CAIObject* a, CAIObject* b, const CTwoPlayerMove* move,
     AI_SetLink(b, a);
 }
 
+namespace {
+// The other half of a's locked move once the links between them are gone (a
+// checked skater who stays up lets go of the checker, whose follow-through
+// then lets go of him): the actor holding the same move with the opposite
+// role whose link names a or no one.
+CAIObject* LockedPartnerOf(const CAIObject* a) {
+    const SAIControl* ca = recordOf(a);
+    if (!ca || ca->lockedMove < 0)
+        return nullptr;
+    const std::uint32_t other =
+        (ca->flags & AICTL_LOCK_INITIATOR) ? AICTL_LOCK_PARTNER : AICTL_LOCK_INITIATOR;
+    const std::uint8_t toA = static_cast<std::uint8_t>(1 | (a->handle & 0x7F) << 1);
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        const SAIControl* c = AI_GetControlRecord(h);
+        if (h != a->handle && c && (c->flags & other) && c->lockedMove == ca->lockedMove &&
+            (c->link == toA || !(c->link & 1)))
+            return AI_GetObject(h);
+    }
+    return nullptr;
+}
+} // namespace
+
 void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value) {
+    // A locked move is a pair: neither half may be left frozen in it.
+    if (a && !b)
+        b = LockedPartnerOf(a);
     for (CAIObject* x : {a, b}) {
         SAIControl* c = recordOf(x);
         if (!c)

@@ -230,9 +230,14 @@ void Walk(Skater* s, std::int32_t anim, CAngle heading) {
     const AICurrentAnim cur = AI_GetCurrentAnim(a);
     if (SAIControl* c = AI_GetControlRecord(s->handle); c && cur.has && cur.id == anim)
         c->flags |= AICTL_BUSY | AICTL_ON_PATH;
+    // The walk's drive is taken from the facing: a seated player faces the
+    // ice, and so he walks through the door whatever way he last faced.
     s->heading = heading.value;
+    a->facing = heading.value;
     if (a->trajectory) {
-        AI_Traj(a).SetHeading(heading);
+        AITrajView v = AI_Traj(a);
+        v.SetFacing(heading);
+        v.SetHeading(heading);
         AI_MirrorToRecord(a);
     }
 }

@@ -185,6 +185,30 @@ TEST_F(BaseStates, ASkatingStartClearsTheActionAndFillsAnOpenEndFrame) {
     EXPECT_EQ(c.link & 1, 1);
 }
 
+// A checked skater who stays up lets go of the checker, and the checker's
+// follow-through lets go of him; when the skater's half of the move ends, the
+// checker's ends too instead of leaving him frozen in it. Another pair in
+// the same move keeps theirs.
+TEST_F(BaseStates, EndingOneHalfOfALockedMoveEndsTheOtherWhoseLinkIsGone) {
+    const CTwoPlayerMove* move = TWOPLAYER_GetMove('K', 0);
+    AI_BeginLockedMove(Actor(3), Actor(24), move, 2);
+    AI_BeginLockedMove(Actor(5), Actor(26), move, 2);
+    AI_ClearLink(Actor(24));
+    AI_ClearLink(Actor(3));
+    AI_EndLockedMove(Actor(24), nullptr, 0);
+    EXPECT_FALSE(AI_IsInLockedMove(Actor(24)));
+    EXPECT_FALSE(AI_IsInLockedMove(Actor(3)));
+    EXPECT_TRUE(AI_IsInLockedMove(Actor(5)));
+    EXPECT_TRUE(AI_IsInLockedMove(Actor(26)));
+    // The checker's link still naming him finds him as well, from either half.
+    AI_BeginLockedMove(Actor(3), Actor(24), move, 2);
+    AI_ClearLink(Actor(3));
+    AI_EndLockedMove(Actor(3), nullptr, 0);
+    EXPECT_FALSE(AI_IsInLockedMove(Actor(24)));
+    EXPECT_TRUE(AI_IsInLockedMove(Actor(26)));
+    AI_EndLockedMove(Actor(5), Actor(26), 0);
+}
+
 TEST_F(BaseStates, PivotChoosesItsAnimationByPuckThenFlagThenReferee) {
     CAIStateMachine& m = Machine(3);
     EXPECT_EQ(CPivotState::Get()->ChooseAnim(m), 380);

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -143,6 +144,53 @@ TEST_F(BoardJump, AJumpThatCannotPlayIsOverAtOnce) {
     BENCH_JumpBoards(a);
     EXPECT_EQ(s->place, 5);
     EXPECT_EQ(BENCH_FindBenchSeat(0, 4), -1);
+}
+
+// A player coming on through a door faces the ice whichever way he faced in
+// his seat, so the walk's own drive takes him in through the boards: from
+// the bench at +x, from the penalty box at -x. The walk's end lets go of him.
+TEST_F(BoardJump, ADoorWalkFacesTheIceAndItsDriveTakesHimInside) {
+    struct Case {
+        int place;
+        int anim;
+        float sign; // the side the seats are on
+    } cases[] = {{1, 225, 1}, {3, 227, -1}};
+    ASSERT_TRUE(AI_CreateStateMachines());
+    AI_BindStateMachines(true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.anim);
+        AI_ClearAllControl();
+        RecordingAnimRequest anim;
+        anim.Attach(a);
+        anim.SetCurrent(k.anim, 0, 30, false, 12);
+        s->place = k.place;
+        s->leaveState = 0;
+        AITrajView v = AI_Traj(a);
+        v.position[0] = k.sign * AIARENA_GetBenchOffset();
+        v.position[2] = 900;
+        v.SetFacing(CAngle(0.0f)); // along the boards
+        v.SetSpeed(0);
+        AI_MirrorToRecord(a);
+        if (k.place == 1)
+            BENCH_EnterFromBench(s);
+        else
+            BENCH_LeavePenaltyBox(s);
+        EXPECT_EQ(s->place, 0);
+        EXPECT_EQ(AI_GetControlRecord(4)->flags & (AICTL_BUSY | AICTL_ON_PATH),
+                  AICTL_BUSY | AICTL_ON_PATH);
+        for (int f = 0; f < 29; ++f) {
+            anim.SetCurrent(k.anim, float(f), 30, false, 12);
+            AI_GetStateMachine(4)->Move();
+        }
+        EXPECT_LT(k.sign * AI_Traj(a).position[0], AIARENA_Get().halfwidth - 48.0f);
+        EXPECT_FLOAT_EQ(AI_Traj(a).position[2], 900);
+        anim.SetCurrent(k.anim, 29, 30);
+        BENCH_WalkEnd(&anim.node);
+        EXPECT_EQ(AI_GetControlRecord(4)->flags & AICTL_BUSY, 0u);
+        anim.Detach();
+    }
+    AI_BindStateMachines(false);
+    AI_DestroyStateMachines();
 }
 
 TEST(MatchLog, EntriesAndTheRefusedTwoHundredFiftySeventh) {
