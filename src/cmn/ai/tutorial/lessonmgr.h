@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CLesson;
-struct CPcldStep;
+class CPcldStep;
 struct MatchEvent;
 
 constexpr int LESSON_COUNT = 15;

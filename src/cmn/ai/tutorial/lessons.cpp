@@ -280,20 +280,29 @@ template <int... I> struct Callbacks {
 };
 using LessonCallbacks = Callbacks<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14>;
 
-CPcldStep* MakeStep(const StepDef& def, std::int32_t kind, std::int32_t value, std::int32_t line) {
+// A lesson's steps: a tip is a line step, a completion an event step and a
+// hint a pair step, each speaking the lesson bit as its line; the lesson id
+// and the step's index 0 or 1 ride along.
+CPcldLineStep* MakeTip(const StepDef& def, std::int32_t value, std::int32_t line) {
     if (!def.name)
         return nullptr;
-    CPcldStep* step = new (std::nothrow) CPcldStep();
-    if (!step)
-        return nullptr;
-    step->name = def.name;
-    step->kind = kind;
-    step->bit = def.bit;
-    step->buttons = kind == STEP_COMPLETION ? kNoButton : def.buttons;
-    step->cooldown = kind == STEP_TIP ? def.cooldown : 0;
-    step->value = value;
-    step->line = line;
+    auto* step = new (std::nothrow) CPcldLineStep(static_cast<std::int32_t>(def.bit), def.buttons,
+                                                  def.cooldown, value, line, def.name);
+    if (step)
+        step->cooldown = def.cooldown;
     return step;
+}
+
+CPcldEventStep* MakeCompletion(const StepDef& def, std::int32_t value, std::int32_t line) {
+    return def.name ? new (std::nothrow)
+                          CPcldEventStep(static_cast<std::int32_t>(def.bit), value, line, def.name)
+                    : nullptr;
+}
+
+CPcldPairStep* MakeHint(const StepDef& def, std::int32_t value, std::int32_t line) {
+    return def.name ? new (std::nothrow) CPcldPairStep(static_cast<std::int32_t>(def.bit),
+                                                       def.buttons, value, line, def.name)
+                    : nullptr;
 }
 
 // The slot served longest ago among the marked ones; later slots win ties and
@@ -319,40 +328,46 @@ std::int32_t SlotTeam(int slot) {
 
 } // namespace
 
-void CPcldStep::Execute() {
-    if (kind == STEP_COMPLETION) {
-        const TutorialCompletionRecord r = {slot, bit, value, line};
-        ZRVBC_DispatchPayload(EV_LESSON_COMPLETION, &r);
-    } else {
-        const TutorialTipRecord r = {slot, bit, buttons, value, line};
-        ZRVBC_DispatchPayload(kind == STEP_TIP ? EV_LESSON_TIP : EV_LESSON_HINT, &r);
-    }
-    state = 2;
+void CPcldLineStep::Execute() {
+    const std::int32_t words[5] = {slot, line, w2, w5, w6};
+    ZRVBC_DispatchPayload(EV_LESSON_TIP, words);
+    CPcldStep::Execute();
 }
 
-std::int32_t CPcldStep::Update(CPcldStep* step) {
-    if (!step)
-        return 0;
-    if (step->state == 1) {
-        step->Execute();
+void CPcldEventStep::Execute() {
+    const std::int32_t words[4] = {slot, line, 0, 0};
+    ZRVBC_DispatchPayload(EV_LESSON_COMPLETION, words);
+    CPcldStep::Execute();
+}
+
+void CPcldPairStep::Execute() {
+    const std::int32_t words[5] = {slot, line, value, extra, w5};
+    ZRVBC_DispatchPayload(EV_LESSON_HINT, words);
+    slot = -1;
+    CPcldStep::Execute();
+}
+
+std::int32_t CPcldStep::Poll() {
+    if (state == 1) {
+        Execute();
         return 0;
     }
-    if (step->state != 2)
+    if (state != 2)
         return 0;
     CStreamHold* hold = STREAMHOLD_Get();
     if (!hold)
         return 0;
     switch (hold->state) {
     case 6:
-        step->state = 3;
+        state = 3;
         hold->state = 0;
         return 1;
     case 4:
-        step->state = 0;
+        state = 0;
         hold->state = 0;
         return 2;
     case 5:
-        step->state = 0;
+        state = 0;
         hold->state = 0;
         return 3;
     default:
@@ -365,11 +380,11 @@ CLesson::CLesson(LessonManager* m, std::int32_t id) : manager(m), value(id) {
         return;
     const LessonDef& def = kLessons[id];
     for (int i = 0; i < 2; ++i) {
-        tips[i] = MakeStep(def.tips[i], STEP_TIP, id, i);
-        completions[i] = MakeStep(def.completions[i], STEP_COMPLETION, id, i);
+        tips[i] = MakeTip(def.tips[i], id, i);
+        completions[i] = MakeCompletion(def.completions[i], id, i);
     }
     for (int i = 0; i < 5; ++i)
-        hints[i] = MakeStep(def.hints[i], STEP_HINT, id, i);
+        hints[i] = MakeHint(def.hints[i], id, i);
     if (def.trigger >= 0)
         subscriptions[0] = {def.trigger, LessonCallbacks::trigger[id]};
     if (def.completion >= 0)
@@ -453,7 +468,7 @@ bool CLesson::Start() {
         starttick = MATCH().framecounter;
         return false;
     }
-    for (CPcldStep* tip : tips) {
+    for (CPcldLineStep* tip : tips) {
         if (!tip || tip->Done())
             continue;
         tip->slot = slot;
@@ -470,7 +485,7 @@ bool CLesson::Complete(std::int32_t slot) {
     if (!enabled || !g_TutorialSwitch || slot < 0 || slot != pendingslot ||
         MATCH().framecounter >= starttick + 300)
         return false;
-    for (CPcldStep* completion : completions) {
+    for (CPcldEventStep* completion : completions) {
         if (!completion || completion->Done())
             continue;
         completion->slot = slot;
@@ -495,10 +510,10 @@ bool CLesson::OfferHint() {
     const std::int32_t slot = ChooseHintSlot();
     if (slot < 0)
         return false;
-    for (CPcldStep* hint : hints) {
+    for (CPcldPairStep* hint : hints) {
         if (!hint || hint->Done())
             continue;
-        hint->slot = slot;
+        hint->SetValue(slot);
         return LESSONMGR_OfferHint(hint);
     }
     return false;

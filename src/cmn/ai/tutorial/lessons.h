@@ -8,28 +8,66 @@
 struct LessonManager;
 struct MatchEvent;
 
-// A tutorial step as the display presents it. state: 0 ready, 1 present,
-// 2 presenting, 3 presented to its end; non-zero counts as done.
-struct CPcldStep {
-    const char* name = "";      // text key
-    std::int32_t kind = 0;      // LessonStepKind
-    std::uint32_t bit = 0;      // lesson bit
-    std::int32_t buttons = -1;  // controller button mask; -1 none, 0x80000000 the stick
-    std::int32_t cooldown = 80; // tips: game seconds without another tip after it ran
-    std::int32_t value = 0;     // the lesson's id
-    std::int32_t line = 0;      // line index 0 or 1
-    std::int32_t slot = -1;
-    std::int32_t state = 0;
+// A lesson step: it has the commentary speak one line and then follows the
+// stream hold until the line has finished, been released or been given up.
+// state: 0 idle, 1 to be executed, 2 waiting for the speech, 3 done; a lesson
+// counts a step with a non-zero state as done.
+class CPcldStep {
+public:
+    explicit CPcldStep(const char* stepname = "") : name(stepname) {}
+    virtual ~CPcldStep() = default;
+    CPcldStep(const CPcldStep&) = delete;
+    CPcldStep& operator=(const CPcldStep&) = delete;
 
+    // Each kind dispatches its event first; the base only moves to state 2.
+    virtual void Execute() { state = 2; }
+    // State 1: executes, 0. State 2: 0 while the line plays, 1 finished (state
+    // 3), 2 given up or 3 released (back to idle, the hold cleared).
+    std::int32_t Poll();
+    static std::int32_t Update(CPcldStep* step) { return step ? step->Poll() : 0; }
     bool Done() const { return state != 0; }
-    // Presents the step: raises event 11, 12 or 13 and moves to state 2.
-    void Execute();
-    // 0 while presented, 1 presented to its end, 2 or 3 ended early (the stream
-    // hold failed or was released).
-    static std::int32_t Update(CPcldStep* step);
+
+    const char* name; // text key
+    std::int32_t state = 0;
+    std::int32_t slot = -1;    // controller slot the line is for (its target); -1 none
+    std::int32_t cooldown = 0; // tips: game seconds without another tip after it ran
 };
 
-// Payloads raised by Execute.
+// Event 11, a tip: payload (slot, line, w2, w5, w6); w4 is not sent.
+class CPcldLineStep final : public CPcldStep {
+public:
+    CPcldLineStep(std::int32_t line_, std::int32_t w2_, std::int32_t w4_, std::int32_t w5_,
+                  std::int32_t w6_, const char* stepname)
+        : CPcldStep(stepname), line(line_), w2(w2_), w4(w4_), w5(w5_), w6(w6_) {}
+    void Execute() override;
+    std::int32_t line, w2, w4, w5, w6;
+};
+
+// Event 12, a completion: payload (slot, line, 0, 0); the step never sets
+// its target itself.
+class CPcldEventStep final : public CPcldStep {
+public:
+    CPcldEventStep(std::int32_t line_, std::int32_t value_, std::int32_t extra_,
+                   const char* stepname)
+        : CPcldStep(stepname), line(line_), value(value_), extra(extra_) {}
+    void Execute() override;
+    std::int32_t line, value, extra;
+};
+
+// Event 13, a hint: payload (target, line, value, extra, w5). The target is
+// set for one presentation: executing clears it again.
+class CPcldPairStep final : public CPcldStep {
+public:
+    CPcldPairStep(std::int32_t line_, std::int32_t value_, std::int32_t extra_, std::int32_t w5_,
+                  const char* stepname)
+        : CPcldStep(stepname), line(line_), value(value_), extra(extra_), w5(w5_) {}
+    void SetValue(std::int32_t target) { slot = target; }
+    void Execute() override;
+    std::int32_t line, value, extra, w5;
+};
+
+// Payloads raised by the steps. A lesson's tip and hint name the slot, the
+// lesson bit, the button mask, the lesson id and the line index 0 or 1.
 struct TutorialTipRecord { // events 11 and 13
     std::int32_t slot;
     std::uint32_t bit;
@@ -41,8 +79,7 @@ static_assert(sizeof(TutorialTipRecord) == 20);
 struct TutorialCompletionRecord { // event 12
     std::int32_t slot;
     std::uint32_t bit;
-    std::int32_t value;
-    std::int32_t line;
+    std::int32_t unused[2]; // zero
 };
 static_assert(sizeof(TutorialCompletionRecord) == 16);
 
@@ -74,9 +111,9 @@ public:
         std::int32_t id = -1;
         void (*callback)(const MatchEvent*) = nullptr;
     } subscriptions[2];
-    CPcldStep* tips[2] = {};
-    CPcldStep* completions[2] = {};
-    CPcldStep* hints[5] = {};
+    CPcldLineStep* tips[2] = {};
+    CPcldEventStep* completions[2] = {};
+    CPcldPairStep* hints[5] = {};
     // Stopping: the slot and frame of the latest event 9.
     std::int32_t lastslot = -1;
     std::int32_t lastframe = -1;

@@ -61,12 +61,6 @@ protected:
         STREAMHOLD_Get()->state = hold;
         LESSONMGR_Update();
     }
-    static CPcldStep Step(LessonStepKind kind, std::int32_t slot = 0) {
-        CPcldStep s;
-        s.kind = kind;
-        s.slot = slot;
-        return s;
-    }
 
     FakeAIWorld world;
     LessonManager& m() { return *g_LessonManager; }
@@ -87,7 +81,7 @@ TEST_F(LessonManagerTest, CreateAndDestroyOnce) {
 }
 
 TEST_F(LessonManagerTest, TipRefusals) {
-    CPcldStep tip = Step(STEP_TIP);
+    CPcldLineStep tip(1, -1, 80, 0, 0, "Tip");
     struct Case {
         std::int16_t secondsleft;
         bool fight, stream;
@@ -114,14 +108,15 @@ TEST_F(LessonManagerTest, TipRefusals) {
         }
     }
     // A step is current: refused.
-    CPcldStep other = Step(STEP_TIP);
+    CPcldLineStep other(1, -1, 80, 0, 0, "Other");
     EXPECT_FALSE(LESSONMGR_OfferTip(&other));
 }
 
 TEST_F(LessonManagerTest, CompletionWaitsBehindTipWhateverItsResult) {
     for (std::int32_t hold : {6, 4, 5}) {
-        CPcldStep tip = Step(STEP_TIP, 6), done = Step(STEP_COMPLETION),
-                  extra = Step(STEP_COMPLETION);
+        CPcldLineStep tip(1, -1, 60, 0, 0, "Tip");
+        CPcldEventStep done(1, 0, 0, "Done"), extra(1, 0, 0, "Extra");
+        tip.slot = 6;
         tip.cooldown = 60;
         m().cooldownend = 0;
         m().slottimes[6] = -1;
@@ -154,20 +149,22 @@ TEST_F(LessonManagerTest, CompletionWaitsBehindTipWhateverItsResult) {
 }
 
 TEST_F(LessonManagerTest, CompletionOrHintRefusedBehindHintOrCompletion) {
-    CPcldStep hint = Step(STEP_HINT), done = Step(STEP_COMPLETION), hint2 = Step(STEP_HINT);
+    CPcldPairStep hint(1, -1, 0, 0, "Hint"), hint2(1, -1, 0, 0, "Hint 2");
+    CPcldEventStep done(1, 0, 0, "Done");
     ASSERT_TRUE(LESSONMGR_OfferHint(&hint));
     EXPECT_EQ(m().currentkind, STEP_HINT);
     EXPECT_FALSE(LESSONMGR_OfferCompletion(&done));
     EXPECT_FALSE(LESSONMGR_OfferHint(&hint2));
     Finish(6);
     ASSERT_TRUE(LESSONMGR_OfferCompletion(&done));
-    CPcldStep done2 = Step(STEP_COMPLETION);
+    CPcldEventStep done2(1, 0, 0, "Done 2");
     EXPECT_FALSE(LESSONMGR_OfferCompletion(&done2));
     EXPECT_FALSE(LESSONMGR_OfferHint(&hint2));
 }
 
 TEST_F(LessonManagerTest, PeriodStartDropsTheWaitingCompletion) {
-    CPcldStep tip = Step(STEP_TIP), done = Step(STEP_COMPLETION);
+    CPcldLineStep tip(1, -1, 80, 0, 0, "Tip");
+    CPcldEventStep done(1, 0, 0, "Done");
     ASSERT_TRUE(LESSONMGR_OfferTip(&tip));
     ASSERT_TRUE(LESSONMGR_OfferCompletion(&done));
     ZRVBC_BroadcastEvent(14, 1, 1);
@@ -210,7 +207,7 @@ TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
     FAKE_SetControllers(2, 1);
     EXPECT_FALSE(LESSONMGR_UpdateEnabled());
     EXPECT_EQ(g_TutorialSwitch, 0);
-    CPcldStep hint = Step(STEP_HINT);
+    CPcldPairStep hint(1, -1, 0, 0, "Hint");
     ASSERT_TRUE(LESSONMGR_OfferHint(&hint)); // offers are not the manager's gate
     LESSONMGR_Update();
     EXPECT_EQ(hint.state, 1); // not presented
@@ -227,7 +224,7 @@ TEST_F(LessonManagerTest, DisabledByLevelOrThreeHumans) {
 }
 
 TEST_F(LessonManagerTest, FightHoldsTheCurrentStep) {
-    CPcldStep hint = Step(STEP_HINT);
+    CPcldPairStep hint(1, -1, 0, 0, "Hint");
     ASSERT_TRUE(LESSONMGR_OfferHint(&hint));
     FIGHT_Record().state = FIGHT_STATE_START;
     LESSONMGR_Update();

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,8 @@ TEST_F(Lessons, FaceoffLessonUnlocksShowsAndCompletesInAGame) {
     const TutorialCompletionRecord done = Completion(world.recorder.Of(12)[0]);
     EXPECT_EQ(done.slot, 6);
     EXPECT_EQ(done.bit, 4u);
+    EXPECT_EQ(done.unused[0], 0);
+    EXPECT_EQ(done.unused[1], 0);
     EXPECT_EQ(g_LessonManager->current, nullptr);
 
     // The controller-icon tip waits out the cool-down, goes to the slot
@@ -296,6 +299,109 @@ TEST_F(Lessons, DisabledLessonHearsNothing) {
     ZRVBC_DispatchPayload(5, named);
     EXPECT_EQ(g_LessonManager->current, nullptr);
     EXPECT_EQ(L(4)->pendingslot, -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::int32_t> Words(const RecordedEvent* e) {
+    std::vector<std::int32_t> words(e->payload.size() / 4);
+    std::memcpy(words.data(), e->payload.data(), words.size() * 4);
+    return words;
+}
+
+// The three speech steps as a lesson script drives them: started by state 1,
+// each dispatches its own event with its words in order, then follows the
+// stream hold.
+class LessonSteps : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(STREAMHOLD_Create()); }
+    void TearDown() override { STREAMHOLD_Destroy(); }
+    FakeAIWorld world;
+};
+
+TEST_F(LessonSteps, EachKindSpeaksItsEventWithItsWords) {
+    CPcldLineStep line(40, 41, 42, 43, 44, "Line");
+    line.slot = 3;
+    CPcldEventStep event(50, 51, 52, "Event");
+    CPcldPairStep pair(60, 61, 62, 63, "Pair");
+    pair.SetValue(7);
+    const struct {
+        CPcldStep* step;
+        std::int32_t id;
+        std::vector<std::int32_t> words;
+        std::int32_t slotafter; // the target once the line was dispatched
+    } cases[] = {
+        {&line, 11, {3, 40, 41, 43, 44}, 3}, // w4 stays home
+        {&event, 12, {-1, 50, 0, 0}, -1},    // no target of its own
+        {&pair, 13, {7, 60, 61, 62, 63}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step->name);
+        world.recorder.Clear();
+        c.step->state = 1;
+        EXPECT_EQ(c.step->Poll(), 0);
+        EXPECT_EQ(c.step->state, 2);
+        ASSERT_EQ(world.recorder.events.size(), 1u);
+        EXPECT_EQ(world.recorder.events[0].id, c.id);
+        EXPECT_EQ(Words(&world.recorder.events[0]), c.words);
+        EXPECT_EQ(c.step->slot, c.slotafter);
+        // Waiting: the line is dispatched once only.
+        EXPECT_EQ(c.step->Poll(), 0);
+        EXPECT_EQ(world.recorder.events.size(), 1u);
+    }
+}
+
+TEST_F(LessonSteps, AWaitingStepFollowsTheStreamHold) {
+    const struct {
+        std::int32_t hold;
+        std::int32_t result, state, holdafter;
+    } cases[] = {
+        {0, 0, 2, 0}, {1, 0, 2, 1}, {2, 0, 2, 2}, {3, 0, 2, 3}, // still to be heard
+        {6, 1, 3, 0},                                           // finished
+        {4, 2, 0, 0},                                           // given up
+        {5, 3, 0, 0},                                           // released
+    };
+    for (const auto& c : cases) {
+        CPcldEventStep step(1, 0, 0, "Step");
+        step.state = 1;
+        step.Poll();
+        STREAMHOLD_Get()->state = c.hold;
+        EXPECT_EQ(step.Poll(), c.result) << c.hold;
+        EXPECT_EQ(step.state, c.state) << c.hold;
+        EXPECT_EQ(STREAMHOLD_Get()->state, c.holdafter) << c.hold;
+    }
+    // A released step may be started again; the event goes out anew.
+    CPcldPairStep pair(1, 0, 0, 0, "Again");
+    for (int round = 0; round < 2; ++round) {
+        pair.SetValue(4);
+        pair.state = 1;
+        pair.Poll();
+        STREAMHOLD_Get()->state = 5;
+        EXPECT_EQ(pair.Poll(), 3);
+        EXPECT_FALSE(pair.Done());
+    }
+    EXPECT_EQ(world.recorder.Of(13).size(), 2u);
+}
+
+TEST_F(LessonSteps, IdleOrDoneStepsAndNoHoldDoNothing) {
+    CPcldLineStep step(1, 2, 3, 4, 5, "Line");
+    STREAMHOLD_Get()->state = 6;
+    for (std::int32_t state : {0, 3}) {
+        step.state = state;
+        EXPECT_EQ(step.Poll(), 0);
+        EXPECT_EQ(step.state, state);
+    }
+    EXPECT_EQ(STREAMHOLD_Get()->state, 6);
+    EXPECT_TRUE(world.recorder.events.empty());
+    EXPECT_EQ(CPcldStep::Update(nullptr), 0);
+    // Without a stream hold a waiting step keeps waiting.
+    step.state = 2;
+    STREAMHOLD_Destroy();
+    EXPECT_EQ(CPcldStep::Update(&step), 0);
+    EXPECT_EQ(step.state, 2);
+    STREAMHOLD_Create();
 }
 
 } // namespace

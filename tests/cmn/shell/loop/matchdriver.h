@@ -40,3 +40,10 @@ struct MatchRun {
 };
 
 MatchRun PlayMatch(const MatchPlan& plan);
+
+// The events as the listeners see them, one line each, without the game
+// timer's time (a restore sets the timer back) and the story cues of a
+// restore's dressing.
+std::string Untimed(const std::vector<RecordedEvent>& events);
+// The first line where two traces part, with its number; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b);

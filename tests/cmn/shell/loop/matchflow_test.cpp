@@ -60,48 +60,6 @@ std::uint8_t GoalByte(const RecordedEvent& e, std::size_t at) {
     return at < e.payload.size() ? e.payload[at] : 0;
 }
 
-// The events as the listeners see them, without the game timer's time: a
-// restore sets the timer back to the snapshot's moment, and a loaded save
-// starts from zero.
-std::string Untimed(const std::vector<RecordedEvent>& events) {
-    std::string out;
-    for (const RecordedEvent& e : events) {
-        // A restore dresses its line-ups again, each player with his story cue.
-        if (e.id == 103 && e.args.size() > 1 && e.args[1] == 54)
-            continue;
-        out += std::to_string(e.id);
-        for (std::int32_t a : e.args)
-            out += "," + std::to_string(a);
-        std::vector<std::uint8_t> bytes = e.payload;
-        if (e.id == EV_GOAL && bytes.size() >= offsetof(GoalRecord, time) + 4)
-            std::memset(bytes.data() + offsetof(GoalRecord, time), 0, 4);
-        if (e.id == 84 && bytes.size() >= offsetof(ShootoutGoalEvent, time) + 4)
-            std::memset(bytes.data() + offsetof(ShootoutGoalEvent, time), 0, 4);
-        out += " #";
-        for (std::uint8_t b : bytes)
-            out += std::to_string(b) + ".";
-        out += "\n";
-    }
-    return out;
-}
-
-// The first line where two traces part, with its number; empty when equal.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::size_t at = 0, line = 1;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) {
-        line += a[at] == '\n';
-        ++at;
-    }
-    if (at == a.size() && at == b.size())
-        return "";
-    const auto lineof = [](const std::string& s, std::size_t i) {
-        const std::size_t from = s.rfind('\n', i == 0 ? 0 : i - 1);
-        const std::size_t begin = from == std::string::npos || i == 0 ? 0 : from + 1;
-        return s.substr(begin, s.find('\n', begin) - begin);
-    };
-    return "line " + std::to_string(line) + ": '" + lineof(a, at) + "' vs '" + lineof(b, at) + "'";
-}
-
 // What every match keeps: it ends once, with a winner where the overtime
 // rule needs one; the score is the goal events (and the shoot-out's winner's
 // goal); the clock never runs back within a period.

@@ -5,19 +5,26 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
 #include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
+#include "matchdriver.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,5 +160,89 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip, ::testing::Values(1u, 4u, 9u));
+
+} // namespace
+
+namespace {
+
+// Listens to every match event of a headless run; with `extra` it restores
+// each face-off's snapshot once more just before the face-off's own restore,
+// as a lockstep resync or a second load would.
+class FaceoffRestores final : public HeadlessObserver {
+public:
+    explicit FaceoffRestores(bool extra) : m_extra(extra) {}
+    void MatchStarted() override { recorder.Attach(); }
+    void TickDone(std::uint32_t) override {
+        const MatchState& m = MATCH();
+        CMilestone* milestone = CMilestone::Get();
+        // A restore at a period's end would start the period again.
+        if (m_extra && milestone && GAMESTATE_Get() == GAME_STATE_FACEOFF &&
+            MILESTONE_IsRestoreRequested() && !MILESTONE_IsTakeRequested() &&
+            !(m.secondsleft == 0 && m.ticksleft == 0)) {
+            milestone->RestoreLatest();
+            ++restores;
+        }
+    }
+    void MatchEnded() override { recorder.Detach(); }
+
+    EventRecorder recorder;
+    int restores = 0;
+
+private:
+    bool m_extra;
+};
+
+class FaceoffRestoreEvents : public HeadlessTreeTest,
+                             public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    std::string Play(FaceoffRestores* observer) {
+        auto setup = std::make_shared<GameData>();
+        SetupGenOptions options;
+        options.seed = 5;
+        options.onePeriod = true;
+        EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
+        SHELL_SetHeadlessObserver(observer);
+        std::filesystem::current_path(Tree());
+        HeadlessRun run;
+        run.unpaced = true;
+        run.seed = GetParam();
+        run.maxTicks = 7000;
+        run.setup = setup;
+        SHELL_PlayHeadless(run);
+        std::filesystem::current_path(home);
+        SHELL_SetHeadlessObserver(nullptr);
+        return Untimed(observer->recorder.events);
+    }
+};
+
+// The program's start dresses the line-ups; a second restore of every
+// face-off's snapshot brings back all that the dressing set (the goalies
+// that shot events name among it): the listeners hear the same match. The
+// program's main routine starts once a process, so the plain run plays in a
+// child process and hands its events back through a file.
+TEST_P(FaceoffRestoreEvents, ASecondRestoreAtEachFaceoffTellsTheSame) {
+    const std::string plainfile = user / "plain.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FaceoffRestores plain(false);
+        const std::string events = Play(&plain);
+        std::ofstream(plainfile, std::ios::binary) << events;
+        _exit(events.empty() ? 3 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(plainfile, std::ios::binary);
+    const std::string once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    FaceoffRestores restored(true);
+    const std::string twice = Play(&restored);
+    EXPECT_GE(restored.restores, 2);
+    EXPECT_NE(once.find("\n"), std::string::npos);
+    EXPECT_EQ("", FirstDifference(once, twice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FaceoffRestoreEvents, ::testing::Values(2u));
 
 } // namespace
