@@ -3,7 +3,12 @@
 // replay letterbox bars over it.
 #include "scene_fixture.h"
 
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/indicators.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "rmwrite/modelwrite.h"
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +111,93 @@ TEST_F(ArenaOnOpenGL, TheArenaDrawsFromTheGameplayCameraUnderTheLetterbox) {
     // stand at the origin) and just above the lower bar.
     EXPECT_EQ(Pixel(400, 320), kIceDrawn) << "the screen centre shows the ice";
     EXPECT_EQ(Pixel(400, 539), kIceDrawn) << "the ice runs down to the lower bar";
+}
+
+} // namespace
+
+namespace {
+
+// The arena on OpenGL with the match's actors, live play and the ice bound
+// to its texture: frames drawn through RENDER_Frame from a camera.
+class MatchOnOpenGL : public ArenaOnOpenGL {
+protected:
+    void SetUp() override {
+        ArenaOnOpenGL::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartUp();
+        ASSERT_TRUE(RMLoad(prefs)) << Printed();
+        ASSERT_TRUE(AI_InitObjects());
+        objects = true;
+        savedState = g_GameFlow.state;
+        g_GameFlow.state = 4; // live play
+        ArenaComponent* ice = ArenaComponents::Get()->component[0];
+        ASSERT_NE(ice->GetInstance(0), nullptr);
+        ice->GetInstance(0)->ApplyTextureFile(ice->GetTextureFile(0));
+        clock.SetRate(1000, 1);
+        RENDER_SetFrameClock(&clock);
+    }
+    void TearDown() override {
+        if (objects) {
+            for (int h = 0; h < 46; ++h)
+                if (CAIObject* a = AIOBJ_Get(h); a && a->trajectory)
+                    a->trajectory->SetTrajectory(nullptr);
+            g_GameFlow.state = savedState;
+            AI_DestroyObjects();
+        }
+        ArenaOnOpenGL::TearDown();
+    }
+    void Place(int handle, const CFVector3& at) {
+        CAIObject* a = AIOBJ_Get(handle);
+        ASSERT_TRUE(a != nullptr && a->trajectory != nullptr);
+        CTrajectory& path = paths[handle];
+        path.output = g_IdentityMatrix;
+        path.output.m[3][0] = at.x;
+        path.output.m[3][1] = at.y;
+        path.output.m[3][2] = at.z;
+        a->trajectory->SetTrajectory(&path);
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.SetTime(std::int64_t(frame++) * 16);
+            RENDER_Frame();
+        }
+    }
+    // Where a world point showed in the last frame, in pixels.
+    std::pair<int, int> Projected(const CFVector3& at) {
+        RenderVPHelper* helper = RENDER_GetViewPort()->GetVPHelper();
+        const CFVector4 point{at.x, at.y, at.z, 1};
+        CFVector4 screen{};
+        helper->ProjectPoints(1, &point, &screen, nullptr, 1, false);
+        return {int(screen.x), int(screen.y)};
+    }
+
+    bool objects = false;
+    std::int32_t savedState = 0;
+    CTrajectory paths[46];
+    CTimeSource clock;
+    int frame = 0;
+};
+
+TEST_F(MatchOnOpenGL, AnIndicatorRingShowsItsColourUnderAControlledPlayer) {
+    LookFrom({0, 600, -3000}, {0, 0, 0}, 0.42f);
+    Place(7, {0, 0, 0});
+    CHRInterface* hr = CHRInterface::Get();
+    IndicatorSource source;
+    hr->SetIndicatorLight(3, &source, 7, 0, 0, 0, 0);
+    hr->SetIndicatorLightOn(3, 1);
+    Frames(2);
+    const std::uint32_t colour = INDICATOR_Colour(3) & 0xFFFFFF;
+    // On the ring's band three quarters of the way out, to either side and
+    // in front; inside it and beyond it the ice.
+    for (const CFVector3& at : {CFVector3(75, 0, 0), CFVector3(-75, 0, 0), CFVector3(0, 0, -75)}) {
+        const auto [x, y] = Projected(at);
+        EXPECT_EQ(Pixel(x, y), colour) << at.x << "," << at.z << " at " << x << "," << y;
+    }
+    for (const CFVector3& at : {CFVector3(30, 0, 0), CFVector3(160, 0, 0)}) {
+        const auto [x, y] = Projected(at);
+        EXPECT_EQ(Pixel(x, y), kIceDrawn) << at.x << "," << at.z << " at " << x << "," << y;
+    }
 }
 
 } // namespace
