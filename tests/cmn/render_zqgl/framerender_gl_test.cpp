@@ -126,14 +126,27 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         StartUp();
+        // The simulation's puck and nets, where the arena's objects find them.
+        for (CTrajectory* t : {&puckPath, &netPaths[0], &netPaths[1]})
+            t->output = g_IdentityMatrix;
+        puckPath.output.m[3][0] = kPuck.x;
+        puckPath.output.m[3][2] = kPuck.z;
+        netPaths[0].output.m[3][2] = 4264;
+        netPaths[1].output.m[3][2] = -4264;
+        RENDER_SetPuckTraj(&puckPath);
+        RENDER_SetNetTraj(&netPaths[0], 0);
+        RENDER_SetNetTraj(&netPaths[1], 1);
         ASSERT_TRUE(RMLoad(prefs)) << Printed();
         ASSERT_TRUE(AI_InitObjects());
         objects = true;
         savedState = g_GameFlow.state;
         g_GameFlow.state = 4; // live play
-        ArenaComponent* ice = ArenaComponents::Get()->component[0];
-        ASSERT_NE(ice->GetInstance(0), nullptr);
-        ice->GetInstance(0)->ApplyTextureFile(ice->GetTextureFile(0));
+        // The stub arena's parts take their own files here, as the ice does.
+        ArenaComponents* set = ArenaComponents::Get();
+        for (ArenaComponent* c : {set->component[0], set->component[2], set->component[5]})
+            for (int i = 0; i < c->InstanceCount(); ++i)
+                if (CRenderObjFastModel* o = c->GetInstance(i))
+                    o->ApplyTextureFile(c->GetTextureFile(0));
         clock.SetRate(1000, 1);
         RENDER_SetFrameClock(&clock);
     }
@@ -172,6 +185,26 @@ protected:
         return {int(screen.x), int(screen.y)};
     }
 
+    // Beside the ice, a puck (red) and nets (green) big enough to find.
+    std::vector<std::uint8_t> ArenaArchive() override {
+        arenawrite::ArenaWriter arena;
+        rmwrite::ModelWriter ice, puck, net;
+        ice.AddPart("Shape", rmwrite::Box(4080, 2, 9600).Translate(0, -1, 0), "Unlit", "ICEW");
+        arena.AddModel("common.viv", "icex", ice);
+        arena.Add("common.viv", "icecomn.fsh", arenawrite::SolidTexture("ICEW", kIce));
+        puck.AddPart("Shape", rmwrite::Box(160, 60, 160).Translate(0, 30, 0), "Unlit", "PUCK");
+        for (const char* level : {"puck0", "puck1", "puck2"})
+            arena.AddModel("common.viv", level, puck);
+        arena.Add("common.viv", "PUCK_000.fsh", arenawrite::SolidTexture("PUCK", 0xFFFF0000));
+        net.AddPart("Shape", rmwrite::Box(360, 240, 240).Translate(0, 120, 0), "Unlit", "NETS");
+        arena.AddModel("common.viv", "hinet_post", net, 2);
+        arena.Add("common.viv", "nets.fsh", arenawrite::SolidTexture("NETS", 0xFF00FF00));
+        arenawrite::AddStubArena(arena, ArenaSettings{});
+        return arena.Build();
+    }
+
+    static constexpr CFVector3 kPuck{-1500, 0, 0};
+    CTrajectory puckPath, netPaths[2];
     bool objects = false;
     std::int32_t savedState = 0;
     CTrajectory paths[46];
@@ -197,6 +230,32 @@ TEST_F(MatchOnOpenGL, AnIndicatorRingShowsItsColourUnderAControlledPlayer) {
     for (const CFVector3& at : {CFVector3(30, 0, 0), CFVector3(160, 0, 0)}) {
         const auto [x, y] = Projected(at);
         EXPECT_EQ(Pixel(x, y), kIceDrawn) << at.x << "," << at.z << " at " << x << "," << y;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MatchOnOpenGL, ThePuckAndBothNetsShowWhereTheyProject) {
+    RENDER_ShowPuck();
+    // From the side of the rink, high, both ends in view.
+    LookFrom({7000, 3000, 0}, {0, 0, 0}, 0.6f);
+    Frames(2);
+    // As drawn: each texture times the default grey material colour.
+    const struct {
+        CFVector3 at;
+        std::uint32_t colour;
+        const char* what;
+    } cases[] = {
+        {{kPuck.x, 30, kPuck.z}, 0x800000, "the puck"}, {{0, 120, 4264}, 0x008000, "the far net"},
+        {{0, 120, -4264}, 0x008000, "the near net"},    {{0, 120, 0}, kIceDrawn, "centre ice"},
+        {{0, 120, 2500}, kIceDrawn, "between"},
+    };
+    for (const auto& c : cases) {
+        const auto [x, y] = Projected(c.at);
+        ASSERT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << c.what << " off screen";
+        EXPECT_EQ(Pixel(x, y), c.colour) << c.what << " at " << x << "," << y;
     }
 }
 
