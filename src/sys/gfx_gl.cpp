@@ -910,6 +910,7 @@ private:
     GfxMatrix Transform(uint32_t state) const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
     void ApplyStates();
+    bool ScreenSpace(uint32_t format) const;
     void ApplyStencilStates();
     uint32_t TargetHeight() const { return flipped_ ? targetHeight_ : pp_.BackBufferHeight; }
     uint32_t TargetWidth() const { return flipped_ ? targetWidth_ : pp_.BackBufferWidth; }
@@ -1953,7 +1954,23 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
         gl_.EnableVertexAttribArray(e.reg);
     }
     ApplyStates();
+    // Screen-space drawing is not cut at its depth range: the front end puts
+    // its quads at depth 1 whatever range its view port has, and pixels with
+    // their own depth draw wherever it lies; depth clamps to the range instead.
+    if (fixedFormat && ScreenSpace(fixedFormat))
+        gl_.Enable(GL_DEPTH_CLAMP);
+    else
+        gl_.Disable(GL_DEPTH_CLAMP);
     return OK;
+}
+
+// Pre-transformed vertices, or any drawn through an orthographic projection
+// (w stays 1, so clamping cannot meet a point behind the eye).
+bool GlDevice::ScreenSpace(uint32_t format) const {
+    if ((format & 0x00E) == 0x004)
+        return true;
+    const GfxMatrix p = Transform(TS_PROJECTION);
+    return p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f;
 }
 
 GfxMatrix GlDevice::Transform(uint32_t state) const {

@@ -160,6 +160,57 @@ TEST_F(GlDeviceTest, TransformedFormatGoesThroughWorldViewProjection) {
     EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), E_NOTIMPL);
 }
 
+TEST_F(GlDeviceTest, OnlyPerspectiveDrawingIsCutAtItsDepthRange) {
+    // Perspective with near 1, far 100; orthographic is the identity.
+    GfxMatrix perspective{}, orthographic{};
+    for (int i = 0; i < 4; ++i)
+        orthographic.m[i][i] = 1;
+    perspective.m[0][0] = perspective.m[1][1] = 1;
+    perspective.m[2][2] = 100.0f / 99.0f;
+    perspective.m[2][3] = 1;
+    perspective.m[3][2] = -100.0f / 99.0f;
+    const struct {
+        const GfxMatrix* projection; // null: pre-transformed pixels
+        float z;
+        bool drawn;
+    } cases[] = {
+        {&orthographic, 1.5f, true}, {&orthographic, -1.0f, true}, {&orthographic, 0.5f, true},
+        {&perspective, 0.5f, false}, {&perspective, 2.0f, true},   {nullptr, 1.5f, true},
+        {nullptr, -0.5f, true},
+    };
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, 1);
+    for (const auto& c : cases) {
+        device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        if (c.projection) {
+            ASSERT_EQ(device->SetTransform(TS_PROJECTION, c.projection), OK);
+            const float h = 0.25f * (c.projection == &perspective ? c.z : 1.0f);
+            struct Vertex {
+                float x, y, z;
+                uint32_t colour;
+            } triangle[3] = {
+                {-h, -h, c.z, 0xFFFFFFFF}, {h, -h, c.z, 0xFFFFFFFF}, {0.0f, h, c.z, 0xFFFFFFFF}};
+            ASSERT_EQ(device->SetVertexShader(0x042), OK); // XYZ | DIFFUSE
+            ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK);
+        } else {
+            struct Vertex {
+                float x, y, z, rhw;
+                uint32_t colour;
+            } triangle[3] = {{350, 350, c.z, 1, 0xFFFFFFFF},
+                             {450, 350, c.z, 1, 0xFFFFFFFF},
+                             {400, 250, c.z, 1, 0xFFFFFFFF}};
+            ASSERT_EQ(device->SetVertexShader(0x044), OK); // XYZRHW | DIFFUSE
+            ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), OK);
+        }
+        std::vector<uint32_t> pixels = ReadBack<uint32_t>(800, 600);
+        EXPECT_EQ(pixels[310 * 800 + 400] & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u)
+            << (c.projection == &perspective    ? "perspective"
+                : c.projection == &orthographic ? "orthographic"
+                                                : "pre-transformed")
+            << " at depth " << c.z;
+    }
+}
+
 TEST_F(GlDeviceTest, ADeclarationWithoutAFunctionFeedsTheFixedPipelineFromSeveralStreams) {
     device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     device->SetRenderState(RS_ZENABLE, 0);
