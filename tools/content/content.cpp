@@ -4,6 +4,7 @@
 #include "arenawrite/characswrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/overlays/overlayart.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
 #include "content/json.h"
@@ -15,6 +16,7 @@
 #include "goalcovwrite/goalcovwrite.h"
 #include "lib/geomlib/resolver.h"
 #include "lib/platform/math/trig.h"
+#include "ovartwrite/ovartwrite.h"
 #include "rmwrite/rmset.h"
 #include "scriptwrite/bundlewrite.h"
 #include "shapewrite/shape_writer.h"
@@ -666,6 +668,8 @@ struct Manifest {
             {"gamedata/NIScrowd.o", "NISCrowdFileManager::Load"},
             {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
+            {kOverlayArtArchive, "OVERLAYART_Load"},
+            {kOverlayArtBigFile, "OVERLAYART_Load"},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
         if (path.rfind(kSongFolder, 0) == 0)
@@ -1040,6 +1044,17 @@ void BuildRenderFiles(Tree* tree) {
         bar.add("bar" + std::to_string(i), image);
     }
     (*tree)["fe/loadbar.fsh"] = bar.build();
+}
+
+// The overlay art: the texture archive and the big file of logos (the main
+// league's and the all-star teams', the fallback among them), buttons and
+// the default portrait; players without a portrait file show that one.
+void BuildOverlayArt(Tree* tree) {
+    (*tree)[kOverlayArtArchive] = ovartwrite::ArtArchive();
+    ovartwrite::GameDataOptions gameData;
+    for (int id = 0; id < 34; ++id)
+        gameData.logoCodes.push_back(kOverlayTeamCodeTable[id]);
+    (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
 }
 
 // The teams of the generated database, and a custom team's number.
@@ -1422,6 +1437,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildOverlayArt(&out);
         BuildArena(&out);
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);

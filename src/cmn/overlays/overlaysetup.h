@@ -15,5 +15,3 @@ void OVERLAY_Shutdown();
 // Per frame: the screens, then the engine (seconds x 1200 engine ticks).
 void OVERLAY_UpdateScreens(float seconds);
 void OVERLAY_FEFrame(float seconds);
-// The engine's package-loaded call: the package's screen from the factories.
-void OVERLAY_PackageLoaded(const char* name);

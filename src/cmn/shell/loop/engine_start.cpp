@@ -51,6 +51,7 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/ingame_ui/menucues.h"
+#include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -308,6 +309,9 @@ void preInitRender() {
 void initRender() {
     WaitForMainWindow();
     COverlayManager::Create();
+    // No match starts with half the overlay art; the load named what is missing.
+    if (!OVERLAYART_Loaded())
+        s_stepfailed = true;
     RENDER_InitViews(ENGINE_GamePrefs());
     RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
 }

@@ -1,0 +1,43 @@
+// The overlay art as the overlays load it: "ugi/ugiall.viv" holds packed
+// image archives whose four-character image names are the textures the art
+// table looks up; "ugi/gamedata.viv" holds team logos, the buttons and player
+// portraits, found by file name while it is open. Every picture is a small
+// solid block of its own colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ovartwrite {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The members of "ugi/ugiall.viv" the overlays need, in writing order.
+extern const char* const kRequiredMembers[];
+extern const int kRequiredMemberCount;
+
+struct ArtOptions {
+    bool ovcom = false;    // write the optional "ovcom.fsh"
+    bool cardbook = false; // write the optional "cardbook.fsh"
+    std::string omit;      // a member left out (tests)
+    std::string damage;    // a member written as bytes that are no image archive
+    Bytes chatFont;        // "gamechat_E.ffn" when not empty
+};
+
+// An image archive of solid w x h 32-bit images, one per name.
+Bytes ImageArchive(const std::vector<std::string>& names, std::uint32_t argb, int w = 4, int h = 4);
+// The bytes packed as the platform unpacks them.
+Bytes Packed(const Bytes& bytes);
+
+Bytes ArtArchive(const ArtOptions& options = {});
+
+struct GameDataOptions {
+    std::vector<std::string> logoCodes;     // "LOGO_SML_<code>.fsh" each
+    std::vector<std::string> portraitFiles; // packed portraits by file name
+    bool defaultPortrait = true;
+    bool buttons = true;
+};
+Bytes GameDataArchive(const GameDataOptions& options);
+
+} // namespace ovartwrite
