@@ -313,7 +313,7 @@ void initRender() {
     if (!OVERLAYART_Loaded())
         s_stepfailed = true;
     RENDER_InitViews(ENGINE_GamePrefs());
-    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
+    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim, OVERLAYART_GetLibrary(0));
 }
 
 // The scene's models, textures and arena, headless too; a load that cannot
