@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovartwrite {
@@ -39,5 +40,36 @@ struct GameDataOptions {
     bool buttons = true;
 };
 Bytes GameDataArchive(const GameDataOptions& options);
+
+} // namespace ovartwrite
+
+// ---- the overlay packages ("ugi/overlay.viv") ----
+namespace ovartwrite {
+
+// The clock box's objects and the scripts each of them carries.
+extern const char* const kClockObjects[16];
+extern const char* const kClockScripts[8];
+// "Clock.fng": every object the clock screen looks up, each with "Init" and
+// the scripts the screen runs; the score and text objects are strings.
+Bytes ClockPackage();
+// A package of one object "ROOT" with an "Init" script (the screens that
+// show it are still their least form).
+Bytes MinimalPackage(const std::string& name);
+// The seven permanent and eleven lazily loaded packages by file name.
+std::vector<std::pair<std::string, Bytes>> OverlayPackages();
+// The archive of the packages, each member packed.
+Bytes OverlayPackageArchive();
+
+} // namespace ovartwrite
+
+// ---- the overlay fonts ("fe/FE_Fonts.viv") ----
+namespace ovartwrite {
+
+// "INGAME": seven-segment block digits with ':', '.', '-' and space, for the
+// clock; every other code falls back to the font's stand-in.
+Bytes IngameFont();
+// The archive of the in-game font set: "INGAME.ffn" and "BLACK_BODY_17.ffn"
+// (the program's built-in font), each member packed.
+Bytes FontArchive();
 
 } // namespace ovartwrite

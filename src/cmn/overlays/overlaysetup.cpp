@@ -48,7 +48,7 @@ void OVERLAY_Setup() {
     RENDERFONT_SetFontSet(1);
     // The in-game fonts come from the font archive; a tree without it (a
     // headless match) draws with the 2D layer's default font.
-    if (FILELOC_exists("fe/FE_Fonts.viv"))
+    if (FILELOC_exists(kOverlayFontArchive))
         RENDERFONT_LoadSet();
     CFEScreenManager& registry = CFEScreenManager::Get();
     registry.SetCreateHook(OVERLAY_CreateScreenHook());

@@ -5,6 +5,9 @@
 // then the engine.
 #pragma once
 
+// The archive of the overlay packages.
+constexpr const char* kOverlayPackageArchive = "ugi/overlay.viv";
+
 // The step's object: non-null from OVERLAY_Setup to OVERLAY_Shutdown.
 void* OVERLAY_GetStep();
 // The init step "OverlayManager".

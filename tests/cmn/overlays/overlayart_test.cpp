@@ -1,5 +1,9 @@
 #include "cmn/overlays/overlayart.h"
 
+#include "cmn/feng_support/fescreen.h"
+#include "cmn/overlays/overlayfonts.h"
+#include "lib/platform/images/font.h"
+
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/mousecursor.h"
 #include "cmn/replay/replay.h"
@@ -294,6 +298,21 @@ TEST(OverlayArt, MissingPortraitsSortWithDefaultNames) {
     EXPECT_GT(OVERLAYART_ComparePortraits(a, "Eriksson", none, "x"), 0);
     EXPECT_LT(OVERLAYART_ComparePortraits(a, "adams", b, "Berg"), 0);
     EXPECT_EQ(OVERLAYART_ComparePortraits(a, "Zed", a, "Abe"), 0); // equal ids
+}
+
+// The in-game font set loads from the font archive our writer makes; the
+// clock's font has the digits and the clock's punctuation.
+TEST_F(OverlayArtLoad, TheInGameFontSetLoadsFromItsArchive) {
+    Write(kOverlayFontArchive, ovartwrite::FontArchive());
+    RENDERFONT_SetFontSet(1);
+    RENDERFONT_LoadSet();
+    EXPECT_NE(RENDERFONT_Find("INGAME"), nullptr);
+    EXPECT_NE(RENDERFONT_Find("BLACK_BODY_17"), nullptr);
+    RENDERFONT_FreeSet();
+    const ovartwrite::Bytes ingame = ovartwrite::IngameFont();
+    ASSERT_EQ(FONT_problem(ingame.data(), std::uint32_t(ingame.size())), nullptr);
+    for (char16_t c : std::u16string(u"0123456789:.-"))
+        EXPECT_NE(FE_FindGlyph(ingame.data(), c), nullptr) << char(c);
 }
 
 } // namespace

@@ -210,6 +210,22 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     EXPECT_EQ(lines.package, nullptr);
 }
 
+// The step pushes the seven permanent packages asleep, deaf to the pads,
+// each with its screen; the lazy ones wait for their first use.
+TEST_F(OverlayManager, TheStepLoadsThePermanentPackagesAsleepWithTheirScreens) {
+    for (const char* name :
+         {"Clock.fng", "Master_Overlay.fng", "Fight_InitiationNEW.fng", "Quick_Plays.fng",
+          "LINE_CHANGE_HOME_temp.fng", "LINE_CHANGE_AWAY_temp.fng", "Pause_Menu_Background.fng"}) {
+        FEPackage* p = OVERLAY_FindPackage(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_TRUE(OVERLAY_IsAsleep(p)) << name;
+        EXPECT_EQ(p->controllerMask, 0u) << name;
+        EXPECT_NE(CFEScreenManager::Get().FindScreen(name), nullptr) << name;
+    }
+    EXPECT_EQ(OVERLAY_FindPackage("GAME_STAR.fng"), nullptr);
+    EXPECT_EQ(CFEScreenManager::Get().FindScreen("GAME_STAR.fng"), nullptr);
+}
+
 // Screens are made through the registry's creation hook, by package name
 // with or without folder and extension, once each; after the step the
 // registry makes none.
