@@ -323,9 +323,15 @@ void LoadPortraits() {
                 !FILELOC_exists(name))
                 en.e = {kNoPortrait, team, player, {0, 0}};
         }
-    std::sort(entries, entries + 2 * kPortraitPlayers, [](const Entry& a, const Entry& b) {
-        return OVERLAYART_ComparePortraits(a.e, a.last, b.e, b.last) < 0;
-    });
+    // The order is not a strict ordering (equal ids are equal whatever their
+    // names), so a library sort may step outside the table: a bounded
+    // insertion sort of the forty entries.
+    for (int i = 1; i < 2 * kPortraitPlayers; ++i)
+        for (int j = i;
+             j > 0 && OVERLAYART_ComparePortraits(entries[j].e, entries[j].last, entries[j - 1].e,
+                                                  entries[j - 1].last) < 0;
+             --j)
+            std::swap(entries[j], entries[j - 1]);
     const std::int32_t defaultSize = HEAP_blocksize(gDefaultPortrait);
     for (int i = 0; i < 2 * kPortraitPlayers; ++i) {
         const Entry& en = entries[i];

@@ -218,6 +218,26 @@ TEST_F(OverlayArtLoad, PortraitsFallBackToPrivateDefaultCopies) {
     EXPECT_EQ(OVERLAYART_PortraitFile(0, kPortraitPlayers), nullptr);
 }
 
+// Equal ids compare equal whatever the names, so the load order is no strict
+// ordering; forty players in such a cycle all get their own portraits.
+TEST_F(OverlayArtLoad, EveryListedPortraitLoadsWhateverItsOrder) {
+    const char* const names[] = {"Zed", "Abe", "Mid"};
+    const int ids[] = {5, 5, 6};
+    for (int team = 0; team < 2; ++team)
+        for (int player = 0; player < kPortraitPlayers; ++player)
+            SetPlayer(team, player, "Al", names[player % 3], ids[player % 3]);
+    SetPlayer(1, 19, "Al", "Nobody", 7); // the default portrait's copy
+    gameData.portraitFiles = {"Zed_A_0005.fsh", "Abe_A_0005.fsh", "Mid_A_0006.fsh"};
+    ASSERT_TRUE(Load());
+    const void* fallback = OVERLAYART_PortraitFile(1, 19);
+    ASSERT_NE(fallback, nullptr);
+    for (int team = 0; team < 2; ++team)
+        for (int player = 0; player < kPortraitPlayers - team; ++player) {
+            const void* p = OVERLAYART_PortraitFile(team, player);
+            EXPECT_TRUE(p && !SameBytes(p, fallback)) << team << " " << player;
+        }
+}
+
 TEST_F(OverlayArtLoad, PortraitTexturesOnlyWhileLive) {
     gameData.portraitFiles = {"Arvel_K_0042.fsh"};
     SetPlayer(0, 0, "Kiro", "\xC5rvel", 42);
