@@ -101,6 +101,15 @@ struct ArtMember {
 };
 
 bool gMissing = false;
+bool gPartial = false; // the archive was there, so a failure leaves half the art
+
+// The file locator's disc prompt for a file it could not open (none
+// installed: false at once).
+bool AskFor(const char* path) {
+    const FileLocPromptFn prompt = FILELOC_setprompt(nullptr);
+    FILELOC_setprompt(prompt);
+    return prompt && prompt(path);
+}
 
 void ReportMissing(const char* name) {
     PRINT(PRINT_ALERT,
@@ -399,6 +408,7 @@ char PlainLetter(unsigned char c) {
 bool OVERLAYART_Load() {
     OVERLAYART_Free();
     gMissing = false;
+    gPartial = false;
     std::uint32_t imageSize = 0;
     void* image = FILELOC_isready() ? FILELOC_load(kOverlayArtArchive, 267, &imageSize) : nullptr;
     if (!image || VIV_entrycount(image, imageSize) == 0) {
@@ -408,9 +418,15 @@ bool OVERLAYART_Load() {
               kOverlayArtArchive);
         return false;
     }
-    // The logos, buttons and portraits are found through the big file.
+    // The logos, buttons and portraits are found through the big file; it
+    // is asked for like any other file the match needs.
     std::int32_t big = 0;
-    if (!FILELOC_openbigfile(kOverlayArtBigFile, 256, 100, &big)) {
+    bool bigOpen = false;
+    while (!(bigOpen = FILELOC_openbigfile(kOverlayArtBigFile, 256, 100, &big)) &&
+           AskFor(kOverlayArtBigFile)) {
+    }
+    gPartial = true; // from here on a failure leaves half the art
+    if (!bigOpen) {
         HEAP_free(image);
         PRINT(PRINT_ALERT, "OVERLAYART_Load - \"%s\" cannot be loaded; the match has no overlays\n",
               kOverlayArtBigFile);
@@ -429,6 +445,7 @@ bool OVERLAYART_Load() {
         OVERLAYART_Free();
         return false;
     }
+    gPartial = false;
     return true;
 }
 
@@ -460,6 +477,10 @@ void OVERLAYART_Free() {
     OVERLAYART_FreeFonts();
     delete gCursor;
     gCursor = nullptr;
+}
+
+bool OVERLAYART_LoadedHalf() {
+    return gPartial;
 }
 
 bool OVERLAYART_Loaded() {

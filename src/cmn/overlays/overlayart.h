@@ -31,6 +31,9 @@ constexpr const char* kOverlayArtBigFile = "ugi/gamedata.viv";
 bool OVERLAYART_Load();
 // Between a successful OVERLAYART_Load and OVERLAYART_Free.
 bool OVERLAYART_Loaded();
+// The last load found the art archive but not everything the overlays need
+// (a tree without any overlay art plays without overlays).
+bool OVERLAYART_LoadedHalf();
 void OVERLAYART_Free();
 void OVERLAYART_FreeLibraries();
 void OVERLAYART_FreePortraits();

@@ -152,6 +152,7 @@ TEST_F(OverlayArtLoad, AMissingOrDamagedRequiredMemberLoadsNothing) {
             gDamaged.clear();
             EXPECT_FALSE(Load()) << art.omit << art.damage;
             EXPECT_FALSE(OVERLAYART_Loaded());
+            EXPECT_TRUE(OVERLAYART_LoadedHalf());
             EXPECT_EQ(OVERLAYART_GetCursor(), nullptr);
             for (int lib = 0; lib < kOverlayArtLibraries; ++lib)
                 EXPECT_EQ(OVERLAYART_GetLibrary(lib), nullptr);
@@ -169,9 +170,11 @@ TEST_F(OverlayArtLoad, AMissingOrDamagedRequiredMemberLoadsNothing) {
     ASSERT_TRUE(Load());
     std::filesystem::remove(dir / kOverlayArtBigFile);
     EXPECT_FALSE(OVERLAYART_Load());
+    EXPECT_TRUE(OVERLAYART_LoadedHalf());
     EXPECT_EQ(files.Find("BUTTON_1.fsh (missing)"), -1); // nothing looked for without it
     std::filesystem::remove(dir / kOverlayArtArchive);
     EXPECT_FALSE(OVERLAYART_Load());
+    EXPECT_FALSE(OVERLAYART_LoadedHalf()); // no overlay art at all: play without
 }
 
 TEST_F(OverlayArtLoad, LogosByTeamIdWithTheFallback) {

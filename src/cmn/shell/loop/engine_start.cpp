@@ -310,7 +310,7 @@ void initRender() {
     WaitForMainWindow();
     COverlayManager::Create();
     // No match starts with half the overlay art; the load named what is missing.
-    if (!OVERLAYART_Loaded())
+    if (OVERLAYART_LoadedHalf())
         s_stepfailed = true;
     RENDER_InitViews(ENGINE_GamePrefs());
     RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim, OVERLAYART_GetLibrary(0));
