@@ -4,6 +4,9 @@
 #include "arenawrite/characswrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/overlays/overlayart.h"
+#include "cmn/overlays/overlayfonts.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
 #include "content/json.h"
@@ -14,7 +17,9 @@
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
 #include "lib/geomlib/resolver.h"
+#include "lib/platform/images/fontbuiltin.h"
 #include "lib/platform/math/trig.h"
+#include "ovartwrite/ovartwrite.h"
 #include "rmwrite/rmset.h"
 #include "scriptwrite/bundlewrite.h"
 #include "shapewrite/shape_writer.h"
@@ -624,12 +629,20 @@ struct Manifest {
     // Whether a headless match needs the file: without it such a run ends
     // with status 2. The others are read only by what a headless match does
     // not start (the database manager, the render layer's first mode, the
-    // loading bar, the scripts' face bindings); without an audio file the
-    // match plays silent, without the scripts archive no scripted scene.
+    // loading bar, the scripts' face bindings, the overlay packages); without
+    // an audio file the match plays silent, without the scripts archive no
+    // scripted scene, without the in-game fonts the overlays draw with the
+    // 2D layer's own.
     static bool HeadlessNeeds(const std::string& path) {
-        static const std::set<std::string> unneeded = {
-            "db/db.viv",         "db/tuning.viv",        "fe/loadbar.fsh", "gamedata/faceanim.map",
-            "gamedata/zqglrm.o", "gamedata/scripts.viv", kManifest};
+        static const std::set<std::string> unneeded = {"db/db.viv",
+                                                       "db/tuning.viv",
+                                                       "fe/loadbar.fsh",
+                                                       "gamedata/faceanim.map",
+                                                       "gamedata/zqglrm.o",
+                                                       "gamedata/scripts.viv",
+                                                       kManifest,
+                                                       kOverlayFontArchive,
+                                                       kOverlayPackageArchive};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive;
     }
@@ -666,6 +679,10 @@ struct Manifest {
             {"gamedata/NIScrowd.o", "NISCrowdFileManager::Load"},
             {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
+            {kOverlayArtArchive, "OVERLAYART_Load"},
+            {kOverlayArtBigFile, "OVERLAYART_Load"},
+            {kOverlayFontArchive, "RENDERFONT_LoadSet"},
+            {kOverlayPackageArchive, ""},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
         if (path.rfind(kSongFolder, 0) == 0)
@@ -1040,6 +1057,22 @@ void BuildRenderFiles(Tree* tree) {
         bar.add("bar" + std::to_string(i), image);
     }
     (*tree)["fe/loadbar.fsh"] = bar.build();
+}
+
+// The overlay art: the texture archive (with the game-chat font) and the big
+// file of logos (the main league's and the all-star teams', the fallback
+// among them), buttons and the default portrait; players without a portrait
+// file show that one. Then the in-game fonts and the overlay packages.
+void BuildOverlayArt(Tree* tree) {
+    ovartwrite::ArtOptions art;
+    art.chatFont.assign(FONT_builtindata, FONT_builtindata + FONT_BUILTINSIZE);
+    (*tree)[kOverlayArtArchive] = ovartwrite::ArtArchive(art);
+    ovartwrite::GameDataOptions gameData;
+    for (int id = 0; id < 34; ++id)
+        gameData.logoCodes.push_back(kOverlayTeamCodeTable[id]);
+    (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
+    (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
+    (*tree)[kOverlayPackageArchive] = ovartwrite::OverlayPackageArchive();
 }
 
 // The teams of the generated database, and a custom team's number.
@@ -1422,6 +1455,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
+        BuildOverlayArt(&out);
         BuildArena(&out);
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);

@@ -98,7 +98,7 @@ void RENDERFONT_Load(int index, int slot) {
 
 void RENDERFONT_LoadSet() {
     std::int32_t handle = -1;
-    const bool open = FILELOC_openbigfile("fe/FE_Fonts.viv", 256, 100, &handle);
+    const bool open = FILELOC_openbigfile(kOverlayFontArchive, 256, 100, &handle);
     for (int i = 0; i < gFonts.count; ++i)
         RENDERFONT_Load(i, i);
     if (open)

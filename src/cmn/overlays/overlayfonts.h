@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The big file of the in-game font set, open while the set loads.
+constexpr const char* kOverlayFontArchive = "fe/FE_Fonts.viv";
+
 class CRenderFont;
 class CTexture;
 struct UGIPanel;

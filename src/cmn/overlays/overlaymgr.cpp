@@ -140,6 +140,8 @@ bool COverlayManager::Create() {
         return false;
     gManager = new (block) COverlayManager();
     gManager->Reset();
+    // Without its art the manager still runs its slots; the caller decides
+    // whether a match may start (OVERLAYART_Loaded).
     OVERLAYART_Load();
     gOverlayUpdateCount = 0;
     OVERLAY_InitLazyScreens();

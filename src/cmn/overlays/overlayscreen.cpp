@@ -6,6 +6,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/fehash.h"
 
+#include <cstring>
 #include <new>
 #include <strings.h>
 
@@ -129,9 +130,18 @@ void OVERLAY_SetAsleep(FEPackage* package, bool asleep) {
 CFEScreen* OVERLAY_CreateScreen(const char* name) {
     if (!name)
         return nullptr;
-    for (const Factory& f : kFactories)
-        if (strcasecmp(f.name, name) == 0)
-            return f.create(f.name);
+    const char* base = BaseName(name);
+    const char* dot = std::strrchr(base, '.');
+    const std::size_t stem = dot ? std::size_t(dot - base) : std::strlen(base);
+    for (const Factory& f : kFactories) {
+        const char* fdot = std::strrchr(f.name, '.');
+        const std::size_t fstem = fdot ? std::size_t(fdot - f.name) : std::strlen(f.name);
+        if (fstem != stem || strncasecmp(f.name, base, stem) != 0)
+            continue;
+        if (CFEScreenManager::Get().FindScreen(f.name))
+            return nullptr;
+        return f.create(f.name);
+    }
     return nullptr;
 }
 
@@ -142,20 +152,37 @@ void OVERLAY_DeleteScreens() {
             DeleteScreen(s);
 }
 
-CFEScreen* OVERLAY_CreateScreenHook(const char* name, void*) {
-    return OVERLAY_CreateScreen(name);
+namespace {
+
+class OverlayCreateHook final : public IFEScreenCreateHook {
+public:
+    CFEScreen* CreateScreen(const char* name, std::uint32_t) override {
+        return OVERLAY_CreateScreen(name);
+    }
+};
+OverlayCreateHook gCreateHook;
+
+} // namespace
+
+IFEScreenCreateHook* OVERLAY_CreateScreenHook() {
+    return &gCreateHook;
+}
+
+void OVERLAY_EnsureScreen(const char* name) {
+    CFEScreenManager& m = CFEScreenManager::Get();
+    if (name && !m.FindScreen(name))
+        m.CreateScreen(name, 0);
 }
 
 void LazyScreen::EnsureLoaded() {
     if (package || !name)
         return;
-    package = FEngine::Get().PushPackage(name, 0, 255);
+    package = CFEScreenManager::Get().PushPackage(name);
     if (!package)
         return;
     package->controllerMask = 0;
     OVERLAY_SetAsleep(package, true);
-    if (!CFEScreenManager::Get().FindScreen(name))
-        OVERLAY_CreateScreen(name);
+    OVERLAY_EnsureScreen(name);
 }
 
 bool LazyScreen::IsAsleep() const {

@@ -37,13 +37,17 @@ void OVERLAY_SetText(FEObject* object, const char* text);
 bool OVERLAY_IsAsleep(const FEPackage* package);
 void OVERLAY_SetAsleep(FEPackage* package, bool asleep);
 
-// A screen for the package name from the first factory that has it; null
-// when no factory knows the name.
+// A screen for the package name (with or without its ".fng" and folder)
+// from the first factory that has it; null when no factory knows the name or
+// its screen exists already.
 CFEScreen* OVERLAY_CreateScreen(const char* name);
 // Deletes every screen the factories made.
 void OVERLAY_DeleteScreens();
-// The screen-creation hook the package step installs.
-CFEScreen* OVERLAY_CreateScreenHook(const char* name, void* argument);
+// The screen-creation hook the package step installs in the screen registry.
+IFEScreenCreateHook* OVERLAY_CreateScreenHook();
+// The package's screen through the registry's creation hook unless it
+// exists (an engine whose game interface does not report loaded packages).
+void OVERLAY_EnsureScreen(const char* name);
 
 // A package loaded on first use and unloaded once asleep.
 struct LazyScreen {

@@ -48,21 +48,25 @@ void OVERLAY_Setup() {
     RENDERFONT_SetFontSet(1);
     // The in-game fonts come from the font archive; a tree without it (a
     // headless match) draws with the 2D layer's default font.
-    if (FILELOC_exists("fe/FE_Fonts.viv"))
+    if (FILELOC_exists(kOverlayFontArchive))
         RENDERFONT_LoadSet();
+    CFEScreenManager& registry = CFEScreenManager::Get();
+    registry.SetCreateHook(OVERLAY_CreateScreenHook());
     for (const char* name : kPermanent) {
-        FEPackage* p = engine.PushPackage(name, 0, 255);
+        FEPackage* p = registry.PushPackage(name);
         if (!p)
             continue;
         OVERLAY_SetAsleep(p, true);
         p->controllerMask = 0;
-        OVERLAY_PackageLoaded(name);
+        OVERLAY_EnsureScreen(name);
     }
     engine.inputOn = 0;
 }
 
 void OVERLAY_Teardown() {
     RENDERFONT_FreeSet();
+    // Packages loaded from here on make no overlay screens.
+    CFEScreenManager::Get().SetCreateHook(nullptr);
     OVERLAY_DeleteScreens();
     if (FEngine* engine = FEngine::Existing()) {
         engine->ReleasePackages();
@@ -97,9 +101,4 @@ void OVERLAY_FEFrame(float seconds) {
         return;
     engine->Update(std::int32_t(seconds * 1200.0f));
     engine->Render();
-}
-
-void OVERLAY_PackageLoaded(const char* name) {
-    if (name && !CFEScreenManager::Get().FindScreen(name))
-        OVERLAY_CreateScreen(name);
 }

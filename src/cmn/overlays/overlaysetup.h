@@ -5,6 +5,9 @@
 // then the engine.
 #pragma once
 
+// The archive of the overlay packages.
+constexpr const char* kOverlayPackageArchive = "ugi/overlay.viv";
+
 // The step's object: non-null from OVERLAY_Setup to OVERLAY_Shutdown.
 void* OVERLAY_GetStep();
 // The init step "OverlayManager".
@@ -15,5 +18,3 @@ void OVERLAY_Shutdown();
 // Per frame: the screens, then the engine (seconds x 1200 engine ticks).
 void OVERLAY_UpdateScreens(float seconds);
 void OVERLAY_FEFrame(float seconds);
-// The engine's package-loaded call: the package's screen from the factories.
-void OVERLAY_PackageLoaded(const char* name);

@@ -102,7 +102,7 @@ void RENDER_InitViews(const GamePrefs& prefs) {
     CTextureManager::Create(25, 5);
 }
 
-void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock) {
+void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock, CTextureLibrary* overlayArt) {
     CHRInterface::Create();
     CHRDelayedPrim::Create();
     TUNING_Reapply();
@@ -111,7 +111,7 @@ void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock) {
         s_scene = renderNew<HockeyRenderScene>("HockeyRenderScene", s_viewPort, s_root);
     if (CHRSystemState* state = CHRSystemState::Get())
         state->clock = simClock;
-    R2D_Init(nullptr);
+    R2D_Init(overlayArt);
     SYNCTASK_service(0);
 
     EVAddHandler(3270, 10, RENDER_FlashHandler);

@@ -9,6 +9,7 @@ struct GamePrefs;
 class CHRScene;
 class CRenderCamera;
 class CRenderViewPort;
+class CTextureLibrary;
 class CTimeSource;
 
 // The render values of the rink: the half-width at the boards (2064, 2424
@@ -27,8 +28,10 @@ bool RENDER_PreInitState();
 void RENDER_InitViews(const GamePrefs& prefs);
 // "RENDER_Init", second piece (after the overlay manager): the render
 // interface, the scene object, the clock, the 2D layer, the effects, the
-// actor trajectories and the render actors.
-void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock);
+// actor trajectories and the render actors. overlayArt: the overlay art's
+// library whose environment textures the 2D layer takes (null: none).
+void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock,
+                      CTextureLibrary* overlayArt = nullptr);
 // "ICInit": remembers the interface font.
 void ICInit(const void* font);
 void ICShutdown();

@@ -10,58 +10,9 @@
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/platform/memory/mem.h"
+#include "ovartwrite/ovartwrite.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-const char* const kObjects[] = {
-    "TEXT",
-    "TIME",
-    "PERIOD",
-    "HOME TEAM",
-    "HOME SCORE",
-    "AWAY TEAM",
-    "AWAY SCORE",
-    "PP",
-    "POWER PLAY",
-    "PP TEXT",
-    "FACEOFF GROUP",
-    "FACEOFF",
-    "FACEOFF POSITIONER",
-    "UNDERLAY",
-    "ZQ_STICK",
-    "MASTER FADE",
-};
-const char* const kScripts[] = {"APPEAR", "LEAVE", "SHOW",     "HIDE",
-                                "POS 1",  "POS 2", "FADE OUT", "FADE IN"};
-
-fngwrite::Bytes ClockPackage() {
-    fngwrite::PackageWriter p;
-    p.name = "Clock";
-    p.fileName = "Clock.fng";
-    std::uint32_t id = 1;
-    for (const char* name : kObjects) {
-        const std::string n = name;
-        const bool text = n != "UNDERLAY" && n != "ZQ_STICK" && n != "MASTER FADE" &&
-                          n != "FACEOFF GROUP" && n != "PP TEXT" && n != "FACEOFF POSITIONER" &&
-                          n != "TEXT";
-        fngwrite::Object o = fngwrite::SimpleObject(text ? 2 : 1, id++, n);
-        if (text)
-            o.text = u"";
-        for (const char* s : kScripts) {
-            fngwrite::Script script;
-            script.name = s;
-            script.hash = fngwrite::Hash(s);
-            script.length = 30;
-            o.scripts.push_back(script);
-        }
-        p.objects.push_back(o);
-    }
-    return p.Build();
-}
-
-} // namespace
 
 void OverlayFixture::SetUp() {
     MEM_ensureinit();
@@ -74,7 +25,8 @@ void OverlayFixture::SetUp() {
     MATCH().period = 0;
     OVERLAY_SetTimer(&timer);
     OVERLAY_SetClockDisplaySetting(&setting);
-    game.files["Clock.fng"] = ClockPackage();
+    for (const auto& [name, bytes] : ovartwrite::OverlayPackages())
+        game.files[name] = bytes;
     FEngine::Get().SetGameInterface(&game);
     OverlayManager();
     ASSERT_NE(OVERLAY_GetStep(), nullptr);
@@ -105,7 +57,7 @@ std::string OverlayFixture::Script(const char* name) {
     const FEObject* o = Object(name);
     if (!o || !o->currentScript)
         return "";
-    for (const char* s : kScripts)
+    for (const char* s : ovartwrite::kClockScripts)
         if (o->currentScript->nameHash == fngwrite::Hash(s))
             return s;
     return "Init";

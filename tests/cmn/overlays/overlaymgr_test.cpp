@@ -2,6 +2,7 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/overlays/overlayscreen.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
 #include "lib/cmn/feng/fepackage.h"
@@ -207,6 +208,39 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     Tick();
     EXPECT_EQ(game.loadedFiles, std::vector<std::string>{"SHOOTOUT_LINES.fng"});
     EXPECT_EQ(lines.package, nullptr);
+}
+
+// The step pushes the seven permanent packages asleep, deaf to the pads,
+// each with its screen; the lazy ones wait for their first use.
+TEST_F(OverlayManager, TheStepLoadsThePermanentPackagesAsleepWithTheirScreens) {
+    for (const char* name :
+         {"Clock.fng", "Master_Overlay.fng", "Fight_InitiationNEW.fng", "Quick_Plays.fng",
+          "LINE_CHANGE_HOME_temp.fng", "LINE_CHANGE_AWAY_temp.fng", "Pause_Menu_Background.fng"}) {
+        FEPackage* p = OVERLAY_FindPackage(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_TRUE(OVERLAY_IsAsleep(p)) << name;
+        EXPECT_EQ(p->controllerMask, 0u) << name;
+        EXPECT_NE(CFEScreenManager::Get().FindScreen(name), nullptr) << name;
+    }
+    EXPECT_EQ(OVERLAY_FindPackage("GAME_STAR.fng"), nullptr);
+    EXPECT_EQ(CFEScreenManager::Get().FindScreen("GAME_STAR.fng"), nullptr);
+}
+
+// Screens are made through the registry's creation hook, by package name
+// with or without folder and extension, once each; after the step the
+// registry makes none.
+TEST_F(OverlayManager, TheRegistrysHookMakesEachOverlayScreenOnce) {
+    CFEScreenManager& registry = CFEScreenManager::Get();
+    ASSERT_NE(registry.FindScreen("Clock.fng"), nullptr);
+    EXPECT_EQ(registry.CreateScreen("Clock", 0), nullptr); // exists already
+    CFEScreen* hit = registry.CreateScreen("\\ugi\\BIG_HIT_HOME", 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_STREQ(hit->GetName(), "BIG_HIT_HOME.fng");
+    EXPECT_EQ(registry.CreateScreen("BIG_HIT_HOME.FNG", 0), nullptr);
+    EXPECT_EQ(registry.CreateScreen("BIG_HIT", 0), nullptr);
+    OVERLAY_Shutdown();
+    EXPECT_EQ(registry.FindScreen("BIG_HIT_HOME.fng"), nullptr);
+    EXPECT_EQ(registry.CreateScreen("Master_Overlay.fng", 0), nullptr);
 }
 
 } // namespace

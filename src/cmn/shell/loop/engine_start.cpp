@@ -52,6 +52,7 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/ingame_ui/menucues.h"
+#include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -311,8 +312,11 @@ void preInitRender() {
 void initRender() {
     WaitForMainWindow();
     COverlayManager::Create();
+    // No match starts with half the overlay art; the load named what is missing.
+    if (OVERLAYART_LoadedHalf())
+        s_stepfailed = true;
     RENDER_InitViews(ENGINE_GamePrefs());
-    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim);
+    RENDER_InitScene(ENGINE_GamePrefs(), &g_ZRVTimer.m_sim, OVERLAYART_GetLibrary(0));
 }
 
 // The scene's models, textures and arena, headless too; a load that cannot

@@ -1,0 +1,75 @@
+// The overlay art as the overlays load it: "ugi/ugiall.viv" holds packed
+// image archives whose four-character image names are the textures the art
+// table looks up; "ugi/gamedata.viv" holds team logos, the buttons and player
+// portraits, found by file name while it is open. Every picture is a small
+// solid block of its own colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovartwrite {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The members of "ugi/ugiall.viv" the overlays need, in writing order.
+extern const char* const kRequiredMembers[];
+extern const int kRequiredMemberCount;
+
+struct ArtOptions {
+    bool ovcom = false;    // write the optional "ovcom.fsh"
+    bool cardbook = false; // write the optional "cardbook.fsh"
+    std::string omit;      // a member left out (tests)
+    std::string damage;    // a member written as bytes that are no image archive
+    Bytes chatFont;        // "gamechat_E.ffn" when not empty
+};
+
+// An image archive of solid w x h 32-bit images, one per name.
+Bytes ImageArchive(const std::vector<std::string>& names, std::uint32_t argb, int w = 4, int h = 4);
+// The bytes packed as the platform unpacks them.
+Bytes Packed(const Bytes& bytes);
+
+Bytes ArtArchive(const ArtOptions& options = {});
+
+struct GameDataOptions {
+    std::vector<std::string> logoCodes;     // "LOGO_SML_<code>.fsh" each
+    std::vector<std::string> portraitFiles; // packed portraits by file name
+    bool defaultPortrait = true;
+    bool buttons = true;
+};
+Bytes GameDataArchive(const GameDataOptions& options);
+
+} // namespace ovartwrite
+
+// ---- the overlay packages ("ugi/overlay.viv") ----
+namespace ovartwrite {
+
+// The clock box's objects and the scripts each of them carries.
+extern const char* const kClockObjects[16];
+extern const char* const kClockScripts[8];
+// "Clock.fng": every object the clock screen looks up, each with "Init" and
+// the scripts the screen runs; the score and text objects are strings.
+Bytes ClockPackage();
+// A package of one object "ROOT" with an "Init" script (the screens that
+// show it are still their least form).
+Bytes MinimalPackage(const std::string& name);
+// The seven permanent and eleven lazily loaded packages by file name.
+std::vector<std::pair<std::string, Bytes>> OverlayPackages();
+// The archive of the packages, each member packed.
+Bytes OverlayPackageArchive();
+
+} // namespace ovartwrite
+
+// ---- the overlay fonts ("fe/FE_Fonts.viv") ----
+namespace ovartwrite {
+
+// "INGAME": seven-segment block digits with ':', '.', '-' and space, for the
+// clock; every other code falls back to the font's stand-in.
+Bytes IngameFont();
+// The archive of the in-game font set: "INGAME.ffn" and "BLACK_BODY_17.ffn"
+// (the program's built-in font), each member packed.
+Bytes FontArchive();
+
+} // namespace ovartwrite
