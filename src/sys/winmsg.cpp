@@ -1,5 +1,7 @@
 #include "sys/winmsg.h"
 
+#include "sys/stopsignal.h"
+
 #include "sys/cp1252.h"
 #include "sys/keymap.h"
 
@@ -196,6 +198,11 @@ int translate_event(const void* sdlEvent, WinMessage* out, int max) {
     }
     case SDL_WINDOWEVENT:
         return windowMessages(e.window, out, max);
+    case SDL_QUIT:
+        // The desktop's close of the program's last window: a quit as a
+        // stop signal asks it.
+        stop_request();
+        return 0;
     default:
         return 0;
     }

@@ -573,6 +573,74 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
     }
 }
 
+// What is drawn, how often and on which clock only reads the match: a run
+// that skips drawing, one drawing every frame on the null device and one
+// drawing three frames a tick on the fixed frame clock write one stream.
+TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
+    const auto stream = [&](const std::string& name, const std::string& extra) {
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600 --hashes " +
+                    (dir / name) + " " + extra,
+                &out, tree());
+        EXPECT_EQ(status, 3) << out;
+        return readFile(dir / name);
+    };
+    const std::string undrawn = stream("a.bin", "--no-draw");
+    ASSERT_EQ(undrawn.size(), 600 * kRecord);
+    EXPECT_TRUE(stream("b.bin", "") == undrawn);
+    EXPECT_TRUE(stream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
+}
+
+TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
+    const std::string base = "--setup " + setup() + " --seed 1 ";
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"--headless --unpaced --size 800x600x2", "--size: not a size"},
+        {"--window --unpaced --size 32x24", "--size: not a size"},
+        {"--window --unpaced --size 800", "--size: not a size"},
+        {"--headless --unpaced --size 640x480", "--size goes with --window"},
+        {"--headless --unpaced --frames-per-tick 0", "--frames-per-tick: not a number"},
+        {"--headless --unpaced --frames-per-tick 61", "--frames-per-tick: not a number"},
+        {"--headless --frames-per-tick 3", "--frames-per-tick goes with --unpaced"},
+        {"--headless --unpaced --frame-clock real", "only \"fixed\""},
+        {"--headless --frame-clock fixed", "--frame-clock fixed goes with --unpaced"},
+        {"--headless --unpaced --frame-clock fixed --audio-capture " + (dir / "a.wav"),
+         "--frame-clock fixed goes with"},
+        {"--window --unpaced --screenshot 0:" + (dir / "s.png"), "--screenshot: not a tick"},
+        {"--window --unpaced --screenshot 10", "--screenshot: not a tick"},
+        {"--window --unpaced --screenshot 10:", "--screenshot: not a tick"},
+        {"--headless --unpaced --screenshot 10:" + (dir / "s.png"), "goes with --window"},
+        {"--window --unpaced --no-draw --screenshot 10:" + (dir / "s.png"), "goes with --window"},
+        {"--window --unpaced --screenshot 10:" + setup(), "names the set-up file"},
+        {"--window --unpaced --screenshot 10:/dev/null", "not a regular file"},
+        {"--window --unpaced --size", "missing value"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run(base + c.args, &out), 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
+    }
+}
+
+// A window that cannot be made ends the run naming why, not as a finished
+// match, and no other backend takes over.
+TEST_F(Headless, AWindowThatCannotBeMadeEndsTheRunNamingTheCause) {
+    setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
+    std::string out;
+    const int status =
+        Run("--window --unpaced --setup " + setup() + " --seed 1 --max-ticks 30", &out, tree());
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("--window: no OpenGL window can be made (video driver nosuchdriver)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("score "), std::string::npos) << out;
+}
+
 // The final state hash the program prints.
 std::string FinalHash(const std::string& out) {
     const std::size_t at = out.find(" final ");

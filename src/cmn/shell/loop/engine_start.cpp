@@ -96,11 +96,13 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 #include "sys/gfx_backend.h"
+#include "sys/gfx_gl.h"
 #include "sys/msgbox.h"
 #include "sys/winmsg.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -170,7 +172,7 @@ void openRender() {
 void openRenderMode() {
     WaitForMainWindow();
     int width = 0, height = 0;
-    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    HEADLESS_GameModeSize(&width, &height);
     if (CRender::InitMode(float(width), float(height), WINDOW_getmainwindow(),
                           SHELL_Settings()->displayInAWindow == 0, 0))
         return;
@@ -181,6 +183,18 @@ void openRenderMode() {
         PRINT(PRINT_ALERT, "CRender::InitMode - the null graphics run goes on without render "
                            "methods\n");
         return;
+    }
+    // A run shown in a window ends naming the cause: no other backend takes
+    // over mid-run.
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
+        const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
+        std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n",
+                     gl && !gl->LastError().empty() ? gl->LastError().c_str()
+                                                    : "no OpenGL system started");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        EXITFUNC_runall();
+        _exit(2);
     }
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
@@ -586,6 +600,18 @@ bool ENGINE_InitLoop() {
 }
 
 void ENGINE_StartGame() {
+    // A run shown in a window ends naming the cause: no other backend takes
+    // over mid-run.
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
+        const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
+        std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n",
+                     gl && !gl->LastError().empty() ? gl->LastError().c_str()
+                                                    : "no OpenGL system started");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        EXITFUNC_runall();
+        _exit(2);
+    }
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
     WaitForMainWindow();
