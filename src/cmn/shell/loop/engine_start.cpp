@@ -163,6 +163,19 @@ void setupPools() {
     MEM_setuppools(2);
 }
 
+// A run shown in a window that cannot open its device ends naming why.
+[[noreturn]] void windowFailed(const char* why) {
+    const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
+    if (!why)
+        why = gl && !gl->LastError().empty() ? gl->LastError().c_str()
+                                             : "the OpenGL system did not start";
+    std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n", why);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
+}
+
 void openRender() {
     WaitForMainWindow();
     CRender::Init(SHELL_Settings()->displayInAWindow == 0);
@@ -186,16 +199,8 @@ void openRenderMode() {
     }
     // A run shown in a window ends naming the cause: no other backend takes
     // over mid-run.
-    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
-        const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
-        std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n",
-                     gl && !gl->LastError().empty() ? gl->LastError().c_str()
-                                                    : "no OpenGL system started");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        EXITFUNC_runall();
-        _exit(2);
-    }
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window)
+        windowFailed(nullptr);
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
     sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text, sys::MessageBoxButtons::Ok);
@@ -600,18 +605,6 @@ bool ENGINE_InitLoop() {
 }
 
 void ENGINE_StartGame() {
-    // A run shown in a window ends naming the cause: no other backend takes
-    // over mid-run.
-    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
-        const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
-        std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n",
-                     gl && !gl->LastError().empty() ? gl->LastError().c_str()
-                                                    : "no OpenGL system started");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        EXITFUNC_runall();
-        _exit(2);
-    }
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
     WaitForMainWindow();
@@ -620,6 +613,8 @@ void ENGINE_StartGame() {
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
     if (!opened || !(CRender::IsDisplayModeSupported(width, height) ||
                      CRender::QueryCapability(4) || CRender::QueryCapability(0))) {
+        if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window)
+            windowFailed(opened ? "the display mode is not supported" : nullptr);
         sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
                          sys::MessageBoxButtons::Ok);
         CRender::Shutdown();
