@@ -574,8 +574,9 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
 }
 
 // What is drawn, how often and on which clock only reads the match: a run
-// that skips drawing, one drawing every frame on the null device and one
-// drawing three frames a tick on the fixed frame clock write one stream.
+// that skips drawing, one drawing every frame on the null device, one
+// drawing three frames a tick on the fixed frame clock and a paced one in a
+// window write one stream.
 TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
     const auto stream = [&](const std::string& name, const std::string& extra) {
         std::string out;
@@ -590,6 +591,17 @@ TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
     ASSERT_EQ(undrawn.size(), 600 * kRecord);
     EXPECT_TRUE(stream("b.bin", "") == undrawn);
     EXPECT_TRUE(stream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
+    // Paced in a window on Mesa for 20 seconds, frames as they come.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1); // the GL driver's own allocations
+    std::string out;
+    const int status = Run("--window --size 320x240 --setup " + setup() +
+                               " --seed 4 --max-ticks 600 --hashes " + (dir / "d.bin"),
+                           &out, tree());
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("LSAN_OPTIONS");
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn);
 }
 
 TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
