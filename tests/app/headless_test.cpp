@@ -591,17 +591,19 @@ TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
     ASSERT_EQ(undrawn.size(), 600 * kRecord);
     EXPECT_TRUE(stream("b.bin", "") == undrawn);
     EXPECT_TRUE(stream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
-    // Paced in a window on Mesa for 20 seconds, frames as they come.
+    // Paced in a window on Mesa, frames as they come: the first 10 seconds
+    // (software GL under the sanitizers draws a few frames a second, and a
+    // paced match waits for its frames) are the undrawn run's prefix.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("LSAN_OPTIONS", "detect_leaks=0", 1); // the GL driver's own allocations
     std::string out;
     const int status = Run("--window --size 320x240 --setup " + setup() +
-                               " --seed 4 --max-ticks 600 --hashes " + (dir / "d.bin"),
+                               " --seed 4 --max-ticks 300 --hashes " + (dir / "d.bin"),
                            &out, tree());
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("LSAN_OPTIONS");
     EXPECT_EQ(status, 3) << out;
-    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn);
+    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn.substr(0, 300 * kRecord));
 }
 
 TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
