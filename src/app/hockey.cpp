@@ -39,6 +39,11 @@ bool fail(const char* text, const char* detail = "") {
     return false;
 }
 
+int refuse(const char* text, const char* detail) {
+    fail(text, detail);
+    return -1;
+}
+
 // A 32-bit unsigned decimal number, digits only.
 bool parseSeed(const char* text, std::uint32_t* seed) {
     if (*text == '\0' || std::strlen(text) > 10 ||
@@ -86,10 +91,74 @@ bool parseLeague(const char* text, HeadlessRun* run) {
     return true;
 }
 
-// hockey --headless [--unpaced] (--setup F | --league T:NAME --game N
+// The presentation options of a match run: --window, --size WxH, --no-draw,
+// --frames-per-tick N, --frame-clock fixed and --screenshot T:F. 1 when arg
+// was one of them (i advanced past its value), 0 when not, -1 (with a
+// message) on a bad value.
+int parsePresentation(int argc, char** argv, int* i, HeadlessRun* run) {
+    const std::string arg = argv[*i];
+    const bool valued = arg == "--size" || arg == "--frames-per-tick" || arg == "--frame-clock" ||
+                        arg == "--screenshot";
+    if (valued && *i + 1 >= argc)
+        return refuse("missing value after ", argv[*i]);
+    if (arg == "--window") {
+        run->window = true;
+    } else if (arg == "--no-draw") {
+        run->draw = false;
+    } else if (arg == "--size") {
+        const std::string value = argv[++*i];
+        const std::size_t x = value.find('x');
+        std::uint32_t w = 0, h = 0;
+        if (x == std::string::npos || !parseSeed(value.substr(0, x).c_str(), &w) ||
+            !parseSeed(value.substr(x + 1).c_str(), &h) || w < 64 || h < 48 || w > 8192 || h > 8192)
+            return refuse("--size: not a size WxH from 64x48 to 8192x8192: ", argv[*i]);
+        run->width = int(w);
+        run->height = int(h);
+    } else if (arg == "--frames-per-tick") {
+        if (!parseSeed(argv[++*i], &run->framesPerTick) || run->framesPerTick < 1 ||
+            run->framesPerTick > 60)
+            return refuse("--frames-per-tick: not a number from 1 to 60: ", argv[*i]);
+    } else if (arg == "--frame-clock") {
+        if (std::strcmp(argv[++*i], "fixed") != 0)
+            return refuse("--frame-clock: only \"fixed\" is known: ", argv[*i]);
+        run->fixedFrameClock = true;
+    } else if (arg == "--screenshot") {
+        const std::string value = argv[++*i];
+        const std::size_t colon = value.find(':');
+        if (colon == std::string::npos ||
+            !parseSeed(value.substr(0, colon).c_str(), &run->screenshotTick) ||
+            run->screenshotTick == 0 || colon + 1 == value.size())
+            return refuse("--screenshot: not a tick from 1 and a file T:F: ", argv[*i]);
+        run->screenshotPath = value.substr(colon + 1);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+// What the presentation options ask of each other and of the run.
+bool checkPresentation(const HeadlessRun& run, const char* setup) {
+    if (!run.window && (run.width != 800 || run.height != 600))
+        return fail("--size goes with --window");
+    if (run.framesPerTick > 1 && !run.unpaced)
+        return fail("--frames-per-tick goes with --unpaced");
+    if (run.fixedFrameClock && (!run.unpaced || run.online != 0 || !run.audioCapture.empty()))
+        return fail("--frame-clock fixed goes with --unpaced, without --audio-capture or a peer");
+    if (run.screenshotTick > 0) {
+        if (!run.window || !run.draw)
+            return fail("--screenshot goes with --window, and draws");
+        if (!outputWritable("--screenshot", run.screenshotPath.c_str(), setup))
+            return false;
+        if (run.screenshotPath == run.hashPath || run.screenshotPath == run.audioCapture)
+            return fail("--screenshot: names another output: ", run.screenshotPath.c_str());
+    }
+    return true;
+}
+
+// hockey --headless|--window [--unpaced] (--setup F | --league T:NAME --game N
 // [--one-period]) --seed S [--hashes H] [--display-poses] [--no-replay]
-// [--max-ticks N] [--host PORT | --join HOST:PORT] [--audio-capture F];
-// false (with a message) on anything else.
+// [--max-ticks N] [--host PORT | --join HOST:PORT] [--audio-capture F]
+// [presentation options]; false (with a message) on anything else.
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
     const char* seed = nullptr;
@@ -102,6 +171,11 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
             return fail("missing value after ", argv[i]);
         if (arg == "--headless")
             continue;
+        if (const int presentation = parsePresentation(argc, argv, &i, run); presentation != 0) {
+            if (presentation < 0)
+                return false;
+            continue;
+        }
         if (arg == "--unpaced")
             run->unpaced = true;
         else if (arg == "--display-poses")
@@ -173,6 +247,8 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         if (run->audioCapture == run->hashPath)
             return fail("--audio-capture: names the hash stream: ", run->hashPath.c_str());
     }
+    if (!checkPresentation(*run, setup ? setup : ""))
+        return false;
     if (league)
         return true;
     auto data = std::make_shared<GameData>();
@@ -187,7 +263,7 @@ int runHeadless(int argc, char** argv) {
     HeadlessRun run;
     if (!parseHeadless(argc, argv, &run))
         return 2;
-    // No window, audio or GPU.
+    // Headless: no window, audio or GPU; windowed: the OpenGL backend.
     const HeadlessResult& r = SHELL_PlayHeadless(run);
     std::printf("score %d-%d shots %d-%d ticks %u final %016" PRIx64
                 " state %d period %d clock %d\n",
@@ -198,6 +274,11 @@ int runHeadless(int argc, char** argv) {
     if (r.streamFault) {
         std::fprintf(stderr, "hockey - --hashes: the hash stream could not be written\n");
         return 1;
+    }
+    // Closing the window (or a stop signal) ends the match and the program.
+    if (r.stopped && !r.gameOver) {
+        std::fprintf(stderr, "hockey - the match was stopped before game over\n");
+        return 0;
     }
     if (r.captureFault) {
         std::fprintf(stderr, "hockey - --audio-capture: the capture could not be written\n");
@@ -216,7 +297,7 @@ int runHeadless(int argc, char** argv) {
 
 bool headlessRequested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--window") == 0)
             return true;
     return false;
 }

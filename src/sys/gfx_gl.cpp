@@ -54,12 +54,7 @@ public:
             return 0;
         // The context is made on these windows: ask for it before the first one
         // exists, since some drivers fix the pixel format at window creation.
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // depth lives in the offscreen buffer
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        gl_window_attributes();
         Uint32 flags = SDL_WINDOW_OPENGL;
         switch (kind) {
         case WindowKind::FullScreenPopup:

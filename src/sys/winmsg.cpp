@@ -1,5 +1,7 @@
 #include "sys/winmsg.h"
 
+#include "sys/stopsignal.h"
+
 #include "sys/cp1252.h"
 #include "sys/keymap.h"
 
@@ -196,6 +198,11 @@ int translate_event(const void* sdlEvent, WinMessage* out, int max) {
     }
     case SDL_WINDOWEVENT:
         return windowMessages(e.window, out, max);
+    case SDL_QUIT:
+        // The desktop's close of the program's last window: a quit as a
+        // stop signal asks it.
+        stop_request();
+        return 0;
     default:
         return 0;
     }
@@ -318,6 +325,15 @@ bool video_headless() {
     return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
 }
 
+void gl_window_attributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // depth lives in the offscreen buffer
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
 WindowId window_create(const char* title, int width, int height, bool fullScreen) {
     if (!video_init())
         return 0;
@@ -327,8 +343,11 @@ WindowId window_create(const char* title, int width, int height, bool fullScreen
         return SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(width, 1), std::max(height, 1), f);
     };
-    // The graphics device draws into this window, so it asks for OpenGL; a
-    // driver without it (the dummy one) gets a plain window.
+    // The graphics device draws into this window, so it asks for OpenGL with
+    // the device's own pixel format (an EGL surface of another format cannot
+    // take the device's context); a driver without it (the dummy one) gets a
+    // plain window.
+    gl_window_attributes();
     SDL_Window* window = make(flags | SDL_WINDOW_OPENGL);
     if (!window)
         window = make(flags);

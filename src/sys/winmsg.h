@@ -120,6 +120,11 @@ void set_keyboard_focus(WindowId window);
 bool video_init();
 bool video_headless();
 
+// The OpenGL attributes of the graphics device's context (3.3 core, double
+// buffered, no depth: the device draws into its own buffers), set before an
+// OpenGL window is made.
+void gl_window_attributes();
+
 // The program's own windows (SDL windows; the id is SDL's window id).
 WindowId window_create(const char* title, int width, int height, bool fullScreen);
 void window_destroy(WindowId window);

@@ -581,6 +581,133 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
     }
 }
 
+// What is drawn, how often and on which clock only reads the match: a run
+// that skips drawing, one drawing every frame on the null device, one
+// drawing three frames a tick on the fixed frame clock and a paced one in a
+// window write one stream.
+TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
+    const auto stream = [&](const std::string& name, const std::string& extra) {
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600 --hashes " +
+                    (dir / name) + " " + extra,
+                &out, tree());
+        EXPECT_EQ(status, 3) << out;
+        return readFile(dir / name);
+    };
+    const std::string undrawn = stream("a.bin", "--no-draw");
+    ASSERT_EQ(undrawn.size(), 600 * kRecord);
+    EXPECT_TRUE(stream("b.bin", "") == undrawn);
+    EXPECT_TRUE(stream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
+    // Paced in a window on Mesa, frames as they come: the first 10 seconds
+    // (software GL under the sanitizers draws a few frames a second, and a
+    // paced match waits for its frames) are the undrawn run's prefix.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1); // the GL driver's own allocations
+    std::string out;
+    const int status = Run("--window --size 320x240 --setup " + setup() +
+                               " --seed 4 --max-ticks 300 --hashes " + (dir / "d.bin"),
+                           &out, tree());
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("LSAN_OPTIONS");
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn.substr(0, 300 * kRecord));
+}
+
+TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
+    const std::string base = "--setup " + setup() + " --seed 1 ";
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"--headless --unpaced --size 800x600x2", "--size: not a size"},
+        {"--window --unpaced --size 32x24", "--size: not a size"},
+        {"--window --unpaced --size 800", "--size: not a size"},
+        {"--headless --unpaced --size 640x480", "--size goes with --window"},
+        {"--headless --unpaced --frames-per-tick 0", "--frames-per-tick: not a number"},
+        {"--headless --unpaced --frames-per-tick 61", "--frames-per-tick: not a number"},
+        {"--headless --frames-per-tick 3", "--frames-per-tick goes with --unpaced"},
+        {"--headless --unpaced --frame-clock real", "only \"fixed\""},
+        {"--headless --frame-clock fixed", "--frame-clock fixed goes with --unpaced"},
+        {"--headless --unpaced --frame-clock fixed --audio-capture " + (dir / "a.wav"),
+         "--frame-clock fixed goes with"},
+        {"--window --unpaced --screenshot 0:" + (dir / "s.png"), "--screenshot: not a tick"},
+        {"--window --unpaced --screenshot 10", "--screenshot: not a tick"},
+        {"--window --unpaced --screenshot 10:", "--screenshot: not a tick"},
+        {"--headless --unpaced --screenshot 10:" + (dir / "s.png"), "goes with --window"},
+        {"--window --unpaced --no-draw --screenshot 10:" + (dir / "s.png"), "goes with --window"},
+        {"--window --unpaced --screenshot 10:" + setup(), "names the set-up file"},
+        {"--window --unpaced --screenshot 10:/dev/null", "not a regular file"},
+        {"--window --unpaced --size", "missing value"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run(base + c.args, &out), 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
+    }
+}
+
+// A match shown in a window on Mesa, three frames a tick on the fixed frame
+// clock with audio through SDL's dummy driver, writes the stream of a run
+// that draws nothing; its screenshot is a PNG file of the window's size.
+TEST_F(Headless, AWindowedRunWritesTheStreamOfAnUndrawnOne) {
+    const std::string args = "--unpaced --setup " + setup() + " --seed 4 --max-ticks 12 --hashes ";
+    std::string out;
+    ASSERT_EQ(Run("--headless --no-draw " + args + (dir / "a.bin"), &out, tree()), 3) << out;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("HOCKEY_AUDIO", "sdl", 1);
+    // The GL driver's own allocations live to the process's end.
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    const int status = Run("--window --size 320x240 --frames-per-tick 3 --frame-clock fixed "
+                           "--screenshot 6:" +
+                               (dir / "shot.png") + " " + args + (dir / "c.bin"),
+                           &out, tree());
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "HOCKEY_AUDIO", "LSAN_OPTIONS"})
+        unsetenv(name);
+    ASSERT_EQ(status, 3) << out;
+    const std::string undrawn = readFile(dir / "a.bin");
+    ASSERT_EQ(undrawn.size(), 12 * kRecord);
+    EXPECT_TRUE(readFile(dir / "c.bin") == undrawn);
+    const std::string png = readFile(dir / "shot.png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    // Width and height, big-endian.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
+}
+
+// A screenshot path that cannot be written is reported and the match goes on.
+TEST_F(Headless, AScreenshotThatCannotBeWrittenIsReportedAndTheMatchGoesOn) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    std::string out;
+    const int status = Run("--window --size 320x240 --unpaced --setup " + setup() +
+                               " --seed 4 --max-ticks 4 --screenshot 2:" + (dir / "none/shot.png"),
+                           &out, tree());
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("LSAN_OPTIONS");
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_NE(out.find("--screenshot: cannot write"), std::string::npos) << out;
+    EXPECT_NE(out.find("ticks 4 "), std::string::npos) << out;
+}
+
+// A window that cannot be made ends the run naming why, not as a finished
+// match, and no other backend takes over.
+TEST_F(Headless, AWindowThatCannotBeMadeEndsTheRunNamingTheCause) {
+    setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
+    std::string out;
+    const int status =
+        Run("--window --unpaced --setup " + setup() + " --seed 1 --max-ticks 30", &out, tree());
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("--window: no OpenGL window can be made (video driver nosuchdriver)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("score "), std::string::npos) << out;
+}
+
 // The final state hash the program prints.
 std::string FinalHash(const std::string& out) {
     const std::size_t at = out.find(" final ");

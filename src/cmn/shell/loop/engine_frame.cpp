@@ -283,8 +283,11 @@ void ENGINE_Frame() {
     DIR_Frame();
     if (WINDOW_exists() && CRender::IsOpen()) {
         gState.focusLatch = 0;
-        step("RenderFrame");
-        RENDER_Frame();
+        // A run may skip the drawing: the frame's steps before it are the same.
+        if (HEADLESS_DrawsFrames()) {
+            step("RenderFrame");
+            RENDER_Frame();
+        }
         syncTasks();
         return;
     }

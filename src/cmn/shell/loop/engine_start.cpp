@@ -98,11 +98,13 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 #include "sys/gfx_backend.h"
+#include "sys/gfx_gl.h"
 #include "sys/msgbox.h"
 #include "sys/winmsg.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +165,19 @@ void setupPools() {
     MEM_setuppools(2);
 }
 
+// A run shown in a window that cannot open its device ends naming why.
+[[noreturn]] void windowFailed(const char* why) {
+    const auto* gl = dynamic_cast<const sys::GlGfxSystem*>(CRender::GetSystem());
+    if (!why)
+        why = gl && !gl->LastError().empty() ? gl->LastError().c_str()
+                                             : "the OpenGL system did not start";
+    std::fprintf(stderr, "hockey - --window: the OpenGL device cannot be made: %s\n", why);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXITFUNC_runall();
+    _exit(2);
+}
+
 void openRender() {
     WaitForMainWindow();
     CRender::Init(SHELL_Settings()->displayInAWindow == 0);
@@ -172,7 +187,7 @@ void openRender() {
 void openRenderMode() {
     WaitForMainWindow();
     int width = 0, height = 0;
-    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    HEADLESS_GameModeSize(&width, &height);
     if (CRender::InitMode(float(width), float(height), WINDOW_getmainwindow(),
                           SHELL_Settings()->displayInAWindow == 0, 0))
         return;
@@ -184,6 +199,10 @@ void openRenderMode() {
                            "methods\n");
         return;
     }
+    // A run shown in a window ends naming the cause: no other backend takes
+    // over mid-run.
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window)
+        windowFailed(nullptr);
     char text[256];
     SHELL_FatalText(ShellFatal::RenderDevice, SHELL_Settings()->languageId, text, sizeof text);
     sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text, sys::MessageBoxButtons::Ok);
@@ -602,6 +621,8 @@ void ENGINE_StartGame() {
     SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
     if (!opened || !(CRender::IsDisplayModeSupported(width, height) ||
                      CRender::QueryCapability(4) || CRender::QueryCapability(0))) {
+        if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window)
+            windowFailed(opened ? "the display mode is not supported" : nullptr);
         sys::message_box(SHELL_FatalTitle(ShellFatal::RenderDevice), text,
                          sys::MessageBoxButtons::Ok);
         CRender::Shutdown();

@@ -19,15 +19,24 @@
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/display.h"
 #include "cmn/shell/loop/shellmain.h"
+#include "cmn/shell/settings.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/images/pngwrite.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/threads/timer.h"
 #include "sys/browser_host.h"
+#include "sys/clock.h"
+#include "sys/gfx_device.h"
+#include "sys/stopsignal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +44,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -96,6 +106,70 @@ CTimeSource gReplayClock;
 HeadlessObserver gNoObserver;
 HeadlessObserver* gObserver = &gNoObserver;
 
+// An unpaced run that draws several frames a tick: the free-running source
+// delivers on one frame in framesPerTick.
+class FramesPerTickSource final : public CtrlPacketSource {
+public:
+    void Start() override {
+        wait_ = 0;
+        CTRL_FreeRunningSource().Start();
+    }
+    void Stop() override { CTRL_FreeRunningSource().Stop(); }
+    std::int32_t PacketDue(std::uint8_t* current) override {
+        if (wait_ > 0)
+            return 0;
+        const std::int32_t due = CTRL_FreeRunningSource().PacketDue(current);
+        if (!due && gRun)
+            wait_ = gRun->framesPerTick; // counted down by the frames
+        return due;
+    }
+    void FrameDone() {
+        if (wait_ > 0)
+            --wait_;
+    }
+
+private:
+    std::uint32_t wait_ = 0;
+};
+FramesPerTickSource gFramesPerTick;
+
+// The fixed frame clock: a stepped time source that the frames move.
+constexpr std::int64_t kFrameClockStart = 1000000000000; // ns, far from zero as a real clock is
+std::unique_ptr<sys::SteppedClock> gFrameClock;
+sys::TimeSource* gPreviousClock = nullptr;
+std::uint64_t gFrames = 0;
+bool gShot = false;
+
+// The back buffer of the frame just drawn, as RGB, to the run's PNG file.
+bool writeScreenshot(const std::string& path) {
+    sys::GfxDevice* device = CRender::GetGfxDevice();
+    sys::GfxSurface* surface = nullptr;
+    if (!device || device->GetBackBuffer(0, &surface) != sys::gfx::OK || !surface)
+        return false;
+    sys::GfxSurfaceDesc desc{};
+    sys::GfxLockedRect locked{};
+    bool ok = false;
+    if (surface->GetDesc(&desc) == sys::gfx::OK &&
+        (desc.Format == sys::gfx::FMT_X8R8G8B8 || desc.Format == sys::gfx::FMT_A8R8G8B8) &&
+        surface->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
+        std::vector<std::uint8_t> rgb(std::size_t(desc.Width) * desc.Height * 3);
+        for (std::uint32_t y = 0; y < desc.Height; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) +
+                              std::size_t(y) * std::size_t(locked.Pitch);
+            for (std::uint32_t x = 0; x < desc.Width; ++x) {
+                std::uint8_t* out = &rgb[(std::size_t(y) * desc.Width + x) * 3];
+                out[0] = row[x * 4 + 2]; // stored B, G, R, X
+                out[1] = row[x * 4 + 1];
+                out[2] = row[x * 4 + 0];
+            }
+        }
+        surface->UnlockRect();
+        ok = PNG_writergb(path, rgb.data(), int(desc.Width), int(desc.Height), int(desc.Width) * 3);
+    }
+    surface->Release();
+    return ok;
+}
+
 } // namespace
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {
@@ -136,8 +210,13 @@ bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why) {
 }
 
 const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("HOCKEY_GFX", "null", 1);
+    if (run.window) {
+        // The driver the caller chose (offscreen in CI), else the desktop's.
+        setenv("HOCKEY_GFX", "gl", 1);
+    } else {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("HOCKEY_GFX", "null", 1);
+    }
     // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
     // match, or plays it through SDL's dummy driver in CI).
     setenv("HOCKEY_AUDIO", "null", 0);
@@ -145,11 +224,25 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
         {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     SHELL_SetHeadlessRun(&run);
     const bool capture = !run.audioCapture.empty() && AUDIOCAPTURE_Begin(run.audioCapture);
+    gFrames = 0;
+    gShot = false;
+    if (run.fixedFrameClock && !capture) {
+        gFrameClock = std::make_unique<sys::SteppedClock>(kFrameClockStart);
+        gPreviousClock = sys::set_time_source(gFrameClock.get());
+        TIMER_setstepped(true);
+    }
     sys::set_browser_host(&host);
     char* none[1] = {nullptr};
     SHELL_Main(0, none);
     sys::set_browser_host(nullptr);
     SHELL_SetHeadlessRun(nullptr);
+    if (gFrameClock) {
+        TIMER_setstepped(false);
+        sys::set_time_source(gPreviousClock);
+        // A thread still finishing may read it once more: it outlives the run.
+        static std::vector<std::unique_ptr<sys::SteppedClock>> retired;
+        retired.push_back(std::move(gFrameClock));
+    }
     if (capture && !AUDIOCAPTURE_End())
         gResult.captureFault = true;
     return gResult;
@@ -258,7 +351,9 @@ void HEADLESS_BeforeStart() {
         EXITFUNC_runall();
         _exit(2);
     }
-    CTRL_SetPacketSource(gRun->unpaced ? &CTRL_FreeRunningSource() : nullptr);
+    CTRL_SetPacketSource(!gRun->unpaced            ? nullptr
+                         : gRun->framesPerTick > 1 ? static_cast<CtrlPacketSource*>(&gFramesPerTick)
+                                                   : &CTRL_FreeRunningSource());
     CTRL_SetMenus(&gMenus);
     if (gRun->unpaced) {
         gReplayClock = CTimeSource();
@@ -326,8 +421,38 @@ bool HEADLESS_TickLimitReached() {
     return gRun && gResult.capped;
 }
 
+void HEADLESS_GameModeSize(int* width, int* height) {
+    if (gRun && gRun->window) {
+        *width = gRun->width;
+        *height = gRun->height;
+        return;
+    }
+    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), width, height);
+}
+
+bool HEADLESS_DrawsFrames() {
+    return !gRun || gRun->draw;
+}
+
 void HEADLESS_AfterFrame() {
-    if (!gRun || !gRun->displayPoses)
+    if (!gRun)
+        return;
+    ++gFrames;
+    gFramesPerTick.FrameDone();
+    if (gFrameClock)
+        gFrameClock->advance_to_ns(
+            kFrameClockStart +
+            std::int64_t(gFrames * 1000000000ull / (30ull * std::max(gRun->framesPerTick, 1u))));
+    if (!gShot && gRun->screenshotTick > 0 && gResult.ticks >= gRun->screenshotTick) {
+        gShot = true;
+        // A path that cannot be written is reported; the match goes on.
+        if (!writeScreenshot(gRun->screenshotPath)) {
+            gResult.screenshotFault = true;
+            std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n",
+                         gRun->screenshotPath.c_str());
+        }
+    }
+    if (!gRun->displayPoses)
         return;
     // As the scene will: every figure at the display clock...
     if (CPlayerAnimPartArray* parts = PLAYERANIM_GetParts())
@@ -369,6 +494,7 @@ void HEADLESS_EndMatch() {
     if (g_GameData.gameMode == 9 && !gResult.capped && GAMEFLOW_GetQuit() != 0 &&
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
+    gResult.stopped = sys::stop_requested();
     closeStream();
     if (gRun->unpaced)
         CReplay::SetClock(nullptr);

@@ -33,6 +33,21 @@ struct HeadlessRun {
     std::string leagueName;
     int leagueGame = -1;
     bool onePeriod = false;
+    // Shown in an SDL window through the OpenGL backend (the video driver
+    // SDL_VIDEODRIVER names, else the desktop's) at width x height, instead
+    // of on the null devices.
+    bool window = false;
+    int width = 800;
+    int height = 600;
+    bool draw = true;                // false: the frame's render step is skipped
+    std::uint32_t framesPerTick = 1; // unpaced runs: frames drawn for every tick
+    // The clock every frame reads advances exactly 1/(30 x framesPerTick) s a
+    // frame, so that what is drawn and heard repeats run after run.
+    bool fixedFrameClock = false;
+    // The frame drawn after tick screenshotTick is written as a PNG file to
+    // screenshotPath (0: none).
+    std::uint32_t screenshotTick = 0;
+    std::string screenshotPath;
 };
 
 // One record of the hash stream, written little-endian after every tick:
@@ -50,11 +65,13 @@ struct HeadlessResult {
     std::int32_t state = -1; // where the match stood at its end
     std::int32_t period = 0;
     std::int32_t secondsLeft = 0;
-    double matchSeconds = 0;    // wall time from the first frame to the end, start-up excluded
-    double matchCpuSeconds = 0; // the process's processor time over the same span
-    bool streamFault = false;   // the hash stream could not be written whole
-    bool captureFault = false;  // the audio capture could not be written
-    bool recorded = false;      // the league recorded the match and was saved
+    double matchSeconds = 0;      // wall time from the first frame to the end, start-up excluded
+    double matchCpuSeconds = 0;   // the process's processor time over the same span
+    bool streamFault = false;     // the hash stream could not be written whole
+    bool captureFault = false;    // the audio capture could not be written
+    bool recorded = false;        // the league recorded the match and was saved
+    bool stopped = false;         // a stop signal or the window's closing ended it
+    bool screenshotFault = false; // the screenshot could not be taken or written
 };
 
 // The run the program makes; none (null) by default. The block is copied.
@@ -111,5 +128,10 @@ void HEADLESS_AfterFrame();
 // The run has played its --max-ticks: the frame that ends the match runs no
 // further tick, paced or not.
 bool HEADLESS_TickLimitReached();
+// The size the match is drawn at: the run's own when it has a window, else
+// the settings' display mode.
+void HEADLESS_GameModeSize(int* width, int* height);
+// False when the run skips the frame's render step.
+bool HEADLESS_DrawsFrames();
 void HEADLESS_EndMatch();
 void HEADLESS_AfterEnd();

@@ -48,8 +48,11 @@
 #include "sys/browser_host.h"
 #include "sys/stopsignal.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -84,8 +87,20 @@ void dispatchMessages() {
 }
 
 void probeDisplay() {
-    if (!gProbes.renderInit(SHELL_Settings()->displayInAWindow != 1))
+    if (!gProbes.renderInit(SHELL_Settings()->displayInAWindow != 1)) {
+        // A run asked to show a window ends with the cause, not as if done.
+        if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
+            const char* driver = std::getenv("SDL_VIDEODRIVER");
+            std::fprintf(stderr,
+                         "hockey - --window: no OpenGL window can be made (video driver %s)\n",
+                         driver ? driver : "the desktop's");
+            std::fflush(stdout);
+            std::fflush(stderr);
+            EXITFUNC_runall();
+            _exit(2);
+        }
         SHELL_FatalNo3DCard();
+    }
     std::uint8_t table[5];
     for (int mode = 0; mode < 5; ++mode) {
         int width = 0, height = 0;
@@ -102,7 +117,7 @@ void runMatch() {
     const sys::IBrowserHost* browser = sys::browser_host();
     int frames = browser ? browser->MatchFrames() : 0;
     int width = 0, height = 0;
-    SHELL_GetDisplayModeSize(int(SHELL_Settings()->gfxMode), &width, &height);
+    HEADLESS_GameModeSize(&width, &height);
     SHELL_SetGameDisplayMode(width, height);
     post(kGameActive);
     MEM_releasepools(1);
@@ -233,6 +248,11 @@ int SHELL_Main(int, char**) {
     ShellSettings* settings = SHELL_Settings();
     settings->displayInAWindow = 0;
     SHELL_ReadSettings(settings);
+    // A run shown in a window leaves the desktop's mode alone; the stored
+    // setting is written back as it was.
+    const std::uint32_t storedWindowed = settings->displayInAWindow;
+    if (SHELL_GetHeadlessRun() && SHELL_GetHeadlessRun()->window)
+        settings->displayInAWindow = 1;
     FILELOC_setroots(settings->installDir, settings->installedFrom);
     FILELOC_setinstalltype(settings->installType);
     // A file missing from every root asks for the disc; without a display the
@@ -289,6 +309,7 @@ int SHELL_Main(int, char**) {
             runMatch();
         } while (!sys::stop_requested() && SHELL_RunFrontEndSession(false));
     }
+    settings->displayInAWindow = storedWindowed;
     shutdown();
     SHELL_DisconnectMatch();
     return 0;
