@@ -117,6 +117,7 @@ bool CharacterRenderSystem::Init() {
     }
     for (int s = 0; s < kActorSlots; ++s) {
         actorSlots[s].handle = kSlotHandles[s];
+        actorSlots[s].record.slotHandle = kSlotHandles[s];
         actorSlots[s].record.actor = actorOf(kSlotHandles[s]);
         onPlayActors.Add(&actorSlots[s].record);
         offPlayActors.Add(&actorSlots[s].record);

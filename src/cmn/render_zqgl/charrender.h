@@ -34,7 +34,7 @@ public:
 // A non-player actor's slot: its render actor's record and the models drawn.
 struct ActorRenderSlot {
     std::int32_t handle = -1;
-    LODRecord record;
+    ActorLODRecord record;
     CRenderObjFastModel* models[2] = {};
     CRenderObj* shadow = nullptr;
     CRenderObj* reflection = nullptr;
