@@ -183,7 +183,7 @@ TEST_F(PlayerParts, JerseyNumbersBindTheirDigitsAndGeometry) {
 }
 
 // A skeleton client that answers one pose for every figure: bone b moved
-// to (b * 10 + shift, 0, 0).
+// to (b * 10 + shift, 0, 0), its skin matrix transposed as animation's are.
 class FixedPose : public ISkeletonClient {
 public:
     CFMatrix4* GetPose(int, int type, int) override { return type == 0 ? pose : nullptr; }
@@ -192,9 +192,10 @@ public:
     void Shift(float shift) {
         for (int b = 0; b < 64; ++b) {
             pose[b] = g_IdentityMatrix;
-            pose[b].m[3][0] = float(b) * 10 + shift;
+            pose[b].m[0][3] = At(b, shift);
         }
     }
+    static float At(int bone, float shift) { return float(bone) * 10 + shift; }
     CFMatrix4 pose[64];
 };
 
@@ -235,7 +236,8 @@ TEST_F(PosedPlayer, RigidPartsRideTheirBonesAndSkinsTakeTheDisplayPose) {
             ASSERT_GE(b, 0);
             const auto* part = static_cast<CRenderObjFastModel*>(o->full[c.slot]);
             ASSERT_NE(part, nullptr) << c.slot;
-            EXPECT_EQ(part->transform.m[3][0], client.pose[b].m[3][0]) << c.slot << " " << shift;
+            EXPECT_EQ(part->transform.m[3][0], FixedPose::At(b, shift)) << c.slot << " " << shift;
+            EXPECT_EQ(part->transform.m[0][3], 0.0f) << c.slot << " " << shift;
         }
         // The bodies' bone blocks take the pose as they draw.
         auto* body = static_cast<RenderSkin*>(o->full[2]);
@@ -247,8 +249,9 @@ TEST_F(PosedPlayer, RigidPartsRideTheirBonesAndSkinsTakeTheDisplayPose) {
         ASSERT_NE(torso, nullptr);
         ASSERT_NE(panel, nullptr);
         const int neck = skeleton->FindBone("neck");
-        EXPECT_EQ(torso[neck].m[3][0], client.pose[neck].m[3][0]) << shift;
-        EXPECT_EQ(panel[1].m[3][0], client.pose[1].m[3][0]) << shift;
+        // The blocks keep the skin matrices as they come.
+        EXPECT_EQ(torso[neck].m[0][3], FixedPose::At(neck, shift)) << shift;
+        EXPECT_EQ(panel[1].m[0][3], FixedPose::At(1, shift)) << shift;
     }
 }
 
