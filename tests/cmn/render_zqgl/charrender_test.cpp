@@ -392,7 +392,7 @@ protected:
     class PointPose : public ISkeletonClient {
     public:
         CFMatrix4* GetPose(int part, int type, int) override {
-            if (type != 1 || part < 0 || part >= 8)
+            if (type != 1 || part < 0 || part >= 64)
                 return nullptr;
             for (CFMatrix4& m : pose) {
                 m = g_IdentityMatrix;
@@ -402,7 +402,7 @@ protected:
         }
         int GetPartProperty(int, int) override { return 0; }
         void SetPartProperty(int, int, int) override {}
-        CFVector4 at[8] = {};
+        CFVector4 at[64] = {};
         CFMatrix4 pose[64];
     };
     void SetUp() override {
@@ -515,6 +515,55 @@ TEST_F(FiguresInView, ACharacterTheCameraStandsInCountsAsOutsideUnlessPlayIsLive
     EXPECT_FALSE(
         RENDER_GetActorList()->Get(2)->GetBonePosition(&at, SKELETON_Get()->GetBoneCount()));
     EXPECT_EQ(at.x, 3.0f);
+}
+
+TEST_F(FiguresInView, CrowdFiguresAreFoundByKindAndDrawnOutsidePlayWhileShown) {
+    const struct {
+        int figure;
+        float u, v;
+    } cells[] = {{47, 0, 0}, {52, 5.0f / 6, 0}, {53, 0, 1.0f / 3}, {64, 5.0f / 6, 2.0f / 3}};
+    for (const auto& c : cells) {
+        float u = -1, v = -1;
+        CROWD_FigureCell(c.figure, &u, &v);
+        EXPECT_FLOAT_EQ(u, c.u) << c.figure;
+        EXPECT_FLOAT_EQ(v, c.v) << c.figure;
+    }
+
+    const struct {
+        int figure;
+        std::uint32_t kind;
+        int mode;
+    } figures[] = {{50, 6, 1}, {52, 7, 0}, {53, 6, 2}, {55, 2, 1}};
+    for (const auto& f : figures) {
+        RENDER_GetActorList()->Get(f.figure)->kindWord = f.kind | 2u << 4;
+        SetMode(f.figure, f.mode);
+        client.at[f.figure] = {0, 0, -2000, 1};
+    }
+    WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
+    CharacterRenderSystem system;
+    system.crowd = new NISCrowdFileManager;
+    ASSERT_EQ(system.crowd->Load(), 1);
+    system.FindCrowdFigures();
+    system.BuildCrowdFigures();
+    const int found[4] = {50, 52, 53, -1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(system.crowdFigures[i].figure, found[i]) << i;
+        EXPECT_EQ(system.crowdSkins[i] != nullptr, found[i] >= 0) << i;
+    }
+    EXPECT_EQ(system.crowdFigures[17].figure, -1);
+    for (CrowdFigureRecord& f : system.crowdFigures)
+        system.crowdVisibility.Add(&f);
+
+    // Outside play the shown figures in view join the characters; a hidden
+    // one does not.
+    system.initialised = 1;
+    CRender::SetCurrentViewPort(view.get(), false);
+    system.Update();
+    CRender::SetCurrentViewPort(nullptr, false);
+    EXPECT_EQ(system.crowdFigures[0].state, 0);
+    EXPECT_EQ(system.crowdFigures[1].state, kLODNotVisible);
+    const std::vector<CRenderObj*> drawn = Children(system.characters);
+    EXPECT_EQ(drawn, (std::vector<CRenderObj*>{system.crowdSkins[0], system.crowdSkins[2]}));
 }
 
 // --- officials and the system ----------------------------------------------
