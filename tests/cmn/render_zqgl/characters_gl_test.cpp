@@ -2,7 +2,7 @@
 // offscreen video): the generated character archives loaded by "RMLoad",
 // two skaters of each team posed by the skeleton's figures and the referee,
 // drawn by RENDER_Frame from a fixed camera over centre ice; the frame is
-// kept as "characters_frame.ppm" in the test's directory.
+// kept as "characters_frame.ppm" beside the test program.
 #include "scene_fixture.h"
 
 #include "animwrite/animwrite.h"
@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,8 +196,12 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
         clock.SetTime(frame * 16);
         RENDER_Frame();
     }
-    const std::string artefact = "characters_frame.ppm";
-    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), artefact));
+    // Beside the test program, in the build tree.
+    std::error_code error;
+    const std::filesystem::path artefact =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
+        "characters_frame.ppm";
+    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), artefact.string()));
 
     // Each figure covers the ice at its chest and at its helmet, which rides
     // the head bone (a rigid part placed by the skin matrices).
