@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #if defined(HOCKEY_ASAN)
 #include <sanitizer/lsan_interface.h>
@@ -39,6 +41,34 @@ std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y) {
     }
     back->Release();
     return value;
+}
+
+bool SaveBackBuffer(sys::GfxDevice* device, const std::string& path) {
+    sys::GfxSurface* back = nullptr;
+    if (!device || device->GetBackBuffer(0, &back) < 0)
+        return false;
+    sys::GfxSurfaceDesc desc{};
+    sys::GfxLockedRect locked{};
+    bool saved = false;
+    if (back->GetDesc(&desc) == sys::gfx::OK &&
+        back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(std::size_t(desc.Width) * desc.Height * 3);
+        for (std::uint32_t y = 0; y < desc.Height; ++y)
+            for (std::uint32_t x = 0; x < desc.Width; ++x) {
+                const std::uint32_t p =
+                    static_cast<const std::uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x];
+                rgb.insert(rgb.end(),
+                           {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+            }
+        back->UnlockRect();
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << desc.Width << " " << desc.Height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+        saved = bool(out);
+    }
+    back->Release();
+    return saved;
 }
 
 std::unique_ptr<sys::GlGfxSystem> HeadlessGlSystem(std::string* why) {

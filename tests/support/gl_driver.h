@@ -19,6 +19,9 @@ void IgnoreGlDriverAllocations(bool ignore);
 // Pixel (x, y) of the device's back buffer, counted from the top, as
 // 0x00RRGGBB; 0xDEADBEEF when it cannot be read.
 std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y);
+// The whole back buffer as a binary PPM at path (a test's artefact); false
+// when it cannot be read or written.
+bool SaveBackBuffer(sys::GfxDevice* device, const std::string& path);
 // The OpenGL system on SDL's offscreen video with the driver's allocations
 // out of the leak checker's sight, once a probe device could be made on it;
 // null with the reason when the machine has none.

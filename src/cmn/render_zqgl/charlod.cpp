@@ -1,7 +1,10 @@
 #include "cmn/render_zqgl/charlod.h"
 
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/zqgl/hooks.h"
 
@@ -66,6 +69,28 @@ int playerDetail() {
     return int(std::min<std::uint32_t>(d, 255));
 }
 
+// The near test of the keys: the "upback" bone while figures exist and
+// play is not live; -1 when the test does not apply this frame.
+int nearTestBone(const CRenderViewPort* view) {
+    const CHRInterface* ui = CHRInterface::Get();
+    if ((ui != nullptr && ui->livePlay == 1) || PLAYERANIM_GetParts() == nullptr ||
+        view == nullptr || view->GetCamera() == nullptr)
+        return -1;
+    const CSkeleton* skeleton = SKELETON_Get();
+    const int bone = skeleton != nullptr ? skeleton->FindBone("upback") : -1;
+    return bone >= 0 ? bone : -1;
+}
+
+bool tooNear(const LODRecord* r, const CRenderViewPort* view, int bone) {
+    CFVector4 at;
+    if (bone < 0 || r->Handle() < 0 || r->actor == nullptr || !r->actor->GetBonePosition(&at, bone))
+        return false;
+    const CFVector4 eye = view->GetCamera()->GetPosition();
+    const float dx = at.x - eye.x, dy = at.y - eye.y, dz = at.z - eye.z;
+    const float c = r->Radius() / 3.0f + view->GetNear();
+    return c * c > dx * dx + dy * dy + dz * dz;
+}
+
 } // namespace
 
 void LOD_SetActorQuery(ILODActorQuery* query) {
@@ -94,6 +119,10 @@ bool LODRecord::IsPlain() const {
     const bool special = (actor->drawFlags & 0xF) == 0 && actor->attachMode != 0 &&
                          (actor->flags & 2) != 0 && actor->effectSlotRequest != 0;
     return !special;
+}
+
+bool ActorLODRecord::IsVisible() const {
+    return CHRInterface::GetActorVisibility(slotHandle - 40) > 0;
 }
 
 bool PlayerLODRecord::IsVisible() const {
@@ -134,6 +163,7 @@ int LODManager::Add(LODRecord* record) {
 }
 
 void LODManager::ComputeKeys(const CRenderViewPort* view) {
+    const int upback = nearTestBone(view);
     for (int i = 0; i < count_; ++i) {
         LODRecord* r = records_[i];
         if (!r->IsVisible()) {
@@ -142,7 +172,7 @@ void LODManager::ComputeKeys(const CRenderViewPort* view) {
         }
         const float radius = r->Radius();
         const Projected c = view != nullptr ? project(view, r->centre, radius) : Projected{};
-        if (!c.inside) {
+        if (!c.inside || tooNear(r, view, upback)) {
             markOutside(r);
             continue;
         }

@@ -52,6 +52,13 @@ public:
     bool IsVisible() const override;
 };
 
+// A non-player actor's slot: visible while the figure of its handle is.
+class ActorLODRecord : public LODRecord {
+public:
+    bool IsVisible() const override;
+    std::int32_t slotHandle = -1;
+};
+
 // Applies the switch item "Render/Player": the thresholds are the squares of
 // "OnPlay_0to1", "OffPlay_0to1" and "OffPlay_1to2".
 void RenderPlayer_ApplySwitches();
@@ -73,6 +80,9 @@ public:
     virtual int Add(LODRecord* record);
     virtual LODRecord* Get(int i) const { return i >= 0 && i < count_ ? records_[i] : nullptr; }
     virtual void Classify(const CRenderViewPort* view) = 0;
+    // Outside live play a character whose "upback" bone lies within a third
+    // of its radius beyond the near plane of the camera counts as outside:
+    // the camera would stand inside it.
     virtual void ComputeKeys(const CRenderViewPort* view);
     virtual void Sort(int kind);
     virtual void FrustumPartition(const CRenderViewPort* view);

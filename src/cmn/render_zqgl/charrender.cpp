@@ -16,6 +16,8 @@
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/zqgl/device.h"
 
+#include <cstring>
+
 namespace {
 
 // The actor handles of the seven slots: both coaches, the referee, the crowd
@@ -66,7 +68,35 @@ void centreOn(LODRecord& record, int handle) {
         record.centre = {m->m[3][0], m->m[3][1] + 144.0f, m->m[3][2], 1};
 }
 
+// Before each figure is drawn: its cell of the crowd sheet.
+void figureCell(CRenderObj* object) {
+    auto* skin = static_cast<RenderSkin*>(object);
+    float u = 0, v = 0;
+    CROWD_FigureCell(skin->instance, &u, &v);
+    if (auto* offset = static_cast<float*>(skin->FindPartSymbol("Coordinate4::UVOffset"))) {
+        const float cell[4] = {u, v, 0, 0};
+        std::memcpy(offset, cell, sizeof cell);
+    }
+    if (auto* matrix = static_cast<CFMatrix4*>(skin->FindPartSymbol("Matrix::UVMatrix"))) {
+        matrix->Identity();
+        matrix->m[3][0] = u;
+        matrix->m[3][1] = v;
+    }
+}
+
 } // namespace
+
+void CROWD_FigureCell(int figure, float* u, float* v) {
+    const int i = figure >= 47 ? figure - 47 : 0;
+    if (u != nullptr)
+        *u = float(i % 6) * (1.0f / 6.0f);
+    if (v != nullptr)
+        *v = float(i / 6) * (1.0f / 3.0f);
+}
+
+bool CrowdFigureRecord::IsVisible() const {
+    return figure >= 47 && CHRInterface::GetPropVisibility(figure - 47) > 0;
+}
 
 void ReflectionZones::Create(const void* glassObject) {
     glass = glassObject;
@@ -95,6 +125,7 @@ CharacterRenderSystem::~CharacterRenderSystem() {
     // The objects go before the models and textures they point into.
     players.Release();
     ReleaseActorSlots();
+    ReleaseCrowdFigures();
     CHRFileManager* managers[5] = {uniforms, playerFiles, faces, crowd, actors};
     for (CHRFileManager* m : managers)
         if (m != nullptr) {
@@ -110,6 +141,7 @@ int CharacterRenderSystem::PlayerDetailLevel(int detail) {
 
 bool CharacterRenderSystem::Init() {
     players.Create(kPlayers, 0);
+    FindCrowdFigures();
     for (int i = 0; i < kPlayers; ++i) {
         playerRecords[i].actor = actorOf(i);
         onPlayPlayers.Add(&playerRecords[i]);
@@ -117,10 +149,13 @@ bool CharacterRenderSystem::Init() {
     }
     for (int s = 0; s < kActorSlots; ++s) {
         actorSlots[s].handle = kSlotHandles[s];
+        actorSlots[s].record.slotHandle = kSlotHandles[s];
         actorSlots[s].record.actor = actorOf(kSlotHandles[s]);
         onPlayActors.Add(&actorSlots[s].record);
         offPlayActors.Add(&actorSlots[s].record);
     }
+    for (CrowdFigureRecord& figure : crowdFigures)
+        crowdVisibility.Add(&figure);
     RenderPlayer_ApplySwitches();
 
     uniforms = new PlayerUniformManager;
@@ -139,6 +174,7 @@ bool CharacterRenderSystem::Init() {
         m->Load();
     }
     players.Build(playerFiles, actors);
+    BuildCrowdFigures();
     BuildActorSlots();
     BindTextures();
     initialised = 1;
@@ -164,6 +200,46 @@ void CharacterRenderSystem::BuildActorSlots() {
         referee.reflection = CHR_New<ReflectionObject>("ReflectionObject", r);
     }
     referee.shadow = skin(ActorsFileManager::kModelShadow, referee.handle);
+}
+
+void CharacterRenderSystem::FindCrowdFigures() {
+    CRenderActorList* list = RENDER_GetActorList();
+    int found = 0;
+    for (int a = 47; list != nullptr && a < list->count && found < kCrowdFigures; ++a) {
+        CRenderActor* actor = list->Get(a);
+        const std::uint32_t kind = actor != nullptr ? actor->kindWord & 0xF : 0;
+        if (kind != 6 && kind != 7)
+            continue;
+        crowdFigures[found].figure = a;
+        crowdFigures[found].actor = actor;
+        ++found;
+    }
+    for (int i = found; i < kCrowdFigures; ++i) {
+        crowdFigures[i].figure = -1;
+        crowdFigures[i].actor = nullptr;
+    }
+}
+
+void CharacterRenderSystem::BuildCrowdFigures() {
+    ReleaseCrowdFigures();
+    for (int i = 0; i < kCrowdFigures && crowd != nullptr; ++i) {
+        if (crowdFigures[i].figure < 0)
+            continue;
+        // The skin poses the figure's own animated figure.
+        crowdSkins[i] = crowd->CreateObject(crowdFigures[i].figure);
+        if (crowdSkins[i] == nullptr)
+            continue;
+        crowdSkins[i]->preRender = figureCell;
+        if (crowdTextures[i] != nullptr)
+            crowdSkins[i]->ApplyTextureFile(crowdTextures[i]);
+    }
+}
+
+void CharacterRenderSystem::ReleaseCrowdFigures() {
+    for (CRenderObjFastModel*& skin : crowdSkins) {
+        CHR_Delete(skin);
+        skin = nullptr;
+    }
 }
 
 void CharacterRenderSystem::ReleaseActorSlots() {
@@ -219,13 +295,22 @@ void CharacterRenderSystem::Update() {
         centreOn(playerRecords[i], i);
     for (ActorRenderSlot& slot : actorSlots)
         centreOn(slot.record, slot.handle);
+    for (CrowdFigureRecord& figure : crowdFigures) {
+        CFVector4 at;
+        if (figure.actor != nullptr && figure.actor->GetBonePosition(&at, 0))
+            figure.centre = {at.x, at.y + 144.0f, at.z, 1};
+    }
     const bool offPlay = CHRInterface::IsOutsidePlay() || CHRInterface::IsReplayActive();
     LODManager& actorManager = offPlay ? static_cast<LODManager&>(offPlayActors) : onPlayActors;
     LODManager& playerManager = offPlay ? static_cast<LODManager&>(offPlayPlayers) : onPlayPlayers;
     actorManager.Classify(view);
     playerManager.Classify(view);
-    if (offPlay)
+    if (offPlay) {
         crowdVisibility.Classify(view);
+        for (int i = 0; i < kCrowdFigures; ++i)
+            if (crowdSkins[i] != nullptr && crowdFigures[i].state == 0)
+                characters.Append(crowdSkins[i]);
+    }
     playerDetail = playerManager.detail;
 
     for (ActorRenderSlot& slot : actorSlots) {
@@ -270,8 +355,11 @@ void CharacterRenderSystem::ApplyMiscTextures(CTextureFile* misc) {
 }
 
 void CharacterRenderSystem::SetCrowdTexture(CTextureFile* file) {
-    for (CTextureFile*& figure : crowdTextures)
-        figure = file;
+    for (int i = 0; i < kCrowdFigures; ++i) {
+        crowdTextures[i] = file;
+        if (crowdSkins[i] != nullptr && file != nullptr)
+            crowdSkins[i]->ApplyTextureFile(file);
+    }
 }
 
 void CharacterRenderSystem::RefreshPlayerModel(int player) {

@@ -31,10 +31,21 @@ public:
     std::int32_t sections = 0;
 };
 
+// A sideline figure of the crowd: an animated figure from 47 on whose actor
+// kind is 6 or 7, shown while the figure is.
+class CrowdFigureRecord : public LODRecord {
+public:
+    bool IsVisible() const override;
+    std::int32_t figure = -1; // the animated figure's index, -1 for none
+};
+
+// The cell of a 6 x 3 texture sheet that figure a (47 on) wears: u, v.
+void CROWD_FigureCell(int figure, float* u, float* v);
+
 // A non-player actor's slot: its render actor's record and the models drawn.
 struct ActorRenderSlot {
     std::int32_t handle = -1;
-    LODRecord record;
+    ActorLODRecord record;
     CRenderObjFastModel* models[2] = {};
     CRenderObj* shadow = nullptr;
     CRenderObj* reflection = nullptr;
@@ -63,7 +74,13 @@ public:
 
     // "misc" on the non-player actors' models of slots 0, 1, 3, 4, 5, 6.
     void ApplyMiscTextures(CTextureFile* misc);
+    // Binds the file to the crowd figures' skins (kept for those made later).
     void SetCrowdTexture(CTextureFile* file);
+    // The figures among the animated figures from 47 on, at most 18; the
+    // records beyond them stand for nothing.
+    void FindCrowdFigures();
+    // A skin from the crowd manager for each figure found.
+    void BuildCrowdFigures();
     // A player's kit changed: his model's textures bind again.
     void RefreshPlayerModel(int player);
 
@@ -91,6 +108,8 @@ public:
     PlayerObjects players;
     PlayerLODRecord playerRecords[kPlayers];
     ActorRenderSlot actorSlots[kActorSlots];
+    CrowdFigureRecord crowdFigures[kCrowdFigures];
+    CRenderObjFastModel* crowdSkins[kCrowdFigures] = {};
     // The player detail of the last frame (0..255).
     int playerDetail = 255;
 
@@ -98,4 +117,5 @@ private:
     void BindTextures();
     void BuildActorSlots();
     void ReleaseActorSlots();
+    void ReleaseCrowdFigures();
 };

@@ -10,6 +10,7 @@
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/replay/replay.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/trajectory.h"
 #include "lib/platform/memory/mem.h"
 
@@ -18,6 +19,14 @@
 namespace {
 
 CHRInterface* s_interface = nullptr;
+
+int figureMode(int index) {
+    const CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
+    if (parts == nullptr)
+        return 1;
+    const CPlayerAnimPart* part = parts->GetPlayer(index);
+    return part != nullptr ? part->GetMode() : 0;
+}
 
 template <typename T, std::size_t N> T* light(T (&array)[N], int i) {
     return i >= 0 && i < int(N) ? &array[i] : nullptr;
@@ -56,6 +65,14 @@ const CFMatrix4* CHRInterface::GetActorTransform(int handle) {
     const CAIObject* o = AIOBJ_Get(handle);
     const CAITrajectory* t = o ? o->trajectory : nullptr;
     return t && t->trajectory ? &t->trajectory->output : nullptr;
+}
+
+int CHRInterface::GetPropVisibility(int i) {
+    return i >= 0 ? figureMode(i + 47) : 0;
+}
+
+int CHRInterface::GetActorVisibility(int i) {
+    return i >= 0 ? figureMode(i + 40) : 0;
 }
 
 CTrajectory* CHRInterface::GetNetTrajectory(int i) const {

@@ -89,6 +89,12 @@ public:
     static bool IsReplayActive();
     // The actor's world transform; null outside 0..46 or before the actors.
     static const CFMatrix4* GetActorTransform(int handle);
+    // The visibility value (the figure's mode, which the director sets to 0
+    // to hide an actor) of animated figure i + 47 and of figure i + 40;
+    // visible above 0. A figure the array lacks answers 0; without the
+    // array no figure is hidden: 1.
+    static int GetPropVisibility(int i);
+    static int GetActorVisibility(int i);
     CTrajectory* GetNetTrajectory(int i) const;
     CTrajectory* GetLightTrajectory(int i) const;
     CTrajectory* GetLightEffectTrajectory(int i) const;

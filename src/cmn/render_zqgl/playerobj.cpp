@@ -10,6 +10,7 @@
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/zqgl/device_caps.h"
+#include "lib/zqgl/matrix_ops.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -225,7 +226,10 @@ void PlayerObject::PlaceParts() {
     for (int b = 1; b < kBones; ++b) {
         const int index = boneIndex(skeleton, Bone(b));
         if (index >= 0 && index < available) {
+            // Skin matrices come transposed, as the skinning constants
+            // take them; a rigid part's transform is the matrix itself.
             at[b] = pose[index];
+            ZQGL::TransposeMatrix(&at[b]);
             have[b] = true;
         }
     }

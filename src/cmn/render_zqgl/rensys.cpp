@@ -4,6 +4,7 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/lighteffects.h"
+#include "cmn/replay/replay.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/timesource.h"
 
@@ -46,6 +47,9 @@ CHRSystemState::CHRSystemState() {
         }
     void* block = MEM_alloc("WideScreen", sizeof(CWideScreenFader), 2);
     fader = block ? ::new (block) CWideScreenFader() : nullptr;
+    // The bars follow the replay mode: nothing is recorded, only notified.
+    if (fader)
+        CReplay::Providers().AddProvider(nullptr, nullptr, RENDER_WideScreenNotify, "WideScreen");
 }
 
 CHRSystemState::~CHRSystemState() {

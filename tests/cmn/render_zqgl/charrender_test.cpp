@@ -10,18 +10,22 @@
 #include "cmn/render_zqgl/charlod.h"
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/chrfileman.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/playerobj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/math/random.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,7 +183,7 @@ TEST_F(PlayerParts, JerseyNumbersBindTheirDigitsAndGeometry) {
 }
 
 // A skeleton client that answers one pose for every figure: bone b moved
-// to (b * 10 + shift, 0, 0).
+// to (b * 10 + shift, 0, 0), its skin matrix transposed as animation's are.
 class FixedPose : public ISkeletonClient {
 public:
     CFMatrix4* GetPose(int, int type, int) override { return type == 0 ? pose : nullptr; }
@@ -188,9 +192,10 @@ public:
     void Shift(float shift) {
         for (int b = 0; b < 64; ++b) {
             pose[b] = g_IdentityMatrix;
-            pose[b].m[3][0] = float(b) * 10 + shift;
+            pose[b].m[0][3] = At(b, shift);
         }
     }
+    static float At(int bone, float shift) { return float(bone) * 10 + shift; }
     CFMatrix4 pose[64];
 };
 
@@ -231,7 +236,8 @@ TEST_F(PosedPlayer, RigidPartsRideTheirBonesAndSkinsTakeTheDisplayPose) {
             ASSERT_GE(b, 0);
             const auto* part = static_cast<CRenderObjFastModel*>(o->full[c.slot]);
             ASSERT_NE(part, nullptr) << c.slot;
-            EXPECT_EQ(part->transform.m[3][0], client.pose[b].m[3][0]) << c.slot << " " << shift;
+            EXPECT_EQ(part->transform.m[3][0], FixedPose::At(b, shift)) << c.slot << " " << shift;
+            EXPECT_EQ(part->transform.m[0][3], 0.0f) << c.slot << " " << shift;
         }
         // The bodies' bone blocks take the pose as they draw.
         auto* body = static_cast<RenderSkin*>(o->full[2]);
@@ -243,8 +249,9 @@ TEST_F(PosedPlayer, RigidPartsRideTheirBonesAndSkinsTakeTheDisplayPose) {
         ASSERT_NE(torso, nullptr);
         ASSERT_NE(panel, nullptr);
         const int neck = skeleton->FindBone("neck");
-        EXPECT_EQ(torso[neck].m[3][0], client.pose[neck].m[3][0]) << shift;
-        EXPECT_EQ(panel[1].m[3][0], client.pose[1].m[3][0]) << shift;
+        // The blocks keep the skin matrices as they come.
+        EXPECT_EQ(torso[neck].m[0][3], FixedPose::At(neck, shift)) << shift;
+        EXPECT_EQ(panel[1].m[0][3], FixedPose::At(1, shift)) << shift;
     }
 }
 
@@ -376,6 +383,187 @@ TEST(LevelOfDetail, ManagersHoldTheirCapacityAndPartitionCulledRecordsFromTheEnd
     EXPECT_EQ(b.key, kLODKeyNotVisible);
     EXPECT_EQ(a.state, kLODOutside);
     EXPECT_EQ(a.key, kLODKeyOutside);
+}
+
+// Figures over the player skeleton whose every bone stands at the figure's
+// own point, and a camera at the origin looking down -z.
+class FiguresInView : public CharacterFixture {
+protected:
+    class PointPose : public ISkeletonClient {
+    public:
+        CFMatrix4* GetPose(int part, int type, int) override {
+            if (type != 1 || part < 0 || part >= 64)
+                return nullptr;
+            for (CFMatrix4& m : pose) {
+                m = g_IdentityMatrix;
+                m.m[3][0] = at[part].x, m.m[3][1] = at[part].y, m.m[3][2] = at[part].z;
+            }
+            return pose;
+        }
+        int GetPartProperty(int, int) override { return 0; }
+        void SetPartProperty(int, int, int) override {}
+        CFVector4 at[64] = {};
+        CFMatrix4 pose[64];
+    };
+    void SetUp() override {
+        CharacterFixture::SetUp();
+        ASSERT_TRUE(RENDER_PreInit());
+        CHRInterface::Create();
+        animwrite::SkeletonSpec skeleton = animwrite::PlayerSkeleton();
+        animwrite::BoneSpec upback;
+        upback.name = "upback";
+        upback.parent = 0;
+        skeleton.bones.push_back(upback);
+        WriteFile("gamedata/skel.o", animwrite::WriteSkeleton(skeleton));
+        ASSERT_TRUE(InitZRVSkeletons(nullptr));
+        ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerPartCount));
+        // The figures' own answers give way to fixed points after the
+        // array installed itself.
+        SKELETON_Get()->SetCallbacks(&client);
+        for (int h = 0; h < RENDER_ACTORS; ++h)
+            RENDER_GetActorList()->Get(h)->handle = h;
+        view = std::make_unique<CRenderViewPort>(0, 0, 800, 600, 25, 24000, &camera);
+        view->Begin();
+        view->End();
+    }
+    void TearDown() override {
+        view.reset();
+        PLAYERANIM_ReleaseParts();
+        SKELETON_Release();
+        CHRInterface::Destroy();
+        RENDER_ReleaseActorList();
+        CharacterFixture::TearDown();
+    }
+    static void SetMode(int figure, int mode) {
+        PLAYERANIM_GetParts()->GetPlayer(figure)->SetMode(mode);
+    }
+    PointPose client;
+    CRenderCamera camera;
+    std::unique_ptr<CRenderViewPort> view;
+};
+
+TEST_F(FiguresInView, ActorSlotsAndPropsShowWhileTheirFiguresDo) {
+    SetMode(42, 2);
+    SetMode(40, 2);
+    SetMode(44, 0);
+    SetMode(52, 1);
+    const struct {
+        int (*query)(int);
+        int i, value;
+    } cases[] = {
+        {CHRInterface::GetActorVisibility, 2, 2}, {CHRInterface::GetActorVisibility, 0, 2},
+        {CHRInterface::GetActorVisibility, 4, 0}, {CHRInterface::GetActorVisibility, -1, 0},
+        {CHRInterface::GetPropVisibility, 5, 1},  {CHRInterface::GetPropVisibility, 6, 0},
+        {CHRInterface::GetPropVisibility, 18, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.query(c.i), c.value) << c.i;
+
+    // Slots 0 and 1 in view are shown by state 6; the hidden figure's slot
+    // is not visible whatever the view.
+    ActorOnPlayLODManager manager;
+    ActorLODRecord slots[3];
+    const int handles[3] = {42, 40, 44};
+    for (int i = 0; i < 3; ++i) {
+        slots[i].slotHandle = handles[i];
+        slots[i].actor = RENDER_GetActorList()->Get(handles[i]);
+        slots[i].centre = {0, 0, -2000, 1};
+        manager.Add(&slots[i]);
+    }
+    manager.Classify(view.get());
+    EXPECT_EQ(slots[0].state, 6);
+    EXPECT_EQ(slots[1].state, 6);
+    EXPECT_EQ(slots[2].state, kLODNotVisible);
+
+    // Without figures nothing is hidden: the third record is in view.
+    PLAYERANIM_ReleaseParts();
+    EXPECT_EQ(CHRInterface::GetActorVisibility(4), 1);
+    manager.Classify(view.get());
+    EXPECT_EQ(slots[2].state, 0);
+}
+
+TEST_F(FiguresInView, ACharacterTheCameraStandsInCountsAsOutsideUnlessPlayIsLive) {
+    // The camera may come within the near plane plus a third of the radius
+    // of the "upback" bone; the centre alone is well inside the view.
+    const float reach = view->GetNear() + 288.0f / 3.0f;
+    client.at[0] = {0, 0, -(reach - 5), 1};
+    client.at[1] = {0, 0, -(reach + 5), 1};
+    client.at[2] = {3, 4, -(reach - 10), 1};
+    OffPlayerPlayerLODManager manager;
+    PlayerLODRecord records[3];
+    for (int i = 0; i < 3; ++i) {
+        records[i].actor = RENDER_GetActorList()->Get(i);
+        records[i].centre = {0, 0, -2000, 1};
+        manager.Add(&records[i]);
+    }
+    for (const std::uint8_t live : {0, 1}) {
+        CHRInterface::Get()->livePlay = live;
+        manager.ComputeKeys(view.get());
+        const std::int32_t near = live ? 0 : kLODOutside;
+        EXPECT_EQ(records[0].state, near) << int(live);
+        EXPECT_EQ(records[1].state, 0) << int(live);
+        EXPECT_EQ(records[2].state, near) << int(live);
+        EXPECT_EQ(records[0].key, live ? records[1].key : kLODKeyOutside);
+    }
+    // The bone read itself: the figure's point, w 1; a bone the skeleton
+    // lacks reads nothing.
+    CFVector4 at{9, 9, 9, 9};
+    const int upback = SKELETON_Get()->FindBone("upback");
+    ASSERT_TRUE(RENDER_GetActorList()->Get(2)->GetBonePosition(&at, upback));
+    EXPECT_EQ(at.x, 3.0f);
+    EXPECT_EQ(at.y, 4.0f);
+    EXPECT_EQ(at.w, 1.0f);
+    EXPECT_FALSE(
+        RENDER_GetActorList()->Get(2)->GetBonePosition(&at, SKELETON_Get()->GetBoneCount()));
+    EXPECT_EQ(at.x, 3.0f);
+}
+
+TEST_F(FiguresInView, CrowdFiguresAreFoundByKindAndDrawnOutsidePlayWhileShown) {
+    const struct {
+        int figure;
+        float u, v;
+    } cells[] = {{47, 0, 0}, {52, 5.0f / 6, 0}, {53, 0, 1.0f / 3}, {64, 5.0f / 6, 2.0f / 3}};
+    for (const auto& c : cells) {
+        float u = -1, v = -1;
+        CROWD_FigureCell(c.figure, &u, &v);
+        EXPECT_FLOAT_EQ(u, c.u) << c.figure;
+        EXPECT_FLOAT_EQ(v, c.v) << c.figure;
+    }
+
+    const struct {
+        int figure;
+        std::uint32_t kind;
+        int mode;
+    } figures[] = {{50, 6, 1}, {52, 7, 0}, {53, 6, 2}, {55, 2, 1}};
+    for (const auto& f : figures) {
+        RENDER_GetActorList()->Get(f.figure)->kindWord = f.kind | 2u << 4;
+        SetMode(f.figure, f.mode);
+        client.at[f.figure] = {0, 0, -2000, 1};
+    }
+    WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
+    CharacterRenderSystem system;
+    system.crowd = new NISCrowdFileManager;
+    ASSERT_EQ(system.crowd->Load(), 1);
+    system.FindCrowdFigures();
+    system.BuildCrowdFigures();
+    const int found[4] = {50, 52, 53, -1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(system.crowdFigures[i].figure, found[i]) << i;
+        EXPECT_EQ(system.crowdSkins[i] != nullptr, found[i] >= 0) << i;
+    }
+    EXPECT_EQ(system.crowdFigures[17].figure, -1);
+    for (CrowdFigureRecord& f : system.crowdFigures)
+        system.crowdVisibility.Add(&f);
+
+    // Outside play the shown figures in view join the characters; a hidden
+    // one does not.
+    system.initialised = 1;
+    CRender::SetCurrentViewPort(view.get(), false);
+    system.Update();
+    CRender::SetCurrentViewPort(nullptr, false);
+    EXPECT_EQ(system.crowdFigures[0].state, 0);
+    EXPECT_EQ(system.crowdFigures[1].state, kLODNotVisible);
+    const std::vector<CRenderObj*> drawn = Children(system.characters);
+    EXPECT_EQ(drawn, (std::vector<CRenderObj*>{system.crowdSkins[0], system.crowdSkins[2]}));
 }
 
 // --- officials and the system ----------------------------------------------

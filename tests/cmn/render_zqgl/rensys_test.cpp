@@ -1,6 +1,8 @@
 #include "cmn/render_zqgl/indicators.h"
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/replay/replay.h"
+#include "cmn/shell/gametimer.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/timesource.h"
 #include "support/fresh_heap.h"
@@ -121,6 +123,28 @@ TEST_F(RenderSystem, TheReplayModeMovesTheBars) {
     RENDER_WideScreenNotify(1);
     EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 0.0f);
     EXPECT_EQ(CHRSystemState::Get()->fader->state, 2);
+}
+
+TEST_F(RenderSystem, TheReplayModeReachesTheBarsThroughTheirProvider) {
+    // The state made while the replay exists registers the bars.
+    CHRSystemState::Destroy();
+    CReplay::Shutdown();
+    g_ZRVTimer.ResetSimTimers();
+    CReplay::Init(7680, 0, 0.75f);
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CHRSystemState::Get()->clock = &clock;
+    CReplay::Ready();
+    ASSERT_EQ(CReplay::Providers().Registered(), 1);
+    const DataProvider& bars = CReplay::Providers().Provider(0);
+    EXPECT_STREQ(bars.name, "WideScr");
+    EXPECT_EQ(bars.record, nullptr);
+    EXPECT_EQ(bars.playback, nullptr);
+    CReplay::SetMode(5);
+    EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 60.0f);
+    CReplay::SetMode(1);
+    EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 0.0f);
+    CReplay::Shutdown();
+    g_ZRVTimer.ResetSimTimers();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "cmn/render_zqgl/actors/actorevents.h"
 #include "cmn/render_zqgl/actors/playerslots.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/skeleton.h"
+#include "lib/platform/math/vector.h"
 #include "lib/platform/threads/msgchannel.h"
 
 #include <new>
@@ -213,4 +216,16 @@ void RENDER_ReleaseActorList() {
     delete s_list;
     s_list = nullptr;
     RENDER_ReleasePlayerSlots();
+}
+
+bool CRenderActor::GetBonePosition(CFVector4* out, int bone) const {
+    CSkeleton* skeleton = SKELETON_Get();
+    if (out == nullptr || skeleton == nullptr || bone < 0 || bone >= skeleton->GetBoneCount())
+        return false;
+    // Only the bone's chain is built, on the display's pose between ticks.
+    const CFMatrix4* m = nullptr;
+    if (!skeleton->GetBonePoses(handle, &bone, 1, &m) || m == nullptr)
+        return false;
+    *out = {m->m[3][0], m->m[3][1], m->m[3][2], 1.0f};
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CRenderActorList;
+struct CFVector4;
 
 // What the game tells a render actor about its figure at match start.
 struct CRenderActorDesc {
@@ -54,6 +55,10 @@ public:
     // hangs at "stick_rot", the others at the hand's bone.
     void SetHeldProp(int hand, int slot);
     void DropHeldProp(int hand);
+    // The bone's translation (w 1) in the actor's present pose on the
+    // player skeleton; false, out untouched, without the skeleton, a pose
+    // or such a bone.
+    bool GetBonePosition(CFVector4* out, int bone) const;
 
     CRenderActor() = default;
     // Two lamp notices for the handle: flag 1, then flag 0.

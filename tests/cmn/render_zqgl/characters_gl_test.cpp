@@ -1,0 +1,229 @@
+// Dressed players in a windowed frame on Mesa's software driver (SDL's
+// offscreen video): the generated character archives loaded by "RMLoad",
+// two skaters of each team posed by the skeleton's figures and the referee,
+// drawn by RENDER_Frame from a fixed camera over centre ice; the frame is
+// kept as "characters_frame.ppm" beside the test program.
+#include "scene_fixture.h"
+
+#include "animwrite/animwrite.h"
+#include "charwrite/charwrite.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/charlod.h"
+#include "cmn/render_zqgl/hockeyscene.h"
+#include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/skeleton.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
+#include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/matrix_ops.h"
+#include "rmwrite/modelwrite.h"
+#include "rmwrite/rmset.h"
+#include "support/gl_driver.h"
+#include "sys/gfx_gl.h"
+#include "sys/winmsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace sys::gfx;
+
+namespace {
+
+constexpr std::uint32_t kIce = 0xFFE0F0FF;
+// As drawn: the texture times the default grey material colour (0x80).
+constexpr std::uint32_t kIceDrawn = 0x707880;
+// Art numbers 3 and 7 with the home variant: uniforms 30 and 70.
+constexpr int kArt[2] = {3, 7};
+
+// Every figure's bones stand in the rest pose moved to the figure's spot,
+// so the skins draw their rest shape there; skin matrices (type 0) come
+// transposed, as animation makes them.
+class SpotPose : public ISkeletonClient {
+public:
+    CFMatrix4* GetPose(int part, int type, int) override {
+        if ((type != 0 && type != 1) || part < 0 || part >= 64)
+            return nullptr;
+        for (CFMatrix4& m : pose) {
+            m = g_IdentityMatrix;
+            // Turned about the vertical to face -z, towards the camera.
+            m.m[0][0] = m.m[2][2] = -1;
+            m.m[3][0] = spot[part].x, m.m[3][1] = spot[part].y, m.m[3][2] = spot[part].z;
+            if (type == 0)
+                ZQGL::TransposeMatrix(&m);
+        }
+        return pose;
+    }
+    int GetPartProperty(int, int) override { return 0; }
+    void SetPartProperty(int, int, int) override {}
+    CFVector4 spot[64] = {};
+    CFMatrix4 pose[64];
+};
+
+// Only the chosen players are drawn (not forced: the answer is 2).
+class ChosenPlayers : public ILODActorQuery {
+public:
+    bool Installed() const override { return true; }
+    int Query(int handle, int) override {
+        return handle >= 0 && handle < 64 && chosen[handle] ? 2 : 0;
+    }
+    bool chosen[64] = {};
+};
+
+// The player skeleton of the generated bodies, bone for bone.
+std::vector<std::uint8_t> PlayerSkeletonFile() {
+    animwrite::SkeletonSpec spec;
+    spec.name = "player";
+    for (const charwrite::SkinBone& b : charwrite::DefaultPlayerBones()) {
+        animwrite::BoneSpec bone;
+        bone.name = b.name;
+        bone.parent = spec.bones.empty() ? -1 : 0;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+class CharactersOnOpenGL : public SceneFixture {
+protected:
+    std::int32_t HeapSize() const override { return 96 << 20; }
+    void SetUp() override {
+        RenderLayerTest::SetUp();
+        std::string why;
+        std::unique_ptr<sys::GlGfxSystem> gl = HeadlessGlSystem(&why);
+        if (!gl)
+            GTEST_SKIP() << why;
+        gfx = nullptr;
+        CRender::InstallSystem(gl.release());
+        WriteFile("gamedata/zqglrm.o", rmwrite::BuildRenderMethodSet().Write());
+        ASSERT_TRUE(CRender::Init(false));
+        window = sys::window_create("shell", 800, 600, false);
+        ASSERT_NE(window, 0u);
+        if (!CRender::InitMode(800, 600, window, false, 0))
+            GTEST_SKIP() << "no OpenGL device: " << Printed();
+        setmainwindow(window, 0, 0);
+        PrepareMatch();
+        started = true;
+        saved = g_GameData;
+        for (int side = 0; side < 2; ++side)
+            g_GameData.team[side].code2 = kArt[side];
+        WriteFile("gamedata/players.viv", charwrite::BuildPlayersArchive());
+        WriteFile("gamedata/jerseys.viv",
+                  charwrite::BuildJerseysArchive({kArt[0] * 10, kArt[1] * 10}, {}));
+        WriteFile("gamedata/masks.viv", charwrite::BuildMasksArchive({kArt[0], kArt[1]}, {}));
+        WriteFile("gamedata/face2004.viv", charwrite::BuildFaceArchive());
+        WriteFile("gamedata/actor.viv", charwrite::BuildActorArchive());
+        WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
+        WriteFile("gamedata/skel.o", PlayerSkeletonFile());
+        ASSERT_TRUE(InitZRVSkeletons(nullptr));
+        SKELETON_Get()->SetCallbacks(&pose);
+        LOD_SetActorQuery(&query);
+    }
+    std::vector<std::uint8_t> ArenaArchive() override {
+        arenawrite::ArenaWriter arena;
+        rmwrite::ModelWriter ice;
+        ice.AddPart("Shape", rmwrite::Box(4080, 2, 9600).Translate(0, -1, 0), "Unlit", "ICEW");
+        arena.AddModel("common.viv", "icex", ice);
+        arena.Add("common.viv", "icecomn.fsh", arenawrite::SolidTexture("ICEW", kIce));
+        arenawrite::AddStubArena(arena, ArenaSettings{});
+        return arena.Build();
+    }
+    void TearDown() override {
+        LOD_SetActorQuery(nullptr);
+        if (started) {
+            FinishMatch();
+            ArenaComponents::Destroy();
+            SKELETON_Release();
+            g_GameData = saved;
+            WINDOW_reset();
+        }
+        CRender::Shutdown();
+        if (window != 0)
+            sys::window_destroy(window);
+        IgnoreGlDriverAllocations(false);
+        RenderLayerTest::TearDown();
+    }
+    // A skater of side 0 or 1 standing at (x, z).
+    void Skater(int handle, float x, float z) {
+        CRenderActor* a = RENDER_GetActorList()->Get(handle);
+        a->handle = handle;
+        a->kindWord = std::uint32_t(handle / 20) << 4;
+        a->group = handle / 20;
+        a->values[0] = 10 + handle;
+        a->flags |= 2;
+        pose.spot[handle] = {x, 0, z, 1};
+        query.chosen[handle] = true;
+    }
+    // The screen pixel of a world point in the scene's view.
+    std::uint32_t PixelAt(const CFVector4& world, int* sx = nullptr, int* sy = nullptr) {
+        CFVector4 screen;
+        RENDER_GetScene()->viewPort->GetVPHelper()->ProjectPoints(1, &world, &screen, nullptr, 1,
+                                                                  false);
+        const int x = int(std::lround(screen.x)), y = int(std::lround(screen.y));
+        if (sx != nullptr)
+            *sx = x, *sy = y;
+        if (x < 0 || x >= 800 || y < 0 || y >= 600)
+            return 0xDEADBEEF;
+        return BackBufferPixel(CRender::GetGfxDevice(), x, y);
+    }
+    sys::WindowId window = 0;
+    bool started = false;
+    GameData saved{};
+    SpotPose pose;
+    ChosenPlayers query;
+};
+
+TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
+    StartUp();
+    // Two skaters a side, the first pair overlapping so their shadows meet.
+    Skater(0, -500, 500);
+    Skater(1, -420, 500);
+    Skater(20, 500, 500);
+    Skater(21, 900, 200);
+    pose.spot[40] = {0, 0, 900, 1}; // the referee
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    LookFrom({0, 1400, -3600}, {0, 0, 0}, 0.42f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    ArenaComponent* ice = ArenaComponents::Get()->component[0];
+    ASSERT_NE(ice->GetInstance(0), nullptr);
+    ice->GetInstance(0)->ApplyTextureFile(ice->GetTextureFile(0));
+    for (int frame = 0; frame < 2; ++frame) {
+        clock.SetTime(frame * 16);
+        RENDER_Frame();
+    }
+    // Beside the test program, in the build tree.
+    std::error_code error;
+    const std::filesystem::path artefact =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
+        "characters_frame.ppm";
+    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), artefact.string()));
+
+    // Each figure covers the ice at its chest and at its helmet, which rides
+    // the head bone (a rigid part placed by the skin matrices).
+    const struct {
+        int handle;
+        float height;
+    } points[] = {{0, 200}, {0, 280}, {1, 280}, {20, 200}, {20, 280}, {21, 200}, {21, 280}};
+    for (const auto& p : points) {
+        int x = 0, y = 0;
+        const CFVector4& at = pose.spot[p.handle];
+        const std::uint32_t pixel = PixelAt({at.x, p.height, at.z, 1}, &x, &y);
+        EXPECT_NE(pixel, 0xDEADBEEFu) << p.handle;
+        EXPECT_NE(pixel, kIceDrawn) << "figure " << p.handle << " at height " << p.height
+                                    << " is missing at (" << x << ", " << y << ")";
+    }
+    // The referee stands at his actor's place, the centre spot.
+    EXPECT_NE(PixelAt({0, 150, 0, 1}), kIceDrawn) << "the referee";
+    // Nothing of a figure reaches far above the heads.
+    for (const auto& p : points) {
+        const CFVector4& at = pose.spot[p.handle];
+        EXPECT_EQ(PixelAt({at.x, 700, at.z, 1}), kIceDrawn) << p.handle;
+    }
+}
+
+} // namespace
