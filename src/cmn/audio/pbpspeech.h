@@ -3,13 +3,49 @@
 
 #include <cstdint>
 
+#include <cstddef>
+#include <vector>
+
 // One row of a channel's bank table.
 struct SpeechBankEntry {
-    const std::uint8_t* table; // the sample table, null when the key was not found
-    std::int32_t index;        // the scheduler's table index, -1 when none
-    std::int32_t offset;       // the audio's offset in the channel's .BIG file
-    const char* user;          // the user index's data file, null for the built-in one
+    std::uint8_t* table = nullptr; // the sample table, null when the key was not found
+    // Before relocation the table's size, -1 when not found; after it the
+    // scheduler's table index, -1 when none.
+    std::int32_t index = -1;
+    std::int32_t offset = 0;    // the audio's offset in the channel's .BIG file
+    const char* user = nullptr; // the user index's data file, null for the built-in one
 };
+
+// A loaded speech index (.IDX): version, counts of kinds 1..20, entries
+// {key = kind << 24 | number, table size, table offset, audio offset} sorted
+// by key. A file too short for its own counts holds no entries.
+struct SpeechIndex {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+
+    std::uint32_t Version() const;
+    std::uint32_t KindCount(std::int32_t kind) const; // kinds 1..20
+    std::uint32_t Entries() const;
+};
+// Fills the entry and returns 0, or fills {null, -1, 0} and returns -1 (no
+// such key, a table size of 0, or a table outside the file).
+std::int32_t SPEECHIDX_Find(const SpeechIndex& index, std::int32_t kind, std::int32_t number,
+                            SpeechBankEntry* entry);
+// Copies the found tables into one block and registers each with the
+// scheduler; their entries then hold the copies and table indexes.
+std::int32_t SPEECHIDX_Relocate(std::vector<std::uint8_t>* block, SpeechBankEntry* table,
+                                std::int32_t count);
+
+// The play-by-play channel: open (line bank, index, section counts), build
+// (the bank table), close; the count of its bank table (-1 when closed).
+bool PBP_OpenBanks(std::int32_t channel, bool frontend);
+void PBP_LoadBanks(bool frontend);
+void PBP_CloseBanks();
+std::int32_t PBP_GetBankCount();
+// The table index of a player's section-D name entry (player 0..39), -1 when none.
+std::int32_t PBP_GetNameTableIndex(std::int32_t player);
+// The play-by-play lookup: the built-in index, and the user indexes for kind 7.
+std::int32_t PBP_FindBankEntry(std::int32_t kind, std::int32_t key, SpeechBankEntry* entry);
 
 // The bank table row of a play-by-play table index; null when none.
 const SpeechBankEntry* PBP_FindTableEntry(std::int32_t index);
