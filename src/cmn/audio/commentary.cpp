@@ -99,8 +99,12 @@ bool sameLine(std::int32_t stored, std::int32_t wanted) {
 // -1 when no open channel owns its index byte.
 std::int32_t speakerOf(const std::int32_t* request) {
     const std::int32_t index = (request[0] >> 16) & 0xFF;
-    if (gSpeech.loaded && PBP_GetSpeechIndex() == index)
-        return 0;
+    const std::int32_t bytes[4] = {gSpeech.loaded ? PBP_GetSpeechIndex() : -1,
+                                   RINKSPEECH_GetSpeechIndex(), LOCSPEECH_GetSpeechIndex(),
+                                   PLYRSPEECH_GetSpeechIndex()};
+    for (std::int32_t i = 0; i < 4; ++i)
+        if (bytes[i] == index)
+            return i;
     return -1;
 }
 
@@ -300,7 +304,13 @@ std::int32_t PBP_OnPlay(const SpeechPlayRecord* record) {
     switch (record->channel) {
     case 0:
         return PBP_StartSampleStream(record);
-    default: // the announcers' channels are not open yet
+    case 1:
+        return RINKSPEECH_Play(record);
+    case 2:
+        return LOCSPEECH_Play(record);
+    case 3:
+        return PLYRSPEECH_Play(record);
+    default:
         return 0;
     }
 }
@@ -344,7 +354,14 @@ void PBP_OnTagReport(const std::int32_t* request, std::int32_t tag, std::int32_t
 std::int32_t PBP_OnRequestFilter(const std::int32_t* request) {
     if (!request)
         return 1;
-    return speakerOf(request) == 0 ? PBP_FilterRequest(request[0] & 0xFFFF) : 1;
+    switch (speakerOf(request)) {
+    case 0:
+        return PBP_FilterRequest(request[0] & 0xFFFF);
+    case 1:
+        return RINKSPEECH_FilterRequest(request[0] & 0xFFFF);
+    default: // the local announcer, the names and requests of no channel
+        return 1;
+    }
 }
 
 std::int32_t PBP_EvaluateTag(std::int32_t line, std::int32_t tag, std::int32_t value) {

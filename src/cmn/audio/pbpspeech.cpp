@@ -1,10 +1,15 @@
 #include "cmn/audio/pbpspeech.h"
 
+#include "cmn/ai/matchstate.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/ditty.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/threads/timer.h"
 #include "lib/sound/speech.h"
@@ -12,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -86,6 +93,78 @@ std::int32_t nameWord(std::int32_t player) {
     return std::int32_t(g_GameData.team[player / 20].players[player % 20].wordA);
 }
 
+// The bank table of an announcer's channel, built from its own index.
+struct Announcer {
+    bool open = false;
+    std::int32_t channel = 0;
+    int bigRow = 0;
+    std::vector<std::uint8_t> lineBank, indexFile;
+    SpeechIndex index;
+    std::int32_t kinds[21] = {}; // counts taken from the index at the open
+    std::int32_t total = 0;
+    std::vector<SpeechBankEntry> table;
+    std::vector<std::uint8_t> block;
+    std::int32_t indexByte = -1, bankByte = -1;
+};
+Announcer gRink, gLocal, gPlayer;
+
+// Loads and registers the channel's line bank and loads its index.
+void openAnnouncer(Announcer* a, std::int32_t channel, int bankRow, int indexRow, int bigRow) {
+    *a = Announcer{};
+    a->channel = channel;
+    a->bigRow = bigRow;
+    a->lineBank = loadRow(bankRow);
+    if (a->lineBank.size() >= 24 && SPEECH_registerbank(a->lineBank.data(), channel))
+        SPEECH_getbankids(a->lineBank.data(), &a->indexByte, &a->bankByte);
+    a->indexFile = loadRow(indexRow);
+    a->index = SpeechIndex{a->indexFile.data(), a->indexFile.size()};
+    for (std::int32_t k = 1; k <= 20; ++k)
+        a->kinds[k] = std::int32_t(std::min<std::uint32_t>(a->index.KindCount(k), 0xFFFF));
+    a->open = true;
+}
+
+void buildAnnouncer(Announcer* a, const std::vector<std::pair<std::int32_t, std::int32_t>>& keys) {
+    if (!a->open)
+        return;
+    a->table.assign(keys.size(), SpeechBankEntry{});
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        SPEECHIDX_Find(a->index, keys[i].first, keys[i].second, &a->table[i]);
+    SPEECHIDX_Relocate(&a->block, a->table.data(), std::int32_t(a->table.size()));
+    a->indexFile.clear();
+    a->indexFile.shrink_to_fit();
+    a->index = SpeechIndex{};
+}
+
+const SpeechBankEntry* findEntry(const Announcer& a, std::int32_t index) {
+    for (const SpeechBankEntry& e : a.table)
+        if (e.table && e.index == index)
+            return &e;
+    return nullptr;
+}
+
+// The announcers' level: the rink speech volume by the speech mix, ducked.
+std::int32_t announcerLevel() {
+    const ShellSettings& s = *SHELL_Settings();
+    const std::int32_t level = MATH_roundtoint(float(s.rinkSpeechVolume) * AUDIO_GetMixFactor(2));
+    return DUCK_Level(level, 3, s.speakerMode > 1 ? 1 : 0);
+}
+
+std::int32_t playAnnouncer(const Announcer& a, const SpeechPlayRecord* r, int stream,
+                           bool rinkRule) {
+    const SpeechBankEntry* e = findEntry(a, r->table);
+    if (!e)
+        return -1;
+    const std::int32_t offset = e->offset + r->start;
+    if (!rinkRule) {
+        AUDIO_PlayStreamRow(stream, a.bigRow, std::uint32_t(offset));
+        AUDIO_SetStreamVolume(stream, 100);
+    } else if (SHELL_Settings()->rinkSpeechVolume > 0) {
+        AUDIO_PlayStreamRow(stream, a.bigRow, std::uint32_t(offset));
+        AUDIO_SetStreamVolume(stream, announcerLevel());
+    }
+    return offset;
+}
+
 std::int32_t nameKind(std::int32_t word) {
     return word <= 800 ? 1 : 3;
 }
@@ -112,11 +191,18 @@ bool PBP_LoadSpeechBanks(bool frontend) {
     SPEECH_settagcallbacks(PBP_OnTagEvaluate, PBP_OnTagReport);
     SPEECH_setrequestfilter(PBP_OnRequestFilter);
     PBP_OpenBanks(0, frontend);
-    std::int32_t total = std::max(PBP_GetBankCount(), 0);
+    RINKSPEECH_Open(1, frontend);
+    LOCSPEECH_Open(2, frontend);
+    PLYRSPEECH_Open(3, frontend);
+    const std::int32_t total = std::max(PBP_GetBankCount(), 0) + PLYRSPEECH_GetBankCount() +
+                               RINKSPEECH_GetBankCount() + LOCSPEECH_GetBankCount();
     static std::vector<std::uint8_t*> tables;
     tables.assign(std::size_t(total), nullptr);
     SPEECH_settablearray(total, tables.data());
     PBP_LoadBanks(frontend);
+    RINKSPEECH_Load(frontend);
+    LOCSPEECH_Load(frontend);
+    PLYRSPEECH_Load(frontend);
     gLoaded = true;
     return true;
 }
@@ -126,6 +212,9 @@ void PBP_UnloadSpeechBanks() {
         return;
     SPEECH_shutdown();
     PBP_CloseBanks();
+    RINKSPEECH_Close();
+    LOCSPEECH_Close();
+    PLYRSPEECH_Close();
     gLoaded = false;
 }
 
@@ -347,4 +436,178 @@ std::int32_t PBP_GetBankCount() {
 
 std::int32_t PBP_GetNameTableIndex(std::int32_t player) {
     return player >= 0 && player < 40 ? gNameTable[player] : -1;
+}
+
+bool RINKSPEECH_Open(std::int32_t channel, bool frontend) {
+    gRink = Announcer{};
+    if (frontend)
+        return false;
+    openAnnouncer(&gRink, channel, 238, 237, 236); // REVENTE.EVT, AUDRINKE.IDX, .BIG
+    const std::int32_t* k = gRink.kinds;
+    gRink.total = k[2] + k[3] + k[4] + k[6] + 42;
+    return true;
+}
+
+void RINKSPEECH_Load(bool) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
+    const std::int32_t* k = gRink.kinds;
+    for (std::int32_t kind : {2, 3}) // then the players' names
+        for (std::int32_t n = 0; n < k[kind]; ++n)
+            keys.emplace_back(kind, n);
+    for (std::int32_t p = 0; p < 40; ++p)
+        keys.emplace_back(5, nameWord(p));
+    for (std::int32_t kind : {4, 6})
+        for (std::int32_t n = 0; n < k[kind]; ++n)
+            keys.emplace_back(kind, n);
+    keys.emplace_back(1, std::int32_t(g_GameData.team[0].teamWord));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[1].teamWord));
+    buildAnnouncer(&gRink, keys);
+}
+
+void RINKSPEECH_Close() {
+    gRink = Announcer{};
+}
+
+std::int32_t RINKSPEECH_GetBankCount() {
+    return gRink.open ? gRink.total : 0;
+}
+
+std::int32_t RINKSPEECH_GetSpeechIndex() {
+    return gRink.open ? gRink.indexByte : -1;
+}
+
+bool LOCSPEECH_Open(std::int32_t channel, bool frontend) {
+    gLocal = Announcer{};
+    if (frontend)
+        return false;
+    struct Rows {
+        std::uint32_t language;
+        int bank, index, big;
+    };
+    static constexpr Rows kRows[] = {{1, 244, 243, 242}, {3, 253, 252, 251}, {4, 247, 246, 245}};
+    const std::uint32_t language = SHELL_Settings()->languageId;
+    for (const Rows& r : kRows) {
+        if (r.language != language)
+            continue;
+        std::string path;
+        if (!FILELOC_buildpath(path, r.big) && !FILELOC_exists(path.c_str()))
+            return false;
+        openAnnouncer(&gLocal, channel, r.bank, r.index, r.big);
+        gLocal.total = gLocal.kinds[2] + 3;
+        return true;
+    }
+    return false;
+}
+
+void LOCSPEECH_Load(bool) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
+    keys.emplace_back(1, std::int32_t(g_GameData.team[0].teamWord));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[1].teamWord));
+    keys.emplace_back(1, g_GameData.gameMode == 3 ? 13 : setupField1());
+    for (std::int32_t n = 0; n < gLocal.kinds[2]; ++n)
+        keys.emplace_back(2, n);
+    buildAnnouncer(&gLocal, keys);
+}
+
+void LOCSPEECH_Close() {
+    gLocal = Announcer{};
+}
+
+std::int32_t LOCSPEECH_GetBankCount() {
+    return gLocal.open ? gLocal.total : 0;
+}
+
+std::int32_t LOCSPEECH_GetSpeechIndex() {
+    return gLocal.open ? gLocal.indexByte : -1;
+}
+
+bool PLYRSPEECH_Open(std::int32_t channel, bool frontend) {
+    gPlayer = Announcer{};
+    if (frontend)
+        return false;
+    openAnnouncer(&gPlayer, channel, 235, 234, 233); // PLYRSPCH.EVT, .IDX, .BIG
+    gPlayer.total = gPlayer.kinds[1];
+    return true;
+}
+
+void PLYRSPEECH_Load(bool) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
+    for (std::int32_t n = 0; n < gPlayer.kinds[1]; ++n)
+        keys.emplace_back(1, n);
+    buildAnnouncer(&gPlayer, keys);
+}
+
+void PLYRSPEECH_Close() {
+    gPlayer = Announcer{};
+}
+
+std::int32_t PLYRSPEECH_GetBankCount() {
+    return gPlayer.open ? gPlayer.total : 0;
+}
+
+std::int32_t PLYRSPEECH_GetSpeechIndex() {
+    return gPlayer.open ? gPlayer.indexByte : -1;
+}
+
+std::int32_t RINKSPEECH_Play(const SpeechPlayRecord* record) {
+    return playAnnouncer(gRink, record, 1, true);
+}
+
+std::int32_t LOCSPEECH_Play(const SpeechPlayRecord* record) {
+    return playAnnouncer(gLocal, record, 0, false);
+}
+
+std::int32_t PLYRSPEECH_Play(const SpeechPlayRecord* record) {
+    return playAnnouncer(gPlayer, record, 3, true);
+}
+
+std::int32_t RINKSPEECH_FilterRequest(std::int32_t line) {
+    if (line != 0xE008)
+        return 1;
+    const std::int32_t left = MATCH().secondsleft;
+    return left > 45 && left < 100 ? 1 : 0;
+}
+
+std::int32_t RINKSPEECH_GetTeamKey(std::int32_t team) {
+    if (!gRink.open || team < 0 || team > 1)
+        return -1;
+    return std::int32_t(g_GameData.team[team].teamWord);
+}
+
+std::int32_t RINKSPEECH_CheckKind4(std::int32_t n) {
+    return gRink.open && n >= 0 && n <= gRink.kinds[4] ? n : -1;
+}
+
+std::int32_t RINKSPEECH_CheckKind6(std::int32_t n) {
+    return gRink.open && n >= 0 && n <= gRink.kinds[6] ? n : -1;
+}
+
+std::int32_t RINKSPEECH_CheckOpen(std::int32_t n) {
+    return gRink.open ? n : -1;
+}
+
+std::int32_t RINKSPEECH_GetPlayerNameKey(std::int32_t speechWord) {
+    return gRink.open && speechWord != 0 ? speechWord : -1;
+}
+
+std::int32_t RINKSPEECH_Speak() {
+    PBP_DuckForSpeech();
+    SPEECH_service(gRink.channel);
+    PBP_UnduckAfterSpeech();
+    return 0;
+}
+
+std::int32_t LOCSPEECH_Service() {
+    if (!gLocal.open)
+        return -1;
+    SPEECH_service(gLocal.channel);
+    return 0;
+}
+
+void PBP_ReapplyGameSlices() {
+    const std::int32_t total = std::max(PBP_GetBankCount(), 0) + RINKSPEECH_GetBankCount() +
+                               LOCSPEECH_GetBankCount() + PLYRSPEECH_GetBankCount();
+    for (std::int32_t i = 0; i < total; ++i)
+        if (std::uint8_t* t = SPEECH_gettable(i); t && (t[4] & 0x80))
+            SPEECH_blockgameslice(t);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "lib/sound/speech.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -62,3 +64,43 @@ void PBP_UnloadSpeechBanks();
 bool PBP_SpeechBanksLoaded();
 // Clears the once-per-game line flags.
 void PBP_ResetOncePerGameFlags();
+
+// The announcers' channels: the rink announcer (1), the local-language
+// announcer (2, Swedish, Finnish or French by the language setting) and the
+// player names (3). None opens in the front end; a channel without its files
+// stays closed.
+bool RINKSPEECH_Open(std::int32_t channel, bool frontend);
+void RINKSPEECH_Load(bool frontend);
+void RINKSPEECH_Close();
+std::int32_t RINKSPEECH_GetBankCount();   // 0 when closed
+std::int32_t RINKSPEECH_GetSpeechIndex(); // -1 when closed
+bool LOCSPEECH_Open(std::int32_t channel, bool frontend);
+void LOCSPEECH_Load(bool frontend);
+void LOCSPEECH_Close();
+std::int32_t LOCSPEECH_GetBankCount();
+std::int32_t LOCSPEECH_GetSpeechIndex();
+bool PLYRSPEECH_Open(std::int32_t channel, bool frontend);
+void PLYRSPEECH_Load(bool frontend);
+void PLYRSPEECH_Close();
+std::int32_t PLYRSPEECH_GetBankCount();
+std::int32_t PLYRSPEECH_GetSpeechIndex();
+
+// The play branches of channels 1, 2 and 3: the file offset started, -1 when
+// the table index is not the channel's.
+std::int32_t RINKSPEECH_Play(const SpeechPlayRecord* record);
+std::int32_t LOCSPEECH_Play(const SpeechPlayRecord* record);
+std::int32_t PLYRSPEECH_Play(const SpeechPlayRecord* record);
+// The rink announcer's request filter: line 0xE008 only between 45 and 100
+// seconds before the period ends.
+std::int32_t RINKSPEECH_FilterRequest(std::int32_t line);
+
+// Read-outs for the announcer's handlers: -1 when closed or out of range.
+std::int32_t RINKSPEECH_GetTeamKey(std::int32_t team);
+std::int32_t RINKSPEECH_CheckKind4(std::int32_t n);
+std::int32_t RINKSPEECH_CheckKind6(std::int32_t n);
+std::int32_t RINKSPEECH_CheckOpen(std::int32_t n);
+std::int32_t RINKSPEECH_GetPlayerNameKey(std::int32_t speechWord);
+std::int32_t RINKSPEECH_Speak();
+std::int32_t LOCSPEECH_Service();
+// Marks again the game slices of every registered partitioned table.
+void PBP_ReapplyGameSlices();

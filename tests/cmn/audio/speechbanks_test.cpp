@@ -1,7 +1,9 @@
 #include "audio_fixture.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/settings.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/sound/speech.h"
 
@@ -98,14 +100,14 @@ protected:
         g_GameData = data_;
         AudioFixture::TearDown();
     }
-    // A line bank of no lines with index byte 6 and bank byte 2.
-    void WriteLineBank() {
+    // A line bank of no lines with these index and bank bytes.
+    void WriteLineBank(int row = 241, std::uint8_t index = 6, std::uint8_t number = 2) {
         std::vector<std::uint8_t> bank(24, 0);
         bank[0] = 3;
         bank[1] = 12;
-        bank[8] = 6;
-        bank[9] = 2;
-        WriteRow(241, bank);
+        bank[8] = index;
+        bank[9] = number;
+        WriteRow(row, bank);
     }
     GameData data_{};
 };
@@ -167,6 +169,62 @@ TEST_F(SpeechBanks, WithoutItsFilesTheChannelOpensEmpty) {
     EXPECT_EQ(PBP_GetBankCount(), -1);
     ASSERT_TRUE(PBP_LoadSpeechBanks(true));
     EXPECT_EQ(PBP_GetBankCount(), 215 + 366) << "the front end's teams and names";
+}
+
+TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
+    g_GameData.team[0].teamWord = 3;
+    g_GameData.team[1].teamWord = 4;
+    for (auto& team : g_GameData.team)
+        for (auto& p : team.players)
+            p.wordA = 0;
+    g_GameData.team[1].players[0].wordA = 55;
+    ShellSettings& settings = *SHELL_Settings();
+    const ShellSettings saved = settings;
+    settings.languageId = 1; // Swedish, whose files are missing
+    settings.rinkSpeechVolume = 0;
+    WriteLineBank(238, 9, 9);
+    WriteRow(
+        237,
+        Index(1,
+              {{2, 0, 16, 10}, {2, 1, 16, 20}, {5, 55, 16, 30}, {4, 0, 16, 40}, {1, 4, 16, 50}}));
+    WriteLineBank(235, 11, 11);
+    WriteRow(234, Index(1, {{1, 0, 16, 70}, {1, 1, 16, 80}}));
+    ASSERT_TRUE(PBP_LoadSpeechBanks(false));
+    EXPECT_EQ(RINKSPEECH_GetBankCount(), 2 + 1 + 42);
+    EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), 9);
+    EXPECT_EQ(LOCSPEECH_GetBankCount(), 0) << "no Swedish audio";
+    EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), -1);
+    EXPECT_EQ(PLYRSPEECH_GetBankCount(), 2);
+    EXPECT_EQ(PLYRSPEECH_GetSpeechIndex(), 11);
+    // The play-by-play has no files: its tables come first, none of them found,
+    // so the rink's tables are 0..4 in its order, then the names' 5 and 6.
+    std::vector<std::int32_t> offsets;
+    for (std::int32_t i = 0; i < 7; ++i) {
+        SpeechPlayRecord r{i, 1, 0, 0, i < 5 ? 1 : 3, 0, 0};
+        offsets.push_back(PBP_OnPlay(&r));
+    }
+    EXPECT_EQ(offsets, (std::vector<std::int32_t>{11, 21, 31, 41, 51, 71, 81}))
+        << "rink: kind 2, the players' names, kind 4, the teams";
+    SpeechPlayRecord other{5, 0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(PBP_OnPlay(&other), -1) << "a names table is not the rink's";
+    EXPECT_EQ(RINKSPEECH_CheckKind4(1), 1) << "up to the kind's count";
+    EXPECT_EQ(RINKSPEECH_CheckKind4(2), -1);
+    EXPECT_EQ(RINKSPEECH_CheckKind6(0), 0);
+    EXPECT_EQ(RINKSPEECH_GetTeamKey(1), 4);
+    EXPECT_EQ(RINKSPEECH_GetPlayerNameKey(0), -1);
+    // The rink's late-period line passes only between 45 and 100 seconds left.
+    const std::int32_t late[1] = {std::int32_t(SPEECH_makeid(9, 9, 0xE008))};
+    const MatchState match = MATCH();
+    for (auto [left, pass] : {std::pair{45, 0}, {46, 1}, {99, 1}, {100, 0}}) {
+        MATCH().secondsleft = std::int16_t(left);
+        EXPECT_EQ(PBP_OnRequestFilter(late), pass) << left;
+    }
+    MATCH() = match;
+    settings = saved;
+    PBP_UnloadSpeechBanks();
+    EXPECT_EQ(RINKSPEECH_GetTeamKey(0), -1);
+    ASSERT_TRUE(PBP_LoadSpeechBanks(true));
+    EXPECT_EQ(RINKSPEECH_GetBankCount() + PLYRSPEECH_GetBankCount(), 0) << "not in the front end";
 }
 
 } // namespace
