@@ -114,7 +114,8 @@ void openAnnouncer(Announcer* a, std::int32_t channel, int bankRow, int indexRow
     a->channel = channel;
     a->bigRow = bigRow;
     a->lineBank = loadRow(bankRow);
-    if (a->lineBank.size() >= 24 && SPEECH_registerbank(a->lineBank.data(), channel))
+    if (a->lineBank.size() >= 24 &&
+        SPEECH_registerbank(a->lineBank.data(), channel, a->lineBank.size()))
         SPEECH_getbankids(a->lineBank.data(), &a->indexByte, &a->bankByte);
     a->indexFile = loadRow(indexRow);
     a->index = SpeechIndex{a->indexFile.data(), a->indexFile.size()};
@@ -307,10 +308,11 @@ std::int32_t SPEECHIDX_Relocate(std::vector<std::uint8_t>* block, SpeechBankEntr
         if (!e.table)
             continue;
         std::uint8_t* copy = block->data() + at;
-        std::memcpy(copy, e.table, std::size_t(e.index));
-        at += std::size_t(e.index);
+        const std::size_t size = std::size_t(e.index);
+        std::memcpy(copy, e.table, size);
+        at += size;
         e.table = copy;
-        e.index = SPEECH_addtable(copy);
+        e.index = SPEECH_addtable(copy, size);
     }
     return 0;
 }
@@ -324,7 +326,8 @@ bool PBP_OpenBanks(std::int32_t channel, bool frontend) {
     PBP_CreateTokenList(25, frontend);
     PBP_ResetSpeechState(channel, frontend);
     gPbp.lineBank = loadRow(kLineBankRow);
-    if (gPbp.lineBank.size() >= 24 && SPEECH_registerbank(gPbp.lineBank.data(), channel))
+    if (gPbp.lineBank.size() >= 24 &&
+        SPEECH_registerbank(gPbp.lineBank.data(), channel, gPbp.lineBank.size()))
         SPEECH_getbankids(gPbp.lineBank.data(), &gPbp.indexByte, &gPbp.bankByte);
     gIndexFile = loadRow(kIndexRow);
     gPbp.index = SpeechIndex{gIndexFile.data(), gIndexFile.size()};

@@ -7,6 +7,7 @@
 // refused (0) and servicing a channel starts nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int SPEECH_CHANNELS = 8;
@@ -64,13 +65,15 @@ SpeechFilterFn SPEECH_requestfilter();
 
 std::int32_t SPEECH_tablearraybytes(std::int32_t count);
 void SPEECH_settablearray(std::int32_t length, std::uint8_t** array);
-// The table's index in the array, or -1 (no array, a used recent ring, full).
-std::int32_t SPEECH_addtable(std::uint8_t* table);
+// The table's index in the array, or -1 (no array, a table larger than its
+// size, a used recent ring, full).
+std::int32_t SPEECH_addtable(std::uint8_t* table, std::size_t size);
 std::uint8_t* SPEECH_gettable(std::int32_t index);
 
 // 1 when stored; 0 for a channel of 8 or more, a bank whose format bytes are
-// not 3 and 12, a bank already registered by its ids, or a full registry.
-std::int32_t SPEECH_registerbank(std::uint8_t* bank, std::int32_t channel);
+// not 3 and 12 or whose offsets leave its size, a bank already registered by
+// its ids, or a full registry.
+std::int32_t SPEECH_registerbank(std::uint8_t* bank, std::int32_t channel, std::size_t size);
 // Bytes 8 (index number) and 9 (bank number) of a line bank.
 void SPEECH_getbankids(const std::uint8_t* bank, std::int32_t* index, std::int32_t* bankNumber);
 

@@ -87,18 +87,20 @@ TEST(SpeechScheduler, TablesTakeTheirGameSlice) {
     SPEECH_settablearray(3, array);
     std::vector<std::uint8_t> sliced = Table(10, 3), plain = Table(4, 0), used = Table(4, 0);
     used[used.size() - 3] = 1; // a ring already written
-    EXPECT_EQ(SPEECH_addtable(sliced.data()), 0);
+    EXPECT_EQ(SPEECH_addtable(sliced.data(), sliced.size()), 0);
     EXPECT_EQ(Available(sliced, 10), (std::vector<int>{3, 4, 5})) << "seed 4 of 3 parts: slice 1";
-    EXPECT_EQ(SPEECH_addtable(used.data()), -1);
-    EXPECT_EQ(SPEECH_addtable(plain.data()), 1);
+    EXPECT_EQ(SPEECH_addtable(used.data(), used.size()), -1);
+    EXPECT_EQ(SPEECH_addtable(plain.data(), plain.size()), 1);
     EXPECT_EQ(SPEECH_gettable(1), plain.data());
     EXPECT_EQ(SPEECH_setgameseed(5), 3);
     EXPECT_EQ(Available(sliced, 10), (std::vector<int>{6, 7, 8, 9})) << "a new seed clears first";
     SPEECH_blockgameslice(sliced.data());
     EXPECT_EQ(Available(sliced, 10), (std::vector<int>{6, 7, 8, 9}));
-    EXPECT_EQ(SPEECH_addtable(Table(1, 0).data()), 2);
+    std::vector<std::uint8_t> last = Table(1, 0);
+    EXPECT_EQ(SPEECH_addtable(last.data(), last.size() - 1), -1) << "larger than its size";
+    EXPECT_EQ(SPEECH_addtable(last.data(), last.size()), 2);
     std::vector<std::uint8_t> more = Table(1, 0);
-    EXPECT_EQ(SPEECH_addtable(more.data()), -1) << "full";
+    EXPECT_EQ(SPEECH_addtable(more.data(), more.size()), -1) << "full";
     SPEECH_shutdown();
     EXPECT_EQ(SPEECH_gettable(0), nullptr);
 }
@@ -120,19 +122,19 @@ TEST(SpeechScheduler, TheRegistryRefusesBadAndRepeatedBanks) {
     std::vector<std::uint8_t> a = bank(4, 4), same = bank(4, 4), other = bank(5, 4),
                               bad = bank(1, 1);
     bad[1] = 11;
-    EXPECT_EQ(SPEECH_registerbank(a.data(), 1), 1);
+    EXPECT_EQ(SPEECH_registerbank(a.data(), 1, a.size()), 1);
     EXPECT_EQ(a[24], 255) << "the channel's variables are reset";
-    EXPECT_EQ(SPEECH_registerbank(bad.data(), 1), 0);
-    EXPECT_EQ(SPEECH_registerbank(other.data(), 8), 0);
+    EXPECT_EQ(SPEECH_registerbank(bad.data(), 1, bad.size()), 0);
+    EXPECT_EQ(SPEECH_registerbank(other.data(), 8, other.size()), 0);
     a[24] = 9;
-    EXPECT_EQ(SPEECH_registerbank(same.data(), 1), 0);
+    EXPECT_EQ(SPEECH_registerbank(same.data(), 1, same.size()), 0);
     EXPECT_EQ(a[24], 255) << "a refused repeat still resets the channel";
     std::vector<std::vector<std::uint8_t>> banks;
     for (std::uint8_t i = 10; i < 18; ++i)
         banks.push_back(bank(i, 0));
     int stored = 0;
     for (auto& b : banks)
-        stored += SPEECH_registerbank(b.data(), 2);
+        stored += SPEECH_registerbank(b.data(), 2, b.size());
     EXPECT_EQ(stored, 7) << "eight entries in all";
     std::int32_t index = 0, number = 0;
     SPEECH_getbankids(other.data(), &index, &number);
