@@ -76,7 +76,6 @@ struct Scheduler {
     std::uint32_t gameSeed = 0;
     std::int32_t bytesPer100ms = 0;
     BankEntry banks[SPEECH_BANKS];
-    std::uint32_t bankSize[SPEECH_BANKS] = {};
     Slot slots[kSlots];
     ChannelState channels[SPEECH_CHANNELS];
     Assembled line;
@@ -399,7 +398,7 @@ std::int32_t admit(const SpeechRequest& request) {
     gS.lastRequestTime = now;
     Slot& s = gS.slots[i];
     s = Slot{now, gS.sequence, true, channel, continuation, -1, line, bank, request};
-    if (continuation)
+    if (continuation && validSlot(c.tail))
         gS.slots[c.tail].next = i;
     else
         ++c.queued;
@@ -1019,7 +1018,8 @@ void SPEECH_settablearray(std::int32_t length, std::uint8_t** array) {
 }
 
 std::int32_t SPEECH_addtable(std::uint8_t* table, std::size_t size) {
-    if (!gS.tables || !table || size < 12 || tableBytes(table) > size || !freshRing(layout(table)))
+    if (!gS.tables || !table || size < 12 || (table[4] & 0x0F) > 4 || tableBytes(table) > size ||
+        !freshRing(layout(table)))
         return -1;
     for (std::int32_t i = 0; i < gS.tableCount; ++i) {
         if (gS.tables[i])
