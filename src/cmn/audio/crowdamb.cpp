@@ -11,6 +11,7 @@
 #include "cmn/audio/audiopan.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/numeric.h"
@@ -159,6 +160,8 @@ void CROWD_Update() {
     }
     e += carrierExcitement;
     t += carrierTension;
+    if (g_GameData.gameMode >= 5) // the match kinds of play-offs and finals
+        e += 200;
     if (m.period == 2 && m.secondsleft < 60) {
         const Coach* first = COACH_Get(0);
         const Coach* second = COACH_Get(1);

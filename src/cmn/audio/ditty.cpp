@@ -6,6 +6,7 @@
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/overlays/overlayscreen.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
@@ -211,8 +212,8 @@ bool playStock(int code, bool arenaLevel) {
         level = DUCK_Level(MATH_roundtoint(0.35f * volume), code == kFight ? 1 : 2, surround());
     }
     fadeMusic(level);
-    if (level > 0)
-        DITTY_ShowInfo(v);
+    if (level > 0 && DITTY_ShowInfo(v))
+        OVERLAY_GetSongScreen();
     return true;
 }
 

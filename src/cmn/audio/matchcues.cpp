@@ -10,6 +10,7 @@
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/sound/speech.h"
 
 namespace {
 AudioMatchState gAudio;
@@ -126,7 +127,11 @@ void AUDIO_TakeCues(const TickCues& cues) {
             gAudio.mastervolume = 100;
     gAudio.sounds +=
         static_cast<std::int32_t>(cues.Of<CueSound>().size() + cues.Of<CueSoundEvent>().size());
-    gAudio.lines += static_cast<std::int32_t>(cues.Of<CueSpeech>().size());
+    for (const CueSpeech& c : cues.Of<CueSpeech>()) {
+        ++gAudio.lines;
+        if (g_SpeechRequest)
+            g_SpeechRequest(std::uint32_t(c.line), c.hasvalue ? 1 : 0, &c.value);
+    }
 }
 
 void AUDIO_InitMatch() {

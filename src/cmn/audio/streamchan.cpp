@@ -4,6 +4,7 @@
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/songinfo.h"
+#include "cmn/overlays/overlayscreen.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/debugflags.h"
 #include "lib/platform/files/fileloc.h"
@@ -254,6 +255,7 @@ std::int32_t AUDIO_RotateSongs(std::int32_t, std::int32_t) {
         CROWD_StartSongDucker();
         const AudioSong& s = AUDIO_Songs[n];
         CSongInfo::ShowSong(s.band, s.song, s.album);
+        OVERLAY_GetSongScreen();
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/matchcues.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
@@ -71,24 +72,32 @@ TEST_F(CrowdAmbienceTest, LateInTheGameTheScoreMovesTheCrowd) {
     Coach* second = COACH_Get(1);
     ASSERT_TRUE(first && second);
     const std::int32_t goals[2] = {first->goals, second->goals};
+    const std::uint8_t mode = g_GameData.gameMode;
     const struct {
         std::int16_t period, secondsleft;
         std::int32_t first, second;
+        std::uint8_t kind;
         Levels levels;
     } cases[] = {
-        {2, 30, 0, 1, {0, 1000, 0}},   // the first team behind: all tension
-        {2, 30, 2, 1, {1000, 0, 0}},   // ahead or level: excitement
-        {2, 90, 0, 1, {0, 0, 0}},      // more than a minute left
-        {3, 900, 0, 0, {100, 100, 0}}, // overtime
+        {2, 30, 0, 1, 0, {0, 1000, 0}},   // the first team behind: all tension
+        {2, 30, 2, 1, 0, {1000, 0, 0}},   // ahead or level: excitement
+        {2, 90, 0, 1, 0, {0, 0, 0}},      // more than a minute left
+        {3, 900, 0, 0, 0, {100, 100, 0}}, // overtime
+        {0, 900, 0, 0, 4, {0, 0, 0}},     // an ordinary match kind
+        {0, 900, 0, 0, 5, {200, 0, 0}},   // a match kind of 5 or more excites
+        {2, 30, 0, 1, 9, {200, 1000, 0}}, // and adds to the late tension
+        {3, 900, 0, 0, 7, {300, 100, 0}},
     };
     for (const auto& c : cases) {
         KORT_CrowdInit(); // a fresh crowd: nothing to decay from
+        g_GameData.gameMode = c.kind;
         MATCH().period = c.period;
         MATCH().secondsleft = c.secondsleft;
         first->goals = c.first;
         second->goals = c.second;
-        EXPECT_EQ(Update(), c.levels) << c.period << " " << c.secondsleft;
+        EXPECT_EQ(Update(), c.levels) << c.period << " " << c.secondsleft << " kind " << +c.kind;
     }
+    g_GameData.gameMode = mode;
     first->goals = goals[0];
     second->goals = goals[1];
 }

@@ -11,6 +11,7 @@
 
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/events/soundcue.h"
+#include "lib/sound/speech.h" // SPEECH_makeid
 
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +60,6 @@ const ReactionSubscription* EVREACT_Subscriptions(std::int32_t* count);
 // channels 1 and 2 are idle, then removes itself.
 std::int32_t EVREACT_RuleAnnounceTask(std::int32_t argument, std::int32_t lateness);
 
-// bank << 24 | (index & 0xFF) << 16 | (sample & 0xFFFF)
-constexpr std::uint32_t SPEECH_makeid(std::uint32_t bank, std::uint32_t index,
-                                      std::uint32_t sample) {
-    return bank << 24 | (index & 0xFFu) << 16 | (sample & 0xFFFFu);
-}
 // The rule-event announcer lines 0x8000..0x8008; the value is passed only to
 // the lines that speak one.
 void PBP_RuleSpeech(std::int32_t line, std::int32_t value);
