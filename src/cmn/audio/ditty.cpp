@@ -196,7 +196,7 @@ void fadeMusic(int level) {
 // played at the level of its kind, its texts shown. False when none.
 bool playStock(int code, bool arenaLevel) {
     if (code != 10 && code != kFight && code != kGeneric && code != 19 && code != 31 &&
-        code != 43 && RAND_Next() % 4 == 0)
+        code != 43 && RAND_NextPresentation() % 4 == 0)
         code = kGeneric;
     const std::int32_t v = DITTY_PickStock(code);
     if (v < 0)
@@ -247,7 +247,7 @@ std::int32_t DITTY_PickStock(int category) {
     if (c->entries.empty())
         return -1;
     const std::size_t count = c->entries.size();
-    const std::size_t pos = std::size_t(RAND_Next()) % count;
+    const std::size_t pos = std::size_t(RAND_NextPresentation()) % count;
     std::size_t i = pos;
     while (c->used[i]) {
         i = (i + 1) % count;

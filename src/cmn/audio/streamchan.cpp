@@ -247,7 +247,7 @@ std::int32_t AUDIO_RotateSongs(std::int32_t, std::int32_t) {
     if (AUDIO_IsStreamDone(2)) {
         int n = 0;
         do
-            n = RAND_Next() % AUDIO_SONGCOUNT;
+            n = RAND_NextPresentation() % AUDIO_SONGCOUNT;
         while (AUDIO_FIRSTSONGROW + n == gLastSong);
         gLastSong = AUDIO_FIRSTSONGROW + n;
         AUDIO_PlayStreamRow(2, gLastSong, 0);

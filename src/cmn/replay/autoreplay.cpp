@@ -181,7 +181,7 @@ std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
     if (actors[1] >= 0)
         CM_Emphasise(actors[1], 1.0f);
     if (first) {
-        preset = PickPreset(RAND_Next() % 100);
+        preset = PickPreset(RAND_NextPresentation() % 100);
         SelectPreset(preset);
         CReplay::PlayRange(w.from, w.to, speed); // a clip too plays as a range
     } else if (second) {

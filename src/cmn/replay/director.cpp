@@ -1,10 +1,12 @@
 #include "cmn/replay/director.h"
 
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
 #include "lib/animscript/bank_data.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/memory/heap.h"
 
 #include <cstring>
@@ -55,6 +57,8 @@ void DIR_PlayHooks(std::int32_t hook) {
 
 void DIR_Init() {
     gDirector.ready = 1;
+    // What the match presents repeats from the match's own seed.
+    RAND_SeedPresentation(g_GameData.seed);
 }
 
 void DIR_Init2() {

@@ -281,7 +281,7 @@ void Place(CamRig& rig) {
             x = 200 * side;
         P[0] = x;
         P[1] = 30 * MATH_sin(0.02f * rig.camera[0]) + O[1];
-        const float step = float(RAND_Next() % 7 - 3);
+        const float step = float(RAND_NextPresentation() % 7 - 3);
         P[2] = Clamp(rig.camera[2] + step, O[2] - 260, O[2] + 260);
         break;
     }

@@ -52,6 +52,18 @@ int RAND_Next() {
     return RAND_NextFrom(&g_rand);
 }
 
+namespace {
+std::uint32_t g_presentation = 1;
+} // namespace
+
+void RAND_SeedPresentation(std::uint32_t seed) {
+    g_presentation = seed;
+}
+
+int RAND_NextPresentation() {
+    return RAND_NextFrom(&g_presentation);
+}
+
 int RAND_NextFrom(std::uint32_t* state) {
     *state = *state * 214013u + 2531011u;
     return static_cast<int>((*state >> 16) & 0x7FFF);
