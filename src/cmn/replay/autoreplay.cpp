@@ -7,6 +7,7 @@
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
+#include "cmn/replay/transition.h"
 #include "lib/platform/math/random.h"
 
 #include <cstring>
@@ -85,6 +86,30 @@ void AUTOREPLAY_SetCameras(AutoReplayCameras* cameras) {
 }
 
 bool AutoReplayRequest::loopReplays = false;
+std::int32_t AutoReplayRequest::debugFirstPreset = -1;
+std::int32_t AutoReplayRequest::debugCutPreset = -1;
+
+std::int32_t AUTOREPLAY_CutPreset(std::int32_t preset, float c, float n, float t,
+                                  bool (*chance)(std::int32_t percent)) {
+    const bool opposite = (c < 0) != (n < 0); // 0 counts as positive
+    const bool beyond = n >= 0 ? c > t : c < t;
+    switch (preset) {
+    case 13:
+        return chance(35) ? 10 : preset;
+    case 8:
+        if (beyond)
+            return chance(50) ? 9 : preset;
+        return chance(35) ? 10 : preset;
+    case 7:
+        if (opposite)
+            return 10;
+        if (chance(35))
+            return 9;
+        return chance(30) ? 14 : preset;
+    default:
+        return preset;
+    }
+}
 
 float AUTOREPLAY_Speed(std::int32_t window, float seconds) {
     const std::int32_t c = static_cast<std::int32_t>(120.0f * seconds);
@@ -158,6 +183,7 @@ std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
         const std::int32_t view = kind == 2 || kind == 3 ? 17 : 16;
         const std::int32_t aim = kind == 2 ? actors[1] : actors[0];
         AUTOREPLAY_Cameras().FilmReplay(view, aim + 9);
+        TRANS_SetPreloadHint(12);
         CM_ClearEmphasis(); // the replay camera's detail word empties the list
         const std::int32_t focus = kind == 3 && actors[1] < 0 ? actors[0] : actors[1];
         SelectPreset(kind == 2 ? 16 : 15);
@@ -175,18 +201,25 @@ std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
     }
     const bool first = state == -1 || (loopReplays && state > 0 && state % 2 == 1);
     const bool second = state == 0 || (loopReplays && state > 0 && state % 2 == 0);
-    if (!loopReplays && state == 0)
+    if (!loopReplays && state == 0) {
         AUTOREPLAY_Cameras().FilmReplayFree();
+        TRANS_SetPreloadHint(12);
+    }
     CM_Emphasise(actors[0], 1.0f);
     if (actors[1] >= 0)
         CM_Emphasise(actors[1], 1.0f);
     if (first) {
         preset = PickPreset(RAND_NextPresentation() % 100);
+        if (debugFirstPreset >= 0)
+            preset = debugFirstPreset;
         SelectPreset(preset);
         CReplay::PlayRange(w.from, w.to, speed); // a clip too plays as a range
     } else if (second) {
-        // The cuts read the presentation camera's points, which it does not
-        // keep yet: the preset stays.
+        const PresentationCamera& cam = TASMOR_State();
+        preset = AUTOREPLAY_CutPreset(preset, cam.lastOutput[2], cam.event22Point[2],
+                                      cam.scriptTarget[2], TASMOR_Chance);
+        if (debugCutPreset >= 0)
+            preset = debugCutPreset;
         TASMOR_SelectPreset(preset, 0);
     } else {
         return -1;

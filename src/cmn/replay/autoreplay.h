@@ -49,7 +49,15 @@ public:
     std::int32_t actors[2] = {-1, -1}; // first and second actor handle, -1 none
     std::int32_t preset = 0;           // kind 5: the presentation preset picked
     static bool loopReplays;           // debug: a replay never ends by itself
+    // Debug: kind 5's first preset and its preset after the cuts (-1 off).
+    static std::int32_t debugFirstPreset, debugCutPreset;
 };
+
+// Kind 5's cut at its second step from `preset`, given the depths of the
+// camera's last output (c), the event-22 point (n) and the last script target
+// (t); `chance` answers whether a percent chance came up.
+std::int32_t AUTOREPLAY_CutPreset(std::int32_t preset, float c, float n, float t,
+                                  bool (*chance)(std::int32_t percent));
 
 // What a replay asks of the camera rows, which sit above this module: the
 // rows install their answer at their set-up; the default films nothing.

@@ -1,5 +1,7 @@
 #include "cmn/replay/presentcam.h"
 
+#include "lib/platform/math/random.h"
+
 namespace {
 PresentationCamera gPresent;
 } // namespace
@@ -40,6 +42,10 @@ void TASMOR_SetShot(std::int32_t a, std::int32_t b) {
 void TASMOR_SetFocus(std::int32_t mode, std::int32_t side) {
     gPresent.focusMode = mode;
     gPresent.focusSide = side;
+}
+
+bool TASMOR_Chance(std::int32_t percent) {
+    return RAND_NextPresentation() % 100 < percent;
 }
 
 const float* TASMOR_OverridePoint() {

@@ -14,6 +14,11 @@ struct PresentationCamera {
     std::int32_t focusMode = 0, focusSide = 0; // the match's presentation focus
     std::int32_t shotActors[2] = {-1, -1};     // the presentation block of a shot
     std::int32_t refreshes = 0;
+    // Points the replay cuts read; they stay at the origin until the camera
+    // behaviours run and match event 22 is hooked.
+    float lastOutput[3] = {0, 0, 0};   // the camera's last output position
+    float event22Point[3] = {0, 0, 0}; // the net nearer the puck at event 22
+    float scriptTarget[3] = {0, 0, 0}; // the last script target point
 };
 
 // "TasmorCameraSystem": current preset 0 and a refresh.
@@ -26,6 +31,9 @@ void TASMOR_RefreshPreset();
 void TASMOR_SelectPreset(std::int32_t preset, float blend);
 void TASMOR_SetShot(std::int32_t a, std::int32_t b);
 void TASMOR_SetFocus(std::int32_t mode, std::int32_t side);
+// True with `percent` chance in 100, drawn from the presentation's generator
+// (the shared platform generator is the match's).
+bool TASMOR_Chance(std::int32_t percent);
 // The presentation's override target point; null without one.
 const float* TASMOR_OverridePoint();
 const PresentationCamera& TASMOR_State();

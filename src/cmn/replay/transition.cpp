@@ -1,5 +1,9 @@
 #include "cmn/replay/transition.h"
 
+namespace {
+int gPreloadHint = 0;
+} // namespace
+
 void TRANS_Setup() {}
 
 bool TRANS_IsRunning() {
@@ -7,3 +11,11 @@ bool TRANS_IsRunning() {
 }
 
 void TRANS_End() {}
+
+void TRANS_SetPreloadHint(int transition) {
+    gPreloadHint = transition;
+}
+
+int TRANS_PreloadHint() {
+    return gPreloadHint;
+}

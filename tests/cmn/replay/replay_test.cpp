@@ -3,6 +3,7 @@
 #include "cmn/ai/flowstate.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
+#include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,43 @@ TEST(AutoReplaySpeed, AWindowFitsTheKindsRealTime) {
         EXPECT_NEAR(AUTOREPLAY_Speed(c.window, c.seconds), c.speed, 0.01f) << c.window;
 }
 
+// Kind 5's cut at its second step: depths of the camera's last output (c),
+// the event-22 point (n) and the last script target (t); the chance comes up
+// only for the percent `yes` (none: -1).
+TEST(AutoReplayCut, PresetsCutByTheCamerasPlaceAndChance) {
+    static std::int32_t yes = -1;
+    static std::vector<std::int32_t> asked;
+    const auto chance = [](std::int32_t percent) {
+        asked.push_back(percent);
+        return percent == yes;
+    };
+    const struct {
+        std::int32_t preset;
+        float c, n, t;
+        std::int32_t yes, expected;
+        std::vector<std::int32_t> asked;
+    } cases[] = {
+        {13, 0, 0, 0, 35, 10, {35}},
+        {13, 0, 0, 0, -1, 13, {35}},
+        {8, 500, 100, 200, 50, 9, {50}},    // beyond the target at the positive end
+        {8, 100, 100, 200, 35, 10, {35}},   // short of it
+        {8, -500, -100, -200, 50, 9, {50}}, // beyond at the negative end
+        {8, 100, 100, 200, -1, 8, {35}},
+        {7, -10, 0, 0, 35, 10, {}}, // opposite ends: no chance drawn
+        {7, 0, 5, 0, 35, 9, {35}},  // 0 counts as positive
+        {7, 5, 5, 0, 30, 14, {35, 30}},
+        {7, 5, 5, 0, -1, 7, {35, 30}},
+        {14, 5, -5, 0, 35, 14, {}},
+    };
+    for (const auto& k : cases) {
+        yes = k.yes;
+        asked.clear();
+        EXPECT_EQ(AUTOREPLAY_CutPreset(k.preset, k.c, k.n, k.t, chance), k.expected)
+            << k.preset << " " << k.c << " " << k.n << " " << k.t;
+        EXPECT_EQ(asked, k.asked) << k.preset;
+    }
+}
+
 class AutoReplay : public Replay {
 protected:
     std::int32_t Requested() const override { return 480 * 256; } // 256 ticks
@@ -378,6 +416,7 @@ TEST_F(AutoReplay, WindowsPerKindWithAndWithoutAClip) {
     AutoReplayRequest story(5);
     story.clip = clip;
     CAutoReplayManager& manager = CAutoReplayManager::Get();
+    TRANS_SetPreloadHint(0);
     manager.Start(&story);
     EXPECT_EQ(manager.step, 3);
     Render(1, 20);
@@ -385,6 +424,7 @@ TEST_F(AutoReplay, WindowsPerKindWithAndWithoutAClip) {
     EXPECT_EQ(CReplay::Main().start, clip->start);
     Render(130, 20); // the second step at 2.5 s
     EXPECT_EQ(story.state, 1);
+    EXPECT_EQ(TRANS_PreloadHint(), 12) << "the second step films the replay";
     EXPECT_NE(manager.playing, 0);
     Render(125, 20);
     EXPECT_EQ(manager.playing, 0);
