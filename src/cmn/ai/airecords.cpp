@@ -320,10 +320,14 @@ constexpr FieldDesc kSkaterFields[] = {
     FIELD(Skater, base, FIELD_BLOCK, kSaved),
     FIELD(Skater, modifiers, FIELD_BLOCK, kSaved),
     FIELD(Skater, modbytes, FIELD_BLOCK, kSaved),
+    // The order lists' links: the walks of the clock second follow them
+    // before the tick rebuilds the lists.
+    FIELD(Skater, nodes, FIELD_BLOCK, FIELD_WHOLE_ONLY),
     FIELD(Skater, energy, FIELD_INT, kSaved),
     FIELD(Skater, drainPhase, FIELD_INT, kSaved),
     FIELD(Skater, shiftTicks, FIELD_INT, kSaved),
     FIELD(Skater, targetChanged, FIELD_BOOL, kSaved),
+    FIELD(Skater, receptionTick, FIELD_INT, FIELD_WHOLE_ONLY),
     FIELD(Skater, shiftSeconds, FIELD_INT, kSaved),
     // What the match flow keeps: plain values.
     FIELD_SPAN(Skater, team, sizeof(Skater) - offsetof(Skater, team), kSaved),
