@@ -94,6 +94,10 @@ bool SameFields(const FieldTable& t, const void* a, const void* b) {
     const auto* y = static_cast<const std::uint8_t*>(b);
     for (int i = 0; i < t.count; ++i) {
         const FieldDesc& d = t.entries[i];
+        // The match snapshot's fields only: the whole state's own keep
+        // whatever they held.
+        if (!(d.mask & 1u << MILESTONE_VALUE))
+            continue;
         const std::uint32_t n = FIELD_IsHandle(d.type) ? FIELD_Width(d.type) : d.size;
         if ((d.type & 0xFF) == FIELD_BOOL) {
             // A flag comes back as 0 or 1 whatever byte it held.
