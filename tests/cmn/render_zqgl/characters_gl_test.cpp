@@ -3,7 +3,7 @@
 // two skaters of each team posed by the skeleton's figures and the referee,
 // drawn by RENDER_Frame from a fixed camera over centre ice; the frame is
 // kept as "characters_frame.ppm" beside the test program.
-#include "scene_fixture.h"
+#include "arena_gl_fixture.h"
 
 #include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
@@ -34,9 +34,6 @@ using namespace sys::gfx;
 
 namespace {
 
-constexpr std::uint32_t kIce = 0xFFE0F0FF;
-// As drawn: the texture times the default grey material colour (0x80).
-constexpr std::uint32_t kIceDrawn = 0x707880;
 // Art numbers 3 and 7 with the home variant: uniforms 30 and 70.
 constexpr int kArt[2] = {3, 7};
 
@@ -87,26 +84,13 @@ std::vector<std::uint8_t> PlayerSkeletonFile() {
     return animwrite::WriteSkeleton(spec);
 }
 
-class CharactersOnOpenGL : public SceneFixture {
+class CharactersOnOpenGL : public ArenaOnOpenGL {
 protected:
     std::int32_t HeapSize() const override { return 96 << 20; }
     void SetUp() override {
-        RenderLayerTest::SetUp();
-        std::string why;
-        std::unique_ptr<sys::GlGfxSystem> gl = HeadlessGlSystem(&why);
-        if (!gl)
-            GTEST_SKIP() << why;
-        gfx = nullptr;
-        CRender::InstallSystem(gl.release());
-        WriteFile("gamedata/zqglrm.o", rmwrite::BuildRenderMethodSet().Write());
-        ASSERT_TRUE(CRender::Init(false));
-        window = sys::window_create("shell", 800, 600, false);
-        ASSERT_NE(window, 0u);
-        if (!CRender::InitMode(800, 600, window, false, 0))
-            GTEST_SKIP() << "no OpenGL device: " << Printed();
-        setmainwindow(window, 0, 0);
-        PrepareMatch();
-        started = true;
+        ArenaOnOpenGL::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         saved = g_GameData;
         for (int side = 0; side < 2; ++side)
             g_GameData.team[side].code2 = kArt[side];
@@ -122,29 +106,13 @@ protected:
         SKELETON_Get()->SetCallbacks(&pose);
         LOD_SetActorQuery(&query);
     }
-    std::vector<std::uint8_t> ArenaArchive() override {
-        arenawrite::ArenaWriter arena;
-        rmwrite::ModelWriter ice;
-        ice.AddPart("Shape", rmwrite::Box(4080, 2, 9600).Translate(0, -1, 0), "Unlit", "ICEW");
-        arena.AddModel("common.viv", "icex", ice);
-        arena.Add("common.viv", "icecomn.fsh", arenawrite::SolidTexture("ICEW", kIce));
-        arenawrite::AddStubArena(arena, ArenaSettings{});
-        return arena.Build();
+    void FinishScene() override {
+        SKELETON_Release();
+        g_GameData = saved;
     }
     void TearDown() override {
         LOD_SetActorQuery(nullptr);
-        if (started) {
-            FinishMatch();
-            ArenaComponents::Destroy();
-            SKELETON_Release();
-            g_GameData = saved;
-            WINDOW_reset();
-        }
-        CRender::Shutdown();
-        if (window != 0)
-            sys::window_destroy(window);
-        IgnoreGlDriverAllocations(false);
-        RenderLayerTest::TearDown();
+        ArenaOnOpenGL::TearDown();
     }
     // A skater of side 0 or 1 standing at (x, z).
     void Skater(int handle, float x, float z) {
@@ -169,8 +137,6 @@ protected:
             return 0xDEADBEEF;
         return BackBufferPixel(CRender::GetGfxDevice(), x, y);
     }
-    sys::WindowId window = 0;
-    bool started = false;
     GameData saved{};
     SpotPose pose;
     ChosenPlayers query;
