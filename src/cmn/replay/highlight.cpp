@@ -97,8 +97,8 @@ bool CReplay::SaveHighlight(const char* name, const char* title) {
     HighlightHead head{};
     head.save.magic = SAVEGAME_MAGIC_HLIT;
     head.save.version = SAVEGAME_VERSION;
-    if (title)
-        std::strncpy(head.save.title, title, sizeof head.save.title);
+    if (title) // a full-width title keeps no terminator
+        std::memcpy(head.save.title, title, strnlen(title, sizeof head.save.title));
     head.settings = std::uint32_t(kHead);
     head.providers = std::uint32_t(kHead + sizeof(GameData));
     head.image = std::uint32_t(kHead + sizeof(GameData) + kProviderTable);
