@@ -264,9 +264,10 @@ void ENGINE_Frame() {
     PLAYERANIM_InvalidateSkinCache();
     if (isLive) {
         step("AnimationLive");
-        // A headless run shows nothing: it poses for display only when asked.
+        // A headless run shows nothing: it poses for display only when asked;
+        // a run in a window shows what it draws.
         const HeadlessRun* headless = SHELL_GetHeadlessRun();
-        if (!headless || headless->displayPoses)
+        if (!headless || headless->displayPoses || (headless->window && headless->draw))
             PLAYERANIM_FrameLive();
     } else {
         step("AnimationPlayback");
