@@ -128,7 +128,7 @@ void RENDER_ShowIndicator(int actor, int spot) {
         if (hr->IsSpotLightShown(i))
             continue;
         const CFVector4 at{kRoofSpots[spot][0], kRoofSpots[spot][1], kRoofSpots[spot][2], 1};
-        hr->PlaceSpotLight(i, at, 0x80ffffffu, 0.1f, actor < 0 ? 48.0f : 192.0f, 0.67f);
+        hr->PlaceSpotLight(i, at, actor, 0x80ffffffu, 0.1f, actor < 0 ? 48.0f : 192.0f, 0.67f);
         return;
     }
 }

@@ -151,12 +151,14 @@ void CHRInterface::SetSpotLightShown(int i, bool on) {
             l->shown = on;
 }
 
-void CHRInterface::PlaceSpotLight(int i, const CFVector4& position, std::uint32_t colour,
-                                  float angle, float range, float intensity) {
+void CHRInterface::PlaceSpotLight(int i, const CFVector4& position, int target,
+                                  std::uint32_t colour, float angle, float range, float intensity) {
     if (CHRLightEffectsGroup* g = CHRLightEffectsGroup::Get())
         if (HRSpotLight* l = light(g->spot, i)) {
             l->shown = 1;
             l->position = position;
+            l->target = target;
+            LIGHT_Aim(*l);
             l->colour = colour;
             l->angle = angle;
             l->range = range;

@@ -110,8 +110,10 @@ public:
     void PlaceGelLight(int i, const CFVector4& position, float angle, float spin);
     bool IsSpotLightShown(int i) const;
     void SetSpotLightShown(int i, bool on);
-    void PlaceSpotLight(int i, const CFVector4& position, std::uint32_t colour, float angle,
-                        float range, float intensity);
+    // Shows spot i hanging at the position and aimed at the target (an
+    // actor's handle, or the puck when negative).
+    void PlaceSpotLight(int i, const CFVector4& position, int target, std::uint32_t colour,
+                        float angle, float range, float intensity);
     void SetConeLightShown(int i, bool on);
     void PlaceConeLight(int i, const CFVector4& direction, const CFVector4& position,
                         const std::uint8_t colour[4], float angle, float range, float intensity);

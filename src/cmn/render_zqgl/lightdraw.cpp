@@ -301,8 +301,11 @@ void CHRLightEffectsGroup::Render() {
     }
     RENDERSTATE_Push(2, 2);
     for (const HRSpotLight& s : spot) {
-        if (s.shown)
-            groundSquare(s.position, s.range, s.angle, sp02, 0xFF404040u);
+        if (!s.shown)
+            continue;
+        const CFVector4 on{s.position.x + s.direction.x, s.position.y + s.direction.y,
+                           s.position.z + s.direction.z, 1};
+        groundSquare(on, s.range, s.angle, sp02, 0xFF404040u);
     }
     RENDERSTATE_Pop(2);
     RENDERSTATE_Pop(1);

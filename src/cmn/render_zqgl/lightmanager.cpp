@@ -21,10 +21,17 @@ bool running(const CTrajectory* t) {
     return t && t->controller && t->controller->active;
 }
 
-// The trajectory's colour channel when its controller runs, else the default.
+// The trajectory's colour channel when its controller runs, else the
+// default. The controller's display update comes first: a script holding
+// the light hands its written colour to the channel there.
 void follow(CHRLightManager::ColourLight& light) {
-    const auto* t = static_cast<const CLightTrajectory*>(light.trajectory);
-    light.colour = running(light.trajectory) ? t->colour.Value() : light.defaultColour;
+    auto* t = static_cast<CLightTrajectory*>(light.trajectory);
+    if (!running(t)) {
+        light.colour = light.defaultColour;
+        return;
+    }
+    t->controller->Update();
+    light.colour = t->channel.Value();
 }
 
 std::uint8_t byteOf(float v) {

@@ -71,60 +71,84 @@ void TrajChannel1::Advance() {
     shift(tangent);
 }
 
+void CSceneColourRecord::Reset() {
+    CTrajectory::Reset();
+    scripted = 0;
+}
+
+void CSceneColourController::Update() {
+    CTrajectoryController::Update();
+    if (auto* record = dynamic_cast<CSceneColourRecord*>(trajectory))
+        record->TakeWritten();
+}
+
 void CLightTrajectory::Copy(const CTrajectory& other) {
     CTrajectory::Copy(other);
     if (auto* o = dynamic_cast<const CLightTrajectory*>(&other))
-        colour = o->colour;
+        channel = o->channel;
 }
 void CLightTrajectory::Reset() {
-    colour.Reset();
-    CTrajectory::Reset();
+    channel.Reset();
+    CSceneColourRecord::Reset();
 }
 void CLightTrajectory::Commit() {
-    colour.Advance();
+    channel.Advance();
     CTrajectory::Commit();
+}
+void CLightTrajectory::TakeWritten() {
+    channel.key[0] = colour;
 }
 
 void CFireworkTrajectory::Copy(const CTrajectory& other) {
     CTrajectory::Copy(other);
     if (auto* o = dynamic_cast<const CFireworkTrajectory*>(&other)) {
-        colour = o->colour;
+        channel = o->channel;
         scalar[0] = o->scalar[0];
         scalar[1] = o->scalar[1];
     }
 }
 void CFireworkTrajectory::Reset() {
-    colour.Reset();
+    channel.Reset();
     for (TrajChannel1& c : scalar)
         c.Reset();
-    CTrajectory::Reset();
+    CSceneColourRecord::Reset();
 }
 void CFireworkTrajectory::Commit() {
-    colour.Advance();
+    channel.Advance();
     for (TrajChannel1& c : scalar)
         c.Advance();
     CTrajectory::Commit();
+}
+void CFireworkTrajectory::TakeWritten() {
+    channel.key[0] = colour;
+    for (int i = 0; i < 2; ++i)
+        scalar[i].key[0] = values[i];
 }
 
 void CLightEffectTrajectory::Copy(const CTrajectory& other) {
     CTrajectory::Copy(other);
     if (auto* o = dynamic_cast<const CLightEffectTrajectory*>(&other)) {
-        colour = o->colour;
+        channel = o->channel;
         for (int i = 0; i < 3; ++i)
             scalar[i] = o->scalar[i];
     }
 }
 void CLightEffectTrajectory::Reset() {
-    colour.Reset();
+    channel.Reset();
     for (TrajChannel1& c : scalar)
         c.Reset();
-    CTrajectory::Reset();
+    CSceneColourRecord::Reset();
 }
 void CLightEffectTrajectory::Commit() {
-    colour.Advance();
+    channel.Advance();
     for (TrajChannel1& c : scalar)
         c.Advance();
     CTrajectory::Commit();
+}
+void CLightEffectTrajectory::TakeWritten() {
+    channel.key[0] = colour;
+    for (int i = 0; i < 3; ++i)
+        scalar[i].key[0] = values[i];
 }
 
 const LightMountEntry& LIGHT_MountEntry(int row, int light) {
@@ -147,5 +171,22 @@ void CLightMountController::Evaluate() {
     t->output.m[3][2] = t->p.z;
     const CHRSystemState* state = CHRSystemState::Get();
     const float dim = state && state->cutscene ? 0.7f : 1.0f;
-    t->colour.key[0] = CFVector4{e.red * dim, e.green * dim, e.blue * dim, 1.0f};
+    t->channel.key[0] = CFVector4{e.red * dim, e.green * dim, e.blue * dim, 1.0f};
+}
+
+void CLightMountController::HandBack(CTrajectory* light) {
+    if (!light)
+        return;
+    takeBack = 0;
+    if (!light->controller)
+        SetTrajectory(light);
+    else if (light->controller != this)
+        takeBack = 1;
+}
+
+void CLightMountController::TakeBackReleased(CTrajectory* light) {
+    if (takeBack && light && !light->controller) {
+        SetTrajectory(light);
+        takeBack = 0;
+    }
 }

@@ -9,10 +9,6 @@ namespace {
 constexpr int kActors = 65;
 
 struct SceneTrajs {
-    CSceneColourRecord lights[RENDER_SCRIPTED_LIGHTS];
-    CTrajectory handBack[RENDER_SCRIPTED_LIGHTS];
-    CSceneColourRecord effects[RENDER_LIGHT_EFFECTS];
-    CSceneColourRecord fireworks[RENDER_FIREWORKS];
     RenderRinkSetup rink;
     int placementCode = 0;
     int placementMirrored = 0;
@@ -46,30 +42,17 @@ void place(CTrajectory* trajectory, float turn, float z) {
 
 } // namespace
 
-void CSceneColourRecord::Reset() {
-    CTrajectory::Reset();
-    scripted = 0;
+CLightTrajectory* RENDER_GetGroupTrajA(int i) {
+    return RENDER_GetLightTraj(i);
 }
-
-void CSceneColourController::Update() {
-    CTrajectoryController::Update();
-    if (auto* record = dynamic_cast<CSceneColourRecord*>(trajectory)) {
-        record->drawColour = record->colour;
-        std::memcpy(record->drawValues, record->values, sizeof record->values);
-    }
+CLightMountController* RENDER_GetGroupTrajB(int i) {
+    return RENDER_GetLightMount(i);
 }
-
-CSceneColourRecord* RENDER_GetGroupTrajA(int i) {
-    return at(scene().lights, i);
+CLightEffectTrajectory* RENDER_GetOfficialTraj(int i) {
+    return RENDER_GetLightEffectTraj(i);
 }
-CTrajectory* RENDER_GetGroupTrajB(int i) {
-    return at(scene().handBack, i);
-}
-CSceneColourRecord* RENDER_GetOfficialTraj(int i) {
-    return at(scene().effects, i);
-}
-CSceneColourRecord* RENDER_GetExtraTraj(int i) {
-    return at(scene().fireworks, i);
+CFireworkTrajectory* RENDER_GetExtraTraj(int i) {
+    return RENDER_GetFireworkTraj(i);
 }
 void RENDER_PlaceNets() {
     place(RENDER_GetNetTraj(0), -1.0f, 4176.0f);
@@ -102,37 +85,42 @@ int RENDER_RefreshCount(int handle) {
 
 void RENDER_ResetSceneTrajs() {
     SceneTrajs& s = scene();
-    auto reset = [](CTrajectory& t) {
-        t.Detach();
-        t.Reset();
-    };
-    auto resetColour = [&](CSceneColourRecord& t) {
-        reset(t);
-        t.baseColour = t.colour = t.rateColour = t.drawColour = {0, 0, 0, 1};
+    auto reset = [](CSceneColourRecord* t) {
+        if (!t)
+            return;
+        t->Detach();
+        t->Reset();
+        t->baseColour = t->colour = t->rateColour = {0, 0, 0, 1};
         for (int k = 0; k < 3; ++k)
-            t.values[k] = t.rates[k] = t.drawValues[k] = 0;
-        t.mode = 0;
+            t->values[k] = t->rates[k] = 0;
+        t->mode = 0;
     };
-    for (auto& t : s.lights)
-        resetColour(t);
-    for (auto& t : s.effects)
-        resetColour(t);
-    for (auto& t : s.fireworks)
-        resetColour(t);
-    for (auto& t : s.handBack)
-        reset(t);
+    for (int i = 0; i < RENDER_LIGHTS; ++i) {
+        reset(RENDER_GetLightTraj(i));
+        if (CLightMountController* mount = RENDER_GetLightMount(i)) {
+            mount->takeBack = 0;
+            mount->SetTrajectory(RENDER_GetLightTraj(i));
+        }
+    }
+    for (int i = 0; i < RENDER_LIGHT_EFFECTS; ++i)
+        reset(RENDER_GetLightEffectTraj(i));
+    for (int i = 0; i < RENDER_FIREWORKS; ++i)
+        reset(RENDER_GetFireworkTraj(i));
     s.placementCode = s.placementMirrored = 0;
     std::memset(s.refreshes, 0, sizeof s.refreshes);
 }
 
 void RENDER_TrajectoryPass(int pass) {
-    SceneTrajs& s = scene();
-    for (auto& t : s.lights)
-        TRAJECTORY_RunPass(&t, pass);
-    for (auto& t : s.effects)
-        TRAJECTORY_RunPass(&t, pass);
-    for (auto& t : s.fireworks)
-        TRAJECTORY_RunPass(&t, pass);
+    for (int i = 0; i < RENDER_LIGHTS; ++i) {
+        TRAJECTORY_RunPass(RENDER_GetLightTraj(i), pass);
+        if (pass == 3)
+            if (CLightMountController* mount = RENDER_GetLightMount(i))
+                mount->TakeBackReleased(RENDER_GetLightTraj(i));
+    }
+    for (int i = 0; i < RENDER_LIGHT_EFFECTS; ++i)
+        TRAJECTORY_RunPass(RENDER_GetLightEffectTraj(i), pass);
+    for (int i = 0; i < RENDER_FIREWORKS; ++i)
+        TRAJECTORY_RunPass(RENDER_GetFireworkTraj(i), pass);
     TRAJECTORY_RunPass(RENDER_GetPuckTraj(), pass);
     for (int i = 0; i < 2; ++i)
         TRAJECTORY_RunPass(RENDER_GetNetTraj(i), pass);

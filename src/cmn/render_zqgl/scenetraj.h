@@ -1,9 +1,10 @@
-// The scene's script-driven colour records (the scripted lights, light
-// effects and fireworks), the rink set-up the scripted cameras read, the
-// placement report and the refresh counts. The puck, nets, actor transforms
-// and player slots belong to the render-system state and the render actors;
-// the frame loop's trajectory passes reach every one of them that a
-// controller holds. Everything here is presentation.
+// What scripts reach of the scene beyond its owners' trajectories: the
+// script names of the colour records, the rink set-up the scripted cameras
+// read, the placement report and the refresh counts. The lights, light
+// effects, fireworks, puck, nets, actor transforms and player slots belong
+// to the render-system state and the render actors; the frame loop's
+// trajectory passes reach every one of them that a controller holds.
+// Everything here is presentation.
 #pragma once
 
 #include "cmn/render_zqgl/rensys.h"
@@ -12,41 +13,16 @@
 
 #include <cstdint>
 
-constexpr int RENDER_SCRIPTED_LIGHTS = 5;
+constexpr int RENDER_SCRIPTED_LIGHTS = RENDER_LIGHTS;
 
-// A light's, light effect's or firework's record: a trajectory with the
-// colour a script writes (red, green, blue, alpha in 0..1; alpha 1) and up
-// to three scalars with their rates. Lights use no scalar, fireworks two,
-// light effects three. Reset (a script letting go) drops the scripted byte.
-class CSceneColourRecord : public CTrajectory {
-public:
-    void Reset() override;
-
-    CFVector4 baseColour{0, 0, 0, 1}; // added to the script's colour while it runs
-    CFVector4 colour{0, 0, 0, 1};     // written by the script
-    CFVector4 rateColour{0, 0, 0, 1}; // per frame; alpha 1
-    float values[3] = {};             // written scalars
-    float rates[3] = {};
-    std::uint8_t scripted = 0;        // lights: a script holds the record
-    std::uint8_t mode = 0;            // light effects: 1 for subtype 1
-    CFVector4 drawColour{0, 0, 0, 1}; // what the scene draws with
-    float drawValues[3] = {};
-};
-
-// The scene's controller of a colour record: the display-time Update copies
-// the written colour and scalars into the fields the scene draws with.
-class CSceneColourController : public virtual CTrajectoryController {
-public:
-    void Update() override;
-};
-
-// The record of scripted light i (0-4), null outside.
-CSceneColourRecord* RENDER_GetGroupTrajA(int i);
-// Its hand-back object, null outside.
-CTrajectory* RENDER_GetGroupTrajB(int i);
-// Light effect i (0-3) and firework i (0-5); null outside.
-CSceneColourRecord* RENDER_GetOfficialTraj(int i);
-CSceneColourRecord* RENDER_GetExtraTraj(int i);
+// The records scripts write are the render-system state's own (lighttraj.h):
+// scripted light i is light trajectory i of the light group, handed back to
+// its mount when a script lets go; light effect i moves the scene's
+// scriptable light i. All null without the state or outside the range.
+CLightTrajectory* RENDER_GetGroupTrajA(int i);         // 0-4
+CLightMountController* RENDER_GetGroupTrajB(int i);    // 0-4, the hand-back object
+CLightEffectTrajectory* RENDER_GetOfficialTraj(int i); // 0-3
+CFireworkTrajectory* RENDER_GetExtraTraj(int i);       // 0-5
 
 // Places the render-system state's nets (the simulation's net trajectories
 // while a match runs): net 0 at z = 4176 turned round, net 1 at z = -4176.
@@ -69,13 +45,13 @@ int RENDER_ScenePlacementMirrored();
 void RENDER_RefreshActor(int handle);
 int RENDER_RefreshCount(int handle);
 
-// Back to the start of a match: the colour records, hand-back objects,
-// placement and refresh counts.
+// Back to the start of a match: the colour records (lights back on their
+// mounts), placement and refresh counts.
 void RENDER_ResetSceneTrajs();
 
 // The frame loop's trajectory pass (1 Commit, 2 StepKeys, 3 Step) over every
-// scene trajectory that a controller holds: the colour records here, and the
-// puck, nets, actor transforms and player slots of their owners. The
-// simulation's own trajectories carry no controller, so only a script's hold
-// steps them.
+// scene trajectory that a controller holds: the lights (their mounts or a
+// script), light effects, fireworks, and the puck, nets, actor transforms
+// and player slots of their owners. The simulation's own trajectories carry
+// no controller, so only a script's hold steps them.
 void RENDER_TrajectoryPass(int pass);

@@ -105,6 +105,82 @@ TEST_F(SmallObjects, FlareSpritesAndTheEffectsGroupDrawTheirQuads) {
     group->gel[1].shown = group->spot[2].shown = group->cone[3].shown = 0;
 }
 
+// A spot hangs at its roof place and shines on its target: the actor it
+// was placed for, or the puck; it follows the target while shown.
+TEST_F(SmallObjects, SpotsAimAtTheirActorOrThePuck) {
+    CHRLightEffectsGroup* group = CHRLightEffectsGroup::Get();
+    ASSERT_NE(group, nullptr);
+    CTrajectory puck;
+    puck.p = {-400, 0, 250, 1};
+    CTrajectory* savedPuck = RENDER_GetPuckTraj();
+    RENDER_SetPuckTraj(&puck);
+    Place(5, {300, 0, -200});
+    const CFVector4 roof{-1000, 3660, -1000, 1};
+    CHRInterface* hr = CHRInterface::Get();
+    hr->PlaceSpotLight(0, roof, 5, 0x80ffffffu, 0.1f, 192, 0.67f);
+    hr->PlaceSpotLight(1, roof, -1, 0x80ffffffu, 0.1f, 48, 0.67f);
+    const struct {
+        int spot;
+        float x, y, z;
+    } aims[] = {{0, 1300, -3660, 800}, {1, 600, -3660, 1250}};
+    for (const auto& a : aims) {
+        const HRSpotLight& s = group->spot[a.spot];
+        EXPECT_FLOAT_EQ(s.direction.x, a.x) << a.spot;
+        EXPECT_FLOAT_EQ(s.direction.y, a.y) << a.spot;
+        EXPECT_FLOAT_EQ(s.direction.z, a.z) << a.spot;
+        EXPECT_EQ(s.target, a.spot == 0 ? 5 : -1);
+    }
+    // The group's update follows them outside live play.
+    Place(5, {0, 0, 0});
+    puck.p = {0, 0, 1000, 1};
+    g_GameFlow.state = 1;
+    CHRInterface::Get()->livePlay = 0;
+    group->Update();
+    EXPECT_FLOAT_EQ(group->spot[0].direction.x, 1000);
+    EXPECT_FLOAT_EQ(group->spot[0].direction.z, 1000);
+    EXPECT_FLOAT_EQ(group->spot[1].direction.z, 2000);
+    // An actor that is not there leaves the aim as it was.
+    group->spot[0].target = 60;
+    group->Update();
+    EXPECT_FLOAT_EQ(group->spot[0].direction.x, 1000);
+    group->spot[0].shown = group->spot[1].shown = 0;
+    RENDER_SetPuckTraj(savedPuck);
+}
+
+// A scriptable light draws from its light-effect record while a script
+// holds it: the lens flare's glow and eight stars, or in mode 0 its omni
+// light's glow; nothing once let go.
+TEST_F(SmallObjects, AScriptableLightDrawsFromItsRecord) {
+    struct Hold final : CSceneColourController {
+        void OnDetach() override {}
+    } hold;
+    CHRLightEffectsGroup* group = CHRLightEffectsGroup::Get();
+    ASSERT_NE(group, nullptr);
+    CRenderObjScriptableLight* light = group->scriptable[2];
+    ASSERT_NE(light, nullptr);
+    CLightEffectTrajectory* record = RENDER_GetLightEffectTraj(2);
+    ASSERT_NE(record, nullptr);
+    light->Update();
+    EXPECT_FALSE(light->visible);
+    hold.SetTrajectory(record);
+    record->output = g_IdentityMatrix;
+    record->output.m[3][1] = 100; // at centre ice, in front of the camera
+    record->colour = {1, 0.5f, 0, 1};
+    record->values[0] = 600;
+    for (auto [mode, triangles] : std::vector<std::pair<int, int>>{{0, 1}, {1, 1 + 2 * 8}}) {
+        record->mode = std::uint8_t(1 - mode);
+        light->Update();
+        ASSERT_TRUE(light->visible);
+        EXPECT_EQ(light->mode, mode);
+        EXPECT_EQ(light->colour[2], 255);
+        EXPECT_EQ(light->colour[1], 127);
+        EXPECT_EQ(Count(Drawn([&] { light->Render(); }), kTriangles), triangles) << mode;
+    }
+    record->Detach();
+    light->Update();
+    EXPECT_FALSE(light->visible);
+}
+
 TEST_F(SmallObjects, ThePucksMarkerFollowsThePuckShadowSetting) {
     auto* component = dynamic_cast<PuckComponent*>(ArenaComponents::Get()->component[5]);
     ASSERT_NE(component, nullptr);

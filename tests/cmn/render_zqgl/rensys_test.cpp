@@ -79,15 +79,15 @@ TEST_F(RenderSystem, TheLightMountPlacesMirrorsAndDimsInACutscene) {
     const CLightTrajectory* t = RENDER_GetLightTraj(2);
     EXPECT_FLOAT_EQ(t->output.m[3][0], 6500);
     EXPECT_FLOAT_EQ(t->output.m[3][2], 7500); // -7500 mirrored
-    EXPECT_FLOAT_EQ(t->colour.Value().x, 0.4f);
-    EXPECT_FLOAT_EQ(t->colour.Value().w, 1.0f);
+    EXPECT_FLOAT_EQ(t->channel.Value().x, 0.4f);
+    EXPECT_FLOAT_EQ(t->channel.Value().w, 1.0f);
     RENDER_SetCutsceneMode(1);
     RENDER_SetLightMountRow(1);
     RENDER_GetLightMount(1)->Evaluate();
     const CLightTrajectory* l1 = RENDER_GetLightTraj(1);
     EXPECT_FLOAT_EQ(l1->output.m[3][2], 1525);
-    EXPECT_FLOAT_EQ(l1->colour.Value().x, 0.8f * 0.7f);
-    EXPECT_FLOAT_EQ(l1->colour.Value().z, 0.7f);
+    EXPECT_FLOAT_EQ(l1->channel.Value().x, 0.8f * 0.7f);
+    EXPECT_FLOAT_EQ(l1->channel.Value().z, 0.7f);
 }
 
 TEST_F(RenderSystem, TheCutsceneSwitchActsOnlyOnAChange) {

@@ -73,9 +73,11 @@ protected:
         MEM_init();
         MEM_setuppools(0);
         MEM_setuppools(2);
-        RENDER_ResetSceneTrajs();
         CM_ResetScriptCameras();
         ASSERT_TRUE(RENDER_PreInit());
+        // The scripted lights are the render-system state's.
+        ASSERT_NE(CHRSystemState::Create(), nullptr);
+        RENDER_ResetSceneTrajs();
     }
     void TearDown() override {
         DIR_Shutdown();
@@ -84,6 +86,7 @@ protected:
         FILELOC_shutdown();
         RENDER_ReleaseActorList();
         RENDER_ResetSceneTrajs();
+        CHRSystemState::Destroy();
         ZqglFixture::TearDown();
     }
 
@@ -142,7 +145,7 @@ TEST_F(Director, ADirectedSceneLoadsItsScriptFromTheArchiveAndPlaysThroughTheTic
     for (int i = 0; i < 20 && db->DirPlayer()->Script(); ++i)
         Tick();
     EXPECT_EQ(db->DirPlayer()->Script(), nullptr);
-    EXPECT_EQ(light->controller, nullptr);
+    EXPECT_EQ(light->controller, RENDER_GetGroupTrajB(0)); // back on its mount
     EXPECT_EQ(DIR_GetArchive()->FindSlot("00000000"), -1); // released after the shot
     EXPECT_GE(DIR_GetArchive()->FindSlot("00000096"), 0);  // never released
 }

@@ -193,8 +193,18 @@ void CAnimScriptCameraPlayer::Stopping() {
         CM_BackToNormal(slot_);
 }
 
-CAnimScriptLightPlayer::CAnimScriptLightPlayer() {
+CAnimScriptLightPlayer::CAnimScriptLightPlayer(int index) : index_(index) {
     segment_ = &light_;
+    handBack_ = this;
+}
+
+CTrajectory* CAnimScriptLightPlayer::Driven() const {
+    return RENDER_GetGroupTrajA(index_);
+}
+
+void CAnimScriptLightPlayer::HandBack(CTrajectory* driven) {
+    if (CLightMountController* mount = RENDER_GetGroupTrajB(index_))
+        mount->HandBack(driven);
 }
 CAnimScriptObjectPlayer::CAnimScriptObjectPlayer(int index) : index_(index) {
     segment_ = &object_;
@@ -211,11 +221,17 @@ CTrajectory* CAnimScriptObjectPlayer::Driven() const {
         return RENDER_GetPlayerTraj(index_ - 7);
     return RENDER_GetPlayerTraj(index_ - 24 + 18);
 }
-CAnimScriptLightEffectPlayer::CAnimScriptLightEffectPlayer() {
+CAnimScriptLightEffectPlayer::CAnimScriptLightEffectPlayer(int index) : index_(index) {
     segment_ = &effect_;
 }
-CAnimScriptFireworkPlayer::CAnimScriptFireworkPlayer() {
+CTrajectory* CAnimScriptLightEffectPlayer::Driven() const {
+    return RENDER_GetOfficialTraj(index_);
+}
+CAnimScriptFireworkPlayer::CAnimScriptFireworkPlayer(int index) : index_(index) {
     segment_ = &firework_;
+}
+CTrajectory* CAnimScriptFireworkPlayer::Driven() const {
+    return RENDER_GetExtraTraj(index_);
 }
 
 // ---- the animation-script player -------------------------------------------
@@ -412,20 +428,14 @@ CZRVScriptEntityDatabase::CZRVScriptEntityDatabase(CAnimBankData* bank) {
         anim_[i] = new CZRVAnimScriptPlayer;
     for (int i = 0; i < kCameras; ++i)
         cameras_[i] = new CAnimScriptCameraPlayer(anim_[0], i);
-    for (int i = 0; i < kLights; ++i) {
-        lights_[i] = new CAnimScriptLightPlayer;
-        lights_[i]->SetDriven(RENDER_GetGroupTrajA(i));
-    }
+    for (int i = 0; i < kLights; ++i)
+        lights_[i] = new CAnimScriptLightPlayer(i);
     for (int i = 0; i < kObjects; ++i)
         objects_[i] = new CAnimScriptObjectPlayer(i);
-    for (int i = 0; i < kEffects; ++i) {
-        effects_[i] = new CAnimScriptLightEffectPlayer;
-        effects_[i]->SetDriven(RENDER_GetOfficialTraj(i));
-    }
-    for (int i = 0; i < kFireworks; ++i) {
-        fireworks_[i] = new CAnimScriptFireworkPlayer;
-        fireworks_[i]->SetDriven(RENDER_GetExtraTraj(i));
-    }
+    for (int i = 0; i < kEffects; ++i)
+        effects_[i] = new CAnimScriptLightEffectPlayer(i);
+    for (int i = 0; i < kFireworks; ++i)
+        fireworks_[i] = new CAnimScriptFireworkPlayer(i);
     CAnimScriptPlayer* players[2] = {anim_[0], anim_[1]};
     dir_ = bank ? new CZRVDirScriptPlayer(bank, players) : nullptr;
 }

@@ -97,12 +97,17 @@ private:
     std::uint8_t window_ = 1;
 };
 
-class CAnimScriptLightPlayer final : public CZRVEntityPlayer {
+// Scripted light i: the light group's trajectory i, handed back to its
+// mount when the script lets go.
+class CAnimScriptLightPlayer final : public CZRVEntityPlayer, private IScriptHandBack {
 public:
-    CAnimScriptLightPlayer();
+    explicit CAnimScriptLightPlayer(int index);
+    CTrajectory* Driven() const override;
 
 private:
+    void HandBack(CTrajectory* driven) override;
     CControlSegmentLightPlayer light_{this};
+    int index_;
 };
 
 // Objects 0-2 (the puck and the nets) hand back to the simulation's
@@ -119,20 +124,25 @@ private:
     int index_;
 };
 
+// Light effect i: the trajectory the scene's scriptable light i follows.
 class CAnimScriptLightEffectPlayer final : public CZRVEntityPlayer {
 public:
-    CAnimScriptLightEffectPlayer();
+    explicit CAnimScriptLightEffectPlayer(int index);
+    CTrajectory* Driven() const override;
 
 private:
     CControlSegmentLightEffectPlayer effect_{this};
+    int index_;
 };
 
 class CAnimScriptFireworkPlayer final : public CZRVEntityPlayer {
 public:
-    CAnimScriptFireworkPlayer();
+    explicit CAnimScriptFireworkPlayer(int index);
+    CTrajectory* Driven() const override;
 
 private:
     CControlSegmentFireworkPlayer firework_{this};
+    int index_;
 };
 
 // The script clocks: 9900 ticks a second, 330 a frame.

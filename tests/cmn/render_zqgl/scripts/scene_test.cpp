@@ -1,5 +1,6 @@
 #include "cmn/render_zqgl/actors/playerslots.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
+#include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
@@ -237,7 +238,8 @@ TEST_F(Scenes, TheStopHandsControlBack) {
     // Every driven record is let go: the controllers no longer hold them.
     EXPECT_EQ(actor.controller, nullptr);
     EXPECT_EQ(RENDER_GetPuckTraj()->controller, nullptr);
-    EXPECT_EQ(RENDER_GetGroupTrajA(1)->controller, nullptr);
+    // The light goes back to its mount.
+    EXPECT_EQ(RENDER_GetGroupTrajA(1)->controller, RENDER_GetGroupTrajB(1));
     EXPECT_EQ(RENDER_GetGroupTrajA(1)->scripted, 0);
     // The six doors close at once, the slots are free, the marks cleared.
     ASSERT_EQ(doors.swings.size(), 6u);
@@ -304,7 +306,8 @@ TEST_F(Scenes, AnEndedLightIsWrittenWithoutItsBaseThenLetGo) {
     Tick(); // frame 3 (length + 1) ends the command
     EXPECT_FLOAT_EQ(record->colour.x, 0.5f);
     EXPECT_FLOAT_EQ(record->colour.y, 0.0f);
-    EXPECT_EQ(record->controller, nullptr);
+    // Released at the step, the light is back on its mount.
+    EXPECT_EQ(record->controller, RENDER_GetGroupTrajB(0));
     EXPECT_EQ(record->scripted, 0);
 }
 
@@ -371,5 +374,59 @@ TEST_F(Scenes, AScriptedActorTakesItsSideBitAndGetsItBackAtTheStop) {
             Tick();
         EXPECT_EQ(RENDER_GetActorList()->actors[5].flags & 1, 0) << int(extra);
         EXPECT_EQ(RENDER_RefreshCount(5), refreshes) << int(extra);
+    }
+}
+
+// A light effect moves and aims the scene's scriptable light: the light
+// follows the record while the script holds it, as a glow for subtype 1 and
+// a lens flare otherwise, and hides once the script lets go.
+TEST_F(Scenes, ALightEffectMovesAndAimsAScriptableLight) {
+    for (auto [subtype, mode] : std::vector<std::pair<std::uint8_t, int>>{{1, 0}, {0, 1}}) {
+        ScriptSpec s;
+        s.lastFrame = 6;
+        // At (100, 300, -2000) looking at the ice below it; colour percent,
+        // intensity, scalar A (the range), B and the angle in degrees.
+        s.entities.push_back(Entity(4, subtype,
+                                    Constants(14,
+                                              {{0, 100},
+                                               {1, 300},
+                                               {2, -2000},
+                                               {3, 100},
+                                               {4, 0},
+                                               {5, -2000},
+                                               {7, 50},
+                                               {8, 25},
+                                               {9, 100},
+                                               {10, 1},
+                                               {11, 400},
+                                               {13, 90}},
+                                              3)));
+        s.extra = {0, 0, 0, 0};
+        ASSERT_EQ(Play(scriptwrite::WriteScript(s), 6), 6);
+        CRenderObjScriptableLight light(0);
+        light.Update();
+        EXPECT_FALSE(light.visible) << "no script holds the record yet";
+        Tick();
+        EXPECT_EQ(RENDER_GetOfficialTraj(0)->mode, 1 - mode);
+        light.Update();
+        ASSERT_TRUE(light.visible);
+        EXPECT_EQ(light.mode, mode);
+        EXPECT_EQ(light.omni != nullptr, mode == 0);
+        EXPECT_NEAR(light.position.x, 100, 1e-3);
+        EXPECT_NEAR(light.position.y, 300, 1e-3);
+        EXPECT_NEAR(light.position.z, -2000, 1e-3);
+        EXPECT_NEAR(light.direction.x, 0, 1e-5);
+        EXPECT_NEAR(light.direction.y, -1, 1e-5) << "aimed down at its target";
+        EXPECT_NEAR(light.direction.z, 0, 1e-5);
+        const std::uint8_t bgra[4] = {255, 63, 127, 255};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(light.colour[c], bgra[c]) << c;
+        EXPECT_FLOAT_EQ(light.range, 400);
+        EXPECT_NEAR(light.angle, 3.14159265f / 2, 1e-5);
+        EXPECT_FLOAT_EQ(light.intensity, 1);
+        for (int i = 0; i < 10 && db->AnimPlayer(0)->Script(); ++i)
+            Tick();
+        light.Update();
+        EXPECT_FALSE(light.visible) << "let go at the scene's end";
     }
 }

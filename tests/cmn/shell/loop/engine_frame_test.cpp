@@ -3,6 +3,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -367,9 +368,9 @@ Seq passesAfter(const Seq& steps) {
 } // namespace
 
 TEST_F(EngineFrameTest, TrajectoryPassesRunAtTheirStepsForTheScriptedLights) {
-    PassRecorder light, unused;
-    light.SetTrajectory(RENDER_GetGroupTrajA(2));
-    unused.SetTrajectory(RENDER_GetGroupTrajB(0)); // a hand-back object is not stepped
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    PassRecorder light;
+    light.SetTrajectory(RENDER_GetGroupTrajA(2)); // a script takes it from its mount
     OpenWindow();
     newMatch();
     source.packets = {1, 1};
@@ -386,6 +387,6 @@ TEST_F(EngineFrameTest, TrajectoryPassesRunAtTheirStepsForTheScriptedLights) {
     const Seq playback = {"TrajectoryHooks", "pass 1", "pass 2", "pass 3"};
     EXPECT_EQ(passesAfter(steps), playback);
     RENDER_GetGroupTrajA(2)->Detach();
-    RENDER_GetGroupTrajB(0)->Detach();
     EXPECT_EQ(RENDER_GetGroupTrajA(5), nullptr);
+    CHRSystemState::Destroy();
 }

@@ -1,0 +1,261 @@
+// A short match shown in an 800 x 600 window on Mesa (llvmpipe, SDL's
+// offscreen driver), unpaced, one frame a tick, with audio through SDL's
+// dummy driver: frames per second of wall time, the mean and 95th-percentile
+// frame, and where the processor time goes, at 2 and at 1 render thread
+// (LP_NUM_THREADS), side by side with the same match undrawn and headless.
+//
+// Each run plays in a process of its own. The split comes from the frame loop's named steps, timed
+// on the main thread's own clock: the tick (commands to the overlay update), the frame's work
+// before the drawing (animation, cameras, director), RENDER_Frame (the scene, the front end and
+// overlays, and the driver's work on this thread) and the rest; what other threads spend (Mesa's
+// rasterisers, the sound service and SDL's audio callback) is the process time beyond the main
+// thread's. The headless case (no window, null audio) has no drawing: its
+// frame is the tick alone.
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/loop/engine.h"
+#include "cmn/shell/loop/headless.h"
+#include "content/content.h"
+#include "setupgen/setupgen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kTicks = 900; // 30 seconds of play after the start-up
+
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double ProcessCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double Wall() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the frame loop's steps say, timed: the step sink is a plain function.
+struct Split {
+    enum Part { kTick, kBefore, kRender, kOther, kParts };
+    bool started = false;
+    Part part = kOther;
+    double mark = 0; // main-thread time at the last switch
+    double frameWall = 0, frameProc = 0, frameThread = 0;
+    double sums[kParts] = {};
+    double processSum = 0, threadSum = 0;
+    std::vector<double> frames; // wall seconds a frame
+    int threads = 0;            // the most the process ran, seen every 300 frames
+
+    void Switch(Part next) {
+        const double now = ThreadCpu();
+        sums[part] += now - mark;
+        mark = now;
+        part = next;
+    }
+    void FrameStart() {
+        const double wall = Wall(), proc = ProcessCpu(), thread = ThreadCpu();
+        if (started) {
+            frames.push_back(wall - frameWall);
+            processSum += proc - frameProc;
+            threadSum += thread - frameThread;
+        }
+        started = true;
+        frameWall = wall, frameProc = proc, frameThread = thread;
+        if (frames.size() % 300 == 1) {
+            std::error_code ignored;
+            int n = 0;
+            for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+                 it != std::filesystem::directory_iterator(); it.increment(ignored))
+                ++n;
+            threads = std::max(threads, n);
+        }
+    }
+};
+Split* gSplit = nullptr;
+
+void OnStep(const char* step) {
+    Split& s = *gSplit;
+    if (std::strcmp(step, "HandleGameKeys") == 0) {
+        s.Switch(Split::kOther);
+        s.FrameStart();
+    } else if (std::strcmp(step, "ApplyCommands") == 0) {
+        s.Switch(Split::kTick);
+    } else if (std::strcmp(step, "OverlayUpdate") == 0) {
+        s.Switch(Split::kOther);
+    } else if (std::strcmp(step, "AnimationLive") == 0 ||
+               std::strcmp(step, "AnimationPlayback") == 0) {
+        s.Switch(Split::kBefore);
+    } else if (std::strcmp(step, "RenderFrame") == 0) {
+        s.Switch(Split::kRender);
+    } else if (std::strcmp(step, "SyncTasks") == 0 && s.part == Split::kRender) {
+        s.Switch(Split::kOther);
+    }
+}
+
+// The match's inputs, made once: the content tree (the program loads from
+// the folder it runs in) and the set-up.
+struct Inputs {
+    std::string error;
+    std::shared_ptr<GameData> setup;
+    Inputs() {
+        char folder[] = "/tmp/hockey-window-bench-XXXXXX";
+        if (!mkdtemp(folder)) {
+            error = "no temp folder";
+            return;
+        }
+        const std::string dir = folder;
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        content::Tree tree;
+        const std::string root = dir + "/content";
+        if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
+            !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
+            error = "no content tree: " + error;
+            return;
+        }
+        setup = std::make_shared<GameData>();
+        SetupGenOptions options;
+        options.seed = 2;
+        if (!SETUPGEN_Fill(setup.get(), options))
+            error = "no set-up";
+    }
+};
+Inputs& inputs() {
+    static Inputs in;
+    return in;
+}
+
+// The figures of one run, as the child process sends them.
+struct Figures {
+    double ticks = 0, framesPerSecond = 0, meanMs = 0, p95Ms = 0, cpuMs = 0, tickMs = 0,
+           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, threads = 0;
+    int ok = 0;
+};
+
+Figures Play(const HeadlessRun& run) {
+    Figures f;
+    Split split;
+    gSplit = &split;
+    ENGINE_SetStepSink(OnStep);
+    const HeadlessResult& r = SHELL_PlayHeadless(run);
+    ENGINE_SetStepSink(nullptr);
+    gSplit = nullptr;
+    std::vector<double> frames = split.frames;
+    if (frames.empty() || r.ticks == 0)
+        return f;
+    const double n = double(frames.size());
+    const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / n;
+    std::sort(frames.begin(), frames.end());
+    const double ms = 1000.0 / n;
+    f.ticks = r.ticks;
+    f.framesPerSecond = mean > 0 ? 1.0 / mean : 0;
+    f.meanMs = mean * 1000;
+    f.p95Ms = frames[std::min(frames.size() - 1, std::size_t(n * 0.95))] * 1000;
+    f.cpuMs = split.processSum * ms;
+    f.tickMs = split.sums[Split::kTick] * ms;
+    f.beforeMs = split.sums[Split::kBefore] * ms;
+    f.renderMs = split.sums[Split::kRender] * ms;
+    f.otherMainMs = split.sums[Split::kOther] * ms;
+    f.otherThreadsMs = (split.processSum - split.threadSum) * ms;
+    f.threads = split.threads;
+    f.ok = 1;
+    return f;
+}
+
+// threads: Mesa's render threads (0: the match undrawn and headless). Each
+// run has a process of its own: SDL's video does not start twice in one.
+void BM_WindowedMatch(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    const bool windowed = threads > 0;
+    Inputs& in = inputs();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    HeadlessRun run;
+    run.unpaced = true;
+    run.seed = 1;
+    run.maxTicks = kTicks;
+    run.setup = in.setup;
+    run.window = windowed;
+    run.draw = windowed;
+    run.width = 800;
+    run.height = 600;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            if (windowed) {
+                setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                setenv("HOCKEY_AUDIO", "sdl", 1);
+                setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+            } else {
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
+                setenv("HOCKEY_AUDIO", "null", 1);
+            }
+            const Figures f = Play(run);
+            const bool sent = write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
+            _exit(sent ? 0 : 1);
+        }
+        close(fds[1]);
+        Figures f;
+        const bool got = child > 0 && read(fds[0], &f, sizeof f) == ssize_t(sizeof f);
+        close(fds[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        if (!got || !f.ok) {
+            state.SkipWithError("the match played no frames");
+            return;
+        }
+        state.counters["ticks"] = f.ticks;
+        state.counters["frames_per_s"] = f.framesPerSecond;
+        state.counters["frame_ms_mean"] = f.meanMs;
+        state.counters["frame_ms_p95"] = f.p95Ms;
+        state.counters["cpu_ms_frame"] = f.cpuMs;
+        state.counters["tick_ms"] = f.tickMs;
+        state.counters["before_draw_ms"] = f.beforeMs;
+        state.counters["render_frame_ms"] = f.renderMs;
+        state.counters["other_main_ms"] = f.otherMainMs;
+        state.counters["other_threads_ms"] = f.otherThreadsMs;
+        state.counters["process_threads"] = f.threads;
+    }
+}
+
+// 2 and 1 render threads, then the headless tick alone.
+BENCHMARK(BM_WindowedMatch)
+    ->ArgName("render_threads")
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+// Which files a match opens, shown in a window or not. A match drawn on Mesa
+// in an SDL window, three frames a tick on the fixed frame clock with audio
+// through SDL's dummy driver, opens only files of the content tree's
+// manifest, finds every one and leaves none loaded and unused; an undrawn
+// headless match of the same set-up opens a subset of them (today the same
+// files: drawing and SDL audio load nothing of their own).
+#include "cmn/shell/loop/headless.h"
+#include "content/content.h"
+#include "content/json.h"
+#include "lib/platform/fileaudit/fileaudit.h"
+#include "setupgen/setupgen.h"
+
+#include "headless_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Lines(const std::string& path) {
+    std::set<std::string> out;
+    std::istringstream in(ReadAll(path));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            out.insert(line);
+    return out;
+}
+
+class FileAuditRuns : public HeadlessTreeTest {
+protected:
+    void SetUp() override {
+        HeadlessTreeTest::SetUp();
+        // The children fork from this process as it stands (no thread runs
+        // yet): they play in the suite's tree and write where the test reads.
+        GTEST_FLAG_SET(death_test_style, "fast");
+        setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1);
+        const std::string manifest = ReadAll(Tree() / content::kManifest);
+        content::Json json;
+        std::string error;
+        ASSERT_TRUE(content::ParseJson(manifest, &json, &error)) << error;
+        for (const content::Json& f : json.Find("files")->items)
+            listed.insert(f.Find("path")->text);
+        ASSERT_FALSE(listed.empty());
+    }
+
+    // In the child: plays the run with every file the locator opens listed,
+    // writes the tree paths opened to `list` (one a line), and exits 0 only
+    // when each was found and is in the manifest and the program never said
+    // that a loaded file went unused.
+    void AuditedRun(bool windowed, const std::string& list) {
+        if (windowed) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("HOCKEY_AUDIO", "sdl", 1);
+        } else {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("HOCKEY_AUDIO", "null", 1);
+        }
+        // The file channel's notices, the unused-file warning among them, go
+        // to the console, here a log file.
+        setenv("PRINT_CHANNEL", "file", 1);
+        const std::string log = list + ".log";
+        const int fd = open(log.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0)
+            _exit(2);
+        auto setup = std::make_shared<GameData>();
+        SetupGenOptions options;
+        options.seed = 7;
+        options.onePeriod = true;
+        if (!SETUPGEN_Fill(setup.get(), options))
+            _exit(2);
+        std::filesystem::current_path(Tree());
+        HeadlessRun run;
+        run.unpaced = true;
+        run.seed = 4;
+        run.maxTicks = kTicks;
+        run.setup = setup;
+        run.window = windowed;
+        run.draw = windowed;
+        run.width = 320;
+        run.height = 240;
+        run.framesPerTick = windowed ? 3 : 1;
+        run.fixedFrameClock = windowed;
+        int problems = 0;
+        std::set<std::string> opened;
+        {
+            CFileAudit audit;
+            const HeadlessResult& result = SHELL_PlayHeadless(run);
+            if (result.ticks != kTicks) {
+                std::fprintf(stderr, "audit: %u ticks played\n", result.ticks);
+                ++problems;
+            }
+            const std::string root = Tree().string() + "/";
+            for (const CFileAudit::Entry& e : audit.Entries()) {
+                std::string path = e.path.substr(0, e.path.find('|'));
+                std::replace(path.begin(), path.end(), '\\', '/');
+                if (path.compare(0, user.path().size(), user.path()) == 0)
+                    continue; // the user's own files
+                if (path.compare(0, root.size(), root) == 0)
+                    path = path.substr(root.size());
+                if (path.empty()) // a member of an open archive, listed with it
+                    continue;
+                opened.insert(path);
+                const bool inTree = listed.count(path) != 0;
+                if (!e.found || !inTree) {
+                    std::fprintf(stderr, "audit: %s%s%s\n", e.path.c_str(),
+                                 e.found ? "" : " missing", inTree ? "" : " not in the manifest");
+                    ++problems;
+                }
+            }
+        }
+        std::fflush(stdout);
+        if (ReadAll(log).find("WAS LOADED AND NEVER USED") != std::string::npos) {
+            std::fprintf(stderr, "audit: a loaded file went unused\n");
+            ++problems;
+        }
+        std::ofstream out(list);
+        for (const std::string& p : opened)
+            out << p << "\n";
+        out.close();
+        std::fprintf(stderr, "audit: %zu files, %d problems\n", opened.size(), problems);
+        std::fflush(stderr);
+        _exit(problems == 0 && !opened.empty() ? 0 : 1);
+    }
+
+    static constexpr std::uint32_t kTicks = 12;
+    std::set<std::string> listed;
+};
+
+TEST_F(FileAuditRuns, AWindowedMatchOpensOnlyManifestFilesAndAHeadlessOneASubset) {
+    const std::string drawn = user / "windowed.txt", undrawn = user / "headless.txt";
+    // The GL driver's own allocations live to the process's end.
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    EXPECT_EXIT(AuditedRun(true, drawn), ::testing::ExitedWithCode(0),
+                "audit: [1-9][0-9]* files, 0 problems");
+    unsetenv("LSAN_OPTIONS");
+    EXPECT_EXIT(AuditedRun(false, undrawn), ::testing::ExitedWithCode(0),
+                "audit: [1-9][0-9]* files, 0 problems");
+    const std::set<std::string> windowed = Lines(drawn), headless = Lines(undrawn);
+    ASSERT_FALSE(windowed.empty());
+    ASSERT_FALSE(headless.empty());
+    std::string onlyWindowed, onlyHeadless;
+    for (const std::string& p : windowed)
+        if (!headless.count(p))
+            onlyWindowed += " " + p;
+    for (const std::string& p : headless)
+        if (!windowed.count(p))
+            onlyHeadless += " " + p;
+    std::printf("windowed %zu files, headless %zu; only windowed:%s\n", windowed.size(),
+                headless.size(), onlyWindowed.empty() ? " none" : onlyWindowed.c_str());
+    EXPECT_TRUE(onlyHeadless.empty()) << "opened only headless:" << onlyHeadless;
+}
+
+} // namespace
