@@ -183,6 +183,26 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
         EXPECT_NE(pixel, kIceDrawn) << "figure " << p.handle << " at height " << p.height
                                     << " is missing at (" << x << ", " << y << ")";
     }
+    // The chests are lit by the body irradiance: each reads its team's
+    // jersey colour scaled alike in every channel (white light), neither
+    // black nor washed out. The colour bytes are blue, green, red.
+    for (const int handle : {0, 1, 20, 21}) {
+        const CFVector4& at = pose.spot[handle];
+        const std::uint32_t pixel = PixelAt({at.x, 200, at.z, 1});
+        const std::uint32_t jersey = charwrite::JerseyColour(kArt[handle / 20] * 10);
+        float ratio[3];
+        for (int c = 0; c < 3; ++c)
+            ratio[c] = float((pixel >> (8 * c)) & 0xFF) / float((jersey >> (8 * c)) & 0xFF);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GT(ratio[c], 0.4f) << "figure " << handle << " drawn dark: " << std::hex << pixel
+                                      << " for jersey " << jersey;
+            EXPECT_LT(ratio[c], 1.3f) << "figure " << handle << " washed out: " << std::hex << pixel
+                                      << " for jersey " << jersey;
+            EXPECT_NEAR(ratio[c], ratio[0], 0.15f)
+                << "figure " << handle << " off its hue: " << std::hex << pixel << " for "
+                << jersey;
+        }
+    }
     // The referee stands at his actor's place, the centre spot.
     EXPECT_NE(PixelAt({0, 150, 0, 1}), kIceDrawn) << "the referee";
     // Nothing of a figure reaches far above the heads.
