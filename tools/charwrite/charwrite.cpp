@@ -483,7 +483,9 @@ std::vector<std::uint8_t> BuildActorArchive() {
                                  : std::string(model) == "trainer1"        ? "TRNR"
                                                                            : "REFS";
         w.AddPart("Body", Figure(1.0f, Segments(1)), "LitIrradiance", slot);
-        const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", 4);
+        // "refereeS" is also every player's stickless shadow: 40 and his own.
+        const int variations = std::string(model) == "refereeS" ? 41 : 4;
+        const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", variations);
         archive.add(std::string(model) + ".ord", split.ord);
         archive.add(std::string(model) + ".orl", split.orl);
     }

@@ -159,6 +159,8 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
     for (const int d : {RENDER_DETAIL_OFFPLAYPLAYER, RENDER_DETAIL_ONPLAYPLAYER})
         TUNING_Get()->detail[d] = 255;
     ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    // Every object made of a model finds its own variation in the content.
+    EXPECT_EQ(Printed().find("has no variation"), std::string::npos) << Printed();
     LookFrom({0, 1400, -3600}, {0, 0, 0}, 0.42f);
     CTimeSource clock;
     clock.SetRate(1000, 1);
