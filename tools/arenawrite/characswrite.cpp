@@ -91,7 +91,10 @@ std::vector<std::uint8_t> CharacsArchive() {
         colour += 0x00000010;
     }
     for (const std::string& model : SceneModelNames()) {
-        const rmwrite::ModelWriter::Split split = StubModel().WriteSplit("Model", 1);
+        // A variation for every prop the scene makes of the model: the held
+        // props draw 18 hats and 3 medals, the rest one each.
+        const int variations = model == "hat" ? 18 : model == "medal" ? 3 : 1;
+        const rmwrite::ModelWriter::Split split = StubModel().WriteSplit("Model", variations);
         viv.add(model + ".ord", split.ord);
         viv.add(model + ".orl", split.orl);
     }

@@ -146,7 +146,7 @@ void AddSkinnedBody(rmwrite::ModelWriter& w, const std::vector<SkinBone>& bones,
     auto upTo = [](int bone) { return bone + 1; };
     const float bulk = goalie ? 1.4f : 1.0f;
     w.AddSkin("Torso", BodySkin(bones, bulk, segments), count, method, "TORS");
-    if (method != "Skinned")
+    if (method != "SkinnedIrradiance")
         return;
     const int upback = BoneOf(bones, "upback");
     const float* back = At(bones, "upback");
@@ -199,7 +199,7 @@ rmwrite::ModelWriter FaceModel() {
     Mesh head = Capsule(0.38f * kFoot, 0, 0.9f * kFoot, 10);
     Append(head, rmwrite::Box(0.1f * kFoot, 0.15f * kFoot, 0.15f * kFoot)
                      .Translate(0, 0.45f * kFoot, 0.42f * kFoot));
-    writer.AddPart("Face", head, "LitStatic", "FACE");
+    writer.AddPart("Face", head, "LitIrradiance", "FACE");
     return writer;
 }
 
@@ -232,18 +232,18 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
     const float* rHand = At(bones, "rHand");
     const float* stick = At(bones, "stick_rot");
     if (StartsWith(name, "playerBench")) {
-        w.AddPart("Torso", Figure(1.0f, Segments(1)), "LitStatic", "TORS");
+        w.AddPart("Torso", Figure(1.0f, Segments(1)), "LitIrradiance", "TORS");
     } else if (StartsWith(name, "player") || StartsWith(name, "goalie")) {
         const bool goalie = StartsWith(name, "goalie");
         // The shadow and reflection bodies reuse the most detailed mesh.
         const char last = name.back();
         const int bodyDetail = last == 'S' || last == 'R' ? 1 : detail;
         AddSkinnedBody(w, bones, goalie, Segments(bodyDetail),
-                       last == 'S' ? "SkinnedShadow" : "Skinned");
+                       last == 'S' ? "SkinnedShadow" : "SkinnedIrradiance");
     } else if (StartsWith(name, "phelm") || StartsWith(name, "ghelm")) {
         w.AddPart("Helmet",
                   Capsule(18, head[1] + 2, head[1] + 36, segments).Translate(head[0], 0, head[2]),
-                  "LitStatic", "HELM");
+                  "LitIrradiance", "HELM");
     } else if (StartsWith(name, "visor") || StartsWith(name, "gvisor")) {
         w.AddPart("Visor", rmwrite::Box(30, 8, 2).Translate(head[0], head[1] + 18, head[2] + 18),
                   "Glass", "EMAP");
@@ -254,17 +254,17 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
         const float* hand = left ? lHand : rHand;
         const float size = StartsWith(name, "pglove") ? 10.0f : 22.0f;
         w.AddPart("Glove", rmwrite::Box(size, size, size).Translate(hand[0], hand[1], hand[2]),
-                  "LitStatic", StartsWith(name, "pglove") ? "GLOV" : "HND1");
+                  "LitIrradiance", StartsWith(name, "pglove") ? "GLOV" : "HND1");
     } else if (StartsWith(name, "stick") || StartsWith(name, "gstick")) {
         // From the hands down to the blade on the ice, ahead of the player.
         const float top[3] = {stick[0], stick[1], stick[2]};
         Mesh s = rmwrite::Box(4, top[1], 4).Translate(top[0], top[1] / 2, top[2] + 20);
         Append(s, rmwrite::Box(4, 10, 40).Translate(top[0], 5, top[2] + 40));
-        w.AddPart("Stick", s, "LitStatic", "STCK");
+        w.AddPart("Stick", s, "LitIrradiance", "STCK");
     } else if (name == "lefthand" || name == "righthand") {
         const float* hand = name == "lefthand" ? lHand : rHand;
         w.AddPart("Hand", Capsule(6, 0, 24, segments).Translate(hand[0], hand[1] - 12, hand[2]),
-                  "LitStatic", "HND1");
+                  "LitIrradiance", "HND1");
     }
     return w;
 }
@@ -482,8 +482,10 @@ std::vector<std::uint8_t> BuildActorArchive() {
         const std::string slot = std::string(model).rfind("coach", 0) == 0 ? "COAC"
                                  : std::string(model) == "trainer1"        ? "TRNR"
                                                                            : "REFS";
-        w.AddPart("Body", Figure(1.0f, Segments(1)), "LitStatic", slot);
-        const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", 4);
+        w.AddPart("Body", Figure(1.0f, Segments(1)), "LitIrradiance", slot);
+        // "refereeS" is also every player's stickless shadow: 40 and his own.
+        const int variations = std::string(model) == "refereeS" ? 41 : 4;
+        const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", variations);
         archive.add(std::string(model) + ".ord", split.ord);
         archive.add(std::string(model) + ".orl", split.orl);
     }

@@ -203,10 +203,11 @@ bool ModelWriter::AddPart(const std::string& name, const Mesh& mesh, const std::
 
 bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bones,
                           const std::string& method, const std::string& textureSlot) {
-    if ((method != "Skinned" && method != "SkinnedShadow") || skin.vertices.empty() ||
-        skin.uvs.size() != skin.vertices.size() || skin.palette.empty() ||
-        skin.palette.size() > std::size_t(kSkinPaletteEntries) || bones < 1 ||
-        bones > kSkinMaxBones)
+    const std::size_t paletteEntries = std::size_t(
+        method == "SkinnedIrradiance" ? kIrradiancePaletteEntries : kSkinPaletteEntries);
+    if ((method != "Skinned" && method != "SkinnedShadow" && method != "SkinnedIrradiance") ||
+        skin.vertices.empty() || skin.uvs.size() != skin.vertices.size() || skin.palette.empty() ||
+        skin.palette.size() > paletteEntries || bones < 1 || bones > kSkinMaxBones)
         return false;
     for (int bone : skin.palette)
         if (bone < 0 || bone >= bones)
@@ -308,6 +309,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                 entries.push_back({std::uint32_t(part.skin.palette.size()), paletteData[i]});
                 if (part.method == "SkinnedShadow")
                     entries.insert(entries.end(), {{1, -1}, {1, -1}});
+                if (part.method == "SkinnedIrradiance")
+                    entries.push_back({1, -1});
+            } else if (part.method == "LitIrradiance") {
+                entries.push_back({1, -1});
             } else {
                 for (const auto& e : Extras(object, method, record))
                     entries.push_back(e);
@@ -323,6 +328,11 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                                   "&ZQGL::RenderMethodConstants::gShadowProjectionMatrix");
                 object.RelocateTo(entryData(kEntryFirstOwn + 4), "gShadowColour");
             }
+            // The irradiance slot on top of the layer's stack when the model links.
+            if (part.method == "SkinnedIrradiance")
+                object.RelocateTo(entryData(kEntryFirstOwn + 3), "gpIrradiance");
+            if (part.method == "LitIrradiance")
+                object.RelocateTo(entryData(kEntryFirstOwn), "gpIrradiance");
             spec.parts.push_back({part.name, true, {{item, std::uint32_t(entries.size())}}});
             spec.variables.push_back({"GeoPrimState." + part.name, 68, stateData});
             spec.variables.push_back({"Light." + part.name, 112, lightData});

@@ -53,6 +53,8 @@ struct SkinMesh {
     std::vector<int> palette;                 // bone index of each entry
 };
 constexpr int kSkinPaletteEntries = 20;
+// "SkinnedIrradiance" keeps c80-c89 for its irradiance set.
+constexpr int kIrradiancePaletteEntries = 16;
 // Bones a skin's bone block holds at most (a model variable is 4096 bytes).
 constexpr int kSkinMaxBones = 64;
 
@@ -72,11 +74,12 @@ SkinMesh CapsuleSkin(const std::vector<CapsuleBone>& bones, int segments);
 class ModelWriter {
 public:
     // A part drawn with a static method of the set ("LitStatic", "Unlit",
-    // "Ice", "Glass", "Instanced") from the texture slot of that name; false
+    // "Ice", "Glass", "Instanced", "LitIrradiance") from the texture slot of that name; false
     // for another method or an empty mesh.
     bool AddPart(const std::string& name, const Mesh& mesh, const std::string& method,
                  const std::string& textureSlot);
-    // A skinned part ("Skinned" or "SkinnedShadow"): its bone block, the
+    // A skinned part ("Skinned", "SkinnedShadow" or "SkinnedIrradiance",
+    // whose palette holds at most 16 entries): its bone block, the
     // variable "BoneMatrices.<name>" of `bones` identity matrices (every
     // variation its own), is what a posed skin writes before it draws. False
     // for another method, an empty skin, bones outside 1 to 64, or a palette

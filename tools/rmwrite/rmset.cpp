@@ -21,6 +21,15 @@ const char* const kCommon =
     "vec4 S(vec4 p) {\n"
     "    int i = 16 + 4 * int(v2.x);\n"
     "    return p.x * c[i] + p.y * c[i + 1] + p.z * c[i + 2] + p.w * c[i + 3];\n"
+    "}\n"
+    // The irradiance set at c[b] (ten coefficient rows) for a unit normal:
+    // the quadratic polynomial of the graphics library's irradiance sets.
+    "vec3 E(vec3 n, int b) {\n"
+    "    vec3 e = c[b].rgb + c[b + 1].rgb * (n.x * n.x) + c[b + 2].rgb * (n.y * n.y)\n"
+    "           + c[b + 3].rgb * (n.z * n.z) + c[b + 4].rgb * (n.x * n.y)\n"
+    "           + c[b + 5].rgb * (n.x * n.z) + c[b + 6].rgb * (n.y * n.z)\n"
+    "           + c[b + 7].rgb * n.x + c[b + 8].rgb * n.y + c[b + 9].rgb * n.z;\n"
+    "    return max(e, vec3(0.0));\n"
     "}\n";
 
 const char* const kTexturedPixel = "void main() { oC0 = texture(s0, oT0.xy) * oD0; }\n";
@@ -135,6 +144,41 @@ std::vector<Definition> Definitions() {
                  false,
                  {uvStream, bones, {19, 16, 320}, {12, 12}, constants(11)},
                  {uvStream, bones, {22, 16, 320}, nop, nop}});
+    // Characters: lit by the irradiance set their "gpIrradiance" names (the
+    // slot on the layer's stack when the model loaded) times the material
+    // colour. A static part's set sits after the light block; a skin's after
+    // a palette of at most kIrradiancePaletteEntries.
+    d.push_back({{"LitIrradiance", 32, {"gpIrradiance: an irradiance set (40 floats, c16-c25)"}},
+                 kStaticDeclaration,
+                 0x112,
+                 "void main() {\n"
+                 "    oPos = P(vec4(v0.xyz, 1.0));\n"
+                 "    vec3 n = length(v3.xyz) > 0.0 ? normalize(v3.xyz) : v3.xyz;\n"
+                 "    oD0 = vec4(E(n, 16) * c[10].rgb, c[10].a);\n"
+                 "    oT0 = v7;\n"
+                 "}\n",
+                 kTexturedPixel,
+                 false,
+                 {{2, 16, 40}},
+                 {nop}});
+    d.push_back(
+        {{"SkinnedIrradiance",
+          32,
+          {"texture coordinates (2 floats a vertex, stream 1)", "bone matrices",
+           "palette (at most 16 entries)", "gpIrradiance: an irradiance set (40 floats, c80-c89)"}},
+         kSkinDeclaration,
+         0x016,
+         "void main() {\n"
+         "    vec4 w = S(vec4(v0.xyz, 1.0));\n"
+         "    vec3 n = S(vec4(v3.xyz, 0.0)).xyz;\n"
+         "    oPos = P(w);\n"
+         "    oD0 = vec4(E(length(n) > 0.0 ? normalize(n) : n, 80) * c[10].rgb, c[10].a);\n"
+         "    oT0 = v7;\n"
+         "}\n",
+         kTexturedPixel,
+         false,
+         {uvStream, bones, {19, 16, 256}, {2, 80, 40}},
+         {uvStream, bones, {22, 16, 256}, nop}});
     d.push_back(
         {{"Instanced", 32, {"instance colour (4 floats)", "Coordinate4::UVOffset (4 floats)"}},
          kStaticDeclaration,

@@ -10,6 +10,7 @@
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/core/print.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -90,6 +91,7 @@ CHRLightManager::~CHRLightManager() {
 }
 
 bool CHRLightManager::SetupOmniLights(CHRScene* scene) {
+    PLAYERLIGHT_Setup();
     ambient.trajectory = RENDER_GetLightTraj(0);
     house.trajectory = RENDER_GetLightTraj(4);
     house.defaultColour = CFVector4{1, 1, 1, 1};
@@ -190,4 +192,22 @@ void CHRLightManager::GetPlayerLights(const CFVector3& point, PlayerLights* out)
         toBytes(directional[2].colour, out->colour[2]);
         out->direction[2] = towards(point, directional[2].position);
     }
+}
+
+void CHRLightManager::GetPlayerIrradiance(const CFVector3& point, CHRIrradianceAccumulator* body,
+                                          CHRIrradianceAccumulator* face) const {
+    CHRIrradianceAccumulator* outs[2] = {body, face};
+    for (int rig = 0; rig < 2; ++rig)
+        if (outs[rig])
+            PLAYERLIGHT_GetRig(rig, outs[rig]);
+    LampLight lamp;
+    if (!FindLampLight(point, &lamp) || !lamp.present)
+        return;
+    const float b = lamp.colour[0] / 255.0f, g = lamp.colour[1] / 255.0f,
+                r = lamp.colour[2] / 255.0f;
+    const float grey = std::sqrt(r * r + g * g + b * b) * ArenaLightSets::GoalLightScale();
+    const CFVector3& d = lamp.direction;
+    for (CHRIrradianceAccumulator* out : outs)
+        if (out)
+            ZQGL::SH_AddDirectionalLight(&out->set, grey, grey, grey, 0.0f, 1.0f, d.x, d.y, d.z);
 }

@@ -7,6 +7,7 @@
 
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/billboards.h"
+#include "cmn/render_zqgl/playerlight.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
 #include "lib/platform/math/vector.h"
 
@@ -75,7 +76,8 @@ public:
     CHRLightManager();
     ~CHRLightManager() override;
 
-    // Attaches the light trajectories, makes the four goal-lamp lights and
+    // Builds the player lighting rigs (filling the global irradiance
+    // slots), attaches the light trajectories, makes the four goal-lamp lights and
     // the billboard flares and hangs them into the transparent group. False
     // when a light cannot be made (named in the report).
     bool SetupOmniLights(CHRScene* scene);
@@ -91,6 +93,12 @@ public:
     // nearby lit goal lamp or else directional light 3. Without render
     // capability 8 the ambient gains a third of the first two lights.
     void GetPlayerLights(const CFVector3& point, PlayerLights* out) const;
+    // The body and face irradiance for a character at the point: rigs 0 and
+    // 1 of the player lighting, with a nearby lit goal lamp added as a grey
+    // light from its direction (the length of its colour times the goal-light
+    // scale). Either output may be null.
+    void GetPlayerIrradiance(const CFVector3& point, CHRIrradianceAccumulator* body,
+                             CHRIrradianceAccumulator* face) const;
 
     ColourLight ambient;
     ColourLight house;
@@ -98,6 +106,7 @@ public:
     CHRBillboardLights* flares = nullptr;
     CRenderObjOmniLight* lamps[kLamps] = {};
     CHRGoalLampLights lampRecords;
+    PlayerLightRigs rigs; // the global rigs while the manager lives
 
 private:
     CRenderObjGroup* parent_ = nullptr; // the transparent group they hang in

@@ -344,6 +344,8 @@ ShadowObject::ShadowObject(CRenderFastModel* model, CSkeleton* skeleton, int pos
     : RenderSkin(model, skeleton, poseIndex) {
     for (CFMatrix4& m : matrices)
         m = SHADOW_FlatteningMatrix();
+    // Blended over the ice, each pixel once where the stencil marks it.
+    SetShadowStates();
 }
 
 void ShadowObject::Update() {

@@ -3,8 +3,10 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/actorsfile.h"
 #include "cmn/render_zqgl/chrfileman.h"
+#include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrhelmet.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/lightmanager.h"
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/skeleton.h"
@@ -159,6 +161,34 @@ void ReflectionObject::Render() {
     inner->transform.Identity();
 }
 
+void PlayerPartGroup::Render() {
+    if (!visible)
+        return;
+    HockeyRenderScene* scene = RENDER_GetScene();
+    const CHRLightManager* lights = scene != nullptr ? scene->lights : nullptr;
+    bool pushed = false;
+    if (lightingMode == 1 && lights != nullptr) {
+        CFVector3 at(0, 0, 0);
+        if (hook != nullptr)
+            if (const CFMatrix4* t = CHRInterface::GetActorTransform(hook->handle))
+                at = CFVector3(t->m[3][0], t->m[3][1], t->m[3][2]);
+        CHRIrradianceAccumulator body, face;
+        lights->GetPlayerIrradiance(at, &body, &face);
+        CRender::PushIrradiance(kIrradianceBodies, &body.set.c[0][0]);
+        CRender::PushIrradiance(kIrradianceFaces, &face.set.c[0][0]);
+        pushed = true;
+    } else if (lightingMode == 2) {
+        for (CRenderObj* c = first; c != nullptr; c = c->next)
+            if (auto* model = dynamic_cast<CRenderObjFastModel*>(c))
+                rig.ApplyToModel(model);
+    }
+    CRenderObjGroup::Render();
+    if (pushed) {
+        CRender::PopIrradiance(kIrradianceFaces);
+        CRender::PopIrradiance(kIrradianceBodies);
+    }
+}
+
 void PlayerPartGroup::Clear() {
     while (first != nullptr)
         Remove(first);
@@ -251,9 +281,8 @@ bool PlayerObjects::Create(int n, int v) {
         return false;
     count = n;
     value = v;
-    ZQGL::Device* device = CRender::GetContext();
-    // No device answers the lighting capability yet: with one, mode 1.
-    const int mode = device != nullptr ? 1 : 2;
+    // Irradiance lighting needs vertex shaders.
+    const int mode = CRender::QueryCapability(9) ? 1 : 2;
     CHRInterface* ui = CHRInterface::Get();
     CRenderActorList* list =
         ui != nullptr && ui->actorList != nullptr ? ui->actorList : RENDER_GetActorList();

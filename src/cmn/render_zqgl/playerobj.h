@@ -7,6 +7,7 @@
 // nothing writes back.
 #pragma once
 
+#include "cmn/render_zqgl/playerlight.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
 
@@ -70,11 +71,17 @@ struct PlayerReflectionHook {
     bool hidden = false;
 };
 
-// The lit group of a player's chosen parts.
+// The lit group of a player's chosen parts. Mode 1 (shader devices): the
+// scene's light manager's body and face irradiance for the player's place
+// are pushed onto irradiance slots 0 and 1 around the children; mode 2: the
+// group's own rig (the default character rig) goes into every child model's
+// light block, its ambient into the material colour.
 class PlayerPartGroup : public CRenderObjGroup {
 public:
+    void Render() override;
     std::int32_t lightingMode = 1;
     PlayerReflectionHook* hook = nullptr;
+    CHRLightRig rig = CHRLightRig::Default();
     void Clear();
 };
 

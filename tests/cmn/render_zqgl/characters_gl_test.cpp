@@ -1,20 +1,25 @@
 // Dressed players in a windowed frame on Mesa's software driver (SDL's
 // offscreen video): the generated character archives loaded by "RMLoad",
 // two skaters of each team posed by the skeleton's figures and the referee,
-// drawn by RENDER_Frame from a fixed camera over centre ice; the frame is
-// kept as "characters_frame.ppm" beside the test program.
+// drawn by RENDER_Frame from a fixed camera over centre ice, lit by the
+// player irradiance and casting their shadows; the frame is kept as
+// "characters_frame.ppm" beside the test program.
 #include "arena_gl_fixture.h"
 
 #include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/charlod.h"
+#include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/zqgl/device.h"
 #include "lib/zqgl/matrix_ops.h"
 #include "rmwrite/modelwrite.h"
 #include "rmwrite/rmset.h"
@@ -150,7 +155,12 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
     Skater(20, 500, 500);
     Skater(21, 900, 200);
     pose.spot[40] = {0, 0, 900, 1}; // the referee
+    // The settings' full player detail, as the match's preferences write it.
+    for (const int d : {RENDER_DETAIL_OFFPLAYPLAYER, RENDER_DETAIL_ONPLAYPLAYER})
+        TUNING_Get()->detail[d] = 255;
     ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    // Every object made of a model finds its own variation in the content.
+    EXPECT_EQ(Printed().find("has no variation"), std::string::npos) << Printed();
     LookFrom({0, 1400, -3600}, {0, 0, 0}, 0.42f);
     CTimeSource clock;
     clock.SetRate(1000, 1);
@@ -183,6 +193,65 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
         EXPECT_NE(pixel, kIceDrawn) << "figure " << p.handle << " at height " << p.height
                                     << " is missing at (" << x << ", " << y << ")";
     }
+    // The chests are lit by the body irradiance: each reads its team's
+    // jersey colour scaled alike in every channel (white light), neither
+    // black nor washed out. The colour bytes are blue, green, red.
+    for (const int handle : {0, 1, 20, 21}) {
+        const CFVector4& at = pose.spot[handle];
+        const std::uint32_t pixel = PixelAt({at.x, 200, at.z, 1});
+        const std::uint32_t jersey = charwrite::JerseyColour(kArt[handle / 20] * 10);
+        float ratio[3];
+        for (int c = 0; c < 3; ++c)
+            ratio[c] = float((pixel >> (8 * c)) & 0xFF) / float((jersey >> (8 * c)) & 0xFF);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GT(ratio[c], 0.4f) << "figure " << handle << " drawn dark: " << std::hex << pixel
+                                      << " for jersey " << jersey;
+            EXPECT_LT(ratio[c], 1.3f) << "figure " << handle << " washed out: " << std::hex << pixel
+                                      << " for jersey " << jersey;
+            EXPECT_NEAR(ratio[c], ratio[0], 0.15f)
+                << "figure " << handle << " off its hue: " << std::hex << pixel << " for "
+                << jersey;
+        }
+    }
+    // Shadows fall on the ice away from each overhead light: a point of the
+    // ice below the line from a light over a figure's hips reads darker than
+    // the bare ice. Lights beyond the figure cast towards the camera, clear
+    // of the figure itself.
+    const ShadowSettings& shadow = SHADOW_GetSettings();
+    auto shadowPoint = [&](const CFVector4& at, const CFVector4& light, float height) {
+        const float k = height / (light.y - height);
+        return CFVector4{at.x - k * (light.x - at.x), 0, at.z - k * (light.z - at.z), 1};
+    };
+    auto sum = [](std::uint32_t p) { return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF); };
+    std::uint32_t single = 0;
+    for (int i = 0; i < shadow.count; ++i) {
+        const CFVector4& at = pose.spot[21];
+        if (shadow.lights[i].z <= at.z)
+            continue;
+        single = PixelAt(shadowPoint(at, shadow.lights[i], 200));
+        EXPECT_LT(sum(single) + 15, sum(kIceDrawn))
+            << "no shadow of light " << i << ": " << std::hex << single;
+        // Translucent: the ice shows through (strength 0.25 of the tuning).
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(single >> (8 * c) & 0xFF, (kIceDrawn >> (8 * c) & 0xFF) / 2)
+                << "an opaque shadow: " << std::hex << single;
+    }
+    ASSERT_NE(single, 0u) << "no light beyond the figure";
+    // Where the overlapping pair's shadows meet, the ice is darkened once:
+    // along every shadow line of both, no ice-coloured pixel is darker than
+    // one shadow (ice-coloured: blue above green above red, as the ice).
+    for (const int handle : {0, 1})
+        for (int i = 0; i < shadow.count; ++i)
+            for (float h = 20; h <= 240; h += 10) {
+                const std::uint32_t p =
+                    PixelAt(shadowPoint(pose.spot[handle], shadow.lights[i], h));
+                const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+                if (p == 0xDEADBEEF || !(r < g && g < b && b - r < 30))
+                    continue; // off screen, or the figures themselves
+                EXPECT_GE(sum(p) + 6, sum(single))
+                    << "figure " << handle << " light " << i << " height " << h << ": " << std::hex
+                    << p << " darker than one shadow " << single;
+            }
     // The referee stands at his actor's place, the centre spot.
     EXPECT_NE(PixelAt({0, 150, 0, 1}), kIceDrawn) << "the referee";
     // Nothing of a figure reaches far above the heads.

@@ -11,10 +11,12 @@
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/lightmanager.h"
+#include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/render_zqgl/screenfx.h"
 #include "cmn/render_zqgl/widescreen.h"
 #include "cmn/replay/replay.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_caps.h"
@@ -368,6 +370,42 @@ TEST_F(FrameRender, ACharacterIsLitByTheNearLampOrElseTheThirdLight) {
     EXPECT_EQ(out.colour[2][2], 176); // 255 x (1 - 1000 / 3250)
     EXPECT_EQ(out.colour[2][0], 0);
     lights->lampRecords.SetLit(0, false);
+}
+
+} // namespace
+
+namespace {
+
+// The scene's light manager holds the player rigs: a character's body and
+// face irradiance are rigs 0 and 1 (as the global slots hold them), and a
+// lit goal lamp near him adds light from its side.
+TEST_F(FrameRender, ACharacterIsLitByTheRigsAndANearLamp) {
+    CHRLightManager* lights = RENDER_GetScene()->lights;
+    ASSERT_EQ(PLAYERLIGHT_GetRigs(), &lights->rigs);
+    CHRIrradianceAccumulator rigs[2], body, face;
+    PLAYERLIGHT_GetRig(0, &rigs[0]);
+    PLAYERLIGHT_GetRig(1, &rigs[1]);
+    const CFVector3 point(-90, 520, -3850);
+    lights->GetPlayerIrradiance(point, &body, &face);
+    for (int k = 0; k < 10; ++k)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(body.set.c[k][c], rigs[0].set.c[k][c]) << k << " " << c;
+            EXPECT_EQ(face.set.c[k][c], rigs[1].set.c[k][c]) << k << " " << c;
+            if (c < 3) // the slot's fourth components are cleared
+                EXPECT_EQ(CRender::GetIrradiance(0)[4 * k + c], rigs[0].set.c[k][c]);
+        }
+    EXPECT_GT(body.set.c[0][0], 0.0f) << "the rigs were built";
+
+    // Lamp 0 lit 1000 units behind the point (towards -z): the lit side of
+    // the body (normal -z) gains over the far side, alike in every channel.
+    lights->lampRecords.SetLit(0, true);
+    lights->GetPlayerIrradiance(point, &body, nullptr);
+    lights->lampRecords.SetLit(0, false);
+    EXPECT_LT(body.set.c[9][0], rigs[0].set.c[9][0]);
+    EXPECT_GT(body.set.c[0][0], rigs[0].set.c[0][0]);
+    EXPECT_NEAR(body.set.c[9][0] - rigs[0].set.c[9][0], body.set.c[9][2] - rigs[0].set.c[9][2],
+                1e-5f)
+        << "a grey light";
 }
 
 } // namespace

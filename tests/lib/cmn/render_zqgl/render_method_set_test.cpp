@@ -63,6 +63,10 @@ std::vector<std::string> Golden(const std::string& method) {
          {"SetStreamSource 1", "SetVertexShaderConstant 16 4", "SetVertexShaderConstant 12 4",
           "SetVertexShaderConstant 11 1"}},
         {"Instanced", {"SetVertexShaderConstant 11 1", "SetVertexShaderConstant 12 1"}},
+        // The irradiance set past the light block, or past a 16-entry palette.
+        {"LitIrradiance", {"SetVertexShaderConstant 16 10"}},
+        {"SkinnedIrradiance",
+         {"SetStreamSource 1", "SetVertexShaderConstant 16 4", "SetVertexShaderConstant 80 10"}},
     };
     for (const auto& [name, calls] : own)
         if (name == method) {
