@@ -269,6 +269,13 @@ Capture ReadCapture(const std::string& bytes) {
 // above the 250 ms before; the intro loop plays from the first second. Two
 // captures are the same bytes and the hash stream is the one without.
 TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
+    // A match whose first two minutes hold every listed sound alone, none in
+    // the capture's last quarter second: the computer at its weakest.
+    SetupGenOptions options;
+    options.seed = 11;
+    options.onePeriod = true;
+    options.level = 0;
+    ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
     const std::string ticks = "3600";
     const std::string plain = dir / "plain.bin";
     std::string out;

@@ -18,7 +18,9 @@ struct SetupGenOptions {
     bool rules = true;           // penalties, offside and icing; false: none of them
     // Option field 0, the difficulty (0..3); at 0 the tutorial runs and the
     // computer plays its weakest (the install database's rules default is 1).
-    std::int32_t level = 0;
+    // 2 by default: the first level whose matches have body checks,
+    // penalties and power plays in most games.
+    std::int32_t level = 2;
 };
 
 // False when the executor refused a value (nothing then is to be trusted).

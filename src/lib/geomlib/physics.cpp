@@ -77,8 +77,23 @@ void Unlink(Bucket& b, tPhysicsPair* p) {
     p->next = p->prev = nullptr;
 }
 
-bool KnownKey(Addr32 a) {
+bool KnownBox(Addr32 a) {
     return a != 0 && ARENA_base() && ARENA_committed(ARENA_toptr(a), 1);
+}
+
+int BucketOf(std::uint32_t keyA, std::uint32_t keyB) {
+    return int((keyA + keyB) % kPhysicsBuckets);
+}
+
+void Fresh(tPhysicsPair* p, std::uint32_t keyA, Addr32 boxA, std::uint32_t keyB, Addr32 boxB) {
+    std::memset(&p->pair, 0, sizeof p->pair);
+    p->pair.boxA = boxA;
+    p->pair.boxB = boxB;
+    p->pair.axis = -1;
+    p->pair.kind = 4;
+    p->stamp = g.tick;
+    p->keyA = keyA;
+    p->keyB = keyB;
 }
 
 // The record unused for longest; ties go to bucket order.
@@ -498,18 +513,18 @@ int PHYSICS_GetBodyCount(PhysicsList list) {
     return list >= PHYS_STATIC && list <= PHYS_DYNAMIC ? int(g.lists[list].size()) : 0;
 }
 
-tPhysicsPair* PHYSICS_FindPair(Addr32 a, Addr32 b) {
-    const Bucket& bucket = g.buckets[(a + b) % kPhysicsBuckets];
+tPhysicsPair* PHYSICS_FindPair(std::uint32_t keyA, std::uint32_t keyB) {
+    const Bucket& bucket = g.buckets[BucketOf(keyA, keyB)];
     for (tPhysicsPair* p = bucket.head; p; p = p->next)
-        if ((p->pair.boxA == a && p->pair.boxB == b) || (p->pair.boxA == b && p->pair.boxB == a))
+        if ((p->keyA == keyA && p->keyB == keyB) || (p->keyA == keyB && p->keyB == keyA))
             return p;
     return nullptr;
 }
 
-tPhysicsPair* PHYSICS_GetPair(Addr32 a, Addr32 b) {
-    if (!KnownKey(a) || !KnownKey(b))
+tPhysicsPair* PHYSICS_GetPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t keyB, Addr32 boxB) {
+    if (keyA == 0 || keyB == 0 || !KnownBox(boxA) || !KnownBox(boxB))
         return nullptr;
-    if (tPhysicsPair* found = PHYSICS_FindPair(a, b))
+    if (tPhysicsPair* found = PHYSICS_FindPair(keyA, keyB))
         return found;
     tPhysicsPair* p = g.freeList;
     if (p) {
@@ -521,13 +536,8 @@ tPhysicsPair* PHYSICS_GetPair(Addr32 a, Addr32 b) {
             return nullptr;
         Unlink(g.buckets[from], p);
     }
-    std::memset(&p->pair, 0, sizeof p->pair);
-    p->pair.boxA = a;
-    p->pair.boxB = b;
-    p->pair.axis = -1;
-    p->pair.kind = 4;
-    p->stamp = g.tick;
-    Bucket& bucket = g.buckets[(a + b) % kPhysicsBuckets];
+    Fresh(p, keyA, boxA, keyB, boxB);
+    Bucket& bucket = g.buckets[BucketOf(keyA, keyB)];
     p->prev = nullptr;
     p->next = bucket.head;
     if (bucket.head)
@@ -537,6 +547,33 @@ tPhysicsPair* PHYSICS_GetPair(Addr32 a, Addr32 b) {
     bucket.head = p;
     ++bucket.count;
     return p;
+}
+
+tPhysicsPair* PHYSICS_AppendPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t keyB, Addr32 boxB) {
+    if (keyA == 0 || keyB == 0 || !KnownBox(boxA) || !KnownBox(boxB) || !g.freeList ||
+        PHYSICS_FindPair(keyA, keyB))
+        return nullptr;
+    tPhysicsPair* p = g.freeList;
+    g.freeList = p->next;
+    Fresh(p, keyA, boxA, keyB, boxB);
+    Bucket& bucket = g.buckets[BucketOf(keyA, keyB)];
+    p->next = nullptr;
+    p->prev = bucket.tail;
+    if (bucket.tail)
+        bucket.tail->next = p;
+    else
+        bucket.head = p;
+    bucket.tail = p;
+    ++bucket.count;
+    return p;
+}
+
+int PHYSICS_ListPairs(const tPhysicsPair** out, int capacity) {
+    int n = 0;
+    for (const Bucket& bucket : g.buckets)
+        for (const tPhysicsPair* p = bucket.head; p && n < capacity; p = p->next)
+            out[n++] = p;
+    return n;
 }
 
 void PHYSICS_CullPairs() {

@@ -31,6 +31,8 @@ struct tPhysicsPair {
     tPhysicsPair* prev;
     BODYCOLL_BoxPair pair;
     std::uint32_t stamp; // the tick that last used it
+    std::uint32_t keyA;  // the caller's stable ids of box A and box B, never 0
+    std::uint32_t keyB;
 };
 
 // The world's pair tables: a test answers 0 none, 1 penetration, 2 or 3
@@ -70,11 +72,21 @@ void PHYSICS_InitPairTables(int dimension);
 void PHYSICS_RegisterPairTests();
 void PHYSICS_SetPairTest(int typeA, int typeB, PhysicsPairTest test, PhysicsPairResponse response);
 
-// The record of the pair (a, b) or (b, a); a new one starts cleared with
-// axis -1 and kind 4. Null for a null key or one outside the arena. The
-// caller stamps it with PHYSICS_GetTick().
-tPhysicsPair* PHYSICS_GetPair(Addr32 a, Addr32 b);
-tPhysicsPair* PHYSICS_FindPair(Addr32 a, Addr32 b);
+// The record of the pair (a, b) or (b, a), found by the caller's stable ids
+// of the boxes: the buckets and which record a full cache gives up are match
+// state, so they never follow where the boxes lie in memory. A new record
+// starts cleared with the boxes' addresses, axis -1 and kind 4. Null for a
+// key 0, or a box null or outside the arena. The caller stamps it with
+// PHYSICS_GetTick().
+tPhysicsPair* PHYSICS_GetPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t keyB, Addr32 boxB);
+tPhysicsPair* PHYSICS_FindPair(std::uint32_t keyA, std::uint32_t keyB);
+// The cached records in the order the cache meets them (bucket by bucket,
+// each from its head); at most capacity of them, the count returned.
+int PHYSICS_ListPairs(const tPhysicsPair** out, int capacity);
+// A new record put at the tail of its bucket: a cleared cache refilled in
+// PHYSICS_ListPairs's order holds the records as listed. Null as for
+// PHYSICS_GetPair, for a pair cached already, or with no free record.
+tPhysicsPair* PHYSICS_AppendPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t keyB, Addr32 boxB);
 void PHYSICS_CullPairs();
 void PHYSICS_ClearPairs();
 void PHYSICS_ResetPairs();

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace geomtest {
@@ -101,8 +103,10 @@ protected:
         blocks.push_back(p);
         return ARENA_toaddr(p);
     }
-    tPhysicsPair* Stamped(Addr32 a, Addr32 b) {
-        tPhysicsPair* p = PHYSICS_GetPair(a, b);
+    // Boxes keyed by their own addresses, as far as the test cares.
+    tPhysicsPair* Stamped(Addr32 a, Addr32 b) { return Stamped(a, a, b, b); }
+    tPhysicsPair* Stamped(std::uint32_t keyA, Addr32 a, std::uint32_t keyB, Addr32 b) {
+        tPhysicsPair* p = PHYSICS_GetPair(keyA, a, keyB, b);
         if (p)
             p->stamp = PHYSICS_GetTick();
         return p;
@@ -114,7 +118,7 @@ TEST_F(PairCacheTest, BothOrdersFindOneRecordThatStartsClear) {
     const Addr32 a = Box(), b = Box();
     tPhysicsPair* p = Stamped(a, b);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(PHYSICS_GetPair(b, a), p);
+    EXPECT_EQ(PHYSICS_GetPair(b, b, a, a), p);
     EXPECT_EQ(PHYSICS_FindPair(b, a), p);
     EXPECT_EQ(p->pair.boxA, a);
     EXPECT_EQ(p->pair.boxB, b);
@@ -130,7 +134,7 @@ TEST_F(PairCacheTest, BothOrdersFindOneRecordThatStartsClear) {
         PHYSICS_Update(0, 0.1f, 0.066f);
     EXPECT_EQ(PHYSICS_FindPair(a, b), nullptr);
     const Addr32 c = Box();
-    tPhysicsPair* q = PHYSICS_GetPair(a, c);
+    tPhysicsPair* q = PHYSICS_GetPair(a, a, c, c);
     ASSERT_EQ(q, p); // the head of the free list
     EXPECT_EQ(q->pair.distance, 0.0f);
     EXPECT_EQ(q->pair.rotation[1][2], 0.0f);
@@ -139,11 +143,87 @@ TEST_F(PairCacheTest, BothOrdersFindOneRecordThatStartsClear) {
 }
 
 TEST_F(PairCacheTest, NullOrForeignKeysGetNoRecord) {
-    const Addr32 a = Box();
-    EXPECT_EQ(PHYSICS_GetPair(0, a), nullptr);
-    EXPECT_EQ(PHYSICS_GetPair(a, 0), nullptr);
-    EXPECT_EQ(PHYSICS_GetPair(a, Addr32(0xFFFFFFF0u)), nullptr);
+    const Addr32 a = Box(), b = Box();
+    const Addr32 foreign = Addr32(0xFFFFFFF0u);
+    for (auto [keyA, boxA, keyB, boxB] :
+         {std::tuple{0u, a, 2u, b}, std::tuple{1u, a, 0u, b}, std::tuple{1u, Addr32(0), 2u, b},
+          std::tuple{1u, a, 2u, foreign}}) {
+        EXPECT_EQ(PHYSICS_GetPair(keyA, boxA, keyB, boxB), nullptr) << keyA << " " << keyB;
+        EXPECT_EQ(PHYSICS_AppendPair(keyA, boxA, keyB, boxB), nullptr) << keyA << " " << keyB;
+    }
     EXPECT_EQ(PHYSICS_GetPairCount(), 0);
+}
+
+// Pairs among 30 players, every one of them used this tick, in one order of
+// asking: the keys the cache lists them by, in its order, and the pair a
+// full cache gives up for one more.
+struct CacheOrder {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
+    std::pair<std::uint32_t, std::uint32_t> givenUp{};
+};
+
+// The cache's order is the keys' alone: the same players with their boxes
+// elsewhere in memory list the same records in the same order and give up
+// the same one when full.
+TEST_F(PairCacheTest, TheOrderFollowsTheKeysNotWhereTheBoxesLie) {
+    auto play = [&] {
+        PHYSICS_ClearPairs();
+        PHYSICS_SetTick(10);
+        std::vector<Addr32> boxes;
+        for (int i = 0; i < 30; ++i)
+            boxes.push_back(Box());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+        for (std::uint32_t i = 0; i < 30 && asked.size() < std::size_t(kPhysicsPairs); ++i)
+            for (std::uint32_t j = i + 1; j < 30 && asked.size() < std::size_t(kPhysicsPairs);
+                 ++j) {
+                EXPECT_NE(Stamped(i + 1, boxes[i], j + 1, boxes[j]), nullptr);
+                asked.emplace_back(i + 1, j + 1);
+            }
+        CacheOrder order;
+        const tPhysicsPair* listed[kPhysicsPairs];
+        const int n = PHYSICS_ListPairs(listed, kPhysicsPairs);
+        for (int i = 0; i < n; ++i)
+            order.listed.emplace_back(listed[i]->keyA, listed[i]->keyB);
+        EXPECT_NE(Stamped(29, boxes[28], 30, boxes[29]), nullptr);
+        for (const auto& [a, b] : asked)
+            if (!PHYSICS_FindPair(a, b))
+                order.givenUp = {a, b};
+        return order;
+    };
+    const CacheOrder first = play();
+    Box(); // the next boxes lie further on
+    const CacheOrder second = play();
+    ASSERT_EQ(first.listed.size(), std::size_t(kPhysicsPairs));
+    EXPECT_EQ(first.listed, second.listed);
+    EXPECT_NE(first.givenUp.first, 0u);
+    EXPECT_EQ(first.givenUp, second.givenUp);
+}
+
+// A cleared cache refilled in the listed order holds the same buckets: the
+// whole state's load of the cache.
+TEST_F(PairCacheTest, ARefillInTheListedOrderListsTheSame) {
+    const Addr32 a = Box(), b = Box();
+    // Three pairs in one bucket (their keys' sums are 101) and one elsewhere.
+    for (auto [x, y] :
+         {std::pair{1u, 100u}, std::pair{2u, 99u}, std::pair{3u, 98u}, std::pair{4u, 5u}})
+        ASSERT_NE(Stamped(x, a, y, b), nullptr);
+    auto list = [] {
+        const tPhysicsPair* listed[kPhysicsPairs];
+        const int n = PHYSICS_ListPairs(listed, kPhysicsPairs);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+        for (int i = 0; i < n; ++i)
+            keys.emplace_back(listed[i]->keyA, listed[i]->keyB);
+        return keys;
+    };
+    const auto before = list();
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(before[0], std::pair(3u, 98u)); // the newest at its bucket's head
+    PHYSICS_ClearPairs();
+    for (const auto& [x, y] : before)
+        ASSERT_NE(PHYSICS_AppendPair(x, a, y, b), nullptr);
+    EXPECT_EQ(list(), before);
+    EXPECT_EQ(PHYSICS_AppendPair(98, b, 3, a), nullptr) << "cached already";
+    EXPECT_EQ(PHYSICS_GetPairCount(), 4);
 }
 
 TEST_F(PairCacheTest, ARecordLivesTwoTicksPastItsStamp) {
@@ -174,7 +254,7 @@ TEST_F(PairCacheTest, AtTicksZeroAndOneTheLimitWraps) {
     };
     for (const Case& c : cases) {
         PHYSICS_SetTick(c.tick - 1);
-        tPhysicsPair* p = PHYSICS_GetPair(a, b);
+        tPhysicsPair* p = PHYSICS_GetPair(a, a, b, b);
         ASSERT_NE(p, nullptr);
         p->stamp = c.stamp;
         PHYSICS_Update(0, 0.1f, 0.066f);

@@ -30,7 +30,7 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     EXPECT_EQ(GAMEOPT_GetOvertimeMode(), 2); // overtime, then a shoot-out
     // The default rules: penalty level 2, offside and icing on, nothing else.
     const std::uint32_t word = GAMEOPT_GetWord();
-    EXPECT_EQ(GAMEOPT_Field(word, 0, 2), 0u); // difficulty
+    EXPECT_EQ(GAMEOPT_Field(word, 0, 2), 2u); // difficulty
     EXPECT_EQ(GAMEOPT_Field(word, 6, 3), 2u);
     EXPECT_EQ(GAMEOPT_Field(word, 9, 1), 1u);
     EXPECT_EQ(GAMEOPT_Field(word, 10, 1), 1u);
@@ -87,7 +87,7 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     // Each difficulty lands in bits 0-1 alone; one outside 0..3 is refused.
     options.rules = true;
-    for (std::int32_t level : {1, 3}) {
+    for (std::int32_t level : {0, 1, 3}) {
         options.level = level;
         ASSERT_TRUE(SETUPGEN_Fill(&b, options));
         EXPECT_EQ(b.optionWord, (a.optionWord & ~3u) | std::uint32_t(level)) << level;

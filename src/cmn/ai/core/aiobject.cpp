@@ -32,6 +32,7 @@
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/geomlib/physics.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
@@ -863,6 +864,7 @@ bool AI_InitObjects() {
 }
 
 void AI_DestroyObjects() {
+    PHYSICS_ResetPairs(); // its records point at the boxes destroyed here
     DEFENCE_Destroy();
     AI_ClearActorList(); // it points at the actors destroyed here
     AI_DestroyTacticians();
@@ -920,6 +922,8 @@ tPuckActor* AI_GetPuck() {
 }
 
 void AI_ResetAndInitObjects() {
+    // A new game's players meet with nothing cached of the last game's.
+    PHYSICS_ResetPairs();
     for (CAIObject* a : s_main)
         if (a)
             a->Reset();
@@ -949,6 +953,7 @@ CAIObject* AIOBJ_Get(std::int32_t handle) {
 }
 
 void AIOBJ_ResetAll() {
+    PHYSICS_ResetPairs();
     AI_InitObjects();
     for (int h = 0; h < AI_HANDLES; ++h) {
         CAIObject* a = AI_GetObject(h);

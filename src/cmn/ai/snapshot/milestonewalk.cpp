@@ -38,6 +38,7 @@
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/team/offence/stratoff_rush.h"
+#include "cmn/ai/team/pcld.h"
 #include "cmn/ai/team/roles.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -359,6 +360,10 @@ void DescribePoseCache(void*, CStateVisitor* visitor) {
     if (visitor->Value() == MILESTONE_WHOLE)
         FEACTOR_DescribePoseState(visitor, kWholeOnly);
 }
+void DescribePairCache(void*, CStateVisitor* visitor) {
+    if (visitor->Value() == MILESTONE_WHOLE)
+        PCLD_DescribePairs(visitor, kWholeOnly);
+}
 void DescribeMilestoneSlots(void*, CStateVisitor* visitor) {
     if (visitor->Value() == MILESTONE_WHOLE)
         if (CMilestone* milestone = CMilestone::Get())
@@ -419,6 +424,7 @@ const SnapshotRecord kWalk[] = {
     {"PoseCache", 1, WalkItself, {}, DescribePoseCache},
     {"ActorPlay", 1, WalkItself, {}, DescribeActors},
     {"MilestoneSlots", 1, WalkItself, {}, DescribeMilestoneSlots},
+    {"PairCache", 1, WalkItself, {}, DescribePairCache},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
     {"TurnModes", 1, nullptr, {}, nullptr, LOCOMOTION_State},

@@ -21,6 +21,8 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/geomlib/physics.h"
+#include "lib/platform/core/fieldtable.h"
+#include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/arena.h"
 
@@ -88,8 +90,14 @@ float TopSpeed(const CAIObject* a) {
     return t && t->topSpeed > 0 ? t->topSpeed : 1.0e9f;
 }
 
+// The cache knows a player's box by his handle, one up so that 0 stays none.
+std::uint32_t KeyOf(const tCanSkate* a) {
+    return std::uint32_t(a->handle) + 1;
+}
+
 tPhysicsPair* PairOf(tCanSkate* a, tCanSkate* b) {
-    tPhysicsPair* p = PHYSICS_GetPair(ARENA_toaddr(BoxOf(a)), ARENA_toaddr(BoxOf(b)));
+    tPhysicsPair* p =
+        PHYSICS_GetPair(KeyOf(a), ARENA_toaddr(BoxOf(a)), KeyOf(b), ARENA_toaddr(BoxOf(b)));
     if (p)
         p->stamp = PHYSICS_GetTick();
     return p;
@@ -122,7 +130,85 @@ bool OnIce(const CAIObject* a) {
            !(c && (c->flags & AICTL_ON_PATH));
 }
 
+// A cached pair in the whole state: the players by handle and the record's
+// age in ticks, never the boxes' addresses (they differ from run to run).
+struct PairImage {
+    std::uint32_t keyA, keyB;
+    std::uint32_t age;
+    float rotation[3][3];
+    float distance;
+    float work[2];
+    std::int32_t axis;
+    std::int32_t kind;
+};
+struct PairsImage {
+    std::uint32_t count;
+    PairImage pairs[kPhysicsPairs];
+};
+
+tCanSkate* PlayerOfKey(std::uint32_t key) {
+    return key >= 1 && key <= std::uint32_t(AI_HANDLE_REFEREE) + 1
+               ? AI_GetSkating(std::int32_t(key - 1))
+               : nullptr;
+}
+
 } // namespace
+
+void PCLD_DescribePairs(CStateVisitor* visitor, std::uint32_t mask) {
+    static PairsImage image;
+    static FieldTableReg reg;
+    static std::uint32_t regMask = 0;
+    if (reg.full.empty() || regMask != mask) {
+        if (!reg.full.empty())
+            FIELDTABLE_Unregister(&reg);
+        const FieldDesc whole{FIELD_BLOCK, mask, 0, sizeof image};
+        FIELDTABLE_Register(&reg, &whole, 1);
+        regMask = mask;
+    }
+    if (visitor->Mode() == CStateVisitor::SAVE) {
+        std::memset(&image, 0, sizeof image);
+        const tPhysicsPair* listed[kPhysicsPairs];
+        const int n = PHYSICS_ListPairs(listed, kPhysicsPairs);
+        const std::uint32_t tick = PHYSICS_GetTick();
+        for (int i = 0; i < n; ++i) {
+            const tPhysicsPair& p = *listed[i];
+            PairImage& out = image.pairs[image.count++];
+            out.keyA = p.keyA;
+            out.keyB = p.keyB;
+            out.age = tick - p.stamp;
+            std::memcpy(out.rotation, p.pair.rotation, sizeof out.rotation);
+            out.distance = p.pair.distance;
+            std::memcpy(out.work, p.pair.work, sizeof out.work);
+            out.axis = p.pair.axis;
+            out.kind = p.pair.kind;
+        }
+    }
+    visitor->PushObject("PairCache", &image);
+    visitor->Visit(&reg);
+    visitor->PopObject();
+    if (visitor->Mode() != CStateVisitor::LOAD || visitor->Overflowed())
+        return;
+    PHYSICS_ClearPairs();
+    const std::uint32_t tick = PHYSICS_GetTick();
+    const std::uint32_t count =
+        image.count < std::uint32_t(kPhysicsPairs) ? image.count : kPhysicsPairs;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const PairImage& in = image.pairs[i];
+        tCanSkate* a = PlayerOfKey(in.keyA);
+        tCanSkate* b = PlayerOfKey(in.keyB);
+        tPhysicsPair* p = a && b ? PHYSICS_AppendPair(in.keyA, ARENA_toaddr(BoxOf(a)), in.keyB,
+                                                      ARENA_toaddr(BoxOf(b)))
+                                 : nullptr;
+        if (!p)
+            continue;
+        std::memcpy(p->pair.rotation, in.rotation, sizeof in.rotation);
+        p->pair.distance = in.distance;
+        std::memcpy(p->pair.work, in.work, sizeof in.work);
+        p->pair.axis = in.axis;
+        p->pair.kind = in.kind;
+        p->stamp = tick - in.age;
+    }
+}
 
 void PCLD_PrepareActor(tCanSkate* a) {
     if (!a)

@@ -4,7 +4,10 @@
 
 #include "lib/platform/math/vector.h"
 
+#include <cstdint>
+
 class CAIObject;
+class CStateVisitor;
 class CNetTrajectory;
 class tCanSkate;
 
@@ -27,6 +30,10 @@ bool PCLD_CollideBoards(tCanSkate* actor);
 void PCLD_Impulse(tCanSkate* a, tCanSkate* b, const CFVector3& n, float e, float k);
 // Whether the two players' body boxes touch during this tick's motion.
 bool PCLD_BodiesTouch(CAIObject* a, CAIObject* b);
+// The box tests' pair cache through the whole-state walk: the pairs by the
+// players' handles, in the cache's own order, with their ages; a load puts
+// them back in that order.
+void PCLD_DescribePairs(CStateVisitor* visitor, std::uint32_t mask);
 
 // One edge of a convex outline in the ice plane: a point on it and its
 // outward unit normal.

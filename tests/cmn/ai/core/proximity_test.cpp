@@ -48,7 +48,8 @@ protected:
         PHYSICS_Init();
         a = Box({0, 0, 0}, {1, 1, 1});
         b = Box({0, 0, 0}, {1, 1, 1});
-        record = PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(b));
+        record =
+            PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(a), ARENA_toaddr(b), ARENA_toaddr(b));
         ASSERT_NE(record, nullptr);
         pair = &record->pair;
     }

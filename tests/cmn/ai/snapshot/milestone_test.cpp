@@ -418,7 +418,8 @@ TEST_F(MilestoneTest, TheReinitEmptiesThePhysicsPairCache) {
     PHYSICS_Init();
     void* a = MEM_alloc("test box", 16, 0);
     void* b = MEM_alloc("test box", 16, 0);
-    ASSERT_NE(PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);
+    ASSERT_NE(PHYSICS_GetPair(ARENA_toaddr(a), ARENA_toaddr(a), ARENA_toaddr(b), ARENA_toaddr(b)),
+              nullptr);
     milestone->Reinit();
     EXPECT_EQ(PHYSICS_GetPairCount(), 0);
     EXPECT_EQ(PHYSICS_FindPair(ARENA_toaddr(a), ARENA_toaddr(b)), nullptr);

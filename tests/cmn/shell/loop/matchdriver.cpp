@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/gameflow.h"
@@ -221,6 +222,11 @@ std::string Untimed(const std::vector<RecordedEvent>& events) {
             std::memset(bytes.data() + offsetof(GoalRecord, time), 0, 4);
         if (e.id == 84 && bytes.size() >= offsetof(ShootoutGoalEvent, time) + 4)
             std::memset(bytes.data() + offsetof(ShootoutGoalEvent, time), 0, 4);
+        // A save's style is drawn from the platform generator, which the
+        // crowd and sound effects draw from too: what presentation did about
+        // a restore moves it, and nothing in the match reads it.
+        if (e.id == EV_SAVE && bytes.size() >= offsetof(SaveEvent, style) + 1)
+            bytes[offsetof(SaveEvent, style)] = 0;
         out += " #";
         for (std::uint8_t b : bytes)
             out += std::to_string(b) + ".";
