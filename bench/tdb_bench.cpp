@@ -491,16 +491,24 @@ SHAPE(ReadTable, Lite::kBestReads);
 
 namespace {
 // Keeps each run's processor time per iteration for the ratios (wall time
-// would count what other work on the machine takes).
+// would count what other work on the machine takes); with repetitions, the
+// median of them, as the machine may be shared.
 class Times : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[name] = ns[name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+                ns[name] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::map<std::string, double> medians;
 };
 } // namespace
 

@@ -31,6 +31,7 @@ struct Channel {
 };
 Channel gChannels[AUDIO_STREAMCHANNELS];
 bool gReady = false;
+bool gUnpaced = false; // no wind-down wait when the streams stop
 int gLastSong = -1;
 bool gRotationStop = false;
 bool gSongDucker = false;
@@ -101,11 +102,17 @@ bool AUDIO_StartStreams(int heap) {
     return ok;
 }
 
+void AUDIO_SetUnpacedStreams(bool on) {
+    gUnpaced = on;
+}
+
 void AUDIO_StopStreams() {
     if (!gReady)
         return;
     AUDIO_StopAllStreams();
-    if (TIMER_getfrequency() > 0)
+    if (gUnpaced)
+        SYNCTASK_service(0);
+    else if (TIMER_getfrequency() > 0)
         TIMER_wait(20);
     for (Channel& c : gChannels) {
         if (c.player >= 0)

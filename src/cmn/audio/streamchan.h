@@ -25,6 +25,10 @@ constexpr AudioStreamChannelSize AUDIO_StreamChannelSizes[AUDIO_STREAMCHANNELS] 
 // exist (channels made before a failure stay).
 bool AUDIO_StartStreams(int heap);
 void AUDIO_StopStreams();
+// An unpaced run (a headless match played as fast as it goes) does not wait
+// for the players to wind down when the streams stop: the library stops each
+// player as it destroys it, and nobody listens.
+void AUDIO_SetUnpacedStreams(bool on);
 bool AUDIO_StreamsReady();
 // 0, -1 not ready or no such channel, -4 refused by the library.
 int AUDIO_PlayStream(int channel, const char* path, std::uint32_t offset);

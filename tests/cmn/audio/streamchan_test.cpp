@@ -6,11 +6,13 @@
 #include "cmn/audio/songinfo.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/timer.h"
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
 #include "lib/sound/stream.h"
 #include "sndwrite/sndwrite.h"
+#include "sys/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,32 @@ TEST_F(StreamChannelTest, ChannelVolumesAndBadArguments) {
     AUDIO_ShutdownGame();
     EXPECT_EQ(AUDIO_SetStreamVolume(0, 50), -1);
     EXPECT_EQ(AUDIO_GetStreamVolume(0), 0);
+}
+
+// Stopping the streams lets the players wind down for 20 platform ticks; an
+// unpaced run stops them at once. On a stepped timer only the wait passes ticks.
+TEST_F(StreamChannelTest, StoppingWaitsTwentyTicksUnlessUnpaced) {
+    sys::SteppedClock clock(1000000000);
+    sys::TimeSource* previous = sys::set_time_source(&clock);
+    TIMER_setstepped(true);
+    ASSERT_EQ(TIMER_init(120), 120);
+    WriteSong(0);
+    for (const bool unpaced : {false, true}) {
+        if (!AUDIO_StreamsReady())
+            ASSERT_TRUE(AUDIO_StartStreams(14)); // the match's pool
+        ASSERT_GE(AUDIO_PlayStreamRow(2, AUDIO_FIRSTSONGROW, 0), 0);
+        EXPECT_TRUE(AUDIO_IsStreamPlaying(2) || !AUDIO_IsStreamDone(2));
+        AUDIO_SetUnpacedStreams(unpaced);
+        const std::int32_t before = TIMER_getcount();
+        AUDIO_StopStreams();
+        EXPECT_EQ(TIMER_getcount() - before, unpaced ? 0 : 20) << "unpaced " << unpaced;
+        EXPECT_FALSE(AUDIO_StreamsReady());
+        EXPECT_EQ(AUDIO_GetStreamVolume(2), 0) << "the players are gone";
+    }
+    AUDIO_SetUnpacedStreams(false);
+    TIMER_shutdown();
+    TIMER_setstepped(false);
+    sys::set_time_source(previous);
 }
 
 TEST_F(StreamChannelTest, TheRotationPlaysASongThenWaitsUntilItIsDone) {

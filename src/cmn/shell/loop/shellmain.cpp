@@ -4,6 +4,7 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/automation/control.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/fe/snapshot.h"
@@ -236,7 +237,9 @@ int SHELL_Main(int, char**) {
     FEHOST_SetSetupReader([] { return FrontEndSetup{g_GameData.gameType, g_GameData.gameMode}; });
     FEHOST_SetCapture(&CWindowSnapshot::LoadingPagesCapture());
     FEHOST_SetAudio(&gFrontEndAudio);
-    FEHOST_SetUnpaced(SHELL_GetHeadlessRun() && SHELL_GetHeadlessRun()->unpaced);
+    const bool unpaced = SHELL_GetHeadlessRun() && SHELL_GetHeadlessRun()->unpaced;
+    FEHOST_SetUnpaced(unpaced);
+    AUDIO_SetUnpacedStreams(unpaced);
     SHELL_ConnectMatch();
     std::time_t now = std::time(nullptr);
     CPU_detect();

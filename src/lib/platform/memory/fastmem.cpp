@@ -332,54 +332,52 @@ template <bool Stream> WIDEST void copy_rounds_widest(u8* d, const u8* s, std::s
 
 void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n);
 
-// Past 256 bytes, by the variant.
-[[gnu::noinline]] WIDE void copy_wide_long(u8* d, const u8* s, std::size_t n) {
-    const CpuFlags& f = CPU_flags();
-    auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
-    bool overlap = da < sa + n && sa < da + n;
-    // The SSE and non-temporal variants; the others go by their own rounds.
-    if (overlap || !(f.movnt || f.sse)) {
-        copy_with(FASTMEM_variant(FASTMEM_COPY, f), d, s, n);
-    } else if (n >= kStreamMin) {
-        if (g_wide == 2)
-            copy_rounds_widest<true>(d, s, n);
-        else
-            copy_rounds_wide<true>(d, s, n);
-    } else if (n >= kStringMin) {
-        // Past a few pages the processor's string move runs whole cache
-        // lines at a time and wins, most with an aligned destination.
-        v256 a = wload(s), b = wload(s + 32);
-        wstore(d, a);
-        wstore(d + 32, b);
-        std::size_t skip = 64 - (da & 63);
-        d += skip;
-        s += skip;
-        n -= skip;
-        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-    } else if (g_wide == 2) {
-        copy_rounds_widest<false>(d, s, n);
-    } else {
-        copy_rounds_wide<false>(d, s, n);
+// Past 256 bytes, by the variant; one body per register width so that the
+// rounds inline into it (a function of a wider target does not inline into
+// a narrower one).
+#define HOCKEY_FASTMEM_LONG(ROUNDS)                                                                \
+    const CpuFlags& f = CPU_flags();                                                               \
+    auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);       \
+    bool overlap = da < sa + n && sa < da + n;                                                     \
+    /* The SSE and non-temporal variants; the others go by their own rounds. */                    \
+    if (overlap || !(f.movnt || f.sse)) {                                                          \
+        copy_with(FASTMEM_variant(FASTMEM_COPY, f), d, s, n);                                      \
+    } else if (n >= kStreamMin) {                                                                  \
+        ROUNDS<true>(d, s, n);                                                                     \
+    } else if (n >= kStringMin) {                                                                  \
+        /* Past a few pages the processor's string move runs whole cache */                        \
+        /* lines at a time and wins, most with an aligned destination. */                          \
+        v256 a = wload(s), b = wload(s + 32);                                                      \
+        wstore(d, a);                                                                              \
+        wstore(d + 32, b);                                                                         \
+        std::size_t skip = 64 - (da & 63);                                                         \
+        d += skip;                                                                                 \
+        s += skip;                                                                                 \
+        n -= skip;                                                                                 \
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");                        \
+    } else {                                                                                       \
+        ROUNDS<false>(d, s, n);                                                                    \
     }
+
+[[gnu::noinline]] WIDE void copy_wide_long(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_LONG(copy_rounds_wide)
 }
 
-// 65 to 256 bytes with 64-byte registers.
-WIDEST void copy_widest(u8* d, const u8* s, std::size_t n) {
-    if (n <= 128)
-        HOCKEY_COPY_ENDS2(zload, zstore, 64);
-    else
-        HOCKEY_COPY_ENDS4(zload, zstore, 64);
+[[gnu::noinline]] WIDEST void copy_widest_long(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_LONG(copy_rounds_widest)
 }
+#undef HOCKEY_FASTMEM_LONG
 
 // Copies past 64 bytes on these processors. Up to 256 bytes every load comes
-// before the first store, so overlapping blocks are safe there too.
+// before the first store, so overlapping blocks are safe there too; 32-byte
+// registers do those as fast as 64-byte ones (measured).
 WIDE void copy_wide(u8* d, const u8* s, std::size_t n) {
-    if (n <= 256 && g_wide == 2)
-        copy_widest(d, s, n);
-    else if (n <= 128)
+    if (n <= 128)
         HOCKEY_COPY_ENDS4(wload, wstore, 32);
     else if (n <= 256)
         HOCKEY_COPY_ENDS8(wload, wstore, 32);
+    else if (g_wide == 2)
+        copy_widest_long(d, s, n);
     else
         copy_wide_long(d, s, n);
 }
