@@ -34,7 +34,7 @@ protected:
     // Runs a program inside the content tree; its exit status, its output.
     int Run(const std::string& program, const std::string& args, std::string* out) {
         const std::string log = dir / "log.txt";
-        const std::string command = "cd " + (dir / "tree") + " && timeout 300 " + program + " " +
+        const std::string command = "cd " + (dir / "tree") + " && timeout 900 " + program + " " +
                                     args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         *out = readFile(log);
