@@ -292,6 +292,11 @@ int runHeadless(int argc, char** argv) {
         std::fprintf(stderr, "hockey - the match ended before game over\n");
         return 1;
     }
+    // A finished league game whose result did not reach the league is lost.
+    if (!run.leagueName.empty() && !r.recorded) {
+        std::fprintf(stderr, "hockey - the league game's result was not recorded\n");
+        return 1;
+    }
     return 0;
 }
 

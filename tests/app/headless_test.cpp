@@ -894,6 +894,87 @@ TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
     EXPECT_EQ(Tables(host), Tables(join));
 }
 
+// Two processes play one league game in lockstep to the end of its one
+// period: the same end line, final hash and hash stream on both, each records
+// the game in its own copy of the league, and the two leagues' tables are
+// equal afterwards.
+TEST_F(LeagueGame, TwoProcessesPlayALeagueGameToItsEndAndRecordItAlike) {
+    const std::string host = dir / "host", join = dir / "join";
+    Create(host);
+    Create(join);
+    const std::string before = Tables(host);
+    const std::string common = std::string(kGame) + "--one-period --max-ticks 40000 --hashes ";
+    const int port = FreePorts();
+    const std::string binary = std::string(HOCKEY_BINARY);
+    const auto side = [&](const std::string& user, const std::string& name,
+                          const std::string& args) {
+        return "cd " + tree() + " && XDG_DATA_HOME=" + user + " timeout 1800 " + binary + " " +
+               common + (dir / (name + ".bin")) + " " + args + " >" + (dir / (name + ".txt")) +
+               " 2>&1; echo $? >" + (dir / (name + ".rc"));
+    };
+    const std::string command =
+        "(" + side(host, "host", "--host " + std::to_string(port)) + ") & sleep 1; " +
+        side(join, "join", "--join 127.0.0.1:" + std::to_string(port)) + "; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string hostOut = readFile(dir / "host.txt");
+    const std::string joinOut = readFile(dir / "join.txt");
+    EXPECT_EQ(readFile(dir / "host.rc"), "0\n") << hostOut;
+    EXPECT_EQ(readFile(dir / "join.rc"), "0\n") << joinOut;
+    const std::regex end("score [^\n]*");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
+    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_NE(hostOut.find("league recorded"), std::string::npos) << hostOut;
+    EXPECT_NE(joinOut.find("league recorded"), std::string::npos) << joinOut;
+    const std::string hostStream = readFile(dir / "host.bin");
+    EXPECT_GT(hostStream.size(), std::size_t(1000) * kRecord);
+    EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+    const std::string after = Tables(host);
+    EXPECT_NE(after.find("played 1,"), std::string::npos) << after;
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Tables(join), after);
+}
+
+// A season (the full season's regular season and playoffs) in which team 0's
+// first game is played by the program and every other game simulated reaches
+// its end; its tables read back from the saved league are those the run
+// printed, and the same seed gives the same champion and tables. The two
+// runs go side by side: each spends its time in its one played match.
+TEST_F(LeagueGame, ASeasonMixingPlayedAndSimulatedGamesEndsAlikeForOneSeed) {
+    std::string command;
+    for (int run = 0; run < 2; ++run) {
+        const std::string name = "season" + std::to_string(run);
+        command += "(" + std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + (dir / name) +
+                   " play 3 0 1 5 " + HOCKEY_BINARY + " --one-period >" + (dir / (name + ".txt")) +
+                   " 2>" + (dir / (name + ".err")) + "; echo $? >" + (dir / (name + ".rc")) +
+                   ") & ";
+    }
+    command += "wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string lines[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string name = "season" + std::to_string(run);
+        lines[run] = readFile(dir / (name + ".txt"));
+        ASSERT_EQ(readFile(dir / (name + ".rc")), "0\n") << readFile(dir / (name + ".err"));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(lines[run], m,
+                                      std::regex("played 1, champion (\\d+), "
+                                                 "tables ([0-9a-f]+)")))
+            << lines[run];
+        const std::string tablesOut = dir / "tables.txt";
+        const std::string read = std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + (dir / name) +
+                                 " tables 3 SeasonPlay >" + tablesOut + " 2>&1";
+        ASSERT_EQ(std::system(read.c_str()), 0) << readFile(tablesOut);
+        const std::string tables = readFile(tablesOut);
+        EXPECT_NE(tables.find("phase 7,"), std::string::npos) << tables;
+        EXPECT_NE(tables.find("tables " + m[2].str()), std::string::npos) << tables;
+        // Only the time taken may differ between the runs.
+        lines[run] = lines[run].substr(0, lines[run].find(", seconds"));
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+}
+
 TEST_F(LeagueGame, LeagueArgumentsAreChecked) {
     for (const char* args :
          {"--league 3:Ice", "--game 0", "--league 3 --game 0", "--league 0:Ice --game 0",

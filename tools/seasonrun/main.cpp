@@ -4,6 +4,11 @@
 // seasonrun INSTALL USER create TYPE NAME: creates and saves a new league.
 // seasonrun INSTALL USER tables TYPE NAME: loads a saved league and prints
 // the hash of its tables and its played games.
+// seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...]: plays a
+// league of the type to its end, the team's first GAMES games (all for -1)
+// played by the game PROGRAM headless with ARGS, the rest simulated; prints
+// the days, the games played, the champion, the tables' hash and the time
+// taken, whole and in the program's matches.
 #include "seasonrun/seasonrun.h"
 
 #include <cinttypes>
@@ -15,8 +20,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
-                         "       seasonrun INSTALL USER create|tables TYPE NAME\n");
+    std::fprintf(stderr,
+                 "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
+                 "       seasonrun INSTALL USER create|tables TYPE NAME\n"
+                 "       seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -53,9 +60,47 @@ int leagueMode(char** argv) {
     return 0;
 }
 
+// The played mode: the team's games by the program, the others simulated.
+int playMode(int argc, char** argv) {
+    long type = 0, team = 0, games = 0, seed = 0;
+    if (argc < 9 || !number(argv[4], 2, 8, &type) || type == 4 || !number(argv[5], 0, 53, &team) ||
+        !number(argv[6], -1, 100000, &games) || !number(argv[7], 0, 2147483647, &seed) ||
+        argv[2][0] != '/' || argv[8][0] != '/')
+        return usage();
+    SeasonPlay play;
+    play.type = int(type);
+    play.install = argv[1];
+    play.user = argv[2];
+    play.team = int(team);
+    play.games = int(games);
+    play.seed = std::uint32_t(seed);
+    play.program = argv[8];
+    for (int i = 9; i < argc; ++i)
+        play.args.emplace_back(argv[i]);
+    std::string error;
+    if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
+        std::fprintf(stderr, "seasonrun - cannot start: %s\n", error.c_str());
+        SEASONRUN_Stop();
+        return 1;
+    }
+    const SeasonRunResult r = SEASONRUN_Play(play);
+    SEASONRUN_Stop();
+    if (!r.ok) {
+        std::fprintf(stderr, "seasonrun - the season stopped in phase %d after %d days: %s\n",
+                     r.phase, r.days, r.error.c_str());
+        return 1;
+    }
+    std::printf("type %ld: %d days, played %d, champion %d, tables %016" PRIx64
+                ", seconds %.1f, in matches %.1f\n",
+                type, r.days, r.played, r.champion, r.tables, r.seconds, r.matchSeconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[3], "play") == 0)
+        return playMode(argc, argv);
     if (argc == 6 && (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))
         return leagueMode(argv);
     long type = 0, format = 1;

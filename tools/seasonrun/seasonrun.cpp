@@ -7,6 +7,8 @@
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leaguerules.h"
@@ -15,6 +17,7 @@
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/joblist.h"
@@ -23,6 +26,13 @@
 #include "lib/tdb/memory.h"
 #include "lib/tdb/tableops.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +45,60 @@ void OnEvent(EventNode* node) {
 
 constexpr int kMaxDays = 800; // two calendar years: every season ends before
 constexpr int kMaxFrames = 20000;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the program on one league game; its exit status (-1 when it could
+// not be run). Its output goes to this tool's error output.
+int PlayGame(const SeasonPlay& play, std::int32_t game) {
+    std::vector<std::string> words = {play.program,
+                                      "--headless",
+                                      "--unpaced",
+                                      "--league",
+                                      std::to_string(play.type) + ":" + play.name,
+                                      "--game",
+                                      std::to_string(game),
+                                      "--seed",
+                                      std::to_string(play.seed + std::uint32_t(game))};
+    words.insert(words.end(), play.args.begin(), play.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (chdir(play.install.c_str()) != 0 ||
+            setenv("XDG_DATA_HOME", play.user.c_str(), 1) != 0 || dup2(2, 1) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Today's unplayed games of the team.
+std::vector<std::int32_t> TeamGamesToday(const CLeagueSeason* season, int team) {
+    int month = 0, day = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, &month, &day, nullptr);
+    CLeagueGameReader reader;
+    reader.ReadUnplayedGamesOfDay(day, month);
+    std::vector<std::int32_t> games;
+    CLeagueGameRecord g;
+    for (std::int32_t i = 0; reader.GetGame(i, &g); ++i)
+        if (g.home == team || g.away == team)
+            games.push_back(g.game);
+    return games;
+}
 
 } // namespace
 
@@ -187,5 +251,63 @@ SeasonRunResult SEASONRUN_Run(int type, int playoffFormat) {
     result.tables = SEASONRUN_TablesHash();
     result.ok = result.phase == 7;
     holder->CloseLeague();
+    return result;
+}
+
+SeasonRunResult SEASONRUN_Play(const SeasonPlay& play) {
+    const auto started = std::chrono::steady_clock::now();
+    SeasonRunResult result;
+    const auto fail = [&](const std::string& why, CLeagueSeason* season) {
+        result.error = why;
+        result.phase = season ? season->Phase() : 0;
+        result.seconds = Since(started);
+        if (CLeagueHolder* holder = LEAGUE_GetHolder(); holder && holder->GetLeague())
+            holder->CloseLeague();
+        return result;
+    };
+    CLeagueSeason* season = SEASONRUN_Create(play.type, play.name.c_str(), 1);
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!season)
+        return fail(LEAGUE_LastError(), nullptr);
+    while (season->Phase() != 7) {
+        if (result.days >= kMaxDays)
+            return fail("the season did not end", season);
+        for (std::int32_t game : TeamGamesToday(season, play.team)) {
+            if (play.games >= 0 && result.played >= play.games)
+                break;
+            // The program loads the league from its file and saves it back.
+            if (!holder->GetLeague()->Save() || !holder->CloseLeague())
+                return fail(std::string("cannot save the league: ") + LEAGUE_LastError(), season);
+            const auto match = std::chrono::steady_clock::now();
+            const int status = PlayGame(play, game);
+            result.matchSeconds += Since(match);
+            if (!holder->LoadLeague(play.type, play.name.c_str()))
+                return fail(std::string("cannot reload the league: ") + LEAGUE_LastError(),
+                            nullptr);
+            season = holder->GetSeason();
+            CLeagueBoxScore box;
+            if (status != 0 || !CLeagueGameStatReader().ReadGameStats(game, &box))
+                return fail("game " + std::to_string(game) + " was not played and recorded (exit " +
+                                std::to_string(status) + ")",
+                            season);
+            ++result.played;
+        }
+        if (!SEASONRUN_Day(season))
+            return fail(std::string("a day did not end: ") + LEAGUE_LastError(), season);
+        ++result.days;
+    }
+    const std::uint64_t before = SEASONRUN_TablesHash();
+    if (!holder->GetLeague()->Save() || !holder->CloseLeague() ||
+        !holder->LoadLeague(play.type, play.name.c_str()))
+        return fail(LEAGUE_LastError(), nullptr);
+    season = holder->GetSeason();
+    result.phase = season->Phase();
+    CLeagueSettingsReader().GetSetting(28, &result.champion);
+    result.tables = SEASONRUN_TablesHash();
+    if (result.tables != before)
+        return fail("the tables read back differ from those saved", season);
+    result.ok = result.phase == 7;
+    holder->CloseLeague();
+    result.seconds = Since(started);
     return result;
 }

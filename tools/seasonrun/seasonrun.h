@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CLeagueSeason;
 
@@ -17,7 +18,25 @@ struct SeasonRunResult {
     std::int32_t phase = 0;
     std::int32_t champion = -1; // league setting 28
     std::uint64_t tables = 0;   // SEASONRUN_TablesHash after the reload
-    int played = 0;             // box scores in the league
+    int played = 0;             // box scores in the league (games the program played, by Play)
+    double seconds = 0;         // Play: the whole run, wall clock
+    double matchSeconds = 0;    // Play: the part spent in the program's matches
+};
+
+// A season in which one team's games are played by the game program, headless
+// (each as a person's league game: the league saved, the program run with
+// --league and --game from inside the install tree with XDG_DATA_HOME = the
+// user folder, its recorded result read back), and every other game is
+// simulated by the day advance.
+struct SeasonPlay {
+    int type = 3;
+    std::string name = "SeasonPlay";
+    std::string install, user;     // the program runs with these
+    int team = 0;                  // league team index
+    int games = -1;                // at most this many played by the program; -1 all
+    std::uint32_t seed = 1;        // the program's seed for game N is seed + N
+    std::string program;           // the game program
+    std::vector<std::string> args; // added to each run (e.g. --one-period)
 };
 
 // Starts the database manager on the install tree and the league holder,
@@ -43,3 +62,6 @@ SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name);
 SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name);
 // Creates, plays to phase 7, saves, closes and reloads the league.
 SeasonRunResult SEASONRUN_Run(int type, int playoffFormat);
+// Creates the league and plays it to phase 7 as SeasonPlay says, then saves,
+// closes and reloads it as SEASONRUN_Run does.
+SeasonRunResult SEASONRUN_Play(const SeasonPlay& play);

@@ -1,12 +1,17 @@
 #include "cmn/automation/commobject.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/seasoncentral.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/leagueseason.h"
+#include "cmn/online/leagueserver.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/settings.h"
 #include "lib/net/nil.h"
 #include "lib/platform/threads/synctask.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -131,7 +136,18 @@ void Describe(CZRVComm* session, const char* name, const char* password, std::in
     d->SetKind(kind);
 }
 
+constexpr char kSeparator[] = "^d^#";
+constexpr int kMaxChatUsers = 14;
+constexpr int kChatPollTicks = 20;
+
 } // namespace
+
+void COMMOBJ_LeagueGameName(char out[16]) {
+    const char* name = "";
+    if (CLeagueHolder* holder = LEAGUE_GetHolder(); holder && holder->GetSeason())
+        name = LEAGUE_GetCurrentPath();
+    std::snprintf(out, 16, "%.9s%d", name, int(g_SelectedGameIndex));
+}
 
 CZRVCommObject* CZRVCommObject::Create(IFrontEndControl* events) {
     auto* object = new (std::nothrow) CZRVCommObject(events);
@@ -145,12 +161,26 @@ CZRVCommObject* CZRVCommObject::Current() {
 }
 
 CZRVCommObject::~CZRVCommObject() {
-    if (listening_ && CZRVComm::Get() == session_ && session_->GetSessionManager())
-        session_->GetSessionManager()->RemoveListener(this);
+    Listen(false);
     if (s_current == this) {
         SYNCTASK_remove(&CZRVCommObject::ConnectingPoll);
         SYNCTASK_remove(&CZRVCommObject::ConnectionCheck);
+        SYNCTASK_remove(&CZRVCommObject::ChatPoll);
         s_current = nullptr;
+    }
+}
+
+void CZRVCommObject::Listen(bool on) {
+    CZRVComm* session = CZRVComm::Get();
+    NILXTerminalManagerNode* manager = session ? session->GetSessionManager() : nullptr;
+    if (on && !listening_ && manager) {
+        manager->AddListener(this);
+        listening_ = true;
+    } else if (!on && listening_) {
+        // The session may have ended, taking its managers with it.
+        if (manager && session == session_)
+            manager->RemoveListener(this);
+        listening_ = false;
     }
 }
 
@@ -199,11 +229,26 @@ CZRVComm* CZRVCommObject::TakeSession() {
 }
 
 void CZRVCommObject::EndSession() {
+    Listen(false);
     if (CZRVComm* session = CZRVComm::Get()) {
         session->Disconnect();
         CZRVComm::Destroy();
     }
     session_ = nullptr;
+}
+
+std::int32_t CZRVCommObject::Host(const char* name, const char* password, std::int32_t kind,
+                                  int minplayers, int maxplayers, int lockedsides,
+                                  const std::uint32_t* allowed, int count) {
+    CZRVComm* session = TakeSession();
+    if (!session || session->IsActive())
+        return COMMOBJ_HOSTFAILED;
+    Describe(session, name, password, kind);
+    const char* user = SHELL_Settings()->chatName;
+    if (session->HostGame(user, user, minplayers, maxplayers, lockedsides, allowed, count))
+        return COMMOBJ_DONE;
+    EndSession();
+    return COMMOBJ_HOSTFAILED;
 }
 
 std::int32_t CZRVCommObject::CreateGame(const char* game, const char* remote, const char* password,
@@ -215,22 +260,147 @@ std::int32_t CZRVCommObject::CreateGame(const char* game, const char* remote, co
         return COMMOBJ_BADNAME;
     if (password && std::strlen(password) > 15)
         return COMMOBJ_BADPASSWORD;
-    CZRVComm* session = TakeSession();
-    if (!session || session->IsActive())
-        return COMMOBJ_HOSTFAILED;
-    Describe(session, ZRVLOGIN_FIXEDNAME, password, 0);
     std::uint32_t allowed = 0;
     int count = 0;
     if (remote && *remote) {
         allowed = NIL_ParseDottedQuad(remote);
         count = 1;
     }
-    const char* name = SHELL_Settings()->chatName;
-    if (session->HostGame(name, name, minplayers, maxplayers, lockedsides,
-                          count ? &allowed : nullptr, count))
-        return COMMOBJ_DONE;
-    EndSession();
-    return COMMOBJ_HOSTFAILED;
+    return Host(ZRVLOGIN_FIXEDNAME, password, 0, minplayers, maxplayers, lockedsides,
+                count ? &allowed : nullptr, count);
+}
+
+std::int32_t CZRVCommObject::CreateLeagueGame() {
+    char name[16];
+    COMMOBJ_LeagueGameName(name);
+    return Host(name, nullptr, 2, 1, 1, 1, nullptr, 0);
+}
+
+std::int32_t CZRVCommObject::CreateCommissioner(const char* password) {
+    if (password && std::strlen(password) > 15)
+        return COMMOBJ_BADPASSWORD;
+    std::int32_t result = Host(ZRVLOGIN_FIXEDNAME, password, 2, 1, 10, 0, nullptr, 0);
+    if (result == COMMOBJ_DONE)
+        CZRVLeagueServer::Create();
+    return result;
+}
+
+void CZRVCommObject::ShutdownCommissioner() {
+    CZRVLeagueServer::Destroy();
+    if (CZRVComm* session = CZRVComm::Get()) {
+        Listen(false);
+        if (session->GetSessionManager())
+            session->Disconnect();
+        CZRVComm::Destroy();
+    }
+    session_ = nullptr;
+}
+
+void CZRVCommObject::ShutdownOnlineLeagueClient() {
+    CZRVLeagueClient::Destroy();
+    ShutdownCommissioner();
+    Fire("ShutdownComplete");
+}
+
+std::int32_t CZRVCommObject::FindAndJoinServer(const char* password) {
+    if (password && std::strlen(password) > 15)
+        return COMMOBJ_BADRANGE;
+    joinPassword_ = password ? password : "";
+    return COMMOBJ_NOTDONE;
+}
+
+void CZRVCommObject::InitGameChat() {
+    Fire("ChatUpdated");
+    if (!chatPolling_ && s_current == this) {
+        SYNCTASK_add(&CZRVCommObject::ChatPoll, kChatPollTicks, 0);
+        chatPolling_ = true;
+    }
+    Listen(true);
+}
+
+void CZRVCommObject::ShutdownGameChat() {
+    Listen(false);
+    if (chatPolling_) {
+        SYNCTASK_remove(&CZRVCommObject::ChatPoll);
+        chatPolling_ = false;
+    }
+}
+
+bool CZRVCommObject::SendGameChat(const char* text) {
+    CZRVComm* session = CZRVComm::Get();
+    ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+    return chat && text && chat->SendText(NILX_ALL, text, 0);
+}
+
+std::string CZRVCommObject::GetGameChat() {
+    std::string out;
+    CZRVComm* session = CZRVComm::Get();
+    ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+    const NILXUtilChatMessage* line = nullptr;
+    while (chat && chat->NextUnread(&line)) {
+        if (!out.empty())
+            out += kSeparator;
+        out += std::to_string(line->type) + kSeparator + std::to_string(line->from) + kSeparator +
+               line->line;
+    }
+    return out;
+}
+
+std::string CZRVCommObject::GetGameChatUsers() {
+    std::string out;
+    CZRVComm* session = CZRVComm::Get();
+    if (!session)
+        return out;
+    int indices[kMaxChatUsers];
+    char names[kMaxChatUsers * 16];
+    std::int32_t values[kMaxChatUsers];
+    const int n = session->GetChatUsers(indices, names, values, kMaxChatUsers);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            out += kSeparator;
+        out += std::to_string(indices[i]) + kSeparator + std::to_string(values[i]) + kSeparator;
+        out.append(names + 16 * i, strnlen(names + 16 * i, 16));
+    }
+    return out;
+}
+
+std::int32_t CZRVCommObject::GetCommType() const {
+    // Types 1 and 2 are never available: a stored one moves to 0.
+    if (SHELL_Settings()->protocol != 0)
+        SHELL_Settings()->protocol = 0;
+    return 0;
+}
+
+void CZRVCommObject::PutCommType(std::int32_t index) {
+    if (index == 0)
+        SHELL_Settings()->protocol = std::uint32_t(index);
+    Fire("CommTypeChanged");
+}
+
+std::int32_t CZRVCommObject::GetPlayerRangeMax() const {
+    switch (GetCommType()) {
+    case 1:
+        return 1;
+    case 2:
+        return 7;
+    default:
+        return 3;
+    }
+}
+
+std::int32_t CZRVCommObject::ChatPoll(std::int32_t, std::int32_t) {
+    CZRVCommObject* self = s_current;
+    if (!self)
+        return 0;
+    CZRVComm* session = CZRVComm::Get();
+    ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+    if (chat && chat->Unread() > 0)
+        self->Fire("ChatUpdated");
+    if (self->usersChanged_) {
+        self->usersChanged_ = false;
+        self->Fire("ChatUsersUpdated");
+    }
+    return 0;
 }
 
 sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password,
@@ -266,9 +436,15 @@ sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password
         *success = COMMOBJ_HOSTFAILED;
         return sys::S_OK;
     }
-    // Online league joins (host types 1 and 2) speak the league's kind; the
-    // league game name of sub-type 1 needs season central, which is not here.
-    Describe(session, ZRVLOGIN_FIXEDNAME, password, hosttype == 0 && subtype != 1 ? 0 : 2);
+    // Online league joins (host types 1 and 2) speak the league's kind; an
+    // online league game (sub-type 1) logs in under the game's own name.
+    if (hosttype == 0 && subtype == 1) {
+        char name[16];
+        COMMOBJ_LeagueGameName(name);
+        Describe(session, name, password, 2);
+    } else {
+        Describe(session, ZRVLOGIN_FIXEDNAME, password, hosttype == 0 ? 0 : 2);
+    }
     session->JoinGame(settings->chatName, host.c_str());
     hostType_ = hosttype;
     hostSubType_ = subtype;
@@ -278,6 +454,8 @@ sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password
 }
 
 void CZRVCommObject::CancelJoinServer() {
+    CZRVLeagueClient::Destroy();
+    CZRVLeagueServer::Destroy();
     joinCancelled_ = true;
 }
 
@@ -318,10 +496,85 @@ sys::HRESULT CZRVCommObject::Invoke(std::int32_t id, sys::InvokeKind kind, const
             return sys::S_OK;
         }
         return TextResult(GetChatName().c_str(), result);
+    case kInitGameChat:
+        InitGameChat();
+        return sys::S_OK;
+    case kSendGameChat:
+        SendGameChat(Arg(args, count, 1).c_str());
+        return sys::S_OK;
+    case kGetGameChat:
+        return TextResult(GetGameChat().c_str(), result);
+    case kGetGameChatUsers: {
+        const std::string users = GetGameChatUsers();
+        // No users: the result stays empty (null), as the pages expect.
+        return users.empty() ? sys::S_OK : TextResult(users.c_str(), result);
+    }
+    case kShutdownGameChat:
+        ShutdownGameChat();
+        return sys::S_OK;
+    case kCommType:
+        if (put) {
+            PutCommType(IntArg(args, count, 0));
+            return sys::S_OK;
+        }
+        return IntResult(GetCommType(), result);
+    case kGetCommTypeList: {
+        sys::Bstr list = nullptr;
+        sys::HRESULT hr = COMLIST_AddTextItem(1354, 0, &list, false);
+        if (result && sys::succeeded(hr)) {
+            sys::variant_clear(result);
+            *result = sys::Variant::Text(list);
+        } else {
+            sys::bstr_free(list);
+        }
+        return hr;
+    }
     case kGetPlayerRangeMin:
         return IntResult(1, result);
     case kGetPlayerRangeMax:
-        return IntResult(3, result); // comm type 0 is the only one
+        return IntResult(GetPlayerRangeMax(), result);
+    case kCreateLeagueGame:
+        return IntResult(CreateLeagueGame(), result);
+    case kCreateCommissioner:
+        return IntResult(CreateCommissioner(Arg(args, count, 0).c_str()), result);
+    case kShutdownCommissioner:
+        ShutdownCommissioner();
+        return sys::S_OK;
+    case kCreateOnlineLeagueClient:
+        CZRVLeagueClient::Create();
+        return sys::S_OK;
+    case kShutdownOnlineLeagueClient:
+        ShutdownOnlineLeagueClient();
+        return sys::S_OK;
+    case kFindAndJoinServer:
+        return IntResult(FindAndJoinServer(Arg(args, count, 0).c_str()), result);
+    case kGetLeagueUpdate:
+    case kGetLeagueGameList:
+    case kGetLeagueData:
+        if (CZRVLeagueClient* client = CZRVLeagueClient::Get()) {
+            if (id == kGetLeagueUpdate)
+                client->RequestUpdate();
+            else if (id == kGetLeagueGameList)
+                client->RequestGameList();
+            else
+                client->RequestLeagueData();
+        }
+        return sys::S_OK;
+    case kConnectionType:
+        if (put) {
+            SHELL_Settings()->connectionType = std::uint32_t(IntArg(args, count, 0));
+            Fire("ConnectionTypeChanged");
+            return sys::S_OK;
+        }
+        return IntResult(std::int32_t(SHELL_Settings()->connectionType), result);
+    // The pages' grid control cannot be taken from a page object here, so no
+    // server list is ever set: the members answer as without one.
+    case kInitServerGrid:
+    case kRefreshServerGrid:
+    case kJoinSelectedServer:
+        return sys::S_FALSE;
+    case kShutdownServerGrid:
+        return sys::S_OK;
     case kCreateGame:
         return IntResult(CreateGame(Arg(args, count, 0).c_str(), Arg(args, count, 1).c_str(),
                                     Arg(args, count, 2).c_str(), IntArg(args, count, 3),

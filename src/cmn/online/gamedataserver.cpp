@@ -2,6 +2,7 @@
 
 #include "cmn/online/lockstep.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/settings.h"
 #include "lib/net/netalloc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/threads/synctask.h"
@@ -26,10 +27,9 @@ bool COnlineGameData::Create(int, GameData* record) {
     CZRVComm* session = CZRVComm::Get();
     if (s_server || !record || !session || !session->GetServerManager())
         return false;
-    // Two players alone play as a direct pair; more go through the lockstep
-    // server. (The comm object's connection type 1 would also choose the
-    // server; no page sets it yet.)
-    int peerkind = session->MaxPlayers() == 1 ? 1 : 4;
+    // Two players alone play as a direct pair unless the pages chose the
+    // lockstep server (connection type 1); more always go through it.
+    int peerkind = session->MaxPlayers() == 1 && SHELL_Settings()->connectionType != 1 ? 1 : 4;
     s_server =
         new (std::nothrow) COnlineGameData(record, session->GetServerManager(),
                                            session->MinPlayers(), session->MaxPlayers(), peerkind);

@@ -43,13 +43,15 @@ struct ShellSettings {
     std::uint32_t camera, reverseCam, breakAwayCam, onPlayCams;
 
     char chatName[13];
-    std::uint32_t protocol;
+    std::uint32_t protocol; // the comm type 0..2 the pages chose
     std::uint32_t helpText;
     std::uint32_t tauntName;
     std::uint32_t ipPort; // 0 or 1024 and above
 
     // Not stored.
     char installDrive; // first character of the install folder
+    // 1 plays an online pair through the lockstep server instead of directly.
+    std::uint32_t connectionType;
     std::uint32_t viewWord;
 };
 

@@ -1,6 +1,8 @@
 // The comm object hosts and joins through the online session on the
 // simulated network and tells the pages how a join ended.
 #include "cmn/automation/commobject.h"
+#include "cmn/automation/seasoncentral.h"
+#include "cmn/online/leagueserver.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/settings.h"
@@ -60,6 +62,11 @@ public:
     }
     ~CommObjectTest() override {
         comm->Release();
+        CZRVLeagueClient::Destroy();
+        CZRVLeagueServer::Destroy();
+        g_SelectedGameIndex = 0;
+        SHELL_Settings()->protocol = 0;
+        SHELL_Settings()->connectionType = 0;
         server.reset();
         if (CZRVComm* s = CZRVComm::Get()) {
             s->Disconnect();
@@ -79,6 +86,48 @@ public:
             Step();
         return done();
     }
+    // Calls a member by name as a page does; its result as an integer or text.
+    sys::HRESULT Call(const char* name, sys::InvokeKind kind, std::vector<sys::Variant> args,
+                      sys::Variant* result = nullptr) {
+        std::int32_t id = -1;
+        EXPECT_EQ(comm->GetIDsOfNames(name, &id), sys::S_OK) << name;
+        sys::HRESULT hr = comm->Invoke(id, kind, args.data(), int(args.size()), result);
+        for (sys::Variant& v : args)
+            sys::variant_clear(&v);
+        return hr;
+    }
+    static sys::Variant Text(const char* text) {
+        std::u16string wide(text, text + std::strlen(text));
+        return sys::Variant::Text(sys::bstr_alloc(wide.c_str(), std::uint32_t(wide.size())));
+    }
+    static std::string Narrow(const sys::Variant& v) {
+        std::string out;
+        for (const char16_t* p = v.text; p && *p; ++p)
+            out += char(*p);
+        return out;
+    }
+    // Joins the host of the test's server machine as a page would; true once
+    // "ClientConnected" or "ClientConnectFailed" has fired.
+    bool JoinAs(const char* password, int subtype, ZRVGameDescription* host, bool refused = false) {
+        server =
+            std::make_unique<NILXTerminalManagerServer>("host", CZRVComm::kPort, 14, 9, nullptr, 0);
+        net.setMachine(kJoiner);
+        std::int32_t success = -1;
+        EXPECT_EQ(comm->JoinServer("10.0.0.1", password, 0, subtype, &success), sys::S_OK);
+        net.setMachine(kHost);
+        EXPECT_EQ(success, COMMOBJ_DONE);
+        login = std::make_unique<TwoMachineLogin>(host, CZRVComm::Get()->GetGameDescription());
+        NIL_Config()->m_gamedescription = login.get();
+        NILXTerminalManagerNode* client = CZRVComm::Get()->GetSessionManager();
+        if (!RunUntil([&] { return !client->IsConnecting(); }))
+            return false;
+        // A failed join closes every transport of the process: the host's
+        // machine goes first.
+        if (refused)
+            server.reset();
+        return RunUntil(
+            [&] { return Count("ClientConnected") + Count("ClientConnectFailed") > 0; });
+    }
     int Count(const char* name) const {
         int n = 0;
         for (const std::string& s : pages.fired)
@@ -91,6 +140,7 @@ public:
     Pages pages;
     CZRVCommObject* comm = nullptr;
     std::unique_ptr<NILXTerminalManagerServer> server;
+    std::unique_ptr<TwoMachineLogin> login;
 };
 
 TEST_F(CommObjectTest, CreateGameRefusesBadArgumentsWithoutASessionAndHostsOnTheNetwork) {
@@ -179,6 +229,157 @@ TEST_F(CommObjectTest, ChatNameKeepsTwelveCharactersAndAlwaysFires) {
     comm->PutChatName("");
     EXPECT_EQ(comm->GetChatName(), "ABCDEFGHIJKL");
     EXPECT_EQ(Count("ChatNameChanged"), 2);
+}
+
+// Types 1 and 2 are never available: the comm type stays 0 and its list
+// holds type 0 alone; the events fire whatever the value.
+TEST_F(CommObjectTest, CommAndConnectionTypesAnswerAsOnlyTypeZeroExists) {
+    SHELL_Settings()->protocol = 2;
+    sys::Variant v;
+    ASSERT_EQ(Call("CommType", sys::InvokeKind::PropertyGet, {}, &v), sys::S_OK);
+    EXPECT_EQ(v.value, 0);
+    ASSERT_EQ(Call("CommType", sys::InvokeKind::PropertyPut, {sys::Variant::Int(1)}), sys::S_OK);
+    EXPECT_EQ(SHELL_Settings()->protocol, 0u);
+    EXPECT_EQ(Count("CommTypeChanged"), 1);
+    ASSERT_EQ(Call("GetPlayerRangeMax", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(v.value, 3);
+    ASSERT_EQ(Call("GetCommTypeList", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(Narrow(v).rfind("0,", 0), 0u) << Narrow(v);
+    EXPECT_EQ(Narrow(v).find(',', 2), std::string::npos) << Narrow(v);
+    sys::variant_clear(&v);
+
+    ASSERT_EQ(Call("ConnectionType", sys::InvokeKind::PropertyPut, {sys::Variant::Int(1)}),
+              sys::S_OK);
+    ASSERT_EQ(Call("ConnectionType", sys::InvokeKind::PropertyGet, {}, &v), sys::S_OK);
+    EXPECT_EQ(v.value, 1);
+    EXPECT_EQ(Count("ConnectionTypeChanged"), 1);
+    // No grid control can be taken from a page, so there is never a server list.
+    EXPECT_EQ(Call("RefreshServerGrid", sys::InvokeKind::Method, {}), sys::S_FALSE);
+    EXPECT_EQ(Call("JoinSelectedServer", sys::InvokeKind::Method, {Text(""), sys::Variant::Int(0)}),
+              sys::S_FALSE);
+}
+
+// An online league game logs in under the league game's own name: a joiner
+// of the same game meets the host, one of another game is refused by name.
+TEST_F(CommObjectTest, OnlyTheMachinesOfOneLeagueGameMeet) {
+    g_SelectedGameIndex = 17;
+    char name[16];
+    COMMOBJ_LeagueGameName(name);
+    EXPECT_STREQ(name, "17"); // no league is held
+    for (int game : {17, 18}) {
+        SCOPED_TRACE(game);
+        pages.fired.clear();
+        ZRVGameDescription host;
+        ASSERT_TRUE(host.SetName("17"));
+        host.SetKind(2);
+        g_SelectedGameIndex = game;
+        ASSERT_TRUE(JoinAs("", 1, &host, game != 17));
+        EXPECT_EQ(Count(game == 17 ? "ClientConnected" : "ClientConnectFailed"), 1);
+        EXPECT_EQ(comm->JoinError(), game == 17 ? 0 : 4);
+        server.reset();
+        if (CZRVComm* s = CZRVComm::Get()) {
+            s->Disconnect();
+            CZRVComm::Destroy();
+        }
+        NIL_Config()->m_gamedescription = nullptr;
+        RunUntil([] { return false; }, 20);
+    }
+
+    // Hosting one: one player, one opponent, locked sides, the league's kind.
+    sys::Variant v;
+    ASSERT_EQ(Call("CreateLeagueGame", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(v.value, COMMOBJ_DONE);
+    CZRVComm* session = CZRVComm::Get();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->GetGameDescription()->GetKind(), 2);
+    EXPECT_STREQ(static_cast<const char*>(session->GetGameDescription()->GetRecord()), "18");
+    EXPECT_EQ(session->MinPlayers(), 1);
+    EXPECT_EQ(session->MaxPlayers(), 1);
+    EXPECT_EQ(session->LockedSides(), 1);
+}
+
+// The commissioner hosts the league for up to ten and serves it until its
+// shutdown ends the server and the session.
+TEST_F(CommObjectTest, TheCommissionerHostsServesAndShutsDown) {
+    sys::Variant v;
+    ASSERT_EQ(Call("CreateCommissioner", sys::InvokeKind::Method, {Text("ABCDEFGHIJKLMNOP")}, &v),
+              sys::S_OK);
+    EXPECT_EQ(v.value, COMMOBJ_BADPASSWORD);
+    EXPECT_EQ(CZRVComm::Get(), nullptr);
+    EXPECT_EQ(CZRVLeagueServer::Get(), nullptr);
+
+    ASSERT_EQ(Call("CreateCommissioner", sys::InvokeKind::Method, {Text("pw")}, &v), sys::S_OK);
+    EXPECT_EQ(v.value, COMMOBJ_DONE);
+    ASSERT_NE(CZRVComm::Get(), nullptr);
+    EXPECT_EQ(CZRVComm::Get()->MaxPlayers(), 10);
+    EXPECT_EQ(CZRVComm::Get()->GetGameDescription()->GetKind(), 2);
+    ASSERT_NE(CZRVLeagueServer::Get(), nullptr);
+    EXPECT_EQ(CZRVLeagueServer::Get()->Manager(), CZRVComm::Get()->GetServerManager());
+
+    ASSERT_EQ(Call("ShutdownCommissioner", sys::InvokeKind::Method, {}), sys::S_OK);
+    EXPECT_EQ(CZRVLeagueServer::Get(), nullptr);
+    EXPECT_EQ(CZRVComm::Get(), nullptr);
+}
+
+// A joined league client takes the pages' requests, and its shutdown ends it
+// with the session and tells the pages; a cancelled join ends it too.
+TEST_F(CommObjectTest, TheLeagueClientTakesRequestsAndShutsDownWithTheSession) {
+    ZRVGameDescription host;
+    ASSERT_TRUE(host.SetName(ZRVLOGIN_FIXEDNAME));
+    host.SetKind(0);
+    ASSERT_TRUE(JoinAs("", 0, &host));
+    ASSERT_EQ(Count("ClientConnected"), 1);
+    EXPECT_EQ(Call("CreateOnlineLeagueClient", sys::InvokeKind::Method, {}), sys::S_OK);
+    CZRVLeagueClient* client = CZRVLeagueClient::Get();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->Request(), CZRVLeagueClient::kRequestNone);
+    Call("GetLeagueGameList", sys::InvokeKind::Method, {});
+    EXPECT_EQ(client->State(), 1);
+    EXPECT_EQ(client->Request(), CZRVLeagueClient::kRequestGames);
+    // A request already pending is kept.
+    Call("GetLeagueUpdate", sys::InvokeKind::Method, {});
+    EXPECT_EQ(client->Request(), CZRVLeagueClient::kRequestGames);
+    Call("GetLeagueData", sys::InvokeKind::Method, {});
+    EXPECT_EQ(client->State(), 3);
+
+    server.reset();
+    EXPECT_EQ(Call("ShutdownOnlineLeagueClient", sys::InvokeKind::Method, {}), sys::S_OK);
+    EXPECT_EQ(CZRVLeagueClient::Get(), nullptr);
+    EXPECT_EQ(CZRVComm::Get(), nullptr);
+    EXPECT_EQ(Count("ShutdownComplete"), 1);
+    NIL_Config()->m_gamedescription = nullptr;
+}
+
+// The game chat: a line the host's machine sends reaches the pages with its
+// type and sender, the poll tells of it, and the users list the joiner.
+TEST_F(CommObjectTest, TheGameChatShowsUnreadLinesAndTheUsers) {
+    ZRVGameDescription host;
+    ASSERT_TRUE(host.SetName(ZRVLOGIN_FIXEDNAME));
+    ASSERT_TRUE(JoinAs("", 0, &host));
+    ASSERT_EQ(Count("ClientConnected"), 1);
+    ASSERT_NE(CZRVComm::Get()->GetChat(), nullptr);
+    auto hostChat = std::make_unique<NILXUtilChat>(server->GetStreamManager(), 1, 3, 80, 16);
+    Call("InitGameChat", sys::InvokeKind::Method, {});
+    EXPECT_EQ(Count("ChatUpdated"), 1);
+    sys::Variant v;
+    ASSERT_EQ(Call("GetGameChatUsers", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(Narrow(v).rfind("1^d^#", 0), 0u) << Narrow(v);
+    EXPECT_NE(Narrow(v).find("^d^#me"), std::string::npos) << Narrow(v);
+    sys::variant_clear(&v);
+
+    ASSERT_TRUE(hostChat->SendText(NILX_ALL, "hello", 0));
+    ASSERT_TRUE(RunUntil([&] { return Count("ChatUpdated") > 1; }));
+    ASSERT_EQ(Call("GetGameChat", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(Narrow(v), "0^d^#0^d^#hello");
+    sys::variant_clear(&v);
+    // Taken lines are not shown again.
+    ASSERT_EQ(Call("GetGameChat", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_EQ(Narrow(v), "");
+    sys::variant_clear(&v);
+    Call("ShutdownGameChat", sys::InvokeKind::Method, {});
+    hostChat.reset();
+    server.reset();
+    NIL_Config()->m_gamedescription = nullptr;
 }
 
 } // namespace

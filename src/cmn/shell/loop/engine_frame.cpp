@@ -15,6 +15,7 @@
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/tick.h"
 #include "cmn/ai/matchstate.h"
@@ -142,8 +143,15 @@ void countdownUnpause() {
     CTRL_CountdownUnpause();
 }
 
+// A match whose quit word is set plays no further tick, however many packets
+// the frame has due: peers of an online match take their packets in batches
+// of their own, and would otherwise end on different ticks.
+bool quitSet() {
+    return GAMEFLOW_GetQuit() != 0;
+}
+
 void localTicks() {
-    while (gSource->PacketDue(CTRL_CurrentPacket())) {
+    while (!quitSet() && gSource->PacketDue(CTRL_CurrentPacket())) {
         if (pendingWork() || HEADLESS_TickLimitReached())
             break;
         applyCommands();
@@ -306,7 +314,7 @@ void ENGINE_OnlineFrame() {
     step("NetTimerUpdate");
     gSource->NetTimerUpdate();
     const std::int32_t due = gSource->NetTicksDue();
-    for (std::int32_t i = 0; i < due; ++i) {
+    for (std::int32_t i = 0; i < due && !quitSet(); ++i) {
         if (!gSource->PacketDue(CTRL_CurrentPacket()))
             continue;
         if (pendingWork())

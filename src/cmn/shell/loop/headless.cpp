@@ -10,6 +10,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/automation/managerbase.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/gameinput.h"
@@ -314,6 +315,9 @@ void setUpLeagueGame(const HeadlessRun& run) {
     if (!executor || !league->SetUpGame(executor, run.leagueGame) ||
         !league->SetUpTeamsAndArena(executor, true))
         refuse("--game: the league cannot set this game up: ", LEAGUE_LastError());
+    // As season central when the page picks the game: an online side logs in
+    // under this game's name.
+    g_SelectedGameIndex = run.leagueGame;
     if (run.onePeriod)
         g_GameData.gameMode = 9;
 }

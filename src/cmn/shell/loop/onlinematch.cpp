@@ -1,7 +1,9 @@
 #include "cmn/shell/loop/onlinematch.h"
 
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/automation/commobject.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/league/holder.h"
 #include "cmn/online/directpeer.h"
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
@@ -232,8 +234,20 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
     if (!CZRVComm::Create())
         return false;
     CZRVComm* session = CZRVComm::Get();
-    session->GetGameDescription()->SetName(ZRVLOGIN_FIXEDNAME);
-    session->GetGameDescription()->SetPassword(nullptr);
+    // A league game logs in under its own name and the league's kind, as the
+    // pages' CreateLeagueGame and league join do: only the two machines of
+    // that game meet.
+    ZRVGameDescription* login = session->GetGameDescription();
+    if (CLeagueHolder* holder = LEAGUE_GetHolder(); holder && holder->GetSeason()) {
+        char name[16];
+        COMMOBJ_LeagueGameName(name);
+        login->SetName(name);
+        login->SetKind(2);
+    } else {
+        login->SetName(ZRVLOGIN_FIXEDNAME);
+        login->SetKind(0);
+    }
+    login->SetPassword(nullptr);
     // The match is agreed through the set-up exchange, as the pages would:
     // the host's set-up server runs on the match's record before anyone
     // joins; each side takes the first controller slot of its own side and

@@ -1,0 +1,3 @@
+#include "cmn/automation/seasoncentral.h"
+
+std::int32_t g_SelectedGameIndex = 0;
