@@ -1,10 +1,10 @@
 #include "sys/sound_sdl.h"
 
+#include "sys/sound_ring.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <vector>
 
 namespace sys::sound {
 
@@ -15,10 +15,9 @@ class SdlDevice;
 class SdlBuffer final : public Buffer {
 public:
     SdlBuffer(SdlDevice* device, const BufferDesc& d, bool primary)
-        : device_(device), primary_(primary) {
+        : device_(device), primary_(primary), ring_(d.bytes) {
         if (d.format)
             format_ = *d.format;
-        ring_.assign(d.bytes, 0);
     }
     ~SdlBuffer() override {
         if (audio_)
@@ -47,30 +46,30 @@ public:
         return OK;
     }
     int get_current_position(std::uint32_t* play, std::uint32_t* write) override {
-        const std::uint32_t p = cursor_.load(std::memory_order_acquire);
+        const std::uint32_t p = ring_.play_offset();
         if (play)
             *play = p;
         if (write)
-            *write = ring_.empty() ? 0 : std::uint32_t((p + chunk_bytes_) % ring_.size());
+            *write = ring_.size() == 0 ? 0 : std::uint32_t((p + chunk_bytes_) % ring_.size());
         return OK;
     }
     int lock(std::uint32_t offset, std::uint32_t bytes, void** p1, std::uint32_t* n1, void** p2,
              std::uint32_t* n2) override {
-        const std::uint32_t size = std::uint32_t(ring_.size());
-        if (!p1 || !n1 || offset >= size || bytes > size || bytes == 0)
+        std::uint8_t *a = nullptr, *b = nullptr;
+        std::uint32_t na = 0, nb = 0;
+        if (!p1 || !n1 || !ring_.lock(offset, bytes, &a, &na, &b, &nb))
             return ERR_INVALIDPARAM;
-        const std::uint32_t first = std::min(bytes, size - offset);
-        *p1 = ring_.data() + offset;
-        *n1 = first;
+        *p1 = a;
+        *n1 = na;
         if (p2)
-            *p2 = first < bytes ? ring_.data() : nullptr;
+            *p2 = b;
         if (n2)
-            *n2 = bytes - first;
+            *n2 = nb;
         return OK;
     }
     int unlock(void*, std::uint32_t, void*, std::uint32_t) override {
         // Publishes the bytes written under the lock to the audio callback.
-        published_.fetch_add(1, std::memory_order_release);
+        ring_.unlock();
         return OK;
     }
     int play(std::uint32_t) override {
@@ -95,28 +94,13 @@ public:
 
 private:
     static void callback(void* user, Uint8* out, int len) {
-        auto* self = static_cast<SdlBuffer*>(user);
-        const std::uint32_t size = std::uint32_t(self->ring_.size());
-        std::uint32_t p = self->cursor_.load(std::memory_order_relaxed);
-        // Pairs with the release in unlock: every byte written before it is visible.
-        self->published_.load(std::memory_order_acquire);
-        std::uint32_t left = std::uint32_t(len);
-        while (left > 0 && size > 0) {
-            const std::uint32_t n = std::min(left, size - p);
-            std::memcpy(out, self->ring_.data() + p, n);
-            out += n;
-            left -= n;
-            p = (p + n) % size;
-        }
-        self->cursor_.store(p, std::memory_order_release);
+        static_cast<SdlBuffer*>(user)->ring_.read(out, std::uint32_t(len));
     }
 
     SdlDevice* device_;
     bool primary_;
     WaveFormat format_{};
-    std::vector<std::uint8_t> ring_;
-    std::atomic<std::uint32_t> cursor_{0};
-    std::atomic<std::uint32_t> published_{0}; // unlock count
+    PlayRing ring_;
     std::atomic<bool> playing_{false};
     std::uint32_t chunk_bytes_ = 0;
     SDL_AudioDeviceID audio_ = 0;

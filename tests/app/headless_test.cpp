@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,7 +325,11 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
         const std::size_t blank = line.find(' ');
         ASSERT_NE(blank, std::string::npos) << line;
         log.emplace_back(std::atoi(line.c_str()), line.substr(blank + 1));
-        ASSERT_TRUE(family.count(log.back().second)) << line;
+        // Speech: "Speech_<channel>_<line>", heard in its speaker's tone.
+        const std::string& name = log.back().second;
+        if (name.rfind("Speech_", 0) == 0 && name.size() > 8)
+            family[name] = name[7] == '1' ? "rink" : name[7] == '3' ? "rulecall" : "pbp";
+        ASSERT_TRUE(family.count(name)) << line;
     }
     const std::size_t window = std::size_t(heard.rate) / 4;
     auto band = [&](std::size_t from, double f) {
@@ -335,13 +340,20 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
         return testsupport::BandPower(part, heard.rate, f, 0.015);
     };
     // Each event of the table, at every start no other sound of its family
-    // may still ring into the window before.
-    for (const char* event :
-         {"Sfx_FaceOffPuckDrop", "Sfx_Whistle", "Sfx_WristShot", "Sfx_SlapShot",
-          "Sfx_PuckHitBoards", "Sfx_StickSave", "Sfx_GoalHorn", "C_GoalEvent", "C_OHhigh_event"}) {
+    // may still ring into the window before; and every speech line started.
+    std::vector<std::string> table = {"Sfx_FaceOffPuckDrop", "Sfx_Whistle",       "Sfx_WristShot",
+                                      "Sfx_SlapShot",        "Sfx_PuckHitBoards", "Sfx_StickSave",
+                                      "Sfx_GoalHorn",        "C_GoalEvent",       "C_OHhigh_event"};
+    for (const auto& [tick, name] : log)
+        if (name.rfind("Speech_", 0) == 0 &&
+            std::find(table.begin(), table.end(), name) == table.end())
+            table.push_back(name);
+    for (const std::string& event : table) {
         const std::string kind = family[event];
         const double f = hz[kind];
-        const int lookback = (ms[kind] + 250) * 30 / 1000 + 1; // ticks
+        // Speech plays from a stream, which starts a little later.
+        const int latency = event.rfind("Speech_", 0) == 0 ? 500 : 0;
+        const int lookback = (ms[kind] + 250 + latency) * 30 / 1000 + 1; // ticks
         int clean = 0;
         for (std::size_t i = 0; i < log.size(); ++i) {
             if (log[i].second != event)

@@ -13,6 +13,7 @@
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
 #include "content/soundbanks.h"
+#include "content/speechsynth.h"
 #include "gamedbwrite/gamedb_writer.h"
 #include "gldwrite/gldwrite.h"
 #include "goalcovwrite/goalcovwrite.h"
@@ -644,7 +645,14 @@ struct Manifest {
                                                        kOverlayFontArchive,
                                                        kOverlayPackageArchive};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
-               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive;
+               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive && !IsSpeechAudio(path);
+    }
+    // The recordings of the speech channels (the line banks and indexes lie
+    // in the audio folder).
+    static bool IsSpeechAudio(const std::string& path) {
+        return path.size() > 4 && path.compare(path.size() - 4, 4, ".BIG") == 0 &&
+               (path.rfind("PBP/", 0) == 0 || path.rfind("RINKSPCH/", 0) == 0 ||
+                path.rfind("PSPEECH/", 0) == 0);
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -691,6 +699,10 @@ struct Manifest {
             return "AUDIO_PlayMusicCue";
         if (path.find("DITTIES.") != std::string::npos)
             return "DITTY_Init";
+        if (IsSpeechAudio(path))
+            return "PBP_OnPlay";
+        if (path.find(".EVT") != std::string::npos || path.find(".IDX") != std::string::npos)
+            return "PBP_LoadSpeechBanks";
         if (path.rfind(kAudioFolder, 0) == 0)
             return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
                                                          : "AUDIO_InitManager";
@@ -1379,6 +1391,14 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
     (*tree)[kDittyArchive] = ditties.archive;
     (*tree)[folder + "DITTIES.DAT"] = ditties.index;
     (*tree)[folder + "DITTIES.NFO"] = ditties.info;
+    for (const sndc::SpeechChannelFiles& f : sndc::WriteSpeech()) {
+        (*tree)[f.bank] = f.bankBytes;
+        (*tree)[f.index] = f.indexBytes;
+        (*tree)[f.big] = f.bigBytes;
+        manifest->sounds.push_back("{\"family\": " + Quote(f.speaker) +
+                                   ", \"hz\": " + std::to_string(int(f.hz)) +
+                                   ", \"ms\": " + std::to_string(f.milliseconds) + "}");
+    }
     for (const sndc::SoundFamily& f : sndc::SoundFamilies())
         manifest->sounds.push_back(
             "{\"family\": " + Quote(f.name) + ", \"hz\": " + std::to_string(int(f.hz)) +

@@ -589,4 +589,117 @@ Bytes WriteDittyInfo(const std::vector<DittyText>& records) {
     return out;
 }
 
+namespace {
+void pad4(Bytes& b) {
+    while (b.size() % 4)
+        b.push_back(0);
+}
+} // namespace
+
+Bytes WriteSpeechLineBank(std::uint8_t bank, std::uint8_t index,
+                          const std::vector<SpeechLineSpec>& lines) {
+    Bytes b(24 + 2 * lines.size(), 0);
+    b[0] = 3;
+    b[1] = 12;
+    b[8] = index;
+    b[9] = bank;
+    bytewrite::Put16(b, 16, std::uint32_t(lines.size()));
+    pad4(b);
+    // The lines first, then one variant for each list of tables, shared by
+    // the lines that speak it (offsets count forward from a line).
+    std::vector<std::size_t> lineAt;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const SpeechLineSpec& l = lines[li];
+        if (l.tables.empty() || l.tables.size() > 12)
+            throw std::runtime_error("WriteSpeechLineBank - 1..12 fragments a line");
+        const std::size_t at = b.size();
+        bytewrite::Put16(b, 24 + 2 * li, std::uint32_t(at / 4));
+        b.resize(at + 16, 0);
+        bytewrite::Put16(b, at, l.key);
+        bytewrite::Put16(b, at + 2, l.maxAge);
+        bytewrite::Put16(b, at + 4, l.priority);
+        b[at + 6] = 1;   // one variant
+        b[at + 9] = 100; // always admitted
+        lineAt.push_back(at);
+    }
+    std::vector<std::pair<std::vector<std::uint16_t>, std::size_t>> variants;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        auto it = std::find_if(variants.begin(), variants.end(),
+                               [&](const auto& v) { return v.first == lines[li].tables; });
+        if (it == variants.end()) {
+            const std::vector<std::uint16_t>& tables = lines[li].tables;
+            const std::size_t variant = b.size();
+            b.insert(b.end(), {1, 100, 0, 0, std::uint8_t(tables.size() << 2), 0, 0, 0});
+            const std::size_t offsets = b.size();
+            b.resize(offsets + tables.size(), 0);
+            pad4(b);
+            for (std::size_t f = 0; f < tables.size(); ++f) {
+                const std::size_t fragment = b.size();
+                b[offsets + f] = std::uint8_t((fragment - variant) / 4);
+                b.resize(fragment + 36, 0);
+                bytewrite::Put16(b, fragment, tables[f]);
+            }
+            variants.emplace_back(tables, variant);
+            it = variants.end() - 1;
+        }
+        const std::size_t distance = (it->second - lineAt[li]) / 4;
+        if (distance > 0xFFFF || b.size() / 4 > 0xFFFF)
+            throw std::runtime_error("WriteSpeechLineBank - the bank is too large");
+        bytewrite::Put16(b, lineAt[li] + 12, std::uint32_t(distance));
+    }
+    return b;
+}
+
+Bytes WriteSpeechTable(std::uint16_t key, const std::vector<std::uint16_t>& positions,
+                       std::uint16_t end, std::uint8_t ring) {
+    if (positions.empty() || positions.size() > 255)
+        throw std::runtime_error("WriteSpeechTable - 1..255 entries");
+    Bytes t(12, 0);
+    bytewrite::Put16(t, 0, key);
+    t[5] = std::uint8_t(positions.size());
+    t[6] = ring;
+    bytewrite::Put16(t, 8, end);
+    bytewrite::Put16(t, 10, 0xFFFF);
+    for (std::uint16_t p : positions) {
+        if (p & 0x8000)
+            throw std::runtime_error("WriteSpeechTable - a position beyond 0x7FFF");
+        // Big-endian, bit 15 clear: no alias.
+        t.push_back(std::uint8_t(p >> 8));
+        t.push_back(std::uint8_t(p));
+    }
+    pad4(t);
+    if (ring) {
+        t.push_back(0);
+        t.resize(t.size() + ring, 255);
+    }
+    return t;
+}
+
+Bytes WriteSpeechIndex(std::uint32_t version, std::vector<SpeechIndexRow> rows) {
+    std::sort(rows.begin(), rows.end(), [](const SpeechIndexRow& a, const SpeechIndexRow& b) {
+        return (a.kind << 24 | a.number) < (b.kind << 24 | b.number);
+    });
+    Bytes b;
+    bytewrite::Append32(b, version);
+    for (std::uint32_t kind = 1; kind <= 20; ++kind)
+        bytewrite::Append32(
+            b, std::uint32_t(std::count_if(rows.begin(), rows.end(), [&](const SpeechIndexRow& r) {
+                return r.kind == kind;
+            })));
+    bytewrite::Append32(b, std::uint32_t(rows.size()));
+    std::size_t table = b.size() + 16 * rows.size();
+    for (const SpeechIndexRow& r : rows) {
+        if (r.kind < 1 || r.kind > 20 || r.number > 0xFFFFFF)
+            throw std::runtime_error("WriteSpeechIndex - a key outside kinds 1..20");
+        bytewrite::Append32(b, r.kind << 24 | r.number);
+        bytewrite::Append32(b, std::uint32_t(r.table.size()));
+        bytewrite::Append32(b, std::uint32_t(table));
+        bytewrite::Append32(b, r.audio);
+        table += r.table.size();
+    }
+    for (const SpeechIndexRow& r : rows)
+        b.insert(b.end(), r.table.begin(), r.table.end());
+    return b;
+}
+
 } // namespace sndwrite

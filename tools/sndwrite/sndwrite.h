@@ -231,4 +231,31 @@ struct DittyText {
 };
 Bytes WriteDittyInfo(const std::vector<DittyText>& records);
 
+// --- speech -----------------------------------------------------------------------
+// Line banks (.EVT), sample tables and indexes (.IDX) of the speech scheduler,
+// little-endian. A line here has one variant of weight 1 and chance 100 whose
+// fragments name sample tables by key, with no tags, conditions or bindings;
+// a table has no attribute bytes, no rows and no partitions.
+struct SpeechLineSpec {
+    std::uint16_t key;
+    std::uint16_t maxAge = 0; // ticks of the host's time source, 0 never expires
+    std::uint16_t priority = 10;
+    std::vector<std::uint16_t> tables; // fragment table keys, at most 12
+};
+// Bytes 8 and 9 are the index and bank numbers of the packed ids.
+Bytes WriteSpeechLineBank(std::uint8_t bank, std::uint8_t index,
+                          const std::vector<SpeechLineSpec>& lines);
+// A table whose entries start at the given positions (units of 256 bytes from
+// the table's audio base), the last ending at `end`; `ring` recent entries are
+// avoided.
+Bytes WriteSpeechTable(std::uint16_t key, const std::vector<std::uint16_t>& positions,
+                       std::uint16_t end, std::uint8_t ring);
+struct SpeechIndexRow {
+    std::uint32_t kind, number;
+    Bytes table;
+    std::uint32_t audio; // the table's audio offset in the channel's .BIG
+};
+// Version, the counts of kinds 1..20, the entries sorted by key, the tables.
+Bytes WriteSpeechIndex(std::uint32_t version, std::vector<SpeechIndexRow> rows);
+
 } // namespace sndwrite

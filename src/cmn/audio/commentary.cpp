@@ -65,6 +65,7 @@ struct SpeechState {
     ValueMemory value;
 };
 SpeechState gSpeech;
+PBPSpeechStarts gStarts;
 
 std::int32_t now() {
     return TIMER_getcount();
@@ -298,9 +299,18 @@ std::int32_t PBP_GetPlayerSpeechIdRaw(std::int32_t team, std::int32_t slot) {
     return speechWord(team, slot);
 }
 
+const PBPSpeechStarts& PBP_GetSpeechStarts() {
+    return gStarts;
+}
+
 std::int32_t PBP_OnPlay(const SpeechPlayRecord* record) {
     if (!record)
         return 0;
+    if (record->channel >= 0 && record->channel <= 3) {
+        ++gStarts.count;
+        gStarts.channel = record->channel;
+        gStarts.line = record->id & 0xFFFF;
+    }
     switch (record->channel) {
     case 0:
         return PBP_StartSampleStream(record);

@@ -54,6 +54,14 @@ std::int32_t PBP_GetHandleSpeechIdUnchecked(std::int32_t handle);
 std::int32_t PBP_GetActorSpeechId(std::int32_t handle); // -1 for no actor
 std::int32_t PBP_GetPlayerSpeechIdRaw(std::int32_t team, std::int32_t slot);
 
+// The speech fragments started so far on every speech channel, and the last
+// one's channel and line: what a recording of the match's audio logs.
+struct PBPSpeechStarts {
+    std::uint32_t count = 0;
+    std::int32_t channel = -1, line = -1;
+};
+const PBPSpeechStarts& PBP_GetSpeechStarts();
+
 // The scheduler's host callbacks.
 std::int32_t PBP_OnPlay(const SpeechPlayRecord* record);
 std::int32_t PBP_OnTagEvaluate(const std::int32_t* request, std::int32_t tag, std::int32_t value,

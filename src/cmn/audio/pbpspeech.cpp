@@ -26,7 +26,10 @@ bool gEnabled = false;
 bool gLoaded = false;
 bool gOncePerGame[2][18];
 
-constexpr std::uint32_t kLoadFlags = 1038;
+// The audio manager's heap of each mode: 14 in a match, 15 in the front end
+// (whose load has no heap 14 to draw from).
+constexpr std::uint32_t kMatchLoadFlags = 1038;
+constexpr std::uint32_t kFrontEndLoadFlags = 1295;
 constexpr int kLineBankRow = 241; // EVENTE.EVT
 constexpr int kIndexRow = 240;    // AUDPBPE.IDX
 constexpr std::size_t kIndexHeader = 88;
@@ -54,7 +57,8 @@ std::uint32_t timeSource() {
 // A whole file row in memory of our own; empty when it is missing.
 std::vector<std::uint8_t> loadRow(int row) {
     std::uint32_t size = 0;
-    void* data = AUDIO_LoadRow(row, kLoadFlags, &size);
+    const std::uint32_t flags = AUDIO_GetMode() == 1 ? kFrontEndLoadFlags : kMatchLoadFlags;
+    void* data = AUDIO_LoadRow(row, flags, &size);
     if (!data)
         return {};
     const auto* bytes = static_cast<const std::uint8_t*>(data);

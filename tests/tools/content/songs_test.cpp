@@ -1,19 +1,23 @@
 // The synthesized songs and rink reverb of the content tree, played through
 // the game's own start-up and stream channel on the null device.
 #include "cmn/audio/audio_startup.h"
+#include "cmn/audio/commentary.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/shell/settings.h"
 #include "content/content.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
+#include "content/speechsynth.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/sound/fx.h"
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
+#include "lib/sound/speech.h"
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
 #include "support/sound_fixture.h"
@@ -53,12 +57,12 @@ protected:
         FILELOC_setinstalltype(0);
         FILELOC_setprompt(nullptr);
         ASSERT_TRUE(FILELOC_init());
-        quality_ = SHELL_Settings()->audioQuality;
+        saved_ = *SHELL_Settings();
     }
     void TearDown() override {
         AUDIO_ShutdownGame();
         FILELOC_shutdown();
-        SHELL_Settings()->audioQuality = quality_;
+        *SHELL_Settings() = saved_;
         SoundLibraryTest::TearDown();
     }
 
@@ -74,27 +78,33 @@ protected:
     // Plays a song row on the music channel until it is done (bounded) and
     // returns what was heard, both speakers summed.
     std::vector<float> Hear(int row, std::uint32_t offset = 0) {
-        {
-            std::lock_guard<std::mutex> lock(null_.state().m);
-            null_.state().captured.clear();
-        }
+        Clear();
         EXPECT_EQ(AUDIO_FadeStreamVolume(2, 100, 0), 0);
         EXPECT_EQ(AUDIO_PlayStreamRow(2, row, offset), 0);
-        const int player = AUDIO_StreamPlayer(2);
+        return PlayOut(2);
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(null_.state().m);
+        null_.state().captured.clear();
+    }
+    // Plays the stream channel until it is done (bounded); what was heard.
+    std::vector<float> PlayOut(int channel) {
+        const int row = channel;
+        const int player = AUDIO_StreamPlayer(channel);
         const int rate = SND_runconfig().c.rate;
-        for (int frame = 0; frame < 1000 && !AUDIO_IsStreamDone(2); ++frame) {
+        for (int frame = 0; frame < 1000 && !AUDIO_IsStreamDone(channel); ++frame) {
             STRM_settle(SND_streamring(player));
             SND_periodic();
             null_.advance_frames(std::uint32_t(rate / 100));
             SND_servicetick();
         }
-        EXPECT_TRUE(AUDIO_IsStreamDone(2)) << "row " << row;
+        EXPECT_TRUE(AUDIO_IsStreamDone(channel)) << "stream channel " << row;
         return testsupport::Mono(null_.captured_samples(),
                                  std::max<int>(1, null_.state().primary_format.channels));
     }
 
     testsupport::TempDir install_, user_;
-    std::uint32_t quality_ = 0;
+    ShellSettings saved_{};
 };
 
 TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
@@ -114,6 +124,54 @@ TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
         EXPECT_GT(at, 1e5) << "song " << n << " is too quiet";
     }
     EXPECT_EQ(roots.size(), std::size_t(sndc::kSongCount)) << "two songs share a root";
+}
+
+// The speech files load with the commentary's own code in a match: every
+// line of the play-by-play, the rink announcer and the rule calls is spoken
+// from its recordings, and each table's recordings are heard in the
+// speaker's own tone on the speaker's stream channel.
+TEST_F(SongContentTest, EverySpeakersLinesAreSpokenInItsTone) {
+    SHELL_Settings()->pbpVolume = 100;
+    SHELL_Settings()->rinkSpeechVolume = 100;
+    SHELL_Settings()->ditties = 0;
+    Start(1);
+    ASSERT_TRUE(PBP_SpeechBanksLoaded());
+    const int rate = int(null_.state().primary_format.rate);
+    const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
+    ASSERT_EQ(speakers.size(), 3u);
+    EXPECT_EQ(PBP_GetSpeechIndex(), speakers[0].indexNumber);
+    EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), speakers[1].indexNumber);
+    EXPECT_EQ(PLYRSPEECH_GetSpeechIndex(), speakers[2].indexNumber);
+    constexpr int kStream[4] = {0, 1, 0, 3};
+    for (const sndc::SpeechChannelFiles& s : speakers) {
+        const int stream = kStream[s.channel];
+        for (std::size_t i = 0; i < s.lines.size(); ++i) {
+            // The commentary's filter answers these by what was said before
+            // and by the clock.
+            const std::set<int> filtered = {16, 45, 46, 78, 79, 160, 163};
+            if ((s.channel == 0 && filtered.count(s.lines[i])) ||
+                (s.channel == 1 && s.lines[i] == 0xE008))
+                continue;
+            const std::uint32_t id = SPEECH_makeid(s.bankNumber, s.indexNumber, s.lines[i]);
+            ASSERT_EQ(SPEECH_requestv(id, 0, nullptr), 1) << s.speaker << " line " << s.lines[i];
+            const std::uint32_t before = PBP_GetSpeechStarts().count;
+            ASSERT_EQ(SPEECH_service(s.channel), 1) << s.speaker << " line " << s.lines[i];
+            EXPECT_EQ(PBP_GetSpeechStarts().count, before + 1);
+            EXPECT_EQ(PBP_GetSpeechStarts().line, s.lines[i]);
+            if (i >= std::size_t(s.tables)) {
+                AUDIO_StopStream(stream);
+                continue;
+            }
+            // The first line of each table is heard whole.
+            Clear();
+            const std::vector<float> heard = PlayOut(stream);
+            ASSERT_GT(heard.size(), std::size_t(rate / 8)) << s.speaker << " line " << s.lines[i];
+            const double at = PowerAt(heard, rate, s.hz);
+            EXPECT_GT(at, 1e5) << s.speaker << " line " << s.lines[i] << " is too quiet";
+            EXPECT_GT(at, 20.0 * PowerAt(heard, rate, s.hz * kSemitoneUp))
+                << s.speaker << " line " << s.lines[i];
+        }
+    }
 }
 
 // The ditty index and texts load with the game's own code, each category's

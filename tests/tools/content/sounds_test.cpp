@@ -227,7 +227,7 @@ TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
     content::Tree audio;
     std::string error;
     ASSERT_TRUE(content::BuildAudioTree(&audio, &error)) << error;
-    ASSERT_EQ(audio.size(), 21u); // with the ditties' archive, index and texts
+    ASSERT_EQ(audio.size(), 30u); // with the ditties and the three speakers
     for (const auto& [path, bytes] : audio) {
         std::ifstream in(install->path() + "/" + path, std::ios::binary);
         const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};

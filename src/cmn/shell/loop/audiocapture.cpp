@@ -1,10 +1,12 @@
 #include "cmn/shell/loop/audiocapture.h"
 
 #include "cmn/audio/audionames.h"
+#include "cmn/audio/commentary.h"
 #include "lib/platform/threads/timer.h"
 #include "lib/sound/plin.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
+#include "lib/sound/speech.h"
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
 #include "sys/clock.h"
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,13 +34,14 @@ struct Capture {
     std::uint32_t tick = 0;
     std::vector<PlinListener> nodes;
     int range = -1;
-    std::vector<std::pair<std::uint32_t, int>> events; // {tick, name}
+    std::vector<std::pair<std::uint32_t, std::string>> events; // {tick, name}
+    std::uint32_t speech = 0; // speech fragments started before the capture's last tick
 };
 std::unique_ptr<Capture> gCapture;
 
 void recordStart(void*, const void*, std::uint32_t user) {
     if (gCapture)
-        gCapture->events.emplace_back(gCapture->tick + 1, int(user));
+        gCapture->events.emplace_back(gCapture->tick + 1, AUDIO_Names[user].name);
 }
 
 std::uint64_t framesAt(std::uint32_t tick, std::uint32_t rate) {
@@ -65,6 +69,12 @@ void AUDIOCAPTURE_MatchStarted() {
     if (!gCapture || gCapture->range >= 0)
         return;
     Capture& c = *gCapture;
+    // The commentary's seed is a local setting that moves on at every load:
+    // a capture draws its recordings from a fixed one, so that two captures
+    // of one match agree.
+    SPEECH_resetpicks(1);
+    SPEECH_setgameseed(1);
+    c.speech = PBP_GetSpeechStarts().count;
     c.nodes.assign(AUDIO_EVENTCOUNT, PlinListener{});
     c.range = PLIN_addrange(c.nodes.data(), std::uint32_t(c.nodes.size() * sizeof(PlinListener)));
     const int callback = c.range >= 0 ? PLIN_registercallback(recordStart) : -1;
@@ -82,6 +92,13 @@ void AUDIOCAPTURE_Tick(std::uint32_t tick) {
         return;
     Capture& c = *gCapture;
     c.tick = tick;
+    // Speech started in this tick's frame: "Speech_<channel>_<line in hex>".
+    if (const PBPSpeechStarts& s = PBP_GetSpeechStarts(); s.count != c.speech) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Speech_%d_%X", int(s.channel), unsigned(s.line));
+        c.events.emplace_back(tick, name);
+        c.speech = s.count;
+    }
     // Rounded up: the platform timer's count reaches exactly 4 per tick.
     c.clock.advance_to_ns(kStart + (std::int64_t(tick) * 1000000000 + kTicksPerSecond - 1) /
                                        kTicksPerSecond);
@@ -108,7 +125,7 @@ bool AUDIOCAPTURE_End() {
     bool ok = c.device.dump_wav(c.path);
     if (std::FILE* f = std::fopen((c.path + ".events").c_str(), "w")) {
         for (const auto& [tick, name] : c.events)
-            std::fprintf(f, "%u %s\n", tick, AUDIO_Names[name].name);
+            std::fprintf(f, "%u %s\n", tick, name.c_str());
         ok = std::fclose(f) == 0 && ok;
     } else {
         ok = false;
