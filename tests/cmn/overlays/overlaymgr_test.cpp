@@ -187,7 +187,6 @@ TEST_F(OverlayManager, TheUpdateCountAdvancesOncePerUpdate) {
 // A lazily loaded package is unloaded by the update once asleep, and the
 // next show loads it again.
 TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
-    game.files["SHOOTOUT_LINES.fng"] = game.files["Clock.fng"];
     LazyScreen& lines = OVERLAY_Lazy(LAZY_SHOOTOUT_LINES);
     lines.EnsureLoaded();
     ASSERT_NE(lines.package, nullptr);
@@ -203,10 +202,10 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     EXPECT_EQ(CFEScreenManager::Get().FindScreen("SHOOTOUT_LINES.fng"), nullptr);
     // Event 30 loads it again; nothing wakes it yet, so the same update
     // unloads it.
-    game.loadedFiles.clear();
+    const std::uint32_t screens = CFEScreenManager::Get().screensAdded;
     m->QueueEvent(30, 0, 0);
     Tick();
-    EXPECT_EQ(game.loadedFiles, std::vector<std::string>{"SHOOTOUT_LINES.fng"});
+    EXPECT_EQ(CFEScreenManager::Get().screensAdded, screens + 1) << "loaded with its screen";
     EXPECT_EQ(lines.package, nullptr);
 }
 
