@@ -1062,7 +1062,8 @@ void BuildRenderFiles(Tree* tree) {
 // The overlay art: the texture archive (with the game-chat font) and the big
 // file of logos (the main league's and the all-star teams', the fallback
 // among them), buttons and the default portrait; players without a portrait
-// file show that one. Then the in-game fonts and the overlay packages.
+// file show that one. Then the in-game fonts, the overlay packages and
+// their images.
 void BuildOverlayArt(Tree* tree) {
     ovartwrite::ArtOptions art;
     art.chatFont.assign(FONT_builtindata, FONT_builtindata + FONT_BUILTINSIZE);
@@ -1073,6 +1074,7 @@ void BuildOverlayArt(Tree* tree) {
     (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
     (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
     (*tree)[kOverlayPackageArchive] = ovartwrite::OverlayPackageArchive();
+    (*tree)["fe/OV_Art.viv"] = ovartwrite::OverlayImageArchive();
 }
 
 // The teams of the generated database, and a custom team's number.
