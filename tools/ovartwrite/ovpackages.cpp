@@ -35,16 +35,13 @@ bool IsClockText(const std::string& n) {
     return false;
 }
 
-std::string Stem(const std::string& file) {
-    return file.substr(0, file.rfind('.'));
-}
-
-// Colour (blue, green, red, alpha), pivot, position, rotation (none) and
-// size: the property block's common words.
+// Colour (blue, green, red, alpha), pivot, position (depth 1: the engine
+// draws only what lies in front of it), rotation (none) and size: the
+// property block's common words.
 std::vector<std::uint32_t> Placed(const std::vector<std::uint32_t>& bgra, float x, float y, float w,
                                   float h) {
     std::vector<std::uint32_t> words = bgra;
-    for (float f : {0.0f, 0.0f, 0.0f, x, y, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, w, h, 1.0f})
+    for (float f : {0.0f, 0.0f, 0.0f, x, y, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, w, h, 1.0f})
         words.push_back(fngwrite::Word(f));
     return words;
 }
@@ -64,7 +61,9 @@ const Cell kCells[] = {
 
 Bytes ClockPackage() {
     fngwrite::PackageWriter p;
-    p.name = "Clock";
+    // A package is named by its file name: its screen, found by the same
+    // name, hears its own messages.
+    p.name = "Clock.fng";
     p.fileName = "Clock.fng";
     p.resources = {{1, kUnderlayImage, {kResourceImage, 0, 0, 0}},
                    {2, "INGAME.ffn", {kResourceFont, 0, 0, 0}}};
@@ -110,9 +109,12 @@ Bytes ClockPackage() {
             fngwrite::Track track = o.scripts[0].tracks[0];
             track.length = 30;
             script.tracks.push_back(track);
-            if ((n == "ZQ_STICK" && std::string(s) == "LEAVE") ||
-                (n == "UNDERLAY" && std::string(s) == "HIDE"))
+            // Leaving ends asleep; a hide sleeps at once, so that an appear
+            // right after it is not put to sleep by it.
+            if (n == "ZQ_STICK" && std::string(s) == "LEAVE")
                 script.events.push_back({sleep, -1, 30});
+            if (n == "UNDERLAY" && std::string(s) == "HIDE")
+                script.events.push_back({sleep, -1, 0});
             o.scripts.push_back(script);
         }
         p.objects.push_back(o);
@@ -128,7 +130,7 @@ Bytes OverlayImageArchive() {
 
 Bytes MinimalPackage(const std::string& file) {
     fngwrite::PackageWriter p;
-    p.name = Stem(file);
+    p.name = file;
     p.fileName = file;
     p.objects.push_back(fngwrite::SimpleObject(1, 1, "ROOT"));
     return p.Build();
