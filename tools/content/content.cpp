@@ -1062,8 +1062,8 @@ void BuildRenderFiles(Tree* tree) {
 // The overlay art: the texture archive (with the game-chat font) and the big
 // file of logos (the main league's and the all-star teams', the fallback
 // among them), buttons and the default portrait; players without a portrait
-// file show that one. Then the in-game fonts, the overlay packages and
-// their images.
+// file show that one. Then the in-game fonts, the overlay packages, their
+// images and the game's string set.
 void BuildOverlayArt(Tree* tree) {
     ovartwrite::ArtOptions art;
     art.chatFont.assign(FONT_builtindata, FONT_builtindata + FONT_BUILTINSIZE);
@@ -1075,6 +1075,7 @@ void BuildOverlayArt(Tree* tree) {
     (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
     (*tree)[kOverlayPackageArchive] = ovartwrite::OverlayPackageArchive();
     (*tree)["fe/OV_Art.viv"] = ovartwrite::OverlayImageArchive();
+    (*tree)["FE/local.viv"] = ovartwrite::LocalTextArchive();
 }
 
 // The teams of the generated database, and a custom team's number.

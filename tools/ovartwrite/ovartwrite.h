@@ -88,3 +88,18 @@ Bytes IngameFont();
 Bytes FontArchive();
 
 } // namespace ovartwrite
+
+// ---- the game's string set ("FE/local.viv") ----
+namespace ovartwrite {
+
+// The game set's texts the overlays show, by id (the index in the set).
+extern const std::pair<int, const char*> kGameStrings[];
+extern const int kGameStringCount;
+// The game set ("game.<language>"): ids 0 up to the last one named, each at
+// its own index, empty where nothing is named.
+Bytes GameStringSet();
+// The localized-text archive: the game set packed, under each language's
+// member name (the same English texts).
+Bytes LocalTextArchive();
+
+} // namespace ovartwrite

@@ -49,6 +49,10 @@ const char* const kPermanent[] = {
 
 } // namespace
 
+bool OVERLAY_FrontEndTexts() {
+    return gStep && !gMadeWords;
+}
+
 bool OVERLAY_PackagesOpen() {
     return gPackagesOpen;
 }
@@ -135,7 +139,7 @@ void OVERLAY_Setup() {
     RENDERFONT_SetFontSet(1);
     // The in-game fonts come from the font archive; a tree without it (a
     // headless match) draws with the 2D layer's default font.
-    if (FILELOC_exists(kOverlayFontArchive))
+    if (FILELOC_existsresolved(kOverlayFontArchive) != 0)
         RENDERFONT_LoadSet();
     registry.SetCreateHook(OVERLAY_CreateScreenHook());
     for (const char* name : kPermanent) {

@@ -27,6 +27,9 @@ void OVERLAY_ResolveResource(FEResource* record);
 
 // The step's object: non-null from OVERLAY_Setup to OVERLAY_Shutdown.
 void* OVERLAY_GetStep();
+// Whether the text tables the match uses are the front end's (made before
+// the step): they outlive the match.
+bool OVERLAY_FrontEndTexts();
 // Whether the step found the package archive (lazy screens load from it).
 bool OVERLAY_PackagesOpen();
 // The init step "OverlayManager".

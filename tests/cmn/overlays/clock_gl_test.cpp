@@ -1,7 +1,7 @@
 // The clock box drawn over a frame on Mesa's software driver (SDL's offscreen
 // video), 800 x 600: the overlay package step run on an install tree of our
-// writer's packages, images and fonts, a scripted match state, and the
-// front end's drawing read back.
+// writer's packages and images, a scripted match state, and the front end's
+// drawing read back.
 #include "../../lib/cmn/render_zqgl/render_layer_fixture.h"
 
 #include "cmn/ai/airecords.h"
@@ -9,7 +9,6 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/feng_support/fedraw.h"
 #include "cmn/overlays/clockscreen.h"
-#include "cmn/overlays/overlayfonts.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/replay/autoreplay.h"
@@ -54,7 +53,7 @@ protected:
         MEM_setuppools(1);
         WriteFile(kOverlayPackageArchive, ovartwrite::OverlayPackageArchive());
         WriteFile("fe/OV_Art.viv", ovartwrite::OverlayImageArchive());
-        WriteFile(kOverlayFontArchive, ovartwrite::FontArchive());
+        // No font archive: the texts draw in the 2D layer's font.
         MATCHSTATE_Reset();
         AI_ResetRecords();
         CAutoReplayManager::Init();
