@@ -36,6 +36,9 @@
 #include <set>
 #include <sstream>
 
+// The overlay packages' images (art group 4) and the localized-text archive.
+constexpr const char* kOverlayImageArchive = "fe/OV_Art.viv";
+constexpr const char* kLocalTextArchive = "FE/local.viv";
 namespace content {
 
 namespace {
@@ -633,7 +636,8 @@ struct Manifest {
     // loading bar, the scripts' face bindings, the overlay packages); without
     // an audio file the match plays silent, without the scripts archive no
     // scripted scene, without the in-game fonts the overlays draw with the
-    // 2D layer's own.
+    // 2D layer's own, without the packages' images or the string set they
+    // draw no images and read their texts as not loaded.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {"db/db.viv",
                                                        "db/tuning.viv",
@@ -643,7 +647,9 @@ struct Manifest {
                                                        "gamedata/scripts.viv",
                                                        kManifest,
                                                        kOverlayFontArchive,
-                                                       kOverlayPackageArchive};
+                                                       kOverlayPackageArchive,
+                                                       kOverlayImageArchive,
+                                                       kLocalTextArchive};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive && !IsSpeechAudio(path);
     }
@@ -1074,7 +1080,8 @@ void BuildRenderFiles(Tree* tree) {
 // The overlay art: the texture archive (with the game-chat font) and the big
 // file of logos (the main league's and the all-star teams', the fallback
 // among them), buttons and the default portrait; players without a portrait
-// file show that one. Then the in-game fonts and the overlay packages.
+// file show that one. Then the in-game fonts, the overlay packages, their
+// images and the game's string set.
 void BuildOverlayArt(Tree* tree) {
     ovartwrite::ArtOptions art;
     art.chatFont.assign(FONT_builtindata, FONT_builtindata + FONT_BUILTINSIZE);
@@ -1085,6 +1092,8 @@ void BuildOverlayArt(Tree* tree) {
     (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
     (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
     (*tree)[kOverlayPackageArchive] = ovartwrite::OverlayPackageArchive();
+    (*tree)[kOverlayImageArchive] = ovartwrite::OverlayImageArchive();
+    (*tree)[kLocalTextArchive] = ovartwrite::LocalTextArchive();
 }
 
 // The teams of the generated database, and a custom team's number.

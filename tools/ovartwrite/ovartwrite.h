@@ -49,9 +49,24 @@ namespace ovartwrite {
 // The clock box's objects and the scripts each of them carries.
 extern const char* const kClockObjects[16];
 extern const char* const kClockScripts[8];
+// Resource types of the packages' resource records (their first word).
+constexpr std::uint32_t kResourceImage = 1;
+constexpr std::uint32_t kResourceFont = 2;
+// The white image the box's underlay is drawn with: a member of the overlay
+// packages' art group ("fe/OV_Art.viv"), named without an extension.
+constexpr const char* kUnderlayImage = "UNDERLAY_FILL";
+// The underlay's colour and rectangle (left, top, width, height in package
+// units: a 640 x 480 screen whose centre is 0, 0).
+constexpr std::uint32_t kUnderlayRed = 0x20, kUnderlayGreen = 0x30, kUnderlayBlue = 0x90;
+constexpr float kUnderlayRect[4] = {-310, -225, 200, 50};
 // "Clock.fng": every object the clock screen looks up, each with "Init" and
-// the scripts the screen runs; the score and text objects are strings.
+// the scripts the screen runs; the score and text objects are strings in the
+// "INGAME" font at their cells over the underlay, a solid rectangle of one
+// colour. The stick's "LEAVE" and the underlay's "HIDE" end by putting the
+// package to sleep.
 Bytes ClockPackage();
+// "fe/OV_Art.viv": the packages' images, each member packed.
+Bytes OverlayImageArchive();
 // A package of one object "ROOT" with an "Init" script (the screens that
 // show it are still their least form).
 Bytes MinimalPackage(const std::string& name);
@@ -71,5 +86,20 @@ Bytes IngameFont();
 // The archive of the in-game font set: "INGAME.ffn" and "BLACK_BODY_17.ffn"
 // (the program's built-in font), each member packed.
 Bytes FontArchive();
+
+} // namespace ovartwrite
+
+// ---- the game's string set ("FE/local.viv") ----
+namespace ovartwrite {
+
+// The game set's texts the overlays show, by id (the index in the set).
+extern const std::pair<int, const char*> kGameStrings[];
+extern const int kGameStringCount;
+// The game set ("game.<language>"): ids 0 up to the last one named, each at
+// its own index, empty where nothing is named.
+Bytes GameStringSet();
+// The localized-text archive: the game set packed, under each language's
+// member name (the same English texts).
+Bytes LocalTextArchive();
 
 } // namespace ovartwrite

@@ -9,6 +9,7 @@
 #include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlayfonts.h"
 #include "cmn/overlays/overlayscreen.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/rensys.h"
@@ -77,6 +78,21 @@ int MessageBoxDraw(int op, int slot, std::intptr_t) {
 
 bool AutoReplayPlaying() {
     return CAutoReplayManager::Get().playing != 0;
+}
+
+constexpr int kFrontSet = 0, kGameSet = 1;
+
+// Slot 0 of the text tables with the set, from the localized-text archive.
+void LoadTextSlot0(int set) {
+    WordApiState* words = WORDAPI_get();
+    if (!words || !FILELOC_isready())
+        return;
+    const bool held = words->archiveheld;
+    if (held || (FILELOC_existsresolved("FE/local.viv") != 0 && WORDAPI_holdarchive())) {
+        WORDAPI_loadset(0, set);
+        if (!held)
+            WORDAPI_releasearchive();
+    }
 }
 
 void ShowClockScreen() {
@@ -152,6 +168,10 @@ void COverlayManager::Destroy() {
     if (!gManager)
         return;
     OVERLAYART_Free();
+    // The front end's tables outlive the match: slot 0 gets its own set
+    // back (tables the match made go with the overlay step).
+    if (OVERLAY_FrontEndTexts())
+        LoadTextSlot0(kFrontSet);
     gManager->enabled = 0;
     for (std::uint8_t& e : gManager->slotEnabled)
         e = 0;
@@ -170,17 +190,10 @@ void COverlayManager::Reset() {
         s = OverlaySlot{};
     for (std::uint8_t& e : slotEnabled)
         e = 1;
-    // String set 0 when the front end's text tables exist (the automation
-    // layer makes them); without them (a headless match) the texts read as
+    // The game set goes into slot 0 for the match (the overlays read it by
+    // index); without the text archive (a headless tree) the texts read as
     // not loaded.
-    if (WordApiState* words = WORDAPI_get(); words && FILELOC_isready()) {
-        const bool held = words->archiveheld;
-        if (held || (FILELOC_exists("FE/local.viv") && WORDAPI_holdarchive())) {
-            WORDAPI_loadset(0, 0);
-            if (!held)
-                WORDAPI_releasearchive();
-        }
-    }
+    LoadTextSlot0(kGameSet);
     static const int kTextSlots[7] = {293, 530, 531, 290, 289, 291, 532};
     for (int i = 0; i < 7; ++i)
         RENDER_SetTextSlot(i, OVERLAY_String(kTextSlots[i]));

@@ -1,6 +1,7 @@
 #include "cmn/overlays/overlayscreen.h"
 
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/overlaysetup.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/platform/memory/mem.h"
@@ -175,7 +176,7 @@ void OVERLAY_EnsureScreen(const char* name) {
 }
 
 void LazyScreen::EnsureLoaded() {
-    if (package || !name)
+    if (package || !name || !OVERLAY_PackagesOpen())
         return;
     package = CFEScreenManager::Get().PushPackage(name);
     if (!package)

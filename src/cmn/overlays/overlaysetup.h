@@ -5,11 +5,33 @@
 // then the engine.
 #pragma once
 
+#include <cstdint>
+
 // The archive of the overlay packages.
 constexpr const char* kOverlayPackageArchive = "ugi/overlay.viv";
 
+// The packages' own art file (art group 4) and the types of their resources.
+constexpr const char* kOverlayArtGroupArchive = "fe/OV_art.VIV";
+enum : std::uint32_t {
+    kOverlayResourceImage = 1,
+    kOverlayResourceFont = 2,
+    kOverlayResourceModel = 3,
+};
+
+struct FEResource;
+// The game interface's resource hook: the record's handle from its bare
+// base name by its type (the first of its words): an image of art group 2,
+// else 4, else 3; a font of the current set (the default font when absent);
+// a model's row (-1 when absent). Its status word (the second) is cleared.
+void OVERLAY_ResolveResource(FEResource* record);
+
 // The step's object: non-null from OVERLAY_Setup to OVERLAY_Shutdown.
 void* OVERLAY_GetStep();
+// Whether the text tables the match uses are the front end's (made before
+// the step): they outlive the match.
+bool OVERLAY_FrontEndTexts();
+// Whether the step found the package archive (lazy screens load from it).
+bool OVERLAY_PackagesOpen();
 // The init step "OverlayManager".
 void OverlayManager();
 void OVERLAY_Setup();

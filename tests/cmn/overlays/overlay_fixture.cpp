@@ -9,10 +9,14 @@
 #include "fngwrite/fngwrite.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "ovartwrite/ovartwrite.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 void OverlayFixture::SetUp() {
     MEM_ensureinit();
@@ -25,9 +29,12 @@ void OverlayFixture::SetUp() {
     MATCH().period = 0;
     OVERLAY_SetTimer(&timer);
     OVERLAY_SetClockDisplaySetting(&setting);
-    for (const auto& [name, bytes] : ovartwrite::OverlayPackages())
-        game.files[name] = bytes;
-    FEngine::Get().SetGameInterface(&game);
+    FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+    FILELOC_setuserroot(dir.path().c_str());
+    FILELOC_setinstalltype(0);
+    FILELOC_setprompt(nullptr);
+    ASSERT_TRUE(FILELOC_init());
+    WriteTree();
     OverlayManager();
     ASSERT_NE(OVERLAY_GetStep(), nullptr);
     ASSERT_NE(OVERLAY_FindPackage("Clock.fng"), nullptr);
@@ -40,6 +47,7 @@ void OverlayFixture::TearDown() {
     OVERLAY_Shutdown();
     EXPECT_EQ(CClockScreen::Get(), nullptr);
     FEngine::Reset();
+    FILELOC_shutdown();
     OVERLAY_SetTimer(nullptr);
     OVERLAY_SetClockDisplaySetting(nullptr);
     CAutoReplayManager::Release();
@@ -47,6 +55,17 @@ void OverlayFixture::TearDown() {
     gClockBlocked = 0;
     MATCHSTATE_Reset();
     AI_ResetRecords();
+}
+
+void OverlayFixture::WriteTree() {
+    Write(kOverlayPackageArchive, ovartwrite::OverlayPackageArchive());
+}
+
+void OverlayFixture::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path path = std::filesystem::path(dir.path()) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 FEObject* OverlayFixture::Object(const char* name) {

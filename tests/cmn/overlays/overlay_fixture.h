@@ -1,18 +1,19 @@
 // The overlays over a scripted match state: the overlay package step run
-// with the engine reading a "Clock.fng" written by the package writer (every
-// object the clock screen looks up, with the scripts it runs), so that the
-// factories make the clock's screen, the overlay manager on an injected timer, and the
-// game in live play with the replay system live.
+// on a fresh install tree holding the package archive our writer makes (its
+// "Clock.fng" has every object the clock screen looks up, with the scripts it
+// runs), so that the factories make the clock's screen, the overlay manager
+// on an injected timer, and the game in live play with the replay system live.
 #pragma once
 
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaymgr.h"
-#include "support/fe_game_fake.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FEObject;
 
@@ -33,6 +34,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The install tree's files, written before the step runs.
+    virtual void WriteTree();
+    void Write(const std::string& name, const std::vector<std::uint8_t>& bytes);
     // The clock package's object.
     static FEObject* Object(const char* name);
     // The name of the object's current script ("" when none).
@@ -47,7 +51,7 @@ protected:
     // One frame of the screens.
     static void Frame();
 
-    testsupport::FakeFEGame game;
+    testsupport::TempDir dir;
     ManualTimer timer;
     ClockSetting setting;
 };

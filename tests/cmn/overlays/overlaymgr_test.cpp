@@ -6,7 +6,11 @@
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
 #include "lib/cmn/feng/fepackage.h"
+#include "lib/platform/text/wordapi.h"
+#include "ovartwrite/ovartwrite.h"
 #include "overlay_fixture.h"
+#include "strtabwrite/string_table_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +191,6 @@ TEST_F(OverlayManager, TheUpdateCountAdvancesOncePerUpdate) {
 // A lazily loaded package is unloaded by the update once asleep, and the
 // next show loads it again.
 TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
-    game.files["SHOOTOUT_LINES.fng"] = game.files["Clock.fng"];
     LazyScreen& lines = OVERLAY_Lazy(LAZY_SHOOTOUT_LINES);
     lines.EnsureLoaded();
     ASSERT_NE(lines.package, nullptr);
@@ -203,10 +206,10 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     EXPECT_EQ(CFEScreenManager::Get().FindScreen("SHOOTOUT_LINES.fng"), nullptr);
     // Event 30 loads it again; nothing wakes it yet, so the same update
     // unloads it.
-    game.loadedFiles.clear();
+    const std::uint32_t screens = CFEScreenManager::Get().screensAdded;
     m->QueueEvent(30, 0, 0);
     Tick();
-    EXPECT_EQ(game.loadedFiles, std::vector<std::string>{"SHOOTOUT_LINES.fng"});
+    EXPECT_EQ(CFEScreenManager::Get().screensAdded, screens + 1) << "loaded with its screen";
     EXPECT_EQ(lines.package, nullptr);
 }
 
@@ -244,3 +247,35 @@ TEST_F(OverlayManager, TheRegistrysHookMakesEachOverlayScreenOnce) {
 }
 
 } // namespace
+
+// The front end keeps its own set in slot 0 of the text tables; a match puts
+// the game set there for the overlays and gives the front end's back at its end.
+class OverlayTexts : public OverlayFixture {
+protected:
+    void WriteTree() override {
+        OverlayFixture::WriteTree();
+        vivwrite::ArchiveWriter viv;
+        viv.add("game.eng", strtabwrite::packed(ovartwrite::GameStringSet()));
+        viv.add("front.eng", strtabwrite::string_table({{0, "MAIN MENU"}}));
+        Write("FE/local.viv", viv.build());
+        // The front end's tables, made before the match.
+        WORDAPI_create();
+        ASSERT_TRUE(WORDAPI_holdarchive());
+        WORDAPI_loadset(0, 0);
+        WORDAPI_releasearchive();
+        ASSERT_STREQ(WORDAPI_getstring(0, 0), "MAIN MENU");
+    }
+    void TearDown() override {
+        OverlayFixture::TearDown();
+        WORDAPI_destroy();
+    }
+};
+
+TEST_F(OverlayTexts, TheMatchReadsTheGameSetAndTheFrontEndGetsItsOwnBack) {
+    EXPECT_STREQ(OVERLAY_String(1106), "5 ON 3");
+    EXPECT_STREQ(OVERLAY_String(142), "POWER PLAY");
+    COverlayManager::Destroy();
+    OVERLAY_Shutdown();
+    ASSERT_NE(WORDAPI_get(), nullptr) << "the front end's tables outlive the match";
+    EXPECT_STREQ(WORDAPI_getstring(0, 0), "MAIN MENU");
+}

@@ -1,0 +1,106 @@
+// The overlays in a real headless match: the match's start-up loads the
+// overlay packages from the content tree through the front end's own game
+// interface, and whenever the clock box is up, driven by the program's tick
+// and frame, it shows the match's clock and score.
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/feng_support/fegameinterface.h"
+#include "cmn/feng_support/fescreen.h"
+#include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/overlayscreen.h"
+#include "cmn/overlays/overlaysetup.h"
+#include "cmn/shell/loop/headless.h"
+#include "lib/cmn/feng/fengine.h"
+#include "lib/cmn/feng/feobject.h"
+#include "setupgen/setupgen.h"
+
+#include "headless_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Text(const char* object) {
+    const FEObject* o = FE_FindObject("Clock.fng", object);
+    std::string out;
+    if (!o || o->type != FE_String)
+        return out;
+    if (const char16_t* t = static_cast<const FEString*>(o)->text.text)
+        for (; *t; ++t)
+            out += char(*t);
+    return out;
+}
+
+class ClockWatch final : public HeadlessObserver {
+public:
+    void MatchStarted() override {
+        interfaceInstalled = CFEGameInterface::Existing() != nullptr &&
+                             &FEngine::Get().Game() == CFEGameInterface::Existing();
+        for (const char* name : {"Clock.fng", "Master_Overlay.fng", "Fight_InitiationNEW.fng",
+                                 "Quick_Plays.fng", "LINE_CHANGE_HOME_temp.fng",
+                                 "LINE_CHANGE_AWAY_temp.fng", "Pause_Menu_Background.fng"})
+            permanent += OVERLAY_FindPackage(name) != nullptr;
+        clockScreen = CClockScreen::Get() != nullptr;
+    }
+    void TickDone(std::uint32_t) override {
+        const bool shown = CClockScreen::State().shown != 0;
+        const std::string time = Text("TIME");
+        int minutes = 0, seconds = 0;
+        // The box's texts come from the last frame; the tick just ran.
+        if (shown && std::sscanf(time.c_str(), "%d:%d", &minutes, &seconds) == 2) {
+            const int shownLeft = minutes * 60 + seconds;
+            const int left = MATCH().secondsleft;
+            if (shownLeft < left || shownLeft > left + 1)
+                timeFault = time + " with " + std::to_string(left) + " s left";
+        }
+        if (shown && !wasShown) {
+            for (int team = 0; team < 2; ++team) {
+                const std::string score = Text(team == 0 ? "HOME SCORE" : "AWAY SCORE");
+                if (score != std::to_string(COACH_Get(team)->goals))
+                    scoreFault = "team " + std::to_string(team) + " shows \"" + score + "\"";
+            }
+        }
+        wasShown = shown;
+    }
+    bool interfaceInstalled = false;
+    int permanent = 0;
+    bool clockScreen = false;
+    bool wasShown = false;
+    std::string timeFault, scoreFault;
+};
+
+class OverlayRun : public HeadlessTreeTest {};
+
+TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) {
+    SetupGenOptions options;
+    options.seed = 5;
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    ClockWatch watch;
+    SHELL_SetHeadlessObserver(&watch);
+    std::filesystem::current_path(Tree());
+    HeadlessRun run;
+    run.unpaced = true;
+    run.seed = 3;
+    run.maxTicks = 900;
+    run.setup = setup;
+    SHELL_PlayHeadless(run);
+    std::filesystem::current_path(home);
+    SHELL_SetHeadlessObserver(nullptr);
+
+    EXPECT_TRUE(watch.interfaceInstalled);
+    EXPECT_EQ(watch.permanent, 7);
+    EXPECT_TRUE(watch.clockScreen);
+    EXPECT_EQ(watch.timeFault, "");
+    EXPECT_EQ(watch.scoreFault, "");
+    // The match's end released the step and what it made.
+    EXPECT_EQ(OVERLAY_GetStep(), nullptr);
+    EXPECT_EQ(CFEGameInterface::Existing(), nullptr);
+    EXPECT_EQ(CClockScreen::Get(), nullptr);
+}
+
+} // namespace
