@@ -284,6 +284,15 @@ void COACH_ClearBoth() {
     RULES().possessionCoach = -1;
 }
 
+void AIACTOR_CreateSkaters() {
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        *SKATER_Get(h) = Skater();
+        SKATER_Get(h)->BindRecordLinks(h);
+        *ROLE_Get(h) = CPlayerRole();
+        AI_BindSkaterLinks(h);
+    }
+}
+
 void AIACTOR_ResetForGame() {
     AI_TeamAI().ResetRoles();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
