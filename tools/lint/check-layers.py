@@ -86,25 +86,7 @@ LAYERS = [
 # Includes that run upward today and are being mended elsewhere:
 # (including file, included file), both below src/. Inside cmn/ai each is a
 # call that waits for its typed interface or its per-tick record.
-ALLOWED = {
-    # The actor object carries the shoot machine's state by value.
-    ("cmn/ai/core/aiobject.h", "cmn/ai/team/offence/shoot_machine.h"),
-    # The actors call the player and team AI: the role stacks, the defence's
-    # questions, the goalie's stance, the bench, the line change's energy.
-    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/defence/nd_defense.h"),
-    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/referee.h"),
-    ("cmn/ai/core/aiactor.cpp", "cmn/ai/team/roles.h"),
-    ("cmn/ai/core/aiobject.cpp", "cmn/ai/team/defence/nd_defense.h"),
-    ("cmn/ai/core/aiobject.cpp", "cmn/ai/team/linechg.h"),
-    ("cmn/ai/core/aisolver.cpp", "cmn/ai/team/offence/shot.h"),
-    ("cmn/ai/core/aistate.cpp", "cmn/ai/team/tacass.h"),
-    ("cmn/ai/core/onice.cpp", "cmn/ai/team/bench.h"),
-    ("cmn/ai/core/onice.cpp", "cmn/ai/team/defence/defence.h"),
-    ("cmn/ai/core/seats.cpp", "cmn/ai/team/bench.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goaliepose.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/goalie/goalieshot.h"),
-    ("cmn/ai/core/puckphys.cpp", "cmn/ai/team/offence/cpass.h"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 RAND_CALL = re.compile(r'(?<![\w.>:])(?:::|std::)?\b(s?rand)\s*\(')

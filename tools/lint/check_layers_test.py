@@ -139,15 +139,22 @@ class CheckLayersTest(unittest.TestCase):
             "(add it to LAYERS in tools/lint/check-layers.py)",
         ])
 
-    def test_allowed_pairs_that_are_gone_are_reported(self):
-        rel, target = sorted(check_layers.ALLOWED)[0]
-        seen = set()
-        self.assertEqual(check_layers.check(self.root_with({rel: f'#include "{target}"\n'}),
-                                            seen), [])
-        self.assertEqual(seen, {(rel, target)})
-        stale = check_layers.stale_allowed(seen)
-        self.assertEqual(len(stale), len(check_layers.ALLOWED) - 1)
-        self.assertFalse(any(s.startswith(f"src/{rel}:") and target in s for s in stale))
+    def test_allowed_pairs_pass_and_those_gone_are_reported(self):
+        # The list is empty now; an entry, were one added, still works so.
+        met = ("cmn/ai/core/a.cpp", "cmn/ai/team/b.h")
+        gone = ("cmn/ai/core/c.cpp", "cmn/ai/team/d.h")
+        saved = check_layers.ALLOWED
+        check_layers.ALLOWED = {met, gone}
+        try:
+            seen = set()
+            self.assertEqual(check_layers.check(self.root_with({met[0]: f'#include "{met[1]}"\n'}),
+                                                seen), [])
+            self.assertEqual(seen, {met})
+            self.assertEqual(check_layers.stale_allowed(seen), [
+                "src/cmn/ai/core/c.cpp: no longer includes cmn/ai/team/d.h upward; remove the "
+                "pair from ALLOWED in tools/lint/check-layers.py"])
+        finally:
+            check_layers.ALLOWED = saved
 
     def test_the_allow_list_lets_a_known_include_pass(self):
         self.assertEqual(self.tree({

@@ -258,7 +258,7 @@ void Skater::Init(int h) {
     }
 }
 
-void AI_ResetRecords() {
+void COACH_CreateAll() {
     for (int side = 0; side < 2; ++side) {
         s_coaches[side] = Coach();
         s_coaches[side].team = static_cast<std::uint8_t>(side);
@@ -268,6 +268,10 @@ void AI_ResetRecords() {
         s_lineups[side] = TeamLineup();
         s_lineups[side].fieldTable = &TEAMLINEUP_FieldTable();
     }
+}
+
+void AI_ResetRecords() {
+    COACH_CreateAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         s_skaters[h] = Skater();
         s_skaters[h].BindRecordLinks(h);

@@ -563,6 +563,8 @@ tPuck* PUCK_Get();              // null when no puck exists
 void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();
+// At gameplay start: both teams' coach and line-up records made afresh.
+void COACH_CreateAll();
 // The records above back to their initial values (the whole match world is
 // reset by AI_ResetWorld, cmn/ai/match/matchworld.h).
 void AI_ResetRecords();

@@ -3,6 +3,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/linechg.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -122,6 +123,34 @@ TEST(GameFlowRequests, PendingPauseIsAppliedOnlyWhenArmed) {
     GAMEFLOW_ApplyPendingPause();
     EXPECT_EQ(GAMEFLOW_GetPendingPause(), 0);
     EXPECT_EQ(g_GameFlow.pendingarmed, 0);
+}
+
+// A goalie a person pulls tells the match flow he leaves: in a stoppage play
+// is held for the goalie whistle; putting him back, or the computer's own
+// pull (no announcement), asks nothing.
+TEST(GameFlowRequests, AGoalieLeavingHisNetHoldsTheStoppage) {
+    FakeAIWorld world;
+    ProgramTick program(world);
+    ToLivePlay(world, program);
+    GAMEFLOW_OnStoppage(5);
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
+    MATCH().secondsleft = 500;
+    Coach* c = COACH_Get(0);
+    Skater* g = SKATER_Get(18);
+    c->goalieInNet = g;
+    TEAMLINEUP_Get(0)->slot[0] = g;
+    g_GameFlow.flags &= ~GF_PLAYHELD;
+    LINECHG_ToggleGoaliePulled(0, 0); // the computer's pull: no notification
+    ASSERT_EQ(c->goalieInNet, nullptr);
+    EXPECT_EQ(g_GameFlow.flags & GF_PLAYHELD, 0u);
+    LINECHG_ToggleGoaliePulled(0, 0); // back in net
+    ASSERT_EQ(c->goalieInNet, g);
+    TEAMLINEUP_Get(0)->slot[0] = g;
+    LINECHG_ToggleGoaliePulled(0, 1);
+    ASSERT_EQ(c->goalieInNet, nullptr);
+    ASSERT_EQ(world.recorder.Of(44).size(), 1u);
+    EXPECT_NE(g_GameFlow.flags & GF_PLAYHELD, 0u);
+    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
 }
 
 } // namespace

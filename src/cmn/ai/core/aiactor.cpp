@@ -6,10 +6,8 @@
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/teamcalls.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/defence/nd_defense.h"
-#include "cmn/ai/team/referee.h"
-#include "cmn/ai/team/roles.h"
 #include "lib/platform/math/vector.h"
 
 namespace {
@@ -62,7 +60,7 @@ void CPlayerRole::Rebind(int h) {
     const std::uint8_t keepState = h == AI_SKATER_HANDLES - 1 ? refState : 0;
     Reset();
     refState = keepState;
-    ROLES_PopAbove(strategy);
+    AI_TeamAI().PopRolesAbove(strategy);
     skater = SKATER_Get(h);
     actor = AI_GetSkating(h);
     frame = h < 2 * AI_SKATERS_PER_TEAM ? AI_FrameForTeam(h / AI_SKATERS_PER_TEAM) : nullptr;
@@ -72,7 +70,7 @@ void CPlayerRole::ResetForTeam(int team) {
     floats[0] = 0;
     frame = AI_FrameForTeam(team);
     // A fresh stack: the pools were set up anew for the game.
-    strategy = ROLES_CreateSlot(this, 0);
+    strategy = AI_TeamAI().CreateRoleStack(this);
 }
 
 void CPlayerRole::SetMarks(std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -286,9 +284,17 @@ void COACH_ClearBoth() {
     RULES().possessionCoach = -1;
 }
 
+void AIACTOR_CreateSkaters() {
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        *SKATER_Get(h) = Skater();
+        SKATER_Get(h)->BindRecordLinks(h);
+        *ROLE_Get(h) = CPlayerRole();
+        AI_BindSkaterLinks(h);
+    }
+}
+
 void AIACTOR_ResetForGame() {
-    ROLES_Init(ROLES_DEFINITIONS, ROLES_INSTANCES, ROLES_SLOTS, ROLES_GetSituation, ROLES_TestExit);
-    ROLES_RegisterAll();
+    AI_TeamAI().ResetRoles();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         Skater* s = SKATER_Get(h);
         s->Init(h);
@@ -299,11 +305,11 @@ void AIACTOR_ResetForGame() {
     Skater* referee = SKATER_Get(AI_HANDLE_REFEREE);
     referee->status = 2;
     ROLE_Get(AI_HANDLE_REFEREE)->position = 255;
-    DEFENCE_Reset();
+    AI_TeamAI().ResetDefence();
     for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h)
         ROLE_Get(h)->ResetForTeam(h / AI_SKATERS_PER_TEAM);
     SKATER_LoadRatings();
-    REFEREE_Init(); // after the ratings: his are fixed
+    AI_TeamAI().InitReferee(); // after the ratings: his are fixed
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         ROLE_Get(h)->UpdateShotLines();
     RulesBlock& r = RULES();

@@ -113,6 +113,10 @@ void AI_AssignSides();
 // Both teams frozen (neutral) and no team in possession.
 void COACH_ClearBoth();
 
+// At gameplay start: every handle's player record and role record made
+// afresh and linked (nothing of an earlier match in this process stays).
+void AIACTOR_CreateSkaters();
+
 // The new game's player records: every record rebuilt, the referee's bound
 // to actor 40, the goalies' ratings and everybody's loaded, possession
 // cleared.

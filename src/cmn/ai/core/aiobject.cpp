@@ -1,12 +1,12 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/flowcalls.h"
+#include "cmn/ai/core/teamcalls.h"
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/suspension.h"
-#include "cmn/ai/team/linechg.h"
 
 #include <new>
 #include <vector>
@@ -29,7 +29,6 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/statevisitor.h"
-#include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/geomlib/physics.h"
@@ -859,13 +858,13 @@ bool AI_InitObjects() {
     // The new trajectories hold nothing yet: the records lead.
     AI_TakeRecordPlacements();
     AI_BindStateMachines(true);
-    DEFENCE_Create();
+    AI_TeamAI().CreateDefence();
     return AI_CreateTacticians();
 }
 
 void AI_DestroyObjects() {
     PHYSICS_ResetPairs(); // its records point at the boxes destroyed here
-    DEFENCE_Destroy();
+    AI_TeamAI().DestroyDefence();
     AI_ClearActorList(); // it points at the actors destroyed here
     AI_DestroyTacticians();
     AI_BindStateMachines(false);
@@ -965,7 +964,6 @@ void AIOBJ_ResetAll() {
             a->team = static_cast<std::uint8_t>(h / AI_SKATERS_PER_TEAM);
     }
     TEAMLIST_Clear();
-    g_TeamAIStrategyCode = 0;
     g_FightAIBlocked = false;
 }
 
@@ -1044,5 +1042,5 @@ void CAIObject::ReleasePuck(std::int32_t mode) {
 }
 
 void tPlayer::UpdateEnergy() {
-    LINECHG_DrainEnergy(this);
+    AI_TeamAI().DrainEnergy(this);
 }

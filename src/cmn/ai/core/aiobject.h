@@ -6,8 +6,8 @@
 
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/fieldtable.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/core/classcast.h"
 
 class CAIObject;
@@ -311,6 +311,15 @@ public:
 };
 
 struct SGoalieAI;
+
+// goalieFlags bits.
+constexpr std::uint32_t GOALIE_SAVE_RUNNING = 0x01;
+constexpr std::uint32_t GOALIE_MOVE_CHOSEN = 0x02;
+constexpr std::uint32_t GOALIE_STANCE_RUNNING = 0x04;
+constexpr std::uint32_t GOALIE_SAVE_SCHEDULED = 0x08;
+constexpr std::uint32_t GOALIE_OUT_OF_NET = 0x10;
+constexpr std::uint32_t GOALIE_FIDGET = 0x20;
+constexpr std::uint32_t GOALIE_PUCK_ANIM = 0x40;
 
 // The goalies (handles 18, 19, 38, 39); operations in cmn/ai/team/goaliepose.
 class tGoalie : public tPlayer {

@@ -1,5 +1,6 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/flowcalls.h"
+#include "cmn/ai/core/teamcalls.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -15,7 +16,6 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/offence/shot.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim_request.h"
@@ -567,7 +567,7 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     SolverQuery q;
     if (!Prepare(actor, &q))
         return false;
-    const std::int32_t shot = SHOT_ClassifyPosition(actor);
+    const std::int32_t shot = AI_TeamAI().ClassifyShotPosition(actor);
     skater->skaterFlags = static_cast<std::uint32_t>(shot);
     const bool person = actor->controller >= 0 && actor->team <= 1 &&
                         (g_GameData.sideSettings[actor->team] & 0x400u) != 0;
@@ -585,8 +585,9 @@ bool AISOLVER_StartPuckReception(CAIObject* actor, std::int32_t kind, std::int32
     } else {
         const CPlayerRole* role = ROLE_Get(actor->handle);
         const float z = role ? role->posZ : 0.0f;
-        std::int32_t o = person || z > -240.0f || z < -RINK_GOALLINE ? SHOT_ChooseDumpTarget(actor)
-                                                                     : SHOT_ChooseZoneTarget(actor);
+        std::int32_t o = person || z > -240.0f || z < -RINK_GOALLINE
+                             ? AI_TeamAI().ChooseDumpTarget(actor)
+                             : AI_TeamAI().ChooseZoneTarget(actor);
         index = o;
         const Skater* rec = SKATER_Get(actor->handle);
         if (rec && rec->hand == 1)

@@ -1,4 +1,5 @@
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/teamcalls.h"
 
 #include <new>
 
@@ -11,7 +12,6 @@
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/tacass.h"
 #include "lib/anim/body_parts.h"
 #include "lib/anim/player_banks.h"
 #include "lib/anim/player_part.h"
@@ -627,13 +627,13 @@ void AI_RunAction(CAIObject* actor) {
     ++s->actionTicks;
     switch (s->actionKind) {
     case 1:
-        TACASS_ComeOnIce(actor);
+        AI_TeamAI().ComeOnIce(actor);
         break;
     case 2:
-        TACASS_LeaveIce(actor);
+        AI_TeamAI().LeaveIce(actor);
         break;
     case 3:
-        TACASS_PursueCheckTarget(actor);
+        AI_TeamAI().PursueCheckTarget(actor);
         break;
     default:
         break;

@@ -1,8 +1,8 @@
 // What the actors, the puck and the player AI tell or ask the match flow,
 // which sits above them: control to a new carrier, the puck in a net or
 // touched, a stoppage or infraction, the save pair, a contact's injury and
-// foul, the face-off's drop and the centres' draws, and whether the period
-// goes on. The default changes nothing and answers as when no match runs;
+// foul, the face-off's drop and the centres' draws, a goalie leaving his net,
+// and whether the period goes on. The default changes nothing and answers as when no match runs;
 // the match flow installs its own at start-up (AI_ConnectMatchFlow).
 #pragma once
 
@@ -45,6 +45,9 @@ public:
     virtual void SetRefereeReady() {}
     virtual void StartFaceoffStance(Skater* taker) { (void)taker; }
     virtual void ChooseFaceoffDraw(Skater* taker, int octant) { (void)taker, (void)octant; }
+    // A goalie left his net for an extra attacker: the match flow asks for
+    // its goalie whistle (held while play is live).
+    virtual void GoalieLeaves(std::int32_t handle) { (void)handle; }
 };
 AIMatchFlow& AI_MatchFlow();
 void AI_SetMatchFlow(AIMatchFlow* flow); // nullptr restores the default

@@ -5,11 +5,10 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/seats.h"
 #include "cmn/ai/core/stratpos.h"
+#include "cmn/ai/core/teamcalls.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/bench.h"
-#include "cmn/ai/team/defence/defence.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cstring>
@@ -64,9 +63,8 @@ TeamLineup* LineupOf(const Coach* c) {
 
 // The team defence's line-change safety test for the side he plays on.
 bool DefenceCanChange(const Skater* s) {
-    return s->handle / AI_SKATERS_PER_TEAM == RULES().possessionTeam
-               ? DEFENCE_CanChangeAttacking(s)
-               : DEFENCE_CanChangeDefending(s);
+    return AI_TeamAI().DefenceAllowsChange(s, s->handle / AI_SKATERS_PER_TEAM ==
+                                                  RULES().possessionTeam);
 }
 
 // A pending player comes on at entry j.
@@ -320,7 +318,7 @@ void AI_SyncOnIceTable() {
             Enter(t.current[j] == t.pending[j] || t.current[k] != t.pending[k] ? k : j);
         }
     // 5. The benches, then the line-up slots from the pending table.
-    BENCH_Update();
+    AI_TeamAI().UpdateBenches();
     AI_RefreshLineupSlots();
 }
 

@@ -14,6 +14,7 @@
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/ai/core/teamcalls.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -26,9 +27,6 @@
 #include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/physics/puckbody.h"
 #include "cmn/ai/rink.h"
-#include "cmn/ai/team/goalie/goaliepose.h"
-#include "cmn/ai/team/goalie/goalieshot.h"
-#include "cmn/ai/team/offence/cpass.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_part.h"
 #include "lib/platform/math/random.h"
@@ -89,7 +87,7 @@ std::int32_t lastToucher() {
 
 // The pass in flight ends without a taker.
 void endPass() {
-    PASS_OnPuckEvent(2, nullptr);
+    AI_TeamAI().PassEvent(2, nullptr);
 }
 } // namespace
 
@@ -103,8 +101,8 @@ bool PUCK_GiveTo(CAIObject* actor) {
     if (!actor || !puck)
         return true;
     puck->SetOwnerHandle(actor->handle);
-    PASS_OnPuckTaken(actor);
-    GOALIE_ClearPendingContacts();
+    AI_TeamAI().PassTaken(actor);
+    AI_TeamAI().ClearGoalieContacts();
     puck->zoneLatch = 0;
     const bool player = actor->handle < AI_HANDLE_REFEREE;
     const bool goalie = player && actor->kind == 1;
@@ -301,7 +299,7 @@ bool PUCK_CheckStickContact(CAIObject* actor, const CPuckTrajectory& traj, bool 
             return false; // the frame is between
     }
     if (goalie) {
-        if (!GOALIE_AcceptsCatch(static_cast<const tGoalie*>(actor)))
+        if (!AI_TeamAI().GoalieAcceptsCatch(static_cast<const tGoalie*>(actor)))
             return false;
         PUCK_CreditShotAtNet(false, PUCK_Get(), 0);
         return true;
@@ -350,7 +348,7 @@ bool PUCK_SkaterTryPickup(CAIObject* skater, const CPuckTrajectory& traj) {
 bool PUCK_GoalieTryPickup(tGoalie* goalie, const CPuckTrajectory& traj) {
     if (!GAME_IsPlayLive() || (goalie->goalieFlags & (GOALIE_SAVE_RUNNING | GOALIE_STANCE_RUNNING)))
         return false;
-    return PUCK_CheckStickContact(goalie, traj, !GOALIE_IsSaving(goalie));
+    return PUCK_CheckStickContact(goalie, traj, !AI_TeamAI().GoalieIsSaving(goalie));
 }
 
 bool PUCK_CheckPickups(tPuckActor* puck, const CPuckTrajectory& traj) {
@@ -907,14 +905,7 @@ bool PUCK_SkaterControls(const PuckControlQuery& q) {
 }
 
 bool PUCK_GoalieControlsRebound(const CAIObject* goalie, float puckSpeed) {
-    const GoalieSaveModel* m = GOALIESHOT_GetModel();
-    float chance = 0;
-    if (m && m->reboundSpeedTable && m->reboundRatingTable) {
-        const float rating = static_cast<float>(CAIObject::GetRating(goalie, 8, 0));
-        chance =
-            (m->reboundSpeedTable->Evaluate(puckSpeed) + m->reboundRatingTable->Evaluate(rating)) *
-            AI_GetTuning().ReboundControlScale;
-    }
+    float chance = AI_TeamAI().ReboundControlChance(goalie, puckSpeed);
     chance = chance > 999 ? 999 : (chance > 0 ? chance : 0); // NaN too
     return static_cast<float>(AIUTIL_Random(1000)) <= chance;
 }

@@ -8,8 +8,8 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/onice.h"
+#include "cmn/ai/core/teamcalls.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/team/bench.h"
 
 #include <cstring>
 
@@ -184,7 +184,7 @@ void BENCH_LeaveBenchSeat(Skater* s, bool animate) {
         BENCH_Seats().bench[TeamOf(s)][seat] = SEAT_EMPTY;
     LeaveSeat(s, animate);
     if (!animate)
-        BENCH_EnterFromBench(s);
+        AI_TeamAI().EnterFromBench(s);
 }
 
 void BENCH_LeaveBoxSeat(Skater* s, bool animate) {
@@ -196,7 +196,7 @@ void BENCH_LeaveBoxSeat(Skater* s, bool animate) {
     BENCH_Seats().box[TeamOf(s)][seat] = SEAT_EMPTY;
     LeaveSeat(s, animate);
     if (!animate)
-        BENCH_LeavePenaltyBox(s);
+        AI_TeamAI().LeavePenaltyBox(s);
 }
 
 void BENCH_MoveToVisibleSeat(Skater* s) {

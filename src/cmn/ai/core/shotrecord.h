@@ -10,6 +10,9 @@
 class CAIObject;
 class tPlayer;
 
+// Shot kinds: what a position calls for (the skater's shot flags keep it).
+enum { SHOT_KIND_NET = 1, SHOT_KIND_DUMP = 2, SHOT_KIND_CLEAR = 3 };
+
 // One puck action: the current shot or the current pass. Saved raw with the
 // match state, so the actor is a handle and the pass animation an index.
 #pragma pack(push, 1)

@@ -11,12 +11,16 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
+#include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 
 #include <cmath>
 
 namespace {
+
+// Ticks the face-off waits in its drop phase before the puck falls anyway.
+constexpr std::int32_t kDropWaitTicks = 240;
 
 FaceoffRecord& R() {
     return MATCH().faceoff;
@@ -116,6 +120,13 @@ void FACEOFF_Update() {
         AI_RefereeDropPuck();
         r.phase = 4;
         break;
+    case 4:
+        // The drop comes from the referee's animation; one that is missing or
+        // never reaches its drop must not hold the face-off for ever. The
+        // timer entered this phase at 61 or less.
+        if (--r.timer < -kDropWaitTicks)
+            REFEREE_OnPuckDrop();
+        break;
     case 5: {
         --r.timer;
         const tPuck* puck = PUCK_Get();
@@ -125,7 +136,6 @@ void FACEOFF_Update() {
         }
         break;
     }
-    case 4:
     case 6:
         --r.timer;
         break;

@@ -4,11 +4,13 @@
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/foul.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/injury.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/match/situation.h"
+#include "cmn/ai/team/teamcalls.h"
 
 namespace {
 class Flow final : public AIMatchFlow {
@@ -36,14 +38,17 @@ public:
     void SetRefereeReady() override { FACEOFF_SetRefereeReady(); }
     void StartFaceoffStance(Skater* taker) override { TFACE_StartStance(taker); }
     void ChooseFaceoffDraw(Skater* taker, int octant) override { TFACE_ChooseDraw(taker, octant); }
+    void GoalieLeaves(std::int32_t) override { GAMEFLOW_RequestGoalieWhistle(); }
 };
 Flow s_flow;
 } // namespace
 
 void AI_ConnectMatchFlow() {
     AI_SetMatchFlow(&s_flow);
+    AI_ConnectTeamAI(); // the match flow runs the team AI
 }
 
 void AI_DisconnectMatchFlow() {
     AI_SetMatchFlow(nullptr);
+    AI_DisconnectTeamAI();
 }

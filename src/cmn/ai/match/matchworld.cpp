@@ -8,12 +8,15 @@
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
-#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/ai/team/strat_faceoff.h"
+#include "cmn/ai/team/teamcalls.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/gameinterface/gamedata.h"
 
 void AI_ResetWorld() {
+    // The actors made again below ask the team AI (their defence object).
+    AI_ConnectTeamAI();
     AI_ResetRecords();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         AI_BindSkaterLinks(h);
@@ -23,6 +26,7 @@ void AI_ResetWorld() {
     DEFENCE_Reset();
     FACEOFFSTRAT_Reset();
     AIOBJ_ResetAll();
+    g_TeamAIStrategyCode = 0;
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
         *ROLE_Get(h) = CPlayerRole();
         AI_BindSkaterLinks(h);

@@ -12,9 +12,9 @@
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/prediction.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/goalie/goaliepose.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/core/statevisitor.h"
 
 #include <cstring>

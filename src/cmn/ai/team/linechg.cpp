@@ -6,6 +6,7 @@
 #include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/flowcalls.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -428,10 +429,12 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     LINECHG_SetLine(team, Allowed(0) == Allowed(1) ? coach->lineOnIce : 0, 0);
     if (leaving < 0) {
         GAMEFLOW_ClearGoalieMenuRecord();
-    } else if (MATCH_Menus().MenuActive()) {
-        GAMEFLOW_GoalieMenuRecord() = {leaving, team};
     } else {
-        ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);
+        if (MATCH_Menus().MenuActive())
+            GAMEFLOW_GoalieMenuRecord() = {leaving, team};
+        else
+            ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);
+        AI_MatchFlow().GoalieLeaves(leaving);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/evaluate.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
@@ -16,7 +17,6 @@
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/team/offence/deke.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/ai/team/puckplay.h"
 #include "lib/platform/math/trig.h"
 

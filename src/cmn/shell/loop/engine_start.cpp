@@ -475,6 +475,8 @@ void ENGINE_StartGameplay() {
     // The first period is played with the ends switched; each period start
     // toggles them from here.
     MATCH().endsflag = 1;
+    AIACTOR_CreateSkaters();
+    COACH_CreateAll();
     FIGHT_Create();
     AIARENA_InitNetRects();
     CCHECK_LoadData();

@@ -89,12 +89,15 @@ void dispatchMessages() {
 
 void probeDisplay() {
     if (!gProbes.renderInit(SHELL_Settings()->displayInAWindow != 1)) {
-        // A run asked to show a window ends with the cause, not as if done.
-        if (const HeadlessRun* run = SHELL_GetHeadlessRun(); run && run->window) {
+        // A headless run ends with the cause, not as if done.
+        if (const HeadlessRun* run = SHELL_GetHeadlessRun()) {
             const char* driver = std::getenv("SDL_VIDEODRIVER");
-            std::fprintf(stderr,
-                         "hockey - --window: no OpenGL window can be made (video driver %s)\n",
-                         driver ? driver : "the desktop's");
+            if (run->window)
+                std::fprintf(stderr,
+                             "hockey - --window: no OpenGL window can be made (video driver %s)\n",
+                             driver ? driver : "the desktop's");
+            else
+                std::fprintf(stderr, "hockey - the graphics device cannot be started\n");
             std::fflush(stdout);
             std::fflush(stderr);
             EXITFUNC_runall();

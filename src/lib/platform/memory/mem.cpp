@@ -116,6 +116,9 @@ void MEM_shutdown() {
     g_stack = nullptr;
     g_table = nullptr;
     g_overflow = 0;
+    // The next use sets up again (the heap goes with the exit functions that
+    // follow): a second start in one process gets a pool stack of its own.
+    g_initialised.store(false, std::memory_order_release);
 }
 
 void MEM_setheapsize(std::int32_t size) {

@@ -13,6 +13,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/stats.h"
+#include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
@@ -288,6 +289,24 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
     EXPECT_EQ(MATCH().faceoff.timer, 0);
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.timer, -1);
+}
+
+// The drop comes from the referee's animation; when it never comes (a bank
+// without the animation) the face-off still goes on, after giving it time.
+TEST_F(Faceoff, ADropThatNeverComesStillEndsTheWait) {
+    InPosition();
+    while (MATCH().faceoff.phase < 4)
+        FACEOFF_Update();
+    int waited = 0;
+    while (MATCH().faceoff.phase == 4 && waited < 1000) {
+        FACEOFF_Update();
+        ++waited;
+    }
+    EXPECT_GE(waited, 240) << "the animation's own drop gets its time";
+    EXPECT_LE(waited, 310);
+    EXPECT_EQ(MATCH().faceoff.phase, 5);
+    EXPECT_EQ(REFEREE_GetState(), REF_LIVE);
+    EXPECT_EQ(PUCK_Get()->visible, 1);
 }
 
 TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {

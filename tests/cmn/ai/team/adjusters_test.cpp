@@ -4,9 +4,9 @@
 #include "cmn/ai/rink.h"
 
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/core/tactician.h"
 #include "cmn/ai/team/movedispatch.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "lib/platform/math/trig.h"
 
 #include "defence/defence_scene.h"

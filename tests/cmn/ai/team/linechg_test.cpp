@@ -295,6 +295,7 @@ TEST_F(Lines, SetLinePutsTheLineOnTheIceAndSpecialTeamsUseTwoUnits) {
 }
 
 TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
+    g_GameFlow.state = GAME_STATE_LIVE;
     MATCH().stoppage = 0;
     MATCH().clockstopped = 0;
     Coach* c = COACH_Get(0);
@@ -333,6 +334,7 @@ TEST_F(Lines, AGoaliePulledUnderAMenuIsHeldNotAnnounced) {
         ~Installed() { MATCH_SetMenus(nullptr); }
     } installed(&menu);
     GAMEFLOW_ClearGoalieMenuRecord();
+    g_GameFlow.state = GAME_STATE_STOPPAGE;
     MATCH().stoppage = 1; // stopped: the pull is not deferred
     Skater* g = SKATER_Get(38);
     COACH_Get(1)->goalieInNet = g;

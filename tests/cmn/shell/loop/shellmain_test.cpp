@@ -1,3 +1,4 @@
+#include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/shellmain.h"
 
 #include "sys/settings_store.h"
@@ -72,6 +73,17 @@ TEST_F(ShellMainDeathTest, StartUpChecksRunAudioThenDiskSpaceThen3DCard) {
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "3D accelerator");
     gFreeKB = 0; // not measurable: passes
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "3D accelerator");
+}
+
+// A headless run whose graphics cannot start fails as such, not with the
+// interactive message's status 0.
+TEST_F(ShellMainDeathTest, AHeadlessRunWithoutGraphicsFails) {
+    gAudio = 1;
+    gFreeKB = 0;
+    HeadlessRun run;
+    SHELL_SetHeadlessRun(&run);
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(2), "graphics device cannot be started");
+    SHELL_SetHeadlessRun(nullptr);
 }
 
 // The program itself, headless: start-up, a scripted match, shutdown.

@@ -3,6 +3,7 @@
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/prediction.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
@@ -13,7 +14,6 @@
 #include "cmn/ai/team/defence/defence.h"
 #include "cmn/ai/team/defence/defhelpers.h"
 #include "cmn/ai/team/defence/nd_defense.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/shell/ctrlqueue.h"
 
 using namespace defence;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cmn/ai/core/aiobject.h"
 #include "lib/platform/core/fieldtable.h"
 #include "lib/platform/math/angle.h"
 #include "lib/platform/math/plane.h"
@@ -13,15 +14,6 @@ class tGoalie;
 class CAnimCtrl;
 class CAIObject;
 struct Skater;
-
-// goalieFlags bits.
-constexpr std::uint32_t GOALIE_SAVE_RUNNING = 0x01;
-constexpr std::uint32_t GOALIE_MOVE_CHOSEN = 0x02;
-constexpr std::uint32_t GOALIE_STANCE_RUNNING = 0x04;
-constexpr std::uint32_t GOALIE_SAVE_SCHEDULED = 0x08;
-constexpr std::uint32_t GOALIE_OUT_OF_NET = 0x10;
-constexpr std::uint32_t GOALIE_FIDGET = 0x20;
-constexpr std::uint32_t GOALIE_PUCK_ANIM = 0x40;
 
 // Defaults of the tuning values the goalie reads.
 constexpr float GOALIE_REACH = 300.0f;            // puck distance he may reach within

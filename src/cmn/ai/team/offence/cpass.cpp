@@ -10,6 +10,7 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -17,7 +18,6 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/ctrlplayer.h"
 #include "cmn/ai/team/offence/cshoot.h"
-#include "cmn/ai/team/offence/shoot_machine.h"
 #include "cmn/ai/team/pcai.h"
 #include "lib/platform/math/trig.h"
 

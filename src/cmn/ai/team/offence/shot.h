@@ -2,15 +2,13 @@
 // aim, speed and lift, the launch of the puck and the shot events.
 #pragma once
 
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/team/offence/cshoot.h"
 #include "lib/platform/math/angle.h"
 
 #include <cstdint>
 
 class CAIObject;
-
-// Shot kinds.
-enum { SHOT_KIND_NET = 1, SHOT_KIND_DUMP = 2, SHOT_KIND_CLEAR = 3 };
 
 // The kind a position calls for, from the player's attack-frame z.
 std::int32_t SHOT_ClassifyPosition(const CAIObject* actor);

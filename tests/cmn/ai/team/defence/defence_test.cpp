@@ -5,6 +5,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/motiontemp.h"
+#include "cmn/ai/team/teamcalls.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/angle.h"
 
@@ -17,6 +18,7 @@ protected:
     void SetUp() override {
         AI_DestroyObjects();
         AI_ResetWorld();
+        AI_ConnectTeamAI();
         ASSERT_TRUE(AI_InitObjects());
     }
     void TearDown() override {

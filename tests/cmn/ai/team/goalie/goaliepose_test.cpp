@@ -10,6 +10,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/statevisitor.h"
 #include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/ai/team/teamcalls.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
@@ -30,6 +31,7 @@ protected:
         AI_ResetWorld();
         MATCH().endsflag = 0;
         MATCH().faceoff.phase = 0;
+        AI_ConnectTeamAI();
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
         NET_Get(44)->position[2] = -4166;
@@ -72,6 +74,7 @@ TEST_F(Goalies, ActorOwnsRecordAndPoseAndAnswersItsSlots) {
     EXPECT_GE(live, 4);
     AI_DestroyObjects();
     EXPECT_EQ(FEACTOR_GetLivePoses(), live - 4);
+    AI_ConnectTeamAI();
     ASSERT_TRUE(AI_InitObjects());
     EXPECT_EQ(FEACTOR_GetLivePoses(), live);
 

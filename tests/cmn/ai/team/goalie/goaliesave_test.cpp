@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/goalie/goaliepose.h"
+#include "cmn/ai/team/teamcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         AI_DestroyObjects();
         AI_ResetWorld();
+        AI_ConnectTeamAI();
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
         g = AI_GetGoalie(0, 0);
@@ -456,6 +458,7 @@ protected:
         AI_DestroyObjects();
         AI_ResetWorld();
         MATCH().endsflag = 0;
+        AI_ConnectTeamAI();
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();
         NET_Get(44)->position[2] = -4166;

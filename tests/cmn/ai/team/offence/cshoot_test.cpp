@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/teamcalls.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 struct ShotRecords : ::testing::Test {
     void SetUp() override {
+        AI_ConnectTeamAI();
         ASSERT_TRUE(AI_InitObjects());
         SHOT_ResetRecords();
         AI_GetPuck()->ownerHandle = -1;

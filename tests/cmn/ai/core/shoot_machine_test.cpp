@@ -1,4 +1,4 @@
-#include "cmn/ai/team/offence/shoot_machine.h"
+#include "cmn/ai/core/shoot_machine.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
