@@ -476,9 +476,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     }
     EXPECT_GE(files, 20);
     // the manifest itself, the scripts archive, the eight audio files, ten
-    // songs and three ditty files, the in-game fonts, the overlay packages,
-    // their images and the string set among them
-    EXPECT_EQ(unneeded, 32);
+    // songs and three ditty files, the nine speech files, the in-game fonts,
+    // the overlay packages, their images and the string set among them
+    EXPECT_EQ(unneeded, 41);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
