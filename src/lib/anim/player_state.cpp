@@ -319,10 +319,7 @@ void PLAYERANIM_DescribeState(CStateVisitor* visitor, std::uint32_t mask) {
     static std::uint32_t regMask = 0;
     if (image.size() != size || regMask != mask) {
         image.assign(size, 0);
-        if (!reg.full.empty())
-            FIELDTABLE_Unregister(&reg);
-        const FieldDesc whole{FIELD_BLOCK, mask, 0, std::uint32_t(size)};
-        FIELDTABLE_Register(&reg, &whole, 1);
+        FIELDTABLE_RegisterBlock(&reg, mask, std::uint32_t(size));
         regMask = mask;
     }
     std::uint8_t* at = image.data();

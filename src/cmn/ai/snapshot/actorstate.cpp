@@ -314,10 +314,7 @@ void ACTORSTATE_Describe(CStateVisitor* visitor, std::uint32_t mask) {
     static FieldTableReg reg;
     if (image.size() != measure.Size()) {
         image.assign(measure.Size(), 0);
-        if (!reg.full.empty())
-            FIELDTABLE_Unregister(&reg);
-        const FieldDesc whole{FIELD_BLOCK, mask, 0, std::uint32_t(image.size())};
-        FIELDTABLE_Register(&reg, &whole, 1);
+        FIELDTABLE_RegisterBlock(&reg, mask, std::uint32_t(image.size()));
     }
     Packer done(nullptr, false);
     if (visitor->Mode() == CStateVisitor::SAVE)

@@ -358,10 +358,7 @@ void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask) {
     static FieldTableReg reg;
     static std::uint32_t regMask = 0;
     if (reg.full.empty() || regMask != mask) {
-        if (!reg.full.empty())
-            FIELDTABLE_Unregister(&reg);
-        const FieldDesc whole{FIELD_BLOCK, mask, 0, sizeof image};
-        FIELDTABLE_Register(&reg, &whole, 1);
+        FIELDTABLE_RegisterBlock(&reg, mask, sizeof image);
         regMask = mask;
     }
     if (visitor->Mode() == CStateVisitor::SAVE) {

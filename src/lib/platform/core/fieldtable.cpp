@@ -70,6 +70,15 @@ void FIELDTABLE_Unregister(FieldTableReg* reg) {
     reg->offsets[0] = reg->offsets[1] = reg->offsets[2] = -1;
 }
 
+void FIELDTABLE_RegisterBlock(FieldTableReg* reg, std::uint32_t mask, std::uint32_t size) {
+    if (!reg)
+        return;
+    if (!reg->full.empty())
+        FIELDTABLE_Unregister(reg);
+    const FieldDesc whole{FIELD_BLOCK, mask, 0, size};
+    FIELDTABLE_Register(reg, &whole, 1);
+}
+
 void FIELDTABLE_SetHandleKind(std::uint32_t kind, const HandleKind& info) {
     if (FIELD_IsHandle(kind & 0xFF))
         s_kinds[kind & 0xFF] = info;

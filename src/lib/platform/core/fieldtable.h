@@ -127,6 +127,9 @@ inline void FIELDTABLE_Register(FieldTableReg* reg, const FieldTableBuilder& tab
     FIELDTABLE_Register(reg, table.Entries().data(), int(table.Entries().size()));
 }
 void FIELDTABLE_Unregister(FieldTableReg* reg);
+// The registration becomes one pointer-free block of `size` bytes under
+// `mask`, whatever it held before.
+void FIELDTABLE_RegisterBlock(FieldTableReg* reg, std::uint32_t mask, std::uint32_t size);
 
 // Handle kinds. Each kind names a table of objects, count entries long; the
 // object getter may be null (no such objects in this build), in which case
