@@ -11,6 +11,7 @@
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
@@ -116,6 +117,9 @@ class EngineFrameTest : public testsupport::FreshHeap {
 protected:
     void SetUp() override {
         FreshHeap::SetUp();
+        // A match run earlier in the process leaves the render system's
+        // allocator, whose pools a fresh heap does not have.
+        RENDER_InstallAllocator(nullptr);
         ENGINE_ResetFrameState();
         GAMEFLOW_SetQuit(0);
         CTRL_ResetPause();
