@@ -264,6 +264,10 @@ std::int32_t PBP_PlayNewestNow() {
 std::int32_t PBP_GetTeamSpeechId(std::int32_t team) {
     if (!gSpeech.loaded || team < 0 || team > 1)
         return -1;
+    return PBP_TeamSpeechKey(team);
+}
+
+std::int32_t PBP_TeamSpeechKey(std::int32_t team) {
     const std::int32_t mine = std::int32_t(g_GameData.team[team].teamWord);
     const std::int32_t other = std::int32_t(g_GameData.team[1 - team].teamWord);
     if (mine == 18 && other == 19)

@@ -47,6 +47,9 @@ bool PBP_IsBanksLoaded();
 std::int32_t PBP_GetLastStartedEvent();
 std::int32_t PBP_PlayNewestNow();
 
+// A team's speech key (0 or 1): its id, but two teams of ids 18 and 19 are
+// told apart by 142 and 141.
+std::int32_t PBP_TeamSpeechKey(std::int32_t team);
 // Speech ids of the match set-up; -1 while the commentary is off.
 std::int32_t PBP_GetTeamSpeechId(std::int32_t team);
 std::int32_t PBP_GetHandleSpeechId(std::int32_t handle);

@@ -77,18 +77,6 @@ void freeIndex() {
     gPbp.index = SpeechIndex{};
 }
 
-// The teams' keys of sections A and I: two teams of ids 18 and 19 are told
-// apart by 142 and 141.
-std::int32_t teamKey(std::int32_t team) {
-    const std::int32_t mine = std::int32_t(g_GameData.team[team].teamWord);
-    const std::int32_t other = std::int32_t(g_GameData.team[1 - team].teamWord);
-    if (mine == 18 && other == 19)
-        return 142;
-    if (mine == 19 && other == 18)
-        return 141;
-    return mine;
-}
-
 std::int32_t setupField1() {
     return g_GameData.matchBytes[1];
 }
@@ -384,8 +372,8 @@ void PBP_LoadBanks(bool frontend) {
         for (std::int32_t k = 0; k < c[A]; ++k)
             add(4, 100 + k);
     } else {
-        add(4, teamKey(0));
-        add(4, teamKey(1));
+        add(4, PBP_TeamSpeechKey(0));
+        add(4, PBP_TeamSpeechKey(1));
         add(4, setupField1());
     }
     for (std::int32_t k = 0; k < c[B]; ++k)
@@ -407,8 +395,8 @@ void PBP_LoadBanks(bool frontend) {
     for (std::int32_t p = 0; p < c[H]; ++p)
         add(7, nameWord(p));
     if (c[I] == 2) {
-        add(8, teamKey(0));
-        add(8, teamKey(1));
+        add(8, PBP_TeamSpeechKey(0));
+        add(8, PBP_TeamSpeechKey(1));
     }
     if (c[J] == 3) {
         add(9, std::int32_t(g_GameData.team[0].teamWord));

@@ -77,6 +77,28 @@ void Unlink(Bucket& b, tPhysicsPair* p) {
     p->next = p->prev = nullptr;
 }
 
+// New records go to the head; a refill from a listed order goes to the tail.
+void Link(Bucket& b, tPhysicsPair* p, bool atTail) {
+    if (atTail) {
+        p->next = nullptr;
+        p->prev = b.tail;
+        if (b.tail)
+            b.tail->next = p;
+        else
+            b.head = p;
+        b.tail = p;
+    } else {
+        p->prev = nullptr;
+        p->next = b.head;
+        if (b.head)
+            b.head->prev = p;
+        else
+            b.tail = p;
+        b.head = p;
+    }
+    ++b.count;
+}
+
 bool KnownBox(Addr32 a) {
     return a != 0 && ARENA_base() && ARENA_committed(ARENA_toptr(a), 1);
 }
@@ -537,15 +559,7 @@ tPhysicsPair* PHYSICS_GetPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t key
         Unlink(g.buckets[from], p);
     }
     Fresh(p, keyA, boxA, keyB, boxB);
-    Bucket& bucket = g.buckets[BucketOf(keyA, keyB)];
-    p->prev = nullptr;
-    p->next = bucket.head;
-    if (bucket.head)
-        bucket.head->prev = p;
-    else
-        bucket.tail = p;
-    bucket.head = p;
-    ++bucket.count;
+    Link(g.buckets[BucketOf(keyA, keyB)], p, false);
     return p;
 }
 
@@ -556,15 +570,7 @@ tPhysicsPair* PHYSICS_AppendPair(std::uint32_t keyA, Addr32 boxA, std::uint32_t 
     tPhysicsPair* p = g.freeList;
     g.freeList = p->next;
     Fresh(p, keyA, boxA, keyB, boxB);
-    Bucket& bucket = g.buckets[BucketOf(keyA, keyB)];
-    p->next = nullptr;
-    p->prev = bucket.tail;
-    if (bucket.tail)
-        bucket.tail->next = p;
-    else
-        bucket.head = p;
-    bucket.tail = p;
-    ++bucket.count;
+    Link(g.buckets[BucketOf(keyA, keyB)], p, true);
     return p;
 }
 
