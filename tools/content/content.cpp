@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "arenawrite/arenagen.h"
 #include "arenawrite/arenawrite.h"
 #include "arenawrite/characswrite.h"
 #include "charwrite/charwrite.h"
@@ -1170,11 +1171,12 @@ void BuildScripts(Tree* tree) {
     (*tree)["gamedata/scripts.viv"] = archive.build();
 }
 
-// The arena's archive: a stub member for every entry of the nine components'
-// tables under the settings a match set-up gives today (all shorts 0).
+// The arena's archive: every member of the nine components' tables under the
+// settings a match set-up gives today (every rink kind, the other shorts 0,
+// so team number 0 alone).
 void BuildArena(Tree* tree) {
     arenawrite::ArenaWriter arena;
-    arenawrite::AddStubArena(arena, ArenaSettings{});
+    arenawrite::AddGeneratedArena(arena, {0});
     (*tree)["gamedata/arena.viv"] = arena.Build();
     // The scene's own models, textures and indicator font, loaded with it.
     (*tree)["gamedata/characs.viv"] = arenawrite::CharacsArchive();

@@ -201,6 +201,10 @@ bool ModelWriter::AddPart(const std::string& name, const Mesh& mesh, const std::
     return true;
 }
 
+void ModelWriter::AddEmptyPart(const std::string& name) {
+    parts_.push_back({name, "", "", {}, {}, 0, {}, {}});
+}
+
 bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bones,
                           const std::string& method, const std::string& textureSlot) {
     const std::size_t paletteEntries = std::size_t(
@@ -242,6 +246,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         const Part& part = parts_[i];
         const std::uint32_t count = VertexCount(part);
+        if (part.method.empty()) { // an empty part has no method
+            methods.push_back(0);
+            continue;
+        }
         const std::uint32_t vertices = part.bones > 0
                                            ? object.AddData(part.skin.vertices.data(), count * 32)
                                            : object.AddData(part.mesh.vertices.data(), count * 32);
@@ -273,6 +281,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
         spec.radius = 0;
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             const Part& part = parts_[i];
+            if (part.method.empty()) {
+                spec.parts.push_back({part.name, true, {}});
+                continue;
+            }
             const SetMethod& method = *FindSetMethod(part.method);
             auto grow = [&](const float* p) {
                 spec.radius =
@@ -286,6 +298,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                 grow(vertex.position);
             if (part.bones > 0)
                 spec.radius *= 2;
+            if (linkImages_) {
+                std::memset(&tar[4], 0, 4);
+                std::memcpy(&tar[4], part.slot.data(), std::min<std::size_t>(part.slot.size(), 4));
+            }
             const std::uint32_t record = object.AddData(tar.data(), tar.size());
             object.AddTyped("ZQGL::TAR", name + "." + part.slot + "." + std::to_string(v), record,
                             48);

@@ -78,6 +78,13 @@ public:
     // for another method or an empty mesh.
     bool AddPart(const std::string& name, const Mesh& mesh, const std::string& method,
                  const std::string& textureSlot);
+    // A named part that draws nothing (no method, texture or variables): the
+    // part a stub model keeps for the names hooks look up.
+    void AddEmptyPart(const std::string& name);
+    // Each part's texture record names its slot as the image it links to (a
+    // texture of that name published when the model loads); otherwise the
+    // records link to the built-in "fail" image and are bound after loading.
+    void LinkSlotImages(bool link) { linkImages_ = link; }
     // A skinned part ("Skinned", "SkinnedShadow" or "SkinnedIrradiance",
     // whose palette holds at most 16 entries): its bone block, the
     // variable "BoneMatrices.<name>" of `bones` identity matrices (every
@@ -115,6 +122,7 @@ private:
     static std::uint32_t VertexCount(const Part& part);
 
     std::vector<Part> parts_;
+    bool linkImages_ = false;
 };
 
 } // namespace rmwrite

@@ -1,9 +1,12 @@
 // The nine arena components: their tables against their counts, and a whole
 // arena loaded from a generated archive with one stub member per entry.
 #include "arena_fixture.h"
+#include "arenawrite/arenagen.h"
 #include "arenawrite/arenawrite.h"
 #include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
@@ -291,6 +294,60 @@ TEST_F(WholeArena, AHitOnABreakablePaneAnswersTrueAndLeavesTheBreakRequest) {
     EXPECT_FLOAT_EQ(RENDER_GetGlassBreak().point.x, 10);
     RENDER_ShutdownArenaEffects();
     EXPECT_FALSE(RENDER_GlassImpact(CFVector3(10, 150, 4000))) << "the default hits no pane";
+}
+
+// The content tool's arena on every rink kind: loaded whole with nothing
+// unused, the pane answers where the simulation asks them (on the AI's side
+// boards, at the glass's height), the doors' parts on the boards.
+TEST_F(WholeArena, TheGeneratedArenaLoadsOnEveryRinkKindAndAnswersFromItsPanes) {
+    // Built on the AI's rink record.
+    const RinkDimensions ai;
+    EXPECT_EQ(arenawrite::StandardRink().halfWidth, ai.halfwidth);
+    EXPECT_EQ(arenawrite::WideRink().halfWidth, 4800 / 2);
+    EXPECT_EQ(arenawrite::StandardRink().halfLength, ai.halflength);
+    EXPECT_EQ(arenawrite::StandardRink().cornerRadius, RINK_CORNER_RADIUS);
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    const std::vector<std::uint8_t> archive = a.Build();
+    for (std::int16_t kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        WriteFile("gamedata/arena.viv", archive);
+        const ArenaSettings s = Settings({{1, kind}, {11, kind}});
+        ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+        loader = std::make_unique<ArenaFileLoader>();
+        for (ArenaComponent* c : set->component)
+            loader->AddComponent(c);
+        const std::string printed = LoadLogged(*loader, s, scene.get());
+        EXPECT_EQ(printed.find("NEVER USED"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
+        for (int d = 0; d < 6; ++d)
+            EXPECT_TRUE(PartShown(set->component[1]->GetInstance(0),
+                                  ("doorShape" + std::to_string(d + 2)).c_str()));
+        // The generated panes stand on the AI's boards, the wide ones on the wide rink's.
+        const arenawrite::RinkSize rink =
+            kind == 0 ? arenawrite::StandardRink() : arenawrite::WideRink();
+        const float w = rink.halfWidth;
+        const struct {
+            float x, y, z;
+            bool breaks;
+        } points[] = {
+            {w, 288, 2600, true},     // bench side, a middle pane
+            {w, 288, -2600, true},    //
+            {-w, 288, 2000, true},    // penalty side
+            {-w, 288, -3000, true},   //
+            {w, 288, 1500, false},    // a section's first pane
+            {w, 288, 3800, false},    // and its last
+            {w, 288, 800, false},     // in front of the bench: no glass
+            {-w, 288, 500, false},    // the penalty box
+            {w, 100, 2600, false},    // below the glass
+            {w - 1, 288, 2600, false} // off the glass line
+        };
+        for (const auto& p : points)
+            EXPECT_EQ(RENDER_GlassPaneTest(CFVector3(p.x, p.y, p.z)), p.breaks)
+                << p.x << "," << p.y << "," << p.z;
+        ArenaComponents::Destroy();
+        loader.reset();
+    }
 }
 
 TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {

@@ -1,0 +1,744 @@
+#include "arenawrite/arenagen.h"
+
+#include "animwrite/animwrite.h"
+#include "cmn/render_zqgl/arenaloader.h"
+#include "rmwrite/modelwrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace arenawrite {
+
+namespace {
+
+using rmwrite::Mesh;
+using rmwrite::MeshVertex;
+namespace pal = texgen::palette;
+
+constexpr float kPi = 3.14159265358979f;
+
+struct P3 {
+    float x, y, z;
+};
+
+void Tri(Mesh& m, P3 a, P3 b, P3 c, const float ua[2], const float ub[2], const float uc[2]) {
+    const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z},
+                e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                  e1[0] * e2[1] - e1[1] * e2[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& v : n)
+        v = len > 0 ? v / len : 0;
+    for (auto [p, uv] : {std::pair{a, ua}, std::pair{b, ub}, std::pair{c, uc}})
+        m.vertices.push_back({{p.x, p.y, p.z}, {n[0], n[1], n[2]}, {uv[0], uv[1]}});
+}
+
+// A quad a, b, c, d in order; a takes (u0, v0), b (u1, v0), c (u1, v1), d (u0, v1).
+void Quad(Mesh& m, P3 a, P3 b, P3 c, P3 d, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+    const float ua[2] = {u0, v0}, ub[2] = {u1, v0}, uc[2] = {u1, v1}, ud[2] = {u0, v1};
+    Tri(m, a, b, c, ua, ub, uc);
+    Tri(m, a, c, d, ua, uc, ud);
+}
+
+// A wall standing on the ground-plane line from p to q, between heights y0
+// and y1; the texture's top row at y1.
+void Wall(Mesh& m, float px, float pz, float qx, float qz, float y0, float y1) {
+    Quad(m, {px, y1, pz}, {qx, y1, qz}, {qx, y0, qz}, {px, y0, pz});
+}
+
+// The mesh half turned about the vertical (x -> -x, z -> -z): the arena's
+// one-piece models are placed with that turn.
+Mesh Turned(Mesh m) {
+    for (MeshVertex& v : m.vertices) {
+        v.position[0] = -v.position[0], v.position[2] = -v.position[2];
+        v.normal[0] = -v.normal[0], v.normal[2] = -v.normal[2];
+    }
+    return m;
+}
+
+// Unlit parts draw their texture as it is: the material colour, which each
+// part's light block holds, is written white before every draw.
+void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
+             const std::string& slot) {
+    if (!w.AddPart(part, mesh, "Unlit", slot))
+        return;
+    for (std::uint32_t offset = 96; offset < 112; offset += 4)
+        w.AddPatch(part, "Light", offset, 0x3F800000u);
+}
+
+rmwrite::ModelWriter Linked() {
+    rmwrite::ModelWriter w;
+    w.LinkSlotImages(true);
+    return w;
+}
+
+// --- the rink's outline ------------------------------------------------------
+
+// A piece of the boards' inner line, with the outward normal at its ends;
+// door: 0..5 for a door's gap, -1 for plain boards.
+struct Edge {
+    float ax, az, bx, bz;
+    float nax, naz, nbx, nbz;
+    int door = -1;
+};
+
+// The door gaps' centres (the scene's door positions), 96 wide.
+constexpr float kDoorZ[6] = {577.808f, -553.808f, -1276.0f, -120.376f, 120.376f, 1276.008f};
+constexpr float kDoorHalf = 48;
+
+std::vector<Edge> Outline(const RinkSize& r) {
+    std::vector<Edge> edges;
+    const float W = r.halfWidth, L = r.halfLength, R = r.cornerRadius;
+    const float cx = W - R, cz = L - R;
+    auto straight = [&](float x0, float z0, float x1, float z1, float nx, float nz, int door) {
+        edges.push_back({x0, z0, x1, z1, nx, nz, nx, nz, door});
+    };
+    // A side split at its doors (doors 2..5 on +x, 0 and 1 on -x), in pieces
+    // of at most 240.
+    auto side = [&](float x, float nx) {
+        std::vector<std::pair<float, int>> cuts = {{-cz, -1}, {cz, -1}};
+        for (int d = 0; d < 6; ++d)
+            if ((d >= 2) == (x > 0)) {
+                cuts.push_back({kDoorZ[d] - kDoorHalf, d});
+                cuts.push_back({kDoorZ[d] + kDoorHalf, -1});
+            }
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const float z0 = cuts[i].first, z1 = cuts[i + 1].first;
+            const int door = cuts[i].second;
+            const int pieces = door >= 0 ? 1 : std::max(1, int(std::ceil((z1 - z0) / 240)));
+            for (int k = 0; k < pieces; ++k)
+                straight(x, z0 + (z1 - z0) * k / pieces, x, z0 + (z1 - z0) * (k + 1) / pieces, nx,
+                         0, door);
+        }
+    };
+    auto end = [&](float z, float nz) {
+        const int pieces = std::max(1, int(std::ceil(2 * cx / 240)));
+        for (int k = 0; k < pieces; ++k)
+            straight(-cx + 2 * cx * k / pieces, z, -cx + 2 * cx * (k + 1) / pieces, z, 0, nz, -1);
+    };
+    auto corner = [&](float sx, float sz) {
+        constexpr int kSteps = 12;
+        for (int k = 0; k < kSteps; ++k) {
+            const float a0 = 0.5f * kPi * k / kSteps, a1 = 0.5f * kPi * (k + 1) / kSteps;
+            const float n0x = sx * std::cos(a0), n0z = sz * std::sin(a0);
+            const float n1x = sx * std::cos(a1), n1z = sz * std::sin(a1);
+            edges.push_back({sx * cx + R * n0x, sz * cz + R * n0z, sx * cx + R * n1x,
+                             sz * cz + R * n1z, n0x, n0z, n1x, n1z, -1});
+        }
+    };
+    side(W, 1);
+    end(L, 1);
+    end(-L, -1);
+    side(-W, -1);
+    for (float sx : {1.0f, -1.0f})
+        for (float sz : {1.0f, -1.0f})
+            corner(sx, sz);
+    return edges;
+}
+
+// --- models ------------------------------------------------------------------
+
+rmwrite::ModelWriter IceModel(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const float W = r.halfWidth, L = r.halfLength;
+    Mesh sheet, red, creases, logo, ads[3];
+    // +x to the image's right, +z down it.
+    Quad(sheet, {-W, 0, -L}, {W, 0, -L}, {W, 0, L}, {-W, 0, L});
+    Quad(red, {-W, 0, -24}, {W, 0, -24}, {W, 0, 24}, {-W, 0, 24});
+    const texgen::RinkLayout layout = LayoutOf(r);
+    for (float s : {1.0f, -1.0f}) {
+        // The crease's flat side on the goal line, its curve towards centre ice.
+        const float g = s * layout.goalLine, in = s * (layout.goalLine - 288);
+        Quad(creases, {-192 * s, 0, g}, {192 * s, 0, g}, {192 * s, 0, in}, {-192 * s, 0, in});
+    }
+    Quad(logo, {-180, 0, -180}, {180, 0, -180}, {180, 0, 180}, {-180, 0, 180});
+    // Three panels under the ice: both neutral zones and beside centre ice.
+    const float at[3][4] = {
+        {-300, 860, 300, 1000}, {-300, -1000, 300, -860}, {-W + 240, -140, -W + 840, 140}};
+    // The text's top row towards the far end.
+    for (int i = 0; i < 3; ++i)
+        Quad(ads[i], {at[i][0], 0, at[i][3]}, {at[i][2], 0, at[i][3]}, {at[i][2], 0, at[i][1]},
+             {at[i][0], 0, at[i][1]});
+    AddFlat(w, "sheet", sheet, "ICE0");
+    AddFlat(w, "ad00", ads[0], "AD00");
+    AddFlat(w, "ad01", ads[1], "AD01");
+    AddFlat(w, "ad02", ads[2], "AD02");
+    AddFlat(w, "redline", red, "REDL");
+    AddFlat(w, "creases", creases, "CRSE");
+    AddFlat(w, "logo", logo, "ILGO");
+    return w;
+}
+
+rmwrite::ModelWriter BoardsFront(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh face, cap, ads, doors[6];
+    const float h = r.boardHeight, t = r.boardThickness;
+    for (const Edge& e : Outline(r)) {
+        Wall(e.door >= 0 ? doors[e.door] : face, e.ax, e.az, e.bx, e.bz, 0, h);
+        Quad(cap, {e.ax, h, e.az}, {e.bx, h, e.bz}, {e.bx + t * e.nbx, h, e.bz + t * e.nbz},
+             {e.ax + t * e.nax, h, e.az + t * e.naz});
+    }
+    // Advertising panels along both sides, clear of the doors.
+    for (float x : {r.halfWidth - 1, -r.halfWidth + 1})
+        for (float s : {1.0f, -1.0f})
+            for (float z0 : {1650.0f, 2350.0f, 3050.0f})
+                Wall(ads, x, s * z0, x, s * (z0 + 600), 40, 150);
+    AddFlat(w, "boards", Turned(face), "BRDS");
+    AddFlat(w, "cap", Turned(cap), "TRIM");
+    AddFlat(w, "ads", Turned(ads), "BADS");
+    for (int d = 0; d < 6; ++d)
+        AddFlat(w, "doorShape" + std::to_string(d + 2), Turned(doors[d]), "BRDS");
+    return w;
+}
+
+rmwrite::ModelWriter BoardsBack(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    // Quadrants by the side the camera must be on to see them.
+    Mesh penLeft, penRight, benchLeft, benchRight;
+    const float t = r.boardThickness;
+    for (const Edge& e : Outline(r)) {
+        const float mx = (e.ax + e.bx) / 2, mz = (e.az + e.bz) / 2;
+        Mesh& m = mx < 0 ? (mz < 0 ? penLeft : penRight) : (mz > 0 ? benchLeft : benchRight);
+        Wall(m, e.ax + t * e.nax, e.az + t * e.naz, e.bx + t * e.nbx, e.bz + t * e.nbz, 0,
+             r.boardHeight);
+    }
+    AddFlat(w, "backPenLeftShape", Turned(penLeft), "BRDB");
+    AddFlat(w, "backPenRightShape", Turned(penRight), "BRDB");
+    AddFlat(w, "backBenchLeftShape", Turned(benchLeft), "BRDB");
+    AddFlat(w, "backBenchRightShape", Turned(benchRight), "BRDB");
+    return w;
+}
+
+rmwrite::ModelWriter BoardShadow(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m;
+    constexpr float kWidth = 40;
+    for (const Edge& e : Outline(r))
+        Quad(m, {e.ax, 0.5f, e.az}, {e.bx, 0.5f, e.bz},
+             {e.bx - kWidth * e.nbx, 0.5f, e.bz - kWidth * e.nbz},
+             {e.ax - kWidth * e.nax, 0.5f, e.az - kWidth * e.naz});
+    AddFlat(w, "shadow", Turned(m), "BSHD");
+    return w;
+}
+
+// Door d's leaf (or the glass above it) in the door's own frame: placed with
+// the half turn and the door's position, so the frame is turned as well.
+rmwrite::ModelWriter DoorModel(const RinkSize& r, int door, bool glass) {
+    rmwrite::ModelWriter w = Linked();
+    const float doorX = (door >= 2 ? 1 : -1) * (r.halfWidth + 30.5f);
+    const float side = door >= 2 ? 1.0f : -1.0f;
+    Mesh m;
+    // Inner and outer faces of the leaf, relative to the door's position.
+    const float inner = side * r.halfWidth - doorX, outer = inner + side * r.boardThickness;
+    const float y0 = glass ? r.boardHeight : 0, y1 = glass ? r.glassTop : r.boardHeight;
+    for (float x : {inner, outer})
+        Wall(m, x, -kDoorHalf, x, kDoorHalf, y0, y1);
+    if (!glass)
+        Quad(m, {inner, y1, -kDoorHalf}, {inner, y1, kDoorHalf}, {outer, y1, kDoorHalf},
+             {outer, y1, -kDoorHalf});
+    AddFlat(w, glass ? "pane" : "leaf", Turned(m), glass ? "GLAS" : "BRDS");
+    return w;
+}
+
+// The glass on the boards, all round but in front of the benches.
+Mesh GlassPanes(const RinkSize& r) {
+    Mesh m;
+    for (const Edge& e : Outline(r)) {
+        const float mz = std::fabs((e.az + e.bz) / 2);
+        if (e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440)
+            continue;
+        Wall(m, e.ax, e.az, e.bx, e.bz, r.boardHeight, r.glassTop);
+    }
+    return m;
+}
+
+rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, bool turned) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m;
+    for (const auto& p : panes)
+        Wall(m, p[0], p[2], p[3], p[5], p[1], p[4]);
+    AddFlat(w, "panes", turned ? Turned(m) : m, "GLAS");
+    return w;
+}
+
+// A quarter of a pane (the shatter animation's piece), 120 x 192.
+rmwrite::ModelWriter PaneQuarter(int quarter) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m;
+    const float x0 = quarter % 2 == 0 ? -120 : 0, y0 = quarter < 2 ? 192 : 0;
+    Wall(m, x0, 0, x0 + 120, 0, y0, y0 + 192);
+    AddFlat(w, "quarter", m, "GLAS");
+    return w;
+}
+
+// The goal, its mouth on local z = 88 facing +z (the near net's transform
+// puts it on the goal line at z = -4176, the far one's turns it).
+constexpr float kMouth = 88, kBack = -72, kPostX = 144, kBar = 192;
+
+Mesh NetFrame() {
+    Mesh m;
+    for (float x : {-kPostX, kPostX}) {
+        Mesh post = rmwrite::Cylinder(5, kBar, 8);
+        m.vertices.insert(m.vertices.end(), post.vertices.begin(), post.vertices.end());
+        for (MeshVertex* v = &m.vertices[m.vertices.size() - post.vertices.size()];
+             v != m.vertices.data() + m.vertices.size(); ++v)
+            v->position[0] += x, v->position[2] += kMouth;
+        Mesh base = rmwrite::Box(6, 6, kMouth - kBack).Translate(x, 3, (kMouth + kBack) / 2);
+        m.vertices.insert(m.vertices.end(), base.vertices.begin(), base.vertices.end());
+    }
+    Mesh bar = rmwrite::Box(2 * kPostX + 10, 10, 10).Translate(0, kBar, kMouth);
+    Mesh back = rmwrite::Box(2 * kPostX, 6, 6).Translate(0, 3, kBack);
+    for (const Mesh* p : {&bar, &back})
+        m.vertices.insert(m.vertices.end(), p->vertices.begin(), p->vertices.end());
+    return m;
+}
+
+rmwrite::ModelWriter NetPost(bool reflected) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m = NetFrame();
+    if (reflected)
+        for (MeshVertex& v : m.vertices)
+            v.position[1] = -v.position[1], v.normal[1] = -v.normal[1];
+    AddFlat(w, "frame", m, "NETP");
+    return w;
+}
+
+rmwrite::ModelWriter NetMesh() {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m;
+    constexpr float kBackTop = 120;
+    Quad(m, {-kPostX, kBar, kMouth}, {kPostX, kBar, kMouth}, {kPostX, kBackTop, kBack},
+         {-kPostX, kBackTop, kBack});
+    Wall(m, -kPostX, kBack, kPostX, kBack, 0, kBackTop);
+    for (float x : {-kPostX, kPostX}) {
+        Quad(m, {x, kBar, kMouth}, {x, kBackTop, kBack}, {x, 0, kBack}, {x, 0, kMouth});
+    }
+    AddFlat(w, "mesh", m, "NETM");
+    return w;
+}
+
+rmwrite::ModelWriter Puck(int segments) {
+    rmwrite::ModelWriter w = Linked();
+    AddFlat(w, "puck", rmwrite::Cylinder(12, 8, segments).Translate(0, -4, 0), "PUCK");
+    return w;
+}
+
+// Rows of seats rising away from a line: `rows` steps of 144 deep and
+// `rise` high, starting `start` from the rink's centre line across (side
+// stands, along z from z0 to z1 at x = sign * distance) or along (end stands).
+void Stand(Mesh& treads, Mesh& risers, bool side, float sign, float start, float from, float to,
+           int rows, float rise) {
+    for (int i = 0; i < rows; ++i) {
+        const float d0 = start + 144 * float(i), d1 = d0 + 144;
+        const float y0 = rise * float(i), y1 = y0 + rise;
+        auto at = [&](float d, float along, float y) {
+            return side ? P3{sign * d, y, along} : P3{along, y, sign * d};
+        };
+        Quad(risers, at(d0, from, y1), at(d0, to, y1), at(d0, to, y0), at(d0, from, y0));
+        Quad(treads, at(d0, from, y1), at(d0, to, y1), at(d1, to, y1), at(d1, from, y1));
+    }
+}
+
+rmwrite::ModelWriter Seats(const RinkSize& r, int which) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh treads, risers;
+    const float sideStart = r.halfWidth + 300, endStart = r.halfLength + 240;
+    constexpr int kRows = 12;
+    const float outer = sideStart + 144 * kRows;
+    switch (which) {
+    case 0: // penalty side, one half (placed turned and mirrored to x < 0)
+        Stand(treads, risers, true, 1, sideStart, 0, endStart, kRows, 64);
+        break;
+    case 1: // bench side
+        Stand(treads, risers, true, -1, sideStart, 0, endStart, kRows, 64);
+        break;
+    case 2: // one end (turned to z < 0), the corners with it
+        Stand(treads, risers, false, 1, endStart, -outer, outer, kRows, 64);
+        break;
+    default: // the other end
+        Stand(treads, risers, false, -1, endStart, -outer, outer, kRows, 64);
+        break;
+    }
+    AddFlat(w, "seats", treads, "SEAT");
+    AddFlat(w, "steps", risers, "STEP");
+    return w;
+}
+
+// The floor round the rink (outside the boards): drawn without depth
+// before the boards, so it never covers the ice.
+rmwrite::ModelWriter Ground(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m;
+    const float W = r.halfWidth + r.boardThickness, L = r.halfLength + r.boardThickness;
+    constexpr float kFar = 12000, y = -1;
+    Quad(m, {W, y, -kFar}, {kFar, y, -kFar}, {kFar, y, kFar}, {W, y, kFar});
+    Quad(m, {-kFar, y, -kFar}, {-W, y, -kFar}, {-W, y, kFar}, {-kFar, y, kFar});
+    Quad(m, {-W, y, L}, {W, y, L}, {W, y, kFar}, {-W, y, kFar});
+    Quad(m, {-W, y, -kFar}, {W, y, -kFar}, {W, y, -L}, {-W, y, -L});
+    // The corners between the rounded boards and the square.
+    const float R = r.cornerRadius + r.boardThickness;
+    const float cx = r.halfWidth - r.cornerRadius, cz = r.halfLength - r.cornerRadius;
+    const float uv[2] = {0.5f, 0.5f};
+    for (float sx : {1.0f, -1.0f})
+        for (float sz : {1.0f, -1.0f}) {
+            const P3 c{sx * W, y, sz * L};
+            constexpr int kSteps = 12;
+            for (int k = 0; k < kSteps; ++k) {
+                const float a0 = 0.5f * kPi * k / kSteps, a1 = 0.5f * kPi * (k + 1) / kSteps;
+                Tri(m, c, {sx * (cx + R * std::cos(a0)), y, sz * (cz + R * std::sin(a0))},
+                    {sx * (cx + R * std::cos(a1)), y, sz * (cz + R * std::sin(a1))}, uv, uv, uv);
+            }
+        }
+    AddFlat(w, "floor", Turned(m), "FLOR");
+    return w;
+}
+
+rmwrite::ModelWriter Scoreboard() {
+    rmwrite::ModelWriter w = Linked();
+    constexpr float kHalf = 280, kBottom = 2000, kTop = 2400;
+    Mesh sides, ends;
+    Wall(sides, -kHalf, -kHalf, kHalf, -kHalf, kBottom, kTop);
+    Wall(sides, kHalf, kHalf, -kHalf, kHalf, kBottom, kTop);
+    Wall(sides, kHalf, -kHalf, kHalf, kHalf, kBottom, kTop);
+    Wall(sides, -kHalf, kHalf, -kHalf, -kHalf, kBottom, kTop);
+    for (float y : {kBottom, kTop})
+        Quad(ends, {-kHalf, y, -kHalf}, {kHalf, y, -kHalf}, {kHalf, y, kHalf}, {-kHalf, y, kHalf});
+    AddFlat(w, "faces", sides, "SCRA");
+    AddFlat(w, "box", ends, "SCRB");
+    return w;
+}
+
+// --- textures ------------------------------------------------------------------
+
+using Images = std::vector<std::pair<std::string, texgen::Canvas>>;
+
+std::uint32_t Darker(std::uint32_t c) {
+    return (c & 0xFF000000u) | ((c >> 1) & 0x007F7F7Fu);
+}
+
+texgen::Canvas Banner(int width, int height, const std::string& text, std::uint32_t ink,
+                      std::uint32_t paper) {
+    texgen::Canvas c = texgen::Solid(width, height, paper);
+    const int scale = std::max(
+        1, std::min((width - 4) / std::max(1, texgen::TextWidth(text, 1)), (height - 4) / 7));
+    texgen::DrawText(c, (width - texgen::TextWidth(text, scale)) / 2, (height - 7 * scale) / 2,
+                     text, scale, ink);
+    return c;
+}
+
+// The images of a texture file, by its member name (without ".fsh").
+Images TextureImages(const std::string& file, const RinkSize& rink) {
+    auto starts = [&](const char* prefix) { return file.rfind(prefix, 0) == 0; };
+    auto number = [&](std::size_t from) { return std::atoi(file.c_str() + from); };
+    if (file == "icecomn")
+        return {{"ICE0", texgen::RinkMarkings(LayoutOf(rink), 512, 1024)}};
+    if (starts("REDL_"))
+        return {{"REDL", texgen::Solid(8, 8, pal::kRedLine)}};
+    if (starts("crease_"))
+        return {{"CRSE", texgen::Crease(128, 96)}};
+    if (starts("AD")) {
+        static const char* const kWords[4] = {"HOCKEY", "ARENA", "GOAL", "SKATE"};
+        const int n = number(2);
+        return {{"AD00", Banner(128, 32, kWords[n % 4], texgen::TeamColours(n).first, 0xFFF0F0F0)}};
+    }
+    if (starts("ilogo_")) {
+        const auto [fill, edge] = texgen::TeamColours(number(6));
+        texgen::Canvas c = texgen::Disc(64, fill, edge);
+        const std::string digits = std::to_string(number(6) % 100);
+        texgen::DrawText(c, 32 - texgen::TextWidth(digits, 3) / 2, 22, digits, 3, 0xFFFFFFFF);
+        return {{"ILGO", c}};
+    }
+    if (starts("spot_"))
+        return {{"ISPT", texgen::Disc(32, 0xFFFFFFE0, 0x00FFFFE0)}};
+    if (starts("TRIM_"))
+        return {{"TRIM", texgen::Solid(8, 8, texgen::TeamColours(number(5) + 1).first)}};
+    if (file == "brdsbase") {
+        // Rows top first: the face, then the kick plate along the ice.
+        texgen::Canvas c = texgen::Solid(8, 42, pal::kBoard);
+        c.Fill(0, 34, 8, 42, pal::kKickPlate);
+        return {{"BRDS", c}};
+    }
+    if (file == "boardcmn") {
+        texgen::Canvas shadow(8, 16, 0);
+        for (int y = 0; y < 16; ++y)
+            shadow.Fill(0, y, 8, y + 1, std::uint32_t(0x60 * (16 - y) / 16) << 24);
+        return {{"BSHD", shadow}, {"BRDB", texgen::Solid(8, 8, 0xFFB0B0B0)}};
+    }
+    if (starts("ads_"))
+        return {{"BADS", Banner(128, 24, "HOCKEY ARENA", 0xFF1030A0, 0xFFFFFFFF)}};
+    if (file == "nets") {
+        texgen::Canvas mesh(64, 64, 0);
+        for (int i = 0; i < 64; ++i)
+            if (i % 8 < 1)
+                for (int k = 0; k < 64; ++k)
+                    mesh.pixels[std::size_t(i) * 64 + k] = mesh.pixels[std::size_t(k) * 64 + i] =
+                        pal::kNetMesh;
+        return {{"NETP", texgen::Solid(8, 8, pal::kNetFrame)}, {"NETM", mesh}};
+    }
+    if (file == "glass")
+        return {{"GLAS", texgen::Solid(8, 8, pal::kGlass)},
+                {"EMAP", texgen::Stripes(16, 16, 0xFF404850, 0xFF808890, 4, false)}};
+    if (starts("PUCK_"))
+        return {{"PUCK", texgen::Solid(8, 8, pal::kPuck)}};
+    if (file == "arena_cmn")
+        return {{"FLOR", texgen::Solid(8, 8, 0xFF303438)}};
+    if (starts("SEAT_"))
+        return {{"SEAT", texgen::Stripes(64, 8, pal::kSeat, Darker(pal::kSeat), 1, true)}};
+    if (starts("STEP_"))
+        return {{"STEP", texgen::Solid(8, 8, pal::kStep)}};
+    if (starts("score_")) {
+        const char face = file.back();
+        if (face == 'a') {
+            texgen::Canvas c = texgen::Solid(128, 96, pal::kScoreBox);
+            texgen::DrawText(c, 10, 12, "HOME", 2, pal::kDigit);
+            texgen::DrawText(c, 70, 12, "AWAY", 2, pal::kDigit);
+            texgen::DrawText(c, 34, 52, "20:00", 3, pal::kDigit);
+            return {{"SCRA", c}};
+        }
+        if (face == 'b')
+            return {{"SCRB", texgen::Solid(8, 8, pal::kScoreBox)}};
+        if (face == 'c')
+            return {{"SCRC", texgen::DigitSheet(2, pal::kDigit, pal::kScoreBox)}};
+        return {{"SCRD", texgen::GlyphSheet("ABCDEFGHIJKLMNOPQRSTUVWXYZ-:.", 8, 2, pal::kDigit,
+                                            pal::kScoreBox)}};
+    }
+    if (file == "billboards")
+        return {{"FLSH", texgen::Disc(16, 0xFFFFFFFF, 0x80FFFFFF)},
+                {"FLA2", texgen::Disc(16, 0xFFFFF0C0, 0x40FFF0C0)}};
+    return {};
+}
+
+// --- members -------------------------------------------------------------------
+
+// The models with geometry; every other is a stub.
+bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter* out) {
+    static const std::map<std::string, int> kSections = {
+        {"glass_bench_L", 0}, {"glass_bench_R", 1}, {"glass_penalty_L", 2}, {"glass_penalty_R", 3}};
+    if (name == "icex")
+        *out = IceModel(r);
+    else if (name == "mbrds_boards_front")
+        *out = BoardsFront(r);
+    else if (name == "mbrds_boards_back")
+        *out = BoardsBack(r);
+    else if (name == "mbrds_shadow")
+        *out = BoardShadow(r);
+    else if (name.rfind("mbrds_door", 0) == 0 && name.size() == 12)
+        *out = DoorModel(r, name[10] - '2', false);
+    else if (name.rfind("mbrds_glass_door", 0) == 0)
+        *out = DoorModel(r, name[16] - '2', true);
+    else if (name == "pcglass") {
+        rmwrite::ModelWriter w = Linked();
+        AddFlat(w, "glass", Turned(GlassPanes(r)), "GLAS");
+        *out = w;
+    } else if (kSections.count(name))
+        *out = PaneModel(BreakablePanes(r, kSections.at(name)), false);
+    else if (name.rfind("pane_", 0) == 0) {
+        static const char* const kQuarters[4] = {"pane_upperleft", "pane_upperright",
+                                                 "pane_lowerleft", "pane_lowerright"};
+        for (int q = 0; q < 4; ++q)
+            if (name == kQuarters[q])
+                *out = PaneQuarter(q);
+    } else if (name == "hinet_post")
+        *out = NetPost(false);
+    else if (name == "netrefl")
+        *out = NetPost(true);
+    else if (name == "hinet_mesh")
+        *out = NetMesh();
+    else if (name == "puck0" || name == "puck1" || name == "puck2")
+        *out = Puck(name == "puck0" ? 24 : name == "puck1" ? 12 : 6);
+    else if (name == "low_seats_pblow")
+        *out = Seats(r, 0);
+    else if (name == "low_seats_benlow")
+        *out = Seats(r, 1);
+    else if (name == "low_seats_end1")
+        *out = Seats(r, 2);
+    else if (name == "low_seats_end2")
+        *out = Seats(r, 3);
+    else if (name == "low_ground_low")
+        *out = Ground(r);
+    else if (name.rfind("score_", 0) == 0)
+        *out = Scoreboard();
+    else
+        return false;
+    return true;
+}
+
+// A stub model: one model object with the parts hooks look up, drawing nothing.
+rmwrite::ModelWriter Stub(const std::string& name) {
+    rmwrite::ModelWriter w;
+    const auto parts = HookParts().find(name);
+    if (parts == HookParts().end())
+        w.AddEmptyPart("Shape");
+    else
+        for (const std::string& part : parts->second)
+            w.AddEmptyPart(part);
+    return w;
+}
+
+std::vector<std::uint8_t> U32(std::uint32_t v) {
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+// A data file: the panes of a breakable section, an empty skeleton, or a
+// valid file of zero count.
+std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r) {
+    static const char* const kSections[4] = {"glass_bench_L.pbb", "glass_bench_R.pbb",
+                                             "glass_penalty_L.pbb", "glass_penalty_R.pbb"};
+    for (int s = 0; s < 4; ++s)
+        if (name == kSections[s])
+            return PaneData(BreakablePanes(r, s));
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, ".o") == 0) {
+        animwrite::SkeletonSpec spec;
+        spec.name = name.substr(0, name.size() - 2);
+        return animwrite::WriteSkeleton(spec);
+    }
+    return U32(0);
+}
+
+// Members whose content depends on the rink's width.
+bool RinkDependent(const std::string& name) {
+    static const std::set<std::string> kNames = {"icex",
+                                                 "icecomn",
+                                                 "mbrds_boards_front",
+                                                 "mbrds_boards_back",
+                                                 "mbrds_shadow",
+                                                 "pcglass",
+                                                 "glass_bench_L",
+                                                 "glass_bench_R",
+                                                 "glass_penalty_L",
+                                                 "glass_penalty_R",
+                                                 "low_seats_pblow",
+                                                 "low_seats_benlow",
+                                                 "low_seats_end1",
+                                                 "low_seats_end2",
+                                                 "low_ground_low"};
+    return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 ||
+           name.rfind("mbrds_glass_door", 0) == 0 ||
+           (name.find(".pbb") != std::string::npos && name.rfind("blb_", 0) != 0);
+}
+
+constexpr int kTeamShorts[6] = {0, 2, 6, 7, 16, 19};
+
+} // namespace
+
+RinkSize StandardRink() {
+    return RinkSize();
+}
+
+RinkSize WideRink() {
+    RinkSize r;
+    r.halfWidth = 2400;
+    return r;
+}
+
+texgen::RinkLayout LayoutOf(const RinkSize& r) {
+    texgen::RinkLayout l;
+    l.halfWidth = r.halfWidth;
+    l.halfLength = r.halfLength;
+    l.cornerRadius = r.cornerRadius;
+    return l;
+}
+
+std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& r, int section) {
+    // Bench side (+x) beyond the benches, penalty side (-x) beyond the
+    // penalty boxes, each to the corner; "L" the half with z > 0.
+    const bool bench = section < 2;
+    const float x = bench ? r.halfWidth : -r.halfWidth;
+    const float from = bench ? 1440 : 960, to = r.halfLength - r.cornerRadius;
+    const float s = section % 2 == 0 ? 1.0f : -1.0f;
+    const int panes = int(std::lround((to - from) / 240));
+    std::vector<std::array<float, 6>> out;
+    for (int i = 0; i < panes; ++i) {
+        const float z0 = from + (to - from) * float(i) / float(panes);
+        const float z1 = from + (to - from) * float(i + 1) / float(panes);
+        out.push_back({x, r.boardHeight, s * z0, x, r.glassTop, s * z1});
+    }
+    return out;
+}
+
+void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
+    a.AddArchive("common.viv");
+    a.AddArchive("zrvarena.viv");
+    a.AddArchive("intarena.viv");
+    std::vector<ArenaSettings> all;
+    for (std::int16_t kind = 0; kind < 4; ++kind)
+        for (int team : teams.empty() ? std::vector<int>{0} : teams) {
+            ArenaSettings s{};
+            s.s[1] = s.s[11] = kind;
+            for (int k : kTeamShorts)
+                s.s[k] = std::int16_t(team);
+            all.push_back(s);
+        }
+    std::set<std::pair<std::string, std::string>> written; // (archive, member)
+    auto add = [&](const std::string& archive, const std::string& member,
+                   const std::function<std::vector<std::uint8_t>()>& bytes) {
+        if (written.insert({archive, member}).second)
+            a.Add(archive, member, bytes());
+    };
+    char name[64];
+    for (const ArenaSettings& s : all) {
+        // Kinds 1 to 3 all take "intarena.viv": it holds the wide rink.
+        const RinkSize rink = s.s[1] == 0 ? StandardRink() : WideRink();
+        const std::string rinkArchive = s.s[1] != 0 ? "intarena.viv" : "zrvarena.viv";
+        auto archiveOf = [&](const std::string& base, int settings) {
+            for (int k : kTeamShorts)
+                if (settings == k) {
+                    char team[16];
+                    std::snprintf(team, sizeof team, "team_%02d.viv", s.s[k]);
+                    return std::string(team);
+                }
+            return RinkDependent(base) ? rinkArchive : std::string("common.viv");
+        };
+        for (int slot = 0; slot < ArenaComponents::kCount; ++slot) {
+            std::unique_ptr<ArenaComponent> c(ARENA_CreateComponent(slot));
+            for (int i = 0; i < c->ModelCount(); ++i) {
+                const ArenaModelEntry* e = c->GetModelEntry(i);
+                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
+                const std::string base = name, archive = archiveOf(base, e->settings);
+                int uses = 0;
+                for (int k = 0; k < c->InstanceCount(); ++k)
+                    uses += c->GetInstanceEntry(k)->model == i;
+                if (!written.insert({archive, base + ".ord"}).second)
+                    continue;
+                rmwrite::ModelWriter model;
+                if (!BuildModel(base, rink, &model))
+                    model = Stub(base);
+                a.AddModel(archive, base, model, std::max(uses, 1));
+            }
+            for (int i = 0; i < c->TextureCount(); ++i) {
+                const ArenaTextureEntry* e = c->GetTextureEntry(i);
+                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
+                const std::string base = name;
+                add(archiveOf(base, e->settings), base + ".fsh", [&] {
+                    const Images images = TextureImages(base, rink);
+                    if (!images.empty())
+                        return texgen::TextureFile(images);
+                    // Stubs: one small solid image, named for the file's slot.
+                    char stub[8];
+                    std::snprintf(stub, sizeof stub, "S%d%d", slot, i);
+                    return SolidTexture(stub, 0xFF808080);
+                });
+            }
+            for (int i = 0; i < c->DataCount(); ++i) {
+                const ArenaDataEntry* e = c->GetDataEntry(i);
+                ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
+                const std::string member = name;
+                add(archiveOf(member, e->settings), member,
+                    [&] { return DataMember(member, rink); });
+            }
+        }
+        char archives[8][32];
+        const int n = ArenaFileLoader::ArchiveNames(s, archives, 8);
+        for (int i = 1; i < n; ++i)
+            a.AddArchive(archives[i][0] == '|' ? archives[i] + 1 : archives[i]);
+    }
+}
+
+} // namespace arenawrite
