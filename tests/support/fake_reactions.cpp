@@ -90,12 +90,6 @@ public:
 };
 CueLog s_cuelog;
 
-void OnAICall(const char* call, std::int32_t) {
-    if (!s_fake)
-        return;
-    if (!std::strcmp(call, "STATS_MinuteUpdate"))
-        Note("minute");
-}
 } // namespace
 
 FakeReactions::FakeReactions() {
@@ -103,14 +97,12 @@ FakeReactions::FakeReactions() {
     MATCH_SetAudio(&s_answers);
     MATCH_SetStory(&s_story);
     CUE_SetWatcher(&s_cuelog);
-    AI_SetTraceSink(OnAICall);
 }
 
 FakeReactions::~FakeReactions() {
     MATCH_SetAudio(nullptr);
     MATCH_SetStory(nullptr);
     CUE_SetWatcher(nullptr);
-    AI_SetTraceSink(nullptr);
     if (s_fake == this)
         s_fake = nullptr;
 }

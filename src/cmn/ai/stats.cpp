@@ -1,7 +1,6 @@
 #include "cmn/ai/stats.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/aitrace.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/lebytes.h"
 
@@ -141,8 +140,4 @@ void STATS_RecordGoalieSave(std::int32_t handle) {
         return; // the word stays full
     p.goals = static_cast<std::uint8_t>(saves & 0xFF);
     p.assists = static_cast<std::uint8_t>(saves >> 8);
-}
-
-void STATS_MinuteUpdate() {
-    AI_Trace("STATS_MinuteUpdate");
 }

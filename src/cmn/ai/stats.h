@@ -84,7 +84,3 @@ void STATS_CountSideC(int side);
 void STATS_CountSideD(int side);
 void STATS_CountShotFaced(std::int32_t slot); // the shot reaction's inline count
 void STATS_CountSave(std::int32_t slot);
-
-// The statistics' update at each clock minute (event 96); the per-minute
-// counters are not kept yet, so it only reports itself to the AI trace sink.
-void STATS_MinuteUpdate();

@@ -2,15 +2,40 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/teamlist.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/penaltyrecords.h"
 
-void AI_AdvancePenaltyQueue(int) {}
-
-bool AI_IsGoalieOutOfPosition(const Skater*) {
-    return false;
+void AI_AdvancePenaltyQueue(int team) {
+    if (team != 0 && team != 1)
+        return;
+    PenaltyBook& b = PENALTY_Book();
+    for (auto& player : b.slot[team])
+        if (player[0].active && player[0].queue == 0) {
+            player[0].queue = ++b.stack[team];
+            return;
+        }
 }
 
-std::int32_t AI_GetFirstChoice(int) {
+bool AI_IsGoalieOutOfPosition(const Skater* goalie) {
+    const tGoalie* g = goalie ? CLASS_cast<const tGoalie*>(AIOBJ_Get(goalie->handle)) : nullptr;
+    if (!g)
+        return false;
+    // A person's goalie is out of his net by his own button; the computer's
+    // when his AI has left the net to play the puck.
+    if (g->controller >= 0 && g->netMode != 0)
+        return g->netMode == 1;
+    return (g->goalieFlags & GOALIE_OUT_OF_NET) != 0;
+}
+
+std::int32_t AI_GetFirstChoice(int team) {
+    if (team != 0 && team != 1)
+        return -1;
+    for (const Skater* s = TEAMLIST_First(team, TEAMLIST_PUCK); s;
+         s = TEAMLIST_Next(s, TEAMLIST_PUCK))
+        if (!AI_IsGoalie(s))
+            return s->handle;
     return -1;
 }
 

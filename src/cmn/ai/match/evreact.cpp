@@ -775,8 +775,11 @@ void OhAtNearMiss(const MatchEvent* e) { // 95
     CrowdOh(EVREACT_PuckMph() > 22 ? 1 : 0, Draw() % 1000, 25);
 }
 
+// The per-minute update: late in a game a trailing side's extra-attacker
+// flag (and its players' property 2) changes on the clock, not only at a
+// stoppage.
 void OnMinute(const MatchEvent*) { // 96
-    STATS_MinuteUpdate();
+    GAMEFLOW_UpdateExtraAttacker();
 }
 
 void OnLoosePuckBounce(const MatchEvent*) { // 97

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/offence/offcoach.h"
@@ -28,38 +29,29 @@ void SetShiftFlags(std::uint8_t value) {
 }
 } // namespace
 
-void AI_FaceoffPrepare() {
-}
+void AI_FaceoffPrepare() {}
 void AI_FaceoffSetup() {
     ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
-void AI_ResumeAfterWhistle() {
-}
-void AI_ReleaseShooter() {
-}
-void AI_ShooterClean() {
-}
-void AI_FightClean() {
-}
-void AI_OvertimePrepare(int) {
-}
+void AI_ResumeAfterWhistle() {}
+void AI_ReleaseShooter() {}
+void AI_ShooterClean() {}
+void AI_FightClean() {}
+void AI_OvertimePrepare(int) {}
 void AI_PenaltyBox() {
     PENALTY_Assess();
 }
 void AI_NewGameSetup() {
     AI_PlaceNewGameLineups();
 }
-void AI_ShootoutSetup() {
-}
+void AI_ShootoutSetup() {}
 void AI_ResetShootoutLineups() {
     note("AI_ResetShootoutLineups");
 }
-void AI_PenaltyShotSetup() {
-}
-void AI_ResetStoppage() {
-}
+void AI_PenaltyShotSetup() {}
+void AI_ResetStoppage() {}
 void AI_HideCrowdActor() {
     AI_SetAnimMode(AI_HANDLE_CROWD, 0);
     CRenderActorList* list = RENDER_GetActorList();
@@ -88,6 +80,21 @@ void AI_FillStoppageSummary(StoppageSummary* r) {
     } else {
         r->netflag = 1;
     }
+    // A crowd at one net: skaters of both line-ups stand in front of the net
+    // of the team that touched the puck last (its zones 2 and 3).
+    const std::int32_t side = RULES().ruleevent.team;
+    bool near[2] = {false, false};
+    for (int team = 0; team < 2; ++team) {
+        const TeamLineup* lineup = TEAMLINEUP_Get(team);
+        for (int slot = 1; lineup && slot < 7 && !near[team]; ++slot) {
+            const Skater* s = lineup->slot[slot];
+            if (!s || AI_IsGoalie(s))
+                continue;
+            const std::int32_t zone = RULES_GetPlayerZone(s, side == 0 || side == 1 ? side : -1);
+            near[team] = zone == 2 || zone == 3;
+        }
+    }
+    r->positions = near[0] && near[1] ? 1 : 0;
 }
 
 void AI_Whistle() {
@@ -107,8 +114,7 @@ void AI_NewGameReset() {
 void AI_ResetNets() {
     ENGINE_ResetNets();
 }
-void RULES_SetChecking(bool) {
-}
+void RULES_SetChecking(bool) {}
 
 // With the line-ups placed, each team's face-off references start again
 // from its taker's slot.

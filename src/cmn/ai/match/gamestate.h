@@ -27,13 +27,16 @@ void AI_PenaltyShotSetup();
 void AI_ResetStoppage();  // both coaches' stoppage state
 void AI_HideCrowdActor(); // the crowd actor's render object (handle 41)
 
-// Whether a line change is still pending: always false, like
-// LINECHG_IsChanging.
+// Whether the coach still changes lines at the whistle: false. A change made
+// while play is stopped trades its players at the face-off's restart (the
+// leaving ones do not skate off while play is stopped), so waiting on the
+// on-ice tables would hold the whistle for ever.
 bool LINECHG_IsChangePending();
 
-// The AI's parts of the stoppage summary of event 25 (positions, the
-// tracked point); the AI tracks no point, so the record keeps the match
-// flow's values.
+// The AI's parts of the stoppage summary of event 25: the puck, the net
+// flag and the positions byte (skaters of both line-ups in zone 2 or 3 of
+// the last-touch side). The tracked point keeps the match flow's value: no
+// Part names the object the AI would track there.
 struct StoppageSummary;
 void AI_FillStoppageSummary(StoppageSummary* record);
 

@@ -3,6 +3,7 @@
 
 #include "cmn/ai/aibook.h"
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicore.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -641,12 +642,7 @@ void PENALTY_DecSkatersAllowed(int team) {
         return;
     }
     // At three the first running penalty waits instead.
-    PenaltyBook& b = PENALTY_Book();
-    for (auto& player : b.slot[team])
-        if (player[0].active && player[0].queue == 0) {
-            player[0].queue = ++b.stack[team];
-            return;
-        }
+    AI_AdvancePenaltyQueue(team);
 }
 void PENALTY_DecBothSkatersAllowed() {
     PENALTY_DecSkatersAllowed(0);

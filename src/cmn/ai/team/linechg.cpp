@@ -32,10 +32,6 @@ void LINECHG_GetLines(int team, std::int32_t* out28) {
         std::copy(coach->lineTable[line], coach->lineTable[line] + 7, out28 + 7 * line);
 }
 
-void LINECHG_GetOffIceLists(int, std::int32_t* out22) {
-    std::fill(out22, out22 + 22, -1);
-}
-
 bool LINECHG_IsChanging() {
     // Under way while the on-ice slots differ from where they are going.
     return !AI_OnIceTablesEqual();
@@ -107,6 +103,43 @@ bool MayShoot(std::int32_t handle) {
     return s && s->outOfGame == 0 && s->servesPenalty == 0 && s->place != 4;
 }
 } // namespace
+
+void LINECHG_GetOffIceLists(int team, std::int32_t* out22) {
+    std::fill(out22, out22 + 22, -1);
+    if (!IsTeam(team))
+        return;
+    // The team's players by position: goalies, defence pairs, forward lines,
+    // then anyone the line-up names nowhere.
+    std::int32_t order[20];
+    int n = 0;
+    const auto add = [&](std::int32_t h) {
+        if (h >= team * 20 && h < team * 20 + 20 && std::find(order, order + n, h) == order + n)
+            order[n++] = h;
+    };
+    for (int offset : {52, 53})
+        add(HandleOf(team, offset));
+    for (int offset = 12; offset <= 17; ++offset)
+        add(HandleOf(team, offset));
+    for (int offset = 0; offset <= 11; ++offset)
+        add(HandleOf(team, offset));
+    for (int i = 0; i < 20; ++i)
+        add(team * 20 + i);
+    struct List {
+        int first, size;
+        bool (*holds)(std::int32_t place);
+    };
+    static constexpr List kLists[3] = {
+        {0, 14, [](std::int32_t place) { return place == 1 || place == 2; }}, // the bench
+        {14, 4, [](std::int32_t place) { return place == 3; }},               // the penalty box
+        {18, 4, [](std::int32_t place) { return place == 4; }},               // out of the game
+    };
+    for (const List& list : kLists) {
+        int k = 0;
+        for (int i = 0; i < n && k < list.size; ++i)
+            if (const Skater* s = SKATER_Get(order[i]); s && list.holds(s->place))
+                out22[list.first + k++] = order[i];
+    }
+}
 
 std::int32_t LINECHG_GetAvailableSkater(int team, int slot) {
     if (!IsTeam(team) || slot < 0 || slot >= kShooters)

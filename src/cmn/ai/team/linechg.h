@@ -1,7 +1,5 @@
 // The team AI's line changes: the line tables and the choice of the next
 // line, the goalie choice, energy and ice time, and the shoot-out shooters.
-// The line table is where the lines are kept: the four-line and off-ice lists
-// below answer empty and no change is reported under way.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +10,19 @@
 // named shooters. -1 when nobody qualifies.
 std::int32_t LINECHG_GetAvailableSkater(int team, int slot);
 
-// The team's four lines of seven handles: all -1 (the lines live in the line
-// table).
+// The team's four lines of seven handles (entry 0 goalie, 1..2 defence,
+// 3..5 forwards, 6 extra attacker) as the last line set copied them into its
+// coach; all -1 for a bad team.
 void LINECHG_GetLines(int team, std::int32_t* out28);
 
-// The team's players by off-ice place and position, 22 handles: all -1, no
-// off-ice list is kept.
+// The team's players off the ice in three lists, each in position order
+// (goalies, the defence pairs, the forward lines, then the rest of the team)
+// and filled with -1: [0..13] on the bench (place 1 or 2), [14..17] in the
+// penalty box (place 3), [18..21] out of the game (place 4).
 void LINECHG_GetOffIceLists(int team, std::int32_t* out22);
 
-// A line change is under way (the on-ice slots differ from their saved
-// copies): always false, the slots keep no saved copies.
+// A line change is under way: the pending on-ice table differs from the
+// current one.
 bool LINECHG_IsChanging();
 
 struct Skater;

@@ -123,7 +123,6 @@ TEST_F(Reactions, OneEventEach) {
         {65, -1, -1, -1, {"overlay 13 0 0"}},
         {67, -1, -1, -1, {"mood 31", "stopstream 1", "stopstream 2", "stopstream 3", "cue 15"}},
         {87, -1, -1, -1, {"fade 500"}},
-        {96, -1, -1, -1, {"minute"}},
         {99, 7, -1, -1, {"sound 116 7"}},
         {100, -1, -1, -1, {"audioreset", "sound 48"}},
         // stoppage calls by reason

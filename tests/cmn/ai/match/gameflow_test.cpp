@@ -4,6 +4,7 @@
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -126,6 +127,35 @@ TEST(GameFlow, TheStoppageSummaryTellsThePuckAndTheNets) {
     }
     COACH_Get(0)->goalieInNet = home;
     COACH_Get(1)->goalieInNet = away;
+}
+
+// Its positions byte tells a crowd at one net: skaters of both line-ups in
+// front of the net of the side that touched the puck last.
+TEST(GameFlow, TheStoppageSummaryTellsACrowdAtTheLastTouchSidesNet) {
+    FakeAIWorld world;
+    ProgramTick program(world);
+    const struct {
+        float homeZ, awayZ; // depth towards the net team 1 defends
+        std::uint8_t positions;
+    } cases[] = {{3700, 3600, 1}, {3700, 1000, 0}, {1500, 3600, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+        world.DressLineups();
+        const float end = Coach::AttackDirection(COACH_Get(0)) ? 1.0f : -1.0f;
+        for (int h = 0; h < 40; ++h)
+            world.Place(h, 0, 0);
+        world.Place(1, 200, end * c.homeZ);
+        world.Place(21, -200, end * c.awayZ);
+        world.TouchPuck(38); // team 1 last
+        world.recorder.Clear();
+        RULES_SignalInfraction(nullptr, 10, 0);
+        program.Tick();
+        const auto events = world.recorder.Of(25);
+        ASSERT_EQ(events.size(), 1u);
+        StoppageSummary r;
+        std::memcpy(&r, events[0]->payload.data(), sizeof r);
+        EXPECT_EQ(r.positions, c.positions) << c.homeZ << " " << c.awayZ;
+    }
 }
 
 TEST(GameFlow, NewGameSnapshotUnlessTheExecutorSuppressesIt) {

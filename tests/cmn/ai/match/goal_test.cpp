@@ -89,7 +89,7 @@ TEST_F(Goal, GoalRecordDescribesTheGoal) {
     EXPECT_EQ(g.trickler, 0);
     EXPECT_EQ(g.highgoal, 0);
     EXPECT_EQ(g.goaliefar, 0); // 76 from his net
-    EXPECT_EQ(g.goalieout, 0); // no goalie AI keeps a position yet
+    EXPECT_EQ(g.goalieout, 0); // his AI has not left the net
     EXPECT_EQ(g.scorernumber, 17);
     EXPECT_EQ(g.scorernumber16, 17);
     EXPECT_EQ(g.announce, 1);
@@ -116,6 +116,28 @@ TEST_F(Goal, GoalRecordDescribesTheGoal) {
     EXPECT_EQ(g_GameFlow.reason, 9);
     EXPECT_EQ(RULES_GetFaceoffSpot().column, 1);
     EXPECT_EQ(RULES_GetFaceoffSpot().row, 2);
+}
+
+// The beaten goalie is out of position when his AI has left the net to play
+// the puck, or when a person holds him out with the leave-net button.
+TEST_F(Goal, AGoalieOutOfHisNetIsOutOfPosition) {
+    auto* goalie = CLASS_cast<tGoalie*>(AIOBJ_Get(38));
+    ASSERT_NE(goalie, nullptr);
+    goalie->goalieFlags |= GOALIE_OUT_OF_NET;
+    GOAL_OnPuckInNet(45);
+    EXPECT_EQ(Record().goalieout, 1);
+    EXPECT_EQ(Record().goaliefar, 0); // still near his net
+}
+
+TEST_F(Goal, APersonsGoalieIsOutOfPositionByHisNetMode) {
+    auto* goalie = CLASS_cast<tGoalie*>(AIOBJ_Get(38));
+    ASSERT_NE(goalie, nullptr);
+    goalie->goalieFlags |= GOALIE_OUT_OF_NET; // not his: a person drives him
+    goalie->controller = 1;
+    goalie->netMode = 2;
+    GOAL_OnPuckInNet(45);
+    EXPECT_EQ(Record().goalieout, 0);
+    goalie->controller = -1;
 }
 
 TEST_F(Goal, SituationFlags) {

@@ -7,6 +7,7 @@
 #include "cmn/gameinterface/gameexecutor.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/program_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,26 @@ TEST(ExtraAttacker, MarksFlaggedPlayersOnChange) {
     EXPECT_EQ(marked->modifiers[2], 0);
     plain->modifiers[3] = 1; // a practice mark
     EXPECT_TRUE(GAMEFLOW_IsMarkedAttacker(plain));
+}
+
+// Late in the third period the clock's minute turns a trailing side's extra
+// attacker on during live play, with no stoppage in between.
+TEST(ExtraAttacker, TheClockMinuteTurnsItOnInLivePlay) {
+    FakeAIWorld world;
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+    Skater* marked = SKATER_Get(3);
+    marked->setupflags = 1;
+    Set(2, 545, 0, 0, 1, 0); // side 0 trails with 9:05 left
+    GAMEOPT_SetWord(1u << 13);
+    ASSERT_EQ(COACH_Get(0)->extraattacker, 0);
+    for (int i = 0; i < 20000 && MATCH().secondsleft > 539; ++i)
+        program.Tick();
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    ASSERT_LE(MATCH().secondsleft, 539);
+    EXPECT_EQ(COACH_Get(0)->extraattacker, 1);
+    EXPECT_EQ(COACH_Get(1)->extraattacker, 0); // side 1 leads
+    EXPECT_EQ(marked->modifiers[2], 1);
 }
 
 TEST(LeagueEnd, Tests) {

@@ -311,4 +311,39 @@ TEST_F(Situation, FollowsTheShootout) {
     EXPECT_NE(seen[0].side, seen[1].side);
 }
 
+// The AI core's answers on the program's tick: slot 10 names the team's
+// skater nearest the puck, 177-198 its players off the ice by place (bench
+// 14, penalty box 4, out of the game 4), each in line-up position order.
+TEST_F(Situation, FirstChoiceAndOffIceListsFromTheAI) {
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+    const TeamLineup* lineup = TEAMLINEUP_Get(0);
+    ASSERT_NE(lineup->slot[4], nullptr);
+    const std::int32_t nearest = lineup->slot[4]->handle;
+    world.PlacePuck(300, 500);
+    for (int slot = 0; slot < 7; ++slot)
+        if (const Skater* s = lineup->slot[slot])
+            world.Place(s->handle, s->handle == nearest ? 320.0f : -1500.0f, -3000);
+    program.Tick();
+
+    // Forward lines 0-5 and 12-17, defence 6-11, goalies 18 and 19.
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&g_GameData.team[0].forwardLines);
+    for (int i = 0; i < 12; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i < 6 ? i : i + 6);
+    for (int i = 12; i < 18; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i - 6);
+    bytes[52] = 18;
+    bytes[53] = 19;
+    const std::int32_t places[20] = {0, 0, 1, 0, 0, 2, 3, 0, 1, 4, 0, 0, 0, 0, 0, 0, 2, 4, 0, 1};
+    for (int i = 0; i < 20; ++i)
+        SKATER_Get(i)->place = places[i];
+    SITUATION_Evaluate(0, -1, 0);
+    EXPECT_EQ(V(10), nearest);
+    const std::vector<std::int32_t> lists = {
+        19, 8,  2,  5,  16, -1, -1, -1, -1, -1, -1, -1, -1, -1, // bench: goalie, defence, forwards
+        6,  -1, -1, -1,                                         // penalty box
+        9,  17, -1, -1};                                        // out: defence before forward
+    EXPECT_EQ(Range(177, 198), lists);
+}
+
 } // namespace

@@ -4,8 +4,10 @@
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/refcall.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/penaltyrecords.h"
 #include "cmn/ai/stats.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -177,6 +179,32 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     EXPECT_FALSE(Skater::HasModifier(SKATER_Get(20), 6));
     for (int h = 2; h < 20; ++h)
         EXPECT_FALSE(Skater::HasModifier(SKATER_Get(h), 6)) << h;
+}
+
+// At three skaters a short-handed command cannot take a fourth off: the
+// team's first running penalty waits instead, and its clock stands while the
+// other runs on.
+TEST_F(Practice, ShortHandedAtThreeQueuesTheFirstRunningPenalty) {
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+    PENALTY_Add(true, 120, 1, 4, true, 25);
+    PENALTY_Add(true, 120, 1, 6, true, 25);
+    ASSERT_EQ(COACH_Get(1)->skatersAllowed, 3);
+    PRACTICE_ApplyCommand(12, 0, 0x1, 1);
+    const PenaltyBook& b = PENALTY_Book();
+    EXPECT_EQ(COACH_Get(1)->skatersAllowed, 3);
+    EXPECT_EQ(b.stack[1], 1);
+    EXPECT_EQ(b.slot[1][4][0].queue, 1);
+    EXPECT_EQ(b.slot[1][6][0].queue, 0);
+
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE));
+    const std::int16_t start = MATCH().secondsleft;
+    for (int i = 0; i < 20000 && MATCH().secondsleft > start - 5; ++i)
+        program.Tick();
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_EQ(b.slot[1][4][0].secondsLeft, 120);
+    EXPECT_LE(b.slot[1][6][0].secondsLeft, 116);
 }
 
 } // namespace
