@@ -102,7 +102,7 @@ void printMatch(const MatchFigures& f) {
         std::printf("%6u %4d %5d %5d %5d %6.3f %5.1f%% %3d/%-3d %4d %4d %4d %3d %4d/%-3d %4d/%-3d "
                     "%4d/%-4d %s\n",
                     f.seed, t, m.goals, m.shots, m.saves, ratio(m.saves, m.saves + o.goals),
-                    100 * ratio(m.goals, m.shots), m.faceoffsWon, f.faceoffs, m.hits, m.bodyChecks,
+                    100 * ratio(m.goals, m.shots), m.faceoffsWon, f.faceoffs, m.hits, m.heavyHits,
                     m.penalties, m.powerPlays, m.icingsWhistled, f.icingsRaised, m.offsidesWhistled,
                     f.offsidesRaised, m.passesReceived, m.passes, t == 0 ? end : "");
     }
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
             failed.push_back(c.seed);
     }
 
-    std::printf("  seed team goals shots saves  sv%%   sh%%   fo-won  hits chks pen  pp "
+    std::printf("  seed team goals shots saves  sv%%   sh%%   fo-won  hits  hvy pen  pp "
                 "icing(wh/raised) offside(wh/raised) passes(recv/made) end\n");
     TeamFigures total[2];
     MatchFigures all;
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
             const TeamFigures& m = f.team[t];
             TeamFigures& s = total[t];
             s.goals += m.goals, s.shots += m.shots, s.saves += m.saves;
-            s.faceoffsWon += m.faceoffsWon, s.hits += m.hits, s.bodyChecks += m.bodyChecks;
+            s.faceoffsWon += m.faceoffsWon, s.hits += m.hits, s.heavyHits += m.heavyHits;
             s.penalties += m.penalties, s.powerPlays += m.powerPlays;
             s.passes += m.passes, s.passesReceived += m.passesReceived;
             s.icingsWhistled += m.icingsWhistled, s.offsidesWhistled += m.offsidesWhistled;
@@ -226,13 +226,13 @@ int main(int argc, char** argv) {
         const TeamFigures& s = total[t];
         const TeamFigures& o = total[1 - t];
         std::printf("  team %d: goals %.2f  shots %.2f  saves %.2f  save %% %.3f  shooting %% "
-                    "%.1f  face-offs won %.2f of %.2f  hits %.2f  body checks %.2f  penalties "
+                    "%.1f  face-offs won %.2f of %.2f  hits %.2f  heavy hits %.2f  penalties "
                     "%.2f  power plays %.2f  icings whistled %.2f  offsides whistled %.2f  passes "
                     "%.2f (%.0f%% received)\n",
                     t, s.goals / games, s.shots / games, s.saves / games,
                     ratio(s.saves, s.saves + o.goals), 100 * ratio(s.goals, s.shots),
                     s.faceoffsWon / games, all.faceoffs / games, s.hits / games,
-                    s.bodyChecks / games, s.penalties / games, s.powerPlays / games,
+                    s.heavyHits / games, s.penalties / games, s.powerPlays / games,
                     s.icingsWhistled / games, s.offsidesWhistled / games, s.passes / games,
                     100 * ratio(s.passesReceived, s.passes));
     }

@@ -10,7 +10,6 @@
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/rules.h"
-#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/offence/cpass.h"
@@ -61,9 +60,8 @@ bool Finite3(const float* v) {
 }
 
 const std::int32_t kEvents[] = {
-    EV_SAVE,          EV_FACEOFF_COMPLETE, EV_DRAW_WON,     EV_HIT,
-    EV_ACTOR_CHECK,   EV_PENALTY,          EV_PASS,         EV_PASS_RECEIVED,
-    EV_ICING_PENDING, EV_OFFSIDE_RAISED,   EV_STOPPAGE_CALL};
+    EV_SAVE,          EV_FACEOFF_COMPLETE, EV_DRAW_WON,       EV_HIT,          EV_PENALTY, EV_PASS,
+    EV_PASS_RECEIVED, EV_ICING_PENDING,    EV_OFFSIDE_RAISED, EV_STOPPAGE_CALL};
 
 } // namespace
 
@@ -95,12 +93,13 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
     case EV_DRAW_WON:
         count(TeamOf(Payload<FaceoffWonEvent>(e).handle), &TeamFigures::faceoffsWon);
         break;
-    case EV_HIT:
-        count(TeamOf(Payload<HitRecord>(e).hitter), &TeamFigures::hits);
+    case EV_HIT: {
+        const HitRecord h = Payload<HitRecord>(e);
+        count(TeamOf(h.hitter), &TeamFigures::hits);
+        if (h.type >= 2 && h.type <= 7) // level -1 arrives as 255
+            count(TeamOf(h.hitter), &TeamFigures::heavyHits);
         break;
-    case EV_ACTOR_CHECK:
-        count(TeamOf(Payload<SituationRecord>(e).bytes[0]), &TeamFigures::bodyChecks);
-        break;
+    }
     case EV_PENALTY:
         count(Payload<InfractionRecord>(e).team, &TeamFigures::penalties);
         break;

@@ -13,7 +13,7 @@ struct TeamFigures {
     std::int32_t saves = 0; // saves of the team's goalies
     std::int32_t faceoffsWon = 0;
     std::int32_t hits = 0;
-    std::int32_t bodyChecks = 0;
+    std::int32_t heavyHits = 0;  // hits above level 1: the ones the foul test can call
     std::int32_t penalties = 0;  // infractions signalled against the team
     std::int32_t powerPlays = 0; // times the team came to skate with more players
     std::int32_t passes = 0;
