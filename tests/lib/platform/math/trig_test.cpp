@@ -82,6 +82,35 @@ TEST(Trig, LargestErrorAgainstDoubleIsWithinOneUlp) {
     }
 }
 
+// sin, cos, asin and acos round correctly over the same kind of sweep: the
+// float nearest a long double reference (64-bit significand, so its own
+// rounding to float decides wrongly only where the exact value lies within
+// 2^-40 of a half unit).
+TEST(Trig, SinCosArcsRoundCorrectly) {
+    Sweep rng;
+    const int grid = 300000;
+    int wrong[4] = {};
+    float first[4] = {};
+    const auto check = [&](int f, float got, long double ref) {
+        if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(float(ref)) &&
+            wrong[f]++ == 0) {
+            first[f] = got;
+        }
+    };
+    for (int i = 0; i <= 2 * grid; ++i) {
+        const float x = i <= grid ? static_cast<float>(-40.0 + 80.0 * i / grid) : rng.anyFinite();
+        check(0, MATH_sin(x), sinl(x));
+        check(1, MATH_cos(x), cosl(x));
+        const float u = static_cast<float>(-1.0 + 2.0 * (i % (grid + 1)) / grid);
+        check(2, MATH_asin(u), asinl(u));
+        check(3, MATH_acos(u), acosl(u));
+    }
+    const char* names[4] = {"sin", "cos", "asin", "acos"};
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_EQ(wrong[f], 0) << names[f] << ", first result " << first[f];
+    }
+}
+
 // Exact results: a change of implementation that moves any of these changes
 // what the simulation computes.
 TEST(Trig, PinnedResults) {
@@ -109,6 +138,11 @@ TEST(Trig, PinnedResults) {
         {"asin 1", MATH_asin(1.0f), 0x3fc90fdb},
         {"acos 1", MATH_acos(1.0f), 0x00000000},
         {"acos .1", MATH_acos(0.1f), 0x3fbc3d91},
+        // Exact values within 2^-22 of a last-place unit from a rounding boundary,
+        // which a coarser polynomial rounds the other way.
+        {"sin hard", MATH_sin(0x1.3e42p+1f), 0x3f1bfc6f},
+        {"sin hard 456", MATH_sin(0x1.c847eap+8f), 0xbf2e7ee5},
+        {"cos hard 2^26", MATH_cos(0x1.2b533ep+26f), 0x3f347696},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(c.got), c.bits) << c.what;
