@@ -1,88 +1,173 @@
-// One headless match, unpaced, in this process and from a written content
-// tree: the simulated ticks per second of processor time from the first frame
-// to game over (start-up excluded; other work on the machine does not change
-// it) and the whole run's time.
+// One whole headless match, unpaced, seed 1 of the generated set-up, as
+// `./dev run` plays it: ticks per second of processor time, which other work
+// on the machine hardly changes (wall time would). Side by side in one run:
+// the simulation alone (the frame loop's ticks, from applying the commands to
+// the tick's cues, on the main thread's own clock) against the whole headless
+// frame (all the process's threads from the first frame to game over), drawn
+// on the null device and undrawn; and the whole process from start to exit.
+//
+// Each match plays in a process of its own, so that the process's figures are
+// its alone; the content tree is written once, before.
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
-#include "cmn/shell/loop/shellmain.h"
 #include "content/content.h"
 #include "setupgen/setupgen.h"
-#include "sys/browser_host.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-void BM_HeadlessMatch(benchmark::State& state) {
-    char folder[] = "/tmp/hockey-match-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no temp folder");
-        return;
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The main thread's processor time inside the ticks, from the step names.
+struct TickClock {
+    bool inTick = false;
+    double mark = 0;
+    double sum = 0;
+};
+TickClock* gTicks = nullptr;
+
+void OnStep(const char* step) {
+    TickClock& t = *gTicks;
+    if (!t.inTick && std::strcmp(step, "ApplyCommands") == 0) {
+        t.inTick = true;
+        t.mark = ThreadCpu();
+    } else if (t.inTick && (std::strcmp(step, "PresentationCues") == 0 ||
+                            std::strcmp(step, "OverlayUpdate") == 0)) {
+        // A frame whose tick did not run ends its commands at the overlays.
+        t.inTick = false;
+        t.sum += ThreadCpu() - t.mark;
     }
-    const std::string dir = folder;
-    std::error_code noHome;
-    const std::filesystem::path home = std::filesystem::current_path(noHome);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("HOCKEY_GFX", "null", 1);
-    setenv("HOCKEY_AUDIO", "null", 1);
-    // The program loads its content from the folder it runs in.
-    content::Tree tree;
+}
+
+struct Inputs {
     std::string error;
-    const std::string root = dir + "/content";
-    if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
-        !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
-        state.SkipWithError(("no content tree: " + error).c_str());
-        return;
+    std::string dir;
+    std::shared_ptr<GameData> setup;
+    Inputs() {
+        char folder[] = "/tmp/hockey-match-bench-XXXXXX";
+        if (!mkdtemp(folder)) {
+            error = "no temp folder";
+            return;
+        }
+        dir = folder;
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("HOCKEY_GFX", "null", 1);
+        setenv("HOCKEY_AUDIO", "null", 1);
+        content::Tree tree;
+        const std::string root = dir + "/content";
+        if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
+            !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
+            error = "no content tree: " + error;
+            return;
+        }
+        setup = std::make_shared<GameData>();
+        SetupGenOptions options; // seed 1, the default rules: what ./dev run plays
+        if (!SETUPGEN_Fill(setup.get(), options))
+            error = "no set-up";
     }
-    auto setup = std::make_shared<GameData>();
-    SetupGenOptions options;
-    if (!SETUPGEN_Fill(setup.get(), options)) {
-        state.SkipWithError("no set-up");
+    ~Inputs() {
+        std::error_code ignored;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ignored);
+    }
+};
+Inputs& inputs() {
+    static Inputs in;
+    return in;
+}
+
+struct Figures {
+    double ticks = 0, tickCpu = 0, matchCpu = 0;
+    int gameOver = 0;
+    int ok = 0;
+};
+
+// draw: 1 draws every frame on the null device (as ./dev run), 0 skips the
+// frame's render step (--no-draw).
+void BM_HeadlessMatch(benchmark::State& state) {
+    Inputs& in = inputs();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
         return;
     }
     HeadlessRun run;
     run.unpaced = true;
     run.seed = 1;
-    run.maxTicks = 200000; // a stuck match ends here instead of running on
-    run.setup = setup;
+    run.maxTicks = 100000; // as ./dev run: a stuck match ends here
+    run.setup = in.setup;
+    run.draw = state.range(0) != 0;
     for (auto _ : state) {
-        sys::ScriptedBrowserHost host(
-            {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
-        SHELL_SetHeadlessRun(&run);
-        sys::set_browser_host(&host);
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t startCpu = std::clock();
-        char* none[1] = {nullptr};
-        SHELL_Main(0, none);
-        const double total =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double totalCpu = static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
-        sys::set_browser_host(nullptr);
-        SHELL_SetHeadlessRun(nullptr);
-        const HeadlessResult& r = SHELL_HeadlessResult();
-        state.counters["ticks"] = r.ticks;
-        state.counters["ticks_per_s"] = r.matchCpuSeconds > 0 ? r.ticks / r.matchCpuSeconds : 0;
-        state.counters["match_cpu_s"] = r.matchCpuSeconds;
-        state.counters["match_wall_s"] = r.matchSeconds;
-        state.counters["total_cpu_s"] = totalCpu;
-        state.counters["total_wall_s"] = total;
-        state.counters["game_over"] = r.gameOver ? 1 : 0;
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            TickClock ticks;
+            gTicks = &ticks;
+            ENGINE_SetStepSink(OnStep);
+            const HeadlessResult& r = SHELL_PlayHeadless(run);
+            ENGINE_SetStepSink(nullptr);
+            Figures f;
+            f.ticks = r.ticks;
+            f.tickCpu = ticks.sum;
+            f.matchCpu = r.matchCpuSeconds;
+            f.gameOver = r.gameOver ? 1 : 0;
+            f.ok = r.ticks > 0;
+            const bool sent = write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
+            _exit(sent ? 0 : 1);
+        }
+        close(fds[1]);
+        Figures f;
+        const bool got = child > 0 && read(fds[0], &f, sizeof f) == ssize_t(sizeof f);
+        close(fds[0]);
+        int status = 0;
+        rusage usage{};
+        if (child > 0)
+            wait4(child, &status, 0, &usage);
+        if (!got || !f.ok) {
+            state.SkipWithError("the match played no tick");
+            return;
+        }
+        const double process = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6 +
+                               double(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec * 1e-6;
+        state.counters["ticks"] = f.ticks;
+        state.counters["game_over"] = f.gameOver;
+        state.counters["sim_ticks_per_cpu_s"] = f.tickCpu > 0 ? f.ticks / f.tickCpu : 0;
+        state.counters["frame_ticks_per_cpu_s"] = f.matchCpu > 0 ? f.ticks / f.matchCpu : 0;
+        state.counters["sim_cpu_s"] = f.tickCpu;
+        state.counters["match_cpu_s"] = f.matchCpu;
+        state.counters["process_cpu_s"] = process; // the child from fork to exit
     }
-    std::error_code ignored;
-    std::filesystem::current_path(home, ignored);
-    std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_HeadlessMatch)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HeadlessMatch)
+    ->ArgName("draw")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -558,6 +558,9 @@ public:
                                    GfxDevice** device) = 0;
     // Total video memory in bytes; 0 when unknown.
     virtual uint64_t GetVideoMemory() = 0;
+    // False when nothing can see what this system's devices draw: the drawing
+    // code may then skip the work that only feeds a device.
+    virtual bool ShowsOutput() { return true; }
 };
 
 } // namespace sys

@@ -49,7 +49,7 @@ public:
     NullGfxScript script;
     std::vector<std::string> log;
     // Tests read the log; a program's headless match would keep every call
-    // of every frame it draws.
+    // of every frame it draws. Without the log nothing sees what is drawn.
     bool keepLog = true;
     // The vertex-shader constant registers as last set (4 floats each).
     float vertexConstants[256][4] = {};
@@ -77,6 +77,7 @@ public:
                            uint32_t behaviorFlags, GfxPresentParameters* params,
                            GfxDevice** device) override;
     uint64_t GetVideoMemory() override { return script.videoMemory; }
+    bool ShowsOutput() override { return keepLog; }
 
 private:
     class Windows_;

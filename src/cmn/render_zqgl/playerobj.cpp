@@ -10,6 +10,7 @@
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/skeleton.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/zqgl/device_caps.h"
 #include "lib/zqgl/matrix_ops.h"
@@ -162,7 +163,8 @@ void ReflectionObject::Render() {
 }
 
 void PlayerPartGroup::Render() {
-    if (!visible)
+    // Its lighting and its parts only feed the device.
+    if (!visible || !CRender::ShowsOutput())
         return;
     HockeyRenderScene* scene = RENDER_GetScene();
     const CHRLightManager* lights = scene != nullptr ? scene->lights : nullptr;
@@ -242,7 +244,8 @@ void PlayerObject::ChooseParts() {
 
 void PlayerObject::PlaceParts() {
     CSkeleton* skeleton = SKELETON_Get();
-    if (skeleton == nullptr || handle < 0)
+    // Nothing but the draw reads the parts' places.
+    if (skeleton == nullptr || handle < 0 || !CRender::ShowsOutput())
         return;
     // The display pose (no pose cache, nothing a tick reads): each bone's
     // skin matrix carries a part modelled in the bind pose onto the bone.

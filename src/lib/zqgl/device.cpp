@@ -97,6 +97,10 @@ uint32_t GetFrameCounter() {
 sys::GfxDevice* GetD3DDevice() {
     return gDevice;
 }
+bool DeviceShowsOutput() {
+    sys::GfxSystem* system = gDevice ? gDevice->GetSystem() : nullptr;
+    return !system || system->ShowsOutput();
+}
 sys::WindowId GetDeviceWindow() {
     return gWindow;
 }

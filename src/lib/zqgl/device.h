@@ -38,6 +38,9 @@ sys::GfxDisplayMode& DesktopMode();
 uint32_t GetFrameCounter();
 // The graphics device of the process, null before the first mode set.
 sys::GfxDevice* GetD3DDevice();
+// False when the device's system shows nothing (a null device without its
+// log): drawing that only feeds the device is skipped.
+bool DeviceShowsOutput();
 // The window the device draws into, 0 when none.
 sys::WindowId GetDeviceWindow();
 // Forgets the module state of the device (graphics device, window, caches,

@@ -326,6 +326,9 @@ bool DrawModel(Model* m, const CFMatrix4& matrix, int depth) {
     if (Culled(m, CullingViewPort(), matrix))
         return false;
     m->lastDrawnFrame = int32_t(GetFrameCounter());
+    // The rest only feeds the device (children included).
+    if (!DeviceShowsOutput())
+        return true;
     PublishModelMatrix(matrix);
     m->ApplyPatches();
     SetStreamCopyIndex(uint32_t(std::max(m->instance, 0)));

@@ -1419,6 +1419,9 @@ int RenderMethod::MergeStreamCopies(const uint32_t* block, uint32_t entries, uin
 }
 
 void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
+    // Its commands only feed the device.
+    if (!DeviceShowsOutput())
+        return;
     Live* live = FindLive(this);
     if (!live || !block || entries == 0 || gCurrent)
         return;

@@ -449,6 +449,40 @@ TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
     ZQGL::SetMatrixPaletteUpdate(true);
 }
 
+// A null device that keeps no log shows nothing: the method feeds it nothing,
+// and feeds it again as soon as somebody looks.
+TEST_F(RenderMethodTest, ADeviceNobodySeesIsFedNothing) {
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(28, {0, 0, 1}); // one one-bone entry
+    p.Add(19, {16, 16});  // one matrix into register 16
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("skin", &p, rmwrite::Serialise(effect));
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    std::vector<uint32_t> bone(16, 0);
+    const float seven = 7.0f;
+    std::memcpy(&bone[12], &seven, 4);
+    const std::vector<uint32_t> palette{0, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+
+    gfx->keepLog = false;
+    ASSERT_FALSE(ZQGL::DeviceShowsOutput());
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bone}, {2, palette}}), 4);
+    EXPECT_EQ(gfx->vertexConstants[16][3], 0.0f);
+
+    gfx->keepLog = true;
+    ASSERT_TRUE(ZQGL::DeviceShowsOutput());
+    m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bone}, {2, palette}}), 4);
+    EXPECT_EQ(gfx->vertexConstants[16][3], 7.0f);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 4"), 1);
+}
+
 TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     auto bits = [](float f) {
         uint32_t w;

@@ -385,6 +385,10 @@ sys::GfxSystem* CRender::GetSystem() {
     return ZQGL::GetD3D();
 }
 
+bool CRender::ShowsOutput() {
+    return ZQGL::DeviceShowsOutput();
+}
+
 void CRender::InstallSystem(sys::GfxSystem* system) {
     ZQGL::InstallGfxSystem(std::unique_ptr<sys::GfxSystem>(system));
 }

@@ -122,6 +122,9 @@ public:
     // The graphics device under it, null before a mode is set.
     static sys::GfxDevice* GetGfxDevice();
     static sys::GfxSystem* GetSystem();
+    // False when nothing can see what the device draws (the null device of a
+    // headless run): work that only feeds the device may be skipped.
+    static bool ShowsOutput();
     // Hands in the graphics system Init will start instead of making one.
     static void InstallSystem(sys::GfxSystem* system);
     static IRenderAllocator* GetAllocator();

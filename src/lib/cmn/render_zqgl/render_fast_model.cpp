@@ -556,6 +556,9 @@ void RenderSkin::UpdatePose() {
 }
 
 void RenderSkin::Render() {
+    // The display pose only feeds the draw.
+    if (!CRender::ShowsOutput())
+        return;
     UpdatePose();
     CRenderObjFastModel::Render();
 }
