@@ -265,6 +265,16 @@ Capture ReadCapture(const std::string& bytes) {
     return c;
 }
 
+// A copy of a file beside the test program, where CI keeps it.
+void KeepBesideTheTests(const std::string& from, const std::string& name) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::string folder(self, std::size_t(n));
+    folder.erase(folder.rfind('/') + 1);
+    std::ofstream(folder + name, std::ios::binary) << readFile(from);
+}
+
 // Heard in a stepped capture of a short match: each event's family sounds
 // at its signature frequency in the 250 ms after the event was started, well
 // above the 250 ms before; the intro loop plays from the first second. Two
@@ -288,13 +298,18 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     };
     play(plain, "");
     play(dir / "a.bin", "--audio-capture " + (dir / "a.wav"));
+    // The second run's environment is longer, which moves its stack.
+    setenv("HOCKEY_TEST_PADDING", std::string(24, 'x').c_str(), 1);
     play(dir / "b.bin", "--audio-capture " + (dir / "b.wav"));
+    unsetenv("HOCKEY_TEST_PADDING");
     const std::string stream = readFile(plain);
     ASSERT_EQ(stream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
     EXPECT_TRUE(readFile(dir / "a.bin") == stream) << "the capture changed the match";
     const std::string wav = readFile(dir / "a.wav");
     EXPECT_TRUE(readFile(dir / "b.wav") == wav) << "two captures differ";
     EXPECT_EQ(readFile(dir / "a.wav.events"), readFile(dir / "b.wav.events"));
+    KeepBesideTheTests(dir / "a.wav", "match-audio.wav");
+    KeepBesideTheTests(dir / "a.wav.events", "match-audio.wav.events");
     const Capture heard = ReadCapture(wav);
     ASSERT_GT(heard.rate, 0);
     ASSERT_GE(heard.mono.size(), std::size_t(heard.rate) * 110) << "two minutes of match";
@@ -348,6 +363,10 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
         if (name.rfind("Speech_", 0) == 0 &&
             std::find(table.begin(), table.end(), name) == table.end())
             table.push_back(name);
+    // The referee's calls are spoken in this match.
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const std::string& e) {
+        return e.rfind("Speech_3_", 0) == 0;
+    })) << "no rule call was spoken";
     for (const std::string& event : table) {
         const std::string kind = family[event];
         const double f = hz[kind];
@@ -382,6 +401,36 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
             best = band(std::size_t(heard.rate), r), root = r;
     EXPECT_GT(best, 1e6);
     EXPECT_GT(best, 50.0 * band(std::size_t(heard.rate), root * 1.08)) << root;
+}
+
+// What a capture holds depends on the match alone: at the default level a
+// stream starts after the whistle of tick 2598, and rule calls are spoken.
+// Neither the length of the environment nor how fast the file system's
+// thread reads may move them.
+TEST_F(Headless, TheAudioCaptureIsTheSameWhateverTheEnvironment) {
+    SetupGenOptions options;
+    options.seed = 11;
+    options.onePeriod = true;
+    ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
+    std::string out;
+    std::vector<std::string> wavs, logs;
+    for (const std::size_t padding : {0, 24}) {
+        const std::string wav = dir / ("c" + std::to_string(padding) + ".wav");
+        setenv("HOCKEY_TEST_PADDING", std::string(padding, 'x').c_str(), 1);
+        const int status = Run("--headless --unpaced --setup " + setup() +
+                                   " --seed 2 --max-ticks 2800 --audio-capture " + wav,
+                               &out, tree());
+        unsetenv("HOCKEY_TEST_PADDING");
+        EXPECT_TRUE(status == 0 || status == 3) << out;
+        wavs.push_back(readFile(wav));
+        logs.push_back(readFile(wav + ".events"));
+    }
+    ASSERT_GT(wavs[0].size(), 44u);
+    EXPECT_NE(logs[0].find("Speech_3_"), std::string::npos) << "no rule call in this match";
+    for (std::size_t i = 1; i < wavs.size(); ++i) {
+        EXPECT_TRUE(wavs[i] == wavs[0]) << "capture " << i << " differs";
+        EXPECT_EQ(logs[i], logs[0]);
+    }
 }
 
 // The capture is stepped by the simulation: a paced or online run, or one

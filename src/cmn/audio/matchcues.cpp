@@ -7,6 +7,7 @@
 #include "cmn/audio/audiopan.h"
 #include "cmn/audio/crowdamb.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -131,6 +132,8 @@ void AUDIO_TakeCues(const TickCues& cues) {
         ++gAudio.lines;
         if (g_SpeechRequest)
             g_SpeechRequest(std::uint32_t(c.line), c.hasvalue ? 1 : 0, &c.value);
+        // A rule call is heard at once.
+        PLYRSPEECH_Service();
     }
 }
 

@@ -599,6 +599,13 @@ std::int32_t LOCSPEECH_Service() {
     return 0;
 }
 
+std::int32_t PLYRSPEECH_Service() {
+    if (!gPlayer.open)
+        return -1;
+    SPEECH_service(gPlayer.channel);
+    return 0;
+}
+
 void PBP_ReapplyGameSlices() {
     const std::int32_t total = std::max(PBP_GetBankCount(), 0) + RINKSPEECH_GetBankCount() +
                                LOCSPEECH_GetBankCount() + PLYRSPEECH_GetBankCount();

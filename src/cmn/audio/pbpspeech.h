@@ -102,5 +102,7 @@ std::int32_t RINKSPEECH_CheckOpen(std::int32_t n);
 std::int32_t RINKSPEECH_GetPlayerNameKey(std::int32_t speechWord);
 std::int32_t RINKSPEECH_Speak();
 std::int32_t LOCSPEECH_Service();
+// The rule calls' channel serviced at once: 0, or -1 when closed.
+std::int32_t PLYRSPEECH_Service();
 // Marks again the game slices of every registered partitioned table.
 void PBP_ReapplyGameSlices();

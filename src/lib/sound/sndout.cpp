@@ -480,3 +480,7 @@ SndVoiceSlot* SND_voiceslot(int channel) {
 void SND_setservicethread(bool enabled) {
     gThreadEnabled = enabled;
 }
+
+bool SND_servicethreadenabled() {
+    return gThreadEnabled;
+}

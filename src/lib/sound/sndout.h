@@ -107,3 +107,4 @@ SndRenderClock& SND_renderclock();
 SndVoiceSlot* SND_voiceslot(int channel);
 // Whether the service thread is running (tests: false runs ticks by hand only).
 void SND_setservicethread(bool enabled);
+bool SND_servicethreadenabled();

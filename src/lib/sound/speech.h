@@ -1,10 +1,8 @@
 // The speech scheduler: spoken lines requested by the game, resolved against
 // registered line banks and sample tables and handed fragment by fragment to
-// the host's play callback. Built so far: ids, the data rate, start-up and the
-// host's callbacks, the table array, the bank registry, the pace, the ranged
-// pick with its history, and game slices. Requests are not admitted yet: the
-// queue, the assembly and the playing are still to come, so a request is
-// refused (0) and servicing a channel starts nothing.
+// the host's play callback: requests queue in 16 slots on 8 channels, and a
+// channel's service assembles its freshest line from the sample tables and
+// plays it. Single-threaded; the host calls it on the main thread.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "lib/sound/pan.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndheap.h"
+#include "lib/sound/sndout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -529,7 +530,16 @@ void processEnd(Player* p, std::uint8_t* chunk) {
         retire(p, i);
 }
 
+// Without the service thread (a run stepped by hand) what is heard must not
+// depend on how quickly the file system's thread reads: a ring is looked at
+// only once its reads are done.
+void settleIfStepped(const Player* p) {
+    if (!SND_servicethreadenabled())
+        STRM_settle(p->ring);
+}
+
 void servicePlayer(Player* p) {
+    settleIfStepped(p);
     if (p->sound >= 0 && CHAN_validate(p->sound) < 0) {
         // The sound was taken away (stolen or stopped): what it had queued
         // counts as played so that no request waits on it.
@@ -564,6 +574,7 @@ void servicePlayer(Player* p) {
     if (p->state != 1)
         budget = 8;
     for (; budget > 0; --budget) {
+        settleIfStepped(p); // a chunk given back above may have started a read
         std::uint8_t* c = STRM_nextchunk(p->ring);
         if (!c)
             break;
@@ -814,6 +825,7 @@ int SND_streamstatus(int player, SndStreamStatus* out) {
     SND_lock();
     Player* p = playerOf(player);
     if (p && out) {
+        settleIfStepped(p);
         *out = SndStreamStatus{0, -1, 0};
         for (int i = p->active; i >= 0; i = p->requests[i].next)
             ++out->active;

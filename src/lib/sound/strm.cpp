@@ -1,7 +1,6 @@
 #include "lib/sound/strm.h"
 
 #include "lib/platform/files/filesys.h"
-#include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 
 #include <algorithm>
@@ -763,7 +762,9 @@ void STRM_settle(StrmConsumer* handle) {
             if (r->inflight == 0)
                 return;
         }
-        SYNCTASK_service(0);
+        // Reads complete on the file system's thread: no task need run for
+        // them, and a stepped run must not run its tasks at a moment that
+        // depends on how fast the disk was.
         THREAD_sleep(0);
     }
 }

@@ -97,7 +97,7 @@ void STRM_setthreshold(StrmConsumer* handle, std::uint32_t bytes);
 void STRM_cancel(StrmConsumer* handle, std::uint32_t id);
 void STRM_stop(StrmConsumer* handle);
 void STRM_destroy(StrmConsumer* handle);
-// Waits, servicing the cooperative tasks, until no read of the ring is in flight.
+// Waits until no read of the ring is in flight (the cooperative tasks do not run).
 void STRM_settle(StrmConsumer* handle);
 
 // Queries the sound library does not use but tests and tools observe.

@@ -892,6 +892,9 @@ void PBP_RuleSpeech(std::int32_t line, std::int32_t value) {
 }
 
 void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {
+    // Once play is stopped only the penalty call and its value are announced.
+    if (GAME_IsStoppageFlagSet() && line != 0x8005 && line != 0x8008)
+        return;
     PBP_RuleSpeech(line, value);
 }
 

@@ -591,18 +591,25 @@ TEST_F(Reactions, StoppageCallsAnnounceOnceTheStreamsAreIdle) {
 }
 
 TEST_F(Reactions, RuleSpeechFamily) {
-    for (int n = 0; n <= 8; ++n) {
+    // Play stopped: only the penalty call (5) and its value (8) are spoken.
+    for (const bool stopped : {false, true}) {
+        if (stopped)
+            GAME_SetStoppage();
+        for (int n = 0; n <= 8; ++n) {
+            fake.calls.clear();
+            PBP_AnnounceRuleEvent(0x8000 + n, 9);
+            const bool value = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
+            char line[48];
+            std::snprintf(line, sizeof line, "speech %x %d %d", 0x04040000 | (0x8000 + n), value,
+                          value ? 9 : 0);
+            const bool spoken = !stopped || n == 5 || n == 8;
+            EXPECT_EQ(fake.calls, spoken ? Calls{line} : Calls{}) << n << " stopped " << stopped;
+        }
         fake.calls.clear();
-        PBP_AnnounceRuleEvent(0x8000 + n, 9);
-        const bool value = n == 1 || n == 3 || n == 5 || n == 6 || n == 8;
-        char line[48];
-        std::snprintf(line, sizeof line, "speech %x %d %d", 0x04040000 | (0x8000 + n), value,
-                      value ? 9 : 0);
-        EXPECT_EQ(fake.calls, Calls{line});
+        PBP_AnnounceRuleEvent(0x8009, 1);
+        EXPECT_TRUE(fake.calls.empty());
     }
-    fake.calls.clear();
-    PBP_AnnounceRuleEvent(0x8009, 1);
-    EXPECT_TRUE(fake.calls.empty());
+    GAME_ClearStoppage();
 }
 
 TEST_F(Reactions, StoppageMusic) {
