@@ -59,6 +59,9 @@ constexpr const char* kUnderlayImage = "UNDERLAY_FILL";
 // units: a 640 x 480 screen whose centre is 0, 0).
 constexpr std::uint32_t kUnderlayRed = 0x20, kUnderlayGreen = 0x30, kUnderlayBlue = 0x90;
 constexpr float kUnderlayRect[4] = {-310, -225, 200, 50};
+// Where the texts of the clock's cells start (their first glyph's top left),
+// in package units; false for a name without a cell of its own.
+bool ClockCell(const char* name, float* x, float* y);
 // "Clock.fng": every object the clock screen looks up, each with "Init" and
 // the scripts the screen runs; the score and text objects are strings in the
 // "INGAME" font at their cells over the underlay, a solid rectangle of one
@@ -80,8 +83,7 @@ Bytes OverlayPackageArchive();
 // ---- the overlay fonts ("fe/FE_Fonts.viv") ----
 namespace ovartwrite {
 
-// "INGAME": seven-segment block digits with ':', '.', '-' and space, for the
-// clock; every other code falls back to the font's stand-in.
+// "INGAME" (fontgen's): the built-in glyphs with seven-segment block digits.
 Bytes IngameFont();
 // The archive of the in-game font set: "INGAME.ffn" and "BLACK_BODY_17.ffn"
 // (the program's built-in font), each member packed.

@@ -59,6 +59,16 @@ const Cell kCells[] = {
 
 } // namespace
 
+bool ClockCell(const char* name, float* x, float* y) {
+    for (const Cell& c : kCells)
+        if (std::string(name) == c.name) {
+            *x = c.x;
+            *y = c.y;
+            return true;
+        }
+    return false;
+}
+
 Bytes ClockPackage() {
     fngwrite::PackageWriter p;
     // A package is named by its file name: its screen, found by the same
@@ -79,13 +89,7 @@ Bytes ClockPackage() {
             o.flags = 1; // the screen sets its text
             o.resourceIndex = 1;
             float x = 0, y = 0;
-            bool placed = false;
-            for (const Cell& c : kCells)
-                if (n == c.name) {
-                    x = c.x;
-                    y = c.y;
-                    placed = true;
-                }
+            const bool placed = ClockCell(name, &x, &y);
             // Texts without a cell of their own stay off the screen.
             o.properties = Placed(colour, placed ? x : -1000, placed ? y : -1000, 1, 1);
         } else if (n == "UNDERLAY") {
