@@ -379,10 +379,33 @@ const std::vector<std::string>& LetterGlyphs() {
 }
 
 std::uint32_t JerseyColour(int uniform) {
-    // A hue a team from its number; the away variant (odd) is the light one.
+    // A hue a team from its number, stepped round the colour wheel so that
+    // neighbouring numbers differ and none (team 0 included, the set-up
+    // generator's) comes out grey; the away variant (odd) is the light one.
     const std::uint32_t team = std::uint32_t(uniform / 10);
-    const std::uint32_t r = 40 + (team * 97) % 160, g = 40 + (team * 53) % 160,
-                        b = 40 + (team * 151) % 160;
+    const std::uint32_t hue = (team * 137u + 20u) % 360u;
+    const std::uint32_t low = 40, high = 200, rise = (hue % 60u) * (high - low) / 60u;
+    std::uint32_t r = 0, g = 0, b = 0;
+    switch (hue / 60u) {
+    case 0:
+        r = high, g = low + rise, b = low;
+        break;
+    case 1:
+        r = high - rise, g = high, b = low;
+        break;
+    case 2:
+        r = low, g = high, b = low + rise;
+        break;
+    case 3:
+        r = low, g = high - rise, b = high;
+        break;
+    case 4:
+        r = low + rise, g = low, b = high;
+        break;
+    default:
+        r = high, g = low, b = high - rise;
+        break;
+    }
     if (uniform % 2 == 0)
         return 0xFF000000u | r << 16 | g << 8 | b;
     return 0xFF000000u | (r / 4 + 190) << 16 | (g / 4 + 190) << 8 | (b / 4 + 190);
@@ -472,7 +495,7 @@ std::vector<std::uint8_t> BuildMasksArchive(const std::vector<int>& arts,
     return archive.build();
 }
 
-std::vector<std::uint8_t> BuildActorArchive() {
+std::vector<std::uint8_t> BuildActorArchive(const std::vector<SkinBone>& bones) {
     static const char* const kModels[8] = {"coach0",   "coach1",   "referee0", "referee1",
                                            "refereeR", "refereeS", "trainer1", "coachBench"};
     // Each model takes a variation for every object the slots make.
@@ -482,9 +505,16 @@ std::vector<std::uint8_t> BuildActorArchive() {
         const std::string slot = std::string(model).rfind("coach", 0) == 0 ? "COAC"
                                  : std::string(model) == "trainer1"        ? "TRNR"
                                                                            : "REFS";
-        w.AddPart("Body", Figure(1.0f, Segments(1)), "LitIrradiance", slot);
         // "refereeS" is also every player's stickless shadow: 40 and his own.
-        const int variations = std::string(model) == "refereeS" ? 41 : 4;
+        // It is drawn as a shadow, in the shadow colour, so like the players'
+        // it is skinned over their skeleton and samples no texture (its
+        // objects are given none).
+        const bool shadow = std::string(model) == "refereeS";
+        if (shadow)
+            AddSkinnedBody(w, bones, false, Segments(1), "SkinnedShadow");
+        else
+            w.AddPart("Body", Figure(1.0f, Segments(1)), "LitIrradiance", slot);
+        const int variations = shadow ? 41 : 4;
         const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", variations);
         archive.add(std::string(model) + ".ord", split.ord);
         archive.add(std::string(model) + ".orl", split.orl);

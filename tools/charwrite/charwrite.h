@@ -91,7 +91,8 @@ std::vector<std::uint8_t> BuildMasksArchive(const std::vector<int>& arts,
                                             const std::vector<int>& playerMasks);
 // "gamedata/actor.viv": the eight officials' models over the player figure
 // and their textures ("coach00".."coach06", "referee", "trainer").
-std::vector<std::uint8_t> BuildActorArchive();
+std::vector<std::uint8_t>
+BuildActorArchive(const std::vector<SkinBone>& bones = DefaultPlayerBones());
 // "gamedata/NIScrowd.o": the crowd figure, packed.
 std::vector<std::uint8_t> BuildCrowdFigure();
 

@@ -1124,7 +1124,7 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     }
     (*tree)["gamedata/jerseys.viv"] = charwrite::BuildJerseysArchive(uniforms, {kCustomTeam});
     (*tree)["gamedata/masks.viv"] = charwrite::BuildMasksArchive(arts, {charwrite::kPlayerMask});
-    (*tree)["gamedata/actor.viv"] = charwrite::BuildActorArchive();
+    (*tree)["gamedata/actor.viv"] = charwrite::BuildActorArchive(bones);
     (*tree)["gamedata/NIScrowd.o"] = charwrite::BuildCrowdFigure();
 }
 

@@ -1,5 +1,8 @@
 #include "cmn/replay/director.h"
 
+#include "cmn/ai/events/cues.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
@@ -14,6 +17,12 @@
 namespace {
 
 DirectorState gDirector;
+
+IDirectorOverlays gNoOverlays;
+IDirectorOverlays* gOverlays = &gNoOverlays;
+
+// Live-play ticks between two clock events while the clock display is off.
+constexpr std::int32_t kLivePlayTicks = 900;
 
 constexpr const char* kBank = "gamedata/scripts.viv|scdata.sbk";
 constexpr const char* kKeptBundle = "00000096";
@@ -55,8 +64,27 @@ void DIR_PlayHooks(std::int32_t hook) {
     gDirector.lasthook = hook;
 }
 
+void DIR_SetOverlays(IDirectorOverlays* overlays) {
+    gOverlays = overlays ? overlays : &gNoOverlays;
+}
+
+void DIR_StartGameplay() {
+    gOverlays->QueueEvent(1, 0, 0);
+    gDirector.gameplaycalled = 1;
+    gDirector.livePlayCounter = kLivePlayTicks;
+    gOverlays->QueueEvent(48, 0, 0);
+    gDirector.running = 1;
+}
+
+void DIR_TakeCues(const TickCues& cues) {
+    for (const CueSnapshot& c : cues.Of<CueSnapshot>())
+        if (c.call == MSC_RESET_DIRECTOR)
+            DIR_StartGameplay();
+}
+
 void DIR_Init() {
     gDirector.ready = 1;
+    gDirector.running = 0;
     // What the match presents repeats from the match's own seed.
     RAND_SeedPresentation(g_GameData.seed);
 }
@@ -105,9 +133,17 @@ void DIR_Update() {
 }
 
 void DIR_Tick() {
+    gOverlays->Update();
     if (gArchive)
         gArchive->Pump();
     DIR_Update();
+    if (!gDirector.running)
+        return;
+    // With the clock display off the box still shows every 30 s of play.
+    if (!gOverlays->ClockDisplay() && GAME_IsPlayLive() && --gDirector.livePlayCounter <= 0) {
+        gOverlays->QueueEvent(0, 0, 0);
+        gDirector.livePlayCounter = kLivePlayTicks;
+    }
 }
 
 // Nothing of the director's frame is built yet.

@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +41,9 @@ using namespace sys::gfx;
 
 namespace {
 
-// Art numbers 3 and 7 with the home variant: uniforms 30 and 70.
-constexpr int kArt[2] = {3, 7};
+// Art numbers 0 (the generated set-up's teams) and 7 with the home
+// variant: uniforms 0 and 70.
+constexpr int kArt[2] = {0, 7};
 
 // Every figure's bones stand in the rest pose moved to the figure's spot,
 // so the skins draw their rest shape there; skin matrices (type 0) come
@@ -177,7 +180,23 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
     const std::filesystem::path artefact =
         std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
         "characters_frame.ppm";
-    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), artefact.string()));
+    ASSERT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), artefact.string()));
+    // No part samples a texture it was never given: the fail checker's
+    // magenta shows nowhere (the referee's shadow had a texture slot).
+    {
+        std::ifstream in(artefact, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
+        in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+        ASSERT_TRUE(in && magic == "P6" && width == 800 && height == 600);
+        int magenta = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3)
+            magenta += rgb[i] > 200 && rgb[i + 1] < 60 && rgb[i + 2] > 200;
+        EXPECT_EQ(magenta, 0) << "pixels of the fail texture";
+    }
 
     // Each figure covers the ice at its chest and at its helmet, which rides
     // the head bone (a rigid part placed by the skin matrices).
@@ -195,10 +214,16 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
     }
     // The chests are lit by the body irradiance: each reads its team's
     // jersey colour scaled alike in every channel (white light), neither
-    // black nor washed out. The colour bytes are blue, green, red.
+    // black nor washed out, and a colour, not a grey. The colour bytes are
+    // blue, green, red.
     for (const int handle : {0, 1, 20, 21}) {
         const CFVector4& at = pose.spot[handle];
         const std::uint32_t pixel = PixelAt({at.x, 200, at.z, 1});
+        const int channel[3] = {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)};
+        EXPECT_GT(std::max({channel[0], channel[1], channel[2]}) -
+                      std::min({channel[0], channel[1], channel[2]}),
+                  40)
+            << "figure " << handle << " in a grey jersey: " << std::hex << pixel;
         const std::uint32_t jersey = charwrite::JerseyColour(kArt[handle / 20] * 10);
         float ratio[3];
         for (int c = 0; c < 3; ++c)

@@ -61,8 +61,8 @@ void ENGINE_SetTickSource(EngineTickSource* source);
 
 // Presentation's readers of each tick's cues, which the drain step at the end
 // of every tick calls before it clears them: by default each owner's reader
-// (scene, cameras, overlays, in-game menus, game audio, storyteller) in that
-// order.
+// (scene, cameras, director, overlays, in-game menus, game audio,
+// storyteller) in that order.
 class EngineCueReaders {
 public:
     virtual ~EngineCueReaders() = default;

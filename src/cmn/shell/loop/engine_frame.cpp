@@ -346,6 +346,7 @@ void ENGINE_SimTick() {
 void EngineCueReaders::Take(const TickCues& cues) {
     RENDER_TakeCues(cues);
     CM_TakeCues(cues);
+    DIR_TakeCues(cues);
     OVERLAY_TakeCues(cues);
     GMENU_TakeCues(cues);
     AUDIO_TakeCues(cues);
@@ -469,9 +470,6 @@ void ENGINE_PostTick() {
     step("StorytellerTick");
     CStoryteller::Get().Tick();
     step("DirectorTick");
-    // The director runs the overlay manager first; it lies below the
-    // overlays, so the tick calls them in its place.
-    COverlayManager::Get().Update();
     DIR_Tick();
     step("GameFlowPost");
     step("TrajectoryPass2");

@@ -17,6 +17,7 @@
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/scenepasses.h"
+#include "cmn/replay/director.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/core/lebytes.h"
@@ -103,6 +104,18 @@ public:
 };
 OverlayMenus s_overlayMenus;
 
+// The director, below the overlays, runs their manager in its tick and
+// queues their events.
+class DirectorOverlays final : public IDirectorOverlays {
+public:
+    void Update() override { COverlayManager::Get().Update(); }
+    void QueueEvent(std::int32_t kind, std::int32_t a, std::int32_t b) override {
+        COverlayManager::Get().QueueEvent(kind, a, b);
+    }
+    bool ClockDisplay() override { return OVERLAY_ClockDisplayOn(); }
+};
+DirectorOverlays s_directorOverlays;
+
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
     // can be taken as records in place.
@@ -115,6 +128,7 @@ void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
     RENDER_SetUpperPasses(&s_scenePasses);
     OVERLAY_SetMenus(&s_overlayMenus);
+    DIR_SetOverlays(&s_directorOverlays);
     USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
@@ -124,4 +138,5 @@ void SHELL_DisconnectMatch() {
     CTRL_SetMatch(nullptr);
     RENDER_SetUpperPasses(nullptr);
     OVERLAY_SetMenus(nullptr);
+    DIR_SetOverlays(nullptr);
 }

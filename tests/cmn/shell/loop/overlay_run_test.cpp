@@ -1,12 +1,16 @@
 // The overlays in a real headless match: the match's start-up loads the
 // overlay packages from the content tree through the front end's own game
-// interface, and whenever the clock box is up, driven by the program's tick
-// and frame, it shows the match's clock and score.
+// interface; the box comes up at the first face-off (the director, at the
+// face-off's snapshot restore, clears the overlays for it) and again at the
+// face-off after a goal with the new score, and whenever it is up, driven by
+// the program's tick and frame, it shows the match's clock and score.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/feng_support/fegameinterface.h"
 #include "cmn/feng_support/fescreen.h"
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlayscreen.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/shell/loop/headless.h"
@@ -46,31 +50,58 @@ public:
             permanent += OVERLAY_FindPackage(name) != nullptr;
         clockScreen = CClockScreen::Get() != nullptr;
     }
-    void TickDone(std::uint32_t) override {
+    void TickDone(std::uint32_t tick) override {
         const bool shown = CClockScreen::State().shown != 0;
         const std::string time = Text("TIME");
         int minutes = 0, seconds = 0;
-        // The box's texts come from the last frame; the tick just ran.
-        if (shown && std::sscanf(time.c_str(), "%d:%d", &minutes, &seconds) == 2) {
+        // The box's texts come from the last frame; the tick just ran. A box
+        // that appeared in this tick has the texts of a frame it was hidden in.
+        if (shown && wasShown && std::sscanf(time.c_str(), "%d:%d", &minutes, &seconds) == 2) {
             const int shownLeft = minutes * 60 + seconds;
             const int left = MATCH().secondsleft;
             if (shownLeft < left || shownLeft > left + 1)
                 timeFault = time + " with " + std::to_string(left) + " s left";
         }
+        const bool faceoff = g_GameFlow.state == GAME_STATE_FACEOFF;
+        // The manager's slot 0 holds the clock (item kind 0) while it is up.
+        const bool clockSlot = COverlayManager::Get().slots[0].itemKind == 0;
+        if (faceoff && faceoffs == 0 && shown && clockSlot)
+            firstFaceoffBox = tick;
+        const int goals = COACH_Get(0)->goals + COACH_Get(1)->goals;
+        if (goals > 0 && goalTick == 0) {
+            goalTick = tick;
+            goalScore =
+                std::to_string(COACH_Get(0)->goals) + "-" + std::to_string(COACH_Get(1)->goals);
+        }
         if (shown && !wasShown) {
+            // The appear fills the texts at once.
             for (int team = 0; team < 2; ++team) {
                 const std::string score = Text(team == 0 ? "HOME SCORE" : "AWAY SCORE");
                 if (score != std::to_string(COACH_Get(team)->goals))
                     scoreFault = "team " + std::to_string(team) + " shows \"" + score + "\"";
             }
+            if (goalTick != 0 && afterGoal == 0) {
+                afterGoal = tick;
+                afterGoalFaceoff = faceoff && clockSlot;
+                afterGoalScore = Text("HOME SCORE") + "-" + Text("AWAY SCORE");
+            }
         }
+        if (wasFaceoff && !faceoff)
+            ++faceoffs;
         wasShown = shown;
+        wasFaceoff = faceoff;
     }
     bool interfaceInstalled = false;
     int permanent = 0;
     bool clockScreen = false;
-    bool wasShown = false;
+    bool wasShown = false, wasFaceoff = false;
     std::string timeFault, scoreFault;
+    int faceoffs = 0;
+    std::uint32_t firstFaceoffBox = 0; // a tick of the first face-off with the box up
+    std::uint32_t goalTick = 0;        // the first goal's tick
+    std::uint32_t afterGoal = 0;       // the box's first appear after it
+    bool afterGoalFaceoff = false;
+    std::string goalScore, afterGoalScore;
 };
 
 class OverlayRun : public HeadlessTreeTest {};
@@ -85,7 +116,7 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
-    run.seed = 3;
+    run.seed = 8; // a goal before tick 700, the face-off after it before 900
     run.maxTicks = 900;
     run.setup = setup;
     SHELL_PlayHeadless(run);
@@ -97,6 +128,11 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     EXPECT_TRUE(watch.clockScreen);
     EXPECT_EQ(watch.timeFault, "");
     EXPECT_EQ(watch.scoreFault, "");
+    EXPECT_NE(watch.firstFaceoffBox, 0u) << "the box is up at the first face-off";
+    ASSERT_NE(watch.goalTick, 0u) << "the run has a goal";
+    EXPECT_GT(watch.afterGoal, watch.goalTick) << "the box comes back after the goal";
+    EXPECT_TRUE(watch.afterGoalFaceoff) << "at the face-off, in slot 0";
+    EXPECT_EQ(watch.afterGoalScore, watch.goalScore);
     // The match's end released the step and what it made.
     EXPECT_EQ(OVERLAY_GetStep(), nullptr);
     EXPECT_EQ(CFEGameInterface::Existing(), nullptr);
