@@ -31,6 +31,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/restart.h"
 #include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
@@ -546,6 +547,7 @@ void ENGINE_StopGameplay() {
     SHOT_ResetRecords();
     FACEOFFDRAW_Reset();
     FACEOFFSTRAT_Reset();
+    SITUATION_Reset();
 }
 
 void ENGINE_SaveUserRecords() {
