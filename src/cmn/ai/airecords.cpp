@@ -270,6 +270,15 @@ void COACH_CreateAll() {
     }
 }
 
+void AI_ReleaseRecords() {
+    PUCK_Create(true);
+    s_nets[0] = tNet();
+    s_nets[1] = tNet();
+    s_goaliehold = GoalieHold();
+    s_practice = CPracticeState();
+    s_referee = tReferee();
+}
+
 void AI_ResetRecords() {
     COACH_CreateAll();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h) {

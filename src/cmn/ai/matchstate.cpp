@@ -30,6 +30,11 @@ void MATCHSTATE_Reset() {
     AI_ClearOnIceTables();
 }
 
+void MATCHSTATE_Release() {
+    g_MatchSide = MatchSideState();
+    g_PuckPossession = CPuckPossession();
+}
+
 bool GAME_IsPlayStopped() {
     return MATCH().stoppage != 0 || RULES().ruleevent.playstate == 1;
 }

@@ -206,6 +206,10 @@ public:
 extern CPuckPossession g_PuckPossession;
 
 void MATCHSTATE_Reset();
+// At the match's end: last touch, possession codes and the possession
+// tracker as the process started with them, so a next match starts as the
+// first did.
+void MATCHSTATE_Release();
 
 bool GAME_IsPlayStopped();
 bool GAME_IsPlayLive();

@@ -4,7 +4,9 @@
 
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/locomotion.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/suspension.h"
 
@@ -887,6 +889,10 @@ void AI_DestroyObjects() {
     s_nets[0] = s_nets[1] = nullptr;
     s_referee = nullptr;
     s_puck = nullptr;
+    // What the files keep per actor goes with the actors: the next match's
+    // start from none, as the first did.
+    LOCOMOTION_ClearTurnModes();
+    AISOLVER_ClearContacts();
 }
 
 CAIObject* AI_GetObject(int handle) {

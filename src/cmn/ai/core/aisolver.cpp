@@ -668,6 +668,11 @@ void AISOLVER_ReceptionStep(CAIObject* actor) {
     AIMOTION_AnimDriven(actor);
 }
 
+void AISOLVER_ClearContacts() {
+    for (float& frame : s_contactFrame)
+        frame = 0.0f;
+}
+
 StateBlock AISOLVER_ContactState(int index) {
     return index == 0 ? StateBlock{&s_contactFrame, sizeof s_contactFrame} : StateBlock{};
 }

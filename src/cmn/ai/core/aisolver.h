@@ -110,3 +110,5 @@ float AISOLVER_GetContactFrame(const CAIObject* actor);
 // whole-state walk.
 struct StateBlock;
 StateBlock AISOLVER_ContactState(int index);
+// Every actor's reception contact frame back to none, as the actors go.
+void AISOLVER_ClearContacts();

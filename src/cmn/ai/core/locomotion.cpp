@@ -224,6 +224,11 @@ std::int32_t AIARENA_GetNearBoards(const CAIObject* actor, float distance) {
     return 0;
 }
 
+void LOCOMOTION_ClearTurnModes() {
+    for (std::int32_t& mode : s_turnMode)
+        mode = 0;
+}
+
 StateBlock LOCOMOTION_State(int index) {
     return index == 0 ? StateBlock{&s_turnMode, sizeof s_turnMode} : StateBlock{};
 }

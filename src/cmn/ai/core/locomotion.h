@@ -99,3 +99,5 @@ std::int32_t AIARENA_GetNearBoards(const CAIObject* actor, float distance);
 // whole-state walk.
 struct StateBlock;
 StateBlock LOCOMOTION_State(int index);
+// Every actor's turn mode back to none, as the actors go.
+void LOCOMOTION_ClearTurnModes();

@@ -175,6 +175,11 @@ void ZRVBC_SubscribeCaches() {
 }
 
 void ZRVBC_Destroy() {
+    // The last payloads are the match's: a next match starts with none.
+    std::memset(s_last22, 0, sizeof s_last22);
+    std::memset(s_last49, 0, sizeof s_last49);
+    std::memset(s_last57, 0, sizeof s_last57);
+    std::memset(s_last90, 0, sizeof s_last90);
     if (!s_broadcaster)
         return;
     s_broadcaster->Release();

@@ -67,3 +67,5 @@ static_assert(sizeof(FaceoffWonEvent) == 4);
 // whole-state walk.
 struct StateBlock;
 StateBlock FACEOFFDRAW_State(int index);
+// At the match's end: no draw judged, so the next match starts as the first.
+void FACEOFFDRAW_Reset();

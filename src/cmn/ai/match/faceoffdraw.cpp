@@ -272,6 +272,11 @@ int TFACE_GetSideControllerCount(int side) {
     return n;
 }
 
+void FACEOFFDRAW_Reset() {
+    for (Judged& j : s_judged)
+        j = Judged();
+}
+
 StateBlock FACEOFFDRAW_State(int index) {
     return index == 0 ? StateBlock{&s_judged, sizeof s_judged} : StateBlock{};
 }

@@ -14,6 +14,7 @@
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/core/seats.h"
+#include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/animsend.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -22,6 +23,7 @@
 #include "cmn/ai/match/choreoplay.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/flowcalls.h"
 #include "cmn/ai/match/gameflow.h"
@@ -29,6 +31,7 @@
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/restart.h"
 #include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/presentation.h"
@@ -42,6 +45,7 @@
 #include "cmn/ai/team/offence/cshoot.h"
 #include "cmn/ai/team/offence/deke.h"
 #include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/audio/audiomgr.h"
@@ -536,6 +540,14 @@ void ENGINE_StopGameplay() {
     ZRVBC_Destroy();
     CMilestone::Destroy();
     MILESTONE_ClearRequests();
+    // The records that live in files rather than in what gameplay start
+    // makes: back as the process started, so a next match replays the first.
+    AI_ReleaseRecords();
+    MATCHSTATE_Release();
+    SHOT_ResetRecords();
+    FACEOFFDRAW_Reset();
+    FACEOFFSTRAT_Reset();
+    SITUATION_Reset();
 }
 
 void ENGINE_SaveUserRecords() {

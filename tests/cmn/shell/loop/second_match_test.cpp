@@ -1,5 +1,6 @@
-// Two headless matches in one process: nothing of the first keeps the second
-// from starting (the graphics, the memory pools) and both play their ticks.
+// Headless matches one after another in one process: nothing of one keeps the
+// next from starting (the graphics, the memory pools), and nothing of it
+// survives into the next: the same set-up and seed play the same hash stream.
 #include "cmn/shell/loop/headless.h"
 #include "setupgen/setupgen.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,38 +22,53 @@ namespace {
 
 class SecondMatch : public HeadlessTreeTest {
 protected:
-    static std::string Play() {
+    static std::string Play(std::uint32_t setupSeed, std::uint32_t seed,
+                            const std::string& hashes) {
         auto setup = std::make_shared<GameData>();
         SetupGenOptions options;
-        options.seed = 3;
+        options.seed = setupSeed;
         options.onePeriod = true;
         if (!SETUPGEN_Fill(setup.get(), options))
             return "no set-up";
         HeadlessRun run;
         run.unpaced = true;
-        run.seed = 7;
-        run.maxTicks = 400;
+        run.seed = seed;
+        run.maxTicks = kTicks;
         run.setup = setup;
+        run.hashPath = hashes;
         const HeadlessResult& r = SHELL_PlayHeadless(run);
         std::ostringstream out;
         out << r.ticks << ' ' << std::hex << r.finalHash << std::dec << ' ' << r.capped << ' '
             << r.goals[0] << ' ' << r.goals[1] << ' ' << r.shots[0] << ' ' << r.shots[1];
         return out.str();
     }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Long enough for a match's end state to reach every record the next
+    // starts from (face-off spots, the puck's phase, the last touch, the
+    // judged draws, the turn modes, the situation's incidents).
+    static constexpr std::uint32_t kTicks = 900;
 };
 
-// The program's main routine runs twice in a child process; what each match
-// ended with comes back through a file written only after both, so a child
-// that leaves early (through any exit status) shows as a missing file.
-TEST_F(SecondMatch, StartsAndPlaysInTheSameProcess) {
+// The program's main routine runs three times in a child process: a match,
+// another one from another set-up and seed, and the first again, which must
+// play the first's stream. What each match ended with comes back through a
+// file written only after all, so a child that leaves early (through any exit
+// status) shows as a missing file.
+TEST_F(SecondMatch, StartsAndReplaysTheFirstInTheSameProcess) {
     const std::string results = user / "results.txt";
+    const std::string firstHashes = user / "first.bin", secondHashes = user / "second.bin";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::filesystem::current_path(Tree());
-        const std::string first = Play();
-        const std::string second = Play();
-        std::ofstream(results) << first << '\n' << second << '\n';
+        const std::string first = Play(5, 3, firstHashes);
+        const std::string other = Play(3, 7, "");
+        const std::string again = Play(5, 3, secondHashes);
+        std::ofstream(results) << first << '\n' << other << '\n' << again << '\n';
         std::fflush(nullptr);
         _exit(0);
     }
@@ -59,11 +76,21 @@ TEST_F(SecondMatch, StartsAndPlaysInTheSameProcess) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     std::ifstream in(results);
-    std::string first, second;
-    ASSERT_TRUE(std::getline(in, first) && std::getline(in, second))
-        << "the child left before its second match ended (status " << WEXITSTATUS(status) << ")";
-    EXPECT_EQ(first.substr(0, 4), "400 ") << first;
-    EXPECT_EQ(second.substr(0, 4), "400 ") << second;
+    std::string first, other, again;
+    ASSERT_TRUE(std::getline(in, first) && std::getline(in, other) && std::getline(in, again))
+        << "the child left before its last match ended (status " << WEXITSTATUS(status) << ")";
+    EXPECT_EQ(first.substr(0, 4), "900 ") << first;
+    EXPECT_EQ(other.substr(0, 4), "900 ") << other;
+    EXPECT_EQ(again, first);
+    const std::string a = Read(firstHashes), b = Read(secondHashes);
+    ASSERT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
+    std::size_t tick = 0;
+    while (tick < kTicks && a.compare(tick * HEADLESS_RECORDSIZE, HEADLESS_RECORDSIZE, b,
+                                      tick * HEADLESS_RECORDSIZE, HEADLESS_RECORDSIZE) == 0)
+        ++tick;
+    EXPECT_EQ(tick, std::size_t(kTicks))
+        << "the match played again parts from the first at tick " << tick + 1;
+    EXPECT_EQ(b.size(), a.size());
 }
 
 } // namespace
