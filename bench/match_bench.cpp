@@ -11,8 +11,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
-#include "content/content.h"
-#include "setupgen/setupgen.h"
+#include "match_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,43 +54,12 @@ void OnStep(const char* step) {
     }
 }
 
-struct Inputs {
-    std::string error;
-    std::string dir;
-    std::shared_ptr<GameData> setup;
-    Inputs() {
-        char folder[] = "/tmp/hockey-match-bench-XXXXXX";
-        if (!mkdtemp(folder)) {
-            error = "no temp folder";
-            return;
-        }
-        dir = folder;
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("HOCKEY_GFX", "null", 1);
-        setenv("HOCKEY_AUDIO", "null", 1);
-        content::Tree tree;
-        const std::string root = dir + "/content";
-        if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
-            !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
-            error = "no content tree: " + error;
-            return;
-        }
-        setup = std::make_shared<GameData>();
-        SetupGenOptions options; // seed 1, the default rules: what ./dev run plays
-        if (!SETUPGEN_Fill(setup.get(), options))
-            error = "no set-up";
-    }
-    ~Inputs() {
-        std::error_code ignored;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ignored);
-    }
-};
-Inputs& inputs() {
-    static Inputs in;
+// Seed 1, the default rules: what ./dev run plays.
+MatchInputs& inputs() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOCKEY_GFX", "null", 1);
+    setenv("HOCKEY_AUDIO", "null", 1);
+    static MatchInputs in("/tmp/hockey-match-bench-XXXXXX", 1);
     return in;
 }
 
@@ -104,7 +72,7 @@ struct Figures {
 // draw: 1 draws every frame on the null device (as ./dev run), 0 skips the
 // frame's render step (--no-draw).
 void BM_HeadlessMatch(benchmark::State& state) {
-    Inputs& in = inputs();
+    MatchInputs& in = inputs();
     if (!in.error.empty()) {
         state.SkipWithError(in.error.c_str());
         return;

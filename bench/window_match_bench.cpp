@@ -14,8 +14,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
-#include "content/content.h"
-#include "setupgen/setupgen.h"
+#include "match_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,37 +108,8 @@ void OnStep(const char* step) {
     }
 }
 
-// The match's inputs, made once: the content tree (the program loads from
-// the folder it runs in) and the set-up.
-struct Inputs {
-    std::string error;
-    std::shared_ptr<GameData> setup;
-    Inputs() {
-        char folder[] = "/tmp/hockey-window-bench-XXXXXX";
-        if (!mkdtemp(folder)) {
-            error = "no temp folder";
-            return;
-        }
-        const std::string dir = folder;
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-        content::Tree tree;
-        const std::string root = dir + "/content";
-        if (!content::BuildTree(content::DefaultDataDir(), &tree, &error) ||
-            !content::WriteTree(tree, root, &error) || chdir(root.c_str()) != 0) {
-            error = "no content tree: " + error;
-            return;
-        }
-        setup = std::make_shared<GameData>();
-        SetupGenOptions options;
-        options.seed = 2;
-        if (!SETUPGEN_Fill(setup.get(), options))
-            error = "no set-up";
-    }
-};
-Inputs& inputs() {
-    static Inputs in;
+MatchInputs& inputs() {
+    static MatchInputs in("/tmp/hockey-window-bench-XXXXXX", 2);
     return in;
 }
 
@@ -185,7 +155,7 @@ Figures Play(const HeadlessRun& run) {
 void BM_WindowedMatch(benchmark::State& state) {
     const int threads = int(state.range(0));
     const bool windowed = threads > 0;
-    Inputs& in = inputs();
+    MatchInputs& in = inputs();
     if (!in.error.empty()) {
         state.SkipWithError(in.error.c_str());
         return;
