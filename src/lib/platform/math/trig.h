@@ -1,8 +1,9 @@
 // Single-precision trigonometry of our own. The simulation must compute the
 // same floats on every machine, so game code never calls the C library's
 // transcendental functions: their results change between library versions.
-// Every result is within one unit in the last place of the exact value
-// (almost always the correctly rounded float).
+// sin, cos, asin and acos give the correctly rounded float over the range the
+// game uses (but at a handful of huge arguments); tan and atan2 are within
+// one unit in the last place of the exact value.
 #pragma once
 
 float MATH_sin(float x);
