@@ -2,7 +2,7 @@
 // same floats on every machine, so game code never calls the C library's
 // transcendental functions: their results change between library versions.
 // sin, cos, asin and acos give the correctly rounded float over the range the
-// game uses (but at a handful of huge arguments); tan and atan2 are within
+// game uses (all but two huge arguments); tan and atan2 are within
 // one unit in the last place of the exact value.
 #pragma once
 
