@@ -84,36 +84,24 @@ void BM_HeadlessMatch(benchmark::State& state) {
     run.setup = in.setup;
     run.draw = state.range(0) != 0;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            TickClock ticks;
-            gTicks = &ticks;
-            ENGINE_SetStepSink(OnStep);
-            const HeadlessResult& r = SHELL_PlayHeadless(run);
-            ENGINE_SetStepSink(nullptr);
-            Figures f;
-            f.ticks = r.ticks;
-            f.tickCpu = ticks.sum;
-            f.matchCpu = r.matchCpuSeconds;
-            f.gameOver = r.gameOver ? 1 : 0;
-            f.ok = r.ticks > 0;
-            const bool sent = write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
-            _exit(sent ? 0 : 1);
-        }
-        close(fds[1]);
-        Figures f;
-        const bool got = child > 0 && read(fds[0], &f, sizeof f) == ssize_t(sizeof f);
-        close(fds[0]);
-        int status = 0;
         rusage usage{};
-        if (child > 0)
-            wait4(child, &status, 0, &usage);
+        Figures f;
+        const bool got = PlayInChild(
+            [&run] {
+                TickClock ticks;
+                gTicks = &ticks;
+                ENGINE_SetStepSink(OnStep);
+                const HeadlessResult& r = SHELL_PlayHeadless(run);
+                ENGINE_SetStepSink(nullptr);
+                Figures played;
+                played.ticks = r.ticks;
+                played.tickCpu = ticks.sum;
+                played.matchCpu = r.matchCpuSeconds;
+                played.gameOver = r.gameOver ? 1 : 0;
+                played.ok = r.ticks > 0;
+                return played;
+            },
+            &f, &usage);
         if (!got || !f.ok) {
             state.SkipWithError("the match played no tick");
             return;

@@ -170,34 +170,22 @@ void BM_WindowedMatch(benchmark::State& state) {
     run.width = 800;
     run.height = 600;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            if (windowed) {
-                setenv("SDL_VIDEODRIVER", "offscreen", 1);
-                setenv("SDL_AUDIODRIVER", "dummy", 1);
-                setenv("HOCKEY_AUDIO", "sdl", 1);
-                setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-            } else {
-                setenv("SDL_VIDEODRIVER", "dummy", 1);
-                setenv("HOCKEY_AUDIO", "null", 1);
-            }
-            const Figures f = Play(run);
-            const bool sent = write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
-            _exit(sent ? 0 : 1);
-        }
-        close(fds[1]);
+        rusage usage{};
         Figures f;
-        const bool got = child > 0 && read(fds[0], &f, sizeof f) == ssize_t(sizeof f);
-        close(fds[0]);
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
+        const bool got = PlayInChild(
+            [&] {
+                if (windowed) {
+                    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                    setenv("SDL_AUDIODRIVER", "dummy", 1);
+                    setenv("HOCKEY_AUDIO", "sdl", 1);
+                    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+                } else {
+                    setenv("SDL_VIDEODRIVER", "dummy", 1);
+                    setenv("HOCKEY_AUDIO", "null", 1);
+                }
+                return Play(run);
+            },
+            &f, &usage);
         if (!got || !f.ok) {
             state.SkipWithError("the match played no frames");
             return;
