@@ -78,6 +78,25 @@ protected:
         return a && RenderMethod::IsLive(a) ? static_cast<RenderMethod*>(ARENA_toptr(a)) : nullptr;
     }
 
+    // A skinning method: palette entries by bone count (instruction 28's
+    // words) and the matrices loaded (instruction 19's first and last
+    // register), then a draw.
+    RenderMethod* LinkSkin(const std::vector<uint32_t>& entries,
+                           const std::vector<uint32_t>& registers) {
+        rmwrite::Effect effect;
+        effect.techniques = {FixedTechnique(1)};
+        rmwrite::Program p;
+        p.Add(0);
+        p.Add(1);
+        p.Add(28, entries);
+        p.Add(19, registers);
+        p.Draw(16);
+        p.End();
+        rmwrite::MethodObject object;
+        object.AddMethod("skin", &p, rmwrite::Serialise(effect));
+        return Link(object);
+    }
+
     // An argument block in the arena: method word, then (count, data) pairs.
     struct Block {
         std::vector<uint32_t*> owned;
@@ -400,18 +419,9 @@ TEST_F(RenderMethodTest, DynamicStreamGrowsToFourTimesItsNeed) {
 }
 
 TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
-    rmwrite::Effect effect;
-    effect.techniques = {FixedTechnique(1)};
-    rmwrite::Program p;
-    p.Add(0);
-    p.Add(1);
-    p.Add(28, {0, 1, 1}); // no three-bone entries, one two-bone, then one-bone
-    p.Add(19, {16, 32});  // two matrices from register 16
-    p.Draw(16);
-    p.End();
-    rmwrite::MethodObject object;
-    object.AddMethod("skin", &p, rmwrite::Serialise(effect));
-    RenderMethod* m = Link(object);
+    // No three-bone entries, one two-bone, then one-bone; two matrices from
+    // register 16.
+    RenderMethod* m = LinkSkin({0, 1, 1}, {16, 32});
     ASSERT_NE(m, nullptr) << Printed();
 
     // Bone 0 moves x by 4, bone 1 moves y by 8 (translations in row 3).
@@ -452,18 +462,7 @@ TEST_F(RenderMethodTest, SkinningPaletteBlendsBonesIntoConstants) {
 // A null device that keeps no log shows nothing: the method feeds it nothing,
 // and feeds it again as soon as somebody looks.
 TEST_F(RenderMethodTest, ADeviceNobodySeesIsFedNothing) {
-    rmwrite::Effect effect;
-    effect.techniques = {FixedTechnique(1)};
-    rmwrite::Program p;
-    p.Add(0);
-    p.Add(1);
-    p.Add(28, {0, 0, 1}); // one one-bone entry
-    p.Add(19, {16, 16});  // one matrix into register 16
-    p.Draw(16);
-    p.End();
-    rmwrite::MethodObject object;
-    object.AddMethod("skin", &p, rmwrite::Serialise(effect));
-    RenderMethod* m = Link(object);
+    RenderMethod* m = LinkSkin({0, 0, 1}, {16, 16}); // one one-bone entry, one matrix
     ASSERT_NE(m, nullptr) << Printed();
     std::vector<uint32_t> bone(16, 0);
     const float seven = 7.0f;
