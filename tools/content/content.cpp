@@ -1382,6 +1382,10 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
         else
             module.params.emplace_back(name, 0);
     }
+    for (const auto& [level, initial] : sndc::ProgramLevels())
+        for (auto& param : module.params)
+            if (param.first == level)
+                param.second = initial;
     if (const std::string fault = sndc::CheckSoundEvents(sndc::SoundEvents()); !fault.empty())
         throw Failure{fault};
     const std::string folder = kAudioFolder;

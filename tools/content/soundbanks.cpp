@@ -341,23 +341,6 @@ std::string CheckSoundEvents(const std::vector<SoundEvent>& events) {
     return {};
 }
 
-std::vector<sndwrite::A1cEntry> ProgramEntries() {
-    std::vector<sndwrite::A1cEntry> out;
-    for (const SoundEvent& e : kEvents) {
-        const std::string name = e.event;
-        out.push_back({name, name + ".start", name + ".args", e.held ? name + ".stop" : ""});
-    }
-    return out;
-}
-
-std::vector<std::string> ProgramActions() {
-    std::vector<std::string> out;
-    for (const SoundEvent& e : kEvents)
-        for (const char* suffix : {".start", ".args", ".stop"})
-            out.push_back(std::string(e.event) + suffix);
-    return out;
-}
-
 std::vector<std::int16_t> FamilySamples(const std::string& family, int variant) {
     return samplesOf({family, false, variant});
 }
@@ -380,19 +363,139 @@ sndwrite::Bytes BankSamples(const std::string& bank) {
     return sndwrite::WriteBank(b);
 }
 
+namespace {
+
+// The levels the two holding events lower while they run, each a parameter
+// no one but the program sets, at 32767 (full) until then: effects and
+// music follow their own, both follow the pause's.
+constexpr const char* kEffectsLevel = "send_strm_staus_low";
+constexpr const char* kMusicLevel = "send_strm_satus_music";
+constexpr const char* kPauseLevel = "sum_of_all";
+constexpr int kFull = 32767;
+
+// The events that only hold levels down: the pause (to silence) and the
+// ducker, whose payload gives the effects' and the music's level in
+// percent (the speech ducker 45 and 25, the song ducker 100 and 25).
+struct Holder {
+    const char* event;
+    bool payload; // the levels come from payload words 0 and 1, else 0
+    std::vector<const char*> levels;
+};
+const std::vector<Holder> kHolders = {
+    {"Global_Pause", false, {kPauseLevel}},
+    {"CM_DuckerEvent", true, {kEffectsLevel, kMusicLevel}},
+};
+
+// The level an event's own level is scaled by, besides the pause's: none
+// for the crowd, which the holders leave alone.
+const char* duckLevelOf(const SoundEvent& e) {
+    const std::string volume = e.volume;
+    if (volume == "send_intro_volume" || volume == "send_menuloop_volume")
+        return kMusicLevel;
+    if (std::string(e.bank) == kCrowds && std::string(e.family) != "horns")
+        return nullptr;
+    return kEffectsLevel;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::int32_t>> ProgramLevels() {
+    return {{kEffectsLevel, kFull}, {kMusicLevel, kFull}, {kPauseLevel, kFull}};
+}
+
+namespace {
+
 // Instance layout (offsets from the instance start; the listener area at 24):
-//   24  volume parameter record {handle, node, value at 48}
-//   52  ".args" action record {handle, node, n = 4 at 76, changed, words at 80}
-//   96  ".stop" action record of a held event {handle, node, n = 0 at 120, changed}
+//   24  P parameter records {handle, node, value at + 24}: the volume, then
+//       the duck level and the pause level for effects and music
+//   A   ".args" action record {handle, node, n = 4 at A + 24, changed, words at A + 28}
+//   S   ".stop" action record of a held event {handle, node, n = 0 at S + 24, changed}
 //   B   bookkeeping {entry, instance, registry, end request at B + 12}
 //   R   candidate draw (routine 7) {lo 0, span C, value, trigger}
 //   J   pitch jitter (routine 7) {lo, span, value, trigger}
 //   T   the sound target: C candidates, then level, pan and pitch entries
 //   F   played flag
+struct Layout {
+    std::uint32_t params, A, S, B;
+    explicit Layout(std::uint32_t p, bool held)
+        : params(p), A(24 + 28 * p), S(A + 44), B(held ? S + 28 : S) {}
+    std::uint32_t value(std::uint32_t param) const { return 48 + 28 * param; }
+    std::uint32_t word(int w) const { return A + 28 + 4 * std::uint32_t(w); }
+};
+
+std::string at(std::uint32_t offset) {
+    return "[r0 + " + std::to_string(offset - 24) + "]";
+}
+
+// A holder's entry: while it runs, routine-39 nodes hold its levels down;
+// its stop puts them back to full in the tick it ends.
+void holderSource(std::ostringstream& s, const Holder& h) {
+    const Layout l(0, true);
+    const std::string name = h.event;
+    const std::uint32_t N = l.B + 16; // the set-parameter nodes, 24 bytes each
+    s << "entry action " << name << ".start\n";
+    s << "  size " << N + 24 * std::uint32_t(h.levels.size()) << "\n  limit 8\n  params 0\n"
+      << "  actions 2\n";
+    s << "  bind " << l.A << " action " << name << ".args\n  byte " << l.A + 24 << " 4\n";
+    s << "  bind " << l.S << " action " << name << ".stop\n";
+    s << "  bookkeeping " << l.B << "\n";
+    for (std::size_t k = 0; k < h.levels.size(); ++k) {
+        const std::uint32_t n = N + 24 * std::uint32_t(k);
+        s << "  bind " << n << " param " << h.levels[k] << "\n  word " << n + 12 << " " << kFull
+          << "\n  word " << n + 16 << " -1\n";
+    }
+    s << "  code\n";
+    s << "    addi r2, r0, " << l.S - 24 << "\n    call r8, r2, 37\n";
+    s << "    ldi r6, 100\n    ldi r7, " << kFull << "\n";
+    for (std::size_t k = 0; k < h.levels.size(); ++k) {
+        const std::uint32_t n = N + 24 * std::uint32_t(k);
+        if (h.payload)
+            s << "    ld32 r1, " << at(l.word(int(k))) << "\n    mul r1, r1, r7\n"
+              << "    div r1, r1, r6\n";
+        else
+            s << "    ldi r1, 0\n";
+        s << "    jz r8, held" << k << "\n    ldi r1, " << kFull << "\n  held" << k << ":\n";
+        s << "    st32 r1, " << at(n + 20) << "\n    addi r2, r0, " << n - 24
+          << "\n    call r3, r2, 39\n";
+    }
+    s << "    st32 r8, " << at(l.B + 12) << "\n    call r9, r0, 4\n    end\nendentry\n";
+}
+
+} // namespace
+
+std::vector<sndwrite::A1cEntry> ProgramEntries() {
+    std::vector<sndwrite::A1cEntry> out;
+    for (const SoundEvent& e : kEvents) {
+        const std::string name = e.event;
+        out.push_back({name, name + ".start", name + ".args", e.held ? name + ".stop" : ""});
+    }
+    for (const Holder& h : kHolders) {
+        const std::string name = h.event;
+        out.push_back({name, name + ".start", name + ".args", name + ".stop"});
+    }
+    return out;
+}
+
+std::vector<std::string> ProgramActions() {
+    std::vector<std::string> out;
+    std::vector<const char*> names;
+    for (const SoundEvent& e : kEvents)
+        names.push_back(e.event);
+    for (const Holder& h : kHolders)
+        names.push_back(h.event);
+    for (const char* name : names)
+        for (const char* suffix : {".start", ".args", ".stop"})
+            out.push_back(std::string(name) + suffix);
+    return out;
+}
+
 std::string BankSource(const std::string& bank) {
     const std::vector<Program> programs = programsOf(bank);
     std::ostringstream s;
     s << "module KORTGAME\n";
+    if (bank == kCore)
+        for (const Holder& h : kHolders)
+            holderSource(s, h);
     for (const SoundEvent& e : kEvents) {
         if (bank != e.bank)
             continue;
@@ -401,18 +504,21 @@ std::string BankSource(const std::string& bank) {
         const bool intro = family == "intro";
         const int count = intro ? kIntroLoops : kVariants;
         const int first = firstProgram(programs, e);
-        const std::uint32_t B = e.held ? 124 : 96;
+        const char* duck = duckLevelOf(e);
+        const Layout l(duck ? 3 : 1, e.held);
+        const std::uint32_t B = l.B;
         const std::uint32_t R = B + 16, J = R + 16, T = J + 16;
         const std::uint32_t H = T + 8 + 12 * std::uint32_t(count);
         const std::uint32_t F = H + 20 + 3 * 12;
-        auto at = [](std::uint32_t offset) { return "[r0 + " + std::to_string(offset - 24) + "]"; };
         s << "entry action " << name << ".start\n";
-        s << "  size " << F + 4 << "\n  limit 8\n  params 1\n  actions " << (e.held ? 2 : 1)
-          << "\n";
+        s << "  size " << F + 4 << "\n  limit 8\n  params " << l.params << "\n  actions "
+          << (e.held ? 2 : 1) << "\n";
         s << "  bind 24 param " << e.volume << "\n";
-        s << "  bind 52 action " << name << ".args\n  byte 76 4\n";
+        if (duck)
+            s << "  bind 52 param " << duck << "\n  bind 80 param " << kPauseLevel << "\n";
+        s << "  bind " << l.A << " action " << name << ".args\n  byte " << l.A + 24 << " 4\n";
         if (e.held)
-            s << "  bind 96 action " << name << ".stop\n";
+            s << "  bind " << l.S << " action " << name << ".stop\n";
         s << "  bookkeeping " << B << "\n  target " << T << "\n";
         s << "  word " << R + 4 << " " << count << "\n  word " << R + 12 << " 1\n";
         const int jitter = intro ? 0 : kPitchJitter; // music keeps its tuning
@@ -431,7 +537,7 @@ std::string BankSource(const std::string& bank) {
         s << "  code\n";
         // The candidate: a payload word or a random draw; then the jitter.
         if (e.variant >= 0) {
-            s << "    ld32 r1, " << at(80 + 4 * std::uint32_t(e.variant)) << "\n";
+            s << "    ld32 r1, " << at(l.word(e.variant)) << "\n";
         } else {
             s << "    addi r2, r0, " << R - 24 << "\n    call r1, r2, 7\n";
         }
@@ -441,24 +547,29 @@ std::string BankSource(const std::string& bank) {
         s << "    ldi r3, 0\n    st32 r3, " << at(R + 12) << "\n    st32 r3, " << at(J + 12)
           << "\n";
         // Level: the event's volume parameter, halved at the far end.
-        s << "    ld32 r4, " << at(48) << "\n";
+        s << "    ld32 r4, " << at(l.value(0)) << "\n";
         if (e.distance >= 0) {
-            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.distance)) << "\n";
+            s << "    ld32 r5, " << at(l.word(e.distance)) << "\n";
             s << "    ldi r6, 2000\n    sub r5, r6, r5\n    mul r4, r4, r5\n    div r4, r4, r6\n";
         }
         if (e.loudness >= 0) {
-            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.loudness)) << "\n";
+            s << "    ld32 r5, " << at(l.word(e.loudness)) << "\n";
             s << "    addi r5, r5, 250\n    mul r4, r4, r5\n    ldi r6, 1250\n    div r4, r4, r6\n";
         }
+        // Then as low as the ducker and the pause hold it.
+        for (std::uint32_t k = 1; k < l.params; ++k)
+            s << "    ld32 r5, " << at(l.value(k)) << "\n    mul r4, r4, r5\n    ldi r6, " << kFull
+              << "\n    div r4, r4, r6\n";
         s << "    st32 r4, " << at(H + 20 + 8) << "\n";
         if (e.pan >= 0)
-            s << "    ld32 r5, " << at(80 + 4 * std::uint32_t(e.pan)) << "\n    st32 r5, "
-              << at(H + 20 + 12 + 8) << "\n";
+            s << "    ld32 r5, " << at(l.word(e.pan)) << "\n    st32 r5, " << at(H + 20 + 12 + 8)
+              << "\n";
         s << "    ldi r5, 1\n    st32 r5, " << at(H + 16) << "\n";
         s << "    addi r2, r0, " << T - 24 << "\n    call r7, r2, 27\n";
         if (e.held) {
             // Ends when the stop action came.
-            s << "    addi r2, r0, 72\n    call r8, r2, 37\n    st32 r8, " << at(B + 12) << "\n";
+            s << "    addi r2, r0, " << l.S - 24 << "\n    call r8, r2, 37\n    st32 r8, "
+              << at(B + 12) << "\n";
         } else {
             // Ends once the sound that played has ended.
             s << "    ld32 r8, " << at(F) << "\n    jnz r7, sounding\n    st32 r8, " << at(B + 12)

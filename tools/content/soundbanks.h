@@ -54,10 +54,16 @@ const std::vector<SoundEvent>& SoundEvents();
 // load, payload words outside the four the logic reads.
 std::string CheckSoundEvents(const std::vector<SoundEvent>& events);
 
-// The audio program's entries for every sounding event.
+// The audio program's entries for every sounding event and for the two
+// events that hold levels down while they run ("Global_Pause" silences the
+// effects and the music, "CM_DuckerEvent" lowers them to payload words 0
+// and 1 in percent).
 std::vector<sndwrite::A1cEntry> ProgramEntries();
-// The actions the program names (three per sounding event), for the module.
+// The actions the program names (three per entry), for the module.
 std::vector<std::string> ProgramActions();
+// The parameters through which those two hold levels down, with the
+// initial (full) value the module gives them.
+std::vector<std::pair<std::string, std::int32_t>> ProgramLevels();
 
 // The bank source (sndasm's text) and its sample bank for one bank file.
 std::string BankSource(const std::string& bank);

@@ -222,6 +222,63 @@ TEST_F(SoundContentTest, EveryListedEventSoundsAtItsFamilysFrequency) {
     }
 }
 
+// The pause silences and the ducker lowers the effects and the music while
+// they are held; the crowd is left alone; releasing them brings all back.
+TEST_F(SoundContentTest, ThePauseAndTheDuckerHoldEffectsAndMusicDown) {
+    Start(0);
+    AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_INTROTUNE));
+    const double grunt = hz.at("body"), tune = sndc::IntroLoopRoot(3), chant = hz.at("chant");
+    ASSERT_TRUE(Quiet(grunt) && Quiet(tune) && Quiet(chant));
+    const std::int32_t tuneArgs[4] = {3, 0, 0, 0};
+    AudioEventInstance* effect = AUDIO_StartEvent(AUDIO_NameIndex("Sfx_Grunts"), nullptr, 0);
+    AudioEventInstance* music = AUDIO_StartEvent(AUDIO_NameIndex("FESFX_MenuLoops"), tuneArgs, 4);
+    AudioEventInstance* crowd = AUDIO_StartEvent(AUDIO_NameIndex("C_ChantEvent"), nullptr, 0);
+    ASSERT_TRUE(effect && music && crowd);
+    Render(100);
+    struct Levels {
+        double effect, music, crowd;
+    };
+    auto levels = [&] {
+        const std::vector<float> x = Render(300);
+        return Levels{Band(x, grunt), Band(x, tune), Band(x, chant)};
+    };
+    const Levels full = levels();
+    ASSERT_GT(full.effect, 100 * kQuiet);
+    ASSERT_GT(full.music, 100 * kQuiet);
+    ASSERT_GT(full.crowd, 100 * kQuiet);
+
+    // Levels in percent; power goes with the square of the level.
+    const struct {
+        const char* event;
+        std::vector<std::int32_t> args;
+        double effect, music;
+    } holds[] = {
+        {"CM_DuckerEvent", {45, 25, 0, 0}, 0.45, 0.25}, // the speech ducker's
+        {"CM_DuckerEvent", {100, 25, 0, 0}, 1.0, 0.25}, // the song ducker's
+        {"Global_Pause", {}, 0.0, 0.0},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.event + std::string(" ") + std::to_string(h.args.empty() ? -1 : h.args[0]));
+        AudioEventInstance* held = AUDIO_StartEvent(
+            AUDIO_NameIndex(h.event), h.args.empty() ? nullptr : h.args.data(), int(h.args.size()));
+        ASSERT_NE(held, nullptr);
+        Render(100);
+        const Levels down = levels();
+        EXPECT_NEAR(down.effect / full.effect, h.effect * h.effect, 0.02);
+        EXPECT_NEAR(down.music / full.music, h.music * h.music, 0.02);
+        EXPECT_NEAR(down.crowd / full.crowd, 1.0, 0.1);
+        AUDIO_ReleaseSlot(held);
+        Render(100);
+        const Levels back = levels();
+        EXPECT_NEAR(back.effect / full.effect, 1.0, 0.02);
+        EXPECT_NEAR(back.music / full.music, 1.0, 0.1); // the chord's partials beat
+    }
+    AUDIO_ReleaseSlot(effect);
+    AUDIO_ReleaseSlot(music);
+    AUDIO_ReleaseSlot(crowd);
+    EXPECT_TRUE(Quiet(grunt) && Quiet(tune) && Quiet(chant));
+}
+
 // The audio rows alone are the very bytes of the whole tree's.
 TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
     content::Tree audio;
