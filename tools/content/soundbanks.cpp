@@ -6,6 +6,7 @@
 #include "sndasm/sndasm.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <set>
 #include <sstream>
@@ -373,6 +374,12 @@ constexpr const char* kMusicLevel = "send_strm_satus_music";
 constexpr const char* kPauseLevel = "sum_of_all";
 constexpr int kFull = 32767;
 
+// The level by distance (0..kFarthest), 4096 = as loud as the volume
+// parameter: half as loud at the far end.
+constexpr int kFarthest = 1000;
+constexpr std::array<int, 11> kFalloff = {4096, 3891, 3686, 3482, 3277, 3072,
+                                          2867, 2662, 2458, 2253, 2048};
+
 // The events that only hold levels down: the pause (to silence) and the
 // ducker, whose payload gives the effects' and the music's level in
 // percent (the speech ducker 45 and 25, the song ducker 100 and 25).
@@ -507,12 +514,15 @@ std::string BankSource(const std::string& bank) {
         const char* duck = duckLevelOf(e);
         const Layout l(duck ? 3 : 1, e.held);
         const std::uint32_t B = l.B;
-        const std::uint32_t R = B + 16, J = R + 16, T = J + 16;
+        const std::uint32_t deck = (std::uint32_t(count) + 3) / 4 * 4; // the deck's entries
+        const std::uint32_t R = B + 16, J = R + 16 + deck + 4, T = J + 16;
         const std::uint32_t H = T + 8 + 12 * std::uint32_t(count);
         const std::uint32_t F = H + 20 + 3 * 12;
+        const std::uint32_t L = F + 4, LT = L + 16; // the distance's lookup and its table
+        const bool far = e.distance >= 0;
         s << "entry action " << name << ".start\n";
-        s << "  size " << F + 4 << "\n  limit 8\n  params " << l.params << "\n  actions "
-          << (e.held ? 2 : 1) << "\n";
+        s << "  size " << (far ? LT + 16 + (2 * kFalloff.size() + 3) / 4 * 4 : L)
+          << "\n  limit 8\n  params " << l.params << "\n  actions " << (e.held ? 2 : 1) << "\n";
         s << "  bind 24 param " << e.volume << "\n";
         if (duck)
             s << "  bind 52 param " << duck << "\n  bind 80 param " << kPauseLevel << "\n";
@@ -520,7 +530,19 @@ std::string BankSource(const std::string& bank) {
         if (e.held)
             s << "  bind " << l.S << " action " << name << ".stop\n";
         s << "  bookkeeping " << B << "\n  target " << T << "\n";
-        s << "  word " << R + 4 << " " << count << "\n  word " << R + 12 << " 1\n";
+        s << "  byte " << R << " " << 16 + deck << "\n  byte " << R + 2 << " 1\n  byte " << R + 10
+          << " " << count << "\n  word " << R + 16 + deck << " 1\n";
+        for (int c = 0; c < count; ++c)
+            s << "  byte " << R + 16 + std::uint32_t(c) << " " << c << "\n";
+        if (far) {
+            s << "  word " << L << " " << LT << "\n  pointer " << L << " local\n  word " << L + 4
+              << " -1\n  byte " << LT << " 2\n  byte " << LT + 2 << " " << kFalloff.size()
+              << "\n  word " << LT + 8 << " " << kFarthest << "\n  float " << LT + 12 << " "
+              << float(kFalloff.size() - 1) / float(kFarthest) << "\n";
+            for (std::size_t k = 0; k < kFalloff.size(); ++k)
+                s << "  byte " << LT + 16 + 2 * k << " " << (kFalloff[k] & 0xFF) << "\n  byte "
+                  << LT + 17 + 2 * k << " " << (kFalloff[k] >> 8) << "\n";
+        }
         const int jitter = intro ? 0 : kPitchJitter; // music keeps its tuning
         s << "  word " << J << " " << 4096 - jitter << "\n  word " << J + 4 << " " << 2 * jitter + 1
           << "\n  word " << J + 8 << " 4096\n  word " << J + 12 << " 1\n";
@@ -539,18 +561,19 @@ std::string BankSource(const std::string& bank) {
         if (e.variant >= 0) {
             s << "    ld32 r1, " << at(l.word(e.variant)) << "\n";
         } else {
-            s << "    addi r2, r0, " << R - 24 << "\n    call r1, r2, 7\n";
+            s << "    addi r2, r0, " << R - 24 << "\n    call r1, r2, 8\n";
         }
         s << "    st32 r1, " << at(H + 12) << "\n";
         s << "    addi r2, r0, " << J - 24 << "\n    call r3, r2, 7\n";
         s << "    st32 r3, " << at(H + 20 + 24 + 8) << "\n";
-        s << "    ldi r3, 0\n    st32 r3, " << at(R + 12) << "\n    st32 r3, " << at(J + 12)
+        s << "    ldi r3, 0\n    st32 r3, " << at(R + 16 + deck) << "\n    st32 r3, " << at(J + 12)
           << "\n";
-        // Level: the event's volume parameter, halved at the far end.
+        // Level: the event's volume parameter, by the distance's falloff.
         s << "    ld32 r4, " << at(l.value(0)) << "\n";
-        if (e.distance >= 0) {
-            s << "    ld32 r5, " << at(l.word(e.distance)) << "\n";
-            s << "    ldi r6, 2000\n    sub r5, r6, r5\n    mul r4, r4, r5\n    div r4, r4, r6\n";
+        if (far) {
+            s << "    ld32 r5, " << at(l.word(e.distance)) << "\n    st32 r5, " << at(L + 12)
+              << "\n    addi r2, r0, " << L - 24 << "\n    call r5, r2, 15\n";
+            s << "    mul r4, r4, r5\n    ldi r6, 4096\n    div r4, r4, r6\n";
         }
         if (e.loudness >= 0) {
             s << "    ld32 r5, " << at(l.word(e.loudness)) << "\n";

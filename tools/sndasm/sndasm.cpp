@@ -244,7 +244,13 @@ Bytes Assemble(const std::string& text, const Bytes& samples_a, const Bytes& sam
                         throw Failure("bind <offset> <param|event|action> <name>");
                     entry->bindings.push_back({offset(a[0], entry->templ.size(), 8), kind, a[2]});
                 } else if (word == "pointer") {
-                    entry->pointers.push_back(offset(a.at(0), entry->templ.size(), 4));
+                    const std::uint32_t at = offset(a.at(0), entry->templ.size(), 4);
+                    if (a.size() == 2 && a[1] == "local")
+                        entry->local_pointers.push_back(at);
+                    else if (a.size() == 1)
+                        entry->pointers.push_back(at);
+                    else
+                        throw Failure("pointer <offset> [local]");
                 } else {
                     throw Failure("no statement " + word);
                 }

@@ -9,7 +9,8 @@
 //     target <offset> | sub <offset>
 //     word <offset> <value> | byte <offset> <value> | float <offset> <value>
 //     bind <offset> <param|event|action> <name>   a handle in the template
-//     pointer <offset>             a template word holding a bank offset
+//     pointer <offset> [local]     a template word holding a bank offset
+//                                  (local: an offset into this template)
 //     code                         the tick function follows
 //       <label>:                   a place forward jumps may name
 //       <mnemonic> <operands>      end, ldi r1, 5, ld32 r1, [r0 + 12],

@@ -469,8 +469,12 @@ Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout) {
     }
     for (const AbkEntry& e : bank.entries) {
         bytewrite::Align(out, 8);
-        l.templates.push_back(std::uint32_t(out.size()));
+        const std::uint32_t base = std::uint32_t(out.size());
+        l.templates.push_back(base);
         out.insert(out.end(), e.templ.begin(), e.templ.end());
+        for (std::uint32_t p : e.local_pointers)
+            if (p + 4 <= e.templ.size())
+                bytewrite::Put32(out, base + p, base + bytewrite::Get32(e.templ, p));
     }
     for (const AbkEntry& e : bank.entries) {
         bytewrite::Align(out, 8);
@@ -524,8 +528,9 @@ Bytes WriteAbk(const AbkBank& bank, AbkLayout* layout) {
     bytewrite::Put32(out, 52, std::uint32_t(out.size()));
     std::vector<std::uint32_t> pointers;
     for (std::size_t i = 0; i < bank.entries.size(); ++i)
-        for (std::uint32_t p : bank.entries[i].pointers)
-            pointers.push_back(l.templates[i] + p);
+        for (const auto* list : {&bank.entries[i].pointers, &bank.entries[i].local_pointers})
+            for (std::uint32_t p : *list)
+                pointers.push_back(l.templates[i] + p);
     bytewrite::Append32(out, std::uint32_t(pointers.size()));
     for (std::uint32_t p : pointers)
         bytewrite::Append32(out, p);

@@ -186,6 +186,9 @@ struct AbkEntry {
     std::uint32_t bookkeeping = 0;
     std::vector<AbkBinding> bindings;
     std::vector<std::uint32_t> pointers; // template offsets of words holding bank offsets
+    // Template offsets of words holding an offset into the same template,
+    // written as the bank offset it becomes and added to the pointers.
+    std::vector<std::uint32_t> local_pointers;
 };
 struct AbkBank {
     std::string module; // hashed into every descriptor

@@ -222,6 +222,28 @@ TEST_F(SoundContentTest, EveryListedEventSoundsAtItsFamilysFrequency) {
     }
 }
 
+// A sound at the far end of its distance table is half as loud as at hand
+// (the table read through its pointer; a bad one ends the instance unheard).
+TEST_F(SoundContentTest, DistanceHalvesTheLevelAtTheFarEnd) {
+    Start(0);
+    AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_INTROTUNE));
+    const double at = hz.at("whistle");
+    auto heard = [&](std::int32_t distance) {
+        EXPECT_TRUE(Quiet(at));
+        const std::int32_t args[4] = {500, distance, 0, 0}; // strength, distance, pan
+        AudioEventInstance* whistle = AUDIO_StartEvent(AUDIO_NameIndex("Sfx_Whistle"), args, 4);
+        const double power = Band(Render(250), at);
+        AUDIO_ReleaseSlot(whistle);
+        return power;
+    };
+    const double near = heard(0), mid = heard(500), far = heard(1000);
+    ASSERT_GT(near, 100 * kQuiet);
+    // Power goes with the square of the level; the two variants differ a
+    // little in length, so the margins are loose.
+    EXPECT_NEAR(mid / near, 0.75 * 0.75, 0.08);
+    EXPECT_NEAR(far / near, 0.25, 0.06);
+}
+
 // The pause silences and the ducker lowers the effects and the music while
 // they are held; the crowd is left alone; releasing them brings all back.
 TEST_F(SoundContentTest, ThePauseAndTheDuckerHoldEffectsAndMusicDown) {
