@@ -62,7 +62,7 @@ sndwrite::Bytes SongFile(int n) {
     // Effect send (tag 0x13): the arena's speakers ring in the rink's reverb.
     sndwrite::TagList send;
     send.Int(0x13, kSongSend, 1);
-    return sndwrite::PcmStream(kSongRate, {SongSamples(n)}, 4096, send);
+    return sndwrite::XaStream(kSongRate, {SongSamples(n)}, 4096, send);
 }
 
 namespace {

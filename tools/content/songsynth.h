@@ -1,6 +1,6 @@
 // The ten songs of the in-match rotation, synthesized: each a short chord
 // progression (I, IV, V, I) of sine voices on its own root, written as a
-// mono 16-bit PCM stream file. Only platform math is used, so two builds
+// mono XA ADPCM stream file. Only platform math is used, so two builds
 // write the same bytes.
 #pragma once
 

@@ -176,10 +176,15 @@ void XaDecodeFrame(const std::uint8_t* frame, float* out, float* s1, float* s2) 
 }
 
 Bytes XaEncode(const std::vector<std::int16_t>& samples) {
+    float s1 = 0.0f, s2 = 0.0f;
+    return XaEncode(samples, &s1, &s2);
+}
+
+Bytes XaEncode(const std::vector<std::int16_t>& samples, float* history1, float* history2) {
     static constexpr float kK0[4] = {0.0f, 0.9375f, 1.796875f, 1.53125f};
     static constexpr float kK1[4] = {0.0f, 0.0f, -0.8125f, -0.859375f};
     Bytes out;
-    float s1 = 0.0f, s2 = 0.0f;
+    float s1 = *history1, s2 = *history2;
     const std::size_t frames = (samples.size() + 27) / 28;
     for (std::size_t fr = 0; fr < frames; ++fr) {
         float want[28];
@@ -213,6 +218,8 @@ Bytes XaEncode(const std::vector<std::int16_t>& samples) {
         XaDecodeFrame(bestFrame.data(), decoded, &s1, &s2);
         out.insert(out.end(), bestFrame.begin(), bestFrame.end());
     }
+    *history1 = s1;
+    *history2 = s2;
     return out;
 }
 
@@ -315,6 +322,45 @@ Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels
         for (const auto& c : channels)
             data.push_back(Pcm16(std::vector<std::int16_t>(c.begin() + std::ptrdiff_t(at),
                                                            c.begin() + std::ptrdiff_t(at + n))));
+        const Bytes chunk = DataChunk(std::uint32_t(n), data);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes end = Chunk("SCEl", {});
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
+Bytes XaStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+               const TagList& extra) {
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    const std::size_t step = std::max<std::size_t>(28, std::size_t(per_chunk) / 28 * 28);
+    TagList tags;
+    tags.Int(0x82, std::int64_t(channels.size()), 1)
+        .Int(0x84, rate, 2)
+        .Int(0xA0, 10, 1)
+        .Int(0x85, std::int64_t(frames), 4)
+        .Raw(extra.bytes)
+        .End();
+    Bytes out = PtHeader(tags);
+    std::vector<std::pair<float, float>> history(channels.size(), {0.0f, 0.0f});
+    for (std::size_t at = 0; at < frames; at += step) {
+        const std::size_t n = std::min(frames - at, step);
+        std::vector<Bytes> data;
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            // The decoder takes each block's history as whole samples.
+            auto& [s1, s2] = history[c];
+            s1 = float(std::int16_t(std::clamp(std::lround(s1), -32768l, 32767l)));
+            s2 = float(std::int16_t(std::clamp(std::lround(s2), -32768l, 32767l)));
+            Bytes block(4, 0);
+            bytewrite::Put16(block, 0, std::uint16_t(std::int16_t(s1)));
+            bytewrite::Put16(block, 2, std::uint16_t(std::int16_t(s2)));
+            const Bytes frames28 =
+                XaEncode(std::vector<std::int16_t>(channels[c].begin() + std::ptrdiff_t(at),
+                                                   channels[c].begin() + std::ptrdiff_t(at + n)),
+                         &s1, &s2);
+            block.insert(block.end(), frames28.begin(), frames28.end());
+            data.push_back(block);
+        }
         const Bytes chunk = DataChunk(std::uint32_t(n), data);
         out.insert(out.end(), chunk.begin(), chunk.end());
     }

@@ -80,6 +80,8 @@ Bytes XaRaw(std::int16_t s1, std::int16_t s2, const std::vector<std::int16_t>& s
 // Encodes samples (padded with zeros to whole frames), choosing per frame the
 // filter and shift of least squared error against the decoder's own output.
 Bytes XaEncode(const std::vector<std::int16_t>& samples);
+// The same, going on from the history {s1, s2} and leaving the history after.
+Bytes XaEncode(const std::vector<std::int16_t>& samples, float* s1, float* s2);
 // The decoder's arithmetic for one frame (what the encoder simulates).
 void XaDecodeFrame(const std::uint8_t* frame, float* out, float* s1, float* s2);
 
@@ -132,6 +134,11 @@ Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels);
 // holds further header tags (without the end tag).
 Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
                 const TagList& extra = {});
+// The same in XA ADPCM (codec 10): data chunks of whole 28-sample frames
+// (at most `per_chunk` samples), each channel's block opening with the
+// decoder's history {s1, s2} as little-endian 16-bit samples.
+Bytes XaStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+               const TagList& extra = {});
 
 // --- interface modules (.PLN) ---------------------------------------------------
 // Little-endian: a 40-byte header ("PLN1", counts of actions, events and
