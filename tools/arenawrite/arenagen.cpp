@@ -684,9 +684,10 @@ void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
     };
     char name[64];
     for (const ArenaSettings& s : all) {
-        // Kinds 1 to 3 all take "intarena.viv": it holds the wide rink.
-        const RinkSize rink = s.s[1] == 0 ? StandardRink() : WideRink();
-        const std::string rinkArchive = s.s[1] != 0 ? "intarena.viv" : "zrvarena.viv";
+        // The wide kinds take "intarena.viv", every other kind "zrvarena.viv".
+        const bool wide = ARENA_IsWideRinkKind(s.s[1]);
+        const RinkSize rink = wide ? WideRink() : StandardRink();
+        const std::string rinkArchive = wide ? "intarena.viv" : "zrvarena.viv";
         auto archiveOf = [&](const std::string& base, int settings) {
             for (int k : kTeamShorts)
                 if (settings == k) {

@@ -500,7 +500,7 @@ BoardComponent::BoardComponent() : ArenaTableComponent(kBoardTables) {
         doors_[d] = kDoorsStandard[d];
 }
 const CFVector4* BoardComponent::DoorSet(int rinkKind) {
-    return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
+    return ARENA_IsWideRinkKind(rinkKind) ? kDoorsWide : kDoorsStandard;
 }
 BoardComponent::~BoardComponent() {
     DropObjects(doorObjects_, scene_);

@@ -6,6 +6,7 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
@@ -323,10 +324,13 @@ TEST_F(WholeArena, TheGeneratedArenaLoadsOnEveryRinkKindAndAnswersFromItsPanes) 
         for (int d = 0; d < 6; ++d)
             EXPECT_TRUE(PartShown(set->component[1]->GetInstance(0),
                                   ("doorShape" + std::to_string(d + 2)).c_str()));
-        // The generated panes stand on the AI's boards, the wide ones on the wide rink's.
-        const arenawrite::RinkSize rink =
-            kind == 0 ? arenawrite::StandardRink() : arenawrite::WideRink();
-        const float w = rink.halfWidth;
+        // The generated panes stand on the AI's boards for this kind (kind 3
+        // plays on the standard rink and is drawn on it).
+        GAMEOPT_SetWord(std::uint32_t(kind) << 17);
+        AIARENA_SetRinkSize();
+        const float w = AIARENA_Get().halfwidth;
+        EXPECT_EQ(w, (kind == 1 || kind == 2 ? arenawrite::WideRink() : arenawrite::StandardRink())
+                         .halfWidth);
         const struct {
             float x, y, z;
             bool breaks;
@@ -348,6 +352,8 @@ TEST_F(WholeArena, TheGeneratedArenaLoadsOnEveryRinkKindAndAnswersFromItsPanes) 
         ArenaComponents::Destroy();
         loader.reset();
     }
+    GAMEOPT_SetWord(0);
+    AIARENA_SetRinkSize();
 }
 
 TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
