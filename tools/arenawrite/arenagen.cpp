@@ -334,10 +334,10 @@ rmwrite::ModelWriter Puck(int segments) {
 // `rise` high, starting `start` from the rink's centre line across (side
 // stands, along z from z0 to z1 at x = sign * distance) or along (end stands).
 void Stand(Mesh& treads, Mesh& risers, bool side, float sign, float start, float from, float to,
-           int rows, float rise) {
+           int rows, float rise, float base = 0) {
     for (int i = 0; i < rows; ++i) {
         const float d0 = start + 144 * float(i), d1 = d0 + 144;
-        const float y0 = rise * float(i), y1 = y0 + rise;
+        const float y0 = base + rise * float(i), y1 = y0 + rise;
         auto at = [&](float d, float along, float y) {
             return side ? P3{sign * d, y, along} : P3{along, y, sign * d};
         };
@@ -369,6 +369,195 @@ rmwrite::ModelWriter Seats(const RinkSize& r, int which) {
     AddFlat(w, "seats", treads, "SEAT");
     AddFlat(w, "steps", risers, "STEP");
     return w;
+}
+
+// The bowl's measures: the lower stands (12 rows 144 deep rising 64 from
+// 300 beyond the side boards and 240 beyond the ends), the upper stands (10
+// rows rising 96 from a gap above them), the wall that closes the bowl and
+// the roof over it.
+struct Bowl {
+    float sideStart, endStart, lowerTop, lowerOuterX, lowerOuterZ;
+    float upperSide, upperEnd, upperBase, upperOuterX, upperOuterZ, upperTop;
+    float roof;
+};
+constexpr int kLowerRows = 12, kUpperRows = 10;
+constexpr float kLowerRise = 64, kUpperRise = 96;
+Bowl BowlOf(const RinkSize& r) {
+    Bowl b;
+    b.sideStart = r.halfWidth + 300;
+    b.endStart = r.halfLength + 240;
+    b.lowerTop = kLowerRise * kLowerRows;
+    b.lowerOuterX = b.sideStart + 144 * kLowerRows;
+    b.lowerOuterZ = b.endStart + 144 * kLowerRows;
+    b.upperSide = b.lowerOuterX + 120;
+    b.upperEnd = b.lowerOuterZ + 120;
+    b.upperBase = b.lowerTop + 160;
+    b.upperOuterX = b.upperSide + 144 * kUpperRows;
+    b.upperOuterZ = b.upperEnd + 144 * kUpperRows;
+    b.upperTop = b.upperBase + kUpperRise * kUpperRows;
+    b.roof = 2900;
+    return b;
+}
+
+// The upper stands of one half (z > 0, both sides and the end): placed
+// turned and mirrored, they ring the bowl above the lower stands, with the
+// fascia that closes the gap between the two.
+rmwrite::ModelWriter UpperSeats(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    Mesh treads, risers;
+    for (float sign : {1.0f, -1.0f}) {
+        Stand(treads, risers, true, sign, b.upperSide, 0, b.upperEnd, kUpperRows, kUpperRise,
+              b.upperBase);
+        Wall(risers, sign * b.upperSide, b.upperEnd, sign * b.upperSide, 0, b.lowerTop,
+             b.upperBase);
+    }
+    Stand(treads, risers, false, 1, b.upperEnd, -b.upperOuterX, b.upperOuterX, kUpperRows,
+          kUpperRise, b.upperBase);
+    Wall(risers, b.upperOuterX, b.upperEnd, -b.upperOuterX, b.upperEnd, b.lowerTop, b.upperBase);
+    AddFlat(w, "seats", treads, "SEAT");
+    AddFlat(w, "steps", risers, "STEP");
+    return w;
+}
+
+// The wall round the top of the upper stands up to the roof, facing in.
+rmwrite::ModelWriter BowlWall(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    const float X = b.upperOuterX, Z = b.upperOuterZ;
+    Mesh m;
+    Wall(m, X, -Z, X, Z, b.upperTop - 40, b.roof);
+    Wall(m, X, Z, -X, Z, b.upperTop - 40, b.roof);
+    Wall(m, -X, Z, -X, -Z, b.upperTop - 40, b.roof);
+    Wall(m, -X, -Z, X, -Z, b.upperTop - 40, b.roof);
+    AddFlat(w, "wall", m, "WALL");
+    return w;
+}
+
+// The roof over the whole bowl, seen from below and from above.
+rmwrite::ModelWriter Roof(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    const float X = b.upperOuterX, Z = b.upperOuterZ, y = b.roof;
+    Mesh m;
+    Quad(m, {-X, y, -Z}, {X, y, -Z}, {X, y, Z}, {-X, y, Z});
+    Quad(m, {-X, y, Z}, {X, y, Z}, {X, y, -Z}, {-X, y, -Z});
+    AddFlat(w, "roof", m, "ROOF");
+    return w;
+}
+
+// A seated spectator, 40 wide and 110 high from the seat, facing +z; its
+// texture is cell (0, 0) of the 3 x 6 look sheet (the instance's cell
+// offset picks the others where the draw method takes it).
+rmwrite::ModelWriter CrowdFigure(int segments) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m = rmwrite::Box(40, 72, 28).Translate(0, 36, 0);
+    Mesh head = rmwrite::Cylinder(10, 24, segments).Translate(0, 74, 0);
+    m.vertices.insert(m.vertices.end(), head.vertices.begin(), head.vertices.end());
+    for (MeshVertex& v : m.vertices) {
+        v.uv[0] = std::clamp(v.uv[0], 0.0f, 1.0f) / 3;
+        v.uv[1] = std::clamp(v.uv[1], 0.0f, 1.0f) / 6;
+    }
+    AddFlat(w, "figure", m, "CRWD");
+    return w;
+}
+
+std::vector<std::uint8_t> U32(std::uint32_t v) {
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::vector<std::uint8_t> b = U32(v);
+    out.insert(out.end(), b.begin(), b.end());
+}
+void PutFloat(std::vector<std::uint8_t>& out, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(out, v);
+}
+
+// The spectator file: a root box over four stands (the two sides and the two
+// ends of the lower bowl), each split along its length into four leaves;
+// one spectator every 96 along each row, on the row's tread, facing the ice.
+std::vector<std::uint8_t> CrowdFile(const RinkSize& r) {
+    const Bowl b = BowlOf(r);
+    struct Person {
+        float x, y, z, heading;
+    };
+    struct Block {
+        bool side;
+        float sign, start, from, to;
+    };
+    const Block stands[4] = {{true, 1, b.sideStart, -b.endStart, b.endStart},
+                             {true, -1, b.sideStart, -b.endStart, b.endStart},
+                             {false, 1, b.endStart, -b.lowerOuterX, b.lowerOuterX},
+                             {false, -1, b.endStart, -b.lowerOuterX, b.lowerOuterX}};
+    std::vector<std::uint8_t> out;
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1) {
+        for (float v : {x0, y0, z0, x1, y1, z1})
+            PutFloat(out, v);
+    };
+    Put32(out, 0x54524545); // TREE
+    box(-b.lowerOuterX, 0, -b.lowerOuterZ, b.lowerOuterX, b.lowerTop + 110, b.lowerOuterZ);
+    for (const Block& st : stands) {
+        const float d0 = st.start, d1 = st.start + 144 * kLowerRows;
+        auto corner = [&](float d, float along, float y, float* out3) {
+            out3[0] = st.side ? st.sign * d : along;
+            out3[1] = y;
+            out3[2] = st.side ? along : st.sign * d;
+        };
+        float a[3], c[3];
+        corner(d0, st.from, 0, a);
+        corner(d1, st.to, b.lowerTop + 110, c);
+        Put32(out, 0x54524545);
+        box(std::min(a[0], c[0]), 0, std::min(a[2], c[2]), std::max(a[0], c[0]), c[1],
+            std::max(a[2], c[2]));
+        const float heading =
+            st.side ? (st.sign > 0 ? -kPi / 2 : kPi / 2) : (st.sign > 0 ? kPi : 0);
+        for (int q = 0; q < 4; ++q) {
+            const float q0 = st.from + (st.to - st.from) * float(q) / 4;
+            const float q1 = st.from + (st.to - st.from) * float(q + 1) / 4;
+            std::vector<Person> people;
+            for (int row = 0; row < kLowerRows; ++row)
+                for (float along = q0 + 48; along < q1; along += 96) {
+                    float p[3];
+                    corner(d0 + 144 * float(row) + 72, along, kLowerRise * float(row + 1), p);
+                    people.push_back({p[0], p[1], p[2], heading});
+                }
+            corner(d0, q0, 0, a);
+            corner(d1, q1, b.lowerTop + 110, c);
+            Put32(out, 0x4C454146); // LEAF
+            box(std::min(a[0], c[0]), 0, std::min(a[2], c[2]), std::max(a[0], c[0]), c[1],
+                std::max(a[2], c[2]));
+            Put32(out, std::uint32_t(people.size()));
+            for (const Person& p : people) {
+                Put32(out, 0x50455253); // PERS
+                for (float v : {p.x, p.y, p.z, p.heading})
+                    PutFloat(out, v);
+                Put32(out, 0);
+                Put32(out, 0xFFFFFFFF);
+            }
+        }
+    }
+    return out;
+}
+
+// The clip file: the eleven clips the excitement model plays, 30 frames each.
+std::vector<std::uint8_t> CrowdClips() {
+    static const char* const kClips[11] = {"CDM04_SITIDL", "CDM04_WAVE1",  "CDM04_CLAP1",
+                                           "CDM04_STCLP2", "CDM04_STCHR1", "CDM04_CLPSIT",
+                                           "CDM04_CLPSI2", "CDM04_SITST3", "CDM04_STSIT1",
+                                           "CDM04_STCLP1", "CDM04_STCLP3"};
+    std::vector<std::uint8_t> out;
+    Put32(out, 0);
+    Put32(out, 11);
+    for (int i = 0; i < 11; ++i) {
+        char name[16] = {};
+        std::memcpy(name, kClips[i], std::strlen(kClips[i]));
+        out.insert(out.end(), name, name + 16);
+        Put32(out, std::uint32_t(30 * i));
+        Put32(out, std::uint32_t(30 * i + 29));
+    }
+    return out;
 }
 
 // The floor round the rink (outside the boards): drawn without depth
@@ -509,6 +698,18 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
         return {{"SCRD", texgen::GlyphSheet("ABCDEFGHIJKLMNOPQRSTUVWXYZ-:.", 8, 2, pal::kDigit,
                                             pal::kScoreBox)}};
     }
+    if (starts("crowd")) {
+        texgen::Canvas c(48, 96, 0xFFFFFFFF);
+        for (int look = 0; look < 18; ++look) {
+            const int u = look / 6, v = look % 6;
+            c.Fill(u * 16, v * 16, u * 16 + 16, v * 16 + 16, CrowdLookColours()[std::size_t(look)]);
+        }
+        return {{"CRWD", c}};
+    }
+    if (starts("roof_"))
+        return {{"ROOF", texgen::Solid(8, 8, kRoofColour)}};
+    if (starts("WAL1_"))
+        return {{"WALL", texgen::Solid(8, 8, 0xFF5A4A40)}};
     if (file == "billboards")
         return {{"FLSH", texgen::Disc(16, 0xFFFFFFFF, 0x80FFFFFF)},
                 {"FLA2", texgen::Disc(16, 0xFFFFF0C0, 0x40FFF0C0)}};
@@ -563,6 +764,14 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = Seats(r, 3);
     else if (name == "low_ground_low")
         *out = Ground(r);
+    else if (name == "up_seats")
+        *out = UpperSeats(r);
+    else if (name == "luxury_boxes")
+        *out = BowlWall(r);
+    else if (name.rfind("roof_", 0) == 0)
+        *out = Roof(r);
+    else if (name == "crowdlod1" || name == "crowdlod2" || name == "crowdlod3")
+        *out = CrowdFigure(name == "crowdlod1" ? 12 : name == "crowdlod2" ? 8 : 4);
     else if (name.rfind("score_", 0) == 0)
         *out = Scoreboard();
     else
@@ -582,10 +791,6 @@ rmwrite::ModelWriter Stub(const std::string& name) {
     return w;
 }
 
-std::vector<std::uint8_t> U32(std::uint32_t v) {
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-}
-
 // A data file: the panes of a breakable section, an empty skeleton, or a
 // valid file of zero count.
 std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r) {
@@ -594,6 +799,10 @@ std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r)
     for (int s = 0; s < 4; ++s)
         if (name == kSections[s])
             return PaneData(BreakablePanes(r, s));
+    if (name == "crwdn_low.cwd")
+        return CrowdFile(r);
+    if (name == "anims.cam")
+        return CrowdClips();
     if (name.size() > 2 && name.compare(name.size() - 2, 2, ".o") == 0) {
         animwrite::SkeletonSpec spec;
         spec.name = name.substr(0, name.size() - 2);
@@ -618,8 +827,11 @@ bool RinkDependent(const std::string& name) {
                                                  "low_seats_benlow",
                                                  "low_seats_end1",
                                                  "low_seats_end2",
-                                                 "low_ground_low"};
-    return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 ||
+                                                 "low_ground_low",
+                                                 "up_seats",
+                                                 "luxury_boxes",
+                                                 "crwdn_low.cwd"};
+    return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 || name.rfind("roof_", 0) == 0 ||
            name.rfind("mbrds_glass_door", 0) == 0 ||
            (name.find(".pbb") != std::string::npos && name.rfind("blb_", 0) != 0);
 }
@@ -627,6 +839,15 @@ bool RinkDependent(const std::string& name) {
 constexpr int kTeamShorts[6] = {0, 2, 6, 7, 16, 19};
 
 } // namespace
+
+const std::array<std::uint32_t, 18>& CrowdLookColours() {
+    // Shirts bright enough to stand out of the dark-red seats and grey steps.
+    static const std::array<std::uint32_t, 18> kLooks = {
+        0xFF20C040, 0xFFF0D020, 0xFF2080F0, 0xFFF08020, 0xFFF0F0F0, 0xFF40E0E0,
+        0xFFE040E0, 0xFF80F040, 0xFFF0A0A0, 0xFF3060C0, 0xFFE0E060, 0xFF60C0A0,
+        0xFFC0C0FF, 0xFFFFB040, 0xFF90E0FF, 0xFFB0FF90, 0xFFFF80C0, 0xFFD0D0D0};
+    return kLooks;
+}
 
 RinkSize StandardRink() {
     return RinkSize();

@@ -11,6 +11,7 @@
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -491,4 +492,114 @@ TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
     RENDER_SetPuckTraj(nullptr);
     CHRSystemState::Destroy();
     CHRInterface::Destroy();
+}
+
+// The generated crowd: the tree of four stands of four leaves, every
+// spectator in the lower stands (beyond the boards, on a tread), a full
+// house, and the eleven clips found with their frames one later.
+TEST_F(WholeArena, TheCrowdFillsTheLowerStandsAndFindsItsClips) {
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    WriteFile("gamedata/arena.viv", a.Build());
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, Settings({}), scene.get());
+    auto* crowd = dynamic_cast<CrowdComponent*>(set->component[6]);
+    ASSERT_TRUE(crowd && crowd->Tree() && crowd->Clips());
+    const CrowdTreeContainer& tree = *crowd->Tree();
+    EXPECT_EQ(tree.TreeCount(), 5);
+    ASSERT_EQ(tree.LeafCount(), 16);
+    int sum = 0;
+    for (int l = 0; l < tree.LeafCount(); ++l) {
+        EXPECT_EQ(tree.Leaf(l)->first, sum);
+        sum += tree.Leaf(l)->count;
+    }
+    EXPECT_EQ(sum, tree.SpectatorCount());
+    EXPECT_GT(tree.SpectatorCount(), 4000);
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        ASSERT_TRUE(std::fabs(m.m[3][0]) > 2040 + 300 || std::fabs(m.m[3][2]) > 4800 + 240) << i;
+        // The first tread is 64 up; a figure scaled by s sits (1 - s) x 288 higher.
+        ASSERT_GT(m.m[3][1], 64 - 0.1f * 288 - 0.01f) << i;
+        ASSERT_EQ(tree.Members()[i].state->visible, 1) << "a full house: " << i;
+        ASSERT_TRUE(tree.Members()[i].bearing >= 0 && tree.Members()[i].bearing <= 31415);
+    }
+    for (int state = 0; state < CrowdClipTable::kStates; ++state) {
+        const CrowdClip* clip = crowd->Clips()->Clip(state);
+        ASSERT_NE(clip, nullptr) << CrowdClipTable::kNames[state];
+        EXPECT_EQ(clip->first, 30 * state + 1);
+        EXPECT_EQ(clip->last, 30 * state + 30);
+    }
+    EXPECT_TRUE(InGroup(CHRScene::kOffPlay, &crowd->Tree()->LevelGroup(2)));
+    crowd->Hide();
+    EXPECT_FALSE(crowd->Tree()->LevelGroup(0).visible);
+    crowd->Show();
+    EXPECT_TRUE(crowd->Tree()->LevelGroup(0).visible);
+}
+
+// Damaged crowd files build what they hold and no more.
+TEST(CrowdFiles, ATruncatedTreeKeepsWholeRecordsAndBadClipFilesHoldNone) {
+    std::vector<std::uint8_t> file;
+    auto word = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            file.push_back(std::uint8_t(v >> 8 * k));
+    };
+    auto floats = [&](std::initializer_list<float> fs) {
+        for (float f : fs) {
+            std::uint32_t v;
+            std::memcpy(&v, &f, 4);
+            word(v);
+        }
+    };
+    word(kCrowdTagLeaf);
+    floats({0, 0, 0, 100, 100, 100});
+    word(1000); // more spectators than the file holds
+    for (int i = 0; i < 3; ++i) {
+        word(kCrowdTagPerson);
+        floats({float(i), 0, 0, 0});
+        word(0);
+        word(0);
+    }
+    file.resize(file.size() - 2); // the third is cut
+    ZQGL::Model* models[3] = {};
+    {
+        CrowdTreeContainer tree;
+        ASSERT_TRUE(tree.Build(file.data(), std::uint32_t(file.size()), models, 0.2f));
+        EXPECT_EQ(tree.LeafCount(), 1);
+        EXPECT_EQ(tree.SpectatorCount(), 2);
+        EXPECT_FLOAT_EQ(tree.Leaf(0)->radius,
+                        0.5f * std::sqrt(3 * 100.0f * 100 + 2 * 48 * 100.0f + 48 * 48));
+    }
+    EXPECT_EQ(ZQGL::InstancePool::users, 0) << "the leaves gave the pool back";
+    const std::uint8_t noTags[16] = {1, 2, 3};
+    CrowdTreeContainer empty;
+    EXPECT_FALSE(empty.Build(noTags, sizeof noTags, models, 1));
+
+    CrowdClipTable clips;
+    const std::uint8_t overrun[8] = {0, 0, 0, 0, 5, 0, 0, 0}; // five records, none there
+    EXPECT_FALSE(clips.Read(overrun, sizeof overrun));
+    EXPECT_EQ(clips.RecordCount(), 0);
+    EXPECT_EQ(clips.Clip(0), nullptr);
+    EXPECT_EQ(clips.Clip(11), nullptr);
+}
+
+TEST(CrowdSeats, AttendanceFillsHalfAtLeastAndAQuarterAreDistinguished) {
+    const struct {
+        float attendance;
+        int occupied, distinguished;
+    } cases[] = {{0.2f, 256, 64}, {1.0f, 512, 128}, {0.75f, 384, 96}};
+    for (const auto& c : cases) {
+        CrowdSeatDeck deck;
+        deck.Build(c.attendance, 0.25f);
+        int occupied = 0, distinguished = 0;
+        for (int s : deck.seat) {
+            occupied += s >= 0;
+            distinguished += s >= 0 && s <= 4;
+            EXPECT_LE(s, 17);
+        }
+        EXPECT_EQ(occupied, c.occupied) << c.attendance;
+        EXPECT_EQ(distinguished, c.distinguished) << c.attendance;
+    }
 }
