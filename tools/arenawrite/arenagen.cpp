@@ -259,6 +259,129 @@ Mesh GlassPanes(const RinkSize& r) {
     return m;
 }
 
+// The glass's pieces (as GlassPanes draws them) in the nine stencil zones:
+// 0 north (the +z end), 1 north-west, 2 west (-x side), 3 south-west, 4
+// south, 5 south-east, 6 east (+x side), 7 north-east; zone 8 (the bench
+// pane) is a row of panes behind the benches.
+int GlassZone(const Edge& e) {
+    const bool corner = (std::fabs(e.nax) > 0.01f && std::fabs(e.naz) > 0.01f) ||
+                        std::fabs(e.nax - e.nbx) + std::fabs(e.naz - e.nbz) > 1e-4f;
+    const float mx = (e.ax + e.bx) / 2, mz = (e.az + e.bz) / 2;
+    if (!corner) {
+        if (std::fabs(e.naz) > 0.5f)
+            return e.naz > 0 ? 0 : 4;
+        return e.nax > 0 ? 6 : 2;
+    }
+    if (mz > 0)
+        return mx < 0 ? 1 : 7;
+    return mx < 0 ? 3 : 5;
+}
+
+std::vector<std::array<float, 6>> Pieces(const RinkSize& r, int zone) {
+    std::vector<std::array<float, 6>> out;
+    if (zone == 8) {
+        const float x = r.halfWidth + 240;
+        for (float z = -1440; z < 1440; z += 240)
+            out.push_back({x, 0, z, x, r.glassTop, z + 240});
+        return out;
+    }
+    for (const Edge& e : Outline(r)) {
+        const float mz = std::fabs((e.az + e.bz) / 2);
+        if (e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440)
+            continue;
+        if (GlassZone(e) == zone)
+            out.push_back({e.ax, r.boardHeight, e.az, e.bx, r.glassTop, e.bz});
+    }
+    return out;
+}
+
+const char* const kStencilZones[9] = {"north",     "northwest", "west",      "southwest", "south",
+                                      "southeast", "east",      "northeast", "bench"};
+
+// The glass skeleton's bones: its root, then one bone a glass piece at the
+// piece's middle on the ground, in outline order; and the bone file that
+// names them, with the inward normal and the zone as the bone's group.
+struct GlassBone {
+    std::string name;
+    float x, z, nx, nz;
+    int group;
+};
+std::vector<GlassBone> GlassBones(const RinkSize& r) {
+    std::vector<GlassBone> bones = {{"glass_root", 0, 0, 0, 1, 0}};
+    for (int zone = 0; zone < 8; ++zone)
+        for (const Edge& e : Outline(r)) {
+            const float mz = std::fabs((e.az + e.bz) / 2);
+            if ((e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440) ||
+                GlassZone(e) != zone)
+                continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "glass_%03d", int(bones.size()));
+            const float nx = -(e.nax + e.nbx) / 2, nz = -(e.naz + e.nbz) / 2;
+            bones.push_back({name, (e.ax + e.bx) / 2, (e.az + e.bz) / 2, nx, nz, zone});
+        }
+    return bones;
+}
+
+std::vector<std::uint8_t> GlassSkeleton(const RinkSize& r) {
+    animwrite::SkeletonSpec spec;
+    spec.name = "glaskel";
+    for (const GlassBone& b : GlassBones(r)) {
+        animwrite::BoneSpec bone;
+        bone.name = b.name;
+        bone.parent = spec.bones.empty() ? -1 : 0;
+        bone.translation[0] = b.x;
+        bone.translation[2] = b.z;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// A pane quarter's skeleton: a root at the quarter's middle and two shards.
+constexpr const char* kQuarterNames[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
+                                          "pane_lowerright"};
+constexpr const char* kShardBones[3] = {"root", "shard_a", "shard_b"};
+
+std::vector<std::uint8_t> QuarterSkeleton(int quarter) {
+    animwrite::SkeletonSpec spec;
+    spec.name = std::string(kQuarterNames[quarter]) + "_sk";
+    const float cx = quarter % 2 == 0 ? -60 : 60, cy = quarter < 2 ? 288 : 96;
+    for (int b = 0; b < 3; ++b) {
+        animwrite::BoneSpec bone;
+        bone.name = kShardBones[b];
+        bone.parent = b == 0 ? -1 : 0;
+        bone.translation[0] = b == 0 ? cx : (b == 1 ? -30.0f : 30.0f);
+        bone.translation[1] = b == 0 ? cy : 0;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// The shatter (the bank's one animation, "shatter", 20 frames): the root
+// stays, each shard falls out from the pane (towards +z, away from the
+// rink) and tumbles, the upper quarters from higher up.
+constexpr int kShatterFrames = 20;
+std::vector<std::uint8_t> QuarterShatter(int quarter) {
+    std::vector<std::vector<float>> frames;
+    const float side = quarter % 2 == 0 ? -1.0f : 1.0f;
+    for (int f = 0; f < kShatterFrames; ++f) {
+        const float t = float(f) / 30.0f;
+        std::vector<float> row = {0, 0, 0, 1, 0, 0, 0};
+        for (int b = 1; b < 3; ++b) {
+            const float angle = (b == 1 ? 7.0f : -5.0f) * t;
+            const float offset = b == 1 ? -30.0f : 30.0f;
+            const float drop = 0.5f * 9.8f * 48 * t * t * (quarter < 2 ? 1.0f : 0.6f);
+            row.insert(row.end(), {std::sin(angle / 2), 0, 0, std::cos(angle / 2),
+                                   offset + side * 40 * t, -drop, 90 * t});
+        }
+        frames.push_back(row);
+    }
+    animwrite::BankSpec bank;
+    bank.name = std::string(kQuarterNames[quarter]) + "_an";
+    bank.records.push_back(animwrite::SignatureRecord({{0, 2}, {0, 2}, {0, 2}}, frames));
+    bank.animations = {{"shatter", 0}};
+    return animwrite::WriteBank(bank);
+}
+
 rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, bool turned) {
     rmwrite::ModelWriter w = Linked();
     Mesh m;
@@ -740,7 +863,11 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = w;
     } else if (kSections.count(name))
         *out = PaneModel(BreakablePanes(r, kSections.at(name)), false);
-    else if (name.rfind("pane_", 0) == 0) {
+    else if (name.rfind("glass_stencil_", 0) == 0) {
+        for (int zone = 0; zone < 9; ++zone)
+            if (name.compare(14, std::string::npos, kStencilZones[zone]) == 0)
+                *out = PaneModel(Pieces(r, zone), false);
+    } else if (name.rfind("pane_", 0) == 0) {
         static const char* const kQuarters[4] = {"pane_upperleft", "pane_upperright",
                                                  "pane_lowerleft", "pane_lowerright"};
         for (int q = 0; q < 4; ++q)
@@ -791,6 +918,22 @@ rmwrite::ModelWriter Stub(const std::string& name) {
     return w;
 }
 
+std::vector<std::uint8_t> GlassBoneFile(const RinkSize& r) {
+    const std::vector<GlassBone> bones = GlassBones(r);
+    std::vector<std::uint8_t> out;
+    Put32(out, std::uint32_t(std::min<std::size_t>(bones.size(), 255)));
+    for (std::size_t i = 0; i < bones.size() && i < 255; ++i) {
+        const GlassBone& b = bones[i];
+        char name[32] = {};
+        std::memcpy(name, b.name.data(), std::min<std::size_t>(b.name.size(), 31));
+        out.insert(out.end(), name, name + 32);
+        for (float v : {b.x, 0.0f, b.z, b.nx, 0.0f, b.nz})
+            PutFloat(out, v);
+        Put32(out, std::uint32_t(b.group));
+    }
+    return out;
+}
+
 // A data file: the panes of a breakable section, an empty skeleton, or a
 // valid file of zero count.
 std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r) {
@@ -803,6 +946,17 @@ std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r)
         return CrowdFile(r);
     if (name == "anims.cam")
         return CrowdClips();
+    if (name.rfind("glass_stencil_", 0) == 0)
+        for (int zone = 0; zone < 9; ++zone)
+            if (name == "glass_stencil_" + std::string(kStencilZones[zone]) + ".pbb")
+                return PaneData(Pieces(r, zone));
+    if (name == "glaskel.o")
+        return GlassSkeleton(r);
+    if (name == "zrv.gls")
+        return GlassBoneFile(r);
+    for (int q = 0; q < 4; ++q)
+        if (name == std::string(kQuarterNames[q]) + "_sk.o")
+            return QuarterSkeleton(q);
     if (name.size() > 2 && name.compare(name.size() - 2, 2, ".o") == 0) {
         animwrite::SkeletonSpec spec;
         spec.name = name.substr(0, name.size() - 2);
@@ -830,9 +984,11 @@ bool RinkDependent(const std::string& name) {
                                                  "low_ground_low",
                                                  "up_seats",
                                                  "luxury_boxes",
-                                                 "crwdn_low.cwd"};
+                                                 "crwdn_low.cwd",
+                                                 "glaskel.o",
+                                                 "zrv.gls"};
     return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 || name.rfind("roof_", 0) == 0 ||
-           name.rfind("mbrds_glass_door", 0) == 0 ||
+           name.rfind("glass_stencil_", 0) == 0 || name.rfind("mbrds_glass_door", 0) == 0 ||
            (name.find(".pbb") != std::string::npos && name.rfind("blb_", 0) != 0);
 }
 
@@ -847,6 +1003,10 @@ const std::array<std::uint32_t, 18>& CrowdLookColours() {
         0xFFE040E0, 0xFF80F040, 0xFFF0A0A0, 0xFF3060C0, 0xFFE0E060, 0xFF60C0A0,
         0xFFC0C0FF, 0xFFFFB040, 0xFF90E0FF, 0xFFB0FF90, 0xFFFF80C0, 0xFFD0D0D0};
     return kLooks;
+}
+
+std::vector<std::array<float, 6>> GlassPieces(const RinkSize& rink, int zone) {
+    return zone >= 0 && zone < 9 ? Pieces(rink, zone) : std::vector<std::array<float, 6>>{};
 }
 
 RinkSize StandardRink() {
@@ -886,6 +1046,9 @@ std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& r, int section)
 
 void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
     a.AddArchive("common.viv");
+    // The shatter animations, loaded by name beside the quarter skeletons.
+    for (int q = 0; q < 4; ++q)
+        a.Add("common.viv", std::string(kQuarterNames[q]) + "_an.o", QuarterShatter(q));
     a.AddArchive("zrvarena.viv");
     a.AddArchive("intarena.viv");
     std::vector<ArenaSettings> all;

@@ -36,6 +36,11 @@ texgen::RinkLayout LayoutOf(const RinkSize& rink);
 // B at the glass top, on the boards' inner face.
 std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& rink, int section);
 
+// The glass's pieces in stencil zone 0..8 (north, north-west, west,
+// south-west, south, south-east, east, north-east, bench), as the
+// "glass_stencil_<zone>.pbb" files hold them.
+std::vector<std::array<float, 6>> GlassPieces(const RinkSize& rink, int zone);
+
 // The camera-facing parts read back by the render tests.
 inline constexpr std::uint32_t kIceColour = texgen::palette::kIce;
 inline constexpr std::uint32_t kRedLineColour = texgen::palette::kRedLine;

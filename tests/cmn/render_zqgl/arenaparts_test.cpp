@@ -16,11 +16,17 @@
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/skeleton.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/files/viv.h"
 #include "lib/platform/threads/timesource.h"
+#include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/model.h"
+#include "support/linked_object.h"
 
 #include <gtest/gtest.h>
 
@@ -601,5 +607,129 @@ TEST(CrowdSeats, AttendanceFillsHalfAtLeastAndAQuarterAreDistinguished) {
         }
         EXPECT_EQ(occupied, c.occupied) << c.attendance;
         EXPECT_EQ(distinguished, c.distinguished) << c.attendance;
+    }
+}
+
+namespace {
+
+// A member of a nested archive of the arena image; empty when absent.
+std::vector<std::uint8_t> Member(const std::vector<std::uint8_t>& arena, const char* archive,
+                                 const char* name) {
+    std::uint32_t at = 0, size = 0;
+    if (!VIV_findentry(arena.data(), std::uint32_t(arena.size()), archive, 0, &at, &size))
+        return {};
+    const std::uint8_t* inner = arena.data() + at;
+    std::uint32_t memberAt = 0, memberSize = 0;
+    if (!VIV_findentry(inner, size, name, 0, &memberAt, &memberSize))
+        return {};
+    return std::vector<std::uint8_t>(inner + memberAt, inner + memberAt + memberSize);
+}
+
+} // namespace
+
+// The glass's animation data as the glass reads it: the quarter skeletons
+// the load keeps, a shatter animation that moves a broken pane's shards,
+// the glass skeleton and the bone file that names its bones, and the
+// stencil panes on the glass line.
+TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    const std::vector<std::uint8_t> arena = a.Build();
+    WriteFile("gamedata/arena.viv", arena);
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, Settings({}), scene.get());
+    ArenaComponent* glass = set->component[3];
+
+    ZQGLAnim::Init(256 * 1024, 0);
+    const char* const quarters[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
+                                     "pane_lowerright"};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(quarters[q]);
+        const ArenaData* data = glass->GetData(q);
+        ASSERT_TRUE(data && data->bytes);
+        CSkeleton skeleton;
+        ASSERT_TRUE(
+            skeleton.Load(static_cast<std::uint8_t*>(data->bytes), std::int32_t(data->size)));
+        const int shard = skeleton.FindBone("shard_a");
+        ASSERT_GT(shard, 0);
+        const std::vector<std::uint8_t> bytes =
+            Member(arena, "common.viv", (std::string(quarters[q]) + "_an.o").c_str());
+        ASSERT_FALSE(bytes.empty());
+        LinkedObject object(bytes);
+        const auto* bank =
+            static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(object.First("AnimationBank")));
+        const int clip = ZQGLAnim::AnimationBank::FindIndex(bank, "shatter");
+        ASSERT_GE(clip, 0);
+        ZQGLAnim::Channel* channel =
+            ZQGLAnim::GetMemoryManager()->CreateChannel(bank->records.get()[clip].get());
+        ASSERT_NE(channel, nullptr);
+        CFMatrix4 start[8], end[8];
+        for (auto [time, out] : {std::pair{0.0f, start}, std::pair{19.0f, end}}) {
+            // The skeleton's rest pose, then the clip's bones over it.
+            ZQGLAnim::SQT pose[8] = {};
+            std::copy(CSkeleton::GetDefaultPose(), CSkeleton::GetDefaultPose() + 3, pose);
+            ASSERT_TRUE(channel->Sample(0, time, pose));
+            ASSERT_EQ(ANIM_BuildGlobalMatrices(skeleton.GetRecord(), pose, out), 3);
+        }
+        ZQGLAnim::GetMemoryManager()->DestroyChannel(channel);
+        // The shard falls and flies out; the root stays.
+        EXPECT_LT(end[shard].m[3][1], start[shard].m[3][1] - 50);
+        EXPECT_GT(end[shard].m[3][2], start[shard].m[3][2] + 40);
+        EXPECT_NE(end[shard].m[1][1], start[shard].m[1][1]) << "it tumbles";
+        EXPECT_EQ(end[0].m[3][1], start[0].m[3][1]);
+        skeleton.Unload();
+    }
+
+    // The ripple bones: every record names a bone of the glass skeleton.
+    const ArenaData* skel = glass->GetData(17);
+    ASSERT_TRUE(skel && skel->bytes);
+    CSkeleton glassSkeleton;
+    ASSERT_TRUE(
+        glassSkeleton.Load(static_cast<std::uint8_t*>(skel->bytes), std::int32_t(skel->size)));
+    const std::vector<std::uint8_t> bones = Member(arena, "zrvarena.viv", "zrv.gls");
+    ASSERT_GE(bones.size(), 4u);
+    const int n = bones[0];
+    ASSERT_EQ(bones.size(), 4u + 60u * std::size_t(n));
+    EXPECT_EQ(n, glassSkeleton.GetBoneCount());
+    int roots = 0, perZone[9] = {};
+    for (int b = 0; b < n; ++b) {
+        const std::uint8_t* r = bones.data() + 4 + 60 * b;
+        const std::string name(reinterpret_cast<const char*>(r));
+        EXPECT_GE(glassSkeleton.FindBone(name.c_str()), 0) << name;
+        float v[7];
+        std::memcpy(v, r + 32, sizeof v);
+        std::uint32_t group;
+        std::memcpy(&group, r + 56, 4);
+        if (name.find("root") != std::string::npos) {
+            ++roots;
+            continue;
+        }
+        ASSERT_LT(group, 8u) << name;
+        ++perZone[group];
+        // On the boards' line, its normal towards the ice.
+        EXPECT_LT(v[0] * v[3] + v[2] * v[5], 0) << name;
+        EXPECT_TRUE(std::fabs(v[0]) > 2039 || std::fabs(v[2]) > 3839) << name;
+    }
+    EXPECT_EQ(roots, 1);
+    glassSkeleton.Unload();
+    ZQGLAnim::Shutdown();
+
+    // The stencil panes: zone by zone the glass pieces the bones stand for.
+    const char* const zones[9] = {"north",     "northwest", "west",      "southwest", "south",
+                                  "southeast", "east",      "northeast", "bench"};
+    for (int z = 0; z < 9; ++z) {
+        const std::vector<std::uint8_t> pbb = Member(
+            arena, "zrvarena.viv", ("glass_stencil_" + std::string(zones[z]) + ".pbb").c_str());
+        ASSERT_GE(pbb.size(), 4u) << zones[z];
+        std::uint32_t count;
+        std::memcpy(&count, pbb.data(), 4);
+        EXPECT_EQ(pbb.size(), 4 + 24 * std::size_t(count)) << zones[z];
+        EXPECT_GT(count, 0u) << zones[z];
+        if (z < 8)
+            EXPECT_EQ(int(count), perZone[z]) << zones[z];
+        EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
     }
 }
