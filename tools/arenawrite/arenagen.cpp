@@ -896,7 +896,7 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
     else if (name == "luxury_boxes")
         *out = BowlWall(r);
     else if (name.rfind("roof_", 0) == 0)
-        *out = Roof(r);
+        *out = Roof(WideRink()); // in a team archive, whatever the rink: over the wider bowl
     else if (name == "crowdlod1" || name == "crowdlod2" || name == "crowdlod3")
         *out = CrowdFigure(name == "crowdlod1" ? 12 : name == "crowdlod2" ? 8 : 4);
     else if (name.rfind("score_", 0) == 0)
@@ -987,7 +987,7 @@ bool RinkDependent(const std::string& name) {
                                                  "crwdn_low.cwd",
                                                  "glaskel.o",
                                                  "zrv.gls"};
-    return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 || name.rfind("roof_", 0) == 0 ||
+    return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 ||
            name.rfind("glass_stencil_", 0) == 0 || name.rfind("mbrds_glass_door", 0) == 0 ||
            (name.find(".pbb") != std::string::npos && name.rfind("blb_", 0) != 0);
 }
