@@ -116,6 +116,24 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
     // A figure's chest can hide behind the one in the row before it.
     EXPECT_GE(dressed * 10, seen * 8) << dressed << " of " << seen;
 
+    // At scene detail 102 or less no spectator is drawn: the same view shows
+    // none of them.
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 102;
+    clock.SetTime(72);
+    RENDER_Frame();
+    for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
+        EXPECT_EQ(crowd->Tree()->LevelGroup(level).childCount, 0) << level;
+    int still = 0;
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        if (m.m[3][0] > 0 || std::fabs(m.m[3][2]) > 600)
+            continue;
+        const std::uint32_t pixel = PixelAt({m.m[3][0], m.m[3][1] + 40, m.m[3][2], 1});
+        still += pixel != 0xDEADBEEF && Near(pixel, arenawrite::CrowdLookColours()[0]);
+    }
+    EXPECT_EQ(still, 0);
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 255;
+
     // The roof over the bowl, shown by the camera option that asks for it.
     ARENA_ViewOptions().cameraWord[5] = 1;
     LookFrom({0, 600, 0}, {2500, 2900, 3500}, 0.9f);
