@@ -205,9 +205,20 @@ bool CrowdTreeContainer::Build(const std::uint8_t* bytes, std::uint32_t size,
     std::uint32_t at = 0;
     root_ = ReadNode(at, 0, &rootIsLeaf_);
     bytes_ = nullptr;
+    // Each level's method reads the figures' look, colour and texture
+    // matrix from the pool where it names them (a method without them draws
+    // every figure in the sheet's first cell).
     for (int level = 0; level < kLevels; ++level)
         if (models[level])
-            ZQGL::InstancePool::CreateGroup(level, models[level], 0);
+            if (ZQGL::InstanceGroup* group =
+                    ZQGL::InstancePool::CreateGroup(level, models[level], 0)) {
+                group->SetVariable("Coordinate4::UVOffset", ZQGL::InstancePool::uv, 0,
+                                   sizeof(CFVector4));
+                group->SetVariable("Coordinate4::ColourScale", ZQGL::InstancePool::colours, 0,
+                                   sizeof(CFVector4));
+                group->SetVariable("Matrix::UVMatrix", ZQGL::InstancePool::textureMatrices, 0,
+                                   sizeof(CFMatrix4));
+            }
     // The excitement model's view of each spectator.
     members_ = new CrowdMember[std::size_t(std::max(total_, 1))];
     for (int i = 0; i < total_; ++i) {
