@@ -458,8 +458,8 @@ VRDB_Range VRDB_rangeshape(const VRDB_Tree* t, std::uint32_t op, bool unique) {
     const VRDB_Key& k = t->keys[0];
     if (k.field == VRDB_SLOTKEY || (k.type != VRDB_FT_SIGNED && k.type != VRDB_FT_UNSIGNED))
         return VRDB_RANGE_TEST;
-    if (op == VRDB_OP_EQ)
-        return unique ? VRDB_RANGE_ONE : VRDB_RANGE_TEST;
+    if (op == VRDB_OP_EQ) // unique over the first key only when it is the only one
+        return unique && t->keycount == 1 ? VRDB_RANGE_ONE : VRDB_RANGE_TEST;
     const bool lower = op == VRDB_OP_GT || op == VRDB_OP_GE;
     const bool upper = op == VRDB_OP_LT || op == VRDB_OP_LE;
     return (k.ascending ? lower : upper) ? VRDB_RANGE_OPEN : VRDB_RANGE_TEST;

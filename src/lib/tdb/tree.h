@@ -75,7 +75,7 @@ VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* tree, const VRDB_Probe& probe, st
 // comparison without testing it. On a whole-number key the tree orders as the
 // comparison does: a lower bound on an ascending key (an upper one on a
 // descending key) holds for every entry from the start on, and = on a unique
-// key holds for the start alone. Other keys and operators are tested.
+// key of one field holds for the start alone. Other keys and operators are tested.
 enum VRDB_Range : std::uint8_t { VRDB_RANGE_TEST, VRDB_RANGE_OPEN, VRDB_RANGE_ONE };
 VRDB_Range VRDB_rangeshape(const VRDB_Tree* tree, std::uint32_t op, bool unique);
 // Compares the first key of entry with an outside probe.

@@ -479,32 +479,46 @@ TEST_F(Cursors, IndexRangesAgreeWithTestingEveryRecord) {
         }
         ASSERT_EQ(VRDB_dropindex(1, GOAL, 7), VRDB_OK);
     }
-    // Goals joined to the club of their PLID: half of them have none.
-    ASSERT_EQ(VRDB_createindex(1, CLUB, 8, clubs, nullptr, true), VRDB_OK);
+    // Goals joined to the club of their PLID: half of them have none. Through
+    // a unique index on the club number alone, then through one unique over
+    // number and name, where club 4 has a second name.
+    VRDB_OrderItem clubnames[] = {{0, CLID, 0, 0}, {0, NAME, 0, 0}, {0, VRDB_END, 0, 0}};
     VRDB_Node on = fields(CLUB, CLID, VRDB_OP_EQ, GOAL, PLID);
     VRDB_Node few = cmp(GOAL, PLID, VRDB_OP_LT, VRDB_K_SIGNED, 14);
-    for (std::uint32_t join : {0u, 1u}) {
-        VRDB_CursorNode* c = open({{GOAL, 0, nullptr}, {CLUB, join, &on}}, &few, nullptr);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->result->query->t[1].range, VRDB_RANGE_ONE);
-        S got;
-        for (std::int32_t i = 0;; ++i) {
-            VRDB_Value dest[3] = {{0, GOAL, PLID, 0, nullptr},
-                                  {0, CLUB, CLID, 0, nullptr},
-                                  {0, 0, VRDB_END, 0, nullptr}};
-            if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
-                break;
-            got.push_back(std::to_string(dest[0].value) + "/" + std::to_string(dest[1].value));
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            ASSERT_EQ(VRDB_createindex(1, CLUB, 8, clubs, nullptr, true), VRDB_OK);
+        } else {
+            ASSERT_EQ(VRDB_dropindex(1, CLUB, 8), VRDB_OK);
+            add(club, {4}, "d");
+            ASSERT_EQ(VRDB_createindex(1, CLUB, 9, clubnames, nullptr, true), VRDB_OK);
         }
-        S expect;
-        for (std::uint32_t id = 0; id < 14; ++id)
-            if (id % 2 == 0 && id < 12)
-                expect.push_back(std::to_string(id) + "/" + std::to_string(id));
-            else if (join == 1)
-                expect.push_back(std::to_string(id) + "/0");
-        std::sort(got.begin(), got.end());
-        std::sort(expect.begin(), expect.end());
-        EXPECT_EQ(got, expect) << "join kind " << join;
-        VRDB_cursorfree(c);
+        for (std::uint32_t join : {0u, 1u}) {
+            VRDB_CursorNode* c = open({{GOAL, 0, nullptr}, {CLUB, join, &on}}, &few, nullptr);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->result->query->t[1].range, pass == 0 ? VRDB_RANGE_ONE : VRDB_RANGE_TEST);
+            S got;
+            for (std::int32_t i = 0;; ++i) {
+                VRDB_Value dest[3] = {{0, GOAL, PLID, 0, nullptr},
+                                      {0, CLUB, CLID, 0, nullptr},
+                                      {0, 0, VRDB_END, 0, nullptr}};
+                if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                    break;
+                got.push_back(std::to_string(dest[0].value) + "/" + std::to_string(dest[1].value));
+            }
+            S expect;
+            for (std::uint32_t id = 0; id < 14; ++id) {
+                if (id % 2 == 0 && id < 12)
+                    expect.push_back(std::to_string(id) + "/" + std::to_string(id));
+                else if (join == 1)
+                    expect.push_back(std::to_string(id) + "/0");
+            }
+            if (pass == 1)
+                expect.push_back("4/4");
+            std::sort(got.begin(), got.end());
+            std::sort(expect.begin(), expect.end());
+            EXPECT_EQ(got, expect) << "pass " << pass << ", join kind " << join;
+            VRDB_cursorfree(c);
+        }
     }
 }
