@@ -479,6 +479,23 @@ template <class T> [[gnu::always_inline]] inline unsigned outcome(T x, T y) {
 }
 } // namespace
 
+bool VRDB_splitand(const VRDB_Node* cond, const VRDB_Node* part, const VRDB_Node** rest) {
+    *rest = nullptr;
+    if (!cond || !part)
+        return false;
+    if (cond == part)
+        return true;
+    if (cond->op != VRDB_OP_AND || !truthchild(cond->left) || !truthchild(cond->right))
+        return false;
+    if (cond->left.ptr == part)
+        *rest = static_cast<const VRDB_Node*>(cond->right.ptr);
+    else if (cond->right.ptr == part)
+        *rest = static_cast<const VRDB_Node*>(cond->left.ptr);
+    else
+        return false;
+    return true;
+}
+
 bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
                       const std::uint16_t* slots) {
     if (!f.ready || f.tree != node) {

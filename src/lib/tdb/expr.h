@@ -144,6 +144,10 @@ struct VRDB_Filter {
     VRDB_FilterTerm terms[kMaxTerms];
 };
 
+// Whether cond holds exactly when part and *rest both hold (rest null:
+// part alone): cond is part, or an "and" of part and another truth value.
+bool VRDB_splitand(const VRDB_Node* cond, const VRDB_Node* part, const VRDB_Node** rest);
+
 // VRDB_holds(node, ...), through f compiled from node.
 bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
                       const std::uint16_t* slots);

@@ -67,9 +67,13 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
         e = VRDB_treefirst(&via->tree);
     }
     std::vector<std::uint16_t> slots;
-    VRDB_Filter posfilter{};
+    VRDB_Filter posfilter{}, restfilter{};
     const VRDB_Range range =
         pos ? VRDB_rangeshape(&via->tree, pos->op, !via->duplicates) : VRDB_RANGE_OPEN;
+    // Every slot kept passes the position: when the condition is the position
+    // and at most one more truth value, that one is all there is to test.
+    const VRDB_Node* rest = nullptr;
+    const bool split = VRDB_splitand(q->t[0].condition, pos, &rest);
     for (; e; e = VRDB_treenext(&via->tree, e)) {
         q->slots[0] = e->slot;
         if (range == VRDB_RANGE_TEST && !VRDB_filterholds(posfilter, pos, q->tables, q->slots)) {
@@ -77,12 +81,13 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
                 continue;
             break;
         }
-        if (!VRDB_isdeleted(t, e->slot))
+        if (!VRDB_isdeleted(t, e->slot) &&
+            (!split || !rest || VRDB_filterholds(restfilter, rest, q->tables, q->slots)))
             slots.push_back(e->slot);
         if (range == VRDB_RANGE_ONE)
             break;
     }
-    return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()));
+    return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()), split);
 }
 } // namespace
 

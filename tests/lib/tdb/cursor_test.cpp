@@ -450,31 +450,39 @@ TEST_F(Cursors, IndexRangesAgreeWithTestingEveryRecord) {
                         return x != v;
                     }
                 };
-                S expect;
-                for (std::uint16_t s = 0; s < goal->slotsinuse; ++s) {
-                    VRDB_Value x{};
-                    VRDB_getfield(goal, &goal->fields[VRDB_findfield(goal, SCOR)], s, &x);
-                    if (holds(static_cast<std::int32_t>(x.value)))
-                        expect.push_back(std::to_string(s));
+                // Alone, then with a second comparison: the records numbered below 60.
+                for (int alone = 0; alone < 2; ++alone) {
+                    S expect;
+                    for (std::uint16_t s = 0; s < goal->slotsinuse; ++s) {
+                        VRDB_Value x{};
+                        VRDB_getfield(goal, &goal->fields[VRDB_findfield(goal, SCOR)], s, &x);
+                        if (holds(static_cast<std::int32_t>(x.value)) && (alone == 0 || s < 60))
+                            expect.push_back(std::to_string(s));
+                    }
+                    const std::string what = std::to_string(keys == up) + " " +
+                                             std::to_string(op & 0xFF) + " " + std::to_string(v) +
+                                             (alone ? " and below 60" : "");
+                    VRDB_Node bound =
+                        cmp(GOAL, SCOR, op, VRDB_K_SIGNED, static_cast<std::uint32_t>(v));
+                    VRDB_Node below = cmp(GOAL, PLID, VRDB_OP_LT, VRDB_K_SIGNED, 60);
+                    VRDB_Node cond = alone ? both(&bound, &below) : bound;
+                    std::uint16_t count = 0;
+                    EXPECT_EQ(VRDB_gettableinfo(1, GOAL, &cond, &count), VRDB_OK) << what;
+                    EXPECT_EQ(count, expect.size()) << what;
+                    VRDB_CursorNode* c = open({{GOAL, 0, nullptr}}, &cond, nullptr,
+                                              expect.empty() ? VRDB_ENOROWS : VRDB_OK);
+                    ASSERT_NE(c, nullptr) << what;
+                    S got;
+                    for (std::int32_t i = 0;; ++i) {
+                        VRDB_Value dest[2] = {{0, 0, PLID, 0, nullptr},
+                                              {0, 0, VRDB_END, 0, nullptr}};
+                        if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                            break;
+                        got.push_back(std::to_string(dest[0].value));
+                    }
+                    EXPECT_EQ(got, expect) << what;
+                    VRDB_cursorfree(c);
                 }
-                const std::string what = std::to_string(keys == up) + " " +
-                                         std::to_string(op & 0xFF) + " " + std::to_string(v);
-                VRDB_Node cond = cmp(GOAL, SCOR, op, VRDB_K_SIGNED, static_cast<std::uint32_t>(v));
-                std::uint16_t count = 0;
-                EXPECT_EQ(VRDB_gettableinfo(1, GOAL, &cond, &count), VRDB_OK) << what;
-                EXPECT_EQ(count, expect.size()) << what;
-                VRDB_CursorNode* c = open({{GOAL, 0, nullptr}}, &cond, nullptr,
-                                          expect.empty() ? VRDB_ENOROWS : VRDB_OK);
-                ASSERT_NE(c, nullptr) << what;
-                S got;
-                for (std::int32_t i = 0;; ++i) {
-                    VRDB_Value dest[2] = {{0, 0, PLID, 0, nullptr}, {0, 0, VRDB_END, 0, nullptr}};
-                    if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
-                        break;
-                    got.push_back(std::to_string(dest[0].value));
-                }
-                EXPECT_EQ(got, expect) << what;
-                VRDB_cursorfree(c);
             }
         }
         ASSERT_EQ(VRDB_dropindex(1, GOAL, 7), VRDB_OK);
