@@ -259,6 +259,129 @@ Mesh GlassPanes(const RinkSize& r) {
     return m;
 }
 
+// The glass's pieces (as GlassPanes draws them) in the nine stencil zones:
+// 0 north (the +z end), 1 north-west, 2 west (-x side), 3 south-west, 4
+// south, 5 south-east, 6 east (+x side), 7 north-east; zone 8 (the bench
+// pane) is a row of panes behind the benches.
+int GlassZone(const Edge& e) {
+    const bool corner = (std::fabs(e.nax) > 0.01f && std::fabs(e.naz) > 0.01f) ||
+                        std::fabs(e.nax - e.nbx) + std::fabs(e.naz - e.nbz) > 1e-4f;
+    const float mx = (e.ax + e.bx) / 2, mz = (e.az + e.bz) / 2;
+    if (!corner) {
+        if (std::fabs(e.naz) > 0.5f)
+            return e.naz > 0 ? 0 : 4;
+        return e.nax > 0 ? 6 : 2;
+    }
+    if (mz > 0)
+        return mx < 0 ? 1 : 7;
+    return mx < 0 ? 3 : 5;
+}
+
+std::vector<std::array<float, 6>> Pieces(const RinkSize& r, int zone) {
+    std::vector<std::array<float, 6>> out;
+    if (zone == 8) {
+        const float x = r.halfWidth + 240;
+        for (float z = -1440; z < 1440; z += 240)
+            out.push_back({x, 0, z, x, r.glassTop, z + 240});
+        return out;
+    }
+    for (const Edge& e : Outline(r)) {
+        const float mz = std::fabs((e.az + e.bz) / 2);
+        if (e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440)
+            continue;
+        if (GlassZone(e) == zone)
+            out.push_back({e.ax, r.boardHeight, e.az, e.bx, r.glassTop, e.bz});
+    }
+    return out;
+}
+
+const char* const kStencilZones[9] = {"north",     "northwest", "west",      "southwest", "south",
+                                      "southeast", "east",      "northeast", "bench"};
+
+// The glass skeleton's bones: its root, then one bone a glass piece at the
+// piece's middle on the ground, in outline order; and the bone file that
+// names them, with the inward normal and the zone as the bone's group.
+struct GlassBone {
+    std::string name;
+    float x, z, nx, nz;
+    int group;
+};
+std::vector<GlassBone> GlassBones(const RinkSize& r) {
+    std::vector<GlassBone> bones = {{"glass_root", 0, 0, 0, 1, 0}};
+    for (int zone = 0; zone < 8; ++zone)
+        for (const Edge& e : Outline(r)) {
+            const float mz = std::fabs((e.az + e.bz) / 2);
+            if ((e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440) ||
+                GlassZone(e) != zone)
+                continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "glass_%03d", int(bones.size()));
+            const float nx = -(e.nax + e.nbx) / 2, nz = -(e.naz + e.nbz) / 2;
+            bones.push_back({name, (e.ax + e.bx) / 2, (e.az + e.bz) / 2, nx, nz, zone});
+        }
+    return bones;
+}
+
+std::vector<std::uint8_t> GlassSkeleton(const RinkSize& r) {
+    animwrite::SkeletonSpec spec;
+    spec.name = "glaskel";
+    for (const GlassBone& b : GlassBones(r)) {
+        animwrite::BoneSpec bone;
+        bone.name = b.name;
+        bone.parent = spec.bones.empty() ? -1 : 0;
+        bone.translation[0] = b.x;
+        bone.translation[2] = b.z;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// A pane quarter's skeleton: a root at the quarter's middle and two shards.
+constexpr const char* kQuarterNames[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
+                                          "pane_lowerright"};
+constexpr const char* kShardBones[3] = {"root", "shard_a", "shard_b"};
+
+std::vector<std::uint8_t> QuarterSkeleton(int quarter) {
+    animwrite::SkeletonSpec spec;
+    spec.name = std::string(kQuarterNames[quarter]) + "_sk";
+    const float cx = quarter % 2 == 0 ? -60 : 60, cy = quarter < 2 ? 288 : 96;
+    for (int b = 0; b < 3; ++b) {
+        animwrite::BoneSpec bone;
+        bone.name = kShardBones[b];
+        bone.parent = b == 0 ? -1 : 0;
+        bone.translation[0] = b == 0 ? cx : (b == 1 ? -30.0f : 30.0f);
+        bone.translation[1] = b == 0 ? cy : 0;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// The shatter (the bank's one animation, "shatter", 20 frames): the root
+// stays, each shard falls out from the pane (towards +z, away from the
+// rink) and tumbles, the upper quarters from higher up.
+constexpr int kShatterFrames = 20;
+std::vector<std::uint8_t> QuarterShatter(int quarter) {
+    std::vector<std::vector<float>> frames;
+    const float side = quarter % 2 == 0 ? -1.0f : 1.0f;
+    for (int f = 0; f < kShatterFrames; ++f) {
+        const float t = float(f) / 30.0f;
+        std::vector<float> row = {0, 0, 0, 1, 0, 0, 0};
+        for (int b = 1; b < 3; ++b) {
+            const float angle = (b == 1 ? 7.0f : -5.0f) * t;
+            const float offset = b == 1 ? -30.0f : 30.0f;
+            const float drop = 0.5f * 9.8f * 48 * t * t * (quarter < 2 ? 1.0f : 0.6f);
+            row.insert(row.end(), {std::sin(angle / 2), 0, 0, std::cos(angle / 2),
+                                   offset + side * 40 * t, -drop, 90 * t});
+        }
+        frames.push_back(row);
+    }
+    animwrite::BankSpec bank;
+    bank.name = std::string(kQuarterNames[quarter]) + "_an";
+    bank.records.push_back(animwrite::SignatureRecord({{0, 2}, {0, 2}, {0, 2}}, frames));
+    bank.animations = {{"shatter", 0}};
+    return animwrite::WriteBank(bank);
+}
+
 rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, bool turned) {
     rmwrite::ModelWriter w = Linked();
     Mesh m;
@@ -334,10 +457,10 @@ rmwrite::ModelWriter Puck(int segments) {
 // `rise` high, starting `start` from the rink's centre line across (side
 // stands, along z from z0 to z1 at x = sign * distance) or along (end stands).
 void Stand(Mesh& treads, Mesh& risers, bool side, float sign, float start, float from, float to,
-           int rows, float rise) {
+           int rows, float rise, float base = 0) {
     for (int i = 0; i < rows; ++i) {
         const float d0 = start + 144 * float(i), d1 = d0 + 144;
-        const float y0 = rise * float(i), y1 = y0 + rise;
+        const float y0 = base + rise * float(i), y1 = y0 + rise;
         auto at = [&](float d, float along, float y) {
             return side ? P3{sign * d, y, along} : P3{along, y, sign * d};
         };
@@ -369,6 +492,195 @@ rmwrite::ModelWriter Seats(const RinkSize& r, int which) {
     AddFlat(w, "seats", treads, "SEAT");
     AddFlat(w, "steps", risers, "STEP");
     return w;
+}
+
+// The bowl's measures: the lower stands (12 rows 144 deep rising 64 from
+// 300 beyond the side boards and 240 beyond the ends), the upper stands (10
+// rows rising 96 from a gap above them), the wall that closes the bowl and
+// the roof over it.
+struct Bowl {
+    float sideStart, endStart, lowerTop, lowerOuterX, lowerOuterZ;
+    float upperSide, upperEnd, upperBase, upperOuterX, upperOuterZ, upperTop;
+    float roof;
+};
+constexpr int kLowerRows = 12, kUpperRows = 10;
+constexpr float kLowerRise = 64, kUpperRise = 96;
+Bowl BowlOf(const RinkSize& r) {
+    Bowl b;
+    b.sideStart = r.halfWidth + 300;
+    b.endStart = r.halfLength + 240;
+    b.lowerTop = kLowerRise * kLowerRows;
+    b.lowerOuterX = b.sideStart + 144 * kLowerRows;
+    b.lowerOuterZ = b.endStart + 144 * kLowerRows;
+    b.upperSide = b.lowerOuterX + 120;
+    b.upperEnd = b.lowerOuterZ + 120;
+    b.upperBase = b.lowerTop + 160;
+    b.upperOuterX = b.upperSide + 144 * kUpperRows;
+    b.upperOuterZ = b.upperEnd + 144 * kUpperRows;
+    b.upperTop = b.upperBase + kUpperRise * kUpperRows;
+    b.roof = 2900;
+    return b;
+}
+
+// The upper stands of one half (z > 0, both sides and the end): placed
+// turned and mirrored, they ring the bowl above the lower stands, with the
+// fascia that closes the gap between the two.
+rmwrite::ModelWriter UpperSeats(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    Mesh treads, risers;
+    for (float sign : {1.0f, -1.0f}) {
+        Stand(treads, risers, true, sign, b.upperSide, 0, b.upperEnd, kUpperRows, kUpperRise,
+              b.upperBase);
+        Wall(risers, sign * b.upperSide, b.upperEnd, sign * b.upperSide, 0, b.lowerTop,
+             b.upperBase);
+    }
+    Stand(treads, risers, false, 1, b.upperEnd, -b.upperOuterX, b.upperOuterX, kUpperRows,
+          kUpperRise, b.upperBase);
+    Wall(risers, b.upperOuterX, b.upperEnd, -b.upperOuterX, b.upperEnd, b.lowerTop, b.upperBase);
+    AddFlat(w, "seats", treads, "SEAT");
+    AddFlat(w, "steps", risers, "STEP");
+    return w;
+}
+
+// The wall round the top of the upper stands up to the roof, facing in.
+rmwrite::ModelWriter BowlWall(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    const float X = b.upperOuterX, Z = b.upperOuterZ;
+    Mesh m;
+    Wall(m, X, -Z, X, Z, b.upperTop - 40, b.roof);
+    Wall(m, X, Z, -X, Z, b.upperTop - 40, b.roof);
+    Wall(m, -X, Z, -X, -Z, b.upperTop - 40, b.roof);
+    Wall(m, -X, -Z, X, -Z, b.upperTop - 40, b.roof);
+    AddFlat(w, "wall", m, "WALL");
+    return w;
+}
+
+// The roof over the whole bowl, seen from below and from above.
+rmwrite::ModelWriter Roof(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const Bowl b = BowlOf(r);
+    const float X = b.upperOuterX, Z = b.upperOuterZ, y = b.roof;
+    Mesh m;
+    Quad(m, {-X, y, -Z}, {X, y, -Z}, {X, y, Z}, {-X, y, Z});
+    Quad(m, {-X, y, Z}, {X, y, Z}, {X, y, -Z}, {-X, y, -Z});
+    AddFlat(w, "roof", m, "ROOF");
+    return w;
+}
+
+// A seated spectator, 40 wide and 110 high from the seat, facing +z; its
+// texture is cell (0, 0) of the 3 x 6 look sheet (the instance's cell
+// offset picks the others where the draw method takes it).
+rmwrite::ModelWriter CrowdFigure(int segments) {
+    rmwrite::ModelWriter w = Linked();
+    Mesh m = rmwrite::Box(40, 72, 28).Translate(0, 36, 0);
+    Mesh head = rmwrite::Cylinder(10, 24, segments).Translate(0, 74, 0);
+    m.vertices.insert(m.vertices.end(), head.vertices.begin(), head.vertices.end());
+    for (MeshVertex& v : m.vertices) {
+        v.uv[0] = std::clamp(v.uv[0], 0.0f, 1.0f) / 3;
+        v.uv[1] = std::clamp(v.uv[1], 0.0f, 1.0f) / 6;
+    }
+    AddFlat(w, "figure", m, "CRWD");
+    return w;
+}
+
+std::vector<std::uint8_t> U32(std::uint32_t v) {
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::vector<std::uint8_t> b = U32(v);
+    out.insert(out.end(), b.begin(), b.end());
+}
+void PutFloat(std::vector<std::uint8_t>& out, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(out, v);
+}
+
+// The spectator file: a root box over four stands (the two sides and the two
+// ends of the lower bowl), each split along its length into four leaves;
+// one spectator every 96 along each row, on the row's tread, facing the ice.
+std::vector<std::uint8_t> CrowdFile(const RinkSize& r) {
+    const Bowl b = BowlOf(r);
+    struct Person {
+        float x, y, z, heading;
+    };
+    struct Block {
+        bool side;
+        float sign, start, from, to;
+    };
+    const Block stands[4] = {{true, 1, b.sideStart, -b.endStart, b.endStart},
+                             {true, -1, b.sideStart, -b.endStart, b.endStart},
+                             {false, 1, b.endStart, -b.lowerOuterX, b.lowerOuterX},
+                             {false, -1, b.endStart, -b.lowerOuterX, b.lowerOuterX}};
+    std::vector<std::uint8_t> out;
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1) {
+        for (float v : {x0, y0, z0, x1, y1, z1})
+            PutFloat(out, v);
+    };
+    Put32(out, 0x54524545); // TREE
+    box(-b.lowerOuterX, 0, -b.lowerOuterZ, b.lowerOuterX, b.lowerTop + 110, b.lowerOuterZ);
+    for (const Block& st : stands) {
+        const float d0 = st.start, d1 = st.start + 144 * kLowerRows;
+        auto corner = [&](float d, float along, float y, float* out3) {
+            out3[0] = st.side ? st.sign * d : along;
+            out3[1] = y;
+            out3[2] = st.side ? along : st.sign * d;
+        };
+        float a[3], c[3];
+        corner(d0, st.from, 0, a);
+        corner(d1, st.to, b.lowerTop + 110, c);
+        Put32(out, 0x54524545);
+        box(std::min(a[0], c[0]), 0, std::min(a[2], c[2]), std::max(a[0], c[0]), c[1],
+            std::max(a[2], c[2]));
+        const float heading =
+            st.side ? (st.sign > 0 ? -kPi / 2 : kPi / 2) : (st.sign > 0 ? kPi : 0);
+        for (int q = 0; q < 4; ++q) {
+            const float q0 = st.from + (st.to - st.from) * float(q) / 4;
+            const float q1 = st.from + (st.to - st.from) * float(q + 1) / 4;
+            std::vector<Person> people;
+            for (int row = 0; row < kLowerRows; ++row)
+                for (float along = q0 + 48; along < q1; along += 96) {
+                    float p[3];
+                    corner(d0 + 144 * float(row) + 72, along, kLowerRise * float(row + 1), p);
+                    people.push_back({p[0], p[1], p[2], heading});
+                }
+            corner(d0, q0, 0, a);
+            corner(d1, q1, b.lowerTop + 110, c);
+            Put32(out, 0x4C454146); // LEAF
+            box(std::min(a[0], c[0]), 0, std::min(a[2], c[2]), std::max(a[0], c[0]), c[1],
+                std::max(a[2], c[2]));
+            Put32(out, std::uint32_t(people.size()));
+            for (const Person& p : people) {
+                Put32(out, 0x50455253); // PERS
+                for (float v : {p.x, p.y, p.z, p.heading})
+                    PutFloat(out, v);
+                Put32(out, 0);
+                Put32(out, 0xFFFFFFFF);
+            }
+        }
+    }
+    return out;
+}
+
+// The clip file: the eleven clips the excitement model plays, 30 frames each.
+std::vector<std::uint8_t> CrowdClips() {
+    static const char* const kClips[11] = {"CDM04_SITIDL", "CDM04_WAVE1",  "CDM04_CLAP1",
+                                           "CDM04_STCLP2", "CDM04_STCHR1", "CDM04_CLPSIT",
+                                           "CDM04_CLPSI2", "CDM04_SITST3", "CDM04_STSIT1",
+                                           "CDM04_STCLP1", "CDM04_STCLP3"};
+    std::vector<std::uint8_t> out;
+    Put32(out, 0);
+    Put32(out, 11);
+    for (int i = 0; i < 11; ++i) {
+        char name[16] = {};
+        std::memcpy(name, kClips[i], std::strlen(kClips[i]));
+        out.insert(out.end(), name, name + 16);
+        Put32(out, std::uint32_t(30 * i));
+        Put32(out, std::uint32_t(30 * i + 29));
+    }
+    return out;
 }
 
 // The floor round the rink (outside the boards): drawn without depth
@@ -509,6 +821,18 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
         return {{"SCRD", texgen::GlyphSheet("ABCDEFGHIJKLMNOPQRSTUVWXYZ-:.", 8, 2, pal::kDigit,
                                             pal::kScoreBox)}};
     }
+    if (starts("crowd")) {
+        texgen::Canvas c(48, 96, 0xFFFFFFFF);
+        for (int look = 0; look < 18; ++look) {
+            const int u = look / 6, v = look % 6;
+            c.Fill(u * 16, v * 16, u * 16 + 16, v * 16 + 16, CrowdLookColours()[std::size_t(look)]);
+        }
+        return {{"CRWD", c}};
+    }
+    if (starts("roof_"))
+        return {{"ROOF", texgen::Solid(8, 8, kRoofColour)}};
+    if (starts("WAL1_"))
+        return {{"WALL", texgen::Solid(8, 8, 0xFF5A4A40)}};
     if (file == "billboards")
         return {{"FLSH", texgen::Disc(16, 0xFFFFFFFF, 0x80FFFFFF)},
                 {"FLA2", texgen::Disc(16, 0xFFFFF0C0, 0x40FFF0C0)}};
@@ -539,7 +863,11 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = w;
     } else if (kSections.count(name))
         *out = PaneModel(BreakablePanes(r, kSections.at(name)), false);
-    else if (name.rfind("pane_", 0) == 0) {
+    else if (name.rfind("glass_stencil_", 0) == 0) {
+        for (int zone = 0; zone < 9; ++zone)
+            if (name.compare(14, std::string::npos, kStencilZones[zone]) == 0)
+                *out = PaneModel(Pieces(r, zone), false);
+    } else if (name.rfind("pane_", 0) == 0) {
         static const char* const kQuarters[4] = {"pane_upperleft", "pane_upperright",
                                                  "pane_lowerleft", "pane_lowerright"};
         for (int q = 0; q < 4; ++q)
@@ -563,6 +891,14 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = Seats(r, 3);
     else if (name == "low_ground_low")
         *out = Ground(r);
+    else if (name == "up_seats")
+        *out = UpperSeats(r);
+    else if (name == "luxury_boxes")
+        *out = BowlWall(r);
+    else if (name.rfind("roof_", 0) == 0)
+        *out = Roof(WideRink()); // in a team archive, whatever the rink: over the wider bowl
+    else if (name == "crowdlod1" || name == "crowdlod2" || name == "crowdlod3")
+        *out = CrowdFigure(name == "crowdlod1" ? 12 : name == "crowdlod2" ? 8 : 4);
     else if (name.rfind("score_", 0) == 0)
         *out = Scoreboard();
     else
@@ -582,8 +918,20 @@ rmwrite::ModelWriter Stub(const std::string& name) {
     return w;
 }
 
-std::vector<std::uint8_t> U32(std::uint32_t v) {
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+std::vector<std::uint8_t> GlassBoneFile(const RinkSize& r) {
+    const std::vector<GlassBone> bones = GlassBones(r);
+    std::vector<std::uint8_t> out;
+    Put32(out, std::uint32_t(std::min<std::size_t>(bones.size(), 255)));
+    for (std::size_t i = 0; i < bones.size() && i < 255; ++i) {
+        const GlassBone& b = bones[i];
+        char name[32] = {};
+        std::memcpy(name, b.name.data(), std::min<std::size_t>(b.name.size(), 31));
+        out.insert(out.end(), name, name + 32);
+        for (float v : {b.x, 0.0f, b.z, b.nx, 0.0f, b.nz})
+            PutFloat(out, v);
+        Put32(out, std::uint32_t(b.group));
+    }
+    return out;
 }
 
 // A data file: the panes of a breakable section, an empty skeleton, or a
@@ -594,6 +942,21 @@ std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r)
     for (int s = 0; s < 4; ++s)
         if (name == kSections[s])
             return PaneData(BreakablePanes(r, s));
+    if (name == "crwdn_low.cwd")
+        return CrowdFile(r);
+    if (name == "anims.cam")
+        return CrowdClips();
+    if (name.rfind("glass_stencil_", 0) == 0)
+        for (int zone = 0; zone < 9; ++zone)
+            if (name == "glass_stencil_" + std::string(kStencilZones[zone]) + ".pbb")
+                return PaneData(Pieces(r, zone));
+    if (name == "glaskel.o")
+        return GlassSkeleton(r);
+    if (name == "zrv.gls")
+        return GlassBoneFile(r);
+    for (int q = 0; q < 4; ++q)
+        if (name == std::string(kQuarterNames[q]) + "_sk.o")
+            return QuarterSkeleton(q);
     if (name.size() > 2 && name.compare(name.size() - 2, 2, ".o") == 0) {
         animwrite::SkeletonSpec spec;
         spec.name = name.substr(0, name.size() - 2);
@@ -618,15 +981,33 @@ bool RinkDependent(const std::string& name) {
                                                  "low_seats_benlow",
                                                  "low_seats_end1",
                                                  "low_seats_end2",
-                                                 "low_ground_low"};
+                                                 "low_ground_low",
+                                                 "up_seats",
+                                                 "luxury_boxes",
+                                                 "crwdn_low.cwd",
+                                                 "glaskel.o",
+                                                 "zrv.gls"};
     return kNames.count(name) || name.rfind("mbrds_door", 0) == 0 ||
-           name.rfind("mbrds_glass_door", 0) == 0 ||
+           name.rfind("glass_stencil_", 0) == 0 || name.rfind("mbrds_glass_door", 0) == 0 ||
            (name.find(".pbb") != std::string::npos && name.rfind("blb_", 0) != 0);
 }
 
 constexpr int kTeamShorts[6] = {0, 2, 6, 7, 16, 19};
 
 } // namespace
+
+const std::array<std::uint32_t, 18>& CrowdLookColours() {
+    // Shirts bright enough to stand out of the dark-red seats and grey steps.
+    static const std::array<std::uint32_t, 18> kLooks = {
+        0xFF20C040, 0xFFF0D020, 0xFF2080F0, 0xFFF08020, 0xFFF0F0F0, 0xFF40E0E0,
+        0xFFE040E0, 0xFF80F040, 0xFFF0A0A0, 0xFF3060C0, 0xFFE0E060, 0xFF60C0A0,
+        0xFFC0C0FF, 0xFFFFB040, 0xFF90E0FF, 0xFFB0FF90, 0xFFFF80C0, 0xFFD0D0D0};
+    return kLooks;
+}
+
+std::vector<std::array<float, 6>> GlassPieces(const RinkSize& rink, int zone) {
+    return zone >= 0 && zone < 9 ? Pieces(rink, zone) : std::vector<std::array<float, 6>>{};
+}
 
 RinkSize StandardRink() {
     return RinkSize();
@@ -665,6 +1046,9 @@ std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& r, int section)
 
 void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
     a.AddArchive("common.viv");
+    // The shatter animations, loaded by name beside the quarter skeletons.
+    for (int q = 0; q < 4; ++q)
+        a.Add("common.viv", std::string(kQuarterNames[q]) + "_an.o", QuarterShatter(q));
     a.AddArchive("zrvarena.viv");
     a.AddArchive("intarena.viv");
     std::vector<ArenaSettings> all;
@@ -684,9 +1068,10 @@ void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
     };
     char name[64];
     for (const ArenaSettings& s : all) {
-        // Kinds 1 to 3 all take "intarena.viv": it holds the wide rink.
-        const RinkSize rink = s.s[1] == 0 ? StandardRink() : WideRink();
-        const std::string rinkArchive = s.s[1] != 0 ? "intarena.viv" : "zrvarena.viv";
+        // The wide kinds take "intarena.viv", every other kind "zrvarena.viv".
+        const bool wide = ARENA_IsWideRinkKind(s.s[1]);
+        const RinkSize rink = wide ? WideRink() : StandardRink();
+        const std::string rinkArchive = wide ? "intarena.viv" : "zrvarena.viv";
         auto archiveOf = [&](const std::string& base, int settings) {
             for (int k : kTeamShorts)
                 if (settings == k) {

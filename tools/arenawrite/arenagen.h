@@ -1,6 +1,7 @@
 // The generated arena: real geometry for the ice and its markings, the
 // boards with their doors and back faces, the glass and its breakable
-// panes, the nets, the pucks, a bowl of seats and a scoreboard box, drawn
+// panes, the nets, the pucks, a bowl of lower and upper stands closed by a
+// wall and a roof, the crowd in the lower stands and a scoreboard box, drawn
 // in the texture generator's palette; every other member of the nine
 // components' tables a stub (section "Arena archives and the settings
 // record" of docs/content-format.md).
@@ -35,10 +36,18 @@ texgen::RinkLayout LayoutOf(const RinkSize& rink);
 // B at the glass top, on the boards' inner face.
 std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& rink, int section);
 
+// The glass's pieces in stencil zone 0..8 (north, north-west, west,
+// south-west, south, south-east, east, north-east, bench), as the
+// "glass_stencil_<zone>.pbb" files hold them.
+std::vector<std::array<float, 6>> GlassPieces(const RinkSize& rink, int zone);
+
 // The camera-facing parts read back by the render tests.
 inline constexpr std::uint32_t kIceColour = texgen::palette::kIce;
 inline constexpr std::uint32_t kRedLineColour = texgen::palette::kRedLine;
 inline constexpr std::uint32_t kBoardColour = texgen::palette::kBoard;
+inline constexpr std::uint32_t kRoofColour = 0xFF4A5A78;
+// The crowd's 18 looks, cell (look / 6, look % 6) of the crowd sheet.
+const std::array<std::uint32_t, 18>& CrowdLookColours();
 
 // Every member the nine components' tables name under the settings of the
 // given team numbers and all four rink kinds (the other settings shorts 0):

@@ -22,6 +22,12 @@ struct ArenaSettings {
 };
 static_assert(sizeof(ArenaSettings) == 40);
 
+// Rink kinds 1 and 2 are the wide rink, the one the AI plays on as well;
+// kind 3 is as wide as kind 0, so its arena comes from the standard archive.
+inline bool ARENA_IsWideRinkKind(int kind) {
+    return kind == 1 || kind == 2;
+}
+
 // The record from the set-up's first arena number, its option word (rink
 // kind in bits 17-18) and its 18 arena bytes (byte 15 unused).
 ArenaSettings ARENA_MakeSettings(int arenaNumber, std::uint32_t optionWord,

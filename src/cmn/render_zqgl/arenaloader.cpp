@@ -124,7 +124,7 @@ int ArenaFileLoader::ArchiveNames(const ArenaSettings& settings, char (*names)[3
         ++n;
     };
     add("|common.viv");
-    add(settings.s[1] != 0 ? "|intarena.viv" : "|zrvarena.viv");
+    add(ARENA_IsWideRinkKind(settings.s[1]) ? "|intarena.viv" : "|zrvarena.viv");
     int seen[6];
     int distinct = 0;
     for (int s : kTeamShorts) {

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/arenaparts.h"
 
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -500,7 +501,7 @@ BoardComponent::BoardComponent() : ArenaTableComponent(kBoardTables) {
         doors_[d] = kDoorsStandard[d];
 }
 const CFVector4* BoardComponent::DoorSet(int rinkKind) {
-    return rinkKind == 1 || rinkKind == 2 ? kDoorsWide : kDoorsStandard;
+    return ARENA_IsWideRinkKind(rinkKind) ? kDoorsWide : kDoorsStandard;
 }
 BoardComponent::~BoardComponent() {
     DropObjects(doorObjects_, scene_);
@@ -753,6 +754,47 @@ void PuckComponent::Hide() {
 }
 
 CrowdComponent::CrowdComponent() : ArenaTableComponent(kCrowdTables) {}
+CrowdComponent::~CrowdComponent() {
+    if (tree_ && scene_) {
+        scene_->Unlink(tree_);
+        for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
+            scene_->Unlink(&tree_->LevelGroup(level));
+    }
+    delete tree_;
+    delete clips_;
+}
+void CrowdComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
+    if (tree_)
+        return;
+    const ArenaData* people = GetData(0);
+    ZQGL::Model* models[CrowdTreeContainer::kLevels] = {};
+    for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
+        if (CRenderFastModel* m = GetModel(level))
+            models[level] = m->GetFirstModel();
+    tree_ = new CrowdTreeContainer;
+    // No attendance reaches the scene from the set-up: a full house.
+    if (people)
+        tree_->Build(static_cast<const std::uint8_t*>(people->bytes), people->size, models, 1.0f);
+    if (scene) {
+        scene_ = scene;
+        scene->AppendTo(CHRScene::kOffPlay, tree_);
+        for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
+            scene->AppendTo(CHRScene::kOffPlay, &tree_->LevelGroup(level));
+    }
+    clips_ = new CrowdClipTable;
+    if (const ArenaData* clips = GetData(1))
+        clips_->Read(static_cast<const std::uint8_t*>(clips->bytes), clips->size);
+    // The spectators live in the instance arrays now.
+    FreeData(0);
+}
+void CrowdComponent::Show() {
+    for (int level = 0; tree_ && level < CrowdTreeContainer::kLevels; ++level)
+        tree_->LevelGroup(level).visible = true;
+}
+void CrowdComponent::Hide() {
+    for (int level = 0; tree_ && level < CrowdTreeContainer::kLevels; ++level)
+        tree_->LevelGroup(level).visible = false;
+}
 
 LightComponent::LightComponent() : ArenaTableComponent(kLightTables) {}
 void LightComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {

@@ -166,9 +166,25 @@ private:
     CHRScene* scene_ = nullptr;
 };
 
+class CrowdTreeContainer;
+class CrowdClipTable;
 class CrowdComponent final : public ArenaTableComponent {
 public:
     CrowdComponent();
+    ~CrowdComponent() override;
+    // Builds the crowd tree from the spectator file and the clip table from
+    // the clip file; the three level groups and the tree join the stands'
+    // group.
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) override;
+    void Show() override;
+    void Hide() override;
+    CrowdTreeContainer* Tree() const { return tree_; }
+    const CrowdClipTable* Clips() const { return clips_; }
+
+private:
+    CrowdTreeContainer* tree_ = nullptr;
+    CrowdClipTable* clips_ = nullptr;
+    CHRScene* scene_ = nullptr;
 };
 
 class LightComponent final : public ArenaTableComponent {

@@ -35,28 +35,68 @@ void readinto(const VRDB_Table* t, std::uint8_t f, std::uint16_t slot, VRDB_Valu
     VRDB_getfield(t, &fd, slot, d);
 }
 
-std::uint32_t copyrow(VRDB_CursorNode* c, VRDB_Value* dest) {
-    for (VRDB_Value* d = dest; d && d->field != VRDB_END; ++d) {
-        const VRDB_Table* t;
-        std::uint16_t slot;
-        if (c->kind == VRDB_CUR_RESULT) {
-            const VRDB_Query* q = c->result->query;
-            std::uint32_t tpos = 0;
-            if (d->table != 0 && d->table != VRDB_END) {
-                while (tpos < q->count && q->tables[tpos]->name != d->table)
-                    ++tpos;
-                if (tpos == q->count)
-                    return VRDB_ENOTABLE;
-            }
-            t = q->tables[tpos];
-            slot = c->entry->slots[tpos];
-        } else {
-            t = c->kind == VRDB_CUR_TABLE ? c->table : c->index->table;
-            slot = c->kind == VRDB_CUR_TABLE ? c->slot : c->entry->slot;
+// Where destination entry d names, looked up: its table's place and field.
+std::uint32_t lookupcolumn(const VRDB_CursorNode* c, const VRDB_Value& d, std::uint8_t* tpos,
+                           std::uint8_t* field) {
+    const VRDB_Table* t;
+    *tpos = 0;
+    if (c->kind == VRDB_CUR_RESULT) {
+        const VRDB_Query* q = c->result->query;
+        std::uint32_t at = 0;
+        if (d.table != 0 && d.table != VRDB_END) {
+            while (at < q->count && q->tables[at]->name != d.table)
+                ++at;
+            if (at == q->count)
+                return VRDB_ENOTABLE;
         }
-        const std::uint8_t f = VRDB_findfield(t, d->field);
-        if (f == VRDB_NOFIELD)
-            return VRDB_ENOFIELD;
+        *tpos = static_cast<std::uint8_t>(at);
+        t = q->tables[at];
+    } else {
+        t = c->kind == VRDB_CUR_TABLE ? c->table : c->index->table;
+    }
+    *field = VRDB_findfield(t, d.field);
+    return *field == VRDB_NOFIELD ? VRDB_ENOFIELD : VRDB_OK;
+}
+
+const VRDB_Table* tableat(const VRDB_CursorNode* c, std::uint8_t tpos) {
+    if (c->kind == VRDB_CUR_RESULT)
+        return c->result->query->tables[tpos];
+    return c->kind == VRDB_CUR_TABLE ? c->table : c->index->table;
+}
+
+// The column of place i, from what earlier fetches found when it names the
+// same table and field.
+std::uint32_t column(VRDB_CursorNode* c, std::uint32_t i, const VRDB_Value& d, std::uint8_t* tpos,
+                     std::uint8_t* field) {
+    if (i < c->columns && c->columntable[i] == d.table && c->columnfield[i] == d.field) {
+        *tpos = c->columntpos[i];
+        *field = c->columnfpos[i];
+        return VRDB_OK;
+    }
+    const std::uint32_t rc = lookupcolumn(c, d, tpos, field);
+    if (rc == VRDB_OK && i < VRDB_CursorNode::kColumns && i <= c->columns) {
+        c->columntable[i] = d.table;
+        c->columnfield[i] = d.field;
+        c->columntpos[i] = *tpos;
+        c->columnfpos[i] = *field;
+        if (i == c->columns)
+            ++c->columns;
+    }
+    return rc;
+}
+
+std::uint32_t copyrow(VRDB_CursorNode* c, VRDB_Value* dest) {
+    std::uint32_t i = 0;
+    for (VRDB_Value* d = dest; d && d->field != VRDB_END; ++d, ++i) {
+        std::uint8_t tpos, f;
+        if (const std::uint32_t rc = column(c, i, *d, &tpos, &f); rc != VRDB_OK)
+            return rc;
+        const VRDB_Table* t = tableat(c, tpos);
+        std::uint16_t slot;
+        if (c->kind == VRDB_CUR_RESULT)
+            slot = c->entry->slots[tpos];
+        else
+            slot = c->kind == VRDB_CUR_TABLE ? c->slot : c->entry->slot;
         d->position = f;
         readinto(t, f, slot, d);
     }
@@ -292,6 +332,14 @@ std::uint32_t VRDB_fetch(VRDB_CursorNode* c, std::uint32_t direction, std::int32
     if (rc != VRDB_OK)
         return rc;
     return copyrow(c, destination);
+}
+
+std::uint32_t VRDB_cursorcolumn(VRDB_CursorNode* c, std::uint32_t place, const VRDB_Value& d,
+                                const VRDB_Table** table, std::uint8_t* field) {
+    std::uint8_t tpos = 0;
+    const std::uint32_t rc = column(c, place, d, &tpos, field);
+    *table = rc == VRDB_OK ? tableat(c, tpos) : nullptr;
+    return rc;
 }
 
 std::uint32_t VRDB_cursorfree(VRDB_CursorNode* c) {

@@ -46,7 +46,22 @@ struct VRDB_CursorNode {
     std::uint32_t rowgeneration = 0;
     std::uint16_t rowslot = 0xFFFF;
     std::uint8_t kind = VRDB_CUR_TABLE;
+    // The columns fetches read, by place in the destination list: the names
+    // and where they were found. The cursor's tables and their fields stay
+    // as they are while it is open, so a fetch that names the same columns
+    // again reads them without looking them up.
+    static constexpr int kColumns = 8;
+    std::uint8_t columns = 0; // places known
+    std::uint32_t columntable[kColumns];
+    std::uint32_t columnfield[kColumns];
+    std::uint8_t columntpos[kColumns]; // the table's place in the query (0: kinds 0-2)
+    std::uint8_t columnfpos[kColumns]; // the field's position in it
 };
+
+// The table and field position that destination entry place of a fetch from
+// c names; 7 or 9 when there is none.
+std::uint32_t VRDB_cursorcolumn(VRDB_CursorNode* c, std::uint32_t place, const VRDB_Value& d,
+                                const VRDB_Table** table, std::uint8_t* field);
 
 std::uint32_t VRDB_declare(std::uint32_t dbkey, const VRDB_From* from, const VRDB_Node* condition,
                            VRDB_OrderItem* order, std::uint32_t number, std::uint32_t* rows,

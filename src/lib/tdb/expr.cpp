@@ -405,9 +405,10 @@ bool filterfield(const VRDB_Operand& o, VRDB_Table* const* tables, VRDB_FilterFi
     if (fd.type < VRDB_FT_SIGNED || fd.type > VRDB_FT_FLOAT || fd.width < 1 || fd.width > 32 ||
         (fd.offset & 31) + fd.width > 32)
         return false; // fields across two words keep the general path
-    *out = VRDB_FilterField{(fd.offset >> 5) * 4, static_cast<std::uint8_t>(fd.offset & 31),
-                            static_cast<std::uint8_t>(fd.width), static_cast<std::uint8_t>(fd.type),
-                            static_cast<std::uint8_t>(o.aux)};
+    *out = VRDB_FilterField{(fd.offset >> 5) * 4,
+                            static_cast<std::uint8_t>(32 - (fd.offset & 31) - fd.width),
+                            static_cast<std::uint8_t>(32 - fd.width),
+                            static_cast<std::uint8_t>(fd.type), static_cast<std::uint8_t>(o.aux)};
     return true;
 }
 
@@ -422,9 +423,15 @@ bool flatten(VRDB_Filter& f, const VRDB_Node* n, VRDB_Table* const* tables) {
     if (!(n->op & VRDB_OP_COMPARISON) || row < 1 || row > 6 || f.count == VRDB_Filter::kMaxTerms)
         return false;
     VRDB_FilterTerm t{};
-    t.row = static_cast<std::uint8_t>(row);
+    // Rows 1..6 (<, <=, =, >, >=, !=) as the outcomes each accepts.
+    static constexpr std::uint8_t kAccept[] = {0, 1, 3, 2, 4, 6, 5};
+    t.accept = kAccept[row];
     if (!filterfield(n->left, tables, &t.left))
         return false;
+    // = and != compare float bit patterns, as whole numbers do.
+    t.compare = t.left.type == VRDB_FT_FLOAT && (row == 3 || row == 6)
+                    ? std::uint8_t{VRDB_FT_UNSIGNED}
+                    : t.left.type;
     if (n->right.kind >= VRDB_K_SIGNED && n->right.kind <= VRDB_K_FLOAT)
         t.constant = n->right.value;
     else if (filterfield(n->right, tables, &t.right))
@@ -436,8 +443,8 @@ bool flatten(VRDB_Filter& f, const VRDB_Node* n, VRDB_Table* const* tables) {
 }
 
 // The field's value as the evaluation reads it; a missing row reads 0.
-std::uint32_t readfield(const VRDB_FilterField& f, VRDB_Table* const* tables,
-                        const std::uint16_t* slots) {
+[[gnu::always_inline]] inline std::uint32_t
+readfield(const VRDB_FilterField& f, VRDB_Table* const* tables, const std::uint16_t* slots) {
     const std::uint16_t slot = slots[f.tpos];
     if (slot == VRDB_NOSLOT)
         return 0;
@@ -445,37 +452,49 @@ std::uint32_t readfield(const VRDB_FilterField& f, VRDB_Table* const* tables,
     std::memcpy(&w, tables[f.tpos]->record(slot) + f.word, 4);
     if constexpr (std::endian::native != std::endian::little)
         w = __builtin_bswap32(w);
-    const std::uint32_t up = w << (32 - f.shift - f.width);
+    w <<= f.up;
     return f.type == VRDB_FT_SIGNED
-               ? static_cast<std::uint32_t>(static_cast<std::int32_t>(up) >> (32 - f.width))
-               : up >> (32 - f.width);
+               ? static_cast<std::uint32_t>(static_cast<std::int32_t>(w) >> f.down)
+               : w >> f.down;
 }
 
-template <class T> bool compare(T x, T y, std::uint32_t row) {
-    switch (row) {
-    case 1:
-        return x < y;
-    case 2:
-        return x <= y;
-    case 4:
-        return x > y;
-    default:
-        return x >= y;
-    }
+// 1 below, 2 equal, 4 above; 0 for floats that do not compare (NaN), which
+// no ordering accepts.
+template <class T> [[gnu::always_inline]] inline unsigned outcome(T x, T y) {
+    return unsigned{x < y} | unsigned{x == y} << 1 | unsigned{x > y} << 2;
 }
 
-bool termholds(const VRDB_FilterTerm& t, VRDB_Table* const* tables, const std::uint16_t* slots) {
+[[gnu::always_inline]] inline bool termholds(const VRDB_FilterTerm& t, VRDB_Table* const* tables,
+                                             const std::uint16_t* slots) {
     const std::uint32_t a = readfield(t.left, tables, slots);
     const std::uint32_t b = t.byfield ? readfield(t.right, tables, slots) : t.constant;
-    if (t.row == 3 || t.row == 6)
-        return (a == b) == (t.row == 3); // floats too: bit patterns
-    if (t.left.type == VRDB_FT_SIGNED)
-        return compare(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), t.row);
-    if (t.left.type == VRDB_FT_UNSIGNED)
-        return compare(a, b, t.row);
-    return compare(std::bit_cast<float>(a), std::bit_cast<float>(b), t.row);
+    unsigned o;
+    if (t.compare == VRDB_FT_UNSIGNED)
+        o = outcome(a, b);
+    else if (t.compare == VRDB_FT_SIGNED)
+        o = outcome(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+    else
+        o = outcome(std::bit_cast<float>(a), std::bit_cast<float>(b));
+    return (o & t.accept) != 0;
 }
 } // namespace
+
+bool VRDB_splitand(const VRDB_Node* cond, const VRDB_Node* part, const VRDB_Node** rest) {
+    *rest = nullptr;
+    if (!cond || !part)
+        return false;
+    if (cond == part)
+        return true;
+    if (cond->op != VRDB_OP_AND || !truthchild(cond->left) || !truthchild(cond->right))
+        return false;
+    if (cond->left.ptr == part)
+        *rest = static_cast<const VRDB_Node*>(cond->right.ptr);
+    else if (cond->right.ptr == part)
+        *rest = static_cast<const VRDB_Node*>(cond->left.ptr);
+    else
+        return false;
+    return true;
+}
 
 bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,
                       const std::uint16_t* slots) {

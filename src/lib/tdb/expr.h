@@ -118,8 +118,8 @@ std::uint32_t VRDB_mirror(std::uint32_t op);
 // A number field read straight from its record's 32-bit word.
 struct VRDB_FilterField {
     std::uint32_t word; // byte offset of the field's 32-bit word
-    std::uint8_t shift; // bit offset inside the word
-    std::uint8_t width; // bits
+    std::uint8_t up;    // left shift that puts the field's top bit at bit 31
+    std::uint8_t down;  // right shift that brings it back down: 32 - width
     std::uint8_t type;  // VRDB_FT_SIGNED, VRDB_FT_UNSIGNED or VRDB_FT_FLOAT
     std::uint8_t tpos;  // the table's position
 };
@@ -128,7 +128,8 @@ struct VRDB_FilterTerm {
     VRDB_FilterField left;
     VRDB_FilterField right; // when byfield
     std::uint32_t constant; // otherwise the compared value
-    std::uint8_t row;       // comparison row 1..6
+    std::uint8_t accept;    // outcomes that hold: 1 below, 2 equal, 4 above
+    std::uint8_t compare;   // VRDB_FT_SIGNED, VRDB_FT_UNSIGNED (also float =, !=) or VRDB_FT_FLOAT
     bool byfield;
 };
 
@@ -142,6 +143,10 @@ struct VRDB_Filter {
     std::uint8_t count; // 0xFF: tested once, not compiled yet
     VRDB_FilterTerm terms[kMaxTerms];
 };
+
+// Whether cond holds exactly when part and *rest both hold (rest null:
+// part alone): cond is part, or an "and" of part and another truth value.
+bool VRDB_splitand(const VRDB_Node* cond, const VRDB_Node* part, const VRDB_Node** rest);
 
 // VRDB_holds(node, ...), through f compiled from node.
 bool VRDB_filterholds(VRDB_Filter& f, const VRDB_Node* node, VRDB_Table* const* tables,

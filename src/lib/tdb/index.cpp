@@ -195,7 +195,8 @@ std::uint32_t VRDB_indexinsert(VRDB_Index* ix, std::uint16_t slot) {
     return VRDB_OK;
 }
 
-std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, std::uint32_t n) {
+std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, std::uint32_t n,
+                                  bool tested) {
     if (ix->tree.root || !ix->duplicates) {
         for (std::uint32_t i = 0; i < n; ++i)
             if (const std::uint32_t rc = VRDB_indexinsert(ix, slots[i]); rc != VRDB_OK)
@@ -206,7 +207,7 @@ std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, st
     entries.reserve(n);
     std::uint32_t rc = VRDB_OK;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!holds(ix, slots[i]))
+        if (!tested && !holds(ix, slots[i]))
             continue;
         auto* e = static_cast<VRDB_TreeEntry*>(VRDB_pooltake(&ix->store));
         if (!e) {

@@ -62,7 +62,9 @@ std::uint32_t VRDB_tempindex(VRDB_Index** out, VRDB_Table* table, const VRDB_Ord
 std::uint32_t VRDB_indexinsert(VRDB_Index* index, std::uint16_t slot);
 // Inserts the slots in this order, as VRDB_indexinsert one by one would; an
 // empty index that takes duplicates is built at once as a balanced tree.
-std::uint32_t VRDB_indexinsertall(VRDB_Index* index, const std::uint16_t* slots, std::uint32_t n);
+// tested: the slots are known to satisfy the index's condition.
+std::uint32_t VRDB_indexinsertall(VRDB_Index* index, const std::uint16_t* slots, std::uint32_t n,
+                                  bool tested = false);
 std::uint32_t VRDB_indexremove(VRDB_Index* index, std::uint16_t slot);
 VRDB_TreeEntry* VRDB_indexfind(VRDB_Index* index, std::uint16_t slot);
 void VRDB_indexupdate(VRDB_Index* index, VRDB_TreeEntry* found, std::uint16_t slot);

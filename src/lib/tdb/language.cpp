@@ -621,6 +621,22 @@ std::uint8_t* stage(VRDB_Statement* s, std::uint32_t n) {
     return p;
 }
 
+// Points a text or bytes entry at its variable, or at staging when the
+// variable is shorter than what a read of field fd writes. False: no room.
+bool pointtarget(VRDB_Statement* s, VRDB_Value& v, const VRDB_Dest& d, const VRDB_FieldDesc& fd) {
+    std::uint32_t need = fd.width / 8 + 1;
+    if (fd.type >= VRDB_FT_PACKED1)
+        need = VRDB_PACKEDTEXTMAX;
+    else if (fd.type != VRDB_FT_TEXT)
+        need = fd.width / 8;
+    if (d.size >= need) {
+        v.buffer = d.address;
+        return true;
+    }
+    v.buffer = stage(s, need);
+    return v.buffer != nullptr;
+}
+
 // Points text and bytes entries at their variables, or at staging when a
 // variable is shorter than what the read writes. False: no staging room.
 bool preparetargets(VRDB_Statement* s, VRDB_Value* values, const VRDB_Dest* dests,
@@ -641,18 +657,30 @@ bool preparetargets(VRDB_Statement* s, VRDB_Value* values, const VRDB_Dest* dest
         const std::uint8_t f = VRDB_findfield(tables[t], v.field);
         if (f == VRDB_NOFIELD)
             continue;
-        const VRDB_FieldDesc& fd = tables[t]->fields[f];
-        std::uint32_t need = fd.width / 8 + 1;
-        if (fd.type >= VRDB_FT_PACKED1)
-            need = VRDB_PACKEDTEXTMAX;
-        else if (fd.type != VRDB_FT_TEXT)
-            need = fd.width / 8;
-        if (d.size >= need) {
-            v.buffer = d.address;
+        if (!pointtarget(s, v, d, tables[t]->fields[f]))
+            return false;
+    }
+    return true;
+}
+
+// The same for a fetch from cursor c, whose columns the cursor keeps.
+bool preparefetch(VRDB_Statement* s, VRDB_Value* values, const VRDB_Dest* dests,
+                  VRDB_CursorNode* c) {
+    for (std::uint32_t i = 0; values[i].field != VRDB_END; ++i) {
+        VRDB_Value& v = values[i];
+        const VRDB_Dest& d = dests[i];
+        v.buffer = nullptr;
+        if ((d.kind != VRDB_D_TEXT && d.kind != VRDB_D_BYTES) || !d.address)
             continue;
-        }
-        v.buffer = stage(s, need);
-        if (!v.buffer)
+        const VRDB_Table* t = nullptr;
+        std::uint8_t f = 0;
+        if (VRDB_cursorcolumn(c, i, v, &t, &f) != VRDB_OK)
+            continue;
+        // A one-table cursor reads its own table whatever the entry names;
+        // an entry naming another one gets no buffer, as above.
+        if (c->kind != VRDB_CUR_RESULT && v.table != 0 && v.table != VRDB_END && t->name != v.table)
+            continue;
+        if (!pointtarget(s, v, d, t->fields[f]))
             return false;
     }
     return true;
@@ -1160,34 +1188,65 @@ void keepfetch(const VRDB_Statement* s) {
     }
 }
 
+// The column list of a fetch text parsed before, as it was, with this call's
+// targets: every entry taken at once, no token read.
+void knowncolumns(VRDB_Statement* s, const CompiledFetch& known) {
+    VRDB_WorkAreas& w = g_areas;
+    const std::uint32_t n = known.count + 1; // with the end entry
+    if (w.used[VRDB_W_VALUE] + n > w.cap[VRDB_W_VALUE] ||
+        w.used[VRDB_W_DEST] + n > w.cap[VRDB_W_DEST]) {
+        // Short of room: one by one, as a parse fails there.
+        for (std::uint32_t i = 0; i < known.count; ++i) {
+            VRDB_Value* v = addvalue(s, true);
+            if (v) {
+                v->table = known.table[i];
+                v->field = known.field[i];
+            }
+            if (known.into[i] >= 0)
+                target(s, known.into[i], v ? destof(s, v) : nullptr);
+        }
+        endvalues(s);
+        return;
+    }
+    w.used[VRDB_W_VALUE] += n;
+    w.used[VRDB_W_DEST] += n;
+    s->nvalues += n;
+    s->ndests += n;
+    s->hasdests = true;
+    for (std::uint32_t i = 0; i < known.count; ++i) {
+        s->values[i] = VRDB_Value{0, known.table[i], known.field[i], 0, nullptr};
+        s->dests[i] = VRDB_Dest{};
+        if (known.into[i] >= 0)
+            target(s, known.into[i], &s->dests[i]);
+    }
+    s->values[known.count] = VRDB_Value{0, VRDB_END, VRDB_END, 0, nullptr};
+    s->dests[known.count] = VRDB_Dest{};
+}
+
 void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     s->kind = VRDB_S_FETCH;
-    VRDB_shift(s); // from
+    // A known text is not read again: its first argument is the cursor, as
+    // it is for any text.
+    const CompiledFetch* known = compiledfetch(s);
+    if (!known)
+        VRDB_shift(s); // from
     const VRDB_Arg* a = nextarg(s);
     VRDB_Cursor* cursor = nullptr;
     if (a && a->kind == VRDB_ArgKind::Cursor)
         cursor = static_cast<VRDB_Cursor*>(const_cast<void*>(a->p));
     else if (a)
         fail(s, VRDB_EARG);
-    VRDB_shift(s);
+    if (!known)
+        VRDB_shift(s);
     VRDB_Statement* fast = cursor ? cursor->statement : nullptr;
     if (!fast) {
-        const CompiledFetch* known = compiledfetch(s);
         if (known) {
-            // The text was parsed before: its column list is taken as it was.
-            for (std::uint32_t i = 0; i < known->count; ++i) {
-                VRDB_Value* v = addvalue(s, true);
-                if (v) {
-                    v->table = known->table[i];
-                    v->field = known->field[i];
-                }
-                if (known->into[i] >= 0)
-                    target(s, known->into[i], v ? destof(s, v) : nullptr);
-            }
+            knowncolumns(s, *known);
         } else if (tok(s) != VRDB_T_END) {
             columns(s, true);
         }
-        endvalues(s);
+        if (!known)
+            endvalues(s);
         if (!argsok(s))
             return finish(r, s->error, 0);
         if (!known)
@@ -1203,16 +1262,7 @@ void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_CursorNode* c = VRDB_findcursor(cursor->handle);
     if (!c)
         return finish(r, VRDB_ENOCURSOR, 0);
-    VRDB_Table* one[1] = {nullptr};
-    VRDB_Table* const* tables = one;
-    std::uint32_t count = 1;
-    if (c->kind == VRDB_CUR_RESULT) {
-        tables = c->result->query->tables;
-        count = c->result->query->count;
-    } else {
-        one[0] = c->kind == VRDB_CUR_TABLE ? c->table : c->index->table;
-    }
-    if (!preparetargets(s, values, dests, tables, count))
+    if (!preparefetch(s, values, dests, c))
         return finish(r, VRDB_ENOMEM, 0);
     const std::uint32_t rc =
         VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, static_cast<std::int32_t>(row), values);

@@ -67,18 +67,27 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
         e = VRDB_treefirst(&via->tree);
     }
     std::vector<std::uint16_t> slots;
-    VRDB_Filter posfilter{};
+    VRDB_Filter posfilter{}, restfilter{};
+    const VRDB_Range range =
+        pos ? VRDB_rangeshape(&via->tree, pos->op, !via->duplicates) : VRDB_RANGE_OPEN;
+    // Every slot kept passes the position: when the condition is the position
+    // and at most one more truth value, that one is all there is to test.
+    const VRDB_Node* rest = nullptr;
+    const bool split = VRDB_splitand(q->t[0].condition, pos, &rest);
     for (; e; e = VRDB_treenext(&via->tree, e)) {
         q->slots[0] = e->slot;
-        if (pos && !VRDB_filterholds(posfilter, pos, q->tables, q->slots)) {
+        if (range == VRDB_RANGE_TEST && !VRDB_filterholds(posfilter, pos, q->tables, q->slots)) {
             if (VRDB_withinrange(&via->tree, e, probe, pos->op))
                 continue;
             break;
         }
-        if (!VRDB_isdeleted(t, e->slot))
+        if (!VRDB_isdeleted(t, e->slot) &&
+            (!split || !rest || VRDB_filterholds(restfilter, rest, q->tables, q->slots)))
             slots.push_back(e->slot);
+        if (range == VRDB_RANGE_ONE)
+            break;
     }
-    return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()));
+    return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()), split);
 }
 } // namespace
 
@@ -115,11 +124,22 @@ std::uint32_t VRDB_plancost(const VRDB_Node* cond, const VRDB_OrderItem* order,
     return VRDB_UNUSABLE;
 }
 
+namespace {
+// Once the index and position are chosen: what the walk may leave untested.
+void settle(VRDB_QueryTable& qt, bool covers) {
+    qt.range = qt.index && qt.position
+                   ? VRDB_rangeshape(&qt.index->tree, qt.position->op, !qt.index->duplicates)
+                   : VRDB_RANGE_TEST;
+    qt.poscovers = qt.position && covers;
+}
+} // namespace
+
 std::uint32_t VRDB_planone(VRDB_Query* q, VRDB_OrderItem* order, bool allowtemp) {
     VRDB_QueryTable& qt = q->t[0];
     VRDB_Table* t = qt.table;
     qt.index = nullptr;
     qt.position = nullptr;
+    settle(qt, false);
     for (VRDB_OrderItem* o = order; o && o->field != VRDB_END; ++o) {
         o->position = VRDB_findfield(t, o->field);
         if (o->position == VRDB_NOFIELD)
@@ -147,6 +167,7 @@ std::uint32_t VRDB_planone(VRDB_Query* q, VRDB_OrderItem* order, bool allowtemp)
     if (best == 0 || !allowtemp) {
         qt.index = bestix;
         qt.position = bestpos;
+        settle(qt, bestpos == qt.condition);
         return VRDB_OK;
     }
     VRDB_Index* tix = nullptr;
@@ -167,6 +188,7 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
         VRDB_QueryTable& qt = q->t[ti];
         qt.index = nullptr;
         qt.position = nullptr;
+        settle(qt, false);
         if (!qt.condition)
             continue;
         const VRDB_Node* terms[kMaxTerms];
@@ -188,6 +210,7 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
                         break;
                 }
             }
+            settle(qt, qt.position == qt.condition);
             continue;
         }
         // The join comparison: this table's field against another table's field.
@@ -236,6 +259,7 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
                     break;
             }
         }
+        settle(qt, alone);
     }
     return VRDB_OK;
 }

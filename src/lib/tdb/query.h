@@ -39,6 +39,8 @@ struct VRDB_QueryTable {
     std::uint8_t join = VRDB_JOIN_INNER;
     bool nullrow = false; // the current row is the null row of a left join
     bool started = false;
+    VRDB_Range range = VRDB_RANGE_TEST; // what of the position the walk must test
+    bool poscovers = false;             // the condition says no more than the position
     // Last: left unset by creation, cleared as the query is compiled.
     VRDB_Filter filter;    // condition, compiled
     VRDB_Filter posfilter; // position, compiled

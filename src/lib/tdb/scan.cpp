@@ -35,10 +35,11 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
             VRDB_TreeEntry* e = qt.next;
             if (!e)
                 break;
-            qt.next = VRDB_treenext(&qt.index->tree, e);
+            qt.next = qt.range == VRDB_RANGE_ONE ? nullptr : VRDB_treenext(&qt.index->tree, e);
             slot = e->slot;
             q->slots[t] = slot;
-            if (qt.position && !VRDB_filterholds(qt.posfilter, qt.position, q->tables, q->slots)) {
+            if (qt.position && qt.range == VRDB_RANGE_TEST &&
+                !VRDB_filterholds(qt.posfilter, qt.position, q->tables, q->slots)) {
                 if (VRDB_withinrange(&qt.index->tree, e, qt.probe, qt.position->op))
                     continue;
                 qt.next = nullptr; // past the range
@@ -52,7 +53,9 @@ bool advance(VRDB_Query* q, std::uint32_t t, bool restart) {
         }
         if (VRDB_isdeleted(table, slot))
             continue;
-        if (VRDB_filterholds(qt.filter, qt.condition, q->tables, q->slots)) {
+        // With an index position that holds, a condition that is the position alone holds.
+        if ((qt.index && qt.poscovers) ||
+            VRDB_filterholds(qt.filter, qt.condition, q->tables, q->slots)) {
             qt.started = false; // a real row has been seen
             return true;
         }

@@ -452,6 +452,19 @@ VRDB_TreeEntry* VRDB_treefindequal(const VRDB_Tree* t, const VRDB_TreeEntry* pro
     return found;
 }
 
+VRDB_Range VRDB_rangeshape(const VRDB_Tree* t, std::uint32_t op, bool unique) {
+    if (t->keycount == 0)
+        return VRDB_RANGE_TEST;
+    const VRDB_Key& k = t->keys[0];
+    if (k.field == VRDB_SLOTKEY || (k.type != VRDB_FT_SIGNED && k.type != VRDB_FT_UNSIGNED))
+        return VRDB_RANGE_TEST;
+    if (op == VRDB_OP_EQ) // unique over the first key only when it is the only one
+        return unique && t->keycount == 1 ? VRDB_RANGE_ONE : VRDB_RANGE_TEST;
+    const bool lower = op == VRDB_OP_GT || op == VRDB_OP_GE;
+    const bool upper = op == VRDB_OP_LT || op == VRDB_OP_LE;
+    return (k.ascending ? lower : upper) ? VRDB_RANGE_OPEN : VRDB_RANGE_TEST;
+}
+
 VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* t, const VRDB_Probe& probe, std::uint32_t op) {
     if (!t->root || t->keycount == 0)
         return nullptr;

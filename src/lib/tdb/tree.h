@@ -71,6 +71,13 @@ VRDB_TreeEntry* VRDB_treeprev(const VRDB_Tree* tree, VRDB_TreeEntry* entry);
 VRDB_TreeEntry* VRDB_treefindequal(const VRDB_Tree* tree, const VRDB_TreeEntry* probe);
 // Start of a range over the first key for a comparison operator.
 VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* tree, const VRDB_Probe& probe, std::uint32_t op);
+// How much of a walk from VRDB_treeseek's entry passes the positioning
+// comparison without testing it. On a whole-number key the tree orders as the
+// comparison does: a lower bound on an ascending key (an upper one on a
+// descending key) holds for every entry from the start on, and = on a unique
+// key of one field holds for the start alone. Other keys and operators are tested.
+enum VRDB_Range : std::uint8_t { VRDB_RANGE_TEST, VRDB_RANGE_OPEN, VRDB_RANGE_ONE };
+VRDB_Range VRDB_rangeshape(const VRDB_Tree* tree, std::uint32_t op, bool unique);
 // Compares the first key of entry with an outside probe.
 int VRDB_probecompare(const VRDB_Tree* tree, const VRDB_TreeEntry* entry, const VRDB_Probe& probe);
 // Whether an entry that fails the positioning comparison still lies inside its

@@ -1,11 +1,14 @@
 // The generated arena drawn on Mesa's software driver (SDL's offscreen
 // video): loaded by "RMLoad" like a match's, one frame from a fixed camera
 // above centre ice, the ice, the centre line and the boards read back in the
-// generator's colours; the frame is kept as "arena_frame.ppm" beside the
-// test program.
+// generator's colours; then the crowd in the stands and the roof over the
+// bowl from the ice. The frames are kept as "arena_frame.ppm",
+// "arena_stands.ppm" and "arena_roof.ppm" beside the test program.
 #include "arena_gl_fixture.h"
 
 #include "arenawrite/arenagen.h"
+#include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 
@@ -82,6 +85,69 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
         ASSERT_NE(pixel, 0xDEADBEEFu) << p.what << " is off screen";
         EXPECT_TRUE(Near(pixel, p.colour)) << p.what;
     }
+
+    // From the ice towards the penalty-side stands: every spectator in
+    // the middle of the view wears one of the crowd's looks.
+    auto* crowd = dynamic_cast<CrowdComponent*>(ArenaComponents::Get()->component[6]);
+    ASSERT_TRUE(crowd && crowd->Tree()) << "no crowd";
+    LookFrom({0, 500, 0}, {-3300, 400, 0}, 0.9f);
+    clock.SetTime(64);
+    RENDER_Frame();
+    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(),
+                               (artefact.parent_path() / "arena_stands.ppm").string()));
+    int seen = 0, dressed = 0;
+    const CrowdTreeContainer& tree = *crowd->Tree();
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        // Chest height, near the middle of the stand.
+        if (m.m[3][0] > 0 || std::fabs(m.m[3][2]) > 600)
+            continue;
+        const std::uint32_t pixel = PixelAt({m.m[3][0], m.m[3][1] + 40, m.m[3][2], 1});
+        if (pixel == 0xDEADBEEF)
+            continue;
+        ++seen;
+        for (std::uint32_t look : arenawrite::CrowdLookColours())
+            if (Near(pixel, look)) {
+                ++dressed;
+                break;
+            }
+    }
+    EXPECT_GT(seen, 50);
+    // A figure's chest can hide behind the one in the row before it.
+    EXPECT_GE(dressed * 10, seen * 8) << dressed << " of " << seen;
+
+    // At scene detail 102 or less no spectator is drawn: the same view shows
+    // none of them.
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 102;
+    clock.SetTime(72);
+    RENDER_Frame();
+    for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
+        EXPECT_EQ(crowd->Tree()->LevelGroup(level).childCount, 0) << level;
+    int still = 0;
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        if (m.m[3][0] > 0 || std::fabs(m.m[3][2]) > 600)
+            continue;
+        const std::uint32_t pixel = PixelAt({m.m[3][0], m.m[3][1] + 40, m.m[3][2], 1});
+        still += pixel != 0xDEADBEEF && Near(pixel, arenawrite::CrowdLookColours()[0]);
+    }
+    EXPECT_EQ(still, 0);
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 255;
+
+    // The roof over the bowl, shown by the camera option that asks for it.
+    ARENA_ViewOptions().cameraWord[5] = 1;
+    LookFrom({0, 600, 0}, {2500, 2900, 3500}, 0.9f);
+    clock.SetTime(80);
+    RENDER_Frame();
+    EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(),
+                               (artefact.parent_path() / "arena_roof.ppm").string()));
+    for (const CFVector4& at : {CFVector4(2500, 2900, 3500, 1), CFVector4(1500, 2900, 3000, 1),
+                                CFVector4(3000, 2900, 2500, 1)}) {
+        const std::uint32_t pixel = PixelAt(at);
+        ASSERT_NE(pixel, 0xDEADBEEFu) << at.x << "," << at.z << " is off screen";
+        EXPECT_TRUE(Near(pixel, arenawrite::kRoofColour)) << at.x << "," << at.z;
+    }
+    ARENA_ViewOptions().cameraWord[5] = 0;
 }
 
 } // namespace

@@ -54,10 +54,14 @@ TEST(ArenaSettingsRecord, SetUpBytesFillTheShortsAndTheScoreboardIsBounded) {
 TEST(ArenaArchives, RinkKindChoosesTheArenaArchiveAndTeamsLoadOnce) {
     EXPECT_EQ(Archives(Settings({})),
               (std::vector<std::string>{"|common.viv", "|zrvarena.viv", "team_00.viv"}));
-    // Any non-zero rink kind, 3 too, is the international rink.
-    EXPECT_EQ(
-        Archives(Settings({{1, 3}, {6, 5}, {7, 5}, {16, 8}, {19, 5}, {2, 8}, {0, 5}})),
-        (std::vector<std::string>{"|common.viv", "|intarena.viv", "team_05.viv", "team_08.viv"}));
+    // The wide kinds take the international rink; kind 3 is as wide as the
+    // AI's rink for it, the standard one.
+    for (int kind : {1, 2})
+        EXPECT_EQ(Archives(Settings({{1, kind}, {6, 5}, {7, 5}, {16, 8}, {19, 5}, {2, 8}, {0, 5}})),
+                  (std::vector<std::string>{"|common.viv", "|intarena.viv", "team_05.viv",
+                                            "team_08.viv"}));
+    EXPECT_EQ(Archives(Settings({{1, 3}, {11, 3}})),
+              (std::vector<std::string>{"|common.viv", "|zrvarena.viv", "team_00.viv"}));
     // Six distinct numbers: every team archive is added, in first-seen order.
     EXPECT_EQ(
         Archives(Settings({{6, 1}, {7, 2}, {16, 3}, {19, 4}, {2, 5}, {0, 6}})),

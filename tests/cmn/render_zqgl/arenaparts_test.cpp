@@ -6,19 +6,27 @@
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "lib/anim/anim.h"
+#include "lib/anim/skeleton.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/files/viv.h"
 #include "lib/platform/threads/timesource.h"
+#include "lib/zqgl/anim/bank.h"
+#include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/model.h"
+#include "support/linked_object.h"
 
 #include <gtest/gtest.h>
 
@@ -323,10 +331,13 @@ TEST_F(WholeArena, TheGeneratedArenaLoadsOnEveryRinkKindAndAnswersFromItsPanes) 
         for (int d = 0; d < 6; ++d)
             EXPECT_TRUE(PartShown(set->component[1]->GetInstance(0),
                                   ("doorShape" + std::to_string(d + 2)).c_str()));
-        // The generated panes stand on the AI's boards, the wide ones on the wide rink's.
-        const arenawrite::RinkSize rink =
-            kind == 0 ? arenawrite::StandardRink() : arenawrite::WideRink();
-        const float w = rink.halfWidth;
+        // The generated panes stand on the AI's boards for this kind (kind 3
+        // plays on the standard rink and is drawn on it).
+        GAMEOPT_SetWord(std::uint32_t(kind) << 17);
+        AIARENA_SetRinkSize();
+        const float w = AIARENA_Get().halfwidth;
+        EXPECT_EQ(w, (kind == 1 || kind == 2 ? arenawrite::WideRink() : arenawrite::StandardRink())
+                         .halfWidth);
         const struct {
             float x, y, z;
             bool breaks;
@@ -348,6 +359,8 @@ TEST_F(WholeArena, TheGeneratedArenaLoadsOnEveryRinkKindAndAnswersFromItsPanes) 
         ArenaComponents::Destroy();
         loader.reset();
     }
+    GAMEOPT_SetWord(0);
+    AIARENA_SetRinkSize();
 }
 
 TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
@@ -485,4 +498,238 @@ TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
     RENDER_SetPuckTraj(nullptr);
     CHRSystemState::Destroy();
     CHRInterface::Destroy();
+}
+
+// The generated crowd: the tree of four stands of four leaves, every
+// spectator in the lower stands (beyond the boards, on a tread), a full
+// house, and the eleven clips found with their frames one later.
+TEST_F(WholeArena, TheCrowdFillsTheLowerStandsAndFindsItsClips) {
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    WriteFile("gamedata/arena.viv", a.Build());
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, Settings({}), scene.get());
+    auto* crowd = dynamic_cast<CrowdComponent*>(set->component[6]);
+    ASSERT_TRUE(crowd && crowd->Tree() && crowd->Clips());
+    const CrowdTreeContainer& tree = *crowd->Tree();
+    EXPECT_EQ(tree.TreeCount(), 5);
+    ASSERT_EQ(tree.LeafCount(), 16);
+    int sum = 0;
+    for (int l = 0; l < tree.LeafCount(); ++l) {
+        EXPECT_EQ(tree.Leaf(l)->first, sum);
+        sum += tree.Leaf(l)->count;
+    }
+    EXPECT_EQ(sum, tree.SpectatorCount());
+    EXPECT_GT(tree.SpectatorCount(), 4000);
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        ASSERT_TRUE(std::fabs(m.m[3][0]) > 2040 + 300 || std::fabs(m.m[3][2]) > 4800 + 240) << i;
+        // The first tread is 64 up; a figure scaled by s sits (1 - s) x 288 higher.
+        ASSERT_GT(m.m[3][1], 64 - 0.1f * 288 - 0.01f) << i;
+        ASSERT_EQ(tree.Members()[i].state->visible, 1) << "a full house: " << i;
+        ASSERT_TRUE(tree.Members()[i].bearing >= 0 && tree.Members()[i].bearing <= 31415);
+    }
+    for (int state = 0; state < CrowdClipTable::kStates; ++state) {
+        const CrowdClip* clip = crowd->Clips()->Clip(state);
+        ASSERT_NE(clip, nullptr) << CrowdClipTable::kNames[state];
+        EXPECT_EQ(clip->first, 30 * state + 1);
+        EXPECT_EQ(clip->last, 30 * state + 30);
+    }
+    EXPECT_TRUE(InGroup(CHRScene::kOffPlay, &crowd->Tree()->LevelGroup(2)));
+    crowd->Hide();
+    EXPECT_FALSE(crowd->Tree()->LevelGroup(0).visible);
+    crowd->Show();
+    EXPECT_TRUE(crowd->Tree()->LevelGroup(0).visible);
+}
+
+// Damaged crowd files build what they hold and no more.
+TEST(CrowdFiles, ATruncatedTreeKeepsWholeRecordsAndBadClipFilesHoldNone) {
+    std::vector<std::uint8_t> file;
+    auto word = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            file.push_back(std::uint8_t(v >> 8 * k));
+    };
+    auto floats = [&](std::initializer_list<float> fs) {
+        for (float f : fs) {
+            std::uint32_t v;
+            std::memcpy(&v, &f, 4);
+            word(v);
+        }
+    };
+    word(kCrowdTagLeaf);
+    floats({0, 0, 0, 100, 100, 100});
+    word(1000); // more spectators than the file holds
+    for (int i = 0; i < 3; ++i) {
+        word(kCrowdTagPerson);
+        floats({float(i), 0, 0, 0});
+        word(0);
+        word(0);
+    }
+    file.resize(file.size() - 2); // the third is cut
+    ZQGL::Model* models[3] = {};
+    {
+        CrowdTreeContainer tree;
+        ASSERT_TRUE(tree.Build(file.data(), std::uint32_t(file.size()), models, 0.2f));
+        EXPECT_EQ(tree.LeafCount(), 1);
+        EXPECT_EQ(tree.SpectatorCount(), 2);
+        EXPECT_FLOAT_EQ(tree.Leaf(0)->radius,
+                        0.5f * std::sqrt(3 * 100.0f * 100 + 2 * 48 * 100.0f + 48 * 48));
+    }
+    EXPECT_EQ(ZQGL::InstancePool::users, 0) << "the leaves gave the pool back";
+    const std::uint8_t noTags[16] = {1, 2, 3};
+    CrowdTreeContainer empty;
+    EXPECT_FALSE(empty.Build(noTags, sizeof noTags, models, 1));
+
+    CrowdClipTable clips;
+    const std::uint8_t overrun[8] = {0, 0, 0, 0, 5, 0, 0, 0}; // five records, none there
+    EXPECT_FALSE(clips.Read(overrun, sizeof overrun));
+    EXPECT_EQ(clips.RecordCount(), 0);
+    EXPECT_EQ(clips.Clip(0), nullptr);
+    EXPECT_EQ(clips.Clip(11), nullptr);
+}
+
+TEST(CrowdSeats, AttendanceFillsHalfAtLeastAndAQuarterAreDistinguished) {
+    const struct {
+        float attendance;
+        int occupied, distinguished;
+    } cases[] = {{0.2f, 256, 64}, {1.0f, 512, 128}, {0.75f, 384, 96}};
+    for (const auto& c : cases) {
+        CrowdSeatDeck deck;
+        deck.Build(c.attendance, 0.25f);
+        int occupied = 0, distinguished = 0;
+        for (int s : deck.seat) {
+            occupied += s >= 0;
+            distinguished += s >= 0 && s <= 4;
+            EXPECT_LE(s, 17);
+        }
+        EXPECT_EQ(occupied, c.occupied) << c.attendance;
+        EXPECT_EQ(distinguished, c.distinguished) << c.attendance;
+    }
+}
+
+namespace {
+
+// A member of a nested archive of the arena image; empty when absent.
+std::vector<std::uint8_t> Member(const std::vector<std::uint8_t>& arena, const char* archive,
+                                 const char* name) {
+    std::uint32_t at = 0, size = 0;
+    if (!VIV_findentry(arena.data(), std::uint32_t(arena.size()), archive, 0, &at, &size))
+        return {};
+    const std::uint8_t* inner = arena.data() + at;
+    std::uint32_t memberAt = 0, memberSize = 0;
+    if (!VIV_findentry(inner, size, name, 0, &memberAt, &memberSize))
+        return {};
+    return std::vector<std::uint8_t>(inner + memberAt, inner + memberAt + memberSize);
+}
+
+} // namespace
+
+// The glass's animation data as the glass reads it: the quarter skeletons
+// the load keeps, a shatter animation that moves a broken pane's shards,
+// the glass skeleton and the bone file that names its bones, and the
+// stencil panes on the glass line.
+TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    const std::vector<std::uint8_t> arena = a.Build();
+    WriteFile("gamedata/arena.viv", arena);
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, Settings({}), scene.get());
+    ArenaComponent* glass = set->component[3];
+
+    ZQGLAnim::Init(256 * 1024, 0);
+    const char* const quarters[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
+                                     "pane_lowerright"};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(quarters[q]);
+        const ArenaData* data = glass->GetData(q);
+        ASSERT_TRUE(data && data->bytes);
+        CSkeleton skeleton;
+        ASSERT_TRUE(
+            skeleton.Load(static_cast<std::uint8_t*>(data->bytes), std::int32_t(data->size)));
+        const int shard = skeleton.FindBone("shard_a");
+        ASSERT_GT(shard, 0);
+        const std::vector<std::uint8_t> bytes =
+            Member(arena, "common.viv", (std::string(quarters[q]) + "_an.o").c_str());
+        ASSERT_FALSE(bytes.empty());
+        LinkedObject object(bytes);
+        const auto* bank =
+            static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(object.First("AnimationBank")));
+        const int clip = ZQGLAnim::AnimationBank::FindIndex(bank, "shatter");
+        ASSERT_GE(clip, 0);
+        ZQGLAnim::Channel* channel =
+            ZQGLAnim::GetMemoryManager()->CreateChannel(bank->records.get()[clip].get());
+        ASSERT_NE(channel, nullptr);
+        CFMatrix4 start[8], end[8];
+        for (auto [time, out] : {std::pair{0.0f, start}, std::pair{19.0f, end}}) {
+            // The skeleton's rest pose, then the clip's bones over it.
+            ZQGLAnim::SQT pose[8] = {};
+            std::copy(CSkeleton::GetDefaultPose(), CSkeleton::GetDefaultPose() + 3, pose);
+            ASSERT_TRUE(channel->Sample(0, time, pose));
+            ASSERT_EQ(ANIM_BuildGlobalMatrices(skeleton.GetRecord(), pose, out), 3);
+        }
+        ZQGLAnim::GetMemoryManager()->DestroyChannel(channel);
+        // The shard falls and flies out; the root stays.
+        EXPECT_LT(end[shard].m[3][1], start[shard].m[3][1] - 50);
+        EXPECT_GT(end[shard].m[3][2], start[shard].m[3][2] + 40);
+        EXPECT_NE(end[shard].m[1][1], start[shard].m[1][1]) << "it tumbles";
+        EXPECT_EQ(end[0].m[3][1], start[0].m[3][1]);
+        skeleton.Unload();
+    }
+
+    // The ripple bones: every record names a bone of the glass skeleton.
+    const ArenaData* skel = glass->GetData(17);
+    ASSERT_TRUE(skel && skel->bytes);
+    CSkeleton glassSkeleton;
+    ASSERT_TRUE(
+        glassSkeleton.Load(static_cast<std::uint8_t*>(skel->bytes), std::int32_t(skel->size)));
+    const std::vector<std::uint8_t> bones = Member(arena, "zrvarena.viv", "zrv.gls");
+    ASSERT_GE(bones.size(), 4u);
+    const int n = bones[0];
+    ASSERT_EQ(bones.size(), 4u + 60u * std::size_t(n));
+    EXPECT_EQ(n, glassSkeleton.GetBoneCount());
+    int roots = 0, perZone[9] = {};
+    for (int b = 0; b < n; ++b) {
+        const std::uint8_t* r = bones.data() + 4 + 60 * b;
+        const std::string name(reinterpret_cast<const char*>(r));
+        EXPECT_GE(glassSkeleton.FindBone(name.c_str()), 0) << name;
+        float v[7];
+        std::memcpy(v, r + 32, sizeof v);
+        std::uint32_t group;
+        std::memcpy(&group, r + 56, 4);
+        if (name.find("root") != std::string::npos) {
+            ++roots;
+            continue;
+        }
+        ASSERT_LT(group, 8u) << name;
+        ++perZone[group];
+        // On the boards' line, its normal towards the ice.
+        EXPECT_LT(v[0] * v[3] + v[2] * v[5], 0) << name;
+        EXPECT_TRUE(std::fabs(v[0]) > 2039 || std::fabs(v[2]) > 3839) << name;
+    }
+    EXPECT_EQ(roots, 1);
+    glassSkeleton.Unload();
+    ZQGLAnim::Shutdown();
+
+    // The stencil panes: zone by zone the glass pieces the bones stand for.
+    const char* const zones[9] = {"north",     "northwest", "west",      "southwest", "south",
+                                  "southeast", "east",      "northeast", "bench"};
+    for (int z = 0; z < 9; ++z) {
+        const std::vector<std::uint8_t> pbb = Member(
+            arena, "zrvarena.viv", ("glass_stencil_" + std::string(zones[z]) + ".pbb").c_str());
+        ASSERT_GE(pbb.size(), 4u) << zones[z];
+        std::uint32_t count;
+        std::memcpy(&count, pbb.data(), 4);
+        EXPECT_EQ(pbb.size(), 4 + 24 * std::size_t(count)) << zones[z];
+        EXPECT_GT(count, 0u) << zones[z];
+        if (z < 8)
+            EXPECT_EQ(int(count), perZone[z]) << zones[z];
+        EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
+    }
 }

@@ -413,3 +413,120 @@ TEST_F(Cursors, ReleasedStorageEmptiesTemporaryIndexesAndResultSets) {
     fetchid(j, VRDB_FETCH_ABSOLUTE, 0, &rc);
     EXPECT_EQ(rc, VRDB_EPASTEND);
 }
+
+// Index walks that leave comparisons untested (bounds on whole-number keys,
+// = on a unique key) must find what a test of every record finds: cursors in
+// slot order through a temporary index, counts through the index itself, and
+// a left join through a unique index.
+TEST_F(Cursors, IndexRangesAgreeWithTestingEveryRecord) {
+    std::minstd_rand gen(5);
+    for (std::uint32_t i = 0; i < 120; ++i)
+        add(goal, {i, static_cast<std::uint32_t>(gen() % 21) -
+                          10}); // PLID (the record's own number), SCOR -10..10
+    for (std::uint32_t i = 0; i < 12; i += 2)
+        add(club, {i}, "c");
+    VRDB_OrderItem up[] = {{0, SCOR, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_OrderItem down[] = {{0, SCOR, 1, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_OrderItem clubs[] = {{0, CLID, 0, 0}, {0, VRDB_END, 0, 0}};
+    const std::uint32_t ops[] = {VRDB_OP_LT, VRDB_OP_LE, VRDB_OP_EQ,
+                                 VRDB_OP_GT, VRDB_OP_GE, VRDB_OP_NE};
+    for (VRDB_OrderItem* keys : {up, down}) {
+        ASSERT_EQ(VRDB_createindex(1, GOAL, 7, keys, nullptr, false), VRDB_OK);
+        for (std::uint32_t op : ops) {
+            for (std::int32_t v : {-11, -10, -3, 0, 4, 10, 11}) {
+                const auto holds = [op, v](std::int32_t x) {
+                    switch (op) {
+                    case VRDB_OP_LT:
+                        return x < v;
+                    case VRDB_OP_LE:
+                        return x <= v;
+                    case VRDB_OP_EQ:
+                        return x == v;
+                    case VRDB_OP_GT:
+                        return x > v;
+                    case VRDB_OP_GE:
+                        return x >= v;
+                    default:
+                        return x != v;
+                    }
+                };
+                // Alone, then with a second comparison: the records numbered below 60.
+                for (int alone = 0; alone < 2; ++alone) {
+                    S expect;
+                    for (std::uint16_t s = 0; s < goal->slotsinuse; ++s) {
+                        VRDB_Value x{};
+                        VRDB_getfield(goal, &goal->fields[VRDB_findfield(goal, SCOR)], s, &x);
+                        if (holds(static_cast<std::int32_t>(x.value)) && (alone == 0 || s < 60))
+                            expect.push_back(std::to_string(s));
+                    }
+                    const std::string what = std::to_string(keys == up) + " " +
+                                             std::to_string(op & 0xFF) + " " + std::to_string(v) +
+                                             (alone ? " and below 60" : "");
+                    VRDB_Node bound =
+                        cmp(GOAL, SCOR, op, VRDB_K_SIGNED, static_cast<std::uint32_t>(v));
+                    VRDB_Node below = cmp(GOAL, PLID, VRDB_OP_LT, VRDB_K_SIGNED, 60);
+                    VRDB_Node cond = alone ? both(&bound, &below) : bound;
+                    std::uint16_t count = 0;
+                    EXPECT_EQ(VRDB_gettableinfo(1, GOAL, &cond, &count), VRDB_OK) << what;
+                    EXPECT_EQ(count, expect.size()) << what;
+                    VRDB_CursorNode* c = open({{GOAL, 0, nullptr}}, &cond, nullptr,
+                                              expect.empty() ? VRDB_ENOROWS : VRDB_OK);
+                    ASSERT_NE(c, nullptr) << what;
+                    S got;
+                    for (std::int32_t i = 0;; ++i) {
+                        VRDB_Value dest[2] = {{0, 0, PLID, 0, nullptr},
+                                              {0, 0, VRDB_END, 0, nullptr}};
+                        if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                            break;
+                        got.push_back(std::to_string(dest[0].value));
+                    }
+                    EXPECT_EQ(got, expect) << what;
+                    VRDB_cursorfree(c);
+                }
+            }
+        }
+        ASSERT_EQ(VRDB_dropindex(1, GOAL, 7), VRDB_OK);
+    }
+    // Goals joined to the club of their PLID: half of them have none. Through
+    // a unique index on the club number alone, then through one unique over
+    // number and name, where club 4 has a second name.
+    VRDB_OrderItem clubnames[] = {{0, CLID, 0, 0}, {0, NAME, 0, 0}, {0, VRDB_END, 0, 0}};
+    VRDB_Node on = fields(CLUB, CLID, VRDB_OP_EQ, GOAL, PLID);
+    VRDB_Node few = cmp(GOAL, PLID, VRDB_OP_LT, VRDB_K_SIGNED, 14);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            ASSERT_EQ(VRDB_createindex(1, CLUB, 8, clubs, nullptr, true), VRDB_OK);
+        } else {
+            ASSERT_EQ(VRDB_dropindex(1, CLUB, 8), VRDB_OK);
+            add(club, {4}, "d");
+            ASSERT_EQ(VRDB_createindex(1, CLUB, 9, clubnames, nullptr, true), VRDB_OK);
+        }
+        for (std::uint32_t join : {0u, 1u}) {
+            VRDB_CursorNode* c = open({{GOAL, 0, nullptr}, {CLUB, join, &on}}, &few, nullptr);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->result->query->t[1].range, pass == 0 ? VRDB_RANGE_ONE : VRDB_RANGE_TEST);
+            S got;
+            for (std::int32_t i = 0;; ++i) {
+                VRDB_Value dest[3] = {{0, GOAL, PLID, 0, nullptr},
+                                      {0, CLUB, CLID, 0, nullptr},
+                                      {0, 0, VRDB_END, 0, nullptr}};
+                if (VRDB_fetch(c, VRDB_FETCH_ABSOLUTE, i, dest) != VRDB_OK)
+                    break;
+                got.push_back(std::to_string(dest[0].value) + "/" + std::to_string(dest[1].value));
+            }
+            S expect;
+            for (std::uint32_t id = 0; id < 14; ++id) {
+                if (id % 2 == 0 && id < 12)
+                    expect.push_back(std::to_string(id) + "/" + std::to_string(id));
+                else if (join == 1)
+                    expect.push_back(std::to_string(id) + "/0");
+            }
+            if (pass == 1)
+                expect.push_back("4/4");
+            std::sort(got.begin(), got.end());
+            std::sort(expect.begin(), expect.end());
+            EXPECT_EQ(got, expect) << "pass " << pass << ", join kind " << join;
+            VRDB_cursorfree(c);
+        }
+    }
+}

@@ -10,6 +10,7 @@ FreeIndex::~FreeIndex() {
 }
 
 void FreeIndex::clear() {
+    hintaddr_ = 0;
     for (Run* r : runs_)
         delete r;
     runs_.clear();
@@ -65,6 +66,16 @@ int FreeIndex::place(const Run& r, std::uint32_t addr) {
     return lo;
 }
 
+void FreeIndex::locate(std::uint32_t addr, std::size_t* run, int* at) const {
+    if (hintaddr_ && hintaddr_ == addr) {
+        *run = hintrun_;
+        *at = hintat_;
+        return;
+    }
+    *run = runof(addr);
+    *at = place(*runs_[*run], addr);
+}
+
 void FreeIndex::remax(std::size_t run) {
     const Run& r = *runs_[run];
     std::int32_t m = 0;
@@ -74,6 +85,7 @@ void FreeIndex::remax(std::size_t run) {
 }
 
 void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
+    hintaddr_ = 0;
     if (runs_.empty()) {
         runs_.push_back(newrun());
         first_.push_back(addr);
@@ -113,9 +125,11 @@ void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
 }
 
 void FreeIndex::erase(std::uint32_t addr) {
-    const std::size_t c = runof(addr);
+    std::size_t c;
+    int at;
+    locate(addr, &c, &at);
+    hintaddr_ = 0;
     Run& r = *runs_[c];
-    const int at = place(r, addr);
     const std::int32_t size = r.size[at];
     const auto tail = static_cast<std::size_t>(r.count - at - 1);
     std::memmove(r.addr + at, r.addr + at + 1, sizeof(std::uint32_t) * tail);
@@ -134,9 +148,11 @@ void FreeIndex::erase(std::uint32_t addr) {
 }
 
 void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size) {
-    const std::size_t c = runof(addr);
+    std::size_t c;
+    int at;
+    locate(addr, &c, &at);
+    hintaddr_ = 0;
     Run& r = *runs_[c];
-    const int at = place(r, addr);
     const std::int32_t old = r.size[at];
     r.addr[at] = newaddr;
     r.size[at] = size;
@@ -166,12 +182,18 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
         return 0;
     const auto want = static_cast<std::int32_t>(size);
     const std::int32_t* m = max_.data();
+    const auto found = [&](std::size_t c, int j) {
+        hintaddr_ = runs_[c]->addr[j];
+        hintrun_ = c;
+        hintat_ = j;
+        return hintaddr_;
+    };
     const auto search = [&](std::size_t c) -> std::uint32_t {
         const Run& r = *runs_[c];
         if (fromtop) {
             for (int j = r.count - 1; j >= 0; --j)
                 if (r.size[j] >= want)
-                    return r.addr[j];
+                    return found(c, j);
             return 0;
         }
         int j = 0;
@@ -179,7 +201,7 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
             j += 8;
         for (; j < r.count; ++j)
             if (r.size[j] >= want)
-                return r.addr[j];
+                return found(c, j);
         return 0;
     };
     if (!fromtop) {

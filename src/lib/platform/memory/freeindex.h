@@ -51,8 +51,16 @@ private:
     std::int32_t count_ = 0;
     std::int64_t bytes_ = 0;
 
+    // The entry fit last found: the allocation that follows takes it off or
+    // resizes it, and finds it here without searching. Any change clears it.
+    mutable std::uint32_t hintaddr_ = 0;
+    mutable std::size_t hintrun_ = 0;
+    mutable int hintat_ = 0;
+
     // The run that holds (or would hold) addr, and the entry's place in it.
     std::size_t runof(std::uint32_t addr) const;
+    // Run and place of the entry at addr, which must be present.
+    void locate(std::uint32_t addr, std::size_t* run, int* at) const;
     static int place(const Run& r, std::uint32_t addr);
     void remax(std::size_t run);
     Run* newrun();
