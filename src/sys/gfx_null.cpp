@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace sys {
 
@@ -37,12 +38,16 @@ GfxCaps DefaultCaps() {
     return c;
 }
 
-// A surface with memory behind it, so that locks work.
+// A surface with memory behind it, so that locks work. The memory is made at
+// the first lock: most surfaces are never locked. A texture level locked while
+// the system keeps no log writes to memory nobody can read, and keeps none.
 class NullSurface final : public GfxSurface {
 public:
-    NullSurface(NullGfxSystem* sys, std::string name, const GfxSurfaceDesc& desc)
+    NullSurface(NullGfxSystem* sys, std::string name, const GfxSurfaceDesc& desc,
+                bool textureLevel = false)
         : sys_(sys), name_(std::move(name)), desc_(desc),
-          bytes_(size_t(desc.Width) * desc.Height * std::max(1u, FormatBytes(desc.Format))) {}
+          size_(size_t(desc.Width) * desc.Height * std::max(1u, FormatBytes(desc.Format))),
+          textureLevel_(textureLevel) {}
     ~NullSurface() override { sys_->Note("Release %s", name_.c_str()); }
 
     const std::string& name() const { return name_; }
@@ -63,8 +68,13 @@ public:
                 return ERR_INVALIDCALL;
             offset = (size_t(rect->top) * desc_.Width + rect->left) * bpp;
         }
+        uint8_t* bytes = bytes_.get();
+        if (!bytes && textureLevel_ && !sys_->keepLog)
+            bytes = sys_->UnreadBytes(size_);
+        if (!bytes)
+            bytes_.reset(bytes = new uint8_t[size_]());
         locked->Pitch = int32_t(desc_.Width * bpp);
-        locked->pBits = bytes_.data() + offset;
+        locked->pBits = bytes + offset;
         locked_ = true;
         return OK;
     }
@@ -79,7 +89,9 @@ private:
     NullGfxSystem* sys_;
     std::string name_;
     GfxSurfaceDesc desc_;
-    std::vector<uint8_t> bytes_;
+    size_t size_;
+    bool textureLevel_;
+    std::unique_ptr<uint8_t[]> bytes_;
     bool locked_ = false;
 };
 
@@ -105,7 +117,7 @@ public:
                              std::max(1u, width >> i),
                              std::max(1u, height >> i)};
             d.Size = d.Width * d.Height * FormatBytes(format);
-            levels_.push_back(new NullSurface(sys, name_ + ".level" + std::to_string(i), d));
+            levels_.push_back(new NullSurface(sys, name_ + ".level" + std::to_string(i), d, true));
         }
     }
     ~NullTexture() override {
@@ -594,6 +606,17 @@ void NullGfxSystem::Note(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     log.emplace_back(line);
+}
+
+uint8_t* NullGfxSystem::UnreadBytes(size_t bytes) {
+    // One block of the largest texture the caps allow, never moved while a
+    // lock may hold it; its pages are touched only where something writes.
+    constexpr size_t kUnread = size_t(2048) * 2048 * 4;
+    if (bytes > kUnread)
+        return nullptr;
+    if (!unread_)
+        unread_.reset(new uint8_t[kUnread]);
+    return unread_.get();
 }
 
 int NullGfxSystem::Find(const std::string& line, int from) const {

@@ -7,6 +7,7 @@
 #include "sys/gfx_device.h"
 
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ public:
     float vertexConstants[256][4] = {};
     // Appends a line to the log (printf-style).
     void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Memory of at least `bytes` for texture writes while no log is kept: no
+    // one reads them, so every texture shares it and keeps nothing. Null when
+    // `bytes` is larger than the largest texture of the default caps.
+    uint8_t* UnreadBytes(size_t bytes);
     // Index of the first line at or after `from` equal to `line`, or -1.
     int Find(const std::string& line, int from = 0) const;
     int Count(const std::string& line) const;
@@ -82,6 +87,7 @@ public:
 private:
     class Windows_;
     Windows_* windows_;
+    std::unique_ptr<uint8_t[]> unread_;
 };
 
 } // namespace sys

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 using namespace sys;
 using namespace sys::gfx;
 
@@ -100,6 +104,53 @@ TEST_F(NullDeviceTest, LocksStayInsideTheirResource) {
     tex->UnlockRect(0);
     EXPECT_EQ(tex->LockRect(4, &locked, nullptr, 0), ERR_INVALIDCALL);
     tex->Release();
+}
+
+// A system that keeps no log keeps no texture contents (nobody can read them),
+// but every lock still hands out the whole level, inside its rectangle; a
+// texture larger than the shared memory gets its own. A logging system keeps
+// what was written, and the back buffer (read by a screenshot) starts black.
+TEST_F(NullDeviceTest, TexturesWithoutALogStillLockWholeLevels) {
+    system.keepLog = false;
+    for (auto [w, h] : {std::pair{256u, 128u}, {2048u, 2048u}, {4096u, 2048u}}) {
+        GfxTexture* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(w, h, 2, 0, FMT_A8R8G8B8, POOL_MANAGED, &tex), OK);
+        for (uint32_t level = 0; level < 2; ++level) {
+            GfxLockedRect locked{};
+            ASSERT_EQ(tex->LockRect(level, &locked, nullptr, 0), OK);
+            EXPECT_EQ(uint32_t(locked.Pitch), (w >> level) * 4);
+            std::memset(locked.pBits, 0x5A, size_t(locked.Pitch) * (h >> level));
+            ASSERT_EQ(tex->UnlockRect(level), OK);
+        }
+        GfxRect corner{int32_t(w) - 2, int32_t(h) - 1, int32_t(w), int32_t(h)};
+        GfxLockedRect locked{};
+        ASSERT_EQ(tex->LockRect(0, &locked, &corner, 0), OK);
+        std::memset(locked.pBits, 0xA5, 8); // the last two pixels
+        tex->UnlockRect(0);
+        tex->Release();
+    }
+
+    system.keepLog = true;
+    GfxTexture* kept = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &kept), OK);
+    GfxLockedRect locked{};
+    ASSERT_EQ(kept->LockRect(0, &locked, nullptr, 0), OK);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[63], 0);
+    static_cast<uint8_t*>(locked.pBits)[63] = 9;
+    kept->UnlockRect(0);
+    ASSERT_EQ(kept->LockRect(0, &locked, nullptr, 0), OK);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[63], 9);
+    kept->UnlockRect(0);
+    kept->Release();
+
+    system.keepLog = false;
+    GfxSurface* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &back), OK);
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    const auto* pixels = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_TRUE(std::all_of(pixels, pixels + 640 * 480 * 4, [](uint8_t b) { return b == 0; }));
+    back->UnlockRect();
+    back->Release();
 }
 
 TEST(NullGfxSystem, FormatAnswersFollowTheScript) {

@@ -615,7 +615,10 @@ int Device::BeginFrame() {
 }
 
 int Device::EndFrame() {
-    THREAD_sleep(0);
+    // The yield lets the other threads in before a frame somebody sees; on a
+    // device that shows nothing it is only a system call a frame.
+    if (DeviceShowsOutput())
+        THREAD_sleep(0);
     if (gDevice && gDevice->Present() == ERR_DEVICELOST)
         HandleLostDevice();
     frameIndex = (frameIndex + 1) % (backBufferCount + 1);

@@ -38,9 +38,11 @@
 #include "sys/stopsignal.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -249,10 +251,57 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     return gResult;
 }
 
+namespace {
+
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+constexpr std::size_t kPowers = 4096;
+static_assert(std::endian::native == std::endian::little);
+
+// kFnvPrime to the powers 0 .. kPowers (mod 2^64).
+struct PrimePowers {
+    std::uint64_t p[kPowers + 1];
+    constexpr PrimePowers() : p{} {
+        p[0] = 1;
+        for (std::size_t k = 1; k <= kPowers; ++k)
+            p[k] = p[k - 1] * kFnvPrime;
+    }
+};
+constexpr PrimePowers kPrimePowers;
+
+// The length of the run of zero bytes at `from` (at most size - from).
+std::size_t zeroRun(const std::uint8_t* bytes, std::size_t from, std::size_t size) {
+    std::size_t i = from;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) // the first byte in memory is the word's lowest
+            return i - from + std::size_t(std::countr_zero(word) / 8);
+    }
+    while (i < size && bytes[i] == 0)
+        ++i;
+    return i - from;
+}
+
+} // namespace
+
 std::uint64_t HEADLESS_Hash(const std::uint8_t* bytes, std::size_t size) {
+    // A zero byte only multiplies by the prime, so a run of k zero bytes is one
+    // multiplication by its k-th power: the same values, and the match state is
+    // mostly zero runs.
     std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < size; ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    while (i < size) {
+        if (bytes[i] != 0) {
+            h = (h ^ bytes[i]) * kFnvPrime;
+            ++i;
+            continue;
+        }
+        std::size_t run = zeroRun(bytes, i, size);
+        i += run;
+        for (; run > kPowers; run -= kPowers)
+            h *= kPrimePowers.p[kPowers];
+        h *= kPrimePowers.p[run];
+    }
     return h;
 }
 

@@ -13,6 +13,19 @@ MatrixMultiplyFn gpMatrixMultiply = MATH_matrixmultiplyhook;
 } // namespace ZQGLAnim
 
 void MATH_matrixmultiply(const CFMatrix4* a, const CFMatrix4* b, CFMatrix4* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    // A row of the output at once, each element summed in the order of the
+    // scalar form (no fused steps): the same bits. b is read whole before the first
+    // write, and a's row r is read only for row r, which is written last.
+    const __m128 b0 = _mm_loadu_ps(b->m[0]), b1 = _mm_loadu_ps(b->m[1]);
+    const __m128 b2 = _mm_loadu_ps(b->m[2]), b3 = _mm_loadu_ps(b->m[3]);
+    for (int r = 0; r < 4; ++r) {
+        const __m128 s01 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a->m[r][0]), b0),
+                                      _mm_mul_ps(_mm_set1_ps(a->m[r][1]), b1));
+        const __m128 s012 = _mm_add_ps(s01, _mm_mul_ps(_mm_set1_ps(a->m[r][2]), b2));
+        _mm_storeu_ps(out->m[r], _mm_add_ps(s012, _mm_mul_ps(_mm_set1_ps(a->m[r][3]), b3)));
+    }
+#else
     // b is read for every row of the output, so it is copied when it is the
     // output; a's row r is read only for row r, which is written last.
     CFMatrix4 copy;
@@ -26,6 +39,7 @@ void MATH_matrixmultiply(const CFMatrix4* a, const CFMatrix4* b, CFMatrix4* out)
             out->m[r][c] = a0 * b->m[0][c] + a1 * b->m[1][c] + a2 * b->m[2][c] + a3 * b->m[3][c];
         }
     }
+#endif
 }
 
 void MATH_matrixmultiplyhook(CFMatrix4* out, const CFMatrix4* b, const CFMatrix4* a) {

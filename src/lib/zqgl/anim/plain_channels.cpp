@@ -3,6 +3,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/trig.h"
 
+#include <climits>
 #include <cstring>
 
 namespace ZQGLAnim {
@@ -88,7 +89,8 @@ bool SignatureChannel::SampleMasked(float t, void* out, const BoneMask* mask) {
     // the one in use decides the layout.
     const std::uint8_t* list = c.blend ? interpolators : decoders;
     std::int32_t word = 0;
-    for (int bone = 0; word < L; ++bone) {
+    const int end = mask ? mask->End() : INT_MAX;
+    for (int bone = 0; word < L && bone < end; ++bone) {
         const std::uint32_t n = LE_load32(list + 4 * word++);
         const bool selected = !mask || mask->Test(bone);
         SQT& q = pose[selected ? bone : 0];

@@ -4,6 +4,7 @@
 #include "lib/platform/math/trig.h"
 #include "lib/zqgl/matrix_ops.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ZQGLAnim {
@@ -81,7 +82,8 @@ void LerpVector3(float w, const float a[3], const float b[3], float out[3]) {
 
 void FillDefaultPose(const SkeletonRecord* skeleton, SQT* pose, const BoneMask* mask) {
     const float* stretch = skeleton->stretch.get();
-    for (int i = 0; i < skeleton->boneCount; ++i) {
+    const int end = mask ? std::min(skeleton->boneCount, mask->End()) : skeleton->boneCount;
+    for (int i = 0; i < end; ++i) {
         if (!Selected(mask, i))
             continue;
         GetDefaultBonePose(skeleton, i, &pose[i]);

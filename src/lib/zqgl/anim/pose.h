@@ -29,6 +29,7 @@ struct BoneMask {
     void SetAllBits(bool on); // the entry point that returns nothing
     void Set(int bone, bool on);
     bool Test(int bone) const; // false for a bone outside 0..255
+    int End() const;           // one past the highest bone set; 0 when none is
 };
 static_assert(sizeof(BoneMask) == 32);
 
@@ -37,6 +38,14 @@ constexpr int kMaxBones = 256; // the mask's width
 // In the header: the samplers test it for every bone they walk.
 inline bool BoneMask::Test(int bone) const {
     return bone >= 0 && bone < kMaxBones && (words[bone >> 5] >> (bone & 31) & 1) != 0;
+}
+
+// Samplers stop their walk there: no bone after it is written.
+inline int BoneMask::End() const {
+    for (int w = 7; w >= 0; --w)
+        if (words[w] != 0)
+            return 32 * w + 32 - __builtin_clz(words[w]);
+    return 0;
 }
 
 constexpr int kMaxBoneChain = 20; // bones from a bone up to its root

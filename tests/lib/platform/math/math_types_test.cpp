@@ -10,6 +10,7 @@
 #endif
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -126,6 +127,39 @@ TEST(Matrix4, MatrixMultiplyAllowsItsOutputToBeEitherOperand) {
     CFMatrix4 hooked;
     ZQGLAnim::gpMatrixMultiply(&hooked, &b, &a);
     EXPECT_TRUE(same(hooked, separate));
+}
+
+// The simulation's bone matrices go through the product: each element must be
+// the left-to-right sum of its four products, bit for bit, over awkward values
+// (tiny, huge, negative zero, mixed signs that cancel).
+TEST(Matrix4, MatrixMultiplySumsEachElementLeftToRight) {
+    std::uint32_t x = 2463534242u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float scales[] = {1e-30f, 1e-3f, 1.0f, 3e3f, 1e30f, -0.0f};
+        return (float(int(x % 2001) - 1000) / 7.0f) * scales[(x >> 12) % 6];
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        CFMatrix4 a, b, out;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                a.m[r][c] = next();
+                b.m[r][c] = next();
+            }
+        MATH_matrixmultiply(&a, &b, &out);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                volatile float s = a.m[r][0] * b.m[0][c];
+                s = s + a.m[r][1] * b.m[1][c];
+                s = s + a.m[r][2] * b.m[2][c];
+                s = s + a.m[r][3] * b.m[3][c];
+                const float want = s;
+                ASSERT_EQ(std::memcmp(&out.m[r][c], &want, 4), 0)
+                    << "trial " << trial << " element " << r << c;
+            }
+    }
 }
 
 TEST(Matrix4, FromAxisAngleTurnsByDegreesAboutTheNormalisedAxis) {

@@ -156,6 +156,17 @@ TEST_F(Channels, SignatureFramesAndMask) {
     EXPECT_EQ(masked[0].translation[2], 0) << "bone 0 is not selected";
     EXPECT_NEAR(masked[1].rotation.z, std::sqrt(0.5f), 1e-6);
 
+    // A mask that ends before the last bone: the bones after it are left alone.
+    SQT first[2] = {};
+    first[1].translation[2] = -1;
+    mask.SetAll(false);
+    mask.Set(0, true);
+    EXPECT_TRUE(c->SampleMasked(1.0f, first, &mask));
+    EXPECT_FLOAT_EQ(first[0].translation[2], 5);
+    EXPECT_FLOAT_EQ(first[0].rotation.z, 0.6f);
+    EXPECT_EQ(first[1].translation[2], -1);
+    EXPECT_EQ(first[1].rotation.w, 0);
+
     Channel* single = One(animwrite::SignatureRecord({{2}}, {{7, 8, 9}}));
     for (float t : {-3.0f, 0.0f, 0.5f, 12.0f}) {
         SQT one[1] = {};

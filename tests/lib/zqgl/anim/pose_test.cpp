@@ -108,6 +108,26 @@ TEST(BoneMask, BitsByBoneAndTheTwoSetAllEntryPoints) {
         EXPECT_EQ(w, 0xFFFFFFFFu);
 }
 
+// Samplers stop their bone walk at End(): one past the highest bone set.
+TEST(BoneMask, EndIsOnePastTheHighestBoneSet) {
+    struct Case {
+        std::vector<int> bones;
+        int end;
+    };
+    const Case cases[] = {{{}, 0},      {{0}, 1},       {{1}, 2},   {{0, 31}, 32},
+                          {{32}, 33},   {{5, 63}, 64},  {{64}, 65}, {{3, 200}, 201},
+                          {{255}, 256}, {{0, 255}, 256}};
+    for (const Case& c : cases) {
+        BoneMask m;
+        m.SetAll(false);
+        for (int bone : c.bones)
+            m.Set(bone, true);
+        EXPECT_EQ(m.End(), c.end) << c.end;
+    }
+    BoneMask all;
+    EXPECT_EQ(all.SetAll(true).End(), 256);
+}
+
 TEST_F(Pose, DefaultPoseTakesStretchFromTheSkeletonOnlyForWholePoses) {
     auto spec = TreeSkeleton(4);
     spec.stretch = {2, 3, 4, 5};
