@@ -408,7 +408,9 @@ std::uint32_t JerseyColour(int uniform) {
     }
     if (uniform % 2 == 0)
         return 0xFF000000u | r << 16 | g << 8 | b;
-    return 0xFF000000u | (r / 4 + 190) << 16 | (g / 4 + 190) << 8 | (b / 4 + 190);
+    // Lighter but still of the team's hue, so that a lit away jersey reads
+    // as a colour, not a grey.
+    return 0xFF000000u | (r / 2 + 110) << 16 | (g / 2 + 110) << 8 | (b / 2 + 110);
 }
 
 std::vector<std::uint8_t> UniformArchive(int uniform) {
