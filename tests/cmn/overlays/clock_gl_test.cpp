@@ -55,8 +55,8 @@ using testsupport::NearColour;
 class ClockOnOpenGL : public RenderLayerTest {
 protected:
     template <class Body> void InChild(Body body, int width = 800, int height = 600) {
-        kWidth = width;
-        kHeight = height;
+        winWidth = width;
+        winHeight = height;
         std::fflush(nullptr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -82,7 +82,7 @@ protected:
 
     static constexpr int kSkipped = 77;
     std::string skip;
-    int kWidth = 800, kHeight = 600; // the window's
+    int winWidth = 800, winHeight = 600; // the window's size, set for each case
 
     void Open() {
         std::string why;
@@ -95,9 +95,9 @@ protected:
         CRender::InstallSystem(gl.release());
         WriteRenderMethods();
         ASSERT_TRUE(CRender::Init(false));
-        window = sys::window_create("shell", kWidth, kHeight, false);
+        window = sys::window_create("shell", winWidth, winHeight, false);
         ASSERT_NE(window, 0u);
-        if (!CRender::InitMode(kWidth, kHeight, window, false, 0)) {
+        if (!CRender::InitMode(winWidth, winHeight, window, false, 0)) {
             skip = "no OpenGL device";
             return;
         }
@@ -155,7 +155,7 @@ protected:
     // The screen cleared black, then the overlays and the 2D layer as the
     // render frame draws them.
     void Frame() {
-        CRenderViewPort clear(0, 0, kWidth, kHeight, 25, 24000, nullptr, nullptr, 0, 0, 0);
+        CRenderViewPort clear(0, 0, winWidth, winHeight, 25, 24000, nullptr, nullptr, 0, 0, 0);
         CRender::BeginFrame(true);
         clear.Begin();
         clear.Clear();
@@ -170,16 +170,16 @@ protected:
     }
     // The frame's pixels, read back once (0x00RRGGBB, top row first).
     void ReadBack() {
-        shot.assign(std::size_t(kWidth) * kHeight, 0xDEADBEEF);
+        shot.assign(std::size_t(winWidth) * winHeight, 0xDEADBEEF);
         sys::GfxSurface* back = nullptr;
         sys::GfxDevice* device = CRender::GetGfxDevice();
         if (!device || device->GetBackBuffer(0, &back) < 0)
             return;
         sys::GfxLockedRect locked{};
         if (back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    shot[std::size_t(y) * kWidth + std::size_t(x)] =
+            for (int y = 0; y < winHeight; ++y)
+                for (int x = 0; x < winWidth; ++x)
+                    shot[std::size_t(y) * winWidth + std::size_t(x)] =
                         static_cast<const std::uint32_t*>(
                             locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
                         0xFFFFFF;
@@ -189,14 +189,14 @@ protected:
     }
     std::uint32_t Pixel(float x, float y) const {
         const int ix = int(x), iy = int(y);
-        if (ix < 0 || iy < 0 || ix >= kWidth || iy >= kHeight || shot.empty())
+        if (ix < 0 || iy < 0 || ix >= winWidth || iy >= winHeight || shot.empty())
             return 0xDEADBEEF;
-        return shot[std::size_t(iy) * kWidth + std::size_t(ix)];
+        return shot[std::size_t(iy) * winWidth + std::size_t(ix)];
     }
     // Package units to pixels: the package's 640 x 480 screen is centred on
     // 0, 0 and scaled to the window (1.25 at 800 x 600).
-    float PixelX(float x) const { return kWidth / 2 + x * kWidth / 640.0f; }
-    float PixelY(float y) const { return kHeight / 2 + y * kHeight / 480.0f; }
+    float PixelX(float x) const { return winWidth / 2 + x * winWidth / 640.0f; }
+    float PixelY(float y) const { return winHeight / 2 + y * winHeight / 480.0f; }
     std::string Digit(const char* cell) {
         return testsupport::ClockDigit(
             cell, [&](float x, float y) { return Pixel(PixelX(x), PixelY(y)); });
@@ -204,9 +204,9 @@ protected:
     // The smallest rectangle holding every pixel of the colour, x0, y0, x1,
     // y1 inclusive; x1 < x0 when there is none.
     std::array<int, 4> Bounds(std::uint32_t colour) const {
-        std::array<int, 4> b = {kWidth, kHeight, -1, -1};
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
+        std::array<int, 4> b = {winWidth, winHeight, -1, -1};
+        for (int y = 0; y < winHeight; ++y)
+            for (int x = 0; x < winWidth; ++x)
                 if (Pixel(float(x), float(y)) == colour) {
                     b[0] = std::min(b[0], x), b[1] = std::min(b[1], y);
                     b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
@@ -318,7 +318,7 @@ TEST_F(ClockOnOpenGL, TheBoxesLandInTheirOwnUnitsAtAnyWindowSize) {
                     Step();
                 ASSERT_TRUE(CClockScreen::State().shown);
                 ASSERT_EQ(COverlayManager::Get().slots[3].itemKind, 34);
-                const float w = float(kWidth), h = float(kHeight);
+                const float w = float(winWidth), h = float(winHeight);
                 // A pixel's left or top edge is its index; the right or
                 // bottom edge of the last is one more.
                 const std::array<int, 4> u = Bounds(underlay);
