@@ -2,7 +2,10 @@
 // offscreen driver), unpaced, one frame a tick, with audio through SDL's
 // dummy driver: frames per second of wall time, the mean and 95th-percentile
 // frame, and where the processor time goes, at 2 and at 1 render thread
-// (LP_NUM_THREADS), side by side with the same match undrawn and headless.
+// (LP_NUM_THREADS), with the players' shadows on and off, side by side with
+// the same match undrawn and headless. Shadows on is the player detail 154,
+// off 153: the one step at which the character system hides them, so the
+// level of detail of the figures is all but the same in both.
 //
 // Each run plays in a process of its own. The split comes from the frame loop's named steps, timed
 // on the main thread's own clock: the tick (commands to the overlay update), the frame's work
@@ -12,14 +15,17 @@
 // thread's. The headless case (no window, null audio) has no drawing: its
 // frame is the tick alone.
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/playerlight.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
 #include "match_inputs.h"
+#include "sys/settings_store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,6 +66,7 @@ struct Split {
     double sums[kParts] = {};
     double processSum = 0, threadSum = 0;
     std::vector<double> frames; // wall seconds a frame
+    double shadowDraws = 0;     // the shadow draws of every frame
     int threads = 0;            // the most the process ran, seen every 300 frames
 
     void Switch(Part next) {
@@ -72,6 +79,7 @@ struct Split {
         const double wall = Wall(), proc = ProcessCpu(), thread = ThreadCpu();
         if (started) {
             frames.push_back(wall - frameWall);
+            shadowDraws += SHADOW_GetDrawCount();
             processSum += proc - frameProc;
             threadSum += thread - frameThread;
         }
@@ -116,7 +124,8 @@ MatchInputs& inputs() {
 // The figures of one run, as the child process sends them.
 struct Figures {
     double ticks = 0, framesPerSecond = 0, meanMs = 0, p95Ms = 0, cpuMs = 0, tickMs = 0,
-           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, threads = 0;
+           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, threads = 0,
+           shadowsPerFrame = 0;
     int ok = 0;
 };
 
@@ -146,14 +155,27 @@ Figures Play(const HeadlessRun& run) {
     f.otherMainMs = split.sums[Split::kOther] * ms;
     f.otherThreadsMs = (split.processSum - split.threadSum) * ms;
     f.threads = split.threads;
+    f.shadowsPerFrame = split.shadowDraws / n;
     f.ok = 1;
     return f;
 }
 
-// threads: Mesa's render threads (0: the match undrawn and headless). Each
-// run has a process of its own: SDL's video does not start twice in one.
+// The settings a run reads: both player details at `detail`, in memory.
+void UsePlayerDetail(int detail) {
+    char text[256];
+    const int n = std::snprintf(text, sizeof text,
+                                "[SOFTWARE\\ZU VEDUVI\\ZRV 2004\\Details Settings]\n"
+                                "Onplay Player=dword:%08x\nOffplay Player=dword:%08x\n",
+                                detail, detail);
+    sys::settings_use_memory(text, std::size_t(n), "", 0);
+}
+
+// threads: Mesa's render threads (0: the match undrawn and headless);
+// shadows: the players' shadows drawn or not. Each run has a process of its
+// own: SDL's video does not start twice in one.
 void BM_WindowedMatch(benchmark::State& state) {
     const int threads = int(state.range(0));
+    const bool shadows = state.range(1) != 0;
     const bool windowed = threads > 0;
     MatchInputs& in = inputs();
     if (!in.error.empty()) {
@@ -179,6 +201,7 @@ void BM_WindowedMatch(benchmark::State& state) {
                     setenv("SDL_AUDIODRIVER", "dummy", 1);
                     setenv("HOCKEY_AUDIO", "sdl", 1);
                     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+                    UsePlayerDetail(shadows ? 154 : 153);
                 } else {
                     setenv("SDL_VIDEODRIVER", "dummy", 1);
                     setenv("HOCKEY_AUDIO", "null", 1);
@@ -201,15 +224,19 @@ void BM_WindowedMatch(benchmark::State& state) {
         state.counters["other_main_ms"] = f.otherMainMs;
         state.counters["other_threads_ms"] = f.otherThreadsMs;
         state.counters["process_threads"] = f.threads;
+        state.counters["shadow_draws_frame"] = f.shadowsPerFrame;
     }
 }
 
-// 2 and 1 render threads, then the headless tick alone.
+// 2 and 1 render threads, each with shadows on and off, then the headless
+// tick alone.
 BENCHMARK(BM_WindowedMatch)
-    ->ArgName("render_threads")
-    ->Arg(2)
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"render_threads", "shadows"})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -176,6 +176,27 @@ void AddSkinnedBody(rmwrite::ModelWriter& w, const std::vector<SkinBone>& bones,
     }
 }
 
+// A bare hand over the hand skeleton (root, thumb, thumb tip, fingers,
+// finger tip, as tools/content/data/skeletons.json places them, the right
+// hand the left mirrored): the palm on the root, the thumb and the fingers
+// on their bones, so a grip bends them. Its figure rides on the body's hand
+// bone, so the mesh sits round the hand skeleton's own origin.
+void AddHandSkin(rmwrite::ModelWriter& w, bool left) {
+    const float side = left ? 1.0f : -1.0f;
+    const float thumb[3] = {-2 * side, 2, 3}, fingers[3] = {0, -1, 6};
+    w.AddSkin("Palm", OnBone(rmwrite::Box(8, 4, 8).Translate(0, 0, 2), 0), 1, "SkinnedIrradiance",
+              "HND1");
+    w.AddSkin(
+        "Thumb",
+        OnBone(rmwrite::Box(3, 3, 7).Translate(thumb[0] - 1.5f * side, thumb[1] + 1, thumb[2] + 3),
+               1),
+        2, "SkinnedIrradiance", "HND1");
+    w.AddSkin(
+        "Fingers",
+        OnBone(rmwrite::Box(8, 3, 10).Translate(fingers[0], fingers[1] - 2, fingers[2] + 4), 3), 4,
+        "SkinnedIrradiance", "HND1");
+}
+
 // The detail level a model name ends with ("_2" or a digit), 0 without.
 int DetailOf(const std::string& name) {
     const char last = name.empty() ? '0' : name.back();
@@ -262,9 +283,7 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
         Append(s, rmwrite::Box(4, 10, 40).Translate(top[0], 5, top[2] + 40));
         w.AddPart("Stick", s, "LitIrradiance", "STCK");
     } else if (name == "lefthand" || name == "righthand") {
-        const float* hand = name == "lefthand" ? lHand : rHand;
-        w.AddPart("Hand", Capsule(6, 0, 24, segments).Translate(hand[0], hand[1] - 12, hand[2]),
-                  "LitIrradiance", "HND1");
+        AddHandSkin(w, name == "lefthand");
     }
     return w;
 }
@@ -408,7 +427,9 @@ std::uint32_t JerseyColour(int uniform) {
     }
     if (uniform % 2 == 0)
         return 0xFF000000u | r << 16 | g << 8 | b;
-    return 0xFF000000u | (r / 4 + 190) << 16 | (g / 4 + 190) << 8 | (b / 4 + 190);
+    // Lighter but still of the team's hue, so that a lit away jersey reads
+    // as a colour, not a grey.
+    return 0xFF000000u | (r / 2 + 110) << 16 | (g / 2 + 110) << 8 | (b / 2 + 110);
 }
 
 std::vector<std::uint8_t> UniformArchive(int uniform) {

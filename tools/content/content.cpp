@@ -1115,7 +1115,7 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     (*tree)["gamedata/players.viv"] = charwrite::BuildPlayersArchive({}, bones);
     (*tree)["gamedata/face2004.viv"] = charwrite::BuildFaceArchive();
     // Uniforms: home and away of every team id of the generated database
-    // (the set-up generator's teams are id 0), one custom team's logo; the
+    // (the set-up generator's teams are ids 0 and 1), one custom team's logo; the
     // masks of every art number; the officials; the crowd's figure.
     std::vector<int> uniforms, arts;
     for (int team = 0; team < kContentTeams; ++team) {

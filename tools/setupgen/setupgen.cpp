@@ -36,6 +36,11 @@ constexpr int kStrategyCodes[] = {0, 1, 2, 3, 5, 8, 9};
 constexpr int kSliders = 31;
 constexpr int kMatchSeed = 1;
 constexpr int kMatchMode = 3; // stored plus one
+// Team value codes: the team number, the team's art number and the side's
+// jersey (its uniform variant).
+constexpr int kTeamNumber = 0;
+constexpr int kTeamArt = 2;
+constexpr int kTeamJersey = 5;
 constexpr int kOnePeriodMode = 9;
 
 // A small generator of its own: the spread repeats for a seed.
@@ -124,6 +129,12 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     for (int side = 0; side < 2; ++side) {
         ok &= e.SetTeamText(side, 0, side == 0 ? "Home" : "Away");
         ok &= e.SetTeamText(side, 1, side == 0 ? "HOM" : "AWY");
+        // Teams 0 and 1 of the generated database, whose art numbers are
+        // their team numbers; each side wears the jersey a stored team gets
+        // by its side, home 0 and away 1, so the two sides look apart.
+        ok &= e.SetTeamValue(side, kTeamNumber, side);
+        ok &= e.SetTeamValue(side, kTeamArt, side);
+        ok &= e.SetTeamValue(side, kTeamJersey, side);
         for (int code : kStrategyCodes)
             ok &= e.SetTeamBits(side, code, spread.Next(5));
         for (int p = 0; p < kPlayers; ++p)

@@ -9,6 +9,7 @@
 #include "cmn/render_zqgl/lightmanager.h"
 #include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/body_parts.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/texture.h"
@@ -371,6 +372,19 @@ void PlayerObjects::Build(PlayerFileManager* players, ActorsFileManager* actors)
                 s->poseMode4 = true;
                 t[34] = s;
             }
+        // The bare hands: skins over the hand skeletons, posed by the hand
+        // figures riding on this player's hands (their grips asked first).
+        for (int k = 0; k < 2; ++k) {
+            CSkeleton* hand =
+                k == 0 ? BODYPART_GetLeftHandSkeleton() : BODYPART_GetRightHandSkeleton();
+            if (hand == nullptr || BODYPART_GetParts(1 + k) == nullptr)
+                continue;
+            const int index = modelIndex(k == 0 ? "lefthand" : "righthand");
+            if (RenderSkin* s = index >= 0 ? players->CreateSkin(index, i, hand) : nullptr) {
+                s->poseMode3 = true;
+                t[kSlotHandLeft + k] = s;
+            }
+        }
         if (auto* r = asModel(t[36]))
             t[35] = CHR_New<ReflectionObject>("ReflectionObject", r);
         if (t[6] != nullptr)

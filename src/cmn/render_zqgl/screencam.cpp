@@ -45,8 +45,13 @@ void SCREENCAM_Apply(CRenderViewPort* viewPort) {
     m.m[3][0] = -(s_cam.scaleX * v.x);
     m.m[3][1] = -(s_cam.scaleY * v.y);
     if (s_cam.camera) {
-        s_cam.camera->SetTransform(m);
+        // Screen-space drawing maps its points by the screen camera's view
+        // matrix, so the virtual-to-pixel matrix is the camera's view; it is
+        // both of the view port's cameras, as the screen-space modes read the
+        // screen camera.
+        s_cam.camera->SetViewMatrix(m);
         viewPort->SetCamera(s_cam.camera);
+        viewPort->SetScreenCamera(s_cam.camera);
     }
 }
 
@@ -55,6 +60,8 @@ void SCREENCAM_End() {
         // The view port must not keep a camera that is gone.
         if (s_cam.viewPort && s_cam.viewPort->GetCamera() == s_cam.camera)
             s_cam.viewPort->SetCamera(nullptr);
+        if (s_cam.viewPort && s_cam.viewPort->GetScreenCamera() == s_cam.camera)
+            s_cam.viewPort->SetScreenCamera(nullptr);
         s_cam.camera->~CRenderCamera();
         CRender::GetAllocator()->Free(s_cam.camera);
     }

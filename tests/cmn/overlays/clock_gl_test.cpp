@@ -1,8 +1,8 @@
 // The clock box and the manager's message box drawn over a frame on Mesa's
-// software driver (SDL's offscreen video), 800 x 600: the overlay package
-// step run on an install tree of our writer's packages, images and fonts, a
-// scripted match state, and the front end's and the 2D layer's drawing read
-// back.
+// software driver (SDL's offscreen video), 800 x 600 unless a case says
+// otherwise: the overlay package step run on an install tree of our writer's
+// packages, images and fonts, a scripted match state, and the front end's
+// and the 2D layer's drawing read back.
 #include "../../lib/cmn/render_zqgl/render_layer_fixture.h"
 
 #include "cmn/ai/airecords.h"
@@ -17,11 +17,11 @@
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
-#include "fontgen/fonts.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/files/fileloc.h"
 #include "ovartwrite/ovartwrite.h"
+#include "support/clock_box.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_device.h"
 #include "sys/gfx_gl.h"
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,30 +41,22 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
-
 class FixedTimer final : public IOverlayTimer {
 public:
     std::int32_t Now() override { return now; }
     std::int32_t now = 1000;
 };
 
-int Channel(std::uint32_t pixel, int c) {
-    return int(pixel >> (8 * c) & 0xFF);
-}
-bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(Channel(pixel, c) - Channel(colour, c)) > tolerance)
-            return false;
-    return true;
-}
+using testsupport::NearColour;
 
 // Each case draws in a child process of its own, which leaves with _exit: the
 // GL driver never loads in the test program, and the leak checker's scan at
 // the child's exit (which trips over the driver's thread storage) never runs.
 class ClockOnOpenGL : public RenderLayerTest {
 protected:
-    template <class Body> void InChild(Body body) {
+    template <class Body> void InChild(Body body, int width = 800, int height = 600) {
+        winWidth = width;
+        winHeight = height;
         std::fflush(nullptr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -89,6 +82,7 @@ protected:
 
     static constexpr int kSkipped = 77;
     std::string skip;
+    int winWidth = 800, winHeight = 600; // the window's size, set for each case
 
     void Open() {
         std::string why;
@@ -101,9 +95,9 @@ protected:
         CRender::InstallSystem(gl.release());
         WriteRenderMethods();
         ASSERT_TRUE(CRender::Init(false));
-        window = sys::window_create("shell", kWidth, kHeight, false);
+        window = sys::window_create("shell", winWidth, winHeight, false);
         ASSERT_NE(window, 0u);
-        if (!CRender::InitMode(kWidth, kHeight, window, false, 0)) {
+        if (!CRender::InitMode(winWidth, winHeight, window, false, 0)) {
             skip = "no OpenGL device";
             return;
         }
@@ -161,7 +155,7 @@ protected:
     // The screen cleared black, then the overlays and the 2D layer as the
     // render frame draws them.
     void Frame() {
-        CRenderViewPort clear(0, 0, kWidth, kHeight, 25, 24000, nullptr, nullptr, 0, 0, 0);
+        CRenderViewPort clear(0, 0, winWidth, winHeight, 25, 24000, nullptr, nullptr, 0, 0, 0);
         CRender::BeginFrame(true);
         clear.Begin();
         clear.Clear();
@@ -176,16 +170,16 @@ protected:
     }
     // The frame's pixels, read back once (0x00RRGGBB, top row first).
     void ReadBack() {
-        shot.assign(std::size_t(kWidth) * kHeight, 0xDEADBEEF);
+        shot.assign(std::size_t(winWidth) * winHeight, 0xDEADBEEF);
         sys::GfxSurface* back = nullptr;
         sys::GfxDevice* device = CRender::GetGfxDevice();
         if (!device || device->GetBackBuffer(0, &back) < 0)
             return;
         sys::GfxLockedRect locked{};
         if (back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    shot[std::size_t(y) * kWidth + std::size_t(x)] =
+            for (int y = 0; y < winHeight; ++y)
+                for (int x = 0; x < winWidth; ++x)
+                    shot[std::size_t(y) * winWidth + std::size_t(x)] =
                         static_cast<const std::uint32_t*>(
                             locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
                         0xFFFFFF;
@@ -195,37 +189,32 @@ protected:
     }
     std::uint32_t Pixel(float x, float y) const {
         const int ix = int(x), iy = int(y);
-        if (ix < 0 || iy < 0 || ix >= kWidth || iy >= kHeight || shot.empty())
+        if (ix < 0 || iy < 0 || ix >= winWidth || iy >= winHeight || shot.empty())
             return 0xDEADBEEF;
-        return shot[std::size_t(iy) * kWidth + std::size_t(ix)];
+        return shot[std::size_t(iy) * winWidth + std::size_t(ix)];
     }
     // Package units to pixels: the package's 640 x 480 screen is centred on
-    // 0, 0 and scaled to the 800 x 600 view (1.25).
-    static float PixelX(float x) { return kWidth / 2 + x * kWidth / 640.0f; }
-    static float PixelY(float y) { return kHeight / 2 + y * kHeight / 480.0f; }
-    // The digit a score cell shows, read at its seven segments' centres: a
-    // lit segment is the text's white, an unlit one the underlay's colour.
-    // "?" when a centre reads neither, or the segments make no digit.
+    // 0, 0 and scaled to the window (1.25 at 800 x 600).
+    float PixelX(float x) const { return winWidth / 2 + x * winWidth / 640.0f; }
+    float PixelY(float y) const { return winHeight / 2 + y * winHeight / 480.0f; }
     std::string Digit(const char* cell) {
-        float x = 0, y = 0;
-        EXPECT_TRUE(ovartwrite::ClockCell(cell, &x, &y)) << cell;
-        int lit = 0;
-        for (int s = 0; s < 7; ++s) {
-            const std::uint32_t p = Pixel(PixelX(x + fontgen::kSegmentCentre[s][0]),
-                                          PixelY(y + fontgen::kSegmentCentre[s][1]));
-            if (Near(p, 0xFFFFFF, 0x30))
-                lit |= 1 << s;
-            else if (!Near(p, underlay, 0x30))
-                return "?";
-        }
-        for (int d = 0; d < 10; ++d)
-            if (fontgen::kDigitSegments[d] == lit)
-                return std::to_string(d);
-        return "?";
+        return testsupport::ClockDigit(
+            cell, [&](float x, float y) { return Pixel(PixelX(x), PixelY(y)); });
+    }
+    // The smallest rectangle holding every pixel of the colour, x0, y0, x1,
+    // y1 inclusive; x1 < x0 when there is none.
+    std::array<int, 4> Bounds(std::uint32_t colour) const {
+        std::array<int, 4> b = {winWidth, winHeight, -1, -1};
+        for (int y = 0; y < winHeight; ++y)
+            for (int x = 0; x < winWidth; ++x)
+                if (Pixel(float(x), float(y)) == colour) {
+                    b[0] = std::min(b[0], x), b[1] = std::min(b[1], y);
+                    b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+                }
+        return b;
     }
 
-    const std::uint32_t underlay = ovartwrite::kUnderlayRed << 16 |
-                                   ovartwrite::kUnderlayGreen << 8 | ovartwrite::kUnderlayBlue;
+    const std::uint32_t underlay = testsupport::ClockUnderlayColour();
     sys::WindowId window = 0;
     std::vector<std::uint32_t> shot;
     FixedTimer timer;
@@ -286,42 +275,68 @@ TEST_F(ClockOnOpenGL, TheBoxAppearsAtAFaceOffShowsTheScoreAndLeaves) {
 // Overlay item kind 34 draws its message box through the 2D layer every
 // frame: the dark fill (0xC0101010 over the black frame) and, inside it,
 // string 556 of the game's strings in the body colour and the in-game font.
-// Found by its colours: where the layer puts its items on the screen is its
-// own business.
+// Found by its colours; where it lands is the next case's.
 TEST_F(ClockOnOpenGL, TheMessageBoxDrawsItsFillAndItsString) {
     InChild([&] {
         ASSERT_NE(gOverlayFonts[0], nullptr);
-        struct Found {
-            int fill = 0, text = 0;
-            int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1; // the fill's bounds
-        };
+        // The fill's bounds, and the pixels of the text's colour inside them.
         auto find = [&] {
-            Found f;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    if (Pixel(x, y) == 0x0C0C0C) {
-                        ++f.fill;
-                        f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
-                        f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
-                    }
-            for (int y = f.y0; y <= f.y1; ++y)
-                for (int x = f.x0; x <= f.x1; ++x)
-                    f.text += Near(Pixel(x, y), 0x5EAFF2, 0x30);
-            return f;
+            const std::array<int, 4> b = Bounds(0x0C0C0C);
+            int text = 0;
+            for (int y = b[1]; y <= b[3]; ++y)
+                for (int x = b[0]; x <= b[2]; ++x)
+                    text += NearColour(Pixel(float(x), float(y)), 0x5EAFF2, 0x30);
+            return std::make_pair(b, text);
         };
         Step();
-        EXPECT_EQ(find().fill, 0) << "no box before the event";
+        EXPECT_LT(find().first[2], 0) << "no box before the event";
         COverlayManager::Get().QueueEvent(47, 0, 0);
         Step();
         ASSERT_EQ(COverlayManager::Get().slots[3].itemKind, 34);
-        const Found f = find();
-        // The 340 x 62 item's fill, 330 x 52, at the 2D layer's scale (1 to 1.4).
-        EXPECT_GE(f.x1 - f.x0 + 1, 330) << f.x0 << ".." << f.x1;
-        EXPECT_LE(f.x1 - f.x0 + 1, 470);
-        EXPECT_GE(f.y1 - f.y0 + 1, 40) << f.y0 << ".." << f.y1;
-        EXPECT_LE(f.y1 - f.y0 + 1, 75);
-        EXPECT_GT(f.text, 40) << "string 556 is drawn in it";
+        const auto [b, text] = find();
+        // The 340 x 62 item's fill, 330 x 52, at the 2D layer's scale (800 / 574).
+        EXPECT_NEAR(b[2] - b[0] + 1, 330 * 800 / 574.0, 3) << b[0] << ".." << b[2];
+        EXPECT_NEAR(b[3] - b[1] + 1, 52 * 600 / 450.0, 3) << b[1] << ".." << b[3];
+        EXPECT_GT(text, 40) << "string 556 is drawn in it";
     });
+}
+
+// Neither the front end's screen (640 x 480 centred on 0, 0) nor the 2D
+// layer's safe area (574 x 450 of a 640 x 480 screen, from 25, 15) depends on
+// the window: at two sizes of two shapes the score box's underlay covers its
+// rectangle in package units, and the message box's fill (item 34 at 150,
+// 300, the fill 5 in and 330 x 52) its place in the safe area's units.
+TEST_F(ClockOnOpenGL, TheBoxesLandInTheirOwnUnitsAtAnyWindowSize) {
+    for (const auto& size : {std::array<int, 2>{640, 480}, std::array<int, 2>{1024, 600}}) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        InChild(
+            [&] {
+                g_GameFlow.state = GAME_STATE_FACEOFF;
+                COverlayManager::Get().QueueEvent(0, 0, 0);
+                COverlayManager::Get().QueueEvent(47, 0, 0);
+                for (int i = 0; i < 3; ++i)
+                    Step();
+                ASSERT_TRUE(CClockScreen::State().shown);
+                ASSERT_EQ(COverlayManager::Get().slots[3].itemKind, 34);
+                const float w = float(winWidth), h = float(winHeight);
+                // A pixel's left or top edge is its index; the right or
+                // bottom edge of the last is one more.
+                const std::array<int, 4> u = Bounds(underlay);
+                const float* r = ovartwrite::kUnderlayRect;
+                const float unitX = 640 / w, unitY = 480 / h;
+                EXPECT_NEAR((u[0] - w / 2) * unitX, r[0], 2);
+                EXPECT_NEAR((u[2] + 1 - w / 2) * unitX, r[0] + r[2], 2);
+                EXPECT_NEAR((u[1] - h / 2) * unitY, r[1], 2);
+                EXPECT_NEAR((u[3] + 1 - h / 2) * unitY, r[1] + r[3], 2);
+                const std::array<int, 4> f = Bounds(0x0C0C0C);
+                const float safeX = 574 / w, safeY = 450 / h;
+                EXPECT_NEAR(25 + f[0] * safeX, 155, 2);
+                EXPECT_NEAR(25 + (f[2] + 1) * safeX, 485, 2);
+                EXPECT_NEAR(15 + f[1] * safeY, 305, 2);
+                EXPECT_NEAR(15 + (f[3] + 1) * safeY, 357, 2);
+            },
+            size[0], size[1]);
+    }
 }
 
 } // namespace

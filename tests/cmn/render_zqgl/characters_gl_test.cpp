@@ -1,14 +1,18 @@
 // Dressed players in a windowed frame on Mesa's software driver (SDL's
-// offscreen video): the generated character archives loaded by "RMLoad",
-// two skaters of each team posed by the skeleton's figures and the referee,
-// drawn by RENDER_Frame from a fixed camera over centre ice, lit by the
-// player irradiance and casting their shadows; the frame is kept as
-// "characters_frame.ppm" beside the test program.
+// offscreen video): the generated match set-up and the character archives
+// loaded by "RMLoad", two skaters of each team posed by the skeleton's
+// figures and the referee, drawn by RENDER_Frame from a fixed camera over
+// centre ice, lit by the player irradiance and casting their shadows; the
+// frame is kept as "characters_frame.ppm" beside the test program. The case
+// draws in a child process that leaves with _exit: the GL driver never loads
+// in the test program, whose leak checker trips over the driver's thread
+// storage at exit.
 #include "arena_gl_fixture.h"
 
 #include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "cmn/render_zqgl/charlod.h"
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
@@ -23,11 +27,15 @@
 #include "lib/zqgl/matrix_ops.h"
 #include "rmwrite/modelwrite.h"
 #include "rmwrite/rmset.h"
+#include "setupgen/setupgen.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +48,6 @@
 using namespace sys::gfx;
 
 namespace {
-
-// Art numbers 0 (the generated set-up's teams) and 7 with the home
-// variant: uniforms 0 and 70.
-constexpr int kArt[2] = {0, 7};
 
 // Every figure's bones stand in the rest pose moved to the figure's spot,
 // so the skins draw their rest shape there; skin matrices (type 0) come
@@ -95,17 +99,48 @@ std::vector<std::uint8_t> PlayerSkeletonFile() {
 class CharactersOnOpenGL : public ArenaOnOpenGL {
 protected:
     std::int32_t HeapSize() const override { return 96 << 20; }
-    void SetUp() override {
+    // Everything happens in the drawing child.
+    void SetUp() override {}
+    void TearDown() override {}
+    template <class Body> void InChild(Body body) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Open();
+            if (IsSkipped()) {
+                std::fflush(nullptr);
+                _exit(kSkipped);
+            }
+            if (!HasFatalFailure())
+                body();
+            Close();
+            std::fflush(nullptr);
+            _exit(HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the drawing child ended by signal " << WTERMSIG(status);
+        if (WEXITSTATUS(status) == kSkipped)
+            GTEST_SKIP() << "no OpenGL device";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the drawing child's failures are above";
+    }
+    static constexpr int kSkipped = 77;
+
+    void Open() {
         ArenaOnOpenGL::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         saved = g_GameData;
+        // The set-up a generated match plays, with its two teams' uniforms.
+        ASSERT_TRUE(SETUPGEN_Fill(&g_GameData, SetupGenOptions{}));
         for (int side = 0; side < 2; ++side)
-            g_GameData.team[side].code2 = kArt[side];
+            SETUP_GetUniformNumbers(side, &uniform[side], nullptr);
+        const int arts[2] = {int(g_GameData.team[0].code2), int(g_GameData.team[1].code2)};
         WriteFile("gamedata/players.viv", charwrite::BuildPlayersArchive());
         WriteFile("gamedata/jerseys.viv",
-                  charwrite::BuildJerseysArchive({kArt[0] * 10, kArt[1] * 10}, {}));
-        WriteFile("gamedata/masks.viv", charwrite::BuildMasksArchive({kArt[0], kArt[1]}, {}));
+                  charwrite::BuildJerseysArchive({uniform[0], uniform[1]}, {}));
+        WriteFile("gamedata/masks.viv", charwrite::BuildMasksArchive({arts[0], arts[1]}, {}));
         WriteFile("gamedata/face2004.viv", charwrite::BuildFaceArchive());
         WriteFile("gamedata/actor.viv", charwrite::BuildActorArchive());
         WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
@@ -118,7 +153,7 @@ protected:
         SKELETON_Release();
         g_GameData = saved;
     }
-    void TearDown() override {
+    void Close() {
         LOD_SetActorQuery(nullptr);
         ArenaOnOpenGL::TearDown();
     }
@@ -145,12 +180,18 @@ protected:
             return 0xDEADBEEF;
         return BackBufferPixel(CRender::GetGfxDevice(), x, y);
     }
+    void DrawAndRead();
     GameData saved{};
+    std::int32_t uniform[2] = {};
     SpotPose pose;
     ChosenPlayers query;
 };
 
 TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
+    InChild([this] { DrawAndRead(); });
+}
+
+void CharactersOnOpenGL::DrawAndRead() {
     StartUp();
     // Two skaters a side, the first pair overlapping so their shadows meet.
     Skater(0, -500, 500);
@@ -216,6 +257,8 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
     // jersey colour scaled alike in every channel (white light), neither
     // black nor washed out, and a colour, not a grey. The colour bytes are
     // blue, green, red.
+    EXPECT_NE(uniform[0], uniform[1]) << "both sides in one uniform";
+    std::uint32_t chest[2] = {};
     for (const int handle : {0, 1, 20, 21}) {
         const CFVector4& at = pose.spot[handle];
         const std::uint32_t pixel = PixelAt({at.x, 200, at.z, 1});
@@ -224,7 +267,8 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
                       std::min({channel[0], channel[1], channel[2]}),
                   40)
             << "figure " << handle << " in a grey jersey: " << std::hex << pixel;
-        const std::uint32_t jersey = charwrite::JerseyColour(kArt[handle / 20] * 10);
+        chest[handle / 20] = pixel;
+        const std::uint32_t jersey = charwrite::JerseyColour(uniform[handle / 20]);
         float ratio[3];
         for (int c = 0; c < 3; ++c)
             ratio[c] = float((pixel >> (8 * c)) & 0xFF) / float((jersey >> (8 * c)) & 0xFF);
@@ -238,6 +282,12 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
                 << jersey;
         }
     }
+    // The two teams read apart: the home and the away chest differ by far
+    // more than lighting moves one.
+    int apart = 0;
+    for (int c = 0; c < 3; ++c)
+        apart += std::abs(int(chest[0] >> (8 * c) & 0xFF) - int(chest[1] >> (8 * c) & 0xFF));
+    EXPECT_GT(apart, 120) << std::hex << chest[0] << " against " << chest[1];
     // Shadows fall on the ice away from each overhead light: a point of the
     // ice below the line from a light over a figure's hips reads darker than
     // the bare ice. Lights beyond the figure cast towards the camera, clear

@@ -5,21 +5,25 @@
 // per-frame visibility of the shadow and glass-reflection groups.
 #include "animwrite/animwrite.h"
 #include "character_fixture.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/actorsfile.h"
 #include "cmn/render_zqgl/charlod.h"
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/matchview.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/playerobj.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/anim/body_parts.h"
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/tar.h"
 
@@ -99,6 +103,78 @@ TEST_F(PlayerParts, SlotsFollowHandednessVisorAndKind) {
     Actor(0, 1);
     objects.ApplyHandedness(0);
     EXPECT_EQ(NameOf(objects.Get(0)->full[9]), "stickr0_2");
+}
+
+// A hand skeleton as the content's: the root, the thumb and the fingers with
+// their tips.
+std::vector<std::uint8_t> HandSkeleton(const char* side) {
+    animwrite::SkeletonSpec spec;
+    spec.name = std::string(side) + "hand";
+    for (const char* bone : {"root", "Thumb", "ThumbTip", "Fingers", "FingersTip"}) {
+        animwrite::BoneSpec b;
+        b.name = spec.bones.empty() ? bone : std::string(side) + bone;
+        b.parent = spec.bones.empty()           ? -1
+                   : spec.bones.size() % 2 == 0 ? int(spec.bones.size()) - 1
+                                                : 0;
+        spec.bones.push_back(b);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// The bare hands are skins over the hand skeletons, posed by the hand
+// figures riding on the player (their grips asked first); without those
+// skeletons the slots stay empty. Gloves are drawn until a fight drops
+// them, then the hands.
+TEST_F(PlayerParts, BareHandsAreSkinsOverTheHandSkeletons) {
+    Actor(0);
+    Build();
+    EXPECT_EQ(objects.Get(0)->full[kSlotHandLeft], nullptr);
+    EXPECT_EQ(objects.Get(0)->full[kSlotHandRight], nullptr);
+
+    WriteFile("gamedata/lhandsk.o", HandSkeleton("l"));
+    WriteFile("gamedata/rhandsk.o", HandSkeleton("r"));
+    ASSERT_TRUE(InitBodyPartSkeletons(nullptr, "gamedata/lhandsk.o", "gamedata/rhandsk.o", false));
+    CTimeSource clock;
+    InitBodyAnimParts(40, &clock, &clock);
+    Build();
+    PlayerObject* o = objects.Get(0);
+    CSkeleton* const hands[2] = {BODYPART_GetLeftHandSkeleton(), BODYPART_GetRightHandSkeleton()};
+    for (int k = 0; k < 2; ++k) {
+        auto* skin = dynamic_cast<RenderSkin*>(o->full[kSlotHandLeft + k]);
+        ASSERT_NE(skin, nullptr) << k;
+        EXPECT_EQ(NameOf(skin), k == 0 ? "lefthand" : "righthand");
+        EXPECT_EQ(skin->skin, hands[k]);
+        EXPECT_EQ(skin->instance, 0);
+        EXPECT_TRUE(skin->poseMode3);
+        EXPECT_EQ(o->drawn[kSlotHandLeft + k], nullptr);
+    }
+    auto pass2 = [&] {
+        CRenderObjGroup list;
+        o->renderState = 2;
+        objects.CollectDrawn(0, &list);
+        std::vector<std::string> names;
+        for (CRenderObj* c : Children(o->group))
+            names.push_back(NameOf(c));
+        while (list.first != nullptr)
+            list.Remove(list.first);
+        return names;
+    };
+    const std::vector<std::string> gloved = pass2();
+    EXPECT_EQ(std::count(gloved.begin(), gloved.end(), "pglovel"), 1);
+    EXPECT_EQ(std::count(gloved.begin(), gloved.end(), "lefthand"), 0);
+    CUE_Clear();
+    CUE_Post(CueFightRender{0, 1});
+    RENDER_TakeCues(CUE_Current());
+    CUE_Clear();
+    const std::vector<std::string> bare = pass2();
+    RENDER_ResetMatchView();
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), "pglovel"), 0);
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), "pglover"), 0);
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), "lefthand"), 1);
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), "righthand"), 1);
+    objects.Release();
+    BODYPART_ReleaseAnimParts();
+    BODYPART_ReleaseSkeletons();
 }
 
 TEST_F(PlayerParts, PassesListTheirPartsInOrderAndStatesChooseWhatIsDrawn) {

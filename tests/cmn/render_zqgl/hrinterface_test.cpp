@@ -33,16 +33,19 @@ TEST_F(RenderInterface, TheScreenCameraScalesTheSafeAreaOntoTheViewPort) {
     const ScreenCamState& s = SCREENCAM_State();
     ASSERT_NE(s.camera, nullptr);
     EXPECT_EQ(viewPort.GetCamera(), s.camera);
+    EXPECT_EQ(viewPort.GetScreenCamera(), s.camera) << "what screen-space drawing reads";
     EXPECT_FLOAT_EQ(s.scaleX, 800.0f / 574.0f);
     EXPECT_FLOAT_EQ(s.scaleY, 600.0f / 450.0f);
     EXPECT_FLOAT_EQ(s.invScaleX, 574.0f / 800.0f);
     EXPECT_EQ(s.iwidth, 574);
-    const CFMatrix4& m = s.camera->GetTransform();
+    // The camera's view maps the virtual screen to pixels: its view matrix.
+    const CFMatrix4& m = s.camera->GetViewMatrix();
     EXPECT_FLOAT_EQ(m.m[0][0], 800.0f / 574.0f);
     EXPECT_FLOAT_EQ(m.m[3][0], -(25.0f * 800.0f / 574.0f));
     EXPECT_FLOAT_EQ(m.m[3][1], -(15.0f * 600.0f / 450.0f));
     SCREENCAM_End();
     EXPECT_EQ(viewPort.GetCamera(), nullptr);
+    EXPECT_EQ(viewPort.GetScreenCamera(), nullptr);
     for (int i = 0; i < 2; ++i) { // twice is harmless
         SCREENCAM_End();
         EXPECT_EQ(SCREENCAM_State().mode, 2);

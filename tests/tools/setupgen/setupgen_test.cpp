@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameprefs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,15 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
         EXPECT_EQ(hands[1][0], 1);
         EXPECT_EQ(hands[1][1], 1);
         EXPECT_GT(ratings.size(), 20u); // spread, not one value
+    }
+    // Each side in its own uniform: teams 0 and 1 (art numbers 0 and 1), home
+    // in jersey 0 and away in jersey 1, so uniforms 0 and 11; no custom logo.
+    for (int side = 0; side < 2; ++side) {
+        std::int32_t uniform = -1, logo = 0;
+        SETUP_GetUniformNumbers(side, &uniform, &logo);
+        EXPECT_EQ(g_GameData.teamIndex[side], side);
+        EXPECT_EQ(uniform, side == 0 ? 0 : 11) << side;
+        EXPECT_EQ(logo, -1) << side;
     }
     // The same options make the same bytes; a one-period match is mode 9.
     GameData a{}, b{};

@@ -97,6 +97,7 @@ public:
     RenderVPHelper* GetVPHelper();
 
     CRenderCamera* GetCamera() const { return camera_; }
+    CRenderCamera* GetScreenCamera() const { return screenCamera_; }
     float GetNear() const { return near_; }
     float GetFar() const { return far_; }
     float GetFov() const { return fov_; }
