@@ -3,7 +3,6 @@
 #include "cmn/ai/fieldtable.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/rink.h"
 #include "cmn/ai/statevisitor.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/core/fieldtable.h"
@@ -275,6 +274,9 @@ void AI_ReleaseRecords() {
     s_nets[0] = tNet();
     s_nets[1] = tNet();
     s_goaliehold = GoalieHold();
+    // The next match's steps before the director's fill it read it as the
+    // first match did.
+    s_tuning = AITuning();
     s_practice = CPracticeState();
     s_referee = tReferee();
 }
@@ -285,15 +287,7 @@ void AI_ResetRecords() {
         s_skaters[h] = Skater();
         s_skaters[h].BindRecordLinks(h);
     }
-    PUCK_Create(true);
-    s_nets[0] = tNet();
-    s_nets[0].position[2] = -RINK_GOALLINE;
-    s_nets[1] = tNet();
-    s_nets[1].position[2] = RINK_GOALLINE;
-    s_goaliehold = GoalieHold();
-    s_tuning = AITuning();
-    s_practice = CPracticeState();
-    s_referee = tReferee();
+    AI_ReleaseRecords();
 }
 
 bool AI_IsEvenStrength() {

@@ -565,13 +565,14 @@ AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();
 // At gameplay start: both teams' coach and line-up records made afresh.
 void COACH_CreateAll();
-// At the match's end: the puck, nets, goalie hold, practice and referee
-// records as the process started with them (gameplay start makes only the
-// skaters', coaches' and line-ups' afresh), so a next match starts as the
-// first did.
+// At the match's end: the puck, nets, goalie hold, tuning, practice and
+// referee records as the process started with them (gameplay start makes
+// only the skaters', coaches' and line-ups' afresh), so a next match starts
+// as the first did. The nets stand nowhere until a match start places them.
 void AI_ReleaseRecords();
-// The records above back to their initial values (the whole match world is
-// reset by AI_ResetWorld, cmn/ai/match/matchworld.h).
+// The records above and the skaters', coaches' and line-ups' back to their
+// initial values (the whole match world is reset by AI_ResetWorld,
+// cmn/ai/match/matchworld.h).
 void AI_ResetRecords();
 
 // Squared distance on the ice plane (x and z); 0 for the same record.

@@ -119,7 +119,6 @@ void RULES_SetChecking(bool) {}
 // With the line-ups placed, each team's face-off references start again
 // from its taker's slot.
 void AI_ResetFaceoffHelpers() {
-    note("AI_ResetFaceoffHelpers");
     for (int team = 0; team < 2; ++team) {
         if (Coach* c = COACH_Get(team)) {
             c->ClearFaceoffState();
@@ -129,7 +128,6 @@ void AI_ResetFaceoffHelpers() {
 }
 
 void AI_RefereeDropPuck() {
-    note("AI_RefereeDropPuck");
     REFEREE_DropForFaceoff(AI_GetReferee());
 }
 
@@ -140,7 +138,6 @@ void ENGINE_SetFaceoffFlags() {
 }
 
 void ENGINE_ClearFaceoffFlags() {
-    note("ENGINE_ClearFaceoffFlags");
     SetShiftFlags(0);
     if (tPuckActor* puck = AI_GetPuck())
         puck->offIce = 0;
@@ -149,7 +146,6 @@ void ENGINE_ClearFaceoffFlags() {
 // With the draw decided play goes on: both teams leave the neutral freeze of
 // a new game and the chaser hold of a restore, and the winner's team attacks.
 void COACH_FinishFaceoff() {
-    note("COACH_FinishFaceoff");
     for (int team = 0; team < 2; ++team) {
         if (Coach* c = COACH_Get(team))
             c->ClearFaceoffState();

@@ -6,6 +6,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/restart.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/nd_defense.h"
 #include "cmn/ai/team/offence/cshoot.h"
@@ -31,6 +32,9 @@ void AI_ResetWorld() {
         *ROLE_Get(h) = CPlayerRole();
         AI_BindSkaterLinks(h);
     }
+    // On their goal lines, trajectories and records alike, as a match's
+    // line-up places them.
+    ENGINE_ResetNets();
 }
 
 void AI_StartPeriod() {

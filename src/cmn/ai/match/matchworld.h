@@ -4,8 +4,8 @@
 
 // Every record of the AI back to its initial value: the base records, the
 // shot and pass records, the penalty list, the stream hold, the defence, the
-// AI objects and the players' roles; the team AI answers the floors below it
-// from here on (AI_ConnectTeamAI).
+// AI objects and the players' roles, with the nets on their goal lines; the
+// team AI answers the floors below it from here on (AI_ConnectTeamAI).
 void AI_ResetWorld();
 
 // The AI's period start: next period (capped at 3), periods played + 1, the

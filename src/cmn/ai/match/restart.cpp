@@ -133,7 +133,6 @@ void AI_SetFixedAnimModes() {
 }
 
 void AI_PlaceLineupsOnIce() {
-    AI_Trace("AI_PlaceLineupsOnIce");
     AI_OnIceFlags().changed = 1;
     AI_HideCrowdActor();
     for (int h = 0; h < 2 * AI_SKATERS_PER_TEAM; ++h)

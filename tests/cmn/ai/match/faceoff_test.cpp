@@ -2,6 +2,7 @@
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aistate.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
@@ -12,6 +13,7 @@
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/onicetables.h"
 #include "cmn/ai/stats.h"
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
@@ -26,16 +28,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The face-off's calls to the AI's least forms (through the AI trace) and its
-// cues to presentation, in order.
+// The face-off's animation calls (through the AI trace) and its cues to
+// presentation, in order.
 struct Recorded {
-    std::vector<std::string> calls;
+    std::vector<std::string> calls;                          // story cues
     std::vector<std::pair<std::int32_t, AnimRequest>> anims; // handle, request
     std::vector<std::int32_t> refereeAnims;                  // the referee's, kept apart
     std::vector<std::int32_t> stopped, sounds;
@@ -48,15 +49,8 @@ constexpr AIMoveCallback kDrawMove = TFACE_OnDrawFrame;
 constexpr AIMoveCallback kStanceMove = TFACE_OnStanceFrame;
 
 void OnAICall(const char* call, std::int32_t arg) {
-    static const std::map<std::string, std::string> kNames = {
-        {"AI_PlaceLineupsOnIce", "place"},  {"AI_ResetFaceoffHelpers", "helpers"},
-        {"AI_RefereeDropPuck", "drop"},     {"ENGINE_ClearFaceoffFlags", "clearflags"},
-        {"COACH_FinishFaceoff", "coaches"},
-    };
     const std::string name = call;
-    if (const auto it = kNames.find(name); it != kNames.end())
-        s_rec->calls.push_back(it->second);
-    else if (name == "CAIObject::PlayAnim" && arg == AI_HANDLE_REFEREE)
+    if (name == "CAIObject::PlayAnim" && arg == AI_HANDLE_REFEREE)
         s_rec->refereeAnims.push_back(AIOBJ_Get(arg)->anim.request.anim);
     // The restart placement seats the players (226) and starts those on the
     // ice gliding (380): only the face-off's own animations are recorded.
@@ -120,6 +114,43 @@ protected:
         CUE_SetWatcher(nullptr);
         TFACE_SetDrawBlock(false);
         s_rec = nullptr;
+    }
+
+    // Marks that only the face-off's line-up clears: the on-ice change flag
+    // its placement raises, a face-off reference its helpers' reset drops,
+    // the shift's and the puck's face-off flags the drop's end clears and the
+    // line-ups' freeze bits the coaches' finish clears.
+    static void Mark() {
+        AI_OnIceFlags().changed = 0;
+        for (int team = 0; team < 2; ++team) {
+            COACH_Get(team)->faceoffRefs[1] = SKATER_Get(team * 20);
+            TEAMLINEUP_Get(team)->flags |= 8u | 16u;
+        }
+        ENGINE_SetFaceoffFlags();
+        AI_GetPuck()->offIce = 1;
+    }
+    static bool Placed() { return AI_OnIceFlags().changed == 1; }
+    static bool HelpersReset() {
+        for (int team = 0; team < 2; ++team) {
+            const Coach* c = COACH_Get(team);
+            if (c->faceoffRefs[1] || c->faceoffRefs[0] != TEAMLINEUP_Get(team)->slot[4])
+                return false;
+        }
+        return true;
+    }
+    static bool FlagsCleared() {
+        const AIActorList& list = AI_GetActorList();
+        for (int i = 0; i < list.count && i < 14; ++i)
+            if (list.actors[i] && (list.actors[i]->offIce || list.actors[i]->offIce2))
+                return false;
+        return AI_GetPuck()->offIce == 0;
+    }
+    static bool CoachesFinished() {
+        for (int team = 0; team < 2; ++team)
+            if (COACH_Get(team)->faceoffRefs[0] || COACH_Get(team)->faceoffRefs[1] ||
+                (TEAMLINEUP_Get(team)->flags & (8u | 16u)))
+                return false;
+        return true;
     }
 
     void InPosition() {
@@ -197,8 +228,11 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
     COACH_Get(1)->line[12] = 27;
     RULES().ruleevent.offside = 1;
     RULES().ruleevent.offsideplayer = 4;
+    AI_SetOnIcePlayer(4, home, 4); // home's centre takes slot 4
+    Mark();
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 1) << "nobody in position yet";
+    EXPECT_FALSE(Placed());
     EXPECT_EQ(MATCH().faceoff.timer, 1);
     InPosition();
     g_CtrlAssign.slot[0].player = 5; // a controller from the last play
@@ -206,7 +240,9 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 2);
     EXPECT_EQ(MATCH().faceoff.timer, 0);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"place", "helpers"}));
+    EXPECT_TRUE(Placed());
+    EXPECT_EQ(TEAMLINEUP_Get(0)->slot[4], home);
+    EXPECT_TRUE(HelpersReset());
     // the controllers were assigned afresh (with assignment off: none)
     EXPECT_EQ(SKATER_Get(5)->controllerslot, -1);
     EXPECT_EQ(g_CtrlAssign.slot[0].player, -1);
@@ -221,6 +257,7 @@ TEST_F(Faceoff, TeamsInPositionLineUp) {
 }
 
 TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
+    Mark();
     for (int i = 0; i < 200; ++i) {
         COACH_Get(0)->faceoffWord = 6; // the six skaters; goalies are not counted
         COACH_Get(1)->faceoffWord = 5; // one short
@@ -228,12 +265,14 @@ TEST_F(Faceoff, TeamsNeverInPositionStartAfter200Ticks) {
     }
     EXPECT_EQ(MATCH().faceoff.phase, 1);
     EXPECT_EQ(COACH_Get(0)->faceoffWord, 0) << "counts are zeroed while waiting";
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_FALSE(Placed());
     FACEOFF_Update(); // timer 201
-    EXPECT_EQ(rec.calls, std::vector<std::string>{"place"});
+    EXPECT_TRUE(Placed());
+    EXPECT_FALSE(HelpersReset()) << "placed only: the line-up comes at the next tick";
     EXPECT_EQ(MATCH().faceoff.phase, 1);
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 2);
+    EXPECT_TRUE(HelpersReset());
     EXPECT_EQ(world.recorder.Of(0).size(), 1u);
 }
 
@@ -255,7 +294,7 @@ TEST_F(Faceoff, SetThenRefereeDropsThePuck) {
     EXPECT_EQ(MATCH().faceoff.phase, 3);
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.phase, 4);
-    EXPECT_EQ(rec.calls.back(), "drop");
+    EXPECT_EQ(rec.refereeAnims, std::vector<std::int32_t>{403}) << "the referee's drop";
     EXPECT_TRUE(FACEOFF_IsWaitingForDrop());
     FACEOFF_Update();
     EXPECT_EQ(MATCH().faceoff.timer, 60) << "counts down from where the set phase left it";
@@ -321,6 +360,7 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     EXPECT_EQ(PUCK_Get()->visible, 0);
     world.recorder.Clear();
     rec.calls.clear();
+    Mark();
     int ticks = 0;
     while (GAMESTATE_Get() == GAME_STATE_FACEOFF && ticks < 20) {
         program.Tick();
@@ -333,7 +373,9 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     EXPECT_TRUE(world.recorder.Of(0).empty());
     EXPECT_TRUE(world.recorder.Of(2).empty());
     ASSERT_EQ(world.recorder.Of(1).size(), 1u);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clearflags", "coaches", "cue32"}));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"cue32"});
+    EXPECT_TRUE(FlagsCleared());
+    EXPECT_TRUE(CoachesFinished());
     // Only the goalies in their nets idle (fidgets 102 and 111): no draw stance.
     for (const auto& [handle, request] : rec.anims) {
         EXPECT_TRUE(handle == 18 || handle == 38) << handle;
@@ -397,6 +439,7 @@ TEST_F(Faceoff, TheDrawsMoveCallbackJudgesTheActorsCurrentFrame) {
 TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     ToPuckOnIce();
     rec.calls.clear();
+    Mark();
     MATCH().draw.direction[1] = 5;
     SKATER_Get(20)->aifield = 0;
     // The only team-mate in the draw's direction (octant 5) receives it.
@@ -420,6 +463,8 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     EXPECT_EQ(FaceoffWord(3), 1u);
     EXPECT_EQ(AI_GetPuck()->ownerHandle, 23);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_NONE) << "not complete before the end mark";
+    EXPECT_FALSE(FlagsCleared());
+    EXPECT_FALSE(CoachesFinished());
 
     // The loser at his contact mark (9 for 639) goes back to his stance.
     home->faceoffflags = FACEOFF_BUSY;
@@ -452,7 +497,9 @@ TEST_F(Faceoff, FirstCentreAtHisPuckTakeMarkWins) {
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
     EXPECT_EQ(MATCH().faceoff.count, 2);
     ASSERT_EQ(world.recorder.Of(1).size(), 1u);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clearflags", "coaches", "cue32"}));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"cue32"});
+    EXPECT_TRUE(FlagsCleared());
+    EXPECT_TRUE(CoachesFinished());
     // Later frames only stop the player.
     TFACE_OnDrawFrame(away, Frame(237, 9.0f, true));
     EXPECT_EQ(rec.stopped.back(), 23);

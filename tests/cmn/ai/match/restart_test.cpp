@@ -92,6 +92,20 @@ TEST_F(Restart, TheTablesPlayersComeOnAndEveryoneElseSits) {
     EXPECT_EQ(NET_Get(AI_HANDLE_NET_POS)->position[2], AIARENA_Get().goalline - 10);
 }
 
+// A reset world stands its nets where a match's line-up does, the net
+// actors (the puck's net collision) and the records (goals, ends) together.
+TEST(ResetWorld, StandsBothNetsOnTheirGoalLines) {
+    FakeAIWorld world;
+    for (int h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+        const float z = h == AI_HANDLE_NET_POS ? 4166.0f : -4166.0f;
+        const AITrajView t = AI_Traj(AI_GetObject(h));
+        EXPECT_EQ(t.position[0], 0.0f) << h;
+        EXPECT_EQ(t.position[2], z) << h;
+        EXPECT_EQ(NET_Get(h)->position[0], 0.0f) << h;
+        EXPECT_EQ(NET_Get(h)->position[2], z) << h;
+    }
+}
+
 TEST_F(Restart, ANewGameStartsTheSetUpsLineInTheOpeningPicture) {
     // StartingLine (bits 17-19): team 0 line 1, team 1 an out-of-range 7 (line 4).
     g_GameData.sideSettings[0] = 1u << 17;
