@@ -5,7 +5,6 @@
 // headless), where the device's work is added; and the character render
 // system's own update for the 40 players. Process CPU time counts the
 // driver's threads; the difference of the two is the device's share.
-#include "animwrite/animwrite.h"
 #include "arenawrite/arenawrite.h"
 #include "arenawrite/characswrite.h"
 #include "charwrite/charwrite.h"
@@ -81,18 +80,6 @@ public:
     CFMatrix4 pose[64];
 };
 
-std::vector<std::uint8_t> playerSkeleton() {
-    animwrite::SkeletonSpec spec;
-    spec.name = "player";
-    for (const charwrite::SkinBone& b : charwrite::DefaultPlayerBones()) {
-        animwrite::BoneSpec bone;
-        bone.name = b.name;
-        bone.parent = spec.bones.empty() ? -1 : 0;
-        spec.bones.push_back(bone);
-    }
-    return animwrite::WriteSkeleton(spec);
-}
-
 class LoadedArena {
 public:
     LoadedArena(bool gl, bool players) {
@@ -120,7 +107,7 @@ public:
             writeFile(data / "face2004.viv", charwrite::BuildFaceArchive());
             writeFile(data / "actor.viv", charwrite::BuildActorArchive());
             writeFile(data / "NIScrowd.o", charwrite::BuildCrowdFigure());
-            writeFile(data / "skel.o", playerSkeleton());
+            writeFile(data / "skel.o", charwrite::FlatPlayerSkeletonFile());
         }
         const std::string path = root_.string() + "/";
         FILELOC_setroots(path.c_str(), path.c_str());

@@ -1,5 +1,6 @@
 #include "charwrite/charwrite.h"
 
+#include "animwrite/animwrite.h"
 #include "arenawrite/arenawrite.h"
 
 #include "cmn/render_zqgl/chrfileman.h"
@@ -240,6 +241,18 @@ const std::vector<SkinBone>& DefaultPlayerBones() {
         {"lLoleg", {15, 86, 4}},    {"lFoot", {16, 26, 0}},       {"rUpleg", {-14, 146, 0}},
         {"rtUpleg", {-14, 146, 0}}, {"rLoleg", {-15, 86, 4}},     {"rFoot", {-16, 26, 0}}};
     return bones;
+}
+
+std::vector<std::uint8_t> FlatPlayerSkeletonFile() {
+    animwrite::SkeletonSpec spec;
+    spec.name = "player";
+    for (const SkinBone& b : DefaultPlayerBones()) {
+        animwrite::BoneSpec bone;
+        bone.name = b.name;
+        bone.parent = spec.bones.empty() ? -1 : 0;
+        spec.bones.push_back(bone);
+    }
+    return animwrite::WriteSkeleton(spec);
 }
 
 rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) {

@@ -21,6 +21,9 @@ struct SkinBone {
 };
 // The player skeleton's bones as the content's skeleton table gives them.
 const std::vector<SkinBone>& DefaultPlayerBones();
+// A skeleton file "player" of those bones, bone for bone, every one under
+// the first (what tests and benchmarks load the generated bodies over).
+std::vector<std::uint8_t> FlatPlayerSkeletonFile();
 
 // Model index of the player-model table: the parts, their texture slots and
 // the figure's proportions (detail 2 most, 0 least tessellated). The bodies

@@ -305,23 +305,27 @@ Bytes DataChunk(std::uint32_t samples, const std::vector<Bytes>& channels) {
     return Chunk("SCDl", payload);
 }
 
-Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
-                const TagList& extra) {
-    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+namespace {
+
+// A whole request: the header with the codec, data chunks of `step` samples
+// at most, each channel's block from `block` (channel, first sample, count),
+// and the end chunk.
+template <class Block>
+Bytes wholeStream(int rate, int codec, std::size_t channels, std::size_t frames, std::size_t step,
+                  const TagList& extra, Block block) {
     TagList tags;
-    tags.Int(0x82, std::int64_t(channels.size()), 1)
+    tags.Int(0x82, std::int64_t(channels), 1)
         .Int(0x84, rate, 2)
-        .Int(0xA0, 8, 1)
+        .Int(0xA0, codec, 1)
         .Int(0x85, std::int64_t(frames), 4)
         .Raw(extra.bytes)
         .End();
     Bytes out = PtHeader(tags);
-    for (std::size_t at = 0; at < frames; at += std::size_t(per_chunk)) {
-        const std::size_t n = std::min(frames - at, std::size_t(per_chunk));
+    for (std::size_t at = 0; at < frames; at += step) {
+        const std::size_t n = std::min(frames - at, step);
         std::vector<Bytes> data;
-        for (const auto& c : channels)
-            data.push_back(Pcm16(std::vector<std::int16_t>(c.begin() + std::ptrdiff_t(at),
-                                                           c.begin() + std::ptrdiff_t(at + n))));
+        for (std::size_t c = 0; c < channels; ++c)
+            data.push_back(block(c, at, n));
         const Bytes chunk = DataChunk(std::uint32_t(n), data);
         out.insert(out.end(), chunk.begin(), chunk.end());
     }
@@ -330,43 +334,40 @@ Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels
     return out;
 }
 
+std::vector<std::int16_t> span(const std::vector<std::int16_t>& c, std::size_t at, std::size_t n) {
+    return std::vector<std::int16_t>(c.begin() + std::ptrdiff_t(at),
+                                     c.begin() + std::ptrdiff_t(at + n));
+}
+
+} // namespace
+
+Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
+                const TagList& extra) {
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    return wholeStream(rate, 8, channels.size(), frames, std::size_t(per_chunk), extra,
+                       [&](std::size_t c, std::size_t at, std::size_t n) {
+                           return Pcm16(span(channels[c], at, n));
+                       });
+}
+
 Bytes XaStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
                const TagList& extra) {
     const std::size_t frames = channels.empty() ? 0 : channels[0].size();
     const std::size_t step = std::max<std::size_t>(28, std::size_t(per_chunk) / 28 * 28);
-    TagList tags;
-    tags.Int(0x82, std::int64_t(channels.size()), 1)
-        .Int(0x84, rate, 2)
-        .Int(0xA0, 10, 1)
-        .Int(0x85, std::int64_t(frames), 4)
-        .Raw(extra.bytes)
-        .End();
-    Bytes out = PtHeader(tags);
     std::vector<std::pair<float, float>> history(channels.size(), {0.0f, 0.0f});
-    for (std::size_t at = 0; at < frames; at += step) {
-        const std::size_t n = std::min(frames - at, step);
-        std::vector<Bytes> data;
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            // The decoder takes each block's history as whole samples.
-            auto& [s1, s2] = history[c];
-            s1 = float(std::int16_t(std::clamp(std::lround(s1), -32768l, 32767l)));
-            s2 = float(std::int16_t(std::clamp(std::lround(s2), -32768l, 32767l)));
-            Bytes block(4, 0);
-            bytewrite::Put16(block, 0, std::uint16_t(std::int16_t(s1)));
-            bytewrite::Put16(block, 2, std::uint16_t(std::int16_t(s2)));
-            const Bytes frames28 =
-                XaEncode(std::vector<std::int16_t>(channels[c].begin() + std::ptrdiff_t(at),
-                                                   channels[c].begin() + std::ptrdiff_t(at + n)),
-                         &s1, &s2);
-            block.insert(block.end(), frames28.begin(), frames28.end());
-            data.push_back(block);
-        }
-        const Bytes chunk = DataChunk(std::uint32_t(n), data);
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    }
-    const Bytes end = Chunk("SCEl", {});
-    out.insert(out.end(), end.begin(), end.end());
-    return out;
+    return wholeStream(rate, 10, channels.size(), frames, step, extra,
+                       [&](std::size_t c, std::size_t at, std::size_t n) {
+                           // The decoder takes each block's history as whole samples.
+                           auto& [s1, s2] = history[c];
+                           s1 = float(std::int16_t(std::clamp(std::lround(s1), -32768l, 32767l)));
+                           s2 = float(std::int16_t(std::clamp(std::lround(s2), -32768l, 32767l)));
+                           Bytes block(4, 0);
+                           bytewrite::Put16(block, 0, std::uint16_t(std::int16_t(s1)));
+                           bytewrite::Put16(block, 2, std::uint16_t(std::int16_t(s2)));
+                           const Bytes frames28 = XaEncode(span(channels[c], at, n), &s1, &s2);
+                           block.insert(block.end(), frames28.begin(), frames28.end());
+                           return block;
+                       });
 }
 
 Bytes FxUnitRecord(int kind, int routing, const std::vector<std::pair<int, int>>& params) {

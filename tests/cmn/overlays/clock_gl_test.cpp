@@ -22,6 +22,7 @@
 #include "lib/platform/files/fileloc.h"
 #include "ovartwrite/ovartwrite.h"
 #include "support/clock_box.h"
+#include "support/gl_child.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_device.h"
 #include "sys/gfx_gl.h"
@@ -35,8 +36,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,30 +56,19 @@ protected:
     template <class Body> void InChild(Body body, int width = 800, int height = 600) {
         winWidth = width;
         winHeight = height;
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        testsupport::InGlChild([&] {
             Open();
             if (!skip.empty()) {
                 std::fprintf(stderr, "no OpenGL here: %s\n", skip.c_str());
-                _exit(kSkipped);
+                return testsupport::kGlChildSkipped;
             }
             if (!HasFatalFailure())
                 body();
             Close();
-            std::fflush(nullptr);
-            _exit(HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the drawing child ended by signal " << WTERMSIG(status);
-        if (WEXITSTATUS(status) == kSkipped)
-            GTEST_SKIP() << "no OpenGL device";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the drawing child's failures are above";
+            return HasFailure() ? 1 : 0;
+        });
     }
 
-    static constexpr int kSkipped = 77;
     std::string skip;
     int winWidth = 800, winHeight = 600; // the window's size, set for each case
 

@@ -9,7 +9,6 @@
 // storage at exit.
 #include "arena_gl_fixture.h"
 
-#include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameprefs.h"
@@ -28,14 +27,12 @@
 #include "rmwrite/modelwrite.h"
 #include "rmwrite/rmset.h"
 #include "setupgen/setupgen.h"
+#include "support/gl_child.h"
 #include "support/gl_driver.h"
 #include "sys/gfx_gl.h"
 #include "sys/winmsg.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,19 +80,6 @@ public:
     bool chosen[64] = {};
 };
 
-// The player skeleton of the generated bodies, bone for bone.
-std::vector<std::uint8_t> PlayerSkeletonFile() {
-    animwrite::SkeletonSpec spec;
-    spec.name = "player";
-    for (const charwrite::SkinBone& b : charwrite::DefaultPlayerBones()) {
-        animwrite::BoneSpec bone;
-        bone.name = b.name;
-        bone.parent = spec.bones.empty() ? -1 : 0;
-        spec.bones.push_back(bone);
-    }
-    return animwrite::WriteSkeleton(spec);
-}
-
 class CharactersOnOpenGL : public ArenaOnOpenGL {
 protected:
     std::int32_t HeapSize() const override { return 96 << 20; }
@@ -103,29 +87,16 @@ protected:
     void SetUp() override {}
     void TearDown() override {}
     template <class Body> void InChild(Body body) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        testsupport::InGlChild([&] {
             Open();
-            if (IsSkipped()) {
-                std::fflush(nullptr);
-                _exit(kSkipped);
-            }
+            if (IsSkipped())
+                return testsupport::kGlChildSkipped;
             if (!HasFatalFailure())
                 body();
             Close();
-            std::fflush(nullptr);
-            _exit(HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the drawing child ended by signal " << WTERMSIG(status);
-        if (WEXITSTATUS(status) == kSkipped)
-            GTEST_SKIP() << "no OpenGL device";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the drawing child's failures are above";
+            return HasFailure() ? 1 : 0;
+        });
     }
-    static constexpr int kSkipped = 77;
 
     void Open() {
         ArenaOnOpenGL::SetUp();
@@ -144,7 +115,7 @@ protected:
         WriteFile("gamedata/face2004.viv", charwrite::BuildFaceArchive());
         WriteFile("gamedata/actor.viv", charwrite::BuildActorArchive());
         WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
-        WriteFile("gamedata/skel.o", PlayerSkeletonFile());
+        WriteFile("gamedata/skel.o", charwrite::FlatPlayerSkeletonFile());
         ASSERT_TRUE(InitZRVSkeletons(nullptr));
         SKELETON_Get()->SetCallbacks(&pose);
         LOD_SetActorQuery(&query);

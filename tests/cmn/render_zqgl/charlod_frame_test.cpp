@@ -3,7 +3,6 @@
 // their actors' trajectories at growing distances from a fixed camera, the
 // settings' player detail in the render layer's detail words, RENDER_Frame;
 // each player's render state and the body his pass draws are read back.
-#include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -43,15 +42,7 @@ protected:
         WriteFile("gamedata/face2004.viv", charwrite::BuildFaceArchive());
         WriteFile("gamedata/actor.viv", charwrite::BuildActorArchive());
         WriteFile("gamedata/NIScrowd.o", charwrite::BuildCrowdFigure());
-        animwrite::SkeletonSpec spec;
-        spec.name = "player";
-        for (const charwrite::SkinBone& b : charwrite::DefaultPlayerBones()) {
-            animwrite::BoneSpec bone;
-            bone.name = b.name;
-            bone.parent = spec.bones.empty() ? -1 : 0;
-            spec.bones.push_back(bone);
-        }
-        WriteFile("gamedata/skel.o", animwrite::WriteSkeleton(spec));
+        WriteFile("gamedata/skel.o", charwrite::FlatPlayerSkeletonFile());
         ASSERT_TRUE(InitZRVSkeletons(nullptr));
         savedState = g_GameFlow.state;
         StartUp();

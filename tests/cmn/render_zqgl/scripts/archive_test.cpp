@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using scriptwrite::Bytes;
@@ -84,12 +86,16 @@ protected:
         std::snprintf(loader.roots[0], sizeof loader.roots[0], "%s/", install.path().c_str());
     }
 
-    // Waits for the bundle as the director does: pumping between tries.
+    // Waits for the bundle as the director does: pumping between tries. The
+    // file thread may be slow on a busy machine: a bound in time, not tries.
     void Ready(CScriptsArchive& a, const char* name) {
         const int i = a.FindSlot(name);
         ASSERT_GE(i, 0);
-        for (int tries = 0; tries < 100000 && a.Slot(i).state != 3; ++tries)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (a.Slot(i).state != 3 && std::chrono::steady_clock::now() < until) {
             a.Pump();
+            std::this_thread::yield();
+        }
         ASSERT_EQ(a.Slot(i).state, 3);
     }
 
