@@ -38,6 +38,16 @@ protected:
     }
     // The written tree the program plays from.
     static std::filesystem::path Tree() { return *content / "tree"; }
+    // Plays `run` from the tree with `observer` watching, then puts the
+    // working folder and the observer back.
+    HeadlessResult PlayInTree(const HeadlessRun& run, HeadlessObserver* observer) {
+        SHELL_SetHeadlessObserver(observer);
+        std::filesystem::current_path(Tree());
+        const HeadlessResult result = SHELL_PlayHeadless(run);
+        std::filesystem::current_path(home);
+        SHELL_SetHeadlessObserver(nullptr);
+        return result;
+    }
 
     static inline testsupport::TempDir* content = nullptr;
     testsupport::TempDir user;

@@ -112,16 +112,12 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
     ClockWatch watch;
-    SHELL_SetHeadlessObserver(&watch);
-    std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
     run.seed = 8; // a goal before tick 700, the face-off after it before 900
     run.maxTicks = 900;
     run.setup = setup;
-    SHELL_PlayHeadless(run);
-    std::filesystem::current_path(home);
-    SHELL_SetHeadlessObserver(nullptr);
+    PlayInTree(run, &watch);
 
     EXPECT_TRUE(watch.interfaceInstalled);
     EXPECT_EQ(watch.permanent, 7);

@@ -84,17 +84,13 @@ TEST_F(Screenshots, TheFirstFaceOffShowsTheBoxWithNoScoreOverTheIce) {
 
     // The headless pass on the frame clock the windowed run will use.
     BoxWatch watch;
-    SHELL_SetHeadlessObserver(&watch);
-    std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
     run.fixedFrameClock = true;
     run.seed = 8;
     run.maxTicks = 150;
     run.setup = setup;
-    SHELL_PlayHeadless(run);
-    std::filesystem::current_path(home);
-    SHELL_SetHeadlessObserver(nullptr);
+    PlayInTree(run, &watch);
     const std::uint32_t tick = watch.FirstFaceOffShot();
     ASSERT_NE(tick, 0u) << "the box is up at the first face-off";
 

@@ -141,15 +141,12 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
         {"a face-off", 0, {GAME_STATE_FACEOFF_SETUP, GAME_STATE_FACEOFF_WAIT, GAME_STATE_FACEOFF}},
         {"open play again", 0, {GAME_STATE_LIVE}},
     });
-    SHELL_SetHeadlessObserver(&check);
-    std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
     run.seed = GetParam();
     run.maxTicks = 6000;
     run.setup = setup;
-    SHELL_PlayHeadless(run);
-    std::filesystem::current_path(home);
+    PlayInTree(run, &check);
 
     ASSERT_EQ(check.Results().size(), 4u) << "the match did not reach every moment";
     for (const RoundTrip::Result& r : check.Results()) {
