@@ -215,13 +215,20 @@ std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// A small skin-coloured head with a nose, for the face skeleton's head bone.
+// A small skin-coloured head with a nose and a chin, skinned over the face
+// figure: its bone block holds the body's "upback", "neck" and "head" first
+// (the figure's parent bones), then the face skeleton's own, so the head
+// rides on the face root, which sits on the body's head bone, and the chin on
+// the jaw. The mesh is modelled round the head bone (the face root's origin):
+// inside the helmet but for the nose and the chin.
 rmwrite::ModelWriter FaceModel() {
     rmwrite::ModelWriter writer;
-    Mesh head = Capsule(0.38f * kFoot, 0, 0.9f * kFoot, 10);
-    Append(head, rmwrite::Box(0.1f * kFoot, 0.15f * kFoot, 0.15f * kFoot)
-                     .Translate(0, 0.45f * kFoot, 0.42f * kFoot));
-    writer.AddPart("Face", head, "LitIrradiance", "FACE");
+    Mesh head = Capsule(16, -4, 34, 10);
+    Append(head, rmwrite::Box(5, 7, 7).Translate(0, 16, 18));
+    writer.AddSkin("Face", OnBone(head, kFaceParentBones), kFaceBones, "SkinnedIrradiance", "FACE");
+    writer.AddSkin("Chin",
+                   OnBone(rmwrite::Box(14, 6, 10).Translate(0, -6, 8), kFaceParentBones + 1),
+                   kFaceBones, "SkinnedIrradiance", "FACE");
     return writer;
 }
 
@@ -544,10 +551,13 @@ std::vector<std::uint8_t> BuildActorArchive(const std::vector<SkinBone>& bones) 
         // it is skinned over their skeleton and samples no texture (its
         // objects are given none).
         const bool shadow = std::string(model) == "refereeS";
+        // Every one rides on his figure, as the players do: a skin over
+        // the player skeleton, posed where the figure stands.
         if (shadow)
             AddSkinnedBody(w, bones, false, Segments(1), "SkinnedShadow");
         else
-            w.AddPart("Body", Figure(1.0f, Segments(1)), "LitIrradiance", slot);
+            w.AddSkin("Body", BodySkin(bones, 1.0f, Segments(1)), int(bones.size()),
+                      "SkinnedIrradiance", slot);
         const int variations = shadow ? 41 : 4;
         const rmwrite::ModelWriter::Split split = w.WriteSplit("Model", variations);
         archive.add(std::string(model) + ".ord", split.ord);

@@ -41,6 +41,12 @@ std::vector<std::uint8_t>
 BuildPlayersArchive(const std::vector<std::string>& leaveOut = {},
                     const std::vector<SkinBone>& bones = DefaultPlayerBones());
 
+// A face's bone block: the face figure's parent bones ("upback", "neck",
+// "head" of the player skeleton) come first, then the face skeleton's seven
+// ("root", "jaw", "lip", "lBrow", "rBrow", "lLid", "rLid").
+constexpr int kFaceParentBones = 3;
+constexpr int kFaceBones = kFaceParentBones + 7;
+
 // The three members of face `number`, each packed: "FACE%04d.ord",
 // "FACE%04d.orl" and "FACE%04d.fsh".
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FaceParts(int number);

@@ -262,7 +262,9 @@ void FaceManager::Build(int slot, FaceEntryData& d) {
         delete textures_[slot];
         textures_[slot] = nullptr;
     }
-    if (models_[slot] == nullptr)
+    // Without the face skeleton nothing poses the face: it would stand at
+    // the rink's origin, so the player object gets no face part.
+    if (models_[slot] == nullptr || BODYPART_GetFaceSkeleton() == nullptr)
         return;
     RenderSkin* skin =
         CHR_New<RenderSkin>("RenderSkin", models_[slot], BODYPART_GetFaceSkeleton(), slot);

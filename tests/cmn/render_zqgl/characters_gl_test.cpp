@@ -164,12 +164,19 @@ TEST_F(CharactersOnOpenGL, DressedPlayersAndTheRefereeAreDrawnWhereTheyStand) {
 
 void CharactersOnOpenGL::DrawAndRead() {
     StartUp();
-    // Two skaters a side, the first pair overlapping so their shadows meet.
+    // Two skaters a side, the first pair shoulder to shoulder so their
+    // shadows overlap.
     Skater(0, -500, 500);
-    Skater(1, -420, 500);
+    Skater(1, -460, 500);
     Skater(20, 500, 500);
     Skater(21, 900, 200);
-    pose.spot[40] = {0, 0, 900, 1}; // the referee
+    // The officials ride on their figures as the players do: the referee
+    // behind the centre spot, the coaches and the other actor slots' figures
+    // far off to the sides.
+    pose.spot[40] = {0, 0, 900, 1};
+    const int others[] = {41, 42, 43, 44, 45, 46};
+    for (int k = 0; k < 6; ++k)
+        pose.spot[others[k]] = {k % 2 ? 2400.0f : -2400.0f, 0, 1200.0f * float(k / 2), 1};
     // The settings' full player detail, as the match's preferences write it.
     for (const int d : {RENDER_DETAIL_OFFPLAYPLAYER, RENDER_DETAIL_ONPLAYPLAYER})
         TUNING_Get()->detail[d] = 255;
@@ -283,23 +290,40 @@ void CharactersOnOpenGL::DrawAndRead() {
                 << "an opaque shadow: " << std::hex << single;
     }
     ASSERT_NE(single, 0u) << "no light beyond the figure";
-    // Where the overlapping pair's shadows meet, the ice is darkened once:
-    // along every shadow line of both, no ice-coloured pixel is darker than
-    // one shadow (ice-coloured: blue above green above red, as the ice).
-    for (const int handle : {0, 1})
-        for (int i = 0; i < shadow.count; ++i)
-            for (float h = 20; h <= 240; h += 10) {
-                const std::uint32_t p =
-                    PixelAt(shadowPoint(pose.spot[handle], shadow.lights[i], h));
-                const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-                if (p == 0xDEADBEEF || !(r < g && g < b && b - r < 30))
-                    continue; // off screen, or the figures themselves
-                EXPECT_GE(sum(p) + 6, sum(single))
-                    << "figure " << handle << " light " << i << " height " << h << ": " << std::hex
-                    << p << " darker than one shadow " << single;
-            }
-    // The referee stands at his actor's place, the centre spot.
-    EXPECT_NE(PixelAt({0, 150, 0, 1}), kIceDrawn) << "the referee";
+    // Where the pair's shadows overlap (below the line from each light over
+    // the point between their chests), the ice is darkened once: in shadow,
+    // and no darker than one shadow.
+    int overlapped = 0;
+    const CFVector4 between{-480, 0, 500, 1};
+    for (int i = 0; i < shadow.count; ++i)
+        for (float h = 170; h <= 230; h += 10) {
+            const std::uint32_t p = PixelAt(shadowPoint(between, shadow.lights[i], h));
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            if (p == 0xDEADBEEF || !(r < g && g < b && b - r < 30))
+                continue; // off screen, or the figures themselves
+            ++overlapped;
+            EXPECT_LT(sum(p) + 15, sum(kIceDrawn))
+                << "light " << i << " height " << h << ": no shadow " << std::hex << p;
+            EXPECT_GE(sum(p) + 6, sum(single))
+                << "light " << i << " height " << h << ": " << std::hex << p
+                << " darker than one shadow " << single;
+        }
+    EXPECT_GT(overlapped, 4) << "too few points where the shadows overlap";
+    // The referee stands where his figure is posed, in his light grey: a
+    // bright, colourless pixel at his chest.
+    {
+        const std::uint32_t p = PixelAt({0, 200, 900, 1});
+        const int channel[3] = {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+        EXPECT_NE(p, kIceDrawn) << "the referee";
+        EXPECT_LT(std::max({channel[0], channel[1], channel[2]}) -
+                      std::min({channel[0], channel[1], channel[2]}),
+                  24)
+            << "the referee is not grey: " << std::hex << p;
+        EXPECT_GT(sum(p), sum(kIceDrawn))
+            << "the referee is darker than the ice: " << std::hex << p;
+    }
+    // Nobody stands at the origin, where unposed models would draw.
+    EXPECT_EQ(PixelAt({0, 150, 0, 1}), kIceDrawn) << "something drawn at the rink's origin";
     // Nothing of a figure reaches far above the heads.
     for (const auto& p : points) {
         const CFVector4& at = pose.spot[p.handle];

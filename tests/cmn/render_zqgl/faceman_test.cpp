@@ -1,19 +1,62 @@
 // The face manager over generated face archives: the stock and default
 // fallbacks, shared reads, damaged members and a damaged default.
+#include "animwrite/animwrite.h"
 #include "character_fixture.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/faceman.h"
+#include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "lib/anim/body_parts.h"
+#include "lib/anim/player_part.h"
+#include "lib/anim/skeleton.h"
+#include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/threads/timesource.h"
+#include "lib/zqgl/model.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> gReports;
+
+// A skeleton of named bones, each at its offset from its parent.
+std::vector<std::uint8_t> Skeleton(const char* name,
+                                   std::initializer_list<std::pair<const char*, int>> bones,
+                                   std::initializer_list<std::array<float, 3>> offsets) {
+    animwrite::SkeletonSpec spec;
+    spec.name = name;
+    auto at = offsets.begin();
+    for (const auto& [bone, parent] : bones) {
+        animwrite::BoneSpec b;
+        b.name = bone;
+        b.parent = parent;
+        std::copy(at->begin(), at->end(), b.translation);
+        ++at;
+        spec.bones.push_back(b);
+    }
+    return animwrite::WriteSkeleton(spec);
+}
+
+// The content's face skeleton: the root and the six bones the expressions move.
+std::vector<std::uint8_t> FaceSkeleton() {
+    return Skeleton(
+        "face",
+        {{"root", -1},
+         {"jaw", 0},
+         {"lip", 1},
+         {"lBrow", 0},
+         {"rBrow", 0},
+         {"lLid", 0},
+         {"rLid", 0}},
+        {{0, 0, 0}, {0, -6, 4}, {0, -2, 6}, {4, 10, 10}, {-4, 10, 10}, {4, 6, 10}, {-4, 6, 10}});
+}
 
 class Faces : public CharacterFixture {
 protected:
@@ -27,8 +70,12 @@ protected:
         // Everybody the default face unless a test says otherwise.
         for (int i = 0; i < FaceManager::kSlots; ++i)
             Actor(i, FaceManager::kDefaultFace);
+        // The skeleton the face skins pose.
+        WriteFile("gamedata/faceskel.o", FaceSkeleton());
+        ASSERT_TRUE(InitBodyPartSkeletons("gamedata/faceskel.o", nullptr, nullptr, false));
     }
     void TearDown() override {
+        BODYPART_ReleaseSkeletons();
         FILELOC_setdamaged(previous);
         RENDER_ReleaseActorList();
         CharacterFixture::TearDown();
@@ -186,6 +233,88 @@ TEST_F(Faces, TheContentsArchiveHoldsEveryStockFaceItNames) {
         EXPECT_EQ(m.GetFaceNumber(int(i)), stock[i]);
     EXPECT_EQ(m.GetMemberReads(), int(stock.size())); // 5004 is among them
     EXPECT_FALSE(m.UsedSpare());
+}
+
+// A model variable of the object's parts by name: its bytes, null without.
+std::uint8_t* BoneBlock(CRenderObjFastModel* object, const char* wanted) {
+    for (int p = 0; p < object->partCount; ++p) {
+        ZQGL::Model* part = object->arrays->instances[p];
+        for (int i = 0; i < part->GetVariableCount(); ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (part->GetVariable(i, &name, &size, &target) && name != nullptr &&
+                std::strcmp(name, wanted) == 0)
+                return target;
+        }
+    }
+    return nullptr;
+}
+
+// The generated face rides on its figure: the face figure sits on the body's
+// "head" bone, and the face's skin puts the head at that bone wherever the
+// body stands (a face with no bone block drew at the rink's origin).
+TEST_F(Faces, AFaceIsPosedOnItsFiguresHead) {
+    WriteFile("gamedata/skel.o",
+              Skeleton("player", {{"root", -1}, {"upback", 0}, {"neck", 1}, {"head", 2}},
+                       {{0, 0, 0}, {0, 214, -1}, {0, 28, 3}, {0, 16, 2}}));
+    // The match's reserve: a face figure's skin matrices follow its three
+    // parent bones in the shared buffer.
+    CSkeleton::InitMaxBones(50);
+    ASSERT_TRUE(InitZRVSkeletons(nullptr));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerPartCount));
+    ASSERT_TRUE(InitBodyPartSkeletons("gamedata/faceskel.o", nullptr, nullptr, false));
+    CTimeSource clock;
+    InitBodyAnimParts(kPlayerPartCount, &clock, &clock);
+    WriteFile("gamedata/face2004.viv", With({5004}).Build());
+
+    FaceManager m;
+    EXPECT_EQ(m.Load(), FaceManager::kSlots);
+    // Two figures stand apart, one turned.
+    const struct {
+        int slot;
+        float x, z, turn;
+    } figures[] = {{7, 1000, -2000, 0}, {24, -1500, 600, 1.5f}};
+    for (const auto& f : figures) {
+        CFMatrix4 place = g_IdentityMatrix;
+        place.m[0][0] = place.m[2][2] = std::cos(f.turn);
+        place.m[0][2] = std::sin(f.turn);
+        place.m[2][0] = -std::sin(f.turn);
+        place.m[3][0] = f.x, place.m[3][2] = f.z;
+        PLAYERANIM_GetParts()->GetItem(f.slot)->SetRootFromMatrix(place);
+    }
+    for (const auto& f : figures) {
+        auto* skin = static_cast<RenderSkin*>(m.CreateObject(f.slot));
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->skin, BODYPART_GetFaceSkeleton());
+        skin->UpdatePose();
+        const CFMatrix4* head =
+            PLAYERANIM_GetParts()->GetItem(f.slot)->GetBoneMatrix(SKELETON_Get()->FindBone("head"));
+        ASSERT_NE(head, nullptr);
+        // The body's head bone stands where its figure does, off the origin.
+        EXPECT_GT(std::abs(head->m[3][0]) + std::abs(head->m[3][2]), 500.0f) << f.slot;
+        // Both parts' bone blocks: the face root (entry 3) carries the face's
+        // origin to the head bone (skin matrices come transposed).
+        for (const char* part : {"BoneMatrices.Face", "BoneMatrices.Chin"}) {
+            const auto* bones = reinterpret_cast<const CFMatrix4*>(BoneBlock(skin, part));
+            ASSERT_NE(bones, nullptr) << part << ": the face is not skinned";
+            const CFMatrix4& root = bones[charwrite::kFaceParentBones];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(root.m[k][3], head->m[3][k], 0.01f) << part << " " << f.slot;
+        }
+    }
+    m.ReleaseModels();
+    m.ReleaseTextures();
+    BODYPART_ReleaseAnimParts();
+    // Without the face skeleton nothing could pose a face: none is given.
+    BODYPART_ReleaseSkeletons();
+    FaceManager unposed;
+    EXPECT_EQ(unposed.Load(), 0);
+    EXPECT_NE(unposed.GetModel(7), nullptr);
+    EXPECT_EQ(unposed.CreateObject(7), nullptr);
+    PLAYERANIM_ReleaseParts();
+    SKELETON_Release();
+    CSkeleton::ReleaseBuffers();
 }
 
 TEST_F(Faces, WithoutTheArchiveNothingIsBuilt) {
