@@ -367,12 +367,17 @@ bool Model::DrawInstances(InstanceGroup* group, int32_t first, int32_t count) {
     SetScaleOffsetMatrix(CFVector4(boxA[0], boxA[1], boxA[2], boxA[3]),
                          CFVector4(boxB[0], boxB[1], boxB[2], boxB[3]));
     const ViewPort* viewPort = CullingViewPort();
+    // As for a plain draw: instances are counted, but only a device that
+    // shows something is fed.
+    const bool feed = DeviceShowsOutput();
     for (int64_t a = first; group->matrices && first >= 0 && a < int64_t(first) + count; ++a) {
         const InstanceState* state = group->states ? &group->states[a] : nullptr;
         const CFMatrix4& matrix = group->matrices[a];
         if ((state && state->visible == 0) || Culled(this, viewPort, matrix))
             continue;
         ++group->drawnCount;
+        if (!feed)
+            continue;
         SetStreamCopyIndex(state ? state->copyIndex : 0);
         for (int32_t v = 0; v < group->variableCount; ++v) {
             const InstanceVariable& variable = group->variables[v];

@@ -1195,6 +1195,31 @@ TEST_F(InstanceArrayTest, ObjectsDrawTheirRangeOfTheirGroup) {
     EXPECT_EQ(Drawn(), (std::vector<int>{1, 2, 3}));
 }
 
+// A device that shows nothing is fed no instance (no variable copied, no
+// item run), though the instances are still counted.
+TEST_F(InstanceArrayTest, ADeviceNobodySeesIsFedNoInstance) {
+    Group(0);
+    ZQGL::InstanceArrayObject a;
+    a.Reserve(3);
+    const char* name = nullptr;
+    uint32_t size = 0;
+    uint8_t* target = nullptr;
+    ASSERT_TRUE(crowd->GetVariable(0, &name, &size, &target));
+    uint32_t count = 0;
+    gfx->keepLog = false;
+    ASSERT_FALSE(ZQGL::DeviceShowsOutput());
+    a.Render();
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 3);
+    std::memcpy(&count, target, 4);
+    EXPECT_EQ(count, 1u) << "the model's own word, untouched";
+    gfx->keepLog = true;
+    gfx->log.clear();
+    a.Render();
+    EXPECT_EQ(Drawn(), (std::vector<int>{1, 2, 3}));
+    std::memcpy(&count, target, 4);
+    EXPECT_EQ(count, 3u);
+}
+
 TEST_F(InstanceArrayTest, ReleasingOneObjectKeepsTheArraysButDropsTheGroups) {
     Group(0);
     Group(2);
