@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 class SceneCues : public testsupport::FreshHeap {
@@ -81,6 +85,32 @@ TEST_F(SceneCues, ATicksCuesLeaveTheInterfaceInTheMatchingState) {
     EXPECT_EQ(v.indicators, 0);
     EXPECT_EQ(v.focusmode, 0);
     EXPECT_FLOAT_EQ(v.periodprogress, 0.0f);
+}
+
+// A handle outside the actors (0..45) indexes nothing: the cues that name an
+// actor are dropped whole, at both ends of the range; the last actor is reached.
+TEST_F(SceneCues, CuesNamingNoActorAreIgnored) {
+    const RenderMatchView& v = RENDER_MatchView();
+    for (std::int32_t handle : {-1, 46, 99, INT32_MIN, INT32_MAX}) {
+        const RenderMatchView before = v;
+        CUE_Post(CueFightRender{handle, 1});
+        CUE_Post(CueHelmetOff{handle});
+        CUE_Post(CueIndicator{1, handle, 1, 127, 1});
+        Tick();
+        EXPECT_EQ(std::memcmp(v.fightappearance, before.fightappearance, sizeof v.fightappearance),
+                  0)
+            << handle;
+        EXPECT_EQ(std::memcmp(v.helmetoff, before.helmetoff, sizeof v.helmetoff), 0) << handle;
+        EXPECT_EQ(CHRIndicators::Get().entries[1].enabled, 0) << handle;
+    }
+    CUE_Post(CueFightRender{45, 1});
+    CUE_Post(CueHelmetOff{45});
+    CUE_Post(CueIndicator{1, 45, 1, 127, 1});
+    Tick();
+    EXPECT_EQ(v.fightappearance[45], 1);
+    EXPECT_EQ(v.helmetoff[45], 1);
+    EXPECT_EQ(CHRIndicators::Get().entries[1].enabled, 1);
+    EXPECT_EQ(CHRIndicators::Get().entries[1].actor, 45);
 }
 
 TEST_F(SceneCues, WithoutTheInterfaceTheReaderKeepsTheRest) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(WideScreenFader, StepsTowardItsTargetAndStops) {
@@ -145,6 +147,67 @@ TEST_F(RenderSystem, TheReplayModeReachesTheBarsThroughTheirProvider) {
     EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 0.0f);
     CReplay::Shutdown();
     g_ZRVTimer.ResetSimTimers();
+}
+
+// With the heaps full every block of the state is missing but the state
+// itself: its users and its teardown step over the holes, and the state is
+// whole again once memory is back.
+class RenderSystemWithoutMemory : public testsupport::FreshHeap {
+protected:
+    void SetUp() override {
+        FreshHeap::SetUp();
+        MEM_init();
+        MEM_setuppools(0);
+    }
+    void TearDown() override {
+        CHRSystemState::Destroy();
+        Release();
+        FreshHeap::TearDown();
+    }
+    // Heap 0 (trajectories) and the rendering pool (the bars' fader) filled.
+    void Fill() {
+        for (std::uint32_t heap : {0u, std::uint32_t(MP_RENDERING)})
+            for (std::size_t size = 64u << 20; size >= 4; size /= 2)
+                while (void* p = MEM_alloc("filler", size, heap))
+                    held.push_back(p);
+    }
+    void Release() {
+        for (void* p : held)
+            MEM_delete(p);
+        held.clear();
+    }
+    std::vector<void*> held;
+};
+
+TEST_F(RenderSystemWithoutMemory, TheUsersAndTheTeardownSkipTheMissingBlocks) {
+    Fill();
+    ASSERT_EQ(MEM_alloc("CTrajectory", 64, 0x400), nullptr) << "the heap is not full";
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    for (int i = 0; i < RENDER_LIGHTS; ++i) {
+        EXPECT_EQ(RENDER_GetLightTraj(i), nullptr) << i;
+        if (CLightMountController* mount = RENDER_GetLightMount(i)) {
+            EXPECT_EQ(mount->trajectory, nullptr) << i;
+            mount->Evaluate();
+        }
+    }
+    EXPECT_EQ(RENDER_GetLightEffectTraj(0), nullptr);
+    EXPECT_EQ(RENDER_GetFireworkTraj(0), nullptr);
+    EXPECT_EQ(CHRSystemState::Get()->fader, nullptr);
+    // Their users change nothing and do not fail.
+    RENDER_SetLightMounts(4, 1);
+    RENDER_SetLightMountRow(1);
+    RENDER_SetWideScreen(60, 100);
+    RENDER_WideScreenNotify(5);
+    EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 0.0f);
+    CHRSystemState::Destroy();
+    EXPECT_EQ(CHRSystemState::Get(), nullptr);
+
+    Release();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    EXPECT_NE(RENDER_GetLightTraj(0), nullptr);
+    EXPECT_NE(CHRSystemState::Get()->fader, nullptr);
+    RENDER_SetWideScreen(60, 100);
+    EXPECT_FLOAT_EQ(RENDER_GetWideScreenTarget(), 60.0f);
 }
 
 } // namespace
