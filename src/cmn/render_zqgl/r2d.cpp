@@ -378,20 +378,32 @@ void R2D_DrawShapeSized(float x, float y, CTexture* texture, float w, float h, i
     R2D_DrawTexture(x, y, texture, w, h, 0xffffffffu, type);
 }
 
-void R2D_DrawTexture(float x, float y, CTexture* texture, float w, float h, std::uint32_t colour,
-                     int type) {
-    if (!texture)
-        return;
-    float l = 0, t = 0, r = 1, b = 1, tw = 0, th = 0;
-    texture->GetUVRect(&l, &t, &r, &b, &tw, &th);
+void R2D_OrientCorners(int type, float l, float t, float r, float b, float out[4][2]) {
     // Corners top-left, top-right, bottom-right, bottom-left per type.
-    const RenderTexCoord table[7][4] = {
+    const float table[7][4][2] = {
         {{l, t}, {r, t}, {r, b}, {l, b}}, {{l, b}, {l, t}, {r, t}, {r, b}},
         {{r, b}, {l, b}, {l, t}, {r, t}}, {{r, t}, {r, b}, {l, b}, {l, t}},
         {{r, t}, {l, t}, {l, b}, {r, b}}, {{l, b}, {r, b}, {r, t}, {l, t}},
         {{r, b}, {l, b}, {l, t}, {r, t}},
     };
     const int row = type >= 0 && type <= 6 ? type : 0;
+    for (int i = 0; i < 4; ++i) {
+        out[i][0] = table[row][i][0];
+        out[i][1] = table[row][i][1];
+    }
+}
+
+void R2D_DrawTexture(float x, float y, CTexture* texture, float w, float h, std::uint32_t colour,
+                     int type) {
+    if (!texture)
+        return;
+    float l = 0, t = 0, r = 1, b = 1, tw = 0, th = 0;
+    texture->GetUVRect(&l, &t, &r, &b, &tw, &th);
+    float corners[4][2];
+    R2D_OrientCorners(type, l, t, r, b, corners);
+    RenderTexCoord uvs[4];
+    for (int i = 0; i < 4; ++i)
+        uvs[i] = {corners[i][0], corners[i][1]};
     Origin(&x, &y);
     const float z = s_quadDepth;
     const RenderPoint points[4] = {{x, y, z}, {x + w, y, z}, {x + w, y + h, z}, {x, y + h, z}};
@@ -399,7 +411,7 @@ void R2D_DrawTexture(float x, float y, CTexture* texture, float w, float h, std:
     RENDERSTATE_Push(1, 1);
     RENDERSTATE_Push(0, 1);
     RENDERSTATE_Push(4, s_blend);
-    CRender::DrawTexturedQuad(points, table[row], colours, texture, nullptr);
+    CRender::DrawTexturedQuad(points, uvs, colours, texture, nullptr);
     RENDERSTATE_Pop(4);
     RENDERSTATE_Pop(0);
     RENDERSTATE_Pop(1);

@@ -73,6 +73,10 @@ int R2D_GetBlend();
 // horizontal: 1 centre, 2 right; bits 4-5 vertical: 1 centre, 2 bottom).
 void R2D_AlignText(int flags, float x, float y, float width, float height, float* outX,
                    float* outY);
+// The texture coordinates (u, v) of the quad's top-left, top-right,
+// bottom-right and bottom-left corners in orientation `type` over the
+// sub-rectangle l, t, r, b; a type outside 0..6 is type 0.
+void R2D_OrientCorners(int type, float l, float t, float r, float b, float out[4][2]);
 // The bevel's light and dark shades of a 0xAARRGGBB colour (alpha kept).
 std::uint32_t R2D_Lighten(std::uint32_t colour);
 std::uint32_t R2D_Darken(std::uint32_t colour);

@@ -149,6 +149,28 @@ TEST(TwoDLayerMath, AlignmentAndBevelShades) {
     EXPECT_EQ(R2D_Lighten(0x10ffffffu), 0x10ffffffu);
 }
 
+// Corner coordinates over the sub-rectangle L 0.1, T 0.2, R 0.7, B 0.9 as
+// "LT" pairs; a type the callers never use draws as type 0.
+TEST(TwoDLayerMath, OrientationTypesPickTheCornersCoordinates) {
+    auto corners = [](int type) {
+        float out[4][2];
+        R2D_OrientCorners(type, 0.1f, 0.2f, 0.7f, 0.9f, out);
+        std::string s;
+        for (const auto& c : out)
+            s += std::string(c[0] == 0.1f ? "L" : "R") + (c[1] == 0.2f ? "T" : "B") + " ";
+        return s;
+    };
+    const struct {
+        int type;
+        const char* corners;
+    } cases[] = {{0, "LT RT RB LB "}, {1, "LB LT RT RB "}, {2, "RB LB LT RT "},
+                 {3, "RT RB LB LT "}, {4, "RT LT LB RB "}, {5, "LB RB RT LT "},
+                 {6, "RB LB LT RT "}, {7, "LT RT RB LB "}, {255, "LT RT RB LB "},
+                 {-1, "LT RT RB LB "}};
+    for (const auto& c : cases)
+        EXPECT_EQ(corners(c.type), c.corners) << c.type;
+}
+
 TEST_F(TwoDLayer, PrintfBoundsItsBuffer) {
     const std::string longText(3000, 'x');
     R2D_Printf(0, 0, 0, "%s", longText.c_str());
