@@ -65,8 +65,8 @@ Mesh Turned(Mesh m) {
 // Unlit parts draw their texture as it is: the material colour, which each
 // part's light block holds, is written white before every draw.
 void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
-             const std::string& slot) {
-    if (!w.AddPart(part, mesh, "Unlit", slot))
+             const std::string& slot, const std::string& method = "Unlit") {
+    if (!w.AddPart(part, mesh, method, slot))
         return;
     for (std::uint32_t offset = 96; offset < 112; offset += 4)
         w.AddPatch(part, "Light", offset, 0x3F800000u);
@@ -570,8 +570,8 @@ rmwrite::ModelWriter Roof(const RinkSize& r) {
 }
 
 // A seated spectator, 40 wide and 110 high from the seat, facing +z; its
-// texture is cell (0, 0) of the 3 x 6 look sheet (the instance's cell
-// offset picks the others where the draw method takes it).
+// texture is cell (0, 0) of the 3 x 6 look sheet, and its instanced method
+// adds each figure's cell offset and colour scale.
 rmwrite::ModelWriter CrowdFigure(int segments) {
     rmwrite::ModelWriter w = Linked();
     Mesh m = rmwrite::Box(40, 72, 28).Translate(0, 36, 0);
@@ -581,7 +581,7 @@ rmwrite::ModelWriter CrowdFigure(int segments) {
         v.uv[0] = std::clamp(v.uv[0], 0.0f, 1.0f) / 3;
         v.uv[1] = std::clamp(v.uv[1], 0.0f, 1.0f) / 6;
     }
-    AddFlat(w, "figure", m, "CRWD");
+    AddFlat(w, "figure", m, "CRWD", "Instanced");
     return w;
 }
 

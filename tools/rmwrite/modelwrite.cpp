@@ -41,15 +41,24 @@ void Quad(Mesh& m, const float a[3], const float b[3], const float c[3], const f
     Triangle(m, a, c, d, u00, u11, u01);
 }
 
-// Entries 7 on of a static method: a block of four 1.0 floats each, and the
-// slot's record where the method reads a second texture.
+// The model variable an entry of the method set feeds: the name its
+// description begins with ("Coordinate4::UVOffset (4 floats)"), or empty.
+std::string VariableOf(const std::string& what) {
+    return what.rfind("Coordinate4::", 0) == 0 ? what.substr(0, what.find(' ')) : std::string();
+}
+
+// Entries 7 on of a static method: a block of four 1.0 floats each (a texture
+// offset's four zeros), and the slot's record where the method reads a
+// second texture.
 std::vector<std::pair<std::uint32_t, std::int64_t>>
 Extras(MethodObject& object, const SetMethod& method, std::uint32_t record) {
     std::vector<std::pair<std::uint32_t, std::int64_t>> out;
-    const float ones[4] = {1, 1, 1, 1};
+    const float ones[4] = {1, 1, 1, 1}, zeros[4] = {0, 0, 0, 0};
     for (const std::string& what : method.extras) {
         if (what.find("TAR") != std::string::npos)
             out.push_back({1, record});
+        else if (VariableOf(what) == "Coordinate4::UVOffset")
+            out.push_back({1, object.AddData(zeros, sizeof zeros)});
         else
             out.push_back({1, object.AddData(ones, sizeof ones)});
     }
@@ -308,8 +317,17 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
             spec.textureSlots.push_back({part.slot, {record}});
             const std::uint32_t count = VertexCount(part);
             const std::uint32_t header = object.AddWords({0, count, count / 3, 0});
-            const std::uint32_t stateData = object.AddData(&state, sizeof state);
-            const std::uint32_t lightData = object.AddData(light.data(), light.size());
+            // The part's own state and light start as its patches leave them,
+            // so that a draw which runs the items alone (an instanced draw)
+            // reads the same words.
+            std::vector<std::uint8_t> ownState(sizeof state), ownLight = light;
+            std::memcpy(ownState.data(), &state, sizeof state);
+            for (const auto& [offset, value] : part.statePatches)
+                std::memcpy(&ownState[offset], &value, 4);
+            for (const auto& [offset, value] : part.lightPatches)
+                std::memcpy(&ownLight[offset], &value, 4);
+            const std::uint32_t stateData = object.AddData(ownState.data(), ownState.size());
+            const std::uint32_t lightData = object.AddData(ownLight.data(), ownLight.size());
             std::vector<std::pair<std::uint32_t, std::int64_t>> entries = {
                 {1, header},    {0, -1}, {0, -1},       {1, record},
                 {1, stateData}, {1, -1}, {1, lightData}};
@@ -355,6 +373,16 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
             if (part.bones > 0)
                 spec.variables.push_back(
                     {"BoneMatrices." + part.name, std::uint16_t(64 * part.bones), bones});
+            // The method's per-instance inputs, under the names instance
+            // arrays bind.
+            for (std::size_t e = 0;
+                 part.bones == 0 && e < method.extras.size() && kEntryFirstOwn + e < entries.size();
+                 ++e) {
+                const std::string variable = VariableOf(method.extras[e]);
+                const std::int64_t data = entries[kEntryFirstOwn + e].second;
+                if (!variable.empty() && data >= 0)
+                    spec.variables.push_back({variable, 16, std::uint32_t(data)});
+            }
             for (const auto& [offset, value] : part.statePatches)
                 spec.patches.push_back({stateData + offset, value});
             for (const auto& [offset, value] : part.lightPatches)

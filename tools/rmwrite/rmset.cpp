@@ -179,19 +179,20 @@ std::vector<Definition> Definitions() {
          false,
          {uvStream, bones, {19, 16, 256}, {2, 80, 40}},
          {uvStream, bones, {22, 16, 256}, nop}});
-    d.push_back(
-        {{"Instanced", 32, {"instance colour (4 floats)", "Coordinate4::UVOffset (4 floats)"}},
-         kStaticDeclaration,
-         0x112,
-         "void main() {\n"
-         "    oPos = P(vec4(v0.xyz, 1.0));\n"
-         "    oD0 = vec4(L(v3.xyz), c[10].a) * c[11];\n"
-         "    oT0 = v7 + vec4(c[12].xy, 0.0, 0.0);\n"
-         "}\n",
-         kTexturedPixel,
-         false,
-         {constants(11), constants(12)},
-         {nop, nop}});
+    d.push_back({{"Instanced",
+                  32,
+                  {"Coordinate4::ColourScale (4 floats)", "Coordinate4::UVOffset (4 floats)"}},
+                 kStaticDeclaration,
+                 0x112,
+                 "void main() {\n"
+                 "    oPos = P(vec4(v0.xyz, 1.0));\n"
+                 "    oD0 = c[10] * c[11];\n"
+                 "    oT0 = v7 + vec4(c[12].xy, 0.0, 0.0);\n"
+                 "}\n",
+                 kTexturedPixel,
+                 false,
+                 {constants(11), constants(12)},
+                 {nop, nop}});
     return d;
 }
 

@@ -6,7 +6,6 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/math/random.h"
-#include "lib/zqgl/device.h"
 #include "lib/zqgl/model.h"
 
 #include <algorithm>
@@ -70,19 +69,6 @@ bool Outside(const CrowdBox& b, const CFMatrix4& toScreen, const CRenderViewPort
 }
 
 } // namespace
-
-void CrowdLeaf::Render() {
-    // Thousands of figures feed a device that shows nothing (headless) for
-    // nothing: the instanced path does not ask, so the leaf does.
-    if (!ZQGL::DeviceShowsOutput())
-        return;
-    // Instanced drawing runs the model's items only: the material words its
-    // patches write (the figures' colour) are put in place first.
-    if (ZQGL::InstanceGroup* group = ZQGL::InstancePool::GetGroup(groupIndex))
-        if (group->model)
-            group->model->ApplyPatches();
-    InstanceArrayObject::Render();
-}
 
 const char* const CrowdClipTable::kNames[kStates] = {
     "CDM04_SITIDL", "CDM04_WAVE1",  "CDM04_CLAP1",  "CDM04_STCLP2", "CDM04_STCHR1", "CDM04_CLPSIT",

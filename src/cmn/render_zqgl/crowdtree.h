@@ -28,8 +28,6 @@ struct CrowdBox {
 // instance range is reserved in the library's instance pool.
 class CrowdLeaf final : public ZQGL::InstanceArrayObject {
 public:
-    // The level's model with its material patches applied, then its range.
-    void Render() override;
     CrowdBox box;
     float radius = 0; // half the box diagonal
     int level = -1;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -96,6 +97,7 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
     EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(),
                                (artefact.parent_path() / "arena_stands.ppm").string()));
     int seen = 0, dressed = 0;
+    std::set<std::uint32_t> looks; // the look colours worn
     const CrowdTreeContainer& tree = *crowd->Tree();
     for (int i = 0; i < tree.SpectatorCount(); ++i) {
         const CFMatrix4& m = *tree.Members()[i].matrix;
@@ -109,12 +111,15 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
         for (std::uint32_t look : arenawrite::CrowdLookColours())
             if (Near(pixel, look)) {
                 ++dressed;
+                looks.insert(look);
                 break;
             }
     }
     EXPECT_GT(seen, 50);
     // A figure's chest can hide behind the one in the row before it.
     EXPECT_GE(dressed * 10, seen * 8) << dressed << " of " << seen;
+    // Each figure shows its own cell of the look sheet, not all the first.
+    EXPECT_GE(looks.size(), 3u);
 
     // At scene detail 102 or less no spectator is drawn: the same view shows
     // none of them.

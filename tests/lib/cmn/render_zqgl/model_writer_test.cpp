@@ -1,6 +1,7 @@
 // Models from the model writer, linked whole and from their two regions.
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/zqgl/geo_prim_state.h"
+#include "lib/zqgl/instance_array.h"
 #include "lib/zqgl/model.h"
 #include "render_layer_fixture.h"
 #include "rmwrite/modelwrite.h"
@@ -269,6 +270,35 @@ TEST_F(ModelWriterTest, PatchesRewriteTheirWordBeforeEveryDraw) {
     EXPECT_EQ(light[24], 0.5f);
     EXPECT_EQ(light[25], 1.0f) << "one word only";
     EXPECT_EQ(state[cull], 1) << "culling on, whatever the layer's states gave";
+}
+
+// An instanced part names its cell offset and colour scale where instance
+// groups bind them, and starts with its material: a group's draw runs the
+// items without patches.
+TEST_F(ModelWriterTest, AnInstancedPartDrawsEachInstancesOffsetAndColour) {
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddPart("figure", rmwrite::Box(1, 1, 1), "Instanced", "CRWD"));
+    for (std::uint32_t offset = 96; offset < 112; offset += 4)
+        ASSERT_TRUE(writer.AddPatch("figure", "Light", offset, 0x3F000000u)); // material 0.5
+    ArenaBytes image(writer.Write("crowd"));
+    CRenderFastModel model("crowd", image.data(), int(image.size()), false);
+    ZQGL::Model* m = model.GetFirstModel();
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    const CFMatrix4 matrices[2] = {g_IdentityMatrix, g_IdentityMatrix};
+    const CFVector4 offsets[2] = {CFVector4(1.0f / 3, 0.5f, 0, 0), CFVector4(2.0f / 3, 0, 0, 0)};
+    const CFVector4 colours[2] = {CFVector4(1, 1, 1, 1), CFVector4(0.25f, 0.5f, 0.75f, 1)};
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("Coordinate4::UVOffset", offsets, 0, sizeof(CFVector4));
+    group.SetVariable("Coordinate4::ColourScale", colours, 0, sizeof(CFVector4));
+    for (int i = 0; i < 2; ++i) {
+        group.Draw(i, 1);
+        EXPECT_EQ(group.drawnCount, 1) << i;
+        EXPECT_EQ(gfx->vertexConstants[10][0], 0.5f) << "the material, unpatched";
+        EXPECT_EQ(std::memcmp(gfx->vertexConstants[11], &colours[i], 16), 0) << i;
+        EXPECT_EQ(std::memcmp(gfx->vertexConstants[12], &offsets[i], 16), 0) << i;
+    }
 }
 
 } // namespace
