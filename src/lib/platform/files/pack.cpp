@@ -234,12 +234,11 @@ constexpr std::uint32_t MAXMATCH = 1028;
 
 // Hash and chain tables of one call, from the heap. Besides the chains of
 // the compressor's own three-byte hash, every position also goes on chains of
-// its first few bytes (the long chains). A candidate can only win when it
-// shares at least as many bytes as the current best and the cost of its
-// distance demand; once that is k bytes or more, all such candidates lie on
-// the k-byte chain, in the same order as on the three-byte chain. Walking that
-// chain from there visits the same winners, so the output does not change,
-// and skips the candidates that cannot win.
+// its first 4, 8, 16 and 32 bytes. Once the best match has k bytes, only
+// candidates that share its first k + 1 bytes can still beat it, and those are
+// all on the k-byte chain of the best match, in the same order as on the
+// three-byte chain. Walking that chain from there visits the same winners, so
+// the output does not change, and skips the candidates that cannot win.
 constexpr int LEVELS = 4;
 constexpr std::uint32_t LEVELBYTES[LEVELS] = {4, 8, 16, 32};
 
@@ -290,31 +289,29 @@ struct Tables {
         return all;
     }
 
-    // Long-chain hashes of the position at, one per level whose prefix fits
-    // in avail bytes; returns how many fit.
-    int levelhashes(const u8* at, std::int64_t avail, std::int32_t* out) const {
+    // Enters q, which has at least avail bytes from it on, on the long
+    // chains whose prefix fits.
+    void insertlevels(const u8* at, std::int64_t q, std::int64_t avail, std::int32_t mask) {
         std::uint64_t mix = 0;
         std::uint32_t done = 0;
-        int i = 0;
-        for (; i < levels && bytes[i] <= avail; ++i) {
+        for (int i = 0; i < levels && bytes[i] <= avail; ++i) {
             for (; done < bytes[i]; done += 4) {
                 std::uint32_t w;
                 std::memcpy(&w, at + done, 4);
                 mix = (mix + w) * 0x9E3779B97F4A7C15ull;
             }
-            out[i] = static_cast<std::int32_t>(mix >> (64 - levelbits));
+            const auto h = static_cast<std::int32_t>(mix >> (64 - levelbits));
+            levelchain[i][q & mask] = levelhead[i][h];
+            levelhead[i][h] = static_cast<std::int32_t>(q);
         }
-        return i;
     }
-    // Enters q, which has at least avail bytes from it on, on the long
-    // chains whose prefix fits.
-    void insertlevels(const u8* at, std::int64_t q, std::int64_t avail, std::int32_t mask) {
-        std::int32_t h[LEVELS];
-        const int n = levelhashes(at, avail, h);
-        for (int i = 0; i < n; ++i) {
-            levelchain[i][q & mask] = levelhead[i][h[i]];
-            levelhead[i][h[i]] = static_cast<std::int32_t>(q);
-        }
+    // The chain to walk on after a best match of len bytes (null: stay on
+    // the three-byte chain).
+    const std::int32_t* chainfor(std::uint32_t len) const {
+        const std::int32_t* links = nullptr;
+        for (int i = 0; i < levels && bytes[i] <= len; ++i)
+            links = levelchain[i];
+        return links;
     }
 };
 
@@ -324,14 +321,13 @@ struct Match {
     int cost = 2;
 };
 
-// The plain walk, which defines the output: the best match for position p
-// among the candidates on the chain from first, at most limit bytes long,
-// within window positions back. Each candidate replaces the best only when
-// it saves more, so the result is the nearest of those that save the most.
-Match findmatchplain(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
-                     const std::int32_t* chain, std::int32_t window) {
+// The best match for position p among the candidates on the chain from first,
+// at most limit bytes long, within window positions back.
+Match findmatch(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
+                const std::int32_t* chain, std::int32_t window, const Tables& t) {
     Match best;
-    for (std::int64_t c = first; c >= 0 && c >= p - (window - 1); c = chain[c & (window - 1)]) {
+    const std::int32_t* links = chain;
+    for (std::int64_t c = first; c >= 0 && c >= p - (window - 1); c = links[c & (window - 1)]) {
         // Older candidates are farther away: at the same length they never
         // cost less, so a best match at the limit cannot be beaten.
         if (best.len >= limit)
@@ -345,6 +341,8 @@ Match findmatchplain(const u8* src, std::int64_t p, std::uint32_t limit, std::in
             best = {l, off, cost};
             if (l > MAXMATCH - 1)
                 break;
+            if (const std::int32_t* longer = t.chainfor(l))
+                links = longer;
         }
     }
     return best;
@@ -363,80 +361,6 @@ std::int64_t needed(std::int64_t score, int distcost) {
     while (len - std::max(distcost, lengthcost(len)) <= score)
         ++len;
     return len;
-}
-
-// The same result as the plain walk, found faster. Candidates come nearest
-// first, so the distance cost only grows (2 up to 1024 back, 3 up to 16384,
-// 4 beyond) and with it the length a candidate needs to win: a candidate is
-// first tested on the last byte it needs, the walk ends when no candidate can
-// have that many, and it moves to the longest chain whose prefix that length
-// covers. It enters that chain at the last candidate visited that shares the
-// prefix, or else at the chain's head: every candidate that shares the prefix
-// and is nearer than the walk has come was already visited, so only hash
-// collisions are skipped there.
-Match findmatch(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
-                const std::int32_t* chain, std::int32_t window, const Tables& t) {
-    Match best;
-    const std::int32_t mask = window - 1;
-    const std::int64_t oldest = std::max<std::int64_t>(0, p - (window - 1));
-    std::int64_t score = 0; // what the best match saves
-    int distcost = 2;
-    std::int64_t edge = p - 1024; // below it the distance costs more
-    std::int64_t need = needed(score, distcost);
-    int level = -1; // the long chain walked, -1: the three-byte chain
-    const std::int32_t* links = chain;
-    std::int64_t sharing[LEVELS] = {-1, -1, -1, -1}; // last visited that shares the prefix
-    std::int32_t hashes[LEVELS];
-    int hashed = -1; // long-chain hashes of p, computed when first needed
-
-    std::int64_t c = first;
-    while (c >= oldest) {
-        if (c < edge) {
-            while (c < edge) {
-                ++distcost;
-                edge = distcost == 3 ? p - 16384 : std::numeric_limits<std::int64_t>::min();
-            }
-            need = needed(score, distcost);
-        }
-        if (need > limit)
-            break;
-        // The longest chain the needed length allows.
-        int deeper = level;
-        while (deeper + 1 < t.levels && t.bytes[deeper + 1] <= need)
-            ++deeper;
-        if (deeper > level) {
-            level = deeper;
-            links = t.levelchain[level];
-            std::int64_t next;
-            if (sharing[level] >= 0) {
-                next = links[sharing[level] & mask];
-            } else {
-                if (hashed < 0)
-                    hashed = t.levelhashes(src + p, limit, hashes);
-                next = t.levelhead[level][hashes[level]];
-            }
-            // What is nearer than c was visited already or cannot win.
-            while (next > c)
-                next = links[next & mask];
-            c = next;
-            continue;
-        }
-        if (src[c + need - 1] == src[p + need - 1]) {
-            const std::uint32_t l = commonlength(src + c, src + p, limit);
-            for (int i = level + 1; i < t.levels && t.bytes[i] <= l; ++i)
-                sharing[i] = c;
-            if (l >= need) {
-                const int cost = std::max(distcost, lengthcost(l));
-                best = {l, static_cast<std::uint32_t>(p - c - 1), cost};
-                if (l >= limit)
-                    break;
-                score = std::int64_t(l) - cost;
-                need = needed(score, distcost);
-            }
-        }
-        c = links[c & mask];
-    }
-    return best;
 }
 
 // The fast compressor searches for every position it enters, so it can keep
@@ -459,13 +383,14 @@ inline std::uint64_t load8(const u8* p) {
 }
 
 // The same result as the plain walk, with the fast compressor's links
-// (sharers, one table per link length); link receives p's own.
+// (t.sharers, one table per link length); link receives p's own.
 Match findmatchlinked(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
-                      const std::int32_t* chain, std::int32_t* const* sharers, std::int32_t window,
-                      std::int32_t* link) {
+                      const Tables& t, std::int32_t window, std::int32_t* link) {
     std::fill(link, link + LINKS, LINKUNKNOWN);
+    const std::int32_t* const chain = t.chain;
+    const std::int32_t* const* sharers = t.sharers;
     if (limit < 8) // the last few positions: too short for the links
-        return findmatchplain(src, p, limit, first, chain, window);
+        return findmatch(src, p, limit, first, chain, window, t);
     Match best;
     const std::int32_t mask = window - 1;
     const std::int64_t oldest = std::max<std::int64_t>(0, p - (window - 1));
@@ -558,8 +483,7 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels
     while (std::int64_t(len) - p >= 4) {
         const std::int64_t n = std::int64_t(len) - p - 4;
         const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::int64_t>(n, MAXMATCH));
-        const Match m = levels ? findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t)
-                               : findmatchplain(src, p, limit, head[hash(p)], chain, WINDOW);
+        const Match m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
         if (std::int64_t(m.len) > m.cost && n >= 4) {
             const std::uint32_t lits =
                 e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));
@@ -622,11 +546,11 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
         Match m;
         if (quick) {
             std::int32_t link[LINKS];
-            m = findmatchlinked(src, p, limit, head[hash(p)], chain, t.sharers, WINDOW, link);
+            m = findmatchlinked(src, p, limit, head[hash(p)], t, WINDOW, link);
             for (int i = 0; i < LINKS; ++i)
                 t.sharers[i][p & (WINDOW - 1)] = link[i];
         } else {
-            m = findmatchplain(src, p, limit, head[hash(p)], chain, WINDOW);
+            m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
         }
         insert(p);
         if (std::int64_t(m.len) > m.cost) {
