@@ -63,8 +63,15 @@ void BM_PackFastOf(benchmark::State& state) {
         state.SkipWithError("the source tree's text could not be read");
         return;
     }
-    std::vector<std::uint8_t> out(PACK_maxpackedsize(data.size()));
-    std::uint32_t n = 0;
+    std::vector<std::uint8_t> out(PACK_maxpackedsize(data.size())), plain(out.size());
+    // Both walks must give the same bytes, or the comparison means nothing.
+    const std::uint32_t want =
+        PACK_packbufferplain(data.data(), std::uint32_t(data.size()), plain.data());
+    std::uint32_t n = Pack(data.data(), std::uint32_t(data.size()), out.data());
+    if (n != want || !std::equal(out.begin(), out.begin() + n, plain.begin())) {
+        state.SkipWithError("the quick walk's output differs from the plain walk's");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(n = Pack(data.data(), std::uint32_t(data.size()), out.data()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));

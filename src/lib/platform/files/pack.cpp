@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -240,11 +241,6 @@ constexpr std::uint32_t MAXMATCH = 1028;
 // the output does not change, and skips the candidates that cannot win.
 constexpr int LEVELS = 4;
 constexpr std::uint32_t LEVELBYTES[LEVELS] = {4, 8, 16, 32};
-// The fast compressor enters far more positions per byte of output: one long
-// chain pays there, more cost more to keep than their walks save.
-constexpr std::uint32_t FASTBYTES[] = {8};
-constexpr int FASTLEVELS = 1;
-constexpr int FASTBITS = 16;
 
 struct Tables {
     std::int32_t* head;
@@ -252,17 +248,21 @@ struct Tables {
     std::int32_t* levelhead[LEVELS] = {};
     std::int32_t* levelchain[LEVELS] = {};
     int levelbits;
-    int levels;                 // how many long chains this compressor keeps
-    const std::uint32_t* bytes; // their prefix lengths, multiples of 4, rising
+    int levels;                    // how many long chains this compressor keeps
+    const std::uint32_t* bytes;    // their prefix lengths, multiples of 4, rising
+    std::int32_t* sharers[2] = {}; // the fast compressor's links (see findmatchlinked)
 
     static std::int32_t* alloc(const char* tag, std::int64_t n, std::uint32_t flags) {
         return static_cast<std::int32_t*>(
             MEM_alloc(tag, sizeof(std::int32_t) * static_cast<std::size_t>(n), flags));
     }
     Tables(std::int32_t hashsize, std::int32_t window, int bits, int count, std::uint32_t flags,
-           const std::uint32_t* prefixes = LEVELBYTES)
+           bool linked = false)
         : head(alloc("Hashtbl", hashsize, flags)), chain(alloc("link", window, flags)),
-          levelbits(bits), levels(count), bytes(prefixes) {
+          levelbits(bits), levels(count), bytes(LEVELBYTES) {
+        if (linked)
+            for (std::int32_t*& links : sharers)
+                links = alloc("link", window, flags);
         if (head)
             std::fill(head, head + hashsize, -1);
         for (int i = 0; i < levels; ++i) {
@@ -273,7 +273,7 @@ struct Tables {
         }
     }
     ~Tables() {
-        for (std::int32_t* t : {head, chain})
+        for (std::int32_t* t : {head, chain, sharers[0], sharers[1]})
             MEM_freebuffer(t);
         for (int i = 0; i < LEVELS; ++i) {
             MEM_freebuffer(levelhead[i]);
@@ -282,8 +282,8 @@ struct Tables {
     }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
-    bool ok() const {
-        bool all = head && chain;
+    bool ok(bool linked = false) const {
+        bool all = head && chain && ((sharers[0] && sharers[1]) || !linked);
         for (int i = 0; i < levels; ++i)
             all = all && levelhead[i] && levelchain[i];
         return all;
@@ -348,6 +348,112 @@ Match findmatch(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t
     return best;
 }
 
+// The cost a match of len bytes has at the least, whatever its distance.
+int lengthcost(std::int64_t len) {
+    return len <= 10 ? 2 : len <= 67 ? 3 : 4;
+}
+
+// Fewest bytes a candidate needs to save more than score when its distance
+// costs at least distcost: the cost is the larger of the two, and what a
+// match saves never falls as it grows.
+std::int64_t needed(std::int64_t score, int distcost) {
+    std::int64_t len = score + distcost + 1;
+    while (len - std::max(distcost, lengthcost(len)) <= score)
+        ++len;
+    return len;
+}
+
+// The fast compressor searches for every position it enters, so it can keep
+// exact long chains at no hashing cost: each entered position links to the
+// nearest older one that shares its first 4 bytes, and to the nearest that
+// shares its first 8, which its own search meets first among its candidates.
+// All that share those bytes with a position share them with each other, so
+// the links walk exactly the candidates that can win once a match needs that
+// many bytes. A search that stops before it knows leaves a link unknown, and a
+// walk goes on from there by a shorter link or the three-byte chain.
+constexpr int LINKS = 2;
+constexpr std::uint32_t LINKBYTES[LINKS] = {4, 8};
+constexpr std::int32_t LINKNONE = -1;    // no older position shares the bytes
+constexpr std::int32_t LINKUNKNOWN = -2; // the search did not find out
+
+inline std::uint64_t load8(const u8* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The same result as the plain walk, with the fast compressor's links
+// (t.sharers, one table per link length); link receives p's own.
+Match findmatchlinked(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
+                      const Tables& t, std::int32_t window, std::int32_t* link) {
+    std::fill(link, link + LINKS, LINKUNKNOWN);
+    const std::int32_t* const chain = t.chain;
+    const std::int32_t* const* sharers = t.sharers;
+    if (limit < 8) // the last few positions: too short for the links
+        return findmatch(src, p, limit, first, chain, window, t);
+    Match best;
+    const std::int32_t mask = window - 1;
+    const std::int64_t oldest = std::max<std::int64_t>(0, p - (window - 1));
+    std::int64_t score = 0;
+    int distcost = 2;
+    std::int64_t edge = p - 1024;
+    std::int64_t need = needed(score, distcost);
+    const std::uint64_t prefix = load8(src + p);
+    std::int64_t nearest[LINKS] = {LINKNONE, LINKNONE}; // first met that share the bytes
+    auto known = [&] {
+        for (int i = 0; i < LINKS; ++i)
+            if (nearest[i] >= 0)
+                link[i] = static_cast<std::int32_t>(nearest[i]);
+    };
+
+    std::int64_t c = first;
+    for (;;) {
+        if (c < oldest) {
+            // Every candidate that shares each prefix was met.
+            for (int i = 0; i < LINKS; ++i)
+                link[i] = static_cast<std::int32_t>(nearest[i]);
+            break;
+        }
+        if (c < edge) {
+            while (c < edge) {
+                ++distcost;
+                edge = distcost == 3 ? p - 16384 : std::numeric_limits<std::int64_t>::min();
+            }
+            need = needed(score, distcost);
+        }
+        if (need > limit) {
+            known();
+            break;
+        }
+        const std::uint64_t diff = load8(src + c) ^ prefix;
+        const std::uint32_t shared = diff ? std::uint32_t(__builtin_ctzll(diff)) / 8 : 8;
+        for (int i = 0; i < LINKS && LINKBYTES[i] <= shared; ++i)
+            if (nearest[i] < 0)
+                nearest[i] = c;
+        if (shared >= need || (shared == 8 && src[c + need - 1] == src[p + need - 1])) {
+            const std::uint32_t l =
+                shared < 8 ? shared : 8 + commonlength(src + c + 8, src + p + 8, limit - 8);
+            if (l >= need) {
+                const int cost = std::max(distcost, lengthcost(l));
+                best = {l, static_cast<std::uint32_t>(p - c - 1), cost};
+                if (l >= limit) {
+                    known();
+                    break;
+                }
+                score = std::int64_t(l) - cost;
+                need = needed(score, distcost);
+            }
+        }
+        // On by the longest link that only skips candidates that cannot win.
+        std::int64_t next = LINKUNKNOWN;
+        for (int i = LINKS - 1; i >= 0 && next == LINKUNKNOWN; --i)
+            if (LINKBYTES[i] <= need && LINKBYTES[i] <= shared)
+                next = sharers[i][c & mask];
+        c = next == LINKUNKNOWN ? chain[c & mask] : next;
+    }
+    return best;
+}
+
 // Thorough compressor: small window, hash of three bytes modulo a prime.
 // levels: how many long chains to keep (0: the plain walk).
 std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels) {
@@ -405,14 +511,14 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels
 // which candidates with other first bytes lie between those that can win.
 // Only candidates that share the first three bytes can win, so the quick walk
 // keeps a chain per exact three bytes instead (a strong hash, few collisions),
-// where those candidates lie in the same order, and goes on to the long chains
-// as the best match grows: the same winners, the same output.
+// where those candidates lie in the same order, and goes on by the links of
+// findmatchlinked as the length a winner needs grows: the same winners, the
+// same output.
 std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     constexpr std::int32_t WINDOW = 131072;
     constexpr int EXACTBITS = 17;
-    Tables t(quick ? 1 << EXACTBITS : 65536, WINDOW, FASTBITS, quick ? FASTLEVELS : 0, 256,
-             FASTBYTES);
-    if (!t.ok())
+    Tables t(quick ? 1 << EXACTBITS : 65536, WINDOW, 0, 0, 256, quick);
+    if (!t.ok(quick))
         return 0;
     std::int32_t* const head = t.head;
     std::int32_t* const chain = t.chain;
@@ -430,8 +536,6 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
         const std::int32_t h = hash(q);
         chain[q & (WINDOW - 1)] = head[h];
         head[h] = static_cast<std::int32_t>(q);
-        if (quick)
-            t.insertlevels(src + q, q, std::int64_t(len) - q, WINDOW - 1);
     };
 
     Emitter e{out};
@@ -439,7 +543,15 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     while (p < std::int64_t(len)) {
         const std::uint32_t limit =
             static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(len) - p, MAXMATCH));
-        const Match m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
+        Match m;
+        if (quick) {
+            std::int32_t link[LINKS];
+            m = findmatchlinked(src, p, limit, head[hash(p)], t, WINDOW, link);
+            for (int i = 0; i < LINKS; ++i)
+                t.sharers[i][p & (WINDOW - 1)] = link[i];
+        } else {
+            m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
+        }
         insert(p);
         if (std::int64_t(m.len) > m.cost) {
             const std::uint32_t lits =

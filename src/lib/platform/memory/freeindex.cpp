@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 FreeIndex::~FreeIndex() {
     clear();
     for (Run* r : spare_)
@@ -166,13 +170,21 @@ void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t s
 }
 
 namespace {
-// Whether any of the eight maxima from m on reaches size: a loop without
-// branches, which the compiler turns into a few vector compares.
+// Whether any of the eight maxima from m on reaches size, without branches.
+// Left to itself the compiler makes a chain of scalar maxima of the loop.
 inline bool anyfits(const std::int32_t* m, std::int32_t size) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi32(size);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
+    const __m128i below = _mm_and_si128(_mm_cmplt_epi32(a, want), _mm_cmplt_epi32(b, want));
+    return _mm_movemask_epi8(below) != 0xFFFF;
+#else
     int hit = 0;
     for (int i = 0; i < 8; ++i)
         hit |= m[i] >= size;
     return hit != 0;
+#endif
 }
 } // namespace
 

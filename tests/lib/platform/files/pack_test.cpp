@@ -219,6 +219,40 @@ TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
     }
 }
 
+// Repeats at distances and lengths on both sides of each cost step, over a
+// small alphabet, so that many candidates share 3, 4 and 8 bytes and tie or
+// nearly tie: the long chains and links must still pick the plain walk's
+// winner every time.
+TEST_F(Pack, QuickSearchesPickThePlainWalksMatches) {
+    for (const int alphabet : {3, 16, 256}) {
+        std::mt19937 rng(std::uint32_t(500 + alphabet));
+        const std::size_t distances[] = {1,     2,     7,     8,      1023,   1024,  1025,
+                                         16383, 16384, 16385, 100000, 131071, 131072};
+        const std::size_t lengths[] = {3, 4, 5, 7, 8, 9, 10, 11, 12, 16, 67, 68, 1027, 1028, 1029};
+        std::uniform_int_distribution<std::size_t> pickd(0, std::size(distances) - 1),
+            pickl(0, std::size(lengths) - 1), noise(0, 12);
+        Bytes data = randombytes(rng, 2000, alphabet);
+        while (data.size() < 420000) {
+            const std::size_t d = distances[pickd(rng)], l = lengths[pickl(rng)];
+            if (d <= data.size())
+                for (std::size_t i = 0; i < l; ++i)
+                    data.push_back(data[data.size() - d]);
+            const Bytes more = randombytes(rng, noise(rng), alphabet);
+            data.insert(data.end(), more.begin(), more.end());
+        }
+        SCOPED_TRACE(alphabet);
+        Bytes plain(PACK_maxpackedsize(data.size())), quick(plain.size());
+        const std::uint32_t n =
+            PACK_packbufferplain(data.data(), std::uint32_t(data.size()), plain.data());
+        ASSERT_EQ(n, PACK_packbuffer(data.data(), std::uint32_t(data.size()), quick.data()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + n, quick.begin()));
+        const std::uint32_t m =
+            PACK_packplain(data.data(), std::uint32_t(data.size()), plain.data());
+        ASSERT_EQ(m, PACK_pack(data.data(), std::uint32_t(data.size()), quick.data()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + m, quick.begin()));
+    }
+}
+
 // Every short period and copy length, with the output ending right after the
 // copy and with room behind it: the wide copies must match the byte rule.
 TEST_F(Pack, OverlappingCopiesOfEveryShortPeriod) {
