@@ -203,6 +203,37 @@ TEST_F(PlayerCollisions, BodiesTouchOnlyWhenTheBoxesMeet) {
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(46)));
 }
 
+// The cache keeps one record per two players whichever asked first; the
+// answer must not depend on which of them asks (a check by a player of either
+// team tests the same two bodies).
+TEST_F(PlayerCollisions, BodiesTouchAnswersAlikeWhicheverPlayerAsks) {
+    struct Case {
+        float x, previousX; // B this tick and last tick; A stands at 0
+        bool touch;
+    };
+    // Boxes 96 wide either side: apart at 192 or more by the tick's end.
+    const Case cases[] = {
+        {200, 300, true},  // closing by 100: 100 apart by the end of the step
+        {200, 100, false}, // opening by 100: 300 apart
+        {150, 150, true},  // standing in contact
+    };
+    for (const Case& c : cases) {
+        for (const bool stepFirst : {false, true}) {
+            Pair::Reset();
+            PHYSICS_ClearPairs();
+            Pair::Set(Pair::B, c.x, 0, 0, 0);
+            AI_Traj(AIOBJ_Get(Pair::B)).trajectory->previousPosition.x = c.previousX;
+            // The step caches the pair lower handle first, as in a match.
+            if (stepFirst)
+                PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B));
+            EXPECT_EQ(PCLD_BodiesTouch(AIOBJ_Get(Pair::B), AIOBJ_Get(Pair::A)), c.touch)
+                << c.x << " " << c.previousX << " " << stepFirst;
+            EXPECT_EQ(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B)), c.touch)
+                << c.x << " " << c.previousX << " " << stepFirst;
+        }
+    }
+}
+
 TEST(NetOutlineEdges, SixEdgesHoldTheFloorOutlineAndTheBackIsEdgeFive) {
     for (const bool second : {false, true}) {
         CNetTrajectory net(second ? AI_HANDLE_NET_POS : AI_HANDLE_NET_NEG, nullptr);
