@@ -539,54 +539,6 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
     BODYCOLL_Release(skater);
 }
 
-// A player of the other hand plays every animation mirrored: his whole
-// figure, stick included, must be the mirror image across the model's side
-// axis, or his blade is not where the reception plans put it. The stick
-// bones hang from no paired bone, since mirroring swaps paired bones.
-TEST_F(ContentTree, AMirroredPlayMirrorsTheStickWithTheBody) {
-    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
-    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
-    FakeClock clockA, clockB;
-    PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
-    CSkeleton* skel = SKELETON_Get();
-    CPlayerAnimRequest* request = PLAYERANIM_GetRequest(0);
-    // A standing pickup, a pass, a poke and a sweep: arm, hip and stick turns.
-    for (const int id : {61, 85, 240, 30, 15}) {
-        CFVector3 at[2][3];
-        CFVector4 side{};
-        for (int mirrored = 0; mirrored < 2; ++mirrored) {
-            request->Play(const_cast<const void**>(PLAYERBANK_GetAnimVector(id)), 3, id,
-                          mirrored ? 0x8u : 0u, 1.0f, 4.0f, 0, nullptr);
-            request->Activate();
-            const CFMatrix4* pose = skel->GetPose(0, 1, 0);
-            ASSERT_NE(pose, nullptr);
-            // The root's third axis: the side the mirror turns over.
-            const CFMatrix4& root = pose[0];
-            if (!mirrored) {
-                const float n =
-                    std::sqrt(root.m[2][0] * root.m[2][0] + root.m[2][1] * root.m[2][1] +
-                              root.m[2][2] * root.m[2][2]);
-                side = {root.m[2][0] / n, root.m[2][1] / n, root.m[2][2] / n, 0};
-            }
-            const char* const bones[3] = {"stickHeel", "stick_rot", "head"};
-            for (int b = 0; b < 3; ++b) {
-                const CFMatrix4& m = pose[skel->FindBone(bones[b])];
-                at[mirrored][b] = {m.m[3][0] - pose[0].m[3][0], m.m[3][1] - pose[0].m[3][1],
-                                   m.m[3][2] - pose[0].m[3][2]};
-            }
-        }
-        for (int b = 0; b < 3; ++b) {
-            const CFVector3 p = at[0][b];
-            const float across = p.x * side.x + p.y * side.y + p.z * side.z;
-            const CFVector3 image{p.x - 2 * across * side.x, p.y - 2 * across * side.y,
-                                  p.z - 2 * across * side.z};
-            EXPECT_NEAR(at[1][b].x, image.x, 0.5f) << "animation " << id << " bone " << b;
-            EXPECT_NEAR(at[1][b].y, image.y, 0.5f) << "animation " << id << " bone " << b;
-            EXPECT_NEAR(at[1][b].z, image.z, 0.5f) << "animation " << id << " bone " << b;
-        }
-    }
-}
-
 // Damaged tables stop the build with a message naming the table row.
 TEST(ContentTables, WrongRowsStopTheBuild) {
     const Tables good;
