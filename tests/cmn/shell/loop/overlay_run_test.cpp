@@ -116,7 +116,7 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     std::filesystem::current_path(Tree());
     HeadlessRun run;
     run.unpaced = true;
-    run.seed = 8; // a goal before tick 700, the face-off after it before 900
+    run.seed = 14; // a goal before tick 700, the face-off after it before 900
     run.maxTicks = 900;
     run.setup = setup;
     SHELL_PlayHeadless(run);
