@@ -121,6 +121,14 @@ void SKATER_LoadRatings() {
         c.teamModifiers[0] = c.teamModifiers[1] = 0;
 }
 
+std::uint32_t SKATER_SetupWord0(std::int32_t handle) {
+    if (handle < 0 || handle >= 2 * AI_SKATERS_PER_TEAM)
+        return 0;
+    return g_GameData.team[handle / AI_SKATERS_PER_TEAM]
+        .players[handle % AI_SKATERS_PER_TEAM]
+        .rating[0];
+}
+
 void SKATER_RecomputeRatings(Skater* s) {
     if (!s)
         return;

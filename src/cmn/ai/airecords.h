@@ -279,6 +279,9 @@ void SKATER_LoadRatingsFrom(Skater* s, const std::uint32_t w[6], bool goalie);
 // current = base + the team's and the modifiers' weighted parts, clamped to
 // 50..100.
 void SKATER_RecomputeRatings(Skater* s);
+// Word 0 of a player's set-up record (bits 0-9 and 10-19 his physique, the
+// latter his weight in pounds) for handles 0..39; 0 for anyone else.
+std::uint32_t SKATER_SetupWord0(std::int32_t handle);
 
 // The field tables of the records as the snapshot walks them.
 const FieldTable& SKATER_FieldTable();

@@ -481,7 +481,7 @@ float tSkater::GetMass() const {
     // No move locks a skater until the state machines are built.
     if (s && s->place != 0)
         return 15000.0f;
-    const std::uint32_t pounds = s ? (s->setupflags >> 10) & 0x3FF : 0;
+    const std::uint32_t pounds = (SKATER_SetupWord0(handle) >> 10) & 0x3FF;
     float mass = static_cast<float>(pounds) * 0.45454544f;
     if (control && control->flags & 0x04)
         mass *= 1.5f;

@@ -676,3 +676,8 @@ void AISOLVER_ClearContacts() {
 StateBlock AISOLVER_ContactState(int index) {
     return index == 0 ? StateBlock{&s_contactFrame, sizeof s_contactFrame} : StateBlock{};
 }
+
+// The reception's move callback by name for the whole-state walk.
+namespace {
+AIMOVE_NAMED(AISOLVER_ReceptionStep);
+} // namespace

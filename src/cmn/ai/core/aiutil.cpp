@@ -332,9 +332,7 @@ bool AIOBJ_IsAvailablePlayer(const CAIObject* actor) {
 }
 
 float AIUTIL_BodySize(const CAIObject* actor) {
-    if (!actor || actor->handle >= 40)
-        return 0;
-    const std::uint32_t w = g_GameData.team[actor->handle / 20].players[actor->handle % 20].wordA;
+    const std::uint32_t w = actor ? SKATER_SetupWord0(actor->handle) : 0;
     return static_cast<float>((w & 0x3FF) + ((w >> 10) & 0x3FF));
 }
 

@@ -791,3 +791,8 @@ void CONTROL_UpdatePlayer(CAIObject* actor) {
         PLAYERCTL_SkateByStick(actor);
     }
 }
+
+// The beat move's end callback by name for the whole-state walk.
+namespace {
+ANIMCALLBACK_NAMED(PLAYERCTL_BeatMoveCallback);
+} // namespace

@@ -119,8 +119,11 @@ bool Touch(tCanSkate* a, tCanSkate* b, tPhysicsPair** out) {
         *out = p;
     if (!p)
         return false;
-    const CFVector3 da = Displacement(a), db = Displacement(b);
-    return BODYCOLL_BoxSweepSeparation({db.x - da.x, 0, db.z - da.z, 0}, &p->pair, false);
+    // The cache holds one record per two players, its boxes in the order of
+    // the first asker: the motion is the second box's relative to the first.
+    const bool asked = p->keyA == KeyOf(a);
+    const CFVector3 d0 = Displacement(asked ? a : b), d1 = Displacement(asked ? b : a);
+    return BODYCOLL_BoxSweepSeparation({d1.x - d0.x, 0, d1.z - d0.z, 0}, &p->pair, false);
 }
 
 bool OnIce(const CAIObject* a) {

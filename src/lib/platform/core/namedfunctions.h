@@ -26,8 +26,12 @@ public:
             if (list[i].function == function)
                 return std::int32_t(i);
         PRINT(PRINT_ALERT, "%s - a callback without a name\n", who);
+        ++UnnamedCount();
         return -1;
     }
+    // Lookups of a function without a name since the start: each is state a
+    // restore cannot put back.
+    static std::int32_t Unnamed() { return UnnamedCount(); }
     static F OfNumber(std::int32_t number) {
         const std::vector<Entry>& list = InOrder();
         return number >= 0 && std::size_t(number) < list.size() ? list[std::size_t(number)].function
@@ -42,6 +46,10 @@ private:
     static std::vector<Entry>& List() {
         static std::vector<Entry> list;
         return list;
+    }
+    static std::int32_t& UnnamedCount() {
+        static std::int32_t count = 0;
+        return count;
     }
     static bool& Sorted() {
         static bool sorted = false;

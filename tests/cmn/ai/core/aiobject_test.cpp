@@ -12,6 +12,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/statevisitor.h"
 #include "cmn/ai/team/movedispatch.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/mem.h"
@@ -206,7 +207,9 @@ TEST_F(AIObjects, SkaterMassByWeightCheckAndPlace) {
     AI_ResetAndInitObjects();
     tSkater* a = AI_GetSkater(0, 4);
     Skater* s = SKATER_Get(4);
-    s->setupflags = 220u << 10 | 0x3FFu | 0xFFF00000u; // neighbouring bits ignored
+    // The weight of his set-up record's first word; neighbouring bits ignored.
+    g_GameData.team[0].players[4].rating[0] = 220u << 10 | 0x3FFu | 0xFFF00000u;
+    s->setupflags = 0xFFFFFFFFu; // the extra-attacker flag word weighs nothing
     struct Case {
         std::uint32_t flags;
         std::uint8_t place;

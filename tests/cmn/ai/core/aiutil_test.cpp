@@ -359,8 +359,9 @@ TEST_F(AIActors, PlayerSelection) {
               AIOBJ_Get(2));
     EXPECT_EQ(AIUTIL_FindNearestPlayer(self, origin, 0, 100, 0, CAngle(0.0f), false, 0), nullptr);
 
-    // body size: the two physique fields of the set-up word
-    g_GameData.team[0].players[2].wordA = 70u | (200u << 10) | (5u << 20);
+    // body size: the two physique fields of the set-up record's first word
+    g_GameData.team[0].players[2].wordA = 0x3FFu | (0x3FFu << 10);
+    g_GameData.team[0].players[2].rating[0] = 70u | (200u << 10) | (5u << 20);
     EXPECT_FLOAT_EQ(AIUTIL_BodySize(AIOBJ_Get(2)), 270.0f);
 
     // sweep classes

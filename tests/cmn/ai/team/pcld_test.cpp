@@ -14,6 +14,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "lib/geomlib/geomlib.h"
 #include "lib/geomlib/physics.h"
 #include "lib/platform/memory/mem.h"
@@ -39,7 +40,7 @@ struct Pair {
             Skater* s = SKATER_Get(h);
             s->status = 2;
             s->place = 0;
-            s->setupflags = 200u << 10; // 200 pounds
+            Weigh(h, 200);
             CAIObject* o = AIOBJ_Get(h);
             o->shown = 1;
             o->offIce = o->offIce2 = 0;
@@ -51,6 +52,11 @@ struct Pair {
                 t->topSpeed = 100;
             Set(h, 0, 0, 0, 0);
         }
+    }
+    // His weight in pounds, where the match reads it: his set-up record's
+    // first word, bits 10-19.
+    static void Weigh(int h, unsigned pounds) {
+        g_GameData.team[h / 20].players[h % 20].rating[0] = pounds << 10;
     }
     static tCanSkate* Get(int h) { return AI_GetSkating(h); }
     static void Set(int h, float x, float z, float headingDeg, float speed) {
@@ -107,7 +113,7 @@ TEST_F(PlayerCollisions, OverlapIsSharedByMassAndABlockedPlayerHolds) {
     };
     for (const Case& c : cases) {
         Pair::Reset();
-        SKATER_Get(Pair::A)->setupflags = c.poundsA << 10;
+        Pair::Weigh(Pair::A, c.poundsA);
         Pair::Set(Pair::B, 100, 0, 0, 0);
         PCLD_PrepareActor(Pair::Get(Pair::A));
         PCLD_PrepareActor(Pair::Get(Pair::B));
@@ -160,8 +166,8 @@ TEST_F(PlayerCollisions, ImpulseExchangesVelocityAlongTheNormal) {
     EXPECT_NEAR(TWOPLAYER_Velocity(AIOBJ_Get(Pair::A)).x, -10.0f, 0.01f);
     // A heavy player into a light one: the light one's share (10 x 1.1 x
     // 0.8 = 8.8) is limited to his top speed; the heavy one keeps 7.8.
-    SKATER_Get(Pair::A)->setupflags = 400u << 10;
-    SKATER_Get(Pair::B)->setupflags = 100u << 10;
+    Pair::Weigh(Pair::A, 400);
+    Pair::Weigh(Pair::B, 100);
     AI_GetTactician(Pair::B)->topSpeed = 3;
     Pair::Set(Pair::A, 0, 0, 90, 10);
     Pair::Set(Pair::B, 100, 0, 0, 0);
@@ -201,6 +207,37 @@ TEST_F(PlayerCollisions, BodiesTouchOnlyWhenTheBoxesMeet) {
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B)));
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::A)));
     EXPECT_FALSE(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(46)));
+}
+
+// The cache keeps one record per two players whichever asked first; the
+// answer must not depend on which of them asks (a check by a player of either
+// team tests the same two bodies).
+TEST_F(PlayerCollisions, BodiesTouchAnswersAlikeWhicheverPlayerAsks) {
+    struct Case {
+        float x, previousX; // B this tick and last tick; A stands at 0
+        bool touch;
+    };
+    // Boxes 96 wide either side: apart at 192 or more by the tick's end.
+    const Case cases[] = {
+        {200, 300, true},  // closing by 100: 100 apart by the end of the step
+        {200, 100, false}, // opening by 100: 300 apart
+        {150, 150, true},  // standing in contact
+    };
+    for (const Case& c : cases) {
+        for (const bool stepFirst : {false, true}) {
+            Pair::Reset();
+            PHYSICS_ClearPairs();
+            Pair::Set(Pair::B, c.x, 0, 0, 0);
+            AI_Traj(AIOBJ_Get(Pair::B)).trajectory->previousPosition.x = c.previousX;
+            // The step caches the pair lower handle first, as in a match.
+            if (stepFirst)
+                PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B));
+            EXPECT_EQ(PCLD_BodiesTouch(AIOBJ_Get(Pair::B), AIOBJ_Get(Pair::A)), c.touch)
+                << c.x << " " << c.previousX << " " << stepFirst;
+            EXPECT_EQ(PCLD_BodiesTouch(AIOBJ_Get(Pair::A), AIOBJ_Get(Pair::B)), c.touch)
+                << c.x << " " << c.previousX << " " << stepFirst;
+        }
+    }
 }
 
 TEST(NetOutlineEdges, SixEdgesHoldTheFloorOutlineAndTheBackIsEdgeFive) {

@@ -2,6 +2,8 @@
 // own tick in this process: after the restore the match plays the same ticks
 // again, hash for hash and draw for draw, in open play, at a stoppage and at a
 // face-off, for several seeds.
+#include "cmn/ai/core/aicontrol.h"
+#include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/gameflow.h"
@@ -9,6 +11,8 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
+#include "lib/anim/anim_ctrl.h"
+#include "lib/platform/core/namedfunctions.h"
 #include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
@@ -34,12 +38,25 @@ namespace {
 constexpr std::uint32_t kSpan = 90; // ticks played after the save, then again
 
 // Where a save is made: the first tick at or after `from` in one of the
-// states.
+// states, when `also` holds (when given).
 struct Moment {
     const char* name;
     std::uint32_t from;
     std::vector<std::int32_t> states;
+    bool (*also)() = nullptr;
 };
+
+bool BodyCheckUnderWay() {
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        if (const SAIControl* c = AI_GetControlRecord(h); c && (c->flags & AICTL_BODY_CHECK))
+            return true;
+    return false;
+}
+
+// A callback the whole-state walk cannot name comes back as none.
+std::int32_t UnnamedCallbacks() {
+    return CNamedFunctions<AIMoveCallback>::Unnamed() + CNamedFunctions<AnimCallback>::Unnamed();
+}
 
 // At each moment in turn: saves the whole state, records the next kSpan
 // ticks' state hashes and gameplay draws, restores the save and records the
@@ -60,7 +77,8 @@ public:
         const Moment& at = m_moments[m_next];
         switch (m_phase) {
         case Phase::Waiting:
-            if (m_ticks >= at.from && IsOneOf(GAMESTATE_Get(), at.states)) {
+            if (m_ticks >= at.from && IsOneOf(GAMESTATE_Get(), at.states) &&
+                (!at.also || at.also())) {
                 m_saved = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
                 milestone->SaveWhole(m_saved.get());
                 m_first.clear();
@@ -126,8 +144,13 @@ private:
     std::vector<Result> m_results;
 };
 
-class SnapshotRoundTrip : public HeadlessTreeTest,
-                          public ::testing::WithParamInterface<std::uint32_t> {};
+// A seed, and whether its match reaches a body check within the run.
+struct Case {
+    std::uint32_t seed;
+    bool bodyCheck;
+};
+
+class SnapshotRoundTrip : public HeadlessTreeTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
     auto setup = std::make_shared<GameData>();
@@ -135,20 +158,25 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
     options.seed = 11;
     options.onePeriod = true;
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
-    RoundTrip check({
+    std::vector<Moment> moments = {
         {"open play", 400, {GAME_STATE_LIVE}},
         {"a stoppage", 0, {GAME_STATE_WHISTLE, GAME_STATE_STOPPAGE}},
         {"a face-off", 0, {GAME_STATE_FACEOFF_SETUP, GAME_STATE_FACEOFF_WAIT, GAME_STATE_FACEOFF}},
         {"open play again", 0, {GAME_STATE_LIVE}},
-    });
+    };
+    if (GetParam().bodyCheck)
+        moments.push_back({"a body check", 0, {GAME_STATE_LIVE}, BodyCheckUnderWay});
+    RoundTrip check(moments);
+    const std::int32_t unnamed = UnnamedCallbacks();
     HeadlessRun run;
     run.unpaced = true;
-    run.seed = GetParam();
+    run.seed = GetParam().seed;
     run.maxTicks = 6000;
     run.setup = setup;
     PlayInTree(run, &check);
 
-    ASSERT_EQ(check.Results().size(), 4u) << "the match did not reach every moment";
+    EXPECT_EQ(UnnamedCallbacks(), unnamed) << "the match played a callback the walk cannot name";
+    ASSERT_EQ(check.Results().size(), moments.size()) << "the match did not reach every moment";
     for (const RoundTrip::Result& r : check.Results()) {
         EXPECT_FALSE(r.overflowed) << r.name;
         EXPECT_EQ(r.firstDifference, kSpan) << r.name << ": the replay parts from the first run "
@@ -156,7 +184,9 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip, ::testing::Values(1u, 4u, 9u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip,
+                         ::testing::Values(Case{1, true}, Case{4, false}, Case{9, true},
+                                           Case{13, true}, Case{21, true}));
 
 } // namespace
 

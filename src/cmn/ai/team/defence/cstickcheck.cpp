@@ -438,6 +438,8 @@ StateBlock STICKCHECK_State(int index) {
 // The move callbacks' names for the whole-state walk.
 namespace {
 AIMOVE_NAMED(SweepGlide);
+AIMOVE_NAMED(SweepTurnGlide);
+AIMOVE_NAMED(LiftGlide);
 AIMOVE_NAMED(PokeGlide);
 ANIMCALLBACK_NAMED(OnSweepEnd);
 ANIMCALLBACK_NAMED(OnStickEnd);
