@@ -1003,55 +1003,101 @@ void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std:
     }
 }
 
-// One step of the grid: rows 12 high from 240 down, columns 12 wide from
-// x = -240 (the goalie's side normal points to -x at facing 0), depth in
+// One frame on the grid: rows 12 high from 240 down, columns 12 wide from
+// x = -240 (the goalie's side normal points to -x at facing 0); per cell
+// whether the goalie's shapes reach it and the front-most depth there, in
 // steps of 4 behind the goalie (negative in front, toward +z).
-goalcovwrite::Step Rasterise(const std::vector<V3>& points) {
+struct Silhouette {
     bool covered[20][40] = {};
     float front[20][40];
-    for (auto& row : front)
-        for (float& d : row)
-            d = 1e9f;
+    Silhouette() {
+        for (auto& row : front)
+            for (float& d : row)
+                d = 1e9f;
+    }
+};
+
+Silhouette Rasterise(const std::vector<V3>& points) {
+    Silhouette s;
     for (const V3& p : points) {
         if (!(p.y >= 0 && p.y < 240 && p.x >= -240 && p.x < 240))
             continue;
         const int row = 19 - int(p.y / 12.0f);
         const int column = int((240.0f + p.x) / 12.0f);
-        covered[row][column] = true;
+        s.covered[row][column] = true;
         const float depth = -p.z / 4.0f;
-        if (depth < front[row][column])
-            front[row][column] = depth;
+        if (depth < s.front[row][column])
+            s.front[row][column] = depth;
     }
+    return s;
+}
+
+// Step k of a save from the frames around it. The puck is timed to meet the
+// save at frame k, but whole ticks put its crossing at frame k or k + 1, and
+// a goalie who catches right plays the same frames while his spans are read
+// mirrored (column c as 39 - c). So the second span (a save that stops the
+// shot) is the widest run of cells covered in both frames and in both
+// readings, at the median front depth of the run; the first span (a save
+// that the shot beats) is a band of three cells clear of everything the
+// goalie reaches from frame k - 1 to k + 1 in the row and the rows beside it
+// (the puck is as tall as half a row), one cell beyond its edge on the outer
+// side, in the goalie's plane.
+goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
+                                const Silhouette& after) {
     goalcovwrite::Step step;
     for (int r = 0; r < 20; ++r) {
-        std::vector<std::pair<int, int>> runs;
+        bool solid[40], reach[40];
+        bool any = false;
         for (int c = 0; c < 40; ++c) {
-            if (!covered[r][c])
-                continue;
-            if (!runs.empty() && runs.back().second == c - 1)
-                runs.back().second = c;
-            else
-                runs.push_back({c, c});
+            const int m = 39 - c;
+            solid[c] =
+                at.covered[r][c] && after.covered[r][c] && at.covered[r][m] && after.covered[r][m];
+            reach[c] = false;
+            for (const Silhouette* f : {&before, &at, &after})
+                for (int n = r > 0 ? r - 1 : r; n <= r + 1 && n < 20; ++n)
+                    reach[c] = reach[c] || f->covered[n][c] || f->covered[n][m];
+            any = any || reach[c];
         }
-        if (runs.empty())
+        if (!any)
             continue;
         goalcovwrite::Row& row = step.rows[r];
-        row.present = true;
-        row.first[0] = std::uint8_t(runs[0].first);
-        row.last[0] = std::uint8_t(runs[0].second);
-        if (runs.size() > 1) {
-            // Whatever lies apart from the first span becomes the second,
-            // at its front-most depth.
-            row.two = true;
-            row.first[1] = std::uint8_t(runs[1].first);
-            row.last[1] = std::uint8_t(runs.back().second);
-            float d = 1e9f;
-            for (int c = row.first[1]; c <= row.last[1]; ++c)
-                if (covered[r][c] && front[r][c] < d)
-                    d = front[r][c];
+        int best = -1, bestLength = 0;
+        for (int c = 0; c < 40;) {
+            if (!solid[c]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e + 1 < 40 && solid[e + 1])
+                ++e;
+            if (e - c + 1 > bestLength) {
+                best = c;
+                bestLength = e - c + 1;
+            }
+            c = e + 1;
+        }
+        if (best >= 0) {
+            std::vector<float> depths;
+            for (int c = best; c < best + bestLength; ++c)
+                depths.push_back(std::max(at.front[r][c], after.front[r][c]));
+            std::sort(depths.begin(), depths.end());
+            const float d = depths[depths.size() / 2];
             const float rounded = d < 0 ? d - 0.5f : d + 0.5f;
+            row.two = true;
+            row.first[1] = std::uint8_t(best);
+            row.last[1] = std::uint8_t(best + bestLength - 1);
             row.depth = std::int8_t(rounded < -128 ? -128 : rounded > 127 ? 127 : int(rounded));
         }
+        // The reach is symmetric, so it shows in the right half: its outer
+        // edge is the band's inner side.
+        int edge = 39;
+        while (edge > 0 && !reach[edge])
+            --edge;
+        if (edge + 4 <= 39) {
+            row.first[0] = std::uint8_t(edge + 2);
+            row.last[0] = std::uint8_t(edge + 4);
+        }
+        row.present = row.two || row.first[0] != 255;
     }
     return step;
 }
@@ -1205,11 +1251,13 @@ void BuildCoverage(const Skeleton& skel, const std::vector<Animation>& anims,
     for (int i = 0; i < 61; ++i) {
         const int id = kCoverageAnimations[i];
         const Recipe* r = id >= 0 ? &anims[std::size_t(id)].recipe : nullptr;
-        if (r && r->frames < 10)
+        if (r && r->frames < 11)
             throw Failure{"anims.json: save " + std::to_string(id) + " has " +
-                          std::to_string(r->frames) + " frames, its coverage needs 10"};
-        goalcovwrite::Record rec;
-        for (int f = 0; f < 10; ++f) {
+                          std::to_string(r->frames) + " frames, its coverage needs 11"};
+        // Frames -1..10: frame -1 is the first frame again (nothing earlier
+        // is reached), frame 10 the one after the last step.
+        std::vector<Silhouette> frames;
+        for (int f = 0; f <= 10; ++f) {
             PoseAt(skel, r, f, &at, &turn);
             points.clear();
             for (const Sampled& s : shapes) {
@@ -1218,8 +1266,12 @@ void BuildCoverage(const Skeleton& skel, const std::vector<Animation>& anims,
                 for (const V3& p : s.points)
                     points.push_back(at[std::size_t(s.bone)] + Rotate(q, p - bone.at));
             }
-            rec.steps[f] = Rasterise(points);
+            frames.push_back(Rasterise(points));
         }
+        goalcovwrite::Record rec;
+        for (int f = 0; f < 10; ++f)
+            rec.steps[f] = CoverageStep(frames[std::size_t(f > 0 ? f - 1 : 0)],
+                                        frames[std::size_t(f)], frames[std::size_t(f + 1)]);
         records.push_back(rec);
         manifest->coverage.push_back("{\"record\": " + std::to_string(i) +
                                      ", \"animation\": " + std::to_string(id) + "}");

@@ -539,6 +539,84 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
     BODYCOLL_Release(skater);
 }
 
+// The coverage a save is scheduled by agrees with the goalie that its
+// animation poses, as the puck meets him: played on the clock (nothing else
+// evaluates the pose between ticks), a puck coming straight at a second
+// span's middle cell meets his volumes at frames k and k + 1 of step k (the
+// frames a puck timed for step k crosses at); one at a first span's middle
+// cell passes him from frame k - 1 to k + 1. The second spans are solid runs
+// (a gap between two limbs is no save point).
+TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
+    BodyTemplates t{};
+    const char* const files[] = {"player-body.gld",  "player-stick.gld",    "goalie-body.gld",
+                                 "goalie-stick.gld", "goalie-lblocker.gld", "goalie-rblocker.gld"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(t.shape[i] = Load(files[i]), nullptr) << files[i];
+    ASSERT_NE(t.trapper[0] = Load("goalie-ltrapper.gld"), nullptr);
+    ASSERT_NE(t.trapper[1] = Load("goalie-rtrapper.gld"), nullptr);
+    BODYCOLL_SetTemplates(t);
+    CSkeleton* skel = SKELETON_Get();
+    std::unique_ptr<CBodyCollision> goalie(BODYCOLL_CreateGoalie(skel, 0, 0, {1, 1, 1}));
+    ASSERT_NE(goalie, nullptr);
+    ASSERT_EQ(GOALIE_LoadCoverageFile(content::kCoverageFile), GOALIE_COVERAGE_RECORDS);
+    const auto& records = Section("coverage").items;
+
+    // From the root of the part's pose as the animation leaves it (read
+    // without evaluating the pose): x across, y up, z forward.
+    auto meets = [&](int row, int column, float z0, float z1) {
+        const ZQGLAnim::SQT& root = PLAYERANIM_GetParts()->GetItem(0)->GetPose()[0];
+        const float x = root.translation[0] + 12.0f * float(column) - 234.0f;
+        const float y = 234.0f - 12.0f * float(row);
+        const float z = root.translation[2];
+        CPuckBody puck;
+        puck.SetPositions({x, y, z + z0}, {x, y, z + z1});
+        const bool met = puck.CollideWithSet(goalie.get());
+        puck.ResetContacts();
+        return met;
+    };
+    int solid = 0, clear = 0;
+    for (const int record : {3, 4, 9, 17, 38, 46}) {
+        const int id = Int(records[std::size_t(record)], "animation");
+        SCOPED_TRACE("save " + std::to_string(id));
+        CPlayerAnimRequest* r = PLAYERANIM_GetRequest(0);
+        r->Play(const_cast<const void**>(PLAYERBANK_GetAnimVector(id)), 3, id, 0, 1.0f, 0, 0,
+                nullptr);
+        r->Activate();
+        for (int frame = 0; frame <= GOALIE_COVERAGE_STEPS; ++frame) {
+            if (frame > 0) {
+                clockA.m_raw += 330;
+                clockB.m_raw = clockA.m_raw;
+                PLAYERANIM_GetManager()->PoseHandler(0, 3, 0); // the tick's update only
+            }
+            for (int k = frame - 1; k <= frame + 1; ++k) {
+                const GoalieCoverageStep* step = GOALIE_GetCoverageStep(record, k);
+                if (!step)
+                    continue;
+                for (int row = 0; row < 20; ++row) {
+                    const GoalieCoverageRow& c = step->rows[row];
+                    if (c.two && (k == frame || k == frame - 1)) {
+                        EXPECT_TRUE(meets(row, (c.first[1] + c.last[1]) / 2, 300, -300))
+                            << "step " << k << " frame " << frame << " row " << row;
+                        ++solid;
+                    }
+                    if (c.present && c.first[0] != 255) {
+                        EXPECT_FALSE(meets(row, (c.first[0] + c.last[0]) / 2, 300, -300))
+                            << "step " << k << " frame " << frame << " row " << row;
+                        ++clear;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(solid, 100);
+    EXPECT_GT(clear, 100);
+    GOALIE_ClearCoverage();
+}
+
 // Damaged tables stop the build with a message naming the table row.
 TEST(ContentTables, WrongRowsStopTheBuild) {
     const Tables good;
@@ -628,13 +706,6 @@ protected:
         Drive::TearDown();
     }
     static const std::vector<std::uint8_t>& File(const char* path) { return (*tree)[path]; }
-    static bool Covered(const GoalieCoverageStep* step, int row, int column) {
-        const GoalieCoverageRow& r = step->rows[row];
-        if (!r.present)
-            return false;
-        const bool first = r.first[0] != 255 && column >= r.first[0] && column <= r.last[0];
-        return first || (r.two && column >= r.first[1] && column <= r.last[1]);
-    }
     AITuning tuningKept;
     bool tuningTaken = false;
 };
@@ -744,9 +815,8 @@ TEST_F(AiData, DekeTreeChainsWithinItsAnimations) {
         EXPECT_LT(t.records[i].variant + 2, frames(t.records[i].key));
 }
 
-// All 61 coverage records load; each record is made from the save animation
-// the save table gives it, and a save's covered cells hold the hands and the
-// stick of the goalie posed by that animation through the player controller.
+// All 61 coverage records load, each made from the save animation the save
+// table gives it (how they meet the posed goalie: Templates above).
 TEST_F(AiData, CoverageFollowsTheSaveAnimations) {
     ASSERT_EQ(GOALIE_LoadCoverageFile(content::kCoverageFile), GOALIE_COVERAGE_RECORDS);
     const auto& records = Section("coverage").items;
@@ -759,27 +829,4 @@ TEST_F(AiData, CoverageFollowsTheSaveAnimations) {
                 EXPECT_EQ(Int(records[std::size_t(list[i].coverage)], "animation"), list[i].anim)
                     << "coverage " << list[i].coverage;
         }
-
-    for (const int record : {0, 20, 45, 60}) {
-        const int id = Int(records[std::size_t(record)], "animation");
-        Play(id, 0);
-        for (int frame = 0; frame < GOALIE_COVERAGE_STEPS; ++frame) {
-            if (frame > 0)
-                Tick();
-            CSkeleton* skel = SKELETON_Get();
-            const CFMatrix4* pose = skel->GetPose(0, 1, 0);
-            ASSERT_NE(pose, nullptr);
-            const GoalieCoverageStep* step = GOALIE_GetCoverageStep(record, frame);
-            // The hands, and the stick the left one swings (it breaks the
-            // left-right symmetry of the poses).
-            for (const char* bone : {"lHand", "rHand", "stickHeel", "stick_rot"}) {
-                const CFMatrix4& m = pose[skel->FindBone(bone)];
-                // The goalie's frame at facing 0: x across, y up, z forward.
-                const float x = m.m[3][0] - pose[0].m[3][0], y = m.m[3][1] - pose[0].m[3][1];
-                const int row = 19 - int(y / 12.0f), column = int((240.0f + x) / 12.0f);
-                EXPECT_TRUE(Covered(step, row, column)) << "save " << id << " frame " << frame
-                                                        << " " << bone << " at " << x << ", " << y;
-            }
-        }
-    }
 }

@@ -175,6 +175,11 @@ void CBodyCollision::EnableLimbs() {
 }
 
 void CBodyCollision::UpdateFromPose() {
+    // The pose is evaluated before its counter is read: the counter moves
+    // only when the part is evaluated, and nothing else need have evaluated
+    // it this tick (a goalie's save that no code asked a bone of), which left
+    // the volumes where an earlier frame had put them.
+    const CFMatrix4* matrices = skeleton ? skeleton->GetPose(pose, 1, 0) : nullptr;
     ISkeletonClient* client = skeleton ? skeleton->GetCallbacks() : nullptr;
     const int counter = client ? client->GetPartProperty(pose, 3) : -1;
     if (counter == poseCounter) {
@@ -182,7 +187,6 @@ void CBodyCollision::UpdateFromPose() {
         return;
     }
     poseCounter = counter;
-    const CFMatrix4* matrices = skeleton ? skeleton->GetPose(pose, 1, 0) : nullptr;
     if (!matrices)
         return;
     CFMatrix4 local[kBodyBones];

@@ -255,6 +255,37 @@ TEST_F(SkaterSets, AnUnchangedPoseIsNotPlacedAgain) {
     EXPECT_EQ(again->transforms, 3);
 }
 
+// The request manager evaluates a figure's pose only when it is asked for
+// (its tick update moves the clock, not the pose): a figure whose animation
+// went on while nothing read its bones is placed where the animation has put
+// it when a puck meets his set, not where an earlier frame left it.
+TEST_F(SkaterSets, ASetFollowsAPoseThatNothingElseEvaluated) {
+    struct LazyPose final : IPoseHandler {
+        void OnPose(int part, int type, int) override {
+            CAnimPart* p = PLAYERANIM_GetParts()->GetItem(part);
+            if (type > 2 || !p || p->GetPose()[0].translation[0] == x)
+                return;
+            p->GetPose()[0].translation[0] = x; // the frame the clock has reached
+            p->MarkPoseChanged(true);
+        }
+        float x = 0;
+    } lazy;
+    PLAYERANIM_GetParts()->SetPoseHandler(&lazy);
+    CBodyCollision* set = BODYCOLL_Acquire(SKELETON_Get(), 2, {1, 1, 1});
+    CPuckBody puck;
+    auto meets = [&](float x) {
+        puck.SetPositions({x, 30, -40}, {x, 30, 40});
+        const bool met = puck.CollideWithSet(set);
+        puck.ResetContacts();
+        return met;
+    };
+    EXPECT_TRUE(meets(0));
+    lazy.x = 200; // the animation moved him on; nobody evaluated it
+    EXPECT_TRUE(meets(200));
+    EXPECT_FALSE(meets(0));
+    PLAYERANIM_GetParts()->SetPoseHandler(nullptr);
+}
+
 TEST_F(SkaterSets, APuckSweptIntoABodyStopsAtTheImpactAndBounces) {
     CBodyCollision* set = BODYCOLL_Acquire(SKELETON_Get(), 1, {1, 1, 1});
     CPuckBody* puck = new CPuckBody;
