@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1032,12 +1033,16 @@ Silhouette Rasterise(const std::vector<V3>& points) {
     return s;
 }
 
+// The largest step of the front depth (in steps of 4) within one second
+// span: the puck's radius.
+constexpr float kDepthStep = 3.0f;
+
 // Step k of a save from the frames around it. The puck is timed to meet the
 // save at frame k, but whole ticks put its crossing at frame k or k + 1, and
 // a goalie who catches right plays the same frames while his spans are read
 // mirrored (column c as 39 - c). So the second span (a save that stops the
 // shot) is the widest run of cells covered in both frames and in both
-// readings, at the median front depth of the run; the first span (a save
+// readings whose front is one surface, at the median front depth of the run; the first span (a save
 // that the shot beats) is a band of three cells clear of everything the
 // goalie reaches from frame k - 1 to k + 1 in the row and the rows beside it
 // (the puck is as tall as half a row), one cell beyond its edge on the outer
@@ -1061,6 +1066,12 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
         if (!any)
             continue;
         goalcovwrite::Row& row = step.rows[r];
+        // The front a puck meets at each cell; a run ends where it steps by
+        // more than the puck's radius (two limbs side by side, one swung
+        // forward and one back), since one depth stands for the whole span.
+        float front[40];
+        for (int c = 0; c < 40; ++c)
+            front[c] = std::max(at.front[r][c], after.front[r][c]);
         int best = -1, bestLength = 0;
         for (int c = 0; c < 40;) {
             if (!solid[c]) {
@@ -1068,7 +1079,7 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
                 continue;
             }
             int e = c;
-            while (e + 1 < 40 && solid[e + 1])
+            while (e + 1 < 40 && solid[e + 1] && std::fabs(front[e + 1] - front[e]) <= kDepthStep)
                 ++e;
             if (e - c + 1 > bestLength) {
                 best = c;
@@ -1079,7 +1090,7 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
         if (best >= 0) {
             std::vector<float> depths;
             for (int c = best; c < best + bestLength; ++c)
-                depths.push_back(std::max(at.front[r][c], after.front[r][c]));
+                depths.push_back(front[c]);
             std::sort(depths.begin(), depths.end());
             const float d = depths[depths.size() / 2];
             const float rounded = d < 0 ? d - 0.5f : d + 0.5f;

@@ -543,9 +543,11 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
 // animation poses, as the puck meets him: played on the clock (nothing else
 // evaluates the pose between ticks), a puck coming straight at a second
 // span's middle cell meets his volumes at frames k and k + 1 of step k (the
-// frames a puck timed for step k crosses at); one at a first span's middle
-// cell passes him from frame k - 1 to k + 1. The second spans are solid runs
-// (a gap between two limbs is no save point).
+// frames a puck timed for step k crosses at), and so does one from an angle
+// through that cell at the span's depth (one depth for two limbs, one swung
+// forward and one back, is on neither); one at a first span's middle cell
+// passes him from frame k - 1 to k + 1. The second spans are solid runs (a
+// gap between two limbs is no save point).
 TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
     ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
     ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
@@ -578,6 +580,19 @@ TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
         puck.ResetContacts();
         return met;
     };
+    // A shot from an angle through a save point: at the row's depth, as the
+    // save decision aims it.
+    auto meetsAcross = [&](int row, int column, int depth, float slope) {
+        const ZQGLAnim::SQT& root = PLAYERANIM_GetParts()->GetItem(0)->GetPose()[0];
+        const float x = root.translation[0] + 12.0f * float(column) - 234.0f;
+        const float y = 234.0f - 12.0f * float(row);
+        const float z = root.translation[2] - 4.0f * float(depth);
+        CPuckBody puck;
+        puck.SetPositions({x + 150.0f * slope, y, z + 150.0f}, {x - 150.0f * slope, y, z - 150.0f});
+        const bool met = puck.CollideWithSet(goalie.get());
+        puck.ResetContacts();
+        return met;
+    };
     int solid = 0, clear = 0;
     for (const int record : {3, 4, 9, 17, 38, 46}) {
         const int id = Int(records[std::size_t(record)], "animation");
@@ -601,6 +616,11 @@ TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
                     if (c.two && (k == frame || k == frame - 1)) {
                         EXPECT_TRUE(meets(row, (c.first[1] + c.last[1]) / 2, 300, -300))
                             << "step " << k << " frame " << frame << " row " << row;
+                        for (const float slope : {-0.7f, 0.7f})
+                            EXPECT_TRUE(
+                                meetsAcross(row, (c.first[1] + c.last[1]) / 2, c.depth, slope))
+                                << "step " << k << " frame " << frame << " row " << row << " depth "
+                                << int(c.depth) << " slope " << slope;
                         ++solid;
                     }
                     if (c.present && c.first[0] != 255) {
