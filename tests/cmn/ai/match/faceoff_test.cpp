@@ -348,6 +348,41 @@ TEST_F(Faceoff, ADropThatNeverComesStillEndsTheWait) {
     EXPECT_EQ(PUCK_Get()->visible, 1);
 }
 
+// This world has no animation bank, so no draw animation ever plays: the
+// face-off still ends after the puck has lain on the ice for a while, with
+// the decided winner when there is one, else one of the centres.
+TEST_F(Faceoff, ADrawThatCannotPlayStillEndsTheFaceoff) {
+    for (const bool decided : {false, true}) {
+        SCOPED_TRACE(decided ? "winner decided" : "no winner");
+        FACEOFF_NewGame();
+        world.recorder.Clear();
+        rec.plays.clear();
+        ASSERT_NO_FATAL_FAILURE(ToPuckOnIce());
+        if (decided)
+            TFACE_DecideWinner(away);
+        int waited = 0;
+        while (MATCH().faceoff.phase == 6 && waited < 1000) {
+            FACEOFF_Update();
+            ++waited;
+        }
+        EXPECT_GE(waited, 240) << "the draw's own animation gets its time";
+        EXPECT_LE(waited, 250);
+        EXPECT_EQ(MATCH().faceoff.phase, 0);
+        const std::uint8_t winner = MATCH().draw.winner;
+        ASSERT_TRUE(winner == home->handle || winner == away->handle);
+        if (decided)
+            EXPECT_EQ(winner, away->handle);
+        const auto won = world.recorder.Of(2);
+        ASSERT_EQ(won.size(), 1u);
+        FaceoffWonEvent e;
+        std::memcpy(&e, won[0]->payload.data(), sizeof e);
+        EXPECT_EQ(e.handle, winner);
+        EXPECT_EQ(world.recorder.Of(1).size(), 1u) << "the face-off completed";
+        ASSERT_EQ(rec.plays.size(), 1u) << "the winner plays the puck";
+        EXPECT_EQ(rec.plays[0].first, winner);
+    }
+}
+
 TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     ProgramTick program(world);  // a new match on the program's tick
     program.faceoffticks = 1000; // the face-off code runs the face-off
