@@ -18,6 +18,7 @@
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "support/ai_content.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -852,6 +853,43 @@ TEST_F(Faceoff, SideControllerCount) {
     SKATER_Get(26)->controllerslot = 2;
     EXPECT_EQ(TFACE_GetSideControllerCount(0), 1);
     EXPECT_EQ(TFACE_GetSideControllerCount(1), 2);
+}
+
+} // namespace
+
+namespace {
+
+// With the program's content the face-off is the program's own from gameplay
+// start: the line-up, the referee's drop animation releasing the puck and a
+// centre's draw animation winning it, on the program's tick with nothing
+// scripted. The drop and the draw come well before their waits run out.
+TEST(ContentFaceoff, GameplayStartPlaysTheFaceoffToLivePlay) {
+    FakeAIWorld world(1);
+    world.LoadContent();
+    ASSERT_TRUE(world.content->Loaded());
+    ProgramTick program(world);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF, 100));
+    int inphase[7] = {};
+    while (GAMESTATE_Get() == GAME_STATE_FACEOFF && MATCH().faceoff.phase > 0 &&
+           MATCH().faceoff.phase < 7 && inphase[MATCH().faceoff.phase] < 1000) {
+        ++inphase[MATCH().faceoff.phase];
+        program.Tick();
+    }
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_LT(inphase[4], 100) << "the referee's animation drops the puck";
+    EXPECT_LT(inphase[6], 100) << "a draw animation decides the draw";
+    const std::vector<std::int32_t> ids = world.recorder.Ids();
+    std::vector<std::int32_t> faceoff;
+    for (std::int32_t id : ids)
+        if (id <= 2)
+            faceoff.push_back(id);
+    EXPECT_EQ(faceoff, (std::vector<std::int32_t>{0, 2, 1})) << "lined up, won, complete";
+    const std::uint8_t winner = MATCH().draw.winner;
+    EXPECT_TRUE(winner == COACH_Get(0)->line[COACH_LINE_SLOT0 + 4] ||
+                winner == COACH_Get(1)->line[COACH_LINE_SLOT0 + 4])
+        << "a centre wins: " << int(winner);
+    EXPECT_EQ(MATCH().faceoff.count, 2);
+    EXPECT_EQ(PUCK_Get()->visible, 1);
 }
 
 } // namespace
