@@ -1,5 +1,7 @@
 #include "support/ai_world.h"
 
+#include "support/ai_content.h"
+
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
@@ -237,6 +239,7 @@ FakeAIWorld::~FakeAIWorld() {
         CMilestone::Destroy();
         MILESTONE_ClearRequests();
     }
+    content.reset();
     AI_DestroyObjects();
     if (s_world == this)
         s_world = nullptr;
@@ -247,6 +250,10 @@ void FakeAIWorld::UseMilestones() {
     CMilestone::Create();
     MILESTONE_ClearRequests();
     GAMEFLOW_SetSnapshots(nullptr);
+}
+
+void FakeAIWorld::LoadContent() {
+    content = std::make_unique<AIContent>();
 }
 
 void FakeAIWorld::DressLineups() {

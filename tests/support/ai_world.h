@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct MatchEvent;
+class AIContent;
 
 struct RecordedEvent {
     std::int32_t id;
@@ -55,6 +57,10 @@ public:
     // From now on the match takes and restores real snapshots: a snapshot
     // manager is created, whose requests the program's tick serves.
     void UseMilestones();
+    // From now on the players and the referee animate from the program's
+    // content (support/ai_content.h): the program's tick runs every face-off
+    // as in a match, with nothing scripted.
+    void LoadContent();
 
     // The rules' view of the ice. Dresses both teams: goalie 18 / 38 in line
     // position 0, skaters team x 20 + 0..4 in positions 1..5 (the centre,
@@ -79,6 +85,7 @@ public:
     std::int32_t resumelevel = 0;
     void (*pertick)() = nullptr; // run each tick before the simulation, as its commands
     bool milestones = false;
+    std::unique_ptr<AIContent> content;
 };
 
 // The n-range draw of the match generator `ahead` draws from now, without

@@ -65,7 +65,7 @@ void ProgramTick::Tick() {
     }
     if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
         GAMEFLOW_Resume(2);
-    if (GAMESTATE_Get() == GAME_STATE_FACEOFF) {
+    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && !m_world.content) {
         // The players report themselves in position, as the AI will.
         for (int side = 0; side < 2; ++side)
             COACH_Get(side)->faceoffWord = FACEOFF_RequiredInPosition(COACH_Get(side));

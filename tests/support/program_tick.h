@@ -8,7 +8,8 @@
 //
 // Between ticks the fake does what the players and the referee would: in a
 // face-off every player reports himself in position (the coaches' counts)
-// and the puck drops a few ticks in; an intermission or menu pause ends at
+// and the puck drops a few ticks in, unless the world loaded the program's
+// content, whose face-off is the program's own; an intermission or menu pause ends at
 // once; a period lasts the world's periodseconds when it sets them; the
 // world's scripted stoppages are whistled, and a shoot-out attempt is over
 // after the world's missticks unless a scripted goal ends it. The world's
@@ -31,7 +32,7 @@ public:
     // Ticks until the game state is state (or limit ticks pass); true when reached.
     bool RunUntilState(int state, int limit = 200000);
 
-    std::int32_t faceoffticks = 3; // face-off ticks until the puck drops
+    std::int32_t faceoffticks = 3; // face-off ticks until the puck drops (scripted face-offs)
 
 private:
     void Whistle();

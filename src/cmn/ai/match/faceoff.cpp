@@ -21,6 +21,8 @@ namespace {
 
 // Ticks the face-off waits in its drop phase before the puck falls anyway.
 constexpr std::int32_t kDropWaitTicks = 240;
+// Ticks the puck lies on the ice before a draw that never played is ended.
+constexpr std::int32_t kDrawWaitTicks = 240;
 
 FaceoffRecord& R() {
     return MATCH().faceoff;
@@ -137,7 +139,10 @@ void FACEOFF_Update() {
         break;
     }
     case 6:
-        --r.timer;
+        // The draw ends through its animation's frames; one whose animation
+        // is missing from the bank must not hold the face-off for ever.
+        if (--r.timer < -kDrawWaitTicks)
+            TFACE_EndUnplayedDraw();
         break;
     default:
         break;

@@ -45,6 +45,9 @@ void TFACE_OnStanceFrame(Skater* s, const AnimFrame& f);
 void TFACE_OnDrawFrame(CAIObject* actor);
 void TFACE_OnStanceFrame(CAIObject* actor);
 void TFACE_DecideWinner(Skater* s);
+// A draw that never reaches its marks (its animation cannot play): a centre
+// wins, takes the puck and plays it as at his draw's end.
+void TFACE_EndUnplayedDraw();
 int TFACE_GetSideControllerCount(int side);
 // While set, no draw input is taken.
 void TFACE_SetDrawBlock(bool block);

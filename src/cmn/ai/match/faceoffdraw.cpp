@@ -110,6 +110,24 @@ void CountFaceoff(Skater* s, bool won) {
     std::memcpy(st.bytes8, &w, sizeof w);
 }
 
+// The winner's draw at its end: the puck played in his team's recorded
+// direction, the teammates released when it has a receiver, and the face-off
+// over.
+void PlayTheDraw(Skater* s) {
+    const std::int32_t receiver = AI_DrawPlay(s, MATCH().draw.direction[s->team]);
+    if (receiver >= 0) {
+        const Coach* c = COACH_Get(s->team);
+        for (int slot = 0; slot < 7; ++slot) {
+            Skater* mate = SKATER_Get(c->line[COACH_LINE_SLOT0 + slot]);
+            if (mate && mate != s && mate->handle != receiver && !AI_IsGoalie(mate))
+                mate->aifield = 6;
+        }
+    }
+    const FaceoffWonEvent e{s->handle};
+    ZRVBC_DispatchPayload(EV_DRAW_WON, &e);
+    FACEOFF_Complete();
+}
+
 } // namespace
 
 void TFACE_SetDrawBlock(bool block) {
@@ -226,26 +244,33 @@ void TFACE_OnDrawFrame(Skater* s, const AnimFrame& f) {
     if (d.winner == s->handle) {
         if (frame == draw->take || f.last)
             PUCK_GiveTo(s);
-        if (frame == draw->end || f.last) {
-            const std::int32_t receiver = AI_DrawPlay(s, d.direction[s->team]);
-            if (receiver >= 0) {
-                const Coach* c = COACH_Get(s->team);
-                for (int slot = 0; slot < 7; ++slot) {
-                    Skater* mate = SKATER_Get(c->line[COACH_LINE_SLOT0 + slot]);
-                    if (mate && mate != s && mate->handle != receiver && !AI_IsGoalie(mate))
-                        mate->aifield = 6;
-                }
-            }
-            const FaceoffWonEvent e{s->handle};
-            ZRVBC_DispatchPayload(EV_DRAW_WON, &e);
-            FACEOFF_Complete();
-        }
+        if (frame == draw->end || f.last)
+            PlayTheDraw(s);
         return;
     }
     if (Centre(s) && frame == draw->contact) {
         s->faceoffflags &= static_cast<std::uint8_t>(~FACEOFF_BUSY);
         Play(s, ReadyStance(s), 17, 0.0f, 6.0f, TFACE_OnDrawFrame);
     }
+}
+
+void TFACE_EndUnplayedDraw() {
+    DrawRecord& d = MATCH().draw;
+    Skater* winner = d.winner != DRAW_UNDECIDED ? SKATER_Get(d.winner) : nullptr;
+    if (!winner) {
+        // Neither centre reached his mark: the draw is a coin toss from the
+        // match's generator, so a restored match tosses the same.
+        const int first = AIUTIL_Random(2);
+        for (int i = 0; i < 2 && !winner; ++i)
+            winner = SKATER_Get(COACH_Get((first + i) & 1)->line[COACH_LINE_SLOT0 + 4]);
+        if (!winner) {
+            FACEOFF_Complete();
+            return;
+        }
+        TFACE_DecideWinner(winner);
+    }
+    PUCK_GiveTo(winner);
+    PlayTheDraw(winner);
 }
 
 void TFACE_OnDrawFrame(CAIObject* actor) {

@@ -18,6 +18,7 @@
 #include "cmn/ai/team/referee.h"
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "support/ai_content.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -348,9 +349,44 @@ TEST_F(Faceoff, ADropThatNeverComesStillEndsTheWait) {
     EXPECT_EQ(PUCK_Get()->visible, 1);
 }
 
+// This world has no animation bank, so no draw animation ever plays: the
+// face-off still ends after the puck has lain on the ice for a while, with
+// the decided winner when there is one, else one of the centres.
+TEST_F(Faceoff, ADrawThatCannotPlayStillEndsTheFaceoff) {
+    for (const bool decided : {false, true}) {
+        SCOPED_TRACE(decided ? "winner decided" : "no winner");
+        FACEOFF_NewGame();
+        world.recorder.Clear();
+        rec.plays.clear();
+        ASSERT_NO_FATAL_FAILURE(ToPuckOnIce());
+        if (decided)
+            TFACE_DecideWinner(away);
+        int waited = 0;
+        while (MATCH().faceoff.phase == 6 && waited < 1000) {
+            FACEOFF_Update();
+            ++waited;
+        }
+        EXPECT_GE(waited, 240) << "the draw's own animation gets its time";
+        EXPECT_LE(waited, 250);
+        EXPECT_EQ(MATCH().faceoff.phase, 0);
+        const std::uint8_t winner = MATCH().draw.winner;
+        ASSERT_TRUE(winner == home->handle || winner == away->handle);
+        if (decided)
+            EXPECT_EQ(winner, away->handle);
+        const auto won = world.recorder.Of(2);
+        ASSERT_EQ(won.size(), 1u);
+        FaceoffWonEvent e;
+        std::memcpy(&e, won[0]->payload.data(), sizeof e);
+        EXPECT_EQ(e.handle, winner);
+        EXPECT_EQ(world.recorder.Of(1).size(), 1u) << "the face-off completed";
+        ASSERT_EQ(rec.plays.size(), 1u) << "the winner plays the puck";
+        EXPECT_EQ(rec.plays[0].first, winner);
+    }
+}
+
 TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
-    ProgramTick program(world);  // a new match on the program's tick
-    program.faceoffticks = 1000; // the face-off code runs the face-off
+    world.LoadContent();
+    ProgramTick program(world); // a new match on the program's tick
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
@@ -775,29 +811,44 @@ TEST_F(Faceoff, TakerPositions) {
     EXPECT_FLOAT_EQ(z, -4176.0f + 5232.0f / len * 144.0f);
 }
 
+// With the program's content the face-off is the program's own from gameplay
+// start: the line-up, the referee's drop animation releasing the puck and a
+// centre's draw animation winning it, on the program's tick with nothing
+// scripted. The drop and the draw come well before their waits run out.
 TEST_F(Faceoff, GameFlowRunsTheFaceoffToLivePlay) {
-    ProgramTick program(world);    // a new match on the program's tick
-    program.faceoffticks = 100000; // no scripted cut: the face-off code decides
-    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
-    InPosition();
-    for (int i = 0; i < 80 && MATCH().faceoff.phase < 4; ++i)
+    world.LoadContent();
+    ASSERT_TRUE(world.content->Loaded());
+    ProgramTick program(world); // a new match on the program's tick
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF, 100));
+    int inphase[7] = {};
+    while (GAMESTATE_Get() == GAME_STATE_FACEOFF && MATCH().faceoff.phase > 0 &&
+           MATCH().faceoff.phase < 7 && inphase[MATCH().faceoff.phase] < 1000) {
+        if (MATCH().faceoff.phase == 4 && inphase[4] == 0) {
+            EXPECT_EQ(world.recorder.Of(0).size(), 1u);
+            // Lined up: each team's face-off reference is its slot-4 player,
+            // and finishing the face-off lets them go.
+            for (int team = 0; team < 2; ++team) {
+                ASSERT_NE(TEAMLINEUP_Get(team)->slot[4], nullptr);
+                EXPECT_EQ(COACH_Get(team)->faceoffRefs[0], TEAMLINEUP_Get(team)->slot[4]);
+            }
+        }
+        ++inphase[MATCH().faceoff.phase];
         program.Tick();
-    ASSERT_EQ(MATCH().faceoff.phase, 4);
-    EXPECT_EQ(world.recorder.Of(0).size(), 1u);
-    // Lined up: each team's face-off reference is its slot-4 player, and
-    // finishing the face-off lets them go.
-    for (int team = 0; team < 2; ++team) {
-        ASSERT_NE(TEAMLINEUP_Get(team)->slot[4], nullptr);
-        EXPECT_EQ(COACH_Get(team)->faceoffRefs[0], TEAMLINEUP_Get(team)->slot[4]);
     }
-    FACEOFF_RefereeDrop();
-    PUCK_Get()->position[1] = 0;
-    program.Tick();
-    ASSERT_EQ(MATCH().faceoff.phase, 6);
-    TFACE_OnDrawFrame(home, Frame(235, 9));
-    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
-    TFACE_OnDrawFrame(home, Frame(235, 12));
-    EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE);
+    EXPECT_LT(inphase[4], 100) << "the referee's animation drops the puck";
+    EXPECT_LT(inphase[6], 100) << "a draw animation decides the draw";
+    std::vector<std::int32_t> faceoff;
+    for (std::int32_t id : world.recorder.Ids())
+        if (id <= 2)
+            faceoff.push_back(id);
+    EXPECT_EQ(faceoff, (std::vector<std::int32_t>{0, 2, 1})) << "lined up, won, complete";
+    const std::uint8_t winner = MATCH().draw.winner;
+    EXPECT_TRUE(winner == COACH_Get(0)->line[COACH_LINE_SLOT0 + 4] ||
+                winner == COACH_Get(1)->line[COACH_LINE_SLOT0 + 4])
+        << "a centre wins: " << int(winner);
+    EXPECT_EQ(MATCH().faceoff.count, 2);
+    EXPECT_EQ(PUCK_Get()->visible, 1);
     for (int team = 0; team < 2; ++team) {
         EXPECT_EQ(COACH_Get(team)->faceoffRefs[0], nullptr);
         EXPECT_EQ(COACH_Get(team)->faceoffWord, 0);
