@@ -14,5 +14,7 @@ std::int64_t perf_counter();
 inline constexpr std::int64_t perf_frequency() {
     return 1000000000;
 }
+// Sleeps until perf_counter() reaches counter.
+void perf_sleep_until(std::int64_t counter);
 
 } // namespace sys

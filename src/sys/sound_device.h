@@ -109,6 +109,8 @@ public:
     virtual int set_position(float x, float y, float z) = 0;
     // Null when the buffer has no property set.
     virtual PropertySet* property_set() = 0;
+    // False when nothing plays or records what is written to the buffer.
+    virtual bool heard() { return true; }
 };
 
 class Device {

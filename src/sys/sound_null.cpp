@@ -113,6 +113,10 @@ public:
     int set_volume(std::int32_t) override { return ERR_UNSUPPORTED; }
     int set_position(float, float, float) override { return ERR_UNSUPPORTED; }
     PropertySet* property_set() override { return nullptr; }
+    bool heard() override {
+        std::lock_guard<std::mutex> g(s_->m);
+        return s_->capture;
+    }
 
     // Caller holds the state lock.
     void advance(std::uint32_t frames) {

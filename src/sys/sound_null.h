@@ -20,7 +20,7 @@ struct NullAudioState {
     std::mutex m;
     Caps caps{0, 100, 48000, 0};
     bool follow_clock = true; // false: the cursor moves only through advance_frames
-    bool capture = false;
+    bool capture = false;     // without it nothing hears the stream buffer: heard() is false
     std::uint32_t write_lead_bytes = 0; // write cursor ahead of the play cursor
     std::uint16_t max_channels = 6;     // wider primary formats are refused
     std::vector<std::uint8_t> captured;

@@ -12,6 +12,7 @@
 namespace {
 
 SndMixer gMix{};
+bool gSilent = false;
 void* gRaw[2 + MIX_MAXSPEAKERS + 1]; // unaligned blocks behind the 64-aligned buffers
 
 float* alignedFloats(int count, void** raw) {
@@ -53,6 +54,11 @@ int ramp(SndMixVoice& v, int frames) {
         v.send = v.send_target;
         return 0;
     }
+    if (gSilent) {
+        std::copy(v.target, v.target + MIX_MAXSPEAKERS, v.gain);
+        v.send = v.send_target;
+        return n;
+    }
     if (got < n)
         std::fill(x + got, x + n, 0.0f);
     v.last = x[n - 1];
@@ -72,11 +78,37 @@ void onePole(SndOnePole* f, const float* in, float* out, int n) {
     f->y = y;
 }
 
+// A block nobody hears: each playing voice pulls its chain as far as a mixed
+// block would, so that voices end, streams drain and positions move at the
+// same samples; declicks are dropped, since there is nothing to click.
+void advanceVoices(int a) {
+    for (float& d : gMix.declick)
+        d = 0.0f;
+    gMix.send_declick = 0.0f;
+    for (int v = 0; v < gMix.voices; ++v) {
+        SndMixVoice& voice = gMix.voice[v];
+        if (voice.state != 2)
+            continue;
+        int d = 0;
+        if (voice.gains_changed) {
+            d = ramp(voice, a);
+            voice.gains_changed = 0;
+        }
+        const int c = a - d;
+        if (c > 0 && SNDCHAIN_process(head(voice), c, gMix.work[0], gMix.work[1]) < 0) {
+            MIX_stopvoice(v);
+            if (gMix.finished)
+                gMix.finished(v);
+        }
+    }
+}
+
 } // namespace
 
 bool MIX_init(std::uint32_t rate, int voices, int channels, int interleave,
               SndVoiceFinishedFn finished) {
     MIX_free();
+    gSilent = false;
     if (channels < 1 || channels > MIX_MAXSPEAKERS || voices < 0)
         return false;
     gMix.rate = rate;
@@ -143,9 +175,26 @@ const SndMixer& MIX_state() {
     return gMix;
 }
 
+void MIX_setsilent(bool silent) {
+    gSilent = silent;
+}
+
+bool MIX_silent() {
+    return gSilent;
+}
+
 void MIX_render(void* destination, int frames) {
     if (!gMix.work[0] || frames <= 0)
         return;
+    if (gSilent) {
+        // The voices move on exactly as they would; no sample is made.
+        while (frames > 0) {
+            const int m = std::min(frames, MIX_BLOCK);
+            MIX_mixblock(nullptr, m);
+            frames -= m;
+        }
+        return;
+    }
     auto* d = static_cast<std::int16_t*>(destination);
     const int c = gMix.channels;
     if (!gMix.interleave) {
@@ -180,6 +229,10 @@ void MIX_render(void* destination, int frames) {
 
 void MIX_mixblock(std::int16_t* const* planes, int a) {
     a = std::clamp(a, 0, MIX_BLOCK);
+    if (gSilent || !planes) {
+        advanceVoices(a);
+        return;
+    }
     if (gMix.effects_on && gMix.send_declick != 0.0f) {
         std::fill(gMix.send, gMix.send + a, 0.0f);
         fadeIn(gMix.send, gMix.send_declick, a);

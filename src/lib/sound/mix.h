@@ -71,6 +71,11 @@ const SndMixer& MIX_state();
 // Renders n interleaved 16-bit frames (or one plane without interleaving).
 void MIX_render(void* destination, int frames);
 void MIX_mixblock(std::int16_t* const* planes, int frames);
+// While silent (the device says nothing plays or records its output), the
+// mixer moves every voice on as it would but makes no sample and writes
+// nothing to the destination.
+void MIX_setsilent(bool silent);
+bool MIX_silent();
 
 SndMixVoice* MIX_voice(int voice);
 // Prepares a voice: its stretch node when a table is given (a SndRef of its

@@ -1,5 +1,6 @@
 #include "lib/sound/resample.h"
 
+#include "lib/sound/mix.h"
 #include "lib/sound/sndheap.h"
 
 #include <algorithm>
@@ -107,7 +108,8 @@ int piece(SndResampler* r, int n, float* work, float* out) {
     } else {
         SndInterp s{work, h + std::int32_t(r->position >> 16), (r->position & 0xFFFF) << 16,
                     std::int32_t(r->ratio >> 16), (r->ratio & 0xFFFF) << 16};
-        runKernel(r, s, out, n);
+        if (!MIX_silent())
+            runKernel(r, s, out, n);
         r->position = (r->position + std::uint32_t(n) * r->ratio) & 0xFFFF;
     }
     std::memcpy(r->history, work + count, sizeof r->history);

@@ -353,6 +353,7 @@ void SND_writeahead() {
     const std::int32_t d = std::int32_t(target) - std::int32_t(gDev.last_written);
     const std::int32_t half = std::int32_t(gDev.half);
     if (!((d < 0 && d > -half) || d > half)) {
+        MIX_setsilent(!b->heard());
         std::uint32_t starts[2], counts[2];
         int pieces = 0;
         if (d >= 0) {

@@ -203,6 +203,48 @@ TEST_F(MixTest, SseAndPlainLibrariesProduceTheSameOutput) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+// A device nobody hears gets no samples, but its voices must end, pull their
+// sources and take their gain changes at the same frames as heard ones.
+TEST_F(MixTest, AnUnheardDeviceMovesVoicesOnAsAHeardOne) {
+    std::vector<std::vector<std::int32_t>> runs;
+    for (bool heard : {true, false}) {
+        SCOPED_TRACE(heard);
+        SND_shutdown();
+        null_.state().capture = heard;
+        null_.state().captured.clear();
+        ASSERT_TRUE(start(1));
+        TestSoundSource* sources[3] = {test_source_constant(800.0f, 2500),
+                                       test_source_sine(9000.0f, 41.0f, 7000),
+                                       test_source_ramp(10.0f, 3.0f, 500, -1)};
+        const std::uint32_t ratios[3] = {0x18000, 0x0C400, 0x10000};
+        for (int v = 0; v < 3; ++v) {
+            play(v, &sources[v]->head, {0.5f, 0.25f});
+            SND_lock();
+            ASSERT_EQ(MIX_setratio(v, ratios[v]), 0);
+            SND_unlock();
+        }
+        std::vector<std::int32_t> trace;
+        for (int step = 0; step < 40; ++step) {
+            SND_lock();
+            MIX_setgain(2, step % 2, 0.1f * float(step % 7)); // a ramp every step
+            SND_unlock();
+            tick(441);
+            EXPECT_EQ(MIX_silent(), !heard);
+            for (int v = 0; v < 3; ++v) {
+                trace.push_back(MIX_voice(v)->state);
+                if (MIX_voice(v)->state != 0)
+                    trace.push_back(sources[v]->position);
+            }
+        }
+        EXPECT_EQ(MIX_voice(0)->state, 0) << "the short source ended";
+        EXPECT_EQ(MIX_voice(1)->state, 0);
+        EXPECT_NE(MIX_voice(2)->state, 0);
+        EXPECT_EQ(null_.state().captured.empty(), !heard);
+        runs.push_back(trace);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
 } // namespace
 
 namespace {

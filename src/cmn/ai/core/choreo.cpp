@@ -9,8 +9,10 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/angle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -384,10 +386,10 @@ bool CHOREO_Decode(const std::uint8_t* data, std::int32_t size, ChoreoFrame* fra
     return false;
 }
 
-void CHOREO_Capture(ChoreoFrame* frame) {
-    if (!frame)
-        return;
-    *frame = ChoreoFrame();
+namespace {
+
+// Fills a frame that holds only default entries.
+void CaptureInto(ChoreoFrame* frame) {
     for (int h = 0; h < CHOREO_HANDLES; ++h) {
         const CAIObject* a = AI_GetObject(h);
         if (!a || h == AI_HANDLE_CROWD)
@@ -425,8 +427,17 @@ void CHOREO_Capture(ChoreoFrame* frame) {
     }
 }
 
+} // namespace
+
+void CHOREO_Capture(ChoreoFrame* frame) {
+    if (!frame)
+        return;
+    std::fill(std::begin(frame->actor), std::end(frame->actor), ChoreoEntry());
+    CaptureInto(frame);
+}
+
 std::int32_t CHOREO_RecordFrame(std::uint8_t* out, std::int32_t capacity) {
-    ChoreoFrame frame;
-    CHOREO_Capture(&frame);
+    ChoreoFrame frame; // every tick: fresh entries are filled, not reset again
+    CaptureInto(&frame);
     return CHOREO_Encode(frame, out, capacity);
 }

@@ -26,6 +26,7 @@
 #include "lib/anim/player_part.h"
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
+#include "lib/platform/core/cpu.h"
 #include "lib/platform/core/exitfunc.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
@@ -220,6 +221,7 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("HOCKEY_GFX", "null", 1);
     }
+    CPU_setsleepingmeasure(!run.window);
     // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
     // match, or plays it through SDL's dummy driver in CI).
     setenv("HOCKEY_AUDIO", "null", 0);

@@ -17,6 +17,7 @@ CpuFlags g_flags;
 CpuRecord g_record;
 CpuRecord g_published;
 bool g_detected = false;
+bool g_sleepingMeasure = false;
 std::uint32_t g_speed32 = 0;
 
 constexpr int A = 0, B = 1, C = 2, D = 3;
@@ -45,15 +46,36 @@ CpuidLeaves read_cpuid() {
 // keep start-up within 40 ms.
 constexpr std::int64_t kRoundsPerSecond = 125;
 
+// Whether the time-stamp counter keeps its rate whatever the core's power
+// state, so that it counts alike while the thread sleeps.
+bool tsc_invariant() {
+    std::uint32_t a, b, c, d;
+    __cpuid(0x80000000u, a, b, c, d);
+    if (a < 0x80000007u)
+        return false;
+    __cpuid(0x80000007u, a, b, c, d);
+    return (d >> 8) & 1;
+}
+
 // Waits for the counter to tick over, then counts time-stamp ticks over one
 // round, scaled to a fifth of a second.
-std::uint64_t measure_round() {
+std::uint64_t measure_round(bool sleeping) {
     std::int64_t start = sys::perf_counter();
     std::int64_t now;
     while ((now = sys::perf_counter()) == start) {
     }
     std::uint64_t t0 = __rdtsc();
-    std::int64_t end = now + sys::perf_frequency() / kRoundsPerSecond;
+    const std::int64_t round = sys::perf_frequency() / kRoundsPerSecond;
+    std::int64_t end = now + round;
+    if (sleeping) {
+        // The wake-up comes late by some microseconds: scale by the round's
+        // true length rather than spin it out.
+        sys::perf_sleep_until(end);
+        const std::uint64_t ticks = __rdtsc() - t0;
+        const std::int64_t elapsed = sys::perf_counter() - now;
+        return std::uint64_t(double(ticks) * double(round) / double(elapsed)) *
+               (kRoundsPerSecond / 5);
+    }
     while (sys::perf_counter() < end) {
     }
     return (__rdtsc() - t0) * (kRoundsPerSecond / 5);
@@ -173,6 +195,18 @@ std::uint64_t CPU_pickspeed(const std::uint64_t diffs[5]) {
     return (second ? second : least) * 5;
 }
 
+std::uint64_t CPU_measurespeed(bool sleeping) {
+#if HOCKEY_X86
+    std::uint64_t diffs[5];
+    for (std::uint64_t& diff : diffs)
+        diff = measure_round(sleeping);
+    return CPU_pickspeed(diffs);
+#else
+    (void)sleeping;
+    return 0;
+#endif
+}
+
 std::uint32_t CPU_detect() {
     if (!g_detected) {
         g_detected = true;
@@ -181,18 +215,18 @@ std::uint32_t CPU_detect() {
         g_flags = CPU_decode(read_cpuid(), sys::processor_count());
         CPU_applyoverrides(g_flags,
                            [](const char* name) -> const char* { return std::getenv(name); });
-        if (g_flags.tsc) {
-            std::uint64_t diffs[5];
-            for (std::uint64_t& diff : diffs)
-                diff = measure_round();
-            speed = CPU_pickspeed(diffs);
-        }
+        if (g_flags.tsc)
+            speed = CPU_measurespeed(g_sleepingMeasure && tsc_invariant());
 #endif
         g_speed32 = speed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(speed);
         fill_record(g_flags, speed);
     }
     g_published = g_record;
     return g_speed32;
+}
+
+void CPU_setsleepingmeasure(bool sleeping) {
+    g_sleepingMeasure = sleeping;
 }
 
 const CpuRecord& CPU_getrecord() {

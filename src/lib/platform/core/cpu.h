@@ -62,6 +62,10 @@ struct CpuidLeaves {
 // later calls republish the record.
 std::uint32_t CPU_detect();
 const CpuRecord& CPU_getrecord();
+// Before the first detection: a run nobody watches may measure the speed with
+// the thread asleep, on a processor whose time-stamp counter keeps its rate
+// while it sleeps (the same speed without burning the rounds).
+void CPU_setsleepingmeasure(bool sleeping);
 // The flags the block-memory routines choose by (all clear before detection).
 const CpuFlags& CPU_flags();
 // Replaces the flags that the block-memory routines see (tests pick a variant).
@@ -77,3 +81,6 @@ const char* CPU_name(const CpuFlags& flags);
 // Five time-stamp differences over a fifth of a second each; the first is
 // discarded. Returns the speed in Hz.
 std::uint64_t CPU_pickspeed(const std::uint64_t diffs[5]);
+// The five measured rounds and their pick, spinning or asleep through each
+// round (asleep only counts right where the time-stamp counter keeps its rate).
+std::uint64_t CPU_measurespeed(bool sleeping);

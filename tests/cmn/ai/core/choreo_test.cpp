@@ -357,4 +357,29 @@ TEST_F(ChoreoCapture, AFigurePlayingFiveRequestsRecordsTheBaseAndFourLayers) {
     EXPECT_EQ(e.layers[0].speed, 1.0f);
 }
 
+TEST_F(ChoreoCapture, ACaptureReplacesEverythingTheFrameHeld) {
+    Put(3, 120, -640);
+    Mode(3, 2);
+    Mode(7, 0);
+    PutPuck(55, -66);
+    ChoreoFrame used;
+    for (ChoreoEntry& e : used.actor) {
+        e.type = CHOREO_ANIMATED;
+        e.x = 77;
+        e.layerCount = 3;
+        e.hasBone = true;
+    }
+    CHOREO_Capture(&used);
+    ChoreoFrame fresh;
+    CHOREO_Capture(&fresh);
+    EXPECT_EQ(used.actor[7].type, CHOREO_NONE);
+    std::vector<std::uint8_t> a(CHOREO_MAX_RECORD), b(CHOREO_MAX_RECORD), r(CHOREO_MAX_RECORD);
+    const std::int32_t n = CHOREO_Encode(used, a.data(), std::int32_t(a.size()));
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(CHOREO_Encode(fresh, b.data(), std::int32_t(b.size())), n);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(CHOREO_RecordFrame(r.data(), std::int32_t(r.size())), n);
+    EXPECT_EQ(r, a) << "the tick's record is the capture's";
+}
+
 } // namespace

@@ -165,3 +165,14 @@ TEST(Cpu, DetectsThisMachine) {
     EXPECT_EQ(std::strlen(r.vendor), 12u);
 #endif
 }
+
+#if defined(__x86_64__)
+TEST(Cpu, MeasuringAsleepFindsTheSpeedSpinningFinds) {
+    const double spinning = double(CPU_measurespeed(false));
+    const double asleep = double(CPU_measurespeed(true));
+    ASSERT_GT(spinning, 0.0);
+    // Late wake-ups are scaled out: the two agree far closer than detail
+    // levels are apart.
+    EXPECT_NEAR(asleep / spinning, 1.0, 0.02);
+}
+#endif
