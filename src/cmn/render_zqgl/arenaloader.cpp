@@ -9,7 +9,6 @@
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
-#include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/multiload.h"
 #include "lib/platform/memory/arena.h"
@@ -29,20 +28,6 @@ constexpr std::size_t kNameSize = 64;
 
 // Team numbers in the order their archives are added.
 constexpr int kTeamShorts[] = {6, 7, 16, 19, 2, 0};
-
-// An arena archive must pass the platform's archive checks (its directory
-// read against its real size): one that fails is left out as a missing one
-// is, and reported here, once a load.
-bool UsableArchive(const char* name) {
-    std::uint32_t size = 0;
-    if (void* header = FILELOC_loadbigheader(name, kLoadFlags, &size)) {
-        MEM_freebuffer(header);
-        return true;
-    }
-    if (FILELOC_exists(name))
-        PRINT(PRINT_ALERT, "ArenaFileLoader::Load - %s fails the archive checks; left out\n", name);
-    return false;
-}
 
 std::int32_t now() {
     const CHRSystemState* s = CHRSystemState::Get();
@@ -182,8 +167,7 @@ void ArenaFileLoader::Load(const ArenaSettings& settings, CHRScene* scene) {
                               archiveCount > kArchives ? archiveCount : kArchives, 0);
     WaitForMainWindow();
     for (int i = 0; i < archiveCount; ++i)
-        if (UsableArchive(archives[i]))
-            files.AddArchive(archives[i], true);
+        files.AddArchive(archives[i], true);
 
     char name[kNameSize];
     forEachComponent(slots_, [&](ArenaComponent& c) {

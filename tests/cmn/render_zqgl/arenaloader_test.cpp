@@ -6,13 +6,11 @@
 #include "cmn/render_zqgl/hrscene.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
-#include "lib/platform/files/viv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -203,50 +201,6 @@ TEST_F(ArenaLoad, TablesBecomeTexturesModelsDataAndPlacedObjectsHooksInOrder) {
     delete component;
     EXPECT_EQ(above->childCount, 0);
     EXPECT_EQ(scene.GetGroup(CHRScene::kGlass)->next, scene.GetGroup(CHRScene::kTransparent));
-}
-
-// team_04.viv whose first directory entry claims more bytes than the archive
-// holds fails the archive checks: the load goes as without its members, and
-// says so once.
-TEST_F(ArenaLoad, AnArchiveFailingTheChecksLoadsAsAMissingOneWithOneReport) {
-    auto load = [&](std::string* printed) {
-        CHRScene scene;
-        TestComponent component;
-        ArenaFileLoader loader;
-        loader.AddComponent(&component);
-        *printed = LoadLogged(loader, Settings({{6, 4}, {7, 9}}), &scene);
-        return component.log;
-    };
-    arenawrite::ArenaWriter missing;
-    AddModel(missing, "common.viv", "block");
-    missing.Add("common.viv", "common.fsh", arenawrite::SolidTexture("COMN", 0xFF00FF00));
-    missing.Add("common.viv", "table.dat", Bytes(std::string(12, 'x')));
-    missing.AddArchive("zrvarena.viv");
-    missing.AddArchive("team_04.viv");
-    WriteFile("gamedata/arena.viv", missing.Build());
-    std::string printed;
-    const std::string withoutTeam = load(&printed);
-    EXPECT_EQ(printed.find("archive checks"), std::string::npos) << printed;
-
-    WriteArena();
-    std::vector<std::uint8_t> bytes;
-    {
-        std::ifstream in(dir / "gamedata/arena.viv", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::uint32_t offset = 0, size = 0;
-    ASSERT_TRUE(
-        VIV_findentry(bytes.data(), std::uint32_t(bytes.size()), "team_04.viv", 0, &offset, &size));
-    ASSERT_GE(size, 24u);
-    for (int k = 0; k < 4; ++k) // the first member's size, big-endian
-        bytes[offset + 20 + k] = 0x7F;
-    WriteFile("gamedata/arena.viv", bytes);
-    EXPECT_EQ(load(&printed), withoutTeam);
-    std::size_t reports = 0;
-    for (std::size_t at = printed.find("team_04.viv fails the archive checks");
-         at != std::string::npos; at = printed.find("team_04.viv fails the archive checks", at + 1))
-        ++reports;
-    EXPECT_EQ(reports, 1u) << printed;
 }
 
 TEST_F(ArenaLoad, ATenthComponentIsIgnored) {
