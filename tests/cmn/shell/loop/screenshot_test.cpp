@@ -110,7 +110,7 @@ bool JerseyPixel(std::uint32_t pixel, std::uint32_t jersey) {
 
 class Screenshots : public HeadlessTreeTest {};
 
-TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceThePlayersPuckAndNets) {
+TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     // A set-up and seed whose first goal comes early (about tick 300).
     SetupGenOptions options;
     options.seed = 1;
