@@ -91,14 +91,18 @@ bool parseLeague(const char* text, HeadlessRun* run) {
     return true;
 }
 
+// One run writes at most this many screenshots.
+constexpr std::size_t kMostScreenshots = 16;
+
 // The presentation options of a match run: --window, --size WxH, --no-draw,
-// --frames-per-tick N, --frame-clock fixed and --screenshot T:F. 1 when arg
+// --frames-per-tick N, --frame-clock fixed, --screenshot T:F (again for each
+// further screenshot) and --screenshot-lead N. 1 when arg
 // was one of them (i advanced past its value), 0 when not, -1 (with a
 // message) on a bad value.
 int parsePresentation(int argc, char** argv, int* i, HeadlessRun* run) {
     const std::string arg = argv[*i];
     const bool valued = arg == "--size" || arg == "--frames-per-tick" || arg == "--frame-clock" ||
-                        arg == "--screenshot";
+                        arg == "--screenshot" || arg == "--screenshot-lead";
     if (valued && *i + 1 >= argc)
         return refuse("missing value after ", argv[*i]);
     if (arg == "--window") {
@@ -125,11 +129,17 @@ int parsePresentation(int argc, char** argv, int* i, HeadlessRun* run) {
     } else if (arg == "--screenshot") {
         const std::string value = argv[++*i];
         const std::size_t colon = value.find(':');
-        if (colon == std::string::npos ||
-            !parseSeed(value.substr(0, colon).c_str(), &run->screenshotTick) ||
-            run->screenshotTick == 0 || colon + 1 == value.size())
+        HeadlessRun::Screenshot shot;
+        if (colon == std::string::npos || !parseSeed(value.substr(0, colon).c_str(), &shot.tick) ||
+            shot.tick == 0 || colon + 1 == value.size())
             return refuse("--screenshot: not a tick from 1 and a file T:F: ", argv[*i]);
-        run->screenshotPath = value.substr(colon + 1);
+        if (run->screenshots.size() >= kMostScreenshots)
+            return refuse("--screenshot: more than 16 in one run: ", argv[*i]);
+        shot.path = value.substr(colon + 1);
+        run->screenshots.push_back(shot);
+    } else if (arg == "--screenshot-lead") {
+        if (!parseSeed(argv[++*i], &run->screenshotLead) || run->screenshotLead == 0)
+            return refuse("--screenshot-lead: not a number of ticks from 1: ", argv[*i]);
     } else {
         return 0;
     }
@@ -144,13 +154,19 @@ bool checkPresentation(const HeadlessRun& run, const char* setup) {
         return fail("--frames-per-tick goes with --unpaced");
     if (run.fixedFrameClock && (!run.unpaced || run.online != 0 || !run.audioCapture.empty()))
         return fail("--frame-clock fixed goes with --unpaced, without --audio-capture or a peer");
-    if (run.screenshotTick > 0) {
-        if (!run.window || !run.draw)
-            return fail("--screenshot goes with --window, and draws");
-        if (!outputWritable("--screenshot", run.screenshotPath.c_str(), setup))
+    if (!run.screenshots.empty() && (!run.window || !run.draw))
+        return fail("--screenshot goes with --window, and draws");
+    if (run.screenshotLead > 0 && run.screenshots.empty())
+        return fail("--screenshot-lead goes with --screenshot");
+    for (std::size_t n = 0; n < run.screenshots.size(); ++n) {
+        const std::string& path = run.screenshots[n].path;
+        if (!outputWritable("--screenshot", path.c_str(), setup))
             return false;
-        if (run.screenshotPath == run.hashPath || run.screenshotPath == run.audioCapture)
-            return fail("--screenshot: names another output: ", run.screenshotPath.c_str());
+        bool taken = path == run.hashPath || path == run.audioCapture;
+        for (std::size_t m = 0; m < n; ++m)
+            taken = taken || run.screenshots[m].path == path;
+        if (taken)
+            return fail("--screenshot: names another output: ", path.c_str());
     }
     return true;
 }

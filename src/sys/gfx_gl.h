@@ -19,6 +19,14 @@ public:
     static std::unique_ptr<GlGfxSystem> Create(std::string* error);
     // Why the last device creation or reset failed.
     virtual const std::string& LastError() const = 0;
+    // A run that looks at only some of its frames (screenshots of an
+    // offscreen window) may say that nobody sees the others: the drawing code
+    // then skips what only feeds the device, as on a null device.
+    void SetOutputSeen(bool seen) { seen_ = seen; }
+    bool ShowsOutput() override { return seen_; }
+
+private:
+    bool seen_ = true;
 };
 
 } // namespace sys

@@ -699,6 +699,12 @@ TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
         {"--window --unpaced --no-draw --screenshot 10:" + (dir / "s.png"), "goes with --window"},
         {"--window --unpaced --screenshot 10:" + setup(), "names the set-up file"},
         {"--window --unpaced --screenshot 10:/dev/null", "not a regular file"},
+        {"--window --unpaced --screenshot 10:" + (dir / "s.png") +
+             " --screenshot 20:" + (dir / "s.png"),
+         "--screenshot: names another output"},
+        {"--window --unpaced --screenshot-lead 3", "--screenshot-lead goes with --screenshot"},
+        {"--window --unpaced --screenshot 10:" + (dir / "s.png") + " --screenshot-lead 0",
+         "--screenshot-lead: not a number"},
         {"--window --unpaced --size", "missing value"},
     };
     for (const auto& c : cases) {

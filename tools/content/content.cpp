@@ -10,6 +10,7 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
+#include "content/fngjson.h"
 #include "content/json.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
@@ -1135,12 +1136,30 @@ void BuildRenderFiles(Tree* tree) {
     (*tree)["fe/loadbar.fsh"] = bar.build();
 }
 
+// A front-end package from its text "<stem>.json" (the archive keeps the
+// packages' own file names).
+std::vector<std::uint8_t> OverlayPackage(const std::string& packageDir, const std::string& file) {
+    const std::string text = file.substr(0, file.rfind('.')) + ".json";
+    std::ifstream in(packageDir + "/" + text, std::ios::binary);
+    if (!in)
+        throw Failure{packageDir + "/" + text + ": cannot be read"};
+    std::ostringstream s;
+    s << in.rdbuf();
+    fngwrite::PackageWriter p;
+    std::string error;
+    if (!PackageFromJson(text, s.str(), &p, &error))
+        throw Failure{error};
+    if (p.fileName != file)
+        throw Failure{text + ": describes '" + p.fileName + "', not '" + file + "'"};
+    return p.Build();
+}
+
 // The overlay art: the texture archive (with the game-chat font) and the big
 // file of logos (the main league's and the all-star teams', the fallback
 // among them), buttons and the default portrait; players without a portrait
 // file show that one. Then the in-game fonts, the overlay packages, their
 // images and the game's string set.
-void BuildOverlayArt(Tree* tree) {
+void BuildOverlayArt(const std::string& packageDir, Tree* tree) {
     ovartwrite::ArtOptions art;
     art.chatFont.assign(FONT_builtindata, FONT_builtindata + FONT_BUILTINSIZE);
     (*tree)[kOverlayArtArchive] = ovartwrite::ArtArchive(art);
@@ -1149,7 +1168,12 @@ void BuildOverlayArt(Tree* tree) {
         gameData.logoCodes.push_back(kOverlayTeamCodeTable[id]);
     (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
     (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
-    (*tree)[kOverlayPackageArchive] = ovartwrite::OverlayPackageArchive();
+    vivwrite::ArchiveWriter packages;
+    for (const auto& [file, cxx] : ovartwrite::OverlayPackages()) {
+        (void)cxx;
+        packages.add(file, ovartwrite::Packed(OverlayPackage(packageDir, file)));
+    }
+    (*tree)[kOverlayPackageArchive] = packages.build();
     (*tree)[kOverlayImageArchive] = ovartwrite::OverlayImageArchive();
     (*tree)[kLocalTextArchive] = ovartwrite::LocalTextArchive();
 }
@@ -1531,7 +1555,7 @@ std::string DefaultDataDir() {
 
 bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
                     const std::string& bodyparts, const std::string& templates, Tree* tree,
-                    std::string* error) {
+                    std::string* error, const std::string& packageDir) {
     try {
         Tree out;
         Manifest manifest;
@@ -1553,7 +1577,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
             throw Failure{"anims.json: " + aiError};
         BuildDatabase(&out);
         BuildRenderFiles(&out);
-        BuildOverlayArt(&out);
+        BuildOverlayArt(packageDir, &out);
         BuildArena(&out);
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
@@ -1571,10 +1595,10 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
 
 bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error) {
     try {
-        return BuildFromTexts(ReadFile(dataDir + "/skeletons.json"),
-                              ReadFile(dataDir + "/anims.json"),
-                              ReadFile(dataDir + "/bodyparts.json"),
-                              ReadFile(dataDir + "/templates.json"), tree, error);
+        return BuildFromTexts(
+            ReadFile(dataDir + "/skeletons.json"), ReadFile(dataDir + "/anims.json"),
+            ReadFile(dataDir + "/bodyparts.json"), ReadFile(dataDir + "/templates.json"), tree,
+            error, dataDir + "/" + kPackageFolder);
     } catch (const Failure& f) {
         *error = f.text;
         return false;
@@ -1599,6 +1623,17 @@ bool WriteTree(const Tree& tree, const std::string& root, std::string* error) {
 std::string SongPath(int n) {
     const std::string number = std::to_string(n + 1);
     return std::string(kSongFolder) + "MENU" + (n + 1 < 10 ? "0" : "") + number + ".ASF";
+}
+
+bool BuildPackage(const std::string& packageDir, const std::string& file,
+                  std::vector<std::uint8_t>* bytes, std::string* error) {
+    try {
+        *bytes = OverlayPackage(packageDir, file);
+        return true;
+    } catch (const Failure& f) {
+        *error = f.text;
+        return false;
+    }
 }
 
 } // namespace content

@@ -31,10 +31,20 @@ bool BuildAudioTree(Tree* tree, std::string* error);
 // Writes the files under `root`, making folders as needed.
 bool WriteTree(const Tree& tree, const std::string& root, std::string* error);
 
-// The same steps from table texts (tests feed damaged tables through these).
+// The folder of the data folder that holds the front-end packages' texts
+// ("<package stem>.json" each).
+inline constexpr const char* kPackageFolder = "overlays";
+// The same steps from table texts (tests feed damaged tables through these);
+// the packages are read from `packageDir`.
 bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
                     const std::string& bodyparts, const std::string& templates, Tree* tree,
-                    std::string* error);
+                    std::string* error,
+                    const std::string& packageDir = DefaultDataDir() + "/" + kPackageFolder);
+// The front-end package `file` ("Clock.fng") built from "<stem>.json" in
+// `packageDir`; false with a message naming the file, the object and the
+// script when it cannot be read or is refused.
+bool BuildPackage(const std::string& packageDir, const std::string& file,
+                  std::vector<std::uint8_t>* bytes, std::string* error);
 
 // The manifest's path in the tree.
 inline constexpr const char* kManifest = "content-manifest.json";

@@ -70,8 +70,18 @@ bool ClockCell(const char* name, float* x, float* y);
 Bytes ClockPackage();
 // "fe/OV_Art.viv": the packages' images, each member packed.
 Bytes OverlayImageArchive();
-// A package of one object "ROOT" with an "Init" script (the screens that
-// show it are still their least form).
+// What the screen of each package other than "Clock.fng" looks up in it:
+// its objects and the scripts it runs on them.
+struct ScreenNames {
+    std::string file;
+    std::vector<std::string> objects;
+    std::vector<std::string> scripts;
+    // Whether the screen sets the object's text (a string object).
+    bool IsText(const std::string& name) const;
+};
+const std::vector<ScreenNames>& ScreenLookUps();
+// A package of the object "ROOT" and every object its screen looks up, each
+// with "Init" and every script the screen runs (minimal: nothing shows).
 Bytes MinimalPackage(const std::string& name);
 // The seven permanent and eleven lazily loaded packages by file name.
 std::vector<std::pair<std::string, Bytes>> OverlayPackages();

@@ -1,11 +1,14 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/feng_support/fegameinterface.h"
 #include "cmn/overlays/overlayscreen.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
+#include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/feng/fepackage.h"
+#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "ovartwrite/ovartwrite.h"
 #include "overlay_fixture.h"
@@ -227,6 +230,37 @@ TEST_F(OverlayManager, TheStepLoadsThePermanentPackagesAsleepWithTheirScreens) {
     }
     EXPECT_EQ(OVERLAY_FindPackage("GAME_STAR.fng"), nullptr);
     EXPECT_EQ(CFEScreenManager::Get().FindScreen("GAME_STAR.fng"), nullptr);
+}
+
+// Every overlay package, the permanent ones and those loaded on first use,
+// loads through the engine with every object its screen looks up and every
+// script it runs on them (as our writer's table of the screens' look-ups
+// says; big-hit screens look up nothing).
+TEST_F(OverlayManager, EveryPackageHoldsEveryNameItsScreenLooksUp) {
+    for (int n = 0; n < LAZY_COUNT; ++n)
+        OVERLAY_Lazy(OverlayLazy(n)).EnsureLoaded();
+    int packages = 0;
+    for (const auto& [file, bytes] : ovartwrite::OverlayPackages()) {
+        SCOPED_TRACE(file);
+        ASSERT_NE(OVERLAY_FindPackage(file.c_str()), nullptr);
+        ++packages;
+        for (const ovartwrite::ScreenNames& names : ovartwrite::ScreenLookUps()) {
+            if (names.file != file)
+                continue;
+            for (const std::string& object : names.objects) {
+                FEObject* o = FE_FindObject(file.c_str(), object.c_str());
+                ASSERT_NE(o, nullptr) << object;
+                for (const std::string& script : names.scripts)
+                    EXPECT_NE(o->FindScript(FEHashUpper(script.c_str())), nullptr)
+                        << object << " " << script;
+            }
+        }
+    }
+    EXPECT_EQ(packages, 18);
+    // Names are found as written, whatever their case or spaces.
+    EXPECT_NE(FE_FindObject("GAME_STAR.fng", "Group"), nullptr);
+    EXPECT_NE(FE_FindObject("Quick_Plays.fng", "AWAY CIRCLE 05"), nullptr);
+    EXPECT_EQ(FE_FindObject("Quick_Plays.fng", "AWAY CIRCLE 06"), nullptr);
 }
 
 // Screens are made through the registry's creation hook, by package name

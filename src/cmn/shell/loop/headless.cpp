@@ -36,6 +36,7 @@
 #include "sys/browser_host.h"
 #include "sys/clock.h"
 #include "sys/gfx_device.h"
+#include "sys/gfx_gl.h"
 #include "sys/stopsignal.h"
 
 #include <algorithm>
@@ -142,7 +143,21 @@ constexpr std::int64_t kFrameClockStart = 1000000000000; // ns, far from zero as
 std::unique_ptr<sys::SteppedClock> gFrameClock;
 sys::TimeSource* gPreviousClock = nullptr;
 std::uint64_t gFrames = 0;
-bool gShot = false;
+std::size_t gShots = 0; // screenshots written or given up, in tick order
+
+// Whether anybody sees the window's frames drawn after tick: with a
+// screenshot lead, only those of the lead's ticks up to the next screenshot.
+void showFramesAfter(std::uint32_t tick) {
+    sys::GfxDevice* device =
+        gRun && gRun->window && gRun->screenshotLead > 0 ? CRender::GetGfxDevice() : nullptr;
+    auto* gl = device ? dynamic_cast<sys::GlGfxSystem*>(device->GetSystem()) : nullptr;
+    if (!gl)
+        return;
+    const auto& shots = gRun->screenshots;
+    // A frame may run several ticks: one past its screenshot's tick is seen.
+    const std::uint32_t next = gShots < shots.size() ? shots[gShots].tick : 0;
+    gl->SetOutputSeen(next > 0 && (next <= tick || next - tick < gRun->screenshotLead));
+}
 
 // The back buffer of the frame just drawn, as RGB, to the run's PNG file.
 bool writeScreenshot(const std::string& path) {
@@ -227,10 +242,13 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     setenv("HOCKEY_AUDIO", "null", 0);
     sys::ScriptedBrowserHost host(
         {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
-    SHELL_SetHeadlessRun(&run);
+    HeadlessRun sorted = run;
+    std::stable_sort(sorted.screenshots.begin(), sorted.screenshots.end(),
+                     [](const auto& a, const auto& b) { return a.tick < b.tick; });
+    SHELL_SetHeadlessRun(&sorted);
     const bool capture = !run.audioCapture.empty() && AUDIOCAPTURE_Begin(run.audioCapture);
     gFrames = 0;
-    gShot = false;
+    gShots = 0;
     if (run.fixedFrameClock && !capture) {
         gFrameClock = std::make_unique<sys::SteppedClock>(kFrameClockStart);
         gPreviousClock = sys::set_time_source(gFrameClock.get());
@@ -445,6 +463,7 @@ void HEADLESS_AfterTick(bool simulated) {
         return;
     ++gResult.ticks;
     AUDIOCAPTURE_Tick(gResult.ticks);
+    showFramesAfter(gResult.ticks);
     // The runner only observes the match: at game over it leaves as a person
     // would, through the in-game quit, and writes no match state.
     if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {
@@ -498,13 +517,13 @@ void HEADLESS_AfterFrame() {
         gFrameClock->advance_to_ns(
             kFrameClockStart +
             std::int64_t(gFrames * 1000000000ull / (30ull * std::max(gRun->framesPerTick, 1u))));
-    if (!gShot && gRun->screenshotTick > 0 && gResult.ticks >= gRun->screenshotTick) {
-        gShot = true;
+    for (; gShots < gRun->screenshots.size() && gResult.ticks >= gRun->screenshots[gShots].tick;
+         ++gShots) {
+        const std::string& path = gRun->screenshots[gShots].path;
         // A path that cannot be written is reported; the match goes on.
-        if (!writeScreenshot(gRun->screenshotPath)) {
+        if (!writeScreenshot(path)) {
             gResult.screenshotFault = true;
-            std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n",
-                         gRun->screenshotPath.c_str());
+            std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n", path.c_str());
         }
     }
     if (!gRun->displayPoses)

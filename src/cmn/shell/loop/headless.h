@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct HeadlessRun {
     bool unpaced = false;
@@ -44,10 +45,19 @@ struct HeadlessRun {
     // The clock every frame reads advances exactly 1/(30 x framesPerTick) s a
     // frame, so that what is drawn and heard repeats run after run.
     bool fixedFrameClock = false;
-    // The frame drawn after tick screenshotTick is written as a PNG file to
-    // screenshotPath (0: none).
-    std::uint32_t screenshotTick = 0;
-    std::string screenshotPath;
+    // Each screenshot is the frame drawn after its tick (from 1), written as
+    // a PNG file to its path.
+    struct Screenshot {
+        std::uint32_t tick = 0;
+        std::string path;
+    };
+    std::vector<Screenshot> screenshots;
+    // When not 0, only the frames drawn after the screenshotLead ticks up to
+    // each screenshot's tick feed the window's device: the others run every
+    // step but draw nothing, as nobody sees them (an offscreen window), so
+    // a screenshot late in a match costs its own frames, not every one
+    // before it.
+    std::uint32_t screenshotLead = 0;
 };
 
 // One record of the hash stream, written little-endian after every tick:
