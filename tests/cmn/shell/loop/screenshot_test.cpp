@@ -114,7 +114,7 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     // A set-up and seed whose first goal comes early (about tick 300).
     SetupGenOptions options;
     options.seed = 1;
-    const std::uint32_t seed = 10;
+    const std::uint32_t seed = 28;
     const std::string setupPath = user / "setup.gd";
     ASSERT_TRUE(SETUPGEN_Write(setupPath.c_str(), options));
     auto setup = std::make_shared<GameData>();
