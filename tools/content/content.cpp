@@ -652,7 +652,8 @@ struct Manifest {
                                                        kOverlayImageArchive,
                                                        kLocalTextArchive};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
-               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive && !IsSpeechAudio(path);
+               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
+               path != kSharedStreamFile && !IsSpeechAudio(path);
     }
     // The recordings of the speech channels (the line banks and indexes lie
     // in the audio folder).
@@ -710,6 +711,8 @@ struct Manifest {
             return "PBP_OnPlay";
         if (path.find(".EVT") != std::string::npos || path.find(".IDX") != std::string::npos)
             return "PBP_LoadSpeechBanks";
+        if (path == kSharedStreamFile)
+            return "STREAMER_service";
         if (path.rfind(kAudioFolder, 0) == 0)
             return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
                                                          : "AUDIO_InitManager";
@@ -1398,6 +1401,10 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
             throw Failure{e.what()};
         }
     }
+    // Only the shared bank streams (the intro loops); the other banks' stream
+    // files are never opened, so they are not written.
+    const sndc::StreamFile shared = sndc::SharedStreams();
+    (*tree)[kSharedStreamFile] = shared.bytes;
     (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
     (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
@@ -1423,10 +1430,12 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
             "{\"family\": \"ditty\", \"tune\": " + std::to_string(n) +
             ", \"offset\": " + std::to_string(ditties.offsets[std::size_t(n)]) +
             ", \"hz\": " + std::to_string(int(sndc::DittyRoot(n))) + "}");
-    for (int n = 0; n < 10; ++n)
-        manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
-                                   ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
-                                   "}");
+    for (int n = 0; n < int(shared.offsets.size()); ++n)
+        manifest->sounds.push_back(
+            "{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
+            ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
+            ", \"offset\": " + std::to_string(shared.offsets[std::size_t(n)]) +
+            ", \"ms\": " + std::to_string(sndc::kLoopFrames * 1000 / sndc::kLoopRate) + "}");
     for (const sndc::SoundEvent& e : sndc::SoundEvents())
         manifest->sounds.push_back(
             "{\"event\": " + Quote(e.event) + ", \"bank\": " + Quote(e.bank) +
