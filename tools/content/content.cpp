@@ -1436,6 +1436,25 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
             ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
             ", \"offset\": " + std::to_string(shared.offsets[std::size_t(n)]) +
             ", \"ms\": " + std::to_string(sndc::kLoopFrames * 1000 / sndc::kLoopRate) + "}");
+    // The audio rows of the file table that are not written, and why.
+    const struct {
+        const char* file;
+        const char* why;
+    } unwritten[] = {
+        {"MENU11.ASF", "not loaded by the game"},
+        {"MENU7.ASF", "not loaded by the game"},
+        {"MENULOOP.AST", "not loaded by the game"},
+        {"MENULOOP.ABK", "not loaded by the game"},
+        {"FEBANK_P.AST", "not loaded by the game"},
+        {"CAMERAAM.ABK", "not loaded by the game"},
+        {"FEKORTPC.PLN", "not loaded by the game"},
+        {"FEKORTPC.A1C", "not loaded by the game"},
+        {"CROWDS.AST", "never opened: no candidate of CROWDS.ABK streams"},
+        {"CORESFX.AST", "never opened: no candidate of CORESFX.ABK streams"},
+    };
+    for (const auto& u : unwritten)
+        manifest->sounds.push_back("{\"unwritten\": " + Quote(u.file) +
+                                   ", \"why\": " + Quote(u.why) + "}");
     for (const sndc::SoundEvent& e : sndc::SoundEvents())
         manifest->sounds.push_back(
             "{\"event\": " + Quote(e.event) + ", \"bank\": " + Quote(e.bank) +

@@ -662,9 +662,42 @@ std::string BankSource(const std::string& bank) {
     return s.str();
 }
 
+std::string CheckBankBindings(const std::string& bank, const std::string& source) {
+    const std::vector<std::string> list = ProgramActions();
+    const std::set<std::string> actions(list.begin(), list.end());
+    auto known = [&](const std::string& kind, const std::string& name) {
+        const int index = AUDIO_NameIndex(name.c_str());
+        if (kind == "action")
+            return actions.count(name) > 0;
+        if (kind == "param")
+            return index >= AUDIO_EVENTCOUNT && index < AUDIO_NAMECOUNT;
+        return kind == "event" && index >= 0 && index < AUDIO_EVENTCOUNT;
+    };
+    std::istringstream in(source);
+    std::string entry;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, kind, name, offset;
+        words >> word;
+        if (word == "entry") {
+            words >> kind >> entry;
+            if (!known(kind, entry))
+                return bank + " entry " + entry + ": no " + kind + " " + entry;
+        } else if (word == "bind") {
+            words >> offset >> kind >> name;
+            if (!known(kind, name))
+                return bank + " entry " + entry + ": no " + kind + " " + name;
+        }
+    }
+    return {};
+}
+
 sndwrite::Bytes BankFile(const std::string& bank) {
+    const std::string source = BankSource(bank);
+    if (const std::string fault = CheckBankBindings(bank, source); !fault.empty())
+        throw std::runtime_error(fault);
     std::string error;
-    sndwrite::Bytes out = sndasm::Assemble(BankSource(bank), BankSamples(bank), {}, &error);
+    sndwrite::Bytes out = sndasm::Assemble(source, BankSamples(bank), {}, &error);
     if (out.empty())
         throw std::runtime_error(bank + ": " + error);
     return out;

@@ -76,8 +76,12 @@ std::vector<std::pair<std::string, std::int32_t>> ProgramLevels();
 // The bank source (sndasm's text) and its sample bank for one bank file.
 std::string BankSource(const std::string& bank);
 sndwrite::Bytes BankSamples(const std::string& bank);
+// Empty when every entry of the source reacts to an action of the program
+// and binds only names the module holds (its actions, the game's events and
+// parameters), else the fault naming the bank, the entry and the name.
+std::string CheckBankBindings(const std::string& bank, const std::string& source);
 // The assembled bank; throws std::runtime_error naming the bank and the
-// line when the source does not assemble.
+// line when the source does not assemble or binds a name the module lacks.
 sndwrite::Bytes BankFile(const std::string& bank);
 
 // The shared bank's stream file: intro loop n is one request at offsets[n].

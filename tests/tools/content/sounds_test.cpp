@@ -381,6 +381,17 @@ TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
         const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(written == bytes) << path;
     }
+    // The manifest names the audio rows left out; none of them is written.
+    std::ifstream in(install->path() + "/" + content::kManifest);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::regex unwritten(R"re(\{"unwritten": "([\w.]+)", "why": "[^"]+"\})re");
+    std::set<std::string> left;
+    for (std::sregex_iterator i(text.begin(), text.end(), unwritten), e; i != e; ++i)
+        left.insert((*i)[1]);
+    EXPECT_EQ(left.size(), 10u);
+    EXPECT_TRUE(left.count("CORESFX.AST") && left.count("CROWDS.AST") && left.count("MENU11.ASF"));
+    for (const auto& [path, bytes] : audio)
+        EXPECT_FALSE(left.count(path.substr(path.rfind('/') + 1))) << path << " is written";
 }
 
 TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
@@ -417,6 +428,35 @@ TEST(SharedStreams, OffsetsOutsideTheFileOrBetweenRequestsAreNamed) {
             sndc::CheckStreamOffsets("FESFX_MenuLoops", "SHARED.AST", offsets, f.bytes);
         EXPECT_EQ(fault.rfind("FESFX_MenuLoops: stream offset " + std::to_string(c.offset), 0), 0u)
             << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}
+
+// Every bank entry binds only names of the module; a wrong one is named.
+TEST(BankBindings, NamesTheModuleLacksAreNamed) {
+    for (const char* bank : {"CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"})
+        EXPECT_EQ(sndc::CheckBankBindings(bank, sndc::BankSource(bank)), "") << bank;
+    const std::string source = sndc::BankSource("CORESFX.ABK");
+    const struct {
+        std::string from, to;
+        const char* fault;
+    } cases[] = {
+        {"param WhistleVolume\n", "param WhistleVolumen\n",
+         "CORESFX.ABK entry Sfx_Whistle.start: no param WhistleVolumen"},
+        {"param send_strm_staus_low\n", "param send_strm_status_low\n",
+         ": no param send_strm_status_low"},
+        {"param WhistleVolume\n", "param Sfx_Whistle\n", ": no param Sfx_Whistle"},
+        {"action Sfx_Whistle.args\n", "action Sfx_Whistle.payload\n",
+         "entry Sfx_Whistle.start: no action Sfx_Whistle.payload"},
+        {"entry action Sfx_Whistle.start\n", "entry action Sfx_Whistle.begin\n",
+         "no action Sfx_Whistle.begin"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = source;
+        const std::size_t at = bad.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        bad.replace(at, c.from.size(), c.to);
+        const std::string fault = sndc::CheckBankBindings("CORESFX.ABK", bad);
         EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
 }
