@@ -47,7 +47,7 @@ struct SoundEvent {
     const char* event;
     const char* bank;   // "CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"
     const char* family; // a family's name, or "intro" for the intro loops
-    bool held;          // loops until released
+    bool held;          // has a release: loops until it comes (see once)
     const char* volume; // the parameter the level follows
     int distance;       // payload word with the distance 0..1000, -1 none
     int pan;            // payload word with the pan angle, -1 none
