@@ -2,6 +2,8 @@
 
 #include "cmn/audio/audionames.h"
 #include "lib/platform/math/trig.h"
+#include "lib/sound/bank.h"
+#include "lib/sound/bankcode.h"
 #include "lib/sound/streamer.h"
 #include "sndasm/sndasm.h"
 
@@ -692,6 +694,61 @@ std::string CheckBankBindings(const std::string& bank, const std::string& source
     return {};
 }
 
+std::string CheckBankCode(const std::string& bank, const std::string& source,
+                          const sndwrite::Bytes& file) {
+    // The entries' names in the source's order, which is the bank's.
+    std::vector<std::string> names;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, kind, name;
+        if (words >> word >> kind >> name && word == "entry")
+            names.push_back(name);
+    }
+    const std::uint8_t* f = file.data();
+    auto rd32 = [&](std::uint64_t at) {
+        return std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 |
+               std::uint32_t(f[at + 2]) << 16 | std::uint32_t(f[at + 3]) << 24;
+    };
+    if (file.size() < SND_BANKHEADER)
+        return bank + ": shorter than its header";
+    const std::uint32_t count = std::uint32_t(f[10] | f[11] << 8), size = rd32(24);
+    if (size > file.size() || count != names.size())
+        return bank + ": the header does not match the source's " + std::to_string(names.size()) +
+               " entries";
+    // The sample bank's program count leads it.
+    const std::uint32_t offA = rd32(32), sizeA = rd32(36);
+    if (sizeA != 0 && (sizeA < 2 || std::uint64_t(offA) + sizeA > file.size()))
+        return bank + ": its sample bank lies outside the file";
+    const std::uint32_t samples = sizeA ? std::uint32_t(f[offA] | f[offA + 1] << 8) : 0;
+    std::uint64_t at = rd32(28);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string row = bank + " entry " + names[i];
+        if (at + SND_BANKENTRY > size)
+            return row + ": outside the bank";
+        const std::uint32_t targets = f[at + 36], subs = f[at + 39];
+        const std::uint32_t tick = rd32(at + 40), templ = rd32(at + 44), bytes = rd32(at + 48);
+        if (at + SND_BANKENTRY + 4 * (targets + subs) > size || std::uint64_t(templ) + bytes > size)
+            return row + ": outside the bank";
+        if (BANKCODE_verify(f, size, tick, nullptr, 0, nullptr) < 0)
+            return row + ": the verifier refuses its logic";
+        for (std::uint32_t t = 0; t < targets; ++t) {
+            const std::uint64_t node = rd32(at + SND_BANKENTRY + 4 * t);
+            if (node + 8 > bytes || node + 8 + 12ull * rd32(templ + node + 4) > bytes)
+                return row + ": a sound target outside the instance";
+            for (std::uint32_t c = 0, n = rd32(templ + node + 4); c < n; ++c) {
+                const std::uint64_t rec = templ + node + 8 + 12ull * c;
+                if (f[rec] == 0 && rd32(rec + 4) >= samples)
+                    return row + ": candidate " + std::to_string(c) + " names sample " +
+                           std::to_string(rd32(rec + 4)) + ", the bank holds " +
+                           std::to_string(samples);
+            }
+        }
+        at += SND_BANKENTRY + 4 * (targets + subs);
+    }
+    return {};
+}
+
 sndwrite::Bytes BankFile(const std::string& bank) {
     const std::string source = BankSource(bank);
     if (const std::string fault = CheckBankBindings(bank, source); !fault.empty())
@@ -700,6 +757,8 @@ sndwrite::Bytes BankFile(const std::string& bank) {
     sndwrite::Bytes out = sndasm::Assemble(source, BankSamples(bank), {}, &error);
     if (out.empty())
         throw std::runtime_error(bank + ": " + error);
+    if (const std::string fault = CheckBankCode(bank, source, out); !fault.empty())
+        throw std::runtime_error(fault);
     return out;
 }
 

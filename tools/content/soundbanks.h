@@ -80,8 +80,15 @@ sndwrite::Bytes BankSamples(const std::string& bank);
 // and binds only names the module holds (its actions, the game's events and
 // parameters), else the fault naming the bank, the entry and the name.
 std::string CheckBankBindings(const std::string& bank, const std::string& source);
+// Empty when every entry's logic of the assembled bank `file` passes the
+// game's own verifier and every program candidate names a program of the
+// bank's sample bank, else the fault naming the bank, the entry (by the
+// source's order) and what is wrong.
+std::string CheckBankCode(const std::string& bank, const std::string& source,
+                          const sndwrite::Bytes& file);
 // The assembled bank; throws std::runtime_error naming the bank and the
-// line when the source does not assemble or binds a name the module lacks.
+// line or entry when the source does not assemble, binds a name the module
+// lacks, names a missing sample or holds logic the verifier refuses.
 sndwrite::Bytes BankFile(const std::string& bank);
 
 // The shared bank's stream file: intro loop n is one request at offsets[n].

@@ -17,6 +17,7 @@
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
+#include "sndasm/sndasm.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -457,6 +458,52 @@ TEST(BankBindings, NamesTheModuleLacksAreNamed) {
         ASSERT_NE(at, std::string::npos) << c.from;
         bad.replace(at, c.from.size(), c.to);
         const std::string fault = sndc::CheckBankBindings("CORESFX.ABK", bad);
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}
+
+// Every bank passes the game's own verifier and names only samples it
+// holds; a candidate beyond its sample bank or logic the verifier refuses
+// is named by bank and entry.
+TEST(BankCode, MissingSamplesAndRefusedLogicAreNamed) {
+    for (const char* bank : {"CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"}) {
+        const std::string source = sndc::BankSource(bank);
+        std::string error;
+        const sndwrite::Bytes file = sndasm::Assemble(source, sndc::BankSamples(bank), {}, &error);
+        ASSERT_FALSE(file.empty()) << error;
+        EXPECT_EQ(sndc::CheckBankCode(bank, source, file), "") << bank;
+    }
+    const std::string source = sndc::BankSource("CORESFX.ABK");
+    const std::size_t whistle = source.find("entry action Sfx_Whistle.start\n");
+    ASSERT_NE(whistle, std::string::npos);
+    // The whistle's first program candidate: kind 0, priority 50, then its program.
+    const std::regex candidate(R"(  byte (\d+) 0\n  byte \d+ 50\n  word \d+ )");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(source.begin() + std::ptrdiff_t(whistle), source.end(), m, candidate));
+    const std::size_t program = std::size_t(m[0].second - source.begin());
+    const std::size_t call = source.find("call r9, r0, 4\n", whistle);
+    ASSERT_NE(call, std::string::npos);
+    const struct {
+        std::size_t at;
+        std::string from, to;
+        const char* fault;
+    } cases[] = {
+        {program, source.substr(program, source.find('\n', program) - program), "9999",
+         "CORESFX.ABK entry Sfx_Whistle.start: candidate 0 names sample 9999, the bank holds "},
+        {call, "call r9, r0, 4", "call r9, r0, 99",
+         "CORESFX.ABK entry Sfx_Whistle.start: the verifier refuses its logic"},
+        {call, "call r9, r0, 4", "call r9, r0, -1", "entry Sfx_Whistle.start: the verifier"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = source;
+        ASSERT_EQ(bad.compare(c.at, c.from.size(), c.from), 0) << c.from;
+        bad.replace(c.at, c.from.size(), c.to);
+        std::string error;
+        const sndwrite::Bytes file =
+            sndasm::Assemble(bad, sndc::BankSamples("CORESFX.ABK"), {}, &error);
+        ASSERT_FALSE(file.empty()) << error;
+        const std::string fault = sndc::CheckBankCode("CORESFX.ABK", bad, file);
         EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
 }
