@@ -325,9 +325,14 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
         hz[(*i)[1]] = std::stod((*i)[2]);
         ms[(*i)[1]] = std::stoi((*i)[3]);
     }
-    const std::regex tunes(R"re(\{"family": "intro", "tune": \d+, "hz": (\d+)\})re");
-    for (std::sregex_iterator i(manifest.begin(), manifest.end(), tunes), e; i != e; ++i)
+    int loopMs = 0; // the intro loops' length
+    const std::regex tunes(
+        R"re(\{"family": "intro", "tune": \d+, "hz": (\d+), "offset": \d+, "ms": (\d+)\})re");
+    for (std::sregex_iterator i(manifest.begin(), manifest.end(), tunes), e; i != e; ++i) {
         intro.push_back(std::stod((*i)[1]));
+        loopMs = std::stoi((*i)[2]);
+    }
+    ASSERT_GT(loopMs, 0);
     const std::regex events(R"re(\{"event": "(\w+)", "bank": "[\w.]+", "family": "(\w+)")re");
     for (std::sregex_iterator i(manifest.begin(), manifest.end(), events), e; i != e; ++i)
         family[(*i)[1]] = (*i)[2];
@@ -393,14 +398,19 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
         }
         EXPECT_GT(clean, 0) << event << " was not heard alone in this match";
     }
-    // The intro loop: one of the ten tunes, steady once the master has faded
-    // in (a second).
+    // The intro loop, streamed from SHARED.AST: one of the ten tunes, steady
+    // once the master has faded in (a second), and still there after the
+    // loop has played through three times.
     double best = 0, root = 0;
     for (double r : intro)
         if (band(std::size_t(heard.rate), r) > best)
             best = band(std::size_t(heard.rate), r), root = r;
-    EXPECT_GT(best, 1e6);
-    EXPECT_GT(best, 50.0 * band(std::size_t(heard.rate), root * 1.08)) << root;
+    for (const int ms : {1000, loopMs + 500, 2 * loopMs + 250, 3 * loopMs + 700}) {
+        const std::size_t at = std::size_t(ms) * std::size_t(heard.rate) / 1000;
+        const double tune = band(at, root);
+        EXPECT_GT(tune, 1e6) << ms << " ms";
+        EXPECT_GT(tune, 50.0 * band(at, root * 1.08)) << root << " Hz at " << ms << " ms";
+    }
 }
 
 // What a capture holds depends on the match alone: at the default level a

@@ -654,7 +654,8 @@ struct Manifest {
                                                        kOverlayImageArchive,
                                                        kLocalTextArchive};
         return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
-               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive && !IsSpeechAudio(path);
+               path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
+               path != kSharedStreamFile && !IsSpeechAudio(path);
     }
     // The recordings of the speech channels (the line banks and indexes lie
     // in the audio folder).
@@ -712,6 +713,8 @@ struct Manifest {
             return "PBP_OnPlay";
         if (path.find(".EVT") != std::string::npos || path.find(".IDX") != std::string::npos)
             return "PBP_LoadSpeechBanks";
+        if (path == kSharedStreamFile)
+            return "STREAMER_service";
         if (path.rfind(kAudioFolder, 0) == 0)
             return path.find(".FX") != std::string::npos ? "AUDIO_StartupGame"
                                                          : "AUDIO_InitManager";
@@ -1485,6 +1488,10 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
             throw Failure{e.what()};
         }
     }
+    // Only the shared bank streams (the intro loops); the other banks' stream
+    // files are never opened, so they are not written.
+    const sndc::StreamFile shared = sndc::SharedStreams();
+    (*tree)[kSharedStreamFile] = shared.bytes;
     (*tree)[folder + "RINK.FX"] = sndc::RinkFx();
     (*tree)[folder + "MONORINK.FX"] = sndc::MonoRinkFx();
     for (int n = 0; n < sndc::kSongCount; ++n)
@@ -1510,10 +1517,31 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
             "{\"family\": \"ditty\", \"tune\": " + std::to_string(n) +
             ", \"offset\": " + std::to_string(ditties.offsets[std::size_t(n)]) +
             ", \"hz\": " + std::to_string(int(sndc::DittyRoot(n))) + "}");
-    for (int n = 0; n < 10; ++n)
-        manifest->sounds.push_back("{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
-                                   ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
-                                   "}");
+    for (int n = 0; n < int(shared.offsets.size()); ++n)
+        manifest->sounds.push_back(
+            "{\"family\": \"intro\", \"tune\": " + std::to_string(n) +
+            ", \"hz\": " + std::to_string(int(sndc::IntroLoopRoot(n))) +
+            ", \"offset\": " + std::to_string(shared.offsets[std::size_t(n)]) +
+            ", \"ms\": " + std::to_string(sndc::kLoopFrames * 1000 / sndc::kLoopRate) + "}");
+    // The audio rows of the file table that are not written, and why.
+    const struct {
+        const char* file;
+        const char* why;
+    } unwritten[] = {
+        {"MENU11.ASF", "not loaded by the game"},
+        {"MENU7.ASF", "not loaded by the game"},
+        {"MENULOOP.AST", "not loaded by the game"},
+        {"MENULOOP.ABK", "not loaded by the game"},
+        {"FEBANK_P.AST", "not loaded by the game"},
+        {"CAMERAAM.ABK", "not loaded by the game"},
+        {"FEKORTPC.PLN", "not loaded by the game"},
+        {"FEKORTPC.A1C", "not loaded by the game"},
+        {"CROWDS.AST", "never opened: no candidate of CROWDS.ABK streams"},
+        {"CORESFX.AST", "never opened: no candidate of CORESFX.ABK streams"},
+    };
+    for (const auto& u : unwritten)
+        manifest->sounds.push_back("{\"unwritten\": " + Quote(u.file) +
+                                   ", \"why\": " + Quote(u.why) + "}");
     for (const sndc::SoundEvent& e : sndc::SoundEvents())
         manifest->sounds.push_back(
             "{\"event\": " + Quote(e.event) + ", \"bank\": " + Quote(e.bank) +

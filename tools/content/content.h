@@ -52,6 +52,9 @@ inline constexpr const char* kManifest = "content-manifest.json";
 inline constexpr const char* kAudioFolder = "REQUIRED/AUDMISC/";
 // The folder of the songs ("MENU01.ASF".."MENU10.ASF").
 inline constexpr const char* kSongFolder = "FEAUDIO/";
+// The shared bank's stream file (the intro loops); the banks' stream files
+// lie in the folder above the banks.
+inline constexpr const char* kSharedStreamFile = "REQUIRED/SHARED.AST";
 // The ditty archive's path (the index and texts lie in kAudioFolder).
 inline constexpr const char* kDittyArchive = "DITTIES/DITTIES.VIV";
 // The tree path of song n (0..9).

@@ -2,6 +2,8 @@
 
 #include "cmn/audio/audionames.h"
 #include "lib/platform/math/trig.h"
+#include "lib/sound/bank.h"
+#include "lib/sound/bankcode.h"
 #include "lib/sound/streamer.h"
 #include "sndasm/sndasm.h"
 
@@ -93,23 +95,26 @@ const std::vector<SoundEvent> kEvents = {
     {"Sfx_Door", kCore, "door", false, "MiscVolume", -1, -1, -1},
     {"Sfx_StoryUgiStart", kCore, "door", false, "MiscVolume", -1, -1, -1},
     // The crowd: its bed following the excitement and its chants, held while
-    // the match runs; swells that play out, the goal cheer and anthems held.
+    // the match runs; the goal cheer and anthems held until released. The
+    // game holds its cheer levels, "oh"s and fight reactions until the next
+    // of the same kind (or its audio stops), often minutes: their swell
+    // plays once, and a release that comes sooner cuts it short.
     {"C_CrowdsEvents", kCrowds, "bed", true, "CrowdVolume_ram_", -1, -1, -1, 0},
     {"C_ChantEvent", kCrowds, "chant", true, "ChantVolume", -1, -1, -1},
-    {"C_OHLow_Event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
-    {"C_OHhigh_event", kCrowds, "crowd", false, "OhVolume", -1, -1, -1},
+    {"C_OHLow_Event", kCrowds, "crowd", true, "OhVolume", -1, -1, -1, -1, true},
+    {"C_OHhigh_event", kCrowds, "crowd", true, "OhVolume", -1, -1, -1, -1, true},
     {"C_GoalEvent", kCrowds, "crowd", true, "GoalVolume", -1, -1, -1},
-    {"C_CheerHighEvent", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
-    {"C_CheerMed_Event", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
-    {"C_CheerLowEvent", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
+    {"C_CheerHighEvent", kCrowds, "crowd", true, "CheerVolume", -1, -1, -1, -1, true},
+    {"C_CheerMed_Event", kCrowds, "crowd", true, "CheerVolume", -1, -1, -1, -1, true},
+    {"C_CheerLowEvent", kCrowds, "crowd", true, "CheerVolume", -1, -1, -1, -1, true},
     {"C_BooEvent", kCrowds, "crowd", false, "BooVolume", -1, -1, -1},
     {"C_ShootEvent", kCrowds, "crowd", false, "shoot_volume", -1, -1, -1},
     {"C_breakaway", kCrowds, "crowd", false, "BreakawayVolume", -1, -1, -1},
     {"C_IntroEvent", kCrowds, "crowd", false, "ApplauseVolume", -1, -1, -1},
     {"CseAmb_GlobalScriptEnd", kCrowds, "crowd", false, "ApplauseVolume", -1, -1, -1},
-    {"C_FightStart", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
-    {"C_FightWin", kCrowds, "crowd", false, "CheerVolume", -1, -1, -1},
-    {"C_FightLose", kCrowds, "crowd", false, "BooVolume", -1, -1, -1},
+    {"C_FightStart", kCrowds, "crowd", true, "CheerVolume", -1, -1, -1, -1, true},
+    {"C_FightWin", kCrowds, "crowd", true, "CheerVolume", -1, -1, -1, -1, true},
+    {"C_FightLose", kCrowds, "crowd", true, "BooVolume", -1, -1, -1, -1, true},
     {"CAmb_Anthems", kCrowds, "horns", true, "send_anthem_volume", -1, -1, -1},
     {"CAmb_IntroTune1", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
     {"CAmb_IntroTune2", kCrowds, "horns", false, "send_intro_volume", -1, -1, -1},
@@ -228,7 +233,11 @@ struct Program {
 };
 
 bool loops(const SoundEvent& e) {
-    return e.held || std::string(e.family) == "intro";
+    return e.held && !e.once;
+}
+
+bool streams(const SoundEvent& e) {
+    return std::string(e.family) == "intro";
 }
 
 // The programs a bank's sample bank holds, in order: each family it uses,
@@ -237,7 +246,7 @@ bool loops(const SoundEvent& e) {
 std::vector<Program> programsOf(const std::string& bank) {
     std::vector<Program> out;
     for (const SoundEvent& e : kEvents) {
-        if (bank != e.bank)
+        if (bank != e.bank || streams(e))
             continue;
         const bool loop = loops(e);
         const bool known = std::any_of(out.begin(), out.end(), [&](const Program& p) {
@@ -245,8 +254,7 @@ std::vector<Program> programsOf(const std::string& bank) {
         });
         if (known)
             continue;
-        const int n = std::string(e.family) == "intro" ? kIntroLoops : kVariants;
-        for (int v = 0; v < n; ++v)
+        for (int v = 0; v < kVariants; ++v)
             out.push_back({e.family, loop, v});
     }
     return out;
@@ -261,13 +269,6 @@ int firstProgram(const std::vector<Program>& programs, const SoundEvent& e) {
 
 std::vector<std::int16_t> samplesOf(const Program& p) {
     const bool loop = p.loop;
-    if (p.family == "intro") {
-        // A steady triad of whole cycles in the loop's one second.
-        const float root = kIntroRoots[p.variant];
-        const std::vector<float> hz = {float(int(root + 0.5f)), float(int(root * 1.26f + 0.5f)),
-                                       float(int(root * 1.498f + 0.5f))};
-        return render(hz, {0.4f, 0.3f, 0.3f}, kLoopRate, kLoopRate, 0.0f, true);
-    }
     const float f = [&] {
         for (const SoundFamily& s : kFamilies)
             if (p.family == s.name)
@@ -346,13 +347,51 @@ std::vector<std::int16_t> FamilySamples(const std::string& family, int variant) 
     return samplesOf({family, false, variant});
 }
 
+namespace {
+
+// Intro loop n: a steady triad of whole hertz (so whole cycles in the loop).
+std::vector<std::int16_t> introLoopSamples(int n) {
+    const float root = kIntroRoots[std::clamp(n, 0, kIntroLoops - 1)];
+    const std::vector<float> hz = {float(int(root + 0.5f)), float(int(root * 1.26f + 0.5f)),
+                                   float(int(root * 1.498f + 0.5f))};
+    return render(hz, {0.4f, 0.3f, 0.3f}, kLoopFrames, kLoopRate, 0.0f, true);
+}
+
+} // namespace
+
+StreamFile SharedStreams() {
+    StreamFile f;
+    for (int n = 0; n < kIntroLoops; ++n) {
+        f.offsets.push_back(std::uint32_t(f.bytes.size()));
+        const sndwrite::Bytes loop = sndwrite::XaStream(kLoopRate, {introLoopSamples(n)}, 4096);
+        f.bytes.insert(f.bytes.end(), loop.begin(), loop.end());
+    }
+    return f;
+}
+
+std::string CheckStreamOffsets(const std::string& event, const std::string& file,
+                               const std::vector<std::uint32_t>& offsets,
+                               const sndwrite::Bytes& bytes) {
+    for (const std::uint32_t at : offsets) {
+        const std::string row = event + ": stream offset " + std::to_string(at);
+        if (std::uint64_t(at) + 8 > bytes.size())
+            return row + " outside " + file + " (" + std::to_string(bytes.size()) + " bytes)";
+        const std::uint32_t tag = std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                                  std::uint32_t(bytes[at + 2]) << 16 |
+                                  std::uint32_t(bytes[at + 3]) << 24;
+        if (tag != sndwrite::ChunkTag("SCHl"))
+            return row + " starts no stream request in " + file;
+    }
+    return {};
+}
+
 sndwrite::Bytes BankSamples(const std::string& bank) {
     const std::vector<Program> programs = programsOf(bank);
     if (programs.empty())
         return {};
     sndwrite::Bank b;
     for (const Program& p : programs) {
-        const int rate = p.family == "intro" ? kLoopRate : kSampleRate;
+        const int rate = kSampleRate;
         const std::vector<std::int16_t> s = samplesOf(p);
         const std::uint32_t at = sndwrite::AddData(b, sndwrite::Pcm16(s));
         sndwrite::TagList r;
@@ -503,6 +542,19 @@ std::string BankSource(const std::string& bank) {
     if (bank == kCore)
         for (const Holder& h : kHolders)
             holderSource(s, h);
+    // The intro loops stream from the bank's stream file: every candidate
+    // must start a request in it.
+    std::vector<std::uint32_t> loopAt;
+    if (bank == kShared) {
+        const StreamFile f = SharedStreams();
+        for (const SoundEvent& e : kEvents)
+            if (bank == e.bank && streams(e))
+                if (const std::string fault =
+                        CheckStreamOffsets(e.event, kSharedStreams, f.offsets, f.bytes);
+                    !fault.empty())
+                    throw std::runtime_error(fault);
+        loopAt = f.offsets;
+    }
     for (const SoundEvent& e : kEvents) {
         if (bank != e.bank)
             continue;
@@ -510,7 +562,7 @@ std::string BankSource(const std::string& bank) {
         const std::string family = e.family;
         const bool intro = family == "intro";
         const int count = intro ? kIntroLoops : kVariants;
-        const int first = firstProgram(programs, e);
+        const int first = intro ? 0 : firstProgram(programs, e);
         const char* duck = duckLevelOf(e);
         const Layout l(duck ? 3 : 1, e.held);
         const std::uint32_t B = l.B;
@@ -549,8 +601,13 @@ std::string BankSource(const std::string& bank) {
         s << "  word " << T + 4 << " " << count << "\n";
         for (int c = 0; c < count; ++c) {
             const std::uint32_t rec = T + 8 + 12 * std::uint32_t(c);
-            s << "  byte " << rec << " 0\n  byte " << rec + 1 << " 50\n  word " << rec + 4 << " "
-              << first + c << "\n";
+            if (intro) // a looping stream whose body is the whole loop
+                s << "  byte " << rec << " 2\n  byte " << rec + 1 << " 50\n  word " << rec + 4
+                  << " " << loopAt.at(std::size_t(c)) << "\n  word " << rec + 8 << " "
+                  << loopAt.at(std::size_t(c)) << "\n";
+            else
+                s << "  byte " << rec << " 0\n  byte " << rec + 1 << " 50\n  word " << rec + 4
+                  << " " << first + c << "\n";
         }
         s << "  word " << H << " -1\n  byte " << H + 6 << " 3\n  byte " << H + 8 << " 255\n";
         const int params[3] = {SNDPARAM_LEVEL, SNDPARAM_PAN, SNDPARAM_PITCH};
@@ -593,22 +650,115 @@ std::string BankSource(const std::string& bank) {
             // Ends when the stop action came.
             s << "    addi r2, r0, " << l.S - 24 << "\n    call r8, r2, 37\n    st32 r8, "
               << at(B + 12) << "\n";
-        } else {
+        }
+        if (e.held && e.once)
+            s << "    jnz r8, done\n";
+        if (!e.held || e.once) {
             // Ends once the sound that played has ended.
             s << "    ld32 r8, " << at(F) << "\n    jnz r7, sounding\n    st32 r8, " << at(B + 12)
-              << "\n    jmp done\n  sounding:\n    ldi r8, 1\n    st32 r8, " << at(F)
-              << "\n  done:\n";
+              << "\n    jmp done\n  sounding:\n    ldi r8, 1\n    st32 r8, " << at(F) << "\n";
         }
+        s << "  done:\n";
         s << "    call r9, r0, 4\n    end\nendentry\n";
     }
     return s.str();
 }
 
+std::string CheckBankBindings(const std::string& bank, const std::string& source) {
+    const std::vector<std::string> list = ProgramActions();
+    const std::set<std::string> actions(list.begin(), list.end());
+    auto known = [&](const std::string& kind, const std::string& name) {
+        const int index = AUDIO_NameIndex(name.c_str());
+        if (kind == "action")
+            return actions.count(name) > 0;
+        if (kind == "param")
+            return index >= AUDIO_EVENTCOUNT && index < AUDIO_NAMECOUNT;
+        return kind == "event" && index >= 0 && index < AUDIO_EVENTCOUNT;
+    };
+    std::istringstream in(source);
+    std::string entry;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, kind, name, offset;
+        words >> word;
+        if (word == "entry") {
+            words >> kind >> entry;
+            if (!known(kind, entry))
+                return bank + " entry " + entry + ": no " + kind + " " + entry;
+        } else if (word == "bind") {
+            words >> offset >> kind >> name;
+            if (!known(kind, name))
+                return bank + " entry " + entry + ": no " + kind + " " + name;
+        }
+    }
+    return {};
+}
+
+std::string CheckBankCode(const std::string& bank, const std::string& source,
+                          const sndwrite::Bytes& file) {
+    // The entries' names in the source's order, which is the bank's.
+    std::vector<std::string> names;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, kind, name;
+        if (words >> word >> kind >> name && word == "entry")
+            names.push_back(name);
+    }
+    const std::uint8_t* f = file.data();
+    auto rd32 = [&](std::uint64_t at) {
+        return std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 |
+               std::uint32_t(f[at + 2]) << 16 | std::uint32_t(f[at + 3]) << 24;
+    };
+    if (file.size() < SND_BANKHEADER)
+        return bank + ": shorter than its header";
+    const std::uint32_t count = std::uint32_t(f[10] | f[11] << 8), size = rd32(24);
+    if (size > file.size() || count != names.size())
+        return bank + ": the header does not match the source's " + std::to_string(names.size()) +
+               " entries";
+    // The sample bank's program count leads it.
+    const std::uint32_t offA = rd32(32), sizeA = rd32(36);
+    if (sizeA != 0 && (sizeA < 2 || std::uint64_t(offA) + sizeA > file.size()))
+        return bank + ": its sample bank lies outside the file";
+    const std::uint32_t samples = sizeA ? std::uint32_t(f[offA] | f[offA + 1] << 8) : 0;
+    std::uint64_t at = rd32(28);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string row = bank + " entry " + names[i];
+        if (at + SND_BANKENTRY > size)
+            return row + ": outside the bank";
+        const std::uint32_t targets = f[at + 36], subs = f[at + 39];
+        const std::uint32_t tick = rd32(at + 40), templ = rd32(at + 44), bytes = rd32(at + 48);
+        if (at + SND_BANKENTRY + 4 * (targets + subs) > size || std::uint64_t(templ) + bytes > size)
+            return row + ": outside the bank";
+        if (BANKCODE_verify(f, size, tick, nullptr, 0, nullptr) < 0)
+            return row + ": the verifier refuses its logic";
+        for (std::uint32_t t = 0; t < targets; ++t) {
+            const std::uint64_t node = rd32(at + SND_BANKENTRY + 4 * t);
+            if (node + 8 > bytes || node + 8 + 12ull * rd32(templ + node + 4) > bytes)
+                return row + ": a sound target outside the instance";
+            for (std::uint32_t c = 0, n = rd32(templ + node + 4); c < n; ++c) {
+                const std::uint64_t rec = templ + node + 8 + 12ull * c;
+                if (f[rec] == 0 && rd32(rec + 4) >= samples)
+                    return row + ": candidate " + std::to_string(c) + " names sample " +
+                           std::to_string(rd32(rec + 4)) + ", the bank holds " +
+                           std::to_string(samples);
+            }
+        }
+        at += SND_BANKENTRY + 4 * (targets + subs);
+    }
+    return {};
+}
+
 sndwrite::Bytes BankFile(const std::string& bank) {
+    const std::string source = BankSource(bank);
+    if (const std::string fault = CheckBankBindings(bank, source); !fault.empty())
+        throw std::runtime_error(fault);
     std::string error;
-    sndwrite::Bytes out = sndasm::Assemble(BankSource(bank), BankSamples(bank), {}, &error);
+    sndwrite::Bytes out = sndasm::Assemble(source, BankSamples(bank), {}, &error);
     if (out.empty())
         throw std::runtime_error(bank + ": " + error);
+    if (const std::string fault = CheckBankCode(bank, source, out); !fault.empty())
+        throw std::runtime_error(fault);
     return out;
 }
 

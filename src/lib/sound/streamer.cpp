@@ -289,7 +289,7 @@ int STREAMER_poll(int id, const std::int32_t* values, std::int32_t* report) {
             report[1] = r.played + n->first_total;
         }
     }
-    if (n->started && n->candidate.kind == 1 && st.active == 0) {
+    if (n->started && st.active == 0) {
         release(*n);
         return 0;
     }
@@ -321,7 +321,15 @@ void STREAMER_service() {
             }
         } else if (n.candidate.kind == 2) {
             SndStreamStatus st{};
-            if (SND_streamstatus(n.player, &st) == SND_OK && st.active < kRequests)
+            if (SND_streamstatus(n.player, &st) == SND_OK && st.active == 0) {
+                // Every request ended between two passes: the file gave
+                // nothing (it could not be opened). Queueing it again each
+                // pass would only fail again; the stream ends.
+                release(n);
+                i = next;
+                continue;
+            }
+            if (st.active > 0 && st.active < kRequests)
                 queue(n, 0, n.candidate.loop);
         }
         // The lock was released: a node taken meanwhile ends this pass.

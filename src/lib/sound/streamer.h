@@ -69,7 +69,8 @@ int STREAMER_stop(int id);
 int STREAMER_hold(int id);
 int STREAMER_resume(int id);
 // Applies changed values and fills the report; 0 once a one-shot has ended
-// (its node is then free) or the node was taken, else 1.
+// or a looping stream has no request left (its file could not be opened;
+// the node is then free), or the node was taken, else 1.
 int STREAMER_poll(int id, const std::int32_t* values, std::int32_t* report);
 // The player of a live node, or -8.
 int STREAMER_player(int id);

@@ -170,4 +170,35 @@ TEST_F(StreamerTest, ALoopingStreamKeepsItsLoopBodyQueued) {
     EXPECT_EQ(Active(Start(1, 10)), 0) << "the stopped player kept nothing";
 }
 
+// A looping stream whose file cannot be opened ends once: its target hears
+// of it at one poll and the service stops queueing the file again.
+TEST_F(StreamerTest, ALoopingStreamWithoutItsFileEndsOnce) {
+    const std::string missing = dir.path() + "/no-such-streams.dat";
+    const int id =
+        STREAMER_start(SndStreamCandidate{2, 10, 0, loop_at}, missing.c_str(), 0, nullptr, nullptr);
+    ASSERT_GE(id, 0);
+    const int player = STREAMER_player(id);
+    ASSERT_GE(player, 0);
+    int polls = 0;
+    while (STREAMER_poll(id, nullptr, nullptr) == 1 && polls < 50) {
+        Frame();
+        ++polls;
+    }
+    EXPECT_GT(polls, 0) << "it was queued";
+    EXPECT_LT(polls, 50) << "and ended";
+    EXPECT_EQ(STREAMER_player(id), SND_ERR_HANDLE);
+    for (int f = 0; f < 20; ++f) {
+        for (int p = 0; p < 3; ++p)
+            STRM_settle(SND_streamring(p));
+        SND_periodic(); // the service pass
+        SndStreamStatus st{};
+        ASSERT_EQ(SND_streamstatus(player, &st), 0);
+        ASSERT_EQ(st.active, 0) << "the missing file was queued again, frame " << f;
+        tick(std::uint32_t(rate / 100));
+    }
+    // Its node is free: three starts fit without stealing.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(Start(1, 10), 0);
+}
+
 } // namespace

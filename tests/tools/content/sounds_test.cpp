@@ -5,6 +5,7 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/audio/audiopan.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/shell/settings.h"
 #include "content/content.h"
@@ -16,6 +17,7 @@
 #include "lib/sound/snd.h"
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
+#include "sndasm/sndasm.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -301,17 +304,95 @@ TEST_F(SoundContentTest, ThePauseAndTheDuckerHoldEffectsAndMusicDown) {
     EXPECT_TRUE(Quiet(grunt) && Quiet(tune) && Quiet(chant));
 }
 
+// Held events, started and released through the game's own calls: each
+// sounds while held (the looped ones well past their one-second sample) and
+// is silent within two ticks of its release. Cheers, "oh"s and fight
+// reactions play their swell once; a restart of the same kind cuts the old
+// one, so swells never pile up.
+TEST_F(SoundContentTest, HeldEventsSoundUntilTheirReleaseAndStopWithinTwoTicks) {
+    Start(0);
+    const struct {
+        const char* event;
+        std::function<void()> start, release;
+        bool looped;
+    } held[] = {
+        {"C_GoalEvent", [] { AUDIO_PlaySoundEvent(33); },
+         [] {
+             AUDIO_PlaySoundEvent(113, {0, 0});
+         },
+         true},
+        {"Sfx_Grunts", [] { AUDIO_StartGrunts(); }, [] { AUDIO_StopGrunts(); }, true},
+        {"CAmb_Anthems",
+         [] {
+             const std::int32_t anthem[1] = {6};
+             AUDIO_Slot(AUDIOSLOT_ANTHEM) =
+                 AUDIO_StartEvent(AUDIO_NameIndex("CAmb_Anthems"), anthem, 1);
+         },
+         [] { AUDIO_PlaySoundEvent(1113); }, true},
+        {"FESFX_MenuLoops",
+         [] {
+             const std::int32_t tune[1] = {3};
+             AUDIO_Slot(AUDIOSLOT_INTROTUNE) =
+                 AUDIO_StartEvent(AUDIO_NameIndex("FESFX_MenuLoops"), tune, 1);
+         },
+         [] { AUDIO_PlaySoundEvent(61); }, true},
+        {"C_CheerMed_Event", [] { AUDIO_PlaySoundEvent(165); },
+         [] { AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_CHEERMED)); }, false},
+        {"C_OHLow_Event", [] { AUDIO_PlayCrowdOh(0, 800, 0); },
+         [] { AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_OHLOW)); }, false},
+        {"C_FightWin", [] { AUDIO_PlaySoundEvent(1116); },
+         [] { AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_FIGHTWIN)); }, false},
+    };
+    AUDIO_ReleaseSlot(AUDIO_Slot(AUDIOSLOT_INTROTUNE));
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.event);
+        const Listed& listed = events.at(h.event);
+        EXPECT_TRUE(listed.held);
+        const double at = listed.family == "intro" ? sndc::IntroLoopRoot(3) : hz.at(listed.family);
+        ASSERT_TRUE(Quiet(at));
+        h.start();
+        if (h.looped)
+            Render(1500); // past the one-second sample (the intro loop's first play)
+        const double sounding = Band(Render(200), at);
+        EXPECT_GT(sounding, 100 * kQuiet) << "silent while held";
+        h.release();
+        Render(67); // two ticks
+        // What the release starts (a puck drop, an intro tune) splatters a
+        // little into the band: it must be far below the held sound.
+        const double after = Band(Render(200), at);
+        EXPECT_LT(after, 1e-3 * sounding) << "sounds on after its release";
+    }
+    // Two cheers of one level 200 ms apart: the second cuts the first.
+    ASSERT_EQ(SND_bankinstances(), 0);
+    AUDIO_PlaySoundEvent(166);
+    Render(200);
+    AUDIO_PlaySoundEvent(166);
+    Render(30);
+    EXPECT_EQ(SND_bankinstances(), 1);
+}
+
 // The audio rows alone are the very bytes of the whole tree's.
 TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
     content::Tree audio;
     std::string error;
     ASSERT_TRUE(content::BuildAudioTree(&audio, &error)) << error;
-    ASSERT_EQ(audio.size(), 30u); // with the ditties and the three speakers
+    ASSERT_EQ(audio.size(), 31u); // with the ditties, the three speakers and SHARED.AST
     for (const auto& [path, bytes] : audio) {
         std::ifstream in(install->path() + "/" + path, std::ios::binary);
         const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(written == bytes) << path;
     }
+    // The manifest names the audio rows left out; none of them is written.
+    std::ifstream in(install->path() + "/" + content::kManifest);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::regex unwritten(R"re(\{"unwritten": "([\w.]+)", "why": "[^"]+"\})re");
+    std::set<std::string> left;
+    for (std::sregex_iterator i(text.begin(), text.end(), unwritten), e; i != e; ++i)
+        left.insert((*i)[1]);
+    EXPECT_EQ(left.size(), 10u);
+    EXPECT_TRUE(left.count("CORESFX.AST") && left.count("CROWDS.AST") && left.count("MENU11.ASF"));
+    for (const auto& [path, bytes] : audio)
+        EXPECT_FALSE(left.count(path.substr(path.rfind('/') + 1))) << path << " is written";
 }
 
 TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
@@ -323,6 +404,108 @@ TEST_F(SoundContentTest, FamiliesAndIntroLoopsHaveDistinctFrequencies) {
     EXPECT_EQ(all.size(), hz.size() + 10);
     for (const auto& [event, listed] : events)
         EXPECT_TRUE(listed.family == "intro" || hz.count(listed.family)) << event;
+}
+
+// The intro loops stream from SHARED.AST: an offset that does not start a
+// request inside the file stops the build, naming the event and the file.
+TEST(SharedStreams, OffsetsOutsideTheFileOrBetweenRequestsAreNamed) {
+    const sndc::StreamFile f = sndc::SharedStreams();
+    ASSERT_EQ(f.offsets.size(), 10u);
+    EXPECT_EQ(sndc::CheckStreamOffsets("FESFX_MenuLoops", "SHARED.AST", f.offsets, f.bytes), "");
+    const std::uint32_t size = std::uint32_t(f.bytes.size());
+    const struct {
+        std::uint32_t offset;
+        const char* fault;
+    } cases[] = {
+        {size, "outside SHARED.AST"},
+        {size - 4, "outside SHARED.AST"},
+        {0xFFFFFFFFu, "outside SHARED.AST"},
+        {f.offsets[1] + 2, "starts no stream request in SHARED.AST"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> offsets = f.offsets;
+        offsets[4] = c.offset;
+        const std::string fault =
+            sndc::CheckStreamOffsets("FESFX_MenuLoops", "SHARED.AST", offsets, f.bytes);
+        EXPECT_EQ(fault.rfind("FESFX_MenuLoops: stream offset " + std::to_string(c.offset), 0), 0u)
+            << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}
+
+// Every bank entry binds only names of the module; a wrong one is named.
+TEST(BankBindings, NamesTheModuleLacksAreNamed) {
+    for (const char* bank : {"CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"})
+        EXPECT_EQ(sndc::CheckBankBindings(bank, sndc::BankSource(bank)), "") << bank;
+    const std::string source = sndc::BankSource("CORESFX.ABK");
+    const struct {
+        std::string from, to;
+        const char* fault;
+    } cases[] = {
+        {"param WhistleVolume\n", "param WhistleVolumen\n",
+         "CORESFX.ABK entry Sfx_Whistle.start: no param WhistleVolumen"},
+        {"param send_strm_staus_low\n", "param send_strm_status_low\n",
+         ": no param send_strm_status_low"},
+        {"param WhistleVolume\n", "param Sfx_Whistle\n", ": no param Sfx_Whistle"},
+        {"action Sfx_Whistle.args\n", "action Sfx_Whistle.payload\n",
+         "entry Sfx_Whistle.start: no action Sfx_Whistle.payload"},
+        {"entry action Sfx_Whistle.start\n", "entry action Sfx_Whistle.begin\n",
+         "no action Sfx_Whistle.begin"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = source;
+        const std::size_t at = bad.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        bad.replace(at, c.from.size(), c.to);
+        const std::string fault = sndc::CheckBankBindings("CORESFX.ABK", bad);
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}
+
+// Every bank passes the game's own verifier and names only samples it
+// holds; a candidate beyond its sample bank or logic the verifier refuses
+// is named by bank and entry.
+TEST(BankCode, MissingSamplesAndRefusedLogicAreNamed) {
+    for (const char* bank : {"CORESFX.ABK", "CROWDS.ABK", "SHARED.ABK", "FEBANK_P.ABK"}) {
+        const std::string source = sndc::BankSource(bank);
+        std::string error;
+        const sndwrite::Bytes file = sndasm::Assemble(source, sndc::BankSamples(bank), {}, &error);
+        ASSERT_FALSE(file.empty()) << error;
+        EXPECT_EQ(sndc::CheckBankCode(bank, source, file), "") << bank;
+    }
+    const std::string source = sndc::BankSource("CORESFX.ABK");
+    const std::size_t whistle = source.find("entry action Sfx_Whistle.start\n");
+    ASSERT_NE(whistle, std::string::npos);
+    // The whistle's first program candidate: kind 0, priority 50, then its program.
+    const std::regex candidate(R"(  byte (\d+) 0\n  byte \d+ 50\n  word \d+ )");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(source.begin() + std::ptrdiff_t(whistle), source.end(), m, candidate));
+    const std::size_t program = std::size_t(m[0].second - source.begin());
+    const std::size_t call = source.find("call r9, r0, 4\n", whistle);
+    ASSERT_NE(call, std::string::npos);
+    const struct {
+        std::size_t at;
+        std::string from, to;
+        const char* fault;
+    } cases[] = {
+        {program, source.substr(program, source.find('\n', program) - program), "9999",
+         "CORESFX.ABK entry Sfx_Whistle.start: candidate 0 names sample 9999, the bank holds "},
+        {call, "call r9, r0, 4", "call r9, r0, 99",
+         "CORESFX.ABK entry Sfx_Whistle.start: the verifier refuses its logic"},
+        {call, "call r9, r0, 4", "call r9, r0, -1", "entry Sfx_Whistle.start: the verifier"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = source;
+        ASSERT_EQ(bad.compare(c.at, c.from.size(), c.from), 0) << c.from;
+        bad.replace(c.at, c.from.size(), c.to);
+        std::string error;
+        const sndwrite::Bytes file =
+            sndasm::Assemble(bad, sndc::BankSamples("CORESFX.ABK"), {}, &error);
+        ASSERT_FALSE(file.empty()) << error;
+        const std::string fault = sndc::CheckBankCode("CORESFX.ABK", bad, file);
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
 }
 
 // A wrong row of the sound-event table stops the build, naming the row.
