@@ -118,6 +118,17 @@ protected:
         return readFile(path);
     }
 
+    // 600 ticks of seed 4, run as the tick limit ends them.
+    std::string ShortStream(const std::string& name, const std::string& extra) {
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600 --hashes " +
+                    (dir / name) + " " + extra,
+                &out, tree());
+        EXPECT_EQ(status, 3) << out;
+        return readFile(dir / name);
+    }
+
     // 3200 ticks of seed 36 on a generated full-length set-up.
     std::string FullMatchStream(const std::string& name, const std::string& extra) {
         SetupGenOptions options;
@@ -653,36 +664,31 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
 }
 
 // What is drawn, how often and on which clock only reads the match: a run
-// that skips drawing, one drawing every frame on the null device, one
-// drawing three frames a tick on the fixed frame clock and a paced one in a
-// window write one stream.
+// that skips drawing, one drawing every frame on the null device and one
+// drawing three frames a tick on the fixed frame clock write one stream.
 TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
-    const auto stream = [&](const std::string& name, const std::string& extra) {
-        std::string out;
-        const int status =
-            Run("--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600 --hashes " +
-                    (dir / name) + " " + extra,
-                &out, tree());
-        EXPECT_EQ(status, 3) << out;
-        return readFile(dir / name);
-    };
-    const std::string undrawn = stream("a.bin", "--no-draw");
+    const std::string undrawn = ShortStream("a.bin", "--no-draw");
     ASSERT_EQ(undrawn.size(), 600 * kRecord);
-    EXPECT_TRUE(stream("b.bin", "") == undrawn);
-    EXPECT_TRUE(stream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
-    // Paced in a window on Mesa, frames as they come: the first 10 seconds
-    // (software GL under the sanitizers draws a few frames a second, and a
-    // paced match waits for its frames) are the undrawn run's prefix.
+    EXPECT_TRUE(ShortStream("b.bin", "") == undrawn);
+    EXPECT_TRUE(ShortStream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
+}
+
+// Paced in a window on Mesa, frames as they come: its first 20 seconds are
+// the undrawn run's. A test of its own, as software GL under the sanitizers
+// makes it the longest run, and it then runs beside the others.
+TEST_F(Headless, APacedWindowedRunWritesTheStreamOfAnUndrawnOne) {
+    const std::string undrawn = ShortStream("a.bin", "--no-draw");
+    ASSERT_EQ(undrawn.size(), 600 * kRecord);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("LSAN_OPTIONS", "detect_leaks=0", 1); // the GL driver's own allocations
     std::string out;
     const int status = Run("--window --size 320x240 --setup " + setup() +
-                               " --seed 4 --max-ticks 300 --hashes " + (dir / "d.bin"),
+                               " --seed 4 --max-ticks 600 --hashes " + (dir / "d.bin"),
                            &out, tree());
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("LSAN_OPTIONS");
     EXPECT_EQ(status, 3) << out;
-    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn.substr(0, 300 * kRecord));
+    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn);
 }
 
 TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
