@@ -545,10 +545,11 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         }
     }
     EXPECT_GE(files, 20);
-    // the manifest itself, the scripts archive, the eight audio files, ten
-    // songs and three ditty files, the nine speech files, the in-game fonts,
-    // the overlay packages, their images and the string set among them
-    EXPECT_EQ(unneeded, 41);
+    // the manifest itself, the scripts archive, the nine audio files (the
+    // intro loops' stream among them), ten songs and three ditty files, the
+    // nine speech files, the in-game fonts, the overlay packages, their
+    // images and the string set among them
+    EXPECT_EQ(unneeded, 42);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
