@@ -416,7 +416,7 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     for (double r : intro)
         if (band(std::size_t(heard.rate), r) > best)
             best = band(std::size_t(heard.rate), r), root = r;
-    for (const int ms : {1000, loopMs + 500, 2 * loopMs + 250, 3 * loopMs + 700}) {
+    for (const int ms : {1000, loopMs + 500, 2 * loopMs + 700, 3 * loopMs + 700}) {
         const std::size_t at = std::size_t(ms) * std::size_t(heard.rate) / 1000;
         const double tune = band(at, root);
         EXPECT_GT(tune, 1e6) << ms << " ms";
