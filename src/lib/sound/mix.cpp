@@ -44,8 +44,12 @@ SndChainNode* head(const SndMixVoice& v) {
     return SNDHEAP_get<SndChainNode>(v.chain);
 }
 
-// The first 16 frames of a voice whose gains changed: 16 counted, or 0.
+// The first 16 frames of a voice whose gains changed: 16 counted, or 0
+// (also when they did not change).
 int ramp(SndMixVoice& v, int frames) {
+    if (!v.gains_changed)
+        return 0;
+    v.gains_changed = 0;
     const int n = std::min(frames, MIX_RAMP);
     float* x = gMix.work[1];
     const int got = SNDCHAIN_process(head(v), n, gMix.work[0], x);
@@ -89,11 +93,7 @@ void advanceVoices(int a) {
         SndMixVoice& voice = gMix.voice[v];
         if (voice.state != 2)
             continue;
-        int d = 0;
-        if (voice.gains_changed) {
-            d = ramp(voice, a);
-            voice.gains_changed = 0;
-        }
+        const int d = ramp(voice, a);
         const int c = a - d;
         if (c > 0 && SNDCHAIN_process(head(voice), c, gMix.work[0], gMix.work[1]) < 0) {
             MIX_stopvoice(v);
@@ -251,11 +251,7 @@ void MIX_mixblock(std::int16_t* const* planes, int a) {
         SndMixVoice& voice = gMix.voice[v];
         if (voice.state != 2)
             continue;
-        int d = 0;
-        if (voice.gains_changed) {
-            d = ramp(voice, a);
-            voice.gains_changed = 0;
-        }
+        const int d = ramp(voice, a);
         const int c = a - d;
         if (c <= 0)
             continue;

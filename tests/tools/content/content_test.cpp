@@ -385,6 +385,16 @@ protected:
         GEOMLIB::CGeomLib::Shutdown();
         ContentTree::TearDown();
     }
+    // The player's and goalie's templates in the order the sets take them.
+    void LoadBodyTemplates(BodyTemplates& t) {
+        const char* const files[] = {"player-body.gld",     "player-stick.gld",
+                                     "goalie-body.gld",     "goalie-stick.gld",
+                                     "goalie-lblocker.gld", "goalie-rblocker.gld"};
+        for (int i = 0; i < 6; ++i)
+            ASSERT_NE(t.shape[i] = Load(files[i]), nullptr) << files[i];
+        ASSERT_NE(t.trapper[0] = Load("goalie-ltrapper.gld"), nullptr);
+        ASSERT_NE(t.trapper[1] = Load("goalie-rtrapper.gld"), nullptr);
+    }
     // A template built from the archive (its image kept while the shape lives).
     GEOMLIB::CGeomShape* Load(const std::string& file) {
         const auto& viv = (*tree)["geomlib/geomlib.viv"];
@@ -483,12 +493,7 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
 
     // The templates in the order the sets take them.
     BodyTemplates t{};
-    const char* const files[] = {"player-body.gld",  "player-stick.gld",    "goalie-body.gld",
-                                 "goalie-stick.gld", "goalie-lblocker.gld", "goalie-rblocker.gld"};
-    for (int i = 0; i < 6; ++i)
-        ASSERT_NE(t.shape[i] = Load(files[i]), nullptr) << files[i];
-    ASSERT_NE(t.trapper[0] = Load("goalie-ltrapper.gld"), nullptr);
-    ASSERT_NE(t.trapper[1] = Load("goalie-rtrapper.gld"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadBodyTemplates(t));
     ASSERT_NE(t.net = Load("net.gld"), nullptr);
     BODYCOLL_SetTemplates(t);
     ASSERT_TRUE(BODYCOLL_CreatePool(skel));
@@ -555,12 +560,7 @@ TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
     FakeClock clockA, clockB;
     PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
     BodyTemplates t{};
-    const char* const files[] = {"player-body.gld",  "player-stick.gld",    "goalie-body.gld",
-                                 "goalie-stick.gld", "goalie-lblocker.gld", "goalie-rblocker.gld"};
-    for (int i = 0; i < 6; ++i)
-        ASSERT_NE(t.shape[i] = Load(files[i]), nullptr) << files[i];
-    ASSERT_NE(t.trapper[0] = Load("goalie-ltrapper.gld"), nullptr);
-    ASSERT_NE(t.trapper[1] = Load("goalie-rtrapper.gld"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadBodyTemplates(t));
     BODYCOLL_SetTemplates(t);
     CSkeleton* skel = SKELETON_Get();
     std::unique_ptr<CBodyCollision> goalie(BODYCOLL_CreateGoalie(skel, 0, 0, {1, 1, 1}));
