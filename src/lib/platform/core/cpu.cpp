@@ -11,9 +11,12 @@
 #define HOCKEY_X86 1
 #endif
 
-namespace {
-
+namespace cpu_detail {
 CpuFlags g_flags;
+}
+
+namespace {
+using cpu_detail::g_flags;
 CpuRecord g_record;
 CpuRecord g_published;
 bool g_detected = false;
@@ -231,10 +234,6 @@ void CPU_setsleepingmeasure(bool sleeping) {
 
 const CpuRecord& CPU_getrecord() {
     return g_published;
-}
-
-const CpuFlags& CPU_flags() {
-    return g_flags;
 }
 
 void CPU_setflags(const CpuFlags& flags) {

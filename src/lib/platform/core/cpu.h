@@ -66,8 +66,14 @@ const CpuRecord& CPU_getrecord();
 // the thread asleep, on a processor whose time-stamp counter keeps its rate
 // while it sleeps (the same speed without burning the rounds).
 void CPU_setsleepingmeasure(bool sleeping);
+namespace cpu_detail {
+extern CpuFlags g_flags; // what CPU_flags reads
+}
 // The flags the block-memory routines choose by (all clear before detection).
-const CpuFlags& CPU_flags();
+// Inline: every block copy reads them.
+inline const CpuFlags& CPU_flags() {
+    return cpu_detail::g_flags;
+}
 // Replaces the flags that the block-memory routines see (tests pick a variant).
 void CPU_setflags(const CpuFlags& flags);
 

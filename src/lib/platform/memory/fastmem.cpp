@@ -25,6 +25,9 @@ constexpr std::size_t kVectorMin = 64;
 // From here a cached copy uses the string move instruction (measured against
 // 32-byte rounds).
 constexpr std::size_t kStringMin = 8192;
+// Below this the wide rounds store unaligned: the alignment head and its
+// extra round cost more than the split stores (measured on 257 B-4 KB).
+constexpr std::size_t kAlignMin = 4096;
 
 template <class T> [[gnu::always_inline]] inline T load(const u8* p) {
     T v;
@@ -321,6 +324,33 @@ WIDEST inline void zstore(u8* p, v512 v) {
     _mm512_storeu_si512(p, v);
 }
 
+// Rounds of four registers with no alignment head; the last four registers'
+// worth is loaded beforehand, as above. Leaf functions: no stack frame.
+#define HOCKEY_FASTMEM_UNALIGNED(V, LOAD, STORE)                                                   \
+    constexpr std::size_t w = sizeof(V);                                                           \
+    V t0 = LOAD(s + n - 4 * w), t1 = LOAD(s + n - 3 * w), t2 = LOAD(s + n - 2 * w),                \
+      t3 = LOAD(s + n - w);                                                                        \
+    for (std::size_t i = 0; n - i > 4 * w; i += 4 * w) {                                           \
+        V a = LOAD(s + i), b = LOAD(s + i + w), c = LOAD(s + i + 2 * w), e = LOAD(s + i + 3 * w);  \
+        STORE(d + i, a);                                                                           \
+        STORE(d + i + w, b);                                                                       \
+        STORE(d + i + 2 * w, c);                                                                   \
+        STORE(d + i + 3 * w, e);                                                                   \
+    }                                                                                              \
+    STORE(d + n - 4 * w, t0);                                                                      \
+    STORE(d + n - 3 * w, t1);                                                                      \
+    STORE(d + n - 2 * w, t2);                                                                      \
+    STORE(d + n - w, t3);
+
+[[gnu::noinline]] WIDE void copy_unaligned_wide(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_UNALIGNED(v256, wload, wstore)
+}
+
+[[gnu::noinline]] WIDEST void copy_unaligned_widest(u8* d, const u8* s, std::size_t n) {
+    HOCKEY_FASTMEM_UNALIGNED(v512, zload, zstore)
+}
+#undef HOCKEY_FASTMEM_UNALIGNED
+
 template <bool Stream> WIDE void copy_rounds_wide(u8* d, const u8* s, std::size_t n) {
     HOCKEY_FASTMEM_ROUNDS(v256, wload, wstore, _mm256_store_si256, _mm256_stream_si256)
 }
@@ -496,7 +526,22 @@ void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
         return;
     }
     if (g_wide) {
-        copy_wide(static_cast<u8*>(destination), static_cast<const u8*>(source), count);
+        auto* d = static_cast<u8*>(destination);
+        const auto* s = static_cast<const u8*>(source);
+        // Past 256 bytes and below kAlignMin, blocks that do not overlap take
+        // the unaligned rounds straight from here: the way through copy_wide
+        // and a stack frame cost a fifth of such a copy (measured).
+        const CpuFlags& f = CPU_flags();
+        auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
+        if (count > 256 && count < kAlignMin && (f.movnt || f.sse) &&
+            !(da < sa + count && sa < da + count)) {
+            if (g_wide == 2)
+                copy_unaligned_widest(d, s, count);
+            else
+                copy_unaligned_wide(d, s, count);
+            return;
+        }
+        copy_wide(d, s, count);
         return;
     }
 #endif

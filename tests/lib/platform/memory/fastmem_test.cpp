@@ -108,6 +108,33 @@ TEST_P(Fastmem, CopiesEveryAlignmentAndLength) {
     }
 }
 
+// Between the short copies and the aligned rounds: lengths either side of
+// whole rounds of four 32- and 64-byte registers, where the loop and the
+// preloaded tail meet.
+TEST_P(Fastmem, CopiesMiddleLengthsAtRoundBoundaries) {
+    std::vector<std::uint8_t> src(4200), dst(4200);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = noise(i);
+    for (int width : kWidths) {
+        SCOPED_TRACE(width);
+        FASTMEM_limitwidth(width);
+        for (std::size_t n : {257, 300, 383, 384, 385, 511, 512, 513, 767, 768, 769, 1000, 1023,
+                              1024, 1025, 2047, 2049, 3071, 4095})
+            for (std::size_t so : {0, 1, 31})
+                for (std::size_t doff : {0, 5, 63}) {
+                    std::fill(dst.begin(), dst.end(), 0xEE);
+                    FASTMEM_copy(dst.data() + doff, src.data() + so, n);
+                    ASSERT_EQ(std::memcmp(dst.data() + doff, src.data() + so, n), 0)
+                        << so << " " << doff << " " << n;
+                    for (std::size_t i = 0; i < dst.size(); ++i) {
+                        if (i < doff || i >= doff + n) {
+                            ASSERT_EQ(dst[i], 0xEE) << "wrote outside at " << i << ", " << n;
+                        }
+                    }
+                }
+    }
+}
+
 // Sizes either side of where the cached, string and streaming copies take over.
 TEST_P(Fastmem, CopiesLargeBlocks) {
     for (int width : kWidths)
