@@ -200,6 +200,9 @@ std::uint32_t areabytes(const VRDB_Statement* s, std::uint8_t area) {
 
 // Notes that the argument read last went to p, of the statement's own entries.
 void note(VRDB_Statement* s, std::uint8_t area, int token, const void* p) {
+    // A parse that will not be kept (or a kept one being run) needs no sites.
+    if (s->nocache)
+        return;
     const auto* b = areabase(s, area);
     const auto* q = static_cast<const std::uint8_t*>(p);
     if (!p || q < b || q >= b + areabytes(s, area) || s->nsites == VRDB_Statement::kMaxSites) {
@@ -830,6 +833,7 @@ bool restore(VRDB_Statement* s, Run* run) {
         !room(VRDB_W_FROM, p.froms.size()) || !room(VRDB_W_NODE, p.nodes.size()) ||
         p.order.size() > VRDB_MAXSORTKEYS)
         return false;
+    s->nocache = true; // run from the kept parse, never kept again
     s->kind = p.kind;
     s->dbkey = p.dbkey;
     s->destkey = p.destkey;
@@ -1191,6 +1195,7 @@ void keepfetch(const VRDB_Statement* s) {
 // The column list of a fetch text parsed before, as it was, with this call's
 // targets: every entry taken at once, no token read.
 void knowncolumns(VRDB_Statement* s, const CompiledFetch& known) {
+    s->nocache = true; // the kept list is not kept again
     VRDB_WorkAreas& w = g_areas;
     const std::uint32_t n = known.count + 1; // with the end entry
     if (w.used[VRDB_W_VALUE] + n > w.cap[VRDB_W_VALUE] ||

@@ -352,7 +352,9 @@ void VRDB_lexstart(VRDB_Statement* s, const char* text) {
     s->textstamp = 0;
     if (text) {
         Scanned& slot = slotfor(text);
-        const bool known = slot.address == text && slot.text == text;
+        // The address picks the slot; the text is compared only then, and by
+        // strcmp: it stops at the first difference without measuring the text.
+        const bool known = slot.address == text && std::strcmp(slot.text.c_str(), text) == 0;
         if (known ? slot.replayable : record(slot, s, text)) {
             s->replay = slot.tokens.data();
             s->nreplay = static_cast<std::uint32_t>(slot.tokens.size());
