@@ -391,6 +391,10 @@ Match searchtree(const u8* src, std::int32_t p, std::uint32_t limit, std::int32_
         }
         std::int32_t* const pair = son + 2 * (c & mask);
         const u8* const cand = src + c;
+        // Both children's entries, while the bytes decide which is next: the
+        // way then waits on one miss per node, not two.
+        __builtin_prefetch(son + 2 * (pair[0] & mask));
+        __builtin_prefetch(son + 2 * (pair[1] & mask));
         std::uint32_t len = std::min(lensmaller, lenlarger);
         if (cand[len] == cur[len]) {
             len += 1 + commonlength(cand + len + 1, cur + len + 1, limit - len - 1);
@@ -494,9 +498,16 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     auto hash = [&](std::int64_t p) {
         return static_cast<std::int32_t>((at(p) << 8 | at(p + 2)) ^ (at(p + 1) << 4));
     };
-    // The quick search's hash, of three bytes that are all there.
-    auto exact = [src](std::int64_t p) {
-        const std::uint32_t v = src[p] | src[p + 1] << 8 | src[p + 2] << 16;
+    // The quick search's hash, of three bytes that are all there; one load
+    // of four where the fourth is there too.
+    auto exact = [src, len](std::int64_t p) {
+        std::uint32_t v;
+        if (p + 4 <= std::int64_t(len)) {
+            std::memcpy(&v, src + p, 4);
+            v &= 0xFFFFFF;
+        } else {
+            v = src[p] | src[p + 1] << 8 | src[p + 2] << 16;
+        }
         return static_cast<std::int32_t>((v * 0x9E3779B1u) >> (32 - EXACTBITS));
     };
     auto insert = [&](std::int64_t q) {
