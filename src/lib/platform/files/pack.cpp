@@ -248,21 +248,19 @@ struct Tables {
     std::int32_t* levelhead[LEVELS] = {};
     std::int32_t* levelchain[LEVELS] = {};
     int levelbits;
-    int levels;                    // how many long chains this compressor keeps
-    const std::uint32_t* bytes;    // their prefix lengths, multiples of 4, rising
-    std::int32_t* sharers[2] = {}; // the fast compressor's links (see findmatchlinked)
+    int levels;                 // how many long chains this compressor keeps
+    const std::uint32_t* bytes; // their prefix lengths, multiples of 4, rising
 
     static std::int32_t* alloc(const char* tag, std::int64_t n, std::uint32_t flags) {
         return static_cast<std::int32_t*>(
             MEM_alloc(tag, sizeof(std::int32_t) * static_cast<std::size_t>(n), flags));
     }
-    Tables(std::int32_t hashsize, std::int32_t window, int bits, int count, std::uint32_t flags,
-           bool linked = false)
-        : head(alloc("Hashtbl", hashsize, flags)), chain(alloc("link", window, flags)),
+    // chainsize: entries of the chain table (the window, or two per
+    // position of the window for the fast compressor's trees).
+    Tables(std::int32_t hashsize, std::int32_t window, std::int64_t chainsize, int bits, int count,
+           std::uint32_t flags)
+        : head(alloc("Hashtbl", hashsize, flags)), chain(alloc("link", chainsize, flags)),
           levelbits(bits), levels(count), bytes(LEVELBYTES) {
-        if (linked)
-            for (std::int32_t*& links : sharers)
-                links = alloc("link", window, flags);
         if (head)
             std::fill(head, head + hashsize, -1);
         for (int i = 0; i < levels; ++i) {
@@ -273,8 +271,8 @@ struct Tables {
         }
     }
     ~Tables() {
-        for (std::int32_t* t : {head, chain, sharers[0], sharers[1]})
-            MEM_freebuffer(t);
+        MEM_freebuffer(head);
+        MEM_freebuffer(chain);
         for (int i = 0; i < LEVELS; ++i) {
             MEM_freebuffer(levelhead[i]);
             MEM_freebuffer(levelchain[i]);
@@ -282,8 +280,8 @@ struct Tables {
     }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
-    bool ok(bool linked = false) const {
-        bool all = head && chain && ((sharers[0] && sharers[1]) || !linked);
+    bool ok() const {
+        bool all = head && chain;
         for (int i = 0; i < levels; ++i)
             all = all && levelhead[i] && levelchain[i];
         return all;
@@ -348,108 +346,81 @@ Match findmatch(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t
     return best;
 }
 
-// The cost a match of len bytes has at the least, whatever its distance.
-int lengthcost(std::int64_t len) {
-    return len <= 10 ? 2 : len <= 67 ? 3 : 4;
-}
+// The fast compressor's search, by binary trees instead of the chain walk
+// that defines its output. The plain walk keeps the nearest of the
+// candidates that save the most; what a match saves never falls as it grows
+// or rises as it moves away, so that winner is the nearest candidate of its
+// length or more, and the trees visit every such candidate.
+//
+// Each hash value has a tree of the positions entered under it, ordered by
+// the bytes that follow them and newest on top (children are older than
+// their parents). A search walks down from the root towards p, which then
+// becomes the root: the nodes on the way split into p's two subtrees. Every
+// node between p and the nearest candidate of some length, in that order,
+// shares at least as many bytes with p and is older, so that candidate lies
+// on the way, and the way runs from the nearest to the oldest: keeping the
+// first best on it gives the plain walk's winner. A node that equals p over
+// the whole limit leaves the tree and p takes its subtrees: limits only
+// shrink towards the end, so p equals it in every later search and is
+// nearer.
+//
+// son holds two entries per position of the window: the roots of the
+// subtrees of smaller and larger followers. A link to a position older than
+// the window ends the way, as everything below it is older still.
+constexpr std::int32_t TREENONE = -1;
 
-// Fewest bytes a candidate needs to save more than score when its distance
-// costs at least distcost: the cost is the larger of the two, and what a
-// match saves never falls as it grows.
-std::int64_t needed(std::int64_t score, int distcost) {
-    std::int64_t len = score + distcost + 1;
-    while (len - std::max(distcost, lengthcost(len)) <= score)
-        ++len;
-    return len;
-}
-
-// The fast compressor searches for every position it enters, so it can keep
-// exact long chains at no hashing cost: each entered position links to the
-// nearest older one that shares its first 4 bytes, and to the nearest that
-// shares its first 8, which its own search meets first among its candidates.
-// All that share those bytes with a position share them with each other, so
-// the links walk exactly the candidates that can win once a match needs that
-// many bytes. A search that stops before it knows leaves a link unknown, and a
-// walk goes on from there by a shorter link or the three-byte chain.
-constexpr int LINKS = 2;
-constexpr std::uint32_t LINKBYTES[LINKS] = {4, 8};
-constexpr std::int32_t LINKNONE = -1;    // no older position shares the bytes
-constexpr std::int32_t LINKUNKNOWN = -2; // the search did not find out
-
-inline std::uint64_t load8(const u8* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// The same result as the plain walk, with the fast compressor's links
-// (t.sharers, one table per link length); link receives p's own.
-Match findmatchlinked(const u8* src, std::int64_t p, std::uint32_t limit, std::int64_t first,
-                      const Tables& t, std::int32_t window, std::int32_t* link) {
-    std::fill(link, link + LINKS, LINKUNKNOWN);
-    const std::int32_t* const chain = t.chain;
-    const std::int32_t* const* sharers = t.sharers;
-    if (limit < 8) // the last few positions: too short for the links
-        return findmatch(src, p, limit, first, chain, window, t);
+Match searchtree(const u8* src, std::int32_t p, std::uint32_t limit, std::int32_t& root,
+                 std::int32_t* son, std::int32_t window) {
     Match best;
+    std::int64_t score = 0; // what best saves; only a candidate that saves more replaces it
     const std::int32_t mask = window - 1;
-    const std::int64_t oldest = std::max<std::int64_t>(0, p - (window - 1));
-    std::int64_t score = 0;
-    int distcost = 2;
-    std::int64_t edge = p - 1024;
-    std::int64_t need = needed(score, distcost);
-    const std::uint64_t prefix = load8(src + p);
-    std::int64_t nearest[LINKS] = {LINKNONE, LINKNONE}; // first met that share the bytes
-    auto known = [&] {
-        for (int i = 0; i < LINKS; ++i)
-            if (nearest[i] >= 0)
-                link[i] = static_cast<std::int32_t>(nearest[i]);
-    };
-
-    std::int64_t c = first;
+    const u8* const cur = src + p;
+    // Where the next node below p and the next above p are hung, and how
+    // many bytes p shares with the nearest bound on each side: every node
+    // left on the way lies between the two bounds, so it shares at least the
+    // fewer of those with p.
+    std::int32_t* smaller = son + 2 * (p & mask);
+    std::int32_t* larger = smaller + 1;
+    std::uint32_t lensmaller = 0, lenlarger = 0;
+    std::int32_t c = root;
+    root = p;
     for (;;) {
-        if (c < oldest) {
-            // Every candidate that shares each prefix was met.
-            for (int i = 0; i < LINKS; ++i)
-                link[i] = static_cast<std::int32_t>(nearest[i]);
+        if (c < 0 || p - c > window - 1) {
+            *smaller = *larger = TREENONE;
             break;
         }
-        if (c < edge) {
-            while (c < edge) {
-                ++distcost;
-                edge = distcost == 3 ? p - 16384 : std::numeric_limits<std::int64_t>::min();
+        std::int32_t* const pair = son + 2 * (c & mask);
+        const u8* const cand = src + c;
+        // Both children's entries, while the bytes decide which is next: the
+        // way then waits on one miss per node, not two.
+        __builtin_prefetch(son + 2 * (pair[0] & mask));
+        __builtin_prefetch(son + 2 * (pair[1] & mask));
+        std::uint32_t len = std::min(lensmaller, lenlarger);
+        if (cand[len] == cur[len]) {
+            len += 1 + commonlength(cand + len + 1, cur + len + 1, limit - len - 1);
+            const std::uint32_t off = static_cast<std::uint32_t>(p - c - 1);
+            const int cost = matchcost(len, off);
+            if (std::int64_t(len) - cost > score) {
+                best = {len, off, cost};
+                score = std::int64_t(len) - cost;
             }
-            need = needed(score, distcost);
-        }
-        if (need > limit) {
-            known();
-            break;
-        }
-        const std::uint64_t diff = load8(src + c) ^ prefix;
-        const std::uint32_t shared = diff ? std::uint32_t(__builtin_ctzll(diff)) / 8 : 8;
-        for (int i = 0; i < LINKS && LINKBYTES[i] <= shared; ++i)
-            if (nearest[i] < 0)
-                nearest[i] = c;
-        if (shared >= need || (shared == 8 && src[c + need - 1] == src[p + need - 1])) {
-            const std::uint32_t l =
-                shared < 8 ? shared : 8 + commonlength(src + c + 8, src + p + 8, limit - 8);
-            if (l >= need) {
-                const int cost = std::max(distcost, lengthcost(l));
-                best = {l, static_cast<std::uint32_t>(p - c - 1), cost};
-                if (l >= limit) {
-                    known();
-                    break;
-                }
-                score = std::int64_t(l) - cost;
-                need = needed(score, distcost);
+            if (len == limit) {
+                *smaller = pair[0];
+                *larger = pair[1];
+                break;
             }
         }
-        // On by the longest link that only skips candidates that cannot win.
-        std::int64_t next = LINKUNKNOWN;
-        for (int i = LINKS - 1; i >= 0 && next == LINKUNKNOWN; --i)
-            if (LINKBYTES[i] <= need && LINKBYTES[i] <= shared)
-                next = sharers[i][c & mask];
-        c = next == LINKUNKNOWN ? chain[c & mask] : next;
+        if (cand[len] < cur[len]) {
+            *smaller = c;
+            smaller = pair + 1;
+            c = *smaller;
+            lensmaller = len;
+        } else {
+            *larger = c;
+            larger = pair;
+            c = *larger;
+            lenlarger = len;
+        }
     }
     return best;
 }
@@ -459,7 +430,7 @@ Match findmatchlinked(const u8* src, std::int64_t p, std::uint32_t limit, std::i
 std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels) {
     constexpr std::int32_t HASHSIZE = 7331;
     constexpr std::int32_t WINDOW = 16384;
-    Tables t(HASHSIZE, WINDOW, 14, levels, 0);
+    Tables t(HASHSIZE, WINDOW, WINDOW, 14, levels, 0);
     if (!t.ok())
         return 0;
     std::int32_t* const head = t.head;
@@ -509,16 +480,15 @@ std::uint32_t packthorough(const u8* src, std::uint32_t len, u8* out, int levels
 // position of a match entered into the tables. The plain walk (quick false)
 // defines its output: its chains are those of a weak hash of three bytes, on
 // which candidates with other first bytes lie between those that can win.
-// Only candidates that share the first three bytes can win, so the quick walk
-// keeps a chain per exact three bytes instead (a strong hash, few collisions),
-// where those candidates lie in the same order, and goes on by the links of
-// findmatchlinked as the length a winner needs grows: the same winners, the
-// same output.
+// Only candidates that share the first three bytes can win, so the quick
+// search keeps its trees (searchtree) per exact three bytes instead (a strong
+// hash, few collisions): the same winners, the same output.
 std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     constexpr std::int32_t WINDOW = 131072;
-    constexpr int EXACTBITS = 17;
-    Tables t(quick ? 1 << EXACTBITS : 65536, WINDOW, 0, 0, 256, quick);
-    if (!t.ok(quick))
+    constexpr int EXACTBITS = 18;
+    constexpr int PREFETCHAHEAD = 3;
+    Tables t(quick ? 1 << EXACTBITS : 65536, WINDOW, quick ? 2 * WINDOW : WINDOW, 0, 0, 256);
+    if (!t.ok())
         return 0;
     std::int32_t* const head = t.head;
     std::int32_t* const chain = t.chain;
@@ -526,11 +496,19 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
     // The last two positions lack the bytes the hash reads: they count as 0.
     auto at = [src, len](std::int64_t q) -> std::uint32_t { return q < len ? src[q] : 0; };
     auto hash = [&](std::int64_t p) {
-        if (quick) {
-            const std::uint32_t v = at(p) | at(p + 1) << 8 | at(p + 2) << 16;
-            return static_cast<std::int32_t>((v * 0x9E3779B1u) >> (32 - EXACTBITS));
-        }
         return static_cast<std::int32_t>((at(p) << 8 | at(p + 2)) ^ (at(p + 1) << 4));
+    };
+    // The quick search's hash, of three bytes that are all there; one load
+    // of four where the fourth is there too.
+    auto exact = [src, len](std::int64_t p) {
+        std::uint32_t v;
+        if (p + 4 <= std::int64_t(len)) {
+            std::memcpy(&v, src + p, 4);
+            v &= 0xFFFFFF;
+        } else {
+            v = src[p] | src[p + 1] << 8 | src[p + 2] << 16;
+        }
+        return static_cast<std::int32_t>((v * 0x9E3779B1u) >> (32 - EXACTBITS));
     };
     auto insert = [&](std::int64_t q) {
         const std::int32_t h = hash(q);
@@ -545,14 +523,20 @@ std::uint32_t packfast(const u8* src, std::uint32_t len, u8* out, bool quick) {
             static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(len) - p, MAXMATCH));
         Match m;
         if (quick) {
-            std::int32_t link[LINKS];
-            m = findmatchlinked(src, p, limit, head[hash(p)], t, WINDOW, link);
-            for (int i = 0; i < LINKS; ++i)
-                t.sharers[i][p & (WINDOW - 1)] = link[i];
+            // Fewer than three bytes left: no match, and no later search
+            // has more.
+            if (limit >= 3) {
+                // A root a few literals on, whose miss then overlaps the
+                // searches before it.
+                if (limit >= 3 + PREFETCHAHEAD)
+                    __builtin_prefetch(head + exact(p + PREFETCHAHEAD));
+                m = searchtree(src, static_cast<std::int32_t>(p), limit, head[exact(p)], chain,
+                               WINDOW);
+            }
         } else {
             m = findmatch(src, p, limit, head[hash(p)], chain, WINDOW, t);
+            insert(p);
         }
-        insert(p);
         if (std::int64_t(m.len) > m.cost) {
             const std::uint32_t lits =
                 e.flushliterals(src + litstart, static_cast<std::uint32_t>(p - litstart));

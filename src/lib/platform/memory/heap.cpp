@@ -4,7 +4,7 @@
 #include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/freeindex.h"
 #include "lib/platform/memory/heap_passthrough.h"
-#include "lib/platform/threads/critsec.h"
+#include "lib/platform/memory/heaplock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +70,7 @@ static_assert(sizeof(HeapRecord) <= HEAP_RECORDSIZE);
 HeapRecord* g_slots[kSlots];
 // Locks and free indexes live outside the arena, by the id that created the
 // heap (aliased slots share them with the heap).
-CritSec g_locks[kSlots];
+HeapLock g_locks[kSlots];
 FreeIndex g_free[kSlots];
 // The distinct live heaps, smallest range first, rebuilt whenever a slot
 // changes: the first that holds an address is the innermost.
@@ -112,11 +112,11 @@ struct Locked {
     HeapRecord* r;
     HEAP_INTERNAL explicit Locked(HeapRecord* rec) : r(rec) {
         if (r->haslock)
-            CRITSEC_enter(&g_locks[r->lock]);
+            g_locks[r->lock].lock();
     }
     HEAP_INTERNAL ~Locked() {
         if (r->haslock)
-            CRITSEC_leave(&g_locks[r->lock]);
+            g_locks[r->lock].unlock();
     }
 };
 
@@ -275,8 +275,6 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
     r->haslock = withlock;
     r->lock = id;
     r->size = size;
-    if (withlock)
-        CRITSEC_init(&g_locks[id]);
     g_free[id].clear();
     *hdr(fa) = {kMarkOff, static_cast<std::uint16_t>(id), 0, ha, low};
     *hdr(ha) = {kMarkSentinel, static_cast<std::uint16_t>(id | HEAP_HIGHSENTINEL), 0, 0, fa};
@@ -424,8 +422,6 @@ HEAP_INTERNAL void destroy(std::uint32_t id) {
             slot = nullptr;
     }
     slotschanged();
-    if (r->haslock)
-        CRITSEC_delete(&g_locks[r->lock]);
     g_free[r->lock].clear();
     HEAP_UNPOISON(ARENA_base() + r->low, static_cast<std::size_t>(r->size));
     std::memset(static_cast<void*>(r), 0, sizeof(HeapRecord));

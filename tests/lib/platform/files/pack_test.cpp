@@ -211,7 +211,7 @@ TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
             PACK_packplain(data.data(), std::uint32_t(data.size()), plain.data());
         ASSERT_EQ(n, PACK_pack(data.data(), std::uint32_t(data.size()), quick.data()));
         EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + n, quick.begin()));
-        // So do the fast compressor's exact and long chains.
+        // So do the fast compressor's trees.
         const std::uint32_t m =
             PACK_packbufferplain(data.data(), std::uint32_t(data.size()), plain.data());
         ASSERT_EQ(m, PACK_packbuffer(data.data(), std::uint32_t(data.size()), quick.data()));
@@ -221,7 +221,7 @@ TEST_F(Pack, RoundTripsRandomAndAdversarialInputs) {
 
 // Repeats at distances and lengths on both sides of each cost step, over a
 // small alphabet, so that many candidates share 3, 4 and 8 bytes and tie or
-// nearly tie: the long chains and links must still pick the plain walk's
+// nearly tie: the long chains and the trees must still pick the plain walk's
 // winner every time.
 TEST_F(Pack, QuickSearchesPickThePlainWalksMatches) {
     for (const int alphabet : {3, 16, 256}) {
@@ -250,6 +250,34 @@ TEST_F(Pack, QuickSearchesPickThePlainWalksMatches) {
             PACK_packplain(data.data(), std::uint32_t(data.size()), plain.data());
         ASSERT_EQ(m, PACK_pack(data.data(), std::uint32_t(data.size()), quick.data()));
         EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + m, quick.begin()));
+    }
+}
+
+// Copies of one block, each with a byte or two changed, so that many earlier
+// positions share long runs with the last kilobyte, where the longest match
+// allowed shrinks towards the end: the fast compressor's trees must drop and
+// keep exactly the candidates that the plain walk would pick.
+TEST_F(Pack, FastTreesAgreeWhereTheLimitShrinks) {
+    std::mt19937 rng(2024);
+    for (const int alphabet : {2, 4, 256}) {
+        for (const std::size_t block : {5, 64, 700, 1500}) {
+            const Bytes base = randombytes(rng, block, alphabet);
+            Bytes data;
+            std::uniform_int_distribution<std::size_t> at(0, block - 1);
+            while (data.size() < 6000) {
+                Bytes copy = base;
+                for (int i = 0; i < 2; ++i)
+                    copy[at(rng)] = std::uint8_t(rng() % alphabet);
+                data.insert(data.end(), copy.begin(), copy.end());
+            }
+            SCOPED_TRACE(testing::Message() << alphabet << " " << block);
+            Bytes plain(PACK_maxpackedsize(data.size())), quick(plain.size());
+            const std::uint32_t n =
+                PACK_packbufferplain(data.data(), std::uint32_t(data.size()), plain.data());
+            ASSERT_EQ(n, PACK_packbuffer(data.data(), std::uint32_t(data.size()), quick.data()));
+            EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + n, quick.begin()));
+            EXPECT_EQ(data, unpackall(Bytes(quick.begin(), quick.begin() + n)));
+        }
     }
 }
 
