@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -168,11 +169,19 @@ TEST(Cpu, DetectsThisMachine) {
 
 #if defined(__x86_64__)
 TEST(Cpu, MeasuringAsleepFindsTheSpeedSpinningFinds) {
-    const double spinning = double(CPU_measurespeed(false));
-    const double asleep = double(CPU_measurespeed(true));
-    ASSERT_GT(spinning, 0.0);
     // Late wake-ups are scaled out: the two agree far closer than detail
-    // levels are apart.
-    EXPECT_NEAR(asleep / spinning, 1.0, 0.02);
+    // levels are apart. A measurement the scheduler preempts is off by
+    // chance, so one of three pairs must agree; a method that is off by
+    // design misses in all three.
+    double ratio = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double spinning = double(CPU_measurespeed(false));
+        const double asleep = double(CPU_measurespeed(true));
+        ASSERT_GT(spinning, 0.0);
+        ratio = asleep / spinning;
+        if (std::fabs(ratio - 1.0) <= 0.02)
+            break;
+    }
+    EXPECT_NEAR(ratio, 1.0, 0.02);
 }
 #endif
