@@ -1,16 +1,29 @@
 // The overlays' score box read out of a drawn frame: its underlay's colour
-// and the digit a score cell shows, read at the seven segment centres of the
-// in-game font's block digits (our writers' package and font).
+// and rectangle and the digit a score cell shows, read at the seven segment
+// centres of the in-game font's block digits. Where things are comes from
+// the clock package's committed text (the content tool's reader), not from
+// the package the engine loaded.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // The underlay's colour as 0xRRGGBB.
 std::uint32_t ClockUnderlayColour();
+// The underlay's left, top, width and height in package units.
+const float* ClockUnderlayRect();
+// Where the text of a string object placed on the screen starts (its first
+// glyph's top left), in package units; false for any other name.
+bool ClockCell(const char* name, float* x, float* y);
+// Every script name the clock package's objects carry.
+const std::vector<std::string>& ClockScripts();
+
+// The overlay packages' archive ("ugi/overlay.viv") built from their texts.
+std::vector<std::uint8_t> OverlayPackageArchive();
 
 // Every colour channel of two 0xRRGGBB pixels within tolerance.
 bool NearColour(std::uint32_t pixel, std::uint32_t colour, int tolerance);

@@ -10,7 +10,6 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
-#include "content/fngjson.h"
 #include "content/json.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
@@ -1141,22 +1140,6 @@ void BuildRenderFiles(Tree* tree) {
 
 // A front-end package from its text "<stem>.json" (the archive keeps the
 // packages' own file names).
-std::vector<std::uint8_t> OverlayPackage(const std::string& packageDir, const std::string& file) {
-    const std::string text = file.substr(0, file.rfind('.')) + ".json";
-    std::ifstream in(packageDir + "/" + text, std::ios::binary);
-    if (!in)
-        throw Failure{packageDir + "/" + text + ": cannot be read"};
-    std::ostringstream s;
-    s << in.rdbuf();
-    fngwrite::PackageWriter p;
-    std::string error;
-    if (!PackageFromJson(text, s.str(), &p, &error))
-        throw Failure{error};
-    if (p.fileName != file)
-        throw Failure{text + ": describes '" + p.fileName + "', not '" + file + "'"};
-    return p.Build();
-}
-
 // The overlay art: the texture archive (with the game-chat font) and the big
 // file of logos (the main league's and the all-star teams', the fallback
 // among them), buttons and the default portrait; players without a portrait
@@ -1171,12 +1154,9 @@ void BuildOverlayArt(const std::string& packageDir, Tree* tree) {
         gameData.logoCodes.push_back(kOverlayTeamCodeTable[id]);
     (*tree)[kOverlayArtBigFile] = ovartwrite::GameDataArchive(gameData);
     (*tree)[kOverlayFontArchive] = ovartwrite::FontArchive();
-    vivwrite::ArchiveWriter packages;
-    for (const auto& [file, cxx] : ovartwrite::OverlayPackages()) {
-        (void)cxx;
-        packages.add(file, ovartwrite::Packed(OverlayPackage(packageDir, file)));
-    }
-    (*tree)[kOverlayPackageArchive] = packages.build();
+    std::string error;
+    if (!BuildPackageArchive(packageDir, &(*tree)[kOverlayPackageArchive], &error))
+        throw Failure{error};
     (*tree)[kOverlayImageArchive] = ovartwrite::OverlayImageArchive();
     (*tree)[kLocalTextArchive] = ovartwrite::LocalTextArchive();
 }
@@ -1573,14 +1553,6 @@ bool BuildAudioTree(Tree* tree, std::string* error) {
     }
 }
 
-std::string DefaultDataDir() {
-#ifdef HOCKEY_CONTENT_DATA
-    return HOCKEY_CONTENT_DATA;
-#else
-    return "tools/content/data";
-#endif
-}
-
 bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
                     const std::string& bodyparts, const std::string& templates, Tree* tree,
                     std::string* error, const std::string& packageDir) {
@@ -1651,17 +1623,6 @@ bool WriteTree(const Tree& tree, const std::string& root, std::string* error) {
 std::string SongPath(int n) {
     const std::string number = std::to_string(n + 1);
     return std::string(kSongFolder) + "MENU" + (n + 1 < 10 ? "0" : "") + number + ".ASF";
-}
-
-bool BuildPackage(const std::string& packageDir, const std::string& file,
-                  std::vector<std::uint8_t>* bytes, std::string* error) {
-    try {
-        *bytes = OverlayPackage(packageDir, file);
-        return true;
-    } catch (const Failure& f) {
-        *error = f.text;
-        return false;
-    }
 }
 
 } // namespace content

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "animwrite/animwrite.h"
+#include "content/packages.h"
 
 #include <cstdint>
 #include <map>
@@ -19,9 +20,6 @@ constexpr int kMaxBones = 50;
 // Files by install path (ordered, so the tree is written in one order).
 using Tree = std::map<std::string, std::vector<std::uint8_t>>;
 
-// The data folder of the source checkout (set by the build).
-std::string DefaultDataDir();
-
 // Builds every file from the tables in `dataDir`; false with a message that
 // names the table and the row when a table is wrong.
 bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error);
@@ -31,20 +29,12 @@ bool BuildAudioTree(Tree* tree, std::string* error);
 // Writes the files under `root`, making folders as needed.
 bool WriteTree(const Tree& tree, const std::string& root, std::string* error);
 
-// The folder of the data folder that holds the front-end packages' texts
-// ("<package stem>.json" each).
-inline constexpr const char* kPackageFolder = "overlays";
 // The same steps from table texts (tests feed damaged tables through these);
 // the packages are read from `packageDir`.
 bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
                     const std::string& bodyparts, const std::string& templates, Tree* tree,
                     std::string* error,
                     const std::string& packageDir = DefaultDataDir() + "/" + kPackageFolder);
-// The front-end package `file` ("Clock.fng") built from "<stem>.json" in
-// `packageDir`; false with a message naming the file, the object and the
-// script when it cannot be read or is refused.
-bool BuildPackage(const std::string& packageDir, const std::string& file,
-                  std::vector<std::uint8_t>* bytes, std::string* error);
 
 // The manifest's path in the tree.
 inline constexpr const char* kManifest = "content-manifest.json";

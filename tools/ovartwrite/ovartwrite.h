@@ -43,50 +43,16 @@ Bytes GameDataArchive(const GameDataOptions& options);
 
 } // namespace ovartwrite
 
-// ---- the overlay packages ("ugi/overlay.viv") ----
+// ---- the overlay packages' images ----
+// The packages themselves are described by their texts in the content data
+// (tools/content/data/overlays), read by the content tool.
 namespace ovartwrite {
 
-// The clock box's objects and the scripts each of them carries.
-extern const char* const kClockObjects[16];
-extern const char* const kClockScripts[8];
-// Resource types of the packages' resource records (their first word).
-constexpr std::uint32_t kResourceImage = 1;
-constexpr std::uint32_t kResourceFont = 2;
-// The white image the box's underlay is drawn with: a member of the overlay
-// packages' art group ("fe/OV_Art.viv"), named without an extension.
+// The white image the clock box's underlay is drawn with: a member of the
+// overlay packages' art group ("fe/OV_Art.viv"), named without an extension.
 constexpr const char* kUnderlayImage = "UNDERLAY_FILL";
-// The underlay's colour and rectangle (left, top, width, height in package
-// units: a 640 x 480 screen whose centre is 0, 0).
-constexpr std::uint32_t kUnderlayRed = 0x20, kUnderlayGreen = 0x30, kUnderlayBlue = 0x90;
-constexpr float kUnderlayRect[4] = {-310, -225, 200, 50};
-// Where the texts of the clock's cells start (their first glyph's top left),
-// in package units; false for a name without a cell of its own.
-bool ClockCell(const char* name, float* x, float* y);
-// "Clock.fng": every object the clock screen looks up, each with "Init" and
-// the scripts the screen runs; the score and text objects are strings in the
-// "INGAME" font at their cells over the underlay, a solid rectangle of one
-// colour. The stick's "LEAVE" and the underlay's "HIDE" end by putting the
-// package to sleep.
-Bytes ClockPackage();
 // "fe/OV_Art.viv": the packages' images, each member packed.
 Bytes OverlayImageArchive();
-// What the screen of each package other than "Clock.fng" looks up in it:
-// its objects and the scripts it runs on them.
-struct ScreenNames {
-    std::string file;
-    std::vector<std::string> objects;
-    std::vector<std::string> scripts;
-    // Whether the screen sets the object's text (a string object).
-    bool IsText(const std::string& name) const;
-};
-const std::vector<ScreenNames>& ScreenLookUps();
-// A package of the object "ROOT" and every object its screen looks up, each
-// with "Init" and every script the screen runs (minimal: nothing shows).
-Bytes MinimalPackage(const std::string& name);
-// The seven permanent and eleven lazily loaded packages by file name.
-std::vector<std::pair<std::string, Bytes>> OverlayPackages();
-// The archive of the packages, each member packed.
-Bytes OverlayPackageArchive();
 
 } // namespace ovartwrite
 

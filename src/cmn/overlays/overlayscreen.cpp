@@ -76,7 +76,22 @@ void DeleteScreen(CFEScreen* screen) {
     MEM_freebuffer(screen);
 }
 
+class SilentLookups final : public IOverlayLookupObserver {
+public:
+    void ObjectLookedUp(const char*, const char*, const FEObject*) override {}
+    void ScriptRun(const FEObject*, const char*, bool) override {}
+    void TextSet(const FEObject*, bool) override {}
+};
+SilentLookups gSilentLookups;
+IOverlayLookupObserver* gLookups = &gSilentLookups;
+
 } // namespace
+
+IOverlayLookupObserver* OVERLAY_SetLookupObserver(IOverlayLookupObserver* observer) {
+    IOverlayLookupObserver* before = gLookups == &gSilentLookups ? nullptr : gLookups;
+    gLookups = observer ? observer : &gSilentLookups;
+    return before;
+}
 
 COverlayScreen::COverlayScreen(const char* name) : CFEScreen(name) {}
 
@@ -91,7 +106,9 @@ FEPackage* COverlayScreen::Package() const {
 }
 
 FEObject* COverlayScreen::FindObject(const char* objectName) const {
-    return FE_FindObject(name, objectName);
+    FEObject* object = FE_FindObject(name, objectName);
+    gLookups->ObjectLookedUp(name, objectName, object);
+    return object;
 }
 
 FEPackage* OVERLAY_FindPackage(const char* name) {
@@ -106,11 +123,17 @@ FEPackage* OVERLAY_FindPackage(const char* name) {
 }
 
 void OVERLAY_RunScript(FEObject* object, const char* script) {
-    if (object)
-        object->SetScript(FEHashUpper(script), false);
+    if (!object)
+        return;
+    const std::uint32_t hash = FEHashUpper(script);
+    if (gLookups != &gSilentLookups)
+        gLookups->ScriptRun(object, script, object->FindScript(hash) != nullptr);
+    object->SetScript(hash, false);
 }
 
 void OVERLAY_SetText(FEObject* object, const char* text) {
+    if (object)
+        gLookups->TextSet(object, object->type == FE_String);
     if (!object || object->type != FE_String || !text)
         return;
     static_cast<FEString*>(object)->text.Assign(text);

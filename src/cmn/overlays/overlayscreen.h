@@ -25,6 +25,22 @@ public:
     FEObject* FindObject(const char* objectName) const;
 };
 
+// Told of every object a screen looks up in its package, every script it
+// runs on an object it holds and every text it sets, with whether the
+// package had what was asked. The installed default records nothing; a test
+// installs its own to hold the packages to what the screens' code asks.
+class IOverlayLookupObserver {
+public:
+    virtual ~IOverlayLookupObserver() = default;
+    // found: the object, or null when the package lacks it.
+    virtual void ObjectLookedUp(const char* package, const char* object, const FEObject* found) = 0;
+    virtual void ScriptRun(const FEObject* object, const char* script, bool found) = 0;
+    // shown: the object is a string object, which shows the text.
+    virtual void TextSet(const FEObject* object, bool shown) = 0;
+};
+// Installs the observer (null puts the default back); returns the one before.
+IOverlayLookupObserver* OVERLAY_SetLookupObserver(IOverlayLookupObserver* observer);
+
 // The loaded package whose name or file name matches ignoring case (a
 // folder part of `name` is ignored); null when none.
 FEPackage* OVERLAY_FindPackage(const char* name);

@@ -9,8 +9,10 @@
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
+#include "lib/platform/files/crc.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/multiload.h"
+#include "lib/platform/files/viv.h"
 #include "lib/platform/memory/arena.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -28,6 +31,51 @@ constexpr std::size_t kNameSize = 64;
 
 // Team numbers in the order their archives are added.
 constexpr int kTeamShorts[] = {6, 7, 16, 19, 2, 0};
+
+// Archives already reported as failing the checks, by name and bytes: the
+// same damaged archive is reported by the first load only, however many
+// matches load the arena after.
+struct Reported {
+    char name[32];
+    std::uint32_t size;
+    std::uint32_t crc;
+};
+Reported g_reported[8];
+int g_reportedNext = 0;
+
+bool reportedBefore(const char* name, const void* image, std::uint32_t size) {
+    const std::uint32_t crc = CRC32_compute(image, size);
+    for (const Reported& r : g_reported)
+        if (r.size == size && r.crc == crc && std::strcmp(r.name, name) == 0)
+            return true;
+    Reported& r = g_reported[g_reportedNext];
+    g_reportedNext = (g_reportedNext + 1) % int(std::size(g_reported));
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    r.size = size;
+    r.crc = crc;
+    return false;
+}
+
+// An archive member of the arena comes from disk: its image, as the file
+// loader holds it, must pass the archive checks before any of its members is
+// used. One that fails is left out as a missing one is.
+void checkArchive(CMultipleFileLoader& files, int index, const char* name) {
+    std::uint32_t size = 0;
+    const void* image = files.GetArchive(index, &size);
+    if (!image)
+        return;
+    const char* problem = VIV_problem(image, size, size);
+    if (!problem)
+        return;
+    if (*name == '|')
+        ++name;
+    if (!reportedBefore(name, image, size)) {
+        char path[96];
+        std::snprintf(path, sizeof path, "%s|%s", ArenaFileLoader::kArenaFile, name);
+        FILELOC_damaged(path, problem);
+    }
+    files.DropArchive(index);
+}
 
 std::int32_t now() {
     const CHRSystemState* s = CHRSystemState::Get();
@@ -166,8 +214,10 @@ void ArenaFileLoader::Load(const ArenaSettings& settings, CHRScene* scene) {
     CMultipleFileLoader files(textures + 2 * models + data,
                               archiveCount > kArchives ? archiveCount : kArchives, 0);
     WaitForMainWindow();
-    for (int i = 0; i < archiveCount; ++i)
-        files.AddArchive(archives[i], true);
+    for (int i = 0; i < archiveCount; ++i) {
+        const int index = files.AddArchive(archives[i], true) - 1;
+        checkArchive(files, index, archives[i]);
+    }
 
     char name[kNameSize];
     forEachComponent(slots_, [&](ArenaComponent& c) {

@@ -59,12 +59,14 @@ void InstanceGroup::SetVariable(const char* name, const void* data, uint32_t new
         matrices = static_cast<const CFMatrix4*>(data);
         return;
     }
+    // Each part of a model has its own variable under the shared name: every
+    // one of them takes the data, or the parts after the first would draw
+    // every instance alike.
     for (int32_t i = 0; i < variableCount; ++i)
         if (variables[i].name && std::strcmp(variables[i].name, name) == 0) {
             variables[i].data = static_cast<const uint8_t*>(data);
             variables[i].value = uint16_t(newValue);
             variables[i].stride = stride != 0 ? stride : variables[i].size;
-            return;
         }
 }
 

@@ -49,7 +49,8 @@ public:
     // Accepted only below the device's primitive limit (and above 0).
     bool SetMaxInstances(int32_t n);
     // "InstanceStates" and "InstanceMatrices" set those arrays; another name
-    // gives its first variable the data and the value. `stride` is the bytes
+    // gives every variable of that name (one per part that has it) the data
+    // and the value. `stride` is the bytes
     // of one instance's record in data (0: the variable's size), so that an
     // array of smaller records is never read past its end.
     void SetVariable(const char* name, const void* data, uint32_t value, uint32_t stride = 0);

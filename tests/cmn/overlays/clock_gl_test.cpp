@@ -91,7 +91,7 @@ protected:
         }
         R2D_Init(nullptr);
         MEM_setuppools(1);
-        WriteFile(kOverlayPackageArchive, ovartwrite::OverlayPackageArchive());
+        WriteFile(kOverlayPackageArchive, testsupport::OverlayPackageArchive());
         WriteFile("fe/OV_Art.viv", ovartwrite::OverlayImageArchive());
         WriteFile(kOverlayFontArchive, ovartwrite::FontArchive());
         WriteFile("FE/local.viv", ovartwrite::LocalTextArchive());
@@ -213,7 +213,7 @@ TEST_F(ClockOnOpenGL, TheBoxAppearsAtAFaceOffShowsTheScoreAndLeaves) {
     InChild([&] {
         // Inside the underlay, clear of its texts (they start 13 units below its
         // top): along its top strip and at its right end.
-        const float* r = ovartwrite::kUnderlayRect;
+        const float* r = testsupport::ClockUnderlayRect();
         const float inside[][2] = {{r[0] + 10, r[1] + 5},
                                    {r[0] + 100, r[1] + 5},
                                    {r[0] + r[2] - 5, r[1] + 5},
@@ -310,7 +310,7 @@ TEST_F(ClockOnOpenGL, TheBoxesLandInTheirOwnUnitsAtAnyWindowSize) {
                 // A pixel's left or top edge is its index; the right or
                 // bottom edge of the last is one more.
                 const std::array<int, 4> u = Bounds(underlay);
-                const float* r = ovartwrite::kUnderlayRect;
+                const float* r = testsupport::ClockUnderlayRect();
                 const float unitX = 640 / w, unitY = 480 / h;
                 EXPECT_NEAR((u[0] - w / 2) * unitX, r[0], 2);
                 EXPECT_NEAR((u[2] + 1 - w / 2) * unitX, r[0] + r[2], 2);

@@ -11,7 +11,7 @@
 #include "lib/cmn/feng/feobject.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
-#include "ovartwrite/ovartwrite.h"
+#include "support/clock_box.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ void OverlayFixture::TearDown() {
 }
 
 void OverlayFixture::WriteTree() {
-    Write(kOverlayPackageArchive, ovartwrite::OverlayPackageArchive());
+    Write(kOverlayPackageArchive, testsupport::OverlayPackageArchive());
 }
 
 void OverlayFixture::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -76,10 +76,10 @@ std::string OverlayFixture::Script(const char* name) {
     const FEObject* o = Object(name);
     if (!o || !o->currentScript)
         return "";
-    for (const char* s : ovartwrite::kClockScripts)
-        if (o->currentScript->nameHash == fngwrite::Hash(s))
+    for (const std::string& s : testsupport::ClockScripts())
+        if (o->currentScript->nameHash == fngwrite::Hash(s.c_str()))
             return s;
-    return "Init";
+    return "?";
 }
 
 std::string OverlayFixture::Text(const char* name) {

@@ -6,6 +6,7 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
+#include "content/packages.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/feng/fepackage.h"
 #include "lib/platform/text/fehash.h"
@@ -16,6 +17,11 @@
 #include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -232,35 +238,98 @@ TEST_F(OverlayManager, TheStepLoadsThePermanentPackagesAsleepWithTheirScreens) {
     EXPECT_EQ(CFEScreenManager::Get().FindScreen("GAME_STAR.fng"), nullptr);
 }
 
-// Every overlay package, the permanent ones and those loaded on first use,
-// loads through the engine with every object its screen looks up and every
-// script it runs on them (as our writer's table of the screens' look-ups
-// says; big-hit screens look up nothing).
-TEST_F(OverlayManager, EveryPackageHoldsEveryNameItsScreenLooksUp) {
+// What the screens' code asks of the packages: every object looked up,
+// every script run on one and every text set, and what was not there.
+class LookupRecorder final : public IOverlayLookupObserver {
+public:
+    void ObjectLookedUp(const char* package, const char* object, const FEObject* found) override {
+        const std::string name = std::string(package) + " " + object;
+        asked.insert(name);
+        if (found)
+            names[found] = name;
+        else
+            missing.push_back("no object " + name);
+    }
+    void ScriptRun(const FEObject* object, const char* script, bool found) override {
+        run.insert(script);
+        if (!found)
+            missing.push_back("no script " + std::string(script) + " on " + names[object]);
+    }
+    void TextSet(const FEObject* object, bool shown) override {
+        ++texts;
+        if (!shown)
+            missing.push_back("a text on " + names[object] + ", no string object");
+    }
+    std::set<std::string> asked, run;
+    std::map<const FEObject*, std::string> names;
+    std::vector<std::string> missing;
+    int texts = 0;
+};
+
+// The screens run through the engine over the packages the content tool
+// writes from their texts, with a recorder in place from before the step:
+// whatever a screen asks for, its package holds (screens still in their least
+// form ask for nothing yet).
+class OverlayLookups : public OverlayFixture {
+protected:
+    void SetUp() override {
+        OVERLAY_SetLookupObserver(&recorder);
+        OverlayFixture::SetUp();
+    }
+    void TearDown() override {
+        OverlayFixture::TearDown();
+        OVERLAY_SetLookupObserver(nullptr);
+    }
+    LookupRecorder recorder;
+};
+
+TEST_F(OverlayLookups, EveryPackageHoldsWhatItsScreenAsksFor) {
+    // The clock through what it does: up, a power play either way and even
+    // strength, a message, the puck under it, leaving, and a hide.
+    SetClock(500);
+    CClockScreen::SetState(CClockScreen::kAppear);
+    for (const auto& [home, away] : {std::pair{5, 3}, {4, 5}, {5, 5}}) {
+        COACH_Get(0)->skatersAllowed = std::uint8_t(home);
+        COACH_Get(1)->skatersAllowed = std::uint8_t(away);
+        Frame();
+    }
+    CClockScreen::ShowMessage(3);
+    CClockScreen::HideMessage();
+    for (float y : {155.0f, 300.0f}) {
+        CClockScreen::FadeCheckAt(100, y, 800, 600);
+        Frame();
+    }
+    CClockScreen::SetState(CClockScreen::kLeave);
+    CClockScreen::SetState(CClockScreen::kAppear);
+    CClockScreen::SetState(CClockScreen::kHide);
+    // The packages loaded on first use (an awake one keeps the clock down).
     for (int n = 0; n < LAZY_COUNT; ++n)
         OVERLAY_Lazy(OverlayLazy(n)).EnsureLoaded();
-    int packages = 0;
-    for (const auto& [file, bytes] : ovartwrite::OverlayPackages()) {
-        SCOPED_TRACE(file);
-        ASSERT_NE(OVERLAY_FindPackage(file.c_str()), nullptr);
-        ++packages;
-        for (const ovartwrite::ScreenNames& names : ovartwrite::ScreenLookUps()) {
-            if (names.file != file)
-                continue;
-            for (const std::string& object : names.objects) {
-                FEObject* o = FE_FindObject(file.c_str(), object.c_str());
-                ASSERT_NE(o, nullptr) << object;
-                for (const std::string& script : names.scripts)
-                    EXPECT_NE(o->FindScript(FEHashUpper(script.c_str())), nullptr)
-                        << object << " " << script;
-            }
-        }
-    }
-    EXPECT_EQ(packages, 18);
+    for (int i = 0; i < content::kOverlayPackageCount; ++i)
+        EXPECT_NE(OVERLAY_FindPackage(content::kOverlayPackageFiles[i]), nullptr)
+            << content::kOverlayPackageFiles[i];
+
+    EXPECT_TRUE(recorder.missing.empty()) << ::testing::PrintToString(recorder.missing);
+    EXPECT_TRUE(recorder.asked.count("Clock.fng ZQ_STICK"));
+    EXPECT_EQ(recorder.run, (std::set<std::string>{"APPEAR", "LEAVE", "HIDE", "SHOW", "POS 1",
+                                                   "POS 2", "FADE OUT", "FADE IN"}));
+    EXPECT_GT(recorder.texts, 0);
     // Names are found as written, whatever their case or spaces.
     EXPECT_NE(FE_FindObject("GAME_STAR.fng", "Group"), nullptr);
     EXPECT_NE(FE_FindObject("Quick_Plays.fng", "AWAY CIRCLE 05"), nullptr);
     EXPECT_EQ(FE_FindObject("Quick_Plays.fng", "AWAY CIRCLE 06"), nullptr);
+}
+
+// A name the package lacks is what the recorder reports.
+TEST_F(OverlayLookups, ALookUpOfANameNoPackageHoldsIsReported) {
+    CClockScreen* clock = CClockScreen::Get();
+    ASSERT_NE(clock, nullptr);
+    recorder.missing.clear();
+    EXPECT_EQ(clock->FindObject("NO SUCH OBJECT"), nullptr);
+    OVERLAY_RunScript(clock->FindObject("UNDERLAY"), "NO SUCH SCRIPT");
+    EXPECT_EQ(recorder.missing, (std::vector<std::string>{"no object Clock.fng NO SUCH OBJECT",
+                                                          "no script NO SUCH SCRIPT on Clock.fng "
+                                                          "UNDERLAY"}));
 }
 
 // Screens are made through the registry's creation hook, by package name

@@ -6,11 +6,14 @@
 #include "cmn/render_zqgl/hrscene.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/viv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -201,6 +204,56 @@ TEST_F(ArenaLoad, TablesBecomeTexturesModelsDataAndPlacedObjectsHooksInOrder) {
     delete component;
     EXPECT_EQ(above->childCount, 0);
     EXPECT_EQ(scene.GetGroup(CHRScene::kGlass)->next, scene.GetGroup(CHRScene::kTransparent));
+}
+
+std::vector<std::string> g_damaged;
+void NoteDamaged(const char* path, const char* what) {
+    g_damaged.push_back(std::string(path) + ": " + what);
+}
+
+// team_04.viv inside arena.viv whose first directory entry claims more bytes
+// than the archive holds fails the archive checks: every load goes as without
+// its members, and only the first says so.
+TEST_F(ArenaLoad, AnArchiveFailingTheChecksLoadsAsAMissingOneReportedOnce) {
+    const FileLocDamagedFn before = FILELOC_setdamaged(NoteDamaged);
+    g_damaged.clear();
+    auto load = [&] {
+        CHRScene scene;
+        TestComponent component;
+        ArenaFileLoader loader;
+        loader.AddComponent(&component);
+        LoadLogged(loader, Settings({{6, 4}, {7, 9}}), &scene);
+        return component.log;
+    };
+    arenawrite::ArenaWriter missing;
+    AddModel(missing, "common.viv", "block");
+    missing.Add("common.viv", "common.fsh", arenawrite::SolidTexture("COMN", 0xFF00FF00));
+    missing.Add("common.viv", "table.dat", Bytes(std::string(12, 'x')));
+    missing.AddArchive("zrvarena.viv");
+    WriteFile("gamedata/arena.viv", missing.Build());
+    const std::string withoutTeam = load();
+    EXPECT_EQ(withoutTeam, "textures:+-;models:+-;data:12,0;instances:++++ scene;");
+    EXPECT_TRUE(g_damaged.empty()) << "a missing archive is not a damaged one";
+
+    WriteArena();
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(dir / "gamedata/arena.viv", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::uint32_t offset = 0, size = 0;
+    ASSERT_TRUE(
+        VIV_findentry(bytes.data(), std::uint32_t(bytes.size()), "team_04.viv", 0, &offset, &size));
+    ASSERT_GE(size, 24u);
+    for (int k = 0; k < 4; ++k) // the first member's size, big-endian
+        bytes[offset + 20 + k] = 0x7F;
+    WriteFile("gamedata/arena.viv", bytes);
+    EXPECT_EQ(load(), withoutTeam);
+    ASSERT_EQ(g_damaged.size(), 1u);
+    EXPECT_EQ(g_damaged[0].rfind("gamedata/arena.viv|team_04.viv: ", 0), 0u) << g_damaged[0];
+    EXPECT_EQ(load(), withoutTeam) << "the next match's load";
+    EXPECT_EQ(g_damaged.size(), 1u);
+    FILELOC_setdamaged(before);
 }
 
 TEST_F(ArenaLoad, ATenthComponentIsIgnored) {

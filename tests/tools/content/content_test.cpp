@@ -30,7 +30,6 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
-#include "ovartwrite/ovartwrite.h"
 #include "rmwrite/rmset.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
@@ -850,10 +849,4 @@ TEST_F(AiData, CoverageFollowsTheSaveAnimations) {
                 EXPECT_EQ(Int(records[std::size_t(list[i].coverage)], "animation"), list[i].anim)
                     << "coverage " << list[i].coverage;
         }
-}
-
-TEST_F(ContentTree, TheOverlayPackagesFromTheirTextsAreTheDescribedArchive) {
-    // The archive the C++ descriptions write, byte for byte.
-    ASSERT_EQ(tree->count("ugi/overlay.viv"), 1u);
-    EXPECT_EQ((*tree)["ugi/overlay.viv"], ovartwrite::OverlayPackageArchive());
 }

@@ -1,10 +1,13 @@
 #include "content/content.h"
 #include "content/fngjson.h"
+#include "content/packages.h"
 #include "fngwrite/fngwrite.h"
-#include "ovartwrite/ovartwrite.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -80,14 +83,24 @@ TEST(PackageText, WritesTheBytesOfTheSameDescriptionInCpp) {
     EXPECT_EQ(read.Build(), SmallDescribed().Build());
 }
 
-TEST(PackageText, EveryOverlayPackageTextWritesItsDescribedBytes) {
-    const std::string dir = content::DefaultDataDir() + "/" + content::kPackageFolder;
-    for (const auto& [file, described] : ovartwrite::OverlayPackages()) {
-        std::vector<std::uint8_t> bytes;
+// A text in the folder that the package list leaves out would never reach
+// the archive: the folder holds the listed packages and nothing else, and
+// each reads as its own file.
+TEST(PackageText, TheFolderHoldsEveryListedPackageAndNoOther) {
+    std::set<std::string> listed;
+    for (int i = 0; i < content::kOverlayPackageCount; ++i) {
+        const std::string file = content::kOverlayPackageFiles[i];
+        fngwrite::PackageWriter p;
         std::string error;
-        ASSERT_TRUE(content::BuildPackage(dir, file, &bytes, &error)) << error;
-        EXPECT_EQ(bytes, described) << file;
+        EXPECT_TRUE(content::ReadPackage(content::DefaultPackageDir(), file, &p, &error)) << error;
+        EXPECT_FALSE(p.objects.empty()) << file;
+        listed.insert(file.substr(0, file.rfind('.')) + ".json");
     }
+    EXPECT_EQ(listed.size(), 18u);
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(content::DefaultPackageDir()))
+        present.insert(entry.path().filename().string());
+    EXPECT_EQ(present, listed);
 }
 
 // Each bad text is the small package with one thing broken.
@@ -138,11 +151,18 @@ TEST(PackageText, BadTextsStopWithAMessageNamingWhere) {
 }
 
 TEST(PackageText, AMissingOrMisnamedPackageTextStopsTheBuild) {
-    const std::string dir = content::DefaultDataDir() + "/" + content::kPackageFolder;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    EXPECT_FALSE(content::BuildPackage(dir, "NO_SUCH.fng", &bytes, &error));
+    EXPECT_FALSE(
+        content::BuildPackage(content::DefaultPackageDir(), "NO_SUCH.fng", &bytes, &error));
     EXPECT_NE(error.find("NO_SUCH.json: cannot be read"), std::string::npos) << error;
+    // A text that describes another file than its name says.
+    const std::string dir = ::testing::TempDir() + "/misnamed";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/Clock.json") << kSmall;
+    EXPECT_FALSE(content::BuildPackage(dir, "Clock.fng", &bytes, &error));
+    EXPECT_NE(error.find("Clock.json: describes 'small.fng', not 'Clock.fng'"), std::string::npos)
+        << error;
 }
 
 } // namespace

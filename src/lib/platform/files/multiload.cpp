@@ -55,6 +55,21 @@ int CMultipleFileLoader::AddArchive(const char* name, bool whole) {
     return ++archivecount_;
 }
 
+const void* CMultipleFileLoader::GetArchive(int index, std::uint32_t* size) const {
+    const bool held = index >= 0 && index < archivecount_ && archives_[index].image;
+    if (size)
+        *size = held ? archives_[index].size : 0;
+    return held ? archives_[index].image : nullptr;
+}
+
+void CMultipleFileLoader::DropArchive(int index) {
+    if (index < 0 || index >= archivecount_ || !archives_[index].image)
+        return;
+    MEM_freebuffer(archives_[index].image);
+    archives_[index].image = nullptr;
+    archives_[index].size = 0;
+}
+
 void CMultipleFileLoader::AddFile(const char* name, bool placement) {
     if (!name)
         return;

@@ -18,6 +18,14 @@ public:
     // taken from that image; else only its directory is read. Returns the
     // archive count.
     int AddArchive(const char* name, bool whole);
+    // The image of the archive added at index (the whole archive or its
+    // directory) and its length; null when it did not load or its files are
+    // loaded already.
+    const void* GetArchive(int index, std::uint32_t* size) const;
+    // Frees the image of the archive at index: the archive then stands as a
+    // missing one. Files listed after go to the next archive holding them (or
+    // load by their own names); files listed before are not loaded.
+    void DropArchive(int index);
     // Lists a file; it belongs to the first listed archive that holds it.
     // placement false takes its memory from the top of the heap (temporary).
     void AddFile(const char* name, bool placement);

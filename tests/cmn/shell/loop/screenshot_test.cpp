@@ -12,7 +12,6 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/shell/loop/headless.h"
-#include "ovartwrite/ovartwrite.h"
 #include "setupgen/setupgen.h"
 #include "texgen/texgen.h"
 
@@ -172,7 +171,7 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << out;
 
     const std::uint32_t underlay = testsupport::ClockUnderlayColour();
-    const float* r = ovartwrite::kUnderlayRect;
+    const float* r = testsupport::ClockUnderlayRect();
     // Inside the underlay, clear of the texts (they start 13 units below its
     // top), and beyond its right end.
     const struct {

@@ -301,4 +301,42 @@ TEST_F(ModelWriterTest, AnInstancedPartDrawsEachInstancesOffsetAndColour) {
     }
 }
 
+// Every part of an instanced model has its own colour and offset under the
+// shared names: a group binds them all, so each part draws each instance's
+// values (drawn one part at a time to read what the device got).
+TEST_F(ModelWriterTest, EveryInstancedPartTakesTheGroupsValues) {
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddPart("body", rmwrite::Box(1, 1, 1), "Instanced", "CRWD"));
+    ASSERT_TRUE(writer.AddPart("head", rmwrite::Cylinder(0.5f, 1, 6), "Instanced", "CRWD"));
+    ArenaBytes image(writer.Write("spectator"));
+    CRenderFastModel model("spectator", image.data(), int(image.size()), false);
+    ZQGL::Model* m = model.GetFirstModel();
+    ASSERT_NE(m, nullptr) << Printed();
+    ASSERT_EQ(m->GetPartCount(), 2);
+    ZQGL::InstanceGroup group;
+    group.SetupVariables(m);
+    const CFMatrix4 matrices[2] = {g_IdentityMatrix, g_IdentityMatrix};
+    const CFVector4 offsets[2] = {CFVector4(1.0f / 3, 0.5f, 0, 0), CFVector4(2.0f / 3, 0, 0, 0)};
+    const CFVector4 colours[2] = {CFVector4(0.5f, 0.25f, 1, 1), CFVector4(0.25f, 0.5f, 0.75f, 1)};
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("Coordinate4::UVOffset", offsets, 0, sizeof(CFVector4));
+    group.SetVariable("Coordinate4::ColourScale", colours, 0, sizeof(CFVector4));
+    std::uint8_t* enabled[2] = {m->FindPart("body"), m->FindPart("head")};
+    ASSERT_NE(enabled[0], nullptr);
+    ASSERT_NE(enabled[1], nullptr);
+    for (int part = 0; part < 2; ++part) {
+        enabled[0][2] = part == 0;
+        enabled[1][2] = part == 1;
+        for (int i = 0; i < 2; ++i) {
+            std::memset(gfx->vertexConstants[11], 0, 32);
+            group.Draw(i, 1);
+            EXPECT_EQ(group.drawnCount, 1);
+            EXPECT_EQ(std::memcmp(gfx->vertexConstants[11], &colours[i], 16), 0)
+                << "part " << part << ", instance " << i;
+            EXPECT_EQ(std::memcmp(gfx->vertexConstants[12], &offsets[i], 16), 0)
+                << "part " << part << ", instance " << i;
+        }
+    }
+}
+
 } // namespace
