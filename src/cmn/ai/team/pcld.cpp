@@ -567,9 +567,13 @@ void PCLD_Step() {
         if (a && OnIce(a))
             list[n++] = a;
     }
+    // Asked for every pair twice a tick: a player's own trajectory directly.
+    auto at = [](const tCanSkate* a) {
+        return a->trajectory ? &a->trajectory->position.x : AI_Traj(a).position;
+    };
     auto near = [&](int i, int j) {
-        const AITrajView p = AI_Traj(list[i]), q = AI_Traj(list[j]);
-        const float dx = p.position[0] - q.position[0], dz = p.position[2] - q.position[2];
+        const float *p = at(list[i]), *q = at(list[j]);
+        const float dx = p[0] - q[0], dz = p[2] - q[2];
         return dx * dx + dz * dz < kPairRangeSq;
     };
     auto prepare = [&](int i) {
