@@ -158,7 +158,11 @@ void CPlayerAnimCtrl::Sample(float frame, ZQGLAnim::SQT* buffer) {
     if (part->GetSampleTime() == frame)
         return;
     const ZQGLAnim::SQT root = buffer[0];
-    ZQGLAnim::FillDefaultPose(part->GetSkeleton()->GetRecord(), buffer, nullptr);
+    const CSkeleton* skeleton = part->GetSkeleton();
+    if (const ZQGLAnim::SQT* rest = skeleton->GetRestPose())
+        std::memcpy(buffer, rest, std::size_t(skeleton->GetBoneCount()) * sizeof *rest);
+    else
+        ZQGLAnim::FillDefaultPose(skeleton->GetRecord(), buffer, nullptr);
     buffer[0] = root;
     instance->SampleMasked(frame, buffer, nullptr);
     part->SetSampleTime(frame);
@@ -195,7 +199,10 @@ bool CPlayerAnimCtrl::MotionAt(float frame, float* position, CFQuaternion* orien
         mask = &kMotionBone;
         gMotionScratch.resize(std::size_t(part->GetBoneCount()));
         buffer = gMotionScratch.data();
-        ZQGLAnim::FillDefaultPose(part->GetSkeleton()->GetRecord(), buffer, mask);
+        if (const ZQGLAnim::SQT* rest = part->GetSkeleton()->GetRestPose())
+            buffer[1] = rest[1];
+        else
+            ZQGLAnim::FillDefaultPose(part->GetSkeleton()->GetRecord(), buffer, mask);
     }
     motion->SampleMasked(frame, buffer, mask);
     std::memcpy(position, buffer[1].translation, 3 * sizeof(float));

@@ -205,9 +205,12 @@ void CSkeleton::Bind() {
 bool CSkeleton::SetRecord(const ZQGLAnim::SkeletonRecord* record) {
     record_ = record;
     if (!record) {
+        restPose_.clear();
         bound_ = 0;
         return false;
     }
+    restPose_.resize(std::size_t(record->boneCount));
+    ZQGLAnim::FillDefaultPose(record, restPose_.data(), nullptr);
     if (gBuffers.skin && gBuffers.pose && record->boneCount <= gBuffers.allocated) {
         ZQGLAnim::FillDefaultPose(record, gBuffers.pose, nullptr);
         ZQGLAnim::BuildSkinMatrices(record, gBuffers.pose, gBuffers.skin, nullptr);
@@ -270,6 +273,7 @@ void CSkeleton::Unload() {
     ownsLoader_ = 0;
     loader_ = nullptr;
     record_ = nullptr;
+    restPose_.clear();
     bound_ = 0;
     name_ = nullptr;
     client_ = nullptr;

@@ -6,6 +6,7 @@
 #include "lib/zqgl/anim/pose.h"
 
 #include <cstdint>
+#include <vector>
 
 class DynamicLoader;
 
@@ -54,6 +55,12 @@ public:
     const ZQGLAnim::SkeletonRecord* GetRecord() const { return record_; }
     const char* GetName() const { return name_; }
     int GetBoneCount() const { return record_ ? record_->boneCount : 0; }
+    // The record's default pose, made once when the record is set (null
+    // without a record): a figure starts each sample from a copy of it.
+    const ZQGLAnim::SQT* GetRestPose() const {
+        return record_ && restPose_.size() == std::size_t(record_->boneCount) ? restPose_.data()
+                                                                              : nullptr;
+    }
 
     // The shared buffers.
     static bool AllocBuffers(int bones);
@@ -78,4 +85,5 @@ protected:
     DynamicLoader* loader_ = nullptr;
     const ZQGLAnim::SkeletonRecord* record_ = nullptr;
     ISkeletonClient* client_ = nullptr;
+    std::vector<ZQGLAnim::SQT> restPose_; // the bound record's default pose
 };

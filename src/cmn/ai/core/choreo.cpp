@@ -159,6 +159,36 @@ void WriteEntry(const ChoreoEntry& e, std::uint32_t h, std::uint8_t* p) {
     }
 }
 
+// Appends the entry of handle h at *at when its type belongs to h; false
+// when it does not fit.
+bool AppendEntry(const ChoreoEntry& e, int h, std::uint8_t* out, std::int32_t capacity,
+                 std::int32_t* at) {
+    if (!Belongs(e.type, h))
+        return true;
+    const bool clamp = e.layerCount < 0 || e.layerCount > CHOREO_MAX_LAYERS;
+    ChoreoEntry clamped;
+    if (clamp) {
+        clamped = e;
+        clamped.layerCount = e.layerCount < 0 ? 0 : CHOREO_MAX_LAYERS;
+    }
+    const ChoreoEntry& w = clamp ? clamped : e;
+    const std::int32_t size = EntrySize(w);
+    if (capacity - *at < size)
+        return false;
+    WriteEntry(w, std::uint32_t(h), out + *at);
+    *at += size;
+    return true;
+}
+
+// The end entry after `at` bytes: the record's length, -1 when it does not fit.
+std::int32_t EndRecord(std::uint8_t* out, std::int32_t capacity, std::int32_t at) {
+    if (capacity - at < CHOREO_END_SIZE)
+        return -1;
+    LE_store32(out + at, CHOREO_END);
+    LE_store32(out + at + 4, kEndHandle);
+    return at + CHOREO_END_SIZE;
+}
+
 float Signed16(const std::uint8_t* p) {
     return float(std::int16_t(LE_load16(p)));
 }
@@ -284,14 +314,15 @@ ChoreoRequest FromController(const CAnimCtrl* c) {
     return r;
 }
 
-void CaptureFigure(const CAIObject* a, int h, ChoreoEntry* e) {
+// False when the figure has no entry (nothing is written then).
+bool CaptureFigure(const CAIObject* a, int h, ChoreoEntry* e) {
     CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
     const CPlayerAnimPart* part = parts && h < parts->GetCount() ? parts->GetPlayer(h) : nullptr;
     if (!part)
-        return;
+        return false;
     const int mode = part->GetMode();
     if (mode != 1 && mode != 2)
-        return;
+        return false;
     const CAnimRequest* request = AI_GetAnimRequest(a);
     const auto* player = CLASS_cast<const CPlayerAnimRequest*>(request);
     e->ctrlMode = player ? player->lookAt.mode : 0;
@@ -300,7 +331,7 @@ void CaptureFigure(const CAIObject* a, int h, ChoreoEntry* e) {
         e->z = a->trajectory ? a->trajectory->position.z : 0;
         e->negativeSide = (a->trajectory ? a->trajectory->position.x : 0) <= 0;
         e->flagClear = a->offIce == 0;
-        return;
+        return true;
     }
     e->type = CHOREO_ANIMATED;
     if (const CAITrajectory* t = a->trajectory) {
@@ -315,10 +346,11 @@ void CaptureFigure(const CAIObject* a, int h, ChoreoEntry* e) {
     e->hasBone = false;
     const CAnimCtrl* c = request ? request->active : nullptr;
     if (!c)
-        return;
+        return true;
     e->base = FromController(c);
     for (c = c->next; c && e->layerCount < CHOREO_MAX_LAYERS; c = c->next)
         e->layers[e->layerCount++] = FromController(c);
+    return true;
 }
 
 } // namespace
@@ -338,26 +370,10 @@ std::int32_t CHOREO_Encode(const ChoreoFrame& frame, std::uint8_t* out, std::int
     if (!out || capacity < 0)
         return -1;
     std::int32_t at = 0;
-    for (int h = 0; h < CHOREO_HANDLES; ++h) {
-        const ChoreoEntry& e = frame.actor[h];
-        if (!Belongs(e.type, h))
-            continue;
-        ChoreoEntry clamped = e;
-        if (clamped.layerCount < 0)
-            clamped.layerCount = 0;
-        if (clamped.layerCount > CHOREO_MAX_LAYERS)
-            clamped.layerCount = CHOREO_MAX_LAYERS;
-        const std::int32_t size = EntrySize(clamped);
-        if (capacity - at < size)
+    for (int h = 0; h < CHOREO_HANDLES; ++h)
+        if (!AppendEntry(frame.actor[h], h, out, capacity, &at))
             return -1;
-        WriteEntry(clamped, std::uint32_t(h), out + at);
-        at += size;
-    }
-    if (capacity - at < CHOREO_END_SIZE)
-        return -1;
-    LE_store32(out + at, CHOREO_END);
-    LE_store32(out + at + 4, kEndHandle);
-    return at + CHOREO_END_SIZE;
+    return EndRecord(out, capacity, at);
 }
 
 bool CHOREO_Decode(const std::uint8_t* data, std::int32_t size, ChoreoFrame* frame) {
@@ -389,42 +405,42 @@ bool CHOREO_Decode(const std::uint8_t* data, std::int32_t size, ChoreoFrame* fra
 namespace {
 
 // Fills a frame that holds only default entries.
-void CaptureInto(ChoreoFrame* frame) {
-    for (int h = 0; h < CHOREO_HANDLES; ++h) {
-        const CAIObject* a = AI_GetObject(h);
-        if (!a || h == AI_HANDLE_CROWD)
-            continue;
-        ChoreoEntry& e = frame->actor[h];
-        if (h == AI_HANDLE_PUCK) {
-            const tPuckActor* puck = AI_GetPuck();
-            const auto* t = CLASS_cast<const CPuckTrajectory*>(a->trajectory);
-            if (!puck || !t)
-                continue;
-            e.type = CHOREO_PUCK;
-            e.x = t->position.x;
-            e.z = t->position.z;
-            e.height = t->position.y;
-            e.visible = puck->visible != 0;
-            const CFQuaternion& q = t->state.orientation;
-            e.orientation[0] = q.x;
-            e.orientation[1] = q.y;
-            e.orientation[2] = q.z;
-            e.orientation[3] = q.w;
-            e.contactWeight = t->contactWeight;
-            e.contact[0] = t->contactPoint.x;
-            e.contact[1] = t->contactPoint.y;
-            e.contact[2] = t->contactPoint.z;
-        } else if (h == AI_HANDLE_NET_NEG || h == AI_HANDLE_NET_POS) {
-            if (!a->trajectory)
-                continue;
-            e.type = CHOREO_NET;
-            e.x = a->trajectory->position.x;
-            e.z = a->trajectory->position.z;
-            e.facing = a->trajectory->facing.value;
-        } else {
-            CaptureFigure(a, h, &e);
-        }
+// The live entry of handle h into a fresh entry; false when the handle has
+// none (nothing is written then).
+bool CaptureActor(int h, ChoreoEntry* e) {
+    const CAIObject* a = AI_GetObject(h);
+    if (!a || h == AI_HANDLE_CROWD)
+        return false;
+    if (h == AI_HANDLE_PUCK) {
+        const tPuckActor* puck = AI_GetPuck();
+        const auto* t = CLASS_cast<const CPuckTrajectory*>(a->trajectory);
+        if (!puck || !t)
+            return false;
+        e->type = CHOREO_PUCK;
+        e->x = t->position.x;
+        e->z = t->position.z;
+        e->height = t->position.y;
+        e->visible = puck->visible != 0;
+        const CFQuaternion& q = t->state.orientation;
+        e->orientation[0] = q.x;
+        e->orientation[1] = q.y;
+        e->orientation[2] = q.z;
+        e->orientation[3] = q.w;
+        e->contactWeight = t->contactWeight;
+        e->contact[0] = t->contactPoint.x;
+        e->contact[1] = t->contactPoint.y;
+        e->contact[2] = t->contactPoint.z;
+    } else if (h == AI_HANDLE_NET_NEG || h == AI_HANDLE_NET_POS) {
+        if (!a->trajectory)
+            return false;
+        e->type = CHOREO_NET;
+        e->x = a->trajectory->position.x;
+        e->z = a->trajectory->position.z;
+        e->facing = a->trajectory->facing.value;
+    } else {
+        return CaptureFigure(a, h, e);
     }
+    return true;
 }
 
 } // namespace
@@ -432,12 +448,25 @@ void CaptureInto(ChoreoFrame* frame) {
 void CHOREO_Capture(ChoreoFrame* frame) {
     if (!frame)
         return;
-    std::fill(std::begin(frame->actor), std::end(frame->actor), ChoreoEntry());
-    CaptureInto(frame);
+    for (int h = 0; h < CHOREO_HANDLES; ++h) {
+        frame->actor[h] = ChoreoEntry();
+        CaptureActor(h, &frame->actor[h]);
+    }
 }
 
+// Every tick: each actor's entry is made and written in turn, with no whole
+// frame of 47 entries to clear and copy; one entry is reset after each use.
 std::int32_t CHOREO_RecordFrame(std::uint8_t* out, std::int32_t capacity) {
-    ChoreoFrame frame; // every tick: fresh entries are filled, not reset again
-    CaptureInto(&frame);
-    return CHOREO_Encode(frame, out, capacity);
+    if (!out || capacity < 0)
+        return -1;
+    std::int32_t at = 0;
+    ChoreoEntry e;
+    for (int h = 0; h < CHOREO_HANDLES; ++h) {
+        if (!CaptureActor(h, &e))
+            continue;
+        if (!AppendEntry(e, h, out, capacity, &at))
+            return -1;
+        e = ChoreoEntry();
+    }
+    return EndRecord(out, capacity, at);
 }

@@ -82,13 +82,14 @@ void AITrajView::Step() {
 }
 
 AITrajView AI_Traj(const CAIObject* actor) {
+    // Every player owns a trajectory: that answer first, before the others'.
+    if (CAITrajectory* t = actor ? actor->trajectory : nullptr)
+        return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
     CAIObject* a = const_cast<CAIObject*>(actor);
     const int h = actor ? actor->handle : AI_HANDLES;
     Loose& l = s_loose[h < AI_HANDLES ? h : AI_HANDLES];
     static float scratchFacing = 0;
     float* facing = a ? &a->facing : &scratchFacing;
-    if (CAITrajectory* t = a ? a->trajectory : nullptr)
-        return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
     if (Skater* s = actor ? SKATER_Get(h) : nullptr)
         return {s->position, &s->heading, facing, &s->speed};
     if (tPuck* p = h == AI_HANDLE_PUCK ? PUCK_Get() : nullptr)

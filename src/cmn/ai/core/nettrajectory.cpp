@@ -43,7 +43,10 @@ void CNetTrajectory::Init() {
 }
 
 CFVector3 CNetTrajectory::LocalToRink(float x, float z) const {
-    const float s = MATH_sin(facing.value), c = MATH_cos(facing.value);
+    return LocalToRink(x, z, MATH_sin(facing.value), MATH_cos(facing.value));
+}
+
+CFVector3 CNetTrajectory::LocalToRink(float x, float z, float s, float c) const {
     // Local +x turns to (cos f, 0, -sin f), local +z to (sin f, 0, cos f).
     const float ox = position.x - 8 * s, oz = position.z - 8 * c;
     return {ox + x * c + z * s, position.y, oz - x * s + z * c};
@@ -85,15 +88,15 @@ void CNetTrajectory::ResetToGoalLine(bool secondNet) {
 }
 
 void NetOutline::Build(const CNetTrajectory& net) {
+    const float s = MATH_sin(net.facing.value), c = MATH_cos(net.facing.value);
     CFVector3 sum(0, 0, 0);
     for (int i = 0; i < kPoints; ++i) {
-        points[i] = net.LocalToRink(kOutline[i][0], kOutline[i][1]);
+        points[i] = net.LocalToRink(kOutline[i][0], kOutline[i][1], s, c);
         sum.x += points[i].x;
         sum.y += points[i].y;
         sum.z += points[i].z;
     }
     centre = CFVector3(sum.x / kPoints, sum.y / kPoints, sum.z / kPoints);
-    const float s = MATH_sin(net.facing.value), c = MATH_cos(net.facing.value);
     mouthNormal = CFVector3(s, 0, c);
 }
 

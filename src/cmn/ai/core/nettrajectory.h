@@ -26,6 +26,9 @@ public:
     // Local x/z of the net frame to the rink, as the model is drawn (the
     // model's origin lies 8 behind the trajectory's position).
     CFVector3 LocalToRink(float x, float z) const;
+    // The same with the sine and cosine of the net's facing given (MATH_sin
+    // and MATH_cos of it), for callers that place many points at once.
+    CFVector3 LocalToRink(float x, float z, float s, float c) const;
 };
 
 // The net's floor outline in the rink: 16 points, the last edge (15 to 0)

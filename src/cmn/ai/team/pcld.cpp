@@ -418,12 +418,15 @@ bool KeepsNet(const tCanSkate* a) {
 } // namespace
 
 void PCLD_NetEdges(const CNetTrajectory& net, PCLD_Edge edges[PCLD_NET_EDGES]) {
-    const CFVector3 centre = net.LocalToRink(0.0f, -90.0f);
+    // One sine and cosine of the facing, and each corner placed once.
+    const float s = MATH_sin(net.facing.value), c = MATH_cos(net.facing.value);
+    const CFVector3 centre = net.LocalToRink(0.0f, -90.0f, s, c);
+    CFVector3 corners[PCLD_NET_EDGES];
+    for (int i = 0; i < PCLD_NET_EDGES; ++i)
+        corners[i] = net.LocalToRink(kNetHull[i][0], kNetHull[i][1], s, c);
     for (int i = 0; i < PCLD_NET_EDGES; ++i) {
-        const float* p = kNetHull[i];
-        const float* q = kNetHull[(i + 1) % PCLD_NET_EDGES];
-        const CFVector3 a = net.LocalToRink(p[0], p[1]);
-        const CFVector3 b = net.LocalToRink(q[0], q[1]);
+        const CFVector3& a = corners[i];
+        const CFVector3& b = corners[(i + 1) % PCLD_NET_EDGES];
         float nx = b.z - a.z, nz = -(b.x - a.x);
         const float len = MATH_length2d(nx, nz);
         if (len > 0) {
@@ -567,9 +570,13 @@ void PCLD_Step() {
         if (a && OnIce(a))
             list[n++] = a;
     }
+    // Asked for every pair twice a tick: a player's own trajectory directly.
+    auto at = [](const tCanSkate* a) {
+        return a->trajectory ? &a->trajectory->position.x : AI_Traj(a).position;
+    };
     auto near = [&](int i, int j) {
-        const AITrajView p = AI_Traj(list[i]), q = AI_Traj(list[j]);
-        const float dx = p.position[0] - q.position[0], dz = p.position[2] - q.position[2];
+        const float *p = at(list[i]), *q = at(list[j]);
+        const float dx = p[0] - q[0], dz = p[2] - q[2];
         return dx * dx + dz * dz < kPairRangeSq;
     };
     auto prepare = [&](int i) {

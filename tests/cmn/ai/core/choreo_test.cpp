@@ -382,4 +382,19 @@ TEST_F(ChoreoCapture, ACaptureReplacesEverythingTheFrameHeld) {
     EXPECT_EQ(r, a) << "the tick's record is the capture's";
 }
 
+// The tick's record written entry by entry fits exactly its length: cut
+// short at the end entry, inside the last actor's or to nothing, it gives -1.
+TEST_F(ChoreoCapture, TheTicksRecordCutShortDoesNotFit) {
+    Put(3, 120, -640);
+    Mode(3, 2);
+    PutPuck(55, -66);
+    std::vector<std::uint8_t> r(CHOREO_MAX_RECORD);
+    const std::int32_t n = CHOREO_RecordFrame(r.data(), std::int32_t(r.size()));
+    ASSERT_GT(n, CHOREO_END_SIZE + CHOREO_PUCK_SIZE + CHOREO_CONTACT_SIZE);
+    EXPECT_EQ(CHOREO_RecordFrame(r.data(), n), n);
+    for (const std::int32_t cut : {n - 1, n - CHOREO_END_SIZE - 1, 0})
+        EXPECT_EQ(CHOREO_RecordFrame(r.data(), cut), -1) << cut;
+    EXPECT_EQ(CHOREO_RecordFrame(nullptr, n), -1);
+}
+
 } // namespace
