@@ -51,7 +51,7 @@ ClockLayout ReadClock() {
             continue;
         const float x = Float(p[kPositionX]), y = Float(p[kPositionY]);
         if (o.name == "UNDERLAY") {
-            out.underlay = p[2] << 16 | p[1] << 8 | p[0];
+            out.underlay = p[kColour + 2] << 16 | p[kColour + 1] << 8 | p[kColour];
             const float w = Float(p[kWidth]), h = Float(p[kHeight]);
             const float rect[4] = {x - w / 2, y - h / 2, w, h};
             std::memcpy(out.underlayRect, rect, sizeof rect);
