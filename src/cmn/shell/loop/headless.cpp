@@ -528,6 +528,7 @@ void HEADLESS_AfterFrame() {
             std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n", path.c_str());
         }
     }
+    gObserver->FrameDone(gResult.ticks);
     if (!gRun->displayPoses)
         return;
     // As the scene will: every figure at the display clock...
