@@ -827,6 +827,21 @@ TEST_F(Headless, TheTickLimitPlaysExactlyThatManyTicks) {
     }
 }
 
+// A match played to its end prints one final hash with or without a stream:
+// the last tick's, not the state the match's end sequence leaves after it.
+TEST_F(Headless, AMatchPlayedToItsEndPrintsTheLastTicksHashWithOrWithoutAStream) {
+    const std::string args = "--headless --unpaced --setup " + setup() + " --seed 4";
+    const std::string hashes = dir / "end.bin";
+    std::string plain, streamed;
+    ASSERT_EQ(Run(args, &plain, tree()), 0) << plain;
+    ASSERT_EQ(Run(args + " --hashes " + hashes, &streamed, tree()), 0) << streamed;
+    const std::string stream = readFile(hashes);
+    ASSERT_GE(stream.size(), kRecord);
+    ASSERT_EQ(stream.size() % kRecord, 0u);
+    EXPECT_EQ(FinalHash(streamed), RecordHash(stream, stream.size() / kRecord - 1)) << streamed;
+    EXPECT_EQ(FinalHash(plain), FinalHash(streamed)) << plain;
+}
+
 // A hash stream that cannot be opened fails the run, yet the final hash
 // printed is the match's own, as a run without a stream prints it.
 TEST_F(Headless, AStreamThatCannotBeOpenedStillPrintsTheRealFinalHash) {

@@ -471,8 +471,10 @@ void HEADLESS_AfterTick(bool simulated) {
         if (GAMEFLOW_GetQuit() == 0)
             GAMEFLOW_SetQuit(2);
     }
+    // The final hash is the last tick's, stream or none: the state after the
+    // match's end has gone on past what the stream records.
+    gResult.finalHash = HEADLESS_StateHash();
     if (gStream) {
-        gResult.finalHash = HEADLESS_StateHash();
         std::uint8_t record[HEADLESS_RECORDSIZE];
         LE_store32(record, std::uint32_t(gResult.finalHash));
         LE_store32(record + 4, std::uint32_t(gResult.finalHash >> 32));
@@ -526,6 +528,7 @@ void HEADLESS_AfterFrame() {
             std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n", path.c_str());
         }
     }
+    gObserver->FrameDone(gResult.ticks);
     if (!gRun->displayPoses)
         return;
     // As the scene will: every figure at the display clock...
@@ -554,9 +557,6 @@ void HEADLESS_EndMatch() {
     if (!gRun)
         return;
     readScore();
-    // Without a whole stream the last record is not the final state.
-    if (!gStream)
-        gResult.finalHash = HEADLESS_StateHash();
     gResult.matchSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gStarted).count();
     gResult.matchCpuSeconds = static_cast<double>(std::clock() - gStartedCpu) / CLOCKS_PER_SEC;

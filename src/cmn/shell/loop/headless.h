@@ -88,13 +88,15 @@ struct HeadlessResult {
 void SHELL_SetHeadlessRun(const HeadlessRun* run);
 
 // What a tool watching a headless match is told: after the start sequence
-// (the match's broadcaster exists), after every tick and at the match's end.
-// It may only read the match; the default watches nothing.
+// (the match's broadcaster exists), after every tick, after every frame
+// (its screenshots written; tick: the last one played) and at the match's
+// end. It may only read the match; the default watches nothing.
 class HeadlessObserver {
 public:
     virtual ~HeadlessObserver() = default;
     virtual void MatchStarted() {}
     virtual void TickDone(std::uint32_t /*tick*/) {}
+    virtual void FrameDone(std::uint32_t /*tick*/) {}
     virtual void MatchEnded() {}
 };
 // Null installs the default.

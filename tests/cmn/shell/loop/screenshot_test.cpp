@@ -3,15 +3,20 @@
 // x + 320, y + 240) at ticks an in-process headless pass found on the same
 // fixed frame clock: the first face-off (the box up, no score), a tick of
 // live play after the box has left, and the box's first appear after the
-// first goal (the new score). One windowed run writes all three; only the
-// frames of the few ticks before each feed the device. The PNG files are
-// kept beside the test program.
+// first goal (the new score), and two ticks of live play with the puck deep
+// at either end, where the puck and a net are in view. One windowed run in
+// a forked child writes them all and tells where the puck and the nets fell
+// through the view and projection each frame was drawn with; only the frames
+// of the few ticks before each shot feed the device. The PNG files are kept
+// beside the test program.
 #include "charwrite/charwrite.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/render_zqgl/renderinit.h"
 #include "cmn/shell/loop/headless.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "setupgen/setupgen.h"
 #include "texgen/texgen.h"
 
@@ -22,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -43,6 +50,7 @@ public:
         bool shown = false, steady = false; // steady: up, not fading
         bool asleep = false;                // the box's package: it has left
         int goals[2] = {};
+        float puckZ = 0;
     };
     void MatchStarted() override {
         for (int side = 0; side < 2; ++side)
@@ -59,6 +67,8 @@ public:
         t.asleep = !screen || !screen->Package() || OVERLAY_IsAsleep(screen->Package());
         for (int team = 0; team < 2; ++team)
             t.goals[team] = COACH_Get(team)->goals;
+        if (const tPuck* puck = PUCK_Get())
+            t.puckZ = puck->position[2];
     }
     // A tick from `from` at the end of `run` ticks of `want` with 2 more
     // after it; 0 when there is none.
@@ -82,6 +92,93 @@ public:
     std::vector<Tick> ticks;
     std::int32_t uniform[2] = {};
 };
+
+// Where the puck and the nets fell in each shot's frame: the points
+// projected through the view and projection the frame was drawn with, in
+// pixels from the top left, and whether each lies in front of the camera.
+struct ShotView {
+    std::uint32_t tick = 0;
+    bool seen = false;
+    // The puck, then each net's point half its height up.
+    static constexpr int kPoints = 3;
+    float x[kPoints] = {}, y[kPoints] = {};
+    bool ahead[kPoints] = {};
+};
+
+class ShotCamera final : public HeadlessObserver {
+public:
+    explicit ShotCamera(std::vector<ShotView>* views) : views_(views) {}
+    void FrameDone(std::uint32_t tick) override {
+        for (ShotView& view : *views_)
+            if (view.tick == tick && !view.seen)
+                Project(&view);
+    }
+
+private:
+    void Project(ShotView* view) {
+        CRenderViewPort* port = RENDER_GetViewPort();
+        const tPuck* puck = PUCK_Get();
+        if (!port || !puck)
+            return;
+        CFVector4 points[ShotView::kPoints];
+        points[0] = {puck->position[0], puck->position[1], puck->position[2], 1};
+        for (int net = 0; net < 2; ++net) {
+            const float* at = NET_Get(44 + net)->position;
+            points[1 + net] = {at[0], at[1] + 96, at[2], 1}; // 2 feet up
+        }
+        RenderVPHelper helper(port);
+        helper.Update();
+        CFVector4 screen[ShotView::kPoints], eye[ShotView::kPoints];
+        helper.ProjectPoints(1, points, screen, nullptr, ShotView::kPoints, false);
+        helper.ProjectPoints(1, points, eye, nullptr, ShotView::kPoints, true);
+        for (int i = 0; i < ShotView::kPoints; ++i) {
+            view->x[i] = screen[i].x;
+            view->y[i] = screen[i].y;
+            view->ahead[i] = -eye[i].z > port->GetNear(); // the view looks down -z
+        }
+        view->seen = true;
+    }
+    std::vector<ShotView>* views_;
+};
+
+// Pixels of `colour` within `radius` of (x, y).
+int ColourNear(const testsupport::RgbImage& image, float x, float y, int radius,
+               std::uint32_t colour, int tolerance) {
+    int count = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            count += testsupport::NearColour(
+                image.At(int(std::lround(x)) + dx, int(std::lround(y)) + dy), colour, tolerance);
+    return count;
+}
+
+// Runs `child` in a forked process that leaves with _exit; its exit status,
+// -1 when it ended otherwise.
+template <class Child> int InChild(Child child) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int code = child();
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Plain records to a file and back, between a child and the test.
+template <class T> bool WriteAll(const std::string& path, const T* items, std::size_t count) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(items), std::streamsize(sizeof(T) * count));
+    return bool(out);
+}
+template <class T> bool ReadAll(const std::string& path, T* items, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(items), std::streamsize(sizeof(T) * count));
+    return bool(in);
+}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -127,7 +224,20 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     run.seed = seed;
     run.maxTicks = 1200;
     run.setup = setup;
-    PlayInTree(run, &watch);
+    // In a child of its own too: SDL's video, started on its dummy driver,
+    // would not start again for the window in this process's children.
+    const std::string watched = user / "ticks.bin";
+    ASSERT_EQ(InChild([&] {
+                  PlayInTree(run, &watch);
+                  return WriteAll(watched, watch.ticks.data(), watch.ticks.size()) &&
+                                 WriteAll(watched + ".uniform", watch.uniform, 2)
+                             ? 0
+                             : 1;
+              }),
+              0);
+    watch.ticks.resize(std::filesystem::file_size(watched) / sizeof(BoxWatch::Tick));
+    ASSERT_TRUE(ReadAll(watched, watch.ticks.data(), watch.ticks.size()));
+    ASSERT_TRUE(ReadAll(watched + ".uniform", watch.uniform, 2));
     const std::uint32_t faceoff = watch.After(
         1, 40, [](const BoxWatch::Tick& t) { return t.state == GAME_STATE_FACEOFF && t.steady; });
     ASSERT_NE(faceoff, 0u) << "the box is up at the first face-off";
@@ -142,33 +252,59 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
         watch.After(goal, 0, [](const BoxWatch::Tick& t) { return !t.shown; });
     const std::uint32_t afterGoal = watch.After(appear, 40, BoxWatch::Steady);
     ASSERT_NE(afterGoal, 0u) << "the box comes back after the goal";
-    const std::uint32_t last = std::max({faceoff, live, afterGoal});
+    // Live play with the puck deep at each end, the net behind it in view.
+    std::uint32_t deep[2] = {};
+    for (int end = 0; end < 2; ++end)
+        deep[end] = watch.After(faceoff, 0, [end](const BoxWatch::Tick& t) {
+            return t.state == GAME_STATE_LIVE && (end ? t.puckZ > 3200 : t.puckZ < -3200);
+        });
+    ASSERT_NE(deep[0], 0u) << "the puck deep at the negative end";
+    ASSERT_NE(deep[1], 0u) << "the puck deep at the positive end";
+    const std::uint32_t last = std::max({faceoff, live, afterGoal, deep[0], deep[1]});
 
-    // The windowed run, stopped just after its last screenshot; the frames of
-    // the 3 ticks up to each are drawn. The GL driver's own allocations live
-    // to the process's end.
+    // The windowed run in a forked child (the GL driver never loads in the
+    // test program, whose leak checker would trip over the driver's threads
+    // at exit), stopped just after its last screenshot; the frames of the 3
+    // ticks up to each are drawn.
     const struct {
         const char* name;
         std::uint32_t tick;
-    } shots[] = {{"faceoff", faceoff}, {"live", live}, {"after-goal", afterGoal}};
-    std::string shotOptions;
-    for (const auto& s : shots) {
-        const std::string file = ProgramFolder() + "/screenshot-" + s.name + ".png";
+    } shots[] = {{"faceoff", faceoff},
+                 {"live", live},
+                 {"after-goal", afterGoal},
+                 {"deep-0", deep[0]},
+                 {"deep-1", deep[1]}};
+    std::vector<ShotView> views(std::size(shots));
+    HeadlessRun windowed = run;
+    windowed.window = true;
+    windowed.width = 640;
+    windowed.height = 480;
+    windowed.maxTicks = last + 1;
+    windowed.screenshotLead = 3;
+    for (std::size_t n = 0; n < std::size(shots); ++n) {
+        const std::string file = ProgramFolder() + "/screenshot-" + shots[n].name + ".png";
         std::filesystem::remove(file);
-        shotOptions += " --screenshot " + std::to_string(s.tick) + ":" + file;
+        windowed.screenshots.push_back({shots[n].tick, file});
+        views[n].tick = shots[n].tick;
     }
-    const std::string log = user / "window.txt";
-    const std::string command =
-        "cd " + Tree().string() + " && SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0 " +
-        "HOME=" + user.path() + " timeout 900 " + HOCKEY_BINARY +
-        " --window --size 640x480 --unpaced --frame-clock fixed --setup " + setupPath + " --seed " +
-        std::to_string(seed) + " --max-ticks " + std::to_string(last + 1) + " --screenshot-lead 3" +
-        shotOptions + " >" + log + " 2>&1";
-    const int status = std::system(command.c_str());
+    const std::string log = user / "window.txt", seen = user / "views.bin";
+    const int status = InChild([&] {
+        if (!std::freopen(log.c_str(), "w", stderr))
+            return 1;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("HOME", user.path().c_str(), 1);
+        ShotCamera camera(&views);
+        const HeadlessResult& result = PlayInTree(windowed, &camera);
+        return WriteAll(seen, views.data(), views.size()) && result.capped &&
+                       !result.screenshotFault
+                   ? 0
+                   : 1;
+    });
     const std::string out = ReadText(log);
     if (out.find("--window: no OpenGL window can be made") != std::string::npos)
         GTEST_SKIP() << "no OpenGL window here";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << out;
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_TRUE(ReadAll(seen, views.data(), views.size())) << "the child's projections";
 
     const std::uint32_t underlay = testsupport::ClockUnderlayColour();
     const float* r = testsupport::ClockUnderlayRect();
@@ -188,15 +324,24 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     const std::uint32_t ice = texgen::palette::kIce & 0xFFFFFF;
     const std::uint32_t jersey[2] = {charwrite::JerseyColour(watch.uniform[0]) & 0xFFFFFF,
                                      charwrite::JerseyColour(watch.uniform[1]) & 0xFFFFFF};
-    // What each frame shows. Box: the underlay and the scores of the tick;
-    // without it not one pixel of the underlay's colour. The lower half:
-    // mostly ice, under the gameplay camera that looks down on it. Players:
-    // enough pixels of each team's jersey for a few figures (a figure's
-    // chest alone is some 60 pixels here) in live play.
+    // What each frame shows. Box (1 up, 0 gone, -1 either): the underlay and
+    // the scores of the tick; without it not one pixel of the underlay's
+    // colour. Ice: the lower half mostly ice, under the gameplay camera that
+    // looks down on it from the middle of the rink. Players: enough pixels of each team's jersey
+    // for a few figures (a figure's chest alone is some 60 pixels here) in live play. Puck: its
+    // colour where it falls, on the dot at the first face-off.
     const struct {
         std::uint32_t tick;
-        bool box, players;
-    } expect[] = {{faceoff, true, false}, {live, false, true}, {afterGoal, true, false}};
+        int box;
+        bool ice, players, puck;
+    } expect[] = {{faceoff, 1, true, false, true},
+                  {live, 0, true, true, false},
+                  {afterGoal, 1, true, false, false},
+                  {deep[0], -1, false, false, false},
+                  {deep[1], -1, false, false, false}};
+    const std::uint32_t puckColour = texgen::palette::kPuck & 0xFFFFFF;
+    const std::uint32_t netColour = texgen::palette::kNetFrame & 0xFFFFFF;
+    int netsSeen[2] = {};
     for (std::size_t n = 0; n < std::size(shots); ++n) {
         SCOPED_TRACE(shots[n].name);
         const std::string file = ProgramFolder() + "/screenshot-" + shots[n].name + ".png";
@@ -207,12 +352,42 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
         ASSERT_EQ(image.height, 480);
         const auto at = [&](float x, float y) { return image.At(int(x + 320), int(y + 240)); };
         const BoxWatch::Tick& then = watch.ticks[expect[n].tick];
-        if (expect[n].box) {
+        const ShotView& view = views[n];
+        ASSERT_TRUE(view.seen) << "the frame's projection";
+        const auto inPicture = [&](int i) {
+            return view.ahead[i] && view.x[i] >= 4 && view.x[i] < 636 && view.y[i] >= 4 &&
+                   view.y[i] < 476;
+        };
+        if (expect[n].puck) {
+            ASSERT_TRUE(inPicture(0)) << view.x[0] << ", " << view.y[0];
+            EXPECT_GE(ColourNear(image, view.x[0], view.y[0], 3, puckColour, 8), 2)
+                << "the puck at " << view.x[0] << ", " << view.y[0];
+        }
+        // A net in the picture shows its frame's colour (drawn unlit, and
+        // nothing else in the arena has it) about its point; none where
+        // neither is.
+        int framed = 0;
+        for (int net = 0; net < 2; ++net) {
+            if (!inPicture(1 + net))
+                continue;
+            ++netsSeen[net];
+            const int near = ColourNear(image, view.x[1 + net], view.y[1 + net], 40, netColour, 6);
+            framed += near;
+            EXPECT_GE(near, 40) << "net " << net << " at " << view.x[1 + net] << ", "
+                                << view.y[1 + net];
+        }
+        if (!inPicture(1) && !inPicture(2)) {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    framed += NearColour(image.At(x, y), netColour, 6);
+            EXPECT_EQ(framed, 0) << "the nets' colour with neither net in the picture";
+        }
+        if (expect[n].box == 1) {
             for (const auto& p : points)
                 EXPECT_EQ(NearColour(at(p.x, p.y), underlay, 8), p.inside) << p.what;
             EXPECT_EQ(testsupport::ClockDigit("HOME SCORE", at), std::to_string(then.goals[0]));
             EXPECT_EQ(testsupport::ClockDigit("AWAY SCORE", at), std::to_string(then.goals[1]));
-        } else {
+        } else if (expect[n].box == 0) {
             int boxed = 0;
             for (int y = 0; y < 480; ++y)
                 for (int x = 0; x < 640; ++x)
@@ -227,13 +402,16 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
                 for (int team = 0; team < 2; ++team)
                     dressed[team] += JerseyPixel(pixel, jersey[team]);
             }
-        EXPECT_GT(iced, 240 * 640 / 2);
+        if (expect[n].ice)
+            EXPECT_GT(iced, 240 * 640 / 2);
         if (expect[n].players)
             for (int team = 0; team < 2; ++team)
                 EXPECT_GT(dressed[team], 150)
                     << "team " << team << "'s jersey, " << std::hex << jersey[team];
     }
     EXPECT_EQ(watch.ticks[afterGoal].goals[0] + watch.ticks[afterGoal].goals[1], 1);
+    EXPECT_GT(netsSeen[0], 0) << "a picture with the negative end's net";
+    EXPECT_GT(netsSeen[1], 0) << "a picture with the positive end's net";
 }
 
 } // namespace
