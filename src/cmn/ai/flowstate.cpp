@@ -11,6 +11,11 @@ GoalieMenuRecord s_goalieMenu;
 GameFlowState& F = g_GameFlow;
 } // namespace
 
+void GAMEFLOW_Release() {
+    F = GameFlowState();
+    s_goalieMenu = GoalieMenuRecord();
+}
+
 std::int32_t GAMESTATE_Get() {
     return F.state;
 }

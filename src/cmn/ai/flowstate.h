@@ -55,6 +55,11 @@ struct GameFlowState {
     std::int32_t hitcounter = 0; // raised by heavy hits while play is stopped, 0..30
 };
 extern GameFlowState g_GameFlow;
+// At the match's end: the flow record as the process started with it. A new
+// game resets only what a restart in the same match must; the rest (the
+// line-change stamp, the stoppage detail, the overlay step) would otherwise
+// reach the next match's first ticks.
+void GAMEFLOW_Release();
 
 std::int32_t GAMESTATE_Get();
 bool GAMESTATE_IsFaceoff();

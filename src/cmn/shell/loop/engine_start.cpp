@@ -20,6 +20,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/choreoplay.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/ctrlassign.h"
@@ -543,6 +544,7 @@ void ENGINE_StopGameplay() {
     // The records that live in files rather than in what gameplay start
     // makes: back as the process started, so a next match replays the first.
     AI_ReleaseRecords();
+    GAMEFLOW_Release();
     MATCHSTATE_Release();
     SHOT_ResetRecords();
     FACEOFFDRAW_Reset();
