@@ -177,6 +177,10 @@ void AI_ReturnFromBox(Skater* s) {
     if (!s)
         return;
     s->servesPenalty = 0;
+    // His order to the box ends with the penalty; kept, the next restart
+    // would seat him in the box again with nothing to serve.
+    if (s->leaveState == 2)
+        s->leaveState = 0;
     const int first = TeamOf(s) * 6;
     for (int i = first; i < first + 6; ++i)
         if (AI_OnIce().pending[i] < 0) {

@@ -46,7 +46,11 @@ void AI_PenaltyBox() {
 void AI_NewGameSetup() {
     AI_PlaceNewGameLineups();
 }
-void AI_ShootoutSetup() {}
+// Penalties end with the game's play: a player still in the box (or back from
+// it) must be free to shoot, or his attempt never starts.
+void AI_ShootoutSetup() {
+    PENALTY_EndAll();
+}
 void AI_ResetShootoutLineups() {
     note("AI_ResetShootoutLineups");
 }

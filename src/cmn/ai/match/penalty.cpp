@@ -521,6 +521,24 @@ void PENALTY_Tick() {
     }
 }
 
+void PENALTY_EndAll() {
+    PenaltyBook& b = PENALTY_Book();
+    for (int team = 0; team < 2; ++team) {
+        for (int i = 0; i < 20; ++i) {
+            for (PenaltySlot& slot : b.slot[team][i])
+                slot = PenaltySlot{};
+            Skater* s = SKATER_Get(team * 20 + i);
+            if (s && s->leaveState != 3 && s->place != 4 &&
+                (s->place == 3 || s->leaveState == 2 || s->servesPenalty != 0))
+                PENALTY_MarkServerReleased(s);
+        }
+        b.stack[team] = 0;
+        while (Allowed(team) < 5)
+            PENALTY_IncSkatersAllowed(team);
+    }
+    AI_ReleaseServingPlayers();
+}
+
 void PENALTY_MarkServerReleased(Skater* s) {
     if (s)
         s->servesPenalty = 255;

@@ -25,6 +25,10 @@ void PENALTY_AddGoaliePenalty(Skater* goalie, bool isMinor, std::int32_t seconds
 void PENALTY_CancelMinor(int scoringTeam);
 std::int32_t PENALTY_GetInfractionCount(int team);
 void PENALTY_ClearLists();
+// The game's play is over (a shoot-out follows): every running and waiting
+// penalty ends, both teams are back at full strength, and every player in
+// the box or ordered there is let out through the box door.
+void PENALTY_EndAll();
 // The log: one entry per handle (an update keeps the more severe penalty).
 void PENALTY_LogAdd(std::int32_t handle, std::int32_t server, std::int32_t code,
                     std::int32_t severity);

@@ -80,6 +80,8 @@ void ClearFromIce(Skater* s) {
 }
 
 void ComeOn(Skater* s, int code) {
+    if (s->place == 3) // back from the box at the restart: his box seat frees
+        BENCH_LeaveBoxSeat(s, true);
     s->place = 0;
     s->leaveState = 0;
     if (Coach* c = COACH_Get(TeamOf(s)))

@@ -1,11 +1,15 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/penaltyrecords.h"
+#include "cmn/ai/team/linechg.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "support/ai_world.h"
@@ -232,6 +236,41 @@ TEST(GameFlow, ShootoutRunsItsAttempts) {
         cue98 = cue98 || e->args[1] == 98;
     EXPECT_TRUE(cue98);
     EXPECT_TRUE(MATCH().clockstopped);
+}
+
+// The first shooter of the shoot-out sat in the box late in the third period:
+// his penalty ended by the clock before the period did (he came back on the
+// ice), or it still ran when regulation ended. Either way the shoot-out puts
+// him on the ice for the first attempt and nobody is left short-handed.
+TEST(GameFlow, AShooterBackFromTheBoxOrStillInItTakesHisAttempt) {
+    for (const std::int32_t secondsLeft : {2, 1000}) {
+        FakeAIWorld world;
+        world.periodseconds = 8;
+        world.UseMilestones();     // the attempt is set up by the face-off's restore
+        GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+        ProgramTick program(world);
+        for (int i = 0; i < 200000 && (MATCH().period < 2 || GAMESTATE_Get() != GAME_STATE_LIVE);
+             ++i)
+            program.Tick();
+        ASSERT_EQ(MATCH().period, 2);
+        const std::int32_t shooter = LINECHG_GetAvailableSkater(0, 0);
+        Skater* s = SKATER_Get(shooter);
+        ASSERT_NE(s, nullptr);
+        PENALTY_Add(true, secondsLeft, 0, shooter % 20, true, 7);
+        AI_TakeOffIce(s); // seated in the box at once
+        ASSERT_EQ(s->place, 3);
+        ASSERT_EQ(COACH_Get(0)->skatersAllowed, 4);
+        for (int i = 0; i < 200000 && !(GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE);
+             ++i)
+            program.Tick();
+        ASSERT_TRUE(GAME_IsShootout()) << secondsLeft;
+        ASSERT_EQ(GAME_GetShooter(), shooter) << secondsLeft;
+        EXPECT_TRUE(AI_IsOnIce(s)) << secondsLeft;
+        EXPECT_EQ(s->place, 0) << secondsLeft;
+        EXPECT_EQ(s->leaveState, 0) << secondsLeft;
+        EXPECT_FALSE(PENALTY_Book().slot[0][shooter % 20][0].active) << secondsLeft;
+        EXPECT_EQ(COACH_Get(0)->skatersAllowed, 5) << secondsLeft;
+    }
 }
 
 TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
