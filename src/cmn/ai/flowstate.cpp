@@ -12,7 +12,10 @@ GameFlowState& F = g_GameFlow;
 } // namespace
 
 void GAMEFLOW_Release() {
+    // The state the match ended in stays readable after it; a new game sets it.
+    const std::int32_t ended = F.state;
     F = GameFlowState();
+    F.state = ended;
     s_goalieMenu = GoalieMenuRecord();
 }
 

@@ -58,7 +58,8 @@ extern GameFlowState g_GameFlow;
 // At the match's end: the flow record as the process started with it. A new
 // game resets only what a restart in the same match must; the rest (the
 // line-change stamp, the stoppage detail, the overlay step) would otherwise
-// reach the next match's first ticks.
+// reach the next match's first ticks. The game state is kept: callers read
+// the match's end after it.
 void GAMEFLOW_Release();
 
 std::int32_t GAMESTATE_Get();
