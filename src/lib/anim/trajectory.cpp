@@ -252,7 +252,7 @@ void CTrajectoryController::StepKeys() {
 
 void TRAJECTORY_RunPass(CTrajectory* trajectory, int pass) {
     CTrajectoryController* c = trajectory ? trajectory->controller : nullptr;
-    if (!c)
+    if (!c || !c->TakesHookPasses())
         return;
     switch (pass) {
     case 1:

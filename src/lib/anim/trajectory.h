@@ -71,6 +71,9 @@ public:
     virtual void OnRotationChanged() {}
     virtual void Activate();
     virtual void Evaluate();
+    // A controller its owner steps itself is passed over by the frame loop's
+    // hook passes.
+    virtual bool TakesHookPasses() const { return true; }
 
     void SetActive(int flag);
     // At most 7 characters; null is ignored. Answers the characters copied.
@@ -88,7 +91,8 @@ public:
 };
 
 // The frame loop's per-tick hook passes on a trajectory's controller: 1
-// Commit, 2 StepKeys, 3 Step. Nothing without a trajectory or controller.
+// Commit, 2 StepKeys, 3 Step. Nothing without a trajectory or controller,
+// or for a controller that takes no hook passes.
 void TRAJECTORY_RunPass(CTrajectory* trajectory, int pass);
 
 // Display-time offset of clock 2 from clock 1 in key intervals (units per

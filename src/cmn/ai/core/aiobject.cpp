@@ -625,6 +625,7 @@ tPuckActor::tPuckActor(std::uint8_t h) : CAIObject(h) {
     classes = kClass;
     kind = 3;
     Own(new CPuckTrajectory(h, &g_ZRVTimer.m_sim));
+    ownTrajectory->Attach(&drawn);
     Table(this, puckFieldTable, [](FieldTableBuilder& b, const tPuckActor* o) {
         for (const auto& v : o->stagePositions)
             b.Add(&v, FIELD_VECTOR3, 2);
@@ -648,6 +649,7 @@ tNetActor::tNetActor(std::uint8_t h) : CAIObject(h) {
     classes = kClass;
     kind = 4;
     Own(new CNetTrajectory(h, &g_ZRVTimer.m_sim));
+    ownTrajectory->Attach(&drawn);
 }
 
 void tNetActor::Describe(CStateVisitor* v) {

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/shoot_machine.h"
 #include "cmn/ai/fieldtable.h"
+#include "lib/anim/trajectory.h"
 #include "lib/platform/core/classcast.h"
 
 class CAIObject;
@@ -409,6 +410,9 @@ public:
     std::uint8_t outOfRink = 0;
     // Outside the field tables: the flight touched a goalie since its launch.
     std::uint8_t bodyTouchedGoalie = 0;
+    // Where the puck is drawn: the trajectory's target for the match, read
+    // by the scene and the replay, never by the simulation.
+    CTrajectory drawn;
 
     explicit tPuckActor(std::uint8_t h = AI_HANDLE_PUCK);
     // The owner's handle; the puck-control meter starts again for a
@@ -426,6 +430,9 @@ public:
 class tNetActor : public CAIObject {
 public:
     static constexpr std::uint16_t kClass = kNet;
+    // Where the net is drawn, as the puck's.
+    CTrajectory drawn;
+
     explicit tNetActor(std::uint8_t h);
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;

@@ -62,6 +62,7 @@ public:
     // the AI drives these controllers through BeginStep, not the frame
     // loop's trajectory passes.
     void Step() override;
+    bool TakesHookPasses() const override { return false; }
     void Translate(const CFVector3& d); // a negative height becomes 0
     void AddXZ(float dx, float dz);
     void SetPosition(float x, float z); // velocities cleared

@@ -4,6 +4,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/core/tension.h"
@@ -179,6 +180,17 @@ void periodEnd() {
                                      static_cast<std::uint8_t>(MATCH().period)};
     ZRVBC_DispatchPayload(EV_PERIOD_END, payload);
     RULES_SignalInfraction(nullptr, 3, 0);
+}
+
+// The puck and the nets are drawn where the tick left them: their
+// trajectories fill the targets the scene reads, and read nothing back.
+void writeDrawnTargets() {
+    for (int h : {AI_HANDLE_PUCK, AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS})
+        if (const CAIObject* o = AIOBJ_Get(h); o && o->trajectory) {
+            o->trajectory->WriteFacing();
+            o->trajectory->WriteTarget();
+            o->trajectory->WriteMatrix();
+        }
 }
 
 bool outOfPlayOrFight() {
@@ -489,6 +501,7 @@ void ENGINE_PostTick() {
     g_ZRVTimer.Advance();
     step("TrajectoryPass3");
     trajectoryPass(3);
+    writeDrawnTargets();
     // The tick's poses for the next tick's queries, taken here and nowhere
     // else: reads between ticks must not decide what the match sees.
     step("PoseCacheFill");

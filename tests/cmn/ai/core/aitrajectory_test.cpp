@@ -128,6 +128,21 @@ TEST(AITrajectory, TheTargetFollowsTheTrajectory) {
     EXPECT_EQ(target.p.z, 24.0f);
 }
 
+// The scene runs its hook passes over the targets it draws; the AI steps its
+// controllers itself, and a pass must not move the actor a second time.
+TEST(AITrajectory, TheFrameLoopsHookPassesLeaveTheTrajectoryAlone) {
+    CTrajectory target;
+    CAITrajectory t(45, nullptr);
+    t.SetPosition3(10, 0, 20);
+    t.SetHeadingAndSpeed(4, CAngle(0.0f));
+    t.Attach(&target);
+    for (int pass = 1; pass <= 3; ++pass)
+        TRAJECTORY_RunPass(&target, pass);
+    EXPECT_EQ(t.position.z, 20.0f);
+    EXPECT_EQ(t.velocity.z, 4.0f);
+    EXPECT_EQ(target.p.z, 20.0f);
+}
+
 TEST(AITrajectory, MatchSnapshotsSkipTheFields) {
     CAITrajectory t(2, nullptr);
     t.SetPosition3(1, 2, 3);

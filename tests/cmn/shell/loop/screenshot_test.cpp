@@ -329,16 +329,16 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     // colour. Ice: the lower half mostly ice, under the gameplay camera that
     // looks down on it from the middle of the rink. Players: enough pixels of each team's jersey
     // for a few figures (a figure's chest alone is some 60 pixels here) in live play. Puck: its
-    // colour where it falls, on the dot at the first face-off.
+    // colour where it falls, on the dot at the first face-off and wherever play has taken it.
     const struct {
         std::uint32_t tick;
         int box;
         bool ice, players, puck;
     } expect[] = {{faceoff, 1, true, false, true},
-                  {live, 0, true, true, false},
+                  {live, 0, true, true, true},
                   {afterGoal, 1, true, false, false},
-                  {deep[0], -1, false, false, false},
-                  {deep[1], -1, false, false, false}};
+                  {deep[0], -1, false, false, true},
+                  {deep[1], -1, false, false, true}};
     const std::uint32_t puckColour = texgen::palette::kPuck & 0xFFFFFF;
     const std::uint32_t netColour = texgen::palette::kNetFrame & 0xFFFFFF;
     int netsSeen[2] = {};
