@@ -3,6 +3,7 @@
 #include "support/ai_content.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/puckphys.h"
@@ -195,6 +196,9 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCHSTATE_Reset();
     g_MatchSide = MatchSideState();
     g_PuckPossession.Reset();
+    // The program's game end clears the control records before its next
+    // match sets them up.
+    AI_ResetControlRecords();
     AI_ResetWorld();
     DOORS_Reset(); // a door opened by an earlier world would close inside this one
     // Full line-ups (goalie, then skaters 0..5); nobody reports himself in
