@@ -92,15 +92,26 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
 TEST(GameFlow, TheStoppageSummaryTellsThePuckAndTheNets) {
     FakeAIWorld world;
     world.plays.push_back({5, 5, -1});
+    // The puck where the whistle found it: the tick then plays on and moves it.
+    static float whistled[3];
+    static bool taken;
+    taken = false;
+    world.pertick = [] {
+        if (!taken && GAMESTATE_Get() == GAME_STATE_STOPPAGE) {
+            std::memcpy(whistled, PUCK_Get()->position, sizeof whistled);
+            taken = true;
+        }
+    };
     ProgramTick program(world);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 2000));
+    ASSERT_TRUE(taken);
     ASSERT_FALSE(world.recorder.Of(25).empty());
     StoppageSummary r;
     std::memcpy(&r, world.recorder.Of(25).back()->payload.data(), sizeof r);
     EXPECT_EQ(r.reason, 5);
     EXPECT_EQ(r.netflag, 1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(r.puck[i], PUCK_Get()->position[i]) << i;
+        EXPECT_EQ(r.puck[i], whistled[i]) << i;
 
     // One goalie in net, at the far end from the puck, or neither.
     Skater* home = COACH_Get(0)->goalieInNet;
