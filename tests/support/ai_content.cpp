@@ -2,12 +2,10 @@
 
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/statemachine.h"
-#include "cmn/ai/events/animsend.h"
-#include "cmn/ai/match/ctrlassign.h"
-#include "cmn/ai/match/flowcalls.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/shell/gametimer.h"
+#include "cmn/shell/loop/engine_start.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/anim_events.h"
 #include "lib/anim/player_banks.h"
@@ -17,18 +15,34 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 
+#include "lib/zqgl/symbol_pool.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 std::string AIContent::DefaultRoot() {
     return HOCKEY_TEST_CONTENT;
 }
 
+namespace {
+
+// A loading step of the match by its name; false when it failed or is unknown.
+bool RunStep(const char* name) {
+    for (int step = 0; step < ENGINE_INITSTEPS; ++step)
+        if (std::strcmp(ENGINE_InitStepName(step), name) == 0)
+            return ENGINE_RunInitStep(step);
+    return false;
+}
+
+} // namespace
+
 AIContent::AIContent(const std::string& root) {
     MEM_init();
-    // The pools the shell and the match start make.
+    // The pools the shell's start and the match's first step make.
     for (int phase = 0; phase <= 2; ++phase)
         MEM_setuppools(phase);
-    CSkeleton::InitMaxBones(50);
+    g_ZRVTimer.Init(); // the shell's clocks, at the tick's rate
     FILELOC_setroots(root.c_str(), root.c_str());
     FILELOC_setuserroot(root.c_str());
     FILELOC_setinstalltype(0);
@@ -37,30 +51,18 @@ AIContent::AIContent(const std::string& root) {
         ADD_FAILURE() << "AIContent - the file layer cannot start on " << root;
         return;
     }
-    if (!InitZRVSkeletons(nullptr)) {
-        ADD_FAILURE() << "AIContent - no skeletons in " << root;
+    // The match's own loading steps, in their order.
+    for (const char* step :
+         {"CSkeleton::InitMaxBones", "InitZRVSkeletons", "InitZRVAnim", "LoadPlayerBanks",
+          "g_ZRVTimer.ResetSimTimers", "AI_InitObjects", "CHOREO_initialize"})
+        if (!RunStep(step)) {
+            ADD_FAILURE() << "AIContent - the step " << step << " failed on " << root;
+            return;
+        }
+    if (!SKELETON_Get() || PLAYERBANK_GetCount() == 0) {
+        ADD_FAILURE() << "AIContent - no skeleton or player bank in " << root;
         return;
     }
-    g_ZRVTimer.Init(); // the shell's clocks, at the tick's rate
-    ANIM_Init();
-    ANIMEVENT_SetSender(&ANIMEVENT_GameRelay());
-    if (!PLAYERANIM_CreateParts(SKELETON_Get(), kPlayerPartCount)) {
-        ADD_FAILURE() << "AIContent - the player figures cannot be made";
-        return;
-    }
-    CPlayerAnimPartArray* parts = PLAYERANIM_GetParts();
-    PLAYERANIM_Init(kPlayerRequests, parts, &g_ZRVTimer.m_sim, &g_ZRVTimer.m_display);
-    PLAYERANIM_InitAlt(kPlayerAltRequests, parts, &g_ZRVTimer.m_sim, &g_ZRVTimer.m_display);
-    if (!LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map")) {
-        ADD_FAILURE() << "AIContent - no player banks in " << root;
-        return;
-    }
-    AI_ConnectMatchFlow();
-    if (!AI_InitObjects() || !CHOREO_initialize()) {
-        ADD_FAILURE() << "AIContent - the actors cannot be made";
-        return;
-    }
-    CTRLASSIGN_Init();
     // The render actors exist in every run, headless too: the motion step
     // moves only actors that have one.
     if (!RENDER_PreInit()) {
@@ -88,4 +90,8 @@ AIContent::~AIContent() {
     ANIM_SetPlayerSkeleton(nullptr);
     CSkeleton::ResetSharedBuffers();
     FILELOC_shutdown();
+    // The loaders' names and types live in the heap the next start resets.
+    ZQGL::GetSymbolPool().Destroy();
+    ZQGL::GetObjectTypeRegistry().Clear();
+    ZQGL::GetRuntimeAllocRegistry().Clear();
 }

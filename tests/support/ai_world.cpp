@@ -3,12 +3,14 @@
 #include "support/ai_content.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/clock.h"
+#include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/flowcalls.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchworld.h"
@@ -195,10 +197,13 @@ FakeAIWorld::FakeAIWorld(std::uint32_t seed) {
     MATCHSTATE_Reset();
     g_MatchSide = MatchSideState();
     g_PuckPossession.Reset();
+    // The program's game end clears the control records before its next
+    // match sets them up.
+    AI_ResetControlRecords();
     AI_ResetWorld();
-    DOORS_Reset(); // a door opened by an earlier world would close inside this one
-    // Full line-ups (goalie, then skaters 0..5); nobody reports himself in
-    // face-off position, so a face-off waits for the script.
+    DOORS_Reset();       // a door opened by an earlier world would close inside this one
+    FACEOFFDRAW_Reset(); // a draw frame judged in an earlier world is not judged again
+    // Full line-ups (goalie, then skaters 0..5).
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
         c->line[2] = side * 20 + 18;

@@ -1,5 +1,7 @@
 #include "support/program_tick.h"
 
+#include "support/ai_content.h"
+
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aituning.h"
@@ -18,8 +20,13 @@
 #include "cmn/replay/replay.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/engine_start.h"
+#include "lib/anim/player_banks.h"
 
 ProgramTick::ProgramTick(FakeAIWorld& world) : m_world(world) {
+    // The program's content, unless the world brought animations of its own:
+    // the players and the referee then play every face-off as in a match.
+    if (!world.content && PLAYERBANK_GetCount() == 0)
+        world.LoadContent();
     world.recorder.Detach();
     ZRVBC_Destroy();
     ENGINE_ResetFrameState();
@@ -65,19 +72,6 @@ void ProgramTick::Tick() {
     }
     if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
         GAMEFLOW_Resume(2);
-    if (GAMESTATE_Get() == GAME_STATE_FACEOFF && !m_world.content) {
-        // The players report themselves in position, as the AI will.
-        for (int side = 0; side < 2; ++side)
-            COACH_Get(side)->faceoffWord = FACEOFF_RequiredInPosition(COACH_Get(side));
-        // The face-off waits for its snapshot's restore: the drop counts
-        // from the last tick that waited, however the face-off was entered.
-        if (MILESTONE_IsRestoreRequested())
-            m_faceoffbase = g_GameFlow.frames;
-        if (g_GameFlow.frames - m_faceoffbase >= faceoffticks)
-            GAMEFLOW_ToLivePlay();
-    } else {
-        m_faceoffbase = 0;
-    }
     if (GAMESTATE_Get() == GAME_STATE_LIVE)
         Whistle();
     if (m_world.pertick)

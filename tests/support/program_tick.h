@@ -6,10 +6,10 @@
 // Snapshots are the world's stand-in (a restore brings nothing back but the
 // next period) unless the world uses the program's (UseMilestones).
 //
-// Between ticks the fake does what the players and the referee would: in a
-// face-off every player reports himself in position (the coaches' counts)
-// and the puck drops a few ticks in, unless the world loaded the program's
-// content, whose face-off is the program's own; an intermission or menu pause ends at
+// The world gets the program's content (support/ai_content.h) unless it
+// brought animations of its own, so the players and the referee play every
+// face-off as in a match. Between ticks the fake does what the menus, the
+// periods and the stoppages would: an intermission or menu pause ends at
 // once; a period lasts the world's periodseconds when it sets them; the
 // world's scripted stoppages are whistled, and a shoot-out attempt is over
 // after the world's missticks unless a scripted goal ends it. The world's
@@ -32,11 +32,8 @@ public:
     // Ticks until the game state is state (or limit ticks pass); true when reached.
     bool RunUntilState(int state, int limit = 200000);
 
-    std::int32_t faceoffticks = 3; // face-off ticks until the puck drops (scripted face-offs)
-
 private:
     void Whistle();
     FakeAIWorld& m_world;
     std::int32_t m_period = -2;
-    std::int32_t m_faceoffbase = 0; // face-off frames spent waiting for the restore
 };

@@ -4,6 +4,7 @@
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -41,16 +42,23 @@ TEST(GameFlowRequests, GoalieWhistleIsIgnoredInLivePlayAndAtZero) {
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_STOPPAGE);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE, 2000));
     // In the whistle: the AI's whistle and the whistle again, which with the
-    // windows closed goes straight on to the next face-off.
-    static bool whistled = false;
-    whistled = false;
-    AI_SetTraceSink([](const char* call, std::int32_t) {
-        whistled = whistled || std::strcmp(call, "AI_Whistle") == 0;
-    });
+    // windows closed goes straight on to the next face-off. The AI's whistle
+    // shows as its coach's call: side 0's beaten goalie makes way for the
+    // backup (four goals down by the match seed's margin).
+    const std::int32_t margin = static_cast<std::int32_t>(g_GameData.seed % 3);
+    COACH_Get(0)->goals = 0;
+    COACH_Get(1)->goals = static_cast<std::int16_t>(margin + 4);
+    ASSERT_EQ(COACH_Get(0)->goalieInNet, SKATER_Get(18));
+    SKATER_Get(18)->stats->goalsAgainst = static_cast<std::uint8_t>(margin + 4);
+    SKATER_Get(19)->stats->goalsAgainst = 0;
+    std::uint8_t* goalies = reinterpret_cast<std::uint8_t*>(&g_GameData.team[0].forwardLines) + 52;
+    goalies[0] = 18; // the starting goalie, then the backup
+    goalies[1] = 19;
     GAMEFLOW_RequestGoalieWhistle();
-    AI_SetTraceSink(nullptr);
     EXPECT_EQ(GAMESTATE_Get(), GAME_STATE_FACEOFF);
-    EXPECT_TRUE(whistled);
+    EXPECT_EQ(goalies[0], 19);
+    EXPECT_EQ(goalies[1], 18);
+    EXPECT_EQ(COACH_Get(0)->goalieInNet, SKATER_Get(19));
 }
 
 TEST(GameFlowRequests, QuickAndGoalieChangeWhistles) {

@@ -16,10 +16,6 @@
 #include "cmn/render_zqgl/actors/renderactor.h"
 
 namespace {
-void note(const char* call, std::int32_t arg = -1) {
-    AI_Trace(call, arg);
-}
-
 // The face-off flag bytes of every player of the shift.
 void SetShiftFlags(std::uint8_t value) {
     const AIActorList& list = AI_GetActorList();
@@ -52,7 +48,7 @@ void AI_ShootoutSetup() {
     PENALTY_EndAll();
 }
 void AI_ResetShootoutLineups() {
-    note("AI_ResetShootoutLineups");
+    AI_Trace("AI_ResetShootoutLineups");
 }
 void AI_PenaltyShotSetup() {}
 void AI_ResetStoppage() {}
@@ -102,7 +98,6 @@ void AI_FillStoppageSummary(StoppageSummary* r) {
 }
 
 void AI_Whistle() {
-    note("AI_Whistle");
     COACH_ReplaceBeatenGoalie();
 }
 void AI_StoppageReset() {

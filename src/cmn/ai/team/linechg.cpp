@@ -2,7 +2,6 @@
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/aitrace.h"
 #include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
@@ -404,7 +403,6 @@ void LINECHG_SetLine(int team, std::int32_t line, int announce) {
     if (!IsTeam(team))
         return;
     line = line < 0 ? 0 : line > 4 ? 4 : line;
-    AI_Trace("LINECHG_SetLine", team * 10 + line);
     TeamLineup* lineup = TEAMLINEUP_Get(team);
     if (announce && lineup)
         lineup->shiftTicks = 0;

@@ -396,7 +396,6 @@ TEST(CtrlAssignFlow, ControllersTakeTurnsAtTheShotsOfAShootOut) {
     };
     ProgramTick program(world); // a new match, whose assignment step runs each tick
     FAKE_PlaceLines();          // once the new game has reset the players
-    program.faceoffticks = 10;  // the attempt's face-off completes first
     std::vector<std::vector<std::int32_t>> shots; // attempt, shooter's slot, slot 6's player
     std::int32_t seen = -2;
     for (int tick = 0; tick < 20000 && shots.size() < 6; ++tick) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -94,6 +95,9 @@ protected:
         }
     }
 
+    // The fight prompt's sound among the match's own (the players' skating).
+    long PromptSounds() const { return std::count(fakes.sounds.begin(), fakes.sounds.end(), 1120); }
+
     FakeAIWorld world;
     FightFakes fakes;
     std::unique_ptr<ProgramTick> program;
@@ -136,7 +140,7 @@ TEST_F(FightTest, ComputerSidesFightFromTheMetersToThePenalties) {
     EXPECT_EQ(fakes.prompts, (std::vector<std::vector<std::int32_t>>{{0, 4, 1}, {1, 24, 1}}));
     ASSERT_EQ(world.recorder.Of(68).size(), 1u);
     EXPECT_EQ(world.recorder.Of(68)[0]->args, (std::vector<std::int32_t>{4, 24, 0, -1}));
-    EXPECT_TRUE(fakes.sounds.empty()); // no prompt sound without a human
+    EXPECT_EQ(PromptSounds(), 0); // no prompt sound without a human
 
     program->RunTicks(1); // the stoppage, the game flow's fight states
     EXPECT_EQ(GAMESTATE_GetStoppageReason(), 20);
@@ -260,7 +264,7 @@ TEST_F(FightTest, AHumanSideThatNeverAcceptsBlocksTheFight) {
     program->RunTicks(50);
     EXPECT_EQ(FIGHT_GetState(), FIGHT_STATE_NONE);
     EXPECT_EQ(FIGHT_Record().requested, 2); // the computer side waits with its request
-    EXPECT_EQ(fakes.sounds, std::vector<std::int32_t>{1120}); // once per fight
+    EXPECT_EQ(PromptSounds(), 1);           // once per fight
     ASSERT_FALSE(fakes.prompts.empty());
     EXPECT_EQ(fakes.prompts.back()[0], 1);
     EXPECT_EQ(fakes.prompts[fakes.prompts.size() - 2], (std::vector<std::int32_t>{0, 4, 0}));

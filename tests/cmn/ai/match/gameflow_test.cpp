@@ -96,15 +96,26 @@ TEST(GameFlow, RegulationGameRunsThreePeriodsToTheEnd) {
 TEST(GameFlow, TheStoppageSummaryTellsThePuckAndTheNets) {
     FakeAIWorld world;
     world.plays.push_back({5, 5, -1});
+    // The puck where the whistle found it: the tick then plays on and moves it.
+    static float whistled[3];
+    static bool taken;
+    taken = false;
+    world.pertick = [] {
+        if (!taken && GAMESTATE_Get() == GAME_STATE_STOPPAGE) {
+            std::memcpy(whistled, PUCK_Get()->position, sizeof whistled);
+            taken = true;
+        }
+    };
     ProgramTick program(world);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 2000));
+    ASSERT_TRUE(taken);
     ASSERT_FALSE(world.recorder.Of(25).empty());
     StoppageSummary r;
     std::memcpy(&r, world.recorder.Of(25).back()->payload.data(), sizeof r);
     EXPECT_EQ(r.reason, 5);
     EXPECT_EQ(r.netflag, 1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(r.puck[i], PUCK_Get()->position[i]) << i;
+        EXPECT_EQ(r.puck[i], whistled[i]) << i;
 
     // One goalie in net, at the far end from the puck, or neither.
     Skater* home = COACH_Get(0)->goalieInNet;
@@ -310,26 +321,26 @@ TEST(GameFlow, FightPath) {
 
 TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
     FakeAIWorld world;
-    static int side0lines = 0;
-    AI_SetTraceSink([](const char* call, std::int32_t arg) {
-        side0lines += std::strcmp(call, "LINECHG_SetLine") == 0 && arg < 10; // side x 10 + line
-    });
     world.plays.push_back({5, 5, -1});
     ProgramTick program(world);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 2000));
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_WHISTLE, 2000));
     EXPECT_EQ(g_GameFlow.window[0], 1);
     EXPECT_EQ(g_GameFlow.window[1], 0);
-    side0lines = 0;
-    int ticks = 0;
+    // A setting of side 0's line writes its line table afresh: a mark left in
+    // the table before a tick is gone after it.
+    constexpr std::int32_t kMark = -7;
+    std::int32_t& mark = COACH_Get(0)->lineTable[4][6];
+    int side0lines = 0, ticks = 0;
     while (GAMESTATE_Get() == GAME_STATE_WHISTLE && ticks < 1000) {
+        mark = kMark;
         program.Tick();
+        side0lines += mark != kMark;
         ++ticks;
     }
     // 50000 game-timer units at 330 per tick
     EXPECT_EQ(ticks, 50000 / 330 + 1);
     EXPECT_GE(side0lines, 150); // the coach sets side 0's line every frame
-    AI_SetTraceSink(nullptr);
 }
 
 } // namespace

@@ -576,6 +576,7 @@ TEST_F(Rules, DelayedInjuryCallAndPenaltyShot) {
 TEST_F(Rules, PenaltyShotEnds46TicksAfterThePuckIsLoose) {
     MATCH().clockstopped = 1;
     GAME_SetShooter(3);
+    g_MatchSide.lasttouch = -1; // the attempt starts untouched, whoever won the opening draw
     W().Place(3, 0, 0);
     W().TouchPuck(3);
     EXPECT_EQ(r.attempttouches, 1);

@@ -118,7 +118,8 @@ TEST_F(Stats, SlotOfPlayer) {
 }
 
 // A scripted game: the goal handler credits the scorer (side 0's centre
-// plays in slot 2; side 1's scorer has no slot) and two assists per goal.
+// plays in slot 2; side 1's scorer has no slot) and two assists per goal;
+// the match counts its face-offs itself.
 TEST_F(Stats, CountersOverAScriptedGame) {
     FakeAIWorld world; // resets the settings block
     world.periodseconds = 30;
@@ -142,11 +143,21 @@ TEST_F(Stats, CountersOverAScriptedGame) {
         }
     });
     world.plays = {{20, 9, 0}, {15, 12}, {10, 9, 1}, {25, 9, 0}, {5, 9, 0}};
-    program.RunUntilState(GAME_STATE_GAME_OVER);
+    // Every face-off's draw counts one for each side.
+    std::int32_t faceoffs = 0;
+    for (int tick = 0; tick < 200000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++tick) {
+        const int before = GAMESTATE_Get();
+        program.Tick();
+        if (before == GAME_STATE_FACEOFF && GAMESTATE_Get() == GAME_STATE_LIVE)
+            ++faceoffs;
+    }
     ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_GAME_OVER);
     ASSERT_EQ(COACH_Get(0)->score, 3);
     ASSERT_EQ(COACH_Get(1)->score, 1);
+    ASSERT_GE(faceoffs, 8); // three periods' and five stoppages' face-offs
     Expected e;
+    e.Side(0, STATS_SIDE_FACEOFFS, faceoffs);
+    e.Side(1, STATS_SIDE_FACEOFFS, faceoffs);
     e.value[2][STATS_GOAL] = 3;
     e.Side(0, STATS_SIDE_GOALS, 3);
     e.Side(0, STATS_SIDE_ASSISTS, 6);

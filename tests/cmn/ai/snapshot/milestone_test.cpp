@@ -491,13 +491,7 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfAPeriodStartsTheNext) {
               starts);
 }
 
-std::vector<std::int32_t> s_attempts;
 TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
-    AI_SetTraceSink([](const char* call, std::int32_t arg) {
-        if (std::strcmp(call, "SHOOTOUT_SetupAttempt") == 0)
-            s_attempts.push_back(arg);
-    });
-    s_attempts.clear();
     GAMEOPT_SetWord(1u << 19); // overtime mode 1: a shoot-out after regulation
     MatchState& m = MATCH();
     m.period = 2;
@@ -505,8 +499,13 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
     m.secondsleft = 0;
     m.ticksleft = 0;
     m.stoppage = 1;
+    GAME_SetShooter(-1);
     milestone->Take();
     milestone->RestoreLatest();
+    // The first attempt is set up: side 0 shoots.
+    const std::int32_t first = GAME_GetShooter();
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(first / AI_SKATERS_PER_TEAM, 0);
     EXPECT_EQ(255, m.period);
     EXPECT_EQ(255, m.periodsplayed);
     EXPECT_EQ(1, m.secondsleft);
@@ -516,10 +515,11 @@ TEST_F(MilestoneTest, RestoreAtTheEndOfATiedThirdBeginsTheShootout) {
     EXPECT_EQ(1, g_GameData.shootout);
     // Restored again in the shoot-out, the current attempt is set up again.
     m.attempts = 3;
-    milestone->Take();
+    milestone->Take(); // with the first attempt's shooter
     milestone->RestoreLatest();
-    EXPECT_EQ((std::vector<std::int32_t>{0, 3}), s_attempts);
-    AI_SetTraceSink(nullptr);
+    const std::int32_t fourth = GAME_GetShooter();
+    ASSERT_GE(fourth, 0);
+    EXPECT_EQ(fourth / AI_SKATERS_PER_TEAM, 1); // an odd attempt is side 1's
 }
 
 TEST_F(MilestoneTest, RestoreInPlayWhistlesFirstAndGoalieBytesFollowTheNet) {

@@ -96,7 +96,6 @@ protected:
     PersonControl() : world(4242) {
         ConnectPad(world);
         program = std::make_unique<ProgramTick>(world);
-        program->faceoffticks = 3;
     }
     ~PersonControl() override {
         program.reset();
@@ -151,8 +150,8 @@ TEST_F(PersonControl, TheControllerDrivesATeamPlayer) {
     EXPECT_EQ(AIOBJ_Get(h)->controller, 0);
 }
 
-// The test world has no animation banks, so the skating itself stands
-// still: what the stick decides is his movement order.
+// What the stick decides is his movement order, offset from where he
+// stood when it was given.
 TEST_F(PersonControl, TheSkaterSkatesWhereTheStickPoints) {
     const std::int32_t h = Driven();
     ASSERT_GE(h, 0);
@@ -168,10 +167,10 @@ TEST_F(PersonControl, TheSkaterSkatesWhereTheStickPoints) {
     for (const auto& c : cases) {
         g_pad.level = c.level;
         g_pad.dir = c.dir;
+        const CFVector3 p = Where(h); // where the order is given, before he skates on
         program->Tick();
         ASSERT_EQ(Driven(), h);
         const CTactician* t = AI_GetTactician(h);
-        const CFVector3 p = Where(h);
         EXPECT_NEAR(t->target[0] - p.x, c.dx, 1.0f) << int(c.dir);
         EXPECT_NEAR(t->target[2] - p.z, c.dz, 1.0f) << int(c.dir);
         EXPECT_EQ(t->speedClass, std::int32_t(c.level)) << int(c.dir);
@@ -189,9 +188,10 @@ TEST_F(PersonControl, TheSkaterSkatesWhereTheStickPoints) {
     g_pad.buttons = 0;
     g_pad.level = 3;
     g_pad.dir = 0x40;
+    const float x = Where(h).x;
     program->Tick();
     DEBUGFLAGS_Reset();
-    EXPECT_NEAR(AI_GetTactician(h)->target[0] - Where(h).x, -576, 1.0f);
+    EXPECT_NEAR(AI_GetTactician(h)->target[0] - x, -576, 1.0f);
 }
 
 TEST_F(PersonControl, APassButtonPassesToTheMateTheStickPointsAt) {

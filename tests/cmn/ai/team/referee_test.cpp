@@ -28,10 +28,7 @@ constexpr float kThreeHalfPi = 4.712389f;
 class RefereeRole : public ::testing::Test {
 protected:
     RefereeRole() : world(4242) {}
-    void Start(int faceoffticks = 3) {
-        program = std::make_unique<ProgramTick>(world);
-        program->faceoffticks = faceoffticks;
-    }
+    void Start() { program = std::make_unique<ProgramTick>(world); }
     static tRefereeActor* Ref() { return AI_GetReferee(); }
     static CFVector3 Where() { return AIOBJ_GetPosition(Ref()); }
     static const CTactician* Order() { return AI_GetTactician(AI_HANDLE_REFEREE); }
@@ -60,7 +57,7 @@ TEST_F(RefereeRole, TheDropPositionStandsBesideTheSpot) {
 }
 
 TEST_F(RefereeRole, EveryStoppageWalksThreeFourTwo) {
-    Start(30);
+    Start();
     // A new game: the face-off's stoppage sends him to the spot.
     ASSERT_TRUE(program->RunUntilState(GAME_STATE_FACEOFF));
     program->Tick();
@@ -97,7 +94,7 @@ TEST_F(RefereeRole, EveryStoppageWalksThreeFourTwo) {
 }
 
 TEST_F(RefereeRole, APenaltyShotSendsHimToCentreIce) {
-    Start(30);
+    Start();
     ASSERT_TRUE(program->RunUntilState(GAME_STATE_FACEOFF));
     MATCH().clockstopped = 1;
     REFEREE_OnStoppage(33);
@@ -118,7 +115,7 @@ TEST_F(RefereeRole, AfterTheDropHeHoldsOffTheSpotThenFollowsEveryEleventhTick) {
     MATCH().faceoff.column = 2;
     MATCH().faceoff.row = 3; // spot (1056, 1056)
     MATCH().faceoff.droptick = MATCH().framecounter;
-    MATCH().faceoff.phase = 0; // the face-off is complete (the fake skips its end)
+    MATCH().faceoff.phase = 0; // the draw, still running at the drop, taken as over
     const float W = AIARENA_Get().halfwidth;
     world.pertick = [] { PUCK_Get()->position[2] = -2000.0f; };
     for (int t = 0; t < 80; ++t) {
@@ -160,7 +157,7 @@ TEST_F(RefereeRole, AWhistleInPlaySendsHimToTheNextSpot) {
     EVInit();
     EVSetChannelCount(EV_CHANNELS);
     EVEnable();
-    Start(30);
+    Start();
     ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
     program->Tick();
     ASSERT_EQ(REFEREE_GetState(), REF_LIVE);

@@ -38,7 +38,6 @@ class Strategy : public ::testing::Test {
 protected:
     Strategy() : world(777) {
         program = std::make_unique<ProgramTick>(world);
-        program->faceoffticks = 1000;
         for (int team = 0; team < 2; ++team) {
             Coach* c = COACH_Get(team);
             for (int pos = 0; pos <= 5; ++pos) {

@@ -2,7 +2,6 @@
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
-#include "cmn/ai/aitrace.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aiutil.h"
@@ -514,7 +513,6 @@ void PlaceAttempt(int team, std::int32_t shooter) {
 } // namespace
 
 void SHOOTOUT_SetupAttempt(std::int32_t attempt) {
-    AI_Trace("SHOOTOUT_SetupAttempt", attempt);
     const int team = attempt & 1;
     const int slot = (attempt % 10 + 10) % 10 / 2; // a damaged negative count stays in range
     const std::int32_t shooter = LINECHG_GetAvailableSkater(team, slot);
