@@ -325,13 +325,34 @@ std::uint32_t VRDB_cursorrows(const VRDB_CursorNode* c) {
 
 std::uint32_t VRDB_fetch(VRDB_CursorNode* c, std::uint32_t direction, std::int32_t count,
                          VRDB_Value* destination) {
-    if (!c)
-        return VRDB_ENOCURSOR;
-    const std::uint32_t rc = c->kind == VRDB_CUR_TABLE ? fetchtable(c, direction, count)
-                                                       : fetchtree(c, direction, count);
+    const std::uint32_t rc = VRDB_fetchmove(c, direction, count);
     if (rc != VRDB_OK)
         return rc;
     return copyrow(c, destination);
+}
+
+std::uint32_t VRDB_fetchmove(VRDB_CursorNode* c, std::uint32_t direction, std::int32_t count) {
+    if (!c)
+        return VRDB_ENOCURSOR;
+    return c->kind == VRDB_CUR_TABLE ? fetchtable(c, direction, count)
+                                     : fetchtree(c, direction, count);
+}
+
+std::uint32_t VRDB_cursorcell(VRDB_CursorNode* c, std::uint32_t place, const VRDB_Value& d,
+                              VRDB_Cell* cell) {
+    const std::uint32_t rc = column(c, place, d, &cell->tpos, &cell->field);
+    if (rc == VRDB_OK)
+        cell->table = tableat(c, cell->tpos);
+    return rc;
+}
+
+void VRDB_readcell(const VRDB_CursorNode* c, const VRDB_Cell& cell, VRDB_Value* d) {
+    std::uint16_t slot;
+    if (c->kind == VRDB_CUR_RESULT)
+        slot = c->entry->slots[cell.tpos];
+    else
+        slot = c->kind == VRDB_CUR_TABLE ? c->slot : c->entry->slot;
+    readinto(cell.table, cell.field, slot, d);
 }
 
 std::uint32_t VRDB_cursorcolumn(VRDB_CursorNode* c, std::uint32_t place, const VRDB_Value& d,

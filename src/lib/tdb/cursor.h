@@ -28,6 +28,13 @@ enum : std::uint32_t {
     VRDB_FETCH_FROMEND = 2,
 };
 
+// Where a column of a cursor's rows lives.
+struct VRDB_Cell {
+    const VRDB_Table* table;
+    std::uint8_t tpos;  // the table's place in the query (0: kinds 0-2)
+    std::uint8_t field; // position in table
+};
+
 struct VRDB_CursorNode {
     VRDB_Database* database = nullptr;
     VRDB_CursorNode* next = nullptr;             // all open cursors, newest first
@@ -56,6 +63,15 @@ struct VRDB_CursorNode {
     std::uint32_t columnfield[kColumns];
     std::uint8_t columntpos[kColumns]; // the table's place in the query (0: kinds 0-2)
     std::uint8_t columnfpos[kColumns]; // the field's position in it
+    // A column list whose cells are known (the query language's kept fetch
+    // lists): the list, the text it came from, and per column its cell and
+    // the bytes a text or bytes variable must hold to be read into
+    // directly (0: a number, or no text is read).
+    const void* boundlist = nullptr;
+    std::uint64_t boundstamp = 0;
+    std::uint8_t boundcount = 0;
+    std::uint16_t boundneed[kColumns];
+    VRDB_Cell boundcells[kColumns];
 };
 
 // The table and field position that destination entry place of a fetch from
@@ -68,6 +84,16 @@ std::uint32_t VRDB_declare(std::uint32_t dbkey, const VRDB_From* from, const VRD
                            VRDB_CursorNode** out = nullptr);
 std::uint32_t VRDB_fetch(VRDB_CursorNode* cursor, std::uint32_t direction, std::int32_t count,
                          VRDB_Value* destination);
+// The move of a fetch alone: the cursor stands on the row, nothing is read.
+std::uint32_t VRDB_fetchmove(VRDB_CursorNode* cursor, std::uint32_t direction, std::int32_t count);
+
+// The cell that destination entry place of a fetch names; 7 or 9 when there
+// is none.
+std::uint32_t VRDB_cursorcell(VRDB_CursorNode* c, std::uint32_t place, const VRDB_Value& d,
+                              VRDB_Cell* cell);
+// Reads a cell of the row the cursor stands on into d, as a fetch does (a
+// null row gives 0 or an empty text).
+void VRDB_readcell(const VRDB_CursorNode* c, const VRDB_Cell& cell, VRDB_Value* d);
 std::uint32_t VRDB_cursorfree(VRDB_CursorNode* cursor);
 VRDB_CursorNode* VRDB_findcursor(std::uint32_t number);
 // Row count of a cursor.

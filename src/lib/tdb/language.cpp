@@ -441,40 +441,53 @@ VRDB_OrderItem* orderlist(VRDB_Statement* s) {
     return s->norder ? s->order : nullptr;
 }
 
+// The variable of placeholder k after "into" from argument a (null: none was
+// given) into out; false when a does not fit k.
+bool bindtarget(int k, const VRDB_Arg* a, VRDB_Dest* out) {
+    bool ok = true;
+    if (k >= VRDB_T_D1 && k <= VRDB_T_U4) {
+        static constexpr std::uint8_t kBytes[] = {1, 2, 4, 1, 2, 4};
+        const std::uint8_t bytes = kBytes[k - VRDB_T_D1];
+        out->kind = k <= VRDB_T_D4 ? VRDB_D_SIGNED : VRDB_D_UNSIGNED;
+        out->width = bytes * 8u;
+        ok = !a || a->kind == VRDB_ArgKind::Null ||
+             (a->kind == VRDB_ArgKind::OutInt && a->bytes == bytes && a->writable);
+    } else if (k == VRDB_T_F4 || k == VRDB_T_F8) {
+        const std::uint8_t bytes = k == VRDB_T_F4 ? 4 : 8;
+        out->kind = VRDB_D_FLOAT;
+        out->width = bytes * 8u;
+        ok = !a || a->kind == VRDB_ArgKind::Null ||
+             (a->kind == VRDB_ArgKind::OutFloat && a->bytes == bytes && a->writable);
+    } else if (k == VRDB_T_S || k == VRDB_T_B) {
+        const VRDB_ArgKind want = k == VRDB_T_S ? VRDB_ArgKind::Text : VRDB_ArgKind::Bytes;
+        out->kind = k == VRDB_T_S ? VRDB_D_TEXT : VRDB_D_BYTES;
+        if (a && a->kind != VRDB_ArgKind::Null) {
+            if (a->kind != want || !a->writable || !a->size)
+                ok = false; // text targets need their size
+            else
+                out->size = static_cast<std::uint32_t>(a->size);
+        }
+    }
+    if (ok && a && a->kind != VRDB_ArgKind::Null)
+        out->address = const_cast<void*>(a->p);
+    return ok;
+}
+
+bool istarget(int k) {
+    return (k >= VRDB_T_D1 && k <= VRDB_T_F8) || k == VRDB_T_S || k == VRDB_T_B;
+}
+
 // The placeholder of kind k after "into": the caller's variable.
 void target(VRDB_Statement* s, int k, VRDB_Dest* d) {
     VRDB_Dest out;
     const VRDB_Arg* a = nullptr;
-    if (k >= VRDB_T_D1 && k <= VRDB_T_U4) {
-        static constexpr std::uint8_t kBytes[] = {1, 2, 4, 1, 2, 4};
-        const std::uint8_t bytes = kBytes[k - VRDB_T_D1];
+    if (istarget(k)) {
         a = nextarg(s);
-        out.kind = k <= VRDB_T_D4 ? VRDB_D_SIGNED : VRDB_D_UNSIGNED;
-        out.width = bytes * 8u;
-        if (a && !(a->kind == VRDB_ArgKind::Null ||
-                   (a->kind == VRDB_ArgKind::OutInt && a->bytes == bytes && a->writable)))
+        if (!bindtarget(k, a, &out))
             fail(s, VRDB_EARG);
-    } else if (k == VRDB_T_F4 || k == VRDB_T_F8) {
-        const std::uint8_t bytes = k == VRDB_T_F4 ? 4 : 8;
-        a = nextarg(s);
-        out.kind = VRDB_D_FLOAT;
-        out.width = bytes * 8u;
-        if (a && !(a->kind == VRDB_ArgKind::Null ||
-                   (a->kind == VRDB_ArgKind::OutFloat && a->bytes == bytes && a->writable)))
-            fail(s, VRDB_EARG);
-    } else if (k == VRDB_T_S || k == VRDB_T_B) {
-        a = nextarg(s);
-        const VRDB_ArgKind want = k == VRDB_T_S ? VRDB_ArgKind::Text : VRDB_ArgKind::Bytes;
-        out.kind = k == VRDB_T_S ? VRDB_D_TEXT : VRDB_D_BYTES;
-        if (a && a->kind != VRDB_ArgKind::Null) {
-            if (a->kind != want || !a->writable || !a->size)
-                fail(s, VRDB_EARG); // text targets need their size
-            else
-                out.size = static_cast<std::uint32_t>(a->size);
-        }
     }
-    if (a && !s->error && a->kind != VRDB_ArgKind::Null)
-        out.address = const_cast<void*>(a->p);
+    if (s->error)
+        out.address = nullptr;
     if (d)
         *d = out;
     if (a)
@@ -626,12 +639,15 @@ std::uint8_t* stage(VRDB_Statement* s, std::uint32_t n) {
 
 // Points a text or bytes entry at its variable, or at staging when the
 // variable is shorter than what a read of field fd writes. False: no room.
-bool pointtarget(VRDB_Statement* s, VRDB_Value& v, const VRDB_Dest& d, const VRDB_FieldDesc& fd) {
-    std::uint32_t need = fd.width / 8 + 1;
+// Bytes a read of field fd writes into a text or bytes variable.
+std::uint32_t readbytes(const VRDB_FieldDesc& fd) {
     if (fd.type >= VRDB_FT_PACKED1)
-        need = VRDB_PACKEDTEXTMAX;
-    else if (fd.type != VRDB_FT_TEXT)
-        need = fd.width / 8;
+        return VRDB_PACKEDTEXTMAX;
+    return fd.type == VRDB_FT_TEXT ? fd.width / 8 + 1 : fd.width / 8;
+}
+
+bool pointtarget(VRDB_Statement* s, VRDB_Value& v, const VRDB_Dest& d, const VRDB_FieldDesc& fd) {
+    const std::uint32_t need = readbytes(fd);
     if (d.size >= need) {
         v.buffer = d.address;
         return true;
@@ -1162,6 +1178,7 @@ struct CompiledFetch {
     std::uint32_t table[kMax];
     std::uint32_t field[kMax];
     std::int8_t into[kMax];
+    VRDB_Value values[kMax + 1]; // the columns as a list, with its end entry
 };
 CompiledFetch g_fetches[32];
 
@@ -1189,7 +1206,9 @@ void keepfetch(const VRDB_Statement* s) {
         f.table[i] = s->values[i].table;
         f.field[i] = s->values[i].field;
         f.into[i] = s->intokinds[i];
+        f.values[i] = VRDB_Value{0, f.table[i], f.field[i], 0, nullptr};
     }
+    f.values[n] = VRDB_Value{0, VRDB_END, VRDB_END, 0, nullptr};
 }
 
 // The column list of a fetch text parsed before, as it was, with this call's
@@ -1226,6 +1245,72 @@ void knowncolumns(VRDB_Statement* s, const CompiledFetch& known) {
     }
     s->values[known.count] = VRDB_Value{0, VRDB_END, VRDB_END, 0, nullptr};
     s->dests[known.count] = VRDB_Dest{};
+}
+
+// Reads row of cursor c straight into the variables, in one pass over the
+// columns once each is found (the cursor keeps where they are); a missing
+// column fails the fetch before any variable is written. advance, when
+// given, is the cursor's next row, stepped as the fetch is made. False, with
+// nothing done, when the list is longer than this handles, and, without a
+// statement s to stage text in, when a variable is too short or a column is
+// missing: the fetch is then made the ordinary way.
+bool readrow(VRDB_Statement* s, VRDB_QueryResult* r, VRDB_CursorNode* c, std::uint32_t row,
+             std::uint16_t* advance, const VRDB_Value* values, const VRDB_Dest* dests) {
+    constexpr std::uint32_t kCells = 32;
+    VRDB_Cell cells[kCells];
+    void* buffers[kCells];
+    std::uint32_t columnrc = VRDB_OK;
+    std::uint32_t n = 0;
+    for (; values[n].field != VRDB_END; ++n) {
+        if (n == kCells)
+            return false;
+        buffers[n] = nullptr;
+        if (columnrc != VRDB_OK)
+            continue;
+        columnrc = VRDB_cursorcell(c, n, values[n], &cells[n]);
+        if (columnrc != VRDB_OK && !s)
+            return false;
+        const VRDB_Dest& d = dests[n];
+        if (columnrc != VRDB_OK || (d.kind != VRDB_D_TEXT && d.kind != VRDB_D_BYTES) || !d.address)
+            continue;
+        // A one-table cursor reads its own table whatever the entry names; an
+        // entry naming another one gets no text.
+        const VRDB_Table* t = cells[n].table;
+        if (c->kind != VRDB_CUR_RESULT && values[n].table != 0 && values[n].table != VRDB_END &&
+            t->name != values[n].table)
+            continue;
+        const std::uint32_t need = readbytes(t->fields[cells[n].field]);
+        if (d.size >= need) {
+            buffers[n] = d.address;
+            continue;
+        }
+        if (!s)
+            return false;
+        buffers[n] = stage(s, need);
+        if (!buffers[n]) {
+            finish(r, VRDB_ENOMEM, 0);
+            return true;
+        }
+    }
+    if (advance)
+        ++*advance;
+    std::uint32_t rc = VRDB_fetchmove(c, VRDB_FETCH_ABSOLUTE, static_cast<std::int32_t>(row));
+    if (rc == VRDB_OK)
+        rc = columnrc;
+    if (rc != VRDB_OK) {
+        finish(r, rc, 0);
+        return true;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!dests[i].address)
+            continue;
+        VRDB_Value v{};
+        v.buffer = buffers[i];
+        VRDB_readcell(c, cells[i], &v);
+        VRDB_storevalue(v, dests[i]);
+    }
+    finish(r, VRDB_OK, 1);
+    return true;
 }
 
 void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
@@ -1267,6 +1352,8 @@ void fetch(VRDB_Statement* s, VRDB_QueryResult* r) {
     VRDB_CursorNode* c = VRDB_findcursor(cursor->handle);
     if (!c)
         return finish(r, VRDB_ENOCURSOR, 0);
+    if (readrow(s, r, c, row, nullptr, values, dests))
+        return;
     if (!preparefetch(s, values, dests, c))
         return finish(r, VRDB_ENOMEM, 0);
     const std::uint32_t rc =
@@ -1500,6 +1587,116 @@ void VRDB_execute(VRDB_Statement* s, VRDB_QueryResult* r) {
     }
 }
 
+namespace {
+bool textdest(const VRDB_Dest& d) {
+    return d.kind == VRDB_D_TEXT || d.kind == VRDB_D_BYTES;
+}
+
+// Finds the cells of a column list the text stamp names in cursor c and keeps
+// them there; false when a column is missing or the list is too long.
+bool bindcells(VRDB_CursorNode* c, const VRDB_Value* values, const VRDB_Dest* dests,
+               std::uint32_t n, std::uint64_t stamp) {
+    c->boundlist = nullptr;
+    if (n > VRDB_CursorNode::kColumns)
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        VRDB_Cell& cell = c->boundcells[i];
+        if (VRDB_cursorcell(c, i, values[i], &cell) != VRDB_OK)
+            return false;
+        // A one-table cursor reads its own table whatever the entry names; an
+        // entry naming another one gets no text.
+        const bool other = c->kind != VRDB_CUR_RESULT && values[i].table != 0 &&
+                           values[i].table != VRDB_END && cell.table->name != values[i].table;
+        c->boundneed[i] =
+            !textdest(dests[i]) || other
+                ? 0
+                : static_cast<std::uint16_t>(readbytes(cell.table->fields[cell.field]));
+    }
+    c->boundlist = values;
+    c->boundstamp = stamp;
+    c->boundcount = static_cast<std::uint8_t>(n);
+    return true;
+}
+
+// The row of a fetch by a known text: columns from what the cursor keeps,
+// every variable large enough to be read into (nothing is staged). False,
+// with nothing done, otherwise.
+bool boundread(VRDB_QueryResult* r, VRDB_CursorNode* c, VRDB_Cursor* cursor,
+               const VRDB_Value* values, const VRDB_Dest* dests, std::uint32_t n,
+               std::uint64_t stamp) {
+    if ((c->boundlist != values || c->boundstamp != stamp || c->boundcount != n) &&
+        !bindcells(c, values, dests, n, stamp))
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (c->boundneed[i] && dests[i].address && dests[i].size < c->boundneed[i])
+            return false;
+    const std::uint32_t rc =
+        VRDB_fetchmove(c, VRDB_FETCH_ABSOLUTE, static_cast<std::int32_t>(cursor->row++));
+    if (rc != VRDB_OK) {
+        finish(r, rc, 0);
+        return true;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const VRDB_Dest& d = dests[i];
+        if (!d.address)
+            continue;
+        VRDB_Value v{};
+        v.buffer = c->boundneed[i] ? d.address : nullptr;
+        VRDB_readcell(c, c->boundcells[i], &v);
+        VRDB_storevalue(v, d);
+    }
+    finish(r, VRDB_OK, 1);
+    return true;
+}
+
+// A fetch by a text run before reads its row without a statement record,
+// the lexer or the parse: the cursor's columns and the text's targets are
+// known, and only the arguments are bound. False, with nothing done, for
+// anything else; the statement then runs the ordinary way and reports what
+// is wrong with it.
+bool knownfetch(VRDB_QueryResult* r, const char* text, const VRDB_Arg* args, std::uint32_t count) {
+    const VRDB_WorkAreas& w = g_areas;
+    if (count == 0 || args[0].kind != VRDB_ArgKind::Cursor || !w.statements ||
+        w.used[VRDB_W_STATEMENT] >= w.cap[VRDB_W_STATEMENT])
+        return false;
+    std::uint64_t stamp = 0;
+    if (VRDB_knowntext(text, &stamp) != VRDB_T_FETCH)
+        return false;
+    auto* cursor = static_cast<VRDB_Cursor*>(const_cast<void*>(args[0].p));
+    VRDB_CursorNode* c = VRDB_findcursor(cursor->handle);
+    if (!c)
+        return false;
+    if (const VRDB_Statement* fast = cursor->statement) {
+        // The declaration's into-list serves every fetch; nothing after the
+        // cursor is read.
+        if (fast < w.statements || fast >= w.statements + w.used[VRDB_W_STATEMENT] ||
+            fast->kind != VRDB_S_FASTCURSOR)
+            return false;
+        const std::uint32_t n = fast->nvalues ? fast->nvalues - 1 : 0;
+        return boundread(r, c, cursor, fast->values, fast->dests, n, stamp);
+    }
+    const CompiledFetch& known = fetchslot(stamp);
+    if (known.stamp != stamp)
+        return false;
+    // Left unset but for the entries the list has.
+    union Dests {
+        Dests() {}
+        VRDB_Dest at[CompiledFetch::kMax];
+    } dests;
+    std::uint32_t a = 1;
+    for (std::uint32_t i = 0; i < known.count; ++i) {
+        VRDB_Dest* d = new (&dests.at[i]) VRDB_Dest{};
+        if (known.into[i] < 0)
+            continue;
+        if (a == count || !bindtarget(known.into[i], &args[a++], d))
+            return false;
+    }
+    if (a != count)
+        return false;
+    return boundread(r, c, cursor, known.values, dests.at, known.count, stamp);
+}
+} // namespace
+
 std::uint32_t VRDB_queryargs(VRDB_QueryResult* result, const char* text, const VRDB_Arg* args,
                              std::uint32_t count) {
     VRDB_QueryResult local;
@@ -1508,6 +1705,8 @@ std::uint32_t VRDB_queryargs(VRDB_QueryResult* result, const char* text, const V
     if (count > 0 && args[count - 1].kind == VRDB_ArgKind::Int &&
         static_cast<std::uint32_t>(args[count - 1].i) == VRDB_ENDMARK)
         --count;
+    if (knownfetch(r, text, args, count))
+        return r->status;
     VRDB_WorkAreas& w = g_areas;
     if (!w.statements || w.used[VRDB_W_STATEMENT] >= w.cap[VRDB_W_STATEMENT]) {
         r->status = VRDB_ENOMEM;

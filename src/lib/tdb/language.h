@@ -189,6 +189,9 @@ VRDB_WorkAreas& VRDB_workareas();
 // Lexer: fills both token slots / moves slot 2 into slot 1 and scans one more.
 void VRDB_lexstart(VRDB_Statement* s, const char* text);
 void VRDB_shift(VRDB_Statement* s);
+// A text scanned before and replayed since: its first token's kind, and in
+// *stamp the stamp its statements carry; VRDB_T_UNKNOWN for any other text.
+int VRDB_knowntext(const char* text, std::uint64_t* stamp);
 // The statement no longer reads its tokens.
 void VRDB_lexend(VRDB_Statement* s);
 // Scans one token at *pos (for tests of the lexer); literals go to s's pool.

@@ -373,6 +373,17 @@ void VRDB_lexstart(VRDB_Statement* s, const char* text) {
     s->tok[1] = VRDB_scan(s, &s->pos);
 }
 
+int VRDB_knowntext(const char* text, std::uint64_t* stamp) {
+    if (!text)
+        return VRDB_T_UNKNOWN;
+    const Scanned& slot = slotfor(text);
+    if (slot.address != text || !slot.replayable || slot.tokens.empty() ||
+        std::strcmp(slot.text.c_str(), text) != 0)
+        return VRDB_T_UNKNOWN;
+    *stamp = slot.stamp;
+    return slot.tokens[0].kind;
+}
+
 void VRDB_shift(VRDB_Statement* s) {
     if (s->replay) {
         replaycurrent(s);

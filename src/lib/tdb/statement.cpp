@@ -735,47 +735,49 @@ std::uint32_t VRDB_selecttable(std::uint32_t key, std::uint32_t newname, std::ui
 }
 
 void VRDB_storevalues(const VRDB_Value* values, const VRDB_Dest* dests) {
-    for (std::uint32_t i = 0; values && values[i].field != VRDB_END; ++i) {
-        const VRDB_Dest& d = dests[i];
-        if (!d.address)
-            continue;
-        const std::uint32_t v = values[i].value;
-        switch (d.kind) {
-        case VRDB_D_SIGNED:
-        case VRDB_D_UNSIGNED:
-            if (d.width == 8) {
-                const auto b = static_cast<std::uint8_t>(v);
-                std::memcpy(d.address, &b, 1);
-            } else if (d.width == 16) {
-                const auto h = static_cast<std::uint16_t>(v);
-                std::memcpy(d.address, &h, 2);
-            } else {
-                std::memcpy(d.address, &v, 4);
-            }
-            break;
-        case VRDB_D_FLOAT:
-            if (d.width == 64) {
-                const double x = std::bit_cast<float>(v);
-                std::memcpy(d.address, &x, 8);
-            } else {
-                std::memcpy(d.address, &v, 4);
-            }
-            break;
-        default:
-            // Read into a staging buffer: copy what fits, text terminated.
-            if (values[i].buffer && values[i].buffer != d.address && d.size) {
-                const auto* src = static_cast<const char*>(values[i].buffer);
-                auto* dst = static_cast<char*>(d.address);
-                if (d.kind == VRDB_D_TEXT) {
-                    std::size_t k = 0;
-                    for (; k + 1 < d.size && src[k]; ++k)
-                        dst[k] = src[k];
-                    dst[k] = 0;
-                } else {
-                    std::memcpy(dst, src, d.size);
-                }
-            }
-            break;
+    for (std::uint32_t i = 0; values && values[i].field != VRDB_END; ++i)
+        VRDB_storevalue(values[i], dests[i]);
+}
+
+void VRDB_storevalue(const VRDB_Value& value, const VRDB_Dest& d) {
+    if (!d.address)
+        return;
+    const std::uint32_t v = value.value;
+    switch (d.kind) {
+    case VRDB_D_SIGNED:
+    case VRDB_D_UNSIGNED:
+        if (d.width == 8) {
+            const auto b = static_cast<std::uint8_t>(v);
+            std::memcpy(d.address, &b, 1);
+        } else if (d.width == 16) {
+            const auto h = static_cast<std::uint16_t>(v);
+            std::memcpy(d.address, &h, 2);
+        } else {
+            std::memcpy(d.address, &v, 4);
         }
+        break;
+    case VRDB_D_FLOAT:
+        if (d.width == 64) {
+            const double x = std::bit_cast<float>(v);
+            std::memcpy(d.address, &x, 8);
+        } else {
+            std::memcpy(d.address, &v, 4);
+        }
+        break;
+    default:
+        // Read into a staging buffer: copy what fits, text terminated.
+        if (value.buffer && value.buffer != d.address && d.size) {
+            const auto* src = static_cast<const char*>(value.buffer);
+            auto* dst = static_cast<char*>(d.address);
+            if (d.kind == VRDB_D_TEXT) {
+                std::size_t k = 0;
+                for (; k + 1 < d.size && src[k]; ++k)
+                    dst[k] = src[k];
+                dst[k] = 0;
+            } else {
+                std::memcpy(dst, src, d.size);
+            }
+        }
+        break;
     }
 }

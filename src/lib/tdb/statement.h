@@ -61,3 +61,5 @@ std::uint32_t VRDB_selecttable(std::uint32_t key, std::uint32_t newname, std::ui
 // Copies fetched values into the variables; text and bytes read into a buffer
 // other than the variable are copied, cut to the variable's size.
 void VRDB_storevalues(const VRDB_Value* values, const VRDB_Dest* dests);
+// The same for one entry.
+void VRDB_storevalue(const VRDB_Value& value, const VRDB_Dest& dest);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
+#include <vector>
 
 namespace {
 const char kEmpty[1] = {0};
@@ -19,6 +21,32 @@ const unsigned char* bytesof(const VRDB_Key& k, const VRDB_TreeEntry* e, std::ui
     if (slot == VRDB_NOSLOT || !k.table->records)
         return reinterpret_cast<const unsigned char*>(kEmpty);
     return k.table->record(slot) + v;
+}
+
+// Entries by their slot key, stably, in two counting passes of 8 bits (the
+// slot numbers of a temporary index or of a result set's rows are below
+// 65536); false when a key is not.
+bool slotsort(VRDB_TreeEntry** entries, std::uint32_t n, bool ascending) {
+    static std::vector<VRDB_TreeEntry*> spare;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (entries[i]->keys()[0] > 0xFFFFu)
+            return false;
+    spare.resize(n);
+    const std::uint32_t flip = ascending ? 0 : 0xFFFFu;
+    VRDB_TreeEntry** from = entries;
+    VRDB_TreeEntry** to = spare.data();
+    for (std::uint32_t shift = 0; shift < 16; shift += 8) {
+        std::uint32_t at[257] = {};
+        for (std::uint32_t i = 0; i < n; ++i)
+            ++at[(((from[i]->keys()[0] ^ flip) >> shift) & 0xFF) + 1];
+        for (std::uint32_t b = 1; b < 257; ++b)
+            at[b] += at[b - 1];
+        for (std::uint32_t i = 0; i < n; ++i)
+            to[at[((from[i]->keys()[0] ^ flip) >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    // Two passes: the order is back in entries.
+    return true;
 }
 
 int textcmp(const unsigned char* a, const unsigned char* b, std::uint32_t n) {
@@ -293,11 +321,12 @@ void VRDB_treebuild(VRDB_Tree* t, VRDB_TreeEntry** entries, std::uint32_t n) {
     if (byslot) {
         // The slot key without an order of its own among equal slots: stable.
         const bool asc = t->keys[0].ascending != 0;
-        std::stable_sort(entries, entries + n,
-                         [asc](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
-                             const std::uint32_t x = a->keys()[0], y = b->keys()[0];
-                             return asc ? x < y : x > y;
-                         });
+        const auto before = [asc](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
+            const std::uint32_t x = a->keys()[0], y = b->keys()[0];
+            return asc ? x < y : x > y;
+        };
+        if (!std::is_sorted(entries, entries + n, before) && !slotsort(entries, n, asc))
+            std::stable_sort(entries, entries + n, before);
     } else {
         const auto before = [t](const VRDB_TreeEntry* a, const VRDB_TreeEntry* b) {
             return VRDB_keycompare(t, a, b, t->keycount) < 0;

@@ -924,3 +924,69 @@ TEST_F(Language, AnUpdateOfOtherFieldsOffersARefusedRecordToItsUniqueIndexAgain)
     EXPECT_EQ(VRDB_query(&r, "update 'YALP' set 'LAOG' = 30 where 'EMAN' = [Bob]"), VRDB_OK);
     EXPECT_EQ(column(declare, fetch), (std::vector<std::uint32_t>{5, 30, 0, 7, 1}));
 }
+
+// A fetch text run before reads through the columns its cursor found for it:
+// each cursor reads its own tables, also one declared after the table was
+// made anew with another layout, and a missing column writes nothing.
+TEST_F(Language, AKeptFetchReadsTheCursorItIsGivenAsItsTablesAreNow) {
+    players();
+    VRDB_QueryResult r{};
+    const char* fetch = "fetch from %c 'XDNI' into %u4 and 'EMAN' into %s\n";
+    VRDB_Cursor a, b;
+    VRDB_query(&r, "declare %c cursor for select * from 'YALP' where 'MAET' = 2", &a);
+    ASSERT_EQ(r.rows, 2);
+    VRDB_query(&r, "declare %c cursor for select * from 'MAET'", &b);
+    ASSERT_EQ(r.rows, 3);
+    std::vector<std::string> seen;
+    for (VRDB_Cursor* c : {&a, &b, &a, &b, &b}) {
+        std::uint32_t index = 0;
+        char name[17] = "?";
+        EXPECT_EQ(VRDB_query(&r, fetch, c, &index, name), VRDB_OK);
+        EXPECT_EQ(r.rows, 1);
+        seen.push_back(std::to_string(index) + name);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"3Cid", "1Wolves", "4Dan", "2Bears", "3Hawks"}));
+    // Past the last row: an error, nothing written, the row still advanced.
+    std::uint32_t index = 77;
+    char name[17] = "kept";
+    EXPECT_EQ(VRDB_query(&r, fetch, &a, &index, name), VRDB_EPASTEND);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(a.row, 3);
+    EXPECT_EQ(index, 77u);
+    EXPECT_STREQ(name, "kept");
+    // A table read by an open cursor stays as it is.
+    EXPECT_EQ(VRDB_freetable(VRDB_findtable(db, kTeam)), VRDB_ETABLEINUSE);
+    EXPECT_EQ(VRDB_freecursor(&a), VRDB_OK);
+    EXPECT_EQ(VRDB_freecursor(&b), VRDB_OK);
+
+    // TEAM made anew: its fields in another order and of other widths.
+    ASSERT_EQ(VRDB_freetable(VRDB_findtable(db, kTeam)), VRDB_OK);
+    make(kTeam, {{0, 0, name4("EMAN"), 64}, {2, 0, name4("LAOG"), 8}, {3, 0, name4("XDNI"), 32}},
+         4);
+    EXPECT_EQ(VRDB_query(&r, "insert into 'MAET' set 'XDNI' = %u4 and 'EMAN' = %s", 70000, "Lynx"),
+              VRDB_OK);
+    VRDB_query(&r, "declare %c cursor for select * from 'MAET'", &b);
+    ASSERT_EQ(r.rows, 1);
+    EXPECT_EQ(VRDB_query(&r, fetch, &b, &index, name), VRDB_OK);
+    EXPECT_EQ(index, 70000u);
+    EXPECT_STREQ(name, "Lynx");
+    EXPECT_EQ(VRDB_freecursor(&b), VRDB_OK);
+
+    // A column the table lacks fails every run of the text before any
+    // variable is written; each run still takes its row.
+    VRDB_query(&r, "declare %c cursor for select * from 'YALP'", &a);
+    const char* missing = "fetch from %c 'EMAN' into %s and 'TSSA' into %u4\n";
+    for (int run = 0; run < 2; ++run) {
+        std::snprintf(name, sizeof name, "%s", "kept");
+        index = 77;
+        EXPECT_EQ(VRDB_query(&r, missing, &a, name, &index), VRDB_ENOFIELD) << run;
+        EXPECT_STREQ(name, "kept") << run;
+        EXPECT_EQ(index, 77u) << run;
+    }
+    EXPECT_EQ(a.row, 2);
+    // The cursor goes on with a text that names what is there.
+    EXPECT_EQ(VRDB_query(&r, fetch, &a, &index, name), VRDB_OK);
+    EXPECT_EQ(index, 3u);
+    EXPECT_STREQ(name, "Cid");
+    EXPECT_EQ(VRDB_freecursor(&a), VRDB_OK);
+}
