@@ -203,7 +203,9 @@ std::uint32_t VRDB_indexinsertall(VRDB_Index* ix, const std::uint16_t* slots, st
                 return rc;
         return VRDB_OK;
     }
-    std::vector<VRDB_TreeEntry*> entries;
+    // Kept from call to call: a cursor's declaration allocates nothing here.
+    static std::vector<VRDB_TreeEntry*> entries;
+    entries.clear();
     entries.reserve(n);
     std::uint32_t rc = VRDB_OK;
     for (std::uint32_t i = 0; i < n; ++i) {

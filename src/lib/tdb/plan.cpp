@@ -66,7 +66,9 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
     } else {
         e = VRDB_treefirst(&via->tree);
     }
-    std::vector<std::uint16_t> slots;
+    // Kept from call to call: a cursor's declaration allocates nothing here.
+    static std::vector<std::uint16_t> slots;
+    slots.clear();
     VRDB_Filter posfilter{}, restfilter{};
     const VRDB_Range range =
         pos ? VRDB_rangeshape(&via->tree, pos->op, !via->duplicates) : VRDB_RANGE_OPEN;

@@ -506,8 +506,23 @@ VRDB_TreeEntry* VRDB_treeseek(const VRDB_Tree* t, const VRDB_Probe& probe, std::
     VRDB_TreeEntry* x = t->root;
     VRDB_TreeEntry* found = nullptr;
     const bool after = (asc && op == VRDB_OP_GT) || (!asc && op == VRDB_OP_LT);
+    const VRDB_Key& k = t->keys[0];
+    // Number keys are compared in the descent itself: it runs for every row
+    // of a join's inner tables.
+    const bool chars =
+        k.field != VRDB_SLOTKEY && (k.type == VRDB_FT_TEXT || k.type == VRDB_FT_BYTES);
+    const std::uint32_t type = k.field == VRDB_SLOTKEY ? std::uint32_t{VRDB_FT_UNSIGNED} : k.type;
+    if (!chars && op == VRDB_OP_EQ && type == VRDB_FT_UNSIGNED) {
+        while (x) {
+            const std::uint32_t v = x->keys()[0];
+            if (v == probe.value)
+                found = x;
+            x = (asc ? v < probe.value : v > probe.value) ? x->right : x->left;
+        }
+        return found;
+    }
     while (x) {
-        int d = VRDB_probecompare(t, x, probe);
+        int d = chars ? VRDB_probecompare(t, x, probe) : numcmp(type, x->keys()[0], probe.value);
         if (!asc)
             d = -d; // position in tree order
         if (op == VRDB_OP_EQ) {

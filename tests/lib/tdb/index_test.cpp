@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using tdbw::name4;
@@ -198,39 +199,43 @@ TEST_F(Indexes, RandomInsertsAndDeletesKeepTheTreeSortedAndBalanced) {
     }
 }
 
-// The range start of every operator, in both directions, agrees with a plain filter.
+// The range start of every operator, in both directions, agrees with a plain
+// filter, on signed and on unsigned keys (= on these takes a shorter descent).
 TEST_F(Indexes, SeekStartsEveryRangeWhereAFilterWould) {
     for (std::int32_t v : {-3, 5, 5, 0, 9, -3, 2, 5, 7})
-        insert(0, 0, "", v);
+        insert(static_cast<std::uint32_t>(v + 3), 0, "", v);
     const std::uint32_t ops[] = {VRDB_OP_LT, VRDB_OP_LE, VRDB_OP_EQ, VRDB_OP_GT, VRDB_OP_GE};
-    for (bool desc : {false, true}) {
-        t->indexes = nullptr;
-        VRDB_Index* ix = build(SIGN, desc, false, nullptr, desc ? 2 : 1);
-        for (std::uint32_t op : ops) {
-            for (std::int32_t probe = -5; probe <= 10; ++probe) {
-                VRDB_Node cmp{
-                    {VRDB_K_FIELD, 0, SIGN, 0}, {VRDB_K_SIGNED, 0, std::uint32_t(probe), 0}, op};
-                VRDB_Node* bound = nullptr;
-                ASSERT_EQ(VRDB_bind(&cmp, &bound, &t, 1, VRDB_BIND_STATEMENT), VRDB_OK);
-                std::vector<std::uint16_t> ranged;
-                VRDB_TreeEntry* e = VRDB_treeseek(&ix->tree, VRDB_Probe{std::uint32_t(probe)}, op);
-                for (; e; e = VRDB_treenext(&ix->tree, e)) {
-                    if (!VRDB_holds(bound, &t, &e->slot))
-                        break;
-                    ranged.push_back(e->slot);
+    for (const auto& [field, kind, low] :
+         {std::tuple{SIGN, VRDB_K_SIGNED, -5}, std::tuple{VALU, VRDB_K_UNSIGNED, 0}})
+        for (bool desc : {false, true}) {
+            t->indexes = nullptr;
+            VRDB_Index* ix = build(field, desc, false, nullptr, desc ? 2 : 1);
+            for (std::uint32_t op : ops) {
+                for (std::int32_t probe = low; probe <= 13; ++probe) {
+                    VRDB_Node cmp{
+                        {VRDB_K_FIELD, 0, field, 0}, {kind, 0, std::uint32_t(probe), 0}, op};
+                    VRDB_Node* bound = nullptr;
+                    ASSERT_EQ(VRDB_bind(&cmp, &bound, &t, 1, VRDB_BIND_STATEMENT), VRDB_OK);
+                    std::vector<std::uint16_t> ranged;
+                    VRDB_TreeEntry* e =
+                        VRDB_treeseek(&ix->tree, VRDB_Probe{std::uint32_t(probe)}, op);
+                    for (; e; e = VRDB_treenext(&ix->tree, e)) {
+                        if (!VRDB_holds(bound, &t, &e->slot))
+                            break;
+                        ranged.push_back(e->slot);
+                    }
+                    std::vector<std::uint16_t> filtered;
+                    for (std::uint16_t s : order(ix))
+                        if (VRDB_holds(bound, &t, &s))
+                            filtered.push_back(s);
+                    EXPECT_EQ(ranged, filtered) << "field " << field << " op " << (op & 0xFF)
+                                                << " probe " << probe << (desc ? " desc" : " asc");
+                    VRDB_exprfree(bound);
                 }
-                std::vector<std::uint16_t> filtered;
-                for (std::uint16_t s : order(ix))
-                    if (VRDB_holds(bound, &t, &s))
-                        filtered.push_back(s);
-                EXPECT_EQ(ranged, filtered)
-                    << "op " << (op & 0xFF) << " probe " << probe << (desc ? " desc" : " asc");
-                VRDB_exprfree(bound);
             }
+            VRDB_indexdestroy(ix);
+            t->indexes = nullptr;
         }
-        VRDB_indexdestroy(ix);
-        t->indexes = nullptr;
-    }
 }
 
 TEST_F(Indexes, PlanPrefersAPositionedUniqueIndex) {
