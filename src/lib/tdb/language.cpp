@@ -8,6 +8,7 @@
 #include "lib/tdb/resultset.h"
 #include "lib/tdb/tableops.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -1179,6 +1180,11 @@ struct CompiledFetch {
     std::uint32_t field[kMax];
     std::int8_t into[kMax];
     VRDB_Value values[kMax + 1]; // the columns as a list, with its end entry
+    // The variables of the last run, bound from its arguments (after the cursor).
+    bool bound = false;
+    std::uint32_t nargs = 0;
+    VRDB_Arg args[kMax];
+    VRDB_Dest dests[kMax];
 };
 CompiledFetch g_fetches[32];
 
@@ -1194,6 +1200,14 @@ const CompiledFetch* compiledfetch(const VRDB_Statement* s) {
 }
 
 // Keeps a column list that its text alone decided: names as written, no error.
+bool sameargs(const VRDB_Arg* a, const VRDB_Arg* b, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (a[i].kind != b[i].kind || a[i].bytes != b[i].bytes || a[i].writable != b[i].writable ||
+            a[i].p != b[i].p || a[i].size != b[i].size)
+            return false;
+    return true;
+}
+
 void keepfetch(const VRDB_Statement* s) {
     const std::uint32_t n = s->nvalues - 1;
     if (!s->textstamp || s->error || s->namearg || n > CompiledFetch::kMax ||
@@ -1202,6 +1216,7 @@ void keepfetch(const VRDB_Statement* s) {
     CompiledFetch& f = fetchslot(s->textstamp);
     f.stamp = s->textstamp;
     f.count = n;
+    f.bound = false;
     for (std::uint32_t i = 0; i < n; ++i) {
         f.table[i] = s->values[i].table;
         f.field[i] = s->values[i].field;
@@ -1675,25 +1690,29 @@ bool knownfetch(VRDB_QueryResult* r, const char* text, const VRDB_Arg* args, std
         const std::uint32_t n = fast->nvalues ? fast->nvalues - 1 : 0;
         return boundread(r, c, cursor, fast->values, fast->dests, n, stamp);
     }
-    const CompiledFetch& known = fetchslot(stamp);
+    CompiledFetch& known = fetchslot(stamp);
     if (known.stamp != stamp)
         return false;
-    // Left unset but for the entries the list has.
-    union Dests {
-        Dests() {}
-        VRDB_Dest at[CompiledFetch::kMax];
-    } dests;
-    std::uint32_t a = 1;
-    for (std::uint32_t i = 0; i < known.count; ++i) {
-        VRDB_Dest* d = new (&dests.at[i]) VRDB_Dest{};
-        if (known.into[i] < 0)
-            continue;
-        if (a == count || !bindtarget(known.into[i], &args[a++], d))
+    // A loop fetches into the same variables row after row: their binding
+    // from the last run serves while the arguments are the same.
+    if (!known.bound || known.nargs != count || !sameargs(known.args, args + 1, count - 1)) {
+        known.bound = false;
+        std::uint32_t a = 1;
+        for (std::uint32_t i = 0; i < known.count; ++i) {
+            VRDB_Dest* d = &known.dests[i];
+            *d = VRDB_Dest{};
+            if (known.into[i] < 0)
+                continue;
+            if (a == count || !bindtarget(known.into[i], &args[a++], d))
+                return false;
+        }
+        if (a != count)
             return false;
+        std::copy(args + 1, args + count, known.args);
+        known.nargs = count;
+        known.bound = true;
     }
-    if (a != count)
-        return false;
-    return boundread(r, c, cursor, known.values, dests.at, known.count, stamp);
+    return boundread(r, c, cursor, known.values, known.dests, known.count, stamp);
 }
 } // namespace
 

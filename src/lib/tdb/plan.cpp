@@ -5,6 +5,8 @@
 #include "lib/tdb/query.h"
 #include "lib/tdb/table.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,23 @@ std::uint32_t ordercost(std::uint32_t base, const VRDB_OrderItem* order, const V
     return 0;
 }
 
+// Puts distinct slot numbers in ascending order through a bit per slot: an
+// index keyed by the slot is then built from them as they come.
+void inslotorder(std::vector<std::uint16_t>& slots) {
+    static std::vector<std::uint64_t> bits;
+    std::uint16_t top = 0;
+    for (const std::uint16_t s : slots)
+        top = std::max(top, s);
+    bits.assign(top / 64u + 1, 0);
+    for (const std::uint16_t s : slots)
+        bits[s >> 6] |= std::uint64_t{1} << (s & 63);
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (std::uint64_t word = bits[w]; word; word &= word - 1)
+            slots[k++] = static_cast<std::uint16_t>(w * 64 + std::countr_zero(word));
+    slots.resize(k);
+}
+
 // Fills a temporary index through the best index (from its range start) or
 // from every live slot; the index's own condition keeps failing records out.
 std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VRDB_Node* pos) {
@@ -89,6 +108,8 @@ std::uint32_t filltemp(VRDB_Index* tix, VRDB_Query* q, VRDB_Index* via, const VR
         if (range == VRDB_RANGE_ONE)
             break;
     }
+    if (tix->tree.keycount == 1 && tix->keys[0].field == VRDB_SLOTKEY && tix->keys[0].ascending)
+        inslotorder(slots);
     return VRDB_indexinsertall(tix, slots.data(), static_cast<std::uint32_t>(slots.size()), split);
 }
 } // namespace

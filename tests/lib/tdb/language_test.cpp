@@ -949,6 +949,21 @@ TEST_F(Language, AKeptFetchReadsTheCursorItIsGivenAsItsTablesAreNow) {
     // Past the last row: an error, nothing written, the row still advanced.
     std::uint32_t index = 77;
     char name[17] = "kept";
+    {
+        // Each run writes the variables it is given, not those of the run before.
+        VRDB_Cursor c;
+        VRDB_query(&r, "declare %c cursor for select * from 'MAET'", &c);
+        std::uint32_t first = 0, second = 0;
+        char other[17] = "";
+        EXPECT_EQ(VRDB_query(&r, fetch, &c, &first, name), VRDB_OK);
+        EXPECT_EQ(VRDB_query(&r, fetch, &c, &second, other), VRDB_OK);
+        EXPECT_EQ(first, 1u);
+        EXPECT_STREQ(name, "Wolves");
+        EXPECT_EQ(second, 2u);
+        EXPECT_STREQ(other, "Bears");
+        EXPECT_EQ(VRDB_freecursor(&c), VRDB_OK);
+        std::snprintf(name, sizeof name, "%s", "kept");
+    }
     EXPECT_EQ(VRDB_query(&r, fetch, &a, &index, name), VRDB_EPASTEND);
     EXPECT_EQ(r.rows, 0);
     EXPECT_EQ(a.row, 3);
