@@ -2,8 +2,10 @@
 // 4,000 players, 30 teams. Point lookups by index, a filtered scan, an
 // aggregate by team, a join, updates and the reading of a whole table. SQLite statements are
 // prepared once (outside the timing) and updates run inside one transaction per batch; the table
-// database is handed its statement text on every call, as the game does (it parses a text once and
-// keeps the parse; tables, indexes and plans are looked up on every call).
+// database is handed its statement text on every call, as the game does, one call a fetched row
+// (it parses a text once and keeps the parse; a fetch by a known text binds its variables and
+// reads through the columns its cursor found for it; the other statements look up their tables,
+// indexes and plans on every call).
 //
 // SQLite runs three ways: as configured by default (serialized connection,
 // the team index), at its best for reads (no connection mutex, covering
