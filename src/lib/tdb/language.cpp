@@ -1199,7 +1199,7 @@ const CompiledFetch* compiledfetch(const VRDB_Statement* s) {
     return f.stamp == s->textstamp ? &f : nullptr;
 }
 
-// Keeps a column list that its text alone decided: names as written, no error.
+// Whether two argument lists bind the same variables.
 bool sameargs(const VRDB_Arg* a, const VRDB_Arg* b, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i)
         if (a[i].kind != b[i].kind || a[i].bytes != b[i].bytes || a[i].writable != b[i].writable ||
@@ -1208,6 +1208,7 @@ bool sameargs(const VRDB_Arg* a, const VRDB_Arg* b, std::uint32_t n) {
     return true;
 }
 
+// Keeps a column list that its text alone decided: names as written, no error.
 void keepfetch(const VRDB_Statement* s) {
     const std::uint32_t n = s->nvalues - 1;
     if (!s->textstamp || s->error || s->namearg || n > CompiledFetch::kMax ||
