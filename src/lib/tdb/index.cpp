@@ -68,6 +68,8 @@ VRDB_Index* VRDB_indexcreate(VRDB_Table* table, std::uint32_t key, std::uint32_t
     if (!mem)
         return nullptr;
     auto* ix = new (mem) VRDB_Index{};
+    static std::uint32_t serials = 0;
+    ix->serial = ++serials;
     ix->table = table;
     ix->key = key;
     ix->duplicates = duplicates ? 1 : 0;

@@ -30,6 +30,7 @@ struct VRDB_Index {
     VRDB_Node* condition = nullptr; // bound; only records that satisfy it are entries
     mutable VRDB_Filter filter;     // condition, compiled
     std::uint32_t key = 0;          // identifier; 0 once dropped while in use
+    std::uint32_t serial = 0;       // unique over the process's indexes: kept plans know it
     VRDB_Pool store;                // entries
     std::uint8_t flags = 0;
     std::uint8_t users = 0;     // cursors reading through the index

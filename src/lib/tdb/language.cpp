@@ -781,11 +781,20 @@ struct Parsed {
     std::vector<std::int32_t> children; // per node: left and right child, -1 for none
     std::vector<VRDB_OrderItem> order;
     std::vector<VRDB_Statement::Site> sites;
+    VRDB_PlanMemo memo; // the plan of its last run
 };
 Parsed g_parsed[32];
 
 Parsed& parsedslot(std::uint64_t stamp) {
     return g_parsed[stamp % (sizeof g_parsed / sizeof g_parsed[0])];
+}
+
+// The kept plan of the parse s runs, or none.
+VRDB_PlanMemo* memoof(const VRDB_Statement* s) {
+    if (!s->textstamp)
+        return nullptr;
+    Parsed& p = parsedslot(s->textstamp);
+    return p.stamp == s->textstamp && p.run != RUN_NONE ? &p.memo : nullptr;
 }
 
 bool issubkind(std::uint32_t kind) {
@@ -911,7 +920,7 @@ void runselectone(VRDB_Statement* s, VRDB_QueryResult* r) {
     const std::uint32_t n = fromtables(s, tables);
     if (!preparetargets(s, s->values, s->dests, tables, n))
         return finish(r, VRDB_ENOMEM, 0);
-    const std::uint32_t rc = VRDB_selectinto(s->dbkey, s->from, s->root, s->values);
+    const std::uint32_t rc = VRDB_selectinto(s->dbkey, s->from, s->root, s->values, memoof(s));
     if (rc == VRDB_OK)
         VRDB_storevalues(s->values, s->dests);
     finish(r, rc, rc == VRDB_OK ? 1 : 0);
@@ -968,7 +977,7 @@ void runaggregates(VRDB_Statement* s, VRDB_QueryResult* r) {
         VRDB_Aggregate agg{};
         std::uint32_t seen = 0;
         rc = VRDB_aggregate(s->dbkey, s->from, s->root, col[i].field, col[i].table, &agg, &seen,
-                            star);
+                            star, memoof(s));
         rows = seen;
         for (std::uint32_t g = 0; g < size; ++g) {
             VRDB_Value& c = col[group[g]];
@@ -1464,7 +1473,7 @@ void runupdate(VRDB_Statement* s, VRDB_QueryResult* r) {
     if (!stagebytes(s, s->dbkey, s->from[0].table))
         return finish(r, VRDB_ENOMEM, 0);
     std::uint32_t rows = 0;
-    const std::uint32_t rc = VRDB_update(s->dbkey, s->from, s->root, s->values, &rows);
+    const std::uint32_t rc = VRDB_update(s->dbkey, s->from, s->root, s->values, &rows, memoof(s));
     finish(r, rc, rows);
 }
 

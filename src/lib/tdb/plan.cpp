@@ -287,6 +287,69 @@ std::uint32_t VRDB_planjoin(VRDB_Query* q) {
     return VRDB_OK;
 }
 
+namespace {
+// The indexes of t as a memo knows them; false when it cannot hold them all.
+bool sameindexes(const VRDB_Table* t, const VRDB_PlanMemo& m) {
+    std::uint32_t n = 0;
+    for (const VRDB_Index* ix = t->indexes; ix; ix = ix->next, ++n) {
+        if (n == VRDB_PlanMemo::kIndexes || ix->serial != m.serial[n] || ix->key != m.key[n] ||
+            ix->tree.generation != m.entries[n])
+            return false;
+    }
+    return n == m.indexes;
+}
+} // namespace
+
+void VRDB_plankeep(const VRDB_Query* q, VRDB_PlanMemo* m) {
+    m->table = nullptr;
+    if (q->count != 1)
+        return;
+    const VRDB_QueryTable& qt = q->t[0];
+    std::int32_t term = -1;
+    if (qt.position) {
+        const VRDB_Node* terms[kMaxTerms];
+        std::uint32_t n = VRDB_andterms(qt.condition, terms, kMaxTerms);
+        for (std::uint32_t i = 0; i < n && i < kMaxTerms && term < 0; ++i)
+            if (terms[i] == qt.position)
+                term = static_cast<std::int32_t>(i);
+        if (term < 0)
+            return;
+    }
+    std::uint32_t n = 0;
+    for (const VRDB_Index* ix = qt.table->indexes; ix; ix = ix->next, ++n) {
+        if (n == VRDB_PlanMemo::kIndexes)
+            return;
+        m->serial[n] = ix->serial;
+        m->key[n] = ix->key;
+        m->entries[n] = ix->tree.generation;
+    }
+    m->indexes = n;
+    m->generation = qt.table->generation;
+    m->index = qt.index;
+    m->term = term;
+    m->table = qt.table;
+}
+
+bool VRDB_planrecall(VRDB_Query* q, const VRDB_PlanMemo& m) {
+    VRDB_QueryTable& qt = q->t[0];
+    if (q->count != 1 || !m.table || m.table != qt.table || m.generation != qt.table->generation ||
+        !sameindexes(qt.table, m))
+        return false;
+    const VRDB_Node* position = nullptr;
+    if (m.term >= 0) {
+        const VRDB_Node* terms[kMaxTerms];
+        const std::uint32_t n = VRDB_andterms(qt.condition, terms, kMaxTerms);
+        if (static_cast<std::uint32_t>(m.term) >= n ||
+            static_cast<std::uint32_t>(m.term) >= kMaxTerms)
+            return false;
+        position = terms[m.term];
+    }
+    qt.index = const_cast<VRDB_Index*>(m.index);
+    qt.position = position;
+    settle(qt, position && position == qt.condition);
+    return true;
+}
+
 std::uint32_t VRDB_queryplan(VRDB_Query* q) {
     return q->count == 1 ? VRDB_planone(q, nullptr, false) : VRDB_planjoin(q);
 }

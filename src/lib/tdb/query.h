@@ -55,6 +55,25 @@ struct VRDB_Query {
     VRDB_Filter residualfilter;
 };
 
+// The plan of a one-table statement, kept by the statement: a run with new
+// arguments over a table whose records and indexes are as they were takes it
+// instead of choosing again.
+struct VRDB_PlanMemo {
+    static constexpr std::uint32_t kIndexes = 8;
+    const VRDB_Table* table = nullptr; // null: nothing kept
+    std::uint32_t generation = 0;      // the table's
+    std::uint32_t indexes = 0;         // the table's indexes, in list order:
+    std::uint32_t serial[kIndexes];    // which,
+    std::uint32_t key[kIndexes];       // under which key (0: dropped),
+    std::uint32_t entries[kIndexes];   // with their trees' generations
+    const VRDB_Index* index = nullptr; // the choice
+    std::int32_t term = -1;            // the positioning comparison's place among the and-terms
+};
+// Keeps the plan of a planned one-table query / takes a kept plan for a
+// query compiled from the same statement; false when the tables changed.
+void VRDB_plankeep(const VRDB_Query* query, VRDB_PlanMemo* memo);
+bool VRDB_planrecall(VRDB_Query* query, const VRDB_PlanMemo& memo);
+
 VRDB_Query* VRDB_querycreate();
 // Frees the compiled conditions, a temporary index nobody uses, and the context.
 void VRDB_queryfree(VRDB_Query* query);

@@ -92,14 +92,18 @@ void readentries(const VRDB_Query* q, VRDB_Value* values, const std::uint8_t* tp
 }
 
 std::uint32_t compileplan(std::uint32_t key, const VRDB_From* from, const VRDB_Node* cond,
-                          VRDB_Query** q) {
+                          VRDB_Query** q, VRDB_PlanMemo* memo = nullptr) {
     std::uint32_t rc = VRDB_querycompile(key, from, cond, q);
     if (rc != VRDB_OK)
         return rc;
+    if (memo && VRDB_planrecall(*q, *memo))
+        return VRDB_OK;
     rc = VRDB_queryplan(*q);
     if (rc != VRDB_OK) {
         VRDB_queryfree(*q);
         *q = nullptr;
+    } else if (memo) {
+        VRDB_plankeep(*q, memo);
     }
     return rc;
 }
@@ -311,11 +315,11 @@ std::uint32_t VRDB_insertselect(std::uint32_t key, const VRDB_From* from,
 }
 
 std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
-                          VRDB_Value* values, std::uint32_t* rows) {
+                          VRDB_Value* values, std::uint32_t* rows, VRDB_PlanMemo* memo) {
     if (rows)
         *rows = 0;
     VRDB_Query* q = nullptr;
-    std::uint32_t rc = compileplan(key, from, condition, &q);
+    std::uint32_t rc = compileplan(key, from, condition, &q, memo);
     if (rc != VRDB_OK)
         return rc;
     // Lock every table of the query once.
@@ -542,9 +546,9 @@ std::uint32_t VRDB_delete(std::uint32_t key, const VRDB_From* from, const VRDB_N
 }
 
 std::uint32_t VRDB_selectinto(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
-                              VRDB_Value* values) {
+                              VRDB_Value* values, VRDB_PlanMemo* memo) {
     VRDB_Query* q = nullptr;
-    std::uint32_t rc = compileplan(key, from, condition, &q);
+    std::uint32_t rc = compileplan(key, from, condition, &q, memo);
     if (rc != VRDB_OK)
         return rc;
     rc = VRDB_rowfirst(q);
@@ -560,12 +564,12 @@ std::uint32_t VRDB_selectinto(std::uint32_t key, const VRDB_From* from, const VR
 
 std::uint32_t VRDB_aggregate(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
                              std::uint32_t field, std::uint32_t table, VRDB_Aggregate* out,
-                             std::uint32_t* rows, bool rowsonly) {
+                             std::uint32_t* rows, bool rowsonly, VRDB_PlanMemo* memo) {
     if (rows)
         *rows = 0;
     *out = VRDB_Aggregate{};
     VRDB_Query* q = nullptr;
-    std::uint32_t rc = compileplan(key, from, condition, &q);
+    std::uint32_t rc = compileplan(key, from, condition, &q, memo);
     if (rc != VRDB_OK)
         return rc;
     std::uint32_t tp = 0;

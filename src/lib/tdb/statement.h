@@ -7,6 +7,7 @@
 
 struct VRDB_From;
 struct VRDB_Node;
+struct VRDB_PlanMemo;
 struct VRDB_Value;
 
 // Result of one aggregate pass over a field.
@@ -43,18 +44,20 @@ std::uint32_t VRDB_copytable(std::uint32_t srckey, std::uint32_t srcname, std::u
 std::uint32_t VRDB_insertselect(std::uint32_t key, const VRDB_From* from,
                                 const VRDB_Node* condition, VRDB_Value* values,
                                 std::uint32_t dstkey, std::uint32_t dstname, std::uint32_t* rows);
+// memo (optional): the statement's kept plan, taken or kept anew (query.h).
 std::uint32_t VRDB_update(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
-                          VRDB_Value* values, std::uint32_t* rows);
+                          VRDB_Value* values, std::uint32_t* rows, VRDB_PlanMemo* memo = nullptr);
 // Returns 0 also when nothing matched; *status then holds 23.
 std::uint32_t VRDB_delete(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
                           std::uint32_t* rows, std::uint32_t* status = nullptr);
 // Text and bytes entries need buffers of width/8 + 1 bytes.
 std::uint32_t VRDB_selectinto(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
-                              VRDB_Value* values);
+                              VRDB_Value* values, VRDB_PlanMemo* memo = nullptr);
 // With rowsonly the field is not looked at: only the rows are counted.
 std::uint32_t VRDB_aggregate(std::uint32_t key, const VRDB_From* from, const VRDB_Node* condition,
                              std::uint32_t field, std::uint32_t table, VRDB_Aggregate* out,
-                             std::uint32_t* rows, bool rowsonly = false);
+                             std::uint32_t* rows, bool rowsonly = false,
+                             VRDB_PlanMemo* memo = nullptr);
 // pairs: {field name, table name} ..., ended by {VRDB_END, VRDB_END}.
 std::uint32_t VRDB_selecttable(std::uint32_t key, std::uint32_t newname, std::uint32_t cursor,
                                const std::uint32_t* pairs, std::uint32_t* rows);

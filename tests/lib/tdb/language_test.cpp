@@ -1005,3 +1005,64 @@ TEST_F(Language, AKeptFetchReadsTheCursorItIsGivenAsItsTablesAreNow) {
     EXPECT_STREQ(name, "Cid");
     EXPECT_EQ(VRDB_freecursor(&a), VRDB_OK);
 }
+
+// A text run again takes the plan of its last run only while its table's
+// records and indexes are as they were: after an index is dropped, another
+// made under the same key, records added and the table made anew, every run
+// gives the rows as they are then.
+TEST_F(Language, AKeptPlanFollowsItsTableAndItsIndexes) {
+    players();
+    VRDB_QueryResult r{};
+    const auto name = [&r](int index) {
+        char n[17] = "-";
+        VRDB_query(&r, "select 'EMAN' into %s from 'YALP' where 'XDNI' = %u2", n, index);
+        return std::string(n) + ":" + std::to_string(r.status);
+    };
+    const auto goals = [&r](int index) {
+        std::int32_t g = -99;
+        VRDB_query(&r, "select 'LAOG' into %d4 from 'YALP' where 'XDNI' = %u2", &g, index);
+        return g;
+    };
+    const char* update = "update 'YALP' set 'LAOG' = %d2 where 'XDNI' = %u2";
+    EXPECT_EQ(name(3), "Cid:0");
+    EXPECT_EQ(name(3), "Cid:0");
+    const char* unique = "create %i unique index on 'YALP' order by 'XDNI'";
+    ASSERT_EQ(VRDB_query(&r, unique, name4("XIDI")), VRDB_OK);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(name(5), "Eve:0");
+        EXPECT_EQ(VRDB_query(&r, update, 40 + run, 4), VRDB_OK);
+        EXPECT_EQ(goals(4), 40 + run);
+    }
+    // The same key on goals, which cannot position a search by index.
+    ASSERT_EQ(VRDB_dropindex(0, kPlay, name4("XIDI")), VRDB_OK);
+    ASSERT_EQ(VRDB_query(&r, "create %i index on 'YALP' order by 'LAOG'", name4("XIDI")), VRDB_OK);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(name(3), "Cid:0");
+        EXPECT_EQ(VRDB_query(&r, update, 50 + run, 1), VRDB_OK);
+        EXPECT_EQ(r.rows, 1);
+        EXPECT_EQ(goals(1), 50 + run);
+    }
+    EXPECT_EQ(VRDB_query(&r, "insert into 'YALP' set 'XDNI' = %u2 and 'EMAN' = %s", 7, "Gus"),
+              VRDB_OK);
+    EXPECT_EQ(name(7), "Gus:0");
+    EXPECT_EQ(name(2), "Bob:0");
+
+    // PLAY made anew with its fields elsewhere and a unique index on its key.
+    ASSERT_EQ(VRDB_freetable(VRDB_findtable(db, kPlay)), VRDB_OK);
+    EXPECT_EQ(name(2), "-:" + std::to_string(VRDB_ENOTABLE));
+    make(kPlay, {{2, 0, name4("LAOG"), 32}, {0, 0, name4("EMAN"), 64}, {3, 0, name4("XDNI"), 8}},
+         4);
+    EXPECT_EQ(name(2), "-:" + std::to_string(VRDB_ENOROWS));
+    ASSERT_EQ(VRDB_query(&r, unique, name4("XIDI")), VRDB_OK);
+    for (const auto& [index, text, g] : {std::tuple{2, "Kim", 8}, {9, "Lou", -4}})
+        EXPECT_EQ(VRDB_query(&r,
+                             "insert into 'YALP' set 'XDNI' = %u1 and 'EMAN' = %s and 'LAOG' = %d4",
+                             index, text, g),
+                  VRDB_OK);
+    EXPECT_EQ(name(2), "Kim:0");
+    EXPECT_EQ(name(9), "Lou:0");
+    EXPECT_EQ(goals(9), -4);
+    EXPECT_EQ(VRDB_query(&r, update, 12, 9), VRDB_OK);
+    EXPECT_EQ(goals(9), 12);
+    EXPECT_EQ(goals(2), 8);
+}
