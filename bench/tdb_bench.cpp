@@ -4,8 +4,8 @@
 // prepared once (outside the timing) and updates run inside one transaction per batch; the table
 // database is handed its statement text on every call, as the game does, one call a fetched row
 // (it parses a text once and keeps the parse; a fetch by a known text binds its variables and
-// reads through the columns its cursor found for it; the other statements look up their tables,
-// indexes and plans on every call).
+// reads through the columns its cursor found for it; a one-table select, aggregate or update keeps
+// its plan while its table is unchanged; tables are looked up and conditions bound on every call).
 //
 // SQLite runs three ways: as configured by default (serialized connection,
 // the team index), at its best for reads (no connection mutex, covering
