@@ -74,6 +74,7 @@ void FreeIndex::clear() {
     offset_ = nullptr;
     std::fill(level_, level_ + kMaxLevels, nullptr);
     levels_ = 0;
+    lowest_ = kNone;
     grains_ = 0;
     base_ = 0;
     count_ = 0;
@@ -127,6 +128,7 @@ void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
     const std::size_t g = rel >> kGrainShift;
     offset_[g] = static_cast<std::uint8_t>(rel & ((1u << kGrainShift) - 1));
     set(g, size);
+    lowest_ = std::min(lowest_, g);
     ++count_;
     bytes_ += size;
 }
@@ -136,6 +138,10 @@ void FreeIndex::erase(std::uint32_t addr) {
     --count_;
     bytes_ -= level_[0][g];
     level_[0][g] = 0;
+    if (g == lowest_) {
+        const std::uint32_t next = count_ ? search(1, false) : 0;
+        lowest_ = next ? (next - base_) >> kGrainShift : kNone;
+    }
 }
 
 void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size) {
@@ -145,12 +151,20 @@ void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t s
     level_[0][g] = 0;
     offset_[ng] = static_cast<std::uint8_t>((newaddr - base_) & ((1u << kGrainShift) - 1));
     set(ng, size);
+    // No block lies between the two addresses.
+    lowest_ = g == lowest_ ? ng : std::min(lowest_, ng);
 }
 
 std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) {
-    if (!levels_)
+    if (lowest_ == kNone)
         return 0;
     const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, 0x7FFFFFFF));
+    if (!fromtop && level_[0][lowest_] >= want)
+        return addrof(lowest_);
+    return search(want, fromtop);
+}
+
+std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
     const int top = levels_ - 1;
     int l = top;
     std::size_t node = 0;
@@ -164,7 +178,7 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) {
             const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);
             node = node * kFan + static_cast<std::size_t>(at);
             if (l == 0)
-                return base_ + static_cast<std::uint32_t>(node << kGrainShift) + offset_[node];
+                return addrof(node);
             --l;
             open = ~std::uint64_t{0};
             continue;
@@ -238,5 +252,11 @@ bool FreeIndex::valid() const {
         if (levels_ > 1 ? !validnode(levels_ - 1, i, &n, &b) : !validleaf(i, &n, &b))
             return false;
     }
+    if (!count_ && lowest_ != kNone)
+        return false;
+    if (count_ && (lowest_ >= grains_ || level_[0][lowest_] == 0 ||
+                   std::find_if(level_[0], level_[0] + lowest_,
+                                [](std::int32_t v) { return v != 0; }) != level_[0] + lowest_))
+        return false;
     return n == count_ && b == bytes_;
 }

@@ -56,6 +56,11 @@ private:
     // The largest size under node of level (a leaf at level 0), with the
     // bounds it passes made exact.
     std::int32_t exact(int level, std::size_t node);
+    // The descent of fit().
+    std::uint32_t search(std::int32_t want, bool fromtop);
+    std::uint32_t addrof(std::size_t g) const {
+        return base_ + static_cast<std::uint32_t>(g << kGrainShift) + offset_[g];
+    }
     // exact() over the n nodes of level from first on; returns their largest.
     std::int32_t exactof(int level, std::size_t first, std::size_t n);
     bool validnode(int level, std::size_t node, std::int32_t* n, std::int64_t* b) const;
@@ -69,6 +74,10 @@ private:
     int levels_ = 0;
     std::uint8_t* offset_ = nullptr; // per leaf: the block's byte offset in its grain
     void* storage_ = nullptr;        // one zeroed allocation for all of the above
+    // The lowest block's leaf, kNone when empty: on a heap with few free
+    // blocks the first fit is mostly the lowest, found without descending.
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t lowest_ = kNone;
     std::int32_t count_ = 0;
     std::int64_t bytes_ = 0;
 };
