@@ -60,8 +60,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 // library next to the variant this processor picks.
 void copy_sizes(benchmark::internal::Benchmark* b) {
     CPU_detect();
-    for (int n :
-         {3, 7, 15, 24, 48, 100, 200, 1000, 4096, 32 << 10, 256 << 10, 2 << 20, 6 << 20, 16 << 20})
+    for (int n : {3,   7,   15,   24,   48,   100,      200,       257,     300,     384,
+                  512, 700, 1000, 1536, 4096, 32 << 10, 256 << 10, 2 << 20, 6 << 20, 16 << 20})
         for (int v : {-1, int{FASTMEM_variant(FASTMEM_COPY, CPU_flags())}})
             b->Args({v, n});
 }

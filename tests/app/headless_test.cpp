@@ -809,21 +809,21 @@ std::string RecordHash(const std::string& stream, std::size_t i) {
 }
 
 // --max-ticks N plays and records exactly N ticks, paced or not; the final
-// hash is the last record's.
+// hash is the last record's, and a run without a stream prints the same.
 TEST_F(Headless, TheTickLimitPlaysExactlyThatManyTicks) {
     for (const char* pacing : {"--unpaced", ""}) {
+        const std::string args = std::string("--headless ") + pacing + " --setup " + setup() +
+                                 " --seed 2 --max-ticks 40";
         const std::string hashes = dir / "limit.bin";
-        std::string out;
-        EXPECT_EQ(Run(std::string("--headless ") + pacing + " --setup " + setup() +
-                          " --seed 2 --max-ticks 40 --hashes " + hashes,
-                      &out, tree()),
-                  3)
-            << out;
+        std::string out, plain;
+        EXPECT_EQ(Run(args + " --hashes " + hashes, &out, tree()), 3) << out;
         EXPECT_NE(out.find(" ticks 40 "), std::string::npos) << pacing << ": " << out;
         const std::string stream = readFile(hashes);
         ASSERT_EQ(stream.size(), 40 * kRecord) << pacing;
         EXPECT_EQ(static_cast<unsigned char>(stream[39 * kRecord + 12]), 40);
         EXPECT_EQ(FinalHash(out), RecordHash(stream, 39)) << pacing;
+        EXPECT_EQ(Run(args, &plain, tree()), 3) << plain;
+        EXPECT_EQ(FinalHash(plain), RecordHash(stream, 39)) << pacing << ": " << plain;
     }
 }
 

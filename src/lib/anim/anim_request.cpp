@@ -317,7 +317,7 @@ void CBlendAnimRequest::SetRate(float r) {
 
 std::uint32_t CBlendAnimRequest::PoseHash(int flag) const {
     // A chain holds at most four controllers after a blend; the room is ample.
-    std::uint8_t bytes[4 + 16 * 8];
+    std::uint8_t bytes[sizeof hashKey_];
     std::size_t n = 0;
     auto put = [&](std::uint32_t v) {
         LE_store32(bytes + n, v);
@@ -328,7 +328,15 @@ std::uint32_t CBlendAnimRequest::PoseHash(int flag) const {
         put(c->tag);
         put(std::uint32_t(Trunc(c->CurrentFrame(flag != 0) * 65536.0f)));
     }
-    return CRC32_compute(bytes, n);
+    // The figure's pose is asked for many times between two clock steps (every
+    // bone read, every display evaluation): the same key gives the same hash.
+    // The key is compared whole, so a loaded snapshot needs nothing rebuilt.
+    if (n == hashKeySize_ && std::memcmp(bytes, hashKey_, n) == 0)
+        return hashOfKey_;
+    std::memcpy(hashKey_, bytes, n);
+    hashKeySize_ = n;
+    hashOfKey_ = CRC32_compute(bytes, n);
+    return hashOfKey_;
 }
 
 void CBlendAnimRequest::EvalSQT(int flag) {

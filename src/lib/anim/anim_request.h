@@ -7,6 +7,7 @@
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_part_array.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CAnimPart;
@@ -110,6 +111,10 @@ private:
     std::uint32_t bufferHash_ = 0;
     bool bufferValid_ = false;
     bool tickValid_ = false;
+    // The last pose key hashed and its hash (not state: a pure memo).
+    mutable std::uint8_t hashKey_[4 + 16 * 8] = {};
+    mutable std::size_t hashKeySize_ = 0;
+    mutable std::uint32_t hashOfKey_ = 0;
 };
 
 class CAnimRequestManager : public IPoseHandler {

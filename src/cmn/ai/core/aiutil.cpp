@@ -13,6 +13,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/platform/math/trig.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -187,10 +188,44 @@ std::int32_t AIUTIL_MirrorOctant(std::int32_t d) {
     return (8 - d) % 8;
 }
 
+std::int32_t AIUTIL_OctantOfDirection(float dx, float dz, CAngle facing) {
+    // The float chain (atan2, two wraps, the eighth-turn shift and the
+    // division) strays from the true angle by a few millionths of a radian and
+    // the polynomial below by at most 1e-5: a direction further than kClear
+    // from every edge has the same octant either way. Nearer, and for zero,
+    // infinite or damaged inputs, the chain itself answers.
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kClear = 2e-4;
+    const double ax = dx < 0 ? -double(dx) : double(dx);
+    const double az = dz < 0 ? -double(dz) : double(dz);
+    const double big = ax > az ? ax : az;
+    if (dx == dx && dz == dz && big > 0 && big <= 3.4e38 && facing.value >= 0 &&
+        facing.value < kAngleTwoPi) {
+        // atan of the smaller over the larger, |error| < 1e-5 on [0, 1].
+        const double r = (ax > az ? az : ax) / big, r2 = r * r;
+        double t = r * (0.9998660 +
+                        r2 * (-0.3302995 + r2 * (0.1801410 + r2 * (-0.0851330 + r2 * 0.0208351))));
+        if (ax > az)
+            t = kPi / 2 - t;
+        if (dz < 0)
+            t = kPi - t;
+        if (dx < 0)
+            t = -t;
+        double s = t - double(facing.value) + kPi / 8;
+        s -= 2 * kPi * std::floor(s / (2 * kPi));
+        const double q = s / (kPi / 4);
+        const double k = std::floor(q);
+        const double edge = (q - k < k + 1 - q ? q - k : k + 1 - q) * (kPi / 4);
+        if (edge > kClear)
+            return static_cast<std::int32_t>(k) & 7;
+    }
+    return AIUTIL_AngleToOctant(Direction(dx, dz) - facing);
+}
+
 std::int32_t AIOBJ_OctantFromTo(const CAIObject* actor, const CFVector3& from,
                                 const CFVector3& to) {
     const std::int32_t o =
-        AIUTIL_AngleToOctant(AIUTIL_AngleToPoint(from, to) - AIOBJ_GetFacing(actor));
+        AIUTIL_OctantOfDirection(to.x - from.x, to.z - from.z, AIOBJ_GetFacing(actor));
     return LeftHanded(actor) ? AIUTIL_MirrorOctant(o) : o;
 }
 std::int32_t CAIObject::GetOctantTo(const CAIObject* actor, const float point[3]) {

@@ -71,6 +71,10 @@ std::int32_t AIUTIL_OctantOfDelta(std::int32_t dx, std::int32_t dz);
 std::int32_t AIUTIL_OctantBetweenPoints(float x1, float z1, float x2, float z2);
 std::int32_t AIUTIL_QuadrantBetweenPoints(float x1, float z1, float x2, float z2);
 std::int32_t AIUTIL_MirrorOctant(std::int32_t d);
+// The octant of the direction (dx, dz) relative to facing: exactly
+// AIUTIL_AngleToOctant(CAngle(MATH_atan2(dx, dz)) - facing) for every input,
+// without the atan2 where the direction lies clear of the octant edges.
+std::int32_t AIUTIL_OctantOfDirection(float dx, float dz, CAngle facing);
 
 // Octants relative to an actor's facing; "by hand" mirrors for a left hand.
 std::int32_t AIOBJ_OctantFromTo(const CAIObject* actor, const CFVector3& from, const CFVector3& to);

@@ -346,8 +346,12 @@ void DescribeTactician(void* object, CStateVisitor* visitor) {
     visitor->Visit(&t->fieldTable);
     visitor->PopObject();
 }
+// The machines and the roles are the whole state's only. A load of another
+// walk reads nothing into their images and must not apply them: they hold
+// what an earlier save left there.
 void DescribeStateMachines(void*, CStateVisitor* visitor) {
-    AI_DescribeStateMachines(visitor);
+    if (visitor->Value() == MILESTONE_WHOLE)
+        AI_DescribeStateMachines(visitor);
 }
 // The figures' animation: what the actors play decides their motion, their
 // callbacks and the poses the collisions read.
@@ -374,7 +378,8 @@ void DescribeActors(void*, CStateVisitor* visitor) {
         ACTORSTATE_Describe(visitor, kWholeOnly);
 }
 void DescribeRoles(void*, CStateVisitor* visitor) {
-    ROLES_DescribeState(visitor);
+    if (visitor->Value() == MILESTONE_WHOLE)
+        ROLES_DescribeState(visitor);
 }
 void* TeamDefenceObject(int) {
     return TEAMAI_DefenceState();

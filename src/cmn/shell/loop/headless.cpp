@@ -56,6 +56,9 @@ namespace {
 std::unique_ptr<HeadlessRun> gRun;
 HeadlessResult gResult;
 std::FILE* gStream = nullptr;
+// A tick ran whose state hash is not yet taken (runs without a stream).
+bool gHashPending = false;
+bool gLastFrame = false; // the frame that ends the match is running
 // The side buffer the hash walk writes into.
 std::unique_ptr<CStateVisitor> gSide;
 std::chrono::steady_clock::time_point gStarted;
@@ -397,6 +400,7 @@ void HEADLESS_BeforeStart() {
     if (!gRun)
         return;
     gResult = HeadlessResult{};
+    gHashPending = gLastFrame = false;
     if (!gRun->leagueName.empty()) {
         const std::uint32_t fields = g_GameData.fieldTableHandle;
         const std::uint32_t stats = g_GameData.statsTableHandle;
@@ -472,8 +476,12 @@ void HEADLESS_AfterTick(bool simulated) {
             GAMEFLOW_SetQuit(2);
     }
     // The final hash is the last tick's, stream or none: the state after the
-    // match's end has gone on past what the stream records.
-    gResult.finalHash = HEADLESS_StateHash();
+    // match's end has gone on past what the stream records. Walking the whole
+    // state costs more than the tick itself, so without a stream it is taken
+    // only once the match is quitting, and before the frame that ends it.
+    gHashPending = !gStream && !gLastFrame && GAMEFLOW_GetQuit() == 0;
+    if (!gHashPending)
+        gResult.finalHash = HEADLESS_StateHash();
     if (gStream) {
         std::uint8_t record[HEADLESS_RECORDSIZE];
         LE_store32(record, std::uint32_t(gResult.finalHash));
@@ -490,6 +498,17 @@ void HEADLESS_AfterTick(bool simulated) {
     if (gRun->maxTicks > 0 && gResult.ticks >= gRun->maxTicks && GAMEFLOW_GetQuit() == 0) {
         gResult.capped = true;
         GAMEFLOW_SetQuit(2);
+    }
+}
+
+void HEADLESS_BeforeLastFrame() {
+    // Only presentation has run since the last tick: the state is still its.
+    if (!gRun)
+        return;
+    gLastFrame = true;
+    if (gHashPending) {
+        gResult.finalHash = HEADLESS_StateHash();
+        gHashPending = false;
     }
 }
 

@@ -137,6 +137,9 @@ void HEADLESS_AfterStart();
 // the stream is the match's, whatever the replays show.
 void HEADLESS_AfterTick(bool simulated = true);
 void HEADLESS_AfterFrame();
+// Before the frame that ends the match (quit requested): takes the final
+// hash of a run without a stream if its last tick has not been hashed.
+void HEADLESS_BeforeLastFrame();
 // The run has played its --max-ticks: the frame that ends the match runs no
 // further tick, paced or not.
 bool HEADLESS_TickLimitReached();

@@ -188,6 +188,8 @@ int SHELL_RunFrames(int scriptedFrames) {
         if (sys::stop_requested() && GAMEFLOW_GetQuit() == 0)
             GAMEFLOW_SetQuit(2);
         bool quitting = GAMEFLOW_GetQuit() != 0;
+        if (quitting)
+            HEADLESS_BeforeLastFrame();
         ENGINE_DoFrame();
         HEADLESS_AfterFrame();
         dispatchMessages();

@@ -1,272 +1,262 @@
 #include "lib/platform/memory/freeindex.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+constexpr std::size_t kFan = 32;
+constexpr std::size_t kTop = 64;
+
+std::size_t whole(std::size_t n, std::size_t unit) {
+    return (n + unit - 1) / unit * unit;
+}
+
+// Bit i set when v[i] >= want (want >= 1), for 16 entries.
+inline unsigned reaching16(const std::int32_t* v, std::int32_t want) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi32(want - 1);
+    const auto* p = reinterpret_cast<const __m128i*>(v);
+    const __m128i a = _mm_cmpgt_epi32(_mm_loadu_si128(p), below);
+    const __m128i b = _mm_cmpgt_epi32(_mm_loadu_si128(p + 1), below);
+    const __m128i c = _mm_cmpgt_epi32(_mm_loadu_si128(p + 2), below);
+    const __m128i d = _mm_cmpgt_epi32(_mm_loadu_si128(p + 3), below);
+    const __m128i all = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    return static_cast<unsigned>(_mm_movemask_epi8(all));
+#else
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        m |= static_cast<unsigned>(v[i] >= want) << i;
+    return m;
+#endif
+}
+
+// Bit i set when v[i] >= want, for n entries (a multiple of 16, at most 64).
+inline std::uint64_t reaching(const std::int32_t* v, std::size_t n, std::int32_t want) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < n; i += 16)
+        m |= std::uint64_t{reaching16(v + i, want)} << i;
+    return m;
+}
+
+inline std::int32_t largestof(const std::int32_t* v, std::size_t n) {
+#if defined(__SSE2__)
+    // SSE2 has no 32-bit maximum: select through a comparison mask.
+    const auto max = [](__m128i a, __m128i b) {
+        const __m128i gt = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+    };
+    const auto* p = reinterpret_cast<const __m128i*>(v);
+    __m128i m = _mm_loadu_si128(p);
+    for (std::size_t i = 1; i < n / 4; ++i)
+        m = max(m, _mm_loadu_si128(p + i));
+    m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(m);
+#else
+    return *std::max_element(v, v + n);
+#endif
+}
+
+} // namespace
+
 FreeIndex::~FreeIndex() {
     clear();
-    for (Run* r : spare_)
-        delete r;
 }
 
 void FreeIndex::clear() {
-    hintaddr_ = 0;
-    for (Run* r : runs_)
-        delete r;
-    runs_.clear();
-    first_.clear();
-    max_.clear();
+    std::free(storage_);
+    storage_ = nullptr;
+    offset_ = nullptr;
+    std::fill(level_, level_ + kMaxLevels, nullptr);
+    levels_ = 0;
+    lowest_ = kNone;
+    grains_ = 0;
+    base_ = 0;
     count_ = 0;
     bytes_ = 0;
 }
 
-FreeIndex::Run* FreeIndex::newrun() {
-    if (spare_.empty())
-        return new Run;
-    Run* r = spare_.back();
-    spare_.pop_back();
-    r->count = 0;
-    return r;
-}
-
-void FreeIndex::droprun(std::size_t run) {
-    const auto off = static_cast<std::ptrdiff_t>(run);
-    spare_.push_back(runs_[run]);
-    runs_.erase(runs_.begin() + off);
-    first_.erase(first_.begin() + off);
-    max_.erase(max_.begin() + off);
-}
-
-// Both searches are branch-free: the heap's frees come in no order a branch
-// predictor could learn, and each mispredicted halving costs more than it saves.
-std::size_t FreeIndex::runof(std::uint32_t addr) const {
-    // The last run whose first address is at most addr (run 0 when none is).
-    const std::uint32_t* base = first_.data();
-    std::size_t n = first_.size();
-    if (n == 0)
-        return 0;
-    while (n > 1) {
-        const std::size_t half = n / 2;
-        base = base[half] <= addr ? base + half : base;
-        n -= half;
+bool FreeIndex::reset(std::uint32_t base, std::uint32_t span) {
+    clear();
+    const std::size_t grains = (std::size_t{span} >> kGrainShift) + 1;
+    std::size_t len[kMaxLevels];
+    std::size_t total = 0;
+    int levels = 0;
+    for (std::size_t n = grains;; n = (n + kFan - 1) / kFan) {
+        if (levels == kMaxLevels)
+            return false;
+        len[levels] = whole(n, n <= kTop ? kTop : kFan);
+        total += len[levels];
+        ++levels;
+        if (n <= kTop)
+            break;
     }
-    return static_cast<std::size_t>(base - first_.data());
-}
-
-int FreeIndex::place(const Run& r, std::uint32_t addr) {
-    // The first entry at or above addr (count when none is).
-    int lo = 0;
-    int n = r.count;
-    while (n > 0) {
-        const int half = n / 2;
-        const bool below = r.addr[lo + half] < addr;
-        lo = below ? lo + half + 1 : lo;
-        n = below ? n - half - 1 : half;
+    // calloc hands large requests fresh zero pages, so only the grains that
+    // ever hold a free block cost memory.
+    storage_ = std::calloc(total * sizeof(std::int32_t) + whole(grains, kFan), 1);
+    if (!storage_)
+        return false;
+    auto* p = static_cast<std::int32_t*>(storage_);
+    for (int i = 0; i < levels; ++i) {
+        level_[i] = p;
+        p += len[i];
     }
-    return lo;
+    offset_ = reinterpret_cast<std::uint8_t*>(p);
+    levels_ = levels;
+    grains_ = grains;
+    base_ = base;
+    return true;
 }
 
-void FreeIndex::locate(std::uint32_t addr, std::size_t* run, int* at) const {
-    if (hintaddr_ && hintaddr_ == addr) {
-        *run = hintrun_;
-        *at = hintat_;
-        return;
+void FreeIndex::set(std::size_t g, std::int32_t size) {
+    level_[0][g] = size;
+    for (int l = 1; l < levels_; ++l) {
+        g /= kFan;
+        if (level_[l][g] >= size)
+            return;
+        level_[l][g] = size;
     }
-    *run = runof(addr);
-    *at = place(*runs_[*run], addr);
-}
-
-void FreeIndex::remax(std::size_t run) {
-    const Run& r = *runs_[run];
-    std::int32_t m = 0;
-    for (int i = 0; i < r.count; ++i)
-        m = std::max(m, r.size[i]);
-    max_[run] = m;
 }
 
 void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
-    hintaddr_ = 0;
-    if (runs_.empty()) {
-        runs_.push_back(newrun());
-        first_.push_back(addr);
-        max_.push_back(0);
-    }
-    std::size_t c = runof(addr);
-    if (runs_[c]->count == kRun) {
-        // Split the full run in halves.
-        Run* b = newrun();
-        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b);
-        Run& a = *runs_[c];
-        b->count = kRun / 2;
-        a.count = kRun - b->count;
-        const auto moved = static_cast<std::size_t>(b->count);
-        std::memcpy(b->addr, a.addr + a.count, sizeof(std::uint32_t) * moved);
-        std::memcpy(b->size, a.size + a.count, sizeof(std::int32_t) * moved);
-        first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c) + 1, b->addr[0]);
-        max_.insert(max_.begin() + static_cast<std::ptrdiff_t>(c) + 1, 0);
-        remax(c);
-        remax(c + 1);
-        if (addr >= first_[c + 1])
-            ++c;
-    }
-    Run& r = *runs_[c];
-    const int at = place(r, addr);
-    const auto tail = static_cast<std::size_t>(r.count - at);
-    std::memmove(r.addr + at + 1, r.addr + at, sizeof(std::uint32_t) * tail);
-    std::memmove(r.size + at + 1, r.size + at, sizeof(std::int32_t) * tail);
-    r.addr[at] = addr;
-    r.size[at] = size;
-    ++r.count;
-    if (at == 0)
-        first_[c] = addr;
-    max_[c] = std::max(max_[c], size);
+    const std::uint32_t rel = addr - base_;
+    const std::size_t g = rel >> kGrainShift;
+    offset_[g] = static_cast<std::uint8_t>(rel & ((1u << kGrainShift) - 1));
+    set(g, size);
+    lowest_ = std::min(lowest_, g);
     ++count_;
     bytes_ += size;
 }
 
 void FreeIndex::erase(std::uint32_t addr) {
-    std::size_t c;
-    int at;
-    locate(addr, &c, &at);
-    hintaddr_ = 0;
-    Run& r = *runs_[c];
-    const std::int32_t size = r.size[at];
-    const auto tail = static_cast<std::size_t>(r.count - at - 1);
-    std::memmove(r.addr + at, r.addr + at + 1, sizeof(std::uint32_t) * tail);
-    std::memmove(r.size + at, r.size + at + 1, sizeof(std::int32_t) * tail);
-    --r.count;
+    const std::size_t g = (addr - base_) >> kGrainShift;
     --count_;
-    bytes_ -= size;
-    if (r.count == 0) {
-        droprun(c);
-        return;
+    bytes_ -= level_[0][g];
+    level_[0][g] = 0;
+    if (g == lowest_) {
+        const std::uint32_t next = count_ ? search(1, false) : 0;
+        lowest_ = next ? (next - base_) >> kGrainShift : kNone;
     }
-    if (at == 0)
-        first_[c] = r.addr[0];
-    if (size == max_[c])
-        remax(c);
 }
 
 void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t size) {
-    std::size_t c;
-    int at;
-    locate(addr, &c, &at);
-    hintaddr_ = 0;
-    Run& r = *runs_[c];
-    const std::int32_t old = r.size[at];
-    r.addr[at] = newaddr;
-    r.size[at] = size;
-    bytes_ += std::int64_t{size} - old;
-    if (at == 0)
-        first_[c] = newaddr;
-    if (size >= max_[c])
-        max_[c] = size;
-    else if (old == max_[c])
-        remax(c);
+    const std::size_t g = (addr - base_) >> kGrainShift;
+    const std::size_t ng = (newaddr - base_) >> kGrainShift;
+    bytes_ += std::int64_t{size} - level_[0][g];
+    level_[0][g] = 0;
+    offset_[ng] = static_cast<std::uint8_t>((newaddr - base_) & ((1u << kGrainShift) - 1));
+    set(ng, size);
+    // No block lies between the two addresses.
+    lowest_ = g == lowest_ ? ng : std::min(lowest_, ng);
 }
 
-namespace {
-// Whether any of the eight maxima from m on reaches size, without branches.
-// Left to itself the compiler makes a chain of scalar maxima of the loop.
-inline bool anyfits(const std::int32_t* m, std::int32_t size) {
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi32(size);
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
-    const __m128i below = _mm_and_si128(_mm_cmplt_epi32(a, want), _mm_cmplt_epi32(b, want));
-    return _mm_movemask_epi8(below) != 0xFFFF;
-#else
-    int hit = 0;
-    for (int i = 0; i < 8; ++i)
-        hit |= m[i] >= size;
-    return hit != 0;
-#endif
-}
-} // namespace
-
-std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) const {
-    const std::size_t n = max_.size();
-    if (size > 0x7FFFFFFF)
+std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) {
+    if (lowest_ == kNone)
         return 0;
-    const auto want = static_cast<std::int32_t>(size);
-    const std::int32_t* m = max_.data();
-    const auto found = [&](std::size_t c, int j) {
-        hintaddr_ = runs_[c]->addr[j];
-        hintrun_ = c;
-        hintat_ = j;
-        return hintaddr_;
-    };
-    const auto search = [&](std::size_t c) -> std::uint32_t {
-        const Run& r = *runs_[c];
-        if (fromtop) {
-            for (int j = r.count - 1; j >= 0; --j)
-                if (r.size[j] >= want)
-                    return found(c, j);
-            return 0;
+    const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, 0x7FFFFFFF));
+    if (!fromtop && level_[0][lowest_] >= want)
+        return addrof(lowest_);
+    return search(want, fromtop);
+}
+
+std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
+    const int top = levels_ - 1;
+    int l = top;
+    std::size_t node = 0;
+    // Nodes of the group under look still to be tried, by bit.
+    std::uint64_t open = ~std::uint64_t{0};
+    for (;;) {
+        const std::size_t n = l == top ? kTop : kFan;
+        std::int32_t* group = level_[l] + node * kFan;
+        const std::uint64_t m = reaching(group, n, want) & open;
+        if (m) {
+            const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);
+            node = node * kFan + static_cast<std::size_t>(at);
+            if (l == 0)
+                return addrof(node);
+            --l;
+            open = ~std::uint64_t{0};
+            continue;
         }
-        int j = 0;
-        while (j + 8 <= r.count && !anyfits(r.size + j, want))
-            j += 8;
-        for (; j < r.count; ++j)
-            if (r.size[j] >= want)
-                return found(c, j);
-        return 0;
-    };
-    if (!fromtop) {
-        std::size_t c = 0;
-        // Eight runs at a time until a block of them holds a fit.
-        while (c + 8 <= n && !anyfits(m + c, want))
-            c += 8;
-        for (; c < n; ++c)
-            if (m[c] >= want)
-                return search(c);
-        return 0;
+        if (l == top)
+            return 0;
+        // No node of the group reaches want: the bound of the node above was
+        // left high. Mend it and go on with its next sibling.
+        level_[l + 1][node] = largestof(group, kFan);
+        ++l;
+        const unsigned at = static_cast<unsigned>(node % (l == top ? kTop : kFan));
+        open = fromtop ? (std::uint64_t{1} << at) - 1 : ~((std::uint64_t{2} << at) - 1);
+        node = l == top ? 0 : node / kFan;
     }
-    std::size_t c = n;
-    while (c >= 8 && !anyfits(m + c - 8, want))
-        c -= 8;
-    while (c > 0) {
-        --c;
-        if (m[c] >= want)
-            return search(c);
-    }
-    return 0;
 }
 
-std::int32_t FreeIndex::largest() const {
-    std::int32_t m = 0;
-    for (std::int32_t v : max_)
-        m = std::max(m, v);
-    return m;
+std::int32_t FreeIndex::exactof(int level, std::size_t first, std::size_t n) {
+    std::int32_t* v = level_[level] + first;
+    std::int32_t best = 0;
+    // The node with the highest bound first; its exact size stands once no
+    // other bound exceeds it.
+    for (;;) {
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            at = v[i] > v[at] ? i : at;
+        if (v[at] <= best)
+            return best;
+        if (level > 0)
+            v[at] = exactof(level - 1, (first + at) * kFan, kFan);
+        best = std::max(best, v[at]);
+        if (level == 0)
+            return best;
+    }
+}
+
+std::int32_t FreeIndex::largest() {
+    return levels_ ? exactof(levels_ - 1, 0, kTop) : 0;
+}
+
+bool FreeIndex::validleaf(std::size_t g, std::int32_t* n, std::int64_t* b) const {
+    const std::int32_t size = level_[0][g];
+    if (size == 0)
+        return true;
+    if (g >= grains_ || size < 24 || offset_[g] % 4 != 0)
+        return false;
+    ++*n;
+    *b += size;
+    return true;
+}
+
+bool FreeIndex::validnode(int level, std::size_t node, std::int32_t* n, std::int64_t* b) const {
+    const std::int32_t* child = level_[level - 1] + node * kFan;
+    if (largestof(child, kFan) > level_[level][node])
+        return false;
+    for (std::size_t i = 0; i < kFan; ++i) {
+        const std::size_t c = node * kFan + i;
+        if (child[i] == 0)
+            continue;
+        if (level > 1 ? !validnode(level - 1, c, n, b) : !validleaf(c, n, b))
+            return false;
+    }
+    return true;
 }
 
 bool FreeIndex::valid() const {
-    if (first_.size() != runs_.size() || max_.size() != runs_.size())
-        return false;
     std::int32_t n = 0;
     std::int64_t b = 0;
-    bool any = false;
-    std::uint32_t last = 0;
-    for (std::size_t c = 0; c < runs_.size(); ++c) {
-        const Run& r = *runs_[c];
-        if (r.count <= 0 || r.count > kRun || first_[c] != r.addr[0])
-            return false;
-        std::int32_t m = 0;
-        for (int i = 0; i < r.count; ++i) {
-            if (any && r.addr[i] <= last)
-                return false;
-            any = true;
-            last = r.addr[i];
-            m = std::max(m, r.size[i]);
-            ++n;
-            b += r.size[i];
-        }
-        if (m != max_[c])
+    for (std::size_t i = 0; levels_ && i < kTop; ++i) {
+        if (level_[levels_ - 1][i] == 0)
+            continue;
+        if (levels_ > 1 ? !validnode(levels_ - 1, i, &n, &b) : !validleaf(i, &n, &b))
             return false;
     }
+    if (!count_ && lowest_ != kNone)
+        return false;
+    if (count_ && (lowest_ >= grains_ || level_[0][lowest_] == 0 ||
+                   std::find_if(level_[0], level_[0] + lowest_,
+                                [](std::int32_t v) { return v != 0; }) != level_[0] + lowest_))
+        return false;
     return n == count_ && b == bytes_;
 }

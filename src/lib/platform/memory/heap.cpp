@@ -260,6 +260,8 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
     const Addr32 low = ARENA_toaddr(base);
     const Addr32 fa = fromreal(f);
     const Addr32 ha = fromreal(high);
+    if (!g_free[id].reset(low, static_cast<std::uint32_t>(size)))
+        return 0;
     *hdr(low) = {kMarkSentinel, static_cast<std::uint16_t>(id | HEAP_LOWSENTINEL), HEAP_RECORDSIZE,
                  fa, 0};
     auto* r = reinterpret_cast<HeapRecord*>(ARENA_base() + low + HEAP_HEADERSIZE);
@@ -275,7 +277,6 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
     r->haslock = withlock;
     r->lock = id;
     r->size = size;
-    g_free[id].clear();
     *hdr(fa) = {kMarkOff, static_cast<std::uint16_t>(id), 0, ha, low};
     *hdr(ha) = {kMarkSentinel, static_cast<std::uint16_t>(id | HEAP_HIGHSENTINEL), 0, 0, fa};
     insertfree(r, fa);
@@ -296,7 +297,7 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
     const std::int64_t need = std::max<std::int64_t>(std::int64_t{size} + r->extra, kMinData);
     const std::int64_t total = need + m + HEAP_HEADERSIZE;
     const bool top = flags & HEAP_TOP;
-    const FreeIndex& index = freeof(r);
+    FreeIndex& index = freeof(r);
 
     Addr32 f = 0;
     if (flags & HEAP_LARGEST) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -98,6 +100,67 @@ TEST(AIOctants, DeltaAndAngleOctants) {
     CAngle a;
     a.SetDegrees(-90);
     EXPECT_FLOAT_EQ(a.value, 3 * kAnglePi / 2);
+}
+
+// The octant of a direction without the atan2 must be the atan2 form's
+// answer for every input: densely round the circle, at and about every
+// octant edge (where the shortcut must hand over to the chain), at lengths
+// from denormal to huge, and for the zero, signed-zero, infinite and damaged
+// inputs the chain itself answers.
+TEST(AIOctants, TheDirectionOctantIsTheAtan2FormsAnswerEverywhere) {
+    const auto chain = [](float dx, float dz, CAngle facing) {
+        return AIUTIL_AngleToOctant(CAngle(MATH_atan2(dx, dz)) - facing);
+    };
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<float> facings = {0.0f,
+                                  1e-30f,
+                                  kAnglePi / 8,
+                                  kAnglePi / 4,
+                                  kAnglePi,
+                                  std::nextafter(kAngleTwoPi, 0.0f),
+                                  std::nextafter(kAnglePi / 8, 0.0f),
+                                  3 * kAnglePi / 8};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 24; ++i)
+        facings.push_back(CAngle(float(next() * 2 * kPi)).value);
+    const double lengths[] = {1.4e-45, 1e-20, 0.75, 37.5, 4096.0, 3e7, 1e38};
+    long checked = 0;
+    const auto check = [&](double theta, double length, float facing) {
+        const auto dx = float(length * std::sin(theta)), dz = float(length * std::cos(theta));
+        const CAngle f(facing);
+        ASSERT_EQ(AIUTIL_OctantOfDirection(dx, dz, f), chain(dx, dz, f))
+            << "dx " << dx << " dz " << dz << " facing " << facing;
+        ++checked;
+    };
+    for (float facing : facings) {
+        for (int i = 0; i < 4096; ++i)
+            for (double length : {0.75, 4096.0, 3e7})
+                check((i + next()) * 2 * kPi / 4096, length, facing);
+        // Every edge, and either side of it from a rounding's width to well
+        // past the distance at which the shortcut answers.
+        const double offsets[] = {0,    1e-8, 1e-7,   1e-6, 1e-5, 5e-5,
+                                  1e-4, 2e-4, 2.1e-4, 3e-4, 1e-3, 0.01};
+        for (int edge = 0; edge < 8; ++edge)
+            for (double off : offsets)
+                for (double sign : {-1.0, 1.0})
+                    for (double length : lengths)
+                        check(facing + (2 * edge - 1) * kPi / 8 + sign * off, length, facing);
+    }
+    EXPECT_GT(checked, 400000);
+    const float z = 0.0f, inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {z, -z, 1.0f, -1.0f, 1.4e-45f, -1.4e-45f, 3.4e38f, inf, -inf, nan};
+    for (float facing : {0.0f, kAnglePi / 8, 5.5f, nan})
+        for (float dx : specials)
+            for (float dz : specials) {
+                const CAngle f{facing}; // a damaged facing is kept as it is
+                EXPECT_EQ(AIUTIL_OctantOfDirection(dx, dz, f), chain(dx, dz, f))
+                    << "dx " << dx << " dz " << dz << " facing " << facing;
+            }
 }
 
 class AIActors : public ::testing::Test {

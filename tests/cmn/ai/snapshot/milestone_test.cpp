@@ -640,6 +640,25 @@ TEST_F(MilestoneTest, AWholeStateRestoreInLivePlayBringsBackTheTickToTickState) 
     EXPECT_EQ(GAMESTATE_Get(), state);
 }
 
+// The state machines (and the role stacks) travel in the whole state only. A
+// restore of the match snapshot must leave them as they are, not bring back
+// what the snapshot's own save or any earlier walk saw. (The restore places
+// the players anew, which resets their roles: the machines show the fault.)
+TEST_F(MilestoneTest, AMatchSnapshotRestoreLeavesTheWholeStateOnlyRecordsAlone) {
+    struct Machines {
+        Machines() { AI_CreateStateMachines(); }
+        ~Machines() { AI_DestroyStateMachines(); }
+    } machines;
+    ASSERT_NE(AI_GetStateMachine(9), nullptr);
+    AI_GetStateMachine(9)->current = CPivotState::Get();
+    g_ZRVTimer.m_sim.SetTime(9900);
+    milestone->Take();
+
+    AI_GetStateMachine(9)->current = CGlideState::Get();
+    milestone->RestoreLatest();
+    EXPECT_EQ(AI_GetStateMachine(9)->current, CGlideState::Get());
+}
+
 TEST_F(MilestoneTest, RequestsAreServedBeforeTheTick) {
     MATCH().stoppage = 1;
     MATCH().secondsleft = 100;
