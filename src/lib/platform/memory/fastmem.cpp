@@ -531,16 +531,10 @@ void FASTMEM_copy(void* destination, const void* source, std::size_t count) {
         // Past 256 bytes and below kAlignMin, blocks that do not overlap take
         // the unaligned rounds straight from here: the way through copy_wide
         // and a stack frame cost a fifth of such a copy (measured).
-        // One branch for the size range, the variant and the overlap: each
-        // test is a plain comparison (apart: the distance between the blocks,
-        // taken both ways round by unsigned wrap-around, is at least count),
-        // and a mispredicted chain of them cost up to a tenth of such a copy.
         const CpuFlags& f = CPU_flags();
         auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
-        const bool inrange = count - 257 < kAlignMin - 257;
-        const bool apart = da - sa + (count - 1) >= 2 * count - 1;
-        const bool vector = f.movnt | f.sse;
-        if (inrange & apart & vector) {
+        if (count > 256 && count < kAlignMin && (f.movnt || f.sse) &&
+            !(da < sa + count && sa < da + count)) {
             if (g_wide == 2)
                 copy_unaligned_widest(d, s, count);
             else
