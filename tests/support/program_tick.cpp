@@ -69,6 +69,10 @@ void ProgramTick::Tick() {
         m_world.restorepending = false;
         if (m.period >= 0 && m.period != 255 && m.secondsleft == 0 && m.ticksleft == 0)
             AI_StartPeriod();
+        // What the program's restore does once the state is back: the actors
+        // set up again and the on-ice players dressed at their face-off spots.
+        CMilestone::Create()->Reinit();
+        CMilestone::Destroy();
     }
     if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
         GAMEFLOW_Resume(2);

@@ -4,7 +4,9 @@
 // controller assignment loaded from the set-up, the match seeded from the
 // set-up, which takes the world's seed), and each tick is the loop's.
 // Snapshots are the world's stand-in (a restore brings nothing back but the
-// next period) unless the world uses the program's (UseMilestones).
+// next period, then sets the match up again as the program's restore does:
+// the actors re-set and the on-ice players dressed at their face-off spots)
+// unless the world uses the program's (UseMilestones).
 //
 // The world gets the program's content (support/ai_content.h) unless it
 // brought animations of its own, so the players and the referee play every

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,10 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     world.LoadContent();
     ProgramTick program(world); // a new match on the program's tick
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_FACEOFF));
+    // The face-off's restore first: one that finds an attempt under way sets
+    // the attempt up itself, which this face-off is not about.
+    program.Tick();
+    ASSERT_FALSE(world.restorepending);
     MATCH().clockstopped = 1;
     FACEOFF_Setup(false);
     PUCK_Get()->outofplay = 0; // the referee placed the puck at the stoppage
@@ -412,11 +417,12 @@ TEST_F(Faceoff, PenaltyShotPlacesThePuckWithoutADraw) {
     EXPECT_EQ(rec.calls, std::vector<std::string>{"cue32"});
     EXPECT_TRUE(FlagsCleared());
     EXPECT_TRUE(CoachesFinished());
-    // Only the goalies in their nets idle (fidgets 102 and 111): no draw stance.
-    for (const auto& [handle, request] : rec.anims) {
-        EXPECT_TRUE(handle == 18 || handle == 38) << handle;
-        EXPECT_TRUE(request.anim == 102 || request.anim == 111) << request.anim;
-    }
+    // The players skate and the goalies move in their nets, but nobody takes
+    // a draw stance or plays a draw.
+    const std::set<std::int32_t> faceoffanims = {576, 577, 578, 579, 219, 235,
+                                                 236, 237, 223, 224, 638, 639};
+    for (const auto& [handle, request] : rec.anims)
+        EXPECT_EQ(faceoffanims.count(request.anim), 0u) << handle << " plays " << request.anim;
 }
 
 TEST_F(Faceoff, PlacePuckOnTheSpot) {

@@ -20,6 +20,7 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/math/random.h"
+#include "support/ai_content.h"
 #include "support/ai_world.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,12 @@ const char* const kExpected =
 #include "cmn/shell/loop/matchtrace_expected.inc"
     ;
 
-// What the players and the referee would do, set through the match's records
-// between ticks: the puck drops three ticks into a face-off, periods last
-// sixty clock seconds, and goals in the first and second periods and in
-// overtime and an icing are whistled.
-void Script(int tick, std::int32_t* period) {
+// What the script sets through the match's records between ticks (the
+// face-offs are the players' and the referee's own): periods last sixty
+// clock seconds, and goals in the first and second periods and in overtime
+// and an icing are whistled, each at the first tick of live play from its
+// own tick on.
+void Script(int tick, std::int32_t* period, int* played) {
     MatchState& m = MATCH();
     if (m.period != *period && m.period >= 0 && m.period != 255) {
         *period = m.period;
@@ -50,25 +52,26 @@ void Script(int tick, std::int32_t* period) {
     // The intermission pause ends at once, as a player's resume would.
     if (g_GameFlow.intermission == 1 && g_GameFlow.intermissionwait)
         GAMEFLOW_Resume(2);
-    if (state == GAME_STATE_FACEOFF && g_GameFlow.frames >= 3)
-        GAMEFLOW_ToLivePlay();
     if (state != GAME_STATE_LIVE)
         return;
     auto goal = [](int side) {
         ++COACH_Get(side)->score;
         GAMEFLOW_OnStoppage(9);
     };
-    if (tick == 120)
-        goal(1);
-    else if (tick == 800)
+    // From: the tick; side: the goal's (-1 the icing).
+    constexpr struct { int from, side; } kPlays[] = {{120, 1}, {800, -1}, {1300, 0}, {3000, 1}};
+    if (*played >= 4 || tick < kPlays[*played].from)
+        return;
+    const int side = kPlays[(*played)++].side;
+    if (side < 0)
         GAMEFLOW_OnStoppage(2);
-    else if (tick == 1300)
-        goal(0);
-    else if (tick == 3000)
-        goal(1);
+    else
+        goal(side);
 }
 
 std::string RunScriptedMatch() {
+    // The program's content: the players line up and the referee drops the puck.
+    AIContent content;
     ZRVBC_Destroy();
     std::memset(&g_MatchBlocks, 0, sizeof g_MatchBlocks);
     AI_ResetWorld();
@@ -95,9 +98,10 @@ std::string RunScriptedMatch() {
     EventRecorder recorder;
     recorder.Attach();
     std::int32_t period = -2;
+    int played = 0;
     std::string trace;
-    for (int tick = 0; tick < 4000; ++tick) {
-        Script(tick, &period);
+    for (int tick = 0; tick < 12000 && GAMESTATE_Get() != GAME_STATE_GAME_OVER; ++tick) {
+        Script(tick, &period, &played);
         const std::size_t before = recorder.events.size();
         ENGINE_SimTick();
         // One line per event: the tick, then the recorder's id, time and arguments.
