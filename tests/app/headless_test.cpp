@@ -67,12 +67,14 @@ std::string readFile(const std::string& path) {
 class Headless : public ::testing::Test {
 protected:
     // The content tree the program plays from: the figures, their
-    // animations and the AI data, so the runs pose and collide for real.
+    // animations and the AI data, so the runs pose and collide for real. A
+    // copy of the build's, which some tests change.
     static void SetUpTestSuite() {
         content = new testsupport::TempDir;
         const std::string command =
-            std::string(HOCKEY_CONTENT) + " " + (*content / "tree") + " >/dev/null";
+            std::string("cp -r ") + HOCKEY_TEST_CONTENT + " " + (*content / "tree");
         ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_EQ(access((*content / "tree/content-manifest.json").c_str(), R_OK), 0);
     }
     static void TearDownTestSuite() {
         delete content;

@@ -32,8 +32,10 @@ public:
     virtual void BeginStep();
     virtual void WriteState();
     virtual void Refresh();
-    // Places the target between ticks for drawing; the moving kinds supply it.
-    virtual void Interpolate() {}
+    // Places the target's matrix for a frame drawn `ticks` ahead of the
+    // simulation (negative: behind it, between the last two ticks); only
+    // the drawn matrix changes. The moving kinds supply it.
+    virtual void Interpolate(float ticks) { (void)ticks; }
     virtual void WriteFacing();
     virtual void Reset();
     virtual void WriteMatrix();

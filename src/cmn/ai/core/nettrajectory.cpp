@@ -53,11 +53,41 @@ CFVector3 CNetTrajectory::LocalToRink(float x, float z, float s, float c) const 
 }
 
 void CNetTrajectory::WriteMatrix() {
+    WriteMatrixAt(position, facing);
+}
+
+void CNetTrajectory::WriteMatrixAt(const CFVector3& at, CAngle f) {
     if (!trajectory)
         return;
-    const float s = MATH_sin(facing.value), c = MATH_cos(facing.value);
-    trajectory->output = CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, position.x - 8 * s,
-                                   position.y, position.z - 8 * c, 1);
+    const float s = MATH_sin(f.value), c = MATH_cos(f.value);
+    trajectory->output =
+        CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, at.x - 8 * s, at.y, at.z - 8 * c, 1);
+}
+
+void CNetTrajectory::Interpolate(float u) {
+    if (!(active & 0xFF) || !trajectory)
+        return;
+    if (u == 0 || (previousPosition.z == position.z && speed == 0)) {
+        WriteMatrix();
+        return;
+    }
+    if (u < 0) {
+        if (u < -1)
+            u = -1;
+        const CFVector3 at(position.x + (position.x - previousPosition.x) * u,
+                           position.y + (position.y - previousPosition.y) * u,
+                           position.z + (position.z - previousPosition.z) * u);
+        WriteMatrixAt(at, CAngle::Lerp(previousFacing, facing, u + 1));
+        return;
+    }
+    if (u > 4)
+        u = 4;
+    // Sliding on as the tick's step does: away from centre ice, slowing.
+    float grow = u * (speed - kFriction / 2 * u);
+    if (grow < 0)
+        grow = 0;
+    const CFVector3 at(position.x, position.y, position.z + (position.z > 0 ? grow : -grow));
+    WriteMatrixAt(at, facing + CAngle(kTurn * u));
 }
 
 void CNetTrajectory::Update() {

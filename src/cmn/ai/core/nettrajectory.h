@@ -16,6 +16,9 @@ public:
 
     void WriteState() override {}
     void WriteMatrix() override;
+    // Between the last two ticks the position and facing are blended; ahead
+    // of the last tick a sliding net slides and turns on.
+    void Interpolate(float ticks) override;
     void Init() override;
 
     // A knocked-off net's step; nothing while it rests.
@@ -29,6 +32,10 @@ public:
     // The same with the sine and cosine of the net's facing given (MATH_sin
     // and MATH_cos of it), for callers that place many points at once.
     CFVector3 LocalToRink(float x, float z, float s, float c) const;
+
+private:
+    // The target's matrix of a net at `at` with facing f.
+    void WriteMatrixAt(const CFVector3& at, CAngle f);
 };
 
 // The net's floor outline in the rink: 16 points, the last edge (15 to 0)

@@ -157,6 +157,41 @@ void CPuckTrajectory::WriteMatrix() {
     trajectory->output = m;
 }
 
+void CPuckTrajectory::Interpolate(float u) {
+    if (!(active & 0xFF) || !trajectory)
+        return;
+    CFVector3 at = position;
+    CFQuaternion q = trajectory->q;
+    if (u > 1) {
+        // A copy flies on from the last tick; nothing of the puck moves.
+        Motion m{position, velocity, speed, heading};
+        Orientation o = state;
+        Fly(u < 4 ? u : 4, m, o);
+        at = m.position;
+        q = o.orientation;
+    } else if (u != 0) {
+        if (u < -1)
+            u = -1;
+        // Behind the last tick back toward the one before; up to a tick
+        // ahead on along the same step.
+        const CFVector3& from = u < 0 ? position : previousPosition;
+        const float k = u < 0 ? u : u + 1;
+        at = CFVector3(from.x + (position.x - previousPosition.x) * k,
+                       from.y + (position.y - previousPosition.y) * k,
+                       from.z + (position.z - previousPosition.z) * k);
+        // The target's rotations of the last two ticks: the orientation
+        // state's previous one is only renewed by flight steps.
+        q.Slerp(trajectory->prevQ, trajectory->q, u + 1);
+        q.Normalize();
+    }
+    CFMatrix4 m;
+    q.ToMatrix(m);
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    trajectory->output = m;
+}
+
 void CPuckTrajectory::SetIceDrag(float seconds, float periodLength) {
     (void)periodLength;
     iceDrag = -0.3f - 0.1f * (1.0f - seconds / 1200.0f);

@@ -44,6 +44,9 @@ public:
     void WriteFacing() override;
     void Reset() override;
     void WriteMatrix() override;
+    // Between the last two ticks the position and the target's last two
+    // rotations are blended; ahead of the last tick the puck flies on.
+    void Interpolate(float ticks) override;
     void Describe(CStateVisitor* visitor) override;
     void Init() override;
     void CreateFieldTable() override;

@@ -165,6 +165,9 @@ void localTicks() {
         if (!pendingWork())
             ENGINE_SimTick();
         gState.inputTime = gSource->PostTickTime();
+        // The display clock runs from the stamp of the packet last applied:
+        // without it every frame is drawn the catch-up cap ahead.
+        g_ZRVTimer.m_inputtime = gState.inputTime;
     }
 }
 
@@ -182,15 +185,32 @@ void periodEnd() {
     RULES_SignalInfraction(nullptr, 3, 0);
 }
 
+constexpr int kDrawnHandles[] = {AI_HANDLE_PUCK, AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS};
+
 // The puck and the nets are drawn where the tick left them: their
-// trajectories fill the targets the scene reads, and read nothing back.
+// trajectories fill the targets the scene reads, and read nothing back. The
+// target keeps the last tick's rotation beside the new one for the frames
+// drawn between ticks.
 void writeDrawnTargets() {
-    for (int h : {AI_HANDLE_PUCK, AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS})
+    for (int h : kDrawnHandles)
         if (const CAIObject* o = AIOBJ_Get(h); o && o->trajectory) {
+            if (CTrajectory* target = o->trajectory->trajectory)
+                target->prevQ = target->q;
             o->trajectory->WriteFacing();
             o->trajectory->WriteTarget();
             o->trajectory->WriteMatrix();
         }
+}
+
+// Each drawn frame places the puck and the nets where the display clock
+// stands between the last two ticks (ahead of the last one when frames come
+// late), as the figures are posed.
+void interpolateDrawnTargets() {
+    const float ticks = float(g_ZRVTimer.m_display.GetRaw() - g_ZRVTimer.m_sim.GetRaw()) /
+                        float(CGameTimer::kUnitsPerTick);
+    for (int h : kDrawnHandles)
+        if (const CAIObject* o = AIOBJ_Get(h); o && o->trajectory)
+            o->trajectory->Interpolate(ticks);
 }
 
 bool outOfPlayOrFight() {
@@ -289,6 +309,7 @@ void ENGINE_Frame() {
         const HeadlessRun* headless = SHELL_GetHeadlessRun();
         if (!headless || headless->displayPoses || (headless->window && headless->draw))
             PLAYERANIM_FrameLive();
+        interpolateDrawnTargets();
     } else {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();

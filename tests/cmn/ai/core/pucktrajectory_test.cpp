@@ -229,4 +229,60 @@ TEST(PuckTrajectory, WholeStateWalkIsTheSameWhateverTheMemoryHeld) {
     EXPECT_EQ(walks[0], walks[1]);
 }
 
+// A turn of `degrees` about the vertical axis.
+CFQuaternion Turn(float degrees) {
+    const float half = degrees * kAngleDegree / 2;
+    return {0, MATH_sin(half), 0, MATH_cos(half)};
+}
+
+// Drawn between ticks: only the target's matrix moves, back along the last
+// step toward the tick before (never past it), on along it up to a tick
+// ahead, turned between the target's last two rotations; further ahead a
+// copy of the puck flies on, at most four ticks.
+TEST(PuckTrajectory, DrawnBetweenTicksAlongTheLastStep) {
+    Puck puck;
+    CTrajectory target;
+    puck.Attach(&target);
+    puck.position = {130, 4, 260};
+    puck.previousPosition = {100, 4, 200};
+    puck.SetVelocity({30, 0, 60});
+    target.prevQ = Turn(0);
+    target.q = Turn(90);
+    const struct {
+        float ticks;
+        CFVector3 at;
+        float turned;
+    } cases[] = {{0, {130, 4, 260}, 90}, {-1, {100, 4, 200}, 0},     {-0.5f, {115, 4, 230}, 45},
+                 {-3, {100, 4, 200}, 0}, {0.5f, {145, 4, 290}, 135}, {1, {160, 4, 320}, 180}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        puck.Interpolate(c.ticks);
+        const CFMatrix4& m = target.output;
+        EXPECT_NEAR(m.m[3][0], c.at.x, 1e-3f);
+        EXPECT_NEAR(m.m[3][1], c.at.y, 1e-3f);
+        EXPECT_NEAR(m.m[3][2], c.at.z, 1e-3f);
+        CFMatrix4 want;
+        Turn(c.turned).ToMatrix(want);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(m.m[r][k], want.m[r][k], 1e-4f) << r << k;
+    }
+    // Two and more ticks ahead: flown on, the puck itself where it was.
+    puck.Interpolate(2);
+    const float twoAhead = target.output.m[3][2];
+    EXPECT_GT(twoAhead, 320.0f);
+    EXPECT_GT(target.output.m[3][0], 160.0f);
+    puck.Interpolate(4);
+    const float fourAhead = target.output.m[3][2];
+    EXPECT_GT(fourAhead, twoAhead);
+    puck.Interpolate(9);
+    EXPECT_EQ(target.output.m[3][2], fourAhead);
+    EXPECT_EQ(puck.position.z, 260.0f);
+    EXPECT_EQ(puck.velocity.z, 60.0f);
+    // Detached (another driver holds the target): the target stays.
+    puck.Detach();
+    puck.Interpolate(-0.5f);
+    EXPECT_EQ(target.output.m[3][2], fourAhead);
+}
+
 } // namespace

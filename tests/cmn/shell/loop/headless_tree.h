@@ -1,6 +1,7 @@
-// A suite that plays headless matches in this process from a content tree
-// written once for the suite, with the user's folders in a fresh directory
-// per test and the working folder put back afterwards.
+// A suite that plays headless matches in this process from a copy, made
+// once for the suite, of the content tree the build writes, with the user's
+// folders in a fresh directory per test and the working folder put back
+// afterwards.
 #pragma once
 
 #include "cmn/shell/loop/headless.h"
@@ -16,12 +17,15 @@
 
 class HeadlessTreeTest : public ::testing::Test {
 protected:
+    // Writing the tree again costs some twenty seconds a test program under
+    // the sanitizers; copying it, a few milliseconds.
     static void SetUpTestSuite() {
         content = new testsupport::TempDir;
-        ::content::Tree tree;
-        std::string error;
-        ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(::content::WriteTree(tree, *content / "tree", &error)) << error;
+        std::error_code error;
+        std::filesystem::copy(HOCKEY_TEST_CONTENT, Tree(), std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(std::filesystem::is_regular_file(Tree() / ::content::kManifest));
     }
     static void TearDownTestSuite() {
         delete content;

@@ -15,6 +15,7 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "setupgen/setupgen.h"
@@ -117,11 +118,13 @@ public:
 private:
     void Project(ShotView* view) {
         CRenderViewPort* port = RENDER_GetViewPort();
-        const tPuck* puck = PUCK_Get();
+        const CTrajectory* puck = RENDER_GetPuckTraj();
         if (!port || !puck)
             return;
+        // The puck where the frame drew it, between the last two ticks.
+        const CFMatrix4& drawn = puck->output;
         CFVector4 points[ShotView::kPoints];
-        points[0] = {puck->position[0], puck->position[1], puck->position[2], 1};
+        points[0] = {drawn.m[3][0], drawn.m[3][1], drawn.m[3][2], 1};
         for (int net = 0; net < 2; ++net) {
             const float* at = NET_Get(44 + net)->position;
             points[1 + net] = {at[0], at[1] + 96, at[2], 1}; // 2 feet up
