@@ -658,6 +658,14 @@ void moveTowards(tGoalie* g, float x, float z, float speed) {
     tr.Step();
 }
 
+// The skating steps' speed 10 under the trajectory's limit, which for a
+// goalie is what is left to his point: a full step past a nearer point would
+// turn him about it every tick, each turn restarting his skating animation.
+float limitedSpeed(const tGoalie* g, float x, float z) {
+    const float d = g->DistanceTo(CFVector3(x, 0, z));
+    return d < 10.0f ? d : 10.0f;
+}
+
 // The goalie's team-frame depth of a rink z: his goal line at +4176.
 float teamZ(const tGoalie* g, float z) {
     return z * frameSign(g);
@@ -716,7 +724,8 @@ void GOALIE_StepSkate(CAIObject* actor) {
     if (carries(g) || (puck && teamZ(g, puck->position[2]) >= RINK_GOALLINE + 48.0f))
         face = g->GetAttackNet();
     GOALIE_Face(g, face, 70.0f);
-    moveTowards(g, g->goalieAI->targetX, g->goalieAI->targetZ, 10.0f);
+    moveTowards(g, g->goalieAI->targetX, g->goalieAI->targetZ,
+                limitedSpeed(g, g->goalieAI->targetX, g->goalieAI->targetZ));
 }
 
 void GOALIE_StepToTarget(CAIObject* actor) {
@@ -727,7 +736,7 @@ void GOALIE_StepToTarget(CAIObject* actor) {
         GOALIE_Face(g, puckActor(), 45.0f);
     float x = 0, z = 0;
     GOALIE_ComputeTarget(g, &x, &z);
-    moveTowards(g, x, z, 10.0f);
+    moveTowards(g, x, z, limitedSpeed(g, x, z));
 }
 
 void GOALIE_StepShuffle(CAIObject* actor) {
