@@ -52,12 +52,15 @@ CFVector3 CNetTrajectory::LocalToRink(float x, float z, float s, float c) const 
     return {ox + x * c + z * s, position.y, oz - x * s + z * c};
 }
 
-void CNetTrajectory::WriteMatrix() {
-    if (!trajectory)
-        return;
+CFMatrix4 CNetTrajectory::ModelMatrix() const {
     const float s = MATH_sin(facing.value), c = MATH_cos(facing.value);
-    trajectory->output = CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, position.x - 8 * s,
-                                   position.y, position.z - 8 * c, 1);
+    return CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, position.x - 8 * s, position.y,
+                     position.z - 8 * c, 1);
+}
+
+void CNetTrajectory::WriteMatrix() {
+    if (trajectory)
+        trajectory->output = ModelMatrix();
 }
 
 void CNetTrajectory::Update() {

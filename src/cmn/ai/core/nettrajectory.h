@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmn/ai/core/aitrajectory.h"
+#include "lib/platform/math/matrix.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -16,6 +17,10 @@ public:
 
     void WriteState() override {}
     void WriteMatrix() override;
+    // The net model's placement: the rotation by the facing about y, its
+    // origin 8 behind the trajectory's position. The drawn net and its
+    // collision volume both follow it.
+    CFMatrix4 ModelMatrix() const;
     void Init() override;
 
     // A knocked-off net's step; nothing while it rests.
