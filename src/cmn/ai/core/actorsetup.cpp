@@ -124,6 +124,10 @@ void ACTOR_ReleaseCollision() {
         if (actor && actor->kind == 0 && actor->collision) {
             BODYCOLL_Release(static_cast<CBodyCollision*>(actor->collision));
             actor->collision = nullptr;
+        } else if (actor && actor->kind == 4) {
+            // A net's volume is cloned from the template about to go.
+            delete static_cast<CBodyCollision*>(actor->collision);
+            actor->collision = nullptr;
         }
     }
     BODYCOLL_ReleasePool();

@@ -109,10 +109,17 @@ CAIObject* LockedPartnerOf(const CAIObject* a) {
 } // namespace
 
 void AI_EndLockedMove(CAIObject* a, CAIObject* b, std::int32_t value) {
-    // A locked move is a pair: neither half may be left frozen in it.
-    if (a && !b)
-        b = LockedPartnerOf(a);
-    for (CAIObject* x : {a, b}) {
+    // A locked move is a pair: neither half may be left frozen in it, also
+    // when the partner named is not the one the move holds (another
+    // player's check or lift took over the link meanwhile). Frozen, the
+    // other half skips the boards for the rest of the match.
+    CAIObject* heldA = LockedPartnerOf(a);
+    CAIObject* heldB = LockedPartnerOf(b);
+    if (heldA == b)
+        heldA = nullptr;
+    if (heldB == a || heldB == heldA)
+        heldB = nullptr;
+    for (CAIObject* x : {a, b, heldA, heldB}) {
         SAIControl* c = recordOf(x);
         if (!c)
             continue;

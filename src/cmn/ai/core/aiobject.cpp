@@ -652,6 +652,23 @@ tNetActor::tNetActor(std::uint8_t h) : CAIObject(h) {
     ownTrajectory->Attach(&drawn);
 }
 
+tNetActor::~tNetActor() {
+    delete static_cast<CBodyCollision*>(collision);
+    collision = nullptr;
+}
+
+void AI_CreateNetVolumes() {
+    for (const std::int32_t h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+        tNetActor* net = AI_GetNet(h);
+        const auto* placed = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+        if (!placed)
+            continue;
+        delete static_cast<CBodyCollision*>(net->collision);
+        net->collision =
+            BODYCOLL_GetTemplates().net ? BODYCOLL_CreateNet(placed->ModelMatrix()) : nullptr;
+    }
+}
+
 void tNetActor::Describe(CStateVisitor* v) {
     v->PushObject("tNet", this);
     DescribeBase(v);

@@ -434,6 +434,7 @@ public:
     CTrajectory drawn;
 
     explicit tNetActor(std::uint8_t h);
+    ~tNetActor() override;
     void Describe(CStateVisitor* visitor) override;
     void Reinit() override;
     void Init() override;
@@ -464,6 +465,9 @@ tSkater* AI_GetSkater(int team, int i); // 0..17
 tGoalie* AI_GetGoalie(int team, int i); // 0..1
 tCoach* AI_GetCoachActor(int team);     // 0..1
 tNetActor* AI_GetNet(int handle);       // 44, 45
+// Each net's collision volume, made anew from the net template where the net
+// stands; a net goes without while no template is loaded.
+void AI_CreateNetVolumes();
 tRefereeActor* AI_GetReferee();
 tPuckActor* AI_GetPuck();
 

@@ -52,16 +52,22 @@ CFVector3 CNetTrajectory::LocalToRink(float x, float z, float s, float c) const 
     return {ox + x * c + z * s, position.y, oz - x * s + z * c};
 }
 
+CFMatrix4 CNetTrajectory::ModelMatrixAt(const CFVector3& at, CAngle f) {
+    const float s = MATH_sin(f.value), c = MATH_cos(f.value);
+    return CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, at.x - 8 * s, at.y, at.z - 8 * c, 1);
+}
+
+CFMatrix4 CNetTrajectory::ModelMatrix() const {
+    return ModelMatrixAt(position, facing);
+}
+
 void CNetTrajectory::WriteMatrix() {
     WriteMatrixAt(position, facing);
 }
 
 void CNetTrajectory::WriteMatrixAt(const CFVector3& at, CAngle f) {
-    if (!trajectory)
-        return;
-    const float s = MATH_sin(f.value), c = MATH_cos(f.value);
-    trajectory->output =
-        CFMatrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, at.x - 8 * s, at.y, at.z - 8 * c, 1);
+    if (trajectory)
+        trajectory->output = ModelMatrixAt(at, f);
 }
 
 void CNetTrajectory::Interpolate(float u) {

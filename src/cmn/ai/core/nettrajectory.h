@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmn/ai/core/aitrajectory.h"
+#include "lib/platform/math/matrix.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -19,6 +20,10 @@ public:
     // Between the last two ticks the position and facing are blended; ahead
     // of the last tick a sliding net slides and turns on.
     void Interpolate(float ticks) override;
+    // The net model's placement: the rotation by the facing about y, its
+    // origin 8 behind the trajectory's position. The drawn net and its
+    // collision volume both follow it.
+    CFMatrix4 ModelMatrix() const;
     void Init() override;
 
     // A knocked-off net's step; nothing while it rests.
@@ -36,6 +41,7 @@ public:
 private:
     // The target's matrix of a net at `at` with facing f.
     void WriteMatrixAt(const CFVector3& at, CAngle f);
+    static CFMatrix4 ModelMatrixAt(const CFVector3& at, CAngle f);
 };
 
 // The net's floor outline in the rink: 16 points, the last edge (15 to 0)

@@ -805,6 +805,29 @@ void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t 
     }
 }
 
+void PUCK_CollideNet(tPuckActor* puck, CPuckTrajectory* traj, tNetActor* net) {
+    auto* set = net ? static_cast<CBodyCollision*>(net->collision) : nullptr;
+    const auto* placed = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+    if (!puck || !traj || !set || !placed)
+        return;
+    set->TransformAll(placed->ModelMatrix()); // a knocked-off net has moved
+    CPuckBody body;
+    body.SetPositions(traj->previousPosition, traj->position);
+    if (body.CollideWithSet(set)) {
+        const GEOMLIB::CContact* first = body.contacts.head;
+        const std::int32_t part = first && first->shapeB ? first->shapeB->partId : -1;
+        const CFVector3 n = first ? first->plane.n : CFVector3(0, 0, 0);
+        const CFVector3 before = traj->position;
+        PUCK_StepBody(&body);
+        const GEOMLIB::DynamicState& s = body.Current();
+        PUCK_ApplyNetContact(puck, traj, net->handle,
+                             {part, n, CFVector3(s.position.x, s.position.y, s.position.z),
+                              CFVector3(s.velocity.x, s.velocity.y, s.velocity.z)},
+                             before);
+    }
+    body.ResetContacts();
+}
+
 void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     if (!puck || !traj || GAMESTATE_IsOutsidePlay())
         return;
@@ -836,8 +859,8 @@ void PUCK_Step(tPuckActor* puck, CPuckTrajectory* traj) {
     }
     stage(puck, 6, *traj);
     if (!puck->outOfRink) {
-        // The net's own collision comes with its collision volume.
         tNetActor* net = AIUTIL_GetNetNear(traj->position, kNetProximity);
+        PUCK_CollideNet(puck, traj, net);
         PUCK_CollideBoards(puck, traj);
         stage(puck, 7, *traj);
         if (net) {

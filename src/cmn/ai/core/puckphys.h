@@ -104,6 +104,11 @@ struct PuckNetContact {
 void PUCK_ApplyNetContact(tPuckActor* puck, CPuckTrajectory* traj, std::int32_t net,
                           const PuckNetContact& contact, const CFVector3& before);
 
+// The puck's sweep of this tick against the net's collision volume, placed
+// where the net stands; a contact is resolved and applied as above. Nothing
+// for a net without a volume.
+void PUCK_CollideNet(tPuckActor* puck, CPuckTrajectory* traj, tNetActor* net);
+
 // Touch bookkeeping: each team's last three distinct touching players,
 // newest first, and the match's last touch.
 void PUCK_RecordTouch(CAIObject* actor, bool withPossession);

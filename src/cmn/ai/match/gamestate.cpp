@@ -43,8 +43,12 @@ void AI_NewGameSetup() {
     AI_PlaceNewGameLineups();
 }
 // Penalties end with the game's play: a player still in the box (or back from
-// it) must be free to shoot, or his attempt never starts.
+// it) must be free to shoot, or his attempt never starts. A call made in the
+// last seconds is assessed first (logged and counted with the game it was
+// called in) and ends with the others; left to the whistle's own assessment,
+// which comes after this set-up, it would send a shooter to the box.
 void AI_ShootoutSetup() {
+    PENALTY_Assess();
     PENALTY_EndAll();
 }
 void AI_ResetShootoutLineups() {

@@ -513,6 +513,7 @@ void ENGINE_ResetGameplay() {
         MILESTONE_SetRequestState(0);
     AI_ResetAndInitObjects();
     GOALIE_CreateBodyVolumes();
+    AI_CreateNetVolumes();
     AIACTOR_ResetForGame();
     BENCH_InitSeats();
     DOORS_Reset();

@@ -188,7 +188,8 @@ TEST_F(BaseStates, ASkatingStartClearsTheActionAndFillsAnOpenEndFrame) {
 // A checked skater who stays up lets go of the checker, and the checker's
 // follow-through lets go of him; when the skater's half of the move ends, the
 // checker's ends too instead of leaving him frozen in it. Another pair in
-// the same move keeps theirs.
+// the same move keeps theirs. Left frozen, the checker would skip the boards
+// for the rest of the match and slide out of the rink.
 TEST_F(BaseStates, EndingOneHalfOfALockedMoveEndsTheOtherWhoseLinkIsGone) {
     const CTwoPlayerMove* move = TWOPLAYER_GetMove('K', 0);
     AI_BeginLockedMove(Actor(3), Actor(24), move, 2);
@@ -206,6 +207,21 @@ TEST_F(BaseStates, EndingOneHalfOfALockedMoveEndsTheOtherWhoseLinkIsGone) {
     AI_EndLockedMove(Actor(3), nullptr, 0);
     EXPECT_FALSE(AI_IsInLockedMove(Actor(24)));
     EXPECT_TRUE(AI_IsInLockedMove(Actor(26)));
+    // A stick lift by a third player took over the checked skater's link:
+    // ending his half with that player named, or the lift's end naming him,
+    // still ends the checker's half; the other pair keeps theirs.
+    for (const bool fromLift : {false, true}) {
+        AI_BeginLockedMove(Actor(3), Actor(24), move, 2);
+        AI_SetLink(Actor(24), Actor(13));
+        if (fromLift)
+            AI_EndLockedMove(Actor(13), Actor(24), 5);
+        else
+            AI_EndLockedMove(Actor(24), Actor(13), 0);
+        EXPECT_FALSE(AI_IsInLockedMove(Actor(24))) << fromLift;
+        EXPECT_FALSE(AI_IsInLockedMove(Actor(3))) << fromLift;
+        EXPECT_TRUE(AI_IsInLockedMove(Actor(5))) << fromLift;
+        EXPECT_TRUE(AI_IsInLockedMove(Actor(26))) << fromLift;
+    }
     AI_EndLockedMove(Actor(5), Actor(26), 0);
 }
 

@@ -284,6 +284,46 @@ TEST(GameFlow, AShooterBackFromTheBoxOrStillInItTakesHisAttempt) {
     }
 }
 
+// An infraction called on the first shooter in the last seconds of regulation,
+// whistled only by the end of the period: it is booked with the game it was
+// called in, and the shoot-out still starts with him on the ice and both
+// teams at full strength.
+TEST(GameFlow, ALateCallOnTheFirstShooterIsBookedAndHeStillShoots) {
+    FakeAIWorld world;
+    world.periodseconds = 8;
+    world.UseMilestones();
+    GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+    ProgramTick program(world);
+    for (int i = 0; i < 200000 && (MATCH().period < 2 || GAMESTATE_Get() != GAME_STATE_LIVE); ++i)
+        program.Tick();
+    ASSERT_EQ(MATCH().period, 2);
+    const std::int32_t shooter = LINECHG_GetAvailableSkater(0, 0);
+    Skater* s = SKATER_Get(shooter);
+    ASSERT_NE(s, nullptr);
+    EventRecorder events;
+    events.Attach();
+    PENALTY_CallInfraction(s, 7, 2); // a delayed minor: no whistle yet
+    for (int i = 0; i < 200000 && !(GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE); ++i)
+        program.Tick();
+    events.Detach();
+    ASSERT_TRUE(GAME_IsShootout());
+    bool booked = false;
+    for (const RecordedEvent* e : events.Of(EV_PENALTY_LOG)) {
+        PenaltyLogEvent log;
+        std::memcpy(&log, e->payload.data(), sizeof log);
+        for (const PenaltyLogEntry& entry : log.entries)
+            booked = booked || (entry.handlePlus1 == shooter + 1 && entry.code == 7 &&
+                                entry.severity == 2 && log.period == 2);
+    }
+    EXPECT_TRUE(booked);
+    ASSERT_EQ(GAME_GetShooter(), shooter);
+    EXPECT_TRUE(AI_IsOnIce(s));
+    EXPECT_EQ(s->place, 0);
+    EXPECT_EQ(s->leaveState, 0);
+    EXPECT_FALSE(PENALTY_Book().slot[0][shooter % 20][0].active);
+    EXPECT_EQ(COACH_Get(0)->skatersAllowed, 5);
+}
+
 TEST(GameFlow, GameModeNineQuitsAtThePeriodEnd) {
     FakeAIWorld world;
     world.periodseconds = 2;

@@ -1,0 +1,84 @@
+// The nets in the real program, headless and in this process: a loose puck
+// meets the netting and never passes through a net's frame into or out of
+// it; only the goal mouth lets it in.
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/nettrajectory.h"
+#include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/flowstate.h"
+#include "cmn/shell/loop/headless.h"
+#include "setupgen/setupgen.h"
+
+#include "headless_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int g_nettingHits = 0;
+void CountNetting(const MatchEvent*) {
+    ++g_nettingHits;
+}
+
+class NetWatch final : public HeadlessObserver {
+public:
+    void MatchStarted() override { ZRVBC_Subscribe(EV_EVENT98, CountNetting); }
+    void MatchEnded() override { ZRVBC_Unsubscribe(EV_EVENT98, CountNetting); }
+    void TickDone(std::uint32_t tick) override {
+        tPuckActor* puck = AI_GetPuck();
+        const auto* t = puck ? CLASS_cast<const CPuckTrajectory*>(puck->trajectory) : nullptr;
+        const bool loose = puck && puck->ownerHandle < 0;
+        // Live play, loose before and after, below the net's top on both ends.
+        if (t && loose && wasLoose && GAMESTATE_Get() == GAME_STATE_LIVE &&
+            t->previousPosition.y < kBelowTop && t->position.y < kBelowTop)
+            for (const std::int32_t h : {AI_HANDLE_NET_NEG, AI_HANDLE_NET_POS}) {
+                const tNetActor* net = AI_GetNet(h);
+                const auto* n = net ? CLASS_cast<const CNetTrajectory*>(net->trajectory) : nullptr;
+                if (!n || n->speed != 0)
+                    continue; // a sliding net sweeps over the ice on its own
+                NetOutline outline;
+                outline.Build(*n);
+                const int edge = outline.CrossOutline(t->previousPosition, t->position, true);
+                if (edge >= 0 && through.size() < 400) {
+                    std::ostringstream s;
+                    s << "tick " << tick << " net " << h << " edge " << edge << " from ("
+                      << t->previousPosition.x << ", " << t->previousPosition.y << ", "
+                      << t->previousPosition.z << ") to (" << t->position.x << ", " << t->position.y
+                      << ", " << t->position.z << ")\n";
+                    through += s.str();
+                }
+            }
+        wasLoose = loose;
+    }
+    static constexpr float kBelowTop = 180.0f; // the netting's top less the puck
+    bool wasLoose = false;
+    std::string through;
+};
+
+class NetRun : public HeadlessTreeTest {};
+
+// Seed 1 of the default set-up: a loose puck from the end boards behind the
+// net, 60-70 high, once went through the back of the net and in, counted as
+// a goal. Its first 3,300 ticks hold that play and many other net contacts.
+TEST_F(NetRun, ALoosePuckNeverPassesThroughTheNetsFrame) {
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), SetupGenOptions{}));
+    HeadlessRun run;
+    run.unpaced = true;
+    run.seed = 1;
+    run.maxTicks = 3300;
+    run.setup = setup;
+    NetWatch watch;
+    g_nettingHits = 0;
+    const HeadlessResult result = PlayInTree(run, &watch);
+    EXPECT_EQ(result.ticks, 3300u);
+    EXPECT_EQ(watch.through, "");
+    EXPECT_GT(g_nettingHits, 0); // the puck met the netting
+}
+
+} // namespace
