@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -35,8 +36,9 @@ constexpr int kTeamShorts[] = {6, 7, 16, 19, 2, 0};
 // Archives already reported as failing the checks, by name and bytes: the
 // same damaged archive is reported by the first load only, however many
 // matches load the arena after.
+// Member names are kept whole: a cut name would never compare equal again.
 struct Reported {
-    char name[32];
+    char name[256];
     std::uint32_t size;
     std::uint32_t crc;
 };
@@ -70,7 +72,7 @@ void checkArchive(CMultipleFileLoader& files, int index, const char* name) {
     if (*name == '|')
         ++name;
     if (!reportedBefore(name, image, size)) {
-        char path[96];
+        char path[std::char_traits<char>::length(ArenaFileLoader::kArenaFile) + 1 + 256];
         std::snprintf(path, sizeof path, "%s|%s", ArenaFileLoader::kArenaFile, name);
         FILELOC_damaged(path, problem);
     }
