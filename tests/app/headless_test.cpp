@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -762,6 +763,46 @@ TEST_F(Headless, AWindowedRunWritesTheStreamOfAnUndrawnOne) {
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     // Width and height, big-endian.
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
+}
+
+// Closing the window is the desktop's quit, which asks the program to stop as
+// a stop signal does: the windowed match ends there, the program exits 0 with
+// its end line, and the ticks it played are the headless stream's prefix.
+TEST_F(Headless, AWindowedMatchAskedToStopEndsCleanlyWithThePlayedTicks) {
+    const std::string args = "--unpaced --setup " + setup() + " --seed 4 --hashes ";
+    std::string out;
+    ASSERT_EQ(Run("--headless --no-draw --max-ticks 2000 " + args + (dir / "a.bin"), &out, tree()),
+              3)
+        << out;
+    const std::string stream = dir / "w.bin", log = dir / "w.txt";
+    const std::string command = "cd " + tree() +
+                                " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                "LSAN_OPTIONS=detect_leaks=0 exec " +
+                                std::string(HOCKEY_BINARY) + " --window --size 320x240 " + args +
+                                stream + " --max-ticks 100000 >" + log + " 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Stopped once the stream shows played ticks (it is written in blocks).
+    struct stat st {};
+    for (int i = 0; i < 6000 && (stat(stream.c_str(), &st) != 0 || st.st_size == 0); ++i)
+        usleep(100000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    out = readFile(log);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("the match was stopped before game over"), std::string::npos) << out;
+    EXPECT_NE(out.find("score "), std::string::npos) << out;
+    const std::string played = readFile(stream), undrawn = readFile(dir / "a.bin");
+    ASSERT_GT(played.size(), 0u);
+    ASSERT_LT(played.size(), undrawn.size()) << "stopped before the tick limit";
+    EXPECT_EQ(played.size() % kRecord, 0u);
+    EXPECT_TRUE(played == undrawn.substr(0, played.size()));
 }
 
 // A screenshot path that cannot be written is reported and the match goes on.

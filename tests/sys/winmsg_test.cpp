@@ -1,6 +1,10 @@
 #include "sys/winmsg.h"
 
+#include "sys/stopsignal.h"
+
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <thread>
@@ -31,4 +35,16 @@ TEST(PostedMessages, AWaitEndsWhenAnotherThreadPostsOrItsTimePasses) {
     EXPECT_EQ(g_delivered, std::vector<std::uint32_t>{0x401});
     EXPECT_FALSE(sys::wait_posted(1));
     sys::set_window_proc(nullptr);
+}
+
+// The desktop's quit (the last window closed) is no window message: it asks
+// the program to stop, as a stop signal does, so a match in a window ends.
+TEST(PostedMessages, TheDesktopsQuitAsksTheProgramToStop) {
+    sys::stop_clear();
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
+    sys::WinMessage m[4];
+    EXPECT_EQ(sys::translate_event(&e, m, 4), 0);
+    EXPECT_TRUE(sys::stop_requested());
+    sys::stop_clear();
 }
