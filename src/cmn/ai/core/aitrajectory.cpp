@@ -23,6 +23,17 @@ CAITrajectory::~CAITrajectory() {
     DestroyFieldTable();
 }
 
+void CAITrajectory::WriteOutput(const CFQuaternion& q, const CFVector3& at) const {
+    if (!trajectory)
+        return;
+    CFMatrix4 m;
+    q.ToMatrix(m);
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    trajectory->output = m;
+}
+
 std::int32_t CAITrajectory::TickCount() const {
     return clock ? clock->GetRaw() / AITRAJ_TICK_UNITS : 0;
 }

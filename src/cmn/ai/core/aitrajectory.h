@@ -89,4 +89,8 @@ public:
 
     // The clock's tick count; 0 without a clock.
     std::int32_t TickCount() const;
+
+protected:
+    // The drawn matrix: rotation q placed at `at`; nothing without a target.
+    void WriteOutput(const CFQuaternion& q, const CFVector3& at) const;
 };

@@ -147,14 +147,8 @@ void CPuckTrajectory::WriteFacing() {
 }
 
 void CPuckTrajectory::WriteMatrix() {
-    if (!trajectory)
-        return;
-    CFMatrix4 m;
-    trajectory->q.ToMatrix(m);
-    m.m[3][0] = position.x;
-    m.m[3][1] = position.y;
-    m.m[3][2] = position.z;
-    trajectory->output = m;
+    if (trajectory)
+        WriteOutput(trajectory->q, position);
 }
 
 void CPuckTrajectory::Interpolate(float u) {
@@ -184,12 +178,7 @@ void CPuckTrajectory::Interpolate(float u) {
         q.Slerp(trajectory->prevQ, trajectory->q, u + 1);
         q.Normalize();
     }
-    CFMatrix4 m;
-    q.ToMatrix(m);
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    trajectory->output = m;
+    WriteOutput(q, at);
 }
 
 void CPuckTrajectory::SetIceDrag(float seconds, float periodLength) {

@@ -204,12 +204,7 @@ void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) const {
     if (!trajectory)
         return;
     trajectory->q = q;
-    CFMatrix4 m;
-    q.ToMatrix(m);
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    trajectory->output = m;
+    WriteOutput(q, at);
 }
 
 void CSkelTrajectory::ResetPoseTimes() {
