@@ -47,6 +47,7 @@
 #include "lib/platform/threads/timer.h"
 #include "lib/sound/sndquery.h"
 #include "sys/browser_host.h"
+#include "sys/clock.h"
 #include "sys/stopsignal.h"
 
 #include <cstdio>
@@ -181,9 +182,29 @@ const char* SHELL_FacesFolder() {
     return gFaces.c_str();
 }
 
+namespace {
+
+// Frames come as they are ready, yet no sooner than the render layer's target
+// frame rate allows: a paced frame ready early waits out the rest of its
+// period, as presentation does on a display that waits for its refresh,
+// instead of spinning through frames nobody can see. An unpaced run draws
+// flat out, each frame on its own clock.
+void waitForFramePeriod(std::int64_t frameStart) {
+    const HeadlessRun* run = SHELL_GetHeadlessRun();
+    const int rate = CRender::GetTargetFrameRate();
+    if (rate <= 0 || (run && run->unpaced))
+        return;
+    const std::int64_t due = frameStart + 1000000000 / rate;
+    if (sys::now_ns() < due)
+        sys::time_source().sleep_until_ns(due);
+}
+
+} // namespace
+
 int SHELL_RunFrames(int scriptedFrames) {
     int run = 0;
     for (;;) {
+        const std::int64_t frameStart = sys::now_ns();
         // A stop signal ends the match as the in-game quit does.
         if (sys::stop_requested() && GAMEFLOW_GetQuit() == 0)
             GAMEFLOW_SetQuit(2);
@@ -196,6 +217,7 @@ int SHELL_RunFrames(int scriptedFrames) {
         ++run;
         if (quitting)
             return run;
+        waitForFramePeriod(frameStart);
         // A scripted front end ends its match after the frames it asked for,
         // as the game-over state would.
         if (scriptedFrames > 0 && run == scriptedFrames)
