@@ -677,24 +677,6 @@ TEST_F(Headless, DrawingAndTheFrameClockLeaveTheStreamAlone) {
     EXPECT_TRUE(ShortStream("c.bin", "--frames-per-tick 3 --frame-clock fixed") == undrawn);
 }
 
-// Paced in a window on Mesa, frames as they come: its first 20 seconds are
-// the undrawn run's. A test of its own, as software GL under the sanitizers
-// makes it the longest run, and it then runs beside the others.
-TEST_F(Headless, APacedWindowedRunWritesTheStreamOfAnUndrawnOne) {
-    const std::string undrawn = ShortStream("a.bin", "--no-draw");
-    ASSERT_EQ(undrawn.size(), 600 * kRecord);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LSAN_OPTIONS", "detect_leaks=0", 1); // the GL driver's own allocations
-    std::string out;
-    const int status = Run("--window --size 320x240 --setup " + setup() +
-                               " --seed 4 --max-ticks 600 --hashes " + (dir / "d.bin"),
-                           &out, tree());
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("LSAN_OPTIONS");
-    EXPECT_EQ(status, 3) << out;
-    EXPECT_TRUE(readFile(dir / "d.bin") == undrawn);
-}
-
 TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
     const std::string base = "--setup " + setup() + " --seed 1 ";
     const struct {
@@ -765,44 +747,49 @@ TEST_F(Headless, AWindowedRunWritesTheStreamOfAnUndrawnOne) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
 }
 
-// Closing the window is the desktop's quit, which asks the program to stop as
-// a stop signal does: the windowed match ends there, the program exits 0 with
-// its end line, and the ticks it played are the headless stream's prefix.
-TEST_F(Headless, AWindowedMatchAskedToStopEndsCleanlyWithThePlayedTicks) {
-    const std::string args = "--unpaced --setup " + setup() + " --seed 4 --hashes ";
-    std::string out;
-    ASSERT_EQ(Run("--headless --no-draw --max-ticks 2000 " + args + (dir / "a.bin"), &out, tree()),
-              3)
-        << out;
+// Paced in a window on Mesa, frames as they come, for some 20 seconds of play;
+// then asked to stop, as closing the window (the desktop's quit) or a stop
+// signal asks: the windowed match ends there, the program exits 0 with its
+// end line, and the ticks it played are those of an undrawn headless run of
+// as many ticks. One run for both: a windowed start under the sanitizers
+// costs more than the play.
+TEST_F(Headless, APacedWindowedMatchAskedToStopEndsCleanlyWithTheUndrawnStream) {
     const std::string stream = dir / "w.bin", log = dir / "w.txt";
     const std::string command = "cd " + tree() +
                                 " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
                                 "LSAN_OPTIONS=detect_leaks=0 exec " +
-                                std::string(HOCKEY_BINARY) + " --window --size 320x240 " + args +
-                                stream + " --max-ticks 100000 >" + log + " 2>&1";
+                                std::string(HOCKEY_BINARY) + " --window --size 320x240 --setup " +
+                                setup() + " --seed 4 --hashes " + stream + " --max-ticks 100000 >" +
+                                log + " 2>&1";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Stopped once the stream shows played ticks (it is written in blocks).
+    // Stopped once the stream shows 600 played ticks (it is written in blocks).
     struct stat st {};
-    for (int i = 0; i < 6000 && (stat(stream.c_str(), &st) != 0 || st.st_size == 0); ++i)
+    for (int i = 0;
+         i < 9000 && (stat(stream.c_str(), &st) != 0 || st.st_size < off_t(600 * kRecord)); ++i)
         usleep(100000);
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    out = readFile(log);
+    std::string out = readFile(log);
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("the match was stopped before game over"), std::string::npos) << out;
     EXPECT_NE(out.find("score "), std::string::npos) << out;
-    const std::string played = readFile(stream), undrawn = readFile(dir / "a.bin");
-    ASSERT_GT(played.size(), 0u);
-    ASSERT_LT(played.size(), undrawn.size()) << "stopped before the tick limit";
-    EXPECT_EQ(played.size() % kRecord, 0u);
-    EXPECT_TRUE(played == undrawn.substr(0, played.size()));
+    const std::string played = readFile(stream);
+    ASSERT_GE(played.size(), 600 * kRecord) << out;
+    ASSERT_EQ(played.size() % kRecord, 0u);
+    const std::string ticks = std::to_string(played.size() / kRecord);
+    ASSERT_EQ(Run("--headless --unpaced --no-draw --setup " + setup() + " --seed 4 --max-ticks " +
+                      ticks + " --hashes " + (dir / "a.bin"),
+                  &out, tree()),
+              3)
+        << out;
+    EXPECT_TRUE(readFile(dir / "a.bin") == played);
 }
 
 // A screenshot path that cannot be written is reported and the match goes on.
